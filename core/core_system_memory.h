@@ -1,0 +1,87 @@
+// Memory accounting: the process-wide allocation counter and the optional
+// allocation tracker reached through MM.
+#pragma once
+
+#include "core_api.h"
+
+class CSys_MemoryManager;
+
+extern "C" CORE_API int gdNumMemoryAllocations;
+extern CORE_API CSys_MemoryManager* MM;
+
+CORE_API Result IncreaseMemoryCount();
+CORE_API Result DecreaseMemoryCount();
+
+class CORE_API CSys_MemoryManager
+{
+public:
+    enum { NumBuckets = 7907, NumTypes = 4, TypeStackSize = 2048 };
+
+    struct SAllocation
+    {
+        wchar_t szFile[256];
+        wchar_t szTag[16];
+        unsigned long dwSize;
+        unsigned long dwLine;
+        unsigned long dwTag;
+        unsigned long dwType;
+        const void* lpAddress;
+        SAllocation* lpNext;
+    };
+
+    CSys_MemoryManager();
+    ~CSys_MemoryManager();
+    CSys_MemoryManager(const CSys_MemoryManager&) = delete;
+    CSys_MemoryManager& operator=(const CSys_MemoryManager&) = delete;
+
+    Result AddAllocation(const void* lpAddress, const wchar_t* lpFile, unsigned long dwSize, unsigned long dwLine,
+                         unsigned long dwTag, const wchar_t* lpTag);
+    Result RemoveAllocation(const void* lpAddress);
+
+    Result BeginAllocType(unsigned long dwType);
+    Result EndAllocType();
+    unsigned long GetAllocSize(unsigned long dwType);
+    unsigned long GetNumAllocations();
+    unsigned long GetAllocatedMemory();
+
+    Result StartLoggingAllocations();
+    Result EndLoggingAllocations();
+    int IsLoggingAllocations();
+
+    Result CalculateFreeMemory();
+    unsigned long GetMemoryLoad();
+    unsigned long GetTotalPhys();
+    unsigned long GetAvailablePhys();
+    unsigned long GetTotalPage();
+    unsigned long GetAvailablePage();
+    unsigned long GetTotalVirtual();
+    unsigned long GetAvailableVirtual();
+    float GetTotalPhysMB();
+    float GetAvailablePhysMB();
+    float GetTotalPageMB();
+    float GetAvailablePageMB();
+    float GetTotalVirtualMB();
+    float GetAvailableVirtualMB();
+
+    Result LogMemory();
+    Result LogMemoryAllocations();
+    Result TraceAllocations();
+
+private:
+    struct SMemoryStatus
+    {
+        unsigned long dwMemoryLoad;
+        unsigned long long qwTotalPhys, qwAvailPhys, qwTotalPage, qwAvailPage, qwTotalVirtual, qwAvailVirtual;
+    };
+
+    SAllocation* lpBuckets[NumBuckets];
+    SMemoryStatus kStatus;
+    unsigned long dwNumAllocations;
+    unsigned long dwAllocatedMemory;
+    int bLogging;
+    unsigned long dwTypeSize[NumTypes];
+    unsigned long dwTypeStack[TypeStackSize];
+    unsigned long dwTypeStackDepth;
+    void* lpLock; // CRITICAL_SECTION, kept opaque so this header needs no windows.h
+    unsigned long dwLoggedAllocations;
+};

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Build, test and run entry point.
+#   tools/build.sh setup   install packages, build target libraries, make the Wine prefix
+#   tools/build.sh build   setup + configure + build everything into build/run
+#   tools/build.sh test    build + run every test program under Wine (CTest)
+#   tools/build.sh run     build + run the main job on the sample data
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export BUILD="${BUILD:-$ROOT/build}"
+CMAKE_DIR="$BUILD/cmake"
+JOBS="${JOBS:-$(nproc)}"
+
+do_setup() { bash "$ROOT/tools/setup.sh"; }
+
+do_build() {
+  do_setup
+  export KYR_DEPS_PREFIX="$BUILD/deps/install"
+  if [[ ! -f "$CMAKE_DIR/CMakeCache.txt" ]]; then
+    cmake -S "$ROOT" -B "$CMAKE_DIR" -G "Unix Makefiles" \
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+      -DKYR_RUN_DIR="$BUILD/run" -DKYR_DEPS_DIR="$BUILD/deps/install"
+  fi
+  cmake --build "$CMAKE_DIR" -j"$JOBS"
+}
+
+# Starts one display and one persistent wineserver for the whole session.
+start_session() {
+  source "$ROOT/tools/wine-env.sh"
+  if [[ -z "${DISPLAY:-}" ]]; then kyr_start_xvfb; fi
+  wineserver -p >/dev/null 2>&1 || true
+  # Start Wine's own services now, detached from the test runner's pipes:
+  # started from a test they would inherit its output and keep it open.
+  wine wineboot >/dev/null 2>&1 </dev/null || true
+  trap 'wineserver -k 2>/dev/null || true; [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null || true' EXIT
+}
+
+do_test() {
+  do_build
+  start_session
+  (cd "$CMAKE_DIR" && ctest --output-on-failure -j"${TEST_JOBS:-1}" "$@")
+}
+
+do_run() {
+  do_build
+  start_session
+  # Until the game exists the main job is the platform check: a window with a
+  # Direct3D 9 device, a cleared back buffer read back, and DirectSound on the
+  # null device.
+  (cd "$BUILD/run" && wine "$BUILD/run/bin/core_tests.exe" --gtest_filter='Platform*')
+}
+
+cmd="${1:-test}"; shift || true
+case "$cmd" in
+  setup) do_setup ;;
+  build) do_build ;;
+  test) do_test "$@" ;;
+  run) do_run "$@" ;;
+  *) echo "usage: $0 setup|build|test|run" >&2; exit 2 ;;
+esac

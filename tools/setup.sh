@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# One-time (and idempotent) set-up of a Debian 12 machine for building and
+# testing the Win64 deliverables: packages, target libraries, Wine prefix.
+# Run as root. Re-running it is cheap: every step checks first.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${BUILD:-$ROOT/build}"
+DEPS="${DEPS:-$ROOT/build/deps}"
+export DEBIAN_FRONTEND=noninteractive
+
+PACKAGES=(
+  cmake make ccache dpkg-dev
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+  wine wine64 xvfb xauth
+  googletest
+  imagemagick sox vorbis-tools
+)
+
+log() { echo "[setup] $*"; }
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    log "installing: ${missing[*]}"
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+# Source packages need deb-src entries: derive them from the machine's own list.
+enable_sources() {
+  local src=/etc/apt/sources.list.d/debian.sources
+  local dst=/etc/apt/sources.list.d/project-deb-src.sources
+  if [[ -f "$dst" ]]; then return; fi
+  if [[ -f "$src" ]]; then
+    sed 's/^Types: deb$/Types: deb-src/' "$src" > "$dst"
+  elif [[ -f /etc/apt/sources.list ]]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > /etc/apt/sources.list.d/project-deb-src.list
+    touch "$dst"
+  fi
+  apt-get update -qq
+}
+
+TOOLCHAIN="$ROOT/cmake/mingw-w64.cmake"
+
+# fetch_source NAME -> prints the unpacked source folder
+fetch_source() {
+  local name="$1" dir="$DEPS/src/$1"
+  if ! ls -d "$dir"/*/ >/dev/null 2>&1; then
+    enable_sources
+    mkdir -p "$dir"
+    (cd "$dir" && apt-get source -qq "$name" >/dev/null 2>&1) || { echo "apt-get source $name failed" >&2; exit 1; }
+  fi
+  ls -d "$dir"/*/ | head -n1
+}
+
+build_cmake_dep() { # name stamp cmake-args...
+  local name="$1" stamp="$DEPS/stamps/$1"; shift
+  local ver
+  ver="$( (apt-cache showsrc "$name" 2>/dev/null || true) | sed -n "s/^Version: //p" | head -n1)"
+  if [[ -f "$stamp" && ( -z "$ver" || "$(cat "$stamp")" == "$ver" ) ]]; then return; fi
+  local src
+  src="$(fetch_source "$name")"
+  log "building $name for the target"
+  rm -rf "$DEPS/work/$name"
+  cmake -S "$src" -B "$DEPS/work/$name" -G "Unix Makefiles" \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$DEPS/install" -DCMAKE_PREFIX_PATH="$DEPS/install" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF "$@" >/dev/null
+  cmake --build "$DEPS/work/$name" -j"$(nproc)" >/dev/null
+  cmake --install "$DEPS/work/$name" >/dev/null
+  mkdir -p "$DEPS/stamps"
+  local got; got="$(basename "$src")"
+  echo "${ver:-$got}" > "$stamp"
+}
+
+build_deps() {
+  export KYR_DEPS_PREFIX="$DEPS/install"
+  mkdir -p "$DEPS"
+  build_cmake_dep libogg
+  build_cmake_dep libvorbis -DOGG_ROOT="$DEPS/install"
+}
+
+init_wine_prefix() {
+  export WINEPREFIX="$BUILD/wine"
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    log "creating the Wine prefix in $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+    wineserver -w || true
+  fi
+}
+
+install_packages
+build_deps
+init_wine_prefix
+log "ready"
