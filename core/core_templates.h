@@ -439,3 +439,6 @@ private:
     unsigned long dwCount;
     unsigned long dwCapacity;
 };
+
+#include "core_templates_pool.h"
+#include "core_templates_matrix.h"
