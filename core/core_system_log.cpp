@@ -1,9 +1,9 @@
+// The log side of the writer: the log's lock, the markup around log lines,
+// the HTML frame and tables, and opening and closing the process log.
 #include "core_system_log.h"
-#include "core_system_log_saver.h"
 #include "core_system_thread.h"
 
 #include <windows.h>
-#include <cstdarg>
 #include <cstdio>
 #include <cwchar>
 
@@ -49,20 +49,12 @@ template <size_t N> void WriteLines(CFile_Saver* lpSaver, const wchar_t* const (
     WriteLines(lpSaver, kLines, N);
 }
 
-// Writes formatted text straight behind what stands on the current line,
-// followed by a line end.
-void WriteLineTail(CFile_Saver* lpSaver, const wchar_t* lpFormat, ...)
+// Writes a piece straight behind what stands on the current line, followed
+// by a line end.
+void WriteLineTail(CFile_Saver* lpSaver, const wchar_t* lpPiece)
 {
-    wchar_t szLine[512];
-    va_list kArgs;
-    va_start(kArgs, lpFormat);
-    int iLength = _vsnwprintf(szLine, 509, lpFormat, kArgs);
-    va_end(kArgs);
-    if (iLength < 0 || iLength > 509)
-        iLength = 509;
-    szLine[iLength++] = L'\r';
-    szLine[iLength++] = L'\n';
-    lpSaver->WriteBinary(szLine, static_cast<unsigned long>(iLength * sizeof(wchar_t)));
+    lpSaver->WriteUnits(lpPiece, static_cast<unsigned long>(std::wcslen(lpPiece)));
+    lpSaver->WriteLineEnd();
 }
 
 const wchar_t* const kMetaLine = L"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-16\">";
@@ -220,6 +212,37 @@ const wchar_t* SpanClass(unsigned long dwLevel)
 } // namespace
 
 CSys_Synchronizer* GetLogSynchronizer() { return &gkLogSynchronizer; }
+
+int CFile_Saver::EnterLogLock()
+{
+    if (this != Log)
+        return 0;
+    gkLogSynchronizer.Begin();
+    return 1;
+}
+
+void CFile_Saver::LeaveLogLock() { gkLogSynchronizer.End(); }
+
+Result CFile_Saver::WriteLevelMarkup(unsigned long dwType, int bOpening) { return WriteHtmlTag(this, dwType, bOpening); }
+
+Result CFile_Saver::BeginHtml(const wchar_t* lpTitle)
+{
+    CLogScope kScope(this);
+    WriteHead(this, lpTitle, false);
+    WriteLines(this, {
+                         L"<body bgcolor=#FFFFFF leftmargin=0 topmargin=0 marginwidth=0 marginheight=0>",
+                         L"<table bgcolor=#FFFFFF width=\"100%%\" border=\"0\" cellpadding=\"10\" cellspacing=\"0\">",
+                         L"\t<tr> ",
+                     });
+    return Res_Ok;
+}
+
+Result CFile_Saver::EndHtml()
+{
+    CLogScope kScope(this);
+    WriteLines(this, {L"\t</tr>", L"</table>", L"</body>", L"</html>"});
+    return Res_Ok;
+}
 
 Result WriteHtmlTag(CFile_Saver* lpSaver, unsigned long dwType, int bOpen)
 {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core_api.h"
+#include "core_file_saver.h"
 
-class CFile_Saver;
 class CSys_Synchronizer;
 
 // Message levels of the log (the low 16 bits of a Write type) and its flags.
@@ -22,8 +22,6 @@ enum
     Log_NoBreak = 0x10000,
     Log_Callback = 0x20000,
 };
-
-extern CORE_API CFile_Saver* Log;
 
 // The log's lock: exists while the library is loaded; every Write on Log runs
 // inside it, and it may be held across several writes that belong together.

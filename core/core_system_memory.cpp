@@ -1,6 +1,6 @@
 #include "core_system_memory.h"
 
-#include "core_system_log_saver.h"
+#include "core_file_saver.h"
 #include "core_system_log.h"
 #include "core_system_thread.h"
 

@@ -1,7 +1,7 @@
 #include "core_system_thread.h"
 #include "core_system_diagnostics.h"
 #include "core_system_log.h"
-#include "core_system_log_saver.h"
+#include "core_file_saver.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core_system_log.h"
-#include "core_system_log_saver.h"
+#include "core_file_saver.h"
 
 #include <windows.h>
 

@@ -371,3 +371,21 @@ TEST(SysLog, SynchronizerReportsRecursion)
     kSync.End();
     EXPECT_NE(kLog.Text().find(L"Synchronizer Ref Count: 2</span>"), std::wstring::npos);
 }
+
+TEST(SysLog, PlainHtmlDocument)
+{
+    CScratchSaver kFile(L"log_document_test.htm");
+    kFile.kSaver.BeginHtml(L"Doc");
+    kFile.kSaver.Write(1, L"body text");
+    kFile.kSaver.EndHtml();
+    std::wstring kText = kFile.Text();
+    EXPECT_EQ(TagBalanceError(kText), L"");
+    EXPECT_EQ(kText.find(L"<html>\r\n<head>\r\n<title>Doc</title>\r\n<meta http-equiv=\"Content-Type\" "
+                         L"content=\"text/html; charset=utf-16\">\r\n<style type=\"text/css\">\r\nTD\r\n"),
+              0u);
+    EXPECT_NE(kText.find(L"</style>\r\n</head>\r\n<body bgcolor=#FFFFFF leftmargin=0 topmargin=0 marginwidth=0 "
+                         L"marginheight=0>\r\n<table bgcolor=#FFFFFF width=\"100%\" border=\"0\" cellpadding=\"10\" "
+                         L"cellspacing=\"0\">\r\n\t<tr> \r\n<span class=\"font_normal\">\r\nbody text</span>"),
+              std::wstring::npos);
+    EXPECT_EQ(kText.substr(kText.size() - 36), L"\t</tr>\r\n</table>\r\n</body>\r\n</html>\r\n");
+}
