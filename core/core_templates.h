@@ -439,3 +439,6 @@ private:
     unsigned long dwCount;
     unsigned long dwCapacity;
 };
+
+#include "core_templates_tree.h"
+#include "core_templates_graph.h"
