@@ -50,6 +50,27 @@ private:
     CMath_Vector3 kEyePosition;
 };
 
+// Inline: culling loops over many boxes call it.
+inline int CGraphics_Frustum::IsAABBVisible(CMath_AABB& kBox) const
+{
+    const CMath_Vector3& kMin = kBox.kMinimum;
+    const CMath_Vector3& kMax = kBox.kMaximum;
+    const CMath_Vector3& e = kEyePosition;
+    if (kMin.x <= e.x && e.x <= kMax.x && kMin.y <= e.y && e.y <= kMax.y && kMin.z <= e.z && e.z <= kMax.z)
+        return 1;
+    // The signed distance grows with each coordinate in the direction of the
+    // normal's sign, so the corner picked per axis by that sign has the
+    // largest distance of the eight: the plane is passed when it lies above 0.
+    for (unsigned long i = 0; i < NumPlanes; ++i)
+    {
+        const CMath_Vector3& n = kNormals[i];
+        CMath_Vector3 p(n.x > 0.0f ? kMax.x : kMin.x, n.y > 0.0f ? kMax.y : kMin.y, n.z > 0.0f ? kMax.z : kMin.z);
+        if (!(SignedDistance(i, p) > 0.0f))
+            return 0;
+    }
+    return 1;
+}
+
 // Setters store without recomputing; SetupCamera brings the matrices and
 // the frustum in line with the members.
 class CORE_API CGraphics_Camera
