@@ -186,7 +186,9 @@ Result CSys_PackageManager::_ReadDirectory(CPackage* lpPackage, const wchar_t* l
         lpKey->dwReserved1 = kEntry.dwReserved1;
     }
     kTree.GoToRootFolder();
-    kFile.UnMapMemory();
+    lpPackage->lpWhole = nullptr;
+    if (kFile.MapMemory(0, dwFileSize) == Res_Ok)
+        lpPackage->lpWhole = static_cast<const unsigned char*>(kFile.GetData());
     return Res_Ok;
 }
 
@@ -219,6 +221,8 @@ Result CSys_PackageManager::ReadFile(const wchar_t* lpPath, CFile_Parser* lpPars
     lpParser->Close();
     if (lpEntry->dwSize == 0)
         return Res_Ok;
+    if (lpPackage->lpWhole)
+        return lpParser->AddMemory(lpPackage->lpWhole + lpEntry->dwOffset, lpEntry->dwSize);
     if (lpPackage->kFile.MapMemory(lpEntry->dwOffset, lpEntry->dwSize) != Res_Ok || !lpPackage->kFile.GetData())
         return Res_Error;
     Result eResult = lpParser->AddMemory(lpPackage->kFile.GetData(), lpEntry->dwSize);

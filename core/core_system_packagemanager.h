@@ -34,9 +34,13 @@ public:
     class CPackage
     {
     public:
+        CPackage() : lpWhole(nullptr) {}
         CFile_VirtualMemory kFile;
         CSys_String kName;
         TTree<CPackageEntry> kTree;
+        // The whole file's read-only view, kept while mounted so a read is
+        // one copy; null when it could not be mapped (ranges are mapped then).
+        const unsigned char* lpWhole;
     };
 
     CSys_PackageManager();
