@@ -5,23 +5,23 @@
 
 #include <cwchar>
 
+#include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_gui.h"
 #include "core_gui_internal.h"
 #include "core_system_memory.h"
+#include "core_system_text.h"
+#include "core_system_thread.h"
 
 extern "C" int gbEditor = 0;
 extern "C" int gbUseHeavyStreaming = 1;
 extern "C" int gbUseMaterialTextures = 1;
 
-CFile_Saver* Log = nullptr;
 CSys_PackageManager* PackageManager = nullptr;
-CSys_Synchronizer* lpParserSynchronizer = nullptr;
 
 namespace
 {
 unsigned long gdwStartCount = 0;
-wchar_t gszRootPath[2048];
-unsigned long gdwRootPathLength = 0;
 bool gbComStarted = false;
 
 // The working folder becomes the parent of the program's own folder, so
@@ -35,10 +35,11 @@ void MoveToDataFolder()
         SetCurrentDirectoryW(szFolder);
     else
         SetCurrentDirectoryW(L"..\\");
-    gdwRootPathLength = GetCurrentDirectoryW(2048, gszRootPath);
-    if (gdwRootPathLength >= 2048)
-        gdwRootPathLength = 0;
-    gszRootPath[gdwRootPathLength] = 0;
+    wchar_t szRoot[2048];
+    DWORD dwRootLength = GetCurrentDirectoryW(2048, szRoot);
+    if (dwRootLength == 0 || dwRootLength >= 2048)
+        szRoot[0] = 0;
+    SetRootPath(szRoot);
 }
 
 void StartCom()
@@ -59,6 +60,48 @@ void InitializeCommonControls()
     InitCommonControlsEx(&kControls);
 }
 
+// The program name: the main module's file name without folder and extension.
+void GetProgramName(wchar_t* lpName, unsigned long dwSize)
+{
+    wchar_t szModule[256];
+    DWORD dwLength = GetModuleFileNameW(nullptr, szModule, 256);
+    if (dwLength == 0 || dwLength >= 256)
+        dwLength = 0;
+    szModule[dwLength] = 0;
+    const wchar_t* lpStart = szModule;
+    for (const wchar_t* p = szModule; *p; ++p)
+        if (*p == L'\\' || *p == L'/')
+            lpStart = p + 1;
+    _snwprintf(lpName, dwSize, L"%s", lpStart);
+    lpName[dwSize - 1] = 0;
+    if (wchar_t* lpDot = wcsrchr(lpName, L'.'))
+        *lpDot = 0;
+}
+
+void OpenLog()
+{
+    wchar_t szProgram[256];
+    GetProgramName(szProgram, 256);
+    if (OpenLogFile(Log, szProgram, 1000) != Res_Ok)
+        return;
+    // The frame header follows here once the HTML log frame is part of the
+    // library.
+}
+
+void WriteBootMessages()
+{
+    SYSTEMTIME kTime;
+    GetLocalTime(&kTime);
+    Log->Write(4, L"Core Systems Initialized");
+    Log->Write(6, L"Local Time");
+    Log->Write(1, L"Date: %d.%d.%d", kTime.wMonth, kTime.wDay, kTime.wYear);
+    Log->Write(1, L"Time: %d:%d:%d", kTime.wHour, kTime.wMinute, kTime.wSecond);
+    Log->Write(1, L"");
+    wchar_t szRoot[2048];
+    EscapeHtml(GetRootPath(), szRoot, 2048);
+    Log->Write(1, L"system booted from: %s", szRoot);
+}
+
 void BuildDefaultTheme()
 {
     CGui_Theme* lpTheme = Gui->AddTheme();
@@ -66,6 +109,26 @@ void BuildDefaultTheme()
         FillStandardTheme(lpTheme, gbEditor, L"textures\\icons.tga");
 }
 } // namespace
+
+Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName, unsigned long dwMaxNumbers)
+{
+    if (!lpSaver || !lpProgramName)
+        return Res_Error;
+    CreateDirectoryW(L"logs", nullptr);
+    wchar_t szPath[512];
+    _snwprintf(szPath, 512, L"logs\\%s.htm", lpProgramName);
+    szPath[511] = 0;
+    if (lpSaver->Save(szPath, 0) == Res_Ok)
+        return Res_Ok;
+    for (unsigned long i = 0; i < dwMaxNumbers; ++i)
+    {
+        _snwprintf(szPath, 512, L"logs\\%s_%d.htm", lpProgramName, i);
+        szPath[511] = 0;
+        if (lpSaver->Save(szPath, 0) == Res_Ok)
+            return Res_Ok;
+    }
+    return Res_Error;
+}
 
 Result GetParentOfModuleFolder(const wchar_t* lpModulePath, wchar_t* lpBuffer, unsigned long dwSize)
 {
@@ -106,9 +169,17 @@ Result InitializeCore(HINSTANCE hInstance)
     MoveToDataFolder();
     StartCom();
 
-    // Process-wide objects, each only when still missing.
-    // (The parser lock, the log writer, the package manager and the file
-    // manager join here in this order as the library gains them.)
+    // Process-wide objects, each only when still missing. (The package
+    // manager and the file manager join here, in this order after the log,
+    // as the library gains them.)
+    if (!lpParserSynchronizer)
+        lpParserSynchronizer = new (std::nothrow) CSys_Synchronizer;
+    if (!Log)
+        Log = new (std::nothrow) CFile_Saver;
+
+    // (The math lookup tables are built here once the library has them.)
+    if (Log)
+        OpenLog();
 
     InitializeCommonControls();
     if (gbEditor == 1)
@@ -119,9 +190,8 @@ Result InitializeCore(HINSTANCE hInstance)
     if (Gui)
         BuildDefaultTheme();
 
-    wchar_t szRoot[2048];
-    EscapeHtml(gszRootPath, szRoot, 2048);
-    GuiLog(1, L"system booted from: %s", szRoot);
+    if (Log)
+        WriteBootMessages();
     return Res_Ok;
 }
 
@@ -138,6 +208,19 @@ Result DeInitializeCore(HINSTANCE)
         MM->TraceAllocations();
         delete MM;
         MM = nullptr;
+    }
+    if (Log)
+    {
+        // (The frame footer is written here once the HTML log frame is part
+        // of the library.)
+        Log->Close();
+        delete Log;
+        Log = nullptr;
+    }
+    if (lpParserSynchronizer)
+    {
+        delete lpParserSynchronizer;
+        lpParserSynchronizer = nullptr;
     }
     if (gbComStarted)
         CoUninitialize();

@@ -7,14 +7,42 @@
 
 #include <atomic>
 #include <cwchar>
+#include <string>
 #include <thread>
 
+#include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_gui.h"
 #include "core_system_application.h"
 #include "core_system_init.h"
 
 namespace
 {
+// Reads a UTF-16 file with byte-order mark as text.
+std::wstring ReadUnicodeFile(const wchar_t* lpPath)
+{
+    std::wstring kText;
+    HANDLE hFile = CreateFileW(lpPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return kText;
+    DWORD dwSize = GetFileSize(hFile, nullptr), dwRead = 0;
+    std::string kBytes(dwSize, '\0');
+    ReadFile(hFile, &kBytes[0], dwSize, &dwRead, nullptr);
+    CloseHandle(hFile);
+    if (dwRead >= 2 && static_cast<unsigned char>(kBytes[0]) == 0xFF && static_cast<unsigned char>(kBytes[1]) == 0xFE)
+        kText.assign(reinterpret_cast<const wchar_t*>(kBytes.data() + 2), (dwRead - 2) / 2);
+    return kText;
+}
+
+size_t CountOf(const std::wstring& kText, const wchar_t* lpPiece)
+{
+    size_t n = 0;
+    for (size_t i = kText.find(lpPiece); i != std::wstring::npos; i = kText.find(lpPiece, i + 1))
+        ++n;
+    return n;
+}
+
 // Closes any "Error" message box the start-up shows and counts it, so a
 // wrong box fails the test instead of blocking it.
 class CErrorBoxWatch
@@ -98,7 +126,10 @@ TEST(InitializeCoreTest, StartsOnceAndTearsDown)
     EXPECT_EQ(_wcsicmp(szCurrent, szExpected), 0) << "working folder";
 
     ASSERT_NE(Gui, nullptr);
+    ASSERT_NE(Log, nullptr);
+    ASSERT_NE(lpParserSynchronizer, nullptr);
     CGui_System* lpGui = Gui;
+    CFile_Saver* lpLog = Log;
     ASSERT_EQ(Gui->GetNumThemes(), 1u);
     CGui_Theme* lpTheme = Gui->GetTheme(0);
     // The game's standard theme, its icon strip read from the data folder.
@@ -120,6 +151,7 @@ TEST(InitializeCoreTest, StartsOnceAndTearsDown)
     SetCurrentDirectoryW(szTemp);
     EXPECT_EQ(InitializeCore(GetModuleHandleW(nullptr)), Res_Ok);
     EXPECT_EQ(Gui, lpGui);
+    EXPECT_EQ(Log, lpLog);
     EXPECT_EQ(Gui->GetNumThemes(), 1u);
     SetCurrentDirectoryW(szExpected);
 
@@ -149,4 +181,11 @@ TEST(InitializeCoreTest, StartsOnceAndTearsDown)
     EXPECT_EQ(kApplication.GetWindow(0), nullptr);
     EXPECT_EQ(kWatch.iBoxes.load(), 0) << "COM already initialised is not a failure";
     CoUninitialize();
+
+    // The log was written once, in the data folder, and closed.
+    std::wstring kLog = ReadUnicodeFile(L"logs\\core_init_tests.htm");
+    EXPECT_EQ(CountOf(kLog, L"Core Systems Initialized"), 1u);
+    EXPECT_EQ(CountOf(kLog, L"system booted from: "), 1u);
+    EXPECT_NE(kLog.find(szExpected), std::wstring::npos);
+    DeleteFileW(L"logs\\core_init_tests.htm");
 }
