@@ -1,0 +1,19 @@
+#include <cstdarg>
+#include <cwchar>
+
+#include "core_gui_internal.h"
+
+void GuiLog(unsigned long dwLevel, const wchar_t* lpFormat, ...)
+{
+    // Formatted lines are bounded like every formatted string of the library.
+    wchar_t szText[4096];
+    va_list kArgs;
+    va_start(kArgs, lpFormat);
+    _vsnwprintf(szText, 4095, lpFormat, kArgs);
+    va_end(kArgs);
+    szText[4095] = 0;
+    (void)dwLevel;
+    // Until the process log writer is part of the library the lines go to
+    // the debugger.
+    OutputDebugStringW(szText);
+}
