@@ -270,19 +270,17 @@ Result CSys_MemoryManager::TraceAllocations()
 
 // --- CSys_MemoryProfiler -------------------------------------------------
 
-namespace
-{
-bool ReadProcessCounters(CSys_MemoryProfiler::SCounters& kCounters)
+int CSys_MemoryProfiler::ReadProcessCounters(SCounters& kCounters)
 {
     HANDLE hProcess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId());
     if (!hProcess)
-        return false;
+        return 0;
     PROCESS_MEMORY_COUNTERS kInfo{};
     kInfo.cb = sizeof(kInfo);
     BOOL bRead = GetProcessMemoryInfo(hProcess, &kInfo, sizeof(kInfo));
     CloseHandle(hProcess);
     if (!bRead)
-        return false;
+        return 0;
     kCounters.qwPageFaultCount = kInfo.PageFaultCount;
     kCounters.qwPeakWorkingSet = kInfo.PeakWorkingSetSize;
     kCounters.qwWorkingSet = kInfo.WorkingSetSize;
@@ -292,8 +290,11 @@ bool ReadProcessCounters(CSys_MemoryProfiler::SCounters& kCounters)
     kCounters.qwNonPagedPool = kInfo.QuotaNonPagedPoolUsage;
     kCounters.qwPageFileUsage = kInfo.PagefileUsage;
     kCounters.qwPeakPageFileUsage = kInfo.PeakPagefileUsage;
-    return true;
+    return 1;
 }
+
+namespace
+{
 
 int MB(unsigned long long qwBytes) { return static_cast<int>(static_cast<unsigned long>(qwBytes & 0xFFFFFFFFu) >> 20); }
 
