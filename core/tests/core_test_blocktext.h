@@ -117,4 +117,40 @@ inline Lines Stripped(const Lines& kLines)
                                                                                              : kLine.find_first_not_of(L"\t")));
     return kOut;
 }
+// Stands in for the process-wide log while it lives and keeps the texts of
+// the warnings and errors written to it.
+class LogCapture
+{
+public:
+    LogCapture() : kFile(L"log_capture.txt"), lpOldLog(Log)
+    {
+        kSaver.Save(kFile.Path(), 0);
+        kSaver.SetWriteCallback(&LogCapture::Receive, this);
+        Log = &kSaver;
+    }
+    ~LogCapture()
+    {
+        Log = lpOldLog;
+        kSaver.Close();
+    }
+    // Whether any warning or error contains the text.
+    bool Has(const wchar_t* lpText) const
+    {
+        for (const std::wstring& kLine : kLines)
+            if (kLine.find(lpText) != std::wstring::npos)
+                return true;
+        return false;
+    }
+    Lines kLines;
+
+private:
+    static Result Receive(unsigned long, const wchar_t* lpText, void* lpSelf)
+    {
+        static_cast<LogCapture*>(lpSelf)->kLines.push_back(lpText);
+        return Res_Ok;
+    }
+    TempFile kFile;
+    CFile_Saver kSaver;
+    CFile_Saver* lpOldLog;
+};
 } // namespace blocktext
