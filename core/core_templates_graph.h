@@ -334,3 +334,8 @@ private:
 
     TPArray<Node, 128> kNodes;
 };
+
+// The reader and writer are complete from here on, so every file that
+// instantiates the template can also instantiate its text form.
+#include "core_file_parser.h"
+#include "core_file_saver.h"

@@ -526,3 +526,8 @@ protected:
     CTreeFolder kRoot;
     CTreeFolder* lpCursor;
 };
+
+// The reader and writer are complete from here on, so every file that
+// instantiates the template can also instantiate its text form.
+#include "core_file_parser.h"
+#include "core_file_saver.h"
