@@ -439,3 +439,4 @@ private:
     unsigned long dwCount;
     unsigned long dwCapacity;
 };
+#include "core_templates_channel.h"
