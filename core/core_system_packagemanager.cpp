@@ -9,7 +9,6 @@
 #include <cstring>
 #include <cwchar>
 
-CORE_API CSys_PackageManager* PackageManager = nullptr;
 
 namespace
 {

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "core_api.h"
+#include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_file_virtualmemory.h"
 #include "core_system_string.h"
 #include "core_system_thread.h"
 #include "core_templates.h"
-#include "core_templates_pending7.h" // TEMPORARY
 
 class CFile_Parser;
 

@@ -8,7 +8,6 @@
 #include "core_system_thread.h"
 #include "core_system_timer.h"
 #include "core_templates.h"
-#include "core_templates_pending7.h" // TEMPORARY
 
 class CSys_StreamerBuffer;
 
