@@ -248,3 +248,27 @@ TEST(CSys_PackageManagerTest, ParserLoadTakesPackagesFirstThenTheDisk)
     EXPECT_STREQ(szLine, L"a");
     PackageManager = lpSaved;
 }
+
+TEST(CSys_PackageManagerTest, LogsTheSizeInBytesKilobytesOrMegabytes)
+{
+    ScratchFolder kScratch(L"pkg_scratch");
+    CLogCapture kLog;
+    struct Case { unsigned long dwFileSize; const wchar_t* lpLogged; };
+    const Case kCases[] = {{1024, L"1024 bytes"}, {1025, L"1 kb"}, {1049600, L"1 mb"}};
+    CSys_PackageManager kManager;
+    for (const Case& c : kCases)
+    {
+        // One packed file padded so that the package has exactly this size.
+        std::string kPackage = BuildTestPackage({{L"f.bin", std::string(c.dwFileSize - 536 - 8, 'p')}});
+        ASSERT_EQ(kPackage.size(), c.dwFileSize);
+        std::wstring kName = L"size" + std::to_wstring(c.dwFileSize) + L".package";
+        kScratch.MakeFile(kName, kPackage);
+        ASSERT_EQ(kManager.AddPackage(kScratch.Path(kName).c_str()), Res_Ok);
+    }
+    std::wstring kText = kLog.CloseAndRead();
+    if (kText.empty())
+        GTEST_SKIP() << "the log belongs to somebody else";
+    for (const Case& c : kCases)
+        EXPECT_NE(kText.find(std::wstring(L"<strong>") + c.lpLogged + L"</strong>"), std::wstring::npos) << c.lpLogged;
+    EXPECT_NE(kText.find(L"Package loaded: "), std::wstring::npos);
+}

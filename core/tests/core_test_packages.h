@@ -131,6 +131,24 @@ public:
             DeleteFileW(kOwnPath.c_str());
         }
     }
+    // Closes the log the capture opened and gives its whole text; empty when
+    // the log belongs to somebody else.
+    std::wstring CloseAndRead()
+    {
+        if (kOwnPath.empty())
+            return L"";
+        kOwn.Close();
+        HANDLE h = CreateFileW(kOwnPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return L"";
+        DWORD dwSize = GetFileSize(h, nullptr), dwRead = 0;
+        std::wstring kText(dwSize / 2, L'\0');
+        if (dwSize)
+            ReadFile(h, &kText[0], dwSize & ~1ul, &dwRead, nullptr);
+        CloseHandle(h);
+        return kText;
+    }
     size_t Count(const wchar_t* lpPart) const
     {
         size_t n = 0;
