@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
+CORE_API CSys_PackageManager* PackageManager = nullptr;
 
 namespace
 {
