@@ -331,28 +331,28 @@ Result CGui_Window::RefreshSize()
     return Res_Ok;
 }
 
-int CGui_Window::GetX()
+bool CGui_Window::GetPositionInParent(POINT& kPoint)
 {
     HWND hParent = hWnd ? ::GetParent(hWnd) : nullptr;
     if (!hParent || !lpParent)
-        return -1;
+        return false;
     RECT kRect;
     GetWindowRect(hWnd, &kRect);
-    POINT kPoint{kRect.left, kRect.top};
+    kPoint = POINT{kRect.left, kRect.top};
     ScreenToClient(lpParent->GetHwnd(), &kPoint);
-    return kPoint.x;
+    return true;
+}
+
+int CGui_Window::GetX()
+{
+    POINT kPoint;
+    return GetPositionInParent(kPoint) ? kPoint.x : -1;
 }
 
 int CGui_Window::GetY()
 {
-    HWND hParent = hWnd ? ::GetParent(hWnd) : nullptr;
-    if (!hParent || !lpParent)
-        return -1;
-    RECT kRect;
-    GetWindowRect(hWnd, &kRect);
-    POINT kPoint{kRect.left, kRect.top};
-    ScreenToClient(lpParent->GetHwnd(), &kPoint);
-    return kPoint.y;
+    POINT kPoint;
+    return GetPositionInParent(kPoint) ? kPoint.y : -1;
 }
 
 Result CGui_Window::SetPosition(int x, int y)

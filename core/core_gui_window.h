@@ -178,6 +178,8 @@ public:
 protected:
     // The Win32 parent of a new window: the parent control's, else the outside one.
     HWND GetCreationParent() const;
+    // Top-left corner in the parent control's client coordinates.
+    bool GetPositionInParent(POINT& kPoint);
     // Stores the object in the window, shows it unless hidden, reads the size.
     void AttachCreatedWindow(bool bShow);
 

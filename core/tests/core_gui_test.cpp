@@ -339,6 +339,21 @@ TEST_F(GuiTest, MessageFunctionAndParentPainting)
         }
     EXPECT_TRUE(bRequested);
 
+    // Mouse movement and leaving are reported to the parent with the child's id.
+    kLog.kMessages.clear();
+    kLog.kParams.clear();
+    SendMessageW(lpDelegating->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    SendMessageW(lpDelegating->GetHwnd(), WM_MOUSELEAVE, 0, 0);
+    std::vector<unsigned int> kExpected = {GWM_MouseOver, GWM_MouseLeft};
+    std::vector<unsigned int> kMouse;
+    for (size_t i = 0; i < kLog.kMessages.size(); ++i)
+        if (kLog.kMessages[i] != GWM_PaintRequest)
+        {
+            kMouse.push_back(kLog.kMessages[i]);
+            EXPECT_EQ(kLog.kParams[i], 2u);
+        }
+    EXPECT_EQ(kMouse, kExpected);
+
     // Without any parent, SendMessageToParent sends nothing and gives 0.
     CGui_Window kLonely;
     kLonely.Create(1, 0, GWF_Popup | GWF_Hidden);
