@@ -409,3 +409,10 @@ Result CGui_Bitmap::Deactivate(HDC hDC, HBITMAP hPrevious)
     SelectObject(hDC, hPrevious);
     return Res_Ok;
 }
+
+Result CGui_StreamableBitmap::CreateFromParser(CFile_Parser* lpParser, unsigned long)
+{
+    if (lpParser)
+        kBitmap.CreateFromParser(*lpParser, 256, 256);
+    return Res_Ok;
+}

@@ -6,7 +6,7 @@
 
 #include "core_api.h"
 #include "core_gui_bitmap.h"
-#include "core_gui_pending.h"
+#include "core_math_color.h"
 #include "core_gui_theme.h"
 #include "core_templates.h"
 

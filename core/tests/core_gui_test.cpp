@@ -529,16 +529,16 @@ TEST_F(GuiTest, FontMeasuring)
 {
     CGui_Font* lpFont = lpTheme->GetFont(0);
     HDC hDC = lpTheme->GetBackDC();
-    RECT kBox;
+    TRectangle<int> kBox;
     // A box lower than a line with bottom placement: the text starts at the top.
     lpFont->Write(hDC, L"Text", GRF_AlignBottom, 10, 20, 100, 5, &kBox);
-    EXPECT_EQ(kBox.top, 20);
+    EXPECT_EQ(kBox.y, 20);
     // Word wrap in a narrow box gives more than one line.
-    RECT kOneLine, kWrapped;
+    TRectangle<int> kOneLine, kWrapped;
     lpFont->Write(hDC, L"one two three four", GRF_AlignTop | GRF_AlignLeft, 0, 0, 1000, 100, &kOneLine);
     lpFont->Write(hDC, L"one two three four", GRF_AlignTop | GRF_AlignLeft | GRF_WordWrap, 0, 0, 40, 100, &kWrapped);
-    EXPECT_GT(kWrapped.bottom, kOneLine.bottom);
-    EXPECT_LE(kWrapped.right, 40);
+    EXPECT_GT(kWrapped.height, kOneLine.height);
+    EXPECT_LE(kWrapped.width, 40);
 }
 
 TEST_F(GuiTest, BackBufferSizing)
