@@ -58,6 +58,13 @@ LRESULT CALLBACK GuiWindowProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM l
                 SendMessageW(lpParent->GetHwnd(), GWM_MouseOver, lpWindow->GetID(), 0);
         break;
     }
+    case WM_NCDESTROY:
+        // The system destroyed the window (closed by the user, or with its
+        // Win32 parent): the object forgets the handle so it never touches a
+        // handle that may name another window later.
+        SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
+        lpWindow->ForgetHwnd();
+        return DefWindowProcW(hWnd, uMessage, wParam, lParam);
     case WM_MOUSELEAVE:
         lpWindow->ForceRedraw();
         if (CGui_Window* lpParent = lpWindow->GetParent())

@@ -171,6 +171,8 @@ public:
     Result SetParent(CGui_Window* lpNewParent) { lpParent = lpNewParent; return Res_Ok; }
     Result SetParentOutside(HWND hWnd) { hOutsideParent = hWnd; return Res_Ok; }
     HWND GetHwnd() const { return hWnd; }
+    // Called when the system has destroyed the window on its own.
+    void ForgetHwnd() { hWnd = nullptr; }
 
     // The window that held the mouse capture before a control began a drag.
     static HWND hwndPreviousCapture;

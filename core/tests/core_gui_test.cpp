@@ -211,6 +211,19 @@ TEST_F(GuiTest, DestroyingParentDestroysChildren)
     EXPECT_EQ(lpSystem->RemoveWindow(lpWindow), Res_Error);
 }
 
+TEST_F(GuiTest, WindowClosedBySystemForgetsItsHandle)
+{
+    CGui_Window* lpWindow = lpSystem->AddWindow(1, GWF_Popup | GWF_Hidden);
+    CGui_Window* lpChild = lpWindow->AddWindow(2, 0, GWF_Child);
+    HWND hWnd = lpWindow->GetHwnd();
+    SendMessageW(hWnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(hWnd));
+    EXPECT_EQ(lpWindow->GetHwnd(), nullptr);
+    EXPECT_EQ(lpChild->GetHwnd(), nullptr);
+    EXPECT_EQ(lpWindow->Create(1, 1, GWF_Popup | GWF_Hidden), Res_Ok);
+    EXPECT_NE(lpWindow->GetHwnd(), nullptr);
+}
+
 TEST_F(GuiTest, CreateAgainLosesChildren)
 {
     CGui_Window* lpWindow = lpSystem->AddWindow(1, GWF_Popup | GWF_Hidden);
