@@ -49,6 +49,11 @@ private:
 CORE_API Result DecodeTgaImage(const void* lpData, unsigned long dwSize, unsigned long* lpWidth,
                                unsigned long* lpHeight, unsigned long** lpPixels);
 
+// Writes 0xAARRGGBB pixels (first row = top row) as an uncompressed 32-bit
+// TGA file stored top-down.
+CORE_API Result SaveTgaImage(const wchar_t* lpPath, unsigned long dwWidth, unsigned long dwHeight,
+                             const unsigned long* lpPixels);
+
 // A bitmap as the element of a graphics resource manager: always scaled to
 // 256 x 256; it has no device state.
 class CORE_API CGui_StreamableBitmap : public CGraphics_System_Object

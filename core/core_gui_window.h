@@ -148,6 +148,11 @@ public:
     Result ForceRedraw();
     Result Refresh();
 
+    // Paints the window once and saves the rectangle (x, y, width, height)
+    // of the back buffer as an opaque 32-bit TGA image; Res_Error without a
+    // theme or when the file cannot be written.
+    Result RenderToFile(const wchar_t* lpPath, int x, int y, int iWidth, int iHeight);
+
     // Attributes.
     unsigned long GetRender() const { return dwRender; }
     Result SetRender(unsigned long dwNewRender) { dwRender = dwNewRender; return Res_Ok; }

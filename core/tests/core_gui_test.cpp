@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_gui.h"
 #include "core_system_init.h"
@@ -189,6 +190,33 @@ TEST_F(GuiTest, WindowWithChildPaintsThroughBackBuffer)
     EXPECT_NEAR(static_cast<int>(dwBottom), 178, 6); // colour 0 = 0.7
     EXPECT_LT(dwTop, dwBottom);
     ReleaseDC(nullptr, hScreen);
+}
+
+TEST_F(GuiTest, RenderToFileSavesWhatIsPainted)
+{
+    CGui_Window* lpWindow = lpSystem->AddWindow(1, GWF_Popup);
+    lpWindow->SetPosition(0, 0, 40, 30);
+    lpWindow->SetRender(0x7901); // back colour with a sunken frame
+    lpWindow->SetBackColor(CMath_Color(1.0f, 0.5f, 0.0f));
+    wchar_t szPath[MAX_PATH];
+    GetTempPathW(MAX_PATH, szPath);
+    wcscat(szPath, L"gui_render_to_file.tga");
+    ASSERT_EQ(lpWindow->RenderToFile(szPath, 0, 0, 40, 30), Res_Ok);
+
+    CFile_Parser kParser;
+    ASSERT_EQ(kParser.Load(szPath, 0), Res_Ok);
+    DeleteFileW(szPath);
+    unsigned long dwWidth = 0, dwHeight = 0, *lpPixels = nullptr;
+    ASSERT_EQ(DecodeTgaImage(kParser.GetData(), kParser.GetSize(), &dwWidth, &dwHeight, &lpPixels), Res_Ok);
+    EXPECT_EQ(dwWidth, 40u);
+    EXPECT_EQ(dwHeight, 30u);
+    EXPECT_EQ(lpPixels[15 * 40 + 20], 0xFFFF7F00u); // back colour, opaque
+    EXPECT_EQ(lpPixels[0 * 40 + 20], 0xFF808080u);  // top edge: dark
+    EXPECT_EQ(lpPixels[29 * 40 + 20], 0xFFD7D7D7u); // bottom edge: light
+    delete[] lpPixels;
+
+    CGui_Window kNoTheme;
+    EXPECT_EQ(kNoTheme.RenderToFile(szPath, 0, 0, 4, 4), Res_Error);
 }
 
 TEST_F(GuiTest, DestroyingParentDestroysChildren)
