@@ -6,4 +6,4 @@
 
 // Formats with the wide printf rules into at most 4095 characters and writes
 // the text to the log at the given level.
-void FileReport(unsigned long dwLevel, const wchar_t* lpFormat, ...);
+CORE_API void FileReport(unsigned long dwLevel, const wchar_t* lpFormat, ...);

@@ -54,6 +54,11 @@ Result CFile_Saver::Save(const wchar_t* lpFileName, int bScrambled)
     Close();
     if (!lpFileName)
         return Res_Error;
+    // A read-only file is never replaced (also where the process could
+    // override the protection).
+    DWORD dwAttributes = GetFileAttributesW(lpFileName);
+    if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY))
+        return Res_Error;
     HANDLE hNew = CreateFileW(lpFileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hNew == INVALID_HANDLE_VALUE)
         return Res_Error;

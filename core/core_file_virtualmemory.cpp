@@ -22,7 +22,6 @@ CFile_VirtualMemory::CFile_VirtualMemory()
     : hFile(nullptr), hMapping(nullptr), lpView(nullptr), dwGranularity(SystemGranularity()), dwViewOffset(0),
       bReadOnly(0)
 {
-    kName[0] = 0;
 }
 
 CFile_VirtualMemory::~CFile_VirtualMemory() { Close(); }
@@ -65,7 +64,7 @@ Result CFile_VirtualMemory::_Create(const wchar_t* lpPath, unsigned long dwSize,
         return Res_Error;
     }
     hFile = h;
-    _snwprintf(kName, 2048, L"%s", lpPath);
+    kName = lpPath;
 
     static const unsigned char kZeros[65536] = {};
     for (unsigned long dwLeft = dwSize; dwLeft;)
@@ -170,7 +169,7 @@ Result CFile_VirtualMemory::Close()
         hFile = nullptr;
     }
     dwViewOffset = 0;
-    kName[0] = 0;
+    kName.Clear();
     return Res_Ok;
 }
 

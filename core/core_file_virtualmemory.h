@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core_api.h"
+#include "core_system_string.h"
 
 // A file kept open with a mapping of the whole file; views of any part are
 // mapped on demand. Copying copies the handles: only one copy may close them.
@@ -35,7 +36,7 @@ protected:
     void* hFile;
     void* hMapping;
     void* lpView;
-    wchar_t kName[2048]; // TEMPORARY: becomes a CSys_String
+    CSys_String kName;
     unsigned long dwGranularity;
     unsigned long dwViewOffset;
     int bReadOnly;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core_file_parser.h"
 #include "core_gui_internal.h"
 
 namespace
@@ -277,34 +278,22 @@ Result CGui_Bitmap::CreateFromFile(const wchar_t* lpPath, unsigned long dwNewWid
         GuiLog(3, L"Core::CGui_Bitmap: invalid filename");
         return Res_Error;
     }
-    wchar_t szName[280];
-    EscapeHtml(lpPath, szName, 280);
-
-    HANDLE hFile = CreateFileW(lpPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    LARGE_INTEGER kSize{};
-    if (hFile == INVALID_HANDLE_VALUE || !GetFileSizeEx(hFile, &kSize) || kSize.QuadPart > 0x7FFFFFFF)
+    CFile_Parser kParser;
+    if (kParser.Load(lpPath, 1) != Res_Ok)
     {
-        if (hFile != INVALID_HANDLE_VALUE)
-            CloseHandle(hFile);
         Destroy();
+        wchar_t szName[280];
+        const wchar_t* lpName = kParser.GetFilename();
+        EscapeHtml(lpName && *lpName ? lpName : lpPath, szName, 280);
         GuiLog(3, L"Core::CGui_Bitmap: failed to load bitmap %s", szName);
         return Res_Error;
     }
-    unsigned long dwSize = static_cast<unsigned long>(kSize.QuadPart);
-    unsigned char* lpData = new (std::nothrow) unsigned char[dwSize ? dwSize : 1];
-    DWORD dwRead = 0;
-    bool bRead = lpData && ReadFile(hFile, lpData, dwSize, &dwRead, nullptr) && dwRead == dwSize;
-    CloseHandle(hFile);
-    Result r = Res_Error;
-    if (bRead)
-        r = CreateFromImageData(lpData, dwSize, lpPath, dwNewWidth, dwNewHeight);
-    else
-    {
-        Destroy();
-        GuiLog(3, L"Core::CGui_Bitmap: failed to load bitmap %s", szName);
-    }
-    delete[] lpData;
-    return r;
+    return CreateFromParser(kParser, dwNewWidth, dwNewHeight);
+}
+
+Result CGui_Bitmap::CreateFromParser(CFile_Parser& kParser, unsigned long dwNewWidth, unsigned long dwNewHeight)
+{
+    return CreateFromImageData(kParser.GetData(), kParser.GetSize(), kParser.GetFilename(), dwNewWidth, dwNewHeight);
 }
 
 Result CGui_Bitmap::CreateFromImageData(const void* lpData, unsigned long dwSize, const wchar_t* lpName,

@@ -6,6 +6,7 @@
 #include "core_api.h"
 
 struct IDirect3DTexture9;
+class CFile_Parser;
 
 class CORE_API CGui_Bitmap
 {
@@ -22,6 +23,7 @@ public:
     Result CreateFromBitmap(unsigned long dwWidth, unsigned long dwHeight, CGui_Bitmap& kSource, int bForce);
     Result CreateFromFile(const wchar_t* lpPath);
     Result CreateFromFile(const wchar_t* lpPath, unsigned long dwWidth, unsigned long dwHeight);
+    Result CreateFromParser(CFile_Parser& kParser, unsigned long dwWidth, unsigned long dwHeight);
     // Decodes a TGA image held in memory; lpName names it in log lines.
     Result CreateFromImageData(const void* lpData, unsigned long dwSize, const wchar_t* lpName, unsigned long dwWidth,
                                unsigned long dwHeight);

@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <cwchar>
 
+#include "core_file_saver.h"
 #include "core_gui_internal.h"
 
 void GuiLog(unsigned long dwLevel, const wchar_t* lpFormat, ...)
@@ -12,8 +13,6 @@ void GuiLog(unsigned long dwLevel, const wchar_t* lpFormat, ...)
     _vsnwprintf(szText, 4095, lpFormat, kArgs);
     va_end(kArgs);
     szText[4095] = 0;
-    (void)dwLevel;
-    // Until the process log writer is part of the library the lines go to
-    // the debugger.
-    OutputDebugStringW(szText);
+    if (Log)
+        Log->Write(dwLevel, L"%s", szText);
 }

@@ -36,9 +36,8 @@ void DrawLine(HDC hDC, CGui_Pen* lpPen, int x0, int y0, int x1, int y1)
 // ---------------------------------------------------------------------------
 // CGui_Font
 // ---------------------------------------------------------------------------
-CGui_Font::CGui_Font() : hFont(nullptr), dwHeight(13), dwUnused(0), dwRed(0), dwGreen(0), dwBlue(0)
+CGui_Font::CGui_Font() : hFont(nullptr), dwHeight(13), dwUnused(0), dwRed(0), dwGreen(0), dwBlue(0), kName(L"Tahoma")
 {
-    wcscpy(szName, L"Tahoma");
 }
 
 CGui_Font::~CGui_Font() { Destroy(); }
@@ -54,12 +53,11 @@ Result CGui_Font::Destroy()
 Result CGui_Font::Create(const wchar_t* lpFace, unsigned long dwNewHeight, unsigned long dwStyle)
 {
     Destroy();
-    _snwprintf(szName, LF_FACESIZE, L"%s", lpFace ? lpFace : L"");
-    szName[LF_FACESIZE - 1] = 0;
+    kName = lpFace ? lpFace : L"";
     dwHeight = dwNewHeight;
     hFont = CreateFontW(static_cast<int>(dwHeight), 0, 0, 0, (dwStyle & 1) ? 700 : 400, (dwStyle & 2) ? TRUE : FALSE,
                         (dwStyle & 4) ? TRUE : FALSE, (dwStyle & 8) ? TRUE : FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, szName);
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, kName.Get());
     return Res_Ok;
 }
 

@@ -7,6 +7,7 @@
 #include "core_api.h"
 #include "core_gui_bitmap.h"
 #include "core_gui_pending.h"
+#include "core_system_string.h"
 #include "core_templates.h"
 
 class CGui_Surface;
@@ -61,7 +62,7 @@ public:
     Result Destroy();
 
     unsigned long GetHeight() const { return dwHeight; }
-    const wchar_t* GetName() const { return szName; }
+    const wchar_t* GetName() const { return kName.Get(); }
     unsigned long GetRed() const { return dwRed; }
     unsigned long GetGreen() const { return dwGreen; }
     unsigned long GetBlue() const { return dwBlue; }
@@ -74,7 +75,7 @@ private:
     unsigned long dwHeight;
     unsigned long dwUnused;
     unsigned long dwRed, dwGreen, dwBlue;
-    wchar_t szName[LF_FACESIZE];
+    CSys_String kName;
 };
 
 class CORE_API CGui_Pen

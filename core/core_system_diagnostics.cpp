@@ -1,6 +1,12 @@
 #include "core_system_diagnostics.h"
 
+#include "core_file_saver.h"
+#include "core_system_log.h"
+#include "core_system_thread.h"
+
 #include <windows.h>
+#include <psapi.h>
+#include <malloc.h>
 
 namespace
 {
@@ -38,5 +44,81 @@ Result SetThreadName(unsigned long dwThreadId, const char* lpName)
     SThreadNameInfo kInfo{0x1000, lpName, dwThreadId, 0};
     RaiseException(ThreadNameException, 0, sizeof(kInfo) / sizeof(ULONG_PTR),
                    reinterpret_cast<const ULONG_PTR*>(&kInfo));
+    return Res_Ok;
+}
+
+namespace
+{
+unsigned long MegaBytes(SIZE_T qwBytes) { return static_cast<unsigned long>(qwBytes & 0xFFFFFFFFu) >> 20; }
+} // namespace
+
+Result LogProcessUsage(CFile_Saver* lpSaver, const wchar_t* lpTitle)
+{
+    if (!lpSaver)
+        lpSaver = Log;
+    if (!lpSaver)
+        return Res_Ok;
+    HANDLE hProcess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId());
+    if (!hProcess)
+        return Res_Ok;
+    PROCESS_MEMORY_COUNTERS kCounters{};
+    kCounters.cb = sizeof(kCounters);
+    BOOL bRead = GetProcessMemoryInfo(hProcess, &kCounters, sizeof(kCounters));
+    CloseHandle(hProcess);
+    if (!bRead)
+        return Res_Ok;
+
+    CSys_Synchronizer* lpLock = lpSaver == Log ? GetLogSynchronizer() : nullptr;
+    if (lpLock)
+        lpLock->Begin();
+    lpSaver->Write(Log_Normal, L"");
+    lpSaver->Write(Log_Header3, L"Process Memory Log [%s]", lpTitle ? lpTitle : L"");
+    lpSaver->Write(Log_Normal, L"...page fault count: %d", static_cast<int>(kCounters.PageFaultCount));
+    const struct
+    {
+        const wchar_t* lpFormat;
+        SIZE_T qwBytes;
+    } kLines[] = {
+        {L"...peak memory usage: %d mb", kCounters.PeakWorkingSetSize},
+        {L"...memory usage: %d mb", kCounters.WorkingSetSize},
+        {L"...peak paged pool: %d mb", kCounters.QuotaPeakPagedPoolUsage},
+        {L"...paged pool: %d mb", kCounters.QuotaPagedPoolUsage},
+        {L"...peak nonpaged pool: %d mb", kCounters.QuotaPeakNonPagedPoolUsage},
+        {L"...nonpaged pool: %d mb", kCounters.QuotaNonPagedPoolUsage},
+        {L"...page file usage: %d mb", kCounters.PagefileUsage},
+        {L"...peak page file usage: %d mb", kCounters.PeakPagefileUsage},
+    };
+    for (auto& kLine : kLines)
+        lpSaver->Write(Log_Normal, kLine.lpFormat, MegaBytes(kLine.qwBytes));
+    if (lpLock)
+        lpLock->End();
+    return Res_Ok;
+}
+
+const wchar_t* HeapVerdictText(int iVerdict)
+{
+    switch (iVerdict)
+    {
+    case _HEAPBADPTR: return L"Pointer into heap is not valid.";
+    case _HEAPBADNODE: return L"Bad node has been found or heap is damaged.";
+    case _HEAPBADBEGIN: return L"Initial header information is bad or cannot be found.";
+    case _HEAPOK: return L"Heap appears to be consistent.";
+    case _HEAPEMPTY: return L"Heap has not been initialized.";
+    default: return nullptr;
+    }
+}
+
+Result HeapCheck()
+{
+    CFile_Saver* lpSaver = Log;
+    CSys_Synchronizer* lpLock = GetLogSynchronizer();
+    lpLock->Begin();
+    if (lpSaver)
+        lpSaver->Write(Log_Header2, L"Heap Check");
+    int iVerdict = _heapchk();
+    const wchar_t* lpText = HeapVerdictText(iVerdict);
+    if (lpSaver && lpText)
+        lpSaver->Write(Log_Normal, L"%s", lpText);
+    lpLock->End();
     return Res_Ok;
 }

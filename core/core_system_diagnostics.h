@@ -13,3 +13,5 @@ CORE_API Result SetThreadName(unsigned long dwThreadId, const char* lpName);
 CORE_API Result LogProcessUsage(CFile_Saver* lpSaver, const wchar_t* lpTitle);
 // Checks the C run-time heap and writes the verdict to the log.
 CORE_API Result HeapCheck();
+// The line HeapCheck writes for a verdict of the run-time check, or null.
+CORE_API const wchar_t* HeapVerdictText(int iVerdict);

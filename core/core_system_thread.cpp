@@ -1,5 +1,7 @@
 #include "core_system_thread.h"
 #include "core_system_diagnostics.h"
+#include "core_system_log.h"
+#include "core_file_saver.h"
 
 #include <windows.h>
 
@@ -29,7 +31,8 @@ Result CSys_Synchronizer::Try() { return TryEnterCriticalSection(SectionOf(&kSec
 
 Result CSys_Synchronizer::WriteDebug()
 {
-    // LOGPENDING: "Synchronizer Ref Count: %d" once the log exists.
+    if (Log)
+        Log->Write(1, L"Synchronizer Ref Count: %d", static_cast<int>(SectionOf(&kSection)->RecursionCount));
     return Res_Ok;
 }
 

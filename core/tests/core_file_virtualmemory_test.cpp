@@ -1,4 +1,5 @@
 #include "core_file_virtualmemory.h"
+#include "core_test_packages.h"
 
 #include <gtest/gtest.h>
 
@@ -10,56 +11,6 @@
 
 namespace
 {
-// A scratch folder below the run folder, removed with everything in it.
-class ScratchFolder
-{
-public:
-    explicit ScratchFolder(const wchar_t* lpName)
-    {
-        wchar_t szFull[MAX_PATH];
-        GetFullPathNameW(lpName, MAX_PATH, szFull, nullptr);
-        kPath = szFull;
-        Remove(kPath);
-        CreateDirectoryW(kPath.c_str(), nullptr);
-    }
-    ~ScratchFolder() { Remove(kPath); }
-
-    std::wstring Path(const std::wstring& kRelative) const { return kPath + L"\\" + kRelative; }
-    void MakeFolder(const std::wstring& kRelative) const { CreateDirectoryW(Path(kRelative).c_str(), nullptr); }
-    void MakeFile(const std::wstring& kRelative, const std::string& kBytes) const
-    {
-        HANDLE h = CreateFileW(Path(kRelative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD dwWritten = 0;
-        WriteFile(h, kBytes.data(), static_cast<DWORD>(kBytes.size()), &dwWritten, nullptr);
-        CloseHandle(h);
-    }
-
-    std::wstring kPath;
-
-private:
-    static void Remove(const std::wstring& kFolder)
-    {
-        WIN32_FIND_DATAW kFind;
-        HANDLE h = FindFirstFileW((kFolder + L"\\*").c_str(), &kFind);
-        if (h != INVALID_HANDLE_VALUE)
-        {
-            do
-            {
-                std::wstring kName = kFind.cFileName;
-                if (kName == L"." || kName == L"..")
-                    continue;
-                std::wstring kFull = kFolder + L"\\" + kName;
-                if (kFind.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(kFull);
-                else
-                    DeleteFileW(kFull.c_str());
-            } while (FindNextFileW(h, &kFind));
-            FindClose(h);
-        }
-        RemoveDirectoryW(kFolder.c_str());
-    }
-};
-
 std::string Pattern(size_t dwSize)
 {
     std::string k(dwSize, 0);

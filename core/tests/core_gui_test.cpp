@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <string>
 #include <type_traits>
 #include <vector>
 
+#include "core_file_saver.h"
 #include "core_gui.h"
+#include "core_system_init.h"
+#include "core_system_logtext.h"
 
 static_assert(!std::is_copy_constructible<CGui_Window>::value && !std::is_copy_assignable<CGui_Window>::value,
               "windows own their children and must not be copied");
@@ -656,4 +661,54 @@ TEST(GuiBitmapTest, FailuresLeaveBitmapEmpty)
     EXPECT_EQ(kBitmap.GetWidth(), 4u);
     EXPECT_EQ(kBitmap.GetHeight(), 2u);
     EXPECT_EQ(kBitmap.CreateBitmapFromTexture(nullptr), Res_Error);
+}
+
+TEST(LogTextTest, EscapeHtml)
+{
+    struct SCase
+    {
+        const wchar_t* lpText;
+        unsigned long dwSize;
+        const wchar_t* lpExpected;
+    } kCases[] = {
+        {L"plain.tga", 64, L"plain.tga"},
+        {L"a<b>&c", 64, L"a&lt;b&gt;&amp;c"},
+        {L"</span><script>", 64, L"&lt;/span&gt;&lt;script&gt;"},
+        {L"ab&cd", 6, L"ab"},   // an entity that does not fit is left out whole
+        {L"abcdef", 4, L"abc"}, // the terminator always fits
+        {nullptr, 8, L""},
+    };
+    for (const SCase& c : kCases)
+    {
+        wchar_t szBuffer[64];
+        EXPECT_EQ(EscapeHtml(c.lpText, szBuffer, c.dwSize), wcslen(c.lpExpected));
+        EXPECT_STREQ(szBuffer, c.lpExpected);
+    }
+}
+
+TEST(GuiBitmapTest, FailedFileNameIsEscapedInLog)
+{
+    wchar_t szPath[MAX_PATH];
+    GetTempPathW(MAX_PATH, szPath);
+    wcscat(szPath, L"gui_bitmap_log.htm");
+    CFile_Saver kSaver;
+    ASSERT_EQ(kSaver.Save(szPath, 0), Res_Ok);
+    CFile_Saver* lpPrevious = Log;
+    Log = &kSaver;
+    CGui_Bitmap kBitmap;
+    EXPECT_EQ(kBitmap.CreateFromFile(L"textures\\missing_<b>&.tga"), Res_Error);
+    Log = lpPrevious;
+    kSaver.Close();
+
+    HANDLE hFile = CreateFileW(szPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    char kBytes[8192] = {};
+    DWORD dwRead = 0;
+    ReadFile(hFile, kBytes, sizeof(kBytes) - 2, &dwRead, nullptr);
+    CloseHandle(hFile);
+    DeleteFileW(szPath);
+    std::wstring kText(reinterpret_cast<const wchar_t*>(kBytes), dwRead / 2);
+    EXPECT_NE(kText.find(L"Core::CGui_Bitmap: failed to load bitmap textures\\missing_&lt;b&gt;&amp;.tga"),
+              std::wstring::npos);
+    EXPECT_EQ(kText.find(L"failed to load bitmap textures\\missing_<b>"), std::wstring::npos);
 }

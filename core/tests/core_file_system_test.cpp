@@ -1,0 +1,120 @@
+#include "core_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+
+TEST(FilePaths, PathFromStringGivesEachPart)
+{
+    struct Case
+    {
+        unsigned long dwType;
+        const wchar_t* lpPath;
+        const wchar_t* lpExpected;
+    } kCases[] = {
+        {CFile_System::Path_Drive, L"C:\\data\\maps\\a.txt", L"C:"},
+        {CFile_System::Path_DriveAndFolder, L"C:\\data\\maps\\a.txt", L"C:\\data\\maps\\"},
+        {CFile_System::Path_Folder, L"C:\\data\\maps\\a.txt", L"\\data\\maps\\"},
+        {CFile_System::Path_NameAndExtension, L"C:\\data\\maps\\a.txt", L"a.txt"},
+        {CFile_System::Path_Extension, L"C:\\data\\maps\\a.txt", L".txt"},
+        {CFile_System::Path_Name, L"C:\\data\\maps\\a.txt", L"a"},
+        {CFile_System::Path_Name, L"maps/level.1/b.tar.gz", L"b.tar"},
+        {CFile_System::Path_Extension, L"maps\\noext", L""},
+        {CFile_System::Path_DriveAndFolder, L"a.txt", L""},
+        {CFile_System::Path_Folder, L"gamedata/kyr/x.txt", L"gamedata/kyr/"},
+    };
+    for (const Case& c : kCases)
+    {
+        wchar_t szOut[CFile_System::BufferSize] = L"untouched";
+        EXPECT_EQ(CFile_System::PathFromString(c.dwType, c.lpPath, szOut), Res_Ok);
+        EXPECT_STREQ(szOut, c.lpExpected) << c.lpPath << " type " << c.dwType;
+    }
+}
+
+TEST(FilePaths, PathFromStringBadInput)
+{
+    wchar_t szOut[CFile_System::BufferSize] = L"untouched";
+    EXPECT_EQ(CFile_System::PathFromString(9, L"C:\\a.txt", szOut), Res_Ok);
+    EXPECT_STREQ(szOut, L"untouched"); // an unknown part writes nothing
+    EXPECT_EQ(CFile_System::PathFromString(0, L"C:\\a.txt", nullptr), Res_Error);
+    EXPECT_EQ(CFile_System::PathFromString(0, nullptr, szOut), Res_Error);
+    // A name longer than the splitter's parts fails without writing past them.
+    std::wstring kLong = L"C:\\data\\" + std::wstring(1500, L'n') + L".txt";
+    EXPECT_EQ(CFile_System::PathFromString(CFile_System::Path_Name, kLong.c_str(), szOut), Res_Error);
+    EXPECT_STREQ(szOut, L"");
+}
+
+TEST(FilePaths, PathInFolderChecksTheFolderBoundaryWithoutCase)
+{
+    struct Case
+    {
+        const wchar_t* lpPath;
+        const wchar_t* lpFolder;
+        const wchar_t* lpInside; // the relative part, or null when outside
+    } kCases[] = {
+        {L"C:\\data\\maps\\a.txt", L"C:\\data", L"maps\\a.txt"},
+        {L"C:\\data2\\x", L"C:\\data", nullptr},
+        {L"C:\\database.txt", L"C:\\data", nullptr},
+        {L"c:\\DATA\\maps\\a.txt", L"C:\\data", L"maps\\a.txt"},
+        {L"C:/data/maps/a.txt", L"C:\\data", L"maps/a.txt"},
+        {L"C:\\data\\a.txt", L"C:\\data\\", L"a.txt"},
+        {L"C:\\a.txt", L"C:\\", L"a.txt"},
+        {L"C:\\dat", L"C:\\data", nullptr},
+        {L"C:\\data", L"C:\\data", nullptr},
+        {L"D:\\data\\a.txt", L"C:\\data", nullptr},
+        {L"C:\\data\\a.txt", L"", nullptr},
+        {nullptr, L"C:\\data", nullptr},
+        {L"C:\\data\\a.txt", nullptr, nullptr},
+    };
+    for (const Case& c : kCases)
+    {
+        const wchar_t* lpInside = CFile_System::GetPathInFolder(c.lpPath, c.lpFolder);
+        SCOPED_TRACE(c.lpPath ? c.lpPath : L"(null)");
+        if (c.lpInside)
+        {
+            ASSERT_NE(lpInside, nullptr);
+            EXPECT_STREQ(lpInside, c.lpInside);
+        }
+        else
+            EXPECT_EQ(lpInside, nullptr);
+        EXPECT_EQ(CFile_System::IsPathInFolder(c.lpPath, c.lpFolder), c.lpInside ? 1 : 0);
+    }
+}
+
+namespace
+{
+std::wstring FilterText(const wchar_t* lpFilter, unsigned long dwUsed)
+{
+    std::wstring kText(lpFilter, dwUsed);
+    for (wchar_t& c : kText)
+        if (!c)
+            c = L'|';
+    return kText;
+}
+} // namespace
+
+TEST(FilePaths, FilterListsEveryTypeAndEndsWithAnEmptyPair)
+{
+    static CFile_System::STypeData kTypes[3];
+    std::wcscpy(kTypes[0].szDescription, L"Text Files");
+    std::wcscpy(kTypes[0].szExtension, L"txt");
+    std::wcscpy(kTypes[1].szDescription, L"All Files");
+    std::wcscpy(kTypes[1].szExtension, L"*");
+    wchar_t szFilter[CFile_System::BufferSize];
+    unsigned long dwUsed = CFile_System::BuildFilter(kTypes, 2, szFilter, CFile_System::BufferSize);
+    EXPECT_EQ(FilterText(szFilter, dwUsed), L"Text Files (*.txt)|*.txt|All Files (*.*)|*.*|||");
+
+    // Entries that do not fit the filter are left out whole.
+    std::wmemset(kTypes[2].szDescription, L'd', 2030);
+    kTypes[2].szDescription[2030] = 0;
+    std::wcscpy(kTypes[2].szExtension, L"big");
+    static CFile_System::STypeData kTwo[2];
+    kTwo[0] = kTypes[0];
+    kTwo[1] = kTypes[2];
+    dwUsed = CFile_System::BuildFilter(kTwo, 2, szFilter, CFile_System::BufferSize);
+    EXPECT_EQ(FilterText(szFilter, dwUsed), L"Text Files (*.txt)|*.txt|||");
+    dwUsed = CFile_System::BuildFilter(kTwo, 2, szFilter, 10);
+    EXPECT_EQ(FilterText(szFilter, dwUsed), L"||");
+    EXPECT_EQ(CFile_System::BuildFilter(kTwo, 0, szFilter, 10), 2u);
+}
