@@ -17,7 +17,6 @@ extern "C" int gbEditor = 0;
 extern "C" int gbUseHeavyStreaming = 1;
 extern "C" int gbUseMaterialTextures = 1;
 
-CSys_PackageManager* PackageManager = nullptr;
 
 namespace
 {

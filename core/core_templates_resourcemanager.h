@@ -11,7 +11,11 @@
 #include "core_system_string.h"
 #include "core_system_thread.h"
 #include "core_templates.h"
-#include "core_templates_pending7.h" // TEMPORARY
+#include "core_file_parser.h"
+#include "core_file_saver.h"
+#include "core_templates.h"
+#include "core_file_parser.h"
+#include "core_file_saver.h"
 
 #include <windows.h>
 
