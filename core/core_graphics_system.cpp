@@ -6,9 +6,8 @@
 #include "core_graphics_system.h"
 #include "core_graphics_indexbuffer.h"
 #include "core_graphics_log.h"
+#include "core_system_init.h"
 #include "core_system_memory.h"
-
-extern "C" CORE_API int gbEditor;
 
 namespace
 {

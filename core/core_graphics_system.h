@@ -219,6 +219,10 @@ public:
     DWORD GetNumRenderingLayers() const { return m_kRenderingLayers.GetNumItems(); }
     CGraphics_RenderingLayer* GetRenderingLayer(DWORD dwIndex) const { return m_kRenderingLayers.Get(dwIndex); }
 
+    // Report into an HTML log: rendering status, capabilities, query and
+    // multisampling support, the display modes.
+    Result WriteInfo(const wchar_t* lpTitle, CFile_Saver* lpSaver);
+
     // Shared pieces.
     static const char* GetErrorDescription(HRESULT hr);
     Result CreateBoxMesh(CGraphics_Mesh*) { return Res_Ok; }
