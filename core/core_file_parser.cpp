@@ -2,14 +2,13 @@
 
 #include "core_file_saver.h"
 #include "core_system_format.h"
+#include "core_system_init.h"
 #include "core_system_text.h"
 
 #include <windows.h>
 #include <emmintrin.h>
 #include <cstring>
 #include <cwchar>
-
-extern "C" CORE_API int gbEditor;
 
 int gdNumLoadedParserFiles = 0;
 CSys_Synchronizer* lpParserSynchronizer = nullptr;
@@ -172,7 +171,7 @@ Result CFile_Parser::Load(const wchar_t* lpFileName, int bUsePackages)
     bool bDiskOnly = IsDiskOnly(lpFileName);
     if (IsTgaTexturePath(lpFileName))
         LogLine(2, L"loading tga texture instead of dds [%s]", lpFileName);
-    if (gfnParserPackageRead && bUsePackages == 1 && !bDiskOnly)
+    if (PackageManager && gfnParserPackageRead && bUsePackages == 1 && !bDiskOnly)
     {
         wchar_t szName[2048];
         wcsncpy(szName, lpFileName, 2047);

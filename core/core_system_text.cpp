@@ -1,6 +1,8 @@
 #include "core_system_text.h"
 
+#include "core_system_datanode.h"
 #include "core_system_string.h"
+#include "core_templates_graph.h"
 
 #include <windows.h>
 #include <cwchar>
@@ -108,6 +110,54 @@ Result ResultFromString(const wchar_t* lpText) { return RecognizeWord(L"Res_Ok",
 const wchar_t* StringFromBool(int bValue) { return bValue == 1 ? L"true" : L"false"; }
 
 int BoolFromString(const wchar_t* lpText) { return RecognizeWord(L"true", lpText) ? 1 : 0; }
+
+// ---------------------------------------------------------------------------
+// Graph node arguments
+// ---------------------------------------------------------------------------
+namespace
+{
+CSys_Argument* FindArgument(TKNode<CSys_DataNode>* lpNode, const wchar_t* lpName, int bLookupFlag,
+                            unsigned long dwType)
+{
+    if (!lpNode)
+        return nullptr;
+    CSys_Argument* lpArgument = lpNode->GetDataByName(lpName, bLookupFlag);
+    return lpArgument && (dwType == CSys_ArgumentData::Type_None || lpArgument->GetType() == dwType) ? lpArgument
+                                                                                                      : nullptr;
+}
+} // namespace
+
+int IsNodeOfType(TKNode<CSys_DataNode>* lpNode, const wchar_t* lpType)
+{
+    if (!lpNode || !lpType)
+        return 0;
+    return wcscmp(lpNode->GetName()->Get(), lpType) == 0 ? 1 : 0;
+}
+
+int ScanNodeArgument_Int(TKNode<CSys_DataNode>* lpNode, const wchar_t* lpName, int bLookupFlag)
+{
+    CSys_Argument* lpArgument = FindArgument(lpNode, lpName, bLookupFlag, CSys_ArgumentData::Type_Int);
+    return lpArgument ? lpArgument->GetInt() : 0;
+}
+
+int ScanNodeArgument_Bool(TKNode<CSys_DataNode>* lpNode, const wchar_t* lpName, int bLookupFlag)
+{
+    CSys_Argument* lpArgument = FindArgument(lpNode, lpName, bLookupFlag, CSys_ArgumentData::Type_Bool);
+    return lpArgument ? lpArgument->GetBool() : 0;
+}
+
+float ScanNodeArgument_Float(TKNode<CSys_DataNode>* lpNode, const wchar_t* lpName, int bLookupFlag)
+{
+    CSys_Argument* lpArgument = FindArgument(lpNode, lpName, bLookupFlag, CSys_ArgumentData::Type_Float);
+    return lpArgument ? lpArgument->GetFloat() : 0.0f;
+}
+
+const wchar_t* ScanNodeArgument_String(TKNode<CSys_DataNode>* lpNode, const wchar_t* lpName, int bLookupFlag)
+{
+    CSys_Argument* lpArgument = FindArgument(lpNode, lpName, bLookupFlag, CSys_ArgumentData::Type_None);
+    const wchar_t* lpText = lpArgument ? lpArgument->GetString() : nullptr;
+    return lpText ? lpText : L"";
+}
 
 // ---------------------------------------------------------------------------
 // Natural order

@@ -8,6 +8,8 @@
 #include <cstdarg>
 
 class CSys_String;
+class CSys_DataNode;
+template <class T> class TKNode;
 
 // Keywords and words.
 CORE_API int RecognizeWord(const wchar_t* lpKeyword, const wchar_t* lpLine);
@@ -22,6 +24,16 @@ CORE_API const wchar_t* StringFromResult(Result kResult);
 CORE_API Result ResultFromString(const wchar_t* lpText);
 CORE_API const wchar_t* StringFromBool(int bValue);
 CORE_API int BoolFromString(const wchar_t* lpText);
+
+// Graph nodes: the node's kind is its data node's name; arguments are
+// looked up by name (the flag is passed on to the lookup). A missing
+// argument, or one of another type, gives 0 (the empty text).
+CORE_API int IsNodeOfType(TKNode<CSys_DataNode>* lpNode, const wchar_t* lpType);
+CORE_API int ScanNodeArgument_Int(TKNode<CSys_DataNode>* lpNode, const wchar_t* lpName, int bLookupFlag);
+CORE_API int ScanNodeArgument_Bool(TKNode<CSys_DataNode>* lpNode, const wchar_t* lpName, int bLookupFlag);
+CORE_API float ScanNodeArgument_Float(TKNode<CSys_DataNode>* lpNode, const wchar_t* lpName, int bLookupFlag);
+CORE_API const wchar_t* ScanNodeArgument_String(TKNode<CSys_DataNode>* lpNode, const wchar_t* lpName,
+                                                int bLookupFlag);
 
 // Natural order: digit runs compare by value.
 CORE_API int strnatcmp(const wchar_t* lpA, const wchar_t* lpB);

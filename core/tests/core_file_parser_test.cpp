@@ -1,5 +1,6 @@
 #include "core_file_parser.h"
 #include "core_file_saver.h"
+#include "core_system_packagemanager.h"
 
 #include "core_test_files.h"
 
@@ -171,6 +172,12 @@ TEST(CFileParserTest, PackagesServeFirstExceptForDiskOnlyNames)
 {
     CTestFiles kFiles;
     std::wstring kLoose = kFiles.WithBytes(L"loose.txt", Ascii("disk"));
+    // A manager with nothing mounted stands for "packages exist"; the lookup is the fake.
+    PFN_ParserPackageRead lpSavedHook = gfnParserPackageRead;
+    CSys_PackageManager* lpSavedManager = PackageManager;
+    CSys_PackageManager kManager;
+    if (!PackageManager)
+        PackageManager = &kManager;
     gfnParserPackageRead = FakePackageRead;
     iPackageCalls = 0;
     CFile_Parser kParser;
@@ -186,6 +193,13 @@ TEST(CFileParserTest, PackagesServeFirstExceptForDiskOnlyNames)
     EXPECT_EQ(kParser.Load(L"materials\\kyr\\water\\water_map_a.material", 1), Res_Error);
     EXPECT_EQ(iPackageCalls, 2);
     gfnParserPackageRead = nullptr;
+    EXPECT_EQ(kParser.Load(L"packed\\file.txt", 1), Res_Error); // no lookup: the disk
+    PackageManager = nullptr;
+    gfnParserPackageRead = FakePackageRead;
+    EXPECT_EQ(kParser.Load(L"packed\\file.txt", 1), Res_Error); // no manager: the disk
+    EXPECT_EQ(iPackageCalls, 2);
+    gfnParserPackageRead = lpSavedHook;
+    PackageManager = lpSavedManager;
 }
 
 TEST(CFileParserTest, InMemoryWriterBuildsBlockText)

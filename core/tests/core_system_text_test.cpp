@@ -1,4 +1,6 @@
+#include "core_system_datanode.h"
 #include "core_system_string.h"
+#include "core_templates_graph.h"
 #include "core_system_text.h"
 
 #include "core_test_files.h"
@@ -163,4 +165,37 @@ TEST(CoreTextTest, FormatBinaryTakesFourBytesPerArgument)
     EXPECT_EQ(kOut[4], 0x88);
     unsigned long dwLength = 0;
     EXPECT_EQ(FormatBinary(L"%d", nullptr, nullptr, dwLength), Res_NullArgument);
+}
+
+TEST(CoreTextTest, NodeArgumentsByNameAndType)
+{
+    TKNode<CSys_DataNode> kNode;
+    EXPECT_EQ(IsNodeOfType(&kNode, L""), 1); // no name counts as the empty text
+    *kNode.GetName() = L"light";
+    EXPECT_EQ(IsNodeOfType(&kNode, L"light"), 1);
+    EXPECT_EQ(IsNodeOfType(&kNode, L"lights"), 0);
+    kNode.GetDataByName(L"count", 1)->SetInt(7);
+    kNode.GetDataByName(L"on", 1)->SetBool(1);
+    kNode.GetDataByName(L"range", 1)->SetFloat(2.5f);
+    kNode.GetDataByName(L"label", 1)->SetString(L"lamp");
+    struct
+    {
+        const wchar_t* lpName;
+        int iInt, bBool;
+        float fFloat;
+        const wchar_t* lpText;
+    } kCases[] = {
+        {L"count", 7, 0, 0.0f, L""}, {L"on", 0, 1, 0.0f, L""},       {L"range", 0, 0, 2.5f, L""},
+        {L"label", 0, 0, 0.0f, L"lamp"}, {L"missing", 0, 0, 0.0f, L""},
+    };
+    for (const auto& kCase : kCases)
+    {
+        EXPECT_EQ(ScanNodeArgument_Int(&kNode, kCase.lpName, 0), kCase.iInt) << kCase.lpName;
+        EXPECT_EQ(ScanNodeArgument_Bool(&kNode, kCase.lpName, 0), kCase.bBool) << kCase.lpName;
+        EXPECT_EQ(ScanNodeArgument_Float(&kNode, kCase.lpName, 0), kCase.fFloat) << kCase.lpName;
+        EXPECT_STREQ(ScanNodeArgument_String(&kNode, kCase.lpName, 0), kCase.lpText) << kCase.lpName;
+    }
+    EXPECT_EQ(kNode.GetNumData(), 4u); // lookups without the flag add nothing
+    EXPECT_EQ(ScanNodeArgument_Int(nullptr, L"count", 0), 0);
+    EXPECT_STREQ(ScanNodeArgument_String(nullptr, L"label", 0), L"");
 }
