@@ -9,6 +9,7 @@
 #include "core_file_saver.h"
 #include "core_gui.h"
 #include "core_gui_internal.h"
+#include "core_system_log.h"
 #include "core_system_memory.h"
 #include "core_system_text.h"
 #include "core_system_thread.h"
@@ -83,22 +84,14 @@ void OpenLog()
     GetProgramName(szProgram, 256);
     if (OpenLogFile(Log, szProgram, 1000) != Res_Ok)
         return;
-    // The frame header follows here once the HTML log frame is part of the
-    // library.
+    WriteHtmlHeader(Log, L"System Log File");
 }
 
 void WriteBootMessages()
 {
-    SYSTEMTIME kTime;
-    GetLocalTime(&kTime);
-    Log->Write(4, L"Core Systems Initialized");
-    Log->Write(6, L"Local Time");
-    Log->Write(1, L"Date: %d.%d.%d", kTime.wMonth, kTime.wDay, kTime.wYear);
-    Log->Write(1, L"Time: %d:%d:%d", kTime.wHour, kTime.wMinute, kTime.wSecond);
-    Log->Write(1, L"");
     wchar_t szRoot[2048];
     EscapeHtml(GetRootPath(), szRoot, 2048);
-    Log->Write(1, L"system booted from: %s", szRoot);
+    WriteLogStartEntries(Log, szRoot);
 }
 
 void BuildDefaultTheme()
@@ -114,6 +107,12 @@ Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName, unsigned 
     if (!lpSaver || !lpProgramName)
         return Res_Error;
     CreateDirectoryW(L"logs", nullptr);
+    DWORD dwFolder = GetFileAttributesW(L"logs");
+    if (dwFolder == INVALID_FILE_ATTRIBUTES || !(dwFolder & FILE_ATTRIBUTE_DIRECTORY))
+    {
+        ReportNoLogFile(L"the folder \"logs\" cannot be made");
+        return Res_Error;
+    }
     wchar_t szPath[512];
     _snwprintf(szPath, 512, L"logs\\%s.htm", lpProgramName);
     szPath[511] = 0;
@@ -126,6 +125,7 @@ Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName, unsigned 
         if (lpSaver->Save(szPath, 0) == Res_Ok)
             return Res_Ok;
     }
+    ReportNoLogFile(L"no file in the folder \"logs\" can be created");
     return Res_Error;
 }
 
@@ -210,9 +210,7 @@ Result DeInitializeCore(HINSTANCE)
     }
     if (Log)
     {
-        // (The frame footer is written here once the HTML log frame is part
-        // of the library.)
-        Log->Close();
+        CloseLogFile(Log);
         delete Log;
         Log = nullptr;
     }

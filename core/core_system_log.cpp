@@ -441,74 +441,13 @@ Result WriteHtmlRowStandardEnd(CFile_Saver* lpSaver)
 
 // --- opening and closing the process log ------------------------------------
 
-namespace
-{
-// Numbered names tried after the plain one before the log gives up.
-const int MaxNumberedLogNames = 100;
-
-void ProgramName(wchar_t* lpName, size_t dwCapacity)
-{
-    wchar_t szPath[257] = {};
-    GetModuleFileNameW(nullptr, szPath, 256);
-    szPath[256] = 0;
-    const wchar_t* lpStart = szPath;
-    for (const wchar_t* lp = szPath; *lp; ++lp)
-        if (*lp == L'\\' || *lp == L'/')
-            lpStart = lp + 1;
-    size_t i = 0;
-    for (; lpStart[i] && i + 1 < dwCapacity; ++i)
-        lpName[i] = lpStart[i];
-    lpName[i] = 0;
-    if (wchar_t* lpDot = std::wcsrchr(lpName, L'.'))
-        *lpDot = 0;
-}
-
-void ReportNoLog(const wchar_t* lpReason)
+void ReportNoLogFile(const wchar_t* lpReason)
 {
     wchar_t szText[400];
-    _snwprintf(szText, 400, L"Core: running without a log file: %s\n", lpReason);
+    _snwprintf(szText, 400, L"Core: running without a log file: %s\n", lpReason ? lpReason : L"");
     szText[399] = 0;
     OutputDebugStringW(szText);
     fwprintf(stderr, L"%ls", szText);
-}
-} // namespace
-
-Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName)
-{
-    if (!lpSaver)
-        return Res_Error;
-    wchar_t szProgram[257];
-    if (lpProgramName)
-    {
-        std::wcsncpy(szProgram, lpProgramName, 256);
-        szProgram[256] = 0;
-    }
-    else
-        ProgramName(szProgram, 257);
-
-    DWORD dwFolder = GetFileAttributesW(L"logs");
-    if (dwFolder == INVALID_FILE_ATTRIBUTES || !(dwFolder & FILE_ATTRIBUTE_DIRECTORY))
-    {
-        ReportNoLog(L"the folder \"logs\" does not exist");
-        return Res_Error;
-    }
-    wchar_t szFile[300];
-    _snwprintf(szFile, 300, L"logs\\%s.htm", szProgram);
-    szFile[299] = 0;
-    bool bOpen = lpSaver->Save(szFile, 0) == Res_Ok;
-    for (int i = 0; !bOpen && i < MaxNumberedLogNames; ++i)
-    {
-        _snwprintf(szFile, 300, L"logs\\%s_%d.htm", szProgram, i);
-        szFile[299] = 0;
-        bOpen = lpSaver->Save(szFile, 0) == Res_Ok;
-    }
-    if (!bOpen)
-    {
-        ReportNoLog(L"no file in the folder \"logs\" can be created");
-        return Res_Error;
-    }
-    WriteHtmlHeader(lpSaver, L"System Log File");
-    return Res_Ok;
 }
 
 Result CloseLogFile(CFile_Saver* lpSaver)
