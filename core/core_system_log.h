@@ -27,8 +27,9 @@ enum
 // inside it, and it may be held across several writes that belong together.
 CORE_API CSys_Synchronizer* GetLogSynchronizer();
 
-// Reports once, to the debugger output and the error stream, that the
-// program runs without a log file (the log's writes then do nothing).
+// Tells the debugger output and the error stream that the program runs
+// without a log file (the log's writes then do nothing); the log opening
+// calls it once when it gives up.
 CORE_API void ReportNoLogFile(const wchar_t* lpReason);
 // Writes the frame footer and closes the file.
 CORE_API Result CloseLogFile(CFile_Saver* lpSaver);
