@@ -9,15 +9,19 @@
 #include "core_file_saver.h"
 #include "core_gui.h"
 #include "core_gui_internal.h"
+#include "core_math_tables.h"
 #include "core_system_log.h"
 #include "core_system_memory.h"
+#include "core_system_packagemanager.h"
 #include "core_system_text.h"
 #include "core_system_thread.h"
+#include "core_templates_resourcekinds.h"
 
 extern "C" int gbEditor = 0;
 extern "C" int gbUseHeavyStreaming = 1;
 extern "C" int gbUseMaterialTextures = 1;
 
+TFileResourceManager<CFile_Parser>* FileManager = nullptr;
 
 namespace
 {
@@ -60,40 +64,6 @@ void InitializeCommonControls()
     InitCommonControlsEx(&kControls);
 }
 
-// The program name: the main module's file name without folder and extension.
-void GetProgramName(wchar_t* lpName, unsigned long dwSize)
-{
-    wchar_t szModule[256];
-    DWORD dwLength = GetModuleFileNameW(nullptr, szModule, 256);
-    if (dwLength == 0 || dwLength >= 256)
-        dwLength = 0;
-    szModule[dwLength] = 0;
-    const wchar_t* lpStart = szModule;
-    for (const wchar_t* p = szModule; *p; ++p)
-        if (*p == L'\\' || *p == L'/')
-            lpStart = p + 1;
-    _snwprintf(lpName, dwSize, L"%s", lpStart);
-    lpName[dwSize - 1] = 0;
-    if (wchar_t* lpDot = wcsrchr(lpName, L'.'))
-        *lpDot = 0;
-}
-
-void OpenLog()
-{
-    wchar_t szProgram[256];
-    GetProgramName(szProgram, 256);
-    if (OpenLogFile(Log, szProgram, 1000) != Res_Ok)
-        return;
-    WriteHtmlHeader(Log, L"System Log File");
-}
-
-void WriteBootMessages()
-{
-    wchar_t szRoot[2048];
-    EscapeHtml(GetRootPath(), szRoot, 2048);
-    WriteLogStartEntries(Log, szRoot);
-}
-
 void BuildDefaultTheme()
 {
     CGui_Theme* lpTheme = Gui->AddTheme();
@@ -101,33 +71,6 @@ void BuildDefaultTheme()
         FillStandardTheme(lpTheme, gbEditor, L"textures\\icons.tga");
 }
 } // namespace
-
-Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName, unsigned long dwMaxNumbers)
-{
-    if (!lpSaver || !lpProgramName)
-        return Res_Error;
-    CreateDirectoryW(L"logs", nullptr);
-    DWORD dwFolder = GetFileAttributesW(L"logs");
-    if (dwFolder == INVALID_FILE_ATTRIBUTES || !(dwFolder & FILE_ATTRIBUTE_DIRECTORY))
-    {
-        ReportNoLogFile(L"the folder \"logs\" cannot be made");
-        return Res_Error;
-    }
-    wchar_t szPath[512];
-    _snwprintf(szPath, 512, L"logs\\%s.htm", lpProgramName);
-    szPath[511] = 0;
-    if (lpSaver->Save(szPath, 0) == Res_Ok)
-        return Res_Ok;
-    for (unsigned long i = 0; i < dwMaxNumbers; ++i)
-    {
-        _snwprintf(szPath, 512, L"logs\\%s_%d.htm", lpProgramName, i);
-        szPath[511] = 0;
-        if (lpSaver->Save(szPath, 0) == Res_Ok)
-            return Res_Ok;
-    }
-    ReportNoLogFile(L"no file in the folder \"logs\" can be created");
-    return Res_Error;
-}
 
 Result GetParentOfModuleFolder(const wchar_t* lpModulePath, wchar_t* lpBuffer, unsigned long dwSize)
 {
@@ -168,17 +111,23 @@ Result InitializeCore(HINSTANCE hInstance)
     MoveToDataFolder();
     StartCom();
 
-    // Process-wide objects, each only when still missing. (The package
-    // manager and the file manager join here, in this order after the log,
-    // as the library gains them.)
+    // Process-wide objects, each only when still missing.
     if (!lpParserSynchronizer)
         lpParserSynchronizer = new (std::nothrow) CSys_Synchronizer;
     if (!Log)
         Log = new (std::nothrow) CFile_Saver;
+    if (!PackageManager)
+        PackageManager = new (std::nothrow) CSys_PackageManager;
+    if (!FileManager)
+        FileManager = new (std::nothrow) TFileResourceManager<CFile_Parser>;
 
-    // (The math lookup tables are built here once the library has them.)
+    Math_InitLookupTables();
+
+    // A program whose data folder has no logs folder yet still gets its log.
+    if (GetFileAttributesW(L"logs") == INVALID_FILE_ATTRIBUTES)
+        CreateDirectoryW(L"logs", nullptr);
     if (Log)
-        OpenLog();
+        OpenLogFile(Log, nullptr);
 
     InitializeCommonControls();
     if (gbEditor == 1)
@@ -190,12 +139,28 @@ Result InitializeCore(HINSTANCE hInstance)
         BuildDefaultTheme();
 
     if (Log)
-        WriteBootMessages();
+    {
+        wchar_t szRoot[2048];
+        EscapeHtml(GetRootPath(), szRoot, 2048);
+        WriteLogStartEntries(Log, szRoot);
+    }
     return Res_Ok;
 }
 
 Result DeInitializeCore(HINSTANCE)
 {
+    if (FileManager)
+    {
+        // Deleting the manager deletes its tree of files and its lock.
+        delete FileManager;
+        FileManager = nullptr;
+    }
+    if (PackageManager)
+    {
+        PackageManager->Destroy();
+        delete PackageManager;
+        PackageManager = nullptr;
+    }
     if (Gui)
     {
         Gui->Destroy();

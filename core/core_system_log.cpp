@@ -450,6 +450,64 @@ void ReportNoLogFile(const wchar_t* lpReason)
     fwprintf(stderr, L"%ls", szText);
 }
 
+namespace
+{
+void ProgramName(wchar_t* lpName, size_t dwCapacity)
+{
+    wchar_t szPath[257] = {};
+    GetModuleFileNameW(nullptr, szPath, 256);
+    szPath[256] = 0;
+    const wchar_t* lpStart = szPath;
+    for (const wchar_t* lp = szPath; *lp; ++lp)
+        if (*lp == L'\\' || *lp == L'/')
+            lpStart = lp + 1;
+    size_t i = 0;
+    for (; lpStart[i] && i + 1 < dwCapacity; ++i)
+        lpName[i] = lpStart[i];
+    lpName[i] = 0;
+    if (wchar_t* lpDot = std::wcsrchr(lpName, L'.'))
+        *lpDot = 0;
+}
+} // namespace
+
+Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName, unsigned long dwMaxNumbers)
+{
+    if (!lpSaver)
+        return Res_Error;
+    wchar_t szProgram[257];
+    if (lpProgramName)
+    {
+        std::wcsncpy(szProgram, lpProgramName, 256);
+        szProgram[256] = 0;
+    }
+    else
+        ProgramName(szProgram, 257);
+
+    DWORD dwFolder = GetFileAttributesW(L"logs");
+    if (dwFolder == INVALID_FILE_ATTRIBUTES || !(dwFolder & FILE_ATTRIBUTE_DIRECTORY))
+    {
+        ReportNoLogFile(L"the folder \"logs\" does not exist");
+        return Res_Error;
+    }
+    wchar_t szFile[300];
+    _snwprintf(szFile, 300, L"logs\\%s.htm", szProgram);
+    szFile[299] = 0;
+    bool bOpen = lpSaver->Save(szFile, 0) == Res_Ok;
+    for (unsigned long i = 0; !bOpen && i < dwMaxNumbers; ++i)
+    {
+        _snwprintf(szFile, 300, L"logs\\%s_%d.htm", szProgram, static_cast<int>(i));
+        szFile[299] = 0;
+        bOpen = lpSaver->Save(szFile, 0) == Res_Ok;
+    }
+    if (!bOpen)
+    {
+        ReportNoLogFile(L"no file in the folder \"logs\" can be created");
+        return Res_Error;
+    }
+    WriteHtmlHeader(lpSaver, L"System Log File");
+    return Res_Ok;
+}
+
 Result CloseLogFile(CFile_Saver* lpSaver)
 {
     if (!lpSaver)

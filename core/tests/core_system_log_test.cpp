@@ -1,6 +1,5 @@
 #include "core_log_test_util.h"
 #include "core_system_info.h"
-#include "core_system_init.h"
 #include "core_system_thread.h"
 
 #include <gtest/gtest.h>
@@ -316,10 +315,7 @@ TEST(SysLog, OpenLogFileTakesNextFreeNumberedName)
     CreateDirectoryW(L"logs", nullptr);
     CFile_Saver kFirst, kSecond, kThird;
     for (CFile_Saver* lpSaver : {&kFirst, &kSecond, &kThird}) // each holds its file open
-    {
-        ASSERT_EQ(OpenLogFile(lpSaver, L"prog", 1000), Res_Ok);
-        WriteHtmlHeader(lpSaver, L"System Log File");
-    }
+        ASSERT_EQ(OpenLogFile(lpSaver, L"prog"), Res_Ok);
     CloseLogFile(&kFirst);
     CloseLogFile(&kSecond);
     CloseLogFile(&kThird);
@@ -337,11 +333,12 @@ TEST(SysLog, OpenLogFileWithoutUsableFolderRunsWithoutLog)
 {
     CScratchFolder kFolder(L"log_nofolder_test");
     CFile_Saver kSaver;
+    EXPECT_EQ(OpenLogFile(&kSaver, L"prog"), Res_Error); // no folder
     DWORD dwStart = GetTickCount();
     HANDLE h = CreateFileW(L"logs", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr); // a file, not a folder
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
-    EXPECT_EQ(OpenLogFile(&kSaver, L"prog", 1000), Res_Error);
+    EXPECT_EQ(OpenLogFile(&kSaver, L"prog"), Res_Error);
     EXPECT_EQ(kSaver.Write(1, L"lost"), Res_NoFileOpen);
     EXPECT_LT(GetTickCount() - dwStart, 5000u);
     DeleteFileW(L"logs");
