@@ -441,11 +441,17 @@ Result WriteHtmlRowStandardEnd(CFile_Saver* lpSaver)
 
 // --- opening and closing the process log ------------------------------------
 
+void ReportNoLogFile(const wchar_t* lpReason)
+{
+    wchar_t szText[400];
+    _snwprintf(szText, 400, L"Core: running without a log file: %s\n", lpReason ? lpReason : L"");
+    szText[399] = 0;
+    OutputDebugStringW(szText);
+    fwprintf(stderr, L"%ls", szText);
+}
+
 namespace
 {
-// Numbered names tried after the plain one before the log gives up.
-const int MaxNumberedLogNames = 100;
-
 void ProgramName(wchar_t* lpName, size_t dwCapacity)
 {
     wchar_t szPath[257] = {};
@@ -462,18 +468,9 @@ void ProgramName(wchar_t* lpName, size_t dwCapacity)
     if (wchar_t* lpDot = std::wcsrchr(lpName, L'.'))
         *lpDot = 0;
 }
-
-void ReportNoLog(const wchar_t* lpReason)
-{
-    wchar_t szText[400];
-    _snwprintf(szText, 400, L"Core: running without a log file: %s\n", lpReason);
-    szText[399] = 0;
-    OutputDebugStringW(szText);
-    fwprintf(stderr, L"%ls", szText);
-}
 } // namespace
 
-Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName)
+Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName, unsigned long dwMaxNumbers)
 {
     if (!lpSaver)
         return Res_Error;
@@ -489,22 +486,22 @@ Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName)
     DWORD dwFolder = GetFileAttributesW(L"logs");
     if (dwFolder == INVALID_FILE_ATTRIBUTES || !(dwFolder & FILE_ATTRIBUTE_DIRECTORY))
     {
-        ReportNoLog(L"the folder \"logs\" does not exist");
+        ReportNoLogFile(L"the folder \"logs\" does not exist");
         return Res_Error;
     }
     wchar_t szFile[300];
     _snwprintf(szFile, 300, L"logs\\%s.htm", szProgram);
     szFile[299] = 0;
     bool bOpen = lpSaver->Save(szFile, 0) == Res_Ok;
-    for (int i = 0; !bOpen && i < MaxNumberedLogNames; ++i)
+    for (unsigned long i = 0; !bOpen && i < dwMaxNumbers; ++i)
     {
-        _snwprintf(szFile, 300, L"logs\\%s_%d.htm", szProgram, i);
+        _snwprintf(szFile, 300, L"logs\\%s_%d.htm", szProgram, static_cast<int>(i));
         szFile[299] = 0;
         bOpen = lpSaver->Save(szFile, 0) == Res_Ok;
     }
     if (!bOpen)
     {
-        ReportNoLog(L"no file in the folder \"logs\" can be created");
+        ReportNoLogFile(L"no file in the folder \"logs\" can be created");
         return Res_Error;
     }
     WriteHtmlHeader(lpSaver, L"System Log File");

@@ -27,12 +27,18 @@ enum
 // inside it, and it may be held across several writes that belong together.
 CORE_API CSys_Synchronizer* GetLogSynchronizer();
 
-// Opens the log file "logs\<program>.htm" (or "logs\<program>_<n>.htm" when
-// that name is taken) and writes the frame header. The program name defaults
-// to the main module's file name. When no file can be created the saver stays
-// closed, the failure is reported once to the debugger output and Res_Error
-// is given; later writes then do nothing.
-CORE_API Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName = nullptr);
+// Opens the log file "logs\<program>.htm" (or "logs\<program>_<n>.htm" with
+// n from 0 below dwMaxNumbers when that name is taken) and writes the frame
+// header. The program name defaults to the main module's file name. When no
+// file can be created (no folder "logs", every name taken) the saver stays
+// closed, the failure is reported once and Res_Error is given; later writes
+// then do nothing.
+CORE_API Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName = nullptr,
+                            unsigned long dwMaxNumbers = 100);
+// Tells the debugger output and the error stream that the program runs
+// without a log file (the log's writes then do nothing); the log opening
+// calls it once when it gives up.
+CORE_API void ReportNoLogFile(const wchar_t* lpReason);
 // Writes the frame footer and closes the file.
 CORE_API Result CloseLogFile(CFile_Saver* lpSaver);
 // The first entries of a new log: heading, local time table, boot folder.

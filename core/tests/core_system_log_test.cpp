@@ -314,9 +314,8 @@ TEST(SysLog, OpenLogFileTakesNextFreeNumberedName)
     CScratchFolder kFolder(L"log_open_test");
     CreateDirectoryW(L"logs", nullptr);
     CFile_Saver kFirst, kSecond, kThird;
-    ASSERT_EQ(OpenLogFile(&kFirst, L"prog"), Res_Ok);
-    ASSERT_EQ(OpenLogFile(&kSecond, L"prog"), Res_Ok); // prog.htm is held open
-    ASSERT_EQ(OpenLogFile(&kThird, L"prog"), Res_Ok);
+    for (CFile_Saver* lpSaver : {&kFirst, &kSecond, &kThird}) // each holds its file open
+        ASSERT_EQ(OpenLogFile(lpSaver, L"prog"), Res_Ok);
     CloseLogFile(&kFirst);
     CloseLogFile(&kSecond);
     CloseLogFile(&kThird);
@@ -334,30 +333,26 @@ TEST(SysLog, OpenLogFileWithoutUsableFolderRunsWithoutLog)
 {
     CScratchFolder kFolder(L"log_nofolder_test");
     CFile_Saver kSaver;
+    EXPECT_EQ(OpenLogFile(&kSaver, L"prog"), Res_Error); // no folder
     DWORD dwStart = GetTickCount();
-    EXPECT_EQ(OpenLogFile(&kSaver, L"prog"), Res_Error); // no folder at all
-    EXPECT_EQ(kSaver.Write(1, L"lost"), Res_NoFileOpen);
-
     HANDLE h = CreateFileW(L"logs", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr); // a file, not a folder
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
     EXPECT_EQ(OpenLogFile(&kSaver, L"prog"), Res_Error);
+    EXPECT_EQ(kSaver.Write(1, L"lost"), Res_NoFileOpen);
     EXPECT_LT(GetTickCount() - dwStart, 5000u);
     DeleteFileW(L"logs");
 
-    // Every numbered name taken: the search ends.
+    // Every allowed name taken: the search ends.
     CreateDirectoryW(L"logs", nullptr);
     std::vector<HANDLE> kHeld;
-    wchar_t szName[64];
-    kHeld.push_back(CreateFileW(L"logs\\prog.htm", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    for (int i = 0; i < 100; ++i)
-    {
-        _snwprintf(szName, 64, L"logs\\prog_%d.htm", i);
-        kHeld.push_back(CreateFileW(szName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    }
-    EXPECT_EQ(OpenLogFile(&kSaver, L"prog"), Res_Error);
+    for (const wchar_t* lpName : {L"logs\\prog.htm", L"logs\\prog_0.htm", L"logs\\prog_1.htm"})
+        kHeld.push_back(CreateFileW(lpName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    EXPECT_EQ(OpenLogFile(&kSaver, L"prog", 2), Res_Error);
     for (HANDLE hHeld : kHeld)
         CloseHandle(hHeld);
+    EXPECT_EQ(OpenLogFile(&kSaver, L"prog", 2), Res_Ok);
+    kSaver.Close();
 }
 
 TEST(SysLog, SynchronizerReportsRecursion)
