@@ -9,6 +9,7 @@
 #include "core_file_saver.h"
 #include "core_gui.h"
 #include "core_gui_internal.h"
+#include "core_math_tables.h"
 #include "core_system_memory.h"
 #include "core_system_text.h"
 #include "core_system_thread.h"
@@ -176,7 +177,7 @@ Result InitializeCore(HINSTANCE hInstance)
     if (!Log)
         Log = new (std::nothrow) CFile_Saver;
 
-    // (The math lookup tables are built here once the library has them.)
+    Math_InitLookupTables();
     if (Log)
         OpenLog();
 
