@@ -7,49 +7,52 @@ CSys_Config::~CSys_Config() {}
 CSys_Argument* CSys_Config::WriteKey(const wchar_t* lpPath) { return kTree.CreateKey(lpPath, 1, nullptr); }
 CSys_Argument* CSys_Config::ReadKey(const wchar_t* lpPath) { return kTree.CreateKey(lpPath, 0, nullptr); }
 
+namespace
+{
+// Stores through the argument's setter; 0 without a key.
+template <class V> int Store(CSys_Argument* lpKey, Result (CSys_ArgumentData::*fnSet)(V), V kValue)
+{
+    if (!lpKey)
+        return 0;
+    (lpKey->*fnSet)(kValue);
+    return 1;
+}
+
+// The stored value when the key holds the type, else 0; 0 without a key.
+template <class V>
+int Fetch(const CSys_Argument* lpKey, unsigned long dwType, V (CSys_ArgumentData::*fnGet)() const, V& kValue)
+{
+    if (!lpKey)
+        return 0;
+    kValue = lpKey->GetType() == dwType ? (lpKey->*fnGet)() : V(0);
+    return 1;
+}
+} // namespace
+
 int CSys_Config::WriteBool(const wchar_t* lpPath, int bValue)
 {
-    CSys_Argument* lpKey = WriteKey(lpPath);
-    return lpKey ? (lpKey->SetBool(bValue), 1) : 0;
+    return Store(WriteKey(lpPath), &CSys_ArgumentData::SetBool, bValue);
 }
-
 int CSys_Config::WriteInt(const wchar_t* lpPath, int iValue)
 {
-    CSys_Argument* lpKey = WriteKey(lpPath);
-    return lpKey ? (lpKey->SetInt(iValue), 1) : 0;
+    return Store(WriteKey(lpPath), &CSys_ArgumentData::SetInt, iValue);
 }
-
 int CSys_Config::WriteFloat(const wchar_t* lpPath, float fValue)
 {
-    CSys_Argument* lpKey = WriteKey(lpPath);
-    return lpKey ? (lpKey->SetFloat(fValue), 1) : 0;
+    return Store(WriteKey(lpPath), &CSys_ArgumentData::SetFloat, fValue);
 }
 
 int CSys_Config::ReadBool(const wchar_t* lpPath, int& bValue)
 {
-    CSys_Argument* lpKey = ReadKey(lpPath);
-    if (!lpKey)
-        return 0;
-    bValue = lpKey->GetType() == CSys_ArgumentData::Type_Bool ? lpKey->GetBool() : 0;
-    return 1;
+    return Fetch(ReadKey(lpPath), CSys_ArgumentData::Type_Bool, &CSys_ArgumentData::GetBool, bValue);
 }
-
 int CSys_Config::ReadInt(const wchar_t* lpPath, int& iValue)
 {
-    CSys_Argument* lpKey = ReadKey(lpPath);
-    if (!lpKey)
-        return 0;
-    iValue = lpKey->GetType() == CSys_ArgumentData::Type_Int ? lpKey->GetInt() : 0;
-    return 1;
+    return Fetch(ReadKey(lpPath), CSys_ArgumentData::Type_Int, &CSys_ArgumentData::GetInt, iValue);
 }
-
 int CSys_Config::ReadFloat(const wchar_t* lpPath, float& fValue)
 {
-    CSys_Argument* lpKey = ReadKey(lpPath);
-    if (!lpKey)
-        return 0;
-    fValue = lpKey->GetType() == CSys_ArgumentData::Type_Float ? lpKey->GetFloat() : 0.0f;
-    return 1;
+    return Fetch(ReadKey(lpPath), CSys_ArgumentData::Type_Float, &CSys_ArgumentData::GetFloat, fValue);
 }
 
 Result CSys_Config::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback)
