@@ -137,7 +137,7 @@ class CMath_Vector2
 public:
     CMath_Vector2() {}
     CMath_Vector2(float fX, float fY) : x(fX), y(fY) {}
-    explicit CMath_Vector2(float* lpValues) : x(lpValues[0]), y(lpValues[1]) {}
+    explicit CMath_Vector2(const float* lpValues) : x(lpValues[0]), y(lpValues[1]) {}
 
     CORE_MATH_ELEMENTWISE_OPERATORS(CMath_Vector2, 2, NearlyEqualStrict)
     CORE_MATH_SCALAR_ASSIGN(2)
@@ -200,7 +200,7 @@ public:
     CMath_Vector4() {}
     CMath_Vector4(float fX, float fY, float fZ) : x(fX), y(fY), z(fZ), w(1.0f) {}
     CMath_Vector4(float fX, float fY, float fZ, float fW) : x(fX), y(fY), z(fZ), w(fW) {}
-    explicit CMath_Vector4(float* lpValues) : x(lpValues[0]), y(lpValues[1]), z(lpValues[2]), w(lpValues[3]) {}
+    explicit CMath_Vector4(const float* lpValues) : x(lpValues[0]), y(lpValues[1]), z(lpValues[2]), w(lpValues[3]) {}
     explicit CMath_Vector4(const CMath_Vector3& v) : x(v.x), y(v.y), z(v.z), w(1.0f) {}
 
     CORE_MATH_ELEMENTWISE_OPERATORS(CMath_Vector4, 4, NearlyEqualStrict)
@@ -221,7 +221,7 @@ class CMath_Vector5
 public:
     CMath_Vector5() {}
     CMath_Vector5(float a, float b, float c, float d, float e) : f{a, b, c, d, e} {}
-    explicit CMath_Vector5(float* lpValues) : f{lpValues[0], lpValues[1], lpValues[2], lpValues[3], lpValues[4]} {}
+    explicit CMath_Vector5(const float* lpValues) : f{lpValues[0], lpValues[1], lpValues[2], lpValues[3], lpValues[4]} {}
 
     CORE_MATH_ELEMENTWISE_OPERATORS(CMath_Vector5, 5, NearlyEqualStrict)
     CORE_MATH_SCALAR_ASSIGN(5)
