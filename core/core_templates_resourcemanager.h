@@ -14,6 +14,7 @@
 #include "core_templates.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cwchar>
 #include <new>
