@@ -580,6 +580,20 @@ TEST_F(GuiTest, FontMeasuring)
     lpFont->Write(hDC, L"one two three four", GRF_AlignTop | GRF_AlignLeft | GRF_WordWrap, 0, 0, 40, 100, &kWrapped);
     EXPECT_GT(kWrapped.height, kOneLine.height);
     EXPECT_LE(kWrapped.width, 40);
+
+    // Measuring draws nothing; drawing the same text does.
+    auto CountInk = [&] {
+        int n = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 60; ++x)
+                n += ReadRgb(hDC, x, y) != 0xFFFFFFu;
+        return n;
+    };
+    ClearBack(RGB(255, 255, 255));
+    lpFont->Write(hDC, L"Ink", GRF_AlignTop | GRF_AlignLeft, 0, 0, 60, 20, &kBox);
+    EXPECT_EQ(CountInk(), 0);
+    lpFont->Write(hDC, L"Ink", GRF_AlignTop | GRF_AlignLeft, 0, 0, 60, 20);
+    EXPECT_GT(CountInk(), 0);
 }
 
 TEST_F(GuiTest, BackBufferSizing)
