@@ -4,6 +4,7 @@
 #include "core_file_saver.h"
 #include "core_system_text.h"
 #include "core_system_memory.h"
+#include "core_system_textvalues.h"
 
 #include <cwchar>
 #include <cwctype>
@@ -11,33 +12,9 @@
 
 namespace
 {
-// The value of a keyword line: what follows the keyword and the blanks and
-// tabs behind it.
-const wchar_t* ValueAfter(const wchar_t* lpLine, size_t dwKeywordLength)
-{
-    const wchar_t* p = lpLine + dwKeywordLength;
-    while (*p == L' ' || *p == L'\t')
-        ++p;
-    return p;
-}
+using CoreText::ValueAfter;
 
-// "%u": optional sign and decimal digits, wrapping modulo 2^32; false
-// without digits.
-bool ReadUnsigned(const wchar_t* p, unsigned long& dwValue)
-{
-    while (*p == L' ' || *p == L'\t')
-        ++p;
-    bool bNegative = false;
-    if (*p == L'-' || *p == L'+')
-        bNegative = *p++ == L'-';
-    if (*p < L'0' || *p > L'9')
-        return false;
-    unsigned long v = 0;
-    while (*p >= L'0' && *p <= L'9')
-        v = v * 10u + static_cast<unsigned long>(*p++ - L'0');
-    dwValue = bNegative ? 0u - v : v;
-    return true;
-}
+bool ReadUnsigned(const wchar_t* p, unsigned long& dwValue) { return CoreText::ReadUnsigned(p, dwValue); }
 
 bool ReadInt(const wchar_t* p, int& iValue)
 {

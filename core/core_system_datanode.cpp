@@ -3,22 +3,12 @@
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_system_text.h"
+#include "core_system_textvalues.h"
 
 #include <cwchar>
 
 unsigned long CSys_DataNode::dwNumInstances = 0;
 unsigned long CSys_DataNode::dwMaxInstances = 0;
-
-namespace
-{
-const wchar_t* ValueAfterPrefix(const wchar_t* lpLine, size_t dwPrefixLength)
-{
-    const wchar_t* p = lpLine + dwPrefixLength;
-    while (*p == L' ' || *p == L'\t')
-        ++p;
-    return p;
-}
-} // namespace
 
 CSys_DataNode::CSys_DataNode() : dwType(0xFFFFFFFFUL) { CountInstance(); }
 
@@ -120,7 +110,7 @@ Result CSys_DataNode::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback)
     while (lpParser->GetBlockLine(szLine) == Res_Ok)
     {
         if (RecognizeString(L"name:", szLine))
-            kName = ValueAfterPrefix(szLine, 5);
+            kName = CoreText::ValueAfter(szLine, 5);
         else if (RecognizeString(L"arguments:", szLine))
             continue;
         else if (RecognizeString(L"addarg:", szLine))

@@ -8,6 +8,7 @@
 // core_system_datanode.h.
 #include "core_api.h"
 #include "core_templates.h"
+#include "core_system_textvalues.h"
 
 #include <cwchar>
 
@@ -29,24 +30,6 @@ template <class T> struct TIO
     typedef CFile_IOObject Base;
 };
 
-// Reads one number the way "%u" does: blanks, an optional sign, decimal
-// digits, wrapping modulo 2^32 (so "-1" gives 0xFFFFFFFF). Gives false when
-// no digit follows.
-inline bool ReadUnsigned(const wchar_t*& p, unsigned long& dwValue)
-{
-    while (*p == L' ' || *p == L'\t')
-        ++p;
-    bool bNegative = false;
-    if (*p == L'-' || *p == L'+')
-        bNegative = *p++ == L'-';
-    if (*p < L'0' || *p > L'9')
-        return false;
-    unsigned long v = 0;
-    while (*p >= L'0' && *p <= L'9')
-        v = v * 10u + static_cast<unsigned long>(*p++ - L'0');
-    dwValue = bNegative ? 0u - v : v;
-    return true;
-}
 } // namespace CoreGraph
 
 // Logs the number of links of a loaded graph that pointed past its nodes.
@@ -225,10 +208,10 @@ public:
             {
                 if (RecognizeWord(L"addlink:", szLine))
                 {
-                    const wchar_t* p = szLine + 8;
+                    const wchar_t* p = CoreText::ValueAfter(szLine, 8);
                     unsigned long dwTarget, dwSubLink;
                     // A line without both numbers adds no link.
-                    if (lpNode && CoreGraph::ReadUnsigned(p, dwTarget) && CoreGraph::ReadUnsigned(p, dwSubLink))
+                    if (lpNode && CoreText::ReadUnsigned(p, dwTarget) && CoreText::ReadUnsigned(p, dwSubLink))
                         lpNode->AddLink(dwTarget, dwSubLink, 0);
                 }
                 else if (RecognizeWord(L"addnodedata:", szLine))
@@ -351,3 +334,8 @@ private:
 
     TPArray<Node, 128> kNodes;
 };
+
+// The reader and writer are complete from here on, so every file that
+// instantiates the template can also instantiate its text form.
+#include "core_file_parser.h"
+#include "core_file_saver.h"

@@ -11,6 +11,7 @@
 // is instantiated. Users of a tree include core_system_string.h.
 #include "core_api.h"
 #include "core_templates.h"
+#include "core_system_textvalues.h"
 
 #include <cwchar>
 #include <type_traits>
@@ -59,19 +60,6 @@ template <class E, class S> struct TSaver<E, S, std::void_t<decltype(std::declva
 {
     static void Save(E* lpElement, S* lpSaver) { lpElement->Save(lpSaver); }
 };
-
-// The value behind an "addfolder:"/"addkey:" keyword: the text after the first
-// blank or tab, further blanks and tabs skipped. A keyword without value gives
-// the empty name.
-inline const wchar_t* EntryName(const wchar_t* lpLine)
-{
-    const wchar_t* p = lpLine;
-    while (*p && *p != L' ' && *p != L'\t')
-        ++p;
-    while (*p == L' ' || *p == L'\t')
-        ++p;
-    return p;
-}
 
 // Whether every component of the path, the last included, fits the walk's
 // component buffer. Leading ">" of a component return to the root and are
@@ -133,7 +121,7 @@ public:
                 }
                 if (RecognizeWord(L"addfolder:", szLine))
                 {
-                    CTreeFolder* lpFolder = lpCurrent->AppendFolder(CoreTree::EntryName(szLine));
+                    CTreeFolder* lpFolder = lpCurrent->AppendFolder(CoreText::ValueAfter(szLine, 10));
                     if (lpFolder)
                         lpCurrent = lpFolder;
                     else
@@ -146,7 +134,7 @@ public:
                 }
                 else if (RecognizeWord(L"addkey:", szLine))
                 {
-                    CTreeKey* lpKey = lpCurrent->AppendKey(CoreTree::EntryName(szLine));
+                    CTreeKey* lpKey = lpCurrent->AppendKey(CoreText::ValueAfter(szLine, 7));
                     if (lpKey)
                         LoadElement(lpKey, lpParser, lpCallback);
                     else
@@ -538,3 +526,8 @@ protected:
     CTreeFolder kRoot;
     CTreeFolder* lpCursor;
 };
+
+// The reader and writer are complete from here on, so every file that
+// instantiates the template can also instantiate its text form.
+#include "core_file_parser.h"
+#include "core_file_saver.h"

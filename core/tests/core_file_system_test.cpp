@@ -1,4 +1,8 @@
 #include "core_file_system.h"
+#include "core_system_text.h"
+#include "core_test_blocktext.h"
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -40,9 +44,11 @@ TEST(FilePaths, PathFromStringBadInput)
     EXPECT_EQ(CFile_System::PathFromString(0, L"C:\\a.txt", nullptr), Res_Error);
     EXPECT_EQ(CFile_System::PathFromString(0, nullptr, szOut), Res_Error);
     // A name longer than the splitter's parts fails without writing past them.
+    blocktext::LogCapture kLog;
     std::wstring kLong = L"C:\\data\\" + std::wstring(1500, L'n') + L".txt";
     EXPECT_EQ(CFile_System::PathFromString(CFile_System::Path_Name, kLong.c_str(), szOut), Res_Error);
     EXPECT_STREQ(szOut, L"");
+    EXPECT_TRUE(kLog.Has(L"path cannot be split"));
 }
 
 TEST(FilePaths, PathInFolderChecksTheFolderBoundaryWithoutCase)
@@ -117,4 +123,171 @@ TEST(FilePaths, FilterListsEveryTypeAndEndsWithAnEmptyPair)
     dwUsed = CFile_System::BuildFilter(kTwo, 2, szFilter, 10);
     EXPECT_EQ(FilterText(szFilter, dwUsed), L"||");
     EXPECT_EQ(CFile_System::BuildFilter(kTwo, 0, szFilter, 10), 2u);
+}
+
+// The dialogs themselves, driven by a helper thread the way a user would:
+// it types the file name into the dialog and presses OK, and it reads and
+// closes any message box. Every wait is bounded; a dialog still open at the
+// deadline is cancelled.
+namespace
+{
+struct SDialogDriver
+{
+    const wchar_t* lpTitle;
+    std::wstring kChoice;
+    std::wstring kMessage; // text of the message box, if one came up
+    std::wstring kMessageTitle;
+    volatile LONG bDone = 0;
+    bool bTyped = false;
+
+    static DWORD WINAPI Run(void* lpSelf)
+    {
+        SDialogDriver* d = static_cast<SDialogDriver*>(lpSelf);
+        DWORD dwStart = GetTickCount();
+        while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 30000)
+        {
+            bool bLate = GetTickCount() - dwStart > 15000;
+            HWND hDialog = FindWindowW(L"#32770", d->lpTitle);
+            if (hDialog && bLate)
+                PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
+            else if (hDialog && !d->bTyped && IsWindowVisible(hDialog))
+            {
+                // The explorer-style name box is a combo box (cmb13), the old one an edit (edt1).
+                HWND hName = GetDlgItem(hDialog, 0x47c);
+                if (!hName)
+                    hName = GetDlgItem(hDialog, 0x480);
+                if (hName)
+                {
+                    SetWindowTextW(hName, d->kChoice.c_str());
+                    d->bTyped = true;
+                    PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                }
+            }
+            HWND hBox = FindWindowW(L"#32770", L"Error");
+            if (hBox && d->kMessage.empty())
+            {
+                wchar_t szText[512] = L"";
+                GetDlgItemTextW(hBox, 0xFFFF, szText, 512);
+                d->kMessage = szText;
+                d->kMessageTitle = L"Error";
+                PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+            }
+            else if (hBox)
+                PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+            Sleep(50);
+        }
+        return 0;
+    }
+};
+
+struct STestRoot
+{
+    std::wstring kOldRoot, kRoot, kOutside;
+    STestRoot()
+    {
+        kOldRoot = GetRootPath();
+        wchar_t szTemp[MAX_PATH];
+        GetTempPathW(MAX_PATH, szTemp);
+        std::wstring kBase(szTemp);
+        if (!kBase.empty() && kBase.back() == L'\\')
+            kBase.pop_back();
+        kRoot = kBase + L"\\dlgroot";
+        kOutside = kBase + L"\\dlgroot2"; // shares the root's name as a prefix
+        CreateDirectoryW(kRoot.c_str(), nullptr);
+        CreateDirectoryW((kRoot + L"\\maps").c_str(), nullptr);
+        CreateDirectoryW(kOutside.c_str(), nullptr);
+        Touch(kRoot + L"\\maps\\a.txt");
+        Touch(kOutside + L"\\x.txt");
+        SetRootPath(kRoot.c_str());
+    }
+    ~STestRoot()
+    {
+        SetRootPath(kOldRoot.c_str());
+        DeleteFileW((kRoot + L"\\maps\\a.txt").c_str());
+        DeleteFileW((kRoot + L"\\new.txt").c_str());
+        DeleteFileW((kOutside + L"\\x.txt").c_str());
+        RemoveDirectoryW((kRoot + L"\\maps").c_str());
+        RemoveDirectoryW(kRoot.c_str());
+        RemoveDirectoryW(kOutside.c_str());
+    }
+    static void Touch(const std::wstring& kPath)
+    {
+        HANDLE h = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+};
+
+// Runs one dialog call while the driver answers it.
+template <class F> Result Drive(SDialogDriver& kDriver, F&& fCall)
+{
+    HANDLE hThread = CreateThread(nullptr, 0, SDialogDriver::Run, &kDriver, 0, nullptr);
+    Result r = fCall();
+    InterlockedExchange(&kDriver.bDone, 1);
+    WaitForSingleObject(hThread, 35000);
+    CloseHandle(hThread);
+    return r;
+}
+} // namespace
+
+TEST(FileDialogs, RootCheckHonoursFolderBoundaryAndCase)
+{
+    STestRoot kRoot;
+    wchar_t szOut[CFile_System::BufferSize];
+    struct Case
+    {
+        bool bSave;
+        int bRestrict;
+        std::wstring kChoice;
+        Result kResult;
+        const wchar_t* lpMessage; // the refusal shown, or null
+    } kCases[] = {
+        {false, 1, kRoot.kRoot + L"\\maps\\a.txt", Res_Ok, nullptr},
+        {false, 1, kRoot.kOutside + L"\\x.txt", Res_Error, L"You cannot load files that are not in root folder."},
+        {false, 0, kRoot.kOutside + L"\\x.txt", Res_Ok, nullptr},
+        {false, 1, kRoot.kRoot.substr(0, kRoot.kRoot.size() - 7) + L"DLGROOT\\maps\\a.txt", Res_Ok, nullptr},
+        {true, 1, kRoot.kOutside + L"\\new.txt", Res_Error, L"You cannot save files outside the root folder."},
+        {true, 1, kRoot.kRoot + L"\\new.txt", Res_Ok, nullptr},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.kChoice);
+        SDialogDriver kDriver;
+        kDriver.lpTitle = c.bSave ? L"Save File" : L"Open File";
+        kDriver.kChoice = c.kChoice;
+        szOut[0] = 0;
+        Result r = Drive(kDriver, [&] {
+            return c.bSave ? CFile_System::GetSaveName(L"Text Files", L"txt", L"maps", nullptr, szOut)
+                           : CFile_System::GetLoadName(L"Text Files", L"txt", L"maps", nullptr, szOut, c.bRestrict);
+        });
+        ASSERT_TRUE(kDriver.bTyped) << "the dialog did not come up";
+        EXPECT_EQ(r, c.kResult);
+        EXPECT_EQ(kDriver.kMessage, c.lpMessage ? c.lpMessage : L"");
+        if (c.kResult == Res_Ok)
+            EXPECT_EQ(CompareStringOrdinal(szOut, -1, c.kChoice.c_str(), -1, TRUE), CSTR_EQUAL) << szOut;
+    }
+}
+
+TEST(FileDialogs, RelativeLoadNameIsThePartBelowTheBaseFolder)
+{
+    STestRoot kRoot;
+    wchar_t szOut[CFile_System::BufferSize] = L"";
+    SDialogDriver kDriver;
+    kDriver.lpTitle = L"Open File";
+    kDriver.kChoice = kRoot.kRoot + L"\\maps\\a.txt";
+    Result r = Drive(kDriver, [&] {
+        return CFile_System::GetRelativeLoadName(kRoot.kRoot.c_str(), L"Text Files", L"txt", nullptr, nullptr, szOut);
+    });
+    EXPECT_EQ(r, Res_Ok);
+    EXPECT_STREQ(szOut, L"maps\\a.txt");
+
+    // A base folder that is only a prefix of the chosen file's folder fails.
+    SDialogDriver kOther;
+    kOther.lpTitle = L"Open File";
+    kOther.kChoice = kRoot.kRoot + L"\\maps\\a.txt";
+    std::wstring kBase = kRoot.kRoot + L"\\ma";
+    r = Drive(kOther, [&] {
+        return CFile_System::GetRelativeLoadName(kBase.c_str(), L"Text Files", L"txt", nullptr, nullptr, szOut);
+    });
+    EXPECT_EQ(r, Res_Error);
 }

@@ -163,6 +163,7 @@ TEST(ArgumentText, RoundTrips)
 TEST(ArgumentText, BadLinesAreIgnoredAndTheRestIsKept)
 {
     const std::wstring kLongName(40, L'q');
+    blocktext::LogCapture kLog;
     CSys_Argument kArgument;
     kArgument.SetName(L"kept");
     blocktext::LoadLines(kArgument,
@@ -175,6 +176,8 @@ TEST(ArgumentText, BadLinesAreIgnoredAndTheRestIsKept)
     EXPECT_EQ(kArgument.GetInt(), 7);
     EXPECT_EQ(kArgument.GetUserData(), 0xFFFFFFFFu);
     EXPECT_EQ(kArgument.GetUserParam(), 0xFFFFFFFFu);
+    EXPECT_TRUE(kLog.Has(kLongName.c_str()));
+    EXPECT_TRUE(kLog.Has(L"unknown value type 'double'"));
 
     // An unknown type word leaves the value empty.
     CSys_Argument kUnknown;

@@ -205,6 +205,7 @@ TEST(GraphText, RoundTripKeepsNodesDataLinksAndExtraData)
 
 TEST(GraphText, BadLinksDoNotLeaveTheNodeList)
 {
+    blocktext::LogCapture kLog;
     Graph kGraph;
     blocktext::LoadLines(kGraph,
                          {L"{", L"addnode:", L"{", L"addlink: 1 0", L"addlink: 9 2", L"addlink: x", L"addlink: 1",
@@ -216,6 +217,7 @@ TEST(GraphText, BadLinksDoNotLeaveTheNodeList)
     EXPECT_EQ(LinksOf(kGraph.GetNode(0)), (LinkList{{1, 0}, {E, E}, {E, E}}));
     EXPECT_EQ(LinksOf(kGraph.GetNode(1)), (LinkList{{0, E}}));
     EXPECT_STREQ(kGraph.GetNode(0)->GetName()->Get(), L"a");
+    EXPECT_TRUE(kLog.Has(L"1 links pointed past the 2 nodes"));
 
     // A file cut off inside a node keeps what was read.
     Graph kCut;

@@ -4,6 +4,7 @@
 
 #include "core_file_parser.h"
 #include "core_file_saver.h"
+#include "core_test_files.h"
 
 #include <windows.h>
 
@@ -18,16 +19,11 @@ typedef std::vector<std::wstring> Lines;
 class TempFile
 {
 public:
-    explicit TempFile(const wchar_t* lpName)
-    {
-        wchar_t szFolder[MAX_PATH];
-        GetTempPathW(MAX_PATH, szFolder);
-        kPath = std::wstring(szFolder) + lpName;
-    }
-    ~TempFile() { DeleteFileW(kPath.c_str()); }
+    explicit TempFile(const wchar_t* lpName) : kPath(kFiles.Path(lpName)) {}
     const wchar_t* Path() const { return kPath.c_str(); }
 
 private:
+    CTestFiles kFiles;
     std::wstring kPath;
 };
 
@@ -36,18 +32,11 @@ private:
 inline Lines ReadLines(const TempFile& kFile)
 {
     Lines kLines;
-    HANDLE h = CreateFileW(kFile.Path(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return kLines;
-    DWORD dwSize = GetFileSize(h, nullptr), dwRead = 0;
-    std::vector<unsigned char> kBytes(dwSize);
-    if (dwSize)
-        ReadFile(h, kBytes.data(), dwSize, &dwRead, nullptr);
-    CloseHandle(h);
-    if (dwRead < 2 || kBytes[0] != 0xFF || kBytes[1] != 0xFE)
+    std::vector<unsigned char> kBytes = CTestFiles::Read(kFile.Path());
+    if (kBytes.size() < 2 || kBytes[0] != 0xFF || kBytes[1] != 0xFE)
         return kLines;
     std::wstring kText;
-    for (DWORD i = 2; i + 1 < dwRead; i += 2)
+    for (size_t i = 2; i + 1 < kBytes.size(); i += 2)
         kText += static_cast<wchar_t>(kBytes[i] | (kBytes[i + 1] << 8));
     size_t dwStart = 0, dwEnd;
     while ((dwEnd = kText.find(L"\r\n", dwStart)) != std::wstring::npos)
@@ -117,4 +106,40 @@ inline Lines Stripped(const Lines& kLines)
                                                                                              : kLine.find_first_not_of(L"\t")));
     return kOut;
 }
+// Stands in for the process-wide log while it lives and keeps the texts of
+// the warnings and errors written to it.
+class LogCapture
+{
+public:
+    LogCapture() : kFile(L"log_capture.txt"), lpOldLog(Log)
+    {
+        kSaver.Save(kFile.Path(), 0);
+        kSaver.SetWriteCallback(&LogCapture::Receive, this);
+        Log = &kSaver;
+    }
+    ~LogCapture()
+    {
+        Log = lpOldLog;
+        kSaver.Close();
+    }
+    // Whether any warning or error contains the text.
+    bool Has(const wchar_t* lpText) const
+    {
+        for (const std::wstring& kLine : kLines)
+            if (kLine.find(lpText) != std::wstring::npos)
+                return true;
+        return false;
+    }
+    Lines kLines;
+
+private:
+    static Result Receive(unsigned long, const wchar_t* lpText, void* lpSelf)
+    {
+        static_cast<LogCapture*>(lpSelf)->kLines.push_back(lpText);
+        return Res_Ok;
+    }
+    TempFile kFile;
+    CFile_Saver kSaver;
+    CFile_Saver* lpOldLog;
+};
 } // namespace blocktext
