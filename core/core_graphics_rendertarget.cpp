@@ -1,6 +1,8 @@
 // Off-screen render targets and cube render targets.
 #include "core_graphics_rendertarget.h"
+#include "core_graphics_camera.h"
 #include "core_graphics_system.h"
+#include "core_math_vector.h"
 #include "core_graphics_log.h"
 
 namespace
@@ -276,5 +278,14 @@ Result CGraphics_RenderTargetCube::GetFaceDirection(unsigned long dwFace, D3DXVE
     if (dwFace > 5 || !lpDirection)
         return Res_Error;
     *lpDirection = D3DXVECTOR3(kDirections[dwFace][0], kDirections[dwFace][1], kDirections[dwFace][2]);
+    return Res_Ok;
+}
+
+Result CGraphics_RenderTargetCube::FaceCamera(CGraphics_Camera* lpCamera, unsigned long dwFace,
+                                              const CMath_Vector3& kPosition)
+{
+    D3DXVECTOR3 kDirection;
+    if (lpCamera && GetFaceDirection(dwFace, &kDirection))
+        lpCamera->LookAt(kPosition, kPosition + CMath_Vector3(kDirection.x, kDirection.y, kDirection.z));
     return Res_Ok;
 }

@@ -8,6 +8,9 @@
 
 #include "core_graphics_system_object.h"
 
+class CGraphics_Camera;
+class CMath_Vector3;
+
 class CORE_API CGraphics_RenderTarget : public CGraphics_System_Object
 {
 public:
@@ -62,6 +65,8 @@ public:
     IDirect3DCubeTexture9* GetTexture() const { return m_lpCubeTexture; }
     Result Begin(unsigned long dwFace);
     Result End();
+    // Points the camera from the position along the face's direction.
+    Result FaceCamera(CGraphics_Camera* lpCamera, unsigned long dwFace, const CMath_Vector3& kPosition);
 
     // The look direction of a cube face (0 to 5: +X, -X, +Y, -Y, +Z, -Z);
     // the vertical faces lean a little so they never align with an up axis.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core_graphics_system.h"
+#include "hlsl.h"
 #include "core_file_saver.h"
 #include "core_graphics_log.h"
 #include "core_system_text.h"
@@ -124,7 +125,7 @@ Result CGraphics_System::CreateCommonVS()
 
     ID3DXBuffer* lpCode = nullptr;
     ID3DXBuffer* lpErrors = nullptr;
-    HRESULT hr = D3DXCompileShader(kSource.c_str(), static_cast<UINT>(kSource.size()), nullptr, nullptr, "main",
+    HRESULT hr = HlslCompileShader(kSource.c_str(), static_cast<UINT>(kSource.size()), nullptr, nullptr, "main",
                                    m_szVertexShaderProfile, 0, &lpCode, &lpErrors, &m_lpCommonVSConstants);
     Result kResult = Res_Error;
     if (FAILED(hr) || !lpCode)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core_graphics_system.h"
+#include "hlsl.h"
 #include "core_graphics_log.h"
 
 // ---------------------------------------------------------------------------
@@ -266,8 +267,8 @@ Result CGraphics_System::DetermineDeviceCapabilities()
     m_szPixelShaderProfile[0] = 0;
     if (!m_lpDevice)
         return Res_Ok;
-    const char* lpVertex = D3DXGetVertexShaderProfile(m_lpDevice);
-    const char* lpPixel = D3DXGetPixelShaderProfile(m_lpDevice);
+    const char* lpVertex = HlslGetVertexShaderProfile(m_lpDevice);
+    const char* lpPixel = HlslGetPixelShaderProfile(m_lpDevice);
     if (lpVertex)
         strncpy(m_szVertexShaderProfile, lpVertex, 127);
     if (lpPixel)

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "core_graphics_system.h"
+#include "hlsl.h"
 #include "core_system_log.h"
 
 namespace
@@ -45,8 +46,8 @@ Result CGraphics_System::WriteInfo(const wchar_t*, CFile_Saver* lpSaver)
                    kPP.FullScreen_RefreshRateInHz);
 
     NextSection(lpSaver, 0xEEEEEE, L"Active Shader Models");
-    const char* lpVertex = m_lpDevice ? D3DXGetVertexShaderProfile(m_lpDevice) : nullptr;
-    const char* lpPixel = m_lpDevice ? D3DXGetPixelShaderProfile(m_lpDevice) : nullptr;
+    const char* lpVertex = m_lpDevice ? HlslGetVertexShaderProfile(m_lpDevice) : nullptr;
+    const char* lpPixel = m_lpDevice ? HlslGetPixelShaderProfile(m_lpDevice) : nullptr;
     lpSaver->Write(1, L"Vertex Shader Profile: <font color=\"#%06x\"><strong>%S</strong></font>", Highlight,
                    lpVertex ? lpVertex : "");
     lpSaver->Write(1, L"Pixel Shader Profile: <font color=\"#%06x\"><strong>%S</strong></font>", Highlight,

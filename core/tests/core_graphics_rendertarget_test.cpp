@@ -1,6 +1,8 @@
 // Render targets and cube render targets drawn into and read back.
 #include "core_graphics_test_support.h"
+#include "core_graphics_camera.h"
 #include "core_graphics_rendertarget.h"
+#include "core_math_vector.h"
 
 using namespace graphics_test;
 
@@ -160,4 +162,19 @@ TEST(GraphicsRenderTargetCube, FaceDirections)
     }
     D3DXVECTOR3 kDirection;
     EXPECT_EQ(CGraphics_RenderTargetCube::GetFaceDirection(6, &kDirection), Res_Error);
+
+    // The camera looks from the position along the face; other faces leave
+    // it as it was.
+    CGraphics_RenderTargetCube kCube;
+    CGraphics_Camera kCamera;
+    const CMath_Vector3 kPosition(1, 2, 3);
+    ASSERT_EQ(kCube.FaceCamera(&kCamera, 2, kPosition), Res_Ok);
+    EXPECT_FLOAT_EQ(kCamera.GetPosition().y, 2.0f);
+    EXPECT_NEAR(kCamera.GetFront().y, 1.0f, 1e-5f);
+    EXPECT_NEAR(kCamera.GetFront().z, 0.001f, 1e-5f);
+    ASSERT_EQ(kCube.FaceCamera(&kCamera, 4, kPosition), Res_Ok);
+    EXPECT_NEAR(kCamera.GetFront().z, 1.0f, 1e-5f);
+    ASSERT_EQ(kCube.FaceCamera(&kCamera, 9, CMath_Vector3(7, 7, 7)), Res_Ok);
+    EXPECT_FLOAT_EQ(kCamera.GetPosition().x, 1.0f);
+    EXPECT_NEAR(kCamera.GetFront().z, 1.0f, 1e-5f);
 }
