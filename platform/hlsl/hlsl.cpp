@@ -182,7 +182,7 @@ HRESULT HlslGatherFragments(const char* pSrcData, UINT dwSrcDataLen, const D3DXM
             if (!fn)
                 diag.Error(f.loc, "fragment function '" + f.function + "' not found");
             std::vector<const Function*> one{fn};
-            Generate(prog, "", &one, profile, diag);  // type-checks the fragment on its own
+            Generate(prog, "", &one, profile, diag, true);  // type-checks the fragment on its own
         }
         std::string text = TokensToText(toks);
         std::vector<uint32_t> buf{kFragmentMagic, 1, static_cast<uint32_t>(text.size())};

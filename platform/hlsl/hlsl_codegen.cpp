@@ -93,7 +93,8 @@ struct Frame
 class Generator
 {
   public:
-    Generator(const Program& prog, Profile profile, const Diagnostics& diag) : m_prog(prog), m_diag(diag)
+    Generator(const Program& prog, Profile profile, const Diagnostics& diag, bool checkOnly)
+        : m_prog(prog), m_diag(diag), m_checkOnly(checkOnly)
     {
         m_ir.profile = profile;
         m_vs = profile == PR_VS2 || profile == PR_VS3;
@@ -1027,6 +1028,15 @@ class Generator
         return id;
     }
 
+    bool IsInputSemantic(const Semantic& s) const
+    {
+        if (m_vs)
+            return UsageCode(s.name) >= 0;
+        if (m_ir.profile == PR_PS2)
+            return (s.name == "TEXCOORD" && s.index < 8) || (s.name == "COLOR" && s.index < 2);
+        return s.name == "VPOS" || s.name == "VFACE" || (UsageCode(s.name) >= 0 && s.name != "POSITION");
+    }
+
     bool IsOutputSemantic(const Semantic& s) const
     {
         if (m_vs)
@@ -1106,7 +1116,7 @@ class Generator
             out.insert(out.end(), v.c.begin(), v.c.end());
             return;
         }
-        int reg = InputReg(s, t.cols, loc);
+        int reg = m_checkOnly && !IsInputSemantic(s) ? NewTemp() : InputReg(s, t.cols, loc);
         std::vector<Comp> c = RegComps(reg, t.cols);
         out.insert(out.end(), c.begin(), c.end());
     }
@@ -1230,6 +1240,8 @@ class Generator
 
     void FinishOutputs(const std::vector<OutputSlot>& slots)
     {
+        if (m_checkOnly)
+            return;
         bool hasPosition = false, hasColor = false;
         for (const OutputSlot& s : slots)
         {
@@ -1429,10 +1441,10 @@ class Generator
         case SK_Do: Loop(s); break;
         case SK_Return:
         {
-            Frame& f = m_frames.back();
+            int doneVar = m_frames.back().doneVar;
             LValue lv;
-            lv.var = f.retVar;
-            lv.t = m_vars[f.retVar].t;
+            lv.var = m_frames.back().retVar;
+            lv.t = m_vars[lv.var].t;
             for (int i = 0; i < lv.t.Comps(); ++i)
                 lv.idx.push_back(i);
             const Function* fn = m_callStack.back();
@@ -1444,7 +1456,7 @@ class Generator
             }
             else if (fn->ret.base != BT_Void)
                 m_diag.Error(s.loc, "function must return a value");
-            SetDone(f.doneVar);
+            SetDone(doneVar);
             break;
         }
         case SK_Break:
@@ -2212,18 +2224,21 @@ class Generator
     std::vector<Comp> SinCos(const std::vector<Comp>& x, int which)
     {
         std::vector<Comp> out;
-        for (const Comp& c : x)
+        // reduce to [-pi, pi], all components at once
+        const float kTwoPi = 6.283185307f;
+        size_t n = x.size();
+        std::vector<Comp> red = VecN(OP_MAD, x, std::vector<Comp>(n, Lit(1.0f / kTwoPi)), std::vector<Comp>(n, Lit(0.5f)));
+        red = VecN(OP_FRC, red);
+        red = VecN(OP_MAD, red, std::vector<Comp>(n, Lit(kTwoPi)), std::vector<Comp>(n, Lit(-3.141592654f)));
+        for (size_t i = 0; i < n; ++i)
         {
+            const Comp& c = x[i];
             if (c.k != CK_Reg)
             {
                 out.push_back(Lit(which == 0 ? std::sin(LitOf(c)) : std::cos(LitOf(c))));
                 continue;
             }
-            // reduce to [-pi, pi]
-            const float kTwoPi = 6.283185307f;
-            Comp r = Vec(OP_MAD, {c}, {Lit(1.0f / kTwoPi)}, {Lit(0.5f)})[0];
-            r = Vec(OP_FRC, {r})[0];
-            r = Vec(OP_MAD, {r}, {Lit(kTwoPi)}, {Lit(-3.141592654f)})[0];
+            Comp r = red[i];
             int t = NewTemp();
             Inst in;
             in.op = OP_SINCOS;
@@ -2575,6 +2590,7 @@ class Generator
     Loc m_loc;
     int m_depth = 0;
     bool m_loopControl = false;
+    bool m_checkOnly = false;
     std::map<std::string, std::vector<Comp>> m_cse;
     std::vector<Var> m_vars;
     std::vector<std::map<std::string, int>> m_scopes;
@@ -2592,10 +2608,12 @@ class Generator
 } // namespace
 
 std::vector<uint32_t> Generate(const Program& prog, const std::string& entry, const std::vector<const Function*>* fragments,
-                               Profile profile, const Diagnostics& diag)
+                               Profile profile, const Diagnostics& diag, bool checkOnly)
 {
-    Generator g(prog, profile, diag);
+    Generator g(prog, profile, diag, checkOnly);
     IrProgram& ir = g.Run(entry, fragments);
+    if (checkOnly)
+        return {};
     return Assemble(ir, diag);
 }
 } // namespace hlsl

@@ -695,8 +695,10 @@ class Parser
     ExprP Expression()
     {
         ExprP e = AssignExpr();
-        while (Is(","))
+        for (int chain = 0; Is(","); ++chain)
         {
+            if (chain > 256)
+                Fail("expression too complex");
             Loc loc = Cur().loc;
             ++m_pos;
             ExprP c = Node(EK_Comma, loc);
@@ -770,8 +772,10 @@ class Parser
         if (level >= static_cast<int>(ops.size()))
             return Unary();
         ExprP l = Binary(level + 1);
-        for (;;)
+        for (int chain = 0;; ++chain)
         {
+            if (chain > 256)
+                Fail("expression too complex");
             const char* found = nullptr;
             if (Cur().kind == TK_Punct)
                 for (const char* o : ops[level])
@@ -898,8 +902,10 @@ class Parser
 
     ExprP Postfix(ExprP e)
     {
-        for (;;)
+        for (int chain = 0;; ++chain)
         {
+            if (chain > 256)
+                Fail("expression too complex");
             Loc loc = Cur().loc;
             if (Accept("."))
             {
