@@ -246,6 +246,18 @@ class Generator
                     s.swz[i] = static_cast<uint8_t>(i);
             return s;
         }
+        std::string key = CseKey(identityFill ? 1 : 0, false, {&c});
+        auto memo = m_gathers.find(key);
+        if (memo != m_gathers.end())
+            return memo->second;
+        Src result = GatherNew(c, identityFill);
+        m_gathers[key] = result;
+        return result;
+    }
+
+    Src GatherNew(const std::vector<Comp>& c, bool identityFill)
+    {
+        int n = static_cast<int>(c.size());
         int t = NewTemp();
         std::vector<bool> done(n, false);
         for (int i = 0; i < n; ++i)
@@ -1543,12 +1555,12 @@ class Generator
                 Scoped(*s.elseS);
             return;
         }
-        std::vector<Var> before = m_vars;
+        std::vector<std::vector<Comp>> before = Snapshot();
         m_branch.push_back(c.c[0]);
         Scoped(*s.thenS);
         m_branch.pop_back();
-        std::vector<Var> thenVars = m_vars;
-        m_vars = before;
+        std::vector<std::vector<Comp>> thenVars = Snapshot();
+        Restore(before);
         if (s.elseS)
         {
             Comp nc = Vec(OP_ADD, {Lit(1)}, {Neg(c.c[0])})[0];
@@ -1557,8 +1569,26 @@ class Generator
             m_branch.pop_back();
         }
         for (size_t i = 0; i < m_vars.size(); ++i)
-            if (thenVars[i].c != m_vars[i].c)
-                m_vars[i].c = SelectAll(c, thenVars[i].c, m_vars[i].c);
+            if (!m_vars[i].isConst && thenVars[i] != m_vars[i].c)
+                m_vars[i].c = SelectAll(c, thenVars[i], m_vars[i].c);
+    }
+
+    // Values of the assignable variables (constants and uniforms never change).
+    std::vector<std::vector<Comp>> Snapshot() const
+    {
+        std::vector<std::vector<Comp>> r(m_vars.size());
+        for (size_t i = 0; i < m_vars.size(); ++i)
+            if (!m_vars[i].isConst)
+                r[i] = m_vars[i].c;
+        return r;
+    }
+
+    void Restore(std::vector<std::vector<Comp>>& snap)
+    {
+        m_vars.resize(snap.size());
+        for (size_t i = 0; i < snap.size(); ++i)
+            if (!m_vars[i].isConst)
+                m_vars[i].c = snap[i];
     }
 
     std::vector<Comp> SelectAll(const Value& c, const std::vector<Comp>& a, const std::vector<Comp>& b)
@@ -2370,6 +2400,18 @@ class Generator
                 return MakeValue(x.t, {Lit(p[1] * q[2] - p[2] * q[1]), Lit(p[2] * q[0] - p[0] * q[2]),
                                        Lit(p[0] * q[1] - p[1] * q[0])});
             }
+            {
+                int t = NewTemp();
+                Inst in;
+                in.op = OP_CRS;
+                in.dst = t;
+                in.mask = 7;
+                in.ns = 2;
+                in.s[0] = Gather(x.c);
+                in.s[1] = Gather(y.c);
+                m_ir.code.push_back(in);
+                return MakeValue(x.t, RegComps(t, 3));
+            }
             // x.yzx * y.zxy - x.zxy * y.yzx
             std::vector<Comp> a1{x.c[1], x.c[2], x.c[0]}, b1{y.c[2], y.c[0], y.c[1]};
             std::vector<Comp> a2{x.c[2], x.c[0], x.c[1]}, b2{y.c[1], y.c[2], y.c[0]};
@@ -2592,6 +2634,7 @@ class Generator
     bool m_loopControl = false;
     bool m_checkOnly = false;
     std::map<std::string, std::vector<Comp>> m_cse;
+    std::map<std::string, Src> m_gathers;
     std::vector<Var> m_vars;
     std::vector<std::map<std::string, int>> m_scopes;
     std::vector<Frame> m_frames;
