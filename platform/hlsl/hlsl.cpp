@@ -426,6 +426,26 @@ class FragmentLinker : public CHlsl_FragmentLinker
 };
 } // namespace
 
+UINT HlslCountInstructions(const DWORD* pCode, UINT dwWords)
+{
+    UINT n = 0;
+    for (UINT i = 1; pCode && i < dwWords;)
+    {
+        DWORD op = pCode[i] & 0xFFFF;
+        if (op == 0xFFFF)
+            break;
+        if (op == 0xFFFE)
+        {
+            i += 1 + (pCode[i] >> 16);
+            continue;
+        }
+        if (op != 31 && op != 81)  // dcl, def
+            ++n;
+        i += 1 + ((pCode[i] >> 24) & 0xF);
+    }
+    return n;
+}
+
 const char* HlslGetVertexShaderProfile(IDirect3DDevice9* pDevice) { return ProfileFor(pDevice, true); }
 const char* HlslGetPixelShaderProfile(IDirect3DDevice9* pDevice) { return ProfileFor(pDevice, false); }
 

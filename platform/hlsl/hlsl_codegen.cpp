@@ -2309,50 +2309,60 @@ class Generator
         auto A = [&](int i, int j) { return a.c[i * ac + j]; };
         auto B = [&](int i, int j) { return bv ? b.c[i] : b.c[i * bc + j]; };
         std::vector<Comp> out(ar * bc);
+        auto rowOfA = [&](int i) { std::vector<Comp> r; for (int m = 0; m < k; ++m) r.push_back(A(i, m)); return r; };
+        auto colOfA = [&](int m) { std::vector<Comp> r; for (int i = 0; i < ar; ++i) r.push_back(A(i, m)); return r; };
+        auto rowOfB = [&](int m) { std::vector<Comp> r; for (int j = 0; j < bc; ++j) r.push_back(B(m, j)); return r; };
+        auto colOfB = [&](int j) { std::vector<Comp> r; for (int m = 0; m < k; ++m) r.push_back(B(m, j)); return r; };
+        // moves needed to bring components into one register
+        auto g = [](const std::vector<Comp>& c) { int n = Groups(c); return n > 1 ? n : 0; };
+        // three ways: one dot per element, or sums of scaled rows of B, or of scaled columns of A
+        int dotCost = ar * bc, rowCost = ar * k * ((bc + 3) / 4), colCost = bc * k * ((ar + 3) / 4);
         for (int i = 0; i < ar; ++i)
+            dotCost += g(rowOfA(i));
+        for (int j = 0; j < bc; ++j)
+            dotCost += g(colOfB(j));
+        for (int m = 0; m < k; ++m)
         {
-            std::vector<Comp> rowA;
-            for (int j = 0; j < k; ++j)
-                rowA.push_back(A(i, j));
-            // dot form: one dot per result column; sum form: mul + mads over B's rows
-            int dotCost = 0, sumCost = 0;
-            for (int j = 0; j < bc; ++j)
-            {
-                std::vector<Comp> colB;
-                for (int m = 0; m < k; ++m)
-                    colB.push_back(B(m, j));
-                dotCost += 1 + std::max(0, Groups(colB) - 1) + std::max(0, Groups(rowA) - 1);
-            }
-            for (int m = 0; m < k; ++m)
-            {
-                std::vector<Comp> rowB;
-                for (int j = 0; j < bc; ++j)
-                    rowB.push_back(B(m, j));
-                sumCost += (bc + 3) / 4 + std::max(0, Groups(rowB) - 1);
-            }
-            if (dotCost <= sumCost)
+            rowCost += g(rowOfB(m));
+            colCost += g(colOfA(m));
+        }
+        if (k < 2)
+            dotCost = rowCost + 1;
+        if (dotCost <= rowCost && dotCost <= colCost)
+        {
+            for (int i = 0; i < ar; ++i)
             {
                 int t = k >= 3 && bc <= 4 ? NewTemp() : -1;  // the dots of one row share a register
                 for (int j = 0; j < bc; ++j)
-                {
-                    std::vector<Comp> colB;
-                    for (int m = 0; m < k; ++m)
-                        colB.push_back(B(m, j));
-                    out[i * bc + j] = Dot(rowA, colB, t, j);
-                }
+                    out[i * bc + j] = Dot(rowOfA(i), colOfB(j), t, j);
             }
-            else
+        }
+        else if (rowCost <= colCost)
+        {
+            for (int i = 0; i < ar; ++i)
             {
                 std::vector<Comp> acc;
                 for (int m = 0; m < k; ++m)
                 {
-                    std::vector<Comp> rowB, s(bc, rowA[m]);
-                    for (int j = 0; j < bc; ++j)
-                        rowB.push_back(B(m, j));
-                    acc = acc.empty() ? VecN(OP_MUL, s, rowB) : VecN(OP_MAD, s, rowB, acc);
+                    std::vector<Comp> sc(bc, A(i, m));
+                    acc = acc.empty() ? VecN(OP_MUL, sc, rowOfB(m)) : VecN(OP_MAD, sc, rowOfB(m), acc);
                 }
                 for (int j = 0; j < bc; ++j)
                     out[i * bc + j] = acc[j];
+            }
+        }
+        else
+        {
+            for (int j = 0; j < bc; ++j)
+            {
+                std::vector<Comp> acc;
+                for (int m = 0; m < k; ++m)
+                {
+                    std::vector<Comp> sc(ar, B(m, j));
+                    acc = acc.empty() ? VecN(OP_MUL, colOfA(m), sc) : VecN(OP_MAD, colOfA(m), sc, acc);
+                }
+                for (int i = 0; i < ar; ++i)
+                    out[i * bc + j] = acc[i];
             }
         }
         Type t;

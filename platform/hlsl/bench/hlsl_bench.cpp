@@ -206,26 +206,6 @@ VS_OUT main(VS_IN v)
     return s;
 }
 
-int CountInstructions(const DWORD* code, size_t words)
-{
-    int n = 0;
-    for (size_t i = 1; i < words;)
-    {
-        DWORD op = code[i] & 0xFFFF;
-        if (op == 0xFFFF)
-            break;
-        if (op == 0xFFFE)
-        {
-            i += 1 + (code[i] >> 16);
-            continue;
-        }
-        if (op != 31 && op != 81)
-            ++n;
-        i += 1 + ((code[i] >> 24) & 0xF);
-    }
-    return n;
-}
-
 int Lines(const std::string& s)
 {
     int n = 0;
@@ -252,7 +232,7 @@ bool Run(const char* name, const std::string& src, const char* profile, int hand
                 errors->Release();
             return false;
         }
-        count = CountInstructions(static_cast<const DWORD*>(code->GetBufferPointer()), code->GetBufferSize() / 4);
+        count = static_cast<int>(HlslCountInstructions(static_cast<const DWORD*>(code->GetBufferPointer()), code->GetBufferSize() / 4));
         code->Release();
     }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRuns;

@@ -209,3 +209,29 @@ TEST(HlslCompile, ErrorsGiveLocationAndNoCode)
         }
     }
 }
+
+TEST(HlslCompile, InstructionCountsOfCommonForms)
+{
+    const struct
+    {
+        const char* profile;
+        const char* src;
+        UINT count;
+    } cases[] = {
+        {"vs_2_0", "float4x4 m; float4 main(float4 p : POSITION) : POSITION { return mul(p, m); }", 4},      // 4 dp4
+        {"vs_2_0", "float4x4 m; float4 main(float4 p : POSITION) : POSITION { return mul(m, p); }", 4},      // mul + 3 mad
+        {"vs_3_0", "float4x3 m; float4 main(float4 p : POSITION) : POSITION { return float4(mul(p, m), 1); }", 4},
+        {"ps_2_0", "float4 a; float4 b; float4 main(float4 c : COLOR0) : COLOR { return saturate(c * a + b); }", 2},
+        {"ps_3_0", "float4 a; float4 main(float4 c : COLOR0) : COLOR { return saturate(c * a); }", 1},
+        {"ps_2_0", "sampler2D s; float4 main(float2 uv : TEXCOORD0) : COLOR { float4 t = tex2D(s, uv); return t * t.a; }", 3},
+        {"ps_2_0", "float4 main(float2 uv : TEXCOORD0) : COLOR { return uv.x > 0.5 ? 1 : 0.25; }", 3},  // add, cmp, mov
+    };
+    for (const auto& c : cases)
+    {
+        CompileResult r;
+        Compile(r, c.src, c.profile);
+        ASSERT_EQ(r.hr, D3D_OK) << r.errors;
+        EXPECT_EQ(HlslCountInstructions(r.code.data(), static_cast<UINT>(r.code.size())), c.count)
+            << c.src << "\n" << Disassemble(r.code);
+    }
+}
