@@ -83,5 +83,43 @@ private:
     unsigned long dwTypeStack[TypeStackSize];
     unsigned long dwTypeStackDepth;
     void* lpLock; // CRITICAL_SECTION, kept opaque so this header needs no windows.h
-    unsigned long dwLoggedAllocations;
+};
+
+// Measures the process's memory use between two points and writes it to the log.
+class CORE_API CSys_MemoryProfiler
+{
+public:
+    struct SCounters
+    {
+        unsigned long long qwPageFaultCount;
+        unsigned long long qwPeakWorkingSet;
+        unsigned long long qwWorkingSet;
+        unsigned long long qwPeakPagedPool;
+        unsigned long long qwPagedPool;
+        unsigned long long qwPeakNonPagedPool;
+        unsigned long long qwNonPagedPool;
+        unsigned long long qwPageFileUsage;
+        unsigned long long qwPeakPageFileUsage;
+    };
+
+    CSys_MemoryProfiler();
+    ~CSys_MemoryProfiler();
+
+    Result Begin();
+    Result End();
+    Result End(int bWrite, const wchar_t* lpTitle);
+    Result WriteToLog(const wchar_t* lpTitle);
+    Result WriteTotalToLog(const wchar_t* lpTitle);
+    Result WriteCurrentToLog(const wchar_t* lpTitle);
+
+    const SCounters& GetDifference() const { return kDelta; }
+    // The process's memory counters now; 0 when the process cannot be queried.
+    static int ReadProcessCounters(SCounters& kCounters);
+
+private:
+    Result WriteTotals(const wchar_t* lpTitle, int bWithStatus);
+
+    SCounters kStart;
+    SCounters kEnd;
+    SCounters kDelta;
 };

@@ -439,3 +439,9 @@ private:
     unsigned long dwCount;
     unsigned long dwCapacity;
 };
+
+#include "core_templates_pool.h"
+#include "core_templates_matrix.h"
+#include "core_templates_tree.h"
+#include "core_templates_graph.h"
+#include "core_templates_channel.h"

@@ -1,0 +1,260 @@
+#include "core_file_saver.h"
+
+#include "core_file_parser.h"
+#include "core_system_format.h"
+#include "core_templates.h"
+
+#include <windows.h>
+#include <cstdarg>
+#include <cwchar>
+
+namespace
+{
+enum : wchar_t { Unit_Mark = 0xFEFF, Unit_Tab = 0x0009 };
+
+inline wchar_t Invert(wchar_t c) { return static_cast<wchar_t>(~c); }
+
+void InvertUnits(wchar_t* lpUnits, unsigned long dwCount)
+{
+    for (unsigned long i = 0; i < dwCount; ++i)
+        lpUnits[i] = Invert(lpUnits[i]);
+}
+
+// Holds the log's lock for the length of one Write.
+class CLogLockScope
+{
+public:
+    CLogLockScope(int bEntered, CFile_Saver* lpSaver, void (CFile_Saver::*fnLeave)())
+        : bHeld(bEntered), lpOwner(lpSaver), fnRelease(fnLeave)
+    {
+    }
+    ~CLogLockScope()
+    {
+        if (bHeld)
+            (lpOwner->*fnRelease)();
+    }
+
+private:
+    int bHeld;
+    CFile_Saver* lpOwner;
+    void (CFile_Saver::*fnRelease)();
+};
+} // namespace
+
+CFile_Saver::CFile_Saver()
+    : dwScrambled(0), hFile(nullptr), dwBlockDepth(0), dwInsetSize(3), lpWriteCallback(nullptr),
+      lpCallbackUserData(nullptr), bUnicode(0), bWriteFailed(0), lpMemoryTarget(nullptr)
+{
+    szLine[0] = 0;
+}
+
+CFile_Saver::~CFile_Saver() { Close(); }
+
+Result CFile_Saver::Save(const wchar_t* lpFileName, int bScrambled)
+{
+    Close();
+    if (!lpFileName)
+        return Res_Error;
+    // A read-only file is never replaced (also where the process could
+    // override the protection).
+    DWORD dwAttributes = GetFileAttributesW(lpFileName);
+    if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY))
+        return Res_Error;
+    HANDLE hNew = CreateFileW(lpFileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hNew == INVALID_HANDLE_VALUE)
+        return Res_Error;
+    hFile = hNew;
+    dwScrambled = bScrambled ? 1 : 0;
+    bWriteFailed = 0;
+    return Res_Ok;
+}
+
+Result CFile_Saver::Close()
+{
+    if (lpMemoryTarget)
+    {
+        lpMemoryTarget = nullptr;
+        dwBlockDepth = 0;
+        return bWriteFailed ? Res_Error : Res_Ok;
+    }
+    if (hFile)
+    {
+        if (!CloseHandle(static_cast<HANDLE>(hFile)))
+            bWriteFailed = 1;
+        hFile = nullptr;
+        dwBlockDepth = 0;
+        return bWriteFailed ? Res_Error : Res_Ok;
+    }
+    dwBlockDepth = 0;
+    return Res_Ok;
+}
+
+Result CFile_Saver::SaveToMemory(CFile_Parser* lpTarget, int bScrambled)
+{
+    Close();
+    if (!lpTarget)
+        return Res_Error;
+    lpMemoryTarget = lpTarget;
+    dwScrambled = bScrambled ? 1 : 0;
+    bWriteFailed = 0;
+    return Res_Ok;
+}
+
+Result CFile_Saver::WriteBytes(const void* lpBytes, unsigned long dwBytes)
+{
+    if (lpMemoryTarget)
+    {
+        if (lpMemoryTarget->AddMemory(lpBytes, dwBytes))
+            return Res_Ok;
+        bWriteFailed = 1;
+        return Res_Error;
+    }
+    DWORD dwWritten = 0;
+    if (!WriteFile(static_cast<HANDLE>(hFile), lpBytes, dwBytes, &dwWritten, nullptr) || dwWritten != dwBytes)
+    {
+        bWriteFailed = 1;
+        return Res_Error;
+    }
+    return Res_Ok;
+}
+
+Result CFile_Saver::WriteUnits(const wchar_t* lpUnits, unsigned long dwCount)
+{
+    if (!IsOpen())
+        return Res_NoFileOpen;
+    if (!dwCount)
+        return Res_Ok;
+    if (!dwScrambled)
+        return WriteBytes(lpUnits, dwCount * sizeof(wchar_t));
+    wchar_t szChunk[512];
+    Result kResult = Res_Ok;
+    while (dwCount)
+    {
+        unsigned long dwPart = Min<unsigned long>(dwCount, 512);
+        for (unsigned long i = 0; i < dwPart; ++i)
+            szChunk[i] = Invert(lpUnits[i]);
+        if (!WriteBytes(szChunk, dwPart * sizeof(wchar_t)))
+            kResult = Res_Error;
+        lpUnits += dwPart;
+        dwCount -= dwPart;
+    }
+    return kResult;
+}
+
+Result CFile_Saver::WriteLineEnd()
+{
+    static const wchar_t kLineEnd[2] = {L'\r', L'\n'};
+    return WriteUnits(kLineEnd, 2);
+}
+
+Result CFile_Saver::Write(unsigned long dwType, const wchar_t* lpFormat, ...)
+{
+    if (!IsOpen())
+        return Res_NoFileOpen;
+    CLogLockScope kLock(EnterLogLock(), this, &CFile_Saver::LeaveLogLock);
+    int bFailed = 0;
+    if (!bUnicode)
+    {
+        wchar_t cMark = Unit_Mark;
+        bFailed |= !WriteUnits(&cMark, 1);
+        bUnicode = 1;
+    }
+    if (dwType != 0)
+        bFailed |= !WriteLevelMarkup(dwType, 1);
+
+    // Indentation (plain lines only) and text share the line buffer; a line
+    // holds at most Saver_LineSize - 1 characters, longer text is cut.
+    unsigned long dwIndent = 0;
+    if (dwType == 0)
+    {
+        dwIndent = Min<unsigned long>(dwBlockDepth, Saver_LineSize - 1);
+        wmemset(szLine, Unit_Tab, dwIndent);
+    }
+    va_list kArgs;
+    va_start(kArgs, lpFormat);
+    unsigned long dwCount = FormatBounded(szLine + dwIndent, Saver_LineSize - dwIndent, lpFormat, kArgs);
+    va_end(kArgs);
+
+    if (dwType == 0)
+    {
+        // One write per plain line: indentation, text and line end.
+        const wchar_t szLineEnd[2] = {L'\r', L'\n'};
+        unsigned long dwTotal = dwIndent + dwCount;
+        if (dwTotal + 2 <= Saver_LineSize)
+        {
+            szLine[dwTotal] = szLineEnd[0];
+            szLine[dwTotal + 1] = szLineEnd[1];
+            if (dwScrambled)
+                InvertUnits(szLine, dwTotal + 2);
+            bFailed |= !WriteBytes(szLine, (dwTotal + 2) * sizeof(wchar_t));
+        }
+        else
+        {
+            bFailed |= !WriteUnits(szLine, dwTotal);
+            bFailed |= !WriteLineEnd();
+        }
+        return bFailed ? Res_Error : Res_Ok;
+    }
+
+    wchar_t* lpText = szLine;
+    if (dwScrambled == 1)
+        InvertUnits(lpText, dwCount);
+    bFailed |= !WriteBytes(lpText, dwCount * sizeof(wchar_t));
+    if (lpWriteCallback && ((dwType & 0xFFFF) == 2 || (dwType & 0xFFFF) == 3 || (dwType & Saver_CallbackFlag)))
+        lpWriteCallback(dwType, lpText, lpCallbackUserData);
+    bFailed |= !WriteLevelMarkup(dwType, 0);
+    bFailed |= !WriteLineEnd();
+    return bFailed ? Res_Error : Res_Ok;
+}
+
+Result CFile_Saver::StartBlock()
+{
+    ++dwBlockDepth;
+    return Write(0, L"{");
+}
+
+Result CFile_Saver::EndBlock()
+{
+    Result kResult = Write(0, L"}");
+    if (dwBlockDepth)
+        --dwBlockDepth;
+    return kResult;
+}
+
+Result CFile_Saver::WriteBinary(const void* lpBuffer, unsigned long dwBytes)
+{
+    if (!lpBuffer)
+        return Res_NullArgument;
+    if (!dwBytes)
+        return Res_ZeroLength;
+    if (!IsOpen())
+        return Res_NoFileOpen;
+    return WriteBytes(lpBuffer, dwBytes);
+}
+
+Result CFile_Saver::SetWriteCallback(PFN_SaverWriteCallback lpCallback, void* lpUserData)
+{
+    lpWriteCallback = lpCallback;
+    lpCallbackUserData = lpUserData;
+    return Res_Ok;
+}
+
+unsigned long CFile_Saver::GetInsetSize() const { return dwInsetSize; }
+
+Result CFile_Saver::SetInsetSize(unsigned long dwSize)
+{
+    dwInsetSize = dwSize;
+    return Res_Ok;
+}
+
+int CFile_Saver::GetUnicode() const { return bUnicode; }
+
+Result CFile_Saver::SetUnicode(int bFlag)
+{
+    bUnicode = bFlag;
+    return Res_Ok;
+}
+
+int CFile_Saver::IsOpen() const { return hFile || lpMemoryTarget ? 1 : 0; }
+unsigned long CFile_Saver::GetBlockDepth() const { return dwBlockDepth; }
+int CFile_Saver::HasWriteFailed() const { return bWriteFailed; }

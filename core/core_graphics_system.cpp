@@ -1,0 +1,674 @@
+// The graphics system: device, frame, device loss and reset.
+#include <windows.h>
+#include <cstring>
+#include <new>
+
+#include "core_graphics_system.h"
+#include "core_graphics_indexbuffer.h"
+#include "core_graphics_log.h"
+#include "core_system_init.h"
+#include "core_system_memory.h"
+
+namespace
+{
+// Allocation of an object owned by the system, counted in the library's
+// memory accounting.
+template <class T> T* NewCounted()
+{
+    T* lpObject = new (std::nothrow) T;
+    if (lpObject)
+    {
+        IncreaseMemoryCount();
+        if (MM)
+            MM->AddAllocation(lpObject, L"core_graphics_system", sizeof(T), __LINE__, 1, L"");
+    }
+    return lpObject;
+}
+
+template <class T> void DeleteCounted(T*& lpObject)
+{
+    if (!lpObject)
+        return;
+    if (MM)
+        MM->RemoveAllocation(lpObject);
+    DecreaseMemoryCount();
+    delete lpObject;
+    lpObject = nullptr;
+}
+
+// Longest wait for the driver to finish its command buffer.
+const DWORD MaxFlushMilliseconds = 1000;
+} // namespace
+
+void CGraphics_System::ReleaseObject(IUnknown** lpObject)
+{
+    if (*lpObject)
+    {
+        (*lpObject)->Release();
+        *lpObject = nullptr;
+    }
+}
+
+CGraphics_System::CGraphics_System()
+    : m_dHardwareCursor(1), m_lpD3D(nullptr), m_lpDevice(nullptr), m_kPresentParameters{}, m_lpSwapChain(nullptr),
+      m_dDeviceLost(1), m_dDeviceRestored(0), m_dCurrentDisplayMode(-1), m_kDisplayModeMin{1024, 768, 0, 0},
+      m_kDisplayModeMax{10000, 10000, 0, 10000}, m_lpEffectsSystem(nullptr), m_lpSpriteRenderer(nullptr),
+      m_lpPolygonRenderer(nullptr), m_lpPrimitiveRenderer(nullptr), m_lpTextureManager(nullptr),
+      m_lpMaterialManager(nullptr), m_lpFontManager(nullptr), m_lpModelManager(nullptr), m_lpFragmentList(nullptr),
+      m_lpVDManager(nullptr), m_dSupportR2VB(0), m_dSupportRTA16B16G16R16F(0), m_dSupportRTR32F(0),
+      m_dSupportRTR16F(0), m_dSupportIndependentRTBitDepth(0), m_dSupportRTPostPSBlending(0),
+      m_dwMaxTextureWidth(0), m_dwMaxTextureHeight(0), m_dwNumSimultaneousRTs(0), m_szVertexShaderProfile{},
+      m_szPixelShaderProfile{}, m_szScreenshotPath{}, m_dScreenshotScheduled(0), m_kMultiSampleSupport{},
+      m_dRendering(0), m_dwLockOwner(0), m_dLockDepth(0), m_kViewport{}, m_dDriverFlushStatus(0),
+      m_lpQuery(nullptr), m_kMaterialCreationData{1, 1, 1, 1, 0}, m_lpCursorD3DTexture(nullptr),
+      m_lpCommonVS(nullptr), m_lpCommonVSConstants(nullptr), m_dFinished(0), m_dShuttingDown(0)
+{
+    InitializeCriticalSection(&m_kDeviceLock);
+    // The sprite, polygon and primitive renderers, the effects system and the
+    // five resource managers are created here, in this order, as their
+    // classes join the library; each gets the system pointer.
+    m_lpQuery = NewCounted<CGraphics_Query>();
+    m_kCachedTextures.SetGrowStep(128);
+}
+
+CGraphics_System::~CGraphics_System()
+{
+    ReleaseCursorTexture();
+    Destroy();
+    m_kDisplayModes.DeleteAll();
+    m_kRenderingLayers.DeleteAll();
+    DeleteCounted(m_lpQuery);
+    m_kCachedTextures.DeleteAll();
+    DeleteCriticalSection(&m_kDeviceLock);
+}
+
+Result CGraphics_System::Create(int dWindowed, HWND hWindow)
+{
+    m_dShuttingDown = 0;
+    m_lpD3D = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!m_lpD3D)
+    {
+        GraphicsLog(3, L"Graphics::CGraphics_System(): failed to initialize D3D object");
+        Destroy();
+        return Res_Error;
+    }
+    DetermineD3DCapabilities();
+    EnumerateDisplayModes();
+
+    if (m_dCurrentDisplayMode == -1)
+    {
+        m_dCurrentDisplayMode = 0;
+        D3DDISPLAYMODE kCurrent;
+        if (SUCCEEDED(m_lpD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &kCurrent)))
+            for (unsigned long i = 0; i < m_kDisplayModes.GetNumItems(); ++i)
+            {
+                const CGraphics_DisplayMode* lpMode = m_kDisplayModes[i];
+                if (lpMode->m_dwWidth == kCurrent.Width && lpMode->m_dwHeight == kCurrent.Height &&
+                    lpMode->m_dwRefreshRate == kCurrent.RefreshRate)
+                    m_dCurrentDisplayMode = static_cast<int>(i);
+            }
+    }
+
+    const CGraphics_DisplayMode* lpCurrent = m_kDisplayModes.Get(static_cast<unsigned long>(m_dCurrentDisplayMode));
+    m_kPresentParameters = D3DPRESENT_PARAMETERS{};
+    if (dWindowed == 1)
+    {
+        RECT kClient{};
+        GetClientRect(hWindow, &kClient);
+        m_kPresentParameters.BackBufferWidth = static_cast<UINT>(kClient.right - kClient.left);
+        m_kPresentParameters.BackBufferHeight = static_cast<UINT>(kClient.bottom - kClient.top);
+    }
+    else if (lpCurrent)
+    {
+        m_kPresentParameters.BackBufferWidth = lpCurrent->m_dwWidth;
+        m_kPresentParameters.BackBufferHeight = lpCurrent->m_dwHeight;
+    }
+    m_kPresentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    m_kPresentParameters.BackBufferCount = dWindowed ? 1 : 3;
+    m_kPresentParameters.MultiSampleType = D3DMULTISAMPLE_NONE;
+    m_kPresentParameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    m_kPresentParameters.hDeviceWindow = hWindow;
+    m_kPresentParameters.Windowed = dWindowed;
+    m_kPresentParameters.EnableAutoDepthStencil = TRUE;
+    m_kPresentParameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+    m_kPresentParameters.FullScreen_RefreshRateInHz = (dWindowed == 1 || !lpCurrent) ? 0 : lpCurrent->m_dwRefreshRate;
+    m_kPresentParameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+
+    GraphicsLog(6, L"Enumerating Display Adapters");
+    for (UINT i = 0; i < m_lpD3D->GetAdapterCount(); ++i)
+    {
+        D3DADAPTER_IDENTIFIER9 kIdentifier{};
+        m_lpD3D->GetAdapterIdentifier(i, 0, &kIdentifier);
+        GraphicsLog(1, L"adapter %d: [%S]", i, kIdentifier.Description);
+    }
+
+    // Multithreaded: the streamer thread creates resources while the main
+    // thread draws.
+    const DWORD dwBehaviour =
+        D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE | D3DCREATE_MULTITHREADED;
+    if (FAILED(m_lpD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWindow, dwBehaviour, &m_kPresentParameters,
+                                     &m_lpDevice)))
+    {
+        m_lpDevice = nullptr;
+        GraphicsLog(3, L"Graphics::CGraphics_System(): failed to create device");
+        return Res_Error;
+    }
+    if (FAILED(m_lpDevice->GetSwapChain(0, &m_lpSwapChain)))
+    {
+        m_lpSwapChain = nullptr;
+        GraphicsLog(3, L"Graphics::CGraphics_System(): failed to add swap chain");
+    }
+
+    DetermineDeviceCapabilities();
+    m_dDeviceLost = 0;
+    m_dDeviceRestored = 0;
+    SetDefaultDeviceStates();
+    SetViewport(0, 0, m_kPresentParameters.BackBufferWidth, m_kPresentParameters.BackBufferHeight);
+
+    // The sprite renderer, polygon renderer, primitive renderer and effects
+    // system are created here, then the common vertex declaration
+    // "materials\vd.txt" is loaded through the vertex-declaration manager.
+
+    m_lpQuery->SetQueryType(D3DQUERYTYPE_EVENT);
+    m_lpQuery->Create(this);
+
+    m_kVertexShaderBase.Load(L"shaders\\fragments\\vertexbase.txt", 1);
+    m_kVertexShaderStatics.Load(L"shaders\\fragments\\vshader_statics.txt", 1);
+    m_kPixelShaderStatics.Load(L"shaders\\fragments\\pshader_statics.txt", 1);
+    CreateCommonVS();
+    return Res_Ok;
+}
+
+Result CGraphics_System::Destroy()
+{
+    // Waits of other threads give up from here on.
+    m_dShuttingDown = 1;
+    GetExclusiveDeviceAccess();
+    // Streamers of the five managers are destroyed first, then the caches,
+    // the renderers and the effects system's device objects, then the report
+    // of unreleased resources and the managers' objects.
+    for (unsigned long i = 0; i < m_kCachedTextures.GetNumItems(); ++i)
+        ReleaseObject(reinterpret_cast<IUnknown**>(&m_kCachedTextures[i]->lpTexture));
+    m_kCachedTextures.Reset();
+    if (m_lpQuery)
+        m_lpQuery->Destroy();
+    ReleaseCursorTexture();
+    ReleaseCommonVS();
+
+    m_dDeviceLost = 1;
+    m_dDeviceRestored = 0;
+    ReleaseObject(reinterpret_cast<IUnknown**>(&m_lpSwapChain));
+    ReleaseObject(reinterpret_cast<IUnknown**>(&m_lpDevice));
+    ReleaseObject(reinterpret_cast<IUnknown**>(&m_lpD3D));
+    ReleaseExclusiveDeviceAccess();
+    return Res_Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Device lock and frame
+
+int CGraphics_System::TryExclusiveDeviceAccess()
+{
+    if (!TryEnterCriticalSection(&m_kDeviceLock))
+        return 0;
+    m_dwLockOwner = GetCurrentThreadId();
+    ++m_dLockDepth;
+    return 1;
+}
+
+Result CGraphics_System::GetExclusiveDeviceAccess()
+{
+    EnterCriticalSection(&m_kDeviceLock);
+    m_dwLockOwner = GetCurrentThreadId();
+    ++m_dLockDepth;
+    return Res_Ok;
+}
+
+Result CGraphics_System::ReleaseExclusiveDeviceAccess()
+{
+    // Leaving a lock this thread does not hold would break it for everyone.
+    if (m_dwLockOwner != GetCurrentThreadId() || m_dLockDepth <= 0)
+        return Res_Error;
+    if (--m_dLockDepth == 0)
+        m_dwLockOwner = 0;
+    LeaveCriticalSection(&m_kDeviceLock);
+    return Res_Ok;
+}
+
+Result CGraphics_System::WaitForDeviceReset(DWORD dwMilliseconds)
+{
+    if (!m_dDeviceLost)
+        return Res_Ok;
+    LONG dHeld = 0;
+    if (m_dwLockOwner == GetCurrentThreadId())
+        dHeld = m_dLockDepth;
+    for (LONG i = 0; i < dHeld; ++i)
+        ReleaseExclusiveDeviceAccess();
+
+    const DWORD dwStart = GetTickCount();
+    while (m_dDeviceLost && !m_dShuttingDown && m_lpDevice && GetTickCount() - dwStart < dwMilliseconds)
+        Sleep(5);
+
+    for (LONG i = 0; i < dHeld; ++i)
+        GetExclusiveDeviceAccess();
+    return (!m_dDeviceLost && !m_dShuttingDown && m_lpDevice) ? Res_Ok : Res_Error;
+}
+
+Result CGraphics_System::ResetDevice()
+{
+    HRESULT hr = m_lpDevice->Reset(&m_kPresentParameters);
+    if (SUCCEEDED(hr))
+        return Res_Ok;
+    switch (hr)
+    {
+    case D3DERR_DEVICELOST:
+        GraphicsLog(1, L"D3DERR_DEVICELOST");
+        m_dDeviceLost = 1;
+        break;
+    case D3DERR_DEVICEREMOVED:
+        GraphicsLog(1, L"D3DERR_DEVICEREMOVED");
+        break;
+    case D3DERR_DRIVERINTERNALERROR:
+        GraphicsLog(1, L"D3DERR_DRIVERINTERNALERROR");
+        break;
+    case D3DERR_OUTOFVIDEOMEMORY:
+        GraphicsLog(1, L"D3DERR_OUTOFVIDEOMEMORY");
+        break;
+    default:
+        break;
+    }
+    return Res_Error;
+}
+
+Result CGraphics_System::Clear(DWORD dwColor)
+{
+    if (!m_lpDevice)
+        return Res_Error;
+    if (m_dDeviceLost)
+    {
+        GetExclusiveDeviceAccess();
+        HRESULT hr = m_lpDevice->TestCooperativeLevel();
+        if (hr == D3DERR_DEVICELOST)
+        {
+            ReleaseExclusiveDeviceAccess();
+            Sleep(50);
+            return Res_Error;
+        }
+        // An operational device whose objects were invalidated (a reset
+        // that failed on a device that was never lost) is reset as well, or
+        // its objects would stay released for good.
+        const bool bReset = hr == D3DERR_DEVICENOTRESET || (hr == D3D_OK && !m_dDeviceRestored);
+        if (hr != D3D_OK && hr != D3DERR_DEVICENOTRESET)
+        {
+            ReleaseExclusiveDeviceAccess();
+            return Res_Error;
+        }
+        if (bReset)
+        {
+            m_lpDevice->EvictManagedResources();
+            if (ResetDevice())
+            {
+                m_dDeviceLost = 0;
+                if (!m_dDeviceRestored)
+                {
+                    GraphicsLog(1, L"Begin Device Reset");
+                    RestoreAll();
+                    SetDefaultDeviceStates();
+                    m_dDeviceRestored = 1;
+                    // The cursor ">textures\kyr\cursors\cursor_move.tga" is
+                    // loaded again through the texture manager here and set
+                    // with force 1 and shown.
+                    GraphicsLog(1, L"End Device Reset");
+                }
+            }
+        }
+        ReleaseExclusiveDeviceAccess();
+    }
+    m_lpDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, dwColor, 1.0f, 0);
+    return Res_Ok;
+}
+
+Result CGraphics_System::BeginScene()
+{
+    if (!m_lpDevice)
+        return Res_Error;
+    GetExclusiveDeviceAccess();
+    if (FAILED(m_lpDevice->BeginScene()))
+    {
+        ReleaseExclusiveDeviceAccess();
+        return Res_Error;
+    }
+    m_dRendering = 1;
+    m_lpDevice->GetViewport(&m_kViewport);
+    // The model renderer's per-frame counters are zeroed here.
+    return Res_Ok;
+}
+
+Result CGraphics_System::EndScene()
+{
+    if (m_lpDevice)
+        m_lpDevice->EndScene();
+    m_dRendering = 0;
+    ReleaseExclusiveDeviceAccess();
+    return Res_Ok;
+}
+
+Result CGraphics_System::SetStandardFrameRect(UINT dwWidth, UINT dwHeight, RECT& kRect) const
+{
+    kRect.left = 0;
+    kRect.top = 0;
+    if (dwWidth || dwHeight)
+    {
+        kRect.right = static_cast<LONG>(dwWidth);
+        kRect.bottom = static_cast<LONG>(dwHeight);
+    }
+    else
+    {
+        kRect.right = static_cast<LONG>(m_kPresentParameters.BackBufferWidth);
+        kRect.bottom = static_cast<LONG>(m_kPresentParameters.BackBufferHeight);
+    }
+    return Res_Ok;
+}
+
+Result CGraphics_System::Present(UINT dwWidth, UINT dwHeight, HWND hTarget)
+{
+    if (m_dScreenshotScheduled == 1)
+    {
+        SaveBackBuffer(m_szScreenshotPath);
+        m_dScreenshotScheduled = 0;
+    }
+    if (!m_lpDevice)
+        return Res_Ok;
+    HRESULT hr;
+    if (m_kPresentParameters.Windowed == 1 && m_lpSwapChain)
+    {
+        if (m_kPresentParameters.SwapEffect == D3DSWAPEFFECT_FLIP)
+            hr = m_lpSwapChain->Present(nullptr, nullptr, hTarget, nullptr, 0);
+        else
+        {
+            RECT kRect;
+            SetStandardFrameRect(dwWidth, dwHeight, kRect);
+            hr = m_lpSwapChain->Present(&kRect, &kRect, hTarget, nullptr, 0);
+        }
+    }
+    else if (m_lpSwapChain)
+        hr = m_lpSwapChain->Present(nullptr, nullptr, nullptr, nullptr, 0);
+    else
+        hr = m_lpDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    if (hr == D3DERR_DEVICELOST)
+    {
+        m_dDeviceLost = 1;
+        InvalidateAll();
+        m_dDeviceRestored = 0;
+    }
+    return Res_Ok;
+}
+
+Result CGraphics_System::Present(UINT dwWidth, UINT dwHeight)
+{
+    return Present(dwWidth, dwHeight, m_kPresentParameters.hDeviceWindow);
+}
+
+Result CGraphics_System::Present()
+{
+    return Present(0, 0, m_kPresentParameters.hDeviceWindow);
+}
+
+// ---------------------------------------------------------------------------
+// Device loss and reset
+
+Result CGraphics_System::InvalidateAll()
+{
+    // Order: the texture, material, model and font managers; the sprite,
+    // polygon and primitive renderers and the effects system; the
+    // vertex-declaration manager; then the query, the cursor and the hook.
+    // The managers and renderers take their places here as they join.
+    if (m_lpQuery)
+        m_lpQuery->Invalidate();
+    ReleaseCursorTexture();
+    Invalidate();
+    return Res_Ok;
+}
+
+Result CGraphics_System::RestoreAll()
+{
+    // Order: the vertex-declaration manager; the texture, material, model
+    // and font managers; the sprite, polygon and primitive renderers and the
+    // effects system; then the query and the hook.
+    if (m_lpQuery)
+        m_lpQuery->Restore();
+    Restore();
+    return Res_Ok;
+}
+
+Result CGraphics_System::InvalidateAndReset(const char* lpDebugText)
+{
+    OutputDebugStringA(lpDebugText);
+    m_dDeviceLost = 1;
+    InvalidateAll();
+    m_dDeviceRestored = 0;
+    HRESULT hr = m_lpDevice->TestCooperativeLevel();
+    if (hr != D3D_OK && hr != D3DERR_DEVICENOTRESET)
+        return -1;
+    return ResetDevice();
+}
+
+Result CGraphics_System::UpdateDevice()
+{
+    if (!m_lpDevice)
+        return Res_Error;
+    GetExclusiveDeviceAccess();
+    Result dReset = InvalidateAndReset(">>> UPDATE DEVICE <<<\n");
+    if (dReset != Res_Ok)
+    {
+        // Still lost: the next Clear resets it.
+        ReleaseExclusiveDeviceAccess();
+        return dReset == -1 ? Res_Ok : Res_Error;
+    }
+    m_dDeviceLost = 0;
+    RestoreAll();
+    SetDefaultDeviceStates();
+    m_dDeviceRestored = 1;
+    SetViewport(0, 0, m_kPresentParameters.BackBufferWidth, m_kPresentParameters.BackBufferHeight);
+    ReleaseExclusiveDeviceAccess();
+    OnChangeDisplayMode();
+    return Res_Ok;
+}
+
+Result CGraphics_System::ForceReset()
+{
+    if (!m_lpDevice)
+        return Res_Error;
+    GetExclusiveDeviceAccess();
+    Result dReset = InvalidateAndReset(">>> FORCE RESET <<<\n");
+    if (dReset == Res_Ok)
+        m_dDeviceLost = 0;
+    ReleaseExclusiveDeviceAccess();
+    return dReset == Res_Ok ? Res_Ok : Res_Error;
+}
+
+// ---------------------------------------------------------------------------
+// States, viewport and coordinates
+
+Result CGraphics_System::SetDefaultDeviceStates()
+{
+    IDirect3DDevice9* d = m_lpDevice;
+    if (!d)
+        return Res_Ok;
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_AMBIENT, 0xFFFFFF);
+    d->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    d->LightEnable(0, FALSE);
+    d->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESSEQUAL);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    for (DWORD dwSampler = 0; dwSampler < 2; ++dwSampler)
+    {
+        d->SetSamplerState(dwSampler, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        d->SetSamplerState(dwSampler, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        d->SetSamplerState(dwSampler, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    }
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    d->SetRenderState(D3DRS_FOGCOLOR, 0x4A5573);
+    d->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    const float fFogStart = 0.0f, fFogEnd = 1000.0f;
+    DWORD dwFogStart, dwFogEnd;
+    std::memcpy(&dwFogStart, &fFogStart, sizeof(DWORD));
+    std::memcpy(&dwFogEnd, &fFogEnd, sizeof(DWORD));
+    d->SetRenderState(D3DRS_FOGSTART, dwFogStart);
+    d->SetRenderState(D3DRS_FOGEND, dwFogEnd);
+    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    return Res_Ok;
+}
+
+Result CGraphics_System::SetViewport(DWORD dwX, DWORD dwY, DWORD dwWidth, DWORD dwHeight)
+{
+    m_kViewport.X = dwX;
+    m_kViewport.Y = dwY;
+    m_kViewport.Width = dwWidth;
+    m_kViewport.Height = dwHeight;
+    m_kViewport.MinZ = 0.0f;
+    m_kViewport.MaxZ = 1.0f;
+    if (m_lpDevice)
+        m_lpDevice->SetViewport(&m_kViewport);
+    return Res_Ok;
+}
+
+Result CGraphics_System::SetViewport(DWORD dwWidth, DWORD dwHeight)
+{
+    return SetViewport(0, 0, dwWidth, dwHeight);
+}
+
+D3DXVECTOR3& CGraphics_System::ScreenToHomo(D3DXVECTOR3& kResult, float x, float y, float z)
+{
+    kResult.x = 2.0f * x / GetViewWidth() - 1.0f;
+    kResult.y = 1.0f - 2.0f * y / GetViewHeight();
+    kResult.z = z;
+    return kResult;
+}
+
+D3DXVECTOR3& CGraphics_System::ScreenUpToHomo(D3DXVECTOR3& kResult, float x, float y, float z)
+{
+    kResult.x = 2.0f * x / GetViewWidth() - 1.0f;
+    kResult.y = 2.0f * y / GetViewHeight() - 1.0f;
+    kResult.z = z;
+    return kResult;
+}
+
+D3DXVECTOR3& CGraphics_System::HomoToScreen(D3DXVECTOR3& kResult, float x, float y, float z)
+{
+    kResult.x = GetViewWidth() * (x + 1.0f) / 2.0f;
+    kResult.y = GetViewHeight() * (1.0f - y) / 2.0f;
+    kResult.z = z;
+    return kResult;
+}
+
+D3DXVECTOR3& CGraphics_System::HomoToScreenUp(D3DXVECTOR3& kResult, float x, float y, float z)
+{
+    kResult.x = GetViewWidth() * (x + 1.0f) / 2.0f;
+    kResult.y = GetViewHeight() * (y + 1.0f) / 2.0f;
+    kResult.z = z;
+    return kResult;
+}
+
+D3DXVECTOR3& CGraphics_System::ScreenToHomo(D3DXVECTOR3& kResult, const D3DXVECTOR3& kSource)
+{
+    return ScreenToHomo(kResult, kSource.x, kSource.y, kSource.z);
+}
+
+D3DXVECTOR3& CGraphics_System::ScreenUpToHomo(D3DXVECTOR3& kResult, const D3DXVECTOR3& kSource)
+{
+    return ScreenUpToHomo(kResult, kSource.x, kSource.y, kSource.z);
+}
+
+D3DXVECTOR3& CGraphics_System::HomoToScreen(D3DXVECTOR3& kResult, const D3DXVECTOR3& kSource)
+{
+    return HomoToScreen(kResult, kSource.x, kSource.y, kSource.z);
+}
+
+D3DXVECTOR3& CGraphics_System::HomoToScreenUp(D3DXVECTOR3& kResult, const D3DXVECTOR3& kSource)
+{
+    return HomoToScreenUp(kResult, kSource.x, kSource.y, kSource.z);
+}
+
+// ---------------------------------------------------------------------------
+// Device objects
+
+DWORD CGraphics_System::GetDeviceReferenceCount()
+{
+    if (!m_lpDevice)
+        return 0xFFFFFFFF;
+    m_lpDevice->AddRef();
+    return m_lpDevice->Release();
+}
+
+Result CGraphics_System::FlushDriverCommandBuffer()
+{
+    if (m_dDriverFlushStatus != 1 || !m_lpQuery || !m_lpQuery->GetD3DQuery())
+        return Res_Ok;
+    IDirect3DQuery9* lpQuery = m_lpQuery->GetD3DQuery();
+    lpQuery->Issue(D3DISSUE_END);
+    PollQueryData(lpQuery, nullptr, 0, MaxFlushMilliseconds);
+    return Res_Ok;
+}
+
+Result CGraphics_System::CreateIndexBuffer(CGraphics_IndexBuffer* lpBuffer, DWORD dwIndexBits, DWORD dwKind,
+                                           DWORD dwCount)
+{
+    if (!lpBuffer)
+        return Res_Error;
+    lpBuffer->SetGraphicsSystem(this);
+    lpBuffer->Create(dwIndexBits, dwKind, dwCount);
+    return Res_Ok;
+}
+
+int CGraphics_System::BeginStandardVBRendering()
+{
+    // Needs the common vertex declaration, which the vertex-declaration
+    // manager loads; without it there is nothing to begin.
+    return 0;
+}
+
+Result CGraphics_System::SetMaterialCreationData(const SMaterialCreationData& kData, int dRebuild)
+{
+    m_kMaterialCreationData = kData;
+    // With dRebuild 1 every loaded material of the material manager is
+    // created again in place, holding its textures meanwhile.
+    (void)dRebuild;
+    return Res_Ok;
+}
+
+Result CGraphics_System::SaveScheduledBackBuffer(const wchar_t* lpPath)
+{
+    m_szScreenshotPath[0] = 0;
+    if (lpPath)
+    {
+        wcsncpy(m_szScreenshotPath, lpPath, 279);
+        m_szScreenshotPath[279] = 0;
+    }
+    m_dScreenshotScheduled = 1;
+    return Res_Ok;
+}
+
+Result CGraphics_System::SaveBackBuffer(const wchar_t* lpPath)
+{
+    if (!m_lpSwapChain || !lpPath)
+        return Res_Ok;
+    IDirect3DSurface9* lpBack = nullptr;
+    if (FAILED(m_lpSwapChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &lpBack)) || !lpBack)
+        return Res_Ok;
+    D3DXSaveSurfaceToFileW(lpPath, gbEditor == 1 ? D3DXIFF_TGA : D3DXIFF_PNG, lpBack, nullptr, nullptr);
+    lpBack->Release();
+    return Res_Ok;
+}

@@ -1,0 +1,15 @@
+// Private helpers shared by the window toolkit's sources (not exported).
+#pragma once
+
+#include <windows.h>
+
+#include "core_api.h"
+#include "core_system_logtext.h"
+
+// Writes one formatted line to the process log at the given level. Values
+// that come from outside (file names, paths) must be passed through
+// EscapeHtml first so they cannot break the log's markup.
+void GuiLog(unsigned long dwLevel, const wchar_t* lpFormat, ...);
+
+// GDI colour channel from a float colour channel: floor(c * 255), low byte.
+inline unsigned long GuiChannel(float fValue) { return static_cast<unsigned long>(static_cast<int>(fValue * 255.0f)) & 0xFF; }

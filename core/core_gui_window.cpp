@@ -1,0 +1,542 @@
+#include "core_gui.h"
+
+#include "core_gui_internal.h"
+
+extern "C" const wchar_t* const gszGuiWindowClass = L"Gui Window Class";
+extern "C" const wchar_t* const gszGuiWindowClassDblClick = L"Gui Window Class - DblClick";
+
+HWND CGui_Window::hwndPreviousCapture = nullptr;
+
+Result RegisterGuiWindowClasses(HINSTANCE hInstance)
+{
+    const wchar_t* lpNames[2] = {gszGuiWindowClass, gszGuiWindowClassDblClick};
+    const UINT uStyles[2] = {CS_CLASSDC | CS_DROPSHADOW, CS_CLASSDC | CS_DROPSHADOW | CS_DBLCLKS};
+    Result r = Res_Ok;
+    for (int i = 0; i < 2; ++i)
+    {
+        WNDCLASSEXW kClass{};
+        kClass.cbSize = sizeof(kClass);
+        kClass.style = uStyles[i];
+        kClass.lpfnWndProc = GuiWindowProc;
+        kClass.cbClsExtra = 0;
+        kClass.cbWndExtra = 8;
+        kClass.hInstance = hInstance;
+        kClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        kClass.lpszClassName = lpNames[i];
+        if (!RegisterClassExW(&kClass))
+        {
+            GuiLog(3, L"Core: failed to register control class");
+            r = Res_Error;
+        }
+    }
+    return r;
+}
+
+LRESULT CALLBACK GuiWindowProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam)
+{
+    CGui_Window* lpWindow = CGui_Window::GetWindowFromHwnd(hWnd);
+    if (!lpWindow)
+        return DefWindowProcW(hWnd, uMessage, wParam, lParam);
+
+    switch (uMessage)
+    {
+    case WM_SIZE:
+        lpWindow->RefreshSize();
+        break;
+    case WM_MEASUREITEM:
+        // Owner-drawn popup-menu items measure themselves (none yet).
+        return 1;
+    case WM_ERASEBKGND:
+    case WM_SETCURSOR:
+        return 1;
+    case WM_MOUSEMOVE:
+    {
+        TRACKMOUSEEVENT kTrack{sizeof(kTrack), TME_LEAVE, hWnd, HOVER_DEFAULT};
+        TrackMouseEvent(&kTrack);
+        if (CGui_Window* lpParent = lpWindow->GetParent())
+            if (lpParent->GetHwnd())
+                SendMessageW(lpParent->GetHwnd(), GWM_MouseOver, lpWindow->GetID(), 0);
+        break;
+    }
+    case WM_NCDESTROY:
+        // The system destroyed the window (closed by the user, or with its
+        // Win32 parent): the object forgets the handle so it never touches a
+        // handle that may name another window later.
+        SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
+        lpWindow->ForgetHwnd();
+        return DefWindowProcW(hWnd, uMessage, wParam, lParam);
+    case WM_MOUSELEAVE:
+        lpWindow->ForceRedraw();
+        if (CGui_Window* lpParent = lpWindow->GetParent())
+            if (lpParent->GetHwnd())
+                SendMessageW(lpParent->GetHwnd(), GWM_MouseLeft, lpWindow->GetID(), 0);
+        return 0;
+    default:
+        break;
+    }
+
+    if (lpWindow->ProcessMessageFunction(uMessage, wParam, lParam) == 1)
+        return DefWindowProcW(hWnd, uMessage, wParam, lParam);
+    return static_cast<LRESULT>(lpWindow->HandleMessages(uMessage, wParam, lParam));
+}
+
+CGui_Window::CGui_Window()
+    : hWnd(nullptr), hOutsideParent(nullptr), lpParent(nullptr), dwID(0xFFFFFFFF), dwRender(0), dwFlags(0),
+      lpTheme(nullptr), iWidth(0), iHeight(0), lpUserData(nullptr), lpMessageFunction(nullptr),
+      lpMessageData(nullptr), kTextColor(0.0f, 0.0f, 0.0f, 1.0f), kBackColor(1.0f, 1.0f, 1.0f, 1.0f),
+      lpBackground(nullptr), dwBitmapAlignment(0)
+{
+}
+
+CGui_Window::~CGui_Window()
+{
+    Destroy();
+    kChildren.DeleteAll();
+}
+
+CGui_Window* CGui_Window::GetWindowFromHwnd(HWND hWnd)
+{
+    if (!hWnd)
+        return nullptr;
+    return reinterpret_cast<CGui_Window*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+}
+
+HWND CGui_Window::GetCreationParent() const
+{
+    return lpParent ? lpParent->GetHwnd() : hOutsideParent;
+}
+
+void CGui_Window::AttachCreatedWindow(bool bShow)
+{
+    if (bShow)
+        ShowWindow(hWnd, SW_SHOW);
+    SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    RefreshSize();
+}
+
+Result CGui_Window::Create(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    Destroy();
+    dwFlags = dwNewFlags;
+    dwRender = dwNewRender;
+    dwID = dwNewID;
+
+    DWORD dwStyle, dwExStyle = 0;
+    HMENU hMenu = nullptr;
+    if (dwFlags & GWF_Child)
+    {
+        dwStyle = WS_CHILD;
+        hMenu = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(dwID));
+    }
+    else if (dwFlags & GWF_Popup)
+        dwStyle = WS_POPUP;
+    else if (dwFlags & GWF_AppToolWindow)
+    {
+        dwStyle = WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+        dwExStyle = WS_EX_APPWINDOW | WS_EX_TOOLWINDOW;
+    }
+    else if (dwFlags & GWF_ToolCaption)
+    {
+        dwStyle = WS_POPUP | WS_CAPTION;
+        dwExStyle = WS_EX_TOOLWINDOW;
+    }
+    else
+        dwStyle = WS_OVERLAPPEDWINDOW;
+    dwStyle |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    bool bShow = !(dwFlags & GWF_Hidden);
+    if (bShow)
+        dwStyle |= WS_VISIBLE;
+
+    hWnd = CreateWindowExW(dwExStyle, gszGuiWindowClass, L"", dwStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, GetCreationParent(), hMenu, GetModuleHandleW(nullptr), nullptr);
+    if (!hWnd)
+    {
+        GuiLog(3, L"Core::CGui_Window: failed to create window (error = %d)", GetLastError());
+        return Res_Error;
+    }
+    AttachCreatedWindow(bShow);
+    return Res_Ok;
+}
+
+Result CGui_Window::Destroy()
+{
+    kChildren.DeleteAll();
+    if (hWnd)
+    {
+        SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
+        DestroyWindow(hWnd);
+    }
+    hWnd = nullptr;
+    lpMessageFunction = nullptr;
+    lpMessageData = nullptr;
+    return Res_Ok;
+}
+
+int CGui_Window::HandleMessages(unsigned int uMessage, unsigned long long qwParam, long long qlParam)
+{
+    switch (uMessage)
+    {
+    case WM_PAINT:
+        if (dwRender & GRF_ParentPaints)
+        {
+            if (lpParent && lpParent->GetHwnd())
+                SendMessageW(lpParent->GetHwnd(), GWM_PaintRequest, dwID, 0);
+        }
+        else if (lpTheme)
+        {
+            HDC hWindowDC = nullptr;
+            if (lpTheme->BeginScene(hWnd, &hWindowDC))
+            {
+                RefreshSize();
+                lpTheme->RenderBackground(nullptr, dwRender, 0, 0, iWidth, iHeight, &kBackColor);
+                lpTheme->RenderBackgroundImage(nullptr, lpBackground, dwBitmapAlignment, iWidth, iHeight, 0);
+                lpTheme->RenderBorder(nullptr, dwRender, 0, 0, iWidth, iHeight);
+                lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
+            }
+        }
+        break;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SYSCOMMAND:
+        if (qwParam == SC_CLOSE)
+        {
+            AnimateWindow(hWnd, 200, AW_BLEND | AW_HIDE | AW_CENTER);
+            Sleep(200);
+        }
+        break;
+    case WM_LBUTTONDOWN:
+        ForceRedraw();
+        break;
+    default:
+        break;
+    }
+    return static_cast<int>(DefWindowProcW(hWnd, uMessage, static_cast<WPARAM>(qwParam), static_cast<LPARAM>(qlParam)));
+}
+
+long long CGui_Window::SendMessageToParent(unsigned int uMessage, unsigned long long qwParam, long long qlParam)
+{
+    if (lpParent && lpParent->GetHwnd())
+        SendMessageW(lpParent->GetHwnd(), uMessage, static_cast<WPARAM>(qwParam), static_cast<LPARAM>(qlParam));
+    if (!hOutsideParent)
+        return 0;
+    return SendMessageW(hOutsideParent, uMessage, static_cast<WPARAM>(qwParam), static_cast<LPARAM>(qlParam));
+}
+
+Result CGui_Window::SetMessageFunction(GuiMessageFunction lpFunction, void* lpData)
+{
+    lpMessageFunction = lpFunction;
+    lpMessageData = lpData;
+    return Res_Ok;
+}
+
+Result CGui_Window::ProcessMessageFunction(unsigned int uMessage, unsigned long long qwParam, long long qlParam)
+{
+    if (!lpMessageFunction)
+        return Res_Error;
+    return lpMessageFunction(hWnd, uMessage, qwParam, qlParam, lpMessageData);
+}
+
+Result CGui_Window::RenderToFile(const wchar_t* lpPath, int x, int y, int iShotWidth, int iShotHeight)
+{
+    if (!lpTheme || !lpTheme->GetBackDC() || iShotWidth <= 0 || iShotHeight <= 0)
+        return Res_Error;
+    HandleMessages(WM_PAINT, 0, 0);
+
+    // Copy the rectangle into a top-down 32-bit section to read its pixels.
+    BITMAPINFO kInfo{};
+    kInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    kInfo.bmiHeader.biWidth = iShotWidth;
+    kInfo.bmiHeader.biHeight = -iShotHeight;
+    kInfo.bmiHeader.biPlanes = 1;
+    kInfo.bmiHeader.biBitCount = 32;
+    kInfo.bmiHeader.biCompression = BI_RGB;
+    void* lpBits = nullptr;
+    HDC hBack = lpTheme->GetBackDC();
+    HBITMAP hSection = ::CreateDIBSection(hBack, &kInfo, DIB_RGB_COLORS, &lpBits, nullptr, 0);
+    if (!hSection || !lpBits)
+        return Res_Error;
+    HDC hCopyDC = CreateCompatibleDC(hBack);
+    HGDIOBJ hOld = SelectObject(hCopyDC, hSection);
+    BitBlt(hCopyDC, 0, 0, iShotWidth, iShotHeight, hBack, x, y, SRCCOPY);
+    GdiFlush();
+    unsigned long* lpPixels = static_cast<unsigned long*>(lpBits);
+    unsigned long dwCount = static_cast<unsigned long>(iShotWidth) * static_cast<unsigned long>(iShotHeight);
+    for (unsigned long i = 0; i < dwCount; ++i)
+        lpPixels[i] = 0xFF000000u | (lpPixels[i] & 0x00FFFFFFu);
+    Result r = SaveTgaImage(lpPath, static_cast<unsigned long>(iShotWidth), static_cast<unsigned long>(iShotHeight),
+                            lpPixels);
+    SelectObject(hCopyDC, hOld);
+    DeleteDC(hCopyDC);
+    DeleteObject(hSection);
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Children
+// ---------------------------------------------------------------------------
+CGui_Window* CGui_Window::AddWindow(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_Window>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_Window* CGui_Window::GetControl(unsigned long dwSearchID)
+{
+    unsigned long dwIndex = GetControlIndexFromID(dwSearchID);
+    return dwIndex == 0xFFFFFFFF ? nullptr : kChildren.Get(dwIndex);
+}
+
+CGui_Window* CGui_Window::GetControlFromIndex(unsigned long dwIndex) { return kChildren.Get(dwIndex); }
+
+unsigned long CGui_Window::GetControlIndexFromID(unsigned long dwSearchID)
+{
+    for (unsigned long i = 0; i < kChildren.GetNumItems(); ++i)
+        if (kChildren[i]->GetID() == dwSearchID)
+            return i;
+    return 0xFFFFFFFF;
+}
+
+unsigned long CGui_Window::GetControlIndexFromAddress(CGui_Window* lpControl)
+{
+    for (unsigned long i = 0; i < kChildren.GetNumItems(); ++i)
+        if (kChildren[i] == lpControl)
+            return i;
+    return 0xFFFFFFFF;
+}
+
+unsigned long CGui_Window::GetFreeControlID()
+{
+    unsigned long dwCandidate = 0;
+    bool bRaised = true;
+    while (bRaised)
+    {
+        bRaised = false;
+        for (unsigned long i = 0; i < kChildren.GetNumItems(); ++i)
+            if (kChildren[i]->GetID() == dwCandidate)
+            {
+                ++dwCandidate;
+                bRaised = true;
+            }
+    }
+    return dwCandidate;
+}
+
+Result CGui_Window::RemoveControlByAddress(CGui_Window* lpControl)
+{
+    unsigned long dwIndex = GetControlIndexFromAddress(lpControl);
+    if (dwIndex == 0xFFFFFFFF)
+        return Res_Error;
+    kChildren.Delete(dwIndex);
+    return Res_Ok;
+}
+
+Result CGui_Window::RemoveControlByIndex(unsigned long dwIndex)
+{
+    kChildren.Delete(dwIndex);
+    return Res_Ok;
+}
+
+Result CGui_Window::RemoveControlByID(unsigned long dwSearchID)
+{
+    for (unsigned long dwIndex; (dwIndex = GetControlIndexFromID(dwSearchID)) != 0xFFFFFFFF;)
+        kChildren.Delete(dwIndex);
+    return Res_Ok;
+}
+
+Result CGui_Window::RemoveAllControls()
+{
+    kChildren.DeleteAll();
+    return Res_Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+// ---------------------------------------------------------------------------
+int CGui_Window::GetWidth()
+{
+    RECT kRect;
+    return hWnd && GetClientRect(hWnd, &kRect) ? kRect.right - kRect.left : 0;
+}
+
+int CGui_Window::GetHeight()
+{
+    RECT kRect;
+    return hWnd && GetClientRect(hWnd, &kRect) ? kRect.bottom - kRect.top : 0;
+}
+
+Result CGui_Window::RefreshSize()
+{
+    RECT kRect{0, 0, 0, 0};
+    if (hWnd)
+        GetClientRect(hWnd, &kRect);
+    iWidth = kRect.right - kRect.left;
+    iHeight = kRect.bottom - kRect.top;
+    return Res_Ok;
+}
+
+bool CGui_Window::GetPositionInParent(POINT& kPoint)
+{
+    HWND hParent = hWnd ? ::GetParent(hWnd) : nullptr;
+    if (!hParent || !lpParent)
+        return false;
+    RECT kRect;
+    GetWindowRect(hWnd, &kRect);
+    kPoint = POINT{kRect.left, kRect.top};
+    ScreenToClient(lpParent->GetHwnd(), &kPoint);
+    return true;
+}
+
+int CGui_Window::GetX()
+{
+    POINT kPoint;
+    return GetPositionInParent(kPoint) ? kPoint.x : -1;
+}
+
+int CGui_Window::GetY()
+{
+    POINT kPoint;
+    return GetPositionInParent(kPoint) ? kPoint.y : -1;
+}
+
+Result CGui_Window::SetPosition(int x, int y)
+{
+    if (hWnd)
+        SetWindowPos(hWnd, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    return Res_Ok;
+}
+
+Result CGui_Window::SetPosition(int x, int y, int iNewWidth, int iNewHeight)
+{
+    if (hWnd)
+        SetWindowPos(hWnd, HWND_TOP, x, y, iNewWidth, iNewHeight, SWP_SHOWWINDOW);
+    return Res_Ok;
+}
+
+Result CGui_Window::SetSize(int iNewWidth, int iNewHeight)
+{
+    if (hWnd)
+        SetWindowPos(hWnd, HWND_TOP, 0, 0, iNewWidth, iNewHeight, SWP_NOMOVE | SWP_SHOWWINDOW);
+    return Res_Ok;
+}
+
+Result CGui_Window::AlignToGrid(int iGridX, int iGridY)
+{
+    if (iGridX == 0 || iGridY == 0)
+        return Res_Ok;
+    int x = GetX(), y = GetY();
+    return SetPosition(iGridX * ((x + iGridX / 2) / iGridX), iGridY * ((y + iGridY / 2) / iGridY));
+}
+
+Result CGui_Window::Resize()
+{
+    if (hWnd)
+        SendMessageW(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(iWidth, iHeight));
+    return Res_Ok;
+}
+
+int CGui_Window::IsMouseOver()
+{
+    if (!hWnd)
+        return 0;
+    POINT kPoint;
+    GetCursorPos(&kPoint);
+    ScreenToClient(hWnd, &kPoint);
+    return kPoint.x >= 0 && kPoint.x < iWidth && kPoint.y >= 0 && kPoint.y < iHeight ? 1 : 0;
+}
+
+int CGui_Window::GetWindowStatus()
+{
+    int iStatus = IsMouseOver();
+    if (hWnd && GetCapture() == hWnd)
+        iStatus |= 2;
+    return iStatus;
+}
+
+// ---------------------------------------------------------------------------
+// Visibility and state
+// ---------------------------------------------------------------------------
+Result CGui_Window::Show()
+{
+    if (hWnd)
+        SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    return Res_Ok;
+}
+
+Result CGui_Window::Hide()
+{
+    if (hWnd)
+        ShowWindow(hWnd, SW_HIDE);
+    return Res_Ok;
+}
+
+Result CGui_Window::ActivateOnly(unsigned long dwActiveID)
+{
+    for (unsigned long i = 0; i < kChildren.GetNumItems(); ++i)
+    {
+        CGui_Window* lpChild = kChildren[i];
+        if (!lpChild->GetHwnd())
+            continue;
+        if (lpChild->GetID() == dwActiveID)
+            lpChild->Show();
+        else
+            lpChild->Hide();
+    }
+    return Res_Ok;
+}
+
+Result CGui_Window::Enable()
+{
+    if (hWnd)
+        EnableWindow(hWnd, TRUE);
+    return Res_Ok;
+}
+
+Result CGui_Window::Disable()
+{
+    if (hWnd)
+        EnableWindow(hWnd, FALSE);
+    return Res_Ok;
+}
+
+int CGui_Window::IsEnabled() { return hWnd && IsWindowEnabled(hWnd) ? 1 : 0; }
+int CGui_Window::IsVisible() { return hWnd && IsWindowVisible(hWnd) ? 1 : 0; }
+
+Result CGui_Window::SetTitle(const wchar_t* lpText)
+{
+    return hWnd && ::SetWindowTextW(hWnd, lpText) ? Res_Ok : Res_Error;
+}
+
+Result CGui_Window::SetWindowTextW(const wchar_t* lpText)
+{
+    if (hWnd)
+        ::SetWindowTextW(hWnd, lpText);
+    return Res_Ok;
+}
+
+Result CGui_Window::Redraw()
+{
+    if (hWnd)
+        RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    return Res_Ok;
+}
+
+Result CGui_Window::ForceRedraw()
+{
+    if (hWnd)
+        RedrawWindow(hWnd, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_INTERNALPAINT | RDW_UPDATENOW);
+    return Res_Ok;
+}
+
+Result CGui_Window::Refresh()
+{
+    HandleMessages(GWM_Refresh, 0, 0);
+    return Res_Ok;
+}
+
+Result CGui_Window::SetTheme(CGui_Theme* lpNewTheme)
+{
+    lpTheme = lpNewTheme;
+    for (unsigned long i = 0; i < kChildren.GetNumItems(); ++i)
+        kChildren[i]->SetTheme(lpNewTheme);
+    return Res_Ok;
+}

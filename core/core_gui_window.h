@@ -1,0 +1,209 @@
+// The window base of the toolkit: one object per Win32 window of the
+// toolkit's classes, owning the child controls created through it.
+#pragma once
+
+#include <windows.h>
+
+#include "core_api.h"
+#include "core_gui_bitmap.h"
+#include "core_math_color.h"
+#include "core_gui_theme.h"
+#include "core_templates.h"
+
+class CGui_Window;
+
+// Notifications a control sends to its parent; wParam is the sender's id.
+enum
+{
+    GWM_Click = WM_USER + 100,
+    GWM_Refresh = WM_USER + 101,
+    GWM_RightClick = WM_USER + 102,
+    GWM_DoubleClick = WM_USER + 103,
+    GWM_Changed = WM_USER + 106,
+    GWM_PaintRequest = WM_USER + 107,
+    GWM_MouseOver = WM_USER + 108,
+    GWM_ColorPickerClosed = WM_USER + 109,
+    GWM_NodeActivated = WM_USER + 110,
+    GWM_NodeMenu = WM_USER + 111,
+    GWM_Dropped = WM_USER + 112,
+    GWM_MouseLeft = WM_USER + 113,
+    GWM_TrayIcon = WM_USER + 114,
+};
+
+// Style flags of CGui_Window::Create.
+enum
+{
+    GWF_Child = 0x02,
+    GWF_Popup = 0x04,
+    GWF_AppToolWindow = 0x08,
+    GWF_ToolCaption = 0x10,
+    GWF_Hidden = 0x20,
+};
+
+// Attached to a window to handle its messages without deriving a class;
+// returning 1 hands the message to DefWindowProcW.
+typedef Result (*GuiMessageFunction)(HWND hWnd, unsigned int uMessage, unsigned long long qwParam, long long qlParam,
+                                     void* lpData);
+
+CORE_API LRESULT CALLBACK GuiWindowProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam);
+
+extern "C" CORE_API const wchar_t* const gszGuiWindowClass;
+extern "C" CORE_API const wchar_t* const gszGuiWindowClassDblClick;
+
+// Registers "Gui Window Class" and "Gui Window Class - DblClick" for the
+// given instance; a failure is logged and the other class still registered.
+CORE_API Result RegisterGuiWindowClasses(HINSTANCE hInstance);
+
+class CORE_API CGui_RenderCallback
+{
+public:
+    typedef Result (*RenderFunction)(CGui_Theme* lpTheme, int x, int y, int iWidth, int iHeight, void* lpData);
+
+    CGui_RenderCallback() : lpRenderFunction(nullptr), lpRenderData(nullptr) {}
+    Result SetRenderCallback(RenderFunction lpFunction, void* lpData)
+    {
+        lpRenderFunction = lpFunction;
+        lpRenderData = lpData;
+        return Res_Ok;
+    }
+    Result RenderCallback(CGui_Theme* lpTheme, int x, int y, int iWidth, int iHeight)
+    {
+        if (lpRenderFunction)
+            lpRenderFunction(lpTheme, x, y, iWidth, iHeight, lpRenderData);
+        return Res_Ok;
+    }
+
+private:
+    RenderFunction lpRenderFunction;
+    void* lpRenderData;
+};
+
+struct SGuiCommandNotify
+{
+    SGuiCommandNotify() : qwValue(0), dwValue(0), qwFirst(0), qwSecond(0) {}
+    unsigned long long qwValue;
+    unsigned long dwValue;
+    unsigned long long qwFirst;
+    unsigned long long qwSecond;
+};
+
+class CORE_API CGui_Window
+{
+public:
+    CGui_Window();
+    virtual ~CGui_Window();
+    // A copy would share the window and the children and delete them twice.
+    CGui_Window(const CGui_Window&) = delete;
+    CGui_Window& operator=(const CGui_Window&) = delete;
+
+    virtual int HandleMessages(unsigned int uMessage, unsigned long long qwParam, long long qlParam);
+    virtual long long SendMessageToParent(unsigned int uMessage, unsigned long long qwParam, long long qlParam);
+    virtual Result SetMessageFunction(GuiMessageFunction lpFunction, void* lpData);
+    virtual Result ProcessMessageFunction(unsigned int uMessage, unsigned long long qwParam, long long qlParam);
+
+    Result Create(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    Result Destroy();
+
+    static CGui_Window* GetWindowFromHwnd(HWND hWnd);
+
+    // Children.
+    CGui_Window* AddWindow(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Window* GetWindow(unsigned long dwID) { return GetControl(dwID); }
+    CGui_Window* GetControl(unsigned long dwID);
+    CGui_Window* GetControlFromIndex(unsigned long dwIndex);
+    unsigned long GetControlIndexFromID(unsigned long dwID);
+    unsigned long GetControlIndexFromAddress(CGui_Window* lpControl);
+    TPArray<CGui_Window, 128>& GetChildList() { return kChildren; }
+    unsigned long GetFreeControlID();
+    Result RemoveControlByAddress(CGui_Window* lpControl);
+    Result RemoveControlByIndex(unsigned long dwIndex);
+    Result RemoveControlByID(unsigned long dwID);
+    Result RemoveAllControls();
+
+    // Geometry.
+    int GetWidth();
+    int GetHeight();
+    Result RefreshSize();
+    int GetX();
+    int GetY();
+    Result SetPosition(int x, int y);
+    Result SetPosition(int x, int y, int iWidth, int iHeight);
+    Result SetSize(int iWidth, int iHeight);
+    Result AlignToGrid(int iGridX, int iGridY);
+    Result Resize();
+    int IsMouseOver();
+    int GetWindowStatus();
+
+    // Visibility and state.
+    Result Show();
+    Result Hide();
+    Result ActivateOnly(unsigned long dwID);
+    Result Enable();
+    Result Disable();
+    int IsEnabled();
+    int IsVisible();
+    Result SetTitle(const wchar_t* lpText);
+    Result SetWindowTextW(const wchar_t* lpText);
+    Result Redraw();
+    Result ForceRedraw();
+    Result Refresh();
+
+    // Paints the window once and saves the rectangle (x, y, width, height)
+    // of the back buffer as an opaque 32-bit TGA image; Res_Error without a
+    // theme or when the file cannot be written.
+    Result RenderToFile(const wchar_t* lpPath, int x, int y, int iWidth, int iHeight);
+
+    // Attributes.
+    unsigned long GetRender() const { return dwRender; }
+    Result SetRender(unsigned long dwNewRender) { dwRender = dwNewRender; return Res_Ok; }
+    unsigned long GetFlags() const { return dwFlags; }
+    Result SetFlags(unsigned long dwNewFlags) { dwFlags = dwNewFlags; return Res_Ok; }
+    unsigned long GetID() const { return dwID; }
+    Result SetID(unsigned long dwNewID) { dwID = dwNewID; return Res_Ok; }
+    void* GetUserData() const { return lpUserData; }
+    Result SetUserData(void* lpData) { lpUserData = lpData; return Res_Ok; }
+    CMath_Color GetTextColor() const { return kTextColor; }
+    Result SetTextColor(CMath_Color kColor) { kTextColor = kColor; return Res_Ok; }
+    CMath_Color GetBackColor() const { return kBackColor; }
+    Result SetBackColor(CMath_Color kColor) { kBackColor = kColor; return Res_Ok; }
+    CGui_Bitmap* GetBackground() const { return lpBackground; }
+    Result SetBackground(CGui_Bitmap* lpBitmap) { lpBackground = lpBitmap; return Res_Ok; }
+    unsigned long GetBitmapAlignment() const { return dwBitmapAlignment; }
+    Result SetBitmapAlignment(unsigned long dwAlignment) { dwBitmapAlignment = dwAlignment; return Res_Ok; }
+    CGui_Theme* GetTheme() const { return lpTheme; }
+    Result SetTheme(CGui_Theme* lpNewTheme);
+    CGui_Window* GetParent() const { return lpParent; }
+    Result SetParent(CGui_Window* lpNewParent) { lpParent = lpNewParent; return Res_Ok; }
+    Result SetParentOutside(HWND hWnd) { hOutsideParent = hWnd; return Res_Ok; }
+    HWND GetHwnd() const { return hWnd; }
+    // Called when the system has destroyed the window on its own.
+    void ForgetHwnd() { hWnd = nullptr; }
+
+    // The window that held the mouse capture before a control began a drag.
+    static HWND hwndPreviousCapture;
+
+protected:
+    // The Win32 parent of a new window: the parent control's, else the outside one.
+    HWND GetCreationParent() const;
+    // Top-left corner in the parent control's client coordinates.
+    bool GetPositionInParent(POINT& kPoint);
+    // Stores the object in the window, shows it unless hidden, reads the size.
+    void AttachCreatedWindow(bool bShow);
+
+    HWND hWnd;
+    HWND hOutsideParent;
+    CGui_Window* lpParent;
+    TPArray<CGui_Window, 128> kChildren;
+    unsigned long dwID;
+    unsigned long dwRender;
+    unsigned long dwFlags;
+    CGui_Theme* lpTheme;
+    int iWidth, iHeight;
+    void* lpUserData;
+    GuiMessageFunction lpMessageFunction;
+    void* lpMessageData;
+    CMath_Color kTextColor;
+    CMath_Color kBackColor;
+    CGui_Bitmap* lpBackground;
+    unsigned long dwBitmapAlignment;
+};

@@ -1,0 +1,73 @@
+// Temporary files for the tests: unique names under %TEMP%, removed by the
+// fixture, and whole-file reads for byte comparisons.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class CTestFiles
+{
+public:
+    ~CTestFiles()
+    {
+        for (const std::wstring& kPath : kPaths)
+        {
+            SetFileAttributesW(kPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(kPath.c_str());
+        }
+    }
+
+    // A fresh path that does not exist yet.
+    std::wstring Path(const wchar_t* lpName)
+    {
+        wchar_t szFolder[MAX_PATH];
+        GetTempPathW(MAX_PATH, szFolder);
+        std::wstring kPath = std::wstring(szFolder) + L"core_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                             std::to_wstring(kPaths.size()) + L"_" + lpName;
+        DeleteFileW(kPath.c_str());
+        kPaths.push_back(kPath);
+        return kPath;
+    }
+
+    std::wstring WithBytes(const wchar_t* lpName, const std::vector<unsigned char>& kBytes)
+    {
+        std::wstring kPath = Path(lpName);
+        HANDLE h = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD dwWritten = 0;
+        if (!kBytes.empty())
+            WriteFile(h, kBytes.data(), static_cast<DWORD>(kBytes.size()), &dwWritten, nullptr);
+        CloseHandle(h);
+        return kPath;
+    }
+
+    static std::vector<unsigned char> Read(const std::wstring& kPath)
+    {
+        std::vector<unsigned char> kBytes;
+        HANDLE h = CreateFileW(kPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return kBytes;
+        DWORD dwSize = GetFileSize(h, nullptr), dwRead = 0;
+        kBytes.resize(dwSize);
+        if (dwSize)
+            ReadFile(h, kBytes.data(), dwSize, &dwRead, nullptr);
+        CloseHandle(h);
+        return kBytes;
+    }
+
+    // UTF-16 LE bytes of a text, as the writer produces them.
+    static std::vector<unsigned char> Units(const std::wstring& kText)
+    {
+        std::vector<unsigned char> kBytes;
+        for (wchar_t c : kText)
+        {
+            kBytes.push_back(static_cast<unsigned char>(c & 0xFF));
+            kBytes.push_back(static_cast<unsigned char>(c >> 8));
+        }
+        return kBytes;
+    }
+
+private:
+    std::vector<std::wstring> kPaths;
+};
