@@ -182,7 +182,7 @@ HRESULT HlslGatherFragments(const char* pSrcData, UINT dwSrcDataLen, const D3DXM
             if (!fn)
                 diag.Error(f.loc, "fragment function '" + f.function + "' not found");
             std::vector<const Function*> one{fn};
-            Generate(prog, "", &one, profile, diag);  // type-checks the fragment on its own
+            Generate(prog, "", &one, profile, diag, true);  // type-checks the fragment on its own
         }
         std::string text = TokensToText(toks);
         std::vector<uint32_t> buf{kFragmentMagic, 1, static_cast<uint32_t>(text.size())};
@@ -425,6 +425,26 @@ class FragmentLinker : public CHlsl_FragmentLinker
     std::vector<std::unique_ptr<Unit>> m_units;
 };
 } // namespace
+
+UINT HlslCountInstructions(const DWORD* pCode, UINT dwWords)
+{
+    UINT n = 0;
+    for (UINT i = 1; pCode && i < dwWords;)
+    {
+        DWORD op = pCode[i] & 0xFFFF;
+        if (op == 0xFFFF)
+            break;
+        if (op == 0xFFFE)
+        {
+            i += 1 + (pCode[i] >> 16);
+            continue;
+        }
+        if (op != 31 && op != 81)  // dcl, def
+            ++n;
+        i += 1 + ((pCode[i] >> 24) & 0xF);
+    }
+    return n;
+}
 
 const char* HlslGetVertexShaderProfile(IDirect3DDevice9* pDevice) { return ProfileFor(pDevice, true); }
 const char* HlslGetPixelShaderProfile(IDirect3DDevice9* pDevice) { return ProfileFor(pDevice, false); }

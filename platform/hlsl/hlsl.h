@@ -26,6 +26,10 @@ HRESULT HlslGatherFragments(const char* pSrcData, UINT dwSrcDataLen, const D3DXM
 const char* HlslGetVertexShaderProfile(IDirect3DDevice9* pDevice);
 const char* HlslGetPixelShaderProfile(IDirect3DDevice9* pDevice);
 
+// Instructions of a token stream of dwWords tokens (declarations, "def"
+// constants and comments not counted).
+UINT HlslCountInstructions(const DWORD* pCode, UINT dwWords);
+
 typedef const char* HLSLFRAGMENTHANDLE;
 
 // Links gathered fragments into one shader. Reference counted like a COM

@@ -62,6 +62,7 @@ class Assembler
     std::vector<uint32_t> Run()
     {
         RemoveDead();
+        FuseMultiplyAdd();
         FoldMoves();
         RemoveDead();
         LegalizePorts();
@@ -240,6 +241,56 @@ class Assembler
         d.sat = d.sat || mv.sat;
         defsOf[mv.dst].push_back(first);
         return true;
+    }
+
+    // "mul t, a, b; add d, t, c" becomes "mad d, a, b, c" when t has no other use.
+    void FuseMultiplyAdd()
+    {
+        std::vector<int> uses, defs;
+        CountUses(uses, defs);
+        std::vector<int> defAt(m_ir.regs.size(), -1);
+        std::vector<bool> removed(m_ir.code.size(), false);
+        for (size_t i = 0; i < m_ir.code.size(); ++i)
+        {
+            Inst& add = m_ir.code[i];
+            if (add.op == OP_ADD && !add.sat)
+                for (int k = 0; k < 2; ++k)
+                {
+                    const Src& s = add.s[k];
+                    if (s.reg < 0 || s.rel >= 0 || File(s.reg) != RF_Temp || uses[s.reg] != 1 || defs[s.reg] != 1 ||
+                        defAt[s.reg] < 0)
+                        continue;
+                    Inst& mul = m_ir.code[defAt[s.reg]];
+                    if (mul.op != OP_MUL || mul.sat || mul.mask != add.mask)
+                        continue;
+                    bool identity = true;
+                    for (int j = 0; j < 4; ++j)
+                        if ((add.mask & (1 << j)) && s.swz[j] != j)
+                            identity = false;
+                    if (!identity)
+                        continue;
+                    Inst mad;
+                    mad.op = OP_MAD;
+                    mad.dst = add.dst;
+                    mad.mask = add.mask;
+                    mad.ns = 3;
+                    mad.s[0] = mul.s[0];
+                    mad.s[1] = mul.s[1];
+                    if (s.neg)
+                        mad.s[0].neg = !mad.s[0].neg;
+                    mad.s[2] = add.s[1 - k];
+                    removed[defAt[s.reg]] = true;
+                    add = mad;
+                    break;
+                }
+            if (add.dst >= 0 && defs[add.dst] == 1)
+                defAt[add.dst] = static_cast<int>(i);
+        }
+        std::vector<Inst> kept;
+        for (size_t i = 0; i < m_ir.code.size(); ++i)
+            if (!removed[i])
+                kept.push_back(m_ir.code[i]);
+        m_ir.code.swap(kept);
     }
 
     int PortKind(const Src& s) const

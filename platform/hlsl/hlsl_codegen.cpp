@@ -93,7 +93,8 @@ struct Frame
 class Generator
 {
   public:
-    Generator(const Program& prog, Profile profile, const Diagnostics& diag) : m_prog(prog), m_diag(diag)
+    Generator(const Program& prog, Profile profile, const Diagnostics& diag, bool checkOnly)
+        : m_prog(prog), m_diag(diag), m_checkOnly(checkOnly)
     {
         m_ir.profile = profile;
         m_vs = profile == PR_VS2 || profile == PR_VS3;
@@ -245,6 +246,18 @@ class Generator
                     s.swz[i] = static_cast<uint8_t>(i);
             return s;
         }
+        std::string key = CseKey(identityFill ? 1 : 0, false, {&c});
+        auto memo = m_gathers.find(key);
+        if (memo != m_gathers.end())
+            return memo->second;
+        Src result = GatherNew(c, identityFill);
+        m_gathers[key] = result;
+        return result;
+    }
+
+    Src GatherNew(const std::vector<Comp>& c, bool identityFill)
+    {
+        int n = static_cast<int>(c.size());
         int t = NewTemp();
         std::vector<bool> done(n, false);
         for (int i = 0; i < n; ++i)
@@ -1027,6 +1040,15 @@ class Generator
         return id;
     }
 
+    bool IsInputSemantic(const Semantic& s) const
+    {
+        if (m_vs)
+            return UsageCode(s.name) >= 0;
+        if (m_ir.profile == PR_PS2)
+            return (s.name == "TEXCOORD" && s.index < 8) || (s.name == "COLOR" && s.index < 2);
+        return s.name == "VPOS" || s.name == "VFACE" || (UsageCode(s.name) >= 0 && s.name != "POSITION");
+    }
+
     bool IsOutputSemantic(const Semantic& s) const
     {
         if (m_vs)
@@ -1106,7 +1128,7 @@ class Generator
             out.insert(out.end(), v.c.begin(), v.c.end());
             return;
         }
-        int reg = InputReg(s, t.cols, loc);
+        int reg = m_checkOnly && !IsInputSemantic(s) ? NewTemp() : InputReg(s, t.cols, loc);
         std::vector<Comp> c = RegComps(reg, t.cols);
         out.insert(out.end(), c.begin(), c.end());
     }
@@ -1230,6 +1252,8 @@ class Generator
 
     void FinishOutputs(const std::vector<OutputSlot>& slots)
     {
+        if (m_checkOnly)
+            return;
         bool hasPosition = false, hasColor = false;
         for (const OutputSlot& s : slots)
         {
@@ -1429,10 +1453,10 @@ class Generator
         case SK_Do: Loop(s); break;
         case SK_Return:
         {
-            Frame& f = m_frames.back();
+            int doneVar = m_frames.back().doneVar;
             LValue lv;
-            lv.var = f.retVar;
-            lv.t = m_vars[f.retVar].t;
+            lv.var = m_frames.back().retVar;
+            lv.t = m_vars[lv.var].t;
             for (int i = 0; i < lv.t.Comps(); ++i)
                 lv.idx.push_back(i);
             const Function* fn = m_callStack.back();
@@ -1444,7 +1468,7 @@ class Generator
             }
             else if (fn->ret.base != BT_Void)
                 m_diag.Error(s.loc, "function must return a value");
-            SetDone(f.doneVar);
+            SetDone(doneVar);
             break;
         }
         case SK_Break:
@@ -1531,12 +1555,12 @@ class Generator
                 Scoped(*s.elseS);
             return;
         }
-        std::vector<Var> before = m_vars;
+        std::vector<std::vector<Comp>> before = Snapshot();
         m_branch.push_back(c.c[0]);
         Scoped(*s.thenS);
         m_branch.pop_back();
-        std::vector<Var> thenVars = m_vars;
-        m_vars = before;
+        std::vector<std::vector<Comp>> thenVars = Snapshot();
+        Restore(before);
         if (s.elseS)
         {
             Comp nc = Vec(OP_ADD, {Lit(1)}, {Neg(c.c[0])})[0];
@@ -1545,8 +1569,26 @@ class Generator
             m_branch.pop_back();
         }
         for (size_t i = 0; i < m_vars.size(); ++i)
-            if (thenVars[i].c != m_vars[i].c)
-                m_vars[i].c = SelectAll(c, thenVars[i].c, m_vars[i].c);
+            if (!m_vars[i].isConst && thenVars[i] != m_vars[i].c)
+                m_vars[i].c = SelectAll(c, thenVars[i], m_vars[i].c);
+    }
+
+    // Values of the assignable variables (constants and uniforms never change).
+    std::vector<std::vector<Comp>> Snapshot() const
+    {
+        std::vector<std::vector<Comp>> r(m_vars.size());
+        for (size_t i = 0; i < m_vars.size(); ++i)
+            if (!m_vars[i].isConst)
+                r[i] = m_vars[i].c;
+        return r;
+    }
+
+    void Restore(std::vector<std::vector<Comp>>& snap)
+    {
+        m_vars.resize(snap.size());
+        for (size_t i = 0; i < snap.size(); ++i)
+            if (!m_vars[i].isConst)
+                m_vars[i].c = snap[i];
     }
 
     std::vector<Comp> SelectAll(const Value& c, const std::vector<Comp>& a, const std::vector<Comp>& b)
@@ -2212,18 +2254,21 @@ class Generator
     std::vector<Comp> SinCos(const std::vector<Comp>& x, int which)
     {
         std::vector<Comp> out;
-        for (const Comp& c : x)
+        // reduce to [-pi, pi], all components at once
+        const float kTwoPi = 6.283185307f;
+        size_t n = x.size();
+        std::vector<Comp> red = VecN(OP_MAD, x, std::vector<Comp>(n, Lit(1.0f / kTwoPi)), std::vector<Comp>(n, Lit(0.5f)));
+        red = VecN(OP_FRC, red);
+        red = VecN(OP_MAD, red, std::vector<Comp>(n, Lit(kTwoPi)), std::vector<Comp>(n, Lit(-3.141592654f)));
+        for (size_t i = 0; i < n; ++i)
         {
+            const Comp& c = x[i];
             if (c.k != CK_Reg)
             {
                 out.push_back(Lit(which == 0 ? std::sin(LitOf(c)) : std::cos(LitOf(c))));
                 continue;
             }
-            // reduce to [-pi, pi]
-            const float kTwoPi = 6.283185307f;
-            Comp r = Vec(OP_MAD, {c}, {Lit(1.0f / kTwoPi)}, {Lit(0.5f)})[0];
-            r = Vec(OP_FRC, {r})[0];
-            r = Vec(OP_MAD, {r}, {Lit(kTwoPi)}, {Lit(-3.141592654f)})[0];
+            Comp r = red[i];
             int t = NewTemp();
             Inst in;
             in.op = OP_SINCOS;
@@ -2264,50 +2309,60 @@ class Generator
         auto A = [&](int i, int j) { return a.c[i * ac + j]; };
         auto B = [&](int i, int j) { return bv ? b.c[i] : b.c[i * bc + j]; };
         std::vector<Comp> out(ar * bc);
+        auto rowOfA = [&](int i) { std::vector<Comp> r; for (int m = 0; m < k; ++m) r.push_back(A(i, m)); return r; };
+        auto colOfA = [&](int m) { std::vector<Comp> r; for (int i = 0; i < ar; ++i) r.push_back(A(i, m)); return r; };
+        auto rowOfB = [&](int m) { std::vector<Comp> r; for (int j = 0; j < bc; ++j) r.push_back(B(m, j)); return r; };
+        auto colOfB = [&](int j) { std::vector<Comp> r; for (int m = 0; m < k; ++m) r.push_back(B(m, j)); return r; };
+        // moves needed to bring components into one register
+        auto g = [](const std::vector<Comp>& c) { int n = Groups(c); return n > 1 ? n : 0; };
+        // three ways: one dot per element, or sums of scaled rows of B, or of scaled columns of A
+        int dotCost = ar * bc, rowCost = ar * k * ((bc + 3) / 4), colCost = bc * k * ((ar + 3) / 4);
         for (int i = 0; i < ar; ++i)
+            dotCost += g(rowOfA(i));
+        for (int j = 0; j < bc; ++j)
+            dotCost += g(colOfB(j));
+        for (int m = 0; m < k; ++m)
         {
-            std::vector<Comp> rowA;
-            for (int j = 0; j < k; ++j)
-                rowA.push_back(A(i, j));
-            // dot form: one dot per result column; sum form: mul + mads over B's rows
-            int dotCost = 0, sumCost = 0;
-            for (int j = 0; j < bc; ++j)
-            {
-                std::vector<Comp> colB;
-                for (int m = 0; m < k; ++m)
-                    colB.push_back(B(m, j));
-                dotCost += 1 + std::max(0, Groups(colB) - 1) + std::max(0, Groups(rowA) - 1);
-            }
-            for (int m = 0; m < k; ++m)
-            {
-                std::vector<Comp> rowB;
-                for (int j = 0; j < bc; ++j)
-                    rowB.push_back(B(m, j));
-                sumCost += (bc + 3) / 4 + std::max(0, Groups(rowB) - 1);
-            }
-            if (dotCost <= sumCost)
+            rowCost += g(rowOfB(m));
+            colCost += g(colOfA(m));
+        }
+        if (k < 2)
+            dotCost = rowCost + 1;
+        if (dotCost <= rowCost && dotCost <= colCost)
+        {
+            for (int i = 0; i < ar; ++i)
             {
                 int t = k >= 3 && bc <= 4 ? NewTemp() : -1;  // the dots of one row share a register
                 for (int j = 0; j < bc; ++j)
-                {
-                    std::vector<Comp> colB;
-                    for (int m = 0; m < k; ++m)
-                        colB.push_back(B(m, j));
-                    out[i * bc + j] = Dot(rowA, colB, t, j);
-                }
+                    out[i * bc + j] = Dot(rowOfA(i), colOfB(j), t, j);
             }
-            else
+        }
+        else if (rowCost <= colCost)
+        {
+            for (int i = 0; i < ar; ++i)
             {
                 std::vector<Comp> acc;
                 for (int m = 0; m < k; ++m)
                 {
-                    std::vector<Comp> rowB, s(bc, rowA[m]);
-                    for (int j = 0; j < bc; ++j)
-                        rowB.push_back(B(m, j));
-                    acc = acc.empty() ? VecN(OP_MUL, s, rowB) : VecN(OP_MAD, s, rowB, acc);
+                    std::vector<Comp> sc(bc, A(i, m));
+                    acc = acc.empty() ? VecN(OP_MUL, sc, rowOfB(m)) : VecN(OP_MAD, sc, rowOfB(m), acc);
                 }
                 for (int j = 0; j < bc; ++j)
                     out[i * bc + j] = acc[j];
+            }
+        }
+        else
+        {
+            for (int j = 0; j < bc; ++j)
+            {
+                std::vector<Comp> acc;
+                for (int m = 0; m < k; ++m)
+                {
+                    std::vector<Comp> sc(ar, B(m, j));
+                    acc = acc.empty() ? VecN(OP_MUL, colOfA(m), sc) : VecN(OP_MAD, colOfA(m), sc, acc);
+                }
+                for (int i = 0; i < ar; ++i)
+                    out[i * bc + j] = acc[i];
             }
         }
         Type t;
@@ -2354,6 +2409,18 @@ class Generator
                     p[i] = LitOf(x.c[i]), q[i] = LitOf(y.c[i]);
                 return MakeValue(x.t, {Lit(p[1] * q[2] - p[2] * q[1]), Lit(p[2] * q[0] - p[0] * q[2]),
                                        Lit(p[0] * q[1] - p[1] * q[0])});
+            }
+            {
+                int t = NewTemp();
+                Inst in;
+                in.op = OP_CRS;
+                in.dst = t;
+                in.mask = 7;
+                in.ns = 2;
+                in.s[0] = Gather(x.c);
+                in.s[1] = Gather(y.c);
+                m_ir.code.push_back(in);
+                return MakeValue(x.t, RegComps(t, 3));
             }
             // x.yzx * y.zxy - x.zxy * y.yzx
             std::vector<Comp> a1{x.c[1], x.c[2], x.c[0]}, b1{y.c[2], y.c[0], y.c[1]};
@@ -2575,7 +2642,9 @@ class Generator
     Loc m_loc;
     int m_depth = 0;
     bool m_loopControl = false;
+    bool m_checkOnly = false;
     std::map<std::string, std::vector<Comp>> m_cse;
+    std::map<std::string, Src> m_gathers;
     std::vector<Var> m_vars;
     std::vector<std::map<std::string, int>> m_scopes;
     std::vector<Frame> m_frames;
@@ -2592,10 +2661,12 @@ class Generator
 } // namespace
 
 std::vector<uint32_t> Generate(const Program& prog, const std::string& entry, const std::vector<const Function*>* fragments,
-                               Profile profile, const Diagnostics& diag)
+                               Profile profile, const Diagnostics& diag, bool checkOnly)
 {
-    Generator g(prog, profile, diag);
+    Generator g(prog, profile, diag, checkOnly);
     IrProgram& ir = g.Run(entry, fragments);
+    if (checkOnly)
+        return {};
     return Assemble(ir, diag);
 }
 } // namespace hlsl

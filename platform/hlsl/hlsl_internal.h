@@ -244,6 +244,8 @@ struct LinkStep
 
 // Compiles the entry function (or, with fragments, the fragments in order) to
 // D3D9 tokens with the constant table.
+// With checkOnly the fragments are only type-checked: their inputs need not be
+// shader inputs, they need not write the shader's outputs, and no code is made.
 std::vector<uint32_t> Generate(const Program& prog, const std::string& entry, const std::vector<const Function*>* fragments,
-                               Profile profile, const Diagnostics& diag);
+                               Profile profile, const Diagnostics& diag, bool checkOnly = false);
 } // namespace hlsl

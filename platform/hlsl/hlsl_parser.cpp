@@ -68,6 +68,8 @@ namespace
 {
 bool ParseBuiltinType(const std::string& s, Type& t)
 {
+    if (s.empty() || !std::strchr("fhdiubsmvS", s[0]))
+        return false;
     static const struct
     {
         const char* name;
@@ -695,8 +697,10 @@ class Parser
     ExprP Expression()
     {
         ExprP e = AssignExpr();
-        while (Is(","))
+        for (int chain = 0; Is(","); ++chain)
         {
+            if (chain > 256)
+                Fail("expression too complex");
             Loc loc = Cur().loc;
             ++m_pos;
             ExprP c = Node(EK_Comma, loc);
@@ -762,28 +766,45 @@ class Parser
         return c;
     }
 
+    // Binding level of a binary operator, -1 for none (0 binds loosest).
+    static int Precedence(const Token& t)
+    {
+        if (t.kind != TK_Punct)
+            return -1;
+        const std::string& x = t.text;
+        char a = x[0], b = x.size() > 1 ? x[1] : 0;
+        if (x.size() > 2)
+            return -1;
+        switch (a)
+        {
+        case '|': return b == '|' ? 0 : b ? -1 : 2;
+        case '&': return b == '&' ? 1 : b ? -1 : 4;
+        case '^': return b ? -1 : 3;
+        case '=': return b == '=' ? 5 : -1;
+        case '!': return b == '=' ? 5 : -1;
+        case '<': return b == '<' ? 7 : (b == 0 || b == '=') ? 6 : -1;
+        case '>': return b == '>' ? 7 : (b == 0 || b == '=') ? 6 : -1;
+        case '+': case '-': return b ? -1 : 8;
+        case '*': case '/': case '%': return b ? -1 : 9;
+        }
+        return -1;
+    }
+
+    // Precedence climbing over the ten binary levels, left associative.
     ExprP Binary(int level)
     {
-        static const std::vector<std::vector<const char*>> ops = {
-            {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<", ">", "<=", ">="}, {"<<", ">>"}, {"+", "-"},
-            {"*", "/", "%"}};
-        if (level >= static_cast<int>(ops.size()))
-            return Unary();
-        ExprP l = Binary(level + 1);
-        for (;;)
+        ExprP l = Unary();
+        for (int chain = 0;; ++chain)
         {
-            const char* found = nullptr;
-            if (Cur().kind == TK_Punct)
-                for (const char* o : ops[level])
-                    if (Cur().text == o)
-                        found = o;
-            if (!found)
+            if (chain > 256)
+                Fail("expression too complex");
+            int p = Precedence(Cur());
+            if (p < level)
                 return l;
             ExprP b = Node(EK_Binary, Cur().loc);
-            ++m_pos;
-            b->op = found;
+            b->op = m_t[m_pos++].text;
             b->args.push_back(std::move(l));
-            b->args.push_back(Binary(level + 1));
+            b->args.push_back(Binary(p + 1));
             l = std::move(b);
         }
     }
@@ -898,8 +919,10 @@ class Parser
 
     ExprP Postfix(ExprP e)
     {
-        for (;;)
+        for (int chain = 0;; ++chain)
         {
+            if (chain > 256)
+                Fail("expression too complex");
             Loc loc = Cur().loc;
             if (Accept("."))
             {

@@ -109,15 +109,14 @@ void LexLine(const std::string& s, int file, int line, std::vector<Token>& out, 
         else
         {
             t.kind = TK_Punct;
-            for (const char* p : kPuncts)
-            {
-                size_t len = std::strlen(p);
-                if (s.compare(i, len, p) == 0)
-                {
-                    t.text = p;
-                    break;
-                }
-            }
+            char c1 = i + 1 < n ? s[i + 1] : 0;
+            if (c1 && std::strchr("=+-&|<>:#", c1))
+                for (const char* p : kPuncts)
+                    if (p[0] == static_cast<char>(c) && p[1] == c1 && (!p[2] || (i + 2 < n && s[i + 2] == p[2])))
+                    {
+                        t.text = p;
+                        break;
+                    }
             if (t.text.empty())
             {
                 if (!std::strchr("+-*/%<>=!&|^~?:;,.()[]{}#@\\", c) || c == 0)

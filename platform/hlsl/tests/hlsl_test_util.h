@@ -62,27 +62,6 @@ inline std::string Disassemble(const std::vector<DWORD>& code)
     return s;
 }
 
-// Instructions in the stream (not counting declarations, defs and comments).
-inline int CountInstructions(const std::vector<DWORD>& code)
-{
-    int n = 0;
-    for (size_t i = 1; i < code.size();)
-    {
-        DWORD op = code[i] & 0xFFFF;
-        if (op == 0xFFFF)
-            break;
-        if (op == 0xFFFE)
-        {
-            i += 1 + (code[i] >> 16);
-            continue;
-        }
-        if (op != 31 && op != 81)
-            ++n;
-        i += 1 + ((code[i] >> 24) & 0xF);
-    }
-    return n;
-}
-
 class ShaderDevice : public ::testing::Test
 {
   public:
