@@ -1,0 +1,337 @@
+#include <windows.h>
+
+#include "core_system_language.h"
+#include "core_file_virtualmemory.h"
+#include "core_system_text.h"
+
+#include <cwchar>
+
+namespace
+{
+struct SLanguage
+{
+    const wchar_t* lpName;
+    const wchar_t* lpCode;
+    const wchar_t* lpAlias;
+};
+
+const SLanguage kLanguages[CSys_Language::NumLanguages] = {
+    {L"English", L"en", L"english"}, {L"Russian", L"ru", L"russian"}, {L"Croatian", L"hr", L"croatian"},
+    {L"Afrikaans", L"af", L"afrikaans"}, {L"Albanian", L"sq", L"albanian"}, {L"Amharic", L"am", L"amharic"},
+    {L"Arabic", L"ar", L"arabic"}, {L"Armenian", L"hy", L"armenian"}, {L"Assamese", L"as", L"assamese"},
+    {L"Azeri", L"az", L"azeri"}, {L"Basque", L"eu", L"basque"}, {L"Belarusian", L"be", L"belarusian"},
+    {L"Bengali", L"bn", L"bengali"}, {L"Bosnian", L"bs", L"bosnian"}, {L"Bulgarian", L"bg", L"bulgarian"},
+    {L"Burmese", L"my", L"burmese"}, {L"Catalan", L"ca", L"catalan"}, {L"Chinese", L"zh", L"chinese"},
+    {L"Czech", L"cs", L"czech"}, {L"Danish", L"da", L"danish"}, {L"Divehi; Dhivehi; Maldivian", L"dv", L"divehi"},
+    {L"Dutch", L"nl", L"dutch"}, {L"Estonian", L"et", L"estonian"}, {L"Faroese", L"fo", L"faroese"},
+    {L"Farsi - Persian", L"fa", L"farsi"}, {L"Finnish", L"fi", L"finnish"}, {L"French", L"fr", L"french"},
+    {L"FYRO Macedonia", L"mk", L"macedonian"}, {L"Gaelic", L"gd", L"gaelic"}, {L"Galician", L"gl", L"galician"},
+    {L"Georgian", L"ka", L"georgian"}, {L"German", L"de", L"german"}, {L"Greek", L"el", L"greek"},
+    {L"Guarani - Paraguay", L"gn", L"guarani"}, {L"Gujarati", L"gu", L"gujarati"}, {L"Hebrew", L"he", L"hebrew"},
+    {L"Hindi", L"hi", L"hindi"}, {L"Hungarian", L"hu", L"hungarian"}, {L"Icelandic", L"is", L"icelandic"},
+    {L"Indonesian", L"id", L"indonesian"}, {L"Italian", L"it", L"italian"}, {L"Japanese", L"ja", L"japanese"},
+    {L"Kannada", L"kn", L"kannada"}, {L"Kashmiri", L"ks", L"kashmiri"}, {L"Kazakh", L"kk", L"kazakh"},
+    {L"Khmer", L"km", L"khmer"}, {L"Korean", L"ko", L"korean"}, {L"Lao", L"lo", L"lao"}, {L"Latin", L"la", L"latin"},
+    {L"Latvian", L"lv", L"latvian"}, {L"Lithuanian", L"lt", L"lithuanian"}, {L"Malay", L"ms", L"malay"},
+    {L"Malayalam", L"ml", L"malayalam"}, {L"Maltese", L"mt", L"maltese"}, {L"Maori", L"mi", L"maori"},
+    {L"Marathi", L"mr", L"marathi"}, {L"Mongolian", L"mn", L"mongolian"}, {L"Nepali", L"ne", L"nepali"},
+    {L"Norwegian - Bokml", L"nb", L"norwegian_b"}, {L"Norwegian - Nynorsk", L"nn", L"norwegian_n"},
+    {L"Oriya", L"or", L"oriya"}, {L"Polish", L"pl", L"polish"}, {L"Portuguese", L"pt", L"portuguese"},
+    {L"Punjabi", L"pa", L"punjabi"}, {L"Raeto-Romance", L"rm", L"raeto"}, {L"Romanian", L"ro", L"romanian"},
+    {L"Sanskrit", L"sa", L"sanskrit"}, {L"Serbian", L"sr", L"serbian"}, {L"Setsuana", L"tn", L"setsuana"},
+    {L"Sindhi", L"sd", L"sindhi"}, {L"Sinhala; Sinhalese", L"si", L"sinhala"}, {L"Slovak", L"sk", L"slovak"},
+    {L"Slovenian", L"sl", L"slovenian"}, {L"Somali", L"so", L"somali"}, {L"Sorbian", L"sb", L"sorbian"},
+    {L"Spanish", L"es", L"spanish"}, {L"Swahili", L"sw", L"swahili"}, {L"Swedish", L"sv", L"swedish"},
+    {L"Tajik", L"tg", L"tajik"}, {L"Tamil", L"ta", L"tamil"}, {L"Tatar", L"tt", L"tatar"}, {L"Telugu", L"te", L"telugu"},
+    {L"Thai", L"th", L"thai"}, {L"Tibetan", L"bo", L"tibetan"}, {L"Tsonga", L"ts", L"tsonga"},
+    {L"Turkish", L"tr", L"turkish"}, {L"Turkmen", L"tk", L"turkmen"}, {L"Ukrainian", L"uk", L"ukrainian"},
+    {L"Urdu", L"ur", L"urdu"}, {L"Uzbek", L"uz", L"uzbek"}, {L"Vietnamese", L"vi", L"vietnamese"},
+    {L"Welsh", L"cy", L"welsh"}, {L"Xhosa", L"xh", L"xhosa"}, {L"Yiddish", L"yi", L"yiddish"}, {L"Zulu", L"zu", L"zulu"},
+};
+
+const wchar_t kReferenceFile[] = L"languages\\kyr\\english\\language_reference.txt";
+
+const wchar_t* SkipBlanks(const wchar_t* p)
+{
+    while (*p == L' ' || *p == L'\t')
+        ++p;
+    return p;
+}
+
+// The rest of a line after its keyword and the blanks behind it.
+const wchar_t* AfterKeyword(const wchar_t* lpLine, size_t dwKeywordLength)
+{
+    return SkipBlanks(lpLine + dwKeywordLength);
+}
+
+// Appends the prepared lines of a file: leading blanks gone, comments
+// dropped, includes replaced by their lines. A file that cannot be read
+// adds nothing; includes nest up to a fixed depth.
+void PrepareFile(const wchar_t* lpPath, int bUsePackages, unsigned long dwDepth, TPArray<CSys_String>& kLines)
+{
+    if (dwDepth > CSys_Language::MaxIncludeDepth)
+    {
+        if (Log)
+            Log->Write(3, L"Core::CSys_Language: includes nested too deeply at %s", lpPath);
+        return;
+    }
+    CFile_Parser kParser;
+    if (kParser.Load(lpPath, bUsePackages) != Res_Ok)
+        return;
+    wchar_t szLine[Parser_LineSize];
+    while (kParser.GetLine(szLine, Parser_LineSize) == Res_Ok)
+    {
+        const wchar_t* lpLine = SkipBlanks(szLine);
+        // Comments go, and so do empty lines: they carry no text, and a
+        // text joined over them would gain extra blanks.
+        if (lpLine[0] == L'/' || lpLine[0] == 0)
+            continue;
+        if (std::wcsncmp(lpLine, L"#include", 8) == 0)
+        {
+            PrepareFile(AfterKeyword(lpLine, 8), bUsePackages, dwDepth + 1, kLines);
+            continue;
+        }
+        if (CSys_String* lpCopy = kLines.Add())
+            *lpCopy = lpLine;
+    }
+}
+
+void TrimTrailingBlanks(CSys_String& kText)
+{
+    while (kText.StrLen() && (kText.GetLastChar() == L' ' || kText.GetLastChar() == L'\t'))
+        kText.RemoveChar(kText.StrLen() - 1);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CSys_Language
+// ---------------------------------------------------------------------------
+CSys_Language::CSys_Language() { kMissing = L"~missing~"; }
+
+CSys_Language::~CSys_Language() { Destroy(); }
+
+Result CSys_Language::LoadFromFile(const wchar_t* lpPath, int bUsePackages)
+{
+    TPArray<CSys_String> kLines;
+    PrepareFile(kReferenceFile, bUsePackages, 0, kLines);
+    if (lpPath)
+        PrepareFile(lpPath, bUsePackages, 0, kLines);
+    return TakeEntries(kLines);
+}
+
+Result CSys_Language::AppendFromFile(const wchar_t* lpPath, int bUsePackages)
+{
+    TPArray<CSys_String> kLines;
+    if (lpPath)
+        PrepareFile(lpPath, bUsePackages, 0, kLines);
+    return TakeEntries(kLines);
+}
+
+Result CSys_Language::TakeEntries(TPArray<CSys_String>& kLines)
+{
+    CSys_String kWork;
+    kWork.ResizeFree(16000);
+    wchar_t szPath[Parser_LineSize + 2];
+    unsigned long i = 0;
+    const unsigned long dwCount = kLines.GetNumItems();
+    while (i < dwCount)
+    {
+        const wchar_t* lpLine = kLines[i++]->Get();
+        if (!RecognizeWord(L"addkey:", lpLine))
+            continue;
+        _snwprintf(szPath, Parser_LineSize + 1, L">%s", AfterKeyword(lpLine, 7));
+        szPath[Parser_LineSize + 1] = 0;
+        kWork.Clear();
+        kTexts.GoToRootFolder();
+        int bCreated = 0;
+        CSys_String* lpKey = kTexts.CreateKey(szPath, 1, &bCreated);
+        // The block: "{", text lines, "}"; a key that could not be made
+        // skips its block line by line.
+        while (i < dwCount)
+        {
+            const wchar_t* lpText = kLines[i]->Get();
+            if (lpText[0] == L'}')
+            {
+                ++i;
+                break;
+            }
+            if (RecognizeWord(L"addkey:", lpText))
+                break;
+            ++i;
+            if (RecognizeWord(L"{", lpText))
+                continue;
+            if (!lpKey)
+                continue;
+            if (!kWork.IsClear())
+                kWork.AddChar(L' ');
+            kWork += lpText;
+        }
+        if (!lpKey)
+            continue;
+        TrimTrailingBlanks(kWork);
+        *lpKey = kWork; // replaces an earlier entry for the same key
+    }
+    kTexts.GoToRootFolder();
+    return Res_Ok;
+}
+
+CSys_String* CSys_Language::GetText(const wchar_t* lpKeyPath)
+{
+    CSys_String* lpText = lpKeyPath ? kTexts.GetNamedKey(lpKeyPath) : nullptr;
+    if (lpText)
+        return lpText;
+    if (Log)
+        Log->Write(3, L"Missing language data: %s", lpKeyPath ? lpKeyPath : L"");
+    return &kMissing;
+}
+
+Result CSys_Language::Destroy()
+{
+    kTexts.DeleteAll();
+    return Res_Ok;
+}
+
+const wchar_t* CSys_Language::GetLanguageName(unsigned long dwIndex)
+{
+    return kLanguages[dwIndex < NumLanguages ? dwIndex : 0].lpName;
+}
+
+const wchar_t* CSys_Language::GetLanguageCode(unsigned long dwIndex)
+{
+    return kLanguages[dwIndex < NumLanguages ? dwIndex : 0].lpCode;
+}
+
+const wchar_t* CSys_Language::GetLanguageAlias(unsigned long dwIndex)
+{
+    return kLanguages[dwIndex < NumLanguages ? dwIndex : 0].lpAlias;
+}
+
+int CSys_Language::DoesLanguageExist(unsigned long) { return 0; }
+int CSys_Language::DoesVoiceoverExist(unsigned long) { return 0; }
+
+// ---------------------------------------------------------------------------
+// CSys_Text
+// ---------------------------------------------------------------------------
+namespace
+{
+const wchar_t kTextMissing[] = L"-=missing=-";
+
+void SetText(TArray<wchar_t>& kText, const wchar_t* lpText)
+{
+    kText.Reset();
+    for (const wchar_t* p = lpText; *p; ++p)
+        if (wchar_t* lpChar = kText.Add())
+            *lpChar = *p;
+    if (kText.GetNumItems())
+        if (wchar_t* lpEnd = kText.Add())
+            *lpEnd = 0;
+}
+} // namespace
+
+CSys_Text::CSys_Text() { SetText(kText, kTextMissing); }
+CSys_Text::~CSys_Text() {}
+
+Result CSys_Text::Load(CFile_Parser* lpParser, CFile_IOCallback*)
+{
+    kText.Reset();
+    if (!lpParser)
+        return Res_Error;
+    wchar_t szLine[Parser_LineSize];
+    while (lpParser->GetLine(szLine, Parser_LineSize) == Res_Ok)
+    {
+        const wchar_t* lpLine = SkipBlanks(szLine);
+        if (lpLine[0] == L'/' && lpLine[1] == L'/')
+            continue;
+        for (const wchar_t* p = lpLine; *p; ++p)
+            if (wchar_t* lpChar = kText.Add())
+                *lpChar = *p;
+    }
+    if (kText.GetNumItems())
+        if (wchar_t* lpEnd = kText.Add())
+            *lpEnd = 0;
+    return Res_Ok;
+}
+
+Result CSys_Text::Save(CFile_Saver* lpSaver)
+{
+    if (!lpSaver)
+        return Res_Error;
+    lpSaver->StartBlock();
+    lpSaver->EndBlock();
+    return Res_Ok;
+}
+
+const wchar_t* CSys_Text::Get() const { return kText.GetNumItems() ? kText.GetData() : nullptr; }
+
+// ---------------------------------------------------------------------------
+// CSys_TextHolder
+// ---------------------------------------------------------------------------
+namespace
+{
+struct SHolderWalk
+{
+    const wchar_t* lpBaseFolder;
+    const wchar_t* lpFolder;
+    CSys_TextHolder* lpHolder;
+    wchar_t szRoot[CFile_TreeParser::MaxPath];
+};
+
+class CTextHolderWalker : public CFile_TreeParser
+{
+public:
+    Result OnFile(const wchar_t* lpFolder, const wchar_t* lpName, const wchar_t* lpExtension, void* lpUserData) override
+    {
+        auto* lpWalk = static_cast<SHolderWalk*>(lpUserData);
+        if (!lpExtension || _wcsicmp(lpExtension, L".txt") != 0)
+            return Res_Ok;
+        wchar_t szFile[CFile_TreeParser::MaxPath];
+        _snwprintf(szFile, CFile_TreeParser::MaxPath - 1, L"%s\\%s", lpFolder, lpName);
+        szFile[CFile_TreeParser::MaxPath - 1] = 0;
+        // The entry name: the path below the walked folder, without extension.
+        size_t dwRoot = wcslen(lpWalk->szRoot);
+        if (_wcsnicmp(szFile, lpWalk->szRoot, dwRoot) != 0)
+            return Res_Ok;
+        const wchar_t* lpRelative = szFile + dwRoot;
+        while (*lpRelative == L'\\' || *lpRelative == L'/')
+            ++lpRelative;
+        wchar_t szEntry[CFile_TreeParser::MaxPath + 2];
+        _snwprintf(szEntry, CFile_TreeParser::MaxPath, L">%s", lpRelative);
+        szEntry[CFile_TreeParser::MaxPath] = 0;
+        if (wchar_t* lpDot = wcsrchr(szEntry, L'.'))
+            *lpDot = 0;
+        lpWalk->lpHolder->GetTextTree()->GoToRootFolder();
+        CSys_Text* lpText = lpWalk->lpHolder->GetTextTree()->CreateKey(szEntry, 1, nullptr);
+        CFile_Parser kParser;
+        if (lpText && kParser.Load(szFile, 0) == Res_Ok)
+            lpText->Load(&kParser, nullptr);
+        return Res_Ok;
+    }
+};
+} // namespace
+
+CSys_TextHolder::CSys_TextHolder() {}
+CSys_TextHolder::~CSys_TextHolder() {}
+
+CSys_Text* CSys_TextHolder::GetText(const wchar_t* lpPath) { return kTree.CreateKey(lpPath, 1, nullptr); }
+
+Result CSys_TextHolder::LoadFromFolder(const wchar_t* lpBaseFolder, const wchar_t* lpFolder)
+{
+    kTree.GoToRootFolder();
+    kTree.DeleteAll();
+    SHolderWalk kWalk{lpBaseFolder, lpFolder, this, {0}};
+    if (lpBaseFolder && lpBaseFolder[0])
+        _snwprintf(kWalk.szRoot, CFile_TreeParser::MaxPath - 1, L"%s\\%s", lpBaseFolder, lpFolder ? lpFolder : L"");
+    else
+        _snwprintf(kWalk.szRoot, CFile_TreeParser::MaxPath - 1, L"%s", lpFolder ? lpFolder : L"");
+    kWalk.szRoot[CFile_TreeParser::MaxPath - 1] = 0;
+    wchar_t szFull[CFile_TreeParser::MaxPath];
+    DWORD dwFull = GetFullPathNameW(kWalk.szRoot, CFile_TreeParser::MaxPath, szFull, nullptr);
+    if (dwFull > 0 && dwFull < CFile_TreeParser::MaxPath)
+        wcscpy(kWalk.szRoot, szFull);
+    CTextHolderWalker kWalker;
+    unsigned long dwCount = 0;
+    unsigned long dwDepth = CFile_TreeParser::DefaultDepth;
+    kWalker.StartParsing(kWalk.szRoot, CFile_TreeParser::Flag_Files, &dwCount, &kWalk, dwDepth);
+    kTree.GoToRootFolder();
+    return Res_Ok;
+}
