@@ -61,15 +61,16 @@ inline bool IsBlank(unsigned c) { return c == L' ' || c == L'\t'; }
 
 inline unsigned Unit16(const unsigned char* p) { return static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8); }
 
-// Index of the first CR or LF among dwCount 16-bit units at p (any
-// alignment), or dwCount.
-unsigned long FindLineEnd16(const unsigned char* p, unsigned long dwCount)
+// Copies 16-bit units from p (any alignment) to lpOut up to the first CR
+// or LF, at most dwCount of them; gives the number copied.
+unsigned long CopyToLineEnd16(const unsigned char* p, unsigned long dwCount, wchar_t* lpOut)
 {
     const __m128i kCR = _mm_set1_epi16(13), kLF = _mm_set1_epi16(10);
     unsigned long i = 0;
     for (; i + 8 <= dwCount; i += 8)
     {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lpOut + i), v); // within dwCount: the caller's room
         int iMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, kCR), _mm_cmpeq_epi16(v, kLF)));
         if (iMask)
             return i + (static_cast<unsigned long>(__builtin_ctz(iMask)) >> 1);
@@ -79,8 +80,26 @@ unsigned long FindLineEnd16(const unsigned char* p, unsigned long dwCount)
         unsigned c = Unit16(p + 2 * i);
         if (c == 13 || c == 10)
             return i;
+        lpOut[i] = static_cast<wchar_t>(c);
     }
     return dwCount;
+}
+
+// Number of leading spaces and tabs among dwCount 16-bit units at p.
+unsigned long SkipBlanks16(const unsigned char* p, unsigned long dwCount)
+{
+    const __m128i kTab = _mm_set1_epi16(9), kSpace = _mm_set1_epi16(32);
+    unsigned long i = 0;
+    for (; i + 8 <= dwCount; i += 8)
+    {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+        int iMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, kTab), _mm_cmpeq_epi16(v, kSpace)));
+        if (iMask != 0xFFFF)
+            return i + (static_cast<unsigned long>(__builtin_ctz(~iMask & 0xFFFF)) >> 1);
+    }
+    while (i < dwCount && IsBlank(Unit16(p + 2 * i)))
+        ++i;
+    return i;
 }
 
 // The same for 8-bit text.
@@ -245,14 +264,17 @@ Result CFile_Parser::ReadLine(wchar_t* lpBuffer, unsigned long dwSize, int bSkip
         unsigned long dwUnits = (dwDataSize - dwPosition) / 2;
         if (dwUnits == 0)
             return Res_Error;
-        unsigned long i = 0;
-        if (bSkipIndentation)
-            while (i < dwUnits && i < dwLimit && IsBlank(Unit16(p + 2 * i)))
-                ++i;
+        if (p[0] == 10 && p[1] == 0)
+        {
+            // The LF left behind a CR: an empty line.
+            dwPosition += 2;
+            lpBuffer[0] = 0;
+            return Res_Ok;
+        }
+        unsigned long i = bSkipIndentation ? SkipBlanks16(p, Min(dwUnits, dwLimit)) : 0;
         unsigned long dwRoom = Min(dwUnits - i, dwLimit - i);
-        unsigned long dwEnd = FindLineEnd16(p + 2 * i, dwRoom);
+        unsigned long dwEnd = CopyToLineEnd16(p + 2 * i, dwRoom, lpBuffer);
         dwStored = dwEnd;
-        memcpy(lpBuffer, p + 2 * i, dwStored * 2);
         i += dwEnd;
         if (dwEnd < dwRoom)
             ++i; // the CR or LF that ended the line; a LF behind a CR stays
@@ -388,7 +410,16 @@ Result CFile_Parser::AddMemory(const void* lpSource, unsigned long dwBytes)
     if (dwBytes == 0)
         return Res_Ok;
     unsigned long dwOld = kData.GetNumItems();
-    if (dwBytes > MaxFileSize - dwOld || !kData.AddMultiple(dwBytes))
+    if (dwBytes > MaxFileSize - dwOld)
+        return Res_Error;
+    // Large data grows by half its size at least, so that appending many
+    // small pieces stays linear.
+    unsigned long dwStep = kData.GetGrowStep();
+    if (dwOld + dwBytes >= kData.GetCapacity())
+        kData.SetGrowStep(Min<unsigned long>(Max<unsigned long>(dwStep, dwOld / 2), MaxFileSize - dwOld - dwBytes));
+    Result kResult = kData.AddMultiple(dwBytes);
+    kData.SetGrowStep(dwStep);
+    if (!kResult)
         return Res_Error;
     memcpy(kData.GetData() + dwOld, lpSource, dwBytes);
     return Res_Ok;
@@ -451,9 +482,7 @@ Result CFile_Parser::AppendLine(const wchar_t* lpFormat, va_list kArgs, int bWid
     szLine[dwCount++] = L'\n';
 
     unsigned long dwStep = kData.GetGrowStep();
-    // Builders grow in 64 KB steps; large ones by half their size so that
-    // building stays linear.
-    kData.SetGrowStep(Max<unsigned long>(BuilderGrowStep, kData.GetNumItems() / 2));
+    kData.SetGrowStep(BuilderGrowStep);
     Result kResult = Res_Ok;
     if (bWide)
     {

@@ -1,5 +1,6 @@
 #include "core_file_saver.h"
 
+#include "core_file_parser.h"
 #include "core_system_format.h"
 #include "core_templates.h"
 
@@ -42,7 +43,7 @@ private:
 
 CFile_Saver::CFile_Saver()
     : dwScrambled(0), hFile(nullptr), dwBlockDepth(0), dwInsetSize(3), lpWriteCallback(nullptr),
-      lpCallbackUserData(nullptr), bUnicode(0), bWriteFailed(0)
+      lpCallbackUserData(nullptr), bUnicode(0), bWriteFailed(0), lpMemoryTarget(nullptr)
 {
     szLine[0] = 0;
 }
@@ -70,6 +71,12 @@ Result CFile_Saver::Save(const wchar_t* lpFileName, int bScrambled)
 
 Result CFile_Saver::Close()
 {
+    if (lpMemoryTarget)
+    {
+        lpMemoryTarget = nullptr;
+        dwBlockDepth = 0;
+        return bWriteFailed ? Res_Error : Res_Ok;
+    }
     if (hFile)
     {
         if (!CloseHandle(static_cast<HANDLE>(hFile)))
@@ -82,8 +89,26 @@ Result CFile_Saver::Close()
     return Res_Ok;
 }
 
+Result CFile_Saver::SaveToMemory(CFile_Parser* lpTarget, int bScrambled)
+{
+    Close();
+    if (!lpTarget)
+        return Res_Error;
+    lpMemoryTarget = lpTarget;
+    dwScrambled = bScrambled ? 1 : 0;
+    bWriteFailed = 0;
+    return Res_Ok;
+}
+
 Result CFile_Saver::WriteBytes(const void* lpBytes, unsigned long dwBytes)
 {
+    if (lpMemoryTarget)
+    {
+        if (lpMemoryTarget->AddMemory(lpBytes, dwBytes))
+            return Res_Ok;
+        bWriteFailed = 1;
+        return Res_Error;
+    }
     DWORD dwWritten = 0;
     if (!WriteFile(static_cast<HANDLE>(hFile), lpBytes, dwBytes, &dwWritten, nullptr) || dwWritten != dwBytes)
     {
@@ -95,7 +120,7 @@ Result CFile_Saver::WriteBytes(const void* lpBytes, unsigned long dwBytes)
 
 Result CFile_Saver::WriteUnits(const wchar_t* lpUnits, unsigned long dwCount)
 {
-    if (!hFile)
+    if (!IsOpen())
         return Res_NoFileOpen;
     if (!dwCount)
         return Res_Ok;
@@ -124,7 +149,7 @@ Result CFile_Saver::WriteLineEnd()
 
 Result CFile_Saver::Write(unsigned long dwType, const wchar_t* lpFormat, ...)
 {
-    if (!hFile)
+    if (!IsOpen())
         return Res_NoFileOpen;
     CLogLockScope kLock(EnterLogLock(), this, &CFile_Saver::LeaveLogLock);
     int bFailed = 0;
@@ -202,7 +227,7 @@ Result CFile_Saver::WriteBinary(const void* lpBuffer, unsigned long dwBytes)
         return Res_NullArgument;
     if (!dwBytes)
         return Res_ZeroLength;
-    if (!hFile)
+    if (!IsOpen())
         return Res_NoFileOpen;
     return WriteBytes(lpBuffer, dwBytes);
 }
@@ -230,6 +255,6 @@ Result CFile_Saver::SetUnicode(int bFlag)
     return Res_Ok;
 }
 
-int CFile_Saver::IsOpen() const { return hFile ? 1 : 0; }
+int CFile_Saver::IsOpen() const { return hFile || lpMemoryTarget ? 1 : 0; }
 unsigned long CFile_Saver::GetBlockDepth() const { return dwBlockDepth; }
 int CFile_Saver::HasWriteFailed() const { return bWriteFailed; }

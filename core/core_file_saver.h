@@ -5,6 +5,7 @@
 
 #include "core_api.h"
 
+class CFile_Parser;
 class CFile_Saver;
 
 // The process-wide HTML log; null before the library start-up.
@@ -30,6 +31,9 @@ public:
 
     // Creates (replaces) the file; Res_Error when it cannot be created.
     Result Save(const wchar_t* lpFileName, int bScrambled);
+    // Writes into the data of a parser instead of a file, appending to what
+    // it holds; the bytes are those a file would get.
+    Result SaveToMemory(CFile_Parser* lpTarget, int bScrambled);
     // Closes the file; Res_Error when a write since Save or the close failed.
     Result Close();
 
@@ -78,4 +82,5 @@ private:
     void* lpCallbackUserData;
     int bUnicode;
     int bWriteFailed;
+    CFile_Parser* lpMemoryTarget;
 };

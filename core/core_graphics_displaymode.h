@@ -33,6 +33,10 @@ public:
         return Res_Ok;
     }
 
+    // Writes the mode into an HTML log, in a table of its own when dTable
+    // is 1.
+    Result WriteInfo(const wchar_t* lpTitle, CFile_Saver* lpSaver, int dTable) const;
+
     unsigned long m_dwWidth;
     unsigned long m_dwHeight;
     unsigned long m_dwBpp;

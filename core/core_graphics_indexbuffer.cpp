@@ -2,6 +2,7 @@
 #include "core_graphics_indexbuffer.h"
 #include "core_graphics_system.h"
 #include "core_graphics_log.h"
+#include "core_system_log.h"
 
 CGraphics_IndexBuffer::CGraphics_IndexBuffer()
     : m_lpIndexBuffer(nullptr), m_eFormat(D3DFMT_INDEX16), m_dwKind(Kind_Static), m_dwNumIndices(0)
@@ -105,5 +106,20 @@ Result CGraphics_IndexBuffer::Destroy()
         m_lpIndexBuffer->Release();
         m_lpIndexBuffer = nullptr;
     }
+    return Res_Ok;
+}
+
+Result CGraphics_IndexBuffer::WriteInfo(const wchar_t* lpTitle, CFile_Saver* lpSaver, int dTable) const
+{
+    if (!lpSaver)
+        return Res_Ok;
+    if (dTable)
+        WriteHtmlTableStart(lpSaver, lpTitle, 0xEEEEEE, 95, 3, 1, 3);
+    lpSaver->Write(6, L"Indices");
+    lpSaver->Write(1, L"Num Indices: <font color=\"#%06x\"><strong>%d</strong></font>", 0xFF6000, m_dwNumIndices);
+    lpSaver->Write(6, L"Type");
+    lpSaver->Write(1, L"Type: <font color=\"#%06x\"><strong>%d</strong></font>", 0xFF6000, m_dwKind);
+    if (dTable)
+        WriteHtmlTableEnd(lpSaver, 1);
     return Res_Ok;
 }

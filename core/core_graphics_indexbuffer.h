@@ -31,6 +31,10 @@ public:
     Result Restore();
     Result Destroy();
 
+    // Writes the count and kind into an HTML log, in a table of its own when
+    // dTable is non-zero.
+    Result WriteInfo(const wchar_t* lpTitle, CFile_Saver* lpSaver, int dTable) const;
+
     IDirect3DIndexBuffer9* GetD3DIndexBuffer() const { return m_lpIndexBuffer; }
     unsigned long GetType() const { return m_dwKind; }
     unsigned long GetNumAllocatedIndices() const { return m_dwNumIndices; }

@@ -6,6 +6,7 @@
 #include "core_graphics_system.h"
 #include "core_graphics_indexbuffer.h"
 #include "core_graphics_log.h"
+#include "core_system_init.h"
 #include "core_system_memory.h"
 
 namespace
@@ -33,12 +34,6 @@ template <class T> void DeleteCounted(T*& lpObject)
     DecreaseMemoryCount();
     delete lpObject;
     lpObject = nullptr;
-}
-
-// The program is the editor; its screenshots are TGA files.
-int IsEditorProgram()
-{
-    return 0;
 }
 
 // Longest wait for the driver to finish its command buffer.
@@ -81,6 +76,7 @@ CGraphics_System::~CGraphics_System()
     ReleaseCursorTexture();
     Destroy();
     m_kDisplayModes.DeleteAll();
+    m_kRenderingLayers.DeleteAll();
     DeleteCounted(m_lpQuery);
     m_kCachedTextures.DeleteAll();
     DeleteCriticalSection(&m_kDeviceLock);
@@ -176,7 +172,10 @@ Result CGraphics_System::Create(int dWindowed, HWND hWindow)
     m_lpQuery->SetQueryType(D3DQUERYTYPE_EVENT);
     m_lpQuery->Create(this);
 
-    // The shader texts and the common vertex shader follow here.
+    m_kVertexShaderBase.Load(L"shaders\\fragments\\vertexbase.txt", 1);
+    m_kVertexShaderStatics.Load(L"shaders\\fragments\\vshader_statics.txt", 1);
+    m_kPixelShaderStatics.Load(L"shaders\\fragments\\pshader_statics.txt", 1);
+    CreateCommonVS();
     return Res_Ok;
 }
 
@@ -194,8 +193,7 @@ Result CGraphics_System::Destroy()
     if (m_lpQuery)
         m_lpQuery->Destroy();
     ReleaseCursorTexture();
-    ReleaseObject(reinterpret_cast<IUnknown**>(&m_lpCommonVSConstants));
-    ReleaseObject(reinterpret_cast<IUnknown**>(&m_lpCommonVS));
+    ReleaseCommonVS();
 
     m_dDeviceLost = 1;
     m_dDeviceRestored = 0;
@@ -670,7 +668,7 @@ Result CGraphics_System::SaveBackBuffer(const wchar_t* lpPath)
     IDirect3DSurface9* lpBack = nullptr;
     if (FAILED(m_lpSwapChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &lpBack)) || !lpBack)
         return Res_Ok;
-    D3DXSaveSurfaceToFileW(lpPath, IsEditorProgram() == 1 ? D3DXIFF_TGA : D3DXIFF_PNG, lpBack, nullptr, nullptr);
+    D3DXSaveSurfaceToFileW(lpPath, gbEditor == 1 ? D3DXIFF_TGA : D3DXIFF_PNG, lpBack, nullptr, nullptr);
     lpBack->Release();
     return Res_Ok;
 }

@@ -12,6 +12,9 @@
 #include "core_graphics_system_object.h"
 #include "core_graphics_displaymode.h"
 #include "core_graphics_query.h"
+#include "core_file_ioobject.h"
+#include "core_file_parser.h"
+#include "core_system_string.h"
 
 class CEffects_System;
 class CFile_Saver;
@@ -46,6 +49,16 @@ public:
         UINT dwHeight;
         D3DFORMAT eFormat;
         IDirect3DTexture9* lpTexture;
+    };
+
+    // One rendering layer of the layers file: its name and its buffer.
+    class CORE_API CGraphics_RenderingLayer : public CFile_IOObject
+    {
+    public:
+        Result Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback) override;
+        Result Save(CFile_Saver* lpSaver) override;
+        CSys_String kName;
+        CSys_String kBuffer;
     };
 
     // Number of multisample types from none (0) to 16 samples.
@@ -138,6 +151,9 @@ public:
     SMaterialCreationData GetMaterialCreationData() const { return m_kMaterialCreationData; }
     Result SaveScheduledBackBuffer(const wchar_t* lpPath);
     Result SaveBackBuffer(const wchar_t* lpPath);
+    CFile_Parser* GetCachedVertexShaderBase() { return &m_kVertexShaderBase; }
+    CFile_Parser* GetCachedVertexShaderStatics() { return &m_kVertexShaderStatics; }
+    CFile_Parser* GetCachedPixelShaderStatics() { return &m_kPixelShaderStatics; }
     IDirect3DVertexShader9* GetCommonVS() const { return m_lpCommonVS; }
     ID3DXConstantTable* GetCommonVSConstanteTable() const { return m_lpCommonVSConstants; }
     int GetFinished() const { return m_dFinished; }
@@ -197,6 +213,16 @@ public:
     Result ReleaseCachedTexture(IDirect3DTexture9* lpTexture, UINT dwWidth, UINT dwHeight);
     DWORD GetNumCachedTextures() const { return m_kCachedTextures.GetNumItems(); }
 
+    // Rendering layers.
+    Result InitRenderingData(const wchar_t* lpPath);
+    DWORD GetLayerIndex(const wchar_t* lpName) const;
+    DWORD GetNumRenderingLayers() const { return m_kRenderingLayers.GetNumItems(); }
+    CGraphics_RenderingLayer* GetRenderingLayer(DWORD dwIndex) const { return m_kRenderingLayers.Get(dwIndex); }
+
+    // Report into an HTML log: rendering status, capabilities, query and
+    // multisampling support, the display modes.
+    Result WriteInfo(const wchar_t* lpTitle, CFile_Saver* lpSaver);
+
     // Shared pieces.
     static const char* GetErrorDescription(HRESULT hr);
     Result CreateBoxMesh(CGraphics_Mesh*) { return Res_Ok; }
@@ -210,6 +236,10 @@ protected:
     Result SetStandardFrameRect(UINT dwWidth, UINT dwHeight, RECT& kRect) const;
     Result InvalidateAndReset(const char* lpDebugText);
     static void ReleaseObject(IUnknown** lpObject);
+    // Compiles the common vertex shader from the "addvertexshader:" block of
+    // the vertex-shader base text.
+    Result CreateCommonVS();
+    void ReleaseCommonVS();
 
     int m_dHardwareCursor;
     IDirect3D9* m_lpD3D;
@@ -248,6 +278,7 @@ protected:
     wchar_t m_szScreenshotPath[280];
     int m_dScreenshotScheduled;
     int m_kMultiSampleSupport[NumMultiSampleTypes][2];
+    TPArray<CGraphics_RenderingLayer> m_kRenderingLayers;
     int m_dRendering;
     // The device lock: a re-entrant critical section with its owner and
     // depth kept alongside, so a waiting thread can leave it completely.
@@ -259,6 +290,9 @@ protected:
     CGraphics_Query* m_lpQuery;
     SMaterialCreationData m_kMaterialCreationData;
     TArray<SCachedTexture> m_kCachedTextures;
+    CFile_Parser m_kVertexShaderBase;
+    CFile_Parser m_kVertexShaderStatics;
+    CFile_Parser m_kPixelShaderStatics;
     IDirect3DTexture9* m_lpCursorD3DTexture;
     IDirect3DVertexShader9* m_lpCommonVS;
     ID3DXConstantTable* m_lpCommonVSConstants;

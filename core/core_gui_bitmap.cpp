@@ -189,6 +189,32 @@ Result DecodeTgaImage(const void* lpData, unsigned long dwSize, unsigned long* l
     return Res_Ok;
 }
 
+Result SaveTgaImage(const wchar_t* lpPath, unsigned long dwWidth, unsigned long dwHeight,
+                    const unsigned long* lpPixels)
+{
+    if (!lpPath || !lpPixels || dwWidth == 0 || dwHeight == 0 || dwWidth > 0xFFFF || dwHeight > 0xFFFF)
+        return Res_Error;
+    unsigned char kHeader[18] = {};
+    kHeader[2] = 2;
+    kHeader[12] = dwWidth & 0xFF;
+    kHeader[13] = (dwWidth >> 8) & 0xFF;
+    kHeader[14] = dwHeight & 0xFF;
+    kHeader[15] = (dwHeight >> 8) & 0xFF;
+    kHeader[16] = 32;
+    kHeader[17] = 0x28; // top-down rows, 8 alpha bits
+    HANDLE hFile = CreateFileW(lpPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return Res_Error;
+    DWORD dwWritten = 0;
+    bool bOk = WriteFile(hFile, kHeader, sizeof(kHeader), &dwWritten, nullptr) && dwWritten == sizeof(kHeader);
+    // Each pixel goes out as blue, green, red, alpha: the little-endian bytes
+    // of the 0xAARRGGBB value.
+    DWORD dwBytes = dwWidth * dwHeight * 4;
+    bOk = bOk && WriteFile(hFile, lpPixels, dwBytes, &dwWritten, nullptr) && dwWritten == dwBytes;
+    CloseHandle(hFile);
+    return bOk ? Res_Ok : Res_Error;
+}
+
 CGui_Bitmap::CGui_Bitmap() : hBitmap(nullptr), dwWidth(0), dwHeight(0) {}
 
 CGui_Bitmap::~CGui_Bitmap() { Destroy(); }
@@ -407,5 +433,12 @@ HBITMAP CGui_Bitmap::Activate(HDC hDC) { return static_cast<HBITMAP>(SelectObjec
 Result CGui_Bitmap::Deactivate(HDC hDC, HBITMAP hPrevious)
 {
     SelectObject(hDC, hPrevious);
+    return Res_Ok;
+}
+
+Result CGui_StreamableBitmap::CreateFromParser(CFile_Parser* lpParser, unsigned long)
+{
+    if (lpParser)
+        kBitmap.CreateFromParser(*lpParser, 256, 256);
     return Res_Ok;
 }

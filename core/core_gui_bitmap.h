@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "core_api.h"
+#include "core_graphics_system_object.h"
 
 struct IDirect3DTexture9;
 class CFile_Parser;
@@ -47,3 +48,22 @@ private:
 // the pixels with delete[]. Returns Res_Error for data it cannot read.
 CORE_API Result DecodeTgaImage(const void* lpData, unsigned long dwSize, unsigned long* lpWidth,
                                unsigned long* lpHeight, unsigned long** lpPixels);
+
+// Writes 0xAARRGGBB pixels (first row = top row) as an uncompressed 32-bit
+// TGA file stored top-down.
+CORE_API Result SaveTgaImage(const wchar_t* lpPath, unsigned long dwWidth, unsigned long dwHeight,
+                             const unsigned long* lpPixels);
+
+// A bitmap as the element of a graphics resource manager: always scaled to
+// 256 x 256; it has no device state.
+class CORE_API CGui_StreamableBitmap : public CGraphics_System_Object
+{
+public:
+    Result CreateFromParser(CFile_Parser* lpParser, unsigned long dwFlags);
+    Result Invalidate() { return Res_Ok; }
+    Result Restore() { return Res_Ok; }
+    CGui_Bitmap* GetBitmap() { return &kBitmap; }
+
+private:
+    CGui_Bitmap kBitmap;
+};

@@ -83,13 +83,13 @@ Result CGui_Font::Write(HDC hDC, const wchar_t* lpText, unsigned long dwFlags, i
 }
 
 Result CGui_Font::Write(HDC hDC, const wchar_t* lpText, unsigned long dwFlags, int x, int y, int iWidth, int iHeight,
-                        RECT* lpMeasured)
+                        TRectangle<int>* lpMeasured)
 {
     return Draw(hDC, lpText, dwFlags, x, y, iWidth, iHeight, lpMeasured);
 }
 
 Result CGui_Font::Draw(HDC hDC, const wchar_t* lpText, unsigned long dwFlags, int x, int y, int iWidth, int iHeight,
-                       RECT* lpMeasured)
+                       TRectangle<int>* lpMeasured)
 {
     if (!hDC || !lpText)
         return Res_Ok;
@@ -131,10 +131,7 @@ Result CGui_Font::Draw(HDC hDC, const wchar_t* lpText, unsigned long dwFlags, in
     DrawTextW(hDC, lpText, iLength, &kBox, uFormat);
     if (lpMeasured)
     {
-        lpMeasured->left = kBox.left;
-        lpMeasured->top = kBox.top;
-        lpMeasured->right = kBox.right - kBox.left;
-        lpMeasured->bottom = kBox.bottom - kBox.top;
+        *lpMeasured = TRectangle<int>(kBox.left, kBox.top, kBox.right - kBox.left, kBox.bottom - kBox.top);
     }
     if (hFont)
         Deactivate(hDC, hPrevious);

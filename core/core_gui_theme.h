@@ -6,7 +6,7 @@
 
 #include "core_api.h"
 #include "core_gui_bitmap.h"
-#include "core_gui_pending.h"
+#include "core_math_color.h"
 #include "core_system_string.h"
 #include "core_templates.h"
 
@@ -52,10 +52,9 @@ public:
     Result Create(const wchar_t* lpFace, unsigned long dwHeight, unsigned long dwStyle);
     Result SetColor(unsigned long dwRed, unsigned long dwGreen, unsigned long dwBlue);
     Result Write(HDC hDC, const wchar_t* lpText, unsigned long dwFlags, int x, int y, int iWidth, int iHeight);
-    // Measures instead of drawing: lpMeasured receives left, top, width and
-    // height of the box the text needs.
+    // Measures instead of drawing: lpMeasured receives the box the text needs.
     Result Write(HDC hDC, const wchar_t* lpText, unsigned long dwFlags, int x, int y, int iWidth, int iHeight,
-                 RECT* lpMeasured);
+                 TRectangle<int>* lpMeasured);
     HFONT Activate(HDC hDC);
     Result Deactivate(HDC hDC, HFONT hPrevious);
     HFONT GetFont() const { return hFont; }
@@ -69,7 +68,7 @@ public:
 
 private:
     Result Draw(HDC hDC, const wchar_t* lpText, unsigned long dwFlags, int x, int y, int iWidth, int iHeight,
-                RECT* lpMeasured);
+                TRectangle<int>* lpMeasured);
 
     HFONT hFont;
     unsigned long dwHeight;

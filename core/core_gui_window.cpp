@@ -58,6 +58,13 @@ LRESULT CALLBACK GuiWindowProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM l
                 SendMessageW(lpParent->GetHwnd(), GWM_MouseOver, lpWindow->GetID(), 0);
         break;
     }
+    case WM_NCDESTROY:
+        // The system destroyed the window (closed by the user, or with its
+        // Win32 parent): the object forgets the handle so it never touches a
+        // handle that may name another window later.
+        SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
+        lpWindow->ForgetHwnd();
+        return DefWindowProcW(hWnd, uMessage, wParam, lParam);
     case WM_MOUSELEAVE:
         lpWindow->ForceRedraw();
         if (CGui_Window* lpParent = lpWindow->GetParent())
@@ -229,6 +236,41 @@ Result CGui_Window::ProcessMessageFunction(unsigned int uMessage, unsigned long 
     return lpMessageFunction(hWnd, uMessage, qwParam, qlParam, lpMessageData);
 }
 
+Result CGui_Window::RenderToFile(const wchar_t* lpPath, int x, int y, int iShotWidth, int iShotHeight)
+{
+    if (!lpTheme || !lpTheme->GetBackDC() || iShotWidth <= 0 || iShotHeight <= 0)
+        return Res_Error;
+    HandleMessages(WM_PAINT, 0, 0);
+
+    // Copy the rectangle into a top-down 32-bit section to read its pixels.
+    BITMAPINFO kInfo{};
+    kInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    kInfo.bmiHeader.biWidth = iShotWidth;
+    kInfo.bmiHeader.biHeight = -iShotHeight;
+    kInfo.bmiHeader.biPlanes = 1;
+    kInfo.bmiHeader.biBitCount = 32;
+    kInfo.bmiHeader.biCompression = BI_RGB;
+    void* lpBits = nullptr;
+    HDC hBack = lpTheme->GetBackDC();
+    HBITMAP hSection = ::CreateDIBSection(hBack, &kInfo, DIB_RGB_COLORS, &lpBits, nullptr, 0);
+    if (!hSection || !lpBits)
+        return Res_Error;
+    HDC hCopyDC = CreateCompatibleDC(hBack);
+    HGDIOBJ hOld = SelectObject(hCopyDC, hSection);
+    BitBlt(hCopyDC, 0, 0, iShotWidth, iShotHeight, hBack, x, y, SRCCOPY);
+    GdiFlush();
+    unsigned long* lpPixels = static_cast<unsigned long*>(lpBits);
+    unsigned long dwCount = static_cast<unsigned long>(iShotWidth) * static_cast<unsigned long>(iShotHeight);
+    for (unsigned long i = 0; i < dwCount; ++i)
+        lpPixels[i] = 0xFF000000u | (lpPixels[i] & 0x00FFFFFFu);
+    Result r = SaveTgaImage(lpPath, static_cast<unsigned long>(iShotWidth), static_cast<unsigned long>(iShotHeight),
+                            lpPixels);
+    SelectObject(hCopyDC, hOld);
+    DeleteDC(hCopyDC);
+    DeleteObject(hSection);
+    return r;
+}
+
 // ---------------------------------------------------------------------------
 // Children
 // ---------------------------------------------------------------------------
@@ -331,28 +373,28 @@ Result CGui_Window::RefreshSize()
     return Res_Ok;
 }
 
-int CGui_Window::GetX()
+bool CGui_Window::GetPositionInParent(POINT& kPoint)
 {
     HWND hParent = hWnd ? ::GetParent(hWnd) : nullptr;
     if (!hParent || !lpParent)
-        return -1;
+        return false;
     RECT kRect;
     GetWindowRect(hWnd, &kRect);
-    POINT kPoint{kRect.left, kRect.top};
+    kPoint = POINT{kRect.left, kRect.top};
     ScreenToClient(lpParent->GetHwnd(), &kPoint);
-    return kPoint.x;
+    return true;
+}
+
+int CGui_Window::GetX()
+{
+    POINT kPoint;
+    return GetPositionInParent(kPoint) ? kPoint.x : -1;
 }
 
 int CGui_Window::GetY()
 {
-    HWND hParent = hWnd ? ::GetParent(hWnd) : nullptr;
-    if (!hParent || !lpParent)
-        return -1;
-    RECT kRect;
-    GetWindowRect(hWnd, &kRect);
-    POINT kPoint{kRect.left, kRect.top};
-    ScreenToClient(lpParent->GetHwnd(), &kPoint);
-    return kPoint.y;
+    POINT kPoint;
+    return GetPositionInParent(kPoint) ? kPoint.y : -1;
 }
 
 Result CGui_Window::SetPosition(int x, int y)

@@ -6,7 +6,7 @@
 
 #include "core_api.h"
 #include "core_gui_bitmap.h"
-#include "core_gui_pending.h"
+#include "core_math_color.h"
 #include "core_gui_theme.h"
 #include "core_templates.h"
 
@@ -148,6 +148,11 @@ public:
     Result ForceRedraw();
     Result Refresh();
 
+    // Paints the window once and saves the rectangle (x, y, width, height)
+    // of the back buffer as an opaque 32-bit TGA image; Res_Error without a
+    // theme or when the file cannot be written.
+    Result RenderToFile(const wchar_t* lpPath, int x, int y, int iWidth, int iHeight);
+
     // Attributes.
     unsigned long GetRender() const { return dwRender; }
     Result SetRender(unsigned long dwNewRender) { dwRender = dwNewRender; return Res_Ok; }
@@ -171,6 +176,8 @@ public:
     Result SetParent(CGui_Window* lpNewParent) { lpParent = lpNewParent; return Res_Ok; }
     Result SetParentOutside(HWND hWnd) { hOutsideParent = hWnd; return Res_Ok; }
     HWND GetHwnd() const { return hWnd; }
+    // Called when the system has destroyed the window on its own.
+    void ForgetHwnd() { hWnd = nullptr; }
 
     // The window that held the mouse capture before a control began a drag.
     static HWND hwndPreviousCapture;
@@ -178,6 +185,8 @@ public:
 protected:
     // The Win32 parent of a new window: the parent control's, else the outside one.
     HWND GetCreationParent() const;
+    // Top-left corner in the parent control's client coordinates.
+    bool GetPositionInParent(POINT& kPoint);
     // Stores the object in the window, shows it unless hidden, reads the size.
     void AttachCreatedWindow(bool bShow);
 

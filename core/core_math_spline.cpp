@@ -1,6 +1,11 @@
 // Curve formulas and the TCB key list.
 #include "core_math_spline.h"
 
+#include "core_file_parser.h"
+#include "core_file_saver.h"
+#include "core_math_text.h"
+#include "core_system_text.h"
+
 namespace
 {
 struct SHermite
@@ -122,5 +127,39 @@ float CMath_TCBSpline::GetRelativeValue(unsigned long i, float s)
 Result CMath_TCBSpline::Destroy()
 {
     kNodes.DeleteAll();
+    return Res_Ok;
+}
+
+// Nine significant digits give every float back exactly.
+Result CMath_TCBSpline::Save(CFile_Saver* lpSaver)
+{
+    if (!lpSaver)
+        return Res_Error;
+    lpSaver->StartBlock();
+    for (unsigned long i = 0; i < kNodes.GetNumItems(); ++i)
+    {
+        const SNode& k = *kNodes[i];
+        lpSaver->Write(0, L"addnode: %.9g %.9g %.9g %.9g %.9g", k.fTime, k.fValue, k.fTension, k.fContinuity, k.fBias);
+    }
+    return lpSaver->EndBlock() == Res_Ok ? Res_Ok : Res_Error;
+}
+
+Result CMath_TCBSpline::Load(CFile_Parser* lpParser)
+{
+    Destroy();
+    if (!lpParser)
+        return Res_Error;
+    wchar_t szLine[Parser_LineSize];
+    while (lpParser->GetBlockLine(szLine))
+    {
+        if (!RecognizeWord(L"addnode:", szLine))
+            continue;
+        SNode* lpNode = kNodes.Add();
+        if (!lpNode)
+            return Res_Error;
+        float fFields[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        Math_ScanFloats(Math_SkipKeyword(szLine, 8), fFields, 5);
+        *lpNode = {fFields[0], fFields[1], fFields[2], fFields[3], fFields[4]};
+    }
     return Res_Ok;
 }

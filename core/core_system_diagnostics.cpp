@@ -1,11 +1,11 @@
 #include "core_system_diagnostics.h"
 
 #include "core_file_saver.h"
+#include "core_system_memory.h"
 #include "core_system_log.h"
 #include "core_system_thread.h"
 
 #include <windows.h>
-#include <psapi.h>
 #include <malloc.h>
 
 namespace
@@ -49,7 +49,7 @@ Result SetThreadName(unsigned long dwThreadId, const char* lpName)
 
 namespace
 {
-unsigned long MegaBytes(SIZE_T qwBytes) { return static_cast<unsigned long>(qwBytes & 0xFFFFFFFFu) >> 20; }
+unsigned long MegaBytes(unsigned long long qwBytes) { return static_cast<unsigned long>(qwBytes & 0xFFFFFFFFu) >> 20; }
 } // namespace
 
 Result LogProcessUsage(CFile_Saver* lpSaver, const wchar_t* lpTitle)
@@ -58,14 +58,8 @@ Result LogProcessUsage(CFile_Saver* lpSaver, const wchar_t* lpTitle)
         lpSaver = Log;
     if (!lpSaver)
         return Res_Ok;
-    HANDLE hProcess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId());
-    if (!hProcess)
-        return Res_Ok;
-    PROCESS_MEMORY_COUNTERS kCounters{};
-    kCounters.cb = sizeof(kCounters);
-    BOOL bRead = GetProcessMemoryInfo(hProcess, &kCounters, sizeof(kCounters));
-    CloseHandle(hProcess);
-    if (!bRead)
+    CSys_MemoryProfiler::SCounters kCounters{};
+    if (!CSys_MemoryProfiler::ReadProcessCounters(kCounters))
         return Res_Ok;
 
     CSys_Synchronizer* lpLock = lpSaver == Log ? GetLogSynchronizer() : nullptr;
@@ -73,20 +67,20 @@ Result LogProcessUsage(CFile_Saver* lpSaver, const wchar_t* lpTitle)
         lpLock->Begin();
     lpSaver->Write(Log_Normal, L"");
     lpSaver->Write(Log_Header3, L"Process Memory Log [%s]", lpTitle ? lpTitle : L"");
-    lpSaver->Write(Log_Normal, L"...page fault count: %d", static_cast<int>(kCounters.PageFaultCount));
+    lpSaver->Write(Log_Normal, L"...page fault count: %d", static_cast<int>(kCounters.qwPageFaultCount));
     const struct
     {
         const wchar_t* lpFormat;
-        SIZE_T qwBytes;
+        unsigned long long qwBytes;
     } kLines[] = {
-        {L"...peak memory usage: %d mb", kCounters.PeakWorkingSetSize},
-        {L"...memory usage: %d mb", kCounters.WorkingSetSize},
-        {L"...peak paged pool: %d mb", kCounters.QuotaPeakPagedPoolUsage},
-        {L"...paged pool: %d mb", kCounters.QuotaPagedPoolUsage},
-        {L"...peak nonpaged pool: %d mb", kCounters.QuotaPeakNonPagedPoolUsage},
-        {L"...nonpaged pool: %d mb", kCounters.QuotaNonPagedPoolUsage},
-        {L"...page file usage: %d mb", kCounters.PagefileUsage},
-        {L"...peak page file usage: %d mb", kCounters.PeakPagefileUsage},
+        {L"...peak memory usage: %d mb", kCounters.qwPeakWorkingSet},
+        {L"...memory usage: %d mb", kCounters.qwWorkingSet},
+        {L"...peak paged pool: %d mb", kCounters.qwPeakPagedPool},
+        {L"...paged pool: %d mb", kCounters.qwPagedPool},
+        {L"...peak nonpaged pool: %d mb", kCounters.qwPeakNonPagedPool},
+        {L"...nonpaged pool: %d mb", kCounters.qwNonPagedPool},
+        {L"...page file usage: %d mb", kCounters.qwPageFileUsage},
+        {L"...peak page file usage: %d mb", kCounters.qwPeakPageFileUsage},
     };
     for (auto& kLine : kLines)
         lpSaver->Write(Log_Normal, kLine.lpFormat, MegaBytes(kLine.qwBytes));

@@ -61,6 +61,20 @@ private:
 };
 
 CFile_Saver* ReportTarget(CFile_Saver* lpLog) { return lpLog ? lpLog : Log; }
+
+struct SFlagName
+{
+    int bSet;
+    const wchar_t* lpName;
+};
+
+// One line "<prefix><name>" for each set flag, in table order.
+template <size_t N> void WriteFlagLines(CFile_Saver* lpLog, const wchar_t* lpPrefix, const SFlagName (&kFlags)[N])
+{
+    for (const SFlagName& kFlag : kFlags)
+        if (kFlag.bSet)
+            lpLog->Write(1, L"%s%s", lpPrefix, kFlag.lpName);
+}
 } // namespace
 
 CSys_Info::CSys_Info() { RefreshInfo(); }
@@ -308,11 +322,7 @@ Result CSys_Info::Log_OS(CFile_Saver* lpLog)
 
     kTable.BeginRow(RowLight);
     lpLog->Write(6, L"Components");
-    const struct
-    {
-        int bSet;
-        const wchar_t* lpName;
-    } kComponents[] = {
+    const SFlagName kComponents[] = {
         {bBackOffice, L"BackOffice"},
         {bWebServer2003, L"Web Server 2003"},
         {bDataCenterServer, L"Data Center Server"},
@@ -322,9 +332,7 @@ Result CSys_Info::Log_OS(CFile_Saver* lpLog)
         {bSmallClientRestricted, L"Small Client Restricted"},
         {bTerminalServices, L"Terminal Services"},
     };
-    for (auto& kComponent : kComponents)
-        if (kComponent.bSet)
-            lpLog->Write(1, L"Installed Component: %s", kComponent.lpName);
+    WriteFlagLines(lpLog, L"Installed Component: ", kComponents);
     if (bWorkstation)
         lpLog->Write(1, L"Server Type: Workstation");
     else if (bDomainController)
@@ -365,11 +373,7 @@ Result CSys_Info::Log_CPU(CFile_Saver* lpLog)
 
     kTable.BeginRow(RowDark);
     lpLog->Write(6, L"Features");
-    const struct
-    {
-        int bSet;
-        const wchar_t* lpName;
-    } kFeatures[] = {
+    const SFlagName kFeatures[] = {
         {b3DNow, L"3DNow"},
         {bCompareExchangeDouble, L"Compare and Exchange Double"},
         {bFloatEmulated, L"Float Emulated"},
@@ -380,9 +384,7 @@ Result CSys_Info::Log_CPU(CFile_Saver* lpLog)
         {bSSE, L"SSE"},
         {bSSE2, L"SSE2"},
     };
-    for (auto& kFeature : kFeatures)
-        if (kFeature.bSet)
-            lpLog->Write(1, L"CPU feature present: %s", kFeature.lpName);
+    WriteFlagLines(lpLog, L"CPU feature present: ", kFeatures);
     lpLog->Write(1, L"CPU Model: %d", dwCPUModel);
     lpLog->Write(1, L"CPU Stepping: %d", dwCPUStepping);
     kTable.EndRow();

@@ -9,14 +9,19 @@
 #include "core_file_saver.h"
 #include "core_gui.h"
 #include "core_gui_internal.h"
+#include "core_math_tables.h"
+#include "core_system_log.h"
 #include "core_system_memory.h"
+#include "core_system_packagemanager.h"
 #include "core_system_text.h"
 #include "core_system_thread.h"
+#include "core_templates_resourcekinds.h"
 
 extern "C" int gbEditor = 0;
 extern "C" int gbUseHeavyStreaming = 1;
 extern "C" int gbUseMaterialTextures = 1;
 
+TFileResourceManager<CFile_Parser>* FileManager = nullptr;
 
 namespace
 {
@@ -59,48 +64,6 @@ void InitializeCommonControls()
     InitCommonControlsEx(&kControls);
 }
 
-// The program name: the main module's file name without folder and extension.
-void GetProgramName(wchar_t* lpName, unsigned long dwSize)
-{
-    wchar_t szModule[256];
-    DWORD dwLength = GetModuleFileNameW(nullptr, szModule, 256);
-    if (dwLength == 0 || dwLength >= 256)
-        dwLength = 0;
-    szModule[dwLength] = 0;
-    const wchar_t* lpStart = szModule;
-    for (const wchar_t* p = szModule; *p; ++p)
-        if (*p == L'\\' || *p == L'/')
-            lpStart = p + 1;
-    _snwprintf(lpName, dwSize, L"%s", lpStart);
-    lpName[dwSize - 1] = 0;
-    if (wchar_t* lpDot = wcsrchr(lpName, L'.'))
-        *lpDot = 0;
-}
-
-void OpenLog()
-{
-    wchar_t szProgram[256];
-    GetProgramName(szProgram, 256);
-    if (OpenLogFile(Log, szProgram, 1000) != Res_Ok)
-        return;
-    // The frame header follows here once the HTML log frame is part of the
-    // library.
-}
-
-void WriteBootMessages()
-{
-    SYSTEMTIME kTime;
-    GetLocalTime(&kTime);
-    Log->Write(4, L"Core Systems Initialized");
-    Log->Write(6, L"Local Time");
-    Log->Write(1, L"Date: %d.%d.%d", kTime.wMonth, kTime.wDay, kTime.wYear);
-    Log->Write(1, L"Time: %d:%d:%d", kTime.wHour, kTime.wMinute, kTime.wSecond);
-    Log->Write(1, L"");
-    wchar_t szRoot[2048];
-    EscapeHtml(GetRootPath(), szRoot, 2048);
-    Log->Write(1, L"system booted from: %s", szRoot);
-}
-
 void BuildDefaultTheme()
 {
     CGui_Theme* lpTheme = Gui->AddTheme();
@@ -108,26 +71,6 @@ void BuildDefaultTheme()
         FillStandardTheme(lpTheme, gbEditor, L"textures\\icons.tga");
 }
 } // namespace
-
-Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName, unsigned long dwMaxNumbers)
-{
-    if (!lpSaver || !lpProgramName)
-        return Res_Error;
-    CreateDirectoryW(L"logs", nullptr);
-    wchar_t szPath[512];
-    _snwprintf(szPath, 512, L"logs\\%s.htm", lpProgramName);
-    szPath[511] = 0;
-    if (lpSaver->Save(szPath, 0) == Res_Ok)
-        return Res_Ok;
-    for (unsigned long i = 0; i < dwMaxNumbers; ++i)
-    {
-        _snwprintf(szPath, 512, L"logs\\%s_%d.htm", lpProgramName, i);
-        szPath[511] = 0;
-        if (lpSaver->Save(szPath, 0) == Res_Ok)
-            return Res_Ok;
-    }
-    return Res_Error;
-}
 
 Result GetParentOfModuleFolder(const wchar_t* lpModulePath, wchar_t* lpBuffer, unsigned long dwSize)
 {
@@ -168,17 +111,23 @@ Result InitializeCore(HINSTANCE hInstance)
     MoveToDataFolder();
     StartCom();
 
-    // Process-wide objects, each only when still missing. (The package
-    // manager and the file manager join here, in this order after the log,
-    // as the library gains them.)
+    // Process-wide objects, each only when still missing.
     if (!lpParserSynchronizer)
         lpParserSynchronizer = new (std::nothrow) CSys_Synchronizer;
     if (!Log)
         Log = new (std::nothrow) CFile_Saver;
+    if (!PackageManager)
+        PackageManager = new (std::nothrow) CSys_PackageManager;
+    if (!FileManager)
+        FileManager = new (std::nothrow) TFileResourceManager<CFile_Parser>;
 
-    // (The math lookup tables are built here once the library has them.)
+    Math_InitLookupTables();
+
+    // A program whose data folder has no logs folder yet still gets its log.
+    if (GetFileAttributesW(L"logs") == INVALID_FILE_ATTRIBUTES)
+        CreateDirectoryW(L"logs", nullptr);
     if (Log)
-        OpenLog();
+        OpenLogFile(Log, nullptr);
 
     InitializeCommonControls();
     if (gbEditor == 1)
@@ -190,12 +139,28 @@ Result InitializeCore(HINSTANCE hInstance)
         BuildDefaultTheme();
 
     if (Log)
-        WriteBootMessages();
+    {
+        wchar_t szRoot[2048];
+        EscapeHtml(GetRootPath(), szRoot, 2048);
+        WriteLogStartEntries(Log, szRoot);
+    }
     return Res_Ok;
 }
 
 Result DeInitializeCore(HINSTANCE)
 {
+    if (FileManager)
+    {
+        // Deleting the manager deletes its tree of files and its lock.
+        delete FileManager;
+        FileManager = nullptr;
+    }
+    if (PackageManager)
+    {
+        PackageManager->Destroy();
+        delete PackageManager;
+        PackageManager = nullptr;
+    }
     if (Gui)
     {
         Gui->Destroy();
@@ -210,9 +175,7 @@ Result DeInitializeCore(HINSTANCE)
     }
     if (Log)
     {
-        // (The frame footer is written here once the HTML log frame is part
-        // of the library.)
-        Log->Close();
+        CloseLogFile(Log);
         delete Log;
         Log = nullptr;
     }

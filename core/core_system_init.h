@@ -6,10 +6,9 @@
 
 #include "core_api.h"
 
-class CFile_Saver;
 
-class CSys_PackageManager;
-class CGui_System;
+class CFile_Parser;
+template <class T> class TFileResourceManager;
 
 // Switches and counters, with their values at load.
 extern "C" CORE_API int gbEditor;              // 0; the editor sets 1 before InitializeCore
@@ -18,9 +17,9 @@ extern "C" CORE_API int gbUseMaterialTextures; // 1
 
 // Process-wide objects: null before the first InitializeCore and after
 // DeInitializeCore. Log (core_file_saver.h), lpParserSynchronizer
-// (core_file_parser.h) and Gui (core_gui_system.h) are declared with their
-// classes.
-extern CORE_API CSys_PackageManager* PackageManager;
+// (core_file_parser.h), PackageManager (core_system_packagemanager.h) and Gui
+// (core_gui_system.h) are declared with their classes.
+extern CORE_API TFileResourceManager<CFile_Parser>* FileManager;
 
 // Brings the library up; only the first call of a process acts. Moves the
 // working folder to the parent of the program's own folder, starts COM,
@@ -34,11 +33,6 @@ CORE_API Result DeInitializeCore(HINSTANCE hInstance);
 // lpModulePath. Writes at most dwSize units with the terminator; Res_Error
 // when the path has no such parent or the buffer is too small.
 CORE_API Result GetParentOfModuleFolder(const wchar_t* lpModulePath, wchar_t* lpBuffer, unsigned long dwSize);
-
-// Opens the log file "logs\\<program>.htm", or "logs\\<program>_<n>.htm"
-// with n = 0, 1, ... below dwMaxNumbers when that cannot be created; the
-// logs folder is made when missing. Res_Error when no name could be created.
-CORE_API Result OpenLogFile(CFile_Saver* lpSaver, const wchar_t* lpProgramName, unsigned long dwMaxNumbers);
 
 // Whether a result of CoInitializeEx means COM is usable on the thread
 // (plain success, and also "already initialised").

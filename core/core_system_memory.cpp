@@ -35,7 +35,7 @@ struct SLockGuard
 
 // Allocations written to the log per process while logging is on.
 const unsigned long MaxLoggedAllocations = 10000;
-unsigned long gdwLoggedAllocations = 0;
+LONG glLoggedAllocations = 0;
 
 unsigned long AddressLow32(const void* lpAddress)
 {
@@ -82,15 +82,17 @@ CSys_MemoryManager::~CSys_MemoryManager()
 Result CSys_MemoryManager::AddAllocation(const void* lpAddress, const wchar_t* lpFile, unsigned long dwSize,
                                          unsigned long dwLine, unsigned long dwTag, const wchar_t* lpTag)
 {
-    SLockGuard kGuard(lpLock);
+    // The log line is written before the tracker's lock is taken: a thread
+    // that holds the log's lock (a write callback) may allocate, so the two
+    // locks are only ever taken in the order log, then tracker.
     if (bLogging == 1 && Log)
     {
         // Only the first allocations are written; later ones are counted.
-        if (gdwLoggedAllocations < MaxLoggedAllocations)
+        if (static_cast<unsigned long>(InterlockedIncrement(&glLoggedAllocations)) <= MaxLoggedAllocations)
             Log->Write(Log_Normal, L"mem alloc: 0x%x [%s][%d] size: %d", AddressLow32(lpAddress), lpFile ? lpFile : L"",
                        static_cast<int>(dwLine), static_cast<int>(dwSize));
-        ++gdwLoggedAllocations;
     }
+    SLockGuard kGuard(lpLock);
     auto* lpRecord = new (std::nothrow) SAllocation;
     if (!lpRecord)
         return Res_Error;
@@ -229,9 +231,9 @@ Result CSys_MemoryManager::LogMemoryAllocations()
 
 Result CSys_MemoryManager::TraceAllocations()
 {
-    SLockGuard kGuard(lpLock);
     CSys_Synchronizer* lpLogLock = GetLogSynchronizer();
-    lpLogLock->Begin();
+    lpLogLock->Begin(); // log first, then tracker (see AddAllocation)
+    SLockGuard kGuard(lpLock);
     unsigned long dwFound = 0;
     for (unsigned long dwBucket = 0; dwBucket < NumBuckets; ++dwBucket)
     {
@@ -260,29 +262,27 @@ Result CSys_MemoryManager::TraceAllocations()
     }
     if (dwFound && Log)
         Log->Write(Log_Error, L"Core::CSys_MemoryManager: unreleased memory allocations: %d", static_cast<int>(dwFound));
-    lpLogLock->End();
     dwNumAllocations = 0;
     dwAllocatedMemory = 0;
     for (auto& dwSize : dwTypeSize)
         dwSize = 0;
+    lpLogLock->End();
     return Res_Ok;
 }
 
 // --- CSys_MemoryProfiler -------------------------------------------------
 
-namespace
-{
-bool ReadProcessCounters(CSys_MemoryProfiler::SCounters& kCounters)
+int CSys_MemoryProfiler::ReadProcessCounters(SCounters& kCounters)
 {
     HANDLE hProcess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId());
     if (!hProcess)
-        return false;
+        return 0;
     PROCESS_MEMORY_COUNTERS kInfo{};
     kInfo.cb = sizeof(kInfo);
     BOOL bRead = GetProcessMemoryInfo(hProcess, &kInfo, sizeof(kInfo));
     CloseHandle(hProcess);
     if (!bRead)
-        return false;
+        return 0;
     kCounters.qwPageFaultCount = kInfo.PageFaultCount;
     kCounters.qwPeakWorkingSet = kInfo.PeakWorkingSetSize;
     kCounters.qwWorkingSet = kInfo.WorkingSetSize;
@@ -292,8 +292,11 @@ bool ReadProcessCounters(CSys_MemoryProfiler::SCounters& kCounters)
     kCounters.qwNonPagedPool = kInfo.QuotaNonPagedPoolUsage;
     kCounters.qwPageFileUsage = kInfo.PagefileUsage;
     kCounters.qwPeakPageFileUsage = kInfo.PeakPagefileUsage;
-    return true;
+    return 1;
 }
+
+namespace
+{
 
 int MB(unsigned long long qwBytes) { return static_cast<int>(static_cast<unsigned long>(qwBytes & 0xFFFFFFFFu) >> 20); }
 

@@ -113,6 +113,8 @@ public:
     Result WriteCurrentToLog(const wchar_t* lpTitle);
 
     const SCounters& GetDifference() const { return kDelta; }
+    // The process's memory counters now; 0 when the process cannot be queried.
+    static int ReadProcessCounters(SCounters& kCounters);
 
 private:
     Result WriteTotals(const wchar_t* lpTitle, int bWithStatus);

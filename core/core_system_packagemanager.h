@@ -3,15 +3,12 @@
 #pragma once
 
 #include "core_api.h"
+#include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_file_virtualmemory.h"
 #include "core_system_string.h"
 #include "core_system_thread.h"
 #include "core_templates.h"
-#include "core_file_parser.h"
-#include "core_file_saver.h"
-#include "core_templates.h"
-#include "core_file_parser.h"
-#include "core_file_saver.h"
 
 class CFile_Parser;
 

@@ -1,7 +1,7 @@
 #include "core_system_streamer.h"
 
 #include "core_file_report.h"
-#include "core_system_diagnostics.h" // SetThreadName
+#include "core_system_diagnostics.h"
 
 #include <windows.h>
 
@@ -409,14 +409,14 @@ Result CSys_Streamer::Process()
         FileReport(3, L"...exception %S", e.what());
         FileReport(3, L"...file %s", lpNode->szPath);
         MessageBoxW(nullptr, L"Streamer exception: 250", L"Fatal Error", MB_OK);
-        // TEMPORARY: HeapCheck() once the diagnostics define it.
+        HeapCheck();
     }
     catch (...)
     {
         _DumpState(__LINE__);
         FileReport(3, L"...adding %d bytes", static_cast<int>(kParser.GetSize()));
         MessageBoxW(nullptr, L"Streamer exception: 251", L"Fatal Error", MB_OK);
-        // TEMPORARY: HeapCheck() once the diagnostics define it.
+        HeapCheck();
     }
 
     try

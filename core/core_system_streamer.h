@@ -8,11 +8,6 @@
 #include "core_system_thread.h"
 #include "core_system_timer.h"
 #include "core_templates.h"
-#include "core_file_parser.h"
-#include "core_file_saver.h"
-#include "core_templates.h"
-#include "core_file_parser.h"
-#include "core_file_saver.h"
 
 class CSys_StreamerBuffer;
 

@@ -444,3 +444,4 @@ private:
 #include "core_templates_matrix.h"
 #include "core_templates_tree.h"
 #include "core_templates_graph.h"
+#include "core_templates_channel.h"

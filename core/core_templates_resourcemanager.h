@@ -6,16 +6,12 @@
 #include "core_file_ioobject.h"
 #include "core_file_parser.h"
 #include "core_file_report.h"
+#include "core_file_saver.h"
 #include "core_system_memory.h"
 #include "core_system_streamer.h"
 #include "core_system_string.h"
 #include "core_system_thread.h"
 #include "core_templates.h"
-#include "core_file_parser.h"
-#include "core_file_saver.h"
-#include "core_templates.h"
-#include "core_file_parser.h"
-#include "core_file_saver.h"
 
 #include <windows.h>
 

@@ -81,7 +81,9 @@ TEST(CFileParserTest, LongLinesComeInPieces)
         ASSERT_EQ(lpParser->GetBlockLine(szLine), Res_Ok);
         EXPECT_EQ(wcslen(szLine), 955u);
         if (bWide)
+        {
             ASSERT_EQ(lpParser->GetBlockLine(szLine), Res_Ok); // the LF behind the CR
+        }
         EXPECT_EQ(lpParser->GetBlockLine(szLine), Res_Error);
         EXPECT_STREQ(szLine, L"}");
         EXPECT_EQ(lpParser->GetBlockLine(szLine), Res_Error);

@@ -52,6 +52,33 @@ TEST(CFileSaverTest, PlainAndScrambledBytes)
     }
 }
 
+TEST(CFileSaverTest, MemoryTargetGetsTheBytesOfAFile)
+{
+    CTestFiles kFiles;
+    std::wstring kPath = kFiles.Path(L"memory.txt");
+    CFile_Parser kTarget;
+    for (int bScrambled : {0, 1})
+    {
+        CFile_Saver kToFile, kToMemory;
+        ASSERT_EQ(kToFile.Save(kPath.c_str(), bScrambled), Res_Ok);
+        ASSERT_EQ(kToMemory.SaveToMemory(&kTarget, bScrambled), Res_Ok);
+        for (CFile_Saver* lpSaver : {&kToFile, &kToMemory})
+        {
+            lpSaver->StartBlock();
+            lpSaver->Write(0, L"key: %d", 12);
+            lpSaver->WriteBinary("\x01\x02", 2);
+            lpSaver->EndBlock();
+            EXPECT_EQ(lpSaver->Close(), Res_Ok);
+        }
+        EXPECT_EQ(std::vector<unsigned char>(kTarget.GetData(), kTarget.GetData() + kTarget.GetSize()),
+                  CTestFiles::Read(kPath));
+        EXPECT_EQ(kToMemory.Write(0, L"closed"), Res_NoFileOpen);
+        kTarget.Close();
+    }
+    CFile_Saver kSaver;
+    EXPECT_EQ(kSaver.SaveToMemory(nullptr, 0), Res_Error);
+}
+
 TEST(CFileSaverTest, ClosedSaverRefusesAndMarkIsWrittenOnce)
 {
     CTestFiles kFiles;

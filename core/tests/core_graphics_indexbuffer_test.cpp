@@ -44,7 +44,9 @@ TEST_F(GraphicsIndexBuffer, SizeFormatAndLockFollowTheKind)
         void* lpData = kBuffer.Lock(4);
         EXPECT_EQ(lpData != nullptr, kCase.dLockable == 1) << "kind " << kCase.dwKind;
         if (lpData)
+        {
             EXPECT_EQ(kBuffer.UnLock(), Res_Ok);
+        }
     }
     EXPECT_EQ(lpSystem->CreateIndexBuffer(nullptr, 16, 0, 6), Res_Error);
 }

@@ -59,6 +59,7 @@ public:
         return Res_Ok;
     }
     using CGraphics_System::AddEnumeratedMode;
+    using CGraphics_System::CreateCommonVS;
     void ClearModes() { m_kDisplayModes.DeleteAll(); }
     void SetCurrentMode(int dIndex) { m_dCurrentDisplayMode = dIndex; }
 };
@@ -127,8 +128,8 @@ inline void DrawQuad(IDirect3DDevice9* lpDevice, float x0, float y0, float x1, f
                                      sizeof(SScreenVertex));
 }
 
-// A window and a created windowed system, shared by the tests of a suite
-// (creating a device takes seconds here). Each test starts from the
+// A window and a created windowed system, shared by all graphics tests of
+// the program (creating a device takes seconds here). Each test starts from the
 // creation-time present parameters, fresh hooks and the default mode bounds;
 // a test that destroyed the device gets a new one.
 class CGraphicsFixture : public ::testing::Test
@@ -140,7 +141,8 @@ protected:
     static inline D3DPRESENT_PARAMETERS kCreatedPP{};
     IDirect3DDevice9* lpDevice = nullptr;
 
-    static void TearDownTestSuite()
+public:
+    static void ReleaseShared()
     {
         delete lpSystem;
         lpSystem = nullptr;
@@ -148,6 +150,8 @@ protected:
             DestroyWindow(hWindow);
         hWindow = nullptr;
     }
+
+protected:
     void SetUp() override
     {
         if (!hWindow)
@@ -193,4 +197,12 @@ protected:
         return dDrawn;
     }
 };
+// Releases the shared system and window once all tests have run.
+class CGraphicsEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { CGraphicsFixture::ReleaseShared(); }
+};
+inline ::testing::Environment* const gpGraphicsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new CGraphicsEnvironment);
 } // namespace graphics_test

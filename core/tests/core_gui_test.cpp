@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_gui.h"
 #include "core_system_init.h"
@@ -191,6 +192,33 @@ TEST_F(GuiTest, WindowWithChildPaintsThroughBackBuffer)
     ReleaseDC(nullptr, hScreen);
 }
 
+TEST_F(GuiTest, RenderToFileSavesWhatIsPainted)
+{
+    CGui_Window* lpWindow = lpSystem->AddWindow(1, GWF_Popup);
+    lpWindow->SetPosition(0, 0, 40, 30);
+    lpWindow->SetRender(0x7901); // back colour with a sunken frame
+    lpWindow->SetBackColor(CMath_Color(1.0f, 0.5f, 0.0f));
+    wchar_t szPath[MAX_PATH];
+    GetTempPathW(MAX_PATH, szPath);
+    wcscat(szPath, L"gui_render_to_file.tga");
+    ASSERT_EQ(lpWindow->RenderToFile(szPath, 0, 0, 40, 30), Res_Ok);
+
+    CFile_Parser kParser;
+    ASSERT_EQ(kParser.Load(szPath, 0), Res_Ok);
+    DeleteFileW(szPath);
+    unsigned long dwWidth = 0, dwHeight = 0, *lpPixels = nullptr;
+    ASSERT_EQ(DecodeTgaImage(kParser.GetData(), kParser.GetSize(), &dwWidth, &dwHeight, &lpPixels), Res_Ok);
+    EXPECT_EQ(dwWidth, 40u);
+    EXPECT_EQ(dwHeight, 30u);
+    EXPECT_EQ(lpPixels[15 * 40 + 20], 0xFFFF7F00u); // back colour, opaque
+    EXPECT_EQ(lpPixels[0 * 40 + 20], 0xFF808080u);  // top edge: dark
+    EXPECT_EQ(lpPixels[29 * 40 + 20], 0xFFD7D7D7u); // bottom edge: light
+    delete[] lpPixels;
+
+    CGui_Window kNoTheme;
+    EXPECT_EQ(kNoTheme.RenderToFile(szPath, 0, 0, 4, 4), Res_Error);
+}
+
 TEST_F(GuiTest, DestroyingParentDestroysChildren)
 {
     lpSystem->AddWindow(0, GWF_Popup | GWF_Hidden); // the system's window table now exists
@@ -209,6 +237,19 @@ TEST_F(GuiTest, DestroyingParentDestroysChildren)
         EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(gdNumMemoryAllocations, iAllocations);
     EXPECT_EQ(lpSystem->RemoveWindow(lpWindow), Res_Error);
+}
+
+TEST_F(GuiTest, WindowClosedBySystemForgetsItsHandle)
+{
+    CGui_Window* lpWindow = lpSystem->AddWindow(1, GWF_Popup | GWF_Hidden);
+    CGui_Window* lpChild = lpWindow->AddWindow(2, 0, GWF_Child);
+    HWND hWnd = lpWindow->GetHwnd();
+    SendMessageW(hWnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(hWnd));
+    EXPECT_EQ(lpWindow->GetHwnd(), nullptr);
+    EXPECT_EQ(lpChild->GetHwnd(), nullptr);
+    EXPECT_EQ(lpWindow->Create(1, 1, GWF_Popup | GWF_Hidden), Res_Ok);
+    EXPECT_NE(lpWindow->GetHwnd(), nullptr);
 }
 
 TEST_F(GuiTest, CreateAgainLosesChildren)
@@ -338,6 +379,21 @@ TEST_F(GuiTest, MessageFunctionAndParentPainting)
             bRequested = true;
         }
     EXPECT_TRUE(bRequested);
+
+    // Mouse movement and leaving are reported to the parent with the child's id.
+    kLog.kMessages.clear();
+    kLog.kParams.clear();
+    SendMessageW(lpDelegating->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    SendMessageW(lpDelegating->GetHwnd(), WM_MOUSELEAVE, 0, 0);
+    std::vector<unsigned int> kExpected = {GWM_MouseOver, GWM_MouseLeft};
+    std::vector<unsigned int> kMouse;
+    for (size_t i = 0; i < kLog.kMessages.size(); ++i)
+        if (kLog.kMessages[i] != GWM_PaintRequest)
+        {
+            kMouse.push_back(kLog.kMessages[i]);
+            EXPECT_EQ(kLog.kParams[i], 2u);
+        }
+    EXPECT_EQ(kMouse, kExpected);
 
     // Without any parent, SendMessageToParent sends nothing and gives 0.
     CGui_Window kLonely;
@@ -514,16 +570,16 @@ TEST_F(GuiTest, FontMeasuring)
 {
     CGui_Font* lpFont = lpTheme->GetFont(0);
     HDC hDC = lpTheme->GetBackDC();
-    RECT kBox;
+    TRectangle<int> kBox;
     // A box lower than a line with bottom placement: the text starts at the top.
     lpFont->Write(hDC, L"Text", GRF_AlignBottom, 10, 20, 100, 5, &kBox);
-    EXPECT_EQ(kBox.top, 20);
+    EXPECT_EQ(kBox.y, 20);
     // Word wrap in a narrow box gives more than one line.
-    RECT kOneLine, kWrapped;
+    TRectangle<int> kOneLine, kWrapped;
     lpFont->Write(hDC, L"one two three four", GRF_AlignTop | GRF_AlignLeft, 0, 0, 1000, 100, &kOneLine);
     lpFont->Write(hDC, L"one two three four", GRF_AlignTop | GRF_AlignLeft | GRF_WordWrap, 0, 0, 40, 100, &kWrapped);
-    EXPECT_GT(kWrapped.bottom, kOneLine.bottom);
-    EXPECT_LE(kWrapped.right, 40);
+    EXPECT_GT(kWrapped.height, kOneLine.height);
+    EXPECT_LE(kWrapped.width, 40);
 }
 
 TEST_F(GuiTest, BackBufferSizing)

@@ -1,9 +1,15 @@
+#include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_math_system.h"
 #include "core_math_vectorspace.h"
+
+#include "core_test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -203,4 +209,58 @@ TEST(MathSystemTest, ShapeMeasures)
     };
     for (const Case& c : cases)
         EXPECT_NEAR(c.got, c.expect, 1e-5 * (1 + std::fabs(c.expect))) << c.name;
+}
+
+TEST(MathVectorSpaceTest, StoredForm)
+{
+    CTestFiles files;
+    std::wstring path = files.Path(L"vs.txt");
+    CMath_VectorSpace vs(CMath_Vector3(4, 5, 6), CMath_Vector3(7, 8, 9), CMath_Vector3(10, 11, 12.5f),
+                         CMath_Vector3(1, 2, -3));
+    {
+        CFile_Saver s;
+        ASSERT_EQ(s.Save(path.c_str(), 0), Res_Ok);
+        s.Write(0, L"addvs:");
+        EXPECT_EQ(vs.Save(&s), Res_Ok);
+        s.Close();
+    }
+    CFile_Parser p;
+    ASSERT_EQ(p.Load(path.c_str(), 0), Res_Ok);
+    wchar_t szLine[Parser_LineSize];
+    std::wstring text;
+    while (p.GetLine(szLine, Parser_LineSize))
+        if (szLine[0])
+            text += std::wstring(szLine) + L"|";
+    EXPECT_EQ(text, L"addvs:|\t{|\tdata: 1.000000 2.000000 -3.000000 4.000000 5.000000 6.000000 7.000000 8.000000 "
+                    L"9.000000 10.000000 11.000000 12.500000|\t}|");
+    p.Reset();
+    p.GetBlockLine(szLine);
+    CMath_VectorSpace back;
+    back.Reset();
+    EXPECT_EQ(back.Load(&p), Res_Ok);
+    EXPECT_EQ(0, memcmp(&back, &vs, sizeof(vs)));
+
+    // Single vectors; a later line wins; unnamed vectors keep their values.
+    struct Case { const wchar_t* lines[3]; CMath_Vector3 position, up, front; };
+    const Case cases[] = {
+        {{L"position: 1 2 3", nullptr}, {1, 2, 3}, {0, 1, 0}, {0, 0, 1}},
+        {{L"data: 1 1 1 2 2 2 3 3 3 4 4 4", L"up: 9 8 7", nullptr}, {1, 1, 1}, {9, 8, 7}, {4, 4, 4}},
+        {{L"position: 5", L"upward: 1 1 1", L"junk"}, {5, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        CFile_Parser q;
+        q.StartBlock();
+        for (const wchar_t* lpLine : c.lines)
+            if (lpLine)
+                q.Write(L"%s", lpLine);
+        q.EndBlock();
+        q.Reset();
+        CMath_VectorSpace f;
+        f.Reset();
+        f.Load(&q);
+        ExpectVec(f.kPosition, c.position.x, c.position.y, c.position.z, 0);
+        ExpectVec(f.kUp, c.up.x, c.up.y, c.up.z, 0);
+        ExpectVec(f.kFront, c.front.x, c.front.y, c.front.z, 0);
+    }
 }

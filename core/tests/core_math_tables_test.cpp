@@ -1,10 +1,15 @@
+#include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_math_spline.h"
 #include "core_math_tables.h"
+
+#include "core_test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -193,4 +198,46 @@ TEST(MathSplineTest, KeyListEvaluation)
     EXPECT_EQ(three.Destroy(), Res_Ok);
     EXPECT_EQ(three.GetData()->GetNumItems(), 0u);
     EXPECT_EQ(three.GetData()->GetCapacity(), 0u);
+}
+
+TEST(MathSplineTest, SaveAndLoadGiveTheKeysBack)
+{
+    CTestFiles files;
+    std::wstring path = files.Path(L"spline.txt");
+    CMath_TCBSpline s;
+    Fill(s, {Node(0, 1.5f, 0.1f, -0.2f, 0.3f), Node(0.3333333f, -7.123456789f, 1, 0, -1), Node(2e-7f, 123456.78f)});
+    {
+        CFile_Saver saver;
+        ASSERT_EQ(saver.Save(path.c_str(), 0), Res_Ok);
+        saver.Write(0, L"addspline:");
+        EXPECT_EQ(s.Save(&saver), Res_Ok);
+        EXPECT_EQ(saver.Close(), Res_Ok);
+    }
+    CFile_Parser p;
+    ASSERT_EQ(p.Load(path.c_str(), 0), Res_Ok);
+    wchar_t szLine[Parser_LineSize];
+    ASSERT_EQ(p.GetBlockLine(szLine), Res_Ok);
+    EXPECT_STREQ(szLine, L"addspline:");
+    CMath_TCBSpline back;
+    Fill(back, {Node(5, 5)});
+    EXPECT_EQ(back.Load(&p), Res_Ok);
+    ASSERT_EQ(back.GetData()->GetNumItems(), 3u);
+    for (unsigned long i = 0; i < 3; ++i)
+    {
+        const CMath_TCBSpline::SNode& a = *(*s.GetData())[i];
+        const CMath_TCBSpline::SNode& b = *(*back.GetData())[i];
+        EXPECT_EQ(0, memcmp(&a, &b, sizeof(a))) << i;
+    }
+    EXPECT_EQ(back.GetValue(0.2f), s.GetValue(0.2f));
+
+    // A line without values gives a node of zeros.
+    CFile_Parser q;
+    q.Write(L"addnode:");
+    q.Write(L"addnode: 1 2");
+    q.Reset();
+    back.Load(&q);
+    ASSERT_EQ(back.GetData()->GetNumItems(), 2u);
+    EXPECT_EQ((*back.GetData())[0]->fValue, 0.0f);
+    EXPECT_EQ((*back.GetData())[1]->fValue, 2.0f);
+    EXPECT_EQ((*back.GetData())[1]->fTension, 0.0f);
 }

@@ -94,3 +94,47 @@ TEST(SysMemory, ProfilerAndProcessReports)
     EXPECT_NE(kText.find(L" percent of memory in use"), std::wstring::npos);
     EXPECT_EQ(CountOf(kText, L"...peak page file usage: "), 3u);
 }
+
+namespace
+{
+Result AllocateInCallback(unsigned long, const wchar_t*, void* lpUser)
+{
+    static int kSlots[256];
+    static int iNext = 0;
+    auto* lpTracker = static_cast<CSys_MemoryManager*>(lpUser);
+    lpTracker->AddAllocation(&kSlots[iNext++ & 255], L"callback", 4, 1, 1, L"");
+    return Res_Ok;
+}
+
+DWORD WINAPI AllocateWhileLogging(LPVOID lpUser)
+{
+    auto* lpTracker = static_cast<CSys_MemoryManager*>(lpUser);
+    static int kSlots[200];
+    for (int& iSlot : kSlots)
+        lpTracker->AddAllocation(&iSlot, L"worker", 4, 2, 1, L"");
+    return 0;
+}
+
+DWORD WINAPI WarnWithCallback(LPVOID)
+{
+    for (int i = 0; i < 200; ++i)
+        Log->Write(2, L"warning %d", i);
+    return 0;
+}
+} // namespace
+
+TEST(SysMemory, LoggedAllocationsAndAllocatingLogCallbackDoNotDeadlock)
+{
+    CScratchLog kLog(L"memory_deadlock_test.htm");
+    CSys_MemoryManager kTracker;
+    kTracker.StartLoggingAllocations();
+    Log->SetWriteCallback(AllocateInCallback, &kTracker);
+    HANDLE kThreads[2] = {CreateThread(nullptr, 0, AllocateWhileLogging, &kTracker, 0, nullptr),
+                          CreateThread(nullptr, 0, WarnWithCallback, nullptr, 0, nullptr)};
+    DWORD dwWait = WaitForMultipleObjects(2, kThreads, TRUE, 10000);
+    ASSERT_EQ(dwWait, WAIT_OBJECT_0) << "writers did not finish: lock order";
+    CloseHandle(kThreads[0]);
+    CloseHandle(kThreads[1]);
+    Log->SetWriteCallback(nullptr, nullptr);
+    EXPECT_EQ(kTracker.GetNumAllocations(), 200u + 200u);
+}

@@ -125,27 +125,36 @@ TEST(CSys_PackageManagerTest, RefusesBrokenPackagesAndSkipsBrokenEntries)
     std::string kCountZero = kGood;
     PatchU32(kCountZero, dwTrailer + 4, 0);
 
-    struct Case { const char* lpName; std::string kBytes; Result eResult; int bHasA, bHasB; };
+    struct Case { const char* lpName; std::string kBytes; Result eResult; int bHasA, bHasB; const wchar_t* lpLog; };
     const Case kCases[] = {
-        {"intact", kGood, Res_Ok, 1, 1},
-        {"empty file", "", Res_Error, 0, 0},
-        {"shorter than the trailer", "abc", Res_Error, 0, 0},
+        {"intact", kGood, Res_Ok, 1, 1, nullptr},
+        {"empty file", "", Res_Error, 0, 0, L"trailer"},
+        {"shorter than the trailer", "abc", Res_Error, 0, 0, L"trailer"},
         // Cut behind the second entry's size and offset, which then read as the trailer.
-        {"truncated inside the directory", kGood.substr(0, dwDirectory + 536 + 532), Res_Error, 0, 0},
-        {"directory offset past the end", kDirectoryPastEnd, Res_Error, 0, 0},
-        {"count past the end", kCountTooLarge, Res_Error, 0, 0},
-        {"no entries", kCountZero, Res_Ok, 0, 0},
-        {"entry path without terminator", kNoTerminator, Res_Ok, 0, 1},
-        {"entry size past the end", kSizePastEnd, Res_Ok, 0, 1},
-        {"entry offset past the end", kOffsetPastEnd, Res_Ok, 0, 1},
+        {"truncated inside the directory", kGood.substr(0, dwDirectory + 536 + 532), Res_Error, 0, 0, L"directory"},
+        {"directory offset past the end", kDirectoryPastEnd, Res_Error, 0, 0, L"directory"},
+        {"count past the end", kCountTooLarge, Res_Error, 0, 0, L"directory"},
+        {"no entries", kCountZero, Res_Ok, 0, 0, nullptr},
+        {"entry path without terminator", kNoTerminator, Res_Ok, 0, 1, L"entry 0 skipped"},
+        {"entry size past the end", kSizePastEnd, Res_Ok, 0, 1, L"entry 0 skipped"},
+        {"entry offset past the end", kOffsetPastEnd, Res_Ok, 0, 1, L"entry 0 skipped"},
     };
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.lpName);
         kScratch.MakeFile(L"case.package", c.kBytes);
         std::wstring kPath = kScratch.Path(L"case.package");
+        CLogCapture kLog;
         CSys_PackageManager kManager;
         EXPECT_EQ(kManager.AddPackage(kPath.c_str()), c.eResult);
+        if (c.lpLog)
+        {
+            EXPECT_EQ(kLog.Count(c.lpLog), 1u);
+        }
+        else
+        {
+            EXPECT_TRUE(kLog.kErrors.empty());
+        }
         EXPECT_EQ(kManager.GetNumPackages(), c.eResult == Res_Ok ? 1u : 0u);
         EXPECT_EQ(kManager.DoesFileExist(L"a.txt"), c.bHasA);
         EXPECT_EQ(kManager.DoesFileExist(L"b.txt"), c.bHasB);
@@ -159,8 +168,10 @@ TEST(CSys_PackageManagerTest, RefusesBrokenPackagesAndSkipsBrokenEntries)
             EXPECT_EQ(kManager.AddPackage(kPath.c_str()), Res_Error);
         }
     }
+    CLogCapture kLog;
     CSys_PackageManager kManager;
     EXPECT_EQ(kManager.AddPackage(kScratch.Path(L"missing.package").c_str()), Res_Error);
+    EXPECT_EQ(kLog.Count(L"invalid file handle"), 1u);
     EXPECT_EQ(kManager.AddPackage(nullptr), Res_Error);
     EXPECT_EQ(kManager.GetNumPackages(), 0u);
 }
@@ -236,4 +247,28 @@ TEST(CSys_PackageManagerTest, ParserLoadTakesPackagesFirstThenTheDisk)
     EXPECT_EQ(kParser.GetLine(szLine, 16), Res_Ok);
     EXPECT_STREQ(szLine, L"a");
     PackageManager = lpSaved;
+}
+
+TEST(CSys_PackageManagerTest, LogsTheSizeInBytesKilobytesOrMegabytes)
+{
+    ScratchFolder kScratch(L"pkg_scratch");
+    CLogCapture kLog;
+    struct Case { unsigned long dwFileSize; const wchar_t* lpLogged; };
+    const Case kCases[] = {{1024, L"1024 bytes"}, {1025, L"1 kb"}, {1049600, L"1 mb"}};
+    CSys_PackageManager kManager;
+    for (const Case& c : kCases)
+    {
+        // One packed file padded so that the package has exactly this size.
+        std::string kPackage = BuildTestPackage({{L"f.bin", std::string(c.dwFileSize - 536 - 8, 'p')}});
+        ASSERT_EQ(kPackage.size(), c.dwFileSize);
+        std::wstring kName = L"size" + std::to_wstring(c.dwFileSize) + L".package";
+        kScratch.MakeFile(kName, kPackage);
+        ASSERT_EQ(kManager.AddPackage(kScratch.Path(kName).c_str()), Res_Ok);
+    }
+    std::wstring kText = kLog.CloseAndRead();
+    if (kText.empty())
+        GTEST_SKIP() << "the log belongs to somebody else";
+    for (const Case& c : kCases)
+        EXPECT_NE(kText.find(std::wstring(L"<strong>") + c.lpLogged + L"</strong>"), std::wstring::npos) << c.lpLogged;
+    EXPECT_NE(kText.find(L"Package loaded: "), std::wstring::npos);
 }

@@ -1,4 +1,5 @@
 #include "core_system_plugin.h"
+#include "core_system_profiler.h"
 
 #include <gtest/gtest.h>
 
@@ -109,4 +110,31 @@ TEST(CSys_ResourceTest, NameKeeps279CharactersAndCutsLonger)
     copy = resource;
     EXPECT_EQ(copy.GetName(), kLong.substr(0, 279));
     EXPECT_EQ(copy.GetInitialized(), 1);
+}
+
+TEST(CSys_ProfilerSystemTest, EntriesAreFoundByPathAndMeasure)
+{
+    CSys_ProfilerSystem kProfiler;
+    CSys_ProfilerSystem::SProfileInfo* lpFrame = kProfiler.GetProfileInfo(L"frame\\render");
+    ASSERT_NE(lpFrame, nullptr);
+    EXPECT_EQ(kProfiler.GetProfileInfo(L">frame/render"), lpFrame);
+    EXPECT_NE(kProfiler.GetProfileInfo(L"frame\\update"), lpFrame);
+    EXPECT_EQ(kProfiler.GetProfileInfo(L"frame\\"), nullptr);
+
+    EXPECT_EQ(lpFrame->StartProfile(), Res_Ok);
+    Sleep(20);
+    EXPECT_EQ(lpFrame->EndProfile(), Res_Ok);
+    EXPECT_GT(lpFrame->fTime, 0.01f);
+    EXPECT_LT(lpFrame->fTime, 2.0f);
+
+    CSys_ProfilerSystem_Object kHolder;
+    EXPECT_EQ(kHolder.GetProfilerSystem(), nullptr);
+    kHolder.SetProfilerSystem(&kProfiler);
+    EXPECT_EQ(kHolder.GetProfilerSystem(), &kProfiler);
+
+    CSys_RefCountedObject kCount;
+    kCount.AddRef();
+    kCount.AddRef();
+    kCount.Release();
+    EXPECT_EQ(kCount.GetRefCount(), 1u);
 }

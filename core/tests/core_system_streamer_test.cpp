@@ -188,7 +188,11 @@ TEST(CSys_StreamerTest, DestroyKeepsWaitingRequestsAndDoesNotHangOnAStuckWorker)
     kStreamer.StreamBuffer(L"stuck", 0, Blocking, &kBlock);
     ASSERT_EQ(WaitForSingleObject(kBlock.hEntered, 10000), WAIT_OBJECT_0);
     DWORD dwStart = GetTickCount();
-    EXPECT_EQ(kStreamer.Destroy(), Res_Error);
+    {
+        CLogCapture kLog;
+        EXPECT_EQ(kStreamer.Destroy(), Res_Error);
+        EXPECT_EQ(kLog.Count(L"did not stop within 300 ms"), 1u);
+    }
     EXPECT_LT(GetTickCount() - dwStart, 5000u);
     SetEvent(kBlock.hRelease);
     kStreamer.SetStopTimeout(10000);

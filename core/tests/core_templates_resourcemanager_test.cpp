@@ -26,14 +26,16 @@ struct CTestElement
 class CTestManager : public TResourceManager<CTestElement>
 {
 public:
-    Result InitializeObject(CTestElement* lpObject, CFile_Parser* lpParser, unsigned long) override
+    Result InitializeObject(CTestElement* lpObject, CFile_Parser* lpParser, unsigned long dwFlags) override
     {
         ++iInits;
+        dwLastFlags = dwFlags;
         lpObject->kBytes.assign(reinterpret_cast<const char*>(lpParser->GetData()), lpParser->GetSize());
         ++lpObject->iInits;
         return Res_Ok;
     }
     std::atomic<int> iInits{0};
+    std::atomic<unsigned long> dwLastFlags{0};
 };
 
 typedef CTestManager::THandleR Ref;
@@ -231,4 +233,34 @@ TEST_F(ResourceManagerTest, TwoThreadsCreatingAndReleasingKeepTheCountsRight)
         kStreamer.Destroy(); // no callback may run once the manager is gone
     }
     EXPECT_EQ(giAlive, iBefore);
+}
+
+TEST_F(ResourceManagerTest, StreamedRequestsUseQueueThreeForRootPathsAndTheFirstFlags)
+{
+    CSys_Streamer kStreamer; // not started: its steps run here
+    CTestManager kManager;
+    kManager.SetStreamer(&kStreamer);
+    Ref kA, kB, kB2;
+    ASSERT_EQ(kManager.CreateResource(kA, L">res_scratch\\tex\\a.txt", 0x1 | 0x40, 0), Res_Ok);
+    EXPECT_EQ(kStreamer.GetNumBuffersInPriorityList(3), 1u);
+    EXPECT_EQ(kStreamer.GetNumBuffersInPriorityList(0), 0u);
+    EXPECT_FALSE(kA.IsValid());
+
+    // First requested plainly, later streamed: the stored flags are the first ones.
+    ASSERT_EQ(kManager.CreateResource(kB, L"res_scratch\\tex\\b.txt", 0x20, 0), Res_Ok);
+    kB->kBytes.clear();
+    ASSERT_EQ(kManager.CreateResource(kB2, L"res_scratch\\tex\\b.txt", 0x1 | 0x100, 1), Res_Ok);
+    EXPECT_EQ(kStreamer.GetNumBuffersInPriorityList(1), 1u);
+
+    EXPECT_EQ(kStreamer.Process(), Res_Ok); // queue 1 first: b.txt, flags 0x20, no re-initialisation
+    EXPECT_EQ(kManager.dwLastFlags, 0x20u);
+    EXPECT_EQ(kB->kBytes, "");
+    EXPECT_EQ(kB.GetHandle()->GetInstanceTime(), 0u); // arrived while already loaded
+    EXPECT_EQ(kStreamer.Process(), Res_Ok); // then a.txt with its own first flags
+    ASSERT_TRUE(kA.IsValid());
+    EXPECT_EQ(kA->kBytes, "alpha");
+    EXPECT_EQ(kManager.dwLastFlags, 0x41u);
+    EXPECT_NE(kA.GetHandle()->GetInstanceTime(), 0u);
+    kStreamer.ProcessLoadedList();
+    EXPECT_EQ(kStreamer.GetNumBuffersInLoadedList(), 0u);
 }

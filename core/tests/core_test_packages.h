@@ -2,6 +2,8 @@
 // .package files.
 #pragma once
 
+#include "core_file_saver.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -101,3 +103,69 @@ inline std::string BuildTestPackage(const std::vector<STestPackedFile>& kFiles)
     return kOut;
 }
 
+
+// Collects the warnings and errors written to the log while it lives; puts
+// a log in place when none exists.
+class CLogCapture
+{
+public:
+    CLogCapture() : lpSaved(Log)
+    {
+        if (!Log)
+        {
+            wchar_t szFolder[MAX_PATH];
+            GetTempPathW(MAX_PATH, szFolder);
+            kOwnPath = std::wstring(szFolder) + L"core_test_log_" + std::to_wstring(GetCurrentProcessId()) + L".html";
+            kOwn.Save(kOwnPath.c_str(), 0);
+            Log = &kOwn;
+        }
+        Log->SetWriteCallback(&CLogCapture::Collect, this);
+    }
+    ~CLogCapture()
+    {
+        Log->SetWriteCallback(nullptr, nullptr);
+        Log = lpSaved;
+        if (!kOwnPath.empty())
+        {
+            kOwn.Close();
+            DeleteFileW(kOwnPath.c_str());
+        }
+    }
+    // Closes the log the capture opened and gives its whole text; empty when
+    // the log belongs to somebody else.
+    std::wstring CloseAndRead()
+    {
+        if (kOwnPath.empty())
+            return L"";
+        kOwn.Close();
+        HANDLE h = CreateFileW(kOwnPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return L"";
+        DWORD dwSize = GetFileSize(h, nullptr), dwRead = 0;
+        std::wstring kText(dwSize / 2, L'\0');
+        if (dwSize)
+            ReadFile(h, &kText[0], dwSize & ~1ul, &dwRead, nullptr);
+        CloseHandle(h);
+        return kText;
+    }
+    size_t Count(const wchar_t* lpPart) const
+    {
+        size_t n = 0;
+        for (const std::wstring& k : kErrors)
+            n += k.find(lpPart) != std::wstring::npos;
+        return n;
+    }
+    std::vector<std::wstring> kErrors;
+
+private:
+    static Result Collect(unsigned long dwType, const wchar_t* lpText, void* lpUserData)
+    {
+        if ((dwType & 0xFFFF) == 3)
+            static_cast<CLogCapture*>(lpUserData)->kErrors.push_back(lpText);
+        return Res_Ok;
+    }
+    CFile_Saver kOwn;
+    CFile_Saver* lpSaved;
+    std::wstring kOwnPath;
+};

@@ -15,6 +15,8 @@
 #include "core_gui.h"
 #include "core_system_application.h"
 #include "core_system_init.h"
+#include "core_system_packagemanager.h"
+#include "core_templates_resourcekinds.h"
 
 namespace
 {
@@ -128,8 +130,12 @@ TEST(InitializeCoreTest, StartsOnceAndTearsDown)
     ASSERT_NE(Gui, nullptr);
     ASSERT_NE(Log, nullptr);
     ASSERT_NE(lpParserSynchronizer, nullptr);
+    ASSERT_NE(PackageManager, nullptr);
+    ASSERT_NE(FileManager, nullptr);
     CGui_System* lpGui = Gui;
     CFile_Saver* lpLog = Log;
+    CSys_PackageManager* lpPackages = PackageManager;
+    TFileResourceManager<CFile_Parser>* lpFiles = FileManager;
     ASSERT_EQ(Gui->GetNumThemes(), 1u);
     CGui_Theme* lpTheme = Gui->GetTheme(0);
     // The game's standard theme, its icon strip read from the data folder.
@@ -152,6 +158,8 @@ TEST(InitializeCoreTest, StartsOnceAndTearsDown)
     EXPECT_EQ(InitializeCore(GetModuleHandleW(nullptr)), Res_Ok);
     EXPECT_EQ(Gui, lpGui);
     EXPECT_EQ(Log, lpLog);
+    EXPECT_EQ(PackageManager, lpPackages);
+    EXPECT_EQ(FileManager, lpFiles);
     EXPECT_EQ(Gui->GetNumThemes(), 1u);
     SetCurrentDirectoryW(szExpected);
 
@@ -176,14 +184,20 @@ TEST(InitializeCoreTest, StartsOnceAndTearsDown)
     EXPECT_EQ(Gui, nullptr);
     EXPECT_EQ(Log, nullptr);
     EXPECT_EQ(PackageManager, nullptr);
+    EXPECT_EQ(FileManager, nullptr);
     EXPECT_EQ(lpParserSynchronizer, nullptr);
     EXPECT_FALSE(IsWindow(hWindow));
     EXPECT_EQ(kApplication.GetWindow(0), nullptr);
     EXPECT_EQ(kWatch.iBoxes.load(), 0) << "COM already initialised is not a failure";
     CoUninitialize();
 
-    // The log was written once, in the data folder, and closed.
+    // The log was written once, in the data folder, framed and closed.
     std::wstring kLog = ReadUnicodeFile(L"logs\\core_init_tests.htm");
+    EXPECT_EQ(kLog.rfind(L"<html>", 0), 0u);
+    EXPECT_EQ(CountOf(kLog, L"<title>System Log File</title>"), 1u);
+    EXPECT_EQ(CountOf(kLog, L"</html>"), 1u);
+    size_t dwEnd = kLog.find_last_not_of(L"\r\n");
+    EXPECT_EQ(kLog.compare(dwEnd + 1 - 7, 7, L"</html>"), 0);
     EXPECT_EQ(CountOf(kLog, L"Core Systems Initialized"), 1u);
     EXPECT_EQ(CountOf(kLog, L"system booted from: "), 1u);
     EXPECT_NE(kLog.find(szExpected), std::wstring::npos);
