@@ -8,7 +8,8 @@
 // This header is read at the end of core_templates.h, which the storable
 // object and string headers include themselves; so everything of theirs is
 // reached through dependent names and needs to be complete only where a tree
-// is instantiated. Users of a tree include core_system_string.h.
+// is instantiated. The reader and writer come along at the end of this
+// header; users of a tree include core_system_string.h (the key names).
 #include "core_api.h"
 #include "core_templates.h"
 #include "core_system_textvalues.h"

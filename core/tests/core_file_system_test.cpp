@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 
@@ -264,7 +265,9 @@ TEST(FileDialogs, RootCheckHonoursFolderBoundaryAndCase)
         EXPECT_EQ(r, c.kResult);
         EXPECT_EQ(kDriver.kMessage, c.lpMessage ? c.lpMessage : L"");
         if (c.kResult == Res_Ok)
+        {
             EXPECT_EQ(CompareStringOrdinal(szOut, -1, c.kChoice.c_str(), -1, TRUE), CSTR_EQUAL) << szOut;
+        }
     }
 }
 
@@ -282,6 +285,7 @@ TEST(FileDialogs, RelativeLoadNameIsThePartBelowTheBaseFolder)
     EXPECT_STREQ(szOut, L"maps\\a.txt");
 
     // A base folder that is only a prefix of the chosen file's folder fails.
+    blocktext::LogCapture kLog;
     SDialogDriver kOther;
     kOther.lpTitle = L"Open File";
     kOther.kChoice = kRoot.kRoot + L"\\maps\\a.txt";
@@ -290,4 +294,8 @@ TEST(FileDialogs, RelativeLoadNameIsThePartBelowTheBaseFolder)
         return CFile_System::GetRelativeLoadName(kBase.c_str(), L"Text Files", L"txt", nullptr, nullptr, szOut);
     });
     EXPECT_EQ(r, Res_Error);
+    blocktext::Lines kWritten = kLog.Finish();
+    EXPECT_NE(std::find_if(kWritten.begin(), kWritten.end(),
+                           [](const std::wstring& kLine) { return kLine.find(L"recognize failed") == 0; }),
+              kWritten.end());
 }

@@ -130,6 +130,14 @@ public:
                 return true;
         return false;
     }
+    // Ends the capture and gives every line the log file received, markup
+    // included.
+    Lines Finish()
+    {
+        Log = lpOldLog;
+        kSaver.Close();
+        return ReadLines(kFile);
+    }
     Lines kLines;
 
 private:
