@@ -3,6 +3,7 @@
 #include "core_file_saver.h"
 #include "core_system_format.h"
 #include "core_system_init.h"
+#include "core_system_packagemanager.h"
 #include "core_system_text.h"
 
 #include <windows.h>
