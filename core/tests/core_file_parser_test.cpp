@@ -171,6 +171,7 @@ TEST(CFileParserTest, PackagesServeFirstExceptForDiskOnlyNames)
 {
     CTestFiles kFiles;
     std::wstring kLoose = kFiles.WithBytes(L"loose.txt", Ascii("disk"));
+    const PFN_ParserPackageRead fnSaved = gfnParserPackageRead;
     gfnParserPackageRead = FakePackageRead;
     iPackageCalls = 0;
     CFile_Parser kParser;
@@ -185,7 +186,7 @@ TEST(CFileParserTest, PackagesServeFirstExceptForDiskOnlyNames)
     EXPECT_EQ(kParser.GetUnicode(), 0);
     EXPECT_EQ(kParser.Load(L"materials\\kyr\\water\\water_map_a.material", 1), Res_Error);
     EXPECT_EQ(iPackageCalls, 2);
-    gfnParserPackageRead = nullptr;
+    gfnParserPackageRead = fnSaved;
 }
 
 TEST(CFileParserTest, InMemoryWriterBuildsBlockText)
