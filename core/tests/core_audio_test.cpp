@@ -554,3 +554,11 @@ TEST_F(AudioTest, CaptureHoldsSamplesWhilePlayingAndSilenceAfterStop)
     Sleep(300);
     EXPECT_FALSE(HasSound(ReadCapture(kPath.c_str(), qwAfter)));
 }
+
+TEST_F(AudioTest, UpdateThreadFadesSongsOnItsOwn)
+{
+    ASSERT_EQ(slpSystem->LoadMusic(File(L"tone.ogg").c_str()), Res_Ok);
+    slpSystem->SetSongLoopable(0, 1);
+    EXPECT_TRUE(WaitFor([] { return slpSystem->GetSongFade(0) > 0.002f; }, [] {}, 5000));
+    EXPECT_NEAR(slpSystem->GetSongVolume(0), slpSystem->GetSongFade(0), 0.05f);
+}
