@@ -127,3 +127,22 @@ TEST_F(VertexDeclarationDevice, CreatesStandardDeclaration)
     kMissing.SetName(L"materials\\no_such_vd.txt");
     EXPECT_FALSE(kMissing.Create(0));
 }
+
+TEST_F(VertexDeclarationDevice, SystemLoadsCommonDeclarationAndKeepsItOverReset)
+{
+    ASSERT_NE(lpDevice, nullptr);
+    CGraphics_VertexDeclaration* lpCommon = lpSystem->GetCommonVertexDeclaration();
+    ASSERT_NE(lpCommon, nullptr);
+    EXPECT_EQ(lpCommon->GetFVFSize(), 68u);
+    EXPECT_EQ(lpSystem->BeginStandardVBRendering(), 1);
+    IDirect3DVertexDeclaration9* lpSet = nullptr;
+    lpDevice->GetVertexDeclaration(&lpSet);
+    EXPECT_EQ(lpSet, lpCommon->GetD3DVertexDeclaration());
+    if (lpSet)
+        lpSet->Release();
+    lpDevice->SetVertexDeclaration(nullptr);
+    IDirect3DVertexDeclaration9* lpBefore = lpCommon->GetD3DVertexDeclaration();
+    lpSystem->InvalidateAll();
+    lpSystem->RestoreAll();
+    EXPECT_EQ(lpSystem->GetCommonVertexDeclaration()->GetD3DVertexDeclaration(), lpBefore);
+}
