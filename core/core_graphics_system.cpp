@@ -5,6 +5,8 @@
 
 #include "core_graphics_system.h"
 #include "core_graphics_indexbuffer.h"
+#include "core_graphics_vertexdeclaration.h"
+#include "core_templates_resourcekinds.h"
 #include "core_graphics_log.h"
 #include "core_system_init.h"
 #include "core_system_memory.h"
@@ -55,7 +57,7 @@ CGraphics_System::CGraphics_System()
       m_kDisplayModeMax{10000, 10000, 0, 10000}, m_lpEffectsSystem(nullptr), m_lpSpriteRenderer(nullptr),
       m_lpPolygonRenderer(nullptr), m_lpPrimitiveRenderer(nullptr), m_lpTextureManager(nullptr),
       m_lpMaterialManager(nullptr), m_lpFontManager(nullptr), m_lpModelManager(nullptr), m_lpFragmentList(nullptr),
-      m_lpVDManager(nullptr), m_dSupportR2VB(0), m_dSupportRTA16B16G16R16F(0), m_dSupportRTR32F(0),
+      m_lpVDManager(nullptr), m_lpCommonVertexDeclaration(nullptr), m_dSupportR2VB(0), m_dSupportRTA16B16G16R16F(0), m_dSupportRTR32F(0),
       m_dSupportRTR16F(0), m_dSupportIndependentRTBitDepth(0), m_dSupportRTPostPSBlending(0),
       m_dwMaxTextureWidth(0), m_dwMaxTextureHeight(0), m_dwNumSimultaneousRTs(0), m_szVertexShaderProfile{},
       m_szPixelShaderProfile{}, m_szScreenshotPath{}, m_dScreenshotScheduled(0), m_kMultiSampleSupport{},
@@ -68,16 +70,35 @@ CGraphics_System::CGraphics_System()
     // five resource managers are created here, in this order, as their
     // classes join the library; each gets the system pointer.
     m_lpQuery = NewCounted<CGraphics_Query>();
+    m_lpVDManager = NewCounted<TGraphicsResourceManager<CGraphics_VertexDeclaration>>();
+    if (m_lpVDManager)
+        m_lpVDManager->SetGraphicsSystem(this);
+    m_lpCommonVertexDeclaration = NewCounted<SCommonVertexDeclaration>();
     m_kCachedTextures.SetGrowStep(128);
+}
+
+struct CGraphics_System::SCommonVertexDeclaration
+{
+    TGraphicsResourceManager<CGraphics_VertexDeclaration>::THandleR kHandle;
+};
+
+CGraphics_VertexDeclaration* CGraphics_System::GetCommonVertexDeclaration() const
+{
+    return m_lpCommonVertexDeclaration ? static_cast<CGraphics_VertexDeclaration*>(m_lpCommonVertexDeclaration->kHandle)
+                                       : nullptr;
 }
 
 CGraphics_System::~CGraphics_System()
 {
     ReleaseCursorTexture();
+    if (m_lpCommonVertexDeclaration)
+        m_lpCommonVertexDeclaration->kHandle.Destroy();
     Destroy();
     m_kDisplayModes.DeleteAll();
     m_kRenderingLayers.DeleteAll();
+    DeleteCounted(m_lpVDManager);
     DeleteCounted(m_lpQuery);
+    DeleteCounted(m_lpCommonVertexDeclaration);
     m_kCachedTextures.DeleteAll();
     DeleteCriticalSection(&m_kDeviceLock);
 }
@@ -168,6 +189,8 @@ Result CGraphics_System::Create(int dWindowed, HWND hWindow)
     // The sprite renderer, polygon renderer, primitive renderer and effects
     // system are created here, then the common vertex declaration
     // "materials\vd.txt" is loaded through the vertex-declaration manager.
+    if (m_lpVDManager && m_lpCommonVertexDeclaration)
+        m_lpVDManager->CreateResource(m_lpCommonVertexDeclaration->kHandle, L"materials\\vd.txt", 0, 3);
 
     m_lpQuery->SetQueryType(D3DQUERYTYPE_EVENT);
     m_lpQuery->Create(this);
@@ -194,6 +217,10 @@ Result CGraphics_System::Destroy()
         m_lpQuery->Destroy();
     ReleaseCursorTexture();
     ReleaseCommonVS();
+    if (m_lpCommonVertexDeclaration)
+        m_lpCommonVertexDeclaration->kHandle.Destroy();
+    if (m_lpVDManager)
+        m_lpVDManager->RemoveAllObjects();
 
     m_dDeviceLost = 1;
     m_dDeviceRestored = 0;
@@ -423,6 +450,8 @@ Result CGraphics_System::InvalidateAll()
     // polygon and primitive renderers and the effects system; the
     // vertex-declaration manager; then the query, the cursor and the hook.
     // The managers and renderers take their places here as they join.
+    if (m_lpVDManager)
+        m_lpVDManager->Invalidate();
     if (m_lpQuery)
         m_lpQuery->Invalidate();
     ReleaseCursorTexture();
@@ -435,6 +464,8 @@ Result CGraphics_System::RestoreAll()
     // Order: the vertex-declaration manager; the texture, material, model
     // and font managers; the sprite, polygon and primitive renderers and the
     // effects system; then the query and the hook.
+    if (m_lpVDManager)
+        m_lpVDManager->Restore();
     if (m_lpQuery)
         m_lpQuery->Restore();
     Restore();
@@ -635,9 +666,8 @@ Result CGraphics_System::CreateIndexBuffer(CGraphics_IndexBuffer* lpBuffer, DWOR
 
 int CGraphics_System::BeginStandardVBRendering()
 {
-    // Needs the common vertex declaration, which the vertex-declaration
-    // manager loads; without it there is nothing to begin.
-    return 0;
+    CGraphics_VertexDeclaration* lpDeclaration = GetCommonVertexDeclaration();
+    return lpDeclaration && lpDeclaration->Begin() ? 1 : 0;
 }
 
 Result CGraphics_System::SetMaterialCreationData(const SMaterialCreationData& kData, int dRebuild)

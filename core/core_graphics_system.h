@@ -142,6 +142,8 @@ public:
     TGraphicsResourceManager<CGraphics_Font>* GetFontManager() const { return m_lpFontManager; }
     TGraphicsResourceManager<CGraphics_Model>* GetModelManager() const { return m_lpModelManager; }
     TGraphicsResourceManager<CGraphics_VertexDeclaration>* GetVDManager() const { return m_lpVDManager; }
+    // The declaration loaded from "materials\vd.txt" by Create; null before.
+    CGraphics_VertexDeclaration* GetCommonVertexDeclaration() const;
     CGraphics_SpriteRenderer* GetSpriteRenderer() const { return m_lpSpriteRenderer; }
     CGraphics_PolygonRenderer* GetPolygonRenderer() const { return m_lpPolygonRenderer; }
     CGraphics_PrimitiveRenderer* GetPrimitiveRenderer() const { return m_lpPrimitiveRenderer; }
@@ -264,6 +266,8 @@ protected:
     TGraphicsResourceManager<CGraphics_Model>* m_lpModelManager;
     TPArray<CGraphics_FragmentData>* m_lpFragmentList;
     TGraphicsResourceManager<CGraphics_VertexDeclaration>* m_lpVDManager;
+    struct SCommonVertexDeclaration;
+    SCommonVertexDeclaration* m_lpCommonVertexDeclaration;
     int m_dSupportR2VB;
     int m_dSupportRTA16B16G16R16F;
     int m_dSupportRTR32F;
