@@ -1,19 +1,22 @@
 #include "core_file_report.h"
 
 #include "core_file_saver.h"
+#include "core_system_format.h"
 
-#include <cstdarg>
-#include <cstdio>
+int FileReportV(unsigned long dwLevel, const wchar_t* lpFormat, va_list kArgs)
+{
+    if (!Log)
+        return 0;
+    wchar_t szText[4096];
+    FormatBounded(szText, 4096, lpFormat, kArgs);
+    Log->Write(dwLevel, L"%s", szText);
+    return 1;
+}
 
 void FileReport(unsigned long dwLevel, const wchar_t* lpFormat, ...)
 {
-    if (!Log)
-        return;
-    wchar_t szText[4096];
-    va_list args;
-    va_start(args, lpFormat);
-    int n = _vsnwprintf(szText, 4095, lpFormat, args);
-    va_end(args);
-    szText[n < 0 ? 4095 : n] = 0;
-    Log->Write(dwLevel, L"%s", szText);
+    va_list kArgs;
+    va_start(kArgs, lpFormat);
+    FileReportV(dwLevel, lpFormat, kArgs);
+    va_end(kArgs);
 }

@@ -1,9 +1,12 @@
-// Log lines of the file services (mapped files, packages, streamer). One place
-// that formats a message and hands it to the process log.
+// One place that formats a message and hands it to the process log; the
+// file services, the window toolkit and the graphics classes log through it.
 #pragma once
 
 #include "core_api.h"
 
+#include <cstdarg>
+
 // Formats with the wide printf rules into at most 4095 characters and writes
-// the text to the log at the given level.
+// the text to the log at the given level. Gives 0 when there is no log.
+CORE_API int FileReportV(unsigned long dwLevel, const wchar_t* lpFormat, va_list kArgs);
 CORE_API void FileReport(unsigned long dwLevel, const wchar_t* lpFormat, ...);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core_net_socket.h"
+#include "core_file_report.h"
 #include "core_file_saver.h"
 
 #include <cstdio>
@@ -50,16 +51,6 @@ const SSocketError kSocketErrors[] = {
     {10065, L"A socket operation was attempted to an unreachable host."},
     {10093, L"A successful start of Windows Sockets must occur before using this function."},
 };
-
-void LogLine(unsigned long dwLevel, const wchar_t* lpFormat, int dwValue = 0, const wchar_t* lpText = nullptr)
-{
-    if (!Log)
-        return;
-    if (lpText)
-        Log->Write(dwLevel, lpFormat, lpText, dwValue);
-    else
-        Log->Write(dwLevel, lpFormat, dwValue);
-}
 
 SOCKET ToSocket(NetSocketHandle h) { return static_cast<SOCKET>(h); }
 
@@ -111,7 +102,7 @@ Result InitializeSockets()
     WSADATA kData;
     if (WSAStartup(MAKEWORD(2, 2), &kData) != 0)
     {
-        LogLine(3, L"Core::Net: failed to start winsock");
+        FileReport(3, L"Core::Net: failed to start winsock");
         return Res_Error;
     }
     return Res_Ok;
@@ -157,7 +148,7 @@ CNet_Socket::CNet_Socket() : dwPendingStart(0), dwPendingEnd(0)
 {
     SOCKET h = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     hSocket = h == INVALID_SOCKET ? Net_InvalidSocket : static_cast<NetSocketHandle>(h);
-    LogLine(h == INVALID_SOCKET ? 3 : 1, h == INVALID_SOCKET ? L"...>>> failed to create socket" : L"...socket created");
+    FileReport(h == INVALID_SOCKET ? 3 : 1, h == INVALID_SOCKET ? L"...>>> failed to create socket" : L"...socket created");
 }
 
 CNet_Socket::~CNet_Socket()
@@ -165,9 +156,9 @@ CNet_Socket::~CNet_Socket()
     if (hSocket == Net_InvalidSocket)
         return;
     if (closesocket(ToSocket(hSocket)) == 0)
-        LogLine(1, L"...socket closed");
+        FileReport(1, L"...socket closed");
     else
-        LogLine(3, L"...>>> failed to close socket");
+        FileReport(3, L"...>>> failed to close socket");
 }
 
 Result CNet_Socket::Open(const wchar_t* lpHost, unsigned short wPort)
@@ -178,7 +169,7 @@ Result CNet_Socket::Open(const wchar_t* lpHost, unsigned short wPort)
     hostent* lpEntry = szHost[0] ? gethostbyname(szHost) : nullptr;
     if (!lpEntry || !lpEntry->h_addr_list || !lpEntry->h_addr_list[0])
     {
-        LogLine(3, L"CNet_Socket::failed to gethostbyname");
+        FileReport(3, L"CNet_Socket::failed to gethostbyname");
         return Res_Error;
     }
     sockaddr_in kAddress{};
@@ -188,7 +179,7 @@ Result CNet_Socket::Open(const wchar_t* lpHost, unsigned short wPort)
     if (hSocket == Net_InvalidSocket ||
         connect(ToSocket(hSocket), reinterpret_cast<sockaddr*>(&kAddress), sizeof(kAddress)) != 0)
     {
-        LogLine(3, L"CNet_Socket::failed to connect to host");
+        FileReport(3, L"CNet_Socket::failed to connect to host");
         return Res_Error;
     }
     return Res_Ok;
@@ -314,13 +305,13 @@ Result CNet_SocketClient::Create(const wchar_t* lpAddress, unsigned short wPort)
     hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!hStopEvent)
     {
-        LogLine(3, L"Core::CNet_SocketClient: CreateEvent failed [%d]", static_cast<int>(GetLastError()));
+        FileReport(3, L"Core::CNet_SocketClient: CreateEvent failed [%d]", static_cast<int>(GetLastError()));
         return Res_Error;
     }
     SOCKET h = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (h == INVALID_SOCKET)
     {
-        LogLine(3, L"Core::CNet_SocketClient: error creating socket [%d]", WSAGetLastError());
+        FileReport(3, L"Core::CNet_SocketClient: error creating socket [%d]", WSAGetLastError());
         return Res_Error;
     }
     sockaddr_in kAddress;
@@ -338,7 +329,7 @@ Result CNet_SocketClient::Create(const wchar_t* lpAddress, unsigned short wPort)
     if (!hThread)
     {
         Destroy();
-        LogLine(3, L"Core::CNet_SocketClient: CreateThread failed");
+        FileReport(3, L"Core::CNet_SocketClient: CreateThread failed");
         return Res_Error;
     }
     return Res_Ok;
@@ -487,7 +478,7 @@ Result CNet_SocketServer::Create(const wchar_t* lpAddress, unsigned short wPortN
     hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!hStopEvent)
     {
-        LogLine(3, L"Core::CNet_PipeServer: CreateEvent failed [%d]", static_cast<int>(GetLastError()));
+        FileReport(3, L"Core::CNet_PipeServer: CreateEvent failed [%d]", static_cast<int>(GetLastError()));
         return Res_Error;
     }
     kHost = (lpAddress && lpAddress[0]) ? lpAddress : L"127.0.0.1";
@@ -497,7 +488,7 @@ Result CNet_SocketServer::Create(const wchar_t* lpAddress, unsigned short wPortN
     if (!hListenThread)
     {
         Destroy();
-        LogLine(3, L"Core::CNet_PipeServer: listening CreateThread failed");
+        FileReport(3, L"Core::CNet_PipeServer: listening CreateThread failed");
         return Res_Error;
     }
     return Res_Ok;
@@ -527,20 +518,20 @@ void CNet_SocketServer::Listen()
     SOCKET h = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (h == INVALID_SOCKET)
     {
-        LogLine(3, L">>> error at socket(): %ld\n", WSAGetLastError());
+        FileReport(3, L">>> error at socket(): %ld\n", WSAGetLastError());
         dwListenState = 2;
         return;
     }
     sockaddr_in kAddress;
     if (!ParseAddress(kHost.Get(), wPort, &kAddress) || bind(h, reinterpret_cast<sockaddr*>(&kAddress), sizeof(kAddress)) != 0)
     {
-        LogLine(3, L">>> error: bind() failed\n");
+        FileReport(3, L">>> error: bind() failed\n");
         closesocket(h);
         dwListenState = 2;
         return;
     }
     if (listen(h, 1) != 0)
-        LogLine(3, L">>> error listening on socket\n");
+        FileReport(3, L">>> error listening on socket\n");
     sockaddr_in kBound{};
     int dwBoundSize = sizeof(kBound);
     if (getsockname(h, reinterpret_cast<sockaddr*>(&kBound), &dwBoundSize) == 0)
@@ -575,7 +566,7 @@ void CNet_SocketServer::Listen()
         kSynchronizer.End();
         if (bFailed)
         {
-            LogLine(3, L"Core::CNet_SocketServer: CreateThread failed");
+            FileReport(3, L"Core::CNet_SocketServer: CreateThread failed");
             break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core_system_console.h"
 #include "core_file_saver.h"
+#include "core_system_format.h"
 
 #include <cstdarg>
 #include <cwchar>
@@ -11,12 +12,7 @@ namespace
 // Formats into a fixed buffer of LineSize characters; longer texts are cut.
 void FormatLine(wchar_t* lpBuffer, const wchar_t* lpFormat, va_list kArgs)
 {
-    lpBuffer[0] = 0;
-    if (!lpFormat)
-        return;
-    int n = _vsnwprintf(lpBuffer, CSys_Console::LineSize - 1, lpFormat, kArgs);
-    if (n < 0 || n >= CSys_Console::LineSize - 1)
-        lpBuffer[CSys_Console::LineSize - 1] = 0;
+    FormatBounded(lpBuffer, CSys_Console::LineSize, lpFormat, kArgs);
 }
 
 bool IsDown(const BYTE* lpState, int dwKey) { return (lpState[dwKey] & 0x80) != 0; }

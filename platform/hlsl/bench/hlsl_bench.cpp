@@ -68,10 +68,10 @@ float Specular(float3 n, float3 l, float3 v, float power)
         s += "    float3 l = normalize(d);\n";
         s += "    float a = Attenuate(d, pointlight_attenuation[" + n + "]);\n";
         s += "    float diff = saturate(dot(n, l));\n";
-        s += "    float spec = Specular(n, l, v, 16) * gloss;\n";
+        s += "    float highlight = Specular(n, l, v, 16) * gloss;\n";
         s += "    // light " + n + " contributes diffuse and specular\n";
         s += "    float3 c = pointlight_color[" + n + "].rgb * a;\n";
-        s += "    c *= diff + spec;\n";
+        s += "    c *= diff + highlight;\n";
         s += "    return c;\n}\n";
     }
     s += R"(
@@ -95,7 +95,7 @@ float4 main(PS_IN i) : COLOR
     float3 light = ambient_color.rgb;
     light += diffuse_color.rgb * saturate(ndl);
     light += diffuse_color_2.rgb * saturate(-ndl) * 0.5;
-    float3 spec = specular_color.rgb * Specular(n, l, v, 32) * gloss;
+    float3 highlight = specular_color.rgb * Specular(n, l, v, 32) * gloss;
 
     // point lights
 )";
@@ -106,7 +106,7 @@ float4 main(PS_IN i) : COLOR
     float3 r = reflect(-v, n);
     float4 env = texCUBE(Environment, r);
     float fresnel = pow(1 - saturate(dot(n, v)), 4);
-    float3 color = base.rgb * light + spec + env.rgb * fresnel * param_1.x;
+    float3 color = base.rgb * light + highlight + env.rgb * fresnel * param_1.x;
 
     // animated rim
     float rim = saturate(1 - dot(n, v)) * (sin(fTime.x * 3) * 0.5 + 0.5);
