@@ -5,6 +5,8 @@
 
 #include "core_graphics_system.h"
 #include "core_graphics_indexbuffer.h"
+#include "core_graphics_modelrenderer.h"
+#include "core_graphics_vertexbuffer.h"
 #include "core_graphics_vertexdeclaration.h"
 #include "core_templates_resourcekinds.h"
 #include "core_graphics_log.h"
@@ -57,7 +59,7 @@ CGraphics_System::CGraphics_System()
       m_kDisplayModeMax{10000, 10000, 0, 10000}, m_lpEffectsSystem(nullptr), m_lpSpriteRenderer(nullptr),
       m_lpPolygonRenderer(nullptr), m_lpPrimitiveRenderer(nullptr), m_lpTextureManager(nullptr),
       m_lpMaterialManager(nullptr), m_lpFontManager(nullptr), m_lpModelManager(nullptr), m_lpFragmentList(nullptr),
-      m_lpVDManager(nullptr), m_lpCommonVertexDeclaration(nullptr), m_dSupportR2VB(0), m_dSupportRTA16B16G16R16F(0), m_dSupportRTR32F(0),
+      m_lpVDManager(nullptr), m_lpTextureCache(nullptr), m_lpHeldResources(nullptr), m_dSupportR2VB(0), m_dSupportRTA16B16G16R16F(0), m_dSupportRTR32F(0),
       m_dSupportRTR16F(0), m_dSupportIndependentRTBitDepth(0), m_dSupportRTPostPSBlending(0),
       m_dwMaxTextureWidth(0), m_dwMaxTextureHeight(0), m_dwNumSimultaneousRTs(0), m_szVertexShaderProfile{},
       m_szPixelShaderProfile{}, m_szScreenshotPath{}, m_dScreenshotScheduled(0), m_kMultiSampleSupport{},
@@ -70,35 +72,83 @@ CGraphics_System::CGraphics_System()
     // five resource managers are created here, in this order, as their
     // classes join the library; each gets the system pointer.
     m_lpQuery = NewCounted<CGraphics_Query>();
+    m_lpTextureManager = NewCounted<TGraphicsResourceManager<CGraphics_Texture>>();
+    if (m_lpTextureManager)
+        m_lpTextureManager->SetGraphicsSystem(this);
     m_lpVDManager = NewCounted<TGraphicsResourceManager<CGraphics_VertexDeclaration>>();
     if (m_lpVDManager)
         m_lpVDManager->SetGraphicsSystem(this);
-    m_lpCommonVertexDeclaration = NewCounted<SCommonVertexDeclaration>();
+    m_lpTextureCache = NewCounted<TGraphicsCache<CGraphics_Texture>>();
+    m_lpHeldResources = NewCounted<SHeldResources>();
     m_kCachedTextures.SetGrowStep(128);
 }
 
-struct CGraphics_System::SCommonVertexDeclaration
+struct CGraphics_System::SHeldResources
 {
-    TGraphicsResourceManager<CGraphics_VertexDeclaration>::THandleR kHandle;
+    TGraphicsResourceManager<CGraphics_VertexDeclaration>::THandleR kCommonVertexDeclaration;
+    TGraphicsResourceManager<CGraphics_Texture>::THandleR kCursorTexture;
 };
+
+void CGraphics_System::ReleaseCursorTexture()
+{
+    ReleaseObject(reinterpret_cast<IUnknown**>(&m_lpCursorD3DTexture));
+    if (m_lpHeldResources)
+        m_lpHeldResources->kCursorTexture.Destroy();
+}
+
+Result CGraphics_System::SetCursor(TResourceManager<CGraphics_Texture>::THandleR kTexture, int dForce)
+{
+    if (m_dHardwareCursor != 1)
+        return Res_Ok;
+    CGraphics_Texture* lpTexture = kTexture;
+    if (m_dDeviceLost || !lpTexture)
+        return Res_Error;
+    if (lpTexture->GetTexture() && lpTexture->GetTexture() == m_lpCursorD3DTexture && dForce != 1)
+        return Res_Ok;
+    if (!lpTexture->GetTexture())
+    {
+        GraphicsLog(3, L"CGraphics_System::failed to set cursor texture");
+        return Res_Error;
+    }
+    if (SetCursorTexture(lpTexture->GetTexture(), dForce) != Res_Ok)
+        return Res_Error;
+    if (m_lpHeldResources)
+        m_lpHeldResources->kCursorTexture = kTexture;
+    return Res_Ok;
+}
+
+void CGraphics_System::ReloadCursor()
+{
+    if (!m_lpTextureManager)
+        return;
+    TResourceManager<CGraphics_Texture>::THandleR kCursor;
+    m_lpTextureManager->CreateResource(kCursor, L">textures\\kyr\\cursors\\cursor_move.tga", 0x20, 3);
+    SetCursor(kCursor, 1);
+    ShowCursor();
+}
 
 CGraphics_VertexDeclaration* CGraphics_System::GetCommonVertexDeclaration() const
 {
-    return m_lpCommonVertexDeclaration ? static_cast<CGraphics_VertexDeclaration*>(m_lpCommonVertexDeclaration->kHandle)
-                                       : nullptr;
+    return m_lpHeldResources ? static_cast<CGraphics_VertexDeclaration*>(m_lpHeldResources->kCommonVertexDeclaration)
+                             : nullptr;
 }
 
 CGraphics_System::~CGraphics_System()
 {
     ReleaseCursorTexture();
-    if (m_lpCommonVertexDeclaration)
-        m_lpCommonVertexDeclaration->kHandle.Destroy();
+    if (m_lpHeldResources)
+        m_lpHeldResources->kCommonVertexDeclaration.Destroy();
     Destroy();
     m_kDisplayModes.DeleteAll();
     m_kRenderingLayers.DeleteAll();
+    // Handles go before their managers.
+    DeleteCounted(m_lpHeldResources);
+    if (m_lpTextureCache)
+        m_lpTextureCache->Destroy();
+    DeleteCounted(m_lpTextureCache);
+    DeleteCounted(m_lpTextureManager);
     DeleteCounted(m_lpVDManager);
     DeleteCounted(m_lpQuery);
-    DeleteCounted(m_lpCommonVertexDeclaration);
     m_kCachedTextures.DeleteAll();
     DeleteCriticalSection(&m_kDeviceLock);
 }
@@ -189,8 +239,8 @@ Result CGraphics_System::Create(int dWindowed, HWND hWindow)
     // The sprite renderer, polygon renderer, primitive renderer and effects
     // system are created here, then the common vertex declaration
     // "materials\vd.txt" is loaded through the vertex-declaration manager.
-    if (m_lpVDManager && m_lpCommonVertexDeclaration)
-        m_lpVDManager->CreateResource(m_lpCommonVertexDeclaration->kHandle, L"materials\\vd.txt", 0, 3);
+    if (m_lpVDManager && m_lpHeldResources)
+        m_lpVDManager->CreateResource(m_lpHeldResources->kCommonVertexDeclaration, L"materials\\vd.txt", 0, 3);
 
     m_lpQuery->SetQueryType(D3DQUERYTYPE_EVENT);
     m_lpQuery->Create(this);
@@ -207,9 +257,15 @@ Result CGraphics_System::Destroy()
     // Waits of other threads give up from here on.
     m_dShuttingDown = 1;
     GetExclusiveDeviceAccess();
-    // Streamers of the five managers are destroyed first, then the caches,
-    // the renderers and the effects system's device objects, then the report
-    // of unreleased resources and the managers' objects.
+    // Streamers of the managers are destroyed first, then the caches, the
+    // renderers and the effects system's device objects, then the report of
+    // unreleased resources and the managers' objects.
+    if (m_lpTextureManager && m_lpTextureManager->GetStreamer())
+        m_lpTextureManager->GetStreamer()->Destroy();
+    if (m_lpVDManager && m_lpVDManager->GetStreamer())
+        m_lpVDManager->GetStreamer()->Destroy();
+    if (m_lpTextureCache)
+        m_lpTextureCache->Destroy();
     for (unsigned long i = 0; i < m_kCachedTextures.GetNumItems(); ++i)
         ReleaseObject(reinterpret_cast<IUnknown**>(&m_kCachedTextures[i]->lpTexture));
     m_kCachedTextures.Reset();
@@ -217,8 +273,21 @@ Result CGraphics_System::Destroy()
         m_lpQuery->Destroy();
     ReleaseCursorTexture();
     ReleaseCommonVS();
-    if (m_lpCommonVertexDeclaration)
-        m_lpCommonVertexDeclaration->kHandle.Destroy();
+    if (m_lpHeldResources)
+        m_lpHeldResources->kCommonVertexDeclaration.Destroy();
+    GraphicsLog(5, L"Unreleased Graphics Resources");
+    if (m_lpTextureManager)
+    {
+        GraphicsLog(6, L"Unreleased Textures:");
+        m_lpTextureManager->WriteReferencedResource();
+    }
+    if (m_lpVDManager)
+    {
+        GraphicsLog(6, L"Unreleased VDs:");
+        m_lpVDManager->WriteReferencedResource();
+    }
+    if (m_lpTextureManager)
+        m_lpTextureManager->RemoveAllObjects();
     if (m_lpVDManager)
         m_lpVDManager->RemoveAllObjects();
 
@@ -342,9 +411,7 @@ Result CGraphics_System::Clear(DWORD dwColor)
                     RestoreAll();
                     SetDefaultDeviceStates();
                     m_dDeviceRestored = 1;
-                    // The cursor ">textures\kyr\cursors\cursor_move.tga" is
-                    // loaded again through the texture manager here and set
-                    // with force 1 and shown.
+                    ReloadCursor();
                     GraphicsLog(1, L"End Device Reset");
                 }
             }
@@ -367,7 +434,7 @@ Result CGraphics_System::BeginScene()
     }
     m_dRendering = 1;
     m_lpDevice->GetViewport(&m_kViewport);
-    // The model renderer's per-frame counters are zeroed here.
+    CEngine_ModelRenderer::GlobalRenderData.Reset();
     return Res_Ok;
 }
 
@@ -450,6 +517,8 @@ Result CGraphics_System::InvalidateAll()
     // polygon and primitive renderers and the effects system; the
     // vertex-declaration manager; then the query, the cursor and the hook.
     // The managers and renderers take their places here as they join.
+    if (m_lpTextureManager)
+        m_lpTextureManager->Invalidate();
     if (m_lpVDManager)
         m_lpVDManager->Invalidate();
     if (m_lpQuery)
@@ -466,6 +535,8 @@ Result CGraphics_System::RestoreAll()
     // effects system; then the query and the hook.
     if (m_lpVDManager)
         m_lpVDManager->Restore();
+    if (m_lpTextureManager)
+        m_lpTextureManager->Restore();
     if (m_lpQuery)
         m_lpQuery->Restore();
     Restore();
@@ -662,6 +733,24 @@ Result CGraphics_System::CreateIndexBuffer(CGraphics_IndexBuffer* lpBuffer, DWOR
     lpBuffer->SetGraphicsSystem(this);
     lpBuffer->Create(dwIndexBits, dwKind, dwCount);
     return Res_Ok;
+}
+
+Result CGraphics_System::CreateTexture(CGraphics_Texture* lpTexture, const wchar_t* lpPath, unsigned long dwFlags)
+{
+    if (!lpTexture)
+        return Res_Error;
+    lpTexture->SetName(lpPath ? lpPath : L"");
+    lpTexture->SetGraphicsSystem(this);
+    return lpTexture->Create(dwFlags);
+}
+
+Result CGraphics_System::CreateVertexBuffer(CGraphics_VertexBuffer* lpBuffer, const unsigned long* lpDescription,
+                                            unsigned long dwKind, unsigned long dwCount)
+{
+    if (!lpBuffer)
+        return Res_Error;
+    lpBuffer->SetGraphicsSystem(this);
+    return lpBuffer->Create(lpDescription, dwKind, dwCount);
 }
 
 int CGraphics_System::BeginStandardVBRendering()

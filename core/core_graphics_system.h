@@ -12,6 +12,8 @@
 #include "core_graphics_system_object.h"
 #include "core_graphics_displaymode.h"
 #include "core_graphics_query.h"
+#include "core_graphics_texture.h"
+#include "core_templates_resourcekinds.h"
 #include "core_file_ioobject.h"
 #include "core_file_parser.h"
 #include "core_system_string.h"
@@ -28,8 +30,10 @@ class CGraphics_PolygonRenderer;
 class CGraphics_PrimitiveRenderer;
 class CGraphics_SpriteRenderer;
 class CGraphics_Texture;
+class CGraphics_VertexBuffer;
 class CGraphics_VertexDeclaration;
 template <class T> class TGraphicsResourceManager;
+template <class T> class TGraphicsCache;
 
 struct SMaterialCreationData
 {
@@ -91,6 +95,8 @@ public:
     int IsRendering() const { return m_dRendering; }
     int IsDeviceLost() const { return m_dDeviceLost; }
     int IsDeviceRestored() const { return m_dDeviceRestored; }
+    // 1 from the start of Destroy until the next Create.
+    int IsShuttingDown() const { return m_dShuttingDown; }
 
     // Waits, for at most dwMilliseconds, until a lost device has been reset.
     // The device lock is left entirely while waiting (and taken again as
@@ -135,6 +141,12 @@ public:
         return Res_Ok;
     }
     Result CreateIndexBuffer(CGraphics_IndexBuffer* lpBuffer, DWORD dwIndexBits, DWORD dwKind, DWORD dwCount);
+    // Give the object this system and call its own Create; 0 for a null
+    // object. The texture takes the path (at most 279 characters) as its
+    // name first.
+    Result CreateTexture(CGraphics_Texture* lpTexture, const wchar_t* lpPath, unsigned long dwFlags);
+    Result CreateVertexBuffer(CGraphics_VertexBuffer* lpBuffer, const unsigned long* lpDescription,
+                              unsigned long dwKind, unsigned long dwCount);
     int BeginStandardVBRendering();
     Result EndStandardVBRendering() { return Res_Ok; }
     TGraphicsResourceManager<CGraphics_Texture>* GetTextureManager() const { return m_lpTextureManager; }
@@ -144,6 +156,7 @@ public:
     TGraphicsResourceManager<CGraphics_VertexDeclaration>* GetVDManager() const { return m_lpVDManager; }
     // The declaration loaded from "materials\vd.txt" by Create; null before.
     CGraphics_VertexDeclaration* GetCommonVertexDeclaration() const;
+    TGraphicsCache<CGraphics_Texture>* GetTextureCache() const { return m_lpTextureCache; }
     CGraphics_SpriteRenderer* GetSpriteRenderer() const { return m_lpSpriteRenderer; }
     CGraphics_PolygonRenderer* GetPolygonRenderer() const { return m_lpPolygonRenderer; }
     CGraphics_PrimitiveRenderer* GetPrimitiveRenderer() const { return m_lpPrimitiveRenderer; }
@@ -204,6 +217,9 @@ public:
     // texture (32 x 32, A8R8G8B8); the texture is referenced while it is the
     // cursor.
     Result SetCursorTexture(IDirect3DTexture9* lpTexture, int dForce);
+    // The handle form: the texture of a texture-manager handle becomes the
+    // cursor and the handle keeps it loaded. The handle passed is a copy.
+    Result SetCursor(TResourceManager<CGraphics_Texture>::THandleR kTexture, int dForce);
     IDirect3DTexture9* GetCursorTexture() const { return m_lpCursorD3DTexture; }
     Result ShowCursor();
     Result HideCursor();
@@ -235,6 +251,8 @@ protected:
     void AddEnumeratedMode(const D3DDISPLAYMODE& kMode);
     Result ResetDevice();
     void ReleaseCursorTexture();
+    // After a reset: the standard cursor through the texture manager.
+    void ReloadCursor();
     Result SetStandardFrameRect(UINT dwWidth, UINT dwHeight, RECT& kRect) const;
     Result InvalidateAndReset(const char* lpDebugText);
     static void ReleaseObject(IUnknown** lpObject);
@@ -266,8 +284,11 @@ protected:
     TGraphicsResourceManager<CGraphics_Model>* m_lpModelManager;
     TPArray<CGraphics_FragmentData>* m_lpFragmentList;
     TGraphicsResourceManager<CGraphics_VertexDeclaration>* m_lpVDManager;
-    struct SCommonVertexDeclaration;
-    SCommonVertexDeclaration* m_lpCommonVertexDeclaration;
+    TGraphicsCache<CGraphics_Texture>* m_lpTextureCache;
+    // The handles the system holds: the common vertex declaration and the
+    // cursor texture.
+    struct SHeldResources;
+    SHeldResources* m_lpHeldResources;
     int m_dSupportR2VB;
     int m_dSupportRTA16B16G16R16F;
     int m_dSupportRTR32F;

@@ -281,11 +281,6 @@ Result CGraphics_System::DetermineDeviceCapabilities()
 // ---------------------------------------------------------------------------
 // Cursor
 
-void CGraphics_System::ReleaseCursorTexture()
-{
-    ReleaseObject(reinterpret_cast<IUnknown**>(&m_lpCursorD3DTexture));
-}
-
 Result CGraphics_System::SetCursorTexture(IDirect3DTexture9* lpTexture, int dForce)
 {
     if (m_dHardwareCursor != 1)

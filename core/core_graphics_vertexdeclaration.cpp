@@ -3,6 +3,9 @@
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_graphics_system.h"
+#include "core_graphics_log.h"
+#include "core_graphics_modelrenderer.h"
+#include "core_graphics_vertexelements.h"
 #include "core_system_log.h"
 #include "core_system_text.h"
 
@@ -150,6 +153,7 @@ Result CGraphics_VertexDeclaration::Begin()
 {
     if (m_lpGraphicsSystem && m_lpGraphicsSystem->GetDevice())
         m_lpGraphicsSystem->GetDevice()->SetVertexDeclaration(lpDeclaration);
+    ++CEngine_ModelRenderer::GlobalRenderData.dwNumVertexDeclarations;
     return Res_Ok;
 }
 
@@ -189,11 +193,32 @@ Result CGraphics_VertexDeclaration::_Create(const unsigned long* lpDescription)
 {
     if (!lpDescription || !lpDescription[0] || !m_lpGraphicsSystem || !m_lpGraphicsSystem->GetDevice())
         return Res_Error;
-    unsigned long dwPairs = 0;
-    while (lpDescription[dwPairs * 2])
-        ++dwPairs;
+    const unsigned long dwPairs = CountVertexPairs(lpDescription);
     delete[] lpElements;
     lpElements = new D3DVERTEXELEMENT9[dwPairs + 1];
+    const unsigned long dwSize = BuildVertexElements(lpDescription, dwPairs, lpElements, dwFVF);
+    if (FAILED(m_lpGraphicsSystem->GetDevice()->CreateVertexDeclaration(lpElements, &lpDeclaration)))
+    {
+        lpDeclaration = nullptr;
+        GraphicsLog(3, L"Core::CGraphics_VertexDeclaration: failed to create vertex declaration");
+        Destroy();
+        return Res_Error;
+    }
+    dwFVFSize = dwSize;
+    return Res_Ok;
+}
+
+unsigned long CountVertexPairs(const unsigned long* lpDescription)
+{
+    unsigned long dwPairs = 0;
+    while (lpDescription && lpDescription[dwPairs * 2])
+        ++dwPairs;
+    return dwPairs;
+}
+
+unsigned long BuildVertexElements(const unsigned long* lpDescription, unsigned long dwPairs,
+                                  D3DVERTEXELEMENT9* lpElements, unsigned long& dwFVF)
+{
     dwFVF = 0;
     unsigned long dwOffset = 0, dwLastTexture = 0xFFFFFFFF;
     for (unsigned long i = 0; i < dwPairs; ++i)
@@ -217,6 +242,7 @@ Result CGraphics_VertexDeclaration::_Create(const unsigned long* lpDescription)
         case VertexKind_Float3: e.Type = D3DDECLTYPE_FLOAT3, dwBytes = 12; break;
         case VertexKind_Float4: e.Type = D3DDECLTYPE_FLOAT4, dwBytes = 16; break;
         case VertexKind_Color: e.Type = D3DDECLTYPE_D3DCOLOR; break;
+        case VertexKind_UByte4: e.Type = D3DDECLTYPE_UBYTE4; break;
         default: break;
         }
         dwOffset += dwBytes;
@@ -248,19 +274,11 @@ Result CGraphics_VertexDeclaration::_Create(const unsigned long* lpDescription)
     if (dwLastTexture != 0xFFFFFFFF)
         dwFVF |= (dwLastTexture + 1) << D3DFVF_TEXCOUNT_SHIFT;
     lpElements[dwPairs] = D3DDECL_END();
-    if (FAILED(m_lpGraphicsSystem->GetDevice()->CreateVertexDeclaration(lpElements, &lpDeclaration)))
-    {
-        lpDeclaration = nullptr;
-        if (Log)
-            Log->Write(3, L"Core::CGraphics_VertexDeclaration: failed to create vertex declaration");
-        Destroy();
-        return Res_Error;
-    }
-    dwFVFSize = dwOffset;
-    return Res_Ok;
+    return dwOffset;
 }
 
-Result CGraphics_VertexDeclaration::WriteInfo(const wchar_t* lpTitle, CFile_Saver* lpSaver, int bFramed)
+void WriteVertexElementsInfo(const wchar_t* lpTitle, CFile_Saver* lpSaver, int bFramed,
+                             IDirect3DVertexDeclaration9* lpDeclaration, unsigned long dwFVFSize)
 {
     CFile_Saver* s = lpSaver ? lpSaver : Log;
     if (bFramed)
@@ -292,5 +310,10 @@ Result CGraphics_VertexDeclaration::WriteInfo(const wchar_t* lpTitle, CFile_Save
     }
     if (bFramed)
         WriteHtmlTableEnd(s, 1);
+}
+
+Result CGraphics_VertexDeclaration::WriteInfo(const wchar_t* lpTitle, CFile_Saver* lpSaver, int bFramed)
+{
+    WriteVertexElementsInfo(lpTitle, lpSaver, bFramed, lpDeclaration, dwFVFSize);
     return Res_Ok;
 }

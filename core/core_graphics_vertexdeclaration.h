@@ -21,6 +21,7 @@ enum
     VertexKind_Float3 = 4,
     VertexKind_Float4 = 8,
     VertexKind_Color = 16,
+    VertexKind_UByte4 = 32,
     VertexKind_Stream1 = 0x20000
 };
 

@@ -180,6 +180,29 @@ protected:
         lpDevice = lpSystem->GetDevice();
         ASSERT_NE(lpDevice, nullptr);
     }
+    // Leaves the device lost and its objects invalidated by a reset the
+    // device refuses; the present parameters are put back afterwards so a
+    // later Clear can reset it.
+    void LoseDevice()
+    {
+        D3DPRESENT_PARAMETERS kKept = lpSystem->GetPP();
+        lpSystem->GetPP().SwapEffect = static_cast<D3DSWAPEFFECT>(0);
+        EXPECT_EQ(lpSystem->UpdateDevice(), Res_Error);
+        lpSystem->GetPP() = kKept;
+        ASSERT_EQ(lpSystem->IsDeviceLost(), 1);
+    }
+    // Runs frames until one is drawn, for at most dwMilliseconds.
+    int FrameUntilDrawn(DWORD dwColor, DWORD dwMilliseconds)
+    {
+        const DWORD dwStart = GetTickCount();
+        while (GetTickCount() - dwStart < dwMilliseconds)
+        {
+            if (Frame(dwColor, [] {}) && !lpSystem->IsDeviceLost())
+                return 1;
+            Sleep(1);
+        }
+        return 0;
+    }
     // One frame as every program draws it; the draw callback runs inside
     // the scene. 1 when the frame was drawn.
     template <class F> int Frame(DWORD dwColor, F kDraw)
