@@ -147,52 +147,47 @@ Result CGraphics_Texture::CreateFromParser(CFile_Parser* lpParser, unsigned long
         break;
     }
     case D3DRTYPE_VOLUMETEXTURE:
-    {
-        dwPool = D3DPOOL_DEFAULT;
-        bType = Type_Volume;
-        HRESULT hr = D3DXCreateVolumeTextureFromFileInMemoryEx(
-            lpDevice, lpData, dwSize, dwWidth, dwHeight, kInfo.Depth, D3DX_DEFAULT, 0, kInfo.Format, D3DPOOL_DEFAULT,
-            dwFilter, D3DX_DEFAULT, 0, nullptr, nullptr, &lpVolume);
-        if (FAILED(hr) || !lpVolume)
-        {
-            lpVolume = nullptr;
-            GraphicsLog(3,
-                        L"Core::CGraphics_Texture: failed to create volume texture: %s (size=%d, width=%d, height=%d, "
-                        L"device=%d)",
-                        szName, dwSize, dwWidth, dwHeight, lpDevice);
-            break;
-        }
-        D3DVOLUME_DESC kDesc;
-        if (SUCCEEDED(lpVolume->GetLevelDesc(0, &kDesc)))
-        {
-            wWidth = static_cast<WORD>(kDesc.Width);
-            wHeight = static_cast<WORD>(kDesc.Height);
-        }
-        bDepth = static_cast<BYTE>(lpVolume->GetLevelCount());
-        r = Res_Ok;
-        break;
-    }
     case D3DRTYPE_CUBETEXTURE:
     {
+        // Both live in the default pool with their whole mip chain; a cube
+        // keeps its file's edge whatever the flags.
+        const bool bVolume = kInfo.ResourceType == D3DRTYPE_VOLUMETEXTURE;
         dwPool = D3DPOOL_DEFAULT;
-        bType = Type_Cube;
-        HRESULT hr = D3DXCreateCubeTextureFromFileInMemoryEx(lpDevice, lpData, dwSize, kInfo.Width, D3DX_DEFAULT, 0,
-                                                             kInfo.Format, D3DPOOL_DEFAULT, D3DX_FILTER_NONE,
-                                                             D3DX_DEFAULT, 0, nullptr, nullptr, &lpCube);
-        if (FAILED(hr) || !lpCube)
+        bType = bVolume ? Type_Volume : Type_Cube;
+        HRESULT hr = bVolume ? D3DXCreateVolumeTextureFromFileInMemoryEx(
+                                   lpDevice, lpData, dwSize, dwWidth, dwHeight, kInfo.Depth, D3DX_DEFAULT, 0,
+                                   kInfo.Format, D3DPOOL_DEFAULT, dwFilter, D3DX_DEFAULT, 0, nullptr, nullptr, &lpVolume)
+                             : D3DXCreateCubeTextureFromFileInMemoryEx(
+                                   lpDevice, lpData, dwSize, kInfo.Width, D3DX_DEFAULT, 0, kInfo.Format,
+                                   D3DPOOL_DEFAULT, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr, nullptr, &lpCube);
+        if (FAILED(hr) || !(lpVolume || lpCube))
         {
+            lpVolume = nullptr;
             lpCube = nullptr;
             GraphicsLog(3,
-                        L"Core::CGraphics_Texture: failed to create cube texture: %s (size=%d, width=%d, height=%d, "
+                        L"Core::CGraphics_Texture: failed to create %s texture: %s (size=%d, width=%d, height=%d, "
                         L"device=%d)",
-                        szName, dwSize, dwWidth, dwHeight, lpDevice);
+                        bVolume ? L"volume" : L"cube", szName, dwSize, dwWidth, dwHeight, lpDevice);
             break;
         }
-        D3DSURFACE_DESC kDesc;
-        if (SUCCEEDED(lpCube->GetLevelDesc(0, &kDesc)))
+        if (bVolume)
         {
-            wWidth = static_cast<WORD>(kDesc.Width);
-            wHeight = static_cast<WORD>(kDesc.Height);
+            D3DVOLUME_DESC kDesc;
+            if (SUCCEEDED(lpVolume->GetLevelDesc(0, &kDesc)))
+            {
+                wWidth = static_cast<WORD>(kDesc.Width);
+                wHeight = static_cast<WORD>(kDesc.Height);
+            }
+            bDepth = static_cast<BYTE>(lpVolume->GetLevelCount());
+        }
+        else
+        {
+            D3DSURFACE_DESC kDesc;
+            if (SUCCEEDED(lpCube->GetLevelDesc(0, &kDesc)))
+            {
+                wWidth = static_cast<WORD>(kDesc.Width);
+                wHeight = static_cast<WORD>(kDesc.Height);
+            }
         }
         r = Res_Ok;
         break;
