@@ -15,6 +15,7 @@
 #include "core_file_parser.h"
 #include "core_graphics_framebuffer.h"
 #include "core_graphics_texture.h"
+#include "core_system_streamer.h"
 
 using namespace graphics_test;
 
@@ -436,4 +437,37 @@ TEST_F(GraphicsTexture, DynamicTextureTakesRgbBytesAndFrameBufferPixels)
     kStatic.Destroy();
     EXPECT_EQ(kStatic.GetWidth(), 0u);
     EXPECT_EQ(kStatic.GetTexture(), nullptr);
+}
+
+TEST_F(GraphicsTexture, StreamedTexturesWaitForALostDeviceOnTheStreamerThread)
+{
+    const std::wstring kPath = WriteQuarters(kFiles, L"streamed.tga", 16, 8, FrameBuffer_FormatTGA);
+    TGraphicsResourceManager<CGraphics_Texture>* lpManager = lpSystem->GetTextureManager();
+    CSys_Streamer kStreamer;
+    ASSERT_EQ(kStreamer.Create(nullptr, nullptr), Res_Ok);
+    lpManager->SetStreamer(&kStreamer);
+    auto WaitUntil = [](auto kDone, DWORD dwMilliseconds) {
+        const DWORD dwStart = GetTickCount();
+        while (!kDone() && GetTickCount() - dwStart < dwMilliseconds)
+            Sleep(5);
+        return kDone();
+    };
+
+    LoseDevice();
+    TResourceManager<CGraphics_Texture>::THandleR kHandle;
+    ASSERT_EQ(lpManager->CreateResource(kHandle, kPath.c_str(), TResourceManager<CGraphics_Texture>::Flag_Stream | 0x4,
+                                        0),
+              Res_Ok);
+    Sleep(300);
+    EXPECT_FALSE(kHandle.IsValid()) << "no texture is made against a lost device";
+    ASSERT_EQ(FrameUntilDrawn(0x000000, 2000), 1);
+    EXPECT_TRUE(WaitUntil([&] { return kHandle.IsValid() != 0; }, 5000));
+    ASSERT_TRUE(kHandle.IsValid());
+    EXPECT_EQ(kHandle->GetWidth(), 8u);
+    EXPECT_EQ(kHandle->GetHeight(), 4u);
+    EXPECT_NE(kHandle->GetTexture(), nullptr);
+
+    EXPECT_TRUE(WaitUntil([&] { return kStreamer.GetNumBuffersInStreamedList() == 0; }, 5000));
+    lpManager->SetStreamer(nullptr);
+    EXPECT_EQ(kStreamer.Destroy(), Res_Ok);
 }
