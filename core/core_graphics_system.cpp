@@ -103,8 +103,6 @@ Result CGraphics_System::SetCursor(TResourceManager<CGraphics_Texture>::THandleR
     CGraphics_Texture* lpTexture = kTexture;
     if (m_dDeviceLost || !lpTexture)
         return Res_Error;
-    if (lpTexture->GetTexture() && lpTexture->GetTexture() == m_lpCursorD3DTexture && dForce != 1)
-        return Res_Ok;
     if (!lpTexture->GetTexture())
     {
         GraphicsLog(3, L"CGraphics_System::failed to set cursor texture");

@@ -37,9 +37,9 @@ public:
 
     CGraphics_Texture();
     ~CGraphics_Texture() override;
-    // Copies the pointers without references: not for live textures.
-    CGraphics_Texture(const CGraphics_Texture&) = default;
-    CGraphics_Texture& operator=(const CGraphics_Texture&) = default;
+    // A copy would release the same Direct3D texture twice.
+    CGraphics_Texture(const CGraphics_Texture&) = delete;
+    CGraphics_Texture& operator=(const CGraphics_Texture&) = delete;
 
     Result CreateFromParser(CFile_Parser* lpParser, unsigned long dwFlags);
     Result Create(unsigned long dwFlags) override;
