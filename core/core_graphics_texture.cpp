@@ -258,11 +258,9 @@ Result CGraphics_Texture::Save(CFile_Saver* lpSaver)
 {
     if (!lpSaver)
         return Res_Ok;
-    lpSaver->Write(0, L"{");
     lpSaver->StartBlock();
     lpSaver->Write(0, L"%s", szName);
     lpSaver->EndBlock();
-    lpSaver->Write(0, L"}");
     return Res_Ok;
 }
 

@@ -180,12 +180,10 @@ Result CGraphics_VertexDeclaration::Save(CFile_Saver* lpSaver)
 {
     if (!lpSaver)
         return Res_Ok;
-    lpSaver->Write(0, L"{");
     lpSaver->StartBlock();
     for (unsigned long i = 0; i + 1 < kDescription.GetNumItems(); i += 2)
         lpSaver->Write(0, L"adddata: %s %s", GetKindKeyword(*kDescription[i]), GetUsageKeyword(*kDescription[i + 1]));
     lpSaver->EndBlock();
-    lpSaver->Write(0, L"}");
     return Res_Ok;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core_graphics_test_support.h"
 #include "core_log_test_util.h"
+#include "core_test_blocktext.h"
 #include "core_test_files.h"
 
 #include "core_file_parser.h"
@@ -470,4 +471,25 @@ TEST_F(GraphicsTexture, StreamedTexturesWaitForALostDeviceOnTheStreamerThread)
     EXPECT_TRUE(WaitUntil([&] { return kStreamer.GetNumBuffersInStreamedList() == 0; }, 5000));
     lpManager->SetStreamer(nullptr);
     EXPECT_EQ(kStreamer.Destroy(), Res_Ok);
+}
+
+TEST(GraphicsTextureText, StoredFormIsThePathAloneInOneBlock)
+{
+    CGraphics_Texture kTexture;
+    kTexture.SetName(L"textures\\kyr\\stone.dds");
+    blocktext::TempFile kFile(L"texture_block.txt");
+    EXPECT_EQ(blocktext::Stripped(blocktext::Save(kTexture, kFile)),
+              (blocktext::Lines{L"{", L"textures\\kyr\\stone.dds", L"}"}));
+
+    // Load reads its block and no further.
+    blocktext::WriteLines(kFile, {L"{", L"\ttextures\\kyr\\other.dds", L"}", L"next: 1"});
+    CFile_Parser kParser;
+    ASSERT_EQ(kParser.Load(kFile.Path(), 0), Res_Ok);
+    EXPECT_EQ(kTexture.Load(&kParser, nullptr), Res_Ok);
+    EXPECT_STREQ(kTexture.GetName(), L"textures\\kyr\\stone.dds");
+    wchar_t szLine[Parser_LineSize] = L"";
+    while (kParser.GetBlockLine(szLine) == Res_Ok && !szLine[0])
+    {
+    }
+    EXPECT_STREQ(szLine, L"next: 1");
 }

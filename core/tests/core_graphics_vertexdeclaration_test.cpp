@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <windows.h>
 #include <d3d9.h>
 
@@ -43,6 +44,10 @@ TEST(VertexDeclaration, LoadKeywordsAndSaveBack)
     ASSERT_TRUE(kSaver.SaveToMemory(&kOut, 0));
     kDecl.Save(&kSaver);
     kSaver.Close();
+    // One block: a second brace pair would end the caller's block early.
+    const std::wstring kSaved(reinterpret_cast<const wchar_t*>(kOut.GetData()), kOut.GetSize() / 2);
+    EXPECT_EQ(std::count(kSaved.begin(), kSaved.end(), L'{'), 1);
+    EXPECT_EQ(std::count(kSaved.begin(), kSaved.end(), L'}'), 1);
     kOut.Reset();
     CGraphics_VertexDeclaration kAgain;
     ASSERT_TRUE(kAgain.Load(&kOut, nullptr));
