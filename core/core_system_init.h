@@ -6,6 +6,8 @@
 
 #include "core_api.h"
 
+#include <cstdio>
+
 
 class CFile_Parser;
 template <class T> class TFileResourceManager;
@@ -28,6 +30,19 @@ extern CORE_API TFileResourceManager<CFile_Parser>* FileManager;
 CORE_API Result InitializeCore(HINSTANCE hInstance);
 // Takes the library down in reverse; the pointers are null afterwards.
 CORE_API Result DeInitializeCore(HINSTANCE hInstance);
+
+// The frame of a console program's wmain: brings the library up for the
+// program's own module, runs lpRun with the arguments, flushes standard
+// output and takes the library down; gives lpRun's exit code.
+inline int RunConsoleProgram(int (*lpRun)(int, wchar_t**), int argc, wchar_t** argv)
+{
+    HINSTANCE hInstance = GetModuleHandleW(nullptr);
+    InitializeCore(hInstance);
+    int dwExit = lpRun(argc, argv);
+    fflush(stdout);
+    DeInitializeCore(hInstance);
+    return dwExit;
+}
 
 // The data folder of a program: the parent of the folder that holds
 // lpModulePath. Writes at most dwSize units with the terminator; Res_Error

@@ -299,12 +299,4 @@ int Run(int argc, wchar_t** argv)
 
 } // namespace
 
-int wmain(int argc, wchar_t** argv)
-{
-    HINSTANCE hInstance = GetModuleHandleW(nullptr);
-    InitializeCore(hInstance);
-    int dwExit = Run(argc, argv);
-    fflush(stdout);
-    DeInitializeCore(hInstance);
-    return dwExit;
-}
+int wmain(int argc, wchar_t** argv) { return RunConsoleProgram(Run, argc, argv); }
