@@ -24,8 +24,8 @@ namespace
 {
 const unsigned long Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF, White = 0xFFFFFFFF;
 
-// Red, green, blue and white quarters, clockwise from the top left but with
-// blue at the bottom left.
+// Four quarters: red top left, green top right, blue bottom left, white
+// bottom right.
 unsigned long QuarterColor(unsigned long x, unsigned long y, unsigned long w, unsigned long h)
 {
     const bool bRight = x >= w / 2, bBottom = y >= h / 2;

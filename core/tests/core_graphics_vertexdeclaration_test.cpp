@@ -1,6 +1,7 @@
-#include <algorithm>
 #include <windows.h>
 #include <d3d9.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
