@@ -3,7 +3,7 @@
 // both rates.
 #include "core_file_parser.h"
 #include "core_system_packagemanager.h"
-#include "../core/tests/core_test_packages.h"
+#include "core_test_packages.h"
 
 #include <windows.h>
 

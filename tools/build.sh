@@ -38,7 +38,7 @@ start_session() {
 do_test() {
   do_build
   start_session
-  (cd "$CMAKE_DIR" && ctest --output-on-failure -j"${TEST_JOBS:-1}" "$@")
+  (cd "$CMAKE_DIR" && ctest --output-on-failure -j"${TEST_JOBS:-$(nproc)}" "$@")
 }
 
 do_run() {

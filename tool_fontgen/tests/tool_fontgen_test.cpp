@@ -1,9 +1,9 @@
 // Runs the real tool_fontgen on linear font images the tests draw, and tests
 // the packer, the strip cutting and the glow directly.
 
-#include "../../core/tests/core_test_files.h"
-#include "../../core/tests/core_test_packages.h"
-#include "../../core/tests/core_test_process.h"
+#include "core_test_files.h"
+#include "core_test_packages.h"
+#include "core_test_process.h"
 
 #include "tool_fontgen_glyphs.h"
 

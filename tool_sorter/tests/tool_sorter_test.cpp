@@ -1,7 +1,7 @@
 // Runs the real tool_sorter on image series the tests write.
 
-#include "../../core/tests/core_test_packages.h"
-#include "../../core/tests/core_test_process.h"
+#include "core_test_packages.h"
+#include "core_test_process.h"
 
 #include "core_graphics_framebuffer.h"
 

@@ -1,8 +1,8 @@
 // Runs the real tool_unpacker on packages the tests build in the run folder.
 
-#include "../../core/tests/core_test_files.h"
-#include "../../core/tests/core_test_packages.h"
-#include "../../core/tests/core_test_process.h"
+#include "core_test_files.h"
+#include "core_test_packages.h"
+#include "core_test_process.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "core_file_parser.h"
 #include "core_graphics_framebuffer.h"
-#include "core_graphics_test_support.h"
+#include "core_test_graphics.h"
 #include "core_test_files.h"
 
 namespace

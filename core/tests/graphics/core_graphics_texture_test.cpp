@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core_graphics_test_support.h"
-#include "core_log_test_util.h"
+#include "core_test_graphics.h"
+#include "core_test_log.h"
 #include "core_test_blocktext.h"
 #include "core_test_files.h"
 

@@ -1,5 +1,5 @@
 // Render targets and cube render targets drawn into and read back.
-#include "core_graphics_test_support.h"
+#include "core_test_graphics.h"
 #include "core_graphics_camera.h"
 #include "core_graphics_rendertarget.h"
 #include "core_math_vector.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core_graphics_test_support.h"
+#include "core_test_graphics.h"
 #include "core_graphics_indexbuffer.h"
 #include "core_graphics_rendertarget.h"
 #include "core_graphics_stateblock.h"

@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <string>
 
-#include "core_graphics_test_support.h"
+#include "core_test_graphics.h"
 #include "core_file_saver.h"
 #include "core_graphics_indexbuffer.h"
 

@@ -11,7 +11,7 @@
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_graphics_vertexdeclaration.h"
-#include "core_graphics_test_support.h"
+#include "core_test_graphics.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // State blocks and occlusion queries on a real device.
-#include "core_graphics_test_support.h"
+#include "core_test_graphics.h"
 #include "core_graphics_query.h"
 #include "core_graphics_stateblock.h"
 

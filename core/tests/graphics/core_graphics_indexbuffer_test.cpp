@@ -1,5 +1,5 @@
 // Index buffers: sizing, locking by kind, drawing and device loss.
-#include "core_graphics_test_support.h"
+#include "core_test_graphics.h"
 #include "core_graphics_indexbuffer.h"
 
 using namespace graphics_test;

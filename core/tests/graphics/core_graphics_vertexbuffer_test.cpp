@@ -2,8 +2,8 @@
 // through the buffer's own declaration, the frame counters, device resets.
 #include <windows.h>
 
-#include "core_graphics_test_support.h"
-#include "core_log_test_util.h"
+#include "core_test_graphics.h"
+#include "core_test_log.h"
 
 #include "core_graphics_modelrenderer.h"
 #include "core_graphics_vertexbuffer.h"

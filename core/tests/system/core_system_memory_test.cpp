@@ -1,4 +1,4 @@
-#include "core_log_test_util.h"
+#include "core_test_log.h"
 #include "core_system_memory.h"
 
 #include <gtest/gtest.h>

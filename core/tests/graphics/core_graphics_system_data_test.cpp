@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core_graphics_test_support.h"
+#include "core_test_graphics.h"
 #include "core_file_saver.h"
 
 using namespace graphics_test;
