@@ -11,6 +11,7 @@
 #include "core_system_packagemanager.h"
 #include "core_system_text.h"
 #include "core_templates.h"
+#include "core_templates_tree.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -7,6 +7,7 @@
 #include "core_audio_sound.h"
 #include "core_system_string.h"
 #include "core_templates.h"
+#include "core_templates_tree.h"
 
 #include <windows.h>
 #include <dsound.h>

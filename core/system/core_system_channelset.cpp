@@ -5,6 +5,7 @@
 #include "core_file_saver.h"
 #include "core_math_text.h"
 #include "core_system_text.h"
+#include "core_templates_channel.h"
 
 #include <cwchar>
 

@@ -5,6 +5,7 @@
 #include "core_file_ioobject.h"
 #include "core_system_string.h"
 #include "core_templates.h"
+#include "core_templates_channel.h"
 
 enum : unsigned long { ChannelSet_None = 0xFFFFFFFFul };
 

@@ -5,6 +5,7 @@
 #include "core_file_ioobject.h"
 #include "core_system_argumentdata.h"
 #include "core_templates.h"
+#include "core_templates_tree.h"
 
 class CORE_API CSys_Config : public CFile_IOObject
 {

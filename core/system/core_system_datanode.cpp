@@ -4,6 +4,7 @@
 #include "core_file_saver.h"
 #include "core_system_text.h"
 #include "core_system_textvalues.h"
+#include "core_templates_graph.h"
 
 #include <cwchar>
 

@@ -8,6 +8,7 @@
 #include "core_file_saver.h"
 #include "core_system_string.h"
 #include "core_templates.h"
+#include "core_templates_tree.h"
 
 class CORE_API CSys_Language
 {

@@ -3,6 +3,7 @@
 #include "core_file_parser.h"
 #include "core_file_report.h"
 #include "core_system_text.h"
+#include "core_templates_tree.h"
 
 #include <windows.h>
 

@@ -9,6 +9,7 @@
 #include "core_system_string.h"
 #include "core_system_thread.h"
 #include "core_templates.h"
+#include "core_templates_tree.h"
 
 class CFile_Parser;
 

@@ -7,6 +7,7 @@
 #include "core_system_string.h"
 #include "core_system_timer.h"
 #include "core_templates.h"
+#include "core_templates_tree.h"
 
 class CORE_API CSys_ProfilerSystem
 {

@@ -4,6 +4,7 @@
 #include "core_api.h"
 
 #include "core_templates.h"
+#include "core_templates_graph.h"
 
 #include <cstdarg>
 

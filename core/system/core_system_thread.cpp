@@ -1,4 +1,5 @@
 #include "core_system_thread.h"
+#include "core_system_scoped.h"
 #include "core_system_diagnostics.h"
 #include "core_system_log.h"
 #include "core_file_saver.h"
@@ -14,6 +15,12 @@ CRITICAL_SECTION* SectionOf(void* lp) { return static_cast<CRITICAL_SECTION*>(lp
 
 CSys_Synchronizer::CSys_Synchronizer() { InitializeCriticalSection(SectionOf(&kSection)); }
 CSys_Synchronizer::~CSys_Synchronizer() { DeleteCriticalSection(SectionOf(&kSection)); }
+
+void Sys_CloseHandle(void* hHandle)
+{
+    if (hHandle && hHandle != INVALID_HANDLE_VALUE)
+        CloseHandle(hHandle);
+}
 
 Result CSys_Synchronizer::Begin()
 {

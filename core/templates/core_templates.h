@@ -442,6 +442,3 @@ private:
 
 #include "core_templates_pool.h"
 #include "core_templates_matrix.h"
-#include "core_templates_tree.h"
-#include "core_templates_graph.h"
-#include "core_templates_channel.h"

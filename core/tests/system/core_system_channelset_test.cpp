@@ -3,6 +3,7 @@
 #include "core_system_buffer.h"
 #include "core_system_channelset.h"
 #include "core_test_files.h"
+#include "core_templates_channel.h"
 
 #include <gtest/gtest.h>
 

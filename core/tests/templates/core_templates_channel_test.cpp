@@ -2,6 +2,7 @@
 #include "core_file_saver.h"
 #include "core_templates.h"
 #include "core_test_files.h"
+#include "core_templates_channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "core_system_datanode.h"
 #include "core_templates.h"
 #include "core_test_blocktext.h"
+#include "core_templates_graph.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "core_system_argumentdata.h"
 #include "core_system_string.h"
 #include "core_test_blocktext.h"
+#include "core_templates_tree.h"
 
 #include <gtest/gtest.h>
 
