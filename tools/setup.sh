@@ -10,7 +10,7 @@ DEPS="${DEPS:-$ROOT/build/deps}"
 export DEBIAN_FRONTEND=noninteractive
 
 PACKAGES=(
-  cmake make ccache dpkg-dev
+  cmake make ccache dpkg-dev python3
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth
   googletest

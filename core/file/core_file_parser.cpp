@@ -4,6 +4,7 @@
 #include "core_system_format.h"
 #include "core_system_init.h"
 #include "core_system_packagemanager.h"
+#include "core_system_scoped.h"
 #include "core_system_text.h"
 
 #include <windows.h>
@@ -193,9 +194,10 @@ Result CFile_Parser::Load(const wchar_t* lpFileName, int bUsePackages)
 Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
 {
     kData.Reset();
-    HANDLE hFile = CreateFileW(lpFileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    CSys_ScopedHandle kFile(CreateFileW(lpFileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    HANDLE hFile = kFile.Get();
+    if (!kFile.IsValid())
     {
         if (bLogFailedToOpenFiles == 1)
             LogLine(3, L"Core::CFile_Parser: invalid file handle (%s) error [%d]", lpFileName, GetLastError());
@@ -206,19 +208,16 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
     if (!GetFileSizeEx(hFile, &kSize) || kSize.QuadPart >= MaxFileSize)
     {
         LogLine(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", lpFileName, GetLastError());
-        CloseHandle(hFile);
         return Res_Error;
     }
     unsigned long dwSize = static_cast<unsigned long>(kSize.QuadPart);
     if (dwSize == 0)
     {
-        CloseHandle(hFile);
         return Res_Ok;
     }
     if (!kData.AddMultiple(dwSize))
     {
         LogLine(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", lpFileName, ERROR_OUTOFMEMORY);
-        CloseHandle(hFile);
         return Res_Error;
     }
     dwPosition = 0;
@@ -227,10 +226,8 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
     if (!bRead || dwRead != dwSize)
     {
         LogLine(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", lpFileName, GetLastError());
-        CloseHandle(hFile);
         return Res_Error;
     }
-    CloseHandle(hFile);
     DetectMark();
     return Res_Ok;
 }

@@ -245,7 +245,7 @@ unsigned long BuildVertexElements(const unsigned long* lpDescription, unsigned l
         }
         dwOffset += dwBytes;
         e.Method = D3DDECLMETHOD_DEFAULT;
-        e.Usage = dwUsage < gdwNumUsages ? gkD3DUsages[dwUsage] : D3DDECLUSAGE_POSITION;
+        e.Usage = dwUsage < gdwNumUsages ? gkD3DUsages[dwUsage] : static_cast<BYTE>(D3DDECLUSAGE_POSITION);
         e.UsageIndex = 0;
         switch (dwUsage)
         {

@@ -1,6 +1,7 @@
 // Curve formulas and the TCB key list.
 #include "core_math_spline.h"
 
+// Up to the file and system layers: splines load and save their block text form.
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_math_text.h"

@@ -1,6 +1,7 @@
 // Stored form of a frame.
 #include "core_math_vectorspace.h"
 
+// Up to the file and system layers: vector spaces load and save their block text form.
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_math_text.h"

@@ -1,5 +1,6 @@
 #include "core_system_application.h"
 
+// Up to the toolkit: the application's windows are toolkit windows.
 #include "core_gui.h"
 
 CApplication::CApplication() : hInstance(nullptr) {}

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 #include <malloc.h>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -37,6 +39,19 @@ void InstallThreadNameHandler()
     (void)lpHandler;
 }
 } // namespace
+
+void Sys_AssertFailed(const char* lpCondition, const char* lpFile, int iLine)
+{
+    char szText[1024];
+    _snprintf(szText, sizeof(szText) - 1, "%s(%d): assertion failed: %s\n", lpFile, iLine, lpCondition);
+    szText[sizeof(szText) - 1] = 0;
+    OutputDebugStringA(szText);
+    fputs(szText, stderr);
+    fflush(stderr);
+    if (IsDebuggerPresent())
+        DebugBreak();
+    abort();
+}
 
 Result SetThreadName(unsigned long dwThreadId, const char* lpName)
 {

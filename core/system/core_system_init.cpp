@@ -7,6 +7,7 @@
 
 #include "core_file_parser.h"
 #include "core_file_saver.h"
+// Up to the toolkit: start-up creates the process-wide Gui object and its window classes.
 #include "core_gui.h"
 #include "core_gui_internal.h"
 #include "core_math_tables.h"
@@ -17,9 +18,12 @@
 #include "core_system_thread.h"
 #include "core_templates_resourcekinds.h"
 
-extern "C" int gbEditor = 0;
-extern "C" int gbUseHeavyStreaming = 1;
-extern "C" int gbUseMaterialTextures = 1;
+extern "C"
+{
+int gbEditor = 0;
+int gbUseHeavyStreaming = 1;
+int gbUseMaterialTextures = 1;
+}
 
 TFileResourceManager<CFile_Parser>* FileManager = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "core_file_parser.h"
 #include "core_file_report.h"
+#include "core_system_scoped.h"
 #include "core_system_text.h"
 #include "core_templates_tree.h"
 
@@ -81,12 +82,6 @@ void SizeText(unsigned long dwSize, unsigned long& dwValue, const wchar_t*& lpUn
     }
 }
 
-struct SLock
-{
-    explicit SLock(CSys_Synchronizer& kLock) : k(kLock) { k.Begin(); }
-    ~SLock() { k.End(); }
-    CSys_Synchronizer& k;
-};
 } // namespace
 
 CSys_PackageManager::CSys_PackageManager() {}
@@ -95,7 +90,7 @@ CSys_PackageManager::~CSys_PackageManager() { kPackages.DeleteAll(); }
 
 Result CSys_PackageManager::Destroy()
 {
-    SLock kHold(kLock);
+    CSys_ScopedLock kHold(kLock);
     kPackages.DeleteAll();
     return Res_Ok;
 }
@@ -104,7 +99,7 @@ Result CSys_PackageManager::AddPackage(const wchar_t* lpPath)
 {
     if (!lpPath)
         return Res_Error;
-    SLock kHold(kLock);
+    CSys_ScopedLock kHold(kLock);
     for (unsigned long i = 0; i < kPackages.GetNumItems(); ++i)
         if (kPackages[i]->kName.Compare(lpPath))
             return Res_Ok;
@@ -214,7 +209,7 @@ Result CSys_PackageManager::ReadFile(const wchar_t* lpPath, CFile_Parser* lpPars
 {
     if (!lpParser)
         return Res_Error;
-    SLock kHold(kLock);
+    CSys_ScopedLock kHold(kLock);
     CPackage* lpPackage = nullptr;
     CPackageEntry* lpEntry = _Find(lpPath, &lpPackage);
     if (!lpEntry)
@@ -233,7 +228,7 @@ Result CSys_PackageManager::ReadFile(const wchar_t* lpPath, CFile_Parser* lpPars
 
 int CSys_PackageManager::DoesFileExist(const wchar_t* lpPath)
 {
-    SLock kHold(kLock);
+    CSys_ScopedLock kHold(kLock);
     CPackage* lpPackage = nullptr;
     return _Find(lpPath, &lpPackage) ? 1 : 0;
 }

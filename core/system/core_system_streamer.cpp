@@ -2,6 +2,7 @@
 
 #include "core_file_report.h"
 #include "core_system_diagnostics.h"
+#include "core_system_scoped.h"
 
 #include <windows.h>
 
@@ -11,16 +12,9 @@
 
 namespace
 {
-struct SLock
-{
-    explicit SLock(CSys_Synchronizer& kLock) : k(kLock) { k.Begin(); }
-    ~SLock() { k.End(); }
-    CSys_Synchronizer& k;
-};
-
 unsigned long QueueOf(unsigned long dwPriority)
 {
-    return dwPriority < CSys_Streamer::NumQueues ? dwPriority : CSys_Streamer::DefaultQueue;
+    return dwPriority < CSys_Streamer::NumQueues ? dwPriority : static_cast<unsigned long>(CSys_Streamer::DefaultQueue);
 }
 } // namespace
 
@@ -159,7 +153,7 @@ Result CSys_Streamer::Destroy()
         kThreadData.hStopEvent = nullptr;
     }
     {
-        SLock kHold(kLock);
+        CSys_ScopedLock kHold(kLock);
         while (lpLoaded)
         {
             CNode* lpNode = lpLoaded;
@@ -215,7 +209,7 @@ Result CSys_Streamer::StreamBuffer(const wchar_t* lpPath, unsigned long dwPriori
 {
     if (!lpPath)
         return Res_Error;
-    SLock kHold(kLock);
+    CSys_ScopedLock kHold(kLock);
     unsigned long dwQueue = 0;
     if (CNode* lpWaiting = _FindQueued(lpPath, &dwQueue))
     {
@@ -251,7 +245,7 @@ Result CSys_Streamer::BoostStreamingPriority(const wchar_t* lpPath, unsigned lon
 {
     if (!lpPath)
         return Res_Ok;
-    SLock kHold(kLock);
+    CSys_ScopedLock kHold(kLock);
     if (CNode* lpNode = _FindQueued(lpPath, nullptr))
         lpNode->dwBoost += dwAmount;
     return Res_Ok;
@@ -261,7 +255,7 @@ CSys_StreamerBuffer* CSys_Streamer::GetBuffer(const wchar_t* lpPath)
 {
     if (!lpPath)
         return nullptr;
-    SLock kHold(kLock);
+    CSys_ScopedLock kHold(kLock);
     for (CNode* lpNode = lpLoaded; lpNode; lpNode = lpNode->lpNext)
         if (wcscmp(lpNode->szPath, lpPath) == 0)
             return lpNode;
@@ -276,7 +270,7 @@ void CSys_Streamer::_Recycle(CNode* lpNode)
 
 Result CSys_Streamer::ProcessLoadedList()
 {
-    SLock kHold(kLock);
+    CSys_ScopedLock kHold(kLock);
     CNode** lpLink = &lpLoaded;
     while (CNode* lpNode = *lpLink)
     {
@@ -310,7 +304,7 @@ unsigned long CSys_Streamer::GetNumBuffersInPriorityList(unsigned long dwIndex) 
 
 CSys_Streamer::CNode* CSys_Streamer::_GetNextStreamingItem()
 {
-    SLock kHold(kLock);
+    CSys_ScopedLock kHold(kLock);
     for (unsigned long q = 0; q < NumQueues; ++q)
         if (CNode* lpNode = kQueues[q].GetAndRemove())
         {
@@ -325,7 +319,7 @@ CSys_Streamer::CNode* CSys_Streamer::_GetNextStreamingItem()
 void CSys_Streamer::_Drop(CNode* lpNode)
 {
     kParser.Reset();
-    SLock kHold(kLock);
+    CSys_ScopedLock kHold(kLock);
     _Recycle(lpNode);
     lpCurrent = nullptr;
 }
@@ -358,7 +352,7 @@ Result CSys_Streamer::_CreateParserData(CNode* lpNode)
 Result CSys_Streamer::_FinalizeProcessing(CNode* lpNode)
 {
     {
-        SLock kHold(kLock);
+        CSys_ScopedLock kHold(kLock);
         lpNode->dwReferences = 0;
         lpNode->lpNext = lpLoaded;
         lpLoaded = lpNode;
@@ -427,7 +421,7 @@ Result CSys_Streamer::Process()
     {
         _DumpState(__LINE__);
         MessageBoxW(nullptr, L"Streamer exception: 364", L"Fatal Error", MB_OK);
-        SLock kHold(kLock);
+        CSys_ScopedLock kHold(kLock);
         lpCurrent = nullptr;
     }
     return Res_Ok;
@@ -439,7 +433,7 @@ void CSys_Streamer::_DumpState(int iLine)
     if (!GetCurrentDirectoryW(2048, szFolder))
         szFolder[0] = 0;
     FileReport(3, L"%s %d [%s]", L"CSys_Streamer::Process", iLine, szFolder);
-    SLock kHold(kLock);
+    CSys_ScopedLock kHold(kLock);
     FileReport(6, L"Streamer Loaded Parsers Dump:");
     for (CNode* lpNode = lpLoaded; lpNode; lpNode = lpNode->lpNext)
         FileReport(1, L"streamer buffer size: %d bytes",
@@ -462,7 +456,7 @@ void CSys_Streamer::_DumpState(int iLine)
 
 Result CSys_Streamer::LogStreamingList()
 {
-    SLock kHold(kLock);
+    CSys_ScopedLock kHold(kLock);
     FileReport(6, L"streaming list");
     for (unsigned long q = 0; q < NumQueues; ++q)
         for (CNode* lpNode = kQueues[q].GetNext(); lpNode; lpNode = lpNode->lpNext)

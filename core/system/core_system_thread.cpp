@@ -1,8 +1,8 @@
 #include "core_system_thread.h"
-#include "core_system_scoped.h"
+#include "core_file_saver.h"
 #include "core_system_diagnostics.h"
 #include "core_system_log.h"
-#include "core_file_saver.h"
+#include "core_system_scoped.h"
 
 #include <windows.h>
 

@@ -32,6 +32,8 @@ TimerCounterFunction gCounter = SystemCounter;
 unsigned long Now() { return gMilliseconds(); }
 } // namespace
 
+unsigned long Sys_GetSystemMilliseconds() { return timeGetTime(); }
+
 void SetTimerClock(TimerMillisecondsFunction lpMilliseconds)
 {
     gMilliseconds = lpMilliseconds ? lpMilliseconds : SystemMilliseconds;

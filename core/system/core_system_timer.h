@@ -9,6 +9,8 @@
 typedef unsigned long (*TimerMillisecondsFunction)();
 typedef int (*TimerCounterFunction)(long long* lpValue); // 0 when unavailable
 CORE_API void SetTimerClock(TimerMillisecondsFunction lpMilliseconds);
+// The system's millisecond clock (timeGetTime), whatever SetTimerClock installed.
+CORE_API unsigned long Sys_GetSystemMilliseconds();
 CORE_API void SetTimerCounter(TimerCounterFunction lpFrequency, TimerCounterFunction lpCounter);
 
 // Elapsed time in float seconds since the last reset.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core_api.h"
+// Up to the system layer: containers count their allocations.
 #include "core_system_memory.h"
 
 #include <cmath>
@@ -164,8 +165,16 @@ public:
 
     T* Get(unsigned long dwIndex) { return dwIndex < dwCount ? &lpData[dwIndex] : nullptr; }
     const T* Get(unsigned long dwIndex) const { return dwIndex < dwCount ? &lpData[dwIndex] : nullptr; }
-    T* operator[](unsigned long dwIndex) { return &lpData[dwIndex]; }
-    const T* operator[](unsigned long dwIndex) const { return &lpData[dwIndex]; }
+    T* operator[](unsigned long dwIndex)
+    {
+        CORE_ASSERT(dwIndex < dwCount && "TArray index out of range");
+        return &lpData[dwIndex];
+    }
+    const T* operator[](unsigned long dwIndex) const
+    {
+        CORE_ASSERT(dwIndex < dwCount && "TArray index out of range");
+        return &lpData[dwIndex];
+    }
     T* GetLast() { return dwCount ? &lpData[dwCount - 1] : nullptr; }
     unsigned long GetNumItems() const { return dwCount; }
 
@@ -354,7 +363,11 @@ public:
     T* Get(unsigned long dwIndex) const { return dwIndex < dwCount ? lpItems[dwIndex] : nullptr; }
     T* GetLast() const { return dwCount ? lpItems[dwCount - 1] : nullptr; }
     unsigned long GetNumItems() const { return dwCount; }
-    T* operator[](unsigned long dwIndex) const { return lpItems[dwIndex]; }
+    T* operator[](unsigned long dwIndex) const
+    {
+        CORE_ASSERT(dwIndex < dwCount && "TPArray index out of range");
+        return lpItems[dwIndex];
+    }
     unsigned long GetCapacity() const { return dwCapacity; }
 
     Result Switch(unsigned long a, unsigned long b)

@@ -11,6 +11,7 @@
 // the interval it used, so callers moving forward in time skip the search.
 #pragma once
 
+// Up to the file layer: channels load and save their block text form.
 #include "core_file_ioobject.h"
 #include "core_file_parser.h"
 #include "core_file_saver.h"

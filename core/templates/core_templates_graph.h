@@ -8,6 +8,7 @@
 // core_system_datanode.h.
 #include "core_api.h"
 #include "core_templates.h"
+// Up to the system and file layers (here and below): graphs load and save their block text form.
 #include "core_system_textvalues.h"
 
 #include <cwchar>

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "core_api.h"
+// Up to the system layer: containers count their allocations.
 #include "core_system_memory.h"
+
+#include <cstddef>
 
 #include <new>
 #include <type_traits>

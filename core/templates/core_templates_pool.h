@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core_api.h"
+// Up to the system layer: containers count their allocations.
 #include "core_system_memory.h"
 
 #include <new>

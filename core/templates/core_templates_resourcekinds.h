@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core_api.h"
+// Up to the file and graphics layers: the graphics kind is invalidated and restored with the device.
 #include "core_file_parser.h"
 #include "core_graphics_system_object.h"
 #include "core_templates.h"

@@ -3,19 +3,20 @@
 #pragma once
 
 #include "core_api.h"
+// Up to the system and file layers: resource managers load through the parser and the streamer.
 #include "core_file_ioobject.h"
 #include "core_file_parser.h"
 #include "core_file_report.h"
 #include "core_file_saver.h"
 #include "core_system_memory.h"
+#include "core_system_scoped.h"
 #include "core_system_streamer.h"
 #include "core_system_string.h"
 #include "core_system_thread.h"
+#include "core_system_timer.h"
 #include "core_templates.h"
 #include "core_templates_tree.h"
 
-#include <windows.h>
-#include <mmsystem.h>
 
 #include <cwchar>
 #include <new>
@@ -47,14 +48,14 @@ public:
 
         Result AddRef()
         {
-            Guard kHold(lpLock);
+            CSys_ScopedLock kHold(lpLock);
             ++dwReferences;
             return Res_Ok;
         }
         // The last release deletes the object.
         Result Release()
         {
-            Guard kHold(lpLock);
+            CSys_ScopedLock kHold(lpLock);
             if (dwReferences == 0)
                 return Res_Error;
             if (--dwReferences == 0)
@@ -63,7 +64,7 @@ public:
         }
         Result Destroy()
         {
-            Guard kHold(lpLock);
+            CSys_ScopedLock kHold(lpLock);
             _DeleteObject();
             dwReferences = 0;
             return Res_Ok;
@@ -81,12 +82,6 @@ public:
 
     private:
         friend class TResourceManager;
-        struct Guard
-        {
-            explicit Guard(CSys_Synchronizer* lp) : l(lp) { if (l) l->Begin(); }
-            ~Guard() { if (l) l->End(); }
-            CSys_Synchronizer* l;
-        };
         void _DeleteObject()
         {
             if (!lpObject)
@@ -159,7 +154,7 @@ public:
     typedef Result (*EnumerateFunc)(THandleR& kReference, void* lpUserData);
 
     TResourceManager() : lpStreamer(nullptr) {}
-    ~TResourceManager() {}
+    virtual ~TResourceManager() {}
     TResourceManager(const TResourceManager&) = delete;
     TResourceManager& operator=(const TResourceManager&) = delete;
 
@@ -175,7 +170,7 @@ public:
         {
             // The lookup, the counts and the object test are made under the
             // lock: the streamer thread reads them in its callback.
-            Guard kHold(kLock);
+            CSys_ScopedLock kHold(kLock);
             if (lpPath[0] == L'>')
             {
                 kTree.GoToRootFolder();
@@ -222,7 +217,7 @@ public:
     {
         if (!kReference.lpCurrent)
             return Res_Error;
-        Guard kHold(kLock);
+        CSys_ScopedLock kHold(kLock);
         return kTree.GetKeyPathAndName(kReference.lpCurrent, kText);
     }
 
@@ -242,17 +237,11 @@ public:
     }
 
 protected:
-    struct Guard
-    {
-        explicit Guard(CSys_Synchronizer& k) : l(k) { l.Begin(); }
-        ~Guard() { l.End(); }
-        CSys_Synchronizer& l;
-    };
 
     Result _CreateResource(THandle* lpHandle, CFile_Parser* lpParser, unsigned long dwFlags)
     {
         {
-            Guard kHold(kLock);
+            CSys_ScopedLock kHold(kLock);
             if (T* lpExisting = lpHandle->lpObject)
             {
                 lpHandle->dwLoadTime = 0;
@@ -270,11 +259,11 @@ protected:
         lpParser->SetOffset(0);
         InitializeObject(lpObject, lpParser, dwFlags);
 
-        Guard kHold(kLock);
+        CSys_ScopedLock kHold(kLock);
         if (lpHandle->dwReferences && !lpHandle->lpObject)
         {
             lpHandle->lpObject = lpObject;
-            lpHandle->dwLoadTime = timeGetTime();
+            lpHandle->dwLoadTime = Sys_GetSystemMilliseconds();
             return Res_Ok;
         }
         // Nobody wants it any more, or another load got there first.
@@ -292,7 +281,7 @@ protected:
         unsigned long dwReferences = 0;
         try
         {
-            Guard kHold(kLock);
+            CSys_ScopedLock kHold(kLock);
             kTree.GoToRootFolder();
             lpHandle = kTree.CreateKey(lpBuffer->GetPath(), 1, nullptr);
             if (lpHandle)
@@ -331,7 +320,7 @@ protected:
 
     Result _WholeTree(unsigned long dwOperation, EnumerateFunc lpFunction, void* lpUserData)
     {
-        Guard kHold(kLock);
+        CSys_ScopedLock kHold(kLock);
         kTree.GoToRootFolder();
         return _ExecuteOperationOnObject(dwOperation, nullptr, lpFunction, lpUserData);
     }

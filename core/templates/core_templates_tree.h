@@ -12,6 +12,7 @@
 // header; users of a tree include core_system_string.h (the key names).
 #include "core_api.h"
 #include "core_templates.h"
+// Up to the system and file layers (here and below): trees load and save their block text form.
 #include "core_system_textvalues.h"
 
 #include <cwchar>

@@ -235,7 +235,7 @@ class Preprocessor
                 {
                 }
                 else if (dir == "define")
-                    ParseDefine(rest, loc, logical);
+                    ParseDefine(rest, loc);
                 else if (dir == "undef")
                 {
                     if (!rest.empty())
@@ -335,7 +335,7 @@ class Preprocessor
         return r;
     }
 
-    void ParseDefine(const std::vector<Token>& rest, const Loc& loc, const std::string& line)
+    void ParseDefine(const std::vector<Token>& rest, const Loc& loc)
     {
         if (rest.empty() || rest[0].kind != TK_Ident)
             m_diag.Error(loc, "#define expects a name");

@@ -708,7 +708,9 @@ TEST(GuiBitmapTest, LoadAndRescale)
         EXPECT_EQ(BitmapPixel(kBitmap, static_cast<int>(c.dwExpectedWidth / 2), static_cast<int>(c.dwExpectedHeight - 1)),
                   0x0000FFu);
         if (c.dwExpectedHeight == 50)
+        {
             EXPECT_EQ(BitmapPixel(kBitmap, 10, 0), 0xFF0000u);
+        }
     }
 }
 

@@ -96,7 +96,9 @@ TEST(GetParentOfModuleFolderTest, Cases)
         wchar_t szFolder[64] = L"";
         EXPECT_EQ(GetParentOfModuleFolder(c.lpPath, szFolder, 64), c.r) << c.lpPath;
         if (c.r == Res_Ok)
+        {
             EXPECT_STREQ(szFolder, c.lpFolder);
+        }
     }
     wchar_t szSmall[4];
     EXPECT_EQ(GetParentOfModuleFolder(L"C:\\game\\bin\\game.exe", szSmall, 4), Res_Error);
@@ -146,7 +148,8 @@ TEST(InitializeCoreTest, StartsOnceAndTearsDown)
     ASSERT_EQ(lpTheme->GetBitmapList().GetNumItems(), 1u);
     EXPECT_NE(lpTheme->GetBitmap(0)->GetHandle(), nullptr);
 
-    WNDCLASSEXW kClass{sizeof(kClass)};
+    WNDCLASSEXW kClass = {};
+    kClass.cbSize = sizeof(kClass);
     ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), L"Gui Window Class", &kClass));
     EXPECT_EQ(kClass.cbWndExtra, 8);
     EXPECT_EQ(kClass.style & (CS_CLASSDC | CS_DBLCLKS), UINT(CS_CLASSDC));

@@ -462,7 +462,7 @@ TEST_F(HlslRender, ConstantsThroughTheConstantTable)
     std::vector<DWORD> px;
     ASSERT_TRUE(Draw(vs, ps, px));
     // mirrored: pixel x shows u = 1 - x/16 ... interpolated from the mirrored quad
-    Expect(px, [](float u, float v) {
+    Expect(px, [](float u, float) {
         float mu = 1 - (u - 1.0f / 64);  // this vertex shader adds no offset
         return Rgba{mu * 0.5f * 0.5f + 0.25f, mu, 1, 0.25f};
     }, 3);

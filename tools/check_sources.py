@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Source checks run by the test stage.
+
+  check_sources.py names     no two files of the repository share a base name
+  check_sources.py layers    no file of a lower core area includes a header of
+                             a higher one, except the seams listed below
+  check_sources.py headers COMPILER
+                             every header of core and the platform layers
+                             compiles on its own
+Exit status 0 when the check passes, 1 with one line per fault otherwise.
+"""
+import os
+import re
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE_EXT = ('.cpp', '.h', '.c', '.hpp', '.rc')
+SKIP_DIRS = {'.git', 'build', 'data', 'docs', '.ci'}
+
+# Layers of core's areas: an area may include its own layer and lower ones.
+LAYERS = {
+    'templates': 0, 'math': 0,
+    'system': 1, 'file': 1,
+    'net': 2, 'audio': 2, 'animation': 2,
+    'graphics': 3,
+    'effects': 4, 'ggui': 4, 'scriptsystem': 4, 'gui': 4,
+}
+
+# Includes that point up on purpose: (including file, included header).
+# Each carries a comment at the include line saying why.
+SEAMS = {
+    # Containers count their allocations in the memory accounting.
+    ('core_templates.h', 'core_system_memory.h'),
+    ('core_templates_pool.h', 'core_system_memory.h'),
+    ('core_templates_matrix.h', 'core_system_memory.h'),
+    # Trees, graphs and channels load and save their own block text forms.
+    ('core_templates_tree.h', 'core_system_textvalues.h'),
+    ('core_templates_tree.h', 'core_file_parser.h'),
+    ('core_templates_tree.h', 'core_file_saver.h'),
+    ('core_templates_graph.h', 'core_system_textvalues.h'),
+    ('core_templates_graph.h', 'core_file_parser.h'),
+    ('core_templates_graph.h', 'core_file_saver.h'),
+    ('core_templates_channel.h', 'core_file_ioobject.h'),
+    ('core_templates_channel.h', 'core_file_parser.h'),
+    ('core_templates_channel.h', 'core_file_saver.h'),
+    # Splines and vector spaces load and save their block text forms.
+    ('core_math_spline.cpp', 'core_file_parser.h'),
+    ('core_math_spline.cpp', 'core_file_saver.h'),
+    ('core_math_spline.cpp', 'core_system_text.h'),
+    ('core_math_vectorspace.cpp', 'core_file_parser.h'),
+    ('core_math_vectorspace.cpp', 'core_file_saver.h'),
+    ('core_math_vectorspace.cpp', 'core_system_text.h'),
+    # Start-up creates the process-wide GDI toolkit object and its window classes.
+    ('core_system_init.cpp', 'core_gui.h'),
+    ('core_system_init.cpp', 'core_gui_internal.h'),
+    # The application object's windows are toolkit windows.
+    ('core_system_application.cpp', 'core_gui.h'),
+    # Resource managers load through the parser and the background streamer.
+    ('core_templates_resourcemanager.h', 'core_file_ioobject.h'),
+    ('core_templates_resourcemanager.h', 'core_file_parser.h'),
+    ('core_templates_resourcemanager.h', 'core_file_report.h'),
+    ('core_templates_resourcemanager.h', 'core_file_saver.h'),
+    ('core_templates_resourcemanager.h', 'core_system_memory.h'),
+    ('core_templates_resourcemanager.h', 'core_system_scoped.h'),
+    ('core_templates_resourcemanager.h', 'core_system_streamer.h'),
+    ('core_templates_resourcemanager.h', 'core_system_string.h'),
+    ('core_templates_resourcemanager.h', 'core_system_thread.h'),
+    ('core_templates_resourcemanager.h', 'core_system_timer.h'),
+    # The graphics resource kind is invalidated and restored with the device.
+    ('core_templates_resourcekinds.h', 'core_file_parser.h'),
+    ('core_templates_resourcekinds.h', 'core_graphics_system_object.h'),
+}
+
+
+def source_files():
+    for base, dirs, files in os.walk(ROOT):
+        dirs[:] = [d for d in dirs if d not in SKIP_DIRS and not d.startswith('.')]
+        for f in files:
+            if f.endswith(SOURCE_EXT):
+                yield os.path.join(base, f)
+
+
+def check_names():
+    seen = {}
+    faults = []
+    for path in source_files():
+        name = os.path.basename(path)
+        if name in ('CMakeLists.txt',):
+            continue
+        if name in seen:
+            faults.append('%s and %s share the base name %s' % (rel(seen[name]), rel(path), name))
+        else:
+            seen[name] = path
+    return faults
+
+
+def core_area(path):
+    parts = os.path.relpath(path, os.path.join(ROOT, 'core')).split(os.sep)
+    if len(parts) == 2 and parts[0] in LAYERS:
+        return parts[0]
+    return None
+
+
+def check_layers():
+    core_files = {}
+    faults = []
+    for path in source_files():
+        if path.startswith(os.path.join(ROOT, 'core') + os.sep):
+            area = core_area(path)
+            top = os.path.relpath(path, os.path.join(ROOT, 'core')).split(os.sep)[0]
+            if area is None and top not in ('tests',) and os.path.dirname(path) != os.path.join(ROOT, 'core'):
+                faults.append('%s: area folder %s has no layer in tools/check_sources.py' % (rel(path), top))
+            core_files[os.path.basename(path)] = area
+    include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+    for path in source_files():
+        area = core_area(path)
+        if area is None:
+            continue
+        name = os.path.basename(path)
+        with open(path, encoding='utf-8', errors='replace') as f:
+            for number, line in enumerate(f, 1):
+                m = include.match(line)
+                if not m:
+                    continue
+                target = os.path.basename(m.group(1))
+                target_area = core_files.get(target)
+                if target_area is None or LAYERS[target_area] <= LAYERS[area]:
+                    continue
+                if (name, target) in SEAMS:
+                    continue
+                faults.append('%s:%d: %s (%s) includes %s (%s, a higher layer)'
+                              % (rel(path), number, name, area, target, target_area))
+    return faults
+
+
+def check_headers(compiler):
+    include_dirs = [os.path.join(ROOT, 'core')]
+    include_dirs += [os.path.join(ROOT, 'core', a) for a in LAYERS if os.path.isdir(os.path.join(ROOT, 'core', a))]
+    include_dirs += [os.path.join(ROOT, 'platform', p) for p in os.listdir(os.path.join(ROOT, 'platform'))]
+    deps = os.environ.get('KYR_DEPS_DIR', os.path.join(ROOT, 'build', 'deps', 'install'))
+    include_dirs.append(os.path.join(deps, 'include'))
+    headers = []
+    for path in source_files():
+        r = rel(path)
+        if path.endswith('.h') and (r.startswith('core' + os.sep) or r.startswith('platform' + os.sep)) \
+                and os.sep + 'tests' + os.sep not in path:
+            headers.append(path)
+    flags = ['-std=c++17', '-fsyntax-only', '-DUNICODE', '-D_UNICODE', '-DNOMINMAX', '-D_WIN32_WINNT=0x0601',
+             '-DCORE_EXPORTS', '-Wall', '-Wno-pragma-once-outside-header', '-Wno-unknown-pragmas', '-Wno-missing-braces', '-x', 'c++']
+    flags += ['-I' + d for d in include_dirs]
+
+    def compile_one(header):
+        p = subprocess.run([compiler] + flags + [header], capture_output=True, text=True)
+        if p.returncode != 0:
+            lines = p.stderr.strip().splitlines() or ['?']
+            first = next((l for l in lines if 'error' in l), lines[0])
+            return '%s does not compile on its own: %s' % (rel(header), first)
+        return None
+
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        return [f for f in pool.map(compile_one, sorted(headers)) if f]
+
+
+def rel(path):
+    return os.path.relpath(path, ROOT)
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    what = sys.argv[1]
+    if what == 'names':
+        faults = check_names()
+    elif what == 'layers':
+        faults = check_layers()
+    elif what == 'headers' and len(sys.argv) == 3:
+        faults = check_headers(sys.argv[2])
+    else:
+        print(__doc__)
+        return 2
+    for f in faults:
+        print(f)
+    print('%s: %d fault(s)' % (what, len(faults)))
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
