@@ -1,5 +1,6 @@
 #include "core_file_parser.h"
 
+#include "core_file_report.h"
 #include "core_file_saver.h"
 #include "core_system_format.h"
 #include "core_system_init.h"
@@ -121,11 +122,6 @@ unsigned long FindLineEnd8(const unsigned char* p, unsigned long dwCount)
     return dwCount;
 }
 
-void LogLine(unsigned long dwLevel, const wchar_t* lpFormat, const wchar_t* lpName, unsigned long dwValue = 0)
-{
-    if (Log)
-        Log->Write(dwLevel, lpFormat, lpName, dwValue);
-}
 } // namespace
 
 CFile_Parser::CFile_Parser() : dwPosition(0), dwBlockDepth(0), bUnicode(0)
@@ -163,16 +159,16 @@ Result CFile_Parser::Load(const wchar_t* lpFileName, int bUsePackages)
         return Res_Error;
     ++gdNumLoadedParserFiles;
     if (bLogOpenedFiles == 1)
-        LogLine(Saver_CallbackFlag | 1, L">>> Core::CFile_Parser: loading file (%s) from thread %d", lpFileName,
+        FileReport(Saver_CallbackFlag | 1, L">>> Core::CFile_Parser: loading file (%s) from thread %d", lpFileName,
                 GetCurrentThreadId());
     if (gbEditor != 1 && !wcscmp(lpFileName, L"models\\editor\\dummy.model"))
         return Res_Error;
     bUnicode = 0;
     if (bUsePackages == 0)
-        LogLine(2, L"loading file from file '%s'", lpFileName);
+        FileReport(2, L"loading file from file '%s'", lpFileName);
     bool bDiskOnly = IsDiskOnly(lpFileName);
     if (IsTgaTexturePath(lpFileName))
-        LogLine(2, L"loading tga texture instead of dds [%s]", lpFileName);
+        FileReport(2, L"loading tga texture instead of dds [%s]", lpFileName);
     if (PackageManager && gfnParserPackageRead && bUsePackages == 1 && !bDiskOnly)
     {
         wchar_t szName[2048];
@@ -187,7 +183,7 @@ Result CFile_Parser::Load(const wchar_t* lpFileName, int bUsePackages)
         }
     }
     else
-        LogLine(2, L"loading file from file '%s'...", lpFileName);
+        FileReport(2, L"loading file from file '%s'...", lpFileName);
     return ReadFromDisk(lpFileName);
 }
 
@@ -200,14 +196,14 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
     if (!kFile.IsValid())
     {
         if (bLogFailedToOpenFiles == 1)
-            LogLine(3, L"Core::CFile_Parser: invalid file handle (%s) error [%d]", lpFileName, GetLastError());
+            FileReport(3, L"Core::CFile_Parser: invalid file handle (%s) error [%d]", lpFileName, GetLastError());
         return Res_Error;
     }
     SetFilename(lpFileName);
     LARGE_INTEGER kSize;
     if (!GetFileSizeEx(hFile, &kSize) || kSize.QuadPart >= MaxFileSize)
     {
-        LogLine(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", lpFileName, GetLastError());
+        FileReport(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", lpFileName, GetLastError());
         return Res_Error;
     }
     unsigned long dwSize = static_cast<unsigned long>(kSize.QuadPart);
@@ -217,7 +213,7 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
     }
     if (!kData.AddMultiple(dwSize))
     {
-        LogLine(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", lpFileName, ERROR_OUTOFMEMORY);
+        FileReport(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", lpFileName, ERROR_OUTOFMEMORY);
         return Res_Error;
     }
     dwPosition = 0;
@@ -225,7 +221,7 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
     BOOL bRead = ReadFile(hFile, kData.GetData(), dwSize, &dwRead, nullptr);
     if (!bRead || dwRead != dwSize)
     {
-        LogLine(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", lpFileName, GetLastError());
+        FileReport(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", lpFileName, GetLastError());
         return Res_Error;
     }
     DetectMark();

@@ -1,21 +1,14 @@
 // Off-screen render targets and cube render targets.
 #include "core_graphics_rendertarget.h"
+
 #include "core_graphics_camera.h"
+#include "core_graphics_log.h"
 #include "core_graphics_system.h"
 #include "core_math_vector.h"
-#include "core_graphics_log.h"
+#include "core_system_scoped.h"
 
 namespace
 {
-template <class T> void ReleaseRef(T*& lpObject)
-{
-    if (lpObject)
-    {
-        lpObject->Release();
-        lpObject = nullptr;
-    }
-}
-
 IDirect3DDevice9* DeviceOf(CGraphics_System* lpSystem)
 {
     return lpSystem ? lpSystem->GetDevice() : nullptr;
@@ -105,8 +98,8 @@ Result CGraphics_RenderTarget::ReCreate()
 
 void CGraphics_RenderTarget::ReleaseSaved()
 {
-    ReleaseRef(m_lpSavedColor);
-    ReleaseRef(m_lpSavedDepth);
+    Sys_Release(m_lpSavedColor);
+    Sys_Release(m_lpSavedDepth);
     m_dBound = 0;
 }
 
@@ -158,9 +151,9 @@ Result CGraphics_RenderTarget::End()
 Result CGraphics_RenderTarget::Invalidate()
 {
     ReleaseSaved();
-    ReleaseRef(m_lpColorSurface);
-    ReleaseRef(m_lpDepthSurface);
-    ReleaseRef(m_lpTexture);
+    Sys_Release(m_lpColorSurface);
+    Sys_Release(m_lpDepthSurface);
+    Sys_Release(m_lpTexture);
     return Res_Ok;
 }
 
@@ -223,9 +216,9 @@ Result CGraphics_RenderTargetCube::Restore()
 
 Result CGraphics_RenderTargetCube::Invalidate()
 {
-    ReleaseRef(m_lpFaceSurface);
-    ReleaseRef(m_lpSavedColor);
-    ReleaseRef(m_lpCubeTexture);
+    Sys_Release(m_lpFaceSurface);
+    Sys_Release(m_lpSavedColor);
+    Sys_Release(m_lpCubeTexture);
     return Res_Ok;
 }
 
@@ -265,9 +258,9 @@ Result CGraphics_RenderTargetCube::End()
     {
         if (!lpDevice || FAILED(lpDevice->SetRenderTarget(0, m_lpSavedColor)))
             GraphicsLog(3, L"CGraphics_RenderTargetCube:: failed to restore render target");
-        ReleaseRef(m_lpSavedColor);
+        Sys_Release(m_lpSavedColor);
     }
-    ReleaseRef(m_lpFaceSurface);
+    Sys_Release(m_lpFaceSurface);
     return Res_Ok;
 }
 

@@ -5,18 +5,12 @@
 #include "core_graphics_framebuffer.h"
 #include "core_graphics_log.h"
 #include "core_graphics_system.h"
+#include "core_system_scoped.h"
 
 #include <d3dx9.h>
 
 namespace
 {
-template <class T> void ReleaseInterface(T*& lpObject)
-{
-    if (lpObject)
-        lpObject->Release();
-    lpObject = nullptr;
-}
-
 // The size after the reduction flags; the first size bit that is set wins.
 UINT ReduceSide(UINT dwSide, unsigned long dwFlags)
 {
@@ -205,9 +199,9 @@ Result CGraphics_Texture::CreateFromParser(CFile_Parser* lpParser, unsigned long
 
 Result CGraphics_Texture::Destroy()
 {
-    ReleaseInterface(lpTexture);
-    ReleaseInterface(lpVolume);
-    ReleaseInterface(lpCube);
+    Sys_Release(lpTexture);
+    Sys_Release(lpVolume);
+    Sys_Release(lpCube);
     wWidth = wHeight = 0;
     bDepth = 0;
     return Res_Ok;
@@ -217,8 +211,8 @@ Result CGraphics_Texture::Invalidate()
 {
     if (dwPool == D3DPOOL_DEFAULT)
     {
-        ReleaseInterface(lpVolume);
-        ReleaseInterface(lpCube);
+        Sys_Release(lpVolume);
+        Sys_Release(lpCube);
     }
     return Res_Ok;
 }
@@ -310,8 +304,8 @@ Result CGraphics_DynamicTexture::Create(unsigned long dwNewWidth, unsigned long 
 
 Result CGraphics_DynamicTexture::Destroy()
 {
-    ReleaseInterface(lpSurface);
-    ReleaseInterface(lpTexture);
+    Sys_Release(lpSurface);
+    Sys_Release(lpTexture);
     dwWidth = dwHeight = 0;
     return Res_Ok;
 }
@@ -321,8 +315,8 @@ Result CGraphics_DynamicTexture::Invalidate()
     // The size stays for Restore.
     if (ePool == D3DPOOL_DEFAULT)
     {
-        ReleaseInterface(lpSurface);
-        ReleaseInterface(lpTexture);
+        Sys_Release(lpSurface);
+        Sys_Release(lpTexture);
     }
     return Res_Ok;
 }
