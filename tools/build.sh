@@ -10,6 +10,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BUILD="${BUILD:-$ROOT/build}"
 CMAKE_DIR="$BUILD/cmake"
 JOBS="${JOBS:-$(nproc)}"
+# The compiler cache lives outside the work tree, so that a fresh clone on the
+# same machine (as CI makes) still finds what an earlier build compiled.
+export CCACHE_DIR="${CCACHE_DIR:-/var/cache/kyr-ccache}"
 
 do_setup() { bash "$ROOT/tools/setup.sh"; }
 
