@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 // Every block the containers allocate is counted and, when the allocation
 // tracker exists, announced to it with this source name.
@@ -76,6 +77,27 @@ public:
             ReleaseBlock();
             dwGrowStep = kOther.dwGrowStep;
             CopyFrom(kOther);
+        }
+        return *this;
+    }
+    // A moved-from array is empty and keeps its grow step.
+    TArray(TArray&& kOther) noexcept
+        : lpData(kOther.lpData), dwCount(kOther.dwCount), dwCapacity(kOther.dwCapacity), dwGrowStep(kOther.dwGrowStep)
+    {
+        kOther.lpData = nullptr;
+        kOther.dwCount = kOther.dwCapacity = 0;
+    }
+    TArray& operator=(TArray&& kOther) noexcept
+    {
+        if (this != &kOther)
+        {
+            ReleaseBlock();
+            lpData = kOther.lpData;
+            dwCount = kOther.dwCount;
+            dwCapacity = kOther.dwCapacity;
+            dwGrowStep = kOther.dwGrowStep;
+            kOther.lpData = nullptr;
+            kOther.dwCount = kOther.dwCapacity = 0;
         }
         return *this;
     }
@@ -223,7 +245,7 @@ private:
                 std::memcpy(static_cast<void*>(lpBlock), lpData, sizeof(T) * dwCount);
             else
                 for (unsigned long i = 0; i < dwCount; ++i)
-                    lpBlock[i] = lpData[i];
+                    lpBlock[i] = std::move(lpData[i]); // elements that own storage hand it over
         }
         Free(lpData);
         lpData = lpBlock;
@@ -291,6 +313,25 @@ public:
     ~TPArray() { DeleteAll(); }
     TPArray(const TPArray&) = delete;
     TPArray& operator=(const TPArray&) = delete;
+    // Moving hands the elements over; the source is left empty.
+    TPArray(TPArray&& kOther) noexcept : lpItems(kOther.lpItems), dwCount(kOther.dwCount), dwCapacity(kOther.dwCapacity)
+    {
+        kOther.lpItems = nullptr;
+        kOther.dwCount = kOther.dwCapacity = 0;
+    }
+    TPArray& operator=(TPArray&& kOther) noexcept
+    {
+        if (this != &kOther)
+        {
+            DeleteAll();
+            lpItems = kOther.lpItems;
+            dwCount = kOther.dwCount;
+            dwCapacity = kOther.dwCapacity;
+            kOther.lpItems = nullptr;
+            kOther.dwCount = kOther.dwCapacity = 0;
+        }
+        return *this;
+    }
 
     T* Add()
     {

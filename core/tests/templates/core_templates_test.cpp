@@ -104,6 +104,52 @@ TEST(TArrayTest, ObjectElementsSurviveGrowthAndCopies)
         EXPECT_EQ(*b[i], std::wstring(100, wchar_t(L'a' + i % 26)));
 }
 
+namespace
+{
+int giCopies = 0;
+struct SCopyCounted
+{
+    SCopyCounted() = default;
+    SCopyCounted(const SCopyCounted&) { ++giCopies; }
+    SCopyCounted(SCopyCounted&&) noexcept {}
+    SCopyCounted& operator=(const SCopyCounted&)
+    {
+        ++giCopies;
+        return *this;
+    }
+    SCopyCounted& operator=(SCopyCounted&&) noexcept { return *this; }
+};
+} // namespace
+
+// Growth moves the elements over: an element that owns storage is not
+// copied, so filling a long list is not quadratic. Moving an array or an
+// owning pointer array hands its block over and leaves the source empty.
+TEST(TArrayTest, GrowthAndMovesHandElementsOver)
+{
+    giCopies = 0;
+    TArray<SCopyCounted> a;
+    a.SetGrowStep(2);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_NE(a.Add(), nullptr);
+    EXPECT_EQ(giCopies, 0);
+
+    TArray<SCopyCounted> b = std::move(a);
+    EXPECT_EQ(giCopies, 0);
+    EXPECT_EQ(b.GetNumItems(), 40u);
+    EXPECT_EQ(a.GetNumItems(), 0u);
+    EXPECT_EQ(a.GetCapacity(), 0u);
+    EXPECT_NE(a.Add(), nullptr); // the moved-from array is usable
+
+    TPArray<std::wstring> p;
+    *p.Add() = L"kept";
+    std::wstring* lpFirst = p[0];
+    TPArray<std::wstring> q;
+    *q.Add() = L"dropped";
+    q = std::move(p);
+    ASSERT_EQ(q.GetNumItems(), 1u);
+    EXPECT_EQ(q[0], lpFirst);
+    EXPECT_EQ(p.GetNumItems(), 0u);
+}
 TEST(TArrayTest, ZeroGrowStepCannotGrow)
 {
     TArray<int> a;
