@@ -244,3 +244,37 @@ TEST(AseDocument, DamagedFileKeepsWhatCanBeRead)
     EXPECT_TRUE(Near(*kMesh.aVertices[0], 1, 2, 3));
     EXPECT_TRUE(Near(*kMesh.aVertices[1], 4, 5, 0));
 }
+
+// Names keep their quotes, so lookups give them with quotes until a name walk
+// rewrites them; the walk hands over every name with its kind.
+TEST(AseDocument, NameWalkAndLookups)
+{
+    Ase d;
+    ASSERT_TRUE(LoadFixture(d, L"complete_scene.ase"));
+    ASSERT_TRUE(LoadFixture(d, L"complete_scene.ase"));
+    EXPECT_EQ(d.GetNamedGeomObject(L"Box01"), nullptr);
+    EXPECT_EQ(d.GetNamedGeomObject(L"\"Box01\""), d.aGeomObjects[0]); // the first of two
+    EXPECT_EQ(d.GetNamedGeomObjectIndex(L"\"Box02\""), 0xFFFFFFFFu);
+    EXPECT_EQ(d.ParseNodeNames(nullptr, nullptr), Res_Error);
+
+    struct SWalk
+    {
+        int iNames = 0, iClasses = 0;
+    } kWalk;
+    auto fnStrip = [](CSys_String& kName, unsigned long dwKind, void* lpReserved, void* lpUser) -> Result {
+        SWalk& k = *static_cast<SWalk*>(lpUser);
+        (dwKind == 0 ? k.iNames : k.iClasses) += lpReserved == nullptr;
+        std::wstring kText = Text(kName);
+        if (kText.size() >= 2 && kText.front() == L'"' && kText.back() == L'"')
+            kName = kText.substr(1, kText.size() - 2).c_str();
+        return Res_Ok;
+    };
+    EXPECT_EQ(d.ParseNodeNames(fnStrip, &kWalk), Res_Ok);
+    // Per scene: 2 materials (name and class), an object (4 names), a light
+    // (3), a helper (2 names, 1 class), a camera (1 + 2 nodes + 1 animation)
+    // and a shape (4); the materials were replaced by the second load.
+    EXPECT_EQ(kWalk.iClasses, 2 + 2);
+    EXPECT_EQ(kWalk.iNames, 2 + 2 * (4 + 3 + 2 + 4 + 4));
+    EXPECT_EQ(d.GetNamedGeomObjectIndex(L"Box01"), 0u);
+    EXPECT_EQ(Text(d.aCameras[1]->apNodes[1]->strName), L"Camera01.Target");
+}
