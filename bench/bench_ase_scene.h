@@ -98,7 +98,8 @@ inline void WriteAseGridMesh(CTextOut& kOut, unsigned n)
     for (unsigned f = 0; f < dwFaces; ++f)
     {
         GridFace(f, n, v);
-        kOut.Line("\t\t\t*MESH_FACE %5u:    A: %5u B: %5u C: %5u AB:    1 BC:    1 CA:    0\t *MESH_SMOOTHING 1 \t*MESH_MTLID 0",
+        kOut.Line("\t\t\t*MESH_FACE %5u:    A: %5u B: %5u C: %5u AB:    1 BC:    1 CA:    0\t *MESH_SMOOTHING 1 "
+                  "\t*MESH_MTLID 0",
                   f, v[0], v[1], v[2]);
     }
     kOut.Line("\t\t}");

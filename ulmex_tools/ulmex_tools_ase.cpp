@@ -12,10 +12,7 @@ namespace
 const CMath_Vector3 kZero3(0.0f, 0.0f, 0.0f);
 const CMath_Color kZeroColor(0.0f, 0.0f, 0.0f, 0.0f);
 
-CMath_Matrix4x4 Identity()
-{
-    return CMath_Matrix4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-}
+CMath_Matrix4x4 Identity() { return CMath_Matrix4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1); }
 } // namespace
 
 const wchar_t* const Ase::CASEMaterial::lpShadingNames[1] = {L"Blinn"};
@@ -50,8 +47,7 @@ Ase::CASEScene::CASEScene()
 
 Ase::CASEMaterial::CASEMaterial()
     : cAmbient(kZeroColor), cDiffuse(kZeroColor), cSpecular(kZeroColor), fShine(0.0f), fShineStrength(0.0f),
-      fTransparency(0.0f), fWireSize(0.0f), dwShading(0), fXPFalloff(0.0f), fSelfIllum(0.0f), dwFalloff(0),
-      dwXPType(0)
+      fTransparency(0.0f), fWireSize(0.0f), dwShading(0), fXPFalloff(0.0f), fSelfIllum(0.0f), dwFalloff(0), dwXPType(0)
 {
 }
 

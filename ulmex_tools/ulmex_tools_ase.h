@@ -384,7 +384,12 @@ public:
     class ULMEX_TOOLS_API CASECamera : public CFile_IOObject
     {
     public:
-        enum { Type_Unknown = 0, Type_Target = 1, Type_Free = 2 };
+        enum
+        {
+            Type_Unknown = 0,
+            Type_Target = 1,
+            Type_Free = 2
+        };
 
         CASECamera();
         CASECamera(const CASECamera& kOther);

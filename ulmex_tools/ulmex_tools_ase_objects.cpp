@@ -184,11 +184,16 @@ Result Ase::CASEIKJoint::Load(CFile_Parser* lpParser, CFile_IOCallback*)
         unsigned long CASEIKJoint::*lpMember;
     };
     static const SIntSlot kSlots[] = {
-        {L"*IK_DOF", &CASEIKJoint::dwDOF},           {L"*IK_XACTIVE", &CASEIKJoint::dwXActive},
-        {L"*IK_YACTIVE", &CASEIKJoint::dwYActive},   {L"*IK_ZACTIVE", &CASEIKJoint::dwZActive},
-        {L"*IK_XLIMITED", &CASEIKJoint::dwXLimited}, {L"*IK_YLIMITED", &CASEIKJoint::dwYLimited},
-        {L"*IK_ZLIMITED", &CASEIKJoint::dwZLimited}, {L"*IK_XEASE", &CASEIKJoint::dwXEase},
-        {L"*IK_YEASE", &CASEIKJoint::dwYEase},       {L"*IK_ZEASE", &CASEIKJoint::dwZEase},
+        {L"*IK_DOF", &CASEIKJoint::dwDOF},
+        {L"*IK_XACTIVE", &CASEIKJoint::dwXActive},
+        {L"*IK_YACTIVE", &CASEIKJoint::dwYActive},
+        {L"*IK_ZACTIVE", &CASEIKJoint::dwZActive},
+        {L"*IK_XLIMITED", &CASEIKJoint::dwXLimited},
+        {L"*IK_YLIMITED", &CASEIKJoint::dwYLimited},
+        {L"*IK_ZLIMITED", &CASEIKJoint::dwZLimited},
+        {L"*IK_XEASE", &CASEIKJoint::dwXEase},
+        {L"*IK_YEASE", &CASEIKJoint::dwYEase},
+        {L"*IK_ZEASE", &CASEIKJoint::dwZEase},
         {L"*IK_LIMITEXACT", &CASEIKJoint::dwLimitExact},
     };
     SLine kLine;

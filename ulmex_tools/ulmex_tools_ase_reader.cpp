@@ -21,7 +21,8 @@ const unsigned long kMaxNesting = 32;
 void LogTooDeep(const wchar_t* lpKeyword)
 {
     if (Log)
-        Log->Write(Log_Warning, L"ASE reader: %s nested deeper than %lu levels is not read", lpKeyword, kMaxNesting);
+        Log->Write(Log_Warning, L"CFileFormat_Ase: %s nested deeper than %lu levels is not read", lpKeyword,
+                   kMaxNesting);
 }
 
 // Upper bound of the lines left in the parser: its line ends plus one, up to
@@ -113,7 +114,8 @@ Result CFileFormat_Ase::Load_MaterialList(CFile_Parser* lpParser)
             if (dwCount && dwCount > dwLines)
             {
                 if (Log)
-                    Log->Write(Log_Error, L"ASE reader: material count %lu exceeds the %lu lines left; count ignored",
+                    Log->Write(Log_Error,
+                               L"CFileFormat_Ase: material count %lu exceeds the %lu lines left; count ignored",
                                dwCount, dwLines);
             }
             else if (dwCount)

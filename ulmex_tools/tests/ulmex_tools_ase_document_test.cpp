@@ -34,9 +34,9 @@ void CheckSceneAndMaterials(Ase& d)
     EXPECT_EQ(m.dwXPType, 1u);
     EXPECT_EQ(Text(m.MapDiffuse.strClass), L"\"Bitmap\"");
     EXPECT_EQ(m.MapDiffuse.dwSubNo, 1u);
-    const Ase::CASEMaterialMap* kMaps[] = {&m.MapSpecular, &m.MapShine, &m.MapShineStrength, &m.MapSelfIllum,
-                                           &m.MapOpacity, &m.MapFilterColor, &m.MapBump, &m.MapReflect,
-                                           &m.MapRefract, &m.MapDisplacement};
+    const Ase::CASEMaterialMap* kMaps[] = {&m.MapSpecular, &m.MapShine,       &m.MapShineStrength, &m.MapSelfIllum,
+                                           &m.MapOpacity,  &m.MapFilterColor, &m.MapBump,          &m.MapReflect,
+                                           &m.MapRefract,  &m.MapDisplacement};
     for (const Ase::CASEMaterialMap* lpMap : kMaps)
         EXPECT_FALSE(lpMap->strName.IsClear());
     EXPECT_FLOAT_EQ(m.MapBump.fAmount, 0.3f);
@@ -78,8 +78,8 @@ void CheckGeometry(Ase& d)
     EXPECT_EQ(o.Animation.aScales.GetNumItems(), 0u);
     EXPECT_TRUE(NearRGB(o.cWireframeColor, 0.2f, 0.4f, 0.6f));
     Ase::CASEIKJoint& j = o.IKJoint;
-    const unsigned long kInts[] = {j.dwDOF,      j.dwXActive,  j.dwYActive, j.dwZActive, j.dwXLimited, j.dwYLimited,
-                                   j.dwZLimited, j.dwXEase,    j.dwYEase,   j.dwZEase,   j.dwLimitExact};
+    const unsigned long kInts[] = {j.dwDOF,      j.dwXActive, j.dwYActive, j.dwZActive, j.dwXLimited,  j.dwYLimited,
+                                   j.dwZLimited, j.dwXEase,   j.dwYEase,   j.dwZEase,   j.dwLimitExact};
     for (unsigned long i = 0; i < 11; ++i)
         EXPECT_EQ(kInts[i], i == 0 ? 3 : i) << i;
     EXPECT_TRUE(Near(j.vJointInfo[2], 0.7f, 0.8f, 0.9f));
@@ -93,7 +93,7 @@ void CheckOtherObjects(Ase& d)
     EXPECT_EQ(l.dwUseLight, 1u);
     EXPECT_TRUE(Near(l.Node.vPos, 0, 50, 100));
     EXPECT_TRUE(NearRGB(l.Settings.cColor, 1.0f, 0.9f, 0.8f));
-    const float kLight[] = {l.Settings.fIntensity, l.Settings.fAspect,   l.Settings.fTDist,  l.Settings.fMapBias,
+    const float kLight[] = {l.Settings.fIntensity, l.Settings.fAspect,  l.Settings.fTDist,  l.Settings.fMapBias,
                             l.Settings.fMapRange,  l.Settings.fMapSize, l.Settings.fRayBias};
     const float kLightExpected[] = {1.25f, -1.0f, 240.0f, 1.0f, 4.0f, 512.0f, 0.05f};
     for (int i = 0; i < 7; ++i)
@@ -192,7 +192,8 @@ TEST(AseDocument, GrowingListsKeepTheirElementsLists)
         std::string kText;
         for (int i = 0; i < 300; ++i)
         {
-            kText += "*GEOMOBJECT {\n\t*NODE_NAME \"Box" + std::to_string(i) + "\"\n\t*MESH {\n\t\t*MESH_VERTEX_LIST {\n";
+            kText +=
+                "*GEOMOBJECT {\n\t*NODE_NAME \"Box" + std::to_string(i) + "\"\n\t*MESH {\n\t\t*MESH_VERTEX_LIST {\n";
             for (int k = 0; k <= i % 5; ++k)
                 kText += "\t\t\t*MESH_VERTEX " + std::to_string(k) + " " + std::to_string(i) + " 0 0\n";
             kText += "\t\t}\n\t\t*MESH_MAPPINGCHANNEL 2 {\n\t\t}\n\t}\n}\n";

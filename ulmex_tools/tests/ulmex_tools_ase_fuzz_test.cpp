@@ -39,6 +39,7 @@ std::string Wide(const std::string& kText)
     return kWide;
 }
 
+// clang-format off
 const char* const kPieces[] = {"{", "}", "\n", "\r\n", "\t", " ", "*MESH", "*MESH_FACE 0: A: 1 B: 2 C: 3\n",
                                "*MATERIAL_COUNT 99999999\n", "*MATERIAL_COUNT 3\n", "*MATERIAL 1 {\n",
                                "*SUBMATERIAL 0 {\n", "*MAP_GENERIC {\n", "*MESH_VERTEXNORMAL 0 1 2 3\n",
@@ -46,6 +47,7 @@ const char* const kPieces[] = {"{", "}", "\n", "\r\n", "\t", " ", "*MESH", "*MES
                                "*CAMERAOBJECT {\n", "*NODE_TM {\n", "*TM_ANIMATION {\n", "*SHAPE_LINE 0 {\n",
                                "1e999", "-", "A:", "*MESH_MTLID", "\"", "%s%n%d", "0x7fffffff", ".", "9e-999",
                                "\xFF\xFE", "*MESH_MAPPINGCHANNEL 1 {\n"};
+// clang-format on
 
 // Every list of the document, walked to its last element.
 unsigned long Walk(Ase& d)
@@ -74,14 +76,14 @@ std::string Mutate(std::string s, std::mt19937& kRandom)
         size_t dwAt = s.empty() ? 0 : kRandom() % s.size();
         switch (kRandom() % 5)
         {
-        case 0: s.erase(dwAt, 1 + kRandom() % 40); break;
-        case 1: s.insert(dwAt, kPieces[kRandom() % (sizeof(kPieces) / sizeof(kPieces[0]))]); break;
-        case 2:
-            if (!s.empty())
-                s[dwAt] = static_cast<char>(kRandom() % 256);
-            break;
-        case 3: s.insert(dwAt, s.substr(kRandom() % (s.size() + 1), kRandom() % 200)); break;
-        default: s.resize(dwAt); break; // truncated
+            case 0: s.erase(dwAt, 1 + kRandom() % 40); break;
+            case 1: s.insert(dwAt, kPieces[kRandom() % (sizeof(kPieces) / sizeof(kPieces[0]))]); break;
+            case 2:
+                if (!s.empty())
+                    s[dwAt] = static_cast<char>(kRandom() % 256);
+                break;
+            case 3: s.insert(dwAt, s.substr(kRandom() % (s.size() + 1), kRandom() % 200)); break;
+            default: s.resize(dwAt); break; // truncated
         }
     }
     return s;

@@ -193,7 +193,8 @@ TEST(AseMaterialList, DeepNestingEndsWithALogLine)
         unsigned long dwMaterials = 0, dwMaps = 0;
         for (Ase::CASEMaterial* p = d.aMaterials[0]; p->apSubMaterials.GetNumItems(); p = p->apSubMaterials[0])
             ++dwMaterials;
-        for (Ase::CASEMaterialMap* p = &d.aMaterials[0]->MapBump; p->apGenericMaps.GetNumItems(); p = p->apGenericMaps[0])
+        for (Ase::CASEMaterialMap* p = &d.aMaterials[0]->MapBump; p->apGenericMaps.GetNumItems();
+             p = p->apGenericMaps[0])
             ++dwMaps;
         EXPECT_GT(dwMaterials + dwMaps, 8u);
         EXPECT_LT(dwMaterials + dwMaps, 100u);
