@@ -4,6 +4,8 @@
 
 #include "core_test_log.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 using namespace asetest;
@@ -200,4 +202,49 @@ TEST(AseMaterialList, DeepNestingEndsWithALogLine)
         EXPECT_LT(dwMaterials + dwMaps, 100u);
         EXPECT_NE(kLog.Text().find(L"nested deeper"), std::wstring::npos);
     }
+}
+
+// Floats come out bit for bit as the runtime's conversion to double and then
+// to float gives them, for the short decimals of the exporters and for the
+// long or extreme ones alike.
+TEST(AseLineRules, NumbersMatchTheRuntimeConversion)
+{
+    const char* const kNumbers[] = {"0.1000",
+                                    "-0.0001",
+                                    "1.2500",
+                                    "123456.7890",
+                                    "0.333333333333333333333",
+                                    "1e-5",
+                                    "3.4E38",
+                                    "1e39",
+                                    "-0",
+                                    "12345678901234567890",
+                                    "0.00000000000000000000000001",
+                                    "7.",
+                                    ".5",
+                                    "2.5e+2",
+                                    "0.8999999761581421"};
+    std::string kText = "*GEOMOBJECT {\n*MESH {\n*MESH_VERTEX_LIST {\n";
+    for (const char* lpNumber : kNumbers)
+        kText += std::string("*MESH_VERTEX 0 ") + lpNumber + " 0 0\n";
+    Ase d;
+    LoadText(d, kText);
+    ASSERT_EQ(d.aGeomObjects.GetNumItems(), 1u);
+    TArray<CMath_Vector3>& kVertices = d.aGeomObjects[0]->Mesh.aVertices;
+    ASSERT_EQ(kVertices.GetNumItems(), sizeof(kNumbers) / sizeof(kNumbers[0]));
+    for (unsigned long i = 0; i < kVertices.GetNumItems(); ++i)
+    {
+        float fExpected = static_cast<float>(std::strtod(kNumbers[i], nullptr));
+        EXPECT_EQ(std::memcmp(&kVertices[i]->x, &fExpected, sizeof(float)), 0)
+            << kNumbers[i] << ": " << kVertices[i]->x << " instead of " << fExpected;
+    }
+
+    // Integers wrap to 32 bits; a sign alone or a letter is no number.
+    Ase s;
+    LoadText(s, "*SCENE {\n*SCENE_FIRSTFRAME -2147483648\n*SCENE_LASTFRAME 4294967297\n*SCENE_FRAMESPEED -\n"
+                "*SCENE_TICKSPERFRAME 0x10\n}\n");
+    EXPECT_EQ(s.Scene.dwFirstFrame, 0x80000000u);
+    EXPECT_EQ(s.Scene.dwLastFrame, 1u);
+    EXPECT_EQ(s.Scene.dwFrameSpeed, 0u);
+    EXPECT_EQ(s.Scene.dwTicksPerFrame, 0u);
 }
