@@ -279,3 +279,22 @@ TEST(AseDocument, NameWalkAndLookups)
     EXPECT_EQ(d.GetNamedGeomObjectIndex(L"Box01"), 0u);
     EXPECT_EQ(Text(d.aCameras[1]->apNodes[1]->strName), L"Camera01.Target");
 }
+
+// The sample scene of data/ (CR LF line ends, as the exporters write them).
+TEST(AseDocument, SampleCrateOfTheDataFolder)
+{
+    Ase d;
+    ASSERT_TRUE(LoadFixture(d, L"../../../data/_models/sample_crate.ase"));
+    ASSERT_EQ(d.aGeomObjects.GetNumItems(), 1u);
+    Ase::CASEMesh& m = d.aGeomObjects[0]->Mesh;
+    EXPECT_EQ(m.aVertices.GetNumItems(), 8u);
+    ASSERT_EQ(m.aFaces.GetNumItems(), 12u);
+    EXPECT_EQ(m.aTFaces.GetNumItems(), 12u);
+    ASSERT_EQ(m.aFaceNormals.GetNumItems(), 12u);
+    EXPECT_TRUE(Near(m.aFaceNormals[11]->vVertexNormals[2], -1, 0, 0));
+    EXPECT_EQ(m.aFaces[11]->dwC, 2u);
+    ASSERT_EQ(d.aMaterials.GetNumItems(), 1u);
+    EXPECT_EQ(Text(d.aMaterials[0]->MapDiffuse.strName), L"\"Crate planks\"");
+    ASSERT_EQ(d.aHelpers.GetNumItems(), 1u);
+    EXPECT_TRUE(Row(d.aHelpers[0]->Node.mTransform, 3, 0, 0, 1.2f));
+}
