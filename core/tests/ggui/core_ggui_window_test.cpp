@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -527,4 +528,170 @@ TEST(CGWindowTest, RenderDataCopiesTakeGizmoReferences)
     }
     EXPECT_EQ(lpNode->dwReferenceCount, 0u);
     kPool.AddObject(lpNode);
+}
+
+static_assert(!std::is_copy_constructible<CG_Window>::value && !std::is_copy_assignable<CG_Window>::value,
+              "a window copy would own the same children");
+static_assert(!std::is_copy_constructible<CG_List>::value && !std::is_copy_constructible<CG_Button>::value,
+              "controls are windows");
+static_assert(!std::is_copy_constructible<CG_System>::value && !std::is_copy_assignable<CG_System>::value,
+              "a system copy would own the desktop's children");
+
+TEST(CGWindowTest, EveryMouseButtonHasItsNumbersAndField)
+{
+    typedef Result (CG_System::*Action)();
+    struct
+    {
+        Action fnPress, fnRelease;
+        unsigned long dwDown, dwUp;
+        int SMouseInput::*lpField;
+    } kCases[] = {
+        {&CG_System::PressLMB, &CG_System::ReleaseLMB, 1, 2, &SMouseInput::bLButton},
+        {&CG_System::PressRMB, &CG_System::ReleaseRMB, 4, 5, &SMouseInput::bRButton},
+        {&CG_System::PressMMB, &CG_System::ReleaseMMB, 7, 8, &SMouseInput::bOtherButton},
+        {&CG_System::PressButton4, &CG_System::ReleaseButton4, 10, 11, &SMouseInput::bOtherButton},
+        {&CG_System::PressButton5, &CG_System::ReleaseButton5, 13, 14, &SMouseInput::bOtherButton},
+        {&CG_System::PressButton6, &CG_System::ReleaseButton6, 16, 17, &SMouseInput::bOtherButton},
+        {&CG_System::PressButton7, &CG_System::ReleaseButton7, 19, 20, &SMouseInput::bOtherButton},
+        {&CG_System::PressButton8, &CG_System::ReleaseButton8, 22, 23, &SMouseInput::bOtherButton},
+        {&CG_System::PressButton9, &CG_System::ReleaseButton9, 25, 26, &SMouseInput::bOtherButton},
+    };
+    for (const auto& kCase : kCases)
+    {
+        SCOPED_TRACE(kCase.dwDown);
+        CTestGui kGui;
+        CG_Window* lpWindow = CTestGui::Place(kGui.lpDesktop->AddWindow(1), L"W", 0, 0, 100, 100);
+        kGui.MoveTo(50, 50);
+        kGui.kRecorder.Clear();
+        (kGui.kSystem.*kCase.fnPress)();
+        EXPECT_EQ(kGui.kSystem.GetMouseInput()->*kCase.lpField, 1);
+        (kGui.kSystem.*kCase.fnRelease)();
+        EXPECT_EQ(kGui.kSystem.GetMouseInput()->*kCase.lpField, 0);
+        EXPECT_EQ(kGui.kRecorder.To(lpWindow), (Messages{kCase.dwDown, kCase.dwUp}));
+        for (const CTestGuiRecorder::SRecord& kRecord : kGui.kRecorder.kRecords)
+            if (kRecord.lpReceiver == lpWindow)
+            {
+                EXPECT_EQ(kRecord.lpSender, kGui.lpDesktop);
+                EXPECT_EQ(kRecord.lpData, kGui.kSystem.GetMouseInput());
+            }
+    }
+}
+
+TEST(CGWindowTest, RenderStateFlagsFollowThePointerButtonsAndEnabling)
+{
+    struct
+    {
+        const char* lpName;
+        float x;
+        int bLeft, bRight, bOther, bDisabled;
+        unsigned long dwFlags;
+    } kCases[] = {
+        {"over", 50, 0, 0, 0, 0, GUIState_MouseOver | GUIState_PointInside},
+        {"left", 50, 1, 0, 0, 0, GUIState_MouseOver | GUIState_LButtonDown | GUIState_PointInside},
+        {"right", 50, 0, 1, 0, 0, GUIState_MouseOver | GUIState_RButtonDown | GUIState_PointInside},
+        {"other", 50, 0, 0, 1, 0, GUIState_MouseOver | GUIState_OtherButtonDown | GUIState_PointInside},
+        {"disabled", 50, 0, 0, 0, 1, GUIState_MouseOver | GUIState_Disabled | GUIState_PointInside},
+        {"outside", 150, 1, 1, 1, 1, 0},
+    };
+    static unsigned long dwSeen;
+    for (const auto& kCase : kCases)
+    {
+        SCOPED_TRACE(kCase.lpName);
+        CTestGui kGui;
+        CG_Window* lpWindow = CTestGui::Place(kGui.lpDesktop->AddWindow(1), L"W", 0, 0, 100, 100);
+        if (kCase.bDisabled)
+            lpWindow->Disable();
+        kGui.kSystem.SetMousePos(kCase.x, 50);
+        kGui.kSystem.MoveTime(0.016f);
+        kCase.bLeft ? kGui.kSystem.PressLMB() : Res_Ok;
+        kCase.bRight ? kGui.kSystem.PressRMB() : Res_Ok;
+        kCase.bOther ? kGui.kSystem.PressMMB() : Res_Ok;
+        dwSeen = 0xFFFF;
+        lpWindow->SetRenderCallback(
+            [](CG_Window*, unsigned long dwFlags, unsigned long, void*, void*) -> Result {
+                dwSeen = dwFlags;
+                return Res_Ok;
+            },
+            nullptr);
+        kGui.kSystem.Render();
+        EXPECT_EQ(dwSeen, kCase.dwFlags);
+    }
+}
+
+TEST(CGWindowTest, DefaultHandlingPassesPressesResizesAndBroadcasts)
+{
+    CTestGui kGui;
+    CG_Window* lpParent = CTestGui::Place(kGui.lpDesktop->AddWindow(1), L"P", 0, 0, 300, 300);
+    CG_Window* lpA = CTestGui::Place(lpParent->AddWindow(1), L"A", 5, 6, 7, 8);
+    CG_Window* lpB = CTestGui::Place(lpParent->AddWindow(2), L"B", 50, 60, 70, 80);
+    kGui.kRecorder.Clear();
+    lpParent->Resize();
+    std::vector<CTestGuiRecorder::SRecord> kResizes = kGui.kRecorder.Of(Message_Resize);
+    ASSERT_EQ(kResizes.size(), 3u);
+    const CG_Window* lpExpected[] = {lpParent, lpA, lpB};
+    const float fRects[3][4] = {{0, 0, 300, 300}, {5, 6, 7, 8}, {50, 60, 70, 80}};
+    for (int i = 0; i < 3; ++i)
+    {
+        const TRectangle<float>* lpRect = &kResizes[i].kRect;
+        EXPECT_EQ(kResizes[i].lpReceiver, lpExpected[i]);
+        EXPECT_EQ(lpRect->x, fRects[i][0]);
+        EXPECT_EQ(lpRect->y, fRects[i][1]);
+        EXPECT_EQ(lpRect->width, fRects[i][2]);
+        EXPECT_EQ(lpRect->height, fRects[i][3]);
+    }
+
+    kGui.kRecorder.Clear();
+    kGui.lpDesktop->SendMessage(lpParent, Message_Broadcast, 3, lpB);
+    EXPECT_EQ(kGui.kRecorder.Count(lpA, Message_Broadcast), 1);
+    EXPECT_EQ(kGui.kRecorder.Count(lpB, Message_Broadcast), 1);
+
+    // A press on a plain window reaches its parent, then the notification.
+    kGui.kRecorder.Clear();
+    kGui.Press(10, 10);
+    Messages kToParent;
+    for (unsigned long dwMessage : kGui.kRecorder.To(lpParent))
+        if (dwMessage != Message_BringToTop && dwMessage != Message_MouseMove)
+            kToParent.push_back(dwMessage);
+    EXPECT_EQ(kToParent, (Messages{Message_LButtonDown, Message_Notify}));
+    EXPECT_EQ(kGui.kRecorder.Count(kGui.lpDesktop, Message_BringToTop), 2);
+}
+
+TEST(CGWindowTest, SettersNotifyTheWindowItselfWithTheNewRectangle)
+{
+    struct
+    {
+        const char* lpName;
+        void (*fnCall)(CG_Window*);
+        Messages kMessages;
+        float fRect[4];
+    } kCases[] = {
+        {"position and size", [](CG_Window* w) { w->SetPosition(1, 2, 3, 4); }, {Message_Move, Message_Resize},
+         {1, 2, 3, 4}},
+        {"position", [](CG_Window* w) { w->SetPosition(1, 2); }, {Message_Move}, {1, 2, 30, 40}},
+        {"size", [](CG_Window* w) { w->SetSize(3, 4); }, {Message_Resize}, {10, 20, 3, 4}},
+        {"resize", [](CG_Window* w) { w->Resize(); }, {Message_Move, Message_Resize}, {10, 20, 30, 40}},
+        {"toggles", [](CG_Window* w) { w->ToggleVisible(), w->ToggleEnabled(); }, {Message_Hide, Message_Disable}},
+        {"state 2", [](CG_Window* w) { w->SetWindowState(2); }, {Message_Show}},
+        {"hover", [](CG_Window* w) { w->SetAnimationLength(1), w->SetAnimationToEnd(), w->SetAnimationToStart(); },
+         {Message_AnimationLengthChanged, Message_AnimationToEnd, Message_AnimationToStart}},
+    };
+    for (const auto& kCase : kCases)
+    {
+        SCOPED_TRACE(kCase.lpName);
+        CTestGui kGui;
+        CG_Window* lpWindow = CTestGui::Place(kGui.lpDesktop->AddWindow(1), L"W", 10, 20, 30, 40);
+        kGui.kRecorder.Clear();
+        kCase.fnCall(lpWindow);
+        EXPECT_EQ(kGui.kRecorder.To(lpWindow), kCase.kMessages);
+        for (const CTestGuiRecorder::SRecord& kRecord : kGui.kRecorder.kRecords)
+            if (kRecord.lpReceiver == lpWindow &&
+                (kRecord.dwMessage == Message_Move || kRecord.dwMessage == Message_Resize))
+            {
+                EXPECT_EQ(kRecord.lpSender, lpWindow);
+                EXPECT_EQ(kRecord.kRect.x, kCase.fRect[0]);
+                EXPECT_EQ(kRecord.kRect.y, kCase.fRect[1]);
+                EXPECT_EQ(kRecord.kRect.width, kCase.fRect[2]);
+                EXPECT_EQ(kRecord.kRect.height, kCase.fRect[3]);
+            }
+    }
 }

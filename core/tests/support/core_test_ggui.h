@@ -19,13 +19,19 @@ public:
         unsigned long dwMessage;
         unsigned long dwParam;
         void* lpData;
+        // A copy of the rectangle of Message_Move, Message_Resize and
+        // Message_Render (their data lives only during the call).
+        TRectangle<float> kRect;
     };
 
     static Result Inspect(CG_Window* lpReceiver, CG_Window* lpControl, unsigned long dwMessage, unsigned long dwParam,
                           void* lpData, void* lpInspectData)
     {
+        TRectangle<float> kRect(0, 0, 0, 0);
+        if (lpData && (dwMessage == Message_Move || dwMessage == Message_Resize || dwMessage == Message_Render))
+            kRect = *static_cast<const TRectangle<float>*>(lpData);
         static_cast<CTestGuiRecorder*>(lpInspectData)->kRecords.push_back({lpReceiver, lpControl, dwMessage, dwParam,
-                                                                           lpData});
+                                                                           lpData, kRect});
         return Res_Ok;
     }
 
