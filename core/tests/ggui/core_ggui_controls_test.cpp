@@ -56,6 +56,14 @@ TEST(CGControlsTest, OverlappedDraggedByItsTitleReportsOnceOnRelease)
     EXPECT_EQ(kGui.kRecorder.Count(kGui.lpDesktop, Message_DataChanged), 1);
     EXPECT_EQ(kGui.kRecorder.Count(lpFrame, Message_DragEnded), 1);
     EXPECT_EQ(kGui.kRecorder.Count(kGui.lpDesktop, Message_Clicked), 0);
+
+    // A drag ending within a tenth of a pixel of the corner puts the frame on it.
+    kGui.Press(250, 160);
+    kGui.MoveTo(100.05f, 10.05f);
+    EXPECT_EQ(lpFrame->GetX(), 0.0f);
+    EXPECT_EQ(lpFrame->GetY(), 0.0f);
+    EXPECT_EQ(lpFrame->GetTitleButton()->GetX(), 1.0f);
+    kGui.Release(100.05f, 10.05f);
 }
 
 TEST(CGControlsTest, OverlappedSizeGripFollowsThePointerWithinItsLimits)
