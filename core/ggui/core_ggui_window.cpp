@@ -22,6 +22,17 @@ int IsPress(unsigned long dwMessage)
            dwMessage == Message_RButtonDblClk || dwMessage == Message_MButtonDown || dwMessage == Message_MButtonDblClk;
 }
 
+// Messages the default handler consumes without doing anything.
+int IsTakenQuietly(unsigned long dwMessage)
+{
+    static const unsigned char kQuiet[] = {34, 36, 37, 38, 39, 40, 42, 43, 48, 49, 52, 53, 54, 55,
+                                           56, 57, 58, 59, 60, 62, 68, 71, 72, 73, 74, 75, 76};
+    for (unsigned char cMessage : kQuiet)
+        if (cMessage == dwMessage)
+            return 1;
+    return 0;
+}
+
 int HasName(CG_Window* lpWindow) { return lpWindow->GetControlName()->Get()[0] != 0; }
 } // namespace
 
@@ -601,12 +612,8 @@ GuiResult CG_Window::HandleMessage(CG_Window* lpSender, unsigned long dwMessage,
         for (unsigned long i = 0; i < kChildren.GetNumItems(); ++i)
             SendMessage(kChildren[i], Message_Broadcast, dwParam, lpData);
         return Processed;
-    case 34: case 36: case 37: case 38: case 39: case 40: case 42: case 43: case 48: case 49:
-    case 52: case 53: case 54: case 55: case 56: case 57: case 58: case 59: case 60: case 62: case 68:
-    case 71: case 72: case 73: case 74: case 75: case 76:
-        return Processed;
     default:
-        return Unprocessed;
+        return IsTakenQuietly(dwMessage) ? Processed : Unprocessed;
     }
 }
 

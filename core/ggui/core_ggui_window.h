@@ -16,6 +16,10 @@
 // children). Main thread only: the focus statics are process-wide and
 // unguarded; a window being destroyed clears every static that names it,
 // without messages.
+//
+// windows.h turns the name SendMessage into SendMessageW in every file that
+// includes it; each target includes it first through its precompiled
+// platform headers, so the member has that one name everywhere.
 #pragma once
 
 #include "core_api.h"

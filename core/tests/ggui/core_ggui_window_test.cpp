@@ -695,3 +695,28 @@ TEST(CGWindowTest, SettersNotifyTheWindowItselfWithTheNewRectangle)
             }
     }
 }
+
+namespace
+{
+class CTestPlainWindow : public CG_Window
+{
+public:
+    using CG_Window::HandleMessage;
+};
+} // namespace
+
+TEST(CGWindowTest, DefaultHandlerConsumesExactlyItsMessages)
+{
+    // The numbers the default handler leaves unprocessed.
+    auto fnUnprocessed = [](unsigned long m) {
+        return m == 0 || (m >= 10 && m <= 32) || m == 35 || m == 41 || m == 51 || m == 61 || (m >= 63 && m <= 65) ||
+               m == 67 || m == 69 || m >= 77;
+    };
+    CTestPlainWindow kWindow;
+    for (unsigned long dwMessage = 0; dwMessage < 100; ++dwMessage)
+    {
+        SCOPED_TRACE(dwMessage);
+        EXPECT_EQ(kWindow.HandleMessage(nullptr, dwMessage, 0, nullptr),
+                  fnUnprocessed(dwMessage) ? Unprocessed : Processed);
+    }
+}
