@@ -720,3 +720,50 @@ TEST(CGWindowTest, DefaultHandlerConsumesExactlyItsMessages)
                   fnUnprocessed(dwMessage) ? Unprocessed : Processed);
     }
 }
+
+TEST(CGWindowTest, HoverAnimatesWhileThePointerIsInsideAndZeroLengthsStayFinite)
+{
+    CTestGui kGui;
+    CG_Window* lpWindow = CTestGui::Place(kGui.lpDesktop->AddWindow(1), L"W", 0, 0, 100, 100);
+    kGui.kSystem.SetMousePos(50, 50);
+    for (int i = 0; i < 3; ++i)
+        kGui.kSystem.MoveTime(0.05f);
+    EXPECT_NEAR(lpWindow->GetAnimPercentage(), 0.6f, 1e-5f);
+    for (int i = 0; i < 5; ++i)
+        kGui.kSystem.MoveTime(0.05f);
+    EXPECT_EQ(lpWindow->GetAnimPercentage(), 1.0f);
+    kGui.kSystem.SetMousePos(100, 50); // the right edge is outside
+    kGui.kSystem.MoveTime(0.05f);
+    EXPECT_NEAR(lpWindow->GetAnimPercentage(), 0.8f, 1e-5f);
+
+    lpWindow->SetAnimationLength(0);
+    kGui.kSystem.MoveTime(0.05f);
+    EXPECT_EQ(lpWindow->GetAnimPercentage(), 0.0f);
+    kGui.kSystem.SetMousePos(50, 50);
+    kGui.kSystem.MoveTime(0.05f);
+    EXPECT_EQ(lpWindow->GetAnimPercentage(), 1.0f);
+
+    lpWindow->SetActivationTime(0);
+    lpWindow->SetWindowState(CG_Window::State_Showing);
+    EXPECT_EQ(lpWindow->GetCurrentStatePercentage(), 1.0f);
+    kGui.kSystem.MoveTime(0.016f);
+    EXPECT_EQ(lpWindow->GetWindowState(), static_cast<unsigned long>(CG_Window::State_Shown));
+}
+
+TEST(CGWindowTest, ShowOnlyAndHideOnlyPickOneChildByID)
+{
+    CTestGui kGui;
+    CG_Window* lpA = kGui.lpDesktop->AddWindow(1);
+    CG_Window* lpB = kGui.lpDesktop->AddWindow(2);
+    CG_Window* lpC = kGui.lpDesktop->AddWindow(2);
+    kGui.lpDesktop->ShowOnly(2);
+    EXPECT_EQ(lpA->IsVisible() * 100 + lpB->IsVisible() * 10 + lpC->IsVisible(), 11);
+    kGui.lpDesktop->HideOnly(2);
+    EXPECT_EQ(lpA->IsVisible() * 100 + lpB->IsVisible() * 10 + lpC->IsVisible(), 100);
+    EXPECT_EQ(lpB->IsActiveChain(), 0);
+    EXPECT_EQ(lpA->IsActiveChain(), 1);
+    kGui.lpDesktop->Disable();
+    EXPECT_EQ(lpA->IsActiveChain(), 0);
+    EXPECT_EQ(lpA->ToggleVisible(), 0);
+    EXPECT_EQ(kGui.lpDesktop->ToggleEnabled(), 1);
+}
