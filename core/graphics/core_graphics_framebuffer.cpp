@@ -779,7 +779,7 @@ Result WriteImageFile(const wchar_t* lpFileName, const unsigned char* lpHeader, 
                       const unsigned long* lpPixels, unsigned long dwWidth, unsigned long dwHeight, bool bOpaque)
 {
     CFile_Saver kSaver;
-    Result r = lpFileName ? kSaver.Save(lpFileName, 0) : Res_Error;
+    Result r = lpFileName ? kSaver.SaveReplacing(lpFileName, 0) : Res_Error;
     if (r)
     {
         r = kSaver.WriteBinary(lpHeader, dwHeaderBytes);

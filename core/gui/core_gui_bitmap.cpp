@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_graphics_tga.h"
 #include "core_gui_internal.h"
 
@@ -95,17 +96,15 @@ Result SaveTgaImage(const wchar_t* lpPath, unsigned long dwWidth, unsigned long 
     kHeader[15] = (dwHeight >> 8) & 0xFF;
     kHeader[16] = 32;
     kHeader[17] = 0x28; // top-down rows, 8 alpha bits
-    HANDLE hFile = CreateFileW(lpPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return Res_Error;
-    DWORD dwWritten = 0;
-    bool bOk = WriteFile(hFile, kHeader, sizeof(kHeader), &dwWritten, nullptr) && dwWritten == sizeof(kHeader);
     // Each pixel goes out as blue, green, red, alpha: the little-endian bytes
-    // of the 0xAARRGGBB value.
-    DWORD dwBytes = dwWidth * dwHeight * 4;
-    bOk = bOk && WriteFile(hFile, lpPixels, dwBytes, &dwWritten, nullptr) && dwWritten == dwBytes;
-    CloseHandle(hFile);
-    return bOk ? Res_Ok : Res_Error;
+    // of the 0xAARRGGBB value. The old file stays until the new one is complete.
+    CFile_Saver kSaver;
+    if (kSaver.SaveReplacing(lpPath, 0) != Res_Ok)
+        return Res_Error;
+    kSaver.WriteBinary(kHeader, sizeof(kHeader));
+    for (unsigned long y = 0; y < dwHeight; ++y)
+        kSaver.WriteBinary(lpPixels + static_cast<size_t>(y) * dwWidth, dwWidth * 4);
+    return kSaver.Close();
 }
 
 CGui_Bitmap::CGui_Bitmap() : hBitmap(nullptr), dwWidth(0), dwHeight(0) {}
