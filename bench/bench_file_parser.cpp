@@ -244,7 +244,7 @@ int main(int argc, char** argv)
     wprintf(L"bytes: %llu to file, %llu saved to memory, %llu built in memory, %llu read\n", qwWritten,
             qwSavedToMemory, qwBuilt, qwBytes);
     wprintf(L"lines read: %llu (folders %llu, keys %llu)\n", kCounts.qwLines, kCounts.qwFolders, kCounts.qwKeys);
-    wprintf(L"CFile_Saver to file (one write per line):  %8.1f MB/s\n", fnRate(qwWritten, dSaver));
+    wprintf(L"CFile_Saver to file (256 KB blocks):       %8.1f MB/s\n", fnRate(qwWritten, dSaver));
     wprintf(L"CFile_Saver to memory, fresh pages:        %8.1f MB/s\n", fnRate(qwSavedToMemory, dMemoryCold));
     wprintf(L"CFile_Saver to memory, reused memory:      %8.1f MB/s\n", fnRate(qwSavedToMemory, dMemoryWarm));
     wprintf(L"CFile_Parser Write, fresh pages:           %8.1f MB/s\n", fnRate(qwBuilt, dBuilderCold));
@@ -253,6 +253,8 @@ int main(int argc, char** argv)
     wprintf(L"CFile_Parser GetBlockLine + RecognizeWord: %8.1f MB/s\n", fnRate(qwBytes, dParse));
     wprintf(L"baseline wmemchr + copy:                   %8.1f MB/s\n", fnRate(qwBytes, dBaseline));
     wprintf(L"parser / baseline:                         %8.2f\n", dBaseline / dParse);
+    wprintf(L"saver to file / saver to reused memory:    %8.2f\n",
+            fnRate(qwWritten, dSaver) / fnRate(qwSavedToMemory, dMemoryWarm));
     wprintf(L"Load + read lines:                         %8.1f MB/s\n", fnRate(qwBytes, dLoad + dParse));
     return 0;
 }

@@ -235,7 +235,7 @@ int WriteFont(const SOutputNames& kNames, const SFont& kFont, CGraphics_FrameBuf
 {
     wprintf(L"...writing font file: %ls\n", kNames.kFont.c_str());
     CFile_Saver kSaver;
-    if (kSaver.Save(kNames.kFont.c_str(), 0) != Res_Ok)
+    if (kSaver.SaveReplacing(kNames.kFont.c_str(), 0) != Res_Ok)
     {
         wprintf(L">>> failed to create font data file (%ls)\n", kNames.kFont.c_str());
         return 0;
@@ -261,7 +261,7 @@ int WriteSimplified(const SOutputNames& kNames, const SFont& kFont)
 {
     wprintf(L"...saving simplified file: [%ls]\n", kNames.kSimplified.c_str());
     CFile_Saver kSaver;
-    if (kSaver.Save(kNames.kSimplified.c_str(), 0) == Res_Ok)
+    if (kSaver.SaveReplacing(kNames.kSimplified.c_str(), 0) == Res_Ok)
     {
         for (int n = 0; n < Glyph_TableSize; ++n)
         {

@@ -196,7 +196,7 @@ int UnpackEntry(CSys_PackageManager& kPackages, const wchar_t* lpStart, const wc
         return 1;
     }
     CFile_Saver kFile;
-    if (kFile.Save(lpOutput, 0) != Res_Ok)
+    if (kFile.SaveReplacing(lpOutput, 0) != Res_Ok)
     {
         wprintf(L">>> failed to create file: %ls\n", lpOutput);
         return 0;

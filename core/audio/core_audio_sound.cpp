@@ -251,6 +251,18 @@ Result CAudio_Sound::LockEntireBuffer(void*& lpPart1, DWORD& dwBytes1, void*& lp
     return Res_Ok;
 }
 
+namespace
+{
+// The extensible form (tag 0xFFFE, at least 40 bytes) whose sub-format is
+// PCM: 00000001-0000-0010-8000-00aa00389b71 at byte 24.
+bool IsExtensiblePcm(const unsigned char* lpFormat, unsigned long dwLength)
+{
+    static const unsigned char kPcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71};
+    return dwLength >= 40 && ReadU16(lpFormat) == 0xFFFE && ReadU16(lpFormat + 16) >= 22 &&
+           std::memcmp(lpFormat + 24, kPcm, 16) == 0;
+}
+} // namespace
+
 // The chunks of a RIFF WAVE file are walked in any order: the format chunk
 // may be longer than 16 bytes and other chunks may stand before it.
 Result CAudio_Sound::LoadWAV()
@@ -283,14 +295,17 @@ Result CAudio_Sound::LoadWAV()
         return Res_Error;
     }
     const unsigned char* lpFormat = nullptr;
-    unsigned long dwDataOffset = 0, dwDataLength = 0;
+    unsigned long dwFormatLength = 0, dwDataOffset = 0, dwDataLength = 0;
     int bData = 0;
     for (unsigned long dwAt = 12; dwAt + 8 <= dwSize;)
     {
         unsigned long dwLength = ReadU32(lpData + dwAt + 4);
         unsigned long dwBody = dwAt + 8;
         if (std::memcmp(lpData + dwAt, "fmt ", 4) == 0 && dwLength >= 16 && dwLength <= dwSize - dwBody)
+        {
             lpFormat = lpData + dwBody;
+            dwFormatLength = dwLength;
+        }
         else if (std::memcmp(lpData + dwAt, "data", 4) == 0)
         {
             bData = 1;
@@ -317,7 +332,7 @@ Result CAudio_Sound::LoadWAV()
     const unsigned long dwRate = ReadU32(lpFormat + 4);
     const unsigned short wBlockAlign = ReadU16(lpFormat + 12);
     const unsigned short wBits = ReadU16(lpFormat + 14);
-    if (wTag != WAVE_FORMAT_PCM || !wChannels || !dwRate || !wBlockAlign || !wBits || !dwDataLength)
+    if ((wTag != WAVE_FORMAT_PCM && !IsExtensiblePcm(lpFormat, dwFormatLength)) || !wChannels || !dwRate || !wBlockAlign || !wBits || !dwDataLength)
     {
         LogLine(Log_Error, L"Core::CAudio_Sound: unsupported sound format (%s)", szName);
         return Res_Error;

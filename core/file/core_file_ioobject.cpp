@@ -20,10 +20,10 @@ Result CFile_IOObject::LoadFromFile(const wchar_t* lpFileName, CFile_IOCallback*
 Result CFile_IOObject::SaveToFile(const wchar_t* lpFileName)
 {
     CFile_Saver kSaver;
-    if (!kSaver.Save(lpFileName, 0))
+    if (!kSaver.SaveReplacing(lpFileName, 0))
         return Res_Error;
     Save(&kSaver);
-    // A write that failed on the way (full disk) makes the file unusable.
+    // A write that failed on the way (full disk) leaves the old file as it was.
     return kSaver.Close();
 }
 

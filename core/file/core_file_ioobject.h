@@ -52,6 +52,8 @@ public:
 
     // Res_Error when the file cannot be read; then Load is not called.
     Result LoadFromFile(const wchar_t* lpFileName, CFile_IOCallback* lpCallback);
-    // Res_Error when the file cannot be created or a write to it failed.
+    // Res_Error when the file cannot be created or a write to it failed. The
+    // file is replaced only by a complete, flushed save
+    // (CFile_Saver::SaveReplacing): on failure the old file stays unchanged.
     Result SaveToFile(const wchar_t* lpFileName);
 };

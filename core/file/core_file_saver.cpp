@@ -6,7 +6,9 @@
 
 #include <windows.h>
 #include <cstdarg>
+#include <cstring>
 #include <cwchar>
+#include <new>
 
 namespace
 {
@@ -41,32 +43,150 @@ private:
 };
 } // namespace
 
+namespace
+{
+LONG glWriteFailureCountdown = 0;
+
+// Counts one write down; true for the one that is to fail.
+bool WriteFailsForTests()
+{
+    LONG lSeen = glWriteFailureCountdown;
+    while (lSeen > 0)
+    {
+        LONG lPrevious = InterlockedCompareExchange(&glWriteFailureCountdown, lSeen - 1, lSeen);
+        if (lPrevious == lSeen)
+            return lSeen == 1;
+        lSeen = lPrevious;
+    }
+    return false;
+}
+
+wchar_t* CopyName(const wchar_t* lpName)
+{
+    const size_t dwLength = wcslen(lpName) + 1;
+    wchar_t* lpCopy = new (std::nothrow) wchar_t[dwLength];
+    if (lpCopy)
+        wmemcpy(lpCopy, lpName, dwLength);
+    return lpCopy;
+}
+} // namespace
+
+void CFile_Saver::SetWriteFailureForTests(unsigned long dwNth)
+{
+    InterlockedExchange(&glWriteFailureCountdown, static_cast<LONG>(dwNth));
+}
+
 CFile_Saver::CFile_Saver()
     : dwScrambled(0), hFile(nullptr), dwBlockDepth(0), dwInsetSize(3), lpWriteCallback(nullptr),
-      lpCallbackUserData(nullptr), bUnicode(0), bWriteFailed(0), lpMemoryTarget(nullptr)
+      lpCallbackUserData(nullptr), bUnicode(0), bWriteFailed(0), lpMemoryTarget(nullptr), lpBuffer(nullptr),
+      dwBuffered(0), bFileStarted(0), lpTargetName(nullptr), lpTempName(nullptr)
 {
     szLine[0] = 0;
 }
 
-CFile_Saver::~CFile_Saver() { Close(); }
-
-Result CFile_Saver::Save(const wchar_t* lpFileName, int bScrambled)
+CFile_Saver::~CFile_Saver()
 {
     Close();
-    if (!lpFileName)
-        return Res_Error;
-    // A read-only file is never replaced (also where the process could
-    // override the protection).
-    DWORD dwAttributes = GetFileAttributesW(lpFileName);
-    if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY))
-        return Res_Error;
+    delete[] lpBuffer;
+}
+
+// A read-only file is never replaced (also where the process could override
+// the protection).
+Result CFile_Saver::OpenFile(const wchar_t* lpFileName, int bScrambled)
+{
     HANDLE hNew = CreateFileW(lpFileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hNew == INVALID_HANDLE_VALUE)
         return Res_Error;
     hFile = hNew;
     dwScrambled = bScrambled ? 1 : 0;
     bWriteFailed = 0;
+    dwBuffered = 0;
+    bFileStarted = 0;
+    if (!lpBuffer)
+        lpBuffer = new (std::nothrow) unsigned char[BufferSize]; // without it every write goes out at once
     return Res_Ok;
+}
+
+Result CFile_Saver::Save(const wchar_t* lpFileName, int bScrambled)
+{
+    Close();
+    if (!lpFileName)
+        return Res_Error;
+    DWORD dwAttributes = GetFileAttributesW(lpFileName);
+    if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY))
+        return Res_Error;
+    return OpenFile(lpFileName, bScrambled);
+}
+
+Result CFile_Saver::SaveReplacing(const wchar_t* lpFileName, int bScrambled)
+{
+    Close();
+    if (!lpFileName || !lpFileName[0])
+        return Res_Error;
+    DWORD dwAttributes = GetFileAttributesW(lpFileName);
+    if (dwAttributes != INVALID_FILE_ATTRIBUTES &&
+        (dwAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return Res_Error;
+    static LONG slSerial = 0;
+    wchar_t szSuffix[48];
+    _snwprintf(szSuffix, 48, L".%lu_%ld.saving", GetCurrentProcessId(), InterlockedIncrement(&slSerial));
+    szSuffix[47] = 0;
+    lpTargetName = CopyName(lpFileName);
+    lpTempName = new (std::nothrow) wchar_t[wcslen(lpFileName) + 48];
+    if (!lpTargetName || !lpTempName)
+    {
+        ReleaseNames();
+        return Res_Error;
+    }
+    wcscpy(lpTempName, lpFileName);
+    wcscat(lpTempName, szSuffix);
+    if (OpenFile(lpTempName, bScrambled) != Res_Ok)
+    {
+        ReleaseNames();
+        return Res_Error;
+    }
+    return Res_Ok;
+}
+
+void CFile_Saver::ReleaseNames()
+{
+    delete[] lpTargetName;
+    delete[] lpTempName;
+    lpTargetName = lpTempName = nullptr;
+}
+
+Result CFile_Saver::Flush()
+{
+    if (!hFile || !dwBuffered)
+        return bWriteFailed ? Res_Error : Res_Ok;
+    const unsigned long dwBytes = dwBuffered;
+    dwBuffered = 0;
+    DWORD dwWritten = 0;
+    if (!WriteFile(static_cast<HANDLE>(hFile), lpBuffer, dwBytes, &dwWritten, nullptr) || dwWritten != dwBytes)
+        bWriteFailed = 1;
+    return bWriteFailed ? Res_Error : Res_Ok;
+}
+
+// Closes the file; a replacing save then puts the temporary in the target's
+// place, or removes it when anything failed.
+Result CFile_Saver::Finish()
+{
+    Flush();
+    if (lpTempName && !bWriteFailed && !FlushFileBuffers(static_cast<HANDLE>(hFile)))
+        bWriteFailed = 1;
+    if (!CloseHandle(static_cast<HANDLE>(hFile)))
+        bWriteFailed = 1;
+    hFile = nullptr;
+    if (lpTempName)
+    {
+        if (!bWriteFailed &&
+            !MoveFileExW(lpTempName, lpTargetName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            bWriteFailed = 1;
+        if (bWriteFailed)
+            DeleteFileW(lpTempName);
+        ReleaseNames();
+    }
+    return bWriteFailed ? Res_Error : Res_Ok;
 }
 
 Result CFile_Saver::Close()
@@ -77,15 +197,9 @@ Result CFile_Saver::Close()
         dwBlockDepth = 0;
         return bWriteFailed ? Res_Error : Res_Ok;
     }
-    if (hFile)
-    {
-        if (!CloseHandle(static_cast<HANDLE>(hFile)))
-            bWriteFailed = 1;
-        hFile = nullptr;
-        dwBlockDepth = 0;
-        return bWriteFailed ? Res_Error : Res_Ok;
-    }
     dwBlockDepth = 0;
+    if (hFile)
+        return Finish();
     return Res_Ok;
 }
 
@@ -102,6 +216,11 @@ Result CFile_Saver::SaveToMemory(CFile_Parser* lpTarget, int bScrambled)
 
 Result CFile_Saver::WriteBytes(const void* lpBytes, unsigned long dwBytes)
 {
+    if (glWriteFailureCountdown && this != Log && WriteFailsForTests())
+    {
+        bWriteFailed = 1;
+        return Res_Error;
+    }
     if (lpMemoryTarget)
     {
         if (lpMemoryTarget->AddMemory(lpBytes, dwBytes))
@@ -109,6 +228,26 @@ Result CFile_Saver::WriteBytes(const void* lpBytes, unsigned long dwBytes)
         bWriteFailed = 1;
         return Res_Error;
     }
+    // The process log goes out line by line, so that it is complete when the
+    // process ends unexpectedly; other files in blocks.
+    if (bWriteFailed)
+        return Res_Error;
+    if (!lpBuffer || this == Log || dwBytes >= BufferSize || !bFileStarted)
+    {
+        bFileStarted = 1;
+        if (dwBuffered && Flush() != Res_Ok)
+            return Res_Error;
+        return WriteToFile(lpBytes, dwBytes);
+    }
+    if (dwBuffered + dwBytes > BufferSize && Flush() != Res_Ok)
+        return Res_Error;
+    memcpy(lpBuffer + dwBuffered, lpBytes, dwBytes);
+    dwBuffered += dwBytes;
+    return Res_Ok;
+}
+
+Result CFile_Saver::WriteToFile(const void* lpBytes, unsigned long dwBytes)
+{
     DWORD dwWritten = 0;
     if (!WriteFile(static_cast<HANDLE>(hFile), lpBytes, dwBytes, &dwWritten, nullptr) || dwWritten != dwBytes)
     {

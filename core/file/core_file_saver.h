@@ -29,13 +29,33 @@ public:
     CFile_Saver(const CFile_Saver&) = delete;
     CFile_Saver& operator=(const CFile_Saver&) = delete;
 
-    // Creates (replaces) the file; Res_Error when it cannot be created.
+    // Creates (replaces) the file at once; Res_Error when it cannot be
+    // created or is read-only. For files that grow while they are read, such
+    // as logs.
     Result Save(const wchar_t* lpFileName, int bScrambled);
+    // The safe way to save a user's file: writes into a temporary file in the
+    // same folder, and Close replaces the target with it only after every
+    // write succeeded and the data was flushed to the disk; otherwise Close
+    // removes the temporary and the old file stays as it was. Res_Error when
+    // the target is read-only or the temporary cannot be created.
+    Result SaveReplacing(const wchar_t* lpFileName, int bScrambled);
     // Writes into the data of a parser instead of a file, appending to what
     // it holds; the bytes are those a file would get.
     Result SaveToMemory(CFile_Parser* lpTarget, int bScrambled);
-    // Closes the file; Res_Error when a write since Save or the close failed.
+    // Closes the file; Res_Error when a write since Save or the close failed
+    // (or, after SaveReplacing, the target could not be replaced).
     Result Close();
+    // Writes what the file output holds back. Output to a file goes out in
+    // large blocks (the first write and the log's lines at once), so a failed
+    // write may show at a later Write, at Flush or at Close; once a write to
+    // a file failed, every further write reports Res_Error.
+    Result Flush();
+
+    // Anomaly switch for tests, off unless a test sets it: after
+    // SetWriteFailureForTests(n) the nth write from then on of any saver but
+    // the process log fails, once; 0 switches it off. Not for use outside
+    // tests.
+    static void SetWriteFailureForTests(unsigned long dwNth);
 
     // One line: type 0 is a plain block-format line, other types are log
     // levels. Res_NoFileOpen without file; Res_Error when the write failed.
@@ -66,7 +86,13 @@ public:
     Result WriteLineEnd();
 
 private:
+    enum { BufferSize = 256 * 1024 };
+
     Result WriteBytes(const void* lpBytes, unsigned long dwBytes);
+    Result WriteToFile(const void* lpBytes, unsigned long dwBytes);
+    Result OpenFile(const wchar_t* lpFileName, int bScrambled);
+    Result Finish();
+    void ReleaseNames();
     // Log side (bodies with the log): the lock of Log, and the markup written
     // before (bOpening 1) and after the text of a log line.
     int EnterLogLock();
@@ -83,4 +109,9 @@ private:
     int bUnicode;
     int bWriteFailed;
     CFile_Parser* lpMemoryTarget;
+    unsigned char* lpBuffer; // file output not yet written, dwBuffered bytes
+    unsigned long dwBuffered;
+    int bFileStarted; // the first write went out (at once, so a file that takes nothing shows there)
+    wchar_t* lpTargetName; // SaveReplacing: the file Close replaces
+    wchar_t* lpTempName;   // and the temporary written meanwhile
 };

@@ -1,5 +1,7 @@
 #include "core_graphics_framebuffer.h"
 
+#include "core_graphics_tga.h"
+
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_math_color.h"
@@ -702,63 +704,39 @@ Result CGraphics_FrameBuffer::LoadFromParser(CFile_Parser& kParser, unsigned lon
         return LoadTGA(kParser);
     if (dwFormat == FrameBuffer_FormatPSD)
         return LoadPSD(kParser);
-    return Res_Ok;
+    if (Log)
+        Log->Write(Log_Error, L"Cannot read \"%s\": the frame buffer reads TGA and Photoshop headers only (format %u)",
+                   kParser.GetFilename(), dwFormat);
+    return Res_Error;
 }
 
+// The header's sizes are checked against the file before the planes are made
+// (Graphics_DecodeTga); a file short by a little keeps its missing pixels 0.
 Result CGraphics_FrameBuffer::LoadTGA(CFile_Parser& kParser)
 {
-    unsigned char cIdLength = 0, cColorMapType = 0, cImageType = 0, cBits = 0, cDescriptor = 0;
-    unsigned char cColorMap[5];
-    unsigned short wOriginX = 0, wOriginY = 0, wWidth = 1, wHeight = 1;
-    kParser.Read(&cIdLength, 1);
-    kParser.Read(&cColorMapType, 1);
-    kParser.Read(&cImageType, 1);
-    kParser.Read(cColorMap, 5);
-    kParser.Read(&wOriginX, 2);
-    kParser.Read(&wOriginY, 2);
-    if (!kParser.Read(&wWidth, 2))
-        wWidth = 1;
-    if (!kParser.Read(&wHeight, 2))
-        wHeight = 1;
-    kParser.Read(&cBits, 1);
-    kParser.Read(&cDescriptor, 1);
-    if (!Create(wWidth, wHeight))
+    const unsigned long dwOffset = kParser.GetOffset() < kParser.GetSize() ? kParser.GetOffset() : kParser.GetSize();
+    unsigned long dwWidth = 0, dwHeight = 0;
+    std::vector<unsigned long> kPixels;
+    if (Graphics_DecodeTga(kParser.GetData() + dwOffset, kParser.GetSize() - dwOffset, TgaDecode_Lenient,
+                           kParser.GetFilename(), &dwWidth, &dwHeight, kPixels) != Res_Ok)
+        return Res_Error;
+    if (!Create(dwWidth, dwHeight))
         return Res_Error;
     RemoveClipArea();
-    kParser.SetOffset(kParser.GetOffset() + cIdLength);
-
-    const bool bTopDown = (cDescriptor & 0x20) != 0;
-    const unsigned long dwPixelBytes = cBits == 32 ? 4 : 3;
-    const unsigned long long qwNeeded = static_cast<unsigned long long>(wWidth) * wHeight * dwPixelBytes;
-    const unsigned long dwAvailable = kParser.GetSize() > kParser.GetOffset() ? kParser.GetSize() - kParser.GetOffset() : 0;
-    if (qwNeeded > dwAvailable && Log)
-        Log->Write(1, L"TGA file \"%s\" is truncated: %u of %llu pixel bytes", kParser.GetFilename(), dwAvailable,
-                   qwNeeded);
-    // Pixels the file lacks are left black rather than undefined.
-    Clear(FrameBuffer_ClearColor, 0, 0.0f, 0);
-    for (unsigned long r = 0; r < wHeight; ++r)
-    {
-        const unsigned long y = bTopDown ? r : wHeight - 1 - r;
-        if (cBits == 32)
-        {
-            if (!kParser.Read(kColor.GetData(0, y), static_cast<unsigned long>(wWidth) * 4))
-                break;
-            continue;
-        }
-        for (unsigned long x = 0; x < wWidth; ++x)
-        {
-            unsigned char bgr[3];
-            if (!kParser.Read(bgr, 3))
-                return Res_Ok;
-            SetColor(x, y, 0xFF000000 | bgr[2] << 16 | bgr[1] << 8 | bgr[0]);
-        }
-    }
+    for (unsigned long y = 0; y < dwHeight; ++y)
+        memcpy(kColor.GetData(0, y), kPixels.data() + static_cast<size_t>(y) * dwWidth, dwWidth * 4);
+    kParser.SetOffset(kParser.GetSize());
     return Res_Ok;
 }
 
 Result CGraphics_FrameBuffer::LoadPSD(CFile_Parser& kParser)
 {
-    ReadBigEndian(kParser, 4); // signature
+    if (ReadBigEndian(kParser, 4) != 0x38425053) // "8BPS"
+    {
+        if (Log)
+            Log->Write(Log_Error, L"\"%s\" is not a Photoshop file: no 8BPS signature", kParser.GetFilename());
+        return Res_Error;
+    }
     const unsigned long dwVersion = ReadBigEndian(kParser, 2);
     unsigned char cReserved[6];
     kParser.Read(cReserved, 6);
@@ -801,7 +779,7 @@ Result WriteImageFile(const wchar_t* lpFileName, const unsigned char* lpHeader, 
                       const unsigned long* lpPixels, unsigned long dwWidth, unsigned long dwHeight, bool bOpaque)
 {
     CFile_Saver kSaver;
-    Result r = lpFileName ? kSaver.Save(lpFileName, 0) : Res_Error;
+    Result r = lpFileName ? kSaver.SaveReplacing(lpFileName, 0) : Res_Error;
     if (r)
     {
         r = kSaver.WriteBinary(lpHeader, dwHeaderBytes);

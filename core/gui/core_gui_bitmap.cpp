@@ -2,10 +2,14 @@
 
 #include <d3d9.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core_file_parser.h"
+#include "core_file_saver.h"
+#include "core_graphics_tga.h"
 #include "core_gui_internal.h"
 
 namespace
@@ -58,131 +62,21 @@ void FillBitmapInfo(BITMAPINFO& kInfo, unsigned long dwWidth, unsigned long dwHe
     kInfo.bmiHeader.biXPelsPerMeter = 72;
     kInfo.bmiHeader.biYPelsPerMeter = 72;
 }
-
-// Reads one pixel of the given depth at lpSource as 0xAARRGGBB.
-unsigned long ReadTgaPixel(const unsigned char* lpSource, unsigned long dwBytes)
-{
-    switch (dwBytes)
-    {
-    case 1:
-        return 0xFF000000u | (lpSource[0] << 16) | (lpSource[0] << 8) | lpSource[0];
-    case 2:
-    {
-        unsigned long dwValue = lpSource[0] | (lpSource[1] << 8);
-        unsigned long r = ((dwValue >> 10) & 31) * 255 / 31, g = ((dwValue >> 5) & 31) * 255 / 31,
-                      b = (dwValue & 31) * 255 / 31;
-        return 0xFF000000u | (r << 16) | (g << 8) | b;
-    }
-    case 3:
-        return 0xFF000000u | (lpSource[2] << 16) | (lpSource[1] << 8) | lpSource[0];
-    default:
-        return (static_cast<unsigned long>(lpSource[3]) << 24) | (lpSource[2] << 16) | (lpSource[1] << 8) |
-               lpSource[0];
-    }
-}
 } // namespace
 
 Result DecodeTgaImage(const void* lpData, unsigned long dwSize, unsigned long* lpWidth, unsigned long* lpHeight,
                       unsigned long** lpPixels)
 {
-    if (!lpData || !lpWidth || !lpHeight || !lpPixels || dwSize < 18)
+    if (!lpData || !lpWidth || !lpHeight || !lpPixels)
         return Res_Error;
-    const unsigned char* lpBytes = static_cast<const unsigned char*>(lpData);
-    unsigned long dwIdLength = lpBytes[0];
-    unsigned long dwColorMapType = lpBytes[1];
-    unsigned long dwType = lpBytes[2];
-    unsigned long dwMapLength = lpBytes[5] | (lpBytes[6] << 8);
-    unsigned long dwMapBits = lpBytes[7];
-    unsigned long dwWidth = lpBytes[12] | (lpBytes[13] << 8);
-    unsigned long dwHeight = lpBytes[14] | (lpBytes[15] << 8);
-    unsigned long dwBits = lpBytes[16];
-    unsigned long dwDescriptor = lpBytes[17];
-
-    bool bRle = dwType == 10 || dwType == 11;
-    bool bGrey = dwType == 3 || dwType == 11;
-    if (dwType != 2 && dwType != 3 && dwType != 10 && dwType != 11)
+    std::vector<unsigned long> kPixels;
+    unsigned long dwWidth = 0, dwHeight = 0;
+    if (Graphics_DecodeTga(lpData, dwSize, 0, nullptr, &dwWidth, &dwHeight, kPixels) != Res_Ok)
         return Res_Error;
-    if (dwColorMapType > 1 || dwWidth == 0 || dwHeight == 0)
-        return Res_Error;
-    if (bGrey ? dwBits != 8 : (dwBits != 16 && dwBits != 24 && dwBits != 32))
-        return Res_Error;
-
-    unsigned long dwBytesPerPixel = dwBits / 8;
-    unsigned long long qwOffset = 18ull + dwIdLength + (dwColorMapType ? dwMapLength * ((dwMapBits + 7) / 8) : 0);
-    if (qwOffset > dwSize)
-        return Res_Error;
-
-    unsigned long long qwCount = static_cast<unsigned long long>(dwWidth) * dwHeight;
-    unsigned long* lpResult = new (std::nothrow) unsigned long[qwCount];
+    unsigned long* lpResult = new (std::nothrow) unsigned long[kPixels.size()];
     if (!lpResult)
         return Res_Error;
-
-    const unsigned char* lpCursor = lpBytes + qwOffset;
-    const unsigned char* lpEnd = lpBytes + dwSize;
-    unsigned long long qwDone = 0;
-    while (qwDone < qwCount)
-    {
-        unsigned long dwRun = 1;
-        bool bRepeat = false;
-        if (bRle)
-        {
-            if (lpCursor >= lpEnd)
-                break;
-            unsigned char bHeader = *lpCursor++;
-            dwRun = (bHeader & 0x7F) + 1u;
-            bRepeat = (bHeader & 0x80) != 0;
-        }
-        if (qwDone + dwRun > qwCount)
-            dwRun = static_cast<unsigned long>(qwCount - qwDone);
-        if (bRepeat)
-        {
-            if (lpEnd - lpCursor < static_cast<long long>(dwBytesPerPixel))
-                break;
-            unsigned long dwPixel = ReadTgaPixel(lpCursor, dwBytesPerPixel);
-            lpCursor += dwBytesPerPixel;
-            for (unsigned long i = 0; i < dwRun; ++i)
-                lpResult[qwDone++] = dwPixel;
-        }
-        else
-        {
-            if (static_cast<unsigned long long>(lpEnd - lpCursor) < static_cast<unsigned long long>(dwRun) * dwBytesPerPixel)
-                break;
-            for (unsigned long i = 0; i < dwRun; ++i, lpCursor += dwBytesPerPixel)
-                lpResult[qwDone++] = ReadTgaPixel(lpCursor, dwBytesPerPixel);
-        }
-    }
-    if (qwDone < qwCount)
-    {
-        delete[] lpResult;
-        return Res_Error;
-    }
-
-    // Rows are stored bottom-up unless the descriptor says top-down; hand
-    // them out top row first. Right-to-left columns are mirrored too.
-    if (!(dwDescriptor & 0x20))
-        for (unsigned long y = 0; y < dwHeight / 2; ++y)
-        {
-            unsigned long* lpTop = lpResult + static_cast<unsigned long long>(y) * dwWidth;
-            unsigned long* lpBottom = lpResult + static_cast<unsigned long long>(dwHeight - 1 - y) * dwWidth;
-            for (unsigned long x = 0; x < dwWidth; ++x)
-            {
-                unsigned long dwTemp = lpTop[x];
-                lpTop[x] = lpBottom[x];
-                lpBottom[x] = dwTemp;
-            }
-        }
-    if (dwDescriptor & 0x10)
-        for (unsigned long y = 0; y < dwHeight; ++y)
-        {
-            unsigned long* lpRow = lpResult + static_cast<unsigned long long>(y) * dwWidth;
-            for (unsigned long x = 0; x < dwWidth / 2; ++x)
-            {
-                unsigned long dwTemp = lpRow[x];
-                lpRow[x] = lpRow[dwWidth - 1 - x];
-                lpRow[dwWidth - 1 - x] = dwTemp;
-            }
-        }
-
+    std::copy(kPixels.begin(), kPixels.end(), lpResult);
     *lpWidth = dwWidth;
     *lpHeight = dwHeight;
     *lpPixels = lpResult;
@@ -202,17 +96,15 @@ Result SaveTgaImage(const wchar_t* lpPath, unsigned long dwWidth, unsigned long 
     kHeader[15] = (dwHeight >> 8) & 0xFF;
     kHeader[16] = 32;
     kHeader[17] = 0x28; // top-down rows, 8 alpha bits
-    HANDLE hFile = CreateFileW(lpPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return Res_Error;
-    DWORD dwWritten = 0;
-    bool bOk = WriteFile(hFile, kHeader, sizeof(kHeader), &dwWritten, nullptr) && dwWritten == sizeof(kHeader);
     // Each pixel goes out as blue, green, red, alpha: the little-endian bytes
-    // of the 0xAARRGGBB value.
-    DWORD dwBytes = dwWidth * dwHeight * 4;
-    bOk = bOk && WriteFile(hFile, lpPixels, dwBytes, &dwWritten, nullptr) && dwWritten == dwBytes;
-    CloseHandle(hFile);
-    return bOk ? Res_Ok : Res_Error;
+    // of the 0xAARRGGBB value. The old file stays until the new one is complete.
+    CFile_Saver kSaver;
+    if (kSaver.SaveReplacing(lpPath, 0) != Res_Ok)
+        return Res_Error;
+    kSaver.WriteBinary(kHeader, sizeof(kHeader));
+    for (unsigned long y = 0; y < dwHeight; ++y)
+        kSaver.WriteBinary(lpPixels + static_cast<size_t>(y) * dwWidth, dwWidth * 4);
+    return kSaver.Close();
 }
 
 CGui_Bitmap::CGui_Bitmap() : hBitmap(nullptr), dwWidth(0), dwHeight(0) {}

@@ -43,9 +43,10 @@ private:
     unsigned long dwHeight;
 };
 
-// Decodes a TGA image (true colour or grey, plain or run-length coded, 8, 24
-// or 32 bits) into 0xAARRGGBB pixels, first row = top row. The caller frees
-// the pixels with delete[]. Returns Res_Error for data it cannot read.
+// Decodes a TGA image (true colour, plain or run-length coded, 24 or 32 bits;
+// Graphics_DecodeTga) into 0xAARRGGBB pixels, first row = top row. The
+// caller frees the pixels with delete[]. Returns Res_Error (with a log line)
+// for data it cannot read.
 CORE_API Result DecodeTgaImage(const void* lpData, unsigned long dwSize, unsigned long* lpWidth,
                                unsigned long* lpHeight, unsigned long** lpPixels);
 

@@ -2,9 +2,16 @@
 
 #include "core_system_language.h"
 #include "core_file_virtualmemory.h"
+#include "core_system_log.h"
 #include "core_system_text.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <cwctype>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -64,20 +71,71 @@ const wchar_t* AfterKeyword(const wchar_t* lpLine, size_t dwKeywordLength)
     return SkipBlanks(lpLine + dwKeywordLength);
 }
 
+} // namespace
+
+// The prepared lines of a load, one after the other in one block of text.
+struct CSys_LanguageLines
+{
+    std::vector<wchar_t> kText;
+    std::vector<size_t> kStarts;
+
+    void Add(const wchar_t* lpLine)
+    {
+        kStarts.push_back(kText.size());
+        kText.insert(kText.end(), lpLine, lpLine + wcslen(lpLine) + 1);
+    }
+    const wchar_t* Get(size_t i) const { return kText.data() + kStarts[i]; }
+};
+
+namespace
+{
+// The include chain of one load and the number of files it has read.
+struct SIncludes
+{
+    std::vector<std::wstring> kChain;
+    unsigned long dwFiles = 0;
+};
+
+// The path as the include chain compares it: full and lower case.
+std::wstring ChainName(const wchar_t* lpPath)
+{
+    wchar_t szFull[MAX_PATH * 2];
+    DWORD dwLength = GetFullPathNameW(lpPath, MAX_PATH * 2, szFull, nullptr);
+    std::wstring kName = dwLength > 0 && dwLength < MAX_PATH * 2 ? szFull : lpPath;
+    for (wchar_t& c : kName)
+        c = static_cast<wchar_t>(towlower(c));
+    return kName;
+}
+
+// Whether the file may be read: not already on the chain, within the depth
+// and the file count.
+bool MayInclude(const wchar_t* lpPath, const std::wstring& kName, SIncludes& kIncludes)
+{
+    const wchar_t* lpWhy = nullptr;
+    if (kIncludes.kChain.size() > CSys_Language::MaxIncludeDepth)
+        lpWhy = L"includes nested too deeply at";
+    else if (std::find(kIncludes.kChain.begin(), kIncludes.kChain.end(), kName) != kIncludes.kChain.end())
+        lpWhy = L"skipped an include of a file that is including it:";
+    else if (kIncludes.dwFiles >= CSys_Language::MaxIncludedFiles)
+        lpWhy = L"too many included files, stopped at";
+    if (lpWhy && Log)
+        Log->Write(Log_Error, L"Core::CSys_Language: %s %s", lpWhy, lpPath);
+    return !lpWhy;
+}
+
 // Appends the prepared lines of a file: leading blanks gone, comments
 // dropped, includes replaced by their lines. A file that cannot be read
-// adds nothing; includes nest up to a fixed depth.
-void PrepareFile(const wchar_t* lpPath, int bUsePackages, unsigned long dwDepth, TPArray<CSys_String>& kLines)
+// adds nothing.
+void PrepareFile(const wchar_t* lpPath, int bUsePackages, SIncludes& kIncludes, CSys_LanguageLines& kLines)
 {
-    if (dwDepth > CSys_Language::MaxIncludeDepth)
-    {
-        if (Log)
-            Log->Write(3, L"Core::CSys_Language: includes nested too deeply at %s", lpPath);
+    const std::wstring kName = ChainName(lpPath);
+    if (!MayInclude(lpPath, kName, kIncludes))
         return;
-    }
+    ++kIncludes.dwFiles;
     CFile_Parser kParser;
     if (kParser.Load(lpPath, bUsePackages) != Res_Ok)
         return;
+    kIncludes.kChain.push_back(kName);
     wchar_t szLine[Parser_LineSize];
     while (kParser.GetLine(szLine, Parser_LineSize) == Res_Ok)
     {
@@ -88,11 +146,112 @@ void PrepareFile(const wchar_t* lpPath, int bUsePackages, unsigned long dwDepth,
             continue;
         if (std::wcsncmp(lpLine, L"#include", 8) == 0)
         {
-            PrepareFile(AfterKeyword(lpLine, 8), bUsePackages, dwDepth + 1, kLines);
+            PrepareFile(AfterKeyword(lpLine, 8), bUsePackages, kIncludes, kLines);
             continue;
         }
-        if (CSys_String* lpCopy = kLines.Add())
-            *lpCopy = lpLine;
+        kLines.Add(lpLine);
+    }
+    kIncludes.kChain.pop_back();
+}
+
+// The names of a text tree's folders and keys, kept beside the tree while a
+// load adds to it, so that every key is found or made without a search
+// through its folder. Lookups follow the tree's own rules: a folder by its
+// exact name; a key by the first key (in folder order) whose name is a
+// leading word of the component. The index views the names the tree holds.
+class CTextIndex
+{
+public:
+    typedef TTree<CSys_String>::CTreeFolder CFolder;
+    typedef TTree<CSys_String>::CTreeKey CKey;
+
+    explicit CTextIndex(TTree<CSys_String>& kTree) { AddFolder(kTree.GetRootFolder()); }
+
+    // The key at the path from the root, folders made on the way; null when
+    // the key name is empty, a name is too long or memory runs out.
+    CSys_String* CreateKey(CFolder* lpRoot, const wchar_t* lpPath);
+
+private:
+    struct SEntry
+    {
+        void* lpItem;
+        unsigned long dwOrder;
+    };
+    typedef std::unordered_map<std::wstring_view, SEntry> TNames;
+    struct SNames
+    {
+        TNames kFolders, kKeys;
+    };
+
+    static std::wstring_view View(const CSys_String& kName) { return std::wstring_view(kName.Get()); }
+    void AddFolder(CFolder* lpFolder);
+    CKey* FindKey(const TNames& kKeys, std::wstring_view kComponent) const;
+
+    std::unordered_map<CFolder*, SNames> kIndex;
+};
+
+void CTextIndex::AddFolder(CFolder* lpFolder)
+{
+    SNames& kNames = kIndex[lpFolder];
+    for (unsigned long i = 0; i < lpFolder->kKeys.GetNumItems(); ++i)
+        kNames.kKeys.emplace(View(lpFolder->kKeys[i]->kKeyName), SEntry{lpFolder->kKeys[i], i});
+    for (unsigned long i = 0; i < lpFolder->kSubFolders.GetNumItems(); ++i)
+    {
+        CFolder* lpSub = lpFolder->kSubFolders[i];
+        kNames.kFolders.emplace(View(lpSub->kName), SEntry{lpSub, i});
+        AddFolder(lpSub);
+    }
+}
+
+CTextIndex::CKey* CTextIndex::FindKey(const TNames& kKeys, std::wstring_view kComponent) const
+{
+    const SEntry* lpBest = nullptr;
+    for (size_t n = 1; n <= kComponent.size(); ++n)
+    {
+        const wchar_t c = n < kComponent.size() ? kComponent[n] : 0;
+        if (c != 0 && c != L' ' && c != L'\t' && c != L'\n')
+            continue;
+        auto it = kKeys.find(kComponent.substr(0, n));
+        if (it != kKeys.end() && (!lpBest || it->second.dwOrder < lpBest->dwOrder))
+            lpBest = &it->second;
+    }
+    return lpBest ? static_cast<CKey*>(lpBest->lpItem) : nullptr;
+}
+
+CSys_String* CTextIndex::CreateKey(CFolder* lpRoot, const wchar_t* lpPath)
+{
+    if (!CoreTree::PathFits(lpPath))
+        return nullptr;
+    CFolder* lpFolder = lpRoot;
+    for (const wchar_t* p = lpPath;;)
+    {
+        for (; *p == L'>'; ++p)
+            lpFolder = lpRoot;
+        const size_t n = std::wcscspn(p, L"\\/");
+        const std::wstring_view kComponent(p, n);
+        SNames& kNames = kIndex[lpFolder];
+        if (!p[n])
+        {
+            if (kComponent.empty())
+                return nullptr;
+            if (CKey* lpKey = FindKey(kNames.kKeys, kComponent))
+                return lpKey;
+            CKey* lpKey = lpFolder->AppendKey(p); // the last component ends the path
+            if (lpKey)
+                kNames.kKeys.emplace(View(lpKey->kKeyName), SEntry{lpKey, lpFolder->kKeys.GetNumItems() - 1});
+            return lpKey;
+        }
+        auto it = kNames.kFolders.find(kComponent);
+        CFolder* lpNext = it != kNames.kFolders.end() ? static_cast<CFolder*>(it->second.lpItem) : nullptr;
+        if (!lpNext)
+        {
+            lpNext = lpFolder->AppendFolder(std::wstring(kComponent).c_str());
+            if (!lpNext)
+                return nullptr;
+            kNames.kFolders.emplace(View(lpNext->kName), SEntry{lpNext, lpFolder->kSubFolders.GetNumItems() - 1});
+        }
+        lpFolder = lpNext;
+        p += n + 1;
     }
 }
 
@@ -112,44 +271,48 @@ CSys_Language::~CSys_Language() { Destroy(); }
 
 Result CSys_Language::LoadFromFile(const wchar_t* lpPath, int bUsePackages)
 {
-    TPArray<CSys_String> kLines;
-    PrepareFile(kReferenceFile, bUsePackages, 0, kLines);
+    CSys_LanguageLines kLines;
+    SIncludes kIncludes;
+    PrepareFile(kReferenceFile, bUsePackages, kIncludes, kLines);
+    kIncludes.dwFiles = 0;
     if (lpPath)
-        PrepareFile(lpPath, bUsePackages, 0, kLines);
+        PrepareFile(lpPath, bUsePackages, kIncludes, kLines);
     return TakeEntries(kLines);
 }
 
 Result CSys_Language::AppendFromFile(const wchar_t* lpPath, int bUsePackages)
 {
-    TPArray<CSys_String> kLines;
+    CSys_LanguageLines kLines;
+    SIncludes kIncludes;
     if (lpPath)
-        PrepareFile(lpPath, bUsePackages, 0, kLines);
+        PrepareFile(lpPath, bUsePackages, kIncludes, kLines);
     return TakeEntries(kLines);
 }
 
-Result CSys_Language::TakeEntries(TPArray<CSys_String>& kLines)
+Result CSys_Language::TakeEntries(const CSys_LanguageLines& kLines)
 {
     CSys_String kWork;
     kWork.ResizeFree(16000);
+    CTextIndex kIndex(kTexts);
     wchar_t szPath[Parser_LineSize + 2];
-    unsigned long i = 0;
-    const unsigned long dwCount = kLines.GetNumItems();
+    size_t i = 0;
+    const size_t dwCount = kLines.kStarts.size();
     while (i < dwCount)
     {
-        const wchar_t* lpLine = kLines[i++]->Get();
+        const wchar_t* lpLine = kLines.Get(i++);
         if (!RecognizeWord(L"addkey:", lpLine))
             continue;
-        _snwprintf(szPath, Parser_LineSize + 1, L">%s", AfterKeyword(lpLine, 7));
-        szPath[Parser_LineSize + 1] = 0;
+        const wchar_t* lpName = AfterKeyword(lpLine, 7);
+        const size_t dwName = std::min<size_t>(wcslen(lpName), Parser_LineSize);
+        std::wmemcpy(szPath, lpName, dwName);
+        szPath[dwName] = 0;
         kWork.Clear();
-        kTexts.GoToRootFolder();
-        int bCreated = 0;
-        CSys_String* lpKey = kTexts.CreateKey(szPath, 1, &bCreated);
+        CSys_String* lpKey = kIndex.CreateKey(kTexts.GetRootFolder(), szPath);
         // The block: "{", text lines, "}"; a key that could not be made
         // skips its block line by line.
         while (i < dwCount)
         {
-            const wchar_t* lpText = kLines[i]->Get();
+            const wchar_t* lpText = kLines.Get(i);
             if (lpText[0] == L'}')
             {
                 ++i;

@@ -13,7 +13,9 @@
 class CORE_API CSys_Language
 {
 public:
-    enum { NumLanguages = 95, MaxIncludeDepth = 16 };
+    // Includes nest at most MaxIncludeDepth deep and one load reads at most
+    // MaxIncludedFiles files; a file already on the include chain is skipped.
+    enum { NumLanguages = 95, MaxIncludeDepth = 16, MaxIncludedFiles = 1024 };
 
     CSys_Language();
     ~CSys_Language();
@@ -22,7 +24,8 @@ public:
 
     // The English reference file first, then the given file over it.
     Result LoadFromFile(const wchar_t* lpPath, int bUsePackages);
-    // The given file alone; its keys replace existing ones.
+    // The given file alone; its keys replace existing ones. Loads take time
+    // linear in the number of keys (the names are indexed while loading).
     Result AppendFromFile(const wchar_t* lpPath, int bUsePackages);
     // The key's text, or the shared "~missing~" string (with an error line
     // in the log) when the key does not exist.
@@ -38,7 +41,7 @@ public:
     static int DoesVoiceoverExist(unsigned long dwIndex);
 
 private:
-    Result TakeEntries(TPArray<CSys_String>& kLines);
+    Result TakeEntries(const struct CSys_LanguageLines& kLines);
 
     TTree<CSys_String> kTexts;
     CSys_String kMissing;

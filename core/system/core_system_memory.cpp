@@ -24,6 +24,23 @@ Result DecreaseMemoryCount()
     return Res_Ok;
 }
 
+long gdAllocationFailureCountdown = 0;
+
+void SetAllocationFailureForTests(unsigned long dwNth) { InterlockedExchange(&gdAllocationFailureCountdown, static_cast<LONG>(dwNth)); }
+
+bool CountAllocationForTests()
+{
+    LONG lSeen = gdAllocationFailureCountdown;
+    while (lSeen > 0)
+    {
+        LONG lPrevious = InterlockedCompareExchange(&gdAllocationFailureCountdown, lSeen - 1, lSeen);
+        if (lPrevious == lSeen)
+            return lSeen == 1;
+        lSeen = lPrevious;
+    }
+    return false;
+}
+
 namespace
 {
 struct SLockGuard

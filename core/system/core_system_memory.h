@@ -12,6 +12,16 @@ extern CORE_API CSys_MemoryManager* MM;
 CORE_API Result IncreaseMemoryCount();
 CORE_API Result DecreaseMemoryCount();
 
+// Anomaly switch for tests, off unless a test sets it: after
+// SetAllocationFailureForTests(n) the nth container allocation from then on
+// (a block of TArray, an object or table of TPArray) fails as if memory had
+// run out, once; 0 switches it off. Not for use outside tests.
+extern "C" CORE_API long gdAllocationFailureCountdown;
+CORE_API void SetAllocationFailureForTests(unsigned long dwNth);
+// Counts one allocation down; true for the one that is to fail.
+CORE_API bool CountAllocationForTests();
+inline bool AllocationFailsForTests() { return gdAllocationFailureCountdown && CountAllocationForTests(); }
+
 class CORE_API CSys_MemoryManager
 {
 public:

@@ -212,6 +212,8 @@ private:
     static T* Allocate(unsigned long n)
     {
         T* lpBlock;
+        if (AllocationFailsForTests())
+            return nullptr;
         if constexpr (bPlain)
             lpBlock = static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(n), std::nothrow));
         else
@@ -335,7 +337,7 @@ public:
 
     T* Add()
     {
-        T* lpObject = new (std::nothrow) T;
+        T* lpObject = AllocationFailsForTests() ? nullptr : new (std::nothrow) T;
         if (!lpObject)
             return nullptr;
         CORE_TEMPLATES_TRACK(lpObject, sizeof(T));
@@ -468,7 +470,7 @@ private:
             // grows by the step (so with step 2 the table is replaced at the
             // 1st, 2nd, 4th, 6th ... Add).
             unsigned long dwSlots = dwCount + Step;
-            T** lpTable = new (std::nothrow) T*[dwSlots];
+            T** lpTable = AllocationFailsForTests() ? nullptr : new (std::nothrow) T*[dwSlots];
             if (!lpTable)
                 return false;
             CORE_TEMPLATES_TRACK(lpTable, sizeof(T*) * static_cast<size_t>(dwSlots));

@@ -360,12 +360,12 @@ private:
     }
 
     // "addbnodes: count", then count keys as raw little-endian floats right
-    // after the line's CR LF. Keys are replaced only when all bytes are there.
+    // after the line's end (CR LF, CR or LF; 8-bit or UTF-16). Keys are
+    // replaced only when all bytes are there.
     void LoadBinaryKeys(Parser* lpParser, const wchar_t* lpCount)
     {
         unsigned long dwCount = static_cast<unsigned long>(std::wcstoul(lpCount, nullptr, 10));
-        // Past the LF the line reader leaves behind the CR.
-        lpParser->SetOffset(lpParser->GetOffset() + 2);
+        SkipLineFeedAfterReturn(lpParser);
         if (dwCount == 0)
             return;
         unsigned long long qwBytes = static_cast<unsigned long long>(dwCount) * sizeof(SData);
@@ -381,6 +381,20 @@ private:
         if (!kKeys.CreateMultiple(dwCount))
             return;
         lpParser->Read(kKeys.GetData(), static_cast<unsigned long>(qwBytes));
+    }
+
+    // The line reader stops behind the CR or LF that ended the line; of a
+    // CR LF pair the LF is still ahead (one byte in 8-bit text, two in UTF-16).
+    static void SkipLineFeedAfterReturn(Parser* lpParser)
+    {
+        const unsigned long dwUnit = lpParser->GetUnicode() ? 2 : 1;
+        const unsigned long dwOffset = lpParser->GetOffset();
+        const unsigned char* p = lpParser->GetData();
+        if (!p || dwOffset < dwUnit || dwOffset + dwUnit > lpParser->GetSize())
+            return;
+        auto fnIs = [&](unsigned long dwAt, unsigned char c) { return p[dwAt] == c && (dwUnit == 1 || p[dwAt + 1] == 0); };
+        if (fnIs(dwOffset - dwUnit, 13) && fnIs(dwOffset, 10))
+            lpParser->SetOffset(dwOffset + dwUnit);
     }
 
     TArray<SData> kKeys;

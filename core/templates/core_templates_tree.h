@@ -376,6 +376,12 @@ public:
         return Res_Ok;
     }
 
+    // The folders themselves, for callers that keep an index of names beside
+    // the tree and append with CTreeFolder::AppendKey / AppendFolder, which
+    // do not search for an existing name.
+    CTreeFolder* GetRootFolder() { return &kRoot; }
+    CTreeFolder* GetCurrentFolder() { return lpCursor; }
+
     unsigned long GetNumSubFolders() const { return lpCursor->kSubFolders.GetNumItems(); }
     unsigned long GetNumKeys() const { return lpCursor->kKeys.GetNumItems(); }
     T* GetKey(unsigned long dwIndex) { return _GetKey(lpCursor, dwIndex); }

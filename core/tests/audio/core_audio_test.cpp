@@ -47,6 +47,8 @@ enum WavShape
     Wav_Truncated,   // the data chunk claims more than the file holds
     Wav_NoData,      // no data chunk
     Wav_NotRiff,
+    Wav_Extensible,      // tag 0xFFFE, a 40-byte "fmt " with the PCM sub-format, and a "fact" chunk
+    Wav_ExtensibleFloat, // the same with the float sub-format
 };
 
 std::string MakeWav(WavShape eShape, unsigned long dwFrames)
@@ -59,9 +61,10 @@ std::string MakeWav(WavShape eShape, unsigned long dwFrames)
         Put32(kBody, 5);
         kBody += std::string("INFOx", 5) + std::string(1, '\0');
     }
+    const bool bExtensible = eShape == Wav_Extensible || eShape == Wav_ExtensibleFloat;
     kBody += "fmt ";
-    Put32(kBody, eShape == Wav_LongFormat ? 18 : 16);
-    Put16(kBody, 1);
+    Put32(kBody, eShape == Wav_LongFormat ? 18 : bExtensible ? 40 : 16);
+    Put16(kBody, bExtensible ? 0xFFFE : 1);
     Put16(kBody, 2);
     Put32(kBody, 44100);
     Put32(kBody, 176400);
@@ -69,6 +72,20 @@ std::string MakeWav(WavShape eShape, unsigned long dwFrames)
     Put16(kBody, 16);
     if (eShape == Wav_LongFormat)
         Put16(kBody, 0);
+    if (bExtensible)
+    {
+        Put16(kBody, 22);
+        Put16(kBody, 16); // valid bits
+        Put32(kBody, 3);  // front left and right
+        // The sub-format GUID: 0000000x-0000-0010-8000-00aa00389b71.
+        Put32(kBody, eShape == Wav_Extensible ? 1 : 3);
+        Put16(kBody, 0);
+        Put16(kBody, 0x10);
+        kBody += std::string("\x80\x00\x00\xaa\x00\x38\x9b\x71", 8);
+        kBody += "fact";
+        Put32(kBody, 4);
+        Put32(kBody, dwFrames);
+    }
     if (eShape != Wav_NoData)
     {
         kBody += "data";
@@ -251,6 +268,8 @@ TEST_F(AudioTest, WavFilesLoadOrFailCleanly)
         {Wav_Truncated, Res_Error, L"truncated"},
         {Wav_NoData, Res_Error, L"no format or data chunk"},
         {Wav_NotRiff, Res_Error, L"not a RIFF WAVE file"},
+        {Wav_Extensible, Res_Ok, nullptr},
+        {Wav_ExtensibleFloat, Res_Error, L"unsupported sound format"},
     };
     for (const Case& c : kCases)
     {

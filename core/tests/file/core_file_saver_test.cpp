@@ -204,3 +204,32 @@ TEST(CFileSaverTest, FailedWritesReportFailure)
     CSys_String kString(L"text");
     EXPECT_EQ(kString.SaveToFile(L"Z:\\dev\\full"), Res_Error);
 }
+
+// File output goes out in blocks: a file of several blocks, lines and binary
+// data mixed, scrambled or not, holds exactly the bytes a memory target gets.
+TEST(CFileSaverTest, BlockedFileOutputKeepsTheExactBytes)
+{
+    CTestFiles kFiles;
+    std::vector<unsigned char> kBinary(300000);
+    for (size_t i = 0; i < kBinary.size(); ++i)
+        kBinary[i] = static_cast<unsigned char>(i * 7);
+    for (int bScrambled : {0, 1})
+    {
+        std::wstring kPath = kFiles.Path(L"blocks.txt");
+        CFile_Parser kMemory;
+        CFile_Saver kToFile, kToMemory;
+        ASSERT_EQ(kToFile.SaveReplacing(kPath.c_str(), bScrambled), Res_Ok);
+        ASSERT_EQ(kToMemory.SaveToMemory(&kMemory, bScrambled), Res_Ok);
+        for (CFile_Saver* lpSaver : {&kToFile, &kToMemory})
+        {
+            for (int i = 0; i < 40000; ++i)
+                lpSaver->Write(0, L"line %d of the file", i);
+            lpSaver->WriteBinary(kBinary.data(), 1000);
+            lpSaver->WriteBinary(kBinary.data(), static_cast<unsigned long>(kBinary.size()));
+            lpSaver->Write(0, L"end");
+            EXPECT_EQ(lpSaver->Close(), Res_Ok);
+        }
+        std::vector<unsigned char> kExpected(kMemory.GetData(), kMemory.GetData() + kMemory.GetSize());
+        EXPECT_EQ(CTestFiles::Read(kPath), kExpected) << bScrambled;
+    }
+}

@@ -478,3 +478,115 @@ TEST_F(FrameBufferD3DX, WrittenFilesLoadWithSamePixels)
         lpSurface->Release();
     }
 }
+
+namespace
+{
+// The pixels of FillPattern as a TGA of the given depth, row order and coding
+// (run-length files alternate repeat and raw packets).
+std::vector<unsigned char> PatternTga(const CGraphics_FrameBuffer& kImage, unsigned char cBits, bool bTopDown,
+                                      bool bRle)
+{
+    const unsigned long w = kImage.GetWidth(), h = kImage.GetHeight();
+    std::vector<unsigned char> k = TgaHeader(static_cast<unsigned short>(w), static_cast<unsigned short>(h), cBits,
+                                             bTopDown ? 0x20 : 0);
+    k[2] = bRle ? 10 : 2;
+    auto Pixel = [&](unsigned long p) {
+        for (int b = 0; b < cBits / 8; ++b)
+            k.push_back(static_cast<unsigned char>(p >> (8 * b)));
+    };
+    for (unsigned long r = 0; r < h; ++r)
+    {
+        const unsigned long y = bTopDown ? r : h - 1 - r;
+        for (unsigned long x = 0; x < w;)
+        {
+            unsigned long n = 1;
+            while (x + n < w && kImage.GetColor(x + n, y) == kImage.GetColor(x, y))
+                ++n;
+            if (bRle && n > 1)
+                k.push_back(static_cast<unsigned char>(0x80 | (n - 1)));
+            else if (bRle)
+                k.push_back(0);
+            Pixel(kImage.GetColor(x, y));
+            x += bRle ? n : 1;
+        }
+    }
+    return k;
+}
+} // namespace
+
+TEST(FrameBuffer, TgaRunLengthAndRowOrders)
+{
+    CGraphics_FrameBuffer kPattern;
+    FillPattern(kPattern, 6, 4);
+    kPattern.SetColor(1, 2, kPattern.GetColor(0, 2)); // a repeat packet
+    kPattern.SetColor(2, 2, kPattern.GetColor(0, 2));
+    for (unsigned char cBits : {24, 32})
+        for (bool bTopDown : {false, true})
+            for (bool bRle : {false, true})
+            {
+                CGraphics_FrameBuffer kLoaded;
+                LoadBytes(kLoaded, PatternTga(kPattern, cBits, bTopDown, bRle), FrameBuffer_FormatTGA);
+                ASSERT_EQ(kLoaded.GetWidth(), 6u);
+                ASSERT_EQ(kLoaded.GetHeight(), 4u);
+                for (unsigned long y = 0; y < 4; ++y)
+                    for (unsigned long x = 0; x < 6; ++x)
+                        EXPECT_EQ(kLoaded.GetColor(x, y), kPattern.GetColor(x, y) | (cBits == 24 ? 0xFF000000 : 0))
+                            << int(cBits) << " top-down " << bTopDown << " rle " << bRle << " at " << x << "," << y;
+            }
+}
+
+TEST(FrameBuffer, TgaFilesItCannotReadAreRefused)
+{
+    CGraphics_FrameBuffer kPattern;
+    FillPattern(kPattern, 3, 2);
+    const std::vector<unsigned char> kGood = PatternTga(kPattern, 32, true, false);
+    auto With = [&](size_t i, unsigned char c) {
+        std::vector<unsigned char> k = kGood;
+        k[i] = c;
+        return k;
+    };
+    std::vector<unsigned char> kRle = PatternTga(kPattern, 32, true, true);
+    std::vector<unsigned char> kRunPastImage = kRle;
+    kRunPastImage[18] = 0x86; // a repeat of 7 pixels in an image of 6
+    std::vector<unsigned char> kRunPastFile(kRle.begin(), kRle.end() - 2);
+    // 32767 x 32767 from a 16-byte header: 4 GB it does not hold.
+    const std::vector<unsigned char> kHuge = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0x7f, 0xff, 0x7f};
+    std::vector<unsigned char> kHalfMissing = kGood;
+    kHalfMissing.resize(18 + 8);
+    const std::vector<unsigned char>* lpCases[] = {&kHuge, &kRunPastImage, &kRunPastFile};
+    std::vector<std::vector<unsigned char>> kTyped = {With(2, 0), With(2, 1), With(2, 3), With(2, 9), With(2, 11),
+                                                      With(1, 1), With(16, 16), With(16, 8), With(16, 0)};
+    CGraphics_FrameBuffer kBuffer;
+    ASSERT_TRUE(kBuffer.Create(5, 5));
+    for (const std::vector<unsigned char>* lpCase : lpCases)
+        kTyped.push_back(*lpCase);
+    for (size_t i = 0; i < kTyped.size(); ++i)
+    {
+        const DWORD dwStart = GetTickCount();
+        CFile_Parser kParser;
+        kParser.AddMemory(kTyped[i].data(), static_cast<unsigned long>(kTyped[i].size()));
+        EXPECT_EQ(kBuffer.LoadFromParser(kParser, FrameBuffer_FormatTGA), Res_Error) << "case " << i;
+        EXPECT_LT(GetTickCount() - dwStart, 1000u) << "case " << i;
+        EXPECT_EQ(kBuffer.GetWidth(), 5u) << "case " << i; // the old image stays
+    }
+    // A 3 x 2 image with 2 of 6 pixels is within the tolerated shortfall.
+    LoadBytes(kBuffer, kHalfMissing, FrameBuffer_FormatTGA);
+    EXPECT_EQ(kBuffer.GetWidth(), 3u);
+}
+
+TEST(FrameBuffer, FormatsWithoutAReaderAreErrors)
+{
+    CTestFiles kFiles;
+    CGraphics_FrameBuffer kBuffer;
+    FillPattern(kBuffer, 2, 2);
+    std::wstring kPath = kFiles.Path(L"two.dds");
+    ASSERT_TRUE(kBuffer.SaveToFile(kPath.c_str(), FrameBuffer_FormatDDS));
+    EXPECT_EQ(kBuffer.LoadFile(kPath.c_str(), FrameBuffer_FormatDDS), Res_Error);
+    EXPECT_EQ(kBuffer.LoadFile(kPath.c_str(), 7), Res_Error);
+    // A Photoshop header needs its signature.
+    std::vector<unsigned char> kPsd = {'8', 'B', 'P', 'T', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 16, 0, 0, 0, 32, 0,
+                                       8, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0};
+    LoadBytes(kBuffer, kPsd, FrameBuffer_FormatPSD, Res_Error);
+    kPsd[3] = 'S';
+    LoadBytes(kBuffer, kPsd, FrameBuffer_FormatPSD, Res_Ok);
+}

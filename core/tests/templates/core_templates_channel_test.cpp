@@ -261,3 +261,46 @@ TEST(TChannelListTest, ReaderForms)
     ASSERT_EQ(c3.GetData()->GetNumItems(), 2u);
     EXPECT_EQ((*c3.GetData())[1]->fValue[2], 7.0f);
 }
+
+// The binary keys start right after the "addbnodes:" line's end in every
+// text form; they were once read two bytes off in 8-bit text and with LF
+// line ends (garbage keys and a lost text key, reported as success).
+TEST(TChannelListTest, BinaryKeysAfterEveryLineEnd)
+{
+    const float raw[10] = {0, 1, 2, 3, 4, 1, 5, 6, 7, 8};
+    struct Case { const char* name; bool bWide; const char* lpEnd; } cases[] = {
+        {"UTF-16, CR LF", true, "\r\n"}, {"UTF-16, LF", true, "\n"}, {"UTF-16, CR", true, "\r"},
+        {"8-bit, CR LF", false, "\r\n"}, {"8-bit, LF", false, "\n"}, {"8-bit, CR", false, "\r"},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        std::vector<unsigned char> kBytes;
+        if (k.bWide)
+            kBytes = {0xFF, 0xFE};
+        auto fnText = [&](const std::string& kText) {
+            for (char c : kText)
+            {
+                kBytes.push_back(static_cast<unsigned char>(c));
+                if (k.bWide)
+                    kBytes.push_back(0);
+            }
+        };
+        const std::string kEnd = k.lpEnd;
+        fnText("{" + kEnd + "addbnodes: 2" + kEnd);
+        const unsigned char* lpRaw = reinterpret_cast<const unsigned char*>(raw);
+        kBytes.insert(kBytes.end(), lpRaw, lpRaw + sizeof(raw));
+        fnText(kEnd + "addnode: 9 1" + kEnd + "}" + kEnd);
+        CFile_Parser p;
+        p.AddMemory(kBytes.data(), static_cast<unsigned long>(kBytes.size()));
+        p.Reset();
+        CList4 c;
+        EXPECT_EQ(c.Load(&p, nullptr), Res_Ok);
+        ASSERT_EQ(c.GetData()->GetNumItems(), 3u);
+        EXPECT_EQ((*c.GetData())[0]->fTime, 0.0f);
+        EXPECT_EQ((*c.GetData())[0]->fValue[3], 4.0f);
+        EXPECT_EQ((*c.GetData())[1]->fTime, 1.0f);
+        EXPECT_EQ((*c.GetData())[1]->fValue[3], 8.0f);
+        EXPECT_EQ((*c.GetData())[2]->fTime, 9.0f);
+    }
+}
