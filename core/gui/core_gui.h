@@ -1,10 +1,17 @@
-// The window toolkit: window base, themes, bitmaps, the GUI system, and the
-// helper that creates a control as the child of a window.
+// The window toolkit: window base, themes, bitmaps, the GUI system, menus,
+// dialogs, layouts and the controls, and the helpers that create a control as
+// the child of a window or as a control of a dialog.
 #pragma once
 
 #include <new>
 
 #include "core_gui_bitmap.h"
+#include "core_gui_button.h"
+#include "core_gui_dialog.h"
+#include "core_gui_edit.h"
+#include "core_gui_layout.h"
+#include "core_gui_popupmenu.h"
+#include "core_gui_scrollbar.h"
 #include "core_gui_system.h"
 #include "core_gui_theme.h"
 #include "core_gui_window.h"
@@ -36,4 +43,44 @@ T* AddControlToWindow(CGui_Window* lpParent, unsigned long dwID, unsigned long d
     lpControl->SetTheme(lpParent->GetTheme());
     lpControl->Create(dwID, dwRender, dwFlags);
     return lpControl;
+}
+
+// Creates a control of type T in a dialog: the dialog's window is its outside
+// parent, the theme is the process GUI's first theme (when there is one), and
+// it is appended to the dialog's controls, which deletes it in Destroy. Null
+// only when it cannot be allocated or appended.
+template <class T>
+T* AddControlToDialog(CGui_Dialog* lpDialog, unsigned long dwID, unsigned long dwRender, unsigned long dwFlags)
+{
+    if (!lpDialog)
+        return nullptr;
+    T* lpControl = new (std::nothrow) T;
+    if (!lpControl)
+        return nullptr;
+    CGui_Window** lpSlot = lpDialog->GetChildList().Add();
+    if (!lpSlot)
+    {
+        delete lpControl;
+        return nullptr;
+    }
+    if (MM)
+        MM->AddAllocation(lpControl, L"core_gui", static_cast<unsigned long>(sizeof(T)), __LINE__, 1, L"");
+    ++gdNumMemoryAllocations;
+    *lpSlot = lpControl;
+    lpControl->SetParentOutside(lpDialog->GetWindow());
+    lpControl->SetTheme(Gui ? Gui->GetTheme(0) : nullptr);
+    lpControl->Create(dwID, dwRender, dwFlags);
+    return lpControl;
+}
+
+// Deletes a control that was taken out of a dialog (RemoveControlByIndex,
+// RemoveControlByID, RemoveAllControls) after AddControlToDialog made it.
+inline void ReleaseDialogControl(CGui_Window* lpControl)
+{
+    if (!lpControl)
+        return;
+    if (MM)
+        MM->RemoveAllocation(lpControl);
+    --gdNumMemoryAllocations;
+    delete lpControl;
 }

@@ -463,13 +463,15 @@ Result CGui_Theme::RenderAtlasCell(HDC hDC, unsigned long dwAtlas, unsigned long
         unsigned long dwColumns = lpAtlas->GetWidth() / dwCell;
         int iSourceX = static_cast<int>((dwIndex % dwColumns) * dwCell);
         int iSourceY = static_cast<int>((dwIndex / dwColumns) * dwCell);
-        if (iMode == 1)
+        // An icon beyond the atlas draws nothing.
+        bool bInside = dwIndex / dwColumns < lpAtlas->GetHeight() / dwCell;
+        if (bInside && iMode == 1)
         {
             BLENDFUNCTION kBlend{AC_SRC_OVER, 0, static_cast<BYTE>(Clamp(iAlpha, 0, 255)), 0};
             AlphaBlend(hDC, x, y, iWidth, iHeight, hIconDC, iSourceX, iSourceY, static_cast<int>(dwCell),
                        static_cast<int>(dwCell), kBlend);
         }
-        else
+        else if (bInside)
             TransparentBlt(hDC, x, y, iWidth, iHeight, hIconDC, iSourceX, iSourceY, static_cast<int>(dwCell),
                            static_cast<int>(dwCell), 0xFF00FF);
         lpAtlas->Deactivate(hIconDC, hPrevious);

@@ -1,5 +1,10 @@
 #include "core_gui.h"
 
+#include "core_gui_button.h"
+#include "core_gui_edit.h"
+#include "core_gui_popupmenu.h"
+#include "core_gui_scrollbar.h"
+
 #include "core_gui_internal.h"
 
 extern "C" const wchar_t* const gszGuiWindowClass = L"Gui Window Class";
@@ -43,9 +48,21 @@ LRESULT CALLBACK GuiWindowProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM l
     case WM_SIZE:
         lpWindow->RefreshSize();
         break;
+    case WM_DRAWITEM:
+    {
+        DRAWITEMSTRUCT* lpDraw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (lpDraw && lpDraw->CtlType == ODT_MENU && lpDraw->itemData)
+            reinterpret_cast<CGui_PopupMenuItem*>(lpDraw->itemData)
+                ->DrawItem(lpDraw->hDC, lpDraw->rcItem, (lpDraw->itemState & ODS_SELECTED) ? 1 : 0, lpDraw);
+        break;
+    }
     case WM_MEASUREITEM:
-        // Owner-drawn popup-menu items measure themselves (none yet).
+    {
+        MEASUREITEMSTRUCT* lpMeasure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (lpMeasure && lpMeasure->CtlType == ODT_MENU && lpMeasure->itemData)
+            reinterpret_cast<CGui_PopupMenuItem*>(lpMeasure->itemData)->MeasureItem(lpMeasure, hWnd);
         return 1;
+    }
     case WM_ERASEBKGND:
     case WM_SETCURSOR:
         return 1;
@@ -155,6 +172,25 @@ Result CGui_Window::Create(unsigned long dwNewID, unsigned long dwNewRender, uns
         return Res_Error;
     }
     AttachCreatedWindow(bShow);
+    return Res_Ok;
+}
+
+Result CGui_Window::CreateControlWindow(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags,
+                                       const wchar_t* lpClass, const wchar_t* lpFailure)
+{
+    CGui_Window::Destroy();
+    dwID = dwNewID;
+    dwRender = dwNewRender;
+    dwFlags = dwNewFlags;
+    hWnd = CreateWindowExW(0, lpClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetCreationParent(),
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(dwID)), GetModuleHandleW(nullptr), nullptr);
+    if (!hWnd)
+    {
+        GuiLog(3, L"%s", lpFailure);
+        return Res_Error;
+    }
+    AttachCreatedWindow(true);
     return Res_Ok;
 }
 
@@ -277,6 +313,54 @@ Result CGui_Window::RenderToFile(const wchar_t* lpPath, int x, int y, int iShotW
 CGui_Window* CGui_Window::AddWindow(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
 {
     return AddControlToWindow<CGui_Window>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_Button* CGui_Window::AddButton(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_Button>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_Button* CGui_Window::GetButton(unsigned long dwSearchID)
+{
+    return static_cast<CGui_Button*>(GetControl(dwSearchID));
+}
+
+CGui_ColorButton* CGui_Window::AddColorButton(unsigned long dwNewID, unsigned long dwNewRender,
+                                              unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_ColorButton>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_ColorButton* CGui_Window::GetColorButton(unsigned long dwSearchID)
+{
+    return static_cast<CGui_ColorButton*>(GetControl(dwSearchID));
+}
+
+CGui_Edit* CGui_Window::AddEdit(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_Edit>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_Edit* CGui_Window::GetEdit(unsigned long dwSearchID) { return static_cast<CGui_Edit*>(GetControl(dwSearchID)); }
+
+CGui_Scrollbar* CGui_Window::AddScrollbar(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_Scrollbar>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_Scrollbar* CGui_Window::GetScrollbar(unsigned long dwSearchID)
+{
+    return static_cast<CGui_Scrollbar*>(GetControl(dwSearchID));
+}
+
+CGui_Slider* CGui_Window::AddSlider(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_Slider>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_Slider* CGui_Window::GetSlider(unsigned long dwSearchID)
+{
+    return static_cast<CGui_Slider*>(GetControl(dwSearchID));
 }
 
 CGui_Window* CGui_Window::GetControl(unsigned long dwSearchID)

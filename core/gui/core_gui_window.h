@@ -11,6 +11,11 @@
 #include "core_templates.h"
 
 class CGui_Window;
+class CGui_Button;
+class CGui_ColorButton;
+class CGui_Edit;
+class CGui_Scrollbar;
+class CGui_Slider;
 
 // Notifications a control sends to its parent; wParam is the sender's id.
 enum
@@ -109,6 +114,19 @@ public:
     // Children.
     CGui_Window* AddWindow(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_Window* GetWindow(unsigned long dwID) { return GetControl(dwID); }
+    // Controls: created as the last child with this window's theme (see
+    // AddControlToWindow); null only when the control cannot be allocated.
+    // The getters give the first child of that id, typed, or null.
+    CGui_Button* AddButton(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Button* GetButton(unsigned long dwID);
+    CGui_ColorButton* AddColorButton(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_ColorButton* GetColorButton(unsigned long dwID);
+    CGui_Edit* AddEdit(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Edit* GetEdit(unsigned long dwID);
+    CGui_Scrollbar* AddScrollbar(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Scrollbar* GetScrollbar(unsigned long dwID);
+    CGui_Slider* AddSlider(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Slider* GetSlider(unsigned long dwID);
     CGui_Window* GetControl(unsigned long dwID);
     CGui_Window* GetControlFromIndex(unsigned long dwIndex);
     unsigned long GetControlIndexFromID(unsigned long dwID);
@@ -189,6 +207,11 @@ protected:
     bool GetPositionInParent(POINT& kPoint);
     // Stores the object in the window, shows it unless hidden, reads the size.
     void AttachCreatedWindow(bool bShow);
+    // The creation of every control: stores the three words, makes a visible
+    // child window of the class with the id as control id; on failure logs
+    // the given line at level 3 and returns Res_Error.
+    Result CreateControlWindow(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags,
+                               const wchar_t* lpClass, const wchar_t* lpFailure);
 
     HWND hWnd;
     HWND hOutsideParent;

@@ -503,8 +503,8 @@ TEST_F(GuiTest, StandardThemeContents)
         EXPECT_EQ(lpNew->GetFontList().GetNumItems(), c.dwFonts);
         EXPECT_EQ(lpNew->GetColorList().GetNumItems(), c.dwColors);
         EXPECT_EQ(lpNew->GetBackBuffer(), lpSystem->GetBackBuffer());
-        EXPECT_EQ(lpNew->GetBitmap(0)->GetWidth(), 200u);
-        EXPECT_EQ(lpNew->GetBitmap(0)->GetHeight(), 40u);
+        EXPECT_EQ(lpNew->GetBitmap(0)->GetWidth(), 400u); // 20 columns of 20-pixel icons
+        EXPECT_EQ(lpNew->GetBitmap(0)->GetHeight(), 800u);
         EXPECT_STREQ(lpNew->GetFont(0)->GetName(), L"Verdana");
     }
     EXPECT_EQ(lpTheme->GetFont(3)->GetBlue(), 255u);

@@ -1,0 +1,353 @@
+// Support for tests of the window toolkit on real USER and GDI: a host
+// window with the standard theme, a message pump that runs until a condition
+// or a deadline, real input (SetCursorPos and SendInput) also from a second
+// thread while a modal loop runs, pixel read-back from a window's DC or the
+// back buffer, icon identification by the atlas patch, and log capture.
+//
+// Tests that move the real cursor or send keys need the display to
+// themselves: their program is marked with kyr_test_reads_screen (it runs
+// alone), so parallel test programs cannot steal their input.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core_gui.h"
+#include "core_test_log.h"
+
+namespace guitest
+{
+// ---------------------------------------------------------------------------
+// Pumping
+// ---------------------------------------------------------------------------
+inline void PumpOnce()
+{
+    MSG kMessage;
+    while (PeekMessageW(&kMessage, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&kMessage);
+        DispatchMessageW(&kMessage);
+    }
+}
+
+// Pumps the thread's messages until bDone gives true or the deadline (in
+// milliseconds) passes; true when the condition was met.
+inline bool PumpUntil(const std::function<bool()>& kDone, DWORD dwTimeout = 3000)
+{
+    DWORD dwStart = GetTickCount();
+    for (;;)
+    {
+        PumpOnce();
+        if (kDone())
+            return true;
+        if (GetTickCount() - dwStart > dwTimeout)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+// Pumps for a short while so that posted input and paints are handled:
+// until the queue has stayed empty for dwQuiet milliseconds.
+inline void PumpIdle(DWORD dwQuiet = 60, DWORD dwTimeout = 2000)
+{
+    DWORD dwStart = GetTickCount(), dwLastMessage = GetTickCount();
+    while (GetTickCount() - dwStart < dwTimeout && GetTickCount() - dwLastMessage < dwQuiet)
+    {
+        MSG kMessage;
+        if (PeekMessageW(&kMessage, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&kMessage);
+            DispatchMessageW(&kMessage);
+            dwLastMessage = GetTickCount();
+        }
+        else
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+// Waits (without pumping: for use on a second thread) until the condition
+// holds or the deadline passes.
+inline bool WaitUntil(const std::function<bool()>& kDone, DWORD dwTimeout = 3000)
+{
+    DWORD dwStart = GetTickCount();
+    while (!kDone())
+    {
+        if (GetTickCount() - dwStart > dwTimeout)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Input
+// ---------------------------------------------------------------------------
+inline void SendMouse(DWORD dwFlags, DWORD dwData = 0)
+{
+    INPUT kInput{};
+    kInput.type = INPUT_MOUSE;
+    kInput.mi.dwFlags = dwFlags;
+    kInput.mi.mouseData = dwData;
+    SendInput(1, &kInput, sizeof(kInput));
+}
+
+inline void MoveTo(POINT kScreen)
+{
+    SetCursorPos(kScreen.x, kScreen.y);
+    SendMouse(MOUSEEVENTF_MOVE); // a zero move so the window sees WM_MOUSEMOVE
+}
+
+inline void Press(POINT kScreen)
+{
+    MoveTo(kScreen);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+}
+
+inline void Release(POINT kScreen)
+{
+    MoveTo(kScreen);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+}
+
+inline void Click(POINT kScreen)
+{
+    Press(kScreen);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+}
+
+inline void Wheel(POINT kScreen, int iDelta)
+{
+    MoveTo(kScreen);
+    SendMouse(MOUSEEVENTF_WHEEL, static_cast<DWORD>(iDelta));
+}
+
+inline void Key(WORD wKey, bool bUp)
+{
+    INPUT kInput{};
+    kInput.type = INPUT_KEYBOARD;
+    kInput.ki.wVk = wKey;
+    kInput.ki.wScan = static_cast<WORD>(MapVirtualKeyW(wKey, 0));
+    kInput.ki.dwFlags = bUp ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &kInput, sizeof(kInput));
+}
+
+// Presses and releases a key, with Ctrl and/or Shift held when asked.
+inline void Tap(WORD wKey, bool bCtrl = false, bool bShift = false)
+{
+    if (bCtrl)
+        Key(VK_CONTROL, false);
+    if (bShift)
+        Key(VK_SHIFT, false);
+    Key(wKey, false);
+    Key(wKey, true);
+    if (bShift)
+        Key(VK_SHIFT, true);
+    if (bCtrl)
+        Key(VK_CONTROL, true);
+}
+
+// Types letters, digits and blanks as key strokes (upper-case letters with Shift).
+inline void Type(const wchar_t* lpText)
+{
+    for (const wchar_t* p = lpText; *p; ++p)
+    {
+        wchar_t c = *p;
+        if (c >= L'A' && c <= L'Z')
+            Tap(static_cast<WORD>(c), false, true);
+        else if (c >= L'a' && c <= L'z')
+            Tap(static_cast<WORD>(c - L'a' + L'A'));
+        else if ((c >= L'0' && c <= L'9') || c == L' ')
+            Tap(static_cast<WORD>(c));
+    }
+}
+
+inline POINT ClientToScreenPoint(HWND hWnd, int x, int y)
+{
+    POINT kPoint{x, y};
+    ClientToScreen(hWnd, &kPoint);
+    return kPoint;
+}
+
+// Runs a function on a second thread (the driver of a modal loop: a menu,
+// a dialog) and joins it with a deadline.
+class CDriverThread
+{
+public:
+    explicit CDriverThread(std::function<void()> kWork) : kFunction(std::move(kWork))
+    {
+        hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    }
+    ~CDriverThread() { Join(); }
+    CDriverThread(const CDriverThread&) = delete;
+    CDriverThread& operator=(const CDriverThread&) = delete;
+
+    bool Join(DWORD dwTimeout = 20000)
+    {
+        if (!hThread)
+            return true;
+        bool bDone = WaitForSingleObject(hThread, dwTimeout) == WAIT_OBJECT_0;
+        CloseHandle(hThread);
+        hThread = nullptr;
+        return bDone;
+    }
+
+private:
+    static DWORD WINAPI Run(void* lpSelf)
+    {
+        static_cast<CDriverThread*>(lpSelf)->kFunction();
+        return 0;
+    }
+    std::function<void()> kFunction;
+    HANDLE hThread;
+};
+
+// The visible popup-menu window ("#32768"), waiting for it up to the deadline.
+inline HWND WaitForMenuWindow(DWORD dwTimeout = 5000)
+{
+    HWND hMenu = nullptr;
+    WaitUntil([&]() { return (hMenu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(hMenu); },
+              dwTimeout);
+    return hMenu && IsWindowVisible(hMenu) ? hMenu : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Pixels and icons
+// ---------------------------------------------------------------------------
+// 0xRRGGBB of a pixel of a device context.
+inline unsigned long PixelOf(HDC hDC, int x, int y)
+{
+    COLORREF c = GetPixel(hDC, x, y);
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+// 0xRRGGBB of a pixel of a window's client area, read from its DC.
+inline unsigned long WindowPixel(HWND hWnd, int x, int y)
+{
+    HDC hDC = GetDC(hWnd);
+    unsigned long dwPixel = PixelOf(hDC, x, y);
+    ReleaseDC(hWnd, hDC);
+    return dwPixel;
+}
+
+inline unsigned long Rgb(unsigned long r, unsigned long g, unsigned long b) { return (r << 16) | (g << 8) | b; }
+
+// An icon of the atlas found in a rectangle of a DC by its 4 x 4 patch,
+// which sits at (16, 16) of the icon's cell.
+struct SFoundIcon
+{
+    int iIndex; // -1 when none was found
+    int x, y;   // top-left corner of the icon
+};
+
+inline SFoundIcon FindIcon(HDC hDC, int x0, int y0, int iWidth, int iHeight)
+{
+    for (int y = y0; y + 3 < y0 + iHeight; ++y)
+        for (int x = x0; x + 3 < x0 + iWidth; ++x)
+        {
+            unsigned long p = PixelOf(hDC, x, y);
+            if ((p >> 16) != 0xC3)
+                continue;
+            bool bPatch = true;
+            for (int dy = 0; dy < 4 && bPatch; ++dy)
+                for (int dx = 0; dx < 4 && bPatch; ++dx)
+                    bPatch = PixelOf(hDC, x + dx, y + dy) == p;
+            if (bPatch)
+                return SFoundIcon{static_cast<int>(p & 0xFFFF), x - 16, y - 16};
+        }
+    return SFoundIcon{-1, 0, 0};
+}
+
+// Width of a text in a theme font, measured as the toolkit measures it.
+inline int TextWidth(CGui_Font* lpFont, HDC hDC, const wchar_t* lpText, unsigned long dwFlags = 0)
+{
+    TRectangle<int> kBox(0, 0, 0, 0);
+    lpFont->Write(hDC, lpText, dwFlags, 0, 0, 2000, 2000, &kBox);
+    return kBox.width;
+}
+
+// ---------------------------------------------------------------------------
+// Host
+// ---------------------------------------------------------------------------
+// The GUI system with the editor theme, made process-wide (Gui) for the
+// life of the object, and a top-level popup window as the host of controls.
+class CHost
+{
+public:
+    CHost(int x = 40, int y = 40, int iWidth = 400, int iHeight = 300)
+    {
+        static bool bRegistered = false;
+        if (!bRegistered)
+            RegisterGuiWindowClasses(GetModuleHandleW(nullptr));
+        bRegistered = true;
+        lpPrevious = Gui;
+        lpSystem = new CGui_System;
+        Gui = lpSystem;
+        lpTheme = lpSystem->AddTheme();
+        FillStandardTheme(lpTheme, 1, L"textures\\icons.tga");
+        lpWindow = lpSystem->AddWindow(1, GWF_Popup);
+        lpWindow->SetBackColor(CMath_Color(0.5f, 0.5f, 0.5f, 1.0f));
+        lpWindow->SetPosition(x, y, iWidth, iHeight);
+        SetForegroundWindow(lpWindow->GetHwnd());
+        PumpIdle();
+    }
+    ~CHost()
+    {
+        delete lpSystem;
+        Gui = lpPrevious;
+        PumpIdle(20, 300);
+    }
+    CHost(const CHost&) = delete;
+    CHost& operator=(const CHost&) = delete;
+
+    HWND Hwnd() const { return lpWindow->GetHwnd(); }
+    // A screen point of a control's client area.
+    static POINT At(CGui_Window* lpControl, int x, int y) { return ClientToScreenPoint(lpControl->GetHwnd(), x, y); }
+
+    CGui_System* lpSystem;
+    CGui_Theme* lpTheme;
+    CGui_Window* lpWindow;
+
+private:
+    CGui_System* lpPrevious;
+};
+
+// Records the toolkit notifications (WM_USER+100 ... +114) that reach a
+// window, through its message function.
+struct SNotifications
+{
+    struct SEntry
+    {
+        unsigned int uMessage;
+        unsigned long long qwParam;
+        long long qlParam;
+    };
+    std::vector<SEntry> kEntries;
+
+    static Result Record(HWND, unsigned int uMessage, unsigned long long qwParam, long long qlParam, void* lpData)
+    {
+        if (uMessage >= WM_USER + 100 && uMessage <= WM_USER + 114)
+            static_cast<SNotifications*>(lpData)->kEntries.push_back(SEntry{uMessage, qwParam, qlParam});
+        return Res_Error;
+    }
+    void Attach(CGui_Window* lpWindow) { lpWindow->SetMessageFunction(Record, this); }
+    int Count(unsigned int uMessage) const
+    {
+        int n = 0;
+        for (const SEntry& e : kEntries)
+            n += e.uMessage == uMessage ? 1 : 0;
+        return n;
+    }
+    void Clear() { kEntries.clear(); }
+};
+
+// The process log pointed at a scratch file; Contains looks for an exact line.
+class CLogCapture : public logtest::CScratchLog
+{
+public:
+    explicit CLogCapture(const wchar_t* lpName) : logtest::CScratchLog(lpName) {}
+    bool Contains(const std::wstring& kLine) { return Text().find(kLine) != std::wstring::npos; }
+};
+} // namespace guitest
