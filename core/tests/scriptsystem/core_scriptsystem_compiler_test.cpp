@@ -340,7 +340,7 @@ TEST(ScriptRegistry, WritersUseTheirLineForms)
     EXPECT_EQ(kEvents, (Lines{L"0: OnStart", L"1: OnHit", L"2: OnUse"}));
     EXPECT_EQ(kTypes, (Lines{L"0: Int", L"1: Float"}));
     // Function lines end with a line feed of their own.
-    ASSERT_EQ(kFunctions.size(), 11u);
+    ASSERT_EQ(kFunctions.size(), 12u);
     EXPECT_EQ(kFunctions[0], L"0: Step\n");
     EXPECT_EQ(kFunctions[2], L"2: Add\n");
 }

@@ -223,6 +223,7 @@ inline void Register(CEngine_ScriptSystem& kSystem)
     kSystem.RegisterFunction(L"GoState", &GoState, 1, 1, 0, 0);
     kSystem.RegisterFunction(L"Hook", &Hook, 1, 1, 0, 0);
     kSystem.RegisterFunction(L"Stop", &Stop, 1, 0, 0, 0);
+    kSystem.RegisterFunction(L"HookIn", &Hook, 1, 1, 1, 0);
 }
 
 // Builds graphs node by node.
@@ -266,6 +267,23 @@ public:
         return n;
     }
     Graph kGraph;
+};
+
+// A script compiled from the builder's graph, with data made from it.
+struct SCompiled
+{
+    explicit SCompiled(CEngine_ScriptSystem& k) : kSystem(k) {}
+    ~SCompiled() { kSystem.DestroyScriptData(&kData); }
+    Result Compile()
+    {
+        Result r = kSystem.CompileFunction(&kBuild.kGraph, kScript, nullptr);
+        kSystem.CreateScriptDataFromScript(kData, kScript);
+        return r;
+    }
+    CEngine_ScriptSystem& kSystem;
+    CGraphBuilder kBuild;
+    CEngine_Script kScript;
+    CEngine_ScriptData kData;
 };
 
 // The lines a call writes to the log at levels below the warnings, as text.
