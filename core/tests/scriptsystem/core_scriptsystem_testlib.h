@@ -85,8 +85,12 @@ inline Result IntType(unsigned long dwMessage, unsigned long dwParam, void* lpDa
         CIntObject* lpObject = static_cast<CIntObject*>(*lpInit->lpObject);
         wchar_t szLine[Parser_LineSize];
         CFile_Parser* lpParser = static_cast<CFile_Parser*>(lpInit->lpData);
-        if (lpObject && lpParser && lpParser->GetBlockLine(szLine) == Res_Ok && std::wcsncmp(szLine, L"int: ", 5) == 0)
-            lpObject->iValue = static_cast<int>(std::wcstol(szLine + 5, nullptr, 10));
+        while (lpObject && lpParser && lpParser->GetBlockLine(szLine) == Res_Ok)
+            if (std::wcsncmp(szLine, L"int: ", 5) == 0)
+            {
+                lpObject->iValue = static_cast<int>(std::wcstol(szLine + 5, nullptr, 10));
+                break;
+            }
         break;
     }
     case 5:
@@ -100,6 +104,8 @@ inline Result IntType(unsigned long dwMessage, unsigned long dwParam, void* lpDa
         break;
     }
     default:
+        if (lpInit && *lpInit->lpObject)
+            Note(L"message %d", static_cast<int>(dwMessage));
         break;
     }
     return Res_Ok;
