@@ -128,9 +128,30 @@ inline Result FloatType(unsigned long dwMessage, unsigned long dwParam, void* lp
     return Res_Ok;
 }
 
+// Calls whose parameters did not lie inside their context's stack.
+inline int& ParamFaults()
+{
+    static int i = 0;
+    return i;
+}
+inline bool ParamsInStack(const CEngine_ScriptExecutionData& k)
+{
+    const CEngine_ScriptSystem::CExecutableContext* c =
+        static_cast<const CEngine_ScriptSystem::CExecutableContext*>(k.lpContext);
+    if (!c || k.dwNumParams == 0)
+        return c != nullptr;
+    const unsigned long* lpBase = c->kStack.GetData();
+    return lpBase && k.lpParams >= lpBase && k.lpParams + k.dwNumParams <= lpBase + c->kStack.GetNumItems();
+}
+
 // The int object behind parameter k, null when there is none.
 inline CIntObject* IntParam(CEngine_ScriptExecutionData& k, unsigned long dwIndex)
 {
+    if (!ParamsInStack(k))
+    {
+        ++ParamFaults();
+        return nullptr;
+    }
     if (dwIndex >= k.dwNumParams)
         return nullptr;
     unsigned long dwType = 0xFFFFFFFF;
