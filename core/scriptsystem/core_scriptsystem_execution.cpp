@@ -1,0 +1,296 @@
+// The runtime: execution contexts started by events, advanced in slices
+// once per tick, sleeping, interrupted and continued.
+//
+// The context list is only unlinked by _UnlinkFinished, which runs when no
+// slice is running (dwBusy 0): a context finished from inside a function
+// stays linked, inactive, until the outermost walk is over.
+#include "core_scriptsystem_system.h"
+
+#include "core_system_log.h"
+
+#include <cwchar>
+
+Result CEngine_ScriptSystem::ExecuteFunction(CEngine_ScriptData& kData, unsigned long dwEvent, unsigned long dwFlags)
+{
+    CEngine_Script* lpScript = kData.lpScript;
+    if (!lpScript || dwEvent == None)
+        return Res_Error;
+    const CEngine_Script::SEvent* lpEntry = nullptr;
+    for (unsigned long i = 0; i < lpScript->kEvents.GetNumItems() && !lpEntry; ++i)
+        if (lpScript->kEvents[i]->dwEvent == dwEvent && lpScript->kEvents[i]->dwState == kData.dwCurrentState)
+            lpEntry = lpScript->kEvents[i];
+    if (!lpEntry || lpEntry->dwPosition == None || lpScript->kCode.GetNumItems() == 0)
+        return Res_Ok;
+    if ((dwFlags & Flag_RunAtOnce) && dwNestedRuns >= MaxNestedRuns)
+    {
+        if (Log)
+            Log->Write(Log_Error, L"CEngine_ScriptSystem:: more than %d nested run-at-once starts, event %d refused",
+                       static_cast<int>(MaxNestedRuns), static_cast<int>(dwEvent));
+        return Res_Error;
+    }
+    ContextNode* lpContext = kContextPool.GetObjectW();
+    if (!lpContext)
+        return Res_Error;
+    lpContext->lpNext = lpActiveContexts;
+    lpActiveContexts = lpContext;
+    lpContext->fSleepTime = 0.0f;
+    lpContext->kStack.Reset();
+    lpContext->bInterrupted = 0;
+    lpContext->lpScript = lpScript;
+    lpContext->lpScriptData = &kData;
+    lpContext->bActive = 1;
+    lpContext->dwPosition = lpEntry->dwPosition;
+    lpContext->qwId = qwNextContextId++;
+    lpContext->dwFlags = dwFlags;
+    ++dwNumContexts;
+    if (dwFlags & Flag_RunAtOnce)
+    {
+        // The record is shared: the call that started this run gets its
+        // own back afterwards.
+        CEngine_ScriptExecutionData kOuter = kExecutionData;
+        lpContext->dwFlags |= Flag_LongSlice;
+        ++dwNestedRuns;
+        ++dwBusy;
+        _ExecuteContext(lpContext);
+        --dwBusy;
+        --dwNestedRuns;
+        lpContext->bActive = 0;
+        kExecutionData = kOuter;
+    }
+    return Res_Ok;
+}
+
+void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
+{
+    CEngine_Script* lpScript = lpContext->lpScript;
+    unsigned long dwPosition = lpContext->dwPosition;
+    if (dwPosition == None)
+        return;
+    unsigned long dwCount = lpScript->kCode.GetNumItems();
+    if (dwPosition >= dwCount)
+    {
+        lpContext->bActive = 0;
+        return;
+    }
+    unsigned long dwLimit = (lpContext->dwFlags & Flag_LongSlice) ? LongSliceBudget : SliceBudget;
+    unsigned long dwCounted = 0, dwFreeJumps = 0;
+    for (;;)
+    {
+        const CEngine_Script::SCode kCode = *lpScript->kCode[dwPosition];
+        unsigned long dwNext = dwPosition + 1;
+        bool bEnding = false;
+        switch (kCode.dwOpCode)
+        {
+        case EOpCode_PushVar:
+            if (unsigned long* lpValue = lpContext->kStack.Add())
+                *lpValue = kCode.dwArgument;
+            break;
+        case EOpCode_Jmp:
+            // Valid jumps are free; a run of more free jumps than codes can
+            // only be a loop of jumps and counts from then on.
+            if (kCode.dwArgument < dwCount && ++dwFreeJumps <= dwCount)
+            {
+                dwPosition = kCode.dwArgument;
+                continue;
+            }
+            break;
+        case EOpCode_Exit:
+            bEnding = kCode.dwArgument < dwCount;
+            break;
+        case EOpCode_ExecuteFunction:
+            if (_CallFunction(lpContext, dwPosition, dwNext, bEnding))
+                return;
+            dwCount = lpScript->kCode.GetNumItems(); // a reload may have rebuilt the code
+            break;
+        default:
+            break;
+        }
+        dwFreeJumps = 0;
+        if (++dwCounted > dwLimit && !bEnding)
+        {
+            lpContext->dwPosition = dwNext;
+            return;
+        }
+        dwPosition = dwNext;
+        if (bEnding || dwPosition >= dwCount)
+        {
+            lpContext->bActive = 0;
+            return;
+        }
+    }
+}
+
+// Runs the call at dwPosition. Gives 1 when the slice stops here (the
+// context sleeps, waits or was finished), 0 when the call counts; dwNext and
+// bEnding say how the slice goes on.
+int CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, unsigned long dwPosition, unsigned long& dwNext,
+                                        bool& bEnding)
+{
+    unsigned long dwFunction = lpContext->lpScript->kCode[dwPosition]->dwArgument;
+    if (dwFunction >= kFunctions.GetNumItems())
+        return 0;
+    CRegisteredFunction* lpFunction = kFunctions[dwFunction];
+    unsigned long P = lpFunction->dwNumParams, dwStacked = lpContext->kStack.GetNumItems();
+    if (dwStacked < P || !lpFunction->lpFunction)
+    {
+        if (Log)
+            Log->Write(Log_Error,
+                       L"CEngine_ScriptSystem:: function [%s] wants %d parameters, %d on the stack: context ended "
+                       L"(script [%s], position %d)",
+                       lpFunction->kName.Get(), static_cast<int>(P), static_cast<int>(dwStacked),
+                       lpContext->lpScript->GetName(), static_cast<int>(dwPosition));
+        lpContext->bActive = 0;
+        return 1;
+    }
+    kExecutionData.lpScriptData = lpContext->lpScriptData;
+    kExecutionData.lpParams = lpContext->kStack.GetData() ? lpContext->kStack.GetData() + (dwStacked - P) : nullptr;
+    kExecutionData.dwNumParams = P;
+    kExecutionData.lpUserData = lpUserData;
+    kExecutionData.fSleepTime = 0.0f;
+    kExecutionData.lpContext = static_cast<CExecutableContext*>(lpContext);
+    unsigned long r = static_cast<unsigned long>(lpFunction->lpFunction(kExecutionData));
+    // Finished during its own call: its data and script may be gone.
+    if (!lpContext->bActive)
+        return 1;
+    for (unsigned long i = 0; i < P; ++i)
+        lpContext->kStack.DeleteLast();
+    unsigned long F = lpFunction->dwNumFlowOutputs;
+    if (r == None || F == 0)
+    {
+        bEnding = true;
+        return 0;
+    }
+    if (lpContext->bInterrupted)
+    {
+        lpContext->dwPosition = dwPosition + 1;
+        return 1;
+    }
+    unsigned long dwOutput = static_cast<int>(r) < 0 ? 0 : (r > F - 1 ? F - 1 : r);
+    dwNext = dwPosition + 1 + dwOutput;
+    if (kExecutionData.fSleepTime > 0.0f)
+    {
+        lpContext->dwPosition = dwNext;
+        lpContext->fSleepTime = kExecutionData.fSleepTime;
+        return 1;
+    }
+    return 0;
+}
+
+Result CEngine_ScriptSystem::MoveTime(float fStep)
+{
+    // Called from inside a function: the walk that runs it goes on alone.
+    if (dwBusy)
+        return Res_Ok;
+    ++dwBusy;
+    for (ContextNode* lpContext = lpActiveContexts; lpContext; lpContext = lpContext->lpNext)
+    {
+        if (!lpContext->bActive || lpContext->bInterrupted)
+            continue;
+        if (lpContext->fSleepTime < fStep)
+            _ExecuteContext(lpContext);
+        else
+            lpContext->fSleepTime -= fStep;
+    }
+    --dwBusy;
+    _UnlinkFinished();
+    return Res_Ok;
+}
+
+void CEngine_ScriptSystem::_UnlinkFinished()
+{
+    ContextNode** lpLink = &lpActiveContexts;
+    while (ContextNode* lpContext = *lpLink)
+    {
+        if (lpContext->bActive)
+        {
+            lpLink = &lpContext->lpNext;
+            continue;
+        }
+        *lpLink = lpContext->lpNext;
+        lpContext->lpNext = nullptr;
+        kContextPool.AddObject(lpContext);
+        --dwNumContexts;
+    }
+}
+
+void CEngine_ScriptSystem::_FinishContexts(CEngine_ScriptData* lpData)
+{
+    for (ContextNode* lpContext = lpActiveContexts; lpContext; lpContext = lpContext->lpNext)
+        if (!lpData || lpContext->lpScriptData == lpData)
+            lpContext->bActive = 0;
+}
+
+Result CEngine_ScriptSystem::RemoveAllActiveScripts()
+{
+    _FinishContexts(nullptr);
+    return MoveTime(0.0f);
+}
+
+Result CEngine_ScriptSystem::RemoveScriptsForScriptData(CEngine_ScriptData* lpData)
+{
+    if (!lpData)
+        return Res_Error;
+    _FinishContexts(lpData);
+    return MoveTime(0.0f);
+}
+
+Result CEngine_ScriptSystem::InterruptContext(void* lpContext)
+{
+    if (!lpContext)
+        return Res_Error;
+    static_cast<CExecutableContext*>(lpContext)->bInterrupted = 1;
+    return Res_Ok;
+}
+
+Result CEngine_ScriptSystem::ContinueInterruptedContext(unsigned long dwFlowOutput)
+{
+    for (ContextNode* lpContext = lpActiveContexts; lpContext; lpContext = lpContext->lpNext)
+    {
+        if (!lpContext->bActive || !lpContext->bInterrupted)
+            continue;
+        // The call the context waits in is the code before its position.
+        unsigned long dwPosition = lpContext->dwPosition, F = 1;
+        CEngine_Script* lpScript = lpContext->lpScript;
+        if (dwPosition != None && dwPosition >= 1 && dwPosition - 1 < lpScript->kCode.GetNumItems())
+        {
+            const CEngine_Script::SCode* lpCall = lpScript->kCode[dwPosition - 1];
+            if (lpCall->dwOpCode == EOpCode_ExecuteFunction && lpCall->dwArgument < kFunctions.GetNumItems())
+                F = Max<unsigned long>(kFunctions[lpCall->dwArgument]->dwNumFlowOutputs, 1);
+        }
+        unsigned long dwOutput = dwFlowOutput;
+        if (dwOutput >= F)
+        {
+            if (Log)
+                Log->Write(Log_Warning,
+                           L"CEngine_ScriptSystem:: flow output %d of an interrupted call with %d outputs: "
+                           L"continued at output %d (script [%s], position %d)",
+                           static_cast<int>(dwFlowOutput), static_cast<int>(F), static_cast<int>(F - 1),
+                           lpScript->GetName(), static_cast<int>(dwPosition - 1));
+            dwOutput = F - 1;
+        }
+        if (dwPosition != None)
+            lpContext->dwPosition = dwPosition + dwOutput;
+        lpContext->bInterrupted = 0;
+    }
+    return Res_Ok;
+}
+
+Result CEngine_ScriptSystem::SetNewExecutionState(CEngine_ScriptExecutionData& kExecution, const wchar_t* lpState)
+{
+    CEngine_ScriptData* lpData = kExecution.lpScriptData;
+    if (!lpData || !lpData->lpScript)
+        return Res_Error;
+    if (!lpState || !*lpState || std::wcscmp(lpState, L"default") == 0)
+    {
+        lpData->dwCurrentState = CEngine_Script::DefaultState;
+        return Res_Ok;
+    }
+    CEngine_Script* lpScript = lpData->lpScript;
+    for (unsigned long i = 0; i < lpScript->kStates.GetNumItems(); ++i)
+        if (lpScript->kStates[i]->Compare(lpState))
+        {
+            lpData->dwCurrentState = i;
+            break;
+        }
+    return Res_Ok;
+}
