@@ -378,7 +378,16 @@ TEST_F(ToolFontGen, NoArgumentPrintsTheUsageAndWritesNothing)
     const size_t dwStart = kRun.kOutput.find(kRule);
     ASSERT_NE(dwStart, std::string::npos) << kRun.kOutput;
     EXPECT_EQ(kRun.kOutput.substr(dwStart), kUsage);
-    EXPECT_EQ(FilesIn(L"."), kBefore);
+    // Other test programs share the working folder and may add or remove
+    // entries meanwhile: what matters is that none of the tool's outputs appeared.
+    for (const std::wstring& kName : FilesIn(L"."))
+    {
+        if (std::find(kBefore.begin(), kBefore.end(), kName) != kBefore.end())
+            continue;
+        const bool bToolOutput = kName == L"font.txt" || kName == L"font_outline.tga" ||
+                                 (kName.size() > 11 && kName.compare(kName.size() - 11, 11, L"_tarsen.txt") == 0);
+        EXPECT_FALSE(bToolOutput) << std::string(kName.begin(), kName.end());
+    }
 }
 
 TEST_F(ToolFontGen, CharacterListIsWrittenEvenWhenTheImageIsMissing)
