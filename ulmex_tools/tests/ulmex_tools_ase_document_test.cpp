@@ -280,11 +280,12 @@ TEST(AseDocument, NameWalkAndLookups)
     EXPECT_EQ(Text(d.aCameras[1]->apNodes[1]->strName), L"Camera01.Target");
 }
 
-// The sample scene of data/ (CR LF line ends, as the exporters write them).
-TEST(AseDocument, SampleCrateOfTheDataFolder)
+// A box with a textured material and a point helper, with CR LF line ends
+// as the exporters write them.
+TEST(AseDocument, CrateWithWindowsLineEnds)
 {
     Ase d;
-    ASSERT_TRUE(LoadFixture(d, L"../../../data/_models/sample_crate.ase"));
+    ASSERT_TRUE(LoadFixture(d, L"crlf_crate.ase"));
     ASSERT_EQ(d.aGeomObjects.GetNumItems(), 1u);
     Ase::CASEMesh& m = d.aGeomObjects[0]->Mesh;
     EXPECT_EQ(m.aVertices.GetNumItems(), 8u);

@@ -95,7 +95,7 @@ TEST(AseFuzz, MutatedAndTruncatedScenesAreReadSafely)
     std::vector<std::string> kSeeds;
     for (const wchar_t* lpName :
          {L"complete_scene.ase", L"geo_lists.ase", L"geo_tracks.ase", L"mat_nested.ase", L"obj_cameras.ase",
-          L"obj_helper.ase", L"mat_huge_count.ase", L"bad_damaged.ase", L"../../../data/_models/sample_crate.ase"})
+          L"obj_helper.ase", L"mat_huge_count.ase", L"bad_damaged.ase", L"crlf_crate.ase"})
     {
         kSeeds.push_back(ReadBytes(Fixture(lpName)));
         ASSERT_FALSE(kSeeds.back().empty());
