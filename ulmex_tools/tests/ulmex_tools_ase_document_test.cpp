@@ -299,3 +299,44 @@ TEST(AseDocument, CrateWithWindowsLineEnds)
     ASSERT_EQ(d.aHelpers.GetNumItems(), 1u);
     EXPECT_TRUE(Row(d.aHelpers[0]->Node.mTransform, 3, 0, 0, 1.2f));
 }
+
+// A list that cannot grow leaves its element out and reading goes on: an
+// object that cannot be appended is not read (its lines pass the top level),
+// and whichever allocation of a whole scene fails, the load finishes with a
+// document that can be walked and copied, and nothing leaks.
+TEST(AseDocument, FailedAllocationsLeaveElementsOut)
+{
+    CFile_Parser kTracks;
+    ASSERT_EQ(kTracks.Load(Fixture(L"geo_tracks.ase").c_str(), 0), Res_Ok);
+    {
+        Ase d;
+        SetAllocationFailureForTests(1);
+        EXPECT_EQ(d.Load(&kTracks, nullptr), Res_Ok);
+        SetAllocationFailureForTests(0);
+        ASSERT_EQ(d.aGeomObjects.GetNumItems(), 2u);
+        EXPECT_EQ(Text(d.aGeomObjects[0]->strName), L"\"Read by the object\"");
+        EXPECT_EQ(Text(d.aGeomObjects[1]->strName), L"\"Next\"");
+    }
+
+    CFile_Parser kScene;
+    ASSERT_EQ(kScene.Load(Fixture(L"complete_scene.ase").c_str(), 0), Res_Ok);
+    int iBefore = gdNumMemoryAllocations;
+    unsigned long dwFailed = 0;
+    for (unsigned long n = 1; n < 10000; ++n)
+    {
+        kScene.SetOffset(0);
+        Ase d;
+        SetAllocationFailureForTests(n);
+        ASSERT_EQ(d.Load(&kScene, nullptr), Res_Ok);
+        bool bFailed = gdAllocationFailureCountdown == 0;
+        SetAllocationFailureForTests(0);
+        if (!bFailed)
+            break; // the load made fewer than n allocations
+        ++dwFailed;
+        Ase kCopy(d);
+        EXPECT_EQ(kCopy.aGeomObjects.GetNumItems(), d.aGeomObjects.GetNumItems());
+        EXPECT_LE(d.aMaterials.GetNumItems(), 2u);
+    }
+    EXPECT_GT(dwFailed, 30u); // every list of the scene once
+    EXPECT_EQ(gdNumMemoryAllocations, iBefore);
+}
