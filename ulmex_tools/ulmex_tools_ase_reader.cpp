@@ -18,8 +18,12 @@ namespace
 // a damaged file cannot exhaust the stack.
 const unsigned long kMaxNesting = 32;
 
-void LogTooDeep(const wchar_t* lpKeyword)
+// One line per block that holds such keywords.
+void LogTooDeep(const wchar_t* lpKeyword, bool& bLogged)
 {
+    if (bLogged)
+        return;
+    bLogged = true;
     if (Log)
         Log->Write(Log_Warning, L"CFileFormat_Ase: %s nested deeper than %lu levels is not read", lpKeyword,
                    kMaxNesting);
@@ -138,6 +142,7 @@ Result Ase::CASEMaterial::Load(CFile_Parser* lpParser, CFile_IOCallback*) { retu
 
 Result Ase::CASEMaterial::LoadNested(CFile_Parser* lpParser, unsigned long dwDepth)
 {
+    bool bLogged = false;
     SLine kLine;
     while (kLine.Next(lpParser))
     {
@@ -176,7 +181,7 @@ Result Ase::CASEMaterial::LoadNested(CFile_Parser* lpParser, unsigned long dwDep
         if (kLine.Is(L"*SUBMATERIAL"))
         {
             if (dwDepth + 1 >= kMaxNesting)
-                LogTooDeep(L"*SUBMATERIAL");
+                LogTooDeep(L"*SUBMATERIAL", bLogged);
             else if (CASEMaterial* lpSub = apSubMaterials.Add())
                 lpSub->LoadNested(lpParser, dwDepth + 1);
         }
@@ -215,6 +220,7 @@ Result Ase::CASEMaterialMap::Load(CFile_Parser* lpParser, CFile_IOCallback*) { r
 
 Result Ase::CASEMaterialMap::LoadNested(CFile_Parser* lpParser, unsigned long dwDepth)
 {
+    bool bLogged = false;
     SLine kLine;
     while (kLine.Next(lpParser))
     {
@@ -229,7 +235,7 @@ Result Ase::CASEMaterialMap::LoadNested(CFile_Parser* lpParser, unsigned long dw
         if (kLine.Is(L"*MAP_GENERIC"))
         {
             if (dwDepth + 1 >= kMaxNesting)
-                LogTooDeep(L"*MAP_GENERIC");
+                LogTooDeep(L"*MAP_GENERIC", bLogged);
             else if (CASEMaterialMap* lpMap = apGenericMaps.Add())
                 lpMap->LoadNested(lpParser, dwDepth + 1);
         }

@@ -200,7 +200,10 @@ TEST(AseMaterialList, DeepNestingEndsWithALogLine)
             ++dwMaps;
         EXPECT_GT(dwMaterials + dwMaps, 8u);
         EXPECT_LT(dwMaterials + dwMaps, 100u);
-        EXPECT_NE(kLog.Text().find(L"nested deeper"), std::wstring::npos);
+        int iLogged = 0;
+        for (const std::wstring& kLine : kLog.Lines())
+            iLogged += kLine.find(L"nested deeper") != std::wstring::npos;
+        EXPECT_EQ(iLogged, 1); // one line for the block that holds the refused ones
     }
 }
 
