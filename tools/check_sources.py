@@ -141,6 +141,7 @@ def check_headers(compiler):
     include_dirs += [os.path.join(ROOT, 'platform', p) for p in os.listdir(os.path.join(ROOT, 'platform'))]
     deps = os.environ.get('KYR_DEPS_DIR', os.path.join(ROOT, 'build', 'deps', 'install'))
     include_dirs.append(os.path.join(deps, 'include'))
+    include_dirs.append(os.path.join(deps, 'include', 'bullet'))
     headers = []
     for path in source_files():
         r = rel(path)

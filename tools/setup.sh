@@ -78,11 +78,39 @@ build_cmake_dep() { # name stamp cmake-args...
   echo "${ver:-$got}" > "$stamp"
 }
 
+# Bullet's own CMake does not configure for mingw: its three rigid-body folders
+# are compiled with a plain glob into one static library (single precision).
+build_bullet() {
+  local stamp="$DEPS/stamps/bullet" lib="$DEPS/install/lib/libbullet.a"
+  local ver
+  ver="$( (apt-cache showsrc bullet 2>/dev/null || true) | sed -n "s/^Version: //p" | head -n1)"
+  if [[ -f "$stamp" && -f "$lib" && ( -z "$ver" || "$(cat "$stamp")" == "$ver" ) ]]; then return; fi
+  local src
+  src="$(fetch_source bullet)"
+  log "building bullet for the target"
+  local work="$DEPS/work/bullet"
+  rm -rf "$work" "$DEPS/install/include/bullet"
+  mkdir -p "$work" "$DEPS/install/lib" "$DEPS/install/include/bullet"
+  local files=() f
+  while IFS= read -r f; do files+=("$f"); done < <(cd "$src/src" && find LinearMath BulletCollision BulletDynamics -name '*.cpp' | sort)
+  printf '%s\n' "${files[@]}" | xargs -P"${JOBS:-$(nproc)}" -I{} sh -c \
+    'o="$2/$(echo "$1" | tr / _).o"; x86_64-w64-mingw32-g++-posix -O2 -DNDEBUG -DBT_NO_PROFILE -w -I"$3/src" -c "$3/src/$1" -o "$o"' \
+    _ {} "$work" "$src"
+  x86_64-w64-mingw32-ar rcs "$lib.tmp" "$work"/*.o
+  mv "$lib.tmp" "$lib"
+  (cd "$src/src" && find LinearMath BulletCollision BulletDynamics btBulletCollisionCommon.h btBulletDynamicsCommon.h \
+      -name '*.h' -exec cp --parents {} "$DEPS/install/include/bullet" \;)
+  mkdir -p "$DEPS/stamps"
+  local got; got="$(basename "$src")"
+  echo "${ver:-$got}" > "$stamp"
+}
+
 build_deps() {
   export KYR_DEPS_PREFIX="$DEPS/install"
   mkdir -p "$DEPS"
   build_cmake_dep libogg
   build_cmake_dep libvorbis -DOGG_ROOT="$DEPS/install"
+  build_bullet
 }
 
 init_wine_prefix() {
