@@ -22,6 +22,8 @@ enum : NxU32
     CookedHeaderBytes = 20,
     CookedMaxCount = 1u << 24,
 };
+// Coordinates beyond this are refused: the mesh trees quantise positions.
+static const float CookedMaxCoordinate = 1e7f;
 
 static void StoreMesh(NxStream& kStream, NxU32 dwKind, const std::vector<float>& kPoints,
                       const std::vector<int>& kIndices)
@@ -66,6 +68,8 @@ bool ReadCookedMesh(const NxStream& kStream, NxU32 dwKind, std::vector<float>& k
         f = kStream.readFloat();
         if (!std::isfinite(f))
             return Refuse(lpOutput, "cooked mesh: vertex is not finite");
+        if (std::fabs(f) > CookedMaxCoordinate)
+            return Refuse(lpOutput, "cooked mesh: vertex out of range");
     }
     kIndices.resize(static_cast<size_t>(dwTriangles) * 3);
     for (int& i : kIndices)
