@@ -390,7 +390,7 @@ bool CNxActor::isSleeping() const { return bDynamic && lpBody->getActivationStat
 
 // [SECTION] Queries
 
-// The static shape an object part stands for: an actor's child index, or
+// The static shape a hit stands for: the actor's child of that index, or
 // the one shape.
 static NxShape* ShapeOf(const btCollisionObject* lpObject, int iPart)
 {
