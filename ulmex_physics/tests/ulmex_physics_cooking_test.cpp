@@ -114,6 +114,18 @@ TEST(PhysicsCooking, RampRoundTripThroughFileAndCache)
         EXPECT_NEAR(kWorld.kSystem.Raycast(CMath_Vector3(x, 10.0f, 1.0f), CMath_Vector3(0, -1, 0), 20.0f),
                     10.0f - x * std::tan(0.5f), 1e-3f)
             << x;
+    // Two mesh shapes in one actor each keep their own mesh and place.
+    STriangleMesh* lpSteep = kWorld.kSystem.CreateTriangleMesh(
+        kFiles.WithBytes(L"steep.cooked", CookRamp(kWorld.kSystem.GetCooking(), 0.0f, 1.0f, 2.0f)).c_str());
+    PhysicsHandle kPair;
+    kWorld.kSystem.AddActor(kPair, CMath_Vector3(0.0f, 0.0f, 40.0f));
+    kPair->AddMesh(CMath_Vector3(0.0f, 0.0f, 0.0f), a);
+    kPair->AddMesh(CMath_Vector3(0.0f, 0.0f, 30.0f), lpSteep);
+    ASSERT_EQ(kPair->Create(1), Res_Ok);
+    EXPECT_NEAR(kWorld.kSystem.Raycast(CMath_Vector3(1.0f, 10.0f, 40.0f), CMath_Vector3(0, -1, 0), 20.0f),
+                10.0f - std::tan(0.5f), 1e-3f);
+    EXPECT_NEAR(kWorld.kSystem.Raycast(CMath_Vector3(1.0f, 10.0f, 70.0f), CMath_Vector3(0, -1, 0), 20.0f),
+                10.0f - std::tan(1.0f), 1e-3f);
     // A missing file is cached as a null mesh.
     STriangleMesh* lpMissing = kWorld.kSystem.CreateTriangleMesh(L"models\\no\\such.cooked");
     ASSERT_TRUE(lpMissing);

@@ -246,7 +246,9 @@ TEST(PhysicsCreate, ApplicationIdentifierAndRefusedObjects)
         EXPECT_EQ(kSystem.Create(CMath_Vector3(0, -9.81f, 0)), Res_Ok);
         Physics_SetApplicationId(nullptr);  // the settings file of the run folder
         EXPECT_EQ(kSystem.Create(CMath_Vector3(0, -9.81f, 0)), Res_Ok);
-        EXPECT_NE(kLog.Text().find(L"error 3: NXCE_DESCRIPTOR_INVALID"), std::wstring::npos);
+        std::wstring kText = kLog.Text();
+        EXPECT_NE(kText.find(L"error 3: NXCE_DESCRIPTOR_INVALID"), std::wstring::npos);
+        EXPECT_EQ(kText.find(L"no config\\physics.txt"), std::wstring::npos);  // read from the run folder
     }
     CWorld kWorld;
     ASSERT_TRUE(kWorld.bCreated);
@@ -327,6 +329,27 @@ TEST(PhysicsReport, WriteInfoMatchesGoldenFile)
     ASSERT_FALSE(kGolden.empty());
     std::wstring kExpected(kGolden.begin(), kGolden.end());
     EXPECT_EQ(kText, kExpected);
+
+    // Actors and controllers write the same table under their own titles.
+    CPhysics_Actor kActor;
+    CPhysics_Controller kController;
+    struct SCase
+    {
+        const wchar_t* lpTitle;
+        CPhysics_Actor* lpActor;
+        CPhysics_Controller* lpController;
+    } kCases[] = {{L"PhysicsHandle Info", &kActor, nullptr}, {L"PhysicsConrollerHandle Info", nullptr, &kController}};
+    for (const SCase& k : kCases)
+    {
+        logtest::CScratchSaver kScratch(L"physics_info_titles.htm");
+        if (k.lpActor)
+            k.lpActor->WriteInfo(nullptr, &kScratch.kSaver, 0);
+        else
+            k.lpController->WriteInfo(nullptr, &kScratch.kSaver, 0);
+        std::wstring kTitled = kExpected;
+        kTitled.replace(kTitled.find(L"Physics Info"), 12, k.lpTitle);
+        EXPECT_EQ(kScratch.Text(), kTitled);
+    }
 }
 
 TEST(PhysicsCloth, GridPointsAndAlternatingDiagonals)
