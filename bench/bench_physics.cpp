@@ -125,7 +125,7 @@ SState RunPlain()
         delete lpShape;
     return s;
 }
-}  // namespace
+} // namespace
 
 int main()
 {

@@ -1,8 +1,8 @@
 #include "ulmex_physics_actor.h"
+#include "core_system_log.h"
 #include "ulmex_physics_log.h"
 #include "ulmex_physics_stream.h"
 #include "ulmex_physics_system.h"
-#include "core_system_log.h"
 
 #include <cmath>
 
@@ -17,7 +17,7 @@ struct SMeshDescs
     NxConvexShapeDesc kConvex[NxActorDesc::MaxShapes];
     unsigned long dwMeshes = 0, dwConvexes = 0;
 };
-}  // namespace
+} // namespace
 
 SPhysicsCollisionData::SPhysicsCollisionData()
     : dwValue(0), vPoint(0.0f, 0.0f, 0.0f), vNormal(0.0f, 0.0f, 0.0f), vVelocity(0.0f, 0.0f, 0.0f), dwFlags(0)
@@ -141,42 +141,41 @@ static NxShapeDesc* DescribeShape(CPhysics_System* lpSystem, const CPhysics_Acto
     NxShapeDesc* lpDesc = nullptr;
     switch (kShape.dwType)
     {
-    case CPhysics_Actor::Shape_Plane:
-    {
-        NxPlaneShapeDesc* d = lpSystem->GetPlaneDesc();
-        if (d)
-            d->normal = NxVec3(f[0], f[1], f[2]), d->d = f[3];
-        return d;
-    }
-    case CPhysics_Actor::Shape_Box:
-        if (NxBoxShapeDesc* d = lpSystem->GetBoxDesc())
-            d->dimensions = NxVec3(f[0], f[1], f[2]), lpDesc = d;
-        break;
-    case CPhysics_Actor::Shape_Sphere:
-        if (NxSphereShapeDesc* d = lpSystem->GetSphereDesc())
-            d->radius = f[0], t.x -= f[0] * 0.5f, lpDesc = d;
-        break;
-    case CPhysics_Actor::Shape_Capsule:
-        if (NxCapsuleShapeDesc* d = lpSystem->GetCapsuleDesc())
-            d->radius = f[0], d->height = f[1], lpDesc = d;
-        break;
-    case CPhysics_Actor::Shape_Mesh:
-        if (!kShape.lpTriangleMesh || !kShape.lpTriangleMesh->lpMesh)
-            return nullptr;
-        lpDesc = &kMeshes.kMesh[kMeshes.dwMeshes];
-        kMeshes.kMesh[kMeshes.dwMeshes++].meshData = kShape.lpTriangleMesh->lpMesh;
-        break;
-    case CPhysics_Actor::Shape_Convex:
-        PhysicsLog(Log_Normal, L"creating convex mesh");
-        if (!kShape.lpConvexMesh)
-        {
-            PhysicsLog(Log_Error, L"line %d", 226);
-            return nullptr;
+        case CPhysics_Actor::Shape_Plane: {
+            NxPlaneShapeDesc* d = lpSystem->GetPlaneDesc();
+            if (d)
+                d->normal = NxVec3(f[0], f[1], f[2]), d->d = f[3];
+            return d;
         }
-        PhysicsLog(Log_Normal, L"pushing convex mesh");
-        lpDesc = &kMeshes.kConvex[kMeshes.dwConvexes];
-        kMeshes.kConvex[kMeshes.dwConvexes++].meshData = kShape.lpConvexMesh;
-        break;
+        case CPhysics_Actor::Shape_Box:
+            if (NxBoxShapeDesc* d = lpSystem->GetBoxDesc())
+                d->dimensions = NxVec3(f[0], f[1], f[2]), lpDesc = d;
+            break;
+        case CPhysics_Actor::Shape_Sphere:
+            if (NxSphereShapeDesc* d = lpSystem->GetSphereDesc())
+                d->radius = f[0], t.x -= f[0] * 0.5f, lpDesc = d;
+            break;
+        case CPhysics_Actor::Shape_Capsule:
+            if (NxCapsuleShapeDesc* d = lpSystem->GetCapsuleDesc())
+                d->radius = f[0], d->height = f[1], lpDesc = d;
+            break;
+        case CPhysics_Actor::Shape_Mesh:
+            if (!kShape.lpTriangleMesh || !kShape.lpTriangleMesh->lpMesh)
+                return nullptr;
+            lpDesc = &kMeshes.kMesh[kMeshes.dwMeshes];
+            kMeshes.kMesh[kMeshes.dwMeshes++].meshData = kShape.lpTriangleMesh->lpMesh;
+            break;
+        case CPhysics_Actor::Shape_Convex:
+            PhysicsLog(Log_Normal, L"creating convex mesh");
+            if (!kShape.lpConvexMesh)
+            {
+                PhysicsLog(Log_Error, L"line %d", 226);
+                return nullptr;
+            }
+            PhysicsLog(Log_Normal, L"pushing convex mesh");
+            lpDesc = &kMeshes.kConvex[kMeshes.dwConvexes];
+            kMeshes.kConvex[kMeshes.dwConvexes++].meshData = kShape.lpConvexMesh;
+            break;
     }
     if (lpDesc)
         lpDesc->localPose.t = t;

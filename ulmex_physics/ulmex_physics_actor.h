@@ -8,10 +8,10 @@
 // shapes' volume (density 1).
 #pragma once
 
-#include "ulmex_physics_api.h"
 #include "core_math_vector.h"
 #include "core_math_vectorspace.h"
 #include "core_templates.h"
+#include "ulmex_physics_api.h"
 
 class CFile_Saver;
 class NxActor;
@@ -147,7 +147,7 @@ private:
     int nRefCount;
     int bAlive;
     void* lpUserData;
-    TArray<PhysicsHandle*> aHandles;  // the handles that point here
+    TArray<PhysicsHandle*> aHandles; // the handles that point here
 };
 
 // One counted reference to an actor. Copying and assignment add a

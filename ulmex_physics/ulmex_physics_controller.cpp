@@ -1,7 +1,7 @@
 #include "ulmex_physics_controller.h"
+#include "core_system_log.h"
 #include "ulmex_physics_log.h"
 #include "ulmex_physics_system.h"
-#include "core_system_log.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,11 +10,11 @@ namespace
 {
 float Finite(float f) { return std::isfinite(f) ? f : 0.0f; }
 CMath_Vector3 Finite(const CMath_Vector3& v) { return CMath_Vector3(Finite(v.x), Finite(v.y), Finite(v.z)); }
-}  // namespace
+} // namespace
 
 CPhysics_Controller::CPhysics_Controller()
-    : lpPhysicsSystem(nullptr), vPosition(0.0f, 0.0f, 0.0f), vVelocity(0.0f, 0.0f, 0.0f), fRadius(0.0f),
-      fHeight(0.0f), lpController(nullptr), nRefCount(0), bAlive(0), lpUserData(nullptr)
+    : lpPhysicsSystem(nullptr), vPosition(0.0f, 0.0f, 0.0f), vVelocity(0.0f, 0.0f, 0.0f), fRadius(0.0f), fHeight(0.0f),
+      lpController(nullptr), nRefCount(0), bAlive(0), lpUserData(nullptr)
 {
 }
 

@@ -3,11 +3,11 @@
 // dynamic actors that a controller walks into.
 #pragma once
 
-#include "ulmex_physics_api.h"
 #include "core_math_vector.h"
 #include "core_math_vectorspace.h"
 #include "core_templates.h"
 #include "physics_sdk.h"
+#include "ulmex_physics_api.h"
 
 class CFile_Saver;
 class PhysicsControllerHandle;

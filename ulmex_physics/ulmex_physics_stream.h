@@ -4,10 +4,10 @@
 // whole files (from a mounted package first, else from the disk).
 #pragma once
 
-#include "ulmex_physics_api.h"
 #include "core_file_ioobject.h"
 #include "core_file_parser.h"
 #include "physics_sdk.h"
+#include "ulmex_physics_api.h"
 
 class ULMEX_PHYSICS_API UserStream : public NxStream, public CFile_IOObject
 {

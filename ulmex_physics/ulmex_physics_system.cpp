@@ -1,9 +1,9 @@
 #include "ulmex_physics_system.h"
-#include "ulmex_physics_log.h"
-#include "ulmex_physics_stream.h"
 #include "core_file_parser.h"
 #include "core_system_log.h"
 #include "core_system_memory.h"
+#include "ulmex_physics_log.h"
+#include "ulmex_physics_stream.h"
 
 #include <windows.h>
 
@@ -66,14 +66,14 @@ const wchar_t* CreationErrorName(int iCode)
                                       L"NXCE_IN_USE_ERROR"};
     return iCode >= 0 && iCode <= 6 ? kNames[iCode] : L"Unknown error";
 }
-}  // namespace
+} // namespace
 
 void Physics_SetAssertHandler(PFN_PhysicsAssertHandler lpHandler) { gfnAssertHandler = lpHandler; }
 
 NxAssertResponse Physics_AssertMessageBox(const char* lpMessage, const char*, int)
 {
-    int iAnswer = MessageBoxA(nullptr, lpMessage, "Physics: AssertViolation, see log for details.",
-                              MB_ABORTRETRYIGNORE);
+    int iAnswer =
+        MessageBoxA(nullptr, lpMessage, "Physics: AssertViolation, see log for details.", MB_ABORTRETRYIGNORE);
     if (iAnswer == IDRETRY)
         return NX_AR_CONTINUE;
     if (iAnswer == IDIGNORE)
@@ -99,12 +99,12 @@ void CErrorStream::reportError(NxErrorCode eCode, const char* lpMessage, const c
     PhysicsLog(Log_Error, L"Physics: %S (%d):", lpFile ? lpFile : "", iLine);
     switch (static_cast<int>(eCode))
     {
-    case NXE_INVALID_PARAMETER: PhysicsLog(Log_Error, L"Physics: invalid parameter"); break;
-    case NXE_INVALID_OPERATION: PhysicsLog(Log_Error, L"Physics: invalid operation"); break;
-    case NXE_OUT_OF_MEMORY: PhysicsLog(Log_Error, L"Physics: out of memory"); break;
-    case NXE_DB_INFO: PhysicsLog(Log_Error, L"Physics: info"); break;
-    case NXE_DB_WARNING: PhysicsLog(Log_Error, L"Physics: warning"); break;
-    default: PhysicsLog(Log_Error, L"Physics: unknown error"); break;
+        case NXE_INVALID_PARAMETER: PhysicsLog(Log_Error, L"Physics: invalid parameter"); break;
+        case NXE_INVALID_OPERATION: PhysicsLog(Log_Error, L"Physics: invalid operation"); break;
+        case NXE_OUT_OF_MEMORY: PhysicsLog(Log_Error, L"Physics: out of memory"); break;
+        case NXE_DB_INFO: PhysicsLog(Log_Error, L"Physics: info"); break;
+        case NXE_DB_WARNING: PhysicsLog(Log_Error, L"Physics: warning"); break;
+        default: PhysicsLog(Log_Error, L"Physics: unknown error"); break;
     }
     PhysicsLog(Log_Error, L"Physics: %S", lpMessage ? lpMessage : "");
 }
@@ -378,8 +378,8 @@ Result CPhysics_System::CreateGroundPlane(PhysicsHandle& kHandle)
     AddActor(kHandle, CMath_Vector3(0.0f, 0.0f, 0.0f));
     if (!kHandle.IsValid())
         return Res_Error;
-    kHandle->InsertShape(CPhysics_Actor::Shape_Plane, CMath_Vector3(0.0f, 0.0f, 0.0f), 0.0f, 1.0f, 0.0f, 0.0f,
-                         nullptr, nullptr);
+    kHandle->InsertShape(CPhysics_Actor::Shape_Plane, CMath_Vector3(0.0f, 0.0f, 0.0f), 0.0f, 1.0f, 0.0f, 0.0f, nullptr,
+                         nullptr);
     return kHandle->Create(1);
 }
 
@@ -426,7 +426,7 @@ NxHeightField* CPhysics_System::MakeHeightField(TMatrix<unsigned short>* lpHeigh
     NxU32* p = lpSamples;
     for (unsigned long r = 0; r < dwRows; ++r)
         for (unsigned long c = 0; c < dwColumns; ++c)
-            *p++ = *lpHeights->GetData(c, r);  // height in the low 16 bits, material and flags 0
+            *p++ = *lpHeights->GetData(c, r); // height in the low 16 bits, material and flags 0
     NxHeightFieldDesc kDesc;
     kDesc.nbRows = dwRows;
     kDesc.nbColumns = dwColumns;

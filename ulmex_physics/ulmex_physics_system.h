@@ -9,12 +9,12 @@
 // (actors) and Destroy; handles that outlive them are emptied.
 #pragma once
 
-#include "ulmex_physics_api.h"
-#include "ulmex_physics_actor.h"
-#include "ulmex_physics_controller.h"
 #include "core_math_vector.h"
 #include "core_templates.h"
 #include "physics_sdk.h"
+#include "ulmex_physics_actor.h"
+#include "ulmex_physics_api.h"
+#include "ulmex_physics_controller.h"
 
 class CFile_Saver;
 class CGraphics_LineRenderer;

@@ -8,7 +8,8 @@
 //   down: by the lift of the up pass plus max(-d.y, 0).
 // When the ground found by the down pass is steeper than the slope limit or
 // higher above the foot than the step offset, the move is done again without
-// the step offset, so that steep slopes and high steps act as walls. Only shapes whose group bit is in the active groups are met.
+// the step offset, so that steep slopes and high steps act as walls. Only shapes whose group bit is in the active
+// groups are met.
 #include "physics_internal.h"
 
 #include <algorithm>
@@ -62,9 +63,9 @@ public:
     NxUserControllerHitReport* lpReport;
     void* lpUserData;
     btCapsuleShape kShape;
-    btVector3 kGroundPoint;  // where the last down pass met the ground
+    btVector3 kGroundPoint; // where the last down pass met the ground
     btRigidBody* lpBody = nullptr;
-    NxActor* lpActor = nullptr;  // the kinematic capsule as the layer's actor
+    NxActor* lpActor = nullptr; // the kinematic capsule as the layer's actor
 };
 
 // The controller's capsule is a kinematic body; it shows to callers as an
@@ -113,7 +114,8 @@ CNxController::CNxController(NxScene* lpOwner, const NxCapsuleControllerDesc& d)
     lpBody->setActivationState(DISABLE_DEACTIVATION);
     lpBody->setUserPointer(this);
     lpBody->setUserIndex(OwnerController);
-    Place(btVector3(static_cast<float>(d.position.x), static_cast<float>(d.position.y), static_cast<float>(d.position.z)));
+    Place(btVector3(static_cast<float>(d.position.x), static_cast<float>(d.position.y),
+                    static_cast<float>(d.position.z)));
     lpWorld->addRigidBody(lpBody, ControllerFilterBit, -1);
     lpActor = new CNxControllerActor(this);
 }
@@ -346,7 +348,7 @@ void CNxControllerManager::purgeControllers()
         delete lpController;
     kControllers.clear();
 }
-}  // namespace nxdetail
+} // namespace nxdetail
 
 NxControllerManager* NxCreateControllerManager(NxUserAllocatorDefault*)
 {

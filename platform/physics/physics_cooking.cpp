@@ -17,7 +17,7 @@ namespace nxdetail
 {
 enum : NxU32
 {
-    CookedMagic = 0x534D434B,  // "KCMS"
+    CookedMagic = 0x534D434B, // "KCMS"
     CookedVersion = 1,
     CookedHeaderBytes = 20,
     CookedMaxCount = 1u << 24,
@@ -145,7 +145,8 @@ bool CNxCooking::NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& st
     const unsigned char* lpBytes = static_cast<const unsigned char*>(desc.triangles);
     for (NxU32 t = 0; t < desc.numTriangles; ++t)
     {
-        const NxU32* lpTriangle = reinterpret_cast<const NxU32*>(lpBytes + static_cast<size_t>(t) * desc.triangleStrideBytes);
+        const NxU32* lpTriangle =
+            reinterpret_cast<const NxU32*>(lpBytes + static_cast<size_t>(t) * desc.triangleStrideBytes);
         for (int k = 0; k < 3; ++k)
         {
             if (lpTriangle[k] >= desc.numVertices)
@@ -188,7 +189,7 @@ bool CNxCooking::NxCookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream
     StoreMesh(stream, CookedMeshConvex, kHullPoints, kIndices);
     return true;
 }
-}  // namespace nxdetail
+} // namespace nxdetail
 
 NxCookingInterface* NxGetCookingLib(NxU32 version)
 {

@@ -4,9 +4,9 @@
 
 #include "physics_sdk.h"
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <vector>
 
@@ -27,9 +27,16 @@ NxUserOutputStream* DefaultOutput();
 
 // Broadphase filter bit of the controllers' kinematic capsules: group 0,
 // outside the groups controllers move against.
-enum { ControllerFilterBit = 1 };
+enum
+{
+    ControllerFilterBit = 1
+};
 // User index of collision objects: what the user pointer holds.
-enum { OwnerActor = 1, OwnerController = 2 };
+enum
+{
+    OwnerActor = 1,
+    OwnerController = 2
+};
 
 class CNxSdk;
 class CNxScene;
@@ -49,9 +56,9 @@ public:
     CNxActor* lpActor = nullptr;
     void* lpUserData = nullptr;
     NxMat34 kLocal;
-    btCollisionShape* lpShape = nullptr;  // owned unless bSharedShape
+    btCollisionShape* lpShape = nullptr; // owned unless bSharedShape
     bool bSharedShape = false;
-    std::vector<float> kHeights;          // height-field samples in Bullet's order
+    std::vector<float> kHeights; // height-field samples in Bullet's order
     ~CNxShape() override;
 };
 
@@ -79,9 +86,9 @@ public:
 
     CNxScene* lpScene;
     btRigidBody* lpBody = nullptr;
-    btCompoundShape* lpCompound = nullptr;  // owned; null for a single shape
-    btTransform kShapeOffset = btTransform::getIdentity();  // body = pose * offset
-    std::vector<NxShape*> kShapes;          // CNxShape, owned
+    btCompoundShape* lpCompound = nullptr;                 // owned; null for a single shape
+    btTransform kShapeOffset = btTransform::getIdentity(); // body = pose * offset
+    std::vector<NxShape*> kShapes;                         // CNxShape, owned
     bool bDynamic = false;
     float fMass = 0;
     void* lpUserData = nullptr;
@@ -116,7 +123,7 @@ public:
     NxU32 getNbRows() const override { return dwRows; }
     NxU32 getNbColumns() const override { return dwColumns; }
     NxU32 dwRows = 0, dwColumns = 0;
-    std::vector<short> kSamples;  // row r, column c at r * columns + c
+    std::vector<short> kSamples; // row r, column c at r * columns + c
 };
 
 class CNxSdk : public NxPhysicsSDK
@@ -142,7 +149,11 @@ public:
 };
 
 // Cooked mesh streams: see physics_cooking.cpp for the byte layout.
-enum { CookedMeshTriangles = 1, CookedMeshConvex = 2 };
+enum
+{
+    CookedMeshTriangles = 1,
+    CookedMeshConvex = 2
+};
 bool ReadCookedMesh(const NxStream& kStream, NxU32 dwKind, std::vector<float>& kPoints, std::vector<int>& kIndices,
                     NxUserOutputStream* lpOutput);
 float HullVolume(const std::vector<float>& kPoints, const std::vector<int>& kIndices);
@@ -150,4 +161,4 @@ float HullVolume(const std::vector<float>& kPoints, const std::vector<int>& kInd
 NxScene* NewScene(CNxSdk* lpSdk, const NxSceneDesc& kDesc);
 void DeleteScene(NxScene* lpScene);
 btDiscreteDynamicsWorld* GetWorld(NxScene* lpScene);
-}  // namespace nxdetail
+} // namespace nxdetail

@@ -53,8 +53,8 @@ public:
     void simulate(NxReal elapsedTime) override;
     void flushStream() override {}
     bool fetchResults(bool) override { return true; }
-    NxShape* raycastClosestShape(const NxRay& ray, NxShapesType types, NxRaycastHit& hit, NxU32 groups,
-                                 NxReal maxDist, NxU32 hintFlags) override;
+    NxShape* raycastClosestShape(const NxRay& ray, NxShapesType types, NxRaycastHit& hit, NxU32 groups, NxReal maxDist,
+                                 NxU32 hintFlags) override;
     NxU32 linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& motion, NxU32 flags, void* userData,
                              NxU32 nbShapes, NxSweepQueryHit* shapes, void* callback, NxU32 activeGroups) override;
     const NxDebugRenderable* getDebugRenderable() override;
@@ -154,7 +154,8 @@ bool CNxScene::CheckDesc(const NxActorDesc& desc)
         bool bStaticOnly = s->kind == NX_DESC_PLANE || s->kind == NX_DESC_MESH || s->kind == NX_DESC_HEIGHTFIELD;
         if (desc.body && bStaticOnly)
             return Error(NXE_INVALID_OPERATION, "createActor: planes, triangle meshes and height fields need a "
-                                                "static actor"), false;
+                                                "static actor"),
+                   false;
     }
     return true;
 }
@@ -179,7 +180,8 @@ static btCollisionShape* MakeHeightField(const NxHeightFieldShapeDesc& d, CNxSha
     lpField->setLocalScaling(btVector3(d.rowScale, 1.0f, d.columnScale));
     // Bullet centres the grid on its bounds: move it so grid point (0, 0) is
     // at the shape's local origin.
-    btVector3 kCentre(0.5f * d.rowScale * (f->dwRows - 1), 0.5f * (fMin + fMax), 0.5f * d.columnScale * (f->dwColumns - 1));
+    btVector3 kCentre(0.5f * d.rowScale * (f->dwRows - 1), 0.5f * (fMin + fMax),
+                      0.5f * d.columnScale * (f->dwColumns - 1));
     kLocal = kLocal * btTransform(btMatrix3x3::getIdentity(), kCentre);
     return lpField;
 }
@@ -188,54 +190,48 @@ btCollisionShape* CNxScene::MakeShape(const NxShapeDesc& kDesc, CNxShape* lpShap
 {
     switch (kDesc.kind)
     {
-    case NX_DESC_PLANE:
-    {
-        const NxPlaneShapeDesc& d = static_cast<const NxPlaneShapeDesc&>(kDesc);
-        lpShape->eType = NX_SHAPE_PLANE;
-        btVector3 n = ToBt(d.normal).normalized();
-        kLocal.setIdentity();
-        return new btStaticPlaneShape(n, d.d);
-    }
-    case NX_DESC_BOX:
-    {
-        const NxVec3& v = static_cast<const NxBoxShapeDesc&>(kDesc).dimensions;
-        lpShape->eType = NX_SHAPE_BOX;
-        fVolume = 8.0f * v.x * v.y * v.z;
-        return new btBoxShape(ToBt(v));
-    }
-    case NX_DESC_SPHERE:
-    {
-        float r = static_cast<const NxSphereShapeDesc&>(kDesc).radius;
-        lpShape->eType = NX_SHAPE_SPHERE;
-        fVolume = 4.0f / 3.0f * Pi * r * r * r;
-        return new btSphereShape(r);
-    }
-    case NX_DESC_CAPSULE:
-    {
-        const NxCapsuleShapeDesc& d = static_cast<const NxCapsuleShapeDesc&>(kDesc);
-        lpShape->eType = NX_SHAPE_CAPSULE;
-        fVolume = Pi * d.radius * d.radius * d.height + 4.0f / 3.0f * Pi * d.radius * d.radius * d.radius;
-        return new btCapsuleShape(d.radius, d.height);
-    }
-    case NX_DESC_MESH:
-    {
-        lpShape->eType = NX_SHAPE_MESH;
-        lpShape->bSharedShape = true;
-        return static_cast<CNxTriangleMesh*>(static_cast<const NxTriangleMeshShapeDesc&>(kDesc).meshData)->lpShape;
-    }
-    case NX_DESC_CONVEX:
-    {
-        const CNxConvexMesh* m = static_cast<CNxConvexMesh*>(static_cast<const NxConvexShapeDesc&>(kDesc).meshData);
-        lpShape->eType = NX_SHAPE_CONVEX;
-        fVolume = m->fVolume;
-        btConvexHullShape* lpHull = new btConvexHullShape(m->kPoints.data(), static_cast<int>(m->kPoints.size() / 3),
-                                                          3 * sizeof(float));
-        lpHull->setMargin(0.01f);
-        return lpHull;
-    }
-    case NX_DESC_HEIGHTFIELD:
-        lpShape->eType = NX_SHAPE_HEIGHTFIELD;
-        return MakeHeightField(static_cast<const NxHeightFieldShapeDesc&>(kDesc), lpShape, kLocal);
+        case NX_DESC_PLANE: {
+            const NxPlaneShapeDesc& d = static_cast<const NxPlaneShapeDesc&>(kDesc);
+            lpShape->eType = NX_SHAPE_PLANE;
+            btVector3 n = ToBt(d.normal).normalized();
+            kLocal.setIdentity();
+            return new btStaticPlaneShape(n, d.d);
+        }
+        case NX_DESC_BOX: {
+            const NxVec3& v = static_cast<const NxBoxShapeDesc&>(kDesc).dimensions;
+            lpShape->eType = NX_SHAPE_BOX;
+            fVolume = 8.0f * v.x * v.y * v.z;
+            return new btBoxShape(ToBt(v));
+        }
+        case NX_DESC_SPHERE: {
+            float r = static_cast<const NxSphereShapeDesc&>(kDesc).radius;
+            lpShape->eType = NX_SHAPE_SPHERE;
+            fVolume = 4.0f / 3.0f * Pi * r * r * r;
+            return new btSphereShape(r);
+        }
+        case NX_DESC_CAPSULE: {
+            const NxCapsuleShapeDesc& d = static_cast<const NxCapsuleShapeDesc&>(kDesc);
+            lpShape->eType = NX_SHAPE_CAPSULE;
+            fVolume = Pi * d.radius * d.radius * d.height + 4.0f / 3.0f * Pi * d.radius * d.radius * d.radius;
+            return new btCapsuleShape(d.radius, d.height);
+        }
+        case NX_DESC_MESH: {
+            lpShape->eType = NX_SHAPE_MESH;
+            lpShape->bSharedShape = true;
+            return static_cast<CNxTriangleMesh*>(static_cast<const NxTriangleMeshShapeDesc&>(kDesc).meshData)->lpShape;
+        }
+        case NX_DESC_CONVEX: {
+            const CNxConvexMesh* m = static_cast<CNxConvexMesh*>(static_cast<const NxConvexShapeDesc&>(kDesc).meshData);
+            lpShape->eType = NX_SHAPE_CONVEX;
+            fVolume = m->fVolume;
+            btConvexHullShape* lpHull =
+                new btConvexHullShape(m->kPoints.data(), static_cast<int>(m->kPoints.size() / 3), 3 * sizeof(float));
+            lpHull->setMargin(0.01f);
+            return lpHull;
+        }
+        case NX_DESC_HEIGHTFIELD:
+            lpShape->eType = NX_SHAPE_HEIGHTFIELD;
+            return MakeHeightField(static_cast<const NxHeightFieldShapeDesc&>(kDesc), lpShape, kLocal);
     }
     return nullptr;
 }
@@ -411,7 +407,10 @@ static bool IsStaticActorObject(const btCollisionObject* lpObject)
 
 struct SStaticRay : btCollisionWorld::ClosestRayResultCallback
 {
-    SStaticRay(const btVector3& a, const btVector3& b, NxU32 dwGroups) : ClosestRayResultCallback(a, b), dwMask(dwGroups) {}
+    SStaticRay(const btVector3& a, const btVector3& b, NxU32 dwGroups)
+        : ClosestRayResultCallback(a, b), dwMask(dwGroups)
+    {
+    }
     bool needsCollision(btBroadphaseProxy* lpProxy) const override
     {
         const btCollisionObject* lpObject = static_cast<const btCollisionObject*>(lpProxy->m_clientObject);
@@ -426,8 +425,8 @@ struct SStaticRay : btCollisionWorld::ClosestRayResultCallback
     int iPart = -1;
 };
 
-NxShape* CNxScene::raycastClosestShape(const NxRay& ray, NxShapesType, NxRaycastHit& hit, NxU32 groups,
-                                       NxReal maxDist, NxU32)
+NxShape* CNxScene::raycastClosestShape(const NxRay& ray, NxShapesType, NxRaycastHit& hit, NxU32 groups, NxReal maxDist,
+                                       NxU32)
 {
     hit = NxRaycastHit();
     if (!IsFinite(ray.orig) || !IsFinite(ray.dir) || !(maxDist > 0.0f))
@@ -507,4 +506,4 @@ const NxDebugRenderable* CNxScene::getDebugRenderable()
 NxScene* NewScene(CNxSdk* lpSdk, const NxSceneDesc& kDesc) { return new (std::nothrow) CNxScene(lpSdk, kDesc); }
 void DeleteScene(NxScene* lpScene) { delete static_cast<CNxScene*>(lpScene); }
 btDiscreteDynamicsWorld* GetWorld(NxScene* lpScene) { return &static_cast<CNxScene*>(lpScene)->kWorld; }
-}  // namespace nxdetail
+} // namespace nxdetail

@@ -187,7 +187,7 @@ static bool IsValidAppGuid(const char* lpGuid)
     }
     return true;
 }
-}  // namespace nxdetail
+} // namespace nxdetail
 
 using namespace nxdetail;
 

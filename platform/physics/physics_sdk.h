@@ -21,7 +21,10 @@ typedef float NxF32;
 typedef double NxF64;
 typedef float NxReal;
 
-enum { NX_PHYSICS_SDK_VERSION = 0x02080400 };
+enum
+{
+    NX_PHYSICS_SDK_VERSION = 0x02080400
+};
 
 // [SECTION] Values
 
@@ -102,7 +105,12 @@ enum NxErrorCode
     NXE_DB_WARNING = 206,
 };
 
-enum NxAssertResponse { NX_AR_CONTINUE = 0, NX_AR_IGNORE = 1, NX_AR_BREAKPOINT = 2 };
+enum NxAssertResponse
+{
+    NX_AR_CONTINUE = 0,
+    NX_AR_IGNORE = 1,
+    NX_AR_BREAKPOINT = 2
+};
 
 // Numbered SDK parameters (see README for what each one does here).
 enum NxParameter
@@ -125,15 +133,49 @@ enum NxShapeType
     NX_SHAPE_HEIGHTFIELD = 7,
 };
 
-enum NxForceMode { NX_FORCE = 0, NX_IMPULSE = 1, NX_VELOCITY_CHANGE = 2 };
-enum NxBodyFlag { NX_BF_DISABLE_GRAVITY = 1 };
-enum NxShapesType { NX_STATIC_SHAPES = 1, NX_DYNAMIC_SHAPES = 2, NX_ALL_SHAPES = 3 };
-enum NxHeightFieldFormat { NX_HF_S16_TM = 1 };
-enum NxHeightAxis { NX_X = 0, NX_Y = 1, NX_Z = 2 };
-enum NxCapsuleClimbingMode { CLIMB_EASY = 0, CLIMB_CONSTRAINED = 1 };
-enum NxControllerAction { NX_ACTION_NONE = 0, NX_ACTION_PUSH = 1 };
+enum NxForceMode
+{
+    NX_FORCE = 0,
+    NX_IMPULSE = 1,
+    NX_VELOCITY_CHANGE = 2
+};
+enum NxBodyFlag
+{
+    NX_BF_DISABLE_GRAVITY = 1
+};
+enum NxShapesType
+{
+    NX_STATIC_SHAPES = 1,
+    NX_DYNAMIC_SHAPES = 2,
+    NX_ALL_SHAPES = 3
+};
+enum NxHeightFieldFormat
+{
+    NX_HF_S16_TM = 1
+};
+enum NxHeightAxis
+{
+    NX_X = 0,
+    NX_Y = 1,
+    NX_Z = 2
+};
+enum NxCapsuleClimbingMode
+{
+    CLIMB_EASY = 0,
+    CLIMB_CONSTRAINED = 1
+};
+enum NxControllerAction
+{
+    NX_ACTION_NONE = 0,
+    NX_ACTION_PUSH = 1
+};
 // Collision flags answered by NxController::move.
-enum NxControllerFlag { NXCC_COLLISION_SIDES = 1, NXCC_COLLISION_UP = 2, NXCC_COLLISION_DOWN = 4 };
+enum NxControllerFlag
+{
+    NXCC_COLLISION_SIDES = 1,
+    NXCC_COLLISION_UP = 2,
+    NXCC_COLLISION_DOWN = 4
+};
 
 class NxActor;
 class NxShape;
@@ -186,8 +228,8 @@ struct NxControllerShapeHit
     NxExtendedVec3 worldPos;
     NxVec3 worldNormal;
     NxU32 id;
-    NxVec3 dir;     // the side pass's direction, y = 0
-    NxReal length;  // the side pass's length
+    NxVec3 dir;    // the side pass's direction, y = 0
+    NxReal length; // the side pass's length
 };
 
 struct NxControllersHit
@@ -233,8 +275,16 @@ struct NxSceneDesc
     NxU32 flags = 0x44;
 };
 
-enum NxShapeDescKind { NX_DESC_PLANE, NX_DESC_BOX, NX_DESC_SPHERE, NX_DESC_CAPSULE, NX_DESC_MESH, NX_DESC_CONVEX,
-                       NX_DESC_HEIGHTFIELD };
+enum NxShapeDescKind
+{
+    NX_DESC_PLANE,
+    NX_DESC_BOX,
+    NX_DESC_SPHERE,
+    NX_DESC_CAPSULE,
+    NX_DESC_MESH,
+    NX_DESC_CONVEX,
+    NX_DESC_HEIGHTFIELD
+};
 
 struct NxShapeDesc
 {
@@ -261,7 +311,7 @@ struct NxPlaneShapeDesc : NxShapeDesc
 struct NxBoxShapeDesc : NxShapeDesc
 {
     NxBoxShapeDesc() : NxShapeDesc(NX_DESC_BOX) {}
-    NxVec3 dimensions = NxVec3(1, 1, 1);  // half sizes
+    NxVec3 dimensions = NxVec3(1, 1, 1); // half sizes
 };
 
 struct NxSphereShapeDesc : NxShapeDesc
@@ -328,7 +378,10 @@ struct NxBodyDesc
 // Dynamic when body is set, static otherwise. Shapes are not owned.
 struct NxActorDesc
 {
-    enum { MaxShapes = 64 };
+    enum
+    {
+        MaxShapes = 64
+    };
     NxMat34 globalPose;
     const NxBodyDesc* body = nullptr;
     NxReal density = 0;
@@ -620,14 +673,14 @@ void NxReleaseControllerManager(NxControllerManager* manager);
 enum NxFailStep
 {
     NX_FAIL_NONE = 0,
-    NX_FAIL_SDK = 1,            // NxCreatePhysicsSDK answers null with NxFailHooks::sdkError
-    NX_FAIL_COOKING_LIB = 2,    // NxGetCookingLib answers null
-    NX_FAIL_COOKING_INIT = 3,   // NxInitCooking answers false
-    NX_FAIL_SCENE = 4,          // createScene answers null
-    NX_FAIL_MANAGER = 5,        // NxCreateControllerManager answers null
-    NX_FAIL_CONTROLLER = 6,     // createController answers null
-    NX_FAIL_ACTOR = 7,          // createActor answers null
-    NX_FAIL_HEIGHTFIELD = 8,    // createHeightField answers null
+    NX_FAIL_SDK = 1,          // NxCreatePhysicsSDK answers null with NxFailHooks::sdkError
+    NX_FAIL_COOKING_LIB = 2,  // NxGetCookingLib answers null
+    NX_FAIL_COOKING_INIT = 3, // NxInitCooking answers false
+    NX_FAIL_SCENE = 4,        // createScene answers null
+    NX_FAIL_MANAGER = 5,      // NxCreateControllerManager answers null
+    NX_FAIL_CONTROLLER = 6,   // createController answers null
+    NX_FAIL_ACTOR = 7,        // createActor answers null
+    NX_FAIL_HEIGHTFIELD = 8,  // createHeightField answers null
 };
 
 struct NxFailHooks

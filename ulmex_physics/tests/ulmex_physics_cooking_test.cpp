@@ -46,14 +46,14 @@ void PutDword(std::vector<unsigned char>& kBytes, size_t dwOffset, uint32_t dwVa
 {
     std::memcpy(&kBytes[dwOffset], &dwValue, 4);
 }
-}  // namespace
+} // namespace
 
 TEST(PhysicsStream, StoresAndReadsTheFiveTypes)
 {
     UserStream kOut;
     kOut.storeByte(0xAB).storeWord(0xBEEF).storeDword(0x01020304).storeFloat(1.5f).storeDouble(-2.25);
     ASSERT_EQ(kOut.Parser.GetSize(), 19u);
-    EXPECT_EQ(kOut.Parser.GetData()[1], 0xEF);  // little-endian
+    EXPECT_EQ(kOut.Parser.GetData()[1], 0xEF); // little-endian
     UserStream kIn;
     kIn.storeBuffer(kOut.Parser.GetData(), 19);
     EXPECT_EQ(kIn.readByte(), 0xAB);
@@ -142,7 +142,7 @@ TEST(PhysicsCooking, ConvexHullFallsAndRestsOnItsLowestPoint)
     ASSERT_FALSE(kCooked.empty());
     uint32_t dwVertices;
     std::memcpy(&dwVertices, &kCooked[12], 4);
-    EXPECT_EQ(dwVertices, 8u);  // the inner points are not kept
+    EXPECT_EQ(dwVertices, 8u); // the inner points are not kept
     std::wstring kPath = kFiles.WithBytes(L"hull.cooked", kCooked);
     PhysicsHandle kHull;
     kWorld.kSystem.AddActor(kHull, CMath_Vector3(0.0f, 3.0f, 0.0f));
@@ -246,20 +246,16 @@ TEST(PhysicsCooking, FuzzedCookedFilesNeverCrash)
         {
             switch (kRandom() % 4)
             {
-            case 0:
-                if (!b.empty())
-                    b[kRandom() % b.size()] ^= static_cast<unsigned char>(1u << (kRandom() % 8));
-                break;
-            case 1:
-                b.resize(b.empty() ? 0 : kRandom() % b.size());
-                break;
-            case 2:
-                b.push_back(static_cast<unsigned char>(kRandom()));
-                break;
-            default:
-                if (b.size() >= 20)
-                    PutDword(b, 12 + 4 * (kRandom() % 2), kRandom() % 3 ? kRandom() % 64 : kRandom());
-                break;
+                case 0:
+                    if (!b.empty())
+                        b[kRandom() % b.size()] ^= static_cast<unsigned char>(1u << (kRandom() % 8));
+                    break;
+                case 1: b.resize(b.empty() ? 0 : kRandom() % b.size()); break;
+                case 2: b.push_back(static_cast<unsigned char>(kRandom())); break;
+                default:
+                    if (b.size() >= 20)
+                        PutDword(b, 12 + 4 * (kRandom() % 2), kRandom() % 3 ? kRandom() % 64 : kRandom());
+                    break;
             }
         }
         UserStream kStream;

@@ -39,7 +39,7 @@ CMath_Vector3 Walk(CWorld& kWorld, PhysicsControllerHandle& kHandle, float x, in
     kWorld.Step(iTicks);
     return kHandle->GetPosition();
 }
-}  // namespace
+} // namespace
 
 TEST(PhysicsSimulation, BoxRestsOnFlatTerrainAtHalfSize)
 {
@@ -49,10 +49,10 @@ TEST(PhysicsSimulation, BoxRestsOnFlatTerrainAtHalfSize)
     kHeights.Create(4, 5);
     for (unsigned long y = 0; y < 5; ++y)
         for (unsigned long x = 0; x < 4; ++x)
-            *kHeights.GetData(x, y) = 8192;  // a quarter of the size: 1.0 above the position
-    ASSERT_EQ(kWorld.kSystem.CreateTerrain(CMath_Vector3(-4.0f, 0.0f, -3.0f), CMath_Vector3(8.0f, 4.0f, 6.0f),
-                                           &kHeights),
-              Res_Ok);
+            *kHeights.GetData(x, y) = 8192; // a quarter of the size: 1.0 above the position
+    ASSERT_EQ(
+        kWorld.kSystem.CreateTerrain(CMath_Vector3(-4.0f, 0.0f, -3.0f), CMath_Vector3(8.0f, 4.0f, 6.0f), &kHeights),
+        Res_Ok);
     // The grid spans x in [-4, 4] and z in [-3, 3]: boxes near two opposite
     // corners land only when the grid is placed there.
     CMath_Vector3 kDrops[] = {CMath_Vector3(0.3f, 3.0f, 0.2f), CMath_Vector3(3.4f, 3.0f, 2.5f),
@@ -80,10 +80,10 @@ TEST(PhysicsSimulation, ControllerClimbsGentleSlopeAndStopsAtWall)
     kWorld.Floor();
     float fAngle = 30.0f * Pi / 180.0f;
     kWorld.Ramp(0.0f, fAngle, 8.0f);
-    kWorld.StaticBox(CMath_Vector3(4.5f, 3.0f, 0.0f), CMath_Vector3(0.5f, 5.0f, 5.0f));  // face at x = 4
+    kWorld.StaticBox(CMath_Vector3(4.5f, 3.0f, 0.0f), CMath_Vector3(0.5f, 5.0f, 5.0f)); // face at x = 4
     PhysicsControllerHandle kHandle;
-    CMath_Vector3 a = Walk(kWorld, kHandle, -1.0f, 50);   // x about 0.6: on the slope
-    CMath_Vector3 b = Walk(kWorld, kHandle, -1.0f, 60);   // x about 2.5
+    CMath_Vector3 a = Walk(kWorld, kHandle, -1.0f, 50); // x about 0.6: on the slope
+    CMath_Vector3 b = Walk(kWorld, kHandle, -1.0f, 60); // x about 2.5
     ASSERT_GT(a.x, 0.3f);
     ASSERT_GT(b.x, a.x + 1.0f);
     EXPECT_NEAR(b.y - a.y, std::tan(fAngle) * (b.x - a.x), 0.02f);
@@ -138,7 +138,7 @@ TEST(PhysicsSimulation, RaysHitGridPointsAndStaticBoxesOnly)
     CWorld kWorld;
     ASSERT_TRUE(kWorld.bCreated);
     STerrain kTerrain(kWorld);
-    kWorld.StaticBox(CMath_Vector3(0.0f, 1.0f, 0.0f), CMath_Vector3(1.0f, 1.0f, 1.0f));  // top at 2
+    kWorld.StaticBox(CMath_Vector3(0.0f, 1.0f, 0.0f), CMath_Vector3(1.0f, 1.0f, 1.0f)); // top at 2
     PhysicsHandle kDynamic;
     kWorld.Box(CMath_Vector3(0.0f, 6.0f, 0.0f), CMath_Vector3(0.5f, 0.5f, 0.5f), 0, kDynamic);
     kDynamic->DisableGravity();
@@ -167,19 +167,19 @@ TEST(PhysicsSimulation, CapsuleSweepStopsOnWallFace)
 {
     CWorld kWorld;
     ASSERT_TRUE(kWorld.bCreated);
-    kWorld.StaticBox(CMath_Vector3(4.0f, 1.0f, 0.0f), CMath_Vector3(1.0f, 2.0f, 2.0f));  // face at x = 3
+    kWorld.StaticBox(CMath_Vector3(4.0f, 1.0f, 0.0f), CMath_Vector3(1.0f, 2.0f, 2.0f)); // face at x = 3
     PhysicsHandle kDynamic;
     kWorld.Box(CMath_Vector3(1.5f, 1.0f, 0.0f), CMath_Vector3(0.3f, 0.3f, 0.3f), 0, kDynamic);
     CMath_Vector3 kHit;
-    ASSERT_EQ(kWorld.kSystem.SweepCapsule(CMath_Vector3(0.0f, 0.0f, 0.0f), 1.0f, 0.5f, CMath_Vector3(5.0f, 0.0f, 0.0f),
-                                          kHit),
-              Res_Ok);
+    ASSERT_EQ(
+        kWorld.kSystem.SweepCapsule(CMath_Vector3(0.0f, 0.0f, 0.0f), 1.0f, 0.5f, CMath_Vector3(5.0f, 0.0f, 0.0f), kHit),
+        Res_Ok);
     EXPECT_NEAR(kHit.x, 3.0f, 0.01f);
     EXPECT_GE(kHit.y, -0.51f);
     EXPECT_LE(kHit.y, 1.51f);
     // A miss gives the stop point base + motion.
-    EXPECT_NE(kWorld.kSystem.SweepCapsule(CMath_Vector3(0.0f, 0.0f, 0.0f), 1.0f, 0.5f,
-                                          CMath_Vector3(0.0f, 0.0f, -5.0f), kHit),
+    EXPECT_NE(kWorld.kSystem.SweepCapsule(CMath_Vector3(0.0f, 0.0f, 0.0f), 1.0f, 0.5f, CMath_Vector3(0.0f, 0.0f, -5.0f),
+                                          kHit),
               Res_Ok);
     EXPECT_NEAR(kHit.z, -5.0f, 1e-6f);
 }
@@ -228,8 +228,8 @@ TEST(PhysicsSimulation, HitReportLeavesStaticTerrainAndTopContactsAlone)
     NxRay kRay;
     kRay.orig = NxVec3(14.0f, 50.0f, 22.0f);
     kRay.dir = NxVec3(0, -1, 0);
-    NxShape* lpTerrainShape = kWorld.kSystem.GetScene()->raycastClosestShape(kRay, NX_STATIC_SHAPES, kRayHit, 0xFFFFFFFF,
-                                                                    100.0f, 0xFFFFFFFF);
+    NxShape* lpTerrainShape =
+        kWorld.kSystem.GetScene()->raycastClosestShape(kRay, NX_STATIC_SHAPES, kRayHit, 0xFFFFFFFF, 100.0f, 0xFFFFFFFF);
     ASSERT_TRUE(lpTerrainShape);
     ASSERT_EQ(lpTerrainShape->getType(), NX_SHAPE_HEIGHTFIELD);
     struct SCase
@@ -277,4 +277,25 @@ TEST(PhysicsSimulation, ControllerLandingOnDynamicBoxDoesNotPushIt)
     NxVec3 v = kBox->GetNxActor()->getLinearVelocity();
     EXPECT_NEAR(v.x, 0.0f, 1e-3f);
     EXPECT_NEAR(v.z, 0.0f, 1e-3f);
+}
+
+TEST(PhysicsSimulation, DebugLinesOfTheScene)
+{
+    CPhysics_System kEmpty;
+    EXPECT_EQ(kEmpty.Render(nullptr), Res_Error);  // no scene
+    CWorld kWorld;
+    ASSERT_TRUE(kWorld.bCreated);
+    EXPECT_EQ(kWorld.kSystem.Render(nullptr), Res_Ok);
+    const NxDebugRenderable* lpLines = kWorld.kSystem.GetScene()->getDebugRenderable();
+    ASSERT_TRUE(lpLines);
+    EXPECT_EQ(lpLines->getNbLines(), 0u);
+    kWorld.StaticBox(CMath_Vector3(0.0f, 0.0f, 0.0f), CMath_Vector3(1.0f, 2.0f, 3.0f));
+    lpLines = kWorld.kSystem.GetScene()->getDebugRenderable();
+    ASSERT_GE(lpLines->getNbLines(), 12u);  // the box's edges at least
+    for (NxU32 i = 0; i < lpLines->getNbLines(); ++i)
+    {
+        const NxDebugLine& l = lpLines->getLines()[i];
+        EXPECT_LE(std::fabs(l.p0.x), 1.0f + 1e-4f);
+        EXPECT_LE(std::fabs(l.p1.z), 3.0f + 1e-4f);
+    }
 }

@@ -31,7 +31,7 @@ int CountOf(const std::wstring& kText, const std::wstring& kPart)
         ++n;
     return n;
 }
-}  // namespace
+} // namespace
 
 TEST(PhysicsHandles, CountsPurgeAndNaNGuards)
 {
@@ -47,19 +47,19 @@ TEST(PhysicsHandles, CountsPurgeAndNaNGuards)
     {
         PhysicsHandle kCopy;
         kCopy = a;
-        kCopy = kCopy;  // self-assignment changes nothing
+        kCopy = kCopy; // self-assignment changes nothing
         EXPECT_EQ(a->GetRefCount(), 2);
         a.Destroy();
-        EXPECT_EQ(kCopy->IsAlive(), 1);  // one reference left
+        EXPECT_EQ(kCopy->IsAlive(), 1); // one reference left
         a = kCopy;
     }
     EXPECT_EQ(a->GetRefCount(), 1);
     b.Destroy();
     EXPECT_EQ(lpB->IsAlive(), 0);
-    ASSERT_EQ(s.GetNumActors(), 3u);  // still there until the next step
+    ASSERT_EQ(s.GetNumActors(), 3u); // still there until the next step
     EXPECT_EQ(s.MoveTime(Tick, 1, 1), Res_Ok);
     ASSERT_EQ(s.GetNumActors(), 2u);
-    EXPECT_EQ(s.GetActor(1), lpC);  // order kept
+    EXPECT_EQ(s.GetActor(1), lpC); // order kept
     EXPECT_EQ(s.GetActor(5), nullptr);
 
     // AddActor releases what the handle held.
@@ -69,16 +69,16 @@ TEST(PhysicsHandles, CountsPurgeAndNaNGuards)
     EXPECT_EQ(s.GetNumActors(), 2u);
 
     // Shape list edges and velocities.
-    EXPECT_EQ(a->Create(0), Res_Error);  // no shapes
+    EXPECT_EQ(a->Create(0), Res_Error); // no shapes
     a->AddSphere(CMath_Vector3(0, 0, 0), 2.0f);
     a->AddBox(CMath_Vector3(0, 0, 0), 1, 2, 3);
     EXPECT_EQ(a->GetShapeType(5), 0xFFFFFFFFu);
     EXPECT_EQ(a->GetBoxShapeDimensions(1).z, 3.0f);
     EXPECT_EQ(a->GetCapsuleShapeDimensions(7).x, 0.0f);
     float fNaN = std::nanf(""), fInf = HUGE_VALF;
-    EXPECT_EQ(a->SetLinearVelocity(CMath_Vector3(fNaN, 2.0f, fInf)), Res_Error);  // not created
+    EXPECT_EQ(a->SetLinearVelocity(CMath_Vector3(fNaN, 2.0f, fInf)), Res_Error); // not created
     ASSERT_EQ(a->Create(0), Res_Ok);
-    EXPECT_EQ(a->GetNxActor()->getShapes()[0]->getLocalPosition().x, -1.0f);  // the sphere's half-radius shift
+    EXPECT_EQ(a->GetNxActor()->getShapes()[0]->getLocalPosition().x, -1.0f); // the sphere's half-radius shift
     EXPECT_EQ(a->GetNxActor()->getShapes()[0]->getGroup(), PhysicsGroup_Dynamic);
     EXPECT_EQ(a->SetLinearVelocity(CMath_Vector3(fNaN, 2.0f, fInf)), Res_Ok);
     NxVec3 v = a->GetNxActor()->getLinearVelocity();
@@ -91,7 +91,7 @@ TEST(PhysicsHandles, CountsPurgeAndNaNGuards)
     EXPECT_EQ(a->Disable(), Res_Error);
     EXPECT_EQ(a->Enable(), Res_Ok);
     EXPECT_EQ(a->GetUserData(), nullptr);
-    EXPECT_EQ(a->GetActorGlobalPosition().y, 0.0f);  // back at the creation pose
+    EXPECT_EQ(a->GetActorGlobalPosition().y, 0.0f); // back at the creation pose
     EXPECT_EQ(a->GetNxActor()->getLinearVelocity().y, 0.0f);
 }
 
@@ -121,7 +121,7 @@ TEST(PhysicsHandles, ControllersAndSceneCleanup)
 
     h1.Destroy();
     s.MoveTime(Tick, 1, 1);
-    EXPECT_EQ(s.GetNumControllers(), 1u);  // h2 still holds it
+    EXPECT_EQ(s.GetNumControllers(), 1u); // h2 still holds it
     h2.Destroy();
     EXPECT_EQ(s.GetNumControllers(), 1u);
     s.MoveTime(Tick, 1, 1);
@@ -138,7 +138,7 @@ TEST(PhysicsHandles, ControllersAndSceneCleanup)
     s.Destroy();
     EXPECT_EQ(kController.IsValid(), 0);
     EXPECT_EQ(kActor.Destroy(), Res_Ok);
-    EXPECT_EQ(s.MoveTime(Tick, 1, 1), Res_Error);  // no scene
+    EXPECT_EQ(s.MoveTime(Tick, 1, 1), Res_Error); // no scene
 }
 
 TEST(PhysicsHandles, TerrainAndShapeSizesAreChecked)
@@ -156,7 +156,7 @@ TEST(PhysicsHandles, TerrainAndShapeSizesAreChecked)
     for (unsigned long i = 0; i < 4; ++i)
         *kTwo.GetData(i % 2, i / 2) = 0;
     EXPECT_EQ(s.CreateTerrain(CMath_Vector3(0, 0, 0), CMath_Vector3(5, 1, 7), &kTwo), Res_Ok);
-    EXPECT_EQ(s.CreateTerrain(CMath_Vector3(0, 0, 0), CMath_Vector3(5, 1, 7), &kTwo), Res_Ok);  // replaces
+    EXPECT_EQ(s.CreateTerrain(CMath_Vector3(0, 0, 0), CMath_Vector3(5, 1, 7), &kTwo), Res_Ok); // replaces
     EXPECT_EQ(s.GetScene()->getNbActors(), 1u);
     EXPECT_NEAR(s.Raycast(CMath_Vector3(4.99f, 5.0f, 6.99f), CMath_Vector3(0, -1, 0), 10.0f), 5.0f, 1e-3f);
 
@@ -224,13 +224,17 @@ TEST(PhysicsCreate, EveryFailureIsLogged)
         }
         std::wstring kText = kLog.Text();
         EXPECT_NE(kText.find(k.lpText), std::wstring::npos);
-        if (k.eStep == NX_FAIL_SDK)
-            EXPECT_NE(kText.find(L"Physics::CPhysics_System(): failed to initialize physics system"),
-                      std::wstring::npos);
+        bool bFirst =
+            kText.find(L"Physics::CPhysics_System(): failed to initialize physics system") != std::wstring::npos;
+        EXPECT_EQ(bFirst, k.eStep == NX_FAIL_SDK);
         if (k.eStep == NX_FAIL_COOKING_INIT)
+        {
             EXPECT_EQ(kText.find(L"cooking lib"), std::wstring::npos);
+        }
         if (k.eStep == NX_FAIL_MANAGER)
+        {
             EXPECT_NE(kText.find(L"::physics::create controller manager: 0x0"), std::wstring::npos);
+        }
         EXPECT_EQ(kSystem.Destroy(), Res_Ok);
     }
 }
@@ -244,11 +248,11 @@ TEST(PhysicsCreate, ApplicationIdentifierAndRefusedObjects)
         EXPECT_EQ(kSystem.Create(CMath_Vector3(0, -9.81f, 0)), Res_Error);
         Physics_SetApplicationId("6f9619ff-8b86-d011-b42d-00c04fc964ff");
         EXPECT_EQ(kSystem.Create(CMath_Vector3(0, -9.81f, 0)), Res_Ok);
-        Physics_SetApplicationId(nullptr);  // the settings file of the run folder
+        Physics_SetApplicationId(nullptr); // the settings file of the run folder
         EXPECT_EQ(kSystem.Create(CMath_Vector3(0, -9.81f, 0)), Res_Ok);
         std::wstring kText = kLog.Text();
         EXPECT_NE(kText.find(L"error 3: NXCE_DESCRIPTOR_INVALID"), std::wstring::npos);
-        EXPECT_EQ(kText.find(L"no config\\physics.txt"), std::wstring::npos);  // read from the run folder
+        EXPECT_EQ(kText.find(L"no config\\physics.txt"), std::wstring::npos); // read from the run folder
     }
     CWorld kWorld;
     ASSERT_TRUE(kWorld.bCreated);
@@ -261,7 +265,7 @@ TEST(PhysicsCreate, ApplicationIdentifierAndRefusedObjects)
     EXPECT_EQ(kController.IsValid(), 1);
     EXPECT_EQ(kController->IsCreated(), 0);
     EXPECT_EQ(kController->SetPosition(CMath_Vector3(1, 1, 1)), Res_Error);
-    EXPECT_EQ(kWorld.kSystem.MoveTime(Tick, 1, 1), Res_Ok);  // passed over
+    EXPECT_EQ(kWorld.kSystem.MoveTime(Tick, 1, 1), Res_Ok); // passed over
     PhysicsHandle kActor;
     TMatrix<unsigned short> kHeights;
     kHeights.Create(2, 2);
@@ -301,7 +305,7 @@ TEST(PhysicsErrorStream, OneKindLinePerCode)
         EXPECT_NE(kText.find(L"Physics: the message"), std::wstring::npos) << k.iCode;
     }
     logtest::CScratchLog kLog(L"physics_assert_test.htm");
-    EXPECT_EQ(kStream.reportAssertViolation("x > 0", "a.cpp", 7), NX_AR_IGNORE);  // no box by default
+    EXPECT_EQ(kStream.reportAssertViolation("x > 0", "a.cpp", 7), NX_AR_IGNORE); // no box by default
     Physics_SetAssertHandler([](const char*, const char*, int) { return NX_AR_CONTINUE; });
     EXPECT_EQ(kStream.reportAssertViolation("x > 0", "a.cpp", 7), NX_AR_CONTINUE);
     Physics_SetAssertHandler(nullptr);
@@ -356,11 +360,11 @@ TEST(PhysicsCloth, GridPointsAndAlternatingDiagonals)
 {
     CPhysics_System kSystem;
     NxClothMeshDesc kDesc;
-    ASSERT_EQ(kSystem._CookClothMesh(kDesc, 2.0f, 1.0f, 1.0f), Res_Ok);  // nx 2, nz 1
+    ASSERT_EQ(kSystem._CookClothMesh(kDesc, 2.0f, 1.0f, 1.0f), Res_Ok); // nx 2, nz 1
     ASSERT_EQ(kDesc.numVertices, 4u * 3u);
     ASSERT_EQ(kDesc.numTriangles, 2u * 3u * 2u);
     const float* p = static_cast<const float*>(kDesc.points);
-    EXPECT_EQ(p[3 * 5 + 0], 1.0f);  // point 5 = column 1, row 1
+    EXPECT_EQ(p[3 * 5 + 0], 1.0f); // point 5 = column 1, row 1
     EXPECT_EQ(p[3 * 5 + 2], 1.0f);
     const NxU32* t = static_cast<const NxU32*>(kDesc.triangles);
     NxU32 kFirst[6] = {0, 4, 5, 0, 5, 1}, kSecond[6] = {1, 5, 2, 2, 5, 6};

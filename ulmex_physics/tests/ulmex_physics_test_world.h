@@ -2,9 +2,9 @@
 // memory and controllers stepped at the world's tick.
 #pragma once
 
+#include "core_test_files.h"
 #include "ulmex_physics_stream.h"
 #include "ulmex_physics_system.h"
-#include "core_test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +100,4 @@ inline std::vector<unsigned char> CookRamp(NxCookingInterface* lpCooking, float 
     return std::vector<unsigned char>(p, p + kStream.Parser.GetSize());
 }
 
-}  // namespace physicstest
+} // namespace physicstest
