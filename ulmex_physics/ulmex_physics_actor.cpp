@@ -187,6 +187,12 @@ Result CPhysics_Actor::Create(int bIsStatic)
     Destroy();
     if (!aShapes.GetNumItems() || !lpPhysicsSystem || !lpPhysicsSystem->GetScene())
         return Res_Error;
+    if (aShapes.GetNumItems() > NxActorDesc::MaxShapes)
+    {
+        PhysicsLog(Log_Error, L"Physics: an actor takes at most %d shapes, not %lu", NxActorDesc::MaxShapes,
+                   aShapes.GetNumItems());
+        return Res_Error;
+    }
     lpPhysicsSystem->ClearHelpers();
     SMeshDescs* lpMeshes = new SMeshDescs;
     NxActorDesc kDesc;

@@ -264,6 +264,14 @@ TEST(PhysicsCreate, ApplicationIdentifierAndRefusedObjects)
     }
     EXPECT_EQ(kController.IsValid(), 1);
     EXPECT_EQ(kController->IsCreated(), 0);
+    PhysicsControllerHandle kBadSize;
+    EXPECT_EQ(kWorld.kSystem.AddController(kBadSize, CMath_Vector3(0, 1, 0), -0.5f, 1.0f, nullptr), Res_Error);
+    EXPECT_EQ(kBadSize->IsCreated(), 0);
+    PhysicsHandle kCrowded;
+    kWorld.kSystem.AddActor(kCrowded, CMath_Vector3(0, 0, 0));
+    for (int i = 0; i < NxActorDesc::MaxShapes + 1; ++i)
+        kCrowded->AddBox(CMath_Vector3(0, static_cast<float>(i), 0), 0.5f, 0.5f, 0.5f);
+    EXPECT_EQ(kCrowded->Create(1), Res_Error);
     EXPECT_EQ(kController->SetPosition(CMath_Vector3(1, 1, 1)), Res_Error);
     EXPECT_EQ(kWorld.kSystem.MoveTime(Tick, 1, 1), Res_Ok); // passed over
     PhysicsHandle kActor;
@@ -283,6 +291,8 @@ TEST(PhysicsCreate, ApplicationIdentifierAndRefusedObjects)
     EXPECT_NE(kText.find(L"failed to create controller 0x0"), std::wstring::npos);
     EXPECT_NE(kText.find(L"the terrain actor was refused"), std::wstring::npos);
     EXPECT_NE(kText.find(L"height field was refused"), std::wstring::npos);
+    EXPECT_NE(kText.find(L"Physics: invalid parameter"), std::wstring::npos);  // the negative radius
+    EXPECT_NE(kText.find(L"at most 64 shapes, not 65"), std::wstring::npos);
 }
 
 TEST(PhysicsErrorStream, OneKindLinePerCode)
