@@ -207,7 +207,7 @@ TEST(PhysicsCooking, BadCookedFilesGiveNullMeshAndOneReport)
     for (const SCase& k : kCases)
     {
         SCOPED_TRACE(k.lpName);
-        logtest::CScratchLog kLog(L"physics_badmesh_test.htm");
+        logtest::CScratchLog kLog(ScratchPath(L"physics_badmesh_test.htm").c_str());
         UserStream kStream;
         if (!k.kBytes.empty())
             kStream.storeBuffer(k.kBytes.data(), static_cast<NxU32>(k.kBytes.size()));

@@ -145,7 +145,7 @@ TEST(PhysicsHandles, TerrainAndShapeSizesAreChecked)
 {
     CWorld kWorld;
     ASSERT_TRUE(kWorld.bCreated);
-    logtest::CScratchLog kLog(L"physics_refusals_test.htm");
+    logtest::CScratchLog kLog(ScratchPath(L"physics_refusals_test.htm").c_str());
     CPhysics_System& s = kWorld.kSystem;
     TMatrix<unsigned short> kSmall;
     kSmall.Create(1, 4);
@@ -216,7 +216,7 @@ TEST(PhysicsCreate, EveryFailureIsLogged)
     for (const SCase& k : kCases)
     {
         SCOPED_TRACE(testing::PrintToString(std::wstring(k.lpText)));
-        logtest::CScratchLog kLog(L"physics_create_test.htm");
+        logtest::CScratchLog kLog(ScratchPath(L"physics_create_test.htm").c_str());
         CPhysics_System kSystem;
         {
             CFailStep kFail(k.eStep, k.eCode);
@@ -242,7 +242,7 @@ TEST(PhysicsCreate, EveryFailureIsLogged)
 TEST(PhysicsCreate, ApplicationIdentifierAndRefusedObjects)
 {
     {
-        logtest::CScratchLog kLog(L"physics_appid_test.htm");
+        logtest::CScratchLog kLog(ScratchPath(L"physics_appid_test.htm").c_str());
         CPhysics_System kSystem;
         Physics_SetApplicationId("not-a-guid");
         EXPECT_EQ(kSystem.Create(CMath_Vector3(0, -9.81f, 0)), Res_Error);
@@ -256,7 +256,7 @@ TEST(PhysicsCreate, ApplicationIdentifierAndRefusedObjects)
     }
     CWorld kWorld;
     ASSERT_TRUE(kWorld.bCreated);
-    logtest::CScratchLog kLog(L"physics_refused_test.htm");
+    logtest::CScratchLog kLog(ScratchPath(L"physics_refused_test.htm").c_str());
     PhysicsControllerHandle kController;
     {
         CFailStep kFail(NX_FAIL_CONTROLLER);
@@ -307,14 +307,14 @@ TEST(PhysicsErrorStream, OneKindLinePerCode)
     CErrorStream kStream;
     for (const SCase& k : kCases)
     {
-        logtest::CScratchLog kLog(L"physics_stream_test.htm");
+        logtest::CScratchLog kLog(ScratchPath(L"physics_stream_test.htm").c_str());
         kStream.reportError(static_cast<NxErrorCode>(k.iCode), "the message", "src\\scene.cpp", 42);
         std::wstring kText = kLog.Text();
         EXPECT_NE(kText.find(L"Physics: src\\scene.cpp (42):"), std::wstring::npos) << k.iCode;
         EXPECT_NE(kText.find(k.lpKind), std::wstring::npos) << k.iCode;
         EXPECT_NE(kText.find(L"Physics: the message"), std::wstring::npos) << k.iCode;
     }
-    logtest::CScratchLog kLog(L"physics_assert_test.htm");
+    logtest::CScratchLog kLog(ScratchPath(L"physics_assert_test.htm").c_str());
     EXPECT_EQ(kStream.reportAssertViolation("x > 0", "a.cpp", 7), NX_AR_IGNORE); // no box by default
     Physics_SetAssertHandler([](const char*, const char*, int) { return NX_AR_CONTINUE; });
     EXPECT_EQ(kStream.reportAssertViolation("x > 0", "a.cpp", 7), NX_AR_CONTINUE);
@@ -355,7 +355,7 @@ TEST(PhysicsReport, WriteInfoMatchesGoldenFile)
     } kCases[] = {{L"PhysicsHandle Info", &kActor, nullptr}, {L"PhysicsConrollerHandle Info", nullptr, &kController}};
     for (const SCase& k : kCases)
     {
-        logtest::CScratchSaver kScratch(L"physics_info_titles.htm");
+        logtest::CScratchSaver kScratch(ScratchPath(L"physics_info_titles.htm").c_str());
         if (k.lpActor)
             k.lpActor->WriteInfo(nullptr, &kScratch.kSaver, 0);
         else

@@ -9,12 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace physicstest
 {
 const float Tick = 0.016f;
 const float Pi = 3.14159265f;
+
+// A scratch file name under %TEMP%, apart from the working folder (which
+// other test programs list while these run).
+inline std::wstring ScratchPath(const wchar_t* lpName)
+{
+    wchar_t szFolder[MAX_PATH];
+    GetTempPathW(MAX_PATH, szFolder);
+    return std::wstring(szFolder) + L"ulmex_physics_" + std::to_wstring(GetCurrentProcessId()) + L"_" + lpName;
+}
 
 // Counts the side contacts and forwards them to the library's report.
 class CCountingReport : public CControllerHitReport
