@@ -321,8 +321,8 @@ NxController* CNxControllerManager::createController(NxScene* scene, const NxCap
                   std::isfinite(desc.stepOffset) && desc.upDirection == NX_Y;
     if (!bValid)
     {
-        Report(nullptr, NXE_INVALID_PARAMETER, "createController: radius, height or position is not valid", __FILE__,
-               __LINE__);
+        Report(scene ? GetOutput(scene) : nullptr, NXE_INVALID_PARAMETER,
+               "createController: radius, height or position is not valid", __FILE__, __LINE__);
         return nullptr;
     }
     CNxController* lpController = new (std::nothrow) CNxController(scene, desc);

@@ -161,4 +161,5 @@ float HullVolume(const std::vector<float>& kPoints, const std::vector<int>& kInd
 NxScene* NewScene(CNxSdk* lpSdk, const NxSceneDesc& kDesc);
 void DeleteScene(NxScene* lpScene);
 btDiscreteDynamicsWorld* GetWorld(NxScene* lpScene);
+NxUserOutputStream* GetOutput(NxScene* lpScene);
 } // namespace nxdetail

@@ -506,4 +506,5 @@ const NxDebugRenderable* CNxScene::getDebugRenderable()
 NxScene* NewScene(CNxSdk* lpSdk, const NxSceneDesc& kDesc) { return new (std::nothrow) CNxScene(lpSdk, kDesc); }
 void DeleteScene(NxScene* lpScene) { delete static_cast<CNxScene*>(lpScene); }
 btDiscreteDynamicsWorld* GetWorld(NxScene* lpScene) { return &static_cast<CNxScene*>(lpScene)->kWorld; }
+NxUserOutputStream* GetOutput(NxScene* lpScene) { return static_cast<CNxScene*>(lpScene)->lpSdk->lpOutput; }
 } // namespace nxdetail
