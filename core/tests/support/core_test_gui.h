@@ -118,6 +118,14 @@ inline void Click(POINT kScreen)
     SendMouse(MOUSEEVENTF_LEFTUP);
 }
 
+// Two clicks in a row, within the system's double-click time and place.
+inline void DoubleClick(POINT kScreen)
+{
+    Click(kScreen);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+}
+
 inline void Wheel(POINT kScreen, int iDelta)
 {
     MoveTo(kScreen);
