@@ -47,10 +47,12 @@ bool CGui_Button::BeginPaint(SPaint& kPaint, bool bCentreSmallIcon)
             SendMessageW(lpParent->GetHwnd(), GWM_PaintRequest, dwID, 0);
         return false;
     }
-    if (!lpTheme || lpTheme->BeginScene(hWnd, nullptr) != Res_Ok)
+    kPaint.hWindowDC = nullptr;
+    if (!lpTheme || lpTheme->BeginScene(hWnd, &kPaint.hWindowDC) != Res_Ok)
         return false;
     RefreshSize();
-    kPaint.bPressed = GetWindowStatus() == 3 ? 1 : 0;
+    kPaint.bOver = IsMessagePosOver();
+    kPaint.bPressed = kPaint.bOver && GetCapture() == hWnd ? 1 : 0;
     lpTheme->RenderBackground(nullptr, dwRender, 0, 0, iWidth, iHeight, &kBackColor);
     lpTheme->RenderBackgroundImage(nullptr, lpBackground, dwBitmapAlignment, iWidth, iHeight, 0);
     lpTheme->RenderBorder(nullptr, kPaint.bPressed ? ((dwRender ^ 0x600) | 0x100) : dwRender, 0, 0, iWidth, iHeight);
@@ -88,24 +90,24 @@ void CGui_Button::PaintButton()
     if (!BeginPaint(kPaint, true))
         return;
     HDC hBack = lpTheme->GetBackDC();
+    bool bEnabled = IsEnabled() == 1;
     if (CGui_Font* lpFont = lpTheme->GetFont(7))
     {
-        if (!IsEnabled())
+        if (!bEnabled)
             lpFont->SetColor(170, 170, 170);
-        else if (!IsMouseOver())
+        else if (!kPaint.bOver)
             lpFont->SetColor(GuiChannel(kTextColor.r), GuiChannel(kTextColor.g), GuiChannel(kTextColor.b));
         else
             lpFont->SetColor(51, 153, 255);
         int iShift = kPaint.bPressed ? 2 : 0;
         lpFont->Write(hBack, kText.Get(), dwRender, kPaint.iMargin + iShift, iShift, kPaint.iCaptionWidth, iHeight);
     }
-    if (IsEnabled() && (GetWindowLongW(hWnd, GWL_STYLE) & 0x1))
+    if (bEnabled && (GetWindowLongW(hWnd, GWL_STYLE) & 0x1))
     {
         RECT kFocus{3, 3, iWidth - 3, iHeight - 3};
         DrawFocusRect(hBack, &kFocus);
     }
-    HDC hWindowDC = GetDC(hWnd);
-    lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
+    lpTheme->Present(hWnd, kPaint.hWindowDC, iWidth, iHeight);
 }
 
 void CGui_Button::DragTo()
@@ -226,15 +228,14 @@ void CGui_ColorButton::PaintColorButton()
     RestoreDC(hBack, iSaved);
     DeleteObject(hBrush);
 
-    if (CGui_Font* lpFont = lpTheme->GetFont(IsMouseOver() ? 2 : 0))
+    if (CGui_Font* lpFont = lpTheme->GetFont(kPaint.bOver ? 2 : 0))
     {
         lpFont->SetColor(GuiChannel(kTextColor.r), GuiChannel(kTextColor.g), GuiChannel(kTextColor.b));
         int iShift = kPaint.bPressed ? 2 : 0;
         int iCaption = iWidth - 10 - (dwIcon != 0xFFFFFFFF ? 24 : 0) - (bCheckBox == 1 ? 24 : 0);
         lpFont->Write(hBack, kText.Get(), dwRender, kPaint.iMargin + iShift, iShift, iCaption, iHeight);
     }
-    HDC hWindowDC = GetDC(hWnd);
-    lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
+    lpTheme->Present(hWnd, kPaint.hWindowDC, iWidth, iHeight);
 }
 
 int CGui_ColorButton::HandleMessages(unsigned int uMessage, unsigned long long qwParam, long long qlParam)

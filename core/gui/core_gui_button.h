@@ -7,7 +7,8 @@
 // its drag window while captured, clamped so that a box of the button's own
 // size stays inside the drag rectangle (a rectangle with width or height
 // below 1 leaves the drag unbounded), and sends WM_USER+112 for every move
-// and once at the release.
+// and once at the release. The hover and pressed looks follow the cursor
+// position of the last message the thread took from its queue.
 #pragma once
 
 #include "core_gui_window.h"
@@ -81,7 +82,8 @@ protected:
     // Layout of one paint, shared with the colour button.
     struct SPaint
     {
-        int bPressed;
+        HDC hWindowDC; // released by Present
+        int bOver, bPressed;
         int x, y;
         int iMargin, iCaptionWidth;
     };

@@ -200,7 +200,8 @@ void CGui_Edit::Paint()
     POINT kCaret{0, 0};
     bool bFocused = GetFocus() == hWnd;
     CGui_Font* lpFont = lpTheme ? lpTheme->GetFont(0) : nullptr;
-    if (lpTheme && lpTheme->BeginScene(hWnd, nullptr) == Res_Ok)
+    HDC hWindowDC = nullptr;
+    if (lpTheme && lpTheme->BeginScene(hWnd, &hWindowDC) == Res_Ok)
     {
         RefreshSize();
         HDC hBack = lpTheme->GetBackDC();
@@ -225,7 +226,7 @@ void CGui_Edit::Paint()
             lpHintFont->Write(hBack, kEmptyString.Get() ? kEmptyString.Get() : L"", dwRender, 5, 0, iWidth - 10,
                               iHeight);
         }
-        lpTheme->Present(hWnd, GetDC(hWnd), iWidth, iHeight);
+        lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
     }
     if (bFocused)
     {

@@ -188,15 +188,18 @@ int CGui_Scrollbar::HandleMessages(unsigned int uMessage, unsigned long long qwP
             OnThumbDragged();
         break;
     case WM_PAINT:
-        if (lpTheme && lpTheme->BeginScene(hWnd, nullptr) == Res_Ok)
+    {
+        HDC hWindowDC = nullptr;
+        if (lpTheme && lpTheme->BeginScene(hWnd, &hWindowDC) == Res_Ok)
         {
             RefreshSize();
             lpTheme->RenderBackground(nullptr, dwRender, 0, 0, iWidth, iHeight, &kBackColor);
             lpTheme->RenderBackgroundImage(nullptr, lpBackground, dwBitmapAlignment, iWidth, iHeight, 0);
             lpTheme->RenderBorder(nullptr, dwRender, 0, 0, iWidth, iHeight);
-            lpTheme->Present(hWnd, GetDC(hWnd), iWidth, iHeight);
+            lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
         }
         break;
+    }
     case WM_MOUSEMOVE:
         if (GetFocus() != hWnd)
             SetCursor(LoadCursorW(nullptr, IDC_ARROW));
@@ -254,7 +257,8 @@ void CGui_Slider::DrawHandle(HDC hDC, int x)
 
 void CGui_Slider::Paint()
 {
-    if (!lpTheme || lpTheme->BeginScene(hWnd, nullptr) != Res_Ok)
+    HDC hWindowDC = nullptr;
+    if (!lpTheme || lpTheme->BeginScene(hWnd, &hWindowDC) != Res_Ok)
         return;
     RefreshSize();
     HDC hBack = lpTheme->GetBackDC();
@@ -272,7 +276,7 @@ void CGui_Slider::Paint()
             lpTheme->RenderBackground(nullptr, GRF_BackColor, x0, iHeight / 2 - 2, U - x0, 5, &kFill);
     }
     lpTheme->RenderBorder(nullptr, dwRender, 0, 0, iWidth, iHeight);
-    lpTheme->Present(hWnd, GetDC(hWnd), iWidth, iHeight);
+    lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
 }
 
 void CGui_Slider::StartDrag(int x)

@@ -223,10 +223,16 @@ Result CGui_Brush::Deactivate(HDC hDC, HBRUSH hPrevious)
 // ---------------------------------------------------------------------------
 // CGui_Theme
 // ---------------------------------------------------------------------------
-CGui_Theme::CGui_Theme() : lpBackBuffer(nullptr), hIconDC(nullptr) {}
+CGui_Theme::CGui_Theme() : lpBackBuffer(nullptr), hIconDC(nullptr)
+{
+    for (SKeyedAtlas& kAtlas : kKeyed)
+        kAtlas = SKeyedAtlas{};
+}
 
 CGui_Theme::~CGui_Theme()
 {
+    for (SKeyedAtlas& kAtlas : kKeyed)
+        ReleaseKeyedAtlas(kAtlas);
     if (hIconDC)
         DeleteDC(hIconDC);
     hIconDC = nullptr;
@@ -442,6 +448,74 @@ Result CGui_Theme::RenderBackgroundImage(HDC, CGui_Bitmap* lpBitmap, unsigned lo
     return Res_Ok;
 }
 
+void CGui_Theme::ReleaseKeyedAtlas(SKeyedAtlas& kAtlas)
+{
+    if (kAtlas.hMaskDC)
+    {
+        SelectObject(kAtlas.hMaskDC, kAtlas.hOldMask);
+        DeleteDC(kAtlas.hMaskDC);
+    }
+    if (kAtlas.hPaintDC)
+    {
+        SelectObject(kAtlas.hPaintDC, kAtlas.hOldPaint);
+        DeleteDC(kAtlas.hPaintDC);
+    }
+    if (kAtlas.hMask)
+        DeleteObject(kAtlas.hMask);
+    if (kAtlas.hPaint)
+        DeleteObject(kAtlas.hPaint);
+    kAtlas = SKeyedAtlas{};
+}
+
+bool CGui_Theme::PrepareKeyedAtlas(unsigned long dwAtlas, HDC hReference)
+{
+    CGui_Bitmap* lpAtlas = kBitmaps.Get(dwAtlas);
+    if (dwAtlas >= 2 || !lpAtlas || !lpAtlas->GetHandle())
+        return false;
+    SKeyedAtlas& kAtlas = kKeyed[dwAtlas];
+    if (kAtlas.hMaskDC && kAtlas.hSource == lpAtlas->GetHandle() && kAtlas.dwWidth == lpAtlas->GetWidth() &&
+        kAtlas.dwHeight == lpAtlas->GetHeight())
+        return true;
+    ReleaseKeyedAtlas(kAtlas);
+    int iWidth = static_cast<int>(lpAtlas->GetWidth()), iHeight = static_cast<int>(lpAtlas->GetHeight());
+    BITMAPINFO kInfo{};
+    kInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    kInfo.bmiHeader.biWidth = iWidth;
+    kInfo.bmiHeader.biHeight = -iHeight;
+    kInfo.bmiHeader.biPlanes = 1;
+    kInfo.bmiHeader.biBitCount = 32;
+    kInfo.bmiHeader.biCompression = BI_RGB;
+    void* lpMaskBits = nullptr;
+    void* lpPaintBits = nullptr;
+    kAtlas.hMask = ::CreateDIBSection(hReference, &kInfo, DIB_RGB_COLORS, &lpMaskBits, nullptr, 0);
+    kAtlas.hPaint = ::CreateDIBSection(hReference, &kInfo, DIB_RGB_COLORS, &lpPaintBits, nullptr, 0);
+    kAtlas.hMaskDC = CreateCompatibleDC(hReference);
+    kAtlas.hPaintDC = CreateCompatibleDC(hReference);
+    if (!kAtlas.hMask || !kAtlas.hPaint || !kAtlas.hMaskDC || !kAtlas.hPaintDC ||
+        !GetDIBits(hReference, lpAtlas->GetHandle(), 0, static_cast<UINT>(iHeight), lpPaintBits, &kInfo,
+                   DIB_RGB_COLORS))
+    {
+        ReleaseKeyedAtlas(kAtlas);
+        return false;
+    }
+    unsigned long* lpPaint = static_cast<unsigned long*>(lpPaintBits);
+    unsigned long* lpMask = static_cast<unsigned long*>(lpMaskBits);
+    for (long long i = 0, n = static_cast<long long>(iWidth) * iHeight; i < n; ++i)
+    {
+        bool bKey = (lpPaint[i] & 0xFFFFFF) == 0xFF00FF;
+        lpMask[i] = bKey ? 0xFFFFFF : 0;
+        if (bKey)
+            lpPaint[i] = 0;
+    }
+    GdiFlush();
+    kAtlas.hOldMask = SelectObject(kAtlas.hMaskDC, kAtlas.hMask);
+    kAtlas.hOldPaint = SelectObject(kAtlas.hPaintDC, kAtlas.hPaint);
+    kAtlas.hSource = lpAtlas->GetHandle();
+    kAtlas.dwWidth = lpAtlas->GetWidth();
+    kAtlas.dwHeight = lpAtlas->GetHeight();
+    return true;
+}
+
 Result CGui_Theme::RenderAtlasCell(HDC hDC, unsigned long dwAtlas, unsigned long dwCell, unsigned long dwIndex, int x,
                                    int y, int iWidth, int iHeight, int iMode, int iAlpha)
 {
@@ -470,6 +544,13 @@ Result CGui_Theme::RenderAtlasCell(HDC hDC, unsigned long dwAtlas, unsigned long
             BLENDFUNCTION kBlend{AC_SRC_OVER, 0, static_cast<BYTE>(Clamp(iAlpha, 0, 255)), 0};
             AlphaBlend(hDC, x, y, iWidth, iHeight, hIconDC, iSourceX, iSourceY, static_cast<int>(dwCell),
                        static_cast<int>(dwCell), kBlend);
+        }
+        else if (bInside && iWidth == static_cast<int>(dwCell) && iHeight == static_cast<int>(dwCell) &&
+                 PrepareKeyedAtlas(dwAtlas, hDC))
+        {
+            // The same picture as the colour-keyed blit below, in two plain blits.
+            BitBlt(hDC, x, y, iWidth, iHeight, kKeyed[dwAtlas].hMaskDC, iSourceX, iSourceY, SRCAND);
+            BitBlt(hDC, x, y, iWidth, iHeight, kKeyed[dwAtlas].hPaintDC, iSourceX, iSourceY, SRCPAINT);
         }
         else if (bInside)
             TransparentBlt(hDC, x, y, iWidth, iHeight, hIconDC, iSourceX, iSourceY, static_cast<int>(dwCell),

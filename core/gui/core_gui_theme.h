@@ -177,6 +177,19 @@ public:
     HDC& GetIconDC() { return hIconDC; }
 
 private:
+    // A colour-keyed atlas split for two plain blits: a mask (white where
+    // the key colour is, black elsewhere) and the picture with the key turned
+    // black. Built on first use, rebuilt when the atlas bitmap changes.
+    struct SKeyedAtlas
+    {
+        HBITMAP hSource;
+        unsigned long dwWidth, dwHeight;
+        HDC hMaskDC, hPaintDC;
+        HBITMAP hMask, hPaint;
+        HGDIOBJ hOldMask, hOldPaint;
+    };
+    bool PrepareKeyedAtlas(unsigned long dwAtlas, HDC hReference);
+    void ReleaseKeyedAtlas(SKeyedAtlas& kAtlas);
     Result RenderAtlasCell(HDC hDC, unsigned long dwAtlas, unsigned long dwCell, unsigned long dwIndex, int x, int y,
                            int iWidth, int iHeight, int iMode, int iAlpha);
     void DrawBorder(HDC hDC, unsigned long dwFlags, int x, int y, int iWidth, int iHeight);
@@ -188,4 +201,5 @@ private:
     TPArray<CMath_Color, 128> kColors;
     CGui_Surface* lpBackBuffer;
     HDC hIconDC;
+    SKeyedAtlas kKeyed[2];
 };

@@ -527,6 +527,16 @@ int CGui_Window::IsMouseOver()
     return kPoint.x >= 0 && kPoint.x < iWidth && kPoint.y >= 0 && kPoint.y < iHeight ? 1 : 0;
 }
 
+int CGui_Window::IsMessagePosOver()
+{
+    if (!hWnd)
+        return 0;
+    DWORD dwPos = GetMessagePos();
+    POINT kPoint{static_cast<short>(LOWORD(dwPos)), static_cast<short>(HIWORD(dwPos))};
+    ScreenToClient(hWnd, &kPoint);
+    return kPoint.x >= 0 && kPoint.x < iWidth && kPoint.y >= 0 && kPoint.y < iHeight ? 1 : 0;
+}
+
 int CGui_Window::GetWindowStatus()
 {
     int iStatus = IsMouseOver();

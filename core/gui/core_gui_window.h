@@ -151,6 +151,9 @@ public:
     Result Resize();
     int IsMouseOver();
     int GetWindowStatus();
+    // As IsMouseOver, at the cursor position of the last message the thread
+    // took from its queue (no round trip to the display: used while painting).
+    int IsMessagePosOver();
 
     // Visibility and state.
     Result Show();

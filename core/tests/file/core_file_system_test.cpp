@@ -1,6 +1,7 @@
 #include "core_file_system.h"
 #include "core_system_text.h"
 #include "core_test_blocktext.h"
+#include "core_test_gui.h"
 
 #include <windows.h>
 
@@ -126,60 +127,10 @@ TEST(FilePaths, FilterListsEveryTypeAndEndsWithAnEmptyPair)
     EXPECT_EQ(CFile_System::BuildFilter(kTwo, 0, szFilter, 10), 2u);
 }
 
-// The dialogs themselves, driven by a helper thread the way a user would:
-// it types the file name into the dialog and presses OK, and it reads and
-// closes any message box. Every wait is bounded; a dialog still open at the
-// deadline is cancelled.
+// The dialogs themselves, answered by a helper thread the way a user would
+// (guitest::SFileDialogAnswerer).
 namespace
 {
-struct SDialogDriver
-{
-    const wchar_t* lpTitle;
-    std::wstring kChoice;
-    std::wstring kMessage; // text of the message box, if one came up
-    std::wstring kMessageTitle;
-    volatile LONG bDone = 0;
-    bool bTyped = false;
-
-    static DWORD WINAPI Run(void* lpSelf)
-    {
-        SDialogDriver* d = static_cast<SDialogDriver*>(lpSelf);
-        DWORD dwStart = GetTickCount();
-        while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 30000)
-        {
-            bool bLate = GetTickCount() - dwStart > 15000;
-            HWND hDialog = FindWindowW(L"#32770", d->lpTitle);
-            if (hDialog && bLate)
-                PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
-            else if (hDialog && !d->bTyped && IsWindowVisible(hDialog))
-            {
-                // The explorer-style name box is a combo box (cmb13), the old one an edit (edt1).
-                HWND hName = GetDlgItem(hDialog, 0x47c);
-                if (!hName)
-                    hName = GetDlgItem(hDialog, 0x480);
-                if (hName)
-                {
-                    SetWindowTextW(hName, d->kChoice.c_str());
-                    d->bTyped = true;
-                    PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                }
-            }
-            HWND hBox = FindWindowW(L"#32770", L"Error");
-            if (hBox && d->kMessage.empty())
-            {
-                wchar_t szText[512] = L"";
-                GetDlgItemTextW(hBox, 0xFFFF, szText, 512);
-                d->kMessage = szText;
-                d->kMessageTitle = L"Error";
-                PostMessageW(hBox, WM_COMMAND, IDOK, 0);
-            }
-            else if (hBox)
-                PostMessageW(hBox, WM_COMMAND, IDOK, 0);
-            Sleep(50);
-        }
-        return 0;
-    }
-};
 
 struct STestRoot
 {
@@ -219,16 +170,6 @@ struct STestRoot
     }
 };
 
-// Runs one dialog call while the driver answers it.
-template <class F> Result Drive(SDialogDriver& kDriver, F&& fCall)
-{
-    HANDLE hThread = CreateThread(nullptr, 0, SDialogDriver::Run, &kDriver, 0, nullptr);
-    Result r = fCall();
-    InterlockedExchange(&kDriver.bDone, 1);
-    WaitForSingleObject(hThread, 35000);
-    CloseHandle(hThread);
-    return r;
-}
 } // namespace
 
 TEST(FileDialogs, RootCheckHonoursFolderBoundaryAndCase)
@@ -253,11 +194,11 @@ TEST(FileDialogs, RootCheckHonoursFolderBoundaryAndCase)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.kChoice);
-        SDialogDriver kDriver;
+        guitest::SFileDialogAnswerer kDriver;
         kDriver.lpTitle = c.bSave ? L"Save File" : L"Open File";
         kDriver.kChoice = c.kChoice;
         szOut[0] = 0;
-        Result r = Drive(kDriver, [&] {
+        Result r = guitest::AnswerFileDialog(kDriver, [&] {
             return c.bSave ? CFile_System::GetSaveName(L"Text Files", L"txt", L"maps", nullptr, szOut)
                            : CFile_System::GetLoadName(L"Text Files", L"txt", L"maps", nullptr, szOut, c.bRestrict);
         });
@@ -275,10 +216,10 @@ TEST(FileDialogs, RelativeLoadNameIsThePartBelowTheBaseFolder)
 {
     STestRoot kRoot;
     wchar_t szOut[CFile_System::BufferSize] = L"";
-    SDialogDriver kDriver;
+    guitest::SFileDialogAnswerer kDriver;
     kDriver.lpTitle = L"Open File";
     kDriver.kChoice = kRoot.kRoot + L"\\maps\\a.txt";
-    Result r = Drive(kDriver, [&] {
+    Result r = guitest::AnswerFileDialog(kDriver, [&] {
         return CFile_System::GetRelativeLoadName(kRoot.kRoot.c_str(), L"Text Files", L"txt", nullptr, nullptr, szOut);
     });
     EXPECT_EQ(r, Res_Ok);
@@ -286,11 +227,11 @@ TEST(FileDialogs, RelativeLoadNameIsThePartBelowTheBaseFolder)
 
     // A base folder that is only a prefix of the chosen file's folder fails.
     blocktext::LogCapture kLog;
-    SDialogDriver kOther;
+    guitest::SFileDialogAnswerer kOther;
     kOther.lpTitle = L"Open File";
     kOther.kChoice = kRoot.kRoot + L"\\maps\\a.txt";
     std::wstring kBase = kRoot.kRoot + L"\\ma";
-    r = Drive(kOther, [&] {
+    r = guitest::AnswerFileDialog(kOther, [&] {
         return CFile_System::GetRelativeLoadName(kBase.c_str(), L"Text Files", L"txt", nullptr, nullptr, szOut);
     });
     EXPECT_EQ(r, Res_Error);

@@ -21,6 +21,7 @@ struct SSettings
 {
     RECT kTemplateClient{};
     RECT kSizedClient{};
+    RECT kCentered{};
     std::wstring kName;
     int bTicked = -1;
     int iValue = -1;
@@ -66,6 +67,8 @@ INT_PTR CALLBACK SettingsProcedure(HWND hWnd, UINT uMessage, WPARAM wParam, LPAR
         GetClientRect(hWnd, &gpSettings->kTemplateClient);
         lpDialog->SetSize(300, 150);
         GetClientRect(hWnd, &gpSettings->kSizedClient);
+        lpDialog->CenterOnPrimaryMonitor(300, 150);
+        GetWindowRect(hWnd, &gpSettings->kCentered);
         BuildSettings(lpDialog);
         gpSettings->hDialog = hWnd;
         return TRUE;
@@ -138,6 +141,10 @@ TEST(GuiDialog, SettingsDialogAsAUserFillsIt)
     EXPECT_EQ(kSettings.kTemplateClient.bottom, 301);
     EXPECT_EQ(kSettings.kSizedClient.right, 300);
     EXPECT_EQ(kSettings.kSizedClient.bottom, 150);
+    int iOuterWidth = kSettings.kCentered.right - kSettings.kCentered.left;
+    int iOuterHeight = kSettings.kCentered.bottom - kSettings.kCentered.top;
+    EXPECT_EQ(kSettings.kCentered.left, GetSystemMetrics(SM_CXSCREEN) / 2 - iOuterWidth / 2);
+    EXPECT_EQ(kSettings.kCentered.top, GetSystemMetrics(SM_CYSCREEN) / 2 - iOuterHeight / 2);
     EXPECT_EQ(kSettings.kName, L"Bob");
     EXPECT_EQ(kSettings.bTicked, 1);
     // Released 90 pixels right of the grab point (offset 0): (x - 5 - 0 - 1) x 100 / 200.

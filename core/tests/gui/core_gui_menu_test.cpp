@@ -232,3 +232,61 @@ TEST(GuiMenu, LongTextsAreCutAndPictureItemsMeasureTheirPicture)
         EXPECT_EQ(kItem.itemWidth, static_cast<unsigned>(kText.cx + kShortcut.cx + 45)) << i;
     }
 }
+
+TEST(GuiMenu, ItemKindsDrawnIntoAMemoryDC)
+{
+    SMenuFixture f;
+    CGui_PopupMenu kMenu;
+    ASSERT_EQ(kMenu.Create(f.lpOwner, L"Kinds"), Res_Ok);
+    kMenu.AddItem(L"Dark", nullptr, 1, 0xFFFFFFFF, GPM_Dark);
+    kMenu.AddItem(L"WWWWWW", nullptr, 2, 0xFFFFFFFF, GPM_Grey);
+    kMenu.AddSeparator();
+    CGui_Bitmap kPicture;
+    ASSERT_EQ(kPicture.Create(40, 40, 32), Res_Ok);
+    HDC hPictureDC = CreateCompatibleDC(nullptr);
+    HBITMAP hOld = kPicture.Activate(hPictureDC);
+    RECT kAll{0, 0, 40, 40};
+    HBRUSH hRed = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(hPictureDC, &kAll, hRed);
+    DeleteObject(hRed);
+    kPicture.Deactivate(hPictureDC, hOld);
+    DeleteDC(hPictureDC);
+    kMenu.AddBitmap(&kPicture, 0, 0, 40, 40, 2, 2, 3, 0, nullptr);
+
+    CGui_Bitmap kTarget;
+    ASSERT_EQ(kTarget.Create(200, 40, 32), Res_Ok);
+    HDC hDC = CreateCompatibleDC(nullptr);
+    HBITMAP hPrevious = kTarget.Activate(hDC);
+    auto Draw = [&](unsigned long dwItem, int bSelected) {
+        RECT kClear{0, 0, 200, 40};
+        FillRect(hDC, &kClear, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RECT kRect{0, 0, 150, 20};
+        kMenu.GetItems().Get(dwItem)->DrawItem(hDC, kRect, bSelected, nullptr);
+    };
+    Draw(0, 0); // title: dark bar
+    EXPECT_EQ(PixelOf(hDC, 2, 2), Rgb(95, 95, 95));
+    Draw(1, 0); // dark item: its own background right of the icon column
+    EXPECT_EQ(PixelOf(hDC, 2, 2), Rgb(160, 160, 160));
+    EXPECT_EQ(PixelOf(hDC, 140, 2), Rgb(95, 95, 100));
+    Draw(2, 0); // grey text
+    int iGrey = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 35; x < 150; ++x)
+            iGrey += PixelOf(hDC, x, y) == Rgb(160, 160, 160) ? 1 : 0;
+    EXPECT_GT(iGrey, 5);
+    Draw(3, 0); // separator: a dotted line at top + 10 from left + 35
+    int iDots = 0;
+    for (int x = 35; x < 145; ++x)
+        iDots += PixelOf(hDC, x, 10) == Rgb(170, 170, 170) ? 1 : 0;
+    EXPECT_GT(iDots, 20);
+    EXPECT_EQ(PixelOf(hDC, 30, 10), Rgb(215, 215, 215));
+    Draw(4, 1); // picture: shown at half size, framed yellow when selected
+    EXPECT_EQ(PixelOf(hDC, 10, 10), Rgb(255, 0, 0));
+    EXPECT_EQ(PixelOf(hDC, 0, 5), Rgb(255, 255, 0));
+    EXPECT_EQ(PixelOf(hDC, 1, 5), Rgb(255, 255, 0));
+    EXPECT_EQ(PixelOf(hDC, 25, 5), Rgb(225, 225, 225));
+    Draw(4, 0);
+    EXPECT_EQ(PixelOf(hDC, 0, 5), Rgb(255, 0, 0));
+    kTarget.Deactivate(hDC, hPrevious);
+    DeleteDC(hDC);
+}

@@ -118,6 +118,14 @@ inline void Click(POINT kScreen)
     SendMouse(MOUSEEVENTF_LEFTUP);
 }
 
+// Two clicks in a row, within the system's double-click time and place.
+inline void DoubleClick(POINT kScreen)
+{
+    Click(kScreen);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+}
+
 inline void Wheel(POINT kScreen, int iDelta)
 {
     MoveTo(kScreen);
@@ -211,6 +219,73 @@ inline HWND WaitForMenuWindow(DWORD dwTimeout = 5000)
     WaitUntil([&]() { return (hMenu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(hMenu); },
               dwTimeout);
     return hMenu && IsWindowVisible(hMenu) ? hMenu : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// File dialogs
+// ---------------------------------------------------------------------------
+// Answers the system's file dialogs from a helper thread the way a user
+// would: it types the file name into the dialog titled lpTitle and presses
+// OK, and it reads and closes any "Error" message box. Every wait is bounded;
+// a dialog still open at the deadline is cancelled.
+struct SFileDialogAnswerer
+{
+    const wchar_t* lpTitle;
+    std::wstring kChoice;
+    std::wstring kMessage; // text of the message box, if one came up
+    std::wstring kMessageTitle;
+    volatile LONG bDone = 0;
+    bool bTyped = false;
+
+    static DWORD WINAPI Run(void* lpSelf)
+    {
+        SFileDialogAnswerer* d = static_cast<SFileDialogAnswerer*>(lpSelf);
+        DWORD dwStart = GetTickCount();
+        while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 30000)
+        {
+            bool bLate = GetTickCount() - dwStart > 15000;
+            HWND hDialog = FindWindowW(L"#32770", d->lpTitle);
+            if (hDialog && bLate)
+                PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
+            else if (hDialog && !d->bTyped && IsWindowVisible(hDialog))
+            {
+                // The explorer-style name box is a combo box (cmb13), the old one an edit (edt1).
+                HWND hName = GetDlgItem(hDialog, 0x47c);
+                if (!hName)
+                    hName = GetDlgItem(hDialog, 0x480);
+                if (hName)
+                {
+                    SetWindowTextW(hName, d->kChoice.c_str());
+                    d->bTyped = true;
+                    PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                }
+            }
+            HWND hBox = FindWindowW(L"#32770", L"Error");
+            if (hBox && d->kMessage.empty())
+            {
+                wchar_t szText[512] = L"";
+                GetDlgItemTextW(hBox, 0xFFFF, szText, 512);
+                d->kMessage = szText;
+                d->kMessageTitle = L"Error";
+                PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+            }
+            else if (hBox)
+                PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+            Sleep(50);
+        }
+        return 0;
+    }
+};
+
+// Runs one dialog call while the driver answers it.
+template <class F> Result AnswerFileDialog(SFileDialogAnswerer& kDriver, F&& fCall)
+{
+    HANDLE hThread = CreateThread(nullptr, 0, SFileDialogAnswerer::Run, &kDriver, 0, nullptr);
+    Result r = fCall();
+    InterlockedExchange(&kDriver.bDone, 1);
+    WaitForSingleObject(hThread, 35000);
+    CloseHandle(hThread);
+    return r;
 }
 
 // ---------------------------------------------------------------------------
