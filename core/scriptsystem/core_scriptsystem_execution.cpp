@@ -12,6 +12,24 @@
 
 namespace
 {
+// Pushes the run of push codes at dwPosition (at most dwRoom of them) and
+// gives its length.
+inline unsigned long PushRun(TArray<unsigned long>& kStack, const CEngine_Script::SCode* lpCode,
+                             unsigned long dwPosition, unsigned long dwCount, unsigned long dwRoom)
+{
+    unsigned long dwRun = 1;
+    while (dwRun < dwRoom && dwPosition + dwRun < dwCount && lpCode[dwPosition + dwRun].dwOpCode == EOpCode_PushVar)
+        ++dwRun;
+    unsigned long dwBase = kStack.GetNumItems();
+    if (kStack.AddMultiple(dwRun) == Res_Ok)
+    {
+        unsigned long* lpStack = kStack.GetData() + dwBase;
+        for (unsigned long i = 0; i < dwRun; ++i)
+            lpStack[i] = lpCode[dwPosition + i].dwArgument;
+    }
+    return dwRun;
+}
+
 __attribute__((noinline)) void EndWithoutParameters(CEngine_ScriptSystem::ContextNode* lpContext,
                                                     CEngine_ScriptSystem::CRegisteredFunction* lpFunction,
                                                     unsigned long dwPosition)
@@ -151,30 +169,17 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
         {
             // A run of pushes in one go, each counted, cut where the budget
             // ends (after a counted code the count is at most the limit).
-            unsigned long dwRun = 1, dwRoom = dwLimit + 1 - dwCounted;
-            while (dwRun < dwRoom && dwPosition + dwRun < dwCount && lpCode[dwPosition + dwRun].dwOpCode == EOpCode_PushVar)
-                ++dwRun;
-            unsigned long dwBase = lpContext->kStack.GetNumItems();
-            if (lpContext->kStack.AddMultiple(dwRun) == Res_Ok)
-            {
-                unsigned long* lpStack = lpContext->kStack.GetData() + dwBase;
-                for (unsigned long i = 0; i < dwRun; ++i)
-                    lpStack[i] = lpCode[dwPosition + i].dwArgument;
-            }
+            unsigned long dwRun = PushRun(lpContext->kStack, lpCode, dwPosition, dwCount, dwLimit + 1 - dwCounted);
             dwFreeJumps = 0;
             dwCounted += dwRun;
             dwPosition += dwRun;
             if (dwCounted > dwLimit)
-            {
                 lpContext->dwPosition = dwPosition;
-                return;
-            }
-            if (dwPosition >= dwCount)
-            {
+            else if (dwPosition >= dwCount)
                 lpContext->bActive = 0;
-                return;
-            }
-            continue;
+            else
+                continue;
+            return;
         }
         if (dwOpCode == EOpCode_Jmp)
         {
