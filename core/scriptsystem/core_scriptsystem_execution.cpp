@@ -10,6 +10,41 @@
 
 #include <cwchar>
 
+namespace
+{
+// Pushes the run of push codes at dwPosition (at most dwRoom of them) and
+// gives its length.
+inline unsigned long PushRun(TArray<unsigned long>& kStack, const CEngine_Script::SCode* lpCode,
+                             unsigned long dwPosition, unsigned long dwCount, unsigned long dwRoom)
+{
+    unsigned long dwRun = 1;
+    while (dwRun < dwRoom && dwPosition + dwRun < dwCount && lpCode[dwPosition + dwRun].dwOpCode == EOpCode_PushVar)
+        ++dwRun;
+    unsigned long dwBase = kStack.GetNumItems();
+    if (kStack.AddMultiple(dwRun) == Res_Ok)
+    {
+        unsigned long* lpStack = kStack.GetData() + dwBase;
+        for (unsigned long i = 0; i < dwRun; ++i)
+            lpStack[i] = lpCode[dwPosition + i].dwArgument;
+    }
+    return dwRun;
+}
+
+__attribute__((noinline)) void EndWithoutParameters(CEngine_ScriptSystem::ContextNode* lpContext,
+                                                    CEngine_ScriptSystem::CRegisteredFunction* lpFunction,
+                                                    unsigned long dwPosition)
+{
+    if (Log)
+        Log->Write(Log_Error,
+                   L"CEngine_ScriptSystem:: function [%s] wants %d parameters, %d on the stack: context ended "
+                   L"(script [%s], position %d)",
+                   lpFunction->kName.Get(), static_cast<int>(lpFunction->dwNumParams),
+                   static_cast<int>(lpContext->kStack.GetNumItems()), lpContext->lpScript->GetName(),
+                   static_cast<int>(dwPosition));
+    lpContext->bActive = 0;
+}
+} // namespace
+
 Result CEngine_ScriptSystem::ExecuteFunction(CEngine_ScriptData& kData, unsigned long dwEvent, unsigned long dwFlags)
 {
     CEngine_Script* lpScript = kData.lpScript;
@@ -60,86 +95,17 @@ Result CEngine_ScriptSystem::ExecuteFunction(CEngine_ScriptData& kData, unsigned
     return Res_Ok;
 }
 
-void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
-{
-    CEngine_Script* lpScript = lpContext->lpScript;
-    unsigned long dwPosition = lpContext->dwPosition;
-    if (dwPosition == None)
-        return;
-    unsigned long dwCount = lpScript->kCode.GetNumItems();
-    if (dwPosition >= dwCount)
-    {
-        lpContext->bActive = 0;
-        return;
-    }
-    unsigned long dwLimit = (lpContext->dwFlags & Flag_LongSlice) ? LongSliceBudget : SliceBudget;
-    unsigned long dwCounted = 0, dwFreeJumps = 0;
-    for (;;)
-    {
-        const CEngine_Script::SCode kCode = *lpScript->kCode[dwPosition];
-        unsigned long dwNext = dwPosition + 1;
-        bool bEnding = false;
-        switch (kCode.dwOpCode)
-        {
-        case EOpCode_PushVar:
-            if (unsigned long* lpValue = lpContext->kStack.Add())
-                *lpValue = kCode.dwArgument;
-            break;
-        case EOpCode_Jmp:
-            // Valid jumps are free; a run of more free jumps than codes can
-            // only be a loop of jumps and counts from then on.
-            if (kCode.dwArgument < dwCount && ++dwFreeJumps <= dwCount)
-            {
-                dwPosition = kCode.dwArgument;
-                continue;
-            }
-            break;
-        case EOpCode_Exit:
-            bEnding = kCode.dwArgument < dwCount;
-            break;
-        case EOpCode_ExecuteFunction:
-            if (_CallFunction(lpContext, dwPosition, dwNext, bEnding))
-                return;
-            dwCount = lpScript->kCode.GetNumItems(); // a reload may have rebuilt the code
-            break;
-        default:
-            break;
-        }
-        dwFreeJumps = 0;
-        if (++dwCounted > dwLimit && !bEnding)
-        {
-            lpContext->dwPosition = dwNext;
-            return;
-        }
-        dwPosition = dwNext;
-        if (bEnding || dwPosition >= dwCount)
-        {
-            lpContext->bActive = 0;
-            return;
-        }
-    }
-}
-
-// Runs the call at dwPosition. Gives 1 when the slice stops here (the
+// Runs the call of lpFunction at dwPosition. Gives 1 when the slice stops here (the
 // context sleeps, waits or was finished), 0 when the call counts; dwNext and
 // bEnding say how the slice goes on.
-int CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, unsigned long dwPosition, unsigned long& dwNext,
-                                        bool& bEnding)
+inline __attribute__((always_inline)) int
+CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, CRegisteredFunction* lpFunction,
+                                        unsigned long dwPosition, unsigned long& dwNext, bool& bEnding)
 {
-    unsigned long dwFunction = lpContext->lpScript->kCode[dwPosition]->dwArgument;
-    if (dwFunction >= kFunctions.GetNumItems())
-        return 0;
-    CRegisteredFunction* lpFunction = kFunctions[dwFunction];
     unsigned long P = lpFunction->dwNumParams, dwStacked = lpContext->kStack.GetNumItems();
     if (dwStacked < P || !lpFunction->lpFunction)
     {
-        if (Log)
-            Log->Write(Log_Error,
-                       L"CEngine_ScriptSystem:: function [%s] wants %d parameters, %d on the stack: context ended "
-                       L"(script [%s], position %d)",
-                       lpFunction->kName.Get(), static_cast<int>(P), static_cast<int>(dwStacked),
-                       lpContext->lpScript->GetName(), static_cast<int>(dwPosition));
-        lpContext->bActive = 0;
+        EndWithoutParameters(lpContext, lpFunction, dwPosition);
         return 1;
     }
     kExecutionData.lpScriptData = lpContext->lpScriptData;
@@ -152,8 +118,11 @@ int CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, unsigned long dw
     // Finished during its own call: its data and script may be gone.
     if (!lpContext->bActive)
         return 1;
-    for (unsigned long i = 0; i < P; ++i)
-        lpContext->kStack.DeleteLast();
+    if (dwStacked == P)
+        lpContext->kStack.Reset();
+    else
+        for (unsigned long i = 0; i < P; ++i)
+            lpContext->kStack.DeleteLast();
     unsigned long F = lpFunction->dwNumFlowOutputs;
     if (r == None || F == 0)
     {
@@ -174,6 +143,86 @@ int CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, unsigned long dw
         return 1;
     }
     return 0;
+}
+
+void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
+{
+    CEngine_Script* lpScript = lpContext->lpScript;
+    unsigned long dwPosition = lpContext->dwPosition;
+    if (dwPosition == None)
+        return;
+    unsigned long dwCount = lpScript->kCode.GetNumItems();
+    if (dwPosition >= dwCount)
+    {
+        lpContext->bActive = 0;
+        return;
+    }
+    unsigned long dwLimit = (lpContext->dwFlags & Flag_LongSlice) ? LongSliceBudget : SliceBudget;
+    unsigned long dwCounted = 0, dwFreeJumps = 0;
+    const CEngine_Script::SCode* lpCode = lpScript->kCode.GetData();
+    for (;;)
+    {
+        unsigned long dwOpCode = lpCode[dwPosition].dwOpCode, dwArgument = lpCode[dwPosition].dwArgument;
+        unsigned long dwNext = dwPosition + 1;
+        bool bEnding = false;
+        if (dwOpCode == EOpCode_PushVar)
+        {
+            // A run of pushes in one go, each counted, cut where the budget
+            // ends (after a counted code the count is at most the limit).
+            unsigned long dwRun = PushRun(lpContext->kStack, lpCode, dwPosition, dwCount, dwLimit + 1 - dwCounted);
+            dwFreeJumps = 0;
+            dwCounted += dwRun;
+            dwPosition += dwRun;
+            if (dwCounted > dwLimit)
+                lpContext->dwPosition = dwPosition;
+            else if (dwPosition >= dwCount)
+                lpContext->bActive = 0;
+            else
+                continue;
+            return;
+        }
+        if (dwOpCode == EOpCode_Jmp)
+        {
+            // Valid jumps are free; a run of more free jumps than codes can
+            // only be a loop of jumps and counts from then on.
+            if (dwArgument < dwCount && ++dwFreeJumps <= dwCount)
+            {
+                dwPosition = dwArgument;
+                continue;
+            }
+        }
+        else if (dwOpCode == EOpCode_Exit)
+            bEnding = dwArgument < dwCount;
+        else if (dwOpCode == EOpCode_ExecuteFunction && dwArgument < kFunctions.GetNumItems())
+        {
+            if (_CallFunction(lpContext, kFunctions[dwArgument], dwPosition, dwNext, bEnding))
+                return;
+            // A reload from inside the function may have rebuilt the code.
+            lpCode = lpScript->kCode.GetData();
+            dwCount = lpScript->kCode.GetNumItems();
+            // The usual way on: a counted call and the free jump of its slot.
+            if (!bEnding && dwCounted < dwLimit && dwNext < dwCount && lpCode[dwNext].dwOpCode == EOpCode_Jmp &&
+                lpCode[dwNext].dwArgument < dwCount)
+            {
+                ++dwCounted;
+                dwFreeJumps = 1;
+                dwPosition = lpCode[dwNext].dwArgument;
+                continue;
+            }
+        }
+        dwFreeJumps = 0;
+        if (++dwCounted > dwLimit && !bEnding)
+        {
+            lpContext->dwPosition = dwNext;
+            return;
+        }
+        dwPosition = dwNext;
+        if (bEnding || dwPosition >= dwCount)
+        {
+            lpContext->bActive = 0;
+            return;
+        }
+    }
 }
 
 Result CEngine_ScriptSystem::MoveTime(float fStep)

@@ -201,7 +201,8 @@ private:
     Result _LinkFunctionNode(TGraph<CSys_DataNode>* lpGraph, CEngine_Script& kScript, unsigned long dwNode);
     Result _LinkEventNode(TGraph<CSys_DataNode>* lpGraph, CEngine_Script& kScript, unsigned long dwNode);
     void _ExecuteContext(ContextNode* lpContext);
-    int _CallFunction(ContextNode* lpContext, unsigned long dwPosition, unsigned long& dwNext, bool& bEnding);
+    int _CallFunction(ContextNode* lpContext, CRegisteredFunction* lpFunction, unsigned long dwPosition,
+                      unsigned long& dwNext, bool& bEnding);
     void _UnlinkFinished();
     void _FinishContexts(CEngine_ScriptData* lpData);
 

@@ -344,3 +344,33 @@ TEST(ScriptRegistry, WritersUseTheirLineForms)
     EXPECT_EQ(kFunctions[0], L"0: Step\n");
     EXPECT_EQ(kFunctions[2], L"2: Add\n");
 }
+
+// Every allocation of a compile failing in turn: the compile fails at that
+// step, the script keeps what was built before it, and what is kept runs.
+TEST_F(ScriptCompiler, AFailingStepKeepsWhatWasBuilt)
+{
+    unsigned long b = kBuild.Node(L"Branch");
+    kBuild.Link(b, 1).Link(b, 2);
+    MarkNode(kBuild, 1, 0);
+    MarkNode(kBuild, 2);
+    kBuild.Event(L"OnStart", b);
+    kBuild.Event(L"OnHit", 1, L"Angry");
+    bool bTemplateOnly = false, bSucceeded = false;
+    for (unsigned long n = 1; n < 400 && !bSucceeded; ++n)
+    {
+        SetAllocationFailureForTests(n);
+        Result r = Compile();
+        SetAllocationFailureForTests(0);
+        bSucceeded = r == Res_Ok;
+        if (r != Res_Ok && kScript.kDataTemplate.GetNumItems() == 2 && kScript.kCode.GetNumItems() == 0)
+            bTemplateOnly = true;
+        CEngine_ScriptData kData;
+        kSystem.CreateScriptDataFromScript(kData, kScript);
+        kSystem.ExecuteFunction(kData, 0, 3);
+        kSystem.MoveTime(0.016f);
+        kSystem.DestroyScriptData(&kData);
+    }
+    EXPECT_TRUE(bTemplateOnly);
+    EXPECT_TRUE(bSucceeded);
+    EXPECT_EQ(kScript.kEvents.GetNumItems(), 2u);
+}

@@ -2,6 +2,7 @@
 // resource, and scripts loaded from files through the script manager.
 #include "core_scriptsystem_scriptedobject.h"
 #include "core_scriptsystem_testlib.h"
+#include "core_system_streamer.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,25 @@ TEST_F(ScriptedObject, ReloadRecompilesInPlace)
     ASSERT_EQ(kSystem.GetScriptManager()->CreateResource(kHandle, kFile.Path(), 0x100, 3), Res_Ok);
     EXPECT_EQ(static_cast<CEngine_Script*>(kHandle), lpScript);
     EXPECT_EQ(lpScript->kCode.GetNumItems(), 2u);
+}
+
+// Flag 1 sends the path to the streamer; the script is compiled when the
+// streamer's step runs (here on this thread: the streamer is not started).
+TEST_F(ScriptedObject, StreamedScripts)
+{
+    TScriptResourceManager<CEngine_Script>* lpManager = kSystem.GetScriptManager();
+    CEngine_ScriptedObject::ScriptHandle kHandle;
+    EXPECT_EQ(lpManager->CreateResource(kHandle, kFile.Path(), 1, 0), Res_Error); // no streamer
+    CSys_Streamer kStreamer;
+    lpManager->SetStreamer(&kStreamer);
+    ASSERT_EQ(lpManager->CreateResource(kHandle, kFile.Path(), 1, 0), Res_Ok);
+    EXPECT_EQ(static_cast<CEngine_Script*>(kHandle), nullptr);
+    EXPECT_EQ(kStreamer.Process(), Res_Ok);
+    ASSERT_NE(static_cast<CEngine_Script*>(kHandle), nullptr);
+    EXPECT_EQ(kHandle->kCode.GetNumItems(), 8u);
+    EXPECT_EQ(kHandle->GetScriptSystem(), &kSystem);
+    kStreamer.ProcessLoadedList();
+    lpManager->SetStreamer(nullptr);
 }
 
 // Deleting the scripted object whose script runs, from inside one of its
