@@ -4,6 +4,7 @@
 
 #include "core_test_graphics.h"
 #include "core_file_saver.h"
+#include "core_effects_system.h"
 #include "core_graphics_indexbuffer.h"
 
 using namespace graphics_test;
@@ -66,9 +67,12 @@ TEST_F(GraphicsReport, SystemReportShowsStatusCapabilitiesAndModes)
         std::wstring(L"MultiSampling [None]: ") + Strong(L"true", szValue),
         std::wstring(L"Display Mode: ") + Strong(L"1680x1050 32 bpp at 60 Hz", szValue),
         std::wstring(L"Effects System"),
+        std::wstring(L"Global Scale: <font color=\"#ff6000\"><strong>x1.000000.</strong></font>"),
     };
     for (const std::wstring& kLine : kLines)
         EXPECT_NE(kText.find(kLine), std::wstring::npos) << std::string(kLine.begin(), kLine.end());
+    ASSERT_NE(lpSystem->GetEffectsSystem(), nullptr);
+    EXPECT_EQ(lpSystem->GetEffectsSystem()->GetGraphicsSystem(), lpSystem);
     std::wstring kProfile = std::wstring(L"Vertex Shader Profile: <font color=\"#ff6000\"><strong>");
     for (const char* lpChar = lpSystem->GetVertexShaderProfile(); *lpChar; ++lpChar)
         kProfile += static_cast<wchar_t>(*lpChar);
