@@ -4,9 +4,14 @@
 #include "core_test_effects.h"
 #include "core_test_log.h"
 
+#include <type_traits>
 #include <vector>
 
 using namespace effects_test;
+
+// The system owns its pools, lists and managers: a copy would own them twice.
+static_assert(!std::is_copy_constructible<CEffects_System>::value && !std::is_copy_assignable<CEffects_System>::value,
+              "the effects system is not copyable");
 
 namespace
 {
