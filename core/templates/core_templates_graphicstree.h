@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core_api.h"
+// Up to the graphics layer: the tree hands its graphics system to the resources it makes.
 #include "core_graphics_system_object.h"
 #include "core_templates_tree.h"
 
