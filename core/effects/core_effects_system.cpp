@@ -252,11 +252,7 @@ Result CEffects_System::Restore()
     return Res_Ok;
 }
 
-Result CEffects_System::Load(CFile_Parser* lpParser, CFile_IOCallback*)
-{
-    (void)lpParser;
-    return Res_Ok;
-}
+Result CEffects_System::Load(CFile_Parser*, CFile_IOCallback*) { return Res_Ok; }
 
 Result CEffects_System::Save(CFile_Saver* lpSaver)
 {
