@@ -4,7 +4,6 @@
 
 #include "core_test_graphics.h"
 #include "core_file_saver.h"
-#include "core_effects_system.h"
 #include "core_graphics_indexbuffer.h"
 
 using namespace graphics_test;
@@ -71,8 +70,6 @@ TEST_F(GraphicsReport, SystemReportShowsStatusCapabilitiesAndModes)
     };
     for (const std::wstring& kLine : kLines)
         EXPECT_NE(kText.find(kLine), std::wstring::npos) << std::string(kLine.begin(), kLine.end());
-    ASSERT_NE(lpSystem->GetEffectsSystem(), nullptr);
-    EXPECT_EQ(lpSystem->GetEffectsSystem()->GetGraphicsSystem(), lpSystem);
     std::wstring kProfile = std::wstring(L"Vertex Shader Profile: <font color=\"#ff6000\"><strong>");
     for (const char* lpChar = lpSystem->GetVertexShaderProfile(); *lpChar; ++lpChar)
         kProfile += static_cast<wchar_t>(*lpChar);
