@@ -48,6 +48,8 @@ inline int Cell(double& x)
 {
     double f = std::floor(x);
     x -= f;
+    if (f >= -2147483648.0 && f < 2147483648.0)
+        return static_cast<int>(f) & 255;
     return static_cast<int>(static_cast<long long>(std::fmod(f, 256.0)) & 255);
 }
 

@@ -22,7 +22,8 @@ inline bool HasFrame(const CEffects_System::CEffects_GameEffect* lpEffect)
     return lpEffect->lpPosition && lpEffect->lpRight && lpEffect->lpUp && lpEffect->lpFront;
 }
 
-inline bool IsFinite(const CMath_Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// 0 x a finite value is 0, 0 x inf or nan is nan: one sum tests all three.
+inline bool IsFinite(const CMath_Vector3& v) { return v.x * 0.0f + v.y * 0.0f + v.z * 0.0f == 0.0f; }
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -298,7 +299,7 @@ Result CEffects_System::Move_Particles(float fStep, CEffects_Layer* lpLayer)
     return Res_Ok;
 }
 
-void CEffects_System::MoveParticle(CEffects_Particle* p, float fStep)
+inline void CEffects_System::MoveParticle(CEffects_Particle* p, float fStep)
 {
     p->fRemainingLife -= fStep;
     p->fAge += fStep;

@@ -209,7 +209,6 @@ public:
         unsigned long FreeSlot(const int* lpKinds, const wchar_t* lpWhat);
         // The file the reader reads (for its log lines).
         const wchar_t* lpSourceName;
-        friend class CEffects_LibraryEffect;
     };
 
     // A named definition: a life, two flags and an ordered list of emitters.
