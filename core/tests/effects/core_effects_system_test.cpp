@@ -88,13 +88,29 @@ TEST_F(EffectsSystem, SpawnTicks)
     EXPECT_EQ(kCounts, std::vector<unsigned long>(15, 1));
 }
 
-TEST_F(EffectsSystem, CriticalTimeStopsAndBursts)
+TEST_F(EffectsSystem, CriticalTimeStopsBurstsOrGoesOn)
 {
+    typedef std::vector<std::pair<int, unsigned long>> Expect;
+    struct SCase
+    {
+        int dFunction;
+        Expect kExpected;
+    } kCases[] = {
+        {1, {{1, 1}, {2, 1}, {3, 1}}},
+        {2, {{1, 1}, {2, 1}, {3, 1}, {4, 5}, {5, 1}, {6, 1}, {7, 1}, {8, 5}}},
+        {0, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}}},
+    };
     lpEmitter->dCriticalType = 1;
     lpEmitter->fCriticalTime = 0.05f;
-    lpEmitter->dCriticalFunction = 1;
-    Start();
-    EXPECT_EQ(Spawning(Ticks(6)), (std::vector<std::pair<int, unsigned long>>{{1, 1}, {2, 1}, {3, 1}}));
+    lpEmitter->dCriticalBurstNum = 5;
+    for (const SCase& c : kCases)
+    {
+        lpEmitter->dCriticalFunction = c.dFunction;
+        GameEffect* lpNode = Start();
+        EXPECT_EQ(Spawning(Ticks(8)), c.kExpected) << "function " << c.dFunction;
+        lpNode->bAlive = 0;
+        kSystem.Move_Effects(0.016f, kSystem.GetLayer(0));
+    }
 }
 
 TEST_F(EffectsSystem, BeyondTheFadeRangeNothingSpawnsButParticlesLive)
@@ -176,6 +192,17 @@ TEST_F(EffectsSystem, GameEffectCallsAndSerials)
     kSystem.Move_Time(0.016f);
     EXPECT_EQ(kSystem.GetNumUsedEffects(), 0u);
     EXPECT_GT(lpNode->qwSerial, s + 3) << "the pool's return changes it";
+
+    // The pool hands the node out again with its frame pointers as they were.
+    GameEffect* lpAgain = Start();
+    lpAgain->bAlive = 0;
+    kSystem.Move_Time(0.016f);
+    GameEffect* lpThird = nullptr;
+    ASSERT_EQ(kSystem.Effect_Game_Add(&lpThird, &kEffect, kSystem.GetLayer(0), 0), Res_Ok);
+    EXPECT_EQ(lpThird, lpAgain);
+    EXPECT_EQ(lpThird->lpPosition, &lpThird->kPosition);
+    lpThird->bAlive = 0;
+    kSystem.Move_Time(0.016f);
 
     // Unlisted effects: precached, then removed at once; a listed one is refused.
     GameEffect* lpFree = nullptr;
@@ -278,6 +305,12 @@ TEST_F(EffectsSystem, ReportAndStoredForm)
     EXPECT_FLOAT_EQ(kSystem.GetMinCullSize(), 200.0f);
     EXPECT_FLOAT_EQ(kSystem.GetAmbientColor().r, 1.0f);
     EXPECT_EQ(kSystem.Save(&kSaver.kSaver), Res_Ok);
+
+    logtest::CScratchSaver kFramed(L"effects_info_table.htm");
+    kSystem.WriteInfo(L"Particle Globals", &kFramed.kSaver, 1);
+    kText = kFramed.Text();
+    EXPECT_NE(kText.find(L"Particle Globals"), std::wstring::npos) << "the table's title";
+    EXPECT_LT(kText.find(L"Particle Globals"), kText.find(L"Global Scale"));
 }
 
 // The entity editor reloads a definition with 0x100 while its preview runs.
