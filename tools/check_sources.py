@@ -71,6 +71,11 @@ SEAMS = {
     # The graphics resource kind is invalidated and restored with the device.
     ('core_templates_resourcekinds.h', 'core_file_parser.h'),
     ('core_templates_resourcekinds.h', 'core_graphics_system_object.h'),
+    # The graphics tree hands its graphics system to the resources it makes.
+    ('core_templates_graphicstree.h', 'core_graphics_system_object.h'),
+    # The graphics system owns the one effects system and puts it in its report.
+    ('core_graphics_system.cpp', 'core_effects_system.h'),
+    ('core_graphics_system_report.cpp', 'core_effects_system.h'),
 }
 
 

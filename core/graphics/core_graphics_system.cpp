@@ -4,6 +4,8 @@
 #include <new>
 
 #include "core_graphics_system.h"
+// Upward seam: the graphics system owns the one effects system.
+#include "core_effects_system.h"
 #include "core_graphics_indexbuffer.h"
 #include "core_graphics_modelrenderer.h"
 #include "core_graphics_vertexbuffer.h"
@@ -71,6 +73,12 @@ CGraphics_System::CGraphics_System()
     // The sprite, polygon and primitive renderers, the effects system and the
     // five resource managers are created here, in this order, as their
     // classes join the library; each gets the system pointer.
+    m_lpEffectsSystem = NewCounted<CEffects_System>();
+    if (m_lpEffectsSystem)
+    {
+        m_lpEffectsSystem->SetGraphicsSystem(this);
+        m_lpEffectsSystem->SetSpriteRenderer(m_lpSpriteRenderer);
+    }
     m_lpQuery = NewCounted<CGraphics_Query>();
     m_lpTextureManager = NewCounted<TGraphicsResourceManager<CGraphics_Texture>>();
     if (m_lpTextureManager)
@@ -147,6 +155,7 @@ CGraphics_System::~CGraphics_System()
     DeleteCounted(m_lpTextureManager);
     DeleteCounted(m_lpVDManager);
     DeleteCounted(m_lpQuery);
+    DeleteCounted(m_lpEffectsSystem);
     m_kCachedTextures.DeleteAll();
     DeleteCriticalSection(&m_kDeviceLock);
 }
@@ -517,6 +526,8 @@ Result CGraphics_System::InvalidateAll()
     // The managers and renderers take their places here as they join.
     if (m_lpTextureManager)
         m_lpTextureManager->Invalidate();
+    if (m_lpEffectsSystem)
+        m_lpEffectsSystem->Invalidate();
     if (m_lpVDManager)
         m_lpVDManager->Invalidate();
     if (m_lpQuery)
@@ -535,6 +546,8 @@ Result CGraphics_System::RestoreAll()
         m_lpVDManager->Restore();
     if (m_lpTextureManager)
         m_lpTextureManager->Restore();
+    if (m_lpEffectsSystem)
+        m_lpEffectsSystem->Restore();
     if (m_lpQuery)
         m_lpQuery->Restore();
     Restore();

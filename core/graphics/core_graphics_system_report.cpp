@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include "core_graphics_system.h"
+// Upward seam: the report holds the effects system's section.
+#include "core_effects_system.h"
 #include "hlsl.h"
 #include "core_system_log.h"
 
@@ -132,7 +134,8 @@ Result CGraphics_System::WriteInfo(const wchar_t*, CFile_Saver* lpSaver)
     WriteHtmlTableStart(lpSaver, L"Enumerated Modes:", 0xEEEEEE, 95);
     WriteHtmlRowStandardStart(lpSaver, 0xEEEEEE);
     lpSaver->Write(5, L"Effects System");
-    // The effects system writes its own report here under "Effects System".
+    if (m_lpEffectsSystem)
+        m_lpEffectsSystem->WriteInfo(L"Effects System", lpSaver, 0);
     WriteHtmlRowStandardEnd(lpSaver);
     WriteHtmlTableEnd(lpSaver);
     return Res_Ok;

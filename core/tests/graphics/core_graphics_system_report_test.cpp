@@ -66,6 +66,7 @@ TEST_F(GraphicsReport, SystemReportShowsStatusCapabilitiesAndModes)
         std::wstring(L"MultiSampling [None]: ") + Strong(L"true", szValue),
         std::wstring(L"Display Mode: ") + Strong(L"1680x1050 32 bpp at 60 Hz", szValue),
         std::wstring(L"Effects System"),
+        std::wstring(L"Global Scale: <font color=\"#ff6000\"><strong>x1.000000.</strong></font>"),
     };
     for (const std::wstring& kLine : kLines)
         EXPECT_NE(kText.find(kLine), std::wstring::npos) << std::string(kLine.begin(), kLine.end());
