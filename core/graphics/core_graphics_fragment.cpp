@@ -189,13 +189,21 @@ Result CGraphics_FragmentData::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
     if (!lpParser)
         return Res_Ok;
     kFileName = lpParser->GetFilename() ? lpParser->GetFilename() : L"";
-    int bFragment = 0, bPanel = 0;
+    int bFragment = 0, bPanel = 0, bFirstCodeLine = 1;
     wchar_t szLine[Parser_LineSize];
     while (lpParser->GetLine(szLine, Parser_LineSize))
     {
         const wchar_t* p = SkipBlanks(szLine);
         if (bFragment && bPanel)
-            kCode.Write(L"%s", szLine);
+        {
+            // The "}" that closes the blocks' outer brace (as Save writes
+            // them) is not code.
+            if (bFirstCodeLine && !*p)
+                continue;
+            if (!(bFirstCodeLine && p[0] == L'}' && !*SkipBlanks(p + 1)))
+                kCode.Write(L"%s", szLine);
+            bFirstCodeLine = 0;
+        }
         else if (!bFragment && Math_StartsWith(p, L"addfragment:"))
         {
             kFragment.Load(lpParser, lpCallback);
@@ -465,31 +473,12 @@ CGraphics_FragmentData* NodeFragment(CGraphics_FragmentLibrary* lpLibrary, const
             lpFound = (*lpLibrary)[f];
     return lpFound;
 }
-} // namespace
-
-Result LinkFragment(TGraph<CSys_DataNode>* lpGraph, CGraphics_FragmentLibrary* lpLibrary, unsigned long n,
-                    unsigned long dwIgnored, CFile_Parser* lpText, unsigned long& dwNumFragments,
-                    TPArray<CSys_String>* lpNames, unsigned char* lpVisited, const char* lpProfile, const char* lpKind)
+// The node's own text. Kept out of LinkFragment so that the recursion's
+// frames stay small whatever the compiler inlines here.
+__attribute__((noinline)) Result WriteNode(TKNode<CSys_DataNode>* lpNode, CGraphics_FragmentData* lpFragment,
+                                           unsigned long n, CFile_Parser* lpText, const char* lpProfile,
+                                           const char* lpKind, std::wstring& kFunction)
 {
-    if (!lpGraph || !lpLibrary || !lpText || !lpVisited || n >= FragmentLink_MaxNodes)
-        return Res_Error;
-    if (lpVisited[n])
-        return Res_Ok;
-    lpVisited[n] = 1;
-    TKNode<CSys_DataNode>* lpNode = lpGraph->GetNode(n);
-    if (!lpNode)
-        return Res_Error;
-    CGraphics_FragmentData* lpFragment = NodeFragment(lpLibrary, lpNode->GetName()->Get());
-    if (!lpFragment)
-        return Res_Error;
-    for (unsigned long i = 0; i < lpNode->GetNumItems(); ++i)
-    {
-        unsigned long dwSource, dwOutput;
-        lpNode->GetLink(i, &dwSource, &dwOutput);
-        if (dwSource != 0xFFFFFFFFul && dwOutput != 0xFFFFFFFFul)
-            LinkFragment(lpGraph, lpLibrary, dwSource, dwIgnored, lpText, dwNumFragments, lpNames, lpVisited,
-                         lpProfile, lpKind);
-    }
     std::vector<CSys_Argument*> kArguments;
     for (unsigned long i = 0; i < lpNode->GetNumData(); ++i)
     {
@@ -530,8 +519,39 @@ Result LinkFragment(TGraph<CSys_DataNode>* lpGraph, CGraphics_FragmentLibrary* l
                     SEscaped(lpFragment->GetLibraryName()).szText, static_cast<int>(n));
         return Res_Error;
     }
+    kFunction = st->kFunction;
+    return Res_Ok;
+}
+} // namespace
+
+Result LinkFragment(TGraph<CSys_DataNode>* lpGraph, CGraphics_FragmentLibrary* lpLibrary, unsigned long n,
+                    unsigned long dwIgnored, CFile_Parser* lpText, unsigned long& dwNumFragments,
+                    TPArray<CSys_String>* lpNames, unsigned char* lpVisited, const char* lpProfile, const char* lpKind)
+{
+    if (!lpGraph || !lpLibrary || !lpText || !lpVisited || n >= FragmentLink_MaxNodes)
+        return Res_Error;
+    if (lpVisited[n])
+        return Res_Ok;
+    lpVisited[n] = 1;
+    TKNode<CSys_DataNode>* lpNode = lpGraph->GetNode(n);
+    if (!lpNode)
+        return Res_Error;
+    CGraphics_FragmentData* lpFragment = NodeFragment(lpLibrary, lpNode->GetName()->Get());
+    if (!lpFragment)
+        return Res_Error;
+    for (unsigned long i = 0; i < lpNode->GetNumItems(); ++i)
+    {
+        unsigned long dwSource, dwOutput;
+        lpNode->GetLink(i, &dwSource, &dwOutput);
+        if (dwSource != 0xFFFFFFFFul && dwOutput != 0xFFFFFFFFul)
+            LinkFragment(lpGraph, lpLibrary, dwSource, dwIgnored, lpText, dwNumFragments, lpNames, lpVisited,
+                         lpProfile, lpKind);
+    }
+    std::wstring kFunction;
+    if (WriteNode(lpNode, lpFragment, n, lpText, lpProfile, lpKind, kFunction) != Res_Ok)
+        return Res_Error;
     lpText->WriteAscii(L"%S Frag_%d = compile_fragment %S %s_%d();", lpKind, static_cast<int>(n), lpProfile,
-                       st->kFunction.c_str(), static_cast<int>(n));
+                       kFunction.c_str(), static_cast<int>(n));
     if (lpNames)
     {
         wchar_t szName[32];
