@@ -245,7 +245,11 @@ Result CGraphics_Material::LinkShader(CGraphics_MaterialGraph* lpGraph, SGraphic
         if (dwRoot == 0xFFFFFFFFul)
         {
             if (bPixel)
+            {
                 Console(lpInfo, L"failed to find first fragment");
+                GraphicsLog(2, L"Core::CGraphics_Material: no pixel-shader fragment in the graph of %s",
+                            SEscaped(szName).szText);
+            }
             return Res_Error;
         }
         if (bPixel)

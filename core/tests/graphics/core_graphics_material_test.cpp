@@ -391,3 +391,35 @@ TEST_F(Materials, ParameterAnimation)
     EXPECT_NEAR(m.GetParameter(3), 2.5625f, 1e-5f);
     m.GetAnimationSet().Destroy();
 }
+
+// The sample graph links under every creation-data combination (four
+// switches, four shadow types) for both profile pairs.
+TEST_F(Materials, SampleGraphLinksInEveryCombination)
+{
+    gbEditor = 1;
+    char szVS[128], szPS[128];
+    std::snprintf(szVS, sizeof(szVS), "%s", lpSystem->GetVertexShaderProfile());
+    std::snprintf(szPS, sizeof(szPS), "%s", lpSystem->GetPixelShaderProfile());
+    const char* const kProfiles[2][2] = {{"vs_3_0", "ps_3_0"}, {"vs_2_0", "ps_2_0"}};
+    std::string kText = LitText();
+    int iLinked = 0;
+    for (const auto& p : kProfiles)
+    {
+        std::snprintf(lpSystem->GetVertexShaderProfile(), 128, "%s", p[0]);
+        std::snprintf(lpSystem->GetPixelShaderProfile(), 128, "%s", p[1]);
+        for (int c = 0; c < 64; ++c)
+        {
+            lpSystem->SetMaterialCreationData(
+                SMaterialCreationData{c & 1, (c >> 1) & 1, (c >> 2) & 1, (c >> 3) & 1, c >> 4}, 0);
+            CGraphics_Material m;
+            FromText(m, kText);
+            EXPECT_NE(m.GetVS(), nullptr) << p[0] << " " << c;
+            EXPECT_NE(m.GetPS(), nullptr) << p[1] << " " << c;
+            iLinked += m.GetPS() != nullptr;
+        }
+    }
+    std::snprintf(lpSystem->GetVertexShaderProfile(), 128, "%s", szVS);
+    std::snprintf(lpSystem->GetPixelShaderProfile(), 128, "%s", szPS);
+    lpSystem->SetMaterialCreationData(SMaterialCreationData{0, 0, 0, 0, 0}, 0);
+    EXPECT_EQ(iLinked, 128);
+}
