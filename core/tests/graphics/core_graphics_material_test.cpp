@@ -13,6 +13,7 @@
 #include "core_graphics_material.h"
 #include "core_graphics_system.h"
 #include "core_system_init.h"
+#include "core_system_streamer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -422,4 +423,64 @@ TEST_F(Materials, SampleGraphLinksInEveryCombination)
     std::snprintf(lpSystem->GetPixelShaderProfile(), 128, "%s", szPS);
     lpSystem->SetMaterialCreationData(SMaterialCreationData{0, 0, 0, 0, 0}, 0);
     EXPECT_EQ(iLinked, 128);
+}
+
+// Streamed materials: one linked on the streamer thread while frames run
+// draws correctly; with the device lock held by the main thread (which
+// meanwhile takes the manager's lock) the load still ends within seconds,
+// and the state blocks are recorded at the first Begin.
+TEST_F(Materials, StreamedMaterials)
+{
+    gbEditor = 1;
+    TGraphicsResourceManager<CGraphics_Material>* lpManager = lpSystem->GetMaterialManager();
+    CSys_Streamer kStreamer;
+    ASSERT_EQ(kStreamer.Create(nullptr, nullptr), Res_Ok);
+    lpManager->SetStreamer(&kStreamer);
+    CTestFiles kMore;
+    std::wstring kPaths[2] = {kMore.Path(L"streamed_a.material"), kMore.Path(L"streamed_b.material")};
+    for (const std::wstring& kPath : kPaths)
+    {
+        std::string s = LitText();
+        HANDLE h = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD dw = 0;
+        WriteFile(h, s.data(), static_cast<DWORD>(s.size()), &dw, nullptr);
+        CloseHandle(h);
+    }
+    const unsigned long dwStream = TResourceManager<CGraphics_Material>::Flag_Stream;
+
+    TResourceManager<CGraphics_Material>::THandleR kA;
+    ASSERT_EQ(lpManager->CreateResource(kA, kPaths[0].c_str(), dwStream, 0), Res_Ok);
+    DWORD dwStart = GetTickCount();
+    while (!kA.IsValid() && GetTickCount() - dwStart < 10000)
+        Frame(0xFF000000, [] {});
+    ASSERT_TRUE(kA.IsValid());
+    ASSERT_TRUE(Draw(*kA));
+    ExpectQuarters(0.75f);
+
+    TResourceManager<CGraphics_Material>::THandleR kB;
+    lpSystem->GetExclusiveDeviceAccess();
+    dwStart = GetTickCount();
+    ASSERT_EQ(lpManager->CreateResource(kB, kPaths[1].c_str(), dwStream, 0), Res_Ok);
+    while (!kB.IsValid() && GetTickCount() - dwStart < 10000)
+    {
+        lpManager->GetSynchronizer()->Begin();
+        lpManager->GetSynchronizer()->End();
+        Sleep(5);
+    }
+    DWORD dwTaken = GetTickCount() - dwStart;
+    lpSystem->ReleaseExclusiveDeviceAccess();
+    ASSERT_TRUE(kB.IsValid());
+    EXPECT_LT(dwTaken, 5000u);
+    EXPECT_EQ(kB->GetStateBlock(0), nullptr); // left to the first Begin
+    ASSERT_TRUE(Draw(*kB));
+    EXPECT_NE(kB->GetStateBlock(0), nullptr);
+    ExpectQuarters(0.75f);
+
+    dwStart = GetTickCount();
+    while (kStreamer.GetNumBuffersInStreamedList() != 0 && GetTickCount() - dwStart < 5000)
+        Sleep(5);
+    lpManager->SetStreamer(nullptr);
+    EXPECT_EQ(kStreamer.Destroy(), Res_Ok);
+    kA.Destroy();
+    kB.Destroy();
 }
