@@ -484,3 +484,65 @@ TEST_F(Materials, StreamedMaterials)
     kA.Destroy();
     kB.Destroy();
 }
+
+// The sample with both precompiled blocks, as the material editor writes
+// it (texture list and "addcode:" lines of the links with shadow types 0 and
+// 1). With KYR_WRITE_SAMPLE_MATERIAL set to a path the file is written
+// there; the copy in data/materials was made this way. It draws like the
+// linked material.
+TEST_F(Materials, PrecompiledSampleFile)
+{
+    gbEditor = 1;
+    std::vector<unsigned char> kBytes = CTestFiles::Read(L"materials\\lit.material");
+    std::string kLit(kBytes.begin(), kBytes.end());
+    CGraphics_MaterialGraph kGraph;
+    {
+        CFile_Parser p;
+        p.AddMemory(kLit.data(), static_cast<unsigned long>(kLit.size()));
+        wchar_t szLine[Parser_LineSize];
+        while (p.GetLine(szLine, Parser_LineSize) && wcsstr(szLine, L"addgraph:") == nullptr)
+        {
+        }
+        kGraph.Load(&p, nullptr);
+    }
+    std::string kBlocks;
+    const char* const kKeywords[2] = {"addprecompiledshader_pixelshader_noshadows:",
+                                      "addprecompiledshader_pixelshader_shadows:"};
+    for (int iShadow = 0; iShadow < 2; ++iShadow)
+    {
+        lpSystem->SetMaterialCreationData(SMaterialCreationData{0, 0, 0, 0, iShadow}, 0);
+        CGraphics_Material kEditor;
+        kEditor.SetGraphicsSystem(lpSystem);
+        CFile_Parser kCode;
+        SGraphics_ShaderInformation kInfo;
+        kInfo.lpPixelCode = &kCode;
+        ASSERT_EQ(kEditor.CreateFromMemory(&kGraph, &kInfo), Res_Ok);
+        ASSERT_GT(kCode.GetSize(), 16u);
+        kBlocks += CodeBlock(kKeywords[iShadow], kCode.GetData(), kCode.GetSize());
+    }
+    lpSystem->SetMaterialCreationData(SMaterialCreationData{0, 0, 0, 0, 0}, 0);
+    std::string kFile = kLit;
+    kFile.insert(kFile.rfind('}'), kBlocks);
+    if (const char* lpOut = getenv("KYR_WRITE_SAMPLE_MATERIAL"))
+    {
+        FILE* f = fopen(lpOut, "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(kFile.data(), 1, kFile.size(), f);
+        fclose(f);
+    }
+    std::vector<unsigned char> kSample = CTestFiles::Read(L"materials\\lit_precompiled.material");
+    ASSERT_FALSE(kSample.empty());
+    std::string kSampleText(kSample.begin(), kSample.end());
+    std::string kName(kTexture.begin(), kTexture.end());
+    kSampleText.replace(kSampleText.find("textures\\white.tga"), 18, kName);
+    size_t p;
+    while ((p = kSampleText.find("setdata: 2\r\n", kSampleText.find("state_sampler.fx"))) != std::string::npos)
+        kSampleText.replace(p, 10, "setdata: 1");
+    gbEditor = 0;
+    logtest::CScratchLog kLog(L"precompiled_sample_log.htm");
+    CGraphics_Material m;
+    ASSERT_EQ(FromText(m, kSampleText), Res_Ok);
+    ASSERT_NE(m.GetPS(), nullptr);
+    ASSERT_TRUE(Draw(m));
+    ExpectQuarters(0.75f);
+}
