@@ -6,6 +6,9 @@
 #include "core_graphics_system.h"
 // Upward seam: the graphics system owns the one effects system.
 #include "core_effects_system.h"
+#include "core_graphics_fragment.h"
+#include "core_graphics_material.h"
+#include "core_system_text.h"
 #include "core_graphics_indexbuffer.h"
 #include "core_graphics_modelrenderer.h"
 #include "core_graphics_vertexbuffer.h"
@@ -61,7 +64,7 @@ CGraphics_System::CGraphics_System()
       m_kDisplayModeMax{10000, 10000, 0, 10000}, m_lpEffectsSystem(nullptr), m_lpSpriteRenderer(nullptr),
       m_lpPolygonRenderer(nullptr), m_lpPrimitiveRenderer(nullptr), m_lpTextureManager(nullptr),
       m_lpMaterialManager(nullptr), m_lpFontManager(nullptr), m_lpModelManager(nullptr), m_lpFragmentList(nullptr),
-      m_lpVDManager(nullptr), m_lpTextureCache(nullptr), m_lpHeldResources(nullptr), m_dSupportR2VB(0), m_dSupportRTA16B16G16R16F(0), m_dSupportRTR32F(0),
+      m_lpVDManager(nullptr), m_lpTextureCache(nullptr), m_lpMaterialCache(nullptr), m_lpHeldResources(nullptr), m_dSupportR2VB(0), m_dSupportRTA16B16G16R16F(0), m_dSupportRTR32F(0),
       m_dSupportRTR16F(0), m_dSupportIndependentRTBitDepth(0), m_dSupportRTPostPSBlending(0),
       m_dwMaxTextureWidth(0), m_dwMaxTextureHeight(0), m_dwNumSimultaneousRTs(0), m_szVertexShaderProfile{},
       m_szPixelShaderProfile{}, m_szScreenshotPath{}, m_dScreenshotScheduled(0), m_kMultiSampleSupport{},
@@ -83,10 +86,16 @@ CGraphics_System::CGraphics_System()
     m_lpTextureManager = NewCounted<TGraphicsResourceManager<CGraphics_Texture>>();
     if (m_lpTextureManager)
         m_lpTextureManager->SetGraphicsSystem(this);
+    m_lpMaterialManager = NewCounted<TGraphicsResourceManager<CGraphics_Material>>();
+    if (m_lpMaterialManager)
+        m_lpMaterialManager->SetGraphicsSystem(this);
     m_lpVDManager = NewCounted<TGraphicsResourceManager<CGraphics_VertexDeclaration>>();
     if (m_lpVDManager)
         m_lpVDManager->SetGraphicsSystem(this);
     m_lpTextureCache = NewCounted<TGraphicsCache<CGraphics_Texture>>();
+    m_lpMaterialCache = NewCounted<TGraphicsCache<CGraphics_Material>>();
+    m_lpFragmentList = NewCounted<TPArray<CGraphics_FragmentData>>();
+    InitializeSRWLock(&m_kFragmentLock);
     m_lpHeldResources = NewCounted<SHeldResources>();
     m_kCachedTextures.SetGrowStep(128);
 }
@@ -152,6 +161,12 @@ CGraphics_System::~CGraphics_System()
     if (m_lpTextureCache)
         m_lpTextureCache->Destroy();
     DeleteCounted(m_lpTextureCache);
+    if (m_lpMaterialCache)
+        m_lpMaterialCache->Destroy();
+    DeleteCounted(m_lpMaterialCache);
+    // Materials hold textures: they go before the texture manager.
+    DeleteCounted(m_lpMaterialManager);
+    DeleteCounted(m_lpFragmentList);
     DeleteCounted(m_lpTextureManager);
     DeleteCounted(m_lpVDManager);
     DeleteCounted(m_lpQuery);
@@ -269,10 +284,14 @@ Result CGraphics_System::Destroy()
     // unreleased resources and the managers' objects.
     if (m_lpTextureManager && m_lpTextureManager->GetStreamer())
         m_lpTextureManager->GetStreamer()->Destroy();
+    if (m_lpMaterialManager && m_lpMaterialManager->GetStreamer())
+        m_lpMaterialManager->GetStreamer()->Destroy();
     if (m_lpVDManager && m_lpVDManager->GetStreamer())
         m_lpVDManager->GetStreamer()->Destroy();
     if (m_lpTextureCache)
         m_lpTextureCache->Destroy();
+    if (m_lpMaterialCache)
+        m_lpMaterialCache->Destroy();
     for (unsigned long i = 0; i < m_kCachedTextures.GetNumItems(); ++i)
         ReleaseObject(reinterpret_cast<IUnknown**>(&m_kCachedTextures[i]->lpTexture));
     m_kCachedTextures.Reset();
@@ -288,11 +307,19 @@ Result CGraphics_System::Destroy()
         GraphicsLog(6, L"Unreleased Textures:");
         m_lpTextureManager->WriteReferencedResource();
     }
+    if (m_lpMaterialManager)
+    {
+        GraphicsLog(6, L"Unreleased Materials:");
+        m_lpMaterialManager->WriteReferencedResource();
+    }
     if (m_lpVDManager)
     {
         GraphicsLog(6, L"Unreleased VDs:");
         m_lpVDManager->WriteReferencedResource();
     }
+    // Materials first: they hold textures.
+    if (m_lpMaterialManager)
+        m_lpMaterialManager->RemoveAllObjects();
     if (m_lpTextureManager)
         m_lpTextureManager->RemoveAllObjects();
     if (m_lpVDManager)
@@ -526,6 +553,8 @@ Result CGraphics_System::InvalidateAll()
     // The managers and renderers take their places here as they join.
     if (m_lpTextureManager)
         m_lpTextureManager->Invalidate();
+    if (m_lpMaterialManager)
+        m_lpMaterialManager->Invalidate();
     if (m_lpEffectsSystem)
         m_lpEffectsSystem->Invalidate();
     if (m_lpVDManager)
@@ -546,6 +575,8 @@ Result CGraphics_System::RestoreAll()
         m_lpVDManager->Restore();
     if (m_lpTextureManager)
         m_lpTextureManager->Restore();
+    if (m_lpMaterialManager)
+        m_lpMaterialManager->Restore();
     if (m_lpEffectsSystem)
         m_lpEffectsSystem->Restore();
     if (m_lpQuery)
@@ -773,9 +804,71 @@ int CGraphics_System::BeginStandardVBRendering()
 Result CGraphics_System::SetMaterialCreationData(const SMaterialCreationData& kData, int dRebuild)
 {
     m_kMaterialCreationData = kData;
-    // With dRebuild 1 every loaded material of the material manager is
-    // created again in place, holding its textures meanwhile.
-    (void)dRebuild;
+    if (dRebuild == 1 && m_lpMaterialManager)
+        m_lpMaterialManager->Enumerate(&CGraphics_System::RebuildMaterial, nullptr);
+    return Res_Ok;
+}
+
+// Built again in place; the slot textures are held meanwhile so that the
+// texture manager does not load them again.
+Result CGraphics_System::RebuildMaterial(TResourceManager<CGraphics_Material>::THandleR& kMaterial, void*)
+{
+    CGraphics_Material* lpMaterial = kMaterial;
+    if (!lpMaterial)
+        return Res_Ok;
+    TResourceManager<CGraphics_Texture>::THandleR kHeld[CGraphics_Material::NumSlots];
+    for (unsigned long i = 0; i < CGraphics_Material::NumSlots; ++i)
+        kHeld[i] = lpMaterial->GetTextureReference(i);
+    lpMaterial->Create(0);
+    for (TResourceManager<CGraphics_Texture>::THandleR& k : kHeld)
+        k.Destroy();
+    return Res_Ok;
+}
+
+CGraphics_System::CFragmentReader::CFragmentReader(CGraphics_System* lp) : lpSystem(lp)
+{
+    if (lpSystem)
+        AcquireSRWLockShared(&lpSystem->m_kFragmentLock);
+}
+
+CGraphics_System::CFragmentReader::~CFragmentReader()
+{
+    if (lpSystem)
+        ReleaseSRWLockShared(&lpSystem->m_kFragmentLock);
+}
+
+Result CGraphics_System::InitShaderFragments(const wchar_t* lpFolder) { return InitShaderFragments(lpFolder, 1, 1); }
+
+Result CGraphics_System::InitShaderFragments(const wchar_t* lpFolder, int, int)
+{
+    if (!m_lpFragmentList || !lpFolder)
+        return Res_Error;
+    TPArray<CSys_String, 128> kFiles;
+    GetFileList(lpFolder, &kFiles);
+    AcquireSRWLockExclusive(&m_kFragmentLock);
+    m_lpFragmentList->DeleteAll();
+    for (unsigned long i = 0; i < kFiles.GetNumItems(); ++i)
+    {
+        const wchar_t* lpPath = kFiles[i]->Get();
+        const wchar_t* lpDot = wcsrchr(lpPath, L'.');
+        const wchar_t* lpName = lpPath;
+        for (const wchar_t* p = lpPath; *p; ++p)
+            if (*p == L'\\' || *p == L'/')
+                lpName = p + 1;
+        // ".f" and ".fx" count; ".fxh" and ".fxo" do not.
+        if (!lpDot || lpDot < lpName || wcsncmp(L".fx", lpDot, wcslen(lpDot)) != 0)
+            continue;
+        CGraphics_FragmentData* lpEntry = m_lpFragmentList->Add();
+        if (!lpEntry)
+            break;
+        lpEntry->kFileName = lpName;
+        lpEntry->kCode.SetFilename(lpName);
+        CFile_Parser kParser;
+        if (kParser.Load(lpPath, 1) == Res_Ok)
+            lpEntry->Load(&kParser, nullptr);
+        lpEntry->kCode.SetFilename(lpName);
+    }
+    ReleaseSRWLockExclusive(&m_kFragmentLock);
     return Res_Ok;
 }
 

@@ -157,6 +157,27 @@ public:
     // The declaration loaded from "materials\vd.txt" by Create; null before.
     CGraphics_VertexDeclaration* GetCommonVertexDeclaration() const;
     TGraphicsCache<CGraphics_Texture>* GetTextureCache() const { return m_lpTextureCache; }
+    TGraphicsCache<CGraphics_Material>* GetMaterialCache() const { return m_lpMaterialCache; }
+    // The fragment library; read while holding a CFragmentReader.
+    TPArray<CGraphics_FragmentData>* GetFragmentList() const { return m_lpFragmentList; }
+    // Empties the library and adds every file of the folder and its
+    // sub-folders whose extension is a leading part of ".fx", loaded by its
+    // path relative to the working folder (so a packaged copy wins). Waits
+    // for the links in progress. The one-argument form passes 1, 1.
+    Result InitShaderFragments(const wchar_t* lpFolder);
+    Result InitShaderFragments(const wchar_t* lpFolder, int dFlag1, int dFlag2);
+    // Shared hold of the fragment library for the life of the object.
+    class CORE_API CFragmentReader
+    {
+    public:
+        explicit CFragmentReader(CGraphics_System* lpSystem);
+        ~CFragmentReader();
+        CFragmentReader(const CFragmentReader&) = delete;
+        CFragmentReader& operator=(const CFragmentReader&) = delete;
+
+    private:
+        CGraphics_System* lpSystem;
+    };
     CGraphics_SpriteRenderer* GetSpriteRenderer() const { return m_lpSpriteRenderer; }
     CGraphics_PolygonRenderer* GetPolygonRenderer() const { return m_lpPolygonRenderer; }
     CGraphics_PrimitiveRenderer* GetPrimitiveRenderer() const { return m_lpPrimitiveRenderer; }
@@ -255,6 +276,7 @@ protected:
     void ReloadCursor();
     Result SetStandardFrameRect(UINT dwWidth, UINT dwHeight, RECT& kRect) const;
     Result InvalidateAndReset(const char* lpDebugText);
+    static Result RebuildMaterial(TResourceManager<CGraphics_Material>::THandleR& kMaterial, void* lpUserData);
     static void ReleaseObject(IUnknown** lpObject);
     // Compiles the common vertex shader from the "addvertexshader:" block of
     // the vertex-shader base text.
@@ -285,6 +307,9 @@ protected:
     TPArray<CGraphics_FragmentData>* m_lpFragmentList;
     TGraphicsResourceManager<CGraphics_VertexDeclaration>* m_lpVDManager;
     TGraphicsCache<CGraphics_Texture>* m_lpTextureCache;
+    TGraphicsCache<CGraphics_Material>* m_lpMaterialCache;
+    // Guards the fragment library: links hold it shared, a reload exclusive.
+    SRWLOCK m_kFragmentLock;
     // The handles the system holds: the common vertex declaration and the
     // cursor texture.
     struct SHeldResources;

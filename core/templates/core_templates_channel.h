@@ -223,6 +223,12 @@ public:
         }
         const SData& k0 = *kKeys[a];
         const SData& k1 = *kKeys[a + 1];
+        // Keys of equal time: the later key holds.
+        if (!(k1.fTime > k0.fTime))
+        {
+            std::memcpy(kOut.fValue, k1.fValue, sizeof(kOut.fValue));
+            return Res_Ok;
+        }
         T s = (t - k0.fTime) / (k1.fTime - k0.fTime);
         for (unsigned long c = 0; c < N; ++c)
             kOut.fValue[c] = k0.fValue[c] + s * (k1.fValue[c] - k0.fValue[c]);
@@ -322,10 +328,30 @@ private:
             dwCursor = n - 1;
             return kKeys[n - 1];
         }
-        a = _ValidateCachedIndex(t, dwCursor) ? dwCursor : _GetInterval(t);
+        unsigned long dwPrevious = dwCursor;
+        a = _ValidateCachedIndex(t, dwCursor) ? dwCursor : Advance(t, dwPrevious);
         if (a != Channel_NoCursor)
             dwCursor = a;
         return nullptr;
+    }
+
+    // Rising times: the interval is found by walking on from the one last
+    // used (the walk stops at the first interval that holds t, as the search
+    // does); anything else searches from the start.
+    unsigned long Advance(T t, unsigned long dwPrevious)
+    {
+        unsigned long n = kKeys.GetNumItems();
+        if (dwPrevious == Channel_NoCursor || dwPrevious + 1 >= n || !(kKeys[dwPrevious]->fTime <= t))
+            return _GetInterval(t);
+        const SData* lpKeys = kKeys.GetData();
+        for (unsigned long i = dwPrevious; i + 1 < n; ++i)
+        {
+            if (!(lpKeys[i].fTime <= lpKeys[i + 1].fTime))
+                return _GetInterval(t);
+            if (t <= lpKeys[i + 1].fTime)
+                return lpKeys[i].fTime <= t ? i : _GetInterval(t);
+        }
+        return _GetInterval(t);
     }
 
     // The keys around interval a; phantom copies of the end keys one time
@@ -353,6 +379,8 @@ private:
     {
         const SData& P1 = *kKeys[a];
         const SData& P2 = *kKeys[a + 1];
+        if (!(P2.fTime > P1.fTime))
+            return P2.fValue[c];
         T s = (t - P1.fTime) / (P2.fTime - P1.fTime);
         return TCBSpline(P0.fValue[c], P1.fValue[c], P2.fValue[c], P3.fValue[c], s, P1.fValue[0], P1.fValue[1],
                          P1.fValue[2], P2.fValue[0], P2.fValue[1], P2.fValue[2], P1.fTime - P0.fTime,
