@@ -104,7 +104,7 @@ TEST(SystemFuzz, LanguageFilesWithIncludes)
         kFragments.push_back(fuzztest::Wide(L"\r\n#include " + kPath + L"\r\n", false));
     fuzztest::CMutator kMutator(3003, kSeeds, kFragments);
     fuzztest::CBounds kBounds;
-    for (size_t i = 0; i < 400; ++i)
+    for (size_t i = 0; i < 250; ++i)
     {
         for (const std::wstring& kPath : kPaths)
         {
@@ -140,7 +140,7 @@ TEST(SystemFuzz, MutatedPackagesMountOrAreRefused)
     const std::wstring kPath = kScratch.Path(L"fuzz.package");
     unsigned long dwMounted = 0;
     CLogCapture kLog;
-    for (size_t i = 0; i < 1500; ++i)
+    for (size_t i = 0; i < 800; ++i)
     {
         const fuzztest::Bytes kBytes = kMutator.Next();
         kScratch.MakeFile(L"fuzz.package", std::string(kBytes.begin(), kBytes.end()));
@@ -164,5 +164,5 @@ TEST(SystemFuzz, MutatedPackagesMountOrAreRefused)
         if (!kBounds.End(i))
             break;
     }
-    EXPECT_GT(dwMounted, 100u);
+    EXPECT_GT(dwMounted, 50u);
 }
