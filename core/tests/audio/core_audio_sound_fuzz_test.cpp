@@ -59,7 +59,9 @@ TEST(AudioFuzz, MutatedSoundFilesLoadOrFailWithALogLine)
                 if (kSystem.CreateSound(&kSound, kPath.c_str(), 0) == Res_Ok)
                     ++dwLoaded;
                 else if (!kInput.empty()) // an empty file gets a plain log line
+                {
                     ASSERT_FALSE(kLog.kErrors.empty()) << "input " << i << ": refused without an error line";
+                }
             }
             if (!kBounds.End(i))
                 break;

@@ -69,7 +69,9 @@ TEST(ImageFuzz, MutatedImagesLoadOrFailWithALogLine)
         if (!kBounds.End(i))
             break;
         if (eBuffer != Res_Ok || (eDecoded != Res_Ok && kInput.size()))
+        {
             ASSERT_FALSE(kLog.kErrors.empty()) << "input " << i << ": an error without a log line";
+        }
         if (eBuffer == Res_Ok && dwFormat == FrameBuffer_FormatTGA)
         {
             ++dwLoaded;

@@ -52,8 +52,10 @@ inline void FuzzTool(unsigned int dwSeed, const Bytes& kSeed, size_t dwCount,
         EXPECT_TRUE(kRun.dwExitCode == 0 || kRun.dwExitCode == 1) << "input " << i << " exit code " << kRun.dwExitCode
                                                                    << "\n" << kRun.kOutput;
         if (kRun.dwExitCode == 1)
+        {
             EXPECT_TRUE(kRun.kOutput.find("...") != std::string::npos || kRun.kOutput.find(">>>") != std::string::npos)
                 << "input " << i << "\n" << kRun.kOutput;
+        }
         if (fnCheck)
             fnCheck(kRun, i);
     }

@@ -160,7 +160,9 @@ TEST(SystemFuzz, MutatedPackagesMountOrAreRefused)
             kManager.DoesFileExist(L"deep\\b.txt");
         }
         else
+        {
             ASSERT_FALSE(kLog.kErrors.empty()) << "input " << i << ": refused without a log line";
+        }
         if (!kBounds.End(i))
             break;
     }

@@ -123,7 +123,9 @@ TEST(LanguageTest, IncludesOnTheChainAreSkippedAndCounted)
         EXPECT_EQ(kLanguage.AppendFromFile(lpPath->c_str(), 0), Res_Ok);
         EXPECT_LT(GetTickCount() - dwStart, 3000u);
         if (lpPath == &kSelf)
+        {
             EXPECT_STREQ(kLanguage.GetText(L"loop\\key")->Get(), L"once");
+        }
         else
         {
             EXPECT_STREQ(kLanguage.GetText(L"ping")->Get(), L"a");
