@@ -2,7 +2,8 @@
 // files, rebuilding the archive's folder hierarchy below a starting folder.
 //   tool_unpacker packagename -r startingfolder
 // Exit code 0 when everything was unpacked, 1 when the package could not be
-// mounted, an argument was wrong or an entry could not be unpacked.
+// mounted, an argument was wrong, an entry could not be unpacked or the mount
+// skipped a broken entry.
 
 #include "core_file_parser.h"
 #include "core_file_saver.h"
@@ -203,9 +204,8 @@ int UnpackEntry(CSys_PackageManager& kPackages, const wchar_t* lpStart, const wc
     }
     if (kData.GetSize())
         kFile.WriteBinary(kData.GetData(), kData.GetSize());
-    int bFailed = kFile.HasWriteFailed();
-    kFile.Close();
-    if (bFailed)
+    // Output goes out in blocks: a failed write may show only at Close.
+    if (kFile.Close() != Res_Ok)
     {
         wprintf(L">>> failed to write file: %ls\n", lpOutput);
         return 0;
@@ -258,7 +258,10 @@ int Run(int argc, wchar_t** argv)
     }
 
     TPArray<SEntry, 128> kList;
-    unsigned long dwFailed = 0;
+    // Entries the mount dropped as broken are files not unpacked too.
+    unsigned long dwFailed = kPackages.GetNumSkippedEntries();
+    if (dwFailed)
+        wprintf(L">>> %lu broken entries of the package were skipped (see the log)\n", dwFailed);
     lpTree->GoToRootFolder();
     CollectEntries(lpTree, L"", kList, dwFailed);
     lpTree->GoToRootFolder();

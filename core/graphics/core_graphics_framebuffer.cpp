@@ -751,7 +751,11 @@ Result CGraphics_FrameBuffer::LoadPSD(CFile_Parser& kParser)
     LogLine(1, L"_bpc: %d", dwBits);
     LogLine(1, L"_mode: %d", dwMode);
     if (dwMode != 3)
+    {
+        if (Log)
+            Log->Write(Log_Error, L"\"%s\": Photoshop colour mode %u is not RGB", kParser.GetFilename(), dwMode);
         return Res_Error;
+    }
     const unsigned long dwColorData = ReadBigEndian(kParser, 4);
     kParser.SetOffset(kParser.GetOffset() + dwColorData);
     const unsigned long dwBlockSize = ReadBigEndian(kParser, 4);

@@ -71,24 +71,6 @@ const wchar_t* AfterKeyword(const wchar_t* lpLine, size_t dwKeywordLength)
     return SkipBlanks(lpLine + dwKeywordLength);
 }
 
-} // namespace
-
-// The prepared lines of a load, one after the other in one block of text.
-struct CSys_LanguageLines
-{
-    std::vector<wchar_t> kText;
-    std::vector<size_t> kStarts;
-
-    void Add(const wchar_t* lpLine)
-    {
-        kStarts.push_back(kText.size());
-        kText.insert(kText.end(), lpLine, lpLine + wcslen(lpLine) + 1);
-    }
-    const wchar_t* Get(size_t i) const { return kText.data() + kStarts[i]; }
-};
-
-namespace
-{
 // The include chain of one load and the number of files it has read.
 struct SIncludes
 {
@@ -121,37 +103,6 @@ bool MayInclude(const wchar_t* lpPath, const std::wstring& kName, SIncludes& kIn
     if (lpWhy && Log)
         Log->Write(Log_Error, L"Core::CSys_Language: %s %s", lpWhy, lpPath);
     return !lpWhy;
-}
-
-// Appends the prepared lines of a file: leading blanks gone, comments
-// dropped, includes replaced by their lines. A file that cannot be read
-// adds nothing.
-void PrepareFile(const wchar_t* lpPath, int bUsePackages, SIncludes& kIncludes, CSys_LanguageLines& kLines)
-{
-    const std::wstring kName = ChainName(lpPath);
-    if (!MayInclude(lpPath, kName, kIncludes))
-        return;
-    ++kIncludes.dwFiles;
-    CFile_Parser kParser;
-    if (kParser.Load(lpPath, bUsePackages) != Res_Ok)
-        return;
-    kIncludes.kChain.push_back(kName);
-    wchar_t szLine[Parser_LineSize];
-    while (kParser.GetLine(szLine, Parser_LineSize) == Res_Ok)
-    {
-        const wchar_t* lpLine = SkipBlanks(szLine);
-        // Comments go, and so do empty lines: they carry no text, and a
-        // text joined over them would gain extra blanks.
-        if (lpLine[0] == L'/' || lpLine[0] == 0)
-            continue;
-        if (std::wcsncmp(lpLine, L"#include", 8) == 0)
-        {
-            PrepareFile(AfterKeyword(lpLine, 8), bUsePackages, kIncludes, kLines);
-            continue;
-        }
-        kLines.Add(lpLine);
-    }
-    kIncludes.kChain.pop_back();
 }
 
 // The names of a text tree's folders and keys, kept beside the tree while a
@@ -260,6 +211,96 @@ void TrimTrailingBlanks(CSys_String& kText)
     while (kText.StrLen() && (kText.GetLastChar() == L' ' || kText.GetLastChar() == L'\t'))
         kText.RemoveChar(kText.StrLen() - 1);
 }
+
+// Takes the prepared lines one by one: "addkey: path", then the key's block
+// ("{", text lines, "}"); the text lines joined by blanks replace the key's
+// text. A key that cannot be made skips its block. A block also ends at the
+// next "addkey:" line and at the end of the lines.
+class CEntryReader
+{
+public:
+    explicit CEntryReader(TTree<CSys_String>& kTree) : kTexts(kTree), kIndex(kTree) { kWork.ResizeFree(16000); }
+
+    void Line(const wchar_t* lpLine)
+    {
+        const bool bKeyLine = RecognizeWord(L"addkey:", lpLine) != 0;
+        if (bInKey && (bKeyLine || lpLine[0] == L'}'))
+            Finish();
+        else if (bInKey)
+        {
+            if (lpKey && !RecognizeWord(L"{", lpLine))
+            {
+                if (!kWork.IsClear())
+                    kWork.AddChar(L' ');
+                kWork += lpLine;
+            }
+            return;
+        }
+        if (bKeyLine)
+            StartKey(AfterKeyword(lpLine, 7));
+    }
+
+    void Finish()
+    {
+        if (bInKey && lpKey)
+        {
+            TrimTrailingBlanks(kWork);
+            *lpKey = kWork; // replaces an earlier entry for the same key
+        }
+        bInKey = false;
+        lpKey = nullptr;
+        kTexts.GoToRootFolder();
+    }
+
+private:
+    void StartKey(const wchar_t* lpName)
+    {
+        wchar_t szPath[Parser_LineSize + 2];
+        const size_t dwName = std::min<size_t>(wcslen(lpName), Parser_LineSize);
+        std::wmemcpy(szPath, lpName, dwName);
+        szPath[dwName] = 0;
+        kWork.Clear();
+        lpKey = kIndex.CreateKey(kTexts.GetRootFolder(), szPath);
+        bInKey = true;
+    }
+
+    TTree<CSys_String>& kTexts;
+    CTextIndex kIndex;
+    CSys_String kWork;
+    CSys_String* lpKey = nullptr;
+    bool bInKey = false;
+};
+
+// Hands the prepared lines of a file to the reader: leading blanks gone,
+// comments dropped, includes replaced by their lines. A file that cannot be
+// read adds nothing.
+void PrepareFile(const wchar_t* lpPath, int bUsePackages, SIncludes& kIncludes, CEntryReader& kLines)
+{
+    const std::wstring kName = ChainName(lpPath);
+    if (!MayInclude(lpPath, kName, kIncludes))
+        return;
+    ++kIncludes.dwFiles;
+    CFile_Parser kParser;
+    if (kParser.Load(lpPath, bUsePackages) != Res_Ok)
+        return;
+    kIncludes.kChain.push_back(kName);
+    wchar_t szLine[Parser_LineSize];
+    while (kParser.GetLine(szLine, Parser_LineSize) == Res_Ok)
+    {
+        const wchar_t* lpLine = SkipBlanks(szLine);
+        // Comments go, and so do empty lines: they carry no text, and a
+        // text joined over them would gain extra blanks.
+        if (lpLine[0] == L'/' || lpLine[0] == 0)
+            continue;
+        if (std::wcsncmp(lpLine, L"#include", 8) == 0)
+        {
+            PrepareFile(AfterKeyword(lpLine, 8), bUsePackages, kIncludes, kLines);
+            continue;
+        }
+        kLines.Line(lpLine);
+    }
+    kIncludes.kChain.pop_back();
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -271,70 +312,23 @@ CSys_Language::~CSys_Language() { Destroy(); }
 
 Result CSys_Language::LoadFromFile(const wchar_t* lpPath, int bUsePackages)
 {
-    CSys_LanguageLines kLines;
+    CEntryReader kLines(kTexts);
     SIncludes kIncludes;
     PrepareFile(kReferenceFile, bUsePackages, kIncludes, kLines);
     kIncludes.dwFiles = 0;
     if (lpPath)
         PrepareFile(lpPath, bUsePackages, kIncludes, kLines);
-    return TakeEntries(kLines);
+    kLines.Finish();
+    return Res_Ok;
 }
 
 Result CSys_Language::AppendFromFile(const wchar_t* lpPath, int bUsePackages)
 {
-    CSys_LanguageLines kLines;
+    CEntryReader kLines(kTexts);
     SIncludes kIncludes;
     if (lpPath)
         PrepareFile(lpPath, bUsePackages, kIncludes, kLines);
-    return TakeEntries(kLines);
-}
-
-Result CSys_Language::TakeEntries(const CSys_LanguageLines& kLines)
-{
-    CSys_String kWork;
-    kWork.ResizeFree(16000);
-    CTextIndex kIndex(kTexts);
-    wchar_t szPath[Parser_LineSize + 2];
-    size_t i = 0;
-    const size_t dwCount = kLines.kStarts.size();
-    while (i < dwCount)
-    {
-        const wchar_t* lpLine = kLines.Get(i++);
-        if (!RecognizeWord(L"addkey:", lpLine))
-            continue;
-        const wchar_t* lpName = AfterKeyword(lpLine, 7);
-        const size_t dwName = std::min<size_t>(wcslen(lpName), Parser_LineSize);
-        std::wmemcpy(szPath, lpName, dwName);
-        szPath[dwName] = 0;
-        kWork.Clear();
-        CSys_String* lpKey = kIndex.CreateKey(kTexts.GetRootFolder(), szPath);
-        // The block: "{", text lines, "}"; a key that could not be made
-        // skips its block line by line.
-        while (i < dwCount)
-        {
-            const wchar_t* lpText = kLines.Get(i);
-            if (lpText[0] == L'}')
-            {
-                ++i;
-                break;
-            }
-            if (RecognizeWord(L"addkey:", lpText))
-                break;
-            ++i;
-            if (RecognizeWord(L"{", lpText))
-                continue;
-            if (!lpKey)
-                continue;
-            if (!kWork.IsClear())
-                kWork.AddChar(L' ');
-            kWork += lpText;
-        }
-        if (!lpKey)
-            continue;
-        TrimTrailingBlanks(kWork);
-        *lpKey = kWork; // replaces an earlier entry for the same key
-    }
-    kTexts.GoToRootFolder();
+    kLines.Finish();
     return Res_Ok;
 }
 

@@ -41,8 +41,6 @@ public:
     static int DoesVoiceoverExist(unsigned long dwIndex);
 
 private:
-    Result TakeEntries(const struct CSys_LanguageLines& kLines);
-
     TTree<CSys_String> kTexts;
     CSys_String kMissing;
 };

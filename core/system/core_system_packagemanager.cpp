@@ -84,7 +84,7 @@ void SizeText(unsigned long dwSize, unsigned long& dwValue, const wchar_t*& lpUn
 
 } // namespace
 
-CSys_PackageManager::CSys_PackageManager() {}
+CSys_PackageManager::CSys_PackageManager() : dwSkippedEntries(0) {}
 
 CSys_PackageManager::~CSys_PackageManager() { kPackages.DeleteAll(); }
 
@@ -164,18 +164,25 @@ Result CSys_PackageManager::_ReadDirectory(CPackage* lpPackage, const wchar_t* l
         if (!wmemchr(kEntry.szPath, 0, MaxEntryPath))
         {
             FileReport(3, L"Core::CSys_PackageManager: entry %u skipped, its path has no end (%s)", i, lpPath);
+            ++dwSkippedEntries;
             continue;
         }
         if (static_cast<unsigned long long>(kEntry.dwOffset) + kEntry.dwSize > dwFileSize)
         {
             FileReport(3, L"Core::CSys_PackageManager: entry %u skipped, its data runs past the end of the file (%s: %s)",
                        i, lpPath, kEntry.szPath);
+            ++dwSkippedEntries;
             continue;
         }
         kTree.GoToRootFolder();
         CPackageEntry* lpKey = kTree.CreateKey(kEntry.szPath, 1, nullptr);
         if (!lpKey)
+        {
+            FileReport(3, L"Core::CSys_PackageManager: entry %u skipped, its path cannot be stored (%s: %s)", i,
+                       lpPath, kEntry.szPath);
+            ++dwSkippedEntries;
             continue;
+        }
         memcpy(lpKey->szPath, kEntry.szPath, sizeof(kEntry.szPath));
         lpKey->dwSize = kEntry.dwSize;
         lpKey->dwOffset = kEntry.dwOffset;
@@ -195,8 +202,7 @@ CSys_PackageManager::CPackageEntry* CSys_PackageManager::_Find(const wchar_t* lp
     for (unsigned long i = 0; i < kPackages.GetNumItems(); ++i)
     {
         CPackage* lpPackage = kPackages[i];
-        lpPackage->kTree.GoToRootFolder();
-        if (CPackageEntry* lpEntry = lpPackage->kTree.GetNamedKey(lpPath))
+        if (CPackageEntry* lpEntry = lpPackage->kTree.GetNamedKeyFromRoot(lpPath))
         {
             *lpFound = lpPackage;
             return lpEntry;

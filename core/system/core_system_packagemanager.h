@@ -56,9 +56,12 @@ public:
     Result AddPackage(const wchar_t* lpPath);
     // Mounts every package file found below lpFolder; Res_Error when none.
     Result AddPackagesFromFolder(const wchar_t* lpFolder);
-    // Replaces the parser's bytes with those of the packed file.
+    // Replaces the parser's bytes with those of the packed file. Lookups
+    // leave the cursor of every package tree where it was.
     Result ReadFile(const wchar_t* lpPath, CFile_Parser* lpParser);
     int DoesFileExist(const wchar_t* lpPath);
+    // Entries skipped as broken by every mount so far.
+    unsigned long GetNumSkippedEntries() const { return dwSkippedEntries; }
     // Takes no lock: for single-threaded tools.
     TTree<CPackageEntry>* GetPackageTree(unsigned long dwIndex);
     unsigned long GetNumPackages() const { return kPackages.GetNumItems(); }
@@ -70,6 +73,7 @@ protected:
 
     CSys_Synchronizer kLock;
     TPArray<CPackage, 128> kPackages;
+    unsigned long dwSkippedEntries;
 };
 
 static_assert(sizeof(CSys_PackageManager::CPackageEntry) == CSys_PackageManager::EntrySize,

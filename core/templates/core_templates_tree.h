@@ -327,6 +327,9 @@ public:
         return _CreateKey(lpCursor, lpPath, bCreateFolders, 1, 1, lpCreated);
     }
     T* GetNamedKey(const wchar_t* lpPath) { return _CreateKey(lpCursor, lpPath, 0, 1, 0, nullptr); }
+    // The same from the root; the cursor stays where it is, so lookups may
+    // come between the steps of a walk.
+    T* GetNamedKeyFromRoot(const wchar_t* lpPath) { return _CreateKey(&kRoot, lpPath, 0, 1, 0, nullptr); }
     Result CreateFolder(const wchar_t* lpPath, int bCreateFolders)
     {
         _CreateKey(lpCursor, lpPath, bCreateFolders, 0, 1, nullptr);

@@ -56,6 +56,15 @@ struct Semantic
     int index = 0;
 };
 
+// Declarations carry a usage index of 4 bits.
+const int kMaxSemanticIndex = 15;
+const int kSemanticIndexCap = 1000000;
+
+std::string IndexText(int index)
+{
+    return index >= kSemanticIndexCap ? std::string("(too large)") : std::to_string(index);
+}
+
 Semantic SplitSemantic(const std::string& s)
 {
     Semantic r;
@@ -64,8 +73,10 @@ Semantic SplitSemantic(const std::string& s)
         --e;
     for (size_t i = 0; i < e; ++i)
         r.name += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
-    if (e < s.size())
-        r.index = std::atoi(s.c_str() + e);
+    // Digits past any index a declaration can hold saturate, so that a long
+    // index is refused rather than wrapped.
+    for (size_t i = e; i < s.size(); ++i)
+        r.index = std::min(r.index * 10 + (s[i] - '0'), kSemanticIndexCap);
     if (r.name == "SV_POSITION") r.name = "POSITION";
     if (r.name == "SV_TARGET") r.name = "COLOR";
     if (r.name == "SV_DEPTH") r.name = "DEPTH";
@@ -1005,7 +1016,7 @@ class Generator
             r.d3dType = DR_Input;
             r.d3dIndex = m_numInputs++;
             r.usage = usage;
-            r.usageIndex = s.index;
+            r.usageIndex = CheckedIndex(s, loc);
             r.dclMask = 0xF;
             if (r.d3dIndex >= 16)
                 m_diag.Error(loc, "too many vertex inputs");
@@ -1016,7 +1027,7 @@ class Generator
             else if (s.name == "COLOR" && s.index < 2)
                 r.d3dType = DR_Input, r.d3dIndex = s.index;
             else
-                m_diag.Error(loc, "semantic '" + s.name + std::to_string(s.index) + "' is not a ps_2_0 input");
+                m_diag.Error(loc, "semantic '" + s.name + IndexText(s.index) + "' is not a ps_2_0 input");
             break;
         case PR_PS3:
             if (s.name == "VPOS" || s.name == "VFACE")
@@ -1030,7 +1041,7 @@ class Generator
             r.d3dType = DR_Input;
             r.d3dIndex = m_numInputs++;
             r.usage = usage;
-            r.usageIndex = s.index;
+            r.usageIndex = CheckedIndex(s, loc);
             if (r.d3dIndex >= 10)
                 m_diag.Error(loc, "too many pixel shader inputs");
             break;
@@ -1038,6 +1049,15 @@ class Generator
         int id = NewReg(r);
         m_inputs[key] = id;
         return id;
+    }
+
+    // The usage index of a declaration; an error past what it holds.
+    int CheckedIndex(const Semantic& s, const Loc& loc)
+    {
+        if (s.index <= kMaxSemanticIndex)
+            return s.index;
+        m_diag.Error(loc, "semantic index " + IndexText(s.index) + " of '" + s.name + "' is out of range (0 to 15)");
+        return 0;
     }
 
     bool IsInputSemantic(const Semantic& s) const
@@ -1081,7 +1101,7 @@ class Generator
             r.d3dType = DR_Output;
             r.d3dIndex = m_numOutputs++;
             r.usage = UsageCode(s.name);
-            r.usageIndex = s.index;
+            r.usageIndex = CheckedIndex(s, loc);
             ok = r.usage >= 0 && r.d3dIndex < 12;
             if (s.name == "POSITION")
                 r.dclMask = 0xF;
@@ -1093,7 +1113,7 @@ class Generator
             else ok = false;
         }
         if (!ok)
-            m_diag.Error(loc, "semantic '" + s.name + std::to_string(s.index) + "' is not an output of this profile");
+            m_diag.Error(loc, "semantic '" + s.name + IndexText(s.index) + "' is not an output of this profile");
         int id = NewReg(r);
         m_outputs[key] = id;
         return id;

@@ -144,3 +144,20 @@ TEST(ToolUnpacker, BadInputGivesAMessageAndAFailureCode)
     EXPECT_EQ(0u, kIgnored.dwExitCode) << kIgnored.kOutput;
     EXPECT_EQ("abc", Contents(kScratch.Path(L"out\\a.txt")));
 }
+
+// A broken entry dropped at mount means not everything was unpacked: the
+// tool says so and exits 1, after unpacking the rest.
+TEST(ToolUnpacker, BrokenEntriesSkippedAtMountFailTheRun)
+{
+    ScratchFolder kScratch(L"unpacker_skipped");
+    std::string kPackage = BuildTestPackage({{L"broken.txt", "lost"}, {L"kept.txt", "kept"}});
+    const unsigned long dwPastEnd = 0x7FFFFFF0u;
+    memcpy(&kPackage[8 + 524], &dwPastEnd, 4); // the first entry's size runs past the end of the file
+    kScratch.MakeFile(L"s.package", kPackage);
+    SProgramRun kRun = Unpack({L"unpacker_skipped\\s.package", L"-r", L"unpacker_skipped\\out"});
+    ASSERT_TRUE(kRun.bFinished) << kRun.kOutput;
+    EXPECT_EQ(1u, kRun.dwExitCode) << kRun.kOutput;
+    EXPECT_NE(std::string::npos, kRun.kOutput.find(">>> 1 broken entries of the package were skipped")) << kRun.kOutput;
+    EXPECT_EQ("kept", Contents(kScratch.Path(L"out\\kept.txt")));
+    EXPECT_FALSE(FileExists(kScratch.Path(L"out\\broken.txt")));
+}

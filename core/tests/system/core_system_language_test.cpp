@@ -123,7 +123,9 @@ TEST(LanguageTest, IncludesOnTheChainAreSkippedAndCounted)
         EXPECT_EQ(kLanguage.AppendFromFile(lpPath->c_str(), 0), Res_Ok);
         EXPECT_LT(GetTickCount() - dwStart, 3000u);
         if (lpPath == &kSelf)
+        {
             EXPECT_STREQ(kLanguage.GetText(L"loop\\key")->Get(), L"once");
+        }
         else
         {
             EXPECT_STREQ(kLanguage.GetText(L"ping")->Get(), L"a");
@@ -153,26 +155,35 @@ TEST(LanguageTest, IncludesOnTheChainAreSkippedAndCounted)
     EXPECT_STREQ(kWideLanguage.GetText(L"wide\\k7")->Get(), L"w");
 }
 
-// Loads are linear in the keys of a folder: 20,000 keys once took seconds
-// (every new key searched its folder). The index keeps the tree's rules: a
-// later key replaces an earlier one, keys keep their order, and a key whose
-// name is the leading word of the path is the one found.
+// Loads are linear in the keys of a folder: 30,000 keys once took seconds
+// (every new key searched its folder); now a load stays near a plain tree
+// load of the same file. The index keeps the tree's rules: a later key
+// replaces an earlier one, keys keep their order, and a key whose name is the
+// leading word of the path is the one found.
 TEST(LanguageTest, ManyKeysLoadFastAndKeepTheRules)
 {
     CTestFiles kFiles;
     std::wstring kText;
-    const unsigned long dwKeys = 20000;
+    const unsigned long dwKeys = 30000;
     for (unsigned long i = 0; i < dwKeys; ++i)
         kText += L"addkey: many\\key_" + std::to_wstring(i) + L"\n{\nt" + std::to_wstring(i) + L"\n}\n";
     kText += L"addkey: many\\key_7\n{\nlater\n}\naddkey: many\\word\n{\nw\n}\naddkey: many\\word tail\n{\nwt\n}\n"
              L"addkey: >many/slash\n{\ns\n}\n";
     std::wstring kPath = WriteText(kFiles, L"many.txt", kText);
-    const DWORD dwStart = GetTickCount();
+    DWORD dwStart = GetTickCount();
+    {
+        CFile_Parser kParser;
+        TTree<CSys_String> kPlain;
+        ASSERT_EQ(kParser.Load(kPath.c_str(), 0), Res_Ok);
+        kPlain.Load(&kParser, nullptr);
+    }
+    const DWORD dwPlain = GetTickCount() - dwStart;
+    dwStart = GetTickCount();
     CSys_Language kLanguage;
     ASSERT_EQ(kLanguage.AppendFromFile(kPath.c_str(), 0), Res_Ok);
-    EXPECT_LT(GetTickCount() - dwStart, 2000u);
+    EXPECT_LT(GetTickCount() - dwStart, 5 * dwPlain + 250) << "a plain tree load took " << dwPlain << " ms";
     EXPECT_STREQ(kLanguage.GetText(L"many\\key_7")->Get(), L"later");
-    EXPECT_STREQ(kLanguage.GetText(L"many\\key_19999")->Get(), L"t19999");
+    EXPECT_STREQ(kLanguage.GetText(L"many\\key_29999")->Get(), L"t29999");
     EXPECT_STREQ(kLanguage.GetText(L"many\\word")->Get(), L"wt");
     EXPECT_STREQ(kLanguage.GetText(L"many\\slash")->Get(), L"s");
     TTree<CSys_String>* lpTree = kLanguage.GetTextTree();

@@ -156,6 +156,7 @@ TEST(CSys_PackageManagerTest, RefusesBrokenPackagesAndSkipsBrokenEntries)
             EXPECT_TRUE(kLog.kErrors.empty());
         }
         EXPECT_EQ(kManager.GetNumPackages(), c.eResult == Res_Ok ? 1u : 0u);
+        EXPECT_EQ(kManager.GetNumSkippedEntries(), c.lpLog && c.eResult == Res_Ok ? 1u : 0u);
         EXPECT_EQ(kManager.DoesFileExist(L"a.txt"), c.bHasA);
         EXPECT_EQ(kManager.DoesFileExist(L"b.txt"), c.bHasB);
         if (c.bHasB)
@@ -271,4 +272,31 @@ TEST(CSys_PackageManagerTest, LogsTheSizeInBytesKilobytesOrMegabytes)
     for (const Case& c : kCases)
         EXPECT_NE(kText.find(std::wstring(L"<strong>") + c.lpLogged + L"</strong>"), std::wstring::npos) << c.lpLogged;
     EXPECT_NE(kText.find(L"Package loaded: "), std::wstring::npos);
+}
+
+// A caller walks a package tree with its cursor and reads each file as it
+// goes: lookups once moved every tree's cursor to the root, so the walk's
+// next step read a null key.
+TEST(CSys_PackageManagerTest, LookupsLeaveTheTreeCursorWhereItWas)
+{
+    ScratchFolder kScratch(L"pkg_cursor");
+    kScratch.MakeFile(L"c.package", BuildTestPackage({{L"deep\\er\\one.txt", "1"}, {L"deep\\er\\two.txt", "22"},
+                                                      {L"top.txt", "333"}}));
+    CSys_PackageManager kManager;
+    ASSERT_EQ(kManager.AddPackage(kScratch.Path(L"c.package").c_str()), Res_Ok);
+    TTree<CSys_PackageManager::CPackageEntry>* lpTree = kManager.GetPackageTree(0);
+    ASSERT_NE(lpTree, nullptr);
+    lpTree->GoToRootFolder();
+    ASSERT_EQ(lpTree->GoToNamedSubFolder(L"deep"), Res_Ok);
+    ASSERT_EQ(lpTree->GoToNamedSubFolder(L"er"), Res_Ok);
+    std::string kRead;
+    for (unsigned long i = 0; i < lpTree->GetNumKeys(); ++i)
+    {
+        ASSERT_NE(lpTree->GetKey(i), nullptr) << i;
+        kRead += ReadPacked(kManager, (std::wstring(L"deep\\er\\") + lpTree->GetKeyName(i)->Get()).c_str());
+        EXPECT_EQ(kManager.DoesFileExist(L"top.txt"), 1);
+    }
+    EXPECT_EQ(kRead, "122");
+    EXPECT_EQ(lpTree->GetNumKeys(), 2u);
+    EXPECT_STREQ(lpTree->GetKeyName(1)->Get(), L"two.txt");
 }

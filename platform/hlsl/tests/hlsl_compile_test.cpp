@@ -210,6 +210,44 @@ TEST(HlslCompile, ErrorsGiveLocationAndNoCode)
     }
 }
 
+// Semantic indices past what a declaration holds once compiled into wrong or
+// invalid declarations (an unmasked shift, a wrapped atoi); they are errors
+// at the parameter, and the largest valid index still compiles.
+TEST(HlslCompile, SemanticIndicesOutOfRange)
+{
+    const struct
+    {
+        const char* src;
+        const char* profile;
+        const char* what;
+    } cases[] = {
+        {"float4 main(float4 p : POSITION, float2 t : TEXCOORD16) : POSITION { return p + t.x; }", "vs_3_0", "out of range"},
+        {"float4 main(float4 p : POSITION, float2 t : TEXCOORD4294967297) : POSITION { return p + t.x; }", "vs_2_0",
+         "out of range"},
+        {"float4 main(float4 p : POSITION, float2 t : TEXCOORD9999999999) : POSITION { return p + t.x; }", "vs_3_0",
+         "out of range"},
+        {"float4 main(float2 t : TEXCOORD16) : COLOR { return t.x; }", "ps_3_0", "out of range"},
+        {"float4 main(float2 t : TEXCOORD4294967297) : COLOR { return t.x; }", "ps_2_0", "not a ps_2_0 input"},
+        {"struct O { float4 p : POSITION; float4 t : TEXCOORD16; }; O main(float4 p : POSITION) { O o; o.p = p; o.t = p; "
+         "return o; }",
+         "vs_3_0", "out of range"},
+    };
+    for (const auto& c : cases)
+    {
+        CompileResult r;
+        Compile(r, c.src, c.profile);
+        EXPECT_NE(r.hr, D3D_OK) << c.src;
+        EXPECT_TRUE(r.code.empty()) << c.src;
+        EXPECT_NE(r.errors.find("memory(1,"), std::string::npos) << c.src << "\n" << r.errors;
+        EXPECT_NE(r.errors.find("error"), std::string::npos) << c.src << "\n" << r.errors;
+        EXPECT_NE(r.errors.find(c.what), std::string::npos) << c.src << "\n" << r.errors;
+    }
+    CompileResult r;
+    Compile(r, "float4 main(float4 p : POSITION, float2 t : TEXCOORD15) : POSITION { return p + t.x; }", "vs_3_0");
+    ASSERT_EQ(r.hr, D3D_OK) << r.errors;
+    EXPECT_NE(Disassemble(r.code).find("dcl_texture15 v1"), std::string::npos) << Disassemble(r.code);
+}
+
 TEST(HlslCompile, InstructionCountsOfCommonForms)
 {
     const struct

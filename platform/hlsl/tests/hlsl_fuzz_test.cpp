@@ -24,7 +24,8 @@ return float4(mul(m, r) + cross(m, n) + reflect(m, n), X(length(n))); }
 const char* const kPieces[] = {" ", "(", ")", "{", "}", ";", ",", "[", "]", ".", "x", "float4", "if", "for", "return",
                                "=", "+", "*", "?", ":", "#", "#if", "\n#define A B\n", "1e39", "0x", "\"", "/*", "//",
                                "int", "struct", "s", "tex2D", "mul", "i", "break", "while(1)", "-", "!", "<", "uv",
-                               "p", "9999999", "\n#include \"x\"\n", "sampler2D", "float4x4", "out", "discard"};
+                               "p", "9999999", "\n#include \"x\"\n", "sampler2D", "float4x4", "out", "discard",
+                               ": TEXCOORD16", ": TEXCOORD4294967297", ": COLOR9999999999", "7"};
 } // namespace
 
 TEST(HlslFuzz, MutatedShadersNeverCrash)
