@@ -327,6 +327,8 @@ Result CPhysics_SpringSystem_Mesh::SetForce(CMath_Vector3 vForceIn)
 
 Result CPhysics_SpringSystem_Mesh::MoveTime(float h)
 {
+    if (!(h > 0.0f) || !std::isfinite(h))
+        return Res_Ok;
     CMath_Vector3 f(vForce.x * vForceScale.x, vForce.y * vForceScale.y, vForce.z * vForceScale.z);
     float fDamping = std::pow(0.5f, h);
     float fSpringScale = h * fStiffness;

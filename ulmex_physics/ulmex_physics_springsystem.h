@@ -116,7 +116,8 @@ public:
     // 2.01 grid steps. Res_Error without vertices.
     Result _BuildMesh();
 
-    // One integrator step of fStep seconds (not capped here).
+    // One integrator step of fStep seconds (not capped here; a step that is
+    // not a positive finite number moves nothing). Res_Ok.
     Result MoveTime(float fStep);
     // Vertex normals from each node's neighbour fan. Res_Ok.
     Result CalculateNormals();
