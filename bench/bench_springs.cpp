@@ -30,7 +30,7 @@ struct SFlatMesh
 {
     std::vector<float> kPosition, kVelocity; // 3 floats per node
     std::vector<int> kPinned;
-    std::vector<unsigned> kFirst;            // node i's springs: kFirst[i] .. kFirst[i + 1]
+    std::vector<unsigned> kFirst; // node i's springs: kFirst[i] .. kFirst[i + 1]
     std::vector<unsigned> kOther;
     std::vector<float> kRest;
     float fStiffness;

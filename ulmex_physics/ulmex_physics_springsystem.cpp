@@ -24,8 +24,8 @@ struct SKindSize
     unsigned long dwWidth, dwHeight;
 };
 const SKindSize KindSizes[CPhysics_SpringSystem_Mesh::NumKinds] = {
-    {16, 8},  {16, 8},  {8, 16}, {8, 16}, {8, 16},  {8, 16},  {8, 16}, {8, 16},
-    {8, 16},  {8, 16},  {16, 16}, {16, 16}, {32, 4}, {16, 16}, {16, 16},
+    {16, 8}, {16, 8}, {8, 16},  {8, 16},  {8, 16}, {8, 16},  {8, 16},  {8, 16},
+    {8, 16}, {8, 16}, {16, 16}, {16, 16}, {32, 4}, {16, 16}, {16, 16},
 };
 
 // i / (n - 1), 0 for a single row or column.
@@ -46,12 +46,6 @@ void DirectionRun(int bTop, int bBottom, int bLeft, int bRight, int* lpFirst, in
     *lpCount = Runs[r][c][1];
 }
 } // namespace
-
-void SpringSystem_GetKindSize(unsigned long dwKind, unsigned long* lpWidth, unsigned long* lpHeight)
-{
-    *lpWidth = dwKind < CPhysics_SpringSystem_Mesh::NumKinds ? KindSizes[dwKind].dwWidth : 0;
-    *lpHeight = dwKind < CPhysics_SpringSystem_Mesh::NumKinds ? KindSizes[dwKind].dwHeight : 0;
-}
 
 // [SECTION] Nodes and springs
 
@@ -269,7 +263,7 @@ Result CPhysics_SpringSystem_Mesh::BuildField(unsigned long dwWidthIn, unsigned 
                 if (dwSteps == 1)
                     DirectionRun(i == 0, i == h - 1, j == 0, j == w - 1, &iFirst, &iCount);
                 else
-                    DirectionRun(i < 2, i > h - 3, j < 2, j > w - 3, &iFirst, &iCount);
+                    DirectionRun(i<2, i> h - 3, j<2, j> w - 3, &iFirst, &iCount);
                 for (int d = iFirst; d < iFirst + iCount; ++d)
                 {
                     long c = j + DirColumn[d & 7] * dwSteps, r = i + DirRow[d & 7] * dwSteps;
@@ -364,7 +358,7 @@ Result CPhysics_SpringSystem_Mesh::CalculateNormals()
     {
         CSpringNode* lpNode = aNodes[k];
         unsigned long dwFan = lpNode->dwNeighbours < lpNode->aSprings.GetNumItems() ? lpNode->dwNeighbours
-                                                                                     : lpNode->aSprings.GetNumItems();
+                                                                                    : lpNode->aSprings.GetNumItems();
         if (dwFan < 2)
             continue;
         CMath_Vector3 vPrevious = *lpNode->aSprings[0]->lpNode->lpPosition - *lpNode->lpPosition;
@@ -438,10 +432,7 @@ CMath_AABB CSpringHandle::GetAABB() const
     return lpMesh->GetAABB();
 }
 
-Result CSpringHandle::UpdateOnNextFrame()
-{
-    return lpSpringSystem ? lpSpringSystem->UpdateOnNextFrame(dwIndex) : 0;
-}
+Result CSpringHandle::UpdateOnNextFrame() { return lpSpringSystem ? lpSpringSystem->UpdateOnNextFrame(dwIndex) : 0; }
 
 // [SECTION] The system
 
@@ -457,6 +448,7 @@ Result CPhysics_SpringSystem::Destroy()
 
 Result CPhysics_SpringSystem::Create(CGraphics_System* lpGraphics)
 {
+    Destroy(); // a second Create rebuilds the kinds rather than appending more
     SetGraphicsSystem(lpGraphics);
     for (unsigned long k = 0; k < CPhysics_SpringSystem_Mesh::NumKinds; ++k)
     {

@@ -41,8 +41,9 @@ class ULMEX_PHYSICS_API CSpringSystem_RenderObject
 public:
     virtual ~CSpringSystem_RenderObject() {}
     virtual Result Clear() = 0;
-    virtual Result AddIndexedList(unsigned long dwVertices, const SpringModelVertex* lpVertices, unsigned long dwIndices,
-                                  const unsigned long* lpIndices, unsigned long dwPrimitives) = 0;
+    virtual Result AddIndexedList(unsigned long dwVertices, const SpringModelVertex* lpVertices,
+                                  unsigned long dwIndices, const unsigned long* lpIndices,
+                                  unsigned long dwPrimitives) = 0;
     virtual Result RefreshVertexBuffer() = 0;
 };
 
@@ -94,7 +95,10 @@ public:
 class ULMEX_PHYSICS_API CPhysics_SpringSystem_Mesh : public CGraphics_System_Object
 {
 public:
-    enum { NumKinds = 15 };
+    enum
+    {
+        NumKinds = 15
+    };
 
     CPhysics_SpringSystem_Mesh();
     ~CPhysics_SpringSystem_Mesh() override;
@@ -137,7 +141,10 @@ public:
 
     // Larger grids are refused (the largest kind has 256 nodes; kind 12's
     // links cost nodes squared).
-    enum { MaxNodes = 4096 };
+    enum
+    {
+        MaxNodes = 4096
+    };
 
     int bUpdate;
     unsigned long dwWidth;
@@ -194,8 +201,9 @@ public:
 
     // Deletes every mesh; Res_Ok.
     Result Destroy();
-    // Stores the graphics system and builds the 15 meshes of the kind table
-    // (a mesh that cannot be made is logged and left out); Res_Ok.
+    // Destroy, then stores the graphics system and builds the 15 meshes of
+    // the kind table (a mesh that cannot be made is logged and left out);
+    // Res_Ok.
     Result Create(CGraphics_System* lpGraphics);
     // Caps the step at 0.016 s (a negative or NaN step moves nothing), sets
     // gravity and the clock's wind, and moves every flagged mesh. Res_Ok.
@@ -245,6 +253,3 @@ public:
 protected:
     CPhysics_SpringSystem* lpSpringSystem;
 };
-
-// Width and height of a kind of the table (0 x 0 above 14).
-ULMEX_PHYSICS_API void SpringSystem_GetKindSize(unsigned long dwKind, unsigned long* lpWidth, unsigned long* lpHeight);

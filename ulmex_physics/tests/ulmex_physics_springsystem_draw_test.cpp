@@ -90,8 +90,8 @@ SCoverage ReadCoverage(IDirect3DDevice9* lpDevice)
     D3DSURFACE_DESC d;
     lpBack->GetDesc(&d);
     D3DLOCKED_RECT r;
-    if (SUCCEEDED(lpDevice->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &lpCopy,
-                                                        nullptr)) &&
+    if (SUCCEEDED(
+            lpDevice->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &lpCopy, nullptr)) &&
         SUCCEEDED(lpDevice->GetRenderTargetData(lpBack, lpCopy)) &&
         SUCCEEDED(lpCopy->LockRect(&r, nullptr, D3DLOCK_READONLY)))
     {

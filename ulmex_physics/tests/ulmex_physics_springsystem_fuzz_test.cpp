@@ -58,8 +58,14 @@ unsigned long PickSize(std::mt19937& rng)
 
 float PickStep(std::mt19937& rng)
 {
-    const float kSteps[] = {0.016f, 0.05f, 0.001f, 0.0f, -0.5f, std::numeric_limits<float>::quiet_NaN(),
-                            std::numeric_limits<float>::infinity(), 1e-30f};
+    const float kSteps[] = {0.016f,
+                            0.05f,
+                            0.001f,
+                            0.0f,
+                            -0.5f,
+                            std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            1e-30f};
     return kSteps[rng() % 8];
 }
 
@@ -115,8 +121,8 @@ TEST(SpringFuzz, RandomMeshesAndStepsNeverCrash)
         for (int k = 0, c = static_cast<int>(rng() % 6); k < c; ++k)
         {
             unsigned long a = rng() % n, b = rng() % n;
-            *m.GetNode(a)->lpPosition = rng() % 2 ? *m.GetNode(b)->lpPosition
-                                                  : CMath_Vector3(static_cast<float>(rng() % 200) - 100.0f, 0, 0);
+            *m.GetNode(a)->lpPosition =
+                rng() % 2 ? *m.GetNode(b)->lpPosition : CMath_Vector3(static_cast<float>(rng() % 200) - 100.0f, 0, 0);
         }
         int bFinite = rng() % 4 != 0;
         CMath_Vector3 f = bFinite ? CMath_Vector3(static_cast<float>(rng() % 40) - 20.0f, -9.8f, 3.0f)

@@ -171,10 +171,22 @@ TEST(SpringKinds, TableRowPerKind)
         {16, 16, 4, 1200, {1, 1, 1}, {S, 0, 3 - S}, 1 / 15.f, 1 / 15.f},
         {16, 16, 4, 1200, {1, 1, 1}, kWall, 1 / 15.f, 1 / 15.f},
         {32, 4, 8, 800, {0.1f, 0.1f, 0.1f}, {S, 0.05f, 0}, 1 / 31.f, 1 / 3.f},
-        {16, 16, 48, 800, {0.1f, 0.1f, 0.1f}, {0.155f * std::sin(fPhi) * 0.7f, -t, 0.155f * std::cos(fPhi) * 1.1f},
-         1 / 15.f + 0.25f, 1 / 15.f},
-        {16, 16, 48, 800, {0.1f, 0.1f, 0.1f}, {0.155f * std::sin(fPhi) * 0.7f, -t, 0.155f * std::cos(fPhi) * 1.1f},
-         1 / 15.f + 0.25f, 1 / 15.f},
+        {16,
+         16,
+         48,
+         800,
+         {0.1f, 0.1f, 0.1f},
+         {0.155f * std::sin(fPhi) * 0.7f, -t, 0.155f * std::cos(fPhi) * 1.1f},
+         1 / 15.f + 0.25f,
+         1 / 15.f},
+        {16,
+         16,
+         48,
+         800,
+         {0.1f, 0.1f, 0.1f},
+         {0.155f * std::sin(fPhi) * 0.7f, -t, 0.155f * std::cos(fPhi) * 1.1f},
+         1 / 15.f + 0.25f,
+         1 / 15.f},
     };
     for (unsigned long k = 0; k < 15; ++k)
     {
@@ -542,6 +554,9 @@ TEST(SpringDrawing, UpdateFillsTheRenderObject)
     EXPECT_EQ(o->kCalls, "CARCAR");
     EXPECT_EQ(kSystem.GetPhysicsMesh(12)->InitializeMesh(12, 32, 4), Res_Ok); // rebuilt: a fresh object
     EXPECT_EQ(kRenderer.dwDeleted, 1u);
+    kSystem.Create(nullptr); // rebuilds: still 15 meshes, one object each
+    EXPECT_EQ(kSystem.GetNumMeshes(), 15u);
+    EXPECT_EQ(kRenderer.kAlive.size(), 15u);
     kSystem.Destroy();
     EXPECT_EQ(kRenderer.kAlive.size(), 0u);
 
