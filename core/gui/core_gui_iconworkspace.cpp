@@ -133,12 +133,12 @@ void CGui_IconWorkspace::Paint()
         lpTheme->RenderBigIcon(hBack, kIcon.dwIcon, kIcon.x + p, kIcon.y + p, bSelected ? 0 : 1, 220);
         float fGrey = bSelected ? 0.0f : (CellContains(kIcon, kCursor.x, kCursor.y) ? 0.4f : 0.625f);
         unsigned long g = GuiChannel(fGrey);
-        if (lpNameFont)
+        if (lpNameFont && kIcon.kName.StrLen() > 0)
         {
             lpNameFont->SetColor(g, g, g);
             lpNameFont->Write(hBack, kIcon.kName.Get(), GRF_WordWrap, kIcon.x + 50 + p, kIcon.y + p, 200, 25);
         }
-        if (lpTextFont)
+        if (lpTextFont && kIcon.kText.StrLen() > 0)
         {
             lpTextFont->SetColor(g, g, g);
             lpTextFont->Write(hBack, kIcon.kText.Get(), GRF_WordWrap | GRF_AlignTop, kIcon.x + 50 + p, kIcon.y + 25 + p,
