@@ -11,8 +11,10 @@
 
 namespace
 {
-// The record size the shell is told: the version-3 form of the structure.
-const DWORD kdwRecordSize = 968;
+// The record size the shell is told: the version-3 form of the structure
+// (968 bytes on 64-bit Windows; the whole structure, allocated, is 976).
+const DWORD kdwRecordSize = NOTIFYICONDATAW_V3_SIZE;
+static_assert(NOTIFYICONDATAW_V3_SIZE == 968, "the version-3 record of 64-bit Windows");
 static_assert(sizeof(NOTIFYICONDATAW) >= kdwRecordSize, "the record holds the version-3 form");
 } // namespace
 

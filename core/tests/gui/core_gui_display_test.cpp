@@ -845,6 +845,7 @@ TEST_F(GuiDisplay, StatsGraphSamplesOnItsWindowTimer)
 TEST_F(GuiDisplay, TrayIconIsAddedAndRemovedOnce)
 {
     HWND hOwner = Host()->GetHwnd();
+    ASSERT_NE(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101)), nullptr); // the program's own icon
     int iAllocations = gdNumMemoryAllocations;
     {
         CGui_SysTray kTray;
