@@ -68,13 +68,15 @@ void CGui_NodeWorkspace::RenderLinks(HDC hDC)
     for (unsigned long i = 0; i < kGraph.GetNumItems(); ++i)
     {
         Node* lpNode = kGraph.GetNode(i);
-        if (!GetLook(kCaches.Get(i)))
+        CNodeRenderCache* c = kCaches.Get(i);
+        if (!GetLook(c))
             continue;
-        for (unsigned long j = 0; j < lpNode->GetNumItems(); ++j)
+        for (unsigned long j = 0; j < lpNode->GetNumItems() && j < c->lpTemplate->kInputs.GetNumItems(); ++j)
         {
             unsigned long t, p;
             lpNode->GetLink(j, &t, &p);
-            if (t == None || !GetLook(kCaches.Get(t)))
+            CNodeRenderCache* d = t == None ? nullptr : kCaches.Get(t);
+            if (!GetLook(d) || p >= d->lpTemplate->kOutputs.GetNumItems())
                 continue;
             POINT s = GetPinPoint(i, j, 1), e = GetPinPoint(t, p, 0);
             bool bPicked = i == dwPickedNode && j == dwPickedSlot;

@@ -12,10 +12,17 @@
 #include "core_gui.h"
 #include "core_gui_internal.h"
 #include "core_system_log.h"
+#include "core_system_logtext.h"
 #include "core_system_memory.h"
 
 namespace
 {
+// A file name made safe for the log's markup.
+struct SLogName
+{
+    explicit SLogName(const wchar_t* lpText) { EscapeHtml(lpText ? lpText : L"", szText, 1024); }
+    wchar_t szText[1024];
+};
 const wchar_t* const kPanelTags[] = {L"panel_posx",     L"panel_posy", L"panel_width",
                                      L"panel_height",   L"panel_extruded", L"panel_name"};
 
@@ -487,7 +494,7 @@ void CGui_NodeWorkspace::ValidateLinks(const wchar_t* lpSource)
     }
     if (dwFixed)
         GuiLog(Log_Warning, L"Core::CGui_NodeWorkspace: %d links of \"%s\" pointed to missing nodes or pins and were unlinked",
-               static_cast<int>(dwFixed), lpSource);
+               static_cast<int>(dwFixed), SLogName(lpSource).szText);
 }
 
 Result CGui_NodeWorkspace::CreateFromGraph(Graph* lpSource)
@@ -596,7 +603,7 @@ Result CGui_NodeWorkspace::SaveAs(const wchar_t* lpPath)
     kFilename = lpPath ? lpPath : L"";
     Result r = lpPath ? SaveToFile(lpPath) : Res_Error;
     if (r != Res_Ok)
-        GuiLog(Log_Error, L"Core::CGui_NodeWorkspace: writing the graph file \"%s\" failed", kFilename.Get());
+        GuiLog(Log_Error, L"Core::CGui_NodeWorkspace: writing the graph file \"%s\" failed", SLogName(kFilename.Get()).szText);
     return r;
 }
 
@@ -606,17 +613,22 @@ Result CGui_NodeWorkspace::SaveSame()
         return Res_Error;
     Result r = SaveToFile(kFilename.Get());
     if (r != Res_Ok)
-        GuiLog(Log_Error, L"Core::CGui_NodeWorkspace: writing the graph file \"%s\" failed", kFilename.Get());
+        GuiLog(Log_Error, L"Core::CGui_NodeWorkspace: writing the graph file \"%s\" failed", SLogName(kFilename.Get()).szText);
     return r;
 }
 
 Result CGui_NodeWorkspace::ReloadInitData(const wchar_t* lpPath)
 {
     CSys_String kPath(lpPath ? lpPath : kInitFile.Get());
-    Result r = LoadInitDataFromFile(kPath.Get());
+    return LoadInitDataFromFile(kPath.Get());
+}
+
+void CGui_NodeWorkspace::OnTemplatesReplaced()
+{
     for (unsigned long i = 0; i < kCaches.GetNumItems(); ++i)
         _CalculateNodeRenderCache(kCaches[i], i);
-    return r;
+    // The links stay as they are (a template file being edited may be
+    // incomplete for a while); painting skips pins the new templates lack.
 }
 
 // ---------------------------------------------------------------------------

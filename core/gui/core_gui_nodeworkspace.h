@@ -279,6 +279,10 @@ public:
     // Paints the whole widget into the theme's back buffer and presents it.
     Result Paint();
 
+protected:
+    // Every node binds to the template of its name in the new set.
+    void OnTemplatesReplaced() override;
+
 private:
     Result _CalculateNodeRenderCache(CNodeRenderCache* lpCache, unsigned long dwIndex);
     void AddPanelTags(Node* lpNode, CNodeRenderCache* lpCache);

@@ -11,10 +11,17 @@
 #include "core_gui.h"
 #include "core_gui_internal.h"
 #include "core_system_log.h"
+#include "core_system_logtext.h"
 #include "core_system_textvalues.h"
 
 namespace
 {
+// A file name made safe for the log's markup.
+struct SLogName
+{
+    explicit SLogName(const wchar_t* lpText) { EscapeHtml(lpText ? lpText : L"", szText, 1024); }
+    wchar_t szText[1024];
+};
 float Clamp(float x, float fLow, float fHigh) { return x < fLow ? fLow : (x > fHigh ? fHigh : x); }
 
 // The value after a keyword at the start of the line, or null.
@@ -501,10 +508,12 @@ Result CGui_Workspace2::LoadInitDataFromFile(const wchar_t* lpPath)
     if (lpPath && kParser.Load(lpPath, 1) == Res_Ok)
         ParseInitData(&kParser);
     else
-        GuiLog(Log_Warning, L"Core::CGui_Workspace2: cannot read the node templates of \"%s\"", kInitFile.Get());
+        GuiLog(Log_Warning, L"Core::CGui_Workspace2: cannot read the node templates of \"%s\"", SLogName(kInitFile.Get()).szText);
     if (!kSkins.GetNumItems())
         _InitDefaultSkin();
-    return _GenerateSkins();
+    Result r = _GenerateSkins();
+    OnTemplatesReplaced();
+    return r;
 }
 
 Result CGui_Workspace2::SaveInitDataFromFile(const wchar_t* lpPath)
@@ -512,7 +521,7 @@ Result CGui_Workspace2::SaveInitDataFromFile(const wchar_t* lpPath)
     CFile_Saver kSaver;
     if (!lpPath || kSaver.SaveReplacing(lpPath, 0) != Res_Ok)
     {
-        GuiLog(Log_Error, L"Core::CGui_Workspace2: cannot write the node templates to \"%s\"", lpPath ? lpPath : L"");
+        GuiLog(Log_Error, L"Core::CGui_Workspace2: cannot write the node templates to \"%s\"", SLogName(lpPath).szText);
         return Res_Error;
     }
     kSaver.StartBlock();
@@ -553,7 +562,7 @@ Result CGui_Workspace2::SaveInitDataFromFile(const wchar_t* lpPath)
     kSaver.EndBlock();
     if (kSaver.Close() != Res_Ok)
     {
-        GuiLog(Log_Error, L"Core::CGui_Workspace2: writing the node templates to \"%s\" failed", lpPath);
+        GuiLog(Log_Error, L"Core::CGui_Workspace2: writing the node templates to \"%s\" failed", SLogName(lpPath).szText);
         return Res_Error;
     }
     return Res_Ok;

@@ -207,6 +207,9 @@ public:
     static unsigned long HueIcon(unsigned long dwHue);
 
 protected:
+    // Called after every read of a template file: holders of pointers into
+    // the set (the node workspace's render caches) bind to the new one.
+    virtual void OnTemplatesReplaced() {}
     Result _InitDefaultSkin();
     Result _GenerateSkins();
     Result DestroyTemplateSet();

@@ -181,7 +181,9 @@ TEST_F(NodeWorkspace, NormalLookSizesAndHitCodes)
         lpLook->GetPointData(const_cast<NW::CNodeRenderCache*>(ca), c.px, c.py, &dwCode, &dwSub);
         EXPECT_EQ(c.dwCode, dwCode) << c.px << "," << c.py;
         if (c.dwCode != NW::Hit_None)
+        {
             EXPECT_EQ(c.dwSub, dwSub) << c.px << "," << c.py;
+        }
     }
     // Extruded: argument rows below the pins, the last 30 units act.
     unsigned long dwCode, dwSub;
@@ -495,4 +497,20 @@ TEST_F(NodeWorkspace, NodesOutsideTheViewAreNotDrawnAndRoundToGrid)
         EXPECT_EQ(k.ex, c->x) << k.x;
         EXPECT_EQ(k.ey, c->y) << k.y;
     }
+}
+
+TEST_F(NodeWorkspace, ReadingTemplatesAgainRebindsEveryNode)
+{
+    unsigned long a = Add(0, 20, 20), b = Add(2, 300, 20);
+    lpWs->GetGraph()->GetNode(a)->SetLink(2, b, 0);
+    std::string s("{\naddfragment:\n{\ntitle: Ball\ntype: 0\naddout:\n{\ntext: O\n}\n}\n}\n");
+    std::wstring kPath = kFiles.WithBytes(L"other.nwscript", std::vector<unsigned char>(s.begin(), s.end()));
+    ASSERT_EQ(Res_Ok, lpWs->ReloadInitData(kPath.c_str()));
+    EXPECT_EQ(nullptr, Cache(a)->lpTemplate) << "no template named Mix any more";
+    ASSERT_EQ(lpWs->GetFragmentList()[0], Cache(b)->lpTemplate);
+    EXPECT_EQ(200, Cache(b)->iWidth) << "now a normal look";
+    unsigned long t;
+    lpWs->GetGraph()->GetNode(a)->GetLink(2, &t, nullptr);
+    EXPECT_EQ(b, t) << "links are kept";
+    Paint();
 }
