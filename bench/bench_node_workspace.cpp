@@ -139,7 +139,7 @@ int main()
     {
         // The file's graph block, read by the block reader into a bare graph.
         CFile_Parser kParser;
-        kParser.Load(kGraphPath.c_str(), 0);
+        kParser.Load(kGraphPath.c_str(), 1); // as LoadFromFile reads it
         wchar_t szLine[Parser_LineSize];
         CGui_NodeWorkspace::Graph kBare;
         while (kParser.GetBlockLine(szLine) == Res_Ok)

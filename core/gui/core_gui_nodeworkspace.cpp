@@ -500,16 +500,25 @@ void CGui_NodeWorkspace::ValidateLinks(const wchar_t* lpSource)
 Result CGui_NodeWorkspace::CreateFromGraph(Graph* lpSource)
 {
     kGraph.Destroy();
+    if (!lpSource)
+    {
+        BuildFromOwnGraph();
+        return Res_Error;
+    }
+    kGraph = *lpSource;
+    for (unsigned long i = 0; i < kGraph.GetNumItems() && i < lpSource->GetNumItems(); ++i)
+        static_cast<CSys_DataNode&>(*kGraph.GetNode(i)) = static_cast<const CSys_DataNode&>(*lpSource->GetNode(i));
+    BuildFromOwnGraph();
+    return Res_Ok;
+}
+
+void CGui_NodeWorkspace::BuildFromOwnGraph()
+{
     kCaches.DeleteAll();
     SetPendingLink(None, None, 0);
     dwSelectedNode = 0;
     dwSelectedArgument = None;
     SetPickedLink(None, None);
-    if (!lpSource)
-        return Res_Error;
-    kGraph = *lpSource;
-    for (unsigned long i = 0; i < kGraph.GetNumItems() && i < lpSource->GetNumItems(); ++i)
-        static_cast<CSys_DataNode&>(*kGraph.GetNode(i)) = static_cast<const CSys_DataNode&>(*lpSource->GetNode(i));
     for (unsigned long i = 0; i < kGraph.GetNumItems(); ++i)
     {
         CNodeRenderCache* lpCache = kCaches.Add();
@@ -533,13 +542,8 @@ Result CGui_NodeWorkspace::CreateFromGraph(Graph* lpSource)
     }
     for (unsigned long i = 0; i < kGraph.GetNumItems(); ++i)
         RemovePanelTags(kGraph.GetNode(i));
-    // The sizes again without the tags (the extruded flag came from them).
-    for (unsigned long i = 0; i < kCaches.GetNumItems(); ++i)
-        if (CNodeTypeTemplate* lpLook = GetLook(kCaches[i]))
-            lpLook->GetSizeAndPosition(kCaches[i]);
     if (!kGraph.GetNumItems())
         dwSelectedNode = None;
-    return Res_Ok;
 }
 
 Result CGui_NodeWorkspace::CreateGraphFromNodeWorkspace(Graph* lpTarget)
@@ -575,25 +579,12 @@ Result CGui_NodeWorkspace::Save(CFile_Saver* lpSaver)
 Result CGui_NodeWorkspace::Load(CFile_Parser* lpParser, CFile_IOCallback* lpIOCallback)
 {
     kFilename = lpParser->GetFilename();
-    Graph* lpLoaded = nullptr;
+    kGraph.Destroy();
     wchar_t szLine[Parser_LineSize];
     while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
-        if (std::wcsncmp(szLine, L"addgraph:", 9) != 0)
-            continue;
-        delete lpLoaded; // a later graph replaces an earlier one
-        lpLoaded = new (std::nothrow) Graph;
-        if (lpLoaded)
-            lpLoaded->Load(lpParser, lpIOCallback);
-        else
-        {
-            Graph kScratch;
-            kScratch.Load(lpParser, lpIOCallback);
-        }
-    }
-    Graph kEmpty;
-    CreateFromGraph(lpLoaded ? lpLoaded : &kEmpty);
-    delete lpLoaded;
+        if (std::wcsncmp(szLine, L"addgraph:", 9) == 0)
+            kGraph.Load(lpParser, lpIOCallback); // a later graph replaces an earlier one
+    BuildFromOwnGraph();
     ValidateLinks(kFilename.Get());
     return Res_Ok;
 }

@@ -285,6 +285,8 @@ protected:
 
 private:
     Result _CalculateNodeRenderCache(CNodeRenderCache* lpCache, unsigned long dwIndex);
+    // The render caches of the graph as it stands, from its panel tags, which it then drops.
+    void BuildFromOwnGraph();
     void AddPanelTags(Node* lpNode, CNodeRenderCache* lpCache);
     void RemovePanelTags(Node* lpNode);
     // Links a file may carry against the invariants become unlinked; one log line.
