@@ -514,3 +514,145 @@ TEST_F(NodeWorkspace, ReadingTemplatesAgainRebindsEveryNode)
     EXPECT_EQ(b, t) << "links are kept";
     Paint();
 }
+
+namespace
+{
+// Pixels of a text drawn by the test itself with the same font on a plain
+// background, compared with the same box of the back buffer.
+int TextDifference(HDC hBack, CGui_Font* lpFont, const wchar_t* lpText, unsigned long dwFlags, int x, int y, int w,
+                   int h, COLORREF kBackground)
+{
+    HDC hScreen = GetDC(nullptr);
+    HDC hDC = CreateCompatibleDC(hScreen);
+    HBITMAP hBitmap = CreateCompatibleBitmap(hScreen, w, h);
+    ReleaseDC(nullptr, hScreen);
+    HGDIOBJ hOld = SelectObject(hDC, hBitmap);
+    HBRUSH hBrush = CreateSolidBrush(kBackground);
+    RECT kAll{0, 0, w, h};
+    FillRect(hDC, &kAll, hBrush);
+    DeleteObject(hBrush);
+    lpFont->SetColor(0, 0, 0); // the panel writes in black
+    lpFont->Write(hDC, lpText, dwFlags, 0, 0, w, h);
+    int iDifferent = 0;
+    for (int yy = 0; yy < h; ++yy)
+        for (int xx = 0; xx < w; ++xx)
+            iDifferent += PixelOf(hDC, xx, yy) != PixelOf(hBack, x + xx, y + yy) ? 1 : 0;
+    SelectObject(hDC, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hDC);
+    return iDifferent;
+}
+
+Result CountCallback(CGui_Theme*, int x, int y, int w, int h, void* lpData)
+{
+    int* lpCalls = static_cast<int*>(lpData);
+    lpCalls[0] += 1;
+    lpCalls[1] = x + y;
+    lpCalls[2] = w;
+    lpCalls[3] = h;
+    return Res_Ok;
+}
+} // namespace
+
+TEST_F(NodeWorkspace, ArgumentPanelToolbarTooltipAndCallback)
+{
+    unsigned long a = Add(0, 40, 40, 1);
+    lpWs->ActivateNode(a);
+    lpWs->SelectArgument(1); // "mode", an int with a list
+    int aiCalls[4] = {0, -1, 0, 0};
+    lpWs->SetRenderCallback(CountCallback, aiCalls);
+    Paint();
+    HDC hDC = Back();
+    int w = 700, h = 500;
+    EXPECT_EQ(1, aiCalls[0]);
+    EXPECT_EQ(0, aiCalls[1]);
+    EXPECT_EQ(w, aiCalls[2]);
+    EXPECT_EQ(h, aiCalls[3]);
+    EXPECT_EQ(Rgb(192, 192, 192), PixelOf(hDC, w - 40, h - 90)) << "header band";
+    EXPECT_EQ(Rgb(225, 225, 225), PixelOf(hDC, w - 40, h - 50)) << "panel body";
+    EXPECT_EQ(0, TextDifference(hDC, lpWs->GetNodeFont(4), L"Argument", GRF_AlignLeft, 5, h - 99, 190, 18,
+                                RGB(192, 192, 192)));
+    EXPECT_EQ(0, TextDifference(hDC, lpWs->GetNodeFont(0), L"Value:", GRF_AlignLeft, 5, h - 39, 190, 18,
+                                RGB(225, 225, 225)));
+    EXPECT_EQ(0, TextDifference(hDC, lpWs->GetNodeFont(5), L"Int", GRF_AlignLeft | GRF_Ellipsis, 205, h - 59, 190,
+                                18, RGB(225, 225, 225)));
+    EXPECT_EQ(0, TextDifference(hDC, lpWs->GetNodeFont(5), L"e0, e1, entry two, e3, e4, ",
+                                GRF_AlignLeft | GRF_Ellipsis, 205, h - 18, 300, 16, RGB(225, 225, 225)));
+    EXPECT_EQ(61, FindIcon(hDC, w - 20, h - 40, 20, 20).iIndex);
+    // The toolbar icons, and the caption of the cell under the cursor.
+    const int kIcons[4] = {0, 7, 8, 12};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(kIcons[i], FindIcon(hDC, w - 25, 15 + 30 * i, 20, 20).iIndex) << i;
+    auto Captioned = [&]() {
+        int n = 0;
+        for (int yy = 40; yy < 60; ++yy)
+            for (int xx = w - 235; xx < w - 35; ++xx)
+                n += PixelOf(hDC, xx, yy) == Rgb(0, 0, 64) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(0, Captioned());
+    POINT kScreen = ClientToScreenPoint(lpWs->GetHwnd(), w - 10, 50);
+    SetCursorPos(kScreen.x, kScreen.y);
+    lpWs->Paint();
+    EXPECT_GT(Captioned(), 20) << "\"Load Workspace\"";
+
+    // A pin tooltip at the cursor: box in brush C, bar in brush B.
+    lpWs->SelectArgument(0xFFFFFFFF);
+    int cx = 40 + 190, cy = 40 + 25; // over input pin 0
+    kScreen = ClientToScreenPoint(lpWs->GetHwnd(), cx, cy);
+    SetCursorPos(kScreen.x, kScreen.y);
+    lpWs->Paint();
+    EXPECT_EQ(NW::Hit_Input, lpWs->GetMouseOver().dwCode);
+    EXPECT_EQ(0u, lpWs->GetMouseOver().dwSub);
+    const CGui_Workspace2::SSkinData* s = lpWs->GetSkins()[0];
+    EXPECT_EQ(s->dwColors[1], PixelOf(hDC, cx + 23, cy + 10));
+    int iText = TextWidth(lpWs->GetNodeFont(0), hDC, L"First");
+    EXPECT_EQ(s->dwColors[2], PixelOf(hDC, cx + 40 + iText - 3, cy + 3));
+    EXPECT_EQ(0, PixelOf(hDC, cx + 40 + iText - 1, cy + 10)) << "box outline";
+}
+
+TEST_F(NodeWorkspace, NoteAndSphericalLooksDraw)
+{
+    unsigned long n = Add(1, 40, 40), b = Add(2, 300, 40);
+    NW::Node* lpNote = lpWs->GetGraph()->GetNode(n);
+    lpNote->GetDataByName(L"text", 1)->SetString(L"Hello");
+    lpWs->CalculateNodeRenderCache(n);
+    int iText = TextWidth(lpWs->GetNodeFont(3), Back(), L"Hello", GRF_WordWrap | GRF_AlignLeft | GRF_AlignTop);
+    EXPECT_EQ(70 + iText, Cache(n)->iWidth);
+    lpWs->ActivateNode(b);
+    Paint();
+    HDC hDC = Back();
+    const CGui_Workspace2::SSkinData* s = lpWs->GetSkins()[0];
+    EXPECT_EQ(29, FindIcon(hDC, 45, 48, 20, 20).iIndex);
+    EXPECT_EQ(s->dwColors[1], PixelOf(hDC, 42, 60)) << "note strip B";
+    EXPECT_EQ(s->dwColors[0], PixelOf(hDC, 40 + Cache(n)->iWidth - 3, 40 + Cache(n)->iHeight - 3)) << "note body A";
+    EXPECT_EQ(s->dwColors[1], PixelOf(hDC, 305, 45)) << "ball top B";
+    EXPECT_EQ(s->dwColors[2], PixelOf(hDC, 325, 65)) << "ball middle C";
+    EXPECT_EQ(s->dwColors[0], PixelOf(hDC, 305, 85)) << "ball bottom A";
+    EXPECT_EQ(Rgb(255, 255, 180), PixelOf(hDC, 300 + 100, 40 + 110)) << "ball selection ellipse";
+    // Typing into a selected note goes to its own edit line and resizes it.
+    NW::CNodeTypeStatic* lpLook = static_cast<NW::CNodeTypeStatic*>(lpWs->GetLook(Cache(n)));
+    lpLook->ActivateTitle(const_cast<NW::CNodeRenderCache*>(Cache(n)));
+    EXPECT_STREQ(L"Hello", lpLook->GetEditLine()->Get());
+    EXPECT_EQ(1600u, lpLook->GetEditLine()->GetMaxStringLength());
+    EXPECT_NE(Res_Ok, lpLook->ProcessKeyboardInput(const_cast<NW::CNodeRenderCache*>(Cache(n)), 0, VK_BACK, 0));
+    EXPECT_EQ(Res_Ok, lpLook->ProcessKeyboardInput(const_cast<NW::CNodeRenderCache*>(Cache(n)), 0, VK_BACK, 1));
+    EXPECT_STREQ(L"Hell", lpNote->GetDataByName(L"text", 0)->GetString());
+}
+
+TEST_F(NodeWorkspace, RealWheelNotchesZoomTheView)
+{
+    SetFocus(lpWs->GetHwnd());
+    POINT kCentre = CHost::At(lpWs, 300, 200);
+    const float kExpected[] = {0.5f, 0.1f, 0.1f};
+    for (float f : kExpected)
+    {
+        Wheel(kCentre, WHEEL_DELTA);
+        PumpIdle();
+        EXPECT_NEAR(f, lpWs->GetUnitsPerPixel().x, 1e-5f);
+    }
+    for (int i = 0; i < 25; ++i)
+        Wheel(kCentre, -WHEEL_DELTA);
+    PumpIdle();
+    EXPECT_NEAR(10.0f, lpWs->GetUnitsPerPixel().x, 1e-5f);
+}
