@@ -45,7 +45,7 @@ std::wstring TempPath(const wchar_t* lpName)
     return std::wstring(szFolder) + lpName;
 }
 
-// The same primitives a paint issues, drawn directly: per node its boxes, a
+// The same primitives a paint draws, drawn directly: per node its boxes, a
 // gradient, its title and pin texts and icons; per link a polyline and two icons.
 void PlainLoop(CGui_NodeWorkspace* lpWs, CGui_Theme* lpTheme)
 {

@@ -32,7 +32,7 @@ std::string WrittenText(const std::wstring& kPath)
     return s;
 }
 
-const char* const kPieces[] = {"{", "}", "\n", "addfragment:\n", "addin:\n{\n", "addout:\n{\n", "addarg:\n{\n",
+const char* const kInserts[] = {"{", "}", "\n", "addfragment:\n", "addin:\n{\n", "addout:\n{\n", "addarg:\n{\n",
                                "addskindata:\n", "titlecolor: 0x", "width: -99999\n", "icon: 4294967295\n",
                                "subtype: 77\n", "type: 5\n", "addnode:\n{\n", "addlink: 99 0\n", "addlink: -7 -3\n",
                                "addlink: 0 4000000000\n", "addgraph:\n", "name: Mix\n", "settype: int\n",
@@ -48,7 +48,7 @@ std::string Mutate(std::string s, std::mt19937& rng)
         switch (rng() % 4)
         {
         case 0: s.erase(pos, 1 + rng() % 40); break;
-        case 1: s.insert(pos, kPieces[rng() % (sizeof(kPieces) / sizeof(kPieces[0]))]); break;
+        case 1: s.insert(pos, kInserts[rng() % (sizeof(kInserts) / sizeof(kInserts[0]))]); break;
         case 2:
             if (!s.empty())
                 s[pos] = static_cast<char>(32 + rng() % 95);

@@ -656,3 +656,39 @@ TEST_F(NodeWorkspace, RealWheelNotchesZoomTheView)
     PumpIdle();
     EXPECT_NEAR(10.0f, lpWs->GetUnitsPerPixel().x, 1e-5f);
 }
+
+TEST(NodeWorkspaceWindows, FactoryMembersNotificationsAndTheRenderer)
+{
+    CHost kHost(0, 0, 500, 400);
+    SNotifications kSeen;
+    kSeen.Attach(kHost.lpWindow);
+    int iBefore = gdNumMemoryAllocations;
+    NW* lpWs = kHost.lpWindow->AddNodeWorkspace(7, GRF_ParentPaints, 0);
+    ASSERT_NE(nullptr, lpWs);
+    EXPECT_GT(gdNumMemoryAllocations, iBefore);
+    EXPECT_EQ(lpWs, kHost.lpWindow->GetNodeWorkspace(7));
+    EXPECT_EQ(nullptr, kHost.lpWindow->GetNodeWorkspace(8));
+    EXPECT_EQ(nullptr, kHost.lpWindow->GetWorkspaceRenderer(7)) << "another kind of child";
+    EXPECT_EQ(1u, lpWs->GetNumSkins()) << "the default skin";
+    EXPECT_EQ(0xFFFFFFFFu, lpWs->GetSelectedSubNode());
+    EXPECT_EQ(400u, lpWs->GetLeftIcon());
+    EXPECT_EQ(401u, lpWs->GetRightIcon());
+    lpWs->Update();
+    EXPECT_EQ(1, kSeen.Count(GWM_Changed));
+    EXPECT_NE(Res_Ok, lpWs->ActivateNode(0));
+    EXPECT_EQ(0, kSeen.Count(GWM_NodeActivated));
+    lpWs->SetPosition(0, 0, 200, 200);
+    lpWs->ForceRedraw();
+    PumpIdle();
+    EXPECT_GE(kSeen.Count(GWM_PaintRequest), 1) << "the parent paints it";
+
+    CGui_WorkspaceRenderer* lpRenderer = kHost.lpWindow->AddWorkspaceRenderer(9, 0, 0);
+    ASSERT_NE(nullptr, lpRenderer);
+    EXPECT_EQ(lpRenderer, kHost.lpWindow->GetWorkspaceRenderer(9));
+    lpRenderer->SetPosition(200, 0, 300, 200);
+    SetCursorPos(5, 395);
+    lpRenderer->ForceRedraw();
+    PumpIdle();
+    EXPECT_EQ(12, FindIcon(kHost.lpTheme->GetBackDC(), 300 - 30, 10, 20, 20).iIndex);
+    EXPECT_EQ(Res_Ok, lpRenderer->Destroy());
+}
