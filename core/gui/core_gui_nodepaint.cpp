@@ -213,12 +213,13 @@ Result CGui_NodeWorkspace::Paint()
     RenderWorkspaceBackground(hDC, iWidth, iHeight);
     lpTheme->RenderBackgroundImage(hDC, lpBackground, dwBitmapAlignment, iWidth, iHeight, 0);
     TRectangle<int> kVisible = VisibleRect();
+    // Shadows reach past a node: 5 units around it, the spherical one 145 below its top.
+    TRectangle<int> kShadowView(kVisible.x - 6, kVisible.y - 150, kVisible.width + 12, kVisible.height + 156);
     int iPlane = SaveDC(hDC);
     SetGraphicsTransform(hDC, iWidth, iHeight, 1.0f);
     for (unsigned long i = 0; i < kCaches.GetNumItems(); ++i)
         if (CNodeTypeTemplate* lpLook = GetLook(kCaches[i]))
-            if (CNodeTypeTemplate::Visible(kCaches[i], TRectangle<int>(kVisible.x - 6, kVisible.y - 6,
-                                                                       kVisible.width + 12, kVisible.height + 12)))
+            if (CNodeTypeTemplate::Visible(kCaches[i], kShadowView))
                 lpLook->RenderShadowSelection(kCaches[i], i == dwSelectedNode, &kShadowBrush, &kSelectionBrush,
                                               kVisible);
     RenderLinks(hDC);
