@@ -23,6 +23,13 @@ class CGui_IconWorkspace;
 class CGui_ImageHolder;
 class CGui_TextDisplay;
 class CGui_StatsGraph;
+class CGui_Tab;
+class CGui_TabLine;
+class CGui_Tree;
+class CGui_TreeEx;
+class CGui_List;
+class CGui_ListContainer;
+class CGui_DataList;
 
 // Notifications a control sends to its parent; wParam is the sender's id.
 enum
@@ -148,6 +155,20 @@ public:
     CGui_TextDisplay* GetTextDisplay(unsigned long dwID);
     CGui_StatsGraph* AddStatsGraph(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_StatsGraph* GetStatsGraph(unsigned long dwID);
+    CGui_Tab* AddTab(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Tab* GetTab(unsigned long dwID);
+    CGui_TabLine* AddTabLine(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_TabLine* GetTabLine(unsigned long dwID);
+    CGui_Tree* AddTree(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Tree* GetTree(unsigned long dwID);
+    CGui_TreeEx* AddTreeEx(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_TreeEx* GetTreeEx(unsigned long dwID);
+    CGui_List* AddList(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_List* GetList(unsigned long dwID);
+    CGui_ListContainer* AddListContainer(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_ListContainer* GetListContainer(unsigned long dwID);
+    CGui_DataList* AddDataList(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_DataList* GetDataList(unsigned long dwID);
     CGui_Window* GetControl(unsigned long dwID);
     CGui_Window* GetControlFromIndex(unsigned long dwIndex);
     unsigned long GetControlIndexFromID(unsigned long dwID);
