@@ -295,3 +295,133 @@ TEST(GuiTree, FlagsKeysAndDeepOrLargeTrees)
     lpTree->Resize();
     EXPECT_EQ(Bar(lpTree)->GetNumItems(), 40ul);
 }
+
+namespace
+{
+// Lines: 0 Full, 1 Sub, 2 s, 3 a, 4 Empty, 5 tall (40 pixels), 6 drag.
+CGui_TreeEx* MakeTreeEx(CHost& kHost)
+{
+    CGui_TreeEx* lpTree = kHost.lpWindow->AddTreeEx(5, GRF_AlignLeft | GRF_BackColor, 0);
+    lpTree->SetBackColor(CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
+    TTree<SGui_TreeData>* lpData = lpTree->GetTree();
+    Key(lpData, L"Full\\Sub\\s");
+    Key(lpData, L"Full\\a", 0, 5);
+    lpData->GoToRootFolder();
+    lpData->CreateFolder(L"Empty", 0);
+    Key(lpData, L"tall")->iHeight = 40;
+    Key(lpData, L"drag", GTF_Draggable)->iHeight = 0;
+    lpData->GoToRootFolder();
+    lpTree->SetPosition(10, 10, 300, 220);
+    lpTree->Resize();
+    MoveTo(POINT{0, 0});
+    PumpIdle();
+    return lpTree;
+}
+} // namespace
+
+TEST(GuiTreeEx, OutlineBoxesRangesAndReports)
+{
+    CHost kHost;
+    CGui_TreeEx* lpTree = MakeTreeEx(kHost);
+    HWND h = lpTree->GetHwnd();
+    TRecordedNotifications<SGui_TreeClickInfoEx> kParent;
+    kParent.Attach(kHost.lpWindow);
+    EXPECT_EQ(Bar(lpTree)->GetNumItems(), 160ul); // six lines of 20 and one of 40
+    EXPECT_EQ(Bar(lpTree)->GetStep(), 40ul);
+    const unsigned long dwFull[1] = {0}, dwEmpty[1] = {1};
+
+    struct SIcons
+    {
+        const char* lpCase;
+        int y, iBox, iFolder;
+    } kOpen[] = {{"open folder", 0, 413, 201}, {"open sub-folder", 20, -1, 201}, {"empty folder", 80, 418, 171}};
+    for (const SIcons& c : kOpen)
+    {
+        if (c.iBox >= 0)
+            EXPECT_EQ(IconIn(h, 5, c.y, 24, 20).iIndex, c.iBox) << c.lpCase;
+        int x = c.y == 20 ? 47 : 27;
+        EXPECT_EQ(IconIn(h, x - 2, c.y, 24, 20).iIndex, c.iFolder) << c.lpCase;
+    }
+    EXPECT_EQ(IconIn(h, 45, 60, 24, 20).iIndex, 5);  // key "a" at depth 1
+    EXPECT_EQ(IconIn(h, 5, 60, 24, 20).iIndex, 411); // its connector on level 0
+    EXPECT_EQ(IconIn(h, 25, 60, 24, 20).iIndex, 409); // the folder's last key
+
+    // Collapsing hides the content and shortens the range by it.
+    lpTree->SetFolderUserData(1, dwFull, GTF_Collapsed);
+    EXPECT_EQ(lpTree->GetFolderUserData(1, dwFull), static_cast<unsigned long>(GTF_Collapsed));
+    lpTree->Resize();
+    PumpIdle();
+    EXPECT_EQ(Bar(lpTree)->GetNumItems(), 100ul);
+    EXPECT_EQ(IconIn(h, 5, 0, 24, 20).iIndex, 412);
+    EXPECT_EQ(IconIn(h, 25, 0, 24, 20).iIndex, 171);
+
+    // The empty folder (now line 1) still reports a click on its box.
+    ClickAt(lpTree, 17, 30);
+    ASSERT_EQ(kParent.Count(GWM_Click), 1);
+    const SGui_TreeClickInfoEx& r = kParent.Last(GWM_Click)->kRecord;
+    EXPECT_EQ(r.dwKind, 1ul);
+    EXPECT_EQ(r.dwDepth, 1ul);
+    EXPECT_EQ(r.dwPath[0], 1ul);
+    EXPECT_EQ(r.y, 20);
+    EXPECT_EQ(lpTree->GetFolderUserData(1, dwEmpty), static_cast<unsigned long>(GTF_Collapsed));
+
+    // A folder's line selects it; the box is filled (238, 238, 238).
+    ClickAt(lpTree, 150, 12);
+    ASSERT_EQ(kParent.Count(GWM_Click), 2);
+    EXPECT_EQ(kParent.Last(GWM_Click)->kRecord.dwKind, 2ul);
+    MoveTo(POINT{0, 0});
+    PumpIdle();
+    lpTree->ForceRedraw();
+    EXPECT_GT(InkIn(h, Rgb(238, 238, 238), 40, 0, 120, 20).iCount, 0);
+
+    // A right release over no line: depth and kind 0.
+    MoveTo(CHost::At(lpTree, 150, 200));
+    SendMouse(MOUSEEVENTF_RIGHTDOWN);
+    SendMouse(MOUSEEVENTF_RIGHTUP);
+    ASSERT_TRUE(PumpUntil([&]() { return kParent.Count(GWM_RightClick) == 1; }));
+    EXPECT_EQ(kParent.Last(GWM_RightClick)->kRecord.dwDepth, 0ul);
+    EXPECT_EQ(kParent.Last(GWM_RightClick)->kRecord.dwKind, 0ul);
+    EXPECT_EQ(kParent.Last(GWM_RightClick)->kRecord.iWidth, 300);
+
+    // Releasing a dragged key over the control reports the control itself (drag is line 4: 80 .. 100).
+    Press(CHost::At(lpTree, 150, 90));
+    PumpIdle();
+    EXPECT_NE(lpTree->GetSelectedKey(), nullptr);
+    Release(CHost::At(lpTree, 150, 50));
+    ASSERT_TRUE(PumpUntil([&]() { return kParent.Count(GWM_Dropped) == 1; }));
+    EXPECT_EQ(reinterpret_cast<HWND>(kParent.Last(GWM_Dropped)->qlParam), h);
+    EXPECT_EQ(lpTree->GetSelectedKey(), nullptr);
+}
+
+TEST(GuiTreeEx, KeysFoldersAndFlags)
+{
+    CHost kHost;
+    CGui_TreeEx* lpTree = MakeTreeEx(kHost);
+    struct SCase
+    {
+        unsigned long dwCount;
+        unsigned long dwPath[3];
+        bool bFound;
+    } kCases[] = {
+        {0, {0, 0, 0}, false}, // no entries: nothing to read
+        {1, {0, 0, 0}, true},  // the root's first key
+        {2, {0, 0, 0}, true},  // Full's key a
+        {2, {7, 0, 0}, false}, // no folder 7
+        {3, {0, 0, 0}, true},  // Full\Sub\s
+        {3, {0, 0, 1}, false}, // Sub has one key
+        {1, {9, 0, 0}, false},
+    };
+    for (const SCase& c : kCases)
+        EXPECT_EQ(lpTree->GetKey(c.dwCount, c.dwPath) != nullptr, c.bFound) << c.dwCount << " " << c.dwPath[0];
+    EXPECT_EQ(lpTree->GetKey(1, nullptr), nullptr);
+    const unsigned long dwMissing[2] = {0, 5};
+    lpTree->SetFolderUserData(2, dwMissing, 7);
+    EXPECT_EQ(lpTree->GetFolderUserData(2, dwMissing), 0ul);
+
+    lpTree->ModifyTreeFlags(GTF_Collapsed, 1, 1, 0);
+    EXPECT_EQ(lpTree->GetFolderUserData(0, nullptr), 0ul);
+    lpTree->Resize();
+    EXPECT_EQ(Bar(lpTree)->GetNumItems(), 100ul); // Full, Empty, tall (40), drag
+    lpTree->ModifyTreeFlags(GTF_Greyed | GTF_Collapsed, 0, 1, 1);
+    EXPECT_EQ(lpTree->GetFolderUserData(1, dwMissing), 0ul);
+}
