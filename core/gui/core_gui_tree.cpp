@@ -91,6 +91,39 @@ TTree<SGui_TreeData>::CTreeFolder* GuiTreeFolderAt(TTree<SGui_TreeData>* lpTree,
     return lpFolder;
 }
 
+void GuiLayoutTreeScrollbar(CGui_Scrollbar* lpBar, unsigned long dwItems, int iWidth, int iHeight, bool bRestore)
+{
+    unsigned long dwPage = static_cast<unsigned long>(iHeight > 0 ? iHeight : 0);
+    bool bChanged = false;
+    if (lpBar->GetNumItems() != dwItems)
+    {
+        lpBar->SetNumItems(dwItems);
+        bChanged = true;
+    }
+    if (lpBar->GetPageSize() != dwPage)
+    {
+        lpBar->SetPageSize(dwPage);
+        bChanged = true;
+    }
+    unsigned long dwLast = dwPage >= dwItems ? 0 : dwItems - dwPage;
+    if (bRestore && (bChanged || lpBar->GetCurrent() > dwLast))
+        lpBar->SetCurrent(lpBar->GetCurrent());
+    if (lpBar->GetX() != iWidth - 18 || lpBar->GetY() != 2 || lpBar->GetWidth() != 17 ||
+        lpBar->GetHeight() != iHeight - 4)
+    {
+        lpBar->SetPosition(iWidth - 18, 2, 17, iHeight - 4);
+        bChanged = true;
+    }
+    if (bChanged)
+        lpBar->ForceRedraw();
+}
+
+void GuiRedrawOnly(HWND hWnd)
+{
+    if (hWnd)
+        RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_UPDATENOW | RDW_NOCHILDREN);
+}
+
 // ---------------------------------------------------------------------------
 // CGui_Tree
 // ---------------------------------------------------------------------------
@@ -208,14 +241,8 @@ void CGui_Tree::Layout(bool bRestorePosition)
     CGui_Scrollbar* lpBar = GetScrollbar(0);
     if (!lpBar)
         return;
-    unsigned long dwPosition = lpBar->GetCurrent();
-    lpBar->SetNumItems(GetVisibleHeight());
-    lpBar->SetPageSize(static_cast<unsigned long>(iHeight > 0 ? iHeight : 0));
-    if (bRestorePosition)
-        lpBar->SetCurrent(dwPosition);
-    lpBar->SetPosition(iWidth - 18, 2, 17, iHeight - 4);
-    lpBar->ForceRedraw();
-    ForceRedraw();
+    GuiLayoutTreeScrollbar(lpBar, GetVisibleHeight(), iWidth, iHeight, bRestorePosition);
+    GuiRedrawOnly(hWnd);
 }
 
 void CGui_Tree::PaintLine(const SGui_TreeLine& kLine, int y, int h, int W, POINT kCursor, bool bPressed)
@@ -350,8 +377,7 @@ void CGui_Tree::OnLeftDown()
             SendMessageW(ParentHwnd(), GWM_Click, dwID, reinterpret_cast<LPARAM>(&kInfo));
         }
     }
-    Resize();
-    ForceRedraw();
+    Resize(); // lays out and repaints
 }
 
 void CGui_Tree::OnLeftUp()
@@ -365,7 +391,7 @@ void CGui_Tree::OnLeftUp()
         lpSelectedKey = nullptr;
         SendMessageW(ParentHwnd(), GWM_Dropped, dwID, reinterpret_cast<LPARAM>(WindowFromPoint(kCursor)));
     }
-    ForceRedraw();
+    GuiRedrawOnly(hWnd);
 }
 
 void CGui_Tree::OnReport(unsigned int uMessage)
@@ -378,7 +404,7 @@ void CGui_Tree::OnReport(unsigned int uMessage)
         SGui_TreeClickInfo kInfo;
         if (GetClickedItem(kCursor.x, kCursor.y, &kInfo) != Res_Ok)
         {
-            ForceRedraw();
+            GuiRedrawOnly(hWnd);
             return;
         }
         POINT kLine{0, kInfo.y};
@@ -388,7 +414,7 @@ void CGui_Tree::OnReport(unsigned int uMessage)
         kInfo.iWidth = iWidth;
         SendMessageW(ParentHwnd(), uMessage, dwID, reinterpret_cast<LPARAM>(&kInfo));
     }
-    ForceRedraw();
+    GuiRedrawOnly(hWnd);
 }
 
 int CGui_Tree::HandleMessages(unsigned int uMessage, unsigned long long qwParam, long long qlParam)
@@ -419,7 +445,7 @@ int CGui_Tree::HandleMessages(unsigned int uMessage, unsigned long long qwParam,
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_MOUSEMOVE:
-        ForceRedraw();
+        GuiRedrawOnly(hWnd);
         break;
     case WM_MOUSEWHEEL:
         if (CGui_Scrollbar* lpBar = GetScrollbar(0))

@@ -140,14 +140,8 @@ void CGui_TreeEx::Layout(bool bRestorePosition)
     CGui_Scrollbar* lpBar = GetScrollbar(0);
     if (!lpBar)
         return;
-    unsigned long dwPosition = lpBar->GetCurrent();
-    lpBar->SetNumItems(GetVisibleHeight());
-    lpBar->SetPageSize(static_cast<unsigned long>(iHeight > 0 ? iHeight : 0));
-    if (bRestorePosition)
-        lpBar->SetCurrent(dwPosition);
-    lpBar->SetPosition(iWidth - 18, 2, 17, iHeight - 4);
-    lpBar->ForceRedraw();
-    ForceRedraw();
+    GuiLayoutTreeScrollbar(lpBar, GetVisibleHeight(), iWidth, iHeight, bRestorePosition);
+    GuiRedrawOnly(hWnd);
 }
 
 void CGui_TreeEx::PaintConnectors(const SGui_TreeLine& kLine, int t, int h, bool bKey)
@@ -330,8 +324,7 @@ void CGui_TreeEx::OnLeftDown()
             Notify(GWM_Click, reinterpret_cast<LPARAM>(&kInfo));
         }
     }
-    Resize();
-    ForceRedraw();
+    Resize(); // lays out and repaints
 }
 
 void CGui_TreeEx::OnReport(unsigned int uMessage)
@@ -354,7 +347,7 @@ void CGui_TreeEx::OnReport(unsigned int uMessage)
         kInfo.iWidth = iWidth;
         Notify(uMessage, reinterpret_cast<LPARAM>(&kInfo));
     }
-    ForceRedraw();
+    GuiRedrawOnly(hWnd);
 }
 
 int CGui_TreeEx::HandleMessages(unsigned int uMessage, unsigned long long qwParam, long long qlParam)
@@ -376,7 +369,7 @@ int CGui_TreeEx::HandleMessages(unsigned int uMessage, unsigned long long qwPara
     case WM_MOUSEMOVE:
         if (GetFocus() != hWnd)
             SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-        ForceRedraw();
+        GuiRedrawOnly(hWnd);
         break;
     case WM_LBUTTONDOWN:
         OnLeftDown();
@@ -391,7 +384,7 @@ int CGui_TreeEx::HandleMessages(unsigned int uMessage, unsigned long long qwPara
             lpDraggedKey = nullptr;
             Notify(GWM_Dropped, reinterpret_cast<LPARAM>(WindowFromPoint(kCursor)));
         }
-        ForceRedraw();
+        GuiRedrawOnly(hWnd);
         break;
     case WM_LBUTTONDBLCLK:
         OnReport(GWM_DoubleClick);
@@ -401,7 +394,7 @@ int CGui_TreeEx::HandleMessages(unsigned int uMessage, unsigned long long qwPara
         break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        ForceRedraw();
+        GuiRedrawOnly(hWnd);
         break;
     case WM_MOUSEWHEEL:
         if (CGui_Scrollbar* lpBar = GetScrollbar(0))

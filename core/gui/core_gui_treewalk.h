@@ -116,3 +116,11 @@ void GuiModifyTreeFlags(TTree<SGui_TreeData>* lpTree, unsigned long dwBits, int 
 // when an index is out of range.
 TTree<SGui_TreeData>::CTreeFolder* GuiTreeFolderAt(TTree<SGui_TreeData>* lpTree, unsigned long dwCount,
                                                    const unsigned long* lpPath);
+
+// The trees' scroll bar: items = the visible height, page = the height
+// (on WM_SIZE the position is set again, which clamps it), placed at
+// (width - 18, 2), 17 x (height - 4). Only what changed is set, so a layout
+// that changes nothing costs no relayout or repaint of the bar.
+void GuiLayoutTreeScrollbar(CGui_Scrollbar* lpBar, unsigned long dwItems, int iWidth, int iHeight, bool bRestore);
+// Repaints a window at once without its children.
+void GuiRedrawOnly(HWND hWnd);
