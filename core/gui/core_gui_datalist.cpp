@@ -113,7 +113,9 @@ void CGui_DataList::DrawTable(CGui_Theme* lpTheme, int iTop, int iRight, int iLi
     RECT kClip;
     if (GetClipBox(hBack, &kClip) != ERROR)
         iBottom = kClip.bottom;
-    for (int y = iTop; y < iBottom; y += 20)
+    // Rows above the window are skipped without drawing.
+    int iFirstRow = iTop < -20 ? (-20 - iTop) / 20 : 0;
+    for (int y = iTop + 20 * iFirstRow; y < iBottom; y += 20)
     {
         if (y < kCursor.y && kCursor.y < y + 20)
         {
@@ -128,7 +130,7 @@ void CGui_DataList::DrawTable(CGui_Theme* lpTheme, int iTop, int iRight, int iLi
     RECT kGutter{-1, iTop, 25, iTop + iLineHeight + 1};
     FillRect(hBack, &kGutter, kGroundBrush.GetBrush());
     CGui_Font* lpFont = lpTheme->GetFont(0);
-    for (unsigned long i = 0; lpFont && i < lpNode->GetNumData(); ++i)
+    for (unsigned long i = static_cast<unsigned long>(iFirstRow); lpFont && i < lpNode->GetNumData(); ++i)
     {
         long long y = iTop + 20ll * i;
         if (y >= iBottom)

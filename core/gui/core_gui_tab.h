@@ -35,7 +35,7 @@ public:
     // Appends a tab; width -1 is the text's width in theme font 6 plus 39.
     Result AddTab(const wchar_t* lpText, int iIcon, int iTabWidth);
     unsigned long GetNumTabs() const { return kTabs.GetNumItems(); }
-    STabData* GetTab(unsigned long dwIndex) { return kTabs.Get(dwIndex); }
+    STabData* GetTabData(unsigned long dwIndex) { return kTabs.Get(dwIndex); }
     unsigned long GetCurrentTab() const { return dwCurrent; }
     Result SetCurrentTab(unsigned long dwIndex) { dwCurrent = dwIndex; return Res_Ok; }
     unsigned long GetFirstVisibleTab() const { return dwFirstVisible; }

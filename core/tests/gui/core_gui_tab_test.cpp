@@ -58,7 +58,7 @@ TEST(GuiTab, ClicksNotifyInOrderAndShowOnlyThePage)
     HDC hDC = GetDC(lpLine->GetHwnd());
     int iWidth0 = TextWidth(kHost.lpTheme->GetFont(6), hDC, L"One") + 39;
     ReleaseDC(lpLine->GetHwnd(), hDC);
-    EXPECT_EQ(lpLine->GetTab(0)->iWidth, iWidth0);
+    EXPECT_EQ(lpLine->GetTabData(0)->iWidth, iWidth0);
 
     SNotifications kOrder;
     kOrder.Attach(kHost.lpWindow);
