@@ -315,7 +315,7 @@ void CGui_Tree::Paint()
     RefreshSize();
     CMath_Color kGround(223.0f / 255.0f, 220.0f / 255.0f, 181.0f / 255.0f, 1.0f);
     lpTheme->RenderBackground(nullptr, dwRender, 0, 0, iWidth, iHeight, &kGround);
-    lpTheme->RenderGradientTris(nullptr, iWidth - 178, iHeight - 160, 160, 160, kGround,
+    lpTheme->RenderGradientTris(lpTheme->GetBackDC(), iWidth - 178, iHeight - 160, 160, 160, kGround,
                                 CMath_Color(201.0f / 255.0f, 197.0f / 255.0f, 161.0f / 255.0f, 1.0f));
     lpTheme->RenderBackgroundImage(nullptr, lpBackground, dwBitmapAlignment, iWidth, iHeight, 0);
     if (CGui_Scrollbar* lpBar = GetScrollbar(0))

@@ -88,7 +88,12 @@ TEST(GuiTree, DrawsIconsHighlightsAndTextColours)
     EXPECT_EQ(WindowPixel(h, 250, 10), kSelection);
     EXPECT_EQ(WindowPixel(h, 250, 30), kSelection);
     EXPECT_EQ(WindowPixel(h, 250, 50), kGround);  // a key
-    EXPECT_EQ(WindowPixel(h, 250, 130), kGround); // Beta
+    EXPECT_EQ(WindowPixel(h, 150, 130), kGround); // Beta
+    // The decorative block in the lower right corner: darker than the ground towards its corner.
+    unsigned long dwCorner = WindowPixel(h, 300 - 22, 200 - 3);
+    EXPECT_NE(dwCorner, kGround);
+    EXPECT_LT(dwCorner >> 16, 223ul);
+    EXPECT_EQ(WindowPixel(h, 300 - 170, 200 - 3), kGround);
     EXPECT_GT(InkIn(h, Rgb(100, 100, 100), 57, 81, 250, 100).iCount, 0);
     EXPECT_EQ(InkIn(h, Rgb(0, 0, 0), 57, 81, 250, 100).iCount, 0);
     EXPECT_GT(InkIn(h, Rgb(0, 0, 64), 57, 101, 250, 120).iCount, 0);
@@ -96,11 +101,11 @@ TEST(GuiTree, DrawsIconsHighlightsAndTextColours)
 
     // Hover under the real cursor; none for the disabled key.
     MoveTo(CHost::At(lpTree, 200, 130));
-    ASSERT_TRUE(PumpUntil([&]() { return WindowPixel(h, 250, 130) == kHover; }));
+    ASSERT_TRUE(PumpUntil([&]() { return WindowPixel(h, 150, 130) == kHover; }));
     MoveTo(CHost::At(lpTree, 200, 90));
     PumpIdle();
     EXPECT_EQ(WindowPixel(h, 250, 90), kGround);
-    EXPECT_EQ(WindowPixel(h, 250, 130), kGround);
+    EXPECT_EQ(WindowPixel(h, 150, 130), kGround);
 
     // A collapsed folder shows 240 and hides its content; another path is highlighted.
     unsigned long dwPath[2] = {1, 0};
@@ -338,7 +343,9 @@ TEST(GuiTreeEx, OutlineBoxesRangesAndReports)
     for (const SIcons& c : kOpen)
     {
         if (c.iBox >= 0)
+        {
             EXPECT_EQ(IconIn(h, 5, c.y, 24, 20).iIndex, c.iBox) << c.lpCase;
+        }
         int x = c.y == 20 ? 47 : 27;
         EXPECT_EQ(IconIn(h, x - 2, c.y, 24, 20).iIndex, c.iFolder) << c.lpCase;
     }
