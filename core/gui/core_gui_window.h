@@ -25,6 +25,13 @@ class CGui_TextDisplay;
 class CGui_StatsGraph;
 class CGui_NodeWorkspace;
 class CGui_WorkspaceRenderer;
+class CGui_Tab;
+class CGui_TabLine;
+class CGui_Tree;
+class CGui_TreeEx;
+class CGui_List;
+class CGui_ListContainer;
+class CGui_DataList;
 
 // Notifications a control sends to its parent; wParam is the sender's id.
 enum
@@ -155,6 +162,21 @@ public:
     CGui_NodeWorkspace* GetNodeWorkspace(unsigned long dwID);
     CGui_WorkspaceRenderer* AddWorkspaceRenderer(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_WorkspaceRenderer* GetWorkspaceRenderer(unsigned long dwID);
+    // Tabs, trees and lists (core_gui_factory.cpp).
+    CGui_Tab* AddTab(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Tab* GetTab(unsigned long dwID);
+    CGui_TabLine* AddTabLine(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_TabLine* GetTabLine(unsigned long dwID);
+    CGui_Tree* AddTree(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Tree* GetTree(unsigned long dwID);
+    CGui_TreeEx* AddTreeEx(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_TreeEx* GetTreeEx(unsigned long dwID);
+    CGui_List* AddList(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_List* GetList(unsigned long dwID);
+    CGui_ListContainer* AddListContainer(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_ListContainer* GetListContainer(unsigned long dwID);
+    CGui_DataList* AddDataList(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_DataList* GetDataList(unsigned long dwID);
     CGui_Window* GetControl(unsigned long dwID);
     CGui_Window* GetControlFromIndex(unsigned long dwIndex);
     unsigned long GetControlIndexFromID(unsigned long dwID);
