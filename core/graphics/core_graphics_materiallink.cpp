@@ -81,9 +81,13 @@ std::string Disassemble(ID3DXBuffer* lpCode)
                                         &lpText)) &&
         lpText)
     {
-        kText.assign(static_cast<const char*>(lpText->GetBufferPointer()));
+        // The buffer need not end with a zero: take its own size.
+        const char* lpChars = static_cast<const char*>(lpText->GetBufferPointer());
+        kText.assign(lpChars, strnlen(lpChars, lpText->GetBufferSize()));
         lpText->Release();
     }
+    if (!kText.empty() && kText.back() != '\n')
+        kText += '\n';
     // Our disassembler prints no summary; one that does is replaced, so the
     // counts always come from the token stream itself.
     for (size_t a; (a = kText.find("// approximately")) != std::string::npos;)

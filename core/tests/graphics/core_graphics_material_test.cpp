@@ -252,8 +252,9 @@ TEST_F(Materials, PrecompiledPixelShaderDrawsTheSame)
     ASSERT_EQ(kEditor.CreateFromMemory(&kGraph, &kInfo), Res_Ok);
     ASSERT_GT(kCode.GetSize(), 16u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(kPixelText.GetData()), 26), "#define Def_ShadowType_Off");
-    EXPECT_GT(kInfo.dwTextureInstructions, 0u);
-    EXPECT_GT(kInfo.dwArithmeticInstructions, 0u);
+    const std::string kListing(reinterpret_cast<const char*>(kDisassembly.GetData()), kDisassembly.GetSize());
+    EXPECT_GT(kInfo.dwTextureInstructions, 0u) << kListing;
+    EXPECT_GT(kInfo.dwArithmeticInstructions, 0u) << kListing;
     EXPECT_EQ(kInfo.dwShaderModel, std::string(lpSystem->GetPixelShaderProfile()) == "ps_3_0" ? 7u : 5u);
     std::string kBlock = CodeBlock("addprecompiledshader_pixelshader_noshadows:", kCode.GetData(), kCode.GetSize());
 
