@@ -154,7 +154,8 @@ void CGraphics_PrimitiveRenderer::WriteShapes(PrimitiveVertex* lpVertices, unsig
 }
 
 CGraphics_PrimitiveRenderer::CGraphics_PrimitiveRenderer()
-    : lpVB(nullptr), hCameraMatrix(nullptr), hDiffuseColor(nullptr), hTexture0(nullptr), dwFirst{}
+    : lpVB(nullptr), hCameraMatrix(nullptr), hDiffuseColor(nullptr), hTexture0(nullptr), dwFirst{},
+      dMatrixRegister(-1), dColorRegister(-1), bColumns(1)
 {
     lpVB = new (std::nothrow) CGraphics_VertexBuffer;
     if (lpVB)
@@ -200,9 +201,52 @@ Result CGraphics_PrimitiveRenderer::Create(CGraphics_System* lpSystem)
     hCameraMatrix = kMaterial.GetVSConstantByName("camera_matrix");
     hDiffuseColor = kMaterial.GetVSConstantByName("diffuse_color");
     hTexture0 = kMaterial.GetPSConstantByName("Texture0");
+    FindRegisters();
     if (lpSystem && lpSystem->GetTextureManager())
         lpSystem->GetTextureManager()->CreateResource(kWhite, L">textures\\white.tga", 0, 3);
     return Res_Ok;
+}
+
+// Shapes are drawn by the thousand: the two constants go to their registers
+// directly rather than through the constant table.
+void CGraphics_PrimitiveRenderer::FindRegisters()
+{
+    dMatrixRegister = dColorRegister = -1;
+    ID3DXConstantTable* t = kMaterial.GetVSTable();
+    D3DXCONSTANT_DESC k{};
+    UINT n = 1;
+    if (t && hCameraMatrix && SUCCEEDED(t->GetConstantDesc(hCameraMatrix, &k, &n)) && k.RegisterSet == D3DXRS_FLOAT4 &&
+        k.RegisterCount == 4 && (k.Class == D3DXPC_MATRIX_COLUMNS || k.Class == D3DXPC_MATRIX_ROWS))
+    {
+        dMatrixRegister = static_cast<int>(k.RegisterIndex);
+        bColumns = k.Class == D3DXPC_MATRIX_COLUMNS;
+    }
+    n = 1;
+    if (t && hDiffuseColor && SUCCEEDED(t->GetConstantDesc(hDiffuseColor, &k, &n)) && k.RegisterSet == D3DXRS_FLOAT4 &&
+        k.RegisterCount == 1)
+        dColorRegister = static_cast<int>(k.RegisterIndex);
+}
+
+void CGraphics_PrimitiveRenderer::SetConstants(IDirect3DDevice9* d, const CMath_Matrix4x4& kMatrix,
+                                               const CMath_Color& kColor)
+{
+    if (dMatrixRegister >= 0)
+    {
+        float f[16];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                f[r * 4 + c] = bColumns ? kMatrix.f[c * 4 + r] : kMatrix.f[r * 4 + c];
+        d->SetVertexShaderConstantF(static_cast<UINT>(dMatrixRegister), f, 4);
+    }
+    else
+        kMaterial.SetVSMatrix(hCameraMatrix, *reinterpret_cast<const D3DXMATRIX*>(&kMatrix));
+    if (dColorRegister >= 0)
+    {
+        const float c[4] = {kColor.r, kColor.g, kColor.b, kColor.a};
+        d->SetVertexShaderConstantF(static_cast<UINT>(dColorRegister), c, 1);
+    }
+    else
+        kMaterial.SetVSVector(hDiffuseColor, CMath_Vector4(kColor.r, kColor.g, kColor.b, kColor.a));
 }
 
 Result CGraphics_PrimitiveRenderer::Begin()
@@ -271,8 +315,7 @@ Result CGraphics_PrimitiveRenderer::Render(unsigned long dwId, const CMath_Matri
     if (dwId >= NumPrimitives || !m_lpGraphicsSystem || !m_lpGraphicsSystem->GetDevice())
         return Res_Ok;
     IDirect3DDevice9* d = m_lpGraphicsSystem->GetDevice();
-    kMaterial.SetVSMatrix(hCameraMatrix, *reinterpret_cast<const D3DXMATRIX*>(&kMatrix));
-    kMaterial.SetVSVector(hDiffuseColor, CMath_Vector4(kColor.r, kColor.g, kColor.b, kColor.a));
+    SetConstants(d, kMatrix, kColor);
     const int bSolid = dwId == Primitive_Box || dwId == Primitive_Cone || dwId == Primitive_Sphere ||
                        dwId == Primitive_Cylinder;
     const int bWire = bSolid && bWireframe == 1;
@@ -295,6 +338,7 @@ Result CGraphics_PrimitiveRenderer::Invalidate()
 Result CGraphics_PrimitiveRenderer::Restore()
 {
     kMaterial.Restore();
+    FindRegisters();
     if (lpVB)
         lpVB->Restore();
     return Res_Ok;

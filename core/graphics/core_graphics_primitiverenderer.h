@@ -81,10 +81,15 @@ public:
 private:
     void BindTexture(IDirect3DTexture9* lpTexture);
     void DrawShape(IDirect3DDevice9* d, unsigned long dwId);
+    void FindRegisters();
+    void SetConstants(IDirect3DDevice9* d, const CMath_Matrix4x4& kMatrix, const CMath_Color& kColor);
 
     CGraphics_VertexBuffer* lpVB;
     CGraphics_Material kMaterial;
     TResourceManager<CGraphics_Texture>::THandleR kWhite;
     D3DXHANDLE hCameraMatrix, hDiffuseColor, hTexture0;
     unsigned long dwFirst[NumPrimitives];
+    // Registers of the two constants (-1 when unknown: set through the
+    // table) and whether the matrix is stored by columns.
+    int dMatrixRegister, dColorRegister, bColumns;
 };
