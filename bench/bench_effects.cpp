@@ -118,7 +118,7 @@ struct SScene
         kEffect.AddEmitter();
         CEffects_System::CEffects_LibraryEmitter* e = kEffect.GetEmitter(0);
         e->fLife = 1e6f;
-        e->dwPhysicsFlags = EPF_Gravity | EPF_Bounce | (bTurbulence ? EPF_Turbulence : 0);
+        e->dwPhysicsFlags = EPF_Gravity | EPF_Bounce | (bTurbulence ? static_cast<unsigned long>(EPF_Turbulence) : 0ul);
         e->dwRenderFlags = ERF_Rotateable;
         e->fRotation = 3.0f;
         e->fParticleWeight = 0.01f;

@@ -4,6 +4,7 @@
 #include "core_file_saver.h"
 #include "core_system_format.h"
 #include "core_system_init.h"
+#include "core_system_logtext.h"
 #include "core_system_packagemanager.h"
 #include "core_system_scoped.h"
 #include "core_system_text.h"
@@ -19,6 +20,16 @@ PFN_ParserPackageRead gfnParserPackageRead = nullptr;
 
 int CFile_Parser::bLogOpenedFiles = 0;
 int CFile_Parser::bLogFailedToOpenFiles = 1;
+
+namespace
+{
+// A file name as it may stand in a log line: markup characters escaped.
+struct SLogName
+{
+    explicit SLogName(const wchar_t* lpName) { EscapeHtml(lpName ? lpName : L"", szText, 2048); }
+    wchar_t szText[2048];
+};
+} // namespace
 
 namespace
 {
@@ -159,16 +170,16 @@ Result CFile_Parser::Load(const wchar_t* lpFileName, int bUsePackages)
         return Res_Error;
     ++gdNumLoadedParserFiles;
     if (bLogOpenedFiles == 1)
-        FileReport(Saver_CallbackFlag | 1, L">>> Core::CFile_Parser: loading file (%s) from thread %d", lpFileName,
-                GetCurrentThreadId());
+        FileReport(Saver_CallbackFlag | 1, L">>> Core::CFile_Parser: loading file (%s) from thread %d",
+                   SLogName(lpFileName).szText, GetCurrentThreadId());
     if (gbEditor != 1 && !wcscmp(lpFileName, L"models\\editor\\dummy.model"))
         return Res_Error;
     bUnicode = 0;
     if (bUsePackages == 0)
-        FileReport(2, L"loading file from file '%s'", lpFileName);
+        FileReport(2, L"loading file from file '%s'", SLogName(lpFileName).szText);
     bool bDiskOnly = IsDiskOnly(lpFileName);
     if (IsTgaTexturePath(lpFileName))
-        FileReport(2, L"loading tga texture instead of dds [%s]", lpFileName);
+        FileReport(2, L"loading tga texture instead of dds [%s]", SLogName(lpFileName).szText);
     if (PackageManager && gfnParserPackageRead && bUsePackages == 1 && !bDiskOnly)
     {
         wchar_t szName[2048];
@@ -183,7 +194,7 @@ Result CFile_Parser::Load(const wchar_t* lpFileName, int bUsePackages)
         }
     }
     else
-        FileReport(2, L"loading file from file '%s'...", lpFileName);
+        FileReport(2, L"loading file from file '%s'...", SLogName(lpFileName).szText);
     return ReadFromDisk(lpFileName);
 }
 
@@ -196,14 +207,20 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
     if (!kFile.IsValid())
     {
         if (bLogFailedToOpenFiles == 1)
-            FileReport(3, L"Core::CFile_Parser: invalid file handle (%s) error [%d]", lpFileName, GetLastError());
+        {
+            DWORD dwError = GetLastError();
+            FileReport(3, L"Core::CFile_Parser: invalid file handle (%s) error [%d]", SLogName(lpFileName).szText,
+                       static_cast<int>(dwError));
+        }
         return Res_Error;
     }
     SetFilename(lpFileName);
     LARGE_INTEGER kSize;
     if (!GetFileSizeEx(hFile, &kSize) || kSize.QuadPart >= MaxFileSize)
     {
-        FileReport(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", lpFileName, GetLastError());
+        DWORD dwError = GetLastError();
+        FileReport(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", SLogName(lpFileName).szText,
+                   static_cast<int>(dwError));
         return Res_Error;
     }
     unsigned long dwSize = static_cast<unsigned long>(kSize.QuadPart);
@@ -213,7 +230,8 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
     }
     if (!kData.AddMultiple(dwSize))
     {
-        FileReport(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", lpFileName, ERROR_OUTOFMEMORY);
+        FileReport(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", SLogName(lpFileName).szText,
+                   ERROR_OUTOFMEMORY);
         return Res_Error;
     }
     dwPosition = 0;
@@ -221,7 +239,9 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
     BOOL bRead = ReadFile(hFile, kData.GetData(), dwSize, &dwRead, nullptr);
     if (!bRead || dwRead != dwSize)
     {
-        FileReport(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", lpFileName, GetLastError());
+        DWORD dwError = GetLastError();
+        FileReport(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", SLogName(lpFileName).szText,
+                   static_cast<int>(dwError));
         return Res_Error;
     }
     DetectMark();

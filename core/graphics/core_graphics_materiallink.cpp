@@ -72,7 +72,7 @@ void CountInstructions(const DWORD* t, size_t n, unsigned& dwTexture, unsigned& 
     }
 }
 
-// The disassembly text, with the summary line our disassembler leaves out.
+// The disassembly text, with the summary line of the instruction counts.
 std::string Disassemble(ID3DXBuffer* lpCode)
 {
     ID3DXBuffer* lpText = nullptr;
@@ -84,7 +84,13 @@ std::string Disassemble(ID3DXBuffer* lpCode)
         kText.assign(static_cast<const char*>(lpText->GetBufferPointer()));
         lpText->Release();
     }
-    if (kText.find("// approximately") == std::string::npos)
+    // Our disassembler prints no summary; one that does is replaced, so the
+    // counts always come from the token stream itself.
+    for (size_t a; (a = kText.find("// approximately")) != std::string::npos;)
+    {
+        size_t b = kText.find('\n', a);
+        kText.erase(a, b == std::string::npos ? std::string::npos : b - a + 1);
+    }
     {
         unsigned dwTexture, dwArithmetic;
         CountInstructions(static_cast<const DWORD*>(lpCode->GetBufferPointer()), lpCode->GetBufferSize() / 4,

@@ -363,6 +363,79 @@ CGui_Slider* CGui_Window::GetSlider(unsigned long dwSearchID)
     return static_cast<CGui_Slider*>(GetControl(dwSearchID));
 }
 
+CGui_Static* CGui_Window::AddStatic(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_Static>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_Static* CGui_Window::GetStatic(unsigned long dwSearchID)
+{
+    return static_cast<CGui_Static*>(GetControl(dwSearchID));
+}
+
+CGui_Progress* CGui_Window::AddProgress(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_Progress>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_Progress* CGui_Window::GetProgress(unsigned long dwSearchID)
+{
+    return static_cast<CGui_Progress*>(GetControl(dwSearchID));
+}
+
+CGui_Meter* CGui_Window::AddMeter(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_Meter>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_Meter* CGui_Window::GetMeter(unsigned long dwSearchID)
+{
+    return static_cast<CGui_Meter*>(GetControl(dwSearchID));
+}
+
+CGui_IconWorkspace* CGui_Window::AddIconWorkspace(unsigned long dwNewID, unsigned long dwNewRender,
+                                                  unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_IconWorkspace>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_IconWorkspace* CGui_Window::GetIconWorkspace(unsigned long dwSearchID)
+{
+    return static_cast<CGui_IconWorkspace*>(GetControl(dwSearchID));
+}
+
+CGui_ImageHolder* CGui_Window::AddImageHolder(unsigned long dwNewID, unsigned long dwNewRender,
+                                              unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_ImageHolder>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_ImageHolder* CGui_Window::GetImageHolder(unsigned long dwSearchID)
+{
+    return static_cast<CGui_ImageHolder*>(GetControl(dwSearchID));
+}
+
+CGui_TextDisplay* CGui_Window::AddTextDisplay(unsigned long dwNewID, unsigned long dwNewRender,
+                                              unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_TextDisplay>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_TextDisplay* CGui_Window::GetTextDisplay(unsigned long dwSearchID)
+{
+    return static_cast<CGui_TextDisplay*>(GetControl(dwSearchID));
+}
+
+CGui_StatsGraph* CGui_Window::AddStatsGraph(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_StatsGraph>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_StatsGraph* CGui_Window::GetStatsGraph(unsigned long dwSearchID)
+{
+    return static_cast<CGui_StatsGraph*>(GetControl(dwSearchID));
+}
+
 CGui_Window* CGui_Window::GetControl(unsigned long dwSearchID)
 {
     unsigned long dwIndex = GetControlIndexFromID(dwSearchID);

@@ -16,6 +16,13 @@ class CGui_ColorButton;
 class CGui_Edit;
 class CGui_Scrollbar;
 class CGui_Slider;
+class CGui_Static;
+class CGui_Progress;
+class CGui_Meter;
+class CGui_IconWorkspace;
+class CGui_ImageHolder;
+class CGui_TextDisplay;
+class CGui_StatsGraph;
 
 // Notifications a control sends to its parent; wParam is the sender's id.
 enum
@@ -127,6 +134,20 @@ public:
     CGui_Scrollbar* GetScrollbar(unsigned long dwID);
     CGui_Slider* AddSlider(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_Slider* GetSlider(unsigned long dwID);
+    CGui_Static* AddStatic(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Static* GetStatic(unsigned long dwID);
+    CGui_Progress* AddProgress(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Progress* GetProgress(unsigned long dwID);
+    CGui_Meter* AddMeter(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Meter* GetMeter(unsigned long dwID);
+    CGui_IconWorkspace* AddIconWorkspace(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_IconWorkspace* GetIconWorkspace(unsigned long dwID);
+    CGui_ImageHolder* AddImageHolder(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_ImageHolder* GetImageHolder(unsigned long dwID);
+    CGui_TextDisplay* AddTextDisplay(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_TextDisplay* GetTextDisplay(unsigned long dwID);
+    CGui_StatsGraph* AddStatsGraph(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_StatsGraph* GetStatsGraph(unsigned long dwID);
     CGui_Window* GetControl(unsigned long dwID);
     CGui_Window* GetControlFromIndex(unsigned long dwIndex);
     unsigned long GetControlIndexFromID(unsigned long dwID);

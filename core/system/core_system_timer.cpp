@@ -34,6 +34,8 @@ unsigned long Now() { return gMilliseconds(); }
 
 unsigned long Sys_GetSystemMilliseconds() { return timeGetTime(); }
 
+unsigned long Sys_GetTimerMilliseconds() { return Now(); }
+
 void SetTimerClock(TimerMillisecondsFunction lpMilliseconds)
 {
     gMilliseconds = lpMilliseconds ? lpMilliseconds : SystemMilliseconds;

@@ -11,6 +11,8 @@ typedef int (*TimerCounterFunction)(long long* lpValue); // 0 when unavailable
 CORE_API void SetTimerClock(TimerMillisecondsFunction lpMilliseconds);
 // The system's millisecond clock (timeGetTime), whatever SetTimerClock installed.
 CORE_API unsigned long Sys_GetSystemMilliseconds();
+// The clock the timers read: SetTimerClock's function, else the system's.
+CORE_API unsigned long Sys_GetTimerMilliseconds();
 CORE_API void SetTimerCounter(TimerCounterFunction lpFrequency, TimerCounterFunction lpCounter);
 
 // Elapsed time in float seconds since the last reset.

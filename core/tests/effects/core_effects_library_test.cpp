@@ -215,7 +215,9 @@ TEST(EffectsLibrary, EveryKindWordReadsBackAsTheKindThatWroteIt)
         // The square walks have no words of their own: they come back as the square edges.
         EXPECT_EQ(r.GetEmitter(0)->dEmitterMotion[0], dKind >= 28 && dKind <= 30 ? dKind - 12 : dKind) << dKind;
         if (dKind <= 12)
+        {
             EXPECT_EQ(r.GetEmitter(0)->dParticleMotion[0], dKind) << dKind;
+        }
     }
 }
 

@@ -105,7 +105,7 @@ TEST_F(EffectsParticle, PatchFramesWithAndWithoutLoop)
         *lpList->Add() = {10 + i, kEnds[i]};
     for (int bLoop = 0; bLoop < 2; ++bLoop)
     {
-        lpEmitter->dwRenderFlags = bLoop ? ERF_PatchLoop : 0;
+        lpEmitter->dwRenderFlags = bLoop ? static_cast<unsigned long>(ERF_PatchLoop) : 0ul;
         Particle* p = Place();
         p->lpLibraryEmitter = lpEmitter;
         p->dwPatchList = 0;

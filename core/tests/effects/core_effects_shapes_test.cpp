@@ -142,7 +142,9 @@ TEST_F(EffectsShapes, RandomShapesStayInTheirRegions)
             fLargest = std::fmax(fLargest, Radius(v));
         }
         if (c.dKind != 34)
+        {
             EXPECT_GT(fLargest, 0.5f * R) << "kind " << c.dKind << " spreads out";
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core_system_packagemanager.h"
 
 #include "core_test_files.h"
+#include "core_test_log.h"
 
 #include <gtest/gtest.h>
 
@@ -279,4 +280,15 @@ TEST(CFileParserTest, ScrambledFileReadsAfterScramble)
     wchar_t szLine[Parser_LineSize];
     ASSERT_EQ(kParser.GetLine(szLine, Parser_LineSize), Res_Ok);
     EXPECT_STREQ(szLine, L"savegame: 3");
+}
+
+// File names in the reader's log lines cannot open markup in the HTML log.
+TEST(CFileParserTest, LoggedFileNamesAreEscaped)
+{
+    logtest::CScratchLog kLog(L"parser_escape_log.htm");
+    CFile_Parser p;
+    EXPECT_EQ(p.Load(L"no_such_<b>&name.txt", 0), Res_Error);
+    std::wstring kText = kLog.Text();
+    EXPECT_NE(kText.find(L"no_such_&lt;b&gt;&amp;name.txt"), std::wstring::npos) << kText;
+    EXPECT_EQ(kText.find(L"<b>&name"), std::wstring::npos);
 }

@@ -670,10 +670,10 @@ TEST(CGWindowTest, SettersNotifyTheWindowItselfWithTheNewRectangle)
         {"position", [](CG_Window* w) { w->SetPosition(1, 2); }, {Message_Move}, {1, 2, 30, 40}},
         {"size", [](CG_Window* w) { w->SetSize(3, 4); }, {Message_Resize}, {10, 20, 3, 4}},
         {"resize", [](CG_Window* w) { w->Resize(); }, {Message_Move, Message_Resize}, {10, 20, 30, 40}},
-        {"toggles", [](CG_Window* w) { w->ToggleVisible(), w->ToggleEnabled(); }, {Message_Hide, Message_Disable}},
-        {"state 2", [](CG_Window* w) { w->SetWindowState(2); }, {Message_Show}},
+        {"toggles", [](CG_Window* w) { w->ToggleVisible(), w->ToggleEnabled(); }, {Message_Hide, Message_Disable}, {}},
+        {"state 2", [](CG_Window* w) { w->SetWindowState(2); }, {Message_Show}, {}},
         {"hover", [](CG_Window* w) { w->SetAnimationLength(1), w->SetAnimationToEnd(), w->SetAnimationToStart(); },
-         {Message_AnimationLengthChanged, Message_AnimationToEnd, Message_AnimationToStart}},
+         {Message_AnimationLengthChanged, Message_AnimationToEnd, Message_AnimationToStart}, {}},
     };
     for (const auto& kCase : kCases)
     {

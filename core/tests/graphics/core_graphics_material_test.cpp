@@ -546,3 +546,75 @@ TEST_F(Materials, PrecompiledSampleFile)
     ASSERT_TRUE(Draw(m));
     ExpectQuarters(0.75f);
 }
+
+TEST(MaterialReportTest, WriteInfoLines)
+{
+    logtest::CScratchSaver kSaver(L"material_info.htm");
+    CGraphics_Material m;
+    m.WriteInfo(L"material", &kSaver.kSaver, 0);
+    m.GetMaterialConstantBlock()->WriteInfo(L"constants", &kSaver.kSaver, 1);
+    std::wstring kText = kSaver.Text();
+    const wchar_t* const kLines[] = {
+        L"Compiled Shaders", L"lpVS: <font color=\"#ff6000\"><strong>0x0</strong></font>",
+        L"lpPS: <font color=\"#ff6000\"><strong>0x0</strong></font>", L"Shader Tables",
+        L"lpConstTable[CT_VertexShaderTable]: <font color=\"#ff6000\"><strong>0x0</strong></font>",
+        L"lpConstTable[CT_PixelShaderTable]: <font color=\"#ff6000\"><strong>0x0</strong></font>", L"State Blocks",
+        L"lpState[0]: <font color=\"#ff6000\"><strong>0x0</strong></font>",
+        L"lpState[1]: <font color=\"#ff6000\"><strong>0x0</strong></font>",
+        L"texture 7: <font color=\"#ff6000\"><strong>unknown</strong></font> [0x0]", L"Vertex Constants",
+        L"vBlendUp: <font color=\"#ff6000\"><strong>0x0</strong></font>", L"Pixel Constants",
+        L"pointlight_attenuation: <font color=\"#ff6000\"><strong>0x0</strong></font>"};
+    size_t dwAt = 0;
+    for (const wchar_t* l : kLines)
+    {
+        size_t p = kText.find(l, dwAt);
+        ASSERT_NE(p, std::wstring::npos) << l;
+        dwAt = p;
+    }
+}
+
+// A reload of the library waits for the links that are reading it.
+TEST_F(Materials, FragmentReloadWaitsForLinksInProgress)
+{
+    struct SHold
+    {
+        CGraphics_System* s;
+        HANDLE hHeld;
+    } kHold{lpSystem, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE hThread = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            SHold* h = static_cast<SHold*>(p);
+            CGraphics_System::CFragmentReader kReading(h->s);
+            SetEvent(h->hHeld);
+            Sleep(400);
+            return 0;
+        },
+        &kHold, 0, nullptr);
+    WaitForSingleObject(kHold.hHeld, 5000);
+    DWORD dwStart = GetTickCount();
+    ASSERT_EQ(lpSystem->InitShaderFragments(L"shaders\\fragments"), Res_Ok);
+    EXPECT_GE(GetTickCount() - dwStart, 300u);
+    EXPECT_GT(lpSystem->GetFragmentList()->GetNumItems(), 10u);
+    WaitForSingleObject(hThread, 5000);
+    CloseHandle(hThread);
+    CloseHandle(kHold.hHeld);
+}
+
+// The shutdown report lists the materials still referenced; the device is
+// made again by the next test.
+TEST_F(Materials, ShutdownListsUnreleasedMaterials)
+{
+    gbEditor = 1;
+    TResourceManager<CGraphics_Material>::THandleR kKept;
+    ASSERT_EQ(lpSystem->GetMaterialManager()->CreateResource(kKept, L"materials\\editor\\white.material", 0, 3), Res_Ok);
+    ASSERT_TRUE(kKept.IsValid());
+    logtest::CScratchLog kLog(L"material_shutdown_log.htm");
+    lpSystem->Destroy();
+    std::wstring kText = kLog.Text();
+    size_t a = kText.find(L"Unreleased Materials:");
+    ASSERT_NE(a, std::wstring::npos);
+    EXPECT_NE(kText.find(L"white.material', ref: 1, valid = true", a), std::wstring::npos) << kText;
+    EXPECT_FALSE(kKept.IsValid());
+    kKept.Destroy();
+}

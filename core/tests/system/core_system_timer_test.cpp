@@ -159,3 +159,12 @@ TEST(SysTimer, SystemClockAdvances)
     kGame.CountFrames();
     EXPECT_GE(kGame.GetDeltaFrame(), 10u);
 }
+
+TEST_F(TimerTest, ClockReaderFollowsTheInstalledClock)
+{
+    gdwFakeNow = 2500;
+    EXPECT_EQ(Sys_GetTimerMilliseconds(), 2500u);
+    SetTimerClock(nullptr);
+    unsigned long dwSystem = Sys_GetSystemMilliseconds();
+    EXPECT_LE(Sys_GetTimerMilliseconds() - dwSystem, 1000u);
+}

@@ -1,0 +1,260 @@
+// Display controls painted for real, each beside the same GDI work done by
+// hand into the back buffer and copied to the window:
+//  (a) a statistics graph with 8 blocks of 500 samples, one paint, beside
+//      the grid lines and 8 Polyline calls of 501 points;
+//  (b) an icon workspace holding 2,000 icons, one paint, beside as many
+//      AlphaBlend calls of the atlas as there are visible cells;
+//  (c) GetOptimalHeight of a text display with 200 entries, beside DrawTextW
+//      with DT_CALCRECT | DT_WORDBREAK of the same texts.
+//
+//   bench_gui_display.exe      (run from the run folder: it loads textures\icons.tga and textures\icons_big.tga)
+#include "core_gui.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+double Now()
+{
+    static LARGE_INTEGER kFrequency = [] {
+        LARGE_INTEGER k;
+        QueryPerformanceFrequency(&k);
+        return k;
+    }();
+    LARGE_INTEGER kNow;
+    QueryPerformanceCounter(&kNow);
+    return static_cast<double>(kNow.QuadPart) / static_cast<double>(kFrequency.QuadPart);
+}
+
+void Pump()
+{
+    MSG kMessage;
+    while (PeekMessageW(&kMessage, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&kMessage);
+        DispatchMessageW(&kMessage);
+    }
+}
+
+const int kRepeats = 30;
+const int kGraphWidth = 600, kGraphHeight = 300;
+
+// Milliseconds per paint of our graph.
+double GraphOurs(CGui_Window* lpHost)
+{
+    CGui_StatsGraph* lpGraph = lpHost->AddStatsGraph(1, 1, 0);
+    lpGraph->SetPosition(10, 10, kGraphWidth, kGraphHeight);
+    KillTimer(lpGraph->GetHwnd(), CGui_StatsGraph::TimerID);
+    for (unsigned long b = 0; b < 8; ++b)
+        lpGraph->AddDataBlock(L"Block", L"ms", CMath_Color(0.1f * b, 1.0f - 0.1f * b, 0.5f, 1.0f));
+    for (int i = 0; i < 500; ++i)
+    {
+        for (unsigned long b = 0; b < 8; ++b)
+            lpGraph->AddData(b, static_cast<float>((i * (b + 3)) % 97));
+        lpGraph->Tick();
+    }
+    Pump();
+    double dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+        lpGraph->ForceRedraw();
+    double dTime = Now() - dStart;
+    lpHost->RemoveAllControls();
+    return dTime * 1e3 / kRepeats;
+}
+
+// The same grid and lines drawn by hand into the back buffer, then copied.
+double GraphPlain(HWND hWindow, HDC hBack, HFONT hLegend)
+{
+    static POINT kPoints[8][501];
+    for (int b = 0; b < 8; ++b)
+        for (int j = 0; j < 501; ++j)
+            kPoints[b][j] = POINT{kGraphWidth - 5 * j, ((j * (b + 3)) % 97) * kGraphHeight / 97};
+    double dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+    {
+        HDC hWindowDC = GetDC(hWindow);
+        RECT kRect{0, 0, kGraphWidth, kGraphHeight};
+        FillRect(hBack, &kRect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        int iSaved = SaveDC(hBack);
+        SelectObject(hBack, GetStockObject(DC_PEN));
+        SetDCPenColor(hBack, RGB(0, 128, 64));
+        for (int x = 0; x < kGraphWidth; x += 10)
+        {
+            MoveToEx(hBack, x, 0, nullptr);
+            LineTo(hBack, x, kGraphHeight);
+        }
+        for (int y = 0; y < kGraphHeight; y += 10)
+        {
+            MoveToEx(hBack, 0, y, nullptr);
+            LineTo(hBack, kGraphWidth, y);
+        }
+        for (int b = 0; b < 8; ++b)
+        {
+            SetDCPenColor(hBack, RGB(25 * b, 255 - 25 * b, 127));
+            Polyline(hBack, kPoints[b], 501);
+        }
+        if (hLegend)
+        {
+            SelectObject(hBack, hLegend);
+            SetBkMode(hBack, TRANSPARENT);
+            for (int b = 0; b < 8; ++b)
+            {
+                RECT kBox{10, kGraphHeight - 125 + 15 * b, kGraphWidth - 10, kGraphHeight - 105 + 15 * b};
+                DrawTextW(hBack, L"Block: min: 0 ms, max: 96 ms, avg: 48 ms", -1, &kBox, DT_LEFT);
+            }
+        }
+        RestoreDC(hBack, iSaved);
+        BitBlt(hWindowDC, 10, 10, kGraphWidth, kGraphHeight, hBack, 0, 0, SRCCOPY);
+        ReleaseDC(hWindow, hWindowDC);
+    }
+    return (Now() - dStart) * 1e3 / kRepeats;
+}
+
+const int kSpaceWidth = 520, kSpaceHeight = 600;
+
+double WorkspaceOurs(CGui_Window* lpHost)
+{
+    CGui_IconWorkspace* lpSpace = lpHost->AddIconWorkspace(1, 1, 0);
+    lpSpace->SetPosition(10, 10, kSpaceWidth, kSpaceHeight);
+    for (unsigned long i = 0; i < 2000; ++i)
+        lpSpace->AddIcon(i, 0, 0, i % 100, L"Icon", L"");
+    lpSpace->Resize();
+    Pump();
+    double dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+        lpSpace->ForceRedraw();
+    double dTime = Now() - dStart;
+    lpHost->RemoveAllControls();
+    return dTime * 1e3 / kRepeats;
+}
+
+double WorkspacePlain(HWND hWindow, HDC hBack, CGui_Bitmap* lpAtlas, int iVisible, HFONT hNames)
+{
+    HDC hAtlasDC = CreateCompatibleDC(hBack);
+    HGDIOBJ hOld = SelectObject(hAtlasDC, lpAtlas->GetHandle());
+    double dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+    {
+        HDC hWindowDC = GetDC(hWindow);
+        RECT kRect{0, 0, kSpaceWidth, kSpaceHeight};
+        FillRect(hBack, &kRect, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        BLENDFUNCTION kBlend{AC_SRC_OVER, 0, 220, 0};
+        for (int i = 0; i < iVisible; ++i)
+        {
+            AlphaBlend(hBack, 10 + (i % 2) * 250, 10 + (i / 2) * 60, 48, 48, hAtlasDC, (i % 10) * 48, 0, 48, 48,
+                       kBlend);
+            if (hNames)
+            {
+                HGDIOBJ hPrevious = SelectObject(hBack, hNames);
+                RECT kBox{60 + (i % 2) * 250, 10 + (i / 2) * 60, 260 + (i % 2) * 250, 35 + (i / 2) * 60};
+                DrawTextW(hBack, L"Icon", -1, &kBox, DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL);
+                SelectObject(hBack, hPrevious);
+            }
+        }
+        BitBlt(hWindowDC, 10, 10, kSpaceWidth, kSpaceHeight, hBack, 0, 0, SRCCOPY);
+        ReleaseDC(hWindow, hWindowDC);
+    }
+    double dTime = Now() - dStart;
+    SelectObject(hAtlasDC, hOld);
+    DeleteDC(hAtlasDC);
+    return dTime * 1e3 / kRepeats;
+}
+
+std::wstring EntryText(int i)
+{
+    std::wstring kText = L"Entry " + std::to_wstring(i) + L":";
+    for (int w = 0; w < 5 + i % 20; ++w)
+        kText += L" words of the text display";
+    return kText;
+}
+
+double MeasureOurs(CGui_Window* lpHost)
+{
+    CGui_TextDisplay* lpDisplay = lpHost->AddTextDisplay(1, 0, 0);
+    lpDisplay->SetPosition(10, 10, 400, 300);
+    for (int i = 0; i < 200; ++i)
+        lpDisplay->AddText(CGui_TextDisplay::KindText, EntryText(i).c_str());
+    double dStart = Now();
+    int iHeight = 0;
+    for (int r = 0; r < kRepeats; ++r)
+        iHeight += lpDisplay->GetOptimalHeight();
+    double dTime = Now() - dStart;
+    lpHost->RemoveAllControls();
+    return iHeight > 0 ? dTime * 1e3 / kRepeats : 0.0;
+}
+
+double MeasurePlain(HDC hBack, HFONT hFont)
+{
+    std::wstring kTexts[200];
+    for (int i = 0; i < 200; ++i)
+        kTexts[i] = EntryText(i);
+    HGDIOBJ hOld = SelectObject(hBack, hFont);
+    double dStart = Now();
+    int iHeight = 0;
+    for (int r = 0; r < kRepeats; ++r)
+        for (const std::wstring& kText : kTexts)
+        {
+            RECT kBox{10, 0, 390, 1};
+            DrawTextW(hBack, kText.c_str(), static_cast<int>(kText.size()), &kBox,
+                      DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_LEFT);
+            iHeight += kBox.bottom - kBox.top;
+        }
+    double dTime = Now() - dStart;
+    SelectObject(hBack, hOld);
+    return iHeight > 0 ? dTime * 1e3 / kRepeats : 0.0;
+}
+} // namespace
+
+int main()
+{
+    RegisterGuiWindowClasses(GetModuleHandleW(nullptr));
+    CGui_System* lpSystem = new CGui_System;
+    Gui = lpSystem;
+    CGui_Theme* lpTheme = lpSystem->AddTheme();
+    FillStandardTheme(lpTheme, 1, L"textures\\icons.tga");
+    CGui_Bitmap* lpBig = lpTheme->AddBitmap();
+    lpBig->CreateFromFile(L"textures\\icons_big.tga", 0xFFFFFFFF, 0xFFFFFFFF);
+    CGui_Window* lpHost = lpSystem->AddWindow(1, GWF_Popup);
+    lpHost->SetBackColor(CMath_Color(0.5f, 0.5f, 0.5f, 1.0f));
+    lpHost->SetPosition(0, 0, 700, 700);
+    Pump();
+    HDC hBack = lpTheme->GetBackDC();
+
+    HFONT hFont0 = lpTheme->GetFont(0)->GetFont(), hFont2 = lpTheme->GetFont(2)->GetFont();
+    GraphOurs(lpHost);
+    GraphPlain(lpHost->GetHwnd(), hBack, nullptr);
+    double dGraphOurs = GraphOurs(lpHost);
+    double dGraphPlain = GraphPlain(lpHost->GetHwnd(), hBack, nullptr);
+    double dGraphLegend = GraphPlain(lpHost->GetHwnd(), hBack, hFont0);
+    printf(
+        "statistics graph, 8 x 500 samples, one paint: ours %.3f ms, plain GDI %.3f ms, ratio %.2f (target <= 1.5)\n",
+        dGraphOurs, dGraphPlain, dGraphOurs / dGraphPlain);
+    printf("  with the 8 legend lines drawn by hand as well: plain GDI %.3f ms, ratio %.2f\n", dGraphLegend,
+           dGraphOurs / dGraphLegend);
+
+    int iVisible = 2 * (kSpaceHeight / 60 + 1);
+    WorkspaceOurs(lpHost);
+    WorkspacePlain(lpHost->GetHwnd(), hBack, lpBig, iVisible, nullptr);
+    double dSpaceOurs = WorkspaceOurs(lpHost);
+    double dSpacePlain = WorkspacePlain(lpHost->GetHwnd(), hBack, lpBig, iVisible, nullptr);
+    double dSpaceNames = WorkspacePlain(lpHost->GetHwnd(), hBack, lpBig, iVisible, hFont2);
+    printf("icon workspace, 2000 icons (%d visible), one paint: ours %.3f ms, %d AlphaBlend %.3f ms, ratio %.2f "
+           "(target <= 1.5)\n",
+           iVisible, dSpaceOurs, iVisible, dSpacePlain, dSpaceOurs / dSpacePlain);
+    printf("  with the %d names drawn by hand as well: plain GDI %.3f ms, ratio %.2f\n", iVisible, dSpaceNames,
+           dSpaceOurs / dSpaceNames);
+
+    MeasureOurs(lpHost);
+    MeasurePlain(hBack, lpTheme->GetFont(6)->GetFont());
+    double dMeasureOurs = MeasureOurs(lpHost);
+    double dMeasurePlain = MeasurePlain(hBack, lpTheme->GetFont(6)->GetFont());
+    printf("text display, 200 entries, GetOptimalHeight: ours %.3f ms, DrawTextW %.3f ms, ratio %.2f (target <= 1.2)\n",
+           dMeasureOurs, dMeasurePlain, dMeasureOurs / dMeasurePlain);
+
+    delete lpSystem;
+    Gui = nullptr;
+    return 0;
+}

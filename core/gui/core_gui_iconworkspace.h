@@ -1,0 +1,100 @@
+// Icon workspace and image holder.
+//
+// The icon workspace lays its icons out in cells of 250 x 60 pixels, as many
+// columns as (width - 20) / 250 gives, from (10, 10) less the scroll
+// position; a workspace too narrow for one column lays nothing out and keeps
+// the old positions and scroll range. The scroll bar (child id 0) covers
+// rows x 60 + 20 items with a page of the workspace's height; a resize sets
+// its position back to 0. Only the cells that meet the client area are
+// drawn, so a paint costs the visible icons whatever their number.
+//
+// Big icons come from bitmap 1 of the theme (48-pixel cells), blended at
+// alpha 220, the selected one opaque and colour-keyed. A left press selects
+// the last icon under the cursor and captures the mouse (help cursor); the
+// release reports WM_USER+112 with the window under the cursor while an
+// icon is selected, and WM_USER+100 when it happens over the workspace. A
+// right press reports WM_USER+102.
+//
+// The image holder draws one bitmap it does not own at alignment 5 and
+// reports left and right releases over it as WM_USER+100 and WM_USER+102.
+#pragma once
+
+#include "core_gui_window.h"
+#include "core_system_string.h"
+
+struct CORE_API SGui_Icon
+{
+    SGui_Icon() : x(0), y(0), dwIcon(0), dwID(0xFFFFFFFF) {}
+    int x, y;             // top-left of the cell, set by the layout
+    unsigned long dwIcon; // big theme icon
+    unsigned long dwID;   // the caller's identifier
+    CSys_String kName;
+    CSys_String kText;
+};
+
+class CORE_API CGui_IconWorkspace : public CGui_Window
+{
+public:
+    enum : int
+    {
+        CellWidth = 250,
+        CellHeight = 60
+    };
+
+    CGui_IconWorkspace();
+    ~CGui_IconWorkspace() override;
+    // A copy would share the icons and the scroll bar.
+    CGui_IconWorkspace(const CGui_IconWorkspace&) = delete;
+    CGui_IconWorkspace& operator=(const CGui_IconWorkspace&) = delete;
+
+    Result Create(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    Result Destroy() { return Res_Ok; }
+    int HandleMessages(unsigned int uMessage, unsigned long long qwParam, long long qlParam) override;
+
+    // Appends an icon; x and y are replaced at the next layout (Resize).
+    Result AddIcon(unsigned long dwID, int x, int y, unsigned long dwIcon, const wchar_t* lpName,
+                   const wchar_t* lpText);
+    // Deletes the icons; the selected index stays.
+    Result Clear() { return kIcons.DeleteAll(); }
+    unsigned long GetNumIcons() const { return kIcons.GetNumItems(); }
+    SGui_Icon* GetIcon(unsigned long dwIndex) { return kIcons.Get(dwIndex); }
+    unsigned long GetSelectedIcon() const { return dwSelected; }
+    // 0xFFFFFFFF when nothing is selected or the index lies past the icons.
+    unsigned long GetSelectedID() const;
+
+private:
+    void Layout(bool bResetScroll);
+    void Paint();
+    void OnLeftDown(int x, int y);
+    void OnLeftUp();
+    bool CellContains(const SGui_Icon& kIcon, int x, int y) const;
+
+    TPArray<SGui_Icon, 128> kIcons;
+    unsigned long dwSelected;
+};
+
+class CORE_API CGui_ImageHolder : public CGui_Window
+{
+public:
+    CGui_ImageHolder();
+    ~CGui_ImageHolder() override;
+    CGui_ImageHolder(const CGui_ImageHolder&) = delete;
+    CGui_ImageHolder& operator=(const CGui_ImageHolder&) = delete;
+
+    Result Create(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    Result Destroy() { return Res_Ok; }
+    int HandleMessages(unsigned int uMessage, unsigned long long qwParam, long long qlParam) override;
+
+    // Not owned: the caller keeps the bitmap alive while it is shown.
+    Result SetImage(CGui_Bitmap* lpBitmap)
+    {
+        lpImage = lpBitmap;
+        return Res_Ok;
+    }
+    CGui_Bitmap* GetImage() const { return lpImage; }
+
+private:
+    void Paint();
+
+    CGui_Bitmap* lpImage;
+};

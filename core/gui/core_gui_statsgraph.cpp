@@ -1,0 +1,208 @@
+#include "core_gui_statsgraph.h"
+
+#include <math.h>
+
+#include "core_gui_internal.h"
+
+namespace
+{
+// floor(v) as a 32-bit integer, clamped to its range (no undefined conversion).
+int FloorToInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    v = floor(v);
+    if (v <= -2147483648.0)
+        return INT_MIN;
+    if (v >= 2147483647.0)
+        return INT_MAX;
+    return static_cast<int>(v);
+}
+
+bool IsFinite(float v) { return v == v && v - v == 0.0f; }
+} // namespace
+
+CGui_StatsGraph::CGui_StatsGraph() : iPhase(0) {}
+
+CGui_StatsGraph::~CGui_StatsGraph()
+{
+    if (hWnd)
+        KillTimer(hWnd, TimerID);
+    kBlocks.DeleteAll();
+}
+
+Result CGui_StatsGraph::Create(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    CGui_Window::Destroy();
+    dwID = dwNewID;
+    dwRender = dwNewRender;
+    dwFlags = dwNewFlags;
+    hWnd = CreateWindowExW(0, gszGuiWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetCreationParent(),
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(dwID)), GetModuleHandleW(nullptr), nullptr);
+    if (!hWnd)
+    {
+        GuiLog(3, L"Core::CGui_StatsGraph: failed to create window (%d)", static_cast<int>(GetLastError()));
+        return Res_Error;
+    }
+    AttachCreatedWindow(true);
+    SetTimer(hWnd, TimerID, TimerPeriod, nullptr);
+    return Res_Ok;
+}
+
+Result CGui_StatsGraph::AddDataBlock(const wchar_t* lpName, const wchar_t* lpUnit, CMath_Color kColor)
+{
+    SDataBlock* lpBlock = kBlocks.Add();
+    if (!lpBlock)
+        return Res_Ok;
+    lpBlock->kName = lpName ? lpName : L"";
+    lpBlock->kUnit = lpUnit ? lpUnit : L"";
+    lpBlock->kColor = kColor;
+    return Res_Ok;
+}
+
+Result CGui_StatsGraph::AddData(unsigned long dwIndex, float fValue)
+{
+    SDataBlock* lpBlock = kBlocks.Get(dwIndex);
+    if (!lpBlock)
+        return Res_Error;
+    lpBlock->fCurrent = fValue;
+    return Res_Ok;
+}
+
+void CGui_StatsGraph::UpdateBlock(SDataBlock& kBlock)
+{
+    float* lpSlot = kBlock.kSamples.Add();
+    if (lpSlot)
+        *lpSlot = IsFinite(kBlock.fCurrent) ? kBlock.fCurrent : 0.0f;
+    while (kBlock.kSamples.GetNumItems() > MaxSamples)
+        kBlock.kSamples.DeleteOrdered(0);
+    unsigned long n = kBlock.kSamples.GetNumItems();
+    if (n == 0)
+        return;
+    float fMin = *kBlock.kSamples.Get(0), fMax = fMin;
+    double dSum = fMin;
+    for (unsigned long i = 1; i < n; ++i)
+    {
+        float v = *kBlock.kSamples.Get(i);
+        fMin = v < fMin ? v : fMin;
+        fMax = v > fMax ? v : fMax;
+        dSum += v;
+    }
+    kBlock.fMinimum = fMin;
+    kBlock.fMaximum = fMax;
+    kBlock.fAverage = static_cast<float>(dSum / static_cast<double>(n));
+}
+
+Result CGui_StatsGraph::Tick()
+{
+    iPhase ^= 1;
+    for (unsigned long i = 0; i < kBlocks.GetNumItems(); ++i)
+        UpdateBlock(*kBlocks.Get(i));
+    return Res_Ok;
+}
+
+Result CGui_StatsGraph::FormatLegend(unsigned long dwIndex, wchar_t* lpText, unsigned long dwSize)
+{
+    const SDataBlock* lpBlock = kBlocks.Get(dwIndex);
+    if (!lpBlock || !lpText || dwSize == 0)
+        return Res_Error;
+    const wchar_t* lpUnit = lpBlock->kUnit.Get();
+    _snwprintf(lpText, dwSize - 1, L"%s: min: %d %s, max: %d %s, avg: %d %s", lpBlock->kName.Get(),
+               FloorToInt(lpBlock->fMinimum), lpUnit, FloorToInt(lpBlock->fMaximum), lpUnit,
+               FloorToInt(lpBlock->fAverage), lpUnit);
+    lpText[dwSize - 1] = 0;
+    return Res_Ok;
+}
+
+void CGui_StatsGraph::DrawGrid(HDC hDC)
+{
+    SetDCPenColor(hDC, RGB(0, 128, 64));
+    for (int x = -5 * iPhase; x < iWidth; x += 10)
+    {
+        MoveToEx(hDC, x, 0, nullptr);
+        LineTo(hDC, x, iHeight);
+    }
+    for (int y = 0; y < iHeight; y += 10)
+    {
+        MoveToEx(hDC, 0, y, nullptr);
+        LineTo(hDC, iWidth, y);
+    }
+}
+
+void CGui_StatsGraph::DrawBlock(HDC hDC, const SDataBlock& kBlock)
+{
+    unsigned long n = kBlock.kSamples.GetNumItems();
+    if (n == 0)
+        return;
+    POINT kPoints[MaxSamples + 1];
+    double dMin = kBlock.fMinimum, dRange = static_cast<double>(kBlock.fMaximum) - dMin;
+    for (unsigned long j = 0; j < n; ++j)
+    {
+        double v = *kBlock.kSamples.Get(n - 1 - j);
+        double dNormal = dRange > 0.0 ? (v - dMin) / dRange : 0.0;
+        kPoints[j + 1].x = iWidth - 5 * static_cast<int>(j);
+        kPoints[j + 1].y = FloorToInt(static_cast<double>(iHeight) * dNormal);
+    }
+    kPoints[0].x = iWidth + 3;
+    kPoints[0].y = kPoints[1].y;
+    SetDCPenColor(hDC, RGB(GuiChannel(kBlock.kColor.r), GuiChannel(kBlock.kColor.g), GuiChannel(kBlock.kColor.b)));
+    Polyline(hDC, kPoints, static_cast<int>(n + 1));
+}
+
+void CGui_StatsGraph::Paint()
+{
+    HDC hWindowDC = nullptr;
+    if (!lpTheme || lpTheme->BeginScene(hWnd, &hWindowDC) != Res_Ok)
+        return;
+    RefreshSize();
+    HDC hBack = lpTheme->GetBackDC();
+    lpTheme->RenderBackground(nullptr, dwRender, 0, 0, iWidth, iHeight, &kBackColor);
+    lpTheme->RenderBackgroundImage(nullptr, lpBackground, dwBitmapAlignment, iWidth, iHeight, 0);
+    int iSaved = SaveDC(hBack);
+    SelectObject(hBack, GetStockObject(DC_PEN));
+    DrawGrid(hBack);
+    for (unsigned long i = 0; i < kBlocks.GetNumItems(); ++i)
+        DrawBlock(hBack, *kBlocks.Get(i));
+    RestoreDC(hBack, iSaved);
+    if (CGui_Font* lpFont = lpTheme->GetFont(0))
+    {
+        int y = iHeight - 15 * static_cast<int>(kBlocks.GetNumItems()) - 5;
+        for (unsigned long i = 0; i < kBlocks.GetNumItems(); ++i, y += 15)
+        {
+            const CMath_Color& c = kBlocks.Get(i)->kColor;
+            lpFont->SetColor(GuiChannel((c.r + 1.0f) / 2.0f), GuiChannel((c.g + 1.0f) / 2.0f),
+                             GuiChannel((c.b + 1.0f) / 2.0f));
+            wchar_t szText[512];
+            FormatLegend(i, szText, 512);
+            lpFont->Write(hBack, szText, GRF_AlignLeft, 10, y, iWidth - 20, 20);
+        }
+    }
+    lpTheme->RenderBorder(nullptr, dwRender, 0, 0, iWidth, iHeight);
+    lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
+}
+
+int CGui_StatsGraph::HandleMessages(unsigned int uMessage, unsigned long long qwParam, long long qlParam)
+{
+    switch (uMessage)
+    {
+        case WM_PAINT:
+            if (dwRender & GRF_ParentPaints)
+            {
+                if (lpParent && lpParent->GetHwnd())
+                    SendMessageW(lpParent->GetHwnd(), GWM_PaintRequest, dwID, 0);
+            }
+            else
+                Paint();
+            break;
+        case WM_TIMER:
+            if (qwParam == TimerID)
+            {
+                Tick();
+                ForceRedraw();
+            }
+            break;
+        default: break;
+    }
+    return static_cast<int>(DefWindowProcW(hWnd, uMessage, qwParam, qlParam));
+}
