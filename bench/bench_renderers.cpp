@@ -53,7 +53,7 @@ HWND MakeWindow()
                          nullptr, k.hInstance, nullptr);
 }
 
-// Waits for the device to finish: reads one back-buffer pixel.
+// Waits for the device to finish: copies the back buffer and reads it.
 void Finish(IDirect3DDevice9* d)
 {
     IDirect3DSurface9 *lpBack = nullptr, *lpCopy = nullptr;
@@ -63,7 +63,10 @@ void Finish(IDirect3DDevice9* d)
     lpBack->GetDesc(&k);
     if (SUCCEEDED(d->CreateOffscreenPlainSurface(k.Width, k.Height, k.Format, D3DPOOL_SYSTEMMEM, &lpCopy, nullptr)))
     {
-        d->GetRenderTargetData(lpBack, lpCopy);
+        D3DLOCKED_RECT kLocked;
+        if (SUCCEEDED(d->GetRenderTargetData(lpBack, lpCopy)) &&
+            SUCCEEDED(lpCopy->LockRect(&kLocked, nullptr, D3DLOCK_READONLY)))
+            lpCopy->UnlockRect();
         lpCopy->Release();
     }
     lpBack->Release();

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core_effects_system.h"
 #include "core_graphics_camera.h"
+#include "core_graphics_primitiverenderer.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_texture.h"
 #include "core_test_graphics.h"
@@ -336,6 +338,15 @@ TEST_F(SpriteRenderer, NineSliceAndBandDrawTheirParts)
 
 TEST_F(SpriteRenderer, LargeFramesGrowAndDeviceResetsKeepDrawing)
 {
+    // The system's renderers exist from its construction; the effects
+    // system draws through the same sprite renderer.
+    ASSERT_NE(lpSystem->GetEffectsSystem(), nullptr);
+    EXPECT_EQ(lpSystem->GetEffectsSystem()->GetSpriteRenderer(), sr);
+    EXPECT_NE(lpSystem->GetPrimitiveRenderer(), nullptr);
+    EXPECT_EQ(lpSystem->GetPolygonRenderer(), nullptr);
+    EXPECT_EQ(sr->GetGraphicsSystem(), lpSystem);
+    EXPECT_NE(sr->GetMaterial()->GetPS(), nullptr) << "shaders\\material_spriterenderer.fx loads";
+
     for (int i = 0; i < 20001; ++i)
         ASSERT_EQ(sr->AddQuad(0, 0, 1, 1), Res_Ok);
     EXPECT_EQ(sr->GetVertices().GetNumItems(), 120006u);
