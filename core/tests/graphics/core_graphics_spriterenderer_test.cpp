@@ -122,6 +122,24 @@ TEST_F(SpriteRenderer, RecordsTakeTheirPrimitivesAndVertices)
     EXPECT_EQ(sr->SetTexture(nullptr, 2), Res_Error) << "stage above 1";
     EXPECT_EQ(sr->GetCommands().GetNumItems(), 3u);
 
+    // Triangles keep the colour's alpha; beams of no length are refused;
+    // GetVertex hands out three appended vertices.
+    sr->Clear();
+    ASSERT_EQ(sr->AddTriangle(0, 0, 10, 0, 0, 10, CMath_Color(0, 0, 1, 0.5f)), Res_Ok);
+    EXPECT_EQ(sr->GetVertices()[0]->dwDiffuse, 0x7F0000FFu);
+    EXPECT_EQ(sr->AddTexturedBeam(CMath_Vector2(5, 5), CMath_Vector2(5, 5), 1, 1, 0, 0, 1, 1, 1,
+                                  CMath_Color(1, 1, 1, 1), 0, 0),
+              Res_Error);
+    ASSERT_EQ(sr->AddTexturedBeam(CMath_Vector2(0, 0), CMath_Vector2(100, 0), 2, 4, 0, 0, 1, 1, 0.5f,
+                                  CMath_Color(1, 1, 1, 1), 0, 0),
+              Res_Ok);
+    EXPECT_EQ(sr->GetVertices().GetNumItems(), 9u);
+    EXPECT_EQ(AlphaOf(*sr->GetVertices()[3]), 127u);
+    SpriteVertex *a = nullptr, *b = nullptr, *c = nullptr;
+    ASSERT_EQ(sr->GetVertex(&a, &b, &c), Res_Ok);
+    EXPECT_EQ(c, sr->GetVertices()[11]);
+    EXPECT_EQ(sr->GetCommands()[0]->dwPrimitives, 4u);
+
     CGraphics_SRData d;
     d.Reset();
     EXPECT_EQ(sizeof(SpriteVertex), 32u);
