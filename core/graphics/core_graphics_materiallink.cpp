@@ -337,6 +337,15 @@ Result CGraphics_Material::CreateLinkedShader(ID3DXBuffer* lpCode, SGraphics_Sha
 {
     IDirect3DDevice9* d = Device();
     const DWORD* lpTokens = static_cast<const DWORD*>(lpCode->GetBufferPointer());
+    // The information record describes the linked code, whether or not the
+    // device takes it.
+    if (lpInfo)
+    {
+        std::string kText = Disassemble(lpCode);
+        ParseShaderStatistics(kText.c_str(), lpInfo);
+        CopyBytes(bPixel ? lpInfo->lpPixelDisassembly : lpInfo->lpVertexDisassembly, kText.data(),
+                  static_cast<unsigned long>(kText.size()));
+    }
     HRESULT hr;
     if (bPixel)
     {
@@ -354,17 +363,14 @@ Result CGraphics_Material::CreateLinkedShader(ID3DXBuffer* lpCode, SGraphics_Sha
         bBorrowedVS = 0;
     }
     if (FAILED(hr))
+    {
+        GraphicsLog(3, L"Core::CGraphics_Material: the device refused the linked %s shader (0x%08x)",
+                    bPixel ? L"pixel" : L"vertex", static_cast<unsigned>(hr));
         return Res_Error;
+    }
     ID3DXConstantTable*& lpTable = lpConstTable[bPixel ? PixelTable : VertexTable];
     if (FAILED(D3DXGetShaderConstantTable(lpTokens, &lpTable)))
         lpTable = nullptr;
-    if (lpInfo)
-    {
-        std::string kText = Disassemble(lpCode);
-        ParseShaderStatistics(kText.c_str(), lpInfo);
-        CopyBytes(bPixel ? lpInfo->lpPixelDisassembly : lpInfo->lpVertexDisassembly, kText.data(),
-                  static_cast<unsigned long>(kText.size()));
-    }
     kConstants.InitializeConstants(lpConstTable[VertexTable], lpConstTable[PixelTable]);
     return Res_Ok;
 }

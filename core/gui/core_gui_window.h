@@ -23,6 +23,8 @@ class CGui_IconWorkspace;
 class CGui_ImageHolder;
 class CGui_TextDisplay;
 class CGui_StatsGraph;
+class CGui_NodeWorkspace;
+class CGui_WorkspaceRenderer;
 
 // Notifications a control sends to its parent; wParam is the sender's id.
 enum
@@ -148,6 +150,11 @@ public:
     CGui_TextDisplay* GetTextDisplay(unsigned long dwID);
     CGui_StatsGraph* AddStatsGraph(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_StatsGraph* GetStatsGraph(unsigned long dwID);
+    // Node-graph widgets (core_gui_nodeworkspace.cpp).
+    CGui_NodeWorkspace* AddNodeWorkspace(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_NodeWorkspace* GetNodeWorkspace(unsigned long dwID);
+    CGui_WorkspaceRenderer* AddWorkspaceRenderer(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_WorkspaceRenderer* GetWorkspaceRenderer(unsigned long dwID);
     CGui_Window* GetControl(unsigned long dwID);
     CGui_Window* GetControlFromIndex(unsigned long dwIndex);
     unsigned long GetControlIndexFromID(unsigned long dwID);

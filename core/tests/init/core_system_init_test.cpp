@@ -46,7 +46,8 @@ size_t CountOf(const std::wstring& kText, const wchar_t* lpPiece)
 }
 
 // Closes any "Error" message box the start-up shows and counts it, so a
-// wrong box fails the test instead of blocking it.
+// wrong box fails the test instead of blocking it. Boxes of other programs
+// (test programs run side by side) are left alone.
 class CErrorBoxWatch
 {
 public:
@@ -54,10 +55,16 @@ public:
         : kThread([this] {
               while (!bStop)
               {
-                  if (HWND hBox = FindWindowW(nullptr, L"Error"))
+                  for (HWND hBox = FindWindowExW(nullptr, nullptr, nullptr, L"Error"); hBox;
+                       hBox = FindWindowExW(nullptr, hBox, nullptr, L"Error"))
                   {
+                      DWORD dwProcess = 0;
+                      GetWindowThreadProcessId(hBox, &dwProcess);
+                      if (dwProcess != GetCurrentProcessId())
+                          continue;
                       ++iBoxes;
                       PostMessageW(hBox, WM_CLOSE, 0, 0);
+                      break;
                   }
                   Sleep(20);
               }
