@@ -11,6 +11,8 @@
 #include "core_system_text.h"
 #include "core_graphics_indexbuffer.h"
 #include "core_graphics_modelrenderer.h"
+#include "core_graphics_primitiverenderer.h"
+#include "core_graphics_spriterenderer.h"
 #include "core_graphics_vertexbuffer.h"
 #include "core_graphics_vertexdeclaration.h"
 #include "core_templates_resourcekinds.h"
@@ -74,8 +76,13 @@ CGraphics_System::CGraphics_System()
 {
     InitializeCriticalSection(&m_kDeviceLock);
     // The sprite, polygon and primitive renderers, the effects system and the
-    // five resource managers are created here, in this order, as their
-    // classes join the library; each gets the system pointer.
+    // five resource managers, in this order; each gets the system pointer.
+    m_lpSpriteRenderer = NewCounted<CGraphics_SpriteRenderer>();
+    if (m_lpSpriteRenderer)
+        m_lpSpriteRenderer->SetGraphicsSystem(this);
+    m_lpPrimitiveRenderer = NewCounted<CGraphics_PrimitiveRenderer>();
+    if (m_lpPrimitiveRenderer)
+        m_lpPrimitiveRenderer->SetGraphicsSystem(this);
     m_lpEffectsSystem = NewCounted<CEffects_System>();
     if (m_lpEffectsSystem)
     {
@@ -169,8 +176,10 @@ CGraphics_System::~CGraphics_System()
     DeleteCounted(m_lpFragmentList);
     DeleteCounted(m_lpTextureManager);
     DeleteCounted(m_lpVDManager);
-    DeleteCounted(m_lpQuery);
+    DeleteCounted(m_lpSpriteRenderer);
+    DeleteCounted(m_lpPrimitiveRenderer);
     DeleteCounted(m_lpEffectsSystem);
+    DeleteCounted(m_lpQuery);
     m_kCachedTextures.DeleteAll();
     DeleteCriticalSection(&m_kDeviceLock);
 }
@@ -259,8 +268,12 @@ Result CGraphics_System::Create(int dWindowed, HWND hWindow)
     SetViewport(0, 0, m_kPresentParameters.BackBufferWidth, m_kPresentParameters.BackBufferHeight);
 
     // The sprite renderer, polygon renderer, primitive renderer and effects
-    // system are created here, then the common vertex declaration
-    // "materials\vd.txt" is loaded through the vertex-declaration manager.
+    // system, then the common vertex declaration "materials\vd.txt" through
+    // the vertex-declaration manager.
+    if (m_lpSpriteRenderer)
+        m_lpSpriteRenderer->Create(this);
+    if (m_lpPrimitiveRenderer)
+        m_lpPrimitiveRenderer->Create(this);
     if (m_lpVDManager && m_lpHeldResources)
         m_lpVDManager->CreateResource(m_lpHeldResources->kCommonVertexDeclaration, L"materials\\vd.txt", 0, 3);
 
@@ -295,6 +308,10 @@ Result CGraphics_System::Destroy()
     for (unsigned long i = 0; i < m_kCachedTextures.GetNumItems(); ++i)
         ReleaseObject(reinterpret_cast<IUnknown**>(&m_kCachedTextures[i]->lpTexture));
     m_kCachedTextures.Reset();
+    if (m_lpSpriteRenderer)
+        m_lpSpriteRenderer->Destroy();
+    if (m_lpPrimitiveRenderer)
+        m_lpPrimitiveRenderer->Destroy();
     if (m_lpQuery)
         m_lpQuery->Destroy();
     ReleaseCursorTexture();
@@ -555,6 +572,10 @@ Result CGraphics_System::InvalidateAll()
         m_lpTextureManager->Invalidate();
     if (m_lpMaterialManager)
         m_lpMaterialManager->Invalidate();
+    if (m_lpSpriteRenderer)
+        m_lpSpriteRenderer->Invalidate();
+    if (m_lpPrimitiveRenderer)
+        m_lpPrimitiveRenderer->Invalidate();
     if (m_lpEffectsSystem)
         m_lpEffectsSystem->Invalidate();
     if (m_lpVDManager)
@@ -577,6 +598,10 @@ Result CGraphics_System::RestoreAll()
         m_lpTextureManager->Restore();
     if (m_lpMaterialManager)
         m_lpMaterialManager->Restore();
+    if (m_lpSpriteRenderer)
+        m_lpSpriteRenderer->Restore();
+    if (m_lpPrimitiveRenderer)
+        m_lpPrimitiveRenderer->Restore();
     if (m_lpEffectsSystem)
         m_lpEffectsSystem->Restore();
     if (m_lpQuery)

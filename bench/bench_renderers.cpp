@@ -1,0 +1,296 @@
+// The renderers on the device, each beside a plain loop on the same device
+// and material: 10,000 sprite quads per frame (and with a texture change
+// every 10 quads) beside pre-made clip-space vertices written into a dynamic
+// buffer and one draw; 19,999 lines beside a plain dynamic buffer and one
+// line-list draw; 1,000 primitive shapes beside raw constant sets and draws
+// over the same buffer ranges.
+#include "core_graphics_linerenderer.h"
+#include "core_graphics_primitiverenderer.h"
+#include "core_graphics_spriterenderer.h"
+#include "core_graphics_system.h"
+#include "core_graphics_texture.h"
+#include "core_graphics_vertexbuffer.h"
+#include "core_system_init.h"
+
+#include <windows.h>
+#include <d3dx9.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+const int kFrames = 40;
+const int kQuads = 10000;
+const int kLines = 19999;
+const int kShapes = 1000;
+
+class CBenchSystem : public CGraphics_System
+{
+public:
+    Result Invalidate() override { return Res_Ok; }
+    Result Restore() override { return Res_Ok; }
+    Result OnChangeDisplayMode() override { return Res_Ok; }
+};
+
+double Now()
+{
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+HWND MakeWindow()
+{
+    WNDCLASSW k{};
+    k.lpfnWndProc = DefWindowProcW;
+    k.hInstance = GetModuleHandleW(nullptr);
+    k.lpszClassName = L"BenchRenderers";
+    RegisterClassW(&k);
+    return CreateWindowW(L"BenchRenderers", L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                         nullptr, k.hInstance, nullptr);
+}
+
+// Waits for the device to finish: copies the back buffer and reads it.
+void Finish(IDirect3DDevice9* d)
+{
+    IDirect3DSurface9 *lpBack = nullptr, *lpCopy = nullptr;
+    if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)))
+        return;
+    D3DSURFACE_DESC k;
+    lpBack->GetDesc(&k);
+    if (SUCCEEDED(d->CreateOffscreenPlainSurface(k.Width, k.Height, k.Format, D3DPOOL_SYSTEMMEM, &lpCopy, nullptr)))
+    {
+        D3DLOCKED_RECT kLocked;
+        if (SUCCEEDED(d->GetRenderTargetData(lpBack, lpCopy)) &&
+            SUCCEEDED(lpCopy->LockRect(&kLocked, nullptr, D3DLOCK_READONLY)))
+            lpCopy->UnlockRect();
+        lpCopy->Release();
+    }
+    lpBack->Release();
+}
+
+template <class F> double TimeFrames(CGraphics_System& s, F kFrame)
+{
+    IDirect3DDevice9* d = s.GetDevice();
+    // Warm-up: the driver's first draws with new states cost far more.
+    for (int i = 0; i < 5; ++i)
+        kFrame();
+    Finish(d);
+    const double t0 = Now();
+    for (int i = 0; i < kFrames; ++i)
+    {
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        d->BeginScene();
+        kFrame();
+        d->EndScene();
+    }
+    Finish(d);
+    return (Now() - t0) / kFrames;
+}
+
+void AddQuads(CGraphics_SpriteRenderer* sr, IDirect3DTexture9* lpA, IDirect3DTexture9* lpB, int dEvery)
+{
+    sr->Clear();
+    sr->SetTexture(lpA, 0);
+    for (int i = 0; i < kQuads; ++i)
+    {
+        if (dEvery && i % dEvery == 0)
+            sr->SetTexture((i / dEvery) % 2 ? lpB : lpA, 0);
+        sr->AddTexturedAlphaQuad(static_cast<float>(i % 380), static_cast<float>(i % 280), 16, 16, 0, 0, 1, 1,
+                                 0.5f);
+    }
+    sr->Render();
+}
+
+// The plain sprite loop: the same six vertices per quad, already in clip
+// coordinates, written into a dynamic buffer, one draw.
+double PlainSprites(CGraphics_System& s, CGraphics_SpriteRenderer* sr, IDirect3DTexture9* lpTexture)
+{
+    IDirect3DDevice9* d = s.GetDevice();
+    AddQuads(sr, lpTexture, lpTexture, 0);
+    std::vector<SpriteVertex> kSource(sr->GetVertices().GetData(), sr->GetVertices().GetData() + kQuads * 6);
+    IDirect3DVertexBuffer9* lpVB = nullptr;
+    d->CreateVertexBuffer(kQuads * 6 * sizeof(SpriteVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                          D3DPOOL_DEFAULT, &lpVB, nullptr);
+    if (!lpVB)
+        return 0;
+    CGraphics_Material* m = sr->GetMaterial();
+    double f = TimeFrames(s, [&] {
+        void* p = nullptr;
+        if (SUCCEEDED(lpVB->Lock(0, 0, &p, D3DLOCK_DISCARD)))
+        {
+            SpriteVertex* v = static_cast<SpriteVertex*>(p);
+            for (size_t i = 0; i < kSource.size(); ++i)
+                v[i] = kSource[i];
+            lpVB->Unlock();
+        }
+        sr->GetVB()->Begin(1);
+        m->Begin();
+        d->SetStreamSource(0, lpVB, 0, sizeof(SpriteVertex));
+        d->SetTexture(0, lpTexture);
+        d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, kQuads * 2);
+    });
+    lpVB->Release();
+    return f;
+}
+
+double PlainLines(CGraphics_System& s, CGraphics_PrimitiveRenderer* pr, const std::vector<float>& kPoints)
+{
+    IDirect3DDevice9* d = s.GetDevice();
+    IDirect3DVertexBuffer9* lpVB = nullptr;
+    const UINT dwBytes = static_cast<UINT>(kPoints.size() * sizeof(float));
+    d->CreateVertexBuffer(dwBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &lpVB, nullptr);
+    if (!lpVB)
+        return 0;
+    double f = TimeFrames(s, [&] {
+        void* p = nullptr;
+        if (SUCCEEDED(lpVB->Lock(0, 0, &p, D3DLOCK_DISCARD)))
+        {
+            memcpy(p, kPoints.data(), dwBytes);
+            lpVB->Unlock();
+        }
+        pr->Begin();
+        d->SetStreamSource(0, lpVB, 0, 5 * sizeof(float));
+        d->DrawPrimitive(D3DPT_LINELIST, 0, kLines);
+    });
+    lpVB->Release();
+    return f;
+}
+
+// The raw shape loop: the two constants by register, the same draws.
+double PlainShapes(CGraphics_System& s, CGraphics_PrimitiveRenderer* pr)
+{
+    IDirect3DDevice9* d = s.GetDevice();
+    ID3DXConstantTable* t = pr->GetMaterial()->GetVSTable();
+    D3DXCONSTANT_DESC kMatrix{}, kColor{};
+    UINT n = 1;
+    t->GetConstantDesc(t->GetConstantByName(nullptr, "camera_matrix"), &kMatrix, &n);
+    n = 1;
+    t->GetConstantDesc(t->GetConstantByName(nullptr, "diffuse_color"), &kColor, &n);
+    std::printf("  (plain loop registers: matrix c%u, colour c%u)\n", kMatrix.RegisterIndex, kColor.RegisterIndex);
+    const float kColour[4] = {1, 0, 0, 1};
+    D3DXMATRIX m;
+    D3DXMatrixScaling(&m, 0.02f, 0.02f, 0.02f);
+    D3DXMATRIX kTransposed;
+    D3DXMatrixTranspose(&kTransposed, &m);
+    return TimeFrames(s, [&] {
+        pr->Begin();
+        pr->SetDefaultTexture();
+        for (int i = 0; i < kShapes; ++i)
+        {
+            const unsigned long id = static_cast<unsigned long>(i % 13);
+            d->SetVertexShaderConstantF(kMatrix.RegisterIndex, &kTransposed.m[0][0], 4);
+            d->SetVertexShaderConstantF(kColor.RegisterIndex, kColour, 1);
+            const UINT f = pr->GetFirstVertex(id);
+            switch (id)
+            {
+            case 0: d->DrawPrimitive(D3DPT_LINELIST, f, 12); break;
+            case 1:
+                for (UINT k = 0; k < 6; ++k)
+                    d->DrawPrimitive(D3DPT_TRIANGLEFAN, f + 4 * k, 2);
+                break;
+            case 2: d->DrawPrimitive(D3DPT_TRIANGLEFAN, f, 2); break;
+            case 3: d->DrawPrimitive(D3DPT_LINELIST, f, 22); break;
+            case 4:
+            case 5:
+            case 6: d->DrawPrimitive(D3DPT_LINESTRIP, f, 100); break;
+            case 7:
+            case 8:
+            case 9: d->DrawPrimitive(D3DPT_LINELIST, f, 1); break;
+            case 10:
+                d->DrawPrimitive(D3DPT_TRIANGLEFAN, f, 20);
+                d->DrawPrimitive(D3DPT_TRIANGLEFAN, f + 22, 20);
+                break;
+            case 11: d->DrawPrimitive(D3DPT_TRIANGLESTRIP, f, 2110); break;
+            default:
+                d->DrawPrimitive(D3DPT_TRIANGLEFAN, f, 20);
+                d->DrawPrimitive(D3DPT_TRIANGLEFAN, f + 22, 20);
+                d->DrawPrimitive(D3DPT_TRIANGLESTRIP, f + 44, 40);
+                break;
+            }
+        }
+    });
+}
+
+void Print(const char* lpWhat, double fOurs, double fPlain, double fTarget)
+{
+    std::printf("%-44s ours %8.3f ms  plain %8.3f ms  speed %.2fx the plain loop (target >= %.2fx)\n", lpWhat,
+                fOurs * 1e3, fPlain * 1e3, fPlain / fOurs, fTarget);
+}
+} // namespace
+
+int main()
+{
+    InitializeCore(GetModuleHandleW(nullptr));
+    HWND hWindow = MakeWindow();
+    CBenchSystem s;
+    if (s.Create(1, hWindow) != Res_Ok)
+    {
+        std::printf("no device\n");
+        return 1;
+    }
+    CGraphics_SpriteRenderer* sr = s.GetSpriteRenderer();
+    CGraphics_PrimitiveRenderer* pr = s.GetPrimitiveRenderer();
+    CGraphics_Texture kA, kB;
+    s.CreateTexture(&kA, L"textures\\white.tga", 0);
+    s.CreateTexture(&kB, L"textures\\black.tga", 0);
+    std::printf("averages of %d frames\n", kFrames);
+
+    const double fSprites = TimeFrames(s, [&] { AddQuads(sr, kA.GetTexture(), kA.GetTexture(), 0); });
+    const double fPlainSprites = PlainSprites(s, sr, kA.GetTexture());
+    Print("10,000 textured quads", fSprites, fPlainSprites, 0.5);
+    const double fSwitching = TimeFrames(s, [&] { AddQuads(sr, kA.GetTexture(), kB.GetTexture(), 10); });
+    std::printf("%-44s ours %8.3f ms  (%.2fx the plain loop)\n", "  with a texture change every 10 quads",
+                fSwitching * 1e3, fPlainSprites / fSwitching);
+
+    CGraphics_LineRenderer lr;
+    lr.Create(&s);
+    std::vector<float> kPoints;
+    for (int i = 0; i < kLines; ++i)
+    {
+        const float x = static_cast<float>(i % 200) * 0.01f - 1.0f;
+        const float kLine[10] = {x, -1, 0.5f, 0, 0, x + 0.005f, 1, 0.5f, 0, 0};
+        kPoints.insert(kPoints.end(), kLine, kLine + 10);
+    }
+    CMath_Matrix4x4 kIdentity = MatrixScale(1.0f);
+    const double fLines = TimeFrames(s, [&] {
+        for (int i = 0; i < kLines; ++i)
+            lr.AddLine(CMath_Vector3(&kPoints[i * 10]), CMath_Vector3(&kPoints[i * 10 + 5]));
+        lr.Render(kIdentity, CMath_Color(1, 1, 1, 1));
+    });
+    const double fPlainLines = PlainLines(s, pr, kPoints);
+    std::printf("  (ours again after the plain loop: %.3f ms)\n", TimeFrames(s, [&] {
+                    for (int i = 0; i < kLines; ++i)
+                        lr.AddLine(CMath_Vector3(&kPoints[i * 10]), CMath_Vector3(&kPoints[i * 10 + 5]));
+                    lr.Render(kIdentity, CMath_Color(1, 1, 1, 1));
+                }) * 1e3);
+    Print("19,999 lines", fLines, fPlainLines, 0.8);
+
+    // Small shapes: the cost of the calls, not of filling pixels.
+    CMath_Matrix4x4 kShape = MatrixScale(0.02f);
+    const double fShapes = TimeFrames(s, [&] {
+        pr->Begin();
+        pr->SetDefaultTexture();
+        for (int i = 0; i < kShapes; ++i)
+            pr->Render(static_cast<unsigned long>(i % 13), kShape, CMath_Color(1, 0, 0, 1));
+        pr->End();
+    });
+    const double fPlainShapes = PlainShapes(s, pr);
+    std::printf("  (ours again after the plain loop: %.3f ms)\n", TimeFrames(s, [&] {
+                    pr->Begin();
+                    pr->SetDefaultTexture();
+                    for (int i = 0; i < kShapes; ++i)
+                        pr->Render(static_cast<unsigned long>(i % 13), kShape, CMath_Color(1, 0, 0, 1));
+                }) * 1e3);
+    Print("1,000 primitive shapes", fShapes, fPlainShapes, 0.8);
+
+    lr.Destroy();
+    kA.Destroy();
+    kB.Destroy();
+    s.Destroy();
+    DestroyWindow(hWindow);
+    return 0;
+}
