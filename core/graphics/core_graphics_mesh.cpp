@@ -216,6 +216,17 @@ Result CGraphics_Mesh::CMappingChannel::Save(CFile_Saver* lpSaver)
     return Res_Ok;
 }
 
+Result CGraphics_Mesh::CMappingChannel::SaveText(CFile_Saver* lpSaver)
+{
+    lpSaver->StartBlock();
+    for (unsigned long i = 0; i < kVertices.GetNumItems(); ++i)
+        lpSaver->Write(0, L"addvertex: %f %f %f", kVertices[i]->x, kVertices[i]->y, kVertices[i]->z);
+    for (unsigned long i = 0; i < kFaces.GetNumItems(); ++i)
+        lpSaver->Write(0, L"addface: %u %u %u", kFaces[i]->a, kFaces[i]->b, kFaces[i]->c);
+    lpSaver->EndBlock();
+    return Res_Ok;
+}
+
 Result CGraphics_Mesh::CMappingChannel::operator=(const CMappingChannel& kOther)
 {
     if (this != &kOther)
@@ -232,7 +243,7 @@ Result CGraphics_Mesh::CMappingChannel::operator=(const CMappingChannel& kOther)
 // ---------------------------------------------------------------------------
 CGraphics_Mesh::CGraphics_Mesh()
     : kAABB(CMath_Vector3(0.0f, 0.0f, 0.0f), CMath_Vector3(0.0f, 0.0f, 0.0f)), kCentre(0.0f, 0.0f, 0.0f),
-      fRadius(0.0f), bBroken(0)
+      fRadius(0.0f), bBroken(0), bTextForm(0)
 {
 }
 
@@ -271,6 +282,7 @@ Result CGraphics_Mesh::operator=(const CGraphics_Mesh& kOther)
     kCentre = kOther.kCentre;
     fRadius = kOther.fRadius;
     bBroken = kOther.bBroken;
+    bTextForm = kOther.bTextForm;
     return Res_Ok;
 }
 
@@ -423,6 +435,8 @@ Result CGraphics_Mesh::LoadBinaryLine(CFile_Parser* lpParser, const wchar_t* s, 
 
 Result CGraphics_Mesh::Save(CFile_Saver* lpSaver)
 {
+    if (bTextForm)
+        return SaveText(lpSaver);
     lpSaver->StartBlock();
     WriteBinary(lpSaver, L"numbvertices:", kVertices);
     WriteBinary(lpSaver, L"numbfaces:", kFaces);
@@ -448,6 +462,57 @@ Result CGraphics_Mesh::Save(CFile_Saver* lpSaver)
         lpSaver->Write(0, L"addblendweight: %f %f %f %f", w.x, w.y, w.z, w.w);
     }
     WriteBinary(lpSaver, L"numbnormals:", kNormals);
+    lpSaver->EndBlock();
+    return Res_Ok;
+}
+
+Result CGraphics_Mesh::SaveText(CFile_Saver* lpSaver)
+{
+    lpSaver->StartBlock();
+    lpSaver->Write(0, L"numvertices: %d", static_cast<int>(kVertices.GetNumItems()));
+    for (unsigned long i = 0; i < kVertices.GetNumItems(); ++i)
+        lpSaver->Write(0, L"addvertex: %f %f %f", kVertices[i]->x, kVertices[i]->y, kVertices[i]->z);
+    lpSaver->Write(0, L"numfaces: %d", static_cast<int>(kFaces.GetNumItems()));
+    for (unsigned long i = 0; i < kFaces.GetNumItems(); ++i)
+    {
+        const SGraphics_Face& f = *kFaces[i];
+        lpSaver->Write(0, L"addface: %u %u %u %u", f.a, f.b, f.c, f.dwMaterial);
+    }
+    lpSaver->Write(0, L"numuv: %d", static_cast<int>(kDiffuse.GetNumItems()));
+    for (unsigned long i = 0; i < kDiffuse.GetNumItems(); ++i)
+        lpSaver->Write(0, L"adduv: %f %f %f", kDiffuse[i]->x, kDiffuse[i]->y, kDiffuse[i]->z);
+    lpSaver->Write(0, L"numuvfaces: %d", static_cast<int>(kDiffuseFaces.GetNumItems()));
+    for (unsigned long i = 0; i < kDiffuseFaces.GetNumItems(); ++i)
+        lpSaver->Write(0, L"adduvface: %u %u %u", kDiffuseFaces[i]->a, kDiffuseFaces[i]->b, kDiffuseFaces[i]->c);
+    for (int k = 0; k < 2; ++k)
+    {
+        TPArray<CMappingChannel>& kList = k ? kMappingChannels : kColorChannels;
+        for (unsigned long i = 0; i < kList.GetNumItems(); ++i)
+        {
+            lpSaver->Write(0, k ? L"addmappingchannel:" : L"addvertexcolorchannel:");
+            kList[i]->SaveText(lpSaver);
+        }
+    }
+    lpSaver->Write(0, L"numocclusionvertices: %d", static_cast<int>(kOcclusion.GetNumItems()));
+    for (unsigned long i = 0; i < kOcclusion.GetNumItems(); ++i)
+        lpSaver->Write(0, L"addvertexocclusion: %f", *kOcclusion[i]);
+    lpSaver->Write(0, L"numblendweights: %d", static_cast<int>(kBlendWeights.GetNumItems()));
+    for (unsigned long i = 0; i < kBlendWeights.GetNumItems(); ++i)
+    {
+        const CMath_Vector4& w = *kBlendWeights[i];
+        lpSaver->Write(0, L"addblendweight: %f %f %f %f", w.x, w.y, w.z, w.w);
+    }
+    lpSaver->Write(0, L"numnormals: %d", static_cast<int>(kNormals.GetNumItems()));
+    wchar_t szLine[1024];
+    for (unsigned long i = 0; i < kNormals.GetNumItems(); ++i)
+    {
+        float v[30];
+        kNormals[i]->GetLineOrder(v);
+        int n = _snwprintf(szLine, 1024, L"addnormals:");
+        for (int k = 0; k < 30 && n > 0 && n < 1000; ++k)
+            n += _snwprintf(szLine + n, 1024 - n, L" %f", v[k]);
+        lpSaver->Write(0, L"%s", szLine);
+    }
     lpSaver->EndBlock();
     return Res_Ok;
 }

@@ -79,6 +79,8 @@ public:
         // the data marks the channel broken (IsBroken) and leaves it empty.
         Result Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback) override;
         Result Save(CFile_Saver* lpSaver) override;
+        // The same block as "addvertex:" and "addface:" lines.
+        Result SaveText(CFile_Saver* lpSaver);
         // Deep copy of both lists; Res_Ok.
         Result operator=(const CMappingChannel& kOther);
 
@@ -107,6 +109,9 @@ public:
     // of the data could hold.
     Result Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback) override;
     Result Save(CFile_Saver* lpSaver) override;
+    // With 1, Save writes the text form (counts and "add" lines, floats as
+    // "%f") instead of binary blocks, for files meant to be read by people.
+    void SetTextForm(int bText) { bTextForm = bText; }
     // Empties every list (the box keeps its values) and clears the broken mark.
     Result Destroy();
     // Destroy, then a deep copy of every list, channel and the box; Res_Ok.
@@ -170,6 +175,7 @@ public:
 
 private:
     Result LoadLine(CFile_Parser* lpParser, CFile_IOCallback* lpCallback, const wchar_t* lpLine, int* lpBoxStarted);
+    Result SaveText(CFile_Saver* lpSaver);
     Result LoadBinaryLine(CFile_Parser* lpParser, const wchar_t* lpLine, int* lpBoxStarted);
     void FinishBox();
 
@@ -186,4 +192,5 @@ private:
     CMath_Vector3 kCentre;
     float fRadius;
     int bBroken;
+    int bTextForm;
 };
