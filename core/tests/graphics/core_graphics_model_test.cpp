@@ -11,6 +11,7 @@
 #include "core_graphics_material.h"
 #include "core_graphics_model.h"
 #include "core_system_init.h"
+#include "core_system_streamer.h"
 #include "core_templates_resourcekinds.h"
 
 #include <cstring>
@@ -314,4 +315,45 @@ TEST_F(GraphicsModel, CreateFromBufferSharesPositionsAndUVs)
     *kIndices[1] = 7;
     EXPECT_NE(kModel.CreateFromBuffer(kVertices, kIndices), Res_Ok);
     EXPECT_TRUE(kLog.Has(L"past the 4 vertices"));
+}
+
+// The manager loads the sample box; streamed with flag 1 its materials are
+// loaded on the streamer thread. A device reset leaves the baked static
+// buffer as it was.
+TEST_F(GraphicsModel, ManagerStreamsModelsWithTheirMaterialsAndKeepsThemThroughAReset)
+{
+    TGraphicsResourceManager<CGraphics_Model>* lpManager = lpSystem->GetModelManager();
+    ASSERT_NE(lpManager, nullptr);
+    TResourceManager<CGraphics_Model>::THandleR kPlain;
+    ASSERT_EQ(lpManager->CreateResource(kPlain, L">models\\editor\\box.model", 0, 3), Res_Ok);
+    ASSERT_TRUE(kPlain.IsValid());
+    EXPECT_FALSE(kPlain->GetMaterialSet(0)->kMaterials[0]->kMaterial.IsValid()) << "flag 0 loads no materials";
+    kPlain.Destroy();
+
+    CSys_Streamer kStreamer;
+    ASSERT_EQ(kStreamer.Create(nullptr, nullptr), Res_Ok);
+    lpManager->SetStreamer(&kStreamer);
+    TResourceManager<CGraphics_Model>::THandleR kModel;
+    ASSERT_EQ(lpManager->CreateResource(kModel, L"models\\editor\\sphere.model",
+                                        TResourceManager<CGraphics_Model>::Flag_Stream, 0),
+              Res_Ok);
+    DWORD dwStart = GetTickCount();
+    while (!kModel.IsValid() && GetTickCount() - dwStart < 10000)
+        Frame(0xFF000000, [] {});
+    ASSERT_TRUE(kModel.IsValid());
+    EXPECT_TRUE(kModel->GetMaterialSet(0)->kMaterials[0]->kMaterial.IsValid());
+    dwStart = GetTickCount();
+    while (kStreamer.GetNumBuffersInStreamedList() != 0 && GetTickCount() - dwStart < 5000)
+        Sleep(5);
+    lpManager->SetStreamer(nullptr);
+    EXPECT_EQ(kStreamer.Destroy(), Res_Ok);
+
+    const unsigned long dwVertices = 3 * kModel->GetMesh(0)->GetNumFaces();
+    std::vector<CGraphics_Model::ModelVertex> kBefore = Baked(*kModel, dwVertices);
+    IDirect3DVertexBuffer9* lpBuffer = kModel->GetVB()->GetD3DVertexBuffer();
+    ASSERT_EQ(lpSystem->UpdateDevice(), Res_Ok);
+    EXPECT_EQ(kModel->GetVB()->GetD3DVertexBuffer(), lpBuffer);
+    std::vector<CGraphics_Model::ModelVertex> kAfter = Baked(*kModel, dwVertices);
+    EXPECT_EQ(std::memcmp(kBefore.data(), kAfter.data(), sizeof(kBefore[0]) * dwVertices), 0);
+    kModel.Destroy();
 }
