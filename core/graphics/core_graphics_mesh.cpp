@@ -47,9 +47,9 @@ unsigned long RemainingBytes(const CFile_Parser* lpParser)
 // a garbled count cannot ask for an absurd block. The list holds 0 elements.
 template <class T> void Reserve(CFile_Parser* lpParser, TArray<T>& kList, unsigned long dwCount)
 {
-    kList.DeleteAll();
+    kList.Reset();
     unsigned long n = Min(dwCount, RemainingBytes(lpParser) / 2);
-    if (n && kList.AddMultiple(n))
+    if (n > kList.GetCapacity() && kList.AddMultiple(n))
         kList.Reset();
 }
 
@@ -60,7 +60,7 @@ template <class T>
 Result ReadBinary(CFile_Parser* lpParser, const wchar_t* lpSource, const wchar_t* lpKeyword, unsigned long dwCount,
                   TArray<T>& kList)
 {
-    kList.DeleteAll();
+    kList.Reset(); // the storage of an earlier load is used again
     const unsigned char* lpData = lpParser->GetData();
     unsigned long dwOffset = lpParser->GetOffset();
     unsigned char kLineFeed[2];
@@ -70,7 +70,7 @@ Result ReadBinary(CFile_Parser* lpParser, const wchar_t* lpSource, const wchar_t
         return Res_Ok;
     unsigned long long qwBytes = static_cast<unsigned long long>(dwCount) * sizeof(T);
     unsigned long dwLeft = RemainingBytes(lpParser);
-    if (qwBytes > 0xFFFFFFFFull || qwBytes > dwLeft || !kList.CreateMultiple(dwCount) ||
+    if (qwBytes > 0xFFFFFFFFull || qwBytes > dwLeft || !kList.AddMultiple(dwCount) ||
         !lpParser->Read(kList.GetData(), static_cast<unsigned long>(qwBytes)))
     {
         kList.DeleteAll();
@@ -247,19 +247,20 @@ CGraphics_Mesh::CGraphics_Mesh()
 {
 }
 
-CGraphics_Mesh::~CGraphics_Mesh() { Destroy(); }
+CGraphics_Mesh::~CGraphics_Mesh() {}
 
 Result CGraphics_Mesh::Destroy()
 {
-    kVertices.DeleteAll();
-    kFaces.DeleteAll();
-    kDiffuse.DeleteAll();
-    kDiffuseFaces.DeleteAll();
-    kNormals.DeleteAll();
+    // The lists keep their storage for the next load; the destructor frees it.
+    kVertices.Reset();
+    kFaces.Reset();
+    kDiffuse.Reset();
+    kDiffuseFaces.Reset();
+    kNormals.Reset();
     kMappingChannels.DeleteAll();
     kColorChannels.DeleteAll();
-    kOcclusion.DeleteAll();
-    kBlendWeights.DeleteAll();
+    kOcclusion.Reset();
+    kBlendWeights.Reset();
     bBroken = 0;
     return Res_Ok;
 }

@@ -112,7 +112,8 @@ public:
     // With 1, Save writes the text form (counts and "add" lines, floats as
     // "%f") instead of binary blocks, for files meant to be read by people.
     void SetTextForm(int bText) { bTextForm = bText; }
-    // Empties every list (the box keeps its values) and clears the broken mark.
+    // Empties every list, keeping its storage for the next load (the box
+    // keeps its values), and clears the broken mark.
     Result Destroy();
     // Destroy, then a deep copy of every list, channel and the box; Res_Ok.
     Result operator=(const CGraphics_Mesh& kOther);

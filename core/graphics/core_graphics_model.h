@@ -13,6 +13,7 @@
 #include "core_api.h"
 #include "core_file_ioobject.h"
 #include "core_graphics_indexbuffer.h"
+#include "core_graphics_material.h"
 #include "core_graphics_mesh.h"
 #include "core_graphics_system_object.h"
 #include "core_graphics_vertexbuffer.h"
@@ -21,8 +22,6 @@
 #include "core_system_string.h"
 #include "core_templates.h"
 #include "core_templates_resourcemanager.h"
-
-class CGraphics_Material;
 
 class CORE_API CGraphics_Model : public CGraphics_System_Object, public CSys_Resource, public CFile_IOObject
 {
