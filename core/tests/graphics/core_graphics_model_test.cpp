@@ -357,3 +357,72 @@ TEST_F(GraphicsModel, ManagerStreamsModelsWithTheirMaterialsAndKeepsThemThroughA
     EXPECT_EQ(std::memcmp(kBefore.data(), kAfter.data(), sizeof(kBefore[0]) * dwVertices), 0);
     kModel.Destroy();
 }
+
+// The baked groups draw where their faces are: three slots, one triangle
+// each across the screen, each group drawn with its own colour through the
+// fixed-function pipeline; a group left out leaves its place clear, and the
+// buffer drawn again after a device reset gives the same pixels.
+TEST_F(GraphicsModel, GroupsDrawTheirOwnFaces)
+{
+    gbEditor = 1;
+    CGraphics_Model kModel;
+    kModel.SetGraphicsSystem(lpSystem);
+    CGraphics_Mesh m;
+    for (unsigned long i = 0; i < 3; ++i)
+    {
+        float x = -0.9f + 0.6f * i;
+        const CMath_Vector3 p[3] = {{x, -0.5f, 0.5f}, {x + 0.5f, -0.5f, 0.5f}, {x, 0.5f, 0.5f}};
+        for (const CMath_Vector3& v : p)
+        {
+            *m.GetVertexList()->Add() = v;
+            *m.GetDiffuseList()->Add() = CMath_Vector3(0, 0, 0);
+        }
+        *m.GetFaceList()->Add() = {3 * i, 3 * i + 1, 3 * i + 2, 2 - i};
+        *m.GetDiffuseFaceList()->Add() = {3 * i, 3 * i + 1, 3 * i + 2, 0};
+        m.GetNormalList()->Add();
+    }
+    m.CalculateAABB();
+    m.CalculateVertexAndPolyNormals();
+    ASSERT_EQ(kModel.AddMesh(&m), Res_Ok);
+    AddSlots(kModel, 3);
+    ASSERT_EQ(kModel.ReCreate(), Res_Ok);
+    const DWORD kColours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    auto Draw = [&](const int* lpMask) {
+        return Frame(0x000000, [&] {
+            lpDevice->SetVertexShader(nullptr);
+            lpDevice->SetPixelShader(nullptr);
+            lpDevice->SetTexture(0, nullptr);
+            lpDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+            lpDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+            lpDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
+            lpDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            lpDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+            D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+            for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION})
+                lpDevice->SetTransform(t, &kIdentity);
+            ASSERT_EQ(kModel.BeginAnimated(), 1);
+            for (unsigned long s = 0; s < 3; ++s)
+                if (lpMask[s])
+                {
+                    lpDevice->SetRenderState(D3DRS_TEXTUREFACTOR, kColours[s]);
+                    kModel.RenderMesh(0, s);
+                }
+        });
+    };
+    // Triangle i (material 2 - i) covers the pixel at x = 160 * (x_i + 0.15 + 1) / 2, y = 60.
+    auto Pixel = [&](int i) { return ReadBackBufferPixel(lpDevice, static_cast<UINT>(80 * (0.25f + 0.6f * i)), 60); };
+    const int kAll[3] = {1, 1, 1}, kOuter[3] = {1, 0, 1};
+    ASSERT_EQ(Draw(kAll), 1);
+    EXPECT_EQ(Pixel(0), 0x0000FFu);
+    EXPECT_EQ(Pixel(1), 0x00FF00u);
+    EXPECT_EQ(Pixel(2), 0xFF0000u);
+    ASSERT_EQ(Draw(kOuter), 1);
+    EXPECT_EQ(Pixel(0), 0x0000FFu);
+    EXPECT_EQ(Pixel(1), 0x000000u) << "slot 1 was left out";
+    EXPECT_EQ(Pixel(2), 0xFF0000u);
+    ASSERT_EQ(lpSystem->UpdateDevice(), Res_Ok);
+    ASSERT_EQ(Draw(kAll), 1);
+    EXPECT_EQ(Pixel(0), 0x0000FFu);
+    EXPECT_EQ(Pixel(1), 0x00FF00u);
+    EXPECT_EQ(Pixel(2), 0xFF0000u);
+}
