@@ -75,7 +75,8 @@ Result ReadBinary(CFile_Parser* lpParser, const wchar_t* lpSource, const wchar_t
     {
         kList.DeleteAll();
         if (Log)
-            Log->Write(Log_Error, L"%s: the binary block \"%s %u\" does not fit the %u bytes left; the list stays empty",
+            Log->Write(Log_Error,
+                       L"%s: the binary block \"%s %u\" does not fit the %u bytes left; the list stays empty",
                        lpSource, lpKeyword, dwCount, dwLeft);
         return Res_Error;
     }
@@ -200,7 +201,8 @@ Result CGraphics_Mesh::CMappingChannel::Load(CFile_Parser* lpParser, CFile_IOCal
                 *lpFace = f;
         }
         else if (Math_StartsWith(szLine, L"numbvertices:"))
-            bBroken |= !ReadBinary(lpParser, L"Core::CMappingChannel", L"numbvertices:", ScanCount(szLine, 13), kVertices);
+            bBroken |=
+                !ReadBinary(lpParser, L"Core::CMappingChannel", L"numbvertices:", ScanCount(szLine, 13), kVertices);
         else if (Math_StartsWith(szLine, L"numbfaces:"))
             bBroken |= !ReadBinary(lpParser, L"Core::CMappingChannel", L"numbfaces:", ScanCount(szLine, 10), kFaces);
     }
