@@ -8,6 +8,7 @@
 #include "core_effects_system.h"
 #include "core_graphics_fragment.h"
 #include "core_graphics_material.h"
+#include "core_graphics_model.h"
 #include "core_system_text.h"
 #include "core_graphics_indexbuffer.h"
 #include "core_graphics_modelrenderer.h"
@@ -66,7 +67,7 @@ CGraphics_System::CGraphics_System()
       m_kDisplayModeMax{10000, 10000, 0, 10000}, m_lpEffectsSystem(nullptr), m_lpSpriteRenderer(nullptr),
       m_lpPolygonRenderer(nullptr), m_lpPrimitiveRenderer(nullptr), m_lpTextureManager(nullptr),
       m_lpMaterialManager(nullptr), m_lpFontManager(nullptr), m_lpModelManager(nullptr), m_lpFragmentList(nullptr),
-      m_lpVDManager(nullptr), m_lpTextureCache(nullptr), m_lpMaterialCache(nullptr), m_lpHeldResources(nullptr), m_dSupportR2VB(0), m_dSupportRTA16B16G16R16F(0), m_dSupportRTR32F(0),
+      m_lpVDManager(nullptr), m_lpTextureCache(nullptr), m_lpMaterialCache(nullptr), m_lpModelCache(nullptr), m_lpHeldResources(nullptr), m_dSupportR2VB(0), m_dSupportRTA16B16G16R16F(0), m_dSupportRTR32F(0),
       m_dSupportRTR16F(0), m_dSupportIndependentRTBitDepth(0), m_dSupportRTPostPSBlending(0),
       m_dwMaxTextureWidth(0), m_dwMaxTextureHeight(0), m_dwNumSimultaneousRTs(0), m_szVertexShaderProfile{},
       m_szPixelShaderProfile{}, m_szScreenshotPath{}, m_dScreenshotScheduled(0), m_kMultiSampleSupport{},
@@ -96,11 +97,15 @@ CGraphics_System::CGraphics_System()
     m_lpMaterialManager = NewCounted<TGraphicsResourceManager<CGraphics_Material>>();
     if (m_lpMaterialManager)
         m_lpMaterialManager->SetGraphicsSystem(this);
+    m_lpModelManager = NewCounted<TGraphicsResourceManager<CGraphics_Model>>();
+    if (m_lpModelManager)
+        m_lpModelManager->SetGraphicsSystem(this);
     m_lpVDManager = NewCounted<TGraphicsResourceManager<CGraphics_VertexDeclaration>>();
     if (m_lpVDManager)
         m_lpVDManager->SetGraphicsSystem(this);
     m_lpTextureCache = NewCounted<TGraphicsCache<CGraphics_Texture>>();
     m_lpMaterialCache = NewCounted<TGraphicsCache<CGraphics_Material>>();
+    m_lpModelCache = NewCounted<TGraphicsCache<CGraphics_Model>>();
     m_lpFragmentList = NewCounted<TPArray<CGraphics_FragmentData>>();
     InitializeSRWLock(&m_kFragmentLock);
     m_lpHeldResources = NewCounted<SHeldResources>();
@@ -171,7 +176,12 @@ CGraphics_System::~CGraphics_System()
     if (m_lpMaterialCache)
         m_lpMaterialCache->Destroy();
     DeleteCounted(m_lpMaterialCache);
-    // Materials hold textures: they go before the texture manager.
+    if (m_lpModelCache)
+        m_lpModelCache->Destroy();
+    DeleteCounted(m_lpModelCache);
+    // Models hold materials and materials hold textures: each goes before
+    // the manager of what it holds.
+    DeleteCounted(m_lpModelManager);
     DeleteCounted(m_lpMaterialManager);
     DeleteCounted(m_lpFragmentList);
     DeleteCounted(m_lpTextureManager);
@@ -299,12 +309,16 @@ Result CGraphics_System::Destroy()
         m_lpTextureManager->GetStreamer()->Destroy();
     if (m_lpMaterialManager && m_lpMaterialManager->GetStreamer())
         m_lpMaterialManager->GetStreamer()->Destroy();
+    if (m_lpModelManager && m_lpModelManager->GetStreamer())
+        m_lpModelManager->GetStreamer()->Destroy();
     if (m_lpVDManager && m_lpVDManager->GetStreamer())
         m_lpVDManager->GetStreamer()->Destroy();
     if (m_lpTextureCache)
         m_lpTextureCache->Destroy();
     if (m_lpMaterialCache)
         m_lpMaterialCache->Destroy();
+    if (m_lpModelCache)
+        m_lpModelCache->Destroy();
     for (unsigned long i = 0; i < m_kCachedTextures.GetNumItems(); ++i)
         ReleaseObject(reinterpret_cast<IUnknown**>(&m_kCachedTextures[i]->lpTexture));
     m_kCachedTextures.Reset();
@@ -329,12 +343,19 @@ Result CGraphics_System::Destroy()
         GraphicsLog(6, L"Unreleased Materials:");
         m_lpMaterialManager->WriteReferencedResource();
     }
+    if (m_lpModelManager)
+    {
+        GraphicsLog(6, L"Unreleased Models:");
+        m_lpModelManager->WriteReferencedResource();
+    }
     if (m_lpVDManager)
     {
         GraphicsLog(6, L"Unreleased VDs:");
         m_lpVDManager->WriteReferencedResource();
     }
-    // Materials first: they hold textures.
+    // Models first: they hold materials, which hold textures.
+    if (m_lpModelManager)
+        m_lpModelManager->RemoveAllObjects();
     if (m_lpMaterialManager)
         m_lpMaterialManager->RemoveAllObjects();
     if (m_lpTextureManager)
@@ -572,6 +593,8 @@ Result CGraphics_System::InvalidateAll()
         m_lpTextureManager->Invalidate();
     if (m_lpMaterialManager)
         m_lpMaterialManager->Invalidate();
+    if (m_lpModelManager)
+        m_lpModelManager->Invalidate();
     if (m_lpSpriteRenderer)
         m_lpSpriteRenderer->Invalidate();
     if (m_lpPrimitiveRenderer)
@@ -598,6 +621,8 @@ Result CGraphics_System::RestoreAll()
         m_lpTextureManager->Restore();
     if (m_lpMaterialManager)
         m_lpMaterialManager->Restore();
+    if (m_lpModelManager)
+        m_lpModelManager->Restore();
     if (m_lpSpriteRenderer)
         m_lpSpriteRenderer->Restore();
     if (m_lpPrimitiveRenderer)

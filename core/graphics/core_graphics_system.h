@@ -158,6 +158,13 @@ public:
     CGraphics_VertexDeclaration* GetCommonVertexDeclaration() const;
     TGraphicsCache<CGraphics_Texture>* GetTextureCache() const { return m_lpTextureCache; }
     TGraphicsCache<CGraphics_Material>* GetMaterialCache() const { return m_lpMaterialCache; }
+    TGraphicsCache<CGraphics_Model>* GetModelCache() const { return m_lpModelCache; }
+    // Loads every slot of every material set of the model through the
+    // material manager (priority 3) into the slot's handle: with dUseMissing
+    // or for an "unknown" slot the missing material, else the slot's path;
+    // a reload releases the handle first and loads again in place.
+    Result LoadModelResources(CGraphics_Model* lpModel, int dReload, int dUseMissing);
+    Result LoadModelResources(CGraphics_Model* lpModel, int dReload) { return LoadModelResources(lpModel, dReload, 0); }
     // The fragment library; read while holding a CFragmentReader.
     TPArray<CGraphics_FragmentData>* GetFragmentList() const { return m_lpFragmentList; }
     // Empties the library and adds every file of the folder and its
@@ -308,6 +315,7 @@ protected:
     TGraphicsResourceManager<CGraphics_VertexDeclaration>* m_lpVDManager;
     TGraphicsCache<CGraphics_Texture>* m_lpTextureCache;
     TGraphicsCache<CGraphics_Material>* m_lpMaterialCache;
+    TGraphicsCache<CGraphics_Model>* m_lpModelCache;
     // Guards the fragment library: links hold it shared, a reload exclusive.
     SRWLOCK m_kFragmentLock;
     // The handles the system holds: the common vertex declaration and the

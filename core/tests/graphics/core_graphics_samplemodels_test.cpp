@@ -1,0 +1,61 @@
+// The sample models in data/models/editor are what the generator writes,
+// and they load, validate and bake on the device.
+#include <windows.h>
+
+#include "core_test_blocktext.h"
+#include "core_test_files.h"
+#include "core_test_graphics.h"
+#include "core_test_samplemodels.h"
+
+#include <cstdlib>
+#include <string>
+
+using namespace graphics_test;
+
+namespace
+{
+class GraphicsSampleModels : public CGraphicsFixture
+{
+};
+
+struct SSample
+{
+    const wchar_t* lpName;
+    void (*fnMake)(CGraphics_Model&);
+};
+const SSample kSamples[] = {{L"box.model", &samplemodels::MakeBox}, {L"sphere.model", &samplemodels::MakeSphere}};
+} // namespace
+
+TEST_F(GraphicsSampleModels, CommittedFilesEqualTheGenerator)
+{
+    const wchar_t* lpOut = _wgetenv(L"KYR_WRITE_SAMPLE_MODELS");
+    for (const SSample& s : kSamples)
+    {
+        CGraphics_Model kModel;
+        s.fnMake(kModel);
+        const std::vector<unsigned char> kBytes = samplemodels::Written(kModel);
+        if (lpOut)
+        {
+            CGraphics_Model kOut;
+            s.fnMake(kOut);
+            ASSERT_EQ(kOut.SaveToFile((std::wstring(lpOut) + L"\\" + s.lpName).c_str()), Res_Ok);
+        }
+        const std::wstring kPath = std::wstring(L"models\\editor\\") + s.lpName;
+        EXPECT_EQ(CTestFiles::Read(kPath.c_str()), kBytes) << "regenerate with KYR_WRITE_SAMPLE_MODELS";
+        CGraphics_Model kLoaded;
+        kLoaded.SetGraphicsSystem(lpSystem);
+        kLoaded.SetName(kPath.c_str());
+        blocktext::LogCapture kLog;
+        ASSERT_EQ(kLoaded.Create(0), Res_Ok) << [&] {
+            std::string k;
+            for (const std::wstring& l : kLog.Finish())
+                k += std::string(l.begin(), l.end()) + "\n";
+            return k;
+        }();
+        EXPECT_EQ(kLoaded.GetNumMaterials(), 1u);
+        EXPECT_STREQ(kLoaded.GetMaterialSet(0)->kMaterials[0]->kPath.Get(), samplemodels::kLitMaterial);
+        // Both fill the box from -1 to 1; the radius is half its diagonal.
+        EXPECT_NEAR(kLoaded.GetRadius(), std::sqrt(3.0f), 1e-4f);
+        EXPECT_NEAR(kLoaded.Raycast(CMath_Vector3(0.1f, 5.0f, 0.1f), CMath_Vector3(0, -1, 0)), 4.0f, 0.1f);
+    }
+}

@@ -1,0 +1,107 @@
+// The generator of the sample models in data/models/editor: a box in the
+// text form and a sphere in the binary form, each with UVs, computed
+// normals and tangents and one slot naming the lit sample material. The
+// sample-model test compares the committed files with what this writes, and
+// writes them again into the folder named by KYR_WRITE_SAMPLE_MODELS.
+#pragma once
+
+#include "core_file_parser.h"
+#include "core_file_saver.h"
+#include "core_graphics_model.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace samplemodels
+{
+const wchar_t* const kLitMaterial = L">materials\\lit.material";
+
+// Appends a triangle wound so that its face normal, (c - a) x (b - a),
+// points away from the origin.
+inline void AddOutwardFace(CGraphics_Mesh& m, unsigned long a, unsigned long b, unsigned long c)
+{
+    const TArray<CMath_Vector3>& v = *m.GetVertexList();
+    CMath_Vector3 n = CrossProduct(*v[c] - *v[a], *v[b] - *v[a]);
+    if (DotProduct(n, *v[a] + *v[b] + *v[c]) < 0.0f)
+        std::swap(b, c);
+    *m.GetFaceList()->Add() = {a, b, c, 0};
+    *m.GetDiffuseFaceList()->Add() = {a, b, c, 0};
+    std::memset(static_cast<void*>(m.GetNormalList()->Add()), 0, sizeof(CGraphics_FaceSpace));
+}
+
+inline void Finish(CGraphics_Model& kModel, CGraphics_Mesh& m, int bText)
+{
+    m.CalculateAABB();
+    m.CalculateVertexAndPolyNormals();
+    m.CalculateTangentsAndBinormals();
+    m.SetTextForm(bText);
+    kModel.AddMesh(&m);
+    kModel.AddMaterialSet();
+    kModel.GetMaterialSet(0)->kMaterials.Add()->kPath = kLitMaterial;
+}
+
+// A cube from -1 to 1: four corners of its own per side, so each side is
+// flat shaded, UVs (0,0)-(1,1) per side.
+inline void MakeBox(CGraphics_Model& kModel)
+{
+    CGraphics_Mesh m;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int sign = -1; sign <= 1; sign += 2)
+        {
+            unsigned long b = m.GetVertexList()->GetNumItems();
+            const float kCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& c : kCorners)
+            {
+                CMath_Vector3 p;
+                p.f[axis] = static_cast<float>(sign);
+                p.f[(axis + 1) % 3] = c[0];
+                p.f[(axis + 2) % 3] = c[1];
+                *m.GetVertexList()->Add() = p;
+                *m.GetDiffuseList()->Add() = CMath_Vector3((c[0] + 1) * 0.5f, (1 - c[1]) * 0.5f, 0.0f);
+            }
+            AddOutwardFace(m, b, b + 1, b + 2);
+            AddOutwardFace(m, b, b + 2, b + 3);
+        }
+    Finish(kModel, m, 1);
+}
+
+// A unit sphere of 8 rings and 16 segments; the seam and the poles have
+// corners of their own for the UVs, the pole triangles are single.
+inline void MakeSphere(CGraphics_Model& kModel)
+{
+    const int kRings = 8, kSegments = 16;
+    const float kPi = 3.14159265358979f;
+    CGraphics_Mesh m;
+    for (int r = 0; r <= kRings; ++r)
+        for (int s = 0; s <= kSegments; ++s)
+        {
+            float fTheta = kPi * r / kRings, fPhi = 2.0f * kPi * s / kSegments;
+            *m.GetVertexList()->Add() =
+                CMath_Vector3(std::sin(fTheta) * std::cos(fPhi), std::cos(fTheta), std::sin(fTheta) * std::sin(fPhi));
+            *m.GetDiffuseList()->Add() =
+                CMath_Vector3(static_cast<float>(s) / kSegments, static_cast<float>(r) / kRings, 0.0f);
+        }
+    for (int r = 0; r < kRings; ++r)
+        for (int s = 0; s < kSegments; ++s)
+        {
+            unsigned long a = r * (kSegments + 1) + s, b = a + 1, c = a + kSegments + 1, d = c + 1;
+            if (r != 0)
+                AddOutwardFace(m, a, b, d);
+            if (r != kRings - 1)
+                AddOutwardFace(m, a, d, c);
+        }
+    Finish(kModel, m, 0);
+}
+
+// The file's bytes as CGraphics_Model::Save writes them.
+inline std::vector<unsigned char> Written(CGraphics_Model& kModel)
+{
+    CFile_Parser kTarget;
+    CFile_Saver kSaver;
+    kSaver.SaveToMemory(&kTarget, 0);
+    kModel.Save(&kSaver);
+    kSaver.Close();
+    return std::vector<unsigned char>(kTarget.GetData(), kTarget.GetData() + kTarget.GetSize());
+}
+} // namespace samplemodels
