@@ -2,6 +2,7 @@
 
 #include "core_gui_button.h"
 #include "core_gui_edit.h"
+#include "core_gui_richedit.h"
 #include "core_gui_popupmenu.h"
 #include "core_gui_scrollbar.h"
 
@@ -342,6 +343,16 @@ CGui_Edit* CGui_Window::AddEdit(unsigned long dwNewID, unsigned long dwNewRender
 }
 
 CGui_Edit* CGui_Window::GetEdit(unsigned long dwSearchID) { return static_cast<CGui_Edit*>(GetControl(dwSearchID)); }
+
+CGui_RichEdit* CGui_Window::AddRichEdit(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_RichEdit>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_RichEdit* CGui_Window::GetRichEdit(unsigned long dwSearchID)
+{
+    return static_cast<CGui_RichEdit*>(GetControl(dwSearchID));
+}
 
 CGui_Scrollbar* CGui_Window::AddScrollbar(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
 {

@@ -14,6 +14,7 @@ class CGui_Window;
 class CGui_Button;
 class CGui_ColorButton;
 class CGui_Edit;
+class CGui_RichEdit;
 class CGui_Scrollbar;
 class CGui_Slider;
 class CGui_Static;
@@ -132,6 +133,8 @@ public:
     CGui_ColorButton* GetColorButton(unsigned long dwID);
     CGui_Edit* AddEdit(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_Edit* GetEdit(unsigned long dwID);
+    CGui_RichEdit* AddRichEdit(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_RichEdit* GetRichEdit(unsigned long dwID);
     CGui_Scrollbar* AddScrollbar(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_Scrollbar* GetScrollbar(unsigned long dwID);
     CGui_Slider* AddSlider(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
