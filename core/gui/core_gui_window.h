@@ -14,6 +14,7 @@ class CGui_Window;
 class CGui_Button;
 class CGui_ColorButton;
 class CGui_Edit;
+class CGui_Grid;
 class CGui_RichEdit;
 class CGui_Scrollbar;
 class CGui_Slider;
@@ -133,6 +134,8 @@ public:
     CGui_ColorButton* GetColorButton(unsigned long dwID);
     CGui_Edit* AddEdit(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_Edit* GetEdit(unsigned long dwID);
+    CGui_Grid* AddGrid(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Grid* GetGrid(unsigned long dwID);
     CGui_RichEdit* AddRichEdit(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_RichEdit* GetRichEdit(unsigned long dwID);
     CGui_Scrollbar* AddScrollbar(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
