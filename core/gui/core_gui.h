@@ -11,6 +11,7 @@
 #include "core_gui_edit.h"
 #include "core_gui_iconworkspace.h"
 #include "core_gui_grid.h"
+#include "core_gui_panelholder.h"
 #include "core_gui_richedit.h"
 #include "core_gui_layout.h"
 #include "core_gui_popupmenu.h"

@@ -3,6 +3,7 @@
 #include "core_gui_button.h"
 #include "core_gui_edit.h"
 #include "core_gui_grid.h"
+#include "core_gui_panelholder.h"
 #include "core_gui_richedit.h"
 #include "core_gui_popupmenu.h"
 #include "core_gui_scrollbar.h"
@@ -351,6 +352,17 @@ CGui_Grid* CGui_Window::AddGrid(unsigned long dwNewID, unsigned long dwNewRender
 }
 
 CGui_Grid* CGui_Window::GetGrid(unsigned long dwSearchID) { return static_cast<CGui_Grid*>(GetControl(dwSearchID)); }
+
+CGui_PanelHolder* CGui_Window::AddPanelHolder(unsigned long dwNewID, unsigned long dwNewRender,
+                                              unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_PanelHolder>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_PanelHolder* CGui_Window::GetPanelHolder(unsigned long dwSearchID)
+{
+    return static_cast<CGui_PanelHolder*>(GetControl(dwSearchID));
+}
 
 CGui_RichEdit* CGui_Window::AddRichEdit(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
 {

@@ -15,6 +15,7 @@ class CGui_Button;
 class CGui_ColorButton;
 class CGui_Edit;
 class CGui_Grid;
+class CGui_PanelHolder;
 class CGui_RichEdit;
 class CGui_Scrollbar;
 class CGui_Slider;
@@ -136,6 +137,8 @@ public:
     CGui_Edit* GetEdit(unsigned long dwID);
     CGui_Grid* AddGrid(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_Grid* GetGrid(unsigned long dwID);
+    CGui_PanelHolder* AddPanelHolder(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_PanelHolder* GetPanelHolder(unsigned long dwID);
     CGui_RichEdit* AddRichEdit(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_RichEdit* GetRichEdit(unsigned long dwID);
     CGui_Scrollbar* AddScrollbar(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
