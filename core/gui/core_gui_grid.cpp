@@ -1,7 +1,6 @@
 #include "core_gui_grid.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "core_gui.h"
@@ -250,27 +249,30 @@ Result CGui_Grid::ToggleColumnVisibility(unsigned long dwIndex)
 Result CGui_Grid::SortByColumn(unsigned long dwColumn)
 {
     unsigned long n = kRows.GetNumItems();
-    std::vector<SRow*> kOrder(n);
+    std::vector<const wchar_t*> kKeys(n);
+    std::vector<unsigned long> kOrder(n), kPos(n), kAt(n);
     for (unsigned long i = 0; i < n; ++i)
-        kOrder[i] = kRows[i];
+    {
+        kKeys[i] = CellText(kRows[i], dwColumn);
+        kOrder[i] = kPos[i] = kAt[i] = i;
+    }
     int bUp = bAscending;
-    std::stable_sort(kOrder.begin(), kOrder.end(), [dwColumn, bUp](SRow* a, SRow* b) {
-        int iOrder = strnatcasecmp(CellText(a, dwColumn), CellText(b, dwColumn));
+    std::stable_sort(kOrder.begin(), kOrder.end(), [&kKeys, bUp](unsigned long a, unsigned long b) {
+        int iOrder = strnatcasecmp(kKeys[a], kKeys[b]);
         return bUp ? iOrder < 0 : iOrder > 0;
     });
-    // Bring the array into that order by swaps, tracking where each row is.
-    std::unordered_map<SRow*, unsigned long> kWhere;
-    for (unsigned long i = 0; i < n; ++i)
-        kWhere[kRows[i]] = i;
+    // Bring the rows into that order by swaps: kPos is where an original row
+    // is now, kAt which original row a place holds.
     bool bMoved = false;
     for (unsigned long i = 0; i < n; ++i)
     {
-        unsigned long j = kWhere[kOrder[i]];
+        unsigned long k = kOrder[i], j = kPos[k];
         if (j == i)
             continue;
-        kWhere[kRows[i]] = j;
-        kWhere[kOrder[i]] = i;
         kRows.Switch(i, j);
+        unsigned long m = kAt[i];
+        kAt[i] = k, kAt[j] = m;
+        kPos[k] = i, kPos[m] = j;
         bMoved = true;
     }
     if (bMoved)

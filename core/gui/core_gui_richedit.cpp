@@ -15,7 +15,7 @@ namespace
 // Messages of the component.
 enum : unsigned int
 {
-    SCI_INSERTTEXT = 2003, SCI_CLEARALL = 2004, SCI_GETENDSTYLED = 2028, SCI_STARTSTYLING = 2032,
+    SCI_INSERTTEXT = 2003, SCI_CLEARALL = 2004, SCI_GETLENGTH = 2006, SCI_GETTEXT = 2182, SCI_GETENDSTYLED = 2028, SCI_STARTSTYLING = 2032,
     SCI_SETSTYLING = 2033, SCI_SETTABWIDTH = 2036, SCI_SETCODEPAGE = 2037, SCI_STYLESETFORE = 2051,
     SCI_STYLESETBACK = 2052, SCI_STYLESETBOLD = 2053, SCI_STYLESETITALIC = 2054, SCI_STYLESETSIZE = 2055,
     SCI_STYLESETFONT = 2056, SCI_STYLESETUNDERLINE = 2059, SCI_SETWHITESPACEBACK = 2085, SCI_AUTOCSHOW = 2100,
@@ -419,23 +419,33 @@ Result CGui_RichEdit::GetLine(unsigned long dwLine, wchar_t* lpBuffer, unsigned 
     return Res_Ok;
 }
 
+// One fetch of the whole document, cut at the component's line ends (CR LF,
+// LF or CR), gives the same lines as fetching them one by one.
 Result CGui_RichEdit::GetText(int bClear, TPArray<CSys_String, 128>* lpLines)
 {
     if (!hEditor || !lpLines)
         return Res_Error;
     if (bClear == 1)
         lpLines->DeleteAll();
-    for (unsigned long dwLine = 0;; ++dwLine)
+    long long qLength = Send(SCI_GETLENGTH);
+    std::string kText(static_cast<size_t>(qLength > 0 ? qLength : 0) + 1, '\0');
+    Send(SCI_GETTEXT, kText.size(), reinterpret_cast<long long>(&kText[0]));
+    kText.resize(kText.size() - 1);
+    size_t i = 0;
+    for (;;)
     {
-        std::string kLine = FetchLine(dwLine);
-        CSys_String* lpString = new (std::nothrow) CSys_String(FromUtf8(kLine).c_str());
+        size_t dwEnd = kText.find_first_of("\r\n", i);
+        dwEnd = dwEnd == std::string::npos ? kText.size() : dwEnd + (kText.compare(dwEnd, 2, "\r\n") ? 1 : 2);
+        std::wstring kLine = FromUtf8(kText.substr(i, dwEnd - i));
+        CSys_String* lpString = new (std::nothrow) CSys_String(kLine.c_str());
         if (!lpString || !lpLines->Add(lpString))
         {
             delete lpString;
             return Res_Error;
         }
-        if (kLine.empty())
+        if (dwEnd == i)
             break;
+        i = dwEnd;
     }
     return Res_Ok;
 }

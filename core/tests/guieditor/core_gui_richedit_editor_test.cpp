@@ -25,7 +25,12 @@ class CEditorMode : public ::testing::Environment
 public:
     void SetUp() override
     {
-        gbEditor = 1;
+        // Without the library start-up would wait on its message box: the
+        // tests then fail on the missing component instead.
+        wchar_t szPath[MAX_PATH];
+        GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+        wcscpy(wcsrchr(szPath, L'\\') + 1, L"SciLexer.dll");
+        gbEditor = GetFileAttributesW(szPath) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
         InitializeCore(GetModuleHandleW(nullptr));
     }
     void TearDown() override { DeInitializeCore(GetModuleHandleW(nullptr)); }
