@@ -431,13 +431,13 @@ Result CGui_RichEdit::GetText(int bClear, TPArray<CSys_String, 128>* lpLines)
     std::string kText(static_cast<size_t>(qLength > 0 ? qLength : 0) + 1, '\0');
     Send(SCI_GETTEXT, kText.size(), reinterpret_cast<long long>(&kText[0]));
     kText.resize(kText.size() - 1);
+    std::wstring kWide = FromUtf8(kText);
     size_t i = 0;
     for (;;)
     {
-        size_t dwEnd = kText.find_first_of("\r\n", i);
-        dwEnd = dwEnd == std::string::npos ? kText.size() : dwEnd + (kText.compare(dwEnd, 2, "\r\n") ? 1 : 2);
-        std::wstring kLine = FromUtf8(kText.substr(i, dwEnd - i));
-        CSys_String* lpString = new (std::nothrow) CSys_String(kLine.c_str());
+        size_t dwEnd = kWide.find_first_of(L"\r\n", i);
+        dwEnd = dwEnd == std::wstring::npos ? kWide.size() : dwEnd + (kWide.compare(dwEnd, 2, L"\r\n") ? 1 : 2);
+        CSys_String* lpString = new (std::nothrow) CSys_String(kWide.substr(i, dwEnd - i).c_str());
         if (!lpString || !lpLines->Add(lpString))
         {
             delete lpString;
