@@ -105,12 +105,45 @@ build_bullet() {
   echo "${ver:-$got}" > "$stamp"
 }
 
+# The editor's rich-text control: Scintilla's win32 platform and Lexilla's
+# lexers from the scite source package, linked into one SciLexer.dll that the
+# build copies beside the programs.
+build_scilexer() {
+  local stamp="$DEPS/stamps/scilexer" dll="$DEPS/install/bin/SciLexer.dll"
+  local ver
+  ver="$( (apt-cache showsrc scite 2>/dev/null || true) | sed -n "s/^Version: //p" | head -n1)"
+  if [[ -f "$stamp" && -f "$dll" && ( -z "$ver" || "$(cat "$stamp")" == "$ver" ) ]]; then return; fi
+  local src
+  src="$(fetch_source scite)"
+  log "building SciLexer.dll for the target"
+  local tools=(CXX=x86_64-w64-mingw32-g++-posix WINDRES=x86_64-w64-mingw32-windres AR=x86_64-w64-mingw32-ar
+               RANLIB=x86_64-w64-mingw32-ranlib)
+  local work="$DEPS/work/scilexer"
+  mkdir -p "$work" "$DEPS/install/bin"
+  local part
+  for part in scintilla/win32 lexilla/src; do
+    make -s -C "$src/$part" -j"${JOBS:-$(nproc)}" "${tools[@]}" >"$work/make.log" 2>&1 \
+      || { tail -n 20 "$work/make.log" >&2; exit 1; }
+  done
+  printf '%s\n' "EXPORTS" "  Scintilla_DirectFunction" "  CreateLexer" "  LexerNameFromID" "  GetLexerCount" \
+    "  GetLexerName" > "$work/SciLexer.def"
+  local w="$src/scintilla/win32" l="$src/lexilla"
+  x86_64-w64-mingw32-g++-posix -shared -static -mwindows -Wl,--kill-at -s -o "$dll.tmp" "$work/SciLexer.def" \
+    "$w/ScintillaDLL.o" "$w/ScintRes.o" "$l/src/Lexilla.o" "$src/scintilla/bin/libscintilla.a" "$l/bin/liblexilla.a" \
+    -lgdi32 -luser32 -limm32 -lole32 -loleaut32 -lmsimg32 -luuid
+  mv "$dll.tmp" "$dll"
+  mkdir -p "$DEPS/stamps"
+  local got; got="$(basename "$src")"
+  echo "${ver:-$got}" > "$stamp"
+}
+
 build_deps() {
   export KYR_DEPS_PREFIX="$DEPS/install"
   mkdir -p "$DEPS"
   build_cmake_dep libogg
   build_cmake_dep libvorbis -DOGG_ROOT="$DEPS/install"
   build_bullet
+  build_scilexer
 }
 
 init_wine_prefix() {

@@ -2,6 +2,9 @@
 
 #include "core_gui_button.h"
 #include "core_gui_edit.h"
+#include "core_gui_grid.h"
+#include "core_gui_panelholder.h"
+#include "core_gui_richedit.h"
 #include "core_gui_popupmenu.h"
 #include "core_gui_scrollbar.h"
 
@@ -342,6 +345,34 @@ CGui_Edit* CGui_Window::AddEdit(unsigned long dwNewID, unsigned long dwNewRender
 }
 
 CGui_Edit* CGui_Window::GetEdit(unsigned long dwSearchID) { return static_cast<CGui_Edit*>(GetControl(dwSearchID)); }
+
+CGui_Grid* CGui_Window::AddGrid(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_Grid>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_Grid* CGui_Window::GetGrid(unsigned long dwSearchID) { return static_cast<CGui_Grid*>(GetControl(dwSearchID)); }
+
+CGui_PanelHolder* CGui_Window::AddPanelHolder(unsigned long dwNewID, unsigned long dwNewRender,
+                                              unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_PanelHolder>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_PanelHolder* CGui_Window::GetPanelHolder(unsigned long dwSearchID)
+{
+    return static_cast<CGui_PanelHolder*>(GetControl(dwSearchID));
+}
+
+CGui_RichEdit* CGui_Window::AddRichEdit(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
+{
+    return AddControlToWindow<CGui_RichEdit>(this, dwNewID, dwNewRender, dwNewFlags);
+}
+
+CGui_RichEdit* CGui_Window::GetRichEdit(unsigned long dwSearchID)
+{
+    return static_cast<CGui_RichEdit*>(GetControl(dwSearchID));
+}
 
 CGui_Scrollbar* CGui_Window::AddScrollbar(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
 {

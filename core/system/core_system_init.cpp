@@ -31,6 +31,25 @@ namespace
 {
 unsigned long gdwStartCount = 0;
 bool gbComStarted = false;
+HMODULE ghRichTextLibrary = nullptr;
+
+// Editor mode: the rich-text control's library, taken only from the
+// program's own folder (a library of that name elsewhere on the search path
+// is never loaded).
+void LoadRichTextLibrary()
+{
+    wchar_t szPath[MAX_PATH * 4];
+    DWORD dwLength = GetModuleFileNameW(nullptr, szPath, MAX_PATH * 4);
+    wchar_t* lpSlash = dwLength && dwLength < MAX_PATH * 4 ? wcsrchr(szPath, L'\\') : nullptr;
+    const wchar_t* lpName = L"SciLexer.dll";
+    if (lpSlash && static_cast<size_t>(lpSlash - szPath) + 1 + wcslen(lpName) < MAX_PATH * 4)
+    {
+        wcscpy(lpSlash + 1, lpName);
+        ghRichTextLibrary = LoadLibraryW(szPath);
+    }
+    if (!ghRichTextLibrary)
+        MessageBoxW(nullptr, L"The Scintilla DLL could not be loaded.", L"Error loading Scintilla", MB_OK | MB_ICONERROR);
+}
 
 // The working folder becomes the parent of the program's own folder, so
 // that relative data paths work whatever folder the program was started in.
@@ -135,7 +154,7 @@ Result InitializeCore(HINSTANCE hInstance)
 
     InitializeCommonControls();
     if (gbEditor == 1)
-        GuiLog(2, L"Core: the Scintilla DLL is not available in this build; rich-text controls cannot be created");
+        LoadRichTextLibrary();
     RegisterGuiWindowClasses(hInstance);
     if (!Gui)
         Gui = new (std::nothrow) CGui_System;
@@ -170,6 +189,11 @@ Result DeInitializeCore(HINSTANCE)
         Gui->Destroy();
         delete Gui;
         Gui = nullptr;
+    }
+    if (ghRichTextLibrary)
+    {
+        FreeLibrary(ghRichTextLibrary);
+        ghRichTextLibrary = nullptr;
     }
     if (MM)
     {
