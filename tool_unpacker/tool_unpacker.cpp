@@ -9,6 +9,7 @@
 #include "core_file_saver.h"
 #include "core_file_system.h"
 #include "core_system_init.h"
+#include "core_system_loglevels.h"
 #include "core_system_packagemanager.h"
 #include "core_system_text.h"
 #include "core_templates.h"
@@ -140,7 +141,7 @@ int UnpackEntry(CSys_PackageManager& kPackages, const wchar_t* lpStart, const wc
     {
         wprintf(L">>> refused, path leaves the starting folder: %ls\n", lpEntry);
         if (Log)
-            Log->Write(3, L"tool_unpacker: entry refused, its path leaves the starting folder: %s", lpEntry);
+            Log->Write(Log_Error, L"tool_unpacker: entry refused, its path leaves the starting folder: %s", lpEntry);
         return 0;
     }
 
@@ -160,7 +161,7 @@ int UnpackEntry(CSys_PackageManager& kPackages, const wchar_t* lpStart, const wc
     wprintf(L"%ls\n", lpEntry);
     wprintf(L">: %ls\n", szFolder);
     if (Log)
-        Log->Write(7, L"%s", lpEntry);
+        Log->Write(Log_Const, L"%s", lpEntry);
 
     // The folder is always taken below the working folder.
     const wchar_t* lpFolder = szFolder;

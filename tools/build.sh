@@ -19,11 +19,11 @@ do_setup() { bash "$ROOT/tools/setup.sh"; }
 do_build() {
   do_setup
   export KYR_DEPS_PREFIX="$BUILD/deps/install"
-  if [[ ! -f "$CMAKE_DIR/CMakeCache.txt" ]]; then
-    cmake -S "$ROOT" -B "$CMAKE_DIR" -G "Unix Makefiles" \
-      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
-      -DKYR_RUN_DIR="$BUILD/run" -DKYR_DEPS_DIR="$BUILD/deps/install"
-  fi
+  # Configured every time (a second or two): what the set-up built since the
+  # last configure (target libraries, SciLexer.dll) is then seen.
+  cmake -S "$ROOT" -B "$CMAKE_DIR" -G "Unix Makefiles" \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+    -DKYR_RUN_DIR="$BUILD/run" -DKYR_DEPS_DIR="$BUILD/deps/install" >/dev/null
   cmake --build "$CMAKE_DIR" -j"$JOBS"
 }
 

@@ -62,6 +62,7 @@ SEAMS = {
     ('core_templates_resourcemanager.h', 'core_file_parser.h'),
     ('core_templates_resourcemanager.h', 'core_file_report.h'),
     ('core_templates_resourcemanager.h', 'core_file_saver.h'),
+    ('core_templates_resourcemanager.h', 'core_system_loglevels.h'),
     ('core_templates_resourcemanager.h', 'core_system_memory.h'),
     ('core_templates_resourcemanager.h', 'core_system_scoped.h'),
     ('core_templates_resourcemanager.h', 'core_system_streamer.h'),

@@ -3,6 +3,7 @@
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_system_format.h"
+#include "core_system_loglevels.h"
 
 #include <cstdarg>
 
@@ -40,7 +41,7 @@ Result CFile_IOCallback::Begin()
     if (!lpStep)
     {
         if (Log)
-            Log->Write(3, L"failed to add callback node (%s %d)", L"CFile_IOCallback::Begin", 75);
+            Log->Write(Log_Error, L"failed to add callback node (%s %d)", L"CFile_IOCallback::Begin", 75);
         return Res_Error;
     }
     lpStep->szStatus[0] = 0;

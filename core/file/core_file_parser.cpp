@@ -176,10 +176,10 @@ Result CFile_Parser::Load(const wchar_t* lpFileName, int bUsePackages)
         return Res_Error;
     bUnicode = 0;
     if (bUsePackages == 0)
-        FileReport(2, L"loading file from file '%s'", SLogName(lpFileName).szText);
+        FileReport(Log_Warning, L"loading file from file '%s'", SLogName(lpFileName).szText);
     bool bDiskOnly = IsDiskOnly(lpFileName);
     if (IsTgaTexturePath(lpFileName))
-        FileReport(2, L"loading tga texture instead of dds [%s]", SLogName(lpFileName).szText);
+        FileReport(Log_Warning, L"loading tga texture instead of dds [%s]", SLogName(lpFileName).szText);
     if (PackageManager && gfnParserPackageRead && bUsePackages == 1 && !bDiskOnly)
     {
         wchar_t szName[2048];
@@ -194,7 +194,7 @@ Result CFile_Parser::Load(const wchar_t* lpFileName, int bUsePackages)
         }
     }
     else
-        FileReport(2, L"loading file from file '%s'...", SLogName(lpFileName).szText);
+        FileReport(Log_Warning, L"loading file from file '%s'...", SLogName(lpFileName).szText);
     return ReadFromDisk(lpFileName);
 }
 
@@ -209,7 +209,7 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
         if (bLogFailedToOpenFiles == 1)
         {
             DWORD dwError = GetLastError();
-            FileReport(3, L"Core::CFile_Parser: invalid file handle (%s) error [%d]", SLogName(lpFileName).szText,
+            FileReport(Log_Error, L"Core::CFile_Parser: invalid file handle (%s) error [%d]", SLogName(lpFileName).szText,
                        static_cast<int>(dwError));
         }
         return Res_Error;
@@ -219,7 +219,7 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
     if (!GetFileSizeEx(hFile, &kSize) || kSize.QuadPart >= MaxFileSize)
     {
         DWORD dwError = GetLastError();
-        FileReport(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", SLogName(lpFileName).szText,
+        FileReport(Log_Error, L"Core::CFile_Parser: failed to read from file (%s, error %d)", SLogName(lpFileName).szText,
                    static_cast<int>(dwError));
         return Res_Error;
     }
@@ -230,7 +230,7 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
     }
     if (!kData.AddMultiple(dwSize))
     {
-        FileReport(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", SLogName(lpFileName).szText,
+        FileReport(Log_Error, L"Core::CFile_Parser: failed to read from file (%s, error %d)", SLogName(lpFileName).szText,
                    ERROR_OUTOFMEMORY);
         return Res_Error;
     }
@@ -240,7 +240,7 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
     if (!bRead || dwRead != dwSize)
     {
         DWORD dwError = GetLastError();
-        FileReport(3, L"Core::CFile_Parser: failed to read from file (%s, error %d)", SLogName(lpFileName).szText,
+        FileReport(Log_Error, L"Core::CFile_Parser: failed to read from file (%s, error %d)", SLogName(lpFileName).szText,
                    static_cast<int>(dwError));
         return Res_Error;
     }
@@ -467,7 +467,7 @@ Result CFile_Parser::AddFile(const wchar_t* lpFileName)
     if (!kFile.Load(lpFileName, 1))
     {
         if (Log)
-            Log->Write(3, L"Core::CFile_Parser: failed to add file to parser");
+            Log->Write(Log_Error, L"Core::CFile_Parser: failed to add file to parser");
         return Res_Error;
     }
     return Add(&kFile);

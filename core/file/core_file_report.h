@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core_api.h"
+#include "core_system_loglevels.h"
 
 #include <cstdarg>
 

@@ -1,6 +1,7 @@
 #include "core_file_system.h"
 
 #include "core_file_saver.h"
+#include "core_system_loglevels.h"
 #include "core_system_text.h"
 
 #include <windows.h>
@@ -233,7 +234,7 @@ Result CFile_System::GetRelativeLoadName(const wchar_t* lpBaseFolder, const wcha
     if (!lpRelative)
     {
         if (Log)
-            Log->Write(1, L"recognize failed");
+            Log->Write(Log_Normal, L"recognize failed");
         return Res_Error;
     }
     lstrcpynW(lpOutPath, lpRelative, BufferSize);
@@ -249,7 +250,7 @@ Result CFile_System::PathFromString(unsigned long dwType, const wchar_t* lpFullP
     {
         lpOutText[0] = 0;
         if (Log)
-            Log->Write(2, L"Core::CFile_System: path cannot be split (missing, or a part is too long): %s",
+            Log->Write(Log_Warning, L"Core::CFile_System: path cannot be split (missing, or a part is too long): %s",
                        lpFullPath ? lpFullPath : L"(null)");
         return Res_Error;
     }

@@ -43,7 +43,7 @@ Result CFile_VirtualMemory::_Load(const wchar_t* lpPath, unsigned long dwAccess)
                            bReadOnly ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
     {
-        FileReport(3, L"Core::CFile_VirtualMemory: invalid file handle (%s)", lpPath);
+        FileReport(Log_Error, L"Core::CFile_VirtualMemory: invalid file handle (%s)", lpPath);
         return Res_Error;
     }
     hFile = h;
@@ -60,7 +60,7 @@ Result CFile_VirtualMemory::_Create(const wchar_t* lpPath, unsigned long dwSize,
     HANDLE h = CreateFileW(lpPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
     {
-        FileReport(3, L"Core::CFile_VirtualMemory: invalid file handle (%s)", lpPath);
+        FileReport(Log_Error, L"Core::CFile_VirtualMemory: invalid file handle (%s)", lpPath);
         return Res_Error;
     }
     hFile = h;
@@ -84,7 +84,7 @@ void CFile_VirtualMemory::_UnMapView()
         return;
     // The view's base is dwViewOffset bytes before the data.
     if (!UnmapViewOfFile(lpView))
-        FileReport(3, L"Core::CFile_VirtualMemory:: could not unmap memory (%d)", static_cast<int>(GetLastError()));
+        FileReport(Log_Error, L"Core::CFile_VirtualMemory:: could not unmap memory (%d)", static_cast<int>(GetLastError()));
     lpView = nullptr;
 }
 
@@ -93,18 +93,18 @@ Result CFile_VirtualMemory::_MapFile(const wchar_t* lpPath)
     HANDLE hMap = CreateFileMappingW(hFile, nullptr, bReadOnly ? PAGE_READONLY : PAGE_READWRITE, 0, 0, nullptr);
     if (!hMap)
     {
-        FileReport(3, L"Core::CFile_VirtualMemory: failed to map file (%d)", static_cast<int>(GetLastError()));
+        FileReport(Log_Error, L"Core::CFile_VirtualMemory: failed to map file (%d)", static_cast<int>(GetLastError()));
         return Res_Error;
     }
     hMapping = hMap;
-    FileReport(1, L"Core::CFile_VirtualMemory: added '%s'", lpPath);
+    FileReport(Log_Normal, L"Core::CFile_VirtualMemory: added '%s'", lpPath);
 
     _UnMapView();
     lpView = MapViewOfFile(hMap, bReadOnly ? FILE_MAP_READ : FILE_MAP_ALL_ACCESS, 0, 0, 0);
     dwViewOffset = 0;
     if (!lpView)
     {
-        FileReport(3, L"Core::CFile_VirtualMemory: failed to view mapped file (%d)", static_cast<int>(GetLastError()));
+        FileReport(Log_Error, L"Core::CFile_VirtualMemory: failed to view mapped file (%d)", static_cast<int>(GetLastError()));
         return Res_Error;
     }
     return Res_Ok;
@@ -131,7 +131,7 @@ Result CFile_VirtualMemory::MapMemory(unsigned long dwOffset, unsigned long dwSi
     if (!lpBase)
     {
         DWORD dwError = bInside ? GetLastError() : ERROR_HANDLE_EOF;
-        FileReport(3,
+        FileReport(Log_Error,
                    L"Core::CFile_VirtualMemory: failed to view mapped file (%d, paged offset: %d, alloc offset: %d, "
                    L"alloc size: %d, %d/%d)",
                    static_cast<int>(dwError), static_cast<int>(dwPaged), static_cast<int>(dwInside),

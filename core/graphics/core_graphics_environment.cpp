@@ -46,7 +46,7 @@ Result CGraphics_Environment::Create(CGraphics_System* lpSystem, const char* lpB
 {
     if (!lpSystem || !lpBaseName || strlen(lpBaseName) > MaxBaseName)
     {
-        GraphicsLog(3, L"CGraphics_Environment::invalid base name for the sky box textures");
+        GraphicsLog(Log_Error, L"CGraphics_Environment::invalid base name for the sky box textures");
         return Res_Error;
     }
     SetGraphicsSystem(lpSystem);

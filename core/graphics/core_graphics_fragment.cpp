@@ -124,7 +124,7 @@ void LoadButton(CFile_Parser* lpParser, CGraphics_FragmentData::CPanel::SButton*
         else if ((v = Value(L"text:", szLine)))
         {
             if (wcslen(v) >= FragmentPin_TextSize)
-                GraphicsLog(2, L"Core::CGraphics_FragmentData: pin text cut to %d characters in %s",
+                GraphicsLog(Log_Warning, L"Core::CGraphics_FragmentData: pin text cut to %d characters in %s",
                             FragmentPin_TextSize - 1, SEscaped(lpParser->GetFilename()).szText);
             wcsncpy(b->szText, v, FragmentPin_TextSize - 1);
             b->szText[FragmentPin_TextSize - 1] = 0;
@@ -216,7 +216,7 @@ Result CGraphics_FragmentData::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
         }
     }
     if (!bFragment || !bPanel)
-        GraphicsLog(2, L"Core::CGraphics_FragmentData: %s lacks its %s block", SEscaped(kFileName.Get()).szText,
+        GraphicsLog(Log_Warning, L"Core::CGraphics_FragmentData: %s lacks its %s block", SEscaped(kFileName.Get()).szText,
                     bFragment ? L"addpanel:" : L"addfragment:");
     return Res_Ok;
 }
@@ -327,7 +327,7 @@ Result SubstituteFragmentArguments(const wchar_t* lpLine, CSys_Argument* const* 
     }
     Flush();
     if (!bWhole)
-        GraphicsLog(2, L"Core::LinkFragment: a substituted line was cut to %d characters", FragmentLink_LineSize - 1);
+        GraphicsLog(Log_Warning, L"Core::LinkFragment: a substituted line was cut to %d characters", FragmentLink_LineSize - 1);
     return Res_Ok;
 }
 
@@ -515,7 +515,7 @@ __attribute__((noinline)) Result WriteNode(TKNode<CSys_DataNode>* lpNode, CGraph
     kCode.Reset();
     if (st->iState != 2)
     {
-        GraphicsLog(3, L"Core::LinkFragment: %s has no complete function header (node %d)",
+        GraphicsLog(Log_Error, L"Core::LinkFragment: %s has no complete function header (node %d)",
                     SEscaped(lpFragment->GetLibraryName()).szText, static_cast<int>(n));
         return Res_Error;
     }

@@ -159,7 +159,7 @@ Result CGraphics_FrameBuffer::Create(unsigned long dwWidth, unsigned long dwHeig
         !kStencil.Create(dwWidth, dwHeight))
     {
         if (Log)
-            Log->Write(1, L"Frame buffer: cannot allocate %u x %u pixels", dwWidth, dwHeight);
+            Log->Write(Log_Normal, L"Frame buffer: cannot allocate %u x %u pixels", dwWidth, dwHeight);
         Destroy();
         return Res_Error;
     }
@@ -745,11 +745,11 @@ Result CGraphics_FrameBuffer::LoadPSD(CFile_Parser& kParser)
     const unsigned long dwWidth = ReadBigEndian(kParser, 4);
     const unsigned long dwBits = ReadBigEndian(kParser, 2);
     const unsigned long dwMode = ReadBigEndian(kParser, 2);
-    LogLine(1, L"_version: %d", dwVersion);
-    LogLine(1, L"_channels: %d", dwChannels);
-    LogLine(1, L"_dimension: %d x %d", dwWidth, dwHeight);
-    LogLine(1, L"_bpc: %d", dwBits);
-    LogLine(1, L"_mode: %d", dwMode);
+    LogLine(Log_Normal, L"_version: %d", dwVersion);
+    LogLine(Log_Normal, L"_channels: %d", dwChannels);
+    LogLine(Log_Normal, L"_dimension: %d x %d", dwWidth, dwHeight);
+    LogLine(Log_Normal, L"_bpc: %d", dwBits);
+    LogLine(Log_Normal, L"_mode: %d", dwMode);
     if (dwMode != 3)
     {
         if (Log)
@@ -759,7 +759,7 @@ Result CGraphics_FrameBuffer::LoadPSD(CFile_Parser& kParser)
     const unsigned long dwColorData = ReadBigEndian(kParser, 4);
     kParser.SetOffset(kParser.GetOffset() + dwColorData);
     const unsigned long dwBlockSize = ReadBigEndian(kParser, 4);
-    LogLine(1, L"_blocksize: %d", dwBlockSize);
+    LogLine(Log_Normal, L"_blocksize: %d", dwBlockSize);
     kParser.SetOffset(kParser.GetOffset() + dwBlockSize);
     return Res_Ok;
 }
@@ -803,7 +803,7 @@ Result WriteImageFile(const wchar_t* lpFileName, const unsigned char* lpHeader, 
             r = Res_Error;
     }
     if (!r && Log)
-        Log->Write(1, L"Cannot write the image file \"%s\"", lpFileName ? lpFileName : L"");
+        Log->Write(Log_Normal, L"Cannot write the image file \"%s\"", lpFileName ? lpFileName : L"");
     return r ? Res_Ok : Res_Error;
 }
 } // namespace
@@ -867,14 +867,14 @@ Result CGraphics_FrameBuffer::CreateLargeImageFile(const wchar_t* lpFileName, un
     if (!lpFileName || dwWidth > 0xFFFF || dwHeight > 0xFFFF)
     {
         if (Log)
-            Log->Write(1, L"Large image file: %u x %u pixels do not fit a TGA file", dwWidth, dwHeight);
+            Log->Write(Log_Normal, L"Large image file: %u x %u pixels do not fit a TGA file", dwWidth, dwHeight);
         return Res_Error;
     }
     HANDLE h = CreateFileW(lpFileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
     {
         if (Log)
-            Log->Write(1, L"Large image file: cannot create \"%s\"", lpFileName);
+            Log->Write(Log_Normal, L"Large image file: cannot create \"%s\"", lpFileName);
         return Res_Error;
     }
     unsigned char cHeader[18];
@@ -886,7 +886,7 @@ Result CGraphics_FrameBuffer::CreateLargeImageFile(const wchar_t* lpFileName, un
         bOk = WriteAll(h, kZeros.data(), qwRow);
     bOk = CloseHandle(h) && bOk;
     if (!bOk && Log)
-        Log->Write(1, L"Large image file: cannot write \"%s\"", lpFileName);
+        Log->Write(Log_Normal, L"Large image file: cannot write \"%s\"", lpFileName);
     return bOk ? Res_Ok : Res_Error;
 }
 

@@ -43,7 +43,7 @@ Result CGraphics_IndexBuffer::Resize(unsigned long dwCount)
         FAILED(lpDevice->CreateIndexBuffer(dwBytes, dwUsage, m_eFormat, ePool, &m_lpIndexBuffer, nullptr)))
     {
         m_lpIndexBuffer = nullptr;
-        GraphicsLog(3, L"Core::CGraphics_IndexBuffer: failed to (re)create index buffer");
+        GraphicsLog(Log_Error, L"Core::CGraphics_IndexBuffer: failed to (re)create index buffer");
         return Res_Error;
     }
     m_dwNumIndices = dwCount;

@@ -214,7 +214,7 @@ Result CGraphics_Material::Create(unsigned long dwFlags)
     CFile_Parser kParser;
     if (kParser.Load(szName, 1) != Res_Ok)
     {
-        GraphicsLog(3, L"Core::CGraphics_Material: failed to load material file %s", SEscaped(szName).szText);
+        GraphicsLog(Log_Error, L"Core::CGraphics_Material: failed to load material file %s", SEscaped(szName).szText);
         kParser.Close();
         return Res_Error;
     }
@@ -308,7 +308,7 @@ Result CGraphics_Material::ReadShaderBlock(CFile_Parser* lpParser, CFile_Parser&
             return Res_Ok;
         kText.WriteAscii(L"%s", SkipBlanks(szLine));
     }
-    GraphicsLog(2, L"Core::CGraphics_Material: shader block without its closing brace in %s",
+    GraphicsLog(Log_Warning, L"Core::CGraphics_Material: shader block without its closing brace in %s",
                 SEscaped(lpParser->GetFilename()).szText);
     return Res_Ok;
 }
@@ -350,12 +350,12 @@ ID3DXBuffer* Compile(CFile_Parser* lpText, const char* lpProfile, ID3DXConstantT
                                    nullptr, "main", lpProfile, 0, &lpCode, &lpErrors, lpTable);
     if (FAILED(hr) || !lpCode)
     {
-        GraphicsLog(3, L"%s", lpFailure);
+        GraphicsLog(Log_Error, L"%s", lpFailure);
         wchar_t szError[2048] = L"";
         if (lpErrors)
             _snwprintf(szError, 2047, L"%S", static_cast<const char*>(lpErrors->GetBufferPointer()));
         szError[2047] = 0;
-        GraphicsLog(3, L":: %s", SEscaped(szError).szText);
+        GraphicsLog(Log_Error, L":: %s", SEscaped(szError).szText);
         ReleaseCom(lpCode);
         lpCode = nullptr;
         if (lpTable && *lpTable)
@@ -387,7 +387,7 @@ Result CGraphics_Material::CreateVS(CFile_Parser* lpText)
     if (FAILED(hr))
     {
         lpVS = nullptr;
-        GraphicsLog(3, L"Core::CGraphics_Material: could not create material vertex shader");
+        GraphicsLog(Log_Error, L"Core::CGraphics_Material: could not create material vertex shader");
         return Res_Error;
     }
     bBorrowedVS = 0;
@@ -412,7 +412,7 @@ Result CGraphics_Material::CreatePS(CFile_Parser* lpText)
     if (FAILED(hr))
     {
         lpPS = nullptr;
-        GraphicsLog(3, L"Core::CGraphics_Material: could not create material pixel shader");
+        GraphicsLog(Log_Error, L"Core::CGraphics_Material: could not create material pixel shader");
         return Res_Error;
     }
     return Res_Ok;
@@ -449,7 +449,7 @@ int ReadCodeBlock(CFile_Parser* lpParser, const wchar_t* lpKeyword, std::vector<
             int hi = HexDigit(p[i]), lo = i + 1 < dwLength ? HexDigit(p[i + 1]) : -1;
             if (hi < 0 || lo < 0)
             {
-                GraphicsLog(3, L"Core::CGraphics_Material: precompiled shader with %s in %s",
+                GraphicsLog(Log_Error, L"Core::CGraphics_Material: precompiled shader with %s in %s",
                             i + 1 < dwLength ? L"a character that is no hex digit" : L"an odd digit count",
                             SEscaped(lpParser->GetFilename()).szText);
                 return 0;
@@ -477,7 +477,7 @@ Result CGraphics_Material::_CreatePreCompiledShaders(CFile_Parser* lpParser, CGr
     // The device reads a token stream up to its end token, whatever the size.
     if (!IsPixelShaderStream(kBytes))
     {
-        GraphicsLog(3, L"Core::CGraphics_Material: precompiled bytes are no pixel shader in %s",
+        GraphicsLog(Log_Error, L"Core::CGraphics_Material: precompiled bytes are no pixel shader in %s",
                     SEscaped(lpParser->GetFilename()).szText);
         return Res_Ok;
     }
@@ -485,7 +485,7 @@ Result CGraphics_Material::_CreatePreCompiledShaders(CFile_Parser* lpParser, CGr
     if (FAILED(d->CreatePixelShader(lpCode, &lpPS)))
     {
         lpPS = nullptr;
-        GraphicsLog(3, L"Core::CGraphics_Material: could not create material pixel shader");
+        GraphicsLog(Log_Error, L"Core::CGraphics_Material: could not create material pixel shader");
         return Res_Ok;
     }
     if (FAILED(D3DXGetShaderConstantTable(lpCode, &lpConstTable[PixelTable])))

@@ -243,7 +243,7 @@ Result CGraphics_Material::LinkShader(CGraphics_MaterialGraph* lpGraph, SGraphic
         return Res_Error;
     if (lpGraph->GetNumItems() > FragmentLink_MaxNodes)
     {
-        GraphicsLog(3, L"Core::CGraphics_Material: %s has %u nodes, more than %d", SEscaped(szName).szText,
+        GraphicsLog(Log_Error, L"Core::CGraphics_Material: %s has %u nodes, more than %d", SEscaped(szName).szText,
                     static_cast<unsigned>(lpGraph->GetNumItems()), FragmentLink_MaxNodes);
         return Res_Error;
     }
@@ -257,7 +257,7 @@ Result CGraphics_Material::LinkShader(CGraphics_MaterialGraph* lpGraph, SGraphic
             if (bPixel)
             {
                 Console(lpInfo, L"failed to find first fragment");
-                GraphicsLog(2, L"Core::CGraphics_Material: no pixel-shader fragment in the graph of %s",
+                GraphicsLog(Log_Warning, L"Core::CGraphics_Material: no pixel-shader fragment in the graph of %s",
                             SEscaped(szName).szText);
             }
             return Res_Error;
@@ -330,9 +330,9 @@ Result CGraphics_Material::LinkText(CFile_Parser& kText, TPArray<CSys_String>& k
     if (r != Res_Ok)
     {
         if (bPixel)
-            GraphicsLog(3, L"failed to create pixel shader [%s]", SEscaped(szName).szText);
+            GraphicsLog(Log_Error, L"failed to create pixel shader [%s]", SEscaped(szName).szText);
         else
-            GraphicsLog(6, L"failed to create vertex shader [%s]", SEscaped(szName).szText);
+            GraphicsLog(Log_Header3, L"failed to create vertex shader [%s]", SEscaped(szName).szText);
     }
     return r;
 }
@@ -368,7 +368,7 @@ Result CGraphics_Material::CreateLinkedShader(ID3DXBuffer* lpCode, SGraphics_Sha
     }
     if (FAILED(hr))
     {
-        GraphicsLog(3, L"Core::CGraphics_Material: the device refused the linked %s shader (0x%08x)",
+        GraphicsLog(Log_Error, L"Core::CGraphics_Material: the device refused the linked %s shader (0x%08x)",
                     bPixel ? L"pixel" : L"vertex", static_cast<unsigned>(hr));
         return Res_Error;
     }

@@ -373,11 +373,11 @@ Result CGraphics_MaterialState::InitStateBlock(CGraphics_System* lpSystem, IDire
     }
     if (lpBlocks[0] && lpBlocks[1])
         return Res_Ok;
-    GraphicsLog(3, L"Core::CGraphics_MaterialState: failed to init state");
+    GraphicsLog(Log_Error, L"Core::CGraphics_MaterialState: failed to init state");
     if (hr == D3DERR_INVALIDCALL)
-        GraphicsLog(3, L"D3DERR_INVALIDCALL");
+        GraphicsLog(Log_Error, L"D3DERR_INVALIDCALL");
     else if (hr == E_OUTOFMEMORY)
-        GraphicsLog(3, L"E_OUTOFMEMORY");
-    GraphicsLog(3, L"device: %d", lpSystem->IsDeviceLost());
+        GraphicsLog(Log_Error, L"E_OUTOFMEMORY");
+    GraphicsLog(Log_Error, L"device: %d", lpSystem->IsDeviceLost());
     return Res_Error;
 }

@@ -139,7 +139,7 @@ Result CGraphics_Model::Create(unsigned long dwFlags)
     CFile_Parser kParser;
     if (kParser.Load(GetName(), 1) != Res_Ok)
     {
-        GraphicsLog(3, L"Core::CGraphics_Model: failed to load model %s", GetName());
+        GraphicsLog(Log_Error, L"Core::CGraphics_Model: failed to load model %s", GetName());
         return Res_Error;
     }
     return CreateFromParser(&kParser, dwFlags);
@@ -285,8 +285,8 @@ Result CGraphics_Model::CheckBakeable(unsigned long* lpNumFaces)
         return Res_Error;
     if (!kMaterialSets.GetNumItems() || !kMaterialSets[0]->kMaterials.GetNumItems())
     {
-        GraphicsLog(3, L"Core::CGraphics_Model: failed to load model");
-        GraphicsLog(3, kMaterialSets.GetNumItems() ? L"...invalid material '%s'" : L"...invalid material list '%s'",
+        GraphicsLog(Log_Error, L"Core::CGraphics_Model: failed to load model");
+        GraphicsLog(Log_Error, kMaterialSets.GetNumItems() ? L"...invalid material '%s'" : L"...invalid material list '%s'",
                     GetName());
         return Res_Error;
     }
@@ -300,7 +300,7 @@ Result CGraphics_Model::CheckBakeable(unsigned long* lpNumFaces)
     if (*lpNumFaces == 0)
         return Res_Error;
     if (kMaterialSets[0]->kMaterials.GetNumItems() > MaxMaterials)
-        GraphicsLog(2, L"Core::CGraphics_Model: %s has %d material slots; slots from %d on are not drawn", GetName(),
+        GraphicsLog(Log_Warning, L"Core::CGraphics_Model: %s has %d material slots; slots from %d on are not drawn", GetName(),
                     static_cast<int>(kMaterialSets[0]->kMaterials.GetNumItems()), static_cast<int>(MaxMaterials));
     return Res_Ok;
 }
@@ -358,7 +358,7 @@ Result CGraphics_Model::ReCreate()
     ModelVertex* lpOut = static_cast<ModelVertex*>(kVertexBuffer.Lock(3 * dwFaces));
     if (!lpOut)
     {
-        GraphicsLog(3, L"Core::CGraphics_Model: failed to create model vertices");
+        GraphicsLog(Log_Error, L"Core::CGraphics_Model: failed to create model vertices");
         return Res_Error;
     }
     unsigned long v = 0;
@@ -377,13 +377,13 @@ Result CGraphics_Model::CreateFromBuffer(const TArray<ModelVertex>& kVertices, c
     Destroy();
     unsigned long dwIndices = kIndices.GetNumItems();
     if (dwIndices % 3)
-        GraphicsLog(2, L"Core::CGraphics_Model: %d indices are not whole triangles; the last %d are left out",
+        GraphicsLog(Log_Warning, L"Core::CGraphics_Model: %d indices are not whole triangles; the last %d are left out",
                     static_cast<int>(dwIndices), static_cast<int>(dwIndices % 3));
     dwIndices -= dwIndices % 3;
     for (unsigned long i = 0; i < dwIndices; ++i)
         if (*kIndices[i] >= kVertices.GetNumItems())
         {
-            GraphicsLog(3, L"Core::CGraphics_Model: index %d (%d) is past the %d vertices; the buffer is refused",
+            GraphicsLog(Log_Error, L"Core::CGraphics_Model: index %d (%d) is past the %d vertices; the buffer is refused",
                         static_cast<int>(i), static_cast<int>(*kIndices[i]), static_cast<int>(kVertices.GetNumItems()));
             return Res_Error;
         }

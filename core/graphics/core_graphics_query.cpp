@@ -38,7 +38,7 @@ Result CGraphics_Query::Restore()
     IDirect3DDevice9* lpDevice = m_lpGraphicsSystem->GetDevice();
     if (lpDevice->CreateQuery(m_eType, nullptr) == D3DERR_NOTAVAILABLE)
     {
-        GraphicsLog(1, L"...device does not support occlusion queries");
+        GraphicsLog(Log_Normal, L"...device does not support occlusion queries");
         return Res_Ok;
     }
     if (FAILED(lpDevice->CreateQuery(m_eType, &m_lpQuery)))

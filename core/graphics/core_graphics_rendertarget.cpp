@@ -58,14 +58,14 @@ Result CGraphics_RenderTarget::ReCreate()
     {
         m_lpTexture = nullptr;
         if (hr == D3DERR_INVALIDCALL)
-            GraphicsLog(3, L"The method call is invalid. For example, a method's parameter may have an invalid value.");
+            GraphicsLog(Log_Error, L"The method call is invalid. For example, a method's parameter may have an invalid value.");
         else if (hr == D3DERR_NOTAVAILABLE)
-            GraphicsLog(3, L"This device does not support the queried technique.");
+            GraphicsLog(Log_Error, L"This device does not support the queried technique.");
         else if (hr == D3DERR_OUTOFVIDEOMEMORY)
-            GraphicsLog(3, L"Microsoft Direct3D does not have enough display memory to perform the operation.");
+            GraphicsLog(Log_Error, L"Microsoft Direct3D does not have enough display memory to perform the operation.");
         else if (hr == E_OUTOFMEMORY)
-            GraphicsLog(3, L"Direct3D could not allocate sufficient memory to complete the call.");
-        GraphicsLog(3,
+            GraphicsLog(Log_Error, L"Direct3D could not allocate sufficient memory to complete the call.");
+        GraphicsLog(Log_Error,
                     L"Core::CGraphics_RenderTarget: failed to create render target (width=%d, height=%d, device=%d, "
                     L"format=%d, depthstencil=%d)",
                     m_dwWidth, m_dwHeight, lpDevice ? 1 : 0, static_cast<int>(m_eFormat), m_dwDepth);
@@ -76,7 +76,7 @@ Result CGraphics_RenderTarget::ReCreate()
                                                                      &m_lpDepthSurface, nullptr)))
     {
         m_lpDepthSurface = nullptr;
-        GraphicsLog(3,
+        GraphicsLog(Log_Error,
                     L"Core::CGraphics_RenderTarget: failed to create render target depth surface (width=%d, "
                     L"height=%d, device=%d)",
                     m_dwWidth, m_dwHeight, 1);
@@ -86,7 +86,7 @@ Result CGraphics_RenderTarget::ReCreate()
     if (FAILED(m_lpTexture->GetSurfaceLevel(0, &m_lpColorSurface)))
     {
         m_lpColorSurface = nullptr;
-        GraphicsLog(3,
+        GraphicsLog(Log_Error,
                     L"Core::CGraphics_RenderTarget: failed to get render target depth surface (width=%d, height=%d, "
                     L"device=%d)",
                     m_dwWidth, m_dwHeight, 1);
@@ -191,7 +191,7 @@ Result CGraphics_RenderTargetCube::CreateCube(const wchar_t* lpFailure)
                                                   D3DPOOL_DEFAULT, &m_lpCubeTexture)))
     {
         m_lpCubeTexture = nullptr;
-        GraphicsLog(3, L"%s", lpFailure);
+        GraphicsLog(Log_Error, L"%s", lpFailure);
         return Res_Error;
     }
     return Res_Ok;
@@ -244,10 +244,10 @@ Result CGraphics_RenderTargetCube::Begin(unsigned long dwFace)
     {
         m_lpSavedColor = nullptr;
         if (hr != D3DERR_NOTFOUND)
-            GraphicsLog(3, L"CGraphics_RenderTargetCube:: failed to get render target");
+            GraphicsLog(Log_Error, L"CGraphics_RenderTargetCube:: failed to get render target");
     }
     if (FAILED(lpDevice->SetRenderTarget(0, m_lpFaceSurface)))
-        GraphicsLog(3, L"CGraphics_RenderTargetCube:: failed to set render target");
+        GraphicsLog(Log_Error, L"CGraphics_RenderTargetCube:: failed to set render target");
     return Res_Ok;
 }
 
@@ -257,7 +257,7 @@ Result CGraphics_RenderTargetCube::End()
     if (m_lpSavedColor)
     {
         if (!lpDevice || FAILED(lpDevice->SetRenderTarget(0, m_lpSavedColor)))
-            GraphicsLog(3, L"CGraphics_RenderTargetCube:: failed to restore render target");
+            GraphicsLog(Log_Error, L"CGraphics_RenderTargetCube:: failed to restore render target");
         Sys_Release(m_lpSavedColor);
     }
     Sys_Release(m_lpFaceSurface);

@@ -70,7 +70,7 @@ Result CGraphics_SpriteRenderer::Create(CGraphics_System* lpSystem)
     kMaterial.SetGraphicsSystem(lpSystem);
     kMaterial.SetName(L"shaders\\material_spriterenderer.fx");
     if (kMaterial.Create(0) != Res_Ok)
-        GraphicsLog(3, L"CGraphics_SpriteRenderer::failed to create material");
+        GraphicsLog(Log_Error, L"CGraphics_SpriteRenderer::failed to create material");
     hCameraMatrix = kMaterial.GetVSConstantByName("camera_matrix");
     hDiffuseColor = kMaterial.GetVSConstantByName("diffuse_color");
     hClipPlane = kMaterial.GetPSConstantByName("ClipPlane");

@@ -27,7 +27,7 @@ Result CGraphics_StateBlock::Restore()
     if (FAILED(m_lpGraphicsSystem->GetDevice()->CreateStateBlock(D3DSBT_ALL, &m_lpStateBlock)))
     {
         m_lpStateBlock = nullptr;
-        GraphicsLog(3, L"Core::CGraphics_RenderTarget: failed to create state block");
+        GraphicsLog(Log_Error, L"Core::CGraphics_RenderTarget: failed to create state block");
         return Res_Error;
     }
     return Res_Ok;

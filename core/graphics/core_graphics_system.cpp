@@ -134,7 +134,7 @@ Result CGraphics_System::SetCursor(TResourceManager<CGraphics_Texture>::THandleR
         return Res_Error;
     if (!lpTexture->GetTexture())
     {
-        GraphicsLog(3, L"CGraphics_System::failed to set cursor texture");
+        GraphicsLog(Log_Error, L"CGraphics_System::failed to set cursor texture");
         return Res_Error;
     }
     if (SetCursorTexture(lpTexture->GetTexture(), dForce) != Res_Ok)
@@ -200,7 +200,7 @@ Result CGraphics_System::Create(int dWindowed, HWND hWindow)
     m_lpD3D = Direct3DCreate9(D3D_SDK_VERSION);
     if (!m_lpD3D)
     {
-        GraphicsLog(3, L"Graphics::CGraphics_System(): failed to initialize D3D object");
+        GraphicsLog(Log_Error, L"Graphics::CGraphics_System(): failed to initialize D3D object");
         Destroy();
         return Res_Error;
     }
@@ -246,12 +246,12 @@ Result CGraphics_System::Create(int dWindowed, HWND hWindow)
     m_kPresentParameters.FullScreen_RefreshRateInHz = (dWindowed == 1 || !lpCurrent) ? 0 : lpCurrent->m_dwRefreshRate;
     m_kPresentParameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
 
-    GraphicsLog(6, L"Enumerating Display Adapters");
+    GraphicsLog(Log_Header3, L"Enumerating Display Adapters");
     for (UINT i = 0; i < m_lpD3D->GetAdapterCount(); ++i)
     {
         D3DADAPTER_IDENTIFIER9 kIdentifier{};
         m_lpD3D->GetAdapterIdentifier(i, 0, &kIdentifier);
-        GraphicsLog(1, L"adapter %d: [%S]", i, kIdentifier.Description);
+        GraphicsLog(Log_Normal, L"adapter %d: [%S]", i, kIdentifier.Description);
     }
 
     // Multithreaded: the streamer thread creates resources while the main
@@ -262,13 +262,13 @@ Result CGraphics_System::Create(int dWindowed, HWND hWindow)
                                      &m_lpDevice)))
     {
         m_lpDevice = nullptr;
-        GraphicsLog(3, L"Graphics::CGraphics_System(): failed to create device");
+        GraphicsLog(Log_Error, L"Graphics::CGraphics_System(): failed to create device");
         return Res_Error;
     }
     if (FAILED(m_lpDevice->GetSwapChain(0, &m_lpSwapChain)))
     {
         m_lpSwapChain = nullptr;
-        GraphicsLog(3, L"Graphics::CGraphics_System(): failed to add swap chain");
+        GraphicsLog(Log_Error, L"Graphics::CGraphics_System(): failed to add swap chain");
     }
 
     DetermineDeviceCapabilities();
@@ -332,25 +332,25 @@ Result CGraphics_System::Destroy()
     ReleaseCommonVS();
     if (m_lpHeldResources)
         m_lpHeldResources->kCommonVertexDeclaration.Destroy();
-    GraphicsLog(5, L"Unreleased Graphics Resources");
+    GraphicsLog(Log_Header2, L"Unreleased Graphics Resources");
     if (m_lpTextureManager)
     {
-        GraphicsLog(6, L"Unreleased Textures:");
+        GraphicsLog(Log_Header3, L"Unreleased Textures:");
         m_lpTextureManager->WriteReferencedResource();
     }
     if (m_lpMaterialManager)
     {
-        GraphicsLog(6, L"Unreleased Materials:");
+        GraphicsLog(Log_Header3, L"Unreleased Materials:");
         m_lpMaterialManager->WriteReferencedResource();
     }
     if (m_lpModelManager)
     {
-        GraphicsLog(6, L"Unreleased Models:");
+        GraphicsLog(Log_Header3, L"Unreleased Models:");
         m_lpModelManager->WriteReferencedResource();
     }
     if (m_lpVDManager)
     {
-        GraphicsLog(6, L"Unreleased VDs:");
+        GraphicsLog(Log_Header3, L"Unreleased VDs:");
         m_lpVDManager->WriteReferencedResource();
     }
     // Models first: they hold materials, which hold textures.
@@ -430,17 +430,17 @@ Result CGraphics_System::ResetDevice()
     switch (hr)
     {
     case D3DERR_DEVICELOST:
-        GraphicsLog(1, L"D3DERR_DEVICELOST");
+        GraphicsLog(Log_Normal, L"D3DERR_DEVICELOST");
         m_dDeviceLost = 1;
         break;
     case D3DERR_DEVICEREMOVED:
-        GraphicsLog(1, L"D3DERR_DEVICEREMOVED");
+        GraphicsLog(Log_Normal, L"D3DERR_DEVICEREMOVED");
         break;
     case D3DERR_DRIVERINTERNALERROR:
-        GraphicsLog(1, L"D3DERR_DRIVERINTERNALERROR");
+        GraphicsLog(Log_Normal, L"D3DERR_DRIVERINTERNALERROR");
         break;
     case D3DERR_OUTOFVIDEOMEMORY:
-        GraphicsLog(1, L"D3DERR_OUTOFVIDEOMEMORY");
+        GraphicsLog(Log_Normal, L"D3DERR_OUTOFVIDEOMEMORY");
         break;
     default:
         break;
@@ -479,12 +479,12 @@ Result CGraphics_System::Clear(DWORD dwColor)
                 m_dDeviceLost = 0;
                 if (!m_dDeviceRestored)
                 {
-                    GraphicsLog(1, L"Begin Device Reset");
+                    GraphicsLog(Log_Normal, L"Begin Device Reset");
                     RestoreAll();
                     SetDefaultDeviceStates();
                     m_dDeviceRestored = 1;
                     ReloadCursor();
-                    GraphicsLog(1, L"End Device Reset");
+                    GraphicsLog(Log_Normal, L"End Device Reset");
                 }
             }
         }

@@ -131,16 +131,16 @@ Result CGraphics_System::CreateCommonVS()
     if (FAILED(hr) || !lpCode)
     {
         m_lpCommonVSConstants = nullptr;
-        GraphicsLog(3, L"Core::CGraphics_System: could not compile common vertex shader (%S)",
+        GraphicsLog(Log_Error, L"Core::CGraphics_System: could not compile common vertex shader (%S)",
                     m_szVertexShaderProfile);
-        GraphicsLog(3, L":: %S", lpErrors ? static_cast<const char*>(lpErrors->GetBufferPointer()) : "");
+        GraphicsLog(Log_Error, L":: %S", lpErrors ? static_cast<const char*>(lpErrors->GetBufferPointer()) : "");
     }
     else if (FAILED(m_lpDevice->CreateVertexShader(static_cast<const DWORD*>(lpCode->GetBufferPointer()),
                                                    &m_lpCommonVS)))
     {
         m_lpCommonVS = nullptr;
         ReleaseObject(reinterpret_cast<IUnknown**>(&m_lpCommonVSConstants));
-        GraphicsLog(3, L"Core::CGraphics_System: could not create common vertex shader");
+        GraphicsLog(Log_Error, L"Core::CGraphics_System: could not create common vertex shader");
     }
     else
         kResult = Res_Ok;

@@ -43,7 +43,7 @@ Result CGraphics_System::EnumerateDisplayModes()
     const UINT dwCount = m_lpD3D->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8);
     if (dwCount == 0)
     {
-        GraphicsLog(3, L"Core::CGraphics_System(): failed to enumerate mode count");
+        GraphicsLog(Log_Error, L"Core::CGraphics_System(): failed to enumerate mode count");
         return Res_Error;
     }
     m_kDisplayModes.DeleteAll();
@@ -52,7 +52,7 @@ Result CGraphics_System::EnumerateDisplayModes()
         D3DDISPLAYMODE kMode;
         if (FAILED(m_lpD3D->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, i, &kMode)))
         {
-            GraphicsLog(3, L"Core::CGraphics_System(): failed to enumerate modes");
+            GraphicsLog(Log_Error, L"Core::CGraphics_System(): failed to enumerate modes");
             continue;
         }
         AddEnumeratedMode(kMode);
@@ -196,7 +196,7 @@ Result CGraphics_System::SetMultiSampling(DWORD dwType, DWORD dwMaxQuality)
         return Res_Ok;
     m_kPresentParameters.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(dwType);
     m_kPresentParameters.MultiSampleQuality = Min<DWORD>(dwMaxQuality, dwLevels ? dwLevels - 1 : 0);
-    GraphicsLog(1, L"pp.MultiSampleQuality: %d [%d,%d]", m_kPresentParameters.MultiSampleQuality, dwLevels,
+    GraphicsLog(Log_Normal, L"pp.MultiSampleQuality: %d [%d,%d]", m_kPresentParameters.MultiSampleQuality, dwLevels,
                 dwMaxQuality);
     if (UpdateDevice() == Res_Ok)
         return Res_Ok;
@@ -293,13 +293,13 @@ Result CGraphics_System::SetCursorTexture(IDirect3DTexture9* lpTexture, int dFor
     HRESULT hr = lpTexture->GetSurfaceLevel(0, &lpSurface);
     if (FAILED(hr) || !lpSurface)
     {
-        GraphicsLog(3, L"CGraphics_System::failed to retreive cursor surface");
+        GraphicsLog(Log_Error, L"CGraphics_System::failed to retreive cursor surface");
         if (hr == D3DERR_INVALIDCALL)
-            GraphicsLog(3, L"D3DERR_INVALIDCALL");
+            GraphicsLog(Log_Error, L"D3DERR_INVALIDCALL");
         return Res_Error;
     }
     if (FAILED(m_lpDevice->SetCursorProperties(0, 0, lpSurface)))
-        GraphicsLog(3, L"CGraphics_System::failed to set cusor properties");
+        GraphicsLog(Log_Error, L"CGraphics_System::failed to set cusor properties");
     m_lpDevice->ShowCursor(TRUE);
     lpSurface->Release();
     lpTexture->AddRef();
@@ -344,7 +344,7 @@ Result CGraphics_System::PreCacheTexture(UINT dwWidth, UINT dwHeight, D3DFORMAT 
     if (!m_lpDevice ||
         FAILED(m_lpDevice->CreateTexture(dwWidth, dwHeight, 0, 0, eFormat, D3DPOOL_MANAGED, &lpTexture, nullptr)))
     {
-        GraphicsLog(3, L"Core::CGraphics_System: failed to create precached texture: (%d x %d)[%d]", dwWidth,
+        GraphicsLog(Log_Error, L"Core::CGraphics_System: failed to create precached texture: (%d x %d)[%d]", dwWidth,
                     dwHeight, static_cast<int>(eFormat));
         return Res_Error;
     }
@@ -375,7 +375,7 @@ IDirect3DTexture9* CGraphics_System::GetCachedTexture(UINT dwWidth, UINT dwHeigh
     if (!m_lpDevice ||
         FAILED(m_lpDevice->CreateTexture(dwWidth, dwHeight, 0, 0, eFormat, D3DPOOL_MANAGED, &lpTexture, nullptr)))
     {
-        GraphicsLog(3, L"Core::CGraphics_System: failed to create cached texture: (%d x %d)", dwWidth, dwHeight);
+        GraphicsLog(Log_Error, L"Core::CGraphics_System: failed to create cached texture: (%d x %d)", dwWidth, dwHeight);
         return nullptr;
     }
     return lpTexture;

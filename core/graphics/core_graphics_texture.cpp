@@ -44,7 +44,7 @@ void LogCreationError(HRESULT hr)
     };
     for (const auto& k : kErrors)
         if (k.hr == hr)
-            GraphicsLog(1, L"%s", k.lpText);
+            GraphicsLog(Log_Normal, L"%s", k.lpText);
 }
 } // namespace
 
@@ -69,8 +69,8 @@ Result CGraphics_Texture::Create(unsigned long dwFlags)
     CFile_Parser kParser;
     if (kParser.Load(szName, 1) != Res_Ok)
     {
-        GraphicsLog(3, L"Core::CGraphics_Texture: failed to load texture");
-        GraphicsLog(3, L"...invalid texture '%s'", szName);
+        GraphicsLog(Log_Error, L"Core::CGraphics_Texture: failed to load texture");
+        GraphicsLog(Log_Error, L"...invalid texture '%s'", szName);
         return Res_Error;
     }
     return CreateFromParser(&kParser, dwFlags);
@@ -121,12 +121,12 @@ Result CGraphics_Texture::CreateFromParser(CFile_Parser* lpParser, unsigned long
         if (FAILED(hr) || !lpTexture)
         {
             lpTexture = nullptr;
-            GraphicsLog(3, L"Core::CGraphics_Texture: failed to create texture: (device=%d, pool=%d)", lpDevice,
+            GraphicsLog(Log_Error, L"Core::CGraphics_Texture: failed to create texture: (device=%d, pool=%d)", lpDevice,
                         dwPool);
-            GraphicsLog(1, L"...parser data: %s, size = %d", szName, dwSize);
-            GraphicsLog(1, L"...dimensions: %d x %d", dwWidth, dwHeight);
+            GraphicsLog(Log_Normal, L"...parser data: %s, size = %d", szName, dwSize);
+            GraphicsLog(Log_Normal, L"...dimensions: %d x %d", dwWidth, dwHeight);
             LogCreationError(hr);
-            GraphicsLog(3, L"device: %d", m_lpGraphicsSystem->IsDeviceLost());
+            GraphicsLog(Log_Error, L"device: %d", m_lpGraphicsSystem->IsDeviceLost());
             break;
         }
         D3DSURFACE_DESC kDesc;
@@ -136,7 +136,7 @@ Result CGraphics_Texture::CreateFromParser(CFile_Parser* lpParser, unsigned long
             wHeight = static_cast<WORD>(kDesc.Height);
         }
         else
-            GraphicsLog(3, L"...failed to retreive texture description [%s]", szName);
+            GraphicsLog(Log_Error, L"...failed to retreive texture description [%s]", szName);
         r = Res_Ok;
         break;
     }
@@ -158,7 +158,7 @@ Result CGraphics_Texture::CreateFromParser(CFile_Parser* lpParser, unsigned long
         {
             lpVolume = nullptr;
             lpCube = nullptr;
-            GraphicsLog(3,
+            GraphicsLog(Log_Error,
                         L"Core::CGraphics_Texture: failed to create %s texture: %s (size=%d, width=%d, height=%d, "
                         L"device=%d)",
                         bVolume ? L"volume" : L"cube", szName, dwSize, dwWidth, dwHeight, lpDevice);
@@ -191,7 +191,7 @@ Result CGraphics_Texture::CreateFromParser(CFile_Parser* lpParser, unsigned long
     }
     if (r != Res_Ok)
     {
-        GraphicsLog(3, L"Core::CGraphics_Texture: failed to create texture %s", szName);
+        GraphicsLog(Log_Error, L"Core::CGraphics_Texture: failed to create texture %s", szName);
         Destroy();
     }
     return r;
@@ -288,14 +288,14 @@ Result CGraphics_DynamicTexture::Create(unsigned long dwNewWidth, unsigned long 
         !lpTexture)
     {
         lpTexture = nullptr;
-        GraphicsLog(3, L"Core::CGraphics_DynamicTexture: failed to create texture");
+        GraphicsLog(Log_Error, L"Core::CGraphics_DynamicTexture: failed to create texture");
         Destroy();
         return Res_Error;
     }
     if (FAILED(lpTexture->GetSurfaceLevel(0, &lpSurface)) || !lpSurface)
     {
         lpSurface = nullptr;
-        GraphicsLog(3, L"Core::CGraphics_DynamicTexture: failed to retreive surface");
+        GraphicsLog(Log_Error, L"Core::CGraphics_DynamicTexture: failed to retreive surface");
         Destroy();
         return Res_Error;
     }
@@ -362,7 +362,7 @@ Result CGraphics_DynamicTexture::UpdateFromFrameBuffer(CGraphics_FrameBuffer* lp
     // Reading past the frame buffer would take foreign memory for pixels.
     if (lpFrameBuffer->GetWidth() < dwWidth || lpFrameBuffer->GetHeight() < dwHeight)
     {
-        GraphicsLog(3, L"Core::CGraphics_DynamicTexture: frame buffer %d x %d is smaller than the texture %d x %d",
+        GraphicsLog(Log_Error, L"Core::CGraphics_DynamicTexture: frame buffer %d x %d is smaller than the texture %d x %d",
                     lpFrameBuffer->GetWidth(), lpFrameBuffer->GetHeight(), dwWidth, dwHeight);
         return Res_Error;
     }

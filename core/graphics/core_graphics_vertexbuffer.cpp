@@ -38,12 +38,12 @@ Result CGraphics_VertexBuffer::Create(const unsigned long* lpDescription, unsign
         if (!lpDevice || FAILED(lpDevice->CreateVertexDeclaration(lpElements, &lpDeclaration)))
         {
             lpDeclaration = nullptr;
-            GraphicsLog(3, L"Core::CGraphics_VertexBuffer: failed to create vb vertex declaration");
+            GraphicsLog(Log_Error, L"Core::CGraphics_VertexBuffer: failed to create vb vertex declaration");
             delete[] lpElements;
             lpElements = nullptr;
             return Res_Error;
         }
-        GraphicsLog(1, L"Core::CGraphics_VertexBuffer: created vb vertex declaration");
+        GraphicsLog(Log_Normal, L"Core::CGraphics_VertexBuffer: created vb vertex declaration");
     }
 
     delete[] lpElements;
@@ -84,13 +84,13 @@ Result CGraphics_VertexBuffer::Resize(unsigned long dwCount)
     if (FAILED(hr))
     {
         lpBuffer = nullptr;
-        GraphicsLog(3, L"Core::CGraphics_VertexBuffer: failed to (re)create vertex buffer (%d vert)", dwCount);
+        GraphicsLog(Log_Error, L"Core::CGraphics_VertexBuffer: failed to (re)create vertex buffer (%d vert)", dwCount);
         if (hr == D3DERR_INVALIDCALL)
-            GraphicsLog(3, L"...D3DERR_INVALIDCALL");
+            GraphicsLog(Log_Error, L"...D3DERR_INVALIDCALL");
         else if (hr == D3DERR_OUTOFVIDEOMEMORY)
-            GraphicsLog(3, L"...D3DERR_OUTOFVIDEOMEMORY");
+            GraphicsLog(Log_Error, L"...D3DERR_OUTOFVIDEOMEMORY");
         else if (hr == E_OUTOFMEMORY)
-            GraphicsLog(3, L"...E_OUTOFMEMORY");
+            GraphicsLog(Log_Error, L"...E_OUTOFMEMORY");
         return Res_Error;
     }
     dwNumAllocatedVertices = dwCount;

@@ -198,7 +198,7 @@ Result CGraphics_VertexDeclaration::_Create(const unsigned long* lpDescription)
     if (FAILED(m_lpGraphicsSystem->GetDevice()->CreateVertexDeclaration(lpElements, &lpDeclaration)))
     {
         lpDeclaration = nullptr;
-        GraphicsLog(3, L"Core::CGraphics_VertexDeclaration: failed to create vertex declaration");
+        GraphicsLog(Log_Error, L"Core::CGraphics_VertexDeclaration: failed to create vertex declaration");
         Destroy();
         return Res_Error;
     }

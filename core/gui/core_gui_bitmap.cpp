@@ -126,7 +126,7 @@ Result CGui_Bitmap::Create(unsigned long dwNewWidth, unsigned long dwNewHeight, 
     hBitmap = CreateBitmap(static_cast<int>(dwNewWidth), static_cast<int>(dwNewHeight), 1, dwBitsPerPixel, nullptr);
     if (!hBitmap)
     {
-        GuiLog(3, L"Core::CGui_Bitmap: failed to create bitmap [%dx%dx%d], error %d", dwNewWidth, dwNewHeight,
+        GuiLog(Log_Error, L"Core::CGui_Bitmap: failed to create bitmap [%dx%dx%d], error %d", dwNewWidth, dwNewHeight,
                dwBitsPerPixel, GetLastError());
         return Res_Error;
     }
@@ -141,7 +141,7 @@ Result CGui_Bitmap::CreateCompatibleBitmap(HDC hDC, unsigned long dwNewWidth, un
     hBitmap = ::CreateCompatibleBitmap(hDC, static_cast<int>(dwNewWidth), static_cast<int>(dwNewHeight));
     if (!hBitmap)
     {
-        GuiLog(3, L"Core::CGui_Bitmap: failed to create compatible bitmap [%dx%d], error %d", dwNewWidth, dwNewHeight,
+        GuiLog(Log_Error, L"Core::CGui_Bitmap: failed to create compatible bitmap [%dx%d], error %d", dwNewWidth, dwNewHeight,
                GetLastError());
         return Res_Error;
     }
@@ -159,7 +159,7 @@ Result CGui_Bitmap::CreateDIBSection(HDC hDC, unsigned long dwNewWidth, unsigned
     hBitmap = ::CreateDIBSection(hDC, &kInfo, DIB_RGB_COLORS, &lpBits, nullptr, 0);
     if (!hBitmap)
     {
-        GuiLog(3, L"Core::CGui_Bitmap: failed to create bitmap dib section [%dx%d], error %d", dwNewWidth,
+        GuiLog(Log_Error, L"Core::CGui_Bitmap: failed to create bitmap dib section [%dx%d], error %d", dwNewWidth,
                dwNewHeight, GetLastError());
         return Res_Error;
     }
@@ -177,7 +177,7 @@ Result CGui_Bitmap::CreateFromBitmap(unsigned long dwNewWidth, unsigned long dwN
     hBitmap = CreateBitmap(static_cast<int>(dwNewWidth), static_cast<int>(dwNewHeight), 1, 32, nullptr);
     if (!hBitmap)
     {
-        GuiLog(3, L"Core::CGui_Bitmap: failed to create rescaled bitmap");
+        GuiLog(Log_Error, L"Core::CGui_Bitmap: failed to create rescaled bitmap");
         return Res_Error;
     }
     dwWidth = dwNewWidth;
@@ -193,7 +193,7 @@ Result CGui_Bitmap::CreateFromFile(const wchar_t* lpPath, unsigned long dwNewWid
 {
     if (!lpPath)
     {
-        GuiLog(3, L"Core::CGui_Bitmap: invalid filename");
+        GuiLog(Log_Error, L"Core::CGui_Bitmap: invalid filename");
         return Res_Error;
     }
     CFile_Parser kParser;
@@ -203,7 +203,7 @@ Result CGui_Bitmap::CreateFromFile(const wchar_t* lpPath, unsigned long dwNewWid
         wchar_t szName[280];
         const wchar_t* lpName = kParser.GetFilename();
         EscapeHtml(lpName && *lpName ? lpName : lpPath, szName, 280);
-        GuiLog(3, L"Core::CGui_Bitmap: failed to load bitmap %s", szName);
+        GuiLog(Log_Error, L"Core::CGui_Bitmap: failed to load bitmap %s", szName);
         return Res_Error;
     }
     return CreateFromParser(kParser, dwNewWidth, dwNewHeight);
@@ -225,7 +225,7 @@ Result CGui_Bitmap::CreateFromImageData(const void* lpData, unsigned long dwSize
     unsigned long* lpPixels = nullptr;
     if (DecodeTgaImage(lpData, dwSize, &dwImageWidth, &dwImageHeight, &lpPixels) != Res_Ok)
     {
-        GuiLog(3, L"Core::CGui_Bitmap: failed to create bitmap %s", szName);
+        GuiLog(Log_Error, L"Core::CGui_Bitmap: failed to create bitmap %s", szName);
         return Res_Error;
     }
 
@@ -235,7 +235,7 @@ Result CGui_Bitmap::CreateFromImageData(const void* lpData, unsigned long dwSize
     if (!lpRows)
     {
         delete[] lpPixels;
-        GuiLog(3, L"Core::CGui_Bitmap: failed to create bitmap %s", szName);
+        GuiLog(Log_Error, L"Core::CGui_Bitmap: failed to create bitmap %s", szName);
         return Res_Error;
     }
     for (unsigned long y = 0; y < dwImageHeight; ++y)
@@ -250,7 +250,7 @@ Result CGui_Bitmap::CreateFromImageData(const void* lpData, unsigned long dwSize
         HDC hMemoryDC = CreateCompatibleDC(kDesktop.hDC);
         if (!CreateDIBSection(hMemoryDC, dwImageWidth, dwImageHeight))
         {
-            GuiLog(3, L"failed to create dib section: error %d", GetLastError());
+            GuiLog(Log_Error, L"failed to create dib section: error %d", GetLastError());
             r = Res_Error;
         }
         else
@@ -260,7 +260,7 @@ Result CGui_Bitmap::CreateFromImageData(const void* lpData, unsigned long dwSize
             kInfo.bmiHeader.biSizeImage = static_cast<DWORD>(qwCount * 4);
             if (!SetDIBits(hMemoryDC, hBitmap, 0, dwImageHeight, lpRows, &kInfo, DIB_RGB_COLORS))
             {
-                GuiLog(3, L"failed to set bitmap bits: error %d", GetLastError());
+                GuiLog(Log_Error, L"failed to set bitmap bits: error %d", GetLastError());
                 Destroy();
                 r = Res_Error;
             }
@@ -279,13 +279,13 @@ Result CGui_Bitmap::CreateFromImageData(const void* lpData, unsigned long dwSize
     HBITMAP hScaled = CreateBitmap(static_cast<int>(dwNewWidth), static_cast<int>(dwNewHeight), 1, 32, nullptr);
     if (!hScaled)
     {
-        GuiLog(3, L"Core::CGui_Bitmap: failed to create rescaled bitmap for %s", szName);
+        GuiLog(Log_Error, L"Core::CGui_Bitmap: failed to create rescaled bitmap for %s", szName);
         return Res_Error;
     }
     if (!StretchInto(hScaled, dwNewWidth, dwNewHeight, hBitmap, dwWidth, dwHeight))
     {
         DeleteObject(hScaled);
-        GuiLog(3, L"Core::CGui_Bitmap: failed to get desktop dc for %s", szName);
+        GuiLog(Log_Error, L"Core::CGui_Bitmap: failed to get desktop dc for %s", szName);
         return Res_Ok;
     }
     DeleteObject(hBitmap);

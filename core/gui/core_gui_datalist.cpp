@@ -172,7 +172,7 @@ Result CGui_DataList::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback)
         {
             wchar_t szName[280];
             EscapeHtml(kName.Get(), szName, 280);
-            GuiLog(2, L"Core::CGui_DataList: %s ended before the list's closing brace (%d nodes read)", szName,
+            GuiLog(Log_Warning, L"Core::CGui_DataList: %s ended before the list's closing brace (%d nodes read)", szName,
                    static_cast<int>(kNodes.GetNumItems()));
             break;
         }

@@ -24,7 +24,7 @@ long long CGui_Dialog::CreateFromTemplate(HINSTANCE hModule, unsigned long dwTem
                                       reinterpret_cast<LPARAM>(this));
     DWORD dwError = GetLastError();
     if (iResult == -1 || (iResult == 0 && dwError != 0))
-        GuiLog(3, L"Core::CGui_Dialog: failed to create dialog %u (error = %d)", dwTemplate, dwError);
+        GuiLog(Log_Error, L"Core::CGui_Dialog: failed to create dialog %u (error = %d)", dwTemplate, dwError);
     hWnd = nullptr;
     return static_cast<long long>(iResult);
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "core_api.h"
+#include "core_system_loglevels.h"
 #include "core_system_logtext.h"
 
 // Writes one formatted line to the process log at the given level. Values

@@ -187,7 +187,7 @@ Result CGui_PopupMenu::Create(CGui_Window* lpNewOwner, const wchar_t* lpTitle)
     HMENU hNewPopup = CreatePopupMenu();
     if (!hRoot || !hNewPopup)
     {
-        GuiLog(3, L"Core::CGui_PopupMenu: failed to create menu (error = %d)", GetLastError());
+        GuiLog(Log_Error, L"Core::CGui_PopupMenu: failed to create menu (error = %d)", GetLastError());
         if (hNewPopup)
             DestroyMenu(hNewPopup);
         Destroy();
@@ -214,7 +214,7 @@ bool CGui_PopupMenu::CheckID(unsigned long dwID)
 {
     if (dwID <= MaxID)
         return true;
-    GuiLog(3, L"Core::CGui_PopupMenu: item id %u is above %u", dwID, static_cast<unsigned long>(MaxID));
+    GuiLog(Log_Error, L"Core::CGui_PopupMenu: item id %u is above %u", dwID, static_cast<unsigned long>(MaxID));
     return false;
 }
 
@@ -250,7 +250,7 @@ Result CGui_PopupMenu::InsertItem(CGui_PopupMenuItem* lpItem, HMENU hTarget, HME
     int iCount = GetMenuItemCount(hTarget);
     if (!InsertMenuItemW(hTarget, iCount < 0 ? 0 : static_cast<UINT>(iCount), TRUE, &kInfo))
     {
-        GuiLog(3, L"Core::CGui_PopupMenu: failed to insert item (error = %d)", GetLastError());
+        GuiLog(Log_Error, L"Core::CGui_PopupMenu: failed to insert item (error = %d)", GetLastError());
         kItems.DeleteByAddress(lpItem);
         if (hSubMenu)
             DestroyMenu(hSubMenu);

@@ -30,14 +30,14 @@ Result CGui_Surface::Create(unsigned long dwWidth, unsigned long dwHeight)
     HDC hDesktopDC = ::GetDC(hDesktop);
     if (!hDesktopDC)
     {
-        GuiLog(3, L"Core::CGui_Surface: failed to retreive desktop dc");
+        GuiLog(Log_Error, L"Core::CGui_Surface: failed to retreive desktop dc");
         return Res_Error;
     }
     hDC = CreateCompatibleDC(hDesktopDC);
     if (!hDC)
     {
         ReleaseDC(hDesktop, hDesktopDC);
-        GuiLog(3, L"Core::CGui_Surface: failed to create surface");
+        GuiLog(Log_Error, L"Core::CGui_Surface: failed to create surface");
         return Res_Error;
     }
     if (kBitmap.Create(dwWidth, dwHeight, 32))
@@ -52,7 +52,7 @@ Result CGui_Surface::CreateCompatible(HDC& hReference, unsigned long dwWidth, un
     hDC = CreateCompatibleDC(hReference);
     if (!hDC)
     {
-        GuiLog(3, L"Core::CGui_Surface: failed to create surface");
+        GuiLog(Log_Error, L"Core::CGui_Surface: failed to create surface");
         return Res_Error;
     }
     if (kBitmap.CreateCompatibleBitmap(hReference, dwWidth, dwHeight))
@@ -104,7 +104,7 @@ CGui_System::CGui_System()
     HDC hDesktopDC = ::GetDC(hDesktop);
     if (!hDesktopDC)
     {
-        GuiLog(3, L"Core::CGui_System: failed to create backbuffer surface");
+        GuiLog(Log_Error, L"Core::CGui_System: failed to create backbuffer surface");
         return;
     }
     kBackBuffer.CreateCompatible(hDesktopDC, static_cast<unsigned long>(kUnion.right - kUnion.left),
@@ -165,7 +165,7 @@ Result CGui_System::DestroyBackBuffer()
     HDC hDesktopDC = ::GetDC(hDesktop);
     if (!hDesktopDC)
     {
-        GuiLog(3, L"Core::CGui_System: failed to create backbuffer surface");
+        GuiLog(Log_Error, L"Core::CGui_System: failed to create backbuffer surface");
         return Res_Error;
     }
     kBackBuffer.CreateCompatible(hDesktopDC, 1, 1);

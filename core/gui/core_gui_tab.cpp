@@ -23,7 +23,7 @@ Result CGui_TabLine::Create(unsigned long dwNewID, unsigned long dwNewRender, un
                            GetModuleHandleW(nullptr), nullptr);
     if (!hWnd)
     {
-        GuiLog(3, L"Core::CGui_TabLine: failed to create window (%d)", static_cast<int>(GetLastError()));
+        GuiLog(Log_Error, L"Core::CGui_TabLine: failed to create window (%d)", static_cast<int>(GetLastError()));
         return Res_Error;
     }
     AttachCreatedWindow(true);

@@ -27,7 +27,7 @@ Result CGui_TextDisplay::Create(unsigned long dwNewID, unsigned long dwNewRender
                            GetModuleHandleW(nullptr), nullptr);
     if (!hWnd)
     {
-        GuiLog(3, L"Core::CGui_TextDisplay: failed to create window (%d)", static_cast<int>(GetLastError()));
+        GuiLog(Log_Error, L"Core::CGui_TextDisplay: failed to create window (%d)", static_cast<int>(GetLastError()));
         return Res_Error;
     }
     AttachCreatedWindow(true);

@@ -190,7 +190,7 @@ Result CGui_Brush::Create(unsigned long dwRed, unsigned long dwGreen, unsigned l
     Destroy();
     hBrush = CreateSolidBrush(RGB(dwRed & 0xFF, dwGreen & 0xFF, dwBlue & 0xFF));
     if (!hBrush)
-        GuiLog(3, L"failed to create hatched brush");
+        GuiLog(Log_Error, L"failed to create hatched brush");
     return Res_Ok;
 }
 
@@ -199,7 +199,7 @@ Result CGui_Brush::CreateHatched(int iHatchStyle, unsigned long dwRed, unsigned 
     Destroy();
     hBrush = CreateHatchBrush(iHatchStyle, RGB(dwRed & 0xFF, dwGreen & 0xFF, dwBlue & 0xFF));
     if (!hBrush)
-        GuiLog(3, L"failed to create hatched brush");
+        GuiLog(Log_Error, L"failed to create hatched brush");
     return Res_Ok;
 }
 
@@ -208,7 +208,7 @@ Result CGui_Brush::CreatePattern(HBITMAP hPattern)
     Destroy();
     hBrush = CreatePatternBrush(hPattern);
     if (!hBrush)
-        GuiLog(3, L"failed to create pattern brush");
+        GuiLog(Log_Error, L"failed to create pattern brush");
     return Res_Ok;
 }
 
@@ -252,13 +252,13 @@ Result CGui_Theme::BeginScene(HWND hWnd, HDC* lpWindowDC)
 {
     if (!lpBackBuffer || !lpBackBuffer->GetDC())
     {
-        GuiLog(3, L"Core::CGui_Theme: failed to retreive backbuffer");
+        GuiLog(Log_Error, L"Core::CGui_Theme: failed to retreive backbuffer");
         return Res_Error;
     }
     HDC hDC = GetDC(hWnd);
     if (!hDC)
     {
-        GuiLog(3, L"Core::CGui_Theme: failed to retreive backbuffer dc");
+        GuiLog(Log_Error, L"Core::CGui_Theme: failed to retreive backbuffer dc");
         return Res_Error;
     }
     if (lpWindowDC)
@@ -272,7 +272,7 @@ Result CGui_Theme::BeginHdcScene(HDC)
 {
     if (!lpBackBuffer || !lpBackBuffer->GetDC())
     {
-        GuiLog(3, L"Core::CGui_Theme: failed to retreive backbuffer");
+        GuiLog(Log_Error, L"Core::CGui_Theme: failed to retreive backbuffer");
         return Res_Error;
     }
     return Res_Ok;
@@ -283,9 +283,9 @@ Result CGui_Theme::Present(HWND hWnd, HDC hWindowDC, unsigned long dwWidth, unsi
     if (!hWindowDC)
         return Res_Error;
     if (!BitBlt(hWindowDC, 0, 0, static_cast<int>(dwWidth), static_cast<int>(dwHeight), GetBackDC(), 0, 0, SRCCOPY))
-        GuiLog(3, L"Core::CGui_Theme: failed to present backbuffer");
+        GuiLog(Log_Error, L"Core::CGui_Theme: failed to present backbuffer");
     if (!ReleaseDC(hWnd, hWindowDC))
-        GuiLog(1, L"error: failed to release dc: %s %d (%d)", L"CGui_Theme::Present", 67, GetLastError());
+        GuiLog(Log_Normal, L"error: failed to release dc: %s %d (%d)", L"CGui_Theme::Present", 67, GetLastError());
     return Res_Ok;
 }
 
@@ -294,7 +294,7 @@ Result CGui_Theme::PresentHdc(HDC hTarget, int x, int y, int iWidth, int iHeight
     if (!hTarget)
         return Res_Error;
     if (!BitBlt(hTarget, x, y, iWidth, iHeight, GetBackDC(), iSourceX, iSourceY, SRCCOPY))
-        GuiLog(3, L"Core::CGui_Theme: failed to present backbuffer");
+        GuiLog(Log_Error, L"Core::CGui_Theme: failed to present backbuffer");
     return Res_Ok;
 }
 

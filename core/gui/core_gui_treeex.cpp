@@ -25,7 +25,7 @@ Result CGui_TreeEx::Create(unsigned long dwNewID, unsigned long dwNewRender, uns
                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(dwID)), GetModuleHandleW(nullptr), nullptr);
     if (!hWnd)
     {
-        GuiLog(3, L"Core::CGui_TreeEx: failed to create window (%d)", static_cast<int>(GetLastError()));
+        GuiLog(Log_Error, L"Core::CGui_TreeEx: failed to create window (%d)", static_cast<int>(GetLastError()));
         return Res_Error;
     }
     AttachCreatedWindow(true);

@@ -33,7 +33,7 @@ Result RegisterGuiWindowClasses(HINSTANCE hInstance)
         kClass.lpszClassName = lpNames[i];
         if (!RegisterClassExW(&kClass))
         {
-            GuiLog(3, L"Core: failed to register control class");
+            GuiLog(Log_Error, L"Core: failed to register control class");
             r = Res_Error;
         }
     }
@@ -171,7 +171,7 @@ Result CGui_Window::Create(unsigned long dwNewID, unsigned long dwNewRender, uns
                            CW_USEDEFAULT, GetCreationParent(), hMenu, GetModuleHandleW(nullptr), nullptr);
     if (!hWnd)
     {
-        GuiLog(3, L"Core::CGui_Window: failed to create window (error = %d)", GetLastError());
+        GuiLog(Log_Error, L"Core::CGui_Window: failed to create window (error = %d)", GetLastError());
         return Res_Error;
     }
     AttachCreatedWindow(bShow);
@@ -190,7 +190,7 @@ Result CGui_Window::CreateControlWindow(unsigned long dwNewID, unsigned long dwN
                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(dwID)), GetModuleHandleW(nullptr), nullptr);
     if (!hWnd)
     {
-        GuiLog(3, L"%s", lpFailure);
+        GuiLog(Log_Error, L"%s", lpFailure);
         return Res_Error;
     }
     AttachCreatedWindow(true);

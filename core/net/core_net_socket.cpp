@@ -102,7 +102,7 @@ Result InitializeSockets()
     WSADATA kData;
     if (WSAStartup(MAKEWORD(2, 2), &kData) != 0)
     {
-        FileReport(3, L"Core::Net: failed to start winsock");
+        FileReport(Log_Error, L"Core::Net: failed to start winsock");
         return Res_Error;
     }
     return Res_Ok;
@@ -126,7 +126,7 @@ Result LogSocketError(int dwCode)
 {
     const wchar_t* lpText = GetSocketErrorText(dwCode);
     if (lpText && Log)
-        Log->Write(3, L"%s", lpText);
+        Log->Write(Log_Error, L"%s", lpText);
     return Res_Ok;
 }
 
@@ -156,9 +156,9 @@ CNet_Socket::~CNet_Socket()
     if (hSocket == Net_InvalidSocket)
         return;
     if (closesocket(ToSocket(hSocket)) == 0)
-        FileReport(1, L"...socket closed");
+        FileReport(Log_Normal, L"...socket closed");
     else
-        FileReport(3, L"...>>> failed to close socket");
+        FileReport(Log_Error, L"...>>> failed to close socket");
 }
 
 Result CNet_Socket::Open(const wchar_t* lpHost, unsigned short wPort)
@@ -169,7 +169,7 @@ Result CNet_Socket::Open(const wchar_t* lpHost, unsigned short wPort)
     hostent* lpEntry = szHost[0] ? gethostbyname(szHost) : nullptr;
     if (!lpEntry || !lpEntry->h_addr_list || !lpEntry->h_addr_list[0])
     {
-        FileReport(3, L"CNet_Socket::failed to gethostbyname");
+        FileReport(Log_Error, L"CNet_Socket::failed to gethostbyname");
         return Res_Error;
     }
     sockaddr_in kAddress{};
@@ -179,7 +179,7 @@ Result CNet_Socket::Open(const wchar_t* lpHost, unsigned short wPort)
     if (hSocket == Net_InvalidSocket ||
         connect(ToSocket(hSocket), reinterpret_cast<sockaddr*>(&kAddress), sizeof(kAddress)) != 0)
     {
-        FileReport(3, L"CNet_Socket::failed to connect to host");
+        FileReport(Log_Error, L"CNet_Socket::failed to connect to host");
         return Res_Error;
     }
     return Res_Ok;
@@ -305,13 +305,13 @@ Result CNet_SocketClient::Create(const wchar_t* lpAddress, unsigned short wPort)
     hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!hStopEvent)
     {
-        FileReport(3, L"Core::CNet_SocketClient: CreateEvent failed [%d]", static_cast<int>(GetLastError()));
+        FileReport(Log_Error, L"Core::CNet_SocketClient: CreateEvent failed [%d]", static_cast<int>(GetLastError()));
         return Res_Error;
     }
     SOCKET h = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (h == INVALID_SOCKET)
     {
-        FileReport(3, L"Core::CNet_SocketClient: error creating socket [%d]", WSAGetLastError());
+        FileReport(Log_Error, L"Core::CNet_SocketClient: error creating socket [%d]", WSAGetLastError());
         return Res_Error;
     }
     sockaddr_in kAddress;
@@ -320,7 +320,7 @@ Result CNet_SocketClient::Create(const wchar_t* lpAddress, unsigned short wPort)
     {
         closesocket(h);
         if (Log)
-            Log->Write(3, L"Core::CNet_SocketClient: failed to connect to server %s:%d", lpAddress ? lpAddress : L"",
+            Log->Write(Log_Error, L"Core::CNet_SocketClient: failed to connect to server %s:%d", lpAddress ? lpAddress : L"",
                        static_cast<int>(wPort));
         return Res_Error;
     }
@@ -329,7 +329,7 @@ Result CNet_SocketClient::Create(const wchar_t* lpAddress, unsigned short wPort)
     if (!hThread)
     {
         Destroy();
-        FileReport(3, L"Core::CNet_SocketClient: CreateThread failed");
+        FileReport(Log_Error, L"Core::CNet_SocketClient: CreateThread failed");
         return Res_Error;
     }
     return Res_Ok;
@@ -478,7 +478,7 @@ Result CNet_SocketServer::Create(const wchar_t* lpAddress, unsigned short wPortN
     hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!hStopEvent)
     {
-        FileReport(3, L"Core::CNet_PipeServer: CreateEvent failed [%d]", static_cast<int>(GetLastError()));
+        FileReport(Log_Error, L"Core::CNet_PipeServer: CreateEvent failed [%d]", static_cast<int>(GetLastError()));
         return Res_Error;
     }
     kHost = (lpAddress && lpAddress[0]) ? lpAddress : L"127.0.0.1";
@@ -488,7 +488,7 @@ Result CNet_SocketServer::Create(const wchar_t* lpAddress, unsigned short wPortN
     if (!hListenThread)
     {
         Destroy();
-        FileReport(3, L"Core::CNet_PipeServer: listening CreateThread failed");
+        FileReport(Log_Error, L"Core::CNet_PipeServer: listening CreateThread failed");
         return Res_Error;
     }
     return Res_Ok;
@@ -518,20 +518,20 @@ void CNet_SocketServer::Listen()
     SOCKET h = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (h == INVALID_SOCKET)
     {
-        FileReport(3, L">>> error at socket(): %ld\n", WSAGetLastError());
+        FileReport(Log_Error, L">>> error at socket(): %ld\n", WSAGetLastError());
         dwListenState = 2;
         return;
     }
     sockaddr_in kAddress;
     if (!ParseAddress(kHost.Get(), wPort, &kAddress) || bind(h, reinterpret_cast<sockaddr*>(&kAddress), sizeof(kAddress)) != 0)
     {
-        FileReport(3, L">>> error: bind() failed\n");
+        FileReport(Log_Error, L">>> error: bind() failed\n");
         closesocket(h);
         dwListenState = 2;
         return;
     }
     if (listen(h, 1) != 0)
-        FileReport(3, L">>> error listening on socket\n");
+        FileReport(Log_Error, L">>> error listening on socket\n");
     sockaddr_in kBound{};
     int dwBoundSize = sizeof(kBound);
     if (getsockname(h, reinterpret_cast<sockaddr*>(&kBound), &dwBoundSize) == 0)
@@ -566,7 +566,7 @@ void CNet_SocketServer::Listen()
         kSynchronizer.End();
         if (bFailed)
         {
-            FileReport(3, L"Core::CNet_SocketServer: CreateThread failed");
+            FileReport(Log_Error, L"Core::CNet_SocketServer: CreateThread failed");
             break;
         }
     }

@@ -2,8 +2,9 @@
 
 #include "core_file_parser.h"
 #include "core_file_saver.h"
-#include "core_system_text.h"
+#include "core_system_loglevels.h"
 #include "core_system_memory.h"
+#include "core_system_text.h"
 #include "core_system_textvalues.h"
 
 #include <cwchar>
@@ -238,7 +239,7 @@ int CSys_ArgumentData::LoadValueLine(const wchar_t* lpLine, CFile_Parser* lpPars
         case Type_String: SetString(L""); break;
         default:
             if (Log)
-                Log->Write(2, L"Core::CSys_ArgumentData: unknown value type '%s' in (%s), value left empty", lpWord,
+                Log->Write(Log_Warning, L"Core::CSys_ArgumentData: unknown value type '%s' in (%s), value left empty", lpWord,
                            lpParser->GetFilename());
             break;
         }
@@ -327,7 +328,7 @@ Result CSys_Argument::Load(CFile_Parser* lpParser, CFile_IOCallback*)
         {
             const wchar_t* lpName = ValueAfter(szLine, 8);
             if (!SetName(lpName) && Log)
-                Log->Write(2, L"Core::CSys_Argument: argument name longer than %d characters ignored in (%s): %s",
+                Log->Write(Log_Warning, L"Core::CSys_Argument: argument name longer than %d characters ignored in (%s): %s",
                            NameSize - 1, lpParser->GetFilename(), lpName);
         }
         else

@@ -1,8 +1,9 @@
 #include <windows.h>
 
-#include "core_system_console.h"
 #include "core_file_saver.h"
+#include "core_system_console.h"
 #include "core_system_format.h"
+#include "core_system_loglevels.h"
 
 #include <cstdarg>
 #include <cwchar>
@@ -219,7 +220,7 @@ Result CSys_EditLine::ProcessKeyInput(void* hWnd, unsigned long dwVirtualKey, in
     if (!GetKeyboardState(kState))
     {
         if (Log)
-            Log->Write(3, L"Core::CSys_EditLine: failed to retreive keyboard state (error %d)",
+            Log->Write(Log_Error, L"Core::CSys_EditLine: failed to retreive keyboard state (error %d)",
                        static_cast<int>(GetLastError()));
         return Res_Ok;
     }

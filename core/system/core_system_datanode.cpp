@@ -2,6 +2,7 @@
 
 #include "core_file_parser.h"
 #include "core_file_saver.h"
+#include "core_system_loglevels.h"
 #include "core_system_text.h"
 #include "core_system_textvalues.h"
 #include "core_templates_graph.h"
@@ -146,6 +147,6 @@ Result CSys_DataNode::Save(CFile_Saver* lpSaver)
 void ReportDanglingGraphLinks(unsigned long dwLinks, unsigned long dwNodes)
 {
     if (Log)
-        Log->Write(2, L"Core::TGraph: %d links pointed past the %d nodes of the graph and were emptied",
+        Log->Write(Log_Warning, L"Core::TGraph: %d links pointed past the %d nodes of the graph and were emptied",
                    static_cast<int>(dwLinks), static_cast<int>(dwNodes));
 }

@@ -338,7 +338,7 @@ CSys_String* CSys_Language::GetText(const wchar_t* lpKeyPath)
     if (lpText)
         return lpText;
     if (Log)
-        Log->Write(3, L"Missing language data: %s", lpKeyPath ? lpKeyPath : L"");
+        Log->Write(Log_Error, L"Missing language data: %s", lpKeyPath ? lpKeyPath : L"");
     return &kMissing;
 }
 

@@ -4,24 +4,9 @@
 
 #include "core_api.h"
 #include "core_file_saver.h"
+#include "core_system_loglevels.h"
 
 class CSys_Synchronizer;
-
-// Message levels of the log (the low 16 bits of a Write type) and its flags.
-enum
-{
-    Log_Plain = 0,
-    Log_Normal = 1,
-    Log_Warning = 2,
-    Log_Error = 3,
-    Log_Header1 = 4,
-    Log_Header2 = 5,
-    Log_Header3 = 6,
-    Log_Const = 7,
-    Log_NormalIcon = 8,
-    Log_NoBreak = 0x10000,
-    Log_Callback = 0x20000,
-};
 
 // The log's lock: exists while the library is loaded; every Write on Log runs
 // inside it, and it may be held across several writes that belong together.

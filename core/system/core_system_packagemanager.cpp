@@ -29,7 +29,7 @@ public:
         int n = _snwprintf(szPath, MAX_PATH, L"%s\\%s", lpFolder, lpName);
         if (n < 0 || n >= MAX_PATH)
         {
-            FileReport(3, L"Core::CSys_PackageManager: path too long, package skipped (%s\\%s)", lpFolder, lpName);
+            FileReport(Log_Error, L"Core::CSys_PackageManager: path too long, package skipped (%s\\%s)", lpFolder, lpName);
             return Res_Error;
         }
         const wchar_t* lpRelative = szPath;
@@ -124,7 +124,7 @@ Result CSys_PackageManager::_ReadDirectory(CPackage* lpPackage, const wchar_t* l
     unsigned long dwFileSize = kFile.GetSize();
     if (dwFileSize == 0xFFFFFFFFul || dwFileSize < TrailerSize)
     {
-        FileReport(3, L"Core::CSys_PackageManager: package refused, file too short for its trailer (%s)", lpPath);
+        FileReport(Log_Error, L"Core::CSys_PackageManager: package refused, file too short for its trailer (%s)", lpPath);
         return Res_Error;
     }
     if (kFile.MapMemory(dwFileSize - TrailerSize, TrailerSize) != Res_Ok)
@@ -136,7 +136,7 @@ Result CSys_PackageManager::_ReadDirectory(CPackage* lpPackage, const wchar_t* l
     if (qwDirectoryEnd > dwFileSize - TrailerSize)
     {
         kFile.UnMapMemory();
-        FileReport(3,
+        FileReport(Log_Error,
                    L"Core::CSys_PackageManager: package refused, directory (offset %u, %u entries) runs past the "
                    L"end of the file (%s)",
                    dwDirectory, dwCount, lpPath);
@@ -146,7 +146,7 @@ Result CSys_PackageManager::_ReadDirectory(CPackage* lpPackage, const wchar_t* l
     unsigned long dwValue;
     const wchar_t* lpUnit;
     SizeText(dwFileSize, dwValue, lpUnit);
-    FileReport(1,
+    FileReport(Log_Normal,
                L"Package loaded: <font color=\"#%06x\"><strong>%s</strong></font>, size: <font "
                L"color=\"#%06x\"><strong>%d %s</strong></font> in <font color=\"#%06x\"><strong>%d</strong></font> "
                L"files",
@@ -163,13 +163,13 @@ Result CSys_PackageManager::_ReadDirectory(CPackage* lpPackage, const wchar_t* l
         memcpy(&kEntry, lpDirectory + static_cast<size_t>(i) * EntrySize, EntrySize);
         if (!wmemchr(kEntry.szPath, 0, MaxEntryPath))
         {
-            FileReport(3, L"Core::CSys_PackageManager: entry %u skipped, its path has no end (%s)", i, lpPath);
+            FileReport(Log_Error, L"Core::CSys_PackageManager: entry %u skipped, its path has no end (%s)", i, lpPath);
             ++dwSkippedEntries;
             continue;
         }
         if (static_cast<unsigned long long>(kEntry.dwOffset) + kEntry.dwSize > dwFileSize)
         {
-            FileReport(3, L"Core::CSys_PackageManager: entry %u skipped, its data runs past the end of the file (%s: %s)",
+            FileReport(Log_Error, L"Core::CSys_PackageManager: entry %u skipped, its data runs past the end of the file (%s: %s)",
                        i, lpPath, kEntry.szPath);
             ++dwSkippedEntries;
             continue;
@@ -178,7 +178,7 @@ Result CSys_PackageManager::_ReadDirectory(CPackage* lpPackage, const wchar_t* l
         CPackageEntry* lpKey = kTree.CreateKey(kEntry.szPath, 1, nullptr);
         if (!lpKey)
         {
-            FileReport(3, L"Core::CSys_PackageManager: entry %u skipped, its path cannot be stored (%s: %s)", i,
+            FileReport(Log_Error, L"Core::CSys_PackageManager: entry %u skipped, its path cannot be stored (%s: %s)", i,
                        lpPath, kEntry.szPath);
             ++dwSkippedEntries;
             continue;

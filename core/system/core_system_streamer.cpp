@@ -54,7 +54,7 @@ CSys_Streamer::~CSys_Streamer()
     {
         // Last resort: the worker outlived every bounded wait and would touch
         // freed memory otherwise.
-        FileReport(3, L"Core::CSys_Streamer: terminating the streamer thread that did not stop");
+        FileReport(Log_Error, L"Core::CSys_Streamer: terminating the streamer thread that did not stop");
         TerminateThread(static_cast<HANDLE>(hThread), 0);
         CloseHandle(static_cast<HANDLE>(hThread));
         hThread = nullptr;
@@ -103,7 +103,7 @@ Result CSys_Streamer::Create(StreamerCallbackFunc lpFunction, void* lpData)
         hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!hStopEvent)
     {
-        FileReport(3, L"Core::CSys_Streamer: CreateEvent failed [%d]", static_cast<int>(GetLastError()));
+        FileReport(Log_Error, L"Core::CSys_Streamer: CreateEvent failed [%d]", static_cast<int>(GetLastError()));
         return Res_Error;
     }
     ResetEvent(static_cast<HANDLE>(hStopEvent));
@@ -114,12 +114,12 @@ Result CSys_Streamer::Create(StreamerCallbackFunc lpFunction, void* lpData)
                            &kThreadData, 0, &dwId);
     if (!hThread)
     {
-        FileReport(3, L"Core::CSys_Streamer: CreateThread failed");
+        FileReport(Log_Error, L"Core::CSys_Streamer: CreateThread failed");
         Destroy();
         return Res_Error;
     }
     if (!SetThreadPriority(static_cast<HANDLE>(hThread), THREAD_PRIORITY_IDLE))
-        FileReport(3, L"Core::CSys_Streamer: SetThreadPriority failed (%d)", static_cast<int>(GetLastError()));
+        FileReport(Log_Error, L"Core::CSys_Streamer: SetThreadPriority failed (%d)", static_cast<int>(GetLastError()));
     SendMessageToParent(Msg_Created, 0, nullptr);
     return Res_Ok;
 }
@@ -139,7 +139,7 @@ Result CSys_Streamer::Destroy()
         }
         if (GetExitCodeThread(h, &dwExit) && dwExit == STILL_ACTIVE)
         {
-            FileReport(3, L"Core::CSys_Streamer: the streamer thread did not stop within %d ms (current file: %s)",
+            FileReport(Log_Error, L"Core::CSys_Streamer: the streamer thread did not stop within %d ms (current file: %s)",
                        static_cast<int>(dwStopTimeout), szCurrentFile);
             return Res_Error;
         }
@@ -173,7 +173,7 @@ unsigned long __stdcall CSys_Streamer::_ThreadProc(void* lpParameter)
     CSys_Streamer* lpStreamer = lpData->lpStreamer;
     HANDLE hStop = static_cast<HANDLE>(lpData->hStopEvent);
     SetThreadName(0xFFFFFFFFul, "Streamer Thread");
-    FileReport(1, L"Initializing streamer thread: %d", static_cast<int>(GetCurrentThreadId()));
+    FileReport(Log_Normal, L"Initializing streamer thread: %d", static_cast<int>(GetCurrentThreadId()));
     while (WaitForSingleObject(hStop, 0) != WAIT_OBJECT_0)
     {
         lpStreamer->ProcessLoadedList();
@@ -399,16 +399,16 @@ Result CSys_Streamer::Process()
     catch (const std::exception& e)
     {
         _DumpState(__LINE__);
-        FileReport(3, L"...adding %d bytes", static_cast<int>(kParser.GetSize()));
-        FileReport(3, L"...exception %S", e.what());
-        FileReport(3, L"...file %s", lpNode->szPath);
+        FileReport(Log_Error, L"...adding %d bytes", static_cast<int>(kParser.GetSize()));
+        FileReport(Log_Error, L"...exception %S", e.what());
+        FileReport(Log_Error, L"...file %s", lpNode->szPath);
         MessageBoxW(nullptr, L"Streamer exception: 250", L"Fatal Error", MB_OK);
         HeapCheck();
     }
     catch (...)
     {
         _DumpState(__LINE__);
-        FileReport(3, L"...adding %d bytes", static_cast<int>(kParser.GetSize()));
+        FileReport(Log_Error, L"...adding %d bytes", static_cast<int>(kParser.GetSize()));
         MessageBoxW(nullptr, L"Streamer exception: 251", L"Fatal Error", MB_OK);
         HeapCheck();
     }
@@ -432,35 +432,35 @@ void CSys_Streamer::_DumpState(int iLine)
     wchar_t szFolder[2048];
     if (!GetCurrentDirectoryW(2048, szFolder))
         szFolder[0] = 0;
-    FileReport(3, L"%s %d [%s]", L"CSys_Streamer::Process", iLine, szFolder);
+    FileReport(Log_Error, L"%s %d [%s]", L"CSys_Streamer::Process", iLine, szFolder);
     CSys_ScopedLock kHold(kLock);
-    FileReport(6, L"Streamer Loaded Parsers Dump:");
+    FileReport(Log_Header3, L"Streamer Loaded Parsers Dump:");
     for (CNode* lpNode = lpLoaded; lpNode; lpNode = lpNode->lpNext)
-        FileReport(1, L"streamer buffer size: %d bytes",
+        FileReport(Log_Normal, L"streamer buffer size: %d bytes",
                    lpNode->lpParser ? static_cast<int>(lpNode->lpParser->GetAllocatedSize()) : 0);
-    FileReport(6, L"Queue Dump:");
+    FileReport(Log_Header3, L"Queue Dump:");
     for (unsigned long q = 0; q < NumQueues; ++q)
     {
-        FileReport(1, L"streamer buffers iz queue[%d]: %d bytes", static_cast<int>(q),
+        FileReport(Log_Normal, L"streamer buffers iz queue[%d]: %d bytes", static_cast<int>(q),
                    static_cast<int>(kQueues[q].GetNumItems()));
         for (CNode* lpNode = kQueues[q].GetNext(); lpNode; lpNode = lpNode->lpNext)
-            FileReport(1, L"...streamer buffer size: %d bytes",
+            FileReport(Log_Normal, L"...streamer buffer size: %d bytes",
                        lpNode->lpParser ? static_cast<int>(lpNode->lpParser->GetAllocatedSize()) : 0);
     }
-    FileReport(6, L"Streamer Parser Dump:");
-    FileReport(1, L"...streamer buffer size: %d bytes", static_cast<int>(kParser.GetAllocatedSize()));
+    FileReport(Log_Header3, L"Streamer Parser Dump:");
+    FileReport(Log_Normal, L"...streamer buffer size: %d bytes", static_cast<int>(kParser.GetAllocatedSize()));
     if (lpCurrent && lpCurrent->lpParser)
-        FileReport(1, L"...streamer current node buffer size: %d bytes",
+        FileReport(Log_Normal, L"...streamer current node buffer size: %d bytes",
                    static_cast<int>(lpCurrent->lpParser->GetAllocatedSize()));
 }
 
 Result CSys_Streamer::LogStreamingList()
 {
     CSys_ScopedLock kHold(kLock);
-    FileReport(6, L"streaming list");
+    FileReport(Log_Header3, L"streaming list");
     for (unsigned long q = 0; q < NumQueues; ++q)
         for (CNode* lpNode = kQueues[q].GetNext(); lpNode; lpNode = lpNode->lpNext)
-            FileReport(1, L"node: [%s]", lpNode->szPath);
+            FileReport(Log_Normal, L"node: [%s]", lpNode->szPath);
     return Res_Ok;
 }
 

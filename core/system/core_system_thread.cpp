@@ -39,7 +39,7 @@ Result CSys_Synchronizer::Try() { return TryEnterCriticalSection(SectionOf(&kSec
 Result CSys_Synchronizer::WriteDebug()
 {
     if (Log)
-        Log->Write(1, L"Synchronizer Ref Count: %d", static_cast<int>(SectionOf(&kSection)->RecursionCount));
+        Log->Write(Log_Normal, L"Synchronizer Ref Count: %d", static_cast<int>(SectionOf(&kSection)->RecursionCount));
     return Res_Ok;
 }
 

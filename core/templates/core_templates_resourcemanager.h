@@ -8,6 +8,7 @@
 #include "core_file_parser.h"
 #include "core_file_report.h"
 #include "core_file_saver.h"
+#include "core_system_loglevels.h"
 #include "core_system_memory.h"
 #include "core_system_scoped.h"
 #include "core_system_streamer.h"
@@ -201,7 +202,7 @@ public:
         CFile_Parser kParser;
         if (kParser.Load(lpPath, 1) != Res_Ok)
         {
-            FileReport(3, L"failed to load resource: %s", lpPath);
+            FileReport(Log_Error, L"failed to load resource: %s", lpPath);
             return Res_Error;
         }
         return _CreateResource(lpHandle, &kParser, dwFlags);
@@ -292,7 +293,7 @@ protected:
         }
         catch (...)
         {
-            FileReport(3, L"stream callback exception: %s %d (%s)", L"TResourceManager::_StreamCallback", __LINE__,
+            FileReport(Log_Error, L"stream callback exception: %s %d (%s)", L"TResourceManager::_StreamCallback", __LINE__,
                        lpBuffer->GetPath());
             return Res_Error;
         }
@@ -312,7 +313,7 @@ protected:
         }
         catch (...)
         {
-            FileReport(3, L"stream callback exception: %s %d (%s)", L"TResourceManager::_StreamCallback", __LINE__,
+            FileReport(Log_Error, L"stream callback exception: %s %d (%s)", L"TResourceManager::_StreamCallback", __LINE__,
                        lpBuffer->GetPath());
             return Res_Error;
         }
@@ -368,10 +369,10 @@ protected:
                     const wchar_t* lpKey = lpName ? lpName->Get() : L"";
                     const wchar_t* lpValid = lpHandle->lpObject ? L"true" : L"false";
                     if (lpPath)
-                        FileReport(7, L"Resource: '%s\\%s', ref: %u, valid = %s", lpPath, lpKey,
+                        FileReport(Log_Const, L"Resource: '%s\\%s', ref: %u, valid = %s", lpPath, lpKey,
                                    lpHandle->dwReferences, lpValid);
                     else
-                        FileReport(7, L"Resource: '%s', ref: %u, valid = %s", lpKey, lpHandle->dwReferences, lpValid);
+                        FileReport(Log_Const, L"Resource: '%s', ref: %u, valid = %s", lpKey, lpHandle->dwReferences, lpValid);
                 }
                 break;
             case Op_Call:

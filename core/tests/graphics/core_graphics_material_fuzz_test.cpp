@@ -75,7 +75,9 @@ protected:
         m.Begin();
         bool bFragmented = p.GetLineThatStartsWith(L"addfragmented:", 1) != 0xFFFFFFFFul;
         if (bFragmented && !m.GetPS())
+        {
             ASSERT_NE(kLog.Text().find(L"fuzzed.material"), std::wstring::npos);
+        }
     }
 };
 } // namespace

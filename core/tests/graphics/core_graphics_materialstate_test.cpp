@@ -141,7 +141,9 @@ TEST(MaterialStateTest, StateNodes)
     EXPECT_EQ(s.dwAddressU[2], 0u);
     for (int i = 0; i < 8; ++i)
         if (i != 2)
+        {
             EXPECT_EQ(s.dwMinFilter[i], 2u) << i; // sampler 8 changed nothing
+        }
     EXPECT_EQ(s.dwFlags, static_cast<unsigned long>(CGraphics_MaterialState::Flag_DoubleSided));
 
     IntArg(m, L"alpha_ref", -5);

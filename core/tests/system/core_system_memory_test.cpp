@@ -118,7 +118,7 @@ DWORD WINAPI AllocateWhileLogging(LPVOID lpUser)
 DWORD WINAPI WarnWithCallback(LPVOID)
 {
     for (int i = 0; i < 200; ++i)
-        Log->Write(2, L"warning %d", i);
+        Log->Write(Log_Warning, L"warning %d", i);
     return 0;
 }
 } // namespace
