@@ -1,5 +1,6 @@
 #include "ulmex_physics_system.h"
 #include "core_file_parser.h"
+#include "core_graphics_linerenderer.h"
 #include "core_system_log.h"
 #include "core_system_memory.h"
 #include "ulmex_physics_log.h"
@@ -529,10 +530,13 @@ Result CPhysics_System::Render(CGraphics_LineRenderer* lpLines)
 {
     if (!lpScene)
         return Res_Error;
-    // The scene's debug lines are made here; drawing them waits for the
-    // graphics layer's line renderer.
-    (void)lpLines;
-    lpScene->getDebugRenderable();
+    const NxDebugRenderable* lpDebug = lpScene->getDebugRenderable();
+    if (!lpDebug || !lpLines)
+        return Res_Ok;
+    const NxDebugLine* lpLine = lpDebug->getLines();
+    for (NxU32 i = 0, n = lpDebug->getNbLines(); i < n; ++i)
+        lpLines->AddLine(CMath_Vector3(lpLine[i].p0.x, lpLine[i].p0.y, lpLine[i].p0.z),
+                         CMath_Vector3(lpLine[i].p1.x, lpLine[i].p1.y, lpLine[i].p1.z));
     return Res_Ok;
 }
 

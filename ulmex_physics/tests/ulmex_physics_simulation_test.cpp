@@ -2,6 +2,7 @@
 // ray casts and capsule sweeps, and the hit report's pushes.
 #include "ulmex_physics_test_world.h"
 
+#include "core_graphics_linerenderer.h"
 #include "core_templates.h"
 
 using namespace physicstest;
@@ -298,4 +299,8 @@ TEST(PhysicsSimulation, DebugLinesOfTheScene)
         EXPECT_LE(std::fabs(l.p0.x), 1.0f + 1e-4f);
         EXPECT_LE(std::fabs(l.p1.z), 3.0f + 1e-4f);
     }
+    // Every debug line reaches the line renderer's queue, in order.
+    CGraphics_LineRenderer kQueue;
+    EXPECT_EQ(kWorld.kSystem.Render(&kQueue), Res_Ok);
+    EXPECT_EQ(kQueue.GetNumQueuedVertices(), 2u * lpLines->getNbLines());
 }
