@@ -2,6 +2,7 @@
 // precompiled) averaged over 100 loads beside the bare compile of the same
 // shader texts; Begin (one state-block apply) beside the same shaders,
 // textures and states set call by call.
+#include "bench_device.h"
 #include "core_file_parser.h"
 #include "core_graphics_material.h"
 #include "core_graphics_system.h"
@@ -17,33 +18,6 @@
 namespace
 {
 const int kLoads = 100;
-
-class CBenchSystem : public CGraphics_System
-{
-public:
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
-    Result OnChangeDisplayMode() override { return Res_Ok; }
-};
-
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-HWND MakeWindow()
-{
-    WNDCLASSW k{};
-    k.lpfnWndProc = DefWindowProcW;
-    k.hInstance = GetModuleHandleW(nullptr);
-    k.lpszClassName = L"BenchMaterials";
-    RegisterClassW(&k);
-    return CreateWindowW(L"BenchMaterials", L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 160, nullptr,
-                         nullptr, k.hInstance, nullptr);
-}
 
 std::string FileText(const wchar_t* lpPath)
 {
@@ -193,7 +167,7 @@ void BenchBegin(CGraphics_System& s, CGraphics_Material& m)
 int main()
 {
     InitializeCore(GetModuleHandleW(nullptr));
-    HWND hWindow = MakeWindow();
+    HWND hWindow = MakeWindow(L"BenchMaterials", 200, 160);
     CBenchSystem s;
     if (s.Create(1, hWindow) != Res_Ok)
     {

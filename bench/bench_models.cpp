@@ -2,6 +2,7 @@
 // a memcpy of the same bytes and beside the text form of the same mesh, and
 // baking (ReCreate) beside a plain loop writing the same ModelVertex records
 // into a locked static buffer.
+#include "bench_device.h"
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_graphics_mesh.h"
@@ -19,33 +20,6 @@
 namespace
 {
 const unsigned long kFaces = 100000;
-
-class CBenchSystem : public CGraphics_System
-{
-public:
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
-    Result OnChangeDisplayMode() override { return Res_Ok; }
-};
-
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-HWND MakeWindow()
-{
-    WNDCLASSW k{};
-    k.lpfnWndProc = DefWindowProcW;
-    k.hInstance = GetModuleHandleW(nullptr);
-    k.lpszClassName = L"BenchModels";
-    RegisterClassW(&k);
-    return CreateWindowW(L"BenchModels", L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 160, nullptr,
-                         nullptr, k.hInstance, nullptr);
-}
 
 // A strip of triangles: one vertex, UV and face space per corner.
 void MakeMesh(CGraphics_Mesh& m)
@@ -171,7 +145,7 @@ int main()
 {
     InitializeCore(GetModuleHandleW(nullptr));
     BenchLoading();
-    HWND hWindow = MakeWindow();
+    HWND hWindow = MakeWindow(L"BenchModels", 200, 160);
     CBenchSystem s;
     if (s.Create(1, hWindow) != Res_Ok)
     {

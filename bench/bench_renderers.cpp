@@ -4,6 +4,7 @@
 // buffer and one draw; 19,999 lines beside a plain dynamic buffer and one
 // line-list draw; 1,000 primitive shapes beside raw constant sets and draws
 // over the same buffer ranges.
+#include "bench_device.h"
 #include "core_graphics_linerenderer.h"
 #include "core_graphics_primitiverenderer.h"
 #include "core_graphics_spriterenderer.h"
@@ -25,33 +26,6 @@ const int kFrames = 40;
 const int kQuads = 10000;
 const int kLines = 19999;
 const int kShapes = 1000;
-
-class CBenchSystem : public CGraphics_System
-{
-public:
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
-    Result OnChangeDisplayMode() override { return Res_Ok; }
-};
-
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-HWND MakeWindow()
-{
-    WNDCLASSW k{};
-    k.lpfnWndProc = DefWindowProcW;
-    k.hInstance = GetModuleHandleW(nullptr);
-    k.lpszClassName = L"BenchRenderers";
-    RegisterClassW(&k);
-    return CreateWindowW(L"BenchRenderers", L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                         nullptr, k.hInstance, nullptr);
-}
 
 // Waits for the device to finish: copies the back buffer and reads it.
 void Finish(IDirect3DDevice9* d)
@@ -225,7 +199,7 @@ void Print(const char* lpWhat, double fOurs, double fPlain, double fTarget)
 int main()
 {
     InitializeCore(GetModuleHandleW(nullptr));
-    HWND hWindow = MakeWindow();
+    HWND hWindow = MakeWindow(L"BenchRenderers", 400, 300);
     CBenchSystem s;
     if (s.Create(1, hWindow) != Res_Ok)
     {

@@ -1,0 +1,36 @@
+// What the device benchmarks share: a graphics system with no hooks of its
+// own, a clock in seconds and a visible window for the device.
+#pragma once
+
+#include "core_graphics_system.h"
+
+#include <windows.h>
+
+class CBenchSystem : public CGraphics_System
+{
+public:
+    Result Invalidate() override { return Res_Ok; }
+    Result Restore() override { return Res_Ok; }
+    Result OnChangeDisplayMode() override { return Res_Ok; }
+};
+
+// Seconds from the performance counter.
+inline double Now()
+{
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+// A visible window of the given client class name and size at (0, 0).
+inline HWND MakeWindow(const wchar_t* lpClass, int iWidth, int iHeight)
+{
+    WNDCLASSW k{};
+    k.lpfnWndProc = DefWindowProcW;
+    k.hInstance = GetModuleHandleW(nullptr);
+    k.lpszClassName = lpClass;
+    RegisterClassW(&k);
+    return CreateWindowW(lpClass, L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, iWidth, iHeight, nullptr, nullptr,
+                         k.hInstance, nullptr);
+}
