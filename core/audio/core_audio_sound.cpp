@@ -2,6 +2,7 @@
 
 #include "core_audio_system.h"
 #include "core_file_parser.h"
+#include "core_file_report.h"
 #include "core_file_saver.h"
 #include "core_file_system.h"
 #include "core_system_log.h"
@@ -18,10 +19,10 @@ float CAudio_Sound::sfGlobalSoundVolume = 1.0f;
 
 namespace
 {
+// A null text is logged as an empty one.
 void LogLine(unsigned long dwLevel, const wchar_t* lpFormat, const wchar_t* lpText)
 {
-    if (Log)
-        Log->Write(dwLevel, lpFormat, lpText ? lpText : L"");
+    FileReport(dwLevel, lpFormat, lpText ? lpText : L"");
 }
 
 // The decoder reads the file from a parser's memory, so files inside

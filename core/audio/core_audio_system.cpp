@@ -1,5 +1,6 @@
 #include "core_audio_system.h"
 
+#include "core_file_report.h"
 #include "core_file_saver.h"
 #include "core_system_log.h"
 #include "core_system_memory.h"
@@ -117,12 +118,6 @@ public:
 
 namespace
 {
-void LogWrite(unsigned long dwLevel, const wchar_t* lpText)
-{
-    if (Log)
-        Log->Write(dwLevel, L"%s", lpText);
-}
-
 void LogWriteCode(const wchar_t* lpFormat)
 {
     if (Log)
@@ -152,12 +147,12 @@ Result CAudio_System::Create(HWND hWindow)
     if (FAILED(DirectSoundCreate8(nullptr, &lpDevice, nullptr)) || !lpDevice)
     {
         lpDevice = nullptr;
-        LogWrite(Log_Error, L"Core::CAudio_System(): directsound create failed");
+        FileReport(Log_Error, L"Core::CAudio_System(): directsound create failed");
         return Res_Error;
     }
     if (FAILED(lpDevice->SetCooperativeLevel(hWindow, DSSCL_PRIORITY)))
     {
-        LogWrite(Log_Error, L"Core::CAudio_System(): failed to set cooperative level");
+        FileReport(Log_Error, L"Core::CAudio_System(): failed to set cooperative level");
         return Res_Error;
     }
     DSBUFFERDESC kDesc = {};
@@ -165,7 +160,7 @@ Result CAudio_System::Create(HWND hWindow)
     kDesc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
     if (lpDevice->CreateSoundBuffer(&kDesc, &lpPrimaryBuffer, nullptr) != DS_OK || !lpPrimaryBuffer)
     {
-        LogWrite(Log_Error, L"Core::CAudio_System(): create primary buffer failed");
+        FileReport(Log_Error, L"Core::CAudio_System(): create primary buffer failed");
         return Res_Error;
     }
     WAVEFORMATEX kFormat = {};
@@ -177,7 +172,7 @@ Result CAudio_System::Create(HWND hWindow)
     kFormat.wBitsPerSample = 16;
     if (FAILED(lpPrimaryBuffer->SetFormat(&kFormat)))
     {
-        LogWrite(Log_Error, L"Core::CAudio_System(): set primary buffer format failed");
+        FileReport(Log_Error, L"Core::CAudio_System(): set primary buffer format failed");
         return Res_Error;
     }
     hShutdownEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -200,10 +195,10 @@ DWORD WINAPI CAudio_System::UpdateThread(LPVOID lpParameter)
     CAudio_System* lpSystem = static_cast<CAudio_System*>(lpParameter);
     if (!lpSystem)
     {
-        LogWrite(Log_Error, L"failed to start async audio update");
+        FileReport(Log_Error, L"failed to start async audio update");
         return 0;
     }
-    LogWrite(Log_Normal, L"async audio update started");
+    FileReport(Log_Normal, L"async audio update started");
     CSys_GameTimer kTimer;
     while (WaitForSingleObject(lpSystem->hShutdownEvent, 0) != WAIT_OBJECT_0)
     {
@@ -215,7 +210,7 @@ DWORD WINAPI CAudio_System::UpdateThread(LPVOID lpParameter)
             lpSystem->lpMusic->Pass(fStep);
         Sleep(50);
     }
-    LogWrite(Log_Normal, L"async audio update ended");
+    FileReport(Log_Normal, L"async audio update ended");
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "core_graphics_framebuffer.h"
 
+#include "core_file_report.h"
 #include "core_graphics_tga.h"
 
 #include "core_file_parser.h"
@@ -104,12 +105,6 @@ unsigned long ReadBigEndian(CFile_Parser& kParser, unsigned long dwBytes)
     for (unsigned long i = 0; i < dwBytes; ++i)
         v = (v << 8) | b[i];
     return v;
-}
-
-void LogLine(unsigned long dwLevel, const wchar_t* lpFormat, unsigned long a, unsigned long b = 0)
-{
-    if (Log)
-        Log->Write(dwLevel, lpFormat, a, b);
 }
 
 // Channels by index: 0 alpha, 1 red, 2 green, 3 blue.
@@ -745,11 +740,11 @@ Result CGraphics_FrameBuffer::LoadPSD(CFile_Parser& kParser)
     const unsigned long dwWidth = ReadBigEndian(kParser, 4);
     const unsigned long dwBits = ReadBigEndian(kParser, 2);
     const unsigned long dwMode = ReadBigEndian(kParser, 2);
-    LogLine(Log_Normal, L"_version: %d", dwVersion);
-    LogLine(Log_Normal, L"_channels: %d", dwChannels);
-    LogLine(Log_Normal, L"_dimension: %d x %d", dwWidth, dwHeight);
-    LogLine(Log_Normal, L"_bpc: %d", dwBits);
-    LogLine(Log_Normal, L"_mode: %d", dwMode);
+    FileReport(Log_Normal, L"_version: %d", dwVersion);
+    FileReport(Log_Normal, L"_channels: %d", dwChannels);
+    FileReport(Log_Normal, L"_dimension: %d x %d", dwWidth, dwHeight);
+    FileReport(Log_Normal, L"_bpc: %d", dwBits);
+    FileReport(Log_Normal, L"_mode: %d", dwMode);
     if (dwMode != 3)
     {
         if (Log)
@@ -759,7 +754,7 @@ Result CGraphics_FrameBuffer::LoadPSD(CFile_Parser& kParser)
     const unsigned long dwColorData = ReadBigEndian(kParser, 4);
     kParser.SetOffset(kParser.GetOffset() + dwColorData);
     const unsigned long dwBlockSize = ReadBigEndian(kParser, 4);
-    LogLine(Log_Normal, L"_blocksize: %d", dwBlockSize);
+    FileReport(Log_Normal, L"_blocksize: %d", dwBlockSize);
     kParser.SetOffset(kParser.GetOffset() + dwBlockSize);
     return Res_Ok;
 }
