@@ -50,7 +50,7 @@ do_run() {
   # Until the game exists the main job is the platform check: a window with a
   # Direct3D 9 device, a cleared back buffer read back, and DirectSound on the
   # null device.
-  (cd "$BUILD/run" && wine "$BUILD/run/bin/core_tests.exe" --gtest_filter='Platform*')
+  (cd "$BUILD/run" && wine "$BUILD/run/bin/core_platform_tests.exe" --gtest_filter='Platform*')
 }
 
 cmd="${1:-test}"; shift || true
