@@ -335,15 +335,7 @@ int CPhysics_Actor::Release()
 
 Result CPhysics_Actor::WriteInfo(wchar_t*, CFile_Saver* lpSaver, int)
 {
-    CFile_Saver* lpTarget = lpSaver ? lpSaver : Log;
-    if (!lpTarget || WriteHtmlTableStart(lpTarget, L"PhysicsHandle Info", 15658734, 95, 0, 0, 3) != Res_Ok)
-        return Res_Ok;
-    WriteHtmlRowStandardStart(lpTarget, 15658734);
-    lpTarget->Write(Log_Header3, L"Status");
-    lpTarget->Write(Log_Normal, L"Version: <b><font color=\"#ff6000\">%d</font></b>", 100);
-    WriteHtmlRowStandardEnd(lpTarget);
-    WriteHtmlTableEnd(lpTarget, 0);
-    return Res_Ok;
+    return PhysicsWriteHandleInfo(lpSaver, L"PhysicsHandle Info");
 }
 
 // [SECTION] Handles

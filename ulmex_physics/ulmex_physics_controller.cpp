@@ -147,15 +147,7 @@ int CPhysics_Controller::Release()
 
 Result CPhysics_Controller::WriteInfo(wchar_t*, CFile_Saver* lpSaver, int)
 {
-    CFile_Saver* lpTarget = lpSaver ? lpSaver : Log;
-    if (!lpTarget || WriteHtmlTableStart(lpTarget, L"PhysicsConrollerHandle Info", 15658734, 95, 0, 0, 3) != Res_Ok)
-        return Res_Ok;
-    WriteHtmlRowStandardStart(lpTarget, 15658734);
-    lpTarget->Write(Log_Header3, L"Status");
-    lpTarget->Write(Log_Normal, L"Version: <b><font color=\"#ff6000\">%d</font></b>", 100);
-    WriteHtmlRowStandardEnd(lpTarget);
-    WriteHtmlTableEnd(lpTarget, 0);
-    return Res_Ok;
+    return PhysicsWriteHandleInfo(lpSaver, L"PhysicsConrollerHandle Info");
 }
 
 // [SECTION] Handles
