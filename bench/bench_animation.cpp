@@ -1,6 +1,7 @@
 // Channel evaluation: 100,000 handles read per frame at rising times, TCB and
 // linear channels of 10 and of 10,000 keys, beside a plain loop doing the
 // same linear interpolation on a bare key array with its own cursor.
+#include "bench_clock.h"
 #include "core_animation_set.h"
 
 #include <windows.h>
@@ -13,14 +14,6 @@ namespace
 const int kHandles = 100000;
 const int kFrames = 100;
 const float kFrameStep = 0.05f;
-
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 struct SKey
 {

@@ -10,6 +10,7 @@
 // --keep leaves it there, for bench/bench_ase_reader.sh, which times another
 // importer on the same file. The last line gives the seconds of a whole
 // import (file read and reader) for that script.
+#include "bench_clock.h"
 #include "bench_ase_scene.h"
 
 #include "ulmex_tools_ase.h"
@@ -27,18 +28,6 @@
 namespace
 {
 const unsigned kGridCells = 316; // 2 x 316 x 316 = 199,712 faces
-
-double Now()
-{
-    static LARGE_INTEGER kFrequency = [] {
-        LARGE_INTEGER k;
-        QueryPerformanceFrequency(&k);
-        return k;
-    }();
-    LARGE_INTEGER kNow;
-    QueryPerformanceCounter(&kNow);
-    return static_cast<double>(kNow.QuadPart) / static_cast<double>(kFrequency.QuadPart);
-}
 
 double MBps(double dBytes, double dSeconds) { return dBytes / (1024.0 * 1024.0) / (dSeconds > 0 ? dSeconds : 1e-9); }
 

@@ -2,6 +2,7 @@
 // own, a clock in seconds and a visible window for the device.
 #pragma once
 
+#include "bench_clock.h"
 #include "core_graphics_system.h"
 
 #include <windows.h>
@@ -13,15 +14,6 @@ public:
     Result Restore() override { return Res_Ok; }
     Result OnChangeDisplayMode() override { return Res_Ok; }
 };
-
-// Seconds from the performance counter.
-inline double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 // A visible window of the given client class name and size at (0, 0).
 inline HWND MakeWindow(const wchar_t* lpClass, int iWidth, int iHeight)

@@ -4,6 +4,7 @@
 // arithmetic (life countdown with removal, gravity, damping, rotation wrap,
 // position += velocity, bounce); then all again with turbulence, the plain
 // loop calling the same noise field.
+#include "bench_clock.h"
 #include "core_effects_noise.h"
 #include "core_effects_system.h"
 #include "core_math_tables.h"
@@ -19,14 +20,6 @@ namespace
 const int NumEffects = 50;
 const int NumTicks = 400;
 const float Step = 0.016f;
-
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 // The plain loop's particles, one array per field.
 struct SPlain

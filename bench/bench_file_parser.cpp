@@ -6,6 +6,7 @@
 //
 // Without an argument the file goes to a memory-backed folder when there is
 // one (the Unix shared-memory folder seen through drive Z:), else to %TEMP%.
+#include "bench_clock.h"
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_system_text.h"
@@ -20,18 +21,6 @@
 namespace
 {
 const unsigned long kTargetBytes = 64ul << 20;
-
-double Now()
-{
-    static LARGE_INTEGER kFrequency = [] {
-        LARGE_INTEGER k;
-        QueryPerformanceFrequency(&k);
-        return k;
-    }();
-    LARGE_INTEGER kNow;
-    QueryPerformanceCounter(&kNow);
-    return static_cast<double>(kNow.QuadPart) / static_cast<double>(kFrequency.QuadPart);
-}
 
 double MBps(double dBytes, double dSeconds) { return dBytes / (1024.0 * 1024.0) / (dSeconds > 0 ? dSeconds : 1e-9); }
 

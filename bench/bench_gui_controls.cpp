@@ -5,6 +5,7 @@
 //      their parent, beside 200 native BUTTON controls.
 //
 //   bench_gui_controls.exe      (run from the run folder: it loads textures\icons.tga)
+#include "bench_clock.h"
 #include "core_gui.h"
 
 #include <windows.h>
@@ -14,28 +15,6 @@
 
 namespace
 {
-double Now()
-{
-    static LARGE_INTEGER kFrequency = [] {
-        LARGE_INTEGER k;
-        QueryPerformanceFrequency(&k);
-        return k;
-    }();
-    LARGE_INTEGER kNow;
-    QueryPerformanceCounter(&kNow);
-    return static_cast<double>(kNow.QuadPart) / static_cast<double>(kFrequency.QuadPart);
-}
-
-void Pump()
-{
-    MSG kMessage;
-    while (PeekMessageW(&kMessage, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage(&kMessage);
-        DispatchMessageW(&kMessage);
-    }
-}
-
 std::wstring SampleText(size_t dwLength)
 {
     const std::wstring kWords = L"the quick brown fox jumps over the lazy dog 0123456789 ";

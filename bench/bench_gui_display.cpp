@@ -8,6 +8,7 @@
 //      with DT_CALCRECT | DT_WORDBREAK of the same texts.
 //
 //   bench_gui_display.exe      (run from the run folder: it loads textures\icons.tga and textures\icons_big.tga)
+#include "bench_clock.h"
 #include "core_gui.h"
 
 #include <windows.h>
@@ -17,28 +18,6 @@
 
 namespace
 {
-double Now()
-{
-    static LARGE_INTEGER kFrequency = [] {
-        LARGE_INTEGER k;
-        QueryPerformanceFrequency(&k);
-        return k;
-    }();
-    LARGE_INTEGER kNow;
-    QueryPerformanceCounter(&kNow);
-    return static_cast<double>(kNow.QuadPart) / static_cast<double>(kFrequency.QuadPart);
-}
-
-void Pump()
-{
-    MSG kMessage;
-    while (PeekMessageW(&kMessage, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage(&kMessage);
-        DispatchMessageW(&kMessage);
-    }
-}
-
 const int kRepeats = 30;
 const int kGraphWidth = 600, kGraphHeight = 300;
 

@@ -8,6 +8,7 @@
 //      SCI_GETTEXT of the same document in one call.
 //
 //   bench_gui_grid.exe      (run from the run folder, in editor mode: it loads SciLexer.dll)
+#include "bench_clock.h"
 #include "core_gui.h"
 #include "core_system_init.h"
 #include "core_system_text.h"
@@ -22,24 +23,6 @@
 
 namespace
 {
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-void Pump()
-{
-    MSG kMessage;
-    while (PeekMessageW(&kMessage, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage(&kMessage);
-        DispatchMessageW(&kMessage);
-    }
-}
-
 const int kRows = 10000, kColumns = 4;
 
 std::wstring Key()

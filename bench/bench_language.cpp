@@ -5,6 +5,7 @@
 // whatever the number of keys: both loads are linear.
 //
 //   bench_language.exe [keys]
+#include "bench_clock.h"
 #include "core_system_language.h"
 #include "core_system_string.h"
 #include "core_templates_tree.h"
@@ -17,14 +18,6 @@
 
 namespace
 {
-double Now()
-{
-    LARGE_INTEGER kFrequency, kNow;
-    QueryPerformanceFrequency(&kFrequency);
-    QueryPerformanceCounter(&kNow);
-    return static_cast<double>(kNow.QuadPart) / static_cast<double>(kFrequency.QuadPart);
-}
-
 std::wstring WriteKeys(unsigned long dwKeys)
 {
     wchar_t szTemp[MAX_PATH];

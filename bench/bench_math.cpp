@@ -1,5 +1,6 @@
 // Math throughput: points transformed by a matrix and boxes culled against a
 // frustum, each beside a plain scalar loop doing the same work.
+#include "bench_clock.h"
 #include "core_graphics_camera.h"
 #include "core_math_tables.h"
 
@@ -11,14 +12,6 @@
 
 namespace
 {
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
 void Report(const char* lpWhat, double fSeconds, double fCount, double fCheck)
 {
     std::printf("%-34s %8.1f M/s  (%.3f s, check %.6g)\n", lpWhat, fCount / fSeconds * 1e-6, fSeconds, fCheck);

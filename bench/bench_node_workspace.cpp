@@ -5,6 +5,7 @@
 //       buffer (what GDI itself costs);
 //   (b) loading the graph file against the block reader loading the same
 //       file into a bare TGraph<CSys_DataNode>.
+#include "bench_clock.h"
 #include <windows.h>
 
 #include <cstdio>
@@ -16,18 +17,6 @@
 
 namespace
 {
-double Now()
-{
-    static LARGE_INTEGER kFrequency = [] {
-        LARGE_INTEGER k;
-        QueryPerformanceFrequency(&k);
-        return k;
-    }();
-    LARGE_INTEGER kNow;
-    QueryPerformanceCounter(&kNow);
-    return static_cast<double>(kNow.QuadPart) / static_cast<double>(kFrequency.QuadPart);
-}
-
 const char* const kTemplates = "{\naddfragment:\n{\ntitle: Mix\ntype: 0\n"
                                "addout:\n{\ntext: Result\nicon: 5\n}\naddout:\n{\ntext: Alpha\nicon: 6\n}\n"
                                "addin:\n{\ntext: First\nicon: 45\n}\naddin:\n{\ntext: Second\nicon: 46\n}\n"

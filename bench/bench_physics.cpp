@@ -1,6 +1,7 @@
 // Physics step: 1,000 boxes (10 x 10 x 10) falling onto a ground plane, 600
 // ticks of 0.016 s through the physics system, then the same scene built with
 // plain Bullet calls. Both must end in the same state.
+#include "bench_clock.h"
 #include "ulmex_physics_system.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -15,14 +16,6 @@ namespace
 {
 const int Side = 10, Ticks = 600;
 const float Step = 0.016f;
-
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 // Centre of box (i, j, k): columns 1.5 apart, layers 1.02 apart.
 btVector3 BoxCentre(int i, int j, int k) { return btVector3(1.5f * i, 0.52f + 1.02f * j, 1.5f * k); }

@@ -8,6 +8,7 @@
 // is the best of five interleaved rounds.
 //
 //   bench_script.exe
+#include "bench_clock.h"
 #include "core_scriptsystem_system.h"
 
 #include <windows.h>
@@ -18,18 +19,6 @@
 
 namespace
 {
-double Now()
-{
-    static LARGE_INTEGER kFrequency = [] {
-        LARGE_INTEGER k;
-        QueryPerformanceFrequency(&k);
-        return k;
-    }();
-    LARGE_INTEGER kNow;
-    QueryPerformanceCounter(&kNow);
-    return static_cast<double>(kNow.QuadPart) / static_cast<double>(kFrequency.QuadPart);
-}
-
 struct CInt final : public CEngine_ScriptObjectType
 {
     Result SetTypeID(unsigned long dw) override

@@ -2,6 +2,7 @@
 // spring system under a fixed clock, then the same step over flat arrays
 // (positions, velocities, spring index pairs) written here. Both must end in
 // the same state.
+#include "bench_clock.h"
 #include "core_system_timer.h"
 #include "ulmex_physics_springsystem.h"
 
@@ -15,14 +16,6 @@ namespace
 {
 const int Ticks = 1000;
 const float Step = 0.016f;
-
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 unsigned long FixedClock() { return 2500; }
 
