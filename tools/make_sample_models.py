@@ -166,7 +166,7 @@ def hero():
                   "vertexIsUnNormalized 0", f"vertexLocalPosition {v % 2},0 {v // 2 % 2},0 {v // 4},5",
                   "vertexWeightCount 2",
                   "vertexWeight " + ("0,0,25 2,0,75" if upper else "0,0,8 2,0,2"), "vertexSplineData 0"]
-    lines += ["[exclusionListForBone0]", "exclusionVertexCount 2", "excludedVerts 6 7"]
+    lines += ["[exclusionListForBone 0]", "exclusionVertexCount 2", "excludedVerts 6 7"]
     write("hero.envASCII", "\n".join(lines) + "\n")
 
 
