@@ -44,14 +44,14 @@ public:
         LineSize = 65536,
     };
 
-    class CEnvelopeBoneCrossection
+    class ULMEX_TOOLS_API CEnvelopeBoneCrossection
     {
     public:
         CEnvelopeBoneCrossection() : fInner0(0), fOuter0(0), fU0(0), fInner1(0), fOuter1(0), fU1(0) {}
         float fInner0, fOuter0, fU0, fInner1, fOuter1, fU1;
     };
 
-    class CEnvelopeBone
+    class ULMEX_TOOLS_API CEnvelopeBone
     {
     public:
         CEnvelopeBone();
@@ -70,7 +70,7 @@ public:
         CEnvelopeBoneCrossection CrossSection;
     };
 
-    class CEnvelopeVertexData
+    class ULMEX_TOOLS_API CEnvelopeVertexData
     {
     public:
         struct SWeight
@@ -89,7 +89,7 @@ public:
         SWeight aWeights[MaxWeights];
     };
 
-    class CEnvelopeVertexExclusionList
+    class ULMEX_TOOLS_API CEnvelopeVertexExclusionList
     {
     public:
         TArray<unsigned long> aVertices;
