@@ -116,6 +116,13 @@ void NoteOutput(SProgram& kProgram, const wchar_t* lpOutput, const wchar_t* lpSo
     kProgram.kOutputs[kKey] = lpSource;
 }
 
+void ReportOpenFailure(const wchar_t* lpSource)
+{
+    wprintf(L"failed to open file \"%ls\"\n", lpSource);
+    if (Log)
+        Log->Write(Log_Error, L"tool_modelconv: failed to open file \"%s\"", lpSource);
+}
+
 bool OpenOutput(CFile_Saver& kFile, const wchar_t* lpPath, bool bPathFits)
 {
     if (bPathFits && kFile.Save(lpPath, 0) == Res_Ok)
@@ -141,7 +148,7 @@ bool ConvertAse(SProgram& kProgram, const wchar_t* lpSourceFolder, const wchar_t
     CFileFormat_Ase kScene;
     if (!JoinPath(szSource, lpSourceFolder, lpName, nullptr) || kScene.LoadFromFile(szSource, nullptr) != Res_Ok)
     {
-        wprintf(L"failed to open file \"%ls\"\n", szSource);
+        ReportOpenFailure(szSource);
         return false;
     }
     bool bFits = OutputPath(szOutput, lpOutFolder, lpRoot, lpName);
@@ -174,7 +181,7 @@ bool ConvertX(SProgram& kProgram, const wchar_t* lpSourceFolder, const wchar_t* 
     CFileFormat_X kMeshes;
     if (!JoinPath(szSource, lpSourceFolder, lpName, nullptr) || kMeshes.LoadFromFile(szSource, nullptr) != Res_Ok)
     {
-        wprintf(L"failed to open file \"%ls\"\n", szSource);
+        ReportOpenFailure(szSource);
         return false;
     }
     bool bFits = OutputPath(szOutput, lpOutFolder, lpRoot, lpName);
@@ -288,7 +295,7 @@ void ConvertSingleFile(SProgram& kProgram, const wchar_t* lpFile)
         CFile_System::PathFromString(CFile_System::Path_NameAndExtension, lpFile, szName) != Res_Ok ||
         CFile_System::PathFromString(CFile_System::Path_Extension, lpFile, szExtension) != Res_Ok)
     {
-        wprintf(L"failed to open file \"%ls\"\n", lpFile);
+        ReportOpenFailure(lpFile);
         ++kProgram.dwFailed;
         return;
     }

@@ -3,7 +3,7 @@
 #   props/crate.ase     a box whose faces use the three sub-materials of one
 #                       multi/sub-object material; one face has all three
 #                       corners on one texture vertex (a UV warning)
-#   pillar.ase          a tall box with a point helper and a tape helper
+#   pillar.ase          a tall box off the origin, a point helper and a tape helper
 #   hero.ase            a box moved and turned by its node, with a position
 #                       key track, and hero.envASCII (two bones, weights with
 #                       decimal commas, one exclusion list) beside it
@@ -136,7 +136,7 @@ def pillar():
     materials = "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n" + material(0, "Stone", (0.7, 0.7, 0.65)) + "}\n"
     tape_rows = ((1, 0, 0), (0, 0, 1), (0, -1, 0))
     write("pillar.ase", HEADER.format(comment="Sample pillar with a point helper and a tape helper", name="pillar")
-          + materials + geomobject("Pillar", box_mesh((60, 60, 400)), 0, node_tm("Pillar"))
+          + materials + geomobject("Pillar", box_mesh((60, 60, 400), offset=(10, 20, 0)), 0, node_tm("Pillar"))
           + helper("Top", "PointHelper", (0, 0, 400))
           + helper("Measure", "Tape", (30, 0, 200), tape_rows))
 
