@@ -2,6 +2,8 @@
 // it back through the registry functions and removes it afterwards.
 #include "tool_modelconv_test_util.h"
 
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 using namespace modelconvtest;
@@ -82,4 +84,29 @@ TEST(ToolModelconvRegistry, RegistersTheAseTypeWithItsConvertVerb)
         EXPECT_EQ(Narrow(k.kText), Narrow(kValue.kText)) << Narrow(k.lpKey);
         EXPECT_EQ((k.kText.size() + 1) * sizeof(wchar_t), kValue.dwBytes) << Narrow(k.lpKey);
     }
+}
+
+// Explorer's way in: the shell runs the registered convert verb on a scene.
+TEST(ToolModelconvRegistry, TheShellRunsTheConvertVerb)
+{
+    SCleanRegistry kClean;
+    CScratchRun kRun(L"modelconv_verb");
+    kRun.MakeFile(L"scenes\\tri.ase", "*GEOMOBJECT {\n\t*MESH {\n\t\t*MESH_VERTEX_LIST {\n"
+                                      "\t\t\t*MESH_VERTEX 0 0 0 0\n\t\t\t*MESH_VERTEX 1 1 0 0\n"
+                                      "\t\t\t*MESH_VERTEX 2 0 1 0\n\t\t}\n\t\t*MESH_FACE_LIST {\n"
+                                      "\t\t\t*MESH_FACE 0: A: 0 B: 1 C: 2\n\t\t}\n\t}\n}\n");
+    ASSERT_EQ(0u, kRun.Run({L"-i"}).dwExitCode);
+    std::wstring kScene = kRun.Path(L"scenes\\tri.ase");
+    SHELLEXECUTEINFOW kInfo = {};
+    kInfo.cbSize = sizeof(kInfo);
+    kInfo.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    kInfo.lpVerb = L"convert";
+    kInfo.lpFile = kScene.c_str();
+    kInfo.nShow = SW_HIDE;
+    if (!ShellExecuteExW(&kInfo) || !kInfo.hProcess)
+        GTEST_SKIP() << "the shell does not run the verb here: error " << GetLastError();
+    // A program with a console of its own pauses 10 seconds before it ends.
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(kInfo.hProcess, 30000));
+    CloseHandle(kInfo.hProcess);
+    EXPECT_TRUE(FileExists(kRun.Path(L"scenes\\tri.model")));
 }
