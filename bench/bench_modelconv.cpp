@@ -9,8 +9,8 @@
 //
 // bench/bench_modelconv.sh runs both, the real program and another
 // converter on the same file, and prints the ratios.
-#include "bench_clock.h"
 #include "bench_ase_scene.h"
+#include "bench_clock.h"
 
 #include "ulmex_tools_ase.h"
 #include "ulmex_tools_model.h"

@@ -22,8 +22,8 @@
 #include "core_system_loglevels.h"
 #include "core_system_text.h"
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -107,8 +107,8 @@ void NoteOutput(SProgram& kProgram, const wchar_t* lpOutput, const wchar_t* lpSo
     auto kFound = kProgram.kOutputs.find(kKey);
     if (kFound != kProgram.kOutputs.end())
     {
-        wprintf(L"warning: %ls overwrites the conversion of %ls (same output %ls)\n", lpSource,
-                kFound->second.c_str(), lpOutput);
+        wprintf(L"warning: %ls overwrites the conversion of %ls (same output %ls)\n", lpSource, kFound->second.c_str(),
+                lpOutput);
         if (Log)
             Log->Write(Log_Warning, L"tool_modelconv: %s overwrites the conversion of %s (same output %s)", lpSource,
                        kFound->second.c_str(), lpOutput);

@@ -209,10 +209,10 @@ Result Ase::CASEIKJoint::Save(CFile_Saver* lpSaver)
     {
         const wchar_t* lpFormat;
         unsigned long dwValue;
-    } kLines[] = {{L"type: %d", dwType},           {L"dof: %d", dwDOF},           {L"xactive: %d", dwXActive},
-                  {L"yactive: %d", dwYActive},     {L"zactive: %d", dwZActive},   {L"xlimited: %d", dwXLimited},
-                  {L"ylimited: %d", dwYLimited},   {L"zlimited: %d", dwZLimited}, {L"xease: %d", dwXEase},
-                  {L"yease: %d", dwYEase},         {L"zease: %d", dwZEase},       {L"limitexact: %d", dwLimitExact}};
+    } kLines[] = {{L"type: %d", dwType},         {L"dof: %d", dwDOF},           {L"xactive: %d", dwXActive},
+                  {L"yactive: %d", dwYActive},   {L"zactive: %d", dwZActive},   {L"xlimited: %d", dwXLimited},
+                  {L"ylimited: %d", dwYLimited}, {L"zlimited: %d", dwZLimited}, {L"xease: %d", dwXEase},
+                  {L"yease: %d", dwYEase},       {L"zease: %d", dwZEase},       {L"limitexact: %d", dwLimitExact}};
     for (const auto& kLine : kLines)
         lpSaver->Write(0, kLine.lpFormat, static_cast<int>(kLine.dwValue));
     for (int i = 0; i < 3; ++i)

@@ -131,9 +131,8 @@ void SortWeights(Env::CEnvelopeVertexData& kVertex)
 const wchar_t* const kBoneFlags[] = {L"boneFlagLock",         L"boneFlagAbsolute",    L"boneFlagSpline",
                                      L"boneFlagSplineClosed", L"boneFlagDrawEnveloe", L"boneFlagIsOldBone",
                                      L"boneFlagDead"};
-const wchar_t* const kCrossSections[] = {L"boneCrossSectionInner0", L"boneCrossSectionOuter0",
-                                         L"boneCrossSectionU0",     L"boneCrossSectionInner1",
-                                         L"boneCrossSectionOuter1", L"boneCrossSectionU1"};
+const wchar_t* const kCrossSections[] = {L"boneCrossSectionInner0", L"boneCrossSectionOuter0", L"boneCrossSectionU0",
+                                         L"boneCrossSectionInner1", L"boneCrossSectionOuter1", L"boneCrossSectionU1"};
 const wchar_t* const kVertexFlags[] = {L"vertexIsModified", L"vertexIsRigid", L"vertexIsRigidHandle",
                                        L"vertexIsUnNormalized"};
 } // namespace
@@ -193,10 +192,11 @@ bool CFileFormat_Envelope::ReadBoneLine(const wchar_t* lpLine, SState& kState)
             ReadUnsigned(ValueOf(lpLine, L"[boneID]"), lpBone->dwID);
         return true;
     }
-    long* const lpFlags[] = {lpBone ? &lpBone->dwFlagLock : nullptr,         lpBone ? &lpBone->dwFlagAbsolute : nullptr,
-                             lpBone ? &lpBone->dwFlagSpline : nullptr,       lpBone ? &lpBone->dwFlagSplineClosed : nullptr,
-                             lpBone ? &lpBone->dwFlagDrawEnvelope : nullptr, lpBone ? &lpBone->dwFlagIsOldBone : nullptr,
-                             lpBone ? &lpBone->dwFlagDead : nullptr};
+    long* const lpFlags[] = {
+        lpBone ? &lpBone->dwFlagLock : nullptr,         lpBone ? &lpBone->dwFlagAbsolute : nullptr,
+        lpBone ? &lpBone->dwFlagSpline : nullptr,       lpBone ? &lpBone->dwFlagSplineClosed : nullptr,
+        lpBone ? &lpBone->dwFlagDrawEnvelope : nullptr, lpBone ? &lpBone->dwFlagIsOldBone : nullptr,
+        lpBone ? &lpBone->dwFlagDead : nullptr};
     for (int i = 0; i < 7; ++i)
         if (RecognizeWord(kBoneFlags[i], lpLine))
         {

@@ -73,8 +73,7 @@ TEST(ToolModelconvRegistry, RegistersTheAseTypeWithItsConvertVerb)
         {L"Selvane_AseConverter\\shell\\open\\command", REG_EXPAND_SZ,
          L"\"%ProgramFiles%\\Windows NT\\Accessories\\WORDPAD.EXE\" \"%1\""},
         {L"Selvane_AseConverter\\shell\\convert", REG_EXPAND_SZ, L"&Convert to .model"},
-        {L"Selvane_AseConverter\\shell\\convert\\command", REG_EXPAND_SZ,
-         L"\"" + kProgram + L"\" -convert \"%1\""},
+        {L"Selvane_AseConverter\\shell\\convert\\command", REG_EXPAND_SZ, L"\"" + kProgram + L"\" -convert \"%1\""},
     };
     for (const SExpected& k : kKeys)
     {

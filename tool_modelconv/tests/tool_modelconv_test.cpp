@@ -66,7 +66,8 @@ TEST(ToolModelconv, SettingsNameTheOutputFolder)
         EXPECT_EQ(0u, kResult.dwExitCode) << c.lpName << "\n" << kResult.kOutput;
         EXPECT_TRUE(Has(kResult, c.lpShown)) << c.lpName << "\n" << kResult.kOutput;
         EXPECT_EQ(c.lpSettings == nullptr, Has(kResult, "init file not found [" + Narrow(kRun.kPath) + "]\n"))
-            << c.lpName << "\n" << kResult.kOutput;
+            << c.lpName << "\n"
+            << kResult.kOutput;
         EXPECT_TRUE(FileExists(kRun.Path(c.lpOutput))) << c.lpName << "\n" << kResult.kOutput;
     }
 }
@@ -153,7 +154,8 @@ TEST(ToolModelconv, ExtensionsPickTheReader)
     CGraphics_Mesh& kMesh = *kModel.GetMesh(0);
     ASSERT_EQ(2u, kMesh.GetNumFaces());
     const SGraphics_Face &f0 = *(*kMesh.GetFaceList())[0], &f1 = *(*kMesh.GetFaceList())[1];
-    EXPECT_EQ(std::vector<unsigned long>({0, 1, 2, 0, 2, 3}), std::vector<unsigned long>({f0.a, f0.b, f0.c, f1.a, f1.b, f1.c}));
+    EXPECT_EQ(std::vector<unsigned long>({0, 1, 2, 0, 2, 3}),
+              std::vector<unsigned long>({f0.a, f0.b, f0.c, f1.a, f1.b, f1.c}));
     EXPECT_EQ(0u, kMesh.GetNumNormals());
     EXPECT_EQ(0u, kModel.GetNumMaterialSets());
     EXPECT_EQ(4u, kMesh.GetNumDiffuseCoordinates());
@@ -195,7 +197,10 @@ TEST(ToolModelconv, SingleFileModeAndItsEdges)
     // A scene without geometry gives "addmodel:" alone.
     SProgramRun kEmpty = kRun.Run({L"-convert", kRun.Path(L"in\\empty.ase")});
     EXPECT_EQ(0u, kEmpty.dwExitCode) << kEmpty.kOutput;
-    EXPECT_EQ(std::string("\xFF\xFE" "a\0d\0d\0m\0o\0d\0e\0l\0:\0\r\0\n\0", 24), ReadAll(kRun.Path(L"in\\empty.model")));
+    EXPECT_EQ(std::string("\xFF\xFE"
+                          "a\0d\0d\0m\0o\0d\0e\0l\0:\0\r\0\n\0",
+                          24),
+              ReadAll(kRun.Path(L"in\\empty.model")));
 }
 
 TEST(ToolModelconv, FailuresAreReportedAndTheWalkGoesOn)
@@ -236,4 +241,16 @@ TEST(ToolModelconv, SampleScenesConvertToTheCommittedModels)
         EXPECT_FALSE(kCommitted.empty()) << Narrow(lpModel);
         EXPECT_TRUE(kCommitted == ReadAll(kRun.Path(std::wstring(L"models\\") + lpModel))) << Narrow(lpModel);
     }
+}
+
+TEST(ToolModelconv, OutputPathsPastTheLimitFailToSave)
+{
+    CScratchRun kRun(L"modelconv_long");
+    kRun.MakeFile(L"_models\\tri.ase", TriangleScene());
+    kRun.MakeFile(L"config\\tool_modelconv_init.txt", "addoutputpath: " + std::string(2040, 'a') + "\n");
+    SProgramRun kResult = kRun.Run({});
+    ASSERT_TRUE(kResult.bFinished);
+    EXPECT_EQ(1u, kResult.dwExitCode) << kResult.kOutput;
+    EXPECT_TRUE(Has(kResult, "failed to save file \"")) << kResult.kOutput;
+    EXPECT_TRUE(Has(kResult, "...tri.ase\n")) << kResult.kOutput;
 }

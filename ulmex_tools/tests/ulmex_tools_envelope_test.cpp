@@ -61,7 +61,8 @@ template <class F> std::string Printed(F fnRun)
 std::string OneVertex(const char* lpWeights, int iCount)
 {
     return "[boneName] A\n[boneID] 0\n[boneName] B\n[boneID] 1\n[boneName] C\n[boneID] 2\n[vertex0]\n"
-           "vertexWeightCount " + std::to_string(iCount) + "\nvertexWeight " + lpWeights + "\n";
+           "vertexWeightCount " +
+           std::to_string(iCount) + "\nvertexWeight " + lpWeights + "\n";
 }
 } // namespace
 
@@ -119,21 +120,22 @@ TEST(Envelope, WeightItemsAndTheirSort)
 TEST(Envelope, KeywordTableAndMarkers)
 {
     Env kEnvelope;
-    LoadEnvelope(kEnvelope, "ver 3\nnumberBones 1\n  [boneName] Bip01 Pelvis\n[boneID] 0\nboneFlagLock 1\n"
-                            "boneFlagAbsolute 2\nboneFlagSpline 3\nboneFlagSplineClosed 4\nboneFlagDrawEnveloe 5\n"
-                            "boneFlagIsOldBone 6\nboneFlagDead 7\nboneFalloff 8\nboneStartPoint 1,5 2,5 3,5\n"
-                            "boneEndPoint 4 5 6\nboneCrossSectionInner0 0.5\nboneCrossSectionU1 0.25\n"
-                            "switchbones:\n[Vertex Data]\nnodeCount 2\n[baseNodeName] Body mesh\nvertexCount 9\n"
-                            "[vertex12]\nvertexWeightCount 1\nvertexIsRigid 1\nvertexLocalPosition 0,5 -1,25 2\n[vertex]\n"
-                            "boneFlagDrawEnvelope 9\n");
+    LoadEnvelope(kEnvelope,
+                 "ver 3\nnumberBones 1\n  [boneName] Bip01 Pelvis\n[boneID] 0\nboneFlagLock 1\n"
+                 "boneFlagAbsolute 2\nboneFlagSpline 3\nboneFlagSplineClosed 4\nboneFlagDrawEnveloe 5\n"
+                 "boneFlagIsOldBone 6\nboneFlagDead 7\nboneFalloff 8\nboneStartPoint 1,5 2,5 3,5\n"
+                 "boneEndPoint 4 5 6\nboneCrossSectionInner0 0.5\nboneCrossSectionU1 0.25\n"
+                 "switchbones:\n[Vertex Data]\nnodeCount 2\n[baseNodeName] Body mesh\nvertexCount 9\n"
+                 "[vertex12]\nvertexWeightCount 1\nvertexIsRigid 1\nvertexLocalPosition 0,5 -1,25 2\n[vertex]\n"
+                 "boneFlagDrawEnvelope 9\n");
     EXPECT_EQ(3u, kEnvelope.dwVersion);
     EXPECT_EQ(2u, kEnvelope.dwNodeCount);
     EXPECT_EQ(std::wstring(L"Body mesh"), Text(kEnvelope.strBaseNodeName));
     ASSERT_EQ(1u, kEnvelope.aBones.GetNumItems());
     const Env::CEnvelopeBone& b = *kEnvelope.aBones[0];
     EXPECT_EQ(std::wstring(L"Bip01 Pelvis"), Text(b.strName));
-    const long kFlags[] = {b.dwFlagLock, b.dwFlagAbsolute, b.dwFlagSpline, b.dwFlagSplineClosed,
-                           b.dwFlagDrawEnvelope, b.dwFlagIsOldBone, b.dwFlagDead, b.dwFalloff};
+    const long kFlags[] = {b.dwFlagLock,         b.dwFlagAbsolute,  b.dwFlagSpline, b.dwFlagSplineClosed,
+                           b.dwFlagDrawEnvelope, b.dwFlagIsOldBone, b.dwFlagDead,   b.dwFalloff};
     for (long i = 0; i < 8; ++i)
         EXPECT_EQ(i + 1, kFlags[i]); // "boneFlagDrawEnvelope" is not the files' spelling: 5 stays
     EXPECT_TRUE(Near(b.vStart, 1.5f, 2.5f, 3.5f));
@@ -188,9 +190,8 @@ TEST(Envelope, ExclusionsAndUnusedBonesWithTheirConsoleLines)
     EXPECT_EQ(std::vector<std::wstring>({L"exclude list: 3 (2)"}), kLog);
 
     ASSERT_EQ(3u, kEnvelope.aBones.GetNumItems());
-    EXPECT_EQ(std::wstring(L"A C D"), Text(kEnvelope.aBones[0]->strName) + L" " +
-                                          Text(kEnvelope.aBones[1]->strName) + L" " +
-                                          Text(kEnvelope.aBones[2]->strName));
+    EXPECT_EQ(std::wstring(L"A C D"), Text(kEnvelope.aBones[0]->strName) + L" " + Text(kEnvelope.aBones[1]->strName) +
+                                          L" " + Text(kEnvelope.aBones[2]->strName));
     EXPECT_EQ(1u, kEnvelope.aBones[1]->dwID);
     EXPECT_EQ(2u, kEnvelope.aBones[2]->dwID);
     const Env::CEnvelopeVertexData &v0 = *kEnvelope.aVertices[0], &v1 = *kEnvelope.aVertices[1];

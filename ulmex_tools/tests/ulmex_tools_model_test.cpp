@@ -170,7 +170,8 @@ TEST(AseModel, AxesAreSwappedAndScaledAndKeysSelectTheObjectsOwnSpace)
 TEST(AseModel, TextureCoordinatesFlipAndColoursDoNot)
 {
     Ase kScene;
-    Ase::CASEGeomObject& kObject = AddObject(kScene, kTriangle, {{0, 1, 2, 0}}, {{0.25f, 0.75f, 0}, {1, 0, 0}, {0, 1, 0}});
+    Ase::CASEGeomObject& kObject =
+        AddObject(kScene, kTriangle, {{0, 1, 2, 0}}, {{0.25f, 0.75f, 0}, {1, 0, 0}, {0, 1, 0}});
     Ase::CASEMappingChannel& kChannel = *kObject.Mesh.apMappingChannels.Add();
     *kChannel.aTVertices.Add() = CMath_Vector3(0.5f, 0.125f, 0.0f);
     kChannel.aTFaces.Add()->dwA = 0;
@@ -280,7 +281,7 @@ TEST(AseModel, UVWarningLinesMatchTheGoldenExcerpt)
     Ase::CASEGeomObject& kObject =
         AddObject(kScene, kTriangle, {{0, 1, 2, 0}, {0, 1, 2, 0}}, {{0.25f, 0.75f, 0}, {0.25f, 0.75f, 0}, {0, 0, 0}});
     AddNormals(kObject);
-    kObject.Mesh.aTFaces[1]->dwC = 1; // face 1: (0, 1, 1), all at (0.25, 0.25)
+    kObject.Mesh.aTFaces[1]->dwC = 1;             // face 1: (0, 1, 1), all at (0.25, 0.25)
     AddObject(kScene, kTriangle, {{0, 1, 2, 0}}); // no texture faces: no check
     CGraphics_Model kModel;
     std::vector<std::wstring> kLines =

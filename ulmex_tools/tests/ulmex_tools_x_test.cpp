@@ -92,7 +92,7 @@ TEST(XMesh, BadCountsAndIndicesAreBounded)
     }
     ASSERT_EQ(1u, kMeshes.aMeshes.GetNumItems());
     CFileFormat_X::CXMesh& m = *kMeshes.aMeshes[0];
-    ASSERT_EQ(2u, m.aFaces.GetNumItems()); // the polygon with corner 7 is dropped
+    ASSERT_EQ(2u, m.aFaces.GetNumItems());    // the polygon with corner 7 is dropped
     EXPECT_LT(m.aNormals.GetNumItems(), 16u); // cut to the lines left
     bool bCut = false, bDropped = false;
     for (const std::wstring& k : kLines)
