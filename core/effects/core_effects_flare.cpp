@@ -263,10 +263,13 @@ Result Flare::_RenderStreak(CGraphics_SpriteRenderer* lpSR, const CMath_Vector3&
             C.z = 0.0f;
         const unsigned long dwColor = Grey(fIntensity, s.fOpacity);
         const float u0 = static_cast<float>(s.dwImage & 1) * 0.5f, v0 = static_cast<float>(s.dwImage >> 1) * 0.0625f;
-        for (int j = 0; j < s.dNumber; ++j)
+        // More rays than table steps cannot be told apart: a count read
+        // from a file is held to 1000, so a garbled one cannot stall a frame.
+        const int dNumber = s.dNumber < MaxRays ? s.dNumber : MaxRays;
+        for (int j = 0; j < dNumber; ++j)
         {
             CMath_Vector3 R, U;
-            if (!Axes(s, GetStreakStep(static_cast<unsigned long>(j), s.dNumber, s.fRandomness), C, F, kScale, R, U))
+            if (!Axes(s, GetStreakStep(static_cast<unsigned long>(j), dNumber, s.fRandomness), C, F, kScale, R, U))
                 continue;
             if (s.bCentered)
                 EmitQuad(lpSR, C - R + U, C - R - U, C + R - U, C + R + U, dwColor, u0, v0, 0.5f, 0.0625f);

@@ -283,6 +283,8 @@ public:
         enum
         {
             MaxImage = 1000,
+            // Streak rays drawn at most per streak component.
+            MaxRays = 1000,
         };
         struct SCommon
         {
@@ -347,7 +349,8 @@ public:
         Result RenderStreak(CGraphics_SpriteRenderer* lpSR, const CMath_Vector3& kScreen, float fIntensity,
                             const CMath_Vector2& kScale);
         // The drawing at a homogeneous point; nothing when x or y lies
-        // outside -1.1 .. 1.1. Sizes scale with (1 - z) x 100.
+        // outside -1.1 .. 1.1. Sizes scale with (1 - z) x 100; a streak draws
+        // at most MaxRays rays.
         Result _RenderGlow(CGraphics_SpriteRenderer* lpSR, const CMath_Vector3& kPoint, float fIntensity,
                            const CMath_Vector2& kScale);
         Result _RenderFlare(CGraphics_SpriteRenderer* lpSR, const CMath_Vector3& kPoint, float fIntensity,

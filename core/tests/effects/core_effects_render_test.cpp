@@ -432,6 +432,14 @@ TEST(FlareQuads, StreakStepsAndComponentPlaces)
         EXPECT_FLOAT_EQ(a.u, 0.125f);
         EXPECT_FLOAT_EQ(c.v, 0.25f);
     }
+    // A streak count past the table steps draws 1000 rays.
+    SFlareGraph kMany;
+    kMany.kBuilder.Int(kMany.Part(L"Streak", 1, 0.001f, 0.001f, 1.0f, 0), L"number", 2000000000);
+    Flare kRays;
+    ASSERT_EQ(kRays.CreateFromMemory(kMany.Graph()), Res_Ok);
+    kSprites.Clear();
+    kRays._RenderStreak(&kSprites, P, 1.0f, CMath_Vector2(1.0f, 1.0f));
+    EXPECT_EQ(kSprites.GetVertices().GetNumItems(), 6000u);
     // Outside 1.1: nothing.
     kSprites.Clear();
     kFlare._RenderFlare(&kSprites, CMath_Vector3(1.2f, 0.0f, 0.5f), 1.0f, CMath_Vector2(1.0f, 1.0f));
