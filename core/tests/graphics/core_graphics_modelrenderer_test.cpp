@@ -7,6 +7,7 @@
 #include "core_test_blocktext.h"
 #include "core_test_files.h"
 #include "core_test_graphics.h"
+#include "core_test_rendermaterials.h"
 
 #include "core_graphics_camera.h"
 #include "core_graphics_material.h"
@@ -26,37 +27,9 @@ using namespace graphics_test;
 namespace
 {
 typedef CEngine_ModelRenderer MR;
-typedef TResourceManager<CGraphics_Material>::THandleR MaterialRef;
-
-const char* const kVertexShader = "\t\tfloat4x4 model_matrix;\r\n"
-                                  "\t\tfloat4x4 camera_matrix;\r\n"
-                                  "\t\tvoid main(float3 p : POSITION, float3 n : NORMAL, float2 uv : TEXCOORD0,\r\n"
-                                  "\t\t\tout float4 oP : POSITION, out float3 oN : TEXCOORD1, out float2 oUV : TEXCOORD0)\r\n"
-                                  "\t\t{\r\n"
-                                  "\t\t\toP = mul(mul(float4(p, 1), model_matrix), camera_matrix);\r\n"
-                                  "\t\t\toN = n;\r\n"
-                                  "\t\t\toUV = uv;\r\n"
-                                  "\t\t}\r\n";
-
-// A plain material: the vertex shader above and a pixel shader of the given
-// declarations and body (inputs n and uv).
-std::string MaterialText(const std::string& kDeclarations, const std::string& kBody)
-{
-    return "{\r\n\taddstate:\r\n\t{\r\n\t\talphatest: 0\r\n\t\talphablend: 0\r\n\t\talpharef: 0\r\n\t}\r\n"
-           "\taddvertexshader:\r\n\t{\r\n" +
-           std::string(kVertexShader) + "\t}\r\n\taddpixelshader:\r\n\t{\r\n\t\t" + kDeclarations +
-           "\r\n\t\tfloat4 main(float3 n : TEXCOORD1, float2 uv : TEXCOORD0) : COLOR\r\n\t\t{\r\n\t\t\t" + kBody +
-           "\r\n\t\t}\r\n\t}\r\n}\r\n";
-}
-
-std::string FlatText(DWORD dwColor)
-{
-    char sz[96];
-    std::snprintf(sz, sizeof(sz), "return float4(%d.0 / 255, %d.0 / 255, %d.0 / 255, 1);",
-                  static_cast<int>((dwColor >> 16) & 0xFF), static_cast<int>((dwColor >> 8) & 0xFF),
-                  static_cast<int>(dwColor & 0xFF));
-    return MaterialText("", sz);
-}
+using rendermaterials::FlatText;
+using rendermaterials::MaterialRef;
+using rendermaterials::MaterialText;
 
 const std::string kDiffuseText = MaterialText("float4 diffuse_color;", "return diffuse_color;");
 const std::string kTextureText =
@@ -122,15 +95,7 @@ protected:
     // A material through the material manager, from a file of that text.
     void LoadMaterial(MaterialRef& kRef, const std::string& kText)
     {
-        const std::wstring kPath = kFiles.Path(L"renderer.material");
-        HANDLE h = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD dw = 0;
-        WriteFile(h, kText.data(), static_cast<DWORD>(kText.size()), &dw, nullptr);
-        CloseHandle(h);
-        ASSERT_EQ(lpSystem->GetMaterialManager()->CreateResource(kRef, kPath.c_str(), 0, 3), Res_Ok);
-        ASSERT_TRUE(kRef.IsValid());
-        ASSERT_NE(kRef->GetVS(), nullptr);
-        ASSERT_NE(kRef->GetPS(), nullptr);
+        ASSERT_EQ(rendermaterials::LoadMaterial(lpSystem, kFiles, kRef, kText), 1);
     }
     // A model of the geometries with one slot per colour, each slot's
     // material drawing its own flat colour.
