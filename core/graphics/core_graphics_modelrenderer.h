@@ -309,8 +309,8 @@ public:
     ~CEngine_ModelRenderer() {}
 
     // One range of the data's buffer with its material. 0 without a buffer,
-    // system or camera, or when the buffer cannot be begun; 1 when the
-    // material cannot be begun (nothing drawn) and after drawing.
+    // material, system or camera, or when the buffer cannot be begun; 1 when
+    // the material cannot be begun (nothing drawn) and after drawing.
     static Result RenderModel(SModelRenderData* lpData);
     // Every loaded slot of the chosen set (less the masked ones of slots 0
     // to 5), each geometry's group of that slot; equal materials in a row

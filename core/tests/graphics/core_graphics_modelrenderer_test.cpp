@@ -379,6 +379,12 @@ TEST_F(ModelRenderer, ColourMultipliersWrapBySlot)
     e.kMaterialData.lpColorMultipliers = kMultipliers;
     e.kMaterialData.dwNumColorMultipliers = 2;
     Draw([&] { MR::RenderModelEx(&kModel, &e, 0.0f); });
+    // Only what the shaders declare is set and counted: two VS matrices and
+    // the one PS colour of the one group.
+    EXPECT_EQ(MR::GlobalRenderData.dwNumVSMatrices, 2u);
+    EXPECT_EQ(MR::GlobalRenderData.dwNumPSVectors4, 1u);
+    EXPECT_EQ(MR::GlobalRenderData.dwNumPSVectors3, 0u);
+    EXPECT_EQ(MR::GlobalRenderData.dwNumVSVectors, 0u);
     const DWORD c = Pixel(-0.3f);
     EXPECT_EQ(c >> 16, 0u);
     EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 128, 1);
@@ -480,6 +486,17 @@ TEST_F(ModelRenderer, RawModeDrawsTheIndexedRange)
     e.kMaterialData.lpOverrideMaterial = nullptr;
     Draw([&] { EXPECT_EQ(MR::RenderModelEx(nullptr, &e, 0.0f), Res_Ok); });
     EXPECT_EQ(Pixel(0.3f), 0u);
+    // RenderModel: one range of the buffer from its first vertex.
+    MR::SModelRenderData d;
+    d.lpCamera = &kCamera;
+    d.lpVertexBuffer = &kBuffer;
+    d.lpMaterial = kWhite;
+    d.dwFirstVertex = 3;
+    d.dwNumTriangles = 1;
+    Draw([&] { EXPECT_EQ(MR::RenderModel(&d), Res_Ok); });
+    EXPECT_EQ(Pixel(-0.9f), 0u);
+    EXPECT_EQ(Pixel(0.3f), 0xFFFFFFu);
+    EXPECT_EQ(MR::GlobalRenderData.dwNumDrawCalls, 1u);
 }
 
 // Members that would be dereferenced while null, a set index past the sets
