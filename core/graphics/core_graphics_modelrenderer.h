@@ -337,8 +337,9 @@ public:
     static SGlobalRenderData GlobalRenderData;
 
 private:
+    // One draw of a group; an indexed draw spans the buffer's vertices.
     static Result RenderGroup(CGraphics_Material* lpMaterial, DWORD dwFirstVertex, DWORD dwNumTriangles,
-                              SModelRenderDataEx* lpData, DWORD dwSlot, float fTime);
+                              SModelRenderDataEx* lpData, DWORD dwSlot, float fTime, CGraphics_VertexBuffer* lpBuffer);
 
     static CMath_Vector4 kTimeVector;
     static CMath_Vector3 kWobbleAxis;

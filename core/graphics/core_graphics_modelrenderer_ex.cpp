@@ -174,7 +174,8 @@ void SetGroupColours(const CModelConstants& c, MR::SModelRenderDataEx* lpData, D
 } // namespace
 
 Result CEngine_ModelRenderer::RenderGroup(CGraphics_Material* lpMaterial, DWORD dwFirstVertex, DWORD dwNumTriangles,
-                                          SModelRenderDataEx* lpData, DWORD dwSlot, float fTime)
+                                          SModelRenderDataEx* lpData, DWORD dwSlot, float fTime,
+                                          CGraphics_VertexBuffer* lpBuffer)
 {
     CGraphics_System* lpSystem = lpMaterial ? lpMaterial->GetGraphicsSystem() : nullptr;
     IDirect3DDevice9* d = lpSystem ? lpSystem->GetDevice() : nullptr;
@@ -199,7 +200,7 @@ Result CEngine_ModelRenderer::RenderGroup(CGraphics_Material* lpMaterial, DWORD 
         d->DrawPrimitive(D3DPT_TRIANGLELIST, dwFirstVertex, dwNumTriangles);
     else
     {
-        const UINT dwVertices = v.lpVertexBuffer ? v.lpVertexBuffer->GetNumAllocatedVertices() : 0;
+        const UINT dwVertices = lpBuffer ? lpBuffer->GetNumAllocatedVertices() : 0;
         d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, dwVertices, v.dwStartIndex, dwNumTriangles);
     }
     ++GlobalRenderData.dwNumDrawCalls;
@@ -215,7 +216,8 @@ namespace
 {
 // Steps 6 and 7: the groups of a model.
 void RenderModelGroups(CGraphics_Model* lpModel, MR::SModelRenderDataEx* lpData, float fTime,
-                       Result (*lpGroup)(CGraphics_Material*, DWORD, DWORD, MR::SModelRenderDataEx*, DWORD, float))
+                       Result (*lpGroup)(CGraphics_Material*, DWORD, DWORD, MR::SModelRenderDataEx*, DWORD, float,
+                                         CGraphics_VertexBuffer*))
 {
     const MR::SMaterialData& m = lpData->kMaterialData;
     const unsigned long dwGeometries = lpModel->GetNumMeshes();
@@ -226,7 +228,7 @@ void RenderModelGroups(CGraphics_Model* lpModel, MR::SModelRenderDataEx* lpData,
             const CGraphics_Model::CGeometry* lpGeometry = lpModel->GetGeometry(g);
             if (lpGeometry->iFirstVertex[0] >= 0 && lpGeometry->iNumFaces[0] > 0)
                 lpGroup(m.lpOverrideMaterial, static_cast<DWORD>(lpGeometry->iFirstVertex[0]),
-                        static_cast<DWORD>(lpGeometry->iNumFaces[0]), lpData, g, fTime);
+                        static_cast<DWORD>(lpGeometry->iNumFaces[0]), lpData, g, fTime, lpModel->GetVB());
         }
         return;
     }
@@ -246,7 +248,7 @@ void RenderModelGroups(CGraphics_Model* lpModel, MR::SModelRenderDataEx* lpData,
             const CGraphics_Model::CGeometry* lpGeometry = lpModel->GetGeometry(g);
             if (lpGeometry->iFirstVertex[s] >= 0 && lpGeometry->iNumFaces[s] > 0)
                 lpGroup(lpMaterial, static_cast<DWORD>(lpGeometry->iFirstVertex[s]),
-                        static_cast<DWORD>(lpGeometry->iNumFaces[s]), lpData, s, fTime);
+                        static_cast<DWORD>(lpGeometry->iNumFaces[s]), lpData, s, fTime, lpModel->GetVB());
         }
     }
 }
@@ -280,7 +282,7 @@ Result CEngine_ModelRenderer::RenderModelEx(CGraphics_Model* lpModel, SModelRend
         const SVBRenderData& v = lpData->kVBRenderData;
         if (lpData->kMaterialData.lpOverrideMaterial)
             RenderGroup(lpData->kMaterialData.lpOverrideMaterial, v.dwFirstVertex, v.dwNumTriangles, lpData, 0,
-                        fTime);
+                        fTime, lpBuffer);
         return Res_Ok;
     }
     RenderModelGroups(lpModel, lpData, fTime, &CEngine_ModelRenderer::RenderGroup);
