@@ -13,20 +13,16 @@ static_assert(offsetof(SpringModelVertex, vSecond) == offsetof(ModelVertex, kSec
 static_assert(offsetof(SpringModelVertex, fU2) == offsetof(ModelVertex, kSecondUV), "second coordinates");
 static_assert(offsetof(SpringModelVertex, fWeight) == offsetof(ModelVertex, fWeight), "weight");
 
-Result CPhysics_SpringSystem_PolygonObject::Clear()
-{
-    return lpObject ? lpObject->Clear() : Res_Error;
-}
+Result CPhysics_SpringSystem_PolygonObject::Clear() { return lpObject ? lpObject->Clear() : Res_Error; }
 
 Result CPhysics_SpringSystem_PolygonObject::AddIndexedList(unsigned long dwVertices,
-                                                           const SpringModelVertex* lpVertices,
-                                                           unsigned long dwIndices, const unsigned long* lpIndices,
-                                                           unsigned long dwPrimitives)
+                                                           const SpringModelVertex* lpVertices, unsigned long dwIndices,
+                                                           const unsigned long* lpIndices, unsigned long dwPrimitives)
 {
     if (!lpObject)
         return Res_Error;
-    return lpObject->AddIndexedList(dwVertices, reinterpret_cast<const ModelVertex*>(lpVertices), dwIndices,
-                                    lpIndices, dwPrimitives);
+    return lpObject->AddIndexedList(dwVertices, reinterpret_cast<const ModelVertex*>(lpVertices), dwIndices, lpIndices,
+                                    dwPrimitives);
 }
 
 Result CPhysics_SpringSystem_PolygonObject::RefreshVertexBuffer()
@@ -81,8 +77,8 @@ Result CPhysics_SpringSystem_PolygonRenderer::DeleteRenderingObject(CSpringSyste
     return Res_Ok;
 }
 
-CGraphics_PolygonRenderer::CRenderableObject*
-CPhysics_SpringSystem_PolygonRenderer::GetRenderableObject(const CSpringSystem_RenderObject* lpObject) const
+CGraphics_PolygonRenderer::CRenderableObject* CPhysics_SpringSystem_PolygonRenderer::GetRenderableObject(
+    const CSpringSystem_RenderObject* lpObject) const
 {
     const unsigned long i = Find(lpObject);
     return i == 0xFFFFFFFF ? nullptr : kObjects[i]->GetObject();

@@ -27,8 +27,8 @@ Result CEngine_ModelRenderer::SGlobalRenderData::Reset()
 }
 
 CEngine_ModelRenderer::SModelRenderData::SModelRenderData()
-    : kModelMatrix(MatrixIdentity()), lpCamera(nullptr), lpVertexBuffer(nullptr), lpMaterial(nullptr),
-      dwFirstVertex(0), dwNumTriangles(0), dwIndexed(0), lpVectorSpace(nullptr), dwMaterialSet(0), dwUseTexture4(0),
+    : kModelMatrix(MatrixIdentity()), lpCamera(nullptr), lpVertexBuffer(nullptr), lpMaterial(nullptr), dwFirstVertex(0),
+      dwNumTriangles(0), dwIndexed(0), lpVectorSpace(nullptr), dwMaterialSet(0), dwUseTexture4(0),
       dwTexture4FromRenderTarget(0), dwUseTexture5(0), lpTexture4(nullptr), lpTexture4RenderTarget(nullptr),
       lpTexture5(nullptr), lpShadowMap(nullptr), lpShadowCamera(nullptr), lpSlotMask(nullptr),
       lpColorMultipliers(nullptr), lpEnvironment(nullptr), dwWireframe(0), fTime(0.0f),
@@ -118,10 +118,9 @@ CEngine_ModelRenderer::SSceneRenderData::SSceneRenderData()
       lpReserved0(nullptr), dwWireframe(0), dwReserved1(0), fTime(0.0f), fFogColor{0.87f, 0.87f, 0.87f},
       fFogStart(0.0f), fFogEnd(100.0f), fFogReserved(0.0f), kFogVerticalData(0.0f, 0.0f, 0.0f, 0.0f),
       kDiffuseDirection(0.0f, -1.0f, 0.0f), kAmbientColor(0.0f, 0.0f, 0.0f, 1.0f),
-      kSpecularColor(1.0f, 1.0f, 1.0f, 1.0f), lpShadowMap(nullptr), lpShadowCamera(nullptr), dwReserved2(0),
-      dwReserved3{}, dwReserved4(0), dwReserved5(0), lpUserData(nullptr), lpRenderCallback(nullptr),
-      lpDrawCallback(nullptr), dwReserved6(0), dwRenderMode(0), lpAdditionalTextures{}, dwReserved7(0),
-      fReserved8(1.0f)
+      kSpecularColor(1.0f, 1.0f, 1.0f, 1.0f), lpShadowMap(nullptr), lpShadowCamera(nullptr),
+      dwReserved2(0), dwReserved3{}, dwReserved4(0), dwReserved5(0), lpUserData(nullptr), lpRenderCallback(nullptr),
+      lpDrawCallback(nullptr), dwReserved6(0), dwRenderMode(0), lpAdditionalTextures{}, dwReserved7(0), fReserved8(1.0f)
 {
     kDiffuseColor[0] = CMath_Vector3(1.0f, 1.0f, 1.0f);
     for (int i = 1; i < 4; ++i)
@@ -136,9 +135,9 @@ CEngine_ModelRenderer::SSceneRenderData::SSceneRenderData()
 
 void CEngine_ModelRenderer::ComputeSharedValues(float fTime, DWORD t, const SLighting& kLighting)
 {
-    kTimeVector = CMath_Vector4(fTime, static_cast<float>(t % 30000) / 30000.0f,
-                                static_cast<float>(t % 60000) / 60000.0f,
-                                0.1f * static_cast<float>(t % 180000) / 180000.0f);
+    kTimeVector =
+        CMath_Vector4(fTime, static_cast<float>(t % 30000) / 30000.0f, static_cast<float>(t % 60000) / 60000.0f,
+                      0.1f * static_cast<float>(t % 180000) / 180000.0f);
     const float a = 6.2831853f * fTime;
     kWobbleAxis = CMath_Vector3(std::sin(a + 1.5f), std::cos(a + 1.6f), std::cos(a + 1.7f)) * 0.1f;
     const float fLength = std::sqrt(DotProduct(kWobbleAxis, kWobbleAxis));

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <d3d9.h>
 
 #include "core_api.h"

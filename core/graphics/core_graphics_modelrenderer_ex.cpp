@@ -145,8 +145,7 @@ void SetGroupConstants(const CModelConstants& c, MR::SModelRenderDataEx* lpData,
 }
 
 // Steps 8 to 10: the late textures, the colours and the parameters.
-void SetGroupColours(const CModelConstants& c, MR::SModelRenderDataEx* lpData, DWORD dwSlot,
-                     const CMath_Matrix4x4& W)
+void SetGroupColours(const CModelConstants& c, MR::SModelRenderDataEx* lpData, DWORD dwSlot, const CMath_Matrix4x4& W)
 {
     MR::SOptimizationData& o = lpData->kOptimizationData;
     CGraphics_Texture* lpOwn = c.Material()->GetTexture(5);
@@ -264,8 +263,9 @@ Result CEngine_ModelRenderer::RenderModelEx(CGraphics_Model* lpModel, SModelRend
         return lpData->kUserData.lpRenderCallback(lpData->kUserData.lpUserData, lpModel, lpData, fTime);
     }
     CGraphics_VertexBuffer* lpBuffer = lpModel ? lpModel->GetVB() : lpData->kVBRenderData.lpVertexBuffer;
-    CGraphics_System* lpSystem = lpModel ? lpModel->GetGraphicsSystem()
-                                         : lpBuffer ? lpBuffer->GetGraphicsSystem() : nullptr;
+    CGraphics_System* lpSystem = lpModel    ? lpModel->GetGraphicsSystem()
+                                 : lpBuffer ? lpBuffer->GetGraphicsSystem()
+                                            : nullptr;
     if (!lpSystem || !lpBuffer || !lpData->lpCamera)
         return Res_Error;
     SOptimizationData& o = lpData->kOptimizationData;
@@ -281,8 +281,8 @@ Result CEngine_ModelRenderer::RenderModelEx(CGraphics_Model* lpModel, SModelRend
     {
         const SVBRenderData& v = lpData->kVBRenderData;
         if (lpData->kMaterialData.lpOverrideMaterial)
-            RenderGroup(lpData->kMaterialData.lpOverrideMaterial, v.dwFirstVertex, v.dwNumTriangles, lpData, 0,
-                        fTime, lpBuffer);
+            RenderGroup(lpData->kMaterialData.lpOverrideMaterial, v.dwFirstVertex, v.dwNumTriangles, lpData, 0, fTime,
+                        lpBuffer);
         return Res_Ok;
     }
     RenderModelGroups(lpModel, lpData, fTime, &CEngine_ModelRenderer::RenderGroup);

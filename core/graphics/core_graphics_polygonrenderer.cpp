@@ -144,7 +144,8 @@ Result CGraphics_PolygonRenderer::CRenderableObject::InsertModel(CGraphics_Model
     const CGraphics_Mesh& m = *lpModel->GetMesh(0);
     if (!FacesInRange(m))
     {
-        GraphicsLog(Log_Error, L"Core::CGraphics_PolygonRenderer: a face of the inserted mesh indexes past its vertices");
+        GraphicsLog(Log_Error,
+                    L"Core::CGraphics_PolygonRenderer: a face of the inserted mesh indexes past its vertices");
         return Res_Error;
     }
     const unsigned long dwBase = kVertices.GetNumItems();
@@ -252,15 +253,9 @@ Result CGraphics_PolygonRenderer::CRenderableObject::Destroy()
     return Res_Ok;
 }
 
-CGraphics_PolygonRenderer::CGraphics_PolygonRenderer()
-{
-    kIdentitySpace.Reset();
-}
+CGraphics_PolygonRenderer::CGraphics_PolygonRenderer() { kIdentitySpace.Reset(); }
 
-CGraphics_PolygonRenderer::~CGraphics_PolygonRenderer()
-{
-    DeleteAllRenderingObjects();
-}
+CGraphics_PolygonRenderer::~CGraphics_PolygonRenderer() { DeleteAllRenderingObjects(); }
 
 Result CGraphics_PolygonRenderer::Create(CGraphics_System* lpSystem)
 {

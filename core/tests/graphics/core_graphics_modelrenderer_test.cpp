@@ -32,8 +32,7 @@ using rendermaterials::MaterialRef;
 using rendermaterials::MaterialText;
 
 const std::string kDiffuseText = MaterialText("float4 diffuse_color;", "return diffuse_color;");
-const std::string kTextureText =
-    MaterialText("sampler Texture0;", "return tex2D(Texture0, float2(0.5, 0.5));");
+const std::string kTextureText = MaterialText("sampler Texture0;", "return tex2D(Texture0, float2(0.5, 0.5));");
 const std::string kLambertText =
     MaterialText("float3 diffuse_direction;\r\n\t\tfloat4 diffuse_color;",
                  "return float4(diffuse_color.xyz * saturate(dot(normalize(n), -diffuse_direction)), 1);");
@@ -222,7 +221,8 @@ TEST_F(ModelRenderer, SampleBoxIsLitAsComputedHere)
     for (const CMath_Vector3& n : kSides)
     {
         const CMath_Vector3 p = n * kView.GetCameraMatrix();
-        const UINT x = static_cast<UINT>((p.x + 1.0f) * 0.5f * Width), y = static_cast<UINT>((1.0f - p.y) * 0.5f * Height);
+        const UINT x = static_cast<UINT>((p.x + 1.0f) * 0.5f * Width),
+                   y = static_cast<UINT>((1.0f - p.y) * 0.5f * Height);
         const float l = std::fmax(0.0f, -DotProduct(n, d.kDiffuseDirection));
         const DWORD c = ReadBackBufferPixel(lpDevice, x, y);
         const float kExpected[3] = {d.kDiffuseColor.z * l, d.kDiffuseColor.y * l, d.kDiffuseColor.x * l};

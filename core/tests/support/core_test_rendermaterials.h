@@ -33,8 +33,9 @@ inline std::string MaterialText(const std::string& kDeclarations, const std::str
            "\t\t\toUV = uv;\r\n"
            "\t\t}\r\n"
            "\t}\r\n\taddpixelshader:\r\n\t{\r\n\t\t" +
-           kDeclarations + "\r\n\t\tfloat4 main(float3 n : TEXCOORD1, float2 uv : TEXCOORD0) : COLOR\r\n\t\t{\r\n\t\t\t" +
-           kBody + "\r\n\t\t}\r\n\t}\r\n}\r\n";
+           kDeclarations +
+           "\r\n\t\tfloat4 main(float3 n : TEXCOORD1, float2 uv : TEXCOORD0) : COLOR\r\n\t\t{\r\n\t\t\t" + kBody +
+           "\r\n\t\t}\r\n\t}\r\n}\r\n";
 }
 
 // A material that draws one flat colour (0xRRGGBB).
