@@ -39,7 +39,7 @@ CPhysics_SpringSystem_PolygonRenderer::~CPhysics_SpringSystem_PolygonRenderer()
 {
     for (unsigned long i = 0; i < kObjects.GetNumItems(); ++i)
         if (lpRenderer)
-            lpRenderer->RemoveRenderingObject(kObjects[i]->GetObject());
+            lpRenderer->RemoveRenderingObject(kObjects[i]->GetPolygonObject());
     kObjects.DeleteAll();
 }
 
@@ -72,7 +72,7 @@ Result CPhysics_SpringSystem_PolygonRenderer::DeleteRenderingObject(CSpringSyste
     if (i == 0xFFFFFFFF)
         return Res_Ok;
     if (lpRenderer)
-        lpRenderer->RemoveRenderingObject(kObjects[i]->GetObject());
+        lpRenderer->RemoveRenderingObject(kObjects[i]->GetPolygonObject());
     kObjects.Delete(i);
     return Res_Ok;
 }
@@ -81,5 +81,5 @@ CGraphics_PolygonRenderer::CRenderableObject* CPhysics_SpringSystem_PolygonRende
     const CSpringSystem_RenderObject* lpObject) const
 {
     const unsigned long i = Find(lpObject);
-    return i == 0xFFFFFFFF ? nullptr : kObjects[i]->GetObject();
+    return i == 0xFFFFFFFF ? nullptr : kObjects[i]->GetPolygonObject();
 }

@@ -28,7 +28,7 @@ public:
                           const unsigned long* lpIndices, unsigned long dwPrimitives) override;
     Result RefreshVertexBuffer() override;
 
-    CGraphics_PolygonRenderer::CRenderableObject* GetObject() const { return lpObject; }
+    CGraphics_PolygonRenderer::CRenderableObject* GetPolygonObject() const { return lpObject; }
     void SetObject(CGraphics_PolygonRenderer::CRenderableObject* lpNew) { lpObject = lpNew; }
 
 private:
