@@ -95,7 +95,6 @@ protected:
 
 // A 64 x 64 atlas of 2 x 2 texel cells: cell (column c, row r) is
 // (8c, 8r, 0x40), opaque.
-const wchar_t* const kTestAtlas = L"textures\\effects_test_atlas.tga";
 DWORD TestCellColor(unsigned long c, unsigned long r) { return (c * 8) << 16 | (r * 8) << 8 | 0x40; }
 } // namespace
 
@@ -106,9 +105,10 @@ TEST_F(ParticleDraw, SpritePathShowsTheAtlasCellAtItsPlace)
     for (unsigned long y = 0; y < 64; ++y)
         for (unsigned long x = 0; x < 64; ++x)
             kImage.SetColor(x, y, 0xFF000000 | TestCellColor(x / 2, y / 2));
-    ASSERT_EQ(kImage.SaveToFile(kTestAtlas, 0), Res_Ok);
+    const std::wstring kPath = kFiles.Path(L"effects_test_atlas.tga");
+    ASSERT_EQ(kImage.SaveToFile(kPath.c_str(), 0), Res_Ok);
     CGraphics_Texture kAtlas;
-    ASSERT_TRUE(LoadTexture(kAtlas, kTestAtlas));
+    ASSERT_TRUE(LoadTexture(kAtlas, kPath.c_str()));
     AddParticle(*fx, lpLayer, CMath_Vector3(0.25f, -0.25f, 0.5f), 0.4f, 0, 33);
     AddParticle(*fx, lpLayer, CMath_Vector3(-0.5f, 0.5f, 0.5f), 0.2f, ERF_AdditiveBlend, 32 * 5 + 7);
     DrawParticles(0xFF000000, &kAtlas);
@@ -119,7 +119,6 @@ TEST_F(ParticleDraw, SpritePathShowsTheAtlasCellAtItsPlace)
     EXPECT_EQ(Pixel(PX(0.25f) + 18, PY(-0.25f)), 0u);
     EXPECT_EQ(Pixel(PX(0.25f), PY(-0.25f) + 14), 0u);
     EXPECT_TRUE(Near(Pixel(PX(-0.5f), PY(0.5f)), TestCellColor(7, 5), 0));
-    DeleteFileW(kTestAtlas);
 }
 
 TEST_F(ParticleDraw, SpritePathBlendsLocksAndFades)
@@ -375,7 +374,11 @@ TEST_F(FlareDraw, SampleFlarePartsAtTheirPixels)
         EXPECT_LT(Red(Pixel(p[0], p[1])), Blue(Pixel(p[0], p[1]))) << p[0];
     }
     EXPECT_EQ(Pixel(140, 100), 0u);
-    const std::wstring kShot = L"effects_flare_scene.png";
+    // The scene for a person to look at: effects_flare_scene.png in the
+    // temporary folder.
+    wchar_t szFolder[MAX_PATH];
+    GetTempPathW(MAX_PATH, szFolder);
+    const std::wstring kShot = std::wstring(szFolder) + L"effects_flare_scene.png";
     lpSystem->SaveBackBuffer(kShot.c_str());
     EXPECT_GT(CTestFiles::Read(kShot).size(), 100u);
 }
