@@ -208,6 +208,34 @@ public:
         return _CreateResource(lpHandle, &kParser, dwFlags);
     }
 
+    // Loads (with flag 1 streams) the file of the key the handle already
+    // refers to, into that key; the handle keeps its one reference. A loaded
+    // object is kept unless Flag_Reinitialize is given. Res_Error for an empty
+    // handle, a stream request without a streamer or a file that cannot be read.
+    Result CreateResourceHandleObject(THandleR& kReference, unsigned long dwFlags, unsigned long dwPriority)
+    {
+        THandle* lpHandle = kReference.lpCurrent;
+        if (!lpHandle || ((dwFlags & Flag_Stream) && !lpStreamer))
+            return Res_Error;
+        CSys_String kPath;
+        {
+            CSys_ScopedLock kHold(kLock);
+            if (kTree.GetKeyPathAndName(lpHandle, kPath) != Res_Ok)
+                return Res_Error;
+            if (lpHandle->lpObject && !(dwFlags & Flag_Reinitialize))
+                return Res_Ok;
+        }
+        if (dwFlags & Flag_Stream)
+            return lpStreamer->StreamBuffer(kPath.Get(), dwPriority, &TResourceManager::StreamerCallback, this);
+        CFile_Parser kParser;
+        if (kParser.Load(kPath.Get(), 1) != Res_Ok)
+        {
+            FileReport(Log_Error, L"failed to load resource: %s", kPath.Get());
+            return Res_Error;
+        }
+        return _CreateResource(lpHandle, &kParser, dwFlags);
+    }
+
     Result Invalidate() { return _WholeTree(Op_Invalidate, nullptr, nullptr); }
     Result Restore() { return _WholeTree(Op_Restore, nullptr, nullptr); }
     Result RemoveAllObjects() { return _WholeTree(Op_Delete, nullptr, nullptr); }
@@ -264,7 +292,7 @@ protected:
         if (lpHandle->dwReferences && !lpHandle->lpObject)
         {
             lpHandle->lpObject = lpObject;
-            lpHandle->dwLoadTime = Sys_GetSystemMilliseconds();
+            lpHandle->dwLoadTime = Sys_GetTimerMilliseconds();
             return Res_Ok;
         }
         // Nobody wants it any more, or another load got there first.
