@@ -217,20 +217,23 @@ public:
         THandle* lpHandle = kReference.lpCurrent;
         if (!lpHandle || ((dwFlags & Flag_Stream) && !lpStreamer))
             return Res_Error;
-        CSys_String kPath;
+        CSys_String kKey;
         {
             CSys_ScopedLock kHold(kLock);
-            if (kTree.GetKeyPathAndName(lpHandle, kPath) != Res_Ok)
+            if (kTree.GetKeyPathAndName(lpHandle, kKey) != Res_Ok)
                 return Res_Error;
             if (lpHandle->lpObject && !(dwFlags & Flag_Reinitialize))
                 return Res_Ok;
         }
+        // The key's path begins with the root folder's own name.
+        const wchar_t* lpPath = std::wcschr(kKey.Get(), L'\\');
+        lpPath = lpPath ? lpPath + 1 : kKey.Get();
         if (dwFlags & Flag_Stream)
-            return lpStreamer->StreamBuffer(kPath.Get(), dwPriority, &TResourceManager::StreamerCallback, this);
+            return lpStreamer->StreamBuffer(lpPath, dwPriority, &TResourceManager::StreamerCallback, this);
         CFile_Parser kParser;
-        if (kParser.Load(kPath.Get(), 1) != Res_Ok)
+        if (kParser.Load(lpPath, 1) != Res_Ok)
         {
-            FileReport(Log_Error, L"failed to load resource: %s", kPath.Get());
+            FileReport(Log_Error, L"failed to load resource: %s", lpPath);
             return Res_Error;
         }
         return _CreateResource(lpHandle, &kParser, dwFlags);
