@@ -29,8 +29,8 @@ float Clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 // Draws, layers, clip boxes
 // ---------------------------------------------------------------------------
 CEngine_SortRenderer::CRenderObject::CRenderObject()
-    : lpMesh(nullptr), dwFlags(0), vCenter(0.0f, 0.0f, 0.0f), vPivot(0.0f, 0.0f, 0.0f), qwVisibleFrame(0),
-      qwDrawnFrame(0), clRandom(0.0f, 0.0f, 0.0f, 0.5f), lpOpacity(nullptr), dwNumTransforms(0)
+    : dwNumTransforms(0), vPivot(0.0f, 0.0f, 0.0f), clRandom(0.0f, 0.0f, 0.0f, 0.5f), vCenter(0.0f, 0.0f, 0.0f),
+      lpOpacity(nullptr), lpMesh(nullptr), qwVisibleFrame(0), qwDrawnFrame(0), dwFlags(0)
 {
     vsObject.Reset();
     mParent = MatrixIdentity();
@@ -151,7 +151,7 @@ CEngine_SortRenderer::CEngine_SortRenderer()
       dwNumRenderedModels(0), bClipping(1), bRenderBoundingSpheres(0), bRenderBoundingBoxes(0),
       bRenderClipBoxHierarchy(0), bRenderColoredObjects(0), dwNumVisibleClipBoxes(0), dwNumTotalClipBoxes(0),
       dwActiveClipBoxLevel(0), vDynamicOffset(0.0f, 0.0f, 0.0f), bUseForceBlended(1), bIgnoreShadowCasters(0),
-      afFadeSizes{0.75f, 2.75f, 5.75f}, afFadeDistances{10.0f, 20.0f, 30.0f, 40.0f, 100.0f, 150.0f}
+      afFadeSizes{0.75f, 2.75f, 5.75f}, afFadeDistances{10.0f, 20.0f, 30.0f, 40.0f, 100.0f, 150.0f}, dwPassTime(0)
 {
     vsModel.Reset();
     _AddLayer(L"default", 0);

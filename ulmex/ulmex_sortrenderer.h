@@ -81,23 +81,27 @@ public:
         Result Remove();
         Result ReleaseStateBlocks();
 
-        CEngine_EntityManager::CEM_Entity_Mesh* lpMesh;
-        CMath_VectorSpace vsObject;
-        CMath_Matrix4x4 mParent;
-        DWORD dwFlags;
-        CMath_Matrix4x4 mWorld;
-        CMath_Matrix4x4 mFull;
-        CMath_Vector3 vCenter;
-        CMath_Vector3 vPivot;
-        unsigned long long qwVisibleFrame;
-        unsigned long long qwDrawnFrame;
-        CMath_Color clRandom;
-        float* lpOpacity;
-        IDirect3DStateBlock9* apCached[NumStateBlocks];
+        // The per-draw transforms (at most 37, three rows each) come first
+        // and what a draw reads of itself follows in one run: the fields a
+        // pass reads of every draw it walks past are last, beside the pool's
+        // next link, so that passing over a draw touches one cache line.
         DWORD dwNumTransforms;
         CMath_Vector4 avTransformRow0[MaxTransforms];
         CMath_Vector4 avTransformRow1[MaxTransforms];
         CMath_Vector4 avTransformRow2[MaxTransforms];
+        CMath_Matrix4x4 mParent;
+        CMath_Matrix4x4 mFull;
+        CMath_Vector3 vPivot;
+        CMath_Color clRandom;
+        IDirect3DStateBlock9* apCached[NumStateBlocks];
+        CMath_VectorSpace vsObject;
+        CMath_Matrix4x4 mWorld;
+        CMath_Vector3 vCenter;
+        float* lpOpacity;
+        CEngine_EntityManager::CEM_Entity_Mesh* lpMesh;
+        unsigned long long qwVisibleFrame;
+        unsigned long long qwDrawnFrame;
+        DWORD dwFlags;
     };
     typedef TNode<CRenderObject> RenderNode;
 
@@ -292,6 +296,8 @@ private:
     CMath_VectorSpace vsModel;
     float afFadeSizes[3];
     float afFadeDistances[6];
+    // The clock at the start of the pass, for the fade-in.
+    unsigned long dwPassTime;
     // The four colour vectors of the scene, put back after a pass.
     CMath_Vector4 akSavedColors[4];
 };

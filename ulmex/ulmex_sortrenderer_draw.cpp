@@ -40,7 +40,7 @@ float CEngine_SortRenderer::_FadeAlpha(const CRenderObject& kObject, SSceneRende
 {
     const CEngine_EntityManager::CEM_Entity_Mesh* lpMesh = kObject.lpMesh;
     unsigned long dwLoaded = lpMesh->hModel.GetHandle() ? lpMesh->hModel.GetHandle()->GetInstanceTime() : 0;
-    float t = static_cast<float>(Sys_GetTimerMilliseconds() - dwLoaded) * 0.001f;
+    float t = static_cast<float>(dwPassTime - dwLoaded) * 0.001f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     float fAlpha = t * lpMesh->fOpacity * SceneOpacity(lpScene);
     if (kObject.lpOpacity && bUseForceBlended == 1)
@@ -142,12 +142,13 @@ Result CEngine_SortRenderer::_Render(CGraphics_System* lpSystem, SSceneRenderDat
         return Res_Ok;
     }
     ++dwNumProcessedModels;
+    // Drawn already in this frame: back to front has nothing left to do but
+    // the debug drawings.
+    const int bDebug = bRenderBoundingSpheres == 1 || bRenderBoundingBoxes == 1;
+    if (bBackToFront && kObject.qwDrawnFrame == qwFrame && !bDebug)
+        return Res_Ok;
 
     const int bStatic = IsStatic(kObject.dwFlags) && gbEditor != 1;
-    CMath_Matrix4x4 mModel = lpScene->kModelMatrix * kObject.mWorld;
-    if (bStatic)
-        mModel = mModel * MatrixTranslate(vDynamicOffset * -1.0f);
-
     float fAlpha = _FadeAlpha(kObject, lpScene);
     if (fAlpha < 0.01f)
         return Res_Ok;
@@ -155,6 +156,9 @@ Result CEngine_SortRenderer::_Render(CGraphics_System* lpSystem, SSceneRenderDat
     CMath_Vector3 vCull = bStatic ? kObject.vCenter - vDynamicOffset : kObject.vCenter;
     if (!lpCamera || lpCamera->GetFrustum()->IsSphereVisible(vCull, lpModel->GetRadius()) != 1)
         return Res_Ok;
+    CMath_Matrix4x4 mModel = lpScene->kModelMatrix * kObject.mWorld;
+    if (bStatic && (vDynamicOffset.x != 0.0f || vDynamicOffset.y != 0.0f || vDynamicOffset.z != 0.0f))
+        mModel = mModel * MatrixTranslate(vDynamicOffset * -1.0f);
 
     _RequestMaterials(lpSystem, kObject, lpModel);
     _FillDraw(kObject, lpScene, mModel, fAlpha);
@@ -166,7 +170,7 @@ Result CEngine_SortRenderer::_Render(CGraphics_System* lpSystem, SSceneRenderDat
     }
     if (kObject.qwDrawnFrame != qwFrame)
         _Submit(kObject, lpModel, lpScene, 6);
-    if (bRenderBoundingSpheres == 1 || bRenderBoundingBoxes == 1)
+    if (bDebug)
         _RenderDebug(lpSystem, kObject, lpModel, lpScene);
     return Res_Ok;
 }
@@ -177,6 +181,7 @@ Result CEngine_SortRenderer::Render(CGraphics_System* lpSystem, SSceneRenderData
     if (!lpSystem || !lpScene || dwLayer >= aLayers.GetNumItems())
         return Res_Error;
     _FillFromScene(lpScene);
+    dwPassTime = Sys_GetTimerMilliseconds();
     if (bUseStandardVB == 1 && lpSystem->BeginStandardVBRendering() != 1)
         return Res_Error;
     CRenderLayer* lpLayer = aLayers[dwLayer];
