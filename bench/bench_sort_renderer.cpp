@@ -199,6 +199,17 @@ void BenchDevice(CGraphics_System& s, EM::CEM_Entity_Mesh* lpMesh)
         kRenderer.Render(&s, &kScene, 0, 0, 3);
     });
     const DWORD dwDrawn = kRenderer.GetNumRenderedModels();
+    const double tAdd = Now();
+    for (int f = 0; f < kFrames; ++f)
+    {
+        kRenderer.ClearAllLayers(SR::Clear_Frame);
+        for (const CMath_Vector3& v : kPositions)
+        {
+            kTemplate.vsObject.kPosition = v;
+            kRenderer.AddModelToLayer(SR::Draw_Dynamic, 0, Magnitude(v - kCamera.GetPosition()), kTemplate);
+        }
+    }
+    const double fAdding = (Now() - tAdd) / kFrames;
 
     CEngine_ModelRenderer::SModelRenderDataEx d;
     FillRenderDataFromScene(d, &kScene);
@@ -219,9 +230,9 @@ void BenchDevice(CGraphics_System& s, EM::CEM_Entity_Mesh* lpMesh)
         }
     });
     std::printf("%d model draws: sort renderer %8.3f ms   direct RenderModelEx %8.3f ms   ratio %.2fx "
-                "(target >= 0.9x; %lu drawn per frame)\n",
+                "(target >= 0.9x; %lu drawn per frame, adding them %.3f ms)\n",
                 kRealDraws, fOurs * 1e3, fDirect * 1e3, fDirect / fOurs,
-                static_cast<unsigned long>(dwDrawn / (kFrames + 3)));
+                static_cast<unsigned long>(dwDrawn / (kFrames + 3)), fAdding * 1e3);
     kRenderer.ClearAllLayers(3);
 }
 } // namespace

@@ -74,7 +74,7 @@ template <class T> void UpdateList(TNode<T>* lpList, float fTime)
 // The node base
 // ---------------------------------------------------------------------------
 EM::CEM_EntityNode::CEM_EntityNode()
-    : lpIndustry(nullptr), lpUserData(nullptr), lpInstanceData(nullptr), bResetAnimation(0)
+    : lpIndustry(nullptr), lpUserData(nullptr), lpInstanceData(nullptr), bResetAnimation(1)
 {
     vsLocal.Reset();
     vsGlobal.Reset();
@@ -150,7 +150,6 @@ EM::CEM_Entity::CEM_Entity()
       lpSpringSystems(nullptr), lpFlares(nullptr), lpAreas(nullptr), lpPhysics(nullptr), lpRays(nullptr),
       lpProjectors(nullptr), lpTrailCasters(nullptr), lpEntities(nullptr)
 {
-    bResetAnimation = 1;
 }
 
 EM::CEM_Entity::~CEM_Entity() {}

@@ -1,6 +1,11 @@
 #include "ulmex_test_entities.h"
 
+#include "core_file_parser.h"
+#include "core_file_saver.h"
+
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 using namespace entity_test;
 
@@ -406,4 +411,31 @@ TEST(MeshComponent, LeavesTheStreamedListAndFindsTheLastSkin)
     kSearch.hModel.Destroy();
     kIndustry.kEntities.AddObject(lpEntity);
     EXPECT_EQ(kIndustry.aStreamedMaterials.GetNumItems(), 0u);
+}
+
+TEST(EntityNode, StoresItselfAsAnEmptyBlockAndSkipsOneOnLoad)
+{
+    EM::CEM_Entity kEntity;
+    EXPECT_EQ(kEntity.GetResetAnimation(), 1);
+    CFile_Parser kText;
+    CFile_Saver kSaver;
+    kSaver.SaveToMemory(&kText, 0);
+    EXPECT_EQ(kEntity.Save(&kSaver), Res_Ok);
+    kSaver.Close();
+    std::wstring kWritten(reinterpret_cast<const wchar_t*>(kText.GetData() + 2), (kText.GetSize() - 2) / 2);
+    kWritten.erase(std::remove(kWritten.begin(), kWritten.end(), L'\t'), kWritten.end());
+    EXPECT_EQ(kWritten, L"{\r\n}\r\n");
+    EXPECT_EQ(kEntity.Save(nullptr), Res_Error);
+
+    // The block's lines are read and dropped; the next line is left.
+    const std::wstring kBlock = L"\xFEFF{\r\n\tname: x\r\n\tvalue: 2\r\n}\r\nafter: 1\r\n";
+    CFile_Parser kParser;
+    kParser.AddMemory(kBlock.data(), static_cast<unsigned long>(kBlock.size() * sizeof(wchar_t)));
+    wchar_t szLine[Parser_LineSize];
+    kParser.GetBlockLine(szLine); // the opening brace
+    EXPECT_EQ(kEntity.Load(&kParser, nullptr), Res_Ok);
+    szLine[0] = 0;
+    for (int i = 0; i < 3 && !szLine[0]; ++i)
+        kParser.GetBlockLine(szLine);
+    EXPECT_STREQ(szLine, L"after: 1");
 }
