@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 using namespace entity_test;
 
@@ -59,6 +60,14 @@ std::vector<DWORD> Codes(const std::vector<SParsed>& kParsed)
     return kCodes;
 }
 } // namespace
+
+// A copy would share the lists (and an industry copy the pools' free lists):
+// returning both would link one chain twice.
+static_assert(!std::is_copy_constructible<EM::CEM_Entity>::value && !std::is_copy_assignable<EM::CEM_Entity>::value,
+              "entities are not copied");
+static_assert(!std::is_copy_constructible<EM::CEM_Industry>::value &&
+                  !std::is_copy_assignable<EM::CEM_Industry>::value,
+              "pools are not copied");
 
 TEST(EntityCodes, BigEndianCharactersAndBits)
 {
