@@ -17,6 +17,7 @@
 #include "core_system_timer.h"
 #include "core_templates_resourcekinds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -111,20 +112,25 @@ void BenchLogic(CGraphics_System& s, CGraphics_Model* lpModel, std::vector<TNode
             }
     };
 
-    OurFrame();
-    gdCalls = 0;
-    const double t0 = Now();
-    for (int f = 0; f < kFrames; ++f)
+    double fOurs = 1e9, fPlain = 1e9;
+    int dOurCalls = 0, dPlainCalls = 0;
+    for (int r = 0; r < 5; ++r)
+    {
         OurFrame();
-    const double fOurs = (Now() - t0) / kFrames;
-    const int dOurCalls = gdCalls / kFrames;
-    PlainFrame();
-    gdCalls = 0;
-    const double t1 = Now();
-    for (int f = 0; f < kFrames; ++f)
+        gdCalls = 0;
+        const double t0 = Now();
+        for (int f = 0; f < kFrames; ++f)
+            OurFrame();
+        fOurs = std::min(fOurs, (Now() - t0) / kFrames);
+        dOurCalls = gdCalls / kFrames;
         PlainFrame();
-    const double fPlain = (Now() - t1) / kFrames;
-    const int dPlainCalls = gdCalls / kFrames;
+        gdCalls = 0;
+        const double t1 = Now();
+        for (int f = 0; f < kFrames; ++f)
+            PlainFrame();
+        fPlain = std::min(fPlain, (Now() - t1) / kFrames);
+        dPlainCalls = gdCalls / kFrames;
+    }
     std::printf("sorted frame (%d cached + %d frame draws)  %8.3f ms   plain loop %8.3f ms   ratio %.2fx "
                 "(target >= 0.5x)\n",
                 kCached, kFrameDraws, fOurs * 1e3, fPlain * 1e3, fPlain / fOurs);
@@ -188,7 +194,7 @@ void BenchDevice(CGraphics_System& s, EM::CEM_Entity_Mesh* lpMesh)
     SR kRenderer;
     SR::CRenderObject kTemplate;
     kTemplate.lpMesh = lpMesh;
-    const double fOurs = TimeFrames(s, [&] {
+    auto OurFrame = [&] {
         kRenderer.ClearAllLayers(SR::Clear_Frame);
         for (const CMath_Vector3& v : kPositions)
         {
@@ -197,7 +203,32 @@ void BenchDevice(CGraphics_System& s, EM::CEM_Entity_Mesh* lpMesh)
         }
         kRenderer.Begin();
         kRenderer.Render(&s, &kScene, 0, 0, 3);
-    });
+    };
+    CEngine_ModelRenderer::SModelRenderDataEx d;
+    FillRenderDataFromScene(d, &kScene);
+    CMath_VectorSpace vs;
+    vs.Reset();
+    d.lpVectorSpace = &vs;
+    d.kMaterialData.lpSlotMask = lpMesh->bMaterialVisible;
+    d.kMaterialData.dwSlotMaskLength = 6;
+    d.kMaterialData.lpColorMultipliers = reinterpret_cast<CMath_Vector4*>(lpMesh->clMaterialColor);
+    d.kMaterialData.dwNumColorMultipliers = 6;
+    CGraphics_Model* lpModel = lpMesh->hModel;
+    auto DirectFrame = [&] {
+        s.BeginStandardVBRendering();
+        for (const CMath_Vector3& v : kPositions)
+        {
+            d.kModelMatrix = MatrixTranslate(v);
+            CEngine_ModelRenderer::RenderModelEx(lpModel, &d, 0.0f, 2);
+        }
+    };
+    // The machine is shared: the best of five rounds taken in turn.
+    double fOurs = 1e9, fDirect = 1e9;
+    for (int r = 0; r < 5; ++r)
+    {
+        fOurs = std::min(fOurs, TimeFrames(s, OurFrame));
+        fDirect = std::min(fDirect, TimeFrames(s, DirectFrame));
+    }
     const DWORD dwDrawn = kRenderer.GetNumRenderedModels();
     const double tAdd = Now();
     for (int f = 0; f < kFrames; ++f)
@@ -210,29 +241,10 @@ void BenchDevice(CGraphics_System& s, EM::CEM_Entity_Mesh* lpMesh)
         }
     }
     const double fAdding = (Now() - tAdd) / kFrames;
-
-    CEngine_ModelRenderer::SModelRenderDataEx d;
-    FillRenderDataFromScene(d, &kScene);
-    CMath_VectorSpace vs;
-    vs.Reset();
-    d.lpVectorSpace = &vs;
-    d.kMaterialData.lpSlotMask = lpMesh->bMaterialVisible;
-    d.kMaterialData.dwSlotMaskLength = 6;
-    d.kMaterialData.lpColorMultipliers = reinterpret_cast<CMath_Vector4*>(lpMesh->clMaterialColor);
-    d.kMaterialData.dwNumColorMultipliers = 6;
-    CGraphics_Model* lpModel = lpMesh->hModel;
-    const double fDirect = TimeFrames(s, [&] {
-        s.BeginStandardVBRendering();
-        for (const CMath_Vector3& v : kPositions)
-        {
-            d.kModelMatrix = MatrixTranslate(v);
-            CEngine_ModelRenderer::RenderModelEx(lpModel, &d, 0.0f, 2);
-        }
-    });
     std::printf("%d model draws: sort renderer %8.3f ms   direct RenderModelEx %8.3f ms   ratio %.2fx "
                 "(target >= 0.9x; %lu drawn per frame, adding them %.3f ms)\n",
                 kRealDraws, fOurs * 1e3, fDirect * 1e3, fDirect / fOurs,
-                static_cast<unsigned long>(dwDrawn / (kFrames + 3)), fAdding * 1e3);
+                static_cast<unsigned long>(dwDrawn / (5 * (kFrames + 3))), fAdding * 1e3);
     kRenderer.ClearAllLayers(3);
 }
 } // namespace
