@@ -147,6 +147,25 @@ TEST_F(SortRendererDraw, LayersFadeDebugBoxesAndDeviceReset)
     EXPECT_TRUE(Near(dwRight, 0x0000FF, 2)) << std::hex << dwRight;
     EXPECT_EQ(ReadBackBufferPixel(lpDevice, 2, 2), 0u) << "outside every draw";
     EXPECT_EQ(kSorter.GetNumRenderedModels(), 3u);
+    // Every layer in both directions (the two-argument form): the same picture.
+    ASSERT_EQ(Frame(0, [&] {
+                  kSorter.Begin();
+                  kSorter.CreatePVS(&kScene);
+                  EXPECT_EQ(kSorter.Render(lpSystem, &kScene), Res_Ok);
+              }),
+              1);
+    EXPECT_EQ(PixelAt(kLeft), dwLeft);
+    EXPECT_EQ(PixelAt(kMiddle), dwMiddle);
+    EXPECT_EQ(PixelAt(kRight), dwRight);
+    // Bounding boxes of the draws reached back to front: the wire frame in orange.
+    kSorter.SetRenderBoundingBoxes(1);
+    ASSERT_EQ(Frame(0, [&] {
+                  kSorter.Begin();
+                  kSorter.Render(lpSystem, &kScene, 1, 1, 3);
+              }),
+              1);
+    kSorter.SetRenderBoundingBoxes(0);
+    EXPECT_TRUE(RowHas(kRight, 0xFF8000));
 
     // The debug boxes of the dynamic draws: filled red, wire frame orange.
     ASSERT_EQ(Frame(0, [&] { kSorter.RenderObjectClipBoxes(lpSystem, &kScene, TResourceManager<CGraphics_Texture>::THandleR()); }), 1);

@@ -439,3 +439,33 @@ TEST_F(SortRendererTest, LayerFileRoundTripAndPrefix)
     }
     EXPECT_EQ(kLoaded.LoadFromFile(L"no_such_layers.txt", nullptr), Res_Error);
 }
+
+TEST_F(SortRendererTest, DynamicOffsetColouredObjectsAndCounters)
+{
+    TNode<EM::CEM_Entity_Mesh>* lpMesh = Mesh(kBoxModel);
+    // Static draws are moved back by the offset and culled there; dynamic
+    // ones (unless flagged 0x80) are not.
+    kRenderer.SetDynamicOffset(CMath_Vector3(0, 0, 100));
+    Add(SR::Draw_Cached, lpMesh, CMath_Vector3(0, 0, 130)); // seen at z = 30
+    Add(SR::Draw_Dynamic, lpMesh, CMath_Vector3(0, 0, 30));
+    Add(SR::Draw_Dynamic | SR::Draw_StaticPath, lpMesh, CMath_Vector3(0, 0, 130));
+    Add(SR::Draw_Cached, lpMesh, CMath_Vector3(0, 0, 30)); // moved behind the camera: culled
+    Add(SR::Draw_Dynamic, lpMesh, CMath_Vector3(0, 0, 1030)); // past the far plane: culled
+    kRenderer.SetClipping(0);
+    Pass(0, 3);
+    ASSERT_EQ(kRecorder.kDraws.size(), 3u);
+    for (const SDraw& k : kRecorder.kDraws)
+        EXPECT_NEAR(k.kModelMatrix.f[14], 30.0f, 1e-3f);
+    EXPECT_TRUE(Near(kRenderer.GetRenderData()->kOptimizationData.kSectorPosition, CMath_Vector3(0, 0, 100)));
+
+    // Coloured objects: counted as drawn, the model renderer is not called,
+    // and the scene's colours come back after the pass.
+    kRenderer.SetRenderColoredObjects(1);
+    kRenderer.SetNumRenderedModels(0);
+    EXPECT_EQ(Pass(0, 3).size(), 0u);
+    EXPECT_EQ(kRenderer.GetNumRenderedModels(), 3u);
+    EXPECT_TRUE(Near(CMath_Vector3(kRenderer.GetRenderData()->kLighting.kDiffuseColor[0].x,
+                                   kRenderer.GetRenderData()->kLighting.kDiffuseColor[0].y,
+                                   kRenderer.GetRenderData()->kLighting.kDiffuseColor[0].z),
+                     kScene.kDiffuseColor[0]));
+}
