@@ -469,3 +469,41 @@ TEST_F(SortRendererTest, DynamicOffsetColouredObjectsAndCounters)
                                    kRenderer.GetRenderData()->kLighting.kDiffuseColor[0].z),
                      kScene.kDiffuseColor[0]));
 }
+
+namespace
+{
+// A state block that counts its releases.
+class CCountedBlock : public IDirect3DStateBlock9
+{
+public:
+    int iReleases = 0;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(++iReleases); }
+    HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Capture() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Apply() override { return S_OK; }
+};
+} // namespace
+
+TEST_F(SortRendererTest, StateBlocksAreReleasedByInvalidateAndByClearing)
+{
+    TNode<EM::CEM_Entity_Mesh>* lpMesh = Mesh(kBoxModel);
+    CCountedBlock kFirst, kSecond;
+    SR::CRenderObject* lpCached = Add(SR::Draw_Cached, lpMesh, CMath_Vector3(0, 0, 30));
+    SR::CRenderObject* lpFrame = Add(SR::Draw_Dynamic, lpMesh, CMath_Vector3(0, 0, 30));
+    lpCached->apCached[3] = &kFirst;
+    lpFrame->apCached[19] = &kSecond;
+    // The model renderer keeps them with the draw between frames.
+    Pass(0, 3);
+    EXPECT_EQ(lpCached->apCached[3], &kFirst);
+    EXPECT_EQ(kFirst.iReleases, 0);
+    EXPECT_EQ(kRenderer.Invalidate(), Res_Ok);
+    EXPECT_EQ(kFirst.iReleases, 1);
+    EXPECT_EQ(kSecond.iReleases, 1);
+    EXPECT_EQ(lpCached->apCached[3], nullptr);
+    lpFrame->apCached[0] = &kSecond;
+    kRenderer.ClearAllLayers(SR::Clear_Frame);
+    EXPECT_EQ(kSecond.iReleases, 2);
+    EXPECT_EQ(lpFrame->lpMesh, nullptr);
+}
