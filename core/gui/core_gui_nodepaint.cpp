@@ -1,5 +1,5 @@
 // Painting of the node workspace (shadows, links, nodes, tooltips, argument
-// panel, toolbar) and its window procedure.
+// panel, toolbar).
 #include <cmath>
 #include <cwchar>
 
@@ -237,52 +237,4 @@ Result CGui_NodeWorkspace::Paint()
     lpTheme->RenderBorder(hDC, dwRender, 0, 0, iWidth, iHeight);
     lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
     return Res_Ok;
-}
-
-int CGui_NodeWorkspace::HandleMessages(unsigned int uMessage, unsigned long long qwParam, long long qlParam)
-{
-    switch (uMessage)
-    {
-    case WM_PAINT:
-        Paint();
-        break;
-    case WM_MOUSEMOVE:
-        ProcessDragMove(hWnd, static_cast<unsigned long>(qwParam), qlParam, iWidth, iHeight, 3);
-        if (GetCapture() == hWnd && dwSelectedNode < kCaches.GetNumItems() && bNodeDrag && !bSizeCorner)
-            for (unsigned long i = 0; i < kCaches.GetNumItems(); ++i)
-                if (kCaches[i]->bMarked && kCaches[i]->lpNode)
-                {
-                    kCaches[i]->x += static_cast<int>(std::floor(kLastDrag.x));
-                    kCaches[i]->y += static_cast<int>(std::floor(kLastDrag.y));
-                }
-        ForceRedraw();
-        break;
-    case WM_MOUSEWHEEL:
-        ProcessMouseWheel(qwParam, qlParam);
-        ForceRedraw();
-        break;
-    case WM_LBUTTONUP:
-        if (GetCapture() == hWnd && bNodeDrag && dwSelectedNode < kCaches.GetNumItems())
-        {
-            for (unsigned long i = 0; i < kCaches.GetNumItems(); ++i)
-                if (kCaches[i]->bMarked)
-                    kCaches[i]->RoundPositionToGrid(20, 20);
-            _UnMarkAllNodes();
-        }
-        ReleaseCapture();
-        ReleaseCapture();
-        ForceRedraw();
-        break;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        ForceRedraw();
-        break;
-    case WM_DROPFILES:
-        if (lpParent && lpParent->GetHwnd())
-            SendMessageW(lpParent->GetHwnd(), GWM_Dropped, dwID, static_cast<LPARAM>(qwParam));
-        break;
-    default:
-        break;
-    }
-    return static_cast<int>(DefWindowProcW(hWnd, uMessage, static_cast<WPARAM>(qwParam), static_cast<LPARAM>(qlParam)));
 }
