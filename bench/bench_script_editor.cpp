@@ -151,6 +151,18 @@ int main()
         lpWs->Paint();
         dDirect += Now() - t0;
     }
+    {
+        CEngine_Script* lpScript = kObject.GetScript();
+        double a = Now();
+        kSystem.CompileFunction(g, *lpScript, nullptr);
+        double b = Now();
+        kSystem.CreateScriptDataFromScript(*kObject.GetScriptData(), *lpScript);
+        double c2 = Now();
+        lpWs->Paint();
+        double d = Now();
+        std::printf("compile %.2f ms, script data %.2f ms, paint %.2f ms\n", (b - a) * 1000.0, (c2 - b) * 1000.0,
+                    (d - c2) * 1000.0);
+    }
     dEditor /= kRounds;
     dDirect /= kRounds;
     std::printf("300 declarations: %.1f ms\n", dDeclare * 1000.0);

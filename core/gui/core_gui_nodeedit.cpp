@@ -5,6 +5,8 @@
 // Points: window pixels for the toolbar and the argument panel, logical
 // units of the plane for nodes and links; a message's point is its lParam
 // (client pixels), turned into logical units where nodes are concerned.
+// Gestures invalidate the window rather than paint at once: the several
+// redraws one click asks for become a single paint when the queue is empty.
 #include <windowsx.h>
 
 #include <cmath>
@@ -123,7 +125,7 @@ Result CGui_NodeWorkspace::_ExecuteLinkClick(unsigned long dwNode, unsigned long
         SetPendingLink(None, None, 0);
     }
     Notify();
-    ForceRedraw();
+    Redraw();
     return Res_Ok;
 }
 
@@ -174,7 +176,7 @@ Result CGui_NodeWorkspace::_ExecuteSubLinkChange(unsigned long dwNode, unsigned 
         dwSelectedArgument = dwArgument;
     }
     Notify();
-    ForceRedraw();
+    Redraw();
     return Res_Ok;
 }
 
@@ -342,7 +344,7 @@ void CGui_NodeWorkspace::OnMouseMove(unsigned long long qwParam, long long qlPar
                 kCaches[i]->x += static_cast<int>(std::floor(kLastDrag.x));
                 kCaches[i]->y += static_cast<int>(std::floor(kLastDrag.y));
             }
-    ForceRedraw();
+    Redraw();
 }
 
 // One node under the press; true when the press ends here.
@@ -358,7 +360,7 @@ bool CGui_NodeWorkspace::OnNodeHit(unsigned long i, unsigned long dwCode, unsign
         _MarkNode(i);
         if (lpParent && lpParent->GetHwnd())
             SendMessageW(lpParent->GetHwnd(), GWM_NodeActivated, dwID, 0);
-        ForceRedraw();
+        Redraw();
         return true;
     case Hit_Output:
     case Hit_Input:
@@ -386,7 +388,7 @@ bool CGui_NodeWorkspace::OnNodeHit(unsigned long i, unsigned long dwCode, unsign
     case Hit_SizeCorner:
         ProcessDragStart(hWnd, 0);
         bSizeCorner = 1;
-        ForceRedraw();
+        Redraw();
         return true;
     default:
         return false;
@@ -399,7 +401,7 @@ void CGui_NodeWorkspace::OnLeftDown(long long qlParam)
     if (_ExecuteDetailPanelClick(kWindow.x, kWindow.y) == Res_Ok || _ExecuteToolbarClick(kWindow.x, kWindow.y) == Res_Ok)
     {
         Notify();
-        ForceRedraw();
+        Redraw();
         return;
     }
     CMath_Vector2 m = WindowToLogical(static_cast<float>(kWindow.x), static_cast<float>(kWindow.y),
@@ -427,7 +429,7 @@ void CGui_NodeWorkspace::OnLeftDown(long long qlParam)
         dwSelectedArgument = None;
         ProcessDragStart(hWnd, 1);
     }
-    ForceRedraw();
+    Redraw();
 }
 
 void CGui_NodeWorkspace::OnLeftUp()
@@ -441,7 +443,7 @@ void CGui_NodeWorkspace::OnLeftUp()
     }
     ReleaseCapture();
     ReleaseCapture();
-    ForceRedraw();
+    Redraw();
 }
 
 void CGui_NodeWorkspace::OnRightUp(long long qlParam)
@@ -513,7 +515,7 @@ void CGui_NodeWorkspace::OnKeyDown(unsigned long dwKey)
     CNodeTypeTemplate* lpLook = GetLook(c);
     if (lpLook && lpLook->ProcessKeyboardInput(c, dwSelectedArgument, dwKey, 1) == Res_Ok)
     {
-        ForceRedraw();
+        Redraw();
         return;
     }
     CSys_Argument* a = SelectedArgument();
@@ -522,7 +524,7 @@ void CGui_NodeWorkspace::OnKeyDown(unsigned long dwKey)
     if (dwKey != VK_TAB && dwKey != VK_RETURN)
     {
         kEditLine.ProcessKeyInput(hWnd, dwKey, 1, 1);
-        ForceRedraw();
+        Redraw();
         return;
     }
     CommitEditLine(a);
@@ -533,7 +535,7 @@ void CGui_NodeWorkspace::OnKeyDown(unsigned long dwKey)
             dwNext = 0;
         _ExecuteSubLinkChange(dwSelectedNode, dwNext);
     }
-    ForceRedraw();
+    Redraw();
     Notify();
 }
 
@@ -543,7 +545,7 @@ void CGui_NodeWorkspace::OnKeyUp(unsigned long dwKey)
     CNodeTypeTemplate* lpLook = GetLook(c);
     if (lpLook && lpLook->ProcessKeyboardInput(c, dwSelectedArgument, dwKey, 0) == Res_Ok)
     {
-        ForceRedraw();
+        Redraw();
         return;
     }
     if (dwSelectedArgument != None || bLocked || dwSelectedNode >= kCaches.GetNumItems())
@@ -559,7 +561,7 @@ void CGui_NodeWorkspace::OnKeyUp(unsigned long dwKey)
         _CopyNode(dwSelectedNode);
     else
         return;
-    ForceRedraw();
+    Redraw();
     Notify();
 }
 
@@ -587,7 +589,7 @@ int CGui_NodeWorkspace::HandleMessages(unsigned int uMessage, unsigned long long
         break;
     case WM_MOUSEWHEEL:
         OnWheel(qwParam, qlParam);
-        ForceRedraw();
+        Redraw();
         break;
     case WM_KEYDOWN:
         OnKeyDown(static_cast<unsigned long>(qwParam));
@@ -597,7 +599,7 @@ int CGui_NodeWorkspace::HandleMessages(unsigned int uMessage, unsigned long long
         break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        ForceRedraw();
+        Redraw();
         break;
     case WM_SYSCOMMAND:
         if ((qwParam & 0xFFF0) == SC_CLOSE)

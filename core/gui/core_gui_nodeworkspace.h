@@ -321,7 +321,7 @@ private:
     void Notify();
     TRectangle<int> VisibleRect();
     void RecomputeMouseOver();
-    void RenderLinks(HDC hDC);
+    void RenderLinks(HDC hDC, const TRectangle<int>& kVisible);
     void RenderArgumentData(HDC hDC);
     void RenderToolbar(HDC hDC);
     void OnMouseMove(unsigned long long qwParam, long long qlParam);

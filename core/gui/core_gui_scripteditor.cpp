@@ -102,7 +102,8 @@ struct CGui_ScriptEditor::SPending
 };
 
 CGui_ScriptEditor::CGui_ScriptEditor()
-    : lpSystem(nullptr), lpObject(nullptr), lpTree(nullptr), lpWorkspace(nullptr), dwSelectedEvent(0)
+    : lpSystem(nullptr), lpObject(nullptr), lpTree(nullptr), lpWorkspace(nullptr), dwSelectedEvent(0),
+      bTreeLayoutPending(0)
 {
 }
 
@@ -289,7 +290,12 @@ Result CGui_ScriptEditor::AddNode(const wchar_t** lpLines, unsigned long dwKind)
     _AddEntry(lpTree, kPath.StrLen() ? kPath.Get() : kName.Get(), 65, kName.Get());
     lpTree->SetSelectedItems(0, 0, nullptr);
     lpTree->ModifyTreeFlags(64, 1, 1, 0);
-    lpTree->Resize();
+    // The library declares hundreds of nodes in a row: the tree is laid
+    // out once, when the queue next runs dry.
+    if (!bTreeLayoutPending && hWnd)
+        bTreeLayoutPending = PostMessageW(hWnd, TreeLayoutMessage, 0, 0) ? 1 : 0;
+    if (!bTreeLayoutPending)
+        lpTree->Resize();
     return Res_Ok;
 }
 
@@ -586,6 +592,11 @@ int CGui_ScriptEditor::HandleMessages(unsigned int uMessage, unsigned long long 
     case GWM_Dropped:
         OnDropped(static_cast<unsigned long>(qwParam), qlParam);
         break;
+    case TreeLayoutMessage:
+        bTreeLayoutPending = 0;
+        if (lpTree)
+            lpTree->Resize();
+        return 0;
     default:
         break;
     }

@@ -39,6 +39,8 @@ public:
         Kind_System = 3,
         MaxArgumentName = 31,
         None = 0xFFFFFFFF,
+        // Posted to itself: lays the tree out after a run of declarations.
+        TreeLayoutMessage = WM_APP + 0x105,
     };
 
     CGui_ScriptEditor();
@@ -103,4 +105,5 @@ private:
     TPArray<CSys_String, 128> kEventNames;
     CSys_String kDialogTitle, kDialogExtension, kDialogFolder;
     CFile_Parser kParser;
+    int bTreeLayoutPending;
 };

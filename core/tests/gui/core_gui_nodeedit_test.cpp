@@ -552,3 +552,40 @@ TEST_F(NodeEditing, GraphBuiltByHandSavesAndLoadsThroughTheToolbar)
     EXPECT_EQ(Cache(0)->bExtruded, 1);
     DeleteFileW(kFile.c_str());
 }
+
+// The action column and the argument panel: the enumeration popup, the
+// parent's notice for an argument with a user parameter, and the file
+// button of a text argument, whose choice is stored relative to the root.
+TEST_F(NodeEditing, ArgumentActionsAndThePanelsFileButton)
+{
+    unsigned long a = Add(0, 100, 100, 1);
+    DriveMenu([&]() { ClickAt(Find(a, NW::Hit_ArgumentAction, 1)); }, 3);
+    EXPECT_EQ(Argument(a, L"i")->GetInt(), 2) << "entry e2 chosen";
+    EXPECT_EQ(lpWs->GetSelectedSubNode(), 1u);
+
+    Argument(a, L"f")->SetUserParam(12);
+    s->kNotes.Clear();
+    ClickAt(Find(a, NW::Hit_ArgumentAction, 0));
+    EXPECT_EQ(s->kNotes.Count(GWM_NodeMenu), 1);
+    EXPECT_EQ(lpWs->GetSelectedSubNode(), 0u);
+
+    std::wstring kFile = RootFile(L"nodeedit_pick.txt");
+    CloseHandle(CreateFileW(kFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ClickAt(Find(a, NW::Hit_Argument, 3));
+    ASSERT_EQ(lpWs->GetSelectedSubNode(), 3u);
+    SFileDialogAnswerer kOpen;
+    kOpen.lpTitle = L"Open File";
+    kOpen.kChoice = kFile;
+    AnswerFileDialog(kOpen, [&]() {
+        ClickAt(POINT{lpWs->GetWidth() - 12, lpWs->GetHeight() - 30});
+        return Res_Ok;
+    });
+    EXPECT_TRUE(kOpen.bTyped);
+    EXPECT_STREQ(Argument(a, L"t")->GetString(), L"nodeedit_pick.txt");
+    // A click elsewhere in the panel is taken and changes nothing.
+    unsigned long dwNodes = lpWs->GetGraph()->GetNumItems();
+    ClickAt(POINT{300, lpWs->GetHeight() - 50});
+    EXPECT_EQ(lpWs->GetGraph()->GetNumItems(), dwNodes);
+    EXPECT_EQ(lpWs->GetSelectedSubNode(), 3u);
+    DeleteFileW(kFile.c_str());
+}
