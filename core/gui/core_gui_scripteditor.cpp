@@ -385,21 +385,23 @@ void CGui_ScriptEditor::LoadScriptGraph(const wchar_t* lpRelativePath)
         Recompile();
 }
 
+Result CGui_ScriptEditor::WriteEmptyScript(const wchar_t* lpPath)
+{
+    CFile_Saver kSaver;
+    if (!lpPath || kSaver.SaveReplacing(lpPath, 0) != Res_Ok)
+        return Res_Error;
+    kSaver.StartBlock();
+    kSaver.EndBlock();
+    return kSaver.Close() == Res_Ok ? Res_Ok : Res_Error;
+}
+
 Result CGui_ScriptEditor::CreateEmptyScript(CEngine_ScriptSystem* lpNewSystem, CEngine_ScriptedObject* lpNewObject)
 {
     wchar_t szPath[CFile_System::BufferSize] = L"";
     if (CFile_System::GetSaveName(kDialogTitle.Get(), kDialogExtension.Get(), kDialogFolder.Get(), hWnd, szPath) !=
         Res_Ok)
         return Res_Error;
-    CFile_Saver kSaver;
-    bool bWritten = kSaver.SaveReplacing(szPath, 0) == Res_Ok;
-    if (bWritten)
-    {
-        kSaver.StartBlock();
-        kSaver.EndBlock();
-        bWritten = kSaver.Close() == Res_Ok;
-    }
-    if (!bWritten)
+    if (WriteEmptyScript(szPath) != Res_Ok)
     {
         GuiLog(Log_Error, L"Core::CGui_ScriptEditor: cannot create the script file %s", SLogName(szPath).szText);
         MessageBoxW(hWnd, L"The new script file could not be written.", L"Script File Error", MB_OK | MB_ICONERROR);

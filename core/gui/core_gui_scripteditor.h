@@ -78,6 +78,9 @@ public:
     // A key for the path below the tree's current folder (folders made as
     // needed), flags 16, user data = the first template titled lpName.
     Result _AddEntry(CGui_Tree* lpTargetTree, const wchar_t* lpPath, unsigned long dwIcon, const wchar_t* lpName);
+    // A new script file holding an empty block ("{" and "}"); Res_Error
+    // when it cannot be written (the editor then says so and attaches nothing).
+    static Result WriteEmptyScript(const wchar_t* lpPath);
     // After a graph was loaded: every node laid out again and given the
     // argument user data (list and file-kind numbers) of its template.
     Result _UpdateNodeUserData();

@@ -502,6 +502,23 @@ TEST_F(ScriptEditor, EditsTheScriptOfARealObject)
     DeleteFileW(kFile.c_str());
 }
 
+TEST(ScriptEditorFile, EmptyScriptIsAnEmptyBlockOrAnError)
+{
+    CTestFiles kFiles;
+    std::wstring kGood = kFiles.Path(L"empty.script");
+    ASSERT_EQ(CGui_ScriptEditor::WriteEmptyScript(kGood.c_str()), Res_Ok);
+    std::vector<unsigned char> b = CTestFiles::Read(kGood);
+    std::string k;
+    for (unsigned char c : b)
+        if (c >= 32 && c < 128)
+            k += static_cast<char>(c);
+    EXPECT_EQ(k, "{}");
+    std::wstring kBad = kFiles.Path(L"no_such_folder") + L"\\new.script";
+    EXPECT_EQ(CGui_ScriptEditor::WriteEmptyScript(kBad.c_str()), Res_Error);
+    EXPECT_EQ(GetFileAttributesW(kBad.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(CGui_ScriptEditor::WriteEmptyScript(nullptr), Res_Error);
+}
+
 TEST_F(ScriptEditor, EventButtonChoosesTheEventToExecute)
 {
     CDriverThread kDriver([&]() {
