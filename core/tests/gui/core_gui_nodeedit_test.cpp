@@ -589,3 +589,29 @@ TEST_F(NodeEditing, ArgumentActionsAndThePanelsFileButton)
     EXPECT_EQ(lpWs->GetSelectedSubNode(), 3u);
     DeleteFileW(kFile.c_str());
 }
+
+TEST_F(NodeEditing, ToolsMenuCommands)
+{
+    unsigned long a = Add(1, 100, 100), b = Add(0, 400, 100);
+    lpWs->GetGraph()->GetNode(a)->SetLink(0, b, 0);
+    lpWs->SetWorkspaceOrigin(300.0f, -200.0f);
+    lpWs->SetUnitsPerPixel(2.5f, 2.5f);
+    ASSERT_EQ(lpWs->_ExecuteTool(2), Res_Ok); // expand all: only nodes with arguments grow
+    EXPECT_EQ(Cache(b)->bExtruded, 1);
+    int iTall = Cache(b)->iHeight;
+    ASSERT_EQ(lpWs->_ExecuteTool(3), Res_Ok);
+    EXPECT_EQ(Cache(b)->bExtruded, 0);
+    EXPECT_LT(Cache(b)->iHeight, iTall);
+    ASSERT_EQ(lpWs->_ExecuteTool(1), Res_Ok);
+    EXPECT_EQ(Link(a, 0), NW::None);
+    ASSERT_EQ(lpWs->_ExecuteTool(5), Res_Ok);
+    EXPECT_EQ(lpWs->GetOrigin().x, 0.0f);
+    EXPECT_EQ(lpWs->GetOrigin().y, 0.0f);
+    ASSERT_EQ(lpWs->_ExecuteTool(6), Res_Ok);
+    EXPECT_EQ(lpWs->GetUnitsPerPixel().x, 1.0f);
+    ASSERT_EQ(lpWs->_ExecuteTool(4), Res_Ok); // the template file again: nodes stay bound
+    EXPECT_NE(Cache(b)->lpTemplate, nullptr);
+    EXPECT_EQ(lpWs->_ExecuteTool(0xFFFFFFFF), Res_Error) << "a dismissed menu does nothing";
+    ASSERT_EQ(lpWs->_ExecuteTool(0), Res_Ok);
+    EXPECT_EQ(lpWs->GetGraph()->GetNumItems(), 0u);
+}
