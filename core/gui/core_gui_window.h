@@ -28,6 +28,7 @@ class CGui_TextDisplay;
 class CGui_StatsGraph;
 class CGui_NodeWorkspace;
 class CGui_WorkspaceRenderer;
+class CGui_ScriptEditor;
 class CGui_Tab;
 class CGui_TabLine;
 class CGui_Tree;
@@ -171,6 +172,9 @@ public:
     CGui_NodeWorkspace* GetNodeWorkspace(unsigned long dwID);
     CGui_WorkspaceRenderer* AddWorkspaceRenderer(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_WorkspaceRenderer* GetWorkspaceRenderer(unsigned long dwID);
+    // The script editor (core_gui_scripteditor.cpp).
+    CGui_ScriptEditor* AddScriptEditor(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_ScriptEditor* GetScriptEditor(unsigned long dwID);
     // Tabs, trees and lists (core_gui_factory.cpp).
     CGui_Tab* AddTab(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_Tab* GetTab(unsigned long dwID);
