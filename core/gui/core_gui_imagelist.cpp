@@ -80,7 +80,10 @@ void LogPath(const wchar_t* lpFormat, const wchar_t* lpPath)
 }
 } // namespace
 
-CGui_ImageList::CGui_ImageList() : iItemSize(64), bPolling(0), dwNumPaints(0), lpSoundBuffer(nullptr) {}
+CGui_ImageList::CGui_ImageList()
+    : iItemSize(64), bPolling(0), dwNumPaints(0), dwPaintedLoads(0xFFFFFFFF), lpSoundBuffer(nullptr)
+{
+}
 
 CGui_ImageList::~CGui_ImageList()
 {
@@ -131,6 +134,8 @@ Result CGui_ImageList::Create(unsigned long dwNewID, unsigned long dwNewRender, 
 Result CGui_ImageList::Destroy()
 {
     kManager.RemoveAllObjects();
+    for (unsigned long i = 0; i < kEntries.GetNumItems(); ++i)
+        kEntries.Get(i)->kScaled.Destroy();
     return Res_Ok;
 }
 
@@ -158,9 +163,25 @@ Result CGui_ImageList::RegisterFileType(const wchar_t* lpExtension, const wchar_
 Result CGui_ImageList::AddEntry(const wchar_t* lpTypeText, const wchar_t* lpName, const wchar_t* lpDescription,
                                 const wchar_t* lpPath)
 {
+    AppendEntry(lpTypeText, lpName, lpDescription, lpPath);
+    StartPolling();
+    return Res_Ok;
+}
+
+void CGui_ImageList::StartPolling()
+{
+    if (!hWnd)
+        return;
+    SetTimer(hWnd, TimerID, TimerPeriod, nullptr);
+    bPolling = 1;
+}
+
+void CGui_ImageList::AppendEntry(const wchar_t* lpTypeText, const wchar_t* lpName, const wchar_t* lpDescription,
+                                 const wchar_t* lpPath)
+{
     SEntry* lpEntry = kEntries.Add();
     if (!lpEntry)
-        return Res_Ok;
+        return;
     wchar_t szExtension[CFile_System::BufferSize];
     Extension(lpPath, szExtension);
     for (unsigned long i = 1; i < kTypes.GetNumItems(); ++i)
@@ -176,12 +197,6 @@ Result CGui_ImageList::AddEntry(const wchar_t* lpTypeText, const wchar_t* lpName
     lpEntry->kTypeText = lpTypeText ? lpTypeText : L"";
     lpEntry->kName = lpName ? lpName : L"";
     lpEntry->kDescription = lpDescription ? lpDescription : L"";
-    if (hWnd)
-    {
-        SetTimer(hWnd, TimerID, TimerPeriod, nullptr);
-        bPolling = 1;
-    }
-    return Res_Ok;
 }
 
 Result CGui_ImageList::AddEntriesFromFolder(const wchar_t* lpFolder, int bRecursive)
@@ -197,8 +212,11 @@ Result CGui_ImageList::AddEntriesFromFolder(const wchar_t* lpFolder, int bRecurs
     for (const std::wstring& kFull : kWalk.kPaths)
     {
         std::wstring kPath = RelativeToWorkingFolder(kFull);
-        AddEntry(L"2D Texture", kPath.c_str(), L"512x512 + alpha", kPath.c_str());
+        AppendEntry(L"2D Texture", kPath.c_str(), L"512x512 + alpha", kPath.c_str());
     }
+    // As AddEntry for each file: the timer restarts once after the last.
+    if (!kWalk.kPaths.empty())
+        StartPolling();
     if (hWnd)
         SendMessageW(hWnd, GWM_Changed, 0, 0);
     return Res_Ok;
@@ -324,6 +342,33 @@ void CGui_ImageList::UpdateScrollRange(bool bKeepPosition)
 // ---------------------------------------------------------------------------
 // Painting
 // ---------------------------------------------------------------------------
+void CGui_ImageList::DrawScaled(HDC hBack, CGui_Bitmap& kSource, CGui_Bitmap& kScaled, int& iScaledSize, int x, int y)
+{
+    int s = iItemSize;
+    HDC hSource = CreateCompatibleDC(hBack);
+    if (!hSource)
+        return;
+    if (!kScaled.GetHandle() || iScaledSize != s)
+    {
+        kScaled.CreateCompatibleBitmap(hBack, static_cast<unsigned long>(s), static_cast<unsigned long>(s));
+        iScaledSize = s;
+        HDC hTarget = CreateCompatibleDC(hBack);
+        HBITMAP hOldSource = kSource.Activate(hSource);
+        HBITMAP hOldTarget = kScaled.Activate(hTarget);
+        SetStretchBltMode(hTarget, HALFTONE);
+        SetBrushOrgEx(hTarget, 0, 0, nullptr);
+        StretchBlt(hTarget, 0, 0, s, s, hSource, 0, 0, static_cast<int>(kSource.GetWidth()),
+                   static_cast<int>(kSource.GetHeight()), SRCCOPY);
+        kScaled.Deactivate(hTarget, hOldTarget);
+        kSource.Deactivate(hSource, hOldSource);
+        DeleteDC(hTarget);
+    }
+    HBITMAP hOld = kScaled.Activate(hSource);
+    BitBlt(hBack, x, y, s, s, hSource, 0, 0, SRCCOPY);
+    kScaled.Deactivate(hSource, hOld);
+    DeleteDC(hSource);
+}
+
 void CGui_ImageList::PaintEntry(HDC hBack, SEntry& kEntry, int x, int y, const POINT& kCursor)
 {
     int s = iItemSize;
@@ -338,17 +383,10 @@ void CGui_ImageList::PaintEntry(HDC hBack, SEntry& kEntry, int x, int y, const P
     SType* lpType = kTypes.Get(kEntry.dwType < kTypes.GetNumItems() ? kEntry.dwType : 0);
     if (!lpPicture && lpType && lpType->kBitmap.GetHandle())
         lpPicture = &lpType->kBitmap;
-    if (lpPicture)
-    {
-        HDC hSource = CreateCompatibleDC(hBack);
-        HBITMAP hOld = lpPicture->Activate(hSource);
-        SetStretchBltMode(hBack, HALFTONE);
-        SetBrushOrgEx(hBack, 0, 0, nullptr);
-        StretchBlt(hBack, x, y, s, s, hSource, 0, 0, static_cast<int>(lpPicture->GetWidth()),
-                   static_cast<int>(lpPicture->GetHeight()), SRCCOPY);
-        lpPicture->Deactivate(hSource, hOld);
-        DeleteDC(hSource);
-    }
+    if (bLoaded)
+        DrawScaled(hBack, *lpPicture, kEntry.kScaled, kEntry.iScaledSize, x, y);
+    else if (lpPicture)
+        DrawScaled(hBack, *lpPicture, lpType->kScaled, lpType->iScaledSize, x, y);
     if (!bLoaded)
         lpTheme->RenderIcon(hBack, FallbackIcon, x + 5, y + s - 22);
     bool bOver = kCursor.x >= x && kCursor.x < x + s && kCursor.y >= y && kCursor.y < y + s;
@@ -426,7 +464,12 @@ void CGui_ImageList::OnTimer()
     // thumbnail that was ready when the timer stops.
     CSys_Streamer* lpStreamer = kManager.GetStreamer();
     bool bIdle = !lpStreamer || !lpStreamer->IsBusy();
-    ForceRedraw();
+    unsigned long dwLoads = kManager.GetNumInitializedObjects();
+    if (bIdle || dwLoads != dwPaintedLoads)
+    {
+        dwPaintedLoads = dwLoads;
+        ForceRedraw();
+    }
     if (bIdle)
     {
         KillTimer(hWnd, TimerID);

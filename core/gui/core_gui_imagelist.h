@@ -6,7 +6,9 @@
 // whose extension is exactly ".tga" get their thumbnail through the
 // streamer (priority 3), decoded on its thread into a 256 x 256 bitmap; until
 // it is there the entry shows its type's bitmap and icon 61. Window timer 1
-// repaints every 10 ms while the streamer is busy and stops when it is idle.
+// repaints every 10 ms while the streamer is busy and new thumbnails came in,
+// and stops (after a last paint) when the streamer is idle. Every picture is
+// halftone-scaled to the item size once and copied from then on.
 //
 // Layout with item size s: pitch s + 19 across and s + 49 down, as many
 // columns as width / (s + 19), a left margin of (width mod (s + 19)) / 2;
@@ -43,21 +45,27 @@ public:
 
     struct CORE_API SType
     {
-        SType() : dwStream(0) {}
+        SType() : dwStream(0), iScaledSize(0) {}
         CSys_String kName;
         CSys_String kExtension;
         CGui_Bitmap kBitmap;
         unsigned long dwStream;
+        // The fallback picture halftone-scaled to the item size, made on first paint.
+        CGui_Bitmap kScaled;
+        int iScaledSize;
     };
 
     struct CORE_API SEntry
     {
-        SEntry() : dwType(0) {}
+        SEntry() : dwType(0), iScaledSize(0) {}
         CSys_String kTypeText;
         CSys_String kName;
         CSys_String kDescription;
         CManager::THandleR kThumbnail;
         unsigned long dwType;
+        // The loaded thumbnail halftone-scaled to the item size, made on first paint.
+        CGui_Bitmap kScaled;
+        int iScaledSize;
     };
 
     CGui_ImageList();
@@ -109,11 +117,16 @@ public:
     unsigned long GetNumPaints() const { return dwNumPaints; }
 
 private:
+    void AppendEntry(const wchar_t* lpTypeText, const wchar_t* lpName, const wchar_t* lpDescription,
+                     const wchar_t* lpPath);
+    void StartPolling();
     int Columns() const;
     int ScrollOffset();
     void UpdateScrollRange(bool bKeepPosition);
     void Paint();
     void PaintEntry(HDC hBack, SEntry& kEntry, int x, int y, const POINT& kCursor);
+    // The picture scaled to the item size once (halftone), then copied.
+    void DrawScaled(HDC hBack, CGui_Bitmap& kSource, CGui_Bitmap& kScaled, int& iScaledSize, int x, int y);
     void OnTimer();
     void OnLeftDown(int x, int y);
     void PlayEntrySound(const wchar_t* lpPath);
@@ -126,6 +139,9 @@ private:
     int iItemSize;
     int bPolling;
     unsigned long dwNumPaints;
+    // Thumbnails loaded when the timer last painted (a tick without new
+    // thumbnails has nothing new to show).
+    unsigned long dwPaintedLoads;
     // The decoded sound being played from memory (delete[]), or null.
     unsigned char* lpSoundBuffer;
 };
