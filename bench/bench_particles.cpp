@@ -13,8 +13,8 @@
 #include "core_system_init.h"
 #include "core_templates_resourcekinds.h"
 
-#include <windows.h>
 #include <d3d9.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +65,8 @@ void FillLayer(CEffects_System* fx, CEffects_System::CEffects_Layer* lpLayer)
         p->fRemainingLife = 2.0f + 8.0f * Math_GetRand();
         p->fOpacity = 1.0f;
         p->kColor = CMath_Color(1.0f, 0.8f, 0.5f, 1.0f);
-        p->dwRenderFlags = ERF_FadeIn | ERF_FadeOut | ERF_Rotateable | (i % 2 ? static_cast<unsigned long>(ERF_AdditiveBlend) : 0ul);
+        p->dwRenderFlags =
+            ERF_FadeIn | ERF_FadeOut | ERF_Rotateable | (i % 2 ? static_cast<unsigned long>(ERF_AdditiveBlend) : 0ul);
         p->fRotationAngle = static_cast<float>(i % 1000);
         p->dwAtlasCell = static_cast<unsigned long>(i % 1024);
     }
@@ -110,8 +111,7 @@ void AddQuads(CGraphics_PolygonRenderer::CRenderableObject* o, const std::vector
 {
     const CMath_Vector3 kZero(0.0f, 0.0f, 0.0f);
     for (const SQuad& q : kQuads)
-        o->AddQuad(q.p[0], q.p[1], q.p[2], q.p[3], q.kColor, q.kAlpha, kZero, q.t[0], q.t[1], q.t[2], q.t[3],
-                   q.fAlpha);
+        o->AddQuad(q.p[0], q.p[1], q.p[2], q.p[3], q.kColor, q.kAlpha, kZero, q.t[0], q.t[1], q.t[2], q.t[3], q.fAlpha);
 }
 } // namespace
 

@@ -51,7 +51,7 @@ void ReadCommon(GraphNode* lpNode, Flare::SCommon& kCommon)
     kCommon.fOpacity = Float(lpNode, L"opacity");
     const int dImage = Int(lpNode, L"image");
     kCommon.dwImage = dImage < 0 || dImage > Flare::MaxImage ? static_cast<unsigned long>(Flare::MaxImage)
-                                                          : static_cast<unsigned long>(dImage);
+                                                             : static_cast<unsigned long>(dImage);
     kCommon.b2D = ScanNodeArgument_Bool(lpNode, L"2d", 0) ? 1 : 0;
 }
 
@@ -70,9 +70,8 @@ unsigned long Grey(float fIntensity, float fOpacity)
 }
 
 // Two triangles: (lt, lb, rb) and (lt, rb, rt) with the cell's corners.
-void EmitQuad(CGraphics_SpriteRenderer* lpSR, const CMath_Vector3& lt, const CMath_Vector3& lb,
-              const CMath_Vector3& rb, const CMath_Vector3& rt, unsigned long dwColor, float u0, float v0, float du,
-              float dv)
+void EmitQuad(CGraphics_SpriteRenderer* lpSR, const CMath_Vector3& lt, const CMath_Vector3& lb, const CMath_Vector3& rb,
+              const CMath_Vector3& rt, unsigned long dwColor, float u0, float v0, float du, float dv)
 {
     SpriteVertex *a, *b, *c;
     if (lpSR->GetVertex(&a, &b, &c) != Res_Ok)
@@ -197,7 +196,8 @@ unsigned long Flare::GetStreakStep(unsigned long j, int dNumber, float fRandomne
 {
     if (dNumber <= 0)
         return 0;
-    const float fAngle = Math_GetSeedRand(j) * fRandomness + TwoPi * static_cast<float>(j) / static_cast<float>(dNumber);
+    const float fAngle =
+        Math_GetSeedRand(j) * fRandomness + TwoPi * static_cast<float>(j) / static_cast<float>(dNumber);
     const float fStep = Math_Remap(fAngle, 0.0f, TwoPi, 0.0f, 1000.0f);
     if (!(fStep > 0.0f))
         return 0;

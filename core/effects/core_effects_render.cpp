@@ -5,6 +5,7 @@
 // placed on a model's faces.
 #include "core_effects_system.h"
 
+#include "core_file_report.h"
 #include "core_graphics_camera.h"
 #include "core_graphics_model.h"
 #include "core_graphics_polygonrenderer.h"
@@ -12,7 +13,6 @@
 #include "core_graphics_system.h"
 #include "core_math_tables.h"
 #include "core_math_vectorspace.h"
-#include "core_file_report.h"
 #include "core_system_log.h"
 
 #include <cmath>
@@ -68,7 +68,8 @@ Result CEffects_System::Create()
     CGraphics_PolygonRenderer* lpPolygons = m_lpGraphicsSystem ? m_lpGraphicsSystem->GetPolygonRenderer() : nullptr;
     if (!lpPolygons)
     {
-        FileReport(Log_Warning, L"Core::CEffects_System::Create(): no polygon renderer, particles draw by sprites only");
+        FileReport(Log_Warning,
+                   L"Core::CEffects_System::Create(): no polygon renderer, particles draw by sprites only");
         return Res_Ok;
     }
     for (RenderObject*& lpObject : lpRenderObjects)
@@ -120,7 +121,8 @@ void CEffects_System::ComputeLook(CGraphics_Camera* lpCamera, const Particle* p,
     kLook.v = CMath_Vector3(0.0f, 1.0f, 0.0f);
     if (dwFlags & ERF_AlignToSpeed)
     {
-        CMath_Vector3 d = PushInMatrix(p->kPosition + p->kVelocity * 10.0f, lpCamera->GetCameraMatrix()) - p->kProjected;
+        CMath_Vector3 d =
+            PushInMatrix(p->kPosition + p->kVelocity * 10.0f, lpCamera->GetCameraMatrix()) - p->kProjected;
         const float fLength = Magnitude(d);
         if (fLength > 0.0f && std::isfinite(fLength))
         {
@@ -145,7 +147,10 @@ void CEffects_System::ComputeLook(CGraphics_Camera* lpCamera, const Particle* p,
         kLook.v = kLook.v * 2.0f;
 
     const unsigned long dwSize = dwFlags & (ERF_SizeIn | ERF_SizeOut);
-    kLook.s = dwSize == ERF_SizeIn ? kLook.a : dwSize == ERF_SizeOut ? 1.0f - kLook.a : dwSize ? Math_GetSin(kLook.k / 2) : 1.0f;
+    kLook.s = dwSize == ERF_SizeIn    ? kLook.a
+              : dwSize == ERF_SizeOut ? 1.0f - kLook.a
+              : dwSize                ? Math_GetSin(kLook.k / 2)
+                                      : 1.0f;
     if (dwFlags & ERF_ShrinkToGround)
     {
         const float y = p->kPosition.y;
@@ -154,7 +159,10 @@ void CEffects_System::ComputeLook(CGraphics_Camera* lpCamera, const Particle* p,
     const unsigned long dwFade = dwFlags & (ERF_FadeIn | ERF_FadeOut);
     unsigned long j = static_cast<unsigned long>(kLook.a * 1000.0f);
     j = j > 999 ? 999 : j;
-    kLook.f = dwFade == ERF_FadeIn ? kLook.a : dwFade == ERF_FadeOut ? 1.0f - kLook.a : dwFade ? Math_GetSin(j / 2) : 1.0f;
+    kLook.f = dwFade == ERF_FadeIn    ? kLook.a
+              : dwFade == ERF_FadeOut ? 1.0f - kLook.a
+              : dwFade                ? Math_GetSin(j / 2)
+                                      : 1.0f;
 
     const float fRange = fMaxFadeRange - fMinFadeRange;
     const float fDistance = Magnitude(p->kPosition - lpCamera->GetPosition());
@@ -281,8 +289,8 @@ Result CEffects_System::RenderParticle(CGraphics_Camera* lpCamera, unsigned long
 // ---------------------------------------------------------------------------
 // The material path
 // ---------------------------------------------------------------------------
-Result CEffects_System::RenderWithMaterials(CGraphics_PolygonRenderer::SSceneRenderData* lpData, CEffects_Layer* lpLayer,
-                                            CGraphics_PolygonRenderer::MaterialRef kNormal,
+Result CEffects_System::RenderWithMaterials(CGraphics_PolygonRenderer::SSceneRenderData* lpData,
+                                            CEffects_Layer* lpLayer, CGraphics_PolygonRenderer::MaterialRef kNormal,
                                             CGraphics_PolygonRenderer::MaterialRef kAdditive,
                                             CGraphics_PolygonRenderer::MaterialRef kThird)
 {

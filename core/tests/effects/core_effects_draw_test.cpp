@@ -267,7 +267,8 @@ TEST_F(MaterialDraw, EffectOpacityOnlyWhileTheSerialsAgree)
 
 TEST_F(MaterialDraw, TheSampleEffectDrawsWhereItsParticlesAre)
 {
-    CEffects_System::CEffects_LibraryEffect* lpFire = fx->GetEffectManager()->CreateResource(L"effects\\fire.effect", 0);
+    CEffects_System::CEffects_LibraryEffect* lpFire =
+        fx->GetEffectManager()->CreateResource(L"effects\\fire.effect", 0);
     ASSERT_NE(lpFire, nullptr);
     ASSERT_GT(lpFire->GetNumEmitters(), 0u);
     kCamera.SetViewport(static_cast<float>(Width), static_cast<float>(Height));
@@ -357,8 +358,7 @@ TEST_F(FlareDraw, SampleFlarePartsAtTheirPixels)
     // (size factor 1).
     const CMath_Vector3 kLight(40.0f, 30.0f, 0.99f);
     const CMath_Vector2 kOne(1.0f, 1.0f);
-    DrawFlare([&] { kFlare.RenderGlow(sr, kLight, 1.0f, kOne); },
-              [&] { kFlare.RenderStreak(sr, kLight, 1.0f, kOne); },
+    DrawFlare([&] { kFlare.RenderGlow(sr, kLight, 1.0f, kOne); }, [&] { kFlare.RenderStreak(sr, kLight, 1.0f, kOne); },
               [&] { kFlare.RenderFlare(sr, kLight, 1.0f, kOne); });
     // The glow (half size 0.2: 16 x 12 pixels) is white at the light.
     EXPECT_GT(Red(Pixel(40, 30)), 200u);
@@ -427,7 +427,8 @@ TEST(EffectContent, CommittedFilesAreWhatTheMakersDraw)
         ASSERT_EQ(kImage.SaveToFile(kFresh.c_str(), k.dwFormat), Res_Ok);
         if (lpWrite)
             kImage.SaveToFile((std::wstring(lpWrite) + L"\\" + k.lpPath).c_str(), k.dwFormat);
-        EXPECT_EQ(CTestFiles::Read(kFresh), CTestFiles::Read(k.lpPath)) << std::string(k.lpPath, k.lpPath + wcslen(k.lpPath));
+        EXPECT_EQ(CTestFiles::Read(kFresh), CTestFiles::Read(k.lpPath))
+            << std::string(k.lpPath, k.lpPath + wcslen(k.lpPath));
     }
     effects_test::CGraphBuilder b;
     effectcontent::MakeSampleFlare(b);

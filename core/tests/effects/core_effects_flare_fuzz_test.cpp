@@ -56,8 +56,8 @@ TEST(FlareFuzz, MutatedFlareFilesReadOrStayEmpty)
     SFlareGraph kOdd;
     kOdd.kBuilder.Int(kOdd.Part(L"Component", 5, 1e30f, -1.0f, 2.0f, 2000), L"angle", -2000000000);
     kOdd.kBuilder.Int(kOdd.Part(L"Streak", 1, 0.1f, 0.1f, 1.0f, -7), L"number", 1000000);
-    std::vector<fuzztest::Bytes> kSeeds = {CTestFiles::Read(effectcontent::kSampleFlare),
-                                           WrittenGraph(kSample, kFiles), WrittenGraph(kOdd.kBuilder, kFiles)};
+    std::vector<fuzztest::Bytes> kSeeds = {CTestFiles::Read(effectcontent::kSampleFlare), WrittenGraph(kSample, kFiles),
+                                           WrittenGraph(kOdd.kBuilder, kFiles)};
     ASSERT_FALSE(kSeeds[0].empty());
     std::vector<fuzztest::Bytes> kPieces;
     for (const wchar_t* p : {L"name: Lens Flare\r\n", L"name: Component\r\n", L"name: Streak\r\n", L"addlink: 9 0\r\n",

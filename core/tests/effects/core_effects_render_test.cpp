@@ -71,8 +71,8 @@ TEST_F(ParticleQuads, CommandsAndVertexOrder)
     // The additive particle (cell 33: column 1, row 1) came first, half size
     // 0.5 x (1 - depth 0.5) = 0.25.
     const float d = 1.0f / 32.0f, h = 0.25f;
-    const float kExpect[6][4] = {{-h, h, d, d},         {-h, -h, d, 2 * d},  {h, -h, 2 * d, 2 * d},
-                                 {-h, h, d, d},         {h, -h, 2 * d, 2 * d}, {h, h, 2 * d, d}};
+    const float kExpect[6][4] = {{-h, h, d, d}, {-h, -h, d, 2 * d},    {h, -h, 2 * d, 2 * d},
+                                 {-h, h, d, d}, {h, -h, 2 * d, 2 * d}, {h, h, 2 * d, d}};
     for (int i = 0; i < 6; ++i)
     {
         EXPECT_NEAR(v[i].x, kExpect[i][0], 1e-5f) << i;
@@ -208,10 +208,10 @@ TEST_F(ParticleQuads, FieldsWrittenByGameCodeStayInTheTables)
     struct SCase
     {
         float fRemaining, fInverse, fAngle;
-    } kCases[] = {{-5.0f, 0.1f, -1.0f},  {kInf, 0.1f, -123456.0f}, {5.0f, 0.0f, 3e9f},   {-kInf, 1.0f, kInf},
-                  {kNaN, kNaN, kNaN},   {1e30f, -1e30f, -3e9f},     {5.0f, 0.1f, 1000.5f}};
-    const unsigned long dwFlags = ERF_Rotateable | ERF_FadeIn | ERF_FadeOut | ERF_SizeIn | ERF_SizeOut |
-                                  ERF_ColorFadeRed | ERF_StretchToEnd;
+    } kCases[] = {{-5.0f, 0.1f, -1.0f}, {kInf, 0.1f, -123456.0f}, {5.0f, 0.0f, 3e9f},   {-kInf, 1.0f, kInf},
+                  {kNaN, kNaN, kNaN},   {1e30f, -1e30f, -3e9f},   {5.0f, 0.1f, 1000.5f}};
+    const unsigned long dwFlags =
+        ERF_Rotateable | ERF_FadeIn | ERF_FadeOut | ERF_SizeIn | ERF_SizeOut | ERF_ColorFadeRed | ERF_StretchToEnd;
     for (const SCase& c : kCases)
     {
         kSystem.Remove_Particles(lpLayer);
@@ -465,8 +465,11 @@ TEST(FlareQuads, WorldFormFadesWithDistance)
     {
         CMath_Vector3 kLight;
         int dGrey;
-    } kCases[] = {{CMath_Vector3(0, 0, 55), 133}, {CMath_Vector3(0, 0, 40), 255}, {CMath_Vector3(0, 0, 60), -1},
-                  {CMath_Vector3(0, 0, -20), -1}, {CMath_Vector3(0, 0, 50), 255}};
+    } kCases[] = {{CMath_Vector3(0, 0, 55), 133},
+                  {CMath_Vector3(0, 0, 40), 255},
+                  {CMath_Vector3(0, 0, 60), -1},
+                  {CMath_Vector3(0, 0, -20), -1},
+                  {CMath_Vector3(0, 0, 50), 255}};
     for (const SCase& c : kCases)
     {
         kSprites.Clear();

@@ -38,9 +38,8 @@ inline void AtlasCellColor(unsigned long n, float& r, float& g, float& b)
 
 // Cells of cw x ch texels in a grid; each texel gets f(cell, u, v) with u, v
 // from -1 to 1 across the cell.
-template <class F>
-void DrawGrid(CGraphics_FrameBuffer& kImage, unsigned long dwCols, unsigned long dwRows, unsigned long cw,
-              unsigned long ch, F f)
+template <class F> void DrawGrid(CGraphics_FrameBuffer& kImage, unsigned long dwCols, unsigned long dwRows,
+                                 unsigned long cw, unsigned long ch, F f)
 {
     kImage.Create(dwCols * cw, dwRows * ch);
     for (unsigned long y = 0; y < dwRows * ch; ++y)
