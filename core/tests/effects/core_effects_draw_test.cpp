@@ -211,7 +211,17 @@ protected:
 
 TEST_F(MaterialDraw, ParticlesThroughTheParticleMaterial)
 {
-    ASSERT_NE(fx->GetRenderObject(0), nullptr);
+    // The graphics system's Create gave the system three distinct objects
+    // of its polygon renderer.
+    CGraphics_PolygonRenderer* pr = lpSystem->GetPolygonRenderer();
+    for (unsigned long i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(fx->GetRenderObject(i), nullptr);
+        EXPECT_NE(pr->GetRenderingObjectIndex(fx->GetRenderObject(i)), 0xFFFFFFFFul);
+    }
+    EXPECT_NE(fx->GetRenderObject(0), fx->GetRenderObject(1));
+    EXPECT_NE(fx->GetRenderObject(1), fx->GetRenderObject(2));
+    EXPECT_EQ(fx->GetRenderObject(3), nullptr);
     // Cell 33 of the sample atlas: a dot of (1/31, 1/31, 0.5) at its centre.
     // Size 10: world half-axes 10 x 0.03 = 0.3.
     AddParticle(*fx, lpLayer, CMath_Vector3(-0.4f, 0.0f, 0.5f), 10.0f, 0, 33);
