@@ -130,6 +130,11 @@ public:
     // Client pixel of a key, and the tangent handle ends of a key
     // (out: the end of the line to the right and to the left).
     POINT KeyPixel(const Key& kKey) const;
+    // The client pixels of a curve sampled every iStep pixels from the work
+    // area's left edge to its right edge (values clipped to the clip range),
+    // left to right with the channel's cursor; gives the number written, at
+    // most dwMax (0 for a missing spline or an empty work area).
+    unsigned long SampleCurve(unsigned long dwSpline, int iStep, POINT* lpOut, unsigned long dwMax);
     Result GetTangentEnds(unsigned long dwSpline, unsigned long dwKey, POINT& kRight, POINT& kLeft);
 
 private:

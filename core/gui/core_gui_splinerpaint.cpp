@@ -62,30 +62,37 @@ Result CGui_Spliner::GetTangentEnds(unsigned long dwSpline, unsigned long dwKey,
     return Res_Ok;
 }
 
-void CGui_Spliner::PaintCurve(HDC hDC, unsigned long dwSpline, int iStep)
+unsigned long CGui_Spliner::SampleCurve(unsigned long dwSpline, int iStep, POINT* lpOut, unsigned long dwMax)
 {
-    SSplineData* lpSpline = kSplines[dwSpline];
+    SSplineData* lpSpline = kSplines.Get(dwSpline);
     const int iWork = WorkWidth(iWidth);
-    std::vector<POINT> kPoints;
-    kPoints.reserve(static_cast<size_t>(iWork / iStep + 2));
-    unsigned long dwCursor = Channel_NoCursor;
+    if (!lpSpline || !lpOut || !HasWorkArea(iWidth, iHeight) || iStep < 1)
+        return 0;
+    unsigned long n = 0, dwCursor = Channel_NoCursor;
     const float fPerPixel = (kUpper.x - kLower.x) / static_cast<float>(iWork);
     const float fSpanY = kUpper.y - kLower.y, fHeight = static_cast<float>(WorkHeight(iHeight));
-    for (int x = 0;; x += iStep)
+    for (int x = 0; n < dwMax; x += iStep)
     {
         int px = x < iWork ? x : iWork;
         float t = Clamp(kLower.x + static_cast<float>(px) * fPerPixel, kClipLower.x, kClipUpper.x);
         float v = Clamp(lpSpline->kChannel.GetTCBInterpolation(t, 3, dwCursor), kClipLower.y, kClipUpper.y);
-        float py = fSpanY != 0.0f ? fHeight * (v - kLower.y) / fSpanY : 0.0f;
-        py = Clamp(py, -100000.0f, 100000.0f);
-        kPoints.push_back(POINT{iLeftInset + px, iHeight - iBottomInset - static_cast<int>(std::floor(py))});
+        float py = Clamp(fSpanY != 0.0f ? fHeight * (v - kLower.y) / fSpanY : 0.0f, -100000.0f, 100000.0f);
+        lpOut[n++] = POINT{iLeftInset + px, iHeight - iBottomInset - static_cast<int>(std::floor(py))};
         if (px >= iWork)
             break;
     }
+    return n;
+}
+
+void CGui_Spliner::PaintCurve(HDC hDC, unsigned long dwSpline, int iStep)
+{
+    SSplineData* lpSpline = kSplines[dwSpline];
+    std::vector<POINT> kPoints(static_cast<size_t>(WorkWidth(iWidth) / iStep + 2));
+    unsigned long n = SampleCurve(dwSpline, iStep, kPoints.data(), static_cast<unsigned long>(kPoints.size()));
     bool bCurrent = dwSpline == dwCurrentSpline;
     HPEN hPen = CreatePen(PS_SOLID, 0, bCurrent ? GuiColorRef(lpSpline->kColor) : HalfOf(lpSpline->kColor));
     HGDIOBJ hOld = SelectObject(hDC, hPen);
-    Polyline(hDC, kPoints.data(), static_cast<int>(kPoints.size()));
+    Polyline(hDC, kPoints.data(), static_cast<int>(n));
     SelectObject(hDC, hOld);
     DeleteObject(hPen);
 }

@@ -22,6 +22,22 @@ void HLine(HDC hDC, int x0, int x1, int y)
     LineTo(hDC, x1, y);
 }
 
+// A rectangle filled with a made brush, outlined in black (Rectangle's pixels).
+void Outlined(HDC hDC, HBRUSH hBrush, int x0, int y0, int x1, int y1)
+{
+    HGDIOBJ hOldBrush = SelectObject(hDC, hBrush);
+    HGDIOBJ hOldPen = SelectObject(hDC, GetStockObject(BLACK_PEN));
+    Rectangle(hDC, x0, y0, x1, y1);
+    SelectObject(hDC, hOldPen);
+    SelectObject(hDC, hOldBrush);
+}
+
+void Filled(HDC hDC, HBRUSH hBrush, int x0, int y0, int x1, int y1)
+{
+    RECT r{x0, y0, x1, y1};
+    FillRect(hDC, &r, hBrush);
+}
+
 // The first key whose time is not below t (keys sorted by time).
 unsigned long FirstKeyFrom(TArray<Key>* lpKeys, float t)
 {
@@ -101,9 +117,12 @@ void CGui_Timeline::PaintGroupTexts(HDC hDC, unsigned long g, int iTop, POINT m)
         kFont.Write(hDC, lpGroup->kTitle.Get() ? lpGroup->kTitle.Get() : L"", GRF_AlignLeft, 55, iTop, iLeftInset - 35,
                     iGroupHeight);
     }
-    kLineFont.SetColor(47, 80, 75);
-    kLineFont.Write(hDC, lpGroup->kDescription.Get() ? lpGroup->kDescription.Get() : L"", GRF_AlignLeft, iLeftInset,
-                    iTop, iLeftInset + 500, iGroupHeight);
+    if (lpGroup->kDescription.Get() && lpGroup->kDescription.Get()[0])
+    {
+        kLineFont.SetColor(47, 80, 75);
+        kLineFont.Write(hDC, lpGroup->kDescription.Get(), GRF_AlignLeft, iLeftInset, iTop, iLeftInset + 500,
+                        iGroupHeight);
+    }
     bool bBox = bHover && m.x >= 11 && m.x <= 29;
     lpTheme->RenderIcon(hDC, bOpen ? 413 : 412, bBox ? 11 : 10, bBox ? iTop + 1 : iTop);
     if (lpGroup->dwIcon != None)
@@ -117,6 +136,8 @@ void CGui_Timeline::PaintLines(HDC hDC)
     GetCursorPos(&m);
     ScreenToClient(hWnd, &m);
     HGDIOBJ hOldPen = SelectObject(hDC, GetStockObject(BLACK_PEN));
+    HBRUSH hWhite = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    HBRUSH hStrip = CreateSolidBrush(RGB(200, 200, 200));
     int iTop = iTopInset - static_cast<int>(GetScrollbarPosition());
     unsigned long dwGroups = kSetData.GetNumGroups();
     for (unsigned long g = 0; g < dwGroups && iTop < h; ++g)
@@ -129,7 +150,7 @@ void CGui_Timeline::PaintLines(HDC hDC)
             iTop = iBottom;
             continue;
         }
-        GuiFillRect(hDC, RGB(255, 255, 255), nullptr, 0, iTop, w, iTop + iGroupHeight);
+        Filled(hDC, hWhite, 0, iTop, w, iTop + iGroupHeight);
         PaintGroupTexts(hDC, g, iTop, m);
         iTop += iGroupHeight;
         if (dwLines)
@@ -143,9 +164,8 @@ void CGui_Timeline::PaintLines(HDC hDC)
             if (iTop + iLineHeight < iTopInset || iTop >= h)
                 continue;
             Line* lpLine = lpGroup->kLines[l];
-            GuiFillRect(hDC, RGB(255, 255, 255), nullptr, 0, iTop, iLeftInset + 1, iTop + iLineHeight);
-            GuiFillRect(hDC, RGB(200, 200, 200), static_cast<HPEN>(GetStockObject(BLACK_PEN)), iLeftInset - 4, iTop,
-                        iLeftInset + 1, iTop + iLineHeight);
+            Filled(hDC, hWhite, 0, iTop, iLeftInset + 1, iTop + iLineHeight);
+            Outlined(hDC, hStrip, iLeftInset - 4, iTop, iLeftInset + 1, iTop + iLineHeight);
             bool bHover = m.x > 0 && m.x < iLeftInset && m.y >= iTop && m.y < iTop + iLineHeight;
             if (g == dwSelectedGroup && l == dwSelectedLine && dwSelectedKey == None && (dwFlags & Flag_EditLineTitles))
             {
@@ -168,9 +188,9 @@ void CGui_Timeline::PaintLines(HDC hDC)
             if (iTop >= iTopInset && iTop + iLineHeight <= h)
                 lpTheme->RenderIcon(hDC, 210 + lpLine->dwControllerType, iLeftInset - 25, iTop);
         }
-        GuiFillRect(hDC, RGB(200, 200, 200), static_cast<HPEN>(GetStockObject(BLACK_PEN)), 0, iGroupTop, 6,
-                    iBottom + 1);
+        Outlined(hDC, hStrip, 0, iGroupTop, 6, iBottom + 1);
     }
+    DeleteObject(hStrip);
     SelectObject(hDC, hOldPen);
 }
 

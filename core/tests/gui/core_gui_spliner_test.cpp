@@ -267,3 +267,18 @@ TEST_F(SplinerFixture, TangentBoxesStandAtTheEndsOfTheFormula)
     EXPECT_EQ(y, kLeft.y);
     Repaint();
 }
+
+TEST_F(SplinerFixture, TheSampleFilesLoad)
+{
+    for (int i = 0; i < 3; ++i)
+        Spline({{0.0f, 0.0f}});
+    ASSERT_EQ(Res_Ok, lpSpliner->LoadSplineList(L"gamedata\\sample.splinelist"));
+    const unsigned long kCounts[3] = {3, 3, 4};
+    for (unsigned long i = 0; i < 3; ++i)
+        EXPECT_EQ(kCounts[i], lpSpliner->GetSplineData(i)->GetData()->GetNumItems());
+    lpSpliner->SetCurrentSpline(1);
+    ASSERT_EQ(Res_Ok, lpSpliner->LoadSpline(L"gamedata\\sample.spline"));
+    ASSERT_EQ(5u, lpSpliner->GetSplineData(1)->GetData()->GetNumItems());
+    EXPECT_FLOAT_EQ(1.0f, (*lpSpliner->GetSplineData(1)->GetData())[2]->fValue[3]);
+    Repaint();
+}
