@@ -82,9 +82,14 @@ void CGui_Timeline::OnKeyAreaPress(int x, int y, unsigned long g, unsigned long 
     {
         if (kg == dwSelectedGroup && kl == dwSelectedLine && kk == dwSelectedKey && IsBoolLine(kg, kl))
             lpKey->fValue[0] = lpKey->fValue[0] < 0.00001f ? 1.0f : 0.0f;
+        // The edit line follows the selected line, so that keys typed after
+        // the key is deleted edit this line's title and not the last one's.
+        bool bOtherLine = kg != dwSelectedGroup || kl != dwSelectedLine;
         dwSelectedGroup = kg;
         dwSelectedLine = kl;
         dwSelectedKey = kk;
+        if (bOtherLine)
+            CopyTitleToEditLine();
         iDragState = 1;
         NotifyParent(0);
         SetCapture(hWnd);

@@ -282,3 +282,52 @@ TEST_F(SplinerFixture, TheSampleFilesLoad)
     EXPECT_FLOAT_EQ(1.0f, (*lpSpliner->GetSplineData(1)->GetData())[2]->fValue[3]);
     Repaint();
 }
+
+namespace
+{
+// Opens a toolbar menu with a click and answers it with Down x n and Return.
+void ChooseFromToolbarMenu(CGui_Spliner* lpSpliner, int iButton, int iDowns)
+{
+    CDriverThread kThread([iDowns]() {
+        if (!WaitForMenuWindow())
+            return;
+        Sleep(80);
+        for (int i = 0; i < iDowns; ++i)
+        {
+            Tap(VK_DOWN);
+            Sleep(60);
+        }
+        Tap(VK_RETURN);
+    });
+    Click(CHost::At(lpSpliner, 100 + 1 + 21 * iButton + 10, 500 - 15));
+    PumpUntil([&]() { return !FindWindowW(L"#32768", nullptr); }, 8000);
+    EXPECT_TRUE(kThread.Join());
+    PumpIdle();
+}
+} // namespace
+
+TEST_F(SplinerFixture, OptionsSwitchTheOtherSplinesAndChannelsChooseTheCurrentOne)
+{
+    Spline({{0.0f, 0.2f}, {1.0f, 0.2f}}, CMath_Color(1, 0, 0, 1));
+    Spline({{0.0f, 0.7f}, {1.0f, 0.7f}}, CMath_Color(0, 0, 1, 1));
+    ClickAt(Px(0.0f), Py(0.2f));
+    ASSERT_EQ(1u, lpSpliner->GetNumSelected());
+    ChooseFromToolbarMenu(lpSpliner, 5, 6); // "Only Render Current Spline"
+    EXPECT_EQ(0, lpSpliner->GetRenderAllSplines());
+    Repaint();
+    {
+        CSnapshot s(lpSpliner->GetHwnd());
+        EXPECT_EQ(0, s.Count(Rgb(0, 0, 127), 120, Py(0.7f) - 1, 580, Py(0.7f) + 2)); // the other curve is gone
+        EXPECT_GT(s.Count(Rgb(255, 0, 0), 120, Py(0.2f) - 1, 580, Py(0.2f) + 2), 400);
+    }
+    ChooseFromToolbarMenu(lpSpliner, 5, 5); // "Render All Splines"
+    EXPECT_EQ(1, lpSpliner->GetRenderAllSplines());
+    Repaint();
+    {
+        CSnapshot s(lpSpliner->GetHwnd());
+        EXPECT_GT(s.Count(Rgb(0, 0, 127), 120, Py(0.7f) - 1, 580, Py(0.7f) + 2), 400); // half its colour
+    }
+    ChooseFromToolbarMenu(lpSpliner, 6, 2);
+    EXPECT_EQ(1u, lpSpliner->GetCurrentSpline());
+    EXPECT_EQ(0u, lpSpliner->GetNumSelected());
+}

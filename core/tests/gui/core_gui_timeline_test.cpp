@@ -453,6 +453,59 @@ TEST_F(TimelineFixture, LineTitlesTakeTypingOnlyWithFlagOneWhileHeadersAlwaysDo)
     Type(L"q");
     PumpIdle();
     EXPECT_STREQ(L"Speedq", lpTimeline->GetSetData()->GetLineName(0, 1));
+    // A key of another line selected and deleted: what follows edits that line's title.
+    ClickAt(KeyX(0.1f), 140);
+    ASSERT_EQ(0u, lpTimeline->GetSelectedNode());
+    Tap(VK_DELETE);
+    Type(L"z");
+    PumpIdle();
+    EXPECT_EQ(2u, lpTimeline->GetSetData()->GetNumLineChannelNodes(1, 0));
+    EXPECT_STREQ(L"Fadez", lpTimeline->GetSetData()->GetLineName(1, 0));
+    EXPECT_STREQ(L"Speedq", lpTimeline->GetSetData()->GetLineName(0, 1));
+}
+
+TEST_F(TimelineFixture, ScrollingMovesTheRowsAndTheCallbackSeesEveryKey)
+{
+    Sample();
+    CSet::CGroup* g = lpTimeline->GetSetData()->GetGroup(1);
+    for (int i = 0; i < 20; ++i)
+        AddLine(g, L"More", CSet::Controller_Int, {{0.5f, static_cast<float>(i)}});
+    lpTimeline->SyncScrollbar();
+    PumpIdle();
+    // 2 headers and 23 lines of 20 pixels; a page of 400 - 50.
+    EXPECT_EQ(500u, lpTimeline->GetScrollbarControl()->GetNumItems());
+    EXPECT_EQ(350u, lpTimeline->GetScrollbarControl()->GetPageSize());
+    lpTimeline->SetScrollbarPosition(40);
+    unsigned long gi = 9, li = 9;
+    int bHeader = 1, iTop = 0;
+    ASSERT_EQ(Res_Ok, lpTimeline->GetLineOrGroupData(100, 55, &gi, &li, &bHeader, &iTop, nullptr));
+    EXPECT_EQ(0u, gi);
+    EXPECT_EQ(1u, li);
+    EXPECT_EQ(50, iTop);
+    EXPECT_EQ(50, lpTimeline->GetNodePosition(0, 1, 0).y);
+    struct SSeen
+    {
+        int iCalls = 0, iSelected = 0, iTopOfSpeed = 0;
+    } kSeen;
+    lpTimeline->SelectNode(0, 1, 0);
+    lpTimeline->SetRenderCallback(
+        [](CGui_Theme*, int, int y, int w, int h, CGui_Timeline::STimelineNodeRenderCallback& r, void* p) -> Result {
+            SSeen* s = static_cast<SSeen*>(p);
+            ++s->iCalls;
+            s->iSelected += r.bSelected;
+            if (r.dwGroup == 0 && r.dwLine == 1)
+                s->iTopOfSpeed = y;
+            return (w == 20 && h == 20) ? Res_Ok : Res_Error;
+        },
+        &kSeen);
+    lpTimeline->ForceRedraw();
+    PumpIdle();
+    lpTimeline->SetRenderCallback(nullptr, nullptr);
+    // 2 + 1 + 3 + 20 keys, once each per paint.
+    ASSERT_GT(kSeen.iCalls, 0);
+    EXPECT_EQ(0, kSeen.iCalls % 26);
+    EXPECT_EQ(kSeen.iCalls / 26, kSeen.iSelected);
+    EXPECT_EQ(50, kSeen.iTopOfSpeed);
 }
 
 namespace
