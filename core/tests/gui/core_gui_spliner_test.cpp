@@ -331,3 +331,31 @@ TEST_F(SplinerFixture, OptionsSwitchTheOtherSplinesAndChannelsChooseTheCurrentOn
     EXPECT_EQ(1u, lpSpliner->GetCurrentSpline());
     EXPECT_EQ(0u, lpSpliner->GetNumSelected());
 }
+
+TEST_F(SplinerFixture, LoadSplineFromTheOptionsMenuThroughTheFileDialog)
+{
+    TChannelList<float, 4>* c = Spline({{0.0f, 0.0f}});
+    wchar_t szFull[MAX_PATH] = L"";
+    GetFullPathNameW(L"gamedata\\sample.spline", MAX_PATH, szFull, nullptr);
+    SFileDialogAnswerer kAnswer;
+    kAnswer.lpTitle = L"Open File";
+    kAnswer.kChoice = szFull;
+    CDriverThread kThread([&kAnswer]() {
+        if (!WaitForMenuWindow())
+            return;
+        Sleep(80);
+        Tap(VK_DOWN); // "Load Spline..."
+        Sleep(60);
+        Tap(VK_RETURN);
+        SFileDialogAnswerer::Run(&kAnswer);
+    });
+    Click(CHost::At(lpSpliner, 100 + 1 + 21 * 5 + 10, 500 - 15));
+    PumpUntil([&]() { return c->GetData()->GetNumItems() == 5; }, 20000);
+    InterlockedExchange(&kAnswer.bDone, 1);
+    EXPECT_TRUE(kThread.Join(40000));
+    PumpIdle();
+    EXPECT_TRUE(kAnswer.bTyped);
+    ASSERT_EQ(5u, c->GetData()->GetNumItems());
+    EXPECT_FLOAT_EQ(0.6f, (*c->GetData())[1]->fValue[3]);
+    EXPECT_GE(kNotes.Count(GWM_Changed), 1);
+}
