@@ -156,6 +156,7 @@ private:
     void PaintCurves(HDC hDC);
     void PaintCurve(HDC hDC, unsigned long dwSpline, int iStep);
     void PaintTangents(HDC hDC);
+    void PaintKeysAndNames(HDC hDC);
     void PaintToolbar(HDC hDC);
     void PaintBoxes(HDC hDC);
 

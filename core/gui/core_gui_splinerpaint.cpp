@@ -179,6 +179,31 @@ void CGui_Spliner::PaintBoxes(HDC hDC)
     }
 }
 
+void CGui_Spliner::PaintKeysAndNames(HDC hDC)
+{
+    const int w = iWidth, h = iHeight;
+    TArray<Key>* lpKeys = kSplines[dwCurrentSpline]->kChannel.GetData();
+    for (unsigned long k = 0; k < lpKeys->GetNumItems(); ++k)
+    {
+        POINT p = KeyPixel(*(*lpKeys)[k]);
+        if (p.x > -20 && p.x < w + 20 && p.y > -20 && p.y < h + 20)
+            lpTheme->RenderIcon(hDC, 414, p.x - 10, p.y - 9);
+    }
+    for (unsigned long i = 0; i < kSplines.GetNumItems(); ++i)
+    {
+        const wchar_t* lpName = kSplines[i]->kName.Get();
+        if ((i != dwCurrentSpline && !bRenderAll) || !lpName || !lpName[0])
+            continue;
+        unsigned long dwCursor = Channel_NoCursor;
+        float v = kSplines[i]->kChannel.GetTCBInterpolation(kLower.x, 3, dwCursor);
+        int y = h - iBottomInset -
+                static_cast<int>(std::floor(Clamp(LogicalToPixels(w, h, CMath_Vector2(kLower.x, v)).y, -1e5f, 1e5f)));
+        COLORREF c = HalfOf(kSplines[i]->kColor);
+        kFont.SetColor(GetRValue(c), GetGValue(c), GetBValue(c));
+        kFont.Write(hDC, lpName, GRF_AlignLeft, iLeftInset + 5, y - 25, 300, 20);
+    }
+}
+
 void CGui_Spliner::Paint()
 {
     HDC hWindowDC = nullptr;
@@ -215,27 +240,7 @@ void CGui_Spliner::Paint()
         if (dwCurrentSpline < kSplines.GetNumItems())
         {
             PaintTangents(hDC);
-            TArray<Key>* lpKeys = kSplines[dwCurrentSpline]->kChannel.GetData();
-            for (unsigned long k = 0; k < lpKeys->GetNumItems(); ++k)
-            {
-                POINT p = KeyPixel(*(*lpKeys)[k]);
-                if (p.x > -20 && p.x < w + 20 && p.y > -20 && p.y < h + 20)
-                    lpTheme->RenderIcon(hDC, 414, p.x - 10, p.y - 9);
-            }
-            for (unsigned long i = 0; i < kSplines.GetNumItems(); ++i)
-            {
-                if (i != dwCurrentSpline && !bRenderAll)
-                    continue;
-                unsigned long dwCursor = Channel_NoCursor;
-                float v = kSplines[i]->kChannel.GetTCBInterpolation(kLower.x, 3, dwCursor);
-                int y = h - iBottomInset -
-                        static_cast<int>(
-                            std::floor(Clamp(LogicalToPixels(w, h, CMath_Vector2(kLower.x, v)).y, -1e5f, 1e5f)));
-                COLORREF c = HalfOf(kSplines[i]->kColor);
-                kFont.SetColor(GetRValue(c), GetGValue(c), GetBValue(c));
-                kFont.Write(hDC, kSplines[i]->kName.Get() ? kSplines[i]->kName.Get() : L"", GRF_AlignLeft,
-                            iLeftInset + 5, y - 25, 300, 20);
-            }
+            PaintKeysAndNames(hDC);
         }
     }
     PaintToolbar(hDC);

@@ -188,12 +188,12 @@ TEST(GuiTimelineFuzz, MutatedTemplateFiles)
     CTestFiles kFiles;
     std::vector<fuzztest::Bytes> kSeeds = {CTestFiles::Read(L"plugins\\plugin_world\\timelineinitdata.nwscript")};
     ASSERT_FALSE(kSeeds[0].empty());
-    std::vector<fuzztest::Bytes> kPieces;
+    std::vector<fuzztest::Bytes> kFragments;
     for (const char* p :
          {"{\r\n", "}\r\n", "addgrouptemplate:\r\n", "addlinetemplate:\r\n", "addnodetemplate:\r\n", "addskindata:\r\n",
           "titlecolor: 0x", "titlecolor: 99999999999", "length: -", "icon:", "addtitle:\t", "\r\n", "\t"})
-        kPieces.push_back(Ascii(p));
-    fuzztest::CMutator kMutator(3802, kSeeds, kPieces);
+        kFragments.push_back(Ascii(p));
+    fuzztest::CMutator kMutator(3802, kSeeds, kFragments);
     fuzztest::CBounds kBounds;
     std::wstring kPath = kFiles.Path(L"fuzz_timeline.nwscript");
     for (size_t i = 0; i < 400; ++i)
@@ -222,11 +222,11 @@ TEST(GuiSplinerFuzz, MutatedSplineLists)
     std::wstring kPath = kFiles.Path(L"fuzz_seed.splinelist");
     ASSERT_EQ(Res_Ok, kSeed.SaveSplineList(kPath.c_str()));
     std::vector<fuzztest::Bytes> kSeeds = {CTestFiles::Read(kPath.c_str())};
-    std::vector<fuzztest::Bytes> kPieces;
+    std::vector<fuzztest::Bytes> kFragments;
     for (const wchar_t* p : {L"addspline:\r\n", L"{\r\n", L"}\r\n", L"addnode: nan 0 0 0 1\r\n", L"addnode: -1e39\r\n",
                              L"addbnodes: 99\r\n", L"addnode: 0.5 0 0 0 1\r\n"})
-        kPieces.push_back(fuzztest::Wide(p, false));
-    fuzztest::CMutator kMutator(3803, kSeeds, kPieces);
+        kFragments.push_back(fuzztest::Wide(p, false));
+    fuzztest::CMutator kMutator(3803, kSeeds, kFragments);
     fuzztest::CBounds kBounds;
     std::wstring kInputPath = kFiles.Path(L"fuzz.splinelist");
     for (size_t i = 0; i < 300; ++i)
