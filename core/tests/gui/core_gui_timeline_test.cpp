@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -650,4 +651,46 @@ TEST_F(TimelineFixture, KeysAreDrawnByTheirControllerType)
     EXPECT_NE(dwBar, k.At(x3 + 3, 116));
     EXPECT_NE(dwBar, k.At((200 + x1) / 2, 116));
     EXPECT_EQ(118, FindIcon(k.Dc(), x2 - 12, 104, 24, 24).iIndex);
+}
+
+namespace
+{
+// A right click at a client point whose menu is answered with Down x n and Return.
+void RightClickMenu(CGui_Window* lpWindow, int x, int y, int iDowns, const std::function<bool()>& kDone)
+{
+    CDriverThread kThread([iDowns]() {
+        if (!WaitForMenuWindow())
+            return;
+        Sleep(80);
+        for (int i = 0; i < iDowns; ++i)
+        {
+            Tap(VK_DOWN);
+            Sleep(60);
+        }
+        Tap(VK_RETURN);
+    });
+    MoveTo(CHost::At(lpWindow, x, y));
+    SendMouse(MOUSEEVENTF_RIGHTDOWN);
+    SendMouse(MOUSEEVENTF_RIGHTUP);
+    PumpUntil(kDone, 8000);
+    EXPECT_TRUE(kThread.Join());
+    PumpIdle();
+}
+} // namespace
+
+TEST_F(TimelineFixture, KeyAreaAndLineMenusAddAKeyAndDeleteALine)
+{
+    Sample();
+    CSet* s = lpTimeline->GetSetData();
+    RightClickMenu(lpTimeline, 400, 100, 2, [&]() { return s->GetNumLineChannelNodes(0, 1) == 2; });
+    ASSERT_EQ(2u, s->GetNumLineChannelNodes(0, 1)); // "Add Node": at 1.0, appended
+    EXPECT_FLOAT_EQ(1.0f, (*s->GetLine(0, 1)->kChannel.GetData())[1]->fTime);
+    ClickAt(100, 80);
+    ASSERT_EQ(0u, lpTimeline->GetSelectedLine());
+    RightClickMenu(lpTimeline, 100, 80, 2, [&]() { return s->GetNumLines(0) == 1; });
+    ASSERT_EQ(1u, s->GetNumLines(0)); // "Delete Line" of the selected line
+    EXPECT_STREQ(L"Speed", s->GetLineName(0, 0));
+    EXPECT_EQ(CGui_Timeline::None, lpTimeline->GetSelectedLine());
+    EXPECT_EQ(CGui_Timeline::None, lpTimeline->GetSelectedGroup());
+    EXPECT_GE(kNotes.Count(GWM_Changed), 2);
 }
