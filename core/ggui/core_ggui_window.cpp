@@ -2,6 +2,7 @@
 
 #include "core_ggui_button.h"
 #include "core_ggui_controlholder.h"
+#include "core_ggui_edit.h"
 #include "core_ggui_list.h"
 #include "core_ggui_overlapped.h"
 #include "core_ggui_popup.h"
@@ -110,6 +111,7 @@ CG_List* CG_Window::AddList(unsigned long dwNewID) { return AddControl<CG_List>(
 CG_Scrollbar* CG_Window::AddScrollbar(unsigned long dwNewID) { return AddControl<CG_Scrollbar>(dwNewID, __LINE__); }
 CG_Slider* CG_Window::AddSlider(unsigned long dwNewID) { return AddControl<CG_Slider>(dwNewID, __LINE__); }
 CG_Overlapped* CG_Window::AddOverlapped(unsigned long dwNewID) { return AddControl<CG_Overlapped>(dwNewID, __LINE__); }
+CG_Edit* CG_Window::AddEdit(unsigned long dwNewID) { return AddControl<CG_Edit>(dwNewID, __LINE__); }
 CG_Progress* CG_Window::AddProgress(unsigned long dwNewID) { return AddControl<CG_Progress>(dwNewID, __LINE__); }
 CG_Popup* CG_Window::AddPopup(unsigned long dwNewID) { return AddControl<CG_Popup>(dwNewID, __LINE__); }
 CG_ControlHolder* CG_Window::AddControlHolder(unsigned long dwNewID)
@@ -129,6 +131,7 @@ CG_List* CG_Window::GetList(unsigned long dwSearchID) { return GetTyped<CG_List>
 CG_Scrollbar* CG_Window::GetScrollbar(unsigned long dwSearchID) { return GetTyped<CG_Scrollbar>(dwSearchID); }
 CG_Slider* CG_Window::GetSlider(unsigned long dwSearchID) { return GetTyped<CG_Slider>(dwSearchID); }
 CG_Overlapped* CG_Window::GetOverlapped(unsigned long dwSearchID) { return GetTyped<CG_Overlapped>(dwSearchID); }
+CG_Edit* CG_Window::GetEdit(unsigned long dwSearchID) { return GetTyped<CG_Edit>(dwSearchID); }
 CG_Progress* CG_Window::GetProgress(unsigned long dwSearchID) { return GetTyped<CG_Progress>(dwSearchID); }
 CG_Popup* CG_Window::GetPopup(unsigned long dwSearchID) { return GetTyped<CG_Popup>(dwSearchID); }
 CG_ControlHolder* CG_Window::GetControlHolder(unsigned long dwSearchID)

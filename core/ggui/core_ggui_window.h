@@ -37,6 +37,7 @@ class CG_List;
 class CG_Scrollbar;
 class CG_Slider;
 class CG_Overlapped;
+class CG_Edit;
 class CG_Progress;
 class CG_Popup;
 class CG_ControlHolder;
@@ -147,6 +148,7 @@ public:
     CG_Scrollbar* AddScrollbar(unsigned long dwID);
     CG_Slider* AddSlider(unsigned long dwID);
     CG_Overlapped* AddOverlapped(unsigned long dwID);
+    CG_Edit* AddEdit(unsigned long dwID);
     CG_Progress* AddProgress(unsigned long dwID);
     CG_Popup* AddPopup(unsigned long dwID);
     CG_ControlHolder* AddControlHolder(unsigned long dwID);
@@ -160,6 +162,7 @@ public:
     CG_Scrollbar* GetScrollbar(unsigned long dwID);
     CG_Slider* GetSlider(unsigned long dwID);
     CG_Overlapped* GetOverlapped(unsigned long dwID);
+    CG_Edit* GetEdit(unsigned long dwID);
     CG_Progress* GetProgress(unsigned long dwID);
     CG_Popup* GetPopup(unsigned long dwID);
     CG_ControlHolder* GetControlHolder(unsigned long dwID);
