@@ -82,6 +82,9 @@ void CG_Gizmo::SolveConstraints(CMath_Vector2 kScreen)
     SNode* lpNodes = kNodes.GetData();
     const SConstraint* lpConstraints = kConstraints.GetData();
     const unsigned long dwNodes = kNodes.GetNumItems(), dwConstraints = kConstraints.GetNumItems();
+    int bCollides = 0;
+    for (unsigned long i = 0; i < dwNodes && !bCollides; ++i)
+        bCollides = (lpNodes[i].dwFlags & (Flag_Static | Flag_CollideScreen)) == Flag_CollideScreen;
     for (unsigned long dwPass = 0; dwPass < ConstraintPasses; ++dwPass)
     {
         for (unsigned long i = 0; i < dwConstraints; ++i)
@@ -105,7 +108,7 @@ void CG_Gizmo::SolveConstraints(CMath_Vector2 kScreen)
                 kB.kPosition.y -= dy * k;
             }
         }
-        for (unsigned long i = 0; i < dwNodes; ++i)
+        for (unsigned long i = 0; i < dwNodes && bCollides; ++i)
         {
             SNode& kN = lpNodes[i];
             if ((kN.dwFlags & (Flag_Static | Flag_CollideScreen)) != Flag_CollideScreen)
