@@ -199,6 +199,15 @@ TEST_F(ControlHolderTest, TheWheelScrollsFromRowsPanelsAndCopiedMessages)
     lpHolder->SendMessage(lpHolder, Message_CopyMessage, 0, &kOther);
     EXPECT_EQ(Bar()->GetCurrent(), 30u);
     EXPECT_EQ(kPanels[0]->GetY(), -30.0f);
+
+    // The bar's own down arrow (at its bottom) moves the panels too, and a
+    // release on the holder itself is a click for its parent.
+    kGui.kRecorder.Clear();
+    kGui.Click(480, 290);
+    EXPECT_EQ(Bar()->GetCurrent(), 60u);
+    EXPECT_EQ(kPanels[0]->GetY(), -60.0f);
+    lpHolder->SendMessage(lpHolder, Message_LButtonUp, 0, nullptr);
+    EXPECT_EQ(kGui.kRecorder.Count(lpFrame, Message_Clicked), 1);
 }
 
 TEST_F(ControlHolderTest, RowControlsReportToTheHoldersParent)
