@@ -1,12 +1,20 @@
 // Models: loading a 100,000-face mesh from memory in the binary form beside
-// a memcpy of the same bytes and beside the text form of the same mesh, and
+// a memcpy of the same bytes and beside the text form of the same mesh;
 // baking (ReCreate) beside a plain loop writing the same ModelVertex records
-// into a locked static buffer.
+// into a locked static buffer; 1,000 instances of a six-group model per frame
+// through RenderModelEx (state blocks on) and RenderDefModel beside a raw
+// loop that begins the material once and sets the same constants per group;
+// RenderModelEx in raw mode with an index buffer beside a raw
+// DrawIndexedPrimitive loop.
 #include "bench_device.h"
 #include "core_file_parser.h"
 #include "core_file_saver.h"
+#include "core_graphics_camera.h"
+#include "core_graphics_indexbuffer.h"
 #include "core_graphics_mesh.h"
 #include "core_graphics_model.h"
+#include "core_graphics_modelrenderer.h"
+#include "core_templates_resourcekinds.h"
 #include "core_graphics_system.h"
 #include "core_graphics_vertexdeclaration.h"
 #include "core_system_init.h"
@@ -15,6 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -139,6 +148,228 @@ void BenchBaking(CGraphics_System& s)
     std::printf("ReCreate %10.0f vertices/s   plain loop %10.0f vertices/s   ratio %.2fx (target >= 0.5x)\n",
                 n / fBake, n / fPlain, fPlain / fBake);
 }
+
+const int kInstances = 1000;
+const int kGroups = 6;
+const int kFrames = 30;
+
+// The device's work is finished: a copy of the back buffer is read.
+void Finish(IDirect3DDevice9* d)
+{
+    IDirect3DSurface9 *lpBack = nullptr, *lpCopy = nullptr;
+    if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)))
+        return;
+    D3DSURFACE_DESC k;
+    lpBack->GetDesc(&k);
+    if (SUCCEEDED(d->CreateOffscreenPlainSurface(k.Width, k.Height, k.Format, D3DPOOL_SYSTEMMEM, &lpCopy, nullptr)))
+    {
+        D3DLOCKED_RECT kLocked;
+        if (SUCCEEDED(d->GetRenderTargetData(lpBack, lpCopy)) &&
+            SUCCEEDED(lpCopy->LockRect(&kLocked, nullptr, D3DLOCK_READONLY)))
+            lpCopy->UnlockRect();
+        lpCopy->Release();
+    }
+    lpBack->Release();
+}
+
+// Seconds per frame; the frame runs inside the system's scene, so that the
+// counters are zeroed per frame as in every program.
+template <class F> double TimeFrames(CGraphics_System& s, F kFrame)
+{
+    IDirect3DDevice9* d = s.GetDevice();
+    for (int i = 0; i < 3; ++i)
+    {
+        s.BeginScene();
+        kFrame();
+        s.EndScene();
+    }
+    Finish(d);
+    const double t0 = Now();
+    for (int i = 0; i < kFrames; ++i)
+    {
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        s.BeginScene();
+        kFrame();
+        s.EndScene();
+    }
+    Finish(d);
+    return (Now() - t0) / kFrames;
+}
+
+const char* const kInstanceMaterial =
+    "{\r\n\taddstate:\r\n\t{\r\n\t\talphatest: 0\r\n\t}\r\n\taddvertexshader:\r\n\t{\r\n"
+    "\t\tfloat4x4 model_matrix;\r\n\t\tfloat4x4 camera_matrix;\r\n"
+    "\t\tfloat4 main(float3 p : POSITION) : POSITION\r\n\t\t{\r\n"
+    "\t\t\treturn mul(mul(float4(p, 1), model_matrix), camera_matrix);\r\n\t\t}\r\n\t}\r\n"
+    "\taddpixelshader:\r\n\t{\r\n\t\tfloat4 diffuse_color;\r\n"
+    "\t\tfloat4 main() : COLOR\r\n\t\t{\r\n\t\t\treturn diffuse_color;\r\n\t\t}\r\n\t}\r\n}\r\n";
+
+// A small model of six slots, two triangles each, all in one material.
+void MakeInstanceModel(CGraphics_System& s, CGraphics_Model& kModel, const wchar_t* lpMaterial)
+{
+    CGraphics_Mesh m;
+    for (unsigned long g = 0; g < kGroups; ++g)
+        for (unsigned long k = 0; k < 2; ++k)
+        {
+            const float x = 0.01f * static_cast<float>(2 * g + k);
+            const CMath_Vector3 p[3] = {{x, 0, 0.5f}, {x + 0.01f, 0, 0.5f}, {x, 0.01f, 0.5f}};
+            const unsigned long b = m.GetVertexList()->GetNumItems();
+            for (const CMath_Vector3& v : p)
+            {
+                *m.GetVertexList()->Add() = v;
+                *m.GetDiffuseList()->Add() = CMath_Vector3(0, 0, 0);
+            }
+            *m.GetFaceList()->Add() = {b, b + 1, b + 2, g};
+            *m.GetDiffuseFaceList()->Add() = {b, b + 1, b + 2, 0};
+            m.GetNormalList()->Add();
+        }
+    m.CalculateAABB();
+    m.CalculateVertexAndPolyNormals();
+    kModel.SetGraphicsSystem(&s);
+    kModel.AddMesh(&m);
+    kModel.AddMaterialSet();
+    for (int g = 0; g < kGroups; ++g)
+    {
+        CGraphics_Model::SMaterial* lpSlot = kModel.GetMaterialSet(0)->kMaterials.Add();
+        lpSlot->kPath = lpMaterial;
+        s.GetMaterialManager()->CreateResource(lpSlot->kMaterial, lpMaterial, 0, 3);
+    }
+    kModel.ReCreate();
+}
+
+struct SRegisters
+{
+    UINT dwModel, dwCamera, dwDiffuse;
+};
+
+SRegisters RegistersOf(CGraphics_Material* m)
+{
+    SRegisters r{0, 4, 0};
+    D3DXCONSTANT_DESC k;
+    UINT n = 1;
+    if (SUCCEEDED(m->GetVSTable()->GetConstantDesc(m->GetVSConstantByName("model_matrix"), &k, &n)))
+        r.dwModel = k.RegisterIndex;
+    n = 1;
+    if (SUCCEEDED(m->GetVSTable()->GetConstantDesc(m->GetVSConstantByName("camera_matrix"), &k, &n)))
+        r.dwCamera = k.RegisterIndex;
+    n = 1;
+    if (SUCCEEDED(m->GetPSTable()->GetConstantDesc(m->GetPSConstantByName("diffuse_color"), &k, &n)))
+        r.dwDiffuse = k.RegisterIndex;
+    return r;
+}
+
+void PrintGroups(const char* lpWhat, double fOurs, double fRaw, double fTarget)
+{
+    const double n = static_cast<double>(kInstances) * kGroups;
+    std::printf("%-36s %10.0f groups/s   raw loop %10.0f groups/s   ratio %.2fx (target >= %.1fx)\n", lpWhat,
+                n / fOurs, n / fRaw, fRaw / fOurs, fTarget);
+}
+
+void BenchInstances(CGraphics_System& s)
+{
+    gbEditor = 1;
+    wchar_t szFolder[MAX_PATH];
+    GetTempPathW(MAX_PATH, szFolder);
+    const std::wstring kPath = std::wstring(szFolder) + L"bench_instance.material";
+    HANDLE h = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD dw = 0;
+    WriteFile(h, kInstanceMaterial, static_cast<DWORD>(std::strlen(kInstanceMaterial)), &dw, nullptr);
+    CloseHandle(h);
+    CGraphics_Model kModel;
+    MakeInstanceModel(s, kModel, kPath.c_str());
+    CGraphics_Material* lpMaterial = kModel.GetMaterialSet(0)->kMaterials[0]->kMaterial;
+    if (!lpMaterial || !lpMaterial->GetVS() || !lpMaterial->GetPS())
+    {
+        std::printf("instance material not built: instances not measured\n");
+        return;
+    }
+    IDirect3DDevice9* d = s.GetDevice();
+    CGraphics_Camera kCamera;
+    kCamera.GetCameraMatrix() = MatrixIdentity();
+    const CMath_Matrix4x4 kMatrix = MatrixIdentity();
+
+    CEngine_ModelRenderer::SModelRenderDataEx e;
+    e.lpCamera = &kCamera;
+    e.kModelMatrix = kMatrix;
+    e.kOptimizationData.dwUseStateBlocks = 1;
+    const double fEx = TimeFrames(s, [&] {
+        for (int i = 0; i < kInstances; ++i)
+            CEngine_ModelRenderer::RenderModelEx(&kModel, &e, 0.0f);
+    });
+    CEngine_ModelRenderer::SModelRenderData r;
+    r.lpCamera = &kCamera;
+    r.kModelMatrix = kMatrix;
+    const double fDef = TimeFrames(s, [&] {
+        for (int i = 0; i < kInstances; ++i)
+            CEngine_ModelRenderer::RenderDefModel(&kModel, &r);
+    });
+    const SRegisters k = RegistersOf(lpMaterial);
+    const float kColour[4] = {1, 1, 1, 1};
+    D3DXMATRIX kTransposed;
+    D3DXMatrixTranspose(&kTransposed, reinterpret_cast<const D3DXMATRIX*>(&kMatrix));
+    const double fRaw = TimeFrames(s, [&] {
+        lpMaterial->Begin();
+        kModel.BeginAnimated();
+        for (int i = 0; i < kInstances; ++i)
+            for (unsigned long g = 0; g < kGroups; ++g)
+            {
+                const CGraphics_Model::CGeometry* lpGeometry = kModel.GetGeometry(0);
+                d->SetVertexShaderConstantF(k.dwModel, &kTransposed.m[0][0], 4);
+                d->SetVertexShaderConstantF(k.dwCamera, &kTransposed.m[0][0], 4);
+                d->SetPixelShaderConstantF(k.dwDiffuse, kColour, 1);
+                d->DrawPrimitive(D3DPT_TRIANGLELIST, static_cast<UINT>(lpGeometry->iFirstVertex[g]),
+                                 static_cast<UINT>(lpGeometry->iNumFaces[g]));
+            }
+    });
+    PrintGroups("RenderModelEx, state blocks", fEx, fRaw, 0.7);
+    PrintGroups("RenderDefModel", fDef, fRaw, 0.5);
+    e.kOptimizationData.ReleaseStateBlocks();
+
+    // Raw mode: the model's baked buffer with an index buffer over it, one
+    // indexed draw per call.
+    const unsigned long dwVertices = 3 * 2 * kGroups;
+    CGraphics_IndexBuffer kIndices;
+    s.CreateIndexBuffer(&kIndices, 32, CGraphics_IndexBuffer::Kind_Static, dwVertices);
+    if (unsigned long* lpIndex = static_cast<unsigned long*>(kIndices.Lock(dwVertices)))
+    {
+        for (unsigned long i = 0; i < dwVertices; ++i)
+            lpIndex[i] = i;
+        kIndices.UnLock();
+    }
+    CEngine_ModelRenderer::SModelRenderDataEx x;
+    x.lpCamera = &kCamera;
+    x.kModelMatrix = kMatrix;
+    x.kVBRenderData.lpVertexBuffer = kModel.GetVB();
+    x.kVBRenderData.dwNumTriangles = 2 * kGroups;
+    x.kVBRenderData.dwIndexed = 1;
+    x.kMaterialData.lpOverrideMaterial = lpMaterial;
+    x.kOptimizationData.dwUseStateBlocks = 1;
+    const double fRawEx = TimeFrames(s, [&] {
+        kIndices.Begin();
+        kModel.GetVB()->Begin(1);
+        x.kOptimizationData.dwVertexBufferSet = 1;
+        for (int i = 0; i < kInstances; ++i)
+            CEngine_ModelRenderer::RenderModelEx(nullptr, &x, 0.0f);
+        kIndices.End();
+    });
+    const double fRawLoop = TimeFrames(s, [&] {
+        lpMaterial->Begin();
+        kIndices.Begin();
+        kModel.GetVB()->Begin(1);
+        for (int i = 0; i < kInstances; ++i)
+        {
+            d->SetVertexShaderConstantF(k.dwModel, &kTransposed.m[0][0], 4);
+            d->SetVertexShaderConstantF(k.dwCamera, &kTransposed.m[0][0], 4);
+            d->SetPixelShaderConstantF(k.dwDiffuse, kColour, 1);
+            d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, dwVertices, 0, 2 * kGroups);
+        }
+        kIndices.End();
+    });
+    std::printf("%-36s %10.0f draws/s    raw loop %10.0f draws/s    ratio %.2fx (target >= 0.7x)\n",
+                "RenderModelEx raw, indexed", kInstances / fRawEx, kInstances / fRawLoop, fRawLoop / fRawEx);
+    x.kOptimizationData.ReleaseStateBlocks();
+    DeleteFileW(kPath.c_str());
+}
 } // namespace
 
 int main()
@@ -153,5 +384,6 @@ int main()
         return 0;
     }
     BenchBaking(s);
+    BenchInstances(s);
     return 0;
 }

@@ -3,21 +3,27 @@
 // every 10 quads) beside pre-made clip-space vertices written into a dynamic
 // buffer and one draw; 19,999 lines beside a plain dynamic buffer and one
 // line-list draw; 1,000 primitive shapes beside raw constant sets and draws
-// over the same buffer ranges.
+// over the same buffer ranges; 100 polygon objects of 1,000 triangles each
+// through RefreshVertexBuffer and RenderObject beside a raw lock, memcpy and
+// DrawIndexedPrimitive per object.
 #include "bench_device.h"
+#include "core_graphics_camera.h"
 #include "core_graphics_linerenderer.h"
+#include "core_graphics_polygonrenderer.h"
 #include "core_graphics_primitiverenderer.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_system.h"
 #include "core_graphics_texture.h"
 #include "core_graphics_vertexbuffer.h"
 #include "core_system_init.h"
+#include "core_templates_resourcekinds.h"
 
 #include <windows.h>
 #include <d3dx9.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -194,6 +200,120 @@ void Print(const char* lpWhat, double fOurs, double fPlain, double fTarget)
     std::printf("%-44s ours %8.3f ms  plain %8.3f ms  speed %.2fx the plain loop (target >= %.2fx)\n", lpWhat,
                 fOurs * 1e3, fPlain * 1e3, fPlain / fOurs, fTarget);
 }
+
+const int kObjects = 100;
+const int kObjectTriangles = 1000;
+
+const char* const kPolygonMaterial =
+    "{\r\n\taddstate:\r\n\t{\r\n\t\talphatest: 0\r\n\t}\r\n\taddvertexshader:\r\n\t{\r\n"
+    "\t\tfloat4x4 model_matrix;\r\n\t\tfloat4x4 camera_matrix;\r\n"
+    "\t\tfloat4 main(float3 p : POSITION) : POSITION\r\n\t\t{\r\n"
+    "\t\t\treturn mul(mul(float4(p, 1), model_matrix), camera_matrix);\r\n\t\t}\r\n\t}\r\n"
+    "\taddpixelshader:\r\n\t{\r\n\t\tfloat4 diffuse_color;\r\n"
+    "\t\tfloat4 main() : COLOR\r\n\t\t{\r\n\t\t\treturn diffuse_color;\r\n\t\t}\r\n\t}\r\n}\r\n";
+
+// The polygon objects beside the raw loop: the same lists copied into
+// dynamic buffers of their own and drawn with the same material and
+// constants by register.
+void BenchPolygons(CGraphics_System& s)
+{
+    wchar_t szFolder[MAX_PATH];
+    GetTempPathW(MAX_PATH, szFolder);
+    const std::wstring kPath = std::wstring(szFolder) + L"bench_polygon.material";
+    HANDLE h = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD dw = 0;
+    WriteFile(h, kPolygonMaterial, static_cast<DWORD>(std::strlen(kPolygonMaterial)), &dw, nullptr);
+    CloseHandle(h);
+    TResourceManager<CGraphics_Material>::THandleR kMaterial;
+    s.GetMaterialManager()->CreateResource(kMaterial, kPath.c_str(), 0, 3);
+    CGraphics_Material* m = kMaterial;
+    if (!m || !m->GetVS() || !m->GetPS())
+    {
+        std::printf("polygon material not built: polygons not measured\n");
+        return;
+    }
+    CGraphics_PolygonRenderer* pr = s.GetPolygonRenderer();
+    std::vector<CGraphics_PolygonRenderer::CRenderableObject*> kList;
+    for (int o = 0; o < kObjects; ++o)
+    {
+        CGraphics_PolygonRenderer::CRenderableObject* p = pr->AddRenderingObject();
+        for (int i = 0; i < kObjectTriangles; ++i)
+        {
+            const float x = 0.001f * static_cast<float>(i % 100) - 0.5f, y = 0.001f * static_cast<float>(o);
+            p->AddTriangle(CMath_Vector3(x, y, 0.5f), CMath_Vector3(x + 0.001f, y, 0.5f),
+                           CMath_Vector3(x, y + 0.001f, 0.5f));
+        }
+        p->SetMaterial(kMaterial);
+        kList.push_back(p);
+    }
+    CGraphics_Camera kCamera;
+    kCamera.GetCameraMatrix() = MatrixIdentity();
+    CGraphics_PolygonRenderer::SSceneRenderData kScene;
+    kScene.lpCamera = &kCamera;
+    const double fOurs = TimeFrames(s, [&] {
+        for (CGraphics_PolygonRenderer::CRenderableObject* p : kList)
+        {
+            p->RefreshVertexBuffer();
+            pr->RenderObject(&kScene, p);
+        }
+    });
+
+    IDirect3DDevice9* d = s.GetDevice();
+    const UINT dwVertices = 3 * kObjectTriangles;
+    std::vector<IDirect3DVertexBuffer9*> kVB(kObjects, nullptr);
+    std::vector<IDirect3DIndexBuffer9*> kIB(kObjects, nullptr);
+    for (int o = 0; o < kObjects; ++o)
+    {
+        d->CreateVertexBuffer(dwVertices * sizeof(CGraphics_Model::ModelVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                              0, D3DPOOL_DEFAULT, &kVB[o], nullptr);
+        d->CreateIndexBuffer(dwVertices * 4, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX32, D3DPOOL_DEFAULT,
+                             &kIB[o], nullptr);
+    }
+    D3DXCONSTANT_DESC kModel{}, kView{}, kColour{};
+    UINT n = 1;
+    m->GetVSTable()->GetConstantDesc(m->GetVSConstantByName("model_matrix"), &kModel, &n);
+    n = 1;
+    m->GetVSTable()->GetConstantDesc(m->GetVSConstantByName("camera_matrix"), &kView, &n);
+    n = 1;
+    m->GetPSTable()->GetConstantDesc(m->GetPSConstantByName("diffuse_color"), &kColour, &n);
+    const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float kWhite[4] = {1, 1, 1, 1};
+    const double fRaw = TimeFrames(s, [&] {
+        m->Begin();
+        d->SetVertexDeclaration(kList[0]->GetVB()->GetD3DVertexDeclaration());
+        for (int o = 0; o < kObjects; ++o)
+        {
+            void* p = nullptr;
+            if (SUCCEEDED(kVB[o]->Lock(0, 0, &p, D3DLOCK_DISCARD)))
+            {
+                std::memcpy(p, kList[o]->GetVertexList()->GetData(), dwVertices * sizeof(CGraphics_Model::ModelVertex));
+                kVB[o]->Unlock();
+            }
+            if (SUCCEEDED(kIB[o]->Lock(0, 0, &p, D3DLOCK_DISCARD)))
+            {
+                std::memcpy(p, kList[o]->GetIndexList()->GetData(), dwVertices * 4);
+                kIB[o]->Unlock();
+            }
+            d->SetStreamSource(0, kVB[o], 0, sizeof(CGraphics_Model::ModelVertex));
+            d->SetIndices(kIB[o]);
+            d->SetVertexShaderConstantF(kModel.RegisterIndex, kIdentity, 4);
+            d->SetVertexShaderConstantF(kView.RegisterIndex, kIdentity, 4);
+            d->SetPixelShaderConstantF(kColour.RegisterIndex, kWhite, 1);
+            d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, dwVertices, 0, kObjectTriangles);
+        }
+        d->SetIndices(nullptr);
+    });
+    Print("100 polygon objects of 1,000 triangles", fOurs, fRaw, 0.6);
+    for (int o = 0; o < kObjects; ++o)
+    {
+        if (kVB[o])
+            kVB[o]->Release();
+        if (kIB[o])
+            kIB[o]->Release();
+    }
+    pr->DeleteAllRenderingObjects();
+    DeleteFileW(kPath.c_str());
+}
 } // namespace
 
 int main()
@@ -260,6 +380,7 @@ int main()
                         pr->Render(static_cast<unsigned long>(i % 13), kShape, CMath_Color(1, 0, 0, 1));
                 }) * 1e3);
     Print("1,000 primitive shapes", fShapes, fPlainShapes, 0.8);
+    BenchPolygons(s);
 
     lr.Destroy();
     kA.Destroy();

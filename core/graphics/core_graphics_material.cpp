@@ -232,6 +232,10 @@ Result CGraphics_Material::CreateFromParser(CFile_Parser* lpParser, unsigned lon
         return CreateFragmentedFromParser(lpParser);
     lpParser->Reset();
     Load(lpParser, nullptr);
+    // The renderers set the standard constants by their block index, for
+    // plain materials as for linked ones.
+    kConstants.InitializeConstants(lpConstTable[VertexTable], lpConstTable[PixelTable]);
+    ResolveSamplerIndexes();
     RecordStateBlocks(0);
     return Res_Ok;
 }

@@ -13,6 +13,7 @@
 #include "core_system_text.h"
 #include "core_graphics_indexbuffer.h"
 #include "core_graphics_modelrenderer.h"
+#include "core_graphics_polygonrenderer.h"
 #include "core_graphics_primitiverenderer.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_vertexbuffer.h"
@@ -84,6 +85,9 @@ CGraphics_System::CGraphics_System()
     m_lpSpriteRenderer = NewCounted<CGraphics_SpriteRenderer>();
     if (m_lpSpriteRenderer)
         m_lpSpriteRenderer->SetGraphicsSystem(this);
+    m_lpPolygonRenderer = NewCounted<CGraphics_PolygonRenderer>();
+    if (m_lpPolygonRenderer)
+        m_lpPolygonRenderer->SetGraphicsSystem(this);
     m_lpPrimitiveRenderer = NewCounted<CGraphics_PrimitiveRenderer>();
     if (m_lpPrimitiveRenderer)
         m_lpPrimitiveRenderer->SetGraphicsSystem(this);
@@ -198,6 +202,7 @@ CGraphics_System::~CGraphics_System()
     DeleteCounted(m_lpTextureManager);
     DeleteCounted(m_lpVDManager);
     DeleteCounted(m_lpSpriteRenderer);
+    DeleteCounted(m_lpPolygonRenderer);
     DeleteCounted(m_lpPrimitiveRenderer);
     DeleteCounted(m_lpEffectsSystem);
     DeleteCounted(m_lpQuery);
@@ -293,6 +298,8 @@ Result CGraphics_System::Create(int dWindowed, HWND hWindow)
     // the vertex-declaration manager.
     if (m_lpSpriteRenderer)
         m_lpSpriteRenderer->Create(this);
+    if (m_lpPolygonRenderer)
+        m_lpPolygonRenderer->Create(this);
     if (m_lpPrimitiveRenderer)
         m_lpPrimitiveRenderer->Create(this);
     if (m_lpVDManager && m_lpHeldResources)
@@ -339,6 +346,8 @@ Result CGraphics_System::Destroy()
     m_kCachedTextures.Reset();
     if (m_lpSpriteRenderer)
         m_lpSpriteRenderer->Destroy();
+    if (m_lpPolygonRenderer)
+        m_lpPolygonRenderer->DeleteAllRenderingObjects();
     if (m_lpPrimitiveRenderer)
         m_lpPrimitiveRenderer->Destroy();
     if (m_lpQuery)
@@ -610,7 +619,6 @@ Result CGraphics_System::InvalidateAll()
     // Order: the texture, material, model and font managers; the sprite,
     // polygon and primitive renderers and the effects system; the
     // vertex-declaration manager; then the query, the cursor and the hook.
-    // The managers and renderers take their places here as they join.
     if (m_lpTextureManager)
         m_lpTextureManager->Invalidate();
     if (m_lpMaterialManager)
@@ -621,6 +629,8 @@ Result CGraphics_System::InvalidateAll()
         m_lpFontManager->Invalidate();
     if (m_lpSpriteRenderer)
         m_lpSpriteRenderer->Invalidate();
+    if (m_lpPolygonRenderer)
+        m_lpPolygonRenderer->Invalidate();
     if (m_lpPrimitiveRenderer)
         m_lpPrimitiveRenderer->Invalidate();
     if (m_lpEffectsSystem)
@@ -651,6 +661,8 @@ Result CGraphics_System::RestoreAll()
         m_lpFontManager->Restore();
     if (m_lpSpriteRenderer)
         m_lpSpriteRenderer->Restore();
+    if (m_lpPolygonRenderer)
+        m_lpPolygonRenderer->Restore();
     if (m_lpPrimitiveRenderer)
         m_lpPrimitiveRenderer->Restore();
     if (m_lpEffectsSystem)

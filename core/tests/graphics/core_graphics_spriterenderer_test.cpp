@@ -12,6 +12,7 @@
 #include "core_effects_system.h"
 #include "core_graphics_camera.h"
 #include "core_graphics_primitiverenderer.h"
+#include "core_graphics_polygonrenderer.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_texture.h"
 #include "core_test_graphics.h"
@@ -361,7 +362,8 @@ TEST_F(SpriteRenderer, LargeFramesGrowAndDeviceResetsKeepDrawing)
     ASSERT_NE(lpSystem->GetEffectsSystem(), nullptr);
     EXPECT_EQ(lpSystem->GetEffectsSystem()->GetSpriteRenderer(), sr);
     EXPECT_NE(lpSystem->GetPrimitiveRenderer(), nullptr);
-    EXPECT_EQ(lpSystem->GetPolygonRenderer(), nullptr);
+    ASSERT_NE(lpSystem->GetPolygonRenderer(), nullptr);
+    EXPECT_EQ(lpSystem->GetPolygonRenderer()->GetGraphicsSystem(), lpSystem);
     EXPECT_EQ(sr->GetGraphicsSystem(), lpSystem);
     EXPECT_NE(sr->GetMaterial()->GetPS(), nullptr) << "shaders\\material_spriterenderer.fx loads";
 
