@@ -15,6 +15,7 @@ PACKAGES=(
   wine wine64 xvfb xauth
   googletest
   imagemagick fonts-dejavu-core sox vorbis-tools
+  assimp-utils
 )
 
 log() { echo "[setup] $*"; }

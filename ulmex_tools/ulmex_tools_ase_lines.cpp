@@ -130,3 +130,21 @@ bool ScanFloat(const wchar_t*& p, float& fValue)
     return true;
 }
 } // namespace AseLines
+
+// Upper bound of the lines left in the parser: its line ends plus one, up to
+// dwEnough (so the count costs no more than the work it guards).
+unsigned long AseLines::RemainingLines(CFile_Parser* lpParser, unsigned long dwEnough)
+{
+    const unsigned char* p = lpParser->GetData();
+    unsigned long dwSize = lpParser->GetSize(), dwOffset = lpParser->GetOffset();
+    if (!p || dwOffset >= dwSize)
+        return 0;
+    unsigned long dwStep = lpParser->GetUnicode() ? 2 : 1, dwLines = 1;
+    for (unsigned long i = dwOffset; i + dwStep <= dwSize && dwLines <= dwEnough; i += dwStep)
+    {
+        unsigned c = dwStep == 2 ? p[i] | (p[i + 1] << 8) : p[i];
+        if (c == 10 || c == 13)
+            ++dwLines;
+    }
+    return dwLines;
+}

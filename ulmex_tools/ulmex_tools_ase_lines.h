@@ -70,6 +70,10 @@ inline bool SLine::Drop()
     return true;
 }
 
+// Upper bound of the lines left in the parser: its line ends plus one, up to
+// dwEnough (so the count costs no more than the work it guards).
+unsigned long RemainingLines(CFile_Parser* lpParser, unsigned long dwEnough);
+
 // One number from the start of the text; false when none can be read.
 bool ScanInt(const wchar_t*& p, unsigned long& dwValue);
 bool ScanFloat(const wchar_t*& p, float& fValue);

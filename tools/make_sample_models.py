@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+# Writes the sample scenes of data/_models, the model converter's input:
+#   props/crate.ase     a box whose faces use the three sub-materials of one
+#                       multi/sub-object material; one face has all three
+#                       corners on one texture vertex (a UV warning)
+#   pillar.ase          a tall box off the origin, a point helper and a tape helper
+#   hero.ase            a box moved and turned by its node, with a position
+#                       key track, and hero.envASCII (two bones, weights with
+#                       decimal commas, one exclusion list) beside it
+#   box.x               a DirectX text cube: 8 vertices, 6 quads, normals and
+#                       texture coordinates
+# The converted models in data/models are made from these by tool_modelconv
+# (see README). Run: python3 tools/make_sample_models.py
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "_models")
+
+HEADER = """*3DSMAX_ASCIIEXPORT\t200
+*COMMENT "{comment}"
+*SCENE {{
+\t*SCENE_FILENAME "{name}.max"
+\t*SCENE_FIRSTFRAME 0
+\t*SCENE_LASTFRAME 100
+\t*SCENE_FRAMESPEED 30
+\t*SCENE_TICKSPERFRAME 160
+\t*SCENE_BACKGROUND_STATIC 0.0000\t0.0000\t0.0000
+\t*SCENE_AMBIENT_STATIC 0.0000\t0.0000\t0.0000
+}}
+"""
+
+BOX_FACES = [(0, 2, 3), (3, 1, 0), (4, 5, 7), (7, 6, 4), (0, 1, 5), (5, 4, 0),
+             (1, 3, 7), (7, 5, 1), (3, 2, 6), (6, 7, 3), (2, 0, 4), (4, 6, 2)]
+BOX_NORMALS = [(0, 0, -1), (0, 0, 1), (0, -1, 0), (1, 0, 0), (0, 1, 0), (-1, 0, 0)]
+QUAD_UV = [(0, 0), (1, 0), (0, 1), (1, 1)]
+
+
+def f4(v):
+    return "%.4f" % v
+
+
+def material(index, name, diffuse, tag="MATERIAL", indent="\t"):
+    r, g, b = diffuse
+    return "".join([
+        f"{indent}*{tag} {index} {{\n",
+        f"{indent}\t*MATERIAL_NAME \"{name}\"\n",
+        f"{indent}\t*MATERIAL_CLASS \"Standard\"\n",
+        f"{indent}\t*MATERIAL_AMBIENT {f4(r * 0.2)}\t{f4(g * 0.2)}\t{f4(b * 0.2)}\n",
+        f"{indent}\t*MATERIAL_DIFFUSE {f4(r)}\t{f4(g)}\t{f4(b)}\n",
+        f"{indent}\t*MATERIAL_SPECULAR 0.9000\t0.9000\t0.9000\n",
+        f"{indent}\t*MATERIAL_SHINE 0.1000\n",
+        f"{indent}\t*MATERIAL_SHADING Blinn\n",
+        f"{indent}}}\n"])
+
+
+def node_tm(name, pos=(0, 0, 0), rows=((1, 0, 0), (0, 1, 0), (0, 0, 1)), axis=(0, 0, 0), angle=0.0):
+    lines = [f"\t*NODE_TM {{\n", f"\t\t*NODE_NAME \"{name}\"\n"]
+    for i, row in enumerate(rows):
+        lines.append(f"\t\t*TM_ROW{i} " + "\t".join(f4(v) for v in row) + "\n")
+    lines.append("\t\t*TM_ROW3 " + "\t".join(f4(v) for v in pos) + "\n")
+    lines.append("\t\t*TM_POS " + "\t".join(f4(v) for v in pos) + "\n")
+    lines.append("\t\t*TM_ROTAXIS " + "\t".join(f4(v) for v in axis) + "\n")
+    lines.append(f"\t\t*TM_ROTANGLE {f4(angle)}\n")
+    lines.append("\t\t*TM_SCALE 1.0000\t1.0000\t1.0000\n")
+    lines.append("\t}\n")
+    return "".join(lines)
+
+
+def box_mesh(size, offset=(0, 0, 0), material_ids=None, flat_uv_face=None):
+    sx, sy, sz = size
+    ox, oy, oz = offset
+    vertices = [(ox + (i & 1) * sx - sx / 2, oy + ((i >> 1) & 1) * sy - sy / 2, oz + (i >> 2) * sz)
+                for i in range(8)]
+    ids = material_ids or [0] * 12
+    out = ["\t*MESH {\n", "\t\t*TIMEVALUE 0\n", "\t\t*MESH_NUMVERTEX 8\n", "\t\t*MESH_NUMFACES 12\n",
+           "\t\t*MESH_VERTEX_LIST {\n"]
+    for i, v in enumerate(vertices):
+        out.append(f"\t\t\t*MESH_VERTEX {i:4d}\t" + "\t".join(f4(c) for c in v) + "\n")
+    out.append("\t\t}\n\t\t*MESH_FACE_LIST {\n")
+    for i, (a, b, c) in enumerate(BOX_FACES):
+        out.append(f"\t\t\t*MESH_FACE {i:4d}:    A: {a:4d} B: {b:4d} C: {c:4d} AB:    1 BC:    1 CA:    0"
+                   f"\t *MESH_SMOOTHING {i // 2 + 1} \t*MESH_MTLID {ids[i]}\n")
+    out.append("\t\t}\n\t\t*MESH_NUMTVERTEX 4\n\t\t*MESH_TVERTLIST {\n")
+    for i, (u, v) in enumerate(QUAD_UV):
+        out.append(f"\t\t\t*MESH_TVERT {i}\t{f4(u)}\t{f4(v)}\t0.0000\n")
+    out.append("\t\t}\n\t\t*MESH_NUMTVFACES 12\n\t\t*MESH_TFACELIST {\n")
+    for i in range(12):
+        t = (0, 2, 3) if i % 2 == 0 else (3, 1, 0)
+        if i == flat_uv_face:
+            t = (1, 1, 1)
+        out.append(f"\t\t\t*MESH_TFACE {i}\t{t[0]}\t{t[1]}\t{t[2]}\n")
+    out.append("\t\t}\n\t\t*MESH_NORMALS {\n")
+    for i, (a, b, c) in enumerate(BOX_FACES):
+        n = "\t".join(f4(x) for x in BOX_NORMALS[i // 2])
+        out.append(f"\t\t\t*MESH_FACENORMAL {i}\t{n}\n")
+        for k in (a, b, c):
+            out.append(f"\t\t\t\t*MESH_VERTEXNORMAL {k}\t{n}\n")
+    out.append("\t\t}\n\t}\n")
+    return "".join(out)
+
+
+def geomobject(name, mesh, material_ref, tm, animation=""):
+    return (f"*GEOMOBJECT {{\n\t*NODE_NAME \"{name}\"\n{tm}{mesh}{animation}"
+            f"\t*PROP_MOTIONBLUR 0\n\t*PROP_CASTSHADOW 1\n\t*PROP_RECVSHADOW 1\n"
+            f"\t*MATERIAL_REF {material_ref}\n}}\n")
+
+
+def helper(name, klass, pos, rows=((1, 0, 0), (0, 1, 0), (0, 0, 1))):
+    return (f"*HELPEROBJECT {{\n\t*NODE_NAME \"{name}\"\n\t*HELPER_CLASS \"{klass}\"\n"
+            f"{node_tm(name, pos, rows)}"
+            f"\t*BOUNDINGBOX_MIN -0.5000\t-0.5000\t-0.5000\n\t*BOUNDINGBOX_MAX 0.5000\t0.5000\t0.5000\n}}\n")
+
+
+def write(relative, text):
+    path = os.path.join(ROOT, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", newline="\r\n") as f:
+        f.write(text)
+
+
+def crate():
+    materials = ("*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n\t*MATERIAL 0 {\n"
+                 "\t\t*MATERIAL_NAME \"Crate\"\n\t\t*MATERIAL_CLASS \"Multi/Sub-Object\"\n"
+                 "\t\t*MATERIAL_AMBIENT 0.1000\t0.1000\t0.1000\n\t\t*MATERIAL_DIFFUSE 0.5000\t0.5000\t0.5000\n"
+                 "\t\t*MATERIAL_SPECULAR 0.9000\t0.9000\t0.9000\n\t\t*NUMSUBMTLS 3\n"
+                 + material(0, "Crate wood", (0.6, 0.4, 0.2), "SUBMATERIAL", "\t\t")
+                 + material(1, "Crate metal", (0.5, 0.5, 0.55), "SUBMATERIAL", "\t\t")
+                 + material(2, "Crate label", (0.9, 0.1, 0.1), "SUBMATERIAL", "\t\t")
+                 + "\t}\n}\n")
+    ids = [0, 0, 0, 0, 1, 1, 2, 2, 1, 1, 2, 2]
+    write("props/crate.ase", HEADER.format(comment="Sample crate for the model converter", name="crate")
+          + materials + geomobject("Crate", box_mesh((100, 100, 100), material_ids=ids, flat_uv_face=5), 0,
+                                   node_tm("Crate")))
+
+
+def pillar():
+    materials = "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n" + material(0, "Stone", (0.7, 0.7, 0.65)) + "}\n"
+    tape_rows = ((1, 0, 0), (0, 0, 1), (0, -1, 0))
+    write("pillar.ase", HEADER.format(comment="Sample pillar with a point helper and a tape helper", name="pillar")
+          + materials + geomobject("Pillar", box_mesh((60, 60, 400), offset=(10, 20, 0)), 0, node_tm("Pillar"))
+          + helper("Top", "PointHelper", (0, 0, 400))
+          + helper("Measure", "Tape", (30, 0, 200), tape_rows))
+
+
+def hero():
+    materials = "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n" + material(0, "Cloth", (0.2, 0.3, 0.8)) + "}\n"
+    # The vertices are in scene space: the box of the node moved to (100, 50, 0).
+    tm = node_tm("Hero", (100, 50, 0), axis=(0, 0, 1), angle=0.0)
+    animation = ("\t*TM_ANIMATION {\n\t\t*NODE_NAME \"Hero\"\n\t\t*CONTROL_POS_TRACK {\n"
+                 "\t\t\t*CONTROL_POS_SAMPLE 0\t100.0000\t50.0000\t0.0000\n"
+                 "\t\t\t*CONTROL_POS_SAMPLE 1600\t100.0000\t150.0000\t0.0000\n\t\t}\n\t}\n")
+    write("hero.ase", HEADER.format(comment="Sample figure with a key track and bone envelopes", name="hero")
+          + materials + geomobject("Hero", box_mesh((40, 20, 180), offset=(100, 50, 0)), 0, tm, animation))
+    lines = ["ver 3", "numberBones 3",
+             "[boneName] Bip01 Pelvis", "[boneID] 0", "boneFlagLock 0", "boneFlagAbsolute 1", "boneFlagSpline 0",
+             "boneFlagSplineClosed 0", "boneFlagDrawEnveloe 1", "boneFlagIsOldBone 0", "boneFlagDead 0",
+             "boneFalloff 0", "boneStartPoint 0,0 0,0 90,0", "boneEndPoint 0,0 0,0 120,5",
+             "boneCrossSectionInner0 10,0", "boneCrossSectionOuter0 20,0", "boneCrossSectionU0 0,0",
+             "boneCrossSectionInner1 10,0", "boneCrossSectionOuter1 20,0", "boneCrossSectionU1 1,0",
+             "[boneName] Bip01 Unused", "[boneID] 1", "boneStartPoint 0,0 0,0 0,0", "boneEndPoint 0,0 0,0 1,0",
+             "[boneName] Bip01 Spine", "[boneID] 2", "boneStartPoint 0,0 0,0 120,5",
+             "boneEndPoint 0,0 0,0 180,0", "switchbones:", "[Vertex Data]", "nodeCount 1",
+             "[baseNodeName] Hero", "vertexCount 8"]
+    for v in range(8):
+        upper = v >= 4
+        lines += [f"[vertex{v}]", "vertexIsModified 0", "vertexIsRigid 0", "vertexIsRigidHandle 0",
+                  "vertexIsUnNormalized 0", f"vertexLocalPosition {v % 2},0 {v // 2 % 2},0 {v // 4},5",
+                  "vertexWeightCount 2",
+                  "vertexWeight " + ("0,0,25 2,0,75" if upper else "0,0,8 2,0,2"), "vertexSplineData 0"]
+    lines += ["[exclusionListForBone 0]", "exclusionVertexCount 2", "excludedVerts 6 7"]
+    write("hero.envASCII", "\n".join(lines) + "\n")
+
+
+def box_x():
+    vertices = [((i & 1) * 2 - 1, ((i >> 1) & 1) * 2 - 1, (i >> 2) * 2 - 1) for i in range(8)]
+    quads = [(0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (1, 3, 7, 5), (3, 2, 6, 7), (2, 0, 4, 6)]
+    out = ["xof 0303txt 0032", "", "Material Grey {", " 0.500000;0.500000;0.500000;1.000000;;",
+           " 0.000000;", " 0.000000;0.000000;0.000000;;", " 0.000000;0.000000;0.000000;;", "}", "",
+           "Frame Box {", " Mesh BoxMesh {", "  8;"]
+    out += [f"  {x:.6f};{y:.6f};{z:.6f};" + ("," if i < 7 else ";") for i, (x, y, z) in enumerate(vertices)]
+    out.append("  6;")
+    out += [f"  4;{a},{b},{c},{d};" + ("," if i < 5 else ";") for i, (a, b, c, d) in enumerate(quads)]
+    out += ["", "  MeshNormals {", "   8;"]
+    out += [f"   {x * 0.57735:.6f};{y * 0.57735:.6f};{z * 0.57735:.6f};" + ("," if i < 7 else ";")
+            for i, (x, y, z) in enumerate(vertices)]
+    out.append("   6;")
+    out += [f"   4;{a},{b},{c},{d};" + ("," if i < 5 else ";") for i, (a, b, c, d) in enumerate(quads)]
+    out += ["  }", "", "  MeshTextureCoords {", "   8;"]
+    out += [f"   {(i & 1):.6f};{((i >> 1) & 1):.6f};" + ("," if i < 7 else ";") for i in range(8)]
+    out += ["  }", " }", "}"]
+    write("box.x", "\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    crate()
+    pillar()
+    hero()
+    box_x()
