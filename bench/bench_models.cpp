@@ -14,13 +14,14 @@
 #include "core_graphics_mesh.h"
 #include "core_graphics_model.h"
 #include "core_graphics_modelrenderer.h"
-#include "core_templates_resourcekinds.h"
 #include "core_graphics_system.h"
 #include "core_graphics_vertexdeclaration.h"
 #include "core_system_init.h"
+#include "core_templates_resourcekinds.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -97,8 +98,8 @@ void BenchLoading()
     double fMB = static_cast<double>(kBinary.size()) / (1024.0 * 1024.0);
     std::printf("binary load  %8.1f MB/s   memcpy %8.1f MB/s   ratio %.2fx (target >= 0.5x)\n", fMB / fBinary,
                 fMB / fCopy, fCopy / fBinary);
-    std::printf("binary load %8.3f ms   text load %8.3f ms   ratio %.1fx (expect >= 20x)\n", fBinary * 1e3,
-                fText * 1e3, fText / fBinary);
+    std::printf("binary load %8.3f ms   text load %8.3f ms   ratio %.1fx (expect >= 20x)\n", fBinary * 1e3, fText * 1e3,
+                fText / fBinary);
 }
 
 void BenchBaking(CGraphics_System& s)
@@ -136,22 +137,25 @@ void BenchBaking(CGraphics_System& s)
             for (int k = 0; k < 3; ++k)
             {
                 const CMath_Vector3& uv = *(*g.GetDiffuseList())[c[k]];
-                v[3 * i + k] = CGraphics_Model::ModelVertex(*(*g.GetVertexList())[c[k]], fs.kNormal[k], uv.x, uv.y,
-                                                            fs.kTangent[k], CMath_Vector3(0, 0, 0),
-                                                            CMath_Vector2(0, 0), 0.5f);
+                v[3 * i + k] =
+                    CGraphics_Model::ModelVertex(*(*g.GetVertexList())[c[k]], fs.kNormal[k], uv.x, uv.y, fs.kTangent[k],
+                                                 CMath_Vector3(0, 0, 0), CMath_Vector2(0, 0), 0.5f);
             }
         }
         kBuffer.UnLock();
     }
     double fPlain = (Now() - t0) / iRuns;
     double n = 3.0 * kFaces;
-    std::printf("ReCreate %10.0f vertices/s   plain loop %10.0f vertices/s   ratio %.2fx (target >= 0.5x)\n",
-                n / fBake, n / fPlain, fPlain / fBake);
+    std::printf("ReCreate %10.0f vertices/s   plain loop %10.0f vertices/s   ratio %.2fx (target >= 0.5x)\n", n / fBake,
+                n / fPlain, fPlain / fBake);
 }
 
 const int kInstances = 1000;
 const int kGroups = 6;
 const int kFrames = 30;
+// Rounds of the device measurements, taken in turn; the best of each counts
+// (the machine is shared, single rounds vary by 2x).
+const int kRounds = 5;
 
 // The device's work is finished: a copy of the back buffer is read.
 void Finish(IDirect3DDevice9* d)
@@ -261,8 +265,8 @@ SRegisters RegistersOf(CGraphics_Material* m)
 void PrintGroups(const char* lpWhat, double fOurs, double fRaw, double fTarget)
 {
     const double n = static_cast<double>(kInstances) * kGroups;
-    std::printf("%-36s %10.0f groups/s   raw loop %10.0f groups/s   ratio %.2fx (target >= %.1fx)\n", lpWhat,
-                n / fOurs, n / fRaw, fRaw / fOurs, fTarget);
+    std::printf("%-36s %10.0f groups/s   raw loop %10.0f groups/s   ratio %.2fx (target >= %.1fx)\n", lpWhat, n / fOurs,
+                n / fRaw, fRaw / fOurs, fTarget);
 }
 
 void BenchInstances(CGraphics_System& s)
@@ -292,22 +296,22 @@ void BenchInstances(CGraphics_System& s)
     e.lpCamera = &kCamera;
     e.kModelMatrix = kMatrix;
     e.kOptimizationData.dwUseStateBlocks = 1;
-    const double fEx = TimeFrames(s, [&] {
+    auto kEx = [&] {
         for (int i = 0; i < kInstances; ++i)
             CEngine_ModelRenderer::RenderModelEx(&kModel, &e, 0.0f);
-    });
+    };
     CEngine_ModelRenderer::SModelRenderData r;
     r.lpCamera = &kCamera;
     r.kModelMatrix = kMatrix;
-    const double fDef = TimeFrames(s, [&] {
+    auto kDef = [&] {
         for (int i = 0; i < kInstances; ++i)
             CEngine_ModelRenderer::RenderDefModel(&kModel, &r);
-    });
+    };
     const SRegisters k = RegistersOf(lpMaterial);
     const float kColour[4] = {1, 1, 1, 1};
     D3DXMATRIX kTransposed;
     D3DXMatrixTranspose(&kTransposed, reinterpret_cast<const D3DXMATRIX*>(&kMatrix));
-    const double fRaw = TimeFrames(s, [&] {
+    auto kRaw = [&] {
         lpMaterial->Begin();
         kModel.BeginAnimated();
         for (int i = 0; i < kInstances; ++i)
@@ -320,7 +324,14 @@ void BenchInstances(CGraphics_System& s)
                 d->DrawPrimitive(D3DPT_TRIANGLELIST, static_cast<UINT>(lpGeometry->iFirstVertex[g]),
                                  static_cast<UINT>(lpGeometry->iNumFaces[g]));
             }
-    });
+    };
+    double fEx = 1e9, fDef = 1e9, fRaw = 1e9;
+    for (int k = 0; k < kRounds; ++k)
+    {
+        fEx = std::min(fEx, TimeFrames(s, kEx));
+        fDef = std::min(fDef, TimeFrames(s, kDef));
+        fRaw = std::min(fRaw, TimeFrames(s, kRaw));
+    }
     PrintGroups("RenderModelEx, state blocks", fEx, fRaw, 0.7);
     PrintGroups("RenderDefModel", fDef, fRaw, 0.5);
     e.kOptimizationData.ReleaseStateBlocks();
@@ -344,15 +355,15 @@ void BenchInstances(CGraphics_System& s)
     x.kVBRenderData.dwIndexed = 1;
     x.kMaterialData.lpOverrideMaterial = lpMaterial;
     x.kOptimizationData.dwUseStateBlocks = 1;
-    const double fRawEx = TimeFrames(s, [&] {
+    auto kRawEx = [&] {
         kIndices.Begin();
         kModel.GetVB()->Begin(1);
         x.kOptimizationData.dwVertexBufferSet = 1;
         for (int i = 0; i < kInstances; ++i)
             CEngine_ModelRenderer::RenderModelEx(nullptr, &x, 0.0f);
         kIndices.End();
-    });
-    const double fRawLoop = TimeFrames(s, [&] {
+    };
+    auto kRawLoop = [&] {
         lpMaterial->Begin();
         kIndices.Begin();
         kModel.GetVB()->Begin(1);
@@ -364,7 +375,13 @@ void BenchInstances(CGraphics_System& s)
             d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, dwVertices, 0, 2 * kGroups);
         }
         kIndices.End();
-    });
+    };
+    double fRawEx = 1e9, fRawLoop = 1e9;
+    for (int k = 0; k < kRounds; ++k)
+    {
+        fRawEx = std::min(fRawEx, TimeFrames(s, kRawEx));
+        fRawLoop = std::min(fRawLoop, TimeFrames(s, kRawLoop));
+    }
     std::printf("%-36s %10.0f draws/s    raw loop %10.0f draws/s    ratio %.2fx (target >= 0.7x)\n",
                 "RenderModelEx raw, indexed", kInstances / fRawEx, kInstances / fRawLoop, fRawLoop / fRawEx);
     x.kOptimizationData.ReleaseStateBlocks();

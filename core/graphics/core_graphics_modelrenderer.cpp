@@ -138,10 +138,19 @@ void CEngine_ModelRenderer::ComputeSharedValues(float fTime, DWORD t, const SLig
     kTimeVector =
         CMath_Vector4(fTime, static_cast<float>(t % 30000) / 30000.0f, static_cast<float>(t % 60000) / 60000.0f,
                       0.1f * static_cast<float>(t % 180000) / 180000.0f);
-    const float a = 6.2831853f * fTime;
-    kWobbleAxis = CMath_Vector3(std::sin(a + 1.5f), std::cos(a + 1.6f), std::cos(a + 1.7f)) * 0.1f;
-    const float fLength = std::sqrt(DotProduct(kWobbleAxis, kWobbleAxis));
-    kBlendMatrix = fLength > 0.0f ? MatrixAxisRotate(kWobbleAxis / fLength, 0.1f * std::sin(a)) : MatrixIdentity();
+    // The wobble depends on the time alone: the many calls of one frame
+    // share it.
+    static float fWobbleTime = -1.0f;
+    static int bWobble = 0;
+    if (!bWobble || fWobbleTime != fTime)
+    {
+        const float a = 6.2831853f * fTime;
+        kWobbleAxis = CMath_Vector3(std::sin(a + 1.5f), std::cos(a + 1.6f), std::cos(a + 1.7f)) * 0.1f;
+        const float fLength = std::sqrt(DotProduct(kWobbleAxis, kWobbleAxis));
+        kBlendMatrix = fLength > 0.0f ? MatrixAxisRotate(kWobbleAxis / fLength, 0.1f * std::sin(a)) : MatrixIdentity();
+        fWobbleTime = fTime;
+        bWobble = 1;
+    }
     const float fRange = kLighting.fFogEnd - kLighting.fFogStart;
     kFogVector = CMath_Vector4(kLighting.fFogStart, fRange != 0.0f ? 1.0f / fRange : 0.0f, 0.0f, 0.0f);
     ++GlobalRenderData.dwNumSharedValues;

@@ -439,6 +439,51 @@ TEST_F(ModelRenderer, CallbacksReplaceOrPrecedeTheDraws)
     EXPECT_EQ(Pixel(-0.3f), 0x00FF00u);
 }
 
+struct SStates
+{
+    IDirect3DDevice9* lpDevice = nullptr;
+    DWORD dwAntialias = 7, dwCull = 7, dwBlend = 7, dwDestBlend = 7;
+};
+
+Result ReadStates(void* lpUser, CGraphics_Material*, MR::SModelRenderDataEx*, float)
+{
+    SStates* s = static_cast<SStates*>(lpUser);
+    s->lpDevice->GetRenderState(D3DRS_MULTISAMPLEANTIALIAS, &s->dwAntialias);
+    s->lpDevice->GetRenderState(D3DRS_CULLMODE, &s->dwCull);
+    s->lpDevice->GetRenderState(D3DRS_ALPHABLENDENABLE, &s->dwBlend);
+    s->lpDevice->GetRenderState(D3DRS_DESTBLEND, &s->dwDestBlend);
+    return Res_Ok;
+}
+
+// The optimization flags hold around the draw: antialiasing off (and on
+// again after it), no culling, and the opaque blend states.
+TEST_F(ModelRenderer, OptimizationFlagsHoldAroundTheDraw)
+{
+    CGraphics_Model kModel;
+    MakeModel(kModel, {{{-0.3f, 0}}}, {0xFFFFFF});
+    SStates kStates;
+    kStates.lpDevice = lpDevice;
+    MR::SModelRenderDataEx e;
+    ExData(e);
+    e.kUserData.lpUserData = &kStates;
+    e.kUserData.lpDrawCallback = &ReadStates;
+    e.kOptimizationData.dwNoMultiSampling = 1;
+    e.kOptimizationData.dwNoCulling = 1;
+    e.kOptimizationData.dwOpaque = 1;
+    DWORD dwAfter = 7;
+    Draw([&] {
+        lpDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        EXPECT_EQ(MR::RenderModelEx(&kModel, &e, 0.0f), Res_Ok);
+        lpDevice->GetRenderState(D3DRS_MULTISAMPLEANTIALIAS, &dwAfter);
+    });
+    EXPECT_EQ(kStates.dwAntialias, static_cast<DWORD>(FALSE));
+    EXPECT_EQ(kStates.dwCull, static_cast<DWORD>(D3DCULL_NONE));
+    EXPECT_EQ(kStates.dwBlend, static_cast<DWORD>(FALSE));
+    EXPECT_EQ(kStates.dwDestBlend, static_cast<DWORD>(D3DBLEND_ZERO));
+    EXPECT_EQ(dwAfter, static_cast<DWORD>(TRUE));
+    EXPECT_EQ(Pixel(-0.3f), 0xFFFFFFu);
+}
+
 // Raw mode: the data's own buffer with an index buffer and an override
 // material, from the start index; the counters count its one draw.
 TEST_F(ModelRenderer, RawModeDrawsTheIndexedRange)
