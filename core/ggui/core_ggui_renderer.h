@@ -158,8 +158,12 @@ private:
     Result SetCaption(CSys_String* lpCaption, const wchar_t* lpTitle, int bButton);
     CG_Window* CreateNodeWindow(Graph* lpGraph, TKNode<CSys_DataNode>* lpNode, unsigned long dwNode,
                                 CG_Window* lpParent, int* lpStandsForWindow);
-    CG_Window* CreatePanelWindow(Graph* lpGraph, TKNode<CSys_DataNode>* lpNode, unsigned long dwNode,
-                                 CG_Window* lpParent);
+    Result InitControl(Graph* lpGraph, TKNode<CSys_DataNode>* lpNode, unsigned long dwNode, CG_Window* lpWindow);
+    Result InitScrollbarValues(CG_Scrollbar* lpBar, TKNode<CSys_DataNode>* lpNode);
+    Result InitSlider(CG_Slider* lpSlider, TKNode<CSys_DataNode>* lpNode);
+    Result InitListBorders(CG_List* lpList, TKNode<CSys_DataNode>* lpNode);
+    Result InitListLayouts(CG_List* lpList, TKNode<CSys_DataNode>* lpNode);
+    Result InitPanelWindow(CG_Overlapped* lpPanel, TKNode<CSys_DataNode>* lpNode);
     Result BuildChildren(Graph* lpGraph, unsigned long dwNode, CG_Window* lpWindow);
     Result AddGizmo(TKNode<CSys_DataNode>* lpNode, CG_Window* lpWindow, unsigned long* lpCount);
     Result InitScrollbar(CG_Window* lpBar, TKNode<CSys_DataNode>* lpNode, const wchar_t* lpUp, const wchar_t* lpMid,

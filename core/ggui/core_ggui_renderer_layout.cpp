@@ -303,75 +303,102 @@ CG_RendererNode* CG_ControlLayout::_LinkStates(Graph* lpGraph, GraphNode* lpStat
     return lpFirst;
 }
 
+namespace
+{
+CG_RendererNode* NewIcon(GraphNode* lpNode)
+{
+    CG_RendererIcon* p = new (std::nothrow) CG_RendererIcon;
+    if (p)
+    {
+        p->fTextureX = IntAsFloat(lpNode, L"texture_x");
+        p->fTextureY = IntAsFloat(lpNode, L"texture_y");
+        p->fTextureWidth = IntAsFloat(lpNode, L"texture_width");
+        p->fTextureHeight = IntAsFloat(lpNode, L"texture_height");
+        p->bStretch = Bool(lpNode, L"stretch");
+        p->bFlipHorizontal = Bool(lpNode, L"flip_hor");
+        p->bFlipVertical = Bool(lpNode, L"flip_vert");
+    }
+    return p;
+}
+
+CG_RendererNode* NewBitmap2x2(GraphNode* lpNode)
+{
+    CG_RendererBitmap2x2* p = new (std::nothrow) CG_RendererBitmap2x2;
+    if (p)
+    {
+        p->fTextureX = IntAsFloat(lpNode, L"texture_x");
+        p->fTextureY = IntAsFloat(lpNode, L"texture_y");
+        p->fLeftWidth = IntAsFloat(lpNode, L"texture_leftwidth");
+        p->fRightWidth = IntAsFloat(lpNode, L"texture_rightwidth");
+        p->fTopHeight = IntAsFloat(lpNode, L"texture_topheight");
+        p->fBottomHeight = IntAsFloat(lpNode, L"texture_bottomheight");
+    }
+    return p;
+}
+
+CG_RendererNode* NewBitmap2x1(GraphNode* lpNode)
+{
+    CG_RendererBitmap2x1* p = new (std::nothrow) CG_RendererBitmap2x1;
+    if (p)
+    {
+        p->fTextureX = IntAsFloat(lpNode, L"texture_x");
+        p->fTextureY = IntAsFloat(lpNode, L"texture_y");
+        p->fLeftWidth = IntAsFloat(lpNode, L"texture_leftwidth");
+        p->fRightWidth = IntAsFloat(lpNode, L"texture_rightwidth");
+        p->fHeight = IntAsFloat(lpNode, L"texture_height");
+    }
+    return p;
+}
+
+CG_RendererNode* NewBitmap1x2(GraphNode* lpNode)
+{
+    CG_RendererBitmap1x2* p = new (std::nothrow) CG_RendererBitmap1x2;
+    if (p)
+    {
+        p->fTextureX = IntAsFloat(lpNode, L"texture_x");
+        p->fTextureY = IntAsFloat(lpNode, L"texture_y");
+        p->fWidth = IntAsFloat(lpNode, L"texture_width");
+        p->fTopHeight = IntAsFloat(lpNode, L"texture_topheight");
+        p->fBottomHeight = IntAsFloat(lpNode, L"texture_bottomheight");
+    }
+    return p;
+}
+} // namespace
+
 CG_RendererNode* CG_ControlLayout::CreateNode(GraphNode* lpNode)
 {
+    CG_RendererNode* lpRenderNode = nullptr;
     switch (NodeWord(Name(lpNode)))
     {
     case 0:
-        if (CG_RendererIcon* p = new (std::nothrow) CG_RendererIcon)
-        {
-            p->fTextureX = IntAsFloat(lpNode, L"texture_x");
-            p->fTextureY = IntAsFloat(lpNode, L"texture_y");
-            p->fTextureWidth = IntAsFloat(lpNode, L"texture_width");
-            p->fTextureHeight = IntAsFloat(lpNode, L"texture_height");
-            p->bStretch = Bool(lpNode, L"stretch");
-            p->bFlipHorizontal = Bool(lpNode, L"flip_hor");
-            p->bFlipVertical = Bool(lpNode, L"flip_vert");
-            p->bActive = Bool(lpNode, L"active");
-            p->SetName(String(lpNode, L"name"));
-            return p;
-        }
-        return nullptr;
+        lpRenderNode = NewIcon(lpNode);
+        break;
     case 1:
-        if (CG_RendererBitmap2x2* p = new (std::nothrow) CG_RendererBitmap2x2)
-        {
-            p->fTextureX = IntAsFloat(lpNode, L"texture_x");
-            p->fTextureY = IntAsFloat(lpNode, L"texture_y");
-            p->fLeftWidth = IntAsFloat(lpNode, L"texture_leftwidth");
-            p->fRightWidth = IntAsFloat(lpNode, L"texture_rightwidth");
-            p->fTopHeight = IntAsFloat(lpNode, L"texture_topheight");
-            p->fBottomHeight = IntAsFloat(lpNode, L"texture_bottomheight");
-            p->bActive = Bool(lpNode, L"active");
-            p->SetName(String(lpNode, L"name"));
-            return p;
-        }
-        return nullptr;
+        lpRenderNode = NewBitmap2x2(lpNode);
+        break;
     case 2:
-        if (CG_RendererBitmap2x1* p = new (std::nothrow) CG_RendererBitmap2x1)
-        {
-            p->fTextureX = IntAsFloat(lpNode, L"texture_x");
-            p->fTextureY = IntAsFloat(lpNode, L"texture_y");
-            p->fLeftWidth = IntAsFloat(lpNode, L"texture_leftwidth");
-            p->fRightWidth = IntAsFloat(lpNode, L"texture_rightwidth");
-            p->fHeight = IntAsFloat(lpNode, L"texture_height");
-            p->bActive = Bool(lpNode, L"active");
-            p->SetName(String(lpNode, L"name"));
-            return p;
-        }
-        return nullptr;
+        lpRenderNode = NewBitmap2x1(lpNode);
+        break;
     case 3:
-        if (CG_RendererBitmap1x2* p = new (std::nothrow) CG_RendererBitmap1x2)
-        {
-            p->fTextureX = IntAsFloat(lpNode, L"texture_x");
-            p->fTextureY = IntAsFloat(lpNode, L"texture_y");
-            p->fWidth = IntAsFloat(lpNode, L"texture_width");
-            p->fTopHeight = IntAsFloat(lpNode, L"texture_topheight");
-            p->fBottomHeight = IntAsFloat(lpNode, L"texture_bottomheight");
-            p->bActive = Bool(lpNode, L"active");
-            p->SetName(String(lpNode, L"name"));
-            return p;
-        }
-        return nullptr;
+        lpRenderNode = NewBitmap1x2(lpNode);
+        break;
     case 4:
-        if (CG_RendererFont* p = new (std::nothrow) CG_RendererFont)
-        {
-            ReadFont(lpNode, p);
-            return p;
-        }
-        return nullptr;
+    {
+        // Fonts are always active.
+        CG_RendererFont* lpFont = new (std::nothrow) CG_RendererFont;
+        if (lpFont)
+            ReadFont(lpNode, lpFont);
+        return lpFont;
+    }
     default:
         return nullptr;
     }
+    if (lpRenderNode)
+    {
+        lpRenderNode->bActive = Bool(lpNode, L"active");
+        lpRenderNode->SetName(String(lpNode, L"name"));
+    }
+    return lpRenderNode;
 }
 
 Result CG_ControlLayout::ReadFont(GraphNode* lpNode, CG_RendererFont* lpFont)

@@ -215,117 +215,126 @@ CG_Window* CG_Renderer::CreateNodeWindow(Graph* lpGraph, GraphNode* lpNode, unsi
 {
     *lpStandsForWindow = 1;
     const unsigned long dwID = lpParent->GetNumChildren();
+    CG_Window* lpWindow = nullptr;
     if (Is(lpNode, L"Desktop"))
         return lpParent;
     if (Is(lpNode, L"Button"))
-    {
-        CG_Button* lpButton = lpParent->AddButton(dwID);
-        if (!lpButton)
-            return nullptr;
-        _InitCommonValues(lpGraph, lpNode, lpButton, dwNode);
-        CSys_Argument* lpDrag = Argument(lpNode, L"drag_parent");
-        if (lpDrag && lpDrag->GetBool() == 1)
-            lpButton->SetDragWindow(lpParent);
-        if (Argument(lpNode, L"title"))
-            SetCaption(lpButton->GetName(), String(lpNode, L"title"), 1);
-        return lpButton;
-    }
-    CG_Window* lpWindow = nullptr;
-    if (Is(lpNode, L"Edit"))
+        lpWindow = lpParent->AddButton(dwID);
+    else if (Is(lpNode, L"Edit"))
         lpWindow = lpParent->AddEdit(dwID);
     else if (Is(lpNode, L"Progress"))
         lpWindow = lpParent->AddProgress(dwID);
     else if (Is(lpNode, L"Window"))
         lpWindow = lpParent->AddWindow(dwID);
-    if (lpWindow)
+    else if (Is(lpNode, L"Scrollbar"))
+        lpWindow = lpParent->AddScrollbar(dwID);
+    else if (Is(lpNode, L"Slider"))
+        lpWindow = lpParent->AddSlider(dwID);
+    else if (Is(lpNode, L"CheckBox"))
+        lpWindow = lpParent->AddCheckBox(dwID);
+    else if (Is(lpNode, L"List"))
+        lpWindow = lpParent->AddList(dwID);
+    else if (Is(lpNode, L"Panel Window"))
+        lpWindow = lpParent->AddOverlapped(dwID);
+    else
     {
-        _InitCommonValues(lpGraph, lpNode, lpWindow, dwNode);
-        return lpWindow;
-    }
-    if (Is(lpNode, L"Scrollbar"))
-    {
-        CG_Scrollbar* lpBar = lpParent->AddScrollbar(dwID);
-        if (!lpBar)
-            return nullptr;
-        _InitCommonValues(lpGraph, lpNode, lpBar, dwNode);
-        lpBar->SetNumItems(100);
-        lpBar->Resize();
-        lpBar->SetPageSize(50);
-        lpBar->Resize();
-        lpBar->SetCurrent(20);
-        lpBar->Resize();
-        lpBar->SetButtonSize(20.0f);
-        InitScrollbar(lpBar, lpNode, L"state_up", L"state_mid", L"state_down");
-        return lpBar;
-    }
-    if (Is(lpNode, L"Slider"))
-    {
-        CG_Slider* lpSlider = lpParent->AddSlider(dwID);
-        if (!lpSlider)
-            return nullptr;
-        _InitCommonValues(lpGraph, lpNode, lpSlider, dwNode);
-        lpSlider->SetNumItems(1000);
-        lpSlider->Resize();
-        lpSlider->SetCurrent(520);
-        lpSlider->Resize();
-        lpSlider->SetButtonSize(20.0f);
-        const wchar_t* lpThumb = String(lpNode, L"state_button");
-        if (lpThumb && *lpThumb && lpSlider->GetControl(0))
-            GiveLayout(lpSlider->GetControl(0), lpThumb);
-        return lpSlider;
-    }
-    if (Is(lpNode, L"CheckBox"))
-    {
-        CG_CheckBox* lpBox = lpParent->AddCheckBox(dwID);
-        if (!lpBox)
-            return nullptr;
-        _InitCommonValues(lpGraph, lpNode, lpBox, dwNode);
-        if (Argument(lpNode, L"title"))
-            SetCaption(lpBox->GetName(), String(lpNode, L"title"), 0);
-        return lpBox;
-    }
-    if (Is(lpNode, L"List"))
-    {
-        CG_List* lpList = lpParent->AddList(dwID);
-        if (!lpList)
-            return nullptr;
-        if (Argument(lpNode, L"scroll_width"))
-            lpList->SetScrollWidth(IntAsFloat(lpNode, L"scroll_width"));
-        if (Argument(lpNode, L"scroll_rightborder"))
-            lpList->SetScrollRightBorder(IntAsFloat(lpNode, L"scroll_rightborder"));
-        if (Argument(lpNode, L"scroll_topborder"))
-            lpList->SetScrollTopBorder(IntAsFloat(lpNode, L"scroll_topborder"));
-        if (Argument(lpNode, L"scroll_bottomborder"))
-            lpList->SetScrollBottomBorder(IntAsFloat(lpNode, L"scroll_bottomborder"));
-        _InitCommonValues(lpGraph, lpNode, lpList, dwNode);
-        if (CG_Window* lpBar = lpList->GetControl(0))
-        {
-            const wchar_t* lpBack = String(lpNode, L"state_scrollback");
-            if (lpBack && *lpBack)
-                GiveLayout(lpBar, lpBack);
-            InitScrollbar(lpBar, lpNode, L"state_scrollup", L"state_scrollmid", L"state_scrolldown");
-        }
-        return lpList;
-    }
-    if (Is(lpNode, L"Panel Window"))
-        return CreatePanelWindow(lpGraph, lpNode, dwNode, lpParent);
-    if (Is(lpNode, L"Nested Control"))
-    {
-        const wchar_t* lpFile = String(lpNode, L"filename");
+        const wchar_t* lpFile = Is(lpNode, L"Nested Control") ? String(lpNode, L"filename") : nullptr;
         if (lpFile)
             CreateControlTreeFromFile(lpParent, lpFile);
+        *lpStandsForWindow = 0;
+        return nullptr;
     }
-    *lpStandsForWindow = 0;
-    return nullptr;
+    if (lpWindow)
+        InitControl(lpGraph, lpNode, dwNode, lpWindow);
+    return lpWindow;
 }
 
-CG_Window* CG_Renderer::CreatePanelWindow(Graph* lpGraph, GraphNode* lpNode, unsigned long dwNode,
-                                          CG_Window* lpParent)
+// The common values and what each kind reads besides them.
+Result CG_Renderer::InitControl(Graph* lpGraph, GraphNode* lpNode, unsigned long dwNode, CG_Window* lpWindow)
 {
-    CG_Overlapped* lpPanel = lpParent->AddOverlapped(lpParent->GetNumChildren());
-    if (!lpPanel)
-        return nullptr;
-    _InitCommonValues(lpGraph, lpNode, lpPanel, dwNode);
+    if (lpWindow->GetType() == GuiType_List)
+        InitListBorders(static_cast<CG_List*>(lpWindow), lpNode);
+    _InitCommonValues(lpGraph, lpNode, lpWindow, dwNode);
+    switch (lpWindow->GetType())
+    {
+    case GuiType_Button:
+    {
+        CG_Button* lpButton = static_cast<CG_Button*>(lpWindow);
+        CSys_Argument* lpDrag = Argument(lpNode, L"drag_parent");
+        if (lpDrag && lpDrag->GetBool() == 1)
+            lpButton->SetDragWindow(lpWindow->GetParent());
+        if (Argument(lpNode, L"title"))
+            SetCaption(lpButton->GetName(), String(lpNode, L"title"), 1);
+        return Res_Ok;
+    }
+    case GuiType_CheckBox:
+        if (Argument(lpNode, L"title"))
+            SetCaption(static_cast<CG_CheckBox*>(lpWindow)->GetName(), String(lpNode, L"title"), 0);
+        return Res_Ok;
+    case GuiType_Scrollbar:
+        return InitScrollbarValues(static_cast<CG_Scrollbar*>(lpWindow), lpNode);
+    case GuiType_Slider:
+        return InitSlider(static_cast<CG_Slider*>(lpWindow), lpNode);
+    case GuiType_List:
+        return InitListLayouts(static_cast<CG_List*>(lpWindow), lpNode);
+    case GuiType_Overlapped:
+        return InitPanelWindow(static_cast<CG_Overlapped*>(lpWindow), lpNode);
+    default:
+        return Res_Ok;
+    }
+}
+
+Result CG_Renderer::InitScrollbarValues(CG_Scrollbar* lpBar, GraphNode* lpNode)
+{
+    lpBar->SetNumItems(100);
+    lpBar->Resize();
+    lpBar->SetPageSize(50);
+    lpBar->Resize();
+    lpBar->SetCurrent(20);
+    lpBar->Resize();
+    lpBar->SetButtonSize(20.0f);
+    return InitScrollbar(lpBar, lpNode, L"state_up", L"state_mid", L"state_down");
+}
+
+Result CG_Renderer::InitSlider(CG_Slider* lpSlider, GraphNode* lpNode)
+{
+    lpSlider->SetNumItems(1000);
+    lpSlider->Resize();
+    lpSlider->SetCurrent(520);
+    lpSlider->Resize();
+    lpSlider->SetButtonSize(20.0f);
+    const wchar_t* lpThumb = String(lpNode, L"state_button");
+    if (lpThumb && *lpThumb && lpSlider->GetControl(0))
+        GiveLayout(lpSlider->GetControl(0), lpThumb);
+    return Res_Ok;
+}
+
+Result CG_Renderer::InitListBorders(CG_List* lpList, GraphNode* lpNode)
+{
+    if (Argument(lpNode, L"scroll_width"))
+        lpList->SetScrollWidth(IntAsFloat(lpNode, L"scroll_width"));
+    if (Argument(lpNode, L"scroll_rightborder"))
+        lpList->SetScrollRightBorder(IntAsFloat(lpNode, L"scroll_rightborder"));
+    if (Argument(lpNode, L"scroll_topborder"))
+        lpList->SetScrollTopBorder(IntAsFloat(lpNode, L"scroll_topborder"));
+    if (Argument(lpNode, L"scroll_bottomborder"))
+        lpList->SetScrollBottomBorder(IntAsFloat(lpNode, L"scroll_bottomborder"));
+    return Res_Ok;
+}
+
+Result CG_Renderer::InitListLayouts(CG_List* lpList, GraphNode* lpNode)
+{
+    CG_Window* lpBar = lpList->GetControl(0);
+    if (!lpBar)
+        return Res_Ok;
+    const wchar_t* lpBack = String(lpNode, L"state_scrollback");
+    if (lpBack && *lpBack)
+        GiveLayout(lpBar, lpBack);
+    return InitScrollbar(lpBar, lpNode, L"state_scrollup", L"state_scrollmid", L"state_scrolldown");
+}
+
+Result CG_Renderer::InitPanelWindow(CG_Overlapped* lpPanel, GraphNode* lpNode)
+{
     lpPanel->SetTitleHeight(IntAsFloat(lpNode, L"title_height"));
     lpPanel->SetStatusHeight(IntAsFloat(lpNode, L"status_height"));
     lpPanel->SetClientBorderX(IntAsFloat(lpNode, L"hor_border"));
@@ -346,7 +355,7 @@ CG_Window* CG_Renderer::CreatePanelWindow(Graph* lpGraph, GraphNode* lpNode, uns
     }
     if (Argument(lpNode, L"title") && lpPanel->GetTitleButton())
         SetCaption(lpPanel->GetTitleButton()->GetName(), String(lpNode, L"title"), 1);
-    return lpPanel;
+    return Res_Ok;
 }
 
 Result CG_Renderer::_InitCommonValues(Graph* lpGraph, GraphNode* lpNode, CG_Window* lpControl, unsigned long dwNode)

@@ -284,3 +284,29 @@ TEST_F(GuiRendererDraw, LayoutSoundsPlayBelowMessage76)
     kRenderer.Destroy();
     kAudio.Destroy();
 }
+
+TEST_F(GuiRendererDraw, RenderTypesChooseTheBlendState)
+{
+    const unsigned long c = g.Add(L"Control"), st = g.Add(L"State");
+    g.Link(c, 0, st);
+    unsigned long dwPrevious = st;
+    for (int iType : {0, 1, 2, 7})
+    {
+        const unsigned long n = g.Add(L"Bitmap: Icon"), re = g.Add(L"Rendering");
+        g.Bool(n, L"active", 1).Int(re, L"rendertype", iType).Float(re, L"alpha", 1.0f).Link(n, 2, re);
+        g.Link(dwPrevious, 0, n);
+        dwPrevious = n;
+    }
+    kLayout.reset(new CG_ControlLayout);
+    kLayout->CreateFromGraph(&g.kGraph);
+    kHandle.Set(kLayout.get());
+    TRectangle<float> kRect(0, 0, 10, 10);
+    sr->Clear();
+    kRenderer.RenderLayout(kHandle, kRect, 1.0f, 0, nullptr);
+    std::vector<DWORD> kModes;
+    for (unsigned long i = 0; i < sr->GetCommands().GetNumItems(); ++i)
+        if (sr->GetCommands()[i]->dwKind == CGraphics_SpriteRenderer::RDS_BlendMode)
+            kModes.push_back(sr->GetCommands()[i]->dwValue);
+    // The chain is drawn from its last node: type 7 leaves the state alone.
+    EXPECT_EQ(kModes, (std::vector<DWORD>{3, 2, 1}));
+}
