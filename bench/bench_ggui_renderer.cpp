@@ -1,7 +1,7 @@
 // GUI screen drawing: 200 buttons of the two-stream button layout (a
 // nine-slice frame and a centred caption) drawn per frame through the
 // desktop's render callback and CG_Renderer::RenderControl, then, in the
-// same run, the same nine-slices and captions issued straight to the sprite
+// same run, the same nine-slices and captions sent straight to the sprite
 // renderer and the font. Prints frames per second of both and the ratio.
 #include "bench_device.h"
 #include "core_ggui_button.h"

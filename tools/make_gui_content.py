@@ -17,7 +17,7 @@ import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 
-# Look colours (RGB) and where each piece lies on the atlas (x, y, w, h).
+# Look colours (RGB) and where each region lies on the atlas (x, y, w, h).
 COLOURS = {
     "normal": 0x3060C0, "pressed": 0xC03030, "over": 0x30C060, "disabled": 0x808080,
     "panel": 0x806040, "title": 0x604020, "edit": 0x202020, "thumb": 0xD0A020,
@@ -131,10 +131,10 @@ def rgb(g, colour, alpha=1.0):
                  rendertype=0)
 
 
-def frame(g, piece, colour_key=None, border=0):
-    x, y, w, h = ATLAS[piece]
+def frame(g, region, colour_key=None, border=0):
+    x, y, w, h = ATLAS[region]
     n = g.add("Bitmap: 2x2", texture_x=x, texture_y=y, texture_leftwidth=w // 2, texture_rightwidth=w // 2,
-              texture_topheight=h // 2, texture_bottomheight=h // 2, active=True, name=piece)
+              texture_topheight=h // 2, texture_bottomheight=h // 2, active=True, name=region)
     g.link(n, 2, rgb(g, 0xFFFFFF))
     if border:
         g.link(n, 1, g.add("Alignment", border_left=border, border_top=border, border_right=border,
@@ -201,18 +201,18 @@ def checkbox_layout():
     g.save(*ELEMENTS, "checkbox", "checkbox_options.guielement")
 
 
-def simple_layout(parts, piece, looks=None):
+def simple_layout(parts, region, looks=None):
     g = Graph()
     c = g.add("Control")
-    states(g, c, [[frame(g, p) for p in (looks or [piece] * 4)]])
+    states(g, c, [[frame(g, p) for p in (looks or [region] * 4)]])
     g.save(*ELEMENTS, *parts)
 
 
-def arrow_layout(name, piece):
+def arrow_layout(name, region):
     g = Graph()
     c = g.add("Control")
     backs = [frame(g, k) for k in ("normal", "pressed", "over", "disabled")]
-    x, y, w, h = ATLAS[piece]
+    x, y, w, h = ATLAS[region]
     icons = []
     for _ in range(4):
         n = g.add("Bitmap: Icon", texture_x=x, texture_y=y, texture_width=w, texture_height=h, active=True)

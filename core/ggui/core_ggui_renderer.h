@@ -12,7 +12,9 @@
 // Layouts live until Destroy or the destructor; Destroy also takes them out
 // of every window of the input system's tree and removes the renderer's
 // inspect callback there, so surviving windows neither draw freed layouts
-// nor call into a dead renderer. Not copyable. Main thread only.
+// nor call into a dead renderer; so the input system given to Create must
+// outlive the renderer (or be detached first with SetGui(nullptr)). Not
+// copyable. Main thread only.
 #pragma once
 
 #include "core_api.h"
