@@ -3,7 +3,8 @@
 
   check_sources.py names     no two files of the repository share a base name
   check_sources.py layers    no file of a lower core area includes a header of
-                             a higher one, except the seams listed below
+                             a higher one, except the seams listed below, and
+                             no library includes one of a higher deliverable
   check_sources.py headers COMPILER
                              every header of core and the platform layers
                              compiles on its own
@@ -26,6 +27,15 @@ LAYERS = {
     'net': 2, 'audio': 2, 'animation': 2,
     'graphics': 3,
     'effects': 4, 'ggui': 4, 'scriptsystem': 4, 'gui': 4,
+}
+
+# Layers of the deliverables: a library includes headers of its own layer
+# and lower ones (core's areas are checked above).
+DELIVERABLE_LAYERS = {
+    'ulmex': 2,
+    'ulmex_physics': 1,
+    'ulmex_tools': 1,
+    'core': 0,
 }
 
 # Includes that point up on purpose: (including file, included header).
@@ -141,6 +151,33 @@ def check_layers():
     return faults
 
 
+def deliverable(path):
+    top = os.path.relpath(path, ROOT).split(os.sep)[0]
+    return top if top in DELIVERABLE_LAYERS else None
+
+
+def check_deliverable_layers():
+    owners = {}
+    for path in source_files():
+        owner = deliverable(path)
+        if owner:
+            owners[os.path.basename(path)] = owner
+    include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+    faults = []
+    for path in source_files():
+        owner = deliverable(path)
+        if owner is None:
+            continue
+        with open(path, encoding='utf-8', errors='replace') as f:
+            for number, line in enumerate(f, 1):
+                m = include.match(line)
+                target = owners.get(os.path.basename(m.group(1))) if m else None
+                if target and DELIVERABLE_LAYERS[target] > DELIVERABLE_LAYERS[owner]:
+                    faults.append('%s:%d: %s includes %s of %s, a higher deliverable'
+                                  % (rel(path), number, owner, m.group(1), target))
+    return faults
+
+
 def check_headers(compiler):
     include_dirs = [os.path.join(ROOT, 'core')]
     include_dirs += [os.path.join(ROOT, 'core', a) for a in LAYERS if os.path.isdir(os.path.join(ROOT, 'core', a))]
@@ -182,7 +219,7 @@ def main():
     if what == 'names':
         faults = check_names()
     elif what == 'layers':
-        faults = check_layers()
+        faults = check_layers() + check_deliverable_layers()
     elif what == 'headers' and len(sys.argv) == 3:
         faults = check_headers(sys.argv[2])
     else:

@@ -208,6 +208,37 @@ public:
         return _CreateResource(lpHandle, &kParser, dwFlags);
     }
 
+    // Loads (with flag 1 streams) the file of the key the handle already
+    // refers to, into that key; the handle keeps its one reference. A loaded
+    // object is kept unless Flag_Reinitialize is given. Res_Error for an empty
+    // handle, a stream request without a streamer or a file that cannot be read.
+    Result CreateResourceHandleObject(THandleR& kReference, unsigned long dwFlags, unsigned long dwPriority)
+    {
+        THandle* lpHandle = kReference.lpCurrent;
+        if (!lpHandle || ((dwFlags & Flag_Stream) && !lpStreamer))
+            return Res_Error;
+        CSys_String kKey;
+        {
+            CSys_ScopedLock kHold(kLock);
+            if (kTree.GetKeyPathAndName(lpHandle, kKey) != Res_Ok)
+                return Res_Error;
+            if (lpHandle->lpObject && !(dwFlags & Flag_Reinitialize))
+                return Res_Ok;
+        }
+        // The key's path begins with the root folder's own name.
+        const wchar_t* lpPath = std::wcschr(kKey.Get(), L'\\');
+        lpPath = lpPath ? lpPath + 1 : kKey.Get();
+        if (dwFlags & Flag_Stream)
+            return lpStreamer->StreamBuffer(lpPath, dwPriority, &TResourceManager::StreamerCallback, this);
+        CFile_Parser kParser;
+        if (kParser.Load(lpPath, 1) != Res_Ok)
+        {
+            FileReport(Log_Error, L"failed to load resource: %s", lpPath);
+            return Res_Error;
+        }
+        return _CreateResource(lpHandle, &kParser, dwFlags);
+    }
+
     Result Invalidate() { return _WholeTree(Op_Invalidate, nullptr, nullptr); }
     Result Restore() { return _WholeTree(Op_Restore, nullptr, nullptr); }
     Result RemoveAllObjects() { return _WholeTree(Op_Delete, nullptr, nullptr); }
@@ -264,7 +295,7 @@ protected:
         if (lpHandle->dwReferences && !lpHandle->lpObject)
         {
             lpHandle->lpObject = lpObject;
-            lpHandle->dwLoadTime = Sys_GetSystemMilliseconds();
+            lpHandle->dwLoadTime = Sys_GetTimerMilliseconds();
             return Res_Ok;
         }
         // Nobody wants it any more, or another load got there first.

@@ -264,3 +264,41 @@ TEST_F(ResourceManagerTest, StreamedRequestsUseQueueThreeForRootPathsAndTheFirst
     kStreamer.ProcessLoadedList();
     EXPECT_EQ(kStreamer.GetNumBuffersInLoadedList(), 0u);
 }
+
+// A handle that names a key without an object is filled in place, at once
+// or through the streamer; the fill time comes from the timer clock.
+TEST_F(ResourceManagerTest, HandleObjectsLoadIntoTheKeyTheHandleNames)
+{
+    static unsigned long dwNow = 4242;
+    SetTimerClock([]() -> unsigned long { return dwNow; });
+    CSys_Streamer kStreamer; // not started: its steps run here
+    CTestManager kManager;
+    Ref kRef, kEmpty;
+    EXPECT_EQ(kManager.CreateResourceHandleObject(kEmpty, 0, 3), Res_Error);
+    ASSERT_EQ(kManager.CreateResource(kRef, L"res_scratch\\tex\\late.txt", 0, 3), Res_Error);
+    EXPECT_EQ(kManager.CreateResourceHandleObject(kRef, 1, 3), Res_Error); // no streamer
+    WriteTestFile(L"res_scratch\\tex\\late.txt", "late");
+    CTestManager::THandle* lpKey = kRef.GetHandle();
+    ASSERT_EQ(kManager.CreateResourceHandleObject(kRef, 0, 3), Res_Ok);
+    ASSERT_TRUE(kRef.IsValid());
+    EXPECT_EQ(kRef.GetHandle(), lpKey);
+    EXPECT_EQ(kRef->kBytes, "late");
+    EXPECT_EQ(kRef.GetHandle()->GetInstanceTime(), 4242u);
+    EXPECT_EQ(lpKey->GetRefCount(), 1u);
+    // A loaded object stays; streamed, the key's own path is queued.
+    EXPECT_EQ(kManager.CreateResourceHandleObject(kRef, 0, 3), Res_Ok);
+    EXPECT_EQ(kManager.iInits, 1);
+    Ref kStreamed;
+    kManager.CreateResource(kStreamed, L"res_scratch\\tex\\missing.txt", 0, 3);
+    WriteTestFile(L"res_scratch\\tex\\missing.txt", "found");
+    kManager.SetStreamer(&kStreamer);
+    dwNow = 5000;
+    ASSERT_EQ(kManager.CreateResourceHandleObject(kStreamed, 1, 2), Res_Ok);
+    EXPECT_EQ(kStreamer.GetNumBuffersInPriorityList(2), 1u);
+    EXPECT_EQ(kStreamer.Process(), Res_Ok);
+    ASSERT_TRUE(kStreamed.IsValid());
+    EXPECT_EQ(kStreamed->kBytes, "found");
+    EXPECT_EQ(kStreamed.GetHandle()->GetInstanceTime(), 5000u);
+    kStreamer.ProcessLoadedList();
+    SetTimerClock(nullptr);
+}

@@ -1,0 +1,294 @@
+// The sort renderer in two measurements:
+// - 50,000 cached draws (added once, culled by the clip grid) and 5,000 frame
+//   draws added every frame, then CreatePVS and both directions, with the
+//   model renderer replaced by a counting callback, beside a plain loop over
+//   an array of the same records that adds the frame records and makes the
+//   same sphere tests and calls in both directions (target plain / ours >= 0.5);
+// - 2,000 real model draws through the sort renderer beside a loop of direct
+//   RenderModelEx calls on the same device (target direct / ours >= 0.9).
+#include "bench_device.h"
+
+#include "ulmex_sortrenderer.h"
+
+#include "core_graphics_camera.h"
+#include "core_graphics_material.h"
+#include "core_graphics_model.h"
+#include "core_system_init.h"
+#include "core_system_timer.h"
+#include "core_templates_resourcekinds.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+typedef CEngine_EntityManager EM;
+typedef CEngine_SortRenderer SR;
+
+const int kCached = 50000;
+const int kFrameDraws = 5000;
+const int kRealDraws = 2000;
+const int kFrames = 20;
+
+unsigned long gdwClock = 1000000;
+unsigned long Clock() { return gdwClock; }
+
+int gdCalls = 0;
+Result CountDraw(void*, CGraphics_Model*, CEngine_ModelRenderer::SModelRenderDataEx*, float)
+{
+    ++gdCalls;
+    return Res_Ok;
+}
+
+// A point of a 240 x 240 field around the origin, a fixed pseudo-random walk.
+CMath_Vector3 FieldPoint(unsigned int i)
+{
+    unsigned int h = i * 2654435761u;
+    return CMath_Vector3(static_cast<float>(h % 2400) * 0.1f - 120.0f, 0.0f,
+                         static_cast<float>((h / 2400) % 2400) * 0.1f - 120.0f);
+}
+
+// What the plain loop keeps per draw.
+struct SPlainDraw
+{
+    CMath_Vector3 vCenter;
+    float fRadius;
+    DWORD dwFlags;
+    unsigned long long qwDrawn;
+};
+
+void BenchLogic(CGraphics_System& s, CGraphics_Model* lpModel, std::vector<TNode<EM::CEM_Entity_Mesh>*>& kMeshes)
+{
+    CGraphics_Camera kCamera;
+    kCamera.SetViewport(200, 160);
+    kCamera.LookAt(CMath_Vector3(0, 2, 0), CMath_Vector3(0, 2, 1));
+    kCamera.SetupCamera();
+    SSceneRenderData kScene;
+    kScene.lpCamera = &kCamera;
+    kScene.lpRenderCallback = CountDraw;
+
+    SR kRenderer;
+    SR::CRenderObject kTemplate;
+    const double tAdd = Now();
+    for (int i = 0; i < kCached; ++i)
+    {
+        kTemplate.lpMesh = kMeshes[i % kMeshes.size()];
+        kTemplate.vsObject.kPosition = FieldPoint(i);
+        kRenderer.AddModelToLayer(SR::Draw_Cached, 0, Magnitude(kTemplate.vsObject.kPosition), kTemplate);
+    }
+    const double fAddCached = Now() - tAdd;
+    auto OurFrame = [&] {
+        kRenderer.ClearAllLayers(SR::Clear_Frame);
+        for (int i = 0; i < kFrameDraws; ++i)
+        {
+            kTemplate.lpMesh = kMeshes[i % kMeshes.size()];
+            kTemplate.vsObject.kPosition = FieldPoint(kCached + i);
+            kRenderer.AddModelToLayer(SR::Draw_Dynamic, 0, Magnitude(kTemplate.vsObject.kPosition), kTemplate);
+        }
+        kRenderer.Begin();
+        kRenderer.CreatePVS(&kScene);
+        kRenderer.Render(&s, &kScene, 0, 0, 3, 0);
+        kRenderer.Render(&s, &kScene, 0, 1, 3, 0);
+    };
+
+    std::vector<SPlainDraw> kPlain(kCached + kFrameDraws);
+    for (int i = 0; i < kCached; ++i)
+        kPlain[i] = SPlainDraw{FieldPoint(i), lpModel->GetRadius(), SR::Draw_Cached, 0};
+    unsigned long long qwFrame = 0;
+    auto PlainFrame = [&] {
+        for (int i = 0; i < kFrameDraws; ++i)
+            kPlain[kCached + i] = SPlainDraw{FieldPoint(kCached + i), lpModel->GetRadius(), SR::Draw_Dynamic, 0};
+        ++qwFrame;
+        for (int dPass = 0; dPass < 2; ++dPass)
+            for (SPlainDraw& k : kPlain)
+            {
+                if (k.qwDrawn == qwFrame || !kCamera.GetFrustum()->IsSphereVisible(k.vCenter, k.fRadius))
+                    continue;
+                k.qwDrawn = qwFrame;
+                CountDraw(nullptr, lpModel, nullptr, 0.0f);
+            }
+    };
+
+    double fOurs = 1e9, fPlain = 1e9;
+    int dOurCalls = 0, dPlainCalls = 0;
+    for (int r = 0; r < 5; ++r)
+    {
+        OurFrame();
+        gdCalls = 0;
+        const double t0 = Now();
+        for (int f = 0; f < kFrames; ++f)
+            OurFrame();
+        fOurs = std::min(fOurs, (Now() - t0) / kFrames);
+        dOurCalls = gdCalls / kFrames;
+        PlainFrame();
+        gdCalls = 0;
+        const double t1 = Now();
+        for (int f = 0; f < kFrames; ++f)
+            PlainFrame();
+        fPlain = std::min(fPlain, (Now() - t1) / kFrames);
+        dPlainCalls = gdCalls / kFrames;
+    }
+    std::printf("sorted frame (%d cached + %d frame draws)  %8.3f ms   plain loop %8.3f ms   ratio %.2fx "
+                "(target >= 0.5x)\n",
+                kCached, kFrameDraws, fOurs * 1e3, fPlain * 1e3, fPlain / fOurs);
+    std::printf("  draws handed on per frame: ours %d, plain %d; visible clip boxes %lu; adding the cache %.2f ms\n",
+                dOurCalls, dPlainCalls, static_cast<unsigned long>(kRenderer.GetNumVisibleClipBoxes()),
+                fAddCached * 1e3);
+    kRenderer.ClearAllLayers(3);
+}
+
+const char* const kFlatMaterial =
+    "{\r\n\taddstate:\r\n\t{\r\n\t\talphatest: 0\r\n\t}\r\n\taddvertexshader:\r\n\t{\r\n"
+    "\t\tfloat4x4 model_matrix;\r\n\t\tfloat4x4 camera_matrix;\r\n"
+    "\t\tfloat4 main(float3 p : POSITION) : POSITION\r\n\t\t{\r\n"
+    "\t\t\treturn mul(mul(float4(p, 1), model_matrix), camera_matrix);\r\n\t\t}\r\n\t}\r\n"
+    "\taddpixelshader:\r\n\t{\r\n\t\tfloat4 diffuse_color;\r\n"
+    "\t\tfloat4 main() : COLOR\r\n\t\t{\r\n\t\t\treturn diffuse_color;\r\n\t\t}\r\n\t}\r\n}\r\n";
+
+template <class F> double TimeFrames(CGraphics_System& s, F kFrame)
+{
+    IDirect3DDevice9* d = s.GetDevice();
+    for (int i = 0; i < 3; ++i)
+    {
+        s.BeginScene();
+        kFrame();
+        s.EndScene();
+    }
+    const double t0 = Now();
+    for (int i = 0; i < kFrames; ++i)
+    {
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        s.BeginScene();
+        kFrame();
+        s.EndScene();
+    }
+    // The device's work is finished before the clock stops.
+    IDirect3DQuery9* lpQuery = nullptr;
+    if (SUCCEEDED(d->CreateQuery(D3DQUERYTYPE_EVENT, &lpQuery)))
+    {
+        lpQuery->Issue(D3DISSUE_END);
+        while (lpQuery->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE)
+        {
+        }
+        lpQuery->Release();
+    }
+    return (Now() - t0) / kFrames;
+}
+
+void BenchDevice(CGraphics_System& s, EM::CEM_Entity_Mesh* lpMesh)
+{
+    CGraphics_Camera kCamera;
+    kCamera.SetViewport(200, 160);
+    kCamera.LookAt(CMath_Vector3(0, 0, -30), CMath_Vector3(0, 0, 0));
+    kCamera.SetupCamera();
+    SSceneRenderData kScene;
+    kScene.lpCamera = &kCamera;
+    std::vector<CMath_Vector3> kPositions;
+    for (int i = 0; i < kRealDraws; ++i)
+        kPositions.push_back(CMath_Vector3(static_cast<float>(i % 40) - 20.0f, static_cast<float>(i / 40 % 50) * 0.5f - 12.0f,
+                                           static_cast<float>(i % 7)));
+
+    SR kRenderer;
+    SR::CRenderObject kTemplate;
+    kTemplate.lpMesh = lpMesh;
+    auto OurFrame = [&] {
+        kRenderer.ClearAllLayers(SR::Clear_Frame);
+        for (const CMath_Vector3& v : kPositions)
+        {
+            kTemplate.vsObject.kPosition = v;
+            kRenderer.AddModelToLayer(SR::Draw_Dynamic, 0, Magnitude(v - kCamera.GetPosition()), kTemplate);
+        }
+        kRenderer.Begin();
+        kRenderer.Render(&s, &kScene, 0, 0, 3);
+    };
+    CEngine_ModelRenderer::SModelRenderDataEx d;
+    FillRenderDataFromScene(d, &kScene);
+    CMath_VectorSpace vs;
+    vs.Reset();
+    d.lpVectorSpace = &vs;
+    d.kMaterialData.lpSlotMask = lpMesh->bMaterialVisible;
+    d.kMaterialData.dwSlotMaskLength = 6;
+    d.kMaterialData.lpColorMultipliers = reinterpret_cast<CMath_Vector4*>(lpMesh->clMaterialColor);
+    d.kMaterialData.dwNumColorMultipliers = 6;
+    CGraphics_Model* lpModel = lpMesh->hModel;
+    auto DirectFrame = [&] {
+        s.BeginStandardVBRendering();
+        for (const CMath_Vector3& v : kPositions)
+        {
+            d.kModelMatrix = MatrixTranslate(v);
+            CEngine_ModelRenderer::RenderModelEx(lpModel, &d, 0.0f, 2);
+        }
+    };
+    // The machine is shared: the best of five rounds taken in turn.
+    double fOurs = 1e9, fDirect = 1e9;
+    for (int r = 0; r < 5; ++r)
+    {
+        fOurs = std::min(fOurs, TimeFrames(s, OurFrame));
+        fDirect = std::min(fDirect, TimeFrames(s, DirectFrame));
+    }
+    const DWORD dwDrawn = kRenderer.GetNumRenderedModels();
+    const double tAdd = Now();
+    for (int f = 0; f < kFrames; ++f)
+    {
+        kRenderer.ClearAllLayers(SR::Clear_Frame);
+        for (const CMath_Vector3& v : kPositions)
+        {
+            kTemplate.vsObject.kPosition = v;
+            kRenderer.AddModelToLayer(SR::Draw_Dynamic, 0, Magnitude(v - kCamera.GetPosition()), kTemplate);
+        }
+    }
+    const double fAdding = (Now() - tAdd) / kFrames;
+    std::printf("%d model draws: sort renderer %8.3f ms   direct RenderModelEx %8.3f ms   ratio %.2fx "
+                "(target >= 0.9x; %lu drawn per frame, adding them %.3f ms)\n",
+                kRealDraws, fOurs * 1e3, fDirect * 1e3, fDirect / fOurs,
+                static_cast<unsigned long>(dwDrawn / (5 * (kFrames + 3))), fAdding * 1e3);
+    kRenderer.ClearAllLayers(3);
+}
+} // namespace
+
+int main()
+{
+    InitializeCore(GetModuleHandleW(nullptr));
+    SetTimerClock(Clock);
+    HWND hWindow = MakeWindow(L"BenchSortRenderer", 200, 160);
+    CBenchSystem s;
+    if (s.Create(1, hWindow) != Res_Ok)
+    {
+        std::printf("no device: sort renderer not measured\n");
+        return 0;
+    }
+    wchar_t szFolder[MAX_PATH];
+    GetTempPathW(MAX_PATH, szFolder);
+    const std::wstring kPath = std::wstring(szFolder) + L"bench_sorted.material";
+    HANDLE h = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD dw = 0;
+    WriteFile(h, kFlatMaterial, static_cast<DWORD>(std::strlen(kFlatMaterial)), &dw, nullptr);
+    CloseHandle(h);
+
+    EM::CEM_Industry kIndustry;
+    std::vector<TNode<EM::CEM_Entity_Mesh>*> kMeshes;
+    for (int i = 0; i < 100; ++i)
+    {
+        TNode<EM::CEM_Entity_Mesh>* lpMesh = kIndustry.kMeshes.GetObjectW();
+        s.GetModelManager()->CreateResource(lpMesh->hModel, L"models\\editor\\box.model", 0, 3);
+        lpMesh->CalculateObjectAABB();
+        kMeshes.push_back(lpMesh);
+    }
+    CGraphics_Model* lpModel = kMeshes[0]->hModel;
+    if (!lpModel)
+    {
+        std::printf("models\\editor\\box.model not loaded: run from the run folder's bin\n");
+        return 0;
+    }
+    s.GetMaterialManager()->CreateResource(lpModel->GetMaterialSet(0)->kMaterials[0]->kMaterial, kPath.c_str(), 0, 3);
+    gdwClock += 5000; // every model fully faded in
+    BenchLogic(s, lpModel, kMeshes);
+    BenchDevice(s, kMeshes[0]);
+    for (TNode<EM::CEM_Entity_Mesh>* lpMesh : kMeshes)
+        kIndustry.kMeshes.AddObject(lpMesh);
+    SetTimerClock(nullptr);
+    return 0;
+}

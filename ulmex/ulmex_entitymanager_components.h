@@ -1,0 +1,200 @@
+// The eleven component kinds of an entity. Every class has, after the node
+// base's operations, Destroy, MoveTime and Parse, then the operations of its
+// own kind, and CalculateObjectAABB last. Parse reports the component with
+// its code (0 and no call for a null callback); MoveTime places it under the
+// owner's global space; the default object box is the cube +-0.01.
+//
+// Included by ulmex_entitymanager.h; include that header.
+#pragma once
+
+#include "ulmex_entitymanager.h"
+
+#include "core_math_color.h"
+
+// What every component shares: its code and the default operations.
+class ULMEX_API CEngine_EntityManager::CEM_Component : public CEngine_EntityManager::CEM_EntityNode
+{
+public:
+    explicit CEM_Component(DWORD dwKindCode) : dwCode(dwKindCode) {}
+
+    Result LinkAnimations() override { return Res_Ok; }
+    Result UpdateAnimations(float) override { return Res_Ok; }
+    // Gives up what the component holds outside itself; 1.
+    virtual Result Destroy() { return Res_Ok; }
+    // The step is not used; 1.
+    virtual Result MoveTime(float fStep, CMath_VectorSpace* lpOwnerGlobal);
+    virtual Result Parse(ParseCallback lpCallback, void* lpUser);
+
+    DWORD GetCode() const { return dwCode; }
+
+protected:
+    // aabbBox becomes the cube from -0.01 to 0.01; 1.
+    Result DefaultObjectAABB();
+
+private:
+    DWORD dwCode;
+};
+
+// A model on an entity: which model and material set, per-slot colour,
+// layer and visibility, scale, opacity and streaming priority. The owning
+// entity draws it.
+class ULMEX_API CEngine_EntityManager::CEM_Entity_Mesh : public CEngine_EntityManager::CEM_Component
+{
+public:
+    enum { NumMaterialSlots = 6 };
+
+    CEM_Entity_Mesh();
+
+    // Binds "scale", "scale_x", "scale_y", "scale_z" and "opacity" of the
+    // animation set under the mesh's name.
+    Result LinkAnimations() override;
+    // "scale" (clamped 0..10000) sets all three axes; else the per-axis
+    // channels scale (1, 1, 1); "opacity" is clamped to 0..1. Nothing
+    // without a loaded set.
+    Result UpdateAnimations(float fTime) override;
+    // Base Remove, out of the industry's streamed list, channels dropped,
+    // scale 1, opacity 1, model released, priority 3.
+    Result Remove() override;
+    // The model's box when it is loaded, else (0, 0, 0)..(0.01, 0.01, 0.01);
+    // the scale is not applied.
+    virtual Result CalculateObjectAABB();
+
+    // The ParseCallback that finds a skin: lpUser points to an SSkinSearch.
+    // A skinned "MESH" sets found and takes a reference to its model; the
+    // last one reported wins. Always 1.
+    struct SSkinSearch
+    {
+        int bFound;
+        ModelRef hModel;
+    };
+    static Result FindSkinnedMeshCallback(DWORD dwCode, CEM_EntityNode* lpNode, void* lpUser);
+
+    // 1 when the model is loaded.
+    int IsModelLoaded() const { return hModel.IsValid(); }
+
+    ModelRef hModel;
+    DWORD dwMaterialSet;
+    CMath_Vector3 vScale;
+    float fOpacity;
+    CMath_Color clMaterialColor[NumMaterialSlots];
+    WORD wMaterialLayer[NumMaterialSlots];
+    int bMaterialVisible[NumMaterialSlots];
+    WORD wStreamingPriority;
+    int bSkinned;
+    CEngine_AnimationSet::CAnimation_Handle anScaleX;
+    CEngine_AnimationSet::CAnimation_Handle anScaleY;
+    CEngine_AnimationSet::CAnimation_Handle anScaleZ;
+    CEngine_AnimationSet::CAnimation_Handle anScale;
+    CEngine_AnimationSet::CAnimation_Handle anOpacity;
+
+private:
+    Result _DropChannels();
+    Result _LeaveStreamedList();
+};
+
+class ULMEX_API CEngine_EntityManager::CEM_Entity_Sound : public CEngine_EntityManager::CEM_Component
+{
+public:
+    CEM_Entity_Sound() : CEM_Component(Code_Sound) {}
+    // The sound leaves its box as it is.
+    virtual Result CalculateObjectAABB() { return Res_Ok; }
+};
+
+class ULMEX_API CEngine_EntityManager::CEM_Entity_Light : public CEngine_EntityManager::CEM_Component
+{
+public:
+    CEM_Entity_Light() : CEM_Component(Code_Light) {}
+    virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+};
+
+class ULMEX_API CEngine_EntityManager::CEM_Entity_Effect : public CEngine_EntityManager::CEM_Component
+{
+public:
+    CEM_Entity_Effect() : CEM_Component(Code_Effect) {}
+    // Clears the running flag of the effect's game instance, when it has
+    // one, before the effect goes back to its pool; 1.
+    Result StopInstance() { return Res_Ok; }
+    virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+};
+
+class ULMEX_API CEngine_EntityManager::CEM_Entity_SpringSystem : public CEngine_EntityManager::CEM_Component
+{
+public:
+    CEM_Entity_SpringSystem() : CEM_Component(Code_SpringSystem) {}
+    virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+};
+
+class ULMEX_API CEngine_EntityManager::CEM_Entity_Flare : public CEngine_EntityManager::CEM_Component
+{
+public:
+    CEM_Entity_Flare() : CEM_Component(Code_Flare) {}
+    virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+};
+
+// A box in the entity's space with a fade value. The entity hands the first
+// area's fFade to the sort renderer as the opacity of its meshes.
+class ULMEX_API CEngine_EntityManager::CEM_Entity_Area : public CEngine_EntityManager::CEM_Component
+{
+public:
+    CEM_Entity_Area();
+    virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+
+    CMath_AABB aabbArea;
+    float fFade;
+    WORD wType; // 0 fade box, 1 cached area
+};
+
+class ULMEX_API CEngine_EntityManager::CEM_Entity_Physics : public CEngine_EntityManager::CEM_Component
+{
+public:
+    CEM_Entity_Physics() : CEM_Component(Code_Physics) {}
+    virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+};
+
+class ULMEX_API CEngine_EntityManager::CEM_Entity_Ray : public CEngine_EntityManager::CEM_Component
+{
+public:
+    CEM_Entity_Ray() : CEM_Component(Code_Ray), fHeight(10.0f), fLength(10.0f), fWidth(3.0f) {}
+    // Base Remove; sizes (10, 10, 3).
+    Result Remove() override;
+    virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+
+    float fHeight;
+    float fLength;
+    float fWidth;
+};
+
+class ULMEX_API CEngine_EntityManager::CEM_Entity_Projector : public CEngine_EntityManager::CEM_Component
+{
+public:
+    CEM_Entity_Projector();
+    // Base Remove; material released, extent (1, 1, 1), rotation 0.
+    Result Remove() override;
+    virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+
+    TResourceManager<CGraphics_Material>::THandleR hMaterial;
+    CMath_Vector3 vExtent;
+    float fRotation;
+    CMath_Vector4 vColor;
+};
+
+class ULMEX_API CEngine_EntityManager::CEM_Entity_TrailCaster : public CEngine_EntityManager::CEM_Component
+{
+public:
+    enum { NumSegments = 50 };
+    struct SSegment
+    {
+        CMath_Vector3 vFirst;
+        CMath_Vector3 vSecond;
+    };
+
+    CEM_Entity_TrailCaster();
+    // Base Remove; the segment count becomes 0.
+    Result Remove() override;
+    virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+
+    SSegment aSegments[NumSegments];
+    DWORD dwHead;
+    DWORD dwNumSegments;
+    CMath_Vector3 vEnd;
+};

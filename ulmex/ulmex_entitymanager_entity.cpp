@@ -1,0 +1,491 @@
+#include "ulmex_entitymanager.h"
+
+#include "core_file_parser.h"
+#include "core_file_saver.h"
+
+#include <cwchar>
+
+typedef CEngine_EntityManager EM;
+
+namespace
+{
+// Takes an item from a pool and pushes it at the front of an entity list.
+template <class T>
+TNode<T>* AddToList(EM::CEM_Industry* lpIndustry, TFactory<T> EM::CEM_Industry::*lpPool, TNode<T>*& lpList)
+{
+    if (!lpIndustry)
+        return nullptr;
+    TNode<T>* lpNode = (lpIndustry->*lpPool).GetObjectW();
+    if (!lpNode)
+        return nullptr;
+    lpNode->lpNext = lpList;
+    lpList = lpNode;
+    lpNode->lpIndustry = lpIndustry;
+    return lpNode;
+}
+
+// The entity's own list first, then each child's subtree in child order.
+template <class T> TNode<T>* FindByName(EM::CEM_Entity* lpEntity, TNode<T>* EM::CEM_Entity::*lpList, const wchar_t* lpName)
+{
+    for (TNode<T>* lpNode = lpEntity->*lpList; lpNode; lpNode = lpNode->lpNext)
+        if (lpNode->HasName(lpName))
+            return lpNode;
+    for (TNode<EM::CEM_Entity>* lpChild = lpEntity->lpEntities; lpChild; lpChild = lpChild->lpNext)
+        if (TNode<T>* lpFound = FindByName(lpChild, lpList, lpName))
+            return lpFound;
+    return nullptr;
+}
+
+// Returns a whole list to its pool, which runs Remove on every item.
+template <class T> void ReturnList(EM::CEM_Industry* lpIndustry, TFactory<T> EM::CEM_Industry::*lpPool, TNode<T>*& lpList)
+{
+    if (!lpList || !lpIndustry)
+        return;
+    (lpIndustry->*lpPool).AddObject(lpList);
+    lpList = nullptr;
+}
+
+template <class T> void ParseList(TNode<T>* lpList, EM::ParseCallback lpCallback, void* lpUser)
+{
+    for (TNode<T>* lpNode = lpList; lpNode; lpNode = lpNode->lpNext)
+        lpNode->Parse(lpCallback, lpUser);
+}
+
+template <class T> void MoveList(TNode<T>* lpList, float fStep, CMath_VectorSpace* lpGlobal)
+{
+    for (TNode<T>* lpNode = lpList; lpNode; lpNode = lpNode->lpNext)
+        lpNode->MoveTime(fStep, lpGlobal);
+}
+
+template <class T> void LinkList(TNode<T>* lpList)
+{
+    for (TNode<T>* lpNode = lpList; lpNode; lpNode = lpNode->lpNext)
+        lpNode->LinkAnimations();
+}
+
+template <class T> void UpdateList(TNode<T>* lpList, float fTime)
+{
+    for (TNode<T>* lpNode = lpList; lpNode; lpNode = lpNode->lpNext)
+        lpNode->UpdateAnimations(fTime);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The node base
+// ---------------------------------------------------------------------------
+EM::CEM_EntityNode::CEM_EntityNode()
+    : lpIndustry(nullptr), lpUserData(nullptr), lpInstanceData(nullptr), bResetAnimation(1)
+{
+    vsLocal.Reset();
+    vsGlobal.Reset();
+    aabbBox = CMath_AABB(CMath_Vector3(0.0f, 0.0f, 0.0f), CMath_Vector3(0.0f, 0.0f, 0.0f));
+    szName[0] = 0;
+}
+
+EM::CEM_EntityNode::~CEM_EntityNode() {}
+
+Result EM::CEM_EntityNode::Remove()
+{
+    lpUserData = nullptr;
+    lpInstanceData = nullptr;
+    vsLocal.Reset();
+    vsGlobal.Reset();
+    hAnimationSet.Destroy();
+    return Res_Ok;
+}
+
+Result EM::CEM_EntityNode::Load(CFile_Parser* lpParser, CFile_IOCallback*)
+{
+    if (!lpParser)
+        return Res_Ok;
+    wchar_t szLine[Parser_LineSize];
+    while (lpParser->GetBlockLine(szLine) == Res_Ok)
+    {
+    }
+    return Res_Ok;
+}
+
+Result EM::CEM_EntityNode::Save(CFile_Saver* lpSaver)
+{
+    if (!lpSaver || lpSaver->StartBlock() != Res_Ok)
+        return Res_Error;
+    lpSaver->EndBlock();
+    return Res_Ok;
+}
+
+Result EM::CEM_EntityNode::SetName(const wchar_t* lpName)
+{
+    szName[0] = 0;
+    if (lpName)
+    {
+        wcsncpy(szName, lpName, NameLength - 1);
+        szName[NameLength - 1] = 0;
+    }
+    return Res_Ok;
+}
+
+int EM::CEM_EntityNode::HasName(const wchar_t* lpName) const
+{
+    return szName[0] && lpName && wcscmp(szName, lpName) == 0;
+}
+
+void EM::CEM_EntityNode::PlaceUnder(const CMath_VectorSpace* lpOwner)
+{
+    if (!lpOwner)
+    {
+        vsGlobal = vsLocal;
+        return;
+    }
+    vsGlobal.kPosition = lpOwner->GetGlobalPosition(vsLocal.kPosition);
+    vsGlobal.kRight = lpOwner->GetOffsetPosition(vsLocal.kRight);
+    vsGlobal.kUp = lpOwner->GetOffsetPosition(vsLocal.kUp);
+    vsGlobal.kFront = lpOwner->GetOffsetPosition(vsLocal.kFront);
+}
+
+// ---------------------------------------------------------------------------
+// The entity
+// ---------------------------------------------------------------------------
+EM::CEM_Entity::CEM_Entity()
+    : bActive(1), lpMeshes(nullptr), lpSounds(nullptr), lpLights(nullptr), lpEffects(nullptr),
+      lpSpringSystems(nullptr), lpFlares(nullptr), lpAreas(nullptr), lpPhysics(nullptr), lpRays(nullptr),
+      lpProjectors(nullptr), lpTrailCasters(nullptr), lpEntities(nullptr)
+{
+}
+
+EM::CEM_Entity::~CEM_Entity() {}
+
+Result EM::CEM_Entity::LinkAnimations()
+{
+    LinkList(lpEntities);
+    LinkList(lpMeshes);
+    LinkList(lpSounds);
+    LinkList(lpLights);
+    LinkList(lpAreas);
+    LinkList(lpPhysics);
+    LinkList(lpFlares);
+    LinkList(lpEffects);
+    LinkList(lpRays);
+    LinkList(lpProjectors);
+    return Res_Ok;
+}
+
+Result EM::CEM_Entity::UpdateAnimations(float fTime)
+{
+    UpdateList(lpEntities, fTime);
+    UpdateList(lpMeshes, fTime);
+    UpdateList(lpSounds, fTime);
+    UpdateList(lpLights, fTime);
+    UpdateList(lpAreas, fTime);
+    UpdateList(lpPhysics, fTime);
+    UpdateList(lpFlares, fTime);
+    UpdateList(lpEffects, fTime);
+    UpdateList(lpRays, fTime);
+    UpdateList(lpProjectors, fTime);
+    return Res_Ok;
+}
+
+Result EM::CEM_Entity::Remove()
+{
+    CEM_Industry* lpPools = lpIndustry;
+    ReturnList(lpPools, &CEM_Industry::kMeshes, lpMeshes);
+    for (TNode<CEM_Entity_Sound>* lpSound = lpSounds; lpSound; lpSound = lpSound->lpNext)
+        lpSound->Destroy();
+    ReturnList(lpPools, &CEM_Industry::kSounds, lpSounds);
+    ReturnList(lpPools, &CEM_Industry::kLights, lpLights);
+    for (TNode<CEM_Entity_Effect>* lpEffect = lpEffects; lpEffect; lpEffect = lpEffect->lpNext)
+        lpEffect->StopInstance();
+    ReturnList(lpPools, &CEM_Industry::kEffects, lpEffects);
+    ReturnList(lpPools, &CEM_Industry::kSpringSystems, lpSpringSystems);
+    ReturnList(lpPools, &CEM_Industry::kEntities, lpEntities);
+    ReturnList(lpPools, &CEM_Industry::kFlares, lpFlares);
+    ReturnList(lpPools, &CEM_Industry::kAreas, lpAreas);
+    ReturnList(lpPools, &CEM_Industry::kPhysics, lpPhysics);
+    ReturnList(lpPools, &CEM_Industry::kRays, lpRays);
+    ReturnList(lpPools, &CEM_Industry::kProjectors, lpProjectors);
+    ReturnList(lpPools, &CEM_Industry::kTrailCasters, lpTrailCasters);
+    CEM_EntityNode::Remove();
+    return _DestroyChannels();
+}
+
+Result EM::CEM_Entity::_DestroyChannels()
+{
+    CEngine_AnimationSet::CAnimation_Handle* lpChannels[] = {&anPositionX, &anPositionY, &anPositionZ, &anRightX,
+                                                             &anRightY,    &anRightZ,    &anFrontX,    &anFrontY,
+                                                             &anFrontZ,    &anUpX,       &anUpY,       &anUpZ};
+    for (CEngine_AnimationSet::CAnimation_Handle* lpChannel : lpChannels)
+        lpChannel->Destroy();
+    return Res_Ok;
+}
+
+Result EM::CEM_Entity::Activate()
+{
+    bActive = 1;
+    return Res_Ok;
+}
+
+Result EM::CEM_Entity::Deactivate()
+{
+    bActive = 0;
+    return Res_Ok;
+}
+
+int EM::CEM_Entity::IsActive() { return bActive; }
+
+Result EM::CEM_Entity::Parse(ParseCallback lpCallback, void* lpUser, DWORD dwKinds)
+{
+    if (!lpCallback)
+        return Res_Error;
+    lpCallback(Code_Entity, this, lpUser);
+    if (dwKinds & Kind_Mesh)
+        ParseList(lpMeshes, lpCallback, lpUser);
+    if (dwKinds & Kind_Sound)
+        ParseList(lpSounds, lpCallback, lpUser);
+    if (dwKinds & Kind_Light)
+        ParseList(lpLights, lpCallback, lpUser);
+    if (dwKinds & Kind_Entity)
+        for (TNode<CEM_Entity>* lpChild = lpEntities; lpChild; lpChild = lpChild->lpNext)
+            lpChild->Parse(lpCallback, lpUser, dwKinds);
+    if (dwKinds & Kind_Effect)
+        ParseList(lpEffects, lpCallback, lpUser);
+    if (dwKinds & Kind_SpringSystem)
+        ParseList(lpSpringSystems, lpCallback, lpUser);
+    if (dwKinds & Kind_Ray)
+        ParseList(lpRays, lpCallback, lpUser);
+    if (dwKinds & Kind_Projector)
+        ParseList(lpProjectors, lpCallback, lpUser);
+    if (dwKinds & Kind_TrailCaster)
+        ParseList(lpTrailCasters, lpCallback, lpUser);
+    if (dwKinds & Kind_Flare)
+        ParseList(lpFlares, lpCallback, lpUser);
+    if (dwKinds & Kind_Area)
+        ParseList(lpAreas, lpCallback, lpUser);
+    if (dwKinds & Kind_Physics)
+        ParseList(lpPhysics, lpCallback, lpUser);
+    return Res_Ok;
+}
+
+Result EM::CEM_Entity::Parse(ParseCallback lpCallback, void* lpUser) { return Parse(lpCallback, lpUser, Kind_All); }
+
+Result EM::CEM_Entity::CalculateAABB()
+{
+    int bFirst = 1;
+    auto Include = [&](const CMath_AABB& kBox) {
+        if (bFirst)
+            aabbBox = kBox;
+        else
+            aabbBox.IncludeAABB(kBox);
+        bFirst = 0;
+    };
+    for (TNode<CEM_Entity>* lpChild = lpEntities; lpChild; lpChild = lpChild->lpNext)
+    {
+        lpChild->CalculateAABB();
+        for (unsigned long i = 0; i < 8; ++i)
+        {
+            CMath_Vector3 p = lpChild->vsLocal.GetGlobalPosition(lpChild->aabbBox.GetVertex(i));
+            Include(CMath_AABB(p, p));
+        }
+    }
+    for (TNode<CEM_Entity_Mesh>* lpMesh = lpMeshes; lpMesh; lpMesh = lpMesh->lpNext)
+    {
+        lpMesh->CalculateObjectAABB();
+        Include(lpMesh->aabbBox);
+    }
+    for (TNode<CEM_Entity_Light>* lpLight = lpLights; lpLight; lpLight = lpLight->lpNext)
+    {
+        lpLight->CalculateObjectAABB();
+        Include(lpLight->aabbBox);
+    }
+    return Res_Ok;
+}
+
+Result EM::CEM_Entity::Raycast(const CMath_Vector3& vOrigin, const CMath_Vector3& vDirection, SEM_RaycastInfo* lpInfo,
+                               SEM_RaycastTempData* lpTemp)
+{
+    if (!lpInfo)
+        return Res_Error;
+    for (TNode<CEM_Entity_Mesh>* lpMesh = lpMeshes; lpMesh; lpMesh = lpMesh->lpNext)
+    {
+        if (!lpMesh->IsModelLoaded())
+            continue;
+        float fDistance = lpMesh->hModel->Raycast(vOrigin, vDirection);
+        if (fDistance > 0.0f && (lpInfo->fDistance < 0.0f || fDistance < lpInfo->fDistance))
+        {
+            lpInfo->fDistance = fDistance;
+            lpInfo->lpEntity = static_cast<TNode<CEM_Entity>*>(this);
+            lpInfo->lpTag = lpTemp ? lpTemp->qwTag : 0;
+            lpInfo->lpMesh = lpMesh;
+        }
+    }
+    for (TNode<CEM_Entity>* lpChild = lpEntities; lpChild; lpChild = lpChild->lpNext)
+    {
+        const CMath_VectorSpace& vs = lpChild->vsLocal;
+        CMath_Vector3 vChildOrigin = vs.GetLocalPosition(vOrigin);
+        CMath_Vector3 vChildDirection = vs.GetLocalPosition(vs.kPosition + vDirection);
+        lpChild->Raycast(vChildOrigin, vChildDirection, lpInfo, lpTemp);
+    }
+    return Res_Ok;
+}
+
+Result EM::CEM_Entity::MoveTime(float fStep, CMath_VectorSpace* lpParentGlobal)
+{
+    PlaceUnder(lpParentGlobal);
+    MoveList(lpMeshes, fStep, &vsGlobal);
+    MoveList(lpLights, fStep, &vsGlobal);
+    MoveList(lpEffects, fStep, &vsGlobal);
+    MoveList(lpEntities, fStep, &vsGlobal);
+    MoveList(lpSounds, fStep, &vsGlobal);
+    MoveList(lpFlares, fStep, &vsGlobal);
+    MoveList(lpAreas, fStep, &vsGlobal);
+    MoveList(lpPhysics, fStep, &vsGlobal);
+    MoveList(lpSpringSystems, fStep, &vsGlobal);
+    MoveList(lpRays, fStep, &vsGlobal);
+    MoveList(lpProjectors, fStep, &vsGlobal);
+    MoveList(lpTrailCasters, fStep, &vsGlobal);
+    return Res_Ok;
+}
+
+Result EM::CEM_Entity::CalculateObjectAABB()
+{
+    aabbBox = CMath_AABB(CMath_Vector3(0.0f, 0.0f, 0.0f), CMath_Vector3(0.0f, 0.0f, 0.0f));
+    return Res_Ok;
+}
+
+TNode<EM::CEM_Entity>* EM::CEM_Entity::_DetachNode(const wchar_t* lpName, CEM_Entity** lppParent, CEM_Entity* lpParent)
+{
+    if (lppParent)
+        *lppParent = nullptr;
+    TNode<CEM_Entity>** lppLink = &lpEntities;
+    while (TNode<CEM_Entity>* lpChild = *lppLink)
+    {
+        if (lpChild->HasName(lpName))
+        {
+            *lppLink = lpChild->lpNext;
+            lpChild->lpNext = nullptr;
+            if (lppParent)
+                *lppParent = lpParent;
+            return lpChild;
+        }
+        if (TNode<CEM_Entity>* lpFound = lpChild->_DetachNode(lpName, lppParent, lpChild))
+            return lpFound;
+        lppLink = &lpChild->lpNext;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Add operations and lookups
+// ---------------------------------------------------------------------------
+TNode<EM::CEM_Entity>* EM::CEM_Entity::AddEntityComponent()
+{
+    return AddToList(lpIndustry, &CEM_Industry::kEntities, lpEntities);
+}
+TNode<EM::CEM_Entity_Mesh>* EM::CEM_Entity::AddMeshComponent()
+{
+    return AddToList(lpIndustry, &CEM_Industry::kMeshes, lpMeshes);
+}
+TNode<EM::CEM_Entity_Sound>* EM::CEM_Entity::AddSoundComponent()
+{
+    return AddToList(lpIndustry, &CEM_Industry::kSounds, lpSounds);
+}
+TNode<EM::CEM_Entity_Light>* EM::CEM_Entity::AddLightComponent()
+{
+    return AddToList(lpIndustry, &CEM_Industry::kLights, lpLights);
+}
+TNode<EM::CEM_Entity_Effect>* EM::CEM_Entity::AddEffectComponent()
+{
+    return AddToList(lpIndustry, &CEM_Industry::kEffects, lpEffects);
+}
+TNode<EM::CEM_Entity_SpringSystem>* EM::CEM_Entity::AddSpringSystemComponent()
+{
+    return AddToList(lpIndustry, &CEM_Industry::kSpringSystems, lpSpringSystems);
+}
+TNode<EM::CEM_Entity_Flare>* EM::CEM_Entity::AddFlareComponent()
+{
+    return AddToList(lpIndustry, &CEM_Industry::kFlares, lpFlares);
+}
+TNode<EM::CEM_Entity_Area>* EM::CEM_Entity::AddAreaComponent()
+{
+    return AddToList(lpIndustry, &CEM_Industry::kAreas, lpAreas);
+}
+TNode<EM::CEM_Entity_Physics>* EM::CEM_Entity::AddPhysicsComponent()
+{
+    return AddToList(lpIndustry, &CEM_Industry::kPhysics, lpPhysics);
+}
+TNode<EM::CEM_Entity_Ray>* EM::CEM_Entity::AddRayComponent()
+{
+    return AddToList(lpIndustry, &CEM_Industry::kRays, lpRays);
+}
+TNode<EM::CEM_Entity_Projector>* EM::CEM_Entity::AddProjectorComponent()
+{
+    return AddToList(lpIndustry, &CEM_Industry::kProjectors, lpProjectors);
+}
+TNode<EM::CEM_Entity_TrailCaster>* EM::CEM_Entity::AddTrailCasterComponent()
+{
+    return AddToList(lpIndustry, &CEM_Industry::kTrailCasters, lpTrailCasters);
+}
+
+EM::CEM_Entity* EM::CEM_Entity::GetEntityComponentByName(const wchar_t* lpName)
+{
+    if (HasName(lpName))
+        return this;
+    for (TNode<CEM_Entity>* lpChild = lpEntities; lpChild; lpChild = lpChild->lpNext)
+        if (CEM_Entity* lpFound = lpChild->GetEntityComponentByName(lpName))
+            return lpFound;
+    return nullptr;
+}
+TNode<EM::CEM_Entity_Mesh>* EM::CEM_Entity::GetMeshComponentByName(const wchar_t* lpName)
+{
+    return FindByName(this, &CEM_Entity::lpMeshes, lpName);
+}
+TNode<EM::CEM_Entity_Sound>* EM::CEM_Entity::GetSoundComponentByName(const wchar_t* lpName)
+{
+    return FindByName(this, &CEM_Entity::lpSounds, lpName);
+}
+TNode<EM::CEM_Entity_Light>* EM::CEM_Entity::GetLightComponentByName(const wchar_t* lpName)
+{
+    return FindByName(this, &CEM_Entity::lpLights, lpName);
+}
+TNode<EM::CEM_Entity_Effect>* EM::CEM_Entity::GetEffectComponentByName(const wchar_t* lpName)
+{
+    return FindByName(this, &CEM_Entity::lpEffects, lpName);
+}
+TNode<EM::CEM_Entity_SpringSystem>* EM::CEM_Entity::GetSpringSystemComponentByName(const wchar_t* lpName)
+{
+    return FindByName(this, &CEM_Entity::lpSpringSystems, lpName);
+}
+TNode<EM::CEM_Entity_Flare>* EM::CEM_Entity::GetFlareComponentByName(const wchar_t* lpName)
+{
+    return FindByName(this, &CEM_Entity::lpFlares, lpName);
+}
+TNode<EM::CEM_Entity_Area>* EM::CEM_Entity::GetAreaComponentByName(const wchar_t* lpName)
+{
+    return FindByName(this, &CEM_Entity::lpAreas, lpName);
+}
+TNode<EM::CEM_Entity_Physics>* EM::CEM_Entity::GetPhysicsComponentByName(const wchar_t* lpName)
+{
+    return FindByName(this, &CEM_Entity::lpPhysics, lpName);
+}
+TNode<EM::CEM_Entity_Ray>* EM::CEM_Entity::GetRayComponentByName(const wchar_t* lpName)
+{
+    return FindByName(this, &CEM_Entity::lpRays, lpName);
+}
+TNode<EM::CEM_Entity_Projector>* EM::CEM_Entity::GetProjectorComponentByName(const wchar_t* lpName)
+{
+    return FindByName(this, &CEM_Entity::lpProjectors, lpName);
+}
+TNode<EM::CEM_Entity_TrailCaster>* EM::CEM_Entity::GetTrailCasterComponentByName(const wchar_t* lpName)
+{
+    return FindByName(this, &CEM_Entity::lpTrailCasters, lpName);
+}
+
+// ---------------------------------------------------------------------------
+// The pools
+// ---------------------------------------------------------------------------
+EM::CEM_Industry::CEM_Industry() : lpSortRenderer(nullptr)
+{
+    // Room for every mesh of a heavily streamed world up front.
+    aStreamedMaterials.CreateMultiple(100000);
+    aStreamedMaterials.Reset();
+}
+
+EM::CEM_Industry::~CEM_Industry() {}

@@ -1,0 +1,417 @@
+#include "ulmex_sortrenderer.h"
+
+#include "core_file_parser.h"
+#include "core_file_saver.h"
+#include "core_graphics_camera.h"
+#include "core_math_tables.h"
+#include "core_system_text.h"
+#include "ulmex_scenedata.h"
+
+#include <cmath>
+#include <cstring>
+#include <cwchar>
+
+namespace
+{
+int ClampIndex(float f, int dMax)
+{
+    if (!(f > 0.0f)) // negative or not a number
+        return 0;
+    if (f >= static_cast<float>(dMax))
+        return dMax;
+    return static_cast<int>(f);
+}
+
+float Clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Draws, layers, clip boxes
+// ---------------------------------------------------------------------------
+CEngine_SortRenderer::CRenderObject::CRenderObject()
+    : dwNumTransforms(0), vPivot(0.0f, 0.0f, 0.0f), clRandom(0.0f, 0.0f, 0.0f, 0.5f), vCenter(0.0f, 0.0f, 0.0f),
+      lpOpacity(nullptr), lpMesh(nullptr), qwVisibleFrame(0), qwDrawnFrame(0), dwFlags(0)
+{
+    vsObject.Reset();
+    mParent = MatrixIdentity();
+    mWorld = MatrixIdentity();
+    mFull = MatrixIdentity();
+    std::memset(apCached, 0, sizeof(apCached));
+}
+
+CEngine_SortRenderer::CRenderObject::~CRenderObject() {}
+
+Result CEngine_SortRenderer::CRenderObject::ReleaseStateBlocks()
+{
+    for (IDirect3DStateBlock9*& lpBlock : apCached)
+        if (lpBlock)
+        {
+            lpBlock->Release();
+            lpBlock = nullptr;
+        }
+    return Res_Ok;
+}
+
+Result CEngine_SortRenderer::CRenderObject::Remove()
+{
+    lpMesh = nullptr;
+    return ReleaseStateBlocks();
+}
+
+CEngine_SortRenderer::CRenderLayer::CRenderLayer() : dwFlags(0), lpPool(nullptr)
+{
+    std::memset(aBuckets, 0, sizeof(aBuckets));
+}
+
+CEngine_SortRenderer::CRenderLayer::~CRenderLayer() { Destroy(); }
+
+Result CEngine_SortRenderer::CRenderLayer::Clear(DWORD dwClearFlags)
+{
+    if (!lpPool)
+        return Res_Ok;
+    for (SBucket& kBucket : aBuckets)
+    {
+        if ((dwClearFlags & Clear_Cached) && kBucket.lpCached)
+        {
+            lpPool->AddObject(kBucket.lpCached);
+            kBucket.lpCached = nullptr;
+        }
+        if ((dwClearFlags & Clear_Frame) && kBucket.lpFrame)
+        {
+            lpPool->AddObject(kBucket.lpFrame);
+            kBucket.lpFrame = nullptr;
+        }
+    }
+    return Res_Ok;
+}
+
+Result CEngine_SortRenderer::CRenderLayer::Load(CFile_Parser* lpParser, CFile_IOCallback*)
+{
+    Clear(0xFFFFFFFF);
+    dwFlags = 0;
+    if (!lpParser)
+        return Res_Error;
+    wchar_t szLine[Parser_LineSize];
+    while (lpParser->GetBlockLine(szLine) == Res_Ok)
+    {
+        if (RecognizeString(L"name:", szLine))
+        {
+            MoveString(szLine, nullptr);
+            strName.Write(L"%s", szLine);
+        }
+        else if (RecognizeString(L"flags:", szLine))
+        {
+            MoveString(szLine, nullptr);
+            if (RecognizeString(L"backtofront", szLine))
+                dwFlags |= Layer_BackToFront;
+        }
+    }
+    return Res_Ok;
+}
+
+Result CEngine_SortRenderer::CRenderLayer::Save(CFile_Saver* lpSaver)
+{
+    if (!lpSaver || lpSaver->StartBlock() != Res_Ok)
+        return Res_Error;
+    lpSaver->Write(0, L"name: %s", strName.Get());
+    if (dwFlags & Layer_BackToFront)
+        lpSaver->Write(0, L"flags: backtofront");
+    lpSaver->EndBlock();
+    return Res_Ok;
+}
+
+CEngine_SortRenderer::CSAABB::CSAABB()
+{
+    aabbClip = CMath_AABB(CMath_Vector3(0.0f, 0.0f, 0.0f), CMath_Vector3(0.0f, 0.0f, 0.0f));
+}
+
+CEngine_SortRenderer::CSAABB::~CSAABB() {}
+
+Result CEngine_SortRenderer::CSAABB::Enter(RenderNode* lpNode, const CMath_AABB& kObjectBox)
+{
+    RenderNode** lpSlot = aObjects.Add();
+    if (!lpSlot)
+        return Res_Error;
+    *lpSlot = lpNode;
+    const float* m = lpNode->mFull.f;
+    CMath_Vector3 vX(m[0], m[1], m[2]), vY(m[4], m[5], m[6]), vZ(m[8], m[9], m[10]), vO(m[12], m[13], m[14]);
+    if (aObjects.GetNumItems() == 1)
+    {
+        CMath_Vector3 vMin = vO + vX * kObjectBox.kMinimum.x + vY * kObjectBox.kMinimum.y + vZ * kObjectBox.kMinimum.z;
+        aabbClip = CMath_AABB(vMin, vMin);
+    }
+    return aabbClip.IncludeOOBB(kObjectBox, vO, vX, vY, vZ);
+}
+
+// ---------------------------------------------------------------------------
+// The renderer
+// ---------------------------------------------------------------------------
+CEngine_SortRenderer::CEngine_SortRenderer()
+    : fSortStep(3.0f), dwNumCachedEntities(0), qwFrame(0), vOrigin(0.0f, 0.0f, 0.0f), dwNumProcessedModels(0),
+      dwNumRenderedModels(0), bClipping(1), bRenderBoundingSpheres(0), bRenderBoundingBoxes(0),
+      bRenderClipBoxHierarchy(0), bRenderColoredObjects(0), dwNumVisibleClipBoxes(0), dwNumTotalClipBoxes(0),
+      dwActiveClipBoxLevel(0), vDynamicOffset(0.0f, 0.0f, 0.0f), bUseForceBlended(1), bIgnoreShadowCasters(0),
+      afFadeSizes{0.75f, 2.75f, 5.75f}, afFadeDistances{10.0f, 20.0f, 30.0f, 40.0f, 100.0f, 150.0f}, dwPassTime(0)
+{
+    vsModel.Reset();
+    _AddLayer(L"default", 0);
+    _AddLayer(L"alphastuff", Layer_BackToFront);
+    _AddLayer(L"additionalalpha", Layer_BackToFront);
+}
+
+CEngine_SortRenderer::~CEngine_SortRenderer()
+{
+    // The layers give their draws back before the pool deletes its nodes.
+    aLayers.DeleteAll();
+}
+
+CEngine_SortRenderer::CRenderLayer* CEngine_SortRenderer::_AddLayer(const wchar_t* lpName, DWORD dwFlags)
+{
+    CRenderLayer* lpLayer = aLayers.Add();
+    if (!lpLayer)
+        return nullptr;
+    lpLayer->strName.Write(L"%s", lpName);
+    lpLayer->dwFlags = dwFlags;
+    lpLayer->lpPool = &objectPool;
+    return lpLayer;
+}
+
+DWORD CEngine_SortRenderer::GetBucket(float fDistance) const
+{
+    return static_cast<DWORD>(ClampIndex(std::floor(fDistance / fSortStep), NumBuckets - 1));
+}
+
+DWORD CEngine_SortRenderer::GetFineCell(const CMath_Vector3& v) const
+{
+    int ix = ClampIndex(std::floor((v.x - vOrigin.x + 12.0f) * (1.0f / 24.0f)) + 4.0f, FineCells - 1);
+    int iz = ClampIndex(std::floor((v.z - vOrigin.z + 12.0f) * (1.0f / 24.0f)) + 4.0f, FineCells - 1);
+    return static_cast<DWORD>(ix * FineCells + iz);
+}
+
+DWORD CEngine_SortRenderer::GetCoarseCell(const CMath_Vector3& v) const
+{
+    int ix = ClampIndex(std::floor((v.x - vOrigin.x + 24.0f) * (1.0f / 48.0f)) + 2.0f, CoarseCells - 1);
+    int iz = ClampIndex(std::floor((v.z - vOrigin.z + 24.0f) * (1.0f / 48.0f)) + 2.0f, CoarseCells - 1);
+    return static_cast<DWORD>(ix * CoarseCells + iz);
+}
+
+CEngine_SortRenderer::CRenderObject* CEngine_SortRenderer::AddModelToLayer(DWORD dwFlags, DWORD dwLayer,
+                                                                           float fDistance,
+                                                                           const CRenderObject& kTemplate)
+{
+    if (dwLayer >= aLayers.GetNumItems())
+        return nullptr;
+    CRenderLayer::SBucket& kBucket = aLayers[dwLayer]->aBuckets[GetBucket(fDistance)];
+    RenderNode* lpNode = objectPool.GetObjectW();
+    if (!lpNode)
+        return nullptr;
+    RenderNode*& lpList = (dwFlags & Draw_Cached) ? kBucket.lpCached : kBucket.lpFrame;
+    lpNode->lpNext = lpList;
+    lpList = lpNode;
+    if (dwFlags & Draw_Cached)
+        ++dwNumCachedEntities;
+
+    lpNode->lpMesh = kTemplate.lpMesh;
+    lpNode->vsObject = kTemplate.vsObject;
+    lpNode->mParent = kTemplate.mParent;
+    lpNode->lpOpacity = kTemplate.lpOpacity;
+    // The rows hold 37 entries; a larger count would run past them.
+    lpNode->dwNumTransforms = kTemplate.dwNumTransforms > DWORD(MaxTransforms) ? DWORD(MaxTransforms) : kTemplate.dwNumTransforms;
+    const size_t dwRowBytes = sizeof(CMath_Vector4) * lpNode->dwNumTransforms;
+    if (dwRowBytes)
+    {
+        std::memcpy(lpNode->avTransformRow0, kTemplate.avTransformRow0, dwRowBytes);
+        std::memcpy(lpNode->avTransformRow1, kTemplate.avTransformRow1, dwRowBytes);
+        std::memcpy(lpNode->avTransformRow2, kTemplate.avTransformRow2, dwRowBytes);
+    }
+    lpNode->dwFlags = dwFlags;
+
+    lpNode->mWorld = MatrixTranslate(lpNode->vsObject.kPosition) * lpNode->mParent;
+    lpNode->vPivot = lpNode->vCenter = PushInMatrix(CMath_Vector3(0.0f, 0.0f, 0.0f), lpNode->mWorld);
+    lpNode->mFull = lpNode->vsObject.GetModelMatrix() * lpNode->mWorld;
+    lpNode->qwVisibleFrame = lpNode->qwDrawnFrame = 0;
+    lpNode->clRandom = CMath_Color(Math_GetRand(), Math_GetRand(), Math_GetRand(), 0.5f);
+
+    CGraphics_Model* lpModel = lpNode->lpMesh ? static_cast<CGraphics_Model*>(lpNode->lpMesh->hModel) : nullptr;
+    if (lpModel)
+    {
+        lpNode->vCenter = PushInMatrix(lpModel->GetCentre(), lpNode->mFull);
+        if (dwFlags & Draw_Cached)
+            _EnterGrids(lpNode);
+    }
+    return lpNode;
+}
+
+Result CEngine_SortRenderer::_EnterGrids(RenderNode* lpNode)
+{
+    const CMath_AABB& kBox = lpNode->lpMesh->aabbBox;
+    aCoarseBoxes[GetCoarseCell(lpNode->vCenter)].Enter(lpNode, kBox);
+    return aFineBoxes[GetFineCell(lpNode->vCenter)].Enter(lpNode, kBox);
+}
+
+Result CEngine_SortRenderer::ClearLayer(DWORD dwFlags, DWORD dwLayer)
+{
+    if (dwLayer >= aLayers.GetNumItems())
+        return Res_Error;
+    return aLayers[dwLayer]->Clear(dwFlags);
+}
+
+Result CEngine_SortRenderer::ClearAllLayers(DWORD dwFlags)
+{
+    for (unsigned long i = 0; i < aLayers.GetNumItems(); ++i)
+        aLayers[i]->Clear(dwFlags);
+    if (dwFlags & Clear_Cached)
+    {
+        dwNumCachedEntities = 0;
+        for (CSAABB& kBox : aFineBoxes)
+            kBox.aObjects.Reset();
+        for (CSAABB& kBox : aCoarseBoxes)
+            kBox.aObjects.Reset();
+    }
+    return Res_Ok;
+}
+
+Result CEngine_SortRenderer::Begin()
+{
+    ++qwFrame;
+    dwNumProcessedModels = 0;
+    // The model renderer recomputes its per-frame values while no state
+    // block has been recorded in the frame.
+    CEngine_ModelRenderer::GlobalRenderData.dwNumStateBlocks = 0;
+    return Res_Ok;
+}
+
+Result CEngine_SortRenderer::CreatePVS(SSceneRenderData* lpScene)
+{
+    dwNumVisibleClipBoxes = dwNumTotalClipBoxes = 0;
+    CGraphics_Camera* lpCamera = lpScene ? SceneCamera(lpScene) : nullptr;
+    if (!lpCamera)
+        return Res_Error;
+    CGraphics_Camera* lpSecond = SceneSecondCamera(lpScene);
+    for (int iz = 0; iz < FineCells; ++iz)
+        for (int ix = 0; ix < FineCells; ++ix)
+        {
+            CSAABB& kBox = aFineBoxes[ix * FineCells + iz];
+            if (!kBox.aObjects.GetNumItems())
+                continue;
+            if (lpCamera->GetFrustum()->IsAABBVisible(kBox.aabbClip) != 1)
+                continue;
+            if (lpSecond && lpSecond->GetFrustum()->IsAABBVisible(kBox.aabbClip) != 1)
+                continue;
+            ++dwNumVisibleClipBoxes;
+            for (unsigned long i = 0; i < kBox.aObjects.GetNumItems(); ++i)
+            {
+                ++dwNumTotalClipBoxes;
+                (*kBox.aObjects[i])->qwVisibleFrame = qwFrame;
+            }
+        }
+    return Res_Ok;
+}
+
+Result CEngine_SortRenderer::Invalidate()
+{
+    for (unsigned long i = 0; i < aLayers.GetNumItems(); ++i)
+        for (CRenderLayer::SBucket& kBucket : aLayers[i]->aBuckets)
+        {
+            for (RenderNode* lpNode = kBucket.lpCached; lpNode; lpNode = lpNode->lpNext)
+                lpNode->ReleaseStateBlocks();
+            for (RenderNode* lpNode = kBucket.lpFrame; lpNode; lpNode = lpNode->lpNext)
+                lpNode->ReleaseStateBlocks();
+        }
+    return Res_Ok;
+}
+
+Result CEngine_SortRenderer::Destroy()
+{
+    aLayers.DeleteAll();
+    return Res_Ok;
+}
+
+DWORD CEngine_SortRenderer::GetNamedLayerIndex(const wchar_t* lpName)
+{
+    if (!lpName)
+        return 0xFFFFFFFF;
+    for (unsigned long i = 0; i < aLayers.GetNumItems(); ++i)
+        if (CompareStrings(aLayers[i]->strName.Get(), lpName))
+            return i;
+    return 0xFFFFFFFF;
+}
+
+float CEngine_SortRenderer::GetObjectFadePercentage(const CMath_AABB& kBox, float fDistance) const
+{
+    CMath_Vector3 vSize = kBox.kMaximum - kBox.kMinimum;
+    float fLargest = vSize.x > vSize.y ? vSize.x : vSize.y;
+    fLargest = fLargest > vSize.z ? fLargest : vSize.z;
+    DWORD dwClass = fLargest < afFadeSizes[0] ? 0 : (fLargest >= afFadeSizes[1] ? 2 : 1);
+    return GetObjectFadePercentage2(dwClass, fDistance);
+}
+
+float CEngine_SortRenderer::GetObjectFadePercentage2(DWORD dwClass, float fDistance) const
+{
+    // Class 0 fades from 10 to 20, class 1 from 30 to 40, the rest 100 to 150.
+    const float* lpRange = dwClass == 0 ? afFadeDistances : (dwClass == 1 ? afFadeDistances + 2 : afFadeDistances + 4);
+    return Clamp01(1.0f - (fDistance - lpRange[0]) / (lpRange[1] - lpRange[0]));
+}
+
+Result CEngine_SortRenderer::_SortModels(RenderNode*& lpHead, RenderNode* lpNode)
+{
+    if (!lpNode)
+        return Res_Error;
+    if (!lpHead || lpHead->lpMesh == lpNode->lpMesh)
+    {
+        lpNode->lpNext = lpHead;
+        lpHead = lpNode;
+        return Res_Ok;
+    }
+    RenderNode* lpBefore = lpHead;
+    while (lpBefore->lpNext && lpBefore->lpNext->lpMesh != lpNode->lpMesh)
+        lpBefore = lpBefore->lpNext;
+    lpNode->lpNext = lpBefore->lpNext;
+    lpBefore->lpNext = lpNode;
+    return Res_Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Stored form
+// ---------------------------------------------------------------------------
+Result CEngine_SortRenderer::Save(CFile_Saver* lpSaver)
+{
+    if (!lpSaver || lpSaver->StartBlock() != Res_Ok)
+        return Res_Error;
+    lpSaver->Write(0, L"sortstep: %f", fSortStep);
+    for (unsigned long i = 0; i < aLayers.GetNumItems(); ++i)
+    {
+        lpSaver->Write(0, L"addlayer:");
+        aLayers[i]->Save(lpSaver);
+    }
+    lpSaver->EndBlock();
+    return Res_Ok;
+}
+
+Result CEngine_SortRenderer::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback)
+{
+    aLayers.DeleteAll();
+    if (!lpParser)
+        return Res_Error;
+    wchar_t szLine[Parser_LineSize];
+    while (lpParser->GetBlockLine(szLine) == Res_Ok)
+    {
+        if (RecognizeString(L"sortstep:", szLine))
+        {
+            MoveString(szLine, nullptr);
+            // A step of 0 would divide every distance by zero.
+            float fStep = 0.0f;
+            if (swscanf(szLine, L"%f", &fStep) == 1 && fStep > 0.0f && std::isfinite(fStep))
+                fSortStep = fStep;
+        }
+        else if (RecognizeString(L"addlayer:", szLine))
+        {
+            CRenderLayer* lpLayer = aLayers.Add();
+            if (!lpLayer)
+                return Res_Error;
+            lpLayer->lpPool = &objectPool;
+            lpLayer->Load(lpParser, lpCallback);
+        }
+    }
+    return Res_Ok;
+}
