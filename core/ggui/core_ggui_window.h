@@ -136,6 +136,8 @@ public:
     virtual Result SendMessageToParent(unsigned long dwMessage, unsigned long dwParam, void* lpData);
     virtual Result SetMessageCallback(CG_MessageCallback lpCallback);
     virtual Result SetMessageInspectCallback(CG_InspectCallback lpCallback, void* lpData);
+    CG_InspectCallback GetMessageInspectCallback() const { return lpInspectCallback; }
+    void* GetMessageInspectData() const { return lpInspectData; }
 
     // Children. An adder appends the new control at the bottom of the stacking
     // order, places it at (10, 10) with size 10 x 10, gives it the id, this
