@@ -1,4 +1,4 @@
-// Shared pieces of the engine tests: a model manager that reads model files
+// Shared helpers of the engine tests: a model manager that reads model files
 // without a device, a recorder of Parse callbacks, scenes with a camera, and
 // a recorder of model draws (the scene's render callback, which replaces the
 // model renderer's drawing).
