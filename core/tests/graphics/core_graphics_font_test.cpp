@@ -19,6 +19,7 @@
 #include "core_test_blocktext.h"
 #include "core_test_fonts.h"
 #include "core_test_graphics.h"
+#include "core_test_log.h"
 
 using namespace graphics_test;
 
@@ -40,6 +41,8 @@ blocktext::Lines TableWith(const blocktext::Lines& kExtra, int dGlyphs = 256)
     k.push_back(L"}");
     return k;
 }
+
+typedef TResourceManager<CGraphics_Font>::THandleR FontHandleR;
 
 std::unique_ptr<CGraphics_Font> LoadFont(const blocktext::Lines& kLines)
 {
@@ -371,4 +374,96 @@ TEST_F(FontRender, FormattedTextRecordsAndUnderscores)
     for (const SQuad& k : q)
         dVisible += (k.dwColor >> 24) != 0;
     EXPECT_EQ(dVisible, 1) << "a and the hidden underscore of 4 records";
+}
+
+TEST_F(FontRender, MissingOrEmptyTexturesAreLogged)
+{
+    blocktext::TempFile kFile(L"font_notexture.txt");
+    ASSERT_EQ(fonttest::WriteFontFiles(kFile.Path()), 1);
+    std::wstring kDds = std::wstring(kFile.Path());
+    kDds = kDds.substr(0, kDds.rfind(L'.')) + L".dds";
+    struct SCase
+    {
+        const char* lpName;
+        bool bKeepEmpty;
+    };
+    for (const SCase& c : {SCase{"missing", false}, SCase{"zero-sized", true}})
+    {
+        DeleteFileW(kDds.c_str());
+        if (c.bKeepEmpty)
+            CloseHandle(CreateFileW(kDds.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        blocktext::LogCapture kLog;
+        std::unique_ptr<CGraphics_Font> g(new CGraphics_Font);
+        EXPECT_EQ(lpSystem->CreateFontW(g.get(), kFile.Path(), 0), Res_Error) << c.lpName;
+        EXPECT_TRUE(kLog.Has(L"Core::CGraphics_Font: failed to create/load texture")) << c.lpName;
+        EXPECT_TRUE(kLog.Has(L"...invalid texture")) << c.lpName;
+        EXPECT_EQ(g->GetNumGlyphs(), 256u) << "the glyph data stays";
+        g->Begin();
+        g->End();
+    }
+    DeleteFileW(kDds.c_str());
+    blocktext::LogCapture kLog;
+    std::unique_ptr<CGraphics_Font> g(new CGraphics_Font);
+    EXPECT_EQ(lpSystem->CreateFontW(g.get(), L"fonts\\no_such_font.txt", 0), Res_Error);
+    EXPECT_TRUE(kLog.Has(L"Core::CGraphics_Font: failed to load font 'fonts\\no_such_font.txt'"));
+    EXPECT_EQ(lpSystem->CreateFontW(nullptr, L"x", 0), Res_Error);
+    g->SetGraphicsSystem(nullptr);
+    EXPECT_EQ(static_cast<CSys_Resource*>(g.get())->Create(0), Res_Error) << "no graphics system";
+}
+
+TEST_F(FontRender, FixedAdvanceWithoutAnM)
+{
+    // A font of "addcodepoint:" glyphs only: "!" and "i", no "m".
+    std::unique_ptr<CGraphics_Font> g = LoadFont({L"{", L"addcodepoint:", L"{", L"codepoint: 33", L"w: 2", L"h: 10",
+                                                  L"}", L"addcodepoint:", L"{", L"codepoint: 105", L"w: 3", L"h: 10",
+                                                  L"}", L"}"});
+    g->SetGraphicsSystem(lpSystem);
+    g->SetSpriteRenderer(sr);
+    SFontData d;
+    d.dwFlags = FDF_FixedAdvance;
+    EXPECT_EQ(g->Render(10.0f, 20.0f, &d, L"ii m"), Res_Ok);
+    std::vector<SQuad> q = Quads();
+    ASSERT_EQ(q.size(), 2u) << "characters without a glyph are skipped";
+    EXPECT_NEAR(q[1].l, 15.0f, 1e-3) << "the glyph's own width";
+}
+
+TEST_F(FontRender, FontManagerKeepsFontsThroughADeviceReset)
+{
+    FontHandleR h;
+    ASSERT_EQ(lpSystem->GetFontManager()->CreateResource(h, L">fonts\\minion_13.txt", 0, 3), Res_Ok);
+    CGraphics_Font* f = h;
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->GetTexture()->GetTexture(), nullptr);
+    EXPECT_EQ(f->GetGraphicsSystem(), lpSystem);
+    EXPECT_EQ(f->GetSpriteRenderer(), sr);
+    FontHandleR kSame;
+    lpSystem->GetFontManager()->CreateResource(kSame, L">fonts\\minion_13.txt", 0, 3);
+    EXPECT_EQ(static_cast<CGraphics_Font*>(kSame), f) << "shared by path";
+    ASSERT_EQ(lpSystem->UpdateDevice(), Res_Ok);
+    EXPECT_NE(f->GetTexture()->GetTexture(), nullptr) << "restored after the reset";
+    blocktext::LogCapture kLog;
+    FontHandleR kBad;
+    EXPECT_NE(lpSystem->GetFontManager()->CreateResource(kBad, L">fonts\\no_such_font.txt", 0, 3), Res_Ok);
+    EXPECT_TRUE(kLog.Has(L"failed to load resource"));
+}
+
+// The shutdown report lists the fonts still referenced, after the models;
+// the device is made again by the next test.
+TEST_F(FontRender, ShutdownListsUnreleasedFonts)
+{
+    FontHandleR kKept;
+    ASSERT_EQ(lpSystem->GetFontManager()->CreateResource(kKept, L">fonts\\tahoma_8.txt", 0, 3), Res_Ok);
+    f.reset();
+    logtest::CScratchLog kLog(L"font_shutdown_log.htm");
+    lpSystem->Destroy();
+    std::wstring kText = kLog.Text();
+    const size_t a = kText.find(L"Unreleased Models:"), b = kText.find(L"Unreleased Fonts:");
+    const size_t c = kText.find(L"Unreleased VDs:");
+    ASSERT_NE(b, std::wstring::npos);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_NE(kText.find(L"tahoma_8.txt', ref: 1, valid = true", b), std::wstring::npos);
+    EXPECT_EQ(kText.find(L"tahoma_8.txt", c), std::wstring::npos) << "listed once";
+    EXPECT_FALSE(kKept.IsValid());
+    kKept.Destroy();
 }
