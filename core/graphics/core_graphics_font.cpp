@@ -252,23 +252,21 @@ Result CGraphics_Font::End() { return Res_Ok; }
 void CGraphics_Font::AddGlyphQuad(const CGraphics_Glyph& g, float l, float t, float r, float b,
                                   unsigned long dwColor)
 {
+    // The system's ScreenToHomo, with the view size read once.
+    const float fW = m_lpGraphicsSystem->GetViewWidth(), fH = m_lpGraphicsSystem->GetViewHeight();
+    const float hl = 2.0f * (l - 0.5f) / fW - 1.0f, hr = 2.0f * (r - 0.5f) / fW - 1.0f;
+    const float ht = 1.0f - 2.0f * (t - 0.5f) / fH, hb = 1.0f - 2.0f * (b - 0.5f) / fH;
     SpriteVertex *a, *c, *d;
-    D3DXVECTOR3 kLT, kLB, kRB, kRT;
-    l -= 0.5f, t -= 0.5f, r -= 0.5f, b -= 0.5f;
-    m_lpGraphicsSystem->ScreenToHomo(kLT, l, t, 0.0f);
-    m_lpGraphicsSystem->ScreenToHomo(kLB, l, b, 0.0f);
-    m_lpGraphicsSystem->ScreenToHomo(kRB, r, b, 0.0f);
-    m_lpGraphicsSystem->ScreenToHomo(kRT, r, t, 0.0f);
     if (m_lpSpriteRenderer->GetVertex(&a, &c, &d) != Res_Ok)
         return;
-    *a = SpriteVertex(kLT.x, kLT.y, 0.0f, dwColor, g.fLeftU, g.fTopV, g.fLeftU, g.fTopV);
-    *c = SpriteVertex(kLB.x, kLB.y, 0.0f, dwColor, g.fLeftU, g.fBottomV, g.fLeftU, g.fBottomV);
-    *d = SpriteVertex(kRB.x, kRB.y, 0.0f, dwColor, g.fRightU, g.fBottomV, g.fRightU, g.fBottomV);
+    *a = SpriteVertex(hl, ht, 0.0f, dwColor, g.fLeftU, g.fTopV, g.fLeftU, g.fTopV);
+    *c = SpriteVertex(hl, hb, 0.0f, dwColor, g.fLeftU, g.fBottomV, g.fLeftU, g.fBottomV);
+    *d = SpriteVertex(hr, hb, 0.0f, dwColor, g.fRightU, g.fBottomV, g.fRightU, g.fBottomV);
     if (m_lpSpriteRenderer->GetVertex(&a, &c, &d) != Res_Ok)
         return;
-    *a = SpriteVertex(kLT.x, kLT.y, 0.0f, dwColor, g.fLeftU, g.fTopV, g.fLeftU, g.fTopV);
-    *c = SpriteVertex(kRB.x, kRB.y, 0.0f, dwColor, g.fRightU, g.fBottomV, g.fRightU, g.fBottomV);
-    *d = SpriteVertex(kRT.x, kRT.y, 0.0f, dwColor, g.fRightU, g.fTopV, g.fRightU, g.fTopV);
+    *a = SpriteVertex(hl, ht, 0.0f, dwColor, g.fLeftU, g.fTopV, g.fLeftU, g.fTopV);
+    *c = SpriteVertex(hr, hb, 0.0f, dwColor, g.fRightU, g.fBottomV, g.fRightU, g.fBottomV);
+    *d = SpriteVertex(hr, ht, 0.0f, dwColor, g.fRightU, g.fTopV, g.fRightU, g.fTopV);
 }
 
 Result CGraphics_Font::Render(float x, float y, SFontData* lpData, const wchar_t* lpText)

@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <d3dx9.h>
 #include <string>
+#include <vector>
 
 #include "core_graphics_formattedtext.h"
 #include "core_graphics_font.h"
@@ -109,7 +110,11 @@ struct CGraphics_FormattedText::SLayout
     CGraphics_Font* lpFont;
     float fLeft, fWidth, fPenY;
     float fSpaceWidth, fSpaceHeight, fLineHeight, fSpacing;
-    std::wstring kLine;
+    // The line's text with the open word at its end: the word starts at
+    // dwWordStart, after a separator of its own when bWordSeparator is 1.
+    std::vector<wchar_t> kLine;
+    size_t dwWordStart;
+    int bInWord, bWordSeparator;
     float fLineWidth;
     unsigned long dwSeparators;
     float fWordWidth;
@@ -152,7 +157,6 @@ Result CGraphics_FormattedText::Create(CGraphics_Font* lpFont, TRectangle<float>
     else
         kData.Reset();
     kRect = kRectangle;
-    kWord.Clear();
     SLayout s{};
     s.lpFont = lpFont;
     s.fLeft = kRect.x + kData.fBorderLeft;
@@ -172,26 +176,40 @@ Result CGraphics_FormattedText::Create(CGraphics_Font* lpFont, TRectangle<float>
     s.fSpaceHeight = lpSpace->h;
     s.fLineHeight = lpBang->h;
     s.fSpacing = lpFont->GetSpacing();
-    WordPass(s, lpText ? lpText : L"");
+    if (!lpText)
+        lpText = L"";
+    // Room for a record per character: the records then never grow while
+    // a long text is laid out (their storage stays for the next layout).
+    const unsigned long dwLength = static_cast<unsigned long>(wcslen(lpText));
+    if (kGlyphs.AddMultiple(dwLength) == Res_Ok)
+        kGlyphs.Reset();
+    s.kLine.reserve(256);
+    WordPass(s, lpText);
     kRect.height = s.fPenY + kData.fBorderBottom;
     return Res_Ok;
 }
 
 void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
 {
+    // The word's width is kept in a local while characters are appended.
+    const CGraphics_Font* lpFont = s.lpFont;
+    const float fSpacing = s.fSpacing;
+    float fWord = 0.0f;
     for (const wchar_t* p = lpText; *p; ++p)
     {
-        if (*p == L'<')
+        wchar_t c = *p;
+        if (c == L'<')
         {
             const ETag eTag = FindTag(p);
             const wchar_t* lpEnd = TagEnd(p);
+            s.fWordWidth = fWord;
             if (eTag == Tag_UCase)
                 s.bUpper = IsOn(p + kTags[eTag].dwLength);
             else if (eTag == Tag_LCase)
                 s.bLower = IsOn(p + kTags[eTag].dwLength);
             else if (eTag == Tag_Newline)
             {
-                PlaceLine(s, 1);
+                PlaceOpenLine(s, 1);
                 ++s.dwLineIndex;
             }
             else
@@ -201,23 +219,34 @@ void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
             p = lpEnd;
             continue;
         }
-        if (*p != L' ')
+        if (c != L' ')
         {
-            wchar_t c = *p;
             if (s.bUpper)
                 c = static_cast<wchar_t>(towupper(c));
             else if (s.bLower)
                 c = static_cast<wchar_t>(towlower(c));
-            if (AddWordChar(s, c))
-                if (const CGraphics_Glyph* g = s.lpFont->GetGlyph(c))
-                    s.fWordWidth += g->w + s.fSpacing;
+            if (!s.bInWord)
+                BeginWord(s);
+            if (s.kLine.size() - s.dwWordStart < CSys_String::MaxLength)
+            {
+                s.kLine.push_back(c);
+                if (const CGraphics_Glyph* g = lpFont->GetGlyph(c))
+                    fWord += g->w + fSpacing;
+            }
+            else
+                AddWordChar(s, c);
         }
-        if (*p == L' ' || !p[1])
+        if (c == L' ' || !p[1])
+        {
+            s.fWordWidth = fWord;
             FlushWord(s);
+            fWord = 0.0f;
+        }
     }
+    s.fWordWidth = fWord;
     FlushWord(s);
     if (!s.kLine.empty())
-        PlaceLine(s, 1);
+        PlaceOpenLine(s, 1);
 }
 
 void CGraphics_FormattedText::AppendTag(SLayout& s, const wchar_t* p, const wchar_t* lpEnd)
@@ -236,10 +265,25 @@ void CGraphics_FormattedText::AppendTag(SLayout& s, const wchar_t* p, const wcha
         AddWordChar(s, L'>');
 }
 
+void CGraphics_FormattedText::BeginWord(SLayout& s)
+{
+    s.bInWord = 1;
+    s.bWordSeparator = s.kLine.empty() ? 0 : 1;
+    if (s.bWordSeparator)
+        s.kLine.push_back(L' ');
+    s.dwWordStart = s.kLine.size();
+}
+
 int CGraphics_FormattedText::AddWordChar(SLayout& s, wchar_t c)
 {
-    if (kWord.AddChar(c) == Res_Ok)
+    if (!s.bInWord)
+        BeginWord(s);
+    // A word is held to the length of one string.
+    if (s.kLine.size() - s.dwWordStart < CSys_String::MaxLength)
+    {
+        s.kLine.push_back(c);
         return 1;
+    }
     if (!s.bWordCut)
         GraphicsLog(Log_Error, L"Core::CGraphics_FormattedText: word longer than %d characters cut",
                     CSys_String::MaxLength);
@@ -249,23 +293,34 @@ int CGraphics_FormattedText::AddWordChar(SLayout& s, wchar_t c)
 
 void CGraphics_FormattedText::FlushWord(SLayout& s)
 {
-    if (kWord.IsClear())
+    if (!s.bInWord)
         return;
     float fAvailable = s.fWidth;
     if (s.dwLineIndex <= kData.dwIndentLines)
         fAvailable -= kData.fIndent;
     if (static_cast<float>(s.dwSeparators) * s.fSpaceWidth + s.fLineWidth + s.fWordWidth >= fAvailable)
-        PlaceLine(s, 0);
-    if (!s.kLine.empty())
-    {
-        s.kLine += L' ';
+        PlaceOpenLine(s, 0);
+    else if (s.bWordSeparator)
         ++s.dwSeparators;
-    }
-    s.kLine.append(kWord.Get(), kWord.StrLen());
     s.fLineWidth += s.fWordWidth;
-    kWord.Clear();
+    s.bInWord = 0;
     s.fWordWidth = 0.0f;
     s.bWordCut = 0;
+}
+
+void CGraphics_FormattedText::PlaceOpenLine(SLayout& s, int bFinal)
+{
+    // The line without the open word; the word then starts the next line.
+    if (!s.bInWord)
+    {
+        PlaceLine(s, bFinal, s.kLine.size());
+        s.kLine.clear();
+        return;
+    }
+    PlaceLine(s, bFinal, s.dwWordStart - static_cast<size_t>(s.bWordSeparator));
+    s.kLine.erase(s.kLine.begin(), s.kLine.begin() + static_cast<long>(s.dwWordStart));
+    s.dwWordStart = 0;
+    s.bWordSeparator = 0;
 }
 
 CGraphics_FormattedText::SHyperlink* CGraphics_FormattedText::AddHyperlink(const wchar_t* lpName,
@@ -343,11 +398,11 @@ void CGraphics_FormattedText::ApplyLineTag(SLayout& s, const wchar_t* p, const w
     }
 }
 
-void CGraphics_FormattedText::PlaceLine(SLayout& s, int bFinal)
+void CGraphics_FormattedText::PlaceLine(SLayout& s, int bFinal, size_t dwLength)
 {
-    if (!s.kLine.empty() && s.kLine.back() == L' ')
+    if (dwLength && s.kLine[dwLength - 1] == L' ')
     {
-        s.kLine.pop_back();
+        --dwLength;
         if (s.dwSeparators)
             --s.dwSeparators;
     }
@@ -368,22 +423,57 @@ void CGraphics_FormattedText::PlaceLine(SLayout& s, int bFinal)
     if (s.bLinkOpen)
         s.lpLink = AddHyperlink(s.kLinkName.c_str(), static_cast<unsigned long>(s.kLinkName.size()), s.fPenX,
                                 s.fPenY, s.fSpaceHeight);
+    // The part walked ends with a zero, so tags end there.
+    const bool bInside = dwLength < s.kLine.size();
+    const wchar_t cKept = bInside ? s.kLine[dwLength] : 0;
+    if (bInside)
+        s.kLine[dwLength] = 0;
+    else
+        s.kLine.push_back(0);
+    WalkLine(s, bJustify);
+    if (bInside)
+        s.kLine[dwLength] = cKept;
+    else
+        s.kLine.pop_back();
+    s.fPenY += s.fLineHeight + kData.fLineSpacing;
+    s.fLineWidth = 0.0f;
+    s.dwSeparators = 0;
+    ++s.dwLineIndex;
+}
+
+void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
+{
+    // The pen, the link and the style live in locals; a tag changes them
+    // through the layout state.
+    const CGraphics_Font* lpFont = s.lpFont;
+    const float fSpacing = s.fSpacing, fSpaceWidth = s.fSpaceWidth, y = s.fPenY;
+    float x = s.fPenX;
+    SHyperlink* lpLink = s.lpLink;
+    float fOffsetX = static_cast<float>(s.dOffsetX), fOffsetY = static_cast<float>(s.dOffsetY);
+    CMath_Color kColor = s.kColor;
+    int bBlink = s.bBlink;
     unsigned long dwRemaining = s.dwSeparators;
-    const wchar_t* p = s.kLine.c_str();
-    for (; *p; ++p)
+    for (const wchar_t* p = s.kLine.data(); *p; ++p)
     {
-        if (*p == L'<' && FindTag(p) != Tag_None)
+        const wchar_t c = *p;
+        if (c == L'<' && FindTag(p) != Tag_None)
         {
             const wchar_t* lpEnd = TagEnd(p);
+            s.fPenX = x;
             ApplyLineTag(s, p, lpEnd);
+            lpLink = s.lpLink;
+            fOffsetX = static_cast<float>(s.dOffsetX);
+            fOffsetY = static_cast<float>(s.dOffsetY);
+            kColor = s.kColor;
+            bBlink = s.bBlink;
             if (!*lpEnd)
                 break;
             p = lpEnd;
             continue;
         }
-        if (*p == L' ')
+        if (c == L' ')
         {
-            float fAdvance = s.fSpaceWidth;
+            float fAdvance = fSpaceWidth;
             if (bJustify && dwRemaining)
             {
                 const float fExtra = std::floor(s.fFree / static_cast<float>(dwRemaining));
@@ -392,26 +482,31 @@ void CGraphics_FormattedText::PlaceLine(SLayout& s, int bFinal)
             }
             if (dwRemaining)
                 --dwRemaining;
-            s.fPenX += fAdvance;
-            if (s.lpLink)
-                s.lpLink->kRect.width += fAdvance;
+            x += fAdvance;
+            if (lpLink)
+                lpLink->kRect.width += fAdvance;
             continue;
         }
         if (SGlyphData* r = kGlyphs.Add())
-            *r = SGlyphData{s.fPenX + static_cast<float>(s.dOffsetX), s.fPenY + static_cast<float>(s.dOffsetY),
-                            static_cast<unsigned long>(*p), s.kColor, s.bBlink};
-        if (const CGraphics_Glyph* g = s.lpFont->GetGlyph(*p))
         {
-            s.fPenX += g->w + s.fSpacing;
-            if (s.lpLink)
-                s.lpLink->kRect.width += g->w + s.fSpacing;
+            // Field by field: a whole-record copy from the stack stalls.
+            r->x = x + fOffsetX;
+            r->y = y + fOffsetY;
+            r->dwCodePoint = c;
+            r->Color.r = kColor.r;
+            r->Color.g = kColor.g;
+            r->Color.b = kColor.b;
+            r->Color.a = kColor.a;
+            r->bBlink = bBlink;
+        }
+        if (const CGraphics_Glyph* g = lpFont->GetGlyph(c))
+        {
+            x += g->w + fSpacing;
+            if (lpLink)
+                lpLink->kRect.width += g->w + fSpacing;
         }
     }
-    s.fPenY += s.fLineHeight + kData.fLineSpacing;
-    s.kLine.clear();
-    s.fLineWidth = 0.0f;
-    s.dwSeparators = 0;
-    ++s.dwLineIndex;
+    s.fPenX = x;
 }
 
 const wchar_t* CGraphics_FormattedText::GetHyperLinkName(unsigned long dwIndex) const

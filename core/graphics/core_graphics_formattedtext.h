@@ -103,8 +103,11 @@ private:
     void WordPass(SLayout& s, const wchar_t* lpText);
     void AppendTag(SLayout& s, const wchar_t* lpTag, const wchar_t* lpEnd);
     int AddWordChar(SLayout& s, wchar_t c);
+    void BeginWord(SLayout& s);
     void FlushWord(SLayout& s);
-    void PlaceLine(SLayout& s, int bFinal);
+    void PlaceOpenLine(SLayout& s, int bFinal);
+    void PlaceLine(SLayout& s, int bFinal, size_t dwLength);
+    void WalkLine(SLayout& s, int bJustify);
     void ApplyLineTag(SLayout& s, const wchar_t* lpTag, const wchar_t* lpEnd);
     SHyperlink* AddHyperlink(const wchar_t* lpName, unsigned long dwLength, float x, float y, float h);
 
@@ -113,7 +116,6 @@ private:
     TArray<SGlyphData> kGlyphs;
     TPArray<SHyperlink> kHyperlinks;
     TPArray<SMark> kMarks;
-    CSys_String kWord;
 };
 
 // A fixed ring of formatted texts for scrolling logs.
