@@ -199,6 +199,7 @@ Result CGraphics_Font::CreateFromParser(CFile_Parser* lpParser, unsigned long)
         return Res_Error;
     }
     BuildCodePointMap();
+    ReportMissingGlyphs();
     const float fW = static_cast<float>(kTexture.GetWidth()), fH = static_cast<float>(kTexture.GetHeight());
     for (unsigned long i = 0; i < kGlyphs.GetNumItems(); ++i)
         kGlyphs[i]->MapOnTexture(fW, fH);
@@ -206,6 +207,18 @@ Result CGraphics_Font::CreateFromParser(CFile_Parser* lpParser, unsigned long)
         kGlowGlyphs[i]->MapOnTexture(fW, fH);
     SetInitialized(1);
     return Res_Ok;
+}
+
+void CGraphics_Font::ReportMissingGlyphs() const
+{
+    // "!" gives the line height, " " the space of formatted text, "m" the
+    // fixed advance: a font without them draws less, so say so once here.
+    const wchar_t* const kUses[3] = {L"\"!\" (nothing is drawn)", L"\" \" (formatted text is empty)",
+                                     L"\"m\" (fixed advance uses each glyph's width)"};
+    const wchar_t kCodes[3] = {ExclamationMark, SpaceChar, LetterM};
+    for (int i = 0; i < 3; ++i)
+        if (!GetGlyph(kCodes[i]))
+            GraphicsLog(Log_Warning, L"Core::CGraphics_Font: font '%s' has no glyph for %s", GetName(), kUses[i]);
 }
 
 void CGraphics_Font::BuildCodePointMap()

@@ -174,6 +174,7 @@ public:
     void BuildCodePointMap();
 
 private:
+    void ReportMissingGlyphs() const;
     // Two triangles of one glyph quad into the sprite batch.
     void AddGlyphQuad(const CGraphics_Glyph& g, float l, float t, float r, float b, unsigned long dwColor);
 

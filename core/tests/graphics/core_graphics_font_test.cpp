@@ -467,3 +467,22 @@ TEST_F(FontRender, ShutdownListsUnreleasedFonts)
     EXPECT_FALSE(kKept.IsValid());
     kKept.Destroy();
 }
+
+TEST_F(FontRender, FontsWithoutTheNeededGlyphsAreLoggedOnce)
+{
+    blocktext::TempFile kFile(L"font_fewglyphs.txt");
+    ASSERT_EQ(fonttest::WriteFontFiles(kFile.Path()), 1);
+    blocktext::WriteLines(kFile, {L"{", L"addcodepoint:", L"{", L"codepoint: 97", L"pos: 0 0 5 10", L"}", L"}"});
+    blocktext::LogCapture kLog;
+    std::unique_ptr<CGraphics_Font> g(new CGraphics_Font);
+    ASSERT_EQ(lpSystem->CreateFontW(g.get(), kFile.Path(), 0), Res_Ok);
+    EXPECT_TRUE(kLog.Has(L"has no glyph for \"!\""));
+    EXPECT_TRUE(kLog.Has(L"has no glyph for \" \""));
+    EXPECT_TRUE(kLog.Has(L"has no glyph for \"m\""));
+    EXPECT_EQ(g->Render(0.0f, 0.0f, nullptr, L"aaa"), Res_Error);
+    CGraphics_FormattedText t;
+    EXPECT_EQ(t.Create(g.get(), TRectangle<float>(0.0f, 0.0f, 100.0f, 0.0f), nullptr, L"a a "), Res_Ok);
+    EXPECT_EQ(t.GetNumGlyphs(), 0u);
+    EXPECT_EQ(g->RenderFormattedText(0.0f, 0.0f, &t), Res_Ok);
+    EXPECT_TRUE(Quads().empty());
+}
