@@ -282,6 +282,29 @@ void CGraphics_Font::AddGlyphQuad(const CGraphics_Glyph& g, float l, float t, fl
     *d = SpriteVertex(hr, ht, 0.0f, dwColor, g.fRightU, g.fTopV, g.fRightU, g.fTopV);
 }
 
+float CGraphics_Font::TextWidth(const wchar_t* lpText, unsigned long n) const
+{
+    float fWidth = static_cast<float>(n) * fSpacing;
+    for (unsigned long i = 0; i < n; ++i)
+        if (const CGraphics_Glyph* g = GetGlyph(lpText[i]))
+            fWidth += g->w + 1.0f;
+    return fWidth;
+}
+
+unsigned long CGraphics_Font::FadeColor(CMath_Color& kColor, float t, float fFade)
+{
+    // The colour changed here stays in force for the characters after it.
+    if (t >= fFade + 0.1f)
+        kColor = CMath_Color(0.0f, 0.0f, 0.0f, 0.0f);
+    else if (t >= fFade)
+    {
+        kColor.a = 1.0f - (t - fFade) * 10.0f;
+        if (kColor.a < 0.05f)
+            kColor = CMath_Color(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    return Font_PackColor(kColor);
+}
+
 Result CGraphics_Font::Render(float x, float y, SFontData* lpData, const wchar_t* lpText)
 {
     const CGraphics_Glyph* lpBang = GetGlyph(ExclamationMark);
@@ -292,10 +315,7 @@ Result CGraphics_Font::Render(float x, float y, SFontData* lpData, const wchar_t
     const unsigned long n = static_cast<unsigned long>(wcslen(lpText));
     float fLineHeight = lpBang->h;
     float fPenY = static_cast<float>(dVerticalOffset) + y, fPenX = x;
-    float fTextWidth = static_cast<float>(n) * fSpacing;
-    for (unsigned long i = 0; i < n; ++i)
-        if (const CGraphics_Glyph* g = GetGlyph(lpText[i]))
-            fTextWidth += g->w + 1.0f;
+    float fTextWidth = TextWidth(lpText, n);
     const SFontData kDefaults;
     const SFontData& d = lpData ? *lpData : kDefaults;
     const float fScale = lpData ? d.fScale : 1.0f;
@@ -336,18 +356,7 @@ Result CGraphics_Font::Render(float x, float y, SFontData* lpData, const wchar_t
         const float l = fPenX - gShift, t = fPenY - gShift;
         const float r = fPenX + g->w * fScale - gShift, b = fPenY + g->h * fScale - gShift;
         if (dwFlags & FDF_FadeOut)
-        {
-            const float ft = static_cast<float>(i + 1) / static_cast<float>(n);
-            if (ft >= d.fFade + 0.1f)
-                kColor = CMath_Color(0.0f, 0.0f, 0.0f, 0.0f);
-            else if (ft >= d.fFade)
-            {
-                kColor.a = 1.0f - (ft - d.fFade) * 10.0f;
-                if (kColor.a < 0.05f)
-                    kColor = CMath_Color(0.0f, 0.0f, 0.0f, 0.0f);
-            }
-            dwColor = Font_PackColor(kColor);
-        }
+            dwColor = FadeColor(kColor, static_cast<float>(i + 1) / static_cast<float>(n), d.fFade);
         if ((dwColor >> 24) == 0)
             continue;
         if (bDraw && c != SpaceChar)

@@ -116,8 +116,18 @@ public:
     Result End();
 
     // Draws (or measures) the zero-terminated text with its top-left corner
-    // at x, y (see the source for the exact pen rules). 0 without sprite
-    // renderer or system, or without a glyph for "!"; else 1.
+    // at x, y + the vertical offset. The line height is the "!" glyph's h, the
+    // text width the sum of (w + 1) over the characters with a glyph plus
+    // length x spacing; both are scaled and aligned by the flags (floored
+    // halves). A line feed returns to x (without offset or alignment) one
+    // line lower and is then drawn like any character. Characters without a
+    // glyph, and those whose colour has alpha 0 (FDF_FadeOut keeps its
+    // changed colour), neither draw nor advance nor touch lpRect; spaces
+    // advance without drawing. The advance is w x scale (the "m" glyph's with
+    // FDF_FixedAdvance, the glyph's own when the font has no "m") + 1 +
+    // spacing. lpRect receives the quad of character dwRectIndex, or of the
+    // last one drawn for an index past the text. 0 without sprite renderer
+    // or system, or without a glyph for "!"; else 1.
     Result Render(float x, float y, SFontData* lpData, const wchar_t* lpText);
     // Moves the position into the rectangle by the alignment flags first.
     Result RenderAligned(float x, float y, float w, float h, SFontData* lpData, const wchar_t* lpText);
@@ -175,6 +185,10 @@ public:
 
 private:
     void ReportMissingGlyphs() const;
+    // Sum of (w + 1) over the characters with a glyph, plus n x spacing.
+    float TextWidth(const wchar_t* lpText, unsigned long n) const;
+    // The fade-out step of character t (= (i + 1) / n) on the running colour.
+    static unsigned long FadeColor(CMath_Color& kColor, float t, float fFade);
     // Two triangles of one glyph quad into the sprite batch.
     void AddGlyphQuad(const CGraphics_Glyph& g, float l, float t, float r, float b, unsigned long dwColor);
 

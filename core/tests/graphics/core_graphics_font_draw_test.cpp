@@ -123,7 +123,8 @@ protected:
     }
     // 1 when every inked pixel lies in one of the rectangles and every
     // rectangle of some size holds ink.
-    ::testing::AssertionResult InkInside(const std::vector<DWORD>& kPixels, const std::vector<TRectangle<float>>& kRects)
+    ::testing::AssertionResult InkInside(const std::vector<DWORD>& kPixels,
+                                         const std::vector<TRectangle<float>>& kRects)
     {
         std::vector<int> kInked(kRects.size(), 0);
         for (UINT y = 0; y < dwHeight; ++y)
@@ -281,7 +282,7 @@ TEST_F(FontDraw, DocumentRevealsItsFirstHalf)
     CGraphics_Document kDocument;
     ASSERT_EQ(kLoader.CreateDocument(2, kDocument, f.get(), 150.0f, 100.0f), Res_Ok);
     ASSERT_EQ(kDocument.GetNumObjects(), 1u);
-    CGraphics_Document::CTextBlock* lpBlock = static_cast<CGraphics_Document::CTextBlock*>(kDocument.GetDocumentObject(0));
+    auto* lpBlock = static_cast<CGraphics_Document::CTextBlock*>(kDocument.GetDocumentObject(0));
     ASSERT_EQ(lpBlock->kText.GetNumGlyphs(), 100u);
     sr->Clear();
     kDocument.RenderFaded(0.0f, 0.0f, f.get(), 0.5f);
