@@ -49,7 +49,7 @@ SFontData::SFontData(const SFontData& k)
 {
 }
 
-Result CGraphics_GlyphShine::Load(CFile_Parser* lpParser)
+Result CGraphics_GlyphShine::Load(CFile_Parser* lpParser, CFile_IOCallback*)
 {
     if (!lpParser)
         return Res_NullArgument;

@@ -64,7 +64,7 @@ class CORE_API CGraphics_GlyphShine
 public:
     CGraphics_GlyphShine() { kPoints.SetGrowStep(128); }
     // "addshinepoint: x y z" lines up to the closing "}".
-    Result Load(CFile_Parser* lpParser);
+    Result Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback = nullptr);
     // "{", one "addshinepoint:" line per point, "}".
     Result Save(CFile_Saver* lpSaver);
 

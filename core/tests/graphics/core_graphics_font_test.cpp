@@ -125,6 +125,19 @@ TEST(FontFile, EntriesPastTheTablesAreDroppedWithOneLogLine)
     EXPECT_EQ(dCount, 1);
 }
 
+TEST(FontFile, ShinePointsRoundTrip)
+{
+    CGraphics_GlyphShine a, b;
+    *a.kPoints.Add() = CMath_Vector3(1.0f, 2.5f, -3.0f);
+    *a.kPoints.Add() = CMath_Vector3(0.0f, 0.0f, 7.0f);
+    const blocktext::Lines kLines = blocktext::RoundTrip(a, b, L"glyph_shine.txt");
+    ASSERT_EQ(blocktext::Stripped(kLines).size(), 4u);
+    EXPECT_EQ(blocktext::Stripped(kLines)[1], L"addshinepoint: 1.000000 2.500000 -3.000000");
+    ASSERT_EQ(b.kPoints.GetNumItems(), 2u);
+    EXPECT_EQ(b.kPoints[0]->y, 2.5f);
+    EXPECT_EQ(b.kPoints[1]->z, 7.0f);
+}
+
 TEST(FontFile, KerningIsSpacingLessOne)
 {
     CGraphics_Font* f = new CGraphics_Font;
@@ -407,6 +420,7 @@ TEST_F(FontRender, MissingOrEmptyTexturesAreLogged)
     EXPECT_EQ(lpSystem->CreateFontW(g.get(), L"fonts\\no_such_font.txt", 0), Res_Error);
     EXPECT_TRUE(kLog.Has(L"Core::CGraphics_Font: failed to load font 'fonts\\no_such_font.txt'"));
     EXPECT_EQ(lpSystem->CreateFontW(nullptr, L"x", 0), Res_Error);
+    EXPECT_EQ(lpSystem->CreateFont(nullptr, L"x", 0), Res_Error) << "the GDI spelling reaches the same member";
     g->SetGraphicsSystem(nullptr);
     EXPECT_EQ(static_cast<CSys_Resource*>(g.get())->Create(0), Res_Error) << "no graphics system";
 }
