@@ -221,20 +221,14 @@ void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
         }
         if (c != L' ')
         {
-            if (s.bUpper)
-                c = static_cast<wchar_t>(towupper(c));
-            else if (s.bLower)
-                c = static_cast<wchar_t>(towlower(c));
-            if (!s.bInWord)
-                BeginWord(s);
-            if (s.kLine.size() - s.dwWordStart < CSys_String::MaxLength)
-            {
-                s.kLine.push_back(c);
-                if (const CGraphics_Glyph* g = lpFont->GetGlyph(c))
-                    fWord += g->w + fSpacing;
-            }
-            else
-                AddWordChar(s, c);
+            // The run of word characters up to the next blank, tag or end.
+            const wchar_t* q = p;
+            while (*q && *q != L' ' && *q != L'<')
+                ++q;
+            fWord += AppendRun(s, p, static_cast<size_t>(q - p), lpFont, fSpacing);
+            p = q - 1;
+            if (*q)
+                continue;
         }
         if (c == L' ' || !p[1])
         {
@@ -247,6 +241,34 @@ void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
     FlushWord(s);
     if (!s.kLine.empty())
         PlaceOpenLine(s, 1);
+}
+
+float CGraphics_FormattedText::AppendRun(SLayout& s, const wchar_t* p, size_t n, const CGraphics_Font* lpFont,
+                                         float fSpacing)
+{
+    if (!s.bInWord)
+        BeginWord(s);
+    const size_t dwRoom = CSys_String::MaxLength - (s.kLine.size() - s.dwWordStart);
+    if (n > dwRoom)
+    {
+        // A word is held to the length of one string.
+        if (!s.bWordCut)
+            GraphicsLog(Log_Error, L"Core::CGraphics_FormattedText: word longer than %d characters cut",
+                        CSys_String::MaxLength);
+        s.bWordCut = 1;
+        n = dwRoom;
+    }
+    const size_t dwAt = s.kLine.size();
+    s.kLine.insert(s.kLine.end(), p, p + n);
+    wchar_t* lpRun = s.kLine.data() + dwAt;
+    if (s.bUpper || s.bLower)
+        for (size_t i = 0; i < n; ++i)
+            lpRun[i] = static_cast<wchar_t>(s.bUpper ? towupper(lpRun[i]) : towlower(lpRun[i]));
+    float fWidth = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+        if (const CGraphics_Glyph* g = lpFont->GetGlyph(lpRun[i]))
+            fWidth += g->w + fSpacing;
+    return fWidth;
 }
 
 void CGraphics_FormattedText::AppendTag(SLayout& s, const wchar_t* p, const wchar_t* lpEnd)
