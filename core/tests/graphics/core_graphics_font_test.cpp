@@ -342,7 +342,12 @@ TEST_F(FontRender, FormattedTextRecordsAndUnderscores)
     t.Create(f.get(), TRectangle<float>(0.0f, 0.0f, 200.0f, 0.0f), nullptr, L"<color:#FF00FF00>a_b <blink:on>c ");
     ASSERT_EQ(t.GetNumGlyphs(), 4u);
     EXPECT_EQ(t.GetGlyphs()[2].x, 12.0f) << "the underscore takes its width";
-    const int bWasEditor = gbEditor;
+    // The program's editor switch as other tests left it, back at the end.
+    struct SKeepEditor
+    {
+        int b = gbEditor;
+        ~SKeepEditor() { gbEditor = b; }
+    } kKeep;
     gbEditor = 0;
     f->RenderFormattedTextFaded(10.0f, 5.0f, &t, 1.0f, 0, 0x123456, 1);
     std::vector<SQuad> q = Quads();
@@ -357,7 +362,7 @@ TEST_F(FontRender, FormattedTextRecordsAndUnderscores)
     sr->Clear();
     f->RenderFormattedText(0.0f, 0.0f, &t);
     q = Quads();
-    gbEditor = bWasEditor;
+    gbEditor = 0;
     ASSERT_EQ(q.size(), 4u) << "and shown in the editor";
     EXPECT_EQ(q[0].dwColor, 0xFF00FF00u) << "the record's colour";
 
