@@ -29,6 +29,9 @@ class CGui_StatsGraph;
 class CGui_NodeWorkspace;
 class CGui_WorkspaceRenderer;
 class CGui_ScriptEditor;
+class CGui_RangeEditor;
+class CGui_Timeline;
+class CGui_Spliner;
 class CGui_Tab;
 class CGui_TabLine;
 class CGui_Tree;
@@ -177,6 +180,13 @@ public:
     // The script editor (core_gui_scripteditor.cpp).
     CGui_ScriptEditor* AddScriptEditor(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_ScriptEditor* GetScriptEditor(unsigned long dwID);
+    // Time-axis widgets (core_gui_floatworkspace.cpp, core_gui_timeline.cpp, core_gui_spliner.cpp).
+    CGui_RangeEditor* AddRangeEditor(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_RangeEditor* GetRangeEditor(unsigned long dwID);
+    CGui_Timeline* AddTimeline(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Timeline* GetTimeline(unsigned long dwID);
+    CGui_Spliner* AddSpliner(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Spliner* GetSpliner(unsigned long dwID);
     // Tabs, trees and lists (core_gui_factory.cpp).
     CGui_Tab* AddTab(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_Tab* GetTab(unsigned long dwID);
