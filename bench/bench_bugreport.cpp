@@ -32,8 +32,8 @@ const wchar_t* const kText = L"The door in the north cave does not open after th
 double OursSave(std::vector<CEngine_BugReport>& kReports)
 {
     const double t = Now();
-    for (int i = 0; i < kReports.size(); ++i)
-        kReports[i].SaveToFile(TempPath(L"bench_bug_ours_", i).c_str());
+    for (size_t i = 0; i < kReports.size(); ++i)
+        kReports[i].SaveToFile(TempPath(L"bench_bug_ours_", static_cast<int>(i)).c_str());
     return Now() - t;
 }
 

@@ -73,7 +73,7 @@ private:
     CSys_String strTitle;
 };
 
-// The times of repeated runs of one piece of work.
+// The times of repeated runs of one task.
 struct ULMEX_API SNodeStatistics
 {
     SNodeStatistics() : fTotalTime(0.0f), dwNumItems(0) {}
