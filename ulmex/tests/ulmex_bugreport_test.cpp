@@ -230,3 +230,13 @@ TEST(BugReport, CopiesTakeEveryField)
         EXPECT_EQ(fuzztest::Written(*k->GetData()), fuzztest::Written(*kFrom.GetData()));
     }
 }
+
+TEST(BugReport, SavingWithoutAnOpenFileFails)
+{
+    CEngine_BugReport k;
+    Fill(k, L"lost");
+    CFile_Saver kClosed;
+    EXPECT_EQ(k.Save(&kClosed), Res_Error);
+    EXPECT_EQ(k.Save(nullptr), Res_Error);
+    EXPECT_EQ(k.SaveToFile(L"no_such_folder\\report.bug"), Res_Error);
+}
