@@ -38,6 +38,8 @@ class CGui_TreeEx;
 class CGui_List;
 class CGui_ListContainer;
 class CGui_DataList;
+class CGui_ImageList;
+class CGui_Tooltip;
 
 // Notifications a control sends to its parent; wParam is the sender's id.
 enum
@@ -196,6 +198,11 @@ public:
     CGui_ListContainer* GetListContainer(unsigned long dwID);
     CGui_DataList* AddDataList(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_DataList* GetDataList(unsigned long dwID);
+    // Image list and tooltip (core_gui_factory.cpp).
+    CGui_ImageList* AddImageList(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_ImageList* GetImageList(unsigned long dwID);
+    CGui_Tooltip* AddTooltip(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Tooltip* GetTooltip(unsigned long dwID);
     CGui_Window* GetControl(unsigned long dwID);
     CGui_Window* GetControlFromIndex(unsigned long dwIndex);
     unsigned long GetControlIndexFromID(unsigned long dwID);
