@@ -57,8 +57,11 @@ protected:
         delete lpHost;
         lpHost = nullptr;
     }
+    // The host's recorder points at this test's list only while the test runs.
+    void TearDown() override { lpHost->lpWindow->SetMessageFunction(nullptr, nullptr); }
     void SetUp() override
     {
+        kNotes.Attach(lpHost->lpWindow);
         lpEditor->NewGradient();
         lpEditor->SetGreyscale(0);
         lpEditor->SetMaxRange(1.0f);
