@@ -20,6 +20,7 @@
 #include "core_gui_list.h"
 #include "core_gui_popupmenu.h"
 #include "core_gui_progress.h"
+#include "core_gui_scripteditor.h"
 #include "core_gui_scrollbar.h"
 #include "core_gui_static.h"
 #include "core_gui_statsgraph.h"

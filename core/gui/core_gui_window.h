@@ -28,6 +28,7 @@ class CGui_TextDisplay;
 class CGui_StatsGraph;
 class CGui_NodeWorkspace;
 class CGui_WorkspaceRenderer;
+class CGui_ScriptEditor;
 class CGui_RangeEditor;
 class CGui_Timeline;
 class CGui_Spliner;
@@ -178,6 +179,9 @@ public:
     CGui_NodeWorkspace* GetNodeWorkspace(unsigned long dwID);
     CGui_WorkspaceRenderer* AddWorkspaceRenderer(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_WorkspaceRenderer* GetWorkspaceRenderer(unsigned long dwID);
+    // The script editor (core_gui_scripteditor.cpp).
+    CGui_ScriptEditor* AddScriptEditor(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_ScriptEditor* GetScriptEditor(unsigned long dwID);
     // Time-axis widgets (core_gui_floatworkspace.cpp, core_gui_timeline.cpp, core_gui_spliner.cpp).
     CGui_RangeEditor* AddRangeEditor(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_RangeEditor* GetRangeEditor(unsigned long dwID);
