@@ -258,8 +258,8 @@ TEST_F(SequencerFixture, TrackFilesRoundTripAndAFailedImportKeepsTheCurrentFile)
     std::vector<unsigned char> kSaved = CTestFiles::Read(lpPath);
     // The sample track set is this one (KYR_WRITE_SAMPLES=1 makes it anew in build/run).
     if (GetEnvironmentVariableW(L"KYR_WRITE_SAMPLES", nullptr, 0))
-        CopyFileW(lpPath, L"animations\\sample.animation", FALSE);
-    EXPECT_EQ(CTestFiles::Read(L"animations\\sample.animation"), kSaved);
+        CopyFileW(lpPath, L"animations\\sequencer_sample.animation", FALSE);
+    EXPECT_EQ(CTestFiles::Read(L"animations\\sequencer_sample.animation"), kSaved);
     lpSequencer->Clear();
     EXPECT_EQ(0u, lpSequencer->GetNumGroups());
     ASSERT_EQ(Res_Ok, lpSequencer->ImportTrackFrom(lpPath));
