@@ -32,6 +32,8 @@ class CGui_ScriptEditor;
 class CGui_RangeEditor;
 class CGui_Timeline;
 class CGui_Spliner;
+class CGui_GradientEditor;
+class CGui_Sequencer;
 class CGui_Tab;
 class CGui_TabLine;
 class CGui_Tree;
@@ -187,6 +189,11 @@ public:
     CGui_Timeline* GetTimeline(unsigned long dwID);
     CGui_Spliner* AddSpliner(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_Spliner* GetSpliner(unsigned long dwID);
+    // Gradient editor and sequencer (core_gui_gradienteditor.cpp, core_gui_sequencer.cpp).
+    CGui_GradientEditor* AddGradientEditor(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_GradientEditor* GetGradientEditor(unsigned long dwID);
+    CGui_Sequencer* AddSequencer(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Sequencer* GetSequencer(unsigned long dwID);
     // Tabs, trees and lists (core_gui_factory.cpp).
     CGui_Tab* AddTab(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_Tab* GetTab(unsigned long dwID);
