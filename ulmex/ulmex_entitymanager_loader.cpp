@@ -33,6 +33,17 @@ const wchar_t* const kNodeNames[] = {
     L"Lens Flare",   L"Rendering Layer", L"Material Data",   L"Spring System",          L"Ray",
     L"Projector",    L"Trail Caster"};
 
+// A line of the process log, when there is one.
+void LoaderLog(unsigned long dwLevel, const wchar_t* lpFormat, const wchar_t* lpText, int iValue)
+{
+    if (!Log)
+        return;
+    if (lpText)
+        Log->Write(dwLevel, lpFormat, lpText);
+    else
+        Log->Write(dwLevel, lpFormat, iValue);
+}
+
 unsigned long TypeOfName(const wchar_t* lpName)
 {
     for (unsigned long i = 0; i < sizeof(kNodeNames) / sizeof(kNodeNames[0]); ++i)
@@ -198,7 +209,7 @@ TNode<EM::CEM_Entity>* EM::CreateEntityFromMemory(Graph* lpGraph)
             kLoad.dwRoot = i;
     if (kLoad.dwRoot == CoreGraph::EmptyLink)
     {
-        Log->Write(Log_Error, L"CEngine_EntityManager::CreateEntityFromMemory...failed to find scene root");
+        LoaderLog(Log_Error, L"CEngine_EntityManager::CreateEntityFromMemory...failed to find scene root", nullptr, 0);
         return nullptr;
     }
     for (unsigned long i = 0; i < n; ++i)
@@ -227,14 +238,14 @@ Result EM::_CreateFromMemory_Entity(SLoad& kLoad, unsigned long dwNode, TNode<CE
 {
     if (kLoad.kOnPath[dwNode])
     {
-        Log->Write(Log_Error, L"CEngine_EntityManager::CreateEntityFromMemory...entity node %d links back into "
-                              L"its own tree; the loop is cut there", static_cast<int>(dwNode));
+        LoaderLog(Log_Error, L"CEngine_EntityManager::CreateEntityFromMemory...entity node %d links back into "
+                             L"its own tree; the loop is cut there", nullptr, static_cast<int>(dwNode));
         return Res_Error;
     }
     TNode<CEM_Entity>* lpEntity = lpIndustry->kEntities.GetObjectW();
     if (!lpEntity)
     {
-        Log->Write(Log_Error, L"CEngine_EntityManager::CreateEntityFromMemory...generic entity error");
+        LoaderLog(Log_Error, L"CEngine_EntityManager::CreateEntityFromMemory...generic entity error", nullptr, 0);
         return Res_Error;
     }
     lpEntity->lpNext = lpList;
@@ -493,8 +504,8 @@ Result EM::_CreateFromMemory_Composite(SLoad& kLoad, unsigned long dwNode, CEM_E
             continue;
         if (_IsCompositeOpen(lpFile))
         {
-            Log->Write(Log_Error, L"CEngine_EntityManager::CreateEntityFromMemory...composite file %s includes "
-                                  L"itself; not built again", lpFile);
+            LoaderLog(Log_Error, L"CEngine_EntityManager::CreateEntityFromMemory...composite file %s includes "
+                                 L"itself; not built again", lpFile, 0);
             continue;
         }
         FileRef hFile;
