@@ -131,7 +131,9 @@ Result EM::UpdateStreamedMaterials()
             CGraphics_Model::SMaterial* lpEntry = lpSet->kMaterials[m];
             if (lpEntry->kMaterial.IsValid() || std::wcscmp(lpEntry->kPath.Get(), L"unknown") == 0)
                 continue;
-            lpMaterials->CreateResource(lpEntry->kMaterial, lpEntry->kPath.Get(), 1, lpMesh->wStreamingPriority);
+            // Streamed; a manager without a streamer (tools, tests) loads at once.
+            const unsigned long dwFlags = lpMaterials->GetStreamer() ? 1 : 0;
+            lpMaterials->CreateResource(lpEntry->kMaterial, lpEntry->kPath.Get(), dwFlags, lpMesh->wStreamingPriority);
         }
     }
     return Res_Ok;
