@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 int CAudio_Sound::sbSoundOn = 1;
 float CAudio_Sound::sfGlobalSoundVolume = 1.0f;
@@ -731,5 +733,85 @@ Result CAudio_Sound::SetGlobalSoundOn(int bValue)
 Result CAudio_Sound::SetGlobalSoundVolume(float fVolume)
 {
     sfGlobalSoundVolume = fVolume;
+    return Res_Ok;
+}
+
+namespace
+{
+void PutLittle(unsigned char* p, unsigned long v, int iBytes)
+{
+    for (int i = 0; i < iBytes; ++i)
+        p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+}
+
+// Decodes the open stream into a growing buffer that starts with 44 bytes
+// of room for the header; false past the limit or on a broken stream.
+bool DecodeAll(OggVorbis_File& kFile, std::vector<unsigned char>& kOut, unsigned long dwMaxBytes)
+{
+    kOut.resize(44);
+    char szChunk[4096];
+    int iSection = 0;
+    int iErrors = 0;
+    for (;;)
+    {
+        long n = ov_read(&kFile, szChunk, static_cast<int>(sizeof(szChunk)), 0, 2, 1, &iSection);
+        if (n == 0)
+            return kOut.size() > 44;
+        if (n < 0)
+        {
+            if (++iErrors > 64)
+                return false;
+            continue;
+        }
+        if (kOut.size() - 44 + static_cast<size_t>(n) > dwMaxBytes)
+            return false;
+        kOut.insert(kOut.end(), szChunk, szChunk + n);
+    }
+}
+} // namespace
+
+Result DecodeOggVorbisToWave(const void* lpData, unsigned long dwSize, unsigned char** lpWave,
+                             unsigned long* lpWaveSize, unsigned long dwMaxBytes)
+{
+    if (!lpData || !dwSize || !lpWave || !lpWaveSize)
+        return Res_Error;
+    *lpWave = nullptr;
+    *lpWaveSize = 0;
+    OggVorbis_File kFile;
+    SMemoryStream* lpSource = new SMemoryStream{static_cast<const unsigned char*>(lpData), dwSize, 0};
+    if (ov_open_callbacks(lpSource, &kFile, nullptr, 0, kMemoryCallbacks) != 0)
+    {
+        delete lpSource; // a failed open leaves the source to the caller
+        return Res_Error;
+    }
+    vorbis_info* lpInfo = ov_info(&kFile, -1);
+    std::vector<unsigned char> kOut;
+    bool bDone = lpInfo && lpInfo->channels > 0 && lpInfo->channels <= 8 && lpInfo->rate > 0 &&
+                 DecodeAll(kFile, kOut, dwMaxBytes);
+    unsigned long dwChannels = lpInfo ? static_cast<unsigned long>(lpInfo->channels) : 0;
+    unsigned long dwRate = lpInfo ? static_cast<unsigned long>(lpInfo->rate) : 0;
+    ov_clear(&kFile);
+    if (!bDone)
+        return Res_Error;
+    unsigned long dwBytes = static_cast<unsigned long>(kOut.size() - 44);
+    unsigned char* h = kOut.data();
+    std::memcpy(h, "RIFF", 4);
+    PutLittle(h + 4, dwBytes + 36, 4);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    PutLittle(h + 16, 16, 4);
+    PutLittle(h + 20, 1, 2);
+    PutLittle(h + 22, dwChannels, 2);
+    PutLittle(h + 24, dwRate, 4);
+    PutLittle(h + 28, dwRate * dwChannels * 2, 4);
+    PutLittle(h + 32, dwChannels * 2, 2);
+    PutLittle(h + 34, 16, 2);
+    std::memcpy(h + 36, "data", 4);
+    PutLittle(h + 40, dwBytes, 4);
+    unsigned char* lpCopy = new (std::nothrow) unsigned char[kOut.size()];
+    if (!lpCopy)
+        return Res_Error;
+    std::memcpy(lpCopy, kOut.data(), kOut.size());
+    *lpWave = lpCopy;
+    *lpWaveSize = static_cast<unsigned long>(kOut.size());
     return Res_Ok;
 }

@@ -112,6 +112,14 @@ private:
     CFile_Parser* lpStreamData;
 };
 
+// Decodes a whole Ogg Vorbis file held in memory into a 16-bit PCM RIFF WAVE
+// image (header and samples) that the system sound player can play from
+// memory. The caller frees *lpWave with delete[]. Res_Error (nothing
+// allocated) for data that is not Ogg Vorbis, holds no samples, or would
+// decode past dwMaxBytes.
+CORE_API Result DecodeOggVorbisToWave(const void* lpData, unsigned long dwSize, unsigned char** lpWave,
+                                      unsigned long* lpWaveSize, unsigned long dwMaxBytes);
+
 // A resource slot for songs; it holds nothing.
 class CORE_API CAudio_Song : public CAudio_System_Object, public CSys_Resource
 {

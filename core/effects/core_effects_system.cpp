@@ -164,26 +164,6 @@ Result Layer::DeActivateEffect(TNode<CEffects_GameEffect>* lpNode)
     return Res_Ok;
 }
 
-CEffects_System::CEffects_Flare::CEffects_Flare()
-{
-    kGlows.SetGrowStep(128);
-    kComponents.SetGrowStep(128);
-    kStreaks.SetGrowStep(128);
-}
-
-Result CEffects_System::CEffects_Flare::Create(unsigned long)
-{
-    return Destroy();
-}
-
-Result CEffects_System::CEffects_Flare::Destroy()
-{
-    kGlows.DeleteAll();
-    kComponents.DeleteAll();
-    kStreaks.DeleteAll();
-    return Res_Ok;
-}
-
 // ---------------------------------------------------------------------------
 // Life cycle and settings
 // ---------------------------------------------------------------------------
@@ -225,16 +205,11 @@ CEffects_System::~CEffects_System()
     kParticlePool.DeleteAll();
 }
 
-Result CEffects_System::Create()
-{
-    // The rendering objects of the polygon renderer are taken with the
-    // drawing of particles.
-    return Res_Ok;
-}
-
 Result CEffects_System::Destroy()
 {
     kResources.DeleteAll();
+    for (CGraphics_PolygonRenderer::CRenderableObject*& lpObject : lpRenderObjects)
+        lpObject = nullptr;
     return Res_Ok;
 }
 

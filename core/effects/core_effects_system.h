@@ -17,6 +17,7 @@
 
 #include "core_api.h"
 #include "core_file_ioobject.h"
+#include "core_graphics_polygonrenderer.h"
 #include "core_graphics_system_object.h"
 #include "core_math_color.h"
 #include "core_math_vector.h"
@@ -30,6 +31,10 @@ class CFile_Parser;
 class CFile_Saver;
 class CFile_IOCallback;
 class CGraphics_Camera;
+class CGraphics_Model;
+class CGraphics_SpriteRenderer;
+class CMath_VectorSpace;
+struct SpriteVertex;
 
 // Physics flags of an emitter and a particle.
 enum : unsigned long
@@ -267,11 +272,20 @@ public:
         void ReadPatches(TGraph<CSys_DataNode>* lpGraph, unsigned long dwNode, CEffects_LibraryEmitter* lpEmitter);
     };
 
-    // A lens flare definition: its component arrays and resource slots.
-    // Reading its graph and drawing it come with the flare renderer.
+    // A lens flare: glows on the light, components strung along the line
+    // from the light through the screen centre, and streaks from the light.
+    // Drawn additively into the sprite renderer; the caller binds the glow,
+    // streak or component texture before each kind. Homogeneous screen
+    // coordinates run -1 .. 1 (y up).
     class CORE_API CEffects_Flare : public CGraphics_System_Object, public CFile_IOObject, public CSys_Resource
     {
     public:
+        enum
+        {
+            MaxImage = 1000,
+            // Streak rays drawn at most per streak component.
+            MaxRays = 1000,
+        };
         struct SCommon
         {
             float fWidth;
@@ -298,15 +312,60 @@ public:
             int bCentered;
         };
 
+        // Copies take the path and duplicate the arrays.
         CEffects_Flare();
         // Flares have no text form: both give 1 and do nothing.
         Result Load(CFile_Parser*, CFile_IOCallback*) override { return Res_Ok; }
         Result Save(CFile_Saver*) override { return Res_Ok; }
-        // Empties the arrays.
+        // Reads the file at the resource path as a node graph; a missing or
+        // unreadable file, or one without a "Lens Flare" node, leaves the
+        // flare empty (with a log line). Always 1.
         Result Create(unsigned long dwFlags) override;
+        // Empties the arrays.
         Result Destroy() override;
         Result Invalidate() override { return Res_Ok; }
         Result Restore() override { return Res_Ok; }
+        // The graph form: "Lens Flare" with a "Glow" at link 0, a "Streak" at
+        // link 1 and a "Component" at every further link. 0 (flare empty)
+        // without a "Lens Flare" node. "image" outside 0 .. 1000 gives 1000,
+        // "angle" (degrees) becomes a table step limited to 0 .. 999, and
+        // missing arguments or other types read 0.
+        Result CreateFromMemory(TGraph<CSys_DataNode>* lpGraph);
+
+        // The world form: fade 1 within 50 units of the camera, 0 from 60;
+        // nothing behind the camera or behind the near plane.
+        Result RenderGlow(CGraphics_SpriteRenderer* lpSR, CGraphics_Camera* lpCamera, const CMath_Vector3& kPosition,
+                          float fOpacity);
+        Result RenderFlare(CGraphics_SpriteRenderer* lpSR, CGraphics_Camera* lpCamera, const CMath_Vector3& kPosition,
+                           float fOpacity);
+        Result RenderStreak(CGraphics_SpriteRenderer* lpSR, CGraphics_Camera* lpCamera, const CMath_Vector3& kPosition,
+                            float fOpacity);
+        // The screen form: a position in pixels (through ScreenToHomo; no
+        // graphics system draws nothing), the scale on widths and heights.
+        Result RenderGlow(CGraphics_SpriteRenderer* lpSR, const CMath_Vector3& kScreen, float fIntensity,
+                          const CMath_Vector2& kScale);
+        Result RenderFlare(CGraphics_SpriteRenderer* lpSR, const CMath_Vector3& kScreen, float fIntensity,
+                           const CMath_Vector2& kScale);
+        Result RenderStreak(CGraphics_SpriteRenderer* lpSR, const CMath_Vector3& kScreen, float fIntensity,
+                            const CMath_Vector2& kScale);
+        // The drawing at a homogeneous point; nothing when x or y lies
+        // outside -1.1 .. 1.1. Sizes scale with (1 - z) x 100; a streak draws
+        // at most MaxRays rays.
+        Result _RenderGlow(CGraphics_SpriteRenderer* lpSR, const CMath_Vector3& kPoint, float fIntensity,
+                           const CMath_Vector2& kScale);
+        Result _RenderFlare(CGraphics_SpriteRenderer* lpSR, const CMath_Vector3& kPoint, float fIntensity,
+                            const CMath_Vector2& kScale);
+        Result _RenderStreak(CGraphics_SpriteRenderer* lpSR, const CMath_Vector3& kPoint, float fIntensity,
+                             const CMath_Vector2& kScale);
+        // 1 when the quad around the centre reaches into -1 .. 1.
+        static int _IsComponentVisible(const CMath_Vector3& kCentre, const CMath_Vector3& kRight,
+                                       const CMath_Vector3& kUp);
+        // The axes at the table step (taken modulo 1000), times the width and
+        // the height of the component.
+        static Result _GetComponentOrientation(unsigned long dwAngle, CMath_Vector3& kRight, CMath_Vector3& kUp,
+                                               const SCommon& kCommon);
+        // The table step of streak j of n with the randomness.
+        static unsigned long GetStreakStep(unsigned long j, int dNumber, float fRandomness);
 
         TArray<SGlowComponent> kGlows;
         TArray<SFlareComponent> kComponents;
@@ -455,9 +514,11 @@ public:
     CEffects_System(const CEffects_System&) = delete;
     CEffects_System& operator=(const CEffects_System&) = delete;
 
-    // Life cycle. Create takes the rendering objects of the polygon renderer
-    // (with the drawing); Destroy deletes the resource list; Invalidate and
-    // Restore forward to it.
+    // Life cycle. Create takes three rendering objects from the graphics
+    // system's polygon renderer (none without one: the material path then
+    // draws nothing); Destroy deletes the resource list and forgets the
+    // rendering objects (the polygon renderer deletes them); Invalidate and
+    // Restore forward to the resource list.
     Result Create();
     Result Destroy();
     Result Invalidate();
@@ -528,11 +589,44 @@ public:
     // One tick of one game effect; a null layer means layer 0.
     Result MoveGameEffect(GameEffectNode* lpNode, float fStep, CEffects_Layer* lpLayer, int bForced);
 
+    // Drawing. Update projects the layer's particles (each by its own
+    // camera when it has one) and the game emitters of the layer's active
+    // effects; 0 without a graphics system.
+    Result Update(CGraphics_Camera* lpCamera, CEffects_Layer* lpLayer);
+    Result Emitter_Game_GetPositions(CGraphics_Camera* lpCamera, CEffects_Layer* lpLayer);
+    // The sprite path: additive particles first (blend 2, alpha test off),
+    // then the rest (blend 1, alpha test on), in list order. 0 without a
+    // sprite renderer or graphics system.
+    Result Render(CGraphics_Camera* lpCamera, CEffects_Layer* lpLayer);
+    Result RenderParticles(CGraphics_Camera* lpCamera, CEffects_Layer* lpLayer);
+    Result RenderParticle(CGraphics_Camera* lpCamera, unsigned long dwUnused, CEffects_Particle* lpParticle);
+    // The material path: world-space quads facing the render data's camera
+    // into the three rendering objects, drawn with the materials (normal,
+    // additive, third) inside the caller's scene; the data's eight extra
+    // material inputs are cleared around the draws and put back. 0 without
+    // a graphics system, data or camera; 1 with nothing drawn before Create.
+    Result RenderWithMaterials(CGraphics_PolygonRenderer::SSceneRenderData* lpData, CEffects_Layer* lpLayer,
+                               CGraphics_PolygonRenderer::MaterialRef kNormal,
+                               CGraphics_PolygonRenderer::MaterialRef kAdditive,
+                               CGraphics_PolygonRenderer::MaterialRef kThird);
+    Result RenderParticleList(const CGraphics_PolygonRenderer::SSceneRenderData* lpData, unsigned long dwUnused,
+                              CEffects_Particle* lpParticle, CGraphics_PolygonRenderer::CRenderableObject* lpObject);
+    CGraphics_PolygonRenderer::CRenderableObject* GetRenderObject(unsigned long dwIndex) const
+    {
+        return dwIndex < 3 ? lpRenderObjects[dwIndex] : nullptr;
+    }
+
     // Particles. Add: the particle goes to the front of the layer's list; it
     // is not reset. Null while more than 5000 are active in all layers, when
     // the pool cannot grow, or for a null layer.
     ParticleNode* Add_Particle(CEffects_Layer* lpLayer);
     Result Remove_Particles(CEffects_Layer* lpLayer);
+    // A particle on a random face (rand() modulo the face count) of the
+    // model's first mesh: the face's centroid plus 0.1 x its normal, through
+    // the space. Nothing else of it is set. Null, with no particle taken,
+    // for a null model or space, no mesh, a mesh without faces, or a face
+    // that indexes past the vertices.
+    ParticleNode* AddModelParticle(CEffects_Layer* lpLayer, CGraphics_Model* lpModel, const CMath_VectorSpace* lpSpace);
 
     // The tick: for each layer in order, its effects move and spawn, then
     // its particles move.
@@ -573,8 +667,8 @@ public:
     CMath_Vector3 kFadeOrigin;
     CMath_Color kAmbientColor;
     // The normal, additive and spare rendering objects of the polygon
-    // renderer; null until Create takes them.
-    void* lpRenderObjects[3];
+    // renderer; null until Create takes them and after Destroy.
+    CGraphics_PolygonRenderer::CRenderableObject* lpRenderObjects[3];
     unsigned long dwNumRenderedParticles;
     float fMinCullSize;
 
@@ -610,6 +704,17 @@ private:
     // stop repeating for this emitter in this tick.
     int StepCriticalData(GameEffectNode* lpEffect, CEffects_LibraryEmitter* lpEmitter,
                          CEffects_GameEmitter* lpGameEmitter, CEffects_Layer* lpLayer, float fStep);
+    // The quantities both drawing paths share.
+    struct SLook
+    {
+        float a;
+        unsigned long k;
+        CMath_Vector3 u, v;
+        float s, f, g;
+        float u0, v0, u1, v1;
+    };
+    void ComputeLook(CGraphics_Camera* lpCamera, const CEffects_Particle* lpParticle, SLook& kLook) const;
+    void ComputeChannels(const CEffects_Particle* lpParticle, const SLook& kLook, float fAlpha, float* lpRGB) const;
     void MoveParticle(CEffects_Particle* lpParticle, float fStep);
     static void StepPatch(CEffects_Particle* lpParticle, const CEffects_LibraryEmitter* lpEmitter, float fStep);
     static void StepRotation(CEffects_Particle* lpParticle);

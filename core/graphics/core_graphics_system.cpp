@@ -282,13 +282,15 @@ Result CGraphics_System::Create(int dWindowed, HWND hWindow)
     SetDefaultDeviceStates();
     SetViewport(0, 0, m_kPresentParameters.BackBufferWidth, m_kPresentParameters.BackBufferHeight);
 
-    // The sprite renderer, polygon renderer, primitive renderer and effects
-    // system, then the common vertex declaration "materials\vd.txt" through
-    // the vertex-declaration manager.
+    // The sprite renderer, polygon renderer, the effects system (its
+    // rendering objects), the primitive renderer, then the common vertex
+    // declaration "materials\vd.txt" through the vertex-declaration manager.
     if (m_lpSpriteRenderer)
         m_lpSpriteRenderer->Create(this);
     if (m_lpPolygonRenderer)
         m_lpPolygonRenderer->Create(this);
+    if (m_lpEffectsSystem)
+        m_lpEffectsSystem->Create();
     if (m_lpPrimitiveRenderer)
         m_lpPrimitiveRenderer->Create(this);
     if (m_lpVDManager && m_lpHeldResources)
@@ -333,6 +335,8 @@ Result CGraphics_System::Destroy()
         m_lpSpriteRenderer->Destroy();
     if (m_lpPolygonRenderer)
         m_lpPolygonRenderer->DeleteAllRenderingObjects();
+    if (m_lpEffectsSystem)
+        m_lpEffectsSystem->Destroy();
     if (m_lpPrimitiveRenderer)
         m_lpPrimitiveRenderer->Destroy();
     if (m_lpQuery)

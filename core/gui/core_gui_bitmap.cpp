@@ -168,6 +168,34 @@ Result CGui_Bitmap::CreateDIBSection(HDC hDC, unsigned long dwNewWidth, unsigned
     return Res_Ok;
 }
 
+Result CGui_Bitmap::CreateFromPixels(HDC hDC, unsigned long dwNewWidth, unsigned long dwNewHeight,
+                                     const unsigned long* lpPixels)
+{
+    Destroy();
+    if (!lpPixels || dwNewWidth == 0 || dwNewHeight == 0 || dwNewWidth > 0x8000 || dwNewHeight > 0x8000)
+    {
+        GuiLog(Log_Error, L"Core::CGui_Bitmap: no pixels for a bitmap [%dx%d]", dwNewWidth, dwNewHeight);
+        return Res_Error;
+    }
+    BITMAPINFO kInfo;
+    FillBitmapInfo(kInfo, dwNewWidth, dwNewHeight);
+    kInfo.bmiHeader.biHeight = -static_cast<LONG>(dwNewHeight); // top row first
+    void* lpBits = nullptr;
+    hBitmap = ::CreateDIBSection(hDC, &kInfo, DIB_RGB_COLORS, &lpBits, nullptr, 0);
+    if (!hBitmap || !lpBits)
+    {
+        GuiLog(Log_Error, L"Core::CGui_Bitmap: failed to create bitmap dib section [%dx%d], error %d", dwNewWidth,
+               dwNewHeight, GetLastError());
+        Destroy();
+        return Res_Error;
+    }
+    GdiFlush();
+    std::memcpy(lpBits, lpPixels, static_cast<size_t>(dwNewWidth) * dwNewHeight * sizeof(unsigned long));
+    dwWidth = dwNewWidth;
+    dwHeight = dwNewHeight;
+    return Res_Ok;
+}
+
 Result CGui_Bitmap::CreateFromBitmap(unsigned long dwNewWidth, unsigned long dwNewHeight, CGui_Bitmap& kSource,
                                      int bForce)
 {

@@ -21,6 +21,9 @@ public:
     Result Create(unsigned long dwWidth, unsigned long dwHeight, unsigned long dwBitsPerPixel);
     Result CreateCompatibleBitmap(HDC hDC, unsigned long dwWidth, unsigned long dwHeight);
     Result CreateDIBSection(HDC hDC, unsigned long dwWidth, unsigned long dwHeight);
+    // A 32-bit section holding a copy of 0x00RRGGBB pixels, first row = top
+    // row; Res_Error (with a log line) without pixels or when GDI refuses.
+    Result CreateFromPixels(HDC hDC, unsigned long dwWidth, unsigned long dwHeight, const unsigned long* lpPixels);
     Result CreateFromBitmap(unsigned long dwWidth, unsigned long dwHeight, CGui_Bitmap& kSource, int bForce);
     Result CreateFromFile(const wchar_t* lpPath);
     Result CreateFromFile(const wchar_t* lpPath, unsigned long dwWidth, unsigned long dwHeight);
@@ -56,11 +59,20 @@ CORE_API Result SaveTgaImage(const wchar_t* lpPath, unsigned long dwWidth, unsig
                              const unsigned long* lpPixels);
 
 // A bitmap as the element of a graphics resource manager: always scaled to
-// 256 x 256; it has no device state.
+// 256 x 256; it has no device state. Not copyable (a copy would share the
+// bitmap and destroy it twice).
 class CORE_API CGui_StreamableBitmap : public CGraphics_System_Object
 {
 public:
+    CGui_StreamableBitmap() {}
+    virtual ~CGui_StreamableBitmap() {}
+    CGui_StreamableBitmap(const CGui_StreamableBitmap&) = delete;
+    CGui_StreamableBitmap& operator=(const CGui_StreamableBitmap&) = delete;
+
+    // Decodes the parser's image scaled to 256 x 256; a picture that cannot
+    // be read leaves the bitmap empty (logged by the decoder). Always Res_Ok.
     Result CreateFromParser(CFile_Parser* lpParser, unsigned long dwFlags);
+    Result Destroy() { return Res_Ok; }
     Result Invalidate() { return Res_Ok; }
     Result Restore() { return Res_Ok; }
     CGui_Bitmap* GetBitmap() { return &kBitmap; }

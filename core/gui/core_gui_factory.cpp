@@ -1,9 +1,12 @@
-// The window's adders and getters of the tab, tree and list controls.
+// The window's adders and getters of the tab, tree and list controls, the
+// image list and the tooltip.
 #include "core_gui.h"
 
 #include "core_gui_datalist.h"
+#include "core_gui_imagelist.h"
 #include "core_gui_list.h"
 #include "core_gui_tab.h"
+#include "core_gui_tooltip.h"
 #include "core_gui_tree.h"
 #include "core_gui_treeex.h"
 
@@ -21,3 +24,5 @@ GUI_CONTROL_PAIR(TreeEx, CGui_TreeEx)
 GUI_CONTROL_PAIR(List, CGui_List)
 GUI_CONTROL_PAIR(ListContainer, CGui_ListContainer)
 GUI_CONTROL_PAIR(DataList, CGui_DataList)
+GUI_CONTROL_PAIR(ImageList, CGui_ImageList)
+GUI_CONTROL_PAIR(Tooltip, CGui_Tooltip)

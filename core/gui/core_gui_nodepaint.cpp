@@ -1,5 +1,5 @@
 // Painting of the node workspace (shadows, links, nodes, tooltips, argument
-// panel, toolbar) and its window procedure.
+// panel, toolbar).
 #include <cmath>
 #include <cwchar>
 
@@ -63,7 +63,16 @@ void CGui_NodeWorkspace::RecomputeMouseOver()
     }
 }
 
-void CGui_NodeWorkspace::RenderLinks(HDC hDC)
+// Whether a link from s to e, with its icons and curve, can reach the visible rectangle.
+static bool LinkVisible(POINT s, POINT e, const TRectangle<int>& kVisible)
+{
+    int x0 = (s.x < e.x ? s.x : e.x) - 50, x1 = (s.x > e.x ? s.x : e.x) + 50;
+    int y0 = (s.y < e.y ? s.y : e.y) - 10, y1 = (s.y > e.y ? s.y : e.y) + 10;
+    return x1 >= kVisible.x && x0 <= kVisible.x + kVisible.width && y1 >= kVisible.y &&
+           y0 <= kVisible.y + kVisible.height;
+}
+
+void CGui_NodeWorkspace::RenderLinks(HDC hDC, const TRectangle<int>& kVisible)
 {
     for (unsigned long i = 0; i < kGraph.GetNumItems(); ++i)
     {
@@ -79,6 +88,8 @@ void CGui_NodeWorkspace::RenderLinks(HDC hDC)
             if (!GetLook(d) || p >= d->lpTemplate->kOutputs.GetNumItems())
                 continue;
             POINT s = GetPinPoint(i, j, 1), e = GetPinPoint(t, p, 0);
+            if (!LinkVisible(s, e, kVisible))
+                continue;
             bool bPicked = i == dwPickedNode && j == dwPickedSlot;
             HPEN hPen = CreatePen(PS_SOLID, 0, bPicked ? RGB(255, 255, 0) : RGB(0, 0, 0));
             HGDIOBJ hOld = SelectObject(hDC, hPen);
@@ -222,7 +233,7 @@ Result CGui_NodeWorkspace::Paint()
             if (CNodeTypeTemplate::Visible(kCaches[i], kShadowView))
                 lpLook->RenderShadowSelection(kCaches[i], i == dwSelectedNode, &kShadowBrush, &kSelectionBrush,
                                               kVisible);
-    RenderLinks(hDC);
+    RenderLinks(hDC, kVisible);
     for (unsigned long i = 0; i < kCaches.GetNumItems(); ++i)
         if (CNodeTypeTemplate* lpLook = GetLook(kCaches[i]))
             lpLook->Render(kCaches[i], kVisible);
@@ -237,52 +248,4 @@ Result CGui_NodeWorkspace::Paint()
     lpTheme->RenderBorder(hDC, dwRender, 0, 0, iWidth, iHeight);
     lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
     return Res_Ok;
-}
-
-int CGui_NodeWorkspace::HandleMessages(unsigned int uMessage, unsigned long long qwParam, long long qlParam)
-{
-    switch (uMessage)
-    {
-    case WM_PAINT:
-        Paint();
-        break;
-    case WM_MOUSEMOVE:
-        ProcessDragMove(hWnd, static_cast<unsigned long>(qwParam), qlParam, iWidth, iHeight, 3);
-        if (GetCapture() == hWnd && dwSelectedNode < kCaches.GetNumItems() && bNodeDrag && !bSizeCorner)
-            for (unsigned long i = 0; i < kCaches.GetNumItems(); ++i)
-                if (kCaches[i]->bMarked && kCaches[i]->lpNode)
-                {
-                    kCaches[i]->x += static_cast<int>(std::floor(kLastDrag.x));
-                    kCaches[i]->y += static_cast<int>(std::floor(kLastDrag.y));
-                }
-        ForceRedraw();
-        break;
-    case WM_MOUSEWHEEL:
-        ProcessMouseWheel(qwParam, qlParam);
-        ForceRedraw();
-        break;
-    case WM_LBUTTONUP:
-        if (GetCapture() == hWnd && bNodeDrag && dwSelectedNode < kCaches.GetNumItems())
-        {
-            for (unsigned long i = 0; i < kCaches.GetNumItems(); ++i)
-                if (kCaches[i]->bMarked)
-                    kCaches[i]->RoundPositionToGrid(20, 20);
-            _UnMarkAllNodes();
-        }
-        ReleaseCapture();
-        ReleaseCapture();
-        ForceRedraw();
-        break;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        ForceRedraw();
-        break;
-    case WM_DROPFILES:
-        if (lpParent && lpParent->GetHwnd())
-            SendMessageW(lpParent->GetHwnd(), GWM_Dropped, dwID, static_cast<LPARAM>(qwParam));
-        break;
-    default:
-        break;
-    }
-    return static_cast<int>(DefWindowProcW(hWnd, uMessage, static_cast<WPARAM>(qwParam), static_cast<LPARAM>(qlParam)));
 }

@@ -279,6 +279,33 @@ public:
     // Paints the whole widget into the theme's back buffer and presents it.
     Result Paint();
 
+    // Editing gestures (core_gui_nodeedit.cpp). Each gives 0 for a node or
+    // argument that does not exist and then changes nothing.
+    // A click on pin p of node i (code 2 output, 3 input): the first click
+    // makes it pending (an input also loses its link at once), the second
+    // on another node joins an output to an input; notifies and redraws.
+    Result _ExecuteLinkClick(unsigned long dwNode, unsigned long dwCode, unsigned long dwPin);
+    // Picks the link whose segments lie within 5 units of the logical
+    // point, link style 0 only; the picked link is only drawn in yellow.
+    Result _ExecuteLinkLineClick(float x, float y);
+    // Selects argument k of node i: its value goes into the edit line, a
+    // bool flips at once; notifies and redraws also when k does not exist.
+    Result _ExecuteSubLinkChange(unsigned long dwNode, unsigned long dwArgument);
+    // The action column: the enumeration popup for an int with a list, or
+    // WM_USER+111 to the parent for an argument with a user parameter.
+    Result _ExecuteParamChange(unsigned long dwNode, unsigned long dwArgument);
+    // Clicks at window point (x, y) in the argument panel or the toolbar;
+    // 1 when the click was taken.
+    Result _ExecuteDetailPanelClick(int x, int y);
+    Result _ExecuteToolbarClick(int x, int y);
+    // The tools menu's commands by id (0 clear ... 7 node screenshots).
+    Result _ExecuteTool(unsigned long dwTool);
+    // Writes "fragment_<title>_<index>.tga" of every template into the
+    // working folder; characters that could leave it become "_".
+    Result _TakeNodeScreenshots();
+    // The file name of a template's screenshot, title made safe.
+    static void ScreenshotName(const wchar_t* lpTitle, unsigned long dwIndex, CSys_String& kName);
+
 protected:
     // Every node binds to the template of its name in the new set.
     void OnTemplatesReplaced() override;
@@ -294,9 +321,23 @@ private:
     void Notify();
     TRectangle<int> VisibleRect();
     void RecomputeMouseOver();
-    void RenderLinks(HDC hDC);
+    void RenderLinks(HDC hDC, const TRectangle<int>& kVisible);
     void RenderArgumentData(HDC hDC);
     void RenderToolbar(HDC hDC);
+    void OnMouseMove(unsigned long long qwParam, long long qlParam);
+    void OnLeftDown(long long qlParam);
+    bool OnNodeHit(unsigned long i, unsigned long dwCode, unsigned long dwSub);
+    void OnLeftUp();
+    void OnRightUp(long long qlParam);
+    void OnWheel(unsigned long long qwParam, long long qlParam);
+    void OnKeyDown(unsigned long dwKey);
+    void OnKeyUp(unsigned long dwKey);
+    void CommitEditLine(CSys_Argument* lpArgument);
+    CSys_Argument* SelectedArgument();
+    void CallNodeCallback(unsigned long dwNode, unsigned long a, unsigned long b, void* lpData);
+    // A path from a dialog made relative to the working folder (unchanged
+    // when it does not lie inside).
+    static const wchar_t* RelativeToRoot(const wchar_t* lpPath);
 
     SMouseOver kMouseOver;
     Graph kGraph;

@@ -388,8 +388,9 @@ void CGui_Tree::OnLeftUp()
     {
         POINT kCursor;
         GetCursorPos(&kCursor);
-        lpSelectedKey = nullptr;
+        // The parent reads the dragged key while it handles the drop.
         SendMessageW(ParentHwnd(), GWM_Dropped, dwID, reinterpret_cast<LPARAM>(WindowFromPoint(kCursor)));
+        lpSelectedKey = nullptr;
     }
     GuiRedrawOnly(hWnd);
 }

@@ -28,6 +28,10 @@ class CGui_TextDisplay;
 class CGui_StatsGraph;
 class CGui_NodeWorkspace;
 class CGui_WorkspaceRenderer;
+class CGui_ScriptEditor;
+class CGui_RangeEditor;
+class CGui_Timeline;
+class CGui_Spliner;
 class CGui_Tab;
 class CGui_TabLine;
 class CGui_Tree;
@@ -35,6 +39,8 @@ class CGui_TreeEx;
 class CGui_List;
 class CGui_ListContainer;
 class CGui_DataList;
+class CGui_ImageList;
+class CGui_Tooltip;
 
 // Notifications a control sends to its parent; wParam is the sender's id.
 enum
@@ -171,6 +177,16 @@ public:
     CGui_NodeWorkspace* GetNodeWorkspace(unsigned long dwID);
     CGui_WorkspaceRenderer* AddWorkspaceRenderer(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_WorkspaceRenderer* GetWorkspaceRenderer(unsigned long dwID);
+    // The script editor (core_gui_scripteditor.cpp).
+    CGui_ScriptEditor* AddScriptEditor(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_ScriptEditor* GetScriptEditor(unsigned long dwID);
+    // Time-axis widgets (core_gui_floatworkspace.cpp, core_gui_timeline.cpp, core_gui_spliner.cpp).
+    CGui_RangeEditor* AddRangeEditor(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_RangeEditor* GetRangeEditor(unsigned long dwID);
+    CGui_Timeline* AddTimeline(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Timeline* GetTimeline(unsigned long dwID);
+    CGui_Spliner* AddSpliner(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Spliner* GetSpliner(unsigned long dwID);
     // Tabs, trees and lists (core_gui_factory.cpp).
     CGui_Tab* AddTab(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_Tab* GetTab(unsigned long dwID);
@@ -186,6 +202,11 @@ public:
     CGui_ListContainer* GetListContainer(unsigned long dwID);
     CGui_DataList* AddDataList(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_DataList* GetDataList(unsigned long dwID);
+    // Image list and tooltip (core_gui_factory.cpp).
+    CGui_ImageList* AddImageList(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_ImageList* GetImageList(unsigned long dwID);
+    CGui_Tooltip* AddTooltip(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
+    CGui_Tooltip* GetTooltip(unsigned long dwID);
     CGui_Window* GetControl(unsigned long dwID);
     CGui_Window* GetControlFromIndex(unsigned long dwIndex);
     unsigned long GetControlIndexFromID(unsigned long dwID);

@@ -1,3 +1,6 @@
+// Locks: kLock guards the six queues, the loaded list and its count,
+// lpCurrent, lpInWork and the nodes' links; the worker thread alone uses the
+// shared parser kParser between taking a request and finishing it.
 #include "core_system_streamer.h"
 
 #include "core_file_report.h"
@@ -40,7 +43,7 @@ Result CSys_StreamerBuffer::ExecuteCallback(unsigned long dwMessage, void* lpOut
 
 CSys_Streamer::CSys_Streamer()
     : hStopEvent(nullptr), lpLoaded(nullptr), dwLoadedCount(0), lpGlobalCallback(nullptr), lpGlobalUserData(nullptr),
-      lpCurrent(nullptr), hThread(nullptr), bPause(0), bStatsEnabled(1), dwStopTimeout(10000)
+      lpCurrent(nullptr), lpInWork(nullptr), hThread(nullptr), bPause(0), bStatsEnabled(1), dwStopTimeout(10000)
 {
     szCurrentFile[0] = 0;
     kThreadData.lpStreamer = this;
@@ -262,6 +265,53 @@ CSys_StreamerBuffer* CSys_Streamer::GetBuffer(const wchar_t* lpPath)
     return nullptr;
 }
 
+unsigned long CSys_Streamer::CancelRequests(void* lpUserData)
+{
+    unsigned long dwDropped = 0;
+    {
+        CSys_ScopedLock kHold(kLock);
+        for (unsigned long q = 0; q < NumQueues; ++q)
+        {
+            // Take the queue apart and put back what stays, in its order.
+            CNode* lpKept = nullptr;
+            while (CNode* lpNode = kQueues[q].GetAndRemove())
+            {
+                if (lpNode->lpUserData == lpUserData)
+                {
+                    _Recycle(lpNode);
+                    ++dwDropped;
+                    continue;
+                }
+                lpNode->lpNext = lpKept;
+                lpKept = lpNode;
+            }
+            // lpKept runs from the last kept node back to the first.
+            while (lpKept)
+            {
+                CNode* lpNext = lpKept->lpNext;
+                kQueues[q].AddToStart(lpKept);
+                lpKept = lpNext;
+            }
+        }
+    }
+    for (;;)
+    {
+        {
+            CSys_ScopedLock kHold(kLock);
+            if (!lpInWork || lpInWork->lpUserData != lpUserData)
+                break;
+        }
+        Sleep(1);
+    }
+    return dwDropped;
+}
+
+int CSys_Streamer::IsBusy() const
+{
+    CSys_ScopedLock kHold(const_cast<CSys_Synchronizer&>(kLock));
+    return lpInWork || GetNumBuffersInStreamedList() ? 1 : 0;
+}
+
 void CSys_Streamer::_Recycle(CNode* lpNode)
 {
     lpNode->lpNext = nullptr;
@@ -309,6 +359,7 @@ CSys_Streamer::CNode* CSys_Streamer::_GetNextStreamingItem()
         if (CNode* lpNode = kQueues[q].GetAndRemove())
         {
             lpCurrent = lpNode;
+            lpInWork = lpNode;
             _snwprintf(szCurrentFile, MaxPath, L"%s", lpNode->szPath);
             szCurrentFile[MaxPath - 1] = 0;
             return lpNode;
@@ -322,6 +373,7 @@ void CSys_Streamer::_Drop(CNode* lpNode)
     CSys_ScopedLock kHold(kLock);
     _Recycle(lpNode);
     lpCurrent = nullptr;
+    lpInWork = nullptr;
 }
 
 Result CSys_Streamer::_StartStreaming(CNode* lpNode)
@@ -368,6 +420,8 @@ Result CSys_Streamer::_FinalizeProcessing(CNode* lpNode)
     if (lpNode->lpCallback)
         lpNode->lpCallback(lpNode, 0, nullptr, lpNode->lpUserData);
     kParser.Reset();
+    CSys_ScopedLock kHold(kLock);
+    lpInWork = nullptr;
     return Res_Ok;
 }
 
@@ -423,6 +477,7 @@ Result CSys_Streamer::Process()
         MessageBoxW(nullptr, L"Streamer exception: 364", L"Fatal Error", MB_OK);
         CSys_ScopedLock kHold(kLock);
         lpCurrent = nullptr;
+        lpInWork = nullptr;
     }
     return Res_Ok;
 }

@@ -105,6 +105,14 @@ public:
     Result StreamBuffer(const wchar_t* lpPath, unsigned long dwPriority);
     Result BoostStreamingPriority(const wchar_t* lpPath, unsigned long dwAmount);
     CSys_StreamerBuffer* GetBuffer(const wchar_t* lpPath);
+    // Drops every queued request whose callback data is lpUserData, then
+    // waits until no callback for it runs any more (the request in work, if
+    // it is one of them, finishes first). Afterwards the streamer never calls
+    // back with lpUserData for the requests made so far, so the receiver may
+    // go. Not to be called from a streamer callback. Gives the number dropped.
+    unsigned long CancelRequests(void* lpUserData);
+    // 1 while a request is queued or one is in work (its callbacks included).
+    int IsBusy() const;
 
     Result ProcessLoadedList();
     Result Process();
@@ -150,6 +158,9 @@ protected:
     StreamerCallbackFunc lpGlobalCallback;
     void* lpGlobalUserData;
     CNode* volatile lpCurrent;
+    // The request from the moment it leaves its queue until its last callback
+    // returned (lpCurrent is cleared before the callbacks); guarded by kLock.
+    CNode* volatile lpInWork;
     wchar_t szCurrentFile[MaxPath];
     void* hThread;
     volatile int bPause;

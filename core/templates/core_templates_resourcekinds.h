@@ -27,7 +27,8 @@ public:
     unsigned long GetNumInitializedObjects() const { return dwNumInitializedObjects; }
 
 private:
-    unsigned long dwNumInitializedObjects;
+    // Counted on the thread that initializes (the streamer's for streamed loads).
+    volatile unsigned long dwNumInitializedObjects;
 };
 
 // Text files kept in memory by path: the managed parser becomes a copy of

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 class CFuzzAudioSystem : public CAudio_System
@@ -69,4 +71,53 @@ TEST(AudioFuzz, MutatedSoundFilesLoadOrFailWithALogLine)
     }
     EXPECT_GT(dwLoaded, 100u);
     DestroyWindow(hWindow);
+}
+
+// Mutated Ogg Vorbis files decoded to a WAVE image in memory: either a
+// well-formed RIFF image whose sizes agree with its length and stay within
+// the limit, or Res_Error with nothing allocated; never a crash or a hang.
+TEST(AudioFuzz, MutatedOggFilesDecodeToAWaveImageOrFail)
+{
+    const std::vector<fuzztest::Bytes> kOggs = {ToBytes(MakeOgg(3000)), ToBytes(MakeOgg(500))};
+    const std::vector<fuzztest::Bytes> kFragments = {fuzztest::Narrow("OggS"), fuzztest::Narrow("vorbis"),
+                                                     {0x01, 0x76, 0x6F}, {0xFF, 0xFF, 0xFF, 0x7F}, {0, 0, 0, 0}};
+    fuzztest::CMutator kMutator(8003, kOggs, kFragments);
+    fuzztest::CBounds kBounds;
+    const unsigned long dwLimit = 1u << 20;
+    int iDecoded = 0;
+    for (size_t i = 0; i < 300; ++i)
+    {
+        const fuzztest::Bytes kInput = kMutator.Next();
+        unsigned char* lpWave = reinterpret_cast<unsigned char*>(1);
+        unsigned long dwSize = 7;
+        kBounds.Begin();
+        Result r = DecodeOggVorbisToWave(kInput.data(), static_cast<unsigned long>(kInput.size()), &lpWave, &dwSize,
+                                         dwLimit);
+        if (!kBounds.End(i))
+            break;
+        if (r != Res_Ok)
+        {
+            EXPECT_EQ(lpWave, nullptr) << i;
+            EXPECT_EQ(dwSize, 0u) << i;
+            continue;
+        }
+        ++iDecoded;
+        ASSERT_GT(dwSize, 44u);
+        EXPECT_LE(dwSize - 44, dwLimit);
+        EXPECT_EQ(std::memcmp(lpWave, "RIFF", 4), 0);
+        unsigned long dwData = lpWave[40] | (lpWave[41] << 8) | (lpWave[42] << 16) | (lpWave[43] << 24);
+        EXPECT_EQ(dwData + 44, dwSize) << i;
+        delete[] lpWave;
+    }
+    EXPECT_GT(iDecoded, 0);
+    unsigned char* lpWave = nullptr;
+    unsigned long dwSize = 0;
+    fuzztest::Bytes kTone = ToBytes(MakeOgg(3000));
+    EXPECT_NE(DecodeOggVorbisToWave(kTone.data(), static_cast<unsigned long>(kTone.size()), &lpWave, &dwSize, 100),
+              Res_Ok);
+    EXPECT_EQ(lpWave, nullptr);
+    ASSERT_EQ(DecodeOggVorbisToWave(kTone.data(), static_cast<unsigned long>(kTone.size()), &lpWave, &dwSize, dwLimit),
+              Res_Ok);
+    EXPECT_EQ(dwSize, 44u + 3000u * 4u); // 3000 stereo 16-bit frames
+    delete[] lpWave;
 }

@@ -289,6 +289,33 @@ template <class F> Result AnswerFileDialog(SFileDialogAnswerer& kDriver, F&& fCa
 }
 
 // ---------------------------------------------------------------------------
+// Message boxes
+// ---------------------------------------------------------------------------
+// Waits (on a helper thread) for the message box titled lpTitle, reads its
+// text and presses one of its buttons (IDYES, IDNO, IDCANCEL, IDOK) with
+// BM_CLICK as a user would; false when no such box came up in time.
+inline bool AnswerMessageBox(const wchar_t* lpTitle, int iButton, std::wstring* lpText = nullptr,
+                             DWORD dwTimeout = 8000)
+{
+    HWND hBox = nullptr;
+    WaitUntil([&]() { return (hBox = FindWindowW(L"#32770", lpTitle)) != nullptr && IsWindowVisible(hBox); },
+              dwTimeout);
+    if (!hBox || !IsWindowVisible(hBox))
+        return false;
+    wchar_t szText[2048] = L"";
+    GetDlgItemTextW(hBox, 0xFFFF, szText, 2048);
+    if (lpText)
+        *lpText = szText;
+    HWND hButton = GetDlgItem(hBox, iButton);
+    if (hButton)
+        SendMessageW(hButton, BM_CLICK, 0, 0);
+    else
+        PostMessageW(hBox, WM_COMMAND, iButton, 0);
+    WaitUntil([&]() { return !IsWindow(hBox) || !IsWindowVisible(hBox); }, 3000);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Pixels and icons
 // ---------------------------------------------------------------------------
 // 0xRRGGBB of a pixel of a device context.

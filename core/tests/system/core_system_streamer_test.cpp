@@ -200,3 +200,62 @@ TEST(CSys_StreamerTest, DestroyKeepsWaitingRequestsAndDoesNotHangOnAStuckWorker)
     CloseHandle(kBlock.hEntered);
     CloseHandle(kBlock.hRelease);
 }
+
+namespace
+{
+// A receiver whose load callback takes its time, to be caught in work.
+struct SSlowReceiver
+{
+    std::atomic<int> iInCallback{0};
+    std::atomic<int> iLoaded{0};
+    DWORD dwDelay = 0;
+};
+
+Result SlowCallback(CSys_StreamerBuffer*, unsigned long dwMessage, void* lpOut, void* lpUserData)
+{
+    SSlowReceiver* lpReceiver = static_cast<SSlowReceiver*>(lpUserData);
+    if (dwMessage == 1)
+    {
+        *static_cast<int*>(lpOut) = 1;
+        return Res_Ok;
+    }
+    lpReceiver->iInCallback = 1;
+    Sleep(lpReceiver->dwDelay);
+    ++lpReceiver->iLoaded;
+    lpReceiver->iInCallback = 0;
+    return Res_Ok;
+}
+} // namespace
+
+TEST(CSys_StreamerTest, CancelRequestsDropsOneReceiverAndWaitsForItsRequestInWork)
+{
+    CSys_Streamer kStreamer;
+    SSlowReceiver kGoing, kStaying;
+    kGoing.dwDelay = 300;
+    for (int i = 0; i < 6; ++i)
+    {
+        kStreamer.StreamBuffer((L"going_" + std::to_wstring(i)).c_str(), i % 6, SlowCallback, &kGoing);
+        kStreamer.StreamBuffer((L"staying_" + std::to_wstring(i)).c_str(), 3, SlowCallback, &kStaying);
+    }
+    EXPECT_EQ(kStreamer.IsBusy(), 1);
+    // Queued only: everything of the receiver goes, the rest keeps its order.
+    EXPECT_EQ(kStreamer.CancelRequests(&kGoing), 6u);
+    EXPECT_EQ(kStreamer.GetNumBuffersInStreamedList(), 6u);
+    EXPECT_EQ(kStreamer.GetNumBuffersInPriorityList(3), 6u);
+    EXPECT_EQ(kStreamer.CancelRequests(&kGoing), 0u);
+
+    // In work: the call returns only after the running callback ended.
+    kStreamer.CancelRequests(&kStaying);
+    for (int i = 0; i < 20; ++i)
+        kStreamer.StreamBuffer((L"again_" + std::to_wstring(i)).c_str(), 3, SlowCallback, &kGoing);
+    ASSERT_EQ(kStreamer.Create(nullptr, nullptr), Res_Ok);
+    ASSERT_TRUE(WaitFor([&] { return kGoing.iInCallback == 1; }));
+    EXPECT_GE(kStreamer.CancelRequests(&kGoing), 18u);
+    EXPECT_EQ(kGoing.iInCallback, 0);
+    int iLoaded = kGoing.iLoaded;
+    Sleep(400);
+    EXPECT_EQ(kGoing.iLoaded, iLoaded);
+    EXPECT_EQ(kStaying.iLoaded, 0);
+    EXPECT_TRUE(WaitFor([&] { return kStreamer.IsBusy() == 0; }));
+    kStreamer.Destroy();
+}
