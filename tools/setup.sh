@@ -14,7 +14,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth
   googletest
-  imagemagick sox vorbis-tools
+  imagemagick fonts-dejavu-core sox vorbis-tools
   assimp-utils
 )
 

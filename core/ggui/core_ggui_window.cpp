@@ -1,8 +1,12 @@
 #include "core_ggui_window.h"
 
 #include "core_ggui_button.h"
+#include "core_ggui_controlholder.h"
+#include "core_ggui_edit.h"
 #include "core_ggui_list.h"
 #include "core_ggui_overlapped.h"
+#include "core_ggui_popup.h"
+#include "core_ggui_progress.h"
 #include "core_ggui_scrollbar.h"
 #include "core_ggui_slider.h"
 #include "core_system_memory.h"
@@ -53,6 +57,10 @@ CG_Window::CG_Window()
 CG_Window::~CG_Window()
 {
     kChildren.DeleteAll();
+    // Gizmos that other handles keep alive must not name a deleted window.
+    for (CG_GizmoHandle& kGizmo : kRenderData.kGizmos)
+        if (kGizmo.IsValid() && kGizmo->GetParentWindow() == this)
+            kGizmo->SetParentWindow(nullptr);
     if (lpWindow_FocusKey == this)
         lpWindow_FocusKey = nullptr;
     if (lpWindow_FocusMouse == this)
@@ -103,6 +111,13 @@ CG_List* CG_Window::AddList(unsigned long dwNewID) { return AddControl<CG_List>(
 CG_Scrollbar* CG_Window::AddScrollbar(unsigned long dwNewID) { return AddControl<CG_Scrollbar>(dwNewID, __LINE__); }
 CG_Slider* CG_Window::AddSlider(unsigned long dwNewID) { return AddControl<CG_Slider>(dwNewID, __LINE__); }
 CG_Overlapped* CG_Window::AddOverlapped(unsigned long dwNewID) { return AddControl<CG_Overlapped>(dwNewID, __LINE__); }
+CG_Edit* CG_Window::AddEdit(unsigned long dwNewID) { return AddControl<CG_Edit>(dwNewID, __LINE__); }
+CG_Progress* CG_Window::AddProgress(unsigned long dwNewID) { return AddControl<CG_Progress>(dwNewID, __LINE__); }
+CG_Popup* CG_Window::AddPopup(unsigned long dwNewID) { return AddControl<CG_Popup>(dwNewID, __LINE__); }
+CG_ControlHolder* CG_Window::AddControlHolder(unsigned long dwNewID)
+{
+    return AddControl<CG_ControlHolder>(dwNewID, __LINE__);
+}
 
 CG_Window* CG_Window::GetControl(unsigned long dwSearchID)
 {
@@ -116,6 +131,13 @@ CG_List* CG_Window::GetList(unsigned long dwSearchID) { return GetTyped<CG_List>
 CG_Scrollbar* CG_Window::GetScrollbar(unsigned long dwSearchID) { return GetTyped<CG_Scrollbar>(dwSearchID); }
 CG_Slider* CG_Window::GetSlider(unsigned long dwSearchID) { return GetTyped<CG_Slider>(dwSearchID); }
 CG_Overlapped* CG_Window::GetOverlapped(unsigned long dwSearchID) { return GetTyped<CG_Overlapped>(dwSearchID); }
+CG_Edit* CG_Window::GetEdit(unsigned long dwSearchID) { return GetTyped<CG_Edit>(dwSearchID); }
+CG_Progress* CG_Window::GetProgress(unsigned long dwSearchID) { return GetTyped<CG_Progress>(dwSearchID); }
+CG_Popup* CG_Window::GetPopup(unsigned long dwSearchID) { return GetTyped<CG_Popup>(dwSearchID); }
+CG_ControlHolder* CG_Window::GetControlHolder(unsigned long dwSearchID)
+{
+    return GetTyped<CG_ControlHolder>(dwSearchID);
+}
 
 CG_Window* CG_Window::GetControlFromIndex(unsigned long dwIndex) { return kChildren.Get(dwIndex); }
 

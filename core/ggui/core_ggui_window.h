@@ -37,6 +37,10 @@ class CG_List;
 class CG_Scrollbar;
 class CG_Slider;
 class CG_Overlapped;
+class CG_Edit;
+class CG_Progress;
+class CG_Popup;
+class CG_ControlHolder;
 class CG_System;
 // The renderer's control layout; the renderer names it CG_Renderer::CControlLayout.
 class CG_ControlLayout;
@@ -132,6 +136,8 @@ public:
     virtual Result SendMessageToParent(unsigned long dwMessage, unsigned long dwParam, void* lpData);
     virtual Result SetMessageCallback(CG_MessageCallback lpCallback);
     virtual Result SetMessageInspectCallback(CG_InspectCallback lpCallback, void* lpData);
+    CG_InspectCallback GetMessageInspectCallback() const { return lpInspectCallback; }
+    void* GetMessageInspectData() const { return lpInspectData; }
 
     // Children. An adder appends the new control at the bottom of the stacking
     // order, places it at (10, 10) with size 10 x 10, gives it the id, this
@@ -144,6 +150,10 @@ public:
     CG_Scrollbar* AddScrollbar(unsigned long dwID);
     CG_Slider* AddSlider(unsigned long dwID);
     CG_Overlapped* AddOverlapped(unsigned long dwID);
+    CG_Edit* AddEdit(unsigned long dwID);
+    CG_Progress* AddProgress(unsigned long dwID);
+    CG_Popup* AddPopup(unsigned long dwID);
+    CG_ControlHolder* AddControlHolder(unsigned long dwID);
 
     // First child (in child order) with the id; the typed twins only cast.
     CG_Window* GetControl(unsigned long dwID);
@@ -154,6 +164,10 @@ public:
     CG_Scrollbar* GetScrollbar(unsigned long dwID);
     CG_Slider* GetSlider(unsigned long dwID);
     CG_Overlapped* GetOverlapped(unsigned long dwID);
+    CG_Edit* GetEdit(unsigned long dwID);
+    CG_Progress* GetProgress(unsigned long dwID);
+    CG_Popup* GetPopup(unsigned long dwID);
+    CG_ControlHolder* GetControlHolder(unsigned long dwID);
     // Null at or past the child count.
     CG_Window* GetControlFromIndex(unsigned long dwIndex);
     unsigned long GetControlIndexFromID(unsigned long dwID);

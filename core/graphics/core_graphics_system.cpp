@@ -6,6 +6,7 @@
 #include "core_graphics_system.h"
 // Upward seam: the graphics system owns the one effects system.
 #include "core_effects_system.h"
+#include "core_graphics_font.h"
 #include "core_graphics_fragment.h"
 #include "core_graphics_material.h"
 #include "core_graphics_model.h"
@@ -68,7 +69,9 @@ CGraphics_System::CGraphics_System()
       m_kDisplayModeMax{10000, 10000, 0, 10000}, m_lpEffectsSystem(nullptr), m_lpSpriteRenderer(nullptr),
       m_lpPolygonRenderer(nullptr), m_lpPrimitiveRenderer(nullptr), m_lpTextureManager(nullptr),
       m_lpMaterialManager(nullptr), m_lpFontManager(nullptr), m_lpModelManager(nullptr), m_lpFragmentList(nullptr),
-      m_lpVDManager(nullptr), m_lpTextureCache(nullptr), m_lpMaterialCache(nullptr), m_lpModelCache(nullptr), m_lpHeldResources(nullptr), m_dSupportR2VB(0), m_dSupportRTA16B16G16R16F(0), m_dSupportRTR32F(0),
+      m_lpVDManager(nullptr), m_lpTextureCache(nullptr), m_lpMaterialCache(nullptr), m_lpModelCache(nullptr),
+      m_lpFontCache(nullptr), m_lpHeldResources(nullptr), m_dSupportR2VB(0), m_dSupportRTA16B16G16R16F(0),
+      m_dSupportRTR32F(0),
       m_dSupportRTR16F(0), m_dSupportIndependentRTBitDepth(0), m_dSupportRTPostPSBlending(0),
       m_dwMaxTextureWidth(0), m_dwMaxTextureHeight(0), m_dwNumSimultaneousRTs(0), m_szVertexShaderProfile{},
       m_szPixelShaderProfile{}, m_szScreenshotPath{}, m_dScreenshotScheduled(0), m_kMultiSampleSupport{},
@@ -101,6 +104,9 @@ CGraphics_System::CGraphics_System()
     m_lpMaterialManager = NewCounted<TGraphicsResourceManager<CGraphics_Material>>();
     if (m_lpMaterialManager)
         m_lpMaterialManager->SetGraphicsSystem(this);
+    m_lpFontManager = NewCounted<TGraphicsResourceManager<CGraphics_Font>>();
+    if (m_lpFontManager)
+        m_lpFontManager->SetGraphicsSystem(this);
     m_lpModelManager = NewCounted<TGraphicsResourceManager<CGraphics_Model>>();
     if (m_lpModelManager)
         m_lpModelManager->SetGraphicsSystem(this);
@@ -110,6 +116,7 @@ CGraphics_System::CGraphics_System()
     m_lpTextureCache = NewCounted<TGraphicsCache<CGraphics_Texture>>();
     m_lpMaterialCache = NewCounted<TGraphicsCache<CGraphics_Material>>();
     m_lpModelCache = NewCounted<TGraphicsCache<CGraphics_Model>>();
+    m_lpFontCache = NewCounted<TGraphicsCache<CGraphics_Font>>();
     m_lpFragmentList = NewCounted<TPArray<CGraphics_FragmentData>>();
     InitializeSRWLock(&m_kFragmentLock);
     m_lpHeldResources = NewCounted<SHeldResources>();
@@ -183,9 +190,13 @@ CGraphics_System::~CGraphics_System()
     if (m_lpModelCache)
         m_lpModelCache->Destroy();
     DeleteCounted(m_lpModelCache);
+    if (m_lpFontCache)
+        m_lpFontCache->Destroy();
+    DeleteCounted(m_lpFontCache);
     // Models hold materials and materials hold textures: each goes before
     // the manager of what it holds.
     DeleteCounted(m_lpModelManager);
+    DeleteCounted(m_lpFontManager);
     DeleteCounted(m_lpMaterialManager);
     DeleteCounted(m_lpFragmentList);
     DeleteCounted(m_lpTextureManager);
@@ -314,6 +325,8 @@ Result CGraphics_System::Destroy()
     // Streamers of the managers are destroyed first, then the caches, the
     // renderers and the effects system's device objects, then the report of
     // unreleased resources and the managers' objects.
+    if (m_lpFontManager && m_lpFontManager->GetStreamer())
+        m_lpFontManager->GetStreamer()->Destroy();
     if (m_lpTextureManager && m_lpTextureManager->GetStreamer())
         m_lpTextureManager->GetStreamer()->Destroy();
     if (m_lpMaterialManager && m_lpMaterialManager->GetStreamer())
@@ -328,6 +341,8 @@ Result CGraphics_System::Destroy()
         m_lpMaterialCache->Destroy();
     if (m_lpModelCache)
         m_lpModelCache->Destroy();
+    if (m_lpFontCache)
+        m_lpFontCache->Destroy();
     for (unsigned long i = 0; i < m_kCachedTextures.GetNumItems(); ++i)
         ReleaseObject(reinterpret_cast<IUnknown**>(&m_kCachedTextures[i]->lpTexture));
     m_kCachedTextures.Reset();
@@ -361,6 +376,11 @@ Result CGraphics_System::Destroy()
         GraphicsLog(Log_Header3, L"Unreleased Models:");
         m_lpModelManager->WriteReferencedResource();
     }
+    if (m_lpFontManager)
+    {
+        GraphicsLog(Log_Header3, L"Unreleased Fonts:");
+        m_lpFontManager->WriteReferencedResource();
+    }
     if (m_lpVDManager)
     {
         GraphicsLog(Log_Header3, L"Unreleased VDs:");
@@ -371,6 +391,8 @@ Result CGraphics_System::Destroy()
         m_lpModelManager->RemoveAllObjects();
     if (m_lpMaterialManager)
         m_lpMaterialManager->RemoveAllObjects();
+    if (m_lpFontManager)
+        m_lpFontManager->RemoveAllObjects();
     if (m_lpTextureManager)
         m_lpTextureManager->RemoveAllObjects();
     if (m_lpVDManager)
@@ -607,6 +629,8 @@ Result CGraphics_System::InvalidateAll()
         m_lpMaterialManager->Invalidate();
     if (m_lpModelManager)
         m_lpModelManager->Invalidate();
+    if (m_lpFontManager)
+        m_lpFontManager->Invalidate();
     if (m_lpSpriteRenderer)
         m_lpSpriteRenderer->Invalidate();
     if (m_lpPolygonRenderer)
@@ -637,6 +661,8 @@ Result CGraphics_System::RestoreAll()
         m_lpMaterialManager->Restore();
     if (m_lpModelManager)
         m_lpModelManager->Restore();
+    if (m_lpFontManager)
+        m_lpFontManager->Restore();
     if (m_lpSpriteRenderer)
         m_lpSpriteRenderer->Restore();
     if (m_lpPolygonRenderer)
@@ -850,6 +876,16 @@ Result CGraphics_System::CreateTexture(CGraphics_Texture* lpTexture, const wchar
     lpTexture->SetName(lpPath ? lpPath : L"");
     lpTexture->SetGraphicsSystem(this);
     return lpTexture->Create(dwFlags);
+}
+
+Result CGraphics_System::CreateFontW(CGraphics_Font* lpFont, const wchar_t* lpPath, unsigned long dwFlags)
+{
+    if (!lpFont)
+        return Res_Error;
+    lpFont->SetName(lpPath ? lpPath : L"");
+    lpFont->SetGraphicsSystem(this);
+    lpFont->SetSpriteRenderer(m_lpSpriteRenderer);
+    return static_cast<CSys_Resource*>(lpFont)->Create(dwFlags);
 }
 
 Result CGraphics_System::CreateVertexBuffer(CGraphics_VertexBuffer* lpBuffer, const unsigned long* lpDescription,

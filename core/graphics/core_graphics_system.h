@@ -145,6 +145,9 @@ public:
     // object. The texture takes the path (at most 279 characters) as its
     // name first.
     Result CreateTexture(CGraphics_Texture* lpTexture, const wchar_t* lpPath, unsigned long dwFlags);
+    // The same for a font, which also gets the sprite renderer. The GDI
+    // header's CreateFont macro names this member, so both spellings reach it.
+    Result CreateFontW(CGraphics_Font* lpFont, const wchar_t* lpPath, unsigned long dwFlags);
     Result CreateVertexBuffer(CGraphics_VertexBuffer* lpBuffer, const unsigned long* lpDescription,
                               unsigned long dwKind, unsigned long dwCount);
     int BeginStandardVBRendering();
@@ -159,6 +162,7 @@ public:
     TGraphicsCache<CGraphics_Texture>* GetTextureCache() const { return m_lpTextureCache; }
     TGraphicsCache<CGraphics_Material>* GetMaterialCache() const { return m_lpMaterialCache; }
     TGraphicsCache<CGraphics_Model>* GetModelCache() const { return m_lpModelCache; }
+    TGraphicsCache<CGraphics_Font>* GetFontCache() const { return m_lpFontCache; }
     // Loads every slot of every material set of the model through the
     // material manager (priority 3) into the slot's handle: with dUseMissing
     // or for an "unknown" slot the missing material, else the slot's path;
@@ -316,6 +320,7 @@ protected:
     TGraphicsCache<CGraphics_Texture>* m_lpTextureCache;
     TGraphicsCache<CGraphics_Material>* m_lpMaterialCache;
     TGraphicsCache<CGraphics_Model>* m_lpModelCache;
+    TGraphicsCache<CGraphics_Font>* m_lpFontCache;
     // Guards the fragment library: links hold it shared, a reload exclusive.
     SRWLOCK m_kFragmentLock;
     // The handles the system holds: the common vertex declaration and the

@@ -46,7 +46,7 @@ public:
         unsigned long long qwUserData;
     };
 
-    TKNode()
+    TKNode() : lpUserData(nullptr)
     {
         // Room for ten links before the first growth.
         if (kLinks.CreateMultiple(10))
@@ -107,6 +107,15 @@ public:
 
     unsigned long GetNumItems() const { return kLinks.GetNumItems(); }
 
+    // A pointer the node's user keeps beside it (the GUI builders store the
+    // window a node made); null after construction, not copied, not stored.
+    void* GetUserData() const { return lpUserData; }
+    Result SetUserData(void* lpData)
+    {
+        lpUserData = lpData;
+        return Res_Ok;
+    }
+
     Result CreateEmptyLinks(unsigned long n)
     {
         kLinks.Reset();
@@ -161,6 +170,7 @@ private:
     }
 
     TArray<SLink> kLinks;
+    void* lpUserData;
 };
 
 template <class T> class TGraph : public CoreGraph::TIO<T>::Base

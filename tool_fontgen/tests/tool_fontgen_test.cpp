@@ -8,6 +8,7 @@
 #include "tool_fontgen_glyphs.h"
 
 #include "core_file_parser.h"
+#include "core_graphics_font.h"
 #include "core_graphics_framebuffer.h"
 #include "core_graphics_glyph.h"
 #include "core_system_text.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -686,4 +688,36 @@ TEST(FontGenGlyphs, TextureGrowsFromTheSmallerSideUpTo2048)
             EXPECT_LE(p->y + p->dwHeight, dwHeight) << c.lpName;
         }
     }
+}
+
+// The file the tool writes is a font of the engine: "addfont:" first, then a
+// block that CGraphics_Font reads into glyphs whose rectangles on the packed
+// texture hold exactly the strips of the source image.
+TEST_F(ToolFontGen, WrittenFontLoadsAsAnEngineFont)
+{
+    Compile(kFour, {});
+    CFile_Parser kParser;
+    ASSERT_EQ(kParser.Load(kScratch.Path(L"strip.txt").c_str(), 0), Res_Ok);
+    std::unique_ptr<CGraphics_Font> f(new CGraphics_Font);
+    ASSERT_EQ(f->Load(&kParser, nullptr), Res_Ok);
+    f->BuildCodePointMap();
+    ASSERT_EQ(f->GetNumGlyphs(), 256u);
+    EXPECT_EQ(f->GetGlowRadius(), 5.0f);
+    CGraphics_FrameBuffer kTexture;
+    ASSERT_EQ(kTexture.LoadFile(kScratch.Path(L"strip_sorted.tga").c_str(), FrameBuffer_FormatTGA), Res_Ok);
+    for (size_t s = 0; s < kFour.kWidths.size(); ++s)
+    {
+        const CGraphics_Glyph* g = f->GetGlyph(static_cast<unsigned long>(33 + s));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->wCodePoint, 33 + s);
+        ASSERT_EQ(g->w, kFour.kWidths[s] + 1.0f);
+        ASSERT_EQ(g->h, 5.0f);
+        for (unsigned long j = 0; j < 5; ++j)
+            for (unsigned long i = 0; i < kFour.kWidths[s]; ++i)
+                EXPECT_EQ(kTexture.GetColor(static_cast<unsigned long>(g->x) + i, static_cast<unsigned long>(g->y) + j),
+                          SLinearFont::Pixel(static_cast<unsigned long>(s), i, j));
+    }
+    // The space takes the size of "!"; codes the image lacks are empty.
+    EXPECT_EQ(f->GetGlyph(32)->w, f->GetGlyph(33)->w);
+    EXPECT_EQ(f->GetGlyph(200)->w, 0.0f);
 }

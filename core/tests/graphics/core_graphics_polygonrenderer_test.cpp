@@ -278,6 +278,12 @@ TEST_F(PolygonRenderer, SubObjectsDrawTheirRanges)
 // leaves the material empty.
 TEST_F(PolygonRenderer, InsertModelTakesWhatTheMeshHas)
 {
+    // The editor's mode for this test only: later tests read it too.
+    struct SKeepEditorMode
+    {
+        int bWas = gbEditor;
+        ~SKeepEditorMode() { gbEditor = bWas; }
+    } kKeep;
     gbEditor = 1;
     CGraphics_Model kModel;
     kModel.SetGraphicsSystem(lpSystem);

@@ -1,0 +1,288 @@
+// Text on the device and its layout, each beside a plain loop in the same run:
+// Render of a 2,000-glyph page into the sprite batch (then the sprite Render)
+// beside the same quads added with AddTexturedAlphaQuad; the layout of a
+// 10,000-word text with a tag every 20 words beside a greedy word wrap over
+// the same glyph widths that writes x and y per glyph; RenderFormattedText of
+// that layout beside the same quads through AddTexturedAlphaQuad. Figures in
+// glyphs per second. Run from the run folder (it loads fonts\minion_13.txt).
+#include "bench_device.h"
+#include "core_graphics_font.h"
+#include "core_graphics_formattedtext.h"
+#include "core_graphics_spriterenderer.h"
+#include "core_graphics_system.h"
+#include "core_system_init.h"
+#include "core_templates_resourcekinds.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kFrames = 40;
+const int kPageLines = 40, kPageColumns = 50;
+const int kWords = 10000, kTagEvery = 20;
+const int kLayouts = 10;
+
+void Finish(IDirect3DDevice9* d)
+{
+    IDirect3DSurface9 *lpBack = nullptr, *lpCopy = nullptr;
+    if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)))
+        return;
+    D3DSURFACE_DESC k;
+    lpBack->GetDesc(&k);
+    if (SUCCEEDED(d->CreateOffscreenPlainSurface(k.Width, k.Height, k.Format, D3DPOOL_SYSTEMMEM, &lpCopy, nullptr)))
+    {
+        D3DLOCKED_RECT kLocked;
+        if (SUCCEEDED(d->GetRenderTargetData(lpBack, lpCopy)) &&
+            SUCCEEDED(lpCopy->LockRect(&kLocked, nullptr, D3DLOCK_READONLY)))
+            lpCopy->UnlockRect();
+        lpCopy->Release();
+    }
+    lpBack->Release();
+}
+
+// Seconds per frame over kFrames frames after a warm-up.
+template <class F> double TimeFrames(CGraphics_System& s, F kFrame)
+{
+    IDirect3DDevice9* d = s.GetDevice();
+    for (int i = 0; i < 5; ++i)
+        kFrame();
+    Finish(d);
+    const double t0 = Now();
+    for (int i = 0; i < kFrames; ++i)
+    {
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        d->BeginScene();
+        kFrame();
+        d->EndScene();
+    }
+    Finish(d);
+    return (Now() - t0) / kFrames;
+}
+
+// The page: 40 lines of 50 letters and digits, no spaces.
+std::vector<std::wstring> Page()
+{
+    std::vector<std::wstring> k;
+    for (int l = 0; l < kPageLines; ++l)
+    {
+        std::wstring s;
+        for (int c = 0; c < kPageColumns; ++c)
+            s += static_cast<wchar_t>(L'a' + (l * 7 + c * 3) % 26);
+        k.push_back(s);
+    }
+    return k;
+}
+
+// Words of 2 to 8 letters; a colour tag before every 20th word.
+std::wstring Words(bool bTags)
+{
+    std::wstring s;
+    for (int w = 0; w < kWords; ++w)
+    {
+        if (bTags && w % kTagEvery == 0)
+            s += (w / kTagEvery) % 2 ? L"<color:#FFFF8040>" : L"<reset>";
+        for (int c = 0; c < 2 + (w * 5) % 7; ++c)
+            s += static_cast<wchar_t>(L'a' + (w + c * 11) % 26);
+        s += L' ';
+    }
+    return s;
+}
+
+struct SPlaced
+{
+    float x, y;
+};
+
+// The greedy wrap: words separated by blanks, a line break when the next
+// word does not fit, x and y written per glyph.
+size_t PlainWrap(const std::wstring& s, const float* lpWidths, float fSpace, float fLine, float fWidth,
+                 std::vector<SPlaced>& kOut)
+{
+    size_t n = 0;
+    float x = 0.0f, y = 0.0f;
+    size_t i = 0;
+    while (i < s.size())
+    {
+        while (i < s.size() && s[i] == L' ')
+            ++i;
+        size_t j = i;
+        float w = 0.0f;
+        while (j < s.size() && s[j] != L' ')
+            w += lpWidths[s[j++] & 0xFF];
+        if (j == i)
+            break;
+        if (x > 0.0f && x + w > fWidth)
+            x = 0.0f, y += fLine;
+        for (size_t k = i; k < j; ++k)
+        {
+            kOut[n++] = SPlaced{x, y};
+            x += lpWidths[s[k] & 0xFF];
+        }
+        x += fSpace;
+        i = j;
+    }
+    return n;
+}
+
+// The best of three alternating rounds of each: the device timings of a
+// shared machine vary from round to round.
+template <class F, class G> void BestOfThree(CGraphics_System& s, F kOurs, G kPlain, double& fOurs, double& fPlain)
+{
+    fOurs = fPlain = 1e30;
+    for (int r = 0; r < 3; ++r)
+    {
+        const double a = TimeFrames(s, kOurs), b = TimeFrames(s, kPlain);
+        fOurs = a < fOurs ? a : fOurs;
+        fPlain = b < fPlain ? b : fPlain;
+    }
+}
+
+void Print(const char* lpWhat, double fOurs, double fPlain, double fTarget)
+{
+    std::printf("%-52s ours %12.0f glyphs/s  plain %12.0f glyphs/s  %.2fx (target >= %.2fx)\n", lpWhat, fOurs,
+                fPlain, fOurs / fPlain, fTarget);
+}
+} // namespace
+
+int main()
+{
+    InitializeCore(GetModuleHandleW(nullptr));
+    HWND hWindow = MakeWindow(L"BenchText", 640, 480);
+    CBenchSystem s;
+    if (s.Create(1, hWindow) != Res_Ok)
+    {
+        std::printf("no device\n");
+        return 1;
+    }
+    CGraphics_SpriteRenderer* sr = s.GetSpriteRenderer();
+    TResourceManager<CGraphics_Font>::THandleR kFont;
+    s.GetFontManager()->CreateResource(kFont, L">fonts\\minion_13.txt", 0, 3);
+    CGraphics_Font* f = kFont;
+    if (!f || !f->GetGlyph(L'!'))
+    {
+        std::printf("no font fonts\\minion_13.txt (run from the run folder)\n");
+        return 1;
+    }
+    std::printf("best of 3 rounds: averages of %d frames, of %d layouts\n", kFrames, kLayouts);
+
+    // Render of a page beside the same quads.
+    const std::vector<std::wstring> kPage = Page();
+    double fRender = 0.0, fPlainRender = 0.0;
+    const CMath_Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+    BestOfThree(s, [&] {
+        sr->Clear();
+        f->Begin();
+        for (int l = 0; l < kPageLines; ++l)
+            f->Render(4.0f, 4.0f + l * 11.0f, nullptr, kPage[l].c_str());
+        f->End();
+        sr->Render();
+    }, [&] {
+        sr->Clear();
+        sr->SetTexture(f->GetTexture()->GetTexture(), 0);
+        for (int l = 0; l < kPageLines; ++l)
+        {
+            float x = 4.0f;
+            for (wchar_t c : kPage[l])
+            {
+                const CGraphics_Glyph* g = f->GetGlyph(c);
+                sr->AddTexturedAlphaQuad(x, 4.0f + l * 11.0f, g->w, g->h, g->fLeftU, g->fTopV, g->fWidthU, g->fHeightV,
+                                         1.0f, kWhite);
+                x += g->w + 2.0f;
+            }
+        }
+        sr->Render();
+    }, fRender, fPlainRender);
+    const double fPageGlyphs = kPageLines * kPageColumns;
+    Print("Render of a 2,000-glyph page", fPageGlyphs / fRender, fPageGlyphs / fPlainRender, 0.8);
+    // The same without drawing: the cost of filling the batch alone.
+    double fBatch = 1e30, fPlainBatch = 1e30;
+    for (int r = 0; r < 3; ++r)
+    {
+        double t0 = Now();
+        for (int i = 0; i < 100; ++i)
+        {
+            sr->Clear();
+            for (int l = 0; l < kPageLines; ++l)
+                f->Render(4.0f, 4.0f + l * 11.0f, nullptr, kPage[l].c_str());
+        }
+        const double a = (Now() - t0) / 100;
+        t0 = Now();
+        for (int i = 0; i < 100; ++i)
+        {
+            sr->Clear();
+            for (int l = 0; l < kPageLines; ++l)
+            {
+                float x = 4.0f;
+                for (wchar_t c : kPage[l])
+                {
+                    const CGraphics_Glyph* g = f->GetGlyph(c);
+                    sr->AddTexturedAlphaQuad(x, 4.0f + l * 11.0f, g->w, g->h, g->fLeftU, g->fTopV, g->fWidthU,
+                                             g->fHeightV, 1.0f, kWhite);
+                    x += g->w + 2.0f;
+                }
+            }
+        }
+        const double b = (Now() - t0) / 100;
+        fBatch = a < fBatch ? a : fBatch;
+        fPlainBatch = b < fPlainBatch ? b : fPlainBatch;
+    }
+    std::printf("  (the batch alone: ours %.0f glyphs/s, AddTexturedAlphaQuad %.0f glyphs/s, %.2fx)\n",
+                fPageGlyphs / fBatch, fPageGlyphs / fPlainBatch, fPlainBatch / fBatch);
+
+    // Layout beside the greedy wrap.
+    const std::wstring kText = Words(true), kPlainText = Words(false);
+    CGraphics_FormattedText t;
+    double fLayout = 1e30, fPlainLayout = 1e30;
+    float kWidths[256];
+    for (int c = 0; c < 256; ++c)
+        kWidths[c] = f->GetGlyph(static_cast<unsigned long>(c))->w + f->GetSpacing();
+    std::vector<SPlaced> kPlaced(kPlainText.size());
+    size_t dwPlaced = 0;
+    for (int r = 0; r < 3; ++r)
+    {
+        double t0 = Now();
+        for (int i = 0; i < kLayouts; ++i)
+            t.Create(f, TRectangle<float>(0.0f, 0.0f, 600.0f, 0.0f), nullptr, kText.c_str());
+        const double a = (Now() - t0) / kLayouts;
+        t0 = Now();
+        for (int i = 0; i < kLayouts; ++i)
+            dwPlaced = PlainWrap(kPlainText, kWidths, f->GetGlyph(L' ')->w, f->GetGlyph(L'!')->h, 600.0f, kPlaced);
+        const double b = (Now() - t0) / kLayouts;
+        fLayout = a < fLayout ? a : fLayout;
+        fPlainLayout = b < fPlainLayout ? b : fPlainLayout;
+    }
+    std::printf("  (%lu glyph records laid out, %lu placed by the plain wrap, last at %.0f, %.0f)\n", t.GetNumGlyphs(),
+                static_cast<unsigned long>(dwPlaced), kPlaced[dwPlaced - 1].x, kPlaced[dwPlaced - 1].y);
+    Print("CGraphics_FormattedText::Create, 10,000 words", t.GetNumGlyphs() / fLayout, dwPlaced / fPlainLayout, 0.3);
+
+    // Drawing the layout beside the same quads.
+    const CGraphics_FormattedText::SGlyphData* lpRecords = t.GetGlyphs();
+    double fFormatted = 0.0, fPlainFormatted = 0.0;
+    BestOfThree(s, [&] {
+        sr->Clear();
+        f->Begin();
+        f->RenderFormattedText(4.0f, 4.0f, &t);
+        f->End();
+        sr->Render();
+    }, [&] {
+        sr->Clear();
+        sr->SetTexture(f->GetTexture()->GetTexture(), 0);
+        for (unsigned long i = 0; i < t.GetNumGlyphs(); ++i)
+        {
+            const CGraphics_FormattedText::SGlyphData& r = lpRecords[i];
+            const CGraphics_Glyph* g = f->GetGlyph(r.dwCodePoint);
+            sr->AddTexturedAlphaQuad(4.0f + r.x, 4.0f + r.y, g->w, g->h, g->fLeftU, g->fTopV, g->fWidthU, g->fHeightV,
+                                     1.0f, r.Color);
+        }
+        sr->Render();
+    }, fFormatted, fPlainFormatted);
+    Print("RenderFormattedText of the layout", t.GetNumGlyphs() / fFormatted, t.GetNumGlyphs() / fPlainFormatted, 0.8);
+    kFont.Destroy();
+    s.Destroy();
+    DeInitializeCore(GetModuleHandleW(nullptr));
+    return 0;
+}

@@ -1,0 +1,647 @@
+// Formatted text: the word pass, the placing of lines with their markup,
+// drawing of the glyph records, and the ring of texts.
+#include <windows.h>
+#include <mmsystem.h>
+#include <climits>
+#include <cmath>
+#include <cwchar>
+#include <cwctype>
+#include <d3dx9.h>
+#include <string>
+#include <vector>
+
+#include "core_graphics_formattedtext.h"
+#include "core_graphics_font.h"
+#include "core_graphics_log.h"
+#include "core_graphics_spriterenderer.h"
+#include "core_graphics_system.h"
+#include "core_math_tables.h"
+#include "core_system_init.h"
+
+namespace
+{
+// The tags in the order they are tested.
+enum ETag
+{
+    Tag_None = -1,
+    Tag_Blink,
+    Tag_UCase,
+    Tag_Color,
+    Tag_Reset,
+    Tag_LCase,
+    Tag_Newline,
+    Tag_Link,
+    Tag_EndLink,
+    Tag_Mark,
+    Tag_OffsetX,
+    Tag_OffsetY,
+    Tag_Count
+};
+
+struct STagName
+{
+    const wchar_t* lpPrefix;
+    unsigned long dwLength;
+};
+const STagName kTags[Tag_Count] = {
+    {L"<blink:", 7}, {L"<ucase:", 7}, {L"<color:#", 8}, {L"<reset", 6}, {L"<lcase:", 7}, {L"<newline", 8},
+    {L"<link:", 6},  {L"<endlink", 8}, {L"<mark:", 6}, {L"<offsetx:", 9}, {L"<offsety:", 9},
+};
+
+// The tag that starts at p (which holds "<"), Tag_None for any other "<".
+ETag FindTag(const wchar_t* p)
+{
+    for (int i = 0; i < Tag_Count; ++i)
+        if (wcsncmp(p, kTags[i].lpPrefix, kTags[i].dwLength) == 0)
+            return static_cast<ETag>(i);
+    return Tag_None;
+}
+
+// The ">" that ends the tag at p, or the end of the text.
+const wchar_t* TagEnd(const wchar_t* p)
+{
+    while (*p && *p != L'>')
+        ++p;
+    return p;
+}
+
+int IsOn(const wchar_t* p) { return p[0] == L'o' && p[1] == L'n' ? 1 : 0; }
+
+// A decimal integer limited to the int range (0 when it does not parse).
+int ReadInt(const wchar_t* p)
+{
+    wchar_t* lpEnd = nullptr;
+    long long d = wcstoll(p, &lpEnd, 10);
+    if (lpEnd == p)
+        return 0;
+    return static_cast<int>(d < INT_MIN ? INT_MIN : (d > INT_MAX ? INT_MAX : d));
+}
+
+// Hexadecimal digits as "%x" reads them; 0 without digits.
+unsigned long ReadHex(const wchar_t* p)
+{
+    unsigned long v = 0;
+    for (; iswxdigit(*p); ++p)
+        v = (v << 4) | static_cast<unsigned long>(iswdigit(*p) ? *p - L'0' : (towlower(*p) - L'a' + 10));
+    return v;
+}
+
+const CMath_Color White(1.0f, 1.0f, 1.0f, 1.0f);
+const CMath_Color Red(1.0f, 0.0f, 0.0f, 1.0f);
+} // namespace
+
+SFormattedTextData::SFormattedTextData() { Reset(); }
+
+Result SFormattedTextData::Reset()
+{
+    dwFlags = 0;
+    fBorderLeft = fBorderRight = fBorderTop = fBorderBottom = 0.0f;
+    fLineSpacing = 0.0f;
+    fIndent = 0.0f;
+    dwIndentLines = 1;
+    Color = CMath_Color(1.0f, 0.25f, 0.25f, 1.0f);
+    return Res_Ok;
+}
+
+// State of one layout. The offsets live here rather than in process-wide
+// values, so layouts on two threads do not meet.
+struct CGraphics_FormattedText::SLayout
+{
+    CGraphics_Font* lpFont;
+    float fLeft, fWidth, fPenY;
+    float fSpaceWidth, fSpaceHeight, fLineHeight, fSpacing;
+    // The line's text with the open word at its end: the word starts at
+    // dwWordStart, after a separator of its own when bWordSeparator is 1.
+    std::vector<wchar_t> kLine;
+    size_t dwWordStart;
+    int bInWord, bWordSeparator;
+    float fLineWidth;
+    unsigned long dwSeparators;
+    float fWordWidth;
+    int bWordCut;
+    unsigned long dwLineIndex;
+    CMath_Color kColor, kSavedColor;
+    int bBlink, bLinkOpen, bUpper, bLower;
+    int dOffsetX, dOffsetY;
+    std::wstring kLinkName;
+    SHyperlink* lpLink;
+    float fPenX, fFree;
+    int bJustify;
+};
+
+CGraphics_FormattedText::CGraphics_FormattedText() : kRect(0.0f, 0.0f, 0.0f, 0.0f)
+{
+    kGlyphs.SetGrowStep(128);
+}
+
+CGraphics_FormattedText::~CGraphics_FormattedText()
+{
+    Destroy();
+    kGlyphs.DeleteAll();
+}
+
+Result CGraphics_FormattedText::Destroy()
+{
+    kGlyphs.Reset();
+    kHyperlinks.DeleteAll();
+    kMarks.DeleteAll();
+    return Res_Ok;
+}
+
+Result CGraphics_FormattedText::Create(CGraphics_Font* lpFont, TRectangle<float> kRectangle, SFormattedTextData* lpData,
+                                       const wchar_t* lpText)
+{
+    Destroy();
+    if (lpData)
+        kData = *lpData;
+    else
+        kData.Reset();
+    kRect = kRectangle;
+    SLayout s{};
+    s.lpFont = lpFont;
+    s.fLeft = kRect.x + kData.fBorderLeft;
+    s.fPenY = kRect.y + kData.fBorderTop;
+    s.fWidth = kRect.width - kData.fBorderLeft - kData.fBorderRight;
+    s.kColor = s.kSavedColor = White;
+    const CGraphics_Glyph* lpSpace = lpFont ? lpFont->GetGlyph(L' ') : nullptr;
+    const CGraphics_Glyph* lpBang = lpFont ? lpFont->GetGlyph(L'!') : nullptr;
+    if (!lpSpace || !lpBang)
+    {
+        GraphicsLog(Log_Error, L"Core::CGraphics_FormattedText: font '%s' has no glyph for \" \" or \"!\"",
+                    lpFont ? lpFont->GetName() : L"");
+        kRect.height = s.fPenY + kData.fBorderBottom;
+        return Res_Ok;
+    }
+    s.fSpaceWidth = lpSpace->w;
+    s.fSpaceHeight = lpSpace->h;
+    s.fLineHeight = lpBang->h;
+    s.fSpacing = lpFont->GetSpacing();
+    if (!lpText)
+        lpText = L"";
+    // Room for a record per character: the records then never grow while
+    // a long text is laid out (their storage stays for the next layout).
+    const unsigned long dwLength = static_cast<unsigned long>(wcslen(lpText));
+    if (kGlyphs.AddMultiple(dwLength) == Res_Ok)
+        kGlyphs.Reset();
+    s.kLine.reserve(256);
+    WordPass(s, lpText);
+    kRect.height = s.fPenY + kData.fBorderBottom;
+    return Res_Ok;
+}
+
+void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
+{
+    // The word's width is kept in a local while characters are appended.
+    const CGraphics_Font* lpFont = s.lpFont;
+    const float fSpacing = s.fSpacing;
+    float fWord = 0.0f;
+    for (const wchar_t* p = lpText; *p; ++p)
+    {
+        wchar_t c = *p;
+        if (c == L'<')
+        {
+            const ETag eTag = FindTag(p);
+            const wchar_t* lpEnd = TagEnd(p);
+            s.fWordWidth = fWord;
+            if (eTag == Tag_UCase)
+                s.bUpper = IsOn(p + kTags[eTag].dwLength);
+            else if (eTag == Tag_LCase)
+                s.bLower = IsOn(p + kTags[eTag].dwLength);
+            else if (eTag == Tag_Newline)
+            {
+                PlaceOpenLine(s, 1);
+                ++s.dwLineIndex;
+            }
+            else
+                AppendTag(s, p, lpEnd);
+            if (!*lpEnd)
+                break;
+            p = lpEnd;
+            continue;
+        }
+        if (c != L' ')
+        {
+            // The run of word characters up to the next blank, tag or end.
+            const wchar_t* q = p;
+            while (*q && *q != L' ' && *q != L'<')
+                ++q;
+            fWord += AppendRun(s, p, static_cast<size_t>(q - p), lpFont, fSpacing);
+            p = q - 1;
+            if (*q)
+                continue;
+        }
+        if (c == L' ' || !p[1])
+        {
+            s.fWordWidth = fWord;
+            FlushWord(s);
+            fWord = 0.0f;
+        }
+    }
+    s.fWordWidth = fWord;
+    FlushWord(s);
+    if (!s.kLine.empty())
+        PlaceOpenLine(s, 1);
+}
+
+float CGraphics_FormattedText::AppendRun(SLayout& s, const wchar_t* p, size_t n, const CGraphics_Font* lpFont,
+                                         float fSpacing)
+{
+    if (!s.bInWord)
+        BeginWord(s);
+    const size_t dwRoom = CSys_String::MaxLength - (s.kLine.size() - s.dwWordStart);
+    if (n > dwRoom)
+    {
+        // A word is held to the length of one string.
+        if (!s.bWordCut)
+            GraphicsLog(Log_Error, L"Core::CGraphics_FormattedText: word longer than %d characters cut",
+                        CSys_String::MaxLength);
+        s.bWordCut = 1;
+        n = dwRoom;
+    }
+    const size_t dwAt = s.kLine.size();
+    s.kLine.insert(s.kLine.end(), p, p + n);
+    wchar_t* lpRun = s.kLine.data() + dwAt;
+    if (s.bUpper || s.bLower)
+        for (size_t i = 0; i < n; ++i)
+            lpRun[i] = static_cast<wchar_t>(s.bUpper ? towupper(lpRun[i]) : towlower(lpRun[i]));
+    float fWidth = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+        if (const CGraphics_Glyph* g = lpFont->GetGlyph(lpRun[i]))
+            fWidth += g->w + fSpacing;
+    return fWidth;
+}
+
+void CGraphics_FormattedText::AppendTag(SLayout& s, const wchar_t* p, const wchar_t* lpEnd)
+{
+    // A tag keeps its ">" even when its argument is cut, so that the text
+    // after it is still read as text.
+    unsigned long dwLength = static_cast<unsigned long>(lpEnd - p);
+    if (dwLength > MaxTagLength)
+    {
+        GraphicsLog(Log_Error, L"Core::CGraphics_FormattedText: tag longer than %d characters cut", MaxTagLength);
+        dwLength = MaxTagLength;
+    }
+    for (unsigned long i = 0; i < dwLength; ++i)
+        AddWordChar(s, p[i]);
+    if (*lpEnd)
+        AddWordChar(s, L'>');
+}
+
+void CGraphics_FormattedText::BeginWord(SLayout& s)
+{
+    s.bInWord = 1;
+    s.bWordSeparator = s.kLine.empty() ? 0 : 1;
+    if (s.bWordSeparator)
+        s.kLine.push_back(L' ');
+    s.dwWordStart = s.kLine.size();
+}
+
+int CGraphics_FormattedText::AddWordChar(SLayout& s, wchar_t c)
+{
+    if (!s.bInWord)
+        BeginWord(s);
+    // A word is held to the length of one string.
+    if (s.kLine.size() - s.dwWordStart < CSys_String::MaxLength)
+    {
+        s.kLine.push_back(c);
+        return 1;
+    }
+    if (!s.bWordCut)
+        GraphicsLog(Log_Error, L"Core::CGraphics_FormattedText: word longer than %d characters cut",
+                    CSys_String::MaxLength);
+    s.bWordCut = 1;
+    return 0;
+}
+
+void CGraphics_FormattedText::FlushWord(SLayout& s)
+{
+    if (!s.bInWord)
+        return;
+    float fAvailable = s.fWidth;
+    if (s.dwLineIndex <= kData.dwIndentLines)
+        fAvailable -= kData.fIndent;
+    if (static_cast<float>(s.dwSeparators) * s.fSpaceWidth + s.fLineWidth + s.fWordWidth >= fAvailable)
+        PlaceOpenLine(s, 0);
+    else if (s.bWordSeparator)
+        ++s.dwSeparators;
+    s.fLineWidth += s.fWordWidth;
+    s.bInWord = 0;
+    s.fWordWidth = 0.0f;
+    s.bWordCut = 0;
+}
+
+void CGraphics_FormattedText::PlaceOpenLine(SLayout& s, int bFinal)
+{
+    // The line without the open word; the word then starts the next line.
+    if (!s.bInWord)
+    {
+        PlaceLine(s, bFinal, s.kLine.size());
+        s.kLine.clear();
+        return;
+    }
+    PlaceLine(s, bFinal, s.dwWordStart - static_cast<size_t>(s.bWordSeparator));
+    s.kLine.erase(s.kLine.begin(), s.kLine.begin() + static_cast<long>(s.dwWordStart));
+    s.dwWordStart = 0;
+    s.bWordSeparator = 0;
+}
+
+CGraphics_FormattedText::SHyperlink* CGraphics_FormattedText::AddHyperlink(const wchar_t* lpName,
+                                                                           unsigned long dwLength, float x, float y,
+                                                                           float h)
+{
+    SHyperlink* lpLink = kHyperlinks.Add();
+    if (!lpLink)
+        return nullptr;
+    if (dwLength > CSys_String::MaxLength)
+    {
+        GraphicsLog(Log_Error, L"Core::CGraphics_FormattedText: link name longer than %d characters cut",
+                    CSys_String::MaxLength);
+        dwLength = CSys_String::MaxLength;
+    }
+    std::wstring kName(lpName, dwLength);
+    lpLink->kName = kName.c_str();
+    lpLink->kRect = TRectangle<float>(x, y, 0.0f, h);
+    return lpLink;
+}
+
+void CGraphics_FormattedText::ApplyLineTag(SLayout& s, const wchar_t* p, const wchar_t* lpEnd)
+{
+    const ETag eTag = FindTag(p);
+    const wchar_t* lpArg = p + (eTag == Tag_None ? 0 : kTags[eTag].dwLength);
+    if (lpArg > lpEnd)
+        lpArg = lpEnd;
+    switch (eTag)
+    {
+    case Tag_Blink:
+        s.bBlink = IsOn(lpArg);
+        break;
+    case Tag_Color:
+        s.kSavedColor = CMath_Color(ReadHex(lpArg));
+        if (!s.bLinkOpen)
+            s.kColor = s.kSavedColor;
+        break;
+    case Tag_Reset:
+        s.bBlink = 0;
+        s.kSavedColor = White;
+        if (!s.bLinkOpen)
+            s.kColor = White;
+        s.dOffsetX = s.dOffsetY = 0;
+        break;
+    case Tag_Link:
+        s.bLinkOpen = 1;
+        s.bBlink = 0;
+        s.kSavedColor = s.kColor;
+        s.kColor = Red;
+        s.kLinkName.assign(lpArg, static_cast<size_t>(lpEnd - lpArg));
+        s.lpLink = AddHyperlink(lpArg, static_cast<unsigned long>(lpEnd - lpArg), s.fPenX, s.fPenY,
+                                s.fSpaceHeight);
+        break;
+    case Tag_EndLink:
+        s.bLinkOpen = 0;
+        s.lpLink = nullptr;
+        s.kColor = s.kSavedColor;
+        break;
+    case Tag_Mark:
+        if (SMark* m = kMarks.Add())
+        {
+            m->dwId = static_cast<unsigned long>(ReadInt(lpArg));
+            m->x = s.fPenX;
+            m->y = s.fPenY;
+        }
+        break;
+    case Tag_OffsetX:
+        s.dOffsetX = ReadInt(lpArg);
+        break;
+    case Tag_OffsetY:
+        s.dOffsetY = ReadInt(lpArg);
+        break;
+    default:
+        break;
+    }
+}
+
+void CGraphics_FormattedText::PlaceLine(SLayout& s, int bFinal, size_t dwLength)
+{
+    if (dwLength && s.kLine[dwLength - 1] == L' ')
+    {
+        --dwLength;
+        if (s.dwSeparators)
+            --s.dwSeparators;
+    }
+    const float fSeparators = static_cast<float>(s.dwSeparators) * s.fSpaceWidth;
+    s.fPenX = s.fLeft;
+    float fAvailable = s.fWidth;
+    if (s.dwLineIndex < kData.dwIndentLines)
+    {
+        s.fPenX += kData.fIndent;
+        fAvailable -= kData.fIndent;
+    }
+    if (kData.dwFlags & FDF_CenterX)
+        s.fPenX = s.fLeft + std::floor(fAvailable * 0.5f) - std::floor((fSeparators + s.fLineWidth) * 0.5f);
+    else if (kData.dwFlags & FDF_Right)
+        s.fPenX = s.fLeft + fAvailable - std::floor(fSeparators + s.fLineWidth);
+    s.fFree = fAvailable - s.fLineWidth - fSeparators;
+    const int bJustify = (kData.dwFlags & FDF_Justify) && !bFinal;
+    if (s.bLinkOpen)
+        s.lpLink = AddHyperlink(s.kLinkName.c_str(), static_cast<unsigned long>(s.kLinkName.size()), s.fPenX,
+                                s.fPenY, s.fSpaceHeight);
+    // The part walked ends with a zero, so tags end there.
+    const bool bInside = dwLength < s.kLine.size();
+    const wchar_t cKept = bInside ? s.kLine[dwLength] : 0;
+    if (bInside)
+        s.kLine[dwLength] = 0;
+    else
+        s.kLine.push_back(0);
+    WalkLine(s, bJustify);
+    if (bInside)
+        s.kLine[dwLength] = cKept;
+    else
+        s.kLine.pop_back();
+    s.fPenY += s.fLineHeight + kData.fLineSpacing;
+    s.fLineWidth = 0.0f;
+    s.dwSeparators = 0;
+    ++s.dwLineIndex;
+}
+
+void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
+{
+    // The pen, the link and the style live in locals; a tag changes them
+    // through the layout state.
+    const CGraphics_Font* lpFont = s.lpFont;
+    const float fSpacing = s.fSpacing, fSpaceWidth = s.fSpaceWidth, y = s.fPenY;
+    float x = s.fPenX;
+    SHyperlink* lpLink = s.lpLink;
+    float fOffsetX = static_cast<float>(s.dOffsetX), fOffsetY = static_cast<float>(s.dOffsetY);
+    CMath_Color kColor = s.kColor;
+    int bBlink = s.bBlink;
+    unsigned long dwRemaining = s.dwSeparators;
+    for (const wchar_t* p = s.kLine.data(); *p; ++p)
+    {
+        const wchar_t c = *p;
+        if (c == L'<' && FindTag(p) != Tag_None)
+        {
+            const wchar_t* lpEnd = TagEnd(p);
+            s.fPenX = x;
+            ApplyLineTag(s, p, lpEnd);
+            lpLink = s.lpLink;
+            fOffsetX = static_cast<float>(s.dOffsetX);
+            fOffsetY = static_cast<float>(s.dOffsetY);
+            kColor = s.kColor;
+            bBlink = s.bBlink;
+            if (!*lpEnd)
+                break;
+            p = lpEnd;
+            continue;
+        }
+        if (c == L' ')
+        {
+            float fAdvance = fSpaceWidth;
+            if (bJustify && dwRemaining)
+            {
+                const float fExtra = std::floor(s.fFree / static_cast<float>(dwRemaining));
+                fAdvance += fExtra;
+                s.fFree -= fExtra;
+            }
+            if (dwRemaining)
+                --dwRemaining;
+            x += fAdvance;
+            if (lpLink)
+                lpLink->kRect.width += fAdvance;
+            continue;
+        }
+        if (SGlyphData* r = kGlyphs.Add())
+        {
+            // Field by field: a whole-record copy from the stack stalls.
+            r->x = x + fOffsetX;
+            r->y = y + fOffsetY;
+            r->dwCodePoint = c;
+            r->Color.r = kColor.r;
+            r->Color.g = kColor.g;
+            r->Color.b = kColor.b;
+            r->Color.a = kColor.a;
+            r->bBlink = bBlink;
+        }
+        if (const CGraphics_Glyph* g = lpFont->GetGlyph(c))
+        {
+            x += g->w + fSpacing;
+            if (lpLink)
+                lpLink->kRect.width += g->w + fSpacing;
+        }
+    }
+    s.fPenX = x;
+}
+
+const wchar_t* CGraphics_FormattedText::GetHyperLinkName(unsigned long dwIndex) const
+{
+    const SHyperlink* lpLink = kHyperlinks.Get(dwIndex);
+    if (!lpLink)
+        return nullptr;
+    return lpLink->kName.Get() ? lpLink->kName.Get() : L"";
+}
+
+TRectangle<float> CGraphics_FormattedText::GetHyperLinkRect(unsigned long dwIndex) const
+{
+    const SHyperlink* lpLink = kHyperlinks.Get(dwIndex);
+    return lpLink ? lpLink->kRect : TRectangle<float>(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+unsigned long CGraphics_FormattedText::GetHyperLinkFromPosition(float x, float y) const
+{
+    for (unsigned long i = 0; i < kHyperlinks.GetNumItems(); ++i)
+    {
+        const TRectangle<float>& r = kHyperlinks[i]->kRect;
+        if (x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height)
+            return i;
+    }
+    return 0xFFFFFFFF;
+}
+
+Result CGraphics_FormattedText::GetMark(unsigned long dwIndex, unsigned long& dwId, float& x, float& y) const
+{
+    const SMark* m = kMarks.Get(dwIndex);
+    if (!m)
+        return Res_Error;
+    dwId = m->dwId;
+    x = m->x;
+    y = m->y;
+    return Res_Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing the records
+
+Result CGraphics_Font::RenderFormattedText(float x, float y, CGraphics_FormattedText* lpText)
+{
+    return RenderFormattedTextFaded(x, y, lpText, 1.0f, 0, 0, 0);
+}
+
+Result CGraphics_Font::RenderFormattedTextFaded(float x, float y, CGraphics_FormattedText* lpText, float fFade,
+                                                int dMode, unsigned long dwColor, int bUseColor)
+{
+    if (!m_lpSpriteRenderer || !m_lpGraphicsSystem)
+        return Res_Error;
+    if (!lpText)
+        return Res_Ok;
+    const unsigned long n = lpText->GetNumGlyphs();
+    const CGraphics_FormattedText::SGlyphData* lpRecords = lpText->GetGlyphs();
+    // The blink alpha: the sine over each second remapped from -1..1 to 64..255.
+    const float fSin = Math_GetSin(timeGetTime() % 1000);
+    const float fBlink = 64.0f + (fSin + 1.0f) * 0.5f * (255.0f - 64.0f);
+    const unsigned long dwRGB = dwColor & 0x00FFFFFF;
+    for (unsigned long k = 0; k < n; ++k)
+    {
+        const CGraphics_FormattedText::SGlyphData& r = lpRecords[k];
+        const CGraphics_Glyph* g = GetGlyph(r.dwCodePoint);
+        if (!g || (r.dwCodePoint == 0x5F && gbEditor != 1))
+            continue;
+        float f = dMode != 0 ? 1.0f : fFade;
+        if (dMode == 1)
+            f = static_cast<float>(k + 1) / static_cast<float>(n) > fFade ? 0.0f : 1.0f;
+        float fAlpha = std::floor((r.bBlink ? fBlink : 255.0f) * f);
+        fAlpha = fAlpha < 0.0f ? 0.0f : (fAlpha > 255.0f ? 255.0f : fAlpha);
+        const unsigned long dwRecordRGB = Font_PackColor(r.Color) & 0x00FFFFFF;
+        const unsigned long c = (static_cast<unsigned long>(fAlpha) << 24) | (bUseColor == 1 ? dwRGB : dwRecordRGB);
+        const float l = x + r.x, t = y + r.y;
+        AddGlyphQuad(*g, l, t, l + g->w, t + g->h, c);
+    }
+    return Res_Ok;
+}
+
+// ---------------------------------------------------------------------------
+// The ring of texts
+
+Result CGraphics_TextList::CreateTextList(unsigned long n)
+{
+    kTexts.DeleteAll();
+    dwCounter = 0;
+    for (unsigned long i = 0; i < n; ++i)
+        kTexts.Add();
+    return Res_Ok;
+}
+
+CGraphics_FormattedText* CGraphics_TextList::AddText()
+{
+    // A list without texts has nowhere to put one.
+    if (!kTexts.GetNumItems())
+        return nullptr;
+    ++dwCounter;
+    CGraphics_FormattedText* lpText = kTexts[dwCounter % kTexts.GetNumItems()];
+    if (lpText)
+        lpText->Destroy();
+    return lpText;
+}
+
+CGraphics_FormattedText* CGraphics_TextList::GetText(unsigned long dwAge) const
+{
+    if (!kTexts.GetNumItems())
+        return nullptr;
+    return kTexts[(dwCounter - dwAge) % kTexts.GetNumItems()];
+}
+
+Result CGraphics_TextList::Clear()
+{
+    for (unsigned long i = 0; i < kTexts.GetNumItems(); ++i)
+        kTexts[i]->Destroy();
+    dwCounter = 0;
+    return Res_Ok;
+}

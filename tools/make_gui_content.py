@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""Writes the first in-game GUI content into data/:
+
+  textures/kyr/gui.dds                      the GUI atlas (512 x 512, A8R8G8B8)
+  gamedata/kyr/guielements/...              control layouts (node graphs)
+  gamedata/kyr/guiscripts/test/...          the test screen and a nested part
+  languages/kyr/english/gui_test_screen.txt its captions and tooltips
+  sounds/gui/click.wav, hover.wav           two short layout sounds
+
+Run from the repository root: python3 tools/make_gui_content.py
+The atlas regions are listed in ATLAS; the tests read the same numbers.
+"""
+import math
+import os
+import struct
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+
+# Look colours (RGB) and where each region lies on the atlas (x, y, w, h).
+COLOURS = {
+    "normal": 0x3060C0, "pressed": 0xC03030, "over": 0x30C060, "disabled": 0x808080,
+    "panel": 0x806040, "title": 0x604020, "edit": 0x202020, "thumb": 0xD0A020,
+    "track": 0x404040, "list": 0x303848, "progress_back": 0x282828, "bar": 0x20C0E0,
+    "check": 0xF0E040, "arrow": 0xE0E0E0, "bead": 0xF0A020, "box": 0x5070A0,
+}
+FRAME_BORDER = 0x101010
+ATLAS = {
+    "normal": (0, 0, 8, 8), "pressed": (16, 0, 8, 8), "over": (32, 0, 8, 8), "disabled": (48, 0, 8, 8),
+    "panel": (64, 0, 8, 8), "title": (80, 0, 8, 8), "edit": (96, 0, 8, 8), "thumb": (112, 0, 8, 8),
+    "track": (128, 0, 8, 8), "list": (144, 0, 8, 8), "progress_back": (160, 0, 8, 8), "bar": (176, 0, 8, 8),
+    "box": (192, 0, 8, 8), "check": (0, 32, 12, 12), "arrow_up": (16, 32, 16, 16), "arrow_down": (32, 32, 16, 16),
+    "bead": (374, 391, 18, 18),
+}
+SIZE = 512
+
+
+def atlas_pixels():
+    px = [0] * (SIZE * SIZE)
+
+    def put(x, y, argb):
+        px[y * SIZE + x] = argb
+
+    for name, (x0, y0, w, h) in ATLAS.items():
+        for y in range(h):
+            for x in range(w):
+                if name.startswith("arrow"):
+                    # A triangle pointing up or down, centred.
+                    row = y if name == "arrow_up" else h - 1 - y
+                    half = row // 2
+                    inside = abs(x - w // 2) <= half and 2 <= row <= h - 3
+                    if inside:
+                        put(x0 + x, y0 + y, 0xFF000000 | COLOURS["arrow"])
+                elif name == "check":
+                    # A thick tick mark.
+                    on = abs((x - 1) - (y - 5) * 1) <= 1 and x <= 4 or abs((x - 4) + (y - 9)) <= 1 and x >= 4
+                    if on:
+                        put(x0 + x, y0 + y, 0xFF000000 | COLOURS["check"])
+                elif name == "bead":
+                    cx, cy = (w - 1) / 2.0, (h - 1) / 2.0
+                    if math.hypot(x - cx, y - cy) <= w / 2.0:
+                        put(x0 + x, y0 + y, 0xFF000000 | COLOURS["bead"])
+                else:
+                    # A frame: a one-texel dark ring around the look colour, so
+                    # the stretched seams carry the look colour.
+                    ring = x == 0 or y == 0 or x == w - 1 or y == h - 1
+                    put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else COLOURS[name]))
+    return px
+
+
+def write_dds(path, width, height, px):
+    flags = 0x1 | 0x2 | 0x4 | 0x8 | 0x1000  # caps, height, width, pitch, pixel format
+    header = struct.pack("<4sIIIIIII", b"DDS ", 124, flags, height, width, width * 4, 0, 0)
+    header += b"\0" * 44
+    header += struct.pack("<IIIIIIII", 32, 0x41, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
+    header += struct.pack("<IIIII", 0x1000, 0, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header)
+        f.write(struct.pack("<%dI" % len(px), *px))
+
+
+class Graph:
+    """A node graph in the block text form: nodes with typed arguments and
+    ordered links (a node's link i is its output slot i)."""
+
+    def __init__(self):
+        self.nodes = []
+
+    def add(self, node_name, **args):
+        self.nodes.append([node_name, list(args.items()), []])
+        return len(self.nodes) - 1
+
+    def link(self, src, slot, dst):
+        links = self.nodes[src][2]
+        while len(links) <= slot:
+            links.append(None)
+        links[slot] = dst
+        return self
+
+    def text(self):
+        out = ["{"]
+        for name, args, links in self.nodes:
+            out += ["\taddnode:", "\t{"]
+            for l in links:
+                out.append("\t\taddlink: %d %d" % ((l, 0) if l is not None else (-1, -1)))
+            out += ["\t\taddnodedata:", "\t\t{", "\t\t\tname: %s" % name, "\t\t\targuments: %d" % len(args)]
+            for key, value in args:
+                if isinstance(value, bool):
+                    kind, data = "bool", "1" if value else "0"
+                elif isinstance(value, int):
+                    kind, data = "int", str(value)
+                elif isinstance(value, float):
+                    kind, data = "float", "%f" % value
+                else:
+                    kind, data = "char", value
+                out += ["\t\t\taddarg:", "\t\t\t{", "\t\t\t\tsetname: %s" % key, "\t\t\t\tsettype: %s" % kind,
+                        "\t\t\t\tsetdata: %s" % data, "\t\t\t\tadduserdata: 0", "\t\t\t\tadduserparam: 0", "\t\t\t}"]
+            out += ["\t\t}", "\t}"]
+        out.append("}")
+        return "\r\n".join(out) + "\r\n"
+
+    def save(self, *parts):
+        path = os.path.join(ROOT, *parts)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", newline="") as f:
+            f.write(self.text())
+
+
+def rgb(g, colour, alpha=1.0):
+    return g.add("Rendering", alpha=alpha, r=(colour >> 16) & 255, g=(colour >> 8) & 255, b=colour & 255,
+                 rendertype=0)
+
+
+def frame(g, region, colour_key=None, border=0):
+    x, y, w, h = ATLAS[region]
+    n = g.add("Bitmap: 2x2", texture_x=x, texture_y=y, texture_leftwidth=w // 2, texture_rightwidth=w // 2,
+              texture_topheight=h // 2, texture_bottomheight=h // 2, active=True, name=region)
+    g.link(n, 2, rgb(g, 0xFFFFFF))
+    if border:
+        g.link(n, 1, g.add("Alignment", border_left=border, border_top=border, border_right=border,
+                           border_bottom=border))
+    return n
+
+
+def caption(g, font="fonts\\tahoma_8.txt", align_x=1, align_y=1, colour=0xFFFFFF):
+    n = g.add("Font", fontfile=font, kerning=0, name="caption")
+    g.link(n, 1, g.add("Alignment", align_x=align_x, align_y=align_y))
+    g.link(n, 2, rgb(g, colour))
+    return n
+
+
+def states(g, control, looks):
+    """One "State" per entry of looks: four first nodes (None: empty)."""
+    for i, four in enumerate(looks):
+        s = g.add("State %d" % i)
+        for j, first in enumerate(four):
+            if first is not None:
+                g.link(s, j, first)
+        g.link(control, i, s)
+
+
+def sounds(g, click, hover):
+    events = g.add("Events")
+    mouse = g.add("Mouse Events")
+    left = g.add("Button")
+    g.link(events, 0, mouse).link(mouse, 0, left)
+    g.link(left, 1, g.add("PlaySound", soundfile=click))
+    g.link(mouse, 13, g.add("PlaySound", soundfile=hover))
+
+
+CLICK = "sounds\\gui\\click.wav"
+HOVER = "sounds\\gui\\hover.wav"
+ELEMENTS = ("gamedata", "kyr", "guielements")
+
+
+def button_layout():
+    g = Graph()
+    c = g.add("Control")
+    looks = [frame(g, k) for k in ("normal", "pressed", "over", "disabled")]
+    text = caption(g)
+    states(g, c, [looks, [text] * 4])
+    sounds(g, CLICK, HOVER)
+    g.save(*ELEMENTS, "button", "static_button.guielement")
+
+
+def checkbox_layout():
+    # Stream 0: the box; stream 1: the tick, only in the ticked (pressed)
+    # look; stream 2: the caption right of the box.
+    g = Graph()
+    c = g.add("Control")
+    box = [frame(g, "box") for _ in range(4)]
+    x, y, w, h = ATLAS["check"]
+    tick = g.add("Bitmap: Icon", texture_x=x, texture_y=y, texture_width=w, texture_height=h, active=True,
+                 name="tick")
+    g.link(tick, 1, g.add("Alignment", offset_x=2, align_y=1))
+    g.link(tick, 2, rgb(g, 0xFFFFFF))
+    text = caption(g, align_x=0)
+    g.link(text, 1, g.add("Alignment", border_left=20, align_y=1))
+    states(g, c, [box, [None, tick, None, None], [text] * 4])
+    sounds(g, CLICK, HOVER)
+    g.save(*ELEMENTS, "checkbox", "checkbox_options.guielement")
+
+
+def simple_layout(parts, region, looks=None):
+    g = Graph()
+    c = g.add("Control")
+    states(g, c, [[frame(g, p) for p in (looks or [region] * 4)]])
+    g.save(*ELEMENTS, *parts)
+
+
+def arrow_layout(name, region):
+    g = Graph()
+    c = g.add("Control")
+    backs = [frame(g, k) for k in ("normal", "pressed", "over", "disabled")]
+    x, y, w, h = ATLAS[region]
+    icons = []
+    for _ in range(4):
+        n = g.add("Bitmap: Icon", texture_x=x, texture_y=y, texture_width=w, texture_height=h, active=True)
+        g.link(n, 1, g.add("Alignment", align_x=1, align_y=1))
+        icons.append(n)
+    states(g, c, [backs, icons])
+    sounds(g, CLICK, HOVER)
+    g.save(*ELEMENTS, name)
+
+
+def progress_layout():
+    g = Graph()
+    c = g.add("Control")
+    x, y, w, h = ATLAS["bar"]
+    bars = []
+    for _ in range(4):
+        n = g.add("Bitmap: 2x1", texture_x=x, texture_y=y, texture_leftwidth=w // 2, texture_rightwidth=w // 2,
+                  texture_height=h, active=True, name="bar")
+        bars.append(n)
+    text = caption(g)
+    states(g, c, [[frame(g, "progress_back") for _ in range(4)], bars, [text] * 4])
+    g.save(*ELEMENTS, "progress", "experience_progress_small.guielement")
+
+
+def edit_layout():
+    g = Graph()
+    c = g.add("Control")
+    text = caption(g, align_x=0)
+    g.link(text, 1, g.add("Alignment", border_left=4, align_y=1))
+    states(g, c, [[frame(g, "edit") for _ in range(4)], [text] * 4])
+    g.save(*ELEMENTS, "edit", "edit_line.guielement")
+
+
+def layouts():
+    button_layout()
+    checkbox_layout()
+    simple_layout(("scroll_bar.guielement",), "track")
+    arrow_layout("scroll_bar_up.guielement", "arrow_up")
+    arrow_layout("scroll_bar_down.guielement", "arrow_down")
+    simple_layout(("scroll_bar_mid.guielement",), "thumb")
+    simple_layout(("slider", "slider_thumb.guielement"), "thumb")
+    simple_layout(("slider", "slider_track.guielement"), "track")
+    simple_layout(("list", "list_back.guielement"), "list")
+    simple_layout(("panel", "panel_frame.guielement"), "panel")
+    simple_layout(("panel", "panel_client.guielement"), "list")
+    progress_layout()
+    edit_layout()
+    # The panel's title: the title colour with a caption.
+    g = Graph()
+    c = g.add("Control")
+    states(g, c, [[frame(g, "title") for _ in range(4)], [caption(g)] * 4])
+    g.save(*ELEMENTS, "panel", "panel_title.guielement")
+
+
+E = "gamedata\\kyr\\guielements\\"
+
+
+def control(g, kind, parent, x, y, w, h, name, state="", **extra):
+    n = g.add(kind, x=x, y=y, width=w, height=h, name=name, state=state, **extra)
+    g.link(n, 0, parent)
+    return n
+
+
+def test_screen():
+    g = Graph()
+    desktop = g.add("Desktop")
+    panel = control(g, "Panel Window", desktop, 40, 30, 720, 540, "test_panel", E + "panel\\panel_frame.guielement",
+                    title_height=24, status_height=0, hor_border=8, vert_border=8, control_btn_width=0,
+                    control_btn_border=0, size_btn_width=0, title_state=E + "panel\\panel_title.guielement",
+                    client_state=E + "panel\\panel_client.guielement", title="gui\\test\\panel_title")
+    button = E + "button\\static_button.guielement"
+    ok = control(g, "Button", panel, 20, 40, 120, 30, "button_ok", button, title="gui\\test\\button_ok")
+    control(g, "Button", panel, 160, 40, 120, 30, "button_cancel", button, title="gui\\test\\button_cancel")
+    control(g, "Button", panel, 300, 40, 120, 30, "button_disabled", button, title="-")
+    control(g, "CheckBox", panel, 20, 90, 200, 20, "check_sound", E + "checkbox\\checkbox_options.guielement",
+            title="gui\\test\\check_sound")
+    control(g, "List", panel, 20, 130, 260, 160, "list_items", E + "list\\list_back.guielement", scroll_width=16,
+            scroll_rightborder=0, scroll_topborder=0, scroll_bottomborder=0,
+            state_scrollback=E + "scroll_bar.guielement", state_scrollup=E + "scroll_bar_up.guielement",
+            state_scrollmid=E + "scroll_bar_mid.guielement", state_scrolldown=E + "scroll_bar_down.guielement")
+    control(g, "Slider", panel, 320, 130, 300, 20, "slider_volume", E + "slider\\slider_track.guielement",
+            state_button=E + "slider\\slider_thumb.guielement")
+    control(g, "Scrollbar", panel, 640, 130, 20, 200, "scroll_side", E + "scroll_bar.guielement",
+            state_up=E + "scroll_bar_up.guielement", state_mid=E + "scroll_bar_mid.guielement",
+            state_down=E + "scroll_bar_down.guielement")
+    control(g, "Progress", panel, 320, 180, 200, 16, "progress_xp",
+            E + "progress\\experience_progress_small.guielement")
+    control(g, "Edit", panel, 320, 220, 240, 24, "edit_name", E + "edit\\edit_line.guielement")
+    nested = g.add("Nested Control", filename="gamedata\\kyr\\guiscripts\\test\\test_part.guiscript")
+    g.link(nested, 0, panel)
+    tip = g.add("Tooltip", id=7, text="gui\\test\\tooltip_ok")
+    g.link(tip, 0, ok)
+    area = g.add("Client Area", border_left=4, border_right=4, border_top=4, border_bottom=4)
+    g.link(area, 0, panel)
+    gizmo = g.add("Gizmo", filename="gizmos\\bead_rope.guigizmo", x=0, y=0)
+    g.link(gizmo, 0, panel)
+    g.save("gamedata", "kyr", "guiscripts", "test", "test_screen.guiscript")
+
+    part = Graph()
+    top = part.add("Desktop")
+    control(part, "Button", top, 20, 320, 160, 30, "button_nested", button, title="gui\\test\\button_nested")
+    control(part, "Window", top, 200, 320, 100, 30, "window_plain")
+    part.save("gamedata", "kyr", "guiscripts", "test", "test_part.guiscript")
+
+
+def language():
+    texts = [
+        ("gui\\test\\panel_title", "Test panel"),
+        ("gui\\test\\button_ok", "OK"),
+        ("gui\\test\\button_cancel", "Cancel"),
+        ("gui\\test\\button_nested", "Nested"),
+        ("gui\\test\\check_sound", "Sound on"),
+        ("gui\\test\\tooltip_ok", "Accept the settings"),
+    ]
+    lines = ["// Captions and tooltips of the GUI test screen (gamedata\\kyr\\guiscripts\\test)."]
+    for key, text in texts:
+        lines += ["addkey: " + key, "{", text, "}"]
+    path = os.path.join(ROOT, "languages", "kyr", "english", "gui_test_screen.txt")
+    with open(path, "wb") as f:
+        f.write(b"\xff\xfe" + ("\r\n".join(lines) + "\r\n").encode("utf-16-le"))
+
+
+def wav(path, hz, ms):
+    rate, frames = 22050, 22050 * ms // 1000
+    data = b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * hz * i / rate) * (1 - i / frames)))
+                    for i in range(frames))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVE")
+        f.write(b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, rate, rate * 2, 2, 16))
+        f.write(b"data" + struct.pack("<I", len(data)) + data)
+
+
+def main():
+    os.makedirs(os.path.join(ROOT, "textures", "kyr"), exist_ok=True)
+    write_dds(os.path.join(ROOT, "textures", "kyr", "gui.dds"), SIZE, SIZE, atlas_pixels())
+    layouts()
+    test_screen()
+    language()
+    wav(os.path.join(ROOT, "sounds", "gui", "click.wav"), 880, 60)
+    wav(os.path.join(ROOT, "sounds", "gui", "hover.wav"), 1320, 30)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
