@@ -124,6 +124,22 @@ Result EM::CEM_Entity_Mesh::CalculateObjectAABB()
     return Res_Ok;
 }
 
+Result EM::CEM_Entity_Mesh::SetMaterialSet(DWORD dwSet)
+{
+    dwMaterialSet = dwSet;
+    if (hModel.IsValid())
+        dwMaterialSet = GetDrawnMaterialSet();
+    return Res_Ok;
+}
+
+DWORD EM::CEM_Entity_Mesh::GetDrawnMaterialSet() const
+{
+    const CGraphics_Model* lpModel = hModel;
+    if (!lpModel || lpModel->GetNumMaterialSets() == 0)
+        return 0;
+    return dwMaterialSet < lpModel->GetNumMaterialSets() ? dwMaterialSet : lpModel->GetNumMaterialSets() - 1;
+}
+
 Result EM::CEM_Entity_Mesh::FindSkinnedMeshCallback(DWORD dwCode, CEM_EntityNode* lpNode, void* lpUser)
 {
     if (dwCode != Code_Mesh || !lpNode || !lpUser)

@@ -71,6 +71,13 @@ public:
 
     // 1 when the model is loaded.
     int IsModelLoaded() const { return hModel.IsValid(); }
+    // With a loaded model an index at or past its number of sets becomes
+    // its last set (0 for a model without sets); without one it is kept as
+    // given, and the draw checks it again. 1.
+    Result SetMaterialSet(DWORD dwSet);
+    // The set an immediate draw uses: dwMaterialSet when the model has it,
+    // else its last set (0 without sets or model).
+    DWORD GetDrawnMaterialSet() const;
 
     ModelRef hModel;
     DWORD dwMaterialSet;

@@ -156,6 +156,41 @@ EM::CEM_Entity::~CEM_Entity() {}
 
 Result EM::CEM_Entity::LinkAnimations()
 {
+    _DestroyChannels();
+    CEngine_AnimationSet* lpSet = hAnimationSet;
+    if (lpSet && szName[0])
+    {
+        lpSet->GetHandle(szName, L"position_x", anPositionX);
+        lpSet->GetHandle(szName, L"position_y", anPositionY);
+        lpSet->GetHandle(szName, L"position_z", anPositionZ);
+        lpSet->GetHandle(szName, L"rotation_x", anRotationX);
+        lpSet->GetHandle(szName, L"rotation_y", anRotationY);
+        lpSet->GetHandle(szName, L"rotation_z", anRotationZ);
+        lpSet->GetHandle(szName, L"vs_right_x", anRightX);
+        lpSet->GetHandle(szName, L"vs_right_y", anRightY);
+        lpSet->GetHandle(szName, L"vs_right_z", anRightZ);
+        lpSet->GetHandle(szName, L"vs_up_x", anUpX);
+        lpSet->GetHandle(szName, L"vs_up_y", anUpY);
+        lpSet->GetHandle(szName, L"vs_up_z", anUpZ);
+        if (!anPositionX.IsValid())
+        {
+            lpSet->GetHandle(szName, L"position", anPositionX);
+            anPositionY.Destroy();
+            anPositionZ.Destroy();
+        }
+        if (!anRightX.IsValid() && !anRotationX.IsValid() && !anRotationY.IsValid() && !anRotationZ.IsValid())
+        {
+            lpSet->GetHandle(szName, L"vs_right", anRightX);
+            lpSet->GetHandle(szName, L"vs_up", anRightY);
+            lpSet->GetHandle(szName, L"vs_front", anRightZ);
+            anRotationX.Destroy();
+            anRotationY.Destroy();
+            anRotationZ.Destroy();
+            anUpX.Destroy();
+            anUpY.Destroy();
+            anUpZ.Destroy();
+        }
+    }
     LinkList(lpEntities);
     LinkList(lpMeshes);
     LinkList(lpSounds);
@@ -169,8 +204,94 @@ Result EM::CEM_Entity::LinkAnimations()
     return Res_Ok;
 }
 
+void EM::CEM_Entity::_AnimatePosition(float fTime)
+{
+    if (anPositionX.IsValid() && anPositionY.IsValid() && anPositionZ.IsValid())
+    {
+        CMath_Vector3 p = vsLocal.kPosition;
+        anPositionX.GetFloat(p.x, fTime);
+        anPositionY.GetFloat(p.y, fTime);
+        anPositionZ.GetFloat(p.z, fTime);
+        vsLocal.kPosition = p;
+        return;
+    }
+    CMath_Vector4 v;
+    if (anPositionX.IsValid() && !anPositionY.IsValid() && !anPositionZ.IsValid() &&
+        anPositionX.GetVector(v, fTime) == Res_Ok)
+        vsLocal.kPosition = CMath_Vector3(v.x, v.y, v.z);
+}
+
+void EM::CEM_Entity::_AnimateAngles(float fTime)
+{
+    const float fToRadians = 0.017453292f;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    if (anRotationX.IsValid())
+        anRotationX.GetFloat(x, fTime);
+    if (anRotationY.IsValid())
+        anRotationY.GetFloat(y, fTime);
+    if (anRotationZ.IsValid())
+        anRotationZ.GetFloat(z, fTime);
+    vsLocal.ResetOrientation();
+    CMath_Matrix4x4 m = MatrixRotateX(x * fToRadians);
+    vsLocal.kRight = PushInMatrix(vsLocal.kRight, m);
+    vsLocal.kUp = PushInMatrix(vsLocal.kUp, m);
+    vsLocal.kFront = PushInMatrix(vsLocal.kFront, m);
+    m = MatrixAxisRotate(vsLocal.kUp, y * fToRadians);
+    vsLocal.kRight = PushInMatrix(vsLocal.kRight, m);
+    vsLocal.kUp = PushInMatrix(vsLocal.kUp, m);
+    vsLocal.kFront = PushInMatrix(vsLocal.kFront, m);
+    m = MatrixAxisRotate(vsLocal.kFront, z * fToRadians);
+    vsLocal.kRight = PushInMatrix(vsLocal.kRight, m);
+    vsLocal.kUp = PushInMatrix(vsLocal.kUp, m);
+    vsLocal.kFront = PushInMatrix(vsLocal.kFront, m);
+}
+
+// bVectors: right and up come as the vectors "vs_right" and "vs_up".
+void EM::CEM_Entity::_AnimateAxes(float fTime, int bVectors)
+{
+    const CMath_Vector3 vOldRight = vsLocal.kRight, vOldUp = vsLocal.kUp;
+    vsLocal.ResetOrientation();
+    if (bVectors)
+    {
+        CMath_Vector4 v;
+        if (anRightX.GetVector(v, fTime) == Res_Ok)
+            vsLocal.kRight = CMath_Vector3(v.x, v.y, v.z);
+        if (anRightY.GetVector(v, fTime) == Res_Ok)
+            vsLocal.kUp = CMath_Vector3(v.x, v.y, v.z);
+    }
+    else
+    {
+        anRightX.GetFloat(vsLocal.kRight.x, fTime);
+        anRightY.GetFloat(vsLocal.kRight.y, fTime);
+        anRightZ.GetFloat(vsLocal.kRight.z, fTime);
+        anUpX.GetFloat(vsLocal.kUp.x, fTime);
+        anUpY.GetFloat(vsLocal.kUp.y, fTime);
+        anUpZ.GetFloat(vsLocal.kUp.z, fTime);
+    }
+    if (!bResetAnimation)
+    {
+        vsLocal.kRight = vOldRight * 0.8f + vsLocal.kRight * 0.2f;
+        vsLocal.kUp = vOldUp * 0.8f + vsLocal.kUp * 0.2f;
+    }
+    vsLocal.kRight = Normalize(vsLocal.kRight);
+    vsLocal.kUp = Normalize(vsLocal.kUp);
+    vsLocal.kFront = NormalizedCrossProduct(vsLocal.kRight, vsLocal.kUp);
+}
+
 Result EM::CEM_Entity::UpdateAnimations(float fTime)
 {
+    if (hAnimationSet.IsValid())
+    {
+        _AnimatePosition(fTime);
+        const int bAxes = anRightX.IsValid() && anRightY.IsValid() && anRightZ.IsValid();
+        const int bUpAxes = anUpX.IsValid() && anUpY.IsValid() && anUpZ.IsValid();
+        if (anRotationX.IsValid() || anRotationY.IsValid() || anRotationZ.IsValid())
+            _AnimateAngles(fTime);
+        else if (bAxes && bUpAxes)
+            _AnimateAxes(fTime, 0);
+        else if (bAxes && !anUpX.IsValid() && !anUpY.IsValid() && !anUpZ.IsValid())
+            _AnimateAxes(fTime, 1);
+    }
     UpdateList(lpEntities, fTime);
     UpdateList(lpMeshes, fTime);
     UpdateList(lpSounds, fTime);
@@ -181,6 +302,7 @@ Result EM::CEM_Entity::UpdateAnimations(float fTime)
     UpdateList(lpEffects, fTime);
     UpdateList(lpRays, fTime);
     UpdateList(lpProjectors, fTime);
+    bResetAnimation = 0;
     return Res_Ok;
 }
 
@@ -209,9 +331,9 @@ Result EM::CEM_Entity::Remove()
 
 Result EM::CEM_Entity::_DestroyChannels()
 {
-    CEngine_AnimationSet::CAnimation_Handle* lpChannels[] = {&anPositionX, &anPositionY, &anPositionZ, &anRightX,
-                                                             &anRightY,    &anRightZ,    &anFrontX,    &anFrontY,
-                                                             &anFrontZ,    &anUpX,       &anUpY,       &anUpZ};
+    CEngine_AnimationSet::CAnimation_Handle* lpChannels[] = {&anPositionX, &anPositionY, &anPositionZ, &anRotationX,
+                                                             &anRotationY, &anRotationZ, &anRightX,    &anRightY,
+                                                             &anRightZ,    &anUpX,       &anUpY,       &anUpZ};
     for (CEngine_AnimationSet::CAnimation_Handle* lpChannel : lpChannels)
         lpChannel->Destroy();
     return Res_Ok;

@@ -22,10 +22,16 @@ public:
     CEM_Entity(const CEM_Entity&) = delete;
     CEM_Entity& operator=(const CEM_Entity&) = delete;
 
-    // The entity's own channels and those of its components in the order
-    // child entities, meshes, sounds, lights, areas, physics, flares,
-    // effects, rays, projectors; 1.
+    // Binds the entity's own channels (nothing without a loaded set or a
+    // name), then links the items in the order child entities, meshes,
+    // sounds, lights, areas, physics, flares, effects, rays, projectors;
+    // spring systems and trail casters are not linked. 1.
     Result LinkAnimations() override;
+    // With a loaded set: the position (three channels, or the vector form),
+    // then the orientation by angles, by six axis channels or by the axis
+    // vectors; axes blend 0.8 old + 0.2 new unless bResetAnimation is set.
+    // Then the items in the order of LinkAnimations; bResetAnimation is
+    // cleared. vsGlobal is left to MoveTime. 1.
     Result UpdateAnimations(float fTime) override;
     // Returns every list to its pool (meshes, sounds after their Destroy,
     // lights, effects after their instance stopped, spring systems, child
@@ -124,15 +130,19 @@ public:
     TNode<CEM_Entity_Projector>* lpProjectors;
     TNode<CEM_Entity_TrailCaster>* lpTrailCasters;
     TNode<CEM_Entity>* lpEntities;
+    // Bound by LinkAnimations under the entity's name: "position_x/y/z" (or
+    // "position" as a vector in anPositionX), "rotation_x/y/z" in degrees,
+    // "vs_right_x/y/z" and "vs_up_x/y/z" (or the vectors "vs_right", "vs_up"
+    // and "vs_front" in anRightX, anRightY, anRightZ).
     CEngine_AnimationSet::CAnimation_Handle anPositionX;
     CEngine_AnimationSet::CAnimation_Handle anPositionY;
     CEngine_AnimationSet::CAnimation_Handle anPositionZ;
+    CEngine_AnimationSet::CAnimation_Handle anRotationX;
+    CEngine_AnimationSet::CAnimation_Handle anRotationY;
+    CEngine_AnimationSet::CAnimation_Handle anRotationZ;
     CEngine_AnimationSet::CAnimation_Handle anRightX;
     CEngine_AnimationSet::CAnimation_Handle anRightY;
     CEngine_AnimationSet::CAnimation_Handle anRightZ;
-    CEngine_AnimationSet::CAnimation_Handle anFrontX;
-    CEngine_AnimationSet::CAnimation_Handle anFrontY;
-    CEngine_AnimationSet::CAnimation_Handle anFrontZ;
     CEngine_AnimationSet::CAnimation_Handle anUpX;
     CEngine_AnimationSet::CAnimation_Handle anUpY;
     CEngine_AnimationSet::CAnimation_Handle anUpZ;
@@ -149,6 +159,9 @@ private:
                           const CMath_Matrix4x4* lpPreMatrix, int bIdentity);
     float* _AreaFade() const;
     Result _DestroyChannels();
+    void _AnimatePosition(float fTime);
+    void _AnimateAngles(float fTime);
+    void _AnimateAxes(float fTime, int bVectors);
 };
 
 // The pools of one entity manager, in the order entities, meshes, sounds,

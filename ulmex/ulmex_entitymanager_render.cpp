@@ -34,7 +34,7 @@ Result EM::CEM_Entity::_DrawImmediate(CEM_Entity_Mesh* lpMesh, const CMath_Matri
         mWorld = *lpPreMatrix * mWorld;
     lpData->kModelMatrix = bIdentity ? MatrixIdentity() : mWorld;
     lpData->lpVectorSpace = &vsLocal;
-    lpData->kMaterialData.dwMaterialSet = lpMesh->dwMaterialSet;
+    lpData->kMaterialData.dwMaterialSet = lpMesh->GetDrawnMaterialSet();
     // The mesh has six slots; a longer count would read past its tables.
     lpData->kMaterialData.lpSlotMask = lpMesh->bMaterialVisible;
     lpData->kMaterialData.dwSlotMaskLength = CEM_Entity_Mesh::NumMaterialSlots;

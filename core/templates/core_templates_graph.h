@@ -289,6 +289,30 @@ public:
         return CoreGraph::EmptyLink;
     }
 
+    // The first node in index order, other than the target, named lpName
+    // and holding a link to exactly (dwTarget, dwSubLink); EmptyLink when
+    // none does or the name is null. Empty node slots are passed over.
+    unsigned long GetFirstNamedLinkToSpecifiedNode(const wchar_t* lpName, unsigned long dwTarget,
+                                                   unsigned long dwSubLink)
+    {
+        if (!lpName)
+            return CoreGraph::EmptyLink;
+        for (unsigned long i = 0; i < kNodes.GetNumItems(); ++i)
+        {
+            Node* lpNode = kNodes.Get(i);
+            if (i == dwTarget || !lpNode || std::wcscmp(lpNode->GetName()->Get(), lpName) != 0)
+                continue;
+            for (unsigned long j = 0; j < lpNode->GetNumItems(); ++j)
+            {
+                unsigned long dwTo, dwSub;
+                lpNode->GetLink(j, &dwTo, &dwSub);
+                if (dwTo == dwTarget && dwSub == dwSubLink)
+                    return i;
+            }
+        }
+        return CoreGraph::EmptyLink;
+    }
+
     Result DeleteNode(unsigned long dwIndex)
     {
         for (unsigned long i = 0; i < kNodes.GetNumItems(); ++i)

@@ -208,6 +208,29 @@ public:
         return _CreateResource(lpHandle, &kParser, dwFlags);
     }
 
+    // Makes the reference name the resource of lpPath without loading it
+    // (a later CreateResourceHandleObject or CreateResource fills it).
+    // Res_Error for a null path or a key that cannot be made.
+    Result CreateResourceHandle(THandleR& kReference, const wchar_t* lpPath)
+    {
+        if (!lpPath)
+            return Res_Error;
+        CSys_ScopedLock kHold(kLock);
+        if (lpPath[0] == L'>')
+        {
+            kTree.GoToRootFolder();
+            ++lpPath;
+        }
+        kReference.Destroy();
+        THandle* lpHandle = kTree.CreateKey(lpPath, 1, nullptr);
+        if (!lpHandle)
+            return Res_Error;
+        lpHandle->lpLock = &kLock;
+        kReference.lpCurrent = lpHandle;
+        ++lpHandle->dwReferences;
+        return Res_Ok;
+    }
+
     // Loads (with flag 1 streams) the file of the key the handle already
     // refers to, into that key; the handle keeps its one reference. A loaded
     // object is kept unless Flag_Reinitialize is given. Res_Error for an empty

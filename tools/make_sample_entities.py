@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Writes the sample entity graphs of data/entities/ and the gizmo model they
+use (data/models/entities/pivot_box.model, the editor box with one position
+gizmo and one axis gizmo). Run from the repository root:
+    python3 tools/make_sample_entities.py
+"""
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+DATA = os.path.join(ROOT, "data")
+
+
+class Graph:
+    def __init__(self):
+        self.nodes = []
+
+    def node(self, name, links=(), **args):
+        """links: (target, sub-link) pairs; args: name -> value (float, int,
+        bool or str; a bool is written as "bool", an int as "int")."""
+        self.nodes.append((name, list(links), args))
+        return len(self.nodes) - 1
+
+    def text(self):
+        out = ["{"]
+        for name, links, args in self.nodes:
+            out += ["\taddnode:", "\t{"]
+            out += ["\t\taddlink: %d %d" % l for l in links]
+            out += ["\t\taddnodedata:", "\t\t{", "\t\t\tname: %s" % name, "\t\t\targuments: %d" % len(args)]
+            for key, value in args.items():
+                if isinstance(value, bool):
+                    kind, data = "bool", "1" if value else "0"
+                elif isinstance(value, int):
+                    kind, data = "int", str(value)
+                elif isinstance(value, float):
+                    kind, data = "float", "%f" % value
+                else:
+                    kind, data = "char", value
+                out += ["\t\t\taddarg:", "\t\t\t{", "\t\t\t\tsetname: %s" % key, "\t\t\t\tsettype: %s" % kind,
+                        "\t\t\t\tsetdata: %s" % data, "\t\t\t\tadduserdata: -1", "\t\t\t\tadduserparam: -1",
+                        "\t\t\t}"]
+            out += ["\t\t}", "\t}"]
+        out.append("}")
+        return "\r\n".join(out) + "\r\n"
+
+    def write(self, name):
+        with open(os.path.join(DATA, "entities", name), "w", newline="") as f:
+            f.write(self.text())
+
+
+def axes(x, y, z):
+    return dict(vs_position_x=float(x), vs_position_y=float(y), vs_position_z=float(z), vs_right_x=1.0,
+                vs_right_y=0.0, vs_right_z=0.0, vs_up_x=0.0, vs_up_y=1.0, vs_up_z=0.0, vs_front_x=0.0,
+                vs_front_y=0.0, vs_front_z=1.0)
+
+
+def pivot_model():
+    with open(os.path.join(DATA, "models", "editor", "box.model"), "rb") as f:
+        text = f.read().decode("utf-16")
+    end = text.rstrip().rfind("}")
+    gizmos = "\taddposgizmo: 0.000000 0.500000 0.000000\r\n\taddaxisgizmo: 1.000000 0.000000 5.000000 " \
+             "0.000000 0.000000 1.000000\r\n"
+    text = text[:end] + gizmos + text[end:]
+    with open(os.path.join(DATA, "models", "entities", "pivot_box.model"), "wb") as f:
+        f.write(text.encode("utf-16"))
+
+
+def prop():
+    g = Graph()
+    root = g.node("Scene Root", scriptfile="")
+    body = g.node("Entity", [(root, 0)], nodename="prop", **axes(0, 0, 0))
+    box = g.node("Mesh", [(body, 0)], modelfile="models\\editor\\box.model", nodename="body", streaming_priority=2)
+    params = g.node("Additional Mesh Parameters", [(box, 0)], mat_0_visible=True)
+    g.node("Color", [(params, 0)], r=1.0, g=0.5, b=0.25)
+    g.node("Mesh", [(body, 0)], modelfile="models\\editor\\sphere.model", nodename="knob")
+    hand = g.node("Entity", [(body, 0)], nodename="hand", **axes(3, 0, 0))
+    g.node("Mesh Offset", [(hand, 0)], modelfile="models\\entities\\pivot_box.model", offset=0)
+    pivot = g.node("Pivot From Mesh Axis", [(body, 0)], nodename="hinge")
+    g.node("Mesh", [(pivot, 0)], modelfile="models\\entities\\pivot_box.model", nodename="door")
+    g.node("Composite Object", [(body, 0)], compositefile="entities\\part.entity")
+    g.write("prop.entity")
+
+
+def part():
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity, Angular", [(root, 0)], nodename="part", vs_position_x=-3.0, angle_y=90.0)
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename="partmesh")
+    g.write("part.entity")
+
+
+def gem():
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="gem", **axes(0, 2, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\sphere.model", nodename="gemmesh")
+    g.write("gem.entity")
+
+
+def attachments():
+    g = Graph()
+    category = g.node("Category", title="props")
+    g.node("Attachment", [(category, 0)], entity="entities\\gem.entity", parent="hand")
+    g.node("Attachment", [(category, 0)], entity="entities\\part.entity", parent="hand")
+    g.write("prop.attachment")
+    g = Graph()
+    g.node("Attachment", attachment="entities\\prop.attachment")
+    g.write("prop.animatedentity")
+
+
+def animation():
+    def line(title, keys):
+        out = ["\t\taddline:", "\t\t{", "\t\t\taddtitle: %s" % title, "\t\t\taddskin: -1", "\t\t\taddflags: 0",
+               "\t\t\taddcontrollertype: float_tcb", "\t\t\taddchannel:", "\t\t\t{"]
+        out += ["\t\t\t\taddnode: %f 0.000000 0.000000 0.000000 %f" % k for k in keys]
+        return out + ["\t\t\t}", "\t\t}"]
+
+    def group(title, lines):
+        out = ["\taddgroup:", "\t{", "\t\taddtitle: %s" % title, "\t\tadddescription: ", "\t\taddtype: NODE",
+               "\t\taddicon: -1", "\t\taddskin: -1", "\t\taddflags: 0"]
+        for l in lines:
+            out += line(*l)
+        return out + ["\t}"]
+
+    out = ["{", "\tsetlength: 2.000000"]
+    out += group("prop", [("position_x", [(0.0, 0.0), (2.0, 2.0)]), ("position_y", [(0.0, 0.0), (2.0, 0.0)]),
+                          ("position_z", [(0.0, 0.0), (2.0, 0.0)])])
+    out += group("body", [("scale", [(0.0, 1.0), (2.0, 1.5)])])
+    out.append("}")
+    with open(os.path.join(DATA, "animations", "prop.animation"), "w", newline="") as f:
+        f.write("\r\n".join(out) + "\r\n")
+
+
+if __name__ == "__main__":
+    pivot_model()
+    prop()
+    part()
+    gem()
+    attachments()
+    animation()
