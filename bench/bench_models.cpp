@@ -157,47 +157,11 @@ const int kFrames = 30;
 // (the machine is shared, single rounds vary by 2x).
 const int kRounds = 5;
 
-// The device's work is finished: a copy of the back buffer is read.
-void Finish(IDirect3DDevice9* d)
-{
-    IDirect3DSurface9 *lpBack = nullptr, *lpCopy = nullptr;
-    if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)))
-        return;
-    D3DSURFACE_DESC k;
-    lpBack->GetDesc(&k);
-    if (SUCCEEDED(d->CreateOffscreenPlainSurface(k.Width, k.Height, k.Format, D3DPOOL_SYSTEMMEM, &lpCopy, nullptr)))
-    {
-        D3DLOCKED_RECT kLocked;
-        if (SUCCEEDED(d->GetRenderTargetData(lpBack, lpCopy)) &&
-            SUCCEEDED(lpCopy->LockRect(&kLocked, nullptr, D3DLOCK_READONLY)))
-            lpCopy->UnlockRect();
-        lpCopy->Release();
-    }
-    lpBack->Release();
-}
-
 // Seconds per frame; the frame runs inside the system's scene, so that the
 // counters are zeroed per frame as in every program.
 template <class F> double TimeFrames(CGraphics_System& s, F kFrame)
 {
-    IDirect3DDevice9* d = s.GetDevice();
-    for (int i = 0; i < 3; ++i)
-    {
-        s.BeginScene();
-        kFrame();
-        s.EndScene();
-    }
-    Finish(d);
-    const double t0 = Now();
-    for (int i = 0; i < kFrames; ++i)
-    {
-        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        s.BeginScene();
-        kFrame();
-        s.EndScene();
-    }
-    Finish(d);
-    return (Now() - t0) / kFrames;
+    return TimeDeviceFrames(s, kFrames, 3, BenchFrame_SystemScene, kFrame);
 }
 
 const char* const kInstanceMaterial =

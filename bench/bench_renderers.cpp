@@ -33,42 +33,10 @@ const int kQuads = 10000;
 const int kLines = 19999;
 const int kShapes = 1000;
 
-// Waits for the device to finish: copies the back buffer and reads it.
-void Finish(IDirect3DDevice9* d)
-{
-    IDirect3DSurface9 *lpBack = nullptr, *lpCopy = nullptr;
-    if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)))
-        return;
-    D3DSURFACE_DESC k;
-    lpBack->GetDesc(&k);
-    if (SUCCEEDED(d->CreateOffscreenPlainSurface(k.Width, k.Height, k.Format, D3DPOOL_SYSTEMMEM, &lpCopy, nullptr)))
-    {
-        D3DLOCKED_RECT kLocked;
-        if (SUCCEEDED(d->GetRenderTargetData(lpBack, lpCopy)) &&
-            SUCCEEDED(lpCopy->LockRect(&kLocked, nullptr, D3DLOCK_READONLY)))
-            lpCopy->UnlockRect();
-        lpCopy->Release();
-    }
-    lpBack->Release();
-}
-
+// Seconds per frame over kFrames frames after a warm-up.
 template <class F> double TimeFrames(CGraphics_System& s, F kFrame)
 {
-    IDirect3DDevice9* d = s.GetDevice();
-    // Warm-up: the driver's first draws with new states cost far more.
-    for (int i = 0; i < 5; ++i)
-        kFrame();
-    Finish(d);
-    const double t0 = Now();
-    for (int i = 0; i < kFrames; ++i)
-    {
-        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        d->BeginScene();
-        kFrame();
-        d->EndScene();
-    }
-    Finish(d);
-    return (Now() - t0) / kFrames;
+    return TimeDeviceFrames(s, kFrames, 5, BenchFrame_DeviceScene, kFrame);
 }
 
 void AddQuads(CGraphics_SpriteRenderer* sr, IDirect3DTexture9* lpA, IDirect3DTexture9* lpB, int dEvery)

@@ -150,32 +150,7 @@ const char* const kFlatMaterial =
 
 template <class F> double TimeFrames(CGraphics_System& s, F kFrame)
 {
-    IDirect3DDevice9* d = s.GetDevice();
-    for (int i = 0; i < 3; ++i)
-    {
-        s.BeginScene();
-        kFrame();
-        s.EndScene();
-    }
-    const double t0 = Now();
-    for (int i = 0; i < kFrames; ++i)
-    {
-        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        s.BeginScene();
-        kFrame();
-        s.EndScene();
-    }
-    // The device's work is finished before the clock stops.
-    IDirect3DQuery9* lpQuery = nullptr;
-    if (SUCCEEDED(d->CreateQuery(D3DQUERYTYPE_EVENT, &lpQuery)))
-    {
-        lpQuery->Issue(D3DISSUE_END);
-        while (lpQuery->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE)
-        {
-        }
-        lpQuery->Release();
-    }
-    return (Now() - t0) / kFrames;
+    return TimeDeviceFrames(s, kFrames, 3, BenchFrame_SystemScene, kFrame);
 }
 
 void BenchDevice(CGraphics_System& s, EM::CEM_Entity_Mesh* lpMesh)

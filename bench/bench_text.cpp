@@ -26,41 +26,10 @@ const int kPageLines = 40, kPageColumns = 50;
 const int kWords = 10000, kTagEvery = 20;
 const int kLayouts = 10;
 
-void Finish(IDirect3DDevice9* d)
-{
-    IDirect3DSurface9 *lpBack = nullptr, *lpCopy = nullptr;
-    if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)))
-        return;
-    D3DSURFACE_DESC k;
-    lpBack->GetDesc(&k);
-    if (SUCCEEDED(d->CreateOffscreenPlainSurface(k.Width, k.Height, k.Format, D3DPOOL_SYSTEMMEM, &lpCopy, nullptr)))
-    {
-        D3DLOCKED_RECT kLocked;
-        if (SUCCEEDED(d->GetRenderTargetData(lpBack, lpCopy)) &&
-            SUCCEEDED(lpCopy->LockRect(&kLocked, nullptr, D3DLOCK_READONLY)))
-            lpCopy->UnlockRect();
-        lpCopy->Release();
-    }
-    lpBack->Release();
-}
-
 // Seconds per frame over kFrames frames after a warm-up.
 template <class F> double TimeFrames(CGraphics_System& s, F kFrame)
 {
-    IDirect3DDevice9* d = s.GetDevice();
-    for (int i = 0; i < 5; ++i)
-        kFrame();
-    Finish(d);
-    const double t0 = Now();
-    for (int i = 0; i < kFrames; ++i)
-    {
-        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        d->BeginScene();
-        kFrame();
-        d->EndScene();
-    }
-    Finish(d);
-    return (Now() - t0) / kFrames;
+    return TimeDeviceFrames(s, kFrames, 5, BenchFrame_DeviceScene, kFrame);
 }
 
 // The page: 40 lines of 50 letters and digits, no spaces.

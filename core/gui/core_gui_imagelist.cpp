@@ -105,19 +105,9 @@ CGui_ImageList::~CGui_ImageList()
 Result CGui_ImageList::Create(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
 {
     Destroy();
-    CGui_Window::Destroy();
-    dwID = dwNewID;
-    dwRender = dwNewRender;
-    dwFlags = dwNewFlags;
-    hWnd = CreateWindowExW(0, gszGuiWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetCreationParent(),
-                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(dwID)), GetModuleHandleW(nullptr), nullptr);
-    if (!hWnd)
-    {
-        GuiLog(Log_Error, L"Core::CGui_ImageList: failed to create window (%d)", static_cast<int>(GetLastError()));
+    if (CreateControlWindow(dwNewID, dwNewRender, dwNewFlags, gszGuiWindowClass,
+                            L"Core::CGui_ImageList: failed to create window") != Res_Ok)
         return Res_Error;
-    }
-    AttachCreatedWindow(true);
     if (CGui_Scrollbar* lpBar = AddScrollbar(0, 0x7901, 0))
     {
         lpBar->SetStep(40);

@@ -189,19 +189,9 @@ long long CGui_RichEdit::Send(unsigned int uMessage, unsigned long long qwParam,
 Result CGui_RichEdit::Create(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
 {
     Destroy();
-    CGui_Window::Destroy();
-    dwID = dwNewID;
-    dwRender = dwNewRender;
-    dwFlags = dwNewFlags;
-    hWnd = CreateWindowExW(0, gszGuiWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetCreationParent(),
-                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(dwID)), GetModuleHandleW(nullptr), nullptr);
-    if (!hWnd)
-    {
-        GuiLog(Log_Error, L"Core::CGui_RichEdit: failed to create window (%d)", static_cast<int>(GetLastError()));
+    if (CreateControlWindow(dwNewID, dwNewRender, dwNewFlags, gszGuiWindowClass,
+                            L"Core::CGui_RichEdit: failed to create window") != Res_Ok)
         return Res_Error;
-    }
-    AttachCreatedWindow(true);
     hEditor = CreateWindowExW(0, L"Scintilla", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hWnd, nullptr,
                               GetModuleHandleW(nullptr), nullptr);

@@ -16,19 +16,9 @@ CGui_TreeEx::~CGui_TreeEx() {}
 
 Result CGui_TreeEx::Create(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
 {
-    CGui_Window::Destroy();
-    dwID = dwNewID;
-    dwRender = dwNewRender;
-    dwFlags = dwNewFlags;
-    hWnd = CreateWindowExW(0, gszGuiWindowClassDblClick, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetCreationParent(),
-                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(dwID)), GetModuleHandleW(nullptr), nullptr);
-    if (!hWnd)
-    {
-        GuiLog(Log_Error, L"Core::CGui_TreeEx: failed to create window (%d)", static_cast<int>(GetLastError()));
+    if (CreateControlWindow(dwNewID, dwNewRender, dwNewFlags, gszGuiWindowClassDblClick,
+                            L"Core::CGui_TreeEx: failed to create window") != Res_Ok)
         return Res_Error;
-    }
-    AttachCreatedWindow(true);
     kHoverBrush.Create(234, 229, 174);
     kSelectedBrush.Create(238, 238, 238);
     if (CGui_Scrollbar* lpBar = AddScrollbar(0, 0x7901, 0))

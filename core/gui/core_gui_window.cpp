@@ -190,7 +190,8 @@ Result CGui_Window::CreateControlWindow(unsigned long dwNewID, unsigned long dwN
                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(dwID)), GetModuleHandleW(nullptr), nullptr);
     if (!hWnd)
     {
-        GuiLog(Log_Error, L"%s", lpFailure);
+        const int iError = static_cast<int>(GetLastError());
+        GuiLog(Log_Error, L"%s (%d)", lpFailure, iError);
         return Res_Error;
     }
     AttachCreatedWindow(true);

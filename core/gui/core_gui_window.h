@@ -299,7 +299,8 @@ protected:
     void AttachCreatedWindow(bool bShow);
     // The creation of every control: stores the three words, makes a visible
     // child window of the class with the id as control id; on failure logs
-    // the given line at level 3 and returns Res_Error.
+    // the given line with the system's error code in brackets at level 3 and
+    // returns Res_Error.
     Result CreateControlWindow(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags,
                                const wchar_t* lpClass, const wchar_t* lpFailure);
 
