@@ -71,7 +71,8 @@ void CGui_Timeline::PaintBackground(HDC hDC)
     lpTheme->RenderBorder(hDC, 0xF800, 0, 0, w, iTopInset + 1);
     GuiFillRect(hDC, RGB(200, 200, 200), static_cast<HPEN>(GetStockObject(BLACK_PEN)), 0, 0, 6, h);
     kTitleFont.SetColor(0, 0, 64);
-    kTitleFont.Write(hDC, kTitle.Get() ? kTitle.Get() : L"", GRF_AlignLeft, 10, 0, w - 20, iTopInset);
+    if (kPaintBox.top < iTopInset)
+        kTitleFont.Write(hDC, kTitle.Get() ? kTitle.Get() : L"", GRF_AlignLeft, 10, 0, w - 20, iTopInset);
     if (!HasWorkArea(w, h))
         return;
     int iSaved = SaveDC(hDC);
@@ -161,7 +162,9 @@ void CGui_Timeline::PaintLines(HDC hDC)
         if (iTop - kReach >= kPaintBox.bottom)
             break;
         Filled(hDC, hWhite, 0, iTop, w, iTop + iGroupHeight);
-        PaintGroupTexts(hDC, g, iTop, m);
+        // Titles and icons in the name column, the description up to 500 pixels right of it.
+        if (kPaintBox.left < iLeftInset + 500)
+            PaintGroupTexts(hDC, g, iTop, m);
         iTop += iGroupHeight;
         if (dwLines)
         {
