@@ -463,6 +463,12 @@ void CGui_RangeEditor::Paint()
     RefreshSize();
     HDC hDC = lpTheme->GetBackDC();
     const int w = iWidth, h = iHeight;
+    // Only the update rectangle (a play step's marker columns) is painted and copied.
+    RECT kBox{0, 0, w, h}, kUpdate;
+    if (GetUpdateRect(hWnd, &kUpdate, FALSE) && IntersectRect(&kUpdate, &kUpdate, &kBox))
+        kBox = kUpdate;
+    int iBoxSaved = SaveDC(hDC);
+    IntersectClipRect(hDC, kBox.left, kBox.top, kBox.right, kBox.bottom);
     lpTheme->RenderBackground(hDC, dwRender, 0, 0, w, h, &kBackColor);
     GuiFillRect(hDC, RGB(200, 200, 200), GuiThemePen(lpTheme, 2), 0, 0, 6, h);
     if (HasWorkArea(w, h))
@@ -484,7 +490,11 @@ void CGui_RangeEditor::Paint()
     }
     else
         lpTheme->RenderBorder(hDC, dwRender, 0, 0, w, h);
-    lpTheme->Present(hWnd, hWindowDC, w, h);
+    RestoreDC(hDC, iBoxSaved);
+    // The window DC is the class's: copied from, never clipped.
+    lpTheme->PresentHdc(hWindowDC, kBox.left, kBox.top, kBox.right - kBox.left, kBox.bottom - kBox.top, kBox.left,
+                        kBox.top);
+    ReleaseDC(hWnd, hWindowDC);
 }
 
 int CGui_RangeEditor::HandleMessages(unsigned int uMessage, unsigned long long qwParam, long long qlParam)

@@ -1,7 +1,11 @@
 // The gradient editor's drawing: work area and grid, key markers, the strip
-// as one horizontal gradient per pair of neighbouring keys, the swatch.
+// as one batched horizontal gradient over all pairs of neighbouring keys, the
+// swatch. Dense keys: markers are drawn later over earlier, so each marker is
+// drawn only where the next one leaves it visible, all fills in one gradient
+// call and all borders in one polyline call per pen (the same pixels).
 #include <cmath>
 #include <cwchar>
+#include <vector>
 
 #include "core_gui.h"
 #include "core_gui_gradienteditor.h"
@@ -12,6 +16,76 @@ namespace
 typedef CGui_GradientEditor::Key Key;
 
 CMath_Color ColorOf(const Key& k) { return CMath_Color(k.fValue[0], k.fValue[1], k.fValue[2], k.fValue[3]); }
+
+TRIVERTEX Vertex(int x, int y, const Key& k)
+{
+    TRIVERTEX v;
+    v.x = x;
+    v.y = y;
+    v.Red = static_cast<COLOR16>(GuiChannel(k.fValue[0]) << 8);
+    v.Green = static_cast<COLOR16>(GuiChannel(k.fValue[1]) << 8);
+    v.Blue = static_cast<COLOR16>(GuiChannel(k.fValue[2]) << 8);
+    v.Alpha = 0;
+    return v;
+}
+
+// Horizontal gradient rectangles gathered for one GradientFill call.
+struct SGradientBatch
+{
+    std::vector<TRIVERTEX> kVertices;
+    std::vector<GRADIENT_RECT> kRects;
+
+    void Add(int x0, int y0, int x1, int y1, const Key& a, const Key& b)
+    {
+        if (x1 <= x0)
+            return;
+        ULONG i = static_cast<ULONG>(kVertices.size());
+        kVertices.push_back(Vertex(x0, y0, a));
+        kVertices.push_back(Vertex(x1, y1, b));
+        kRects.push_back(GRADIENT_RECT{i, i + 1});
+    }
+    void Draw(HDC hDC) const
+    {
+        if (!kRects.empty())
+            GradientFill(hDC, const_cast<TRIVERTEX*>(kVertices.data()), static_cast<ULONG>(kVertices.size()),
+                         const_cast<GRADIENT_RECT*>(kRects.data()), static_cast<ULONG>(kRects.size()),
+                         GRADIENT_FILL_RECT_H);
+    }
+};
+
+// Two-point line segments for one PolyPolyline call.
+struct SSegments
+{
+    std::vector<POINT> kPoints;
+    std::vector<DWORD> kCounts;
+
+    void Add(int x0, int y0, int x1, int y1)
+    {
+        kPoints.push_back(POINT{x0, y0});
+        kPoints.push_back(POINT{x1, y1});
+        kCounts.push_back(2);
+    }
+    void Draw(HDC hDC, CGui_Pen* lpPen) const
+    {
+        if (kCounts.empty() || !lpPen || !lpPen->GetPen())
+            return;
+        HPEN hPrevious = lpPen->Activate(hDC);
+        PolyPolyline(hDC, kPoints.data(), kCounts.data(), static_cast<DWORD>(kCounts.size()));
+        lpPen->Deactivate(hDC, hPrevious);
+    }
+};
+
+// The visible part [x0, x1) of a 10 x 20 marker at column a (= px(t) - 5),
+// as the theme draws it: filled, then a one-pixel border all round.
+void AddMarkerSpan(SGradientBatch& kFills, SSegments& kBorder, int a, int x1, int y, const Key& k)
+{
+    kFills.Add(a, y, x1, y + 20, k, k);
+    kBorder.Add(a, y, a, y + 20);
+    if (a + 9 < x1)
+        kBorder.Add(a + 9, y, a + 9, y + 20);
+    kBorder.Add(a, y, x1 < a + 9 ? x1 : a + 9, y);
+    kBorder.Add(a, y + 19, x1, y + 19);
+}
 
 // Channel bytes for the text: floor(255 c), colours outside 0 ... 1 held at the ends.
 unsigned long Byte(float c)
@@ -67,18 +141,40 @@ Result CGui_GradientEditor::_RenderNodes(HDC hDC)
     const int T = iTopInset;
     bool bHoverTaken = false;
     TArray<Key>* lpKeys = kGradient.GetData();
-    for (unsigned long i = 0; i < lpKeys->GetNumItems(); ++i)
+    const unsigned long n = lpKeys->GetNumItems();
+    SGradientBatch kFills;
+    SSegments kBorders[2];
+    // The marker waiting for the next drawn one, which may hide its right part.
+    long iPending = -1;
+    int iPendingX = 0, iPendingBorder = 0;
+    for (unsigned long i = 0; i <= n; ++i)
     {
-        const Key& k = *(*lpKeys)[i];
-        const int x = Px(k.fTime);
-        if (x < iLeftInset - 1 || x > iWidth - iRightInset + 1)
-            continue;
+        int x = 0;
+        if (i < n)
+        {
+            x = Px((*lpKeys)[i]->fTime);
+            if (x < iLeftInset - 1 || x > iWidth - iRightInset + 1)
+                continue;
+        }
+        if (iPending >= 0)
+        {
+            int iEnd = i < n && x - 5 < iPendingX + 5 ? x - 5 : iPendingX + 5;
+            if (iEnd > iPendingX - 5)
+                AddMarkerSpan(kFills, kBorders[iPendingBorder], iPendingX - 5, iEnd, T + 28,
+                              *(*lpKeys)[static_cast<unsigned long>(iPending)]);
+        }
+        if (i == n)
+            break;
         bool bHover = !bHoverTaken && std::abs(m.x - x) <= 5 && m.y >= T + 28 && m.y <= T + 48;
         bHoverTaken = bHoverTaken || bHover;
-        CMath_Color c = ColorOf(k);
-        lpTheme->RenderGradient(hDC, 4, x - 5, T + 28, 10, 20, &c, &c);
-        lpTheme->RenderBorder(hDC, (i == dwSelected || bHover) ? 0x17800 : 0xF800, x - 5, T + 28, 10, 20);
+        iPending = static_cast<long>(i);
+        iPendingX = x;
+        iPendingBorder = (i == dwSelected || bHover) ? 1 : 0;
     }
+    kFills.Draw(hDC);
+    // Borders 0xF800 (black) and 0x17800 (white), both one solid pen all round.
+    kBorders[0].Draw(hDC, lpTheme->GetPen(3));
+    kBorders[1].Draw(hDC, lpTheme->GetPen(11));
     return Res_Ok;
 }
 
@@ -102,18 +198,20 @@ Result CGui_GradientEditor::_RenderGradient(HDC hDC)
     {
         const Key& kFirst = *(*lpKeys)[0];
         const Key& kLast = *(*lpKeys)[n - 1];
+        SGradientBatch kStrip;
         if (kFirst.fTime > 0.0f)
-            _RenderGradientBlock(hDC, L, Px(kFirst.fTime), kFirst, kFirst);
+            kStrip.Add(L, T + 5, Px(kFirst.fTime), T + 20, kFirst, kFirst);
         if (fMaxRange > kLast.fTime)
-            _RenderGradientBlock(hDC, Px(kLast.fTime), iEnd, kLast, kLast);
+            kStrip.Add(Px(kLast.fTime), T + 5, iEnd, T + 20, kLast, kLast);
         // Pairs entirely right of the end or left of the window are skipped.
         for (unsigned long i = 0; i + 1 < n; ++i)
         {
             int x0 = Px((*lpKeys)[i]->fTime), x1 = Px((*lpKeys)[i + 1]->fTime);
             if (x0 >= iEnd || x1 < L)
                 continue;
-            _RenderGradientBlock(hDC, x0, x1, i, i + 1);
+            kStrip.Add(x0, T + 5, x1, T + 20, *(*lpKeys)[i], *(*lpKeys)[i + 1]);
         }
+        kStrip.Draw(hDC);
     }
     RestoreDC(hDC, iSaved);
     lpTheme->RenderBorder(hDC, 0xF800, L, T + 5, iEnd - L > 0 ? iEnd - L : 0, 15);

@@ -291,6 +291,26 @@ Result CGui_Sequencer::SetCurrentRange(float t)
     return Res_Ok;
 }
 
+void CGui_Sequencer::InvalidatePosition(float fFrom, float fTo)
+{
+    CGui_Window* lpViews[4] = {lpSpliner, lpGradient, lpTimeline, lpRange};
+    for (CGui_Window* v : lpViews)
+    {
+        CGui_FloatWorkspace* lpSpace = dynamic_cast<CGui_FloatWorkspace*>(v);
+        if (!lpSpace || !v->GetHwnd() || !IsWindowVisible(v->GetHwnd()))
+            continue;
+        RECT r;
+        GetClientRect(v->GetHwnd(), &r);
+        // The line (two columns) or the range editor's 5-pixel marker around each column.
+        for (float t : {fFrom, fTo})
+        {
+            int x = lpSpace->ColumnOf(r.right, r.bottom, t);
+            RECT kColumn{x - 3, 0, x + 4, r.bottom};
+            InvalidateRect(v->GetHwnd(), &kColumn, FALSE);
+        }
+    }
+}
+
 Result CGui_Sequencer::MoveTime(float dt)
 {
     const float fMax = GetMaxRange() > 0.0f ? GetMaxRange() : 0.0f;
@@ -333,9 +353,13 @@ Result CGui_Sequencer::MoveTime(float dt)
     // A backward step in Normal play or a forward one in Backward play would
     // leave the set: held at its ends.
     t = t < 0.0f ? 0.0f : (t > fMax ? fMax : t);
+    const float fOld = GetCurrentRange();
     SetCurrentRange(t);
-    if (IsVisible())
+    // Only the position line moves: its old and new columns are repainted.
+    if (IsVisible() && !std::isfinite(fOld))
         Redraw();
+    else if (IsVisible() && t != fOld)
+        InvalidatePosition(fOld, t);
     return Res_Ok;
 }
 

@@ -154,6 +154,7 @@ private:
     void OpenAnimationMenu();
     void OpenLayoutMenu();
     void NotifyParent(long long qlParam);
+    void InvalidatePosition(float fFrom, float fTo);
     void OnTimelineChanged(long long qlParam);
     void OnSplinerChanged(long long qlParam);
     void OnRangeSourceChanged(CGui_Window* lpSource, long long qlParam);

@@ -155,7 +155,7 @@ CGui_Timeline::STimelineSkinData::STimelineSkinData() : dwIcon(0xFFFFFFFF), iLen
 // ---------------------------------------------------------------------------
 CGui_Timeline::CGui_Timeline()
     : dwSelectedGroup(None), dwSelectedLine(None), dwSelectedKey(None), iDragState(0), lpScrollbar(nullptr),
-      iLineHeight(20), iGroupHeight(20), lpNodeRender(nullptr), lpNodeRenderData(nullptr)
+      iLineHeight(20), iGroupHeight(20), lpNodeRender(nullptr), lpNodeRenderData(nullptr), kPaintBox{0, 0, 0, 0}
 {
     fMaxRange = 5.0f;
     fCurrentRange = 0.0f;

@@ -221,4 +221,7 @@ private:
     int iGroupHeight;
     NodeRenderFunction lpNodeRender;
     void* lpNodeRenderData;
+    // The part being painted (the update rectangle, or the whole window):
+    // rows and keys wholly outside it are skipped.
+    RECT kPaintBox;
 };

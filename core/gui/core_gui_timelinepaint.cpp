@@ -1,6 +1,8 @@
-// The timeline's drawing: background, lines and keys passes. Rows outside
-// the window and keys outside the key area are skipped (keys are sorted, so
-// each line starts at the first key that can be seen).
+// The timeline's drawing: background, lines and keys passes. Only the update
+// rectangle is painted and presented (a play step invalidates just the
+// columns of the old and new position line); rows outside it or the window
+// and keys outside it or the key area are skipped (keys are sorted, so each
+// line starts at the first key that can be seen).
 #include <cmath>
 #include <cwchar>
 
@@ -15,6 +17,10 @@ typedef CSys_ChannelSetData::CLine Line;
 typedef TChannelList<float, 4>::SData Key;
 
 const COLORREF kTextRgb = RGB(47, 80, 75);
+
+// How far a row's or key's drawing may reach past its own box (icons of 20
+// pixels centred on the key, texts below the row).
+const int kReach = 24;
 
 void HLine(HDC hDC, int x0, int x1, int y)
 {
@@ -65,7 +71,8 @@ void CGui_Timeline::PaintBackground(HDC hDC)
     lpTheme->RenderBorder(hDC, 0xF800, 0, 0, w, iTopInset + 1);
     GuiFillRect(hDC, RGB(200, 200, 200), static_cast<HPEN>(GetStockObject(BLACK_PEN)), 0, 0, 6, h);
     kTitleFont.SetColor(0, 0, 64);
-    kTitleFont.Write(hDC, kTitle.Get() ? kTitle.Get() : L"", GRF_AlignLeft, 10, 0, w - 20, iTopInset);
+    if (kPaintBox.top < iTopInset)
+        kTitleFont.Write(hDC, kTitle.Get() ? kTitle.Get() : L"", GRF_AlignLeft, 10, 0, w - 20, iTopInset);
     if (!HasWorkArea(w, h))
         return;
     int iSaved = SaveDC(hDC);
@@ -140,18 +147,24 @@ void CGui_Timeline::PaintLines(HDC hDC)
     HBRUSH hStrip = CreateSolidBrush(RGB(200, 200, 200));
     int iTop = iTopInset - static_cast<int>(GetScrollbarPosition());
     unsigned long dwGroups = kSetData.GetNumGroups();
+    // Line rows draw only in the name column.
+    const bool bNames = kPaintBox.left <= iLeftInset + 1;
     for (unsigned long g = 0; g < dwGroups && iTop < h; ++g)
     {
         Group* lpGroup = kSetData.GetGroup(g);
         unsigned long dwLines = (lpGroup->dwFlags & Group_Collapsed) ? 0 : lpGroup->kLines.GetNumItems();
         int iGroupTop = iTop, iBottom = iTop + iGroupHeight + static_cast<int>(dwLines) * iLineHeight;
-        if (iBottom < iTopInset)
+        if (iBottom < iTopInset || iBottom + kReach < kPaintBox.top)
         {
             iTop = iBottom;
             continue;
         }
+        if (iTop - kReach >= kPaintBox.bottom)
+            break;
         Filled(hDC, hWhite, 0, iTop, w, iTop + iGroupHeight);
-        PaintGroupTexts(hDC, g, iTop, m);
+        // Titles and icons in the name column, the description up to 500 pixels right of it.
+        if (kPaintBox.left < iLeftInset + 500)
+            PaintGroupTexts(hDC, g, iTop, m);
         iTop += iGroupHeight;
         if (dwLines)
         {
@@ -161,7 +174,8 @@ void CGui_Timeline::PaintLines(HDC hDC)
         }
         for (unsigned long l = 0; l < dwLines; ++l, iTop += iLineHeight)
         {
-            if (iTop + iLineHeight < iTopInset || iTop >= h)
+            if (iTop + iLineHeight < iTopInset || iTop >= h || !bNames || iTop + iLineHeight + kReach < kPaintBox.top ||
+                iTop - kReach >= kPaintBox.bottom)
                 continue;
             Line* lpLine = lpGroup->kLines[l];
             Filled(hDC, hWhite, 0, iTop, iLeftInset + 1, iTop + iLineHeight);
@@ -233,8 +247,10 @@ void CGui_Timeline::PaintLineKeys(HDC hDC, unsigned long g, unsigned long l, int
         PaintBoolSpans(hDC, lpLine, iTop);
     // Keys whose mark (20 pixels wide) can reach the key area.
     const float fPerPixel = (kUpper.x - kLower.x) / static_cast<float>(WorkWidth(iWidth));
-    const unsigned long dwFirst = FirstKeyFrom(lpKeys, kLower.x - 12.0f * fPerPixel);
-    const int iRight = iWidth + 12;
+    const int iLeft = kPaintBox.left > iLeftInset ? kPaintBox.left : iLeftInset;
+    const float fFrom = kLower.x + static_cast<float>(iLeft - iLeftInset - kReach) * fPerPixel;
+    const unsigned long dwFirst = FirstKeyFrom(lpKeys, fFrom);
+    const int iRight = (kPaintBox.right < iWidth ? kPaintBox.right : iWidth) + 12;
     const bool bSelectedLine = g == dwSelectedGroup && l == dwSelectedLine;
     wchar_t szValue[32];
     for (unsigned long k = dwFirst; k < n; ++k)
@@ -243,6 +259,8 @@ void CGui_Timeline::PaintLineKeys(HDC hDC, unsigned long g, unsigned long l, int
         int x = KeyX(kKey.fTime);
         if (x > iRight)
             break;
+        if (x + 12 < iLeft)
+            continue;
         bool bSelected = bSelectedLine && k == dwSelectedKey;
         if (dwType == CSys_ChannelSetData::Controller_FloatTCB)
             lpTheme->RenderIcon(hDC, bSelected ? 416 : 414, x - 10, iTop + 1);
@@ -281,7 +299,9 @@ void CGui_Timeline::PaintKeys(HDC hDC)
             continue;
         for (unsigned long l = 0; l < lpGroup->kLines.GetNumItems(); ++l, iTop += iLineHeight)
         {
-            if (iTop + iLineHeight >= iTopInset && iTop < h)
+            // The host's callback sees every key, painted or not.
+            if (iTop + iLineHeight >= iTopInset && iTop < h && iTop + iLineHeight + kReach >= kPaintBox.top &&
+                iTop - kReach < kPaintBox.bottom)
                 PaintLineKeys(hDC, g, l, iTop);
             if (!lpNodeRender)
                 continue;
@@ -305,6 +325,12 @@ void CGui_Timeline::Paint()
     RefreshSize();
     HDC hDC = lpTheme->GetBackDC();
     const int w = iWidth, h = iHeight;
+    kPaintBox = RECT{0, 0, w, h};
+    RECT kUpdate;
+    if (GetUpdateRect(hWnd, &kUpdate, FALSE) && IntersectRect(&kUpdate, &kUpdate, &kPaintBox))
+        kPaintBox = kUpdate;
+    int iPaintSaved = SaveDC(hDC);
+    IntersectClipRect(hDC, kPaintBox.left, kPaintBox.top, kPaintBox.right, kPaintBox.bottom);
     lpTheme->RenderBackground(hDC, dwRender, 0, 0, w, h, &kBackColor);
     if (lpScrollbar)
     {
@@ -325,5 +351,11 @@ void CGui_Timeline::Paint()
         RestoreDC(hDC, iSaved);
     }
     lpTheme->RenderBorder(hDC, dwRender, 0, 0, w, h);
-    lpTheme->Present(hWnd, hWindowDC, w, h);
+    RestoreDC(hDC, iPaintSaved);
+    // The window DC is the class's, shared by every window: it is not clipped,
+    // only the painted box is copied.
+    lpTheme->PresentHdc(hWindowDC, kPaintBox.left, kPaintBox.top, kPaintBox.right - kPaintBox.left,
+                        kPaintBox.bottom - kPaintBox.top, kPaintBox.left, kPaintBox.top);
+    ReleaseDC(hWnd, hWindowDC);
+    kPaintBox = RECT{0, 0, w, h};
 }

@@ -280,6 +280,9 @@ Result CGui_Window::RenderToFile(const wchar_t* lpPath, int x, int y, int iShotW
 {
     if (!lpTheme || !lpTheme->GetBackDC() || iShotWidth <= 0 || iShotHeight <= 0)
         return Res_Error;
+    // Views that paint only their update rectangle paint all of it here.
+    if (hWnd)
+        InvalidateRect(hWnd, nullptr, FALSE);
     HandleMessages(WM_PAINT, 0, 0);
 
     // Copy the rectangle into a top-down 32-bit section to read its pixels.

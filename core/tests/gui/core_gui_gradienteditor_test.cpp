@@ -209,6 +209,60 @@ TEST_F(GradientFixture, GreyscalePickOfPureRedStoresItsLuminance)
 
 // With every key deleted key 0 is still "selected": the swatch is black, its
 // text in (47, 80, 75), and a swatch click, a drag and Delete do nothing.
+// Markers closer than their width overlap, the later over the earlier: the
+// markers drawn are, pixel for pixel, those of drawing each marker in turn
+// (filled, then bordered), with keys sharing a pixel, one pixel apart, apart
+// by exactly a width and by more, and a selected (white-bordered) key.
+TEST_F(GradientFixture, OverlappingMarkersLookAsIfDrawnOneAfterAnother)
+{
+    const int kColumns[] = {10, 10, 11, 13, 17, 22, 27, 37, 49, 50, 51, 52, 53, 60, 61, 70, 80, 95, 96, 97};
+    const int n = static_cast<int>(sizeof(kColumns) / sizeof(kColumns[0]));
+    lpEditor->GetGradient()->DeleteAll();
+    for (int i = 0; i < n; ++i)
+    {
+        SKey* k = lpEditor->GetGradient()->Add();
+        k->fTime = (static_cast<float>(kColumns[i]) + 0.5f) / 479.0f;
+        k->fValue[0] = static_cast<float>(i) / static_cast<float>(n);
+        k->fValue[1] = static_cast<float>(i % 3) / 2.0f;
+        k->fValue[2] = 1.0f - static_cast<float>(i) / static_cast<float>(n);
+        k->fValue[3] = 1.0f;
+    }
+    lpEditor->ClearSelection();
+    ClickAt(Px((*Keys())[8]->fTime), 58); // selects key 8, white border
+    ASSERT_EQ(8u, lpEditor->GetSelectedNode());
+    Repaint();
+    CSnapshot s(lpEditor->GetHwnd());
+    // The reference: each marker drawn by the theme in key order.
+    HDC hScreen = GetDC(nullptr);
+    HDC hRef = CreateCompatibleDC(hScreen);
+    HBITMAP hBitmap = CreateCompatibleBitmap(hScreen, 700, 20);
+    HGDIOBJ hOld = SelectObject(hRef, hBitmap);
+    CGui_Theme* lpTheme = lpEditor->GetTheme();
+    for (int i = 0; i < n; ++i)
+    {
+        const SKey& k = *(*Keys())[static_cast<unsigned long>(i)];
+        CMath_Color c(k.fValue[0], k.fValue[1], k.fValue[2], 1.0f);
+        int x = Px(k.fTime) - 5;
+        lpTheme->RenderGradient(hRef, 4, x, 0, 10, 20, &c, &c);
+        lpTheme->RenderBorder(hRef, i == 8 ? 0x17800 : 0xF800, x, 0, 10, 20);
+    }
+    int iDiffering = 0, iCompared = 0;
+    for (int x = 200; x < 320; ++x)
+    {
+        bool bCovered = false;
+        for (int c : kColumns)
+            bCovered = bCovered || (x >= 200 + c - 5 && x < 200 + c + 5);
+        for (int y = 0; bCovered && y < 20; ++y, ++iCompared)
+            iDiffering += s.At(x, 48 + y) != PixelOf(hRef, x, y) ? 1 : 0;
+    }
+    SelectObject(hRef, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hRef);
+    ReleaseDC(nullptr, hScreen);
+    EXPECT_GT(iCompared, 1500);
+    EXPECT_EQ(0, iDiffering);
+}
+
 TEST_F(GradientFixture, DeletingEveryKeyLeavesAnEmptyGradientThatStillDraws)
 {
     SetKey(1, 1.0f, 0, 1, 0, 1);

@@ -312,3 +312,41 @@ TEST_F(SequencerFixture, MoveAllKeysToStartAnsweredYes)
     EXPECT_EQ(3.0f, lpSequencer->GetMaxRange());
     EXPECT_EQ(3.0f, lpSequencer->GetSetData()->GetLength());
 }
+
+// A play step repaints only around the old and new position: what it leaves
+// on the screen there is what a full repaint draws (the old line gone, the
+// keys it crossed whole, the new line drawn).
+TEST_F(SequencerFixture, APlayStepLeavesTheViewsAsAFullRepaintDraws)
+{
+    SendMessageW(lpSequencer->GetHwnd(), GWM_Click, 4, 0);
+    SendMessageW(lpSequencer->GetHwnd(), GWM_Click, 8, 0);
+    const float fOld = 0.98f; // on the marks of the keys at 1
+    lpSequencer->SetCurrentRange(fOld);
+    lpSequencer->Redraw();
+    PumpIdle();
+    lpSequencer->MoveTime(1.0f);
+    const float fNew = lpSequencer->GetCurrentRange();
+    ASSERT_GT(fNew, fOld + 0.5f);
+    PumpIdle();
+    CGui_Window* lpViews[2] = {lpSequencer->GetTimelineView(), lpSequencer->GetRangeView()};
+    for (CGui_Window* v : lpViews)
+    {
+        RECT r{0, 0, 0, 0};
+        GetClientRect(v->GetHwnd(), &r);
+        CGui_FloatWorkspace* lpSpace = dynamic_cast<CGui_FloatWorkspace*>(v);
+        const int xOld = lpSpace->ColumnOf(r.right, r.bottom, fOld);
+        const int xNew = lpSpace->ColumnOf(r.right, r.bottom, fNew);
+        CSnapshot kStep(v->GetHwnd());
+        v->Redraw();
+        PumpIdle();
+        CSnapshot kFull(v->GetHwnd());
+        EXPECT_GT(kFull.Count(Rgb(0, 255, 0), xNew - 2, 0, xNew + 3, r.bottom), 10) << v->GetID();
+        EXPECT_EQ(0, kFull.Count(Rgb(0, 255, 0), xOld - 2, 0, xOld + 3, r.bottom)) << v->GetID();
+        int iDiffering = 0;
+        for (int x0 : {xOld, xNew})
+            for (int y = 0; y < r.bottom; ++y)
+                for (int x = x0 - 15; x <= x0 + 15; ++x)
+                    iDiffering += kStep.At(x, y) != kFull.At(x, y) ? 1 : 0;
+        EXPECT_EQ(0, iDiffering) << v->GetID();
+    }
+}
