@@ -241,6 +241,27 @@ Result CFile_System::GetRelativeLoadName(const wchar_t* lpBaseFolder, const wcha
     return Res_Ok;
 }
 
+Result CFile_System::GetWorkingFolderName(bool bSave, const wchar_t* lpDescription, const wchar_t* lpExtension,
+                                          const wchar_t* lpFolder, HWND hOwner, wchar_t* lpOutPath, int* lpInside)
+{
+    if (lpInside)
+        *lpInside = 0;
+    if (!lpOutPath)
+        return Res_Error;
+    wchar_t szPath[BufferSize] = L"";
+    Result r = bSave ? GetSaveName(lpDescription, lpExtension, lpFolder, hOwner, szPath)
+                     : GetLoadName(lpDescription, lpExtension, lpFolder, hOwner, szPath, 0);
+    if (r != Res_Ok || !szPath[0])
+        return Res_Error;
+    wchar_t szFolder[BufferSize] = L"";
+    GetCurrentDirectoryW(BufferSize, szFolder);
+    const wchar_t* lpRelative = GetPathInFolder(szPath, szFolder);
+    if (lpInside)
+        *lpInside = lpRelative ? 1 : 0;
+    lstrcpynW(lpOutPath, lpRelative ? lpRelative : szPath, BufferSize);
+    return Res_Ok;
+}
+
 Result CFile_System::PathFromString(unsigned long dwType, const wchar_t* lpFullPath, wchar_t* lpOutText)
 {
     if (!lpOutText)

@@ -48,6 +48,13 @@ public:
                                       const wchar_t* lpExtension, const wchar_t* lpFolder, HWND hOwner,
                                       wchar_t* lpOutPath);
 
+    // The save or load dialog's file ("desc" files and all files, starting in
+    // lpFolder, loading not restricted to the root), relative to the working
+    // folder when it lies inside it, else as chosen; *lpInside (optional)
+    // tells which. Res_Error when the dialog was cancelled.
+    static Result GetWorkingFolderName(bool bSave, const wchar_t* lpDescription, const wchar_t* lpExtension,
+                                       const wchar_t* lpFolder, HWND hOwner, wchar_t* lpOutPath, int* lpInside);
+
     static Result PathFromString(unsigned long dwType, const wchar_t* lpFullPath, wchar_t* lpOutText);
 
     // The dialog's filter: "desc (*.ext)", "*.ext" for every entry, ended by

@@ -52,22 +52,8 @@ void TidyKeys(TChannelList<float, 4>& kChannel, unsigned long& dwDropped, unsign
 // The chosen file, relative to the working folder when it lies inside it.
 bool AskForGradientFile(HWND hOwner, bool bSave, wchar_t* lpOut)
 {
-    CFile_System::STypeData kTypes[2];
-    _snwprintf(kTypes[0].szDescription, CFile_System::BufferSize - 1, L"%s", L"Gradient File");
-    _snwprintf(kTypes[0].szExtension, CFile_System::BufferSize - 1, L"%s", L"gradient");
-    _snwprintf(kTypes[1].szDescription, CFile_System::BufferSize - 1, L"%s", L"All Files");
-    _snwprintf(kTypes[1].szExtension, CFile_System::BufferSize - 1, L"%s", L"*");
-    wchar_t szPath[CFile_System::BufferSize] = L"";
-    Result r = bSave ? CFile_System::GetSaveName(kTypes, 2, L"gamedata", hOwner, szPath)
-                     : CFile_System::GetLoadName(kTypes, 2, L"gamedata", hOwner, szPath, 0);
-    if (r != Res_Ok || !szPath[0])
-        return false;
-    wchar_t szFolder[CFile_System::BufferSize] = L"";
-    GetCurrentDirectoryW(CFile_System::BufferSize, szFolder);
-    const wchar_t* lpRelative = CFile_System::GetPathInFolder(szPath, szFolder);
-    _snwprintf(lpOut, CFile_System::BufferSize - 1, L"%s", lpRelative ? lpRelative : szPath);
-    lpOut[CFile_System::BufferSize - 1] = 0;
-    return true;
+    return CFile_System::GetWorkingFolderName(bSave, L"Gradient File", L"gradient", L"gamedata", hOwner, lpOut,
+                                              nullptr) == Res_Ok;
 }
 } // namespace
 

@@ -377,27 +377,17 @@ Result CGui_Sequencer::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback
 
 bool CGui_Sequencer::AskForTrackFile(bool bSave, wchar_t* lpOut)
 {
-    CFile_System::STypeData kTypes[2];
-    _snwprintf(kTypes[0].szDescription, CFile_System::BufferSize - 1, L"%s", kFileTitle.Get());
-    _snwprintf(kTypes[0].szExtension, CFile_System::BufferSize - 1, L"%s", kExtension.Get());
-    _snwprintf(kTypes[1].szDescription, CFile_System::BufferSize - 1, L"%s", L"All Files");
-    _snwprintf(kTypes[1].szExtension, CFile_System::BufferSize - 1, L"%s", L"*");
-    wchar_t szPath[CFile_System::BufferSize] = L"";
-    Result r = bSave ? CFile_System::GetSaveName(kTypes, 2, kFolder.Get(), hWnd, szPath)
-                     : CFile_System::GetLoadName(kTypes, 2, kFolder.Get(), hWnd, szPath, 0);
-    if (r != Res_Ok || !szPath[0])
+    int bInside = 0;
+    if (CFile_System::GetWorkingFolderName(bSave, kFileTitle.Get(), kExtension.Get(), kFolder.Get(), hWnd, lpOut,
+                                           &bInside) != Res_Ok)
         return false;
-    wchar_t szFolder[CFile_System::BufferSize] = L"";
-    GetCurrentDirectoryW(CFile_System::BufferSize, szFolder);
-    const wchar_t* lpRelative = CFile_System::GetPathInFolder(szPath, szFolder);
-    if (!lpRelative)
+    if (!bInside)
     {
         GuiLog(Log_Warning, L"Core::CGui_Sequencer: \"%s\" lies outside the working folder; not used",
-               SLogName(szPath).szText);
+               SLogName(lpOut).szText);
+        lpOut[0] = 0;
         return false;
     }
-    _snwprintf(lpOut, CFile_System::BufferSize - 1, L"%s", lpRelative);
-    lpOut[CFile_System::BufferSize - 1] = 0;
     return true;
 }
 

@@ -53,22 +53,8 @@ void ReportKeys(const wchar_t* lpPath, TChannelList<float, 4>& kChannel)
 // The chosen file relative to the working folder (as chosen when outside it).
 bool AskForFile(HWND hOwner, bool bSave, const wchar_t* lpDescription, const wchar_t* lpExtension, wchar_t* lpOut)
 {
-    CFile_System::STypeData kTypes[2];
-    _snwprintf(kTypes[0].szDescription, CFile_System::BufferSize - 1, L"%s", lpDescription);
-    _snwprintf(kTypes[0].szExtension, CFile_System::BufferSize - 1, L"%s", lpExtension);
-    _snwprintf(kTypes[1].szDescription, CFile_System::BufferSize - 1, L"%s", L"All Files");
-    _snwprintf(kTypes[1].szExtension, CFile_System::BufferSize - 1, L"%s", L"*");
-    wchar_t szPath[CFile_System::BufferSize] = L"";
-    Result r = bSave ? CFile_System::GetSaveName(kTypes, 2, L"gamedata", hOwner, szPath)
-                     : CFile_System::GetLoadName(kTypes, 2, L"gamedata", hOwner, szPath, 0);
-    if (r != Res_Ok || !szPath[0])
-        return false;
-    wchar_t szFolder[CFile_System::BufferSize] = L"";
-    GetCurrentDirectoryW(CFile_System::BufferSize, szFolder);
-    const wchar_t* lpRelative = CFile_System::GetPathInFolder(szPath, szFolder);
-    _snwprintf(lpOut, CFile_System::BufferSize - 1, L"%s", lpRelative ? lpRelative : szPath);
-    lpOut[CFile_System::BufferSize - 1] = 0;
-    return true;
+    return CFile_System::GetWorkingFolderName(bSave, lpDescription, lpExtension, L"gamedata", hOwner, lpOut,
+                                              nullptr) == Res_Ok;
 }
 } // namespace
 
