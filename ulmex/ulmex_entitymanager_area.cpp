@@ -91,7 +91,7 @@ Result EM::CEM_Entity_Projector::SetFade(float fFade)
 // ---------------------------------------------------------------------------
 Result EM::_CreateFromMemory_Area(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
-    ForEachLinked(kLoad, dwNode, Node_Area, [&](unsigned long dwSource) {
+    kLoad.ForEachLinked(dwNode, Node_Area, [&](unsigned long dwSource) {
         _Count(Count_Areas);
         TNode<CEM_Entity_Area>* lpArea = lpEntity->AddAreaComponent();
         if (!lpArea)
@@ -112,7 +112,7 @@ Result EM::_CreateFromMemory_Area(SLoad& kLoad, unsigned long dwNode, CEM_Entity
 
 Result EM::_CreateFromMemory_Ray(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
-    ForEachLinked(kLoad, dwNode, Node_Ray, [&](unsigned long dwSource) {
+    kLoad.ForEachLinked(dwNode, Node_Ray, [&](unsigned long dwSource) {
         _Count(Count_Rays);
         TNode<CEM_Entity_Ray>* lpRay = lpEntity->AddRayComponent();
         if (!lpRay)
@@ -128,7 +128,7 @@ Result EM::_CreateFromMemory_Ray(SLoad& kLoad, unsigned long dwNode, CEM_Entity*
 
 Result EM::_CreateFromMemory_Projector(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
-    ForEachLinked(kLoad, dwNode, Node_Projector, [&](unsigned long dwSource) {
+    kLoad.ForEachLinked(dwNode, Node_Projector, [&](unsigned long dwSource) {
         _Count(Count_Projectors);
         TNode<CEM_Entity_Projector>* lpProjector = lpEntity->AddProjectorComponent();
         if (!lpProjector)
@@ -146,13 +146,14 @@ Result EM::_CreateFromMemory_Projector(SLoad& kLoad, unsigned long dwNode, CEM_E
 
 Result EM::_CreateFromMemory_TrailCaster(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
-    ForEachLinked(kLoad, dwNode, Node_TrailCaster, [&](unsigned long dwSource) {
+    kLoad.ForEachLinked(dwNode, Node_TrailCaster, [&](unsigned long dwSource) {
         _Count(Count_TrailCasters);
         TNode<CEM_Entity_TrailCaster>* lpTrail = lpEntity->AddTrailCasterComponent();
         if (!lpTrail)
             return true;
         CSys_DataNode* lpNode = kLoad.Node(dwSource);
-        lpTrail->vEnd = CMath_Vector3(ArgFloat(lpNode, L"end_x"), ArgFloat(lpNode, L"end_y"), ArgFloat(lpNode, L"end_z"));
+        lpTrail->vEnd =
+            CMath_Vector3(ArgFloat(lpNode, L"end_x"), ArgFloat(lpNode, L"end_y"), ArgFloat(lpNode, L"end_z"));
         lpTrail->dwHead = 0;
         return true;
     });

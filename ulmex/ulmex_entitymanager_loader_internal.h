@@ -114,4 +114,17 @@ inline void RootPath(wchar_t (&szPath)[TResourceManager<CGraphics_Model>::MaxPat
     szPath[TResourceManager<CGraphics_Model>::MaxPath - 1] = 0;
 }
 
+// Loads a root-relative material at once (priority 3) into hMaterial; nothing
+// without a path or a material manager. A material that is not found leaves
+// the handle naming it, unloaded.
+inline void LoadRootMaterial(TGraphicsResourceManager<CGraphics_Material>* lpMaterials,
+                             TResourceManager<CGraphics_Material>::THandleR& hMaterial, const wchar_t* lpPath)
+{
+    if (!lpMaterials || !lpPath)
+        return;
+    wchar_t szPath[TResourceManager<CGraphics_Model>::MaxPath];
+    RootPath(szPath, lpPath);
+    lpMaterials->CreateResource(hMaterial, szPath, 0, 3);
+}
+
 } // namespace EntityLoad

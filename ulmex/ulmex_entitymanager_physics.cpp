@@ -45,8 +45,10 @@ Result EM::CEM_Entity_Physics::CreateActor()
     if (wShape == Shape_Mesh && (!lpTriangleMesh || !lpTriangleMesh->lpMesh))
     {
         if (Log)
-            Log->Write(Log_Warning, L"CEM_Entity_Physics::CreateActor...mesh shape \"%s\" has no triangle mesh; "
-                                    L"no actor built", lpTriangleMesh ? lpTriangleMesh->szName : L"");
+            Log->Write(Log_Warning,
+                       L"CEM_Entity_Physics::CreateActor...mesh shape \"%s\" has no triangle mesh; "
+                       L"no actor built",
+                       lpTriangleMesh ? lpTriangleMesh->szName : L"");
         return Res_Error;
     }
     lpPhysicsSystem->AddActor(hActor, vsGlobal.kPosition, vsGlobal.kRight, vsGlobal.kUp, vsGlobal.kFront);
@@ -55,9 +57,7 @@ Result EM::CEM_Entity_Physics::CreateActor()
     const CMath_Vector3 vSize(vDimensions.x, vDimensions.y, vDimensions.z);
     switch (wShape)
     {
-        case Shape_Box:
-            hActor->AddBox(vOffset + vSize * 0.5f, vSize.x * 0.5f, vSize.y * 0.5f, vSize.z * 0.5f);
-            break;
+        case Shape_Box: hActor->AddBox(vOffset + vSize * 0.5f, vSize.x * 0.5f, vSize.y * 0.5f, vSize.z * 0.5f); break;
         case Shape_Sphere:
             // The physics system moves a sphere half a radius towards -x of the
             // centre it is given, so the sphere ends up centred at vOffset.
@@ -66,9 +66,7 @@ Result EM::CEM_Entity_Physics::CreateActor()
         case Shape_Capsule:
             hActor->AddCapsule(vOffset + CMath_Vector3(0.0f, vSize.y * 0.5f, 0.0f), vSize.x, vSize.y);
             break;
-        default:
-            hActor->AddMesh(vOffset, lpTriangleMesh);
-            break;
+        default: hActor->AddMesh(vOffset, lpTriangleMesh); break;
     }
     if (hActor->Create(1) != Res_Ok)
     {
@@ -147,7 +145,7 @@ Result EM::_CreateFromMemory_Physics(SLoad& kLoad, unsigned long dwNode, CEM_Ent
 
 Result EM::_CreateFromMemory_SpringSystem(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
-    ForEachLinked(kLoad, dwNode, Node_SpringSystem, [&](unsigned long dwSource) {
+    kLoad.ForEachLinked(dwNode, Node_SpringSystem, [&](unsigned long dwSource) {
         _Count(Count_SpringSystems);
         TNode<CEM_Entity_SpringSystem>* lpSpring = lpEntity->AddSpringSystemComponent();
         if (!lpSpring)

@@ -66,8 +66,8 @@ TEST_F(AreaComponent, MinimumCornerIsOutsideMaximumCornerInside)
         CMath_Vector3 vPoint;
         int bInside;
     } kCases[] = {
-        {{0, 0, 0}, 0},       {{1, 2, 3}, 1},      {{0.001f, 0.001f, 0.001f}, 1}, {{0, 1, 1}, 0},
-        {{0.5f, 0, 1}, 0},    {{0.5f, 1, 0}, 0},   {{1.001f, 1, 1}, 0},           {{0.5f, 2.001f, 1}, 0},
+        {{0, 0, 0}, 0},         {{1, 2, 3}, 1},    {{0.001f, 0.001f, 0.001f}, 1}, {{0, 1, 1}, 0},
+        {{0.5f, 0, 1}, 0},      {{0.5f, 1, 0}, 0}, {{1.001f, 1, 1}, 0},           {{0.5f, 2.001f, 1}, 0},
         {{0.5f, 1, 3.001f}, 0}, {{1, 2, 1}, 1},
     };
     for (const SCase& c : kCases)
@@ -214,8 +214,7 @@ TEST_F(SmallComponentLoader, AreaRows)
         const char* lpWhat;
         float fSize; // width, height and length alike
         float fExpected;
-    } kCases[] = {{"0 is 0.05", 0, 0.05f}, {"NaN is 0.05", kNaN, 0.05f}, {"3 kept", 3, 3},
-                  {"above 2000", 5000, 2000}};
+    } kCases[] = {{"0 is 0.05", 0, 0.05f}, {"NaN is 0.05", kNaN, 0.05f}, {"3 kept", 3, 3}, {"above 2000", 5000, 2000}};
     for (const SCase& c : kCases)
     {
         unsigned long n = Node(L"Area");

@@ -61,16 +61,34 @@ TEST(ComponentLoaderFuzz, MutatedComponentGraphsBuildActAndGiveEverythingBack)
     EM kManager;
     kManager.Create(nullptr, nullptr, &kPhysics, &kSprings);
     std::vector<fuzztest::Bytes> kSeeds = {ComponentGraph()};
-    fuzztest::CMutator kMutator(
-        4517, kSeeds,
-        fuzztest::BlockFragments({L"addnode:\r\n{\r\n", L"addlink: 0 0", L"addlink: 1 0", L"addlink: 2 0",
-                                  L"name: Physics Box", L"name: Physics Sphere", L"name: Physics Capsule",
-                                  L"name: Physics Mesh", L"name: Spring System", L"name: Area", L"name: Ray",
-                                  L"name: Projector", L"name: Trail Caster", L"setname: width", L"setname: radius",
-                                  L"setname: offset_y", L"setname: type", L"setname: mesh", L"settype: float",
-                                  L"settype: int", L"settype: char", L"setdata: nan", L"setdata: -inf",
-                                  L"setdata: 1e39", L"setdata: -2147483648", L"setdata: 65535",
-                                  L"setdata: entities\\no_such.cooked"}));
+    fuzztest::CMutator kMutator(4517, kSeeds,
+                                fuzztest::BlockFragments({L"addnode:\r\n{\r\n",
+                                                          L"addlink: 0 0",
+                                                          L"addlink: 1 0",
+                                                          L"addlink: 2 0",
+                                                          L"name: Physics Box",
+                                                          L"name: Physics Sphere",
+                                                          L"name: Physics Capsule",
+                                                          L"name: Physics Mesh",
+                                                          L"name: Spring System",
+                                                          L"name: Area",
+                                                          L"name: Ray",
+                                                          L"name: Projector",
+                                                          L"name: Trail Caster",
+                                                          L"setname: width",
+                                                          L"setname: radius",
+                                                          L"setname: offset_y",
+                                                          L"setname: type",
+                                                          L"setname: mesh",
+                                                          L"settype: float",
+                                                          L"settype: int",
+                                                          L"settype: char",
+                                                          L"setdata: nan",
+                                                          L"setdata: -inf",
+                                                          L"setdata: 1e39",
+                                                          L"setdata: -2147483648",
+                                                          L"setdata: 65535",
+                                                          L"setdata: entities\\no_such.cooked"}));
     fuzztest::CBounds kBounds;
     int iBuilt = 0;
     for (size_t i = 0; i < 600; ++i)

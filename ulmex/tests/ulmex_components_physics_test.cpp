@@ -110,11 +110,12 @@ TEST_F(PhysicsComponents, BoxOffsetIsTheMinimumCorner)
         CMath_Vector3 vFrom, vDirection;
         float fDistance;
     } kRays[] = {
-        {{-10, 2, 3}, {1, 0, 0}, 11}, {{10, 2, 3}, {-1, 0, 0}, 7}, {{2, -10, 3}, {0, 1, 0}, 10},
+        {{-10, 2, 3}, {1, 0, 0}, 11}, {{10, 2, 3}, {-1, 0, 0}, 7},  {{2, -10, 3}, {0, 1, 0}, 10},
         {{2, 10, 3}, {0, -1, 0}, 6},  {{2, 2, -10}, {0, 0, 1}, 10}, {{2, 2, 10}, {0, 0, -1}, 4},
     };
     for (const SRayCase& r : kRays)
-        EXPECT_NEAR(Cast(r.vFrom, r.vDirection), r.fDistance, 0.02f) << r.vFrom.x << " " << r.vFrom.y << " " << r.vFrom.z;
+        EXPECT_NEAR(Cast(r.vFrom, r.vDirection), r.fDistance, 0.02f)
+            << r.vFrom.x << " " << r.vFrom.y << " " << r.vFrom.z;
 }
 
 // The actor is placed at the component's world placement: an entity moved to
