@@ -91,71 +91,71 @@ Result EM::CEM_Entity_Projector::SetFade(float fFade)
 // ---------------------------------------------------------------------------
 Result EM::_CreateFromMemory_Area(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
-    kLoad.ForEachLinked(dwNode, Node_Area, [&](unsigned long dwSource) {
-        _Count(Count_Areas);
-        TNode<CEM_Entity_Area>* lpArea = lpEntity->AddAreaComponent();
-        if (!lpArea)
-            return true;
-        CSys_DataNode* lpNode = kLoad.Node(dwSource);
-        const CMath_Vector3 vMin(ArgFloat(lpNode, L"offset_x"), ArgFloat(lpNode, L"offset_y"),
-                                 ArgFloat(lpNode, L"offset_z"));
-        const CMath_Vector3 vSize(Clamp(ArgFloat(lpNode, L"width"), 0.05f, 2000.0f),
-                                  Clamp(ArgFloat(lpNode, L"height"), 0.05f, 2000.0f),
-                                  Clamp(ArgFloat(lpNode, L"length"), 0.05f, 2000.0f));
-        lpArea->aabbArea = CMath_AABB(vMin, vMin + vSize);
-        lpArea->wType = static_cast<WORD>(ArgInt(lpNode, L"type") & 0xFFFF);
-        lpArea->fFade = 1.0f;
-        return true;
-    });
+    BuildLinked(
+        kLoad, dwNode, Node_Area,
+        [&] {
+            _Count(Count_Areas);
+            return lpEntity->AddAreaComponent();
+        },
+        [&](TNode<CEM_Entity_Area>* lpArea, CSys_DataNode* lpNode) {
+            const CMath_Vector3 vMin(ArgFloat(lpNode, L"offset_x"), ArgFloat(lpNode, L"offset_y"),
+                                     ArgFloat(lpNode, L"offset_z"));
+            const CMath_Vector3 vSize(Clamp(ArgFloat(lpNode, L"width"), 0.05f, 2000.0f),
+                                      Clamp(ArgFloat(lpNode, L"height"), 0.05f, 2000.0f),
+                                      Clamp(ArgFloat(lpNode, L"length"), 0.05f, 2000.0f));
+            lpArea->aabbArea = CMath_AABB(vMin, vMin + vSize);
+            lpArea->wType = static_cast<WORD>(ArgInt(lpNode, L"type") & 0xFFFF);
+            lpArea->fFade = 1.0f;
+        });
     return Res_Ok;
 }
 
 Result EM::_CreateFromMemory_Ray(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
-    kLoad.ForEachLinked(dwNode, Node_Ray, [&](unsigned long dwSource) {
-        _Count(Count_Rays);
-        TNode<CEM_Entity_Ray>* lpRay = lpEntity->AddRayComponent();
-        if (!lpRay)
-            return true;
-        CSys_DataNode* lpNode = kLoad.Node(dwSource);
-        lpRay->fHeight = Clamp(ArgFloat(lpNode, L"height"), 1.0f, 20.0f);
-        lpRay->fLength = Clamp(ArgFloat(lpNode, L"length"), 1.0f, 20.0f);
-        lpRay->fWidth = Clamp(ArgFloat(lpNode, L"width"), 1.0f, 20.0f);
-        return true;
-    });
+    BuildLinked(
+        kLoad, dwNode, Node_Ray,
+        [&] {
+            _Count(Count_Rays);
+            return lpEntity->AddRayComponent();
+        },
+        [&](TNode<CEM_Entity_Ray>* lpRay, CSys_DataNode* lpNode) {
+            lpRay->fHeight = Clamp(ArgFloat(lpNode, L"height"), 1.0f, 20.0f);
+            lpRay->fLength = Clamp(ArgFloat(lpNode, L"length"), 1.0f, 20.0f);
+            lpRay->fWidth = Clamp(ArgFloat(lpNode, L"width"), 1.0f, 20.0f);
+        });
     return Res_Ok;
 }
 
 Result EM::_CreateFromMemory_Projector(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
-    kLoad.ForEachLinked(dwNode, Node_Projector, [&](unsigned long dwSource) {
-        _Count(Count_Projectors);
-        TNode<CEM_Entity_Projector>* lpProjector = lpEntity->AddProjectorComponent();
-        if (!lpProjector)
-            return true;
-        CSys_DataNode* lpNode = kLoad.Node(dwSource);
-        LoadRootMaterial(_Materials(), lpProjector->hMaterial, ArgText(lpNode, L"material"));
-        const float fRadius = Clamp(ArgFloat(lpNode, L"radius"), 0.1f, 50.0f);
-        lpProjector->vExtent = CMath_Vector3(fRadius, Clamp(ArgFloat(lpNode, L"height"), 0.1f, 50.0f), fRadius);
-        lpProjector->fRotation = Clamp(ArgFloat(lpNode, L"rotation"), 0.1f, 50.0f);
-        lpProjector->vColor = CMath_Vector4(1.0f, 1.0f, 1.0f, 1.0f);
-        return true;
-    });
+    BuildLinked(
+        kLoad, dwNode, Node_Projector,
+        [&] {
+            _Count(Count_Projectors);
+            return lpEntity->AddProjectorComponent();
+        },
+        [&](TNode<CEM_Entity_Projector>* lpProjector, CSys_DataNode* lpNode) {
+            LoadRootMaterial(_Materials(), lpProjector->hMaterial, ArgText(lpNode, L"material"));
+            const float fRadius = Clamp(ArgFloat(lpNode, L"radius"), 0.1f, 50.0f);
+            lpProjector->vExtent = CMath_Vector3(fRadius, Clamp(ArgFloat(lpNode, L"height"), 0.1f, 50.0f), fRadius);
+            lpProjector->fRotation = Clamp(ArgFloat(lpNode, L"rotation"), 0.1f, 50.0f);
+            lpProjector->vColor = CMath_Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+        });
     return Res_Ok;
 }
 
 Result EM::_CreateFromMemory_TrailCaster(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
-    kLoad.ForEachLinked(dwNode, Node_TrailCaster, [&](unsigned long dwSource) {
-        _Count(Count_TrailCasters);
-        TNode<CEM_Entity_TrailCaster>* lpTrail = lpEntity->AddTrailCasterComponent();
-        if (!lpTrail)
-            return true;
-        CSys_DataNode* lpNode = kLoad.Node(dwSource);
-        lpTrail->vEnd =
-            CMath_Vector3(ArgFloat(lpNode, L"end_x"), ArgFloat(lpNode, L"end_y"), ArgFloat(lpNode, L"end_z"));
-        lpTrail->dwHead = 0;
-        return true;
-    });
+    BuildLinked(
+        kLoad, dwNode, Node_TrailCaster,
+        [&] {
+            _Count(Count_TrailCasters);
+            return lpEntity->AddTrailCasterComponent();
+        },
+        [&](TNode<CEM_Entity_TrailCaster>* lpTrail, CSys_DataNode* lpNode) {
+            lpTrail->vEnd =
+                CMath_Vector3(ArgFloat(lpNode, L"end_x"), ArgFloat(lpNode, L"end_y"), ArgFloat(lpNode, L"end_z"));
+            lpTrail->dwHead = 0;
+        });
     return Res_Ok;
 }

@@ -114,6 +114,20 @@ inline void RootPath(wchar_t (&szPath)[TResourceManager<CGraphics_Model>::MaxPat
     szPath[TResourceManager<CGraphics_Model>::MaxPath - 1] = 0;
 }
 
+// One item per node of dwType linked to dwTarget (index order, link by
+// link): kTake() counts the item and gives it from its pool (null skips the
+// node), kFill(item, node) sets it from the node.
+template <typename Take, typename Fill>
+void BuildLinked(CEngine_EntityManager::SLoad& kLoad, unsigned long dwTarget, unsigned long dwType, Take kTake,
+                 Fill kFill)
+{
+    kLoad.ForEachLinked(dwTarget, dwType, [&](unsigned long dwSource) {
+        if (auto* lpItem = kTake())
+            kFill(lpItem, kLoad.Node(dwSource));
+        return true;
+    });
+}
+
 // Loads a root-relative material at once (priority 3) into hMaterial; nothing
 // without a path or a material manager. A material that is not found leaves
 // the handle naming it, unloaded.

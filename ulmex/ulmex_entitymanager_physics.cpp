@@ -145,24 +145,24 @@ Result EM::_CreateFromMemory_Physics(SLoad& kLoad, unsigned long dwNode, CEM_Ent
 
 Result EM::_CreateFromMemory_SpringSystem(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
-    kLoad.ForEachLinked(dwNode, Node_SpringSystem, [&](unsigned long dwSource) {
-        _Count(Count_SpringSystems);
-        TNode<CEM_Entity_SpringSystem>* lpSpring = lpEntity->AddSpringSystemComponent();
-        if (!lpSpring)
-            return true;
-        CSys_DataNode* lpNode = kLoad.Node(dwSource);
-        if (CPhysics_SpringSystem* lpSprings = GetSpringSystem())
-            lpSprings->CreateResource(lpSpring->hSpring, static_cast<unsigned long>(ArgInt(lpNode, L"type")), 0);
-        else
-            LoaderLog(Log_Normal,
-                      L"CEngine_EntityManager::CreateEntityFromMemory...failed to create spring system object, "
-                      L"lpscs == NULL",
-                      nullptr, 0);
-        lpSpring->vScale = CMath_Vector3(Clamp(ArgFloat(lpNode, L"scale_x"), 0.01f, 10.0f),
-                                         Clamp(ArgFloat(lpNode, L"scale_y"), 0.01f, 10.0f),
-                                         Clamp(ArgFloat(lpNode, L"scale_z"), 0.01f, 10.0f));
-        LoadRootMaterial(_Materials(), lpSpring->hMaterial, ArgText(lpNode, L"material"));
-        return true;
-    });
+    BuildLinked(
+        kLoad, dwNode, Node_SpringSystem,
+        [&] {
+            _Count(Count_SpringSystems);
+            return lpEntity->AddSpringSystemComponent();
+        },
+        [&](TNode<CEM_Entity_SpringSystem>* lpSpring, CSys_DataNode* lpNode) {
+            if (CPhysics_SpringSystem* lpSprings = GetSpringSystem())
+                lpSprings->CreateResource(lpSpring->hSpring, static_cast<unsigned long>(ArgInt(lpNode, L"type")), 0);
+            else
+                LoaderLog(Log_Normal,
+                          L"CEngine_EntityManager::CreateEntityFromMemory...failed to create spring system object, "
+                          L"lpscs == NULL",
+                          nullptr, 0);
+            lpSpring->vScale = CMath_Vector3(Clamp(ArgFloat(lpNode, L"scale_x"), 0.01f, 10.0f),
+                                             Clamp(ArgFloat(lpNode, L"scale_y"), 0.01f, 10.0f),
+                                             Clamp(ArgFloat(lpNode, L"scale_z"), 0.01f, 10.0f));
+            LoadRootMaterial(_Materials(), lpSpring->hMaterial, ArgText(lpNode, L"material"));
+        });
     return Res_Ok;
 }

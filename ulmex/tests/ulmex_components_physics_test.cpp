@@ -8,8 +8,10 @@
 
 #include "core_test_files.h"
 #include "core_test_log.h"
-#include "ulmex_physics_stream.h"
 #include "ulmex_physics_system.h"
+
+// The cooked ramps of the physics library's own tests.
+#include "../../ulmex_physics/tests/ulmex_physics_test_world.h"
 
 #include <cmath>
 #include <limits>
@@ -248,19 +250,9 @@ TEST_F(PhysicsComponents, MeshShapeWithAndWithoutTriangleMesh)
 
 TEST_F(PhysicsComponents, MeshShapeBuildsFromACookedFile)
 {
-    // A 10 x 10 floor square at y = 0, facing up.
-    float kPoints[] = {-5, 0, -5, -5, 0, 5, 5, 0, 5, 5, 0, -5};
-    NxU32 kTriangles[] = {0, 1, 2, 0, 2, 3};
-    NxTriangleMeshDesc kDesc;
-    kDesc.numVertices = 4;
-    kDesc.numTriangles = 2;
-    kDesc.points = kPoints;
-    kDesc.triangles = kTriangles;
-    UserStream kStream;
-    ASSERT_TRUE(kPhysics.GetCooking()->NxCookTriangleMesh(kDesc, kStream));
-    const unsigned char* b = kStream.Parser.GetData();
+    // A flat ramp: the floor x -5..5, z -10..10 at y = 0, facing up.
     CTestFiles kFiles;
-    std::wstring kPath = kFiles.WithBytes(L"floor.cooked", std::vector<unsigned char>(b, b + kStream.Parser.GetSize()));
+    std::wstring kPath = kFiles.WithBytes(L"floor.cooked", physicstest::CookRamp(kPhysics.GetCooking(), -5, 0, 10));
     Physics* p = Shape(Physics::Shape_Mesh, CMath_Vector3(0, 2, 0), CMath_Vector4(0, 0, 0, 0));
     p->lpTriangleMesh = kPhysics.CreateTriangleMesh(kPath.c_str());
     ASSERT_EQ(p->CreateActor(), Res_Ok);
@@ -332,4 +324,48 @@ TEST(SpringSystemComponent, HandleGivesTheSharedMeshOfItsKind)
     kManager.DestroyEntity(lpTop);
     EXPECT_FALSE(a->hSpring.IsValid());
     EXPECT_TRUE(Near(a->vScale, CMath_Vector3(1, 1, 1)));
+}
+
+// Loaded with a physics system: every shape gets the manager's system; a
+// "Physics Mesh" with a non-empty path takes the cached record of that path
+// (one record for two nodes), one with an empty or missing path none; a
+// loaded box builds its actor where its entity was moved; a non-finite
+// offset read from the graph builds none.
+TEST_F(PhysicsComponents, LoadedShapesUseTheManagersSystemAndMeshCache)
+{
+    CTestFiles kFiles;
+    std::wstring kPath = kFiles.WithBytes(L"any.cooked", {1, 2, 3});
+    CGraphMaker g;
+    unsigned long dwEntity = g.Entity(g.Node(L"Scene Root"), L"e", 0, 5, 0);
+    g.Text(g.Node(L"Physics Mesh", {{dwEntity, 0}}), L"mesh", kPath.c_str());
+    g.Text(g.Node(L"Physics Mesh", {{dwEntity, 0}}), L"mesh", kPath.c_str());
+    g.Text(g.Node(L"Physics Mesh", {{dwEntity, 0}}), L"mesh", L"");
+    g.Node(L"Physics Mesh", {{dwEntity, 0}});
+    unsigned long b = g.Node(L"Physics Box", {{dwEntity, 0}});
+    g.Float(b, L"width", 2).Float(b, L"height", 2).Float(b, L"length", 2);
+    unsigned long n = g.Node(L"Physics Box", {{dwEntity, 0}});
+    g.Float(n, L"offset_y", kNaN).Float(n, L"width", 2).Float(n, L"height", 2).Float(n, L"length", 2);
+    EntityNode* lpTop = kManager.CreateEntityFromMemory(&g.kGraph);
+    ASSERT_NE(lpTop, nullptr);
+    lpTop->MoveTime(0.016f, nullptr);
+    // Newest first: NaN box, box, no path, empty path, the two with a path.
+    TNode<Physics>* p = lpTop->lpPhysics;
+    ASSERT_EQ(p->CreateActor(), Res_Error);
+    EXPECT_FALSE(p->hActor.IsValid());
+    p = p->lpNext;
+    EXPECT_EQ(p->lpPhysicsSystem, &kPhysics);
+    ASSERT_EQ(p->CreateActor(), Res_Ok);
+    EXPECT_NEAR(Cast(CMath_Vector3(1, 20, 1), CMath_Vector3(0, -1, 0)), 13, 0.02f); // top at y = 5 + 2
+    p = p->lpNext;
+    EXPECT_EQ(p->lpTriangleMesh, nullptr);
+    p = p->lpNext;
+    EXPECT_EQ(p->lpTriangleMesh, nullptr);
+    STriangleMesh* lpRecord = p->lpNext->lpTriangleMesh;
+    ASSERT_NE(lpRecord, nullptr);
+    EXPECT_STREQ(lpRecord->szName, kPath.c_str());
+    EXPECT_EQ(lpRecord->lpMesh, nullptr); // three bytes are no cooked mesh
+    EXPECT_EQ(p->lpNext->lpNext->lpTriangleMesh, lpRecord);
+    kManager.DestroyEntity(lpTop);
+    kPhysics.MoveTime(0.016f, 1, 1);
+    EXPECT_EQ(kPhysics.GetNumActors(), 0u);
 }
