@@ -117,9 +117,8 @@ inline void RootPath(wchar_t (&szPath)[TResourceManager<CGraphics_Model>::MaxPat
 // One item per node of dwType linked to dwTarget (index order, link by
 // link): kTake() counts the item and gives it from its pool (null skips the
 // node), kFill(item, node) sets it from the node.
-template <typename Take, typename Fill>
-void BuildLinked(CEngine_EntityManager::SLoad& kLoad, unsigned long dwTarget, unsigned long dwType, Take kTake,
-                 Fill kFill)
+template <typename Load, typename Take, typename Fill>
+void BuildLinked(Load& kLoad, unsigned long dwTarget, unsigned long dwType, Take kTake, Fill kFill)
 {
     kLoad.ForEachLinked(dwTarget, dwType, [&](unsigned long dwSource) {
         if (auto* lpItem = kTake())
