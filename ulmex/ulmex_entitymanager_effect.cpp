@@ -12,8 +12,21 @@ using namespace EntityLoad;
 // Effect
 // ---------------------------------------------------------------------------
 EM::CEM_Entity_Effect::CEM_Entity_Effect()
-    : CEM_Component(Code_Effect), lpEffectsSystem(nullptr), lpGameEffect(nullptr), fOpacity(1.0f), bActive(0)
+    : CEM_Component(Code_Effect), lpEffectsSystem(nullptr), lpGameEffect(nullptr), fOpacity(1.0f), bActive(0),
+      qwInstanceSerial(0)
 {
+}
+
+Result EM::CEM_Entity_Effect::SetInstance(GameEffectNode* lpInstance)
+{
+    lpGameEffect = lpInstance;
+    qwInstanceSerial = lpInstance ? lpInstance->qwSerial : 0;
+    return Res_Ok;
+}
+
+EM::CEM_Entity_Effect::GameEffectNode* EM::CEM_Entity_Effect::GetInstance() const
+{
+    return lpGameEffect && lpGameEffect->qwSerial == qwInstanceSerial ? lpGameEffect : nullptr;
 }
 
 EM::CEM_Entity_Effect::~CEM_Entity_Effect() { Destroy(); }
@@ -34,15 +47,15 @@ Result EM::CEM_Entity_Effect::UpdateAnimations(float fTime)
         return Res_Ok;
     if (anOpacity.IsValid())
         anOpacity.GetFloat(fOpacity, fTime);
-    if (lpGameEffect)
-        lpGameEffect->fOpacity = fOpacity;
+    if (GameEffectNode* lpInstance = GetInstance())
+        lpInstance->fOpacity = fOpacity;
     return Res_Ok;
 }
 
 Result EM::CEM_Entity_Effect::StopInstance()
 {
-    if (lpGameEffect)
-        lpGameEffect->bAlive = 0;
+    if (GameEffectNode* lpInstance = GetInstance())
+        lpInstance->bAlive = 0;
     return Res_Ok;
 }
 
@@ -50,10 +63,6 @@ Result EM::CEM_Entity_Effect::Remove()
 {
     CEM_EntityNode::Remove();
     StopInstance();
-    // Once its running flag is clear the effects system takes the instance
-    // back and hands it to other owners: this component must not reach it
-    // again.
-    lpGameEffect = nullptr;
     bActive = 0;
     anOpacity.Destroy();
     return Res_Ok;
@@ -63,7 +72,7 @@ Result EM::CEM_Entity_Effect::Destroy()
 {
     if (!lpEffectsSystem)
         return Res_Ok;
-    for (GameEffectNode* lpNode = lpGameEffect; lpNode; lpNode = lpNode->lpNext)
+    for (GameEffectNode* lpNode = GetInstance(); lpNode; lpNode = lpNode->lpNext)
         lpNode->bAlive = 0;
     return Res_Ok;
 }
@@ -72,7 +81,7 @@ Result EM::CEM_Entity_Effect::Activate()
 {
     bActive = 1;
     if (lpEffectsSystem)
-        lpEffectsSystem->Effect_Game_Activate(lpGameEffect);
+        lpEffectsSystem->Effect_Game_Activate(GetInstance());
     return Res_Ok;
 }
 
@@ -80,7 +89,7 @@ Result EM::CEM_Entity_Effect::Deactivate()
 {
     bActive = 0;
     if (lpEffectsSystem)
-        lpEffectsSystem->Effect_Game_DeActivate(lpGameEffect);
+        lpEffectsSystem->Effect_Game_DeActivate(GetInstance());
     return Res_Ok;
 }
 
@@ -151,13 +160,14 @@ Result EM::_CreateFromMemory_Effect(SLoad& kLoad, unsigned long dwNode, CEM_Enti
             return true;
         lpEffect->SetName(ArgText(lpNode, L"nodename"));
         lpEffect->lpEffectsSystem = lpEffects;
-        lpEffect->lpGameEffect = nullptr;
         lpEffect->bActive = 0;
         CEffects_System::CEffects_LibraryEffect* lpLibrary =
             lpEffects ? lpEffects->GetEffectManager()->CreateResource(lpFile, 0) : nullptr;
+        CEffects_System::GameEffectNode* lpInstance = nullptr;
         if (lpLibrary)
-            lpEffects->Effect_Game_Add(&lpEffect->lpGameEffect, lpLibrary, lpEffects->GetLayer(0), 0);
-        if (CEffects_System::GameEffectNode* lpInstance = lpEffect->lpGameEffect)
+            lpEffects->Effect_Game_Add(&lpInstance, lpLibrary, lpEffects->GetLayer(0), 0);
+        lpEffect->SetInstance(lpInstance);
+        if (lpInstance)
         {
             CMath_VectorSpace& vs = lpEntity->vsGlobal;
             lpInstance->SetPosition(&vs.kPosition, &vs.kRight, &vs.kUp, &vs.kFront);
