@@ -262,7 +262,7 @@ TEST_F(EffectComponent, FlaresComeFromTheFlareLibraryAndAMissingPathEndsTheScan)
     EXPECT_FLOAT_EQ(lpFlare->fOpacity, 1.0f);
     EXPECT_EQ(kManager.GetCreationCounter(EM::Count_Flares).dwCount, 1u);
     lpFlare->CalculateObjectAABB();
-    EXPECT_TRUE(Near(lpFlare->aabbBox.kMax, CMath_Vector3(0.01f, 0.01f, 0.01f)));
+    EXPECT_TRUE(Near(lpFlare->aabbBox.kMaximum, CMath_Vector3(0.01f, 0.01f, 0.01f)));
     EXPECT_EQ(lpFlare->Destroy(), Res_Ok);
     EXPECT_EQ(lpFlare->lpFlare, nullptr);
 }

@@ -37,7 +37,7 @@ struct SRangeCheck
         SRangeCheck* c = static_cast<SRangeCheck*>(lpUser);
         if (dwCode == EM::Code_Light)
         {
-            const EM::CEM_Entity_Light* l = static_cast<EM::CEM_Entity_Light*>(lpNode);
+            EM::CEM_Entity_Light* l = static_cast<EM::CEM_Entity_Light*>(lpNode);
             c->bOk &= l->fRadius >= 0 && l->fRadius <= 100000 && l->fTime >= 0.01f && l->fTime <= 100000;
             for (float f : {l->clColor.r, l->clColor.g, l->clColor.b})
                 c->bOk &= f >= 0 && f <= 10000;

@@ -98,12 +98,12 @@ TEST_F(LightComponent, RadiusChannelIsClampedAndTheBoxFollows)
         lpLight->hAnimationSet = hSet;
         ASSERT_EQ(lpLight->LinkAnimations(), Res_Ok);
         lpLight->CalculateObjectAABB();
-        EXPECT_FLOAT_EQ(lpLight->aabbBox.kMax.x, 3.0f) << "the box changes only at the next calculation";
+        EXPECT_FLOAT_EQ(lpLight->aabbBox.kMaximum.x, 3.0f) << "the box changes only at the next calculation";
         lpLight->UpdateAnimations(0.0f);
         EXPECT_FLOAT_EQ(lpLight->fRadius, c.fExpected);
         lpLight->CalculateObjectAABB();
-        EXPECT_TRUE(Near(lpLight->aabbBox.kMin, CMath_Vector3(-c.fExpected, -c.fExpected, -c.fExpected)));
-        EXPECT_TRUE(Near(lpLight->aabbBox.kMax, CMath_Vector3(c.fExpected, c.fExpected, c.fExpected)));
+        EXPECT_TRUE(Near(lpLight->aabbBox.kMinimum, CMath_Vector3(-c.fExpected, -c.fExpected, -c.fExpected)));
+        EXPECT_TRUE(Near(lpLight->aabbBox.kMaximum, CMath_Vector3(c.fExpected, c.fExpected, c.fExpected)));
         EXPECT_FLOAT_EQ(lpLight->clColor.r, 2.0f) << "colours above 1 are kept";
         EXPECT_FLOAT_EQ(lpLight->clColor.g, 0.5f);
         EXPECT_FLOAT_EQ(lpLight->clColor.a, 1.0f);
@@ -309,8 +309,8 @@ TEST_F(LightLoader, LightsKeepTheirNodeAndWidenTheEntityBox)
     EXPECT_EQ(kLights[0]->GetUserData(), g.kGraph.GetNode(dwLight));
     EXPECT_EQ(kLights[1]->GetUserData(), g.kGraph.GetNode(dwTwice));
     EXPECT_EQ(kLights[2]->GetUserData(), g.kGraph.GetNode(dwTwice));
-    EXPECT_TRUE(Near(lpTop->aabbBox.kMax, CMath_Vector3(4, 4, 4)));
-    EXPECT_TRUE(Near(lpTop->aabbBox.kMin, CMath_Vector3(-4, -4, -4)));
+    EXPECT_TRUE(Near(lpTop->aabbBox.kMaximum, CMath_Vector3(4, 4, 4)));
+    EXPECT_TRUE(Near(lpTop->aabbBox.kMinimum, CMath_Vector3(-4, -4, -4)));
 }
 
 TEST_F(LightLoader, AReusedLightStartsAgainFromTheDefaults)
