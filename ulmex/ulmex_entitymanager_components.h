@@ -215,8 +215,8 @@ public:
     Result LinkAnimations() override;
     // "opacity", not clamped, into fOpacity and the instance's opacity.
     Result UpdateAnimations(float fTime) override;
-    // Base Remove; the instance's running flag cleared, the instance
-    // forgotten (the effects system reuses it), switched off, channel dropped.
+    // Base Remove; the instance's running flag cleared, switched off, the
+    // channel dropped.
     Result Remove() override;
     // With an effects system, clears the running flag of the instance and of
     // every instance linked after it in its layer's list; 1.
@@ -232,11 +232,21 @@ public:
     // entity does it before the effect goes back to its pool; 1.
     Result StopInstance();
 
+    // Binds the component to an instance just taken from the effects system
+    // (null for none).
+    Result SetInstance(GameEffectNode* lpInstance);
+    // The instance while it is still the one the component was given: an
+    // instance that ended and went back to the effects system's pool (and
+    // may serve another owner now) is null.
+    GameEffectNode* GetInstance() const;
+
     CEffects_System* lpEffectsSystem;
     GameEffectNode* lpGameEffect;
     float fOpacity;
     int bActive;
     CEngine_AnimationSet::CAnimation_Handle anOpacity;
+    // The instance's serial when it was given; the pool changes it.
+    unsigned long long qwInstanceSerial;
 };
 
 // A cloth mesh of the spring system drawn with a material and a scale. The

@@ -12,21 +12,41 @@ using namespace EntityLoad;
 // Effect
 // ---------------------------------------------------------------------------
 EM::CEM_Entity_Effect::CEM_Entity_Effect()
-    : CEM_Component(Code_Effect), lpEffectsSystem(nullptr), lpGameEffect(nullptr), fOpacity(1.0f), bActive(0)
+    : CEM_Component(Code_Effect), lpEffectsSystem(nullptr), lpGameEffect(nullptr), fOpacity(1.0f), bActive(0),
+      qwInstanceSerial(0)
 {
+}
+
+Result EM::CEM_Entity_Effect::SetInstance(GameEffectNode* lpInstance)
+{
+    lpGameEffect = lpInstance;
+    qwInstanceSerial = lpInstance ? lpInstance->qwSerial : 0;
+    return Res_Ok;
+}
+
+EM::CEM_Entity_Effect::GameEffectNode* EM::CEM_Entity_Effect::GetInstance() const
+{
+    return lpGameEffect && lpGameEffect->qwSerial == qwInstanceSerial ? lpGameEffect : nullptr;
 }
 
 EM::CEM_Entity_Effect::~CEM_Entity_Effect() { Destroy(); }
 
-Result EM::CEM_Entity_Effect::LinkAnimations()
+namespace
+{
+// Effects and flares alike: the channel dropped, the opacity back to 1,
+// then "opacity" looked up under the node's name.
+Result LinkOpacity(EM::CEM_EntityNode& kNode, CEngine_AnimationSet::CAnimation_Handle& anOpacity, float& fOpacity)
 {
     anOpacity.Destroy();
     fOpacity = 1.0f;
-    CEngine_AnimationSet* lpSet = hAnimationSet;
-    if (lpSet && szName[0])
-        lpSet->GetHandle(szName, L"opacity", anOpacity);
+    CEngine_AnimationSet* lpSet = kNode.hAnimationSet;
+    if (lpSet && kNode.szName[0])
+        lpSet->GetHandle(kNode.szName, L"opacity", anOpacity);
     return Res_Ok;
 }
+} // namespace
+
+Result EM::CEM_Entity_Effect::LinkAnimations() { return LinkOpacity(*this, anOpacity, fOpacity); }
 
 Result EM::CEM_Entity_Effect::UpdateAnimations(float fTime)
 {
@@ -34,15 +54,15 @@ Result EM::CEM_Entity_Effect::UpdateAnimations(float fTime)
         return Res_Ok;
     if (anOpacity.IsValid())
         anOpacity.GetFloat(fOpacity, fTime);
-    if (lpGameEffect)
-        lpGameEffect->fOpacity = fOpacity;
+    if (GameEffectNode* lpInstance = GetInstance())
+        lpInstance->fOpacity = fOpacity;
     return Res_Ok;
 }
 
 Result EM::CEM_Entity_Effect::StopInstance()
 {
-    if (lpGameEffect)
-        lpGameEffect->bAlive = 0;
+    if (GameEffectNode* lpInstance = GetInstance())
+        lpInstance->bAlive = 0;
     return Res_Ok;
 }
 
@@ -50,10 +70,6 @@ Result EM::CEM_Entity_Effect::Remove()
 {
     CEM_EntityNode::Remove();
     StopInstance();
-    // Once its running flag is clear the effects system takes the instance
-    // back and hands it to other owners: this component must not reach it
-    // again.
-    lpGameEffect = nullptr;
     bActive = 0;
     anOpacity.Destroy();
     return Res_Ok;
@@ -63,7 +79,7 @@ Result EM::CEM_Entity_Effect::Destroy()
 {
     if (!lpEffectsSystem)
         return Res_Ok;
-    for (GameEffectNode* lpNode = lpGameEffect; lpNode; lpNode = lpNode->lpNext)
+    for (GameEffectNode* lpNode = GetInstance(); lpNode; lpNode = lpNode->lpNext)
         lpNode->bAlive = 0;
     return Res_Ok;
 }
@@ -72,7 +88,7 @@ Result EM::CEM_Entity_Effect::Activate()
 {
     bActive = 1;
     if (lpEffectsSystem)
-        lpEffectsSystem->Effect_Game_Activate(lpGameEffect);
+        lpEffectsSystem->Effect_Game_Activate(GetInstance());
     return Res_Ok;
 }
 
@@ -80,7 +96,7 @@ Result EM::CEM_Entity_Effect::Deactivate()
 {
     bActive = 0;
     if (lpEffectsSystem)
-        lpEffectsSystem->Effect_Game_DeActivate(lpGameEffect);
+        lpEffectsSystem->Effect_Game_DeActivate(GetInstance());
     return Res_Ok;
 }
 
@@ -96,15 +112,7 @@ EM::CEM_Entity_Flare::CEM_Entity_Flare()
 
 EM::CEM_Entity_Flare::~CEM_Entity_Flare() { Destroy(); }
 
-Result EM::CEM_Entity_Flare::LinkAnimations()
-{
-    anOpacity.Destroy();
-    fOpacity = 1.0f;
-    CEngine_AnimationSet* lpSet = hAnimationSet;
-    if (lpSet && szName[0])
-        lpSet->GetHandle(szName, L"opacity", anOpacity);
-    return Res_Ok;
-}
+Result EM::CEM_Entity_Flare::LinkAnimations() { return LinkOpacity(*this, anOpacity, fOpacity); }
 
 Result EM::CEM_Entity_Flare::UpdateAnimations(float fTime)
 {
@@ -140,30 +148,26 @@ CEffects_System* EffectsOf(CGraphics_System* lpGraphics)
 Result EM::_CreateFromMemory_Effect(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
     CEffects_System* lpEffects = EffectsOf(GetGraphicsSystem());
-    kLoad.ForEachLinked(dwNode, Node_Effect, [&](unsigned long dwEffect) {
-        CSys_DataNode* lpNode = kLoad.Node(dwEffect);
-        const wchar_t* lpFile = ArgText(lpNode, L"effectfile");
-        if (!lpFile)
-            return false; // this and every later effect of the entity
+    kLoad.ForEachWithPath(dwNode, Node_Effect, L"effectfile", [&](unsigned long dwEffect, const wchar_t* lpFile) {
         _Count(Count_Effects);
         TNode<CEM_Entity_Effect>* lpEffect = lpEntity->AddEffectComponent();
         if (!lpEffect)
-            return true;
-        lpEffect->SetName(ArgText(lpNode, L"nodename"));
+            return;
+        lpEffect->SetName(ArgText(kLoad.Node(dwEffect), L"nodename"));
         lpEffect->lpEffectsSystem = lpEffects;
-        lpEffect->lpGameEffect = nullptr;
         lpEffect->bActive = 0;
         CEffects_System::CEffects_LibraryEffect* lpLibrary =
             lpEffects ? lpEffects->GetEffectManager()->CreateResource(lpFile, 0) : nullptr;
+        CEffects_System::GameEffectNode* lpInstance = nullptr;
         if (lpLibrary)
-            lpEffects->Effect_Game_Add(&lpEffect->lpGameEffect, lpLibrary, lpEffects->GetLayer(0), 0);
-        if (CEffects_System::GameEffectNode* lpInstance = lpEffect->lpGameEffect)
+            lpEffects->Effect_Game_Add(&lpInstance, lpLibrary, lpEffects->GetLayer(0), 0);
+        lpEffect->SetInstance(lpInstance);
+        if (lpInstance)
         {
             CMath_VectorSpace& vs = lpEntity->vsGlobal;
             lpInstance->SetPosition(&vs.kPosition, &vs.kRight, &vs.kUp, &vs.kFront);
             lpEffects->Effect_Game_DeActivate(lpInstance);
         }
-        return true;
     });
     return Res_Ok;
 }
@@ -171,19 +175,14 @@ Result EM::_CreateFromMemory_Effect(SLoad& kLoad, unsigned long dwNode, CEM_Enti
 Result EM::_CreateFromMemory_Flare(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
     CEffects_System* lpEffects = EffectsOf(GetGraphicsSystem());
-    kLoad.ForEachLinked(dwNode, Node_LensFlare, [&](unsigned long dwFlare) {
-        CSys_DataNode* lpNode = kLoad.Node(dwFlare);
-        const wchar_t* lpFile = ArgText(lpNode, L"flarefile");
-        if (!lpFile)
-            return false; // this and every later flare of the entity
+    kLoad.ForEachWithPath(dwNode, Node_LensFlare, L"flarefile", [&](unsigned long dwFlare, const wchar_t* lpFile) {
         _Count(Count_Flares);
         TNode<CEM_Entity_Flare>* lpFlare = lpEntity->AddFlareComponent();
         if (!lpFlare)
-            return true;
-        lpFlare->SetName(ArgText(lpNode, L"nodename"));
+            return;
+        lpFlare->SetName(ArgText(kLoad.Node(dwFlare), L"nodename"));
         lpFlare->lpEffectsSystem = lpEffects;
         lpFlare->lpFlare = lpEffects ? lpEffects->GetFlareManager()->CreateResource(lpFile, 0) : nullptr;
-        return true;
     });
     return Res_Ok;
 }
