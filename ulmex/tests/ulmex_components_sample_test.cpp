@@ -10,6 +10,7 @@
 #include "core_effects_system.h"
 #include "core_system_init.h"
 #include "core_test_graphics.h"
+#include "core_test_sounddevice.h"
 #include "ulmex_physics_system.h"
 
 using namespace graphics_test;
@@ -17,13 +18,6 @@ using namespace entity_test;
 
 namespace
 {
-class CQuietAudio : public CAudio_System
-{
-public:
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
-};
-
 template <class T> int Length(T* lpList)
 {
     int n = 0;
@@ -36,7 +30,7 @@ class AllComponentsSample : public CGraphicsFixture
 {
 protected:
     CScopedFileManager kFileManager;
-    CQuietAudio kAudio;
+    CTestAudioSystem kAudio;
     CPhysics_System kPhysics;
     CPhysics_SpringSystem kSprings;
     EM kManager;
