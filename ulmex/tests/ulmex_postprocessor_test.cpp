@@ -132,22 +132,8 @@ protected:
                         }),
                   1);
     }
-    IDirect3DSurface9* BoundTarget()
-    {
-        IDirect3DSurface9* lpSurface = nullptr;
-        lpDevice->GetRenderTarget(0, &lpSurface);
-        if (lpSurface)
-            lpSurface->Release();
-        return lpSurface;
-    }
-    IDirect3DSurface9* BackBuffer()
-    {
-        IDirect3DSurface9* lpSurface = nullptr;
-        lpDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpSurface);
-        if (lpSurface)
-            lpSurface->Release();
-        return lpSurface;
-    }
+    IDirect3DSurface9* BoundTarget() { return surface_test::BoundTarget(lpDevice); }
+    IDirect3DSurface9* BackBuffer() { return surface_test::BackBuffer(lpDevice); }
 };
 } // namespace
 
