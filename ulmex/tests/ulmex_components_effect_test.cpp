@@ -220,6 +220,7 @@ TEST_F(EffectComponent, OpacityChannelIsPassedOnUnclampedAndLinkingResetsIt)
     lpEffect->LinkAnimations();
     EXPECT_FLOAT_EQ(lpEffect->fOpacity, 1.0f);
     EXPECT_TRUE(lpEffect->anOpacity.IsValid());
+    DestroyTop(); // the nodes let go of the set before the animation system ends
 }
 
 TEST_F(EffectComponent, FlaresComeFromTheFlareLibraryAndAMissingPathEndsTheScan)
