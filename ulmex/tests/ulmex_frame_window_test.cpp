@@ -24,7 +24,7 @@ GuiResult RecordGuiMessage(CG_Window*, CG_Window*, unsigned long dwMessage, unsi
     return Processed;
 }
 
-unsigned long Gui(unsigned long dwMessage, unsigned long dwParam = 0) { return dwMessage * 1000 + dwParam; }
+unsigned long GuiCode(unsigned long dwMessage, unsigned long dwParam = 0) { return dwMessage * 1000 + dwParam; }
 
 // Sends one message to the engine's main window.
 LRESULT Send(CEngine_System& kSystem, UINT uMessage, WPARAM wParam, LPARAM lParam)
@@ -56,7 +56,7 @@ TEST(EngineWindowMessages, KeysCharactersButtonsWheelAndXButtonsReachTheirReceiv
         Send(kSystem, WM_CHAR, 13, 0);
         Send(kSystem, WM_CHAR, 8, 0);
         Send(kSystem, WM_CHAR, 'b', 0);
-        EXPECT_EQ(GuiMessages(), (std::vector<unsigned long>{Gui(Message_Char, 'a'), Gui(Message_Char, 'b')}));
+        EXPECT_EQ(GuiMessages(), (std::vector<unsigned long>{GuiCode(Message_Char, 'a'), GuiCode(Message_Char, 'b')}));
 
         // Keys go to the scene first; the GUI gets only those it leaves.
         GuiMessages().clear();
@@ -66,7 +66,7 @@ TEST(EngineWindowMessages, KeysCharactersButtonsWheelAndXButtonsReachTheirReceiv
         kScene.eKeyAnswer = Processed;
         Send(kSystem, WM_KEYDOWN, 'Q', 0);
         EXPECT_EQ(kScene.aKeys, (std::vector<std::string>{"87 down", "87 up", "81 down"}));
-        EXPECT_EQ(GuiMessages(), (std::vector<unsigned long>{Gui(Message_KeyDown, 'W'), Gui(Message_KeyUp, 'W')}));
+        EXPECT_EQ(GuiMessages(), (std::vector<unsigned long>{GuiCode(Message_KeyDown, 'W'), GuiCode(Message_KeyUp, 'W')}));
 
         // Buttons reach the GUI and the mouse tracker; the wheel only the GUI.
         struct
@@ -76,18 +76,18 @@ TEST(EngineWindowMessages, KeysCharactersButtonsWheelAndXButtonsReachTheirReceiv
             unsigned long dwGui;
             int dLeft, dMiddle, dRight; // tracker after the message, -1 unchanged
         } aButtons[] = {
-            {WM_LBUTTONDOWN, 0, Gui(Message_LButtonDown), 1, -1, -1},
-            {WM_LBUTTONUP, 0, Gui(Message_LButtonUp), 0, -1, -1},
-            {WM_RBUTTONDOWN, 0, Gui(Message_RButtonDown), -1, -1, 1},
-            {WM_RBUTTONUP, 0, Gui(Message_RButtonUp), -1, -1, 0},
-            {WM_MBUTTONDOWN, 0, Gui(Message_MButtonDown), -1, 1, -1},
-            {WM_MBUTTONUP, 0, Gui(Message_MButtonUp), -1, 0, -1},
-            {WM_MOUSEWHEEL, MAKEWPARAM(0, 120), Gui(Message_MouseWheelUp), -1, -1, -1},
-            {WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), Gui(Message_MouseWheelDown), -1, -1, -1},
-            {WM_XBUTTONDOWN, MAKEWPARAM(0, 1), Gui(Message_Button4Down), -1, -1, -1},
-            {WM_XBUTTONUP, MAKEWPARAM(0, 1), Gui(Message_Button4Up), -1, -1, -1},
-            {WM_XBUTTONDOWN, MAKEWPARAM(0, 2), Gui(Message_Button5Down), -1, -1, -1},
-            {WM_XBUTTONUP, MAKEWPARAM(0, 2), Gui(Message_Button5Up), -1, -1, -1},
+            {WM_LBUTTONDOWN, 0, GuiCode(Message_LButtonDown), 1, -1, -1},
+            {WM_LBUTTONUP, 0, GuiCode(Message_LButtonUp), 0, -1, -1},
+            {WM_RBUTTONDOWN, 0, GuiCode(Message_RButtonDown), -1, -1, 1},
+            {WM_RBUTTONUP, 0, GuiCode(Message_RButtonUp), -1, -1, 0},
+            {WM_MBUTTONDOWN, 0, GuiCode(Message_MButtonDown), -1, 1, -1},
+            {WM_MBUTTONUP, 0, GuiCode(Message_MButtonUp), -1, 0, -1},
+            {WM_MOUSEWHEEL, MAKEWPARAM(0, 120), GuiCode(Message_MouseWheelUp), -1, -1, -1},
+            {WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), GuiCode(Message_MouseWheelDown), -1, -1, -1},
+            {WM_XBUTTONDOWN, MAKEWPARAM(0, 1), GuiCode(Message_Button4Down), -1, -1, -1},
+            {WM_XBUTTONUP, MAKEWPARAM(0, 1), GuiCode(Message_Button4Up), -1, -1, -1},
+            {WM_XBUTTONDOWN, MAKEWPARAM(0, 2), GuiCode(Message_Button5Down), -1, -1, -1},
+            {WM_XBUTTONUP, MAKEWPARAM(0, 2), GuiCode(Message_Button5Up), -1, -1, -1},
         };
         CSys_MouseTracker* lpMouse = kSystem.GetMouse();
         for (const auto& b : aButtons)
