@@ -3,6 +3,7 @@
 #include "ulmex_frame_test_system.h"
 
 #include "core_ggui_messages.h"
+#include "core_ggui_popup.h"
 #include "core_gui_window.h"
 #include "core_system_keys.h"
 #include "core_test_graphics.h"
@@ -291,5 +292,51 @@ TEST(EngineFrameDrawing, ALostDeviceSkipsDrawingThenRestoresScenesTargetsAndCurs
         EXPECT_EQ(TargetSizes(kSystem), aSizes) << "targets come back at their class sizes";
         EXPECT_NE(lpGraphics->GetCursorTexture(), nullptr) << "the cursor is set again";
         EXPECT_EQ(ReadBackBufferPixel(kSystem, 320, 240), 0xFFFFFFu);
+    });
+}
+
+// The frame fades the shared popup's item under the mouse in by 0.16 a tick
+// and the others out by 0.048, within 0..1.
+TEST(EngineFrame, ThePopupItemUnderTheMouseFadesInAndTheOthersOut)
+{
+    RunEngine(640, 480, [&](CFrameSystem& kSystem, CRecordingScene& kScene) {
+        CG_Popup* lpPopup = kScene.CreatePopup(kScene.GetDesktop(), 7, 100, 100, 0, 200, 20);
+        ASSERT_NE(lpPopup, nullptr);
+        for (int i = 0; i < 3; ++i)
+            lpPopup->AddPopupItem(i, L"item", 0, CG_Popup::ItemType_Normal);
+        CFakeClocks kClocks;
+        kClocks.MakeTicksDue(kSystem, 1);
+        kSystem.MoveTime(); // lays the popup out
+        ASSERT_TRUE(lpPopup->IsVisible());
+        for (unsigned long i = 0; i < 3; ++i)
+            lpPopup->GetItem(i)->fHighlight = 0.5f;
+
+        // The pointer over the middle of item 1, in the window's client area.
+        POINT kPoint = {static_cast<LONG>(lpPopup->GetX() + 10),
+                        static_cast<LONG>(lpPopup->GetY() + lpPopup->GetLineHeight() * 1.5f)};
+        ClientToScreen(kSystem.GetHwnd(0), &kPoint);
+        SetCursorPos(kPoint.x, kPoint.y);
+        kClocks.MakeTicksDue(kSystem, 2);
+        kSystem.MoveTime();
+        ASSERT_NEAR(kSystem.GetMouse()->GetMouseY(), lpPopup->GetY() + lpPopup->GetLineHeight() * 1.5f, 1.0f)
+            << "the pointer did not move";
+        EXPECT_NEAR(lpPopup->GetItem(0)->fHighlight, 0.5f - 2 * 0.048f, 1e-5f);
+        EXPECT_NEAR(lpPopup->GetItem(1)->fHighlight, 0.5f + 2 * 0.16f, 1e-5f);
+        EXPECT_NEAR(lpPopup->GetItem(2)->fHighlight, 0.5f - 2 * 0.048f, 1e-5f);
+        kClocks.MakeTicksDue(kSystem, 2);
+        kSystem.MoveTime();
+        EXPECT_EQ(lpPopup->GetItem(1)->fHighlight, 1.0f) << "clamped at 1";
+
+        // Off the popup every item fades, down to 0.
+        kPoint = {5, 5};
+        ClientToScreen(kSystem.GetHwnd(0), &kPoint);
+        SetCursorPos(kPoint.x, kPoint.y);
+        kClocks.MakeTicksDue(kSystem, 1);
+        kSystem.MoveTime();
+        EXPECT_NEAR(lpPopup->GetItem(1)->fHighlight, 1.0f - 0.048f, 1e-5f);
+        kClocks.MakeTicksDue(kSystem, 25);
+        kSystem.MoveTime();
+        for (unsigned long i = 0; i < 3; ++i)
+            EXPECT_EQ(lpPopup->GetItem(i)->fHighlight, 0.0f) << i;
     });
 }
