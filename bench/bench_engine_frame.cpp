@@ -14,6 +14,7 @@
 
 #include "core_system_init.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,7 @@ namespace
 {
 const int kFrames = 300;
 const int kWarmUp = 20;
+const int kRounds = 6;
 
 class CEmptyScene : public CEngine_Scene
 {
@@ -40,20 +42,29 @@ public:
     Result RenderTooltip(CG_Window*, float) override { return Res_Ok; }
 };
 
-template <class F> double SecondsPerFrame(F kFrame)
+template <class F> double SecondsPerFrame(int iFrames, F kFrame)
 {
-    for (int i = 0; i < kWarmUp; ++i)
-    {
-        kFrame();
-        Pump();
-    }
     const double dStart = Now();
-    for (int i = 0; i < kFrames; ++i)
+    for (int i = 0; i < iFrames; ++i)
     {
         kFrame();
         Pump();
     }
-    return (Now() - dStart) / kFrames;
+    return (Now() - dStart) / iFrames;
+}
+
+// The loops take turns in rounds, and each keeps its best round, so that a
+// busy machine slows both alike.
+template <class A, class B> void BestOfRounds(A kFirst, B kSecond, double* lpFirst, double* lpSecond)
+{
+    SecondsPerFrame(kWarmUp, kFirst);
+    SecondsPerFrame(kWarmUp, kSecond);
+    *lpFirst = *lpSecond = 1e9;
+    for (int r = 0; r < kRounds; ++r)
+    {
+        *lpFirst = std::min(*lpFirst, SecondsPerFrame(kFrames / kRounds, kFirst));
+        *lpSecond = std::min(*lpSecond, SecondsPerFrame(kFrames / kRounds, kSecond));
+    }
 }
 
 class CBenchEngine : public CEngine_System
@@ -69,7 +80,7 @@ public:
             PostQuitMessage(0);
             return Res_Ok;
         }
-        const double dBare = SecondsPerFrame([&] {
+        auto kBare = [&] {
             if (!s->TryExclusiveDeviceAccess())
                 return;
             if (s->Clear(0) == Res_Ok)
@@ -79,21 +90,34 @@ public:
                 s->Present();
             }
             s->ReleaseExclusiveDeviceAccess();
-        });
+        };
+        double aSections[NumStats] = {};
+        int iEngineFrames = 0;
+        auto kEngineFrame = [&] {
+            MoveTime();
+            for (int i = 0; i < NumStats; ++i)
+                aSections[i] += GetStats()[i];
+            ++iEngineFrames;
+        };
+        double dBare = 0, dEngine = 0, dChain = 0, dOff = 0;
         SetUsePostProcessing(0);
-        const double dEngine = SecondsPerFrame([&] { MoveTime(); });
-        SetUsePostProcessing(1);
+        BestOfRounds(kBare, kEngineFrame, &dBare, &dEngine);
         SetGraphicsRenderingPass(1);
         SetGraphicsRenderingPassFlags(0, 1);
-        const double dChain = SecondsPerFrame([&] { MoveTime(); });
-
-        std::printf("frame at %.0f x %.0f, %d frames each\n", s->GetViewWidth(), s->GetViewHeight(), kFrames);
+        BestOfRounds([&] { SetUsePostProcessing(0); MoveTime(); }, [&] { SetUsePostProcessing(1); MoveTime(); },
+                     &dOff, &dChain);
+        std::printf("frame at %.0f x %.0f, best of %d rounds of %d frames each\n", s->GetViewWidth(), s->GetViewHeight(),
+                    kRounds, kFrames / kRounds);
         std::printf("engine, empty scene, post-processing off  %8.1f fps  (%.3f ms)\n", 1.0 / dEngine,
                     dEngine * 1000.0);
         std::printf("bare clear + present                     %8.1f fps  (%.3f ms)\n", 1.0 / dBare, dBare * 1000.0);
         std::printf("ratio engine / bare                      %8.2f  (target >= 0.9)\n", dBare / dEngine);
+        std::printf("  engine sections (ms): preparation %.3f, ticks %.3f, animation %.3f, rendering %.3f, audio %.3f\n",
+                    aSections[0] * 1000.0 / iEngineFrames, aSections[1] * 1000.0 / iEngineFrames,
+                    aSections[2] * 1000.0 / iEngineFrames, aSections[3] * 1000.0 / iEngineFrames,
+                    aSections[4] * 1000.0 / iEngineFrames);
         std::printf("engine with the standard chain (flag 1)  %8.3f ms per frame, chain share %.0f%%\n",
-                    dChain * 1000.0, dChain > dEngine ? (dChain - dEngine) / dChain * 100.0 : 0.0);
+                    dChain * 1000.0, dChain > dOff ? (dChain - dOff) / dChain * 100.0 : 0.0);
         PostQuitMessage(0);
         return Res_Ok;
     }

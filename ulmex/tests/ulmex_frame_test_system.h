@@ -19,6 +19,9 @@
 
 #include "core_animation_system.h"
 #include "core_ggui_window.h"
+#include "core_gui_system.h"
+#include "core_gui_window.h"
+#include "core_system_init.h"
 #include "core_system_timer.h"
 
 namespace frame_test
@@ -173,13 +176,22 @@ class CFrameSystem : public CEngine_System
 public:
     FrameBody kBody;
     CRecordingScene* lpScene = nullptr;
-    int dToggles = 0;
+    CGui_Window* lpMainWindow = nullptr;
 
     Result OnCreate() override
     {
+        lpMainWindow = GetWindow(0);
         lpScene = new CRecordingScene("scene0");
         AddScene(lpScene);
         ActivateScene(0, 0, nullptr);
+        // Presenting by copy keeps the back buffer as the frame left it, so
+        // tests read what a whole frame drew after its Present.
+        if (GetGraphics() && GetGraphics()->GetDevice())
+        {
+            GetGraphics()->GetPP().SwapEffect = D3DSWAPEFFECT_COPY;
+            GetGraphics()->UpdateDevice();
+        }
+        CallLog().clear();
         if (kBody)
             kBody(*this, *lpScene);
         PostQuitMessage(0);
@@ -189,10 +201,35 @@ public:
     Result OnCustom(unsigned long, unsigned long, void*) override { return Res_Ok; }
 };
 
+// The base library's process-wide objects, made by the first engine test and
+// deleted after the last test of the program.
+inline int& CoreStarted()
+{
+    static int b = 0;
+    return b;
+}
+class CCoreEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (CoreStarted())
+            DeInitializeCore(GetModuleHandleW(nullptr));
+        CoreStarted() = 0;
+    }
+};
+inline ::testing::Environment* const gpFrameCoreEnvironment =
+    ::testing::AddGlobalTestEnvironment(new CCoreEnvironment);
+
 // Boots an engine with a windowed w x h main window and graphics, audio off,
 // runs the body in its create hook and shuts it down again.
 inline void RunEngine(unsigned long w, unsigned long h, FrameBody kBody)
 {
+    if (!CoreStarted())
+    {
+        InitializeCore(GetModuleHandleW(nullptr));
+        CoreStarted() = 1;
+    }
     CallLog().clear();
     CFrameSystem kSystem;
     kSystem.kBody = kBody;
@@ -205,7 +242,14 @@ inline void RunEngine(unsigned long w, unsigned long h, FrameBody kBody)
     wcscpy(kBoot.szTitle, L"frame test");
     kBoot.dUseGraphics = 1;
     kBoot.dUseAudio = 0;
-    ASSERT_EQ(kSystem.Run(&kBoot), Res_Ok);
+    EXPECT_EQ(kSystem.Run(&kBoot), Res_Ok);
+    // The teardown leaves the main window; the next boot makes its own.
+    if (kSystem.lpMainWindow && Gui)
+    {
+        kSystem.lpMainWindow->SetMessageFunction(nullptr, nullptr);
+        kSystem.lpMainWindow->SetUserData(nullptr);
+        Gui->RemoveWindow(kSystem.lpMainWindow);
+    }
 }
 
 // The game timer's clock and the tick-wall counter, both moved only by the

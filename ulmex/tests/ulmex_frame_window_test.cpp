@@ -3,6 +3,7 @@
 #include "ulmex_frame_test_system.h"
 
 #include "core_ggui_messages.h"
+#include "core_ggui_popup.h"
 #include "core_gui_window.h"
 #include "core_system_keys.h"
 #include "core_test_graphics.h"
@@ -24,7 +25,7 @@ GuiResult RecordGuiMessage(CG_Window*, CG_Window*, unsigned long dwMessage, unsi
     return Processed;
 }
 
-unsigned long Gui(unsigned long dwMessage, unsigned long dwParam = 0) { return dwMessage * 1000 + dwParam; }
+unsigned long GuiCode(unsigned long dwMessage, unsigned long dwParam = 0) { return dwMessage * 1000 + dwParam; }
 
 // Sends one message to the engine's main window.
 LRESULT Send(CEngine_System& kSystem, UINT uMessage, WPARAM wParam, LPARAM lParam)
@@ -56,7 +57,7 @@ TEST(EngineWindowMessages, KeysCharactersButtonsWheelAndXButtonsReachTheirReceiv
         Send(kSystem, WM_CHAR, 13, 0);
         Send(kSystem, WM_CHAR, 8, 0);
         Send(kSystem, WM_CHAR, 'b', 0);
-        EXPECT_EQ(GuiMessages(), (std::vector<unsigned long>{Gui(Message_Char, 'a'), Gui(Message_Char, 'b')}));
+        EXPECT_EQ(GuiMessages(), (std::vector<unsigned long>{GuiCode(Message_Char, 'a'), GuiCode(Message_Char, 'b')}));
 
         // Keys go to the scene first; the GUI gets only those it leaves.
         GuiMessages().clear();
@@ -66,7 +67,7 @@ TEST(EngineWindowMessages, KeysCharactersButtonsWheelAndXButtonsReachTheirReceiv
         kScene.eKeyAnswer = Processed;
         Send(kSystem, WM_KEYDOWN, 'Q', 0);
         EXPECT_EQ(kScene.aKeys, (std::vector<std::string>{"87 down", "87 up", "81 down"}));
-        EXPECT_EQ(GuiMessages(), (std::vector<unsigned long>{Gui(Message_KeyDown, 'W'), Gui(Message_KeyUp, 'W')}));
+        EXPECT_EQ(GuiMessages(), (std::vector<unsigned long>{GuiCode(Message_KeyDown, 'W'), GuiCode(Message_KeyUp, 'W')}));
 
         // Buttons reach the GUI and the mouse tracker; the wheel only the GUI.
         struct
@@ -76,18 +77,18 @@ TEST(EngineWindowMessages, KeysCharactersButtonsWheelAndXButtonsReachTheirReceiv
             unsigned long dwGui;
             int dLeft, dMiddle, dRight; // tracker after the message, -1 unchanged
         } aButtons[] = {
-            {WM_LBUTTONDOWN, 0, Gui(Message_LButtonDown), 1, -1, -1},
-            {WM_LBUTTONUP, 0, Gui(Message_LButtonUp), 0, -1, -1},
-            {WM_RBUTTONDOWN, 0, Gui(Message_RButtonDown), -1, -1, 1},
-            {WM_RBUTTONUP, 0, Gui(Message_RButtonUp), -1, -1, 0},
-            {WM_MBUTTONDOWN, 0, Gui(Message_MButtonDown), -1, 1, -1},
-            {WM_MBUTTONUP, 0, Gui(Message_MButtonUp), -1, 0, -1},
-            {WM_MOUSEWHEEL, MAKEWPARAM(0, 120), Gui(Message_MouseWheelUp), -1, -1, -1},
-            {WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), Gui(Message_MouseWheelDown), -1, -1, -1},
-            {WM_XBUTTONDOWN, MAKEWPARAM(0, 1), Gui(Message_Button4Down), -1, -1, -1},
-            {WM_XBUTTONUP, MAKEWPARAM(0, 1), Gui(Message_Button4Up), -1, -1, -1},
-            {WM_XBUTTONDOWN, MAKEWPARAM(0, 2), Gui(Message_Button5Down), -1, -1, -1},
-            {WM_XBUTTONUP, MAKEWPARAM(0, 2), Gui(Message_Button5Up), -1, -1, -1},
+            {WM_LBUTTONDOWN, 0, GuiCode(Message_LButtonDown), 1, -1, -1},
+            {WM_LBUTTONUP, 0, GuiCode(Message_LButtonUp), 0, -1, -1},
+            {WM_RBUTTONDOWN, 0, GuiCode(Message_RButtonDown), -1, -1, 1},
+            {WM_RBUTTONUP, 0, GuiCode(Message_RButtonUp), -1, -1, 0},
+            {WM_MBUTTONDOWN, 0, GuiCode(Message_MButtonDown), -1, 1, -1},
+            {WM_MBUTTONUP, 0, GuiCode(Message_MButtonUp), -1, 0, -1},
+            {WM_MOUSEWHEEL, MAKEWPARAM(0, 120), GuiCode(Message_MouseWheelUp), -1, -1, -1},
+            {WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), GuiCode(Message_MouseWheelDown), -1, -1, -1},
+            {WM_XBUTTONDOWN, MAKEWPARAM(0, 1), GuiCode(Message_Button4Down), -1, -1, -1},
+            {WM_XBUTTONUP, MAKEWPARAM(0, 1), GuiCode(Message_Button4Up), -1, -1, -1},
+            {WM_XBUTTONDOWN, MAKEWPARAM(0, 2), GuiCode(Message_Button5Down), -1, -1, -1},
+            {WM_XBUTTONUP, MAKEWPARAM(0, 2), GuiCode(Message_Button5Up), -1, -1, -1},
         };
         CSys_MouseTracker* lpMouse = kSystem.GetMouse();
         for (const auto& b : aButtons)
@@ -291,5 +292,51 @@ TEST(EngineFrameDrawing, ALostDeviceSkipsDrawingThenRestoresScenesTargetsAndCurs
         EXPECT_EQ(TargetSizes(kSystem), aSizes) << "targets come back at their class sizes";
         EXPECT_NE(lpGraphics->GetCursorTexture(), nullptr) << "the cursor is set again";
         EXPECT_EQ(ReadBackBufferPixel(kSystem, 320, 240), 0xFFFFFFu);
+    });
+}
+
+// The frame fades the shared popup's item under the mouse in by 0.16 a tick
+// and the others out by 0.048, within 0..1.
+TEST(EngineFrame, ThePopupItemUnderTheMouseFadesInAndTheOthersOut)
+{
+    RunEngine(640, 480, [&](CFrameSystem& kSystem, CRecordingScene& kScene) {
+        CG_Popup* lpPopup = kScene.CreatePopup(kScene.GetDesktop(), 7, 100, 100, 0, 200, 20);
+        ASSERT_NE(lpPopup, nullptr);
+        for (int i = 0; i < 3; ++i)
+            lpPopup->AddPopupItem(i, L"item", 0, CG_Popup::ItemType_Normal);
+        CFakeClocks kClocks;
+        kClocks.MakeTicksDue(kSystem, 1);
+        kSystem.MoveTime(); // lays the popup out
+        ASSERT_TRUE(lpPopup->IsVisible());
+        for (unsigned long i = 0; i < 3; ++i)
+            lpPopup->GetItem(i)->fHighlight = 0.5f;
+
+        // The pointer over the middle of item 1, in the window's client area.
+        POINT kPoint = {static_cast<LONG>(lpPopup->GetX() + 10),
+                        static_cast<LONG>(lpPopup->GetY() + lpPopup->GetLineHeight() * 1.5f)};
+        ClientToScreen(kSystem.GetHwnd(0), &kPoint);
+        SetCursorPos(kPoint.x, kPoint.y);
+        kClocks.MakeTicksDue(kSystem, 2);
+        kSystem.MoveTime();
+        ASSERT_NEAR(kSystem.GetMouse()->GetMouseY(), lpPopup->GetY() + lpPopup->GetLineHeight() * 1.5f, 1.0f)
+            << "the pointer did not move";
+        EXPECT_NEAR(lpPopup->GetItem(0)->fHighlight, 0.5f - 2 * 0.048f, 1e-5f);
+        EXPECT_NEAR(lpPopup->GetItem(1)->fHighlight, 0.5f + 2 * 0.16f, 1e-5f);
+        EXPECT_NEAR(lpPopup->GetItem(2)->fHighlight, 0.5f - 2 * 0.048f, 1e-5f);
+        kClocks.MakeTicksDue(kSystem, 2);
+        kSystem.MoveTime();
+        EXPECT_EQ(lpPopup->GetItem(1)->fHighlight, 1.0f) << "clamped at 1";
+
+        // Off the popup every item fades, down to 0.
+        kPoint = {5, 5};
+        ClientToScreen(kSystem.GetHwnd(0), &kPoint);
+        SetCursorPos(kPoint.x, kPoint.y);
+        kClocks.MakeTicksDue(kSystem, 1);
+        kSystem.MoveTime();
+        EXPECT_NEAR(lpPopup->GetItem(1)->fHighlight, 1.0f - 0.048f, 1e-5f);
+        kClocks.MakeTicksDue(kSystem, 25);
+        kSystem.MoveTime();
+        for (unsigned long i = 0; i < 3; ++i)
+            EXPECT_EQ(lpPopup->GetItem(i)->fHighlight, 0.0f) << i;
     });
 }
