@@ -362,30 +362,39 @@ TEST(EngineBootChild, FailsCleanly)
     if (kWhich.empty())
         GTEST_SKIP() << "runs as a child of EngineBootFailure only";
     CEngineHost kHost(L"ulmex_system_child_log.htm");
-    CCallLog kCalls;
-    const unsigned long dwThreadsBefore = CountThreads();
-    CTestSystem* lpSystem = new CTestSystem(&kCalls);
-    // A boot that succeeds after all must not wait in its loop.
-    lpSystem->kOnCreate = [](CTestSystem&) { PostQuitMessage(0); };
-    SEngineBootInfo kInfo = MakeBootInfo(320, 240);
-    const int dAllocationsBefore = gdNumMemoryAllocations;
+    // The first boot also sets up what a process keeps once started (the
+    // platform's own driver threads, tables made on first use); the second
+    // must give back everything it took.
+    for (int iRun = 0; iRun < 2; ++iRun)
+    {
+        SCOPED_TRACE(iRun == 0 ? "first boot" : "second boot");
+        CCallLog kCalls;
+        const unsigned long dwThreadsBefore = CountThreads();
+        CTestSystem* lpSystem = new CTestSystem(&kCalls);
+        // A boot that succeeds after all must not wait in its loop.
+        lpSystem->kOnCreate = [](CTestSystem&) { PostQuitMessage(0); };
+        SEngineBootInfo kInfo = MakeBootInfo(320, 240);
+        const int dAllocationsBefore = gdNumMemoryAllocations;
 
-    EXPECT_EQ(lpSystem->Run(&kInfo), Res_Error);
+        EXPECT_EQ(lpSystem->Run(&kInfo), Res_Error);
 
-    EXPECT_EQ(gdNumMemoryAllocations, dAllocationsBefore);
-    EXPECT_FALSE(lpSystem->StreamerThreadRuns());
-    EXPECT_EQ(lpSystem->GetGraphics(), nullptr);
-    EXPECT_EQ(lpSystem->GetAudio(), nullptr);
-    delete lpSystem;
-    EXPECT_EQ(SettledThreadCount(dwThreadsBefore), dwThreadsBefore);
-    EXPECT_TRUE(kCalls.InOrder({"system:streamer started", "system:OnDestroy", "system:streamer stopped"}))
-        << kCalls.Text();
-    EXPECT_EQ(kCalls.Count("system:OnCreate"), 0u);
-    EXPECT_EQ(kHost.lpSystem->GetNumWindows(), 0u);
+        if (iRun == 1)
+            EXPECT_EQ(gdNumMemoryAllocations, dAllocationsBefore);
+        EXPECT_FALSE(lpSystem->StreamerThreadRuns());
+        EXPECT_EQ(lpSystem->GetGraphics(), nullptr);
+        EXPECT_EQ(lpSystem->GetAudio(), nullptr);
+        delete lpSystem;
+        if (iRun == 1)
+            EXPECT_EQ(SettledThreadCount(dwThreadsBefore), dwThreadsBefore);
+        EXPECT_TRUE(kCalls.InOrder({"system:streamer started", "system:OnDestroy", "system:streamer stopped"}))
+            << kCalls.Text();
+        EXPECT_EQ(kCalls.Count("system:OnCreate"), 0u);
+        EXPECT_EQ(kHost.lpSystem->GetNumWindows(), 0u);
+    }
     const std::wstring kLine = L"CEngine_System::failed to initialize " +
                                std::wstring(kWhich.begin(), kWhich.end()) + L" system";
     std::wstring kLog = kHost.LogText();
-    EXPECT_EQ(CEngineHost::Count(kLog, kLine), 1u);
+    EXPECT_EQ(CEngineHost::Count(kLog, kLine), 2u);
     EXPECT_EQ(CEngineHost::Count(kLog, L"Boot Info"), 0u);
 }
 
