@@ -355,12 +355,12 @@ private:
 };
 } // namespace
 
-// Runs only as the child: KYR_ENGINE_BOOT_CHILD holds "audio" or "graphics".
-TEST(EngineBootChild, FailsCleanly)
+// Runs only as the child (disabled in ordinary runs): KYR_ENGINE_BOOT_CHILD
+// holds "audio" or "graphics".
+TEST(EngineBootChild, DISABLED_FailsCleanly)
 {
     const std::string kWhich = ChildExpectation();
-    if (kWhich.empty())
-        GTEST_SKIP() << "runs as a child of EngineBootFailure only";
+    ASSERT_FALSE(kWhich.empty()) << "runs as a child of EngineBootFailure only";
     CEngineHost kHost(L"ulmex_system_child_log.htm");
     // The first boot also sets up what a process keeps once started (the
     // platform's own driver threads, tables made on first use); the second
@@ -425,7 +425,9 @@ TEST(EngineBootFailure, AudioAndGraphicsFailuresUndoTheBoot)
         volatile bool bDone = false;
         std::thread kWaiter([&] {
             kRun = RunProgram(ProgramBesideTest(L"ulmex_tests.exe"),
-                              {L"--gtest_filter=EngineBootChild.*", L"--gtest_color=no"}, 60000);
+                              {L"--gtest_filter=EngineBootChild.*", L"--gtest_also_run_disabled_tests",
+                               L"--gtest_color=no"},
+                              60000);
             bDone = true;
         });
         while (!bDone)
@@ -437,6 +439,5 @@ TEST(EngineBootFailure, AudioAndGraphicsFailuresUndoTheBoot)
         ASSERT_TRUE(kRun.bFinished) << kRun.kOutput;
         EXPECT_EQ(kRun.dwExitCode, 0u) << kRun.kOutput;
         EXPECT_NE(kRun.kOutput.find("[  PASSED  ] 1 test"), std::string::npos) << kRun.kOutput;
-        EXPECT_EQ(kRun.kOutput.find("SKIPPED"), std::string::npos) << kRun.kOutput;
     }
 }
