@@ -132,22 +132,8 @@ protected:
                         }),
                   1);
     }
-    IDirect3DSurface9* BoundTarget()
-    {
-        IDirect3DSurface9* lpSurface = nullptr;
-        lpDevice->GetRenderTarget(0, &lpSurface);
-        if (lpSurface)
-            lpSurface->Release();
-        return lpSurface;
-    }
-    IDirect3DSurface9* BackBuffer()
-    {
-        IDirect3DSurface9* lpSurface = nullptr;
-        lpDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpSurface);
-        if (lpSurface)
-            lpSurface->Release();
-        return lpSurface;
-    }
+    IDirect3DSurface9* BoundTarget() { return surface_test::BoundTarget(lpDevice); }
+    IDirect3DSurface9* BackBuffer() { return surface_test::BackBuffer(lpDevice); }
 };
 } // namespace
 
@@ -182,6 +168,12 @@ TEST_F(PostProcessor, StretchBlitCopies)
     Run(PP::Op_StretchBlit, dwCopy, dwSource, PP::NoIndex, CMath_Vector3(0, 0, 0));
     EXPECT_LE(Distance(Read(dwCopy), kSource), 1);
     EXPECT_EQ(BoundTarget(), BackBuffer()) << "the target was ended";
+
+    // A target that lost its surface draws nothing, not into the back buffer.
+    kPP.GetRT(dwCopy)->Invalidate();
+    Run(PP::Op_StretchBlit, dwCopy, dwSource, PP::NoIndex, CMath_Vector3(0, 0, 0));
+    EXPECT_EQ(ReadBackBufferPixel(lpDevice, 5, 5), 0u);
+    EXPECT_EQ(kPP.LoadBackBufferInRenderTarget(dwCopy), Res_Error);
 }
 
 // Without a target the operator draws into the bound one, with half a texel

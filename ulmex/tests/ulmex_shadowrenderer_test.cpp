@@ -26,14 +26,7 @@ protected:
         lpSystem->kOnRestore = nullptr;
     }
     std::vector<float> Map() { return ReadSurface<float>(lpDevice, kShadows.GetShadowMap()->GetSurface()); }
-    IDirect3DSurface9* BoundTarget()
-    {
-        IDirect3DSurface9* lpSurface = nullptr;
-        lpDevice->GetRenderTarget(0, &lpSurface);
-        if (lpSurface)
-            lpSurface->Release();
-        return lpSurface;
-    }
+    IDirect3DSurface9* BoundTarget() { return surface_test::BoundTarget(lpDevice); }
     // Every texel of the map equals f.
     bool MapIs(float f)
     {

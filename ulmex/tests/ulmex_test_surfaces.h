@@ -66,6 +66,25 @@ bool WriteSurface(IDirect3DDevice9* lpDevice, IDirect3DSurface9* lpSurface, cons
     return bDone;
 }
 
+// The colour target bound at slot 0 and the back buffer; the pointers are
+// only compared, so the references are dropped at once.
+inline IDirect3DSurface9* BoundTarget(IDirect3DDevice9* lpDevice)
+{
+    IDirect3DSurface9* lpSurface = nullptr;
+    lpDevice->GetRenderTarget(0, &lpSurface);
+    if (lpSurface)
+        lpSurface->Release();
+    return lpSurface;
+}
+inline IDirect3DSurface9* BackBuffer(IDirect3DDevice9* lpDevice)
+{
+    IDirect3DSurface9* lpSurface = nullptr;
+    lpDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpSurface);
+    if (lpSurface)
+        lpSurface->Release();
+    return lpSurface;
+}
+
 inline int Channel(DWORD c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); }
 
 // The largest difference of the red, green and blue channels.
