@@ -4,10 +4,7 @@
 #include <new>
 
 #include "ulmex_scene.h"
-#if __has_include("ulmex_postprocessor.h")
 #include "ulmex_postprocessor.h"
-#define ULMEX_HAS_POSTPROCESSOR 1
-#endif
 
 #include "core_animation_system.h"
 #include "core_file_report.h"
@@ -242,17 +239,12 @@ void CEngine_System::_WireGraphics()
 
     const unsigned long dwWidth = ViewWidth(lpGraphics);
     const unsigned long dwHeight = ViewHeight(lpGraphics);
-#ifdef ULMEX_HAS_POSTPROCESSOR
     lpPostProcessor = NewCounted<CEngine_PostProcessor>();
     if (lpPostProcessor)
     {
         lpPostProcessor->Create(lpGraphics);
         CreateStandardPostprocessorRenderTargets(lpPostProcessor, dwWidth, dwHeight);
     }
-#else
-    (void)dwWidth;
-    (void)dwHeight;
-#endif
 
     // Resets the device and runs the hooks once, so the post-processor
     // gets the screen size and the cursor is set before the first frame.
@@ -297,13 +289,11 @@ void CEngine_System::_WriteBootInfo(float fAudio, float fGraphics, float fNetCli
 
 void CEngine_System::_DeleteSystems()
 {
-#ifdef ULMEX_HAS_POSTPROCESSOR
     if (lpPostProcessor)
     {
         lpPostProcessor->Destroy();
         DeleteCounted(lpPostProcessor);
     }
-#endif
     kGui.GetDesktopWindow()->RemoveAllControls();
     if (lpGuiRenderer)
         lpGuiRenderer->Destroy();
@@ -435,13 +425,11 @@ Result CEngine_System::Run(SEngineBootInfo* lpBootInfo)
         lpGraphics->SetFinished(1);
     }
     _Invalidate();
-#ifdef ULMEX_HAS_POSTPROCESSOR
     if (lpPostProcessor)
     {
         lpPostProcessor->Destroy();
         DeleteCounted(lpPostProcessor);
     }
-#endif
     OnDestroy();
     for (unsigned long i = 0; i < kScenes.GetNumItems(); ++i)
         kScenes[i]->Destroy();
@@ -456,10 +444,8 @@ Result CEngine_System::Run(SEngineBootInfo* lpBootInfo)
 
 Result CEngine_System::_Invalidate()
 {
-#ifdef ULMEX_HAS_POSTPROCESSOR
     if (lpPostProcessor)
         lpPostProcessor->Invalidate();
-#endif
     for (unsigned long i = 0; i < kScenes.GetNumItems(); ++i)
         kScenes[i]->Invalidate();
     return Res_Ok;
@@ -467,14 +453,12 @@ Result CEngine_System::_Invalidate()
 
 Result CEngine_System::_Restore()
 {
-#ifdef ULMEX_HAS_POSTPROCESSOR
     if (lpGraphics && lpPostProcessor)
     {
         lpPostProcessor->SetWidth(lpGraphics->GetViewWidth());
         lpPostProcessor->SetHeight(lpGraphics->GetViewHeight());
         lpPostProcessor->Restore();
     }
-#endif
     for (unsigned long i = 0; i < kScenes.GetNumItems(); ++i)
         kScenes[i]->Restore();
     return Res_Ok;
@@ -482,11 +466,7 @@ Result CEngine_System::_Restore()
 
 Result CEngine_System::_ExecutePostProcessing()
 {
-#ifdef ULMEX_HAS_POSTPROCESSOR
     return ExecuteStandardPostprocessing(lpPostProcessor, lpGraphics);
-#else
-    return Res_Ok;
-#endif
 }
 
 // ---------------------------------------------------------------------------
