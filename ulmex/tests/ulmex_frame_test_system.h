@@ -18,6 +18,8 @@
 #include "ulmex_system.h"
 #include "ulmex_test_system.h"
 
+#include "core_test_graphics.h"
+
 #include "core_animation_system.h"
 #include "core_ggui_window.h"
 #include "core_system_timer.h"
@@ -267,38 +269,15 @@ inline void Pump()
     }
 }
 
-// One pixel (0x00RRGGBB) of a surface of the device, 0xDEADBEEF when it
-// cannot be read.
+// One pixel (0x00RRGGBB) of a surface of the engine's device.
 inline DWORD ReadSurfacePixel(IDirect3DDevice9* lpDevice, IDirect3DSurface9* lpSurface, UINT x, UINT y)
 {
-    D3DSURFACE_DESC kDesc;
-    if (!lpSurface || FAILED(lpSurface->GetDesc(&kDesc)))
-        return 0xDEADBEEF;
-    IDirect3DSurface9* lpCopy = nullptr;
-    if (FAILED(lpDevice->CreateOffscreenPlainSurface(kDesc.Width, kDesc.Height, kDesc.Format, D3DPOOL_SYSTEMMEM,
-                                                     &lpCopy, nullptr)))
-        return 0xDEADBEEF;
-    DWORD dwPixel = 0xDEADBEEF;
-    D3DLOCKED_RECT kLocked;
-    if (SUCCEEDED(lpDevice->GetRenderTargetData(lpSurface, lpCopy)) &&
-        SUCCEEDED(lpCopy->LockRect(&kLocked, nullptr, D3DLOCK_READONLY)))
-    {
-        dwPixel = static_cast<const DWORD*>(kLocked.pBits)[y * (kLocked.Pitch / 4) + x] & 0x00FFFFFF;
-        lpCopy->UnlockRect();
-    }
-    lpCopy->Release();
-    return dwPixel;
+    return lpSurface ? graphics_test::ReadPixel(lpDevice, lpSurface, x, y) : 0xDEADBEEF;
 }
 
 // The back buffer as the last frame left it.
 inline DWORD ReadBackBufferPixel(CEngine_System& kSystem, UINT x, UINT y)
 {
-    IDirect3DDevice9* lpDevice = kSystem.GetGraphics()->GetDevice();
-    IDirect3DSurface9* lpBack = nullptr;
-    if (FAILED(lpDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)))
-        return 0xDEADBEEF;
-    DWORD dwPixel = ReadSurfacePixel(lpDevice, lpBack, x, y);
-    lpBack->Release();
-    return dwPixel;
+    return graphics_test::ReadBackBufferPixel(kSystem.GetGraphics()->GetDevice(), x, y);
 }
 } // namespace frame_test
