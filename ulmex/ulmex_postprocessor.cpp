@@ -45,14 +45,10 @@ DWORD SizeDivisor(DWORD dwSizeClass)
 {
     switch (dwSizeClass)
     {
-    case PP::Size_BackBuffer:
-        return 1;
-    case PP::Size_Half:
-        return 2;
-    case PP::Size_Quarter:
-        return 4;
-    default:
-        return 0;
+        case PP::Size_BackBuffer: return 1;
+        case PP::Size_Half: return 2;
+        case PP::Size_Quarter: return 4;
+        default: return 0;
     }
 }
 } // namespace
@@ -137,8 +133,8 @@ Result CEngine_PostProcessor::_FillVB()
     const float kCorners[NumQuadVertices][4] = {{-1, 1, 0, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1},
                                                 {-1, 1, 0, 0}, {1, -1, 1, 1},  {1, 1, 1, 0}};
     for (int i = 0; i < NumQuadVertices; ++i)
-        v[i] = CGraphics_Model::ModelVertex(CMath_Vector3(kCorners[i][0], kCorners[i][1], 0.0f), n,
-                                            hx + kCorners[i][2], hy + kCorners[i][3], t, s);
+        v[i] = CGraphics_Model::ModelVertex(CMath_Vector3(kCorners[i][0], kCorners[i][1], 0.0f), n, hx + kCorners[i][2],
+                                            hy + kCorners[i][3], t, s);
     vbQuad.UnLock();
     vbQuad.End();
     return Res_Ok;
@@ -161,10 +157,7 @@ Result CEngine_PostProcessor::AddRT(DWORD dwSizeClass, DWORD dwWidth, DWORD dwHe
     return AddRT(dwSizeClass, dwWidth, dwHeight, iFlags, D3DFMT_A8R8G8B8);
 }
 
-Result CEngine_PostProcessor::Begin(DWORD dwIndex)
-{
-    return Begin(dwIndex, 0);
-}
+Result CEngine_PostProcessor::Begin(DWORD dwIndex) { return Begin(dwIndex, 0); }
 
 Result CEngine_PostProcessor::Begin(DWORD dwIndex, DWORD dwSlot)
 {
@@ -207,10 +200,7 @@ Result CEngine_PostProcessor::BeginPostProcessing()
     return vbQuad.Begin(1);
 }
 
-Result CEngine_PostProcessor::EndPostProcessing()
-{
-    return vbQuad.End();
-}
+Result CEngine_PostProcessor::EndPostProcessing() { return vbQuad.End(); }
 
 Result CEngine_PostProcessor::ExecuteOperator(DWORD dwOperator, DWORD dwTarget, DWORD dwSource0, DWORD dwSource1,
                                               const CMath_Vector3& vParam)
@@ -236,8 +226,8 @@ Result CEngine_PostProcessor::ExecuteOperator(DWORD dwOperator, DWORD dwTarget, 
                 w = static_cast<float>(lpTarget->GetWidth());
                 hh = static_cast<float>(lpTarget->GetHeight());
             }
-            lpMaterial->SetVSVector(h[Const_PixelOffset],
-                                    CMath_Vector4(w > 0.0f ? 0.5f / w : 0.0f, hh > 0.0f ? 0.5f / hh : 0.0f, 0.0f, 0.0f));
+            lpMaterial->SetVSVector(h[Const_PixelOffset], CMath_Vector4(w > 0.0f ? 0.5f / w : 0.0f,
+                                                                        hh > 0.0f ? 0.5f / hh : 0.0f, 0.0f, 0.0f));
         }
         if (h[Const_Param])
         {

@@ -21,8 +21,8 @@
 // nothing.
 #pragma once
 
-#include <windows.h>
 #include <d3d9.h>
+#include <windows.h>
 
 #include "ulmex_api.h"
 
@@ -148,8 +148,8 @@ public:
     // of targets 1, 2, 3 and 6 as "PostProcessing_RT0", "_RT1", "_RT3" and
     // "_RT5". The parameters go to "param_0" onward (at most ten). 0 without
     // a system.
-    Result Render(CGraphics_Material* lpMaterial, float fTime, const CMath_Color& clColor1,
-                  const CMath_Color& clColor2, const CMath_Vector4* lpParams, DWORD dwNumParams);
+    Result Render(CGraphics_Material* lpMaterial, float fTime, const CMath_Color& clColor1, const CMath_Color& clColor2,
+                  const CMath_Vector4* lpParams, DWORD dwNumParams);
     Result Render(CGraphics_Material* lpMaterial, float fTime, const CMath_Color& clColor1,
                   const CMath_Color& clColor2);
 
@@ -207,5 +207,4 @@ ULMEX_API Result CreateStandardPostprocessorRenderTargets(CEngine_PostProcessor*
 // downsamples 5 -> 6 -> 7, blurs at the three small sizes, edge detection
 // 11 -> 12 and its narrow blur. 0 for a null post-processor, without a
 // system or when the quad cannot be begun.
-ULMEX_API Result ExecuteStandardPostprocessing(CEngine_PostProcessor* lpPostProcessor,
-                                               CGraphics_System* lpSystem);
+ULMEX_API Result ExecuteStandardPostprocessing(CEngine_PostProcessor* lpPostProcessor, CGraphics_System* lpSystem);

@@ -8,6 +8,22 @@ namespace
 {
 // Own depth surface, so casters are depth-tested against each other.
 const unsigned long kMapFlags = 1;
+
+// Target, depth and stencil, less what the bound depth surface lacks: the
+// device refuses the whole clear (colour included) when asked for a depth
+// or stencil buffer that is not there.
+DWORD ClearFlags(IDirect3DDevice9* lpDevice)
+{
+    IDirect3DSurface9* lpDepth = nullptr;
+    if (FAILED(lpDevice->GetDepthStencilSurface(&lpDepth)) || !lpDepth)
+        return D3DCLEAR_TARGET;
+    D3DSURFACE_DESC kDesc{};
+    lpDepth->GetDesc(&kDesc);
+    lpDepth->Release();
+    const bool bStencil = kDesc.Format == D3DFMT_D24S8 || kDesc.Format == D3DFMT_D24X4S4 ||
+                          kDesc.Format == D3DFMT_D15S1 || kDesc.Format == D3DFMT_D24FS8;
+    return D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (bStencil ? D3DCLEAR_STENCIL : 0);
+}
 } // namespace
 
 CEngine_ShadowRenderer::CEngine_ShadowRenderer() : lpCurrentTarget(nullptr) {}
@@ -45,10 +61,7 @@ Result CEngine_ShadowRenderer::SetDimensions(DWORD dwWidth, DWORD dwHeight)
     return Res_Ok;
 }
 
-Result CEngine_ShadowRenderer::Begin()
-{
-    return Begin(nullptr);
-}
+Result CEngine_ShadowRenderer::Begin() { return Begin(nullptr); }
 
 Result CEngine_ShadowRenderer::Begin(CGraphics_RenderTarget* lpTarget)
 {
@@ -58,15 +71,7 @@ Result CEngine_ShadowRenderer::Begin(CGraphics_RenderTarget* lpTarget)
     IDirect3DDevice9* lpDevice = m_lpGraphicsSystem ? m_lpGraphicsSystem->GetDevice() : nullptr;
     if (lpDevice)
     {
-        // A target without its own depth surface clears the bound one; the
-        // stencil flag needs a depth format that has stencil bits.
-        DWORD dwFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-        IDirect3DSurface9* lpDepth = nullptr;
-        if (FAILED(lpDevice->GetDepthStencilSurface(&lpDepth)) || !lpDepth)
-            dwFlags = D3DCLEAR_TARGET;
-        if (lpDepth)
-            lpDepth->Release();
-        lpDevice->Clear(0, nullptr, dwFlags, ClearColor, 1.0f, 0);
+        lpDevice->Clear(0, nullptr, ClearFlags(lpDevice), ClearColor, 1.0f, 0);
     }
     return Res_Ok;
 }
@@ -90,30 +95,21 @@ Result CEngine_ShadowRenderer::Restore()
     return Res_Ok;
 }
 
-Result CEngine_ShadowRenderer::Destroy()
-{
-    return Res_Ok;
-}
+Result CEngine_ShadowRenderer::Destroy() { return Res_Ok; }
 
 Result CEngine_ShadowRenderer::Render(CGraphics_Camera*, CGraphics_Camera*, CGraphics_Model*, CMath_Matrix4x4)
 {
     return Res_Ok;
 }
 
-Result CEngine_ShadowRenderer::Render(CGraphics_Camera*, CGraphics_Model*, CMath_Matrix4x4)
-{
-    return Res_Ok;
-}
+Result CEngine_ShadowRenderer::Render(CGraphics_Camera*, CGraphics_Model*, CMath_Matrix4x4) { return Res_Ok; }
 
 Result CEngine_ShadowRenderer::RenderCallback(CGraphics_Model*, CEngine_ModelRenderer::SModelRenderDataEx*, float)
 {
     return Res_Ok;
 }
 
-Result CEngine_ShadowRenderer::_InitStateBlock()
-{
-    return m_lpGraphicsSystem ? Res_Ok : Res_Error;
-}
+Result CEngine_ShadowRenderer::_InitStateBlock() { return m_lpGraphicsSystem ? Res_Ok : Res_Error; }
 
 Result ShadowRenderCallback(void* lpUserData, CGraphics_Model* lpModel,
                             CEngine_ModelRenderer::SModelRenderDataEx* lpData, float fTime)

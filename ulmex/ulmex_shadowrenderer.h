@@ -9,8 +9,8 @@
 // itself draws nothing: its Render forms and the draw callback only answer 1.
 #pragma once
 
-#include <windows.h>
 #include <d3d9.h>
+#include <windows.h>
 
 #include "ulmex_api.h"
 

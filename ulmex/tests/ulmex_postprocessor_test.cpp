@@ -92,10 +92,7 @@ private:
     std::vector<std::wstring> kFiles;
 };
 
-std::vector<unsigned char> FileBytes(const wchar_t* lpPath)
-{
-    return CTestFiles::Read(lpPath);
-}
+std::vector<unsigned char> FileBytes(const wchar_t* lpPath) { return CTestFiles::Read(lpPath); }
 
 class PostProcessor : public CGraphicsFixture
 {
@@ -127,11 +124,12 @@ protected:
     // One operator inside a frame.
     void Run(DWORD dwOperator, DWORD dwTarget, DWORD dwSource0, DWORD dwSource1, const CMath_Vector3& vParam)
     {
-        ASSERT_EQ(Frame(0, [&] {
-                      ASSERT_EQ(kPP.BeginPostProcessing(), Res_Ok);
-                      EXPECT_EQ(kPP.ExecuteOperator(dwOperator, dwTarget, dwSource0, dwSource1, vParam), Res_Ok);
-                      kPP.EndPostProcessing();
-                  }),
+        ASSERT_EQ(Frame(0,
+                        [&] {
+                            ASSERT_EQ(kPP.BeginPostProcessing(), Res_Ok);
+                            EXPECT_EQ(kPP.ExecuteOperator(dwOperator, dwTarget, dwSource0, dwSource1, vParam), Res_Ok);
+                            kPP.EndPostProcessing();
+                        }),
                   1);
     }
     IDirect3DSurface9* BoundTarget()
@@ -193,15 +191,17 @@ TEST_F(PostProcessor, NoTargetUsesTheViewSize)
 {
     const Texels kSource = RandomTexels(64 * 48, 2, 255);
     const DWORD dwSource = Target(64, 48, kSource), dwBound = Target(64, 48, Texels(64 * 48, 0));
-    ASSERT_EQ(Frame(0, [&] {
-                  ASSERT_EQ(kPP.Begin(dwBound), Res_Ok);
-                  EXPECT_EQ(lpSystem->GetViewWidth(), 64.0f);
-                  kPP.BeginPostProcessing();
-                  kPP.ExecuteOperator(PP::Op_StretchBlit, PP::NoIndex, dwSource, PP::NoIndex, CMath_Vector3(0, 0, 0));
-                  kPP.EndPostProcessing();
-                  EXPECT_EQ(BoundTarget(), kPP.GetRT(dwBound)->GetSurface()) << "nothing was begun or ended";
-                  kPP.End(dwBound);
-              }),
+    ASSERT_EQ(Frame(0,
+                    [&] {
+                        ASSERT_EQ(kPP.Begin(dwBound), Res_Ok);
+                        EXPECT_EQ(lpSystem->GetViewWidth(), 64.0f);
+                        kPP.BeginPostProcessing();
+                        kPP.ExecuteOperator(PP::Op_StretchBlit, PP::NoIndex, dwSource, PP::NoIndex,
+                                            CMath_Vector3(0, 0, 0));
+                        kPP.EndPostProcessing();
+                        EXPECT_EQ(BoundTarget(), kPP.GetRT(dwBound)->GetSurface()) << "nothing was begun or ended";
+                        kPP.End(dwBound);
+                    }),
               1);
     EXPECT_LE(Distance(Read(dwBound), kSource), 1);
     EXPECT_EQ(BoundTarget(), BackBuffer());
@@ -260,7 +260,8 @@ TEST_F(PostProcessor, BlursSpreadASinglePixelSymmetrically)
         {
             const int v = static_cast<int>(255 * kWeights[std::abs(k)] + 0.5);
             kExpected[(Y + k * c.dy) * W + X + k * c.dx] = Rgb(v, v, v);
-            const DWORD dwLeft = kOut[(Y - k * c.dy) * W + X - k * c.dx], dwRight = kOut[(Y + k * c.dy) * W + X + k * c.dx];
+            const DWORD dwLeft = kOut[(Y - k * c.dy) * W + X - k * c.dx],
+                        dwRight = kOut[(Y + k * c.dy) * W + X + k * c.dx];
             EXPECT_LE(ColourDistance(dwLeft, dwRight), 1) << "offset " << k;
         }
         EXPECT_LE(Distance(kOut, kExpected), 2);
@@ -356,10 +357,11 @@ TEST_F(PostProcessor, StandardChainReturnsToTheBackBuffer)
     ASSERT_EQ(CreateStandardPostprocessorRenderTargets(&kPP, Width, Height), Res_Ok);
     EXPECT_EQ(ExecuteStandardPostprocessing(nullptr, lpSystem), Res_Error);
     Result r = Res_Error;
-    ASSERT_EQ(Frame(0xFF204060, [&] {
-                  kPP.LoadBackBufferInRenderTarget(0);
-                  r = ExecuteStandardPostprocessing(&kPP, lpSystem);
-              }),
+    ASSERT_EQ(Frame(0xFF204060,
+                    [&] {
+                        kPP.LoadBackBufferInRenderTarget(0);
+                        r = ExecuteStandardPostprocessing(&kPP, lpSystem);
+                    }),
               1);
     EXPECT_EQ(r, Res_Ok);
     EXPECT_EQ(BoundTarget(), BackBuffer());
@@ -413,9 +415,11 @@ TEST_F(PostProcessor, RenderBindsTheTargetsAndColours)
     ASSERT_TRUE(hMaterial.IsValid());
     const CMath_Vector4 kParams[1] = {CMath_Vector4(0, 0.25f, 0, 0)};
     Result r = Res_Error;
-    ASSERT_EQ(Frame(0, [&] {
-                  r = kPP.Render(hMaterial, 0.0f, CMath_Color(1, 0.5f, 0.5f, 0), CMath_Color(0, 0, 0.25f, 0), kParams, 1);
-              }),
+    ASSERT_EQ(Frame(0,
+                    [&] {
+                        r = kPP.Render(hMaterial, 0.0f, CMath_Color(1, 0.5f, 0.5f, 0), CMath_Color(0, 0, 0.25f, 0),
+                                       kParams, 1);
+                    }),
               1);
     EXPECT_EQ(r, Res_Ok);
     for (const POINT& p : {POINT{0, 0}, POINT{Width / 2, Height / 2}, POINT{Width - 1, Height - 1}})
@@ -503,12 +507,13 @@ TEST_F(PostProcessor, GarbledOperatorFilesAreSurvived)
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(kFuzzed.AddRT(PP::Size_Fixed, 16, 16, 0), Res_Ok);
         const int bLoaded = kFuzzed.GetOperator(dwSlot)->GetVS() && kFuzzed.GetOperator(dwSlot)->GetPS();
-        ASSERT_EQ(Frame(0, [&] {
-                      kFuzzed.BeginPostProcessing();
-                      EXPECT_EQ(kFuzzed.ExecuteOperator(dwSlot, 0, 1, 2, CMath_Vector3(0.5f / 16, 0.5f / 16, 1)),
-                                Res_Ok);
-                      kFuzzed.EndPostProcessing();
-                  }),
+        ASSERT_EQ(Frame(0,
+                        [&] {
+                            kFuzzed.BeginPostProcessing();
+                            EXPECT_EQ(kFuzzed.ExecuteOperator(dwSlot, 0, 1, 2, CMath_Vector3(0.5f / 16, 0.5f / 16, 1)),
+                                      Res_Ok);
+                            kFuzzed.EndPostProcessing();
+                        }),
                   1);
         kBounds.End(n);
         EXPECT_TRUE(bLoaded || kLog.Text().find(PP::GetOperatorPath(dwSlot)) != std::wstring::npos) << n;

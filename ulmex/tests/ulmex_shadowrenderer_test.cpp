@@ -61,12 +61,13 @@ TEST_F(ShadowRenderer, FreshMapReadsBackOne)
     // Casters drawn as depth values; Begin clears them away again.
     ASSERT_TRUE(WriteSurface(lpDevice, kShadows.GetShadowMap()->GetSurface(), std::vector<float>(2048 * 1024, 0.25f)));
     ASSERT_TRUE(MapIs(0.25f));
-    ASSERT_EQ(Frame(0, [&] {
-                  ASSERT_EQ(kShadows.Begin(), Res_Ok);
-                  EXPECT_EQ(BoundTarget(), kShadows.GetShadowMap()->GetSurface());
-                  EXPECT_EQ(lpSystem->GetViewWidth(), 2048.0f);
-                  kShadows.End();
-              }),
+    ASSERT_EQ(Frame(0,
+                    [&] {
+                        ASSERT_EQ(kShadows.Begin(), Res_Ok);
+                        EXPECT_EQ(BoundTarget(), kShadows.GetShadowMap()->GetSurface());
+                        EXPECT_EQ(lpSystem->GetViewWidth(), 2048.0f);
+                        kShadows.End();
+                    }),
               1);
     EXPECT_TRUE(MapIs(1.0f));
     EXPECT_EQ(lpSystem->GetViewWidth(), static_cast<float>(Width));
@@ -95,17 +96,35 @@ TEST_F(ShadowRenderer, BeginWithACallersTarget)
     ASSERT_EQ(kOwn.Create(40, 30, 0, D3DFMT_A8R8G8B8), Res_Ok);
     ASSERT_TRUE(WriteSurface(lpDevice, kOwn.GetSurface(), std::vector<DWORD>(40 * 30, 0xFF102030)));
     IDirect3DSurface9* lpBefore = nullptr;
-    ASSERT_EQ(Frame(0, [&] {
-                  lpBefore = BoundTarget();
-                  ASSERT_EQ(kShadows.Begin(&kOwn), Res_Ok);
-                  EXPECT_EQ(BoundTarget(), kOwn.GetSurface());
-                  EXPECT_EQ(kShadows.End(), Res_Ok);
-                  EXPECT_EQ(BoundTarget(), lpBefore);
-              }),
+    ASSERT_EQ(Frame(0,
+                    [&] {
+                        lpBefore = BoundTarget();
+                        ASSERT_EQ(kShadows.Begin(&kOwn), Res_Ok);
+                        EXPECT_EQ(BoundTarget(), kOwn.GetSurface());
+                        EXPECT_EQ(kShadows.End(), Res_Ok);
+                        EXPECT_EQ(BoundTarget(), lpBefore);
+                    }),
               1);
     for (DWORD c : ReadSurface<DWORD>(lpDevice, kOwn.GetSurface()))
         ASSERT_EQ(c, 0xFFFFFFFFu);
     EXPECT_TRUE(MapIs(0.5f));
+
+    // With no depth surface bound the colour is still cleared.
+    ASSERT_TRUE(WriteSurface(lpDevice, kOwn.GetSurface(), std::vector<DWORD>(40 * 30, 0xFF102030)));
+    IDirect3DSurface9* lpDepth = nullptr;
+    lpDevice->GetDepthStencilSurface(&lpDepth);
+    lpDevice->SetDepthStencilSurface(nullptr);
+    ASSERT_EQ(Frame(0,
+                    [&] {
+                        ASSERT_EQ(kShadows.Begin(&kOwn), Res_Ok);
+                        kShadows.End();
+                    }),
+              1);
+    lpDevice->SetDepthStencilSurface(lpDepth);
+    if (lpDepth)
+        lpDepth->Release();
+    for (DWORD c : ReadSurface<DWORD>(lpDevice, kOwn.GetSurface()))
+        ASSERT_EQ(c, 0xFFFFFFFFu);
 }
 
 // Create answers 0 with a log line when the map cannot be made (here: a

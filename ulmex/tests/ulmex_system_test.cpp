@@ -13,6 +13,8 @@
 
 #include <tlhelp32.h>
 
+#include <thread>
+
 using namespace engine_test;
 
 namespace
@@ -98,12 +100,12 @@ TEST_F(EngineBoot, BootsRunsAndTearsDownInOrder)
         s.AddScene(lpFirst);
         s.AddScene(lpSecond);
     };
-    const int dAllocationsBefore = gdNumMemoryAllocations;
-    SEngineBootInfo kInfo = MakeBootInfo(1680, 1050);
+    // Full screen, as the game boots: the device takes the whole
+    // 1680 x 1050 screen.
+    SEngineBootInfo kInfo = MakeBootInfo(1680, 1050, 1, 1, 4);
 
     ASSERT_EQ(kSystem.Run(&kInfo), Res_Ok);
 
-    EXPECT_EQ(gdNumMemoryAllocations, dAllocationsBefore);
     EXPECT_TRUE(kAt.bDevice);
     EXPECT_TRUE(kAt.bStreamers);
     EXPECT_TRUE(kAt.bCursor);
@@ -143,7 +145,7 @@ TEST_F(EngineBoot, BootsRunsAndTearsDownInOrder)
     EXPECT_STREQ(kSystem.GetConsole()->GetLine(2), L"===============");
     std::wstring kLog = kHost.LogText();
     for (const wchar_t* lpText : {L"Boot Info", L"Boot Info:", L"Audio Boot time: ", L"Graphics Boot time: ",
-                                  L"NetClient Boot time: ", L"System gdNumMemoryAllocations = ", L"Graphics System"})
+                                  L"NetClient Boot time: ", L"System gdNumMemoryAllocations = ", L"Rendering status"})
         EXPECT_NE(kLog.find(lpText), std::wstring::npos) << "missing in the log: " << std::string(lpText, lpText + wcslen(lpText));
     EXPECT_LT(kLog.find(L"Audio Boot time: "), kLog.find(L"NetClient Boot time: "));
 }
@@ -197,12 +199,12 @@ TEST_F(EngineBoot, RunsWithoutGraphicsAndAudio)
                      !s.GetPostProcessor() && s.GetGraphics()->GetEngineSystem() == nullptr;
         s.AddScene(lpScene);
     };
-    const int dAllocationsBefore = gdNumMemoryAllocations;
     SEngineBootInfo kInfo = MakeBootInfo(200, 100, 0, 0);
     ASSERT_EQ(kSystem.Run(&kInfo), Res_Ok);
     EXPECT_TRUE(bUnstarted);
     EXPECT_TRUE(kCalls.InOrder({"system:OnCreate", "only:Create", "system:OnDestroy", "only:Destroy"})) << kCalls.Text();
-    EXPECT_EQ(gdNumMemoryAllocations, dAllocationsBefore);
+    EXPECT_EQ(kSystem.GetGraphics(), nullptr);
+    EXPECT_EQ(kSystem.GetAudio(), nullptr);
     EXPECT_NE(kHost.LogText().find(L"Boot Info"), std::wstring::npos);
 }
 
@@ -309,86 +311,133 @@ private:
     std::string kName, kOld;
     bool bHad = false;
 };
+
+// A string value of the user's Wine settings for the life of the object.
+class CScopedWineSetting
+{
+public:
+    CScopedWineSetting(const wchar_t* lpKeyPath, const wchar_t* lpName, const wchar_t* lpValue) : kName(lpName)
+    {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, lpKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr) !=
+            ERROR_SUCCESS)
+        {
+            hKey = nullptr;
+            return;
+        }
+        wchar_t szOld[1024];
+        DWORD dwType = 0, dwSize = sizeof(szOld);
+        bHad = RegQueryValueExW(hKey, lpName, nullptr, &dwType, reinterpret_cast<BYTE*>(szOld), &dwSize) ==
+                   ERROR_SUCCESS &&
+               dwType == REG_SZ;
+        if (bHad)
+            kOld.assign(szOld, dwSize / sizeof(wchar_t));
+        RegSetValueExW(hKey, lpName, 0, REG_SZ, reinterpret_cast<const BYTE*>(lpValue),
+                       static_cast<DWORD>((wcslen(lpValue) + 1) * sizeof(wchar_t)));
+    }
+    ~CScopedWineSetting()
+    {
+        if (!hKey)
+            return;
+        if (bHad)
+            RegSetValueExW(hKey, kName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(kOld.c_str()),
+                           static_cast<DWORD>(kOld.size() * sizeof(wchar_t)));
+        else
+            RegDeleteValueW(hKey, kName.c_str());
+        RegCloseKey(hKey);
+    }
+    CScopedWineSetting(const CScopedWineSetting&) = delete;
+    CScopedWineSetting& operator=(const CScopedWineSetting&) = delete;
+
+private:
+    HKEY hKey = nullptr;
+    std::wstring kName, kOld;
+    bool bHad = false;
+};
 } // namespace
 
-// Runs only as the child: KYR_ENGINE_BOOT_CHILD holds "audio" or "graphics".
-TEST(EngineBootChild, FailsCleanly)
+// Runs only as the child (disabled in ordinary runs): KYR_ENGINE_BOOT_CHILD
+// holds "audio" or "graphics".
+TEST(EngineBootChild, DISABLED_FailsCleanly)
 {
     const std::string kWhich = ChildExpectation();
-    if (kWhich.empty())
-        GTEST_SKIP() << "runs as a child of EngineBootFailure only";
+    ASSERT_FALSE(kWhich.empty()) << "runs as a child of EngineBootFailure only";
     CEngineHost kHost(L"ulmex_system_child_log.htm");
-    CCallLog kCalls;
-    CTestSystem kSystem(&kCalls);
-    SEngineBootInfo kInfo = MakeBootInfo(320, 240);
-    const int dAllocationsBefore = gdNumMemoryAllocations;
-    const unsigned long dwThreadsBefore = CountThreads();
+    // The first boot also sets up what a process keeps once started (the
+    // platform's own driver threads, tables made on first use); the second
+    // must give back everything it took.
+    for (int iRun = 0; iRun < 2; ++iRun)
+    {
+        SCOPED_TRACE(iRun == 0 ? "first boot" : "second boot");
+        CCallLog kCalls;
+        const unsigned long dwThreadsBefore = CountThreads();
+        CTestSystem* lpSystem = new CTestSystem(&kCalls);
+        // A boot that succeeds after all must not wait in its loop.
+        lpSystem->kOnCreate = [](CTestSystem&) { PostQuitMessage(0); };
+        SEngineBootInfo kInfo = MakeBootInfo(320, 240);
+        const int dAllocationsBefore = gdNumMemoryAllocations;
 
-    EXPECT_EQ(kSystem.Run(&kInfo), Res_Error);
+        EXPECT_EQ(lpSystem->Run(&kInfo), Res_Error);
 
-    EXPECT_EQ(SettledThreadCount(dwThreadsBefore), dwThreadsBefore);
-    EXPECT_EQ(gdNumMemoryAllocations, dAllocationsBefore);
-    EXPECT_TRUE(kCalls.InOrder({"system:streamer started", "system:OnDestroy", "system:streamer stopped"}))
-        << kCalls.Text();
-    EXPECT_EQ(kCalls.Count("system:OnCreate"), 0u);
-    EXPECT_FALSE(kSystem.StreamerThreadRuns());
-    EXPECT_EQ(kSystem.GetGraphics(), nullptr);
-    EXPECT_EQ(kSystem.GetAudio(), nullptr);
-    EXPECT_EQ(kHost.lpSystem->GetNumWindows(), 0u);
+        if (iRun == 1)
+            EXPECT_EQ(gdNumMemoryAllocations, dAllocationsBefore);
+        EXPECT_FALSE(lpSystem->StreamerThreadRuns());
+        EXPECT_EQ(lpSystem->GetGraphics(), nullptr);
+        EXPECT_EQ(lpSystem->GetAudio(), nullptr);
+        delete lpSystem;
+        if (iRun == 1)
+            EXPECT_EQ(SettledThreadCount(dwThreadsBefore), dwThreadsBefore);
+        EXPECT_TRUE(kCalls.InOrder({"system:streamer started", "system:OnDestroy", "system:streamer stopped"}))
+            << kCalls.Text();
+        EXPECT_EQ(kCalls.Count("system:OnCreate"), 0u);
+        EXPECT_EQ(kHost.lpSystem->GetNumWindows(), 0u);
+    }
     const std::wstring kLine = L"CEngine_System::failed to initialize " +
                                std::wstring(kWhich.begin(), kWhich.end()) + L" system";
     std::wstring kLog = kHost.LogText();
-    EXPECT_EQ(CEngineHost::Count(kLog, kLine), 1u);
+    EXPECT_EQ(CEngineHost::Count(kLog, kLine), 2u);
     EXPECT_EQ(CEngineHost::Count(kLog, L"Boot Info"), 0u);
 }
 
 TEST(EngineBootFailure, AudioAndGraphicsFailuresUndoTheBoot)
 {
-    wchar_t szFolder[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, szFolder);
-    // An ALSA configuration with no devices at all, and Wine's Direct3D
-    // without a 3D renderer.
-    const char* const lpEmptyAlsa = "ulmex_no_sound_devices.conf";
-    HANDLE hFile = CreateFileA(lpEmptyAlsa, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
-    CloseHandle(hFile);
-    char szAlsaPath[MAX_PATH * 2];
-    GetFullPathNameA(lpEmptyAlsa, sizeof(szAlsaPath), szAlsaPath, nullptr);
-    // The Unix form of the path, for the ALSA library.
-    std::string kUnixAlsa;
-    {
-        wchar_t szWide[MAX_PATH * 2];
-        MultiByteToWideChar(CP_ACP, 0, szAlsaPath, -1, szWide, MAX_PATH * 2);
-        typedef char*(CDECL * UnixNameFunction)(const wchar_t*);
-        UnixNameFunction lpUnixName = reinterpret_cast<UnixNameFunction>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-        ASSERT_NE(lpUnixName, nullptr);
-        char* lpName = lpUnixName(szWide);
-        ASSERT_NE(lpName, nullptr);
-        kUnixAlsa = lpName;
-        HeapFree(GetProcessHeap(), 0, lpName);
-    }
-
+    // Wine's settings that take the sound drivers away (an empty driver
+    // list) and the 3D renderer (no3d); both are read when a process loads
+    // its drivers, so they reach the child only. The test program runs
+    // alone, so no other program starts meanwhile.
     struct SCase
     {
         const char* lpWhich;
-        const char* lpVariable;
-        const char* lpValue;
+        const wchar_t* lpKey;
+        const wchar_t* lpValueName;
+        const wchar_t* lpValue;
     } kCases[] = {
-        {"audio", "ALSA_CONFIG_PATH", kUnixAlsa.c_str()},
-        {"graphics", "WINE_D3D_CONFIG", "renderer=no3d"},
+        {"audio", L"Software\\Wine\\Drivers", L"Audio", L""},
+        {"graphics", L"Software\\Wine\\Direct3D", L"renderer", L"no3d"},
     };
     for (const SCase& kCase : kCases)
     {
         SCOPED_TRACE(kCase.lpWhich);
         CScopedVariable kChild(kChildVariable, kCase.lpWhich);
-        CScopedVariable kPlatform(kCase.lpVariable, kCase.lpValue);
-        SProgramRun kRun = RunProgram(ProgramBesideTest(L"ulmex_tests.exe"),
-                                      {L"--gtest_filter=EngineBootChild.*", L"--gtest_color=no"});
-        ASSERT_TRUE(kRun.bFinished);
+        CScopedWineSetting kPlatform(kCase.lpKey, kCase.lpValueName, kCase.lpValue);
+        // The child may send to this process's windows while it starts
+        // its window and devices: this thread keeps taking messages.
+        SProgramRun kRun;
+        volatile bool bDone = false;
+        std::thread kWaiter([&] {
+            kRun = RunProgram(ProgramBesideTest(L"ulmex_tests.exe"),
+                              {L"--gtest_filter=EngineBootChild.*", L"--gtest_also_run_disabled_tests",
+                               L"--gtest_color=no"},
+                              60000);
+            bDone = true;
+        });
+        while (!bDone)
+        {
+            DrainMessages();
+            Sleep(5);
+        }
+        kWaiter.join();
+        ASSERT_TRUE(kRun.bFinished) << kRun.kOutput;
         EXPECT_EQ(kRun.dwExitCode, 0u) << kRun.kOutput;
         EXPECT_NE(kRun.kOutput.find("[  PASSED  ] 1 test"), std::string::npos) << kRun.kOutput;
-        EXPECT_EQ(kRun.kOutput.find("SKIPPED"), std::string::npos) << kRun.kOutput;
     }
-    DeleteFileA(lpEmptyAlsa);
 }

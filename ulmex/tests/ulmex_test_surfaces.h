@@ -3,8 +3,8 @@
 // R32F floats) row by row.
 #pragma once
 
-#include <windows.h>
 #include <d3d9.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdlib>
