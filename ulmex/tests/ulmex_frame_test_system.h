@@ -16,12 +16,12 @@
 #include "ulmex_postprocessor.h"
 #include "ulmex_scene.h"
 #include "ulmex_system.h"
+#include "ulmex_test_system.h"
+
+#include "core_test_graphics.h"
 
 #include "core_animation_system.h"
 #include "core_ggui_window.h"
-#include "core_gui_system.h"
-#include "core_gui_window.h"
-#include "core_system_init.h"
 #include "core_system_timer.h"
 
 namespace frame_test
@@ -176,11 +176,8 @@ class CFrameSystem : public CEngine_System
 public:
     FrameBody kBody;
     CRecordingScene* lpScene = nullptr;
-    CGui_Window* lpMainWindow = nullptr;
-
     Result OnCreate() override
     {
-        lpMainWindow = GetWindow(0);
         lpScene = new CRecordingScene("scene0");
         AddScene(lpScene);
         ActivateScene(0, 0, nullptr);
@@ -201,55 +198,17 @@ public:
     Result OnCustom(unsigned long, unsigned long, void*) override { return Res_Ok; }
 };
 
-// The base library's process-wide objects, made by the first engine test and
-// deleted after the last test of the program.
-inline int& CoreStarted()
-{
-    static int b = 0;
-    return b;
-}
-class CCoreEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        if (CoreStarted())
-            DeInitializeCore(GetModuleHandleW(nullptr));
-        CoreStarted() = 0;
-    }
-};
-inline ::testing::Environment* const gpFrameCoreEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CCoreEnvironment);
-
-// Boots an engine with a windowed w x h main window and graphics, audio off,
-// runs the body in its create hook and shuts it down again.
+// Boots an engine with a windowed main window of a w x h client area and
+// graphics, audio off, on the engine tests' toolkit and log; runs the body in
+// its create hook and shuts it down again.
 inline void RunEngine(unsigned long w, unsigned long h, FrameBody kBody)
 {
-    if (!CoreStarted())
-    {
-        InitializeCore(GetModuleHandleW(nullptr));
-        CoreStarted() = 1;
-    }
+    engine_test::CEngineHost kHost(L"frame_test.html");
     CallLog().clear();
     CFrameSystem kSystem;
     kSystem.kBody = kBody;
-    SEngineBootInfo kBoot;
-    std::memset(&kBoot, 0, sizeof(kBoot));
-    kBoot.hInstance = GetModuleHandleW(nullptr);
-    kBoot.dwWindowMode = 1;
-    kBoot.dwWidth = w;
-    kBoot.dwHeight = h;
-    wcscpy(kBoot.szTitle, L"frame test");
-    kBoot.dUseGraphics = 1;
-    kBoot.dUseAudio = 0;
+    SEngineBootInfo kBoot = engine_test::MakeBootInfo(w, h, 1, 0);
     EXPECT_EQ(kSystem.Run(&kBoot), Res_Ok);
-    // The teardown leaves the main window; the next boot makes its own.
-    if (kSystem.lpMainWindow && Gui)
-    {
-        kSystem.lpMainWindow->SetMessageFunction(nullptr, nullptr);
-        kSystem.lpMainWindow->SetUserData(nullptr);
-        Gui->RemoveWindow(kSystem.lpMainWindow);
-    }
 }
 
 // The game timer's clock and the tick-wall counter, both moved only by the
@@ -310,38 +269,15 @@ inline void Pump()
     }
 }
 
-// One pixel (0x00RRGGBB) of a surface of the device, 0xDEADBEEF when it
-// cannot be read.
+// One pixel (0x00RRGGBB) of a surface of the engine's device.
 inline DWORD ReadSurfacePixel(IDirect3DDevice9* lpDevice, IDirect3DSurface9* lpSurface, UINT x, UINT y)
 {
-    D3DSURFACE_DESC kDesc;
-    if (!lpSurface || FAILED(lpSurface->GetDesc(&kDesc)))
-        return 0xDEADBEEF;
-    IDirect3DSurface9* lpCopy = nullptr;
-    if (FAILED(lpDevice->CreateOffscreenPlainSurface(kDesc.Width, kDesc.Height, kDesc.Format, D3DPOOL_SYSTEMMEM,
-                                                     &lpCopy, nullptr)))
-        return 0xDEADBEEF;
-    DWORD dwPixel = 0xDEADBEEF;
-    D3DLOCKED_RECT kLocked;
-    if (SUCCEEDED(lpDevice->GetRenderTargetData(lpSurface, lpCopy)) &&
-        SUCCEEDED(lpCopy->LockRect(&kLocked, nullptr, D3DLOCK_READONLY)))
-    {
-        dwPixel = static_cast<const DWORD*>(kLocked.pBits)[y * (kLocked.Pitch / 4) + x] & 0x00FFFFFF;
-        lpCopy->UnlockRect();
-    }
-    lpCopy->Release();
-    return dwPixel;
+    return lpSurface ? graphics_test::ReadPixel(lpDevice, lpSurface, x, y) : 0xDEADBEEF;
 }
 
 // The back buffer as the last frame left it.
 inline DWORD ReadBackBufferPixel(CEngine_System& kSystem, UINT x, UINT y)
 {
-    IDirect3DDevice9* lpDevice = kSystem.GetGraphics()->GetDevice();
-    IDirect3DSurface9* lpBack = nullptr;
-    if (FAILED(lpDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)))
-        return 0xDEADBEEF;
-    DWORD dwPixel = ReadSurfacePixel(lpDevice, lpBack, x, y);
-    lpBack->Release();
-    return dwPixel;
+    return graphics_test::ReadBackBufferPixel(kSystem.GetGraphics()->GetDevice(), x, y);
 }
 } // namespace frame_test

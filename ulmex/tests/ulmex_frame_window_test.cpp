@@ -6,7 +6,6 @@
 #include "core_ggui_popup.h"
 #include "core_gui_window.h"
 #include "core_system_keys.h"
-#include "core_test_graphics.h"
 
 using namespace frame_test;
 
