@@ -207,7 +207,8 @@ TEST_F(EffectComponent, OpacityChannelIsPassedOnUnclampedAndLinkingResetsIt)
     lpEffect->UpdateAnimations(0.0f);
     EXPECT_FLOAT_EQ(lpEffect->GetInstance()->fOpacity, 1.0f);
 
-    for (EM::CEM_EntityNode* lpNode : {static_cast<EM::CEM_EntityNode*>(lpEffect), static_cast<EM::CEM_EntityNode*>(lpFlare)})
+    for (EM::CEM_EntityNode* lpNode :
+         {static_cast<EM::CEM_EntityNode*>(lpEffect), static_cast<EM::CEM_EntityNode*>(lpFlare)})
     {
         lpNode->hAnimationSet = hSet;
         lpNode->LinkAnimations();

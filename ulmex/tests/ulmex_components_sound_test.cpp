@@ -6,8 +6,8 @@
 #include "ulmex_test_components.h"
 
 #include "core_audio_system.h"
-#include "core_test_sounddevice.h"
 #include "core_test_packages.h"
+#include "core_test_sounddevice.h"
 #include "core_test_sounds.h"
 
 #include <cmath>
@@ -50,7 +50,10 @@ protected:
         return AddNode(L"Sound", L"soundfile", lpFile, lpName);
     }
     std::vector<Sound*> Sounds() { return Build() ? InGraphOrder(lpTop->lpSounds) : std::vector<Sound*>(); }
-    static CAudio_Sound* Library() { return slpAudio->GetSoundManager()->CreateResource(L">entity_sound_scratch\\tone.wav", 0); }
+    static CAudio_Sound* Library()
+    {
+        return slpAudio->GetSoundManager()->CreateResource(L">entity_sound_scratch\\tone.wav", 0);
+    }
 
     static HWND shWindow;
     static ScratchFolder* slpFiles;
@@ -103,8 +106,9 @@ TEST_F(SoundComponent, EveryArgumentOfASoundNode)
         float fMin, fMax, fVolume;
     } kRows[] = {
         {"defaults", [](CGraphMaker&, unsigned long) {}, 0, 0, 1},
-        {"radii as read", [](CGraphMaker& m, unsigned long n) { m.Float(n, L"minradius", -3).Float(n, L"maxradius", 1e9f); },
-         -3, 1e9f, 1},
+        {"radii as read",
+         [](CGraphMaker& m, unsigned long n) { m.Float(n, L"minradius", -3).Float(n, L"maxradius", 1e9f); }, -3, 1e9f,
+         1},
         {"volume above 1", [](CGraphMaker& m, unsigned long n) { m.Float(n, L"volume", 1.5f); }, 0, 0, 1},
         {"volume below 0", [](CGraphMaker& m, unsigned long n) { m.Float(n, L"volume", -0.5f); }, 0, 0, 0},
         {"volume in range", [](CGraphMaker& m, unsigned long n) { m.Float(n, L"volume", 0.25f); }, 0, 0, 0.25f},
@@ -154,7 +158,8 @@ TEST_F(SoundComponent, VolumeChannelIsClampedAndLeavesTheBaseVolume)
     CEngine_Animation_System kSystem;
     CEngine_AnimationSetRef hSet;
     ASSERT_TRUE(LoadAnimationSet(kFiles, kSystem, hSet,
-                                 {{L"loud", {{L"volume", 1.4f}}, {}}, {L"quiet", {{L"volume", 0.5f}}, {}},
+                                 {{L"loud", {{L"volume", 1.4f}}, {}},
+                                  {L"quiet", {{L"volume", 0.5f}}, {}},
                                   {L"muted", {{L"volume", -2.0f}}, {}}}));
     const float fGlobal = CAudio_Sound::GetGlobalSoundVolume();
     CAudio_Sound::SetGlobalSoundVolume(1.0f);
