@@ -101,7 +101,9 @@ TEST(EngineFrame, FramesOnAFakeClockFollowTheTickPassAndRenderRules)
             // The overlay darkens the left 900 pixels of what the scene drew white.
             const int bProfilerDark = c.bRenderProfiler ? ReadBackBufferPixel(kSystem, 450, 500) < 0x606060u : 0;
             if (c.bRenderProfiler)
+            {
                 EXPECT_EQ(ReadBackBufferPixel(kSystem, 950, 500), 0xFFFFFFu);
+            }
             if (c.bMinimised)
             {
                 ShowWindow(kSystem.GetHwnd(0), SW_RESTORE);

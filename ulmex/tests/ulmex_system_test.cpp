@@ -379,13 +379,17 @@ TEST(EngineBootChild, DISABLED_FailsCleanly)
         EXPECT_EQ(lpSystem->Run(&kInfo), Res_Error);
 
         if (iRun == 1)
+        {
             EXPECT_EQ(gdNumMemoryAllocations, dAllocationsBefore);
+        }
         EXPECT_FALSE(lpSystem->StreamerThreadRuns());
         EXPECT_EQ(lpSystem->GetGraphics(), nullptr);
         EXPECT_EQ(lpSystem->GetAudio(), nullptr);
         delete lpSystem;
         if (iRun == 1)
+        {
             EXPECT_EQ(SettledThreadCount(dwThreadsBefore), dwThreadsBefore);
+        }
         EXPECT_TRUE(kCalls.InOrder({"system:streamer started", "system:OnDestroy", "system:streamer stopped"}))
             << kCalls.Text();
         EXPECT_EQ(kCalls.Count("system:OnCreate"), 0u);
