@@ -83,6 +83,22 @@ CGui_Button* StyledButton(CGui_Window* lpParent, unsigned long dwID, const wchar
     return Caption(PaintStyle(lpButton, kTable, dwStyle), lpText, dwIcon);
 }
 
+// The first child of that id that is a button (colour buttons included).
+// The toolkit's GetButton casts whatever control has the id first, which
+// would restyle a window or slider that shares an id with a button.
+CGui_Button* FirstButton(CGui_Window* lpWindow, unsigned long dwID)
+{
+    const unsigned long dwCount = lpWindow->GetChildList().GetNumItems();
+    for (unsigned long i = 0; i < dwCount; ++i)
+    {
+        CGui_Window* lpChild = lpWindow->GetControlFromIndex(i);
+        if (lpChild && lpChild->GetID() == dwID)
+            if (CGui_Button* lpButton = dynamic_cast<CGui_Button*>(lpChild))
+                return lpButton;
+    }
+    return nullptr;
+}
+
 // The dialog controls' common last step: text colour with all four components 0.
 template <class T> T* DialogControl(CGui_Dialog* lpDialog, unsigned long dwID, unsigned long dwRender)
 {
@@ -192,7 +208,7 @@ Result CEngine_Gui::SetBackground(CGui_Window* lpWindow, unsigned long dwID, int
 {
     if (!lpWindow)
         return Res_Ok;
-    CGui_Button* lpButton = lpWindow->GetButton(dwID);
+    CGui_Button* lpButton = FirstButton(lpWindow, dwID);
     if (lpButton && dwStyle < 3)
     {
         const SLook& kLook = kBackgroundLooks[dwStyle][bSelected == 1 ? 1 : 0];

@@ -67,7 +67,8 @@ public:
     static CGui_Button* AddTitle(CGui_Window* lpParent, unsigned long dwID, const wchar_t* lpText,
                                  unsigned long dwUnused, unsigned long dwStyle);
 
-    // Restyles the first button of that id among lpWindow's controls as
+    // Restyles the first button (or colour button) of that id among
+    // lpWindow's controls, passing over other controls of the id, as
     // selected (bSelected == 1) or not, then redraws lpWindow:
     //
     //     style   not selected              selected

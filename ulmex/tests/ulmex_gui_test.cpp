@@ -244,13 +244,22 @@ TEST(EngineGui, SetBackgroundRestylesTheFirstButtonOfTheId)
         EXPECT_EQ(Argb(lpSecond->GetBackColor()), dwStart) << kWhere;
         lpParent->RemoveAllControls();
     }
-    // An id of no button, or a control of the id that is no button: only a redraw.
+    // A control of the id that is no button is passed over for the button
+    // after it; an id of no button gives only the redraw.
     CGui_Window* lpPanel = lpParent->AddWindow(6, 0x7A01, GWF_Child);
+    CGui_Slider* lpSlider = lpParent->AddSlider(7, 0x7A01, 0);
+    CGui_ColorButton* lpTint = lpParent->AddColorButton(6, 0x7A01, 0);
     lpPanel->SetBackColor(CMath_Color(dwStart));
+    lpSlider->SetBackColor(CMath_Color(dwStart));
     EXPECT_EQ(CEngine_Gui::SetBackground(lpParent, 6, 1, 1), Res_Ok);
+    EXPECT_EQ(CEngine_Gui::SetBackground(lpParent, 7, 1, 1), Res_Ok);
     EXPECT_EQ(CEngine_Gui::SetBackground(lpParent, 77, 1, 1), Res_Ok);
     EXPECT_EQ(lpPanel->GetRender(), 0x7A01u);
     EXPECT_EQ(Argb(lpPanel->GetBackColor()), dwStart);
+    EXPECT_EQ(lpSlider->GetRender(), 0x7A01u);
+    EXPECT_EQ(Argb(lpSlider->GetBackColor()), dwStart);
+    EXPECT_EQ(lpTint->GetRender(), 0x100F801u);
+    EXPECT_EQ(Argb(lpTint->GetBackColor()), 0xC9C385u);
     EXPECT_EQ(CEngine_Gui::SetBackground(nullptr, 6, 1, 1), Res_Ok);
 }
 
