@@ -271,6 +271,17 @@ protected:
     // The kinds of the other components: scanned in their place, built by
     // their own code.
     Result _CreateFromMemory_Components(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity, DWORD dwKind);
+    // One scan per kind, each in the file of its component.
+    Result _CreateFromMemory_Sound(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity);
+    Result _CreateFromMemory_Light(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity);
+    Result _CreateFromMemory_Effect(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity);
+    Result _CreateFromMemory_SpringSystem(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity);
+    Result _CreateFromMemory_Flare(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity);
+    Result _CreateFromMemory_Physics(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity);
+    Result _CreateFromMemory_Area(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity);
+    Result _CreateFromMemory_Ray(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity);
+    Result _CreateFromMemory_Projector(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity);
+    Result _CreateFromMemory_TrailCaster(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity);
 
     void _Count(CounterKind eKind)
     {

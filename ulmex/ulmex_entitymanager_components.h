@@ -9,6 +9,8 @@
 
 #include "ulmex_entitymanager.h"
 
+#include "core_audio_sound.h"
+#include "core_effects_system.h"
 #include "core_math_color.h"
 
 // What every component shares: its code and the default operations.
@@ -99,29 +101,151 @@ private:
     Result _LeaveStreamedList();
 };
 
+// A positional sound: the component's own duplicate of a library sound, the
+// distance of full volume, the distance of silence and a base volume. The
+// level turns the listener's place into a volume and a pan each frame
+// (GetListenerMix, PlayForListener).
 class ULMEX_API CEngine_EntityManager::CEM_Entity_Sound : public CEngine_EntityManager::CEM_Component
 {
 public:
-    CEM_Entity_Sound() : CEM_Component(Code_Sound) {}
+    CEM_Entity_Sound();
+    ~CEM_Entity_Sound() override;
+
+    // Binds "volume" under the sound's name.
+    Result LinkAnimations() override;
+    // "volume", clamped to 0..1, goes to the buffer with SetVolume; fVolume
+    // stays. Nothing without a loaded set.
+    Result UpdateAnimations(float fTime) override;
+    // Base Remove, Destroy, the channel dropped.
+    Result Remove() override;
+    // Stops and rewinds the sound, then frees its buffer; 1.
+    Result Destroy() override;
     // The sound leaves its box as it is.
     virtual Result CalculateObjectAABB() { return Res_Ok; }
+
+    // The volume (0..1) and pan (-1..1) of a sound at vSource heard at
+    // vListener by a camera whose right axis is vCameraRight: full base
+    // volume up to the near distance, falling to silence at the far one.
+    // A listener on the source hears it centred; with both distances equal
+    // the volume is the base volume up to them and silence beyond. 1.
+    static Result GetListenerMix(const CMath_Vector3& vSource, const CMath_Vector3& vListener,
+                                 const CMath_Vector3& vCameraRight, float fNear, float fFar, float fBaseVolume,
+                                 float* lpVolume, float* lpPan);
+    // The same with this sound's distances and base volume, applied to its
+    // buffer (SetVolume, SetPan) and kept looping (Play with 1). 0 without a
+    // buffer.
+    Result PlayForListener(const CMath_Vector3& vSource, const CMath_Vector3& vListener,
+                           const CMath_Vector3& vCameraRight);
+
+    CAudio_Sound sound;
+    float fMinRadius;
+    float fMaxRadius;
+    float fVolume;
+    CEngine_AnimationSet::CAnimation_Handle anVolume;
 };
 
+// A light carried by an entity: colour, reach, behaviour flags, a type
+// number, reciprocal attenuations and a phase cycling every fTime seconds.
+// The level hands the first active light of an entity to its lightmapper.
 class ULMEX_API CEngine_EntityManager::CEM_Entity_Light : public CEngine_EntityManager::CEM_Component
 {
 public:
-    CEM_Entity_Light() : CEM_Component(Code_Light) {}
-    virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+    enum Flag : DWORD
+    {
+        Flag_FadeIn = 0x1,
+        Flag_FadeOut = 0x2,
+        Flag_FadeLockRed = 0x4,
+        Flag_FadeLockGreen = 0x8,
+        Flag_FadeLockBlue = 0x10,
+        Flag_SizeIn = 0x20,
+        Flag_SizeOut = 0x40,
+        Flag_ColorFadeRed = 0x80,
+        Flag_ColorFadeGreen = 0x100,
+        Flag_ColorFadeBlue = 0x200,
+        Flag_Fake = 0x400, // built from a "Light" node, not a "Point Light"
+    };
+    enum { MaxAnimatedRadius = 10000 };
+
+    CEM_Entity_Light();
+
+    // Binds "color" and "radius" under the light's name.
+    Result LinkAnimations() override;
+    // "color" as four values; "radius" clamped to 0..10000. Nothing without
+    // a loaded set.
+    Result UpdateAnimations(float fTime) override;
+    // Base Remove; both channels dropped, the light's values kept.
+    Result Remove() override;
+    // Placement, then the phase moves on by fStep / fTime and wraps into
+    // 0..1 once above 1 (exactly 1 stays); 1.
+    Result MoveTime(float fStep, CMath_VectorSpace* lpOwnerGlobal) override;
+    virtual Result Activate();
+    virtual Result Deactivate();
+    virtual int IsActive();
+    // The cube of the radius about the origin.
+    virtual Result CalculateObjectAABB();
+
+    DWORD dwFlags;
+    CMath_Color clColor;
+    float fRadius;
+    float fTime;
+    float fPhase;
+    WORD wPatch;
+    CMath_Vector4 vAttenuation;
+    int bActive;
+    CEngine_AnimationSet::CAnimation_Handle anColor;
+    CEngine_AnimationSet::CAnimation_Handle anRadius;
+
+private:
+    Result _DropChannels();
 };
 
+// One running instance of a library effect, bound to the owning entity's
+// world vectors so that it follows the entity by itself. Created switched
+// off.
 class ULMEX_API CEngine_EntityManager::CEM_Entity_Effect : public CEngine_EntityManager::CEM_Component
 {
 public:
-    CEM_Entity_Effect() : CEM_Component(Code_Effect) {}
-    // Clears the running flag of the effect's game instance, when it has
-    // one, before the effect goes back to its pool; 1.
-    Result StopInstance() { return Res_Ok; }
+    typedef CEffects_System::GameEffectNode GameEffectNode;
+
+    CEM_Entity_Effect();
+    ~CEM_Entity_Effect() override;
+
+    // Drops "opacity", sets fOpacity back to 1, binds "opacity" again.
+    Result LinkAnimations() override;
+    // "opacity", not clamped, into fOpacity and the instance's opacity.
+    Result UpdateAnimations(float fTime) override;
+    // Base Remove; the instance's running flag cleared, switched off, the
+    // channel dropped.
+    Result Remove() override;
+    // With an effects system, clears the running flag of the instance and of
+    // every instance linked after it in its layer's list; 1.
+    Result Destroy() override;
+    // Both switch the flag, and the instance when there is an effects
+    // system; 1.
+    virtual Result Activate();
+    virtual Result Deactivate();
+    virtual int IsActive();
     virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+
+    // Clears the running flag of the instance alone, when there is one; the
+    // entity does it before the effect goes back to its pool; 1.
+    Result StopInstance();
+
+    // Binds the component to an instance just taken from the effects system
+    // (null for none).
+    Result SetInstance(GameEffectNode* lpInstance);
+    // The instance while it is still the one the component was given: an
+    // instance that ended and went back to the effects system's pool (and
+    // may serve another owner now) is null.
+    GameEffectNode* GetInstance() const;
+
+    CEffects_System* lpEffectsSystem;
+    GameEffectNode* lpGameEffect;
+    float fOpacity;
+    int bActive;
+    CEngine_AnimationSet::CAnimation_Handle anOpacity;
+    // The instance's serial when it was given; the pool changes it.
+    unsigned long long qwInstanceSerial;
 };
 
 class ULMEX_API CEngine_EntityManager::CEM_Entity_SpringSystem : public CEngine_EntityManager::CEM_Component
@@ -131,11 +255,28 @@ public:
     virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
 };
 
+// A lens flare of the flare library with an animatable opacity; the level
+// draws the first flare of an entity at the entity's world position.
 class ULMEX_API CEngine_EntityManager::CEM_Entity_Flare : public CEngine_EntityManager::CEM_Component
 {
 public:
-    CEM_Entity_Flare() : CEM_Component(Code_Flare) {}
+    CEM_Entity_Flare();
+    ~CEM_Entity_Flare() override;
+
+    // Drops "opacity", sets fOpacity back to 1, binds "opacity" again.
+    Result LinkAnimations() override;
+    // "opacity", not clamped, into fOpacity.
+    Result UpdateAnimations(float fTime) override;
+    // Base Remove; the channel dropped.
+    Result Remove() override;
+    // Forgets the flare (the library owns it); 1.
+    Result Destroy() override;
     virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+
+    CEffects_System* lpEffectsSystem;
+    CEffects_System::CEffects_Flare* lpFlare;
+    float fOpacity;
+    CEngine_AnimationSet::CAnimation_Handle anOpacity;
 };
 
 // A box in the entity's space with a fade value. The entity hands the first

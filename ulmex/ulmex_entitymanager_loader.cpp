@@ -12,6 +12,7 @@
 // list. Entity links that loop and composite files that include themselves
 // are cut with one log line.
 #include "ulmex_entitymanager.h"
+#include "ulmex_entitymanager_loader_internal.h"
 
 #include "core_file_saver.h"
 #include "core_graphics_system.h"
@@ -22,6 +23,7 @@
 #include <vector>
 
 typedef CEngine_EntityManager EM;
+using namespace EntityLoad;
 
 namespace
 {
@@ -33,17 +35,6 @@ const wchar_t* const kNodeNames[] = {
     L"Lens Flare",   L"Rendering Layer", L"Material Data",   L"Spring System",          L"Ray",
     L"Projector",    L"Trail Caster"};
 
-// A line of the process log, when there is one.
-void LoaderLog(unsigned long dwLevel, const wchar_t* lpFormat, const wchar_t* lpText, int iValue)
-{
-    if (!Log)
-        return;
-    if (lpText)
-        Log->Write(dwLevel, lpFormat, lpText);
-    else
-        Log->Write(dwLevel, lpFormat, iValue);
-}
-
 unsigned long TypeOfName(const wchar_t* lpName)
 {
     for (unsigned long i = 0; i < sizeof(kNodeNames) / sizeof(kNodeNames[0]); ++i)
@@ -52,43 +43,6 @@ unsigned long TypeOfName(const wchar_t* lpName)
     if (std::wcscmp(lpName, L"Point Light") == 0)
         return EM::Node_Light;
     return EM::Node_Unknown;
-}
-
-float Clamp(float f, float fLow, float fHigh)
-{
-    if (!(f >= fLow))
-        return fLow;
-    return f > fHigh ? fHigh : f;
-}
-
-CSys_Argument* Arg(CSys_DataNode* lpNode, const wchar_t* lpName) { return lpNode->GetDataByName(lpName, 0); }
-float ArgFloat(CSys_DataNode* lpNode, const wchar_t* lpName)
-{
-    CSys_Argument* lpArg = Arg(lpNode, lpName);
-    return lpArg ? lpArg->GetFloat() : 0.0f;
-}
-int ArgInt(CSys_DataNode* lpNode, const wchar_t* lpName)
-{
-    CSys_Argument* lpArg = Arg(lpNode, lpName);
-    return lpArg ? lpArg->GetInt() : 0;
-}
-int ArgBool(CSys_DataNode* lpNode, const wchar_t* lpName)
-{
-    CSys_Argument* lpArg = Arg(lpNode, lpName);
-    return lpArg ? lpArg->GetBool() : 0;
-}
-// Null when the argument is missing or not a text.
-const wchar_t* ArgText(CSys_DataNode* lpNode, const wchar_t* lpName)
-{
-    CSys_Argument* lpArg = Arg(lpNode, lpName);
-    return lpArg ? lpArg->GetString() : nullptr;
-}
-
-// A path from the resource manager's root, cut to the 2048-character buffer.
-void RootPath(wchar_t (&szPath)[TResourceManager<CGraphics_Model>::MaxPath], const wchar_t* lpPath)
-{
-    _snwprintf(szPath, TResourceManager<CGraphics_Model>::MaxPath - 1, L">%s", lpPath);
-    szPath[TResourceManager<CGraphics_Model>::MaxPath - 1] = 0;
 }
 
 void ResetMaterialSlots(EM::CEM_Entity_Mesh* lpMesh)
@@ -120,45 +74,6 @@ int SetPositionFromGizmo(CGraphics_Model* lpModel, int bHasOffset, int iOffset, 
     return 1;
 }
 } // namespace
-
-// The graph being built and its index of incoming links.
-struct EM::SLoad
-{
-    struct SIncoming
-    {
-        unsigned long dwSource;
-        unsigned long dwSubLink;
-    };
-
-    Graph* lpGraph;
-    unsigned long dwRoot;
-    std::vector<unsigned long> kFirst; // per node: its first entry in kIncoming; one more at the end
-    std::vector<SIncoming> kIncoming;  // grouped by target; sources in index order, links in order
-    std::vector<unsigned char> kOnPath; // entity nodes whose build is under way
-
-    CSys_DataNode* Node(unsigned long i) { return lpGraph->GetNode(i); }
-    unsigned long Type(unsigned long i)
-    {
-        CSys_DataNode* lpNode = Node(i);
-        return lpNode ? lpNode->GetType() : Node_Unknown;
-    }
-    int IsNamed(unsigned long i, const wchar_t* lpName)
-    {
-        CSys_DataNode* lpNode = Node(i);
-        return lpNode && std::wcscmp(lpNode->GetName()->Get(), lpName) == 0;
-    }
-    const SIncoming* Begin(unsigned long dwTarget) { return kIncoming.data() + kFirst[dwTarget]; }
-    const SIncoming* End(unsigned long dwTarget) { return kIncoming.data() + kFirst[dwTarget + 1]; }
-    // The first node of that name linking to dwTarget with that sub-link.
-    unsigned long FirstNamedLink(const wchar_t* lpName, unsigned long dwTarget, unsigned long dwSubLink)
-    {
-        for (const SIncoming* p = Begin(dwTarget); p != End(dwTarget); ++p)
-            if (p->dwSource != dwTarget && p->dwSubLink == dwSubLink && IsNamed(p->dwSource, lpName))
-                return p->dwSource;
-        return CoreGraph::EmptyLink;
-    }
-    void BuildIndex();
-};
 
 void EM::SLoad::BuildIndex()
 {
@@ -600,6 +515,34 @@ Result EM::_InitFromMemory_PivotFromMeshAxis(SLoad& kLoad, unsigned long dwNode,
     return Res_Ok;
 }
 
-// The kinds built by the other components' code keep their place in the
-// order of scans; their nodes are passed over until that code arrives.
-Result EM::_CreateFromMemory_Components(SLoad&, unsigned long, CEM_Entity*, DWORD) { return Res_Ok; }
+// ---------------------------------------------------------------------------
+// The other component kinds: each has its own scan, in its own file
+// ---------------------------------------------------------------------------
+Result EM::_CreateFromMemory_Components(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity, DWORD dwKind)
+{
+    switch (dwKind)
+    {
+    case Node_Sound:
+        return _CreateFromMemory_Sound(kLoad, dwNode, lpEntity);
+    case Node_Light:
+        return _CreateFromMemory_Light(kLoad, dwNode, lpEntity);
+    case Node_Effect:
+        return _CreateFromMemory_Effect(kLoad, dwNode, lpEntity);
+    case Node_SpringSystem:
+        return _CreateFromMemory_SpringSystem(kLoad, dwNode, lpEntity);
+    case Node_LensFlare:
+        return _CreateFromMemory_Flare(kLoad, dwNode, lpEntity);
+    case Node_PhysicsBox:
+        return _CreateFromMemory_Physics(kLoad, dwNode, lpEntity);
+    case Node_Area:
+        return _CreateFromMemory_Area(kLoad, dwNode, lpEntity);
+    case Node_Ray:
+        return _CreateFromMemory_Ray(kLoad, dwNode, lpEntity);
+    case Node_Projector:
+        return _CreateFromMemory_Projector(kLoad, dwNode, lpEntity);
+    case Node_TrailCaster:
+        return _CreateFromMemory_TrailCaster(kLoad, dwNode, lpEntity);
+    default:
+        return Res_Ok;
+    }
+}

@@ -1,6 +1,7 @@
 // Entity and mesh animation: channels bound by name, the position and the
 // three orientation forms, the axis blend over several updates, and the
 // mesh's scale and opacity clamps.
+#include "ulmex_test_animations.h"
 #include "ulmex_test_entities.h"
 #include "ulmex_test_graphs.h"
 
@@ -13,40 +14,6 @@ using namespace entity_test;
 
 namespace
 {
-typedef std::pair<const wchar_t*, float> SChannel;
-
-// One group per node: its float channels, each with one key at time 0 (a
-// constant), and its vector channels (x, y, z, 1).
-struct SGroup
-{
-    const wchar_t* lpName;
-    std::vector<SChannel> kFloats;
-    std::vector<std::pair<const wchar_t*, CMath_Vector3>> kVectors;
-};
-
-std::wstring AnimationText(const std::vector<SGroup>& kGroups)
-{
-    std::wstring k = L"{\r\n\tsetlength: 2.000000\r\n";
-    auto Line = [&k](const wchar_t* lpTitle, const wchar_t* lpType, const std::wstring& kKey) {
-        k += L"\t\taddline:\r\n\t\t{\r\n\t\t\taddtitle: " + std::wstring(lpTitle) +
-             L"\r\n\t\t\taddskin: -1\r\n\t\t\taddflags: 0\r\n\t\t\taddcontrollertype: " + lpType +
-             L"\r\n\t\t\taddchannel:\r\n\t\t\t{\r\n\t\t\t\taddnode: " + kKey + L"\r\n\t\t\t}\r\n\t\t}\r\n";
-    };
-    for (const SGroup& g : kGroups)
-    {
-        k += L"\taddgroup:\r\n\t{\r\n\t\taddtitle: " + std::wstring(g.lpName) +
-             L"\r\n\t\tadddescription: \r\n\t\taddtype: NODE\r\n\t\taddicon: -1\r\n\t\taddskin: -1\r\n\t\taddflags: 0\r\n";
-        for (const SChannel& c : g.kFloats)
-            Line(c.first, L"float_tcb", L"0.000000 0.000000 0.000000 0.000000 " + std::to_wstring(c.second));
-        for (const auto& v : g.kVectors)
-            Line(v.first, L"float_linear4",
-                 L"0.000000 " + std::to_wstring(v.second.x) + L" " + std::to_wstring(v.second.y) + L" " +
-                     std::to_wstring(v.second.z) + L" 1.000000");
-        k += L"\t}\r\n";
-    }
-    return k + L"}\r\n";
-}
-
 class EntityAnimation : public ::testing::Test
 {
 protected:
@@ -69,12 +36,7 @@ protected:
     }
     void Load(const std::vector<SGroup>& kGroups)
     {
-        std::vector<unsigned char> kBytes = {0xFF, 0xFE}; // UTF-16 with its mark, as our writers make it
-        for (unsigned char c : CTestFiles::Units(AnimationText(kGroups)))
-            kBytes.push_back(c);
-        std::wstring kPath = kFiles.WithBytes(L"entity.animation", kBytes);
-        ASSERT_EQ(kSystem.CreateResource(hSet, kPath.c_str(), 0, 0), Res_Ok);
-        ASSERT_TRUE(hSet.IsValid());
+        ASSERT_TRUE(LoadAnimationSet(kFiles, kSystem, hSet, kGroups));
     }
     template <class T> void Give(T* lpNode)
     {

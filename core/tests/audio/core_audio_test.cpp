@@ -2,6 +2,7 @@
 // machine (an ALSA null device whose output lands in a capture file).
 #include "core_audio_system.h"
 #include "core_system_packagemanager.h"
+#include "core_test_capture.h"
 #include "core_test_packages.h"
 #include "core_test_sounds.h"
 
@@ -374,36 +375,6 @@ TEST_F(AudioTest, SongWithoutFileIsDropped)
     EXPECT_EQ(slpSystem->GetNumSongs(), 0u);
 }
 
-namespace
-{
-// The capture file of the sound device, read from an offset on.
-std::string ReadCapture(const wchar_t* lpPath, unsigned long long qwFrom)
-{
-    std::string kBytes;
-    HANDLE h = CreateFileW(lpPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return kBytes;
-    LARGE_INTEGER kSize = {}, kAt = {};
-    GetFileSizeEx(h, &kSize);
-    if ((unsigned long long)kSize.QuadPart > qwFrom)
-    {
-        kAt.QuadPart = (LONGLONG)qwFrom;
-        SetFilePointerEx(h, kAt, nullptr, FILE_BEGIN);
-        kBytes.resize((size_t)(kSize.QuadPart - (LONGLONG)qwFrom));
-        DWORD dwRead = 0;
-        ReadFile(h, &kBytes[0], (DWORD)kBytes.size(), &dwRead, nullptr);
-        kBytes.resize(dwRead);
-    }
-    CloseHandle(h);
-    return kBytes;
-}
-
-bool HasSound(const std::string& kBytes)
-{
-    return kBytes.find_first_not_of('\0') != std::string::npos;
-}
-} // namespace
 
 TEST_F(AudioTest, CaptureHoldsSamplesWhilePlayingAndSilenceAfterStop)
 {

@@ -1,0 +1,43 @@
+// The capture file that the test machine's sound device writes everything
+// it plays into (the path is in KYR_AUDIO_CAPTURE).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The capture file of the sound device, read from an offset on.
+inline std::string ReadCapture(const wchar_t* lpPath, unsigned long long qwFrom)
+{
+    std::string kBytes;
+    HANDLE h = CreateFileW(lpPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return kBytes;
+    LARGE_INTEGER kSize = {}, kAt = {};
+    GetFileSizeEx(h, &kSize);
+    if ((unsigned long long)kSize.QuadPart > qwFrom)
+    {
+        kAt.QuadPart = (LONGLONG)qwFrom;
+        SetFilePointerEx(h, kAt, nullptr, FILE_BEGIN);
+        kBytes.resize((size_t)(kSize.QuadPart - (LONGLONG)qwFrom));
+        DWORD dwRead = 0;
+        ReadFile(h, &kBytes[0], (DWORD)kBytes.size(), &dwRead, nullptr);
+        kBytes.resize(dwRead);
+    }
+    CloseHandle(h);
+    return kBytes;
+}
+
+inline bool HasSound(const std::string& kBytes)
+{
+    return kBytes.find_first_not_of('\0') != std::string::npos;
+}
+
+// The capture file's Windows path; empty when the variable is not set.
+inline std::wstring CapturePath()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    DWORD n = GetEnvironmentVariableW(L"KYR_AUDIO_CAPTURE", szPath, MAX_PATH);
+    return n && n < MAX_PATH ? std::wstring(szPath) : std::wstring();
+}
