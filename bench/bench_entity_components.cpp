@@ -1,5 +1,5 @@
 // Entity trees with components of every kind, moved and animated:
-// 1,000 trees (a scene root, an entity and its child entity), each built by
+// 1,000 trees (an entity and its child entity), each built by
 // the entity loader from a generated graph of ten component nodes whose kinds
 // rotate through all eleven, so 10,000 components in all. Kinds the loader
 // does not make (no systems here, or a kind not built yet) are added through
@@ -87,6 +87,7 @@ const SKind kKinds[NumKinds] = {
     KIND(L"Trail Caster", L"c_trail", lpTrailCasters, AddTrailCasterComponent),
 };
 #undef KIND
+const int LightKind = 2;
 
 // Kind of component c of tree t; components 0-4 hang on the entity, 5-9 on its child.
 int KindOf(int t, int c) { return (t + c) % NumKinds; }
@@ -199,7 +200,7 @@ std::wstring WriteAnimationFile()
 struct SPlain
 {
     std::vector<CMath_VectorSpace> kLocal, kGlobal;
-    std::vector<int> kOwner; // index of the owner's global space, -1 for a scene root
+    std::vector<int> kOwner; // index of the owner's global space, -1 for a tree's top
 
     // Entity channels: position x, y, z, right x, y, z, up x, y, z per entity.
     std::vector<int> kEntityNode;
@@ -215,6 +216,8 @@ struct SPlain
     std::vector<float> kFloatValues;
     std::vector<Handle> kVectors;
     std::vector<CMath_Vector4> kVectorValues;
+    // Lights also advance their phase by step / time.
+    std::vector<float> kLightPhase, kLightTime;
 
     int Add(const CMath_VectorSpace& vs, int iOwner)
     {
@@ -224,8 +227,14 @@ struct SPlain
         return static_cast<int>(kLocal.size()) - 1;
     }
 
-    void MoveTime()
+    void MoveTime(float fStep)
     {
+        for (size_t i = 0; i < kLightPhase.size(); ++i)
+        {
+            kLightPhase[i] += fStep / kLightTime[i];
+            if (kLightPhase[i] > 1.0f)
+                kLightPhase[i] = std::fmod(kLightPhase[i], 1.0f);
+        }
         const size_t n = kLocal.size();
         for (size_t i = 0; i < n; ++i)
         {
@@ -345,7 +354,7 @@ int main()
     {
         kGraphs.push_back(TreeGraph(t));
         TNode<Entity>* lpRoot = kManager.CreateEntityFromMemory(kGraphs.back().get());
-        Entity* lpTop = lpRoot ? lpRoot->lpEntities : nullptr;
+        Entity* lpTop = lpRoot;
         Entity* lpChild = lpTop ? lpTop->lpEntities : nullptr;
         if (!lpChild)
         {
@@ -370,9 +379,7 @@ int main()
         }
         // Placements, names and the animation set, mirrored into the plain arrays
         // (every owner before its items).
-        lpRoot->vsLocal.Reset();
-        const int iRoot = kPlain.Add(lpRoot->vsLocal, -1);
-        int iOwner = iRoot;
+        int iOwner = -1;
         for (int e = 0; e < 2; ++e)
         {
             Entity* lpEntity = lpOwners[e];
@@ -398,6 +405,11 @@ int main()
                     lpItem->SetName(kKinds[k].lpName);
                     lpItem->hAnimationSet = hSet;
                     kPlain.Add(lpItem->vsLocal, iEntity);
+                    if (k == LightKind)
+                    {
+                        kPlain.kLightPhase.push_back(static_cast<EM::CEM_Entity_Light*>(lpItem)->fPhase);
+                        kPlain.kLightTime.push_back(static_cast<EM::CEM_Entity_Light*>(lpItem)->fTime);
+                    }
                     PlainChannels(kPlain, lpSet, kKinds[k].lpName);
                 }
             }
@@ -419,7 +431,7 @@ int main()
         dMove = Best(Now() - t0, dMove);
         t0 = Now();
         for (int f = 0; f < Rounds; ++f)
-            kPlain.MoveTime();
+            kPlain.MoveTime(Step);
         dPlainMove = Best(Now() - t0, dPlainMove);
 
         const float fStart = fTime;
@@ -443,8 +455,7 @@ int main()
     size_t i = 0;
     for (TNode<Entity>* lpTree : kTrees)
     {
-        Entity* lpOwners[2] = {lpTree->lpEntities, lpTree->lpEntities->lpEntities};
-        ++i; // the scene root
+        Entity* lpOwners[2] = {lpTree, lpTree->lpEntities};
         for (Entity* lpEntity : lpOwners)
         {
             dOurs += lpEntity->vsGlobal.kPosition.x;

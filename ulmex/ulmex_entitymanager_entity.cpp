@@ -51,10 +51,29 @@ template <class T> void ParseList(TNode<T>* lpList, EM::ParseCallback lpCallback
         lpNode->Parse(lpCallback, lpUser);
 }
 
+// Runs fVisit on every node of a list. The next node is read before the
+// visit and its first line and placement are fetched ahead: pooled nodes lie
+// apart in memory and the link sits behind the kind's own fields, so reading
+// it only after the visit would stall every step on a cache miss.
+template <class T, class F> void WalkList(TNode<T>* lpList, F&& fVisit)
+{
+    for (TNode<T>* lpNode = lpList; lpNode;)
+    {
+        TNode<T>* lpNext = lpNode->lpNext;
+        if (lpNext)
+        {
+            __builtin_prefetch(lpNext);
+            __builtin_prefetch(&lpNext->vsGlobal);
+            __builtin_prefetch(&lpNext->vsGlobal.kFront);
+        }
+        fVisit(lpNode);
+        lpNode = lpNext;
+    }
+}
+
 template <class T> void MoveList(TNode<T>* lpList, float fStep, CMath_VectorSpace* lpGlobal)
 {
-    for (TNode<T>* lpNode = lpList; lpNode; lpNode = lpNode->lpNext)
-        lpNode->MoveTime(fStep, lpGlobal);
+    WalkList(lpList, [&](TNode<T>* lpNode) { lpNode->MoveTime(fStep, lpGlobal); });
 }
 
 template <class T> void LinkList(TNode<T>* lpList)
@@ -65,8 +84,7 @@ template <class T> void LinkList(TNode<T>* lpList)
 
 template <class T> void UpdateList(TNode<T>* lpList, float fTime)
 {
-    for (TNode<T>* lpNode = lpList; lpNode; lpNode = lpNode->lpNext)
-        lpNode->UpdateAnimations(fTime);
+    WalkList(lpList, [&](TNode<T>* lpNode) { lpNode->UpdateAnimations(fTime); });
 }
 } // namespace
 
