@@ -31,15 +31,22 @@ EM::CEM_Entity_Effect::GameEffectNode* EM::CEM_Entity_Effect::GetInstance() cons
 
 EM::CEM_Entity_Effect::~CEM_Entity_Effect() { Destroy(); }
 
-Result EM::CEM_Entity_Effect::LinkAnimations()
+namespace
+{
+// Effects and flares alike: the channel dropped, the opacity back to 1,
+// then "opacity" looked up under the node's name.
+Result LinkOpacity(EM::CEM_EntityNode& kNode, CEngine_AnimationSet::CAnimation_Handle& anOpacity, float& fOpacity)
 {
     anOpacity.Destroy();
     fOpacity = 1.0f;
-    CEngine_AnimationSet* lpSet = hAnimationSet;
-    if (lpSet && szName[0])
-        lpSet->GetHandle(szName, L"opacity", anOpacity);
+    CEngine_AnimationSet* lpSet = kNode.hAnimationSet;
+    if (lpSet && kNode.szName[0])
+        lpSet->GetHandle(kNode.szName, L"opacity", anOpacity);
     return Res_Ok;
 }
+} // namespace
+
+Result EM::CEM_Entity_Effect::LinkAnimations() { return LinkOpacity(*this, anOpacity, fOpacity); }
 
 Result EM::CEM_Entity_Effect::UpdateAnimations(float fTime)
 {
@@ -105,15 +112,7 @@ EM::CEM_Entity_Flare::CEM_Entity_Flare()
 
 EM::CEM_Entity_Flare::~CEM_Entity_Flare() { Destroy(); }
 
-Result EM::CEM_Entity_Flare::LinkAnimations()
-{
-    anOpacity.Destroy();
-    fOpacity = 1.0f;
-    CEngine_AnimationSet* lpSet = hAnimationSet;
-    if (lpSet && szName[0])
-        lpSet->GetHandle(szName, L"opacity", anOpacity);
-    return Res_Ok;
-}
+Result EM::CEM_Entity_Flare::LinkAnimations() { return LinkOpacity(*this, anOpacity, fOpacity); }
 
 Result EM::CEM_Entity_Flare::UpdateAnimations(float fTime)
 {
@@ -149,16 +148,12 @@ CEffects_System* EffectsOf(CGraphics_System* lpGraphics)
 Result EM::_CreateFromMemory_Effect(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
     CEffects_System* lpEffects = EffectsOf(GetGraphicsSystem());
-    kLoad.ForEachLinked(dwNode, Node_Effect, [&](unsigned long dwEffect) {
-        CSys_DataNode* lpNode = kLoad.Node(dwEffect);
-        const wchar_t* lpFile = ArgText(lpNode, L"effectfile");
-        if (!lpFile)
-            return false; // this and every later effect of the entity
+    kLoad.ForEachWithPath(dwNode, Node_Effect, L"effectfile", [&](unsigned long dwEffect, const wchar_t* lpFile) {
         _Count(Count_Effects);
         TNode<CEM_Entity_Effect>* lpEffect = lpEntity->AddEffectComponent();
         if (!lpEffect)
-            return true;
-        lpEffect->SetName(ArgText(lpNode, L"nodename"));
+            return;
+        lpEffect->SetName(ArgText(kLoad.Node(dwEffect), L"nodename"));
         lpEffect->lpEffectsSystem = lpEffects;
         lpEffect->bActive = 0;
         CEffects_System::CEffects_LibraryEffect* lpLibrary =
@@ -173,7 +168,6 @@ Result EM::_CreateFromMemory_Effect(SLoad& kLoad, unsigned long dwNode, CEM_Enti
             lpInstance->SetPosition(&vs.kPosition, &vs.kRight, &vs.kUp, &vs.kFront);
             lpEffects->Effect_Game_DeActivate(lpInstance);
         }
-        return true;
     });
     return Res_Ok;
 }
@@ -181,19 +175,14 @@ Result EM::_CreateFromMemory_Effect(SLoad& kLoad, unsigned long dwNode, CEM_Enti
 Result EM::_CreateFromMemory_Flare(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
     CEffects_System* lpEffects = EffectsOf(GetGraphicsSystem());
-    kLoad.ForEachLinked(dwNode, Node_LensFlare, [&](unsigned long dwFlare) {
-        CSys_DataNode* lpNode = kLoad.Node(dwFlare);
-        const wchar_t* lpFile = ArgText(lpNode, L"flarefile");
-        if (!lpFile)
-            return false; // this and every later flare of the entity
+    kLoad.ForEachWithPath(dwNode, Node_LensFlare, L"flarefile", [&](unsigned long dwFlare, const wchar_t* lpFile) {
         _Count(Count_Flares);
         TNode<CEM_Entity_Flare>* lpFlare = lpEntity->AddFlareComponent();
         if (!lpFlare)
-            return true;
-        lpFlare->SetName(ArgText(lpNode, L"nodename"));
+            return;
+        lpFlare->SetName(ArgText(kLoad.Node(dwFlare), L"nodename"));
         lpFlare->lpEffectsSystem = lpEffects;
         lpFlare->lpFlare = lpEffects ? lpEffects->GetFlareManager()->CreateResource(lpFile, 0) : nullptr;
-        return true;
     });
     return Res_Ok;
 }

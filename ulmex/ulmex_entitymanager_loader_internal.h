@@ -56,6 +56,19 @@ struct CEngine_EntityManager::SLoad
             if (p->dwSource != dwTarget && Type(p->dwSource) == dwType && !fn(p->dwSource))
                 return;
     }
+    // The same for kinds whose nodes name a file: calls fn(source, path) for
+    // each node of the kind; a node without the path argument ends the scan.
+    template <typename F> void ForEachWithPath(unsigned long dwTarget, unsigned long dwType, const wchar_t* lpArgument, F fn)
+    {
+        ForEachLinked(dwTarget, dwType, [&](unsigned long dwSource) {
+            CSys_Argument* lpPath = Node(dwSource)->GetDataByName(lpArgument, 0);
+            const wchar_t* lpText = lpPath ? lpPath->GetString() : nullptr;
+            if (!lpText)
+                return false;
+            fn(dwSource, lpText);
+            return true;
+        });
+    }
     void BuildIndex();
 };
 

@@ -92,15 +92,12 @@ Result EM::CEM_Entity_Sound::PlayForListener(const CMath_Vector3& vSource, const
 Result EM::_CreateFromMemory_Sound(SLoad& kLoad, unsigned long dwNode, CEM_Entity* lpEntity)
 {
     CAudio_System* lpAudio = GetAudioSystem();
-    kLoad.ForEachLinked(dwNode, Node_Sound, [&](unsigned long dwSound) {
-        CSys_DataNode* lpNode = kLoad.Node(dwSound);
-        const wchar_t* lpFile = ArgText(lpNode, L"soundfile");
-        if (!lpFile)
-            return false; // this and every later sound of the entity
+    kLoad.ForEachWithPath(dwNode, Node_Sound, L"soundfile", [&](unsigned long dwSound, const wchar_t* lpFile) {
         _Count(Count_Sounds);
         TNode<CEM_Entity_Sound>* lpSound = lpEntity->AddSoundComponent();
         if (!lpSound)
-            return true;
+            return;
+        CSys_DataNode* lpNode = kLoad.Node(dwSound);
         lpSound->lpUserData = lpNode;
         wchar_t szPath[TResourceManager<CGraphics_Model>::MaxPath];
         RootPath(szPath, lpFile);
@@ -111,7 +108,6 @@ Result EM::_CreateFromMemory_Sound(SLoad& kLoad, unsigned long dwNode, CEM_Entit
         lpSound->fMaxRadius = ArgFloat(lpNode, L"maxradius");
         lpSound->fVolume = Clamp(ArgFloatOr(lpNode, L"volume", 1.0f), 0.0f, 1.0f);
         lpSound->SetName(ArgText(lpNode, L"nodename"));
-        return true;
     });
     return Res_Ok;
 }

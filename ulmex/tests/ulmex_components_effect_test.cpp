@@ -3,8 +3,7 @@
 // binds, switching it, the opacity channel, the running flags that Destroy
 // and Remove clear, and the flare from the flare library.
 #include "ulmex_test_animations.h"
-#include "ulmex_test_entities.h"
-#include "ulmex_test_graphs.h"
+#include "ulmex_test_components.h"
 
 #include "core_test_particles.h"
 
@@ -19,42 +18,21 @@ typedef CEffects_System::GameEffectNode Instance;
 const wchar_t* const kFireEffect = L"effects\\fire.effect";
 const wchar_t* const kSampleFlare = L"effects\\flares\\sample.flare";
 
-class EffectComponent : public ::testing::Test
+class EffectComponent : public CComponentLoaderTest
 {
 protected:
-    CScopedFileManager kFileManager;
     particles_test::CBareSystem kGraphics;
     CEffects_System* lpEffects = nullptr;
-    CGraphMaker g;
-    EM kManager;
-    TNode<EM::CEM_Entity>* lpTop = nullptr;
-    unsigned long dwEntity = 0;
 
     void SetUp() override
     {
         lpEffects = kGraphics.GetEffectsSystem();
         ASSERT_NE(lpEffects, nullptr);
-        kManager.Create(&kGraphics, nullptr, nullptr, nullptr);
-        dwEntity = g.Entity(g.Node(L"Scene Root"), L"e");
-    }
-    void TearDown() override
-    {
-        if (lpTop)
-            kManager.DestroyEntity(lpTop);
+        Start(&kGraphics, nullptr);
     }
     unsigned long AddEffect(const wchar_t* lpFile, const wchar_t* lpName = nullptr)
     {
-        unsigned long n = g.Node(L"Effect", {{dwEntity, 0}});
-        if (lpFile)
-            g.Text(n, L"effectfile", lpFile);
-        if (lpName)
-            g.Text(n, L"nodename", lpName);
-        return n;
-    }
-    TNode<EM::CEM_Entity>* Build()
-    {
-        lpTop = kManager.CreateEntityFromMemory(&g.kGraph);
-        return lpTop;
+        return AddNode(L"Effect", L"effectfile", lpFile, lpName);
     }
     // A free-standing instance of the fire effect at the head of layer 0.
     Instance* AddInstance()
@@ -104,8 +82,7 @@ TEST_F(EffectComponent, TheLoaderBindsASwitchedOffInstanceToTheEntity)
     EXPECT_EQ(lpInstance->bActive, 0);
 
     // Removing the entity ends its instance.
-    kManager.DestroyEntity(lpTop);
-    lpTop = nullptr;
+    DestroyTop();
     EXPECT_EQ(lpInstance->bAlive, 0);
 }
 
@@ -202,8 +179,7 @@ TEST_F(EffectComponent, AnInstanceThatEndedAndServesAnotherOwnerIsLeftAlone)
     EXPECT_EQ(lpOther->bActive, 1);
     lpEffect->Destroy();
     EXPECT_EQ(lpOther->bAlive, 1);
-    kManager.DestroyEntity(lpTop); // its Remove must not end the new owner's instance
-    lpTop = nullptr;
+    DestroyTop(); // its Remove must not end the new owner's instance
     EXPECT_EQ(lpOther->bAlive, 1);
 }
 

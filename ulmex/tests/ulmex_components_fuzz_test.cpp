@@ -91,10 +91,8 @@ TEST(ComponentLoaderFuzz, MutatedGraphsOfLightsSoundsAndEffects)
         const fuzztest::Bytes kInput = kMutator.Next();
         kBounds.Begin();
         {
-            CFile_Parser kParser;
-            kParser.AddMemory(kInput.data(), static_cast<unsigned long>(kInput.size()));
             EM::Graph kGraph;
-            kGraph.Load(&kParser, nullptr);
+            LoadGraphFromBytes(kInput, kGraph);
             TNode<EM::CEM_Entity>* lpTree = kManager.CreateEntityFromMemory(&kGraph);
             if (lpTree)
             {

@@ -2,8 +2,7 @@
 // the box that follows, switching, and every argument the loader reads from
 // "Light" and "Point Light" nodes.
 #include "ulmex_test_animations.h"
-#include "ulmex_test_entities.h"
-#include "ulmex_test_graphs.h"
+#include "ulmex_test_components.h"
 
 #include <cmath>
 #include <functional>
@@ -136,34 +135,13 @@ TEST_F(LightComponent, WithoutASetOrChannelNothingMoves)
 
 namespace
 {
-class LightLoader : public ::testing::Test
+class LightLoader : public CComponentLoaderTest
 {
 protected:
-    CScopedFileManager kFileManager;
-    CGraphMaker g;
-    EM kManager;
-    TNode<EM::CEM_Entity>* lpTop = nullptr;
-    unsigned long dwEntity = 0;
-
-    void SetUp() override
+    void SetUp() override { Start(nullptr, nullptr); }
+    std::vector<Light*> Lights(CGraphMaker* lpGraph = nullptr)
     {
-        kManager.Create(nullptr, nullptr, nullptr, nullptr);
-        dwEntity = g.Entity(g.Node(L"Scene Root"), L"e");
-    }
-    void TearDown() override
-    {
-        if (lpTop)
-            kManager.DestroyEntity(lpTop);
-    }
-    // The lights of the entity in graph order (the list holds them newest first).
-    std::vector<Light*> Build(CGraphMaker* lpGraph = nullptr)
-    {
-        lpTop = kManager.CreateEntityFromMemory(lpGraph ? &lpGraph->kGraph : &g.kGraph);
-        std::vector<Light*> kLights;
-        if (lpTop)
-            for (TNode<Light>* p = lpTop->lpLights; p; p = p->lpNext)
-                kLights.insert(kLights.begin(), p);
-        return kLights;
+        return Build(lpGraph) ? InGraphOrder(lpTop->lpLights) : std::vector<Light*>();
     }
 };
 
@@ -288,7 +266,7 @@ TEST_F(LightLoader, EveryArgumentOfBothKinds)
 
     for (const SLightRow& r : kRows)
         r.fnFill(g, g.Node(r.lpKind, {{dwEntity, 0}}));
-    std::vector<Light*> kLights = Build();
+    std::vector<Light*> kLights = Lights();
     ASSERT_EQ(kLights.size(), kRows.size());
     for (size_t i = 0; i < kRows.size(); ++i)
     {
@@ -304,7 +282,7 @@ TEST_F(LightLoader, LightsKeepTheirNodeAndWidenTheEntityBox)
     unsigned long dwLight = g.Node(L"Light", {{dwEntity, 0}});
     g.Float(dwLight, L"radius", 4);
     unsigned long dwTwice = g.Node(L"Point Light", {{dwEntity, 0}, {dwEntity, 0}}); // two links, two lights
-    std::vector<Light*> kLights = Build();
+    std::vector<Light*> kLights = Lights();
     ASSERT_EQ(kLights.size(), 3u);
     EXPECT_EQ(kLights[0]->GetUserData(), g.kGraph.GetNode(dwLight));
     EXPECT_EQ(kLights[1]->GetUserData(), g.kGraph.GetNode(dwTwice));
@@ -317,16 +295,15 @@ TEST_F(LightLoader, AReusedLightStartsAgainFromTheDefaults)
 {
     unsigned long dwLight = g.Node(L"Light", {{dwEntity, 0}});
     g.Bool(dwLight, L"flag_sizein", 1).Float(dwLight, L"time", 3).Int(dwLight, L"patch", 9);
-    std::vector<Light*> kFirst = Build();
+    std::vector<Light*> kFirst = Lights();
     ASSERT_EQ(kFirst.size(), 1u);
     kFirst[0]->fPhase = 0.7f;
     kFirst[0]->Deactivate();
-    kManager.DestroyEntity(lpTop);
-    lpTop = nullptr;
+    DestroyTop();
 
     CGraphMaker h;
     h.Node(L"Point Light", {{h.Entity(h.Node(L"Scene Root"), L"e"), 0}});
-    std::vector<Light*> kSecond = Build(&h);
+    std::vector<Light*> kSecond = Lights(&h);
     ASSERT_EQ(kSecond.size(), 1u);
     EXPECT_EQ(kSecond[0], kFirst[0]) << "the pool hands the same node out again";
     EXPECT_EQ(kSecond[0]->dwFlags, 0u);

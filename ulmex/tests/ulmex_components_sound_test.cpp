@@ -3,11 +3,10 @@
 // the library sound, the volume channel, Destroy and Remove, the volume and
 // pan the level gets for a listener, and every argument of "Sound" nodes.
 #include "ulmex_test_animations.h"
-#include "ulmex_test_entities.h"
-#include "ulmex_test_graphs.h"
+#include "ulmex_test_components.h"
 
 #include "core_audio_system.h"
-#include "core_test_capture.h"
+#include "core_test_sounddevice.h"
 #include "core_test_packages.h"
 #include "core_test_sounds.h"
 
@@ -19,30 +18,17 @@ namespace
 {
 typedef EM::CEM_Entity_Sound Sound;
 
-class CTestAudio : public CAudio_System
-{
-public:
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
-};
-
 const wchar_t* const kTone = L"entity_sound_scratch\\tone.wav";
 
-class SoundComponent : public ::testing::Test
+class SoundComponent : public CComponentLoaderTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        WNDCLASSW kClass{};
-        kClass.lpfnWndProc = DefWindowProcW;
-        kClass.hInstance = GetModuleHandleW(nullptr);
-        kClass.lpszClassName = L"EntitySoundTestWindow";
-        RegisterClassW(&kClass);
-        shWindow = CreateWindowW(kClass.lpszClassName, L"sound", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
-                                 kClass.hInstance, nullptr);
+        shWindow = CreateAudioTestWindow(L"EntitySoundTestWindow");
         slpFiles = new ScratchFolder(L"entity_sound_scratch");
         slpFiles->MakeFile(L"tone.wav", MakeWav(Wav_Plain, 44100));
-        slpAudio = new CTestAudio;
+        slpAudio = new CTestAudioSystem;
         sResult = slpAudio->Create(shWindow);
     }
     static void TearDownTestSuite()
@@ -56,48 +42,23 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(sResult, Res_Ok) << "DirectSound needs the ALSA null device";
-        kManager.Create(nullptr, slpAudio, nullptr, nullptr);
-        dwEntity = g.Entity(g.Node(L"Scene Root"), L"e");
-    }
-    void TearDown() override
-    {
-        if (lpTop)
-            kManager.DestroyEntity(lpTop);
+        Start(nullptr, slpAudio);
     }
     unsigned long AddSound(const wchar_t* lpFile, const wchar_t* lpName = nullptr)
     {
-        unsigned long n = g.Node(L"Sound", {{dwEntity, 0}});
-        if (lpFile)
-            g.Text(n, L"soundfile", lpFile);
-        if (lpName)
-            g.Text(n, L"nodename", lpName);
-        return n;
+        return AddNode(L"Sound", L"soundfile", lpFile, lpName);
     }
-    // The sounds of the entity in graph order.
-    std::vector<Sound*> Build()
-    {
-        lpTop = kManager.CreateEntityFromMemory(&g.kGraph);
-        std::vector<Sound*> kSounds;
-        if (lpTop)
-            for (TNode<Sound>* p = lpTop->lpSounds; p; p = p->lpNext)
-                kSounds.insert(kSounds.begin(), p);
-        return kSounds;
-    }
+    std::vector<Sound*> Sounds() { return Build() ? InGraphOrder(lpTop->lpSounds) : std::vector<Sound*>(); }
     static CAudio_Sound* Library() { return slpAudio->GetSoundManager()->CreateResource(L">entity_sound_scratch\\tone.wav", 0); }
-
-    CGraphMaker g;
-    EM kManager;
-    TNode<EM::CEM_Entity>* lpTop = nullptr;
-    unsigned long dwEntity = 0;
 
     static HWND shWindow;
     static ScratchFolder* slpFiles;
-    static CTestAudio* slpAudio;
+    static CTestAudioSystem* slpAudio;
     static Result sResult;
 };
 HWND SoundComponent::shWindow = nullptr;
 ScratchFolder* SoundComponent::slpFiles = nullptr;
-CTestAudio* SoundComponent::slpAudio = nullptr;
+CTestAudioSystem* SoundComponent::slpAudio = nullptr;
 Result SoundComponent::sResult = Res_Error;
 
 // The largest magnitude of the 16-bit samples of a capture stretch.
@@ -144,7 +105,7 @@ TEST_F(SoundComponent, EveryArgumentOfASoundNode)
         r.fnFill(g, kNodes.back());
     }
     unsigned long dwMissingFile = AddSound(L"entity_sound_scratch\\missing.wav");
-    std::vector<Sound*> kSounds = Build();
+    std::vector<Sound*> kSounds = Sounds();
     ASSERT_EQ(kSounds.size(), kNodes.size() + 1);
     CAudio_Sound* lpLibrary = Library();
     ASSERT_NE(lpLibrary->GetSound(), nullptr);
@@ -169,7 +130,7 @@ TEST_F(SoundComponent, AMissingSoundFileArgumentEndsTheScan)
     AddSound(kTone, L"first");
     AddSound(nullptr, L"nofile");
     AddSound(kTone, L"later");
-    std::vector<Sound*> kSounds = Build();
+    std::vector<Sound*> kSounds = Sounds();
     ASSERT_EQ(kSounds.size(), 1u);
     EXPECT_STREQ(kSounds[0]->GetName(), L"first");
     EXPECT_EQ(kManager.GetCreationCounter(EM::Count_Sounds).dwCount, 1u);
@@ -187,7 +148,7 @@ TEST_F(SoundComponent, VolumeChannelIsClampedAndLeavesTheBaseVolume)
     CAudio_Sound::SetGlobalSoundVolume(1.0f);
     for (const wchar_t* lpName : {L"loud", L"quiet", L"muted"})
         g.Float(AddSound(kTone, lpName), L"volume", 0.3f);
-    std::vector<Sound*> kSounds = Build();
+    std::vector<Sound*> kSounds = Sounds();
     ASSERT_EQ(kSounds.size(), 3u);
     const float kExpected[] = {1.0f, 0.5f, 0.0f};
     for (size_t i = 0; i < 3; ++i)
@@ -205,8 +166,7 @@ TEST_F(SoundComponent, VolumeChannelIsClampedAndLeavesTheBaseVolume)
 
     // Returned to the pool the sound is freed and the channel dropped.
     Sound* lpSound = kSounds[0];
-    kManager.DestroyEntity(lpTop);
-    lpTop = nullptr;
+    DestroyTop();
     EXPECT_EQ(lpSound->sound.GetSound(), nullptr);
     EXPECT_FALSE(lpSound->anVolume.IsValid());
 }
@@ -256,9 +216,7 @@ TEST_F(SoundComponent, TwoComponentsOfOneFilePlayAtOnceAndDestroySilencesThem)
     CAudio_Sound::SetGlobalSoundVolume(1.0f);
     AddSound(kTone, L"left");
     AddSound(kTone, L"right");
-    for (unsigned long n : {1ul, 2ul})
-        (void)n;
-    std::vector<Sound*> kSounds = Build();
+    std::vector<Sound*> kSounds = Sounds();
     ASSERT_EQ(kSounds.size(), 2u);
     for (Sound* s : kSounds)
     {

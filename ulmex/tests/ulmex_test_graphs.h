@@ -4,12 +4,14 @@
 
 #include "ulmex_entitymanager.h"
 
+#include "core_file_parser.h"
 #include "core_system_init.h"
 #include "core_test_files.h"
 
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace entity_test
 {
@@ -79,6 +81,14 @@ public:
         return kPath;
     }
 };
+
+// Reads a graph from the bytes of its text form, as far as they parse.
+inline void LoadGraphFromBytes(const std::vector<unsigned char>& kBytes, CEngine_EntityManager::Graph& kGraph)
+{
+    CFile_Parser kParser;
+    kParser.AddMemory(kBytes.data(), static_cast<unsigned long>(kBytes.size()));
+    kGraph.Load(&kParser, nullptr);
+}
 
 // The process-wide file manager for one test (programs get theirs from
 // InitializeCore).

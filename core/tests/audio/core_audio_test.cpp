@@ -2,7 +2,7 @@
 // machine (an ALSA null device whose output lands in a capture file).
 #include "core_audio_system.h"
 #include "core_system_packagemanager.h"
-#include "core_test_capture.h"
+#include "core_test_sounddevice.h"
 #include "core_test_packages.h"
 #include "core_test_sounds.h"
 
@@ -15,13 +15,6 @@
 
 namespace
 {
-class CTestAudioSystem : public CAudio_System
-{
-public:
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
-};
-
 DWORD BufferBytes(IDirectSoundBuffer8* lpBuffer)
 {
     DSBCAPS kCaps = {};
@@ -48,13 +41,7 @@ class AudioTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        WNDCLASSW kClass{};
-        kClass.lpfnWndProc = DefWindowProcW;
-        kClass.hInstance = GetModuleHandleW(nullptr);
-        kClass.lpszClassName = L"AudioTestWindow";
-        RegisterClassW(&kClass);
-        shWindow = CreateWindowW(L"AudioTestWindow", L"audio", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
-                                 kClass.hInstance, nullptr);
+        shWindow = CreateAudioTestWindow(L"AudioTestWindow");
         slpSystem = new CTestAudioSystem;
         sResult = slpSystem->Create(shWindow);
         slpFiles = new ScratchFolder(L"audio_scratch");

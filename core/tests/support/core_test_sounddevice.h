@@ -1,10 +1,34 @@
-// The capture file that the test machine's sound device writes everything
-// it plays into (the path is in KYR_AUDIO_CAPTURE).
+// The sound device of the test machine (an ALSA null device whose output
+// lands in a capture file, its path in KYR_AUDIO_CAPTURE): an audio system
+// to open it with, the window it needs, and readers of the capture file.
 #pragma once
+
+#include "core_audio_system.h"
 
 #include <windows.h>
 
 #include <string>
+
+// An audio system without device-loss handling.
+class CTestAudioSystem : public CAudio_System
+{
+public:
+    Result Invalidate() override { return Res_Ok; }
+    Result Restore() override { return Res_Ok; }
+};
+
+// A small hidden window of a class registered under lpClass, for the
+// device's cooperative level.
+inline HWND CreateAudioTestWindow(const wchar_t* lpClass)
+{
+    WNDCLASSW kClass{};
+    kClass.lpfnWndProc = DefWindowProcW;
+    kClass.hInstance = GetModuleHandleW(nullptr);
+    kClass.lpszClassName = lpClass;
+    RegisterClassW(&kClass);
+    return CreateWindowW(lpClass, L"audio", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr, kClass.hInstance,
+                         nullptr);
+}
 
 // The capture file of the sound device, read from an offset on.
 inline std::string ReadCapture(const wchar_t* lpPath, unsigned long long qwFrom)
