@@ -12,6 +12,7 @@
 #include "core_audio_sound.h"
 #include "core_effects_system.h"
 #include "core_math_color.h"
+#include "ulmex_physics_actor.h"
 
 // What every component shares: its code and the default operations.
 class ULMEX_API CEngine_EntityManager::CEM_Component : public CEngine_EntityManager::CEM_EntityNode
@@ -248,11 +249,19 @@ public:
     unsigned long long qwInstanceSerial;
 };
 
+// A cloth mesh of the spring system drawn with a material and a scale. The
+// mesh is shared by every component of its kind (hSpring names the kind).
 class ULMEX_API CEngine_EntityManager::CEM_Entity_SpringSystem : public CEngine_EntityManager::CEM_Component
 {
 public:
-    CEM_Entity_SpringSystem() : CEM_Component(Code_SpringSystem) {}
+    CEM_Entity_SpringSystem();
+    // Base Remove; material released, mesh handle emptied, scale (1, 1, 1).
+    Result Remove() override;
     virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+
+    TResourceManager<CGraphics_Material>::THandleR hMaterial;
+    CSpringHandle hSpring;
+    CMath_Vector3 vScale;
 };
 
 // A lens flare of the flare library with an animatable opacity; the level
@@ -280,23 +289,89 @@ public:
 };
 
 // A box in the entity's space with a fade value. The entity hands the first
-// area's fFade to the sort renderer as the opacity of its meshes.
+// area's fFade to the sort renderer as the opacity of its meshes. The level
+// calls the two camera operations for the first area of each entity once a
+// frame.
 class ULMEX_API CEngine_EntityManager::CEM_Entity_Area : public CEngine_EntityManager::CEM_Component
 {
 public:
+    enum
+    {
+        Type_Fade = 0,
+        Type_Cached = 1,
+    };
+    // Each call moves the fade by this much (per call, not per second).
+    static constexpr float FadeStep = 0.07f;
+
+    // What the level keeps of a type 1 area: the entity's world placement,
+    // the top entity it hangs under and the box in the entity's space.
+    struct SCachedArea
+    {
+        CMath_VectorSpace vsGlobal;
+        CEM_Entity* lpRoot;
+        CMath_AABB aabbArea;
+    };
+
     CEM_Entity_Area();
     virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+
+    // 1 when the point (in the entity's space) is above the minimum and at
+    // most the maximum on every axis: the minimum corner is outside, the
+    // maximum corner inside.
+    int Contains(const CMath_Vector3& vLocal) const;
+    // Type 0: the camera (world position) is taken into the entity's space
+    // (vsEntity, the entity's global placement); inside the box the fade
+    // drops by FadeStep, outside it rises by it, kept to 0..1. Other types
+    // change nothing. 1.
+    Result StepFade(const CMath_VectorSpace& vsEntity, const CMath_Vector3& vCamera);
+    // Type 1: fills kOut with the entity's placement, the root and the box;
+    // 1. Other types leave kOut alone; 0.
+    Result GetCachedArea(const CMath_VectorSpace& vsEntity, CEM_Entity* lpRoot, SCachedArea& kOut) const;
 
     CMath_AABB aabbArea;
     float fFade;
     WORD wType; // 0 fade box, 1 cached area
 };
 
+// One collision shape relative to the entity, built into a static actor of
+// the physics system on request. vOffset is the shape's minimum corner in
+// the entity's space (for the capsule, the bottom of its axis).
 class ULMEX_API CEngine_EntityManager::CEM_Entity_Physics : public CEngine_EntityManager::CEM_Component
 {
 public:
-    CEM_Entity_Physics() : CEM_Component(Code_Physics) {}
+    enum
+    {
+        Shape_None = 0,
+        Shape_Box = 2,
+        Shape_Sphere = 3,
+        Shape_Capsule = 4,
+        Shape_Mesh = 5,
+    };
+
+    CEM_Entity_Physics();
+    ~CEM_Entity_Physics() override;
+    // Base Remove, the actor given up (the system deletes it at its next
+    // step), no triangle mesh; shape, offset and sizes stay.
+    Result Remove() override;
+    // Gives up the actor; 1.
+    Result Destroy() override;
+    // Replaces any earlier actor by a new static one placed at vsGlobal
+    // (so MoveTime must have run): box (d0, d1, d2) centred at vOffset +
+    // half the sizes; sphere of radius d0 handed over at vOffset + (d0, d1,
+    // d2) / 2; capsule of radius d0 and height d1 centred at vOffset + (0,
+    // d1 / 2, 0); mesh at vOffset. 1 when the actor was built; 0 with an
+    // empty hActor without a physics system, for an unknown shape, a mesh
+    // shape without a loaded triangle mesh (one log line) or when the
+    // physics system refuses the shape (sizes or placement not finite).
+    virtual Result CreateActor();
     virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+
+    CPhysics_System* lpPhysicsSystem;
+    PhysicsHandle hActor;
+    WORD wShape;
+    CMath_Vector3 vOffset;
+    CMath_Vector4 vDimensions;
+    STriangleMesh* lpTriangleMesh; // not owned
 };
 
 class ULMEX_API CEngine_EntityManager::CEM_Entity_Ray : public CEngine_EntityManager::CEM_Component
@@ -319,6 +394,8 @@ public:
     // Base Remove; material released, extent (1, 1, 1), rotation 0.
     Result Remove() override;
     virtual Result CalculateObjectAABB() { return DefaultObjectAABB(); }
+    // The level's projector fade f: the colour becomes (f, f, f, f). 1.
+    Result SetFade(float fFade);
 
     TResourceManager<CGraphics_Material>::THandleR hMaterial;
     CMath_Vector3 vExtent;

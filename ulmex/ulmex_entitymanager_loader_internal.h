@@ -127,4 +127,30 @@ inline void RootPath(wchar_t (&szPath)[TResourceManager<CGraphics_Model>::MaxPat
     szPath[TResourceManager<CGraphics_Model>::MaxPath - 1] = 0;
 }
 
+// One item per node of dwType linked to dwTarget (index order, link by
+// link): kTake() counts the item and gives it from its pool (null skips the
+// node), kFill(item, node) sets it from the node.
+template <typename Load, typename Take, typename Fill>
+void BuildLinked(Load& kLoad, unsigned long dwTarget, unsigned long dwType, Take kTake, Fill kFill)
+{
+    kLoad.ForEachLinked(dwTarget, dwType, [&](unsigned long dwSource) {
+        if (auto* lpItem = kTake())
+            kFill(lpItem, kLoad.Node(dwSource));
+        return true;
+    });
+}
+
+// Loads a root-relative material at once (priority 3) into hMaterial; nothing
+// without a path or a material manager. A material that is not found leaves
+// the handle naming it, unloaded.
+inline void LoadRootMaterial(TGraphicsResourceManager<CGraphics_Material>* lpMaterials,
+                             TResourceManager<CGraphics_Material>::THandleR& hMaterial, const wchar_t* lpPath)
+{
+    if (!lpMaterials || !lpPath)
+        return;
+    wchar_t szPath[TResourceManager<CGraphics_Model>::MaxPath];
+    RootPath(szPath, lpPath);
+    lpMaterials->CreateResource(hMaterial, szPath, 0, 3);
+}
+
 } // namespace EntityLoad

@@ -23,7 +23,7 @@ struct SGroup
     std::vector<std::pair<const wchar_t*, CMath_Vector3>> kVectors;
 };
 
-std::wstring AnimationText(const std::vector<SGroup>& kGroups)
+inline std::wstring AnimationText(const std::vector<SGroup>& kGroups)
 {
     std::wstring k = L"{\r\n\tsetlength: 2.000000\r\n";
     auto Line = [&k](const wchar_t* lpTitle, const wchar_t* lpType, const std::wstring& kKey) {
