@@ -349,7 +349,7 @@ int main()
     std::vector<TNode<Entity>*> kTrees;
     std::vector<std::unique_ptr<EM::Graph>> kGraphs; // the loader's items point into their graph nodes
     SPlain kPlain;
-    unsigned long dwLoaded = 0, dwPooled = 0, dwPerKind[NumKinds] = {};
+    unsigned long dwLoaded = 0, dwPooled = 0, dwPerKind[NumKinds] = {}, dwLoadedPerKind[NumKinds] = {};
     for (int t = 0; t < NumTrees; ++t)
     {
         kGraphs.push_back(TreeGraph(t));
@@ -372,6 +372,7 @@ int main()
             {
                 unsigned long dwHave = kKinds[k].Count(lpOwners[e]);
                 dwLoaded += std::min(dwHave, dwWanted[k]);
+                dwLoadedPerKind[k] += std::min(dwHave, dwWanted[k]);
                 for (; dwHave < dwWanted[k]; ++dwHave, ++dwPooled)
                     kKinds[k].Add(lpOwners[e]);
                 dwPerKind[k] += dwWanted[k];
@@ -474,11 +475,10 @@ int main()
     }
 
     const double dFrames = Rounds;
-    std::printf("%d trees, %lu components (%lu by the loader, %lu through the pools); per kind:", NumTrees,
-                dwLoaded + dwPooled, dwLoaded, dwPooled);
+    std::printf("%d trees, %lu components (%lu by the loader, %lu through the pools)\n", NumTrees, dwLoaded + dwPooled,
+                dwLoaded, dwPooled);
     for (int k = 0; k < NumKinds; ++k)
-        std::printf(" %ls %lu", kKinds[k].lpNode, dwPerKind[k]);
-    std::printf("\n");
+        std::printf("  %-14ls %4lu (%4lu by the loader)\n", kKinds[k].lpNode, dwPerKind[k], dwLoadedPerKind[k]);
     std::printf("MoveTime          ours %.3f ms/frame, plain %.3f ms/frame, plain / ours = %.2f (target >= 0.5)\n",
                 dMove * 1000.0 / dFrames, dPlainMove * 1000.0 / dFrames, dPlainMove / dMove);
     std::printf("UpdateAnimations  ours %.3f ms/frame, plain %.3f ms/frame, plain / ours = %.2f (target >= 0.5)\n",
