@@ -165,7 +165,10 @@ public:
         Flag_ColorFadeBlue = 0x200,
         Flag_Fake = 0x400, // built from a "Light" node, not a "Point Light"
     };
-    enum { MaxAnimatedRadius = 10000 };
+    enum
+    {
+        MaxAnimatedRadius = 10000
+    };
 
     CEM_Entity_Light();
 

@@ -13,8 +13,8 @@ using namespace EntityLoad;
 // The component
 // ---------------------------------------------------------------------------
 EM::CEM_Entity_Light::CEM_Entity_Light()
-    : CEM_Component(Code_Light), dwFlags(0), clColor(1.0f, 1.0f, 1.0f, 1.0f), fRadius(1.0f), fTime(1.0f),
-      fPhase(0.0f), wPatch(0), vAttenuation(1.0f, 1.0f, 1.0f, 1.0f), bActive(0)
+    : CEM_Component(Code_Light), dwFlags(0), clColor(1.0f, 1.0f, 1.0f, 1.0f), fRadius(1.0f), fTime(1.0f), fPhase(0.0f),
+      wPatch(0), vAttenuation(1.0f, 1.0f, 1.0f, 1.0f), bActive(0)
 {
 }
 
@@ -93,8 +93,8 @@ const float kMaxLoadedRadius = 100000.0f;
 
 // The graph arguments of the flag bits 0x1 to 0x200, lowest bit first.
 const wchar_t* const kFlagArguments[] = {
-    L"flag_fadein",  L"flag_fadeout",      L"flag_fadelockred",    L"flag_fadelockgreen", L"flag_fadelockblue",
-    L"flag_sizein",  L"flag_sizeout",      L"flag_colorfadered",   L"flag_colorfadegreen", L"flag_colorfadeblue"};
+    L"flag_fadein", L"flag_fadeout", L"flag_fadelockred",  L"flag_fadelockgreen",  L"flag_fadelockblue",
+    L"flag_sizein", L"flag_sizeout", L"flag_colorfadered", L"flag_colorfadegreen", L"flag_colorfadeblue"};
 
 // "r", "g", "b" of a node, each clamped to 0..100; alpha 1.
 CMath_Color ReadLightColor(CSys_DataNode* lpNode)

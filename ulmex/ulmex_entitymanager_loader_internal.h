@@ -23,8 +23,8 @@ struct CEngine_EntityManager::SLoad
 
     Graph* lpGraph;
     unsigned long dwRoot;
-    std::vector<unsigned long> kFirst; // per node: its first entry in kIncoming; one more at the end
-    std::vector<SIncoming> kIncoming;  // grouped by target; sources in index order, links in order
+    std::vector<unsigned long> kFirst;  // per node: its first entry in kIncoming; one more at the end
+    std::vector<SIncoming> kIncoming;   // grouped by target; sources in index order, links in order
     std::vector<unsigned char> kOnPath; // entity nodes whose build is under way
 
     CSys_DataNode* Node(unsigned long i) { return lpGraph->GetNode(i); }
@@ -58,7 +58,8 @@ struct CEngine_EntityManager::SLoad
     }
     // The same for kinds whose nodes name a file: calls fn(source, path) for
     // each node of the kind; a node without the path argument ends the scan.
-    template <typename F> void ForEachWithPath(unsigned long dwTarget, unsigned long dwType, const wchar_t* lpArgument, F fn)
+    template <typename F>
+    void ForEachWithPath(unsigned long dwTarget, unsigned long dwType, const wchar_t* lpArgument, F fn)
     {
         ForEachLinked(dwTarget, dwType, [&](unsigned long dwSource) {
             CSys_Argument* lpPath = Node(dwSource)->GetDataByName(lpArgument, 0);

@@ -64,7 +64,7 @@ Result EM::CEM_Entity_Sound::GetListenerMix(const CMath_Vector3& vSource, const 
         fVolume = (1.0f - (d - fNear) / (fFar - fNear)) * fBaseVolume;
     else
         fVolume = d <= fNear ? fBaseVolume : 0.0f; // no fall-off: full up to the radius, nothing beyond
-    float fPan = 0.0f; // a listener on the source hears it centred
+    float fPan = 0.0f;                             // a listener on the source hears it centred
     if (d > 0.0f)
         fPan = DotProduct(vCameraRight, vOffset * (1.0f / d));
     if (lpVolume)

@@ -1,4 +1,5 @@
-// A small tree of named timers.
+// A small tree of named timers, and the zone profiler the frame and the
+// world time their work with.
 #pragma once
 
 #include "core_api.h"
@@ -8,6 +9,8 @@
 #include "core_system_timer.h"
 #include "core_templates.h"
 #include "core_templates_tree.h"
+
+class CSys_ProfilerZones;
 
 class CORE_API CSys_ProfilerSystem
 {
@@ -27,13 +30,90 @@ public:
         CSys_Timer kTimer;
     };
 
+    // What one zone (all its calls, wherever they nest) or one node (the zone
+    // at one place of the call tree) measured. The "last" values are those of
+    // the frame closed by the latest UpdateZones; fAverage is a running
+    // average of the total over the updates.
+    struct SZoneStatistics
+    {
+        unsigned long dwCalls;
+        float fSelf;  // seconds spent in the zone but not in zones nested in it
+        float fTotal; // seconds from begin to end, nested zones included
+        float fAverage;
+    };
+
+    CSys_ProfilerSystem();
+    ~CSys_ProfilerSystem();
+    CSys_ProfilerSystem(const CSys_ProfilerSystem&) = delete;
+    CSys_ProfilerSystem& operator=(const CSys_ProfilerSystem&) = delete;
+
     // The entry at lpPath below the current folder, created with any missing
     // folders; its timer is reset. Null when it cannot be created.
     SProfileInfo* GetProfileInfo(const wchar_t* lpPath);
     TTree<SProfileInfo>* GetTree() { return &kTree; }
 
+    // --- Zones ---------------------------------------------------------------
+    // Zones are named timers that nest: BeginZone opens the zone as a child of
+    // the zone open now (the call tree has one node per zone and place), and
+    // EndZone closes it. Zone names are ASCII; the profiler keeps its own copy.
+    // One thread only (the main thread). Timings never feed back into callers.
+    //
+    // BeginZone: Res_Error for a null or empty name, and when 256 zones are
+    // already open (that begin is then counted as an overflow, and the next
+    // EndZone takes it back without closing anything).
+    Result BeginZone(const char* lpName);
+    // Closes the innermost open zone. With a name, the zone of that name is
+    // closed together with every zone opened inside it and left open (ends that
+    // were forgotten); Res_Error and nothing closed when no open zone has that
+    // name or none is open.
+    Result EndZone(const char* lpName = nullptr);
+    // The per-frame update: what the zones measured since the last update
+    // becomes their "last" values, and the counting starts again. Zones still
+    // open go on and are counted in the frame in which they end.
+    Result UpdateZones();
+    // 1 when an update has run and some zone ran in the frame it closed.
+    int HasZoneData() const;
+    // Forgets every zone, node and update (open zones too).
+    Result ResetZones();
+
+    // The tables as ASCII text, one line per zone or node, each line ended by
+    // '\n'. The zone table lists the zones in order of first use, the node
+    // table the call tree depth first, children indented two spaces per level.
+    // Both write at most dwSize characters including the terminating NUL
+    // (nothing for a null buffer) and return the length of the whole text
+    // without the NUL, so a caller can size its buffer with a first call.
+    unsigned long GetZoneTable(char* lpBuffer, unsigned long dwSize) const;
+    unsigned long GetNodeTable(char* lpBuffer, unsigned long dwSize) const;
+
+    // The statistics of the zone of that name, or of the node at the path of
+    // zone names separated by '/' from the top ("Frame/SystemMainLoop").
+    // Res_Error when there is no such zone or node.
+    Result GetZoneStatistics(const char* lpName, SZoneStatistics* lpStatistics) const;
+    Result GetNodeStatistics(const char* lpPath, SZoneStatistics* lpStatistics) const;
+    unsigned long GetNumZones() const;
+    unsigned long GetNumNodes() const;
+    unsigned long GetOpenDepth() const;
+    unsigned long GetNumUpdates() const;
+
 private:
     TTree<SProfileInfo> kTree;
+    CSys_ProfilerZones* lpZones; // made at the first zone call
+};
+
+// The process-wide zone profiler of the engine's frame and the world.
+CORE_API CSys_ProfilerSystem* Sys_GetProfiler();
+
+// Opens a zone of the process-wide profiler for the lifetime of the object.
+class CSys_ProfileZone
+{
+public:
+    explicit CSys_ProfileZone(const char* lpName) : lpZoneName(lpName) { Sys_GetProfiler()->BeginZone(lpName); }
+    ~CSys_ProfileZone() { Sys_GetProfiler()->EndZone(lpZoneName); }
+    CSys_ProfileZone(const CSys_ProfileZone&) = delete;
+    CSys_ProfileZone& operator=(const CSys_ProfileZone&) = delete;
+
+private:
+    const char* lpZoneName;
 };
 
 class CORE_API CSys_ProfilerSystem_Object

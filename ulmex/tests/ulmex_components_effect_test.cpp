@@ -207,7 +207,8 @@ TEST_F(EffectComponent, OpacityChannelIsPassedOnUnclampedAndLinkingResetsIt)
     lpEffect->UpdateAnimations(0.0f);
     EXPECT_FLOAT_EQ(lpEffect->GetInstance()->fOpacity, 1.0f);
 
-    for (EM::CEM_EntityNode* lpNode : {static_cast<EM::CEM_EntityNode*>(lpEffect), static_cast<EM::CEM_EntityNode*>(lpFlare)})
+    for (EM::CEM_EntityNode* lpNode :
+         {static_cast<EM::CEM_EntityNode*>(lpEffect), static_cast<EM::CEM_EntityNode*>(lpFlare)})
     {
         lpNode->hAnimationSet = hSet;
         lpNode->LinkAnimations();
@@ -220,6 +221,7 @@ TEST_F(EffectComponent, OpacityChannelIsPassedOnUnclampedAndLinkingResetsIt)
     lpEffect->LinkAnimations();
     EXPECT_FLOAT_EQ(lpEffect->fOpacity, 1.0f);
     EXPECT_TRUE(lpEffect->anOpacity.IsValid());
+    DestroyTop(); // the nodes let go of the set before the animation system ends
 }
 
 TEST_F(EffectComponent, FlaresComeFromTheFlareLibraryAndAMissingPathEndsTheScan)

@@ -74,16 +74,35 @@ TEST(ComponentLoaderFuzz, MutatedGraphsOfLightsSoundsAndEffects)
     ASSERT_NE(lpEffects, nullptr);
     EM kManager;
     kManager.Create(&kGraphics, nullptr, nullptr, nullptr);
-    fuzztest::CMutator kMutator(
-        4511, {ComponentGraph()},
-        fuzztest::BlockFragments({L"addnode:\r\n{\r\n", L"addlink: 0 0", L"addlink: 1 0", L"addlink: 2 0",
-                                  L"addlink: 2 1", L"name: Light", L"name: Point Light", L"name: Sound",
-                                  L"name: Effect", L"name: Lens Flare", L"name: Color", L"name: Entity",
-                                  L"setname: radius", L"setname: time", L"setname: intensity", L"setname: specular",
-                                  L"setname: attenuation_2", L"setname: volume", L"setname: effectfile",
-                                  L"setname: flarefile", L"setname: soundfile", L"settype: float", L"settype: char",
-                                  L"setdata: -1e39", L"setdata: nan", L"setdata: 1e30", L"setdata: effects\\fire.effect",
-                                  L"setdata: effects\\flares\\sample.flare"}));
+    fuzztest::CMutator kMutator(4511, {ComponentGraph()},
+                                fuzztest::BlockFragments({L"addnode:\r\n{\r\n",
+                                                          L"addlink: 0 0",
+                                                          L"addlink: 1 0",
+                                                          L"addlink: 2 0",
+                                                          L"addlink: 2 1",
+                                                          L"name: Light",
+                                                          L"name: Point Light",
+                                                          L"name: Sound",
+                                                          L"name: Effect",
+                                                          L"name: Lens Flare",
+                                                          L"name: Color",
+                                                          L"name: Entity",
+                                                          L"setname: radius",
+                                                          L"setname: time",
+                                                          L"setname: intensity",
+                                                          L"setname: specular",
+                                                          L"setname: attenuation_2",
+                                                          L"setname: volume",
+                                                          L"setname: effectfile",
+                                                          L"setname: flarefile",
+                                                          L"setname: soundfile",
+                                                          L"settype: float",
+                                                          L"settype: char",
+                                                          L"setdata: -1e39",
+                                                          L"setdata: nan",
+                                                          L"setdata: 1e30",
+                                                          L"setdata: effects\\fire.effect",
+                                                          L"setdata: effects\\flares\\sample.flare"}));
     fuzztest::CBounds kBounds;
     int dwBuilt = 0;
     for (size_t i = 0; i < 600; ++i)

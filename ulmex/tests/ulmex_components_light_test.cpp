@@ -43,10 +43,10 @@ TEST_F(LightComponent, PhaseAdvancesByStepOverTimeAndWrapsAboveOne)
         std::vector<float> kSteps;
         std::vector<float> kPhases; // after each step
     } kCases[] = {
-        {0.5f, 0.0f, {0.3f, 0.3f}, {0.6f, 0.2f}},   // 1.2 wraps to 0.2
-        {0.5f, 0.0f, {1.3f}, {0.6f}},               // a step above fTime wraps in one call
-        {1.0f, 0.5f, {0.5f}, {1.0f}},               // exactly 1 stays
-        {2.0f, 0.9f, {7.0f}, {0.4f}},               // 4.4 wraps to 0.4
+        {0.5f, 0.0f, {0.3f, 0.3f}, {0.6f, 0.2f}}, // 1.2 wraps to 0.2
+        {0.5f, 0.0f, {1.3f}, {0.6f}},             // a step above fTime wraps in one call
+        {1.0f, 0.5f, {0.5f}, {1.0f}},             // exactly 1 stays
+        {2.0f, 0.9f, {7.0f}, {0.4f}},             // 4.4 wraps to 0.4
         {1.0f, 0.25f, {0.0f}, {0.25f}},
     };
     for (const SCase& c : kCases)
@@ -196,7 +196,9 @@ TEST_F(LightLoader, EveryArgumentOfBothKinds)
          },
          [](const Light& l) { ExpectColor(l, 100, 0, 50); }},
         {"a Color node at another sub-link is not the light's", L"Light",
-         [](CGraphMaker& m, unsigned long n) { m.Float(m.Node(L"Color", {{n, 1}}), L"r", 0.5f); },
+         [](CGraphMaker& m, unsigned long n) {
+             m.Float(m.Node(L"Color", {{n, 1}}), L"r", 0.5f);
+         },
          [](const Light& l) { ExpectColor(l, 1, 1, 1); }},
         {"the name keeps 15 characters", L"Light",
          [](CGraphMaker& m, unsigned long n) { m.Text(n, L"nodename", L"abcdefghijklmnopqrst"); },
@@ -253,10 +255,9 @@ TEST_F(LightLoader, EveryArgumentOfBothKinds)
              ExpectColor(l, 0, 0, 0);
          }},
     };
-    const wchar_t* const kFlags[] = {L"flag_fadein",       L"flag_fadeout",       L"flag_fadelockred",
-                                     L"flag_fadelockgreen", L"flag_fadelockblue", L"flag_sizein",
-                                     L"flag_sizeout",       L"flag_colorfadered", L"flag_colorfadegreen",
-                                     L"flag_colorfadeblue"};
+    const wchar_t* const kFlags[] = {
+        L"flag_fadein", L"flag_fadeout", L"flag_fadelockred",  L"flag_fadelockgreen",  L"flag_fadelockblue",
+        L"flag_sizein", L"flag_sizeout", L"flag_colorfadered", L"flag_colorfadegreen", L"flag_colorfadeblue"};
     for (unsigned i = 0; i < 10; ++i)
         kRows.push_back({"one flag", L"Light",
                          [&kFlags, i](CGraphMaker& m, unsigned long n) {

@@ -6,11 +6,12 @@
 #include "ulmex_test_components.h"
 
 #include "core_audio_system.h"
-#include "core_test_sounddevice.h"
 #include "core_test_packages.h"
+#include "core_test_sounddevice.h"
 #include "core_test_sounds.h"
 
-#include <cstdlib>
+#include <cmath>
+#include <cstring>
 
 using namespace entity_test;
 
@@ -49,7 +50,10 @@ protected:
         return AddNode(L"Sound", L"soundfile", lpFile, lpName);
     }
     std::vector<Sound*> Sounds() { return Build() ? InGraphOrder(lpTop->lpSounds) : std::vector<Sound*>(); }
-    static CAudio_Sound* Library() { return slpAudio->GetSoundManager()->CreateResource(L">entity_sound_scratch\\tone.wav", 0); }
+    static CAudio_Sound* Library()
+    {
+        return slpAudio->GetSoundManager()->CreateResource(L">entity_sound_scratch\\tone.wav", 0);
+    }
 
     static HWND shWindow;
     static ScratchFolder* slpFiles;
@@ -61,16 +65,27 @@ ScratchFolder* SoundComponent::slpFiles = nullptr;
 CTestAudioSystem* SoundComponent::slpAudio = nullptr;
 Result SoundComponent::sResult = Res_Error;
 
-// The largest magnitude of the 16-bit samples of a capture stretch.
-int Peak(const std::string& kBytes)
+// Counts of the capture's frames (32-bit float, left then right) that sound
+// on the left only and on both sides.
+struct SSides
 {
-    int iPeak = 0;
-    for (size_t i = 0; i + 1 < kBytes.size(); i += 2)
+    size_t dwLeftOnly = 0;
+    size_t dwBoth = 0;
+    size_t dwFrames = 0;
+};
+SSides CountSides(const std::string& kBytes)
+{
+    SSides k;
+    for (size_t i = 0; i + 8 <= kBytes.size(); i += 8, ++k.dwFrames)
     {
-        int v = static_cast<short>(static_cast<unsigned char>(kBytes[i]) | (static_cast<unsigned char>(kBytes[i + 1]) << 8));
-        iPeak = std::max(iPeak, v < 0 ? -v : v);
+        float fLeft, fRight;
+        std::memcpy(&fLeft, kBytes.data() + i, 4);
+        std::memcpy(&fRight, kBytes.data() + i + 4, 4);
+        const bool bLeft = std::fabs(fLeft) > 0.01f, bRight = std::fabs(fRight) > 0.01f;
+        k.dwLeftOnly += bLeft && !bRight;
+        k.dwBoth += bLeft && bRight;
     }
-    return iPeak;
+    return k;
 }
 
 // What reached the capture file in about dwMilliseconds from now.
@@ -91,8 +106,9 @@ TEST_F(SoundComponent, EveryArgumentOfASoundNode)
         float fMin, fMax, fVolume;
     } kRows[] = {
         {"defaults", [](CGraphMaker&, unsigned long) {}, 0, 0, 1},
-        {"radii as read", [](CGraphMaker& m, unsigned long n) { m.Float(n, L"minradius", -3).Float(n, L"maxradius", 1e9f); },
-         -3, 1e9f, 1},
+        {"radii as read",
+         [](CGraphMaker& m, unsigned long n) { m.Float(n, L"minradius", -3).Float(n, L"maxradius", 1e9f); }, -3, 1e9f,
+         1},
         {"volume above 1", [](CGraphMaker& m, unsigned long n) { m.Float(n, L"volume", 1.5f); }, 0, 0, 1},
         {"volume below 0", [](CGraphMaker& m, unsigned long n) { m.Float(n, L"volume", -0.5f); }, 0, 0, 0},
         {"volume in range", [](CGraphMaker& m, unsigned long n) { m.Float(n, L"volume", 0.25f); }, 0, 0, 0.25f},
@@ -142,7 +158,8 @@ TEST_F(SoundComponent, VolumeChannelIsClampedAndLeavesTheBaseVolume)
     CEngine_Animation_System kSystem;
     CEngine_AnimationSetRef hSet;
     ASSERT_TRUE(LoadAnimationSet(kFiles, kSystem, hSet,
-                                 {{L"loud", {{L"volume", 1.4f}}, {}}, {L"quiet", {{L"volume", 0.5f}}, {}},
+                                 {{L"loud", {{L"volume", 1.4f}}, {}},
+                                  {L"quiet", {{L"volume", 0.5f}}, {}},
                                   {L"muted", {{L"volume", -2.0f}}, {}}}));
     const float fGlobal = CAudio_Sound::GetGlobalSoundVolume();
     CAudio_Sound::SetGlobalSoundVolume(1.0f);
@@ -233,16 +250,12 @@ TEST_F(SoundComponent, TwoComponentsOfOneFilePlayAtOnceAndDestroySilencesThem)
     EXPECT_TRUE(kSounds[1]->sound.IsPlaying());
     EXPECT_TRUE(HasSound(kOne));
     EXPECT_TRUE(HasSound(kBoth));
-    // Both duplicates sound: the two channels of a frame are filled by the
-    // two sounds, each panned hard to its side.
-    size_t dwLeftOnly = 0, dwBothSides = 0;
-    for (size_t i = 0; i + 3 < kOne.size(); i += 4)
-        dwLeftOnly += (kOne[i] || kOne[i + 1]) && !(kOne[i + 2] || kOne[i + 3]);
-    for (size_t i = 0; i + 3 < kBoth.size(); i += 4)
-        dwBothSides += (kBoth[i] || kBoth[i + 1]) && (kBoth[i + 2] || kBoth[i + 3]);
-    EXPECT_GT(dwLeftOnly, kOne.size() / 16) << "one sound, panned left";
-    EXPECT_GT(dwBothSides, kBoth.size() / 16) << "both sounds at once";
-    (void)Peak;
+    // Each sound is panned hard to its side: the first alone fills the left
+    // channel only, both together fill both channels of the same frames.
+    const SSides kFirst = CountSides(kOne), kTogether = CountSides(kBoth);
+    EXPECT_GT(kFirst.dwLeftOnly, kFirst.dwFrames / 4) << "one sound, panned left";
+    EXPECT_EQ(kFirst.dwBoth, 0u);
+    EXPECT_GT(kTogether.dwBoth, kTogether.dwFrames / 4) << "both sounds at once";
 
     for (Sound* s : kSounds)
         EXPECT_EQ(s->Destroy(), Res_Ok);

@@ -209,10 +209,11 @@ TEST_F(EntityTree, BoundingBoxOfATurnedChild)
     EXPECT_TRUE(Near(lpRoot->aabbBox.kMinimum, CMath_Vector3(5 - r, -1, -r)));
     EXPECT_TRUE(Near(lpRoot->aabbBox.kMaximum, CMath_Vector3(5 + r, 1, r)));
 
-    // A light's default box joins as it is; an entity with nothing keeps its box.
-    lpRoot->AddLightComponent();
+    // A light's box, the cube of its radius, joins as it is; an entity with
+    // nothing keeps its box.
+    lpRoot->AddLightComponent()->fRadius = 0.5f;
     lpRoot->CalculateAABB();
-    EXPECT_TRUE(Near(lpRoot->aabbBox.kMinimum, CMath_Vector3(-0.01f, -1, -r)));
+    EXPECT_TRUE(Near(lpRoot->aabbBox.kMinimum, CMath_Vector3(-0.5f, -1, -r)));
     TNode<EM::CEM_Entity>* lpEmpty = AddChild(lpRoot, L"empty", CMath_Vector3(0, 0, 0));
     lpEmpty->aabbBox = CMath_AABB(CMath_Vector3(7, 7, 7), CMath_Vector3(8, 8, 8));
     lpEmpty->CalculateAABB();

@@ -34,7 +34,8 @@ inline std::wstring AnimationText(const std::vector<SGroup>& kGroups)
     for (const SGroup& g : kGroups)
     {
         k += L"\taddgroup:\r\n\t{\r\n\t\taddtitle: " + std::wstring(g.lpName) +
-             L"\r\n\t\tadddescription: \r\n\t\taddtype: NODE\r\n\t\taddicon: -1\r\n\t\taddskin: -1\r\n\t\taddflags: 0\r\n";
+             L"\r\n\t\tadddescription: \r\n\t\taddtype: NODE\r\n\t\taddicon: -1\r\n\t\taddskin: -1\r\n\t\taddflags: "
+             L"0\r\n";
         for (const SChannel& c : g.kFloats)
             Line(c.first, L"float_tcb", L"0.000000 0.000000 0.000000 0.000000 " + std::to_wstring(c.second));
         for (const auto& v : g.kVectors)

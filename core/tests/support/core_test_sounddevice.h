@@ -53,10 +53,7 @@ inline std::string ReadCapture(const wchar_t* lpPath, unsigned long long qwFrom)
     return kBytes;
 }
 
-inline bool HasSound(const std::string& kBytes)
-{
-    return kBytes.find_first_not_of('\0') != std::string::npos;
-}
+inline bool HasSound(const std::string& kBytes) { return kBytes.find_first_not_of('\0') != std::string::npos; }
 
 // The capture file's Windows path; empty when the variable is not set.
 inline std::wstring CapturePath()

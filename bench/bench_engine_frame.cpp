@@ -1,0 +1,148 @@
+// The engine's frame against the least a frame can do, in one run on the same
+// window and device (1680 x 1050):
+// - the engine booted with an empty scene, MoveTime frames with
+//   post-processing off, beside a bare loop of Clear, BeginScene, EndScene
+//   and Present on the engine's own graphics system (target engine / bare
+//   >= 0.9);
+// - the engine frame with the standard post-processing chain after its one
+//   pass (pass flag 1), and the chain's share of that frame.
+// Every frame in both loops is followed by dispatching the window's messages.
+#include "bench_clock.h"
+
+#include "ulmex_scene.h"
+#include "ulmex_system.h"
+
+#include "core_system_init.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+const int kFrames = 300;
+const int kWarmUp = 20;
+const int kRounds = 6;
+
+class CEmptyScene : public CEngine_Scene
+{
+public:
+    Result Create() override { return Res_Ok; }
+    Result Destroy() override { return Res_Ok; }
+    Result MoveTime(float, DWORD) override { return Res_Ok; }
+    Result Analyze() override { return Res_Ok; }
+    Result RenderGraphics(DWORD, DWORD, void*) override { return Res_Ok; }
+    Result RenderAudio(DWORD, DWORD, void*) override { return Res_Ok; }
+    Result Invalidate() override { return Res_Ok; }
+    Result Restore() override { return Res_Ok; }
+    Result Activate(DWORD, void*) override { return Res_Ok; }
+    Result Deactivate(DWORD, void*) override { return Res_Ok; }
+    GuiResult ProcessKeyboardInput(HWND, DWORD, int) override { return Unprocessed; }
+    Result HandleSystemMessage(DWORD, DWORD, void*) override { return Res_Ok; }
+    Result RenderTooltip(CG_Window*, float) override { return Res_Ok; }
+};
+
+template <class F> double SecondsPerFrame(int iFrames, F kFrame)
+{
+    const double dStart = Now();
+    for (int i = 0; i < iFrames; ++i)
+    {
+        kFrame();
+        Pump();
+    }
+    return (Now() - dStart) / iFrames;
+}
+
+// The loops take turns in rounds, and each keeps its best round, so that a
+// busy machine slows both alike.
+template <class A, class B> void BestOfRounds(A kFirst, B kSecond, double* lpFirst, double* lpSecond)
+{
+    SecondsPerFrame(kWarmUp, kFirst);
+    SecondsPerFrame(kWarmUp, kSecond);
+    *lpFirst = *lpSecond = 1e9;
+    for (int r = 0; r < kRounds; ++r)
+    {
+        *lpFirst = std::min(*lpFirst, SecondsPerFrame(kFrames / kRounds, kFirst));
+        *lpSecond = std::min(*lpSecond, SecondsPerFrame(kFrames / kRounds, kSecond));
+    }
+}
+
+class CBenchEngine : public CEngine_System
+{
+public:
+    Result OnCreate() override
+    {
+        AddScene(new CEmptyScene);
+        CGraphics_System* s = GetGraphics();
+        if (!s || !s->GetDevice())
+        {
+            std::printf("no device: engine frame not measured\n");
+            PostQuitMessage(0);
+            return Res_Ok;
+        }
+        auto kBare = [&] {
+            if (!s->TryExclusiveDeviceAccess())
+                return;
+            if (s->Clear(0) == Res_Ok)
+            {
+                if (s->BeginScene() == Res_Ok)
+                    s->EndScene();
+                s->Present();
+            }
+            s->ReleaseExclusiveDeviceAccess();
+        };
+        double aSections[NumStats] = {};
+        int iEngineFrames = 0;
+        auto kEngineFrame = [&] {
+            MoveTime();
+            for (int i = 0; i < NumStats; ++i)
+                aSections[i] += GetStats()[i];
+            ++iEngineFrames;
+        };
+        double dBare = 0, dEngine = 0, dChain = 0, dOff = 0;
+        SetUsePostProcessing(0);
+        BestOfRounds(kBare, kEngineFrame, &dBare, &dEngine);
+        SetGraphicsRenderingPass(1);
+        SetGraphicsRenderingPassFlags(0, 1);
+        BestOfRounds([&] { SetUsePostProcessing(0); MoveTime(); }, [&] { SetUsePostProcessing(1); MoveTime(); },
+                     &dOff, &dChain);
+        std::printf("frame at %.0f x %.0f, best of %d rounds of %d frames each\n", s->GetViewWidth(), s->GetViewHeight(),
+                    kRounds, kFrames / kRounds);
+        std::printf("engine, empty scene, post-processing off  %8.1f fps  (%.3f ms)\n", 1.0 / dEngine,
+                    dEngine * 1000.0);
+        std::printf("bare clear + present                     %8.1f fps  (%.3f ms)\n", 1.0 / dBare, dBare * 1000.0);
+        std::printf("ratio engine / bare                      %8.2f  (target >= 0.9)\n", dBare / dEngine);
+        std::printf("  engine sections (ms): preparation %.3f, ticks %.3f, animation %.3f, rendering %.3f, audio %.3f\n",
+                    aSections[0] * 1000.0 / iEngineFrames, aSections[1] * 1000.0 / iEngineFrames,
+                    aSections[2] * 1000.0 / iEngineFrames, aSections[3] * 1000.0 / iEngineFrames,
+                    aSections[4] * 1000.0 / iEngineFrames);
+        std::printf("engine with the standard chain (flag 1)  %8.3f ms per frame, chain share %.0f%%\n",
+                    dChain * 1000.0, dChain > dOff ? (dChain - dOff) / dChain * 100.0 : 0.0);
+        PostQuitMessage(0);
+        return Res_Ok;
+    }
+    Result OnDestroy() override { return Res_Ok; }
+    Result OnCustom(unsigned long, unsigned long, void*) override { return Res_Ok; }
+};
+} // namespace
+
+int main()
+{
+    InitializeCore(GetModuleHandleW(nullptr));
+    {
+        CBenchEngine kEngine;
+        SEngineBootInfo kBoot;
+        std::memset(&kBoot, 0, sizeof(kBoot));
+        kBoot.hInstance = GetModuleHandleW(nullptr);
+        kBoot.dwWindowMode = 1;
+        kBoot.dwWidth = 1680;
+        kBoot.dwHeight = 1050;
+        wcscpy(kBoot.szTitle, L"bench_engine_frame");
+        kBoot.dUseGraphics = 1;
+        kBoot.dUseAudio = 0;
+        if (kEngine.Run(&kBoot) != Res_Ok)
+            std::printf("the engine did not boot: engine frame not measured\n");
+    }
+    DeInitializeCore(GetModuleHandleW(nullptr));
+    return 0;
+}
