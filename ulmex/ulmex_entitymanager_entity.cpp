@@ -51,10 +51,53 @@ template <class T> void ParseList(TNode<T>* lpList, EM::ParseCallback lpCallback
         lpNode->Parse(lpCallback, lpUser);
 }
 
+// The first node of each list, fetched at once before the lists are walked:
+// an entity holds a few items of many kinds, so most lists are one node long
+// and their first nodes would otherwise be missed one after another.
+template <class T> void PrefetchHead(TNode<T>* lpList)
+{
+    if (lpList)
+    {
+        __builtin_prefetch(lpList);
+        __builtin_prefetch(&lpList->vsGlobal);
+        __builtin_prefetch(&lpList->vsGlobal.kFront);
+    }
+}
+
+void PrefetchHeads(const EM::CEM_Entity* e)
+{
+    PrefetchHead(e->lpMeshes);
+    PrefetchHead(e->lpSounds);
+    PrefetchHead(e->lpLights);
+    PrefetchHead(e->lpEffects);
+    PrefetchHead(e->lpSpringSystems);
+    PrefetchHead(e->lpFlares);
+    PrefetchHead(e->lpAreas);
+    PrefetchHead(e->lpPhysics);
+    PrefetchHead(e->lpRays);
+    PrefetchHead(e->lpProjectors);
+    PrefetchHead(e->lpTrailCasters);
+    PrefetchHead(e->lpEntities);
+}
+
+// Runs fVisit on every node of a list. The next node is read before the
+// visit and its first line and placement are fetched ahead: pooled nodes lie
+// apart in memory and the link sits behind the kind's own fields, so reading
+// it only after the visit would stall every step on a cache miss.
+template <class T, class F> void WalkList(TNode<T>* lpList, F&& fVisit)
+{
+    for (TNode<T>* lpNode = lpList; lpNode;)
+    {
+        TNode<T>* lpNext = lpNode->lpNext;
+        PrefetchHead(lpNext);
+        fVisit(lpNode);
+        lpNode = lpNext;
+    }
+}
+
 template <class T> void MoveList(TNode<T>* lpList, float fStep, CMath_VectorSpace* lpGlobal)
 {
-    for (TNode<T>* lpNode = lpList; lpNode; lpNode = lpNode->lpNext)
-        lpNode->MoveTime(fStep, lpGlobal);
+    WalkList(lpList, [&](TNode<T>* lpNode) { lpNode->MoveTime(fStep, lpGlobal); });
 }
 
 template <class T> void LinkList(TNode<T>* lpList)
@@ -65,8 +108,7 @@ template <class T> void LinkList(TNode<T>* lpList)
 
 template <class T> void UpdateList(TNode<T>* lpList, float fTime)
 {
-    for (TNode<T>* lpNode = lpList; lpNode; lpNode = lpNode->lpNext)
-        lpNode->UpdateAnimations(fTime);
+    WalkList(lpList, [&](TNode<T>* lpNode) { lpNode->UpdateAnimations(fTime); });
 }
 } // namespace
 
@@ -280,6 +322,7 @@ void EM::CEM_Entity::_AnimateAxes(float fTime, int bVectors)
 
 Result EM::CEM_Entity::UpdateAnimations(float fTime)
 {
+    PrefetchHeads(this);
     if (hAnimationSet.IsValid())
     {
         _AnimatePosition(fTime);
@@ -450,6 +493,7 @@ Result EM::CEM_Entity::Raycast(const CMath_Vector3& vOrigin, const CMath_Vector3
 
 Result EM::CEM_Entity::MoveTime(float fStep, CMath_VectorSpace* lpParentGlobal)
 {
+    PrefetchHeads(this);
     PlaceUnder(lpParentGlobal);
     MoveList(lpMeshes, fStep, &vsGlobal);
     MoveList(lpLights, fStep, &vsGlobal);
