@@ -3,9 +3,8 @@
 // memory per input, fixed seed), the clamped values stay in their ranges,
 // and destroying the tree ends every effect instance it took.
 #include "ulmex_test_entities.h"
-#include "ulmex_test_graphs.h"
+#include "ulmex_test_fuzzgraphs.h"
 
-#include "core_test_fuzz_blocktext.h"
 #include "core_test_particles.h"
 
 using namespace entity_test;
@@ -103,35 +102,20 @@ TEST(ComponentLoaderFuzz, MutatedGraphsOfLightsSoundsAndEffects)
                                                           L"setdata: 1e30",
                                                           L"setdata: effects\\fire.effect",
                                                           L"setdata: effects\\flares\\sample.flare"}));
-    fuzztest::CBounds kBounds;
-    int dwBuilt = 0;
-    for (size_t i = 0; i < 600; ++i)
-    {
-        const fuzztest::Bytes kInput = kMutator.Next();
-        kBounds.Begin();
-        {
-            EM::Graph kGraph;
-            LoadGraphFromBytes(kInput, kGraph);
-            TNode<EM::CEM_Entity>* lpTree = kManager.CreateEntityFromMemory(&kGraph);
-            if (lpTree)
-            {
-                ++dwBuilt;
-                SRangeCheck kCheck;
-                lpTree->Parse(&SRangeCheck::Visit, &kCheck, EM::Kind_All);
-                ASSERT_TRUE(kCheck.bOk) << "input " << i;
-                CMath_VectorSpace vs;
-                vs.Reset();
-                lpTree->MoveTime(0.5f, &vs);
-                lpTree->CalculateAABB();
-                kManager.DestroyEntity(lpTree);
-            }
+    const int iBuilt = FuzzEntityGraphs(
+        kManager, kMutator, 600,
+        [](TNode<EM::CEM_Entity>* lpTree, size_t i) {
+            SRangeCheck kCheck;
+            lpTree->Parse(&SRangeCheck::Visit, &kCheck, EM::Kind_All);
+            ASSERT_TRUE(kCheck.bOk) << "input " << i;
+            CMath_VectorSpace vs;
+            vs.Reset();
+            lpTree->MoveTime(0.5f, &vs);
+            lpTree->CalculateAABB();
+        },
+        [&](size_t i) {
             ASSERT_TRUE(AllEnded(lpEffects)) << "input " << i;
             lpEffects->Move_Time(0.016f);
-            for (unsigned long dwFree : FreeCounts(kManager.GetIndustry()))
-                ASSERT_EQ(dwFree % 100, 0u) << "input " << i;
-        }
-        if (!kBounds.End(i))
-            break;
-    }
-    EXPECT_GT(dwBuilt, 100);
+        });
+    EXPECT_GT(iBuilt, 100);
 }

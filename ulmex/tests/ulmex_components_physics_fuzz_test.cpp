@@ -4,9 +4,8 @@
 // fade, and after DestroyEntity and one physics step no actor is left and
 // every pool holds all it made. Bounded time and memory per input, fixed seed.
 #include "ulmex_test_entities.h"
-#include "ulmex_test_graphs.h"
+#include "ulmex_test_fuzzgraphs.h"
 
-#include "core_test_fuzz_blocktext.h"
 #include "ulmex_physics_system.h"
 
 using namespace entity_test;
@@ -89,37 +88,20 @@ TEST(PhysicsComponentFuzz, MutatedGraphsBuildActorsFadeAndGiveEverythingBack)
                                                           L"setdata: -2147483648",
                                                           L"setdata: 65535",
                                                           L"setdata: entities\\no_such.cooked"}));
-    fuzztest::CBounds kBounds;
-    int iBuilt = 0;
-    for (size_t i = 0; i < 600; ++i)
-    {
-        const fuzztest::Bytes kInput = kMutator.Next();
-        kBounds.Begin();
-        {
-            CFile_Parser kParser;
-            kParser.AddMemory(kInput.data(), static_cast<unsigned long>(kInput.size()));
-            EM::Graph kGraph;
-            kGraph.Load(&kParser, nullptr);
-            TNode<EM::CEM_Entity>* lpTree = kManager.CreateEntityFromMemory(&kGraph);
-            if (lpTree)
+    const int iBuilt = FuzzEntityGraphs(
+        kManager, kMutator, 600,
+        [](TNode<EM::CEM_Entity>* lpTree, size_t) {
+            SVisit kVisit{CMath_Vector3(1.5f, 2.5f, 3.5f)};
+            for (TNode<EM::CEM_Entity>* e = lpTree; e; e = e->lpNext)
             {
-                ++iBuilt;
-                SVisit kVisit{CMath_Vector3(1.5f, 2.5f, 3.5f)};
-                for (TNode<EM::CEM_Entity>* e = lpTree; e; e = e->lpNext)
-                {
-                    e->MoveTime(0.016f, nullptr);
-                    e->Parse(&SVisit::Visit, &kVisit, EM::Kind_All);
-                }
-                kManager.DestroyEntity(lpTree);
+                e->MoveTime(0.016f, nullptr);
+                e->Parse(&SVisit::Visit, &kVisit, EM::Kind_All);
             }
+        },
+        [&](size_t i) {
             kPhysics.MoveTime(0.016f, 1, 1);
             ASSERT_EQ(kPhysics.GetNumActors(), 0u) << "input " << i;
-            for (unsigned long dwFree : FreeCounts(kManager.GetIndustry()))
-                ASSERT_EQ(dwFree % 100, 0u) << "input " << i;
-        }
-        if (!kBounds.End(i))
-            break;
-    }
+        });
     EXPECT_GT(iBuilt, 100);
     Physics_SetApplicationId(nullptr);
 }

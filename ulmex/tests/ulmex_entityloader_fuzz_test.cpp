@@ -3,9 +3,8 @@
 // DestroyEntity gives every item taken from the pools back. Seeds are the
 // sample entity files and graphs written by the graph's own Save.
 #include "ulmex_test_entities.h"
-#include "ulmex_test_graphs.h"
+#include "ulmex_test_fuzzgraphs.h"
 
-#include "core_test_fuzz_blocktext.h"
 
 using namespace entity_test;
 
@@ -54,29 +53,8 @@ TEST(EntityLoaderFuzz, MutatedGraphsBuildOrFailAndGiveEverythingBack)
                                   L"name: Pivot From Mesh Axis", L"name: Mesh", L"name: Color", L"arguments: 999999",
                                   L"setname: compositefile", L"setname: modelfile", L"settype: char",
                                   L"settype: int", L"setdata: entities\\prop.entity", L"setdata: -2147483648"}));
-    fuzztest::CBounds kBounds;
-    int dwBuilt = 0;
-    for (size_t i = 0; i < 800; ++i)
-    {
-        const fuzztest::Bytes kInput = kMutator.Next();
-        kBounds.Begin();
-        {
-            EM::Graph kGraph;
-            LoadGraphFromBytes(kInput, kGraph);
-            TNode<EM::CEM_Entity>* lpTree = kManager.CreateEntityFromMemory(&kGraph);
-            if (lpTree)
-            {
-                ++dwBuilt;
-                lpTree->CalculateAABB();
-                kManager.DestroyEntity(lpTree);
-            }
-            // Nothing else is out, so every pool holds all it ever made (its grow step is 100).
-            for (unsigned long dwFree : FreeCounts(kManager.GetIndustry()))
-                ASSERT_EQ(dwFree % 100, 0u) << "input " << i;
-            ASSERT_EQ(kManager.GetNumStreamedMaterials(), 0u) << "input " << i;
-        }
-        if (!kBounds.End(i))
-            break;
-    }
-    EXPECT_GT(dwBuilt, 100); // the mutations leave many graphs buildable
+    const int iBuilt = FuzzEntityGraphs(
+        kManager, kMutator, 800, [](TNode<EM::CEM_Entity>* lpTree, size_t) { lpTree->CalculateAABB(); },
+        [&](size_t i) { EXPECT_EQ(kManager.GetNumStreamedMaterials(), 0u) << "input " << i; });
+    EXPECT_GT(iBuilt, 100); // the mutations leave many graphs buildable
 }
