@@ -445,3 +445,26 @@ TEST(EngineBootFailure, AudioAndGraphicsFailuresUndoTheBoot)
         EXPECT_NE(kRun.kOutput.find("[  PASSED  ] 1 test"), std::string::npos) << kRun.kOutput;
     }
 }
+
+// A boot that runs a frame and shuts down gives back what it counted. The
+// loop's first boot is left out: the platform and the resource managers keep
+// what they make on first use.
+TEST_F(EngineBoot, RepeatedBootsGiveBackTheirAllocations)
+{
+    std::vector<int> kDeltas;
+    for (int iRun = 0; iRun < 3; ++iRun)
+    {
+        const int dBefore = gdNumMemoryAllocations;
+        {
+            CTestSystem kSystem(&kCalls);
+            CTestScene* lpScene = new CTestScene(&kCalls, "only");
+            lpScene->dQuitAfterTicks = 1;
+            kSystem.kOnCreate = [&](CTestSystem& s) { s.AddScene(lpScene); };
+            SEngineBootInfo kInfo = MakeBootInfo(320, 200);
+            ASSERT_EQ(kSystem.Run(&kInfo), Res_Ok);
+        }
+        kDeltas.push_back(gdNumMemoryAllocations - dBefore);
+    }
+    EXPECT_EQ(kDeltas[1], 0) << "first " << kDeltas[0] << ", second " << kDeltas[1] << ", third " << kDeltas[2];
+    EXPECT_EQ(kDeltas[2], 0) << "first " << kDeltas[0] << ", second " << kDeltas[1] << ", third " << kDeltas[2];
+}
