@@ -98,11 +98,9 @@ Result EM::_CreateFromMemory_Area(SLoad& kLoad, unsigned long dwNode, CEM_Entity
             return lpEntity->AddAreaComponent();
         },
         [&](TNode<CEM_Entity_Area>* lpArea, CSys_DataNode* lpNode) {
-            const CMath_Vector3 vMin(ArgFloat(lpNode, L"offset_x"), ArgFloat(lpNode, L"offset_y"),
-                                     ArgFloat(lpNode, L"offset_z"));
-            const CMath_Vector3 vSize(Clamp(ArgFloat(lpNode, L"width"), 0.05f, 2000.0f),
-                                      Clamp(ArgFloat(lpNode, L"height"), 0.05f, 2000.0f),
-                                      Clamp(ArgFloat(lpNode, L"length"), 0.05f, 2000.0f));
+            const CMath_Vector3 vMin = ArgOffset(lpNode);
+            const CMath_Vector3 vSize(ArgSize(lpNode, L"width"), ArgSize(lpNode, L"height"),
+                                      ArgSize(lpNode, L"length"));
             lpArea->aabbArea = CMath_AABB(vMin, vMin + vSize);
             lpArea->wType = static_cast<WORD>(ArgInt(lpNode, L"type") & 0xFFFF);
             lpArea->fFade = 1.0f;

@@ -86,13 +86,6 @@ inline void LoaderLog(unsigned long dwLevel, const wchar_t* lpFormat, const wcha
         Log->Write(dwLevel, lpFormat, iValue);
 }
 
-inline float Clamp(float f, float fLow, float fHigh)
-{
-    if (!(f >= fLow))
-        return fLow;
-    return f > fHigh ? fHigh : f;
-}
-
 inline CSys_Argument* Arg(CSys_DataNode* lpNode, const wchar_t* lpName) { return lpNode->GetDataByName(lpName, 0); }
 inline float ArgFloat(CSys_DataNode* lpNode, const wchar_t* lpName)
 {
@@ -103,6 +96,16 @@ inline float ArgFloat(CSys_DataNode* lpNode, const wchar_t* lpName)
 inline float ArgFloatOr(CSys_DataNode* lpNode, const wchar_t* lpName, float fDefault)
 {
     return Arg(lpNode, lpName) ? ArgFloat(lpNode, lpName) : fDefault;
+}
+// A size of a physics shape or area: clamped to 0.05..2000.
+inline float ArgSize(CSys_DataNode* lpNode, const wchar_t* lpName)
+{
+    return Clamp(ArgFloat(lpNode, lpName), 0.05f, 2000.0f);
+}
+// "offset_x", "offset_y", "offset_z" as a vector.
+inline CMath_Vector3 ArgOffset(CSys_DataNode* lpNode)
+{
+    return CMath_Vector3(ArgFloat(lpNode, L"offset_x"), ArgFloat(lpNode, L"offset_y"), ArgFloat(lpNode, L"offset_z"));
 }
 inline int ArgInt(CSys_DataNode* lpNode, const wchar_t* lpName)
 {

@@ -111,24 +111,23 @@ Result EM::_CreateFromMemory_Physics(SLoad& kLoad, unsigned long dwNode, CEM_Ent
         lpPhysics->lpPhysicsSystem = GetPhysicsSystem();
         lpPhysics->lpTriangleMesh = nullptr;
         lpPhysics->SetName(ArgText(lpNode, L"nodename"));
-        lpPhysics->vOffset =
-            CMath_Vector3(ArgFloat(lpNode, L"offset_x"), ArgFloat(lpNode, L"offset_y"), ArgFloat(lpNode, L"offset_z"));
+        lpPhysics->vOffset = ArgOffset(lpNode);
         CMath_Vector4& d = lpPhysics->vDimensions;
         switch (dwType)
         {
             case Node_PhysicsBox:
-                d.x = Clamp(ArgFloat(lpNode, L"width"), 0.05f, 2000.0f);
-                d.y = Clamp(ArgFloat(lpNode, L"height"), 0.05f, 2000.0f);
-                d.z = Clamp(ArgFloat(lpNode, L"length"), 0.05f, 2000.0f);
+                d.x = ArgSize(lpNode, L"width");
+                d.y = ArgSize(lpNode, L"height");
+                d.z = ArgSize(lpNode, L"length");
                 lpPhysics->wShape = CEM_Entity_Physics::Shape_Box;
                 break;
             case Node_PhysicsSphere:
-                d.x = Clamp(ArgFloat(lpNode, L"radius"), 0.05f, 2000.0f);
+                d.x = ArgSize(lpNode, L"radius");
                 lpPhysics->wShape = CEM_Entity_Physics::Shape_Sphere;
                 break;
             case Node_PhysicsCapsule:
-                d.x = Clamp(ArgFloat(lpNode, L"radius"), 0.05f, 2000.0f);
-                d.y = Clamp(ArgFloat(lpNode, L"height"), 0.05f, 2000.0f);
+                d.x = ArgSize(lpNode, L"radius");
+                d.y = ArgSize(lpNode, L"height");
                 lpPhysics->wShape = CEM_Entity_Physics::Shape_Capsule;
                 break;
             default: {

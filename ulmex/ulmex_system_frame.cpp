@@ -51,8 +51,6 @@ void UpdateScriptSystemTick(CEngine_ScriptSystem* lpScripts)
         lpScripts->MoveTime(TickStep);
 }
 
-float Clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
-
 // Fades the item under the mouse in and the others out.
 void HighlightPopupItems(CG_Popup* lpPopup, float fMouseX, float fMouseY)
 {
@@ -67,7 +65,8 @@ void HighlightPopupItems(CG_Popup* lpPopup, float fMouseX, float fMouseY)
             continue;
         const float fTop = y + static_cast<float>(i) * fItemHeight;
         const int bHovered = fMouseX >= x && fMouseX < x + w && fMouseY >= fTop && fMouseY < fTop + fItemHeight;
-        lpItem->fHighlight = Clamp01(lpItem->fHighlight + (bHovered ? PopupHighlightRise : -PopupHighlightFall));
+        lpItem->fHighlight =
+            Clamp(lpItem->fHighlight + (bHovered ? PopupHighlightRise : -PopupHighlightFall), 0.0f, 1.0f);
     }
 }
 
