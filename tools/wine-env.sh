@@ -10,14 +10,19 @@ export WINEARCH=win64
 export KYR_HOME="$BUILD/home"
 export KYR_AUDIO_CAPTURE_UNIX="$BUILD/audio/capture.raw"
 mkdir -p "$KYR_HOME" "$(dirname "$KYR_AUDIO_CAPTURE_UNIX")"
-cat > "$KYR_HOME/.asoundrc" <<ASOUND
-pcm.!default {
+# Test programs start side by side and ALSA reads this file as each opens
+# its device: replace it only when it changes, and then in one rename, so no
+# program ever reads a half-written file.
+KYR_ASOUNDRC="pcm.!default {
   type file
-  slave.pcm "null"
-  file "$KYR_AUDIO_CAPTURE_UNIX"
-  format "raw"
-}
-ASOUND
+  slave.pcm \"null\"
+  file \"$KYR_AUDIO_CAPTURE_UNIX\"
+  format \"raw\"
+}"
+if [[ "$(cat "$KYR_HOME/.asoundrc" 2>/dev/null)" != "$KYR_ASOUNDRC" ]]; then
+  printf '%s\n' "$KYR_ASOUNDRC" > "$KYR_HOME/.asoundrc.$$"
+  mv -f "$KYR_HOME/.asoundrc.$$" "$KYR_HOME/.asoundrc"
+fi
 export HOME="$KYR_HOME"
 export ALSA_CONFIG_PATH="${ALSA_CONFIG_PATH:-}"
 [[ -z "$ALSA_CONFIG_PATH" ]] && unset ALSA_CONFIG_PATH
