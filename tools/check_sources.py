@@ -2,7 +2,8 @@
 """Source checks run by the test stage.
 
   check_sources.py names     no two files of the repository share a base name
-  check_sources.py layers    no file of a lower core area includes a header of
+  check_sources.py layers    no file of a lower area (of core or another
+                             deliverable with areas) includes a header of
                              a higher one, except the seams listed below, and
                              no library includes one of a higher deliverable
   check_sources.py headers COMPILER
@@ -32,10 +33,36 @@ LAYERS = {
 # Layers of the deliverables: a library includes headers of its own layer
 # and lower ones (core's areas are checked above).
 DELIVERABLE_LAYERS = {
-    'ulmex': 2,
+    'core': 0,
     'ulmex_physics': 1,
     'ulmex_tools': 1,
-    'core': 0,
+    'ulmex': 2,
+    'ulmex_kyr': 3,
+    'kyr_editor_plugin': 3,
+    'ulmex_kyr_scripting': 4,
+    'kyr_editor': 4,
+    'game_kyr_common': 5,
+    'game_kyr_server': 5,
+    'game_kyr_client': 6,
+    'game_kyr': 7,
+    'plugin_material': 8,
+    'plugin_gui': 8,
+    'plugin_effect': 8,
+    'plugin_flare': 8,
+    'plugin_world': 8,
+    'plugin_creature': 8,
+    'plugin_entity': 8,
+}
+
+# Layers of the areas of the other deliverables that have area folders, as
+# core's above: an area may include its own layer and lower ones.
+AREA_LAYERS = {
+    'core': LAYERS,
+    'ulmex_kyr': {
+        'database': 0,
+        'rules': 1,
+        'terrain': 2,
+    },
 }
 
 # Includes that point up on purpose: (including file, included header).
@@ -112,28 +139,33 @@ def check_names():
     return faults
 
 
-def core_area(path):
-    parts = os.path.relpath(path, os.path.join(ROOT, 'core')).split(os.sep)
-    if len(parts) == 2 and parts[0] in LAYERS:
-        return parts[0]
-    return None
+def owner_area(path):
+    """(deliverable, area) of a source in an area folder, else (deliverable or None, None)."""
+    parts = rel(path).split(os.sep)
+    if parts[0] not in AREA_LAYERS:
+        return None, None
+    if len(parts) == 3 and parts[1] in AREA_LAYERS[parts[0]]:
+        return parts[0], parts[1]
+    return parts[0], None
 
 
 def check_layers():
-    core_files = {}
+    area_files = {}
     faults = []
     for path in source_files():
-        if path.startswith(os.path.join(ROOT, 'core') + os.sep):
-            area = core_area(path)
-            top = os.path.relpath(path, os.path.join(ROOT, 'core')).split(os.sep)[0]
-            if area is None and top not in ('tests',) and os.path.dirname(path) != os.path.join(ROOT, 'core'):
-                faults.append('%s: area folder %s has no layer in tools/check_sources.py' % (rel(path), top))
-            core_files[os.path.basename(path)] = area
+        owner, area = owner_area(path)
+        if owner is None:
+            continue
+        parts = rel(path).split(os.sep)
+        if area is None and parts[1] != 'tests' and len(parts) > 2:
+            faults.append('%s: area folder %s has no layer in tools/check_sources.py' % (rel(path), parts[1]))
+        area_files[(owner, os.path.basename(path))] = area
     include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
     for path in source_files():
-        area = core_area(path)
+        owner, area = owner_area(path)
         if area is None:
             continue
+        layers = AREA_LAYERS[owner]
         name = os.path.basename(path)
         with open(path, encoding='utf-8', errors='replace') as f:
             for number, line in enumerate(f, 1):
@@ -141,8 +173,8 @@ def check_layers():
                 if not m:
                     continue
                 target = os.path.basename(m.group(1))
-                target_area = core_files.get(target)
-                if target_area is None or LAYERS[target_area] <= LAYERS[area]:
+                target_area = area_files.get((owner, target))
+                if target_area is None or layers[target_area] <= layers[area]:
                     continue
                 if (name, target) in SEAMS:
                     continue
