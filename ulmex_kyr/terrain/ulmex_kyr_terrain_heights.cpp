@@ -6,6 +6,7 @@
 #include "core_math_system.h"
 #include "core_system_loglevels.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 
@@ -46,13 +47,13 @@ void LogRefused(const wchar_t* lpWhy, int iWidth, int iHeight)
 
 CKyr_TerrainHeights::~CKyr_TerrainHeights() { Destroy(); }
 
-int CKyr_TerrainHeights::GetGrid(SGrid& kGrid) const
+inline int CKyr_TerrainHeights::GetGrid(SGrid& kGrid) const
 {
     const unsigned long dwColumns = kHeights.GetWidth(), dwRows = kHeights.GetHeight();
     if (dwColumns < 2 || dwRows < 2 || !lpWorldInitData)
         return 0;
     const float s = lpWorldInitData->GetSquareSize();
-    if (!(s > 0.0f) || !std::isfinite(s))
+    if (!(s > 0.0f && s <= FLT_MAX))
         return 0;
     kGrid.lpHeights = kHeights.GetData(0, 0);
     kGrid.dwPointsPerRow = dwColumns;
@@ -165,7 +166,8 @@ Result CKyr_TerrainHeights::GetHeightAtPosition(const CMath_Vector3& kPosition, 
         return Res_Ok;
     const float gx = Clamp<float>(kPosition.x, 0.0f, g.fWidth) / g.s;
     const float gz = Clamp<float>(kPosition.z, 0.0f, g.fHeight) / g.s;
-    const int cx = SquareIndex(gx, g.iWidth - 1), cz = SquareIndex(gz, g.iHeight - 1);
+    // gx and gz are finite and not negative here: truncation is floor.
+    const int cx = Min(static_cast<int>(gx), g.iWidth - 1), cz = Min(static_cast<int>(gz), g.iHeight - 1);
     const float fx = gx - static_cast<float>(cx), fz = gz - static_cast<float>(cz);
     const float h00 = g.At(cx, cz), h10 = g.At(cx + 1, cz), h01 = g.At(cx, cz + 1), h11 = g.At(cx + 1, cz + 1);
     // The square's diagonal runs from (cx + 1, cz) to (cx, cz + 1).
