@@ -1,34 +1,22 @@
 // Test helpers of the terrain: map descriptions from block text held in
-// memory, height grids filled from a table of values, whole files as bytes,
-// and the sample levels the build puts into the run folder.
+// memory, height grids filled from a table of values, and the sample levels
+// the build puts into the run folder. What an object saves is
+// fuzztest::Written, a whole file CTestFiles::Read.
 #pragma once
 
 #include "ulmex_kyr_terrain_heights.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
 
 #include "core_file_parser.h"
-#include "core_file_saver.h"
-
-#include <windows.h>
+#include "core_test_files.h"
+#include "core_test_fuzz_blocktext.h"
 
 #include <string>
 #include <vector>
 
 namespace terraintest
 {
-typedef std::vector<unsigned char> Bytes;
-
-// The text as our saver writes it: UTF-16 LE with its mark.
-inline Bytes Utf16(const std::wstring& kText)
-{
-    Bytes k = {0xFF, 0xFE};
-    for (wchar_t c : kText)
-    {
-        k.push_back(static_cast<unsigned char>(c & 0xFF));
-        k.push_back(static_cast<unsigned char>(c >> 8));
-    }
-    return k;
-}
+typedef fuzztest::Bytes Bytes;
 
 // Loads the bytes into the object through a parser that holds them.
 inline void LoadBytes(CFile_IOObject& kObject, const Bytes& kBytes)
@@ -45,18 +33,7 @@ inline void LoadLines(CFile_IOObject& kObject, const std::vector<std::wstring>& 
     std::wstring kText;
     for (const std::wstring& kLine : kLines)
         kText += kLine + L"\r\n";
-    LoadBytes(kObject, Utf16(kText));
-}
-
-// What the object's Save writes.
-inline Bytes Saved(CFile_IOObject& kObject)
-{
-    CFile_Parser kTarget;
-    CFile_Saver kSaver;
-    kSaver.SaveToMemory(&kTarget, 0);
-    kObject.Save(&kSaver);
-    kSaver.Close();
-    return Bytes(kTarget.GetData(), kTarget.GetData() + kTarget.GetSize());
+    LoadBytes(kObject, fuzztest::Wide(kText));
 }
 
 // A map description of iWidth x iHeight squares of fSquare metres.
@@ -82,22 +59,6 @@ inline void Fill(CKyr_TerrainHeights& kHeights, CKyr_WorldInitData& kData, const
         *kMatrix.GetData(static_cast<unsigned long>(i % kMatrix.GetWidth()),
                          static_cast<unsigned long>(i / kMatrix.GetWidth())) = kValues[i];
     kHeights.CalculateNormals(0, 0, kMatrix.GetWidth(), kMatrix.GetHeight());
-}
-
-// The whole file, or nothing when it cannot be read.
-inline Bytes ReadFile(const wchar_t* lpPath)
-{
-    Bytes k;
-    HANDLE h = CreateFileW(lpPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return k;
-    DWORD dwSize = GetFileSize(h, nullptr), dwRead = 0;
-    k.resize(dwSize);
-    if (dwSize && !::ReadFile(h, k.data(), dwSize, &dwRead, nullptr))
-        dwRead = 0;
-    k.resize(dwRead);
-    CloseHandle(h);
-    return k;
 }
 
 // The sample levels in the run folder (the tests' working folder).

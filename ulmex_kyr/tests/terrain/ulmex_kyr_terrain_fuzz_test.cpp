@@ -44,7 +44,7 @@ void QueryEverywhere(const CKyr_TerrainHeights& kHeights, std::mt19937& kRandom,
 
 fuzztest::Bytes SampleFile(const wchar_t* lpLevel, const wchar_t* lpName)
 {
-    return terraintest::ReadFile(terraintest::LevelFile(lpLevel, lpName).c_str());
+    return CTestFiles::Read(terraintest::LevelFile(lpLevel, lpName).c_str());
 }
 } // namespace
 
@@ -144,7 +144,7 @@ TEST(TerrainFuzz, MutatedHeightFiles)
             ASSERT_EQ(kHeights.Create(&kData), Res_Ok);
             terraintest::LoadBytes(kHeights, kInput);
             QueryEverywhere(kHeights, kRandom, i);
-            ASSERT_EQ(terraintest::Saved(kHeights).size(), kSample.size()) << "input " << i;
+            ASSERT_EQ(fuzztest::Written(kHeights).size(), kSample.size()) << "input " << i;
         }
         if (!kBounds.End(i))
             break;

@@ -220,7 +220,7 @@ TEST(TerrainHeights, TheRawFile)
     Fill(kHeights, kData, kValues);
     blocktext::TempFile kFile(L"kyr_level.terrain_height");
     ASSERT_EQ(kHeights.SaveToFile(kFile.Path()), Res_Ok);
-    const terraintest::Bytes kBytes = terraintest::ReadFile(kFile.Path());
+    const terraintest::Bytes kBytes = CTestFiles::Read(kFile.Path());
     ASSERT_EQ(kBytes.size(), 36u);
     EXPECT_EQ(std::memcmp(kBytes.data(), kValues.data(), 36), 0);
 
@@ -257,7 +257,7 @@ TEST(TerrainHeights, TheRawFile)
 
     // Without rows Save writes nothing.
     CKyr_TerrainHeights kNone;
-    EXPECT_TRUE(terraintest::Saved(kNone).empty());
+    EXPECT_TRUE(fuzztest::Written(kNone).empty());
 }
 
 TEST(TerrainHeights, GridsAFileCouldMakeUnusable)

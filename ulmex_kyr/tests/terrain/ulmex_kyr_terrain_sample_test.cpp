@@ -40,14 +40,14 @@ TEST(SampleLevel, BothSizesLoadAndSaveReproducesTheirMapInfo)
         EXPECT_EQ(kData.GetSectorFloatWidth(), 48.0f);
         EXPECT_EQ(kData.GetSectorFloatHeight(), 48.0f);
         EXPECT_STREQ(kData.strWaterMaterial.Get(), k.lpWater);
-        EXPECT_EQ(terraintest::Saved(kData), terraintest::ReadFile(kMapInfo.c_str()));
+        EXPECT_EQ(fuzztest::Written(kData), CTestFiles::Read(kMapInfo.c_str()));
 
         CKyr_TerrainHeights kHeights;
         ASSERT_EQ(kHeights.Create(&kData), Res_Ok);
         const std::wstring kHeightFile = LevelFile(k.lpFolder, L"level.terrain_height");
         ASSERT_EQ(kHeights.LoadFromFile(kHeightFile.c_str(), nullptr), Res_Ok);
         const unsigned long dwPoints = (16 * k.iSectorsX + 1) * (16 * k.iSectorsZ + 1);
-        EXPECT_EQ(terraintest::ReadFile(kHeightFile.c_str()).size(), 4 * dwPoints);
+        EXPECT_EQ(CTestFiles::Read(kHeightFile.c_str()).size(), 4 * dwPoints);
         // Within +-90 m: rays from off the map enter a box of +-100 m.
         float fLow = 0.0f, fHigh = 0.0f;
         for (unsigned long i = 0; i < dwPoints; ++i)

@@ -46,7 +46,7 @@ TEST(WorldInitData, LoadDerivesSizesAndSectorCounts)
     kAssigned = kData;
     for (const CKyr_WorldInitData* lpCopy : {&kCopy, &kAssigned})
     {
-        EXPECT_EQ(terraintest::Saved(*const_cast<CKyr_WorldInitData*>(lpCopy)), terraintest::Saved(kData));
+        EXPECT_EQ(fuzztest::Written(*const_cast<CKyr_WorldInitData*>(lpCopy)), fuzztest::Written(kData));
         EXPECT_EQ(lpCopy->GetNumSectorsPerMapWidth(), 3ul);
         EXPECT_FLOAT_EQ(lpCopy->GetMapFloatHeight(), 192.0f);
         EXPECT_EQ(lpCopy->GetRenderOrigin(), CMath_Vector3(1.0f, 2.0f, 3.0f));
@@ -118,7 +118,7 @@ TEST(WorldInitData, KeysInAnyOrderForeignLinesAndRepeats)
                        L"addmapwidthx: 5", L"\taddmapheight: 32", L"\twatermaterial: ", L"\taddsectorwidth: 16",
                        L"\taddlookuptexelspersquare: 4", L"\taddmapwidth: 48", L"\taddsquaresize:\t3.000000", L"}",
                        L"addmapwidth: 999"});
-    EXPECT_EQ(terraintest::Saved(kMixed), terraintest::Saved(kPlain));
+    EXPECT_EQ(fuzztest::Written(kMixed), fuzztest::Written(kPlain));
     EXPECT_EQ(kMixed.GetNumSectorsPerMapWidth(), 3ul);
 
     // The water material is the whole rest of the line, blanks kept; the
@@ -162,11 +162,11 @@ TEST(WorldInitData, SaveIsExactAndTheRoundTripKeepsSixDecimals)
     CKyr_WorldInitData kData;
     MakeMap(kData, 384, 128, 2.1234567f, 16, 4);
     kData.strWaterMaterial.Write(L"%s", L">materials\\kyr\\water\\river\\water lake.material");
-    const terraintest::Bytes kGolden = terraintest::Utf16(
+    const terraintest::Bytes kGolden = fuzztest::Wide(
         L"\t{\r\n\taddlookuptexelspersquare: 4\r\n\taddmapwidth: 384\r\n\taddmapheight: 128\r\n\taddsectorwidth: "
         L"16\r\n\taddsectorheight: 16\r\n\taddsquaresize: 2.123457\r\n\twatermaterial: "
         L">materials\\kyr\\water\\river\\water lake.material\r\n\t}\r\n");
-    EXPECT_EQ(terraintest::Saved(kData), kGolden);
+    EXPECT_EQ(fuzztest::Written(kData), kGolden);
 
     // Through a real file and back.
     CKyr_WorldInitData kBack;
@@ -184,8 +184,8 @@ TEST(WorldInitData, SaveIsExactAndTheRoundTripKeepsSixDecimals)
     // An empty water material leaves nothing after the blank.
     CKyr_WorldInitData kEmpty;
     MakeMap(kEmpty, 48, 32, 3.0f);
-    const terraintest::Bytes kSaved = terraintest::Saved(kEmpty);
-    const terraintest::Bytes kEnd = terraintest::Utf16(L"\twatermaterial: \r\n\t}\r\n");
+    const terraintest::Bytes kSaved = fuzztest::Written(kEmpty);
+    const terraintest::Bytes kEnd = fuzztest::Wide(L"\twatermaterial: \r\n\t}\r\n");
     ASSERT_GT(kSaved.size(), kEnd.size());
     EXPECT_TRUE(std::equal(kEnd.begin() + 2, kEnd.end(), kSaved.end() - (kEnd.size() - 2)));
 
