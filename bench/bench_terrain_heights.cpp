@@ -200,8 +200,8 @@ int main()
         r = {CMath_Vector3(0.5f * g.s, 95.0f, kOnZ(kRandom)), CMath_Vector3(1.0f, 0.0f, 0.0f)};
     const double dN = Best([&] { return OurRays(kLevel, n * g.s); }, dSink);
     const double d2N = Best([&] { return OurRays(kLevel, 2 * n * g.s); }, dSink);
-    std::printf("20,000 rays over %d squares: %.2f ms, over %d: %.2f ms; ratio %.2f (target 1.8 to 2.2)\n", n,
-                dN * 1e3, 2 * n, d2N * 1e3, d2N / dN);
+    std::printf("20,000 rays over %d squares: %.2f ms, over %d: %.2f ms; ratio %.2f (target 1.8 to 2.2)\n", n, dN * 1e3,
+                2 * n, d2N * 1e3, d2N / dN);
     std::printf("(checksum %.0f)\n", dSink);
     DeInitializeCore(GetModuleHandleW(nullptr));
     return 0;

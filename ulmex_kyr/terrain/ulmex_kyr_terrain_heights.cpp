@@ -40,8 +40,8 @@ inline int SquareIndex(float fValue, int iLast)
 void LogRefused(const wchar_t* lpWhy, int iWidth, int iHeight)
 {
     if (Log)
-        Log->Write(Log_Error, L"Kyr::CKyr_TerrainHeights: no heights for a map of %d x %d squares: %s", iWidth,
-                   iHeight, lpWhy);
+        Log->Write(Log_Error, L"Kyr::CKyr_TerrainHeights: no heights for a map of %d x %d squares: %s", iWidth, iHeight,
+                   lpWhy);
 }
 } // namespace
 
@@ -129,9 +129,8 @@ Result CKyr_TerrainHeights::Save(CFile_Saver* lpSaver)
     const unsigned long long qwPoints = static_cast<unsigned long long>(kHeights.GetWidth()) * kHeights.GetHeight();
     if (!qwPoints)
         return Res_Ok;
-    return lpSaver->WriteBinary(kHeights.GetData(0, 0), static_cast<unsigned long>(qwPoints * 4)) == Res_Ok
-               ? Res_Ok
-               : Res_Error;
+    return lpSaver->WriteBinary(kHeights.GetData(0, 0), static_cast<unsigned long>(qwPoints * 4)) == Res_Ok ? Res_Ok
+                                                                                                            : Res_Error;
 }
 
 Result CKyr_TerrainHeights::CalculateNormals(unsigned long dwFirstColumn, unsigned long dwFirstRow,

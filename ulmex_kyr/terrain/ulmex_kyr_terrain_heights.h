@@ -29,14 +29,17 @@ class ULMEX_KYR_API CKyr_TerrainHeights : public CFile_IOObject, public CKyr_Wor
 {
 public:
     // Largest grid Create makes, in points a side (4096 squares).
-    enum { MaxPointsPerSide = 4097 };
+    enum
+    {
+        MaxPointsPerSide = 4097
+    };
 
     // The answer of both queries.
     struct SRaycastInfo
     {
         enum
         {
-            Type_None = 0,    // nothing found
+            Type_None = 0,     // nothing found
             Type_LeftMinX = 1, // the ray leaves the map through x = 0
             Type_LeftMinZ = 2, // through z = 0
             Type_LeftMaxX = 3, // through x = map width

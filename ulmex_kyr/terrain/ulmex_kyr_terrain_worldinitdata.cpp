@@ -177,8 +177,8 @@ Result CKyr_WorldInitData::GetVectorInfo(const CMath_Vector3& kPosition, int& iC
     return Res_Ok;
 }
 
-Result CKyr_WorldInitData::GetSectorBoxIndices(int iColumn, int iRow, int iRadius, int& iFirstColumn,
-                                               int& iFirstRow, int& iEndColumn, int& iEndRow) const
+Result CKyr_WorldInitData::GetSectorBoxIndices(int iColumn, int iRow, int iRadius, int& iFirstColumn, int& iFirstRow,
+                                               int& iEndColumn, int& iEndRow) const
 {
     if (iNumSectorsPerMapWidth <= 0 || iNumSectorsPerMapHeight <= 0)
     {

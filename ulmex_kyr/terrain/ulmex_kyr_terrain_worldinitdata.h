@@ -92,12 +92,12 @@ private:
     int iMapHeight;
     int iSectorWidth; // in squares
     int iSectorHeight;
-    float fSquareSize;            // edge of a square in metres
-    int iNumSectorsPerMapWidth;   // map width / sector width, integer division
-    int iNumSectorsPerMapHeight;  // map height / sector height
-    float fSectorFloatWidth;      // in metres
+    float fSquareSize;           // edge of a square in metres
+    int iNumSectorsPerMapWidth;  // map width / sector width, integer division
+    int iNumSectorsPerMapHeight; // map height / sector height
+    float fSectorFloatWidth;     // in metres
     float fSectorFloatHeight;
-    float fMapFloatWidth;         // in metres
+    float fMapFloatWidth; // in metres
     float fMapFloatHeight;
 
 public:

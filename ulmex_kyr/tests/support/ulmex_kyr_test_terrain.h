@@ -42,11 +42,11 @@ inline void MakeMap(CKyr_WorldInitData& kData, int iWidth, int iHeight, float fS
 {
     wchar_t szSquare[64];
     _snwprintf(szSquare, 64, L"%f", static_cast<double>(fSquare));
-    LoadLines(kData, {L"{", L"\taddlookuptexelspersquare: " + std::to_wstring(iLookups),
-                      L"\taddmapwidth: " + std::to_wstring(iWidth), L"\taddmapheight: " + std::to_wstring(iHeight),
-                      L"\taddsectorwidth: " + std::to_wstring(iSector),
-                      L"\taddsectorheight: " + std::to_wstring(iSector), L"\taddsquaresize: " + std::wstring(szSquare),
-                      L"\twatermaterial: ", L"}"});
+    LoadLines(kData,
+              {L"{", L"\taddlookuptexelspersquare: " + std::to_wstring(iLookups),
+               L"\taddmapwidth: " + std::to_wstring(iWidth), L"\taddmapheight: " + std::to_wstring(iHeight),
+               L"\taddsectorwidth: " + std::to_wstring(iSector), L"\taddsectorheight: " + std::to_wstring(iSector),
+               L"\taddsquaresize: " + std::wstring(szSquare), L"\twatermaterial: ", L"}"});
 }
 
 // Creates the grid over the description and sets its heights row by row

@@ -58,11 +58,11 @@ TEST(TerrainFuzz, MutatedMapInfoFiles)
     ASSERT_FALSE(kSeeds[0].empty()) << "run the build (target sample_level)";
     for (size_t i = 0; i < 3; ++i)
         kSeeds.push_back(fuzztest::EightBit(kSeeds[i]));
-    fuzztest::CMutator kMutator(5701, kSeeds,
-                                fuzztest::BlockFragments({L"addlookuptexelspersquare: ", L"addmapwidth: ",
-                                                          L"addmapheight: ", L"addsectorwidth: 0",
-                                                          L"addsectorheight: -2147483648", L"addsquaresize: ",
-                                                          L"watermaterial:", L"4096", L"4097", L"0.000001", L"-0"}));
+    fuzztest::CMutator kMutator(
+        5701, kSeeds,
+        fuzztest::BlockFragments({L"addlookuptexelspersquare: ", L"addmapwidth: ", L"addmapheight: ",
+                                  L"addsectorwidth: 0", L"addsectorheight: -2147483648", L"addsquaresize: ",
+                                  L"watermaterial:", L"4096", L"4097", L"0.000001", L"-0"}));
     fuzztest::CBounds kBounds;
     std::mt19937 kRandom(1);
     blocktext::LogCapture kLog;
@@ -125,12 +125,12 @@ TEST(TerrainFuzz, MutatedHeightFiles)
               Res_Ok);
     const fuzztest::Bytes kSample = SampleFile(terraintest::SmallLevel, L"level.terrain_height");
     ASSERT_FALSE(kSample.empty());
-    const float kOdd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e38f,
-                          1e38f, 90.0f, -90.0f};
+    const float kOdd[] = {
+        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e38f, 1e38f, 90.0f, -90.0f};
     std::vector<fuzztest::Bytes> kFragments;
     for (float f : kOdd)
-        kFragments.push_back(
-            fuzztest::Bytes(reinterpret_cast<const unsigned char*>(&f), reinterpret_cast<const unsigned char*>(&f) + 4));
+        kFragments.push_back(fuzztest::Bytes(reinterpret_cast<const unsigned char*>(&f),
+                                             reinterpret_cast<const unsigned char*>(&f) + 4));
     kFragments.push_back(fuzztest::Bytes{0xFF, 0xFE});
     fuzztest::CMutator kMutator(5703, {kSample, fuzztest::Bytes(kSample.begin(), kSample.begin() + 1000)}, kFragments);
     fuzztest::CBounds kBounds;

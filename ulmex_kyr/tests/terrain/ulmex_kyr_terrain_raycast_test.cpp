@@ -7,8 +7,8 @@
 #include "core_math_system.h"
 #include "ulmex_kyr_test_terrain.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace

@@ -6,8 +6,8 @@
 
 #include "ulmex_kyr_test_terrain.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using terraintest::LevelFile;
 

@@ -6,9 +6,9 @@
 #include "core_test_blocktext.h"
 #include "ulmex_kyr_test_terrain.h"
 
-#include <gtest/gtest.h>
-#include <cmath>
 #include <climits>
+#include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using terraintest::LoadLines;
@@ -114,10 +114,10 @@ TEST(WorldInitData, KeysInAnyOrderForeignLinesAndRepeats)
 {
     CKyr_WorldInitData kPlain, kMixed;
     MakeMap(kPlain, 48, 32, 3.0f);
-    LoadLines(kMixed, {L"{", L"\taddsquaresize: 1.0", L"\tunknownkey: 17", L"", L"\taddsectorheight: 16",
-                       L"addmapwidthx: 5", L"\taddmapheight: 32", L"\twatermaterial: ", L"\taddsectorwidth: 16",
-                       L"\taddlookuptexelspersquare: 4", L"\taddmapwidth: 48", L"\taddsquaresize:\t3.000000", L"}",
-                       L"addmapwidth: 999"});
+    LoadLines(kMixed,
+              {L"{", L"\taddsquaresize: 1.0", L"\tunknownkey: 17", L"", L"\taddsectorheight: 16", L"addmapwidthx: 5",
+               L"\taddmapheight: 32", L"\twatermaterial: ", L"\taddsectorwidth: 16", L"\taddlookuptexelspersquare: 4",
+               L"\taddmapwidth: 48", L"\taddsquaresize:\t3.000000", L"}", L"addmapwidth: 999"});
     EXPECT_EQ(fuzztest::Written(kMixed), fuzztest::Written(kPlain));
     EXPECT_EQ(kMixed.GetNumSectorsPerMapWidth(), 3ul);
 
