@@ -141,6 +141,9 @@ TEST_F(ScriptPalette, SecondRegistration)
     const size_t dwFirst = kSystem.kRecords.size();
     const unsigned long dwTemplates = Templates().GetNumItems() - dwTemplatesBefore;
     EXPECT_EQ(dwTemplates, dwFirst + 2);
+    // The system nodes went to the palette only.
+    EXPECT_EQ(kSystem.Find(L"System_CallFunction"), nullptr);
+    EXPECT_EQ(kSystem.Find(L"System_Function"), nullptr);
     const unsigned long dwClicked = kSystem.GetRegisteredEventIndex(L"Entity Clicked");
     const unsigned long dwColor = CScript_Color::dwTypeID;
     EXPECT_EQ(RegisterScriptSystemObjects(kSystem, lpEditor, 1), Res_Ok);

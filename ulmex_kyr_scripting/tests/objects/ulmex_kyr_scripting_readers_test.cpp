@@ -108,29 +108,28 @@ TEST_F(ScriptReaders, Table)
     }
 }
 
-// A Float_Interval draws once per read, from the runtime's rand: the same
-// seed gives the same value, computed here as the reader computes it.
+// A Float_Interval draws once per read, from the runtime's rand: the replay
+// of rand after the same seed predicts the value, and the draw after it is
+// the next one of the replay.
 TEST_F(ScriptReaders, IntervalDrawsReplay)
 {
     const float fLow = -2.0f, fHigh = 6.0f;
     for (unsigned int dwSeed : {1u, 7u, 12345u})
     {
         SCOPED_TRACE(dwSeed);
-        srand(dwSeed);
-        const int r = rand();
-        const float fExpected = static_cast<float>(fLow + r / 32767.0 * (fHigh - fLow));
+        kyrtest::CRandReplay kReplay(dwSeed);
+        const float fExpected = static_cast<float>(fLow + kReplay.Next() / 32767.0 * (fHigh - fLow));
         srand(dwSeed);
         ASSERT_EQ(kRun.Run(L"KyrTest_ReadFloat", {SInput::Of(L"Float_Interval", L"-2 6"), SInput::Of(L"Float", L"")}), 0);
         EXPECT_FLOAT_EQ(kRun.Input<CScript_Float>(1)->GetFloat(), fExpected);
-        // The next call of rand is the one after the single draw.
-        const int iNext = rand();
-        srand(dwSeed);
-        rand();
-        EXPECT_EQ(iNext, rand());
+        EXPECT_EQ(rand(), kReplay.Next());
 
+        kyrtest::CRandReplay kSecond(dwSeed);
+        const float fDraw = static_cast<float>(fLow + kSecond.Next() / 32767.0 * (fHigh - fLow));
         srand(dwSeed);
         ASSERT_EQ(kRun.Run(L"KyrTest_ReadInt", {SInput::Of(L"Float_Interval", L"-2 6"), SInput::Of(L"Int", L"")}), 0);
-        EXPECT_EQ(kRun.Input<CScript_Int>(1)->GetInt(), static_cast<int>(floorf(fExpected)));
+        EXPECT_EQ(kRun.Input<CScript_Int>(1)->GetInt(), static_cast<int>(floorf(fDraw)));
+        EXPECT_EQ(rand(), kSecond.Next());
     }
 }
 

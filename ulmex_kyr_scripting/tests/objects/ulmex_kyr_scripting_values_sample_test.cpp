@@ -43,6 +43,7 @@ TEST_F(ValuesScript, ObjectsFromTheTexts)
     EXPECT_FLOAT_EQ(ObjectAt<CScript_FloatInterval>(d, 3)->GetHigh(), 3.01f);
     EXPECT_STREQ(ObjectAt<CScript_String>(d, 4)->GetKey(), L"scripts\\tests\\greeting");
     ASSERT_NE(ObjectAt<CScript_String>(d, 4)->Get(), nullptr);
+    EXPECT_STREQ(ObjectAt<CScript_String>(d, 4)->Get()->Get(), L"Greetings from the script tests");
     EXPECT_STREQ(ObjectAt<CScript_ObjectName>(d, 5)->Get(), L"gate");
     EXPECT_EQ(ObjectAt<CScript_Vector3>(d, 6)->GetVector3().y, 2.0f);
     EXPECT_FLOAT_EQ(ObjectAt<CScript_Color>(d, 7)->GetColor().g, 0.4f);

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <type_traits>
 
 using namespace kyrscripttest;
 
@@ -345,4 +348,20 @@ TEST(ScriptValues, StringKeysAndLanguage)
     TObject<CScript_String> kNone(L"test\\greeting", &kEditor);
     EXPECT_EQ(kNone->Get(), nullptr);
     EXPECT_STREQ(kNone->GetKey(), L"");
+}
+
+// The host's record: eight pointers in order, copied as a whole.
+TEST(ScriptInitData, EightPointersCopiedWhole)
+{
+    static_assert(sizeof(SScriptInitData) == 8 * sizeof(void*), "eight pointers");
+    static_assert(std::is_trivially_copyable<SScriptInitData>::value, "copied as a whole");
+    static_assert(offsetof(SScriptInitData, lpGuiRenderer) == 3 * sizeof(void*), "field 4");
+    static_assert(offsetof(SScriptInitData, lpScriptEntity) == 6 * sizeof(void*), "field 7");
+    SScriptInitData a = {};
+    int iHost = 0;
+    a.lpHostData = &iHost;
+    a.lpWorld = reinterpret_cast<CKyr_World*>(&iHost);
+    SScriptInitData b = {};
+    b = a;
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0);
 }

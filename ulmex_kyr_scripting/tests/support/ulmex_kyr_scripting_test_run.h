@@ -6,7 +6,8 @@
 // an unconnected slot, or an object of a wrong type. The run reports the
 // flow output taken, or Ended when the thread ended (or stayed asleep or
 // interrupted past the time allowed) without reaching a recorder; the
-// objects of the inputs can be read afterwards.
+// objects of the inputs can be read afterwards, and the messages that
+// reached the recording world's parent during the run.
 //
 // The host's record comes in variants: none (no user data), no world (a GUI
 // renderer with a language, nothing else) and the world editor's (fields 4
@@ -14,6 +15,7 @@
 #pragma once
 
 #include "ulmex_kyr_scripting_test_registry.h"
+#include "ulmex_kyr_test_world.h"
 
 #include "core_ggui_renderer.h"
 #include "core_scriptsystem_scriptedobject.h"
@@ -156,6 +158,7 @@ public:
     int Run(const std::wstring& kNode, const std::vector<SInput>& kInputs, float fSeconds = 10.0f)
     {
         RecordedOutput() = Ended;
+        kWorld.kParent.kMessages.clear();
         if (Compile(kNode, kInputs) != Res_Ok)
             return Ended;
         kSystem.ExecuteFunction(kData, kSystem.GetRegisteredEventIndex(L"Level Loaded"), 0);
@@ -199,12 +202,17 @@ public:
     }
 
     CEngine_ScriptData& Data() { return kData; }
+    // What the world's parent received during the last run, in order.
+    const std::vector<kyrtest::SMessage>& Messages() const { return kWorld.kParent.kMessages; }
 
     CRecordingScriptSystem kSystem;
     SScriptInitData kInitData;
     bool bUserData;
     CSys_Language kLanguage;
     CG_Renderer kRenderer;
+    // The world link of the game-layer records goes to this recorder while
+    // the run exists.
+    kyrtest::CRecordingWorld kWorld;
 
 private:
     enum : unsigned long { None = 0xFFFFFFFFUL };
