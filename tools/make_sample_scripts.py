@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Writes the sample scripts of the game's node library under
 data/scripts/kyr/, in the form the script editor saves them (UTF-16 with a
-byte-order mark, CR LF, tab indentation). Run from the repository root:
-    python3 tools/make_sample_scripts.py
+byte-order mark, CR LF, tab indentation).
+
+  make_sample_scripts.py          writes the files
+  make_sample_scripts.py --check  compares the committed files with a fresh
+                                  run; exit status 1 and one line per
+                                  differing file
 
 A node's links come in slot order, flow outputs first, then one per input
 (an object node, or -1 -1 when the input is unconnected). A function node
@@ -16,6 +20,7 @@ The node groups add their own scripts here: build a Graph, add nodes with
 event(), value() and function(), and write() it.
 """
 import os
+import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUT = os.path.join(ROOT, "data", "scripts", "kyr")
@@ -75,10 +80,11 @@ class Graph:
         return "\r\n".join(out) + "\r\n"
 
     def write(self, relative):
-        path = os.path.join(OUT, relative)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(self.text().encode("utf-16"))
+        FILES[relative] = self.text().encode("utf-16")
+
+
+# relative path -> bytes of every file a run makes
+FILES = {}
 
 
 EVENTS = ["Entity Activated", "Entity Deactivated", "Entity Clicked", "Entity Second Ticked", "Entity Notify",
@@ -100,9 +106,26 @@ def values():
     g.write(os.path.join("tests", "values.script"))
 
 
-def main():
+def main(argv):
     values()
+    if len(argv) > 1 and argv[1] == "--check":
+        faults = []
+        for relative, data in sorted(FILES.items()):
+            path = os.path.join(OUT, relative)
+            old = open(path, "rb").read() if os.path.exists(path) else None
+            if old != data:
+                faults.append("%s differs from a fresh run of tools/make_sample_scripts.py"
+                              % os.path.relpath(path, ROOT))
+        for fault in faults:
+            print(fault)
+        return 1 if faults else 0
+    for relative, data in sorted(FILES.items()):
+        path = os.path.join(OUT, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv))
