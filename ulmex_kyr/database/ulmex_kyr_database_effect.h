@@ -18,8 +18,8 @@ public:
         Flag_AffectsGroup = 0x2,
         NumSubEffects = 6,
         NameLength = 128,
-        NoSubEffect = 0xFFFFFFFF,
     };
+    enum : unsigned long { NoSubEffect = 0xFFFFFFFF };
 
     struct SSubEffect
     {

@@ -151,7 +151,7 @@ Result CDataBase_ItemInstance::CSpellData::Load(CFile_Parser* lpParser, CFile_IO
 // ---------------------------------------------------------------------------
 // CDataBase_ItemInstance
 // ---------------------------------------------------------------------------
-Result CDataBase_ItemInstance::Reset()
+CDataBase_ItemInstance::CDataBase_ItemInstance(int)
 {
     fSpeed = 0.0f;
     dwFlags = 0;
@@ -168,7 +168,19 @@ Result CDataBase_ItemInstance::Reset()
     dwCurseType = 0xFFFFFFFF;
     dwNumTimesUsed = 0;
     wNumItems = 1;
-    kSpellData.Reset();
+}
+
+// Constructed before any other instance of the library; instances outside
+// it are made after the library has attached.
+const CDataBase_ItemInstance CDataBase_ItemInstance::s_kEmpty(0);
+
+Result CDataBase_ItemInstance::Reset()
+{
+    // The spell data's reset keeps its level links.
+    const CSpellData::SItemLink kLevelLinks[2] = {kSpellData.kLevelLinks[0], kSpellData.kLevelLinks[1]};
+    *this = s_kEmpty;
+    kSpellData.kLevelLinks[0] = kLevelLinks[0];
+    kSpellData.kLevelLinks[1] = kLevelLinks[1];
     return Res_Ok;
 }
 
