@@ -150,11 +150,7 @@ Result CDataBase_Config::Destroy()
 Result CDataBase_Config::Load(CFile_Parser* lpParser, CFile_IOCallback*)
 {
     Destroy();
-    if (!lpParser)
-        return Res_Ok;
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
+    kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         for (const SField& kField : kFields)
             if (kyrdb::Key(szLine, kField.lpKey, lpRest))
@@ -162,7 +158,7 @@ Result CDataBase_Config::Load(CFile_Parser* lpParser, CFile_IOCallback*)
                 Scan(*this, kField, lpRest);
                 break;
             }
-    }
+    });
     return Res_Ok;
 }
 

@@ -411,15 +411,11 @@ void CDataBase_CreatureData::LoadItem(CFile_Parser* lpParser, CFile_IOCallback* 
 Result CDataBase_CreatureData::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback)
 {
     Reset();
-    if (!lpParser)
-        return Res_Ok;
     bool bPageCounts = false;
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
+    kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         if (LoadNumbers(szLine) || LoadAppearance(szLine))
-            continue;
+            return;
         if (kyrdb::Key(szLine, L"activeitemslots:", lpRest))
         {
             bPageCounts = true;
@@ -442,7 +438,7 @@ Result CDataBase_CreatureData::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
             if (swscanf(lpRest, L"%u %u %u", &dwIndex, &dwSecond, &dwFirst) == 3 && dwIndex < NumShortcuts)
                 kShortcuts[dwIndex] = SDataBase_Shortcut(dwFirst, dwSecond);
         }
-    }
+    });
     if (!bPageCounts)
     {
         iActiveItemSlots[0] = LoadedPageSlots;

@@ -110,11 +110,7 @@ Result CDataBase_ItemInstance::CSpellData::Save(CFile_Saver* lpSaver)
 Result CDataBase_ItemInstance::CSpellData::Load(CFile_Parser* lpParser, CFile_IOCallback*)
 {
     Reset();
-    if (!lpParser)
-        return Res_Ok;
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
+    kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         unsigned long dwValue = 0;
         if (kyrdb::Key(szLine, L"name:", lpRest))
@@ -144,7 +140,7 @@ Result CDataBase_ItemInstance::CSpellData::Load(CFile_Parser* lpParser, CFile_IO
                     ScanLink(lpRest, kEffectLinks[i]);
             }
         }
-    }
+    });
     return Res_Ok;
 }
 
@@ -265,9 +261,7 @@ Result CDataBase_ItemInstance::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
         {L"recipeitemvariation:", &dwRecipeItemVariation, 0xFFFFFFFF},
         {L"curse_type:", &dwCurseType, 0xFFFFFFFF},
     };
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
+    kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         bool bDone = false;
         for (const SShort& k : kShorts)
@@ -283,7 +277,7 @@ Result CDataBase_ItemInstance::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
             if ((bDone = kyrdb::Key(szLine, kRequirementKeys[i], lpRest)))
                 dwRequirements[i] = UnsignedOr(lpRest, 0xFFFFFFFF);
         if (bDone)
-            continue;
+            return;
         if (kyrdb::Key(szLine, L"damage:", lpRest))
         {
             unsigned int a = 0, b = 0;
@@ -304,6 +298,6 @@ Result CDataBase_ItemInstance::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
         else if (RecognizeWord(L"addspelldata:", szLine))
             kSpellData.Load(lpParser, lpCallback);
         // "addbonus:" and unknown lines: nothing.
-    }
+    });
     return Res_Ok;
 }

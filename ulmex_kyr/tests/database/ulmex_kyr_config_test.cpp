@@ -131,13 +131,7 @@ TEST(Config, EveryKeyRoundTrips)
 
 TEST(Config, ReaderCases)
 {
-    CDataBase_Config kDefaults;
-    struct SCase
-    {
-        const char* lpName;
-        const wchar_t* lpText;
-        void (*lpExpect)(const CDataBase_Config&);
-    } kCases[] = {
+    const SReaderCase<CDataBase_Config> kCases[] = {
         {"empty block", L"{\n}\n", [](const CDataBase_Config& k) { EXPECT_TRUE(SameValues(k, CDataBase_Config())); }},
         {"one resolution number", L"{\ndisplay_resolution: 1280\n}\n",
          [](const CDataBase_Config& k) {
@@ -165,14 +159,7 @@ TEST(Config, ReaderCases)
         {"the block ends at its brace", L"{\nlanguage: 2\n}\nlanguage: 9\n",
          [](const CDataBase_Config& k) { EXPECT_EQ(k.dwLanguage, 2u); }},
     };
-    for (const SCase& kCase : kCases)
-    {
-        SCOPED_TRACE(kCase.lpName);
-        CDataBase_Config kConfig;
-        FillOdd(kConfig); // Load starts from the defaults
-        EXPECT_EQ(LoadText(kConfig, kCase.lpText), Res_Ok);
-        kCase.lpExpect(kConfig);
-    }
+    RunReaderCases(kCases, FillOdd);
 }
 
 TEST(Config, FilesSaveSafelyAndMissingOnesKeepTheDefaults)

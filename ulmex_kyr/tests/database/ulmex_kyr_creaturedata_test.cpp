@@ -274,12 +274,7 @@ TEST(CreatureData, FullRecordRoundTrips)
 
 TEST(CreatureData, ReaderCases)
 {
-    struct SCase
-    {
-        const char* lpName;
-        const wchar_t* lpText;
-        void (*lpExpect)(const CDataBase_CreatureData&);
-    } kCases[] = {
+    const SReaderCase<CDataBase_CreatureData> kCases[] = {
         {"fresh and loaded page counts", L"{\n}\n",
          [](const CDataBase_CreatureData& k) {
              EXPECT_EQ(k.iActiveItemSlots[0], 42);
@@ -330,14 +325,7 @@ TEST(CreatureData, ReaderCases)
              EXPECT_STREQ(k.szName, L"");
          }},
     };
-    for (const SCase& kCase : kCases)
-    {
-        SCOPED_TRACE(kCase.lpName);
-        Record lpRecord = NewRecord();
-        FillRecord(*lpRecord);
-        LoadText(*lpRecord, kCase.lpText);
-        kCase.lpExpect(*lpRecord);
-    }
+    RunReaderCases(kCases, FillRecord);
 }
 
 TEST(CreatureData, HealthAndManaClampAndReportToTheWorld)
