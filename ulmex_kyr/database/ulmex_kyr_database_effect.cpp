@@ -11,8 +11,7 @@
 // ---------------------------------------------------------------------------
 CDataBase_Effect::CDataBase_Effect() : fFullTime(0.0f) { Destroy(); }
 
-CDataBase_Effect::CDataBase_Effect(const CDataBase_Effect& kOther)
-    : CFile_IOObject(kOther), hCreature(kOther.hCreature)
+CDataBase_Effect::CDataBase_Effect(const CDataBase_Effect& kOther) : CFile_IOObject(kOther), hCreature(kOther.hCreature)
 {
     CopyValues(kOther);
 }

@@ -19,11 +19,14 @@ public:
         NumSubEffects = 6,
         NameLength = 128,
     };
-    enum : unsigned long { NoSubEffect = 0xFFFFFFFF };
+    enum : unsigned long
+    {
+        NoSubEffect = 0xFFFFFFFF
+    };
 
     struct SSubEffect
     {
-        unsigned long dwType;  // Kyr_SubEffectNames index; 39 or more (0xFFFFFFFF) is none
+        unsigned long dwType; // Kyr_SubEffectNames index; 39 or more (0xFFFFFFFF) is none
         int iParameter;
         int iCurrentParameter; // not stored, loads as 0
         int iParameterEx;

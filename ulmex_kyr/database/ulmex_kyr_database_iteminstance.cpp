@@ -9,14 +9,12 @@
 namespace
 {
 const wchar_t* const kRequirementKeys[CDataBase_ItemInstance::NumRequirements] = {
-    L"min_level_required_to_use:",         L"min_strength_required_to_use:",
-    L"min_dexterity_required_to_use:",     L"min_vitality_required_to_use:",
-    L"min_intelligence_required_to_use:",  L"min_1handedswords_required_to_use:",
-    L"min_2handedswords_required_to_use:", L"min_1handedaxes_required_to_use:",
-    L"min_2handedaxes_required_to_use:",   L"min_1handedmaces_required_to_use:",
-    L"min_2handedmaces_required_to_use:",  L"min_knives_required_to_use:",
-    L"min_polearms_required_to_use:",      L"min_spears_required_to_use:",
-    L"min_staves_required_to_use:",        L"min_bows_required_to_use:",
+    L"min_level_required_to_use:",         L"min_strength_required_to_use:",     L"min_dexterity_required_to_use:",
+    L"min_vitality_required_to_use:",      L"min_intelligence_required_to_use:", L"min_1handedswords_required_to_use:",
+    L"min_2handedswords_required_to_use:", L"min_1handedaxes_required_to_use:",  L"min_2handedaxes_required_to_use:",
+    L"min_1handedmaces_required_to_use:",  L"min_2handedmaces_required_to_use:", L"min_knives_required_to_use:",
+    L"min_polearms_required_to_use:",      L"min_spears_required_to_use:",       L"min_staves_required_to_use:",
+    L"min_bows_required_to_use:",
 };
 
 struct SWordBit
@@ -47,8 +45,8 @@ template <size_t N> unsigned long BitsOfWords(const SWordBit (&kWords)[N], const
     return dwBits;
 }
 
-template <size_t N> void WriteWords(CFile_Saver* lpSaver, const wchar_t* lpKey, const SWordBit (&kWords)[N],
-                                    unsigned long dwBits)
+template <size_t N>
+void WriteWords(CFile_Saver* lpSaver, const wchar_t* lpKey, const SWordBit (&kWords)[N], unsigned long dwBits)
 {
     for (const SWordBit& k : kWords)
         if (dwBits & k.dwBit)

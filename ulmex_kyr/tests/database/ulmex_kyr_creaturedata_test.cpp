@@ -388,8 +388,8 @@ TEST(CreatureData, CooldownsAndCurses)
     *lpBefore = *lpRecord;
     EXPECT_EQ(lpRecord->SetActionCooldown(27, 9.0f), Res_Error);
     EXPECT_EQ(0, std::memcmp(lpRecord->fCooldowns, lpBefore->fCooldowns, sizeof(lpRecord->fCooldowns)));
-    EXPECT_EQ(0, std::memcmp(lpRecord->fCooldownLengths, lpBefore->fCooldownLengths,
-                             sizeof(lpRecord->fCooldownLengths)));
+    EXPECT_EQ(0,
+              std::memcmp(lpRecord->fCooldownLengths, lpBefore->fCooldownLengths, sizeof(lpRecord->fCooldownLengths)));
 
     EXPECT_EQ(lpRecord->IsCursed(2), 0);
     lpRecord->kActiveItems[5].dwCurseType = 2; // a curse type without the cursed flag
