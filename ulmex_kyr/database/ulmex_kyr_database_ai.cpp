@@ -2,8 +2,8 @@
 
 namespace
 {
-Result Append(TArray<CAI_Action>& kList, unsigned long dwAction, unsigned long p0, unsigned long p1,
-              unsigned long p2, unsigned long p3)
+Result Append(TArray<CAI_Action>& kList, unsigned long dwAction, unsigned long p0, unsigned long p1, unsigned long p2,
+              unsigned long p3)
 {
     CAI_Action* lpAction = kList.Add();
     if (!lpAction)

@@ -26,7 +26,10 @@ struct SField
     size_t dwOffset;
 };
 
-#define KYR_FIELD(key, kind, member) {key, kind, offsetof(SDataBase_ConfigValues, member)}
+#define KYR_FIELD(key, kind, member)                                                                                   \
+    {                                                                                                                  \
+        key, kind, offsetof(SDataBase_ConfigValues, member)                                                            \
+    }
 
 // In the order Save writes them.
 const SField kFields[] = {
@@ -69,16 +72,16 @@ const SField kFields[] = {
 #undef KYR_FIELD
 
 const SDataBase_ConfigValues kDefaults = {
-    1680, 1050, 32, 60, 1,      // display
-    1,    1,    0,  0,          // shadows, object distance
-    1,    100.0f, 100.0f, 100.0f, // exposure
-    1,    1,    1,  0,          // grass
-    2,    0,                    // effects
-    1,    1,    100.0f, 35.0f,  // sound
-    40.0f, 60.0f,               // mouse
-    0,    0,    1,  1,  1,  0,  // languages, autosave, cursor, debug, quick saves
-    40.0f, 40.0f,               // keys
-    1,    0,
+    1680,  1050,   32,     60,     1,    // display
+    1,     1,      0,      0,            // shadows, object distance
+    1,     100.0f, 100.0f, 100.0f,       // exposure
+    1,     1,      1,      0,            // grass
+    2,     0,                            // effects
+    1,     1,      100.0f, 35.0f,        // sound
+    40.0f, 60.0f,                        // mouse
+    0,     0,      1,      1,      1, 0, // languages, autosave, cursor, debug, quick saves
+    40.0f, 40.0f,                        // keys
+    1,     0,
 };
 
 template <class T> T& At(SDataBase_ConfigValues& kValues, size_t dwOffset)
@@ -90,26 +93,19 @@ void Scan(SDataBase_ConfigValues& kValues, const SField& kField, const wchar_t* 
 {
     switch (kField.eKind)
     {
-    case Kind_Resolution:
-    {
-        unsigned int w = 0, h = 0;
-        const int n = swscanf(lpRest, L"%u %u", &w, &h);
-        if (n >= 1)
-            kValues.dwDisplayWidth = w;
-        if (n >= 2)
-            kValues.dwDisplayHeight = h;
-        break;
-    }
-    case Kind_Unsigned:
-    case Kind_UnsignedU:
-        kyrdb::ScanUnsigned(lpRest, At<unsigned long>(kValues, kField.dwOffset));
-        break;
-    case Kind_Flag:
-        kyrdb::ScanInt(lpRest, At<int>(kValues, kField.dwOffset));
-        break;
-    case Kind_Float:
-        kyrdb::ScanFloat(lpRest, At<float>(kValues, kField.dwOffset));
-        break;
+        case Kind_Resolution: {
+            unsigned int w = 0, h = 0;
+            const int n = swscanf(lpRest, L"%u %u", &w, &h);
+            if (n >= 1)
+                kValues.dwDisplayWidth = w;
+            if (n >= 2)
+                kValues.dwDisplayHeight = h;
+            break;
+        }
+        case Kind_Unsigned:
+        case Kind_UnsignedU: kyrdb::ScanUnsigned(lpRest, At<unsigned long>(kValues, kField.dwOffset)); break;
+        case Kind_Flag: kyrdb::ScanInt(lpRest, At<int>(kValues, kField.dwOffset)); break;
+        case Kind_Float: kyrdb::ScanFloat(lpRest, At<float>(kValues, kField.dwOffset)); break;
     }
 }
 
@@ -117,22 +113,21 @@ void Write(CFile_Saver* lpSaver, SDataBase_ConfigValues& kValues, const SField& 
 {
     switch (kField.eKind)
     {
-    case Kind_Resolution:
-        lpSaver->Write(0, L"%s %d %d", kField.lpKey, static_cast<int>(kValues.dwDisplayWidth),
-                       static_cast<int>(kValues.dwDisplayHeight));
-        break;
-    case Kind_Unsigned:
-        lpSaver->Write(0, L"%s %d", kField.lpKey, static_cast<int>(At<unsigned long>(kValues, kField.dwOffset)));
-        break;
-    case Kind_UnsignedU:
-        lpSaver->Write(0, L"%s %u", kField.lpKey, static_cast<unsigned int>(At<unsigned long>(kValues, kField.dwOffset)));
-        break;
-    case Kind_Flag:
-        lpSaver->Write(0, L"%s %d", kField.lpKey, At<int>(kValues, kField.dwOffset));
-        break;
-    case Kind_Float:
-        lpSaver->Write(0, L"%s %f", kField.lpKey, static_cast<double>(At<float>(kValues, kField.dwOffset)));
-        break;
+        case Kind_Resolution:
+            lpSaver->Write(0, L"%s %d %d", kField.lpKey, static_cast<int>(kValues.dwDisplayWidth),
+                           static_cast<int>(kValues.dwDisplayHeight));
+            break;
+        case Kind_Unsigned:
+            lpSaver->Write(0, L"%s %d", kField.lpKey, static_cast<int>(At<unsigned long>(kValues, kField.dwOffset)));
+            break;
+        case Kind_UnsignedU:
+            lpSaver->Write(0, L"%s %u", kField.lpKey,
+                           static_cast<unsigned int>(At<unsigned long>(kValues, kField.dwOffset)));
+            break;
+        case Kind_Flag: lpSaver->Write(0, L"%s %d", kField.lpKey, At<int>(kValues, kField.dwOffset)); break;
+        case Kind_Float:
+            lpSaver->Write(0, L"%s %f", kField.lpKey, static_cast<double>(At<float>(kValues, kField.dwOffset)));
+            break;
     }
 }
 } // namespace
@@ -150,11 +145,7 @@ Result CDataBase_Config::Destroy()
 Result CDataBase_Config::Load(CFile_Parser* lpParser, CFile_IOCallback*)
 {
     Destroy();
-    if (!lpParser)
-        return Res_Ok;
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
+    kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         for (const SField& kField : kFields)
             if (kyrdb::Key(szLine, kField.lpKey, lpRest))
@@ -162,7 +153,7 @@ Result CDataBase_Config::Load(CFile_Parser* lpParser, CFile_IOCallback*)
                 Scan(*this, kField, lpRest);
                 break;
             }
-    }
+    });
     return Res_Ok;
 }
 

@@ -57,11 +57,22 @@ int ClampToMaximum(long long qwValue, int iMaximum)
 }
 } // namespace
 
-CDataBase_CreatureData::CDataBase_CreatureData() : lpEntity(nullptr), lpWorld(nullptr) { Reset(); }
+// The item instances are empty from their own construction.
+CDataBase_CreatureData::CDataBase_CreatureData() : lpEntity(nullptr), lpWorld(nullptr) { ResetValues(); }
 
 CDataBase_CreatureData::~CDataBase_CreatureData() {}
 
 Result CDataBase_CreatureData::Reset()
+{
+    ResetValues();
+    for (CDataBase_ItemInstance& k : kActiveItems)
+        k.Reset();
+    for (CDataBase_ItemInstance& k : kItems)
+        k.Reset();
+    return Res_Ok;
+}
+
+void CDataBase_CreatureData::ResetValues()
 {
     std::wmemset(szName, 0, NameLength);
     szName[0] = L'-';
@@ -85,10 +96,6 @@ Result CDataBase_CreatureData::Reset()
         fCooldownLengths[i] = 1.0f;
     }
     iGold = 2;
-    for (CDataBase_ItemInstance& k : kActiveItems)
-        k.Reset();
-    for (CDataBase_ItemInstance& k : kItems)
-        k.Reset();
     for (int& i : iActiveItemSlots)
         i = 0;
     iActiveItemSlots[0] = FreshPageSlots;
@@ -102,7 +109,6 @@ Result CDataBase_CreatureData::Reset()
     cMorale = 100;
     for (unsigned char& c : cSkills)
         c = 0;
-    return Res_Ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -405,15 +411,11 @@ void CDataBase_CreatureData::LoadItem(CFile_Parser* lpParser, CFile_IOCallback* 
 Result CDataBase_CreatureData::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback)
 {
     Reset();
-    if (!lpParser)
-        return Res_Ok;
     bool bPageCounts = false;
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
+    kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         if (LoadNumbers(szLine) || LoadAppearance(szLine))
-            continue;
+            return;
         if (kyrdb::Key(szLine, L"activeitemslots:", lpRest))
         {
             bPageCounts = true;
@@ -436,7 +438,7 @@ Result CDataBase_CreatureData::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
             if (swscanf(lpRest, L"%u %u %u", &dwIndex, &dwSecond, &dwFirst) == 3 && dwIndex < NumShortcuts)
                 kShortcuts[dwIndex] = SDataBase_Shortcut(dwFirst, dwSecond);
         }
-    }
+    });
     if (!bPageCounts)
     {
         iActiveItemSlots[0] = LoadedPageSlots;

@@ -147,6 +147,8 @@ public:
     unsigned char cSkills[Kyr_NumSkills];
 
 private:
+    // Every field of Reset but the item instances.
+    void ResetValues();
     void SaveItems(CFile_Saver* lpSaver);
     void LoadItem(CFile_Parser* lpParser, CFile_IOCallback* lpCallback, const wchar_t* lpRest,
                   CDataBase_ItemInstance* lpSlots, unsigned long dwSlots);

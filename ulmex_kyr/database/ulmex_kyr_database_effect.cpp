@@ -11,8 +11,7 @@
 // ---------------------------------------------------------------------------
 CDataBase_Effect::CDataBase_Effect() : fFullTime(0.0f) { Destroy(); }
 
-CDataBase_Effect::CDataBase_Effect(const CDataBase_Effect& kOther)
-    : CFile_IOObject(kOther), hCreature(kOther.hCreature)
+CDataBase_Effect::CDataBase_Effect(const CDataBase_Effect& kOther) : CFile_IOObject(kOther), hCreature(kOther.hCreature)
 {
     CopyValues(kOther);
 }
@@ -60,9 +59,7 @@ Result CDataBase_Effect::Destroy()
 
 void CDataBase_Effect::LoadSubEffect(CFile_Parser* lpParser, SSubEffect& kSubEffect)
 {
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
+    kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         if (kyrdb::Key(szLine, L"type:", lpRest))
         {
@@ -74,18 +71,14 @@ void CDataBase_Effect::LoadSubEffect(CFile_Parser* lpParser, SSubEffect& kSubEff
             kyrdb::ScanInt(lpRest, kSubEffect.iParameter);
         else if (kyrdb::Key(szLine, L"param_ex:", lpRest))
             kyrdb::ScanInt(lpRest, kSubEffect.iParameterEx);
-    }
+    });
 }
 
 Result CDataBase_Effect::Load(CFile_Parser* lpParser, CFile_IOCallback*)
 {
     Destroy();
-    if (!lpParser)
-        return Res_Ok;
     int iSubEffects = 0;
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
+    kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         unsigned long dwValue = 0;
         if (kyrdb::Key(szLine, L"name:", lpRest))
@@ -119,7 +112,7 @@ Result CDataBase_Effect::Load(CFile_Parser* lpParser, CFile_IOCallback*)
                 kyrdb::SkipBlock(lpParser);
             ++iSubEffects;
         }
-    }
+    });
     return Res_Ok;
 }
 

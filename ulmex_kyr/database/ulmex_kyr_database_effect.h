@@ -18,12 +18,15 @@ public:
         Flag_AffectsGroup = 0x2,
         NumSubEffects = 6,
         NameLength = 128,
-        NoSubEffect = 0xFFFFFFFF,
+    };
+    enum : unsigned long
+    {
+        NoSubEffect = 0xFFFFFFFF
     };
 
     struct SSubEffect
     {
-        unsigned long dwType;  // Kyr_SubEffectNames index; 39 or more (0xFFFFFFFF) is none
+        unsigned long dwType; // Kyr_SubEffectNames index; 39 or more (0xFFFFFFFF) is none
         int iParameter;
         int iCurrentParameter; // not stored, loads as 0
         int iParameterEx;

@@ -9,14 +9,12 @@
 namespace
 {
 const wchar_t* const kRequirementKeys[CDataBase_ItemInstance::NumRequirements] = {
-    L"min_level_required_to_use:",         L"min_strength_required_to_use:",
-    L"min_dexterity_required_to_use:",     L"min_vitality_required_to_use:",
-    L"min_intelligence_required_to_use:",  L"min_1handedswords_required_to_use:",
-    L"min_2handedswords_required_to_use:", L"min_1handedaxes_required_to_use:",
-    L"min_2handedaxes_required_to_use:",   L"min_1handedmaces_required_to_use:",
-    L"min_2handedmaces_required_to_use:",  L"min_knives_required_to_use:",
-    L"min_polearms_required_to_use:",      L"min_spears_required_to_use:",
-    L"min_staves_required_to_use:",        L"min_bows_required_to_use:",
+    L"min_level_required_to_use:",         L"min_strength_required_to_use:",     L"min_dexterity_required_to_use:",
+    L"min_vitality_required_to_use:",      L"min_intelligence_required_to_use:", L"min_1handedswords_required_to_use:",
+    L"min_2handedswords_required_to_use:", L"min_1handedaxes_required_to_use:",  L"min_2handedaxes_required_to_use:",
+    L"min_1handedmaces_required_to_use:",  L"min_2handedmaces_required_to_use:", L"min_knives_required_to_use:",
+    L"min_polearms_required_to_use:",      L"min_spears_required_to_use:",       L"min_staves_required_to_use:",
+    L"min_bows_required_to_use:",
 };
 
 struct SWordBit
@@ -47,8 +45,8 @@ template <size_t N> unsigned long BitsOfWords(const SWordBit (&kWords)[N], const
     return dwBits;
 }
 
-template <size_t N> void WriteWords(CFile_Saver* lpSaver, const wchar_t* lpKey, const SWordBit (&kWords)[N],
-                                    unsigned long dwBits)
+template <size_t N>
+void WriteWords(CFile_Saver* lpSaver, const wchar_t* lpKey, const SWordBit (&kWords)[N], unsigned long dwBits)
 {
     for (const SWordBit& k : kWords)
         if (dwBits & k.dwBit)
@@ -110,11 +108,7 @@ Result CDataBase_ItemInstance::CSpellData::Save(CFile_Saver* lpSaver)
 Result CDataBase_ItemInstance::CSpellData::Load(CFile_Parser* lpParser, CFile_IOCallback*)
 {
     Reset();
-    if (!lpParser)
-        return Res_Ok;
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
+    kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         unsigned long dwValue = 0;
         if (kyrdb::Key(szLine, L"name:", lpRest))
@@ -144,14 +138,14 @@ Result CDataBase_ItemInstance::CSpellData::Load(CFile_Parser* lpParser, CFile_IO
                     ScanLink(lpRest, kEffectLinks[i]);
             }
         }
-    }
+    });
     return Res_Ok;
 }
 
 // ---------------------------------------------------------------------------
 // CDataBase_ItemInstance
 // ---------------------------------------------------------------------------
-Result CDataBase_ItemInstance::Reset()
+CDataBase_ItemInstance::CDataBase_ItemInstance(int)
 {
     fSpeed = 0.0f;
     dwFlags = 0;
@@ -168,7 +162,19 @@ Result CDataBase_ItemInstance::Reset()
     dwCurseType = 0xFFFFFFFF;
     dwNumTimesUsed = 0;
     wNumItems = 1;
-    kSpellData.Reset();
+}
+
+// Constructed before any other instance of the library; instances outside
+// it are made after the library has attached.
+const CDataBase_ItemInstance CDataBase_ItemInstance::s_kEmpty(0);
+
+Result CDataBase_ItemInstance::Reset()
+{
+    // The spell data's reset keeps its level links.
+    const CSpellData::SItemLink kLevelLinks[2] = {kSpellData.kLevelLinks[0], kSpellData.kLevelLinks[1]};
+    *this = s_kEmpty;
+    kSpellData.kLevelLinks[0] = kLevelLinks[0];
+    kSpellData.kLevelLinks[1] = kLevelLinks[1];
     return Res_Ok;
 }
 
@@ -253,9 +259,7 @@ Result CDataBase_ItemInstance::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
         {L"recipeitemvariation:", &dwRecipeItemVariation, 0xFFFFFFFF},
         {L"curse_type:", &dwCurseType, 0xFFFFFFFF},
     };
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
+    kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         bool bDone = false;
         for (const SShort& k : kShorts)
@@ -271,7 +275,7 @@ Result CDataBase_ItemInstance::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
             if ((bDone = kyrdb::Key(szLine, kRequirementKeys[i], lpRest)))
                 dwRequirements[i] = UnsignedOr(lpRest, 0xFFFFFFFF);
         if (bDone)
-            continue;
+            return;
         if (kyrdb::Key(szLine, L"damage:", lpRest))
         {
             unsigned int a = 0, b = 0;
@@ -292,6 +296,6 @@ Result CDataBase_ItemInstance::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
         else if (RecognizeWord(L"addspelldata:", szLine))
             kSpellData.Load(lpParser, lpCallback);
         // "addbonus:" and unknown lines: nothing.
-    }
+    });
     return Res_Ok;
 }

@@ -69,7 +69,10 @@ public:
         };
 
         CSpellData() { Reset(); }
-        ~CSpellData() { Reset(); }
+        CSpellData(const CSpellData&) = default;
+        CSpellData& operator=(const CSpellData&) = default;
+        // Owns nothing, so there is nothing to give back.
+        ~CSpellData() = default;
 
         // Name empty, icon and area 0xFFFF, the six effect links empty; the
         // two level links keep their values. Res_Ok.
@@ -88,8 +91,12 @@ public:
         unsigned short wArea;
     };
 
-    CDataBase_ItemInstance() { Reset(); }
-    ~CDataBase_ItemInstance() { kSpellData.Reset(); }
+    // Empty, as after Reset: a copy of one empty instance (records hold
+    // over a thousand, so construction is a block copy).
+    CDataBase_ItemInstance() : CDataBase_ItemInstance(s_kEmpty) {}
+    CDataBase_ItemInstance(const CDataBase_ItemInstance&) = default;
+    CDataBase_ItemInstance& operator=(const CDataBase_ItemInstance&) = default;
+    ~CDataBase_ItemInstance() = default;
 
     // Empty: template 0xFFFF, level 0, durability 100, stack 1, requirements
     // and curse -1, spell data reset. Res_Ok.
@@ -134,4 +141,9 @@ public:
     unsigned long dwNumTimesUsed;                  // casts of a spell item
     unsigned short wNumItems;                      // the stack count
     CSpellData kSpellData;
+
+private:
+    // The empty instance the others are copied from.
+    explicit CDataBase_ItemInstance(int iPrototype);
+    static const CDataBase_ItemInstance s_kEmpty;
 };

@@ -64,13 +64,21 @@ inline void CopyText(wchar_t* lpTarget, unsigned long dwSize, const wchar_t* lpT
     lpTarget[dwSize - 1] = 0;
 }
 
+// Calls fnLine with each line of the block at the read position, up to its
+// "}" or the end; nothing without a parser.
+template <class F> void ForEachBlockLine(CFile_Parser* lpParser, F fnLine)
+{
+    if (!lpParser)
+        return;
+    wchar_t szLine[Parser_LineSize];
+    while (lpParser->GetBlockLine(szLine) == Res_Ok)
+        fnLine(static_cast<const wchar_t*>(szLine));
+}
+
 // Reads and drops the lines of the block that follows a keyword line, up
 // to its "}". As in every reader here the "{" line is an ordinary line.
 inline void SkipBlock(CFile_Parser* lpParser)
 {
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
-    }
+    ForEachBlockLine(lpParser, [](const wchar_t*) {});
 }
 } // namespace kyrdb

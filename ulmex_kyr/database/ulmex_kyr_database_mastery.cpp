@@ -20,11 +20,7 @@ Result CDataBase_SkillTemplate::Reset()
 Result CDataBase_SkillTemplate::Load(CFile_Parser* lpParser, CFile_IOCallback*)
 {
     Reset();
-    if (!lpParser)
-        return Res_Ok;
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
+    kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         if (kyrdb::Key(szLine, L"name:", lpRest))
             kName = lpRest;
@@ -51,7 +47,7 @@ Result CDataBase_SkillTemplate::Load(CFile_Parser* lpParser, CFile_IOCallback*)
             kyrdb::ScanUnsigned(lpRest, dwMaxLevel);
         else if (kyrdb::Key(szLine, L"requires:", lpRest))
             kyrdb::ScanUnsigned(lpRest, dwRequires);
-    }
+    });
     return Res_Ok;
 }
 
@@ -94,11 +90,7 @@ int CDataBase_SkillGroupTemplate::RequiresInHand(unsigned long dwCategory) const
 Result CDataBase_SkillGroupTemplate::Load(CFile_Parser* lpParser, CFile_IOCallback*)
 {
     Reset();
-    if (!lpParser)
-        return Res_Ok;
-    wchar_t szLine[Parser_LineSize];
-    while (lpParser->GetBlockLine(szLine) == Res_Ok)
-    {
+    kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         if (kyrdb::Key(szLine, L"name:", lpRest))
             kName = lpRest;
@@ -118,7 +110,7 @@ Result CDataBase_SkillGroupTemplate::Load(CFile_Parser* lpParser, CFile_IOCallba
             if (iCooldown >= 0)
                 dwCooldown = static_cast<unsigned long>(iCooldown);
         }
-    }
+    });
     return Res_Ok;
 }
 

@@ -19,11 +19,9 @@ class CDataBase_Rules;
 struct SKyr_WorldLink
 {
     // The world's reaction to a creature's health change (entity, old, new).
-    Result (*CreatureHealthChanged)(CKyr_World* lpWorld, CKyr_DynamicEntity* lpEntity, int iOldHealth,
-                                    int iNewHealth);
+    Result (*CreatureHealthChanged)(CKyr_World* lpWorld, CKyr_DynamicEntity* lpEntity, int iOldHealth, int iNewHealth);
     // The world's message channel: the message reaches the world's parent.
-    Result (*SendMessageToParent)(CKyr_World* lpWorld, unsigned long dwType, unsigned long dwParameter,
-                                  void* lpData);
+    Result (*SendMessageToParent)(CKyr_World* lpWorld, unsigned long dwType, unsigned long dwParameter, void* lpData);
     // The world's rules, or null.
     CDataBase_Rules* (*GetRules)(CKyr_World* lpWorld);
 };

@@ -131,13 +131,7 @@ TEST(Config, EveryKeyRoundTrips)
 
 TEST(Config, ReaderCases)
 {
-    CDataBase_Config kDefaults;
-    struct SCase
-    {
-        const char* lpName;
-        const wchar_t* lpText;
-        void (*lpExpect)(const CDataBase_Config&);
-    } kCases[] = {
+    const SReaderCase<CDataBase_Config> kCases[] = {
         {"empty block", L"{\n}\n", [](const CDataBase_Config& k) { EXPECT_TRUE(SameValues(k, CDataBase_Config())); }},
         {"one resolution number", L"{\ndisplay_resolution: 1280\n}\n",
          [](const CDataBase_Config& k) {
@@ -151,7 +145,8 @@ TEST(Config, ReaderCases)
          }},
         {"a repeated key takes the last value", L"{\nlanguage: 3\nlanguage: 5\n}\n",
          [](const CDataBase_Config& k) { EXPECT_EQ(k.dwLanguage, 5u); }},
-        {"values that do not scan leave the defaults", L"{\nsound_volume: loud\nfullscreen_bpp: x\n\tshadows_on: 0\n}\n",
+        {"values that do not scan leave the defaults",
+         L"{\nsound_volume: loud\nfullscreen_bpp: x\n\tshadows_on: 0\n}\n",
          [](const CDataBase_Config& k) {
              EXPECT_EQ(k.fSoundVolume, 100.0f);
              EXPECT_EQ(k.dwFullscreenBpp, 32u);
@@ -165,14 +160,7 @@ TEST(Config, ReaderCases)
         {"the block ends at its brace", L"{\nlanguage: 2\n}\nlanguage: 9\n",
          [](const CDataBase_Config& k) { EXPECT_EQ(k.dwLanguage, 2u); }},
     };
-    for (const SCase& kCase : kCases)
-    {
-        SCOPED_TRACE(kCase.lpName);
-        CDataBase_Config kConfig;
-        FillOdd(kConfig); // Load starts from the defaults
-        EXPECT_EQ(LoadText(kConfig, kCase.lpText), Res_Ok);
-        kCase.lpExpect(kConfig);
-    }
+    RunReaderCases(kCases, FillOdd);
 }
 
 TEST(Config, FilesSaveSafelyAndMissingOnesKeepTheDefaults)
@@ -228,10 +216,9 @@ TEST(GlobalConfigTest, ExistsWithDefaultsAndEachProcessHasItsOwn)
     const SDataBase_ConfigValues kBefore = *GlobalConfig;
     FillOdd(*GlobalConfig);
     SetEnvironmentVariableW(kChildVariable, L"1");
-    SProgramRun kRun = RunProgram(ProgramBesideTest(L"ulmex_kyr_database_tests.exe"),
-                                  {L"--gtest_filter=GlobalConfigChild.*", L"--gtest_also_run_disabled_tests",
-                                   L"--gtest_color=no"},
-                                  60000);
+    SProgramRun kRun = RunProgram(
+        ProgramBesideTest(L"ulmex_kyr_database_tests.exe"),
+        {L"--gtest_filter=GlobalConfigChild.*", L"--gtest_also_run_disabled_tests", L"--gtest_color=no"}, 60000);
     SetEnvironmentVariableW(kChildVariable, nullptr);
     static_cast<SDataBase_ConfigValues&>(*GlobalConfig) = kBefore;
     ASSERT_TRUE(kRun.bFinished) << kRun.kOutput;

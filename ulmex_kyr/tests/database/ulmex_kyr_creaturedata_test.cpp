@@ -274,12 +274,7 @@ TEST(CreatureData, FullRecordRoundTrips)
 
 TEST(CreatureData, ReaderCases)
 {
-    struct SCase
-    {
-        const char* lpName;
-        const wchar_t* lpText;
-        void (*lpExpect)(const CDataBase_CreatureData&);
-    } kCases[] = {
+    const SReaderCase<CDataBase_CreatureData> kCases[] = {
         {"fresh and loaded page counts", L"{\n}\n",
          [](const CDataBase_CreatureData& k) {
              EXPECT_EQ(k.iActiveItemSlots[0], 42);
@@ -330,14 +325,7 @@ TEST(CreatureData, ReaderCases)
              EXPECT_STREQ(k.szName, L"");
          }},
     };
-    for (const SCase& kCase : kCases)
-    {
-        SCOPED_TRACE(kCase.lpName);
-        Record lpRecord = NewRecord();
-        FillRecord(*lpRecord);
-        LoadText(*lpRecord, kCase.lpText);
-        kCase.lpExpect(*lpRecord);
-    }
+    RunReaderCases(kCases, FillRecord);
 }
 
 TEST(CreatureData, HealthAndManaClampAndReportToTheWorld)
@@ -400,8 +388,8 @@ TEST(CreatureData, CooldownsAndCurses)
     *lpBefore = *lpRecord;
     EXPECT_EQ(lpRecord->SetActionCooldown(27, 9.0f), Res_Error);
     EXPECT_EQ(0, std::memcmp(lpRecord->fCooldowns, lpBefore->fCooldowns, sizeof(lpRecord->fCooldowns)));
-    EXPECT_EQ(0, std::memcmp(lpRecord->fCooldownLengths, lpBefore->fCooldownLengths,
-                             sizeof(lpRecord->fCooldownLengths)));
+    EXPECT_EQ(0,
+              std::memcmp(lpRecord->fCooldownLengths, lpBefore->fCooldownLengths, sizeof(lpRecord->fCooldownLengths)));
 
     EXPECT_EQ(lpRecord->IsCursed(2), 0);
     lpRecord->kActiveItems[5].dwCurseType = 2; // a curse type without the cursed flag

@@ -51,11 +51,11 @@ TEST(DatabaseFuzz, Effect)
     kEffect.dwFlags = 3;
     for (int i = 0; i < 6; ++i)
         kEffect.kSubEffects[i] = {static_cast<unsigned long>(i * 7), i, 0, -i};
-    EXPECT_TRUE(fuzztest::FuzzBlockText(5602, {fuzztest::Written(kEffect)},
-                                        {L"addsubeffect:\r\n{\r\n", L"type: effect_fear", L"type: ", L"param: ",
-                                         L"param_ex: ", L"time: ", L"flag: affects_group", L"aigroup: ", L"name: ",
-                                         L"radius: "},
-                                        1500, Fresh<CDataBase_Effect>));
+    EXPECT_TRUE(
+        fuzztest::FuzzBlockText(5602, {fuzztest::Written(kEffect)},
+                                {L"addsubeffect:\r\n{\r\n", L"type: effect_fear", L"type: ", L"param: ", L"param_ex: ",
+                                 L"time: ", L"flag: affects_group", L"aigroup: ", L"name: ", L"radius: "},
+                                1500, Fresh<CDataBase_Effect>));
 }
 
 namespace
@@ -77,11 +77,11 @@ TEST(DatabaseFuzz, ItemInstance)
 {
     CStorable<CDataBase_ItemInstance> kEmpty, kFull;
     FillSampleItem(*kFull.lpRecord);
-    EXPECT_TRUE(fuzztest::FuzzBlockText(
-        5603, {fuzztest::Written(kEmpty), fuzztest::Written(kFull)},
-        {L"addspelldata:\r\n{\r\n", L"damage: ", L"itemtemplate: ", L"flags: ", L"chargeflag: ", L"area: ",
-         L"addeffect_5: ", L"addlevel_0: ", L"numitems: 65536", L"gold: ", L"min_bows_required_to_use: "},
-        1500, Fresh<CStorable<CDataBase_ItemInstance>>));
+    EXPECT_TRUE(fuzztest::FuzzBlockText(5603, {fuzztest::Written(kEmpty), fuzztest::Written(kFull)},
+                                        {L"addspelldata:\r\n{\r\n", L"damage: ", L"itemtemplate: ", L"flags: ",
+                                         L"chargeflag: ", L"area: ", L"addeffect_5: ", L"addlevel_0: ",
+                                         L"numitems: 65536", L"gold: ", L"min_bows_required_to_use: "},
+                                        1500, Fresh<CStorable<CDataBase_ItemInstance>>));
 }
 
 TEST(DatabaseFuzz, CreatureData)
@@ -94,12 +94,11 @@ TEST(DatabaseFuzz, CreatureData)
     FillSampleItem(k.kItems[1049]);
     FillSampleItem(k.kActiveItems[19]);
     k.kShortcuts[49] = SDataBase_Shortcut(1, 1);
-    EXPECT_TRUE(fuzztest::FuzzBlockText(
-        5604, {fuzztest::Written(kPlain), fuzztest::Written(kFull)},
-        {L"additem: ", L"additem: 1050\r\n{\r\n", L"addactiveitem: 19\r\n{\r\n", L"activeitemslots: 14 ",
-         L"shortcut: 49 ", L"setrace: ", L"setgender: ", L"sethealth: ", L"skill_bows: ", L"setname: ",
-         L"sethaircolor: "},
-        400, Fresh<CStorable<CDataBase_CreatureData>>));
+    EXPECT_TRUE(fuzztest::FuzzBlockText(5604, {fuzztest::Written(kPlain), fuzztest::Written(kFull)},
+                                        {L"additem: ", L"additem: 1050\r\n{\r\n", L"addactiveitem: 19\r\n{\r\n",
+                                         L"activeitemslots: 14 ", L"shortcut: 49 ", L"setrace: ", L"setgender: ",
+                                         L"sethealth: ", L"skill_bows: ", L"setname: ", L"sethaircolor: "},
+                                        400, Fresh<CStorable<CDataBase_CreatureData>>));
 }
 
 TEST(DatabaseFuzz, Masteries)
@@ -115,8 +114,8 @@ TEST(DatabaseFuzz, Masteries)
     kType.kName = L"Archery";
     kType.qwRequiresInHandItems = (1ull << 14) | (1ull << 36);
     kType.dwCooldown = 26;
-    EXPECT_TRUE(fuzztest::FuzzBlockText(5606, {fuzztest::Written(kType)},
-                                        {L"requiresinhanditem: relics", L"requiresinhanditem: ", L"cooldown: ",
-                                         L"alias: ", L"background: "},
-                                        1500, Fresh<CDataBase_SkillGroupTemplate>));
+    EXPECT_TRUE(fuzztest::FuzzBlockText(
+        5606, {fuzztest::Written(kType)},
+        {L"requiresinhanditem: relics", L"requiresinhanditem: ", L"cooldown: ", L"alias: ", L"background: "}, 1500,
+        Fresh<CDataBase_SkillGroupTemplate>));
 }

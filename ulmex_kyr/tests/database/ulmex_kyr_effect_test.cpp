@@ -84,8 +84,12 @@ TEST(Effect, RoundTripClosesUpSlotsAndSetsBothTimes)
     EXPECT_EQ(kTo.dwFlags, static_cast<unsigned long>(CDataBase_Effect::Flag_AffectsGroup));
     EXPECT_EQ(kTo.dwAIGroup, 2u);
     EXPECT_EQ(kTo.fRadius, 0.5f);
-    const unsigned long kTypes[6] = {35, 0, CDataBase_Effect::NoSubEffect, CDataBase_Effect::NoSubEffect,
-                                     CDataBase_Effect::NoSubEffect, CDataBase_Effect::NoSubEffect};
+    const unsigned long kTypes[6] = {35,
+                                     0,
+                                     CDataBase_Effect::NoSubEffect,
+                                     CDataBase_Effect::NoSubEffect,
+                                     CDataBase_Effect::NoSubEffect,
+                                     CDataBase_Effect::NoSubEffect};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(kTo.kSubEffects[i].dwType, kTypes[i]) << "slot " << i;
     EXPECT_EQ(kTo.kSubEffects[1].iParameter, 5);

@@ -178,12 +178,7 @@ TEST(ItemInstance, FullAndEmptyInstancesRoundTrip)
 
 TEST(ItemInstance, ReaderCases)
 {
-    struct SCase
-    {
-        const char* lpName;
-        const wchar_t* lpText;
-        void (*lpExpect)(const CDataBase_ItemInstance&);
-    } kCases[] = {
+    const SReaderCase<CDataBase_ItemInstance> kCases[] = {
         {"damage 9 4 raises the maximum", L"{\ndamage: 9 4\n}\n",
          [](const CDataBase_ItemInstance& k) {
              EXPECT_EQ(k.wMinDamage, 9);
@@ -220,14 +215,7 @@ TEST(ItemInstance, ReaderCases)
              EXPECT_EQ(k.wNumItems, 3); // read after the spell block
          }},
     };
-    for (const SCase& kCase : kCases)
-    {
-        SCOPED_TRACE(kCase.lpName);
-        CDataBase_ItemInstance kItem;
-        FillItem(kItem);
-        LoadText(kItem, kCase.lpText);
-        kCase.lpExpect(kItem);
-    }
+    RunReaderCases(kCases, FillItem);
 }
 
 TEST(ItemInstance, RemoveOneFromStack)

@@ -19,8 +19,14 @@ TEST(Mastery, SaveAndRoundTrip)
     kFrom.dwLevel = 1;
     kFrom.dwMaxLevel = 5;
     kFrom.dwRequires = 6;
-    const Lines kExpected = {L"\t{",          L"\tname: Whirlwind",  L"\ticon: 14",      L"\tposition: 2 3",
-                             L"\ttype: path_of_pain", L"\tlevel: 1", L"\tmaxlevel: 5", L"\trequires: 6",
+    const Lines kExpected = {L"\t{",
+                             L"\tname: Whirlwind",
+                             L"\ticon: 14",
+                             L"\tposition: 2 3",
+                             L"\ttype: path_of_pain",
+                             L"\tlevel: 1",
+                             L"\tmaxlevel: 5",
+                             L"\trequires: 6",
                              L"\t}"};
     EXPECT_EQ(RoundTrip(kFrom, kTo), kExpected);
     EXPECT_STREQ(kTo.kName.Get(), L"Whirlwind");
@@ -35,7 +41,7 @@ TEST(Mastery, SaveAndRoundTrip)
     // Without a type and without a required mastery: no such lines.
     CDataBase_SkillTemplate kBare;
     const Lines kBareLines = SavedLines(kBare);
-    const Lines kBareExpected = {L"\t{",        L"\tname: ",    L"\ticon: -1", L"\tposition: -1 -1",
+    const Lines kBareExpected = {L"\t{",         L"\tname: ",      L"\ticon: -1", L"\tposition: -1 -1",
                                  L"\tlevel: -1", L"\tmaxlevel: 0", L"\t}"};
     EXPECT_EQ(kBareLines, kBareExpected);
     CDataBase_SkillTemplate kBareBack;

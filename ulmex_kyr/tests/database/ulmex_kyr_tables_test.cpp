@@ -35,11 +35,11 @@ TEST(AITable, BuiltInTableRowByRow)
         unsigned long dwState, dwKind;
         Actions kTrue, kFalse;
     } const kRows[] = {
-        {1, 5, {{0, 2}, {6, 0}}, {}},  {0, 5, {{1, 1}}, {}},          {0, 3, {{1, 2}}, {{0, 0}}},
-        {0, 7, {{11, 0}}, {{1, 3}}},   {0, 6, {{0, 0}}, {{1, 3}}},    {3, 5, {{1, 1}}, {}},
-        {3, 3, {{1, 0}}, {}},          {0, 7, {{11, 0}}, {}},         {3, 6, {{1, 0}}, {{9, 0}}},
-        {2, 5, {{1, 1}}, {}},          {2, 3, {}, {{1, 0}}},          {2, 4, {{3, 0}, {10, 0}}, {{2, 0}}},
-        {4, 8, {}, {{1, 0}}},          {5, 9, {{0, 0}}, {{1, 0}}},
+        {1, 5, {{0, 2}, {6, 0}}, {}}, {0, 5, {{1, 1}}, {}},       {0, 3, {{1, 2}}, {{0, 0}}},
+        {0, 7, {{11, 0}}, {{1, 3}}},  {0, 6, {{0, 0}}, {{1, 3}}}, {3, 5, {{1, 1}}, {}},
+        {3, 3, {{1, 0}}, {}},         {0, 7, {{11, 0}}, {}},      {3, 6, {{1, 0}}, {{9, 0}}},
+        {2, 5, {{1, 1}}, {}},         {2, 3, {}, {{1, 0}}},       {2, 4, {{3, 0}, {10, 0}}, {{2, 0}}},
+        {4, 8, {}, {{1, 0}}},         {5, 9, {{0, 0}}, {{1, 0}}},
     };
     CAI_ConditionTable kTable;
     kTable.AddCondition(9, 9); // filling replaces what was there
@@ -144,15 +144,21 @@ TEST(Names, HeadAndHairLists)
         unsigned long dwRace, dwGender, dwIndex;
         const wchar_t* lpPath;
     } const kPaths[] = {
-        {true, Kyr_Race_Human, Kyr_Gender_Male, 0, L"entities\\kyr\\characters\\human\\male\\head\\normal\\head_a_a.entity"},
-        {true, Kyr_Race_Human, Kyr_Gender_Male, 39, L"entities\\kyr\\characters\\human\\male\\head\\normal\\head_j_d.entity"},
-        {true, Kyr_Race_Elf, Kyr_Gender_Female, 19, L"entities\\kyr\\characters\\elf\\female\\head\\normal\\head_jb.entity"},
-        {true, Kyr_Race_Danian, Kyr_Gender_Male, 9, L"entities\\kyr\\characters\\danian\\male\\head\\normal\\head_j.entity"},
-        {false, Kyr_Race_Human, Kyr_Gender_Female, 13, L"entities\\kyr\\characters\\human\\female\\hair\\hair_h.entity"},
+        {true, Kyr_Race_Human, Kyr_Gender_Male, 0,
+         L"entities\\kyr\\characters\\human\\male\\head\\normal\\head_a_a.entity"},
+        {true, Kyr_Race_Human, Kyr_Gender_Male, 39,
+         L"entities\\kyr\\characters\\human\\male\\head\\normal\\head_j_d.entity"},
+        {true, Kyr_Race_Elf, Kyr_Gender_Female, 19,
+         L"entities\\kyr\\characters\\elf\\female\\head\\normal\\head_jb.entity"},
+        {true, Kyr_Race_Danian, Kyr_Gender_Male, 9,
+         L"entities\\kyr\\characters\\danian\\male\\head\\normal\\head_j.entity"},
+        {false, Kyr_Race_Human, Kyr_Gender_Female, 13,
+         L"entities\\kyr\\characters\\human\\female\\hair\\hair_h.entity"},
         {false, Kyr_Race_Human, Kyr_Gender_Male, 17, L"entities\\kyr\\characters\\human\\male\\hair\\hair_s.entity"},
         {false, Kyr_Race_Human, Kyr_Gender_Male, 16, L"entities\\kyr\\characters\\human\\male\\hair\\hair_r.entity"},
         {false, Kyr_Race_Elf, Kyr_Gender_Male, 11, L"entities\\kyr\\characters\\elf\\male\\hair\\hair_l.entity"},
-        {false, Kyr_Race_Danian, Kyr_Gender_Female, 6, L"entities\\kyr\\characters\\danian\\female\\hair\\hair_g.entity"},
+        {false, Kyr_Race_Danian, Kyr_Gender_Female, 6,
+         L"entities\\kyr\\characters\\danian\\female\\hair\\hair_g.entity"},
     };
     for (const SPath& k : kPaths)
     {

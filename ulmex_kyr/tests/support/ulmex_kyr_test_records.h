@@ -5,6 +5,9 @@
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,29 @@ template <class O, class P> Lines RoundTrip(O& kFrom, P& kTo)
     kTarget.SetOffset(0);
     kTo.Load(&kTarget, nullptr);
     return kLines;
+}
+
+// A table of reader cases: each text is loaded into a fresh record (made on
+// the heap, first filled by lpFill when given, so that Load's reset shows),
+// then checked by its own function.
+template <class R> struct SReaderCase
+{
+    const char* lpName;
+    const wchar_t* lpText;
+    void (*lpExpect)(const R&);
+};
+
+template <class R, size_t N> void RunReaderCases(const SReaderCase<R> (&kCases)[N], void (*lpFill)(R&))
+{
+    for (const SReaderCase<R>& kCase : kCases)
+    {
+        SCOPED_TRACE(kCase.lpName);
+        std::unique_ptr<R> lpRecord(new R);
+        if (lpFill)
+            lpFill(*lpRecord);
+        EXPECT_EQ(LoadText(*lpRecord, kCase.lpText), Res_Ok);
+        kCase.lpExpect(*lpRecord);
+    }
 }
 
 // Lines joined for failure messages.

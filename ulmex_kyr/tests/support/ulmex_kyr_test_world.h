@@ -60,7 +60,10 @@ inline CKyr_DynamicEntity* FakeEntity(int iIndex = 0)
 class CScopedWorldLink
 {
 public:
-    explicit CScopedWorldLink(const SKyr_WorldLink& kLink) : kSaved(*Kyr_GetWorldLink()) { *Kyr_GetWorldLink() = kLink; }
+    explicit CScopedWorldLink(const SKyr_WorldLink& kLink) : kSaved(*Kyr_GetWorldLink())
+    {
+        *Kyr_GetWorldLink() = kLink;
+    }
     ~CScopedWorldLink() { *Kyr_GetWorldLink() = kSaved; }
     CScopedWorldLink(const CScopedWorldLink&) = delete;
     CScopedWorldLink& operator=(const CScopedWorldLink&) = delete;
@@ -112,7 +115,9 @@ private:
                 Current()->kParent.HandleMessage(nullptr, dwType, dwParameter, lpData);
             return static_cast<Result>(Res_Ok);
         };
-        k.GetRules = [](CKyr_World*) { return Current() ? Current()->lpRules : static_cast<CDataBase_Rules*>(nullptr); };
+        k.GetRules = [](CKyr_World*) {
+            return Current() ? Current()->lpRules : static_cast<CDataBase_Rules*>(nullptr);
+        };
         return k;
     }
 
