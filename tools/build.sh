@@ -53,11 +53,20 @@ do_run() {
   (cd "$BUILD/run" && wine "$BUILD/run/bin/core_platform_tests.exe" --gtest_filter='Platform*')
 }
 
+# The editor on the sample data: build, start the session, run the program in
+# the run folder (its working folder) and wait until it exits (F9 or "Exit").
+do_editor() {
+  do_build
+  start_session
+  (cd "$BUILD/run" && wine "$BUILD/run/bin/kyr_editor.exe")
+}
+
 cmd="${1:-test}"; shift || true
 case "$cmd" in
   setup) do_setup ;;
   build) do_build ;;
   test) do_test "$@" ;;
   run) do_run "$@" ;;
+  editor) do_editor "$@" ;;
   *) echo "usage: $0 setup|build|test|run" >&2; exit 2 ;;
 esac
