@@ -563,7 +563,7 @@ Result EditorMainWindowMessageFunction(HWND hWnd, unsigned int uMessage, unsigne
 }
 
 Result EditorToolWindowMessageFunction(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
-                                       long long, void* lpData)
+                                       long long lParam, void* lpData)
 {
     CSystem* s = SystemOf(lpData);
     if (!s)
@@ -581,6 +581,7 @@ Result EditorToolWindowMessageFunction(HWND hWnd, unsigned int uMessage, unsigne
             LayoutToolWindow(s);
         return Res_Ok;
     case WM_SIZING:
+        EnforceMinimum(lParam, 400, 400);
         return Res_Error;
     case GWM_Click:
         if ((wParam == 3 || wParam == 1000) && s->lpToolWindow)

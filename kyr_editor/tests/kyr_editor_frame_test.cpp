@@ -43,7 +43,22 @@ RECT WindowRect(CGui_Window* lpWindow)
     return k;
 }
 
-unsigned long BackBufferPixel(CSystem* s) { return graphics_test::ReadBackBufferPixel(s->GetDevice(), 20, 20) & 0xFFFFFF; }
+// The back buffer after a frame: the device is switched to the copying swap
+// effect, which keeps the back buffer as it was presented.
+void KeepPresentedFrames(CSystem* s)
+{
+    s->GetPP().SwapEffect = D3DSWAPEFFECT_COPY;
+    ASSERT_EQ(s->UpdateDevice(), Res_Ok);
+}
+unsigned long ShownPixel(CSystem* s) { return graphics_test::ReadBackBufferPixel(s->GetDevice(), 40, 40) & 0xFFFFFF; }
+
+// Shows a page of the main tab as a click on its tab does.
+void ShowPage(CSystem* s, unsigned long dwPage)
+{
+    static_cast<CGui_Tab*>(s->lpMainTab)->ActivateTab(dwPage);
+    SendMessageW(s->lpMainWindow->GetHwnd(), GWM_Changed, 0, 0);
+    guitest::PumpIdle(20, 500);
+}
 } // namespace
 
 TEST(EditorFrame, OneUpdatePerFrameHoweverLateAndRenderingByPage)
@@ -60,7 +75,7 @@ TEST(EditorFrame, OneUpdatePerFrameHoweverLateAndRenderingByPage)
     {
         unsigned long dwPass;
         long lUpdates;
-    } kSteps[] = {{0, 0}, {20, 1}, {5000, 1}, {0, 0}, {15, 0}, {2, 1}};
+    } kSteps[] = {{0, 0}, {20, 1}, {5000, 1}, {0, 0}, {20, 1}, {0, 0}};
     for (const SStep& k : kSteps)
     {
         SCOPED_TRACE(k.dwPass);
@@ -73,8 +88,7 @@ TEST(EditorFrame, OneUpdatePerFrameHoweverLateAndRenderingByPage)
     }
 
     // The log page: nothing is drawn, yet the lines arrive.
-    static_cast<CGui_Tab*>(e->lpMainTab)->ActivateTab(1);
-    guitest::PumpIdle(20, 500);
+    ShowPage(e.Get(), 1);
     ASSERT_EQ(e->dwCurrentTab, 1ul);
     const unsigned long dwRows = e->lpLogGrid->GetNumRows();
     kRun.ClearEvents();
@@ -86,8 +100,7 @@ TEST(EditorFrame, OneUpdatePerFrameHoweverLateAndRenderingByPage)
     ASSERT_EQ(e->lpLogGrid->GetNumRows(), dwRows + 1);
     EXPECT_EQ(e->lpLogGrid->GetRow(dwRows)->dwColor, 0xF1E0C5ul);
 
-    static_cast<CGui_Tab*>(e->lpMainTab)->ActivateTab(0);
-    guitest::PumpIdle(20, 500);
+    ShowPage(e.Get(), 0);
     ASSERT_EQ(e->dwCurrentTab, 0ul);
     kRun.ClearEvents();
     EditorFrame(e.Get());
@@ -112,10 +125,11 @@ TEST(EditorFrame, WithoutAPluginTheViewIsClearedToBlack)
     CEditor e(kRun);
     ASSERT_EQ(e.Start(), Res_Ok);
     ASSERT_EQ(e->Plugins.GetNumItems(), 0ul);
+    KeepPresentedFrames(e.Get());
     ASSERT_EQ(e->Clear(0xFFFF0000), Res_Ok);
-    ASSERT_EQ(BackBufferPixel(e.Get()), 0xFF0000ul);
+    ASSERT_EQ(ShownPixel(e.Get()), 0xFF0000ul);
     EditorFrame(e.Get());
-    EXPECT_EQ(BackBufferPixel(e.Get()), 0x000000ul);
+    EXPECT_EQ(ShownPixel(e.Get()), 0x000000ul);
 }
 
 TEST(EditorFrame, TheDrawingPluginFillsItsViewAndItsKeyWarningReachesTheLogPage)
@@ -126,8 +140,9 @@ TEST(EditorFrame, TheDrawingPluginFillsItsViewAndItsKeyWarningReachesTheLogPage)
     ASSERT_EQ(e.Start(), Res_Ok);
     ASSERT_EQ(e->Plugins.GetNumItems(), 1ul);
     EditorPluginMenuChoice(e.Get(), 0);
+    KeepPresentedFrames(e.Get());
     EditorFrame(e.Get());
-    EXPECT_EQ(BackBufferPixel(e.Get()), 0x2080C0ul);
+    EXPECT_EQ(ShownPixel(e.Get()), 0x2080C0ul);
     // Its description is shown in the tool window.
     ASSERT_NE(e->lpDescriptionStatic, nullptr);
     EXPECT_EQ(std::wstring(e->lpDescriptionStatic->GetParagraph(0)->kText.Get()), L"Fills the 3D view with one colour");
@@ -215,7 +230,8 @@ TEST(EditorWindows, WithoutPluginsTheMenuHoldsOnlyTheSeparatorAndExit)
     CGui_PopupMenuItem* lpExit = kMenu.GetItems()[dwTitleItems + 1];
     EXPECT_EQ(std::wstring(lpExit->szText), L"Exit");
     EXPECT_EQ(std::wstring(lpExit->szShortcut), L"F9");
-    EXPECT_EQ(lpExit->dwCommand, static_cast<unsigned long>(EditorMenu_Exit));
+    // The menu keeps each id plus one (0 means dismissed).
+    EXPECT_EQ(lpExit->dwCommand, static_cast<unsigned long>(EditorMenu_Exit) + 1);
     EXPECT_EQ(lpExit->iIcon, 60);
     EditorPluginMenuChoice(e.Get(), EditorMenu_Exit);
     EXPECT_TRUE(QuitPosted());

@@ -24,6 +24,8 @@ struct SLogView
     {
         lpWindow = Gui->AddWindow(0x106, GWF_Popup | GWF_Hidden);
         e->lpLogGrid = lpWindow->AddGrid(0, 0x1007901, 0);
+        e->lpLogGrid->AddColumn(0xFFFFFFFF, L"time", 100);
+        e->lpLogGrid->AddColumn(0xFFFFFFFF, L"log entry", 1000);
         Log->SetWriteCallback(EditorLogWriteCallback, e.Get());
         e->lpCallbackLog = Log;
     }

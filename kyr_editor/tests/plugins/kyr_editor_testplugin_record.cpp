@@ -4,8 +4,8 @@
 // written without it). Variants: TESTPLUGIN_TYPE_SHADERS reports a type the
 // host refuses, TESTPLUGIN_NO_OBJECT creates no system object,
 // TESTPLUGIN_NO_WINMSG lacks the message export, TESTPLUGIN_RAW_TEXT fills
-// the text buffers to the end without a terminator and puts markup in its
-// name.
+// the name and description buffers to the end without a terminator and
+// puts markup in its name.
 #include <windows.h>
 
 #include <cstdio>
@@ -141,10 +141,11 @@ extern "C" __declspec(dllexport) unsigned long PluginGetVersion()
 
 extern "C" __declspec(dllexport) Result PluginGetType(wchar_t* lpBuffer)
 {
+    Record(L"PluginGetType");
 #if defined(TESTPLUGIN_TYPE_SHADERS)
-    return Text(L"PluginGetType", lpBuffer, L"shaders");
+    return PluginWriteText(lpBuffer, L"shaders");
 #else
-    return Text(L"PluginGetType", lpBuffer, L"resources");
+    return PluginWriteText(lpBuffer, L"resources");
 #endif
 }
 
