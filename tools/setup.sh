@@ -16,6 +16,7 @@ PACKAGES=(
   googletest
   imagemagick fonts-dejavu-core sox vorbis-tools
   assimp-utils
+  xdotool python3-pil
 )
 
 log() { echo "[setup] $*"; }

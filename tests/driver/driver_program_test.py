@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""The driver on programs that exist: the main job's platform check, a
+console tool's usage text, real typing and clicking into a window of our
+test program read back from the file it writes, and the failures a driver
+must report without hanging (no window, a hang, a crash, a modal message
+box)."""
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
+import kyr_driver  # noqa: E402
+from kyr_driver import DriverFailure, Session  # noqa: E402
+
+TEST_WINDOW = "bin/driver_test_window.exe"
+TITLE = "^Driver Test Window$"
+BACKGROUND = (0x20, 0x80, 0xC0)  # the test window's background, the platform check's clear colour
+
+
+class Programs(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.screen = kyr_driver.Screen()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.screen.close()
+
+    def session(self, name):
+        return Session("driver_" + name, screen=self.screen)
+
+    def expect_failure(self, name, kind, body, within):
+        """Runs body(session) and checks that it fails with `kind` in under
+        `within` seconds, the program killed and the artifacts saved."""
+        began = time.monotonic()
+        with self.assertRaises(DriverFailure) as caught:
+            with self.session(name) as s:
+                body(s)
+        elapsed = time.monotonic() - began
+        self.assertEqual(caught.exception.kind, kind, str(caught.exception))
+        self.assertLess(elapsed, within, "the driver took too long to give up")
+        for p in s.programs:
+            self.assertFalse(p.running(), "%s still runs" % p.name)
+        artifacts = s.artifacts
+        self.assertTrue(os.path.exists(os.path.join(artifacts, "failure.txt")))
+        self.assertTrue(any(n.startswith("screen_") for n in os.listdir(artifacts)), os.listdir(artifacts))
+        self.assertTrue(any(n.endswith(".stderr.txt") for n in os.listdir(artifacts)), os.listdir(artifacts))
+        return str(caught.exception)
+
+    def test_main_job_platform_check(self):
+        with self.session("main_job") as s:
+            p = s.start("bin/core_platform_tests.exe", ["--gtest_filter=Platform*"])
+            self.assertEqual(p.wait_exit(timeout=60), 0, p.stdout())
+            out = p.stdout()
+            self.assertIn("[       OK ] PlatformSmoke.Direct3D9ClearAndReadBack", out)
+            self.assertIn("[  PASSED  ]", out)
+            self.assertIsNone(p.crash_report())
+
+    def test_console_tool_usage_and_exit_code(self):
+        with self.session("tool_usage") as s:
+            p = s.start("bin/tool_unpacker.exe")
+            code = p.wait_exit(timeout=30)
+            p.check_ended(expect_code=0)
+            self.assertEqual(code, 0)
+            out = p.stdout()
+            self.assertIn("usage:", out)
+            self.assertIn("tool_unpacker packagename -r startingfolder", out)
+            self.assertEqual(os.listdir(s.path("save")), [])
+
+    def test_typing_clicking_and_reading_back(self):
+        with self.session("typing") as s:
+            p = s.start(TEST_WINDOW, ["--out", "typed.txt"])
+            w = p.wait_window(title=TITLE, timeout=20)
+            # The background colour, read back from the screen.
+            x, y, width, height = w.geometry()
+            self.assertEqual(w.pixel(width // 2, height - 20), BACKGROUND)
+            w.type("world")
+            w.key("Home")
+            w.type("Hello, ")
+            w.key("End")
+            w.type(" #1 (A-Z)")
+            w.key("shift+Home", "ctrl+c", "End", "ctrl+v")
+            s.screenshot("typing", w)
+            p.close()
+            typed = s.read_text("typed.txt")
+        self.assertEqual(typed, "Hello, world #1 (A-Z)" * 2)
+
+    def test_mouse_click_places_the_caret(self):
+        with self.session("clicking") as s:
+            p = s.start(TEST_WINDOW, ["--out", "clicked.txt"])
+            w = p.wait_window(title=TITLE, timeout=20)
+            w.type("tail")
+            w.click(14, 10 + 12)         # inside the left edge of the edit (10, 10, 300 x 24)
+            w.type("head ")
+            w.click(200, 150)           # the background: the edit keeps its text
+            p.close()
+            self.assertEqual(s.read_text("clicked.txt"), "head tail")
+
+    def test_exit_code_is_checked(self):
+        def body(s):
+            p = s.start(TEST_WINDOW, ["--exit-code", "3"])
+            p.wait_window(title=TITLE, timeout=20)
+            p.close()
+        message = self.expect_failure("exit_code", "exit-code", body, within=30)
+        self.assertIn("exit code 3", message)
+
+    def test_hanging_program_without_window(self):
+        def body(s):
+            p = s.start(TEST_WINDOW, ["--hang"])
+            p.wait_window(title=TITLE, timeout=3)
+        self.expect_failure("hang_no_window", "no-window", body, within=15)
+
+    def test_hanging_program_ended_at_its_time_out(self):
+        def body(s):
+            p = s.start(TEST_WINDOW, ["--hang"])
+            p.wait_exit(timeout=2)
+        self.expect_failure("hang_timeout", "timeout", body, within=15)
+
+    def test_crashing_program(self):
+        def body(s):
+            p = s.start(TEST_WINDOW, ["--crash"])
+            p.wait_window(title=TITLE, timeout=20)
+        self.expect_failure("crash", "crashed", body, within=30)
+
+    def test_modal_message_box_at_start(self):
+        def body(s):
+            p = s.start(TEST_WINDOW, ["--message-box"])
+            p.wait_window(title=TITLE, timeout=4)
+        message = self.expect_failure("message_box", "message-box", body, within=20)
+        self.assertIn("Driver Test Error", message)
+
+    def test_modal_message_box_on_close(self):
+        def body(s):
+            p = s.start(TEST_WINDOW, ["--box-on-close"])
+            p.wait_window(title=TITLE, timeout=20)
+            p.close(timeout=3)
+        message = self.expect_failure("box_on_close", "message-box", body, within=30)
+        self.assertIn("Driver Test Question", message)
+
+    def test_start_time_beside_wine_floor(self):
+        kyr_driver.start_time(rounds=2)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
