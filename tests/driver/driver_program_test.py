@@ -61,7 +61,8 @@ class Programs(unittest.TestCase):
         with self.session("tool_usage") as s:
             p = s.start("bin/tool_unpacker.exe")
             code = p.wait_exit(timeout=30)
-            p.check_ended(expect_code=0)
+            p.check_ended(expect_code=0)  # and its log was closed
+            self.assertEqual(p.wait_log_line(r"^Core Systems Initialized$", timeout=5), "Core Systems Initialized")
             self.assertEqual(code, 0)
             out = p.stdout()
             self.assertIn("usage:", out)
@@ -75,15 +76,21 @@ class Programs(unittest.TestCase):
             # The background colour, read back from the screen.
             x, y, width, height = w.geometry()
             self.assertEqual(w.pixel(width // 2, height - 20), BACKGROUND)
+            edit = (x + 10, y + 10, 300, 24)
+            empty = s.screen.grab(edit)
             w.type("world")
+            s.wait_region(edit, changed_from=empty, timeout=5)
             w.key("Home")
             w.type("Hello, ")
             w.key("End")
             w.type(" #1 (A-Z)")
+            # The edit's text as it looks; a quarter of the size, so that the
+            # blinking caret changes at most a few pixels.
+            s.check_reference(w.grab(), "typed_window", size=(width // 4, height // 4), max_pixels=8)
             w.key("shift+Home", "ctrl+c", "End", "ctrl+v")
             s.screenshot("typing", w)
             p.close()
-            typed = s.read_text("typed.txt")
+            typed = open(s.wait_file("typed.txt", timeout=5), encoding="utf-8").read()
         self.assertEqual(typed, "Hello, world #1 (A-Z)" * 2)
 
     def test_mouse_click_places_the_caret(self):

@@ -24,6 +24,7 @@ tools/wine-env.sh); KYR_RUN_DIR names the run folder (default build/run);
 KYR_UPDATE_REFERENCES=1 makes `check_reference` write references instead of
 comparing (set by update_references.py only).
 """
+import ctypes
 import glob
 import os
 import re
@@ -105,6 +106,7 @@ class Screen:
         self.display = self.env["DISPLAY"]
         self._started_services = False
         self.anchor = None
+        self._x = None
 
     def _start_xvfb(self, size):
         for n in DISPLAYS:
@@ -160,20 +162,20 @@ class Screen:
         return [Window(self, int(w)) for w in out.split()]
 
     def grab(self, box=None):
-        """The screen (or the box (x, y, width, height) of it) as an RGB image."""
+        """The screen (or the box (x, y, width, height) of it) as an RGB
+        image. Only the box is read from the X server, so a small box is
+        cheap."""
         try:
+            if self._x is None:
+                self._x = _XScreen(self.display)
+            return self._x.grab(box)
+        except OSError:  # no libX11 for ctypes: PIL reads the whole screen
             from PIL import ImageGrab
-            image = ImageGrab.grab(xdisplay=self.display)
-        except Exception:  # no XCB in this PIL: ImageMagick reads the root window
-            data = subprocess.run(["import", "-window", "root", "png:-"], env=self.env, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, timeout=30, check=True).stdout
-            import io
-            image = Image.open(io.BytesIO(data))
-        image = image.convert("RGB")
-        if box:
-            x, y, w, h = box
-            image = image.crop((x, y, x + w, y + h))
-        return image
+            image = ImageGrab.grab(xdisplay=self.display).convert("RGB")
+            if box:
+                x, y, w, h = box
+                image = image.crop((x, y, x + w, y + h))
+            return image
 
     def mouse_move(self, x, y):
         self.xdotool("mousemove", "--sync", x, y)
@@ -204,6 +206,9 @@ class Screen:
         self.xdotool("type", "--clearmodifiers", "--delay", delay_ms, text)
 
     def close(self):
+        if self._x is not None:
+            self._x.close()
+            self._x = None
         if self.anchor is not None:
             self.anchor.stdin.close()
             try:
@@ -216,6 +221,61 @@ class Screen:
             self.xvfb.kill()
             self.xvfb.wait(timeout=10)
             self.xvfb = None
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("create_image", ctypes.c_void_p),
+                ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+
+
+class _XScreen:
+    """One Xlib connection for reading the root window's pixels."""
+    ZPIXMAP = 2
+
+    def __init__(self, display):
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XDisplayWidth.argtypes = x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XGetImage.restype = ctypes.POINTER(_XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x = x
+        self.display = x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise DriverFailure("no-display", "cannot open the X display %s" % display)
+        self.root = x.XDefaultRootWindow(self.display)
+        self.size = (x.XDisplayWidth(self.display, 0), x.XDisplayHeight(self.display, 0))
+
+    def grab(self, box=None):
+        x, y, w, h = box or (0, 0) + self.size
+        # Clipped to the screen: X refuses a box that leaves it.
+        x0, y0 = max(0, x), max(0, y)
+        x1, y1 = min(self.size[0], x + w), min(self.size[1], y + h)
+        if x1 <= x0 or y1 <= y0:
+            raise DriverFailure("grab", "the box %d,%d %dx%d is off the screen" % (x, y, w, h))
+        image = self.x.XGetImage(self.display, self.root, x0, y0, x1 - x0, y1 - y0, 0xFFFFFFFF, self.ZPIXMAP)
+        if not image:
+            raise DriverFailure("grab", "XGetImage failed for %d,%d %dx%d" % (x, y, w, h))
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32:
+                raise DriverFailure("grab", "the screen has %d bits per pixel, not 32" % im.bits_per_pixel)
+            data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+            return Image.frombuffer("RGB", (im.width, im.height), data, "raw", "BGRX", im.bytes_per_line, 1).copy()
+        finally:
+            image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
 
 
 def wine_environment():
@@ -261,7 +321,8 @@ class Window:
         return self.screen.grab(self.geometry())
 
     def pixel(self, x, y):
-        return self.grab().getpixel((x, y))
+        """The colour (r, g, b) at (x, y) of the window as the screen shows it."""
+        return self.screen.grab(self._at(x, y) + (1, 1)).getpixel((0, 0))
 
     def _at(self, x, y):
         gx, gy, _, _ = self.geometry()
@@ -741,7 +802,8 @@ def run_stages(test, stages, session=None):
         for number, stage in enumerate(stages, 1):
             began = time.monotonic()
             stage(s, number)
-            print("%s: stage %02d %s passed in %.2f s" % (test, number, stage.__name__, time.monotonic() - began))
+            name = stage.__name__[6:] if stage.__name__.startswith("stage_") else stage.__name__
+            print("%s: stage %02d %s passed in %.2f s" % (test, number, name, time.monotonic() - began))
     return 0
 
 
@@ -810,22 +872,33 @@ def _main(argv):
 
 def start_time(rounds=3, exe="bin/driver_test_window.exe", title="^Driver Test Window$"):
     """Prints the time from start to first window of a small program beside
-    `wine cmd /c exit` on the same display and prefix (the floor)."""
+    `wine cmd /c exit` on the same display and prefix (the floor), the
+    driver's own set-up of a session, and the time of a short input with
+    its checks."""
+    began = time.monotonic()
     with Session("driver_start_time") as s:
         s.screen.start_services()
-        floors, firsts = [], []
+        setup = time.monotonic() - began
+        floors, firsts, inputs = [], [], []
         for _ in range(rounds):
             began = time.monotonic()
             subprocess.run(["wine", "cmd", "/c", "exit"], env=s.screen.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=60, check=True)
             floors.append(time.monotonic() - began)
             p = s.start(exe)
-            p.wait_window(title=title, timeout=30)
+            w = p.wait_window(title=title, timeout=30)
             firsts.append(p.first_window_seconds)
+            began = time.monotonic()
+            w.type("0123456789")
+            w.key("ctrl+a", "Delete")
+            w.pixel(200, 200)
+            s.screen.grab()
+            inputs.append(time.monotonic() - began)
             p.close()
         floor, first = min(floors), min(firsts)
-        print("wine cmd /c exit: %.3f s   first window: %.3f s   driver and program over the floor: %+.3f s"
-              % (floor, first, first - floor))
+        print("wine cmd /c exit: %.3f s   first window: %.3f s (%+.3f s over the floor)   "
+              "session set-up: %.3f s   10 keys, 2 keys and 2 grabs: %.3f s"
+              % (floor, first, first - floor, setup, min(inputs)))
     return 0
 
 
