@@ -77,7 +77,7 @@ build_cmake_dep() { # name stamp cmake-args...
   cmake --install "$DEPS/work/$name" >/dev/null
   mkdir -p "$DEPS/stamps"
   local got; got="$(basename "$src")"
-  echo "${ver:-$got}" > "$stamp"
+  echo "${ver:-$got}" > "$stamp.tmp" && mv -f "$stamp.tmp" "$stamp"
 }
 
 # Bullet's own CMake does not configure for mingw: its three rigid-body folders
@@ -104,7 +104,7 @@ build_bullet() {
       -name '*.h' -exec cp --parents {} "$DEPS/install/include/bullet" \;)
   mkdir -p "$DEPS/stamps"
   local got; got="$(basename "$src")"
-  echo "${ver:-$got}" > "$stamp"
+  echo "${ver:-$got}" > "$stamp.tmp" && mv -f "$stamp.tmp" "$stamp"
 }
 
 # The editor's rich-text control: Scintilla's win32 platform and Lexilla's
@@ -136,16 +136,21 @@ build_scilexer() {
   mv "$dll.tmp" "$dll"
   mkdir -p "$DEPS/stamps"
   local got; got="$(basename "$src")"
-  echo "${ver:-$got}" > "$stamp"
+  echo "${ver:-$got}" > "$stamp.tmp" && mv -f "$stamp.tmp" "$stamp"
 }
 
 build_deps() {
   export KYR_DEPS_PREFIX="$DEPS/install"
   mkdir -p "$DEPS"
+  # Work trees of one machine may share one deps folder: one set-up at a time
+  # checks and builds there, so none sees another's half-written stamp.
+  exec {deps_lock}>>"$DEPS/.lock"
+  flock "$deps_lock"
   build_cmake_dep libogg
   build_cmake_dep libvorbis -DOGG_ROOT="$DEPS/install"
   build_bullet
   build_scilexer
+  exec {deps_lock}>&-
 }
 
 init_wine_prefix() {
