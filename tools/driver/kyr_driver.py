@@ -18,9 +18,12 @@ and the last screen into build/test-artifacts/<test>/ and kills what it
 started (by process id, nothing else). Input goes to the X display through
 xdotool's XTEST path, so Wine turns it into ordinary window messages.
 
-Environment: DISPLAY and WINEPREFIX as the caller gives them (a private Xvfb
-is started when DISPLAY is unset; the prefix defaults to build/wine through
-tools/wine-env.sh); KYR_RUN_DIR names the run folder (default build/run);
+Environment: with KYR_SLOT_KIND=screen (or sound) the driver holds a test
+slot of tools/slot.sh (own display, Wine prefix, sound capture) while its
+screen is open; else DISPLAY and WINEPREFIX as the caller gives them (a
+private Xvfb is started when DISPLAY is unset; the prefix defaults to
+build/wine through tools/wine-env.sh); KYR_RUN_DIR names the run folder
+(default build/run);
 KYR_UPDATE_REFERENCES=1 makes `check_reference` write references instead of
 comparing (set by update_references.py only).
 """
@@ -28,6 +31,7 @@ import ctypes
 import glob
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -92,12 +96,19 @@ def wait_until(condition, timeout, what):
 # Screen slot: one X display and one Wine prefix.
 
 class Screen:
-    """The display and Wine environment programs run in. Uses the caller's
-    DISPLAY, else starts a private Xvfb (ended by `close`)."""
+    """The display and Wine environment programs run in. With KYR_SLOT_KIND
+    set (screen or sound, as the CTest registration sets it) and no slot held
+    yet, it holds a test slot of tools/slot.sh until `close`: the slot's own
+    display, Wine prefix and sound capture. Else it uses the caller's
+    DISPLAY, or starts a private Xvfb when there is none."""
 
     def __init__(self, size=(1680, 1050)):
         self.xvfb = None
-        self.env = wine_environment()
+        self.slot = None
+        base = dict(os.environ)
+        if base.get("KYR_SLOT_KIND") and not base.get("KYR_SLOT"):
+            base.update(self._hold_slot(base))
+        self.env = wine_environment(base)
         # A crashing program ends with its exception's exit code instead of
         # opening Wine's crash dialog, which would outlive it on the display.
         self.env["WINEDLLOVERRIDES"] = self.env.get("WINEDLLOVERRIDES", "") + ";winedbg.exe=d"
@@ -107,6 +118,36 @@ class Screen:
         self._started_services = False
         self.anchor = None
         self._x = None
+
+    def _hold_slot(self, env):
+        """Takes a slot through `tools/slot.sh hold`; returns its variables.
+        The slot is given back when the holder's input closes."""
+        self.slot = subprocess.Popen(["bash", os.path.join(ROOT, "tools", "slot.sh"), "hold"], env=env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, start_new_session=True)
+        values = {}
+        wait = float(env.get("KYR_SLOT_WAIT", "900")) + 120
+        end = time.monotonic() + wait
+        pending = b""
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.slot.stdout], [], [], 1.0)
+            if not ready:
+                if self.slot.poll() is not None:
+                    break
+                continue
+            chunk = os.read(self.slot.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            pending += chunk
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                line = line.decode(errors="replace")
+                if line == "ready":
+                    return values
+                if "=" in line:
+                    name, value = line.split("=", 1)
+                    values[name] = value
+        self.close()
+        raise DriverFailure("no-slot", "tools/slot.sh hold gave no slot (see its lines above)")
 
     def _start_xvfb(self, size):
         for n in DISPLAYS:
@@ -221,6 +262,15 @@ class Screen:
             self.xvfb.kill()
             self.xvfb.wait(timeout=10)
             self.xvfb = None
+        if self.slot is not None:
+            try:
+                self.slot.stdin.close()
+                self.slot.wait(timeout=120)
+            except (OSError, subprocess.TimeoutExpired):
+                self.slot.kill()
+                self.slot.wait(timeout=10)
+            self.slot.stdout.close()
+            self.slot = None
 
 
 class _XImage(ctypes.Structure):
@@ -278,10 +328,11 @@ class _XScreen:
         self.x.XCloseDisplay(self.display)
 
 
-def wine_environment():
-    """The caller's environment with what tools/wine-env.sh sets for a Wine
-    run; a WINEPREFIX the caller set is kept."""
-    env = dict(os.environ)
+def wine_environment(base=None):
+    """The environment `base` (the caller's) with what tools/wine-env.sh sets
+    for a Wine run; a WINEPREFIX the caller set is kept (and a test slot's
+    prefix, sound home and capture file)."""
+    env = dict(base if base is not None else os.environ)
     script = 'source "$ROOT/tools/wine-env.sh" && env -0'
     out = subprocess.run(["bash", "-c", script], env=dict(env, ROOT=ROOT, BUILD=build_folder()),
                          stdout=subprocess.PIPE, check=True, timeout=30).stdout
@@ -289,8 +340,9 @@ def wine_environment():
         if b"=" in item:
             name, value = item.decode(errors="replace").split("=", 1)
             env[name] = value
-    if os.environ.get("WINEPREFIX"):
-        env["WINEPREFIX"] = os.environ["WINEPREFIX"]
+    caller = base if base is not None else os.environ
+    if caller.get("WINEPREFIX"):
+        env["WINEPREFIX"] = caller["WINEPREFIX"]
     return env
 
 
@@ -354,7 +406,8 @@ class Window:
 
 def prepare_run_folder(dest, source=None):
     """Makes `dest` a fresh run folder: a hard-link tree of `source` (the
-    build's run folder) whose written folders start empty. Programs write
+    build's run folder) whose written folders (config, logs, save,
+    screenshots) start empty but for what data/ ships in them. Programs write
     through new files (a save replaces its target by a rename), so linked
     read-only content stays untouched; a program that must change a file of
     the tree in place gets a copy through `Session.own_copy`."""
@@ -375,7 +428,13 @@ def prepare_run_folder(dest, source=None):
 
     shutil.copytree(source, dest, copy_function=link, ignore=skip, symlinks=True)
     for name in WRITTEN_FOLDERS:
-        os.makedirs(os.path.join(dest, name), exist_ok=True)
+        # What the sources ship there (config\physics.txt) comes along, as
+        # copies; nothing an earlier run wrote does.
+        shipped = os.path.join(ROOT, "data", name)
+        if os.path.isdir(shipped):
+            shutil.copytree(shipped, os.path.join(dest, name))
+        else:
+            os.makedirs(os.path.join(dest, name))
     return dest
 
 

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""The driver's image comparison: a picture matches itself, a single changed
-pixel stays within the tolerance, a changed region fails and the report
-names the region and where the difference is; a failing check saves both
-pictures side by side."""
+"""The driver's parts that need no display. The image comparison: a picture
+matches itself, a single changed pixel stays within the tolerance, a changed
+region fails and the report names the region and where the difference is; a
+failing check saves both pictures side by side. Fresh run folders: nothing
+an earlier run wrote leaks into the next one."""
 import os
 import sys
 import tempfile
@@ -101,6 +102,50 @@ class CompareImages(unittest.TestCase):
             self.assertEqual(pair.getpixel((5, 5)), (0, 0, 255))          # actual
             self.assertEqual(pair.getpixel((164 + 5, 5)), sample().getpixel((5, 5)))  # reference
             self.assertEqual(pair.getpixel((328 + 5, 5)), (255, 0, 0))   # difference marked
+
+
+class RunFolders(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.source = os.path.join(self.folder.name, "run")
+        for rel, text in (("bin/game.exe", "program"), ("textures/a.tga", "texture"),
+                          ("logs/game.htm", "an old log"), ("save/slot1.sav", "an old save"),
+                          ("config/game.config.txt", "written by a run"), ("screenshots/s.png", "old")):
+            path = os.path.join(self.source, *rel.split("/"))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def test_written_folders_start_with_only_what_the_sources_ship(self):
+        dest = os.path.join(self.folder.name, "fresh")
+        kyr_driver.prepare_run_folder(dest, self.source)
+        for name in ("logs", "save", "screenshots"):
+            self.assertEqual(os.listdir(os.path.join(dest, name)), [], name)
+        shipped = sorted(os.listdir(os.path.join(kyr_driver.ROOT, "data", "config")))
+        self.assertEqual(sorted(os.listdir(os.path.join(dest, "config"))), shipped)
+        self.assertNotIn("game.config.txt", shipped)
+
+    def test_content_is_linked_and_written_folders_are_not(self):
+        dest = os.path.join(self.folder.name, "fresh")
+        kyr_driver.prepare_run_folder(dest, self.source)
+        original = os.stat(os.path.join(self.source, "textures", "a.tga"))
+        linked = os.stat(os.path.join(dest, "textures", "a.tga"))
+        self.assertEqual((original.st_dev, original.st_ino), (linked.st_dev, linked.st_ino))
+        with open(os.path.join(dest, "logs", "game.htm"), "w") as f:
+            f.write("this run's log")
+        again = os.path.join(self.folder.name, "again")
+        kyr_driver.prepare_run_folder(again, self.source)
+        self.assertEqual(os.listdir(os.path.join(again, "logs")), [])
+        with open(os.path.join(self.source, "logs", "game.htm")) as f:
+            self.assertEqual(f.read(), "an old log")
+
+    def test_a_missing_run_folder_is_reported(self):
+        with self.assertRaises(kyr_driver.DriverFailure) as caught:
+            kyr_driver.prepare_run_folder(os.path.join(self.folder.name, "x"), os.path.join(self.folder.name, "none"))
+        self.assertEqual(caught.exception.kind, "missing-file")
 
 
 if __name__ == "__main__":
