@@ -90,7 +90,8 @@ class Programs(unittest.TestCase):
             w.key("shift+Home", "ctrl+c", "End", "ctrl+v")
             s.screenshot("typing", w)
             p.close()
-            typed = open(s.wait_file("typed.txt", timeout=5), encoding="utf-8").read()
+            s.wait_file("typed.txt", timeout=5)
+            typed = s.read_text("typed.txt")
         self.assertEqual(typed, "Hello, world #1 (A-Z)" * 2)
 
     def test_mouse_click_places_the_caret(self):
@@ -104,49 +105,44 @@ class Programs(unittest.TestCase):
             p.close()
             self.assertEqual(s.read_text("clicked.txt"), "head tail")
 
-    def test_exit_code_is_checked(self):
-        def body(s):
-            p = s.start(TEST_WINDOW, ["--exit-code", "3"])
-            p.wait_window(title=TITLE, timeout=20)
+    def test_drag_and_wheel(self):
+        with self.session("drag_wheel") as s:
+            p = s.start(TEST_WINDOW, ["--out", "dragged.txt", "--wheel", "wheel.txt"])
+            w = p.wait_window(title=TITLE, timeout=20)
+            w.type("select me")
+            w.drag((300, 22), (12, 22))  # from past the text's end to its start: all selected
+            w.type("Z")
+            w.wheel(200, 150, 3)         # away from the user: +3
+            w.wheel(200, 150, -1)
             p.close()
-        message = self.expect_failure("exit_code", "exit-code", body, within=30)
-        self.assertIn("exit code 3", message)
+            self.assertEqual(s.read_text("dragged.txt"), "Z")
+            self.assertEqual(s.read_text("wheel.txt"), "2")
 
-    def test_hanging_program_without_window(self):
-        def body(s):
-            p = s.start(TEST_WINDOW, ["--hang"])
-            p.wait_window(title=TITLE, timeout=3)
-        self.expect_failure("hang_no_window", "no-window", body, within=15)
+    # Programs that misbehave: (case, switches, what the test does with it,
+    # the failure kind, seconds the driver may take, words the report holds).
+    MISBEHAVING = [
+        ("exit_code", ["--exit-code", "3"], lambda p: (p.wait_window(title=TITLE), p.close()),
+         "exit-code", 30, "exit code 3"),
+        ("hang_no_window", ["--hang"], lambda p: p.wait_window(title=TITLE, timeout=3),
+         "no-window", 15, "showed no window"),
+        ("hang_timeout", ["--hang"], lambda p: p.wait_exit(timeout=2),
+         "timeout", 15, "did not end within 2.0 s"),
+        ("crash", ["--crash"], lambda p: p.wait_window(title=TITLE),
+         "crashed", 30, "Unhandled page fault"),
+        ("message_box", ["--message-box"], lambda p: p.wait_window(title=TITLE, timeout=4),
+         "message-box", 20, "'Driver Test Error'"),
+        ("box_on_close", ["--box-on-close"], lambda p: (p.wait_window(title=TITLE), p.close(timeout=3)),
+         "message-box", 30, "'Driver Test Question'"),
+    ]
 
-    def test_hanging_program_ended_at_its_time_out(self):
-        def body(s):
-            p = s.start(TEST_WINDOW, ["--hang"])
-            p.wait_exit(timeout=2)
-        self.expect_failure("hang_timeout", "timeout", body, within=15)
-
-    def test_crashing_program(self):
-        def body(s):
-            p = s.start(TEST_WINDOW, ["--crash"])
-            p.wait_window(title=TITLE, timeout=20)
-        self.expect_failure("crash", "crashed", body, within=30)
-
-    def test_modal_message_box_at_start(self):
-        def body(s):
-            p = s.start(TEST_WINDOW, ["--message-box"])
-            p.wait_window(title=TITLE, timeout=4)
-        message = self.expect_failure("message_box", "message-box", body, within=20)
-        self.assertIn("Driver Test Error", message)
-
-    def test_modal_message_box_on_close(self):
-        def body(s):
-            p = s.start(TEST_WINDOW, ["--box-on-close"])
-            p.wait_window(title=TITLE, timeout=20)
-            p.close(timeout=3)
-        message = self.expect_failure("box_on_close", "message-box", body, within=30)
-        self.assertIn("Driver Test Question", message)
+    def test_misbehaving_programs_are_reported_and_ended(self):
+        for case, switches, action, kind, within, words in self.MISBEHAVING:
+            with self.subTest(case):
+                message = self.expect_failure(case, kind, lambda s: action(s.start(TEST_WINDOW, switches)), within)
+                self.assertIn(words, message)
 
     def test_start_time_beside_wine_floor(self):
-        kyr_driver.start_time(rounds=2)
+        kyr_driver.start_time(rounds=3, screen=self.screen)
 
 
 if __name__ == "__main__":

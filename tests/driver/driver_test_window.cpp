@@ -4,6 +4,8 @@
 // that the driver's reports of a hanging, crashing or blocked program can be
 // tested:
 //   --out FILE        write the edit's text to FILE when the window closes
+//   --wheel FILE      write the sum of the wheel's notches turned over the
+//                     window to FILE when it closes
 //   --title TEXT      the window title (default "Driver Test Window")
 //   --exit-code N     the exit code after a normal close (default 0)
 //   --hang            never show a window and never end
@@ -22,30 +24,40 @@ const COLORREF kBackground = RGB(0x20, 0x80, 0xC0);
 const int kEditId = 100;
 
 std::wstring gsOutput;
+std::wstring gsWheelOutput;
+int giWheelNotches = 0;
 bool gbBoxOnClose = false;
 HWND ghEdit = nullptr;
 HBRUSH ghBackground = nullptr;
 
-void WriteEditText()
+// Writes text as UTF-8 beside the target and renames it, so that a reader
+// never sees half a file.
+void WriteFileText(const std::wstring& sPath, const std::wstring& sText)
 {
-    if (gsOutput.empty())
+    if (sPath.empty())
         return;
-    int iLength = GetWindowTextLengthW(ghEdit);
-    std::wstring sText(static_cast<size_t>(iLength) + 1, L'\0');
-    GetWindowTextW(ghEdit, &sText[0], iLength + 1);
-    sText.resize(static_cast<size_t>(iLength));
+    int iLength = static_cast<int>(sText.size());
     int iBytes = WideCharToMultiByte(CP_UTF8, 0, sText.c_str(), iLength, nullptr, 0, nullptr, nullptr);
     std::string sUtf8(static_cast<size_t>(iBytes), '\0');
     if (iBytes)
         WideCharToMultiByte(CP_UTF8, 0, sText.c_str(), iLength, &sUtf8[0], iBytes, nullptr, nullptr);
-    // Written beside the target and renamed, so that a reader never sees half a file.
-    std::wstring sTemp = gsOutput + L".tmp";
+    std::wstring sTemp = sPath + L".tmp";
     FILE* lpFile = _wfopen(sTemp.c_str(), L"wb");
     if (!lpFile)
         return;
     fwrite(sUtf8.data(), 1, sUtf8.size(), lpFile);
     fclose(lpFile);
-    MoveFileExW(sTemp.c_str(), gsOutput.c_str(), MOVEFILE_REPLACE_EXISTING);
+    MoveFileExW(sTemp.c_str(), sPath.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+void WriteResults()
+{
+    int iLength = GetWindowTextLengthW(ghEdit);
+    std::wstring sText(static_cast<size_t>(iLength) + 1, L'\0');
+    GetWindowTextW(ghEdit, &sText[0], iLength + 1);
+    sText.resize(static_cast<size_t>(iLength));
+    WriteFileText(gsOutput, sText);
+    WriteFileText(gsWheelOutput, std::to_wstring(giWheelNotches));
 }
 
 LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -73,8 +85,11 @@ LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
             MessageBoxW(hWnd, L"The window does not want to close.", L"Driver Test Question", MB_OK);
             return 0;
         }
-        WriteEditText();
+        WriteResults();
         DestroyWindow(hWnd);
+        return 0;
+    case WM_MOUSEWHEEL:
+        giWheelNotches += GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -97,6 +112,8 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int)
         bool bHasValue = i + 1 < iArgs;
         if (sArg == L"--out" && bHasValue)
             gsOutput = lpArgs[++i];
+        else if (sArg == L"--wheel" && bHasValue)
+            gsWheelOutput = lpArgs[++i];
         else if (sArg == L"--title" && bHasValue)
             sTitle = lpArgs[++i];
         else if (sArg == L"--exit-code" && bHasValue)

@@ -47,6 +47,7 @@ except ImportError:  # another interpreter than Debian's: use Debian's package
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 REFERENCES = os.path.join(ROOT, "tests", "references")
 POLL = 0.05  # seconds between two looks at a condition
+WINDOW_POLL = 0.02  # a window is looked for more often: its time is the start time
 
 # Folders a program writes into: they start empty in every fresh run folder.
 WRITTEN_FOLDERS = ("config", "logs", "save", "screenshots")
@@ -183,8 +184,11 @@ class Screen:
                                            start_new_session=True)
 
     def xdotool(self, *args, check=True):
-        done = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=10, text=True)
+        try:
+            done = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=10, text=True)
+        except subprocess.TimeoutExpired:
+            raise DriverFailure("input", "xdotool %s did not finish within 10 s" % " ".join(map(str, args)))
         if check and done.returncode != 0:
             raise DriverFailure("input", "xdotool %s: %s" % (" ".join(map(str, args)), done.stderr.strip()))
         return done.stdout
@@ -219,7 +223,9 @@ class Screen:
             return image
 
     def mouse_move(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y)
+        # Without --sync, which waits for a motion that never comes when the
+        # pointer is there already; the X server handles the events in order.
+        self.xdotool("mousemove", x, y)
 
     def click(self, x, y, button=1, count=1):
         self.mouse_move(x, y)
@@ -509,7 +515,9 @@ class Program:
         crash = self.crash_report()
         if crash:
             self._fail("crashed", "crashed (exit code %d) while waiting for %s: %s" % (code, what, crash))
-        self._fail("exited", "ended (exit code %d) while waiting for %s" % (code, what))
+        last = [line for line in self.stderr().splitlines() if line.strip()][-1:]
+        self._fail("exited", "ended (exit code %d) while waiting for %s%s" % (
+            code, what, "; its last error line: %s" % last[0] if last else ""))
 
     # -- waits ---------------------------------------------------------------
     def wait_window(self, title=None, cls=None, timeout=20, visible=True):
@@ -527,7 +535,7 @@ class Program:
             self._check_alive(what)
             if time.monotonic() >= end:
                 self._fail("no-window", "showed no %s within %.1f s" % (what[2:], timeout))
-            time.sleep(POLL)
+            time.sleep(WINDOW_POLL)
 
     def log_path(self, name=None):
         return os.path.join(self.cwd, "logs", "%s.htm" % (name or self.name))
@@ -929,13 +937,13 @@ def _main(argv):
     return 0
 
 
-def start_time(rounds=3, exe="bin/driver_test_window.exe", title="^Driver Test Window$"):
+def start_time(rounds=3, exe="bin/driver_test_window.exe", title="^Driver Test Window$", screen=None):
     """Prints the time from start to first window of a small program beside
     `wine cmd /c exit` on the same display and prefix (the floor), the
     driver's own set-up of a session, and the time of a short input with
     its checks."""
     began = time.monotonic()
-    with Session("driver_start_time") as s:
+    with Session("driver_start_time", screen=screen) as s:
         s.screen.start_services()
         setup = time.monotonic() - began
         floors, firsts, inputs = [], [], []
