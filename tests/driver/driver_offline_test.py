@@ -104,6 +104,72 @@ class CompareImages(unittest.TestCase):
             self.assertEqual(pair.getpixel((328 + 5, 5)), (255, 0, 0))   # difference marked
 
 
+class DamagedInput(unittest.TestCase):
+    """Seeded mutations of the files the driver reads: a reference picture
+    and a program's HTML log. Each gives a result or a DriverFailure, never
+    another error, within a bounded time."""
+    ROUNDS = 300
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def mutate(self, rng, data):
+        data = bytearray(data)
+        for _ in range(rng.randint(1, 8)):
+            what = rng.randrange(4)
+            at = rng.randrange(len(data)) if data else 0
+            if what == 0 and data:
+                data[at] = rng.randrange(256)
+            elif what == 1:
+                data[at:at] = bytes(rng.randrange(256) for _ in range(rng.randint(1, 16)))
+            elif what == 2:
+                del data[at:at + rng.randint(1, 64)]
+            else:
+                data = data[:at]
+        return bytes(data)
+
+    def test_damaged_reference_pictures(self):
+        import io
+        import random
+        import time
+        buffer = io.BytesIO()
+        sample().save(buffer, "PNG")
+        good = buffer.getvalue()
+        rng = random.Random(53)
+        path = os.path.join(self.folder.name, "ref.png")
+        began = time.monotonic()
+        for _ in range(self.ROUNDS):
+            with open(path, "wb") as f:
+                f.write(self.mutate(rng, good))
+            try:
+                compare_images(sample(), path)
+            except kyr_driver.DriverFailure as failure:
+                self.assertEqual(failure.kind, "bad-image")
+        self.assertLess(time.monotonic() - began, 60)
+
+    def test_damaged_logs(self):
+        import random
+        import time
+        log = ("\ufeff<html><body>\r\n<td>Core Systems Initialized</td>\r\n<b>&nbsp;loaded</b>\r\n"
+               "</body></html>\r\n").encode("utf-16-le")
+        rng = random.Random(53)
+        path = os.path.join(self.folder.name, "game.htm")
+        began = time.monotonic()
+        for _ in range(self.ROUNDS):
+            with open(path, "wb") as f:
+                f.write(self.mutate(rng, log))
+            for line in kyr_driver.log_lines(path):
+                self.assertIsInstance(line, str)
+        with open(path, "wb") as f:
+            f.write(log)
+        self.assertEqual(kyr_driver.log_lines(path), ["Core Systems Initialized", "loaded"])
+        self.assertEqual(kyr_driver.log_lines(os.path.join(self.folder.name, "none.htm")), [])
+        self.assertLess(time.monotonic() - began, 60)
+
+
 class RunFolders(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()

@@ -60,7 +60,7 @@ DISPLAYS = range(150, 250)
 class DriverFailure(AssertionError):
     """A check failed. `kind` says what kind: no-window, crashed,
     message-box, exited, timeout, exit-code, log-not-closed, mismatch,
-    missing-file."""
+    missing-file, bad-image."""
 
     def __init__(self, kind, message):
         super().__init__("%s: %s" % (kind, message))
@@ -549,8 +549,7 @@ class Program:
 
         def look():
             alive = self.running()  # before reading: a program that ended has written all
-            for line in _read(path).splitlines():
-                text = re.sub(r"<[^>]*>", "", line).replace("&nbsp;", " ").strip()
+            for text in log_lines(path):
                 if rx.search(text):
                     return text
             if not alive:
@@ -608,6 +607,17 @@ class Program:
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             pass
+
+
+def log_lines(path):
+    """The lines of an HTML log (UTF-16 with its byte-order mark, or UTF-8)
+    with the markup removed; a missing or unreadable file has none."""
+    lines = []
+    for line in _read(path).splitlines():
+        text = re.sub(r"<[^>]*>", "", line).replace("&nbsp;", " ").strip()
+        if text:
+            lines.append(text)
+    return lines
 
 
 def _read(path):
@@ -695,8 +705,11 @@ def side_by_side(actual, reference):
 
 def _image(image):
     if isinstance(image, str):
-        with Image.open(image) as loaded:
-            return loaded.convert("RGB")
+        try:
+            with Image.open(image) as loaded:
+                return loaded.convert("RGB")
+        except Exception as error:  # PIL raises many kinds for a damaged file
+            raise DriverFailure("bad-image", "%s cannot be read as a picture: %s" % (image, error))
     return image.convert("RGB")
 
 
