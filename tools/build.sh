@@ -45,6 +45,7 @@ do_build() {
 # them at its end.
 start_session() {
   source "$ROOT/tools/slot.sh"
+  bash "$ROOT/tools/slot.sh" reset
   export KYR_SLOT_SESSION=1
   trap 'bash "$ROOT/tools/slot.sh" stop; wineserver -k 2>/dev/null || true; [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null || true' EXIT
   if [[ -z "${DISPLAY:-}" ]]; then kyr_start_xvfb; fi

@@ -16,6 +16,7 @@ PACKAGES=(
   googletest
   imagemagick fonts-dejavu-core sox vorbis-tools
   assimp-utils
+  lld
   xdotool python3-pil
 )
 
@@ -153,6 +154,16 @@ build_deps() {
   exec {deps_lock}>&-
 }
 
+# The compiler driver links with lld (-fuse-ld=lld) when it finds the linker
+# named after its own with the suffix .lld.
+link_lld() {
+  local ld
+  ld="$(x86_64-w64-mingw32-g++-posix -print-prog-name=ld)"
+  if [[ "$ld" == /* && ! -e "$ld.lld" ]] && command -v ld.lld >/dev/null; then
+    ln -s "$(command -v ld.lld)" "$ld.lld"
+  fi
+}
+
 init_wine_prefix() {
   export WINEPREFIX="$BUILD/wine"
   if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
@@ -161,9 +172,18 @@ init_wine_prefix() {
     WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
     wineserver -w || true
   fi
+  # No window manager runs on the test displays: windows that Wine lets a
+  # window manager handle wait 2 s for it each time they are hidden or
+  # destroyed. Unmanaged, they go at once.
+  if ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    log "top-level windows unmanaged in $WINEPREFIX"
+    WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
+    wineserver -w || true
+  fi
 }
 
 install_packages
+link_lld
 build_deps
 init_wine_prefix
 log "ready"

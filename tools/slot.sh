@@ -22,6 +22,8 @@
 #                                     its standard input closes
 #   tools/slot.sh stop                stop the displays and wineservers of
 #                                     every slot of this build
+#   tools/slot.sh reset               drop the prefix copies of the slots no
+#                                     one holds (a run starts with fresh ones)
 # or sourced (bash):
 #   source tools/slot.sh; kyr_slot_acquire || exit 1; ...; kyr_slot_release
 #   (start children as `kyr_slot_exec CMD...`, so that nothing they leave
@@ -225,8 +227,25 @@ kyr_slot_main() {
       done
       return 0
       ;;
+    reset)
+      # A new run copies the prepared prefix afresh into each slot that no
+      # one holds (the prefix may have changed since the last run).
+      local root dir fd
+      root="$(kyr_slot_root)"
+      for dir in "$root"/*/; do
+        dir="${dir%/}"
+        [[ -d "$dir" && -e "$dir.lock" ]] || continue
+        exec {fd}>>"$dir.lock"
+        if flock -n "$fd"; then
+          kyr_slot_stop_one "$dir"
+          rm -rf "$dir/wine" "$dir/busy"
+        fi
+        exec {fd}>&-
+      done
+      return 0
+      ;;
     *)
-      echo "usage: $0 run CMD [ARGS...] | hold | stop" >&2
+      echo "usage: $0 run CMD [ARGS...] | hold | stop | reset" >&2
       return 2
       ;;
   esac
