@@ -79,6 +79,15 @@ class CompareImages(unittest.TestCase):
         self.assertFalse(compare_images(spots, self.png, max_pixels=4).ok)
         self.assertTrue(compare_images(spots, self.png, max_pixels=5).ok)
 
+    def test_find_colour(self):
+        image = sample()
+        self.assertEqual(kyr_driver.find_colour(image, (200, 40, 40)), (20, 20))
+        image.putpixel((30, 10), (200, 40, 41))  # near is not the colour
+        self.assertEqual(kyr_driver.find_colour(image, (200, 40, 40)), (20, 20))
+        image.putpixel((90, 10), (200, 40, 40))
+        self.assertEqual(kyr_driver.find_colour(image, (200, 40, 40)), (90, 10))
+        self.assertIsNone(kyr_driver.find_colour(image, (1, 2, 3)))
+
     def test_different_sizes_fail_with_both_sizes(self):
         small = sample().crop((0, 0, 100, 100))
         result = compare_images(small, self.png)

@@ -18,6 +18,14 @@ TITLE = "^Driver Test Window$"
 BACKGROUND = (0x20, 0x80, 0xC0)  # the test window's background, the platform check's clear colour
 
 
+def client_origin(w):
+    """The top-left corner of the test window's client area within its X
+    window: the first pixel of the background colour (the edit sits 10
+    pixels inside). Without a window manager Wine draws the frame itself
+    into unmanaged windows, so the corner is not (0, 0) there."""
+    return kyr_driver.wait_until(lambda: w.find_colour(BACKGROUND), 5, "the test window's background")
+
+
 class Programs(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -75,8 +83,9 @@ class Programs(unittest.TestCase):
             w = p.wait_window(title=TITLE, timeout=20)
             # The background colour, read back from the screen.
             x, y, width, height = w.geometry()
-            self.assertEqual(w.pixel(width // 2, height - 20), BACKGROUND)
-            edit = (x + 10, y + 10, 300, 24)
+            cx, cy = client_origin(w)
+            self.assertEqual(w.pixel(cx + 200, cy + 200), BACKGROUND)
+            edit = (x + cx + 10, y + cy + 10, 300, 24)
             empty = s.screen.grab(edit)
             w.type("world")
             s.wait_region(edit, changed_from=empty, timeout=5)
@@ -98,10 +107,11 @@ class Programs(unittest.TestCase):
         with self.session("clicking") as s:
             p = s.start(TEST_WINDOW, ["--out", "clicked.txt"])
             w = p.wait_window(title=TITLE, timeout=20)
+            cx, cy = client_origin(w)
             w.type("tail")
-            w.click(14, 10 + 12)         # inside the left edge of the edit (10, 10, 300 x 24)
+            w.click(cx + 14, cy + 22)    # inside the left edge of the edit (10, 10, 300 x 24)
             w.type("head ")
-            w.click(200, 150)           # the background: the edit keeps its text
+            w.click(cx + 200, cy + 150)  # the background: the edit keeps its text
             p.close()
             self.assertEqual(s.read_text("clicked.txt"), "head tail")
 
@@ -109,11 +119,12 @@ class Programs(unittest.TestCase):
         with self.session("drag_wheel") as s:
             p = s.start(TEST_WINDOW, ["--out", "dragged.txt", "--wheel", "wheel.txt"])
             w = p.wait_window(title=TITLE, timeout=20)
+            cx, cy = client_origin(w)
             w.type("select me")
-            w.drag((300, 22), (12, 22))  # from past the text's end to its start: all selected
+            w.drag((cx + 300, cy + 22), (cx + 12, cy + 22))  # from past the text's end to its start: all
             w.type("Z")
-            w.wheel(200, 150, 3)         # away from the user: +3
-            w.wheel(200, 150, -1)
+            w.wheel(cx + 200, cy + 150, 3)  # away from the user: +3
+            w.wheel(cx + 200, cy + 150, -1)
             p.close()
             self.assertEqual(s.read_text("dragged.txt"), "Z")
             self.assertEqual(s.read_text("wheel.txt"), "2")

@@ -382,6 +382,17 @@ class Window:
         """The colour (r, g, b) at (x, y) of the window as the screen shows it."""
         return self.screen.grab(self._at(x, y) + (1, 1)).getpixel((0, 0))
 
+    def find_colour(self, colour, box=None):
+        """The first point (x, y), row by row, of the window (or of the box
+        (x, y, w, h) of it) showing exactly `colour`, or None."""
+        image = self.grab()
+        if box:
+            image = image.crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
+        point = find_colour(image, colour)
+        if point and box:
+            point = (point[0] + box[0], point[1] + box[1])
+        return point
+
     def _at(self, x, y):
         gx, gy, _, _ = self.geometry()
         return gx + x, gy + y
@@ -685,6 +696,20 @@ def compare_images(actual, reference, region=None, region_name="whole", max_mean
         first = (row.getbbox()[0], top)
     ok = all(m <= max_mean for m in mean) and count <= max_pixels
     return Comparison(ok, mean, count, box, first, region_name)
+
+
+def find_colour(image, colour):
+    """The first point (x, y), row by row, of `image` that has exactly
+    `colour` (r, g, b), or None."""
+    image = _image(image)
+    mask = Image.new("RGB", image.size, tuple(colour))
+    red, green, blue = ImageChops.difference(image, mask).split()
+    hit = ImageChops.lighter(ImageChops.lighter(red, green), blue).point(lambda v: 255 if v == 0 else 0)
+    box = hit.getbbox()
+    if not box:
+        return None
+    row = hit.crop((0, box[1], image.size[0], box[1] + 1))
+    return row.getbbox()[0], box[1]
 
 
 def side_by_side(actual, reference):
