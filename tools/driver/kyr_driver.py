@@ -467,11 +467,11 @@ class Program:
         self.exe = exe
         self.name = os.path.splitext(os.path.basename(exe))[0]
         self.cwd = cwd
-        self.started = time.monotonic()
         number = len(session.programs)
         self.stdout_path = os.path.join(session.work, "%02d_%s.stdout.txt" % (number, self.name))
         self.stderr_path = os.path.join(session.work, "%02d_%s.stderr.txt" % (number, self.name))
         self.screen.start_services()
+        self.started = time.monotonic()
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen(["wine", exe] + [str(a) for a in args], cwd=cwd, env=self.screen.env,
                                             stdout=out, stderr=err, stdin=subprocess.DEVNULL,
