@@ -21,7 +21,7 @@ namespace
 {
 const float UpdateStep = 0.016f;
 const wchar_t* const kConfigFile = L"config\\kyr_editor.txt";
-const wchar_t* const kPluginFolder = L"system";
+const wchar_t* const kPluginFolderName = L"system";
 const wchar_t* const kModelMaterial = L">shaders\\material_models.fx";
 const wchar_t* const kParticleTexture = L">materials\\kyr\\sfx\\particles_64x64.dds";
 const wchar_t* const kTrayTip = L"Kyr Editor. Right-click for the system menu.";
@@ -39,7 +39,7 @@ CSystem::CSystem()
       lpSplashImage(nullptr), lpLogGrid(nullptr), dwQueuedLines(0), dwPluginRow(0), lpCallbackLog(nullptr)
 {
     kConfigPath = kConfigFile;
-    kPluginFolder = kPluginFolder;
+    kPluginFolder = kPluginFolderName;
 }
 
 CSystem::~CSystem()
@@ -282,9 +282,9 @@ Result EditorFrame(CSystem* s)
         {
             if (s->Clear(0) == Res_Ok && s->BeginScene() == Res_Ok)
                 s->EndScene();
-            if (s->lp3DView)
-                s->Present(static_cast<UINT>(s->lp3DView->GetWidth()), static_cast<UINT>(s->lp3DView->GetHeight()),
-                           s->lp3DView->GetHwnd());
+            RECT kView{};
+            if (s->lp3DView && GetClientRect(s->lp3DView->GetHwnd(), &kView))
+                s->Present(static_cast<UINT>(kView.right), static_cast<UINT>(kView.bottom), s->lp3DView->GetHwnd());
         }
     }
     if (HasObject(lpPlugin))

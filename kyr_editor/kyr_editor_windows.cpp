@@ -256,6 +256,10 @@ Result EditorCreateWindows(CSystem* s)
         s->lpMainWindow->Show();
     if (s->lpToolWindow)
         s->lpToolWindow->Show();
+    // The keyboard belongs to the main window (F9), not to the tool window
+    // shown last.
+    if (s->lpMainWindow && s->lpMainWindow->GetHwnd())
+        SetForegroundWindow(s->lpMainWindow->GetHwnd());
     return Res_Ok;
 }
 
