@@ -17,6 +17,7 @@
 
 #include "kyr_editor_plugin_interface.h"
 #include "kyr_editor_system.h"
+#include "kyr_test_pluginhost.h"
 
 #include "core_gui.h"
 #include "core_system_init.h"
@@ -26,20 +27,6 @@ namespace
 {
 const int kFrames = 600;
 const int kRounds = 6;
-
-class CIdlePlugin : public CPluginSystemInterface
-{
-public:
-    Result Initialize() override { return Res_Ok; }
-    Result InitializeWindows() override { return Res_Ok; }
-    Result MoveTime() override { return Res_Ok; }
-    Result Render() override { return Res_Ok; }
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
-    Result Activate() override { return Res_Ok; }
-    Result Deactivate() override { return Res_Ok; }
-    Result ReceiveMessage(void*, unsigned long) override { return Res_Ok; }
-};
 
 template <class F> double SecondsPerFrame(int iFrames, F kFrame)
 {
@@ -147,7 +134,7 @@ int main()
     std::printf("frame without plug-in (%ux%u): host %.1f us, bare loop %.1f us, rate ratio %.3f (target >= 0.95)\n",
                 w, h, dHost * 1e6, dBare * 1e6, dBare / dHost);
 
-    CIdlePlugin kIdle;
+    CTestIdlePlugin kIdle;
     CPlugin* lpRecord = s->Plugins.Add();
     lpRecord->lpSystem = &kIdle;
     s->lpCurrentPlugin = lpRecord;

@@ -16,6 +16,7 @@
 
 #include "core_gui.h"
 #include "core_test_gui.h"
+#include "core_test_packages.h"
 
 namespace editortest
 {
@@ -31,28 +32,6 @@ inline std::wstring ProgramFolder()
 inline std::wstring TestPlugin(const wchar_t* lpVariant)
 {
     return ProgramFolder() + L"\\kyr_editor_testplugin_" + lpVariant + L".dll";
-}
-
-inline void RemoveTree(const std::wstring& kFolder)
-{
-    WIN32_FIND_DATAW kFind;
-    HANDLE h = FindFirstFileW((kFolder + L"\\*").c_str(), &kFind);
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::wstring kName = kFind.cFileName;
-            if (kName == L"." || kName == L"..")
-                continue;
-            std::wstring kPath = kFolder + L"\\" + kName;
-            if (kFind.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(kPath);
-            else
-                DeleteFileW(kPath.c_str());
-        } while (FindNextFileW(h, &kFind));
-        FindClose(h);
-    }
-    RemoveDirectoryW(kFolder.c_str());
 }
 
 inline std::string ReadFile(const std::wstring& kPath)
@@ -89,24 +68,13 @@ inline std::vector<std::string> Lines(const std::string& kText)
 class CScratchRun
 {
 public:
-    CScratchRun()
+    CScratchRun() : kFolder(NewName().c_str()), kRoot(kFolder.kPath)
     {
-        static int n = 0;
-        wchar_t szTemp[MAX_PATH];
-        GetTempPathW(MAX_PATH, szTemp);
-        kRoot = std::wstring(szTemp) + L"kyr_editor_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                std::to_wstring(n++);
-        RemoveTree(kRoot);
-        CreateDirectoryW(kRoot.c_str(), nullptr);
         CreateDirectoryW(System().c_str(), nullptr);
         CreateDirectoryW((kRoot + L"\\config").c_str(), nullptr);
         SetEnvironmentVariableW(L"KYR_TEST_PLUGIN_EVENTS", Events().c_str());
     }
-    ~CScratchRun()
-    {
-        SetEnvironmentVariableW(L"KYR_TEST_PLUGIN_EVENTS", nullptr);
-        RemoveTree(kRoot);
-    }
+    ~CScratchRun() { SetEnvironmentVariableW(L"KYR_TEST_PLUGIN_EVENTS", nullptr); }
     CScratchRun(const CScratchRun&) = delete;
     CScratchRun& operator=(const CScratchRun&) = delete;
 
@@ -126,11 +94,7 @@ public:
     void AddFile(const std::wstring& kRelative, const std::string& kBytes) const
     {
         MakeFolders(kRelative);
-        FILE* f = _wfopen((System() + L"\\" + kRelative).c_str(), L"wb");
-        if (!f)
-            return;
-        fwrite(kBytes.data(), 1, kBytes.size(), f);
-        fclose(f);
+        WriteTestFile(System() + L"\\" + kRelative, kBytes);
     }
     void WriteConfig(const std::wstring& kText) const
     {
@@ -142,9 +106,18 @@ public:
         fclose(f);
     }
 
+    ScratchFolder kFolder;
     std::wstring kRoot;
 
 private:
+    static std::wstring NewName()
+    {
+        static int n = 0;
+        wchar_t szTemp[MAX_PATH];
+        GetTempPathW(MAX_PATH, szTemp);
+        return std::wstring(szTemp) + L"kyr_editor_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+               std::to_wstring(n++);
+    }
     void MakeFolders(const std::wstring& kRelative) const
     {
         for (size_t i = 0; i < kRelative.size(); ++i)

@@ -26,18 +26,9 @@ public:
 const ::testing::Environment* const gpCore = ::testing::AddGlobalTestEnvironment(new CCoreEnvironment);
 
 // A plug-in without DeInitialize of its own; the protected services public.
-class CPlain : public CPluginSystemInterface
+class CPlain : public CTestIdlePlugin
 {
 public:
-    Result Initialize() override { return Res_Ok; }
-    Result InitializeWindows() override { return Res_Ok; }
-    Result MoveTime() override { return Res_Ok; }
-    Result Render() override { return Res_Ok; }
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
-    Result Activate() override { return Res_Ok; }
-    Result Deactivate() override { return Res_Ok; }
-    Result ReceiveMessage(void*, unsigned long) override { return Res_Ok; }
     using CPluginSystemInterface::BeginOverdraw;
     using CPluginSystemInterface::EndOverdraw;
     using CPluginSystemInterface::RefreshConsole;

@@ -25,6 +25,21 @@
 #include "core_system_timer.h"
 #include "ulmex_postprocessor.h"
 
+// A plug-in object whose slots do nothing (and answer 1).
+class CTestIdlePlugin : public CPluginSystemInterface
+{
+public:
+    Result Initialize() override { return Res_Ok; }
+    Result InitializeWindows() override { return Res_Ok; }
+    Result MoveTime() override { return Res_Ok; }
+    Result Render() override { return Res_Ok; }
+    Result Invalidate() override { return Res_Ok; }
+    Result Restore() override { return Res_Ok; }
+    Result Activate() override { return Res_Ok; }
+    Result Deactivate() override { return Res_Ok; }
+    Result ReceiveMessage(void*, unsigned long) override { return Res_Ok; }
+};
+
 class CTestPluginHost
 {
 public:
