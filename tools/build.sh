@@ -2,8 +2,10 @@
 # Build, test and run entry point.
 #   tools/build.sh setup   install packages, build target libraries, make the Wine prefix
 #   tools/build.sh build   setup + configure + build everything into build/run
-#   tools/build.sh test    build + run every test program under Wine (CTest)
+#   tools/build.sh test    build + run every test program under Wine (CTest), then
+#                          print the time of each stage and the slowest test programs
 #   tools/build.sh run     build + run the main job on the sample data
+#   tools/build.sh editor  build + start the editor (reserved: the editor does not exist yet)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,10 +16,18 @@ JOBS="${JOBS:-$(nproc)}"
 # same machine (as CI makes) still finds what an earlier build compiled.
 export CCACHE_DIR="${CCACHE_DIR:-/var/cache/kyr-ccache}"
 
-do_setup() { bash "$ROOT/tools/setup.sh"; }
+# Seconds spent per stage, printed at the end of a test run.
+STAGE_SETUP=0 STAGE_BUILD=0 STAGE_TEST=0
+
+do_setup() {
+  local t0=$SECONDS
+  bash "$ROOT/tools/setup.sh"
+  STAGE_SETUP=$((SECONDS - t0))
+}
 
 do_build() {
   do_setup
+  local t0=$SECONDS
   export KYR_DEPS_PREFIX="$BUILD/deps/install"
   # Configured every time (a second or two): what the set-up built since the
   # last configure (target libraries, SciLexer.dll) is then seen.
@@ -25,23 +35,46 @@ do_build() {
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
     -DKYR_RUN_DIR="$BUILD/run" -DKYR_DEPS_DIR="$BUILD/deps/install" >/dev/null
   cmake --build "$CMAKE_DIR" -j"$JOBS"
+  STAGE_BUILD=$((SECONDS - t0))
 }
 
-# Starts one display and one persistent wineserver for the whole session.
+# Starts one display and one persistent wineserver for the whole session:
+# the programs that need no slot share them. Programs that read the screen
+# or the sound capture take a test slot each (tools/slot.sh); the session
+# keeps the slots' displays and wineservers up between programs and stops
+# them at its end.
 start_session() {
-  source "$ROOT/tools/wine-env.sh"
+  source "$ROOT/tools/slot.sh"
+  bash "$ROOT/tools/slot.sh" reset
+  export KYR_SLOT_SESSION=1
+  trap 'bash "$ROOT/tools/slot.sh" stop; wineserver -k 2>/dev/null || true; [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null || true' EXIT
   if [[ -z "${DISPLAY:-}" ]]; then kyr_start_xvfb; fi
   wineserver -p >/dev/null 2>&1 || true
   # Start Wine's own services now, detached from the test runner's pipes:
   # started from a test they would inherit its output and keep it open.
   wine wineboot >/dev/null 2>&1 </dev/null || true
-  trap 'wineserver -k 2>/dev/null || true; [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null || true' EXIT
 }
+
+# The stage times and the five slowest CTest entries of the log.
+print_summary() {
+  local log="$1"
+  echo
+  echo "Stages: set-up $(fmt_time "$STAGE_SETUP"), build $(fmt_time "$STAGE_BUILD"), test $(fmt_time "$STAGE_TEST")"
+  echo "Slowest test programs:"
+  sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" \
+    | sort -rn | head -n 5 | while read -r secs name; do printf '  %8.1f s  %s\n' "$secs" "$name"; done
+}
+fmt_time() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 
 do_test() {
   do_build
   start_session
-  (cd "$CMAKE_DIR" && ctest --output-on-failure -j"${TEST_JOBS:-$(nproc)}" "$@")
+  local t0=$SECONDS rc=0 log="$CMAKE_DIR/ctest-output.log"
+  export KYR_SLOTS="${KYR_SLOTS:-${TEST_JOBS:-$(nproc)}}"
+  (cd "$CMAKE_DIR" && ctest --output-on-failure -j"${TEST_JOBS:-$(nproc)}" "$@") 2>&1 | tee "$log" || rc=$?
+  STAGE_TEST=$((SECONDS - t0))
+  print_summary "$log"
+  return "$rc"
 }
 
 do_run() {
@@ -53,11 +86,20 @@ do_run() {
   (cd "$BUILD/run" && wine "$BUILD/run/bin/core_platform_tests.exe" --gtest_filter='Platform*')
 }
 
+# The editor on the sample data: build, start the session, run the program in
+# the run folder (its working folder) and wait until it exits (F9 or "Exit").
+do_editor() {
+  do_build
+  start_session
+  (cd "$BUILD/run" && wine "$BUILD/run/bin/kyr_editor.exe")
+}
+
 cmd="${1:-test}"; shift || true
 case "$cmd" in
   setup) do_setup ;;
   build) do_build ;;
   test) do_test "$@" ;;
   run) do_run "$@" ;;
-  *) echo "usage: $0 setup|build|test|run" >&2; exit 2 ;;
+  editor) do_editor "$@" ;;
+  *) echo "usage: $0 setup|build|test|run|editor" >&2; exit 2 ;;
 esac

@@ -16,6 +16,8 @@ PACKAGES=(
   googletest
   imagemagick fonts-dejavu-core sox vorbis-tools
   assimp-utils
+  lld
+  xdotool python3-pil
 )
 
 log() { echo "[setup] $*"; }
@@ -76,7 +78,7 @@ build_cmake_dep() { # name stamp cmake-args...
   cmake --install "$DEPS/work/$name" >/dev/null
   mkdir -p "$DEPS/stamps"
   local got; got="$(basename "$src")"
-  echo "${ver:-$got}" > "$stamp"
+  echo "${ver:-$got}" > "$stamp.tmp" && mv -f "$stamp.tmp" "$stamp"
 }
 
 # Bullet's own CMake does not configure for mingw: its three rigid-body folders
@@ -103,7 +105,7 @@ build_bullet() {
       -name '*.h' -exec cp --parents {} "$DEPS/install/include/bullet" \;)
   mkdir -p "$DEPS/stamps"
   local got; got="$(basename "$src")"
-  echo "${ver:-$got}" > "$stamp"
+  echo "${ver:-$got}" > "$stamp.tmp" && mv -f "$stamp.tmp" "$stamp"
 }
 
 # The editor's rich-text control: Scintilla's win32 platform and Lexilla's
@@ -135,16 +137,31 @@ build_scilexer() {
   mv "$dll.tmp" "$dll"
   mkdir -p "$DEPS/stamps"
   local got; got="$(basename "$src")"
-  echo "${ver:-$got}" > "$stamp"
+  echo "${ver:-$got}" > "$stamp.tmp" && mv -f "$stamp.tmp" "$stamp"
 }
 
 build_deps() {
   export KYR_DEPS_PREFIX="$DEPS/install"
   mkdir -p "$DEPS"
+  # Work trees of one machine may share one deps folder: one set-up at a time
+  # checks and builds there, so none sees another's half-written stamp.
+  exec {deps_lock}>>"$DEPS/.lock"
+  flock "$deps_lock"
   build_cmake_dep libogg
   build_cmake_dep libvorbis -DOGG_ROOT="$DEPS/install"
   build_bullet
   build_scilexer
+  exec {deps_lock}>&-
+}
+
+# The compiler driver links with lld (-fuse-ld=lld) when it finds the linker
+# named after its own with the suffix .lld.
+link_lld() {
+  local ld
+  ld="$(x86_64-w64-mingw32-g++-posix -print-prog-name=ld)"
+  if [[ "$ld" == /* && ! -e "$ld.lld" ]] && command -v ld.lld >/dev/null; then
+    ln -s "$(command -v ld.lld)" "$ld.lld"
+  fi
 }
 
 init_wine_prefix() {
@@ -155,9 +172,18 @@ init_wine_prefix() {
     WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
     wineserver -w || true
   fi
+  # No window manager runs on the test displays: windows that Wine lets a
+  # window manager handle wait 2 s for it each time they are hidden or
+  # destroyed. Unmanaged, they go at once.
+  if ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    log "top-level windows unmanaged in $WINEPREFIX"
+    WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
+    wineserver -w || true
+  fi
 }
 
 install_packages
+link_lld
 build_deps
 init_wine_prefix
 log "ready"

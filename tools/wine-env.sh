@@ -1,48 +1,83 @@
 # Sourced by the run scripts: the environment of a headless Wine run.
-# Expects ROOT and BUILD to be set.
-export WINEPREFIX="$BUILD/wine"
+# Expects ROOT and BUILD to be set. Inside a test slot (tools/slot.sh: KYR_SLOT
+# set) the slot's prefix, HOME and capture file are kept.
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 
-# Sound: no card here, so ALSA's default PCM is a file over the null device.
-# HOME points at a folder of the build that holds that configuration.
-export KYR_HOME="$BUILD/home"
-export KYR_AUDIO_CAPTURE_UNIX="$BUILD/audio/capture.raw"
-mkdir -p "$KYR_HOME" "$(dirname "$KYR_AUDIO_CAPTURE_UNIX")"
-# Test programs start side by side and ALSA reads this file as each opens
-# its device: replace it only when it changes, and then in one rename, so no
-# program ever reads a half-written file.
-KYR_ASOUNDRC="pcm.!default {
+# kyr_sound_home HOME_DIR CAPTURE_FILE: sound without a card. ALSA's default
+# PCM becomes a file over the null device; HOME points at a folder holding
+# that configuration. Exports HOME, KYR_AUDIO_CAPTURE_UNIX and the same path
+# as the Windows side sees it (drive Z: is the Unix root), KYR_AUDIO_CAPTURE.
+kyr_sound_home() {
+  local home="$1" capture="$2" config
+  mkdir -p "$home" "$(dirname "$capture")" || return 1
+  # Programs start side by side and ALSA reads this file as each opens its
+  # device: replace it only when it changes, and then in one rename, so no
+  # program ever reads a half-written file.
+  config="pcm.!default {
   type file
   slave.pcm \"null\"
-  file \"$KYR_AUDIO_CAPTURE_UNIX\"
+  file \"$capture\"
   format \"raw\"
 }"
-if [[ "$(cat "$KYR_HOME/.asoundrc" 2>/dev/null)" != "$KYR_ASOUNDRC" ]]; then
-  printf '%s\n' "$KYR_ASOUNDRC" > "$KYR_HOME/.asoundrc.$$"
-  mv -f "$KYR_HOME/.asoundrc.$$" "$KYR_HOME/.asoundrc"
+  if [[ "$(cat "$home/.asoundrc" 2>/dev/null)" != "$config" ]]; then
+    printf '%s\n' "$config" >"$home/.asoundrc.$$"
+    mv -f "$home/.asoundrc.$$" "$home/.asoundrc"
+  fi
+  export KYR_HOME="$home" HOME="$home" KYR_AUDIO_CAPTURE_UNIX="$capture"
+  export KYR_AUDIO_CAPTURE="Z:${capture//\//\\}"
+}
+
+if [[ -z "${KYR_SLOT:-}" ]]; then
+  export WINEPREFIX="$BUILD/wine"
+  kyr_sound_home "$BUILD/home" "$BUILD/audio/capture.raw"
 fi
-export HOME="$KYR_HOME"
 export ALSA_CONFIG_PATH="${ALSA_CONFIG_PATH:-}"
 [[ -z "$ALSA_CONFIG_PATH" ]] && unset ALSA_CONFIG_PATH
-# The same path as the Windows side sees it (drive Z: is the Unix root).
-export KYR_AUDIO_CAPTURE="Z:${KYR_AUDIO_CAPTURE_UNIX//\//\\}"
 
-kyr_start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
+# kyr_xvfb_start FIRST LAST [LOG] [WHO]: starts an Xvfb on the first free
+# display number in FIRST..LAST; exports DISPLAY and XVFB_PID. A number that
+# another server took meanwhile is skipped; any other failure is reported
+# with its display number and gives non-zero.
+kyr_xvfb_start() {
+  local first="$1" last="$2" log="${3:-}" who="${4:-Xvfb}" n i own=0
+  if [[ -z "$log" ]]; then
+    log="$(mktemp "${TMPDIR:-/tmp}/kyr-xvfb.XXXXXX")" || return 1
+    own=1
+  fi
+  for ((n = first; n <= last; n++)); do
     [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]] && continue
-    Xvfb ":$n" -screen 0 1680x1050x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1680x1050x24 -nolisten tcp >"$log" 2>&1 </dev/null &
     XVFB_PID=$!
-    local i
-    for i in $(seq 1 100); do
+    for ((i = 0; i < 200; i++)); do
       [[ -e "/tmp/.X11-unix/X$n" ]] && break
+      kill -0 "$XVFB_PID" 2>/dev/null || break
       sleep 0.05
     done
-    export DISPLAY=":$n"
-    return 0
+    # The server that owns the number wrote its process id into the lock file:
+    # one started at the same moment by someone else may have won it.
+    if [[ -e "/tmp/.X11-unix/X$n" ]] && kill -0 "$XVFB_PID" 2>/dev/null &&
+      [[ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" == "$XVFB_PID" ]]; then
+      export DISPLAY=":$n" XVFB_PID
+      ((own)) && rm -f "$log"
+      return 0
+    fi
+    if grep -qs "already active" "$log" || { [[ -e "/tmp/.X$n-lock" ]] && kill -0 "$XVFB_PID" 2>/dev/null; }; then
+      kill "$XVFB_PID" 2>/dev/null
+      wait "$XVFB_PID" 2>/dev/null
+      continue # another server took this number first
+    fi
+    kill "$XVFB_PID" 2>/dev/null
+    echo "$who: Xvfb on display :$n failed to start (its output: $log)" >&2
+    tail -n 5 "$log" >&2
+    unset XVFB_PID
+    return 1
   done
-  echo "no free X display number" >&2
+  ((own)) && rm -f "$log"
+  echo "$who: no free X display number in $first..$last" >&2
   return 1
 }
+
+# The display of a run outside any slot.
+kyr_start_xvfb() { kyr_xvfb_start 90 199 "" "display"; }

@@ -3,19 +3,46 @@
 # prefix, an X display (the caller's $DISPLAY, else an Xvfb for this run)
 # and an ALSA null device whose output is captured to a file.
 #   tools/wine-run.sh program.exe [args...]
+# With KYR_SLOT_KIND=screen or sound (set by the test registration for
+# programs that read the screen or the sound capture) the program runs in a
+# test slot of its own (tools/slot.sh): its own display, prefix, wineserver
+# and capture file. A slot already held by the caller (KYR_SLOT set) is used
+# as it is.
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD:-$ROOT/build}"
-source "$ROOT/tools/wine-env.sh"
+source "$ROOT/tools/slot.sh"
 
-cleanup() { [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null; }
+KYR_SLOT_FD=
+cleanup() {
+  [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null
+  kyr_slot_release
+}
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+case "${KYR_SLOT_KIND:-}" in
+  "") ;;
+  screen | sound)
+    if [[ -z "${KYR_SLOT:-}" ]]; then
+      kyr_slot_acquire || exit 1
+    fi
+    ;;
+  *)
+    echo "wine-run.sh: unknown slot kind '$KYR_SLOT_KIND' (screen or sound)" >&2
+    exit 2
+    ;;
+esac
 if [[ -z "${DISPLAY:-}" ]]; then
-  kyr_start_xvfb
+  kyr_start_xvfb || exit 1
 fi
-# Wine's background services must not hold this run's output open: start
-# them first with no descriptors of ours (a no-op when a session runs them).
-wineserver -p5 >/dev/null 2>&1 </dev/null || true
-wine wineboot >/dev/null 2>&1 </dev/null || true
-wine "$@"
+# Wine's background services must not hold this run's output open (nor the
+# slot's lock): start them first with no descriptors of ours (a no-op when a
+# session or the slot runs them already). In a session they stay up.
+linger=-p5
+[[ "${KYR_SLOT_SESSION:-}" == 1 && -n "${KYR_SLOT:-}" ]] && linger=-p
+kyr_slot_exec wineserver "$linger" >/dev/null 2>&1 </dev/null || true
+kyr_slot_exec wine wineboot >/dev/null 2>&1 </dev/null || true
+kyr_slot_exec wine "$@"
+rc=$?
+exit "$rc"

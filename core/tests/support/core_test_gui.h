@@ -5,8 +5,9 @@
 // back buffer, icon identification by the atlas patch, and log capture.
 //
 // Tests that move the real cursor or send keys need the display to
-// themselves: their program is marked with kyr_test_reads_screen (it runs
-// alone), so parallel test programs cannot steal their input.
+// themselves: their program is marked with kyr_test_reads_screen (it runs in
+// a test slot with a display of its own), so other programs cannot steal
+// their input.
 #pragma once
 
 #include <windows.h>

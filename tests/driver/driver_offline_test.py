@@ -1,0 +1,227 @@
+#!/usr/bin/python3
+"""The driver's parts that need no display. The image comparison: a picture
+matches itself, a single changed pixel stays within the tolerance, a changed
+region fails and the report names the region and where the difference is; a
+failing check saves both pictures side by side. Fresh run folders: nothing
+an earlier run wrote leaks into the next one."""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
+import kyr_driver  # noqa: E402
+from kyr_driver import Image, ImageDraw, compare_images  # noqa: E402
+
+
+def sample():
+    """A 160 x 120 picture with a gradient, a box and a line, as a screen has."""
+    image = Image.new("RGB", (160, 120))
+    image.putdata([(x, y * 2, (x + y) % 256) for y in range(120) for x in range(160)])
+    draw = ImageDraw.Draw(image)
+    draw.rectangle((20, 20, 60, 50), fill=(200, 40, 40))
+    draw.line((0, 100, 159, 100), fill=(255, 255, 255))
+    return image
+
+
+class CompareImages(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.png = os.path.join(self.folder.name, "sample.png")
+        sample().save(self.png)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def test_the_same_png_matches_itself(self):
+        result = compare_images(self.png, self.png)
+        self.assertTrue(result.ok, str(result))
+        self.assertEqual(result.count, 0)
+        self.assertEqual(result.mean, (0.0, 0.0, 0.0))
+
+    def test_one_changed_pixel_passes_within_tolerance(self):
+        changed = sample()
+        changed.putpixel((80, 60), (255, 0, 255))
+        result = compare_images(changed, self.png)
+        self.assertTrue(result.ok, str(result))
+        self.assertEqual(result.count, 1)
+        self.assertEqual(result.first, (80, 60))
+
+    def test_a_changed_region_fails_and_is_named(self):
+        changed = sample()
+        ImageDraw.Draw(changed).rectangle((100, 30, 139, 59), fill=(0, 255, 0))
+        result = compare_images(changed, self.png, region_name="status panel")
+        self.assertFalse(result.ok)
+        self.assertEqual(result.count, 40 * 30)
+        self.assertEqual(result.box, (100, 30, 40, 30))
+        self.assertEqual(result.first, (100, 30))
+        self.assertIn("status panel", str(result))
+        self.assertIn("100,30 40x30", str(result))
+
+    def test_a_region_check_sees_only_its_region(self):
+        changed = sample()
+        ImageDraw.Draw(changed).rectangle((100, 30, 139, 59), fill=(0, 255, 0))
+        self.assertTrue(compare_images(changed, self.png, region=(0, 0, 90, 120)).ok)
+        result = compare_images(changed, self.png, region=(90, 0, 70, 120))
+        self.assertFalse(result.ok)
+        self.assertEqual(result.box, (10, 30, 40, 30))
+        self.assertIn("90,0 70x120", str(result))
+
+    def test_tolerances(self):
+        # A faint change everywhere: under the pixel threshold, over the mean.
+        faint = sample().point(lambda v: min(255, v + 6))
+        self.assertTrue(compare_images(faint, self.png, max_mean=8).ok)
+        self.assertFalse(compare_images(faint, self.png, max_mean=2).ok)
+        # A few strong pixels: within the count, then over it.
+        spots = sample()
+        for x in range(5):
+            spots.putpixel((10 + x * 10, 5), (255, 255, 0))
+        self.assertFalse(compare_images(spots, self.png, max_pixels=4).ok)
+        self.assertTrue(compare_images(spots, self.png, max_pixels=5).ok)
+
+    def test_find_colour(self):
+        image = sample()
+        self.assertEqual(kyr_driver.find_colour(image, (200, 40, 40)), (20, 20))
+        image.putpixel((30, 10), (200, 40, 41))  # near is not the colour
+        self.assertEqual(kyr_driver.find_colour(image, (200, 40, 40)), (20, 20))
+        image.putpixel((90, 10), (200, 40, 40))
+        self.assertEqual(kyr_driver.find_colour(image, (200, 40, 40)), (90, 10))
+        self.assertIsNone(kyr_driver.find_colour(image, (1, 2, 3)))
+
+    def test_different_sizes_fail_with_both_sizes(self):
+        small = sample().crop((0, 0, 100, 100))
+        result = compare_images(small, self.png)
+        self.assertFalse(result.ok)
+        self.assertIn("100x100", str(result))
+        self.assertIn("160x120", str(result))
+
+    def test_a_failing_check_saves_the_pictures_side_by_side(self):
+        session = kyr_driver.Session.__new__(kyr_driver.Session)
+        session.artifacts = os.path.join(self.folder.name, "artifacts")
+        changed = sample()
+        ImageDraw.Draw(changed).rectangle((0, 0, 9, 9), fill=(0, 0, 255))
+        with self.assertRaises(kyr_driver.DriverFailure) as caught:
+            session.check_images(changed, self.png, "corner")
+        self.assertEqual(caught.exception.kind, "mismatch")
+        self.assertIn("corner", str(caught.exception))
+        for suffix in ("actual", "reference", "side_by_side"):
+            self.assertTrue(os.path.exists(os.path.join(session.artifacts, "corner_%s.png" % suffix)), suffix)
+        with Image.open(os.path.join(session.artifacts, "corner_side_by_side.png")) as pair:
+            self.assertEqual(pair.size, (160 * 3 + 8, 120))
+            self.assertEqual(pair.getpixel((5, 5)), (0, 0, 255))          # actual
+            self.assertEqual(pair.getpixel((164 + 5, 5)), sample().getpixel((5, 5)))  # reference
+            self.assertEqual(pair.getpixel((328 + 5, 5)), (255, 0, 0))   # difference marked
+
+
+class DamagedInput(unittest.TestCase):
+    """Seeded mutations of the files the driver reads: a reference picture
+    and a program's HTML log. Each gives a result or a DriverFailure, never
+    another error, within a bounded time."""
+    ROUNDS = 300
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def mutate(self, rng, data):
+        data = bytearray(data)
+        for _ in range(rng.randint(1, 8)):
+            what = rng.randrange(4)
+            at = rng.randrange(len(data)) if data else 0
+            if what == 0 and data:
+                data[at] = rng.randrange(256)
+            elif what == 1:
+                data[at:at] = bytes(rng.randrange(256) for _ in range(rng.randint(1, 16)))
+            elif what == 2:
+                del data[at:at + rng.randint(1, 64)]
+            else:
+                data = data[:at]
+        return bytes(data)
+
+    def test_damaged_reference_pictures(self):
+        import io
+        import random
+        import time
+        buffer = io.BytesIO()
+        sample().save(buffer, "PNG")
+        good = buffer.getvalue()
+        rng = random.Random(53)
+        path = os.path.join(self.folder.name, "ref.png")
+        began = time.monotonic()
+        for _ in range(self.ROUNDS):
+            with open(path, "wb") as f:
+                f.write(self.mutate(rng, good))
+            try:
+                compare_images(sample(), path)
+            except kyr_driver.DriverFailure as failure:
+                self.assertEqual(failure.kind, "bad-image")
+        self.assertLess(time.monotonic() - began, 60)
+
+    def test_damaged_logs(self):
+        import random
+        import time
+        log = ("\ufeff<html><body>\r\n<td>Core Systems Initialized</td>\r\n<b>&nbsp;loaded</b>\r\n"
+               "</body></html>\r\n").encode("utf-16-le")
+        rng = random.Random(53)
+        path = os.path.join(self.folder.name, "game.htm")
+        began = time.monotonic()
+        for _ in range(self.ROUNDS):
+            with open(path, "wb") as f:
+                f.write(self.mutate(rng, log))
+            for line in kyr_driver.log_lines(path):
+                self.assertIsInstance(line, str)
+        with open(path, "wb") as f:
+            f.write(log)
+        self.assertEqual(kyr_driver.log_lines(path), ["Core Systems Initialized", "loaded"])
+        self.assertEqual(kyr_driver.log_lines(os.path.join(self.folder.name, "none.htm")), [])
+        self.assertLess(time.monotonic() - began, 60)
+
+
+class RunFolders(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.source = os.path.join(self.folder.name, "run")
+        for rel, text in (("bin/game.exe", "program"), ("textures/a.tga", "texture"),
+                          ("logs/game.htm", "an old log"), ("save/slot1.sav", "an old save"),
+                          ("config/game.config.txt", "written by a run"), ("screenshots/s.png", "old")):
+            path = os.path.join(self.source, *rel.split("/"))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def test_written_folders_start_with_only_what_the_sources_ship(self):
+        dest = os.path.join(self.folder.name, "fresh")
+        kyr_driver.prepare_run_folder(dest, self.source)
+        for name in ("logs", "save", "screenshots"):
+            self.assertEqual(os.listdir(os.path.join(dest, name)), [], name)
+        shipped = sorted(os.listdir(os.path.join(kyr_driver.ROOT, "data", "config")))
+        self.assertEqual(sorted(os.listdir(os.path.join(dest, "config"))), shipped)
+        self.assertNotIn("game.config.txt", shipped)
+
+    def test_content_is_linked_and_written_folders_are_not(self):
+        dest = os.path.join(self.folder.name, "fresh")
+        kyr_driver.prepare_run_folder(dest, self.source)
+        original = os.stat(os.path.join(self.source, "textures", "a.tga"))
+        linked = os.stat(os.path.join(dest, "textures", "a.tga"))
+        self.assertEqual((original.st_dev, original.st_ino), (linked.st_dev, linked.st_ino))
+        with open(os.path.join(dest, "logs", "game.htm"), "w") as f:
+            f.write("this run's log")
+        again = os.path.join(self.folder.name, "again")
+        kyr_driver.prepare_run_folder(again, self.source)
+        self.assertEqual(os.listdir(os.path.join(again, "logs")), [])
+        with open(os.path.join(self.source, "logs", "game.htm")) as f:
+            self.assertEqual(f.read(), "an old log")
+
+    def test_a_missing_run_folder_is_reported(self):
+        with self.assertRaises(kyr_driver.DriverFailure) as caught:
+            kyr_driver.prepare_run_folder(os.path.join(self.folder.name, "x"), os.path.join(self.folder.name, "none"))
+        self.assertEqual(caught.exception.kind, "missing-file")
+
+
+if __name__ == "__main__":
+    unittest.main()

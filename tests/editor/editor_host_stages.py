@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""The editor as a program, driven from outside: a run folder whose "system"
+holds the drawing test plug-in. The splash gives way to the main window
+"Kyr Editor" and the tool window at their stored places; a click on START
+opens the plug-in menu, and choosing the plug-in shows its description;
+F9 ends the program with exit code 0 and the places saved; a second
+start puts the windows where the first one left them. Skipped (77) without
+the editor or its test plug-ins.
+"""
+import os
+import re
+import shutil
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
+import kyr_driver  # noqa: E402
+from kyr_driver import DriverFailure, Session  # noqa: E402
+
+EDITOR = "bin/kyr_editor.exe"
+PLUGIN = "bin/kyr_editor_testplugin_draw.dll"
+SETTINGS = "config/kyr_editor.txt"
+SKIPPED = 77
+
+
+def main_window_place(s):
+    """The main window's stored "left top width height"."""
+    text = open(s.path(SETTINGS), "rb").read().decode("utf-16")
+    m = re.search(r"addkey: main_window\s*\{\s*str: ([-\d]+) ([-\d]+) (\d+) (\d+)", text)
+    if not m:
+        raise DriverFailure("missing-file", "no main window place in %s" % SETTINGS)
+    return tuple(int(v) for v in m.groups())
+
+
+def near(a, b, slack=40):
+    return abs(a - b) <= slack
+
+
+def main():
+    run = kyr_driver.run_folder()
+    if not all(os.path.exists(os.path.join(run, *p.split("/"))) for p in (EDITOR, PLUGIN)):
+        print("editor host stages skipped: the editor or its test plug-ins are not built")
+        return SKIPPED
+    with Session("editor_host_stages") as s:
+        os.makedirs(s.path("system"), exist_ok=True)
+        shutil.copy(s.path(PLUGIN), s.path("system/draw.dll"))
+
+        editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
+        # The splash carries the same title: it shows first and is hidden
+        # once the tool window is there.
+        editor.wait_window(title="^Kyr Editor$", timeout=90)
+        tool = editor.wait_window(title="^Tool Window$", timeout=60)
+        main = editor.wait_window(title="^Kyr Editor$", timeout=10)
+        x, y, w, h = main.geometry()
+        if not (near(x, 100) and near(y, 100)):
+            raise DriverFailure("mismatch", "main window at %d, %d, not at its stored 100, 100" % (x, y))
+        tx, ty, tw, th = tool.geometry()
+        if not (near(tx, 1010) and near(ty, 100)):
+            raise DriverFailure("mismatch", "tool window at %d, %d, not at its stored 1010, 100" % (tx, ty))
+        s.screenshot("editor_host_01_started")
+
+        # START (bottom left of the tool window), then the first entry.
+        strip = (tx, ty + th - 44, tw, 40)
+        before = s.screen.grab(strip)
+        shown = len(s.screen.windows())
+        tool.click(40, th - 14)
+        kyr_driver.wait_until(lambda: len(s.screen.windows()) > shown, 10, "the plug-in menu")
+        tool.key("Down")
+        tool.key("Return")
+        # The plug-in's description appears at the bottom of the tool window.
+        # (What it draws is read back by the in-process tests: under Wine 8
+        # a present into the 3D view's child window does not reach the X
+        # screen.)
+        s.wait_region(strip, changed_from=before, timeout=20)
+        s.screenshot("editor_host_02_plugin_chosen")
+
+        # F9 on the main window ends the program (exit code 0, log closed)
+        # with the places saved.
+        main.click(w // 2, h // 2)
+        main.key("F9")
+        editor.wait_exit(timeout=60)
+        editor.check_ended(0)
+        place = main_window_place(s)
+
+        again = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
+        again.wait_window(title="^Tool Window$", timeout=90)
+        main = again.wait_window(title="^Kyr Editor$", timeout=10)
+        x2, y2, _, _ = main.geometry()
+        if not (near(x2, place[0]) and near(y2, place[1])):
+            raise DriverFailure("mismatch", "restarted at %d, %d, not at the saved %d, %d" % (x2, y2, place[0], place[1]))
+        again.close(timeout=60)
+    print("editor host stages passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

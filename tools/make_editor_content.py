@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Writes the editor program's own content:
+
+  data/plugins/skins/default/editor_*.tga   the tool window's six skin pictures
+  data/textures/editor/splash_kyr.tga       the splash picture
+  data/textures/editor/dialog_login*.tga    the login dialog's six pictures
+  data/config/kyr_editor.txt                the default window places
+
+Pictures are 32-bit run-length TGA files (stored bottom-up) in plain colours with a
+4 x 4 identification patch at (4, 4) from the top-left corner, as the icon
+atlas marks its cells: red 0xC3, green 0xE0 and blue the picture's number in
+the table below, so a test can read back which picture was drawn where.
+
+The settings file places the main window at (100, 100), 900 x 600, and the
+tool window beside it at (1010, 100), 500 x 600, on the 1680 x 1050 display.
+
+Usage: python3 tools/make_editor_content.py [repository root]
+"""
+import os
+import struct
+import sys
+
+PATCH = 4
+PATCH_AT = 4
+
+# (path below data/, width, height, background colour)
+PICTURES = [
+    ("plugins/skins/default/editor_top_left.tga", 360, 40, (70, 82, 96)),
+    ("plugins/skins/default/editor_top_middle.tga", 512, 40, (203, 205, 210)),
+    ("plugins/skins/default/editor_top_right.tga", 108, 40, (70, 82, 96)),
+    ("plugins/skins/default/editor_bottom_left.tga", 360, 40, (96, 70, 70)),
+    ("plugins/skins/default/editor_bottom_middle.tga", 512, 40, (203, 205, 210)),
+    ("plugins/skins/default/editor_bottom_right.tga", 108, 40, (96, 70, 70)),
+    ("textures/editor/splash_kyr.tga", 455, 290, (40, 0, 0)),
+    ("textures/editor/dialog_login.tga", 455, 295, (30, 30, 40)),
+    ("textures/editor/dialog_login_server_edit.tga", 256, 32, (20, 20, 20)),
+    ("textures/editor/dialog_login_login_edit.tga", 256, 32, (20, 20, 20)),
+    ("textures/editor/dialog_login_password_edit.tga", 256, 32, (20, 20, 20)),
+    ("textures/editor/dialog_login_x.tga", 61, 39, (120, 20, 20)),
+    ("textures/editor/dialog_login_ok.tga", 80, 33, (20, 100, 20)),
+]
+
+SETTINGS = [
+    ("windows", [("positioning", [], [("main_window", "100 100 900 600"), ("tool_window", "1010 100 500 600")])], []),
+]
+
+
+def picture(width, height, color, number):
+    rows = []
+    for y in range(height):  # top row first
+        row = bytearray()
+        for x in range(width):
+            inside = PATCH_AT <= x < PATCH_AT + PATCH and PATCH_AT <= y < PATCH_AT + PATCH
+            r, g, b = (0xC3, 0xE0, number) if inside else color
+            row += bytes((b, g, r, 255))
+        rows.append(bytes(row))
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, width, height, 32, 8)
+    return header + b"".join(run_length(row) for row in reversed(rows))
+
+
+def run_length(row):
+    """One row as run-length packets (runs of up to 128 equal pixels)."""
+    out = bytearray()
+    pixels = [row[i:i + 4] for i in range(0, len(row), 4)]
+    i = 0
+    while i < len(pixels):
+        n = 1
+        while i + n < len(pixels) and n < 128 and pixels[i + n] == pixels[i]:
+            n += 1
+        out += bytes((0x80 | (n - 1),)) + pixels[i]
+        i += n
+    return bytes(out)
+
+
+def settings_lines():
+    """The settings tree in the block form the tree writes: one tab per open block."""
+    lines = []
+
+    def folder(depth, name, subfolders, keys):
+        lines.append((depth, "addfolder: %s" % name))
+        block(depth + 1, subfolders, keys)
+
+    def block(depth, subfolders, keys):
+        lines.append((depth, "{"))
+        for sub in subfolders:
+            folder(depth, *sub)
+        for key, value in keys:
+            lines.append((depth, "addkey: %s" % key))
+            lines.append((depth + 1, "{"))
+            lines.append((depth + 1, "str: %s" % value))
+            lines.append((depth + 1, "}"))
+        lines.append((depth, "}"))
+
+    block(1, SETTINGS, [])
+    return "".join("\t" * d + text + "\r\n" for d, text in lines)
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    data = os.path.join(root, "data")
+    for number, (path, width, height, color) in enumerate(PICTURES):
+        target = os.path.join(data, path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(picture(width, height, color, number))
+    config = os.path.join(data, "config", "kyr_editor.txt")
+    os.makedirs(os.path.dirname(config), exist_ok=True)
+    with open(config, "wb") as f:
+        f.write(b"\xff\xfe" + settings_lines().encode("utf-16-le"))
+
+
+if __name__ == "__main__":
+    main()

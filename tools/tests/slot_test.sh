@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Tests of the test-slot allocator (tools/slot.sh) on a pool of its own:
+#   holders   two holders at once get different displays and prefixes, each
+#             with a working display and Wine; a third waits and runs after
+#             one of them ends
+#   crash     a holder killed while its Wine program hangs gives the slot
+#             back; the next holder gets a working display and Wine, and
+#             the hung program is gone; a display that died is started again
+#   prefix    a slot whose prefix copy is missing gets it copied again
+#   xvfb      a display that fails to start is reported with its number and
+#             the holder fails at once
+# Usage: slot_test.sh [holders|crash|prefix|xvfb]... (default: all)
+set -uo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+export BUILD="${BUILD:-$ROOT/build}"
+SLOT="$ROOT/tools/slot.sh"
+export KYR_WINE_TEMPLATE="${KYR_WINE_TEMPLATE:-$BUILD/wine}"
+unset KYR_SLOT KYR_SLOT_KIND KYR_SLOT_SESSION DISPLAY
+
+T="$(mktemp -d "$BUILD/slot-test.XXXXXX")"
+export KYR_SLOT_ROOT="$T/slots"
+failures=0
+pids=()
+finish() {
+  local p
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  bash "$SLOT" stop
+  rm -rf "$T"
+}
+trap finish EXIT
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false after SECONDS.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS >= deadline)) && return 1
+    sleep 0.1
+  done
+}
+# What a holder records: its display and prefix, whether the display answers
+# and what Wine prints of its display in the slot.
+HOLDER='printf "%s %s\n" "$DISPLAY" "$WINEPREFIX" > "$1.env"
+xdpyinfo >/dev/null 2>&1 && echo display-ok >> "$1.env"
+wine cmd /c "echo wine-ok %DISPLAY%" 2>/dev/null </dev/null | tr -d "\r" >> "$1.env"
+touch "$1.ready"'
+
+test_holders() {
+  export KYR_SLOTS=2
+  local p
+  for p in a b; do
+    bash "$SLOT" run bash -c "$HOLDER"'
+      for ((i = 0; i < 600; i++)); do [[ -e "$2" ]] && break; sleep 0.1; done
+      date +%s.%N > "$1.end"' _ "$T/$p" "$T/go.$p" &
+    pids+=($!)
+  done
+  wait_for 120 test -e "$T/a.ready" -a -e "$T/b.ready" || { fail "two holders did not hold slots at once"; return; }
+  local a b
+  a="$(head -n1 "$T/a.env")" b="$(head -n1 "$T/b.env")"
+  [[ "${a%% *}" != "${b%% *}" ]] || fail "both holders got display ${a%% *}"
+  [[ "${a#* }" != "${b#* }" ]] || fail "both holders got prefix ${a#* }"
+  for p in a b; do
+    grep -qx display-ok "$T/$p.env" || fail "holder $p: its display does not answer"
+    grep -qx "wine-ok $(head -n1 "$T/$p.env" | cut -d' ' -f1)" "$T/$p.env" || fail "holder $p: Wine did not run on its display: $(cat "$T/$p.env")"
+  done
+
+  # A third holder waits while both slots are held ...
+  bash "$SLOT" run bash -c 'date +%s.%N > "$1"' _ "$T/c.start" 2>"$T/c.err" &
+  local third=$!
+  pids+=($third)
+  wait_for 60 grep -qs "waiting" "$T/c.err" || fail "the third holder did not wait: $(cat "$T/c.err")"
+  [[ ! -e "$T/c.start" ]] || fail "the third holder ran while both slots were held"
+  # ... and runs once one of them gives its slot back.
+  touch "$T/go.a"
+  wait_for 60 test -e "$T/c.start" || fail "the third holder did not run after a slot was given back"
+  if [[ -e "$T/c.start" && -e "$T/a.end" ]]; then
+    awk -v s="$(cat "$T/c.start")" -v e="$(cat "$T/a.end")" 'BEGIN { exit !(s >= e) }' \
+      || fail "the third holder started before the first ended"
+  fi
+  touch "$T/go.b"
+  wait "${pids[@]}" 2>/dev/null
+  pids=()
+}
+
+test_crash() {
+  export KYR_SLOTS=1
+  # The holder's Wine program hangs (it waits for input that never comes);
+  # then the holder is killed, and the program is left behind in the slot.
+  mkfifo "$T/never"
+  bash "$SLOT" run bash -c 'wine cmd /c "set /p x=" <> "$2" & echo $! > "$1"; wait' _ "$T/hung.pid" "$T/never" &
+  local holder=$!
+  pids+=($holder)
+  wait_for 60 test -s "$T/hung.pid" || { fail "the hanging holder did not start"; return; }
+  local hung
+  hung="$(cat "$T/hung.pid")"
+  kill -9 "$holder"
+  wait "$holder" 2>/dev/null
+  KYR_SLOT_WAIT=60 KYR_SLOT_SESSION=1 bash "$SLOT" run bash -c "$HOLDER" _ "$T/next" \
+    || fail "no slot after a holder was killed"
+  grep -qx display-ok "$T/next.env" 2>/dev/null || fail "the next holder's display does not answer"
+  grep -q "^wine-ok :" "$T/next.env" 2>/dev/null || fail "Wine did not run for the next holder"
+  wait_for 30 bash -c "! kill -0 $hung 2>/dev/null" || fail "the hung program $hung still runs"
+
+  # Under a session the display stays up between holders; one that died is
+  # started again for the next holder.
+  local d pid
+  read -r d pid <"$KYR_SLOT_ROOT/0/display"
+  kill "$pid"
+  wait_for 30 bash -c "! kill -0 $pid 2>/dev/null"
+  KYR_SLOT_SESSION=1 bash "$SLOT" run bash -c "$HOLDER" _ "$T/again" || fail "no slot after its display died"
+  grep -qx display-ok "$T/again.env" 2>/dev/null || fail "the display was not started again"
+}
+
+test_prefix() {
+  export KYR_SLOTS=1
+  bash "$SLOT" run true || { fail "no slot"; return; }
+  rm -rf "$KYR_SLOT_ROOT/0/wine"
+  bash "$SLOT" run bash -c "$HOLDER" _ "$T/remade" || fail "no slot after its prefix was removed"
+  [[ -f "$KYR_SLOT_ROOT/0/wine/system.reg" ]] || fail "the slot's prefix was not copied again"
+  grep -q "^wine-ok :" "$T/remade.env" 2>/dev/null || fail "Wine did not run in the copied prefix"
+}
+
+test_xvfb() {
+  export KYR_SLOTS=1
+  mkdir -p "$T/bin"
+  printf '#!/bin/sh\necho "cannot open the screen" >&2\nexit 1\n' >"$T/bin/Xvfb"
+  chmod +x "$T/bin/Xvfb"
+  bash "$SLOT" stop
+  local t0=$SECONDS rc=0
+  PATH="$T/bin:$PATH" bash "$SLOT" run touch "$T/ran" 2>"$T/xvfb.err" || rc=$?
+  ((rc != 0)) || fail "a holder without a display did not fail"
+  [[ ! -e "$T/ran" ]] || fail "the command ran without a display"
+  grep -Eq "Xvfb on display :[0-9]+ failed to start" "$T/xvfb.err" || fail "no report with the display number: $(cat "$T/xvfb.err")"
+  ((SECONDS - t0 < 30)) || fail "the failed start took $((SECONDS - t0)) s"
+}
+
+cases=("$@")
+((${#cases[@]})) || cases=(holders crash prefix xvfb)
+for c in "${cases[@]}"; do
+  echo "== $c"
+  before=$failures
+  "test_$c"
+  ((failures == before)) && echo "ok $c"
+done
+((failures == 0)) || { echo "$failures failure(s)" >&2; exit 1; }
+echo "all passed"
