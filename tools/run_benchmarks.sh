@@ -3,6 +3,7 @@
 # never part of CI's pass or fail) and prints one table of the figures named
 # in bench/targets.txt: figure, target, met or missed.
 #   bash tools/run_benchmarks.sh [name ...]   only the named programs (bench_text ...)
+#   BENCH_BIN=other_bin bash tools/run_benchmarks.sh   programs of another folder of the run folder
 # Each program's output is kept in build/bench/<name>.txt. The programs run
 # with the run folder as their working folder (they load content from it);
 # the shell benchmarks of bench/ (which also time peer tools) are run by hand.
@@ -11,7 +12,8 @@ set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD:-$ROOT/build}"
-BIN="$BUILD/run/bin"
+BIN_NAME="${BENCH_BIN:-bin}"
+BIN="$BUILD/run/$BIN_NAME"
 OUT="$BUILD/bench"
 TARGETS="$ROOT/bench/targets.txt"
 TIMEOUT="${BENCH_TIMEOUT:-900}"
@@ -32,7 +34,7 @@ for name in "${programs[@]}"; do
   fi
   echo "== $name"
   start=$(date +%s)
-  (cd "$BUILD/run" && timeout "$TIMEOUT" "$ROOT/tools/wine-run.sh" "bin/$name.exe") 2>&1 | tr -d '\r' >"$OUT/$name.txt"
+  (cd "$BUILD/run" && timeout "$TIMEOUT" "$ROOT/tools/wine-run.sh" "$BIN_NAME/$name.exe") 2>&1 | tr -d '\r' >"$OUT/$name.txt"
   rc=${PIPESTATUS[0]}
   echo "   exit $rc after $(( $(date +%s) - start )) s, output in $OUT/$name.txt"
 done
