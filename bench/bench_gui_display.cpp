@@ -93,6 +93,7 @@ double GraphPlain(HWND hWindow, HDC hBack, HFONT hLegend)
 }
 
 const int kSpaceWidth = 520, kSpaceHeight = 600;
+double gdScrollbarMs = 0.0;
 
 double WorkspaceOurs(CGui_Window* lpHost)
 {
@@ -106,6 +107,11 @@ double WorkspaceOurs(CGui_Window* lpHost)
     for (int r = 0; r < kRepeats; ++r)
         lpSpace->ForceRedraw();
     double dTime = Now() - dStart;
+    // The scroll bar child repaints with the workspace: its share alone.
+    dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+        lpSpace->GetScrollbar(0)->ForceRedraw();
+    gdScrollbarMs = (Now() - dStart) * 1e3 / kRepeats;
     lpHost->RemoveAllControls();
     return dTime * 1e3 / kRepeats;
 }
@@ -225,6 +231,7 @@ int main()
            iVisible, dSpaceOurs, iVisible, dSpacePlain, dSpaceOurs / dSpacePlain);
     printf("  with the %d names drawn by hand as well: plain GDI %.3f ms, ratio %.2f\n", iVisible, dSpaceNames,
            dSpaceOurs / dSpaceNames);
+    printf("  of ours, the scroll bar child's own repaint: %.3f ms\n", gdScrollbarMs);
 
     MeasureOurs(lpHost);
     MeasurePlain(hBack, lpTheme->GetFont(6)->GetFont());

@@ -183,6 +183,22 @@ int main()
     double fPlainBare = BareCompile(s, BlockText(kPlain, "addvertexshader:"), BlockText(kPlain, "addpixelshader:"));
     std::printf("plain load             %8.3f ms   bare compile %8.3f ms   ratio %.2fx\n", fPlain * 1e3,
                 fPlainBare * 1e3, fPlain / fPlainBare);
+    {
+        // The load's share that records the material's state blocks (Restore
+        // records them again, as the load does).
+        CFile_Parser p;
+        p.AddMemory(kPlain.data(), static_cast<unsigned long>(kPlain.size()));
+        CGraphics_Material m;
+        m.SetGraphicsSystem(&s);
+        m.CreateFromParser(&p, 0);
+        double t0 = Now();
+        for (int i = 0; i < kLoads; ++i)
+            m.Restore();
+        const double fRecord = (Now() - t0) / kLoads;
+        std::printf("  of the plain load, recording its state blocks %8.3f ms; the load without it %.2fx the bare "
+                    "compile\n",
+                    fRecord * 1e3, (fPlain - fRecord) / fPlainBare);
+    }
 
     gbEditor = 1;
     // The texture stays loaded, as in a running game: the loads measure the

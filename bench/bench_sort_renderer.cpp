@@ -80,7 +80,10 @@ void BenchLogic(CGraphics_System& s, CGraphics_Model* lpModel, std::vector<TNode
         kRenderer.AddModelToLayer(SR::Draw_Cached, 0, Magnitude(kTemplate.vsObject.kPosition), kTemplate);
     }
     const double fAddCached = Now() - tAdd;
+    // Each step's share of the frame, summed over the timed frames.
+    double afPhases[4] = {0, 0, 0, 0};
     auto OurFrame = [&] {
+        const double t0 = Now();
         kRenderer.ClearAllLayers(SR::Clear_Frame);
         for (int i = 0; i < kFrameDraws; ++i)
         {
@@ -88,10 +91,18 @@ void BenchLogic(CGraphics_System& s, CGraphics_Model* lpModel, std::vector<TNode
             kTemplate.vsObject.kPosition = FieldPoint(kCached + i);
             kRenderer.AddModelToLayer(SR::Draw_Dynamic, 0, Magnitude(kTemplate.vsObject.kPosition), kTemplate);
         }
+        const double t1 = Now();
         kRenderer.Begin();
         kRenderer.CreatePVS(&kScene);
+        const double t2 = Now();
         kRenderer.Render(&s, &kScene, 0, 0, 3, 0);
+        const double t3 = Now();
         kRenderer.Render(&s, &kScene, 0, 1, 3, 0);
+        const double t4 = Now();
+        afPhases[0] += t1 - t0;
+        afPhases[1] += t2 - t1;
+        afPhases[2] += t3 - t2;
+        afPhases[3] += t4 - t3;
     };
 
     std::vector<SPlainDraw> kPlain(kCached + kFrameDraws);
@@ -112,16 +123,22 @@ void BenchLogic(CGraphics_System& s, CGraphics_Model* lpModel, std::vector<TNode
             }
     };
 
-    double fOurs = 1e9, fPlain = 1e9;
+    double fOurs = 1e9, fPlain = 1e9, afBest[4] = {0, 0, 0, 0};
     int dOurCalls = 0, dPlainCalls = 0;
     for (int r = 0; r < 5; ++r)
     {
         OurFrame();
+        for (double& f : afPhases)
+            f = 0.0;
         gdCalls = 0;
         const double t0 = Now();
         for (int f = 0; f < kFrames; ++f)
             OurFrame();
-        fOurs = std::min(fOurs, (Now() - t0) / kFrames);
+        const double fRound = (Now() - t0) / kFrames;
+        if (fRound < fOurs)
+            for (int k = 0; k < 4; ++k)
+                afBest[k] = afPhases[k] / kFrames;
+        fOurs = std::min(fOurs, fRound);
         dOurCalls = gdCalls / kFrames;
         PlainFrame();
         gdCalls = 0;
@@ -137,6 +154,9 @@ void BenchLogic(CGraphics_System& s, CGraphics_Model* lpModel, std::vector<TNode
     std::printf("  draws handed on per frame: ours %d, plain %d; visible clip boxes %lu; adding the cache %.2f ms\n",
                 dOurCalls, dPlainCalls, static_cast<unsigned long>(kRenderer.GetNumVisibleClipBoxes()),
                 fAddCached * 1e3);
+    std::printf("  our frame in steps: adding the frame draws %.3f ms, Begin + CreatePVS %.3f ms, front to back "
+                "%.3f ms, back to front %.3f ms\n",
+                afBest[0] * 1e3, afBest[1] * 1e3, afBest[2] * 1e3, afBest[3] * 1e3);
     kRenderer.ClearAllLayers(3);
 }
 

@@ -7,6 +7,7 @@
 #include "core_system_text.h"
 #include "ulmex_scenedata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -23,14 +24,17 @@ int ClampIndex(float f, int dMax)
 }
 
 float Clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
+
+// How many draws ahead a walk over a cell's draws asks for memory.
+const unsigned long PrefetchAhead = 8;
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Draws, layers, clip boxes
 // ---------------------------------------------------------------------------
 CEngine_SortRenderer::CRenderObject::CRenderObject()
-    : dwNumTransforms(0), vPivot(0.0f, 0.0f, 0.0f), clRandom(0.0f, 0.0f, 0.0f, 0.5f), vCenter(0.0f, 0.0f, 0.0f),
-      lpOpacity(nullptr), lpMesh(nullptr), qwVisibleFrame(0), qwDrawnFrame(0), dwFlags(0)
+    : vPivot(0.0f, 0.0f, 0.0f), clRandom(0.0f, 0.0f, 0.0f, 0.5f), vCenter(0.0f, 0.0f, 0.0f), dwNumTransforms(0),
+      lpOpacity(nullptr), lpMesh(nullptr), qwVisibleFrame(0), qwDrawnFrame(0), qwCacheSerial(0), dwFlags(0)
 {
     vsObject.Reset();
     mParent = MatrixIdentity();
@@ -55,10 +59,11 @@ Result CEngine_SortRenderer::CRenderObject::ReleaseStateBlocks()
 Result CEngine_SortRenderer::CRenderObject::Remove()
 {
     lpMesh = nullptr;
+    qwCacheSerial = 0;
     return ReleaseStateBlocks();
 }
 
-CEngine_SortRenderer::CRenderLayer::CRenderLayer() : dwFlags(0), lpPool(nullptr)
+CEngine_SortRenderer::CRenderLayer::CRenderLayer() : dwFlags(0), lpPool(nullptr), qwVisibleFrame(0)
 {
     std::memset(aBuckets, 0, sizeof(aBuckets));
 }
@@ -71,6 +76,8 @@ Result CEngine_SortRenderer::CRenderLayer::Clear(DWORD dwClearFlags)
         return Res_Ok;
     for (SBucket& kBucket : aBuckets)
     {
+        if (dwClearFlags & Clear_Cached)
+            aVisible[&kBucket - aBuckets].Reset();
         if ((dwClearFlags & Clear_Cached) && kBucket.lpCached)
         {
             lpPool->AddObject(kBucket.lpCached);
@@ -143,6 +150,13 @@ Result CEngine_SortRenderer::CSAABB::Enter(RenderNode* lpNode, const CMath_AABB&
     return aabbClip.IncludeOOBB(kObjectBox, vO, vX, vY, vZ);
 }
 
+Result CEngine_SortRenderer::CSAABB::Reset()
+{
+    aObjects.Reset();
+    aPlaces.Reset();
+    return aSerials.Reset();
+}
+
 // ---------------------------------------------------------------------------
 // The renderer
 // ---------------------------------------------------------------------------
@@ -151,7 +165,7 @@ CEngine_SortRenderer::CEngine_SortRenderer()
       dwNumRenderedModels(0), bClipping(1), bRenderBoundingSpheres(0), bRenderBoundingBoxes(0),
       bRenderClipBoxHierarchy(0), bRenderColoredObjects(0), dwNumVisibleClipBoxes(0), dwNumTotalClipBoxes(0),
       dwActiveClipBoxLevel(0), vDynamicOffset(0.0f, 0.0f, 0.0f), bUseForceBlended(1), bIgnoreShadowCasters(0),
-      afFadeSizes{0.75f, 2.75f, 5.75f}, afFadeDistances{10.0f, 20.0f, 30.0f, 40.0f, 100.0f, 150.0f}, dwPassTime(0)
+      qwCacheSerial(0), afFadeSizes{0.75f, 2.75f, 5.75f}, afFadeDistances{10.0f, 20.0f, 30.0f, 40.0f, 100.0f, 150.0f}, dwPassTime(0)
 {
     vsModel.Reset();
     _AddLayer(L"default", 0);
@@ -201,7 +215,8 @@ CEngine_SortRenderer::CRenderObject* CEngine_SortRenderer::AddModelToLayer(DWORD
 {
     if (dwLayer >= aLayers.GetNumItems())
         return nullptr;
-    CRenderLayer::SBucket& kBucket = aLayers[dwLayer]->aBuckets[GetBucket(fDistance)];
+    const DWORD dwBucket = GetBucket(fDistance);
+    CRenderLayer::SBucket& kBucket = aLayers[dwLayer]->aBuckets[dwBucket];
     RenderNode* lpNode = objectPool.GetObjectW();
     if (!lpNode)
         return nullptr;
@@ -210,6 +225,7 @@ CEngine_SortRenderer::CRenderObject* CEngine_SortRenderer::AddModelToLayer(DWORD
     lpList = lpNode;
     if (dwFlags & Draw_Cached)
         ++dwNumCachedEntities;
+    lpNode->qwCacheSerial = (dwFlags & Draw_Cached) ? ++qwCacheSerial : 0;
 
     lpNode->lpMesh = kTemplate.lpMesh;
     lpNode->vsObject = kTemplate.vsObject;
@@ -237,16 +253,29 @@ CEngine_SortRenderer::CRenderObject* CEngine_SortRenderer::AddModelToLayer(DWORD
     {
         lpNode->vCenter = PushInMatrix(lpModel->GetCentre(), lpNode->mFull);
         if (dwFlags & Draw_Cached)
-            _EnterGrids(lpNode);
+            _EnterGrids(lpNode, dwLayer, dwBucket);
     }
     return lpNode;
 }
 
-Result CEngine_SortRenderer::_EnterGrids(RenderNode* lpNode)
+Result CEngine_SortRenderer::_EnterGrids(RenderNode* lpNode, DWORD dwLayer, DWORD dwBucket)
 {
     const CMath_AABB& kBox = lpNode->lpMesh->aabbBox;
     aCoarseBoxes[GetCoarseCell(lpNode->vCenter)].Enter(lpNode, kBox);
-    return aFineBoxes[GetFineCell(lpNode->vCenter)].Enter(lpNode, kBox);
+    CSAABB& kFine = aFineBoxes[GetFineCell(lpNode->vCenter)];
+    if (kFine.Enter(lpNode, kBox) != Res_Ok)
+        return Res_Error;
+    DWORD* lpPlace = kFine.aPlaces.Add();
+    unsigned long long* lpSerial = kFine.aSerials.Add();
+    if (!lpPlace || !lpSerial)
+    {
+        // The entry would lack what the visible set reads: it goes again.
+        kFine.Reset();
+        return Res_Error;
+    }
+    *lpPlace = dwLayer * NumBuckets + dwBucket;
+    *lpSerial = lpNode->qwCacheSerial;
+    return Res_Ok;
 }
 
 Result CEngine_SortRenderer::ClearLayer(DWORD dwFlags, DWORD dwLayer)
@@ -264,9 +293,9 @@ Result CEngine_SortRenderer::ClearAllLayers(DWORD dwFlags)
     {
         dwNumCachedEntities = 0;
         for (CSAABB& kBox : aFineBoxes)
-            kBox.aObjects.Reset();
+            kBox.Reset();
         for (CSAABB& kBox : aCoarseBoxes)
-            kBox.aObjects.Reset();
+            kBox.Reset();
     }
     return Res_Ok;
 }
@@ -288,6 +317,14 @@ Result CEngine_SortRenderer::CreatePVS(SSceneRenderData* lpScene)
     if (!lpCamera)
         return Res_Error;
     CGraphics_Camera* lpSecond = SceneSecondCamera(lpScene);
+    // A second call in one frame adds to the lists of the first.
+    for (unsigned long l = 0; l < aLayers.GetNumItems(); ++l)
+        if (aLayers[l]->qwVisibleFrame != qwFrame)
+        {
+            aLayers[l]->qwVisibleFrame = qwFrame;
+            for (TArray<SVisibleDraw>& kList : aLayers[l]->aVisible)
+                kList.Reset();
+        }
     for (int iz = 0; iz < FineCells; ++iz)
         for (int ix = 0; ix < FineCells; ++ix)
         {
@@ -299,12 +336,47 @@ Result CEngine_SortRenderer::CreatePVS(SSceneRenderData* lpScene)
             if (lpSecond && lpSecond->GetFrustum()->IsAABBVisible(kBox.aabbClip) != 1)
                 continue;
             ++dwNumVisibleClipBoxes;
-            for (unsigned long i = 0; i < kBox.aObjects.GetNumItems(); ++i)
-            {
-                ++dwNumTotalClipBoxes;
-                (*kBox.aObjects[i])->qwVisibleFrame = qwFrame;
-            }
+            dwNumTotalClipBoxes += kBox.aObjects.GetNumItems();
+            _MarkVisible(kBox);
         }
+    // Newest first, as the cached chains hold them.
+    for (unsigned long l = 0; l < aLayers.GetNumItems(); ++l)
+        for (TArray<SVisibleDraw>& kList : aLayers[l]->aVisible)
+            std::sort(kList.GetData(), kList.GetData() + kList.GetNumItems(),
+                      [](const SVisibleDraw& a, const SVisibleDraw& b) { return a.qwSerial > b.qwSerial; });
+    return Res_Ok;
+}
+
+Result CEngine_SortRenderer::_MarkVisible(CSAABB& kBox)
+{
+    const unsigned long n = kBox.aObjects.GetNumItems();
+    if (kBox.aSerials.GetNumItems() != n || kBox.aPlaces.GetNumItems() != n)
+        return Res_Error;
+    RenderNode* const* lpNodes = kBox.aObjects.GetData();
+    const unsigned long long* lpSerials = kBox.aSerials.GetData();
+    const DWORD* lpPlaces = kBox.aPlaces.GetData();
+    const DWORD dwLayers = aLayers.GetNumItems();
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        // The draws lie apart in memory: ask for a later one while this one
+        // is read.
+        if (i + PrefetchAhead < n)
+            __builtin_prefetch(&lpNodes[i + PrefetchAhead]->qwCacheSerial, 1);
+        RenderNode* lpNode = lpNodes[i];
+        // Left behind by a layer cleared on its own, or listed by an earlier
+        // call in this frame.
+        if (lpNode->qwCacheSerial != lpSerials[i] || lpNode->qwVisibleFrame == qwFrame)
+            continue;
+        lpNode->qwVisibleFrame = qwFrame;
+        const DWORD dwLayer = lpPlaces[i] / NumBuckets;
+        if (dwLayer >= dwLayers)
+            continue;
+        if (SVisibleDraw* lpEntry = aLayers[dwLayer]->aVisible[lpPlaces[i] % NumBuckets].Add())
+        {
+            lpEntry->qwSerial = lpSerials[i];
+            lpEntry->lpNode = lpNode;
+        }
+    }
     return Res_Ok;
 }
 

@@ -10,6 +10,15 @@
 // cells of 24 units, 5 x 5 of 48) that CreatePVS tests against the cameras.
 // Every other draw is a frame draw, cleared with bit 1.
 //
+// A frame costs the visible draws, not the cached ones: each fine cell keeps
+// its draws' layer, bucket and cache serial side by side with them, a
+// cell the cameras do not see is passed over whole, and CreatePVS hands the
+// draws of the seen cells to their layer's buckets by index, newest first
+// (the cache serial grows with every cached draw added). While clipping is
+// on a pass walks those lists instead of the cached chains; the order is
+// the chains' own. A draw given back to the pool loses its serial, so a cell
+// entry left behind by a layer cleared on its own marks nothing.
+//
 // A pass draws a draw when (its flag 0x1 and pass bit 0x1) or (its flag 0x2
 // and pass bit 0x2) are set. Front to back draws only opaque draws (alpha
 // above 0.999); back to front draws what this frame has not drawn yet. A
@@ -81,11 +90,10 @@ public:
         Result Remove();
         Result ReleaseStateBlocks();
 
-        // The per-draw transforms (at most 37, three rows each) come first
-        // and what a draw reads of itself follows in one run: the fields a
-        // pass reads of every draw it walks past are last, beside the pool's
-        // next link, so that passing over a draw touches one cache line.
-        DWORD dwNumTransforms;
+        // The per-draw transforms (at most 37, three rows each) come first,
+        // then what a drawn draw reads of itself; the fields a pass reads of
+        // every draw it reaches are last, in one run beside the pool's next
+        // link, so that passing over a draw touches one or two cache lines.
         CMath_Vector4 avTransformRow0[MaxTransforms];
         CMath_Vector4 avTransformRow1[MaxTransforms];
         CMath_Vector4 avTransformRow2[MaxTransforms];
@@ -97,13 +105,24 @@ public:
         CMath_VectorSpace vsObject;
         CMath_Matrix4x4 mWorld;
         CMath_Vector3 vCenter;
+        DWORD dwNumTransforms;
         float* lpOpacity;
         CEngine_EntityManager::CEM_Entity_Mesh* lpMesh;
         unsigned long long qwVisibleFrame;
         unsigned long long qwDrawnFrame;
+        // Order of the cached draws (larger is newer); 0 for frame draws and
+        // draws back in the pool.
+        unsigned long long qwCacheSerial;
         DWORD dwFlags;
     };
     typedef TNode<CRenderObject> RenderNode;
+
+    // A cached draw of a seen cell with the serial it was entered with.
+    struct SVisibleDraw
+    {
+        unsigned long long qwSerial;
+        RenderNode* lpNode;
+    };
 
     class ULMEX_API CRenderLayer : public CFile_IOObject
     {
@@ -129,6 +148,10 @@ public:
         DWORD dwFlags;
         SBucket aBuckets[NumBuckets];
         TFactory<CRenderObject>* lpPool;
+        // The cached draws CreatePVS found seen in frame qwVisibleFrame,
+        // per bucket, newest first.
+        TArray<SVisibleDraw> aVisible[NumBuckets];
+        unsigned long long qwVisibleFrame;
     };
 
     // One clip box of a grid: the bounds of everything entered since the
@@ -145,9 +168,15 @@ public:
         // Appends the draw; its oriented box (under mFull) enlarges the bounds,
         // which collapse onto it first when the box was empty.
         Result Enter(RenderNode* lpNode, const CMath_AABB& kObjectBox);
+        // Forgets the draws (the bounds stay).
+        Result Reset();
 
         CMath_AABB aabbClip;
         TArray<RenderNode*> aObjects;
+        // Beside aObjects, entry by entry (filled by the fine grid): where the
+        // visible set puts the draw, and the serial it was entered with.
+        TArray<DWORD> aPlaces; // layer index * NumBuckets + bucket
+        TArray<unsigned long long> aSerials;
     };
 
     CEngine_SortRenderer();
@@ -259,7 +288,14 @@ private:
         return Res_Ok;
     }
     CRenderLayer* _AddLayer(const wchar_t* lpName, DWORD dwFlags);
-    Result _EnterGrids(RenderNode* lpNode);
+    Result _EnterGrids(RenderNode* lpNode, DWORD dwLayer, DWORD dwBucket);
+    Result _MarkVisible(CSAABB& kBox);
+    Result _RenderChain(CGraphics_System* lpSystem, SSceneRenderData* lpScene, RenderNode* lpNode, int bBackToFront,
+                        DWORD dwPassFlags);
+    Result _RenderVisible(CGraphics_System* lpSystem, SSceneRenderData* lpScene, const TArray<SVisibleDraw>& kList,
+                          int bBackToFront, DWORD dwPassFlags);
+    Result _RenderOne(CGraphics_System* lpSystem, SSceneRenderData* lpScene, RenderNode* lpNode, int bBackToFront,
+                      DWORD dwPassFlags);
     int _PassAccepts(const CRenderObject& kObject, DWORD dwPassFlags) const;
     float _FadeAlpha(const CRenderObject& kObject, SSceneRenderData* lpScene) const;
     int _RequestModel(CRenderObject& kObject, SSceneRenderData* lpScene);
@@ -294,6 +330,8 @@ private:
     int bUseForceBlended;
     int bIgnoreShadowCasters;
     CMath_VectorSpace vsModel;
+    // Serial of the last cached draw added.
+    unsigned long long qwCacheSerial;
     float afFadeSizes[3];
     float afFadeDistances[6];
     // The clock at the start of the pass, for the fade-in.

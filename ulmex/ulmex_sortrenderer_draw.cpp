@@ -40,7 +40,11 @@ float CEngine_SortRenderer::_FadeAlpha(const CRenderObject& kObject, SSceneRende
 {
     const CEngine_EntityManager::CEM_Entity_Mesh* lpMesh = kObject.lpMesh;
     unsigned long dwLoaded = lpMesh->hModel.GetHandle() ? lpMesh->hModel.GetHandle()->GetInstanceTime() : 0;
-    float t = static_cast<float>(dwPassTime - dwLoaded) * 0.001f;
+    // The streamer may stamp a model a tick after the pass read the clock: a
+    // stamp ahead of the clock has no age yet (the difference is taken signed,
+    // which also carries it over the clock's wrap).
+    const long dElapsed = static_cast<long>(static_cast<unsigned long>(dwPassTime - dwLoaded));
+    float t = dElapsed > 0 ? static_cast<float>(dElapsed) * 0.001f : 0.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     float fAlpha = t * lpMesh->fOpacity * SceneOpacity(lpScene);
     if (kObject.lpOpacity && bUseForceBlended == 1)
@@ -175,6 +179,49 @@ Result CEngine_SortRenderer::_Render(CGraphics_System* lpSystem, SSceneRenderDat
     return Res_Ok;
 }
 
+Result CEngine_SortRenderer::_RenderOne(CGraphics_System* lpSystem, SSceneRenderData* lpScene, RenderNode* lpNode,
+                                        int bBackToFront, DWORD dwPassFlags)
+{
+    if (bIgnoreShadowCasters == 1 && (lpNode->dwFlags & Draw_ShadowCaster))
+        return Res_Ok;
+    if (bRenderColoredObjects == 1)
+        sRenderData.kLighting.kDiffuseColor[0] =
+            CMath_Vector4(lpNode->clRandom.r, lpNode->clRandom.g, lpNode->clRandom.b, 1.0f);
+    if (_PassAccepts(*lpNode, dwPassFlags))
+        _Render(lpSystem, lpScene, lpNode, bBackToFront, dwPassFlags);
+    return Res_Ok;
+}
+
+Result CEngine_SortRenderer::_RenderChain(CGraphics_System* lpSystem, SSceneRenderData* lpScene, RenderNode* lpNode,
+                                          int bBackToFront, DWORD dwPassFlags)
+{
+    for (; lpNode; lpNode = lpNode->lpNext)
+        _RenderOne(lpSystem, lpScene, lpNode, bBackToFront, dwPassFlags);
+    return Res_Ok;
+}
+
+Result CEngine_SortRenderer::_RenderVisible(CGraphics_System* lpSystem, SSceneRenderData* lpScene,
+                                            const TArray<SVisibleDraw>& kList, int bBackToFront, DWORD dwPassFlags)
+{
+    const SVisibleDraw* lpEntries = kList.GetData();
+    for (unsigned long i = 0, n = kList.GetNumItems(); i < n; ++i)
+    {
+        // The draws lie apart in memory: ask for a later one's fields while
+        // this one is drawn.
+        if (i + 8 < n)
+        {
+            __builtin_prefetch(&lpEntries[i + 8].lpNode->qwCacheSerial);
+            __builtin_prefetch(&lpEntries[i + 8].lpNode->mWorld);
+        }
+        // A draw cleared since CreatePVS (its node back in the pool, or in use
+        // again) has another serial.
+        RenderNode* lpNode = lpEntries[i].lpNode;
+        if (lpNode->qwCacheSerial == lpEntries[i].qwSerial)
+            _RenderOne(lpSystem, lpScene, lpNode, bBackToFront, dwPassFlags);
+    }
+    return Res_Ok;
+}
+
 Result CEngine_SortRenderer::Render(CGraphics_System* lpSystem, SSceneRenderData* lpScene, DWORD dwLayer,
                                     int bBackToFront, DWORD dwPassFlags, int bUseStandardVB)
 {
@@ -185,21 +232,23 @@ Result CEngine_SortRenderer::Render(CGraphics_System* lpSystem, SSceneRenderData
     if (bUseStandardVB == 1 && lpSystem->BeginStandardVBRendering() != 1)
         return Res_Error;
     CRenderLayer* lpLayer = aLayers[dwLayer];
+    // While clipping is on, a cached draw is drawn only when CreatePVS found
+    // it in a seen cell in this frame: the cell lists hold exactly those, in
+    // the order of the cached chains. Without a visible set in this frame no
+    // cached draw is drawn.
+    const int bVisibleLists = bClipping == 1;
+    const int bVisibleNow = lpLayer->qwVisibleFrame == qwFrame;
     for (int dList = 0; dList < 2; ++dList)
         for (int k = 0; k < NumBuckets; ++k)
         {
             const int iBucket = bBackToFront ? NumBuckets - 1 - k : k;
             CRenderLayer::SBucket& kBucket = lpLayer->aBuckets[iBucket];
-            for (RenderNode* lpNode = dList == 0 ? kBucket.lpCached : kBucket.lpFrame; lpNode; lpNode = lpNode->lpNext)
-            {
-                if (bIgnoreShadowCasters == 1 && (lpNode->dwFlags & Draw_ShadowCaster))
-                    continue;
-                if (bRenderColoredObjects == 1)
-                    sRenderData.kLighting.kDiffuseColor[0] =
-                        CMath_Vector4(lpNode->clRandom.r, lpNode->clRandom.g, lpNode->clRandom.b, 1.0f);
-                if (_PassAccepts(*lpNode, dwPassFlags))
-                    _Render(lpSystem, lpScene, lpNode, bBackToFront, dwPassFlags);
-            }
+            if (dList == 1)
+                _RenderChain(lpSystem, lpScene, kBucket.lpFrame, bBackToFront, dwPassFlags);
+            else if (!bVisibleLists)
+                _RenderChain(lpSystem, lpScene, kBucket.lpCached, bBackToFront, dwPassFlags);
+            else if (bVisibleNow)
+                _RenderVisible(lpSystem, lpScene, lpLayer->aVisible[iBucket], bBackToFront, dwPassFlags);
         }
     if (bUseStandardVB == 1)
         lpSystem->EndStandardVBRendering();

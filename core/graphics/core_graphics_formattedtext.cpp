@@ -127,6 +127,17 @@ struct CGraphics_FormattedText::SLayout
     SHyperlink* lpLink;
     float fPenX, fFree;
     int bJustify;
+    // The advance (width plus spacing) of the codes below 256, 0 where the
+    // font has no glyph; the codes above are looked up in the font.
+    float afAdvance[256];
+
+    float Advance(wchar_t c) const
+    {
+        if (static_cast<unsigned>(c) < 256)
+            return afAdvance[static_cast<unsigned>(c)];
+        const CGraphics_Glyph* g = lpFont->GetGlyph(c);
+        return g ? g->w + fSpacing : 0.0f;
+    }
 };
 
 CGraphics_FormattedText::CGraphics_FormattedText() : kRect(0.0f, 0.0f, 0.0f, 0.0f)
@@ -176,6 +187,11 @@ Result CGraphics_FormattedText::Create(CGraphics_Font* lpFont, TRectangle<float>
     s.fSpaceHeight = lpSpace->h;
     s.fLineHeight = lpBang->h;
     s.fSpacing = lpFont->GetSpacing();
+    for (unsigned c = 0; c < 256; ++c)
+    {
+        const CGraphics_Glyph* g = lpFont->GetGlyph(c);
+        s.afAdvance[c] = g ? g->w + s.fSpacing : 0.0f;
+    }
     if (!lpText)
         lpText = L"";
     // Room for a record per character: the records then never grow while
@@ -192,8 +208,6 @@ Result CGraphics_FormattedText::Create(CGraphics_Font* lpFont, TRectangle<float>
 void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
 {
     // The word's width is kept in a local while characters are appended.
-    const CGraphics_Font* lpFont = s.lpFont;
-    const float fSpacing = s.fSpacing;
     float fWord = 0.0f;
     for (const wchar_t* p = lpText; *p; ++p)
     {
@@ -225,7 +239,7 @@ void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
             const wchar_t* q = p;
             while (*q && *q != L' ' && *q != L'<')
                 ++q;
-            fWord += AppendRun(s, p, static_cast<size_t>(q - p), lpFont, fSpacing);
+            fWord += AppendRun(s, p, static_cast<size_t>(q - p));
             p = q - 1;
             if (*q)
                 continue;
@@ -243,8 +257,7 @@ void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
         PlaceOpenLine(s, 1);
 }
 
-float CGraphics_FormattedText::AppendRun(SLayout& s, const wchar_t* p, size_t n, const CGraphics_Font* lpFont,
-                                         float fSpacing)
+float CGraphics_FormattedText::AppendRun(SLayout& s, const wchar_t* p, size_t n)
 {
     if (!s.bInWord)
         BeginWord(s);
@@ -266,8 +279,7 @@ float CGraphics_FormattedText::AppendRun(SLayout& s, const wchar_t* p, size_t n,
             lpRun[i] = static_cast<wchar_t>(s.bUpper ? towupper(lpRun[i]) : towlower(lpRun[i]));
     float fWidth = 0.0f;
     for (size_t i = 0; i < n; ++i)
-        if (const CGraphics_Glyph* g = lpFont->GetGlyph(lpRun[i]))
-            fWidth += g->w + fSpacing;
+        fWidth += s.Advance(lpRun[i]); // a code without a glyph adds 0
     return fWidth;
 }
 
@@ -467,8 +479,7 @@ void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
 {
     // The pen, the link and the style live in locals; a tag changes them
     // through the layout state.
-    const CGraphics_Font* lpFont = s.lpFont;
-    const float fSpacing = s.fSpacing, fSpaceWidth = s.fSpaceWidth, y = s.fPenY;
+    const float fSpaceWidth = s.fSpaceWidth, y = s.fPenY;
     float x = s.fPenX;
     SHyperlink* lpLink = s.lpLink;
     float fOffsetX = static_cast<float>(s.dOffsetX), fOffsetY = static_cast<float>(s.dOffsetY);
@@ -521,12 +532,10 @@ void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
             r->Color.a = kColor.a;
             r->bBlink = bBlink;
         }
-        if (const CGraphics_Glyph* g = lpFont->GetGlyph(c))
-        {
-            x += g->w + fSpacing;
-            if (lpLink)
-                lpLink->kRect.width += g->w + fSpacing;
-        }
+        const float fAdvance = s.Advance(c);
+        x += fAdvance;
+        if (lpLink)
+            lpLink->kRect.width += fAdvance;
     }
     s.fPenX = x;
 }

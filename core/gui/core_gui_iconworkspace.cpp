@@ -3,6 +3,9 @@
 #include "core_gui.h"
 #include "core_gui_internal.h"
 
+#include <cwchar>
+#include <vector>
+
 namespace
 {
 // Sends the paint request to the parent; true when the parent paints.
@@ -22,14 +25,142 @@ POINT MessageCursor(HWND hWnd)
     ScreenToClient(hWnd, &kPoint);
     return kPoint;
 }
+
+bool Meets(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Where a cell draws: the picture, the name box and the text box below it.
+const int NameLeft = 50, NameWidth = 200, NameHeight = 25, TextTop = 25, TextHeight = 50;
+const int IconSize = 48;
 } // namespace
+
+// The big-icon atlas (theme bitmap 1) selected into one DC for a whole
+// paint: each blended icon is then one AlphaBlend, as the theme draws it. A
+// bitmap sits in one DC at a time, so the theme's own drawing of the atlas
+// (the opaque selected icon) runs between Pause and Resume.
+class CGui_IconWorkspace::CAtlasBlits
+{
+public:
+    CAtlasBlits(CGui_Theme* lpTheme, HDC hTarget) : hBack(hTarget)
+    {
+        lpAtlas = lpTheme->GetBitmap(1);
+        if (!hBack || !lpAtlas || !lpAtlas->GetHandle() || lpAtlas->GetWidth() < static_cast<unsigned long>(IconSize))
+            lpAtlas = nullptr;
+        hDC = lpAtlas ? CreateCompatibleDC(hBack) : nullptr;
+        Resume();
+    }
+    ~CAtlasBlits()
+    {
+        Pause();
+        if (hDC)
+            DeleteDC(hDC);
+    }
+    CAtlasBlits(const CAtlasBlits&) = delete;
+    CAtlasBlits& operator=(const CAtlasBlits&) = delete;
+
+    bool IsReady() const { return bSelected; }
+    void Pause()
+    {
+        if (bSelected)
+            lpAtlas->Deactivate(hDC, hPrevious);
+        bSelected = false;
+    }
+    void Resume()
+    {
+        if (hDC && !bSelected)
+        {
+            hPrevious = lpAtlas->Activate(hDC);
+            bSelected = hPrevious != nullptr;
+        }
+    }
+    // The icon blended at iAlpha; one past the atlas draws nothing.
+    void Blend(unsigned long dwIndex, int x, int y, int iAlpha)
+    {
+        if (dwIndex == 0xFFFFFFFF)
+            return;
+        const unsigned long dwColumns = lpAtlas->GetWidth() / IconSize;
+        if (dwIndex / dwColumns >= lpAtlas->GetHeight() / IconSize)
+            return;
+        BLENDFUNCTION kBlend{AC_SRC_OVER, 0, static_cast<BYTE>(Clamp(iAlpha, 0, 255)), 0};
+        AlphaBlend(hBack, x, y, IconSize, IconSize, hDC, static_cast<int>((dwIndex % dwColumns) * IconSize),
+                   static_cast<int>((dwIndex / dwColumns) * IconSize), IconSize, IconSize, kBlend);
+    }
+
+private:
+    HDC hBack;
+    CGui_Bitmap* lpAtlas = nullptr;
+    HDC hDC = nullptr;
+    HBITMAP hPrevious = nullptr;
+    bool bSelected = false;
+};
+
+// The names written over the back colour, one slot of NameWidth x
+// NameHeight each in one bitmap; a slot is found by everything that makes
+// its pixels (name, font, grey, ground), so icons of one name share it.
+struct CGui_IconWorkspace::SNameCache
+{
+    struct SSlot
+    {
+        std::wstring kName;
+        HFONT hFont = nullptr;
+        unsigned long dwGrey = 0;
+        COLORREF clGround = 0;
+        unsigned long dwUsed = 0;
+    };
+    ~SNameCache() { Release(); }
+    void Release()
+    {
+        if (hDC)
+        {
+            SelectObject(hDC, hOld);
+            DeleteDC(hDC);
+        }
+        if (hBitmap)
+            DeleteObject(hBitmap);
+        hDC = nullptr;
+        hBitmap = nullptr;
+        kSlots.clear();
+    }
+    // Room for at least n slots in a bitmap like the back buffer's.
+    bool Reserve(HDC hBack, size_t n)
+    {
+        if (hDC && kSlots.size() >= n)
+            return true;
+        Release();
+        hDC = CreateCompatibleDC(hBack);
+        hBitmap = hDC ? CreateCompatibleBitmap(hBack, NameWidth, NameHeight * static_cast<int>(n)) : nullptr;
+        if (!hBitmap)
+        {
+            Release();
+            return false;
+        }
+        hOld = SelectObject(hDC, hBitmap);
+        kSlots.resize(n);
+        return true;
+    }
+
+    HDC hDC = nullptr;
+    HBITMAP hBitmap = nullptr;
+    HGDIOBJ hOld = nullptr;
+    std::vector<SSlot> kSlots;
+    unsigned long dwPaint = 0;
+    // What this paint has drawn so far: a cached name is copied whole, so it
+    // may only land on the bare ground.
+    std::vector<RECT> kDrawn;
+};
 
 // ---------------------------------------------------------------------------
 // CGui_IconWorkspace
 // ---------------------------------------------------------------------------
-CGui_IconWorkspace::CGui_IconWorkspace() : dwSelected(0xFFFFFFFF) {}
+CGui_IconWorkspace::CGui_IconWorkspace() : dwSelected(0xFFFFFFFF), lpNameCache(nullptr) {}
 
-CGui_IconWorkspace::~CGui_IconWorkspace() { kIcons.DeleteAll(); }
+CGui_IconWorkspace::~CGui_IconWorkspace()
+{
+    kIcons.DeleteAll();
+    delete lpNameCache;
+}
 
 Result CGui_IconWorkspace::Create(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
 {
@@ -112,41 +243,148 @@ void CGui_IconWorkspace::Layout(bool bResetScroll)
 
 void CGui_IconWorkspace::Paint()
 {
+    // The update rectangle, taken before anything validates the window.
+    RECT kUpdate{0, 0, 0, 0};
+    RefreshSize();
+    if (!GetUpdateRect(hWnd, &kUpdate, FALSE) || IsRectEmpty(&kUpdate))
+        kUpdate = RECT{0, 0, iWidth, iHeight};
     HDC hWindowDC = nullptr;
     if (!lpTheme || lpTheme->BeginScene(hWnd, &hWindowDC) != Res_Ok)
         return;
-    RefreshSize();
-    HDC hBack = lpTheme->GetBackDC();
     lpTheme->RenderBackground(nullptr, dwRender, 0, 0, iWidth, iHeight, &kBackColor);
     lpTheme->RenderBackgroundImage(nullptr, lpBackground, dwBitmapAlignment, iWidth, iHeight, 0);
     bool bCaptured = GetCapture() == hWnd;
     POINT kCursor = MessageCursor(hWnd);
+    // Names are cached only over the plain back colour: a gradient or a
+    // picture behind a name would differ from cell to cell.
+    const bool bPlain = (dwRender & GRF_BackColor) && !(lpBackground && lpBackground->GetHandle());
+    if (!bPlain)
+    {
+        delete lpNameCache;
+        lpNameCache = nullptr;
+    }
+    else if (!lpNameCache)
+        lpNameCache = new SNameCache;
+    if (lpNameCache)
+    {
+        ++lpNameCache->dwPaint;
+        lpNameCache->kDrawn.clear();
+    }
+    CAtlasBlits kAtlas(lpTheme, lpTheme->GetBackDC());
+    for (unsigned long i = 0; i < kIcons.GetNumItems(); ++i)
+        PaintIcon(i, kUpdate, bCaptured, kCursor, kAtlas);
+    kAtlas.Pause();
+    lpTheme->RenderBorder(nullptr, dwRender, 0, 0, iWidth, iHeight);
+    // What lies outside the update rectangle is on the screen already.
+    lpTheme->PresentHdc(hWindowDC, kUpdate.left, kUpdate.top, kUpdate.right - kUpdate.left,
+                        kUpdate.bottom - kUpdate.top, kUpdate.left, kUpdate.top);
+    ReleaseDC(hWnd, hWindowDC);
+}
+
+void CGui_IconWorkspace::PaintIcon(unsigned long dwIndex, const RECT& kUpdate, bool bCaptured, POINT kCursor,
+                                   CAtlasBlits& kAtlas)
+{
+    const SGui_Icon& kIcon = *kIcons.Get(dwIndex);
+    if (kIcon.y + CellHeight + 1 <= 0 || kIcon.y >= iHeight || kIcon.x + CellWidth + 1 <= 0 || kIcon.x >= iWidth)
+        return;
+    bool bSelected = dwIndex == dwSelected;
+    int p = bCaptured && bSelected ? 1 : 0;
+    // Everything the cell draws, its text box included (it reaches below the
+    // cell).
+    const RECT kCell{kIcon.x + p, kIcon.y + p, kIcon.x + p + CellWidth, kIcon.y + p + TextTop + TextHeight};
+    if (!Meets(kCell, kUpdate))
+        return;
+    HDC hBack = lpTheme->GetBackDC();
     CGui_Font* lpNameFont = lpTheme->GetFont(2);
     CGui_Font* lpTextFont = lpTheme->GetFont(0);
-    for (unsigned long i = 0; i < kIcons.GetNumItems(); ++i)
+    if (!bSelected && kAtlas.IsReady())
+        kAtlas.Blend(kIcon.dwIcon, kIcon.x + p, kIcon.y + p, 220);
+    else
     {
-        const SGui_Icon& kIcon = *kIcons.Get(i);
-        if (kIcon.y + CellHeight + 1 <= 0 || kIcon.y >= iHeight || kIcon.x + CellWidth + 1 <= 0 || kIcon.x >= iWidth)
-            continue;
-        bool bSelected = i == dwSelected;
-        int p = bCaptured && bSelected ? 1 : 0;
+        kAtlas.Pause();
         lpTheme->RenderBigIcon(hBack, kIcon.dwIcon, kIcon.x + p, kIcon.y + p, bSelected ? 0 : 1, 220);
-        float fGrey = bSelected ? 0.0f : (CellContains(kIcon, kCursor.x, kCursor.y) ? 0.4f : 0.625f);
-        unsigned long g = GuiChannel(fGrey);
-        if (lpNameFont && kIcon.kName.StrLen() > 0)
-        {
-            lpNameFont->SetColor(g, g, g);
-            lpNameFont->Write(hBack, kIcon.kName.Get(), GRF_WordWrap, kIcon.x + 50 + p, kIcon.y + p, 200, 25);
-        }
-        if (lpTextFont && kIcon.kText.StrLen() > 0)
-        {
-            lpTextFont->SetColor(g, g, g);
-            lpTextFont->Write(hBack, kIcon.kText.Get(), GRF_WordWrap | GRF_AlignTop, kIcon.x + 50 + p, kIcon.y + 25 + p,
-                              200, 50);
-        }
+        kAtlas.Resume();
     }
-    lpTheme->RenderBorder(nullptr, dwRender, 0, 0, iWidth, iHeight);
-    lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
+    if (lpNameCache)
+        lpNameCache->kDrawn.push_back(RECT{kIcon.x + p, kIcon.y + p, kIcon.x + p + 48, kIcon.y + p + 48});
+    float fGrey = bSelected ? 0.0f : (CellContains(kIcon, kCursor.x, kCursor.y) ? 0.4f : 0.625f);
+    unsigned long g = GuiChannel(fGrey);
+    const int x = kIcon.x + NameLeft + p, y = kIcon.y + p;
+    if (lpNameFont && kIcon.kName.StrLen() > 0 && !BlitCachedName(kIcon, lpNameFont, g, x, y))
+    {
+        lpNameFont->SetColor(g, g, g);
+        lpNameFont->Write(hBack, kIcon.kName.Get(), GRF_WordWrap, x, y, NameWidth, NameHeight);
+        if (lpNameCache)
+            lpNameCache->kDrawn.push_back(RECT{x, y, x + NameWidth, y + NameHeight});
+    }
+    if (lpTextFont && kIcon.kText.StrLen() > 0)
+    {
+        lpTextFont->SetColor(g, g, g);
+        lpTextFont->Write(hBack, kIcon.kText.Get(), GRF_WordWrap | GRF_AlignTop, x, y + TextTop, NameWidth,
+                          TextHeight);
+        if (lpNameCache)
+            lpNameCache->kDrawn.push_back(RECT{x, y + TextTop, x + NameWidth, y + TextTop + TextHeight});
+    }
+}
+
+bool CGui_IconWorkspace::BlitCachedName(const SGui_Icon& kIcon, CGui_Font* lpFont, unsigned long dwGrey, int x, int y)
+{
+    // Not on the frame line of the ground or past the client edge.
+    if (!lpNameCache || !lpFont->GetFont() || x < 1 || y < 1 || x + NameWidth > iWidth - 1 ||
+        y + NameHeight > iHeight - 1)
+        return false;
+    HDC hBack = lpTheme->GetBackDC();
+    SNameCache& c = *lpNameCache;
+    const RECT kTarget{x, y, x + NameWidth, y + NameHeight};
+    for (const RECT& kDrawn : c.kDrawn)
+        if (Meets(kDrawn, kTarget))
+            return false;
+    const size_t dwWanted = static_cast<size_t>((iHeight / CellHeight + 2) * Max(1, (iWidth - 20) / CellWidth)) * 2;
+    if (!c.Reserve(hBack, Max<size_t>(64, dwWanted)))
+        return false;
+    const COLORREF clGround = RGB(GuiChannel(kBackColor.r), GuiChannel(kBackColor.g), GuiChannel(kBackColor.b));
+    // Its own slot when it has one, else the least recently used.
+    size_t dwSlot = 0;
+    bool bFound = false;
+    for (size_t i = 0; i < c.kSlots.size() && !bFound; ++i)
+    {
+        const SNameCache::SSlot& k = c.kSlots[i];
+        if (k.hFont == lpFont->GetFont() && k.dwGrey == dwGrey && k.clGround == clGround && k.kName == kIcon.kName.Get())
+        {
+            dwSlot = i;
+            bFound = true;
+        }
+        else if (c.kSlots[i].dwUsed < c.kSlots[dwSlot].dwUsed)
+            dwSlot = i;
+    }
+    SNameCache::SSlot& kSlot = c.kSlots[dwSlot];
+    const int iTop = static_cast<int>(dwSlot) * NameHeight;
+    if (!bFound)
+    {
+        // The font centres one line in the box: a line taller than the box
+        // would draw above it.
+        SIZE kExtent{0, 0};
+        HGDIOBJ hPrevious = SelectObject(c.hDC, lpFont->GetFont());
+        GetTextExtentPoint32W(c.hDC, kIcon.kName.Get(), static_cast<int>(wcslen(kIcon.kName.Get())), &kExtent);
+        SelectObject(c.hDC, hPrevious);
+        if (kExtent.cy > NameHeight)
+            return false;
+        HBRUSH hGround = CreateSolidBrush(clGround);
+        RECT kBox{0, iTop, NameWidth, iTop + NameHeight};
+        FillRect(c.hDC, &kBox, hGround);
+        DeleteObject(hGround);
+        lpFont->SetColor(dwGrey, dwGrey, dwGrey);
+        lpFont->Write(c.hDC, kIcon.kName.Get(), GRF_WordWrap, 0, iTop, NameWidth, NameHeight);
+        kSlot.kName = kIcon.kName.Get();
+        kSlot.hFont = lpFont->GetFont();
+        kSlot.dwGrey = dwGrey;
+        kSlot.clGround = clGround;
+    }
+    kSlot.dwUsed = c.dwPaint;
+    lpFont->SetColor(dwGrey, dwGrey, dwGrey); // as the direct path leaves it
+    BitBlt(hBack, x, y, NameWidth, NameHeight, c.hDC, 0, iTop, SRCCOPY);
+    c.kDrawn.push_back(kTarget);
+    return true;
 }
 
 void CGui_IconWorkspace::OnLeftDown(int x, int y)

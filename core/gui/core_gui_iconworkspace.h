@@ -5,8 +5,11 @@
 // position; a workspace too narrow for one column lays nothing out and keeps
 // the old positions and scroll range. The scroll bar (child id 0) covers
 // rows x 60 + 20 items with a page of the workspace's height; a resize sets
-// its position back to 0. Only the cells that meet the client area are
-// drawn, so a paint costs the visible icons whatever their number.
+// its position back to 0. A paint draws only the cells that meet its update
+// rectangle and puts only that rectangle on the screen, so it costs the
+// visible icons whatever their number. Over a plain back colour the names
+// are written once into a cached atlas bitmap and copied from it later (the
+// same pixels: a name is cached with its font, grey and ground).
 //
 // Big icons come from bitmap 1 of the theme (48-pixel cells), blended at
 // alpha 220, the selected one opaque and colour-keyed. A left press selects
@@ -63,14 +66,19 @@ public:
     unsigned long GetSelectedID() const;
 
 private:
+    struct SNameCache;
+    class CAtlasBlits;
     void Layout(bool bResetScroll);
     void Paint();
+    void PaintIcon(unsigned long dwIndex, const RECT& kUpdate, bool bCaptured, POINT kCursor, CAtlasBlits& kAtlas);
+    bool BlitCachedName(const SGui_Icon& kIcon, CGui_Font* lpFont, unsigned long dwGrey, int x, int y);
     void OnLeftDown(int x, int y);
     void OnLeftUp();
     bool CellContains(const SGui_Icon& kIcon, int x, int y) const;
 
     TPArray<SGui_Icon, 128> kIcons;
     unsigned long dwSelected;
+    SNameCache* lpNameCache;
 };
 
 class CORE_API CGui_ImageHolder : public CGui_Window

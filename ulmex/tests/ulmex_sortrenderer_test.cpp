@@ -279,6 +279,53 @@ TEST_F(SortRendererTest, FadeInAndTheTwoDirections)
     EXPECT_EQ(Pass(0, 3).size(), 1u);
 }
 
+TEST_F(SortRendererTest, LoadStampAheadOfTheClockFadesInFromZero)
+{
+    // The streamer may stamp a model one tick after the frame read its clock:
+    // that is no time at all, not a wrapped-around age of a fully faded model.
+    TNode<EM::CEM_Entity_Mesh>* lpNew = Mesh(nullptr);
+    SClock::dwNow += 1;
+    kFreshModels.CreateResource(lpNew->hModel, kSphereModel, 0, 3);
+    SClock::dwNow -= 1;
+    ASSERT_TRUE(lpNew->IsModelLoaded());
+    Add(SR::Draw_Dynamic, lpNew, CMath_Vector3(0, 0, 10));
+    EXPECT_EQ(Pass(0, 3).size(), 0u);
+    EXPECT_EQ(Pass(1, 3, 0, 0).size(), 0u);
+    SClock::dwNow += 501;
+    ASSERT_EQ(Pass(1, 3).size(), 1u);
+    EXPECT_NEAR(kRecorder.kDraws[0].fAlpha, 0.5f, 1e-3f);
+}
+
+TEST_F(SortRendererTest, CachedDrawIsCulledByTheCellItIsIn)
+{
+    // A cached draw rebuilt at another place is culled by its new cell.
+    TNode<EM::CEM_Entity_Mesh>* lpMesh = Mesh(kBoxModel);
+    Add(SR::Draw_Cached, lpMesh, CMath_Vector3(0, 0, 30));
+    EXPECT_EQ(Pass(0, 1).size(), 1u);
+    kRenderer.ClearAllLayers(SR::Clear_Cached);
+    Add(SR::Draw_Cached, lpMesh, CMath_Vector3(0, 0, -30));
+    EXPECT_EQ(Pass(0, 1).size(), 0u);
+    EXPECT_EQ(kRenderer.GetNumVisibleClipBoxes(), 0u);
+
+    // A layer cleared on its own leaves its draws in the grids; the node
+    // taken again for a draw behind the camera is not drawn through the
+    // old, seen cell, and a seen draw of the old cell still is, newest first.
+    kRenderer.ClearAllLayers(SR::Clear_Cached);
+    TNode<EM::CEM_Entity_Mesh>* lpOther = Mesh(kSphereModel);
+    Add(SR::Draw_Cached, lpMesh, CMath_Vector3(0, 0, 30), 10.0f, 1);
+    ASSERT_EQ(kRenderer.ClearLayer(SR::Clear_Cached, 1), Res_Ok);
+    Add(SR::Draw_Cached, lpMesh, CMath_Vector3(0, 0, -30));
+    Add(SR::Draw_Cached, lpOther, CMath_Vector3(0, 0, 30));
+    Add(SR::Draw_Cached, lpMesh, CMath_Vector3(1, 0, 30));
+    EXPECT_EQ(Pass(0, 1), (std::vector<CGraphics_Model*>{Model(lpMesh), Model(lpOther)}));
+    EXPECT_EQ(Pass(0, 1, 1).size(), 0u);
+    // Cleared after the visible set was made: nothing of it is drawn.
+    kRenderer.Begin();
+    kRenderer.CreatePVS(&kScene);
+    kRenderer.ClearAllLayers(SR::Clear_Cached);
+    EXPECT_EQ(Pass(0, 1, 0, 0).size(), 0u);
+}
+
 TEST_F(SortRendererTest, ClearingFrameDrawsKeepsTheCache)
 {
     TNode<EM::CEM_Entity_Mesh>* lpMesh = Mesh(kBoxModel);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -592,6 +593,48 @@ TEST_F(GuiDisplay, IconWorkspacePaintsOnlyVisibleCells)
     kShot = Capture(lpSpace);
     EXPECT_LT(GetTickCount() - dwStart, 3000u);
     EXPECT_NE(kShot.At(260 + 20, 230 + 20), kShot.At(5, 10));
+}
+
+TEST_F(GuiDisplay, IconWorkspacePaintsWhatMeetsTheUpdateRectangle)
+{
+    CGui_IconWorkspace* lpSpace = MakeWorkspace(Host(), 520, 300);
+    lpSpace->AddIcon(100, 0, 0, 0, L"first", L"");
+    lpSpace->AddIcon(101, 0, 0, 1, L"second", L"");
+    lpSpace->Resize();
+    MoveTo(CHost::At(Host(), 700, 500));
+    PumpIdle();
+    SImage kBefore = Capture(lpSpace);
+    const unsigned long dwGround = kBefore.At(5, 250);
+    // The names copied from the cache are the font's own writing.
+    for (int i = 0; i < 2; ++i)
+    {
+        const RECT kBox{60 + 250 * i, 10, 260 + 250 * i, 35};
+        SImage kText = ReferenceText(520, 300, dwGround, Theme()->GetFont(2), i ? L"second" : L"first", GRF_WordWrap,
+                                     kBox, 0x9F9F9F);
+        const RECT kLeftOfTheBar{kBox.left, kBox.top, std::min<LONG>(kBox.right, 520 - 22), kBox.bottom};
+        EXPECT_EQ(Differences(kBefore, kText, kLeftOfTheBar), 0) << i;
+        EXPECT_LT(CountColor(kBefore, kBox, dwGround), (kBox.right - kBox.left) * (kBox.bottom - kBox.top)) << i;
+    }
+
+    // New pictures, and an update rectangle over the left half of the first
+    // one only: that half shows the new picture, the rest the old pictures.
+    lpSpace->GetIcon(0)->dwIcon = 5;
+    lpSpace->GetIcon(1)->dwIcon = 6;
+    RECT kHalf{10, 10, 34, 58};
+    InvalidateRect(lpSpace->GetHwnd(), &kHalf, FALSE);
+    UpdateWindow(lpSpace->GetHwnd());
+    CMemoryCanvas kCanvas(520, 300);
+    HDC hWindowDC = GetDC(lpSpace->GetHwnd());
+    BitBlt(kCanvas.hDC, 0, 0, 520, 300, hWindowDC, 0, 0, SRCCOPY);
+    ReleaseDC(lpSpace->GetHwnd(), hWindowDC);
+    SImage kAfter = kCanvas.Image();
+    EXPECT_TRUE(Near(kAfter.At(10 + 10, 10 + 20), Blend220(AtlasPixel(5, 10, 20), dwGround)));
+    EXPECT_TRUE(Near(kAfter.At(10 + 40, 10 + 20), Blend220(AtlasPixel(0, 40, 20), dwGround)));
+    EXPECT_TRUE(Near(kAfter.At(260 + 20, 10 + 20), Blend220(AtlasPixel(1, 20, 20), dwGround)));
+    // A full paint shows both new pictures.
+    kAfter = Capture(lpSpace);
+    EXPECT_TRUE(Near(kAfter.At(10 + 40, 10 + 20), Blend220(AtlasPixel(5, 40, 20), dwGround)));
+    EXPECT_TRUE(Near(kAfter.At(260 + 20, 10 + 20), Blend220(AtlasPixel(6, 20, 20), dwGround)));
 }
 
 TEST_F(GuiDisplay, ImageHolderWithoutImageDrawsBackgroundAndBorder)
