@@ -16,7 +16,6 @@ PACKAGES=(
   googletest
   imagemagick fonts-dejavu-core sox vorbis-tools
   assimp-utils
-  lld
   xdotool python3-pil
 )
 
@@ -154,16 +153,6 @@ build_deps() {
   exec {deps_lock}>&-
 }
 
-# The compiler driver links with lld (-fuse-ld=lld) when it finds the linker
-# named after its own with the suffix .lld.
-link_lld() {
-  local ld
-  ld="$(x86_64-w64-mingw32-g++-posix -print-prog-name=ld)"
-  if [[ "$ld" == /* && ! -e "$ld.lld" ]] && command -v ld.lld >/dev/null; then
-    ln -s "$(command -v ld.lld)" "$ld.lld"
-  fi
-}
-
 init_wine_prefix() {
   export WINEPREFIX="$BUILD/wine"
   if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
@@ -183,7 +172,6 @@ init_wine_prefix() {
 }
 
 install_packages
-link_lld
 build_deps
 init_wine_prefix
 log "ready"

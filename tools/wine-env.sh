@@ -37,7 +37,7 @@ export ALSA_CONFIG_PATH="${ALSA_CONFIG_PATH:-}"
 [[ -z "$ALSA_CONFIG_PATH" ]] && unset ALSA_CONFIG_PATH
 
 # kyr_xvfb_start FIRST LAST [LOG] [WHO]: starts an Xvfb on the first free
-# display number in FIRST..LAST; exports DISPLAY and XVFB_PID. A number that
+# display number in FIRST..LAST; exports DISPLAY and sets XVFB_PID. A number that
 # another server took meanwhile is skipped; any other failure is reported
 # with its display number and gives non-zero.
 kyr_xvfb_start() {
@@ -59,7 +59,7 @@ kyr_xvfb_start() {
     # one started at the same moment by someone else may have won it.
     if [[ -e "/tmp/.X11-unix/X$n" ]] && kill -0 "$XVFB_PID" 2>/dev/null &&
       [[ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" == "$XVFB_PID" ]]; then
-      export DISPLAY=":$n" XVFB_PID
+      export DISPLAY=":$n" # XVFB_PID stays this shell's: children must not stop it
       ((own)) && rm -f "$log"
       return 0
     fi

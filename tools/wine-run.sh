@@ -14,6 +14,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD:-$ROOT/build}"
 source "$ROOT/tools/slot.sh"
 
+# Only a display started here is stopped here.
+XVFB_PID=
 KYR_SLOT_FD=
 cleanup() {
   [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null

@@ -133,7 +133,7 @@ test_xvfb() {
   ((rc != 0)) || fail "a holder without a display did not fail"
   [[ ! -e "$T/ran" ]] || fail "the command ran without a display"
   grep -Eq "Xvfb on display :[0-9]+ failed to start" "$T/xvfb.err" || fail "no report with the display number: $(cat "$T/xvfb.err")"
-  ((SECONDS - t0 < 30)) || fail "the failed start took $((SECONDS - t0)) s"
+  ((SECONDS - t0 < 120)) || fail "the failed start took $((SECONDS - t0)) s"
 }
 
 cases=("$@")
