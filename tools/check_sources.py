@@ -64,6 +64,7 @@ AREA_LAYERS = {
         'rules': 1,
         'terrain': 2,
     },
+    'ulmex_kyr_scripting': {'objects': 0, 'nodes': 1},
 }
 
 # Includes that point up on purpose: (including file, included header).

@@ -19,6 +19,8 @@ class CORE_API CEngine_ScriptObjectType
 public:
     CEngine_ScriptObjectType() {}
     CEngine_ScriptObjectType(const CEngine_ScriptObjectType&) {}
+    // Objects copy their values; the base holds nothing to copy.
+    CEngine_ScriptObjectType& operator=(const CEngine_ScriptObjectType&) { return *this; }
     virtual Result SetTypeID(unsigned long dwType) = 0;
     virtual unsigned long GetTypeID() = 0;
 

@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""Writes the sample level in its two sizes.
+
+    python3 tools/make_sample_level.py                  the small level into data/maps/kyr/level_a/
+    python3 tools/make_sample_level.py --size play DIR  the play-size level into DIR
+    python3 tools/make_sample_level.py --check          the small level made anew equals the committed one
+
+small: 3 x 2 sectors (144 x 96 m), committed in data/maps/kyr/level_a/; the
+       build copies it to build/run/maps/kyr/level_small/ for the tests.
+play:  24 x 8 sectors (1152 x 384 m) with the game's start point on a flat
+       clearing; made by the build (target sample_level) into
+       build/run/maps/kyr/level_a/, the folder the game and the editor open.
+Both have sectors of 16 squares of 3 m and 4 lookup texels per square (64
+lookups and 48 m per sector), which the grass, the world editor's map
+display, its bitmaps and its sector records assume.
+
+Rules for whoever adds a level file:
+- One function per file, listed in LEVEL_FILES; it takes the Level and gives
+  the file's bytes. Sizes come from the Level, never from constants.
+- Files that a level names by a run-folder path (the days under
+  maps\\kyr\\level_a\\days\\, materials) must come out identical in both
+  sizes, so that the small copy in level_small resolves them too.
+- Standard library only. Randomness only from level.rng(file name), one
+  fixed seed per file, so that a new file changes no other file's bytes.
+  Floats only through + - * / and comparisons (no math library functions,
+  whose last bit may differ between machines): the same bytes on every run.
+- Text files as our Save writes them: block_text() gives UTF-16 LE with
+  byte-order mark, tab indentation, CR LF. Our saver indents a block's
+  braces like its lines: a top-level block is "\t{", its lines "\t...",
+  "\t}".
+"""
+import os
+import random
+import struct
+import sys
+import tempfile
+import zlib
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+COMMITTED = os.path.join(ROOT, "data", "maps", "kyr", "level_a")
+SEED = 57
+
+
+class Level:
+    """The size of one level and where its few fixed places lie (metres)."""
+
+    SECTOR_SQUARES = 16
+    SQUARE_SIZE = 3.0
+    LOOKUPS_PER_SQUARE = 4
+
+    def __init__(self, name, sectors_x, sectors_z, water_material, start=None):
+        self.name = name
+        self.width = sectors_x * self.SECTOR_SQUARES  # squares
+        self.height = sectors_z * self.SECTOR_SQUARES
+        self.metres_x = self.width * self.SQUARE_SIZE
+        self.metres_z = self.height * self.SQUARE_SIZE
+        self.water_material = water_material
+        self.start = start  # the game's start point (x, y, z), or None
+
+    def rng(self, file_name):
+        return random.Random(SEED * 1000003 + zlib.crc32(file_name.encode("ascii")))
+
+    def valley_z(self, x, noise):
+        """Centre line of the river valley across the map (it runs along x)."""
+        return self.metres_z * 0.58 + self.metres_z * 0.1 * (noise.at(x, 0.0) * 2.0 - 1.0)
+
+
+SIZES = {
+    "small": Level("small", 3, 2, ""),
+    "play": Level("play", 24, 8, ">materials\\kyr\\water\\river\\water_lake_global.material",
+                  start=(1094.22, 6.56, 75.04)),
+}
+
+
+def block_text(lines):
+    """Lines (with their tab indentation) as our saver writes them."""
+    return ("\ufeff" + "".join(line + "\r\n" for line in lines)).encode("utf-16-le")
+
+
+def smooth(t):
+    return t * t * (3.0 - 2.0 * t)
+
+
+class ValueNoise:
+    """Smoothly interpolated random values on a square lattice, 0 ... 1."""
+
+    def __init__(self, rng, cell, extent_x, extent_z):
+        self.cell = cell
+        self.nx = int(extent_x / cell) + 2
+        self.nz = int(extent_z / cell) + 2
+        self.values = [rng.random() for _ in range(self.nx * self.nz)]
+
+    def at(self, x, z):
+        gx, gz = x / self.cell, z / self.cell
+        ix, iz = min(int(gx), self.nx - 2), min(int(gz), self.nz - 2)
+        fx, fz = smooth(gx - ix), smooth(gz - iz)
+        v = self.values
+        a = v[ix + iz * self.nx] + (v[ix + 1 + iz * self.nx] - v[ix + iz * self.nx]) * fx
+        b = v[ix + (iz + 1) * self.nx] + (v[ix + 1 + (iz + 1) * self.nx] - v[ix + (iz + 1) * self.nx]) * fx
+        return a + (b - a) * fz
+
+
+# --- Level files --------------------------------------------------------------
+
+def map_info(level):
+    """mapinfo.txt: the map's size and sector grid."""
+    return block_text([
+        "\t{",
+        "\taddlookuptexelspersquare: %d" % level.LOOKUPS_PER_SQUARE,
+        "\taddmapwidth: %d" % level.width,
+        "\taddmapheight: %d" % level.height,
+        "\taddsectorwidth: %d" % level.SECTOR_SQUARES,
+        "\taddsectorheight: %d" % level.SECTOR_SQUARES,
+        "\taddsquaresize: %f" % level.SQUARE_SIZE,
+        "\twatermaterial: %s" % level.water_material,
+        "\t}",
+    ])
+
+
+CLEARING_HEIGHT = 6.0
+CLEARING_FLAT = 24.0   # radius of the flat ground around the start point
+CLEARING_BLEND = 48.0  # radius where the hills are whole again
+VALLEY_FLOOR = -6.0
+VALLEY_HALF_WIDTH = 36.0
+HEIGHT_LIMIT = 88.0    # rays from off the map enter a box of +-100 m
+
+
+def ground_height(level, x, z, hills, detail, meander):
+    h = 4.0 + 36.0 * hills.at(x, z) + 6.0 * detail.at(x, z)
+    d = z - level.valley_z(x, meander)
+    d = -d if d < 0.0 else d
+    if d < VALLEY_HALF_WIDTH:
+        h = VALLEY_FLOOR + (h - VALLEY_FLOOR) * smooth(d / VALLEY_HALF_WIDTH)
+    if level.start:
+        dx, dz = x - level.start[0], z - level.start[2]
+        r2 = dx * dx + dz * dz
+        if r2 <= CLEARING_FLAT * CLEARING_FLAT:
+            h = CLEARING_HEIGHT
+        elif r2 < CLEARING_BLEND * CLEARING_BLEND:
+            t = (r2 - CLEARING_FLAT * CLEARING_FLAT) / (CLEARING_BLEND * CLEARING_BLEND - CLEARING_FLAT * CLEARING_FLAT)
+            h = CLEARING_HEIGHT + (h - CLEARING_HEIGHT) * smooth(t)
+    return max(-HEIGHT_LIMIT, min(HEIGHT_LIMIT, h))
+
+
+def terrain_height(level):
+    """level.terrain_height: (width + 1) x (height + 1) little-endian floats,
+    row 0 first: value-noise hills, a valley for the rivers, and around the
+    start point a clearing flat at 6 m."""
+    rng = level.rng("level.terrain_height")
+    hills = ValueNoise(rng, 96.0, level.metres_x, level.metres_z)
+    detail = ValueNoise(rng, 24.0, level.metres_x, level.metres_z)
+    meander = ValueNoise(rng, 128.0, level.metres_x, 0.0)
+    s = level.SQUARE_SIZE
+    out = bytearray()
+    for z in range(level.height + 1):
+        for x in range(level.width + 1):
+            out += struct.pack("<f", ground_height(level, x * s, z * s, hills, detail, meander))
+    return bytes(out)
+
+
+# One writer per level file, in the level folder. Later issues add theirs
+# here: terrain layers and chunks, environment and days, rivers, level data,
+# AI, locations, world list entries.
+LEVEL_FILES = [
+    ("mapinfo.txt", map_info),
+    ("level.terrain_height", terrain_height),
+]
+
+
+def write_level(level, folder):
+    for name, writer in LEVEL_FILES:
+        path = os.path.join(folder, *name.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        data = writer(level)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+def committed_files():
+    found = []
+    for base, _, files in os.walk(COMMITTED):
+        found += [os.path.relpath(os.path.join(base, f), COMMITTED) for f in files]
+    return sorted(found)
+
+
+def check():
+    """0 when a fresh small level equals the committed files byte for byte."""
+    with tempfile.TemporaryDirectory() as folder:
+        write_level(SIZES["small"], folder)
+        fresh = []
+        for base, _, files in os.walk(folder):
+            fresh += [os.path.relpath(os.path.join(base, f), folder) for f in files]
+        fresh.sort()
+        failures = []
+        if fresh != committed_files():
+            failures.append("files differ: made %s, committed %s" % (fresh, committed_files()))
+        for name in fresh:
+            committed = os.path.join(COMMITTED, name)
+            if os.path.exists(committed):
+                with open(os.path.join(folder, name), "rb") as a, open(committed, "rb") as b:
+                    if a.read() != b.read():
+                        failures.append("%s differs from the committed file" % name)
+    for line in failures:
+        print(line)
+    if failures:
+        print("run python3 tools/make_sample_level.py and commit data/maps/kyr/level_a/")
+    return 1 if failures else 0
+
+
+def main(args):
+    if args == ["--check"]:
+        return check()
+    size = "small"
+    if len(args) >= 2 and args[0] == "--size":
+        size, args = args[1], args[2:]
+    if size not in SIZES or len(args) > 1:
+        print(__doc__)
+        return 2
+    write_level(SIZES[size], args[0] if args else COMMITTED)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Writes the sample scripts of the game's node library under
+data/scripts/kyr/, in the form the script editor saves them (UTF-16 with a
+byte-order mark, CR LF, tab indentation).
+
+  make_sample_scripts.py          writes the files
+  make_sample_scripts.py --check  compares the committed files with a fresh
+                                  run; exit status 1 and one line per
+                                  differing file
+
+A node's links come in slot order, flow outputs first, then one per input
+(an object node, or -1 -1 when the input is unconnected). A function node
+carries one typed argument per input, named with the input's label as the
+palette names it (cut at 31 characters), holding the value the compiler uses
+when that input is unconnected; the compiler pairs unconnected slots with
+these arguments in order. Object nodes hold their text in "value", events
+their state in "state". Every node ends with the editor's panel tags.
+
+The node groups add their own scripts here: build a Graph, add nodes with
+event(), value() and function(), and write() it.
+"""
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+OUT = os.path.join(ROOT, "data", "scripts", "kyr")
+
+# The palette's longest argument name.
+MAX_ARGUMENT_NAME = 31
+# The language key the String of values.script names (written to the
+# language files by tools/make_language.py).
+STRING_TEST_KEY = "scripts\\tests\\greeting"
+
+UNCONNECTED = (-1, -1)
+
+
+class Graph:
+    def __init__(self):
+        self.nodes = []
+
+    def _add(self, name, links, args):
+        x, y = 40 + 220 * (len(self.nodes) % 6), 40 + 140 * (len(self.nodes) // 6)
+        args = list(args) + [("panel_posx", "int", str(x)), ("panel_posy", "int", str(y)),
+                             ("panel_extruded", "bool", "0"), ("panel_name", "char", "")]
+        self.nodes.append((name, links, args))
+        return len(self.nodes) - 1
+
+    def event(self, name, state="", target=None):
+        """A handler of the event; target: the node its flow output leads to."""
+        return self._add(name, [(target, 0) if target is not None else UNCONNECTED], [("state", "char", state)])
+
+    def value(self, type_name, text):
+        """An object node of the type holding the text."""
+        return self._add(type_name, [], [("value", "char", text)])
+
+    def function(self, name, flows=(), inputs=()):
+        """flows: the node each flow output leads to (None: nowhere), in
+        order; inputs: (label, object node or None, inline text) per input,
+        in declaration order; an input that has an enum list holds an int."""
+        links = [(t, 0) if t is not None else UNCONNECTED for t in flows]
+        args = []
+        for label, target, inline in inputs:
+            links.append((target, 0) if target is not None else UNCONNECTED)
+            kind = "int" if isinstance(inline, int) else "char"
+            args.append((label[:MAX_ARGUMENT_NAME], kind, str(inline)))
+        return self._add(name, links, args)
+
+    def text(self):
+        out = ["{"]
+        for name, links, args in self.nodes:
+            out += ["\taddnode:", "\t{"]
+            out += ["\t\taddlink: %d %d" % link for link in links]
+            out += ["\t\taddnodedata:", "\t\t{", "\t\t\tname: %s" % name, "\t\t\targuments: %d" % len(args)]
+            for key, kind, data in args:
+                out += ["\t\t\taddarg:", "\t\t\t{", "\t\t\t\tsetname: %s" % key, "\t\t\t\tsettype: %s" % kind,
+                        "\t\t\t\tsetdata: %s" % data, "\t\t\t\tadduserdata: 0", "\t\t\t\tadduserparam: 0",
+                        "\t\t\t}"]
+            out += ["\t\t}", "\t}"]
+        out.append("}")
+        return "\r\n".join(out) + "\r\n"
+
+    def write(self, relative):
+        FILES[relative] = self.text().encode("utf-16")
+
+
+# relative path -> bytes of every file a run makes
+FILES = {}
+
+
+EVENTS = ["Entity Activated", "Entity Deactivated", "Entity Clicked", "Entity Second Ticked", "Entity Notify",
+          "Region Entered", "Region Left", "Region Song Start", "Area Entered", "Area Left", "Area Second Ticked",
+          "Level Loaded", "Creature Created", "Creature Killed"]
+
+
+def values():
+    """One object of every value type, a handler of every event and a
+    second "Entity Clicked" for the state "open"."""
+    g = Graph()
+    for type_name, text in [("Int", "-7"), ("Bool", "1"), ("Float", "2.5"), ("Float_Interval", "3 1"),
+                            ("String", STRING_TEST_KEY), ("ObjectName", "gate"), ("Vector3", "1 2 3"),
+                            ("Color", "0.2 0.4 0.6")]:
+        g.value(type_name, text)
+    for name in EVENTS:
+        g.event(name)
+    g.event("Entity Clicked", "open")
+    g.write(os.path.join("tests", "values.script"))
+
+
+def main(argv):
+    values()
+    if len(argv) > 1 and argv[1] == "--check":
+        faults = []
+        for relative, data in sorted(FILES.items()):
+            path = os.path.join(OUT, relative)
+            old = open(path, "rb").read() if os.path.exists(path) else None
+            if old != data:
+                faults.append("%s differs from a fresh run of tools/make_sample_scripts.py"
+                              % os.path.relpath(path, ROOT))
+        for fault in faults:
+            print(fault)
+        return 1 if faults else 0
+    for relative, data in sorted(FILES.items()):
+        path = os.path.join(OUT, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

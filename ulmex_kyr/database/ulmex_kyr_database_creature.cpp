@@ -1,0 +1,5 @@
+#include "ulmex_kyr_database_creature.h"
+
+CDataBase_Creature::CDataBase_Creature() {}
+
+CDataBase_Creature::~CDataBase_Creature() {}
