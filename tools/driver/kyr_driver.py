@@ -38,11 +38,12 @@ import subprocess
 import sys
 import time
 
+# ImageDraw is for the tests, which draw their pictures with the same PIL.
 try:
-    from PIL import Image, ImageChops, ImageDraw
+    from PIL import Image, ImageChops, ImageDraw  # noqa: F401
 except ImportError:  # another interpreter than Debian's: use Debian's package
     sys.path.append("/usr/lib/python3/dist-packages")
-    from PIL import Image, ImageChops, ImageDraw
+    from PIL import Image, ImageChops, ImageDraw  # noqa: F401
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 REFERENCES = os.path.join(ROOT, "tests", "references")
