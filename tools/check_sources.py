@@ -28,6 +28,7 @@ LAYERS = {
     'net': 2, 'audio': 2, 'animation': 2,
     'graphics': 3,
     'effects': 4, 'ggui': 4, 'scriptsystem': 4, 'gui': 4,
+    'guieditor': 5,
 }
 
 # Layers of the deliverables: a library includes headers of its own layer
@@ -111,6 +112,8 @@ SEAMS = {
     ('core_templates_resourcekinds.h', 'core_graphics_system_object.h'),
     # The graphics tree hands its graphics system to the resources it makes.
     ('core_templates_graphicstree.h', 'core_graphics_system_object.h'),
+    # The toolkit's umbrella header offers the script editor to its users.
+    ('core_gui.h', 'core_gui_scripteditor.h'),
     # The graphics system owns the one effects system and puts it in its report.
     ('core_graphics_system.cpp', 'core_effects_system.h'),
     ('core_graphics_system_report.cpp', 'core_effects_system.h'),
