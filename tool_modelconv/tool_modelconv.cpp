@@ -166,6 +166,13 @@ bool ConvertAse(SProgram& kProgram, const wchar_t* lpSourceFolder, const wchar_t
     CreateModelFromASE(kModel, kScene, kOptions);
     if (kModel.GetNumMeshes())
         kModel.Save(&kFile);
+    else
+    {
+        // Not an error (a scene may hold only helpers), but never silent.
+        wprintf(L"warning: %ls holds no geometry\n", szSource);
+        if (Log)
+            Log->Write(Log_Warning, L"tool_modelconv: %s holds no geometry", szSource);
+    }
     if (kFile.Close() != Res_Ok)
     {
         wprintf(L"failed to save file \"%ls\"\n", szOutput);

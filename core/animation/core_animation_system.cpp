@@ -12,7 +12,7 @@ CAnimation_Instance::CAnimation_Instance()
 }
 
 CAnimation_Instance::CAnimation_Instance(const CAnimation_Instance& k)
-    : lpAnimationSystem(k.lpAnimationSystem), dwFlags(k.dwFlags), dwSerialNumber(k.dwSerialNumber),
+    : lpAnimationSystem(nullptr), dwFlags(k.dwFlags), dwSerialNumber(k.dwSerialNumber),
       kAnimation(k.kAnimation), fTime(k.fTime), fSpeed(k.fSpeed), lpUpdate(k.lpUpdate), lpUpdateData(k.lpUpdateData),
       lpUserData(k.lpUserData)
 {
@@ -130,6 +130,10 @@ CEngine_Animation_System::CEngine_Animation_System() : dwNextSerialNumber(0), bS
 
 CEngine_Animation_System::~CEngine_Animation_System()
 {
+    // Instances that outlive the system must not unregister from it later.
+    for (unsigned long i = 0; i < kInstances.GetNumItems(); ++i)
+        if (CAnimation_Instance* lpInstance = *kInstances[i])
+            lpInstance->lpAnimationSystem = nullptr;
     Destroy();
     kInstances.DeleteAll();
 }

@@ -773,10 +773,12 @@ bool DecodeAll(OggVorbis_File& kFile, std::vector<unsigned char>& kOut, unsigned
 Result DecodeOggVorbisToWave(const void* lpData, unsigned long dwSize, unsigned char** lpWave,
                              unsigned long* lpWaveSize, unsigned long dwMaxBytes)
 {
-    if (!lpData || !dwSize || !lpWave || !lpWaveSize)
+    if (!lpWave || !lpWaveSize)
         return Res_Error;
     *lpWave = nullptr;
     *lpWaveSize = 0;
+    if (!lpData || !dwSize)
+        return Res_Error;
     OggVorbis_File kFile;
     SMemoryStream* lpSource = new SMemoryStream{static_cast<const unsigned char*>(lpData), dwSize, 0};
     if (ov_open_callbacks(lpSource, &kFile, nullptr, 0, kMemoryCallbacks) != 0)

@@ -70,6 +70,20 @@ inline bool HasMark(const unsigned char* lpData, unsigned long dwSize)
     return dwSize >= 2 && lpData[0] == 0xFF && lpData[1] == 0xFE;
 }
 
+// A loaded file in UTF-16 with the big-endian mark becomes the little-endian
+// form the reader works in (the mark included); other bytes stay as they are.
+void ToLittleEndian(unsigned char* lpData, unsigned long dwSize)
+{
+    if (dwSize < 2 || lpData[0] != 0xFE || lpData[1] != 0xFF)
+        return;
+    for (unsigned long i = 0; i + 1 < dwSize; i += 2)
+    {
+        const unsigned char c = lpData[i];
+        lpData[i] = lpData[i + 1];
+        lpData[i + 1] = c;
+    }
+}
+
 inline bool IsBlank(unsigned c) { return c == L' ' || c == L'\t'; }
 
 inline unsigned Unit16(const unsigned char* p) { return static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8); }
@@ -187,6 +201,7 @@ Result CFile_Parser::Load(const wchar_t* lpFileName, int bUsePackages)
         szName[2047] = 0;
         if (gfnParserPackageRead(szName, this) == Res_Ok)
         {
+            ToLittleEndian(GetData(), GetSize());
             DetectMark();
             SetFilename(lpFileName);
             dwPosition = 0;
@@ -244,6 +259,7 @@ Result CFile_Parser::ReadFromDisk(const wchar_t* lpFileName)
                    static_cast<int>(dwError));
         return Res_Error;
     }
+    ToLittleEndian(GetData(), GetSize());
     DetectMark();
     return Res_Ok;
 }

@@ -121,6 +121,11 @@ void CGraphics_Material::ReleaseShaders()
     ReleaseCom(lpPS);
     lpConstTable[PixelTable] = nullptr;
     lpPS = nullptr;
+    ReleaseVS();
+}
+
+void CGraphics_Material::ReleaseVS()
+{
     // The common vertex shader and its table are only borrowed.
     if (!bBorrowedVS)
     {
@@ -322,8 +327,8 @@ Result CGraphics_Material::Load_VS(CFile_Parser* lpParser)
     CFile_Parser kText;
     kText.SetFilename(L"vertex shader");
     ReadShaderBlock(lpParser, kText);
-    if (lpVS)
-        ReleaseShaders();
+    // A second block replaces the first vertex shader; the pixel shader stays.
+    ReleaseVS();
     CreateVS(&kText);
     return Res_Ok;
 }

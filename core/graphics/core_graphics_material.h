@@ -189,6 +189,8 @@ private:
     Result ReadShaderBlock(CFile_Parser* lpParser, CFile_Parser& kText);
     Result RecordStateBlocks(int bLocked);
     void ReleaseShaders();
+    // The vertex shader and its table: released, or forgotten when borrowed.
+    void ReleaseVS();
     void ResolveSamplerIndexes();
     Result CreateFragmentedFromParser(CFile_Parser* lpParser);
     Result LinkShader(CGraphics_MaterialGraph* lpGraph, SGraphics_ShaderInformation* lpInfo, int bPixel);

@@ -7,6 +7,7 @@
 // Upward seam: the graphics system owns the one effects system.
 #include "core_effects_system.h"
 #include "core_graphics_font.h"
+#include "core_graphics_framebuffer.h"
 #include "core_graphics_fragment.h"
 #include "core_graphics_material.h"
 #include "core_graphics_model.h"
@@ -21,6 +22,7 @@
 #include "core_templates_resourcekinds.h"
 #include "core_graphics_log.h"
 #include "core_system_init.h"
+#include "core_system_logtext.h"
 #include "core_system_memory.h"
 
 namespace
@@ -509,18 +511,22 @@ Result CGraphics_System::Clear(DWORD dwColor)
         if (bReset)
         {
             m_lpDevice->EvictManagedResources();
-            if (ResetDevice())
+            // A refused reset leaves the device lost and its objects released:
+            // no frame on it; the next Clear tries again.
+            if (ResetDevice() != Res_Ok)
             {
-                m_dDeviceLost = 0;
-                if (!m_dDeviceRestored)
-                {
-                    GraphicsLog(Log_Normal, L"Begin Device Reset");
-                    RestoreAll();
-                    SetDefaultDeviceStates();
-                    m_dDeviceRestored = 1;
-                    ReloadCursor();
-                    GraphicsLog(Log_Normal, L"End Device Reset");
-                }
+                ReleaseExclusiveDeviceAccess();
+                return Res_Error;
+            }
+            m_dDeviceLost = 0;
+            if (!m_dDeviceRestored)
+            {
+                GraphicsLog(Log_Normal, L"Begin Device Reset");
+                RestoreAll();
+                SetDefaultDeviceStates();
+                m_dDeviceRestored = 1;
+                ReloadCursor();
+                GraphicsLog(Log_Normal, L"End Device Reset");
             }
         }
         ReleaseExclusiveDeviceAccess();
@@ -986,6 +992,61 @@ Result CGraphics_System::SaveScheduledBackBuffer(const wchar_t* lpPath)
     return Res_Ok;
 }
 
+namespace
+{
+// The surface's pixels through system memory into a frame buffer (a
+// multisampled back buffer is resolved into a plain target first); 32-bit
+// formats only, a format without alpha gets opaque pixels.
+Result CopySurface(IDirect3DDevice9* lpDevice, IDirect3DSurface9* lpSurface, CGraphics_FrameBuffer& kImage)
+{
+    D3DSURFACE_DESC kDesc;
+    if (FAILED(lpSurface->GetDesc(&kDesc)) || (kDesc.Format != D3DFMT_X8R8G8B8 && kDesc.Format != D3DFMT_A8R8G8B8))
+        return Res_Error;
+    IDirect3DSurface9* lpResolved = nullptr;
+    IDirect3DSurface9* lpCopy = nullptr;
+    IDirect3DSurface9* lpSource = lpSurface;
+    HRESULT hr = D3D_OK;
+    if (kDesc.MultiSampleType != D3DMULTISAMPLE_NONE)
+    {
+        hr = lpDevice->CreateRenderTarget(kDesc.Width, kDesc.Height, kDesc.Format, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                          &lpResolved, nullptr);
+        if (SUCCEEDED(hr))
+            hr = lpDevice->StretchRect(lpSurface, nullptr, lpResolved, nullptr, D3DTEXF_NONE);
+        lpSource = lpResolved;
+    }
+    if (SUCCEEDED(hr))
+        hr = lpDevice->CreateOffscreenPlainSurface(kDesc.Width, kDesc.Height, kDesc.Format, D3DPOOL_SYSTEMMEM, &lpCopy,
+                                                   nullptr);
+    if (SUCCEEDED(hr))
+        hr = lpDevice->GetRenderTargetData(lpSource, lpCopy);
+    D3DLOCKED_RECT kLocked;
+    if (SUCCEEDED(hr))
+        hr = lpCopy->LockRect(&kLocked, nullptr, D3DLOCK_READONLY);
+    Result r = Res_Error;
+    if (SUCCEEDED(hr))
+    {
+        if (kImage.Create(kDesc.Width, kDesc.Height) == Res_Ok)
+        {
+            const unsigned long dwAlpha = kDesc.Format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+            for (UINT y = 0; y < kDesc.Height; ++y)
+            {
+                const DWORD* lpRow = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(kLocked.pBits) +
+                                                                    static_cast<size_t>(y) * kLocked.Pitch);
+                for (UINT x = 0; x < kDesc.Width; ++x)
+                    kImage.SetColor(x, y, lpRow[x] | dwAlpha);
+            }
+            r = Res_Ok;
+        }
+        lpCopy->UnlockRect();
+    }
+    if (lpCopy)
+        lpCopy->Release();
+    if (lpResolved)
+        lpResolved->Release();
+    return r;
+}
+} // namespace
+
 Result CGraphics_System::SaveBackBuffer(const wchar_t* lpPath)
 {
     if (!m_lpSwapChain || !lpPath)
@@ -993,7 +1054,23 @@ Result CGraphics_System::SaveBackBuffer(const wchar_t* lpPath)
     IDirect3DSurface9* lpBack = nullptr;
     if (FAILED(m_lpSwapChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &lpBack)) || !lpBack)
         return Res_Ok;
-    D3DXSaveSurfaceToFileW(lpPath, gbEditor == 1 ? D3DXIFF_TGA : D3DXIFF_PNG, lpBack, nullptr, nullptr);
+    // The editor's screenshots are TGA files, which the platform's image
+    // writer cannot make: they go through our own frame-buffer writer.
+    Result r = Res_Error;
+    if (gbEditor == 1)
+    {
+        CGraphics_FrameBuffer kImage;
+        if (CopySurface(m_lpDevice, lpBack, kImage) == Res_Ok)
+            r = kImage.SaveToFile(lpPath, FrameBuffer_FormatTGA);
+    }
+    else if (SUCCEEDED(D3DXSaveSurfaceToFileW(lpPath, D3DXIFF_PNG, lpBack, nullptr, nullptr)))
+        r = Res_Ok;
     lpBack->Release();
+    if (r != Res_Ok)
+    {
+        wchar_t szPath[1024];
+        EscapeHtml(lpPath, szPath, 1024);
+        GraphicsLog(Log_Error, L"Core::CGraphics_System: could not save the back buffer to %s", szPath);
+    }
     return Res_Ok;
 }

@@ -15,7 +15,7 @@
     {                                                                                                                  \
         return AddControlToWindow<TYPE>(this, dwNewID, dwNewRender, dwNewFlags);                                       \
     }                                                                                                                  \
-    TYPE* CGui_Window::Get##NAME(unsigned long dwSearchID) { return static_cast<TYPE*>(GetControl(dwSearchID)); }
+    TYPE* CGui_Window::Get##NAME(unsigned long dwSearchID) { return dynamic_cast<TYPE*>(GetControl(dwSearchID)); }
 
 GUI_CONTROL_PAIR(Tab, CGui_Tab)
 GUI_CONTROL_PAIR(TabLine, CGui_TabLine)

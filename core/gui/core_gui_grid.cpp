@@ -573,7 +573,7 @@ int CGui_Grid::HandleMessages(unsigned int uMessage, unsigned long long qwParam,
             kColumns[dwResizedColumn]->dwWidth =
                 static_cast<unsigned long>(std::max(20, x - ColumnLeft(dwResizedColumn)));
         Redraw();
-        break;
+        return 0;
     }
     case WM_LBUTTONDOWN:
     {
@@ -598,23 +598,23 @@ int CGui_Grid::HandleMessages(unsigned int uMessage, unsigned long long qwParam,
         }
         SetFocus(hWnd);
         ForceRedraw();
-        break;
+        return 0;
     }
     case WM_LBUTTONUP:
         dwResizedColumn = 0xFFFFFFFF;
         bNotResizing = -1;
         SetFocus(hWnd);
         ForceRedraw();
-        break;
+        return 0;
     case WM_RBUTTONDOWN:
         if (y >= 0 && y < iTitleHeight)
             OpenColumnMenu();
         SetFocus(hWnd);
         ForceRedraw();
-        break;
+        return 0;
     case WM_KEYDOWN:
         HandleKey(static_cast<unsigned long>(qwParam));
-        break;
+        return 0;
     case WM_MOUSEWHEEL:
         if (lpScrollbar)
         {
@@ -623,7 +623,8 @@ int CGui_Grid::HandleMessages(unsigned int uMessage, unsigned long long qwParam,
             else
                 lpScrollbar->PageUp();
         }
-        break;
+        // The default procedure would hand the wheel on to the parent.
+        return 0;
     default:
         break;
     }

@@ -603,7 +603,7 @@ int CGui_RichEdit::HandleMessages(unsigned int uMessage, unsigned long long qwPa
             NotifyParent(GWM_Changed, 0);
         return 0;
     case WM_DROPFILES:
-        NotifyParent(GWM_Dropped, qlParam);
+        NotifyParent(GWM_Dropped, static_cast<long long>(qwParam));
         break;
     default:
         break;

@@ -329,7 +329,7 @@ CGui_Button* CGui_Window::AddButton(unsigned long dwNewID, unsigned long dwNewRe
 
 CGui_Button* CGui_Window::GetButton(unsigned long dwSearchID)
 {
-    return static_cast<CGui_Button*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_Button*>(GetControl(dwSearchID));
 }
 
 CGui_ColorButton* CGui_Window::AddColorButton(unsigned long dwNewID, unsigned long dwNewRender,
@@ -340,7 +340,7 @@ CGui_ColorButton* CGui_Window::AddColorButton(unsigned long dwNewID, unsigned lo
 
 CGui_ColorButton* CGui_Window::GetColorButton(unsigned long dwSearchID)
 {
-    return static_cast<CGui_ColorButton*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_ColorButton*>(GetControl(dwSearchID));
 }
 
 CGui_Edit* CGui_Window::AddEdit(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
@@ -348,14 +348,14 @@ CGui_Edit* CGui_Window::AddEdit(unsigned long dwNewID, unsigned long dwNewRender
     return AddControlToWindow<CGui_Edit>(this, dwNewID, dwNewRender, dwNewFlags);
 }
 
-CGui_Edit* CGui_Window::GetEdit(unsigned long dwSearchID) { return static_cast<CGui_Edit*>(GetControl(dwSearchID)); }
+CGui_Edit* CGui_Window::GetEdit(unsigned long dwSearchID) { return dynamic_cast<CGui_Edit*>(GetControl(dwSearchID)); }
 
 CGui_Grid* CGui_Window::AddGrid(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
 {
     return AddControlToWindow<CGui_Grid>(this, dwNewID, dwNewRender, dwNewFlags);
 }
 
-CGui_Grid* CGui_Window::GetGrid(unsigned long dwSearchID) { return static_cast<CGui_Grid*>(GetControl(dwSearchID)); }
+CGui_Grid* CGui_Window::GetGrid(unsigned long dwSearchID) { return dynamic_cast<CGui_Grid*>(GetControl(dwSearchID)); }
 
 CGui_PanelHolder* CGui_Window::AddPanelHolder(unsigned long dwNewID, unsigned long dwNewRender,
                                               unsigned long dwNewFlags)
@@ -365,7 +365,7 @@ CGui_PanelHolder* CGui_Window::AddPanelHolder(unsigned long dwNewID, unsigned lo
 
 CGui_PanelHolder* CGui_Window::GetPanelHolder(unsigned long dwSearchID)
 {
-    return static_cast<CGui_PanelHolder*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_PanelHolder*>(GetControl(dwSearchID));
 }
 
 CGui_RichEdit* CGui_Window::AddRichEdit(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
@@ -375,7 +375,7 @@ CGui_RichEdit* CGui_Window::AddRichEdit(unsigned long dwNewID, unsigned long dwN
 
 CGui_RichEdit* CGui_Window::GetRichEdit(unsigned long dwSearchID)
 {
-    return static_cast<CGui_RichEdit*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_RichEdit*>(GetControl(dwSearchID));
 }
 
 CGui_Scrollbar* CGui_Window::AddScrollbar(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
@@ -385,7 +385,7 @@ CGui_Scrollbar* CGui_Window::AddScrollbar(unsigned long dwNewID, unsigned long d
 
 CGui_Scrollbar* CGui_Window::GetScrollbar(unsigned long dwSearchID)
 {
-    return static_cast<CGui_Scrollbar*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_Scrollbar*>(GetControl(dwSearchID));
 }
 
 CGui_Slider* CGui_Window::AddSlider(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
@@ -395,7 +395,7 @@ CGui_Slider* CGui_Window::AddSlider(unsigned long dwNewID, unsigned long dwNewRe
 
 CGui_Slider* CGui_Window::GetSlider(unsigned long dwSearchID)
 {
-    return static_cast<CGui_Slider*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_Slider*>(GetControl(dwSearchID));
 }
 
 CGui_Static* CGui_Window::AddStatic(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
@@ -405,7 +405,7 @@ CGui_Static* CGui_Window::AddStatic(unsigned long dwNewID, unsigned long dwNewRe
 
 CGui_Static* CGui_Window::GetStatic(unsigned long dwSearchID)
 {
-    return static_cast<CGui_Static*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_Static*>(GetControl(dwSearchID));
 }
 
 CGui_Progress* CGui_Window::AddProgress(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
@@ -415,7 +415,7 @@ CGui_Progress* CGui_Window::AddProgress(unsigned long dwNewID, unsigned long dwN
 
 CGui_Progress* CGui_Window::GetProgress(unsigned long dwSearchID)
 {
-    return static_cast<CGui_Progress*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_Progress*>(GetControl(dwSearchID));
 }
 
 CGui_Meter* CGui_Window::AddMeter(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
@@ -425,7 +425,7 @@ CGui_Meter* CGui_Window::AddMeter(unsigned long dwNewID, unsigned long dwNewRend
 
 CGui_Meter* CGui_Window::GetMeter(unsigned long dwSearchID)
 {
-    return static_cast<CGui_Meter*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_Meter*>(GetControl(dwSearchID));
 }
 
 CGui_IconWorkspace* CGui_Window::AddIconWorkspace(unsigned long dwNewID, unsigned long dwNewRender,
@@ -436,7 +436,7 @@ CGui_IconWorkspace* CGui_Window::AddIconWorkspace(unsigned long dwNewID, unsigne
 
 CGui_IconWorkspace* CGui_Window::GetIconWorkspace(unsigned long dwSearchID)
 {
-    return static_cast<CGui_IconWorkspace*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_IconWorkspace*>(GetControl(dwSearchID));
 }
 
 CGui_ImageHolder* CGui_Window::AddImageHolder(unsigned long dwNewID, unsigned long dwNewRender,
@@ -447,7 +447,7 @@ CGui_ImageHolder* CGui_Window::AddImageHolder(unsigned long dwNewID, unsigned lo
 
 CGui_ImageHolder* CGui_Window::GetImageHolder(unsigned long dwSearchID)
 {
-    return static_cast<CGui_ImageHolder*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_ImageHolder*>(GetControl(dwSearchID));
 }
 
 CGui_TextDisplay* CGui_Window::AddTextDisplay(unsigned long dwNewID, unsigned long dwNewRender,
@@ -458,7 +458,7 @@ CGui_TextDisplay* CGui_Window::AddTextDisplay(unsigned long dwNewID, unsigned lo
 
 CGui_TextDisplay* CGui_Window::GetTextDisplay(unsigned long dwSearchID)
 {
-    return static_cast<CGui_TextDisplay*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_TextDisplay*>(GetControl(dwSearchID));
 }
 
 CGui_StatsGraph* CGui_Window::AddStatsGraph(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
@@ -468,7 +468,7 @@ CGui_StatsGraph* CGui_Window::AddStatsGraph(unsigned long dwNewID, unsigned long
 
 CGui_StatsGraph* CGui_Window::GetStatsGraph(unsigned long dwSearchID)
 {
-    return static_cast<CGui_StatsGraph*>(GetControl(dwSearchID));
+    return dynamic_cast<CGui_StatsGraph*>(GetControl(dwSearchID));
 }
 
 CGui_Window* CGui_Window::GetControl(unsigned long dwSearchID)

@@ -143,7 +143,8 @@ public:
     CGui_Window* GetWindow(unsigned long dwID) { return GetControl(dwID); }
     // Controls: created as the last child with this window's theme (see
     // AddControlToWindow); null only when the control cannot be allocated.
-    // The getters give the first child of that id, typed, or null.
+    // The getters give the first child of that id when it is of that kind
+    // (or derives from it); null when there is none or it is another kind.
     CGui_Button* AddButton(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);
     CGui_Button* GetButton(unsigned long dwID);
     CGui_ColorButton* AddColorButton(unsigned long dwID, unsigned long dwRender, unsigned long dwFlags);

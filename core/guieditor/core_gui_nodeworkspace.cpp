@@ -499,6 +499,9 @@ void CGui_NodeWorkspace::ValidateLinks(const wchar_t* lpSource)
 
 Result CGui_NodeWorkspace::CreateFromGraph(Graph* lpSource)
 {
+    // The graph it already shows: clearing first would copy from nothing.
+    if (lpSource == &kGraph)
+        return Res_Ok;
     kGraph.Destroy();
     if (!lpSource)
     {

@@ -308,7 +308,7 @@ void CGui_Timeline::OpenLineMenu(unsigned long g, unsigned long l, int iTop)
 }
 
 // "Remove Nodes" has nothing to act on beyond the notification; "Add Node"
-// needs a line row.
+// needs a line row and keeps its keys sorted by time.
 void CGui_Timeline::OpenKeyAreaMenu(unsigned long g, unsigned long l)
 {
     CGui_PopupMenu kMenu;
@@ -323,7 +323,13 @@ void CGui_Timeline::OpenKeyAreaMenu(unsigned long g, unsigned long l)
     {
         if (dwChoice == 4)
             if (Line* lpLine = kSetData.GetLine(g, l))
+            {
+                // The new key goes to its place in time; a selected key of
+                // this line keeps pointing at the same key.
                 AppendKey(lpLine, 1.0f);
+                int bTracked = g == dwSelectedGroup && l == dwSelectedLine && dwSelectedKey != None;
+                lpLine->kChannel.SortData(bTracked ? &dwSelectedKey : nullptr);
+            }
         NotifyParent(0);
     }
     ForceRedraw();

@@ -91,7 +91,7 @@ Result CSys_Plugin::Process(unsigned long dwOperation, unsigned long dwParameter
 
 Result CSys_Plugin::ProcessWinMsg(HWND__* hWnd, unsigned long dwMessage, uintptr_t wParam, intptr_t lParam)
 {
-    return lpProcessWinMsg ? lpProcessWinMsg(hWnd, dwMessage, wParam, lParam) : Res_Error;
+    return lpProcessWinMsg ? lpProcessWinMsg(hWnd, dwMessage, wParam, lParam, 0) : Res_Error;
 }
 
 CSys_Resource::CSys_Resource() : bInitialized(0) { szName[0] = 0; }

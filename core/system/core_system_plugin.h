@@ -12,7 +12,9 @@ struct HWND__;
 typedef unsigned long (*PluginGetVersionFunc)();
 typedef Result (*PluginGetTextFunc)(wchar_t* lpBuffer);
 typedef Result (*PluginProcessFunc)(unsigned long dwOperation, unsigned long dwParameter, void* lpData, void* lpData2);
-typedef Result (*PluginProcessWinMsgFunc)(HWND__* hWnd, unsigned long dwMessage, uintptr_t wParam, intptr_t lParam);
+// The window message with a skip flag: 0 lets the plug-in handle it.
+typedef Result (*PluginProcessWinMsgFunc)(HWND__* hWnd, unsigned long dwMessage, uintptr_t wParam, intptr_t lParam,
+                                          int iSkip);
 
 // One plug-in library bound to its six entry points. Either closed (no
 // library, all pointers null) or open (library loaded, all pointers set).
@@ -36,6 +38,7 @@ public:
     Result GetName(wchar_t* lpBuffer);
     Result GetDescription(wchar_t* lpBuffer);
     Result Process(unsigned long dwOperation, unsigned long dwParameter, void* lpData, void* lpData2);
+    // The library's PluginProcessWinMsg with these four values and skip flag 0.
     Result ProcessWinMsg(HWND__* hWnd, unsigned long dwMessage, uintptr_t wParam, intptr_t lParam);
 
     HINSTANCE__* GetModule() const { return hModule; }

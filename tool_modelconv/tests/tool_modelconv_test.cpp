@@ -23,6 +23,18 @@ std::string TriangleScene(const char* lpName = "Tri")
            "\t\t*MESH_FACE_LIST {\n\t\t\t*MESH_FACE 0: A: 0 B: 1 C: 2 *MESH_MTLID 0\n\t\t}\n\t}\n}\n";
 }
 
+// The text as UTF-16 with its byte-order mark, little- or big-endian.
+std::string Utf16(const std::string& kText, bool bBigEndian)
+{
+    std::string kBytes = bBigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+    for (char c : kText)
+    {
+        kBytes += bBigEndian ? '\0' : c;
+        kBytes += bBigEndian ? c : '\0';
+    }
+    return kBytes;
+}
+
 // A DirectX mesh of one quad.
 std::string QuadX()
 {
@@ -194,9 +206,11 @@ TEST(ToolModelconv, SingleFileModeAndItsEdges)
     EXPECT_EQ(0u, kBare.dwExitCode) << kBare.kOutput;
     EXPECT_TRUE(FileExists(kRun.Path(L"bare.model"))) << kBare.kOutput;
 
-    // A scene without geometry gives "addmodel:" alone.
+    // A scene without geometry gives "addmodel:" alone, with a warning.
     SProgramRun kEmpty = kRun.Run({L"-convert", kRun.Path(L"in\\empty.ase")});
     EXPECT_EQ(0u, kEmpty.dwExitCode) << kEmpty.kOutput;
+    EXPECT_TRUE(Has(kEmpty, "warning: " + Narrow(kRun.Path(L"in\\empty.ase")) + " holds no geometry\n"))
+        << kEmpty.kOutput;
     EXPECT_EQ(std::string("\xFF\xFE"
                           "a\0d\0d\0m\0o\0d\0e\0l\0:\0\r\0\n\0",
                           24),
@@ -253,4 +267,24 @@ TEST(ToolModelconv, OutputPathsPastTheLimitFailToSave)
     EXPECT_EQ(1u, kResult.dwExitCode) << kResult.kOutput;
     EXPECT_TRUE(Has(kResult, "failed to save file \"")) << kResult.kOutput;
     EXPECT_TRUE(Has(kResult, "...tri.ase\n")) << kResult.kOutput;
+}
+
+// A scene saved as UTF-16, with either byte-order mark, converts as fully as
+// its 8-bit form.
+TEST(ToolModelconv, Utf16ScenesOfBothByteOrdersConvert)
+{
+    CScratchRun kRun(L"modelconv_utf16");
+    kRun.MakeFile(L"in\\little.ase", Utf16(TriangleScene(), false));
+    kRun.MakeFile(L"in\\big.ase", Utf16(TriangleScene(), true));
+    for (const wchar_t* lpName : {L"little", L"big"})
+    {
+        SProgramRun kResult = kRun.Run({L"-convert", kRun.Path(std::wstring(L"in\\") + lpName + L".ase")});
+        ASSERT_TRUE(kResult.bFinished);
+        EXPECT_EQ(0u, kResult.dwExitCode) << kResult.kOutput;
+        EXPECT_FALSE(Has(kResult, "holds no geometry")) << kResult.kOutput;
+        CGraphics_Model kModel;
+        ASSERT_TRUE(LoadModel(kRun.Path(std::wstring(L"in\\") + lpName + L".model"), kModel)) << Narrow(lpName);
+        ASSERT_EQ(1u, kModel.GetNumMeshes()) << Narrow(lpName);
+        EXPECT_EQ(1u, kModel.GetMesh(0)->GetNumFaces()) << Narrow(lpName);
+    }
 }

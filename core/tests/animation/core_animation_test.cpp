@@ -172,6 +172,33 @@ TEST(AnimationSystemTest, RegistrationAndList)
         EXPECT_NE(s.GetRegisteredAnimationInstance(i), nullptr);
 }
 
+// A copy plays the same set with its own reference but is in no list, and
+// neither it nor an instance that outlives the system reaches the system
+// again (its destructor would unregister from a freed system).
+TEST(AnimationSystemTest, CopiesAndSurvivorsHoldNoSystem)
+{
+    CAnimation_Instance kSurvivor, kSurvivorCopy;
+    {
+        SLoaded k;
+        CAnimation_Instance a;
+        ASSERT_EQ(a.SetAnimation(k.kSet), Res_Ok);
+        ASSERT_EQ(k.kSystem.RegisterAnimationInstance(&a, Anim_Loop), Res_Ok);
+        a.MoveTime(0.5f);
+        CAnimation_Instance b(a);
+        EXPECT_EQ(b.GetSystem(), nullptr);
+        EXPECT_EQ(b.GetAnimation(), k.kSet.operator CEngine_AnimationSet*());
+        EXPECT_FLOAT_EQ(b.GetAnimationTime(), 0.5f);
+        EXPECT_EQ(b.GetFlags(), static_cast<unsigned long>(Anim_Loop));
+        kSurvivorCopy = a; // assignment keeps the target's own (empty) list place
+        EXPECT_EQ(kSurvivorCopy.GetSystem(), nullptr);
+        ASSERT_EQ(k.kSystem.RegisterAnimationInstance(&kSurvivor, 0), Res_Ok);
+        EXPECT_EQ(k.kSystem.GetNumRegisteredAnimationInstances(), 2u);
+        kSurvivor.GetAnimation().Destroy();
+        kSurvivorCopy.GetAnimation().Destroy();
+    }
+    EXPECT_EQ(kSurvivor.GetSystem(), nullptr);
+}
+
 TEST(AnimationSystemTest, FinishedInstanceLeavesAndTheMovedInOneStepsInTheSamePass)
 {
     SLoaded k;

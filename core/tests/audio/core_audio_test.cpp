@@ -391,3 +391,24 @@ TEST_F(AudioTest, UpdateThreadFadesSongsOnItsOwn)
     EXPECT_TRUE(WaitFor([] { return slpSystem->GetSongFade(0) > 0.002f; }, [] {}, 5000));
     EXPECT_NEAR(slpSystem->GetSongVolume(0), slpSystem->GetSongFade(0), 0.05f);
 }
+
+// Decoding into a WAVE image: every refusal leaves the outputs empty, an
+// empty input as well (a caller may free what it gets back).
+TEST(AudioDecodeTest, RefusedDataLeavesTheOutputsEmpty)
+{
+    const std::string kBroken = "OggS broken";
+    const struct
+    {
+        const char* lpName;
+        const void* lpData;
+        unsigned long dwSize;
+    } kCases[] = {{"no data", nullptr, 4}, {"empty data", kBroken.data(), 0}, {"not vorbis", kBroken.data(), 11}};
+    for (const auto& c : kCases)
+    {
+        unsigned char* lpWave = reinterpret_cast<unsigned char*>(1);
+        unsigned long dwWaveSize = 7;
+        EXPECT_EQ(DecodeOggVorbisToWave(c.lpData, c.dwSize, &lpWave, &dwWaveSize, 1u << 20), Res_Error) << c.lpName;
+        EXPECT_EQ(lpWave, nullptr) << c.lpName;
+        EXPECT_EQ(dwWaveSize, 0u) << c.lpName;
+    }
+}

@@ -22,6 +22,14 @@ std::vector<unsigned char> Wide(const std::wstring& kText)
     return kBytes;
 }
 
+// The same units with their bytes swapped: the big-endian form, mark first.
+std::vector<unsigned char> BigEndian(std::vector<unsigned char> kBytes)
+{
+    for (size_t i = 0; i + 1 < kBytes.size(); i += 2)
+        std::swap(kBytes[i], kBytes[i + 1]);
+    return kBytes;
+}
+
 // Every line GetLine gives, with a buffer of dwSize characters.
 std::vector<std::wstring> AllLines(CFile_Parser& kParser, unsigned long dwSize = Parser_LineSize)
 {
@@ -56,6 +64,10 @@ TEST(CFileParserTest, LineEndsOfBothEncodings)
         {"utf16 cr", Wide(L"a\rb\r"), Lines{L"a", L"b"}},
         {"utf16 odd byte", {0xFF, 0xFE, 'a', 0, 'b'}, Lines{L"a"}},
         {"utf16 mark only", {0xFF, 0xFE}, Lines{}},
+        // The big-endian form reads the same (é and a character beyond Latin-1 included).
+        {"utf16 big-endian crlf", BigEndian(Wide(L"addkey:\r\n\x00E9\x4E2D}\r\n")), Lines{L"addkey:", L"", L"\x00E9\x4E2D}", L""}},
+        {"utf16 big-endian odd byte", {0xFE, 0xFF, 0, 'a', 0}, Lines{L"a"}},
+        {"utf16 big-endian mark only", {0xFE, 0xFF}, Lines{}},
         {"8-bit crlf", Ascii("addkey:\r\n}\r\n"), Lines{L"addkey:", L"}"}},
         {"8-bit mixed", Ascii("a\rb\nc\r\r\nd"), Lines{L"a", L"b", L"c", L"", L"d"}},
         {"8-bit high bytes", {'x', 0xE9, 0xFF, '\n'}, Lines{L"x\x00E9\x00FF"}},

@@ -199,6 +199,23 @@ TEST_F(Materials, PlainMaterialDrawsItsColour)
               std::wstring::npos);
 }
 
+// A second vertex-shader block replaces the first vertex shader and leaves
+// the pixel shader that came between them.
+TEST_F(Materials, SecondVertexShaderBlockKeepsThePixelShader)
+{
+    const std::string kVS = "\taddvertexshader:\r\n\t{\r\n\t\tfloat4x4 model_matrix;\r\n\t\tfloat4x4 camera_matrix;\r\n"
+                            "\t\tfloat4 main(float3 p : POSITION) : POSITION\r\n\t\t{\r\n"
+                            "\t\t\treturn mul(mul(float4(p, 1), model_matrix), camera_matrix);\r\n\t\t}\r\n\t}\r\n";
+    const std::string kPS = "\taddpixelshader:\r\n\t{\r\n\t\tfloat4 main() : COLOR\r\n\t\t{\r\n"
+                            "\t\t\treturn float4(1, 0, 1, 1);\r\n\t\t}\r\n\t}\r\n";
+    CGraphics_Material m;
+    ASSERT_EQ(FromText(m, "{\r\n" + kVS + kPS + kVS + "}\r\n"), Res_Ok);
+    ASSERT_NE(m.GetVS(), nullptr);
+    ASSERT_NE(m.GetPS(), nullptr);
+    ASSERT_TRUE(Draw(m));
+    EXPECT_EQ(ReadBackBufferPixel(lpDevice, 80, 60), 0x00FF00FFu);
+}
+
 TEST_F(Materials, FragmentLinkedMaterialDrawsTextureTimesLight)
 {
     gbEditor = 1;

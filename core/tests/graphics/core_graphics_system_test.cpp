@@ -6,9 +6,12 @@
 #include <thread>
 
 #include "core_test_graphics.h"
+#include "core_test_log.h"
+#include "core_graphics_framebuffer.h"
 #include "core_graphics_indexbuffer.h"
 #include "core_graphics_rendertarget.h"
 #include "core_graphics_stateblock.h"
+#include "core_system_init.h"
 
 using namespace graphics_test;
 
@@ -250,6 +253,28 @@ TEST_F(GraphicsSystem, RefusedResetLeavesTheDeviceLostUntilAFrameResetsIt)
     EXPECT_EQ(ReadBackBufferPixel(lpDevice, 5, 5), 0x123456u);
 }
 
+// While the device cannot be reset, Clear gives 0 and clears nothing, on
+// every frame; once the reset succeeds the frame draws again.
+TEST_F(GraphicsSystem, ClearAfterARefusedResetGivesAnError)
+{
+    D3DPRESENT_PARAMETERS kKept = lpSystem->GetPP();
+    lpSystem->GetPP().SwapEffect = static_cast<D3DSWAPEFFECT>(0);
+    EXPECT_EQ(lpSystem->UpdateDevice(), Res_Error);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(lpSystem->TryExclusiveDeviceAccess());
+        EXPECT_EQ(lpSystem->Clear(0x00FF00), Res_Error);
+        lpSystem->ReleaseExclusiveDeviceAccess();
+        EXPECT_EQ(lpSystem->IsDeviceLost(), 1);
+        EXPECT_EQ(lpSystem->IsDeviceRestored(), 0);
+        EXPECT_EQ(lpSystem->dRestores, 0);
+    }
+    lpSystem->GetPP() = kKept;
+    ASSERT_EQ(FrameUntilDrawn(0x123456, 2000), 1);
+    EXPECT_EQ(lpSystem->dRestores, 1);
+    EXPECT_EQ(ReadBackBufferPixel(lpDevice, 5, 5), 0x123456u);
+}
+
 TEST_F(GraphicsSystem, WaitForLostDeviceLeavesTheLockSoTheFrameCanReset)
 {
     LoseDevice();
@@ -483,6 +508,34 @@ TEST_F(GraphicsSystem, ScheduledScreenshotIsSavedByTheNextPresentOnly)
     DeleteFileW(szPath);
     EXPECT_EQ(lpSystem->Present(), Res_Ok);
     EXPECT_EQ(GetFileAttributesW(szPath), INVALID_FILE_ATTRIBUTES);
+}
+
+// In the editor the screenshot is a TGA file that reads back with the
+// frame's colour; a file that cannot be written is logged.
+TEST_F(GraphicsSystem, EditorScreenshotIsATgaFileOfTheFrame)
+{
+    const int iEditor = gbEditor;
+    gbEditor = 1;
+    wchar_t szPath[MAX_PATH];
+    GetTempPathW(MAX_PATH, szPath);
+    wcscat(szPath, L"graphics_screenshot_test.tga");
+    DeleteFileW(szPath);
+    ASSERT_EQ(Frame(0x4080C0, [] {}), 1);
+    EXPECT_EQ(lpSystem->SaveScheduledBackBuffer(szPath), Res_Ok);
+    EXPECT_EQ(lpSystem->Present(), Res_Ok);
+    CGraphics_FrameBuffer kImage;
+    ASSERT_EQ(kImage.LoadFile(szPath, FrameBuffer_FormatTGA), Res_Ok);
+    EXPECT_EQ(kImage.GetWidth(), lpSystem->GetPP().BackBufferWidth);
+    EXPECT_EQ(kImage.GetHeight(), lpSystem->GetPP().BackBufferHeight);
+    EXPECT_EQ(kImage.GetColor(3, 3), 0xFF4080C0u);
+    EXPECT_EQ(kImage.GetColor(kImage.GetWidth() - 1, kImage.GetHeight() - 1), 0xFF4080C0u);
+    DeleteFileW(szPath);
+
+    logtest::CScratchLog kLog(L"graphics_screenshot_log.htm");
+    EXPECT_EQ(lpSystem->SaveBackBuffer(L"no_such_folder\\shot.tga"), Res_Ok);
+    EXPECT_NE(kLog.Text().find(L"Core::CGraphics_System: could not save the back buffer to no_such_folder\\shot.tga"),
+              std::wstring::npos);
+    gbEditor = iEditor;
 }
 
 TEST_F(GraphicsSystem, ReferenceCountAndDriverFlush)

@@ -407,16 +407,8 @@ TEST_F(GradientFixture, TheMenuLoadsAndTheSampleIsWhatTheEditorWrites)
         kAnswer.lpTitle = lpTitle;
         kAnswer.kChoice = kPath;
         CDriverThread kThread([&kAnswer, iDowns]() {
-            if (!WaitForMenuWindow())
-                return;
-            Sleep(80);
-            for (int i = 0; i < iDowns; ++i)
-            {
-                Tap(VK_DOWN);
-                Sleep(60);
-            }
-            Tap(VK_RETURN);
-            SFileDialogAnswerer::Run(&kAnswer);
+            if (AnswerMenu(iDowns))
+                SFileDialogAnswerer::Run(&kAnswer);
         });
         MoveTo(At(400, 90));
         SendMouse(MOUSEEVENTF_RIGHTDOWN);

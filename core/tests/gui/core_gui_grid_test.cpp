@@ -133,19 +133,15 @@ TEST_F(SGridFixture, DraggingAColumnEdgeStopsAtTwentyPixels)
 TEST_F(SGridFixture, HeaderMenuHidesAColumn)
 {
     Fill({{L"a", L"b"}});
-    CDriverThread kKeys([&]() {
-        if (!WaitForMenuWindow())
-            return;
-        Tap(VK_DOWN);
-        Sleep(80);
-        Tap(VK_RETURN);
-    });
+    bool bAnswered = false;
+    CDriverThread kKeys([&]() { bAnswered = AnswerMenu(1); });
     POINT kAt = CHost::At(g, 60, 10);
     MoveTo(kAt);
     SendMouse(MOUSEEVENTF_RIGHTDOWN);
     SendMouse(MOUSEEVENTF_RIGHTUP);
     PumpUntil([&]() { return g->GetColumnVisibility(0) == 0; }, 8000);
     EXPECT_TRUE(kKeys.Join());
+    EXPECT_TRUE(bAnswered);
     PumpIdle();
     EXPECT_EQ(g->GetColumnVisibility(0), 0);
     EXPECT_EQ(g->GetColumnVisibility(1), 1);
@@ -256,4 +252,33 @@ TEST_F(SGridFixture, ConfigRoundTripAndValuesThatDoNotScan)
     EXPECT_EQ(g->GetCell(1, 0), nullptr); // the row has one cell only
     EXPECT_EQ(g->GetCell(2, 0), nullptr);
     EXPECT_STREQ(g->GetCell(0, 0), L"a");
+}
+
+namespace
+{
+Result CountWheel(HWND, unsigned int uMessage, unsigned long long, long long, void* lpData)
+{
+    if (uMessage == WM_MOUSEWHEEL)
+        ++*static_cast<int*>(lpData);
+    return Res_Error;
+}
+} // namespace
+
+// What the grid handles stays with it: the wheel pages the grid's own rows
+// and does not reach the parent as well (the default procedure would pass it
+// on); clicks and keys do their work once.
+TEST_F(SGridFixture, HandledMessagesStopAtTheGrid)
+{
+    std::vector<std::vector<const wchar_t*>> kRows(60, std::vector<const wchar_t*>{L"row", L"k"});
+    Fill(kRows);
+    SendMessageW(g->GetHwnd(), GWM_Changed, 0, 0); // the scroll bar learns the row count
+    PumpIdle();
+    int iParentWheels = 0;
+    lpHost->lpWindow->SetMessageFunction(CountWheel, &iParentWheels);
+    EXPECT_EQ(g->GetScrollbarPosition(), 0u);
+    EXPECT_EQ(SendMessageW(g->GetHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0), 0);
+    EXPECT_GT(g->GetScrollbarPosition(), 0u);
+    EXPECT_EQ(iParentWheels, 0);
+    EXPECT_EQ(SendMessageW(g->GetHwnd(), WM_KEYDOWN, VK_DOWN, 0), 0);
+    EXPECT_EQ(g->GetSelectedRow(), 0u);
 }

@@ -42,7 +42,8 @@ struct SMenuFixture
 };
 
 // Opens the menu on this thread while the driver thread runs the given keys
-// (after the menu window shows) and an optional look at the open window.
+// (after the menu window shows, each until the menu shows its effect) and an
+// optional look at the open window (key 0).
 unsigned long OpenDriven(CGui_PopupMenu& kMenu, int x, int y, unsigned long dwFlags, std::vector<WORD> kKeys,
                          std::function<void(HWND)> kLook = nullptr)
 {
@@ -58,8 +59,7 @@ unsigned long OpenDriven(CGui_PopupMenu& kMenu, int x, int y, unsigned long dwFl
                     kLook(hMenu);
                 continue;
             }
-            Tap(wKey);
-            Sleep(80);
+            EXPECT_TRUE(PressMenuKey(hMenu, wKey)) << "key " << wKey;
         }
     });
     unsigned long dwResult = kMenu.Open(static_cast<unsigned long>(x), static_cast<unsigned long>(y), dwFlags);
@@ -119,7 +119,11 @@ TEST(GuiMenu, OwnerDrawnLookOfTheOpenMenu)
         GetMenuItemRect(hOwner, kMenu.GetMenu(), 2, &kSecond);
         GetMenuItemRect(hOwner, kMenu.GetMenu(), 6, &kColumn);
         HDC hScreen = GetDC(nullptr);
-        WaitUntil([&]() { return PixelOf(hScreen, kSecond.left + 2, kSecond.top + 2) == Rgb(160, 160, 160); });
+        // The menu paints the highlight after the key moved it.
+        WaitUntil([&]() {
+            return PixelOf(hScreen, kSecond.left + 2, kSecond.top + 2) == Rgb(160, 160, 160) &&
+                   PixelOf(hScreen, kFirst.left + 32, kFirst.top + 3) == Rgb(225, 225, 225);
+        });
         dwTitle = PixelOf(hScreen, kTitle.left + 2, kTitle.top + 2);
         dwColumnPixel = PixelOf(hScreen, kSecond.left + 2, kSecond.top + 2);
         dwSelected = PixelOf(hScreen, kFirst.left + 32, kFirst.top + 3);

@@ -213,23 +213,23 @@ protected:
     std::vector<unsigned long> DriveMenu(std::function<void()> kOpen, int iDowns)
     {
         std::vector<unsigned long> kIds;
+        bool bAnswered = false;
+        volatile LONG bDriverDone = 0;
         CDriverThread kDriver([&]() {
-            HWND hMenu = WaitForMenuWindow();
-            if (!hMenu)
-                return;
-            HMENU h = reinterpret_cast<HMENU>(SendMessageW(hMenu, 0x01E1 /* MN_GETHMENU */, 0, 0));
-            for (int k = 0; h && k < GetMenuItemCount(h); ++k)
-                kIds.push_back(GetMenuItemID(h, k));
-            for (int k = 0; k < iDowns; ++k)
+            if (HWND hMenu = WaitForMenuWindow())
             {
-                Tap(VK_DOWN);
-                Sleep(60);
+                HMENU h = reinterpret_cast<HMENU>(SendMessageW(hMenu, 0x01E1 /* MN_GETHMENU */, 0, 0));
+                for (int k = 0; h && k < GetMenuItemCount(h); ++k)
+                    kIds.push_back(GetMenuItemID(h, k));
+                bAnswered = AnswerMenu(iDowns < 0 ? 0 : iDowns, iDowns < 0 ? VK_ESCAPE : VK_RETURN);
             }
-            Tap(iDowns < 0 ? VK_ESCAPE : VK_RETURN);
+            InterlockedExchange(&bDriverDone, 1);
         });
         kOpen();
+        PumpUntil([&]() { return InterlockedCompareExchange(&bDriverDone, 0, 0) == 1; }, 20000);
+        EXPECT_TRUE(kDriver.Join());
+        EXPECT_TRUE(bAnswered);
         PumpIdle();
-        kDriver.Join();
         return kIds;
     }
     void RightClick(int x, int y)

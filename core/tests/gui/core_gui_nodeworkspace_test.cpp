@@ -328,6 +328,26 @@ TEST_F(NodeWorkspace, ModelAddCopyDeleteAndIndexes)
     lpWs->Clear();
 }
 
+// Handed the graph it already shows, the workspace keeps it as it is:
+// nodes, links, arguments and the places of the nodes.
+TEST_F(NodeWorkspace, HandingOverItsOwnGraphChangesNothing)
+{
+    unsigned long a = Add(0, 20, 40), b = Add(2, 300, 60);
+    NW::Graph* g = lpWs->GetGraph();
+    g->GetNode(a)->SetLink(0, b, 0);
+    g->GetNode(a)->GetDataByName(L"factor", 0)->SetFloat(0.5f);
+    ASSERT_EQ(Res_Ok, lpWs->CreateFromGraph(g));
+    ASSERT_EQ(2u, g->GetNumItems());
+    ASSERT_EQ(2u, lpWs->GetNumRenderCaches());
+    EXPECT_STREQ(L"Mix", g->GetNode(a)->GetName()->Get());
+    EXPECT_FLOAT_EQ(0.5f, g->GetNode(a)->GetDataByName(L"factor", 0)->GetFloat());
+    unsigned long t = 0, p = 0;
+    g->GetNode(a)->GetLink(0, &t, &p);
+    EXPECT_EQ(b, t);
+    EXPECT_EQ(300, Cache(b)->x);
+    EXPECT_EQ(60, Cache(b)->y);
+}
+
 TEST_F(NodeWorkspace, GraphFileRestoresPanelValuesAndDropsTheTags)
 {
     unsigned long a = Add(0, 20, 40, 1), b = Add(2, 300, 60);

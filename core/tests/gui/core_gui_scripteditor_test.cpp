@@ -522,13 +522,7 @@ TEST(ScriptEditorFile, EmptyScriptIsAnEmptyBlockOrAnError)
 TEST_F(ScriptEditor, EventButtonChoosesTheEventToExecute)
 {
     CDriverThread kDriver([&]() {
-        if (!WaitForMenuWindow())
-            return;
-        Tap(VK_DOWN);
-        Sleep(60);
-        Tap(VK_DOWN);
-        Sleep(60);
-        Tap(VK_RETURN);
+        AnswerMenu(2);
     });
     Click(CHost::At(lpEditor->GetButton(5), 90, 12));
     PumpIdle();

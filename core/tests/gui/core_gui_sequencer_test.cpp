@@ -153,15 +153,7 @@ TEST_F(SequencerFixture, TheLayoutMenuSpeedsScaleTheStep)
 {
     // "Speed 200%" is the eighth entry (five layouts, then 1000%, 500%, 200%).
     CDriverThread kDriver([]() {
-        if (!WaitForMenuWindow())
-            return;
-        Sleep(100);
-        for (int i = 0; i < 8; ++i)
-        {
-            Tap(VK_DOWN);
-            Sleep(40);
-        }
-        Tap(VK_RETURN);
+        AnswerMenu(8);
     });
     Click(CHost::At(lpSequencer->GetButton(2), 50, 10));
     PumpUntil([]() { return lpSequencer->GetSpeed() != 1.0f; }, 8000);

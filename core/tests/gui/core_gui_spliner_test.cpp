@@ -289,15 +289,7 @@ namespace
 void ChooseFromToolbarMenu(CGui_Spliner* lpSpliner, int iButton, int iDowns)
 {
     CDriverThread kThread([iDowns]() {
-        if (!WaitForMenuWindow())
-            return;
-        Sleep(80);
-        for (int i = 0; i < iDowns; ++i)
-        {
-            Tap(VK_DOWN);
-            Sleep(60);
-        }
-        Tap(VK_RETURN);
+        AnswerMenu(iDowns);
     });
     Click(CHost::At(lpSpliner, 100 + 1 + 21 * iButton + 10, 500 - 15));
     PumpUntil([&]() { return !FindWindowW(L"#32768", nullptr); }, 8000);
@@ -341,13 +333,8 @@ TEST_F(SplinerFixture, LoadSplineFromTheOptionsMenuThroughTheFileDialog)
     kAnswer.lpTitle = L"Open File";
     kAnswer.kChoice = szFull;
     CDriverThread kThread([&kAnswer]() {
-        if (!WaitForMenuWindow())
-            return;
-        Sleep(80);
-        Tap(VK_DOWN); // "Load Spline..."
-        Sleep(60);
-        Tap(VK_RETURN);
-        SFileDialogAnswerer::Run(&kAnswer);
+        if (AnswerMenu(1)) // "Load Spline..."
+            SFileDialogAnswerer::Run(&kAnswer);
     });
     Click(CHost::At(lpSpliner, 100 + 1 + 21 * 5 + 10, 500 - 15));
     PumpUntil([&]() { return c->GetData()->GetNumItems() == 5; }, 20000);

@@ -332,6 +332,29 @@ TEST_F(GuiTest, ChildLookupAndRemoval)
     EXPECT_EQ(lpWindow->RemoveControlByIndex(9), Res_Ok);
 }
 
+// A typed getter gives the child of that id only when it is of that kind:
+// calls through a button pointer to an edit would run the wrong code.
+TEST_F(GuiTest, TypedGettersCheckTheKind)
+{
+    CGui_Window* lpWindow = lpSystem->AddWindow(1, GWF_Popup | GWF_Hidden);
+    CGui_Window* lpPlain = lpWindow->AddWindow(3, 0, GWF_Child);
+    CGui_Edit* lpEdit = lpWindow->AddEdit(4, 0, 0);
+    CGui_Button* lpButton = lpWindow->AddButton(5, 0, 0);
+    CGui_ColorButton* lpColor = lpWindow->AddColorButton(6, 0, 0);
+    ASSERT_TRUE(lpPlain && lpEdit && lpButton && lpColor);
+    EXPECT_EQ(lpWindow->GetButton(3), nullptr);
+    EXPECT_EQ(lpWindow->GetButton(4), nullptr);
+    EXPECT_EQ(lpWindow->GetButton(5), lpButton);
+    EXPECT_EQ(lpWindow->GetButton(6), lpColor); // a colour button is a button
+    EXPECT_EQ(lpWindow->GetButton(9), nullptr);
+    EXPECT_EQ(lpWindow->GetColorButton(5), nullptr);
+    EXPECT_EQ(lpWindow->GetEdit(4), lpEdit);
+    EXPECT_EQ(lpWindow->GetEdit(5), nullptr);
+    EXPECT_EQ(lpWindow->GetTree(5), nullptr);
+    EXPECT_EQ(lpWindow->GetWindow(5), lpButton);
+    lpWindow->RemoveAllControls();
+}
+
 TEST_F(GuiTest, AddControlToWindowAndThemePropagation)
 {
     CGui_Window* lpWindow = lpSystem->AddWindow(1, GWF_Popup | GWF_Hidden);

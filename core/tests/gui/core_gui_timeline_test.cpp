@@ -544,13 +544,7 @@ struct SSwitchDriver
             if (hMenu && IsWindowVisible(hMenu))
             {
                 bMenuSeen = true;
-                Sleep(80);
-                for (int i = 0; i < iMenuDowns; ++i)
-                {
-                    Tap(VK_DOWN);
-                    Sleep(60);
-                }
-                Tap(iMenuDowns ? VK_RETURN : VK_ESCAPE);
+                AnswerMenu(iMenuDowns, iMenuDowns ? VK_RETURN : VK_ESCAPE);
                 return;
             }
             Sleep(20);
@@ -600,14 +594,7 @@ TEST_F(TimelineFixture, ControllerSwitchAsksOnlyWhenTheLineHasKeys)
 TEST_F(TimelineFixture, GroupMenuDeletesTheKeysOfEveryLine)
 {
     Sample();
-    CDriverThread kThread([]() {
-        if (!WaitForMenuWindow())
-            return;
-        Sleep(80);
-        Tap(VK_DOWN);
-        Sleep(60);
-        Tap(VK_RETURN);
-    });
+    CDriverThread kThread([]() { AnswerMenu(1); });
     MoveTo(At(100, 60));
     SendMouse(MOUSEEVENTF_RIGHTDOWN);
     SendMouse(MOUSEEVENTF_RIGHTUP);
@@ -658,17 +645,7 @@ namespace
 // A right click at a client point whose menu is answered with Down x n and Return.
 void RightClickMenu(CGui_Window* lpWindow, int x, int y, int iDowns, const std::function<bool()>& kDone)
 {
-    CDriverThread kThread([iDowns]() {
-        if (!WaitForMenuWindow())
-            return;
-        Sleep(80);
-        for (int i = 0; i < iDowns; ++i)
-        {
-            Tap(VK_DOWN);
-            Sleep(60);
-        }
-        Tap(VK_RETURN);
-    });
+    CDriverThread kThread([iDowns]() { AnswerMenu(iDowns); });
     MoveTo(CHost::At(lpWindow, x, y));
     SendMouse(MOUSEEVENTF_RIGHTDOWN);
     SendMouse(MOUSEEVENTF_RIGHTUP);
@@ -693,4 +670,21 @@ TEST_F(TimelineFixture, KeyAreaAndLineMenusAddAKeyAndDeleteALine)
     EXPECT_EQ(CGui_Timeline::None, lpTimeline->GetSelectedLine());
     EXPECT_EQ(CGui_Timeline::None, lpTimeline->GetSelectedGroup());
     EXPECT_GE(kNotes.Count(GWM_Changed), 2);
+}
+
+// A key added by the menu goes to its place in time, so that the line still
+// interpolates between neighbours: with a key at 1.5, the new one at 1.0
+// comes first.
+TEST_F(TimelineFixture, KeyAreaMenuAddsTheKeyInTimeOrder)
+{
+    Sample();
+    CSet* s = lpTimeline->GetSetData();
+    (*s->GetLine(0, 1)->kChannel.GetData())[0]->fTime = 1.5f;
+    RightClickMenu(lpTimeline, 400, 100, 2, [&]() { return s->GetNumLineChannelNodes(0, 1) == 2; });
+    ASSERT_EQ(2u, s->GetNumLineChannelNodes(0, 1));
+    TArray<SKey>* lpKeys = s->GetLine(0, 1)->kChannel.GetData();
+    EXPECT_FLOAT_EQ(1.0f, (*lpKeys)[0]->fTime);
+    EXPECT_FLOAT_EQ(0.0f, (*lpKeys)[0]->fValue[3]);
+    EXPECT_FLOAT_EQ(1.5f, (*lpKeys)[1]->fTime);
+    EXPECT_FLOAT_EQ(7.0f, (*lpKeys)[1]->fValue[3]);
 }

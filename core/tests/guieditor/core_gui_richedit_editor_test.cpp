@@ -279,3 +279,22 @@ TEST_F(SEditorFixture, ContextMenuSaveAsShowsTheSaveDialog)
     EXPECT_EQ(logtest::ReadText(szFull), L"\xFEFF" L"saved by the menu\r\n");
     DeleteFileW(szFull);
 }
+
+// Files dropped on the control reach the parent with the drop handle the
+// system gave (in the message's first value), not with the empty second one.
+TEST_F(SEditorFixture, DroppedFilesReachTheParentWithTheDropHandle)
+{
+    CGui_RichEdit* e = Make();
+    ASSERT_NE(e, nullptr);
+    HGLOBAL hDrop = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+    ASSERT_NE(hDrop, nullptr);
+    SendMessageW(e->GetHwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(hDrop), 0);
+    ASSERT_EQ(lpNotes->Count(GWM_Dropped), 1);
+    for (const SNotifications::SEntry& n : lpNotes->kEntries)
+        if (n.uMessage == GWM_Dropped)
+        {
+            EXPECT_EQ(n.qwParam, 7u);
+            EXPECT_EQ(n.qlParam, reinterpret_cast<long long>(hDrop));
+        }
+    GlobalFree(hDrop);
+}

@@ -46,9 +46,13 @@ extern "C" __declspec(dllexport) int PluginProcess(unsigned long dwOperation, un
 
 #ifndef CORE_TEST_PLUGIN_PARTIAL
 // Answers the number of messages seen so far plus the message's own value, so
-// a test can tell that every argument arrived.
-extern "C" __declspec(dllexport) int PluginProcessWinMsg(HWND hWnd, unsigned long dwMessage, WPARAM wParam, LPARAM lParam)
+// a test can tell that every argument arrived; a message with a skip flag
+// other than 0 is not handled and answers -1.
+extern "C" __declspec(dllexport) int PluginProcessWinMsg(HWND hWnd, unsigned long dwMessage, WPARAM wParam, LPARAM lParam,
+                                                         int iSkip)
 {
+    if (iSkip != 0)
+        return -1;
     if (!lpSystem)
         return 1;
     ++lpSystem->dwMessages;

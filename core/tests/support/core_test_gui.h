@@ -222,6 +222,69 @@ inline HWND WaitForMenuWindow(DWORD dwTimeout = 5000)
     return hMenu && IsWindowVisible(hMenu) ? hMenu : nullptr;
 }
 
+// The position of the popup menu's highlighted item, -1 when none is.
+inline int HighlightedMenuItem(HMENU hMenu)
+{
+    for (int i = 0; hMenu && i < GetMenuItemCount(hMenu); ++i)
+        if (GetMenuState(hMenu, static_cast<UINT>(i), MF_BYPOSITION) & MF_HILITE)
+            return i;
+    return -1;
+}
+
+// The number of visible popup-menu windows (a submenu adds one).
+inline int VisibleMenuWindows()
+{
+    int n = 0;
+    for (HWND h = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); h; h = FindWindowExW(nullptr, h, L"#32768", nullptr))
+        n += IsWindowVisible(h) ? 1 : 0;
+    return n;
+}
+
+// Presses a key in the open menu of hWindow (on a driver thread) and waits
+// until the menu shows its effect: Up and Down move the highlight, Right
+// opens a submenu, Return and Escape close the menu. A menu that comes up
+// before its loop reads input may miss a key: that press is repeated. Other
+// keys are pressed once. Every wait is bounded; false when nothing followed.
+inline bool PressMenuKey(HWND hWindow, WORD wKey, DWORD dwTimeout = 2500)
+{
+    HMENU hMenu = reinterpret_cast<HMENU>(SendMessageW(hWindow, 0x01E1 /* MN_GETHMENU */, 0, 0));
+    const int iHighlight = HighlightedMenuItem(hMenu), iWindows = VisibleMenuWindows();
+    std::function<bool()> kDone;
+    if (wKey == VK_DOWN || wKey == VK_UP)
+        kDone = [&]() { return HighlightedMenuItem(hMenu) != iHighlight; };
+    else if (wKey == VK_RIGHT)
+        kDone = [&]() { return VisibleMenuWindows() > iWindows; };
+    else if (wKey == VK_RETURN || wKey == VK_ESCAPE)
+        kDone = [&]() { return !IsWindow(hWindow) || !IsWindowVisible(hWindow); };
+    else
+    {
+        Tap(wKey);
+        return true;
+    }
+    for (int iTry = 0; iTry < 3; ++iTry)
+    {
+        Tap(wKey);
+        if (WaitUntil(kDone, dwTimeout))
+            return true;
+    }
+    return false;
+}
+
+// Answers the popup menu that is about to open (on a driver thread): waits
+// for it, presses Down iDowns times and then wFinal, each until the menu
+// shows the key's effect (PressMenuKey). False when the menu did not come
+// up or did not follow.
+inline bool AnswerMenu(int iDowns, WORD wFinal = VK_RETURN, DWORD dwTimeout = 8000)
+{
+    HWND hWindow = WaitForMenuWindow(dwTimeout);
+    if (!hWindow)
+        return false;
+    for (int k = 0; k < iDowns; ++k)
+        if (!PressMenuKey(hWindow, VK_DOWN))
+            return false;
+    return PressMenuKey(hWindow, wFinal);
+}
+
 // ---------------------------------------------------------------------------
 // File dialogs
 // ---------------------------------------------------------------------------

@@ -30,9 +30,12 @@ TEST(CSys_PluginTest, OpenBindsAllEntryPointsAndForwardsCalls)
     void* lpSystem = nullptr;
     EXPECT_EQ(plugin.Process(0, 0, &lpSystem, nullptr), Res_Ok);
     EXPECT_NE(lpSystem, nullptr);
-    // Message 5, wParam 7, lParam -2, a window: 1000 + 5 + 7 - 2 + 1.
+    // Message 5, wParam 7, lParam -2, a window: 1000 + 5 + 7 - 2 + 1. The
+    // plug-in also takes a fifth value, the skip flag, which must arrive as
+    // 0 (it answers -1 otherwise), whatever the four values are.
     EXPECT_EQ(plugin.ProcessWinMsg(reinterpret_cast<HWND>(16), 5, 7, -2), 1011);
     EXPECT_EQ(plugin.ProcessWinMsg(nullptr, 0, 0, 0), 2000);
+    EXPECT_EQ(plugin.ProcessWinMsg(reinterpret_cast<HWND>(16), 3, 40000, 99), 3000 + 3 + 40000 + 99 + 1);
     EXPECT_EQ(plugin.Process(1, 0, nullptr, nullptr), Res_Ok);
 
     EXPECT_EQ(plugin.Close(), Res_Ok);
