@@ -4,8 +4,8 @@
 // the log grid's row painter.
 //
 // Positions are stored at every move and size whose left and top edges lie
-// above -5000 (a minimised window sits at -32000 and is not stored); the
-// minimum sizes apply only while the user drags a border. The password field
+// above -5000, never while the window is minimised; the minimum sizes apply
+// only while the user drags a border. The password field
 // of the login dialog is never read, stored or logged.
 #include "kyr_editor_system.h"
 
@@ -56,11 +56,14 @@ void CentreOnDesktop(CGui_Window* lpWindow)
     Place(lpWindow, iRect);
 }
 
-// Stores the window's screen rectangle when it lies above the limit.
+// Stores the window's screen rectangle when it lies above the limit. A
+// minimised window is never stored: without a window manager its icon sits at
+// an ordinary place on the screen, not at -32000.
 int StorePosition(CSystem* s, HWND hWnd, const wchar_t* lpKey)
 {
     RECT kRect;
-    if (!GetWindowRect(hWnd, &kRect) || kRect.left <= EditorPositionLimit || kRect.top <= EditorPositionLimit)
+    if (IsIconic(hWnd) || !GetWindowRect(hWnd, &kRect) || kRect.left <= EditorPositionLimit ||
+        kRect.top <= EditorPositionLimit)
         return 0;
     EditorWritePosition(s, lpKey, kRect);
     EditorSaveConfig(s);

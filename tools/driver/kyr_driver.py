@@ -444,7 +444,15 @@ def prepare_run_folder(dest, source=None):
     def skip(folder, names):
         return [n for n in names if folder == source and n in WRITTEN_FOLDERS]
 
-    shutil.copytree(source, dest, copy_function=link, ignore=skip, symlinks=True)
+    # Test programs running beside this one write and remove scratch files in
+    # the build's run folder while it is copied: a file or folder that is gone
+    # by the time it is reached is no fault of the copy.
+    try:
+        shutil.copytree(source, dest, copy_function=link, ignore=skip, symlinks=True)
+    except shutil.Error as e:
+        lost = [entry for entry in e.args[0] if os.path.lexists(entry[0])]
+        if lost:
+            raise shutil.Error(lost)
     for name in WRITTEN_FOLDERS:
         # What the sources ship there (config\physics.txt) comes along, as
         # copies; nothing an earlier run wrote does.
