@@ -258,13 +258,12 @@ TEST_F(SEditorFixture, ContextMenuSaveAsShowsTheSaveDialog)
     GetFullPathNameW(L"richedit_menu.txt", MAX_PATH, szFull, nullptr);
     DeleteFileW(szFull);
     SFileDialogAnswerer kAnswer{L"Save File", szFull};
+    bool bChosen = false;
     CDriverThread kKeys([&]() {
-        HWND hMenu = WaitForMenuWindow();
-        if (!hMenu)
-            return;
-        Tap(VK_UP); // from no selection to the last item, "Save As..."
-        Sleep(80);
-        Tap(VK_RETURN);
+        HWND hMenu = WaitForMenuWindow(8000);
+        // From no selection to the last item, "Save As...": each key is
+        // pressed until the menu shows it took it.
+        bChosen = hMenu && PressMenuKey(hMenu, VK_UP) && PressMenuKey(hMenu, VK_RETURN);
     });
     AnswerFileDialog(kAnswer, [&]() {
         POINT kAt = CHost::At(e, 100, 100);
@@ -275,6 +274,7 @@ TEST_F(SEditorFixture, ContextMenuSaveAsShowsTheSaveDialog)
         return Res_Ok;
     });
     EXPECT_TRUE(kKeys.Join());
+    EXPECT_TRUE(bChosen);
     EXPECT_TRUE(kAnswer.bTyped);
     EXPECT_EQ(logtest::ReadText(szFull), L"\xFEFF" L"saved by the menu\r\n");
     DeleteFileW(szFull);
