@@ -18,9 +18,9 @@ the script with exit status 1 and writes nothing.
 Files are UTF-16 little-endian with a byte-order mark and CR LF line ends.
 """
 import glob
-import importlib.util
 import os
 import sys
+import types
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOPIC_DIR = os.path.join(ROOT, 'tools', 'language')
@@ -46,14 +46,21 @@ class DuplicateKey(Exception):
     pass
 
 
+def load_module(name, path):
+    """Runs the Python file at `path` as a module of its own."""
+    module = types.ModuleType(name)
+    module.__file__ = path
+    with open(path, encoding='utf-8') as f:
+        exec(compile(f.read(), path, 'exec'), module.__dict__)
+    return module
+
+
 def load_topics():
     """[(topic, comment, keys)] in name order."""
     topics = []
     for path in sorted(glob.glob(os.path.join(TOPIC_DIR, 'language_*.py'))):
         name = os.path.basename(path)[len('language_'):-len('.py')]
-        spec = importlib.util.spec_from_file_location('language_' + name, path)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        module = load_module('language_' + name, path)
         topics.append((name, getattr(module, 'COMMENT', None), list(module.KEYS)))
     return topics
 

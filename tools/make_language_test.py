@@ -1,16 +1,14 @@
 #!/usr/bin/env python3
 """Checks of tools/make_language.py: repeated keys are refused, topics
 become included files with the loader's line form."""
-import importlib.util
 import os
 import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location('make_language', os.path.join(HERE, 'make_language.py'))
-make_language = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(make_language)
+sys.path.insert(0, HERE)
+import make_language  # noqa: E402
 
 
 class MakeLanguageTest(unittest.TestCase):
