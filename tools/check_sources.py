@@ -63,6 +63,9 @@ AREA_LAYERS = {
         'database': 0,
         'rules': 1,
         'terrain': 2,
+        'environment': 2,
+        'visualisation': 2,
+        'render': 3,
     },
     'ulmex_kyr_scripting': {'objects': 0, 'nodes': 1},
 }
