@@ -184,6 +184,37 @@ TEST_F(SteamTest, ReceivedValuesComeFromTheStatsFileAndStoredValuesPersist)
     EXPECT_EQ(SteamReadStat(0), 17);
 }
 
+// The switch a player uses: config\steam_local.txt in the working folder.
+TEST_F(SteamTest, TheConfigurationFileSwitchesTheStandInOn)
+{
+    wchar_t szFolder[MAX_PATH], szOld[MAX_PATH];
+    GetTempPathW(MAX_PATH, szFolder);
+    GetCurrentDirectoryW(MAX_PATH, szOld);
+    const std::wstring kRoot = std::wstring(szFolder) + L"kyr_steam_config_" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(kRoot.c_str(), nullptr);
+    CreateDirectoryW((kRoot + L"\\config").c_str(), nullptr);
+    const std::wstring kConfig = kRoot + L"\\config\\steam_local.txt";
+    const std::wstring kStats = kRoot + L"\\config\\stats.txt";
+    WriteFile(kConfig, "appid: 77\r\nloggedon: 1\r\nstatsfile: config\\stats.txt\r\n");
+    WriteFile(kStats, "stat: CombatSurvivor 321\r\n");
+    ASSERT_TRUE(SetCurrentDirectoryW(kRoot.c_str()));
+    const Result kInit = InitializeSteam();
+    InitializeSteamStats();
+    SteamMoveTime();
+    const int iValue = SteamReadStat(5);
+    Stop();
+    SteamLocal_Reset();
+    DeleteFileW(kConfig.c_str()); // without the file the stand-in is off again
+    const Result kWithout = InitializeSteam();
+    SetCurrentDirectoryW(szOld);
+    DeleteFileW(kStats.c_str());
+    RemoveDirectoryW((kRoot + L"\\config").c_str());
+    RemoveDirectoryW(kRoot.c_str());
+    EXPECT_EQ(kInit, 1);
+    EXPECT_EQ(iValue, 321);
+    EXPECT_EQ(kWithout, 0);
+}
+
 TEST_F(SteamTest, StoringBeforeTheStatsArrivedSendsNothing)
 {
     const std::wstring kStats = kFiles.Path(L"steam_early.txt");
