@@ -9,7 +9,7 @@
 //
 // Index-taking operations check their index: out of range, setters give 0
 // and change nothing, getters give their fixed value (0, 0xFFFFFFFF or
-// null, as each call says). The record is about 30 KB: make it on the heap.
+// null, as each call says). The record is about 22 KB: make it on the heap.
 #pragma once
 
 #include "ulmex_kyr_api.h"

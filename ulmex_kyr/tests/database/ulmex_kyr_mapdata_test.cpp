@@ -135,3 +135,19 @@ TEST(LevelLocations, SampleLevelHoldsEveryTypeAndTwoPagesInsideTheMap)
     // Without lists the blocks are read and dropped.
     EXPECT_EQ(Kyr_LoadLevelLocations(L"maps\\kyr\\level_small\\level.locations", nullptr, nullptr, 48, 48), Res_Ok);
 }
+
+TEST(LevelLocations, PlaySizeLevelPagesCoverItsSectorGrid)
+{
+    TPArray<CDataBase_MapLocation> kLocations;
+    TPArray<CDataBase_MapData> kMaps;
+    ASSERT_EQ(Kyr_LoadLevelLocations(L"maps\\kyr\\level_a\\level.locations", &kLocations, &kMaps, 48, 48), Res_Ok);
+    EXPECT_EQ(kLocations.GetNumItems(), 12u);
+    ASSERT_EQ(kMaps.GetNumItems(), 2u);
+    // 24 x 8 sectors: the two pages side by side cover them all.
+    EXPECT_EQ(kMaps[0]->dwSectorSizeX + kMaps[1]->dwSectorSizeX, 24u);
+    EXPECT_EQ(kMaps[1]->dwSectorX, kMaps[0]->dwSectorSizeX);
+    EXPECT_EQ(kMaps[0]->dwSectorSizeY, 8u);
+    EXPECT_FLOAT_EQ(kMaps[1]->kWorldPosition.x + kMaps[1]->kWorldSize.x, 1152.0f);
+    for (unsigned long i = 0; i < kLocations.GetNumItems(); ++i)
+        EXPECT_LE(kLocations[i]->kPosition.x, 1152.0f);
+}
