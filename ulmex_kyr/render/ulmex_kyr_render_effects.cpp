@@ -5,6 +5,8 @@
 #include "core_graphics_texture.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -82,6 +84,63 @@ int BeginEffectDraw(SceneData* lpScene, PR* lpRenderer, PR::CRenderableObject* l
     k.lpObject = lpObject;
     return lpRenderer->BeginSubObjectRendering(lpScene, k) == Res_Ok ? 1 : 0;
 }
+
+// Draws the sub-objects of the items in runs: consecutive quads with the
+// same material and the same shader value go out as one range, which draws
+// the same pixels as one draw per item with fewer calls.
+class CEffectRuns
+{
+public:
+    CEffectRuns(SceneData* lpScene, PR* lpRenderer, PR::SSubObjectRenderData& kSub)
+        : lpScene(lpScene), lpRenderer(lpRenderer), kSub(kSub)
+    {
+    }
+    ~CEffectRuns() { Flush(); }
+    CEffectRuns(const CEffectRuns&) = delete;
+    CEffectRuns& operator=(const CEffectRuns&) = delete;
+
+    void Add(const CKyr_EffectMaterialRef& kMaterial, unsigned long n, const CMath_Vector4* lpValue)
+    {
+        const CGraphics_Material* lpObject = kMaterial;
+        if (dwCount && lpObject == lpRunObject && n == dwStart + dwCount && SameValue(lpValue))
+        {
+            ++dwCount;
+            return;
+        }
+        Flush();
+        lpRunMaterial = &kMaterial;
+        lpRunObject = lpObject;
+        dwStart = n;
+        dwCount = 1;
+        bValue = lpValue != nullptr;
+        if (lpValue)
+            kValue = *lpValue;
+    }
+    void Flush()
+    {
+        if (dwCount)
+            lpRenderer->RenderSubObject(lpScene, kSub, *lpRunMaterial, 6 * dwStart, 2 * dwCount,
+                                        bValue ? &kValue : nullptr, bValue ? 1 : 0);
+        dwCount = 0;
+    }
+
+private:
+    bool SameValue(const CMath_Vector4* lpValue) const
+    {
+        if (!lpValue || !bValue)
+            return !lpValue && !bValue;
+        return std::memcmp(lpValue, &kValue, sizeof(kValue)) == 0;
+    }
+
+    SceneData* lpScene;
+    PR* lpRenderer;
+    PR::SSubObjectRenderData& kSub;
+    const CKyr_EffectMaterialRef* lpRunMaterial = nullptr;
+    const CGraphics_Material* lpRunObject = nullptr;
+    unsigned long dwStart = 0, dwCount = 0;
+    bool bValue = false;
+    CMath_Vector4 kValue;
+};
 } // namespace
 
 float Kyr_GetEffectProgress(float fLife, float fDuration)
@@ -137,27 +196,82 @@ Result Kyr_AgeEffects(TPArray<SDecal>& kDecals, TPArray<SShockwave>& kShockwaves
     return Res_Ok;
 }
 
-Result Kyr_InsertNearestLight(TArray<SLight>& kList, const SLight& kLight, const CMath_Vector3& kP)
+namespace
 {
-    const float a = Magnitude(kLight.kPosition - kP);
+// The rule on squared distances (the same order as the distances): the
+// farthest entry of d (the first on ties) and the new light's a.
+template <class Distances> Result InsertNearest(TArray<SLight>& kList, const SLight& kLight, float a, Distances& d)
+{
     float b = 0.0f;
     unsigned long dwFarthest = 0;
-    for (unsigned long i = 0; i < kList.GetNumItems(); ++i)
-    {
-        const float d = Magnitude(kList.Get(i)->kPosition - kP);
-        if (d > b)
+    const unsigned long dwCount = kList.GetNumItems();
+    for (unsigned long i = 0; i < dwCount; ++i)
+        if (d[i] > b)
         {
-            b = d;
+            b = d[i];
             dwFarthest = i;
         }
-    }
-    const int bFull = kList.GetNumItems() >= Kyr_MaxNearestLights;
+    const int bFull = dwCount >= Kyr_MaxNearestLights;
     if (bFull && a > b)
         return Res_Ok;
     SLight* lpSlot = bFull ? kList.Get(dwFarthest) : kList.Add();
     if (!lpSlot)
         return Res_Error;
     *lpSlot = kLight;
+    d[bFull ? dwFarthest : dwCount] = a;
+    return Res_Ok;
+}
+
+} // namespace
+
+Result Kyr_InsertNearestLight(TArray<SLight>& kList, const SLight& kLight, const CMath_Vector3& kP)
+{
+    float d[Kyr_MaxNearestLights + 1];
+    const unsigned long dwCount = Min<unsigned long>(kList.GetNumItems(), Kyr_MaxNearestLights);
+    for (unsigned long i = 0; i < dwCount; ++i)
+        d[i] = SquareMagnitude(kList.Get(i)->kPosition - kP);
+    if (kList.GetNumItems() > Kyr_MaxNearestLights)
+        return Kyr_InsertNearestLights(kList, &kLight, 1, kP);
+    return InsertNearest(kList, kLight, SquareMagnitude(kLight.kPosition - kP), d);
+}
+
+Result Kyr_InsertNearestLights(TArray<SLight>& kList, const SLight* lpLights, unsigned long dwCount,
+                               const CMath_Vector3& kP)
+{
+    std::vector<float> d(kList.GetNumItems() + dwCount + 1);
+    for (unsigned long i = 0; i < kList.GetNumItems(); ++i)
+        d[i] = SquareMagnitude(kList.Get(i)->kPosition - kP);
+    // The farthest entry is kept between lights and looked for again only
+    // after the list changed: a full list drops most lights at one compare.
+    float b = 0.0f;
+    unsigned long dwFarthest = 0;
+    int bKnown = 0;
+    for (unsigned long i = 0; i < dwCount; ++i)
+    {
+        const float a = SquareMagnitude(lpLights[i].kPosition - kP);
+        if (!bKnown)
+        {
+            b = 0.0f;
+            dwFarthest = 0;
+            for (unsigned long j = 0; j < kList.GetNumItems(); ++j)
+                if (d[j] > b)
+                {
+                    b = d[j];
+                    dwFarthest = j;
+                }
+            bKnown = 1;
+        }
+        const unsigned long n = kList.GetNumItems();
+        const int bFull = n >= Kyr_MaxNearestLights;
+        if (bFull && a > b)
+            continue;
+        SLight* lpSlot = bFull ? kList.Get(dwFarthest) : kList.Add();
+        if (!lpSlot)
+            return Res_Error;
+        *lpSlot = lpLights[i];
+        d[bFull ? dwFarthest : n] = a;
+        bKnown = 0;
+    }
     return Res_Ok;
 }
 
@@ -188,16 +302,19 @@ Result Kyr_RenderShockwaves(SceneData* lpScene, TPArray<SShockwave>& kShockwaves
     if (!BeginEffectDraw(lpScene, lpRenderer, lpObject, kSub))
         return Res_Ok;
     unsigned long n = 0;
-    for (unsigned long i = 0; i < kShockwaves.GetNumItems(); ++i)
     {
-        const SShockwave* s = kShockwaves.Get(i);
-        if (!Kyr_IsEffectDrawable(s->fLife, s->fDuration))
-            continue;
-        const float f = Kyr_GetEffectFade(s->fLife, s->fDuration);
-        const CMath_Vector4 kFade(f, f, f, f);
-        if (s->kMaterial.IsValid())
-            lpRenderer->RenderSubObject(lpScene, kSub, s->kMaterial, 6 * n, 2, &kFade, 1);
-        ++n;
+        CEffectRuns kRuns(lpScene, lpRenderer, kSub);
+        for (unsigned long i = 0; i < kShockwaves.GetNumItems(); ++i)
+        {
+            const SShockwave* s = kShockwaves.Get(i);
+            if (!Kyr_IsEffectDrawable(s->fLife, s->fDuration))
+                continue;
+            const float f = Kyr_GetEffectFade(s->fLife, s->fDuration);
+            const CMath_Vector4 kFade(f, f, f, f);
+            if (s->kMaterial.IsValid())
+                kRuns.Add(s->kMaterial, n, &kFade);
+            ++n;
+        }
     }
     lpRenderer->EndSubObjectRendering();
     return Res_Ok;
@@ -222,14 +339,17 @@ Result Kyr_RenderExplosions(SceneData* lpScene, TArray<SExplosion>& kExplosions,
     if (!BeginEffectDraw(lpScene, lpRenderer, lpObject, kSub))
         return Res_Ok;
     unsigned long n = 0;
-    for (unsigned long i = 0; i < kExplosions.GetNumItems(); ++i)
     {
-        const SExplosion* e = kExplosions.Get(i);
-        if (!Kyr_IsEffectDrawable(e->fLife, e->fDuration))
-            continue;
-        if (e->kMaterial.IsValid())
-            lpRenderer->RenderSubObject(lpScene, kSub, e->kMaterial, 6 * n, 2, nullptr, 0);
-        ++n;
+        CEffectRuns kRuns(lpScene, lpRenderer, kSub);
+        for (unsigned long i = 0; i < kExplosions.GetNumItems(); ++i)
+        {
+            const SExplosion* e = kExplosions.Get(i);
+            if (!Kyr_IsEffectDrawable(e->fLife, e->fDuration))
+                continue;
+            if (e->kMaterial.IsValid())
+                kRuns.Add(e->kMaterial, n, nullptr);
+            ++n;
+        }
     }
     lpRenderer->EndSubObjectRendering();
     return Res_Ok;

@@ -22,6 +22,8 @@
 //   (size, size, size, angle), "param_1" = (angle, angle, angle, angle) and
 //   "param_2" = (3, 3, 3, 3), the user value of decals; the decal's texture
 //   is "Texture0" (the user texture).
+// Consecutive quads with the same material (and, for shockwaves, the same
+// fade) go out as one sub-object range: the same pixels in fewer draws.
 // While shockwaves and explosions draw, the scene's four ambient triples are
 // (1, 1, 1) and its light colour (0, 0, 0, 0); both are put back afterwards.
 #pragma once
@@ -111,6 +113,10 @@ inline int Kyr_IsEffectDrawable(float fLife, float fDuration) { return fLife <= 
 // full list has its farthest light overwritten and a shorter one appends.
 // Res_Error only when the list cannot grow.
 ULMEX_KYR_API Result Kyr_InsertNearestLight(TArray<SLight>& kList, const SLight& kLight, const CMath_Vector3& kP);
+// The same rule for many lights in their order (the frame's light
+// gathering): the list's distances are worked out once.
+ULMEX_KYR_API Result Kyr_InsertNearestLights(TArray<SLight>& kList, const SLight* lpLights, unsigned long dwCount,
+                                             const CMath_Vector3& kP);
 
 // The decal and aura visibility rule: the offset from the camera to the
 // point has a squared length of at most 1600 (40 m) and does not point

@@ -322,10 +322,15 @@ Result CVisualisationSystem::Update(const CMath_Vector3& kOrigin, const CMath_Ve
         const CMath_Vector3 p(DotProduct(kAxisX, r) * fInverse, DotProduct(kAxisY, r) * fInverse,
                               DotProduct(kAxisZ, r) * fInverse);
         const float fReach = l->GetRadius() * fInverse;
+        // Every key direction lies within 1 of the origin: a light farther
+        // than its reach + 1 weighs 0 on all of them.
+        if (Magnitude(p) >= fReach + 1.0f)
+            continue;
+        const float fPerReach = 1.0f / fReach;
         const CMath_Color& kLight = l->GetColor();
         for (int k = 0; k < NumKeys; ++k)
         {
-            const float w = Clamp(1.0f - Magnitude(kKeyDirections[k] - p) / fReach, 0.0f, 1.0f);
+            const float w = Clamp(1.0f - Magnitude(kKeyDirections[k] - p) * fPerReach, 0.0f, 1.0f);
             CMath_Color& c = kKeyColors[k];
             c.r = Max(c.r, w * kLight.r);
             c.g = Max(c.g, w * kLight.g);

@@ -134,13 +134,15 @@ TEST_F(EffectDraw, ExplosionsDrawInTheirOwnMaterialsAndAnUnloadedOneKeepsItsPlac
     Look(CMath_Vector3(0, 0, -14), CMath_Vector3(0, 0, 0));
     const MaterialRef kRed = Material(FlatEffectText(0xE00000)), kBlue = Material(FlatEffectText(0x0000E0));
     AddExplosion(CMath_Vector3(-6, 0, 0), 1.5f, kRed);
+    AddExplosion(CMath_Vector3(-3, 0, 0), 1.2f, kRed); // one range with the first
     AddExplosion(CMath_Vector3(0, 0, 0), 1.5f, MaterialRef());
     AddExplosion(CMath_Vector3(3, 0, 0), 1.5f, kRed, 3.0f); // not yet drawable: no place
     AddExplosion(CMath_Vector3(6, 0, 0), 1.5f, kBlue);
     PR::CRenderableObject* o = lpRenderer->AddRenderingObject();
     Draw([&] { Kyr_RenderExplosions(&kScene, kExplosions, lpRenderer, o, kCamera.GetRight(), kCamera.GetUp()); });
-    EXPECT_EQ(o->GetNumIndices(), 18u);
+    EXPECT_EQ(o->GetNumIndices(), 24u);
     EXPECT_EQ(At(CMath_Vector3(-6, 0, 0)), 0xE00000u);
+    EXPECT_EQ(At(CMath_Vector3(-3, 0, 0)), 0xE00000u);
     EXPECT_EQ(At(CMath_Vector3(0, 0, 0)), 0u) << "the unloaded one draws nothing";
     EXPECT_EQ(At(CMath_Vector3(3, 0, 0)), 0u);
     EXPECT_EQ(At(CMath_Vector3(6, 0, 0)), 0x0000E0u) << "its neighbour stays at its own place";

@@ -236,3 +236,20 @@ TEST(EffectLights, TheEightNearestAreKept)
     EXPECT_EQ(Xs(kTie), (std::vector<float>{1, 5, 2, 5, 3, 1, 1, 1})) << "the earlier of a tie is overwritten";
     EXPECT_EQ(kTie.Get(1)->fRadius, 11.0f);
 }
+
+TEST(EffectLights, ManyAtOnceEqualOneByOne)
+{
+    const CMath_Vector3 P(3.0f, 0.0f, -2.0f);
+    std::vector<SLight> kLights;
+    for (int i = 0; i < 300; ++i)
+        kLights.push_back(Light(static_cast<float>((i * 37) % 101) - 50.0f, static_cast<float>(i)));
+    kLights[200] = Light(3.0f, 1000.0f); // on the reference point
+    TArray<SLight> kOne, kMany;
+    for (const SLight& l : kLights)
+        Kyr_InsertNearestLight(kOne, l, P);
+    ASSERT_EQ(Kyr_InsertNearestLights(kMany, kLights.data(), static_cast<unsigned long>(kLights.size()), P), Res_Ok);
+    ASSERT_EQ(kOne.GetNumItems(), 8u);
+    ASSERT_EQ(kMany.GetNumItems(), 8u);
+    EXPECT_EQ(std::memcmp(kOne.GetData(), kMany.GetData(), 8 * sizeof(SLight)), 0);
+    EXPECT_EQ(Xs(kOne).size(), 8u);
+}
