@@ -12,6 +12,7 @@
 #include "core_graphics_texture.h"
 #include "core_math_tables.h"
 
+#include <type_traits>
 #include <vector>
 
 using namespace kyrrender;
@@ -107,6 +108,13 @@ TEST_F(FlareRender, RenderNeedsTheFlareTextureAndClearKeepsNothing)
     EXPECT_EQ(kRenderer.Render(&kCamera, kFlares, kStreaks, kGlows), Res_Ok);
     EXPECT_EQ(sr->GetCommands().GetNumItems(), dwBefore) << "an empty list sets no state";
 }
+
+// Copies would share one list: none can be made.
+static_assert(!std::is_copy_constructible<CKyr_FlareRenderer>::value &&
+                  !std::is_copy_assignable<CKyr_FlareRenderer>::value,
+              "the flare renderer is not copyable");
+static_assert(!std::is_copy_constructible<CKyr_Lightmapper>::value && !std::is_copy_assignable<CKyr_Lightmapper>::value,
+              "the lightmapper is not copyable");
 
 TEST(Lightmapper, ClearKeepsTheStorageAndTheNextLightLandsInSlotZero)
 {
