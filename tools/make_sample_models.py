@@ -9,6 +9,10 @@
 #                       decimal commas, one exclusion list) beside it
 #   box.x               a DirectX text cube: 8 vertices, 6 quads, normals and
 #                       texture coordinates
+#   kyr/auras/aura_box.ase  the world's aura box: 2 x 2 m across, 1 m high,
+#                       centred on its origin (auras, projectors and decals
+#                       scale it and draw it with their own materials);
+#                       converted and committed as models/kyr/auras/box.model
 # The converted models in data/models are made from these by tool_modelconv
 # (see README). Run: python3 tools/make_sample_models.py
 import os
@@ -190,8 +194,15 @@ def box_x():
     write("box.x", "\n".join(out) + "\n")
 
 
+def aura_box():
+    materials = "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n" + material(0, "Aura", (1.0, 1.0, 1.0)) + "}\n"
+    write("kyr/auras/aura_box.ase", HEADER.format(comment="The world's aura box", name="aura_box")
+          + materials + geomobject("AuraBox", box_mesh((200, 200, 100), offset=(0, 0, -50)), 0, node_tm("AuraBox")))
+
+
 if __name__ == "__main__":
     crate()
     pillar()
     hero()
     box_x()
+    aura_box()

@@ -7,7 +7,8 @@
 // - the override pointer, which turns sorting off when set (dwReserved5);
 // - the sort switch, 1 when entity meshes are queued in the sort renderer
 //   (dwReserved6);
-// - the override material handed to every draw (lpReserved0).
+// - the override material handed to every draw (the record's
+//   lpOverrideMaterial).
 #pragma once
 
 #include "ulmex_api.h"
@@ -36,11 +37,11 @@ inline void SceneSetOverride(SSceneRenderData* lpScene, void* lpOverride)
 }
 inline CGraphics_Material* SceneOverrideMaterial(const SSceneRenderData* lpScene)
 {
-    return static_cast<CGraphics_Material*>(lpScene->lpReserved0);
+    return lpScene->lpOverrideMaterial;
 }
 inline void SceneSetOverrideMaterial(SSceneRenderData* lpScene, CGraphics_Material* lpMaterial)
 {
-    lpScene->lpReserved0 = lpMaterial;
+    lpScene->lpOverrideMaterial = lpMaterial;
 }
 inline float SceneOpacity(const SSceneRenderData* lpScene) { return lpScene->fReserved8; }
 inline float SceneTime(const SSceneRenderData* lpScene) { return lpScene->fTime; }

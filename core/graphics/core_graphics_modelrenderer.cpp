@@ -120,7 +120,9 @@ CEngine_ModelRenderer::SSceneRenderData::SSceneRenderData()
       kDiffuseDirection(0.0f, -1.0f, 0.0f), kAmbientColor(0.0f, 0.0f, 0.0f, 1.0f),
       kSpecularColor(1.0f, 1.0f, 1.0f, 1.0f), lpShadowMap(nullptr), lpShadowCamera(nullptr),
       dwReserved2(0), dwReserved3{}, dwReserved4(0), dwReserved5(0), lpUserData(nullptr), lpRenderCallback(nullptr),
-      lpDrawCallback(nullptr), dwReserved6(0), dwRenderMode(0), lpAdditionalTextures{}, dwReserved7(0), fReserved8(1.0f)
+      lpDrawCallback(nullptr), dwReserved6(0), dwRenderMode(0), lpAdditionalTextures{}, dwReserved7(0), fReserved8(1.0f),
+      dwLayerMode(0), kLightColor(0.0f, 0.0f, 0.0f, 0.0f), kLightPosition(0.0f, 0.0f, 0.0f), lpViewCamera(nullptr),
+      lpOverrideMaterial(nullptr), lpMaterialSlots{}, dwUseLightArray(0), dwShadowMode(0)
 {
     kDiffuseColor[0] = CMath_Vector3(1.0f, 1.0f, 1.0f);
     for (int i = 1; i < 4; ++i)

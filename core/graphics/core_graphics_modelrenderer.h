@@ -304,6 +304,26 @@ public:
         IDirect3DTexture9* lpAdditionalTextures[8];
         DWORD dwReserved7;
         float fReserved8;
+
+        // Read by the game's world passes; the polygon renderer does not copy
+        // them. Layer mode: 0 draws every terrain layer, 1 only the first
+        // layer found in each sector.
+        DWORD dwLayerMode;
+        // The world light's colour (the effects and weapon trails save and
+        // clear it around their draws) and position.
+        CMath_Vector4 kLightColor;
+        CMath_Vector3 kLightPosition;
+        // The camera the player looks through while a shadow pass puts the
+        // shadow camera into lpCamera.
+        CGraphics_Camera* lpViewCamera;
+        // Drawn in place of an object's own materials when set; the two
+        // further slots carry the world's secondary effect materials.
+        CGraphics_Material* lpOverrideMaterial;
+        CGraphics_Material* lpMaterialSlots[2];
+        // 1 when the eight point lights above are filled for this pass.
+        DWORD dwUseLightArray;
+        // 0 shadows received, 1 drawing into the shadow map, 2 no shadows.
+        DWORD dwShadowMode;
     };
 
     CEngine_ModelRenderer() {}

@@ -187,6 +187,14 @@ TEST(ModelRendererValues, RecordsHoldTheirDefaults)
     EXPECT_FLOAT_EQ(s.kDiffuseColor[3].z, 0.0f);
     EXPECT_FLOAT_EQ(s.fReserved8, 1.0f);
     EXPECT_EQ(s.lpRenderCallback, nullptr);
+    // The world passes' members start cleared: all layers, no override.
+    EXPECT_EQ(s.dwLayerMode, 0u);
+    EXPECT_EQ(s.dwShadowMode, 0u);
+    EXPECT_EQ(s.dwUseLightArray, 0u);
+    EXPECT_EQ(s.lpViewCamera, nullptr);
+    EXPECT_EQ(s.lpOverrideMaterial, nullptr);
+    EXPECT_EQ(s.lpMaterialSlots[1], nullptr);
+    EXPECT_FLOAT_EQ(s.kLightColor.w, 0.0f);
 }
 
 // The sample box from a camera that sees three of its sides, under one
