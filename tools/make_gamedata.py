@@ -510,8 +510,10 @@ def write_atlas(path):
     px = bytearray(ATLAS * ATLAS * 4)
     for index in range(COLUMNS * (ATLAS // CELL)):
         draw_cell(px, index)
-    flags = 0x1 | 0x2 | 0x4 | 0x8 | 0x1000
-    header = struct.pack('<4sIIIIIII', b'DDS ', 124, flags, ATLAS, ATLAS, ATLAS * 4, 0, 0)
+    # The header the engine's frame buffer writes: caps, height, width and
+    # pixel format, no pitch.
+    flags = 0x1 | 0x2 | 0x4 | 0x1000
+    header = struct.pack('<4sIIIIIII', b'DDS ', 124, flags, ATLAS, ATLAS, 0, 0, 0)
     header += b'\0' * 44
     header += struct.pack('<IIIIIIII', 32, 0x41, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
     header += struct.pack('<IIIII', 0x1000, 0, 0, 0, 0)

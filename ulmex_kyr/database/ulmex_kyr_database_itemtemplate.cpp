@@ -629,7 +629,8 @@ Result CDataBase_ItemCategory::Save(CFile_Saver* lpSaver)
     }
     for (CDataBase_ResourceRequirement& k : kRequirements)
     {
-        if (k.dwAmount == 0)
+        // Neither an empty (0) nor an unset (-1) requirement is written.
+        if (k.dwAmount == 0 || k.dwAmount == Unset)
             continue;
         lpSaver->Write(0, L"requires:");
         k.Save(lpSaver);

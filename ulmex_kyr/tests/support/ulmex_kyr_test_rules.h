@@ -155,11 +155,12 @@ inline std::string FirstDifference(const CDataBase_ItemInstance& a, const CDataB
     if (!(a.m == b.m))                                                                                                 \
         return #m " " + std::to_string(a.m) + " vs " + std::to_string(b.m);
     KYR_SAME(fSpeed)
-    KYR_SAME(dwFlags) KYR_SAME(dwGold) KYR_SAME(wLevel) KYR_SAME(wItemTemplate) KYR_SAME(wVariation)
-        KYR_SAME(wRaceMaterialTemplate) KYR_SAME(wSpecialModifierTemplate) KYR_SAME(wSetModifierTemplate)
-            KYR_SAME(wArmor) KYR_SAME(wDefense) KYR_SAME(wMinDamage) KYR_SAME(wMaxDamage) KYR_SAME(dwCriticalChance)
-                KYR_SAME(dwDurability) KYR_SAME(dwCharge) KYR_SAME(dwMaxCharge) KYR_SAME(dwChargeFlags)
-                    KYR_SAME(dwRelicIndex) KYR_SAME(dwCurseType)
+    KYR_SAME(dwFlags)
+    KYR_SAME(dwGold) KYR_SAME(wLevel) KYR_SAME(wItemTemplate) KYR_SAME(wVariation) KYR_SAME(wRaceMaterialTemplate)
+        KYR_SAME(wSpecialModifierTemplate) KYR_SAME(wSetModifierTemplate) KYR_SAME(wArmor) KYR_SAME(wDefense)
+            KYR_SAME(wMinDamage) KYR_SAME(wMaxDamage) KYR_SAME(dwCriticalChance) KYR_SAME(dwDurability)
+                KYR_SAME(dwCharge) KYR_SAME(dwMaxCharge) KYR_SAME(dwChargeFlags) KYR_SAME(dwRelicIndex)
+                    KYR_SAME(dwCurseType)
                         KYR_SAME(wNumItems) for (int i = 0; i < CDataBase_ItemInstance::NumRequirements; ++i)
                             KYR_SAME(dwRequirements[i])
 #undef KYR_SAME
