@@ -135,12 +135,12 @@ TEST(DatabaseFuzz, ItemTemplates)
     lpItem->kSkillRequirements.Add()->dwSkill = 3;
     kTemplate.kModifiers[4] = {2, 2, 0.5f, 1.5f};
     kTemplate.kRequirements[0].dwAmount = 2;
-    EXPECT_TRUE(fuzztest::FuzzBlockText(
-        5607, {fuzztest::Written(kTemplate)},
-        {L"addvariation:\r\n{\r\n", L"addmodifier: ", L"addoperator: ", L"requires:\r\n{\r\n", L"zone: ",
-         L"cooldown: attack_special_1", L"flag: usable_by_all", L"requiresforcreation:\r\n{\r\n",
-         L"addeffect:\r\n{\r\n", L"changesinto: ", L"level: ", L"function: "},
-        600, Fresh<CDataBase_ItemCategory>));
+    EXPECT_TRUE(fuzztest::FuzzBlockText(5607, {fuzztest::Written(kTemplate)},
+                                        {L"addvariation:\r\n{\r\n", L"addmodifier: ", L"addoperator: ",
+                                         L"requires:\r\n{\r\n", L"zone: ", L"cooldown: attack_special_1",
+                                         L"flag: usable_by_all", L"requiresforcreation:\r\n{\r\n",
+                                         L"addeffect:\r\n{\r\n", L"changesinto: ", L"level: ", L"function: "},
+                                        600, Fresh<CDataBase_ItemCategory>));
     CDataBase_ItemTemplate_Set kSet;
     kSet.kName = L"Set";
     kSet.kAppliesTo.SetBit(3, 1);
@@ -166,10 +166,10 @@ TEST(DatabaseFuzz, HoldersAndStores)
     FillSampleItem(kHolder.kItems[24]);
     const std::vector<std::wstring> kHolderKeys = {L"additem: ", L"additem: 25\r\n{\r\n", L"additem: 24\r\n{\r\n",
                                                    L"itemtemplate: ", L"itemtemplatevariation: "};
-    EXPECT_TRUE(fuzztest::FuzzBlockText(5612, {fuzztest::Written(kHolder)}, kHolderKeys, 300,
-                                        Fresh<CDataBase_ItemHolder>));
-    EXPECT_TRUE(fuzztest::FuzzBlockText(5613, {fuzztest::Written(kHolder)}, kHolderKeys, 300,
-                                        Fresh<CDataBase_StoreData>));
+    EXPECT_TRUE(
+        fuzztest::FuzzBlockText(5612, {fuzztest::Written(kHolder)}, kHolderKeys, 300, Fresh<CDataBase_ItemHolder>));
+    EXPECT_TRUE(
+        fuzztest::FuzzBlockText(5613, {fuzztest::Written(kHolder)}, kHolderKeys, 300, Fresh<CDataBase_StoreData>));
     CDataBase_ItemHolderInitData kInit;
     kInit.kItems.Add()->dwItemType = 22;
     kInit.kItems.Add();
