@@ -158,12 +158,56 @@ def terrain_height(level):
     return bytes(out)
 
 
+LOCATION_TYPES = ["blacksmith", "bridge", "graveyard", "fort", "god", "house", "inn", "location", "merchant",
+                  "entrance", "bookmark"]
+
+
+def locations(level):
+    """level.locations: one map location of each type word and one with a
+    word the game does not know, spread along the map, and two map pages
+    (the west and the east half of the sector grid). The map and bestiary
+    panels add theirs here."""
+    rng = level.rng("level.locations")
+    lines = []
+    words = LOCATION_TYPES + ["tower"]
+    for i, word in enumerate(words):
+        x = level.metres_x * (i + 0.5) / len(words)
+        z = level.metres_z * (0.25 + 0.5 * rng.random())
+        lines += [
+            "addlocation:",
+            "\t{",
+            "\tname: %s %d" % (word.capitalize(), i),
+            "\tposition: %f %f %f" % (x, 0.0, z),
+            "\timage: gui\\map\\icon_%s.dds" % word,
+            "\ttype: %s" % word,
+            "\t}",
+        ]
+    sectors_x = level.width // level.SECTOR_SQUARES
+    sectors_z = level.height // level.SECTOR_SQUARES
+    half = sectors_x // 2
+    pages = [("West", 0, half), ("East", half, sectors_x - half)]
+    for i, (name, first, count) in enumerate(pages):
+        lines += [
+            "addmap:",
+            "\t{",
+            "\tname: %s" % name,
+            "\timage: gui\\map\\page_%s.dds" % name.lower(),
+            "\tsector: %d %d" % (first, 0),
+            "\tsector_size: %d %d" % (count, sectors_z),
+            "\tpriority: %d" % i,
+            "\tmaxzoomlevel: %d" % 3,
+            "\t}",
+        ]
+    return block_text(lines)
+
+
 # One writer per level file, in the level folder. Later issues add theirs
 # here: terrain layers and chunks, environment and days, rivers, level data,
 # AI, locations, world list entries.
 LEVEL_FILES = [
     ("mapinfo.txt", map_info),
     ("level.terrain_height", terrain_height),
+    ("level.locations", locations),
 ]
 
 

@@ -31,6 +31,25 @@ void LogFailure(const wchar_t* lpFormat, const wchar_t* lpPath = nullptr)
         Log->Write(Log_Error, lpFormat, lpPath);
 }
 
+// The lines of a file (plain reader, at most 2047 characters each) as a
+// UTF-16 text of its own, one line each, rewound: the bytes Write("%s")
+// would give, without formatting every line.
+void CopyLines(CFile_Parser& kFile, CFile_Parser& kText)
+{
+    static const unsigned char kMark[2] = {0xFF, 0xFE};
+    static const wchar_t kLineEnd[2] = {L'\r', L'\n'};
+    wchar_t szLine[Parser_LineSize];
+    kText.DestroyData();
+    kText.SetUnicode(1);
+    kText.AddMemory(kMark, 2);
+    while (kFile.GetLine(szLine, Parser_LineSize) == Res_Ok)
+    {
+        kText.AddMemory(szLine, static_cast<unsigned long>(std::wcslen(szLine) * sizeof(wchar_t)));
+        kText.AddMemory(kLineEnd, sizeof(kLineEnd));
+    }
+    kText.SetOffset(0);
+}
+
 // For every top-level line of the parser that begins with the keyword, a
 // new element of the table reads the block that follows.
 template <class T> void LoadBlocks(CFile_Parser& kParser, const wchar_t* lpKeyword, TPArray<T>& kTable)
@@ -119,10 +138,7 @@ Result CDataBase_Rules::LoadCategoryFiles()
             LogFailure(L"...failed to load world basic item component file [%s]", szPath);
             continue;
         }
-        kText.DestroyData();
-        while (kFile.GetLine(szLine, Parser_LineSize) == Res_Ok)
-            kText.Write(L"%s", szLine);
-        kText.SetOffset(0);
+        CopyLines(kFile, kText);
         while (kText.GetBlockLine(szLine) == Res_Ok)
             if (RecognizeWord(L"addbasicitem:", szLine))
             {

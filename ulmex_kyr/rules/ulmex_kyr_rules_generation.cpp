@@ -9,6 +9,7 @@
 
 #include "ulmex_kyr_database_itemholder.h"
 #include "ulmex_kyr_database_iteminstance.h"
+#include "ulmex_kyr_database_playerdata.h"
 #include "ulmex_kyr_database_worldlink.h"
 
 #include "core_math_tables.h"
@@ -429,7 +430,7 @@ Result CDataBase_StoreData::GenerateItems(CKyr_World* lpWorld, unsigned long dwM
 }
 
 unsigned long CDataBase_Rules::GetPriceModifiedWithReputation(unsigned long dwPrice, unsigned long dwReputation,
-                                                              CDataBase_PlayerData&)
+                                                              CDataBase_PlayerData& kPlayer)
 {
-    return GetPriceWithReputation(dwPrice, dwReputation, 1);
+    return GetPriceWithReputation(dwPrice, dwReputation, kPlayer.GetItemCostWhenBuying());
 }

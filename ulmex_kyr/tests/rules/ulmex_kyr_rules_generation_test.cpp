@@ -7,6 +7,7 @@
 
 #include "ulmex_kyr_database_itemholder.h"
 #include "ulmex_kyr_database_iteminstance.h"
+#include "ulmex_kyr_database_playerdata.h"
 
 #include "ulmex_kyr_test_rules.h"
 #include "ulmex_kyr_test_world.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <set>
 
 using namespace kyrtest;
@@ -484,6 +486,14 @@ TEST(RulesPrices, BuyingPrices)
     EXPECT_EQ(CDataBase_Rules::GetPriceWithReputation(100, 1000, 1), 50u);
     EXPECT_EQ(CDataBase_Rules::GetPriceWithReputation(0, 500, 1), 1u);
     EXPECT_EQ(CDataBase_Rules::GetPriceWithReputation(100, 0xFFFFFFFF, 1), 1u);
+    // Through the player's item_cost_when_buying setting.
+    CDataBase_Rules kRules;
+    std::unique_ptr<CDataBase_PlayerData> lpPlayer(new CDataBase_PlayerData);
+    EXPECT_EQ(kRules.GetPriceModifiedWithReputation(100, 410, *lpPlayer), 139u);
+    lpPlayer->SetItemCostWhenBuying(0);
+    EXPECT_EQ(kRules.GetPriceModifiedWithReputation(100, 410, *lpPlayer), 104u);
+    lpPlayer->SetItemCostWhenBuying(3);
+    EXPECT_EQ(kRules.GetPriceModifiedWithReputation(100, 410, *lpPlayer), 208u);
     EXPECT_FLOAT_EQ(CDataBase_Rules::GetPriceFactor(15), 8.64f);
     EXPECT_FLOAT_EQ(CDataBase_Rules::GetPriceFactor(33), 0.0f);
     EXPECT_FLOAT_EQ(CDataBase_Rules::GetPriceFactor(36), 1.0f);
