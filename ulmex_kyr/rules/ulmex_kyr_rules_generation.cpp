@@ -283,23 +283,21 @@ Result CDataBase_Rules::_CreateRandomItem(unsigned long dwLevel, unsigned long d
         kInstance.dwCurseType = static_cast<unsigned long>(rand() % 6);
     }
     if (kInstance.wRaceMaterialTemplate != NoTemplate || kInstance.wSpecialModifierTemplate != NoTemplate)
-    {
-        if (!bRecipe && rand() % 100 > 25)
-            kInstance.dwFlags |= CInstance::Flag_NotIdentified;
         RollRequirements(kInstance, bRecipe);
-    }
     FinishValues(dwLevel, dwCategory, kInstance);
     // forcesamelevel is tested on the instance's own flags, which never hold
     // it: no generated item is changed by it (kept as the files expect).
     return Res_Ok;
 }
 
-// The minimum level and ability or weapon requirements of an item with a
-// modifier.
-void CDataBase_Rules::RollRequirements(CDataBase_ItemInstance& kInstance, int)
+// Identification, the minimum level and the ability or weapon requirements
+// of an item with a modifier (a recipe is always identified).
+void CDataBase_Rules::RollRequirements(CDataBase_ItemInstance& kInstance, int bRecipe)
 {
     const unsigned long dwLevel = kInstance.wLevel;
     const unsigned long dwTemplate = kInstance.wItemTemplate;
+    if (!bRecipe && rand() % 100 > 25)
+        kInstance.dwFlags |= CInstance::Flag_NotIdentified;
     if (rand() % 3 == 0)
         kInstance.dwRequirements[CInstance::Requires_Level] = dwLevel;
     if (rand() % 3 != 0)
