@@ -1,11 +1,13 @@
 // Mutated database blocks (settings, effects, item instances, creature
-// statistics, masteries, mastery types): every input loads into a fresh
+// statistics, masteries, mastery types, item templates, holders and stores): every input loads into a fresh
 // record that saves again, with no crash or hang (bounded time and memory
 // per input, fixed seeds). Seeds are written by each record's own Save,
 // fragments are each reader's keywords.
 #include "ulmex_kyr_database_config.h"
 #include "ulmex_kyr_database_creaturedata.h"
 #include "ulmex_kyr_database_effect.h"
+#include "ulmex_kyr_database_itemholder.h"
+#include "ulmex_kyr_database_itemtemplate.h"
 #include "ulmex_kyr_database_mastery.h"
 
 #include "core_test_fuzz_blocktext.h"
@@ -118,4 +120,60 @@ TEST(DatabaseFuzz, Masteries)
         5606, {fuzztest::Written(kType)},
         {L"requiresinhanditem: relics", L"requiresinhanditem: ", L"cooldown: ", L"alias: ", L"background: "}, 1500,
         Fresh<CDataBase_SkillGroupTemplate>));
+}
+
+TEST(DatabaseFuzz, ItemTemplates)
+{
+    CDataBase_ItemCategory kTemplate;
+    kTemplate.dwType = 7;
+    CDataBase_ItemCategory::CItem* lpItem = kTemplate.kVariations.Add();
+    lpItem->kName = L"Sword";
+    lpItem->dwCooldownGroup = 26;
+    lpItem->dwZones = 9;
+    lpItem->kEffects.Add();
+    lpItem->kCreationRequirements.Add()->wItemType = 24;
+    lpItem->kSkillRequirements.Add()->dwSkill = 3;
+    kTemplate.kModifiers[4] = {2, 2, 0.5f, 1.5f};
+    kTemplate.kRequirements[0].dwAmount = 2;
+    EXPECT_TRUE(fuzztest::FuzzBlockText(5607, {fuzztest::Written(kTemplate)},
+                                        {L"addvariation:\r\n{\r\n", L"addmodifier: ", L"addoperator: ",
+                                         L"requires:\r\n{\r\n", L"zone: ", L"cooldown: attack_special_1",
+                                         L"flag: usable_by_all", L"requiresforcreation:\r\n{\r\n",
+                                         L"addeffect:\r\n{\r\n", L"changesinto: ", L"level: ", L"function: "},
+                                        600, Fresh<CDataBase_ItemCategory>));
+    CDataBase_ItemTemplate_Set kSet;
+    kSet.kName = L"Set";
+    kSet.kAppliesTo.SetBit(3, 1);
+    *kSet.kSetComponents.Add() = 2;
+    const std::vector<std::wstring> kModifierKeys = {L"applies_to: ", L"set_component: ", L"level: ",
+                                                     L"damage_vs_undead: ", L"name: "};
+    EXPECT_TRUE(fuzztest::FuzzBlockText(5608, {fuzztest::Written(kSet)}, kModifierKeys, 800,
+                                        Fresh<CDataBase_ItemTemplate_Set>));
+    EXPECT_TRUE(fuzztest::FuzzBlockText(5609, {fuzztest::Written(kSet)}, kModifierKeys, 800,
+                                        Fresh<CDataBase_ItemTemplate_Special>));
+    EXPECT_TRUE(fuzztest::FuzzBlockText(5610, {fuzztest::Written(kSet)}, kModifierKeys, 800,
+                                        Fresh<CDataBase_ItemTemplate_RacialMaterial>));
+    CDataBase_ResourceRequirement kNeed;
+    kNeed.dwResourceType = 26;
+    EXPECT_TRUE(fuzztest::FuzzBlockText(5611, {fuzztest::Written(kNeed)}, {L"resourcetype: ", L"amount: "}, 800,
+                                        Fresh<CDataBase_ResourceRequirement>));
+}
+
+TEST(DatabaseFuzz, HoldersAndStores)
+{
+    CDataBase_ItemHolder kHolder;
+    FillSampleItem(kHolder.kItems[3]);
+    FillSampleItem(kHolder.kItems[24]);
+    const std::vector<std::wstring> kHolderKeys = {L"additem: ", L"additem: 25\r\n{\r\n", L"additem: 24\r\n{\r\n",
+                                                   L"itemtemplate: ", L"itemtemplatevariation: "};
+    EXPECT_TRUE(
+        fuzztest::FuzzBlockText(5612, {fuzztest::Written(kHolder)}, kHolderKeys, 300, Fresh<CDataBase_ItemHolder>));
+    EXPECT_TRUE(
+        fuzztest::FuzzBlockText(5613, {fuzztest::Written(kHolder)}, kHolderKeys, 300, Fresh<CDataBase_StoreData>));
+    CDataBase_ItemHolderInitData kInit;
+    kInit.kItems.Add()->dwItemType = 22;
+    kInit.kItems.Add();
+    EXPECT_TRUE(fuzztest::FuzzBlockText(5614, {fuzztest::Written(kInit)},
+                                        {L"additem:\r\n{\r\n", L"itemtype: ", L"amount: ", L"level: ", L"chance: "},
+                                        1000, Fresh<CDataBase_ItemHolderInitData>));
 }
