@@ -4,7 +4,7 @@
 
 #include "ulmex_kyr_api.h"
 
-#include "ulmex_kyr_database_creature.h"
+#include "ulmex_kyr_database_creaturehandle.h"
 #include "ulmex_kyr_database_names.h"
 
 #include "core_file_ioobject.h"
@@ -83,3 +83,7 @@ public:
 
     unsigned long dwWords[2];
 };
+
+// The creature handle above deletes its template on the last release: the
+// template class is complete wherever effects are copied or destroyed.
+#include "ulmex_kyr_database_creature.h"
