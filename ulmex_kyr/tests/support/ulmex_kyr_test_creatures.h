@@ -22,6 +22,17 @@ public:
     typedef CDataBase_Creature::Graph Graph;
     Graph kGraph;
 
+    CCreatureGraph() {}
+    CCreatureGraph(const CCreatureGraph& kOther) { *this = kOther; }
+    CCreatureGraph& operator=(const CCreatureGraph& kOther)
+    {
+        Graph& kFrom = const_cast<Graph&>(kOther.kGraph);
+        kGraph = kFrom; // the links
+        for (unsigned long i = 0; i < kGraph.GetNumItems(); ++i)
+            static_cast<CSys_DataNode&>(*kGraph.GetNode(i)) = static_cast<CSys_DataNode&>(*kFrom.GetNode(i));
+        return *this;
+    }
+
     // A node; each pair of kLinks is (slot, target).
     unsigned long Node(const wchar_t* lpName, std::initializer_list<std::pair<unsigned long, unsigned long>> kLinks = {})
     {
@@ -97,6 +108,7 @@ private:
         {
         case CSys_ArgumentData::Type_Float: kValue = std::to_wstring(lpArg->GetFloat()); break;
         case CSys_ArgumentData::Type_String: kValue = lpArg->GetString(); break;
+        case CSys_ArgumentData::Type_Bool: kValue = lpArg->GetBool() ? L"1" : L"0"; break;
         default: kValue = std::to_wstring(lpArg->GetInt()); break;
         }
         return t + L"addarg:\r\n" + t + L"{\r\n" + t + L"\tsetname: " + lpArg->GetName() + L"\r\n" + t +
