@@ -73,6 +73,8 @@ AREA_LAYERS = {
 # Includes that point up on purpose: (including file, included header).
 # Each carries a comment at the include line saying why.
 SEAMS = {
+    # The player's visit table takes the size of the world's map.
+    ('ulmex_kyr_database_playerdata.cpp', 'ulmex_kyr_terrain_worldinitdata.h'),
     # Containers count their allocations in the memory accounting.
     ('core_templates.h', 'core_system_memory.h'),
     ('core_templates_pool.h', 'core_system_memory.h'),
