@@ -23,6 +23,7 @@
 class CFile_Parser;
 class CFile_Saver;
 class CFile_IOCallback;
+class CDataBase_Rules;
 
 // A skill-bar entry: what it uses (for items the slot) and its kind (0 a
 // carried slot, 1 an equipped slot, further kinds the skill bar's own).
@@ -94,6 +95,13 @@ public:
     // morale ...); resistances, cooldowns, items, page counts, shortcuts and
     // skills stay the target's. Res_Ok.
     Result CreateCopyFrom(const CDataBase_CreatureData& kSource);
+    // Loads ahead of time the files the character's appearance will need:
+    // the attachment files of the equipped items (and the entities their
+    // attachment graphs name) and the head and hair files of the record's
+    // race and gender, each kept in FileManager with a count of 2. Nothing
+    // without rules; a missing file is skipped. Res_Ok. (Built with the
+    // rules, whose item templates it reads.)
+    Result PrecacheAttachments(CDataBase_Rules* lpRules);
 
     // An item slot is occupied while its instance has a template.
     static bool IsOccupied(const CDataBase_ItemInstance& kItem) { return !kItem.IsEmpty(); }

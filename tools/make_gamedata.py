@@ -1,0 +1,535 @@
+#!/usr/bin/env python3
+"""Writes the game rules of the sample game into data/gamedata/kyr/game_rules/.
+
+  make_gamedata.py                 writes the rules files
+  make_gamedata.py --check         compares the committed files with a fresh
+                                   run; exit status 1 and one line per
+                                   differing file
+  make_gamedata.py --atlas PATH    writes the item-icon atlas (made by the
+                                   build as textures\\kyr\\items.dds)
+
+The rules files are block text as the game's savers write it (UTF-16
+little-endian with a byte-order mark, CR LF, blocks indented by tabs):
+set_items.txt, special_items.txt, additional_items.txt, masteries.txt and
+items/basic_items_<category>.txt for each of the 37 item categories, each
+with the one "addbasicitem:" block of its category. Names and descriptions
+are language keys; their English texts are LANGUAGE_KEYS, which
+tools/language/language_items.py hands to tools/make_language.py.
+
+The atlas is 2048 x 2048 A8R8G8B8, cells of 64 x 64, 32 per row. Every cell
+holds a shape in its category's colour and, at (60, 60), a 4 x 4 patch whose
+colour names the cell (red 0xC3, green the high and blue the low byte of the
+cell index), as in the toolkit's icons.tga. Cell 751 is the recipe scroll,
+cells 948-952 the difficulty icons.
+
+Other issues extend the rules through the hooks below (one function per
+file); each returns the lines of its file.
+"""
+import os
+import struct
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT_DIR = os.path.join(ROOT, 'data', 'gamedata', 'kyr', 'game_rules')
+
+CATEGORIES = [
+    'helms', 'pants', 'gloves', 'armors', 'boots', 'rings', 'necklaces', '1handedswords', '2handedswords',
+    '1handedmaces', '2handedmaces', '1handedaxes', '2handedaxes', 'knives', 'bows', 'staves', 'spears', 'polearms',
+    'shields', 'food', 'valuables', 'keys', 'potions', 'household', 'metal', 'jewel', 'wood', 'leather', 'herb',
+    'bones', 'spells', 'unique', 'scrolls', 'runestones', 'books', 'bags', 'relics',
+]
+WEAPONS = range(7, 18)
+EQUIPMENT = range(0, 19)
+
+MASTERY_TYPES = [
+    'mastery_swords', 'mastery_maces', 'mastery_axes', 'mastery_fists_and_knives', 'mastery_polearms_and_spears',
+    'mastery_staves', 'mastery_bows', 'mastery_shields', 'path_of_pain', 'path_of_secrets', 'path_of_harmony',
+    'path_of_aegis', 'path_of_tempest', 'path_of_titan', 'path_of_discipline', 'path_of_spiteful',
+    'path_of_harbinger',
+]
+
+RUNES = [
+    'Cold', 'Fire', 'Lightning', 'Acid', 'Poison', 'Disease', 'Magic', 'Swiftness', 'Endurance', 'Strength',
+    'Agility', 'Vigour', 'Wisdom', 'Grace', 'Fury', 'Iron', 'Guard', 'Wrath', 'Men', 'Beasts', 'Storms', 'Scales',
+    'Webs', 'Ancients', 'Swarms', 'the Dead', 'Life',
+]
+
+# English names of the variations, by category (the level ranges follow
+# the order: early items first).
+NAMES = {
+    'helms': ['Leather Cap', 'Iron Helm', 'Steel Helm', 'Knight\'s Helm'],
+    'pants': ['Linen Trousers', 'Leather Leggings', 'Chain Leggings', 'Plate Greaves'],
+    'gloves': ['Cloth Gloves', 'Leather Gloves', 'Chain Gauntlets', 'Plate Gauntlets'],
+    'armors': ['Padded Jerkin', 'Leather Armour', 'Chain Mail', 'Plate Armour'],
+    'boots': ['Sandals', 'Leather Boots', 'Iron Boots', 'Plate Sabatons'],
+    'rings': ['Copper Ring', 'Silver Ring', 'Gold Ring', 'Ring of the Seer'],
+    'necklaces': ['Bead Necklace', 'Silver Chain', 'Gold Amulet', 'Amulet of Warding'],
+    '1handedswords': ['Short Sword', 'Broadsword', 'Sabre', 'Knight\'s Sword'],
+    '2handedswords': ['Greatsword', 'Claymore', 'Flamberge', 'Executioner\'s Blade'],
+    '1handedmaces': ['Club', 'Mace', 'Morning Star', 'Flanged Mace'],
+    '2handedmaces': ['Maul', 'War Hammer', 'Great Flail', 'Crusher'],
+    '1handedaxes': ['Hatchet', 'Hand Axe', 'Bearded Axe', 'War Axe'],
+    '2handedaxes': ['Woodcutter\'s Axe', 'Broad Axe', 'Battle Axe', 'Great Axe'],
+    'knives': ['Paring Knife', 'Dagger', 'Stiletto', 'Kris'],
+    'bows': ['Hunting Bow', 'Short Bow', 'Long Bow', 'Composite Bow'],
+    'staves': ['Walking Stick', 'Quarterstaff', 'Iron-shod Staff', 'Runed Staff'],
+    'spears': ['Boar Spear', 'Spear', 'Winged Spear', 'Partisan'],
+    'polearms': ['Bill', 'Glaive', 'Halberd', 'Poleaxe'],
+    'shields': ['Buckler', 'Round Shield', 'Kite Shield', 'Tower Shield'],
+    'food': ['Bread', 'Cheese', 'Smoked Fish', 'Roast Fowl'],
+    'valuables': ['Silver Goblet', 'Gold Chalice', 'Jewelled Crown'],
+    'keys': ['Iron Key', 'Brass Key', 'Cellar Key'],
+    'potions': ['Healing Draught', 'Faith Draught', 'Potion of Vigour', 'Elixir of Life'],
+    'household': ['Candle', 'Rope', 'Lantern', 'Fishing Rod'],
+    'metal': ['Copper Ore', 'Iron Ore', 'Silver Ore', 'Gold Ore'],
+    'jewel': ['Quartz', 'Amethyst', 'Emerald', 'Ruby'],
+    'wood': ['Pine Log', 'Oak Log', 'Yew Log'],
+    'leather': ['Rabbit Pelt', 'Wolf Hide', 'Bear Hide'],
+    'herb': ['Sage', 'Nightshade', 'Mandrake', 'Silverleaf'],
+    'bones': ['Rat Skull', 'Wolf Fang', 'Troll Bone'],
+    'spells': ['Blank Spell Scroll', 'Spell of the Caster', 'Spell of the Storm'],
+    'unique': ['Crown of the Old King', 'Blade of the First Dawn'],
+    'scrolls': ['Scroll of Return', 'Scroll of Light', 'Scroll of Warding', 'Scroll of Insight'],
+    'runestones': ['Rune of ' + r for r in RUNES],
+    'books': ['Old Almanac', 'Book of Herbs', 'Treatise on Steel'],
+    'bags': ['Pouch', 'Satchel', 'Backpack'],
+    'relics': ['Relic of the Sun', 'Relic of the Moon', 'Relic of the Storm', 'Relic of the Deep',
+               'Relic of the Wild', 'Relic of the Forge'],
+}
+
+# Category colours of the atlas shapes (R, G, B).
+def category_colour(c):
+    import colorsys
+    r, g, b = colorsys.hsv_to_rgb((c * 0.61803) % 1.0, 0.75, 0.95)
+    return int(r * 255), int(g * 255), int(b * 255)
+
+
+RECIPE_ICON = 751
+DIFFICULTY_ICONS = range(948, 953)
+
+
+class Text:
+    """Block text lines as the savers indent them: a block's braces and its
+    contents one tab deeper than the line that opens it."""
+
+    def __init__(self):
+        self.lines = []
+        self.depth = 0
+
+    def line(self, text):
+        self.lines.append('\t' * self.depth + text)
+
+    def block(self, key, fill):
+        self.line(key)
+        self.depth += 1
+        self.line('{')
+        fill(self)
+        self.line('}')
+        self.depth -= 1
+
+
+def key(category, index, suffix=''):
+    return 'game\\items\\%s_%d%s' % (category, index, suffix)
+
+
+def _first_cells():
+    first, cell = [], 0
+    for name in CATEGORIES:
+        first.append(cell)
+        cell += len(NAMES[name])
+    return first, cell
+
+
+FIRST_CELL, NUM_ITEM_CELLS = _first_cells()
+
+
+def icon_of(category, index):
+    """The variations' cells in category order from cell 0 (clear of 751)."""
+    return FIRST_CELL[category] + index
+
+
+def level_range(index, count):
+    """Variations spread over levels 0-40."""
+    step = 40 // max(count, 1)
+    return index * step, min(40, index * step + step + 10)
+
+
+def variation_flags(c, i, count):
+    flags = []
+    if c in EQUIPMENT:
+        flags.append('usable_by_all')
+    elif c in (19, 22, 32):
+        flags += ['usable', 'destroyed_when_used']
+    if c in (21, 30, 31) and i > 0:
+        flags.append('notrandomgenerated')
+    elif c == 31:
+        flags.append('notrandomgenerated')
+    elif c not in (22, 19, 23, 32) and count > 2 and i == count - 1:
+        # The best item of a category is found, never bought.
+        flags.append('notgeneratedinshops')
+    if c in (0, 3) and i == 2:
+        flags.append('notrandomgenerated')
+    return flags
+
+
+def variation_values(c, i, t):
+    if c in WEAPONS:
+        t.line('damage: %d' % (3 + 3 * i + (c % 3)))
+    if c in (0, 1, 2, 3, 4, 18):
+        t.line('armor: %d' % (1 + 2 * i + (3 if c == 3 else 0)))
+        t.line('defense: %d' % (2 + 3 * i))
+    if c in (5, 6):
+        t.line('fire_resistance: %d' % (5 + 5 * i))
+        t.line('magic_resistance: %d' % (3 * i))
+    t.line('gold: %d' % (5 + 10 * i + c))
+
+
+def creation_requirements(c, i, t):
+    """Potions, armours and swords of the first two variations are recipes."""
+    needs = {22: [(28, 0, 2), (28, 1, 1)], 3: [(27, 1, 3)], 7: [(24, 1, 2), (26, 0, 1)]}
+    if c not in needs or i > 1:
+        return
+    for category, variation, count in needs[c]:
+        def fill(t, category=category, variation=variation, count=count):
+            t.line('itemtype: %s' % CATEGORIES[category])
+            t.line('itemvariation: %d' % variation)
+            t.line('numitems: %d' % count)
+        t.block('requiresforcreation:', fill)
+    skill = {22: 'brewing', 3: 'armorsmithing', 7: 'weaponsmithing'}[c]
+    t.line('requiresskillforcreation: %s %d' % (skill, 2 + 3 * i))
+    t.line('levelofcreation: %d %d' % (1 + 5 * i, 10 + 5 * i))
+
+
+def potion_effect(i, t):
+    sub = ['regenerate_health', 'regenerate_mana', 'modify_vitality', 'regenerate_health'][i]
+    def effect(t):
+        t.line('name: %s' % key('potions', i, '_effect'))
+        t.line('icon: %d' % icon_of(22, i))
+        t.line('time: %f' % (10.0 * (i + 1)))
+        def subeffect(t):
+            t.line('type: %s' % sub)
+            t.line('param: %d' % (5 + 5 * i))
+            t.line('param_ex: 0')
+        t.block('addsubeffect:', subeffect)
+    t.block('addeffect:', effect)
+
+
+def variation(c, i, count):
+    name = CATEGORIES[c]
+
+    def fill(t):
+        t.line('name: ' + key(name, i))
+        t.line('icon: %d' % icon_of(c, i))
+        t.line('description: ' + key(name, i, '_desc'))
+        if c in EQUIPMENT:
+            t.line('attachment_male: entities\\kyr\\items\\%s_%d_male.attachment' % (name, i))
+            t.line('attachment_female: entities\\kyr\\items\\%s_%d_female.attachment' % (name, i))
+        variation_values(c, i, t)
+        if c == 30:
+            t.line('requiresfaith: %d' % (5 * i))
+        lo, hi = level_range(i, count) if c not in (33, 36) else (0, 40)
+        t.line('level: %d %d' % (lo, hi))
+        t.line('weight: %f' % (0.5 + i))
+        for flag in variation_flags(c, i, count):
+            t.line('flag: ' + flag)
+        if c in WEAPONS:
+            t.line('requires: %s %d' % (weapon_skill(c), i))
+            t.line('cooldown: %s %f' % (weapon_cooldown(c), 1.0 + 0.25 * i))
+        if c == 22:
+            t.line('cooldown: items_potions %f' % 30.0)
+            potion_effect(i, t)
+        if c == 32:
+            t.line('cooldown: items_scrolls %f' % 60.0)
+        creation_requirements(c, i, t)
+        t.line('maxinstack: %d' % (20 if c in (19, 22, 24, 25, 26, 27, 28, 29, 32, 33) else 1))
+        if c == 33:
+            t.line('rune_type: %d' % i)
+        if c == 30 and i > 0:
+            t.line('guaranteed_spell_level: %d' % i)
+    return fill
+
+
+def weapon_skill(c):
+    return {7: '1handedswords', 8: '2handedswords', 9: '1handedmaces', 10: '2handedmaces', 11: '1handedaxes',
+            12: '2handedaxes', 13: 'knives', 14: 'bows', 15: 'staves', 16: 'spears', 17: 'polearms'}[c]
+
+
+def weapon_cooldown(c):
+    return {7: 'combat_swords', 8: 'combat_swords', 9: 'combat_maces', 10: 'combat_maces', 11: 'combat_axes',
+            12: 'combat_axes', 13: 'combat_fistandknives', 14: 'combat_bows', 15: 'combat_staves',
+            16: 'combat_polearmsandspears', 17: 'combat_polearmsandspears'}[c]
+
+
+# --- one function per file (hooks) -------------------------------------------
+def basic_items_file(c):
+    name = CATEGORIES[c]
+    names = NAMES[name]
+    t = Text()
+    t.line('// Basic item template of the category %s (%d).' % (name, c))
+
+    def fill(t):
+        t.line('type: ' + name)
+        t.line('typeid: %d' % c)
+        for i in range(len(names)):
+            t.block('addvariation: // variation %d' % i, variation(c, i, len(names)))
+        if c in WEAPONS:
+            def modifier(t):
+                t.line('addconstant: 2')
+                t.line('addoperator: multiply')
+                t.line('min: %f' % 0.5)
+                t.line('max: %f' % 1.5)
+            t.block('addmodifier: damage', modifier)
+        if c in (3, 18):
+            def requirement(t):
+                t.line('amount: 2')
+                t.line('resourcetype: metal')
+                t.line('resourceid: 1')
+            t.block('requires:', requirement)
+    t.block('addbasicitem:', fill)
+    return t.lines
+
+
+def modifier_block(name, applies, values, levels, components=()):
+    def fill(t):
+        t.line('name: ' + name)
+        for c in applies:
+            t.line('applies_to: ' + CATEGORIES[c])
+        for k, v in values:
+            t.line('%s: %d' % (k, v))
+        t.line('level: %d %d' % levels)
+        for component in components:
+            t.line('set_component: %d' % component)
+    return fill
+
+
+def set_items_file():
+    t = Text()
+    t.line('// Set modifiers: items of a set carry one of these.')
+    sets = [
+        ('game\\items\\set_0', [0, 3, 4], [('armor', 4), ('vitality', 2), ('armor_vs_undead', 5)], (5, 30), [0, 3, 4]),
+        ('game\\items\\set_1', [7, 18, 2], [('attack', 6), ('damage', 3), ('damage_vs_animals', 4)], (10, 40),
+         [7, 18, 2]),
+    ]
+    for name, applies, values, levels, components in sets:
+        t.block('addsetmodifier:', modifier_block(name, applies, values, levels, components))
+    return t.lines
+
+
+def special_items_file():
+    t = Text()
+    t.line('// Special modifiers of legendary and magic items.')
+    specials = [
+        ('game\\items\\special_0', list(WEAPONS), [('damage', 3), ('attack', 5)], (1, 20)),
+        ('game\\items\\special_1', list(WEAPONS), [('damage', 6), ('strength', 2), ('attack_vs_undead', 10)],
+         (15, 40)),
+        ('game\\items\\special_2', [0, 1, 2, 3, 4, 18], [('armor', 3), ('defense', 5), ('cold_resistance', 10)],
+         (1, 25)),
+        ('game\\items\\special_3', [5, 6], [('intelligence', 2), ('magic_resistance', 15)], (1, 40)),
+        ('game\\items\\special_4', list(EQUIPMENT), [('charisma', 1), ('dexterity', 1), ('speed', 1)], (10, 40)),
+    ]
+    for name, applies, values, levels in specials:
+        t.block('addspecialmodifier:', modifier_block(name, applies, values, levels))
+    return t.lines
+
+
+def additional_items_file():
+    t = Text()
+    t.line('// Racial materials: what an item is made of and by whom.')
+    materials = [
+        ('game\\items\\material_0', list(EQUIPMENT), [('armor', 1), ('defense', 2), ('cost', 10)], (1, 20)),
+        ('game\\items\\material_1', list(EQUIPMENT), [('attack', 3), ('damage', 2), ('weight', -1)], (10, 30)),
+        ('game\\items\\material_2', list(EQUIPMENT), [('armor', 4), ('speed', 1), ('cost', 30)], (20, 40)),
+    ]
+    for name, applies, values, levels in materials:
+        t.block('addadditionalitem:', modifier_block(name, applies, values, levels))
+    return t.lines
+
+
+def masteries_file():
+    t = Text()
+    t.line('// Mastery types and their masteries.')
+    in_hand = {0: [7, 8], 1: [9, 10], 2: [11, 12], 3: [13], 4: [16, 17], 5: [15], 6: [14], 7: [18]}
+    cooldowns = {0: 'combat_swords', 1: 'combat_maces', 2: 'combat_axes', 3: 'combat_fistandknives',
+                 4: 'combat_polearmsandspears', 5: 'combat_staves', 6: 'combat_bows', 7: 'combat_shields'}
+    for m, name in enumerate(MASTERY_TYPES):
+        def group(t, m=m, name=name):
+            t.line('name: game\\masteries\\%s' % name)
+            t.line('alias: %s' % name)
+            t.line('background: textures\\kyr\\masteries\\%s.dds' % name)
+            for c in in_hand.get(m, []):
+                t.line('requiresinhanditem: ' + CATEGORIES[c])
+            if m in cooldowns:
+                t.line('cooldown: ' + cooldowns[m])
+        t.block('addmasterytype:', group)
+    for m, name in enumerate(MASTERY_TYPES):
+        for k in range(2):
+            def mastery(t, m=m, name=name, k=k):
+                t.line('name: game\\masteries\\%s_%d' % (name, k))
+                t.line('icon: %d' % (600 + 2 * m + k))
+                t.line('position: %d %d' % (k, 0))
+                t.line('type: ' + name)
+                t.line('level: %d' % (1 + 4 * k))
+                t.line('maxlevel: %d' % (5 + 5 * k))
+                if k:
+                    t.line('requires: %d' % (2 * m))
+            t.block('addmastery:', mastery)
+    return t.lines
+
+
+def files():
+    """{relative path: lines}"""
+    out = {
+        'set_items.txt': set_items_file(),
+        'special_items.txt': special_items_file(),
+        'additional_items.txt': additional_items_file(),
+        'masteries.txt': masteries_file(),
+    }
+    for c, name in enumerate(CATEGORIES):
+        out['items/basic_items_%s.txt' % name] = basic_items_file(c)
+    return out
+
+
+# --- language -------------------------------------------------------------------
+DESCRIPTIONS = {
+    'helms': 'Protects the head.', 'pants': 'Protects the legs.', 'gloves': 'Protects the hands.',
+    'armors': 'Protects the body.', 'boots': 'Protects the feet.', 'rings': 'A ring worn on the finger.',
+    'necklaces': 'Worn around the neck.', 'shields': 'Held in the off hand to block blows.',
+    'food': 'Something to eat.', 'valuables': 'Worth a good price to a trader.', 'keys': 'Opens a lock.',
+    'potions': 'A draught in a small bottle.', 'household': 'A thing of everyday use.',
+    'metal': 'Raw metal for the smithy.', 'jewel': 'A precious stone.', 'wood': 'Wood for the crafter.',
+    'leather': 'A hide for the tanner.', 'herb': 'A herb for brewing.', 'bones': 'Bones of a creature.',
+    'spells': 'A spell made from runes.', 'unique': 'There is no other like it.',
+    'scrolls': 'Read it to release its magic.', 'runestones': 'A stone carved with a rune.',
+    'books': 'A book to read.', 'bags': 'Holds more things.', 'relics': 'An ancient relic of great power.',
+}
+
+
+def description(category):
+    if category in DESCRIPTIONS:
+        return DESCRIPTIONS[category]
+    return 'A weapon for close combat.' if category != 'bows' else 'A weapon for ranged combat.'
+
+
+def language_keys():
+    keys = []
+    for c, name in enumerate(CATEGORIES):
+        for i, text in enumerate(NAMES[name]):
+            keys.append((key(name, i), text))
+            keys.append((key(name, i, '_desc'), description(name)))
+    for i, text in enumerate(['Healing', 'Faith', 'Vigour', 'Life']):
+        keys.append((key('potions', i, '_effect'), text))
+    for i, text in enumerate(['Set of the Warden', 'Set of the Hunter']):
+        keys.append(('game\\items\\set_%d' % i, text))
+    for i, text in enumerate(['Keen', 'Vengeful', 'Warding', 'Wise', 'Nimble']):
+        keys.append(('game\\items\\special_%d' % i, text))
+    for i, text in enumerate(['Danian-made', 'Elven', 'Dwarf-forged']):
+        keys.append(('game\\items\\material_%d' % i, text))
+    for name in MASTERY_TYPES:
+        title = name.replace('_', ' ').title()
+        keys.append(('game\\masteries\\' + name, title))
+        keys.append(('game\\masteries\\%s_0' % name, title + ': First Step'))
+        keys.append(('game\\masteries\\%s_1' % name, title + ': Second Step'))
+    return keys
+
+
+# --- writing --------------------------------------------------------------------
+def encode(lines):
+    return b'\xff\xfe' + ''.join(line + '\r\n' for line in lines).encode('utf-16-le')
+
+
+def write_all(out_dir):
+    for rel, lines in files().items():
+        path = os.path.join(out_dir, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'wb') as f:
+            f.write(encode(lines))
+
+
+def check(out_dir):
+    bad = 0
+    for rel, lines in files().items():
+        path = os.path.join(out_dir, rel)
+        try:
+            with open(path, 'rb') as f:
+                same = f.read() == encode(lines)
+        except OSError:
+            same = False
+        if not same:
+            print('differs: ' + rel)
+            bad = 1
+    return bad
+
+
+# --- the atlas ------------------------------------------------------------------
+ATLAS = 2048
+CELL = 64
+COLUMNS = 32
+
+
+def cell_category(index):
+    if index == RECIPE_ICON:
+        return 32
+    if index in DIFFICULTY_ICONS:
+        return None
+    if index >= NUM_ITEM_CELLS:
+        return None
+    return max(c for c in range(len(CATEGORIES)) if FIRST_CELL[c] <= index)
+
+
+def draw_cell(px, index):
+    x0, y0 = (index % COLUMNS) * CELL, (index // COLUMNS) * CELL
+    c = cell_category(index)
+    if index in DIFFICULTY_ICONS:
+        colour = (200, 40 + 40 * (index - 948), 40)
+    elif c is None:
+        colour = (90, 90, 90)
+    else:
+        colour = category_colour(c)
+    argb = struct.pack('<BBBB', colour[2], colour[1], colour[0], 255)
+    # A diamond for items, a rolled scroll (a band) for the recipe, a disc
+    # for the difficulty icons.
+    for y in range(4, 60):
+        d = abs(y - 32)
+        if index == RECIPE_ICON:
+            half = 26 if 12 <= y < 52 else 0
+        elif index in DIFFICULTY_ICONS:
+            half = int((28 * 28 - d * d) ** 0.5) if d < 28 else 0
+        else:
+            half = 28 - d
+        if half <= 0:
+            continue
+        start = ((y0 + y) * ATLAS + x0 + 32 - half) * 4
+        px[start:start + 2 * half * 4] = argb * (2 * half)
+    code = struct.pack('<BBBB', index & 0xFF, (index >> 8) & 0xFF, 0xC3, 255)
+    for y in range(60, 64):
+        start = ((y0 + y) * ATLAS + x0 + 60) * 4
+        px[start:start + 16] = code * 4
+
+
+def write_atlas(path):
+    px = bytearray(ATLAS * ATLAS * 4)
+    for index in range(COLUMNS * (ATLAS // CELL)):
+        draw_cell(px, index)
+    flags = 0x1 | 0x2 | 0x4 | 0x8 | 0x1000
+    header = struct.pack('<4sIIIIIII', b'DDS ', 124, flags, ATLAS, ATLAS, ATLAS * 4, 0, 0)
+    header += b'\0' * 44
+    header += struct.pack('<IIIIIIII', 32, 0x41, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
+    header += struct.pack('<IIIII', 0x1000, 0, 0, 0, 0)
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, 'wb') as f:
+        f.write(header)
+        f.write(bytes(px))
+
+
+def main(argv):
+    if len(argv) > 1 and argv[1] == '--check':
+        return check(OUT_DIR)
+    if len(argv) > 2 and argv[1] == '--atlas':
+        write_atlas(argv[2])
+        return 0
+    write_all(OUT_DIR)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
