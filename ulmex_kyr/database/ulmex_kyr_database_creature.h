@@ -28,7 +28,6 @@
 #include "ulmex_kyr_database_creaturedata.h"
 #include "ulmex_kyr_database_creaturehandle.h"
 #include "ulmex_kyr_database_effect.h"
-#include "ulmex_kyr_database_rulesobject.h"
 
 #include "core_animation_object.h"
 #include "core_animation_system.h"
@@ -38,6 +37,10 @@
 #include "core_system_datanode.h"
 #include "core_system_string.h"
 #include "core_templates_graph.h"
+
+// Up to the rules area: templates hold the rules (their item generator) as a
+// base, whose mix-in class lives with the rules.
+#include "ulmex_kyr_rules.h"
 
 class CDataBase_PlayerData;
 class CEngine_Animation_System;

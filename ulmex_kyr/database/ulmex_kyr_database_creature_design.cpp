@@ -3,6 +3,7 @@
 // template derives from its level and abilities.
 #include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_creaturegraph.h"
+#include "ulmex_kyr_database_playerdata.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -37,6 +38,11 @@ unsigned long DrawInRange(unsigned long lo, unsigned long hi)
     return dwSpan ? lo + static_cast<unsigned long>(std::rand()) % dwSpan : lo;
 }
 } // namespace
+
+unsigned long Creature_GetDifficulty(const CDataBase_PlayerData* lpPlayerData)
+{
+    return lpPlayerData ? lpPlayerData->GetDifficulty() : 0;
+}
 
 unsigned long CDataBase_Creature::GetSlotForItemType(unsigned long dwType)
 {

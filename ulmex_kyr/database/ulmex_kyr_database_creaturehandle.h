@@ -1,8 +1,8 @@
 // The counted handle of a creature template, for records that refer to one
 // without needing the whole class (effects name the creature that cast
-// them). The last release of a handle deletes its template, so whoever
-// copies or drops handles also includes ulmex_kyr_database_creature.h; the
-// effect header does that at its end.
+// them). The last release of a handle deletes its template, so code that
+// copies, assigns or releases handles itself includes
+// ulmex_kyr_database_creature.h (the effect record does, in its source).
 #pragma once
 
 #include "core_templates_resourcemanager.h"

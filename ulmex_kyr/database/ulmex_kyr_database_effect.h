@@ -83,7 +83,3 @@ public:
 
     unsigned long dwWords[2];
 };
-
-// The creature handle above deletes its template on the last release: the
-// template class is complete wherever effects are copied or destroyed.
-#include "ulmex_kyr_database_creature.h"
