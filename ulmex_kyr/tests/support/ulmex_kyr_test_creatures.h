@@ -7,6 +7,8 @@
 #include "ulmex_kyr_database_creaturemanager.h"
 
 #include "core_file_parser.h"
+#include "core_system_init.h"
+#include "core_templates_resourcekinds.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -15,6 +17,16 @@
 
 namespace kyrtest
 {
+// The process-wide file manager for one test (programs get theirs from
+// InitializeCore); the one before comes back at the end.
+struct CScopedFileManager
+{
+    TFileResourceManager<CFile_Parser> kFiles;
+    TFileResourceManager<CFile_Parser>* lpPrevious;
+    CScopedFileManager() : lpPrevious(FileManager) { FileManager = &kFiles; }
+    ~CScopedFileManager() { FileManager = lpPrevious; }
+};
+
 // One node graph: nodes with typed arguments and links at numbered slots.
 class CCreatureGraph
 {
