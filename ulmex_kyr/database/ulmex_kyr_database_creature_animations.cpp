@@ -93,7 +93,9 @@ Result CDataBase_Creature::CreateAnimationTree(Graph* lpGraph)
 {
     if (!lpGraph)
         return Res_Error;
-    kAnimations.DeleteAll();
+    // The animations are emptied; the old ones are freed only at the end, so
+    // that a template read again keeps its sets loaded meanwhile.
+    TPArray<CAnimation> kOld(std::move(kAnimations));
     Graph kOther;
     if (Node* lpLoad = FirstNamed(*lpGraph, L"Load From Creature File"))
     {
@@ -154,6 +156,15 @@ void CDataBase_Creature::LoadAnimationHandle(CAnimation& kAnimation)
     CEngine_AnimationManager* lpManager = lpSystem ? lpSystem->GetAnimationManager() : nullptr;
     if (!lpManager || kAnimation.kFileName.IsClear())
         return;
+    // An earlier animation of the same file already asked the manager: its
+    // handle names the same set (a tree uses a few files many times).
+    for (unsigned long i = 0; i < kAnimations.GetNumItems(); ++i)
+        if (kAnimations[i] != &kAnimation && kAnimations[i]->hAnimation.GetHandle() &&
+            kAnimations[i]->kFileName == kAnimation.kFileName)
+        {
+            kAnimation.hAnimation = kAnimations[i]->hAnimation;
+            return;
+        }
     if (gbEditor)
     {
         lpManager->CreateResource(kAnimation.hAnimation, kAnimation.kFileName.Get(), 0, 3);

@@ -38,11 +38,15 @@ inline const wchar_t* Text(Node* lpNode, const wchar_t* lpName)
     const wchar_t* lpText = ScanNodeArgument_String(lpNode, lpName, 0);
     return lpText ? lpText : L"";
 }
-// At most dwSize - 1 characters of a text argument, terminated.
+// At most dwSize - 1 characters of a text argument, terminated; the rest of
+// the buffer is left as it is (the records' text buffers are large).
 inline void CopyText(wchar_t* lpDestination, unsigned long dwSize, Node* lpNode, const wchar_t* lpName)
 {
-    std::wcsncpy(lpDestination, Text(lpNode, lpName), dwSize - 1);
-    lpDestination[dwSize - 1] = 0;
+    const wchar_t* lpText = Text(lpNode, lpName);
+    unsigned long n = 0;
+    for (; n + 1 < dwSize && lpText[n]; ++n)
+        lpDestination[n] = lpText[n];
+    lpDestination[n] = 0;
 }
 
 inline bool IsNamed(Node* lpNode, const wchar_t* lpName)
@@ -72,15 +76,32 @@ inline Node* FirstNamed(Graph& kGraph, const wchar_t* lpName)
 
 // Calls fnVisit(node) for dwFirst and then along link 0 while the next node
 // is named lpName (or lpOtherName) and has not been visited yet: a chain
-// that loops back ends at the first repeat.
+// that loops back ends at the first repeat. Chains are short: the visited
+// nodes are kept in a list, and a long chain switches to a table of the
+// graph's size, so every chain costs its own length, not the graph's.
 template <class F>
 void ForEachInChain(Graph& kGraph, unsigned long dwFirst, const wchar_t* lpName, const wchar_t* lpOtherName, F fnVisit)
 {
-    std::vector<bool> kVisited(kGraph.GetNumItems(), false);
-    unsigned long dwIndex = dwFirst;
-    while (dwIndex < kGraph.GetNumItems() && !kVisited[dwIndex])
+    const unsigned long dwNodes = kGraph.GetNumItems();
+    std::vector<unsigned long> kList;
+    std::vector<bool> kTable;
+    auto Visit = [&](unsigned long dwIndex) {
+        if (!kTable.empty())
+            return kTable[dwIndex] ? false : (kTable[dwIndex] = true, true);
+        for (unsigned long dwSeen : kList)
+            if (dwSeen == dwIndex)
+                return false;
+        kList.push_back(dwIndex);
+        if (kList.size() > 32)
+        {
+            kTable.assign(dwNodes, false);
+            for (unsigned long dwSeen : kList)
+                kTable[dwSeen] = true;
+        }
+        return true;
+    };
+    for (unsigned long dwIndex = dwFirst; dwIndex < dwNodes && Visit(dwIndex);)
     {
-        kVisited[dwIndex] = true;
         Node* lpNode = kGraph.GetNode(dwIndex);
         fnVisit(lpNode);
         unsigned long dwNext = LinkedIndex(kGraph, lpNode, 0, lpName);
