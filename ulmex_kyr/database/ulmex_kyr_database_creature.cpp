@@ -166,19 +166,6 @@ Result CDataBase_Creature::CreateFromParser(CFile_Parser* lpParser, unsigned lon
 // ---------------------------------------------------------------------------
 namespace
 {
-// The file as a shared parser of the file manager, kept there after the
-// local handle goes (its count raised to 2 when this was the first
-// reference) and rewound. Null when it cannot be had.
-CFile_Parser* PreloadFile(const wchar_t* lpPath, TResourceManager<CFile_Parser>::THandleR& hFile)
-{
-    if (!FileManager || FileManager->CreateResource(hFile, lpPath, 0, 3) != Res_Ok || !hFile.IsValid())
-        return nullptr;
-    if (hFile.GetHandle()->GetRefCount() == 1)
-        hFile.GetHandle()->AddRef();
-    hFile->SetOffset(0);
-    return hFile;
-}
-
 void ReadDestructionData(Node* lpNode, CDataBase_Creature::SCreatureDestructionData& k)
 {
     k.iPartsMin = Int(lpNode, L"num_parts_min");

@@ -7,6 +7,7 @@
 #include "core_audio_system.h"
 #include "core_file_parser.h"
 #include "core_system_init.h"
+#include "core_templates_resourcekinds.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -52,29 +53,41 @@ const SGroupLink s_kLinks[] = {
     {nullptr, 3, {}, 0},
 };
 
+// The text of a file as a parser: the file manager's shared copy when there
+// is a file manager (templates that borrow one tree all read it from
+// memory), else read from disk into kOwn. Null when it cannot be read.
+CFile_Parser* OpenShared(const wchar_t* lpPath, TResourceManager<CFile_Parser>::THandleR& hFile, CFile_Parser& kOwn)
+{
+    if (!FileManager)
+        return kOwn.Load(lpPath, 1) == Res_Ok ? &kOwn : nullptr;
+    return PreloadFile(lpPath, hFile);
+}
+
 // Keeps the "addanimtree:" block of another .creature file: its lines from
 // the top (indentation removed) up to "addanimtree:", one line skipped,
 // then each "addgraph:" of the block. A missing file leaves kGraph empty.
 void LoadAnimationTreeFromFile(const wchar_t* lpPath, CDataBase_Creature::Graph& kGraph)
 {
     kGraph.Destroy();
-    CFile_Parser kParser;
-    if (!lpPath[0] || kParser.Load(lpPath, 1) != Res_Ok)
+    TResourceManager<CFile_Parser>::THandleR hFile;
+    CFile_Parser kOwn;
+    CFile_Parser* lpParser = lpPath[0] ? OpenShared(lpPath, hFile, kOwn) : nullptr;
+    if (!lpParser)
         return;
     wchar_t szLine[Parser_LineSize];
     bool bFound = false;
-    while (!bFound && kParser.GetLine(szLine, Parser_LineSize) == Res_Ok)
+    while (!bFound && lpParser->GetLine(szLine, Parser_LineSize) == Res_Ok)
     {
         const wchar_t* p = szLine;
         while (*p == L' ' || *p == L'\t')
             ++p;
         bFound = RecognizeWord(L"addanimtree:", p) != 0;
     }
-    if (!bFound || kParser.GetLine(szLine, Parser_LineSize) != Res_Ok)
-        return;
-    while (kParser.GetBlockLine(szLine) == Res_Ok)
-        if (RecognizeWord(L"addgraph:", szLine))
-            kGraph.Load(&kParser, nullptr);
+    if (bFound && lpParser->GetLine(szLine, Parser_LineSize) == Res_Ok)
+        while (lpParser->GetBlockLine(szLine) == Res_Ok)
+            if (RecognizeWord(L"addgraph:", szLine))
+                kGraph.Load(lpParser, nullptr);
+    lpParser->SetOffset(0);
 }
 
 // Makes kTarget a playable duplicate of the shared sound of lpPath.

@@ -6,7 +6,9 @@
 
 #include "ulmex_kyr_database_creature.h"
 
+#include "core_system_init.h"
 #include "core_system_text.h"
+#include "core_templates_resourcekinds.h"
 
 #include <cwchar>
 #include <vector>
@@ -117,6 +119,19 @@ template <class F> void ForEachNamed(Graph& kGraph, const wchar_t* lpName, F fnV
     for (unsigned long i = 0; i < kGraph.GetNumItems(); ++i)
         if (IsNamed(kGraph.GetNode(i), lpName))
             fnVisit(kGraph.GetNode(i));
+}
+
+// A file as the file manager's shared parser, kept cached after the local
+// handle goes (its count raised to 2 when this was the first reference) and
+// rewound. Null without a file manager or when the file cannot be read.
+inline CFile_Parser* PreloadFile(const wchar_t* lpPath, TResourceManager<CFile_Parser>::THandleR& hFile)
+{
+    if (!FileManager || FileManager->CreateResource(hFile, lpPath, 0, 3) != Res_Ok || !hFile.IsValid())
+        return nullptr;
+    if (hFile.GetHandle()->GetRefCount() == 1)
+        hFile.GetHandle()->AddRef();
+    hFile->SetOffset(0);
+    return hFile;
 }
 
 template <class T> T ClampValue(T value, T low, T high) { return Clamp<T>(value, low, high); }
