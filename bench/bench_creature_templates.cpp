@@ -20,17 +20,18 @@
 namespace
 {
 const wchar_t* const kSamples[] = {
-    L"spiders\\black_widow\\young_a.creature", L"zombie\\fire_zombie.creature",
-    L"zombie\\crumbling_zombie.creature",      L"kolpia\\kolpia.creature",
-    L"forest_wolf\\male_a.creature",           L"bear\\brown\\male_a.creature",
-    L"fire_elemental\\fire_elemental_a.creature", L"varr\\varr\\male_a.creature",
+    L"spiders\\black_widow\\young_a.creature",
+    L"zombie\\fire_zombie.creature",
+    L"zombie\\crumbling_zombie.creature",
+    L"kolpia\\kolpia.creature",
+    L"forest_wolf\\male_a.creature",
+    L"bear\\brown\\male_a.creature",
+    L"fire_elemental\\fire_elemental_a.creature",
+    L"varr\\varr\\male_a.creature",
 };
 const int kLoads = 200;
 
-std::wstring Path(int i)
-{
-    return std::wstring(L"gamedata\\kyr\\creatures\\level_a\\monsters\\") + kSamples[i % 8];
-}
+std::wstring Path(int i) { return std::wstring(L"gamedata\\kyr\\creatures\\level_a\\monsters\\") + kSamples[i % 8]; }
 
 double LoadThroughManager(CEngine_Animation_System& kAnimations, unsigned long& dwSink)
 {
@@ -86,7 +87,10 @@ std::wstring Attacks(int n)
     for (int i = 0; i < n; ++i)
     {
         unsigned long a = g.Node(L"Creature Attack"), s = g.Node(L"Special Attack"), v = g.Node(L"Attack Visuals");
-        g.Int(a, L"min_damage", i).Int(a, L"max_damage", i + 4).Float(a, L"radius_max", 6).Int(a, L"cooldown", 1 + i % 10);
+        g.Int(a, L"min_damage", i)
+            .Int(a, L"max_damage", i + 4)
+            .Float(a, L"radius_max", 6)
+            .Int(a, L"cooldown", 1 + i % 10);
         g.Int(s, L"chance", 40).Text(v, L"hands", L"entities\\gem.entity");
         unsigned long x = g.Node(L"Explosion"), w = g.Node(L"Shockwave");
         g.Int(x, L"type", 2).Float(x, L"life_max", 1).Int(w, L"num_waves_max", 3);

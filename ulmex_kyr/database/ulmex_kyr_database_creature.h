@@ -146,7 +146,9 @@ public:
 
     struct ULMEX_KYR_API CMissileData
     {
-        CMissileData() : kOffset(0, 0, 0), fCreationDelay(0), fLife(0), fManeuverability(0), fSpeed(0), fCameraShake(0) {}
+        CMissileData() : kOffset(0, 0, 0), fCreationDelay(0), fLife(0), fManeuverability(0), fSpeed(0), fCameraShake(0)
+        {
+        }
         Result Reset() { return Res_Ok; } // changes nothing
         CMath_Vector3 kOffset;
         float fCreationDelay;

@@ -25,10 +25,24 @@ struct SKindName
 };
 
 const SKindName s_kKindNames[] = {
-    {L"landmovementnormal", 0}, {L"falling", 2},   {L"activation", 3}, {L"attack", 5},     {L"combatidle", 18},
-    {L"onhit", 26},             {L"knockdown", 28}, {L"casting", 29},   {L"taunt", 31},     {L"wave", 32},
-    {L"drink", 33},             {L"eat", 34},       {L"reston", 35},    {L"restoff", 36},   {L"readscroll", 37},
-    {L"idle", 38},              {L"idletalk", 39},  {L"dying", 40},
+    {L"landmovementnormal", 0},
+    {L"falling", 2},
+    {L"activation", 3},
+    {L"attack", 5},
+    {L"combatidle", 18},
+    {L"onhit", 26},
+    {L"knockdown", 28},
+    {L"casting", 29},
+    {L"taunt", 31},
+    {L"wave", 32},
+    {L"drink", 33},
+    {L"eat", 34},
+    {L"reston", 35},
+    {L"restoff", 36},
+    {L"readscroll", 37},
+    {L"idle", 38},
+    {L"idletalk", 39},
+    {L"dying", 40},
 };
 
 // What each link of "Creature Animations" leads to: a single animation of

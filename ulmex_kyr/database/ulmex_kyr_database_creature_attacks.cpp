@@ -128,7 +128,8 @@ void CDataBase_Creature::ReadAttack(Graph& kGraph, Node* lpNode)
     k.iConditions[2] = Int(lpNode, L"condition_3");
     int iCooldown = Int(lpNode, L"cooldown");
     k.iCooldownKind = iCooldown >= 1 && iCooldown <= 10 ? 16 + iCooldown : -1;
-    k.fCooldownTime = Has(lpNode, L"cooldown_time") ? ClampValue(Float(lpNode, L"cooldown_time"), 0.0f, 60000.0f) : 0.0f;
+    k.fCooldownTime =
+        Has(lpNode, L"cooldown_time") ? ClampValue(Float(lpNode, L"cooldown_time"), 0.0f, 60000.0f) : 0.0f;
     for (unsigned long dwLink = 0; dwLink < NumSpecialAttacks; ++dwLink)
         if (Node* lpSpecial = Linked(kGraph, lpNode, dwLink, L"Special Attack"))
             ReadSpecialAttack(kGraph, k, lpSpecial);
@@ -161,8 +162,8 @@ void CDataBase_Creature::ReadSpecialAttack(Graph& kGraph, CAttack& kAttack, Node
 void CDataBase_Creature::ReadAttackVisuals(Graph& kGraph, CAttackVisuals& k, Node* lpNode)
 {
     static const wchar_t* const s_kTexts[CAttackVisuals::NumTexts] = {
-        L"hands", L"casting", L"casting_animation", L"missile", L"decals", L"ward",
-        L"target_animation", L"target", L"spawn", L"spawn_animation", L"spawn_creature"};
+        L"hands",  L"casting", L"casting_animation", L"missile",       L"decals", L"ward", L"target_animation",
+        L"target", L"spawn",   L"spawn_animation",   L"spawn_creature"};
     k.SetAudioSystem(GetAudioSystem());
     for (unsigned long i = 0; i < CAttackVisuals::NumTexts; ++i)
     {
@@ -319,9 +320,8 @@ void CDataBase_Creature::CAttackVisuals::CopyFrom(const CAttackVisuals& kOther)
 }
 
 CDataBase_Creature::CAttack::CAttack()
-    : iMinDamage(0), iMaxDamage(0), fMinRange(0), fMaxRange(3.0f), iChance(100), fTimeout(0), iManaCost(0),
-      bRanged(0), iTarget(0), iConditions{0, 0, 0}, iCooldownKind(-1), fCooldownTime(0),
-      iSpecialAttackChances{0, 0, 0, 0, 0}
+    : iMinDamage(0), iMaxDamage(0), fMinRange(0), fMaxRange(3.0f), iChance(100), fTimeout(0), iManaCost(0), bRanged(0),
+      iTarget(0), iConditions{0, 0, 0}, iCooldownKind(-1), fCooldownTime(0), iSpecialAttackChances{0, 0, 0, 0, 0}
 {
 }
 

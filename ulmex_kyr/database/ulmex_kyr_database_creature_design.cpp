@@ -132,7 +132,8 @@ void CDataBase_Creature::ReadItemChain(Graph& kGraph, unsigned long dwFirst)
                               static_cast<unsigned long>(Int(lpItem, L"racematerial")),
                               static_cast<unsigned long>(Int(lpItem, L"variation")),
                               static_cast<unsigned long>(Int(lpItem, L"specialmodifier")),
-                              static_cast<unsigned long>(Int(lpItem, L"setmodifier")), kCreatureData.kActiveItems[dwSlot]);
+                              static_cast<unsigned long>(Int(lpItem, L"setmodifier")),
+                              kCreatureData.kActiveItems[dwSlot]);
     });
 }
 

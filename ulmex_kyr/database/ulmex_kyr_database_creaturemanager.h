@@ -20,11 +20,11 @@
 
 template <class T> class TDataBaseResourceManager;
 
-template <>
-class ULMEX_KYR_API TDataBaseResourceManager<CDataBase_Creature> : public TResourceManager<CDataBase_Creature>,
-                                                                   public CEngine_Animation_System_Object,
-                                                                   public CAudio_System_Object,
-                                                                   public CDataBase_Rules_Object
+template <> class ULMEX_KYR_API TDataBaseResourceManager<CDataBase_Creature>
+    : public TResourceManager<CDataBase_Creature>,
+      public CEngine_Animation_System_Object,
+      public CAudio_System_Object,
+      public CDataBase_Rules_Object
 {
 public:
     // An empty tree, no player data, count 0.

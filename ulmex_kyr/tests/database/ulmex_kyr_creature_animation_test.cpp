@@ -351,17 +351,17 @@ TEST_F(CreatureAnimation, LoadFromCreatureFile)
                             {kSelfPath.c_str(), 0, Res_Error}};
     // Read from disk, and through the file manager's shared copy.
     for (int bShared : {0, 1})
-    for (const SCase& kCase : kCases)
-    {
-        std::unique_ptr<kyrtest::CScopedFileManager> lpFiles(bShared ? new kyrtest::CScopedFileManager : nullptr);
-        CCreatureFile k;
-        unsigned long n = k.kAnimations.Node(L"Load From Creature File");
-        k.kAnimations.Text(n, L"file", kCase.lpFile);
-        // The borrowing file's own tree is not read.
-        unsigned long r = k.kAnimations.Node(L"Creature Animations");
-        k.kAnimations.Link(r, 7, Animation(k.kAnimations, 1));
-        CreaturePtr c(kyrtest::LoadCreature(k, &kSystem));
-        EXPECT_EQ(c->GetNumAnimations(), kCase.dwAnimations) << kCase.lpFile << bShared;
-        EXPECT_EQ(c->CreateAnimationTree(&k.kAnimations.kGraph), kCase.kResult) << kCase.lpFile << bShared;
-    }
+        for (const SCase& kCase : kCases)
+        {
+            std::unique_ptr<kyrtest::CScopedFileManager> lpFiles(bShared ? new kyrtest::CScopedFileManager : nullptr);
+            CCreatureFile k;
+            unsigned long n = k.kAnimations.Node(L"Load From Creature File");
+            k.kAnimations.Text(n, L"file", kCase.lpFile);
+            // The borrowing file's own tree is not read.
+            unsigned long r = k.kAnimations.Node(L"Creature Animations");
+            k.kAnimations.Link(r, 7, Animation(k.kAnimations, 1));
+            CreaturePtr c(kyrtest::LoadCreature(k, &kSystem));
+            EXPECT_EQ(c->GetNumAnimations(), kCase.dwAnimations) << kCase.lpFile << bShared;
+            EXPECT_EQ(c->CreateAnimationTree(&k.kAnimations.kGraph), kCase.kResult) << kCase.lpFile << bShared;
+        }
 }

@@ -59,7 +59,8 @@ TEST(CreatureAttack, ClampsOfTheAttackNode)
          }},
         {"negative radius min", [](CCreatureGraph& g, unsigned long n) { g.Float(n, L"radius_min", -2); },
          [](const CAttack& a) { EXPECT_EQ(a.fMinRange, 0.0f); }},
-        {"damage -3 and -1", [](CCreatureGraph& g, unsigned long n) { g.Int(n, L"min_damage", -3).Int(n, L"max_damage", -1); },
+        {"damage -3 and -1",
+         [](CCreatureGraph& g, unsigned long n) { g.Int(n, L"min_damage", -3).Int(n, L"max_damage", -1); },
          [](const CAttack& a) {
              EXPECT_EQ(a.iMinDamage, 0);
              EXPECT_EQ(a.iMaxDamage, 0);
@@ -159,13 +160,17 @@ TEST(CreatureAttack, AttackVisualsFieldByField)
     CreaturePtr lpCreature = WithAttack([](CCreatureGraph& g, unsigned long a) {
         unsigned long s = g.Node(L"Special Attack"), v = g.Node(L"Attack Visuals");
         g.Link(a, 0, s).Link(s, 5, v);
-        const wchar_t* kTexts[] = {L"hands", L"casting", L"casting_animation", L"missile", L"decals", L"ward",
-                                   L"target_animation", L"target", L"spawn", L"spawn_animation", L"spawn_creature"};
+        const wchar_t* kTexts[] = {
+            L"hands",  L"casting", L"casting_animation", L"missile",       L"decals", L"ward", L"target_animation",
+            L"target", L"spawn",   L"spawn_animation",   L"spawn_creature"};
         for (const wchar_t* t : kTexts)
             g.Text(v, t, (std::wstring(L"v_") + t).c_str());
         g.Int(v, L"spawn_min", 2).Int(v, L"spawn_max", 5);
         unsigned long d0 = g.Node(L"Decals"), d1 = g.Node(L"Decals");
-        g.Int(d0, L"min_decals", 1).Int(d0, L"max_decals", 3).Float(d0, L"min_radius", 0.5f).Float(d0, L"max_radius", 2);
+        g.Int(d0, L"min_decals", 1)
+            .Int(d0, L"max_decals", 3)
+            .Float(d0, L"min_radius", 0.5f)
+            .Float(d0, L"max_radius", 2);
         g.Int(d1, L"min_decals", 4).Link(d0, 0, d1).Link(v, 0, d0);
         unsigned long m = g.Node(L"Missile");
         g.Float(m, L"offset_x", 1).Float(m, L"offset_y", 2).Float(m, L"offset_z", 3).Float(m, L"creation_delay", 0.25f);
@@ -192,9 +197,17 @@ TEST(CreatureAttack, AttackVisualsFieldByField)
     const CAttack& a = *lpCreature->GetAttack(0);
     ASSERT_EQ(a.kVisuals.GetNumItems(), 1u);
     const CDataBase_Creature::CAttackVisuals& v = *a.kVisuals[0];
-    const wchar_t* kExpected[] = {L"v_hands", L"v_casting", L"v_casting_animation", L"v_missile",
-                                  L"v_decals", L"v_ward", L"v_target_animation", L"v_target",
-                                  L"v_spawn", L"v_spawn_animation", L"v_spawn_creature"};
+    const wchar_t* kExpected[] = {L"v_hands",
+                                  L"v_casting",
+                                  L"v_casting_animation",
+                                  L"v_missile",
+                                  L"v_decals",
+                                  L"v_ward",
+                                  L"v_target_animation",
+                                  L"v_target",
+                                  L"v_spawn",
+                                  L"v_spawn_animation",
+                                  L"v_spawn_creature"};
     for (int i = 0; i < CDataBase_Creature::CAttackVisuals::NumTexts; ++i)
         EXPECT_STREQ(v.szTexts[i], kExpected[i]);
     EXPECT_EQ(v.iSpawnMin, 2);

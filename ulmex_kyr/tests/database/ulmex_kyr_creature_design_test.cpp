@@ -40,7 +40,8 @@ TEST(CreatureDesign, CreatureAndNameOnlyGiveTheDefaultsOfLevelOne)
         std::srand(dwSeed);
         CreaturePtr lpCreature = Load(kFile);
         CRandReplay kRand(dwSeed);
-        int iExperience = 30 + kRand.NextBelow(3), iAttack = 56 + kRand.NextBelow(8), iDefense = 39 + kRand.NextBelow(5);
+        int iExperience = 30 + kRand.NextBelow(3), iAttack = 56 + kRand.NextBelow(8),
+            iDefense = 39 + kRand.NextBelow(5);
         const CDataBase_CreatureData& k = lpCreature->GetCreatureData();
         EXPECT_STREQ(k.szName, L"creatures\\level_a\\kolpia");
         EXPECT_EQ(k.iLevel, 1);
@@ -71,8 +72,8 @@ TEST(CreatureDesign, CreatureAndNameOnlyGiveTheDefaultsOfLevelOne)
 TEST(CreatureDesign, ExperienceRangesBySizeClass)
 {
     // (size class, lo, hi) at level 3; classes above 4 and below 0 count as 0.
-    const int kCases[][3] = {{0, 90, 99}, {1, 102, 111}, {2, 114, 126}, {3, 129, 138}, {4, 141, 150}, {5, 90, 99},
-                             {-1, 90, 99}};
+    const int kCases[][3] = {{0, 90, 99},   {1, 102, 111}, {2, 114, 126}, {3, 129, 138},
+                             {4, 141, 150}, {5, 90, 99},   {-1, 90, 99}};
     for (const auto& c : kCases)
     {
         std::srand(9);

@@ -166,10 +166,10 @@ TEST_F(CreatureDestruction, DeathDescriptionClamps)
             k.kDestruction.Int(dwLater, L"num_parts_min", 50);
             CreaturePtr lpCreature = Load(k);
             bool bMelee = lpNode[0] == L'M';
-            const SData& a = bMelee ? lpCreature->GetCreatureMeleeDestructionData()
-                                    : lpCreature->GetCreatureSpellDestructionData();
-            const SData& kOther = bMelee ? lpCreature->GetCreatureSpellDestructionData()
-                                         : lpCreature->GetCreatureMeleeDestructionData();
+            const SData& a =
+                bMelee ? lpCreature->GetCreatureMeleeDestructionData() : lpCreature->GetCreatureSpellDestructionData();
+            const SData& kOther =
+                bMelee ? lpCreature->GetCreatureSpellDestructionData() : lpCreature->GetCreatureMeleeDestructionData();
             const SData& e = kCase.kExpected;
             EXPECT_EQ(a.iPartsMin, e.iPartsMin);
             EXPECT_EQ(a.iPartsMax, e.iPartsMax);

@@ -18,35 +18,96 @@
 namespace
 {
 const wchar_t* const kSampleFiles[] = {
-    L"spiders\\black_widow\\young_a.creature", L"zombie\\fire_zombie.creature",
-    L"zombie\\crumbling_zombie.creature",      L"kolpia\\kolpia.creature",
+    L"spiders\\black_widow\\young_a.creature",
+    L"zombie\\fire_zombie.creature",
+    L"zombie\\crumbling_zombie.creature",
+    L"kolpia\\kolpia.creature",
     L"varr\\varr\\male_a.creature",
 };
 
-const wchar_t* const kNodeNames[] = {
-    L"Creature", L"Name", L"Ability Scores", L"Resistances", L"Additional", L"Movement", L"Combat", L"Item",
-    L"Render Hair", L"Render Skin", L"Creature Morale", L"Death Visuals", L"Bestiary Data", L"Creature Data",
-    L"Creature Effects", L"Creature Effect", L"Creature Attack", L"Special Attack", L"Attack Effect",
-    L"Attack Visuals", L"Decals", L"Missile", L"Explosion", L"Shockwave", L"Sound", L"Sound2",
-    L"Creature Animations", L"Movement Animations", L"Combat Animations", L"Combat Idle Animations",
-    L"Interaction Animations", L"Action Animations", L"Animation", L"Load From Creature File", L"Detachable Part",
-    L"Melee Death Description", L"Spell Death Description"};
+const wchar_t* const kNodeNames[] = {L"Creature",
+                                     L"Name",
+                                     L"Ability Scores",
+                                     L"Resistances",
+                                     L"Additional",
+                                     L"Movement",
+                                     L"Combat",
+                                     L"Item",
+                                     L"Render Hair",
+                                     L"Render Skin",
+                                     L"Creature Morale",
+                                     L"Death Visuals",
+                                     L"Bestiary Data",
+                                     L"Creature Data",
+                                     L"Creature Effects",
+                                     L"Creature Effect",
+                                     L"Creature Attack",
+                                     L"Special Attack",
+                                     L"Attack Effect",
+                                     L"Attack Visuals",
+                                     L"Decals",
+                                     L"Missile",
+                                     L"Explosion",
+                                     L"Shockwave",
+                                     L"Sound",
+                                     L"Sound2",
+                                     L"Creature Animations",
+                                     L"Movement Animations",
+                                     L"Combat Animations",
+                                     L"Combat Idle Animations",
+                                     L"Interaction Animations",
+                                     L"Action Animations",
+                                     L"Animation",
+                                     L"Load From Creature File",
+                                     L"Detachable Part",
+                                     L"Melee Death Description",
+                                     L"Spell Death Description"};
 
-const wchar_t* const kArgumentNames[] = {
-    L"level", L"levels_per_diff", L"type", L"size", L"vitality", L"intelligence", L"morale", L"respawn_rate",
-    L"awareness_radius", L"radius_min", L"radius_max", L"cooldown", L"cooldown_time", L"chance", L"num_waves_min",
-    L"num_waves_max", L"life_min", L"life_max", L"maneuverability", L"animation", L"speed", L"tag", L"sound",
-    L"sound2", L"file", L"entity", L"num_parts_min", L"num_parts_max", L"speed_randomness", L"filename",
-    L"frequency_min", L"frequency_max", L"effect_type", L"param", L"damage_type", L"name", L"variation"};
+const wchar_t* const kArgumentNames[] = {L"level",
+                                         L"levels_per_diff",
+                                         L"type",
+                                         L"size",
+                                         L"vitality",
+                                         L"intelligence",
+                                         L"morale",
+                                         L"respawn_rate",
+                                         L"awareness_radius",
+                                         L"radius_min",
+                                         L"radius_max",
+                                         L"cooldown",
+                                         L"cooldown_time",
+                                         L"chance",
+                                         L"num_waves_min",
+                                         L"num_waves_max",
+                                         L"life_min",
+                                         L"life_max",
+                                         L"maneuverability",
+                                         L"animation",
+                                         L"speed",
+                                         L"tag",
+                                         L"sound",
+                                         L"sound2",
+                                         L"file",
+                                         L"entity",
+                                         L"num_parts_min",
+                                         L"num_parts_max",
+                                         L"speed_randomness",
+                                         L"filename",
+                                         L"frequency_min",
+                                         L"frequency_max",
+                                         L"effect_type",
+                                         L"param",
+                                         L"damage_type",
+                                         L"name",
+                                         L"variation"};
 
 std::vector<std::wstring> Fragments()
 {
-    std::vector<std::wstring> k = {L"adddesign:\r\n",      L"addlogic:\r\n", L"addanimtree:\r\n",
-                                   L"adddestructiontree:\r\n", L"addgraph:\r\n", L"addnode:\r\n{\r\n",
-                                   L"addlink: 0 0\r\n",    L"addlink: 4000000000 1\r\n", L"addlink: -1 -1\r\n",
-                                   L"addnodedata:\r\n",    L"addarg:\r\n{\r\n", L"settype: int\r\n",
-                                   L"settype: float\r\n",  L"settype: char\r\n", L"setdata: -2147483648\r\n",
-                                   L"setdata: 1e38\r\n"};
+    std::vector<std::wstring> k = {
+        L"adddesign:\r\n",     L"addlogic:\r\n",     L"addanimtree:\r\n",         L"adddestructiontree:\r\n",
+        L"addgraph:\r\n",      L"addnode:\r\n{\r\n", L"addlink: 0 0\r\n",         L"addlink: 4000000000 1\r\n",
+        L"addlink: -1 -1\r\n", L"addnodedata:\r\n",  L"addarg:\r\n{\r\n",         L"settype: int\r\n",
+        L"settype: float\r\n", L"settype: char\r\n", L"setdata: -2147483648\r\n", L"setdata: 1e38\r\n"};
     for (const wchar_t* lpName : kNodeNames)
         k.push_back(std::wstring(L"name: ") + lpName + L"\r\n");
     for (const wchar_t* lpName : kArgumentNames)
@@ -114,7 +175,8 @@ TEST_F(CreatureFuzz, RandomGraphsWithLoopsAndDanglingLinks)
                 unsigned long dwNode = g->Node(kNodeNames[kRandom() % (sizeof(kNodeNames) / sizeof(kNodeNames[0]))]);
                 for (int a = 0; a < 3; ++a)
                 {
-                    const wchar_t* lpArg = kArgumentNames[kRandom() % (sizeof(kArgumentNames) / sizeof(kArgumentNames[0]))];
+                    const wchar_t* lpArg =
+                        kArgumentNames[kRandom() % (sizeof(kArgumentNames) / sizeof(kArgumentNames[0]))];
                     if (kRandom() % 2)
                         g->Int(dwNode, lpArg, static_cast<int>(kRandom()));
                     else

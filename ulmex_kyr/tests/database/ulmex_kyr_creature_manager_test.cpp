@@ -7,9 +7,9 @@
 #include "ulmex_kyr_rules.h"
 
 #include "core_system_language.h"
+#include "core_templates_resourcekinds.h"
 #include "core_test_blocktext.h"
 #include "core_test_files.h"
-#include "core_templates_resourcekinds.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,14 @@ namespace
 typedef TResourceManager<CDataBase_Creature>::THandleR Handle;
 
 const wchar_t* const kSamples[] = {
-    L"spiders\\black_widow\\young_a.creature", L"zombie\\fire_zombie.creature",
-    L"zombie\\crumbling_zombie.creature",      L"kolpia\\kolpia.creature",
-    L"forest_wolf\\male_a.creature",           L"bear\\brown\\male_a.creature",
-    L"fire_elemental\\fire_elemental_a.creature", L"varr\\varr\\male_a.creature",
+    L"spiders\\black_widow\\young_a.creature",
+    L"zombie\\fire_zombie.creature",
+    L"zombie\\crumbling_zombie.creature",
+    L"kolpia\\kolpia.creature",
+    L"forest_wolf\\male_a.creature",
+    L"bear\\brown\\male_a.creature",
+    L"fire_elemental\\fire_elemental_a.creature",
+    L"varr\\varr\\male_a.creature",
 };
 std::wstring SamplePath(const wchar_t* lpName)
 {
@@ -114,7 +118,8 @@ TEST_F(CreatureManager, EveryTemplateCarriesTheBuiltInAITable)
         {
             EXPECT_EQ(t.kConditions[i]->dwState, kBuiltIn.kConditions[i]->dwState);
             EXPECT_EQ(t.kConditions[i]->dwKind, kBuiltIn.kConditions[i]->dwKind);
-            EXPECT_EQ(t.kConditions[i]->kActionsTrue.GetNumItems(), kBuiltIn.kConditions[i]->kActionsTrue.GetNumItems());
+            EXPECT_EQ(t.kConditions[i]->kActionsTrue.GetNumItems(),
+                      kBuiltIn.kConditions[i]->kActionsTrue.GetNumItems());
             EXPECT_EQ(t.kConditions[i]->kActionsFalse.GetNumItems(),
                       kBuiltIn.kConditions[i]->kActionsFalse.GetNumItems());
         }

@@ -46,7 +46,8 @@ public:
     }
 
     // A node; each pair of kLinks is (slot, target).
-    unsigned long Node(const wchar_t* lpName, std::initializer_list<std::pair<unsigned long, unsigned long>> kLinks = {})
+    unsigned long Node(const wchar_t* lpName,
+                       std::initializer_list<std::pair<unsigned long, unsigned long>> kLinks = {})
     {
         Graph::Node* lpNode = kGraph.Add();
         *lpNode->GetName() = lpName;
@@ -118,14 +119,14 @@ private:
         std::wstring kValue;
         switch (lpArg->GetType())
         {
-        case CSys_ArgumentData::Type_Float: kValue = std::to_wstring(lpArg->GetFloat()); break;
-        case CSys_ArgumentData::Type_String: kValue = lpArg->GetString(); break;
-        case CSys_ArgumentData::Type_Bool: kValue = lpArg->GetBool() ? L"1" : L"0"; break;
-        default: kValue = std::to_wstring(lpArg->GetInt()); break;
+            case CSys_ArgumentData::Type_Float: kValue = std::to_wstring(lpArg->GetFloat()); break;
+            case CSys_ArgumentData::Type_String: kValue = lpArg->GetString(); break;
+            case CSys_ArgumentData::Type_Bool: kValue = lpArg->GetBool() ? L"1" : L"0"; break;
+            default: kValue = std::to_wstring(lpArg->GetInt()); break;
         }
         return t + L"addarg:\r\n" + t + L"{\r\n" + t + L"\tsetname: " + lpArg->GetName() + L"\r\n" + t +
-               L"\tsettype: " + s_kTypes[lpArg->GetType() <= 4 ? lpArg->GetType() : 0] + L"\r\n" + t +
-               L"\tsetdata: " + kValue + L"\r\n" + t + L"}\r\n";
+               L"\tsettype: " + s_kTypes[lpArg->GetType() <= 4 ? lpArg->GetType() : 0] + L"\r\n" + t + L"\tsetdata: " +
+               kValue + L"\r\n" + t + L"}\r\n";
     }
 };
 
