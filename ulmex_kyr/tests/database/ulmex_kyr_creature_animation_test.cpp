@@ -307,6 +307,14 @@ TEST_F(CreatureAnimation, HandlesLoadInTheGameAndInTheEditor)
             EXPECT_EQ(dwCount, hFound.GetHandle() == h0.GetHandle() ? 3u : 2u);
         }
         EXPECT_EQ(h0.GetHandle()->GetRefCount(), 2u);
+        {
+            // A copy of the template shares the sets: their counts follow.
+            CreaturePtr lpCopy(new CDataBase_Creature(*c));
+            EXPECT_EQ(h0.GetHandle()->GetRefCount(), 4u);
+            EXPECT_EQ(lpCopy->GetAnimationByIndex(2)->hAnimation.GetHandle(),
+                      c->GetAnimationByIndex(2)->hAnimation.GetHandle());
+        }
+        EXPECT_EQ(h0.GetHandle()->GetRefCount(), 2u);
         c.reset();
     }
 }
