@@ -75,6 +75,8 @@ AREA_LAYERS = {
 SEAMS = {
     # The player's visit table takes the size of the world's map.
     ('ulmex_kyr_database_playerdata.cpp', 'ulmex_kyr_terrain_worldinitdata.h'),
+    # Creature templates hold the rules as a base; its mix-in lives with the rules.
+    ('ulmex_kyr_database_creature.h', 'ulmex_kyr_rules.h'),
     # Containers count their allocations in the memory accounting.
     ('core_templates.h', 'core_system_memory.h'),
     ('core_templates_pool.h', 'core_system_memory.h'),

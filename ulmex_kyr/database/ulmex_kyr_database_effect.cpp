@@ -1,4 +1,6 @@
 #include "ulmex_kyr_database_effect.h"
+// The creature handle releases templates: the class is complete here.
+#include "ulmex_kyr_database_creature.h"
 
 #include "ulmex_kyr_database_lines.h"
 

@@ -4,7 +4,7 @@
 
 #include "ulmex_kyr_api.h"
 
-#include "ulmex_kyr_database_creature.h"
+#include "ulmex_kyr_database_creaturehandle.h"
 #include "ulmex_kyr_database_names.h"
 
 #include "core_file_ioobject.h"

@@ -1,6 +1,7 @@
 // Effect records (stored form, sub-effect slots, shared creature handles)
 // and the 64-bit flag sets.
 #include "ulmex_kyr_database_effect.h"
+#include "ulmex_kyr_database_creature.h"
 
 #include "ulmex_kyr_test_records.h"
 

@@ -7,6 +7,8 @@
 
 #include "ulmex_kyr_database_iteminstance.h"
 
+#include "ulmex_kyr_test_filemanager.h"
+
 #include "core_file_parser.h"
 #include "core_system_init.h"
 #include "core_templates_resourcekinds.h"
@@ -136,15 +138,6 @@ private:
     std::wstring kRoot;
     std::wstring kOld;
     std::vector<std::wstring> kFiles;
-};
-
-// The process-wide file manager for one test.
-struct CScopedFileManager
-{
-    TFileResourceManager<CFile_Parser> kFiles;
-    TFileResourceManager<CFile_Parser>* lpPrevious;
-    CScopedFileManager() : lpPrevious(FileManager) { FileManager = &kFiles; }
-    ~CScopedFileManager() { FileManager = lpPrevious; }
 };
 
 // Whole-instance equality (the members the generators set), with the

@@ -1,0 +1,146 @@
+// Creature templates: 200 loads of the sample .creature files through a
+// fresh creature-template manager each round (an animation system and a
+// file manager shared, as the world holds them), beside the bare parser
+// reading each file and loading its four graphs. Then a design tree of 100
+// and of 200 "Creature Attack" nodes read from memory: the load time must
+// grow at most 2.2 times. Best of three rounds.
+#include "bench_clock.h"
+
+#include "ulmex_kyr_test_creatures.h"
+
+#include "core_file_parser.h"
+#include "core_system_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const wchar_t* const kSamples[] = {
+    L"spiders\\black_widow\\young_a.creature",
+    L"zombie\\fire_zombie.creature",
+    L"zombie\\crumbling_zombie.creature",
+    L"kolpia\\kolpia.creature",
+    L"forest_wolf\\male_a.creature",
+    L"bear\\brown\\male_a.creature",
+    L"fire_elemental\\fire_elemental_a.creature",
+    L"varr\\varr\\male_a.creature",
+};
+const int kLoads = 200;
+
+std::wstring Path(int i) { return std::wstring(L"gamedata\\kyr\\creatures\\level_a\\monsters\\") + kSamples[i % 8]; }
+
+double LoadThroughManager(CEngine_Animation_System& kAnimations, unsigned long& dwSink)
+{
+    const double t0 = Now();
+    CDataBase_CreatureManager kManager;
+    kManager.SetAnimationSystem(&kAnimations);
+    std::vector<TResourceManager<CDataBase_Creature>::THandleR> kHandles(kLoads);
+    for (int i = 0; i < kLoads; ++i)
+    {
+        // Each path once per manager: a key of its own for every load.
+        std::wstring kPath = Path(i);
+        kPath.insert(0, L">");
+        kManager.CreateResource(kHandles[i], kPath.c_str(), TResourceManager<CDataBase_Creature>::Flag_Reinitialize, 3);
+        if (kHandles[i].IsValid())
+            dwSink += kHandles[i]->GetNumAnimations();
+    }
+    return Now() - t0;
+}
+
+// The bare work: the file read, and its four graphs loaded from their blocks.
+double LoadBare(unsigned long& dwSink)
+{
+    const double t0 = Now();
+    for (int i = 0; i < kLoads; ++i)
+    {
+        CFile_Parser kParser;
+        if (kParser.Load(Path(i).c_str(), 1) != Res_Ok)
+            continue;
+        CDataBase_Creature::Graph kGraphs[4];
+        int iGraph = 0;
+        wchar_t szLine[Parser_LineSize];
+        while (kParser.GetBlockLine(szLine) == Res_Ok)
+        {
+            if (szLine[0] != L'a' || iGraph >= 4)
+                continue;
+            while (kParser.GetBlockLine(szLine) == Res_Ok)
+                if (RecognizeWord(L"addgraph:", szLine))
+                    kGraphs[iGraph].Load(&kParser, nullptr);
+            ++iGraph;
+        }
+        for (CDataBase_Creature::Graph& g : kGraphs)
+            dwSink += g.GetNumItems();
+    }
+    return Now() - t0;
+}
+
+// A design tree with n attacks, each with a special attack and visuals.
+std::wstring Attacks(int n)
+{
+    kyrtest::CCreatureFile k;
+    k.NamedCreature(L"x");
+    kyrtest::CCreatureGraph& g = k.kDesign;
+    for (int i = 0; i < n; ++i)
+    {
+        unsigned long a = g.Node(L"Creature Attack"), s = g.Node(L"Special Attack"), v = g.Node(L"Attack Visuals");
+        g.Int(a, L"min_damage", i)
+            .Int(a, L"max_damage", i + 4)
+            .Float(a, L"radius_max", 6)
+            .Int(a, L"cooldown", 1 + i % 10);
+        g.Int(s, L"chance", 40).Text(v, L"hands", L"entities\\gem.entity");
+        unsigned long x = g.Node(L"Explosion"), w = g.Node(L"Shockwave");
+        g.Int(x, L"type", 2).Float(x, L"life_max", 1).Int(w, L"num_waves_max", 3);
+        g.Link(a, 0, s).Link(s, 5, v).Link(v, 2, x).Link(v, 3, w);
+    }
+    return k.Text();
+}
+
+// One read into a fresh template, as the manager makes them; best of five.
+double LoadDesign(const std::wstring& kText, unsigned long& dwSink)
+{
+    CFile_Parser kParser;
+    kyrtest::CCreatureFile::FillParser(kParser, kText);
+    double dBest = 1e9;
+    for (int r = 0; r < 5; ++r)
+    {
+        std::unique_ptr<CDataBase_Creature> lpCreature(new CDataBase_Creature);
+        kParser.SetOffset(0);
+        const double t0 = Now();
+        lpCreature->CreateFromParser(&kParser, 0, nullptr);
+        dBest = std::min(dBest, Now() - t0);
+        dwSink += lpCreature->GetNumAttacks();
+    }
+    return dBest;
+}
+} // namespace
+
+int main()
+{
+    kyrtest::CScopedFileManager kFiles;
+    CEngine_Animation_System kAnimations;
+    unsigned long dwSink = 0;
+    double dOurs = 1e9, dBare = 1e9;
+    // The animation sets stay loaded, as the templates of a world keep them:
+    // what is measured is the templates' own work.
+    CEngine_AnimationSetRef hSample, hProp;
+    kAnimations.CreateResource(hSample, L"animations\\sample.animation", 0, 3);
+    kAnimations.CreateResource(hProp, L"animations\\prop.animation", 0, 3);
+    LoadThroughManager(kAnimations, dwSink); // the entities cached first
+    for (int r = 0; r < 3; ++r)
+    {
+        dOurs = std::min(dOurs, LoadThroughManager(kAnimations, dwSink));
+        dBare = std::min(dBare, LoadBare(dwSink));
+    }
+    std::printf("%d template loads through a fresh manager: %.1f ms, bare parser and four graphs %.1f ms: "
+                "bare / ours = %.2f (target >= 0.6)\n",
+                kLoads, dOurs * 1000.0, dBare * 1000.0, dBare / dOurs);
+    const double d100 = LoadDesign(Attacks(100), dwSink), d200 = LoadDesign(Attacks(200), dwSink);
+    std::printf("design tree of 100 attacks %.2f ms, of 200 attacks %.2f ms: 200 / 100 = %.2f (target <= 2.2)\n",
+                d100 * 1000.0, d200 * 1000.0, d200 / d100);
+    std::printf("(checksum %lu)\n", dwSink);
+    return 0;
+}
