@@ -63,6 +63,10 @@ print_summary() {
   echo "Slowest test programs:"
   sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" \
     | sort -rn | head -n 5 | while read -r secs name; do printf '  %8.1f s  %s\n' "$secs" "$name"; done
+  if [[ -s "$BUILD/wine-exit-kills.log" ]]; then
+    echo "Programs Wine's server killed at their exit after all their tests passed (counted as passed):"
+    sed 's/^/  /' "$BUILD/wine-exit-kills.log"
+  fi
 }
 fmt_time() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 
@@ -70,6 +74,7 @@ do_test() {
   do_build
   start_session
   local t0=$SECONDS rc=0 log="$CMAKE_DIR/ctest-output.log"
+  rm -f "$BUILD/wine-exit-kills.log"
   export KYR_SLOTS="${KYR_SLOTS:-${TEST_JOBS:-$(nproc)}}"
   (cd "$CMAKE_DIR" && ctest --output-on-failure -j"${TEST_JOBS:-$(nproc)}" "$@") 2>&1 | tee "$log" || rc=$?
   STAGE_TEST=$((SECONDS - t0))

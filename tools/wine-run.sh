@@ -8,6 +8,13 @@
 # test slot of its own (tools/slot.sh): its own display, prefix, wineserver
 # and capture file. A slot already held by the caller (KYR_SLOT set) is used
 # as it is.
+#
+# Wine's server sends SIGKILL to a process whose exit outlasts its grace time
+# after its last thread has ended; on a loaded machine a test program is
+# then killed after its own report is complete (exit code 137). Such a kill
+# of a GoogleTest program whose report says every test passed counts as a
+# pass and is logged here and in $BUILD/wine-exit-kills.log; any other kill
+# stays a failure.
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,8 +24,10 @@ source "$ROOT/tools/slot.sh"
 # Only a display started here is stopped here.
 XVFB_PID=
 KYR_SLOT_FD=
+OUTPUT=
 cleanup() {
   [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null
+  [[ -n "$OUTPUT" ]] && rm -f "$OUTPUT"
   kyr_slot_release
 }
 trap cleanup EXIT
@@ -45,6 +54,18 @@ linger=-p5
 [[ "${KYR_SLOT_SESSION:-}" == 1 && -n "${KYR_SLOT:-}" ]] && linger=-p
 kyr_slot_exec wineserver "$linger" >/dev/null 2>&1 </dev/null || true
 kyr_slot_exec wine wineboot >/dev/null 2>&1 </dev/null || true
-kyr_slot_exec wine "$@"
-rc=$?
+# gtest_passed FILE: the output holds GoogleTest's closing "[  PASSED  ]"
+# line and no failed test.
+gtest_passed() {
+  grep -Eq $'^\\[  PASSED  \\] [0-9]+ tests?\\.\r?$' "$1" && ! grep -q '^\[  FAILED  \]' "$1"
+}
+OUTPUT="$(mktemp "${TMPDIR:-/tmp}/kyr-wine-run.XXXXXX")" || exit 1
+kyr_slot_exec wine "$@" | tee "$OUTPUT"
+rc=${PIPESTATUS[0]}
+if ((rc == 137)) && gtest_passed "$OUTPUT"; then
+  line="$(date -u +%FT%TZ) $(basename "$1"): killed by SIGKILL after its report said all tests passed (Wine's exit grace ran out); counted as passed"
+  echo "wine-run.sh: $line" >&2
+  echo "$line" >>"$BUILD/wine-exit-kills.log"
+  rc=0
+fi
 exit "$rc"

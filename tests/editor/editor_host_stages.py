@@ -14,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
+from editor_windows import EXPECT_TITLE, wait_ready  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -44,12 +45,10 @@ def main():
         os.makedirs(s.path("system"), exist_ok=True)
         shutil.copy(s.path(PLUGIN), s.path("system/draw.dll"))
 
-        editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
-        # The splash carries the same title: it shows first and is hidden
-        # once the tool window is there.
+        editor = s.start(EDITOR, expect_title=EXPECT_TITLE)
+        # The splash shows first, with the main window's title.
         editor.wait_window(title="^Kyr Editor$", timeout=90)
-        tool = editor.wait_window(title="^Tool Window$", timeout=60)
-        main = editor.wait_window(title="^Kyr Editor$", timeout=10)
+        main, tool = wait_ready(editor, timeout=60)
         x, y, w, h = main.geometry()
         if not (near(x, 100) and near(y, 100)):
             raise DriverFailure("mismatch", "main window at %d, %d, not at its stored 100, 100" % (x, y))
@@ -81,13 +80,12 @@ def main():
         editor.check_ended(0)
         place = main_window_place(s)
 
-        again = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
-        again.wait_window(title="^Tool Window$", timeout=90)
-        main = again.wait_window(title="^Kyr Editor$", timeout=10)
+        again = s.start(EDITOR, expect_title=EXPECT_TITLE)
+        main, _ = wait_ready(again)
         x2, y2, _, _ = main.geometry()
         if not (near(x2, place[0]) and near(y2, place[1])):
             raise DriverFailure("mismatch", "restarted at %d, %d, not at the saved %d, %d" % (x2, y2, place[0], place[1]))
-        again.close(timeout=60)
+        again.close(timeout=60, window=main)
     print("editor host stages passed")
     return 0
 

@@ -17,6 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
+from editor_windows import EXPECT_TITLE, wait_ready  # noqa: E402
 from kyr_driver import Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -28,15 +29,17 @@ ROUND_TRIPS = []
 
 
 def start_editor(s):
-    """Starts the editor and waits for its main window."""
-    editor = s.start(EDITOR)
-    window = editor.wait_window(timeout=60)
+    """Starts the editor and waits until it has booted; returns the program
+    and its main window."""
+    editor = s.start(EDITOR, expect_title=EXPECT_TITLE)
+    window, _ = wait_ready(editor)
     return editor, window
 
 
-def close_editor(s, editor):
-    """Closes the editor as a user does and checks that it saved its settings."""
-    editor.close(timeout=30)
+def close_editor(s, editor, window):
+    """Closes the editor as a user does (Alt+F4 on its main window) and
+    checks that it saved its settings."""
+    editor.close(timeout=60, window=window)
     s.wait_file(SETTINGS, timeout=5)
 
 
@@ -57,14 +60,14 @@ def main(argv):
         with Session("editor_frame") as s:
             editor, window = start_editor(s)
             s.screenshot("editor_00_frame", window)
-            close_editor(s, editor)
+            close_editor(s, editor, window)
         print("editor round trips: no plug-in round trip yet; the editor starts and ends cleanly")
         return 0
     for trip in trips:
         with Session("editor_" + trip.__name__) as s:
             editor, window = start_editor(s)
             trip(s, editor, window)
-            close_editor(s, editor)
+            close_editor(s, editor, window)
         print("editor round trip %s passed" % trip.__name__)
     return 0
 

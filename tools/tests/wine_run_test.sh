@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Tests of how tools/wine-run.sh counts a program that Wine's server kills
+# at its exit (exit code 137), with stand-ins for wine and wineserver:
+#   a GoogleTest program killed after its report said all tests passed
+#   passes, and the kill is logged; one killed after a failed test, or
+#   before its report was complete, fails with 137; other exit codes pass
+#   through as they are.
+set -uo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+T="$(mktemp -d "${TMPDIR:-/tmp}/wine-run-test.XXXXXX")"
+trap 'rm -rf "$T"' EXIT
+mkdir -p "$T/bin" "$T/build"
+# The stand-in wine: "wineboot" does nothing; a program is a script of
+# shell commands in the file named as the program (CR LF line ends, as
+# Wine's console output has them).
+printf '#!/bin/sh\n[ "$1" = wineboot ] && exit 0\nexec sh "$1"\n' >"$T/bin/wine"
+printf '#!/bin/sh\nexit 0\n' >"$T/bin/wineserver"
+chmod +x "$T/bin/wine" "$T/bin/wineserver"
+export PATH="$T/bin:$PATH" BUILD="$T/build" DISPLAY=:0
+unset KYR_SLOT_KIND KYR_SLOT
+
+failures=0
+PASSED='printf "[==========] 2 tests from 1 test suite ran. (5 ms total)\r\n[  PASSED  ] 2 tests.\r\n"'
+FAILED='printf "[  PASSED  ] 1 test.\r\n[  FAILED  ] 1 test, listed below:\r\n[  FAILED  ] A.B\r\n"'
+KILL='kill -9 $$'
+# case NAME EXPECTED_CODE LOGGED(0|1) SCRIPT
+case_() {
+  local name="$1" want="$2" logged="$3" rc=0 before=0 after=0
+  printf '%s\n' "$4" >"$T/$name.exe"
+  [[ -f "$BUILD/wine-exit-kills.log" ]] && before=$(wc -l <"$BUILD/wine-exit-kills.log")
+  bash "$ROOT/tools/wine-run.sh" "$T/$name.exe" >"$T/$name.out" 2>"$T/$name.err" || rc=$?
+  [[ -f "$BUILD/wine-exit-kills.log" ]] && after=$(wc -l <"$BUILD/wine-exit-kills.log")
+  if ((rc != want)); then
+    echo "FAIL: $name: exit code $rc, not $want ($(cat "$T/$name.err"))" >&2
+    failures=$((failures + 1))
+  elif ((after - before != logged)); then
+    echo "FAIL: $name: $((after - before)) kill(s) logged, not $logged" >&2
+    failures=$((failures + 1))
+  elif [[ ! -s "$T/$name.out" ]]; then
+    echo "FAIL: $name: the program's output did not come through" >&2
+    failures=$((failures + 1))
+  else
+    echo "ok $name"
+  fi
+}
+case_ killed_after_passing 0 1 "$PASSED; $KILL"
+case_ killed_after_a_failure 137 0 "$FAILED; $KILL"
+case_ killed_before_the_report 137 0 'printf "[ RUN      ] A.B\r\n"; kill -9 $$'
+case_ passed 0 0 "$PASSED"
+case_ failed 1 0 "$FAILED; exit 1"
+case_ crashed_after_passing 5 0 "$PASSED; exit 5"
+grep -q "killed_after_passing.exe: killed by SIGKILL" "$BUILD/wine-exit-kills.log" 2>/dev/null \
+  || { echo "FAIL: the log does not name the program" >&2; failures=$((failures + 1)); }
+((failures == 0)) || { echo "$failures failure(s)" >&2; exit 1; }
+echo "all passed"
