@@ -48,14 +48,20 @@ private:
 
 // A log line (its markup, text and line end) gathers here and goes to the
 // file in one write: the file stays whole line by line, at a fifth of the
-// system calls. A write the line's callback makes to the log nests in it.
+// system calls. One thread gathers at a time, inside the log's lock; a write
+// the line's callback makes to the log nests in the line, other threads'
+// writes outside the lock go out directly. (No thread_local: its destructors
+// would outlive this library at unload.)
 struct SLineGather
 {
     unsigned char kBytes[(Saver_LineSize + 512) * sizeof(wchar_t)];
     unsigned long dwCount = 0;
     unsigned long dwDepth = 0;
+    DWORD dwOwner = 0; // the gathering thread
 };
-thread_local SLineGather glGather;
+SLineGather glGather;
+
+bool GatheringHere() { return glGather.dwDepth && glGather.dwOwner == GetCurrentThreadId(); }
 
 // The gathered line to the file; a failed write marks the saver failed.
 Result WriteGatheredLine(void* hFile, int* lpFailed)
@@ -75,10 +81,11 @@ Result WriteGatheredLine(void* hFile, int* lpFailed)
 class CLineGatherScope
 {
 public:
-    explicit CLineGatherScope(bool bGather) : bActive(bGather)
+    explicit CLineGatherScope(bool bGather) : bActive(bGather && (!glGather.dwDepth || GatheringHere()))
     {
         if (!bActive)
             return;
+        glGather.dwOwner = GetCurrentThreadId();
         ++glGather.dwDepth;
     }
     ~CLineGatherScope()
@@ -284,13 +291,13 @@ Result CFile_Saver::WriteBytes(const void* lpBytes, unsigned long dwBytes)
     // process ends unexpectedly; other files in blocks.
     if (bWriteFailed)
         return Res_Error;
-    if (this == Log && glGather.dwDepth && bFileStarted && dwBytes <= sizeof(glGather.kBytes) - glGather.dwCount)
+    if (this == Log && GatheringHere() && bFileStarted && dwBytes <= sizeof(glGather.kBytes) - glGather.dwCount)
     {
         memcpy(glGather.kBytes + glGather.dwCount, lpBytes, dwBytes);
         glGather.dwCount += dwBytes;
         return Res_Ok;
     }
-    if (this == Log && glGather.dwCount && WriteGatheredLine(hFile, &bWriteFailed) != Res_Ok)
+    if (this == Log && GatheringHere() && glGather.dwCount && WriteGatheredLine(hFile, &bWriteFailed) != Res_Ok)
         return Res_Error;
     if (!lpBuffer || this == Log || dwBytes >= BufferSize || !bFileStarted)
     {
@@ -350,7 +357,8 @@ Result CFile_Saver::Write(unsigned long dwType, const wchar_t* lpFormat, ...)
 {
     if (!IsOpen())
         return Res_NoFileOpen;
-    CLogLockScope kLock(EnterLogLock(), this, &CFile_Saver::LeaveLogLock);
+    const int bLocked = EnterLogLock();
+    CLogLockScope kLock(bLocked, this, &CFile_Saver::LeaveLogLock);
     int bFailed = 0;
     if (!bUnicode)
     {
@@ -358,7 +366,7 @@ Result CFile_Saver::Write(unsigned long dwType, const wchar_t* lpFormat, ...)
         bFailed |= !WriteUnits(&cMark, 1);
         bUnicode = 1;
     }
-    CLineGatherScope kGather(this == Log && dwType != 0);
+    CLineGatherScope kGather(bLocked && this == Log && dwType != 0);
     if (dwType != 0)
         bFailed |= !WriteLevelMarkup(dwType, 1);
 

@@ -48,7 +48,9 @@ def main():
         print("editor host stages skipped: the editor or its test plug-ins are not built")
         return SKIPPED
     with Session("editor_host_stages") as s:
-        os.makedirs(s.path("system"), exist_ok=True)
+        # The drawing plug-in alone in "system": the menu's first entry.
+        shutil.rmtree(s.path("system"), ignore_errors=True)
+        os.makedirs(s.path("system"))
         shutil.copy(s.path(PLUGIN), s.path("system/draw.dll"))
 
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
