@@ -42,12 +42,17 @@ template <class F> double Best(int iRounds, F kWork)
     return dBest;
 }
 
-void ShellStart(CTestPluginHost& kHost)
+// Seconds of Initialize plus InitializeWindows on a fresh system object
+// (its construction and destruction not counted).
+double ShellStart(CTestPluginHost& kHost)
 {
     CPluginSystem* s = new CPluginSystem;
+    const double d0 = Now();
     kHost.Boot(s);
+    const double d = Now() - d0;
     kHost.ShutDown(s);
     delete s;
+    return d;
 }
 
 // What the shell's start loads, without the shell.
@@ -92,7 +97,9 @@ void MeasureShell()
     }
     ShellStart(kHost);
     BareLoads(kHost);
-    const double dShell = Best(kRounds, [&] { ShellStart(kHost); });
+    double dShell = 1e9;
+    for (int r = 0; r < kRounds; ++r)
+        dShell = std::min(dShell, ShellStart(kHost));
     const double dBare = Best(kRounds, [&] { BareLoads(kHost); });
     std::printf("Initialize + InitializeWindows: %.2f ms, bare loads %.2f ms, overhead %.1f %% (target <= 15)\n",
                 dShell * 1e3, dBare * 1e3, (dShell / dBare - 1.0) * 100.0);

@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -41,10 +43,26 @@ const unsigned int MaxSide = 16384;
 // A file larger than any image the caps admit is not read at all.
 const long long MaxFileBytes = 1ll << 30;
 
+// Pixel blocks come from malloc (stb's and ours alike) and are kept as
+// decoded, without a copy.
+struct SFree
+{
+    void operator()(unsigned char* p) const { free(p); }
+};
+typedef std::unique_ptr<unsigned char, SFree> CPixels;
+
 struct SImage
 {
     unsigned int w = 0, h = 0;
-    std::vector<unsigned char> kPixels; // RGBA, top row first
+    CPixels kPixels; // RGBA, top row first; null when empty
+    size_t Bytes() const { return static_cast<size_t>(w) * h * 4; }
+};
+
+// The whole file, not zero-filled first.
+struct SFile
+{
+    std::unique_ptr<unsigned char[]> kBytes;
+    size_t dwSize = 0;
 };
 
 struct SState
@@ -68,7 +86,7 @@ SImage* Bound()
     return it == s.kImages.end() ? nullptr : &it->second;
 }
 
-bool ReadWholeFile(const wchar_t* lpPath, std::vector<unsigned char>* lpBytes)
+bool ReadWholeFile(const wchar_t* lpPath, SFile* lpFile)
 {
     FILE* f = _wfopen(lpPath, L"rb");
     if (!f)
@@ -78,16 +96,10 @@ bool ReadWholeFile(const wchar_t* lpPath, std::vector<unsigned char>* lpBytes)
     bOk = bOk && llSize > 0 && llSize <= MaxFileBytes && _fseeki64(f, 0, SEEK_SET) == 0;
     if (bOk)
     {
-        try
-        {
-            lpBytes->resize(static_cast<size_t>(llSize));
-        }
-        catch (const std::bad_alloc&)
-        {
-            bOk = false;
-        }
+        lpFile->dwSize = static_cast<size_t>(llSize);
+        lpFile->kBytes.reset(new (std::nothrow) unsigned char[lpFile->dwSize]);
+        bOk = lpFile->kBytes && fread(lpFile->kBytes.get(), 1, lpFile->dwSize, f) == lpFile->dwSize;
     }
-    bOk = bOk && fread(lpBytes->data(), 1, lpBytes->size(), f) == lpBytes->size();
     fclose(f);
     return bOk;
 }
@@ -98,26 +110,37 @@ bool SizeAllowed(unsigned long long w, unsigned long long h)
 }
 
 // stb's decode into 8-bit RGBA after a header check of the size.
-bool DecodeWithStb(const std::vector<unsigned char>& kBytes, SImage* lpOut)
+bool DecodeWithStb(const SFile& kFile, SImage* lpOut)
 {
-    if (kBytes.size() > 0x7FFFFFFF)
+    if (kFile.dwSize > 0x7FFFFFFF)
         return false;
-    const int iLength = static_cast<int>(kBytes.size());
+    const int iLength = static_cast<int>(kFile.dwSize);
     int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_memory(kBytes.data(), iLength, &w, &h, &n) || !SizeAllowed(w, h))
+    if (!stbi_info_from_memory(kFile.kBytes.get(), iLength, &w, &h, &n) || !SizeAllowed(w, h))
         return false;
-    unsigned char* lpPixels = stbi_load_from_memory(kBytes.data(), iLength, &w, &h, &n, 4);
-    if (!lpPixels)
+    CPixels kPixels(stbi_load_from_memory(kFile.kBytes.get(), iLength, &w, &h, &n, 4));
+    if (!kPixels || !SizeAllowed(w, h))
         return false;
-    bool bOk = SizeAllowed(w, h);
-    if (bOk)
-    {
-        lpOut->w = static_cast<unsigned int>(w);
-        lpOut->h = static_cast<unsigned int>(h);
-        lpOut->kPixels.assign(lpPixels, lpPixels + static_cast<size_t>(w) * h * 4);
-    }
-    stbi_image_free(lpPixels);
-    return bOk;
+    lpOut->w = static_cast<unsigned int>(w);
+    lpOut->h = static_cast<unsigned int>(h);
+    lpOut->kPixels = std::move(kPixels);
+    return true;
+}
+
+bool DecodeOwnPsd(const SFile& kFile, SImage* lpOut)
+{
+    std::vector<unsigned char> kPixels;
+    unsigned int w = 0, h = 0;
+    if (!PsdDecode(kFile.kBytes.get(), kFile.dwSize, MaxSide, MaxPixelBytes, &w, &h, &kPixels))
+        return false;
+    CPixels kBlock(static_cast<unsigned char*>(malloc(kPixels.size())));
+    if (!kBlock)
+        return false;
+    memcpy(kBlock.get(), kPixels.data(), kPixels.size());
+    lpOut->w = w;
+    lpOut->h = h;
+    lpOut->kPixels = std::move(kBlock);
+    return true;
 }
 
 bool HasTgaExtension(const wchar_t* lpPath)
@@ -132,7 +155,9 @@ bool HasTgaExtension(const wchar_t* lpPath)
 // Uncompressed 32-bit TGA, 8 alpha bits, rows from the top.
 std::vector<unsigned char> EncodeTga(const SImage& kImage)
 {
-    std::vector<unsigned char> k(18 + kImage.kPixels.size());
+    const unsigned char* p = kImage.kPixels.get();
+    const size_t dwBytes = kImage.Bytes();
+    std::vector<unsigned char> k(18 + dwBytes);
     k[2] = 2;
     k[12] = static_cast<unsigned char>(kImage.w & 0xFF);
     k[13] = static_cast<unsigned char>(kImage.w >> 8);
@@ -140,12 +165,12 @@ std::vector<unsigned char> EncodeTga(const SImage& kImage)
     k[15] = static_cast<unsigned char>(kImage.h >> 8);
     k[16] = 32;
     k[17] = 0x28;
-    for (size_t i = 0; i < kImage.kPixels.size(); i += 4)
+    for (size_t i = 0; i < dwBytes; i += 4)
     {
-        k[18 + i] = kImage.kPixels[i + 2];
-        k[18 + i + 1] = kImage.kPixels[i + 1];
-        k[18 + i + 2] = kImage.kPixels[i];
-        k[18 + i + 3] = kImage.kPixels[i + 3];
+        k[18 + i] = p[i + 2];
+        k[18 + i + 1] = p[i + 1];
+        k[18 + i + 2] = p[i];
+        k[18 + i + 3] = p[i + 3];
     }
     return k;
 }
@@ -170,16 +195,14 @@ void ilBindImage(unsigned int uName) { State().uBound = State().kImages.count(uN
 bool ilLoadImage(const wchar_t* lpPath)
 {
     SImage* lpImage = Bound();
-    std::vector<unsigned char> kBytes;
-    if (!lpImage || !lpPath || !ReadWholeFile(lpPath, &kBytes))
+    SFile kFile;
+    if (!lpImage || !lpPath || !ReadWholeFile(lpPath, &kFile))
         return false;
     SImage kNew;
     // stb reads RGB PSDs except 16-bit RLE ones; grey and 16-bit RLE files
     // go through our own reader of the composited image.
-    const bool bOwnPsd = PsdNeedsOwnDecoder(kBytes.data(), kBytes.size());
     const bool bOk =
-        bOwnPsd ? PsdDecode(kBytes.data(), kBytes.size(), MaxSide, MaxPixelBytes, &kNew.w, &kNew.h, &kNew.kPixels)
-                : DecodeWithStb(kBytes, &kNew);
+        PsdNeedsOwnDecoder(kFile.kBytes.get(), kFile.dwSize) ? DecodeOwnPsd(kFile, &kNew) : DecodeWithStb(kFile, &kNew);
     if (!bOk)
         return false;
     *lpImage = std::move(kNew);
@@ -189,7 +212,7 @@ bool ilLoadImage(const wchar_t* lpPath)
 bool ilSaveImage(const wchar_t* lpPath)
 {
     const SImage* lpImage = Bound();
-    if (!lpImage || !lpPath || lpImage->kPixels.empty() || !HasTgaExtension(lpPath) || lpImage->w > 0xFFFF ||
+    if (!lpImage || !lpPath || !lpImage->kPixels || !HasTgaExtension(lpPath) || lpImage->w > 0xFFFF ||
         lpImage->h > 0xFFFF)
         return false;
     const std::vector<unsigned char> kFile = EncodeTga(*lpImage);
@@ -228,12 +251,12 @@ unsigned int DevilTestLiveImages() { return static_cast<unsigned int>(State().kI
 const unsigned char* DevilTestPixels(unsigned int* lpWidth, unsigned int* lpHeight)
 {
     const SImage* lpImage = Bound();
-    const bool bAny = lpImage && !lpImage->kPixels.empty();
+    const bool bAny = lpImage && lpImage->kPixels;
     if (lpWidth)
         *lpWidth = bAny ? lpImage->w : 0;
     if (lpHeight)
         *lpHeight = bAny ? lpImage->h : 0;
-    return bAny ? lpImage->kPixels.data() : nullptr;
+    return bAny ? lpImage->kPixels.get() : nullptr;
 }
 
 void DevilTestFailNextSave() { State().bFailNextSave = true; }

@@ -8,15 +8,31 @@ Result CSys_RecentList::Destroy()
     return Res_Ok;
 }
 
+// Moves the entry at dwIndex to the newest end, keeping the others' order.
+void CSys_RecentList::MoveToNewest(unsigned long dwIndex)
+{
+    for (unsigned long k = dwIndex; k + 1 < Entries.GetNumItems(); ++k)
+        Entries.Switch(k, k + 1);
+}
+
 Result CSys_RecentList::AddToList(const wchar_t* lpName)
 {
     const wchar_t* lpText = lpName ? lpName : L"";
     for (unsigned long i = 0; i < Entries.GetNumItems(); ++i)
         if (Entries[i]->Compare(lpText))
         {
-            Entries.Delete(i);
-            break;
+            // The same text again: it only moves.
+            MoveToNewest(i);
+            return Res_Ok;
         }
+    if (Entries.GetNumItems() && Entries.GetNumItems() == dwMaxEntries)
+    {
+        // A full list: append and trim in one, the oldest entry takes the
+        // new name.
+        MoveToNewest(0);
+        *Entries.GetLast() = lpText;
+        return Res_Ok;
+    }
     if (CSys_String* lpEntry = Entries.Add())
         *lpEntry = lpText;
     if (Entries.GetNumItems() > dwMaxEntries)

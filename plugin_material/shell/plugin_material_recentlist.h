@@ -45,6 +45,8 @@ public:
     }
 
 protected:
+    void MoveToNewest(unsigned long dwIndex);
+
     TPArray<CSys_String> Entries; // oldest first
     unsigned long dwMaxEntries = 10;
 };

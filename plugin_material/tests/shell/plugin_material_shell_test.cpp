@@ -115,18 +115,23 @@ TEST(MaterialSettings, ShaderPreviewSwitchIsReadAndWrittenBack)
             EXPECT_TRUE(k.hMemoryDC) << c.lpCase;
             EXPECT_TRUE(k.Thumbnails[7].Bitmap.GetHandle()) << c.lpCase;
             EXPECT_EQ(80u, k.Thumbnails[0].Bitmap.GetWidth());
+            const bool bKeyThere = k.PluginConfig.GetNamedKeyFromRoot(L"gui\\render_shader_preview") != nullptr;
             if (std::string(c.lpCase) == "gui, no key")
-                EXPECT_TRUE(k.PluginConfig.GetNamedKeyFromRoot(L"gui\\render_shader_preview"))
-                    << "an existing gui folder gets the empty key";
+            {
+                EXPECT_TRUE(bKeyThere) << "an existing gui folder gets the empty key";
+            }
             if (std::string(c.lpCase) == "no gui")
-                EXPECT_FALSE(k.PluginConfig.GetNamedKeyFromRoot(L"gui\\render_shader_preview"))
-                    << "no folder is created while reading";
+            {
+                EXPECT_FALSE(bKeyThere) << "no folder is created while reading";
+            }
         }
         EXPECT_EQ(c.lpWritten, StoredKey(ConfigPath(), L"gui\\render_shader_preview")) << c.lpCase;
         for (const wchar_t* lpList : {L"recent_models", L"recent_materials", L"recent_textures"})
             EXPECT_TRUE(StoredFolder(ConfigPath(), L"mru", lpList)) << c.lpCase;
         if (std::string(c.lpCase) == "no gui")
+        {
             EXPECT_EQ(L"kept", StoredKey(ConfigPath(), L"other\\thing"));
+        }
     }
 }
 
