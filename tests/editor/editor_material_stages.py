@@ -64,12 +64,24 @@ def main():
         empty_panel = tool.grab().crop(PANEL)
         shown = {w.xid for w in s.screen.windows()}
         tool.click(40, th - 14)
-        menu = kyr_driver.wait_until(
-            lambda: [w for w in s.screen.windows() if w.xid not in shown and w.title() != "Wine System Tray"], 10,
-            "the plug-in menu")[0]
-        # Its first entry, under the title "PLUGIN SELECTION".
-        menu.click(menu.geometry()[2] // 2, 30)
-        kyr_driver.wait_until(lambda: menu.xid not in {w.xid for w in s.screen.windows()}, 10, "the menu to close")
+        def new_menu():
+            # The new window that opened over the tool window (not the tray).
+            return [w for w in s.screen.windows()
+                    if w.xid not in shown and tx - 5 <= w.geometry()[0] <= tx + tw and w.geometry()[1] > ty]
+        menu = kyr_driver.wait_until(new_menu, 10, "the plug-in menu")[0]
+        # Its first entry, under the title "PLUGIN SELECTION"; clicked again
+        # until the menu has taken the click and closed.
+        def menu_open():
+            return menu.xid in {w.xid for w in s.screen.windows()}
+        for _ in range(6):
+            menu.click(menu.geometry()[2] // 2, 30)
+            try:
+                kyr_driver.wait_until(lambda: not menu_open(), 4, "the menu to close")
+                break
+            except DriverFailure:
+                if not menu_open():
+                    break
+        kyr_driver.wait_until(lambda: not menu_open(), 4, "the menu to close")
         # The description shows in the strip at the bottom, the plug-in's
         # tool panel above it.
         s.wait_region(strip, changed_from=before, timeout=30)
