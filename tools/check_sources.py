@@ -68,6 +68,7 @@ AREA_LAYERS = {
         'render': 3,
     },
     'ulmex_kyr_scripting': {'objects': 0, 'nodes': 1},
+    'plugin_material': {'document': 0, 'viewports': 1, 'pages': 2, 'shell': 3},
 }
 
 # Includes that point up on purpose: (including file, included header).
@@ -77,6 +78,8 @@ SEAMS = {
     ('ulmex_kyr_database_playerdata.cpp', 'ulmex_kyr_terrain_worldinitdata.h'),
     # Creature templates hold the rules as a base; its mix-in lives with the rules.
     ('ulmex_kyr_database_creature.h', 'ulmex_kyr_rules.h'),
+    # The material document holds the shell's recent-file lists.
+    ('plugin_material_document.h', 'plugin_material_recentlist.h'),
     # Containers count their allocations in the memory accounting.
     ('core_templates.h', 'core_system_memory.h'),
     ('core_templates_pool.h', 'core_system_memory.h'),

@@ -5,6 +5,8 @@
   data/textures/editor/splash_kyr.tga       the splash picture
   data/textures/editor/dialog_login*.tga    the login dialog's six pictures
   data/config/kyr_editor.txt                the default window places
+  data/config/plugin_material.txt           the material plug-in's defaults: node previews on
+                                            (gui\render_shader_preview 1), empty recent lists
 
 Pictures are 32-bit run-length TGA files (stored bottom-up) in plain colours with a
 4 x 4 identification patch at (4, 4) from the top-left corner, as the icon
@@ -71,8 +73,13 @@ def run_length(row):
         i += n
     return bytes(out)
 
+PLUGIN_MATERIAL_SETTINGS = [
+    ("gui", [], [("render_shader_preview", "1")]),
+    ("mru", [("recent_models", [], []), ("recent_materials", [], []), ("recent_textures", [], [])], []),
+]
 
-def settings_lines():
+
+def settings_lines(settings=None):
     """The settings tree in the block form the tree writes: one tab per open block."""
     lines = []
 
@@ -91,7 +98,7 @@ def settings_lines():
             lines.append((depth + 1, "}"))
         lines.append((depth, "}"))
 
-    block(1, SETTINGS, [])
+    block(1, SETTINGS if settings is None else settings, [])
     return "".join("\t" * d + text + "\r\n" for d, text in lines)
 
 
@@ -107,6 +114,12 @@ def main():
     os.makedirs(os.path.dirname(config), exist_ok=True)
     with open(config, "wb") as f:
         f.write(b"\xff\xfe" + settings_lines().encode("utf-16-le"))
+    write_plugin_material_settings(data)
+
+
+def write_plugin_material_settings(data):
+    with open(os.path.join(data, "config", "plugin_material.txt"), "wb") as f:
+        f.write(b"\xff\xfe" + settings_lines(PLUGIN_MATERIAL_SETTINGS).encode("utf-16-le"))
 
 
 if __name__ == "__main__":

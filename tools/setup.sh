@@ -15,7 +15,7 @@ PACKAGES=(
   wine wine64 xvfb xauth
   googletest
   imagemagick fonts-dejavu-core sox vorbis-tools
-  assimp-utils
+  assimp-utils libstb-dev
   xdotool python3-pil
 )
 
@@ -139,6 +139,14 @@ build_scilexer() {
   echo "${ver:-$got}" > "$stamp.tmp" && mv -f "$stamp.tmp" "$stamp"
 }
 
+# The image decoder of platform/devil: one header of Debian's stb, compiled
+# into that library only.
+copy_stb_image() {
+  mkdir -p "$DEPS/install/include/stb"
+  cmp -s /usr/include/stb/stb_image.h "$DEPS/install/include/stb/stb_image.h" ||
+    cp /usr/include/stb/stb_image.h "$DEPS/install/include/stb/stb_image.h"
+}
+
 build_deps() {
   export KYR_DEPS_PREFIX="$DEPS/install"
   mkdir -p "$DEPS"
@@ -150,6 +158,7 @@ build_deps() {
   build_cmake_dep libvorbis -DOGG_ROOT="$DEPS/install"
   build_bullet
   build_scilexer
+  copy_stb_image
   exec {deps_lock}>&-
 }
 

@@ -4,15 +4,19 @@
 #include "core_system_format.h"
 #include "core_templates.h"
 
-#include <windows.h>
 #include <cstdarg>
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <windows.h>
 
 namespace
 {
-enum : wchar_t { Unit_Mark = 0xFEFF, Unit_Tab = 0x0009 };
+enum : wchar_t
+{
+    Unit_Mark = 0xFEFF,
+    Unit_Tab = 0x0009
+};
 
 inline wchar_t Invert(wchar_t c) { return static_cast<wchar_t>(~c); }
 
@@ -40,6 +44,62 @@ private:
     int bHeld;
     CFile_Saver* lpOwner;
     void (CFile_Saver::*fnRelease)();
+};
+
+// A log line (its markup, text and line end) gathers here and goes to the
+// file in one write: the file stays whole line by line, at a fifth of the
+// system calls. One thread gathers at a time, inside the log's lock; a write
+// the line's callback makes to the log nests in the line, other threads'
+// writes outside the lock go out directly. (No thread_local: its destructors
+// would outlive this library at unload.)
+struct SLineGather
+{
+    unsigned char kBytes[(Saver_LineSize + 512) * sizeof(wchar_t)];
+    unsigned long dwCount = 0;
+    unsigned long dwDepth = 0;
+    DWORD dwOwner = 0; // the gathering thread
+};
+SLineGather glGather;
+
+bool GatheringHere() { return glGather.dwDepth && glGather.dwOwner == GetCurrentThreadId(); }
+
+// The gathered line to the file; a failed write marks the saver failed.
+Result WriteGatheredLine(void* hFile, int* lpFailed)
+{
+    const DWORD dwBytes = glGather.dwCount;
+    glGather.dwCount = 0;
+    DWORD dwWritten = 0;
+    if (!WriteFile(static_cast<HANDLE>(hFile), glGather.kBytes, dwBytes, &dwWritten, nullptr) || dwWritten != dwBytes)
+    {
+        *lpFailed = 1;
+        return Res_Error;
+    }
+    return Res_Ok;
+}
+
+// Gathers the line of one typed log Write on this thread.
+class CLineGatherScope
+{
+public:
+    explicit CLineGatherScope(bool bGather) : bActive(bGather && (!glGather.dwDepth || GatheringHere()))
+    {
+        if (!bActive)
+            return;
+        glGather.dwOwner = GetCurrentThreadId();
+        ++glGather.dwDepth;
+    }
+    ~CLineGatherScope()
+    {
+        if (bActive)
+            --glGather.dwDepth;
+    }
+    CLineGatherScope(const CLineGatherScope&) = delete;
+    CLineGatherScope& operator=(const CLineGatherScope&) = delete;
+    // The outermost line takes what was gathered.
+    bool Outermost() const { return bActive && glGather.dwDepth == 1; }
+
+private:
+    bool bActive;
 };
 } // namespace
 
@@ -179,8 +239,7 @@ Result CFile_Saver::Finish()
     hFile = nullptr;
     if (lpTempName)
     {
-        if (!bWriteFailed &&
-            !MoveFileExW(lpTempName, lpTargetName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (!bWriteFailed && !MoveFileExW(lpTempName, lpTargetName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             bWriteFailed = 1;
         if (bWriteFailed)
             DeleteFileW(lpTempName);
@@ -231,6 +290,14 @@ Result CFile_Saver::WriteBytes(const void* lpBytes, unsigned long dwBytes)
     // The process log goes out line by line, so that it is complete when the
     // process ends unexpectedly; other files in blocks.
     if (bWriteFailed)
+        return Res_Error;
+    if (this == Log && GatheringHere() && bFileStarted && dwBytes <= sizeof(glGather.kBytes) - glGather.dwCount)
+    {
+        memcpy(glGather.kBytes + glGather.dwCount, lpBytes, dwBytes);
+        glGather.dwCount += dwBytes;
+        return Res_Ok;
+    }
+    if (this == Log && GatheringHere() && glGather.dwCount && WriteGatheredLine(hFile, &bWriteFailed) != Res_Ok)
         return Res_Error;
     if (!lpBuffer || this == Log || dwBytes >= BufferSize || !bFileStarted)
     {
@@ -290,7 +357,8 @@ Result CFile_Saver::Write(unsigned long dwType, const wchar_t* lpFormat, ...)
 {
     if (!IsOpen())
         return Res_NoFileOpen;
-    CLogLockScope kLock(EnterLogLock(), this, &CFile_Saver::LeaveLogLock);
+    const int bLocked = EnterLogLock();
+    CLogLockScope kLock(bLocked, this, &CFile_Saver::LeaveLogLock);
     int bFailed = 0;
     if (!bUnicode)
     {
@@ -298,6 +366,7 @@ Result CFile_Saver::Write(unsigned long dwType, const wchar_t* lpFormat, ...)
         bFailed |= !WriteUnits(&cMark, 1);
         bUnicode = 1;
     }
+    CLineGatherScope kGather(bLocked && this == Log && dwType != 0);
     if (dwType != 0)
         bFailed |= !WriteLevelMarkup(dwType, 1);
 
@@ -343,6 +412,8 @@ Result CFile_Saver::Write(unsigned long dwType, const wchar_t* lpFormat, ...)
         lpWriteCallback(dwType, lpText, lpCallbackUserData);
     bFailed |= !WriteLevelMarkup(dwType, 0);
     bFailed |= !WriteLineEnd();
+    if (kGather.Outermost() && glGather.dwCount)
+        bFailed |= !WriteGatheredLine(hFile, &bWriteFailed);
     return bFailed ? Res_Error : Res_Ok;
 }
 

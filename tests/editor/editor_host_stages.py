@@ -3,9 +3,16 @@
 holds the drawing test plug-in. The splash gives way to the main window
 "Kyr Editor" and the tool window at their stored places; a click on START
 opens the plug-in menu, and choosing the plug-in shows its description;
-F9 ends the program with exit code 0 and the places saved; a second
-start puts the windows where the first one left them. Skipped (77) without
-the editor or its test plug-ins.
+a key on the main window reaches the plug-in, whose warning reaches the
+log; F9 ends the program with exit code 0 and the places
+saved; a second start puts the windows where the first one left them.
+Skipped (77) without the editor or its test plug-ins.
+
+What the plug-in draws into "3D View" and the log page's row colours are
+read back by the in-process tests: under Wine 8 on Xvfb the X screen shows
+the main window's client area black once the device has presented into it
+(neither the present into the view's child window nor the GDI pages reach
+the screen there).
 """
 import os
 import re
@@ -42,7 +49,9 @@ def main():
         print("editor host stages skipped: the editor or its test plug-ins are not built")
         return SKIPPED
     with Session("editor_host_stages") as s:
-        os.makedirs(s.path("system"), exist_ok=True)
+        # The drawing plug-in alone in "system": the menu's first entry.
+        shutil.rmtree(s.path("system"), ignore_errors=True)
+        os.makedirs(s.path("system"))
         shutil.copy(s.path(PLUGIN), s.path("system/draw.dll"))
 
         editor = s.start(EDITOR, expect_title=EXPECT_TITLE)
@@ -71,6 +80,15 @@ def main():
         # screen.)
         s.wait_region(strip, changed_from=before, timeout=20)
         s.screenshot("editor_host_02_plugin_chosen")
+
+        # A key on the main window reaches the plug-in, which answers with a
+        # warning (its row colour on the log page is read back in-process:
+        # the X screen shows none of the main window's client area once the
+        # device has presented into it).
+        x0, y0, w, h = main.geometry()
+        main.click(w // 2, h // 2)
+        main.key("k")
+        editor.wait_log_line(r"Drawing Plugin: key 75", timeout=20)
 
         # F9 on the main window ends the program (exit code 0, log closed)
         # with the places saved.

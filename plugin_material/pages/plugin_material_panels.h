@@ -1,0 +1,95 @@
+// The material editor's panels and page data: the "Materials" tree panel,
+// the "Nodes" and "Templates" panels of the node editor, the fragment
+// editor, the material animator's parameters and the post-processing
+// operations.
+//
+// Today each panel keeps its links (parent, document, graphics system) and
+// its window, and its steps answer 1 without building controls; the pages'
+// own work fills them in. Main thread only.
+#pragma once
+
+#include "core_system_nodeobject.h"
+#include "core_templates.h"
+
+class CDialog_Common;
+class CEngine_AnimationSet;
+class CGraphics_System;
+class CGui_TreeEx;
+class CGui_Window;
+
+// What every panel shares: links, window and the no-op steps.
+class CMaterialPanel : public CSys_NodeObject
+{
+public:
+    CMaterialPanel() = default;
+    CMaterialPanel(const CMaterialPanel&) = delete;
+    CMaterialPanel& operator=(const CMaterialPanel&) = delete;
+
+    Result Create() { return Res_Ok; }
+    Result Destroy() { return Res_Ok; }
+    Result SetDocument(CDialog_Common* lp)
+    {
+        lpDocument = lp;
+        return Res_Ok;
+    }
+    Result SetGS(CGraphics_System* lp)
+    {
+        lpGS = lp;
+        return Res_Ok;
+    }
+    // Builds the panel's controls on its page.
+    Result InitGui(CGui_Window* lpPage);
+    Result Analyze() { return Res_Ok; }
+    Result MoveTime(float) { return Res_Ok; }
+    Result Invalidate() { return Res_Ok; }
+    Result Restore() { return Res_Ok; }
+    // Show or hide the panel's window; nothing without one.
+    Result Show();
+    Result Hide();
+
+    CDialog_Common* lpDocument = nullptr;
+    CGraphics_System* lpGS = nullptr;
+    CGui_Window* lpPageWindow = nullptr; // the page it builds on
+    CGui_Window* lpWindow = nullptr;     // its own window, made by InitGui
+};
+
+class CDialog_MaterialTree : public CMaterialPanel
+{
+public:
+    Result UpdateTree(int bRebuild);
+    CGui_TreeEx* lpTree = nullptr;
+    int bAutoConvert = 0; // "Auto-Convert PSD to TGA"
+    unsigned long dwTreeUpdates = 0;
+};
+
+class CDialog_MaterialNodes : public CMaterialPanel
+{
+};
+
+class CDialog_MaterialTemplates : public CMaterialPanel
+{
+};
+
+class CDialog_FragmentEditor : public CMaterialPanel
+{
+};
+
+// The ten animated parameters "param_0" ... "param_9".
+class CMaterialAnimation
+{
+public:
+    CMaterialAnimation() = default;
+    CMaterialAnimation(const CMaterialAnimation&) = delete;
+    CMaterialAnimation& operator=(const CMaterialAnimation&) = delete;
+    Result UpdateAnimations(float fTime);
+    CEngine_AnimationSet* lpAnimationSet = nullptr;
+};
+
+// One post-processing operation.
+struct SPPOpCodeData
+{
+    unsigned long dwOperator = 0;
+    unsigned long dwTarget = 0;
+    unsigned long dwSource0 = 0, dwSource1 = 0;
+    float fParameters[3] = {0, 0, 0};
+};

@@ -1,0 +1,173 @@
+// CPluginSystem: the material editor plug-in's system object. The editor
+// host creates it through PluginProcess, lends it its objects and drives it
+// through the slots of CPluginSystemInterface; its panels report to it as
+// their CSys_NodeObject parent.
+//
+// Life: construction starts the image library with one image bound for
+// life, reads "config\plugin_material.txt" (the shader-preview switch and
+// the three recent-file lists) and makes the thumbnails; Initialize loads
+// the resources and wires the six viewports and the panels; InitializeWindows
+// builds the tool panel (File, Edit, Tools), the editor pages (tab 7) and
+// the panel tabs (tab 8) and loads the fragment templates; the destructor
+// saves the settings. The two off-screen surfaces exist only after the first
+// Restore. Everything runs on the editor's main thread.
+#pragma once
+
+#include <windows.h>
+
+#include <d3d9.h>
+
+#include "kyr_editor_plugin_interface.h"
+#include "plugin_material_document.h"
+#include "plugin_material_panels.h"
+#include "plugin_material_viewport.h"
+#include "plugin_material_watcher.h"
+
+#include "core_animation_set.h"
+#include "core_graphics_camera.h"
+#include "core_graphics_fragment.h"
+#include "core_graphics_linerenderer.h"
+#include "core_graphics_material.h"
+#include "core_graphics_model.h"
+#include "core_graphics_polygonrenderer.h"
+#include "core_graphics_query.h"
+#include "core_graphics_stateblock.h"
+#include "core_graphics_texture.h"
+#include "core_gui_bitmap.h"
+#include "core_system_nodeobject.h"
+#include "core_templates.h"
+
+class CGui_NodeWorkspace;
+class CGui_Sequencer;
+class CGui_Tab;
+class CPluginSystem;
+
+enum
+{
+    MaterialViewports = 6,
+    MaterialThumbnails = 8,
+    MaterialThumbnailSize = 80,
+    MaterialPreviewSize = 128,
+    MaterialResources = 7,
+    MaterialToolTab = 7,  // the editor pages
+    MaterialPanelTab = 8, // "Materials", "Nodes", "Templates"
+};
+
+// The one system object, null when none exists.
+extern CPluginSystem* glpPluginSystem;
+// The six viewports of the system object, filled by Initialize.
+extern CViewport* glpViewports[MaterialViewports];
+
+// The settings file the next system object reads and its destructor writes
+// ("config\plugin_material.txt" unless changed; for tests).
+void PluginMaterialSetConfigPath(const wchar_t* lpPath);
+const wchar_t* PluginMaterialGetConfigPath();
+
+struct SThumbnail
+{
+    CGui_Bitmap Bitmap; // 80 x 80, 32 bits
+    wchar_t Name[2048]; // the texture shown; empty when none
+};
+
+class CPluginSystem : public CPluginSystemInterface, public CSys_NodeObject
+{
+public:
+    CPluginSystem();
+    ~CPluginSystem() override;
+    // Members own textures, surfaces, bitmaps and a thread: never copied.
+    CPluginSystem(const CPluginSystem&) = delete;
+    CPluginSystem& operator=(const CPluginSystem&) = delete;
+
+    Result Initialize() override;
+    Result InitializeWindows() override;
+    Result MoveTime() override;
+    Result Render() override;
+    Result Invalidate() override;
+    Result Restore() override;
+    Result Activate() override;
+    Result Deactivate() override;
+    // Refuses every message: 0.
+    Result ReceiveMessage(void* lpData, unsigned long dwSize) override;
+
+    // From the panels: DialogCommon 1 (rebuild the tree, parameter 1) or
+    // 2 / 3 (shader texts in data), DialogMaterialNodes 1. 1 always.
+    Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParameter,
+                         void* lpData) override;
+
+    // The tool window's message function: WM_SIZE lays out the tool panel.
+    Result MessageLoop_Desktop(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // The 3D view's: WM_SIZE arranges the viewport panes (1); else 0.
+    Result MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+
+    // Reloads the fragment library from lpFragmentFolder and gives each
+    // existing workspace one template per fragment; the templates of the
+    // previous load are removed first. 1.
+    Result InitFragments();
+    // The 80 x 80 thumbnail of a texture in slot 0..7: 0 for a null texture,
+    // a bad slot or before the first Restore; 1 when made or already current
+    // (same name). The name is kept even when a later step fails.
+    Result CreateBitmapFromTexture(CGraphics_Texture* lpTexture, unsigned long dwSlot);
+    Result PrintDocument(HWND hWnd, const wchar_t* lpText);
+
+    // The tool panel's rectangles (x, y, width, height) for a tool window of
+    // the given size, by control id 0..8; ids without a control get zeros.
+    void ToolPanelLayout(int iWidth, int iHeight, RECT kRects[9]);
+
+    // Members, in order.
+    CNotifyQueue NotifyQueue;
+    CGui_NodeWorkspace* lpNodeWorkspace;
+    CGui_NodeWorkspace* lpPPNodeWorkspace;
+    CGui_NodeWorkspace* lpNodeWorkspaceVegetation;
+    CDialog_Common DialogCommon;
+    CDialog_MaterialTemplates DialogMaterialTemplates;
+    CDialog_MaterialNodes DialogMaterialNodes;
+    CDialog_MaterialTree DialogMaterialTree;
+    CDialog_FragmentEditor DialogFragmentEditor;
+    TResourceManager<CGraphics_Texture>::THandleR SkyTexture;
+    TResourceManager<CGraphics_Texture>::THandleR NoiseTexture;
+    IDirect3DSurface9* lpShaderPreviewSurface;
+    IDirect3DSurface9* lpThumbnailSurface;
+    unsigned long dwShaderPreviewTime;
+    TResourceManager<CGraphics_Texture>::THandleR LightTexture;
+    CThreadNotify ThreadNotify;
+    unsigned int dwImage;
+    CGraphics_StateBlock StateBlock;
+    CGraphics_Camera PreviewCamera;
+    TResourceManager<CGraphics_Model>::THandleR SphereModel;
+    SThumbnail Thumbnails[MaterialThumbnails];
+    HDC hMemoryDC;
+    int bRenderShaderPreview;
+    CGui_Window* lpShaderControls[6]; // of the "Vertex Shader" and "Pixel Shader" pages
+    CGui_Tab* lpEditorTabs;
+    CGui_Sequencer* lpSequencer;
+    CGui_Window* lpFragmentDataPage;
+    CGraphics_FragmentData FragmentData;
+    CGui_Window* lpFragmentCodeEdit;
+    CViewport Viewports[MaterialViewports];
+    TArray<SPPOpCodeData> PostProcessingData;
+    TResourceManager<CGraphics_Material>::THandleR PostProcessingMaterial;
+    CGraphics_LineRenderer LineRenderer;
+    CEngine_AnimationSet AnimationSet;
+    CMaterialAnimation MaterialAnimation;
+    CGraphics_Query Query;
+    CGraphics_PolygonRenderer PolygonRenderer;
+
+    // The resources Initialize loads, in order (a test may point one
+    // elsewhere before Initialize), and the fragment folder.
+    const wchar_t* lpResourcePaths[MaterialResources];
+    const wchar_t* lpFragmentFolder;
+
+private:
+    Result LoadResources();
+    Result WireViewports();
+    Result LinkPanels();
+    Result BuildEditorPages();
+    Result BuildPanelTabs();
+    Result LoadPostProcessingGraph();
+    void RemoveLoadedTemplates();
+    void AddTemplates(CGui_NodeWorkspace* lpWorkspace);
+    void ReleaseSurfaces();
+
+    // The templates the last InitFragments appended to each workspace.
+    TArray<void*> kAppendedTemplates;
+};

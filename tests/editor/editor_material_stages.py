@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""The material plug-in in the editor, driven from outside: a run folder
+whose "system" holds plugin_material.dll and whose settings turn the node
+previews off ("0"). Real clicks on START and the menu entry choose
+"Materials PlugIn"; its tool panel (File, Edit, Tools and both tab rows)
+matches its reference picture (its console start line is checked
+in-process: it carries the build time); F9 ends
+the editor with exit code 0, and config\\plugin_material.txt then holds the
+preview key, still "0", and the three recent-file folders. Skipped (77)
+without the editor or the plug-in.
+"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
+import kyr_driver  # noqa: E402
+from kyr_driver import DriverFailure, Session  # noqa: E402
+
+EDITOR = "bin/kyr_editor.exe"
+PLUGIN = "system/plugin_material.dll"
+SETTINGS = "config/plugin_material.txt"
+SKIPPED = 77
+# The plug-in's tool panel in the tool window (x0, y0, x1, y1): the header
+# row and the tab rows below it.
+PANEL = (0, 60, 500, 125)
+
+SEEDED = """\t{
+\taddfolder: gui
+\t\t{
+\t\taddkey: render_shader_preview
+\t\t\t{
+\t\t\tstr: 0
+\t\t\t}
+\t\t}
+\t}
+"""
+
+
+def settings_text(s):
+    return open(s.path(SETTINGS), "rb").read().decode("utf-16")
+
+
+def main():
+    run = kyr_driver.run_folder()
+    if not all(os.path.exists(os.path.join(run, *p.split("/"))) for p in (EDITOR, PLUGIN)):
+        print("editor material stages skipped: the editor or plugin_material.dll is not built")
+        return SKIPPED
+    with Session("editor_material_stages") as s:
+        # The material plug-in alone in "system": it is the menu's first entry.
+        for name in os.listdir(s.path("system")):
+            if name.lower() != "plugin_material.dll":
+                os.unlink(os.path.join(s.path("system"), name))
+        with open(s.path(SETTINGS), "wb") as f:
+            f.write(b"\xff\xfe" + SEEDED.replace("\n", "\r\n").encode("utf-16-le"))
+
+        editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
+        tool = editor.wait_window(title="^Tool Window$", timeout=90)
+        main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
+        tx, ty, tw, th = tool.geometry()
+
+        strip = (tx, ty + th - 44, tw, 40)
+        before = s.screen.grab(strip)
+        empty_panel = tool.grab().crop(PANEL)
+        shown = {w.xid for w in s.screen.windows()}
+        tool.click(40, th - 14)
+        def new_menu():
+            # The new window that opened over the tool window (not the tray).
+            return [w for w in s.screen.windows()
+                    if w.xid not in shown and tx - 5 <= w.geometry()[0] <= tx + tw and w.geometry()[1] > ty]
+        menu = kyr_driver.wait_until(new_menu, 10, "the plug-in menu")[0]
+        # Its first entry, under the title "PLUGIN SELECTION"; clicked again
+        # until the menu has taken the click and closed.
+        def menu_open():
+            return menu.xid in {w.xid for w in s.screen.windows()}
+        for _ in range(6):
+            menu.click(menu.geometry()[2] // 2, 30)
+            try:
+                kyr_driver.wait_until(lambda: not menu_open(), 4, "the menu to close")
+                break
+            except DriverFailure:
+                if not menu_open():
+                    break
+        kyr_driver.wait_until(lambda: not menu_open(), 4, "the menu to close")
+        # The description shows in the strip at the bottom, the plug-in's
+        # tool panel above it.
+        s.wait_region(strip, changed_from=before, timeout=30)
+        panel = (tx + PANEL[0], ty + PANEL[1], PANEL[2] - PANEL[0], PANEL[3] - PANEL[1])
+        s.wait_region(panel, changed_from=empty_panel, timeout=30)
+        s.screenshot("editor_material_01_chosen")
+        # The tool panel: header row (File, Edit, Tools) and both tab rows.
+        s.check_reference(tool.grab().crop(PANEL), "tool_panel", max_mean=4.0, max_pixels=400)
+
+        main_window.click(main_window.geometry()[2] // 2, main_window.geometry()[3] // 2)
+        main_window.key("F9")
+        editor.wait_exit(timeout=60)
+        editor.check_ended(0)
+        text = settings_text(s)
+        if not re.search(r"addfolder: gui\s*\{\s*addkey: render_shader_preview\s*\{\s*str: 0\s*\}", text):
+            raise DriverFailure("mismatch", "the seeded 0 did not survive the run:\n%s" % text)
+        for name in ("recent_models", "recent_materials", "recent_textures"):
+            if ("addfolder: %s" % name) not in text:
+                raise DriverFailure("mismatch", "no mru folder %s in %s" % (name, SETTINGS))
+    print("editor material stages passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

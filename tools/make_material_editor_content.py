@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Writes the material editor plug-in's own content:
+
+  data/plugins/plugin_material/light.tga   the light symbol of the viewports, 64 x 64
+  data/textures/noise.tga                  seeded value noise, 64 x 64
+  data/materials/test.material             the post-processing material: a tinted full-screen pass
+  data/materials/pp_flat_distort.graph     the post-processing graph loaded at start: "Output"
+                                           fed by operator 1 (displace) reading targets 0 and 4
+
+Pictures are uncompressed 32-bit TGA files, top row first, each with a 4 x 4
+identification patch at (4, 4): red 0xC3, green 0xE1, blue the picture's
+number (light 0, noise 1). One function per file, so later material-editor
+work can add its own.
+
+Usage: python3 tools/make_material_editor_content.py [repository root]
+"""
+import os
+import random
+import struct
+import sys
+
+SIZE = 64
+PATCH, PATCH_AT = 4, 4
+
+
+def tga(width, height, pixel, number):
+    """pixel(x, y) -> (r, g, b, a); rows stored from the top (descriptor 0x28)."""
+    out = bytearray(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 0x28))
+    for y in range(height):
+        for x in range(width):
+            if PATCH_AT <= x < PATCH_AT + PATCH and PATCH_AT <= y < PATCH_AT + PATCH:
+                r, g, b, a = 0xC3, 0xE1, number, 255
+            else:
+                r, g, b, a = pixel(x, y)
+            out += bytes((b, g, r, a))
+    return bytes(out)
+
+
+def light_tga():
+    """A white disc fading to transparent at its rim."""
+    c = (SIZE - 1) / 2.0
+
+    def pixel(x, y):
+        d = ((x - c) ** 2 + (y - c) ** 2) ** 0.5 / c
+        v = max(0.0, 1.0 - d)
+        return 255, 250, 220, int(255 * min(1.0, v * 1.5))
+
+    return tga(SIZE, SIZE, pixel, 0)
+
+
+def noise_tga():
+    """Value noise on an 8 x 8 lattice, bilinear, seeded (the same every run)."""
+    rnd = random.Random(107)
+    cells = 8
+    lattice = [[rnd.random() for _ in range(cells + 1)] for _ in range(cells + 1)]
+    step = SIZE / cells
+
+    def pixel(x, y):
+        gx, gy = x / step, y / step
+        ix, iy = int(gx), int(gy)
+        fx, fy = gx - ix, gy - iy
+        top = lattice[iy][ix] * (1 - fx) + lattice[iy][ix + 1] * fx
+        bottom = lattice[iy + 1][ix] * (1 - fx) + lattice[iy + 1][ix + 1] * fx
+        v = int(255 * (top * (1 - fy) + bottom * fy))
+        return v, v, v, 255
+
+    return tga(SIZE, SIZE, pixel, 1)
+
+
+TEST_MATERIAL = """{
+\t// The material editor's post-processing pass: the scene (Texture0) drawn
+\t// over the target, tinted by diffuse_color.
+\taddstate:
+\t{
+\t\tflags: nozwrite
+\t\talphatest: 0
+\t\talphablend: 0
+\t\talpharef: 0
+\t\tmagfilter: 0 linear
+\t\tminfilter: 0 linear
+\t\tmipfilter: 0 none
+\t\taddressu: 0 clamp
+\t\taddressv: 0 clamp
+\t}
+\taddvertexshader:
+\t{
+\t\tfloat4 diffuse_color;
+\t\tfloat4 pixeloffset;
+\t\tvoid main(float3 kPosition : POSITION, out float4 oPosition : POSITION, out float4 oColor : COLOR0,
+\t\t\tout float2 oUV : TEXCOORD0)
+\t\t{
+\t\t\toPosition = float4(kPosition, 1);
+\t\t\toColor = diffuse_color * float4(1.0, 0.9, 0.8, 1.0);
+\t\t\toUV = float2(kPosition.x * 0.5 + 0.5, 0.5 - kPosition.y * 0.5) + pixeloffset.xy;
+\t\t}
+\t}
+\taddpixelshader:
+\t{
+\t\tsampler Texture0;
+\t\tfloat4 main(float4 kColor : COLOR0, float2 kUV : TEXCOORD0) : COLOR
+\t\t{
+\t\t\treturn tex2D(Texture0, kUV) * kColor;
+\t\t}
+\t}
+}
+"""
+
+
+def test_material():
+    return TEST_MATERIAL.replace("\n", "\r\n").encode("ascii")
+
+
+def graph_node(depth, links, name, args):
+    t = "\t" * depth
+    lines = [t + "addnode:", t + "{"]
+    for source, pin in links:
+        lines.append(t + "\taddlink: %d %d" % (source, pin))
+    lines += [t + "\taddnodedata:", t + "\t{", t + "\t\tname: %s" % name, t + "\t\targuments: %d" % len(args)]
+    for arg_name, arg_type, value in args:
+        lines += [t + "\t\taddarg:", t + "\t\t{", t + "\t\t\tsetname: %s" % arg_name,
+                  t + "\t\t\tsettype: %s" % arg_type, t + "\t\t\tsetdata: %s" % value,
+                  t + "\t\t\tadduserdata: -1", t + "\t\t\tadduserparam: -1", t + "\t\t}"]
+    lines += [t + "\t}", t + "}"]
+    return lines
+
+
+def pp_flat_distort_graph():
+    """Node 0 "Output" (target 0) <- node 1 operator 1 (displace) <- targets 0 and 4."""
+    def pos(x, y):
+        return [("panel_posx", "int", x), ("panel_posy", "int", y)]
+
+    nodes = [
+        ([(1, 0)], "Output", [("resource", "int", 0)] + pos(520, 80)),
+        ([(2, 0), (3, 0)], "Operator",
+         [("operator", "int", 1), ("x", "float", "0.020000"), ("y", "float", "0.020000"),
+          ("z", "float", "0.000000")] + pos(300, 80)),
+        ([], "Texture", [("resource", "int", 0)] + pos(60, 40)),
+        ([], "Texture", [("resource", "int", 4)] + pos(60, 160)),
+    ]
+    lines = ["{", "\taddgraph:", "\t{"]
+    for links, name, args in nodes:
+        lines += graph_node(2, links, name, args)
+    lines += ["\t}", "}"]
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+
+
+FILES = [
+    ("plugins/plugin_material/light.tga", light_tga),
+    ("textures/noise.tga", noise_tga),
+    ("materials/test.material", test_material),
+    ("materials/pp_flat_distort.graph", pp_flat_distort_graph),
+]
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    data = os.path.join(root, "data")
+    for path, make in FILES:
+        target = os.path.join(data, path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(make())
+
+
+if __name__ == "__main__":
+    main()
