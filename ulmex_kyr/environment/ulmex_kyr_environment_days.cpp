@@ -1,0 +1,315 @@
+// Ambients and days: the environment.txt entries of both, the .day files
+// with the curves, and the evaluation of a day for one sector and hour.
+#include "ulmex_kyr_environment.h"
+
+#include "ulmex_kyr_database_playerdata.h"
+
+#include "core_file_parser.h"
+#include "core_file_saver.h"
+#include "core_system_channelset.h"
+#include "core_system_text.h"
+
+#include <cwchar>
+
+namespace
+{
+const wchar_t* const EmptyDayFile = L"maps\\kyr\\level_a\\days\\empty.day";
+const wchar_t* const DefaultDayFile = L"maps\\kyr\\level_a\\days\\day_0_0.day";
+
+struct SChannel
+{
+    const wchar_t* lpGroup;
+    const wchar_t* lpTitle;
+};
+const SChannel kChannels[CKyr_Environment::CDay::NumChannels] = {
+    {L"Ambient", L"Directional color"},   {L"Ambient", L"Dir power"},      {L"Ambient", L"Directional color 2"},
+    {L"Ambient", L"Dir power 2"},         {L"Ambient", L"Directional color 3"}, {L"Ambient", L"Dir power 3"},
+    {L"Ambient", L"Directional color 4"}, {L"Ambient", L"Dir power 4"},    {L"Ambient", L"Ambient color"},
+    {L"Ambient", L"Ambient power"},       {L"Ambient", L"Specular color"}, {L"Ambient", L"Specular power"},
+    {L"Fog", L"Fog color"},               {L"Fog", L"Fog near"},           {L"Fog", L"Fog distance"},
+    {L"Fog", L"Fog height"},              {L"Fog", L"Fog height lower"},   {L"Fog", L"Fog blend lower"},
+    {L"Fog", L"Fog blend upper"}};
+
+// The outer block of a .day file: "addsetdata:" and the channel data.
+class CDayFile : public CFile_IOObject
+{
+public:
+    explicit CDayFile(CSys_ChannelSetData& kData) : kData(kData) {}
+    Result Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback) override
+    {
+        wchar_t szLine[Parser_LineSize];
+        while (lpParser && lpParser->GetBlockLine(szLine) == Res_Ok)
+            if (RecognizeWord(L"addsetdata:", szLine))
+                kData.Load(lpParser, lpCallback);
+        return Res_Ok;
+    }
+    Result Save(CFile_Saver* lpSaver) override
+    {
+        if (!lpSaver || lpSaver->StartBlock() != Res_Ok)
+            return Res_Error;
+        lpSaver->Write(0, L"addsetdata:");
+        kData.Save(lpSaver);
+        lpSaver->EndBlock();
+        return Res_Ok;
+    }
+
+private:
+    CSys_ChannelSetData& kData;
+};
+
+void RestOfLine(const wchar_t* lpLine, wchar_t* lpOut)
+{
+    wcscpy(lpOut, lpLine);
+    if (MoveString(lpOut, nullptr) != Res_Ok)
+        lpOut[0] = 0;
+}
+
+float Clamped(float f, float fLow, float fHigh) { return f < fLow ? fLow : f > fHigh ? fHigh : f; }
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CDay
+// ---------------------------------------------------------------------------
+CKyr_Environment::CDay::CDay() { kFileName.Write(L"%s", DefaultDayFile); }
+
+CKyr_Environment::CDay::~CDay()
+{
+    // The effects' handles point into the set: they go first.
+    kWeather.DeleteAll();
+    for (CEngine_AnimationSet::CAnimation_Handle& kHandle : kHandles)
+        kHandle.Destroy();
+}
+
+const wchar_t* CKyr_Environment::CDay::GetChannelGroup(unsigned long i)
+{
+    return i < NumChannels ? kChannels[i].lpGroup : nullptr;
+}
+
+const wchar_t* CKyr_Environment::CDay::GetChannelTitle(unsigned long i)
+{
+    return i < NumChannels ? kChannels[i].lpTitle : nullptr;
+}
+
+Result CKyr_Environment::CDay::SetName(const wchar_t* lpText) { return kName.Write(L"%s", lpText ? lpText : L""); }
+Result CKyr_Environment::CDay::SetFileName(const wchar_t* lpText)
+{
+    return kFileName.Write(L"%s", lpText ? lpText : L"");
+}
+Result CKyr_Environment::CDay::SetScriptName(const wchar_t* lpText)
+{
+    return kScriptName.Write(L"%s", lpText ? lpText : L"");
+}
+
+Result CKyr_Environment::CDay::Destroy()
+{
+    kWeather.DeleteAll();
+    return Res_Ok;
+}
+
+CKyr_WeatherEffects* CKyr_Environment::CDay::AddWeatherEffect() { return kWeather.Add(); }
+
+Result CKyr_Environment::CDay::DeleteWeatherEffect(unsigned long i)
+{
+    return i < kWeather.GetNumItems() ? kWeather.Delete(i) : Res_Error;
+}
+
+Result CKyr_Environment::CDay::LinkAnimations()
+{
+    for (unsigned long i = 0; i < NumChannels; ++i)
+    {
+        kHandles[i].Destroy();
+        kAnimation.GetHandle(kChannels[i].lpGroup, kChannels[i].lpTitle, kHandles[i]);
+    }
+    return Res_Ok;
+}
+
+void CKyr_Environment::CDay::CreateWeatherFromGroups()
+{
+    TPArray<CEngine_AnimationSet::CGroup>* lpGroups = kAnimation.GetGroups();
+    for (unsigned long g = 2; g < lpGroups->GetNumItems(); ++g)
+        if (CKyr_WeatherEffects* lpEffect = kWeather.Add())
+        {
+            lpEffect->SetName(lpGroups->Get(g)->kName.Get());
+            lpEffect->LinkAnimations(&kAnimation);
+        }
+}
+
+Result CKyr_Environment::CDay::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback)
+{
+    kWeather.DeleteAll();
+    wchar_t szLine[Parser_LineSize], szValue[Parser_LineSize];
+    while (lpParser && lpParser->GetBlockLine(szLine) == Res_Ok)
+    {
+        CSys_String* lpField = RecognizeWord(L"cName:", szLine)       ? &kName
+                               : RecognizeWord(L"cFileName:", szLine)   ? &kFileName
+                               : RecognizeWord(L"cScriptName:", szLine) ? &kScriptName
+                                                                        : nullptr;
+        if (!lpField)
+            continue;
+        RestOfLine(szLine, szValue);
+        lpField->Write(L"%s", szValue);
+    }
+    CSys_ChannelSetData kData;
+    CDayFile kFile(kData);
+    kFile.LoadFromFile(kFileName.Get(), lpCallback);
+    kAnimation.CreateFromChannelSetData(&kData);
+    LinkAnimations();
+    CreateWeatherFromGroups();
+    return Res_Ok;
+}
+
+Result CKyr_Environment::CDay::Save(CFile_Saver* lpSaver)
+{
+    if (!lpSaver || lpSaver->StartBlock() != Res_Ok)
+        return Res_Error;
+    lpSaver->Write(0, L"cName: %s", kName.Get() ? kName.Get() : L"");
+    lpSaver->Write(0, L"cFileName: %s", kFileName.Get() ? kFileName.Get() : L"");
+    lpSaver->Write(0, L"cScriptName: %s", kScriptName.Get() ? kScriptName.Get() : L"");
+    lpSaver->EndBlock();
+    return Res_Ok;
+}
+
+Result CKyr_Environment::CDay::RefreshDayAnimation(CSys_ChannelSetData* lpData)
+{
+    // Unbind everything that points into the set before it is rebuilt.
+    for (CEngine_AnimationSet::CAnimation_Handle& kHandle : kHandles)
+        kHandle.Destroy();
+    for (unsigned long i = 0; i < kWeather.GetNumItems(); ++i)
+        kWeather[i]->LinkAnimations(nullptr);
+    kAnimation.CreateFromChannelSetData(lpData);
+    LinkAnimations();
+    for (unsigned long i = 0; i < kWeather.GetNumItems(); ++i)
+        kWeather[i]->LinkAnimations(&kAnimation);
+    return Res_Ok;
+}
+
+Result CKyr_Environment::CDay::SaveDefaultToFile()
+{
+    CSys_ChannelSetData kData;
+    CDayFile kFile(kData);
+    kFile.LoadFromFile(EmptyDayFile, nullptr);
+    Result r = kFile.SaveToFile(kFileName.Get());
+    RefreshDayAnimation(&kData);
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// CAmbient
+// ---------------------------------------------------------------------------
+CKyr_Environment::CAmbient::CAmbient() {}
+
+CKyr_Environment::CAmbient::~CAmbient() { Destroy(); }
+
+Result CKyr_Environment::CAmbient::SetName(const wchar_t* lpText) { return kName.Write(L"%s", lpText ? lpText : L""); }
+
+Result CKyr_Environment::CAmbient::Destroy()
+{
+    kDays.DeleteAll();
+    return Res_Ok;
+}
+
+Result CKyr_Environment::CAmbient::DeleteDay(unsigned long i)
+{
+    kDays.Delete(i);
+    return Res_Ok;
+}
+
+CKyr_Environment::CDay* CKyr_Environment::CAmbient::AddDay(unsigned long dwAmbientIndex)
+{
+    CDay* lpDay = kDays.Add();
+    if (!lpDay)
+        return nullptr;
+    CSys_String kFile;
+    kFile.Write(L"maps\\kyr\\level_a\\days\\day_%u_%u.day", static_cast<unsigned>(dwAmbientIndex),
+                static_cast<unsigned>(kDays.GetNumItems() - 1));
+    lpDay->SetFileName(kFile.Get());
+    lpDay->SaveDefaultToFile();
+    return lpDay;
+}
+
+Result CKyr_Environment::CAmbient::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback)
+{
+    Destroy();
+    wchar_t szLine[Parser_LineSize];
+    while (lpParser && lpParser->GetBlockLine(szLine) == Res_Ok)
+        if (RecognizeWord(L"addday:", szLine))
+            if (CDay* lpDay = kDays.Add())
+                lpDay->Load(lpParser, lpCallback);
+    return Res_Ok;
+}
+
+Result CKyr_Environment::CAmbient::Save(CFile_Saver* lpSaver)
+{
+    if (!lpSaver || lpSaver->StartBlock() != Res_Ok)
+        return Res_Error;
+    for (unsigned long i = 0; i < kDays.GetNumItems(); ++i)
+    {
+        lpSaver->Write(0, L"addday:");
+        kDays[i]->Save(lpSaver);
+    }
+    lpSaver->EndBlock();
+    return Res_Ok;
+}
+
+// ---------------------------------------------------------------------------
+// The day of a sector and its light and fog
+// ---------------------------------------------------------------------------
+CKyr_Environment::CDay* CKyr_Environment::GetUsableDay(const CDataBase_PlayerData& kPlayer, int iColumn,
+                                                        int iRow) const
+{
+    const unsigned long a = GetSectorAmbient(iColumn, iRow);
+    const unsigned long d = a > 1023 ? 0xFFFFFFFFul : kPlayer.GetAmbientDay(a);
+    CAmbient* lpAmbient = a != 0xFFFFFFFFul ? kAmbients.Get(a) : nullptr;
+    if (!lpAmbient || lpAmbient->GetNumDays() == 0 || d >= lpAmbient->GetNumDays())
+        return nullptr;
+    return lpAmbient->GetDay(d);
+}
+
+Result CKyr_Environment::CalculateAmbientForSector(SSceneRenderData& kData, const CDataBase_PlayerData& kPlayer,
+                                                   float fHour, int iColumn, int iRow)
+{
+    CDay* lpDay = GetUsableDay(kPlayer, iColumn, iRow);
+    if (!lpDay)
+        return Res_Error;
+    // One float and one vector carry the last successful read into a read
+    // that fails.
+    float f = 0.0f;
+    CMath_Vector4 v(0.0f, 0.0f, 0.0f, 0.0f);
+    auto Float = [&](unsigned long c) {
+        lpDay->GetHandle(c).GetFloat(f, fHour);
+        return f;
+    };
+    auto Vector = [&](unsigned long c) {
+        lpDay->GetHandle(c).GetVector(v, fHour);
+        return v;
+    };
+    for (unsigned long n = 0; n < 4; ++n)
+    {
+        const CMath_Vector4 kColor = Vector(CDay::Channel_DirColor + 2 * n);
+        const float fPower = Clamped(Float(CDay::Channel_DirPower + 2 * n), 0.0f, 10000.0f);
+        for (int i = 0; i < 3; ++i)
+            kData.kDiffuseColor[n].f[i] = Clamped(kColor.f[i] * fPower, 0.0f, 1000.0f);
+    }
+    CMath_Vector4 kColor = Vector(CDay::Channel_AmbientColor);
+    f = 0.0f;
+    float fPower = Float(CDay::Channel_AmbientPower);
+    for (int i = 0; i < 3; ++i)
+        kData.kAmbientColor.f[i] = Clamped(kColor.f[i] * fPower, 0.0f, 1000.0f);
+    kData.kAmbientColor.w = 1.0f;
+    kColor = Vector(CDay::Channel_SpecularColor);
+    f = 0.0f;
+    fPower = Float(CDay::Channel_SpecularPower);
+    for (int i = 0; i < 3; ++i)
+        kData.kSpecularColor.f[i] = Clamped(kColor.f[i] * fPower, 0.0f, 1000.0f);
+    kData.kSpecularColor.w = 1.0f;
+    kColor = Vector(CDay::Channel_FogColor);
+    for (int i = 0; i < 3; ++i)
+        kData.fFogColor[i] = kColor.f[i];
+    kData.fFogStart = Clamped(Float(CDay::Channel_FogNear), 0.0f, 100.0f);
+    kData.fFogEnd = kData.fFogStart + Clamped(Float(CDay::Channel_FogDistance), 0.0f, 100.0f);
+    kData.kFogVerticalData.x = Clamped(Float(CDay::Channel_FogHeightLower), 0.0f, 100.0f);
+    kData.kFogVerticalData.y = kData.kFogVerticalData.x + Clamped(Float(CDay::Channel_FogHeight), 0.0f, 100.0f);
+    kData.kFogVerticalData.z = Clamped(Float(CDay::Channel_FogBlendLower) * 0.01f, 0.0f, 1.0f);
+    kData.kFogVerticalData.w = Clamped(Float(CDay::Channel_FogBlendUpper) * 0.01f, 0.0f, 1.0f);
+    return Res_Ok;
+}
