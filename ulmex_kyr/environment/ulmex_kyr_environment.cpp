@@ -9,6 +9,7 @@
 #include "core_math_tables.h"
 #include "core_system_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 
@@ -25,26 +26,6 @@ int SectorIndex(float f)
     if (!(d == d))
         return 0;
     return static_cast<int>(d < -1.0e9 ? -1.0e9 : d > 1.0e9 ? 1.0e9 : d);
-}
-
-// The fields of the scene record that the blend writes, in one list.
-enum { NumBlended = 29 };
-void BlendedFields(CEngine_ModelRenderer::SSceneRenderData& d, float* lpFields[NumBlended])
-{
-    int n = 0;
-    for (CMath_Vector3& c : d.kDiffuseColor)
-        for (float& f : c.f)
-            lpFields[n++] = &f;
-    for (float& f : d.kAmbientColor.f)
-        lpFields[n++] = &f;
-    for (float& f : d.kSpecularColor.f)
-        lpFields[n++] = &f;
-    for (float& f : d.fFogColor)
-        lpFields[n++] = &f;
-    lpFields[n++] = &d.fFogStart;
-    lpFields[n++] = &d.fFogEnd;
-    for (float& f : d.kFogVerticalData.f)
-        lpFields[n++] = &f;
 }
 
 // Reads an unsigned number after the keyword into the field.
@@ -78,6 +59,20 @@ void SkipBlock(CFile_Parser* lpParser)
     }
 }
 } // namespace
+
+void CKyr_Environment::SetBlendedValues(SSceneRenderData& d, const float* v)
+{
+    for (int n = 0; n < 4; ++n, v += 3)
+        d.kDiffuseColor[n] = CMath_Vector3(v[0], v[1], v[2]);
+    d.kAmbientColor = CMath_Vector4(v[0], v[1], v[2], v[3]);
+    d.kSpecularColor = CMath_Vector4(v[4], v[5], v[6], v[7]);
+    d.fFogColor[0] = v[8];
+    d.fFogColor[1] = v[9];
+    d.fFogColor[2] = v[10];
+    d.fFogStart = v[11];
+    d.fFogEnd = v[12];
+    d.kFogVerticalData = CMath_Vector4(v[13], v[14], v[15], v[16]);
+}
 
 CKyr_Environment::CKyr_Environment()
     : fWeatherDensity(0.0f), bWeatherBlend(1), bLightningActive(0), fLightningStart(1000.0f), fLightningDuration(0.0f)
@@ -280,24 +275,18 @@ Result CKyr_Environment::CalculateEnvironmentForTime(SSceneRenderData& kData, co
     const int r1 = Clamp(r + 1, 0, iLastRow < 0 ? 0 : iLastRow);
 
     // Sectors without a usable day contribute zero light and fog.
-    SSceneRenderData kCorner[4];
-    float* lpCorner[4][NumBlended];
+    float v[4][NumBlendedValues];
     const int kColumns[4] = {c, c1, c, c1};
     const int kRows[4] = {r, r, r1, r1};
     for (int k = 0; k < 4; ++k)
-    {
-        BlendedFields(kCorner[k], lpCorner[k]);
-        for (float* lpField : lpCorner[k])
-            *lpField = 0.0f;
-        CalculateAmbientForSector(kCorner[k], kPlayer, fHour, kColumns[k], kRows[k]);
-    }
+        if (EvaluateSector(kPlayer, fHour, kColumns[k], kRows[k], v[k]) != Res_Ok)
+            std::fill(v[k], v[k] + NumBlendedValues, 0.0f);
     const float fx = w > 0.0f ? (kEye.x - static_cast<float>(c) * w) / w : 0.0f;
     const float fz = h > 0.0f ? (kEye.z - static_cast<float>(r) * h) / h : 0.0f;
-    float* lpOut[NumBlended];
-    BlendedFields(kData, lpOut);
-    for (int i = 0; i < NumBlended; ++i)
-        *lpOut[i] = Math_Lerp(fz, Math_Lerp(fx, *lpCorner[0][i], *lpCorner[1][i]),
-                              Math_Lerp(fx, *lpCorner[2][i], *lpCorner[3][i]));
+    float kOut[NumBlendedValues];
+    for (int i = 0; i < NumBlendedValues; ++i)
+        kOut[i] = Math_Lerp(fz, Math_Lerp(fx, v[0][i], v[1][i]), Math_Lerp(fx, v[2][i], v[3][i]));
+    SetBlendedValues(kData, kOut);
     return Res_Ok;
 }
 
@@ -362,8 +351,8 @@ Result CKyr_Environment::RefreshWeather(CGraphics_System* lpSystem, CGraphics_Ca
     return Res_Ok;
 }
 
-Result CKyr_Environment::RenderWeather(CGraphics_System* lpSystem, SSceneRenderData* lpData,
-                                       CGraphics_Camera* lpCamera, CKyr_WorldInitData* lpInitData)
+Result CKyr_Environment::RenderWeather(CGraphics_System* lpSystem, SSceneRenderData* lpData, CGraphics_Camera* lpCamera,
+                                       CKyr_WorldInitData* lpInitData)
 {
     if (!lpCamera || !lpInitData)
         return Res_Ok;

@@ -136,10 +136,16 @@ public:
         Result SetScriptName(const wchar_t* lpText);
         CEngine_AnimationSet* GetAnimation() { return &kAnimation; }
         CEngine_AnimationSet::CAnimation_Handle& GetHandle(unsigned long i) { return kHandles[i]; }
+        // A bound channel's value at the hour, as the handle's GetFloat and
+        // GetVector give it, through the day's own search cursors. Res_Error
+        // (the output left) for an unbound channel or one of the other kind.
+        Result ReadFloat(unsigned long i, float& fOut, float fHour);
+        Result ReadVector(unsigned long i, CMath_Vector4& vOut, float fHour);
 
     private:
         void CreateWeatherFromGroups();
 
+        unsigned long dwCursors[NumChannels];
         TPArray<CKyr_WeatherEffects> kWeather;
         CEngine_AnimationSet::CAnimation_Handle kHandles[NumChannels];
         CSys_String kName;
@@ -258,7 +264,19 @@ public:
     // The current day of a sector, or null without a usable one.
     CDay* GetUsableDay(const CDataBase_PlayerData& kPlayer, int iColumn, int iRow) const;
 
+    // The values the blend writes, in one list: the four light colours (3
+    // each), the ambient and specular colours (4 each), the fog colour (3),
+    // fog near and far, and the four fog values of kFogVerticalData.
+    enum
+    {
+        NumBlendedValues = 29
+    };
+    static void SetBlendedValues(SSceneRenderData& kData, const float* lpValues);
+
 private:
+    // The current day's values of a sector in the order of the blended
+    // fields; Res_Error (nothing written) without a usable day.
+    Result EvaluateSector(const CDataBase_PlayerData& kPlayer, float fHour, int iColumn, int iRow, float* lpValues);
     Result LoadSectorData(CFile_Parser* lpParser);
     void UpdateLightning(float fHour);
 

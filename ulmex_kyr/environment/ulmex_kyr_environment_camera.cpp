@@ -2,9 +2,8 @@
 
 namespace
 {
-const wchar_t* const kTitles[CKyr_Camera::NumChannels] = {L"fov_angle", nullptr,    L"position_x",
-                                                          L"position_y", L"position_z", L"target_x",
-                                                          L"target_y",  L"target_z",  L"roll"};
+const wchar_t* const kTitles[CKyr_Camera::NumChannels] = {
+    L"fov_angle", nullptr, L"position_x", L"position_y", L"position_z", L"target_x", L"target_y", L"target_z", L"roll"};
 }
 
 CKyr_Camera::CKyr_Camera() : kTarget(0.0f, 0.0f, 1.0f), lpAnimation(nullptr) {}

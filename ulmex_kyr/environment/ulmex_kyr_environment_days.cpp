@@ -9,6 +9,7 @@
 #include "core_system_channelset.h"
 #include "core_system_text.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace
@@ -21,14 +22,25 @@ struct SChannel
     const wchar_t* lpGroup;
     const wchar_t* lpTitle;
 };
-const SChannel kChannels[CKyr_Environment::CDay::NumChannels] = {
-    {L"Ambient", L"Directional color"},   {L"Ambient", L"Dir power"},      {L"Ambient", L"Directional color 2"},
-    {L"Ambient", L"Dir power 2"},         {L"Ambient", L"Directional color 3"}, {L"Ambient", L"Dir power 3"},
-    {L"Ambient", L"Directional color 4"}, {L"Ambient", L"Dir power 4"},    {L"Ambient", L"Ambient color"},
-    {L"Ambient", L"Ambient power"},       {L"Ambient", L"Specular color"}, {L"Ambient", L"Specular power"},
-    {L"Fog", L"Fog color"},               {L"Fog", L"Fog near"},           {L"Fog", L"Fog distance"},
-    {L"Fog", L"Fog height"},              {L"Fog", L"Fog height lower"},   {L"Fog", L"Fog blend lower"},
-    {L"Fog", L"Fog blend upper"}};
+const SChannel kChannels[CKyr_Environment::CDay::NumChannels] = {{L"Ambient", L"Directional color"},
+                                                                 {L"Ambient", L"Dir power"},
+                                                                 {L"Ambient", L"Directional color 2"},
+                                                                 {L"Ambient", L"Dir power 2"},
+                                                                 {L"Ambient", L"Directional color 3"},
+                                                                 {L"Ambient", L"Dir power 3"},
+                                                                 {L"Ambient", L"Directional color 4"},
+                                                                 {L"Ambient", L"Dir power 4"},
+                                                                 {L"Ambient", L"Ambient color"},
+                                                                 {L"Ambient", L"Ambient power"},
+                                                                 {L"Ambient", L"Specular color"},
+                                                                 {L"Ambient", L"Specular power"},
+                                                                 {L"Fog", L"Fog color"},
+                                                                 {L"Fog", L"Fog near"},
+                                                                 {L"Fog", L"Fog distance"},
+                                                                 {L"Fog", L"Fog height"},
+                                                                 {L"Fog", L"Fog height lower"},
+                                                                 {L"Fog", L"Fog blend lower"},
+                                                                 {L"Fog", L"Fog blend upper"}};
 
 // The outer block of a .day file: "addsetdata:" and the channel data.
 class CDayFile : public CFile_IOObject
@@ -70,7 +82,11 @@ float Clamped(float f, float fLow, float fHigh) { return f < fLow ? fLow : f > f
 // ---------------------------------------------------------------------------
 // CDay
 // ---------------------------------------------------------------------------
-CKyr_Environment::CDay::CDay() { kFileName.Write(L"%s", DefaultDayFile); }
+CKyr_Environment::CDay::CDay()
+{
+    kFileName.Write(L"%s", DefaultDayFile);
+    std::fill(dwCursors, dwCursors + NumChannels, static_cast<unsigned long>(Channel_NoCursor));
+}
 
 CKyr_Environment::CDay::~CDay()
 {
@@ -113,10 +129,31 @@ Result CKyr_Environment::CDay::DeleteWeatherEffect(unsigned long i)
     return i < kWeather.GetNumItems() ? kWeather.Delete(i) : Res_Error;
 }
 
+Result CKyr_Environment::CDay::ReadFloat(unsigned long i, float& fOut, float fHour)
+{
+    CEngine_AnimationSet::CChannel* c = kHandles[i].GetChannel();
+    if (!c || c->dwControllerType != CEngine_AnimationSet::Controller_FloatTCB)
+        return Res_Error;
+    fOut = c->kKeys.GetTCBInterpolation(fHour, 3, dwCursors[i]);
+    return Res_Ok;
+}
+
+Result CKyr_Environment::CDay::ReadVector(unsigned long i, CMath_Vector4& vOut, float fHour)
+{
+    CEngine_AnimationSet::CChannel* c = kHandles[i].GetChannel();
+    if (!c || c->dwControllerType != CEngine_AnimationSet::Controller_FloatLinear4)
+        return Res_Error;
+    TChannelList<float, 4>::SData k;
+    c->kKeys.GetLinearInterpolationAll(fHour, k, dwCursors[i]);
+    vOut = CMath_Vector4(k.fValue);
+    return Res_Ok;
+}
+
 Result CKyr_Environment::CDay::LinkAnimations()
 {
     for (unsigned long i = 0; i < NumChannels; ++i)
     {
+        dwCursors[i] = Channel_NoCursor;
         kHandles[i].Destroy();
         kAnimation.GetHandle(kChannels[i].lpGroup, kChannels[i].lpTitle, kHandles[i]);
     }
@@ -140,7 +177,7 @@ Result CKyr_Environment::CDay::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
     wchar_t szLine[Parser_LineSize], szValue[Parser_LineSize];
     while (lpParser && lpParser->GetBlockLine(szLine) == Res_Ok)
     {
-        CSys_String* lpField = RecognizeWord(L"cName:", szLine)       ? &kName
+        CSys_String* lpField = RecognizeWord(L"cName:", szLine)         ? &kName
                                : RecognizeWord(L"cFileName:", szLine)   ? &kFileName
                                : RecognizeWord(L"cScriptName:", szLine) ? &kScriptName
                                                                         : nullptr;
@@ -254,8 +291,7 @@ Result CKyr_Environment::CAmbient::Save(CFile_Saver* lpSaver)
 // ---------------------------------------------------------------------------
 // The day of a sector and its light and fog
 // ---------------------------------------------------------------------------
-CKyr_Environment::CDay* CKyr_Environment::GetUsableDay(const CDataBase_PlayerData& kPlayer, int iColumn,
-                                                        int iRow) const
+CKyr_Environment::CDay* CKyr_Environment::GetUsableDay(const CDataBase_PlayerData& kPlayer, int iColumn, int iRow) const
 {
     const unsigned long a = GetSectorAmbient(iColumn, iRow);
     const unsigned long d = a > 1023 ? 0xFFFFFFFFul : kPlayer.GetAmbientDay(a);
@@ -265,8 +301,8 @@ CKyr_Environment::CDay* CKyr_Environment::GetUsableDay(const CDataBase_PlayerDat
     return lpAmbient->GetDay(d);
 }
 
-Result CKyr_Environment::CalculateAmbientForSector(SSceneRenderData& kData, const CDataBase_PlayerData& kPlayer,
-                                                   float fHour, int iColumn, int iRow)
+Result CKyr_Environment::EvaluateSector(const CDataBase_PlayerData& kPlayer, float fHour, int iColumn, int iRow,
+                                        float* v)
 {
     CDay* lpDay = GetUsableDay(kPlayer, iColumn, iRow);
     if (!lpDay)
@@ -274,42 +310,51 @@ Result CKyr_Environment::CalculateAmbientForSector(SSceneRenderData& kData, cons
     // One float and one vector carry the last successful read into a read
     // that fails.
     float f = 0.0f;
-    CMath_Vector4 v(0.0f, 0.0f, 0.0f, 0.0f);
-    auto Float = [&](unsigned long c) {
-        lpDay->GetHandle(c).GetFloat(f, fHour);
+    CMath_Vector4 c(0.0f, 0.0f, 0.0f, 0.0f);
+    auto Float = [&](unsigned long i) {
+        lpDay->ReadFloat(i, f, fHour);
         return f;
     };
-    auto Vector = [&](unsigned long c) {
-        lpDay->GetHandle(c).GetVector(v, fHour);
-        return v;
+    auto Color = [&](unsigned long i) {
+        lpDay->ReadVector(i, c, fHour);
+        return c;
     };
-    for (unsigned long n = 0; n < 4; ++n)
+    int n = 0;
+    for (unsigned long l = 0; l < 4; ++l)
     {
-        const CMath_Vector4 kColor = Vector(CDay::Channel_DirColor + 2 * n);
-        const float fPower = Clamped(Float(CDay::Channel_DirPower + 2 * n), 0.0f, 10000.0f);
+        const CMath_Vector4 kColor = Color(CDay::Channel_DirColor + 2 * l);
+        const float fPower = Clamped(Float(CDay::Channel_DirPower + 2 * l), 0.0f, 10000.0f);
         for (int i = 0; i < 3; ++i)
-            kData.kDiffuseColor[n].f[i] = Clamped(kColor.f[i] * fPower, 0.0f, 1000.0f);
+            v[n++] = Clamped(kColor.f[i] * fPower, 0.0f, 1000.0f);
     }
-    CMath_Vector4 kColor = Vector(CDay::Channel_AmbientColor);
-    f = 0.0f;
-    float fPower = Float(CDay::Channel_AmbientPower);
+    // Ambient and specular: their powers start from 0 and are not clamped.
+    for (unsigned long k = CDay::Channel_AmbientColor; k <= CDay::Channel_SpecularColor; k += 2)
+    {
+        const CMath_Vector4 kColor = Color(k);
+        f = 0.0f;
+        const float fPower = Float(k + 1);
+        for (int i = 0; i < 3; ++i)
+            v[n++] = Clamped(kColor.f[i] * fPower, 0.0f, 1000.0f);
+        v[n++] = 1.0f;
+    }
+    const CMath_Vector4 kFog = Color(CDay::Channel_FogColor);
     for (int i = 0; i < 3; ++i)
-        kData.kAmbientColor.f[i] = Clamped(kColor.f[i] * fPower, 0.0f, 1000.0f);
-    kData.kAmbientColor.w = 1.0f;
-    kColor = Vector(CDay::Channel_SpecularColor);
-    f = 0.0f;
-    fPower = Float(CDay::Channel_SpecularPower);
-    for (int i = 0; i < 3; ++i)
-        kData.kSpecularColor.f[i] = Clamped(kColor.f[i] * fPower, 0.0f, 1000.0f);
-    kData.kSpecularColor.w = 1.0f;
-    kColor = Vector(CDay::Channel_FogColor);
-    for (int i = 0; i < 3; ++i)
-        kData.fFogColor[i] = kColor.f[i];
-    kData.fFogStart = Clamped(Float(CDay::Channel_FogNear), 0.0f, 100.0f);
-    kData.fFogEnd = kData.fFogStart + Clamped(Float(CDay::Channel_FogDistance), 0.0f, 100.0f);
-    kData.kFogVerticalData.x = Clamped(Float(CDay::Channel_FogHeightLower), 0.0f, 100.0f);
-    kData.kFogVerticalData.y = kData.kFogVerticalData.x + Clamped(Float(CDay::Channel_FogHeight), 0.0f, 100.0f);
-    kData.kFogVerticalData.z = Clamped(Float(CDay::Channel_FogBlendLower) * 0.01f, 0.0f, 1.0f);
-    kData.kFogVerticalData.w = Clamped(Float(CDay::Channel_FogBlendUpper) * 0.01f, 0.0f, 1.0f);
+        v[n++] = kFog.f[i];
+    v[n] = Clamped(Float(CDay::Channel_FogNear), 0.0f, 100.0f);
+    v[n + 1] = v[n] + Clamped(Float(CDay::Channel_FogDistance), 0.0f, 100.0f);
+    v[n + 2] = Clamped(Float(CDay::Channel_FogHeightLower), 0.0f, 100.0f);
+    v[n + 3] = v[n + 2] + Clamped(Float(CDay::Channel_FogHeight), 0.0f, 100.0f);
+    v[n + 4] = Clamped(Float(CDay::Channel_FogBlendLower) * 0.01f, 0.0f, 1.0f);
+    v[n + 5] = Clamped(Float(CDay::Channel_FogBlendUpper) * 0.01f, 0.0f, 1.0f);
+    return Res_Ok;
+}
+
+Result CKyr_Environment::CalculateAmbientForSector(SSceneRenderData& kData, const CDataBase_PlayerData& kPlayer,
+                                                   float fHour, int iColumn, int iRow)
+{
+    float v[NumBlendedValues];
+    if (EvaluateSector(kPlayer, fHour, iColumn, iRow, v) != Res_Ok)
+        return Res_Error;
+    SetBlendedValues(kData, v);
     return Res_Ok;
 }

@@ -18,10 +18,9 @@ struct SChannel
     float fDefault;
 };
 const SChannel kChannels[CKyr_WeatherEffects::NumChannels] = {
-    {L"Patch", 179.0f},  {L"Density", 30.0f}, {L"Speed", 0.5f},    {L"Size", 2.0f},
-    {L"Position", 1.0f}, {L"Life time", 1.0f}, {L"Opacity", 1.0f}, {L"Radius", 30.0f},
-    {L"Depth", 0.0f},    {L"Height", 1.0f},    {L"Rotation", 0.0f}, {L"Rand dir", 0.0f},
-    {L"Rendering type", -1.0f}};
+    {L"Patch", 179.0f},   {L"Density", 30.0f}, {L"Speed", 0.5f},          {L"Size", 2.0f},  {L"Position", 1.0f},
+    {L"Life time", 1.0f}, {L"Opacity", 1.0f},  {L"Radius", 30.0f},        {L"Depth", 0.0f}, {L"Height", 1.0f},
+    {L"Rotation", 0.0f},  {L"Rand dir", 0.0f}, {L"Rendering type", -1.0f}};
 
 const float StreakWidth = 0.2f;
 } // namespace

@@ -45,7 +45,12 @@ public:
         Channel_RenderingType, // above 0 streaks in effects layer 1, else particles in layer 0
         NumChannels
     };
-    enum { RenderFlags = 0x8203, DefaultDensity = 30, NameLength = 128 };
+    enum
+    {
+        RenderFlags = 0x8203,
+        DefaultDensity = 30,
+        NameLength = 128
+    };
 
     CKyr_WeatherEffects();
     ~CKyr_WeatherEffects() override;

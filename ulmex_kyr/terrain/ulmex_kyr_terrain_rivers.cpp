@@ -325,20 +325,20 @@ void CKyr_RiverSystem::CGeometry::MeshStretch(unsigned long s, float fPhase)
         const float u0 = static_cast<float>(r) * k.w0, u1 = static_cast<float>(r + 1) * k.w0;
         if (r == -n)
         {
-            V[0] = WaveVertex(k.P0 + k.N0 * (static_cast<float>(r) * k.w0) + kLift, q0, fWaveAmplitude,
-                              fWaveFrequency, fPhase, u0, 0.0f, CMath_Vector2(u0 * 0.125f, v0));
-            V[3] = WaveVertex(k.P1 + k.N1 * (static_cast<float>(r) * k.w1) + kLift, q1, fWaveAmplitude,
-                              fWaveFrequency, fPhase, u0, -1.0f, CMath_Vector2(u0 * 0.125f, v1));
+            V[0] = WaveVertex(k.P0 + k.N0 * (static_cast<float>(r) * k.w0) + kLift, q0, fWaveAmplitude, fWaveFrequency,
+                              fPhase, u0, 0.0f, CMath_Vector2(u0 * 0.125f, v0));
+            V[3] = WaveVertex(k.P1 + k.N1 * (static_cast<float>(r) * k.w1) + kLift, q1, fWaveAmplitude, fWaveFrequency,
+                              fPhase, u0, -1.0f, CMath_Vector2(u0 * 0.125f, v1));
         }
         else
         {
             V[0] = V[1];
             V[3] = V[2];
         }
-        V[1] = WaveVertex(k.P0 + k.N0 * (static_cast<float>(r + 1) * k.w0) + kLift, q0, fWaveAmplitude,
-                          fWaveFrequency, fPhase, u1, 0.0f, CMath_Vector2(u1 * 0.125f, v0));
-        V[2] = WaveVertex(k.P1 + k.N1 * (static_cast<float>(r + 1) * k.w1) + kLift, q1, fWaveAmplitude,
-                          fWaveFrequency, fPhase, u1, -1.0f, CMath_Vector2(u1 * 0.125f, v1));
+        V[1] = WaveVertex(k.P0 + k.N0 * (static_cast<float>(r + 1) * k.w0) + kLift, q0, fWaveAmplitude, fWaveFrequency,
+                          fPhase, u1, 0.0f, CMath_Vector2(u1 * 0.125f, v0));
+        V[2] = WaveVertex(k.P1 + k.N1 * (static_cast<float>(r + 1) * k.w1) + kLift, q1, fWaveAmplitude, fWaveFrequency,
+                          fPhase, u1, -1.0f, CMath_Vector2(u1 * 0.125f, v1));
         lpWaterObject->AddIndexedList(4, V, 6, kQuad, 2);
     }
 }

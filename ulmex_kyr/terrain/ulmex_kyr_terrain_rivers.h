@@ -59,7 +59,10 @@ public:
         };
         // A file's "segments_per_width:" above this is clamped (with a log
         // line): the count bounds the strips of every stretch.
-        enum { MaxSegmentsPerWidth = 256 };
+        enum
+        {
+            MaxSegmentsPerWidth = 256
+        };
 
         CGeometry();
         ~CGeometry() override;

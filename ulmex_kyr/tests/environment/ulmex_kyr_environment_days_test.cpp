@@ -31,10 +31,7 @@ protected:
         return envtest::AddDayFromFile(*lpAmbient, envtest::WriteDay(kFiles, kGroups));
     }
     // The record after the sector's evaluation at noon.
-    Result Evaluate(int iColumn = 0)
-    {
-        return kEnv.CalculateAmbientForSector(kData, kPlayer, 12.0f, iColumn, 0);
-    }
+    Result Evaluate(int iColumn = 0) { return kEnv.CalculateAmbientForSector(kData, kPlayer, 12.0f, iColumn, 0); }
     CTestFiles kFiles;
     CKyr_WorldInitData kMap;
     CKyr_Environment kEnv;
@@ -71,12 +68,36 @@ TEST_F(Days, LightAndFogAreClamped)
         envtest::SDayValues v;
         float fLight, fAmbient, fNear, fFar, fLower, fUpper, fBlendLower, fBlendUpper;
     } kCases[] = {
-        {"power above 10000", {0.5f, 20000.0f, 1.0f, 1.0f, 30.0f, 150.0f, 5.0f, 1.0f, 50.0f, 20.0f},
-         1000.0f, 0.5f, 30.0f, 130.0f, 1.0f, 6.0f, 0.5f, 0.2f},
-        {"negative power", {0.5f, -3.0f, 4000.0f, 1.0f, -5.0f, -10.0f, 500.0f, 300.0f, 250.0f, -40.0f},
-         0.0f, 1000.0f, 0.0f, 0.0f, 100.0f, 200.0f, 1.0f, 0.0f},
-        {"ambient power not clamped", {0.5f, 2.0f, 30.0f, 1.0f, 100.0f, 100.0f, 0.0f, 0.0f, 0.0f, 100.0f},
-         1.0f, 15.0f, 100.0f, 200.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+        {"power above 10000",
+         {0.5f, 20000.0f, 1.0f, 1.0f, 30.0f, 150.0f, 5.0f, 1.0f, 50.0f, 20.0f},
+         1000.0f,
+         0.5f,
+         30.0f,
+         130.0f,
+         1.0f,
+         6.0f,
+         0.5f,
+         0.2f},
+        {"negative power",
+         {0.5f, -3.0f, 4000.0f, 1.0f, -5.0f, -10.0f, 500.0f, 300.0f, 250.0f, -40.0f},
+         0.0f,
+         1000.0f,
+         0.0f,
+         0.0f,
+         100.0f,
+         200.0f,
+         1.0f,
+         0.0f},
+        {"ambient power not clamped",
+         {0.5f, 2.0f, 30.0f, 1.0f, 100.0f, 100.0f, 0.0f, 0.0f, 0.0f, 100.0f},
+         1.0f,
+         15.0f,
+         100.0f,
+         200.0f,
+         0.0f,
+         0.0f,
+         0.0f,
+         1.0f},
     };
     for (const auto& c : kCases)
     {
@@ -223,12 +244,12 @@ TEST_F(Days, WeatherBlendSwitchesNearTheCentreWithHysteresis)
         int bBlend;
         float fDensity;
     } kWalk[] = {
-        {24.0f, 36.0f, 0, 30.0f},                             // at the centre of (0, 0): all neighbours match
-        {34.0f, 36.0f, 0, 30.0f},                             // 10 units inside: full density
-        {72.5f, 36.0f, 0, 30.0f},                             // 0.5 from the centre of (1, 0)
+        {24.0f, 36.0f, 0, 30.0f},                               // at the centre of (0, 0): all neighbours match
+        {34.0f, 36.0f, 0, 30.0f},                               // 10 units inside: full density
+        {72.5f, 36.0f, 0, 30.0f},                               // 0.5 from the centre of (1, 0)
         {72.47f, 36.0f, 1, 30.0f * (1.0f - 0.47f / 24) * 0.5f}, // within 0.48: the blend switches on
         {34.0f, 36.0f, 1, 30.0f * (1.0f - 10.0f / 24) * 0.5f},  // back in (0, 0) it stays on
-        {24.4f, 36.0f, 0, 30.0f},                              // until its centre is reached
+        {24.4f, 36.0f, 0, 30.0f},                               // until its centre is reached
     };
     for (const auto& s : kWalk)
     {

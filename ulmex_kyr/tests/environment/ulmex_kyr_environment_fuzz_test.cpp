@@ -89,7 +89,8 @@ TEST(EnvironmentFuzz, MutatedEnvironmentFiles)
     CKyr_Environment kSample;
     LoadLevel(terraintest::SmallLevel, kMap, kSample);
     std::vector<fuzztest::Bytes> kSeeds = {
-        CTestFiles::Read(terraintest::LevelFile(terraintest::SmallLevel, L"environment.txt")), fuzztest::Written(kSample)};
+        CTestFiles::Read(terraintest::LevelFile(terraintest::SmallLevel, L"environment.txt")),
+        fuzztest::Written(kSample)};
     ASSERT_FALSE(kSeeds[0].empty()) << "run the build (target sample_level)";
     EXPECT_TRUE(fuzztest::FuzzBlockText(
         6302, kSeeds,
@@ -103,10 +104,26 @@ TEST(EnvironmentFuzz, MutatedEnvironmentFiles)
     // A damaged file's environment still answers and blends.
     CKyr_Environment kDamaged;
     kDamaged.Create(&kMap, nullptr, nullptr);
-    terraintest::LoadLines(kDamaged, {L"{", L"addambient:", L"{", L"addday:", L"{",
-                                      L"cFileName: maps\\kyr\\level_a\\days\\day_0_1.day", L"}", L"}", L"sectordata:",
-                                      L"{", L"sector: 0 0", L"{", L"addambient: 4000000000", L"}", L"sector: 1",
-                                      L"sector: -1 -1", L"{", L"}", L"}", L"}"});
+    terraintest::LoadLines(kDamaged, {L"{",
+                                      L"addambient:",
+                                      L"{",
+                                      L"addday:",
+                                      L"{",
+                                      L"cFileName: maps\\kyr\\level_a\\days\\day_0_1.day",
+                                      L"}",
+                                      L"}",
+                                      L"sectordata:",
+                                      L"{",
+                                      L"sector: 0 0",
+                                      L"{",
+                                      L"addambient: 4000000000",
+                                      L"}",
+                                      L"sector: 1",
+                                      L"sector: -1 -1",
+                                      L"{",
+                                      L"}",
+                                      L"}",
+                                      L"}"});
     ExpectSaneBlends(kDamaged, kMap, 30.0f, 0);
     EXPECT_EQ(kDamaged.GetSectorAmbient(0, 0), 4000000000u);
 }

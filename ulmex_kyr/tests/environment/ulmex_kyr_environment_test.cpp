@@ -42,8 +42,8 @@ TEST_F(Environment, SavesColumnsOuterRowsInnerAndReadsItBack)
     ASSERT_EQ(kEnv.GetNumRows(), 3u);
     for (int c = 0; c < 2; ++c)
         for (int r = 0; r < 3; ++r)
-            *kEnv.GetSector(c, r) = CKyr_Environment::CSector{static_cast<unsigned long>(c), 0,
-                                                              static_cast<unsigned long>(20 + 3 * c + r)};
+            *kEnv.GetSector(c, r) =
+                CKyr_Environment::CSector{static_cast<unsigned long>(c), 0, static_cast<unsigned long>(20 + 3 * c + r)};
     kEnv.AddRegion()->SetName(L"first");
     std::vector<std::wstring> kSectors;
     for (const std::wstring& kLine : SavedLines())
@@ -104,9 +104,9 @@ TEST_F(Environment, QueriesOutsideTheTableAndPastTheRegions)
 TEST_F(Environment, LoadingTwiceDoublesTheRegionsOnly)
 {
     const std::vector<std::wstring> kText = {
-        L"{",       L"addambient:", L"{", L"}", L"addambient:", L"{", L"}", L"addregion:", L"{", L"name: a",
-        L"}",       L"addregion:",  L"{", L"name: b", L"}", L"sectordata:", L"{", L"sector: 1 2", L"{",
-        L"addzone: 5", L"}", L"}", L"}"};
+        L"{", L"addambient:", L"{", L"}",          L"addambient:", L"{",       L"}", L"addregion:",
+        L"{", L"name: a",     L"}", L"addregion:", L"{",           L"name: b", L"}", L"sectordata:",
+        L"{", L"sector: 1 2", L"{", L"addzone: 5", L"}",           L"}",       L"}"};
     terraintest::LoadLines(kEnv, kText);
     terraintest::LoadLines(kEnv, kText);
     EXPECT_EQ(kEnv.GetNumAmbients(), 2u);
@@ -117,10 +117,29 @@ TEST_F(Environment, LoadingTwiceDoublesTheRegionsOnly)
 
 TEST_F(Environment, SectorOutsideTheTableHasItsBlockSkipped)
 {
-    terraintest::LoadLines(kEnv, {L"{", L"sectordata:", L"{", L"sector: 2 0", L"{", L"addzone: 7", L"addambient: 3",
-                                  L"}", L"sector: 0 3", L"{", L"addzone: 8", L"}", L"sector: 1 1", L"{",
-                                  L"addzone: 9", L"addregion: 4", L"}", L"}", L"addregion:", L"{", L"name: after",
-                                  L"}", L"}"});
+    terraintest::LoadLines(kEnv, {L"{",
+                                  L"sectordata:",
+                                  L"{",
+                                  L"sector: 2 0",
+                                  L"{",
+                                  L"addzone: 7",
+                                  L"addambient: 3",
+                                  L"}",
+                                  L"sector: 0 3",
+                                  L"{",
+                                  L"addzone: 8",
+                                  L"}",
+                                  L"sector: 1 1",
+                                  L"{",
+                                  L"addzone: 9",
+                                  L"addregion: 4",
+                                  L"}",
+                                  L"}",
+                                  L"addregion:",
+                                  L"{",
+                                  L"name: after",
+                                  L"}",
+                                  L"}"});
     EXPECT_EQ(kEnv.GetZoneForSector(1, 1), 9u);
     for (int c = 0; c < 2; ++c)
         for (int r = 0; r < 3; ++r)

@@ -152,7 +152,8 @@ TEST_F(Weather, AtlasCellsAreSixteenBySixteen)
     {
         unsigned long dwCell;
         float u, v;
-    } kCases[] = {{0, 0.0f, 0.0f}, {17, 1.0f / 16, 1.0f / 16}, {179, 3.0f / 16, 11.0f / 16}, {255, 15.0f / 16, 15.0f / 16}};
+    } kCases[] = {
+        {0, 0.0f, 0.0f}, {17, 1.0f / 16, 1.0f / 16}, {179, 3.0f / 16, 11.0f / 16}, {255, 15.0f / 16, 15.0f / 16}};
     for (const auto& c : kCases)
     {
         CMath_Vector3 t[4];

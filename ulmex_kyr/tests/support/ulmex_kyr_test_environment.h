@@ -123,8 +123,8 @@ inline CKyr_Environment::CDay* AddDayFromFile(CKyr_Environment::CAmbient& kAmbie
     // An ambient replaces its days when it loads: name the earlier ones again.
     std::vector<std::wstring> kAll = {L"{"};
     for (unsigned long i = 0; i < kAmbient.GetNumDays(); ++i)
-        kAll.insert(kAll.end(), {L"addday:", L"{", std::wstring(L"cFileName: ") + kAmbient.GetDay(i)->GetFileName(),
-                                 L"}"});
+        kAll.insert(kAll.end(),
+                    {L"addday:", L"{", std::wstring(L"cFileName: ") + kAmbient.GetDay(i)->GetFileName(), L"}"});
     kAll.insert(kAll.end(), {L"addday:", L"{", L"cFileName: " + kPath, L"}", L"}"});
     terraintest::LoadLines(kAmbient, kAll);
     return kAmbient.GetDay(kAmbient.GetNumDays() - 1);

@@ -228,8 +228,8 @@ TEST_F(Rivers, SegmentCountFromAFileIsBounded)
     {
         const size_t dwBefore = kLog.kLines.size();
         CKyr_RiverSystem kSystem;
-        terraintest::LoadLines(kSystem, {L"{", L"addgeometry:", L"{", std::wstring(L"segments_per_width: ") + c.lpValue,
-                                         L"}", L"}"});
+        terraintest::LoadLines(
+            kSystem, {L"{", L"addgeometry:", L"{", std::wstring(L"segments_per_width: ") + c.lpValue, L"}", L"}"});
         ASSERT_EQ(kSystem.GetNumGeometries(), 1u);
         EXPECT_EQ(kSystem.GetGeometry(0)->dwSegmentsPerWidth, c.dwWant) << c.lpValue;
         EXPECT_EQ(kLog.kLines.size() > dwBefore, c.bLogged) << c.lpValue;
@@ -241,9 +241,8 @@ TEST_F(Rivers, WaterShowsTheWaveColour)
     CGeometry* g = StraightRiver(3, 20.0f, 3, 3.0f);
     g->kWaveColor = CMath_Color(0.2f, 0.6f, 0.8f, 1.0f);
     FrameUntilDrawn(0x000000, 2000);
-    ASSERT_TRUE(Frame(0x000000, [&] {
-        RenderFrom(CMath_Vector3(20.0f, 25.0f, -1.0f), CMath_Vector3(20.0f, 0.0f, 0.0f));
-    }));
+    ASSERT_TRUE(
+        Frame(0x000000, [&] { RenderFrom(CMath_Vector3(20.0f, 25.0f, -1.0f), CMath_Vector3(20.0f, 0.0f, 0.0f)); }));
     ASSERT_GT(kRivers.GetStats().iTrianglesDrawn, 0);
     const DWORD c = ReadBackBufferPixel(lpDevice, Width / 2, Height / 2);
     EXPECT_NEAR(static_cast<int>((c >> 16) & 0xFF), 51, 3);
@@ -261,19 +260,18 @@ TEST(RiversFuzz, MutatedRiverFiles)
     CGeometry* g = kOwn.AddGeometry();
     for (int k = 0; k < 4; ++k)
         AddKey(*g, static_cast<float>(k), 10.0f * k, -1.0f, 3.0f * k, 2.0f);
-    std::vector<fuzztest::Bytes> kSeeds = {fuzztest::Written(kOwn),
-                                           CTestFiles::Read(terraintest::LevelFile(terraintest::SmallLevel,
-                                                                                   L"level.rivers"))};
+    std::vector<fuzztest::Bytes> kSeeds = {
+        fuzztest::Written(kOwn), CTestFiles::Read(terraintest::LevelFile(terraintest::SmallLevel, L"level.rivers"))};
     ASSERT_FALSE(kSeeds[1].empty()) << "run the build (target sample_level)";
     blocktext::LogCapture kLog;
-    EXPECT_TRUE(fuzztest::FuzzBlockText(
-        6301, kSeeds,
-        {L"addgeometry:", L"segments_per_width: 4000000000", L"adddata:", L"addmaterial: ", L"wave_color: 1 nan",
-         L"addnode: 1e30 0 0 0 1 1 1 1", L"addnode: -5 0 0 0 nan 0 0 1", L"wave_amplitude: 0"},
-        800, [] {
-            auto p = std::make_unique<CKyr_RiverSystem>();
-            return p;
-        }));
+    EXPECT_TRUE(fuzztest::FuzzBlockText(6301, kSeeds,
+                                        {L"addgeometry:", L"segments_per_width: 4000000000", L"adddata:",
+                                         L"addmaterial: ", L"wave_color: 1 nan", L"addnode: 1e30 0 0 0 1 1 1 1",
+                                         L"addnode: -5 0 0 0 nan 0 0 1", L"wave_amplitude: 0"},
+                                        800, [] {
+                                            auto p = std::make_unique<CKyr_RiverSystem>();
+                                            return p;
+                                        }));
     // Queries on a damaged course stay answers.
     CKyr_RiverSystem kDamaged;
     terraintest::LoadLines(kDamaged, {L"{", L"addgeometry:", L"{", L"adddata:", L"{", L"addnode: 0 0 0 0 1 nan 1 1",
