@@ -134,6 +134,17 @@ std::wstring DayText(float fScale)
     return k + L"}\r\n}\r\n";
 }
 
+// The blended fields of a record, added up (what a frame reads of them).
+float Sum(const CKyr_Environment::SSceneRenderData& d)
+{
+    float f = d.fFogStart + d.fFogEnd + d.fFogColor[0] + d.fFogColor[1] + d.fFogColor[2];
+    for (const CMath_Vector3& c : d.kDiffuseColor)
+        f += c.x + c.y + c.z;
+    for (int i = 0; i < 4; ++i)
+        f += d.kAmbientColor.f[i] + d.kSpecularColor.f[i] + d.kFogVerticalData.f[i];
+    return f;
+}
+
 void BenchLight()
 {
     CKyr_WorldInitData kMap;
@@ -176,7 +187,7 @@ void BenchLight()
             for (int i = 0; i < iFrames; ++i)
             {
                 kEnv.CalculateEnvironmentForTime(kData, kPlayer, static_cast<float>(i % 2400) * 0.01f);
-                fSink += kData.fFogEnd;
+                fSink += Sum(kData);
             }
         },
         [&] {
@@ -188,7 +199,8 @@ void BenchLight()
                     PlainSector(kPlain[k], h, v[k]);
                 for (int k = 0; k < 29; ++k)
                     out[k] = Math_Lerp(fz, Math_Lerp(fx, v[0][k], v[1][k]), Math_Lerp(fx, v[2][k], v[3][k]));
-                fSink += out[24];
+                for (float f : out)
+                    fSink += f;
             }
         },
         dOurs, dPlain);
