@@ -166,6 +166,26 @@ TEST_F(Weather, AtlasCellsAreSixteenBySixteen)
     }
 }
 
+// The sky texture under both of its paths, and the ambient cube map with
+// its six faces.
+TEST_F(Weather, SkyTexturesAndTheAmbientCubeMap)
+{
+    const wchar_t* const kSky[] = {L">textures\\sky_cloudy.dds", L">materials\\sky_cloudy.dds"};
+    for (const wchar_t* lpPath : kSky)
+    {
+        CKyr_Environment::TextureRef kTexture;
+        ASSERT_EQ(lpSystem->GetTextureManager()->CreateResource(kTexture, lpPath, 0, 3), Res_Ok);
+        ASSERT_TRUE(kTexture.IsValid());
+        EXPECT_NE(kTexture->GetTexture(), nullptr);
+        EXPECT_EQ(kTexture->GetWidth(), 256u);
+        EXPECT_EQ(kTexture->GetHeight(), 128u);
+    }
+    const fuzztest::Bytes kCube = CTestFiles::Read(L"materials\\kyr\\ambients\\cubemap_overcast.dds");
+    ASSERT_EQ(kCube.size(), 128u + 6 * 32 * 32 * 4);
+    EXPECT_EQ(std::string(kCube.begin(), kCube.begin() + 4), "DDS ");
+    EXPECT_EQ(kCube[112] | (kCube[113] << 8), 0xFE00); // the cube map with all six faces
+}
+
 // An environment of one 48 m sector whose ambient's days are the given ones.
 class WeatherDraw : public Weather
 {
