@@ -141,6 +141,10 @@ public:
         // (the output left) for an unbound channel or one of the other kind.
         Result ReadFloat(unsigned long i, float& fOut, float fHour);
         Result ReadVector(unsigned long i, CMath_Vector4& vOut, float fHour);
+        // Every curve at fHour: f[i] for the powers and distances, c[i] for
+        // the colours, indexed by channel. A curve that cannot be read repeats
+        // the last value of its kind read before it.
+        void ReadAll(float fHour, float* f, float (*c)[4]);
 
     private:
         void CreateWeatherFromGroups();

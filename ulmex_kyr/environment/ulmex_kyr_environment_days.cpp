@@ -301,51 +301,93 @@ CKyr_Environment::CDay* CKyr_Environment::GetUsableDay(const CDataBase_PlayerDat
     return lpAmbient->GetDay(d);
 }
 
+namespace
+{
+// The order the curves of a day are read in. A curve that cannot be read
+// (missing, or of the other kind) repeats the last value of its kind read
+// before it; the powers of the ambient and the specular light start again
+// from 0.
+struct SRead
+{
+    unsigned char cChannel;
+    bool bColor;
+    bool bFromZero;
+};
+typedef CKyr_Environment::CDay D;
+const SRead kReadOrder[D::NumChannels] = {
+    {D::Channel_DirColor, true, false},      {D::Channel_DirPower, false, false},
+    {D::Channel_DirColor2, true, false},     {D::Channel_DirPower2, false, false},
+    {D::Channel_DirColor3, true, false},     {D::Channel_DirPower3, false, false},
+    {D::Channel_DirColor4, true, false},     {D::Channel_DirPower4, false, false},
+    {D::Channel_AmbientColor, true, false},  {D::Channel_AmbientPower, false, true},
+    {D::Channel_SpecularColor, true, false}, {D::Channel_SpecularPower, false, true},
+    {D::Channel_FogColor, true, false},      {D::Channel_FogNear, false, false},
+    {D::Channel_FogDistance, false, false},  {D::Channel_FogHeightLower, false, false},
+    {D::Channel_FogHeight, false, false},    {D::Channel_FogBlendLower, false, false},
+    {D::Channel_FogBlendUpper, false, false}};
+} // namespace
+
+// Flattened: the curve searches and interpolations are inlined here, as they
+// are in a plain loop; called out of line they cost a third of the frame.
+__attribute__((flatten)) void CKyr_Environment::CDay::ReadAll(float fHour, float* f, float (*c)[4])
+{
+    float fLast = 0.0f;
+    float kLast[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (const SRead& r : kReadOrder)
+    {
+        const unsigned long i = r.cChannel;
+        CEngine_AnimationSet::CChannel* lpChannel = kHandles[i].GetChannel();
+        const unsigned long dwType = lpChannel ? lpChannel->dwControllerType : 0xFFFFFFFFul;
+        if (r.bColor)
+        {
+            if (dwType == CEngine_AnimationSet::Controller_FloatLinear4)
+            {
+                TChannelList<float, 4>::SData k;
+                lpChannel->kKeys.GetLinearInterpolationAll(fHour, k, dwCursors[i]);
+                std::copy(k.fValue, k.fValue + 4, kLast);
+            }
+            std::copy(kLast, kLast + 4, c[i]);
+            continue;
+        }
+        if (r.bFromZero)
+            fLast = 0.0f;
+        if (dwType == CEngine_AnimationSet::Controller_FloatTCB)
+            fLast = lpChannel->kKeys.GetTCBInterpolation(fHour, 3, dwCursors[i]);
+        f[i] = fLast;
+    }
+}
+
 Result CKyr_Environment::EvaluateSector(const CDataBase_PlayerData& kPlayer, float fHour, int iColumn, int iRow,
                                         float* v)
 {
     CDay* lpDay = GetUsableDay(kPlayer, iColumn, iRow);
     if (!lpDay)
         return Res_Error;
-    // One float and one vector carry the last successful read into a read
-    // that fails.
-    float f = 0.0f;
-    CMath_Vector4 c(0.0f, 0.0f, 0.0f, 0.0f);
-    auto Float = [&](unsigned long i) {
-        lpDay->ReadFloat(i, f, fHour);
-        return f;
-    };
-    auto Color = [&](unsigned long i) {
-        lpDay->ReadVector(i, c, fHour);
-        return c;
-    };
+    float f[CDay::NumChannels];
+    float c[CDay::NumChannels][4];
+    lpDay->ReadAll(fHour, f, c);
     int n = 0;
     for (unsigned long l = 0; l < 4; ++l)
     {
-        const CMath_Vector4 kColor = Color(CDay::Channel_DirColor + 2 * l);
-        const float fPower = Clamped(Float(CDay::Channel_DirPower + 2 * l), 0.0f, 10000.0f);
+        const float fPower = Clamped(f[CDay::Channel_DirPower + 2 * l], 0.0f, 10000.0f);
         for (int i = 0; i < 3; ++i)
-            v[n++] = Clamped(kColor.f[i] * fPower, 0.0f, 1000.0f);
+            v[n++] = Clamped(c[CDay::Channel_DirColor + 2 * l][i] * fPower, 0.0f, 1000.0f);
     }
-    // Ambient and specular: their powers start from 0 and are not clamped.
+    // Ambient and specular: their powers are not clamped.
     for (unsigned long k = CDay::Channel_AmbientColor; k <= CDay::Channel_SpecularColor; k += 2)
     {
-        const CMath_Vector4 kColor = Color(k);
-        f = 0.0f;
-        const float fPower = Float(k + 1);
         for (int i = 0; i < 3; ++i)
-            v[n++] = Clamped(kColor.f[i] * fPower, 0.0f, 1000.0f);
+            v[n++] = Clamped(c[k][i] * f[k + 1], 0.0f, 1000.0f);
         v[n++] = 1.0f;
     }
-    const CMath_Vector4 kFog = Color(CDay::Channel_FogColor);
     for (int i = 0; i < 3; ++i)
-        v[n++] = kFog.f[i];
-    v[n] = Clamped(Float(CDay::Channel_FogNear), 0.0f, 100.0f);
-    v[n + 1] = v[n] + Clamped(Float(CDay::Channel_FogDistance), 0.0f, 100.0f);
-    v[n + 2] = Clamped(Float(CDay::Channel_FogHeightLower), 0.0f, 100.0f);
-    v[n + 3] = v[n + 2] + Clamped(Float(CDay::Channel_FogHeight), 0.0f, 100.0f);
-    v[n + 4] = Clamped(Float(CDay::Channel_FogBlendLower) * 0.01f, 0.0f, 1.0f);
-    v[n + 5] = Clamped(Float(CDay::Channel_FogBlendUpper) * 0.01f, 0.0f, 1.0f);
+        v[n++] = c[CDay::Channel_FogColor][i];
+    v[n] = Clamped(f[CDay::Channel_FogNear], 0.0f, 100.0f);
+    v[n + 1] = v[n] + Clamped(f[CDay::Channel_FogDistance], 0.0f, 100.0f);
+    v[n + 2] = Clamped(f[CDay::Channel_FogHeightLower], 0.0f, 100.0f);
+    v[n + 3] = v[n + 2] + Clamped(f[CDay::Channel_FogHeight], 0.0f, 100.0f);
+    v[n + 4] = Clamped(f[CDay::Channel_FogBlendLower] * 0.01f, 0.0f, 1.0f);
+    v[n + 5] = Clamped(f[CDay::Channel_FogBlendUpper] * 0.01f, 0.0f, 1.0f);
     return Res_Ok;
 }
 
