@@ -179,6 +179,25 @@ void BenchLight()
     kCamera.SetPosition(CMath_Vector3(30.0f, 0.0f, 20.0f));
     CKyr_Environment::SSceneRenderData kData;
     kData.lpCamera = &kCamera;
+    // Both sides must give the same light and fog (checked once, untimed).
+    auto Plain = [&](float h, float* out) {
+        const float fx = 30.0f / 48.0f, fz = 20.0f / 48.0f;
+        float v[4][29];
+        for (int k = 0; k < 4; ++k)
+            PlainSector(kPlain[k], h, v[k]);
+        for (int k = 0; k < 29; ++k)
+            out[k] = Math_Lerp(fz, Math_Lerp(fx, v[0][k], v[1][k]), Math_Lerp(fx, v[2][k], v[3][k]));
+    };
+    for (float h = 0.0f; h < 24.0f; h += 1.7f)
+    {
+        float out[29], f = 0.0f;
+        Plain(h, out);
+        kEnv.CalculateEnvironmentForTime(kData, kPlayer, h);
+        for (float o : out)
+            f += o;
+        if (std::fabs(Sum(kData) - f) > 1e-3f * (1.0f + std::fabs(f)))
+            std::printf("light and fog: ours and plain differ at hour %.1f\n", static_cast<double>(h));
+    }
     const int iFrames = 20000;
     float fSink = 0.0f;
     double dOurs = 0.0, dPlain = 0.0;
