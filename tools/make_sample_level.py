@@ -201,6 +201,215 @@ def locations(level):
     return block_text(lines)
 
 
+# --- Environment, days and rivers ----------------------------------------------
+
+def nested_lines(items, depth):
+    """A block of lines and sub-blocks as our saver indents it: the braces
+    and lines of a block at `depth` carry `depth` tabs."""
+    tabs = "\t" * depth
+    out = [tabs + "{"]
+    for item in items:
+        if isinstance(item, list):
+            out += nested_lines(item, depth + 1)
+        else:
+            out.append(tabs + item)
+    out.append(tabs + "}")
+    return out
+
+
+AMBIENT_OUTDOOR, AMBIENT_CAVE = 0, 1
+REGIONS = ["meadow", "valley", "caves"]
+FIRST_ZONE = 21
+
+
+def sector_cell(level, column, row):
+    """(ambient, region, zone) of a sector: three regions across the map from
+    west to east; the eastern region's northern half is cave."""
+    columns = level.width // level.SECTOR_SQUARES
+    rows = level.height // level.SECTOR_SQUARES
+    region = column * len(REGIONS) // columns
+    ambient = AMBIENT_CAVE if region == len(REGIONS) - 1 and row >= rows // 2 else AMBIENT_OUTDOOR
+    return ambient, region, FIRST_ZONE + region
+
+
+DAYS = [  # (ambient, day, name)
+    (AMBIENT_OUTDOOR, 0, "clear"),
+    (AMBIENT_OUTDOOR, 1, "rain"),
+    (AMBIENT_CAVE, 0, "cave"),
+]
+
+
+def day_path(ambient, day):
+    return "maps\\kyr\\level_a\\days\\day_%d_%d.day" % (ambient, day)
+
+
+def environment_txt(level):
+    """environment.txt: the ambients "outdoor" (clear and rainy days) and
+    "cave", three regions without scripts, every sector's cell (columns
+    outer, rows inner)."""
+    body = []
+    for ambient in (AMBIENT_OUTDOOR, AMBIENT_CAVE):
+        days = []
+        for a, d, name in DAYS:
+            if a == ambient:
+                days += ["addday:", ["cName: %s" % name, "cFileName: %s" % day_path(a, d), "cScriptName: "]]
+        body += ["addambient:", days]
+    for name in REGIONS:
+        body += ["addregion:", ["name: %s" % name]]
+    cells = []
+    for column in range(level.width // level.SECTOR_SQUARES):
+        for row in range(level.height // level.SECTOR_SQUARES):
+            ambient, region, zone = sector_cell(level, column, row)
+            cells += ["sector: %d %d" % (column, row),
+                      ["addambient: %d" % ambient, "addregion: %d" % region, "addzone: %d" % zone]]
+    body += ["sectordata:", cells]
+    return block_text(nested_lines(body, 1))
+
+
+# A day's curves: channel title -> keys (hour, values). Colours are four
+# linear values, the rest one value of the spline (tension, continuity and
+# bias 0).
+COLOR_CHANNELS = ("Directional color", "Directional color 2", "Directional color 3", "Directional color 4",
+                  "Ambient color", "Specular color", "Fog color")
+AMBIENT_CHANNELS = ("Directional color", "Dir power", "Directional color 2", "Dir power 2", "Directional color 3",
+                    "Dir power 3", "Directional color 4", "Dir power 4", "Ambient color", "Ambient power",
+                    "Specular color", "Specular power")
+FOG_CHANNELS = ("Fog color", "Fog near", "Fog distance", "Fog height", "Fog height lower", "Fog blend lower",
+                "Fog blend upper")
+WEATHER_CHANNELS = ("Patch", "Density", "Speed", "Size", "Position", "Life time", "Opacity", "Radius", "Depth",
+                    "Height", "Rotation", "Rand dir", "Rendering type")
+
+
+def flat(value):
+    return [(0.0, value), (24.0, value)]
+
+
+NEUTRAL_DAY = {
+    "Directional color": flat((1.0, 1.0, 1.0, 1.0)), "Dir power": flat(1.0),
+    "Directional color 2": flat((1.0, 1.0, 1.0, 1.0)), "Dir power 2": flat(0.0),
+    "Directional color 3": flat((1.0, 1.0, 1.0, 1.0)), "Dir power 3": flat(0.0),
+    "Directional color 4": flat((1.0, 1.0, 1.0, 1.0)), "Dir power 4": flat(0.0),
+    "Ambient color": flat((1.0, 1.0, 1.0, 1.0)), "Ambient power": flat(0.3),
+    "Specular color": flat((1.0, 1.0, 1.0, 1.0)), "Specular power": flat(0.0),
+    "Fog color": flat((0.5, 0.5, 0.5, 1.0)), "Fog near": flat(100.0), "Fog distance": flat(100.0),
+    "Fog height": flat(0.0), "Fog height lower": flat(0.0), "Fog blend lower": flat(0.0), "Fog blend upper": flat(0.0),
+}
+
+
+def day_curves(kind):
+    c = dict(NEUTRAL_DAY)
+    if kind == "clear":
+        night, dawn, noon, dusk = (0.25, 0.3, 0.55, 1.0), (1.0, 0.7, 0.5, 1.0), (1.0, 0.98, 0.92, 1.0), (1.0, 0.6, 0.4, 1.0)
+        c["Directional color"] = [(0.0, night), (6.0, dawn), (12.0, noon), (18.0, dusk), (24.0, night)]
+        c["Dir power"] = [(0.0, 0.2), (6.0, 0.7), (12.0, 1.2), (18.0, 0.7), (24.0, 0.2)]
+        c["Directional color 2"] = flat((0.45, 0.5, 0.65, 1.0))
+        c["Dir power 2"] = flat(0.25)
+        c["Ambient color"] = flat((0.55, 0.6, 0.7, 1.0))
+        c["Ambient power"] = [(0.0, 0.15), (12.0, 0.45), (24.0, 0.15)]
+        c["Specular power"] = flat(0.3)
+        c["Fog color"] = [(0.0, (0.1, 0.12, 0.2, 1.0)), (12.0, (0.62, 0.72, 0.86, 1.0)), (24.0, (0.1, 0.12, 0.2, 1.0))]
+        c["Fog near"] = flat(60.0)
+        c["Fog distance"] = flat(100.0)
+        c["Fog height"] = flat(12.0)
+        c["Fog blend lower"] = flat(30.0)
+    elif kind == "rain":
+        c["Directional color"] = flat((0.6, 0.62, 0.68, 1.0))
+        c["Dir power"] = [(0.0, 0.1), (12.0, 0.6), (24.0, 0.1)]
+        c["Ambient color"] = flat((0.5, 0.52, 0.58, 1.0))
+        c["Ambient power"] = flat(0.35)
+        c["Specular power"] = flat(0.6)
+        c["Fog color"] = flat((0.42, 0.45, 0.5, 1.0))
+        c["Fog near"] = flat(15.0)
+        c["Fog distance"] = flat(60.0)
+        c["Fog height"] = flat(20.0)
+        c["Fog blend lower"] = flat(60.0)
+        c["Fog blend upper"] = flat(10.0)
+    elif kind == "cave":
+        c["Directional color"] = flat((0.5, 0.45, 0.4, 1.0))
+        c["Dir power"] = flat(0.1)
+        c["Ambient color"] = flat((0.4, 0.42, 0.5, 1.0))
+        c["Ambient power"] = flat(0.15)
+        c["Fog color"] = flat((0.08, 0.08, 0.1, 1.0))
+        c["Fog near"] = flat(5.0)
+        c["Fog distance"] = flat(40.0)
+    return c
+
+
+RAIN = {  # the streaks of the rainy day
+    "Patch": flat(17.0), "Density": flat(30.0), "Speed": flat(1.5), "Size": flat(1.0), "Position": flat(1.0),
+    "Life time": flat(1.5), "Opacity": flat(0.6), "Radius": flat(30.0), "Depth": flat(0.0), "Height": flat(1.2),
+    "Rotation": flat(0.1), "Rand dir": flat(0.05), "Rendering type": flat(1.0),
+}
+
+
+def channel_line(title, keys):
+    if title in COLOR_CHANNELS:
+        kind, nodes = "float_linear4", ["addnode: %f %f %f %f %f" % ((t,) + v) for t, v in keys]
+    else:
+        kind, nodes = "float_tcb", ["addnode: %f %f %f %f %f" % (t, 0.0, 0.0, 0.0, v) for t, v in keys]
+    return ["addtitle: %s" % title, "addskin: 0", "addflags: 0", "addcontrollertype: %s" % kind, "addchannel:", nodes]
+
+
+def channel_group(title, type_code, channels, curves):
+    lines = ["addtitle: %s" % title, "adddescription: ", "addtype: %s" % type_code, "addicon: 0", "addskin: 0",
+             "addflags: 0"]
+    for channel in channels:
+        lines += ["addline:", channel_line(channel, curves[channel])]
+    return lines
+
+
+def day_file(curves, weather=()):
+    """A .day file: "addsetdata:" and the channel set of the hours 0 to 24."""
+    groups = ["setlength: %f" % 24.0,
+              "addgroup:", channel_group("Ambient", "ambi", AMBIENT_CHANNELS, curves),
+              "addgroup:", channel_group("Fog", "fogs", FOG_CHANNELS, curves)]
+    for title, effect in weather:
+        groups += ["addgroup:", channel_group(title, "wthr", WEATHER_CHANNELS, effect)]
+    return block_text(nested_lines(["addsetdata:", groups], 1))
+
+
+def empty_day(level):
+    """days/empty.day: every channel of a day at a neutral value; the
+    editor's new days start from it."""
+    return day_file(NEUTRAL_DAY)
+
+
+def day_writer(kind):
+    def write(level):
+        return day_file(day_curves(kind), [("Rain", RAIN)] if kind == "rain" else [])
+    write.__doc__ = "days/day_*.day: the %s day." % kind
+    return write
+
+
+RIVER_LEVEL = -4.5       # the water level in the valley
+RIVER_SEGMENT = 3.0      # metres per segment
+RIVER_SEGMENTS = 3       # segments to each side
+
+
+def level_rivers(level):
+    """level.rivers: one river along the valley's centre line, a key every
+    48 m (4 keys in the small level)."""
+    rng = level.rng("level.terrain_height")  # the valley's meander, as the heights draw it
+    ValueNoise(rng, 96.0, level.metres_x, level.metres_z)
+    ValueNoise(rng, 24.0, level.metres_x, level.metres_z)
+    meander = ValueNoise(rng, 128.0, level.metres_x, 0.0)
+    keys = []
+    step = 48.0 if level.metres_x > 400.0 else 40.0
+    x, k = 12.0, 0
+    while x < level.metres_x:
+        keys.append("addnode: %f %f %f %f %f %f %f %f" % (
+            float(k), 0.0, 0.0, 0.0, x, RIVER_LEVEL, level.valley_z(x, meander), RIVER_SEGMENT))
+        x, k = x + step, k + 1
+    geometry = ["segments_per_width: %d" % RIVER_SEGMENTS, "wave_amplitude: %f" % 0.05, "wave_frequency: %f" % 6.0,
+                "wave_reflection_multiplier1: %f" % 0.1, "wave_reflection_multiplier2: %f" % 0.1,
+                "wave_reflection_brightness: %f" % 2.0, "wave_specular_brightness: %f" % 2.0,
+                "wave_specular_power: %f" % 100.0, "wave_color: %f %f %f" % (0.17, 0.28, 0.27),
+                "wave_distortion: %f" % 0.2,
+                "addmaterial: >materials\\kyr\\water\\river\\water_lake.material",
+                "adddata:", keys]
+    return block_text(nested_lines(["addgeometry:", geometry], 1))
+
+
 # One writer per level file, in the level folder. Later issues add theirs
 # here: terrain layers and chunks, environment and days, rivers, level data,
 # AI, locations, world list entries.
@@ -208,6 +417,12 @@ LEVEL_FILES = [
     ("mapinfo.txt", map_info),
     ("level.terrain_height", terrain_height),
     ("level.locations", locations),
+    ("environment.txt", environment_txt),
+    ("days/empty.day", empty_day),
+    ("days/day_0_0.day", day_writer("clear")),
+    ("days/day_0_1.day", day_writer("rain")),
+    ("days/day_1_0.day", day_writer("cave")),
+    ("level.rivers", level_rivers),
 ]
 
 
