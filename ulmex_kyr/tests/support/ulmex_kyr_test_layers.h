@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <d3d9.h>
+
 #include <string>
 #include <vector>
 
@@ -190,5 +192,32 @@ inline void LoadLayers(CKyr_Terrain& kTerrain, const std::wstring& kText)
     const fuzztest::Bytes k = fuzztest::Wide(kText);
     kParser.AddMemory(k.data(), static_cast<unsigned long>(k.size()));
     kTerrain.Load(&kParser, nullptr);
+}
+// Every pixel (colour without alpha) of the back buffer, row after row;
+// empty when it cannot be read.
+inline std::vector<DWORD> ReadBackBuffer(IDirect3DDevice9* d)
+{
+    std::vector<DWORD> k;
+    IDirect3DSurface9 *lpBack = nullptr, *lpCopy = nullptr;
+    D3DSURFACE_DESC kDesc;
+    if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)))
+        return k;
+    lpBack->GetDesc(&kDesc);
+    D3DLOCKED_RECT r;
+    if (SUCCEEDED(d->CreateOffscreenPlainSurface(kDesc.Width, kDesc.Height, kDesc.Format, D3DPOOL_SYSTEMMEM, &lpCopy,
+                                                 nullptr)) &&
+        SUCCEEDED(d->GetRenderTargetData(lpBack, lpCopy)) && SUCCEEDED(lpCopy->LockRect(&r, nullptr, D3DLOCK_READONLY)))
+    {
+        for (UINT y = 0; y < kDesc.Height; ++y)
+            for (UINT x = 0; x < kDesc.Width; ++x)
+                k.push_back(
+                    reinterpret_cast<const DWORD*>(static_cast<const unsigned char*>(r.pBits) + y * r.Pitch)[x] &
+                    0x00FFFFFF);
+        lpCopy->UnlockRect();
+    }
+    if (lpCopy)
+        lpCopy->Release();
+    lpBack->Release();
+    return k;
 }
 } // namespace layertest

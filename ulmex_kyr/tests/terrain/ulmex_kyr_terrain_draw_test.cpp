@@ -376,3 +376,97 @@ TEST_F(TerrainDevice, WithoutMasksNothingIsDrawn)
     CKyr_Terrain::STerrainRenderStats s{};
     EXPECT_EQ(kEmpty.Render(&kScene, &s, CMath_Vector3(0, 0, 0)), Res_Error);
 }
+
+// The dominant layer needs a loaded material: 200 in layer 2 and 60 in
+// layer 7 give layer 7 with 60; 250 in layer 9, whose material does not
+// load, never counts; without a weight above 50 the answer is 0.
+TEST_F(TerrainDevice, DominantLayerIsTheLastLoadedOneAbove50)
+{
+    Make(3, 2);
+    const std::wstring kRed = MaterialFile(LayerMaterial(255, 0, 0));
+    std::vector<std::vector<SNode>> kLayers(10, LayerNodes(kRed));
+    kLayers[9] = LayerNodes(L"materials\\kyr\\terrain\\no_such.material");
+    CTempFolder f;
+    f.WriteText(L"level.terrain_data", LayerFile(kLayers));
+    f.WriteText(
+        L"level.terrain_chunks",
+        ChunksText({{0, 0, 2, 200}, {0, 0, 7, 60}, {0, 0, 9, 250}, {1, 0, 4, 50}, {2, 1, 3, 51}, {2, 1, 8, 10}}));
+    ASSERT_EQ(kTerrain->LoadFromFolder(f.Path().c_str(), nullptr), Res_Ok);
+    ASSERT_FALSE(kTerrain->GetMaterialData(9)->kMaterial.IsValid());
+    struct
+    {
+        float x, z;
+        unsigned long dwLayer;
+    } kCases[] = {{10, 10, 7}, {60, 30, 0}, {140, 95, 3}, {-5, -5, 7}, {1e6f, 1e6f, 3}};
+    for (const auto& k : kCases)
+    {
+        unsigned long dwLayer = 77;
+        kTerrain->GetDominantLayerIndex(CMath_Vector3(k.x, 0, k.z), dwLayer);
+        EXPECT_EQ(dwLayer, k.dwLayer) << k.x << " " << k.z;
+    }
+    EXPECT_EQ(kTerrain->GetDominantLayerData(5, 5)->cWeight, 60);
+}
+
+// The small sample level from above: where its masks make rock, sand or
+// grass dominate, the ground shows grey, sand or green.
+TEST_F(TerrainDevice, SmallSampleLevelShowsItsLayersWhereItsMasksSay)
+{
+    CKyr_WorldInitData kData;
+    ASSERT_EQ(kData.LoadFromFile(terraintest::LevelFile(terraintest::SmallLevel, L"mapinfo.txt").c_str(), nullptr),
+              Res_Ok);
+    CKyr_TerrainHeights kHeights;
+    kHeights.Create(&kData);
+    ASSERT_EQ(kHeights.LoadFromFile(terraintest::LevelFile(terraintest::SmallLevel, L"level.terrain_height").c_str(),
+                                    nullptr),
+              Res_Ok);
+    kTerrain.reset(new CKyr_Terrain);
+    ASSERT_EQ(kTerrain->Create(lpSystem, &kData, nullptr, &kHeights), Res_Ok);
+    ASSERT_EQ(kTerrain->LoadFromFolder(L"maps\\kyr\\level_small", nullptr), Res_Ok);
+    for (unsigned long k = 0; k < 4; ++k)
+        ASSERT_TRUE(kTerrain->GetMaterialData(k)->kMaterial.IsValid() &&
+                    kTerrain->GetMaterialData(k)->kMaterial->GetVS() &&
+                    kTerrain->GetMaterialData(k)->kMaterial->GetPS())
+            << k;
+    kScene.kAmbientColor = CMath_Vector4(0.4f, 0.4f, 0.4f, 1.0f);
+    LookDown(72.0f, 48.0f, 150.0f, 1.2f);
+    Draw();
+    const std::vector<DWORD> kPixels = ReadBackBuffer(lpDevice);
+    ASSERT_EQ(kPixels.size(), static_cast<size_t>(Width * Height));
+    int iChecked[4] = {}, iRight[4] = {};
+    for (float z = 1.5f; z < 96.0f; z += 3.0f)
+        for (float x = 1.5f; x < 144.0f; x += 3.0f)
+        {
+            // Squares whose neighbours share their dominant layer.
+            unsigned long l = 99, n = 99;
+            kTerrain->GetDominantLayerIndex(CMath_Vector3(x, 0, z), l);
+            bool bSame = true;
+            for (int d = 0; d < 4; ++d)
+            {
+                kTerrain->GetDominantLayerIndex(
+                    CMath_Vector3(x + (d & 1 ? 3.0f : -3.0f), 0, z + (d & 2 ? 3.0f : -3.0f)), n);
+                bSame = bSame && n == l;
+            }
+            if (!bSame || l == 1)
+                continue;
+            CKyr_TerrainHeights::SRaycastInfo kInfo;
+            kHeights.GetHeightAtPosition(CMath_Vector3(x, 0, z), &kInfo);
+            const CMath_Vector3 p = PushInMatrix(CMath_Vector3(x, kInfo.kPosition.y, z), kCamera.GetCameraMatrix());
+            const int px = static_cast<int>((p.x + 1.0f) * 0.5f * Width);
+            const int py = static_cast<int>((1.0f - p.y) * 0.5f * Height);
+            if (px < 0 || py < 0 || px >= Width || py >= Height)
+                continue;
+            const DWORD c = kPixels[static_cast<size_t>(py * Width + px)];
+            const int r = static_cast<int>(c >> 16 & 255), g = static_cast<int>(c >> 8 & 255),
+                      b = static_cast<int>(c & 255);
+            const bool bGrass = g > r + 10 && g > b + 10;
+            const bool bRock = std::abs(r - g) < 16 && std::abs(g - b) < 16 && r > 10;
+            const bool bSand = r > b + 20 && g > b + 10 && r >= g - 5;
+            ++iChecked[l];
+            iRight[l] += l == 0 ? bGrass : l == 2 ? bRock : bSand;
+        }
+    for (int l : {0, 2, 3})
+    {
+        ASSERT_GT(iChecked[l], 3) << "layer " << l;
+        EXPECT_GE(iRight[l] * 10, iChecked[l] * 8) << "layer " << l << ": " << iRight[l] << " of " << iChecked[l];
+    }
+}

@@ -312,13 +312,11 @@ TEST_F(TerrainGrass, GrassDrawsGreenAboveTheGroundAndThinsWithDensity)
             kTerrain->RenderProcedurals(&kScene, nullptr, 0);
         });
         long n = 0, r = 0;
-        for (int y = 0; y < Height; ++y)
-            for (int x = 0; x < Width; ++x)
-            {
-                const DWORD p = graphics_test::ReadBackBufferPixel(lpDevice, x, y);
-                n += p == 0x00FF00;
-                r += p == 0xFF0000;
-            }
+        for (DWORD p : ReadBackBuffer(lpDevice))
+        {
+            n += p == 0x00FF00;
+            r += p == 0xFF0000;
+        }
         EXPECT_GT(r, 0) << "the ground shows";
         return n;
     };
