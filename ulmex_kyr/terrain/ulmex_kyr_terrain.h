@@ -356,6 +356,8 @@ private:
     TMatrix<SDominantLayerData> kDominant;
     CSys_Console* lpConsole;
     CSys_Language* lpLanguage;
+    // The render record of one terrain render, filled from its scene once.
+    CEngine_ModelRenderer::SModelRenderDataEx kRenderData;
     // Scene values the grass quads read while one rebuild runs.
     float fSceneTime;
     CGraphics_Camera* lpSceneCamera;

@@ -6,6 +6,7 @@
 #include "core_graphics_system.h"
 #include "core_math_system.h"
 #include "core_math_tables.h"
+#include "ulmex_scenedata.h"
 
 #include <cmath>
 #include <cstring>
@@ -130,7 +131,7 @@ void CKyr_Terrain::RenderSlot(CSector* lpSlot, unsigned long dwIndex, SSceneRend
             continue;
         lpSystem->FlushDriverCommandBuffer();
         CLayerTexture* t = lpSlot->lpTextures[k];
-        lpSlot->Render(lpScene, kWorld, lpMaterial->kMaterial, t ? t->GetTexture() : nullptr, 0, kOffset);
+        lpSlot->Render(lpScene, kRenderData, kWorld, lpMaterial->kMaterial, t ? t->GetTexture() : nullptr, 0, kOffset);
         ++kStats.dwLayerPasses;
         lpSystem->FlushDriverCommandBuffer();
     }
@@ -155,6 +156,8 @@ Result CKyr_Terrain::Render(SSceneRenderData* lpScene, STerrainRenderStats* lpSt
         const int z0 = Clamp(cz - r, 0, h - 1), z1 = Clamp(cz + r + 1, 1, h);
         lpSystem->GetDevice()->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
         kRenderedSlots.Reset();
+        FillRenderDataFromScene(kRenderData, lpScene);
+        kRenderData.kOptimizationData.InvalidateCachedRegisters();
         if (lpSystem->BeginStandardVBRendering())
         {
             for (int z = z0; z < z1; ++z)

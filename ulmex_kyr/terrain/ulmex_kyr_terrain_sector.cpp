@@ -131,10 +131,19 @@ Result CKyr_Sector::Render(const SSceneRenderData* lpScene, const CMath_Matrix4x
                            CGraphics_Material* lpMaterial, IDirect3DTexture9* lpLookup, int iFlag,
                            const CMath_Vector3& kOffset)
 {
-    if (!GetGraphicsSystem() || !lpScene || !lpScene->lpCamera || !lpMaterial)
+    if (!lpScene)
         return Res_Error;
     CEngine_ModelRenderer::SModelRenderDataEx d;
     FillRenderDataFromScene(d, const_cast<SSceneRenderData*>(lpScene));
+    return Render(lpScene, d, kWorld, lpMaterial, lpLookup, iFlag, kOffset);
+}
+
+Result CKyr_Sector::Render(const SSceneRenderData* lpScene, CEngine_ModelRenderer::SModelRenderDataEx& d,
+                           const CMath_Matrix4x4& kWorld, CGraphics_Material* lpMaterial, IDirect3DTexture9* lpLookup,
+                           int iFlag, const CMath_Vector3& kOffset)
+{
+    if (!GetGraphicsSystem() || !lpScene || !lpScene->lpCamera || !lpMaterial)
+        return Res_Error;
     d.kModelMatrix = lpScene->kModelMatrix * kWorld;
     d.lpVectorSpace = nullptr;
     d.lpTexture4 = lpLookup;

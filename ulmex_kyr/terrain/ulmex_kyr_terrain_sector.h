@@ -59,6 +59,13 @@ public:
     // Res_Error without a system, scene, camera or material.
     Result Render(const SSceneRenderData* lpScene, const CMath_Matrix4x4& kWorld, CGraphics_Material* lpMaterial,
                   IDirect3DTexture9* lpLookup, int iFlag, const CMath_Vector3& kOffset);
+    // The same with a record the caller filled from the scene once for many
+    // draws (FillRenderDataFromScene, cached registers invalidated): only
+    // the draw's own members change, so constants that stay the same from
+    // draw to draw are not sent again.
+    Result Render(const SSceneRenderData* lpScene, CEngine_ModelRenderer::SModelRenderDataEx& kRecord,
+                  const CMath_Matrix4x4& kWorld, CGraphics_Material* lpMaterial, IDirect3DTexture9* lpLookup, int iFlag,
+                  const CMath_Vector3& kOffset);
 
     CGraphics_VertexBuffer* GetVB() { return &kVertexBuffer; }
     CGraphics_IndexBuffer* GetIB() { return &kIndexBuffer; }
