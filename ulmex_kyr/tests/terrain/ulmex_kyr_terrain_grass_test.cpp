@@ -9,6 +9,7 @@
 #include "core_test_graphics.h"
 #include "core_test_rendermaterials.h"
 #include "ulmex_kyr_test_layers.h"
+#include "ulmex_kyr_test_world.h"
 
 #include <gtest/gtest.h>
 
@@ -326,4 +327,26 @@ TEST_F(TerrainGrass, GrassDrawsGreenAboveTheGroundAndThinsWithDensity)
     const long dwFifth = GreenPixels();
     EXPECT_GT(dwFifth, dwFull / 10);
     EXPECT_LT(dwFifth, dwFull * 4 / 10);
+}
+
+// On the sample maps' 48-m sectors each candidate draws z, x, the kind
+// and the size's table index from rand(), in that order.
+TEST_F(TerrainGrass, FortyEightMetreSectorsScatterInTheFixedRandOrder)
+{
+    Make(3, 2);
+    Layers({{0, {{1, 100, -1, 0}, {2, 100, -1, 0}}}}, 1);
+    Fill(1, 1, 0, 255);
+    CKyr_Terrain::CSector* s = Scatter(1, 1);
+    ASSERT_EQ(s->dwNumGrass, 2000u);
+    kyrtest::CRandReplay r(62);
+    for (unsigned long i = 0; i < 100; ++i)
+    {
+        const float z = static_cast<float>(r.Next()) / 32767.0f * 48.0f + 48.0f;
+        const float x = static_cast<float>(r.Next()) / 32767.0f * 48.0f + 48.0f;
+        const int iKind = r.NextBelow(2);
+        r.Next(); // the size's random table index
+        ASSERT_NEAR(s->kGrass[i].kPosition.x, x, 1e-4f) << i;
+        ASSERT_NEAR(s->kGrass[i].kPosition.z, z, 1e-4f) << i;
+        ASSERT_EQ(s->kGrass[i].iSprite, iKind + 1) << i;
+    }
 }
