@@ -410,12 +410,120 @@ def level_rivers(level):
     return block_text(nested_lines(["addgeometry:", geometry], 1))
 
 
+# --- Terrain layers ------------------------------------------------------------
+# Four layers: 0 grass (two grass kinds and a size range), 1 dirt, 2 rock,
+# 3 sand. Masks come from the height field, one value per square (4 x 4
+# texels): sand on the valley floor, rock on steep squares, dirt on the
+# slopes between, grass (the base, full everywhere) elsewhere.
+
+TERRAIN_MATERIALS = [
+    "materials\\kyr\\terrain\\grass.material",
+    "materials\\kyr\\terrain\\dirt.material",
+    "materials\\kyr\\terrain\\rock.material",
+    "materials\\kyr\\terrain\\sand.material",
+]
+SAND_BELOW = -2.0   # metres
+ROCK_SLOPE = 1.2    # height difference across a square over its size
+DIRT_SLOPE = 0.6
+
+
+def graph_lines(nodes, depth):
+    """A node graph as the graph saver writes it: nodes are
+    (name, [(arg name, type word, value)], [(target, sub-link)])."""
+    t = "\t" * depth
+    out = [t + "{"]
+    for name, args, links in nodes:
+        out += [t + "addnode:", t + "\t{"]
+        out += [t + "\taddlink: %d %d" % link for link in links]
+        out += [t + "\taddnodedata:", t + "\t\t{", t + "\t\tname: " + name, t + "\t\targuments: %d" % len(args)]
+        for arg_name, kind, value in args:
+            out += [t + "\t\taddarg:", t + "\t\t\t{", t + "\t\t\tsetname: " + arg_name, t + "\t\t\tsettype: " + kind,
+                    t + "\t\t\tsetdata: " + value, t + "\t\t\tadduserdata: -1", t + "\t\t\tadduserparam: -1",
+                    t + "\t\t\t}"]
+        out += [t + "\t\t}", t + "\t}"]
+    return out + [t + "}"]
+
+
+def layer_graph(index):
+    nodes = [("Layer", [], [(1, 0)] + ([(2, 0)] if index == 0 else [])),
+             ("Material", [("materialfile", "char", TERRAIN_MATERIALS[index])], [])]
+    if index == 0:
+        nodes += [("Grass", [("index", "int", "0"), ("blend_weight", "int", "100"), ("density", "int", "60")],
+                   [(4, 0), (3, 0)]),
+                  ("Range", [("min", "float", "0.600000"), ("max", "float", "1.400000")], []),
+                  ("Grass", [("index", "int", "5"), ("blend_weight", "int", "100"), ("density", "int", "25")], [])]
+    return nodes
+
+
+def terrain_data(level):
+    """level.terrain_data: one "addlayer:" and its graph per layer."""
+    lines = ["\t{"]
+    for i in range(len(TERRAIN_MATERIALS)):
+        lines += ["\taddlayer:"] + graph_lines(layer_graph(i), 1)
+    return block_text(lines + ["\t}"])
+
+
+def square_kinds(level):
+    """Per square (row-major), the layer above the base: 1 dirt, 2 rock,
+    3 sand or 0 none."""
+    data = terrain_height(level)
+    w = level.width + 1
+    h = [struct.unpack_from("<f", data, 4 * i)[0] for i in range(w * (level.height + 1))]
+    kinds = []
+    for z in range(level.height):
+        for x in range(level.width):
+            c = [h[x + z * w], h[x + 1 + z * w], h[x + (z + 1) * w], h[x + 1 + (z + 1) * w]]
+            slope = (max(c) - min(c)) / level.SQUARE_SIZE
+            if max(c) < SAND_BELOW:
+                kinds.append(3)
+            elif slope > ROCK_SLOPE:
+                kinds.append(2)
+            elif slope > DIRT_SLOPE:
+                kinds.append(1)
+            else:
+                kinds.append(0)
+    return kinds
+
+
+def mask_column_text(column):
+    if all(v == 255 for v in column):
+        return "full"
+    if all(v == 0 for v in column):
+        return "empty"
+    return "".join("%02x" % v for v in column)
+
+
+def terrain_chunks(level):
+    """level.terrain_chunks as the terrain's Save writes it."""
+    kinds = square_kinds(level)
+    n, per = level.SECTOR_SQUARES, level.LOOKUPS_PER_SQUARE
+    lines = ["\t{", "\taddterraincache:", "\t\t{"]
+    for r in range(level.height // n):
+        for c in range(level.width // n):
+            lines += ["\t\taddsector: %d %d" % (c, r), "\t\t\t{"]
+            for layer in range(len(TERRAIN_MATERIALS)):
+                columns = []
+                for mx in range(64):
+                    sx = c * n + mx // per
+                    columns.append([255 if layer == 0 or kinds[sx + (r * n + mz // per) * level.width] == layer
+                                    else 0 for mz in range(64)])
+                if layer and all(v == 0 for col in columns for v in col):
+                    continue
+                lines += ["\t\t\taddlayer: %d" % layer, "\t\t\t\t{"]
+                lines += ["\t\t\t\tadddata: " + mask_column_text(col) for col in columns]
+                lines += ["\t\t\t\t}"]
+            lines += ["\t\t\t}"]
+    return block_text(lines + ["\t\t}", "\t}"])
+
+
 # One writer per level file, in the level folder. Later issues add theirs
 # here: terrain layers and chunks, environment and days, rivers, level data,
 # AI, locations, world list entries.
 LEVEL_FILES = [
     ("mapinfo.txt", map_info),
     ("level.terrain_height", terrain_height),
+    ("level.terrain_data", terrain_data),
+    ("level.terrain_chunks", terrain_chunks),
     ("level.locations", locations),
     ("environment.txt", environment_txt),
     ("days/empty.day", empty_day),

@@ -286,6 +286,8 @@ Result CGraphics_Material::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCall
             Load_VS(lpParser);
         else if (RecognizeWord(L"addpixelshader:", p))
             Load_PS(lpParser);
+        else if (RecognizeWord(L"addtexturelist:", p))
+            LoadTextureList(lpParser, 0);
     }
     return Res_Ok;
 }
@@ -387,8 +389,8 @@ Result CGraphics_Material::CreateVS(CFile_Parser* lpText)
     _snwprintf(szFailure, 511, L"Core::CGraphics_Material: could not compile material vertex shader (%S)",
                m_lpGraphicsSystem->GetVertexShaderProfile());
     szFailure[511] = 0;
-    ID3DXBuffer* lpCode = Compile(lpText, m_lpGraphicsSystem->GetVertexShaderProfile(), &lpConstTable[VertexTable],
-                                  szFailure);
+    ID3DXBuffer* lpCode =
+        Compile(lpText, m_lpGraphicsSystem->GetVertexShaderProfile(), &lpConstTable[VertexTable], szFailure);
     if (!lpCode)
         return Res_Error;
     HRESULT hr = d->CreateVertexShader(static_cast<const DWORD*>(lpCode->GetBufferPointer()), &lpVS);
@@ -412,8 +414,8 @@ Result CGraphics_Material::CreatePS(CFile_Parser* lpText)
     _snwprintf(szFailure, 511, L"Core::CGraphics_Material: could not compile material pixel shader [%s]",
                SEscaped(lpText->GetFilename()).szText);
     szFailure[511] = 0;
-    ID3DXBuffer* lpCode = Compile(lpText, m_lpGraphicsSystem->GetPixelShaderProfile(), &lpConstTable[PixelTable],
-                                  szFailure);
+    ID3DXBuffer* lpCode =
+        Compile(lpText, m_lpGraphicsSystem->GetPixelShaderProfile(), &lpConstTable[PixelTable], szFailure);
     if (!lpCode)
         return Res_Error;
     HRESULT hr = d->CreatePixelShader(static_cast<const DWORD*>(lpCode->GetBufferPointer()), &lpPS);
@@ -543,41 +545,28 @@ D3DXHANDLE CGraphics_Material::GetPSConstantByName(D3DXHANDLE hParent, const cha
         return E_FAIL;                                                                                                 \
     return t->CALL;
 
-HRESULT CGraphics_Material::SetVSFloat(D3DXHANDLE h, float f) { MATERIAL_TABLE_CALL(VertexTable, SetFloat(d, h, f)) }
-HRESULT CGraphics_Material::SetVSFloatArray(D3DXHANDLE h, const float* v, UINT n)
-{
-    MATERIAL_TABLE_CALL(VertexTable, SetFloatArray(d, h, v, n))
-}
-HRESULT CGraphics_Material::SetVSVector(D3DXHANDLE h, const CMath_Vector4& v)
-{
-    MATERIAL_TABLE_CALL(VertexTable, SetVector(d, h, reinterpret_cast<const D3DXVECTOR4*>(&v)))
-}
-HRESULT CGraphics_Material::SetVSVectorArray(D3DXHANDLE h, const CMath_Vector4* v, UINT n)
-{
-    MATERIAL_TABLE_CALL(VertexTable, SetVectorArray(d, h, reinterpret_cast<const D3DXVECTOR4*>(v), n))
-}
-HRESULT CGraphics_Material::SetVSMatrix(D3DXHANDLE h, const D3DXMATRIX& m)
-{
-    MATERIAL_TABLE_CALL(VertexTable, SetMatrix(d, h, &m))
-}
-HRESULT CGraphics_Material::SetVSMatrixArray(D3DXHANDLE h, const D3DXMATRIX* m, UINT n)
-{
-    MATERIAL_TABLE_CALL(VertexTable, SetMatrixArray(d, h, m, n))
-}
-HRESULT CGraphics_Material::SetPSFloat(D3DXHANDLE h, float f) { MATERIAL_TABLE_CALL(PixelTable, SetFloat(d, h, f)) }
-HRESULT CGraphics_Material::SetPSFloatArray(D3DXHANDLE h, const float* v, UINT n)
-{
-    MATERIAL_TABLE_CALL(PixelTable, SetFloatArray(d, h, v, n))
-}
-HRESULT CGraphics_Material::SetPSVectorArray(D3DXHANDLE h, const CMath_Vector4* v, UINT n)
-{
-    MATERIAL_TABLE_CALL(PixelTable, SetVectorArray(d, h, reinterpret_cast<const D3DXVECTOR4*>(v), n))
-}
-HRESULT CGraphics_Material::SetPSMatrix(D3DXHANDLE h, const D3DXMATRIX& m)
-{
-    MATERIAL_TABLE_CALL(PixelTable, SetMatrix(d, h, &m))
-}
-HRESULT CGraphics_Material::SetPSMatrixArray(D3DXHANDLE h, const D3DXMATRIX* m, UINT n)
+HRESULT CGraphics_Material::SetVSFloat(D3DXHANDLE h, float f){
+    MATERIAL_TABLE_CALL(VertexTable, SetFloat(d, h, f))} HRESULT CGraphics_Material::SetVSFloatArray(D3DXHANDLE h,
+                                                                                                     const float* v,
+                                                                                                     UINT n){
+    MATERIAL_TABLE_CALL(VertexTable,
+                        SetFloatArray(d, h, v, n))} HRESULT CGraphics_Material::SetVSVector(D3DXHANDLE h,
+                                                                                            const CMath_Vector4& v){
+    MATERIAL_TABLE_CALL(VertexTable, SetVector(d, h, reinterpret_cast<const D3DXVECTOR4*>(&v)))} HRESULT
+    CGraphics_Material::SetVSVectorArray(D3DXHANDLE h, const CMath_Vector4* v, UINT n){
+        MATERIAL_TABLE_CALL(VertexTable, SetVectorArray(d, h, reinterpret_cast<const D3DXVECTOR4*>(v), n))} HRESULT
+    CGraphics_Material::SetVSMatrix(D3DXHANDLE h,
+                                    const D3DXMATRIX& m){MATERIAL_TABLE_CALL(VertexTable, SetMatrix(d, h, &m))} HRESULT
+    CGraphics_Material::SetVSMatrixArray(D3DXHANDLE h, const D3DXMATRIX* m,
+                                         UINT n){MATERIAL_TABLE_CALL(VertexTable, SetMatrixArray(d, h, m, n))} HRESULT
+    CGraphics_Material::SetPSFloat(D3DXHANDLE h, float f){MATERIAL_TABLE_CALL(PixelTable, SetFloat(d, h, f))} HRESULT
+    CGraphics_Material::SetPSFloatArray(D3DXHANDLE h, const float* v,
+                                        UINT n){MATERIAL_TABLE_CALL(PixelTable, SetFloatArray(d, h, v, n))} HRESULT
+    CGraphics_Material::SetPSVectorArray(D3DXHANDLE h, const CMath_Vector4* v, UINT n){
+        MATERIAL_TABLE_CALL(PixelTable, SetVectorArray(d, h, reinterpret_cast<const D3DXVECTOR4*>(v), n))} HRESULT
+    CGraphics_Material::SetPSMatrix(D3DXHANDLE h,
+                                    const D3DXMATRIX& m){MATERIAL_TABLE_CALL(PixelTable, SetMatrix(d, h, &m))} HRESULT
+    CGraphics_Material::SetPSMatrixArray(D3DXHANDLE h, const D3DXMATRIX* m, UINT n)
 {
     MATERIAL_TABLE_CALL(PixelTable, SetMatrixArray(d, h, m, n))
 }
@@ -768,7 +757,8 @@ Result CGraphics_Material::SaveTextureList(CFile_Saver* lpSaver)
         return Res_Ok;
     lpSaver->StartBlock();
     for (unsigned long i = 0; i < NumSlots; ++i)
-        lpSaver->Write(0, L"addtexture: %d %s", static_cast<int>(i), kSlots[i].kName.Get() ? kSlots[i].kName.Get() : L"");
+        lpSaver->Write(0, L"addtexture: %d %s", static_cast<int>(i),
+                       kSlots[i].kName.Get() ? kSlots[i].kName.Get() : L"");
     lpSaver->EndBlock();
     return Res_Ok;
 }
@@ -794,8 +784,8 @@ Result CGraphics_Material::WriteInfo(const wchar_t* lpTitle, CFile_Saver* lpSave
     Pointer(L"lpState[0]: ", lpState[0]);
     Pointer(L"lpState[1]: ", lpState[1]);
     for (unsigned long i = 0; i < NumSlots; ++i)
-        s->Write(Log_Normal, L"texture %d: <font color=\"#%06x\"><strong>%s</strong></font> [0x%x]", static_cast<int>(i),
-                 0xFF6000u, SEscaped(kSlots[i].kName.Get()).szText,
+        s->Write(Log_Normal, L"texture %d: <font color=\"#%06x\"><strong>%s</strong></font> [0x%x]",
+                 static_cast<int>(i), 0xFF6000u, SEscaped(kSlots[i].kName.Get()).szText,
                  static_cast<unsigned>(reinterpret_cast<unsigned long long>(kSlots[i].kTexture.GetHandle())));
     if (bTable)
         WriteHtmlTableEnd(s, 1);

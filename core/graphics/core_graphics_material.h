@@ -3,7 +3,8 @@
 // texture slots and ten animated parameters.
 //
 // A ".material" file has one of three forms: plain (HLSL in
-// "addvertexshader:" / "addpixelshader:" blocks, states in "addstate:"),
+// "addvertexshader:" / "addpixelshader:" blocks, states in "addstate:",
+// textures in an "addtexturelist:" block as in the linked forms),
 // fragment-linked (an "addfragmented:" graph linked from the fragment
 // library), or fragment-linked with the compiled pixel shader in
 // "addprecompiledshader_pixelshader_noshadows:" / "..._shadows:" blocks of

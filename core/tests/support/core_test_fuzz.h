@@ -129,7 +129,10 @@ public:
         QueryPerformanceCounter(&kEnd);
         const double dMilliseconds = 1000.0 * static_cast<double>(kEnd.QuadPart - kStart.QuadPart) /
                                      static_cast<double>(kFrequency.QuadPart);
-        const unsigned long long qwGrowth = PeakCommit() - qwBase;
+        // Under Wine the reported peak can fall when freed pages are given
+        // back: a peak below the base is no growth.
+        const unsigned long long qwPeak = PeakCommit();
+        const unsigned long long qwGrowth = qwPeak > qwBase ? qwPeak - qwBase : 0;
         EXPECT_LE(dMilliseconds, static_cast<double>(dwLimit)) << "input " << dwInput << " took too long";
         EXPECT_LE(qwGrowth, qwMemoryLimit) << "input " << dwInput << " committed too much memory";
         return dMilliseconds <= dwLimit && qwGrowth <= qwMemoryLimit;

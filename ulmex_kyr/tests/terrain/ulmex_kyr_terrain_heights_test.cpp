@@ -6,9 +6,9 @@
 #include "core_test_blocktext.h"
 #include "ulmex_kyr_test_terrain.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <type_traits>
 
@@ -114,15 +114,35 @@ TEST(TerrainHeights, RaysWalkTheSquaresAndStopAsTheyShould)
         {"vertical from below", {7.5f, -5.0f, 7.5f}, {0.0f, -1.0f, 0.0f}, -1.0f, 0, -1.0f, -1, -1, kUp},
         {"up from below passes through", {7.5f, -5.0f, 7.5f}, {0.0f, 1.0f, 0.0f}, -1.0f, 0, -1.0f, -1, -1, kUp},
         {"slanted onto the second triangle", {0.9f, 3.0f, 0.9f}, {0.0f, -1.0f, 0.0f}, -1.0f, 5, 2.0f, 0, 0, kUp},
-        {"from off the map, walked from the box entry", {-10.0f, 3.0f, 2.5f}, {1.0f, -0.15f, 0.0f}, -1.0f, 5,
-         13.333333f, 3, 2, kUp},
+        {"from off the map, walked from the box entry",
+         {-10.0f, 3.0f, 2.5f},
+         {1.0f, -0.15f, 0.0f},
+         -1.0f,
+         5,
+         13.333333f,
+         3,
+         2,
+         kUp},
         {"from high above off the map", {-10.0f, 300.0f, 2.5f}, {1.0f, -20.0f, 0.0f}, -1.0f, 5, 14.95f, 4, 2, kUp},
-        {"crosses the whole map towards x = 0", {20.0f, 5.0f, 4.5f}, {-1.0f, 0.0f, 0.0f}, -1.0f, 1, 20.0f, 0, 4,
+        {"crosses the whole map towards x = 0",
+         {20.0f, 5.0f, 4.5f},
+         {-1.0f, 0.0f, 0.0f},
+         -1.0f,
+         1,
+         20.0f,
+         0,
+         4,
          {1.0f, 0.0f, 0.0f}},
         {"towards z = 0", {4.5f, 5.0f, 20.0f}, {0.0f, 0.0f, -2.0f}, -1.0f, 2, 10.0f, 4, 0, {0.0f, 0.0f, 1.0f}},
-        {"towards x = map width", {-4.0f, 5.0f, 4.5f}, {1.0f, 0.0f, 0.0f}, -1.0f, 3, 20.0f, 15, 4,
-         {-1.0f, 0.0f, 0.0f}},
-        {"towards z = map height", {4.5f, 5.0f, -4.0f}, {0.0f, 0.0f, 1.0f}, -1.0f, 4, 20.0f, 4, 15,
+        {"towards x = map width", {-4.0f, 5.0f, 4.5f}, {1.0f, 0.0f, 0.0f}, -1.0f, 3, 20.0f, 15, 4, {-1.0f, 0.0f, 0.0f}},
+        {"towards z = map height",
+         {4.5f, 5.0f, -4.0f},
+         {0.0f, 0.0f, 1.0f},
+         -1.0f,
+         4,
+         20.0f,
+         4,
+         15,
          {0.0f, 0.0f, -1.0f}},
         {"maximum distance 5, ground 10 away", {0.5f, 2.0f, 4.5f}, {1.0f, -0.1f, 0.0f}, 5.0f, 0, -1.0f, -1, -1, kUp},
         {"maximum distance 11, ground 10 away", {0.5f, 2.0f, 4.5f}, {1.0f, -0.1f, 0.0f}, 11.0f, 5, 10.0f, 10, 4, kUp},
@@ -333,7 +353,8 @@ TEST(TerrainHeights, NonFiniteHeightsAndRaysAnswerWithoutFaults)
     terraintest::LoadBytes(kHeights, terraintest::Bytes(reinterpret_cast<const unsigned char*>(kValues.data()),
                                                         reinterpret_cast<const unsigned char*>(kValues.data()) + 100));
     EXPECT_TRUE(std::isnan(*kHeights.GetHeight().GetData(1, 1)));
-    const CMath_Vector3 kOrigins[] = {{2.5f, 10.0f, 2.5f}, {fNaN, 1.0f, 3.0f}, {-20.0f, 5.0f, fInf}, {4.0f, 4.0f, 4.0f}};
+    const CMath_Vector3 kOrigins[] = {
+        {2.5f, 10.0f, 2.5f}, {fNaN, 1.0f, 3.0f}, {-20.0f, 5.0f, fInf}, {4.0f, 4.0f, 4.0f}};
     const CMath_Vector3 kDirections[] = {
         {0.0f, -1.0f, 0.0f}, {1.0f, -0.2f, 1.0f}, {fNaN, -1.0f, 0.0f}, {fInf, 0.0f, -fInf}, {0.0f, 0.0f, 0.0f}};
     for (const CMath_Vector3& O : kOrigins)
