@@ -37,6 +37,8 @@
 #include "core_system_datanode.h"
 #include "core_system_string.h"
 #include "core_templates_graph.h"
+#include <cstddef>
+#include <new>
 
 // Up to the rules area: templates hold the rules (their item generator) as a
 // base, whose mix-in class lives with the rules.
@@ -225,6 +227,14 @@ public:
         CAttackVisuals& operator=(const CAttackVisuals& kOther);
         ~CAttackVisuals() override;
         Result Reset() { return Res_Ok; } // changes nothing
+
+        // The records are large (their texts take most of 15 KB): storage of
+        // deleted ones is kept for the next (up to a few hundred records),
+        // so a re-read or the next template reuses memory already in use
+        // instead of asking the system for fresh pages.
+        static void* operator new(std::size_t dwSize);
+        static void* operator new(std::size_t dwSize, const std::nothrow_t&) noexcept;
+        static void operator delete(void* lpMemory) noexcept;
 
         wchar_t szTexts[NumTexts][TextLength];
         int iSpawnMin;

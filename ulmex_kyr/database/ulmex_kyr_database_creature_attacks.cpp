@@ -7,7 +7,10 @@
 #include "core_math_tables.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cwchar>
+#include <mutex>
+#include <vector>
 
 using namespace CreatureGraph;
 
@@ -282,6 +285,76 @@ float CDataBase_Creature::CSoundData::GetRandomVolume() const
 // ---------------------------------------------------------------------------
 // CAttackVisuals and CAttack
 // ---------------------------------------------------------------------------
+namespace
+{
+// Storage of deleted visuals records, reused by the next ones.
+class CVisualsStorage
+{
+public:
+    enum : std::size_t
+    {
+        MaxKept = 512
+    };
+
+    void* Take(std::size_t dwSize)
+    {
+        if (dwSize == sizeof(CDataBase_Creature::CAttackVisuals))
+        {
+            std::lock_guard<std::mutex> kLock(kMutex);
+            if (!kFree.empty())
+            {
+                void* lpMemory = kFree.back();
+                kFree.pop_back();
+                return lpMemory;
+            }
+        }
+        return std::malloc(dwSize);
+    }
+
+    void Give(void* lpMemory)
+    {
+        if (!lpMemory)
+            return;
+        {
+            std::lock_guard<std::mutex> kLock(kMutex);
+            if (kFree.size() < MaxKept)
+            {
+                if (kFree.capacity() < MaxKept)
+                    kFree.reserve(MaxKept);
+                kFree.push_back(lpMemory);
+                return;
+            }
+        }
+        std::free(lpMemory);
+    }
+
+private:
+    std::mutex kMutex;
+    std::vector<void*> kFree;
+};
+
+// Lives as long as the process: records may be deleted during its end.
+CVisualsStorage& VisualsStorage()
+{
+    static CVisualsStorage* s_lpStorage = new CVisualsStorage;
+    return *s_lpStorage;
+}
+} // namespace
+
+void* CDataBase_Creature::CAttackVisuals::operator new(std::size_t dwSize)
+{
+    if (void* lpMemory = VisualsStorage().Take(dwSize))
+        return lpMemory;
+    throw std::bad_alloc();
+}
+
+void* CDataBase_Creature::CAttackVisuals::operator new(std::size_t dwSize, const std::nothrow_t&) noexcept
+{
+    return VisualsStorage().Take(dwSize);
+}
+
+void CDataBase_Creature::CAttackVisuals::operator delete(void* lpMemory) noexcept { VisualsStorage().Give(lpMemory); }
+
 CDataBase_Creature::CAttackVisuals::CAttackVisuals() : iSpawnMin(0), iSpawnMax(0)
 {
     for (auto& szText : szTexts)
