@@ -234,7 +234,7 @@ public:
         // instead of asking the system for fresh pages.
         static void* operator new(std::size_t dwSize);
         static void* operator new(std::size_t dwSize, const std::nothrow_t&) noexcept;
-        static void operator delete(void* lpMemory) noexcept;
+        static void operator delete(void* lpMemory, std::size_t dwSize) noexcept;
 
         wchar_t szTexts[NumTexts][TextLength];
         int iSpawnMin;
@@ -362,6 +362,12 @@ public:
     CDataBase_Creature& operator=(const CDataBase_Creature& kOther);
     // Destroy, then every list is freed.
     virtual ~CDataBase_Creature();
+    // A template is large (its creature data holds a whole inventory): the
+    // storage of deleted ones is kept for the next (up to a few hundred), so
+    // that a world loading its templates again reuses memory in use.
+    static void* operator new(std::size_t dwSize);
+    static void* operator new(std::size_t dwSize, const std::nothrow_t&) noexcept;
+    static void operator delete(void* lpMemory, std::size_t dwSize) noexcept;
 
     // Empties the detachable parts and the effects and clears the has-effect
     // flag. Res_Ok.

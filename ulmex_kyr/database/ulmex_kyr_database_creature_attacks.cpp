@@ -2,15 +2,13 @@
 // attacks with their effects, and the visuals and sounds of each.
 #include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_creaturegraph.h"
+#include "ulmex_kyr_database_recordstorage.h"
 
 #include "core_audio_system.h"
 #include "core_math_tables.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cwchar>
-#include <mutex>
-#include <vector>
 
 using namespace CreatureGraph;
 
@@ -287,58 +285,7 @@ float CDataBase_Creature::CSoundData::GetRandomVolume() const
 // ---------------------------------------------------------------------------
 namespace
 {
-// Storage of deleted visuals records, reused by the next ones.
-class CVisualsStorage
-{
-public:
-    enum : std::size_t
-    {
-        MaxKept = 512
-    };
-
-    void* Take(std::size_t dwSize)
-    {
-        if (dwSize == sizeof(CDataBase_Creature::CAttackVisuals))
-        {
-            std::lock_guard<std::mutex> kLock(kMutex);
-            if (!kFree.empty())
-            {
-                void* lpMemory = kFree.back();
-                kFree.pop_back();
-                return lpMemory;
-            }
-        }
-        return std::malloc(dwSize);
-    }
-
-    void Give(void* lpMemory)
-    {
-        if (!lpMemory)
-            return;
-        {
-            std::lock_guard<std::mutex> kLock(kMutex);
-            if (kFree.size() < MaxKept)
-            {
-                if (kFree.capacity() < MaxKept)
-                    kFree.reserve(MaxKept);
-                kFree.push_back(lpMemory);
-                return;
-            }
-        }
-        std::free(lpMemory);
-    }
-
-private:
-    std::mutex kMutex;
-    std::vector<void*> kFree;
-};
-
-// Lives as long as the process: records may be deleted during its end.
-CVisualsStorage& VisualsStorage()
-{
-    static CVisualsStorage* s_lpStorage = new CVisualsStorage;
-    return *s_lpStorage;
-}
+CDataBase_RecordStorage& VisualsStorage() { return DataBase_RecordStorage<CDataBase_Creature::CAttackVisuals>(512); }
 } // namespace
 
 void* CDataBase_Creature::CAttackVisuals::operator new(std::size_t dwSize)
@@ -353,7 +300,10 @@ void* CDataBase_Creature::CAttackVisuals::operator new(std::size_t dwSize, const
     return VisualsStorage().Take(dwSize);
 }
 
-void CDataBase_Creature::CAttackVisuals::operator delete(void* lpMemory) noexcept { VisualsStorage().Give(lpMemory); }
+void CDataBase_Creature::CAttackVisuals::operator delete(void* lpMemory, std::size_t dwSize) noexcept
+{
+    VisualsStorage().Give(lpMemory, dwSize);
+}
 
 CDataBase_Creature::CAttackVisuals::CAttackVisuals() : iSpawnMin(0), iSpawnMax(0)
 {
