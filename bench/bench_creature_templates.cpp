@@ -3,7 +3,8 @@
 // file manager shared, as the world holds them), beside the bare parser
 // reading each file and loading its four graphs. Then a design tree of 100
 // and of 200 "Creature Attack" nodes read from memory: the load time must
-// grow at most 2.2 times. Best of three rounds.
+// grow at most 2.2 times. The loads alternate with the bare reads after a
+// warm-up round, best of five; each design tree is read five times, best kept.
 #include "bench_clock.h"
 
 #include "ulmex_kyr_test_creatures.h"
@@ -130,7 +131,7 @@ int main()
     kAnimations.CreateResource(hSample, L"animations\\sample.animation", 0, 3);
     kAnimations.CreateResource(hProp, L"animations\\prop.animation", 0, 3);
     LoadThroughManager(kAnimations, dwSink); // the entities cached first
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < 5; ++r)
     {
         dOurs = std::min(dOurs, LoadThroughManager(kAnimations, dwSink));
         dBare = std::min(dBare, LoadBare(dwSink));

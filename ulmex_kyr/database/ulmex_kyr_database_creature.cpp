@@ -4,6 +4,7 @@
 #include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_creaturegraph.h"
 #include "ulmex_kyr_database_creaturemanager.h"
+#include "ulmex_kyr_database_recordstorage.h"
 
 #include "core_file_parser.h"
 #include "core_system_init.h"
@@ -73,6 +74,28 @@ CDataBase_Creature& CDataBase_Creature::operator=(const CDataBase_Creature& kOth
     CDataBase_Rules_Object::operator=(kOther);
     CopyFrom(kOther);
     return *this;
+}
+
+namespace
+{
+CDataBase_RecordStorage& TemplateStorage() { return DataBase_RecordStorage<CDataBase_Creature>(256); }
+} // namespace
+
+void* CDataBase_Creature::operator new(std::size_t dwSize)
+{
+    if (void* lpMemory = TemplateStorage().Take(dwSize))
+        return lpMemory;
+    throw std::bad_alloc();
+}
+
+void* CDataBase_Creature::operator new(std::size_t dwSize, const std::nothrow_t&) noexcept
+{
+    return TemplateStorage().Take(dwSize);
+}
+
+void CDataBase_Creature::operator delete(void* lpMemory, std::size_t dwSize) noexcept
+{
+    TemplateStorage().Give(lpMemory, dwSize);
 }
 
 CDataBase_Creature::~CDataBase_Creature()

@@ -37,6 +37,8 @@
 #include "core_system_datanode.h"
 #include "core_system_string.h"
 #include "core_templates_graph.h"
+#include <cstddef>
+#include <new>
 
 // Up to the rules area: templates hold the rules (their item generator) as a
 // base, whose mix-in class lives with the rules.
@@ -226,6 +228,14 @@ public:
         ~CAttackVisuals() override;
         Result Reset() { return Res_Ok; } // changes nothing
 
+        // The records are large (their texts take most of 15 KB): storage of
+        // deleted ones is kept for the next (up to a few hundred records),
+        // so a re-read or the next template reuses memory already in use
+        // instead of asking the system for fresh pages.
+        static void* operator new(std::size_t dwSize);
+        static void* operator new(std::size_t dwSize, const std::nothrow_t&) noexcept;
+        static void operator delete(void* lpMemory, std::size_t dwSize) noexcept;
+
         wchar_t szTexts[NumTexts][TextLength];
         int iSpawnMin;
         int iSpawnMax;
@@ -352,6 +362,12 @@ public:
     CDataBase_Creature& operator=(const CDataBase_Creature& kOther);
     // Destroy, then every list is freed.
     virtual ~CDataBase_Creature();
+    // A template is large (its creature data holds a whole inventory): the
+    // storage of deleted ones is kept for the next (up to a few hundred), so
+    // that a world loading its templates again reuses memory in use.
+    static void* operator new(std::size_t dwSize);
+    static void* operator new(std::size_t dwSize, const std::nothrow_t&) noexcept;
+    static void operator delete(void* lpMemory, std::size_t dwSize) noexcept;
 
     // Empties the detachable parts and the effects and clears the has-effect
     // flag. Res_Ok.

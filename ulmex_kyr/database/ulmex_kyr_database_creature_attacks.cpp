@@ -2,6 +2,7 @@
 // attacks with their effects, and the visuals and sounds of each.
 #include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_creaturegraph.h"
+#include "ulmex_kyr_database_recordstorage.h"
 
 #include "core_audio_system.h"
 #include "core_math_tables.h"
@@ -282,6 +283,28 @@ float CDataBase_Creature::CSoundData::GetRandomVolume() const
 // ---------------------------------------------------------------------------
 // CAttackVisuals and CAttack
 // ---------------------------------------------------------------------------
+namespace
+{
+CDataBase_RecordStorage& VisualsStorage() { return DataBase_RecordStorage<CDataBase_Creature::CAttackVisuals>(512); }
+} // namespace
+
+void* CDataBase_Creature::CAttackVisuals::operator new(std::size_t dwSize)
+{
+    if (void* lpMemory = VisualsStorage().Take(dwSize))
+        return lpMemory;
+    throw std::bad_alloc();
+}
+
+void* CDataBase_Creature::CAttackVisuals::operator new(std::size_t dwSize, const std::nothrow_t&) noexcept
+{
+    return VisualsStorage().Take(dwSize);
+}
+
+void CDataBase_Creature::CAttackVisuals::operator delete(void* lpMemory, std::size_t dwSize) noexcept
+{
+    VisualsStorage().Give(lpMemory, dwSize);
+}
+
 CDataBase_Creature::CAttackVisuals::CAttackVisuals() : iSpawnMin(0), iSpawnMax(0)
 {
     for (auto& szText : szTexts)

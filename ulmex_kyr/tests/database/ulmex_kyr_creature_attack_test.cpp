@@ -294,3 +294,32 @@ TEST(CreatureAttack, SpawnTextsOnlyWhenPresentAndChainsThatLoop)
     EXPECT_EQ(v.kSound1.dwFrequencyMin, 44100u); // no sound node: the reset values
     EXPECT_EQ(v.kSound1.fVolumeMax, 1.0f);
 }
+
+// Templates and visuals records reuse the storage of deleted ones: a record
+// made in reused memory holds only what its own file says.
+TEST(CreatureAttack, ReusedStorageStartsFresh)
+{
+    auto WithVisuals = [](const wchar_t* lpSpawn) {
+        return WithAttack([&](CCreatureGraph& g, unsigned long a) {
+            unsigned long s = g.Node(L"Special Attack"), v = g.Node(L"Attack Visuals");
+            g.Text(v, L"hands", lpSpawn ? L"entities\\old.entity" : L"entities\\new.entity");
+            if (lpSpawn)
+                g.Text(v, L"spawn", lpSpawn).Int(v, L"spawn_min", 2).Int(v, L"spawn_max", 5);
+            g.Link(a, 0, s).Link(s, 5, v);
+        });
+    };
+    CreaturePtr lpOld = WithVisuals(L"entities\\spawned.entity");
+    ASSERT_TRUE(lpOld && lpOld->GetNumAttacks() == 1 && lpOld->GetAttack(0)->kVisuals.GetNumItems() == 1);
+    const void* lpOldTemplate = lpOld.get();
+    const void* lpOldVisuals = lpOld->GetAttack(0)->kVisuals[0];
+    lpOld.reset();
+    CreaturePtr lpNew = WithVisuals(nullptr);
+    ASSERT_TRUE(lpNew && lpNew->GetNumAttacks() == 1 && lpNew->GetAttack(0)->kVisuals.GetNumItems() == 1);
+    const CDataBase_Creature::CAttackVisuals& k = *lpNew->GetAttack(0)->kVisuals[0];
+    EXPECT_EQ(lpOldTemplate, static_cast<const void*>(lpNew.get()));
+    EXPECT_EQ(lpOldVisuals, static_cast<const void*>(&k));
+    EXPECT_STREQ(L"entities\\new.entity", k.szTexts[CDataBase_Creature::CAttackVisuals::Text_Hands]);
+    EXPECT_STREQ(L"", k.szTexts[CDataBase_Creature::CAttackVisuals::Text_Spawn]);
+    EXPECT_EQ(0, k.iSpawnMin);
+    EXPECT_EQ(0, k.iSpawnMax);
+}
