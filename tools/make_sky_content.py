@@ -19,6 +19,8 @@ import os
 import struct
 import sys
 
+from generated_files import write_or_check
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 SKY_WIDTH, SKY_HEIGHT = 256, 128
 CUBE_SIZE = 32
@@ -101,25 +103,7 @@ def sky_textures(files):
 def main():
     files = {}
     sky_textures(files)
-    check = "--check" in sys.argv[1:]
-    differing = []
-    for name, data in sorted(files.items()):
-        path = os.path.join(ROOT, *name.split("/"))
-        if check:
-            try:
-                with open(path, "rb") as f:
-                    if f.read() != data:
-                        differing.append(name)
-            except OSError:
-                differing.append(name)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-    if differing:
-        print("differs from a fresh run of tools/make_sky_content.py: " + ", ".join(differing))
-        return 1
-    return 0
+    return write_or_check(ROOT, files, "make_sky_content.py", "--check" in sys.argv[1:])
 
 
 if __name__ == "__main__":
