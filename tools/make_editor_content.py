@@ -5,6 +5,7 @@
   data/textures/editor/splash_kyr.tga       the splash picture
   data/textures/editor/dialog_login*.tga    the login dialog's six pictures
   data/config/kyr_editor.txt                the default window places
+  data/config/plugin_gui.txt                the GUI editor's settings tree (no keys yet)
 
 Pictures are 32-bit run-length TGA files (stored bottom-up) in plain colours with a
 4 x 4 identification patch at (4, 4) from the top-left corner, as the icon
@@ -72,7 +73,12 @@ def run_length(row):
     return bytes(out)
 
 
-def settings_lines():
+# Settings trees of the plug-ins: their base's tree, which these plug-ins
+# keep but fill with no key of their own.
+PLUGIN_SETTINGS = ["plugin_gui"]
+
+
+def settings_lines(settings=None):
     """The settings tree in the block form the tree writes: one tab per open block."""
     lines = []
 
@@ -91,7 +97,7 @@ def settings_lines():
             lines.append((depth + 1, "}"))
         lines.append((depth, "}"))
 
-    block(1, SETTINGS, [])
+    block(1, SETTINGS if settings is None else settings, [])
     return "".join("\t" * d + text + "\r\n" for d, text in lines)
 
 
@@ -107,6 +113,9 @@ def main():
     os.makedirs(os.path.dirname(config), exist_ok=True)
     with open(config, "wb") as f:
         f.write(b"\xff\xfe" + settings_lines().encode("utf-16-le"))
+    for name in PLUGIN_SETTINGS:
+        with open(os.path.join(data, "config", name + ".txt"), "wb") as f:
+            f.write(b"\xff\xfe" + settings_lines([]).encode("utf-16-le"))
 
 
 if __name__ == "__main__":
