@@ -130,6 +130,13 @@ public:
     // when the file cannot be created.
     Result _SaveCodeForGuiScriptGraph(const wchar_t* lpPath, Graph* lpGraph);
     Result _GenerateGui();
+    // A page's graph file into its workspace, then the preview rebuilt. Both
+    // forms load: the workspace's stored form and the plain graph files the
+    // content tools write (which the workspace's own loader refuses).
+    Result LoadGraph(unsigned long dwPage, const wchar_t* lpPath);
+    // The page's workspace in its stored form (the game's graph reader takes
+    // it too: the graph block inside).
+    Result SaveGraph(unsigned long dwPage, const wchar_t* lpPath);
 
     // For the tests and the benchmark.
     CGui_NodeWorkspace* GetWorkspace(unsigned long dwPage) const;
@@ -172,7 +179,6 @@ private:
     Result CommandLoadBackground();
     Result CommandPickStyleColor();
     Result CommandToggle(unsigned long dwID);
-    Result LoadGraph(unsigned long dwPage, const wchar_t* lpPath);
     Result ClearLinks(CGui_NodeWorkspace* lpWorkspace);
     Result DropFile(unsigned long dwPage, long long lParam);
     Result RequestTexture(TextureHandle& kHandle, const wchar_t* lpPath, unsigned long dwFlags);

@@ -228,9 +228,23 @@ Result CPluginSystem::LoadGraph(unsigned long dwPage, const wchar_t* lpPath)
     if (!lpWorkspace)
         return Res_Error;
     lpWorkspace->LoadFromFile(lpPath, nullptr);
+    if (lpWorkspace->GetGraph()->GetNumItems() == 0)
+    {
+        Graph kPlain;
+        if (kPlain.LoadFromFile(lpPath, nullptr) == Res_Ok && kPlain.GetNumItems() > 0)
+            lpWorkspace->CreateFromGraph(&kPlain);
+    }
     lpWorkspace->Redraw();
     _GenerateGui();
     return Res_Ok;
+}
+
+Result CPluginSystem::SaveGraph(unsigned long dwPage, const wchar_t* lpPath)
+{
+    CGui_NodeWorkspace* lpWorkspace = GetWorkspace(dwPage);
+    if (!lpWorkspace || !lpPath)
+        return Res_Error;
+    return lpWorkspace->SaveToFile(lpPath);
 }
 
 Result CPluginSystem::Command(unsigned long dwID)
@@ -276,8 +290,7 @@ Result CPluginSystem::CommandSave()
     if (CFile_System::GetSaveName(kPageKinds[dwPage].lpTypeName, kPageKinds[dwPage].lpExtension, L"gamedata",
                                   lpToolWindow ? lpToolWindow->GetHwnd() : nullptr, szPath) != Res_Ok)
         return Res_Error;
-    CGui_NodeWorkspace* lpWorkspace = GetWorkspace(dwPage);
-    return lpWorkspace ? lpWorkspace->SaveToFile(szPath) : Res_Error;
+    return SaveGraph(dwPage, szPath);
 }
 
 Result CPluginSystem::CommandLoadDefTexture()

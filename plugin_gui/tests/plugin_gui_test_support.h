@@ -80,6 +80,17 @@ private:
 };
 bool Near(unsigned long a, unsigned long b, int iSlack = 24);
 
+// Answers the next system file dialog from a second thread as a user does:
+// remembers its first file type, types the name (a full path) and presses
+// OK. Bounded; a dialog left open is cancelled.
+struct SDialog
+{
+    std::wstring kName, kFirstType;
+    volatile LONG bDone = 0;
+    static DWORD WINAPI Run(void* lpSelf);
+    void Answer(const std::function<void()>& fCall);
+};
+
 // A booted plug-in object on the host (Lend, Initialize, InitializeWindows,
 // Activate), with its tool-window controls removed again at the end.
 class CBooted

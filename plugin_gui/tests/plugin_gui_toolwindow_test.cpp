@@ -16,52 +16,6 @@ namespace
 {
 const std::wstring Scratch = L"test_scratch\\plugin_gui\\";
 
-// Answers the next file dialog: remembers its first file type, types the
-// name and presses OK. Bounded; a dialog left open is cancelled.
-struct SDialog
-{
-    std::wstring kName, kFirstType;
-    volatile LONG bDone = 0;
-    static DWORD WINAPI Run(void* p)
-    {
-        SDialog* d = static_cast<SDialog*>(p);
-        const DWORD dwStart = GetTickCount();
-        bool bTyped = false;
-        while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 20000)
-        {
-            HWND hDialog = FindWindowW(L"#32770", nullptr);
-            if (hDialog && GetTickCount() - dwStart > 15000)
-                PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
-            else if (hDialog && !bTyped && IsWindowVisible(hDialog))
-            {
-                wchar_t sz[512] = L"";
-                if (HWND hTypes = GetDlgItem(hDialog, 0x470))
-                    SendMessageW(hTypes, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(sz));
-                d->kFirstType = sz;
-                HWND hName = GetDlgItem(hDialog, 0x47c);
-                if (!hName)
-                    hName = GetDlgItem(hDialog, 0x480);
-                if (hName)
-                {
-                    SetWindowTextW(hName, d->kName.c_str());
-                    bTyped = true;
-                    PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                }
-            }
-            Sleep(30);
-        }
-        return 0;
-    }
-    template <class F> void Answer(F&& fCall)
-    {
-        HANDLE h = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-        fCall();
-        InterlockedExchange(&bDone, 1);
-        WaitForSingleObject(h, 25000);
-        CloseHandle(h);
-    }
-};
-
 void Click(CBooted& s, unsigned long dwID)
 {
     s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, dwID, 0);
