@@ -23,7 +23,8 @@ const int kFrames = 200;
 
 std::wstring Graph200(int iCount, const wchar_t* lpEntry)
 {
-    std::wstring k = L"{\r\naddgraph:\r\n{\r\naddnode:\r\n{\r\naddnodedata:\r\n{\r\nname: Desktop\r\narguments: 0\r\n}\r\n}\r\n";
+    std::wstring k =
+        L"{\r\naddgraph:\r\n{\r\naddnode:\r\n{\r\naddnodedata:\r\n{\r\nname: Desktop\r\narguments: 0\r\n}\r\n}\r\n";
     for (int i = 0; i < iCount; ++i)
     {
         auto fArg = [](const wchar_t* n, const wchar_t* t, const std::wstring& v) {
@@ -125,14 +126,16 @@ int main()
 
     // Desktop layouts: 50 entries beside 50 bare tree builds.
     {
-        std::wstring kLayout = L"{\r\naddnode:\r\n{\r\naddnodedata:\r\n{\r\nname: Desktop\r\narguments: 0\r\n}\r\n}\r\n";
+        std::wstring kLayout =
+            L"{\r\naddnode:\r\n{\r\naddnodedata:\r\n{\r\nname: Desktop\r\narguments: 0\r\n}\r\n}\r\n";
         for (int i = 0; i < 50; ++i)
-            kLayout += L"addnode:\r\n{\r\naddlink: 0 0\r\naddnodedata:\r\n{\r\nname: Layout Entry\r\narguments: 3\r\n"
-                       L"addarg:\r\n{\r\nsetname: guiscript\r\nsettype: char\r\nsetdata: "
-                       L"gamedata\\kyr\\guiscripts\\test\\test_dialog.guiscript\r\nadduserdata: 0\r\nadduserparam: 0\r\n}\r\n"
-                       L"addarg:\r\n{\r\nsetname: align_horizontal\r\nsettype: int\r\nsetdata: 1\r\nadduserdata: 0\r\n"
-                       L"adduserparam: 0\r\n}\r\naddarg:\r\n{\r\nsetname: visible\r\nsettype: bool\r\nsetdata: 1\r\n"
-                       L"adduserdata: 0\r\nadduserparam: 0\r\n}\r\n}\r\n}\r\n";
+            kLayout +=
+                L"addnode:\r\n{\r\naddlink: 0 0\r\naddnodedata:\r\n{\r\nname: Layout Entry\r\narguments: 3\r\n"
+                L"addarg:\r\n{\r\nsetname: guiscript\r\nsettype: char\r\nsetdata: "
+                L"gamedata\\kyr\\guiscripts\\test\\test_dialog.guiscript\r\nadduserdata: 0\r\nadduserparam: 0\r\n}\r\n"
+                L"addarg:\r\n{\r\nsetname: align_horizontal\r\nsettype: int\r\nsetdata: 1\r\nadduserdata: 0\r\n"
+                L"adduserparam: 0\r\n}\r\naddarg:\r\n{\r\nsetname: visible\r\nsettype: bool\r\nsetdata: 1\r\n"
+                L"adduserdata: 0\r\nadduserparam: 0\r\n}\r\n}\r\n}\r\n";
         Write(L"test_scratch\\bench_gui_editor.guilayout", kLayout + L"}\r\n");
         TGraph<CSys_DataNode> kGraph;
         kGraph.LoadFromFile(L"test_scratch\\bench_gui_editor.guilayout", nullptr);
@@ -166,9 +169,8 @@ int main()
             TGraph<CSys_DataNode> kGraph;
             kGraph.LoadFromFile(L"test_scratch\\bench_gui_editor_gen.guiscript", nullptr);
             // The file holds the workspace wrapper; the graph reader finds its nodes inside.
-            kTimes[k] = Seconds(5, [&] {
-                kSystem._SaveCodeForGuiScriptGraph(L"test_scratch\\bench_gui_editor_gen.cpp", &kGraph);
-            });
+            kTimes[k] = Seconds(
+                5, [&] { kSystem._SaveCodeForGuiScriptGraph(L"test_scratch\\bench_gui_editor_gen.cpp", &kGraph); });
             std::printf("generator, %d named nodes (%lu in the graph): %.3f ms\n", n, kGraph.GetNumItems(),
                         kTimes[k] * 1e3);
         }

@@ -10,7 +10,10 @@ typedef TPluginLibrary<CPluginSystem> CLibrary;
 }
 
 extern "C" __declspec(dllexport) unsigned long PluginGetVersion() { return 1; }
-extern "C" __declspec(dllexport) Result PluginGetType(wchar_t* lpBuffer) { return PluginWriteText(lpBuffer, L"resources"); }
+extern "C" __declspec(dllexport) Result PluginGetType(wchar_t* lpBuffer)
+{
+    return PluginWriteText(lpBuffer, L"resources");
+}
 extern "C" __declspec(dllexport) Result PluginGetName(wchar_t* lpBuffer)
 {
     return PluginWriteText(lpBuffer, L"Gui Editor PlugIn");
@@ -23,8 +26,8 @@ extern "C" __declspec(dllexport) Result PluginProcess(unsigned long dwOperation,
 {
     return CLibrary::Process(dwOperation, lpSlot);
 }
-extern "C" __declspec(dllexport) Result PluginProcessWinMsg(HWND hWnd, unsigned long dwMessage, uintptr_t wParam,
-                                                            intptr_t lParam, int dSkip)
+extern "C" __declspec(dllexport) Result
+    PluginProcessWinMsg(HWND hWnd, unsigned long dwMessage, uintptr_t wParam, intptr_t lParam, int dSkip)
 {
     CPluginSystem* lpSystem = CLibrary::Get();
     if (dSkip != 0 || !lpSystem)

@@ -47,32 +47,45 @@ Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsig
 {
     switch (uMessage)
     {
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    {
-        const int bDown = uMessage == WM_KEYDOWN ? 1 : 0;
-        if (wParam == VK_SHIFT)
-            bShiftDown = bDown;
-        kPreview.ProcessKeyboardInput(hWnd, static_cast<unsigned long>(wParam), bDown);
-        return Res_Ok;
-    }
-    case WM_LBUTTONDOWN:
-        SetFocus(hWnd);
-        kPreview.PressLMB();
-        kMouse.PressLMB();
-        DragStart();
-        return Res_Error;
-    case WM_LBUTTONUP:
-        kPreview.ReleaseLMB();
-        kMouse.ReleaseLMB();
-        dDragState = 0;
-        return Res_Error;
-    case WM_RBUTTONDOWN: SetFocus(hWnd); kPreview.PressRMB(); kMouse.PressRMB(); return Res_Error;
-    case WM_MBUTTONDOWN: SetFocus(hWnd); kPreview.PressMMB(); kMouse.PressMMB(); return Res_Error;
-    case WM_RBUTTONUP: kPreview.ReleaseRMB(); kMouse.ReleaseRMB(); return Res_Error;
-    case WM_MBUTTONUP: kPreview.ReleaseMMB(); kMouse.ReleaseMMB(); return Res_Error;
-    case WM_MOUSEMOVE: DragStep(); return Res_Error;
-    default: return Res_Error;
+        case WM_KEYDOWN:
+        case WM_KEYUP: {
+            const int bDown = uMessage == WM_KEYDOWN ? 1 : 0;
+            if (wParam == VK_SHIFT)
+                bShiftDown = bDown;
+            kPreview.ProcessKeyboardInput(hWnd, static_cast<unsigned long>(wParam), bDown);
+            return Res_Ok;
+        }
+        case WM_LBUTTONDOWN:
+            SetFocus(hWnd);
+            kPreview.PressLMB();
+            kMouse.PressLMB();
+            DragStart();
+            return Res_Error;
+        case WM_LBUTTONUP:
+            kPreview.ReleaseLMB();
+            kMouse.ReleaseLMB();
+            dDragState = 0;
+            return Res_Error;
+        case WM_RBUTTONDOWN:
+            SetFocus(hWnd);
+            kPreview.PressRMB();
+            kMouse.PressRMB();
+            return Res_Error;
+        case WM_MBUTTONDOWN:
+            SetFocus(hWnd);
+            kPreview.PressMMB();
+            kMouse.PressMMB();
+            return Res_Error;
+        case WM_RBUTTONUP:
+            kPreview.ReleaseRMB();
+            kMouse.ReleaseRMB();
+            return Res_Error;
+        case WM_MBUTTONUP:
+            kPreview.ReleaseMMB();
+            kMouse.ReleaseMMB();
+            return Res_Error;
+        case WM_MOUSEMOVE: DragStep(); return Res_Error;
+        default: return Res_Error;
     }
 }
 
@@ -174,14 +187,20 @@ Result CPluginSystem::_RenderHelpers(CG_Window* lpWindow)
     };
     auto fTick = [](float x, float y) { return SLine{x - 4, y - 4, x + 3, y + 3}; };
     fLines(kOrange, {{L, T, R, T}, {R, T, R, B}, {R, B, L, B}, {L, B, L, T}});
-    fLines(kHalfOrange, {{L, T, L, T - 30}, {R, T, R, T - 30}, {L, T - 30, R, T - 30}, fTick(L, T - 30),
-                         fTick(R, T - 30)});
-    fLines(kHalfOrange, {{R, T, R + 30, T}, {R, B, R + 30, B}, {R + 30, T, R + 30, B}, fTick(R + 30, T),
-                         fTick(R + 30, B)});
+    fLines(kHalfOrange,
+           {{L, T, L, T - 30}, {R, T, R, T - 30}, {L, T - 30, R, T - 30}, fTick(L, T - 30), fTick(R, T - 30)});
+    fLines(kHalfOrange,
+           {{R, T, R + 30, T}, {R, B, R + 30, B}, {R + 30, T, R + 30, B}, fTick(R + 30, T), fTick(R + 30, B)});
     fLines(kRed, {{CL, CT, CR, CT}, {CR, CT, CR, CB}, {CR, CB, CL, CB}, {CL, CB, CL, CT}});
-    fLines(kHalfRed, {{CL, CB, CL, CB + 30}, {CR, CB, CR, CB + 30}, {CL, CB + 30, CR, CB + 30}, fTick(CL, CB + 30),
+    fLines(kHalfRed, {{CL, CB, CL, CB + 30},
+                      {CR, CB, CR, CB + 30},
+                      {CL, CB + 30, CR, CB + 30},
+                      fTick(CL, CB + 30),
                       fTick(CR, CB + 30)});
-    fLines(kHalfRed, {{CL, CT, CL - 30, CT}, {CL, CB, CL - 30, CB}, {CL - 30, CT, CL - 30, CB}, fTick(CL - 30, CT),
+    fLines(kHalfRed, {{CL, CT, CL - 30, CT},
+                      {CL, CB, CL - 30, CB},
+                      {CL - 30, CT, CL - 30, CB},
+                      fTick(CL - 30, CT),
                       fTick(CL - 30, CB)});
     sr->SetRenderState(SR::RDS_PrimitiveType, 12);
     CGraphics_Font* lpFont = kLabelFont;
@@ -247,8 +266,7 @@ Result CPluginSystem::RenderTooltip(CG_Window*, float fTime)
     if (!lpTexture || !sr)
         return Res_Ok;
     sr->SetTexture(lpTexture->GetTexture(), 0);
-    return sr->RenderBitmap2x2(lpTexture, ViewWidth() - 400, ViewHeight() - 300, 380, 280, 0, 0, fTime, 32, 32, 16,
-                               16);
+    return sr->RenderBitmap2x2(lpTexture, ViewWidth() - 400, ViewHeight() - 300, 380, 280, 0, 0, fTime, 32, 32, 16, 16);
 }
 
 Result CPluginSystem::RenderGizmos()

@@ -83,14 +83,14 @@ CG_Window* CEngine_GuiRenderer::AddTemporary(CG_Window* lpDesktop, int iType)
 {
     switch (iType)
     {
-    case Temporary_Button: return lpDesktop->AddButton(0);
-    case Temporary_Edit: return lpDesktop->AddEdit(0);
-    case Temporary_Progress: return lpDesktop->AddProgress(0);
-    case Temporary_Scrollbar: return lpDesktop->AddScrollbar(0);
-    case Temporary_CheckBox: return lpDesktop->AddCheckBox(0);
-    case Temporary_List: return lpDesktop->AddList(0);
-    case Temporary_Window: return lpDesktop->AddWindow(0);
-    default: return nullptr;
+        case Temporary_Button: return lpDesktop->AddButton(0);
+        case Temporary_Edit: return lpDesktop->AddEdit(0);
+        case Temporary_Progress: return lpDesktop->AddProgress(0);
+        case Temporary_Scrollbar: return lpDesktop->AddScrollbar(0);
+        case Temporary_CheckBox: return lpDesktop->AddCheckBox(0);
+        case Temporary_List: return lpDesktop->AddList(0);
+        case Temporary_Window: return lpDesktop->AddWindow(0);
+        default: return nullptr;
     }
 }
 
@@ -98,26 +98,24 @@ Result CEngine_GuiRenderer::FillDemonstration(CG_Window* lpControl, int iType)
 {
     switch (iType)
     {
-    case Temporary_Button: static_cast<CG_Button*>(lpControl)->GetName()->Write(L"Test Button"); break;
-    case Temporary_Edit: static_cast<CG_Edit*>(lpControl)->GetInputLine()->Write(1, L"Test Edit"); break;
-    case Temporary_Progress:
-    {
-        CG_Progress* lpBar = static_cast<CG_Progress*>(lpControl);
-        lpBar->SetNumItems(100);
-        lpBar->SetCurrentItem(37);
-        break;
-    }
-    case Temporary_Scrollbar:
-    {
-        CG_Scrollbar* lpBar = static_cast<CG_Scrollbar*>(lpControl);
-        lpBar->SetNumItems(100);
-        lpBar->SetPageSize(50);
-        lpBar->SetCurrent(20);
-        lpBar->SetButtonSize(20.0f);
-        break;
-    }
-    case Temporary_CheckBox: static_cast<CG_CheckBox*>(lpControl)->GetName()->Write(L"Test CheckBox"); break;
-    default: break;
+        case Temporary_Button: static_cast<CG_Button*>(lpControl)->GetName()->Write(L"Test Button"); break;
+        case Temporary_Edit: static_cast<CG_Edit*>(lpControl)->GetInputLine()->Write(1, L"Test Edit"); break;
+        case Temporary_Progress: {
+            CG_Progress* lpBar = static_cast<CG_Progress*>(lpControl);
+            lpBar->SetNumItems(100);
+            lpBar->SetCurrentItem(37);
+            break;
+        }
+        case Temporary_Scrollbar: {
+            CG_Scrollbar* lpBar = static_cast<CG_Scrollbar*>(lpControl);
+            lpBar->SetNumItems(100);
+            lpBar->SetPageSize(50);
+            lpBar->SetCurrent(20);
+            lpBar->SetButtonSize(20.0f);
+            break;
+        }
+        case Temporary_CheckBox: static_cast<CG_CheckBox*>(lpControl)->GetName()->Write(L"Test CheckBox"); break;
+        default: break;
     }
     return Res_Ok;
 }

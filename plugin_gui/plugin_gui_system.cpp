@@ -32,17 +32,17 @@ const float CPluginSystem::TimeStep = 0.016f;
 const CPluginSystem::SPageKind CPluginSystem::kPageKinds[4] = {
     {L"Controls", L"plugins\\plugin_gui\\nwinitdata.nwscript", L"GuiScript", L"guiscript", 1, 1},
     {L"Elements/Styles", L"plugins\\plugin_gui\\nwinitdata_element.nwscript", L"GuiElement", L"guielement", 0, 0},
-    {L"Desktop Layout Editor", L"plugins\\plugin_gui\\nwinitdata_desktoplayout.nwscript", L"GuiLayout", L"guilayout",
-     1, 1},
+    {L"Desktop Layout Editor", L"plugins\\plugin_gui\\nwinitdata_desktoplayout.nwscript", L"GuiLayout", L"guilayout", 1,
+     1},
     {L"Gizmo Editor", L"plugins\\plugin_gui\\nwinitdata_gizmo.nwscript", L"GuiGizmo", L"guigizmo", 1, 1},
 };
 
 CPluginSystem::CPluginSystem()
     : lpControlsWorkspace(nullptr), lpElementsWorkspace(nullptr), lpDesktopLayoutWorkspace(nullptr),
       lpGizmoWorkspace(nullptr), lpTrackSequencer(nullptr), lpTab(nullptr), kBackColor(0.0f, 0.0f, 0.0f, 1.0f),
-      dDragState(0), dwDragNode(0xFFFFFFFF), iDragStartX(0), iDragStartY(0), iDragStartMouseX(0),
-      iDragStartMouseY(0), bShiftDown(0), bShowBackground(0), bShowHelpers(0), bShowNames(0), fLastMouseX(0.0f),
-      fLastMouseY(0.0f), kMouseStep(0.0f, 0.0f)
+      dDragState(0), dwDragNode(0xFFFFFFFF), iDragStartX(0), iDragStartY(0), iDragStartMouseX(0), iDragStartMouseY(0),
+      bShiftDown(0), bShowBackground(0), bShowHelpers(0), bShowNames(0), fLastMouseX(0.0f), fLastMouseY(0.0f),
+      kMouseStep(0.0f, 0.0f)
 {
     PluginConfig.LoadFromFile(SettingsFile, nullptr);
 }
@@ -105,11 +105,11 @@ CGui_NodeWorkspace* CPluginSystem::GetWorkspace(unsigned long dwPage) const
 {
     switch (dwPage)
     {
-    case Page_Controls: return lpControlsWorkspace;
-    case Page_Elements: return lpElementsWorkspace;
-    case Page_DesktopLayout: return lpDesktopLayoutWorkspace;
-    case Page_Gizmo: return lpGizmoWorkspace;
-    default: return nullptr;
+        case Page_Controls: return lpControlsWorkspace;
+        case Page_Elements: return lpElementsWorkspace;
+        case Page_DesktopLayout: return lpDesktopLayoutWorkspace;
+        case Page_Gizmo: return lpGizmoWorkspace;
+        default: return nullptr;
     }
 }
 
@@ -119,8 +119,7 @@ Result CPluginSystem::RenderControl(CG_Window* lpWindow, unsigned long dwFlags, 
     return Res_Ok;
 }
 
-Result CPluginSystem::NodeWorkspaceCallback(CGui_NodeWorkspace*, GraphNode*, unsigned long, unsigned long, void*,
-                                            void*)
+Result CPluginSystem::NodeWorkspaceCallback(CGui_NodeWorkspace*, GraphNode*, unsigned long, unsigned long, void*, void*)
 {
     return Res_Ok;
 }
@@ -154,28 +153,28 @@ Result CPluginSystem::_GenerateGui()
     ClearLinks(lpDesktopLayoutWorkspace);
     switch (GetCurrentTab())
     {
-    case Page_Controls:
-        return lpControlsWorkspace ? kRenderer.CreateControlTree(lpDesktop, lpControlsWorkspace->GetGraph())
-                                   : Res_Error;
-    case Page_Elements:
-        return lpElementsWorkspace ? kRenderer.CreateTemporaryControl(lpDesktop, lpElementsWorkspace->GetGraph())
-                                   : Res_Error;
-    case Page_DesktopLayout:
-        return lpDesktopLayoutWorkspace
-                   ? kRenderer.CreateDesktopLayout(lpDesktop, lpDesktopLayoutWorkspace->GetGraph())
-                   : Res_Error;
-    case Page_Gizmo:
-        if (lpGizmoWorkspace)
-            kEditedGizmo.CreateFromMemory(lpGizmoWorkspace->GetGraph());
-        return Res_Ok;
-    case Page_Tracks:
-    {
-        Result r = lpElementsWorkspace ? kRenderer.CreateTemporaryControl(lpDesktop, lpElementsWorkspace->GetGraph())
+        case Page_Controls:
+            return lpControlsWorkspace ? kRenderer.CreateControlTree(lpDesktop, lpControlsWorkspace->GetGraph())
                                        : Res_Error;
-        _InitGuiElementAnimation();
-        return r;
-    }
-    default: return Res_Ok;
+        case Page_Elements:
+            return lpElementsWorkspace ? kRenderer.CreateTemporaryControl(lpDesktop, lpElementsWorkspace->GetGraph())
+                                       : Res_Error;
+        case Page_DesktopLayout:
+            return lpDesktopLayoutWorkspace
+                       ? kRenderer.CreateDesktopLayout(lpDesktop, lpDesktopLayoutWorkspace->GetGraph())
+                       : Res_Error;
+        case Page_Gizmo:
+            if (lpGizmoWorkspace)
+                kEditedGizmo.CreateFromMemory(lpGizmoWorkspace->GetGraph());
+            return Res_Ok;
+        case Page_Tracks: {
+            Result r = lpElementsWorkspace
+                           ? kRenderer.CreateTemporaryControl(lpDesktop, lpElementsWorkspace->GetGraph())
+                           : Res_Error;
+            _InitGuiElementAnimation();
+            return r;
+        }
+        default: return Res_Ok;
     }
 }
 

@@ -10,8 +10,8 @@
 
 namespace
 {
-const wchar_t* const kTail[] = {L"offset_x", L"offset_y", L"border_left", L"border_top", L"border_right",
-                                L"border_bottom", L"opacity", L"color"};
+const wchar_t* const kTail[] = {L"offset_x",     L"offset_y",      L"border_left", L"border_top",
+                                L"border_right", L"border_bottom", L"opacity",     L"color"};
 const wchar_t* const kIconHead[] = {L"x", L"y", L"width", L"height"};
 const wchar_t* const k2x2Head[] = {L"x", L"y", L"width_left", L"width_right", L"height_top", L"height_bottom"};
 const wchar_t* const k2x1Head[] = {L"x", L"y", L"width_left", L"width_right", L"height"};
@@ -97,8 +97,8 @@ Result CPluginSystem::TrackMenu(CGui_Window* lpPage, const RECT* lpButton)
         return Res_Error;
     for (const STrackGroup& g : kGroups)
         kMenu.AddItem(g.lpMenuText, g.lpMenuHelp, g.dwMenuID, g.dwMenuIcon, 0);
-    const unsigned long dwChosen = kMenu.Open(static_cast<unsigned long>(lpButton->left),
-                                              static_cast<unsigned long>(lpButton->bottom), 2);
+    const unsigned long dwChosen =
+        kMenu.Open(static_cast<unsigned long>(lpButton->left), static_cast<unsigned long>(lpButton->bottom), 2);
     for (const STrackGroup& g : kGroups)
         if (g.dwMenuID == dwChosen && lpTrackSequencer)
             _Tracks_Create(g.dwType);
@@ -130,8 +130,8 @@ Result CPluginSystem::_Tracks_Create(unsigned long dwType)
     {
         if (g.dwType != dwType)
             continue;
-        const unsigned long dwGroup = lpTrackSequencer->CreateGroup(g.lpTitle, g.lpDescription, g.dwIcon, g.dwSkin,
-                                                                    g.dwType);
+        const unsigned long dwGroup =
+            lpTrackSequencer->CreateGroup(g.lpTitle, g.lpDescription, g.dwIcon, g.dwSkin, g.dwType);
         if (dwGroup == 0xFFFFFFFF)
             break;
         for (unsigned long k = 0; k < g.dwHeadLines; ++k)

@@ -49,11 +49,16 @@ const SToolControl kToolControls[] = {
 };
 
 const wchar_t* const kImageTypes[][2] = {
-    {L"Truevision Targa", L"tga"},        {L"Windows or OS/2 Bitmap", L"bmp"},
-    {L"DirectX Compressed Texture", L"dds"}, {L"Windows DIB Section", L"dib"},
-    {L"High Dynamic Range Image", L"hdr"}, {L"JPEG - JFIF Compliant", L"jpg"},
-    {L"Portable Bitmap", L"pfm"},         {L"Portable Network Graphics", L"png"},
-    {L"Portable Pixelmap", L"ppm"},       {L"All Files", L"*"},
+    {L"Truevision Targa", L"tga"},
+    {L"Windows or OS/2 Bitmap", L"bmp"},
+    {L"DirectX Compressed Texture", L"dds"},
+    {L"Windows DIB Section", L"dib"},
+    {L"High Dynamic Range Image", L"hdr"},
+    {L"JPEG - JFIF Compliant", L"jpg"},
+    {L"Portable Bitmap", L"pfm"},
+    {L"Portable Network Graphics", L"png"},
+    {L"Portable Pixelmap", L"ppm"},
+    {L"All Files", L"*"},
 };
 
 CPluginSystem* SystemOf(void* lpData) { return static_cast<CPluginSystem*>(lpData); }
@@ -251,21 +256,19 @@ Result CPluginSystem::Command(unsigned long dwID)
 {
     switch (dwID)
     {
-    case Control_Load: return CommandLoad();
-    case Control_Save: return CommandSave();
-    case Control_LoadDefTexture: return CommandLoadDefTexture();
-    case Control_ReloadTexture:
-        if (CGraphics_Texture* lpTexture = kGuiTexture)
-            lpTexture->Create(256);
-        return Res_Ok;
-    case Control_LoadLanguage: return CommandLoadLanguage();
-    case Control_ReloadLanguage:
-        kRenderer.ReLoadLanguageFile();
-        return _GenerateGui();
-    case Control_BackColor: return CommandBackColor();
-    case Control_LoadBackground: return CommandLoadBackground();
-    case Control_PickStyleColor: return CommandPickStyleColor();
-    default: return CommandToggle(dwID);
+        case Control_Load: return CommandLoad();
+        case Control_Save: return CommandSave();
+        case Control_LoadDefTexture: return CommandLoadDefTexture();
+        case Control_ReloadTexture:
+            if (CGraphics_Texture* lpTexture = kGuiTexture)
+                lpTexture->Create(256);
+            return Res_Ok;
+        case Control_LoadLanguage: return CommandLoadLanguage();
+        case Control_ReloadLanguage: kRenderer.ReLoadLanguageFile(); return _GenerateGui();
+        case Control_BackColor: return CommandBackColor();
+        case Control_LoadBackground: return CommandLoadBackground();
+        case Control_PickStyleColor: return CommandPickStyleColor();
+        default: return CommandToggle(dwID);
     }
 }
 

@@ -29,7 +29,8 @@ std::vector<fuzztest::Bytes> Seeds()
 {
     CGraphText a;
     const unsigned long d = a.Add(L"Desktop", {});
-    const unsigned long p = a.Add(L"Window", {Int(L"x", 10), Int(L"y", 10), Int(L"width", 300), Int(L"height", 200)}, d);
+    const unsigned long p =
+        a.Add(L"Window", {Int(L"x", 10), Int(L"y", 10), Int(L"width", 300), Int(L"height", 200)}, d);
     a.Add(L"Button", {Int(L"x", 5), Int(L"y", 5), Int(L"width", 50), Int(L"height", 20), Text(L"name", L"b")}, p);
     a.Add(L"Nested Control", {Text(L"filename", L"gamedata\\kyr\\guiscripts\\test\\test_part.guiscript")}, p);
     CGraphText b;
@@ -39,8 +40,9 @@ std::vector<fuzztest::Bytes> Seeds()
     b.Add(L"Rendering", {Int(L"r", 10), Int(L"g", 20), Int(L"b", 30)});
     CGraphText l;
     const unsigned long ld = l.Add(L"Desktop", {Int(L"width", 1024), Int(L"height", 768)});
-    l.Add(L"Layout Entry", {Text(L"guiscript", L"gamedata\\kyr\\guiscripts\\test\\test_dialog.guiscript"),
-                            Int(L"align_horizontal", 1), Bool(L"visible", true)},
+    l.Add(L"Layout Entry",
+          {Text(L"guiscript", L"gamedata\\kyr\\guiscripts\\test\\test_dialog.guiscript"), Int(L"align_horizontal", 1),
+           Bool(L"visible", true)},
           ld);
     CGraphText z;
     const unsigned long root = z.Add(L"Gizmo System", {});
@@ -48,11 +50,14 @@ std::vector<fuzztest::Bytes> Seeds()
     return {Seed(a), Seed(b), Seed(l), Seed(z)};
 }
 
-const std::vector<fuzztest::Bytes> Fragments = {
-    fuzztest::Wide(L"addnode:\r\n{\r\naddlink: 0 0\r\n", false), fuzztest::Wide(L"addlink: 4294967295 7\r\n", false),
-    fuzztest::Wide(L"setdata: 2147483647\r\n", false), fuzztest::Wide(L"settype: char\r\n", false),
-    fuzztest::Wide(L"name: Desktop\r\n", false), fuzztest::Wide(L"}\r\n}\r\n", false),
-    fuzztest::Wide(L"addgraph:\r\n{\r\n", false), fuzztest::Wide(L"name: Control\r\n", false)};
+const std::vector<fuzztest::Bytes> Fragments = {fuzztest::Wide(L"addnode:\r\n{\r\naddlink: 0 0\r\n", false),
+                                                fuzztest::Wide(L"addlink: 4294967295 7\r\n", false),
+                                                fuzztest::Wide(L"setdata: 2147483647\r\n", false),
+                                                fuzztest::Wide(L"settype: char\r\n", false),
+                                                fuzztest::Wide(L"name: Desktop\r\n", false),
+                                                fuzztest::Wide(L"}\r\n}\r\n", false),
+                                                fuzztest::Wide(L"addgraph:\r\n{\r\n", false),
+                                                fuzztest::Wide(L"name: Control\r\n", false)};
 } // namespace
 
 TEST(GuiEditorFuzz, GraphFilesOfEveryPageLoadAndBuildWithinBounds)
@@ -81,7 +86,8 @@ TEST(GuiEditorFuzz, GraphFilesOfEveryPageLoadAndBuildWithinBounds)
 
 TEST(GuiEditorFuzz, TheSettingsFileReadAtConstructionNeverStopsThePlugIn)
 {
-    const fuzztest::Bytes kSeed = fuzztest::Wide(L"\t{\r\n\taddfolder: a\r\n\t{\r\n\taddkey: k\r\n\t{\r\n\tstr: v\r\n\t}\r\n\t}\r\n\t}\r\n");
+    const fuzztest::Bytes kSeed =
+        fuzztest::Wide(L"\t{\r\n\taddfolder: a\r\n\t{\r\n\taddkey: k\r\n\t{\r\n\tstr: v\r\n\t}\r\n\t}\r\n\t}\r\n");
     fuzztest::CMutator kMutator(1141, {kSeed}, Fragments);
     const std::wstring kFile = L"config\\plugin_gui.txt";
     const std::wstring kKept = ReadFile(kFile);

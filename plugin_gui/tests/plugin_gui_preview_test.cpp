@@ -17,8 +17,7 @@ std::wstring Controls(const std::wstring& kFile, const wchar_t* lpWindowName = L
 {
     CGraphText g;
     const unsigned long d = g.Add(L"Desktop", {});
-    g.Add(L"Button", {Int(L"x", 100), Int(L"y", 50), Int(L"width", 60), Int(L"height", 20), Text(L"name", L"ok")},
-          d);
+    g.Add(L"Button", {Int(L"x", 100), Int(L"y", 50), Int(L"width", 60), Int(L"height", 20), Text(L"name", L"ok")}, d);
     g.Add(L"Window",
           {Int(L"x", 100), Int(L"y", 100), Int(L"width", 200), Int(L"height", 50), Text(L"name", lpWindowName)}, d);
     g.Add(L"Slider", {Int(L"x", 400), Int(L"y", 400), Int(L"width", 100), Int(L"height", 20)}, d);

@@ -54,15 +54,17 @@ struct SEntry
     bool bVisible, bHasVisible, bZ;
 };
 
-std::unique_ptr<Graph> Layout(std::vector<SArg> kDesktop, const std::vector<SEntry>& kEntries, const std::wstring& kName)
+std::unique_ptr<Graph> Layout(std::vector<SArg> kDesktop, const std::vector<SEntry>& kEntries,
+                              const std::wstring& kName)
 {
     CGraphText g;
     const unsigned long d = g.Add(L"Desktop", std::move(kDesktop));
     for (const SEntry& e : kEntries)
     {
-        std::vector<SArg> a = {Text(L"guiscript", e.kScript), Text(L"name", L"entry"), Int(L"offset_x", e.iOffsetX),
-                               Int(L"offset_y", e.iOffsetY), Int(L"align_horizontal", e.iAlignX),
-                               Int(L"align_vertical", e.iAlignY), Bool(L"flag_z_changeable", e.bZ)};
+        std::vector<SArg> a = {Text(L"guiscript", e.kScript),       Text(L"name", L"entry"),
+                               Int(L"offset_x", e.iOffsetX),        Int(L"offset_y", e.iOffsetY),
+                               Int(L"align_horizontal", e.iAlignX), Int(L"align_vertical", e.iAlignY),
+                               Bool(L"flag_z_changeable", e.bZ)};
         if (e.bHasVisible)
             a.push_back(Bool(L"visible", e.bVisible));
         g.Add(L"Layout Entry", a, d);
@@ -80,12 +82,18 @@ TEST(GuiEditorRenderer, TheTemporaryControlOfEveryType)
         Result eResult;
         long lKind; // -1: nothing built
     } kCases[] = {
-        {L"Control", 0, Res_Ok, GuiType_Button},     {L"Control", 1, Res_Ok, GuiType_Edit},
-        {L"Control", 2, Res_Ok, GuiType_Progress},   {L"Control", 3, Res_Ok, GuiType_Scrollbar},
-        {L"Control", 4, Res_Ok, GuiType_CheckBox},   {L"Control", 5, Res_Ok, GuiType_List},
-        {L"Control", 6, Res_Ok, GuiType_Window},     {L"Control", 7, Res_Ok, -1},
-        {L"Control", 1000000, Res_Ok, -1},           {L"Control", -3, Res_Ok, -1},
-        {L"control", 0, Res_Error, -1},              {L"Control", -1, Res_Error, -1},
+        {L"Control", 0, Res_Ok, GuiType_Button},
+        {L"Control", 1, Res_Ok, GuiType_Edit},
+        {L"Control", 2, Res_Ok, GuiType_Progress},
+        {L"Control", 3, Res_Ok, GuiType_Scrollbar},
+        {L"Control", 4, Res_Ok, GuiType_CheckBox},
+        {L"Control", 5, Res_Ok, GuiType_List},
+        {L"Control", 6, Res_Ok, GuiType_Window},
+        {L"Control", 7, Res_Ok, -1},
+        {L"Control", 1000000, Res_Ok, -1},
+        {L"Control", -3, Res_Ok, -1},
+        {L"control", 0, Res_Error, -1},
+        {L"Control", -1, Res_Error, -1},
     };
     for (const auto& c : kCases)
     {
@@ -171,8 +179,9 @@ TEST(GuiEditorRenderer, DesktopLayoutsPlaceTheirEntriesOnA1280x1024Desktop)
     }
     // Visibility, the z flag and a failing file in the middle.
     SPreview p;
-    std::unique_ptr<Graph> g = Layout({}, {{k200, 0, 0, 0, 0, 1, 1, 1}, {kMissing, 0, 0, 0, 0, 1, 1, 0}, {k301, 0, 0, 0, 0, 0, 0, 0}},
-                     L"three.guilayout");
+    std::unique_ptr<Graph> g =
+        Layout({}, {{k200, 0, 0, 0, 0, 1, 1, 1}, {kMissing, 0, 0, 0, 0, 1, 1, 0}, {k301, 0, 0, 0, 0, 0, 0, 0}},
+               L"three.guilayout");
     EXPECT_EQ(p.kRenderer.CreateDesktopLayout(p.Desktop(), g.get()), Res_Ok);
     ASSERT_EQ(p.Desktop()->GetNumChildren(), 2u);
     EXPECT_EQ(p.Desktop()->GetControl(0)->GetStyle(), 1u);
@@ -195,12 +204,12 @@ TEST(GuiEditorRenderer, LayoutsOfAThousandEntriesSelfLinksAndHugeSizesStayInRang
     const unsigned long d = g.Add(L"Desktop", {Int(L"width", 2000000000), Int(L"height", -2000000000)});
     for (int i = 0; i < 1000; ++i)
     {
-        const unsigned long e = g.Add(L"Layout Entry",
-                                      {Text(L"guiscript", i % 2 ? kHuge : Scratch + L"none.guiscript"),
-                                       Int(L"offset_x", i % 3 ? 2147483647 : -2147483647 - 1),
-                                       Int(L"offset_y", -1000000000), Int(L"align_horizontal", 1 + i % 2),
-                                       Int(L"align_vertical", 1 + i % 3), Bool(L"visible", true)},
-                                      i % 7 ? static_cast<long>(d) : -1);
+        const unsigned long e =
+            g.Add(L"Layout Entry",
+                  {Text(L"guiscript", i % 2 ? kHuge : Scratch + L"none.guiscript"),
+                   Int(L"offset_x", i % 3 ? 2147483647 : -2147483647 - 1), Int(L"offset_y", -1000000000),
+                   Int(L"align_horizontal", 1 + i % 2), Int(L"align_vertical", 1 + i % 3), Bool(L"visible", true)},
+                  i % 7 ? static_cast<long>(d) : -1);
         if (i % 7 == 0)
             g.Link(e, 0, static_cast<long>(e)); // linked to itself: no entry
     }

@@ -72,9 +72,8 @@ int ButtonLeftEdge(const wchar_t* lpFile)
 TEST(GuiEditorRoundTrip, AButtonDraggedFortyPixelsRightIsDrawnThereByTheGamesReader)
 {
     CBooted s;
-    Answer(RunFolder() + L"\\" + Original, [&]() {
-        s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Load, 0);
-    });
+    Answer(RunFolder() + L"\\" + Original,
+           [&]() { s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Load, 0); });
     CGui_NodeWorkspace* w = s->GetWorkspace(CPluginSystem::Page_Controls);
     Graph* g = w->GetGraph();
     unsigned long dwButton = 0xFFFFFFFF;
@@ -94,9 +93,8 @@ TEST(GuiEditorRoundTrip, AButtonDraggedFortyPixelsRightIsDrawnThereByTheGamesRea
     s->MessageLoop_Plugin(Host()->lp3DPage->GetHwnd(), WM_LBUTTONUP, 0, 0);
     EXPECT_EQ(ScanNodeArgument_Int(g->GetNode(dwButton), L"x", 0), 60);
     DeleteFileW(Moved.c_str());
-    Answer(RunFolder() + L"\\" + Moved, [&]() {
-        s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Save, 0);
-    });
+    Answer(RunFolder() + L"\\" + Moved,
+           [&]() { s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Save, 0); });
     const int iBefore = ButtonLeftEdge(Original);
     const int iAfter = ButtonLeftEdge(Moved.c_str());
     ASSERT_GE(iBefore, 0) << "the original button is drawn";
@@ -107,14 +105,12 @@ TEST(GuiEditorRoundTrip, TheSampleDesktopLayoutSavedAgainIsPlacedAsBefore)
 {
     CBooted s;
     s.Page(CPluginSystem::Page_DesktopLayout);
-    Answer(RunFolder() + L"\\gamedata\\kyr\\guilayouts\\test.guilayout", [&]() {
-        s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Load, 0);
-    });
+    Answer(RunFolder() + L"\\gamedata\\kyr\\guilayouts\\test.guilayout",
+           [&]() { s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Load, 0); });
     const std::wstring kSaved = L"test_scratch\\plugin_gui\\saved.guilayout";
     DeleteFileW(kSaved.c_str());
-    Answer(RunFolder() + L"\\" + kSaved, [&]() {
-        s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Save, 0);
-    });
+    Answer(RunFolder() + L"\\" + kSaved,
+           [&]() { s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Save, 0); });
     auto fPlace = [](const wchar_t* lpFile, std::vector<float>* lpOut) {
         TGraph<CSys_DataNode> kGraph;
         ASSERT_EQ(kGraph.LoadFromFile(lpFile, nullptr), Res_Ok);

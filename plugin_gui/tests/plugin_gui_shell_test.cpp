@@ -31,8 +31,7 @@ std::wstring Controls()
     CGraphText g;
     const unsigned long d = g.Add(L"Desktop", {});
     g.Add(L"Button", {Int(L"x", 100), Int(L"y", 50), Int(L"width", 120), Int(L"height", 30), Text(L"name", L"ok")}, d);
-    g.Add(L"Window", {Int(L"x", 300), Int(L"y", 200), Int(L"width", 80), Int(L"height", 40), Text(L"name", L"-w")},
-          d);
+    g.Add(L"Window", {Int(L"x", 300), Int(L"y", 200), Int(L"width", 80), Int(L"height", 40), Text(L"name", L"-w")}, d);
     return g.SaveAsWorkspace(L"test_scratch\\plugin_gui\\shell_controls.guiscript");
 }
 } // namespace
@@ -90,9 +89,8 @@ TEST(GuiEditorShell, InitializeWritesItsConsoleLineAndBuildsFourPages)
         EXPECT_NE(s->GetWorkspace(k), nullptr) << k;
     EXPECT_EQ(s->GetCurrentTab(), 0u);
     EXPECT_EQ(s->GetSequencer(), nullptr) << "the track page is not built by the plug-in's windows";
-    EXPECT_TRUE(s->GetRenderer()->GetLanguageFile() &&
-                std::wstring(s->GetRenderer()->GetLanguageFile()) ==
-                    L"languages\\kyr\\english\\language_reference.txt");
+    EXPECT_TRUE(s->GetRenderer()->GetLanguageFile() && std::wstring(s->GetRenderer()->GetLanguageFile()) ==
+                                                           L"languages\\kyr\\english\\language_reference.txt");
 }
 
 TEST(GuiEditorShell, APageSwitchRebuildsThePreviewAndLeavesNoLinkIntoADeletedWindow)

@@ -102,9 +102,8 @@ TEST(GuiEditorToolWindow, DropsLoadOnlyTheirPagesExactExtension)
     CBooted s;
     const std::wstring kScript = RunFolder() + L"\\" + OneButton(L"drop.guiscript");
     const std::wstring kCapital = RunFolder() + L"\\" + OneButton(L"drop_caps.GUISCRIPT");
-    CGui_Window* lpControlsPage = Host()->lpToolPage->GetControl(CPluginSystem::Control_Tab)
-                                      ? s->GetWorkspace(0)->GetParent()
-                                      : nullptr;
+    CGui_Window* lpControlsPage =
+        Host()->lpToolPage->GetControl(CPluginSystem::Control_Tab) ? s->GetWorkspace(0)->GetParent() : nullptr;
     ASSERT_NE(lpControlsPage, nullptr);
     CGui_Window* lpElementsPage = s->GetWorkspace(1)->GetParent();
     struct
@@ -161,7 +160,8 @@ TEST(GuiEditorToolWindow, PickStyleColorWritesBackOnlyTheArgumentsThatExist)
             return;
         wchar_t sz[64] = L"";
         GetWindowTextW(GetDlgItem(hPicker, GCP_FirstEdit + 1), sz, 64);
-        CGui_Edit* lpGreen = static_cast<CGui_Edit*>(CGui_Window::GetWindowFromHwnd(GetDlgItem(hPicker, GCP_FirstEdit + 1)));
+        CGui_Edit* lpGreen =
+            static_cast<CGui_Edit*>(CGui_Window::GetWindowFromHwnd(GetDlgItem(hPicker, GCP_FirstEdit + 1)));
         kSeen.g = static_cast<float>(_wtof(lpGreen ? lpGreen->GetText() : sz));
         PostMessageW(hPicker, GWM_Click, GCP_Ok, 0);
     });
