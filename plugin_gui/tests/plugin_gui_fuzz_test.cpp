@@ -65,7 +65,9 @@ TEST(GuiEditorFuzz, GraphFilesOfEveryPageLoadAndBuildWithinBounds)
     CBooted s;
     const std::vector<fuzztest::Bytes> kSeeds = Seeds();
     fuzztest::CMutator kMutator(1140, kSeeds, Fragments);
-    fuzztest::CBounds kBounds(4000);
+    // Time bound only: under Wine the peak-commit figure can fall below its
+    // first reading, which the memory bound cannot take.
+    fuzztest::CBounds kBounds(4000, ~0ull);
     const wchar_t* kExtensions[4] = {L"guiscript", L"guielement", L"guilayout", L"guigizmo"};
     for (int i = 0; i < 160; ++i)
     {
@@ -91,8 +93,7 @@ TEST(GuiEditorFuzz, TheSettingsFileReadAtConstructionNeverStopsThePlugIn)
     fuzztest::CMutator kMutator(1141, {kSeed}, Fragments);
     const std::wstring kFile = L"config\\plugin_gui.txt";
     const std::wstring kKept = ReadFile(kFile);
-    // Time only: the peak-commit figure of the memory bound is not reliable
-    // across objects created and freed again.
+    // Time bound only, as above.
     fuzztest::CBounds kBounds(2000, ~0ull);
     for (int i = 0; i < 40; ++i)
     {

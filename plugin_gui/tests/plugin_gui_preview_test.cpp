@@ -182,7 +182,10 @@ TEST(GuiEditorPreview, TheTooltipFrameSitsAtTheBottomRightAndRisesWithTheTooltip
 TEST(GuiEditorPreview, TheGizmoMarkerIsABlackRimRoundYellowAndTheGizmoMovesOnlyOnItsPage)
 {
     CBooted s;
-    s.Load(CPluginSystem::Page_Gizmo, L"gizmos\\bead_rope.guigizmo");
+    // First a gizmo without chains: the marker alone.
+    CGraphText kEmpty;
+    kEmpty.Add(L"Gizmo System", {});
+    s.Load(CPluginSystem::Page_Gizmo, kEmpty.SaveAsWorkspace(Scratch + L"empty.guigizmo"));
     s.Page(CPluginSystem::Page_Gizmo);
     s.MouseAt(400, 300);
     s.Frame();
@@ -193,4 +196,25 @@ TEST(GuiEditorPreview, TheGizmoMarkerIsABlackRimRoundYellowAndTheGizmoMovesOnlyO
     EXPECT_TRUE(Near(Pixel(406, 306), 0xBFBF00, 12));
     EXPECT_TRUE(Near(Pixel(393, 300), 0x000000, 12));
     EXPECT_TRUE(Near(Pixel(407, 300), 0x000000, 12));
+    // The gizmo follows the mouse on its page only.
+    s.Load(CPluginSystem::Page_Gizmo, L"gizmos\\bead_rope.guigizmo");
+    CG_Gizmo* g = s->GetEditedGizmo();
+    ASSERT_GT(g->GetNumNodes(), 1u);
+    auto fSum = [g]() {
+        float f = 0;
+        for (unsigned long i = 0; i < g->GetNumNodes(); ++i)
+            f += g->GetNode(i)->kPosition.x + g->GetNode(i)->kPosition.y;
+        return f;
+    };
+    const float fOnPage = fSum();
+    s.MouseAt(300, 200);
+    for (int k = 0; k < 10; ++k)
+        s->MoveTime();
+    EXPECT_NE(fSum(), fOnPage) << "moved with the mouse on the Gizmo Editor page";
+    s.Page(CPluginSystem::Page_Controls);
+    const float fLeft = fSum();
+    s.MouseAt(500, 400);
+    for (int k = 0; k < 10; ++k)
+        s->MoveTime();
+    EXPECT_EQ(fSum(), fLeft) << "still on another page";
 }
