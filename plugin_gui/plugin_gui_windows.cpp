@@ -110,6 +110,22 @@ Result CPluginSystem::InitializeWindows()
     return Res_Ok;
 }
 
+Result CPluginSystem::DeInitialize()
+{
+    CGui_Window* lpPages[NumPages] = {};
+    for (unsigned long k = 0; k < 4; ++k)
+        lpPages[k] = GetWorkspace(k) ? GetWorkspace(k)->GetParent() : nullptr;
+    for (CGui_Window* lpPage : lpPages)
+        if (lpPage)
+            lpPage->SetMessageFunction(nullptr, nullptr);
+    if (lpToolWindow)
+        lpToolWindow->SetMessageFunction(nullptr, nullptr);
+    lpControlsWorkspace = lpElementsWorkspace = lpDesktopLayoutWorkspace = lpGizmoWorkspace = nullptr;
+    lpTab = nullptr;
+    lpMainWindow = nullptr;
+    return Res_Ok;
+}
+
 Result CPluginSystem::InitWindow_Page(unsigned long dwPage, CGui_Window* lpPage)
 {
     if (!lpPage)
