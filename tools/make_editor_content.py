@@ -7,6 +7,7 @@
   data/config/kyr_editor.txt                the default window places
   data/config/plugin_material.txt           the material plug-in's defaults: node previews on
                                             (gui\render_shader_preview 1), empty recent lists
+  data/config/plugin_gui.txt                the GUI editor's settings tree (no keys yet)
 
 Pictures are 32-bit run-length TGA files (stored bottom-up) in plain colours with a
 4 x 4 identification patch at (4, 4) from the top-left corner, as the icon
@@ -78,6 +79,10 @@ PLUGIN_MATERIAL_SETTINGS = [
     ("mru", [("recent_models", [], []), ("recent_materials", [], []), ("recent_textures", [], [])], []),
 ]
 
+# Settings trees of the plug-ins: their base's tree, which these plug-ins
+# keep but fill with no key of their own.
+PLUGIN_SETTINGS = ["plugin_gui"]
+
 
 def settings_lines(settings=None):
     """The settings tree in the block form the tree writes: one tab per open block."""
@@ -115,6 +120,9 @@ def main():
     with open(config, "wb") as f:
         f.write(b"\xff\xfe" + settings_lines().encode("utf-16-le"))
     write_plugin_material_settings(data)
+    for name in PLUGIN_SETTINGS:
+        with open(os.path.join(data, "config", name + ".txt"), "wb") as f:
+            f.write(b"\xff\xfe" + settings_lines([]).encode("utf-16-le"))
 
 
 def write_plugin_material_settings(data):

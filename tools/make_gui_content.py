@@ -3,11 +3,17 @@
 
   textures/kyr/gui.dds                      the GUI atlas (512 x 512, A8R8G8B8)
   gamedata/kyr/guielements/...              control layouts (node graphs)
-  gamedata/kyr/guiscripts/test/...          the test screen and a nested part
+  gamedata/kyr/guiscripts/test/...          the test screen, a nested part and a small dialog
+  gamedata/kyr/guilayouts/test.guilayout    a desktop layout of three test trees
   languages/kyr/english/gui_test_screen.txt its captions and tooltips
   sounds/gui/click.wav, hover.wav           two short layout sounds
 
 Run from the repository root: python3 tools/make_gui_content.py
+
+With --pictures RUN_FOLDER it writes instead, into a run folder, what the
+build makes and nobody commits: textures/kyr/gui.tga (the same atlas as a
+Targa) and materials/kyr/gui_editor_background.tga (a small picture the GUI
+editor shows behind its preview).
 The atlas regions are listed in ATLAS; the tests read the same numbers.
 """
 import math
@@ -318,6 +324,57 @@ def test_screen():
     part.save("gamedata", "kyr", "guiscripts", "test", "test_part.guiscript")
 
 
+def test_dialog():
+    g = Graph()
+    desktop = g.add("Desktop")
+    panel = control(g, "Window", desktop, 0, 0, 301, 121, "dialog_window", E + "panel\\panel_client.guielement")
+    control(g, "Button", panel, 20, 40, 120, 30, "dialog_ok", E + "button\\static_button.guielement",
+            title="gui\\test\\button_ok")
+    g.save("gamedata", "kyr", "guiscripts", "test", "test_dialog.guiscript")
+
+
+def test_layout():
+    g = Graph()
+    desktop = g.add("Desktop", width=1024, height=768, use_current=False)
+    T = "gamedata\\kyr\\guiscripts\\test\\"
+    entries = [
+        ("centred", T + "test_dialog.guiscript", 1, 1, True),
+        ("corner", T + "test_dialog.guiscript", 2, 2, True),
+        ("hidden", T + "test_screen.guiscript", 0, 0, False),
+    ]
+    for name, script, ax, ay, visible in entries:
+        e = g.add("Layout Entry", guiscript=script, name=name, offset_x=0, offset_y=0, align_horizontal=ax,
+                  align_vertical=ay, visible=visible, flag_z_changeable=True)
+        g.link(e, 0, desktop)
+    g.save("gamedata", "kyr", "guilayouts", "test.guilayout")
+
+
+def write_tga(path, width, height, px):
+    """32-bit uncompressed Targa, top row first."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 0x28)
+    with open(path, "wb") as f:
+        f.write(header)
+        f.write(struct.pack("<%dI" % len(px), *px))
+
+
+def background_pixels(size=64):
+    """A soft blue-grey checker the GUI editor can show behind the preview."""
+    px = []
+    for y in range(size):
+        for x in range(size):
+            on = ((x // 8) + (y // 8)) % 2
+            px.append(0xFF000000 | (0x404858 if on else 0x303440))
+    return px
+
+
+def pictures(run_folder):
+    write_tga(os.path.join(run_folder, "textures", "kyr", "gui.tga"), SIZE, SIZE, atlas_pixels())
+    write_tga(os.path.join(run_folder, "materials", "kyr", "gui_editor_background.tga"), 64, 64,
+              background_pixels())
+    return 0
+
+
 def language():
     texts = [
         ("gui\\test\\panel_title", "Test panel"),
@@ -347,10 +404,14 @@ def wav(path, hz, ms):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--pictures":
+        return pictures(sys.argv[2])
     os.makedirs(os.path.join(ROOT, "textures", "kyr"), exist_ok=True)
     write_dds(os.path.join(ROOT, "textures", "kyr", "gui.dds"), SIZE, SIZE, atlas_pixels())
     layouts()
     test_screen()
+    test_dialog()
+    test_layout()
     language()
     wav(os.path.join(ROOT, "sounds", "gui", "click.wav"), 880, 60)
     wav(os.path.join(ROOT, "sounds", "gui", "hover.wav"), 1320, 30)
