@@ -192,7 +192,7 @@ int main()
                 "(target >= 0.5)\n",
                 dOurs * 1000.0, dPlain * 1000.0, dPlain / dOurs);
 
-    std::vector<std::wstring> kFiles = {L"set_items.txt", L"special_items.txt", L"additional_items.txt",
+    std::vector<std::wstring> kFiles = {L"set_items.txt", L"unique_items.txt", L"additional_items.txt",
                                         L"masteries.txt"};
     for (const wchar_t* lpName : Kyr_ItemCategoryNames)
         kFiles.push_back(std::wstring(L"items\\basic_items_") + lpName + L".txt");

@@ -10,7 +10,7 @@
 
 The rules files are block text as the game's savers write it (UTF-16
 little-endian with a byte-order mark, CR LF, blocks indented by tabs):
-set_items.txt, special_items.txt, additional_items.txt, masteries.txt and
+set_items.txt, unique_items.txt, additional_items.txt, masteries.txt and
 items/basic_items_<category>.txt for each of the 37 item categories, each
 with the one "addbasicitem:" block of its category. Names and descriptions
 are language keys; their English texts are LANGUAGE_KEYS, which
@@ -315,7 +315,7 @@ def set_items_file():
     return t.lines
 
 
-def special_items_file():
+def unique_items_file():
     t = Text()
     t.line('// Special modifiers of legendary and magic items.')
     specials = [
@@ -380,7 +380,7 @@ def files():
     """{relative path: lines}"""
     out = {
         'set_items.txt': set_items_file(),
-        'special_items.txt': special_items_file(),
+        'unique_items.txt': unique_items_file(),
         'additional_items.txt': additional_items_file(),
         'masteries.txt': masteries_file(),
     }

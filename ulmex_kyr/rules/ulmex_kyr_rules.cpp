@@ -88,7 +88,7 @@ Result CDataBase_Rules::Create(const wchar_t*)
     if (LoadRulesFile(kParser, L"set_items.txt") != Res_Ok)
         return LogFailure(L"...failed to load world set item template database"), Res_Error;
     LoadBlocks(kParser, L"addsetmodifier:", kSetItemTemplates);
-    if (LoadRulesFile(kParser, L"special_items.txt") != Res_Ok)
+    if (LoadRulesFile(kParser, L"unique_items.txt") != Res_Ok)
         return LogFailure(L"...failed to load world item template database"), Res_Error;
     LoadBlocks(kParser, L"addspecialmodifier:", kSpecialItemTemplates);
     LoadCategoryFiles();

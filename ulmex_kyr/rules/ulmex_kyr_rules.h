@@ -52,7 +52,7 @@ public:
     CDataBase_Rules& operator=(const CDataBase_Rules&) = delete;
 
     // Empties every table, then reads the fixed files (the folder is not
-    // used): set_items.txt, special_items.txt, the 37 category files
+    // used): set_items.txt, unique_items.txt, the 37 category files
     // items\basic_items_<category>.txt in category order, additional_items.txt
     // and masteries.txt, quietly and through the packages. A missing set,
     // special, additional or masteries file writes its line to the log

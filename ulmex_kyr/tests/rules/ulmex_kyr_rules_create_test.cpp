@@ -79,7 +79,7 @@ TEST(RulesCreate, MissingFilesTable)
         unsigned long dwSets, dwSpecials, dwBasics, dwRacials, dwMasteryTypes;
     } const kCases[] = {
         {L"set_items.txt", L"...failed to load world set item template database", Res_Error, 0, 0, 0, 0, 0},
-        {L"special_items.txt", L"...failed to load world item template database", Res_Error, 2, 0, 0, 0, 0},
+        {L"unique_items.txt", L"...failed to load world item template database", Res_Error, 2, 0, 0, 0, 0},
         {L"items\\basic_items_helms.txt",
          L"...failed to load world basic item component file "
          L"[gamedata\\kyr\\game_rules\\items\\basic_items_helms.txt]",

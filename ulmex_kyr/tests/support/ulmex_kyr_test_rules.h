@@ -60,7 +60,7 @@ inline const wchar_t* RulesFolder() { return L"gamedata\\kyr\\game_rules\\"; }
 // Every file of the sample rules, relative to the run folder.
 inline std::vector<std::wstring> SampleRulesFiles()
 {
-    static const wchar_t* const s_kFiles[] = {L"set_items.txt", L"special_items.txt", L"additional_items.txt",
+    static const wchar_t* const s_kFiles[] = {L"set_items.txt", L"unique_items.txt", L"additional_items.txt",
                                               L"masteries.txt"};
     std::vector<std::wstring> k;
     for (const wchar_t* lpFile : s_kFiles)
