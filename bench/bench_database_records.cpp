@@ -5,6 +5,7 @@
 // linearly with the count. Then the rules' working copy per attack (a record
 // constructed, CreateCopyFrom twice) beside a memcpy of the record's bytes.
 // Best of three rounds.
+#include "bench_block_lines.h"
 #include "bench_clock.h"
 
 #include "ulmex_kyr_database_creaturedata.h"
@@ -125,27 +126,6 @@ double LoadOurs(CFile_Parser& kSource, size_t n, CDataBase_CreatureData& kInto, 
     return Now() - t0;
 }
 
-// The bare block reader over the same text: GetBlockLine, one RecognizeWord
-// and one scan per line. GetBlockLine also stops at every "}", so the loop
-// takes the known number of lines.
-double BareReadBlockLines(CFile_Parser& kSource, size_t dwLines, long long& qwSink)
-{
-    kSource.SetOffset(0);
-    const double t0 = Now();
-    wchar_t szLine[Parser_LineSize];
-    for (size_t i = 0; i < dwLines; ++i)
-    {
-        if (kSource.GetBlockLine(szLine) != Res_Ok)
-            continue;
-        int iValue = 0;
-        if (RecognizeWord(L"setgold:", szLine))
-            ++qwSink;
-        if (swscanf(szLine + std::wcscspn(szLine, L" "), L"%d", &iValue) == 1)
-            qwSink += iValue;
-    }
-    return Now() - t0;
-}
-
 struct SFigures
 {
     double dSaveOurs = 1e9, dSaveBare = 1e9, dLoadOurs = 1e9, dLoadBare = 1e9;
@@ -166,7 +146,7 @@ SFigures Measure(std::vector<Record>& kRecords, const std::vector<std::vector<SL
         size_t dwLines = 0;
         for (size_t i = 0; i < n; ++i)
             dwLines += kLines[i % kLines.size()].size();
-        k.dLoadBare = std::min(k.dLoadBare, BareReadBlockLines(kOurs, dwLines, qwSink));
+        k.dLoadBare = std::min(k.dLoadBare, BareReadBlockLines(kOurs, dwLines, L"setgold:", qwSink));
     }
     return k;
 }

@@ -5,6 +5,7 @@
 // RecognizeWord and one scan per line). Then AddKilledCreaturesOfType on a
 // bestiary of 1,000 and of 2,000 records: the search is linear, so the time
 // per call may grow with the count but no faster. Best of three rounds.
+#include "bench_block_lines.h"
 #include "bench_clock.h"
 
 #include "ulmex_kyr_database_playerdata.h"
@@ -120,26 +121,6 @@ double LoadOurs(CFile_Parser& kSource, CDataBase_PlayerData& kInto, long long& q
     return Now() - t0;
 }
 
-// GetBlockLine also stops at every "}", so the loop takes the known number
-// of lines.
-double LoadBare(CFile_Parser& kSource, size_t dwLines, long long& qwSink)
-{
-    kSource.SetOffset(0);
-    const double t0 = Now();
-    wchar_t szLine[Parser_LineSize];
-    for (size_t i = 0; i < dwLines; ++i)
-    {
-        if (kSource.GetBlockLine(szLine) != Res_Ok)
-            continue;
-        int iValue = 0;
-        if (RecognizeWord(L"sectorvisited:", szLine))
-            ++qwSink;
-        if (swscanf(szLine + std::wcscspn(szLine, L" "), L"%d", &iValue) == 1)
-            qwSink += iValue;
-    }
-    return Now() - t0;
-}
-
 // Seconds per call of AddKilledCreaturesOfType on a bestiary of dwCount
 // records, each call a kill of a known creature spread over the list.
 double PerKill(unsigned long dwCount)
@@ -180,7 +161,7 @@ int main()
         dSaveOurs = std::min(dSaveOurs, SaveOurs(*lpFull, kOurs));
         dSaveBare = std::min(dSaveBare, SaveBare(kLines, kBare));
         dLoadOurs = std::min(dLoadOurs, LoadOurs(kOurs, *lpInto, qwSink));
-        dLoadBare = std::min(dLoadBare, LoadBare(kOurs, kLines.size(), qwSink));
+        dLoadBare = std::min(dLoadBare, BareReadBlockLines(kOurs, kLines.size(), L"sectorvisited:", qwSink));
     }
     std::printf("full record: %zu lines, %.1f MB of text\n", kLines.size(), kWritten.GetSize() / 1048576.0);
     std::printf("  save %.1f ms, bare writer %.1f ms: record save, bare / ours = %.2f (target >= 0.5)\n",

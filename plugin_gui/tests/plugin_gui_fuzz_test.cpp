@@ -65,9 +65,7 @@ TEST(GuiEditorFuzz, GraphFilesOfEveryPageLoadAndBuildWithinBounds)
     CBooted s;
     const std::vector<fuzztest::Bytes> kSeeds = Seeds();
     fuzztest::CMutator kMutator(1140, kSeeds, Fragments);
-    // Time bound only: under Wine the peak-commit figure can fall below its
-    // first reading, which the memory bound cannot take.
-    fuzztest::CBounds kBounds(4000, ~0ull);
+    fuzztest::CBounds kBounds(4000);
     const wchar_t* kExtensions[4] = {L"guiscript", L"guielement", L"guilayout", L"guigizmo"};
     for (int i = 0; i < 160; ++i)
     {
@@ -93,8 +91,7 @@ TEST(GuiEditorFuzz, TheSettingsFileReadAtConstructionNeverStopsThePlugIn)
     fuzztest::CMutator kMutator(1141, {kSeed}, Fragments);
     const std::wstring kFile = L"config\\plugin_gui.txt";
     const std::wstring kKept = ReadFile(kFile);
-    // Time bound only, as above.
-    fuzztest::CBounds kBounds(2000, ~0ull);
+    fuzztest::CBounds kBounds(2000);
     for (int i = 0; i < 40; ++i)
     {
         WriteBytes(kFile, kMutator.Next());
