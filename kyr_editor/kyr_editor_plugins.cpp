@@ -10,6 +10,7 @@
 #include "kyr_editor_system.h"
 
 #include <cwchar>
+#include <vector>
 
 #include "kyr_editor_plugin_interface.h"
 
@@ -311,6 +312,60 @@ Result EditorRouteMessage(CSystem* s, HWND hWnd, unsigned int uMessage, WPARAM w
 // ---------------------------------------------------------------------------
 // De-initialisation
 
+namespace
+{
+// Libraries kept loaded for a system until it is deleted (main thread only).
+struct SHeldLibrary
+{
+    const void* lpSystem;
+    HMODULE hModule;
+};
+std::vector<SHeldLibrary>& HeldLibraries()
+{
+    static std::vector<SHeldLibrary> kHeld;
+    return kHeld;
+}
+} // namespace
+
+Result EditorHoldPluginLibrary(const CSystem* s, HMODULE hModule)
+{
+    HMODULE hHeld = nullptr;
+    // By address: one more reference to the library already loaded, never a
+    // second search for it.
+    if (!hModule ||
+        !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(hModule), &hHeld) ||
+        !hHeld)
+        return Res_Error;
+    HeldLibraries().push_back({s, hHeld});
+    return Res_Ok;
+}
+
+unsigned long EditorReleasePluginLibraries(const void* lpSystem)
+{
+    std::vector<SHeldLibrary>& kHeld = HeldLibraries();
+    std::vector<SHeldLibrary> kKept;
+    unsigned long dwFreed = 0;
+    for (const SHeldLibrary& k : kHeld)
+        if (k.lpSystem != lpSystem)
+            kKept.push_back(k);
+    kHeld.swap(kKept);
+    // kKept now holds the old list: free this system's libraries.
+    for (const SHeldLibrary& k : kKept)
+        if (k.lpSystem == lpSystem)
+        {
+            FreeLibrary(k.hModule);
+            ++dwFreed;
+        }
+    return dwFreed;
+}
+
+// Runs after every destructor of the object, the graphics system's included.
+void CSystem::operator delete(void* lpMemory)
+{
+    EditorReleasePluginLibraries(lpMemory);
+    ::operator delete(lpMemory);
+}
+
 Result EditorDeInitializePlugins(CSystem* s)
 {
     WriteLog(Log_Header2, L"DeInitializing Plugins");
@@ -338,6 +393,7 @@ Result EditorDeInitializePlugins(CSystem* s)
         }
         lpPlugin->lpSystem = nullptr;
         lpPlugin->Process(1, 0, nullptr, nullptr);
+        EditorHoldPluginLibrary(s, lpPlugin->GetModule());
     }
     s->Plugins.DeleteAll();
     WriteHtmlTableEnd(Log, 1);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "kyr_editor_plugin_interface.h"
 
@@ -224,23 +225,28 @@ Result EditorMoveLogLines(CSystem* s)
 {
     if (!s->lpLogGrid || s->dwQueuedLines.load() == 0 || s->LogSynchronizer.Begin() != Res_Ok)
         return Res_Ok;
+    // The queue is taken whole under the lock, so writers wait only for the
+    // hand-over, not for the grid; lines queued meanwhile go next frame.
+    TPArray<CSystem::SLogLine, 128> kLines(std::move(s->LogLines));
+    s->dwQueuedLines = 0;
+    s->LogSynchronizer.End();
+
     SYSTEMTIME kTime;
     GetLocalTime(&kTime);
-    for (unsigned long i = 0; i < s->LogLines.GetNumItems(); ++i)
+    CSys_String kStamp;
+    kStamp.Write(L"%02u:%02u:%02u:", kTime.wHour, kTime.wMinute, kTime.wSecond);
+    for (unsigned long i = 0; i < kLines.GetNumItems(); ++i)
     {
-        CSystem::SLogLine* lpLine = s->LogLines[i];
+        CSystem::SLogLine* lpLine = kLines[i];
         CGui_Grid::SRow* lpRow = s->lpLogGrid->AddRow();
         if (!lpRow)
             break;
         lpRow->dwColor = EditorLogRowColor(lpLine->dwLevel);
         if (CGui_Grid::SCell* lpTime = lpRow->kCells.Add())
-            lpTime->kText.Write(L"%02u:%02u:%02u:", kTime.wHour, kTime.wMinute, kTime.wSecond);
+            lpTime->kText = kStamp;
         if (CGui_Grid::SCell* lpText = lpRow->kCells.Add())
             lpText->kText = lpLine->kText;
     }
-    s->LogLines.DeleteAll();
-    s->dwQueuedLines = 0;
-    s->LogSynchronizer.End();
     s->lpLogGrid->Redraw();
     return Res_Ok;
 }

@@ -106,6 +106,10 @@ public:
     ~CSystem() override;
     CSystem(const CSystem&) = delete;
     CSystem& operator=(const CSystem&) = delete;
+    // Frees the plug-in libraries the object kept loaded
+    // (EditorHoldPluginLibrary), then its memory: the libraries go only once
+    // the whole object, members and graphics system included, is destroyed.
+    static void operator delete(void* lpMemory);
 
     Result Invalidate() override;
     Result Restore() override;
@@ -187,6 +191,16 @@ Result EditorSaveConfig(CSystem* lpSystem);
 Result EditorBootPlugins(CSystem* lpSystem);
 Result EditorActivatePlugin(CSystem* lpSystem, unsigned long dwIndex);
 Result EditorDeInitializePlugins(CSystem* lpSystem);
+// A plug-in's resources in the graphics system's texture, material, font and
+// model managers, and in the animation system, are tree entries made by the
+// plug-in's own copy of the managers' template code: their virtual tables
+// live in its library. So the de-initialisation closes each record but keeps
+// its library loaded for the system (one more reference), and the system's
+// deletion frees it once the managers are gone. Returns 1 when the library
+// was held.
+Result EditorHoldPluginLibrary(const CSystem* lpSystem, HMODULE hModule);
+// Frees the libraries held for the system at this address; their count.
+unsigned long EditorReleasePluginLibraries(const void* lpSystem);
 // The plug-in's version, name and description read through its library,
 // each terminated within the buffer; "" for a record without library.
 unsigned long EditorPluginVersion(CPlugin* lpPlugin);

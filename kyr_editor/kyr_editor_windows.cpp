@@ -166,6 +166,20 @@ void FitViewPages(CSystem* s)
     }
 }
 
+// The main window's size applied: the device's back buffer (when the new
+// place was stored), the tab control (placed as the 3D pages are, since it
+// holds them), a redraw and the shown 3D pages.
+void LayoutMainWindow(CSystem* s, int bResizeDevice)
+{
+    if (bResizeDevice && s->GetDevice())
+        s->ChangeWindowedModeSize();
+    if (s->lpMainTab && s->lpMainWindow)
+        EditorPlaceViewPage(s->lpMainTab, 0, 0, s->lpMainWindow->GetWidth(), s->lpMainWindow->GetHeight());
+    if (s->lpMainWindow)
+        s->lpMainWindow->Redraw();
+    FitViewPages(s);
+}
+
 void OpenSystemMenu(CSystem* s)
 {
     CGui_PopupMenu kMenu;
@@ -539,13 +553,7 @@ Result EditorMainWindowMessageFunction(HWND hWnd, unsigned int uMessage, unsigne
         StorePosition(s, hWnd, kMainPosition);
         return Res_Ok;
     case WM_SIZE:
-        if (StorePosition(s, hWnd, kMainPosition) && s->GetDevice())
-            s->ChangeWindowedModeSize();
-        if (s->lpMainTab && s->lpMainWindow)
-            s->lpMainTab->SetPosition(0, 0, s->lpMainWindow->GetWidth(), s->lpMainWindow->GetHeight());
-        if (s->lpMainWindow)
-            s->lpMainWindow->Redraw();
-        FitViewPages(s);
+        LayoutMainWindow(s, StorePosition(s, hWnd, kMainPosition));
         return Res_Ok;
     case WM_KEYDOWN:
         if (wParam == EditorKey_Quit)

@@ -250,12 +250,30 @@ Result CGui_Tab::SetBackColor(CMath_Color kColor)
     return CGui_Window::SetBackColor(kColor);
 }
 
+namespace
+{
+// Places a child without the synchronous repaint and bit copy of a plain
+// SetWindowPos and invalidates it instead: under Wine that call does not
+// return for a window beside or above a shown window a Direct3D device
+// presents into (the editor's 3D view inside its main tab control).
+void PlaceQuietly(CGui_Window* lpWindow, int x, int y, int iWidth, int iHeight)
+{
+    HWND hWindow = lpWindow->GetHwnd();
+    if (!hWindow)
+        return;
+    SetWindowPos(hWindow, nullptr, x, y, iWidth, iHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOCOPYBITS | SWP_DEFERERASE);
+    lpWindow->RefreshSize();
+    InvalidateRect(hWindow, nullptr, FALSE);
+}
+} // namespace
+
 void CGui_Tab::Layout()
 {
     if (!lpTabLine)
         return;
     int bVertical = lpTabLine->GetVertical();
-    lpTabLine->SetPosition(0, bVertical ? iHeight - LineHeight : 0, iWidth, LineHeight);
+    PlaceQuietly(lpTabLine, 0, bVertical ? iHeight - LineHeight : 0, iWidth, LineHeight);
     unsigned long dwCount = kChildren.GetNumItems();
     for (unsigned long i = 0; i < dwCount; ++i)
     {
@@ -264,7 +282,7 @@ void CGui_Tab::Layout()
             continue;
         if (i == lpTabLine->GetCurrentTab())
         {
-            lpPage->SetPosition(0, bVertical ? 0 : LineHeight, iWidth, iHeight - LineHeight);
+            PlaceQuietly(lpPage, 0, bVertical ? 0 : LineHeight, iWidth, iHeight - LineHeight);
             lpPage->Show();
         }
         else

@@ -251,3 +251,28 @@ TEST(EditorPlugins, UnterminatedTextsAndMarkupAreCutAndEscapedInTheLog)
     EXPECT_NE(kText.find(L"&lt;b&gt;Raw&lt;/b&gt; &amp; Plugin"), std::wstring::npos);
     EXPECT_EQ(kText.find(L"<b>Raw</b>"), std::wstring::npos);
 }
+
+// The drawing plug-in loads a font and a texture through the host's managers;
+// their entries there carry the plug-in library's code. Its library stays
+// loaded through the de-initialisation and goes only with the system object,
+// after its graphics system: an earlier unload crashes the editor at exit.
+TEST(EditorPlugins, ALibraryStaysLoadedUntilTheGraphicsSystemIsGone)
+{
+    CScratchRun kRun;
+    kRun.AddPlugin(L"draw", L"draw.dll");
+    const std::wstring kLibrary = kRun.System() + L"\\draw.dll";
+    {
+        CEditor e(kRun);
+        ASSERT_EQ(e.Start(), Res_Ok);
+        ASSERT_EQ(e->Plugins.GetNumItems(), 1ul);
+        ASSERT_NE(e->Plugins[0]->lpSystem, nullptr);
+        EXPECT_NE(static_cast<CGraphics_Font*>(e->Plugins[0]->lpSystem->OverlayFont), nullptr) << "the font was loaded";
+        EditorPluginMenuChoice(e.Get(), 0);
+        EditorFrame(e.Get());
+        EditorDeInitializePlugins(e.Get());
+        EXPECT_EQ(e->Plugins.GetNumItems(), 0ul);
+        EXPECT_NE(GetModuleHandleW(kLibrary.c_str()), nullptr) << "kept while the managers hold its entries";
+    }
+    EXPECT_EQ(GetModuleHandleW(kLibrary.c_str()), nullptr) << "freed with the system";
+    EXPECT_EQ(EditorReleasePluginLibraries(nullptr), 0ul);
+}

@@ -130,22 +130,8 @@ extern "C" __declspec(dllexport) Result PluginGetDescription(wchar_t* lpBuffer)
 {
     return PluginWriteText(lpBuffer, L"Materials plugin used to edit material properties and composition.");
 }
-// The library stays loaded until the process ends once it has made its
-// object: the resource names it requests from the host's managers are tree
-// keys made by its own copy of the managers' template code, and the host
-// destroys them (through their virtual destructors, in this library) only
-// when its graphics system goes, after it has let the library go.
-void PinLibrary()
-{
-    HMODULE hSelf = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                       reinterpret_cast<LPCWSTR>(&PinLibrary), &hSelf);
-}
-
 extern "C" __declspec(dllexport) Result PluginProcess(unsigned long dwOperation, unsigned long, void* lpSlot, void*)
 {
-    if (dwOperation == PluginProcess_Create)
-        PinLibrary();
     CLibrary::Process(dwOperation, lpSlot);
     glpPluginSystem = CLibrary::Get();
     return Res_Ok;

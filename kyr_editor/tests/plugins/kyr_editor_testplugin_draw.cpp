@@ -1,5 +1,9 @@
 // A plug-in that clears its 3D page to one colour every frame and writes a
-// warning for every key that reaches the main window.
+// warning for every key that reaches the main window. At Initialize it
+// loads a font and a texture through the host's managers, as the real
+// plug-ins do: the managers' entries for them are made by this library's
+// code, so the host must keep the library loaded until its graphics system
+// is gone.
 #include <windows.h>
 
 #include "kyr_editor_plugin_library.h"
@@ -15,7 +19,16 @@ const unsigned long DrawColor = 0xFF2080C0;
 class CPluginSystem : public CPluginSystemInterface
 {
 public:
-    Result Initialize() override { return Res_Ok; }
+    Result Initialize() override
+    {
+        if (!lpGS)
+            return Res_Ok;
+        if (lpGS->GetFontManager())
+            lpGS->GetFontManager()->CreateResource(OverlayFont, L">fonts\\verdana_7.txt", 0, 3);
+        if (lpGS->GetTextureManager())
+            lpGS->GetTextureManager()->CreateResource(OverdrawTexture, L">textures\\editor\\pattern_grip.tga", 0, 3);
+        return Res_Ok;
+    }
     Result InitializeWindows() override { return Res_Ok; }
     Result MoveTime() override { return Res_Ok; }
     Result Render() override
