@@ -359,12 +359,19 @@ unsigned long EditorReleasePluginLibraries(const void* lpSystem)
     return dwFreed;
 }
 
+void* CSystem::operator new(size_t dwSize) { return ::operator new(dwSize); }
+void* CSystem::operator new(size_t dwSize, const std::nothrow_t& kNoThrow) noexcept
+{
+    return ::operator new(dwSize, kNoThrow);
+}
+
 // Runs after every destructor of the object, the graphics system's included.
 void CSystem::operator delete(void* lpMemory)
 {
     EditorReleasePluginLibraries(lpMemory);
     ::operator delete(lpMemory);
 }
+void CSystem::operator delete(void* lpMemory, const std::nothrow_t&) noexcept { CSystem::operator delete(lpMemory); }
 
 Result EditorDeInitializePlugins(CSystem* s)
 {

@@ -21,6 +21,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
+#include <new>
 
 #include "core_animation_system.h"
 #include "core_audio_system.h"
@@ -109,7 +111,10 @@ public:
     // Frees the plug-in libraries the object kept loaded
     // (EditorHoldPluginLibrary), then its memory: the libraries go only once
     // the whole object, members and graphics system included, is destroyed.
+    static void* operator new(size_t dwSize);
+    static void* operator new(size_t dwSize, const std::nothrow_t&) noexcept;
     static void operator delete(void* lpMemory);
+    static void operator delete(void* lpMemory, const std::nothrow_t&) noexcept;
 
     Result Invalidate() override;
     Result Restore() override;

@@ -4,8 +4,9 @@ holds the drawing test plug-in. The splash gives way to the main window
 "Kyr Editor" and the tool window at their stored places; a click on START
 opens the plug-in menu, and choosing the plug-in shows its description;
 a key on the main window reaches the plug-in, whose warning reaches the
-log; F9 ends the program with exit code 0 and the places
-saved; a second start puts the windows where the first one left them.
+log; a drag of the main window's corner stops at 800 x 540 and keys still
+reach the plug-in afterwards; F9 ends the program with exit code 0 and the
+places saved; a second start puts the windows where the first one left them.
 Skipped (77) without the editor or its test plug-ins.
 
 What the plug-in draws into "3D View" and the log page's row colours are
@@ -90,8 +91,18 @@ def main():
         main.key("k")
         editor.wait_log_line(r"Drawing Plugin: key 75", timeout=20)
 
+        # A drag of the main window's bottom-right corner far inwards stops
+        # at 800 x 540, and the editor goes on taking keys afterwards.
+        main.drag((w - 2, h - 2), (w - 300, h - 200))
+        kyr_driver.wait_until(lambda: main.geometry()[2:] == (800, 540), 20, "the main window at 800 x 540")
+        main.click(400, 270)
+        main.key("j")
+        editor.wait_log_line(r"Drawing Plugin: key 74", timeout=20)
+        s.screenshot("editor_host_03_dragged")
+
         # F9 on the main window ends the program (exit code 0, log closed)
         # with the places saved.
+        x0, y0, w, h = main.geometry()
         main.click(w // 2, h // 2)
         main.key("F9")
         editor.wait_exit(timeout=60)
