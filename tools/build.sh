@@ -5,7 +5,7 @@
 #   tools/build.sh test    build + run every test program under Wine (CTest), then
 #                          print the time of each stage and the slowest test programs
 #   tools/build.sh run     build + run the main job on the sample data
-#   tools/build.sh editor  build + start the editor (reserved: the editor does not exist yet)
+#   tools/build.sh editor  build + start the editor on the sample data; returns when it exits
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
