@@ -152,7 +152,8 @@ public:
     }
     ~CCombatRules() { kRules.SetParent(nullptr); }
 
-    // A variation of a category with armour, defence and resistances.
+    // A variation of a category with armour, defence and resistances
+    // base ... base + 6 (none for base 0).
     CDataBase_ItemCategory::CItem& AddVariation(unsigned long dwCategory, unsigned long dwArmor = 0,
                                                unsigned long dwDefense = 0, int iResistanceBase = 0)
     {
@@ -160,7 +161,7 @@ public:
         lpItem->dwArmor = dwArmor;
         lpItem->dwDefense = dwDefense;
         for (int i = 0; i < 7; ++i)
-            lpItem->dwResistances[i] = static_cast<unsigned long>(iResistanceBase + i);
+            lpItem->dwResistances[i] = iResistanceBase ? static_cast<unsigned long>(iResistanceBase + i) : 0;
         return *lpItem;
     }
 
