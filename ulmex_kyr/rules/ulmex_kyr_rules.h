@@ -361,8 +361,6 @@ private:
     unsigned long ComputePrice(const CDataBase_ItemInstance& kInstance) const;
     void ApplyItems(const CDataBase_CreatureData& kRecord, CDataBase_CreatureData& kCopy,
                     const CDataBase_CreatureData* lpTarget);
-    void ApplyItem(const CDataBase_CreatureData& kRecord, const CDataBase_ItemInstance& kItem,
-                   CDataBase_CreatureData& kCopy, const CDataBase_CreatureData* lpTarget);
     void ApplyEffects(CKyr_DynamicEntity* lpEntity, CDataBase_CreatureData& kCopy);
 
     TPArray<CDataBase_ItemCategory> kBasicItemTemplates;

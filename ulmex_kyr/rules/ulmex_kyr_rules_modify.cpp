@@ -17,7 +17,6 @@
 
 using kyrrules::Add;
 using kyrrules::Saturate;
-using kyrrules::Times;
 
 namespace
 {
@@ -59,49 +58,63 @@ bool s_bSizeLogged = false;
 // value it stands for.
 long long Signed(unsigned long dwValue) { return static_cast<int>(dwValue); }
 
-void AddAbilities(CDataBase_CreatureData& kCopy, const CModifier& kModifier, unsigned long n)
+// The equipped items' sums, in 64 bits (20 items of at most 5 x 2^31 each
+// cannot overflow them); the copy takes them once, saturated.
+struct SItemSums
 {
-    Add(kCopy.iStrength, Times(n, kModifier.iValues[CModifier::Value_Strength]));
-    Add(kCopy.iDexterity, Times(n, kModifier.iValues[CModifier::Value_Dexterity]));
-    Add(kCopy.iVitality, Times(n, kModifier.iValues[CModifier::Value_Vitality]));
-    Add(kCopy.iIntelligence, Times(n, kModifier.iValues[CModifier::Value_Intelligence]));
-    Add(kCopy.iCharisma, Times(n, kModifier.iValues[CModifier::Value_Charisma]));
-    for (int i = 0; i < CDataBase_CreatureData::NumResistances; ++i)
-        Add(kCopy.iResistances[i], Times(n, kModifier.iValues[CModifier::Value_ColdResistance + i]));
+    enum
+    {
+        Armor,
+        Defense,
+        MinDamage,
+        MaxDamage,
+        Attack,
+        Abilities, // strength, dexterity, vitality, intelligence, charisma: the stored order
+        Resistances = Abilities + 5,
+        Count = Resistances + CDataBase_CreatureData::NumResistances,
+    };
+    long long q[Count];
+};
+
+void AddAbilities(SItemSums& s, const CModifier& kModifier, long long n)
+{
+    for (int a = 0; a < 5; ++a)
+        s.q[SItemSums::Abilities + a] += n * kModifier.iValues[CModifier::Value_Strength + a];
+    for (int r = 0; r < CDataBase_CreatureData::NumResistances; ++r)
+        s.q[SItemSums::Resistances + r] += n * kModifier.iValues[CModifier::Value_ColdResistance + r];
 }
 
 // A racial material: once, its damage in full to the maximum and 7/10 to
 // the minimum.
-void AddRacialValues(CDataBase_CreatureData& kCopy, const CModifier& kMaterial)
+void AddRacialValues(SItemSums& s, const CModifier& kMaterial)
 {
     const int* v = kMaterial.iValues;
-    Add(kCopy.iArmor, v[CModifier::Value_Armor]);
-    Add(kCopy.iDefense, v[CModifier::Value_Defense]);
-    Add(kCopy.iMaxDamage, v[CModifier::Value_Damage]);
-    Add(kCopy.iMinDamage, static_cast<long long>(v[CModifier::Value_Damage]) * 7 / 10);
-    Add(kCopy.iAttack, v[CModifier::Value_Attack]);
-    AddAbilities(kCopy, kMaterial, 1);
+    s.q[SItemSums::Armor] += v[CModifier::Value_Armor];
+    s.q[SItemSums::Defense] += v[CModifier::Value_Defense];
+    s.q[SItemSums::MaxDamage] += v[CModifier::Value_Damage];
+    s.q[SItemSums::MinDamage] += static_cast<long long>(v[CModifier::Value_Damage]) * 7 / 10;
+    s.q[SItemSums::Attack] += v[CModifier::Value_Attack];
+    AddAbilities(s, kMaterial, 1);
 }
 
 // A special modifier n times, with its values against the target's family.
-void AddSpecialValues(CDataBase_CreatureData& kCopy, const CModifier& kSpecial, unsigned long n,
-                        const CDataBase_CreatureData* lpTarget)
+void AddSpecialValues(SItemSums& s, const CModifier& kSpecial, long long n, const CDataBase_CreatureData* lpTarget)
 {
     const int* v = kSpecial.iValues;
-    Add(kCopy.iArmor, Times(n, v[CModifier::Value_Armor]));
-    Add(kCopy.iDefense, Times(n, v[CModifier::Value_Defense]));
-    Add(kCopy.iMinDamage, Times(n, v[CModifier::Value_Damage]));
-    Add(kCopy.iMaxDamage, Times(n, v[CModifier::Value_Damage]));
-    Add(kCopy.iAttack, Times(n, v[CModifier::Value_Attack]));
-    AddAbilities(kCopy, kSpecial, n);
+    s.q[SItemSums::Armor] += n * v[CModifier::Value_Armor];
+    s.q[SItemSums::Defense] += n * v[CModifier::Value_Defense];
+    s.q[SItemSums::MinDamage] += n * v[CModifier::Value_Damage];
+    s.q[SItemSums::MaxDamage] += n * v[CModifier::Value_Damage];
+    s.q[SItemSums::Attack] += n * v[CModifier::Value_Attack];
+    AddAbilities(s, kSpecial, n);
     const int iFamily = lpTarget ? lpTarget->iFamily : -1;
     if (iFamily < 0 || iFamily >= CModifier::NumFamilies)
         return;
-    Add(kCopy.iAttack, Times(n, v[CModifier::Value_AttackVs + iFamily]));
-    Add(kCopy.iArmor, Times(n, v[CModifier::Value_ArmorVs + iFamily]));
-    Add(kCopy.iDefense, Times(n, v[CModifier::Value_DefenseVs + iFamily]));
-    Add(kCopy.iMinDamage, Times(n, v[CModifier::Value_DamageVs + iFamily]));
-    Add(kCopy.iMaxDamage, Times(n, v[CModifier::Value_DamageVs + iFamily]));
+    s.q[SItemSums::Attack] += n * v[CModifier::Value_AttackVs + iFamily];
+    s.q[SItemSums::Armor] += n * v[CModifier::Value_ArmorVs + iFamily];
+    s.q[SItemSums::Defense] += n * v[CModifier::Value_DefenseVs + iFamily];
+    s.q[SItemSums::MinDamage] += n * v[CModifier::Value_DamageVs + iFamily];
+    s.q[SItemSums::MaxDamage] += n * v[CModifier::Value_DamageVs + iFamily];
 }
 
 bool Counts(const CDataBase_ItemInstance& kItem)
@@ -197,6 +210,37 @@ int EffectDamage(const CDataBase_CreatureData& kRecord, const CDataBase_Effect::
 }
 } // namespace
 
+namespace
+{
+// One equipped item with its templates (those GetItemData finds): its
+// variation and instance values n times (n = 1 + the active relics of its
+// relic index), then, when identified, its racial material once and its
+// special modifier n times. Nothing for an item without variation, a cursed
+// one, or one out of charge.
+void AddItem(const long long (&kRelics)[4], const CDataBase_ItemInstance& kItem,
+             const CDataBase_ItemCategory::CItem* lpVariation, const CModifier* lpMaterial, const CModifier* lpSpecial,
+             SItemSums& s, const CDataBase_CreatureData* lpTarget)
+{
+    if (!lpVariation || !Counts(kItem))
+        return;
+    long long n = 1;
+    for (long long qwRelic : kRelics)
+        n += qwRelic == kItem.dwRelicIndex;
+    s.q[SItemSums::Armor] += n * (Signed(lpVariation->dwArmor) + kItem.wArmor);
+    s.q[SItemSums::Defense] += n * (Signed(lpVariation->dwDefense) + kItem.wDefense);
+    s.q[SItemSums::MinDamage] += n * kItem.wMinDamage;
+    s.q[SItemSums::MaxDamage] += n * kItem.wMaxDamage;
+    for (int r = 0; r < CDataBase_CreatureData::NumResistances; ++r)
+        s.q[SItemSums::Resistances + r] += n * Signed(lpVariation->dwResistances[r]);
+    if (kItem.dwFlags & CDataBase_ItemInstance::Flag_NotIdentified)
+        return;
+    if (lpMaterial)
+        AddRacialValues(s, *lpMaterial);
+    if (lpSpecial)
+        AddSpecialValues(s, *lpSpecial, n, lpTarget);
+}
+} // namespace
+
 Result CDataBase_Rules::BeginCreatureDataModification(CKyr_DynamicEntity* lpEntity, CDataBase_CreatureData& kCopy)
 {
     const CDataBase_CreatureData* lpRecord = kyrrules::GetRecord(lpEntity);
@@ -214,38 +258,40 @@ Result CDataBase_Rules::BeginCreatureDataModification(CKyr_DynamicEntity* lpEnti
     return Res_Ok;
 }
 
-void CDataBase_Rules::ApplyItem(const CDataBase_CreatureData& kRecord, const CDataBase_ItemInstance& kItem,
-                                CDataBase_CreatureData& kCopy, const CDataBase_CreatureData* lpTarget)
-{
-    CDataBase_ItemCategory::CItem* lpVariation = nullptr;
-    CDataBase_ItemTemplate_RacialMaterial* lpMaterial = nullptr;
-    CDataBase_ItemTemplate_Special* lpSpecial = nullptr;
-    if (GetItemData(kItem, nullptr, &lpVariation, &lpMaterial, &lpSpecial, nullptr) != Res_Ok || !lpVariation ||
-        !Counts(kItem))
-        return;
-    const unsigned long n = 1 + GetNumberOfActiveRelics(&kRecord, kItem.dwRelicIndex);
-    Add(kCopy.iArmor, Times(n, Signed(lpVariation->dwArmor)));
-    Add(kCopy.iDefense, Times(n, Signed(lpVariation->dwDefense)));
-    Add(kCopy.iMinDamage, Times(n, kItem.wMinDamage));
-    Add(kCopy.iMaxDamage, Times(n, kItem.wMaxDamage));
-    for (int i = 0; i < CDataBase_CreatureData::NumResistances; ++i)
-        Add(kCopy.iResistances[i], Times(n, Signed(lpVariation->dwResistances[i])));
-    Add(kCopy.iArmor, Times(n, kItem.wArmor));
-    Add(kCopy.iDefense, Times(n, kItem.wDefense));
-    if (kItem.dwFlags & CDataBase_ItemInstance::Flag_NotIdentified)
-        return;
-    if (lpMaterial)
-        AddRacialValues(kCopy, *lpMaterial);
-    if (lpSpecial)
-        AddSpecialValues(kCopy, *lpSpecial, n, lpTarget);
-}
-
 void CDataBase_Rules::ApplyItems(const CDataBase_CreatureData& kRecord, CDataBase_CreatureData& kCopy,
                                  const CDataBase_CreatureData* lpTarget)
 {
+    // The relic indexes of slots 16-19 (GetNumberOfActiveRelics for every
+    // index at once); -1, which no index equals, where no relic is.
+    long long kRelics[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const CDataBase_ItemInstance& kSlot = kRecord.kActiveItems[FirstRelicSlot + i];
+        kRelics[i] = kSlot.wItemTemplate == RelicCategory ? kSlot.wVariation : -1;
+    }
+    SItemSums s = {};
     for (const CDataBase_ItemInstance& kItem : kRecord.kActiveItems)
-        if (!kItem.IsEmpty())
-            ApplyItem(kRecord, kItem, kCopy, lpTarget);
+    {
+        // GetItemData's lookups, made here for every equipped item.
+        const CDataBase_ItemCategory* lpTemplate = kBasicItemTemplates.Get(kItem.wItemTemplate);
+        if (!lpTemplate)
+            continue;
+        AddItem(kRelics, kItem, lpTemplate->GetVariation(kItem.wVariation),
+                kAdditionalItemTemplates.Get(kItem.wRaceMaterialTemplate),
+                kSpecialItemTemplates.Get(kItem.wSpecialModifierTemplate), s, lpTarget);
+    }
+    Add(kCopy.iArmor, s.q[SItemSums::Armor]);
+    Add(kCopy.iDefense, s.q[SItemSums::Defense]);
+    Add(kCopy.iMinDamage, s.q[SItemSums::MinDamage]);
+    Add(kCopy.iMaxDamage, s.q[SItemSums::MaxDamage]);
+    Add(kCopy.iAttack, s.q[SItemSums::Attack]);
+    Add(kCopy.iStrength, s.q[SItemSums::Abilities]);
+    Add(kCopy.iDexterity, s.q[SItemSums::Abilities + 1]);
+    Add(kCopy.iVitality, s.q[SItemSums::Abilities + 2]);
+    Add(kCopy.iIntelligence, s.q[SItemSums::Abilities + 3]);
+    Add(kCopy.iCharisma, s.q[SItemSums::Abilities + 4]);
+    for (int r = 0; r < CDataBase_CreatureData::NumResistances; ++r)
+        Add(kCopy.iResistances[r], s.q[SItemSums::Resistances + r]);
 }
 
 void CDataBase_Rules::ApplyEffects(CKyr_DynamicEntity* lpEntity, CDataBase_CreatureData& kCopy)

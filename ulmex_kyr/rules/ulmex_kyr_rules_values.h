@@ -19,9 +19,11 @@ inline int Saturate(long long qwValue)
 
 // iValue += qwDelta, saturated.
 inline void Add(int& iValue, long long qwDelta) { iValue = Saturate(static_cast<long long>(iValue) + qwDelta); }
-
-// n x value for the item counts (n is 1 + a relic count, at most 5).
-inline long long Times(unsigned long dwTimes, long long qwValue) { return static_cast<long long>(dwTimes) * qwValue; }
+inline void Add(int& iValue, int iDelta)
+{
+    if (__builtin_add_overflow(iValue, iDelta, &iValue))
+        iValue = iDelta > 0 ? INT_MAX : INT_MIN;
+}
 
 inline int Clamp(int iValue, int iMinimum, int iMaximum)
 {
