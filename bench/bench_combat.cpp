@@ -343,8 +343,8 @@ int main()
     long long qwOurs = 0, qwPlain = 0;
     for (int r = 0; r < 3; ++r)
     {
-        dOurs = std::min(dOurs, RunOurs(*lpRules, *lpPlayer, *lpMonster, *lpProgress, *lpPlayerCopy, *lpMonsterCopy,
-                                        qwOurs));
+        dOurs = std::min(dOurs,
+                         RunOurs(*lpRules, *lpPlayer, *lpMonster, *lpProgress, *lpPlayerCopy, *lpMonsterCopy, qwOurs));
         dPlain = std::min(dPlain, RunPlain(*lpFlatPlayer, *lpFlatMonster, qwPlain));
     }
     std::printf("100,000 attacks with both modified copies: ours %.1f ms, plain %.1f ms (damage %lld / %lld)\n",

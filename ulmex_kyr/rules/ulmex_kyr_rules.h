@@ -47,9 +47,9 @@ struct SKyr_AttackResult
     int iDamage; // health taken; 0 on a miss
     CKyr_DynamicEntity* lpAttacker;
     CKyr_DynamicEntity* lpDefender;
-    int iAttack;  // the attack score after every bonus
-    int iDefense; // the defender's defence score
-    int iChance;  // percent
+    int iAttack;          // the attack score after every bonus
+    int iDefense;         // the defender's defence score
+    int iChance;          // percent
     unsigned long dwRoll; // 0 ... 99
 };
 

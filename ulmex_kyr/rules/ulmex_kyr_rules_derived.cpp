@@ -43,8 +43,8 @@ const SWeaponCategory* FindWeapon(unsigned long dwCategory)
 
 // Percent by family 0-7 for slashing, bashing, piercing.
 const int g_kKindPercentages[CDataBase_Rules::NumLoreFamilies][3] = {
-    {100, 100, 100}, {90, 90, 120},   {80, 120, 80},  {90, 90, 120},
-    {110, 110, 70},  {90, 90, 120},   {110, 110, 70}, {90, 120, 90},
+    {100, 100, 100}, {90, 90, 120}, {80, 120, 80},  {90, 90, 120},
+    {110, 110, 70},  {90, 90, 120}, {110, 110, 70}, {90, 120, 90},
 };
 
 // A maximum scaled by a difficulty setting: percentages for 0, 2 and 3;
@@ -66,7 +66,10 @@ int LevelMaximum(int iAbility, int iLevel)
     return iValue < 1 ? 1 : iValue;
 }
 
-int BonusAbove(int iValue, int iBase) { return kyrrules::Clamp(Saturate(static_cast<long long>(iValue) - iBase), 0, 1000); }
+int BonusAbove(int iValue, int iBase)
+{
+    return kyrrules::Clamp(Saturate(static_cast<long long>(iValue) - iBase), 0, 1000);
+}
 } // namespace
 
 int CDataBase_Rules::GetLoreSkill(int iFamily)

@@ -329,21 +329,21 @@ Result CDataBase_Rules::ApplyEffectToCreatureData(CDataBase_CreatureData& kCopy,
         const int v = kSub.iParameter;
         switch (kSub.dwType)
         {
-        case Sub_Strength: Add(kCopy.iStrength, v); break;
-        case Sub_Dexterity: Add(kCopy.iDexterity, v); break;
-        case Sub_Vitality: Add(kCopy.iVitality, v); break;
-        case Sub_Charisma: Add(kCopy.iCharisma, v); break;
-        case Sub_Intelligence: Add(kCopy.iIntelligence, v); break;
-        case Sub_Attack: Add(kCopy.iAttack, v); break;
-        case Sub_Damage:
-            Add(kCopy.iMinDamage, v);
-            Add(kCopy.iMaxDamage, v);
-            break;
-        case Sub_Armor: Add(kCopy.iArmor, v); break;
-        case Sub_Defense: Add(kCopy.iDefense, v); break;
-        default:
-            if (kSub.dwType >= Sub_ResistCold && kSub.dwType <= Sub_ResistMagic)
-                Add(kCopy.iResistances[kSub.dwType - Sub_ResistCold], v);
+            case Sub_Strength: Add(kCopy.iStrength, v); break;
+            case Sub_Dexterity: Add(kCopy.iDexterity, v); break;
+            case Sub_Vitality: Add(kCopy.iVitality, v); break;
+            case Sub_Charisma: Add(kCopy.iCharisma, v); break;
+            case Sub_Intelligence: Add(kCopy.iIntelligence, v); break;
+            case Sub_Attack: Add(kCopy.iAttack, v); break;
+            case Sub_Damage:
+                Add(kCopy.iMinDamage, v);
+                Add(kCopy.iMaxDamage, v);
+                break;
+            case Sub_Armor: Add(kCopy.iArmor, v); break;
+            case Sub_Defense: Add(kCopy.iDefense, v); break;
+            default:
+                if (kSub.dwType >= Sub_ResistCold && kSub.dwType <= Sub_ResistMagic)
+                    Add(kCopy.iResistances[kSub.dwType - Sub_ResistCold], v);
         }
     }
     return Res_Ok;
@@ -368,8 +368,8 @@ Result CDataBase_Rules::EndCreatureDataModification(CKyr_DynamicEntity* lpEntity
         Add(kCopy.iAttack, 2LL * kRecord.cSkills[iWeaponSkill]);
         Add(kCopy.iMaxDamage, kRecord.cSkills[iWeaponSkill]);
     }
-    for (int* lpAbility : {&kCopy.iStrength, &kCopy.iDexterity, &kCopy.iVitality, &kCopy.iCharisma,
-                           &kCopy.iIntelligence})
+    for (int* lpAbility :
+         {&kCopy.iStrength, &kCopy.iDexterity, &kCopy.iVitality, &kCopy.iCharisma, &kCopy.iIntelligence})
         *lpAbility = kyrrules::Clamp(*lpAbility, 1, 30);
     Add(kCopy.iAttack, GetDexterityAttackBonus(kCopy.iDexterity));
     Add(kCopy.iDefense, GetDexterityDefenseBonus(kCopy.iDexterity));
@@ -446,8 +446,8 @@ void AddFamilyBonus(const CDataBase_Effect& kEffect, void* lpUser)
 } // namespace
 
 Result CDataBase_Rules::_Combat_GetSpellVsCreatureTypeModifiers(CKyr_DynamicEntity* lpAttacker,
-                                                                 CKyr_DynamicEntity* lpDefender, int&, int& iDamage,
-                                                                 int&, int& iArmor)
+                                                                CKyr_DynamicEntity* lpDefender, int&, int& iDamage,
+                                                                int&, int& iArmor)
 {
     const CDataBase_CreatureData* lpAttackerRecord = kyrrules::GetRecord(lpAttacker);
     const CDataBase_CreatureData* lpDefenderRecord = kyrrules::GetRecord(lpDefender);

@@ -23,9 +23,9 @@ struct SSetup
 {
     int iAttack = 60, iDefense = 20, iMin = 3, iMax = 9, iArmor = 4;
     int iHealth = 40;
-    int iFamily = 1;       // the defender's (copy and own record)
-    int iLore = 9;         // the attacker's lore of that family
-    bool bLocal = false;   // the attacker is the local player
+    int iFamily = 1;     // the defender's (copy and own record)
+    int iLore = 9;       // the attacker's lore of that family
+    bool bLocal = false; // the attacker is the local player
     int bRanged = 0;
     float fDistance = 10.0f;
     unsigned short wWeapon = 0xFFFF; // category in slot 7
@@ -198,9 +198,17 @@ TEST(RulesCombat, ChanceToHit)
         bool bLocal;
         int iAttack, iDefense, iFamily, iChance;
     } kCases[] = {
-        {true, 0, 1000, 1, 50},   {false, 0, 1000, 1, 5},   {false, 10, 40, -1, 50},  {true, 10, 40, -1, 50},
-        {true, 40, 40, -1, 50},   {true, 40, 10, -1, 75},   {false, 40, 10, -1, 100}, {true, 10, 40, 8, 65},
-        {false, 10, 40, 8, 50},   {true, 20, 0, 2, 85},    {false, INT_MAX, INT_MIN, -1, 100},
+        {true, 0, 1000, 1, 50},
+        {false, 0, 1000, 1, 5},
+        {false, 10, 40, -1, 50},
+        {true, 10, 40, -1, 50},
+        {true, 40, 40, -1, 50},
+        {true, 40, 10, -1, 75},
+        {false, 40, 10, -1, 100},
+        {true, 10, 40, 8, 65},
+        {false, 10, 40, 8, 50},
+        {true, 20, 0, 2, 85},
+        {false, INT_MAX, INT_MIN, -1, 100},
         {true, INT_MIN, INT_MAX, -1, 50},
     };
     for (const SCase& k : kCases)
@@ -242,13 +250,29 @@ TEST(RulesCombat, EdgeCases)
         // 5 % and a roll of 99: a miss touches nothing.
         {"miss", [](SSetup& s) { s.iAttack = -500; }, SeedForFirstDraw(100, 99), SKyr_AttackResult::Flag_Miss},
         // min >= max: no damage draw.
-        {"no damage draw", [](SSetup& s) { s.iMin = s.iMax = 7; s.iArmor = 1; }, 5, 0},
-        {"min above max", [](SSetup& s) { s.iMin = 9; s.iMax = 2; s.iArmor = 0; }, 5, 0},
+        {"no damage draw",
+         [](SSetup& s) {
+             s.iMin = s.iMax = 7;
+             s.iArmor = 1;
+         },
+         5, 0},
+        {"min above max",
+         [](SSetup& s) {
+             s.iMin = 9;
+             s.iMax = 2;
+             s.iArmor = 0;
+         },
+         5, 0},
         // armour 0 still draws rand() % 1.
         {"armour 0", [](SSetup& s) { s.iArmor = 0; }, 11, 0},
         {"negative armour", [](SSetup& s) { s.iArmor = -40; }, 11, 0},
-        {"absorbed", [](SSetup& s) { s.iMin = 1; s.iMax = 1; s.iArmor = 1000000; }, 8,
-         SKyr_AttackResult::Flag_Absorbed},
+        {"absorbed",
+         [](SSetup& s) {
+             s.iMin = 1;
+             s.iMax = 1;
+             s.iArmor = 1000000;
+         },
+         8, SKyr_AttackResult::Flag_Absorbed},
         // A point-blank shot after an absorbed hit keeps the flag and hurts.
         {"point blank",
          [](SSetup& s) {
@@ -263,15 +287,30 @@ TEST(RulesCombat, EdgeCases)
              s.fDistance = 4.9f;
          },
          8, SKyr_AttackResult::Flag_Absorbed},
-        {"killed", [](SSetup& s) { s.iMin = s.iMax = 50; s.iArmor = 1; s.iHealth = 50; }, 4,
-         SKyr_AttackResult::Flag_Killed},
+        {"killed",
+         [](SSetup& s) {
+             s.iMin = s.iMax = 50;
+             s.iArmor = 1;
+             s.iHealth = 50;
+         },
+         4, SKyr_AttackResult::Flag_Killed},
         // Criticals: c = 7 + 0.5 x 3 + 100 always hits; multiplier 2, 1.5,
         // and 1.5 with a cursed weapon.
-        {"critical 2", [](SSetup& s) { s = LocalPlayer(); s.dwItemCritical = 100; s.iArmor = 1; }, 6,
-         SKyr_AttackResult::Flag_Critical},
+        {"critical 2",
+         [](SSetup& s) {
+             s = LocalPlayer();
+             s.dwItemCritical = 100;
+             s.iArmor = 1;
+         },
+         6, SKyr_AttackResult::Flag_Critical},
         {"critical 1.5",
-         [](SSetup& s) { s = LocalPlayer(); s.wWeapon = 13; s.dwItemCritical = 100; s.iArmor = 1; }, 6,
-         SKyr_AttackResult::Flag_Critical},
+         [](SSetup& s) {
+             s = LocalPlayer();
+             s.wWeapon = 13;
+             s.dwItemCritical = 100;
+             s.iArmor = 1;
+         },
+         6, SKyr_AttackResult::Flag_Critical},
         {"critical cursed",
          [](SSetup& s) {
              s = LocalPlayer();
@@ -281,10 +320,23 @@ TEST(RulesCombat, EdgeCases)
          },
          6, SKyr_AttackResult::Flag_Critical},
         // No chance at all: the draw is made, nothing happens.
-        {"no critical", [](SSetup& s) { s = LocalPlayer(); s.wWeapon = 0xFFFF; s.dwItemCritical = 0; s.iLore = 0; },
+        {"no critical",
+         [](SSetup& s) {
+             s = LocalPlayer();
+             s.wWeapon = 0xFFFF;
+             s.dwItemCritical = 0;
+             s.iLore = 0;
+         },
          6, 0},
         // Family 8 has no lore: only the local player's +50.
-        {"ninth family", [](SSetup& s) { s = LocalPlayer(); s.iFamily = 8; s.iAttack = 0; s.iDefense = 40; }, 9, 0},
+        {"ninth family",
+         [](SSetup& s) {
+             s = LocalPlayer();
+             s.iFamily = 8;
+             s.iAttack = 0;
+             s.iDefense = 40;
+         },
+         9, 0},
         {"no family", [](SSetup& s) { s.iFamily = -1; }, 9, 0},
     };
     for (const SCase& k : kCases)
@@ -357,10 +409,10 @@ TEST(RulesCombat, MissingEntitiesOrRecordsLeaveTheResult)
     const SKyr_AttackResult kBefore = kResult;
     CDataBase_CreatureData& a = *kAttack.lpAttackerCopy;
     CDataBase_CreatureData& d = *kAttack.lpDefenderCopy;
-    EXPECT_EQ(Res_Error, kAttack.kRules.kRules.Combat_CalculateAttack(nullptr, a, kAttack.kDefender.Entity(), d,
-                                                                      kResult, 0));
-    EXPECT_EQ(Res_Error, kAttack.kRules.kRules.Combat_CalculateAttack(kAttack.kAttacker.Entity(), a, nullptr, d,
-                                                                      kResult, 0));
+    EXPECT_EQ(Res_Error,
+              kAttack.kRules.kRules.Combat_CalculateAttack(nullptr, a, kAttack.kDefender.Entity(), d, kResult, 0));
+    EXPECT_EQ(Res_Error,
+              kAttack.kRules.kRules.Combat_CalculateAttack(kAttack.kAttacker.Entity(), a, nullptr, d, kResult, 0));
     kAttack.kDefender.RemoveRecord();
     EXPECT_EQ(Res_Error, kAttack.Run(kResult));
     EXPECT_EQ(0, std::memcmp(&kBefore, &kResult, sizeof(kResult)));

@@ -80,7 +80,8 @@ TEST(RulesDerived, DifficultyRows)
     {
         unsigned long dwSetting;
         int iHealth, iMana, iWeakHealth;
-    } kCases[] = {{0, 60, 60, 1}, {1, 120, 80, 1}, {2, 180, 100, 1}, {3, 300, 120, 2}, {4, 120, 80, 1}, {99, 120, 80, 1}};
+    } kCases[] = {{0, 60, 60, 1},   {1, 120, 80, 1}, {2, 180, 100, 1},
+                  {3, 300, 120, 2}, {4, 120, 80, 1}, {99, 120, 80, 1}};
     for (const SCase& k : kCases)
     {
         CDataBase_PlayerData kPlayer;
@@ -163,12 +164,12 @@ public:
 TEST(RulesDerived, ItemsWeightCountsCarriedExistingItemsTimesTheirStack)
 {
     CLoadFixture k;
-    k.Carry(0, 23, 0, 4);                                     // 10
-    k.Carry(1049, 23, 1, 1);                                  // 4
+    k.Carry(0, 23, 0, 4);                                      // 10
+    k.Carry(1049, 23, 1, 1);                                   // 4
     k.Carry(5, 23, 1, 3, CDataBase_ItemInstance::Flag_Recipe); // a recipe: nothing
-    k.Carry(6, 23, 7, 3);                                     // no such variation
-    k.Carry(7, 500, 0, 3);                                    // no such template
-    k.lpRecord->kActiveItems[3].wItemTemplate = 23;           // equipped: not carried
+    k.Carry(6, 23, 7, 3);                                      // no such variation
+    k.Carry(7, 500, 0, 3);                                     // no such template
+    k.lpRecord->kActiveItems[3].wItemTemplate = 23;            // equipped: not carried
     k.lpRecord->kActiveItems[3].wVariation = 1;
     EXPECT_FLOAT_EQ(14.0f, CDataBase_Rules::GetItemsWeight(*k.lpRecord));
     // Without rules (no world) the weight is 0.
@@ -185,10 +186,10 @@ TEST(RulesDerived, WeightSpeedModifierByLoad)
         unsigned short wCount; // of the 2.5 item
         float fFactor;
     } kCases[] = {
-        {10, 0, 1.0f},  {10, 3, 1.0f},   {10, 4, 0.95f}, // 10 of 20: exactly half
-        {10, 5, 0.9f},  {10, 6, 0.85f},  {10, 40, 0.75f}, // 13 and 15 of 20; 100 clamped to 20
-        {9, 4, 0.95f}, // 10 of 18
-        {0, 1, 0.75f},  {0, 0, 1.0f},    {-5, 1, 0.75f}, {-5, 0, 1.0f}, // no capacity
+        {10, 0, 1.0f}, {10, 3, 1.0f},  {10, 4, 0.95f},                 // 10 of 20: exactly half
+        {10, 5, 0.9f}, {10, 6, 0.85f}, {10, 40, 0.75f},                // 13 and 15 of 20; 100 clamped to 20
+        {9, 4, 0.95f},                                                 // 10 of 18
+        {0, 1, 0.75f}, {0, 0, 1.0f},   {-5, 1, 0.75f},  {-5, 0, 1.0f}, // no capacity
     };
     for (const SCase& c : kCases)
     {
@@ -207,8 +208,8 @@ TEST(RulesDerived, DualWieldNeedsTwoWeapons)
     {
         unsigned short wFirst, wSecond;
         int bDual;
-    } kCases[] = {{7, 8, 1},  {17, 7, 1},  {16, 17, 1},     {7, 18, 0},
-                  {6, 7, 0},  {7, 0xFFFF, 0}, {0xFFFF, 7, 0}, {36, 36, 0}};
+    } kCases[] = {{7, 8, 1}, {17, 7, 1},     {16, 17, 1},    {7, 18, 0},
+                  {6, 7, 0}, {7, 0xFFFF, 0}, {0xFFFF, 7, 0}, {36, 36, 0}};
     std::unique_ptr<CDataBase_CreatureData> lpRecord(new CDataBase_CreatureData);
     for (const SCase& k : kCases)
     {
@@ -254,13 +255,15 @@ TEST(RulesDerived, WeaponAndFamilyTables)
     struct SCase
     {
         int iFamily, iSlashing, iBashing, iPiercing;
-    } kCases[] = {{0, 100, 100, 100}, {1, 90, 90, 120}, {2, 80, 120, 80}, {4, 110, 110, 70},
+    } kCases[] = {{0, 100, 100, 100}, {1, 90, 90, 120}, {2, 80, 120, 80},   {4, 110, 110, 70},
                   {6, 110, 110, 70},  {7, 90, 120, 90}, {8, 100, 100, 100}, {-1, 100, 100, 100}};
     for (const SCase& k : kCases)
     {
-        EXPECT_EQ(k.iSlashing, CDataBase_Rules::GetWeaponKindPercentage(CDataBase_Rules::WeaponKind_Slashing, k.iFamily));
+        EXPECT_EQ(k.iSlashing,
+                  CDataBase_Rules::GetWeaponKindPercentage(CDataBase_Rules::WeaponKind_Slashing, k.iFamily));
         EXPECT_EQ(k.iBashing, CDataBase_Rules::GetWeaponKindPercentage(CDataBase_Rules::WeaponKind_Bashing, k.iFamily));
-        EXPECT_EQ(k.iPiercing, CDataBase_Rules::GetWeaponKindPercentage(CDataBase_Rules::WeaponKind_Piercing, k.iFamily));
+        EXPECT_EQ(k.iPiercing,
+                  CDataBase_Rules::GetWeaponKindPercentage(CDataBase_Rules::WeaponKind_Piercing, k.iFamily));
     }
     EXPECT_EQ(100, CDataBase_Rules::GetWeaponKindPercentage(CDataBase_Rules::WeaponKind_None, 2));
 }
@@ -271,8 +274,16 @@ TEST(RulesDerived, ExperienceForALevelUnderEverySetting)
     {
         unsigned long dwSetting, dwLevel, dwExperience;
     } kCases[] = {
-        {0, 0, 1},      {1, 0, 0},      {2, 0, 1},      {3, 0, 1},      {4, 0, 0},
-        {0, 10, 16000}, {1, 10, 20000}, {2, 10, 30000}, {3, 10, 40000}, {4, 10, 20000},
+        {0, 0, 1},
+        {1, 0, 0},
+        {2, 0, 1},
+        {3, 0, 1},
+        {4, 0, 0},
+        {0, 10, 16000},
+        {1, 10, 20000},
+        {2, 10, 30000},
+        {3, 10, 40000},
+        {4, 10, 20000},
         // Unsigned 32-bit arithmetic: 3,000,000 x 2000 wraps to 1705032704.
         {1, 3000000, 1705032704u},
     };

@@ -149,7 +149,7 @@ TEST(RulesEffects, EffectDamageAgainstResistances)
     {
         int v, iType, iResistance, iDamage;
     } kCases[] = {
-        {10, 2, 150, 1}, {10, 2, -50, 10}, {10, 2, 30, 7}, {10, 2, 0, 10}, {10, 7, 100, 1},
+        {10, 2, 150, 1},  {10, 2, -50, 10}, {10, 2, 30, 7}, {10, 2, 0, 10}, {10, 7, 100, 1},
         {10, 0, 500, 10}, {10, 9, 500, 10}, {-4, 3, 0, 1},  {-4, 0, 0, -4}, {INT_MAX, 1, -100, INT_MAX},
     };
     for (const SCase& c : kCases)
@@ -172,8 +172,8 @@ TEST(RulesEffects, EffectDamageAgainstResistances)
     CCombatRules kRules;
     std::unique_ptr<CDataBase_CreatureData> lpRecord = Living(50);
     int iOut = 0;
-    kRules.kRules.ExecuteEffectOnCreature(*lpRecord, nullptr, Effect({{37, 5, 0, 0}, {9, 50, 0, 0}, {37, 8, 0, 0}}),
-                                          0, 1, &iOut);
+    kRules.kRules.ExecuteEffectOnCreature(*lpRecord, nullptr, Effect({{37, 5, 0, 0}, {9, 50, 0, 0}, {37, 8, 0, 0}}), 0,
+                                          1, &iOut);
     EXPECT_EQ(8, iOut);
     EXPECT_EQ(37, lpRecord->iHealth);
 }
@@ -237,20 +237,20 @@ TEST(RulesEffects, BonusesAgainstFamilies)
     kSpell.kSubEffects[1] = {26 + 3, 50, 0, 0}; // vs reptiles: not the defender
     kSpell.kSubEffects[2] = {18 + 6, 70, 0, 0}; // the attacker's own armour
     kAttacker.AddEffect(26 + 2, 7);
-    kDefender.AddEffect(18 + 6, 3);             // armour vs insects
-    kDefender.AddEffect(18 + 2, 300);           // vs elementals: not the attacker
-    kDefender.AddEffect(26 + 6, 900);           // the defender's damage
+    kDefender.AddEffect(18 + 6, 3);   // armour vs insects
+    kDefender.AddEffect(18 + 2, 300); // vs elementals: not the attacker
+    kDefender.AddEffect(26 + 6, 900); // the defender's damage
     int iAttack = 11, iDamage = 1, iDefense = 22, iArmor = 2;
     EXPECT_EQ(Res_Ok, kRules.kRules._Combat_GetSpellVsCreatureTypeModifiers(kAttacker.Entity(), kDefender.Entity(),
-                                                                           iAttack, iDamage, iDefense, iArmor));
+                                                                            iAttack, iDamage, iDefense, iArmor));
     EXPECT_EQ(11, iAttack);
     EXPECT_EQ(1 + 5 + 7, iDamage);
     EXPECT_EQ(22, iDefense);
     EXPECT_EQ(2 + 3, iArmor);
     kDefender.RemoveRecord();
     EXPECT_EQ(Res_Error, kRules.kRules._Combat_GetSpellVsCreatureTypeModifiers(kAttacker.Entity(), kDefender.Entity(),
-                                                                              iAttack, iDamage, iDefense, iArmor));
+                                                                               iAttack, iDamage, iDefense, iArmor));
     EXPECT_EQ(Res_Error, kRules.kRules._Combat_GetSpellVsCreatureTypeModifiers(nullptr, kDefender.Entity(), iAttack,
-                                                                              iDamage, iDefense, iArmor));
+                                                                               iDamage, iDefense, iArmor));
     EXPECT_EQ(13, iDamage);
 }

@@ -175,10 +175,10 @@ TEST(RulesFuzz, MutatedCreatureRecords)
     kStorable.lpRecord = lpSeed.get();
     kSeeds.push_back(fuzztest::Written(kStorable));
     kSeeds.push_back(fuzztest::EightBit(kSeeds[0]));
-    fuzztest::CMutator kMutator(5690, kSeeds,
-                                fuzztest::BlockFragments({L"addactiveitem: 7\r\n{\r\n", L"itemtemplate: ", L"setlevel: ",
-                                                          L"setstrength: ", L"sethealth: ", L"settype: ",
-                                                          L"skill_bows: ", L"setarmor: ", L"relicindex: "}));
+    fuzztest::CMutator kMutator(
+        5690, kSeeds,
+        fuzztest::BlockFragments({L"addactiveitem: 7\r\n{\r\n", L"itemtemplate: ", L"setlevel: ", L"setstrength: ",
+                                  L"sethealth: ", L"settype: ", L"skill_bows: ", L"setarmor: ", L"relicindex: "}));
     fuzztest::CBounds kBounds;
     for (size_t i = 0; i < 300; ++i)
     {

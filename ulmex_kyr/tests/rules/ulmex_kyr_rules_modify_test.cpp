@@ -64,7 +64,7 @@ public:
         kRules.kRules.BeginCreatureDataModification(kHero.Entity(), *lpCopy);
         const CDataBase_CreatureData kStart = *lpCopy;
         EXPECT_EQ(Res_Ok, kRules.kRules.ApplyDynamicEntityEffectsToCreatureData(kHero.Entity(), *lpCopy, lpTarget));
-        SDelta d = {lpCopy->iArmor - kStart.iArmor,       lpCopy->iDefense - kStart.iDefense,
+        SDelta d = {lpCopy->iArmor - kStart.iArmor,         lpCopy->iDefense - kStart.iDefense,
                     lpCopy->iMinDamage - kStart.iMinDamage, lpCopy->iMaxDamage - kStart.iMaxDamage,
                     lpCopy->iAttack - kStart.iAttack,       lpCopy->iStrength - kStart.iStrength};
         for (int i = 0; i < 7; ++i)
@@ -137,13 +137,8 @@ TEST(RulesModify, WhichItemsCountAndHowOften)
         int n;
     } kCases[] = {
         {"a ring", [](CModifyFixture& k) { k.Ring(); }, 1},
-        {"a cursed ring",
-         [](CModifyFixture& k) { k.Ring().dwFlags = CDataBase_ItemInstance::Flag_ItemCursed; }, 0},
-        {"charge 0 of 300",
-         [](CModifyFixture& k) {
-             k.Ring().dwMaxCharge = 300;
-         },
-         0},
+        {"a cursed ring", [](CModifyFixture& k) { k.Ring().dwFlags = CDataBase_ItemInstance::Flag_ItemCursed; }, 0},
+        {"charge 0 of 300", [](CModifyFixture& k) { k.Ring().dwMaxCharge = 300; }, 0},
         {"charge 1 of 300",
          [](CModifyFixture& k) {
              CDataBase_ItemInstance& r = k.Ring();
@@ -174,7 +169,12 @@ TEST(RulesModify, WhichItemsCountAndHowOften)
              k.kHero.Equip(15, 36, 4);
          },
          1},
-        {"two rings", [](CModifyFixture& k) { k.Ring(5); k.Ring(6); }, 2},
+        {"two rings",
+         [](CModifyFixture& k) {
+             k.Ring(5);
+             k.Ring(6);
+         },
+         2},
     };
     for (const SCase& c : kCases)
     {
@@ -380,8 +380,7 @@ TEST(RulesModify, EndAddsSkillsAndAbilitiesAndClamps)
              EXPECT_EQ(1, c.iIntelligence);
              EXPECT_EQ(30, c.iCharisma);
          }},
-        {"dexterity 20",
-         [](CModifyFixture& k, CDataBase_CreatureData&) { k.kHero.Record().iDexterity = 20; },
+        {"dexterity 20", [](CModifyFixture& k, CDataBase_CreatureData&) { k.kHero.Record().iDexterity = 20; },
          [](const CDataBase_CreatureData& c) {
              EXPECT_EQ(50 + 20 + 10, c.iAttack);
              EXPECT_EQ(8, c.iDefense);
@@ -486,7 +485,7 @@ TEST(RulesModify, AWholeModificationByHand)
     r.iHealth = 70;
     r.iMana = 10;
     r.iFamily = 3;
-    r.cSkills[29 + 1] = 4; // fire tolerance: +8
+    r.cSkills[29 + 1] = 4;                 // fire tolerance: +8
     k.kHero.Equip(7, 7, 0).wMaxDamage = 6; // a sword: skill 0
     r.cSkills[0] = 9;
     k.kHero.SetAIGroup(2);
@@ -500,8 +499,8 @@ TEST(RulesModify, AWholeModificationByHand)
     CDataBase_Rules& kRules = k.kRules.kRules;
     ASSERT_EQ(Res_Ok, kRules.BeginCreatureDataModification(k.kHero.Entity(), *lpCopy));
     ASSERT_EQ(Res_Ok, kRules.ApplyDynamicEntityEffectsToCreatureData(k.kHero.Entity(), *lpCopy, lpTarget.get()));
-    CDataBase_Effect kAura; // cast by another entity
-    kAura.kSubEffects[0] = {9, 5, 0, 0};   // armour
+    CDataBase_Effect kAura;                 // cast by another entity
+    kAura.kSubEffects[0] = {9, 5, 0, 0};    // armour
     kAura.kSubEffects[1] = {12, -90, 0, 0}; // fire resistance
     for (int i = 2; i < 6; ++i)
         kAura.kSubEffects[i].dwType = CDataBase_Effect::NoSubEffect;

@@ -155,7 +155,7 @@ public:
     // A variation of a category with armour, defence and resistances
     // base ... base + 6 (none for base 0).
     CDataBase_ItemCategory::CItem& AddVariation(unsigned long dwCategory, unsigned long dwArmor = 0,
-                                               unsigned long dwDefense = 0, int iResistanceBase = 0)
+                                                unsigned long dwDefense = 0, int iResistanceBase = 0)
     {
         CDataBase_ItemCategory::CItem* lpItem = kRules.GetBasicItemTemplate()[dwCategory]->kVariations.Add();
         lpItem->dwArmor = dwArmor;
