@@ -209,7 +209,7 @@ Result CKyr_Level::SetDynamicEntityAnimationType(CKyr_DynamicEntity* lpEntity, c
     if (lpCreature && lpName)
     {
         CEngine_AnimationSetRef hSet;
-        lpCreature->GetAnimation(hSet, lpName, &fSpeed);
+        lpCreature->GetAnimation(hSet, lpName, &fSpeed, CDataBase_Creature::NoVariant);
         _SetDynamicEntityAnimation(lpEntity, &hSet, 0, fSpeed, &CKyr_Level::DynamicEntityAnimationCallback, this);
     }
     if (lpEntity)

@@ -241,7 +241,7 @@ Result CKyr_Level::_UpdateEntityData(const CDataBase_CreatureData* lpData, Entit
         lpRoot->vsLocal = lpOld->vsLocal;
         lpRoot->vsGlobal = lpOld->vsGlobal;
     }
-    lpRoot->SetUserData(lpEntity ? static_cast<CKyr_Entity*>(lpEntity) : nullptr);
+    SetDynamicRootOwner(lpRoot, lpEntity);
     lpRoot->Activate();
     lpRoot->CalculateAABB();
     if (lpOld)

@@ -2,10 +2,11 @@
 // number, and the bone an item hangs on.
 //
 // Humans, danians and elves take their heads and hair from the shared lists
-// (ulmex_kyr_database_names.h): "entities\kyr\characters\<race>\<gender>\
-// head\normal\head_<x>.entity" and "...\hair\hair_<x>.entity". The undead
-// have one head for every number, "entities\kyr\characters\undead\skeleton\
-// head.entity", and no hair.
+// (ulmex_kyr_database_names.h), in the folder of the race and gender under
+// "entities\kyr\characters": "head\normal\head_<x>.entity" and
+// "hair\hair_<x>.entity".
+// The undead have one head for every number and no hair:
+//     entities\kyr\characters\undead\skeleton\head.entity
 //
 // Mesh tags: a character's meshes carry "-skin" (coloured with the head
 // colour) or "-hair" (the hair colour) as their 16-character node name.

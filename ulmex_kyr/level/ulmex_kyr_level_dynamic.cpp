@@ -19,8 +19,6 @@ const unsigned long long kNoID = CKyr_DynamicEntity::NoID;
 // Random draws before the smallest free identifier is taken instead.
 const unsigned long kMaxIDDraws = 64;
 
-// The root owner as the sector code reads it: the record's CKyr_Entity part.
-void* OwnerOf(CKyr_DynamicEntity* lpEntity) { return static_cast<CKyr_Entity*>(lpEntity); }
 
 template <class T> void FreeChain(TFactory<T>& kFactory, TNode<T>*& lpChain)
 {
@@ -123,6 +121,14 @@ unsigned long long CKyr_DynamicEntityIDs::GetSmallestFreeID() const
 // ---------------------------------------------------------------------------
 // Adding
 // ---------------------------------------------------------------------------
+void CKyr_Level::SetDynamicRootOwner(EntityNode* lpRoot, CKyr_DynamicEntity* lpEntity)
+{
+    // The owner as the sector code reads it: the record's CKyr_Entity part.
+    CKyr_Entity* lpOwner = lpEntity;
+    lpRoot->SetUserData(lpOwner);
+    lpRoot->SetInstanceData(lpOwner);
+}
+
 CKyr_Level::EntityNode* CKyr_Level::_TakeDynamicRoot()
 {
     CEngine_EntityManager::CEM_Industry* lpIndustry = kEntityManager.GetIndustry();
@@ -140,7 +146,7 @@ CKyr_Level::EntityNode* CKyr_Level::_TakeDynamicRoot()
 void CKyr_Level::_ListDynamicEntity(CKyr_DynamicEntity* lpEntity, unsigned long dwFlags)
 {
     EntityNode* lpRoot = lpEntity->lpEntity;
-    lpRoot->SetUserData(OwnerOf(lpEntity));
+    SetDynamicRootOwner(lpRoot, lpEntity);
     lpRoot->Activate();
     lpRoot->CalculateAABB();
     lpEntity->dwFlags |= CKyr_Entity::Flag_Dynamic | CKyr_Entity::Flag_Temporary | dwFlags;
@@ -167,7 +173,7 @@ CKyr_DynamicEntity* CKyr_Level::AddDynamicEntity(TGraph<CSys_DataNode>& kGraph, 
     lpRoot->vsLocal = kSpace;
     lpEntity->Activate();
     lpEntity->SetID(qwID == kNoID ? GetUniqueDynamicEntityID() : qwID);
-    _ListDynamicEntity(lpEntity, bTimed == 1 ? CKyr_Entity::Flag_Timed : 0);
+    _ListDynamicEntity(lpEntity, bTimed == 1 ? static_cast<unsigned long>(CKyr_Entity::Flag_Timed) : 0ul);
     ActivateEntity(lpRoot, 0, nullptr);
     lpEntity->dwAnimationStateParam = 0;
     if (lpAnimation)
@@ -254,7 +260,7 @@ CKyr_DynamicEntity* CKyr_Level::AddDynamicEntityFromDetachedEntity(EntityNode* l
     }
     lpEntity->Activate();
     lpEntity->SetID(qwID); // detached parts keep the identifier given, "none" included
-    _ListDynamicEntity(lpEntity, bTimed == 1 ? CKyr_Entity::Flag_Timed : 0);
+    _ListDynamicEntity(lpEntity, bTimed == 1 ? static_cast<unsigned long>(CKyr_Entity::Flag_Timed) : 0ul);
     ActivateEntity(lpRoot, 0, nullptr);
     return lpEntity;
 }
@@ -488,7 +494,8 @@ Result CKyr_Level::DynamicEntityPushRadial(CKyr_DynamicEntity* lpEntity, const C
     if (!lpEntity || !lpEntity->lpEntity)
         return Res_Error;
     CMath_Vector3 vAway = lpEntity->lpEntity->vsLocal.kPosition - vCentre;
-    vAway.Normalize();
+    // At the centre itself there is no direction: no push rather than NaN.
+    vAway = SquareMagnitude(vAway) > 0.0f ? Normalize(vAway) : CMath_Vector3(0.0f, 0.0f, 0.0f);
     return DynamicEntityPush(lpEntity, vAway * fStrength, fDecay);
 }
 
@@ -505,7 +512,7 @@ Result CKyr_Level::Debug_CauseRadialDamage(CKyr_DynamicEntity* lpAttacker, int i
         CDataBase_CreatureData* lpData = lpEntity->GetCreatureData();
         if (!lpData || !lpEntity->lpAI || !lpEntity->lpEntity)
             continue;
-        if ((lpEntity->lpEntity->vsLocal.kPosition - vCentre).SquareMagnitude() > 25.0f)
+        if (SquareMagnitude(lpEntity->lpEntity->vsLocal.kPosition - vCentre) > 25.0f)
             continue;
         if (iDamage >= lpData->iHealth)
         {

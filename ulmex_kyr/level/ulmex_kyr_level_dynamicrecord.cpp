@@ -134,6 +134,12 @@ void SkipKeywordBlock(CFile_Parser* lpParser)
         lpParser->SetOffset(dwOffset);
 }
 
+void CopyText(wchar_t* lpTarget, const wchar_t* lpText, unsigned long dwSize)
+{
+    std::wcsncpy(lpTarget, lpText, dwSize - 1);
+    lpTarget[dwSize - 1] = 0;
+}
+
 void LogError(const wchar_t* lpFormat, ...)
 {
     if (!Log)
@@ -179,11 +185,11 @@ void ReadEntityData(CFile_Parser* lpParser, SEntityData& k)
     while (NextLine(lpParser, szLine))
     {
         if (Key(szLine, L"name:", r))
-            CopyString(k.szName, r, Parser_LineSize);
+            CopyText(k.szName, r, Parser_LineSize);
         else if (Key(szLine, L"id:", r))
             ReadID(r, k.qwID, k.bIDValid);
         else if (Key(szLine, L"creature:", r))
-            CopyString(k.szCreature, r, Parser_LineSize);
+            CopyText(k.szCreature, r, Parser_LineSize);
         else if (Key(szLine, L"ai_emitterid:", r))
             Scan(r, L"%u", k.dwEmitter);
         else if (Key(szLine, L"addvs:", r))
