@@ -101,11 +101,18 @@ void ScanVector(const wchar_t* lpText, CMath_Vector3& v)
         v = CMath_Vector3(x, y, z);
 }
 
-// The next line of the current block; false at its "}" or the end.
+// The next line of the current block that is not empty (a CR LF end reads
+// as a line and an empty one); false at its "}" or the end.
 bool NextLine(CFile_Parser* lpParser, wchar_t* lpLine)
 {
-    lpLine[0] = 0;
-    return lpParser->GetBlockLine(lpLine) == Res_Ok;
+    for (;;)
+    {
+        lpLine[0] = 0;
+        if (lpParser->GetBlockLine(lpLine) != Res_Ok)
+            return false;
+        if (lpLine[0])
+            return true;
+    }
 }
 
 // Drops the lines up to the "}" that closes a block already dwDepth deep.
@@ -128,10 +135,11 @@ void SkipKeywordBlock(CFile_Parser* lpParser)
 {
     const unsigned long dwOffset = lpParser->GetOffset();
     wchar_t szLine[Parser_LineSize];
-    if (NextLine(lpParser, szLine) && szLine[0] == L'{')
+    const bool bLine = NextLine(lpParser, szLine);
+    if (bLine && szLine[0] == L'{')
         SkipToEnd(lpParser, 1);
-    else
-        lpParser->SetOffset(dwOffset);
+    else if (bLine || szLine[0] == L'}')
+        lpParser->SetOffset(dwOffset); // not a block: the line is the caller's
 }
 
 void CopyText(wchar_t* lpTarget, const wchar_t* lpText, unsigned long dwSize)
