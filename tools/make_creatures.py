@@ -69,7 +69,7 @@ def creature_node(g, name, level, abilities, resistances=(0,) * 7, size=0, ai_gr
     return creature
 
 
-def common_nodes(g, name, respawn=120, size=1.0, flags=("spawn_during_day", "spawn_during_night")):
+def common_nodes(g, name, respawn=120, size=1.0, flags=("spawn_during_day", "spawn_during_night"), script=""):
     g.add("Render Skin", r=120, g=100, b=80)
     g.add("Render Hair", r=40, g=30, b=20)
     g.add("Creature Morale", morale=80)
@@ -79,7 +79,7 @@ def common_nodes(g, name, respawn=120, size=1.0, flags=("spawn_during_day", "spa
           description_file=key(name + "_description"))
     data = dict((f, True) for f in flags)
     data.update(awareness_radius=18.0, activation_radius=12.0, respawn_rate=respawn,
-                script_when_dead="", size=size, use_items=True, bleeds=True)
+                script_when_dead=script, size=size, use_items=True, bleeds=True)
     g.add("Creature Data", **data)
 
 
@@ -393,7 +393,7 @@ def states_animation_tree():
 def animation_states():
     g = Graph()
     creature_node(g, "animation_states", 2, (10, 10, 10, 4, 4), ai_group=1)
-    common_nodes(g, "animation_states")
+    common_nodes(g, "animation_states", script="scripts\\tests\\counter.script")
     melee_attack(g, 2, 4)
     return g, states_animation_tree(), character_destruction(ENTITY)
 

@@ -551,7 +551,6 @@ protected:
     // (owner, box, flags, time 10) and indexed; its nodes back to the pools;
     // a new AI node with the fresh-node values.
     EntityNode* _TakeDynamicRoot();
-    static void SetDynamicRootOwner(EntityNode* lpRoot, CKyr_DynamicEntity* lpEntity);
     void _ListDynamicEntity(CKyr_DynamicEntity* lpEntity, unsigned long dwFlags);
     void _ReleaseDynamicEntityNodes(CKyr_DynamicEntity* lpEntity);
     CKyr_DynamicEntity::AINode* _NewAINode(CKyr_DynamicEntity* lpEntity);

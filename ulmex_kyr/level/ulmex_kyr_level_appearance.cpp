@@ -5,8 +5,8 @@
 // The undead race has no template graph of the level: its characters are
 // built from their creature template's own graph (as the races beyond the
 // tables are), and without a template the rebuild fails.
-#include "ulmex_kyr_level.h"
 #include "ulmex_kyr_level_appearance.h"
+#include "ulmex_kyr_level.h"
 
 #include "core_file_parser.h"
 #include "core_math_vector.h"
@@ -86,21 +86,6 @@ Result ScaleNode(DWORD dwCode, EM::CEM_EntityNode* lpNode, void* lpUser)
     return ScaleMesh(dwCode, lpNode, &k.fScale);
 }
 
-struct SCacheMeshes
-{
-    CKyr_Level* lpLevel;
-};
-
-Result CacheMesh(DWORD dwCode, EM::CEM_EntityNode* lpNode, void* lpUser)
-{
-    if (dwCode == EM::Code_Mesh)
-    {
-        EM::CEM_Entity_Mesh* lpMesh = static_cast<EM::CEM_Entity_Mesh*>(lpNode);
-        static_cast<SCacheMeshes*>(lpUser)->lpLevel->CacheModelResources(lpMesh->hModel, lpMesh->dwMaterialSet);
-    }
-    return Res_Ok;
-}
-
 Result ParseChain(EntityNode* lpNode, EM::ParseCallback lpCallback, void* lpUser, DWORD dwKinds)
 {
     Result r = Res_Ok;
@@ -121,8 +106,8 @@ bool IsTemplate(unsigned long t, std::initializer_list<unsigned long> kList)
 // ---------------------------------------------------------------------------
 // Paths and bones
 // ---------------------------------------------------------------------------
-Result Kyr_GetCharacterHeadPath(unsigned long dwRace, unsigned long dwGender, unsigned long dwNumber,
-                                wchar_t* lpPath, unsigned long dwSize)
+Result Kyr_GetCharacterHeadPath(unsigned long dwRace, unsigned long dwGender, unsigned long dwNumber, wchar_t* lpPath,
+                                unsigned long dwSize)
 {
     if (dwRace != Kyr_Race_Undead)
         return Kyr_GetHeadPath(dwRace, dwGender, dwNumber, lpPath, dwSize);
@@ -133,8 +118,8 @@ Result Kyr_GetCharacterHeadPath(unsigned long dwRace, unsigned long dwGender, un
     return Res_Ok;
 }
 
-Result Kyr_GetCharacterHairPath(unsigned long dwRace, unsigned long dwGender, unsigned long dwNumber,
-                                wchar_t* lpPath, unsigned long dwSize)
+Result Kyr_GetCharacterHairPath(unsigned long dwRace, unsigned long dwGender, unsigned long dwNumber, wchar_t* lpPath,
+                                unsigned long dwSize)
 {
     // The undead list is empty: no hair.
     return Kyr_GetHairPath(dwRace, dwGender, dwNumber, lpPath, dwSize);
@@ -203,14 +188,13 @@ TGraph<CSys_DataNode>* CharacterGraph(CKyr_Level& kLevel, const CDataBase_Creatu
 {
     switch (lpData->cRace)
     {
-    case Kyr_Race_Human:
-    case Kyr_Race_Danian:
-    case Kyr_Race_Elf:
-        if (lpData->cGender == Kyr_Gender_Male || lpData->cGender == Kyr_Gender_Female)
-            return &kLevel.GetCharacterTemplate(lpData->cGender);
-        return nullptr;
-    default:
-        return lpTemplate ? &lpTemplate->GetEntityGraph() : nullptr;
+        case Kyr_Race_Human:
+        case Kyr_Race_Danian:
+        case Kyr_Race_Elf:
+            if (lpData->cGender == Kyr_Gender_Male || lpData->cGender == Kyr_Gender_Female)
+                return &kLevel.GetCharacterTemplate(lpData->cGender);
+            return nullptr;
+        default: return lpTemplate ? &lpTemplate->GetEntityGraph() : nullptr;
     }
 }
 } // namespace
@@ -241,7 +225,7 @@ Result CKyr_Level::_UpdateEntityData(const CDataBase_CreatureData* lpData, Entit
         lpRoot->vsLocal = lpOld->vsLocal;
         lpRoot->vsGlobal = lpOld->vsGlobal;
     }
-    SetDynamicRootOwner(lpRoot, lpEntity);
+    SetRootOwner(lpRoot, lpEntity);
     lpRoot->Activate();
     lpRoot->CalculateAABB();
     if (lpOld)
@@ -253,8 +237,10 @@ Result CKyr_Level::_UpdateEntityData(const CDataBase_CreatureData* lpData, Entit
         lpEntity->Activate();
     if (lpOld)
     {
-        SCacheMeshes kCache{this};
-        ParseChain(lpOld, &CacheMesh, &kCache, EM::Kind_All);
+        // Deactivation keeps the old tree's models and materials in the
+        // caches (the new tree mostly uses them again) and gives back what
+        // its activation took.
+        DeactivateEntity(lpOld);
         kEntityManager.DestroyEntity(lpOld);
     }
     return Res_Ok;

@@ -19,7 +19,6 @@ const unsigned long long kNoID = CKyr_DynamicEntity::NoID;
 // Random draws before the smallest free identifier is taken instead.
 const unsigned long kMaxIDDraws = 64;
 
-
 template <class T> void FreeChain(TFactory<T>& kFactory, TNode<T>*& lpChain)
 {
     if (lpChain)
@@ -121,13 +120,6 @@ unsigned long long CKyr_DynamicEntityIDs::GetSmallestFreeID() const
 // ---------------------------------------------------------------------------
 // Adding
 // ---------------------------------------------------------------------------
-void CKyr_Level::SetDynamicRootOwner(EntityNode* lpRoot, CKyr_DynamicEntity* lpEntity)
-{
-    // The owner as the sector code reads it: the record's CKyr_Entity part.
-    CKyr_Entity* lpOwner = lpEntity;
-    lpRoot->SetUserData(lpOwner);
-    lpRoot->SetInstanceData(lpOwner);
-}
 
 CKyr_Level::EntityNode* CKyr_Level::_TakeDynamicRoot()
 {
@@ -146,7 +138,7 @@ CKyr_Level::EntityNode* CKyr_Level::_TakeDynamicRoot()
 void CKyr_Level::_ListDynamicEntity(CKyr_DynamicEntity* lpEntity, unsigned long dwFlags)
 {
     EntityNode* lpRoot = lpEntity->lpEntity;
-    SetDynamicRootOwner(lpRoot, lpEntity);
+    SetRootOwner(lpRoot, lpEntity);
     lpRoot->Activate();
     lpRoot->CalculateAABB();
     lpEntity->dwFlags |= CKyr_Entity::Flag_Dynamic | CKyr_Entity::Flag_Temporary | dwFlags;
@@ -488,8 +480,8 @@ Result CKyr_Level::DynamicEntityPush(CKyr_DynamicEntity* lpEntity, const CMath_V
     return Res_Ok;
 }
 
-Result CKyr_Level::DynamicEntityPushRadial(CKyr_DynamicEntity* lpEntity, const CMath_Vector3& vCentre,
-                                           float fStrength, float fDecay)
+Result CKyr_Level::DynamicEntityPushRadial(CKyr_DynamicEntity* lpEntity, const CMath_Vector3& vCentre, float fStrength,
+                                           float fDecay)
 {
     if (!lpEntity || !lpEntity->lpEntity)
         return Res_Error;

@@ -33,8 +33,8 @@ TEST_F(DynamicLevelTest, EachWayOfAddingGivesItsTimeFlagsIdentifierAndRoot)
     CKyr_DynamicEntity* lpTimed = Entity(L"entities\\gem.entity", 8, 1);
     CKyr_DynamicEntity* lpCreature = Creature(WolfCreature, 9, 3.0f, 4.0f);
     ASSERT_NE(lpGraph, nullptr);
-    CKyr_DynamicEntity* lpDetached = lpLevel->AddDynamicEntityFromDetachedEntity(lpGraph->lpEntity->lpEntities,
-                                                                                 L"hand", NoID, 1);
+    CKyr_DynamicEntity* lpDetached =
+        lpLevel->AddDynamicEntityFromDetachedEntity(lpGraph->lpEntity->lpEntities, L"hand", NoID, 1);
     struct SCase
     {
         const char* lpName;
@@ -58,7 +58,7 @@ TEST_F(DynamicLevelTest, EachWayOfAddingGivesItsTimeFlagsIdentifierAndRoot)
         EXPECT_TRUE(k.lpEntity->IsActive());
         ASSERT_NE(k.lpEntity->lpEntity, nullptr);
         EXPECT_STREQ(k.lpEntity->lpEntity->GetName(), L"");
-        EXPECT_EQ(k.lpEntity->lpEntity->GetUserData(), static_cast<CKyr_Entity*>(k.lpEntity));
+        EXPECT_EQ(CKyr_Level::GetRootOwner(k.lpEntity->lpEntity), k.lpEntity);
         EXPECT_EQ(lpLevel->GetDynamicEntityFromEntity(k.lpEntity->lpEntity), k.lpEntity);
         EXPECT_EQ(k.lpEntity->AnimationInstance.GetUserData(), k.qwID == NoID ? nullptr : k.lpEntity);
     }
@@ -250,8 +250,8 @@ TEST_F(DynamicLevelTest, RadialDamageHitsCreaturesWithAIWithinFiveUnits)
         bool bAI;
         int iHealth;
         int iExpected;
-    } kVictims[] = {{4.9f, true, 50, 40}, {5.0f, true, 50, 40}, {5.1f, true, 50, 50}, {1.0f, false, 50, 50},
-                    {2.0f, true, 10, 0},  {3.0f, true, 7, 0}};
+    } kVictims[] = {{4.9f, true, 50, 40},  {5.0f, true, 50, 40}, {5.1f, true, 50, 50},
+                    {1.0f, false, 50, 50}, {2.0f, true, 10, 0},  {3.0f, true, 7, 0}};
     std::vector<CKyr_DynamicEntity*> kEntities;
     for (size_t i = 0; i < sizeof(kVictims) / sizeof(kVictims[0]); ++i)
     {
