@@ -81,6 +81,8 @@ SEAMS = {
     ('ulmex_kyr_database_playerdata.cpp', 'ulmex_kyr_terrain_worldinitdata.h'),
     # An AI node holds its creature's path handle, which belongs to navigation.
     ('ulmex_kyr_level_nodes.h', 'ulmex_kyr_navigation_pathhandle.h'),
+    # A restored creature is dressed and spawned by its world.
+    ('ulmex_kyr_level_dynamicrecord.cpp', 'ulmex_kyr_world.h'),
     # Creature templates hold the rules as a base; its mix-in lives with the rules.
     ('ulmex_kyr_database_creature.h', 'ulmex_kyr_rules.h'),
     # The material document holds the shell's recent-file lists.
