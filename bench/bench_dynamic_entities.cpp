@@ -5,8 +5,9 @@
 // template's tree, the character template's tree, the head, the hair and the
 // sword attachment). Ours may cost at most twice the bare work, and 2n at
 // most 2.2 times n. Then n creature records saved and loaded through the
-// level beside the bare block writer and reader on the same lines. Best of
-// three rounds.
+// level beside the bare block writer and reader on the same lines (a load
+// also spawns each creature from the database; that part is printed
+// alone). Best of three rounds.
 #include "bench_block_lines.h"
 #include "bench_clock.h"
 
@@ -243,10 +244,26 @@ int main()
         dSaveBare = std::min(dSaveBare, SaveBare(kLines, kBare));
         dLoadBare = std::min(dLoadBare, BareReadBlockLines(kText, kLines.size(), L"setlevel:", qwSink));
     }
+    // What a loaded record costs beyond its text: the spawn of its creature
+    // from the database (a creature data record and its tree).
+    double dSpawn = 1e9;
+    for (int r = 0; r < 3; ++r)
+    {
+        const double t0 = Now();
+        for (unsigned long i = 0; i < n; ++i)
+        {
+            CMath_VectorSpace vs;
+            vs.Reset();
+            dwSink += kLevel.AddDynamicEntityFromDataBase(kCreature, i + 1, vs) == Res_Ok;
+        }
+        dSpawn = std::min(dSpawn, Now() - t0);
+        DeleteAll(kLevel);
+    }
     std::printf("%lu records, %zu lines, %.1f MB of text\n", n, kLines.size(), kText.GetSize() / 1048576.0);
-    std::printf("  save %.1f ms, bare writer %.1f ms; load %.1f ms, bare reader %.1f ms\n", dSave * 1000.0,
-                dSaveBare * 1000.0, dLoad * 1000.0, dLoadBare * 1000.0);
-    std::printf("  records save and load, bare / ours: %.2f (target >= 0.5)\n",
-                (dSaveBare + dLoadBare) / (dSave + dLoad));
+    std::printf("  save %.1f ms, bare writer %.1f ms: records save, bare / ours: %.2f (target >= 0.5)\n",
+                dSave * 1000.0, dSaveBare * 1000.0, dSaveBare / dSave);
+    std::printf("  load %.1f ms, bare reader %.1f ms: records load, bare / ours: %.2f (target >= 0.5)\n",
+                dLoad * 1000.0, dLoadBare * 1000.0, dLoadBare / dLoad);
+    std::printf("  of the load, the %lu spawns from the database alone: %.1f ms\n", n, dSpawn * 1000.0);
     return dwSink == 42 && qwSink == 42 ? 1 : 0;
 }
