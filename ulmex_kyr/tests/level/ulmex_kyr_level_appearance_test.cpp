@@ -14,6 +14,7 @@
 #include "core_test_log.h"
 #include "core_test_rendermaterials.h"
 #include "ulmex_kyr_database_names.h"
+#include "ulmex_kyr_world.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -568,4 +569,41 @@ TEST_F(AppearanceDraw, SkinAndHairColoursOnTheirMeshes)
     EXPECT_TRUE(Close(PixelAt(kHead), 0xFF0000)) << std::hex << PixelAt(kHead);
     EXPECT_TRUE(Close(PixelAt(kHair), 0x00FF00)) << std::hex << PixelAt(kHair);
     EXPECT_TRUE(Close(PixelAt(kAside), 0x000040)) << std::hex << PixelAt(kAside);
+}
+
+// The world's service: the entity found by id, dressed, blending reset.
+TEST(AppearanceWorld, UpdateDynamicEntityAttachmentsDressesTheEntityOfTheID)
+{
+    CScopedFileManager kFiles;
+    CEngine_Animation_System kAnimations;
+    CDataBase_CreatureManager kCreatures;
+    kCreatures.SetAnimationSystem(&kAnimations);
+    CRecordingParent kParent;
+    std::unique_ptr<CKyr_World> lpWorld(new CKyr_World);
+    terraintest::MakeMap(*lpWorld->GetWorldInitData(), 32, 32, 3.0f, 16);
+    CKyr_Level& kLevel = *lpWorld->GetLevel();
+    ASSERT_EQ(kLevel.Create(nullptr, nullptr, nullptr, nullptr, nullptr, &kAnimations, nullptr,
+                            lpWorld->GetWorldInitData(), &kCreatures),
+              Res_Ok);
+    kLevel.SetParent(&kParent);
+    CMath_VectorSpace vs = CDynamicLevel::At(4.0f, 0.0f, 4.0f);
+    ASSERT_EQ(kLevel.AddDynamicEntityFromDataBase(MaleCreature, 7, vs), Res_Ok);
+    CKyr_DynamicEntity* lpMan = kLevel.GetDynamicEntityByID(7);
+    ASSERT_NE(lpMan, nullptr);
+    HumanMale(*lpMan->GetCreatureData(), CMath_Color(1, 0, 0), CMath_Color(0, 1, 0));
+    EntityNode* lpBefore = lpMan->lpEntity;
+    EXPECT_EQ(lpWorld->UpdateDynamicEntityAttachments(7), Res_Ok);
+    EXPECT_NE(lpMan->lpEntity, lpBefore);
+    ASSERT_NE(lpMan->lpEntity->lpEntities, nullptr);
+    EM::CEM_Entity* lpHead = lpMan->lpEntity->lpEntities->GetEntityComponentByName(L"head");
+    ASSERT_NE(lpHead, nullptr);
+    EXPECT_NE(lpHead->GetEntityComponentByName(L"headpart"), nullptr);
+    EXPECT_NE(lpHead->GetEntityComponentByName(L"hairpart"), nullptr);
+    EXPECT_EQ(lpWorld->UpdateDynamicEntityAttachments(8), Res_Error) << "no entity of that id";
+    EXPECT_EQ(lpWorld->UpdateDynamicEntityAttachments(CKyr_DynamicEntity::NoID), Res_Error);
+    TGraph<CSys_DataNode> kGem;
+    ASSERT_EQ(kGem.LoadFromFile(L"entities\\gem.entity", nullptr), Res_Ok);
+    ASSERT_NE(kLevel.AddDynamicEntity(kGem, 9, vs, 0), nullptr);
+    EXPECT_EQ(lpWorld->UpdateDynamicEntityAttachments(9), Res_Error) << "no creature template";
+    kLevel.Destroy();
 }
