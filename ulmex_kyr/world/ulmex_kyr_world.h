@@ -95,7 +95,19 @@ public:
     static void GetSectorWindow(long long c, long long d, unsigned long n, unsigned long& dwFirst,
                                 unsigned long& dwEnd);
 
+    // ---- Services (ulmex_kyr_world_attachments.cpp) ------------------------
+    // Rebuilds the entity's tree from its creature data and resets its
+    // animation blending, whose result it gives; 0 without the entity, a
+    // loaded template, creature data or a tree.
+    Result UpdateDynamicEntityAttachments(const unsigned long long& qwID);
+
 protected:
+    // The steps of _ProcessSectors: entries outside the window lose grace or
+    // go; a window sector is listed (and activated) or seen again.
+    Result _LeaveSectorsOutside(unsigned long c0, unsigned long c1, unsigned long r0, unsigned long r1, float fStep,
+                                int& bChanged);
+    Result _EnterSector(unsigned long dwColumn, unsigned long dwRow, int& bChanged);
+
     int bInitialized;
     int bMaster;
     CSys_String strFolder;
