@@ -198,6 +198,9 @@ bool ilLoadImage(const wchar_t* lpPath)
     SFile kFile;
     if (!lpImage || !lpPath || !ReadWholeFile(lpPath, &kFile))
         return false;
+    // stb would fill the missing end of a PSD with black and succeed.
+    if (PsdIsCutShort(kFile.kBytes.get(), kFile.dwSize))
+        return false;
     SImage kNew;
     // stb reads RGB PSDs except 16-bit RLE ones; grey and 16-bit RLE files
     // go through our own reader of the composited image.
