@@ -1,8 +1,8 @@
 // The material plug-in's folder watcher drain and physics export beside the
 // least the same work can cost, in one run:
 // - a 2048 x 2048 PSD converted to TGA through the drain (load, save into a
-//   temporary file, replace) beside stb_image's decode of the file plus one
-//   fwrite of its pixels (target >= 0.8);
+//   temporary file, replace) beside reading the file, stb_image's decode and
+//   one fwrite of its pixels (target >= 0.8);
 // - draining 10,000 queued ".tga" names of loaded textures beside
 //   CGraphics_Texture::Create (0x100) on the same textures directly
 //   (overhead target <= 10 %);
@@ -10,7 +10,7 @@
 //   arrays welded beforehand; the weld is a linear search, so the two sizes
 //   differ by about 4 (target: 10,000 vertices under 1 s).
 // Run from build/run (the PSD is one of the image library's test images):
-// bench_material_watcher.exe
+// bench_material_watcher.exe [convert | reload | export]
 #include "bench_clock.h"
 
 #include <algorithm>
@@ -35,18 +35,6 @@ namespace
 {
 const int kRounds = 5;
 
-template <class F> double Best(int iRounds, F kWork)
-{
-    double dBest = 1e9;
-    for (int r = 0; r < iRounds; ++r)
-    {
-        const double d0 = Now();
-        kWork();
-        dBest = std::min(dBest, Now() - d0);
-    }
-    return dBest;
-}
-
 void Push(CPluginSystem& s, const std::wstring& kName)
 {
     s.NotifyQueue.Push(kName.c_str(), static_cast<unsigned long>(kName.size()), 0);
@@ -61,16 +49,22 @@ void MeasureConversion(CPluginSystem& s)
         return;
     }
     s.DialogMaterialTree.bAutoConvert = 1;
-    const double dOurs = Best(kRounds, [&] {
+    const double dOurs = BestTime(kRounds, [&] {
         Push(s, L"bench_watch.psd");
         s.DrainNotifyQueue();
     });
-    const double dPeer = Best(kRounds, [&] {
+    const double dPeer = BestTime(kRounds, [&] {
         int w = 0, h = 0, n = 0;
-        FILE* f = _wfopen(L"materials\\bench_watch.psd", L"rb");
-        unsigned char* p = f ? stbi_load_from_file(f, &w, &h, &n, 4) : nullptr;
-        if (f)
+        std::vector<unsigned char> kBytes;
+        if (FILE* f = _wfopen(L"materials\\bench_watch.psd", L"rb"))
+        {
+            fseek(f, 0, SEEK_END);
+            kBytes.resize(static_cast<size_t>(ftell(f)));
+            fseek(f, 0, SEEK_SET);
+            kBytes.resize(fread(kBytes.data(), 1, kBytes.size(), f));
             fclose(f);
+        }
+        unsigned char* p = stbi_load_from_memory(kBytes.data(), static_cast<int>(kBytes.size()), &w, &h, &n, 4);
         if (FILE* o = _wfopen(L"materials\\bench_watch_peer.raw", L"wb"))
         {
             if (p)
@@ -87,6 +81,23 @@ void MeasureConversion(CPluginSystem& s)
     DeleteFileW(L"materials\\bench_watch_peer.raw");
 }
 
+// An 8 x 8 grey TGA, so that the reloads measure the path to the texture
+// more than the pixels.
+bool WriteSmallTga(const std::wstring& kPath)
+{
+    unsigned char kFile[18 + 8 * 8 * 4] = {0, 0, 2};
+    kFile[12] = kFile[14] = 8;
+    kFile[16] = 32;
+    kFile[17] = 0x28;
+    std::fill(kFile + 18, kFile + sizeof(kFile), 0x80);
+    FILE* f = _wfopen(kPath.c_str(), L"wb");
+    if (!f)
+        return false;
+    const bool bOk = fwrite(kFile, 1, sizeof(kFile), f) == sizeof(kFile);
+    fclose(f);
+    return bOk;
+}
+
 void MeasureReloads(CPluginSystem& s, CGraphics_System& g)
 {
     const int iTextures = 100, iNames = 10000;
@@ -95,19 +106,19 @@ void MeasureReloads(CPluginSystem& s, CGraphics_System& g)
     for (int i = 0; i < iTextures; ++i)
     {
         kNames.push_back(L"bench_reload_" + std::to_wstring(i) + L".tga");
-        if (!CopyFileW(L"textures\\white.tga", (L"materials\\" + kNames.back()).c_str(), FALSE))
+        if (!WriteSmallTga(L"materials\\" + kNames.back()))
         {
-            std::printf("no textures\\white.tga: reloads not measured\n");
+            std::printf("cannot write into materials: reloads not measured\n");
             return;
         }
         g.GetTextureManager()->CreateResource(kHandles[i], (L">materials\\" + kNames.back()).c_str(), 0, 3);
     }
-    const double dOurs = Best(kRounds, [&] {
+    const double dOurs = BestTime(kRounds, [&] {
         for (int i = 0; i < iNames; ++i)
             Push(s, kNames[i % iTextures]);
         s.DrainNotifyQueue();
     });
-    const double dPeer = Best(kRounds, [&] {
+    const double dPeer = BestTime(kRounds, [&] {
         for (int i = 0; i < iNames; ++i)
             static_cast<CGraphics_Texture*>(kHandles[i % iTextures])->Create(0x100);
     });
@@ -159,8 +170,8 @@ double MeasureExport(CPluginSystem& s, CPhysics_System& kPhysics, unsigned long 
     std::vector<float> kWelded;
     std::vector<NxU32> kIndices;
     MakeGrid(kModel, dwVertices, kWelded, kIndices);
-    const double dOurs = Best(3, [&] { s.ExportPhysicsMesh(&kModel, L"bench_watch.cooked", 0); });
-    const double dPeer = Best(3, [&] {
+    const double dOurs = BestTime(3, [&] { s.ExportPhysicsMesh(&kModel, L"bench_watch.cooked", 0); });
+    const double dPeer = BestTime(3, [&] {
         NxTriangleMeshDesc kDesc;
         kDesc.numVertices = static_cast<NxU32>(kWelded.size() / 3);
         kDesc.numTriangles = static_cast<NxU32>(kIndices.size() / 3);
@@ -176,8 +187,11 @@ double MeasureExport(CPluginSystem& s, CPhysics_System& kPhysics, unsigned long 
 }
 } // namespace
 
-int main()
+int main(int iArgs, char** lpArgs)
 {
+    // One part only: convert, reload or export.
+    const std::string kOnly = iArgs > 1 ? lpArgs[1] : "";
+    auto Wanted = [&kOnly](const char* lpPart) { return kOnly.empty() || kOnly == lpPart; };
     gbEditor = 1;
     InitializeCore(GetModuleHandleW(nullptr));
     wchar_t szTemp[MAX_PATH];
@@ -188,18 +202,19 @@ int main()
     {
         // The conversion alone: without a device nothing is reloaded.
         CPluginSystem kNoDevice;
-        MeasureConversion(kNoDevice);
+        if (Wanted("convert"))
+            MeasureConversion(kNoDevice);
     }
     {
         CTestPluginHost kHost;
         CPluginSystem s;
         kHost.Lend(&s);
-        if (kHost.kGraphics.GetDevice())
+        if (Wanted("reload") && kHost.kGraphics.GetDevice())
             MeasureReloads(s, kHost.kGraphics);
-        else
+        else if (Wanted("reload"))
             std::printf("no device: reloads not measured\n");
         CPhysics_System kPhysics;
-        if (kPhysics.Create(CMath_Vector3(0, -9.81f, 0)) == Res_Ok)
+        if (Wanted("export") && kPhysics.Create(CMath_Vector3(0, -9.81f, 0)) == Res_Ok)
         {
             const double d5 = MeasureExport(s, kPhysics, 5000);
             const double d10 = MeasureExport(s, kPhysics, 10000);

@@ -85,7 +85,7 @@ void CPluginSystem::ConvertImage(const wchar_t* lpName)
     szTemporary[NotifyNameSize + 31] = 0;
     DeleteFileW(szTemporary); // a leftover of an earlier failure
     const bool bSaved = ilSaveImage(szTemporary);
-    if (!bSaved || !MoveFileExW(szTemporary, szTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!bSaved || !MoveFileExW(szTemporary, szTarget, MOVEFILE_REPLACE_EXISTING))
     {
         DeleteFileW(szTemporary);
         if (Log)

@@ -88,28 +88,28 @@ Result Weld(CGraphics_Model* lpModel, TArray<CMath_Vector3>& kVertices, TArray<N
     return Res_Ok;
 }
 
+// The fields both descriptors share: counts, strides of 12 bytes, lists.
+template <class D> void FillLists(D& kDesc, const TArray<CMath_Vector3>& kVertices, const TArray<NxU32>& kIndices)
+{
+    kDesc.numVertices = kVertices.GetNumItems();
+    kDesc.numTriangles = kIndices.GetNumItems() / 3;
+    kDesc.pointStrideBytes = kDesc.triangleStrideBytes = 12;
+    kDesc.points = kVertices.GetData();
+    kDesc.triangles = kIndices.GetData();
+}
+
 bool Cook(NxCookingInterface* lpCooking, const TArray<CMath_Vector3>& kVertices, const TArray<NxU32>& kIndices,
           int bConvex, UserStream& kStream)
 {
-    const NxU32 dwVertices = kVertices.GetNumItems();
-    const NxU32 dwTriangles = kIndices.GetNumItems() / 3;
     if (bConvex)
     {
         NxConvexMeshDesc kDesc;
-        kDesc.numVertices = dwVertices;
-        kDesc.numTriangles = dwTriangles;
-        kDesc.pointStrideBytes = kDesc.triangleStrideBytes = 12;
-        kDesc.points = kVertices.GetData();
-        kDesc.triangles = kIndices.GetData();
+        FillLists(kDesc, kVertices, kIndices);
         kDesc.flags = NX_CF_COMPUTE_CONVEX | NX_CF_INFLATE_CONVEX;
         return lpCooking->NxCookConvexMesh(kDesc, kStream);
     }
     NxTriangleMeshDesc kDesc;
-    kDesc.numVertices = dwVertices;
-    kDesc.numTriangles = dwTriangles;
-    kDesc.pointStrideBytes = kDesc.triangleStrideBytes = 12;
-    kDesc.points = kVertices.GetData();
-    kDesc.triangles = kIndices.GetData();
+    FillLists(kDesc, kVertices, kIndices);
     kDesc.flags = 0;
     kDesc.materialIndexStride = 0;
     kDesc.materialIndices = nullptr;

@@ -36,6 +36,34 @@ unsigned long ReadDword(const unsigned char* lp)
     return dw;
 }
 
+// One packet of the completion port: a finished read, the stop packet, or
+// none (the wait timed out or the port failed).
+enum EPacket
+{
+    Packet_Read,
+    Packet_Stop,
+    Packet_None,
+};
+struct SPacket
+{
+    EPacket eKind;
+    BOOL bOk; // of a read: whether it succeeded
+    DWORD dwBytes;
+    ULONG_PTR uKey;
+};
+
+SPacket NextPacket(HANDLE hPort, DWORD dwWaitMs)
+{
+    SPacket k = {Packet_None, FALSE, 0, 0};
+    OVERLAPPED* lpOverlapped = nullptr;
+    k.bOk = GetQueuedCompletionStatus(hPort, &k.dwBytes, &k.uKey, &lpOverlapped, dwWaitMs);
+    if (lpOverlapped)
+        k.eKind = Packet_Read;
+    else if (k.bOk)
+        k.eKind = Packet_Stop;
+    return k;
+}
+
 void PushUnique(const wchar_t* lpName, unsigned long dwLength, void* lpUser)
 {
     static_cast<CNotifyQueue*>(lpUser)->Push(lpName, dwLength, 1);
@@ -240,22 +268,15 @@ void CThreadNotify::CWatchSet::Close()
         }
     while (dwPending)
     {
-        DWORD dwBytes = 0;
-        ULONG_PTR uKey = 0;
-        OVERLAPPED* lpOverlapped = nullptr;
-        const BOOL bOk = GetQueuedCompletionStatus(hPort, &dwBytes, &uKey, &lpOverlapped, CancelWaitMs);
-        if (!lpOverlapped)
+        const SPacket k = NextPacket(hPort, CancelWaitMs);
+        if (k.eKind == Packet_None)
+            break;
+        SWatch* w = k.eKind == Packet_Read ? Get(k.uKey) : nullptr;
+        if (w && w->bPending)
         {
-            if (!bOk)
-                break; // timed out, or the port failed
-            continue;  // a stop packet
+            w->bPending = 0;
+            --dwPending;
         }
-        if (SWatch* w = Get(uKey))
-            if (w->bPending)
-            {
-                w->bPending = 0;
-                --dwPending;
-            }
     }
     for (auto& w : kWatches)
     {
@@ -349,25 +370,19 @@ Result CThreadNotify::Create()
     SetNumWatches(kSet.GetNumArmed());
     while (!ExitRequested())
     {
-        DWORD dwBytes = 0;
-        ULONG_PTR uKey = 0;
-        OVERLAPPED* lpOverlapped = nullptr;
-        const BOOL bOk = GetQueuedCompletionStatus(hPort, &dwBytes, &uKey, &lpOverlapped, INFINITE);
-        if (!lpOverlapped)
-        {
-            if (!bOk)
-                break; // the port itself failed
-            continue;  // the stop packet: bExit is looked at above
-        }
-        SWatch* w = kSet.Get(uKey);
+        const SPacket k = NextPacket(hPort, INFINITE);
+        if (k.eKind == Packet_None)
+            break; // the port itself failed
+        // A stop packet: bExit is looked at above.
+        SWatch* w = k.eKind == Packet_Read ? kSet.Get(k.uKey) : nullptr;
         if (!w)
             continue;
         w->bPending = 0;
         // A failed read or one without records (the buffer overflowed)
         // queues nothing; the watch is armed again.
-        w->dwFailures = bOk ? 0 : w->dwFailures + 1;
-        if (bOk && dwBytes)
-            QueueRecords(*w, dwBytes);
+        w->dwFailures = k.bOk ? 0 : w->dwFailures + 1;
+        if (k.bOk && k.dwBytes)
+            QueueRecords(*w, k.dwBytes);
         if (ExitRequested())
             break;
         if (w->dwFailures < MaxFailedReads)

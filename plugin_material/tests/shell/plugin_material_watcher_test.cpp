@@ -163,6 +163,8 @@ TEST_F(MaterialWatcher, OnlyModificationsAreQueued)
     ASSERT_TRUE(MoveFileW(kOutside.c_str(), L"materials\\moved.tga"));
     ASSERT_TRUE(MoveFileW(L"materials\\moved.tga", L"materials\\walls\\renamed.tga"));
     ASSERT_TRUE(DeleteFileW(L"materials\\walls\\renamed.tga"));
+    // Reading a file (as a reload does) is no modification.
+    EXPECT_FALSE(materialtest::ReadBytes(L"materials\\walls\\brick.tga").empty());
     ASSERT_TRUE(Touch(L"materials\\a.tga"));
     ASSERT_TRUE(WaitUntil([&] { return Queued(kQueue, L"a.tga"); }));
     EXPECT_EQ((std::vector<std::wstring>{L"a.tga"}), Take(kQueue));

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "core_test_files.h"
+
 namespace materialtest
 {
 inline void RemoveTree(const std::wstring& kFolder)
@@ -94,19 +96,8 @@ inline bool Touch(const std::wstring& kPath)
     return bOk && dwWritten == 1;
 }
 
-inline std::vector<unsigned char> ReadBytes(const std::wstring& kPath)
-{
-    std::vector<unsigned char> kBytes;
-    HANDLE h = CreateFileW(kPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return kBytes;
-    DWORD dwSize = GetFileSize(h, nullptr), dwRead = 0;
-    kBytes.resize(dwSize);
-    if (dwSize)
-        ReadFile(h, kBytes.data(), dwSize, &dwRead, nullptr);
-    CloseHandle(h);
-    return kBytes;
-}
+// Whole-file reads: CTestFiles::Read (core_test_files.h).
+inline std::vector<unsigned char> ReadBytes(const std::wstring& kPath) { return CTestFiles::Read(kPath); }
 
 inline bool Exists(const std::wstring& kPath) { return GetFileAttributesW(kPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
