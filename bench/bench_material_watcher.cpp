@@ -113,15 +113,21 @@ void MeasureReloads(CPluginSystem& s, CGraphics_System& g)
         }
         g.GetTextureManager()->CreateResource(kHandles[i], (L">materials\\" + kNames.back()).c_str(), 0, 3);
     }
-    const double dOurs = BestTime(kRounds, [&] {
-        for (int i = 0; i < iNames; ++i)
-            Push(s, kNames[i % iTextures]);
-        s.DrainNotifyQueue();
-    });
-    const double dPeer = BestTime(kRounds, [&] {
-        for (int i = 0; i < iNames; ++i)
-            static_cast<CGraphics_Texture*>(kHandles[i % iTextures])->Create(0x100);
-    });
+    // Each reload takes milliseconds under Wine: two rounds, taken in turn
+    // so that a busy machine weighs on both sides alike.
+    double dOurs = 1e9, dPeer = 1e9;
+    for (int r = 0; r < 2; ++r)
+    {
+        dOurs = std::min(dOurs, BestTime(1, [&] {
+                             for (int i = 0; i < iNames; ++i)
+                                 Push(s, kNames[i % iTextures]);
+                             s.DrainNotifyQueue();
+                         }));
+        dPeer = std::min(dPeer, BestTime(1, [&] {
+                             for (int i = 0; i < iNames; ++i)
+                                 static_cast<CGraphics_Texture*>(kHandles[i % iTextures])->Create(0x100);
+                         }));
+    }
     std::printf("drain of 10000 .tga names: %.1f ms, Create (0x100) directly %.1f ms, overhead %.1f %% "
                 "(target <= 10)\n",
                 dOurs * 1e3, dPeer * 1e3, (dOurs / dPeer - 1.0) * 100.0);
