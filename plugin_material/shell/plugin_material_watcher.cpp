@@ -220,7 +220,9 @@ Result CThreadNotify::CWatchSet::Add(const std::wstring& kPrefix)
     if (!w)
         return Res_Error;
     w->kPrefix = kPrefix;
-    const std::wstring kPath = std::wstring(WatchedFolder) + L"\\" + kPrefix;
+    // "materials", "materials\walls": the prefix without its last separator.
+    const std::wstring kPath =
+        kPrefix.empty() ? WatchedFolder : std::wstring(WatchedFolder) + L"\\" + kPrefix.substr(0, kPrefix.size() - 1);
     w->hFolder = CreateFileW(kPath.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (w->hFolder == INVALID_HANDLE_VALUE)
