@@ -26,3 +26,17 @@ inline void Pump()
         DispatchMessageW(&kMessage);
     }
 }
+
+// The shortest of iRuns timed calls of kWork, in seconds.
+template <class F> double BestTime(int iRuns, F kWork)
+{
+    double dBest = 1e9;
+    for (int r = 0; r < iRuns; ++r)
+    {
+        const double d0 = Now();
+        kWork();
+        const double d = Now() - d0;
+        dBest = d < dBest ? d : dBest;
+    }
+    return dBest;
+}

@@ -30,18 +30,6 @@ namespace
 {
 const int kRounds = 5;
 
-template <class F> double Best(int iRounds, F kWork)
-{
-    double dBest = 1e9;
-    for (int r = 0; r < iRounds; ++r)
-    {
-        const double d0 = Now();
-        kWork();
-        dBest = std::min(dBest, Now() - d0);
-    }
-    return dBest;
-}
-
 // Seconds of Initialize plus InitializeWindows on a fresh system object
 // (its construction and destruction not counted).
 double ShellStart(CTestPluginHost& kHost)
@@ -100,7 +88,7 @@ void MeasureShell()
     double dShell = 1e9;
     for (int r = 0; r < kRounds; ++r)
         dShell = std::min(dShell, ShellStart(kHost));
-    const double dBare = Best(kRounds, [&] { BareLoads(kHost); });
+    const double dBare = BestTime(kRounds, [&] { BareLoads(kHost); });
     std::printf("Initialize + InitializeWindows: %.2f ms, bare loads %.2f ms, overhead %.1f %% (target <= 15)\n",
                 dShell * 1e3, dBare * 1e3, (dShell / dBare - 1.0) * 100.0);
 }
@@ -119,8 +107,8 @@ void MeasureImages()
     ilGenImages(1, &uImage);
     ilBindImage(uImage);
     ilLoadImage(lpPath);
-    const double dOurs = Best(kRounds, [&] { ilLoadImage(lpPath); });
-    const double dStb = Best(kRounds, [&] {
+    const double dOurs = BestTime(kRounds, [&] { ilLoadImage(lpPath); });
+    const double dStb = BestTime(kRounds, [&] {
         int w, h, n;
         stbi_image_free(stbi_load_from_memory(kBytes.data(), static_cast<int>(kBytes.size()), &w, &h, &n, 4));
     });
@@ -135,12 +123,12 @@ void MeasureRecentList()
     std::vector<std::wstring> kNames;
     for (int i = 0; i < 25; ++i)
         kNames.push_back(L"models\\editor\\recent_model_" + std::to_wstring(i) + L".model");
-    const double dOurs = Best(kRounds, [&] {
+    const double dOurs = BestTime(kRounds, [&] {
         CSys_RecentList k;
         for (int i = 0; i < n; ++i)
             k.AddToList(kNames[(i * 7) % kNames.size()].c_str());
     });
-    const double dDeque = Best(kRounds, [&] {
+    const double dDeque = BestTime(kRounds, [&] {
         std::deque<std::wstring> k;
         for (int i = 0; i < n; ++i)
         {

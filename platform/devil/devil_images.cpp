@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,26 +154,39 @@ bool HasTgaExtension(const wchar_t* lpPath)
 }
 
 // Uncompressed 32-bit TGA, 8 alpha bits, rows from the top.
-std::vector<unsigned char> EncodeTga(const SImage& kImage)
+// The 18-byte header and the pixels as BGRA, written in blocks so that no
+// second copy of a large image is made; false when a write fails.
+bool WriteTga(HANDLE h, const SImage& kImage)
 {
+    unsigned char kHeader[18] = {0, 0, 2};
+    kHeader[12] = static_cast<unsigned char>(kImage.w & 0xFF);
+    kHeader[13] = static_cast<unsigned char>(kImage.w >> 8);
+    kHeader[14] = static_cast<unsigned char>(kImage.h & 0xFF);
+    kHeader[15] = static_cast<unsigned char>(kImage.h >> 8);
+    kHeader[16] = 32;
+    kHeader[17] = 0x28;
+    DWORD dwWritten = 0;
+    if (!WriteFile(h, kHeader, sizeof(kHeader), &dwWritten, nullptr) || dwWritten != sizeof(kHeader))
+        return false;
     const unsigned char* p = kImage.kPixels.get();
     const size_t dwBytes = kImage.Bytes();
-    std::vector<unsigned char> k(18 + dwBytes);
-    k[2] = 2;
-    k[12] = static_cast<unsigned char>(kImage.w & 0xFF);
-    k[13] = static_cast<unsigned char>(kImage.w >> 8);
-    k[14] = static_cast<unsigned char>(kImage.h & 0xFF);
-    k[15] = static_cast<unsigned char>(kImage.h >> 8);
-    k[16] = 32;
-    k[17] = 0x28;
-    for (size_t i = 0; i < dwBytes; i += 4)
+    const size_t dwBlock = 1 << 20;
+    std::vector<unsigned char> k(std::min(dwBlock, dwBytes));
+    for (size_t dwDone = 0; dwDone < dwBytes; dwDone += k.size())
     {
-        k[18 + i] = p[i + 2];
-        k[18 + i + 1] = p[i + 1];
-        k[18 + i + 2] = p[i];
-        k[18 + i + 3] = p[i + 3];
+        const size_t n = std::min(k.size(), dwBytes - dwDone);
+        const unsigned char* q = p + dwDone;
+        for (size_t i = 0; i < n; i += 4)
+        {
+            k[i] = q[i + 2];
+            k[i + 1] = q[i + 1];
+            k[i + 2] = q[i];
+            k[i + 3] = q[i + 3];
+        }
+        if (!WriteFile(h, k.data(), static_cast<DWORD>(n), &dwWritten, nullptr) || dwWritten != n)
+            return false;
     }
-    return k;
+    return true;
 }
 } // namespace
 
@@ -198,6 +212,9 @@ bool ilLoadImage(const wchar_t* lpPath)
     SFile kFile;
     if (!lpImage || !lpPath || !ReadWholeFile(lpPath, &kFile))
         return false;
+    // stb would fill the missing end of a PSD with black and succeed.
+    if (PsdIsCutShort(kFile.kBytes.get(), kFile.dwSize))
+        return false;
     SImage kNew;
     // stb reads RGB PSDs except 16-bit RLE ones; grey and 16-bit RLE files
     // go through our own reader of the composited image.
@@ -215,13 +232,10 @@ bool ilSaveImage(const wchar_t* lpPath)
     if (!lpImage || !lpPath || !lpImage->kPixels || !HasTgaExtension(lpPath) || lpImage->w > 0xFFFF ||
         lpImage->h > 0xFFFF)
         return false;
-    const std::vector<unsigned char> kFile = EncodeTga(*lpImage);
     HANDLE h = CreateFileW(lpPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
-    DWORD dwWritten = 0;
-    bool bOk =
-        WriteFile(h, kFile.data(), static_cast<DWORD>(kFile.size()), &dwWritten, nullptr) && dwWritten == kFile.size();
+    bool bOk = WriteTga(h, *lpImage);
     if (State().bFailNextSave)
     {
         State().bFailNextSave = false;

@@ -9,8 +9,9 @@
 // - ilLoadImage reads a PSD (the composited image, 8 or 16 bits per channel,
 //   raw or RLE), TGA, PNG, JPG or BMP file into the bound image as 8-bit
 //   RGBA. Sizes above 16384 pixels a side or 256 MiB of pixels are refused
-//   from the header, before anything is decoded. A failed load answers false
-//   and keeps the image's previous pixels.
+//   from the header, before anything is decoded; a PSD whose image data is
+//   cut short is refused. A failed load answers false and keeps the image's
+//   previous pixels.
 // - ilSaveImage writes the bound image by the path's extension; only ".tga"
 //   (any letter case): uncompressed, 32 bits with 8 alpha bits, top-left
 //   origin. It never replaces a file: an existing file, an empty image,

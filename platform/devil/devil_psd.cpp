@@ -145,6 +145,35 @@ bool PsdNeedsOwnDecoder(const unsigned char* lpBytes, size_t dwSize)
     return !r.bFailed && r.U16() == 1;
 }
 
+bool PsdIsCutShort(const unsigned char* lpBytes, size_t dwSize)
+{
+    CReader r(lpBytes, dwSize);
+    SHeader h;
+    if (!ReadHeader(r, &h))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        r.Skip(r.U32());
+    const unsigned int uCompression = r.U16();
+    if (r.bFailed)
+        return true;
+    const unsigned long long qwRows = static_cast<unsigned long long>(h.uChannels) * h.uHeight;
+    if (!qwRows)
+        return false;
+    if (uCompression == 0)
+    {
+        const unsigned long long qwRowBytes = (static_cast<unsigned long long>(h.uWidth) * h.uDepth + 7) / 8;
+        return qwRowBytes > r.Left() / qwRows;
+    }
+    if (uCompression != 1)
+        return false;
+    if (qwRows > r.Left() / 2)
+        return true;
+    unsigned long long qwPacked = 0;
+    for (unsigned long long i = 0; i < qwRows; ++i)
+        qwPacked += r.U16();
+    return qwPacked > r.Left();
+}
+
 bool PsdDecode(const unsigned char* lpBytes, size_t dwSize, unsigned int uMaxSide, unsigned long long uMaxBytes,
                unsigned int* lpWidth, unsigned int* lpHeight, std::vector<unsigned char>* lpPixels)
 {

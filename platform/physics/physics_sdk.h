@@ -157,7 +157,14 @@ enum NxHeightAxis
 {
     NX_X = 0,
     NX_Y = 1,
-    NX_Z = 2
+    NX_Z = 2,
+    NX_NOT_HEIGHTFIELD = 0xFF // a triangle mesh that is no height field
+};
+// Convex cooking: make the hull from the points; inflate it.
+enum NxConvexFlags
+{
+    NX_CF_COMPUTE_CONVEX = 4,
+    NX_CF_INFLATE_CONVEX = 8
 };
 enum NxCapsuleClimbingMode
 {
@@ -436,7 +443,10 @@ struct NxCapsuleControllerDesc
     NxCapsuleClimbingMode climbingMode = CLIMB_CONSTRAINED;
 };
 
-// Vertices as float triples and triangles as 32-bit index triples.
+// Vertices as float triples and triangles as 32-bit index triples. The
+// material indices, the height-field axis and extent, the page map and the
+// convex-edge threshold are carried for callers that fill them; our cooker
+// does not use them.
 struct NxTriangleMeshDesc
 {
     NxU32 numVertices = 0;
@@ -446,14 +456,24 @@ struct NxTriangleMeshDesc
     const void* points = nullptr;
     const void* triangles = nullptr;
     NxU32 flags = 0;
+    NxU32 materialIndexStride = 0;
+    const void* materialIndices = nullptr;
+    NxU32 heightFieldVerticalAxis = NX_NOT_HEIGHTFIELD;
+    NxReal heightFieldVerticalExtent = 0.0f;
+    void* pmap = nullptr;
+    NxReal convexEdgeThreshold = 0.001f;
 };
 
-// Only the points are read; the hull is made from them.
+// Only the points are read; the hull is made from them. The triangle list
+// is carried for callers that pass one; our cooker does not use it.
 struct NxConvexMeshDesc
 {
     NxU32 numVertices = 0;
+    NxU32 numTriangles = 0;
     NxU32 pointStrideBytes = 12;
+    NxU32 triangleStrideBytes = 12;
     const void* points = nullptr;
+    const void* triangles = nullptr;
     NxU32 flags = 0;
 };
 

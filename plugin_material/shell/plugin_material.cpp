@@ -149,15 +149,16 @@ extern "C" __declspec(dllexport) Result
 
 CPluginSystem::CPluginSystem()
     : lpNodeWorkspace(nullptr), lpPPNodeWorkspace(nullptr), lpNodeWorkspaceVegetation(nullptr),
-      lpShaderPreviewSurface(nullptr), lpThumbnailSurface(nullptr), dwShaderPreviewTime(0), dwImage(0),
-      hMemoryDC(nullptr), bRenderShaderPreview(1), lpShaderControls{}, lpEditorTabs(nullptr), lpSequencer(nullptr),
-      lpFragmentDataPage(nullptr), lpFragmentCodeEdit(nullptr), lpResourcePaths{L">plugins\\plugin_material\\light.tga",
-                                                                                L">textures\\white.tga",
-                                                                                L">textures\\sky_cloudy.dds",
-                                                                                L">textures\\noise.tga",
-                                                                                L">fonts\\verdana_outline.txt",
-                                                                                L">materials\\test.material",
-                                                                                L">models\\editor\\sphere.model"},
+      lpShaderPreviewSurface(nullptr), lpThumbnailSurface(nullptr), dwShaderPreviewTime(0), ThreadNotify(&NotifyQueue),
+      dwImage(0), hMemoryDC(nullptr), bRenderShaderPreview(1), lpShaderControls{}, lpEditorTabs(nullptr),
+      lpSequencer(nullptr), lpFragmentDataPage(nullptr),
+      lpFragmentCodeEdit(nullptr), lpResourcePaths{L">plugins\\plugin_material\\light.tga",
+                                                   L">textures\\white.tga",
+                                                   L">textures\\sky_cloudy.dds",
+                                                   L">textures\\noise.tga",
+                                                   L">fonts\\verdana_outline.txt",
+                                                   L">materials\\test.material",
+                                                   L">models\\editor\\sphere.model"},
       lpFragmentFolder(L"shaders\\fragments")
 {
     ilInit();
@@ -448,8 +449,7 @@ Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsig
 
 Result CPluginSystem::MoveTime()
 {
-    TPArray<CSys_String> kChanged;
-    NotifyQueue.Drain(&kChanged); // the watcher's conversion acts on these
+    DrainNotifyQueue();
     CMaterialPanel* kPanels[4] = {&DialogMaterialTemplates, &DialogMaterialNodes, &DialogMaterialTree,
                                   &DialogFragmentEditor};
     for (CMaterialPanel* p : kPanels)

@@ -109,6 +109,25 @@ public:
     Result CreateBitmapFromTexture(CGraphics_Texture* lpTexture, unsigned long dwSlot);
     Result PrintDocument(HWND hWnd, const wchar_t* lpText);
 
+    // Step one of MoveTime: takes every queued name out (each under the
+    // queue's lock) and acts on it on this thread. "x.tga" reloads the
+    // texture "materials\x.tga" (with a device); "x.psd", with the panel's
+    // "Auto-Convert PSD to TGA" on and no "~" in the path, is converted into
+    // "materials\x.tga" beside it, which then replaces the old one only
+    // when the save is complete, and is reloaded (with a device). The
+    // extension test is case-sensitive; other names are dropped. A failed
+    // conversion save logs the path; an unreadable image changes nothing. 1.
+    Result DrainNotifyQueue();
+
+    // Welds the model's meshes into one indexed triangle list (corners a, c,
+    // b; positions within 0.001 on every axis become one vertex), cooks it
+    // as a triangle mesh or, with bConvex 1, as a convex hull, and writes
+    // the cooked bytes to lpPath (replacing a file only after a complete
+    // write). 1 when the file was written; 0 for a null model, a missing or
+    // failing cooker, an empty or failed cook (the old file stays) or a path
+    // that cannot be written. Each step logs its line.
+    Result ExportPhysicsMesh(CGraphics_Model* lpModel, const wchar_t* lpPath, int bConvex);
+
     // The tool panel's rectangles (x, y, width, height) for a tool window of
     // the given size, by control id 0..8; ids without a control get zeros.
     void ToolPanelLayout(int iWidth, int iHeight, RECT kRects[9]);
@@ -167,6 +186,9 @@ private:
     void RemoveLoadedTemplates();
     void AddTemplates(CGui_NodeWorkspace* lpWorkspace);
     void ReleaseSurfaces();
+    void HandleChangedFile(const wchar_t* lpName);
+    void ReloadTexture(const wchar_t* lpPath, unsigned long dwFlags);
+    void ConvertImage(const wchar_t* lpName);
 
     // The templates the last InitFragments appended to each workspace.
     TArray<void*> kAppendedTemplates;

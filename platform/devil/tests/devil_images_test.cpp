@@ -202,6 +202,31 @@ TEST_F(DevilImages, FailedLoadKeepsThePreviousPixels)
     ExpectPattern(false, false, 0, "after failed loads");
 }
 
+// A PSD cut anywhere in its image data is refused (stb alone would fill the
+// missing end with black and succeed); the whole file still loads.
+TEST_F(DevilImages, PsdsCutShortAreRefused)
+{
+    for (const wchar_t* lpName : {L"rgb8_rle.psd", L"rgba8_raw.psd", L"rgb8_raw.psd", L"rgb16_rle.psd",
+                                  L"rgb16_raw.psd", L"grey8_rle.psd", L"grey8_raw.psd"})
+    {
+        FILE* f = _wfopen(Fixture(lpName).c_str(), L"rb");
+        ASSERT_TRUE(f);
+        std::vector<unsigned char> kWhole(1 << 20);
+        kWhole.resize(fread(kWhole.data(), 1, kWhole.size(), f));
+        fclose(f);
+        const std::wstring kPath = Fixture(L"cut.psd");
+        for (size_t dwCut : {size_t(0), size_t(1), size_t(17), kWhole.size() / 3})
+        {
+            f = _wfopen(kPath.c_str(), L"wb");
+            ASSERT_TRUE(f);
+            fwrite(kWhole.data(), 1, kWhole.size() - dwCut, f);
+            fclose(f);
+            EXPECT_EQ(dwCut == 0, ilLoadImage(kPath.c_str())) << lpName << " cut " << dwCut;
+        }
+        DeleteFileW(kPath.c_str());
+    }
+}
+
 // A header announcing more than the caps is refused before decoding.
 TEST_F(DevilImages, OversizedHeadersAreRefused)
 {

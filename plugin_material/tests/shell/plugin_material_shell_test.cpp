@@ -248,7 +248,7 @@ TEST_F(MaterialShell, InitializeLoadsTheResourcesAndWiresTheViewports)
     EXPECT_EQ(lpParent, s.DialogCommon.GetParent());
     EXPECT_EQ(&s.DialogCommon, s.DialogMaterialTemplates.lpDocument);
     EXPECT_EQ(&s.PluginConfig, s.DialogCommon.lpConfig);
-    EXPECT_TRUE(s.ThreadNotify.bStarted);
+    EXPECT_TRUE(s.ThreadNotify.IsStarted());
 
     const std::wstring kLine = lpHost->kConsole.GetLine(0);
     EXPECT_TRUE(std::regex_match(kLine, std::wregex(L"Material Editor initialized \\(version: [A-Z][a-z]{2} [ 0-9]\\d "
