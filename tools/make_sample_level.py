@@ -580,7 +580,8 @@ def main(args):
     size = "small"
     if len(args) >= 2 and args[0] == "--size":
         size, args = args[1], args[2:]
-    if size not in SIZES or len(args) > 1:
+    # An option it does not know (--help among them) is never taken for a folder.
+    if size not in SIZES or len(args) > 1 or (args and args[0].startswith("-")):
         print(__doc__)
         return 2
     write_level(SIZES[size], args[0] if args else COMMITTED)
