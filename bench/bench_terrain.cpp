@@ -255,7 +255,7 @@ void BenchSubmission(CGraphics_System& sys, const std::function<void()>& kOurs, 
             d->EndScene();
             FinishDevice(d);
         }
-    std::printf("Render calls alone (no device work), flush off: ours %8.3f ms   raw Direct3D %8.3f ms   raw / ours: "
+    std::printf("Render calls alone, device work excluded: ours %8.3f ms   raw Direct3D %8.3f ms   raw / ours: "
                 "%.2f\n",
                 tOurs * 1e3, tRaw * 1e3, tRaw / tOurs);
 }
