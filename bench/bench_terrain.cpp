@@ -236,9 +236,6 @@ void RawPasses(CGraphics_System& sys, SWorld& w)
     }
 }
 
-// Both sides are first drawn untimed (the first frames that use the new
-// lookup textures and shaders cost the driver far more), then timed in
-// turns, the best of seven rounds kept: the machine is shared.
 // The calls alone, device work excluded: the best submission time of a frame
 // of each side (the device finishes between frames, untimed).
 void BenchSubmission(CGraphics_System& sys, const std::function<void()>& kOurs, const std::function<void()>& kRaw)
