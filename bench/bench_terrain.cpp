@@ -127,8 +127,14 @@ void BenchFill(CGraphics_System& sys)
     }
     std::vector<Vertex> v;
     std::vector<unsigned short> ix;
-    const double tOurs = Best(5, 200, [&] { s.FillHeights(&h.GetHeight(), &h.GetNormal(), 32, 32, 0, 96, 96); });
-    const double tPlain = Best(5, 200, [&] { PlainFill(s, h, 32, 32, 32, v, ix); });
+    // In turns, so that a busy spell of the machine does not fall on one side.
+    double tOurs = 1e30, tPlain = 1e30;
+    for (int r = 0; r < 7; ++r)
+    {
+        tOurs =
+            std::min(tOurs, Best(1, 200, [&] { s.FillHeights(&h.GetHeight(), &h.GetNormal(), 32, 32, 0, 96, 96); }));
+        tPlain = std::min(tPlain, Best(1, 200, [&] { PlainFill(s, h, 32, 32, 32, v, ix); }));
+    }
     std::printf("FillHeights 32 x 32: ours %8.1f us   plain loop %8.1f us   plain / ours: %.2f (target 0.8)\n",
                 tOurs * 1e6, tPlain * 1e6, tPlain / tOurs);
 }

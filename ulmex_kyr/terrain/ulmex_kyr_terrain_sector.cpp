@@ -65,14 +65,19 @@ template <class T> const T& At(const TMatrix<T>* m, int x, int z, const T& kNone
 
 namespace
 {
-// The vertex at (k, y, j) of a sector of fW x fH squares with normal n: its
-// texture coordinates follow from k and j as in the fill.
-CGraphics_Model::ModelVertex SectorVertex(float k, float j, float y, const CMath_Vector3& n, float fW, float fH)
+// Writes the vertex at (k, y, j) of a sector of fW x fH squares with normal
+// n: its texture coordinates follow from k and j as in the fill.
+inline void WriteSectorVertex(CGraphics_Model::ModelVertex& v, float k, float j, float y, const CMath_Vector3& n,
+                              float fW, float fH)
 {
-    static const CMath_Vector3 s_kX(1.0f, 0.0f, 0.0f), s_kZ(0.0f, 0.0f, 1.0f);
-    return CGraphics_Model::ModelVertex(
-        CMath_Vector3(k, y, j), n, 8.0f * k / fW, 8.0f * j / fH, s_kX, s_kZ,
-        CMath_Vector2(1.0f / 128.0f + k / fW * (126.0f / 128.0f), 1.0f / 128.0f + j / fH * (126.0f / 128.0f)));
+    v.kPosition = CMath_Vector3(k, y, j);
+    v.kNormal = n;
+    v.fU = 8.0f * k / fW;
+    v.fV = 8.0f * j / fH;
+    v.kTangent = CMath_Vector3(1.0f, 0.0f, 0.0f);
+    v.kSecond = CMath_Vector3(0.0f, 0.0f, 1.0f);
+    v.kSecondUV = CMath_Vector2(1.0f / 128.0f + k / fW * (126.0f / 128.0f), 1.0f / 128.0f + j / fH * (126.0f / 128.0f));
+    v.fWeight = 0.0f;
 }
 } // namespace
 
@@ -89,7 +94,7 @@ void CKyr_Sector::FillVertices(const TMatrix<float>* lpHeights, const TMatrix<CM
     for (int j = 0; j <= h; ++j)
         for (int k = 0; k <= w; ++k, ++v)
         {
-            *v = SectorVertex(static_cast<float>(k), static_cast<float>(j), At(lpHeights, x0 + k, z0 + j, fZero),
+            WriteSectorVertex(*v, static_cast<float>(k), static_cast<float>(j), At(lpHeights, x0 + k, z0 + j, fZero),
                               At(lpNormals, x0 + k, z0 + j, kUp), fW, fH);
             kBox.IncludeVector(v->kPosition);
         }
@@ -142,7 +147,7 @@ void CKyr_Sector::Tesselate(const TMatrix<float>* lpHeights, const TMatrix<CMath
         fHigh = c ? Max(fHigh, y) : y;
         fSum += y;
         kNormalSum = kNormalSum + n;
-        lpVertices[dwNumVertices++] = SectorVertex(static_cast<float>(ck), static_cast<float>(cj), y, n, fW, fH);
+        WriteSectorVertex(lpVertices[dwNumVertices++], static_cast<float>(ck), static_cast<float>(cj), y, n, fW, fH);
     }
     fError += 0.1f * (fHigh - fLow);
     if (bCentre)
@@ -156,8 +161,8 @@ void CKyr_Sector::Tesselate(const TMatrix<float>* lpHeights, const TMatrix<CMath
         const CMath_Vector3 n =
             bOnGrid ? At(lpNormals, x0 + k + h, z0 + j + h, kUp) : (fLength > 0.0f ? kNormalSum / fLength : kUp);
         const float fHalf = 0.5f * static_cast<float>(iSize);
-        lpVertices[dwNumVertices++] =
-            SectorVertex(static_cast<float>(k) + fHalf, static_cast<float>(j) + fHalf, y, n, fW, fH);
+        WriteSectorVertex(lpVertices[dwNumVertices++], static_cast<float>(k) + fHalf, static_cast<float>(j) + fHalf, y,
+                          n, fW, fH);
     }
     // Two triangles split as the fill splits squares, or four around the
     // centre, all wound alike.
