@@ -4,7 +4,8 @@
 // reading each file and loading its four graphs. Then a design tree of 100
 // and of 200 "Creature Attack" nodes read from memory: the load time must
 // grow at most 2.2 times. The loads alternate with the bare reads after a
-// warm-up round, best of five; each design tree is read five times, best kept.
+// warm-up round, best of five; the two design trees are read in turns, seven
+// times each, best kept.
 #include "bench_clock.h"
 
 #include "ulmex_kyr_test_creatures.h"
@@ -42,7 +43,7 @@ double LoadThroughManager(CEngine_Animation_System& kAnimations, unsigned long& 
     std::vector<TResourceManager<CDataBase_Creature>::THandleR> kHandles(kLoads);
     for (int i = 0; i < kLoads; ++i)
     {
-        // Each path once per manager: a key of its own for every load.
+        // Eight keys: a path asked again is read again into its template.
         std::wstring kPath = Path(i);
         kPath.insert(0, L">");
         kManager.CreateResource(kHandles[i], kPath.c_str(), TResourceManager<CDataBase_Creature>::Flag_Reinitialize, 3);
@@ -100,22 +101,16 @@ std::wstring Attacks(int n)
     return k.Text();
 }
 
-// One read into a fresh template, as the manager makes them; best of five.
-double LoadDesign(const std::wstring& kText, unsigned long& dwSink)
+// One read into a fresh template, as the manager makes them.
+double LoadDesign(CFile_Parser& kParser, unsigned long& dwSink)
 {
-    CFile_Parser kParser;
-    kyrtest::CCreatureFile::FillParser(kParser, kText);
-    double dBest = 1e9;
-    for (int r = 0; r < 5; ++r)
-    {
-        std::unique_ptr<CDataBase_Creature> lpCreature(new CDataBase_Creature);
-        kParser.SetOffset(0);
-        const double t0 = Now();
-        lpCreature->CreateFromParser(&kParser, 0, nullptr);
-        dBest = std::min(dBest, Now() - t0);
-        dwSink += lpCreature->GetNumAttacks();
-    }
-    return dBest;
+    std::unique_ptr<CDataBase_Creature> lpCreature(new CDataBase_Creature);
+    kParser.SetOffset(0);
+    const double t0 = Now();
+    lpCreature->CreateFromParser(&kParser, 0, nullptr);
+    const double t = Now() - t0;
+    dwSink += lpCreature->GetNumAttacks();
+    return t;
 }
 } // namespace
 
@@ -139,7 +134,17 @@ int main()
     std::printf("%d template loads through a fresh manager: %.1f ms, bare parser and four graphs %.1f ms: "
                 "bare / ours = %.2f (target >= 0.6)\n",
                 kLoads, dOurs * 1000.0, dBare * 1000.0, dBare / dOurs);
-    const double d100 = LoadDesign(Attacks(100), dwSink), d200 = LoadDesign(Attacks(200), dwSink);
+    // The two sizes in turns, so that a busy spell of the machine does not
+    // fall on one of them; the best of seven reads each.
+    CFile_Parser k100, k200;
+    kyrtest::CCreatureFile::FillParser(k100, Attacks(100));
+    kyrtest::CCreatureFile::FillParser(k200, Attacks(200));
+    double d100 = 1e9, d200 = 1e9;
+    for (int r = 0; r < 7; ++r)
+    {
+        d100 = std::min(d100, LoadDesign(k100, dwSink));
+        d200 = std::min(d200, LoadDesign(k200, dwSink));
+    }
     std::printf("design tree of 100 attacks %.2f ms, of 200 attacks %.2f ms: 200 / 100 = %.2f (target <= 2.2)\n",
                 d100 * 1000.0, d200 * 1000.0, d200 / d100);
     std::printf("(checksum %lu)\n", dwSink);

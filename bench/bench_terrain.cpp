@@ -8,7 +8,8 @@
 // - the grass rebuild of 25 slots beside a plain loop that writes the same
 //   quads into a flat array and uploads it once (target plain / ours >= 0.5);
 // - scattering n and 2n slots: the time ratio (target 1.8 ... 2.2).
-// Best of five rounds. The machine is shared: figures are noisy.
+// Best of five rounds (Render: of seven, after both sides were drawn
+// untimed). The machine is shared: figures are noisy.
 #include "bench_device.h"
 
 #include "ulmex_kyr_terrain.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,8 +127,14 @@ void BenchFill(CGraphics_System& sys)
     }
     std::vector<Vertex> v;
     std::vector<unsigned short> ix;
-    const double tOurs = Best(5, 200, [&] { s.FillHeights(&h.GetHeight(), &h.GetNormal(), 32, 32, 0, 96, 96); });
-    const double tPlain = Best(5, 200, [&] { PlainFill(s, h, 32, 32, 32, v, ix); });
+    // In turns, so that a busy spell of the machine does not fall on one side.
+    double tOurs = 1e30, tPlain = 1e30;
+    for (int r = 0; r < 7; ++r)
+    {
+        tOurs =
+            std::min(tOurs, Best(1, 200, [&] { s.FillHeights(&h.GetHeight(), &h.GetNormal(), 32, 32, 0, 96, 96); }));
+        tPlain = std::min(tPlain, Best(1, 200, [&] { PlainFill(s, h, 32, 32, 32, v, ix); }));
+    }
     std::printf("FillHeights 32 x 32: ours %8.1f us   plain loop %8.1f us   plain / ours: %.2f (target 0.8)\n",
                 tOurs * 1e6, tPlain * 1e6, tPlain / tOurs);
 }
@@ -234,19 +242,53 @@ void RawPasses(CGraphics_System& sys, SWorld& w)
     }
 }
 
+// The calls alone, device work excluded: the best submission time of a frame
+// of each side (the device finishes between frames, untimed).
+void BenchSubmission(CGraphics_System& sys, const std::function<void()>& kOurs, const std::function<void()>& kRaw)
+{
+    IDirect3DDevice9* d = sys.GetDevice();
+    double tOurs = 1e30, tRaw = 1e30;
+    for (int r = 0; r < 20; ++r)
+        for (int iSide = 0; iSide < 2; ++iSide)
+        {
+            d->BeginScene();
+            const double t0 = Now();
+            (iSide ? kRaw : kOurs)();
+            (iSide ? tRaw : tOurs) = std::min(iSide ? tRaw : tOurs, Now() - t0);
+            d->EndScene();
+            FinishDevice(d);
+        }
+    std::printf("Render calls alone, device work excluded: ours %8.3f ms   raw Direct3D %8.3f ms   raw / ours: "
+                "%.2f\n",
+                tOurs * 1e3, tRaw * 1e3, tRaw / tOurs);
+}
+
+// Both sides are first drawn untimed (the first frames that use the new
+// lookup textures and shaders cost the driver far more: timed first, ours
+// paid for them), then timed in turns, the best of seven rounds kept: the
+// machine is shared.
 void BenchRender(CGraphics_System& sys)
 {
     SWorld w(sys);
     const CMath_Vector3 O(0, 0, 0);
+    const std::function<void()> kOurs = [&] { w.t.Render(&w.s, nullptr, O); };
+    const std::function<void()> kRaw = [&] { RawPasses(sys, w); };
     for (int iFlush = 0; iFlush < 2; ++iFlush)
     {
         sys.SetDriverFlushStatus(iFlush);
-        const double tOurs =
-            TimeDeviceFrames(sys, 50, 5, BenchFrame_DeviceScene, [&] { w.t.Render(&w.s, nullptr, O); });
-        const double tRaw = TimeDeviceFrames(sys, 50, 5, BenchFrame_DeviceScene, [&] { RawPasses(sys, w); });
+        TimeDeviceFrames(sys, 10, 5, BenchFrame_DeviceScene, kOurs);
+        TimeDeviceFrames(sys, 10, 5, BenchFrame_DeviceScene, kRaw);
+        double tOurs = 1e30, tRaw = 1e30;
+        for (int r = 0; r < 7; ++r)
+        {
+            tOurs = std::min(tOurs, TimeDeviceFrames(sys, 20, 2, BenchFrame_DeviceScene, kOurs));
+            tRaw = std::min(tRaw, TimeDeviceFrames(sys, 20, 2, BenchFrame_DeviceScene, kRaw));
+        }
         std::printf("Render, %lu sectors x 4 layers, flush %s: ours %8.3f ms   raw Direct3D %8.3f ms   raw / ours: "
                     "%.2f (target 0.8)\n",
                     w.t.GetNumRenderedSectors(), iFlush ? "on " : "off", tOurs * 1e3, tRaw * 1e3, tRaw / tOurs);
+        if (!iFlush)
+            BenchSubmission(sys, kOurs, kRaw);
     }
     sys.SetDriverFlushStatus(0);
 }
@@ -325,7 +367,13 @@ void BenchGrass(CGraphics_System& sys)
         for (unsigned long i = 0; i < k; ++i)
             w.t._GenerateProceduralVegetation(w.t.GetSlot(*w.t.GetRenderedSlots().Get(i % 25)));
     };
-    const double t1 = Best(5, 3, [&] { Scatter(n); }), t2 = Best(5, 3, [&] { Scatter(2 * n); });
+    // In turns, so that a busy spell of the machine does not fall on one side.
+    double t1 = 1e30, t2 = 1e30;
+    for (int r = 0; r < 7; ++r)
+    {
+        t1 = std::min(t1, Best(1, 3, [&] { Scatter(n); }));
+        t2 = std::min(t2, Best(1, 3, [&] { Scatter(2 * n); }));
+    }
     std::printf("scattering %lu and %lu slots: %8.3f ms and %8.3f ms   time ratio 2n / n: %.2f (target 1.8 ... 2.2)\n",
                 n, 2 * n, t1 * 1e3, t2 * 1e3, t2 / t1);
 }

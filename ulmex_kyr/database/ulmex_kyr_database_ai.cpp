@@ -97,11 +97,17 @@ CAI_Condition* CAI_ConditionTable::AddCondition(unsigned long dwState, unsigned 
 Result AI_FillDefaultConditionTable(CAI_ConditionTable& kTable)
 {
     kTable.Destroy();
+    // Blocks of the table's size: every template carries the table, and the
+    // arrays' default step would make 128 conditions and 128 actions a list.
+    const unsigned long dwRows = sizeof(kDefaultRows) / sizeof(kDefaultRows[0]);
+    kTable.kConditions.SetGrowStep(dwRows + 1);
     for (const SRow& kRow : kDefaultRows)
     {
         CAI_Condition* lpCondition = kTable.AddCondition(kRow.dwState, kRow.dwKind);
         if (!lpCondition)
             return Res_Error;
+        lpCondition->kActionsTrue.SetGrowStep(3);
+        lpCondition->kActionsFalse.SetGrowStep(3);
         for (const auto& kAction : kRow.kTrue)
             if (kAction[0] != X && lpCondition->AddActionTrue(kAction[0], kAction[1], 0, 0, 0) != Res_Ok)
                 return Res_Error;

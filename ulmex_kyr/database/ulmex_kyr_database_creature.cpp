@@ -55,12 +55,13 @@ void CopyGraph(CDataBase_Creature::Graph& kTarget, const CDataBase_Creature::Gra
 // ---------------------------------------------------------------------------
 CDataBase_Creature::CDataBase_Creature()
     : dwSpawnFlags(3), iTreasureTable(-1), iAIGroup(-1), fAwarenessRadius(15.0f), fActivationRadius(10.0f),
-      dwRespawnRate(0), bHasEffect(0), bUseItems(1), lpPlayerData(nullptr), bBleeds(1)
+      dwRespawnRate(0), bHasEffect(0), bUseItems(1), lpPlayerData(nullptr), bBleeds(1), bCreatureDataAsConstructed(1)
 {
 }
 
 CDataBase_Creature::CDataBase_Creature(const CDataBase_Creature& kOther)
-    : CEngine_Animation_System_Object(kOther), CAudio_System_Object(kOther), CDataBase_Rules_Object(kOther)
+    : CEngine_Animation_System_Object(kOther), CAudio_System_Object(kOther), CDataBase_Rules_Object(kOther),
+      bCreatureDataAsConstructed(0)
 {
     CopyFrom(kOther);
 }
@@ -123,6 +124,7 @@ void CDataBase_Creature::CopyFrom(const CDataBase_Creature& kOther)
     kImageFile = kOther.kImageFile;
     kScriptWhenDead = kOther.kScriptWhenDead;
     kCreatureData = kOther.kCreatureData;
+    bCreatureDataAsConstructed = 0;
     kConditionTable.kConditions = kOther.kConditionTable.kConditions;
     iTreasureTable = kOther.iTreasureTable;
     iAIGroup = kOther.iAIGroup;

@@ -437,7 +437,13 @@ public:
     const CSys_String& GetDescriptionFile() const { return kDescriptionFile; }
     const CSys_String& GetImageFile() const { return kImageFile; }
     const CSys_String& GetScriptWhenDeadFile() const { return kScriptWhenDead; }
-    CDataBase_CreatureData& GetCreatureData() { return kCreatureData; }
+    // The writable data: from here on the template no longer knows it to be
+    // as constructed.
+    CDataBase_CreatureData& GetCreatureData()
+    {
+        bCreatureDataAsConstructed = 0;
+        return kCreatureData;
+    }
     const CDataBase_CreatureData& GetCreatureData() const { return kCreatureData; }
     CAI_ConditionTable& GetConditionTable() { return kConditionTable; }
     int GetTreasureTable() const { return iTreasureTable; }
@@ -510,6 +516,10 @@ private:
     int bUseItems;
     CDataBase_PlayerData* lpPlayerData;
     int bBleeds;
+    // 1 while the creature data is still as the constructor made it (a
+    // fresh template's design tree need not reset it again); bookkeeping
+    // only, never copied.
+    int bCreatureDataAsConstructed;
 };
 
 // The level bonus of "levels_per_diff": the game's difficulty number of

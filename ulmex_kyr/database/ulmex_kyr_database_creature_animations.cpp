@@ -121,8 +121,11 @@ Result CDataBase_Creature::CreateAnimationTree(Graph* lpGraph)
     if (!lpGraph)
         return Res_Error;
     // The animations are emptied; the old ones are freed only at the end, so
-    // that a template read again keeps its sets loaded meanwhile.
+    // that a template read again keeps its sets loaded meanwhile. Their
+    // sounds go with them (a re-read appended to the old ones, which nothing
+    // referred to any more).
     TPArray<CAnimation> kOld(std::move(kAnimations));
+    TPArray<CSound> kOldSounds(std::move(kAnimationSounds));
     Graph kOther;
     if (Node* lpLoad = FirstNamed(*lpGraph, L"Load From Creature File"))
     {

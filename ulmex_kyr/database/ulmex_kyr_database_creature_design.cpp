@@ -59,7 +59,11 @@ Result CDataBase_Creature::CreateDesignTree(Graph& kGraph)
     Node* lpCreature = FirstNamed(kGraph, L"Creature");
     if (!lpCreature)
         return Res_Error;
-    kCreatureData.Reset();
+    // A fresh template's data is as its constructor made it, which is what
+    // the reset gives: 1,070 item instances are not reset a second time.
+    if (!bCreatureDataAsConstructed)
+        kCreatureData.Reset();
+    bCreatureDataAsConstructed = 0;
     kDeathVisuals.Reset();
     iTreasureTable = -1;
     iAIGroup = -1;

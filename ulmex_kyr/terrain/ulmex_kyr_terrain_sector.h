@@ -15,6 +15,7 @@
 
 #include "core_graphics_indexbuffer.h"
 #include "core_graphics_material.h"
+#include "core_graphics_model.h"
 #include "core_graphics_modelrenderer.h"
 #include "core_graphics_system_object.h"
 #include "core_graphics_vertexbuffer.h"
@@ -94,6 +95,24 @@ public:
         iY = iValue;
         return Res_Ok;
     }
+
+protected:
+    // One quad of a tessellation finer or coarser than the fill: the square
+    // of iSize squares whose first corner is point (k, j) of the sector that
+    // starts at grid point (x0, z0). Appends its four corners (k, j),
+    // (k + s, j), (k, j + s), (k + s, j + s), and with bCentre 1 its centre,
+    // to lpVertices at dwNumVertices, then two triangles (split as the fill
+    // splits squares), or four around the centre, to lpIndices at
+    // dwNumIndices, numbered from the first vertex appended; both counts
+    // grow. Vertices are those of the fill; a centre between grid points
+    // (odd iSize) takes the corners' mean height and normal. The box grows by
+    // every vertex, and a tenth of the largest height difference of the
+    // corners is added to fError. The arrays must hold 5 vertices and 12
+    // indices past the counts. Nothing happens without a map description or
+    // with iSize below 1.
+    void Tesselate(const TMatrix<float>* lpHeights, const TMatrix<CMath_Vector3>* lpNormals, int x0, int z0, int k,
+                   int j, int iSize, int bCentre, CGraphics_Model::ModelVertex* lpVertices,
+                   unsigned long& dwNumVertices, unsigned short* lpIndices, unsigned long& dwNumIndices, float& fError);
 
 private:
     void FillVertices(const TMatrix<float>* lpHeights, const TMatrix<CMath_Vector3>* lpNormals, int x0, int z0, int w,

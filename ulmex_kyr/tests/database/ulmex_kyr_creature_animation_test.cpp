@@ -258,6 +258,13 @@ TEST_F(CreatureAnimation, SoundChainsKeepTenSoundsPerAnimation)
     EXPECT_NE(c->GetAnimationSound(h, 38), nullptr);
     EXPECT_EQ(c->GetAnimationSound(h, 5), nullptr);
     EXPECT_EQ(c->GetAnimationSound(CEngine_AnimationSetRef(), CDataBase_Creature::AnyKind), nullptr);
+    // Read again, the template holds this read's sounds only, numbered anew.
+    CFile_Parser p;
+    k.ToParser(p);
+    c->CreateFromParser(&p, 0, &kSystem);
+    ASSERT_EQ(c->GetNumAnimationSounds(), 11u);
+    EXPECT_EQ(c->GetAnimationByIndex(1)->dwSounds[0], 10u);
+    EXPECT_FLOAT_EQ(c->GetAnimationSoundByIndex(9)->fPercentage, 0.9f);
 }
 
 TEST_F(CreatureAnimation, VariantChainsThatLoopEndThere)

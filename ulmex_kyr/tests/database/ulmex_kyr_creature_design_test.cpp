@@ -378,3 +378,52 @@ TEST(CreatureDesign, CopiesHoldEveryMember)
     EXPECT_EQ(lpAssigned->GetNumAttacks(), 1u);
     EXPECT_EQ(lpAssigned->GetHasEffect(), 1);
 }
+
+// Every read of the design tree starts from reset data: a fresh template
+// (whose data the constructor already reset), one whose data was written
+// through its accessor first, a copy, and a template read a second time all
+// end as a fresh template reading the same file.
+TEST(CreatureDesign, EveryReadStartsFromResetData)
+{
+    const CCreatureFile kFile = AtLevel(3);
+    auto Scribble = [](CDataBase_CreatureData& k) {
+        k.iGold = 77;
+        k.iExperience = 5;
+        k.kItems[500].dwDurability = 5;
+        k.kActiveItems[3].dwGold = 9;
+    };
+    auto Read = [&](CDataBase_Creature& c) {
+        CFile_Parser p;
+        kFile.ToParser(p);
+        std::srand(11);
+        c.CreateFromParser(&p, 0, nullptr);
+    };
+    auto ExpectAsRead = [](const CDataBase_Creature& c, const char* lpCase) {
+        const CDataBase_CreatureData& k = c.GetCreatureData();
+        EXPECT_EQ(k.iLevel, 3) << lpCase;
+        EXPECT_EQ(k.iGold, 2) << lpCase;
+        EXPECT_EQ(k.iExperience, 0) << lpCase;
+        for (unsigned long i = 0; i < CDataBase_CreatureData::NumItems; ++i)
+            ASSERT_EQ(k.kItems[i].dwDurability, 100u) << lpCase << " item " << i;
+        for (unsigned long i = 0; i < CDataBase_CreatureData::NumActiveItems; ++i)
+            ASSERT_EQ(k.kActiveItems[i].dwGold, 0u) << lpCase << " equipped item " << i;
+    };
+    CreaturePtr lpFresh(new CDataBase_Creature);
+    Read(*lpFresh);
+    ExpectAsRead(*lpFresh, "fresh");
+    const int iAttack = lpFresh->GetCreatureData().iAttack;
+
+    CreaturePtr lpWritten(new CDataBase_Creature);
+    Scribble(lpWritten->GetCreatureData());
+    Read(*lpWritten);
+    ExpectAsRead(*lpWritten, "written first");
+
+    Scribble(lpFresh->GetCreatureData());
+    CreaturePtr lpCopy(new CDataBase_Creature(*lpFresh));
+    Read(*lpCopy);
+    ExpectAsRead(*lpCopy, "copy");
+
+    Read(*lpFresh);
+    ExpectAsRead(*lpFresh, "read again");
+    EXPECT_EQ(lpFresh->GetCreatureData().iAttack, iAttack) << "the same draws";
+}

@@ -4,10 +4,14 @@
 // layer graphs give their vegetation, and a missing file says which.
 #include "ulmex_kyr_terrain.h"
 
+#include "core_system_language.h"
+#include "core_system_timer.h"
 #include "core_test_blocktext.h"
 #include "ulmex_kyr_test_layers.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace layertest;
 
@@ -23,6 +27,64 @@ std::wstring SavedText(CKyr_Terrain& t)
 {
     const fuzztest::Bytes b = fuzztest::Written(t);
     return std::wstring(reinterpret_cast<const wchar_t*>(b.data() + 2), (b.size() - 2) / 2);
+}
+
+// A clock that moves on by a set step every time it is read.
+unsigned long g_dwClock = 0, g_dwClockStep = 0;
+unsigned long SteppingClock()
+{
+    const unsigned long t = g_dwClock;
+    g_dwClock += g_dwClockStep;
+    return t;
+}
+
+// What a load's callback reported: the current step's status text, the
+// progress fraction and the step counter at each report.
+struct SReport
+{
+    std::wstring kText;
+    float fProgress;
+    int iStep;
+};
+std::vector<SReport> g_kReports;
+void RecordReport(CFile_IOCallback* c)
+{
+    g_kReports.push_back({c->kSteps.GetLast() ? c->kSteps.GetLast()->szStatus : L"", c->fProgress, c->iValue1});
+}
+
+// The reports of a load of three layers and two masked sectors of a 3 x 2
+// map, with the clock moving by dwStep a read.
+std::vector<SReport> LoadReports(unsigned long dwStep)
+{
+    SMap m;
+    CKyr_Terrain t;
+    t.SetWorldInitData(&m.kData);
+    CSys_Language kLanguage;
+    EXPECT_EQ(kLanguage.LoadFromFile(L"languages\\kyr\\english\\language_reference.txt", 0), Res_Ok);
+    t.SetLanguage(&kLanguage);
+    CTempFolder f;
+    f.WriteText(L"level.terrain_data",
+                LayerFile({LayerNodes(L"m0.material"), LayerNodes(L"m1.material"), LayerNodes(L"m2.material")}));
+    f.WriteText(L"level.terrain_chunks", ChunksText({{1, 1, 2, 200}, {2, 0, 0, 10}, {0, 1, 1, 50}}));
+    g_kReports.clear();
+    g_dwClock = 1000;
+    g_dwClockStep = dwStep;
+    SetTimerClock(&SteppingClock);
+    CFile_IOCallback c;
+    c.lpReportFunction = &RecordReport;
+    EXPECT_EQ(t.LoadFromFolder(f.Path().c_str(), &c), Res_Ok);
+    SetTimerClock(nullptr);
+    EXPECT_EQ(c.kSteps.GetNumItems(), 0u) << "every step begun is ended";
+    return g_kReports;
+}
+
+std::vector<std::wstring> TextsStartingWith(const std::vector<SReport>& kReports, const std::wstring& kStart)
+{
+    std::vector<std::wstring> k;
+    for (const SReport& r : kReports)
+        if (r.kText.rfind(kStart, 0) == 0)
+            k.push_back(r.kText);
+    return k;
 }
 } // namespace
 
@@ -227,4 +289,78 @@ TEST(TerrainLayers, SampleChunksEqualOurSaveOfThem)
         EXPECT_EQ(l.GetMaterialData(0)->kVegetation[1]->iSprite, 5);
         EXPECT_FLOAT_EQ(l.GetMaterialData(0)->kVegetation[0]->fUpperSize, 0.8f);
     }
+}
+
+// Status lines of a folder load: the load texts in order with their
+// fractions and step counts, one line at most every 0.25 s of each phase.
+TEST(TerrainLayers, FolderLoadReportsItsStepsAtMostEveryQuarterSecond)
+{
+    const std::vector<SReport> r = LoadReports(300); // every read 0.3 s later: every line written
+    ASSERT_GE(r.size(), 8u);
+    const std::wstring kInit = L"Reading the terrain layers";
+    const struct
+    {
+        const wchar_t* lpText;
+        float fProgress;
+        int iStep;
+    } kFirst[] = {
+        {L"Reading the terrain layers", 0.0f, 1},
+        {L"Adding terrain layer 0", 0.0f, 1},
+        {L"Adding terrain layer 1", 0.03125f, 1},
+        {L"Adding terrain layer 2", 0.0625f, 1},
+        {L"Reading the terrain layers", 0.0625f, 1},
+        {L"Loading terrain sector: 4/6", 4.0f / 6.0f, 2},
+        {L"Loading terrain sector: 2/6", 2.0f / 6.0f, 2},
+        {L"Loading terrain sector: 3/6", 3.0f / 6.0f, 2},
+        {L"Loading terrain material 0: m0.material", 0.0f, 3},
+        {L"Loading terrain material 1: m1.material", 1.0f / 96.0f, 3},
+        {L"Loading terrain material 2: m2.material", 2.0f / 96.0f, 3},
+        {L"Loading terrain material 3: materials\\kyr\\editor\\empty_cell.material", 3.0f / 96.0f, 3},
+    };
+    ASSERT_EQ(r.size(), 8u + 96u);
+    for (size_t i = 0; i < sizeof(kFirst) / sizeof(kFirst[0]); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r[i].kText, kFirst[i].lpText);
+        EXPECT_FLOAT_EQ(r[i].fProgress, kFirst[i].fProgress);
+        EXPECT_EQ(r[i].iStep, kFirst[i].iStep);
+    }
+    EXPECT_FLOAT_EQ(r.back().fProgress, 95.0f / 96.0f);
+
+    // A clock that stands still: the first line of each phase only.
+    const std::vector<SReport> kStill = LoadReports(0);
+    EXPECT_EQ(TextsStartingWith(kStill, L"Adding terrain layer"), std::vector<std::wstring>{L"Adding terrain layer 0"});
+    EXPECT_EQ(TextsStartingWith(kStill, L"Loading terrain sector"),
+              std::vector<std::wstring>{L"Loading terrain sector: 4/6"});
+    EXPECT_EQ(TextsStartingWith(kStill, L"Loading terrain material"),
+              std::vector<std::wstring>{L"Loading terrain material 0: m0.material"});
+    EXPECT_EQ(TextsStartingWith(kStill, kInit).size(), 2u) << "the step texts are not held back";
+
+    // 0.1 s a read: a line at 0, 0.3, 0.6 ... s, every third.
+    const std::vector<std::wstring> kMaterials = TextsStartingWith(LoadReports(100), L"Loading terrain material");
+    ASSERT_EQ(kMaterials.size(), 32u);
+    EXPECT_EQ(kMaterials[1], L"Loading terrain material 3: materials\\kyr\\editor\\empty_cell.material");
+    EXPECT_EQ(kMaterials[31], L"Loading terrain material 93: materials\\kyr\\editor\\empty_cell.material");
+}
+
+// Without texts the fractions still move and nothing is written (the clock
+// stands still: the first fraction of each phase).
+TEST(TerrainLayers, FolderLoadWithoutTextsWritesNoLine)
+{
+    SMap m;
+    CKyr_Terrain t;
+    t.SetWorldInitData(&m.kData);
+    CTempFolder f;
+    f.WriteText(L"level.terrain_data", LayerFile({LayerNodes(L"m0.material")}));
+    f.WriteText(L"level.terrain_chunks", ChunksText({{1, 1, 0, 200}}));
+    g_kReports.clear();
+    g_dwClockStep = 0;
+    SetTimerClock(&SteppingClock);
+    CFile_IOCallback c;
+    c.lpReportFunction = &RecordReport;
+    EXPECT_EQ(t.LoadFromFolder(f.Path().c_str(), &c), Res_Ok);
+    SetTimerClock(nullptr);
+    EXPECT_TRUE(g_kReports.empty());
+    EXPECT_FLOAT_EQ(c.fProgress, 0.0f) << "the material of layer 0 was the first line (fraction 0)";
+    EXPECT_EQ(c.iValue1, 2) << "the step counter without the init text: chunks and materials";
 }
