@@ -25,6 +25,11 @@ int FloorInt(float f)
     return !(d > -2147483648.0) ? INT_MIN : d > 2147483647.0 ? INT_MAX : static_cast<int>(d);
 }
 
+// A press in the view gives the keyboard to the editor's main window, not to
+// the plug-in's page: the editor passes every key of its main window on to
+// the plug-in, and its own keys (F9 closes it) keep working.
+void FocusEditorWindow(HWND hWnd) { SetFocus(GetAncestor(hWnd, GA_ROOT)); }
+
 int Wrap(long long v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v); }
 
 struct SLine
@@ -43,7 +48,7 @@ int CPluginSystem::IsDraggable(GraphNode* lpNode)
     return 0;
 }
 
-Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long)
+Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam)
 {
     switch (uMessage)
     {
@@ -56,9 +61,10 @@ Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsig
             return Res_Ok;
         }
         case WM_LBUTTONDOWN:
-            SetFocus(hWnd);
+            FocusEditorWindow(hWnd);
             kPreview.PressLMB();
             kMouse.PressLMB();
+            PointerFromMessage(hWnd, lParam);
             DragStart();
             return Res_Error;
         case WM_LBUTTONUP:
@@ -67,12 +73,12 @@ Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsig
             dDragState = 0;
             return Res_Error;
         case WM_RBUTTONDOWN:
-            SetFocus(hWnd);
+            FocusEditorWindow(hWnd);
             kPreview.PressRMB();
             kMouse.PressRMB();
             return Res_Error;
         case WM_MBUTTONDOWN:
-            SetFocus(hWnd);
+            FocusEditorWindow(hWnd);
             kPreview.PressMMB();
             kMouse.PressMMB();
             return Res_Error;
@@ -84,9 +90,25 @@ Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsig
             kPreview.ReleaseMMB();
             kMouse.ReleaseMMB();
             return Res_Error;
-        case WM_MOUSEMOVE: DragStep(); return Res_Error;
+        case WM_MOUSEMOVE:
+            PointerFromMessage(hWnd, lParam);
+            DragStep();
+            return Res_Error;
         default: return Res_Error;
     }
+}
+
+// The pointer where the message says it was, in the 3D page's coordinates:
+// the messages of a quick drag may all be handled before the next frame reads
+// the pointer, and the place of the release is where the control belongs.
+Result CPluginSystem::PointerFromMessage(HWND hWnd, long long lParam)
+{
+    POINT kPoint{static_cast<short>(LOWORD(static_cast<DWORD>(lParam))),
+                 static_cast<short>(HIWORD(static_cast<DWORD>(lParam)))};
+    HWND hView = lpMainWindow ? lpMainWindow->GetHwnd() : nullptr;
+    if (hView && hWnd && hWnd != hView)
+        MapWindowPoints(hWnd, hView, &kPoint, 1);
+    return kMouse.SetMousePos(static_cast<float>(kPoint.x), static_cast<float>(kPoint.y));
 }
 
 Result CPluginSystem::DragStart()

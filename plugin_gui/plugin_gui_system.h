@@ -190,6 +190,7 @@ private:
     Result TracksChanged(long long lParam);
     Result TrackMenu(CGui_Window* lpPage, const RECT* lpButton);
 
+    Result PointerFromMessage(HWND hWnd, long long lParam);
     Result DragStart();
     Result DragStep();
     Result RenderStatistics();

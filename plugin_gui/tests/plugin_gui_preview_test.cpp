@@ -24,10 +24,7 @@ std::wstring Controls(const std::wstring& kFile, const wchar_t* lpWindowName = L
     return g.SaveAsWorkspace(Scratch + kFile);
 }
 
-void Message(CBooted& s, unsigned int uMessage, unsigned long long wParam = 0)
-{
-    s->MessageLoop_Plugin(Host()->lp3DPage->GetHwnd(), uMessage, wParam, 0);
-}
+void Message(CBooted& s, unsigned int uMessage, unsigned long long wParam = 0) { s.ViewMessage(uMessage, wParam); }
 
 // A drag from one point of the 3D page to another with the real pointer; the
 // plug-in sees the press, the moves and the release as the view's messages.
@@ -92,6 +89,47 @@ TEST(GuiEditorPreview, AShiftDragMovesTheWindowAlongOneAxisAndStoresBoth)
     EXPECT_EQ(s->GetDragState(), 0);
     EXPECT_EQ(s->GetDragNode(), 3u) << "the selected index is stored always";
     Message(s, WM_LBUTTONUP);
+}
+
+TEST(GuiEditorPreview, AQuickDragHandledBeforeTheNextFrameEndsWhereItWasReleased)
+{
+    CBooted s;
+    s.Load(CPluginSystem::Page_Controls, Controls(L"quick_drag.guiscript"));
+    s->GetWorkspace(0)->ActivateNode(1);
+    s.MouseAt(200, 200);
+    // The press, a move and the release come as real input and are all
+    // handled before the next frame reads the pointer.
+    HWND hPage = Host()->lp3DPage->GetHwnd();
+    guitest::Press(guitest::ClientToScreenPoint(hPage, 300, 300));
+    guitest::MoveTo(guitest::ClientToScreenPoint(hPage, 320, 305));
+    guitest::Release(guitest::ClientToScreenPoint(hPage, 340, 310));
+    GraphNode* n = s->GetWorkspace(0)->GetGraph()->GetNode(1);
+    guitest::PumpUntil([&]() { return ScanNodeArgument_Int(n, L"x", 0) != 100 && s->GetDragState() == 0; });
+    EXPECT_EQ(ScanNodeArgument_Int(n, L"x", 0), 140);
+    EXPECT_EQ(ScanNodeArgument_Int(n, L"y", 0), 60);
+    CG_Window* w = static_cast<CG_Window*>(n->GetUserData());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetX(), 140.0f);
+    EXPECT_EQ(w->GetY(), 60.0f);
+}
+
+TEST(GuiEditorPreview, AfterAClickInTheViewTheEditorsKeysStillReachItsMainWindow)
+{
+    CBooted s;
+    CGui_Window* lpMain = Host()->lpMainWindow;
+    unsigned long long qwKey = 0;
+    lpMain->SetMessageFunction(
+        [](HWND, unsigned int uMessage, unsigned long long wParam, long long, void* lpData) -> Result {
+            if (uMessage == WM_KEYDOWN)
+                *static_cast<unsigned long long*>(lpData) = wParam;
+            return Res_Error;
+        },
+        &qwKey);
+    guitest::Click(guitest::ClientToScreenPoint(Host()->lp3DPage->GetHwnd(), 400, 300));
+    guitest::PumpIdle();
+    guitest::Tap(VK_F9);
+    EXPECT_TRUE(guitest::PumpUntil([&]() { return qwKey == VK_F9; })) << "F9 went to the plug-in's page";
+    lpMain->SetMessageFunction(nullptr, nullptr);
 }
 
 TEST(GuiEditorPreview, ADragOnTheElementsPageMovesNothing)

@@ -5,6 +5,7 @@
 // CG_System) builds and draws the saved file: the button's pixels lie 40
 // pixels right of the original's. The sample desktop layout saved again is
 // placed by CreateDesktopLayout as before.
+#include "plugin_gui_drawn_tree.h"
 #include "plugin_gui_test_support.h"
 
 #include "core_graphics_spriterenderer.h"
@@ -26,52 +27,21 @@ void Answer(const std::wstring& kPath, const std::function<void()>& fCall)
     d.Answer(fCall);
 }
 
-Result Draw(CG_Window* w, unsigned long f, unsigned long p, void* n, void* lpData)
+// The scratch folder the saves go to (the dialog saves into a folder that
+// exists only).
+void MakeScratchFolder()
 {
-    return static_cast<CG_Renderer*>(lpData)->RenderControl(w, f, p, n);
+    CreateDirectoryW(L"test_scratch", nullptr);
+    CreateDirectoryW(L"test_scratch\\plugin_gui", nullptr);
 }
 
-// Left edge of the button look's colour (the atlas's "normal" blue) drawn by
-// the game's reader from a control-tree file; -1 when none is drawn.
-int ButtonLeftEdge(const wchar_t* lpFile)
-{
-    CGraphics_System& gs = Host()->kGraphics;
-    CG_System kGui;
-    CG_Renderer kRenderer;
-    kGui.GetDesktopWindow()->SetPosition(0, 0, 800, 600);
-    kGui.GetDesktopWindow()->SetRenderCallback(Draw, &kRenderer);
-    kRenderer.Create(&gs, nullptr, &kGui);
-    CGraphics_Texture kAtlas;
-    gs.CreateTexture(&kAtlas, L"textures\\kyr\\gui.tga", 0);
-    kRenderer.SetDefaultTexture(&kAtlas);
-    kRenderer.CreateControlTreeFromFile(kGui.GetDesktopWindow(), lpFile);
-    kGui.MoveTime(0.016f);
-    gs.SetViewport(0, 0, 800, 600);
-    if (gs.Clear(0xFF000000) == Res_Ok && gs.BeginScene() == Res_Ok)
-    {
-        gs.GetSpriteRenderer()->Clear();
-        kGui.Render();
-        gs.GetSpriteRenderer()->Render();
-        gs.EndScene();
-    }
-    const CPicture k;
-    int iLeft = -1;
-    for (int x = 0; x < 800 && iLeft < 0; ++x)
-        for (int y = 0; y < 600; ++y)
-            if (Near(k.At(x, y), 0x3060C0, 24))
-            {
-                iLeft = x;
-                break;
-            }
-    kGui.GetDesktopWindow()->RemoveAllControls();
-    kRenderer.Destroy();
-    return iLeft;
-}
+int ButtonLeftEdge(const wchar_t* lpFile) { return DrawnButtonLeftEdge(Host()->kGraphics, lpFile); }
 } // namespace
 
 TEST(GuiEditorRoundTrip, AButtonDraggedFortyPixelsRightIsDrawnThereByTheGamesReader)
 {
     CBooted s;
+    MakeScratchFolder();
     Answer(RunFolder() + L"\\" + Original,
            [&]() { s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Load, 0); });
     CGui_NodeWorkspace* w = s->GetWorkspace(CPluginSystem::Page_Controls);
@@ -84,13 +54,13 @@ TEST(GuiEditorRoundTrip, AButtonDraggedFortyPixelsRightIsDrawnThereByTheGamesRea
     w->ActivateNode(dwButton);
     ASSERT_NE(g->GetNode(dwButton)->GetUserData(), nullptr) << "the preview was built";
     s.MouseAt(80, 55);
-    s->MessageLoop_Plugin(Host()->lp3DPage->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    s.ViewMessage(WM_LBUTTONDOWN, MK_LBUTTON);
     for (int x = 90; x <= 120; x += 10)
     {
         s.MouseAt(x, 55);
-        s->MessageLoop_Plugin(Host()->lp3DPage->GetHwnd(), WM_MOUSEMOVE, MK_LBUTTON, 0);
+        s.ViewMessage(WM_MOUSEMOVE, MK_LBUTTON);
     }
-    s->MessageLoop_Plugin(Host()->lp3DPage->GetHwnd(), WM_LBUTTONUP, 0, 0);
+    s.ViewMessage(WM_LBUTTONUP);
     EXPECT_EQ(ScanNodeArgument_Int(g->GetNode(dwButton), L"x", 0), 60);
     DeleteFileW(Moved.c_str());
     Answer(RunFolder() + L"\\" + Moved,
@@ -104,6 +74,7 @@ TEST(GuiEditorRoundTrip, AButtonDraggedFortyPixelsRightIsDrawnThereByTheGamesRea
 TEST(GuiEditorRoundTrip, TheSampleDesktopLayoutSavedAgainIsPlacedAsBefore)
 {
     CBooted s;
+    MakeScratchFolder();
     s.Page(CPluginSystem::Page_DesktopLayout);
     Answer(RunFolder() + L"\\gamedata\\kyr\\guilayouts\\test.guilayout",
            [&]() { s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Load, 0); });

@@ -253,6 +253,15 @@ void CBooted::Load(unsigned long dwPage, const std::wstring& kPath)
     ASSERT_EQ(lpSystem->LoadGraph(dwPage, kPath.c_str()), Res_Ok);
 }
 
+Result CBooted::ViewMessage(unsigned int uMessage, unsigned long long wParam)
+{
+    HWND hPage = Host()->lp3DPage->GetHwnd();
+    POINT k{};
+    GetCursorPos(&k);
+    ScreenToClient(hPage, &k);
+    return lpSystem->MessageLoop_Plugin(hPage, uMessage, wParam, MAKELPARAM(k.x, k.y));
+}
+
 void CBooted::MouseAt(int x, int y)
 {
     const POINT k = guitest::ClientToScreenPoint(Host()->lp3DPage->GetHwnd(), x, y);

@@ -112,6 +112,9 @@ public:
     // The real pointer at a point of the 3D page, then ticks until the
     // plug-in's tracker has it.
     void MouseAt(int x, int y);
+    // A message of the 3D page to the plug-in with the real pointer's place
+    // in the page in lParam, as the system sends mouse messages.
+    Result ViewMessage(unsigned int uMessage, unsigned long long wParam = 0);
 
 private:
     CPluginSystem* lpSystem;

@@ -4,7 +4,9 @@ chooses a plug-in through the editor's menu, edits by real input, saves,
 and the test loads what was saved with the game's own reader.
 
 Each plug-in adds one round trip: a function round_trip_<plugin>(session,
-editor, window) appended to ROUND_TRIPS. Without plug-in round trips the
+editor, window) appended to ROUND_TRIPS; its optional attribute `prepare`
+(a function of the session) sets up the run folder before the editor starts.
+A round trip may end the editor itself. Without plug-in round trips the
 frame checks only the editor's own start and end: its main window shows,
 closing it ends the program with exit code 0, its log is closed and it
 saved its settings. Without the editor the test is skipped (exit code 77).
@@ -17,6 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
+from editor_gui_roundtrip import round_trip_gui  # noqa: E402
 from editor_windows import EXPECT_TITLE, wait_ready  # noqa: E402
 from kyr_driver import Session  # noqa: E402
 
@@ -25,7 +28,7 @@ SETTINGS = "config/kyr_editor.txt"
 SKIPPED = 77
 
 # Round trips of the plug-ins, in the order they run.
-ROUND_TRIPS = []
+ROUND_TRIPS = [round_trip_gui]
 
 
 def start_editor(s):
@@ -37,8 +40,8 @@ def start_editor(s):
 
 
 def close_editor(s, editor, window):
-    """Closes the editor as a user does (Alt+F4 on its main window) and
-    checks that it saved its settings."""
+    """Closes the editor as a user does (Alt+F4 on its main window) unless
+    it has ended already, and checks that it saved its settings."""
     editor.close(timeout=60, window=window)
     s.wait_file(SETTINGS, timeout=5)
 
@@ -65,6 +68,8 @@ def main(argv):
         return 0
     for trip in trips:
         with Session("editor_" + trip.__name__) as s:
+            if getattr(trip, "prepare", None):
+                trip.prepare(s)
             editor, window = start_editor(s)
             trip(s, editor, window)
             close_editor(s, editor, window)
