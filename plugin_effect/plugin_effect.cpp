@@ -282,7 +282,8 @@ Result CPluginSystem::_RefreshEffect()
     _RemoveParticles();
     CEffects_System* lpEffects = GetEffects();
     TGraph<CSys_DataNode>* lpGraph = DialogEffectDesign.GetNodeWorkspaceGraph();
-    if (!lpEffects || !lpGraph)
+    // A graph without an "Effect" node yields no game effect.
+    if (!lpEffects || !lpGraph || lpGraph->GetFirstNamedNode(L"Effect") == CoreGraph::EmptyLink)
         return Res_Ok;
     lpEffects->CreateFromMemory(lpGraph, &EditedEffect);
     CEffects_System::GameEffectNode* lpNode = nullptr;
