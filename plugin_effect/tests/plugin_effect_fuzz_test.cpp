@@ -17,12 +17,16 @@ const wchar_t* const KeyTableFile = L"config\\plugin_effecteditor_keytable.txt";
 const wchar_t* const SettingsFile = L"config\\plugin_effecteditor.txt";
 const wchar_t* const TemplateFile = L"plugins\\plugin_effect\\nwinitdata.nwscript";
 
-const std::vector<fuzztest::Bytes> GraphFragments = {
-    fuzztest::Wide(L"addnode:\r\n{\r\naddlink: 0 0\r\n", false), fuzztest::Wide(L"addlink: 4294967295 7\r\n", false),
-    fuzztest::Wide(L"setdata: 2147483647\r\n", false),        fuzztest::Wide(L"settype: char\r\n", false),
-    fuzztest::Wide(L"name: Emitter\r\n", false),              fuzztest::Wide(L"name: Patch\r\n", false),
-    fuzztest::Wide(L"setdata: -1e38\r\n", false),             fuzztest::Wide(L"}\r\n}\r\n", false),
-    fuzztest::Wide(L"addgraph:\r\n{\r\n", false),             fuzztest::Wide(L"setname: density\r\n", false)};
+const std::vector<fuzztest::Bytes> GraphFragments = {fuzztest::Wide(L"addnode:\r\n{\r\naddlink: 0 0\r\n", false),
+                                                     fuzztest::Wide(L"addlink: 4294967295 7\r\n", false),
+                                                     fuzztest::Wide(L"setdata: 2147483647\r\n", false),
+                                                     fuzztest::Wide(L"settype: char\r\n", false),
+                                                     fuzztest::Wide(L"name: Emitter\r\n", false),
+                                                     fuzztest::Wide(L"name: Patch\r\n", false),
+                                                     fuzztest::Wide(L"setdata: -1e38\r\n", false),
+                                                     fuzztest::Wide(L"}\r\n}\r\n", false),
+                                                     fuzztest::Wide(L"addgraph:\r\n{\r\n", false),
+                                                     fuzztest::Wide(L"setname: density\r\n", false)};
 
 // Puts the original files back after the run.
 class CKeep
@@ -89,7 +93,8 @@ TEST(EffectFuzz, StartFilesAndTemplatesNeverStopThePlugin)
          {fuzztest::Wide(L"bindkey_normal: f9 rotatemodelcw\r\n", false),
           fuzztest::Wide(L"bindkey_shift: 0xFF\r\n", false), fuzztest::Wide(L"bindkey_ctrl:\r\n", false)}},
         {SettingsFile,
-         {fuzztest::Wide(L"addfolder: x\r\n{\r\n", false), fuzztest::Wide(L"addkey: k\r\n{\r\nstr: v\r\n}\r\n", false)}},
+         {fuzztest::Wide(L"addfolder: x\r\n{\r\n", false),
+          fuzztest::Wide(L"addkey: k\r\n{\r\nstr: v\r\n}\r\n", false)}},
         {TemplateFile,
          {fuzztest::Wide(L"addfragment:\r\n{\r\ntitle: Patch\r\n", false),
           fuzztest::Wide(L"addin:\r\n{\r\nicon: 99999\r\n}\r\n", false), fuzztest::Wide(L"settype: int\r\n", false)}},

@@ -16,7 +16,10 @@ namespace
 {
 const wchar_t* const Fire = L"effects\\fire.effect";
 
-bool Green(unsigned long c) { return ((c >> 8) & 0xFF) > ((c >> 16) & 0xFF) + 60 && ((c >> 8) & 0xFF) > (c & 0xFF) + 60; }
+bool Green(unsigned long c)
+{
+    return ((c >> 8) & 0xFF) > ((c >> 16) & 0xFF) + 60 && ((c >> 8) & 0xFF) > (c & 0xFF) + 60;
+}
 bool Orange(unsigned long c) { return Near(c, 0xFF8000, 40); }
 bool White(unsigned long c) { return Near(c, 0xFFFFFF, 40); }
 // The particles of the samples are drawn in the atlas cells' blue.
