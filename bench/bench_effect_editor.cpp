@@ -1,10 +1,10 @@
 // The effects editor's preview beside the effects system alone: the
 // plug-in's MoveTime and Render (helpers off, post-processing off) with
-// 5,000 particles in layer 0, beside Move_Time and the two layer renders
-// with the same camera, one clear and one present; the same with markers on
-// (printed only). And _RefreshEffect on the sample effects beside
-// CreateFromMemory plus Effect_Game_Add directly. Prints the ratios (peer
-// time over ours: 1 is as fast as the peer).
+// 5,000 particles of size 1 in layer 0, beside Move_Time and the two layer
+// renders with the same camera and render states, one clear and one
+// present; the same with markers on (printed only). And _RefreshEffect on
+// the sample effects beside CreateFromMemory plus Effect_Game_Add directly.
+// Prints the ratios (peer time over ours: 1 is as fast as the peer).
 #include "bench_clock.h"
 #include "kyr_test_pluginhost.h"
 #include "plugin_effect.h"
@@ -47,7 +47,7 @@ void Fill(CEffects_System* fx)
             CMath_Vector3(static_cast<float>(i % 100) * 0.05f - 2.5f, 0.5f, static_cast<float>(i / 100) * 0.05f);
         p->fRemainingLife = 1000.0f;
         p->fInverseLife = 0.001f;
-        p->fSize = 10.0f;
+        p->fSize = 1.0f;
         p->fOpacity = 1.0f;
         p->kColor = CMath_Color(1.0f, 1.0f, 1.0f, 1.0f);
         p->dwRenderFlags = ERF_AdditiveBlend;
@@ -68,10 +68,19 @@ double PeerFrame(CTestPluginHost& h, CPluginSystem* lpSystem)
         gs.BeginScene();
         CGraphics_SpriteRenderer* sr = gs.GetSpriteRenderer();
         sr->Clear();
+        // The same sampler and blend states as the plug-in's particle pass,
+        // so both draw the same pixels the same way.
+        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MagFilter, 10);
+        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MinFilter, 10);
+        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MipFilter, 10);
         for (unsigned long i = 0; i < 2; ++i)
         {
             sr->SetTexture(lpSystem->GetParticleTexture(i) ? lpSystem->GetParticleTexture(i)->GetTexture() : nullptr,
                            0);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_ZWrite, 0);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 2);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaBlend, 1);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaTest, 0);
             fx->Render(lpCamera, fx->GetLayer(i));
         }
         sr->Render();
@@ -125,6 +134,7 @@ void Refresh(CTestPluginHost& h, CPluginSystem* lpSystem)
 
 int main()
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     InitializeCore(GetModuleHandleW(nullptr));
     {
         CTestPluginHost kHost(800, 600);

@@ -1,8 +1,8 @@
 // The lens-flare editor's preview beside the flare renderer alone: the
 // plug-in's MoveTime and Render with the sample flare, beside one clear, the
-// renderer's Clear, AddFlare and Render with the same flare, textures and
-// camera, and one present. Prints the ratio (peer time over ours: 1 is as
-// fast as the peer).
+// renderer's Clear, AddFlare and Render with the same flare, textures,
+// camera and render states, and one present. Prints the ratio (peer time
+// over ours: 1 is as fast as the peer).
 #include "bench_clock.h"
 #include "kyr_test_pluginhost.h"
 #include "plugin_flare.h"
@@ -29,6 +29,7 @@ template <class F> double Seconds(int n, F&& fStep)
 
 int main()
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     InitializeCore(GetModuleHandleW(nullptr));
     {
         CTestPluginHost kHost(800, 600);
@@ -47,13 +48,22 @@ int main()
             gs.SetViewport(0, 0, 800, 600);
             gs.Clear(0x222222);
             gs.BeginScene();
-            gs.GetSpriteRenderer()->Clear();
+            CGraphics_SpriteRenderer* sr = gs.GetSpriteRenderer();
+            sr->Clear();
+            // The plug-in's sampler and blend states, so both draw the same way.
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MagFilter, 10);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MinFilter, 10);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MipFilter, 10);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaBlend, 1);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaTest, 0);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 2);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_ZWrite, 0);
             kRenderer.Clear();
             kRenderer.AddFlare(CMath_Vector3(0.0f, 0.0f, 0.0f), lpSystem->GetEditedFlare(), 1.0f);
             kRenderer.Render(lpCamera, lpSystem->GetFlareTexture(CPluginSystem::Atlas_Component),
                              lpSystem->GetFlareTexture(CPluginSystem::Atlas_Streak),
                              lpSystem->GetFlareTexture(CPluginSystem::Atlas_Glow));
-            gs.GetSpriteRenderer()->Render();
+            sr->Render();
             gs.EndScene();
             gs.Present(800, 600, kHost.lp3DPage->GetHwnd());
         });
