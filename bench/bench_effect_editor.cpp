@@ -15,10 +15,13 @@
 #include "ulmex_postprocessor.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
-const int kFrames = 200;
+// Frames per figure; the first argument, if any, replaces it. (Runs of 200
+// frames did not end within 15 minutes on the shared machine.)
+int gFrames = 20;
 const wchar_t* const kSamples[] = {L"effects\\fire.effect", L"effects\\smoke.effect", L"effects\\fountain.effect",
                                    L"effects\\burst.effect", L"effects\\swirl.effect"};
 
@@ -60,7 +63,7 @@ double PeerFrame(CTestPluginHost& h, CPluginSystem* lpSystem)
     CGraphics_System& gs = h.kGraphics;
     CEffects_System* fx = gs.GetEffectsSystem();
     CGraphics_Camera* lpCamera = lpSystem->GetCamera();
-    return Seconds(kFrames, [&] {
+    return Seconds(gFrames, [&] {
         fx->Move_Time(0.016f);
         Fill(fx);
         gs.SetViewport(0, 0, 800, 600);
@@ -92,7 +95,7 @@ double PeerFrame(CTestPluginHost& h, CPluginSystem* lpSystem)
 double OurFrame(CTestPluginHost& h, CPluginSystem* lpSystem)
 {
     CEffects_System* fx = h.kGraphics.GetEffectsSystem();
-    return Seconds(kFrames, [&] {
+    return Seconds(gFrames, [&] {
         lpSystem->MoveTime();
         fx->Move_Time(0.016f);
         Fill(fx);
@@ -107,11 +110,11 @@ void Refresh(CTestPluginHost& h, CPluginSystem* lpSystem)
     for (const wchar_t* lpSample : kSamples)
     {
         lpSystem->GetDesigner()->LoadFromFile(lpSample);
-        dOurs += Seconds(500, [&] { lpSystem->_RefreshEffect(); });
+        dOurs += Seconds(gFrames * 5 / 2, [&] { lpSystem->_RefreshEffect(); });
         TGraph<CSys_DataNode>* lpGraph = lpSystem->GetDesigner()->GetNodeWorkspaceGraph();
         CEffects_System::CEffects_LibraryEffect kEffect;
         CEffects_System::GameEffectNode* lpNode = nullptr;
-        dPeer += Seconds(500, [&] {
+        dPeer += Seconds(gFrames * 5 / 2, [&] {
             if (lpNode)
             {
                 lpNode->bAlive = 0;
@@ -132,8 +135,10 @@ void Refresh(CTestPluginHost& h, CPluginSystem* lpSystem)
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::atoi(argv[1]) > 0)
+        gFrames = std::atoi(argv[1]);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     InitializeCore(GetModuleHandleW(nullptr));
     {
@@ -145,6 +150,7 @@ int main()
         CEffects_System* fx = kHost.kGraphics.GetEffectsSystem();
         Fill(fx);
         const double dPeer = PeerFrame(kHost, lpSystem);
+        std::printf("effects system alone: %.3f ms a frame\n", dPeer * 1e3);
         const double dOurs = OurFrame(kHost, lpSystem);
         std::printf("effect preview, 5,000 particles: plug-in %.3f ms, effects system alone %.3f ms; preview speed "
                     "beside %.2f (target 0.85)\n",
