@@ -8,6 +8,11 @@
   data/config/plugin_material.txt           the material plug-in's defaults: node previews on
                                             (gui\render_shader_preview 1), empty recent lists
   data/config/plugin_gui.txt                the GUI editor's settings tree (no keys yet)
+  data/config/plugin_effecteditor.txt       the effects editor's settings tree (no keys)
+  data/config/plugin_effecteditor_keytable.txt
+                                            its key table: Q turns the model frame clockwise
+                                            ("rotatemodelcw"), E counter-clockwise
+  data/config/plugin_flare.txt              the lens-flare editor's settings tree (no keys)
 
 Pictures are 32-bit run-length TGA files (stored bottom-up) in plain colours with a
 4 x 4 identification patch at (4, 4) from the top-left corner, as the icon
@@ -81,7 +86,10 @@ PLUGIN_MATERIAL_SETTINGS = [
 
 # Settings trees of the plug-ins: their base's tree, which these plug-ins
 # keep but fill with no key of their own.
-PLUGIN_SETTINGS = ["plugin_gui"]
+PLUGIN_SETTINGS = ["plugin_gui", "plugin_effecteditor", "plugin_flare"]
+
+# Key tables of the plug-ins that have one: (file, [(key name, action)]).
+PLUGIN_KEY_TABLES = [("plugin_effecteditor_keytable", [("q", "rotatemodelcw"), ("e", "rotatemodelccw")])]
 
 
 def settings_lines(settings=None):
@@ -123,6 +131,15 @@ def main():
     for name in PLUGIN_SETTINGS:
         with open(os.path.join(data, "config", name + ".txt"), "wb") as f:
             f.write(b"\xff\xfe" + settings_lines([]).encode("utf-16-le"))
+    write_plugin_key_tables(data)
+
+
+def write_plugin_key_tables(data):
+    """Each key table in the block form the key table writes."""
+    for name, bindings in PLUGIN_KEY_TABLES:
+        lines = ["{"] + ["\tbindkey_normal: %s %s" % binding for binding in bindings] + ["}"]
+        with open(os.path.join(data, "config", name + ".txt"), "wb") as f:
+            f.write(b"\xff\xfe" + "".join(line + "\r\n" for line in lines).encode("utf-16-le"))
 
 
 def write_plugin_material_settings(data):

@@ -14,6 +14,10 @@
 #   materials/kyr/auras/aura.material
 #       the aura box's material: a ring for user value 2 ("param_2".x), the
 #       user texture "Texture0" for 3 (decals), else a soft glow
+#   materials/kyr/sfx/particles_alpha.material
+#       the world's alpha-blended particle material (source alpha, inverse
+#       source alpha), the particle fragments of make_particle_materials.py
+#       over the particle atlas
 #   textures/kyr/razer/touchscreen.tga (800 x 480), icon.tga (115 x 115)
 #       the keyboard-display pictures: run-length TGAs of a few colour bands
 # Other generators extend this one through its functions (sky, water, glow,
@@ -176,10 +180,16 @@ def razer_images(files):
     files["textures/kyr/razer/icon.tga"] = tga_rle(115, 115, icon)
 
 
+def particle_materials(files):
+    from make_particle_materials import material
+    files["materials/kyr/sfx/particles_alpha.material"] = material(4, 5).encode("ascii")
+
+
 def make_files():
     files = {}
     decals(files)
     effect_materials(files)
+    particle_materials(files)
     razer_images(files)
     return files
 

@@ -1,0 +1,79 @@
+// The lens-flare editor's preview beside the flare renderer alone: the
+// plug-in's MoveTime and Render with the sample flare, beside one clear, the
+// renderer's Clear, AddFlare and Render with the same flare, textures,
+// camera and render states, and one present. Prints the ratio (peer time
+// over ours: 1 is as fast as the peer).
+#include "bench_clock.h"
+#include "kyr_test_pluginhost.h"
+#include "plugin_flare.h"
+
+#include "core_graphics_spriterenderer.h"
+#include "core_system_init.h"
+
+#include <cstdio>
+
+namespace
+{
+const int kFrames = 300;
+
+template <class F> double Seconds(int n, F&& fStep)
+{
+    for (int i = 0; i < 5; ++i)
+        fStep();
+    const double t0 = Now();
+    for (int i = 0; i < n; ++i)
+        fStep();
+    return (Now() - t0) / n;
+}
+} // namespace
+
+int main()
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    InitializeCore(GetModuleHandleW(nullptr));
+    {
+        CTestPluginHost kHost(800, 600);
+        CGraphics_System& gs = kHost.kGraphics;
+        CPluginSystem* lpSystem = new CPluginSystem;
+        kHost.Boot(lpSystem);
+        lpSystem->LoadFlare(L"effects\\flares\\sample.flare");
+        const double dOurs = Seconds(kFrames, [&] {
+            lpSystem->MoveTime();
+            lpSystem->Render();
+        });
+        CKyr_FlareRenderer kRenderer;
+        kRenderer.Create(&gs);
+        CGraphics_Camera* lpCamera = lpSystem->GetCamera();
+        const double dPeer = Seconds(kFrames, [&] {
+            gs.SetViewport(0, 0, 800, 600);
+            gs.Clear(0x222222);
+            gs.BeginScene();
+            CGraphics_SpriteRenderer* sr = gs.GetSpriteRenderer();
+            sr->Clear();
+            // The plug-in's sampler and blend states, so both draw the same way.
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MagFilter, 10);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MinFilter, 10);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MipFilter, 10);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaBlend, 1);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaTest, 0);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 2);
+            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_ZWrite, 0);
+            kRenderer.Clear();
+            kRenderer.AddFlare(CMath_Vector3(0.0f, 0.0f, 0.0f), lpSystem->GetEditedFlare(), 1.0f);
+            kRenderer.Render(lpCamera, lpSystem->GetFlareTexture(CPluginSystem::Atlas_Component),
+                             lpSystem->GetFlareTexture(CPluginSystem::Atlas_Streak),
+                             lpSystem->GetFlareTexture(CPluginSystem::Atlas_Glow));
+            sr->Render();
+            gs.EndScene();
+            gs.Present(800, 600, kHost.lp3DPage->GetHwnd());
+        });
+        std::printf("flare preview: plug-in %.3f ms, flare renderer alone %.3f ms; flare preview speed beside %.2f "
+                    "(target 0.9)\n",
+                    dOurs * 1e3, dPeer * 1e3, dPeer / dOurs);
+        kHost.ShutDown(lpSystem);
+        kHost.lpToolPage->RemoveAllControls();
+        delete lpSystem;
+    }
+    DeInitializeCore(GetModuleHandleW(nullptr));
+    return 0;
+}

@@ -1,0 +1,56 @@
+// The library exports of plugin_flare.dll (the plug-in contract of the editor).
+#include <windows.h>
+
+#include "kyr_editor_plugin_library.h"
+#include "plugin_flare.h"
+
+namespace
+{
+typedef TPluginLibrary<CPluginSystem> CLibrary;
+}
+
+extern "C" __declspec(dllexport) unsigned long PluginGetVersion() { return 1; }
+extern "C" __declspec(dllexport) Result PluginGetType(wchar_t* lpBuffer)
+{
+    return PluginWriteText(lpBuffer, L"resources");
+}
+extern "C" __declspec(dllexport) Result PluginGetName(wchar_t* lpBuffer)
+{
+    return PluginWriteText(lpBuffer, L"Flare Editor PlugIn");
+}
+extern "C" __declspec(dllexport) Result PluginGetDescription(wchar_t* lpBuffer)
+{
+    return PluginWriteText(lpBuffer, L"Flare Editor used to edit lens flares.");
+}
+extern "C" __declspec(dllexport) Result PluginProcess(unsigned long dwOperation, unsigned long, void* lpSlot, void*)
+{
+    return CLibrary::Process(dwOperation, lpSlot);
+}
+extern "C" __declspec(dllexport) Result
+    PluginProcessWinMsg(HWND hWnd, unsigned long dwMessage, uintptr_t wParam, intptr_t lParam, int dSkip)
+{
+    CPluginSystem* lpSystem = CLibrary::Get();
+    if (dSkip != 0 || !lpSystem)
+        return Res_Ok;
+    lpSystem->MessageLoop_Plugin(hWnd, dwMessage, wParam, lParam);
+    return Res_Ok;
+}
+
+// Answers 1 and does nothing: the flare is rebuilt on every load and every
+// change of the workspace.
+extern "C" __declspec(dllexport) Result _RefreshFlare() { return Res_Ok; }
+
+// The library stays mapped until the process ends: the handles it makes in
+// the host's texture and font managers carry its virtual tables,
+// and the host deletes those managers after it has freed the plug-in
+// libraries.
+BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID)
+{
+    if (dwReason == DLL_PROCESS_ATTACH)
+    {
+        HMODULE hSelf = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                           reinterpret_cast<LPCWSTR>(hInstance), &hSelf);
+    }
+    return TRUE;
+}

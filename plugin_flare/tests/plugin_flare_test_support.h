@@ -1,0 +1,58 @@
+// Support of the lens-flare editor's tests: one editor stand-in for the
+// whole program, a booted plug-in object per test, scratch files, the back
+// buffer read back after a frame, and file dialogs answered from a second
+// thread.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kyr_test_pluginhost.h"
+#include "plugin_flare.h"
+
+#include "core_system_init.h"
+#include "core_test_graphics.h"
+#include "core_test_gui.h"
+
+namespace flareeditortest
+{
+typedef TGraph<CSys_DataNode> Graph;
+
+CTestPluginHost* Host();
+std::wstring WriteBytes(const std::wstring& kPath, const std::vector<unsigned char>& kBytes);
+std::vector<unsigned char> ReadBytes(const std::wstring& kPath);
+std::wstring RunFolder();
+
+// The sum of the three channels of the back buffer's pixels in a box.
+unsigned long long Brightness(int x0, int y0, int x1, int y1);
+// Pixels of the box brighter than the level in every channel.
+int BrightPixels(int x0, int y0, int x1, int y1, int iLevel);
+
+// Types a full path into the next file dialog and presses OK (bounded).
+void AnswerFileDialog(const std::wstring& kPath, const std::function<void()>& fCall);
+
+// A booted plug-in object (Lend, Initialize, InitializeWindows, Activate)
+// with its tool window at 700 x 600; torn down as the editor does.
+class CBooted
+{
+public:
+    CBooted();
+    // Boots an object made by the caller (which it then owns).
+    explicit CBooted(CPluginSystem* lpMade);
+    ~CBooted();
+    CBooted(const CBooted&) = delete;
+    CBooted& operator=(const CBooted&) = delete;
+    CPluginSystem* operator->() { return lpSystem; }
+    void Frame();
+    HWND Tool() const;
+    HWND View() const;
+
+private:
+    CPluginSystem* lpSystem;
+};
+} // namespace flareeditortest
