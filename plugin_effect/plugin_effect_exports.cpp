@@ -36,17 +36,3 @@ extern "C" __declspec(dllexport) Result
     return Res_Ok;
 }
 
-// The library stays mapped until the process ends: the handles it makes in
-// the host's texture, material and font managers carry its virtual tables,
-// and the host deletes those managers after it has freed the plug-in
-// libraries.
-BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID)
-{
-    if (dwReason == DLL_PROCESS_ATTACH)
-    {
-        HMODULE hSelf = nullptr;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                           reinterpret_cast<LPCWSTR>(hInstance), &hSelf);
-    }
-    return TRUE;
-}
