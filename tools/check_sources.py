@@ -79,6 +79,8 @@ AREA_LAYERS = {
 SEAMS = {
     # The player's visit table takes the size of the world's map.
     ('ulmex_kyr_database_playerdata.cpp', 'ulmex_kyr_terrain_worldinitdata.h'),
+    # An AI node holds its creature's path handle, which belongs to navigation.
+    ('ulmex_kyr_level_nodes.h', 'ulmex_kyr_navigation_pathhandle.h'),
     # Creature templates hold the rules as a base; its mix-in lives with the rules.
     ('ulmex_kyr_database_creature.h', 'ulmex_kyr_rules.h'),
     # The material document holds the shell's recent-file lists.
