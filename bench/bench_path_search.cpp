@@ -75,8 +75,9 @@ std::vector<std::pair<unsigned long, unsigned long>> Pairs(const SGraph& g, std:
 class CTextbook
 {
 public:
-    explicit CTextbook(const SGraph& kGraph) : g(kGraph), kG(kGraph.kPositions.size()),
-        kParent(kGraph.kPositions.size()), kClosed(kGraph.kPositions.size()), kStamp(kGraph.kPositions.size(), 0)
+    explicit CTextbook(const SGraph& kGraph)
+        : g(kGraph), kG(kGraph.kPositions.size()), kParent(kGraph.kPositions.size()), kClosed(kGraph.kPositions.size()),
+          kStamp(kGraph.kPositions.size(), 0)
     {
     }
     // The path's cost, or -1 without a path.

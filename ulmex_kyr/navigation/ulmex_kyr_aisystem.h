@@ -32,13 +32,18 @@ public:
     enum
     {
         MaxNeighbours = 20,
-        NodeRoom = 150000,      // room Create and Load make for nodes and lists
-        Search_Async = 1,       // FindPath flag: queue the search
-        AsyncBudget = 100,      // expansions per MoveTime
+        NodeRoom = 150000, // room Create and Load make for nodes and lists
+        Search_Async = 1,  // FindPath flag: queue the search
+        AsyncBudget = 100, // expansions per MoveTime
         Budget_Unlimited = 0xFFFFFFFF
     };
     // How a search step left its job.
-    enum { Search_Running = 0, Search_Found = 1, Search_NoPath = 2 };
+    enum
+    {
+        Search_Running = 0,
+        Search_Found = 1,
+        Search_NoPath = 2
+    };
 
     class ULMEX_KYR_API CNavigationNode : public CFile_IOObject
     {
@@ -68,11 +73,11 @@ public:
     {
         Result Remove() { return Res_Ok; }
 
-        unsigned long dwIndex;         // graph node
-        float g;                       // cost so far
-        float h;                       // estimate to the goal
-        float f;                       // g + h
-        TNode<CAStarNode>* lpParent;   // the node it was made from
+        unsigned long dwIndex;       // graph node
+        float g;                     // cost so far
+        float h;                     // estimate to the goal
+        float f;                     // g + h
+        TNode<CAStarNode>* lpParent; // the node it was made from
         // The list link is the pool node's lpNext.
     };
     typedef TNode<CAStarNode> AStarNode;
@@ -81,14 +86,14 @@ public:
     {
         Result Remove() { return Res_Ok; }
 
-        KyrPathHandle* lpHandle;  // null once cancelled
+        KyrPathHandle* lpHandle; // null once cancelled
         unsigned long dwStart;
         unsigned long dwGoal;
-        unsigned long dwFlags;    // bit 0: asynchronous
-        AStarNode* lpOpen;        // the start node while queued (the running search orders it)
-        AStarNode* lpClosed;      // expanded nodes, the latest first
-        AStarNode* lpExpanded;    // the node being expanded
-        AStarNode* lpMade;        // the node being made
+        unsigned long dwFlags; // bit 0: asynchronous
+        AStarNode* lpOpen;     // the start node while queued (the running search orders it)
+        AStarNode* lpClosed;   // expanded nodes, the latest first
+        AStarNode* lpExpanded; // the node being expanded
+        AStarNode* lpMade;     // the node being made
         AStarNode* lpScratch;
         // The queue link is the queue node's lpNext.
     };

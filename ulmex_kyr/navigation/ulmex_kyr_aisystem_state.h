@@ -50,7 +50,10 @@ public:
     AStarNode* ReleaseOpen();
 
 private:
-    enum { Nil = 0xFFFFFFFF };
+    enum
+    {
+        Nil = 0xFFFFFFFF
+    };
     struct SSeen
     {
         unsigned long dwStamp;

@@ -175,8 +175,8 @@ void CKyr_CreatureEmitter::LoadLine(CFile_Parser* lpParser, const wchar_t* lpLin
         float f[12];
         if (swscanf(v, L"%f %f %f %f %f %f %f %f %f %f %f %f", f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, f + 7,
                     f + 8, f + 9, f + 10, f + 11) == 12)
-            kVectorSpace = CMath_VectorSpace(CMath_Vector3(f + 3), CMath_Vector3(f + 6), CMath_Vector3(f + 9),
-                                             CMath_Vector3(f));
+            kVectorSpace =
+                CMath_VectorSpace(CMath_Vector3(f + 3), CMath_Vector3(f + 6), CMath_Vector3(f + 9), CMath_Vector3(f));
     }
     else if ((v = Value(lpLine, L"setcreature:")))
         kCreatureFile = v;

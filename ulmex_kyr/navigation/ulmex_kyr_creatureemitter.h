@@ -24,7 +24,10 @@ public:
         Flag_ScriptSpawn = 8,
         Flag_Static = 0x10
     };
-    enum { NameLength = 128 };
+    enum
+    {
+        NameLength = 128
+    };
 
     // What happens when the emitter's creature is hurt past a threshold.
     struct ULMEX_KYR_API SOnDamage
@@ -43,12 +46,12 @@ public:
         Result Load(CFile_Parser* lpParser);
         Result Save(CFile_Saver* lpSaver) const;
 
-        int iHealth;           // "health:": fires when the health drops past it
+        int iHealth; // "health:": fires when the health drops past it
         unsigned long dwAction;
-        int iParameter;        // "param:": a location index
-        CSys_String kEntity;   // "entity:": effect entity shown at the creature
+        int iParameter;         // "param:": a location index
+        CSys_String kEntity;    // "entity:": effect entity shown at the creature
         CSys_String kAnimation; // "animation:": the effect entity's animation
-        CSys_String kObject;   // "object:": the creature file spawned
+        CSys_String kObject;    // "object:": the creature file spawned
     };
 
     CKyr_CreatureEmitter();
@@ -69,21 +72,21 @@ public:
     const wchar_t* GetName() const { return szName; }
     Result SetName(const wchar_t* lpName);
 
-    CDataBase_CreatureHandle hHandle; // kept and copied; not used by spawning
-    unsigned long dwAIGroup;          // "setaigroup:", 0xFFFFFFFF by default
-    CMath_VectorSpace kVectorSpace;   // "addvs:": the spawn placement
+    CDataBase_CreatureHandle hHandle;   // kept and copied; not used by spawning
+    unsigned long dwAIGroup;            // "setaigroup:", 0xFFFFFFFF by default
+    CMath_VectorSpace kVectorSpace;     // "addvs:": the spawn placement
     CDataBase_CreatureHandle hCreature; // the definition, loaded on first spawn
-    CSys_String kCreatureFile;        // "setcreature:"
-    CSys_String kScript;              // "setscript:", empty = none
-    TArray<CMath_Vector3> kPath;      // "addpath:": the patrol route
-    unsigned long dwFlags;            // Flag_...
-    float fLastKillTime;              // world clock of the last death
-    int iMaximum;                     // "max_creatures_spawned:", -1 = not set
-    unsigned long dwKills;            // "total_creatures_spawned:", read only
-    float fReserved;                  // 10.0; copied, not read
-    wchar_t szName[NameLength];       // "setname:"
-    TArray<CMath_Vector3> kLocations; // "addlocation:": teleport and spawn points
-    TPArray<SOnDamage> kOnDamage;     // "addondamage:"
+    CSys_String kCreatureFile;          // "setcreature:"
+    CSys_String kScript;                // "setscript:", empty = none
+    TArray<CMath_Vector3> kPath;        // "addpath:": the patrol route
+    unsigned long dwFlags;              // Flag_...
+    float fLastKillTime;                // world clock of the last death
+    int iMaximum;                       // "max_creatures_spawned:", -1 = not set
+    unsigned long dwKills;              // "total_creatures_spawned:", read only
+    float fReserved;                    // 10.0; copied, not read
+    wchar_t szName[NameLength];         // "setname:"
+    TArray<CMath_Vector3> kLocations;   // "addlocation:": teleport and spawn points
+    TPArray<SOnDamage> kOnDamage;       // "addondamage:"
 
 private:
     void LoadLine(CFile_Parser* lpParser, const wchar_t* lpLine);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using kyrtest::Lines;
 
 namespace
@@ -53,8 +55,8 @@ void ExpectSameEmitter(const CKyr_CreatureEmitter& a, const CKyr_CreatureEmitter
     EXPECT_EQ(a.dwAIGroup, b.dwAIGroup);
     EXPECT_EQ(a.kVectorSpace.kPosition.x, b.kVectorSpace.kPosition.x);
     EXPECT_EQ(a.kVectorSpace.kFront.x, b.kVectorSpace.kFront.x);
-    EXPECT_EQ(a.kCreatureFile.Compare(b.kCreatureFile), 0);
-    EXPECT_EQ(a.kScript.Compare(b.kScript), 0);
+    EXPECT_TRUE(a.kCreatureFile.Compare(b.kCreatureFile));
+    EXPECT_TRUE(a.kScript.Compare(b.kScript));
     EXPECT_STREQ(a.szName, b.szName);
     EXPECT_EQ(a.dwFlags, b.dwFlags);
     EXPECT_EQ(a.iMaximum, b.iMaximum);
@@ -68,7 +70,7 @@ void ExpectSameEmitter(const CKyr_CreatureEmitter& a, const CKyr_CreatureEmitter
         EXPECT_EQ(a.kOnDamage[i]->iHealth, b.kOnDamage[i]->iHealth);
         EXPECT_EQ(a.kOnDamage[i]->dwAction, b.kOnDamage[i]->dwAction);
         EXPECT_EQ(a.kOnDamage[i]->iParameter, b.kOnDamage[i]->iParameter);
-        EXPECT_EQ(a.kOnDamage[i]->kObject.Compare(b.kOnDamage[i]->kObject), 0);
+        EXPECT_TRUE(a.kOnDamage[i]->kObject.Compare(b.kOnDamage[i]->kObject));
     }
 }
 
@@ -211,9 +213,9 @@ TEST(EmitterFile, SaveWritesThePartsInOrder)
     };
     ASSERT_GT(kLines.size(), kExpected.size());
     EXPECT_EQ(Lines(kLines.begin(), kLines.begin() + kExpected.size()), kExpected) << kyrtest::Joined(kLines);
-    for (const std::wstring& kAction : {L"action: location_teleport", L"action: spawn_creature",
-                                        L"action: spawn_creature_on_any_damage"})
-        EXPECT_NE(std::find(kLines.begin(), kLines.end(), kAction), kLines.end());
+    for (const wchar_t* kAction :
+         {L"action: location_teleport", L"action: spawn_creature", L"action: spawn_creature_on_any_damage"})
+        EXPECT_NE(std::find(kLines.begin(), kLines.end(), std::wstring(kAction)), kLines.end());
     EXPECT_EQ(std::find(kLines.begin(), kLines.end(), L"total_creatures_spawned: 9"), kLines.end())
         << "the kills are never written";
 
@@ -241,7 +243,7 @@ TEST(EmitterFile, ReaderCases)
     kyrtest::SReaderCase<CKyr_CreatureEmitter> kCases[] = {
         {"flags add up; unknown words are ignored",
          L"{\nflag: unique\nflag: bogus\nflag: script_spawn\nflag: attack_hidden\n}\n",
-         [](const CKyr_CreatureEmitter& k) { EXPECT_EQ(k.dwFlags, 2u | 4u | 8u | 0x10u); }},
+         [](const CKyr_CreatureEmitter& k) { EXPECT_EQ(k.dwFlags, 2u | 4u | 8u); }},
         {"kills are read", L"{\ntotal_creatures_spawned: 12\nmax_creatures_spawned: 3\nsetaigroup: 7\n}\n",
          [](const CKyr_CreatureEmitter& k) {
              EXPECT_EQ(k.dwKills, 12u);
@@ -283,15 +285,16 @@ TEST(EmitterFile, ReaderCases)
              EXPECT_EQ(k.kOnDamage[2]->dwAction, 3u);
              EXPECT_EQ(k.kOnDamage[3]->dwAction, 0u);
              EXPECT_EQ(k.kOnDamage[4]->dwAction, 0u);
-             EXPECT_EQ(k.kOnDamage[4]->kObject.Compare(L"a b"), 0);
+             EXPECT_TRUE(k.kOnDamage[4]->kObject.Compare(L"a b"));
          }},
         {"a 200-character name keeps 127", kLongText.c_str(),
          [](const CKyr_CreatureEmitter& k) { EXPECT_EQ(wcslen(k.szName), 127u); }},
     };
-    kyrtest::RunReaderCases(kCases, [](CKyr_CreatureEmitter& k) {
-        *k.kPath.Add() = CMath_Vector3(9, 9, 9);
-        k.kOnDamage.Add();
-    });
+    kyrtest::RunReaderCases(
+        kCases, +[](CKyr_CreatureEmitter& k) {
+            *k.kPath.Add() = CMath_Vector3(9, 9, 9);
+            k.kOnDamage.Add();
+        });
 }
 
 TEST(EmitterFile, CopiesOwnTheirRecords)

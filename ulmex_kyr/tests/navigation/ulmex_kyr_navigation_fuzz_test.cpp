@@ -34,7 +34,7 @@ void SearchEverywhere(CKyr_AISystem& kSystem, std::mt19937& kRandom, size_t dwIn
     for (int i = 0; i < 3 && n; ++i)
     {
         const unsigned long a = kRandom() % n, b = kRandom() % n;
-        kSystem.FindPath(kPaths[i], a, b, i == 0 ? 0 : CKyr_AISystem::Search_Async);
+        kSystem.FindPath(kPaths[i], a, b, i == 0 ? 0ul : static_cast<unsigned long>(CKyr_AISystem::Search_Async));
         for (unsigned long k = 0; k < kPaths[i].GetNumNodes(); ++k)
             ASSERT_LT(kPaths[i].kNodes.GetData()[k], n) << "input " << dwInput;
     }

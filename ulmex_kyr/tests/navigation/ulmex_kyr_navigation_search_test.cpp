@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <random>
 #include <set>
@@ -73,8 +74,8 @@ SRefResult ReferenceSearch(const SRefGraph& g, unsigned long dwStart, unsigned l
         for (unsigned long n : kList)
         {
             const SEntry& p = kMade[iParent];
-            SEntry e{n, p.g + Squared(g.kPositions[p.dwNode], g.kPositions[n]), Squared(g.kPositions[n], g.kPositions[dwGoal]),
-                     0.0f, iParent};
+            SEntry e{n, p.g + Squared(g.kPositions[p.dwNode], g.kPositions[n]),
+                     Squared(g.kPositions[n], g.kPositions[dwGoal]), 0.0f, iParent};
             e.f = e.g + e.h;
             if (n == dwGoal)
             {
@@ -225,7 +226,8 @@ TEST(NearestNodes, Table)
     // An empty graph leaves the outputs as they were.
     CKyr_AISystem kEmpty;
     s = g = None;
-    EXPECT_NE(kEmpty.GetStartAndDestinationNearestIndices(CMath_Vector3(0, 0, 0), CMath_Vector3(0, 0, 0), s, g), Res_Ok);
+    EXPECT_NE(kEmpty.GetStartAndDestinationNearestIndices(CMath_Vector3(0, 0, 0), CMath_Vector3(0, 0, 0), s, g),
+              Res_Ok);
     EXPECT_EQ(s, None);
     EXPECT_EQ(g, None);
 }
@@ -288,7 +290,7 @@ TEST(PathSearch, GraphEditingRefusesIndicesPastTheNodes)
     EXPECT_EQ(kSystem.SetVertex(1, CMath_Vector3(1, 2, 3)), Res_Ok);
     EXPECT_EQ(kSystem.GetVertexPosition(1).y, 2.0f);
     EXPECT_EQ(kSystem.GetVertexPosition(2).x, 0.0f);
-    for (int i = 0; i < CKyr_AISystem::MaxNeighbours; ++i)
+    for (int i = 0; i < static_cast<int>(CKyr_AISystem::MaxNeighbours); ++i)
         EXPECT_EQ(kSystem.AddEdge(0, 1), Res_Ok);
     EXPECT_NE(kSystem.AddEdge(0, 1), Res_Ok) << "a full list refuses the 21st";
 }
@@ -308,10 +310,10 @@ TEST(PathSearch, SameAsTheReferenceOnRandomGraphs)
 {
     std::mt19937 kRandom(6801);
     unsigned long dwFound = 0, dwPairs = 0;
+    CKyr_AISystem kSystem; // each Load replaces the graph
     for (int iGraph = 0; iGraph < 300; ++iGraph)
     {
         const SRefGraph g = RandomGraph(kRandom);
-        CKyr_AISystem kSystem;
         Build(kSystem, g);
         for (int iPair = 0; iPair < 6; ++iPair, ++dwPairs)
         {
