@@ -2,6 +2,12 @@
 """Writes the sample creature templates into data/gamedata/kyr/creatures/:
 
   level_a/monsters/<path>.creature   one .creature file per entry of CREATURES
+  templates/male_normal.creature,    the human character templates (head and
+  templates/female_normal.creature   hair 0) on the character template entities
+  tests/animation_states.creature    a set of its own for every animation
+                                     state, the sword and two-weapon variants
+                                     of attack and combat idle, and sounds
+                                     with chances on idle and the sword attack
 
 A .creature file is one block of four keyword blocks ("adddesign:",
 "addlogic:", "addanimtree:", "adddestructiontree:"), each holding an
@@ -311,6 +317,94 @@ CREATURES = [
 ]
 
 
+# ---------------------------------------------------------------------------
+# Character templates and the animation-state creature (outside level_a)
+# ---------------------------------------------------------------------------
+CHARACTER_TEMPLATES = "entities\\kyr\\characters\\templates\\"
+
+
+def character_template(gender):
+    """The templates the game makes characters from: a human of the gender
+    with head and hair 0, on the character template entity."""
+    def make():
+        g = Graph()
+        creature_node(g, "character_%s" % gender, 1, (10, 10, 10, 10, 10), ai_group=0, race=0,
+                      gender=0 if gender == "male" else 1, extra=dict(head=0, hair=0))
+        common_nodes(g, "character_%s" % gender)
+        melee_attack(g, 1, 3)
+        entity = CHARACTER_TEMPLATES + "%s_normal.entity" % gender
+        return g, small_animation_tree(), character_destruction(entity)
+    return make
+
+
+def character_destruction(entity):
+    g = Graph()
+    g.add("Creature", entity=entity)
+    return g
+
+
+def state(name):
+    return "animations\\kyr\\states\\%s.animation" % name
+
+
+def state_animation(g, name, sounds=()):
+    """An animation of the state's own set; sounds: (file, chance, delay)."""
+    a = g.add("Animation", animation=state(name), speed=1.0, tag="")
+    if sounds:
+        g.link(a, 1, chain(g, [g.add("Sound", sound=f, percentage=c, offset=d) for f, c, d in sounds]))
+    return a
+
+
+def states_animation_tree():
+    """Every state has a set of its own; the one-handed-sword and the
+    two-weapon variants of attack and combat idle too. Idle and the sword
+    attack have sounds with chances."""
+    g = Graph()
+    root = g.add("Creature Animations")
+    movement = g.add("Movement Animations")
+    g.link(movement, 0, state_animation(g, "landmovementnormal"))
+    g.link(movement, 10, state_animation(g, "falling"))
+    g.link(root, 0, movement)
+    combat = g.add("Combat Animations")
+    g.link(combat, 0, state_animation(g, "attack"))
+    g.link(combat, 1, state_animation(g, "attack_1handedswords", sounds=[(CLICK, 0.5, 0.25)]))
+    g.link(combat, 12, state_animation(g, "attack_dualwield"))
+    g.link(root, 1, combat)
+    idle = g.add("Combat Idle Animations")
+    g.link(idle, 0, state_animation(g, "combatidle"))
+    g.link(idle, 1, state_animation(g, "combatidle_1handedswords"))
+    g.link(idle, 7, state_animation(g, "combatidle_dualwield"))
+    g.link(root, 2, idle)
+    g.link(root, 3, state_animation(g, "casting"))
+    interaction = g.add("Interaction Animations")
+    g.link(interaction, 0, state_animation(g, "onhit"))
+    g.link(interaction, 1, state_animation(g, "knockdown"))
+    g.link(root, 4, interaction)
+    action = g.add("Action Animations")
+    for i, name in enumerate(("taunt", "wave", "drink", "eat", "reston", "restoff", "readscroll", "idletalk")):
+        g.link(action, i, state_animation(g, name))
+    g.link(root, 5, action)
+    g.link(root, 6, state_animation(g, "dying"))
+    g.link(root, 7, state_animation(g, "idle", sounds=[(HUM, 0.3, 0.5)]))
+    g.link(root, 8, state_animation(g, "activation"))
+    return g
+
+
+def animation_states():
+    g = Graph()
+    creature_node(g, "animation_states", 2, (10, 10, 10, 4, 4), ai_group=1)
+    common_nodes(g, "animation_states")
+    melee_attack(g, 2, 4)
+    return g, states_animation_tree(), character_destruction(ENTITY)
+
+
+OTHER_CREATURES = [
+    ("templates\\male_normal.creature", character_template("male")),
+    ("templates\\female_normal.creature", character_template("female")),
+    ("tests\\animation_states.creature", animation_states),
+]
+
+
 def creature_text(design, animations, destruction):
     lines = ["{"]
     for word, graph in (("adddesign:", design), ("addlogic:", logic_graph()), ("addanimtree:", animations),
@@ -327,6 +421,8 @@ def files():
     out = {}
     for path, make in CREATURES:
         out[os.path.join(*FOLDER, *path.split("\\"))] = creature_text(*make())
+    for path, make in OTHER_CREATURES:
+        out[os.path.join(*FOLDER[:3], *path.split("\\"))] = creature_text(*make())
     return out
 
 

@@ -43,7 +43,9 @@ class Graph:
         return "\r\n".join(out) + "\r\n"
 
     def write(self, name):
-        with open(os.path.join(DATA, "entities", name), "w", newline="") as f:
+        path = os.path.join(DATA, "entities", *name.split("\\"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", newline="") as f:
             f.write(self.text())
 
 
@@ -107,6 +109,76 @@ def attachments():
     g.write("prop.animatedentity")
 
 
+CHARACTERS = "kyr\\characters\\"
+# The bones of the character templates and where they sit under the body.
+BONES = [("head", (0, 2, 0)), ("back_r", (-0.5, 1, -1)), ("back_l", (0.5, 1, -1)), ("weapon_l", (-1.5, 0, 0)),
+         ("arm_l_hand", (-1.5, -0.5, 0)), ("arm_r_hand", (1.5, -0.5, 0)), ("spell_l_hand", (-1.5, -0.5, 0.5)),
+         ("spell_r_hand", (1.5, -0.5, 0.5))]
+
+
+def character_templates():
+    """The male and female character templates: a body box and the bones
+    that heads, hair and items hang on."""
+    for gender in ("male", "female"):
+        g = Graph()
+        root = g.node("Scene Root", scriptfile="")
+        body = g.node("Entity", [(root, 0)], nodename="body", **axes(0, 1, 0))
+        g.node("Mesh", [(body, 0)], modelfile="models\\editor\\box.model", nodename="bodymesh")
+        for name, (x, y, z) in BONES:
+            g.node("Entity", [(body, 0)], nodename=name, **axes(x, y, z))
+        g.write(CHARACTERS + "templates\\%s_normal.entity" % gender)
+
+
+def character_parts():
+    """A few heads (a sphere on the bone), hair (a box above the head) and
+    the attachment of the first one-handed sword."""
+    heads = ["human\\male\\head\\normal\\head_a_a", "human\\male\\head\\normal\\head_b_b",
+             "human\\female\\head\\normal\\head_a", "human\\female\\head\\normal\\head_ab",
+             "danian\\male\\head\\normal\\head_a", "elf\\female\\head\\normal\\head_ab",
+             "undead\\skeleton\\head"]
+    for path in heads:
+        g = Graph()
+        root = g.node("Scene Root")
+        e = g.node("Entity", [(root, 0)], nodename="headpart", **axes(0, 0, 0))
+        g.node("Mesh", [(e, 0)], modelfile="models\\editor\\sphere.model", nodename="headmesh")
+        g.write(CHARACTERS + path + ".entity")
+    for path in ("human\\male\\hair\\hair_a", "human\\male\\hair\\hair_b", "human\\female\\hair\\hair_h",
+                 "elf\\female\\hair\\hair_a"):
+        g = Graph()
+        root = g.node("Scene Root")
+        e = g.node("Entity", [(root, 0)], nodename="hairpart", **axes(0, 1.5, 0))
+        g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename="hairmesh")
+        g.write(CHARACTERS + path + ".entity")
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="sword", **axes(0, -1, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename="blade")
+    g.write("kyr\\items\\weapons\\sword_a.entity")
+    for gender in ("male", "female"):
+        g = Graph()
+        category = g.node("Category", title="weapon")
+        g.node("Attachment", [(category, 0)], entity="entities\\kyr\\items\\weapons\\sword_a.entity",
+               parent="arm_r_hand")
+        g.write("kyr\\items\\1handedswords_0_%s.attachment" % gender)
+
+
+# The animation states of a creature; each gets a set of its own whose
+# length (1 + 0.25 x its number) tells the tests which one plays.
+STATE_ANIMATIONS = ["idle", "landmovementnormal", "dying", "attack", "combatidle", "casting", "activation", "onhit",
+                    "falling", "knockdown", "idletalk", "taunt", "wave", "drink", "eat", "reston", "restoff",
+                    "readscroll", "attack_1handedswords", "attack_dualwield", "combatidle_1handedswords",
+                    "combatidle_dualwield"]
+
+
+def state_animations():
+    for i, name in enumerate(STATE_ANIMATIONS):
+        out = ["{", "\tsetlength: %f" % (1.0 + 0.25 * i), "}"]
+        path = os.path.join(DATA, "animations", "kyr", "states", name + ".animation")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", newline="") as f:
+            f.write("\r\n".join(out) + "\r\n")
+
+
 def animation():
     def line(title, keys):
         out = ["\t\taddline:", "\t\t{", "\t\t\taddtitle: %s" % title, "\t\t\taddskin: -1", "\t\t\taddflags: 0",
@@ -137,3 +209,6 @@ if __name__ == "__main__":
     gem()
     attachments()
     animation()
+    character_templates()
+    character_parts()
+    state_animations()

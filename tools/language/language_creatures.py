@@ -10,6 +10,9 @@ _CREATURES = [
     ('brown_bear_male', 'Brown bear', 'Slow to anger, slower to stop.'),
     ('fire_elemental', 'Fire elemental', 'Living flame bound to a shape of stone.'),
     ('varr_male', 'Varr', 'A hill raider armed with whatever it took from the last traveller.'),
+    ('character_male', 'Man', 'A traveller like any other.'),
+    ('character_female', 'Woman', 'A traveller like any other.'),
+    ('animation_states', 'Restless one', 'It cannot keep still for a moment.'),
 ]
 
 KEYS = []

@@ -99,8 +99,9 @@ Result CKyr_Level::Destroy()
     kInstances.DeleteAll();
     kScriptFiles.DeleteAll();
     while (kDynamicEntities.GetNumItems())
-        _DeleteDynamicEntityRecord(0);
+        DeleteDynamicEntity(0);
     kDynamicEntities.DeleteAll();
+    kDynamicEntityIDs.Clear();
     kActiveSectors.DeleteAll();
     kSectors.Destroy();
     DestroyScriptData();

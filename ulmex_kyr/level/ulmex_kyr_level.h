@@ -42,6 +42,8 @@
 #include "ulmex_kyr_level_entity_dynamic.h"
 #include "ulmex_kyr_level_map.h"
 #include "ulmex_kyr_level_nodes.h"
+// The dynamic-entity identifier index, animation states and appearance.
+#include "ulmex_kyr_level_dynamicids.h"
 #include "ulmex_kyr_rules.h"
 #include "ulmex_kyr_terrain.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
@@ -391,6 +393,76 @@ public:
     Result LoadDynamicEntityFromParser(CFile_Parser* lpParser, CFile_IOCallback* lpCallback,
                                        CKyr_DynamicEntity** lppOut);
 
+    // ---- Creature animation (ulmex_kyr_level_animation.cpp) ----------------
+    // The level's standard end callback of a dynamic entity's animation: the
+    // level given as its data handles the event (1 without a level).
+    static Result DynamicEntityAnimationCallback(CAnimation_Instance* lpInstance, void* lpLevel,
+                                                 unsigned long dwEvent, void* lpReserved);
+    // Starts the animation of the entity's state once, with its sounds (at
+    // variant 0 only: scheduled with a camera, played at once without);
+    // clears the refresh flag. Entities without a loaded template only get
+    // the flag cleared. 1.
+    Result UpdateDynamicEntityAnimation(CKyr_DynamicEntity* lpEntity, CGraphics_Camera* lpCamera);
+    // The template's animation of that name once, at the speed it reports
+    // (into fSpeed); clears the refresh flag. 1.
+    Result SetDynamicEntityAnimationType(CKyr_DynamicEntity* lpEntity, const wchar_t* lpName, float& fSpeed);
+    // 0 when no entity has the identifier; else the set at speed 1.0.
+    Result SetDynamicEntityAnimation(const unsigned long long& qwID, CEngine_AnimationSetRef* lpSet, int bLoop);
+    Result SetDynamicEntityAnimation(const unsigned long long& qwID, CEngine_AnimationSetRef* lpSet, int bLoop,
+                                     PFN_AnimationUpdate lpCallback, void* lpUser);
+    // 0 for a null entity. Without an animation system or a loaded set
+    // nothing changes (the entity keeps what it plays). Else the instance
+    // plays the set from time 0 (looping for bLoop 1), the tree gets it, and
+    // the callback is installed when given. 1.
+    Result _SetDynamicEntityAnimation(CKyr_DynamicEntity* lpEntity, CEngine_AnimationSetRef* lpSet, int bLoop,
+                                      float fSpeed, PFN_AnimationUpdate lpCallback, void* lpUser);
+    // The end of a non-looping animation (event 1): dying finishes (effects
+    // off, the template's script, no collisions, refresh 0); otherwise
+    // "destroyonanimend" deactivates, the follow-up state is set and the
+    // refresh flag raised. 0 without an instance or entity.
+    Result _DynamicEntityAnimationCallback(CAnimation_Instance* lpInstance, unsigned long dwEvent);
+    // The set on the node and its siblings and every component below, each
+    // linked again. 1.
+    Result SetEntityAnimation(EntityNode* lpNode, CEngine_AnimationSetRef hSet);
+    // Every component of the chain to the time; fStats_AnimatedEntities + 1.
+    Result UpdateEntityAnimation(EntityNode* lpNode, float fTime, const CMath_Vector3& vPosition);
+    // Every child entity's blending switch to iValue, then an update to
+    // 0.016. The entity form gives 0 for null.
+    Result ResetAnimationBlending(EntityNode* lpNode, int iValue);
+    Result ResetAnimationBlending(CKyr_DynamicEntity* lpEntity, int iValue);
+
+    // ---- Appearance (ulmex_kyr_level_appearance.cpp) -----------------------
+    // Rebuilds *lppRoot from the template graph of the race and gender (the
+    // creature template's graph for other races) and dresses it: head,
+    // "-skin" tags, hair (only with slot 1 empty and both head and hair
+    // set), "-hair" tags, colours, the 20 equipped items, the scale. A
+    // failed rebuild logs "failed to update entity" and gives 0 with the old
+    // tree left as it was. lpEntity is the CKyr_DynamicEntity (or null).
+    Result UpdateEntity(const CDataBase_CreatureData* lpData, EntityNode** lppRoot, void* lpEntity,
+                        CDataBase_Creature* lpTemplate);
+    // The rebuild alone: 0 and *lppRoot unchanged when there is no graph,
+    // no node or nothing built; else the new tree (placement, animation set
+    // and owner of the old one, which goes after its models are cached). 1.
+    Result _UpdateEntityData(const CDataBase_CreatureData* lpData, EntityNode** lppRoot,
+                             CKyr_DynamicEntity* lpEntity, CDataBase_Creature* lpTemplate);
+    Result _AddAttachments_Head(const CDataBase_CreatureData* lpData, EntityNode* lpNode);
+    Result _AddAttachments_Hair(const CDataBase_CreatureData* lpData, EntityNode* lpNode);
+    // "-skin" meshes take the skin colour, "-hair" meshes the hair colour,
+    // in all six slots, alpha 1. 0 for a null node.
+    Result _ChangeModelColors(const CMath_Color& kSkin, const CMath_Color& kHair, EntityNode* lpNode);
+    // The item's attachment file (the male path for gender 0, the female
+    // one for 1) hung on its bone. 0 for an empty slot or an unknown
+    // template or variation, and without rules or node.
+    Result _AttachItem(const CDataBase_CreatureData* lpData, const CDataBase_ItemInstance& kItem, EntityNode* lpNode,
+                       unsigned long dwSlot);
+    // 0 when the file holds no graph; else the bone rule of Kyr_GetItemBone.
+    Result _AttachWeaponItemToBone(const CDataBase_CreatureData* lpData, const CDataBase_ItemInstance& kItem,
+                                   EntityNode* lpNode, TResourceManager<CFile_Parser>::THandleR& hParser,
+                                   unsigned long dwSlot);
+    // Every mesh of the chain gets the scale vector (s, s, s). 0 for null.
+    Result ScaleEntity(float fScale, EntityNode** lppRoot);
+    CKyr_DynamicEntityIDs& GetDynamicEntityIDs() { return kDynamicEntityIDs; }
+
     // ---- Tick, creature effects, player position ---------------------------
     Result MoveTime(int bMoveAllStatic, float fStep, CGraphics_Camera& kCamera, CDataBase_PlayerData& kPlayerData,
                     int bAnimate);
@@ -432,6 +504,18 @@ protected:
     // level's Destroy): its nodes back to their pools, its tree destroyed,
     // the record deleted.
     Result _DeleteDynamicEntityRecord(unsigned long dwIndex);
+    // Dynamic entities (ulmex_kyr_level_dynamic.cpp): a root node from the
+    // entity manager, named "" at the world's identity; the entity listed
+    // (owner, box, flags, time 10) and indexed; its nodes back to the pools;
+    // a new AI node with the fresh-node values.
+    EntityNode* _TakeDynamicRoot();
+    static void SetDynamicRootOwner(EntityNode* lpRoot, CKyr_DynamicEntity* lpEntity);
+    void _ListDynamicEntity(CKyr_DynamicEntity* lpEntity, unsigned long dwFlags);
+    void _ReleaseDynamicEntityNodes(CKyr_DynamicEntity* lpEntity);
+    CKyr_DynamicEntity::AINode* _NewAINode(CKyr_DynamicEntity* lpEntity);
+    // Animation sounds (ulmex_kyr_level_animation.cpp).
+    void _PlayAnimationSound(CKyr_DynamicEntity* lpEntity, CDataBase_Creature::CSound& kSound,
+                             CGraphics_Camera* lpCamera);
 
     // 1. Entity trees.
     CEngine_EntityManager kEntityManager;
@@ -511,4 +595,7 @@ protected:
         float fFactory, fBasicSetup, fAdditionalSetup, fAABB, fAddToSector, fCreateFromMemory, fAddComposite,
             fFirstInit;
     } kBuildTimes;
+
+    // The identifiers of the dynamic entities (ulmex_kyr_level_dynamic.cpp).
+    CKyr_DynamicEntityIDs kDynamicEntityIDs;
 };

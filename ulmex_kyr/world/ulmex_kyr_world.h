@@ -95,6 +95,12 @@ public:
     static void GetSectorWindow(long long c, long long d, unsigned long n, unsigned long& dwFirst,
                                 unsigned long& dwEnd);
 
+    // ---- Services (ulmex_kyr_world_attachments.cpp) ------------------------
+    // Rebuilds the entity's tree from its creature data and resets its
+    // animation blending, whose result it gives; 0 without the entity, a
+    // loaded template, creature data or a tree.
+    Result UpdateDynamicEntityAttachments(const unsigned long long& qwID);
+
 protected:
     int bInitialized;
     int bMaster;
