@@ -14,6 +14,7 @@
 #include "core_file_saver.h"
 #include "core_system_loglevels.h"
 #include "core_system_text.h"
+#include "ulmex_kyr_database_worldlink.h"
 // Seam: a restored creature is dressed and spawned by its world.
 #include "ulmex_kyr_world.h"
 
@@ -348,10 +349,17 @@ CKyr_DynamicEntity* RestoreCreature(CKyr_Level& kLevel, const SEntityData& k)
     {
         // Creatures of an emitter come back through their emitter.
         if (!kLevel.GetWorld())
+        {
             LogError(L"loaded dynamic entity data word NULL error...");
-        else
+            return nullptr;
+        }
+        CKyr_DynamicEntity* lpSpawned = nullptr;
+        if (Kyr_SpawnCreature(kLevel.GetWorld(), k.dwEmitter, k.qwID, &lpSpawned) != Res_Ok || !lpSpawned)
+        {
             LogError(L"failed to spawn creature (%d)", 334);
-        return nullptr;
+            return nullptr;
+        }
+        return lpSpawned;
     }
     CMath_VectorSpace vsSpace = k.vsSpace;
     if (kLevel.AddDynamicEntityFromDataBase(k.szCreature, k.qwID, vsSpace) != Res_Ok)

@@ -1,9 +1,10 @@
 // Navigation graphs made by hand: the level.ai text of given positions and
-// neighbour lists, loaded into an AI system through its own reader.
+// neighbour lists, loaded into an AI system through its own reader (also
+// used by the path-search benchmark, so it needs no test framework).
 #pragma once
 
+#include "core_file_parser.h"
 #include "ulmex_kyr_aisystem.h"
-#include "ulmex_kyr_test_records.h"
 
 #include <cstdio>
 #include <string>
@@ -39,6 +40,17 @@ inline std::wstring GraphText(const std::vector<CMath_Vector3>& kPositions,
 inline Result MakeGraph(CKyr_AISystem& kSystem, const std::vector<CMath_Vector3>& kPositions,
                         const std::vector<std::vector<unsigned long>>& kLists)
 {
-    return kyrtest::LoadText(kSystem, GraphText(kPositions, kLists));
+    const std::wstring kText = GraphText(kPositions, kLists);
+    std::vector<unsigned char> kBytes = {0xFF, 0xFE};
+    for (wchar_t c : kText)
+    {
+        if (c == L'\n')
+            kBytes.insert(kBytes.end(), {'\r', 0});
+        kBytes.push_back(static_cast<unsigned char>(c & 0xFF));
+        kBytes.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    CFile_Parser kParser;
+    kParser.AddMemory(kBytes.data(), static_cast<unsigned long>(kBytes.size()));
+    return kSystem.Load(&kParser, nullptr);
 }
 } // namespace navtest
