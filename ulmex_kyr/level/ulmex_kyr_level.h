@@ -296,6 +296,17 @@ public:
     KYR_LEVEL_STAT(Stats_SetAnimations)
 #undef KYR_LEVEL_STAT
 
+    // The instance a root belongs to (a dynamic entity's root: the dynamic
+    // entity), kept as the root's instance data; null for none.
+    static CKyr_Entity* GetRootOwner(EntityNode* lpRoot)
+    {
+        return lpRoot ? static_cast<CKyr_Entity*>(lpRoot->GetInstanceData()) : nullptr;
+    }
+    static Result SetRootOwner(EntityNode* lpRoot, CKyr_Entity* lpOwner)
+    {
+        return lpRoot ? lpRoot->SetInstanceData(lpOwner) : Res_Error;
+    }
+
     // ---- Sectors, activation and caches ------------------------------------
     // The sector of a position, clamped to the grid (NaN counts as 0). 0
     // without a grid.
@@ -307,6 +318,17 @@ public:
     unsigned long GetNumActiveSectors() const { return kActiveSectors.GetNumItems(); }
     const SActiveSector* GetActiveSector(unsigned long dwIndex) const { return kActiveSectors.Get(dwIndex); }
     int IsSectorInActiveList(unsigned long dwColumn, unsigned long dwRow) const;
+    // The window along one axis of n sectors around c for a distance d:
+    // from max(0, min(c - d, n - 1)) up to, not including, max(1, min(c + d
+    // + 1, n)). Wide integers, so that c - d never overflows.
+    static void GetWindowRange(long long c, long long d, unsigned long n, unsigned long& dwFirst, unsigned long& dwEnd);
+    // The same around a position (its sector by floor(x / w), floor(z / h),
+    // NaN as 0, huge values held far inside the range); 0 without a grid.
+    Result GetSectorWindow(const CMath_Vector3& p, long long d, unsigned long& c0, unsigned long& c1, unsigned long& r0,
+                           unsigned long& r1) const;
+    // floor(v / size) held within +-1e12; 0 for NaN or a size that is not
+    // positive.
+    static long long GetSectorCoordinate(float v, float fSize);
 
     Result ActivateSector(unsigned long dwColumn, unsigned long dwRow);
     Result DeactivateSector(unsigned long dwColumn, unsigned long dwRow);
@@ -500,6 +522,26 @@ protected:
     // The grid of the world-init data's sectors, all empty; the active list
     // emptied.
     Result _CreateSectorGrid();
+    // Render's steps.
+    Result _RenderRoot(EntityNode* lpRoot, SSceneRenderData* lpData, DWORD dwDrawFlags, DWORD dwLayer,
+                       const CMath_Matrix4x4& kWorld);
+    Result _RecalculateBoxesAfterReload(unsigned long c0, unsigned long c1, unsigned long r0, unsigned long r1);
+    Result _RenderSectors(SSceneRenderData* lpData, SLevelRenderStats* lpStats, unsigned long dwFlags, unsigned long c0,
+                          unsigned long c1, unsigned long r0, unsigned long r1);
+    Result _RenderDynamicEntities(SSceneRenderData* lpData);
+    // A material of a cached model: refreshed to 60 s, or a new entry.
+    Result _CacheMaterial(TResourceManager<CGraphics_Material>::THandleR& hMaterial);
+    // Builds the tree of one instance (its composite graph loaded first),
+    // hangs it into its sector and places it. 0 (with a log line for an
+    // empty graph) when nothing was built.
+    Result _BuildInstanceTree(unsigned long dwInstance);
+    // The level file's pieces.
+    Result _ReadLevelBlock(CFile_Parser* lpParser, CFile_IOCallback* lpCallback, CSys_String& kScriptPath);
+    Result _LogEntityCounts();
+    Result _CreateScripts(const CSys_String& kScriptPath);
+    Result _LoadCompositeGraphs(CFile_IOCallback* lpCallback);
+    Result _BuildNamedInstances(CFile_IOCallback* lpCallback);
+    Result _WarmCompositeCaches();
     // Frees one dynamic entity without its messages and callbacks (the
     // level's Destroy): its nodes back to their pools, its tree destroyed,
     // the record deleted.

@@ -191,6 +191,12 @@ protected:
     float fCurrentHour;
 
 protected:
+    // The steps of _ProcessSectors: entries outside the window lose grace or
+    // go; a window sector is listed (and activated) or seen again.
+    Result _LeaveSectorsOutside(unsigned long c0, unsigned long c1, unsigned long r0, unsigned long r1, float fStep,
+                                int& bChanged);
+    Result _EnterSector(unsigned long dwColumn, unsigned long dwRow, int& bChanged);
+
     int bInitialized;
     int bMaster;
     CSys_String strFolder;
