@@ -146,7 +146,7 @@ double PathCost(const SGraph& g, const KyrPathHandle& kPath)
     return kPath.GetNumNodes() ? d : -1.0;
 }
 
-void Searches(unsigned long dwSide)
+void Searches(unsigned long dwSide, const char* lpGrid)
 {
     std::mt19937 kRandom(68 + dwSide);
     const SGraph g = MakeGrid(dwSide, kRandom);
@@ -180,8 +180,7 @@ void Searches(unsigned long dwSide)
     std::printf("%lu nodes, 1,000 pairs: textbook %.3f s (%llu expansions), ours %.3f s (%llu expansions); "
                 "equal path costs %d of 1000 (found %d)\n",
                 static_cast<unsigned long>(g.kPositions.size()), dTextbook, qwTextbook, dOurs, qwOurs, iEqual, iFound);
-    std::printf("FindPath on %lu nodes, textbook / ours: %.2f (target 0.5)\n",
-                static_cast<unsigned long>(g.kPositions.size()), dTextbook / dOurs);
+    std::printf("FindPath, %s grid, textbook / ours: %.2f (target 0.5)\n", lpGrid, dTextbook / dOurs);
     const double dSyncRate = static_cast<double>(qwOurs) / dOurs;
 
     // The same searches queued 100 at a time and driven by MoveTime.
@@ -199,9 +198,9 @@ void Searches(unsigned long dwSide)
         dAsync += Now() - t0;
     }
     const double dAsyncRate = static_cast<double>(kSystem.GetNumExpansions() - qwAsyncBefore) / dAsync;
-    std::printf("asynchronous road on %lu nodes: %.0f expansions/s beside %.0f synchronous; async / sync: %.2f "
+    std::printf("asynchronous road, %s grid: %.0f expansions/s beside %.0f synchronous; async / sync: %.2f "
                 "(target 0.8)\n",
-                static_cast<unsigned long>(g.kPositions.size()), dAsyncRate, dSyncRate, dAsyncRate / dSyncRate);
+                lpGrid, dAsyncRate, dSyncRate, dAsyncRate / dSyncRate);
 
     // Nearest nodes beside a plain loop over the same positions.
     std::vector<CMath_Vector3> kQueries;
@@ -233,15 +232,14 @@ void Searches(unsigned long dwSide)
         dwPlainCheck += s + e;
     }
     const double dPlain = Now() - t0;
-    std::printf("nearest nodes on %lu nodes (%s answers): plain / ours: %.2f (target 0.8)\n",
-                static_cast<unsigned long>(g.kPositions.size()), dwCheck == dwPlainCheck ? "same" : "different",
-                dPlain / dNearest);
+    std::printf("nearest nodes, %s grid (%s answers), plain / ours: %.2f (target 0.8)\n", lpGrid,
+                dwCheck == dwPlainCheck ? "same" : "different", dPlain / dNearest);
 }
 } // namespace
 
 int main()
 {
-    Searches(112); // about 10,000 nodes
-    Searches(354); // about 100,000 nodes
+    Searches(112, "10,000-node"); // 112 x 112 cells, a fifth blocked
+    Searches(354, "100,000-node");
     return 0;
 }

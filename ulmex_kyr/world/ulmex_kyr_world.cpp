@@ -46,4 +46,9 @@ CKyr_World::CKyr_World()
     kLevel.SetWorld(this);
 }
 
-CKyr_World::~CKyr_World() { kLevel.Destroy(); }
+CKyr_World::~CKyr_World()
+{
+    kLevel.Destroy();
+    // The emitters hold creature definitions: they go before the manager.
+    kAISystem.Destroy();
+}
