@@ -28,6 +28,8 @@ struct SKyr_WorldLink
     // level's dynamic-entity records); *lppOut the entity or null.
     Result (*SpawnCreature)(CKyr_World* lpWorld, unsigned long dwEmitter, const unsigned long long& qwID,
                             CKyr_DynamicEntity** lppOut);
+    // Rebuilds a creature's tree from its creature data.
+    Result (*UpdateDynamicEntityAttachments)(CKyr_World* lpWorld, const unsigned long long& qwID);
 };
 
 // The one table of the process; all entries empty at start.
@@ -70,4 +72,12 @@ inline Result Kyr_SpawnCreature(CKyr_World* lpWorld, unsigned long dwEmitter, co
     if (!lpWorld || !lpLink->SpawnCreature)
         return Res_Error;
     return lpLink->SpawnCreature(lpWorld, dwEmitter, qwID, lppOut);
+}
+
+inline Result Kyr_UpdateDynamicEntityAttachments(CKyr_World* lpWorld, const unsigned long long& qwID)
+{
+    const SKyr_WorldLink* lpLink = Kyr_GetWorldLink();
+    if (!lpWorld || !lpLink->UpdateDynamicEntityAttachments)
+        return Res_Error;
+    return lpLink->UpdateDynamicEntityAttachments(lpWorld, qwID);
 }

@@ -14,9 +14,9 @@
 #include "core_file_saver.h"
 #include "core_system_loglevels.h"
 #include "core_system_text.h"
+// A restored creature is dressed and spawned by its world, reached through
+// the records' world link.
 #include "ulmex_kyr_database_worldlink.h"
-// Seam: a restored creature is dressed and spawned by its world.
-#include "ulmex_kyr_world.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -379,7 +379,7 @@ CKyr_DynamicEntity* RestoreCreature(CKyr_Level& kLevel, const SEntityData& k)
     else if (lpEntity->lpAI)
         lpEntity->lpAI->iGroup = 0;
     if (kLevel.GetWorld())
-        kLevel.GetWorld()->UpdateDynamicEntityAttachments(k.qwID);
+        Kyr_UpdateDynamicEntityAttachments(kLevel.GetWorld(), k.qwID);
     if (lpEntity->lpEntity)
         kLevel.ActivateEntity(lpEntity->lpEntity, 0, nullptr);
     return lpEntity;
@@ -599,7 +599,7 @@ Result CKyr_Level::LoadDynamicEntityFromParser(CFile_Parser* lpParser, CFile_IOC
         RestoreCorpse(*this, lpEntity);
         if (lpWorld)
         {
-            lpWorld->UpdateDynamicEntityAttachments(lpEntity->GetID());
+            Kyr_UpdateDynamicEntityAttachments(lpWorld, lpEntity->GetID());
             if (lpEntity->lpEntity)
                 ActivateEntity(lpEntity->lpEntity, 0, nullptr);
         }

@@ -23,6 +23,11 @@ Result WorldSpawnCreature(CKyr_World* lpWorld, unsigned long dwEmitter, const un
     return lpWorld->_SpawnCreature(dwEmitter, qwID, lppOut);
 }
 
+Result WorldUpdateAttachments(CKyr_World* lpWorld, const unsigned long long& qwID)
+{
+    return lpWorld->UpdateDynamicEntityAttachments(qwID);
+}
+
 // The records reach the world through the link; bound once, before the
 // first world exists.
 void BindWorldLink()
@@ -35,6 +40,7 @@ void BindWorldLink()
     Kyr_GetWorldLink()->CreatureHealthChanged = &WorldCreatureHealthChanged;
     Kyr_GetWorldLink()->GetRules = &WorldGetRules;
     Kyr_GetWorldLink()->SpawnCreature = &WorldSpawnCreature;
+    Kyr_GetWorldLink()->UpdateDynamicEntityAttachments = &WorldUpdateAttachments;
 }
 } // namespace
 

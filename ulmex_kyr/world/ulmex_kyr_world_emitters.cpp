@@ -21,10 +21,10 @@ float RespawnDelay(unsigned long dwSetting)
 {
     switch (dwSetting)
     {
-    case 0: return 75000.0f;
-    case 1: return 60000.0f;
-    case 2: return 45000.0f;
-    default: return 30000.0f;
+        case 0: return 75000.0f;
+        case 1: return 60000.0f;
+        case 2: return 45000.0f;
+        default: return 30000.0f;
     }
 }
 
@@ -82,8 +82,8 @@ int CKyr_World::_EmitterMaySpawn(unsigned long dwEmitter, CKyr_CreatureEmitter& 
     {
         // Day is 6 < hour <= 20 here (the attacks' day test differs).
         const int bDay = fCurrentHour > 6.0f && fCurrentHour <= 20.0f;
-        const unsigned long dwTime = lpDefinition->GetSpawnFlags() &
-                                     (CDataBase_Creature::Spawn_Day | CDataBase_Creature::Spawn_Night);
+        const unsigned long dwTime =
+            lpDefinition->GetSpawnFlags() & (CDataBase_Creature::Spawn_Day | CDataBase_Creature::Spawn_Night);
         const int bSuits = bDay ? (dwTime & CDataBase_Creature::Spawn_Day) : (dwTime & CDataBase_Creature::Spawn_Night);
         if (!bSuits)
             return 0;
@@ -290,33 +290,30 @@ void CKyr_World::_RunOnDamage(CKyr_DynamicEntity* lpEntity, CKyr_CreatureEmitter
     const bool bInRange = kRecord.iParameter >= 0 && static_cast<unsigned long>(kRecord.iParameter) < dwCount;
     switch (kRecord.dwAction)
     {
-    case SOnDamage::Action_RandomTeleport:
-    case SOnDamage::Action_LocationTeleport:
-    {
-        const bool bRandom = kRecord.dwAction == SOnDamage::Action_RandomTeleport;
-        if (bRandom ? dwCount == 0 : !bInRange)
+        case SOnDamage::Action_RandomTeleport:
+        case SOnDamage::Action_LocationTeleport: {
+            const bool bRandom = kRecord.dwAction == SOnDamage::Action_RandomTeleport;
+            if (bRandom ? dwCount == 0 : !bInRange)
+                return;
+            const CMath_Vector3 p = *kEmitter.kLocations[bRandom ? rand() % dwCount : kRecord.iParameter];
+            lpEntity->UpdatePosition(p, 1);
             return;
-        const CMath_Vector3 p = *kEmitter.kLocations[bRandom ? rand() % dwCount : kRecord.iParameter];
-        lpEntity->UpdatePosition(p, 1);
-        return;
-    }
-    case SOnDamage::Action_SpawnCreature:
-    case SOnDamage::Action_SpawnCreatureOnAnyDamage:
-    {
-        const bool bRandom = kRecord.dwAction == SOnDamage::Action_SpawnCreatureOnAnyDamage;
-        if (bRandom ? dwCount == 0 : !bInRange)
+        }
+        case SOnDamage::Action_SpawnCreature:
+        case SOnDamage::Action_SpawnCreatureOnAnyDamage: {
+            const bool bRandom = kRecord.dwAction == SOnDamage::Action_SpawnCreatureOnAnyDamage;
+            if (bRandom ? dwCount == 0 : !bInRange)
+                return;
+            CMath_VectorSpace vs = kEmitter.kVectorSpace;
+            vs.kPosition = *kEmitter.kLocations[bRandom ? rand() % dwCount : kRecord.iParameter];
+            CDataBase_CreatureHandle hSpawn;
+            CKyr_DynamicEntity* lpSpawn = nullptr;
+            SpawnCustomCreature(hSpawn, kRecord.kObject.Get(), vs, &lpSpawn);
+            if (lpSpawn)
+                lpSpawn->SetAIGroup(1);
             return;
-        CMath_VectorSpace vs = kEmitter.kVectorSpace;
-        vs.kPosition = *kEmitter.kLocations[bRandom ? rand() % dwCount : kRecord.iParameter];
-        CDataBase_CreatureHandle hSpawn;
-        CKyr_DynamicEntity* lpSpawn = nullptr;
-        SpawnCustomCreature(hSpawn, kRecord.kObject.Get(), vs, &lpSpawn);
-        if (lpSpawn)
-            lpSpawn->SetAIGroup(1);
-        return;
-    }
-    default:
-        return;
+        }
+        default: return;
     }
 }
 
@@ -356,8 +353,8 @@ int CKyr_World::_AreaGroupOf(CKyr_DynamicEntity* lpEntity, int& iGroup)
     return 0;
 }
 
-int CKyr_World::IsIndexedDynamicEntityCreatureInArea(unsigned long dwIndex, const CMath_Vector3& vCentre,
-                                                     float fRadius, unsigned long dwGroup)
+int CKyr_World::IsIndexedDynamicEntityCreatureInArea(unsigned long dwIndex, const CMath_Vector3& vCentre, float fRadius,
+                                                     unsigned long dwGroup)
 {
     CKyr_DynamicEntity* lpEntity = kLevel.GetDynamicEntityByIndex(dwIndex);
     int iGroup = 0;
@@ -367,8 +364,8 @@ int CKyr_World::IsIndexedDynamicEntityCreatureInArea(unsigned long dwIndex, cons
            SquaredDistance(lpEntity->vsPlacement.kPosition, vCentre) <= fRadius * fRadius;
 }
 
-Result CKyr_World::SetEffectToDynamicEntitiesInArea(const CMath_Vector3& vCentre, float fRadius,
-                                                    unsigned long dwGroup, CDataBase_Effect& kEffect)
+Result CKyr_World::SetEffectToDynamicEntitiesInArea(const CMath_Vector3& vCentre, float fRadius, unsigned long dwGroup,
+                                                    CDataBase_Effect& kEffect)
 {
     for (unsigned long i = 0; i < kLevel.GetNumDynamicEntities(); ++i)
     {

@@ -43,6 +43,7 @@ protected:
         lpWorld->GetLevel()->Create(nullptr, nullptr, nullptr, nullptr, nullptr, &kAnimations, nullptr,
                                     lpWorld->GetWorldInitData(), lpWorld->GetCreatureManager());
         lpWorld->GetLevel()->SetParent(&kParent);
+        lpWorld->GetLevel()->SetWorld(lpWorld.get()); // Create forgets it
         lpWorld->SetConsole(&kConsole);
         lpWorld->GetAISystem()->Create(lpWorld->GetWorldInitData());
     }
@@ -51,8 +52,8 @@ protected:
     // One emitter of the wolf at (10, 0, 10) with the extra lines.
     void Emitter(const std::wstring& kLines, const wchar_t* lpCreature = WolfCreature)
     {
-        const std::wstring kBody = L"addvs: 10 0 10 1 0 0 0 1 0 0 0 1\nsetcreature: " + std::wstring(lpCreature) +
-                                   L"\n" + kLines;
+        const std::wstring kBody =
+            L"addvs: 10 0 10 1 0 0 0 1 0 0 0 1\nsetcreature: " + std::wstring(lpCreature) + L"\n" + kLines;
         ASSERT_EQ(kyrtest::LoadText(*lpWorld->GetAISystem(), EmitterText(kBody)), Res_Ok);
         ASSERT_EQ(lpWorld->GetAISystem()->GetNumEmitters(), 1u);
     }
