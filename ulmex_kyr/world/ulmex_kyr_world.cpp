@@ -45,7 +45,8 @@ void BindWorldLink()
 } // namespace
 
 CKyr_World::CKyr_World()
-    : lpConsole(nullptr), fCurrentHour(10.0f), bInitialized(0), bMaster(0), iProcessedColumn(NoSector), iProcessedRow(NoSector), dwLogicFrameUpdate(0)
+    : lpConsole(nullptr), fCurrentHour(10.0f), bInitialized(0), bMaster(0), iProcessedColumn(NoSector),
+      iProcessedRow(NoSector), dwLogicFrameUpdate(0)
 {
     BindWorldLink();
     kActiveSectors.SetGrowStep(128);

@@ -144,8 +144,8 @@ public:
     Result _SpawnCreature(unsigned long dwEmitter, const unsigned long long& qwID, CKyr_DynamicEntity** lppOut);
     // A creature of a file at the placement (raised 0.6 m), AI group 1,
     // no emitter. 1; *lppOut is the entity or null.
-    Result SpawnCustomCreature(CDataBase_CreatureHandle& hCreature, const wchar_t* lpFile,
-                               CMath_VectorSpace kPlacement, CKyr_DynamicEntity** lppOut);
+    Result SpawnCustomCreature(CDataBase_CreatureHandle& hCreature, const wchar_t* lpFile, CMath_VectorSpace kPlacement,
+                               CKyr_DynamicEntity** lppOut);
     // The emitter's on-damage actions for a creature of group 1 whose
     // health went from iOld to iNew (only once the world is created). 1.
     Result CreatureHealthChanged(CKyr_DynamicEntity* lpEntity, int iOld, int iNew);
@@ -175,8 +175,8 @@ protected:
     int _EmitterMaySpawn(unsigned long dwEmitter, CKyr_CreatureEmitter& kEmitter, int bRespawn, int bForced);
     // Controller, AI node, group and emitter, the rebuilt tree (keeping the
     // placement), the emitter's script; shared by the spawn forms.
-    void _DressSpawnedCreature(CKyr_DynamicEntity* lpEntity, CDataBase_Creature* lpDefinition, int iEmitter,
-                               int iGroup, const CSys_String* lpScript);
+    void _DressSpawnedCreature(CKyr_DynamicEntity* lpEntity, CDataBase_Creature* lpDefinition, int iEmitter, int iGroup,
+                               const CSys_String* lpScript);
     void _ApplyDifficulty(CKyr_DynamicEntity* lpEntity);
     void _AddDefinitionEffects(CKyr_DynamicEntity* lpEntity, CDataBase_Creature* lpDefinition);
     void _RunOnDamage(CKyr_DynamicEntity* lpEntity, CKyr_CreatureEmitter& kEmitter,
