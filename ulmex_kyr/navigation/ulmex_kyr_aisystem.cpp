@@ -353,6 +353,7 @@ Result CKyr_AISystem::FindPath(KyrPathHandle& kHandle, unsigned long dwStart, un
     BeginSearch(&kSyncJob, *lpSyncState);
     unsigned long dwState = Search_NoPath;
     _ProcessSearch(&kSyncJob, Budget_Unlimited, &dwState);
+    RestartStepTimer();
     EndJob(&kSyncJob);
     return dwState == Search_Found ? Res_Ok : Res_Error;
 }

@@ -161,6 +161,8 @@ public:
     // Restarts the process-wide step timer from the timer sources in force
     // (tests call it after SetTimerCounter).
     static void ResetStepTimer();
+    // Restarts the step timer's count (the end of a synchronous search).
+    static void RestartStepTimer();
 
     class CSearchState; // the fast lists of one running search (private)
 

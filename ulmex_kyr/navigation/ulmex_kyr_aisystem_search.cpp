@@ -23,6 +23,8 @@ template <class T> T* AddDoubling(TArray<T>& kArray)
 
 void CKyr_AISystem::ResetStepTimer() { gkStepTimer = CSys_Timer(); }
 
+void CKyr_AISystem::RestartStepTimer() { gkStepTimer.Reset(); }
+
 // --- the ordered open list ----------------------------------------------
 
 CKyr_AISystem::CSearchState::CSearchState()
@@ -276,6 +278,10 @@ Result CKyr_AISystem::_ProcessSearch(SSearchJob* lpJob, unsigned long dwBudget, 
     CSearchState& kState = StateOf(lpJob);
     const bool bBudget = dwBudget != Budget_Unlimited;
     const bool bAsync = (lpJob->dwFlags & Search_Async) != 0;
+    // Only a search with a budget or a queued one uses the step times; an
+    // unlimited one leaves the timer alone and restarts it once at its end
+    // (FindPath), as its last step would have.
+    const bool bTimed = bBudget || bAsync;
     float fCallTime = 0.0f;
     for (unsigned long dwExpanded = 0;;)
     {
@@ -293,14 +299,17 @@ Result CKyr_AISystem::_ProcessSearch(SSearchJob* lpJob, unsigned long dwBudget, 
                 dwState = Search_Found;
                 return Res_Ok;
             }
-        float fStep = gkStepTimer.GetAndReset();
-        if (lpJob == lpCurrentJob)
-            fCurrentJobTime += fStep;
-        if (bBudget && fCurrentJobTime > 2.0f)
-            return Res_Error;
-        fCallTime += fStep;
-        if (bAsync && fCallTime > 0.002f)
-            break;
+        if (bTimed)
+        {
+            float fStep = gkStepTimer.GetAndReset();
+            if (lpJob == lpCurrentJob)
+                fCurrentJobTime += fStep;
+            if (bBudget && fCurrentJobTime > 2.0f)
+                return Res_Error;
+            fCallTime += fStep;
+            if (bAsync && fCallTime > 0.002f)
+                break;
+        }
         if (!dwCount)
             return Res_Error;
         if (bBudget && ++dwExpanded >= dwBudget)
