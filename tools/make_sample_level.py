@@ -516,6 +516,153 @@ def terrain_chunks(level):
     return block_text(lines + ["\t\t}", "\t}"])
 
 
+# --- level.ai: the navigation graph and the creature emitters ------------------
+
+AI_LINK_DISTANCE = 5.0   # the world editor links nodes closer than this
+AI_SPACING = {"small": 4.0, "play": 3.0}  # the play size holds about 50,000 nodes
+CREATURES = "gamedata\\kyr\\creatures\\level_a\\monsters\\"
+
+
+def f32(value):
+    """The float the game stores, so that "%f" prints what its saver prints."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+class GroundHeights:
+    """The heights of level.terrain_height at any point (the same noise)."""
+
+    def __init__(self, level):
+        rng = level.rng("level.terrain_height")
+        self.level = level
+        self.hills = ValueNoise(rng, 96.0, level.metres_x, level.metres_z)
+        self.detail = ValueNoise(rng, 24.0, level.metres_x, level.metres_z)
+        self.meander = ValueNoise(rng, 128.0, level.metres_x, 0.0)
+
+    def at(self, x, z):
+        return f32(ground_height(self.level, x, z, self.hills, self.detail, self.meander))
+
+    def walkable(self, x, z):
+        return self.at(x, z) > VALLEY_FLOOR + 1.0
+
+
+class NavigationGraph:
+    """Nodes added one by one and linked both ways to every earlier node
+    within the link distance, as the world editor's node tool does (a list
+    keeps at most 20 neighbours)."""
+
+    def __init__(self):
+        self.nodes, self.lists, self.cells = [], [], {}
+
+    def cell(self, x, z):
+        return (int(x // AI_LINK_DISTANCE), int(z // AI_LINK_DISTANCE))
+
+    def add(self, x, y, z):
+        n = len(self.nodes)
+        cx, cz = self.cell(x, z)
+        near = []
+        for i in range(cx - 1, cx + 2):
+            for j in range(cz - 1, cz + 2):
+                near += self.cells.get((i, j), [])
+        self.nodes.append((x, y, z))
+        self.lists.append([])
+        for q in sorted(near):
+            qx, qy, qz = self.nodes[q]
+            d2 = (qx - x) * (qx - x) + (qy - y) * (qy - y) + (qz - z) * (qz - z)
+            if d2 < AI_LINK_DISTANCE * AI_LINK_DISTANCE:
+                self.link(n, q)
+                self.link(q, n)
+        self.cells.setdefault((cx, cz), []).append(n)
+        return n
+
+    def link(self, a, b):
+        if b not in self.lists[a] and len(self.lists[a]) < 20:
+            self.lists[a].append(b)
+
+    def lines(self):
+        out = []
+        for x, y, z in self.nodes:
+            out += ["\taddnode:", "\t\t{", "\t\taddposition: %f %f %f" % (x, y, z), "\t\taddflags: 0", "\t\t}"]
+        for neighbours in self.lists:
+            out += ["\taddedge:", "\t\t{"] + ["\t\taddedge: %d" % n for n in neighbours] + ["\t\t}"]
+        return out
+
+
+def navigation_graph(level, ground):
+    """Nodes every few metres over the walkable ground, one node with a full
+    list of 20 (a hub ringed by 20 close nodes) and one isolated node in the
+    river."""
+    graph = NavigationGraph()
+    step = AI_SPACING[level.name]
+    half = step / 2.0
+    columns, rows = int(level.metres_x / step), int(level.metres_z / step)
+    for j in range(rows):
+        for i in range(columns):
+            x, z = half + i * step, half + j * step
+            if ground.walkable(x, z):
+                graph.add(x, ground.at(x, z), z)
+    hub_x, hub_z = half + step * (columns // 4), half + step * (rows // 5)
+    for dz in (-2.0, -1.0, 0.0, 1.0, 2.0):
+        for dx in (-2.0, -1.0, 0.0, 1.0, 2.0):
+            if (dx, dz) != (0.0, 0.0) and (dx * dx != 4.0 or dz * dz != 4.0):
+                graph.add(hub_x + dx, ground.at(hub_x + dx, hub_z + dz), hub_z + dz)
+    river_x = level.metres_x * 0.5 + 1.0
+    river_z = f32(level.valley_z(river_x, ground.meander) + 1.0)
+    graph.add(river_x, ground.at(river_x, river_z), river_z)
+    return graph
+
+
+def emitter_lines(creature, position, flags=(), name="", path=(), locations=(), on_damage=()):
+    x, y, z = position
+    out = ["\taddcreatureemitter:", "\t\t{", "\t\tsetaigroup: -1",
+           "\t\taddvs: %f %f %f 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000"
+           % (x, y, z),
+           "\t\tsetcreature: %s" % (CREATURES + creature), "\t\tsetscript: ", "\t\tsetname: %s" % name]
+    out += ["\t\tflag: %s" % f for f in ("hidden_on_minimap", "unique", "attack_hidden", "script_spawn", "static")
+            if f in flags]
+    if path:
+        out += ["\t\taddpath:", "\t\t\t{"]
+        for px, py, pz in path:
+            out += ["\t\t\taddnode:", "\t\t\t\t{", "\t\t\t\taddposition: %f %f %f" % (px, py, pz),
+                    "\t\t\t\taddflags: 0", "\t\t\t\t}"]
+        out += ["\t\t\t}"]
+    out += ["\t\taddlocation: %f %f %f" % p for p in locations]
+    for health, action, param, obj in on_damage:
+        out += ["\t\taddondamage:", "\t\t\t{", "\t\t\thealth: %d" % health, "\t\t\taction: %s" % action,
+                "\t\t\tparam: %d" % param, "\t\t\tentity: ", "\t\t\tanimation: ",
+                "\t\t\tobject: %s" % (CREATURES + obj if obj else ""), "\t\t\t}"]
+    return out + ["\t\t}"]
+
+
+def emitters(level, ground):
+    """A plain emitter with a patrol path, a unique one, a named script-spawn
+    one, a static one, and one with locations and the four on-damage
+    actions, each in a sector of its own."""
+    def on_ground(fx, fz):
+        x, z = f32(level.metres_x * fx), f32(level.metres_z * fz)
+        return (x, ground.at(x, z), z)
+
+    def patrol(fx, fz):
+        return [on_ground(fx + dx, fz) for dx in (0.0, 0.02, 0.04)]
+
+    varr_places = [on_ground(0.80 + 0.03 * i, 0.8) for i in range(3)]
+    return (emitter_lines("forest_wolf\\male_a.creature", on_ground(0.15, 0.2), path=patrol(0.15, 0.25))
+            + emitter_lines("bear\\brown\\male_a.creature", on_ground(0.5, 0.2), flags=("unique",))
+            + emitter_lines("fire_elemental\\fire_elemental_a.creature", on_ground(0.85, 0.2),
+                            flags=("script_spawn",), name="crypt guardian")
+            + emitter_lines("kolpia\\kolpia.creature", on_ground(0.15, 0.85), flags=("static", "hidden_on_minimap"))
+            + emitter_lines("varr\\varr\\male_a.creature", on_ground(0.8, 0.85), name="varr chief",
+                            locations=varr_places,
+                            on_damage=[(75, "random_teleport", 0, ""), (50, "location_teleport", 1, ""),
+                                       (25, "spawn_creature", 2, "spiders\\black_widow\\young_a.creature"),
+                                       (0, "spawn_creature_on_any_damage", 0, "zombie\\crumbling_zombie.creature")]))
+
+
+def level_ai(level):
+    """level.ai: the navigation graph, then the creature emitters."""
+    ground = GroundHeights(level)
+    return block_text(["\t{"] + navigation_graph(level, ground).lines() + emitters(level, ground) + ["\t}"])
+
+
 # One writer per level file, in the level folder. Later issues add theirs
 # here: terrain layers and chunks, environment and days, rivers, level data,
 # AI, locations, world list entries.
@@ -531,6 +678,7 @@ LEVEL_FILES = [
     ("days/day_0_1.day", day_writer("rain")),
     ("days/day_1_0.day", day_writer("cave")),
     ("level.rivers", level_rivers),
+    ("level.ai", level_ai),
 ]
 
 

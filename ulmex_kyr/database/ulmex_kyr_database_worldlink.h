@@ -24,6 +24,12 @@ struct SKyr_WorldLink
     Result (*SendMessageToParent)(CKyr_World* lpWorld, unsigned long dwType, unsigned long dwParameter, void* lpData);
     // The world's rules, or null.
     CDataBase_Rules* (*GetRules)(CKyr_World* lpWorld);
+    // Recreates a saved creature of an emitter with its identifier (the
+    // level's dynamic-entity records); *lppOut the entity or null.
+    Result (*SpawnCreature)(CKyr_World* lpWorld, unsigned long dwEmitter, const unsigned long long& qwID,
+                            CKyr_DynamicEntity** lppOut);
+    // Rebuilds a creature's tree from its creature data.
+    Result (*UpdateDynamicEntityAttachments)(CKyr_World* lpWorld, const unsigned long long& qwID);
 };
 
 // The one table of the process; all entries empty at start.
@@ -55,4 +61,23 @@ inline CDataBase_Rules* Kyr_GetRules(CKyr_World* lpWorld)
     if (!lpWorld || !lpLink->GetRules)
         return nullptr;
     return lpLink->GetRules(lpWorld);
+}
+
+inline Result Kyr_SpawnCreature(CKyr_World* lpWorld, unsigned long dwEmitter, const unsigned long long& qwID,
+                                CKyr_DynamicEntity** lppOut)
+{
+    const SKyr_WorldLink* lpLink = Kyr_GetWorldLink();
+    if (lppOut)
+        *lppOut = nullptr;
+    if (!lpWorld || !lpLink->SpawnCreature)
+        return Res_Error;
+    return lpLink->SpawnCreature(lpWorld, dwEmitter, qwID, lppOut);
+}
+
+inline Result Kyr_UpdateDynamicEntityAttachments(CKyr_World* lpWorld, const unsigned long long& qwID)
+{
+    const SKyr_WorldLink* lpLink = Kyr_GetWorldLink();
+    if (!lpWorld || !lpLink->UpdateDynamicEntityAttachments)
+        return Res_Error;
+    return lpLink->UpdateDynamicEntityAttachments(lpWorld, qwID);
 }

@@ -14,8 +14,9 @@
 #include "core_file_saver.h"
 #include "core_system_loglevels.h"
 #include "core_system_text.h"
-// Seam: a restored creature is dressed and spawned by its world.
-#include "ulmex_kyr_world.h"
+// A restored creature is dressed and spawned by its world, reached through
+// the records' world link.
+#include "ulmex_kyr_database_worldlink.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -356,10 +357,17 @@ CKyr_DynamicEntity* RestoreCreature(CKyr_Level& kLevel, const SEntityData& k)
     {
         // Creatures of an emitter come back through their emitter.
         if (!kLevel.GetWorld())
+        {
             LogError(L"loaded dynamic entity data word NULL error...");
-        else
+            return nullptr;
+        }
+        CKyr_DynamicEntity* lpSpawned = nullptr;
+        if (Kyr_SpawnCreature(kLevel.GetWorld(), k.dwEmitter, k.qwID, &lpSpawned) != Res_Ok || !lpSpawned)
+        {
             LogError(L"failed to spawn creature (%d)", 334);
-        return nullptr;
+            return nullptr;
+        }
+        return lpSpawned;
     }
     CMath_VectorSpace vsSpace = k.vsSpace;
     if (kLevel.AddDynamicEntityFromDataBase(k.szCreature, k.qwID, vsSpace) != Res_Ok)
@@ -379,7 +387,7 @@ CKyr_DynamicEntity* RestoreCreature(CKyr_Level& kLevel, const SEntityData& k)
     else if (lpEntity->lpAI)
         lpEntity->lpAI->iGroup = 0;
     if (kLevel.GetWorld())
-        kLevel.GetWorld()->UpdateDynamicEntityAttachments(k.qwID);
+        Kyr_UpdateDynamicEntityAttachments(kLevel.GetWorld(), k.qwID);
     if (lpEntity->lpEntity)
         kLevel.ActivateEntity(lpEntity->lpEntity, 0, nullptr);
     return lpEntity;
@@ -599,7 +607,7 @@ Result CKyr_Level::LoadDynamicEntityFromParser(CFile_Parser* lpParser, CFile_IOC
         RestoreCorpse(*this, lpEntity);
         if (lpWorld)
         {
-            lpWorld->UpdateDynamicEntityAttachments(lpEntity->GetID());
+            Kyr_UpdateDynamicEntityAttachments(lpWorld, lpEntity->GetID());
             if (lpEntity->lpEntity)
                 ActivateEntity(lpEntity->lpEntity, 0, nullptr);
         }

@@ -22,10 +22,16 @@
 #include "core_system_nodeobject.h"
 #include "core_system_string.h"
 #include "core_templates.h"
+#include "ulmex_kyr_aisystem.h"
+#include "ulmex_kyr_database_creaturemanager.h"
 #include "ulmex_kyr_database_playerdata.h"
 #include "ulmex_kyr_level.h"
+#include "ulmex_kyr_rules.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
 #include "ulmex_physics_api.h"
+
+class CSys_Console;
+class CDataBase_ItemInstance;
 
 class ULMEX_KYR_API CKyr_World : public CGraphics_System_Object,
                                  public CAudio_System_Object,
@@ -100,6 +106,89 @@ public:
     // animation blending, whose result it gives; 0 without the entity, a
     // loaded template, creature data or a tree.
     Result UpdateDynamicEntityAttachments(const unsigned long long& qwID);
+
+    // ---- Creature emitters and spawning (ulmex_kyr_world_emitters.cpp) ---
+    // The navigation graph with the emitters, the creature definitions, the
+    // rules, the console and the clock's hour that spawning reads.
+    CKyr_AISystem* GetAISystem() { return &kAISystem; }
+    CDataBase_CreatureManager* GetCreatureManager() { return &kCreatureManager; }
+    CDataBase_Rules* GetRules() { return &kRules; }
+    CSys_Console* GetConsole() const { return lpConsole; }
+    Result SetConsole(CSys_Console* lpNewConsole)
+    {
+        lpConsole = lpNewConsole;
+        return Res_Ok;
+    }
+    float GetCurrentHour() const { return fCurrentHour; }
+    Result SetCurrentHour(float fHour)
+    {
+        fCurrentHour = fHour;
+        return Res_Ok;
+    }
+
+    // Spawns the emitter's creature when its tests allow (a unique emitter
+    // after a kill, a script-spawn one unless forced, the respawn delay,
+    // the time of day, a living creature unless forced, the final
+    // dungeon's guardian). Res_Error only when the definition cannot be
+    // loaded; an index out of range spawns nothing.
+    Result _SpawnCreaturesFromEmitter(unsigned long dwEmitter, int bRespawn, int bForced);
+    // Every emitter placed in the sector, with respawn 1, not forced. 1.
+    Result _SpawnCreaturesInSector(int iColumn, int iRow);
+    // Every emitter of that name, respawn 0, forced. 1.
+    Result SpawnCreatureFromNamedEmitter(const wchar_t* lpName);
+    // The first creature of the level whose emitter has that name.
+    Result GetNamedCreature(const wchar_t* lpName, CKyr_DynamicEntity** lppOut);
+    // Recreates a saved creature of an emitter with its identifier, without
+    // the tests. Res_Error for an index out of range or a creature that
+    // cannot be added (*lppOut null).
+    Result _SpawnCreature(unsigned long dwEmitter, const unsigned long long& qwID, CKyr_DynamicEntity** lppOut);
+    // A creature of a file at the placement (raised 0.6 m), AI group 1,
+    // no emitter. 1; *lppOut is the entity or null.
+    Result SpawnCustomCreature(CDataBase_CreatureHandle& hCreature, const wchar_t* lpFile, CMath_VectorSpace kPlacement,
+                               CKyr_DynamicEntity** lppOut);
+    // The emitter's on-damage actions for a creature of group 1 whose
+    // health went from iOld to iNew (only once the world is created). 1.
+    Result CreatureHealthChanged(CKyr_DynamicEntity* lpEntity, int iOld, int iNew);
+    // The entity's group (its AI group; 0 for the local player without AI)
+    // equals dwGroup and it lies within the radius (inclusive).
+    int IsIndexedDynamicEntityCreatureInArea(unsigned long dwIndex, const CMath_Vector3& vCentre, float fRadius,
+                                             unsigned long dwGroup);
+    // A copy of the effect as an effect node on every such entity. 1.
+    Result SetEffectToDynamicEntitiesInArea(const CMath_Vector3& vCentre, float fRadius, unsigned long dwGroup,
+                                            CDataBase_Effect& kEffect);
+
+    // Item generation, forwarded to the rules.
+    Result _Init_ItemDataBase();
+    Result Init_ItemDataBase() { return _Init_ItemDataBase(); }
+    Result GenerateSpecifiedItem(unsigned long dwCategory, unsigned long dwFlags, unsigned long dwMinLevel,
+                                 unsigned long dwMaxLevel, unsigned long dwMinCount, unsigned long dwMaxCount,
+                                 unsigned long dwRacialMaterial, unsigned long dwVariation, unsigned long dwSpecial,
+                                 unsigned long dwSet, CDataBase_ItemInstance& kInstance);
+    // The rules' GenerateRandomItem(b, 0, 0, a, a, 1, 1).
+    Result GenerateRandomItem(unsigned long a, unsigned long b, CDataBase_ItemInstance& kInstance);
+    Result GenerateRandomItem(unsigned long dwCategory, unsigned long dwUnused, unsigned long dwFlags,
+                              unsigned long dwMinLevel, unsigned long dwMaxLevel, unsigned long dwUnused2,
+                              unsigned long dwUnused3, CDataBase_ItemInstance& kInstance);
+
+protected:
+    // The spawn tests, in their order; alive counts the emitter's creatures.
+    int _EmitterMaySpawn(unsigned long dwEmitter, CKyr_CreatureEmitter& kEmitter, int bRespawn, int bForced);
+    // Controller, AI node, group and emitter, the rebuilt tree (keeping the
+    // placement), the emitter's script; shared by the spawn forms.
+    void _DressSpawnedCreature(CKyr_DynamicEntity* lpEntity, CDataBase_Creature* lpDefinition, int iEmitter, int iGroup,
+                               const CSys_String* lpScript);
+    void _ApplyDifficulty(CKyr_DynamicEntity* lpEntity);
+    void _AddDefinitionEffects(CKyr_DynamicEntity* lpEntity, CDataBase_Creature* lpDefinition);
+    void _RunOnDamage(CKyr_DynamicEntity* lpEntity, CKyr_CreatureEmitter& kEmitter,
+                      const CKyr_CreatureEmitter::SOnDamage& kRecord);
+    int _AreaGroupOf(CKyr_DynamicEntity* lpEntity, int& iGroup);
+
+    // The members spawning uses (the world's creation fills them).
+    CKyr_AISystem kAISystem;
+    CDataBase_CreatureManager kCreatureManager;
+    CDataBase_Rules kRules;
+    CSys_Console* lpConsole;
+    float fCurrentHour;
 
 protected:
     // The steps of _ProcessSectors: entries outside the window lose grace or

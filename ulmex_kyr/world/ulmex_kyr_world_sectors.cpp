@@ -1,6 +1,8 @@
 // The window of active sectors around the world's focus.
 #include "ulmex_kyr_world.h"
 
+#include "core_system_init.h"
+
 #include "ulmex_kyr_terrain.h"
 
 void CKyr_World::GetSectorWindow(long long c, long long d, unsigned long n, unsigned long& dwFirst,
@@ -24,6 +26,8 @@ Result CKyr_World::_ActivateSector(unsigned long dwColumn, unsigned long dwRow)
 {
     kPlayerData.VisitSector(dwColumn, dwRow);
     kLevel.ActivateSector(dwColumn, dwRow);
+    if (!gbEditor)
+        _SpawnCreaturesInSector(static_cast<int>(dwColumn), static_cast<int>(dwRow));
     return Res_Ok;
 }
 

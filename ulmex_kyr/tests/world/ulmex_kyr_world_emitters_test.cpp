@@ -1,0 +1,278 @@
+// The world's spawning, on a world assembled by hand: a level on a 2 x 2
+// sector map with the world's creature manager and a recording parent, and
+// emitters loaded from level.ai text. The spawn decisions as a table, what
+// a spawned creature gets (console line, AI state, animation, script
+// messages, difficulty), the on-damage actions, the area queries, the item
+// entry points and the sector activation.
+#include "ulmex_kyr_world.h"
+
+#include "core_system_console.h"
+#include "core_system_init.h"
+#include "ulmex_kyr_database_iteminstance.h"
+#include "ulmex_kyr_test_dynamic.h"
+#include "ulmex_kyr_test_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+using kyrtest::WolfCreature;
+
+class CTestWorld : public CKyr_World
+{
+public:
+    using CKyr_World::bInitialized;
+};
+
+std::wstring EmitterText(const std::wstring& kBody)
+{
+    return L"{\naddnode:\n{\naddposition: 0 0 0\n}\naddedge:\n{\n}\naddcreatureemitter:\n{\n" + kBody + L"}\n}\n";
+}
+
+class WorldSpawns : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        lpWorld.reset(new CTestWorld);
+        lpWorld->GetCreatureManager()->SetAnimationSystem(&kAnimations);
+        terraintest::MakeMap(*lpWorld->GetWorldInitData(), 32, 32, 3.0f, 16);
+        lpWorld->GetLevel()->Create(nullptr, nullptr, nullptr, nullptr, nullptr, &kAnimations, nullptr,
+                                    lpWorld->GetWorldInitData(), lpWorld->GetCreatureManager());
+        lpWorld->GetLevel()->SetParent(&kParent);
+        lpWorld->GetLevel()->SetWorld(lpWorld.get()); // Create forgets it
+        lpWorld->SetConsole(&kConsole);
+        lpWorld->GetAISystem()->Create(lpWorld->GetWorldInitData());
+    }
+    void TearDown() override { lpWorld.reset(); }
+
+    // One emitter of the wolf at (10, 0, 10) with the extra lines.
+    void Emitter(const std::wstring& kLines, const wchar_t* lpCreature = WolfCreature)
+    {
+        const std::wstring kBody =
+            L"addvs: 10 0 10 1 0 0 0 1 0 0 0 1\nsetcreature: " + std::wstring(lpCreature) + L"\n" + kLines;
+        ASSERT_EQ(kyrtest::LoadText(*lpWorld->GetAISystem(), EmitterText(kBody)), Res_Ok);
+        ASSERT_EQ(lpWorld->GetAISystem()->GetNumEmitters(), 1u);
+    }
+    unsigned long Creatures() { return lpWorld->GetLevel()->GetNumDynamicEntities(); }
+    CKyr_DynamicEntity* Last() { return lpWorld->GetLevel()->GetDynamicEntityByIndex(Creatures() - 1); }
+    CKyr_CreatureEmitter& First() { return *lpWorld->GetAISystem()->GetEmitter(0); }
+
+    kyrtest::CScopedFileManager kFiles;
+    CEngine_Animation_System kAnimations;
+    kyrtest::CRecordingParent kParent;
+    CSys_Console kConsole;
+    std::unique_ptr<CTestWorld> lpWorld;
+};
+} // namespace
+
+TEST_F(WorldSpawns, SpawnDecisions)
+{
+    struct SCase
+    {
+        const char* lpName;
+        const wchar_t* lpLines;
+        int bRespawn, bForced;
+        void (*lpPrepare)(CKyr_World&, CKyr_CreatureEmitter&);
+        unsigned long dwExpected; // creatures after the call
+    } kCases[] = {
+        {"a plain emitter spawns", L"", 1, 0, nullptr, 1},
+        {"unique after one kill, even forced", L"flag: unique\ntotal_creatures_spawned: 1\n", 0, 1, nullptr, 0},
+        {"unique before any kill", L"flag: unique\n", 1, 0, nullptr, 1},
+        {"script-spawn unforced", L"flag: script_spawn\n", 1, 0, nullptr, 0},
+        {"script-spawn forced", L"flag: script_spawn\n", 0, 1, nullptr, 1},
+        {"attack-hidden never", L"flag: attack_hidden\n", 0, 1, nullptr, 0},
+        {"the final dungeon's guardian once it is open",
+         L"setcreature: gamedata\\kyr\\creatures\\level_a\\kordelis.creature\n", 0, 1,
+         [](CKyr_World& w, CKyr_CreatureEmitter&) { w.GetPlayerData()->SetFinalDungeonUnlocked(1); }, 0},
+    };
+    for (const SCase& c : kCases)
+    {
+        SetUp();
+        Emitter(c.lpLines);
+        if (c.lpPrepare)
+            c.lpPrepare(*lpWorld, First());
+        EXPECT_EQ(lpWorld->_SpawnCreaturesFromEmitter(0, c.bRespawn, c.bForced), Res_Ok) << c.lpName;
+        EXPECT_EQ(Creatures(), c.dwExpected) << c.lpName;
+        TearDown();
+    }
+}
+
+TEST_F(WorldSpawns, ALivingCreatureBlocksUnlessForced)
+{
+    Emitter(L"");
+    ASSERT_EQ(lpWorld->_SpawnCreaturesFromEmitter(0, 1, 0), Res_Ok);
+    ASSERT_EQ(Creatures(), 1u);
+    lpWorld->_SpawnCreaturesFromEmitter(0, 0, 0);
+    EXPECT_EQ(Creatures(), 1u);
+    lpWorld->_SpawnCreaturesFromEmitter(0, 0, 1);
+    EXPECT_EQ(Creatures(), 2u);
+    EXPECT_EQ(lpWorld->_SpawnCreaturesFromEmitter(7, 0, 1), Res_Ok) << "an index out of range";
+    EXPECT_EQ(Creatures(), 2u);
+}
+
+TEST_F(WorldSpawns, RespawnDelayAndTimeOfDay)
+{
+    Emitter(L"");
+    lpWorld->_SpawnCreaturesFromEmitter(0, 1, 0); // loads the definition (no time test)
+    ASSERT_TRUE(First().hCreature.IsValid());
+    lpWorld->GetLevel()->GetDynamicEntityByIndex(0)->Deactivate(); // it died
+    const float fDelays[4] = {75000.0f, 60000.0f, 45000.0f, 30000.0f};
+    for (unsigned long dwSetting = 0; dwSetting < 5; ++dwSetting)
+    {
+        const float fDelay = fDelays[dwSetting < 4 ? dwSetting : 3];
+        lpWorld->GetPlayerData()->SetCreatureRespawnRate(dwSetting);
+        First().fLastKillTime = 1000.0f;
+        lpWorld->GetPlayerData()->SetSystemTime(1000.0f + fDelay - 10.0f);
+        const unsigned long dwBefore = Creatures();
+        lpWorld->_SpawnCreaturesFromEmitter(0, 1, 0);
+        EXPECT_EQ(Creatures(), dwBefore) << "setting " << dwSetting << ": still waiting";
+        lpWorld->_SpawnCreaturesFromEmitter(0, 0, 0);
+        EXPECT_EQ(Creatures(), dwBefore + 1) << "setting " << dwSetting << ": no respawn, no delay";
+        Last()->Deactivate();
+        lpWorld->GetPlayerData()->SetSystemTime(1000.0f + fDelay + 10.0f);
+        lpWorld->_SpawnCreaturesFromEmitter(0, 1, 0);
+        EXPECT_EQ(Creatures(), dwBefore + 2) << "setting " << dwSetting << ": the delay is over";
+        Last()->Deactivate();
+    }
+    // The wolf spawns by day and by night: every hour suits it.
+    for (float fHour : {3.0f, 6.0f, 6.5f, 20.0f, 20.5f})
+    {
+        lpWorld->SetCurrentHour(fHour);
+        const unsigned long dwBefore = Creatures();
+        lpWorld->_SpawnCreaturesFromEmitter(0, 0, 0);
+        EXPECT_EQ(Creatures(), dwBefore + 1) << "hour " << fHour;
+        Last()->Deactivate();
+    }
+}
+
+TEST_F(WorldSpawns, WhatASpawnedCreatureGets)
+{
+    Emitter(L"setscript: scripts\\kyr\\none.script\n");
+    lpWorld->GetPlayerData()->SetTotalMonsterHealth(3);
+    lpWorld->_SpawnCreaturesFromEmitter(0, 1, 0);
+    ASSERT_EQ(Creatures(), 1u);
+    // The second creature copies a definition of maximum health 3.
+    First().hCreature->GetCreatureData().iHealthMax = 3;
+    First().hCreature->GetCreatureData().SetHealth(3);
+    kParent.kMessages.clear();
+    lpWorld->_SpawnCreaturesFromEmitter(0, 0, 1);
+    ASSERT_EQ(Creatures(), 2u);
+    CKyr_DynamicEntity* lpEntity = Last();
+    EXPECT_STREQ(kConsole.GetLine(0), (std::wstring(L"creature spawned: [") + WolfCreature + L"]").c_str());
+    ASSERT_NE(lpEntity->GetAI(), nullptr);
+    EXPECT_EQ(lpEntity->GetAI()->dwState, 4u);
+    EXPECT_EQ(lpEntity->GetAI()->iEmitter, 0);
+    EXPECT_EQ(lpEntity->GetAI()->iGroup, 1) << "the definition's AI type";
+    EXPECT_EQ(lpEntity->GetAnimationState(), 6u);
+    ASSERT_NE(lpEntity->GetCreatureData(), nullptr);
+    EXPECT_EQ(lpEntity->GetCreatureData()->iHealthMax, 7) << "250 % of 3, fractions dropped";
+    EXPECT_EQ(lpEntity->GetCreatureData()->GetHealth(), 7);
+    EXPECT_NEAR(lpEntity->vsPlacement.kPosition.y, 0.6f, 1e-4f) << "raised 0.6 m";
+    std::vector<unsigned long> kTypes;
+    for (const auto& m : kParent.kMessages)
+        if (m.dwType == 6 || m.dwType == 5 || m.dwType == 3 || m.dwType == 7)
+            kTypes.push_back(m.dwType);
+    EXPECT_EQ(kTypes, (std::vector<unsigned long>{6, 5, 3, 7}));
+
+    // Named queries and the named spawn.
+    First().SetName(L"pack");
+    CKyr_DynamicEntity* lpNamed = nullptr;
+    EXPECT_EQ(lpWorld->GetNamedCreature(L"pack", &lpNamed), Res_Ok);
+    EXPECT_EQ(lpNamed, lpWorld->GetLevel()->GetDynamicEntityByIndex(0));
+    EXPECT_NE(lpWorld->GetNamedCreature(L"other", &lpNamed), Res_Ok);
+    lpWorld->SpawnCreatureFromNamedEmitter(L"pack");
+    EXPECT_EQ(Creatures(), 3u) << "forced";
+}
+
+TEST_F(WorldSpawns, HealthChangesRunTheOnDamageActions)
+{
+    Emitter(L"addlocation: 100 0 100\naddlocation: 200 0 200\n"
+            L"addondamage:\n{\nhealth: 50\naction: location_teleport\nparam: 1\n}\n"
+            L"addondamage:\n{\nhealth: 20\naction: location_teleport\nparam: 5\n}\n");
+    lpWorld->_SpawnCreaturesFromEmitter(0, 1, 0);
+    CKyr_DynamicEntity* lpEntity = Last();
+    ASSERT_NE(lpEntity, nullptr);
+    const CMath_Vector3 vHome = lpEntity->vsPlacement.kPosition;
+    lpWorld->CreatureHealthChanged(lpEntity, 60, 40);
+    EXPECT_EQ(lpEntity->vsPlacement.kPosition.x, vHome.x) << "not before the world is created";
+    lpWorld->bInitialized = 1;
+    lpWorld->CreatureHealthChanged(lpEntity, 50, 40);
+    EXPECT_EQ(lpEntity->vsPlacement.kPosition.x, vHome.x) << "50 to 40 does not pass 50";
+    lpWorld->CreatureHealthChanged(lpEntity, 25, 10);
+    EXPECT_EQ(lpEntity->vsPlacement.kPosition.x, vHome.x) << "a location out of range does nothing";
+    lpWorld->CreatureHealthChanged(lpEntity, 60, 40);
+    EXPECT_EQ(lpEntity->vsPlacement.kPosition.x, 200.0f);
+    lpEntity->GetAI()->iEmitter = 9; // from a save: no such emitter
+    lpEntity->UpdatePosition(vHome, 0);
+    lpWorld->CreatureHealthChanged(lpEntity, 60, 40);
+    EXPECT_EQ(lpEntity->vsPlacement.kPosition.x, vHome.x);
+}
+
+TEST_F(WorldSpawns, RandomTeleportsAndSpawnsOnAnyChange)
+{
+    Emitter(L"addlocation: 100 0 100\naddlocation: 200 0 200\naddlocation: 300 0 300\n"
+            L"addondamage:\n{\nhealth: 90\naction: random_teleport\n}\n"
+            L"addondamage:\n{\nhealth: -5\naction: spawn_creature_on_any_damage\nobject: " +
+            std::wstring(WolfCreature) + L"\n}\n");
+    lpWorld->bInitialized = 1;
+    lpWorld->_SpawnCreaturesFromEmitter(0, 1, 0);
+    CKyr_DynamicEntity* lpEntity = Last();
+    srand(68);
+    const int iFirst = rand(), iSecond = rand();
+    srand(68);
+    lpWorld->CreatureHealthChanged(lpEntity, 100, 80); // teleport, then a spawn
+    EXPECT_EQ(lpEntity->vsPlacement.kPosition.x, 100.0f * (iFirst % 3 + 1));
+    ASSERT_EQ(Creatures(), 2u);
+    EXPECT_NEAR(Last()->vsPlacement.kPosition.x, 100.0f * (iSecond % 3 + 1), 1e-3f);
+    EXPECT_EQ(Last()->GetAI()->iGroup, 1);
+    EXPECT_EQ(Last()->GetAI()->iEmitter, -1);
+    lpWorld->CreatureHealthChanged(lpEntity, 80, 95); // healing: the spawn alone
+    EXPECT_EQ(Creatures(), 3u);
+}
+
+TEST_F(WorldSpawns, AreaQueries)
+{
+    Emitter(L"");
+    lpWorld->_SpawnCreaturesFromEmitter(0, 1, 0); // at (10, 0.6, 10), group 1
+    const CMath_Vector3 c(10.0f, 0.6f, 13.0f);
+    EXPECT_TRUE(lpWorld->IsIndexedDynamicEntityCreatureInArea(0, c, 3.0f, 1)) << "exactly at the radius";
+    EXPECT_FALSE(lpWorld->IsIndexedDynamicEntityCreatureInArea(0, c, 2.99f, 1));
+    EXPECT_FALSE(lpWorld->IsIndexedDynamicEntityCreatureInArea(0, c, 3.0f, 0)) << "another group";
+    EXPECT_FALSE(lpWorld->IsIndexedDynamicEntityCreatureInArea(5, c, 3.0f, 1));
+    // Without AI an entity counts only as the local player (group 0).
+    lpWorld->GetLevel()->RemoveDynamicEntityAIData(Last());
+    EXPECT_FALSE(lpWorld->IsIndexedDynamicEntityCreatureInArea(0, c, 3.0f, 0));
+    CDataBase_Effect kEffect;
+    lpWorld->SetEffectToDynamicEntitiesInArea(c, 3.0f, 0, kEffect);
+    EXPECT_EQ(Last()->GetEffect(), nullptr);
+}
+
+TEST_F(WorldSpawns, ItemGenerationForwardsToTheRules)
+{
+    ASSERT_EQ(lpWorld->Init_ItemDataBase(), Res_Ok);
+    CDataBase_ItemInstance a, b;
+    srand(5);
+    const Result ra = lpWorld->GenerateRandomItem(4, 2, a);
+    srand(5);
+    const Result rb = lpWorld->GetRules()->GenerateRandomItem(2, 0, 0, 4, 4, 1, 1, b);
+    EXPECT_EQ(ra, rb);
+    EXPECT_EQ(kyrtest::SavedLines(a), kyrtest::SavedLines(b));
+}
+
+TEST_F(WorldSpawns, ActivatingASectorSpawnsInTheGameOnly)
+{
+    Emitter(L"");
+    gbEditor = 1;
+    lpWorld->_ActivateSector(0, 0);
+    EXPECT_EQ(Creatures(), 0u);
+    gbEditor = 0;
+    lpWorld->_ActivateSector(1, 1);
+    EXPECT_EQ(Creatures(), 0u) << "the emitter lies in sector (0, 0)";
+    lpWorld->_DeactivateAllSectors();
+    lpWorld->_ActivateSector(0, 0);
+    EXPECT_EQ(Creatures(), 1u);
+}
