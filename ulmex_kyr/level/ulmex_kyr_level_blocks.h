@@ -6,12 +6,20 @@
 #pragma once
 
 #include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_system_text.h"
 
 #include <cwchar>
 
 namespace kyrlevel
 {
+// The log, or a saver with no file (its writes go nowhere) when there is none.
+inline CFile_Saver* Out()
+{
+    static CFile_Saver kNone;
+    return Log ? Log : &kNone;
+}
+
 // The text after the keyword and the blanks that follow it.
 inline const wchar_t* Rest(const wchar_t* lpLine, const wchar_t* lpKeyword)
 {
@@ -43,12 +51,19 @@ inline void SkipOpenedBlock(CFile_Parser* lpParser)
     }
 }
 
-// Reads a whole block (its "{" line first) and drops it.
+// Reads a whole block (its "{" line first, after any blank lines) and drops
+// it.
 inline void SkipBlock(CFile_Parser* lpParser)
 {
     wchar_t szLine[Parser_LineSize];
     szLine[0] = 0;
-    if (lpParser->GetBlockLine(szLine) == Res_Ok && IsOpen(szLine))
+    Result eRead;
+    do
+    {
+        szLine[0] = 0;
+        eRead = lpParser->GetBlockLine(szLine);
+    } while (eRead == Res_Ok && !szLine[0]); // blank lines before it
+    if (eRead == Res_Ok && IsOpen(szLine))
         SkipOpenedBlock(lpParser);
 }
 } // namespace kyrlevel

@@ -185,6 +185,8 @@ Result CKyr_Entity::Load(CFile_Parser* lpParser, CFile_IOCallback*, TPArray<SCom
     int bOpened = 0;
     while (lpParser->GetBlockLine(szLine) == Res_Ok)
     {
+        if (!szLine[0])
+            continue; // a blank line
         if (kyrlevel::IsOpen(szLine))
         {
             if (bOpened)
