@@ -226,11 +226,10 @@ Result CKyr_Level::_LoadCompositeEntityFromFile(unsigned long dwIndex)
 
 Result CKyr_Level::_AddCompositeEntity(EntityNode* lpTree, CMath_VectorSpace* lpSpace, CKyr_Entity* lpInstance)
 {
-    CSys_Timer kStep;
-    kStep.Reset();
+    _StartStep();
     CEngine_EntityManager::CEM_Industry* lpIndustry = kEntityManager.GetIndustry();
     EntityNode* lpRoot = lpIndustry ? lpIndustry->kEntities.GetObjectW() : nullptr;
-    kBuildTimes.fFactory += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fFactory);
     if (!lpRoot)
         return Res_Error;
     lpRoot->lpIndustry = lpIndustry;
@@ -243,11 +242,11 @@ Result CKyr_Level::_AddCompositeEntity(EntityNode* lpTree, CMath_VectorSpace* lp
     }
     if (lpSpace)
         *lpRoot->GetVectorSpace() = *lpSpace;
-    kBuildTimes.fBasicSetup += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fBasicSetup);
     lpRoot->CalculateAABB();
-    kBuildTimes.fAABB += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fAABB);
     _AddEntityToSector(lpRoot);
-    kBuildTimes.fAddToSector += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fAddToSector);
     return Res_Ok;
 }
 
@@ -290,19 +289,18 @@ Result CKyr_Level::_BuildInstanceTree(unsigned long dwInstance)
                                lpFile ? lpFile->strPath.Get() : L"");
         return Res_Error;
     }
-    CSys_Timer kStep;
-    kStep.Reset();
+    _StartStep();
     EntityNode* lpTree = kEntityManager.CreateEntityFromMemory(&lpFile->kGraph);
-    kBuildTimes.fCreateFromMemory += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fCreateFromMemory);
     if (!lpTree)
         return Res_Error;
     _AddCompositeEntity(lpTree, &lpInstance->vsPlacement, lpInstance);
-    kBuildTimes.fAddComposite += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fAddComposite);
     // The instance keeps the tree's first node; the root holds the instance.
     lpInstance->lpEntity = lpTree;
     for (EntityNode* lpTop = lpTree; lpTop; lpTop = lpTop->lpNext)
         lpTop->MoveTime(0.0f, &lpInstance->vsPlacement);
-    kBuildTimes.fFirstInit += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fFirstInit);
     return Res_Ok;
 }
 
@@ -382,6 +380,7 @@ Result CKyr_Level::_CreateLevelFromComposites(CFile_IOCallback* lpCallback)
     CSys_Timer kTimer2;
     kTimer2.Reset();
     kBuildTimes = SBuildTimes();
+    kBuildTimes.bOn = 1;
     if (lpCallback && lpLanguage)
         lpCallback->Write(L"%s", LanguageText(lpLanguage, L"game\\game_ex\\ulmex\\level_init_loading_entities"));
     if (lpCallback)
@@ -411,6 +410,7 @@ Result CKyr_Level::_CreateLevelFromComposites(CFile_IOCallback* lpCallback)
     kyrlevel::Out()->Write(Log_Normal, L"...create entity from memory: %f", kBuildTimes.fCreateFromMemory);
     kyrlevel::Out()->Write(Log_Normal, L"...add composite entity: %f", kBuildTimes.fAddComposite);
     kyrlevel::Out()->Write(Log_Normal, L"...first init: %f", kBuildTimes.fFirstInit);
+    kBuildTimes.bOn = 0;
     kMemory.WriteCurrentToLog(L"Composites -> Finalization");
     if (lpCallback)
         lpCallback->End();

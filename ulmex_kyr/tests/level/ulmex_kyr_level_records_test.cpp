@@ -1,13 +1,15 @@
 // The placed record and the dynamic entity: the flag words, the record's
 // text form (golden lines, round trip, shared composites, unshared scripts,
 // the name cut, the "scriptfile" fallback), the debug dump and turning
-// toward a point; the instance pool.
+// toward a point; the instance pool; the fast number and guid readers.
+#include "ulmex_kyr_level_blocks.h"
 #include "ulmex_kyr_level_entity.h"
 #include "ulmex_kyr_level_entity_dynamic.h"
 #include "ulmex_kyr_level_map.h"
 #include "ulmex_kyr_test_records.h"
 
 #include "core_file_saver.h"
+#include "core_math_text.h"
 
 #include <gtest/gtest.h>
 
@@ -284,4 +286,42 @@ TEST(InstancePool, KeepsOrderHandsOutFreeSlotsAndRefusesWhenFull)
     EXPECT_EQ(kMap.Remove(3), Res_Error);
     ASSERT_EQ(kMap.Allocate(3), Res_Ok); // again: empty, same records
     EXPECT_EQ(kMap.GetNumItems(), 0u);
+}
+
+TEST(LevelReaders, NumbersAndGuidsReadAsTheCoreReadersDo)
+{
+    const wchar_t* const kTexts[] = {
+        L"1.500000 -2.000000 0.000000 -0.000000",
+        L"123456.789062 0.100000 0.300000 16777217.000000",
+        L"1e3 -2.5E-2 0x10 inf",
+        L"  7 .25 -.5 +3",
+        L"1234567890123456.5 0.1",
+        L"12abc 4",
+        L"1.2.3 -",
+        L"nan 5",
+        L"",
+        L"-",
+    };
+    for (const wchar_t* lpText : kTexts)
+    {
+        float fOurs[4] = {9, 9, 9, 9}, fCore[4] = {9, 9, 9, 9};
+        const unsigned long n = kyrlevel::ScanFloats(lpText, fOurs, 4);
+        ASSERT_EQ(n, Math_ScanFloats(lpText, fCore, 4)) << lpText;
+        for (unsigned long i = 0; i < n; ++i)
+            if (!(std::isnan(fOurs[i]) && std::isnan(fCore[i])))
+                EXPECT_EQ(std::signbit(fOurs[i]), std::signbit(fCore[i])) << lpText;
+        for (unsigned long i = 0; i < n; ++i)
+            if (!std::isnan(fCore[i]))
+                EXPECT_EQ(fOurs[i], fCore[i]) << lpText << " #" << i;
+    }
+    const wchar_t* const kGuids[] = {L"01234567-89ab-cdef-0123-456789ABCDEF", L"0123", L"0123456789ab-cdef",
+                                     L"zz234567-89ab-cdef-0123-456789abcdef"};
+    for (const wchar_t* lpText : kGuids)
+    {
+        CSys_Guid kOurs, kCore;
+        kCore = kOurs;
+        kyrlevel::ReadGuid(kOurs, lpText);
+        kCore.CreateFromString(lpText, static_cast<unsigned long>(std::wcslen(lpText)));
+        EXPECT_TRUE(kOurs == kCore) << lpText;
+    }
 }
