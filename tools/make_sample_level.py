@@ -666,6 +666,81 @@ def level_ai(level):
 # One writer per level file, in the level folder. Later issues add theirs
 # here: terrain layers and chunks, environment and days, rivers, level data,
 # AI, locations, world list entries.
+# --- Level content ------------------------------------------------------------
+
+LEVEL_COMPOSITES = ["entities\\prop.entity", "entities\\gem.entity", "entities\\all_components.entity"]
+# The words a level file carries, in the order our Save writes them (the
+# run-time words timed, destroyonanimend and localplayer are never saved;
+# editorhelper and donotraycastunlessscripted share a bit and come together).
+SAVED_FLAGS = ["dynamic", "moveable", "temporary", "editorhelper", "noraycast", "nocastshadows",
+               "noreceiveshadows", "doesnotglow", "colider", "alphablended", "manualactivation",
+               "donotraycastunlessscripted"]
+# Orientations about the vertical axis whose values print exactly: right
+# and front axes.
+TURNS = [((1.0, 0.0, 0.0), (0.0, 0.0, 1.0)), ((0.0, 0.0, -1.0), (1.0, 0.0, 0.0)),
+         ((0.6, 0.0, -0.8), (0.8, 0.0, 0.6)), ((-1.0, 0.0, 0.0), (0.0, 0.0, -1.0))]
+COUNTER_SCRIPT = "scripts\\tests\\counter.script"
+
+
+def guid_text(rng):
+    return "%08x-%04x-%04x-%04x-%012x" % (rng.getrandbits(32), rng.getrandbits(16), rng.getrandbits(16),
+                                          rng.getrandbits(16), rng.getrandbits(48))
+
+
+def instance_lines(x, y, z, turn, composite, name, guid, script, flags):
+    """One "addcompositeinstance:" block as the level's Save writes it."""
+    right, front = turn
+    data = [x, y, z] + list(right) + [0.0, 1.0, 0.0] + list(front)
+    lines = ["\taddcompositeinstance:", "\t\t{", "\t\taddvs:", "\t\t\t{",
+             "\t\t\tdata: " + " ".join("%f" % v for v in data), "\t\t\t}",
+             "\t\taddcompositefile: %s" % composite, "\t\taddname: %s" % name, "\t\taddguid: %s" % guid]
+    if script:
+        lines.append("\t\taddscript: %s" % script)
+    if "editorhelper" in flags or "donotraycastunlessscripted" in flags:
+        flags = flags + ["editorhelper", "donotraycastunlessscripted"]
+    lines += ["\t\taddflag: %s" % word for word in SAVED_FLAGS if word in flags]
+    return lines + ["\t\t}"]
+
+
+def special_instances(level):
+    """The hand-placed instances of both sizes: named, scripted, one per
+    saved flag word, manual-activation, dynamic and alpha-blended ones, two
+    named instances sharing one composite, and one on a sector border."""
+    out = [
+        ("lamp", 0, "", []), ("chest", 1, "", ["colider"]), ("counter", 1, COUNTER_SCRIPT, []),
+        ("", 2, COUNTER_SCRIPT, ["noraycast"]), ("", 2, "", ["manualactivation"]),
+        ("gate", 0, "", ["manualactivation", "colider"]), ("", 0, "", ["dynamic"]),
+        ("", 1, "", ["alphablended"]), ("", 2, "", ["dynamic", "alphablended", "nocastshadows"]),
+    ]
+    out += [("", i % 3, "", [word]) for i, word in enumerate(SAVED_FLAGS)
+            if word not in ("donotraycastunlessscripted",)]
+    return out
+
+
+def level_data(level):
+    """level.level_data: the special instances spread over the first sectors,
+    then plain props, gems and all-component entities: about 40 in the small
+    level, about 5,000 in the play-size one."""
+    rng = level.rng("level.level_data")
+    sector = level.SECTOR_SQUARES * level.SQUARE_SIZE
+    lines = ["\t{"]
+    specials = special_instances(level)
+    for i, (name, composite, script, flags) in enumerate(specials):
+        x = sector * (i % 3) + 4.0 + 2.0 * (i // 3)
+        z = sector * ((i // 3) % 2) + 6.0 + 1.5 * (i % 5)
+        if i == 0:
+            x = sector  # exactly on the border of the first two columns
+        lines += instance_lines(x, 0.0, z, TURNS[i % len(TURNS)], LEVEL_COMPOSITES[composite], name,
+                                guid_text(rng), script, flags)
+    plain = 20 if level.start is None else 4990 - len(specials)
+    for i in range(plain):
+        x = rng.randrange(4 * level.width) * 0.75
+        z = rng.randrange(4 * level.height) * 0.75
+        lines += instance_lines(x, 0.0, z, TURNS[rng.randrange(len(TURNS))], LEVEL_COMPOSITES[rng.randrange(3)],
+                                "", guid_text(rng), "", [])
+    return block_text(lines + ["\t}"])
+
+
 LEVEL_FILES = [
     ("mapinfo.txt", map_info),
     ("level.terrain_height", terrain_height),
@@ -679,6 +754,7 @@ LEVEL_FILES = [
     ("days/day_1_0.day", day_writer("cave")),
     ("level.rivers", level_rivers),
     ("level.ai", level_ai),
+    ("level.level_data", level_data),
 ]
 
 

@@ -2,6 +2,7 @@
 // events. The file is in ..._level_file.cpp, sectors in ..._level_sectors.cpp,
 // the scene passes in ..._level_scene.cpp.
 #include "ulmex_kyr_level.h"
+#include "ulmex_kyr_level_blocks.h"
 
 #include "core_scriptsystem_system.h"
 #include "core_system_log.h"
@@ -60,8 +61,8 @@ Result CKyr_Level::Create(CGraphics_System* lpGraphics, CAudio_System* lpAudio, 
     const unsigned long dwDown = lpInitData ? lpInitData->GetNumSectorsPerMapHeight() : 0;
     if (!dwAcross || !dwDown)
     {
-        Log->Write(Log_Error, L"ulmex_kyr::CKyr_Level: failed to create level of size: %d x %d",
-                   static_cast<int>(dwAcross), static_cast<int>(dwDown));
+        kyrlevel::Out()->Write(Log_Error, L"ulmex_kyr::CKyr_Level: failed to create level of size: %d x %d",
+                               static_cast<int>(dwAcross), static_cast<int>(dwDown));
         return Res_Error;
     }
     _CreateSectorGrid();
@@ -96,7 +97,9 @@ Result CKyr_Level::Destroy()
     kCompositeLookup.Clear();
     for (unsigned long i = 0; i < kInstances.GetNumItems(); ++i)
         kInstances[i].Destroy();
-    kInstances.DeleteAll();
+    // The pool stays for the next load (its records are cleared as they are
+    // taken); the level's destruction frees it.
+    kInstances.Allocate(kInstances.GetCapacity());
     kScriptFiles.DeleteAll();
     while (kDynamicEntities.GetNumItems())
         DeleteDynamicEntity(0);
@@ -148,8 +151,8 @@ Result CKyr_Level::ExecuteScriptEvent(unsigned long dwEvent, unsigned long dwPar
     CEngine_ScriptData* lpData = GetScriptData();
     if (!lpData || !GetScriptSystem())
         return Res_Error;
-    Log->Write(Log_Normal, L"executing activation from [%s][%d]", L"CKyr_Level::ExecuteScriptEvent",
-               static_cast<int>(ActivationLine));
+    kyrlevel::Out()->Write(Log_Normal, L"executing activation from [%s][%d]", L"CKyr_Level::ExecuteScriptEvent",
+                           static_cast<int>(ActivationLine));
     GetScriptSystem()->ExecuteFunction(*lpData, dwEvent, dwParameter);
     return Res_Ok;
 }

@@ -629,13 +629,26 @@ protected:
     unsigned long dwPlayerPositionIndex;
 
     // Beyond the list: the composite path lookup and the step times of
-    // building trees, logged by _CreateLevelFromComposites.
+    // building trees, logged by _CreateLevelFromComposites. The steps are
+    // timed only while it runs (bOn), so that activation pays no clock reads.
     CKyr_CompositeLookup kCompositeLookup;
     struct SBuildTimes
     {
         float fFactory, fBasicSetup, fAdditionalSetup, fAABB, fAddToSector, fCreateFromMemory, fAddComposite,
             fFirstInit;
+        int bOn;
     } kBuildTimes;
+    CSys_Timer kStepTimer;
+    void _StartStep()
+    {
+        if (kBuildTimes.bOn)
+            kStepTimer.Reset();
+    }
+    void _EndStep(float& fTime)
+    {
+        if (kBuildTimes.bOn)
+            fTime += kStepTimer.GetAndReset();
+    }
 
     // The identifiers of the dynamic entities (ulmex_kyr_level_dynamic.cpp).
     CKyr_DynamicEntityIDs kDynamicEntityIDs;

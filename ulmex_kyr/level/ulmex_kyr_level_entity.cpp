@@ -185,6 +185,8 @@ Result CKyr_Entity::Load(CFile_Parser* lpParser, CFile_IOCallback*, TPArray<SCom
     int bOpened = 0;
     while (lpParser->GetBlockLine(szLine) == Res_Ok)
     {
+        if (!szLine[0])
+            continue; // a blank line
         if (kyrlevel::IsOpen(szLine))
         {
             if (bOpened)
@@ -194,7 +196,7 @@ Result CKyr_Entity::Load(CFile_Parser* lpParser, CFile_IOCallback*, TPArray<SCom
         }
         bOpened = 1;
         if (RecognizeWord(L"addvs:", szLine))
-            vsPlacement.Load(lpParser);
+            kyrlevel::LoadVectorSpace(lpParser, vsPlacement);
         else if (RecognizeWord(L"addcompositefile:", szLine))
         {
             const wchar_t* lpPath = kyrlevel::Rest(szLine, L"addcompositefile:");
@@ -205,7 +207,7 @@ Result CKyr_Entity::Load(CFile_Parser* lpParser, CFile_IOCallback*, TPArray<SCom
         else if (RecognizeWord(L"addguid:", szLine))
         {
             const wchar_t* lpText = kyrlevel::Rest(szLine, L"addguid:");
-            kGuid.CreateFromString(lpText, static_cast<unsigned long>(std::wcslen(lpText)));
+            kyrlevel::ReadGuid(kGuid, lpText);
         }
         else if (RecognizeWord(L"addname:", szLine))
             SetName(kyrlevel::Rest(szLine, L"addname:"));

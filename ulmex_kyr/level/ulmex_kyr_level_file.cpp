@@ -63,6 +63,8 @@ Result CKyr_Level::_ReadLevelBlock(CFile_Parser* lpParser, CFile_IOCallback* lpC
     int bOpened = 0;
     while (lpParser && lpParser->GetBlockLine(szLine) == Res_Ok)
     {
+        if (!szLine[0])
+            continue; // a blank line
         if (kyrlevel::IsOpen(szLine))
         {
             if (bOpened)
@@ -75,8 +77,8 @@ Result CKyr_Level::_ReadLevelBlock(CFile_Parser* lpParser, CFile_IOCallback* lpC
         {
             const wchar_t* lpPath = kyrlevel::Rest(szLine, L"addscript:");
             if (std::wcslen(lpPath) > CKyr_Entity::MaxScriptPath)
-                Log->Write(Log_Error, L"CKyr_Level: level script path cut to %d characters",
-                           static_cast<int>(CKyr_Entity::MaxScriptPath));
+                kyrlevel::Out()->Write(Log_Error, L"CKyr_Level: level script path cut to %d characters",
+                                       static_cast<int>(CKyr_Entity::MaxScriptPath));
             wchar_t szPath[CKyr_Entity::MaxScriptPath + 1];
             std::wcsncpy(szPath, lpPath, CKyr_Entity::MaxScriptPath);
             szPath[CKyr_Entity::MaxScriptPath] = 0;
@@ -97,15 +99,15 @@ Result CKyr_Level::_ReadLevelBlock(CFile_Parser* lpParser, CFile_IOCallback* lpC
         }
     }
     if (dwDropped)
-        Log->Write(Log_Error, L"CKyr_Level: %d instances beyond the first %d not loaded", Count(dwDropped),
-                   static_cast<int>(MaxInstances));
+        kyrlevel::Out()->Write(Log_Error, L"CKyr_Level: %d instances beyond the first %d not loaded", Count(dwDropped),
+                               static_cast<int>(MaxInstances));
     return Res_Ok;
 }
 
 Result CKyr_Level::_LogEntityCounts()
 {
     for (unsigned long i = 0; i < CEngine_EntityManager::NumCounters; ++i)
-        Log->Write(
+        kyrlevel::Out()->Write(
             Log_Normal, kCounterNames[i],
             Count(kEntityManager.GetCreationCounter(static_cast<CEngine_EntityManager::CounterKind>(i)).dwCount));
     return Res_Ok;
@@ -141,26 +143,26 @@ Result CKyr_Level::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback)
     CSys_Timer kLoadTimer;
     kLoadTimer.Reset();
     if (kInstances.Allocate(MaxInstances) != Res_Ok)
-        Log->Write(Log_Error, L"CKyr_Level: no memory for %d instances", static_cast<int>(MaxInstances));
+        kyrlevel::Out()->Write(Log_Error, L"CKyr_Level: no memory for %d instances", static_cast<int>(MaxInstances));
     CSys_String kScriptPath;
     _ReadLevelBlock(lpParser, lpCallback, kScriptPath);
     _LogEntityCounts();
-    Log->Write(Log_Normal, L"level entity list loaded in %f seconds", kLoadTimer.GetAndReset());
+    kyrlevel::Out()->Write(Log_Normal, L"level entity list loaded in %f seconds", kLoadTimer.GetAndReset());
     _CreateLevelFromComposites(lpCallback);
     _LogEntityCounts();
     const unsigned long n = kInstances.GetNumItems();
-    Log->Write(Log_Normal, L"composites generated in %f seconds", kLoadTimer.GetAndReset());
-    Log->Write(Log_Normal, L"num composites [%d] x composite size [%d] ~= %d mb", Count(n),
-               static_cast<int>(CompositeRecordSize), Count(n >> 12));
-    Log->Write(Log_Normal, L"num composites [%d]", Count(n));
-    Log->Write(Log_Normal, L"num script files [%d]", Count(kScriptFiles.GetNumItems()));
-    Log->Write(Log_Normal, L"num composite files [%d]", Count(kCompositeFiles.GetNumItems()));
-    Log->Write(Log_Normal, L"num dynamic entities [%d]", Count(kDynamicEntities.GetNumItems()));
-    Log->Write(Log_Normal, L"num active sectors [%d]", Count(kActiveSectors.GetNumItems()));
-    Log->Write(Log_Normal, L"num cached models [%d]", Count(kCachedModels.GetNumItems()));
-    Log->Write(Log_Normal, L"num cached areas [%d]", Count(kCachedAreas.GetNumItems()));
+    kyrlevel::Out()->Write(Log_Normal, L"composites generated in %f seconds", kLoadTimer.GetAndReset());
+    kyrlevel::Out()->Write(Log_Normal, L"num composites [%d] x composite size [%d] ~= %d mb", Count(n),
+                           static_cast<int>(CompositeRecordSize), Count(n >> 12));
+    kyrlevel::Out()->Write(Log_Normal, L"num composites [%d]", Count(n));
+    kyrlevel::Out()->Write(Log_Normal, L"num script files [%d]", Count(kScriptFiles.GetNumItems()));
+    kyrlevel::Out()->Write(Log_Normal, L"num composite files [%d]", Count(kCompositeFiles.GetNumItems()));
+    kyrlevel::Out()->Write(Log_Normal, L"num dynamic entities [%d]", Count(kDynamicEntities.GetNumItems()));
+    kyrlevel::Out()->Write(Log_Normal, L"num active sectors [%d]", Count(kActiveSectors.GetNumItems()));
+    kyrlevel::Out()->Write(Log_Normal, L"num cached models [%d]", Count(kCachedModels.GetNumItems()));
+    kyrlevel::Out()->Write(Log_Normal, L"num cached areas [%d]", Count(kCachedAreas.GetNumItems()));
     _CreateScripts(kScriptPath);
-    Log->Write(Log_Normal, L"scripts generated in %f seconds", kLoadTimer.GetAndReset());
+    kyrlevel::Out()->Write(Log_Normal, L"scripts generated in %f seconds", kLoadTimer.GetAndReset());
     SendMessageToParent(0, 0, nullptr);
     if (lpCallback)
         lpCallback->End();
@@ -224,11 +226,10 @@ Result CKyr_Level::_LoadCompositeEntityFromFile(unsigned long dwIndex)
 
 Result CKyr_Level::_AddCompositeEntity(EntityNode* lpTree, CMath_VectorSpace* lpSpace, CKyr_Entity* lpInstance)
 {
-    CSys_Timer kStep;
-    kStep.Reset();
+    _StartStep();
     CEngine_EntityManager::CEM_Industry* lpIndustry = kEntityManager.GetIndustry();
     EntityNode* lpRoot = lpIndustry ? lpIndustry->kEntities.GetObjectW() : nullptr;
-    kBuildTimes.fFactory += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fFactory);
     if (!lpRoot)
         return Res_Error;
     lpRoot->lpIndustry = lpIndustry;
@@ -241,11 +242,11 @@ Result CKyr_Level::_AddCompositeEntity(EntityNode* lpTree, CMath_VectorSpace* lp
     }
     if (lpSpace)
         *lpRoot->GetVectorSpace() = *lpSpace;
-    kBuildTimes.fBasicSetup += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fBasicSetup);
     lpRoot->CalculateAABB();
-    kBuildTimes.fAABB += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fAABB);
     _AddEntityToSector(lpRoot);
-    kBuildTimes.fAddToSector += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fAddToSector);
     return Res_Ok;
 }
 
@@ -284,23 +285,22 @@ Result CKyr_Level::_BuildInstanceTree(unsigned long dwInstance)
     SCompositeFile* lpFile = kCompositeFiles.Get(dwFile);
     if (!lpFile || !lpFile->kGraph.GetNumItems())
     {
-        Log->Write(Log_Error, L"CKyr_Level::cannot create non-existent entity: %s",
-                   lpFile ? lpFile->strPath.Get() : L"");
+        kyrlevel::Out()->Write(Log_Error, L"CKyr_Level::cannot create non-existent entity: %s",
+                               lpFile ? lpFile->strPath.Get() : L"");
         return Res_Error;
     }
-    CSys_Timer kStep;
-    kStep.Reset();
+    _StartStep();
     EntityNode* lpTree = kEntityManager.CreateEntityFromMemory(&lpFile->kGraph);
-    kBuildTimes.fCreateFromMemory += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fCreateFromMemory);
     if (!lpTree)
         return Res_Error;
     _AddCompositeEntity(lpTree, &lpInstance->vsPlacement, lpInstance);
-    kBuildTimes.fAddComposite += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fAddComposite);
     // The instance keeps the tree's first node; the root holds the instance.
     lpInstance->lpEntity = lpTree;
     for (EntityNode* lpTop = lpTree; lpTop; lpTop = lpTop->lpNext)
         lpTop->MoveTime(0.0f, &lpInstance->vsPlacement);
-    kBuildTimes.fFirstInit += kStep.GetAndReset();
+    _EndStep(kBuildTimes.fFirstInit);
     return Res_Ok;
 }
 
@@ -322,8 +322,8 @@ Result CKyr_Level::_LoadCompositeGraphs(CFile_IOCallback* lpCallback)
             lpCallback->fProgress = static_cast<float>(i) / static_cast<float>(n);
         }
     }
-    Log->Write(Log_Normal, L"items (avg = %d, max = %d, total = %d)", n ? Count(dwTotal / n) : 0, Count(dwMax),
-               Count(n));
+    kyrlevel::Out()->Write(Log_Normal, L"items (avg = %d, max = %d, total = %d)", n ? Count(dwTotal / n) : 0,
+                           Count(dwMax), Count(n));
     return Res_Ok;
 }
 
@@ -380,6 +380,7 @@ Result CKyr_Level::_CreateLevelFromComposites(CFile_IOCallback* lpCallback)
     CSys_Timer kTimer2;
     kTimer2.Reset();
     kBuildTimes = SBuildTimes();
+    kBuildTimes.bOn = 1;
     if (lpCallback && lpLanguage)
         lpCallback->Write(L"%s", LanguageText(lpLanguage, L"game\\game_ex\\ulmex\\level_init_loading_entities"));
     if (lpCallback)
@@ -389,26 +390,27 @@ Result CKyr_Level::_CreateLevelFromComposites(CFile_IOCallback* lpCallback)
     kMemory.WriteCurrentToLog(L"Composites -> Initialisation");
     _LoadCompositeGraphs(lpCallback);
     kMemory.WriteCurrentToLog(L"Composites -> Graphs Loaded");
-    Log->Write(Log_Normal, L"...entities loaded in %f seconds", kTimer2.GetTime());
-    Log->Write(Log_Header3, L"...entities preparsed in %f seconds", kTimer2.GetTime());
+    kyrlevel::Out()->Write(Log_Normal, L"...entities loaded in %f seconds", kTimer2.GetTime());
+    kyrlevel::Out()->Write(Log_Header3, L"...entities preparsed in %f seconds", kTimer2.GetTime());
     CSys_Timer kCreate;
     kCreate.Reset();
     _BuildNamedInstances(lpCallback);
     kMemory.WriteCurrentToLog(L"Composites -> Graphs Processed");
     _WarmCompositeCaches();
     kMemory.WriteCurrentToLog(L"Composites -> Composites Created");
-    Log->Write(Log_Normal, L"...entities generated in %f seconds", kTimer2.GetTime());
-    Log->Write(Log_Normal, L"composite files: %d", Count(kCompositeFiles.GetNumItems()));
-    Log->Write(Log_Normal, L"instances: %d", Count(kInstances.GetNumItems()));
-    Log->Write(Log_Normal, L"entities created in %f seconds", kCreate.GetTime());
-    Log->Write(Log_Normal, L"...factory generation: %f", kBuildTimes.fFactory);
-    Log->Write(Log_Normal, L"...basic setup: %f", kBuildTimes.fBasicSetup);
-    Log->Write(Log_Normal, L"...additional setup: %f", kBuildTimes.fAdditionalSetup);
-    Log->Write(Log_Normal, L"...calculate aabb: %f", kBuildTimes.fAABB);
-    Log->Write(Log_Normal, L"...add to sector: %f", kBuildTimes.fAddToSector);
-    Log->Write(Log_Normal, L"...create entity from memory: %f", kBuildTimes.fCreateFromMemory);
-    Log->Write(Log_Normal, L"...add composite entity: %f", kBuildTimes.fAddComposite);
-    Log->Write(Log_Normal, L"...first init: %f", kBuildTimes.fFirstInit);
+    kyrlevel::Out()->Write(Log_Normal, L"...entities generated in %f seconds", kTimer2.GetTime());
+    kyrlevel::Out()->Write(Log_Normal, L"composite files: %d", Count(kCompositeFiles.GetNumItems()));
+    kyrlevel::Out()->Write(Log_Normal, L"instances: %d", Count(kInstances.GetNumItems()));
+    kyrlevel::Out()->Write(Log_Normal, L"entities created in %f seconds", kCreate.GetTime());
+    kyrlevel::Out()->Write(Log_Normal, L"...factory generation: %f", kBuildTimes.fFactory);
+    kyrlevel::Out()->Write(Log_Normal, L"...basic setup: %f", kBuildTimes.fBasicSetup);
+    kyrlevel::Out()->Write(Log_Normal, L"...additional setup: %f", kBuildTimes.fAdditionalSetup);
+    kyrlevel::Out()->Write(Log_Normal, L"...calculate aabb: %f", kBuildTimes.fAABB);
+    kyrlevel::Out()->Write(Log_Normal, L"...add to sector: %f", kBuildTimes.fAddToSector);
+    kyrlevel::Out()->Write(Log_Normal, L"...create entity from memory: %f", kBuildTimes.fCreateFromMemory);
+    kyrlevel::Out()->Write(Log_Normal, L"...add composite entity: %f", kBuildTimes.fAddComposite);
+    kyrlevel::Out()->Write(Log_Normal, L"...first init: %f", kBuildTimes.fFirstInit);
+    kBuildTimes.bOn = 0;
     kMemory.WriteCurrentToLog(L"Composites -> Finalization");
     if (lpCallback)
         lpCallback->End();
@@ -442,8 +444,8 @@ Result CKyr_Level::AddCompositeEntity(CMath_VectorSpace& kSpace, const wchar_t* 
         CalculateSectorAABB(c, r);
     if (!lpInstance)
     {
-        Log->Write(Log_Error, L"CKyr_Level: cannot place %s, the level holds %d instances", lpCompositePath,
-                   static_cast<int>(MaxInstances));
+        kyrlevel::Out()->Write(Log_Error, L"CKyr_Level: cannot place %s, the level holds %d instances", lpCompositePath,
+                               static_cast<int>(MaxInstances));
         return Res_Ok;
     }
     SendMessageToParent(6, 0, lpInstance->lpEntity);

@@ -2,8 +2,8 @@
 // makes the records once, with an index table (order index -> record slot)
 // and a free list of slots; Add takes the first free slot and gives it the
 // next order index; Remove shifts the later order indices down and returns
-// the slot. Records are constructed once and reused as they are: the owner
-// clears a record it takes.
+// the slot. A record is constructed when its slot is first taken and then
+// reused as it is: the owner clears a record it takes.
 #pragma once
 
 #include "core_api.h"
@@ -14,7 +14,11 @@
 template <class T> class TMap
 {
 public:
-    TMap() : lpRecords(nullptr), lpIndex(nullptr), lpFree(nullptr), dwCount(0), dwCapacity(0), dwNumFree(0) {}
+    TMap()
+        : lpRecords(nullptr), lpIndex(nullptr), lpFree(nullptr), dwCount(0), dwCapacity(0), dwNumFree(0),
+          dwConstructed(0)
+    {
+    }
     ~TMap() { DeleteAll(); }
     TMap(const TMap&) = delete;
     TMap& operator=(const TMap&) = delete;
@@ -29,7 +33,7 @@ public:
             DeleteAll();
             if (!n)
                 return Res_Ok;
-            lpRecords = new (std::nothrow) T[n];
+            lpRecords = static_cast<T*>(::operator new(sizeof(T) * n, std::nothrow));
             lpIndex = new (std::nothrow) unsigned long[n];
             lpFree = new (std::nothrow) unsigned long[n];
             if (!lpRecords || !lpIndex || !lpFree)
@@ -55,6 +59,12 @@ public:
         if (!dwNumFree)
             return nullptr;
         const unsigned long dwSlot = lpFree[--dwNumFree];
+        // Fresh slots come in order, after every slot ever taken.
+        if (dwSlot >= dwConstructed)
+        {
+            new (&lpRecords[dwSlot]) T();
+            dwConstructed = dwSlot + 1;
+        }
         lpIndex[dwCount++] = dwSlot;
         return &lpRecords[dwSlot];
     }
@@ -84,12 +94,14 @@ public:
     // Frees the records and the tables; count and capacity 0.
     Result DeleteAll()
     {
-        delete[] lpRecords;
+        for (unsigned long i = 0; i < dwConstructed; ++i)
+            lpRecords[i].~T();
+        ::operator delete(lpRecords);
         delete[] lpIndex;
         delete[] lpFree;
         lpRecords = nullptr;
         lpIndex = lpFree = nullptr;
-        dwCount = dwCapacity = dwNumFree = 0;
+        dwCount = dwCapacity = dwNumFree = dwConstructed = 0;
         return Res_Ok;
     }
 
@@ -100,4 +112,5 @@ private:
     unsigned long dwCount;
     unsigned long dwCapacity;
     unsigned long dwNumFree;
+    unsigned long dwConstructed;
 };

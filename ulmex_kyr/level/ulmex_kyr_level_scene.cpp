@@ -8,6 +8,8 @@
 #include "ulmex_kyr_render_flares.h"
 #include "ulmex_kyr_render_lightmapper.h"
 
+#include <cmath>
+
 namespace
 {
 typedef CEngine_EntityManager EM;
@@ -356,6 +358,9 @@ Result CKyr_Level::Raycast(const CMath_Vector3& vOrigin, const CMath_Vector3& vD
     lpInfo->lpEntity = nullptr;
     if (!lpWorldInitData || !kSectors.GetWidth() || !kSectors.GetHeight())
         return Res_Error;
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(vOrigin.f[i]) || !std::isfinite(vDirection.f[i]))
+            return Res_Error; // a ray with no place
     CMath_Vector3 vStart = vOrigin;
     const float w = lpWorldInitData->GetMapFloatWidth(), h = lpWorldInitData->GetMapFloatHeight();
     if (!(vStart.x >= 0.0f && vStart.z >= 0.0f && vStart.x <= w && vStart.z <= h) &&
