@@ -66,6 +66,7 @@ TEST(EffectFuzz, EffectGraphsLoadedAndDroppedLeaveAPreviewOrNone)
         kSeeds.push_back(ReadBytes(lpSample));
     const std::wstring kWorkspaceForm = Scratch + L"_seed.effect";
     ASSERT_EQ(b->GetDesigner()->LoadFromFile(L"effects\\swirl.effect"), Res_Ok);
+    WriteBytes(kWorkspaceForm, {}); // the scratch folder may not exist yet in a fresh run folder
     ASSERT_EQ(b->GetDesigner()->SaveToFile(kWorkspaceForm.c_str()), Res_Ok);
     kSeeds.push_back(ReadBytes(kWorkspaceForm));
     fuzztest::CMutator kMutator(0xEFFEC7, kSeeds, GraphFragments);
