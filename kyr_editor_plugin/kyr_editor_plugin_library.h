@@ -75,3 +75,35 @@ public:
 private:
     static inline T* lpObject = nullptr;
 };
+
+// The six exports of a library whose one system object, of class T, takes
+// the editor's window messages through MessageLoop_Plugin (forwarded only
+// when the host does not ask to skip them). Used once, at file scope, in the
+// library's exports source.
+#define KYR_EDITOR_PLUGIN_EXPORTS(T, lpType, lpName, lpDescription)                                                    \
+    extern "C" __declspec(dllexport) unsigned long PluginGetVersion() { return 1; }                                    \
+    extern "C" __declspec(dllexport) Result PluginGetType(wchar_t* lpBuffer)                                           \
+    {                                                                                                                  \
+        return PluginWriteText(lpBuffer, lpType);                                                                      \
+    }                                                                                                                  \
+    extern "C" __declspec(dllexport) Result PluginGetName(wchar_t* lpBuffer)                                           \
+    {                                                                                                                  \
+        return PluginWriteText(lpBuffer, lpName);                                                                      \
+    }                                                                                                                  \
+    extern "C" __declspec(dllexport) Result PluginGetDescription(wchar_t* lpBuffer)                                    \
+    {                                                                                                                  \
+        return PluginWriteText(lpBuffer, lpDescription);                                                               \
+    }                                                                                                                  \
+    extern "C" __declspec(dllexport) Result PluginProcess(unsigned long dwOperation, unsigned long, void* lpSlot,      \
+                                                          void*)                                                       \
+    {                                                                                                                  \
+        return TPluginLibrary<T>::Process(dwOperation, lpSlot);                                                        \
+    }                                                                                                                  \
+    extern "C" __declspec(dllexport) Result PluginProcessWinMsg(HWND hWnd, unsigned long dwMessage, uintptr_t wParam,  \
+                                                                intptr_t lParam, int dSkip)                            \
+    {                                                                                                                  \
+        T* lpSystem = TPluginLibrary<T>::Get();                                                                        \
+        if (dSkip == 0 && lpSystem)                                                                                    \
+            lpSystem->MessageLoop_Plugin(hWnd, dwMessage, wParam, lParam);                                             \
+        return Res_Ok;                                                                                                 \
+    }

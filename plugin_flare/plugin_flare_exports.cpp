@@ -4,39 +4,9 @@
 #include "kyr_editor_plugin_library.h"
 #include "plugin_flare.h"
 
-namespace
-{
-typedef TPluginLibrary<CPluginSystem> CLibrary;
-}
-
-extern "C" __declspec(dllexport) unsigned long PluginGetVersion() { return 1; }
-extern "C" __declspec(dllexport) Result PluginGetType(wchar_t* lpBuffer)
-{
-    return PluginWriteText(lpBuffer, L"resources");
-}
-extern "C" __declspec(dllexport) Result PluginGetName(wchar_t* lpBuffer)
-{
-    return PluginWriteText(lpBuffer, L"Flare Editor PlugIn");
-}
-extern "C" __declspec(dllexport) Result PluginGetDescription(wchar_t* lpBuffer)
-{
-    return PluginWriteText(lpBuffer, L"Flare Editor used to edit lens flares.");
-}
-extern "C" __declspec(dllexport) Result PluginProcess(unsigned long dwOperation, unsigned long, void* lpSlot, void*)
-{
-    return CLibrary::Process(dwOperation, lpSlot);
-}
-extern "C" __declspec(dllexport) Result
-    PluginProcessWinMsg(HWND hWnd, unsigned long dwMessage, uintptr_t wParam, intptr_t lParam, int dSkip)
-{
-    CPluginSystem* lpSystem = CLibrary::Get();
-    if (dSkip != 0 || !lpSystem)
-        return Res_Ok;
-    lpSystem->MessageLoop_Plugin(hWnd, dwMessage, wParam, lParam);
-    return Res_Ok;
-}
+KYR_EDITOR_PLUGIN_EXPORTS(CPluginSystem, L"resources", L"Flare Editor PlugIn",
+                          L"Flare Editor used to edit lens flares.")
 
 // Answers 1 and does nothing: the flare is rebuilt on every load and every
 // change of the workspace.
 extern "C" __declspec(dllexport) Result _RefreshFlare() { return Res_Ok; }
-

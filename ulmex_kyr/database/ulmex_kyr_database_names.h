@@ -179,6 +179,29 @@ inline constexpr const wchar_t* Kyr_SubEffectNames[Kyr_NumSubEffectTypes] = {
     L"effect_fear",
 };
 
+// Indices into Kyr_SubEffectNames that the rules act on.
+enum
+{
+    Sub_RegenerateHealth = 0,
+    Sub_RegenerateMana = 1,
+    Sub_Strength = 2,
+    Sub_Dexterity = 3,
+    Sub_Vitality = 4,
+    Sub_Charisma = 5,
+    Sub_Intelligence = 6,
+    Sub_Attack = 7,
+    Sub_Damage = 8,
+    Sub_Armor = 9,
+    Sub_Defense = 10,
+    Sub_ResistCold = 11,
+    Sub_ResistMagic = 17,
+    Sub_ArmorVsFirst = 18,
+    Sub_DamageVsFirst = 26,
+    Sub_MovementSpeed = 34,
+    Sub_Stunned = 35,
+    Sub_EffectDamage = 37,
+};
+
 // Mastery types (the "type:" values of masteries).
 inline constexpr const wchar_t* Kyr_MasteryTypeNames[Kyr_NumMasteryTypes] = {
     L"mastery_swords",

@@ -9,6 +9,7 @@
 #include "ulmex_kyr_database_creaturedata.h"
 #include "ulmex_kyr_database_effect.h"
 #include "ulmex_kyr_database_iteminstance.h"
+#include "ulmex_kyr_database_names.h"
 
 #include "core_file_saver.h"
 #include "core_system_loglevels.h"
@@ -21,27 +22,6 @@ using kyrrules::Saturate;
 namespace
 {
 typedef CDataBase_ItemTemplate_Modifier CModifier;
-
-// Sub-effect types (Kyr_SubEffectNames).
-enum
-{
-    Sub_RegenerateHealth = 0,
-    Sub_RegenerateMana = 1,
-    Sub_Strength = 2,
-    Sub_Dexterity = 3,
-    Sub_Vitality = 4,
-    Sub_Charisma = 5,
-    Sub_Intelligence = 6,
-    Sub_Attack = 7,
-    Sub_Damage = 8,
-    Sub_Armor = 9,
-    Sub_Defense = 10,
-    Sub_ResistCold = 11,
-    Sub_ResistMagic = 17,
-    Sub_ArmorVsFirst = 18,
-    Sub_DamageVsFirst = 26,
-    Sub_EffectDamage = 37,
-};
 
 // Damage types of a damage sub-effect's extra value.
 enum

@@ -5,6 +5,7 @@
 
 #include "ulmex_kyr_database_effect.h"
 #include "ulmex_kyr_database_iteminstance.h"
+#include "ulmex_kyr_database_names.h"
 #include "ulmex_kyr_database_worldlink.h"
 
 #include <cmath>
@@ -14,25 +15,6 @@
 namespace
 {
 typedef CDataBase_ItemInstance::CSpellData CSpellData;
-
-// Sub-effect types (Kyr_SubEffectNames).
-enum
-{
-    Sub_RegenerateHealth = 0,
-    Sub_Strength = 2,
-    Sub_Dexterity = 3,
-    Sub_Vitality = 4,
-    Sub_Charisma = 5,
-    Sub_Intelligence = 6,
-    Sub_Attack = 7,
-    Sub_Damage = 8,
-    Sub_Armor = 9,
-    Sub_Defense = 10,
-    Sub_ResistCold = 11,
-    Sub_MovementSpeed = 34,
-    Sub_Stunned = 35,
-    Sub_EffectDamage = 37,
-};
 
 const unsigned long g_kLevelThresholds[20] = {0,      0,      10,     20,      50,      100,    200,
                                               500,    1000,   2000,   5000,    10000,   20000,  50000,
