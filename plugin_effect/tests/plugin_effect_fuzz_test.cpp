@@ -70,7 +70,9 @@ TEST(EffectFuzz, EffectGraphsLoadedAndDroppedLeaveAPreviewOrNone)
     ASSERT_EQ(b->GetDesigner()->SaveToFile(kWorkspaceForm.c_str()), Res_Ok);
     kSeeds.push_back(ReadBytes(kWorkspaceForm));
     fuzztest::CMutator kMutator(0xEFFEC7, kSeeds, GraphFragments);
-    fuzztest::CBounds kBounds(4000);
+    // Every tenth input draws a frame of the preview, which takes seconds on a
+    // loaded two-core machine: the bound is there to catch a hang.
+    fuzztest::CBounds kBounds(30000);
     for (size_t i = 0; i < 60; ++i)
     {
         const std::wstring kPath = WriteBytes(Scratch + std::to_wstring(i % 4) + L".effect", kMutator.Next());
