@@ -26,6 +26,15 @@ finish() {
   local p
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
   bash "$SLOT" stop
+  # A Wine process started while its server was being killed (the crash
+  # case) can outlive "wineserver -k" and would hold this script's output
+  # open, so that the caller waits on it: end whatever still runs in the
+  # test's slots.
+  local proc
+  for proc in /proc/[0-9]*; do
+    [[ "${proc#/proc/}" == "$$" ]] && continue
+    grep -qzx "KYR_SLOT_ROOT=$T/slots" "$proc/environ" 2>/dev/null && kill -9 "${proc#/proc/}" 2>/dev/null
+  done
   rm -rf "$T"
 }
 trap finish EXIT
