@@ -146,7 +146,7 @@ Result CPluginSystem::Initialize()
         lpGS->GetFontManager()->CreateResource(OverlayFont, L">fonts\\verdana_outline.txt", 0, RequestPriority);
     RequestMaterial(Materials[Material_Alpha], L"materials\\kyr\\sfx\\particles_alpha.material");
     RequestMaterial(Materials[Material_Additive], L"materials\\kyr\\sfx\\particles_additive.material");
-    RequestMaterial(Materials[Material_Special], L"materials\\kyr\\sfx\\particles_special.material");
+    RequestMaterial(Materials[Material_Glow], L"materials\\kyr\\sfx\\particles_glow.material");
     RequestMaterial(Materials[Material_PostProcessing], L">materials\\kyr\\postprocessing\\default.material");
     if (lpGS)
         LineRenderer.Create(lpGS);

@@ -63,7 +63,7 @@ public:
     {
         Material_Alpha = 0,
         Material_Additive = 1,
-        Material_Special = 2,
+        Material_Glow = 2,
         Material_PostProcessing = 3,
         NumMaterials = 4,
     };

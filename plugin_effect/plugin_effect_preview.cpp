@@ -281,7 +281,7 @@ Result CPluginSystem::RenderParticles(SceneData* lpScene)
     {
         for (unsigned long i = 0; i < lpEffects->GetNumLayers(); ++i)
             lpEffects->RenderWithMaterials(lpScene, lpEffects->GetLayer(i), Materials[Material_Alpha],
-                                           Materials[Material_Additive], Materials[Material_Special]);
+                                           Materials[Material_Additive], Materials[Material_Glow]);
         return Res_Ok;
     }
     for (unsigned long i = 0; i < 2; ++i)
