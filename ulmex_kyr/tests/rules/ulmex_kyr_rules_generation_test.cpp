@@ -1,7 +1,7 @@
 // Item generation against a replay of the runtime's draws: a model of the
 // generators built on CRandReplay predicts every instance after an srand,
 // so each draw, its order and the finishing arithmetic are checked whole.
-// Then the edge cases, the Part's examples, the guarded numbers, prices and
+// Then the edge cases, worked examples, the guarded numbers, prices and
 // store stock through a bound world link.
 #include "ulmex_kyr_rules.h"
 
