@@ -96,34 +96,7 @@ std::vector<unsigned char> ReadBytes(const std::wstring& kPath)
 
 bool FileExists(const std::wstring& kPath) { return GetFileAttributesW(kPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-CPicture::CPicture()
-{
-    IDirect3DDevice9* d = Host()->kGraphics.GetDevice();
-    IDirect3DSurface9* lpBack = nullptr;
-    if (!d || FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)))
-        return;
-    D3DSURFACE_DESC kDesc;
-    lpBack->GetDesc(&kDesc);
-    IDirect3DSurface9* lpCopy = nullptr;
-    D3DLOCKED_RECT kLocked;
-    if (SUCCEEDED(d->CreateOffscreenPlainSurface(kDesc.Width, kDesc.Height, kDesc.Format, D3DPOOL_SYSTEMMEM, &lpCopy,
-                                                 nullptr)) &&
-        SUCCEEDED(d->GetRenderTargetData(lpBack, lpCopy)) &&
-        SUCCEEDED(lpCopy->LockRect(&kLocked, nullptr, D3DLOCK_READONLY)))
-    {
-        iWidth = static_cast<int>(kDesc.Width);
-        iHeight = static_cast<int>(kDesc.Height);
-        kPixels.resize(static_cast<size_t>(iWidth) * iHeight);
-        for (int y = 0; y < iHeight; ++y)
-            for (int x = 0; x < iWidth; ++x)
-                kPixels[static_cast<size_t>(y) * iWidth + x] =
-                    static_cast<const DWORD*>(kLocked.pBits)[y * (kLocked.Pitch / 4) + x] & 0xFFFFFF;
-        lpCopy->UnlockRect();
-    }
-    if (lpCopy)
-        lpCopy->Release();
-    lpBack->Release();
-}
+CPicture::CPicture() { kPixels = graphics_test::ReadBackBuffer(Host()->kGraphics.GetDevice(), &iWidth, &iHeight); }
 
 unsigned long CPicture::At(int x, int y) const
 {

@@ -2,9 +2,10 @@
 // counts its hooks, pixel read-back and pre-transformed quads.
 #pragma once
 
-#include <windows.h>
-#include <functional>
 #include <d3d9.h>
+#include <functional>
+#include <vector>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ inline HWND CreateTestWindow(int dwWidth, int dwHeight)
     RegisterClassW(&kClass);
     RECT kRect{0, 0, dwWidth, dwHeight};
     AdjustWindowRect(&kRect, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND hWnd = CreateWindowW(L"GraphicsTestWindow", L"graphics", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                              kRect.right - kRect.left, kRect.bottom - kRect.top, nullptr, nullptr, kClass.hInstance,
-                              nullptr);
+    HWND hWnd =
+        CreateWindowW(L"GraphicsTestWindow", L"graphics", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                      kRect.right - kRect.left, kRect.bottom - kRect.top, nullptr, nullptr, kClass.hInstance, nullptr);
     return hWnd;
 }
 
@@ -95,6 +96,39 @@ inline DWORD ReadBackBufferPixel(IDirect3DDevice9* lpDevice, UINT x, UINT y)
     return dwPixel;
 }
 
+// The whole back buffer as colours without alpha, row by row; empty (and
+// 0 x 0) when there is no device or it cannot be read.
+inline std::vector<unsigned long> ReadBackBuffer(IDirect3DDevice9* lpDevice, int* lpWidth, int* lpHeight)
+{
+    std::vector<unsigned long> kPixels;
+    *lpWidth = *lpHeight = 0;
+    IDirect3DSurface9* lpBack = nullptr;
+    if (!lpDevice || FAILED(lpDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)))
+        return kPixels;
+    D3DSURFACE_DESC kDesc;
+    lpBack->GetDesc(&kDesc);
+    IDirect3DSurface9* lpCopy = nullptr;
+    D3DLOCKED_RECT kLocked;
+    if (SUCCEEDED(lpDevice->CreateOffscreenPlainSurface(kDesc.Width, kDesc.Height, kDesc.Format, D3DPOOL_SYSTEMMEM,
+                                                        &lpCopy, nullptr)) &&
+        SUCCEEDED(lpDevice->GetRenderTargetData(lpBack, lpCopy)) &&
+        SUCCEEDED(lpCopy->LockRect(&kLocked, nullptr, D3DLOCK_READONLY)))
+    {
+        *lpWidth = static_cast<int>(kDesc.Width);
+        *lpHeight = static_cast<int>(kDesc.Height);
+        kPixels.resize(static_cast<size_t>(*lpWidth) * *lpHeight);
+        for (int y = 0; y < *lpHeight; ++y)
+            for (int x = 0; x < *lpWidth; ++x)
+                kPixels[static_cast<size_t>(y) * *lpWidth + x] =
+                    static_cast<const DWORD*>(kLocked.pBits)[y * (kLocked.Pitch / 4) + x] & 0xFFFFFF;
+        lpCopy->UnlockRect();
+    }
+    if (lpCopy)
+        lpCopy->Release();
+    lpBack->Release();
+    return kPixels;
+}
+
 struct SScreenVertex
 {
     float x, y, z, rhw;
@@ -135,7 +169,11 @@ inline void DrawQuad(IDirect3DDevice9* lpDevice, float x0, float y0, float x1, f
 class CGraphicsFixture : public ::testing::Test
 {
 protected:
-    enum { Width = 160, Height = 120 };
+    enum
+    {
+        Width = 160,
+        Height = 120
+    };
     static inline HWND hWindow = nullptr;
     static inline CTestSystem* lpSystem = nullptr;
     static inline D3DPRESENT_PARAMETERS kCreatedPP{};
