@@ -138,7 +138,18 @@ kyr_slot_copy_prefix() {
   mkdir -p "$tmp/drive_c/windows" || return 1
   cp -a "$template"/*.reg "$template/.update-timestamp" "$template/dosdevices" "$tmp/" || return 1
   for e in "$template/drive_c"/*; do
-    [[ "$(basename "$e")" == windows ]] || cp -a "$e" "$tmp/drive_c/" || return 1
+    case "$(basename "$e")" in
+      windows) ;;
+      # Programs run outside a slot on the prepared prefix make and delete
+      # files in its users' Temp folders while it is copied: those folders
+      # are copied empty. Tar's status 1 only says a file changed meanwhile.
+      users)
+        tar -C "$template/drive_c" --exclude='users/*/Temp/*' --warning=no-file-changed -cf - users |
+          tar -C "$tmp/drive_c" -xf -
+        (( ${PIPESTATUS[0]} <= 1 && ${PIPESTATUS[1]} == 0 )) || return 1
+        ;;
+      *) cp -a "$e" "$tmp/drive_c/" || return 1 ;;
+    esac
   done
   for e in "$template/drive_c/windows"/*; do
     case "$(basename "$e")" in
