@@ -16,7 +16,8 @@
 
 namespace
 {
-const wchar_t* const SettingsFile = L"config\\plugin_gui.txt";
+const wchar_t* const DefaultSettingsFile = L"config\\plugin_gui.txt";
+wchar_t gszSettingsFile[MAX_PATH] = L"config\\plugin_gui.txt";
 const unsigned long RequestPriority = 3;
 const unsigned long DemoProgressPeriod = 10000;
 
@@ -26,6 +27,12 @@ Result PreviewRenderCallback(CG_Window* lpWindow, unsigned long dwFlags, unsigne
     return static_cast<CPluginSystem*>(lpData)->RenderControl(lpWindow, dwFlags, dwPhase, lpNull);
 }
 } // namespace
+
+void PluginGuiSetSettingsPath(const wchar_t* lpPath)
+{
+    _snwprintf(gszSettingsFile, MAX_PATH, L"%s", lpPath ? lpPath : DefaultSettingsFile);
+    gszSettingsFile[MAX_PATH - 1] = 0;
+}
 
 const float CPluginSystem::TimeStep = 0.016f;
 
@@ -44,7 +51,7 @@ CPluginSystem::CPluginSystem()
       bShiftDown(0), bShowBackground(0), bShowHelpers(0), bShowNames(0), fLastMouseX(0.0f), fLastMouseY(0.0f),
       kMouseStep(0.0f, 0.0f)
 {
-    PluginConfig.LoadFromFile(SettingsFile, nullptr);
+    PluginConfig.LoadFromFile(gszSettingsFile, nullptr);
 }
 
 CPluginSystem::~CPluginSystem()
@@ -53,7 +60,7 @@ CPluginSystem::~CPluginSystem()
     lpDesktop->RemoveFocusKeyWindow();
     lpDesktop->RemoveFocusMouseWindow();
     lpDesktop->RemoveAllControls();
-    PluginConfig.SaveToFile(SettingsFile);
+    PluginConfig.SaveToFile(gszSettingsFile);
     kBackgroundTexture.Destroy();
     kLabelFont.Destroy();
     kNamesFont.Destroy();

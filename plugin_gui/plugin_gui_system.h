@@ -34,6 +34,11 @@
 
 class CG_GizmoHandle2;
 
+// The settings file read at construction and written at destruction
+// ("config\\plugin_gui.txt" in the run folder); null puts that back. Tests
+// point it elsewhere so they never rewrite the file other tests read.
+void PluginGuiSetSettingsPath(const wchar_t* lpPath);
+
 class CPluginSystem : public CPluginSystemInterface
 {
 public:

@@ -89,8 +89,10 @@ TEST(GuiEditorFuzz, TheSettingsFileReadAtConstructionNeverStopsThePlugIn)
     const fuzztest::Bytes kSeed =
         fuzztest::Wide(L"\t{\r\n\taddfolder: a\r\n\t{\r\n\taddkey: k\r\n\t{\r\n\tstr: v\r\n\t}\r\n\t}\r\n\t}\r\n");
     fuzztest::CMutator kMutator(1141, {kSeed}, Fragments);
-    const std::wstring kFile = L"config\\plugin_gui.txt";
-    const std::wstring kKept = ReadFile(kFile);
+    // A settings file of this test's own: the run folder's is read by every
+    // other suite, which may run at the same time in another part.
+    const std::wstring kFile = L"config\\plugin_gui_fuzz.txt";
+    PluginGuiSetSettingsPath(kFile.c_str());
     fuzztest::CBounds kBounds(2000);
     for (int i = 0; i < 40; ++i)
     {
@@ -100,5 +102,6 @@ TEST(GuiEditorFuzz, TheSettingsFileReadAtConstructionNeverStopsThePlugIn)
         delete lpSystem;
         kBounds.End(static_cast<size_t>(i));
     }
-    WriteFile(kFile, kKept);
+    PluginGuiSetSettingsPath(nullptr);
+    DeleteFileW(kFile.c_str());
 }
