@@ -46,6 +46,19 @@ TEST(GuiEditorToolWindow, TheControlsTakeTheirRectanglesOnEverySize)
 {
     CBooted s;
     CGui_Window* t = Host()->lpToolPage;
+    // The host is shared by every suite: the tool page goes back where it
+    // was, or it covers the 3D view that later tests click into.
+    struct SRestore
+    {
+        CBooted& s;
+        CGui_Window* t;
+        int x, y, w, h;
+        ~SRestore()
+        {
+            t->SetPosition(x, y, w, h);
+            s->MessageLoop_Desktop(t->GetHwnd(), WM_SIZE, 0, 0);
+        }
+    } kRestore{s, t, t->GetX(), t->GetY(), t->GetWidth(), t->GetHeight()};
     t->SetPosition(0, 0, 600, 500);
     s->MessageLoop_Desktop(t->GetHwnd(), WM_SIZE, 0, 0);
     const int kY[12] = {2, 28, 59, 85, 116, 142, 173, 204, 230, 261, 287, 318};
