@@ -12,6 +12,7 @@
 #include "core_gui_window.h"
 #include "core_system_loglevels.h"
 #include "core_system_timer.h"
+#include "kyr_editor_plugin_view.h"
 #include "ulmex_gui.h"
 
 #include <cmath>
@@ -303,71 +304,29 @@ Result CPluginSystem::NodeWorkspaceRenderCallback(CGui_Theme* lpTheme, int, int,
 float CPluginSystem::ViewWidth() const { return lpGS ? lpGS->GetViewWidth() : 0.0f; }
 float CPluginSystem::ViewHeight() const { return lpGS ? lpGS->GetViewHeight() : 0.0f; }
 
-CMath_Vector3 CPluginSystem::FlatFront() const
-{
-    CMath_Vector3 f = Camera.GetFront();
-    f.y = 0.0f;
-    const float fLength = std::sqrt(f.x * f.x + f.z * f.z);
-    return fLength > 0.0f ? f * (1.0f / fLength) : CMath_Vector3(0.0f, 0.0f, 0.0f);
-}
+CMath_Vector3 CPluginSystem::FlatFront() const { return PluginFlatFront(Camera); }
 
-Result CPluginSystem::MoveCamera(const CMath_Vector3& kStep)
-{
-    return Camera.SetPosition(Camera.GetPosition() + kStep);
-}
+Result CPluginSystem::MoveCamera(const CMath_Vector3& kStep) { return PluginMoveCamera(Camera, kStep); }
 
 Result CPluginSystem::MoveTime()
 {
-    KeyNavigator.MoveTime();
-    MoveCamera(Camera.GetRight() * (KeyNavigator.GetSpeedRight() * 0.02f));
-    MoveCamera(FlatFront() * (KeyNavigator.GetSpeedFront() * 0.02f));
-    Camera.SetFront(Camera.GetFront() * MatrixRotateY(KeyNavigator.GetSpeedRotate() * 0.01f));
+    PluginMoveTimeByKeys(Camera, KeyNavigator);
     return Res_Ok;
 }
 
 Result CPluginSystem::OnKey(unsigned long dwKey, int bDown)
 {
-    switch (dwKey)
-    {
-        case VK_LEFT: return KeyNavigator.SetLeft(bDown);
-        case VK_RIGHT: return KeyNavigator.SetRight(bDown);
-        case VK_UP: return KeyNavigator.SetUp(bDown);
-        case VK_DOWN: return KeyNavigator.SetDown(bDown);
-        case VK_DELETE: return KeyNavigator.SetRotateLeft(bDown);
-        case VK_NEXT: return KeyNavigator.SetRotateRight(bDown);
-        default: break;
-    }
-    if (!bDown || dwKey != VK_F8 || !lpGS)
-        return Res_Ok;
-    const int bWasWindowed = lpGS->GetPP().Windowed ? 1 : 0;
-    lpGS->ToggleWindowedMode(1280, 1024);
-    if (!bWasWindowed || lpGS->GetPP().Windowed)
-        return Res_Ok;
-    if (!lpGS->GetDevice() || FAILED(lpGS->GetDevice()->TestCooperativeLevel()))
-    {
-        FileReport(Log_Warning, L"Flare Editor: full screen at 1280 x 1024 failed; the view stays windowed");
-        lpGS->ToggleWindowedMode(1280, 1024);
-    }
+    Result r = Res_Ok;
+    if (PluginNavigationKey(KeyNavigator, dwKey, bDown, &r))
+        return r;
+    if (bDown && dwKey == VK_F8)
+        PluginToggleFullScreen(lpGS, L"Flare Editor");
     return Res_Ok;
 }
 
 Result CPluginSystem::OnMouseMove(HWND hWnd)
 {
-    MouseTracker.UpdateFromHwnd(hWnd);
-    const float x = MouseTracker.GetMouseX(), y = MouseTracker.GetMouseY();
-    if (MouseTracker.IsRMBDown())
-    {
-        MoveCamera(CMath_Vector3(0.0f, (y - fLastMouseY) * 0.05f, 0.0f));
-        fLastMouseX = x;
-        fLastMouseY = y;
-    }
-    if (MouseTracker.IsMMBDown())
-    {
-        MoveCamera(Camera.GetRight() * (-(x - fLastMouseX) * 0.1f));
-        MoveCamera(FlatFront() * ((y - fLastMouseY) * 0.1f));
-        fLastMouseX = x;
-        fLastMouseY = y;
-    }
+    PluginFlyByMouse(Camera, MouseTracker, hWnd, fLastMouseX, fLastMouseY);
     return Res_Ok;
 }
 
