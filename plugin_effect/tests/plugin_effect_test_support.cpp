@@ -8,93 +8,17 @@ namespace effecteditortest
 {
 namespace
 {
-class CEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { InitializeCore(GetModuleHandleW(nullptr)); }
-    void TearDown() override
-    {
-        delete slpHost;
-        slpHost = nullptr;
-        DeInitializeCore(GetModuleHandleW(nullptr));
-    }
-    static CTestPluginHost* slpHost;
-};
-CTestPluginHost* CEnvironment::slpHost = nullptr;
-const ::testing::Environment* const gpEnvironment = ::testing::AddGlobalTestEnvironment(new CEnvironment);
+const ::testing::Environment* const gpEnvironment =
+    ::testing::AddGlobalTestEnvironment(new plugintest::CHostEnvironment);
 
-void MakeFolders(const std::wstring& kPath)
+// As the editor's boot: the standard targets at the view's size.
+void AddPostprocessorTargets(CTestPluginHost& h)
 {
-    for (size_t i = 0; (i = kPath.find(L'\\', i)) != std::wstring::npos; ++i)
-        CreateDirectoryW(kPath.substr(0, i).c_str(), nullptr);
+    CreateStandardPostprocessorRenderTargets(&h.kPostProcessor, 800, 600);
 }
 } // namespace
 
-CTestPluginHost* Host()
-{
-    if (!CEnvironment::slpHost)
-    {
-        CTestPluginHost* h = new CTestPluginHost(800, 600);
-        // The copying swap effect keeps the back buffer as it was presented.
-        h->kGraphics.GetPP().SwapEffect = D3DSWAPEFFECT_COPY;
-        h->kGraphics.UpdateDevice();
-        // As the editor's boot: the standard targets at the view's size.
-        CreateStandardPostprocessorRenderTargets(&h->kPostProcessor, 800, 600);
-        if (h->lpToolPage)
-        {
-            h->lpToolPage->SetPosition(0, 0, 700, 600);
-            h->lpToolPage->Show();
-        }
-        CEnvironment::slpHost = h;
-    }
-    return CEnvironment::slpHost;
-}
-
-std::wstring RunFolder()
-{
-    wchar_t sz[MAX_PATH] = L"";
-    GetCurrentDirectoryW(MAX_PATH, sz);
-    return sz;
-}
-
-std::wstring WriteBytes(const std::wstring& kRelativePath, const std::vector<unsigned char>& kBytes)
-{
-    MakeFolders(kRelativePath);
-    HANDLE h = CreateFileW(kRelativePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return kRelativePath;
-    DWORD dw = 0;
-    if (!kBytes.empty())
-        ::WriteFile(h, kBytes.data(), static_cast<DWORD>(kBytes.size()), &dw, nullptr);
-    CloseHandle(h);
-    return kRelativePath;
-}
-
-std::wstring WriteFile(const std::wstring& kRelativePath, const std::wstring& kText)
-{
-    std::vector<unsigned char> kBytes = {0xFF, 0xFE};
-    for (wchar_t c : kText)
-    {
-        kBytes.push_back(static_cast<unsigned char>(c & 0xFF));
-        kBytes.push_back(static_cast<unsigned char>(c >> 8));
-    }
-    return WriteBytes(kRelativePath, kBytes);
-}
-
-std::vector<unsigned char> ReadBytes(const std::wstring& kPath)
-{
-    HANDLE h = CreateFileW(kPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return {};
-    std::vector<unsigned char> kBytes(GetFileSize(h, nullptr));
-    DWORD dw = 0;
-    if (!kBytes.empty())
-        ::ReadFile(h, kBytes.data(), static_cast<DWORD>(kBytes.size()), &dw, nullptr);
-    CloseHandle(h);
-    return kBytes;
-}
-
-bool FileExists(const std::wstring& kPath) { return GetFileAttributesW(kPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+CTestPluginHost* Host() { return plugintest::SharedHost(AddPostprocessorTargets); }
 
 CPicture::CPicture() { kPixels = graphics_test::ReadBackBuffer(Host()->kGraphics.GetDevice(), &iWidth, &iHeight); }
 
@@ -131,42 +55,6 @@ bool Coloured(unsigned long c, int iSlack)
     const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF),
               b = static_cast<int>(c & 0xFF);
     return std::abs(r - g) > iSlack || std::abs(g - b) > iSlack || std::abs(r - b) > iSlack;
-}
-
-DWORD WINAPI SDialog::Run(void* p)
-{
-    SDialog* d = static_cast<SDialog*>(p);
-    const DWORD dwStart = GetTickCount();
-    bool bAnswered = false;
-    while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 20000)
-    {
-        HWND hDialog = FindWindowW(L"#32770", nullptr);
-        if (hDialog && IsWindowVisible(hDialog) && (!bAnswered || GetTickCount() - dwStart > 15000))
-        {
-            HWND hName = GetDlgItem(hDialog, 0x47c);
-            if (!hName)
-                hName = GetDlgItem(hDialog, 0x480);
-            if (d->kName.empty() || !hName)
-                PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
-            else
-            {
-                SetWindowTextW(hName, d->kName.c_str());
-                PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            }
-            bAnswered = true;
-        }
-        Sleep(30);
-    }
-    return 0;
-}
-
-void SDialog::Answer(const std::function<void()>& fCall)
-{
-    HANDLE h = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-    fCall();
-    InterlockedExchange(&bDone, 1);
-    WaitForSingleObject(h, 25000);
-    CloseHandle(h);
 }
 
 CBooted::CBooted() : lpSystem(new CPluginSystem)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kyr_test_pluginfiles.h"
 #include "kyr_test_pluginhost.h"
 #include "plugin_effect.h"
 
@@ -28,11 +29,14 @@ typedef TGraph<CSys_DataNode> Graph;
 // The editor stand-in, made once (a device takes seconds).
 CTestPluginHost* Host();
 
-std::wstring WriteFile(const std::wstring& kRelativePath, const std::wstring& kText);
-std::wstring WriteBytes(const std::wstring& kRelativePath, const std::vector<unsigned char>& kBytes);
-std::vector<unsigned char> ReadBytes(const std::wstring& kPath);
-bool FileExists(const std::wstring& kPath);
-std::wstring RunFolder();
+using plugintest::FileExists;
+using plugintest::ReadBytes;
+using plugintest::RunFolder;
+using plugintest::WriteBytes;
+inline std::wstring WriteFile(const std::wstring& kRelativePath, const std::wstring& kText)
+{
+    return plugintest::WriteWideFile(kRelativePath, kText);
+}
 
 // The whole back buffer read back at once; 0xDEADBEEF outside it.
 class CPicture
@@ -53,13 +57,7 @@ bool Coloured(unsigned long c, int iSlack = 40);
 
 // Cancels the next system file dialog as soon as it shows, or types a full
 // path into it and presses OK (bounded).
-struct SDialog
-{
-    std::wstring kName; // empty: cancel
-    volatile LONG bDone = 0;
-    static DWORD WINAPI Run(void* lpSelf);
-    void Answer(const std::function<void()>& fCall);
-};
+typedef plugintest::SFileDialog SDialog;
 
 // A booted plug-in object on the host (Lend, Initialize, InitializeWindows,
 // Activate) with its tool window at 700 x 600; torn down as the editor does.

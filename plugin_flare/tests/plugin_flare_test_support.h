@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kyr_test_pluginfiles.h"
 #include "kyr_test_pluginhost.h"
 #include "plugin_flare.h"
 
@@ -24,9 +25,9 @@ namespace flareeditortest
 typedef TGraph<CSys_DataNode> Graph;
 
 CTestPluginHost* Host();
-std::wstring WriteBytes(const std::wstring& kPath, const std::vector<unsigned char>& kBytes);
-std::vector<unsigned char> ReadBytes(const std::wstring& kPath);
-std::wstring RunFolder();
+using plugintest::ReadBytes;
+using plugintest::RunFolder;
+using plugintest::WriteBytes;
 
 // The sum of the three channels of the back buffer's pixels in a box.
 unsigned long long Brightness(int x0, int y0, int x1, int y1);

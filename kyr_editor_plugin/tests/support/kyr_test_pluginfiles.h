@@ -1,0 +1,166 @@
+// Shared support of the preview plug-ins' test programs: the one editor
+// stand-in of a program (made at first use, deleted with core after the last
+// test), files below the run folder, and the system file dialog answered
+// from a second thread.
+//
+// A program registers the host's environment once, in one of its sources:
+//   const ::testing::Environment* const gpEnvironment =
+//       ::testing::AddGlobalTestEnvironment(new plugintest::CHostEnvironment);
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core_gui_window.h"
+#include "core_system_init.h"
+#include "kyr_test_pluginhost.h"
+
+namespace plugintest
+{
+inline CTestPluginHost*& HostSlot()
+{
+    static CTestPluginHost* slpHost = nullptr;
+    return slpHost;
+}
+
+// Core starts before the first test; the host and core go after the last.
+class CHostEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { InitializeCore(GetModuleHandleW(nullptr)); }
+    void TearDown() override
+    {
+        delete HostSlot();
+        HostSlot() = nullptr;
+        DeInitializeCore(GetModuleHandleW(nullptr));
+    }
+};
+
+// The program's host, made once (a device takes seconds): an 800 x 600 view
+// whose back buffer keeps what was presented (so tests read it back), the
+// tool page at 700 x 600 and shown. fPrepare adds what the plug-in's editor
+// boot would (before the tool page is placed).
+inline CTestPluginHost* SharedHost(void (*fPrepare)(CTestPluginHost&) = nullptr)
+{
+    if (!HostSlot())
+    {
+        CTestPluginHost* h = new CTestPluginHost(800, 600);
+        h->kGraphics.GetPP().SwapEffect = D3DSWAPEFFECT_COPY;
+        h->kGraphics.UpdateDevice();
+        if (fPrepare)
+            fPrepare(*h);
+        if (h->lpToolPage)
+        {
+            h->lpToolPage->SetPosition(0, 0, 700, 600);
+            h->lpToolPage->Show();
+        }
+        HostSlot() = h;
+    }
+    return HostSlot();
+}
+
+inline std::wstring RunFolder()
+{
+    wchar_t sz[MAX_PATH] = L"";
+    GetCurrentDirectoryW(MAX_PATH, sz);
+    return sz;
+}
+
+// Writes the bytes, making the folders of the path first; answers the path.
+inline std::wstring WriteBytes(const std::wstring& kPath, const std::vector<unsigned char>& kBytes)
+{
+    for (size_t i = 0; (i = kPath.find(L'\\', i)) != std::wstring::npos; ++i)
+        CreateDirectoryW(kPath.substr(0, i).c_str(), nullptr);
+    HANDLE h = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return kPath;
+    DWORD dw = 0;
+    if (!kBytes.empty())
+        ::WriteFile(h, kBytes.data(), static_cast<DWORD>(kBytes.size()), &dw, nullptr);
+    CloseHandle(h);
+    return kPath;
+}
+
+// The text as UTF-16 with its byte-order mark, as the editors' files are.
+inline std::wstring WriteWideFile(const std::wstring& kPath, const std::wstring& kText)
+{
+    std::vector<unsigned char> kBytes = {0xFF, 0xFE};
+    for (wchar_t c : kText)
+    {
+        kBytes.push_back(static_cast<unsigned char>(c & 0xFF));
+        kBytes.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    return WriteBytes(kPath, kBytes);
+}
+
+// The file's bytes; none when it cannot be opened.
+inline std::vector<unsigned char> ReadBytes(const std::wstring& kPath)
+{
+    HANDLE h = CreateFileW(kPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    std::vector<unsigned char> kBytes(GetFileSize(h, nullptr));
+    DWORD dw = 0;
+    if (!kBytes.empty())
+        ::ReadFile(h, kBytes.data(), static_cast<DWORD>(kBytes.size()), &dw, nullptr);
+    CloseHandle(h);
+    return kBytes;
+}
+
+inline bool FileExists(const std::wstring& kPath)
+{
+    return GetFileAttributesW(kPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Answers the next system file dialog from a second thread: types the full
+// path into its name field and presses OK, or cancels it when the name is
+// empty. A dialog still open 15 s later is cancelled; the thread gives up
+// after 20 s.
+struct SFileDialog
+{
+    std::wstring kName;
+    volatile LONG bDone = 0;
+
+    static DWORD WINAPI Run(void* lpSelf)
+    {
+        SFileDialog* d = static_cast<SFileDialog*>(lpSelf);
+        const DWORD dwStart = GetTickCount();
+        bool bAnswered = false;
+        while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 20000)
+        {
+            HWND hDialog = FindWindowW(L"#32770", nullptr);
+            if (hDialog && IsWindowVisible(hDialog) && (!bAnswered || GetTickCount() - dwStart > 15000))
+            {
+                HWND hName = GetDlgItem(hDialog, 0x47c);
+                if (!hName)
+                    hName = GetDlgItem(hDialog, 0x480);
+                if (d->kName.empty() || !hName || bAnswered)
+                    PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
+                else
+                {
+                    SetWindowTextW(hName, d->kName.c_str());
+                    PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                }
+                bAnswered = true;
+            }
+            Sleep(30);
+        }
+        return 0;
+    }
+
+    // Runs the call (which opens the dialog) with the answering thread beside it.
+    void Answer(const std::function<void()>& fCall)
+    {
+        HANDLE h = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+        fCall();
+        InterlockedExchange(&bDone, 1);
+        WaitForSingleObject(h, 25000);
+        CloseHandle(h);
+    }
+};
+} // namespace plugintest
