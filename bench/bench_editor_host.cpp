@@ -7,7 +7,9 @@
 //   cost per frame in microseconds;
 // - 40,000 warnings written by four threads through Log, the host's write
 //   callback and queue into the log grid, beside CGui_Grid::AddRow of the
-//   same texts (target >= 0.5), and the same at twice the count (linear).
+//   same texts (target >= 0.5), and the same at twice the count (linear);
+//   each after an untimed pass of both, best of three, with the time of the
+//   log file's writes alone beside it.
 // Run from build/run: bench_editor_host.exe
 #include "bench_clock.h"
 
@@ -81,6 +83,23 @@ double ThroughTheLog(CSystem* s, unsigned long n)
     return d;
 }
 
+// Seconds for n warnings from four threads written to the log file alone
+// (no write callback): what the log path costs before the grid.
+double LogFileAlone(CSystem* s, unsigned long n)
+{
+    Log->SetWriteCallback(nullptr, nullptr);
+    const double dStart = Now();
+    HANDLE hThreads[4];
+    for (HANDLE& h : hThreads)
+        h = CreateThread(nullptr, 0, SWriters::Run, reinterpret_cast<void*>(static_cast<uintptr_t>(n / 4)), 0, nullptr);
+    WaitForMultipleObjects(4, hThreads, TRUE, INFINITE);
+    const double d = Now() - dStart;
+    for (HANDLE h : hThreads)
+        CloseHandle(h);
+    Log->SetWriteCallback(EditorLogWriteCallback, s);
+    return d;
+}
+
 // Seconds for n rows of the same texts added to a grid directly.
 double DirectRows(CGui_Grid* lpGrid, unsigned long n)
 {
@@ -131,8 +150,8 @@ int main()
                      s->Present(w, h, hView);
                  },
                  &dHost, &dBare);
-    std::printf("frame without plug-in (%ux%u): host %.1f us, bare loop %.1f us, rate ratio %.3f (target >= 0.95)\n",
-                w, h, dHost * 1e6, dBare * 1e6, dBare / dHost);
+    std::printf("frame without plug-in (%ux%u): host %.1f us, bare loop %.1f us, rate ratio %.3f (target >= 0.95)\n", w,
+                h, dHost * 1e6, dBare * 1e6, dBare / dHost);
 
     CTestIdlePlugin kIdle;
     CPlugin* lpRecord = s->Plugins.Add();
@@ -150,11 +169,20 @@ int main()
     CGui_Grid* lpDirect = lpWindow->AddGrid(0, 0x1007901, 0);
     for (unsigned long n : {40000ul, 80000ul})
     {
-        const double dLog = ThroughTheLog(s, n);
-        const double dDirect = DirectRows(lpDirect, n);
+        // One untimed pass of each first: the first grid to grow pays the
+        // heap's growth, which is not the log path's cost. Then the best of
+        // three alternating passes.
+        ThroughTheLog(s, n);
+        DirectRows(lpDirect, n);
+        double dLog = 1e9, dDirect = 1e9;
+        for (int r = 0; r < 3; ++r)
+        {
+            dLog = std::min(dLog, ThroughTheLog(s, n));
+            dDirect = std::min(dDirect, DirectRows(lpDirect, n));
+        }
         std::printf("%lu warnings, 4 threads: through Log and the queue %.1f ms, AddRow alone %.1f ms, ratio %.3f "
-                    "(target >= 0.5)\n",
-                    n, dLog * 1e3, dDirect * 1e3, dDirect / dLog);
+                    "(target >= 0.5); the log file alone %.1f ms\n",
+                    n, dLog * 1e3, dDirect * 1e3, dDirect / dLog, LogFileAlone(s, n) * 1e3);
     }
     Gui->RemoveWindow(lpWindow);
 
