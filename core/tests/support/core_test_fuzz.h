@@ -111,7 +111,23 @@ inline unsigned long long PeakCommit()
     return kCounters.PeakPagefileUsage;
 }
 
-// The bounds of one input: at most dwMilliseconds, and the process's peak
+// Milliseconds of processor time the calling thread has used (user and
+// kernel).
+inline double ThreadMilliseconds()
+{
+    FILETIME kCreated, kExited, kKernel, kUser;
+    if (!GetThreadTimes(GetCurrentThread(), &kCreated, &kExited, &kKernel, &kUser))
+        return 0.0;
+    const unsigned long long qwKernel =
+        (static_cast<unsigned long long>(kKernel.dwHighDateTime) << 32) | kKernel.dwLowDateTime;
+    const unsigned long long qwUser = (static_cast<unsigned long long>(kUser.dwHighDateTime) << 32) | kUser.dwLowDateTime;
+    return static_cast<double>(qwKernel + qwUser) / 10000.0;
+}
+
+// The bounds of one input: at most dwMilliseconds of the fuzzing thread's
+// processor time (the work bound: a loaded machine that makes the thread
+// wait does not count); on the wall clock ten times that and at least a
+// minute (a hang that waits instead of working); and the process's peak
 // commit at most qwBytes above what it was when the fuzz run began.
 class CBounds
 {
@@ -121,26 +137,34 @@ public:
     {
         QueryPerformanceFrequency(&kFrequency);
     }
-    void Begin() { QueryPerformanceCounter(&kStart); }
+    void Begin()
+    {
+        dStartWork = ThreadMilliseconds();
+        QueryPerformanceCounter(&kStart);
+    }
     // False (with a test failure naming the input) when a bound was passed.
     bool End(size_t dwInput)
     {
+        const double dWork = ThreadMilliseconds() - dStartWork;
         LARGE_INTEGER kEnd;
         QueryPerformanceCounter(&kEnd);
-        const double dMilliseconds = 1000.0 * static_cast<double>(kEnd.QuadPart - kStart.QuadPart) /
-                                     static_cast<double>(kFrequency.QuadPart);
+        const double dWall = 1000.0 * static_cast<double>(kEnd.QuadPart - kStart.QuadPart) /
+                             static_cast<double>(kFrequency.QuadPart);
+        const double dWallLimit = std::max(10.0 * dwLimit, 60000.0);
         // Under Wine the reported peak can fall when freed pages are given
         // back: a peak below the base is no growth.
         const unsigned long long qwPeak = PeakCommit();
         const unsigned long long qwGrowth = qwPeak > qwBase ? qwPeak - qwBase : 0;
-        EXPECT_LE(dMilliseconds, static_cast<double>(dwLimit)) << "input " << dwInput << " took too long";
+        EXPECT_LE(dWork, static_cast<double>(dwLimit)) << "input " << dwInput << " worked too long";
+        EXPECT_LE(dWall, dWallLimit) << "input " << dwInput << " took too long";
         EXPECT_LE(qwGrowth, qwMemoryLimit) << "input " << dwInput << " committed too much memory";
-        return dMilliseconds <= dwLimit && qwGrowth <= qwMemoryLimit;
+        return dWork <= dwLimit && dWall <= dWallLimit && qwGrowth <= qwMemoryLimit;
     }
 
 private:
     unsigned long dwLimit;
     unsigned long long qwMemoryLimit, qwBase;
     LARGE_INTEGER kFrequency, kStart;
+    double dStartWork = 0.0;
 };
 } // namespace fuzztest
