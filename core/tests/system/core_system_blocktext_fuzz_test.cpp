@@ -15,6 +15,7 @@
 #include "core_test_packages.h"
 
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <memory>
 
@@ -167,4 +168,28 @@ TEST(SystemFuzz, MutatedPackagesMountOrAreRefused)
             break;
     }
     EXPECT_GT(dwMounted, 50u);
+}
+
+// The per-input bound counts the fuzzing thread's work, not the wall clock:
+// an input that waits (as on a loaded machine) stays within it, one that
+// works past it fails.
+TEST(FuzzBounds, CountTheThreadsWorkNotItsWaiting)
+{
+    fuzztest::CBounds kBounds(50);
+    kBounds.Begin();
+    Sleep(200);
+    EXPECT_TRUE(kBounds.End(0));
+
+    bool bWithin = true;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            kBounds.Begin();
+            const double dStart = fuzztest::ThreadMilliseconds();
+            volatile unsigned long dwSpin = 0;
+            while (fuzztest::ThreadMilliseconds() - dStart < 120.0)
+                ++dwSpin;
+            bWithin = kBounds.End(1);
+        },
+        "input 1 worked too long");
+    EXPECT_FALSE(bWithin);
 }
