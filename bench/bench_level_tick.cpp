@@ -236,6 +236,26 @@ int main()
     std::printf("one tick of %lu creatures: %.3f ms; plain loop %.3f ms\n", 2 * n, dOurs2 * 1000.0, dPlain2 * 1000.0);
     std::printf("  tick, plain / ours: %.3f (target >= 0.25)\n", dPlain1 / dOurs1);
     std::printf("  tick, 2n beside n: %.2f x (target <= 2.2)\n", dOurs2 / dOurs1);
+    // What two fixed parts of every creature's turn cost alone: the modified
+    // statistics and one profiler zone.
+    {
+        std::unique_ptr<CDataBase_CreatureData> lpOut(new CDataBase_CreatureData);
+        const unsigned long dwCount = b.lpLevel->GetNumDynamicEntities();
+        double t0 = Now();
+        for (int t = 0; t < 20; ++t)
+            for (unsigned long i = 0; i < dwCount; ++i)
+                b.lpLevel->GetModifiedCreatureData(b.lpLevel->GetDynamicEntityByIndex(i), *lpOut, nullptr,
+                                                   *b.lpPlayer);
+        const double dModified = (Now() - t0) / (20.0 * dwCount);
+        t0 = Now();
+        for (unsigned long i = 0; i < 20 * dwCount; ++i)
+        {
+            CSys_ProfileZone kZone("LevelMoveTimeDEMisc");
+        }
+        const double dZone = (Now() - t0) / (20.0 * dwCount);
+        std::printf("per creature: modified statistics %.3f us, one profiler zone %.3f us\n", dModified * 1e6,
+                    dZone * 1e6);
+    }
     // One more round of 2n, its zones measured alone.
     Sys_GetProfiler()->ResetZones();
     Sys_GetProfiler()->UpdateZones();

@@ -152,10 +152,12 @@ Result CKyr_Level::_MoveTime_DynamicEntityEffects(CKyr_DynamicEntity* lpEntity, 
     if (!lpEntity)
         return Res_Ok;
     CDataBase_CreatureData* lpData = lpEntity->GetCreatureData();
+    // The zones of the steps that always run are opened for every entity;
+    // the others only when they run (a zone costs a clock read each way).
+    if (bSecondTick && lpData)
     {
         CSys_ProfileZone kZone("DEntityEffects_EX");
-        if (bSecondTick && lpData)
-            ExecuteCreatureEffects(lpEntity, 1, 0, kPlayerData);
+        ExecuteCreatureEffects(lpEntity, 1, 0, kPlayerData);
     }
     {
         CSys_ProfileZone kZone("DEntityEffects_Setup");

@@ -49,10 +49,11 @@ TEST_F(LevelTick, OneTickListsItsZonesInOrder)
     int iCalls = 0;
     lpEntity->SetUpdateCallback(&CountCalls, &iCalls);
     lpEntity->SetUpdatedEveryFrame(1);
+    Tick(62); // 0.992 s: the next tick is a second tick
     lpEntity->UpdateAnimation();
     Sys_GetProfiler()->ResetZones();
     Tick();
-    EXPECT_EQ(iCalls, 1);
+    EXPECT_EQ(iCalls, 63);
     const std::string kTable = ZoneTable();
     const char* const kOrder[] = {"LevelMoveTimePrecheck",
                                   "LevelMoveTimeSectors",
