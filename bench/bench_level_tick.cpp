@@ -13,6 +13,7 @@
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
 #include "ulmex_kyr_test_filemanager.h"
+#include "ulmex_kyr_test_tickzones.h"
 #include "ulmex_kyr_test_world.h"
 
 #include "core_animation_system.h"
@@ -191,23 +192,9 @@ double Plain(unsigned long n, float& fSink)
 
 void PrintZones(unsigned long n)
 {
-    static const char* const kZones[] = {"LevelMoveTimePrecheck",
-                                         "LevelMoveTimeSectors",
-                                         "LevelMoveTimeAdditionals",
-                                         "LevelMoveTimeDynamicEntities",
-                                         "LevelMoveTimeDEUpdateCallback",
-                                         "LevelMoveTimeDEEffects",
-                                         "DEntityEffects_EX",
-                                         "DEntityEffects_Setup",
-                                         "DEntityEffects_Traverse",
-                                         "DEntityEffects_Execute",
-                                         "LevelMoveTimeDEMisc",
-                                         "LevelMoveTimeDEUpdateAnim",
-                                         "LevelMoveTimeDEUpdateAnims2",
-                                         "LevelMoveTimeCaches",
-                                         "LevelMoveTimeAnimations"};
+
     std::printf("zones of one tick of %lu creatures (total per tick, calls per tick):\n", n);
-    for (const char* lpZone : kZones)
+    for (const char* lpZone : kyrtest::TickZones)
     {
         CSys_ProfilerSystem::SZoneStatistics k = {};
         if (Sys_GetProfiler()->GetZoneStatistics(lpZone, &k) == Res_Ok)
@@ -244,8 +231,7 @@ int main()
         double t0 = Now();
         for (int t = 0; t < 20; ++t)
             for (unsigned long i = 0; i < dwCount; ++i)
-                b.lpLevel->GetModifiedCreatureData(b.lpLevel->GetDynamicEntityByIndex(i), *lpOut, nullptr,
-                                                   *b.lpPlayer);
+                b.lpLevel->GetModifiedCreatureData(b.lpLevel->GetDynamicEntityByIndex(i), *lpOut, nullptr, *b.lpPlayer);
         const double dModified = (Now() - t0) / (20.0 * dwCount);
         t0 = Now();
         for (unsigned long i = 0; i < 20 * dwCount; ++i)

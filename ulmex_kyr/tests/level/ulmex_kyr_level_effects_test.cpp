@@ -94,14 +94,9 @@ TEST_F(LevelEffects, SecondTicksExecuteEffectsThroughTheRules)
     for (const SCase& c : kCases)
     {
         SCOPED_TRACE(c.lpName);
-        CKyr_DynamicEntity* lpEntity = Creature(qwID++, 0, 0, 0);
-        if (c.iGroup != -2)
-            SetGroup(lpEntity, c.iGroup);
+        CKyr_DynamicEntity* lpEntity = GroupedCreature(qwID++, 0, c.iGroup);
+        EmptyMana(lpEntity);
         CDataBase_CreatureData& k = *lpEntity->GetCreatureData();
-        k.iMana = 1;
-        k.iManaMax = 100000;
-        k.iIntelligence = 30;
-        k.iLevel = 50;
         CKyr_Entity_Effect* lpNode = Effect(lpEntity, -1.0f, 0.0f, Sub_RegenerateMana, 2);
         lpNode->dwTransient = c.bTransient;
         if (c.dwLimit != 0xFFFFFFFF)
@@ -129,9 +124,7 @@ TEST_F(LevelEffects, AreaEffectsFollowTheGroupRule)
     for (const SCase& c : kCases)
     {
         SCOPED_TRACE(c.iGroup);
-        CKyr_DynamicEntity* lpTarget = Creature(qwID++, 1, 0, 0);
-        if (c.iGroup != -2)
-            SetGroup(lpTarget, c.iGroup);
+        CKyr_DynamicEntity* lpTarget = GroupedCreature(qwID++, 1, c.iGroup);
         while (lpCarrier->lpEffects)
             lpLevel->RemoveDynamicEntityEffectData(lpCarrier);
         AreaEffect(lpCarrier, 5.0f, Sub_Strength, 4, c.dwLimit);
@@ -267,12 +260,7 @@ TEST_F(LevelEffects, AreaEffectsOfTheRulesExecuteOnSecondTicks)
     CKyr_DynamicEntity* lpFar = Creature(3, 20, 0, 0);
     AreaEffect(lpCarrier, 5.0f, Sub_RegenerateMana, 3);
     for (CKyr_DynamicEntity* e : {lpNear, lpFar})
-    {
-        e->GetCreatureData()->iMana = 1;
-        e->GetCreatureData()->iManaMax = 100000;
-        e->GetCreatureData()->iIntelligence = 30;
-        e->GetCreatureData()->iLevel = 50;
-    }
+        EmptyMana(e);
     Tick(140); // 2.24 s: two second ticks
     EXPECT_EQ(lpNear->GetCreatureData()->iMana, 7);
     EXPECT_EQ(lpFar->GetCreatureData()->iMana, 1);

@@ -87,6 +87,20 @@ protected:
             lpLevel->CreateDynamicEntityAIData(lpEntity);
         lpEntity->lpAI->iGroup = iGroup;
     }
+    // A creature at (x, 0, 0) of the AI group, or without AI for -2.
+    CKyr_DynamicEntity* GroupedCreature(unsigned long long qwID, float x, int iGroup)
+    {
+        CKyr_DynamicEntity* lpEntity = Creature(qwID, x, 0.0f, 0.0f);
+        if (lpEntity && iGroup != -2)
+            SetGroup(lpEntity, iGroup);
+        return lpEntity;
+    }
+    // Mana 1 with room for far more: regeneration shows in it.
+    static void EmptyMana(CKyr_DynamicEntity* lpEntity)
+    {
+        lpEntity->GetCreatureData()->iMana = 1;
+        lpEntity->GetCreatureData()->iManaMax = 100000;
+    }
     unsigned long ChainLength(CKyr_DynamicEntity* lpEntity)
     {
         unsigned long n = 0;
