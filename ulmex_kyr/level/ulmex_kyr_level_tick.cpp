@@ -390,7 +390,7 @@ Result CKyr_Level::MoveAnimations(CGraphics_Camera* lpCamera, int bAnimate)
         if (!lpCamera->GetFrustum()->IsAABBVisible(kBox))
             continue;
         UpdateEntityAnimation(lpRoot, lpEntity->AnimationInstance.GetAnimationTime(), lpCamera->GetPosition());
-        if (lpRoot->lpEntities && lpData->iHealth > 0)
+        if (lpRoot->lpEntities && lpData->iHealth > 0 && std::isfinite(lpData->fScale))
             lpRoot->lpEntities->GetVectorSpace()->kPosition.y *= lpData->fScale;
         lpRoot->MoveTime(AnimationStep, &vsIdentity);
     }

@@ -88,7 +88,8 @@ TEST_F(LevelTick, ACreationDelayHoldsEverythingButTheAnimation)
     while (lpEntity->GetCreationDelay() >= 0.001f && iTicks < 200)
     {
         Tick();
-        ++iTicks;
+        if (++iTicks == 1)
+            lpEntity->PauseAnimation(); // resumed when the wait is over
         EXPECT_TRUE(Near(lpEntity->lpEntity->GetVectorSpace()->kPosition, CMath_Vector3(2, 0, 3)));
         EXPECT_FLOAT_EQ(lpEntity->GetTime(), 10.0f);
         EXPECT_FLOAT_EQ(lpEntity->lpAI->vExtraVelocity.x, 3.0f) << "no push decay: no AI step";
@@ -98,6 +99,7 @@ TEST_F(LevelTick, ACreationDelayHoldsEverythingButTheAnimation)
     EXPECT_EQ(iTicks, 94) << "1.5 s of 0.016 s ticks";
     EXPECT_TRUE(lpEntity->GetCurrentAnimation().IsValid()) << "the animation started while waiting";
     EXPECT_EQ(lpEntity->GetRefreshAnimation(), 0u);
+    EXPECT_EQ(lpEntity->GetAnimationInstance().IsPaused(), 0);
     Tick();
     EXPECT_TRUE(Near(lpEntity->lpEntity->GetVectorSpace()->kPosition, CMath_Vector3(2.1f, 0, 3)));
     EXPECT_FLOAT_EQ(lpEntity->GetTime(), 10.0f - TickStep);
@@ -494,6 +496,19 @@ TEST_F(LevelTick, TheAnimationPassWaitsForWallTimeAndSkipsWhatIsNotSeen)
     lpLevel->MoveAnimations(&kCamera, 1);
     EXPECT_FLOAT_EQ(lpLevel->GetStats_AnimatedEntities(), 2.0f);
     EXPECT_EQ(lpSeen->GetTickAnimation(), 0u);
+    // A living creature's tree stands at its scale; a dead one's is left.
+    CMath_Vector3& vChild = lpSeen->lpEntity->lpEntities->GetVectorSpace()->kPosition;
+    for (int iHealth : {20, 0})
+    {
+        vChild.y = 0.5f;
+        lpSeen->GetCreatureData()->fScale = 2.0f;
+        lpSeen->GetCreatureData()->iHealth = iHealth;
+        lpSeen->SetTickAnimation(1);
+        kClock.Advance(0.02);
+        lpLevel->MoveAnimations(&kCamera, 1);
+        EXPECT_FLOAT_EQ(vChild.y, iHealth ? 1.0f : 0.5f);
+        EXPECT_FLOAT_EQ(lpSeen->lpEntity->lpEntities->GetGlobalVectorSpace()->kPosition.y, vChild.y);
+    }
 }
 
 namespace
