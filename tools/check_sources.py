@@ -85,6 +85,8 @@ SEAMS = {
     ('ulmex_kyr_rules_entities.cpp', 'ulmex_kyr_level_entity_dynamic.h'),
     # A restored creature is dressed and spawned by its world.
     ('ulmex_kyr_level_dynamicrecord.cpp', 'ulmex_kyr_world.h'),
+    # The tick leaves creatures of the world's static emitters in place.
+    ('ulmex_kyr_level_tick.cpp', 'ulmex_kyr_world.h'),
     # Creature templates hold the rules as a base; its mix-in lives with the rules.
     ('ulmex_kyr_database_creature.h', 'ulmex_kyr_rules.h'),
     # The material document holds the shell's recent-file lists.

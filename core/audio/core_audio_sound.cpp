@@ -595,7 +595,12 @@ Result CAudio_Sound::SetVolume(float fVolume)
     else if (v >= 1.0f)
         iVolume = 0;
     else
-        iVolume = (LONG)(-2000.0 * std::log10(1.0 / v));
+    {
+        // A very quiet value lies below the buffer's range, which would
+        // refuse it and keep the old volume.
+        const double dVolume = -2000.0 * std::log10(1.0 / v);
+        iVolume = dVolume < DSBVOLUME_MIN ? DSBVOLUME_MIN : (LONG)dVolume;
+    }
     return SUCCEEDED(lpBuffer->SetVolume(iVolume)) ? Res_Ok : Res_Error;
 }
 

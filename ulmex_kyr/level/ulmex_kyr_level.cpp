@@ -16,7 +16,8 @@ CKyr_Level::CKyr_Level()
       fStats_MoveSpeed(0.0f), fStats_MoveTimed(0.0f), fStats_MoveGravityPoints(0.0f), fStats_MoveDynamics(0.0f),
       fStats_SetAnimations(0.0f), lpWorld(nullptr), fAnimationAccumulator(0.0f), fSecondAccumulator(0.0f),
       lpConsole(nullptr), lpHitReport(new CKyr_ControllerHitReport), fTrailCasterFade(0.0f), lpLanguage(nullptr),
-      dwPlayerPositionIndex(0), kBuildTimes()
+      dwPlayerPositionIndex(0), kBuildTimes(), dwDrowningStep(0), lpEffectScratch(new CDataBase_CreatureData),
+      lpAreaScratch(new CDataBase_CreatureData), bAreaEffectCarriersDirty(1)
 {
     kActiveSectors.SetGrowStep(128);
     kCachedAreas.SetGrowStep(128);
@@ -35,6 +36,8 @@ CKyr_Level::~CKyr_Level()
 {
     Destroy();
     delete lpHitReport;
+    delete lpEffectScratch;
+    delete lpAreaScratch;
 }
 
 Result CKyr_Level::HandleMessage(CSys_NodeObject*, unsigned long, unsigned long, void*) { return Res_Ok; }
@@ -105,6 +108,8 @@ Result CKyr_Level::Destroy()
         DeleteDynamicEntity(0);
     kDynamicEntities.DeleteAll();
     kDynamicEntityIDs.Clear();
+    kAreaEffectCarriers.Reset();
+    bAreaEffectCarriersDirty = 1;
     kActiveSectors.DeleteAll();
     kSectors.Destroy();
     DestroyScriptData();
@@ -190,6 +195,7 @@ Result CKyr_Level::_DeleteDynamicEntityRecord(unsigned long dwIndex)
     CKyr_DynamicEntity* lpEntity = kDynamicEntities.Get(dwIndex);
     if (!lpEntity)
         return Res_Error;
+    _ForgetAreaEffectCarrier(lpEntity);
     if (lpEntity->hController.IsValid())
         lpEntity->hController->SetUserData(nullptr);
     lpEntity->hController.Destroy();

@@ -507,6 +507,17 @@ public:
     Result AddCurrentPlayerPosition(const CMath_Vector3& p);
     // The average of the two entries.
     CMath_Vector3 GetSmoothedPlayerPosition() const;
+    // The entities that carry an effect node with the area flag, in the
+    // order of the dynamic-entity list: the only ones the area-effect walks
+    // visit. Rebuilt on first use after an effect node was created and once
+    // per tick; a deleted entity leaves it at once.
+    unsigned long GetNumAreaEffectCarriers();
+    CKyr_DynamicEntity* GetAreaEffectCarrier(unsigned long dwIndex);
+    // Marks the list for a rebuild (for code that sets the area flag on a
+    // node it did not just create). 1.
+    Result InvalidateAreaEffectCarriers();
+    // The drowning counter, 0 ... 6, advanced once per tick.
+    unsigned long GetDrowningStep() const { return dwDrowningStep; }
 
 protected:
     // ---- File and composites -----------------------------------------------
@@ -652,4 +663,31 @@ protected:
 
     // The identifiers of the dynamic entities (ulmex_kyr_level_dynamic.cpp).
     CKyr_DynamicEntityIDs kDynamicEntityIDs;
+
+    // ---- Tick and creature effects (ulmex_kyr_level_tick.cpp,
+    // ulmex_kyr_level_effects.cpp) ---------------------------------------
+    // The steps of MoveTime and of one dynamic entity's turn. The entity
+    // step gives 0 when the entity left the list or arrived at its gravity
+    // point (the rest of its turn skipped).
+    Result _MoveSectorRoots(int bMoveAllStatic, float fStep);
+    Result _MoveDynamicEntities(float fStep, int bSecondTick, CGraphics_Camera& kCamera,
+                                CDataBase_PlayerData& kPlayerData);
+    Result _MoveDynamicEntity(unsigned long dwIndex, float fStep, int bSecondTick, CGraphics_Camera& kCamera,
+                              CDataBase_PlayerData& kPlayerData);
+    Result _MoveDynamicEntityBody(unsigned long dwIndex, CKyr_DynamicEntity* lpEntity, float fStep);
+    Result _DrownDynamicEntity(CKyr_DynamicEntity* lpEntity);
+    Result _PlayScheduledSounds(float fStep, CGraphics_Camera& kCamera);
+    // 1 when the entity's first AI node names a static emitter of the world.
+    int _IsOnStaticEmitter(CKyr_DynamicEntity* lpEntity);
+    // The carrier list: rebuilt when marked, an entity taken out.
+    Result _RefreshAreaEffectCarriers();
+    Result _ForgetAreaEffectCarrier(CKyr_DynamicEntity* lpEntity);
+
+    // The drowning counter; the scratch records of the modified statistics
+    // (the tick's, and ExecuteCreatureEffects' own); the carrier list.
+    unsigned long dwDrowningStep;
+    CDataBase_CreatureData* lpEffectScratch;
+    CDataBase_CreatureData* lpAreaScratch;
+    TArray<CKyr_DynamicEntity*> kAreaEffectCarriers;
+    int bAreaEffectCarriersDirty;
 };

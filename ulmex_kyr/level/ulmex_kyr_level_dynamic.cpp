@@ -387,6 +387,7 @@ Result CKyr_Level::DeleteDynamicEntity(unsigned long dwIndex)
         lpEntity->lpEntity = nullptr;
     }
     Forget(*this, lpEntity);
+    _ForgetAreaEffectCarrier(lpEntity);
     kDynamicEntityIDs.Remove(lpEntity, kDynamicEntities, dwIndex);
     kDynamicEntities.Delete(dwIndex);
     return Res_Ok;
@@ -599,6 +600,8 @@ CKyr_DynamicEntity::EffectNode* CKyr_Level::CreateDynamicEntityEffectData(CKyr_D
     lpNode->dwExecutedUponDestruction = 0;
     lpNode->lpNext = lpEntity->lpEffects;
     lpEntity->lpEffects = lpNode;
+    // The caller fills the effect (and its area flag) after this.
+    InvalidateAreaEffectCarriers();
     return lpNode;
 }
 

@@ -161,6 +161,9 @@ TEST_F(AudioTest, VolumePanFrequencyAndDuplicates)
     EXPECT_NEAR(kSound.GetVolume(), 0.5f, 0.01f);
     EXPECT_EQ(kSound.SetVolume(std::nanf("")), Res_Ok);
     EXPECT_EQ(kSound.GetVolume(), 0.0f);
+    kSound.SetVolume(1.0f);
+    EXPECT_EQ(kSound.SetVolume(1e-7f), Res_Ok) << "below the buffer's range: silent, not refused";
+    EXPECT_EQ(kSound.GetVolume(), 0.0f);
     EXPECT_EQ(kSound.SetPan(0.25f), Res_Ok);
     LONG iPan = 0;
     kSound.GetSound()->GetPan(&iPan);

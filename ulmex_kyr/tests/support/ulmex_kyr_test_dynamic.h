@@ -42,6 +42,7 @@ public:
     using CKyr_Level::kEffectFactory;
     using CKyr_Level::kGravityPointFactory;
     using CKyr_Level::kScheduledSounds;
+    using CKyr_Level::MoveTime_AI;
 
     unsigned long FreeRoots() { return GetEntityManager()->GetIndustry()->kEntities.GetNumFree(); }
     unsigned long FreeMeshes() { return GetEntityManager()->GetIndustry()->kMeshes.GetNumFree(); }

@@ -1,0 +1,252 @@
+// The level's tick: n = 1,000 and 2n sample creatures spread at constant
+// density, each with a physics controller, an AI node and three effects (one
+// running out in turn), ten of them carrying an area effect, moved by the
+// level's MoveTime; beside a plain loop over flat arrays doing the same
+// per-creature maths (effect timers, 27 cooldowns, push decay, the drowning
+// test, the position from the controller, timed life). The tick of 2n may
+// cost at most 2.2 times that of n, and the plain loop at least a quarter of
+// ours. Then the time per tick of each profiler zone of the level. Best of
+// three rounds of 200 ticks.
+#include "bench_clock.h"
+
+#include "ulmex_kyr_database_names.h"
+#include "ulmex_kyr_level.h"
+#include "ulmex_kyr_terrain_worldinitdata.h"
+#include "ulmex_kyr_test_filemanager.h"
+#include "ulmex_kyr_test_tickzones.h"
+#include "ulmex_kyr_test_world.h"
+
+#include "core_animation_system.h"
+#include "core_file_parser.h"
+#include "core_system_profiler.h"
+#include "ulmex_physics_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const wchar_t* const kCreature = L"gamedata\\kyr\\creatures\\tests\\animation_states.creature";
+const float Step = 0.016f;
+const int Ticks = 200;
+const unsigned long Carriers = 10;
+
+// A map of 256 x 256 squares of 3 m in sectors of 16 squares.
+void MakeMap(CKyr_WorldInitData& kMap)
+{
+    const std::wstring kText = L"\xFEFF{\r\naddmapwidth: 256\r\naddmapheight: 256\r\naddsectorwidth: 16\r\n"
+                               L"addsectorheight: 16\r\naddsquaresize: 3\r\naddlookuptexelspersquare: 4\r\n}\r\n";
+    CFile_Parser kParser;
+    kParser.AddMemory(kText.data(), static_cast<unsigned long>(kText.size() * sizeof(wchar_t)));
+    kMap.Load(&kParser, nullptr);
+}
+
+void SetEffect(CDataBase_Effect& k, unsigned long dwType, int iValue, float fDuration)
+{
+    for (CDataBase_Effect::SSubEffect& s : k.kSubEffects)
+        s = {CDataBase_Effect::NoSubEffect, 0, 0, 0};
+    k.kSubEffects[0] = {dwType, iValue, 0, 0};
+    k.fFullTime = k.fTime = fDuration;
+    k.dwFlags = 0;
+}
+
+struct SBench
+{
+    SBench()
+    {
+        kCreatures.SetAnimationSystem(&kAnimations);
+        MakeMap(kInit);
+        Physics_SetApplicationId("");
+        kPhysics.Create(CMath_Vector3(0.0f, -9.81f, 0.0f));
+        lpLevel.reset(new CKyr_Level);
+        lpLevel->Create(nullptr, nullptr, &kPhysics, nullptr, nullptr, &kAnimations, nullptr, &kInit, &kCreatures);
+        lpLevel->SetParent(&kParent);
+        for (unsigned long c = 0; c < 37; ++c)
+            kRules.GetBasicItemTemplate().Add()->dwType = c;
+        lpLevel->SetRules(&kRules);
+        kCamera.LookAt(CMath_Vector3(0.0f, 30.0f, -30.0f), CMath_Vector3(0.0f, 0.0f, 0.0f));
+    }
+    ~SBench()
+    {
+        lpLevel.reset();
+        kPhysics.Destroy();
+    }
+    // n creatures on a square of side 4 sqrt(n) m: the same density for
+    // every n.
+    void Populate(unsigned long n)
+    {
+        while (lpLevel->GetNumDynamicEntities())
+            lpLevel->DeleteDynamicEntity(lpLevel->GetNumDynamicEntities() - 1);
+        const unsigned long dwSide = static_cast<unsigned long>(std::ceil(std::sqrt(static_cast<double>(n))));
+        for (unsigned long i = 0; i < n; ++i)
+        {
+            CMath_VectorSpace vs;
+            vs.Reset();
+            vs.kPosition = CMath_Vector3(4.0f * (i % dwSide) + 2.0f, 0.0f, 4.0f * (i / dwSide) + 2.0f);
+            if (lpLevel->AddDynamicEntityFromDataBase(kCreature, i + 1, vs) != Res_Ok)
+                continue;
+            CKyr_DynamicEntity* e = lpLevel->GetDynamicEntityByIndex(lpLevel->GetNumDynamicEntities() - 1);
+            e->CreatePhysicsController(lpLevel.get(), 0.5f, 1.0f);
+            CKyr_DynamicEntity::AINode* lpAI = lpLevel->CreateDynamicEntityAIData(e);
+            lpAI->iGroup = static_cast<int>(i % 3);
+            lpAI->vExtraVelocity = CMath_Vector3(0.5f, 0.0f, 0.0f);
+            e->dwFlags |= CKyr_Entity::Flag_Timed;
+            e->SetTime(1000.0f);
+            SetEffect(lpLevel->CreateDynamicEntityEffectData(e)->kEffect, Sub_Strength, 2, -1.0f);
+            SetEffect(lpLevel->CreateDynamicEntityEffectData(e)->kEffect, Sub_Armor, 3, 1000.0f);
+            SetEffect(lpLevel->CreateDynamicEntityEffectData(e)->kEffect, Sub_RegenerateMana, 1, 1000.0f);
+            if (i % (n / Carriers) == 0)
+            {
+                CDataBase_Effect& k = lpLevel->CreateDynamicEntityEffectData(e)->kEffect;
+                SetEffect(k, Sub_Defense, 1, -1.0f);
+                k.dwFlags = CDataBase_Effect::Flag_AffectsRadius;
+                k.fRadius = 10.0f;
+            }
+        }
+        Tick(5); // the first animations start
+    }
+    void Tick(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            lpLevel->MoveTime(0, Step, kCamera, *lpPlayer, 0);
+    }
+
+    kyrtest::CScopedFileManager kFiles;
+    CEngine_Animation_System kAnimations;
+    CDataBase_CreatureManager kCreatures;
+    CKyr_WorldInitData kInit;
+    CPhysics_System kPhysics;
+    kyrtest::CRecordingParent kParent;
+    CDataBase_Rules kRules;
+    std::unique_ptr<CDataBase_PlayerData> lpPlayer{new CDataBase_PlayerData};
+    CGraphics_Camera kCamera;
+    std::unique_ptr<CKyr_Level> lpLevel;
+};
+
+double Ours(SBench& b)
+{
+    const double t0 = Now();
+    b.Tick(Ticks);
+    return (Now() - t0) / Ticks;
+}
+
+// The same maths over flat arrays.
+struct SFlat
+{
+    std::vector<float> kEffectTime, kCooldowns, kLife, kHeight, kControllerY;
+    std::vector<float> kPushX, kPushY, kPushZ, kDecay, kRootY;
+    std::vector<int> kHealth, kHealthMax, kActive;
+    unsigned long dwStep = 0;
+
+    explicit SFlat(unsigned long n)
+        : kEffectTime(3 * n, 1000.0f), kCooldowns(27 * n, 5.0f), kLife(n, 1000.0f), kHeight(n, 0.0f),
+          kControllerY(n, 1.0f), kPushX(n, 0.5f), kPushY(n, 0.0f), kPushZ(n, 0.0f), kDecay(n, 0.1f), kRootY(n, 0.0f),
+          kHealth(n, 50), kHealthMax(n, 50), kActive(n, 1)
+    {
+    }
+    void Tick(unsigned long n)
+    {
+        dwStep = (dwStep + 1) % 7;
+        for (unsigned long i = 0; i < n; ++i)
+        {
+            for (int e = 0; e < 3; ++e)
+            {
+                float& t = kEffectTime[3 * i + e];
+                if (t > Step)
+                    t -= Step;
+            }
+            if (kHeight[i] < -1.7f && dwStep == 0)
+                kHealth[i] = std::max(0, kHealth[i] - std::max(1, kHealthMax[i] / 20));
+            const float a = std::sqrt(kPushX[i] * kPushX[i] + kPushY[i] * kPushY[i] + kPushZ[i] * kPushZ[i]);
+            const float s = a > kDecay[i] ? (a - kDecay[i]) / a : 0.0f;
+            kPushX[i] *= s;
+            kPushY[i] *= s;
+            kPushZ[i] *= s;
+            kRootY[i] = kControllerY[i] - (1.0f * 0.5f + 0.5f);
+            for (int c = 0; c < 27; ++c)
+            {
+                float& f = kCooldowns[27 * i + c];
+                f = std::min(std::max(f - Step, 0.0f), 100000.0f);
+            }
+            kLife[i] -= Step;
+            if (kLife[i] < 0.0f)
+                kActive[i] = 0;
+        }
+    }
+};
+
+double Plain(unsigned long n, float& fSink)
+{
+    SFlat k(n);
+    const double t0 = Now();
+    for (int t = 0; t < Ticks; ++t)
+        k.Tick(n);
+    const double d = (Now() - t0) / Ticks;
+    fSink += k.kCooldowns[0] + k.kPushX[n - 1] + k.kRootY[0];
+    return d;
+}
+
+void PrintZones(unsigned long n)
+{
+
+    std::printf("zones of one tick of %lu creatures (total per tick, calls per tick):\n", n);
+    for (const char* lpZone : kyrtest::TickZones)
+    {
+        CSys_ProfilerSystem::SZoneStatistics k = {};
+        if (Sys_GetProfiler()->GetZoneStatistics(lpZone, &k) == Res_Ok)
+            std::printf("  %-30s %8.3f ms %8.1f\n", lpZone, k.fTotal * 1000.0f / Ticks,
+                        static_cast<double>(k.dwCalls) / Ticks);
+    }
+}
+} // namespace
+
+int main()
+{
+    SBench b;
+    const unsigned long n = 1000;
+    float fSink = 0.0f;
+    double dOurs1 = 1e9, dOurs2 = 1e9, dPlain1 = 1e9, dPlain2 = 1e9;
+    for (int r = 0; r < 3; ++r)
+    {
+        b.Populate(n);
+        dOurs1 = std::min(dOurs1, Ours(b));
+        dPlain1 = std::min(dPlain1, Plain(n, fSink));
+        b.Populate(2 * n);
+        dOurs2 = std::min(dOurs2, Ours(b));
+        dPlain2 = std::min(dPlain2, Plain(2 * n, fSink));
+    }
+    std::printf("one tick of %lu creatures: %.3f ms; plain loop %.3f ms\n", n, dOurs1 * 1000.0, dPlain1 * 1000.0);
+    std::printf("one tick of %lu creatures: %.3f ms; plain loop %.3f ms\n", 2 * n, dOurs2 * 1000.0, dPlain2 * 1000.0);
+    std::printf("  tick, plain / ours: %.3f (target >= 0.25)\n", dPlain1 / dOurs1);
+    std::printf("  tick, 2n beside n: %.2f x (target <= 2.2)\n", dOurs2 / dOurs1);
+    // What two fixed parts of every creature's turn cost alone: the modified
+    // statistics and one profiler zone.
+    {
+        std::unique_ptr<CDataBase_CreatureData> lpOut(new CDataBase_CreatureData);
+        const unsigned long dwCount = b.lpLevel->GetNumDynamicEntities();
+        double t0 = Now();
+        for (int t = 0; t < 20; ++t)
+            for (unsigned long i = 0; i < dwCount; ++i)
+                b.lpLevel->GetModifiedCreatureData(b.lpLevel->GetDynamicEntityByIndex(i), *lpOut, nullptr, *b.lpPlayer);
+        const double dModified = (Now() - t0) / (20.0 * dwCount);
+        t0 = Now();
+        for (unsigned long i = 0; i < 20 * dwCount; ++i)
+        {
+            CSys_ProfileZone kZone("LevelMoveTimeDEMisc");
+        }
+        const double dZone = (Now() - t0) / (20.0 * dwCount);
+        std::printf("per creature: modified statistics %.3f us, one profiler zone %.3f us\n", dModified * 1e6,
+                    dZone * 1e6);
+    }
+    // One more round of 2n, its zones measured alone.
+    Sys_GetProfiler()->ResetZones();
+    Sys_GetProfiler()->UpdateZones();
+    b.Tick(Ticks);
+    Sys_GetProfiler()->UpdateZones();
+    PrintZones(2 * n);
+    return fSink == 42.0f ? 1 : 0;
+}
