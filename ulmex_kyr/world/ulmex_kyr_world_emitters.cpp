@@ -3,7 +3,9 @@
 // creature, the area queries and the item-generation entry points.
 #include "ulmex_kyr_world.h"
 
+#include "core_file_saver.h"
 #include "core_system_console.h"
+#include "core_system_loglevels.h"
 #include "core_system_text.h"
 #include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_iteminstance.h"
@@ -240,6 +242,15 @@ Result CKyr_World::_SpawnCreature(unsigned long dwEmitter, const unsigned long l
     CKyr_CreatureEmitter* lpEmitter = kAISystem.GetEmitter(dwEmitter);
     if (!lpEmitter)
         return Res_Error;
+    // A taken identifier would add a second entity under it, and the lookup
+    // would dress the living one again.
+    if (kLevel.GetDynamicEntityByID(qwID))
+    {
+        if (Log)
+            Log->Write(Log_Error, L"Kyr::CKyr_World: creature %u of emitter %u is already in the level",
+                       static_cast<unsigned int>(qwID), static_cast<unsigned int>(dwEmitter));
+        return Res_Error;
+    }
     CMath_VectorSpace vs = lpEmitter->kVectorSpace;
     vs.kPosition.y += SpawnLift;
     if (!lpEmitter->hCreature.IsValid())

@@ -6,6 +6,8 @@
 // entry points and the sector activation.
 #include "ulmex_kyr_world.h"
 
+#include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_system_console.h"
 #include "core_system_init.h"
 #include "ulmex_kyr_database_iteminstance.h"
@@ -275,4 +277,55 @@ TEST_F(WorldSpawns, ActivatingASectorSpawnsInTheGameOnly)
     lpWorld->_DeactivateAllSectors();
     lpWorld->_ActivateSector(0, 0);
     EXPECT_EQ(Creatures(), 1u);
+}
+
+TEST_F(WorldSpawns, ASavedCreatureOfAnEmitterComesBackThroughItsEmitter)
+{
+    const std::wstring kEmitter = L"setscript: scripts\\kyr\\none.script\n";
+    Emitter(kEmitter);
+    lpWorld->_SpawnCreaturesFromEmitter(0, 1, 0);
+    ASSERT_EQ(Creatures(), 1u);
+    const unsigned long long qwID = Last()->GetID();
+    CFile_Parser kTarget;
+    CFile_Saver kSaver;
+    kSaver.SaveToMemory(&kTarget, 0);
+    ASSERT_EQ(lpWorld->GetLevel()->SaveDynamicEntityToSaver(&kSaver, Last()), Res_Ok);
+    kSaver.Close();
+    {
+        // While the saved creature lives its identifier is taken: nothing
+        // is added.
+        CFile_Parser kSource;
+        kSource.AddMemory(kTarget.GetData(), kTarget.GetSize());
+        CKyr_DynamicEntity* lpTwin = nullptr;
+        lpWorld->GetLevel()->LoadDynamicEntityFromParser(&kSource, nullptr, &lpTwin);
+        EXPECT_EQ(lpTwin, nullptr);
+        EXPECT_EQ(Creatures(), 1u);
+    }
+
+    // A save game loads into a new world with the same level.ai.
+    TearDown();
+    SetUp();
+    Emitter(kEmitter);
+    kParent.kMessages.clear();
+    kConsole.Clear();
+    CFile_Parser kSource;
+    kSource.AddMemory(kTarget.GetData(), kTarget.GetSize());
+    CKyr_DynamicEntity* lpLoaded = nullptr;
+    ASSERT_EQ(lpWorld->GetLevel()->LoadDynamicEntityFromParser(&kSource, nullptr, &lpLoaded), Res_Ok);
+    ASSERT_NE(lpLoaded, nullptr);
+    EXPECT_EQ(Creatures(), 1u);
+    EXPECT_EQ(lpLoaded->GetID(), qwID);
+    ASSERT_NE(lpLoaded->GetAI(), nullptr);
+    EXPECT_EQ(lpLoaded->GetAI()->iEmitter, 0);
+    EXPECT_EQ(lpLoaded->GetAI()->iGroup, 1);
+    EXPECT_TRUE(First().hCreature.IsValid()) << "the emitter's definition is loaded";
+    EXPECT_NE(lpLoaded->lpEntity, nullptr);
+    std::vector<unsigned long> kTypes;
+    for (const auto& m : kParent.kMessages)
+        if (m.dwType == 6 || m.dwType == 5 || m.dwType == 3 || m.dwType == 7)
+            kTypes.push_back(m.dwType);
+    EXPECT_EQ(kTypes, (std::vector<unsigned long>{6, 5, 3, 7})) << "the emitter's script";
+    const wchar_t* lpLine = kConsole.GetLine(0);
+    EXPECT_EQ(std::wstring(lpLine ? lpLine : L"").find(L"creature spawned"), std::wstring::npos)
+        << "a restore writes no console line";
 }
