@@ -293,12 +293,41 @@ Result CKyr_World::SpawnCustomCreature(CDataBase_CreatureHandle& hCreature, cons
 
 // --- health changes ----------------------------------------------------------------
 
+CKyr_DynamicEntity* CKyr_World::_ShowOnDamageEffect(CKyr_DynamicEntity* lpEntity,
+                                                    const CKyr_CreatureEmitter::SOnDamage& kRecord)
+{
+    if (kRecord.kEntity.IsClear() || kRecord.kAnimation.IsClear())
+        return nullptr;
+    TGraph<CSys_DataNode> kGraph;
+    if (kGraph.LoadFromFile(kRecord.kEntity.Get(), nullptr) != Res_Ok)
+    {
+        if (Log)
+            Log->Write(Log_Error, L"Kyr::CKyr_World: on-damage effect entity not loaded (%s)", kRecord.kEntity.Get());
+        return nullptr;
+    }
+    CEngine_AnimationSetRef hAnimation;
+    if (CEngine_Animation_System* lpAnimations = kLevel.GetAnimationSystem())
+        lpAnimations->CreateResource(hAnimation, kRecord.kAnimation.Get(), 0, 3);
+    CMath_VectorSpace vs = lpEntity->lpEntity ? *lpEntity->lpEntity->GetVectorSpace() : lpEntity->vsPlacement;
+    CKyr_DynamicEntity* lpEffect = kLevel.AddDynamicEntity(kGraph, kLevel.GetUniqueDynamicEntityID(), vs, 0,
+                                                           hAnimation.IsValid() ? &hAnimation : nullptr);
+    hAnimation.Destroy();
+    if (!lpEffect)
+        return nullptr;
+    lpEffect->SetSpeedEx(CMath_Vector3(0.0f, 0.0f, 0.0f));
+    lpEffect->SetCreationDelay(0.0f);
+    lpEffect->SetFlags(lpEffect->GetFlags() | CKyr_Entity::Flag_DestroyOnAnimEnd);
+    lpEffect->SetUpdatedEveryFrame(1);
+    return lpEffect;
+}
+
 void CKyr_World::_RunOnDamage(CKyr_DynamicEntity* lpEntity, CKyr_CreatureEmitter& kEmitter,
                               const CKyr_CreatureEmitter::SOnDamage& kRecord)
 {
     typedef CKyr_CreatureEmitter::SOnDamage SOnDamage;
     const unsigned long dwCount = kEmitter.kLocations.GetNumItems();
     const bool bInRange = kRecord.iParameter >= 0 && static_cast<unsigned long>(kRecord.iParameter) < dwCount;
+    _ShowOnDamageEffect(lpEntity, kRecord);
     switch (kRecord.dwAction)
     {
         case SOnDamage::Action_RandomTeleport:

@@ -329,3 +329,30 @@ TEST_F(WorldSpawns, ASavedCreatureOfAnEmitterComesBackThroughItsEmitter)
     EXPECT_EQ(std::wstring(lpLine ? lpLine : L"").find(L"creature spawned"), std::wstring::npos)
         << "a restore writes no console line";
 }
+
+TEST_F(WorldSpawns, AnOnDamageRecordWithAnEntityAndAnAnimationShowsItsEffect)
+{
+    Emitter(L"addlocation: 100 0 100\n"
+            L"addondamage:\n{\nhealth: 50\naction: location_teleport\nparam: 0\n"
+            L"entity: entities\\prop.entity\nanimation: animations\\prop.animation\n}\n"
+            L"addondamage:\n{\nhealth: 30\naction: location_teleport\nparam: 0\nentity: entities\\prop.entity\n}\n");
+    lpWorld->bInitialized = 1;
+    lpWorld->_SpawnCreaturesFromEmitter(0, 1, 0);
+    ASSERT_EQ(Creatures(), 1u);
+    CKyr_DynamicEntity* lpCreature = Last();
+    ASSERT_NE(lpCreature->lpEntity, nullptr);
+    const CMath_Vector3 vAt = lpCreature->lpEntity->GetVectorSpace()->kPosition;
+    lpWorld->CreatureHealthChanged(lpCreature, 60, 40);
+    ASSERT_EQ(Creatures(), 2u) << "the effect entity";
+    CKyr_DynamicEntity* lpEffect = Last();
+    EXPECT_NE(lpEffect->GetFlags() & CKyr_Entity::Flag_DestroyOnAnimEnd, 0u);
+    EXPECT_EQ(lpEffect->GetUpdatedEveryFrame(), 1u);
+    EXPECT_EQ(lpEffect->GetCreationDelay(), 0.0f);
+    EXPECT_TRUE(kyrtest::Near(lpEffect->GetSpeedEx(), CMath_Vector3(0.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(kyrtest::Near(lpEffect->vsPlacement.kPosition, vAt)) << "where the creature was hurt";
+    EXPECT_TRUE(lpEffect->GetCurrentAnimation().IsValid()) << "its animation plays";
+    EXPECT_NE(lpEffect->GetID(), lpCreature->GetID());
+    // An entity without an animation shows nothing.
+    lpWorld->CreatureHealthChanged(lpCreature, 40, 20);
+    EXPECT_EQ(Creatures(), 2u);
+}
