@@ -411,9 +411,11 @@ Result CKyr_World::SetEffectToDynamicEntitiesInArea(const CMath_Vector3& vCentre
     {
         if (!IsIndexedDynamicEntityCreatureInArea(i, vCentre, fRadius, dwGroup))
             continue;
-        if (CKyr_DynamicEntity::EffectNode* lpNode =
-                kLevel.CreateDynamicEntityEffectData(kLevel.GetDynamicEntityByIndex(i)))
+        CKyr_DynamicEntity* lpEntity = kLevel.GetDynamicEntityByIndex(i);
+        if (CKyr_DynamicEntity::EffectNode* lpNode = kLevel.CreateDynamicEntityEffectData(lpEntity))
             lpNode->kEffect = kEffect;
+        // The effect's immediate part (direct damage) on the stored record.
+        kRules.ExecuteEffectOnCreature(*lpEntity->GetCreatureData(), nullptr, kEffect, 0, 1);
     }
     return Res_Ok;
 }

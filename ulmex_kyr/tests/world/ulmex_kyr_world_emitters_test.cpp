@@ -245,12 +245,32 @@ TEST_F(WorldSpawns, AreaQueries)
     EXPECT_FALSE(lpWorld->IsIndexedDynamicEntityCreatureInArea(0, c, 2.99f, 1));
     EXPECT_FALSE(lpWorld->IsIndexedDynamicEntityCreatureInArea(0, c, 3.0f, 0)) << "another group";
     EXPECT_FALSE(lpWorld->IsIndexedDynamicEntityCreatureInArea(5, c, 3.0f, 1));
+
+    // An area effect: a copy as an effect node, and its direct damage on the
+    // creature's record.
+    CDataBase_Effect kDamage;
+    for (CDataBase_Effect::SSubEffect& kSub : kDamage.kSubEffects)
+        kSub = {CDataBase_Effect::NoSubEffect, 0, 0, 0};
+    kDamage.kSubEffects[0] = {static_cast<unsigned long>(Sub_EffectDamage), 10, 0, 0};
+    CDataBase_CreatureData& kRecord = *Last()->GetCreatureData();
+    kRecord.SetHealth(kRecord.iHealthMax);
+    const int iHealth = kRecord.GetHealth();
+    ASSERT_GT(iHealth, 10);
+    lpWorld->SetEffectToDynamicEntitiesInArea(c, 2.99f, 1, kDamage);
+    lpWorld->SetEffectToDynamicEntitiesInArea(c, 3.0f, 0, kDamage);
+    EXPECT_EQ(Last()->GetEffect(), nullptr) << "outside the radius, or another group";
+    EXPECT_EQ(kRecord.GetHealth(), iHealth);
+    lpWorld->SetEffectToDynamicEntitiesInArea(c, 3.0f, 1, kDamage);
+    ASSERT_NE(Last()->GetEffect(), nullptr);
+    EXPECT_EQ(Last()->GetEffect()->kEffect.kSubEffects[0].iParameter, 10);
+    EXPECT_EQ(kRecord.GetHealth(), iHealth - 10) << "executed by the rules";
     // Without AI an entity counts only as the local player (group 0).
     lpWorld->GetLevel()->RemoveDynamicEntityAIData(Last());
     EXPECT_FALSE(lpWorld->IsIndexedDynamicEntityCreatureInArea(0, c, 3.0f, 0));
-    CDataBase_Effect kEffect;
-    lpWorld->SetEffectToDynamicEntitiesInArea(c, 3.0f, 0, kEffect);
-    EXPECT_EQ(Last()->GetEffect(), nullptr);
+    CKyr_DynamicEntity::EffectNode* lpBefore = Last()->GetEffect();
+    lpWorld->SetEffectToDynamicEntitiesInArea(c, 3.0f, 0, kDamage);
+    EXPECT_EQ(Last()->GetEffect(), lpBefore);
+    EXPECT_EQ(kRecord.GetHealth(), iHealth - 10);
 }
 
 TEST_F(WorldSpawns, ItemGenerationForwardsToTheRules)
