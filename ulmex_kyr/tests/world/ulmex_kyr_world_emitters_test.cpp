@@ -11,11 +11,15 @@
 #include "core_system_console.h"
 #include "core_system_init.h"
 #include "ulmex_kyr_database_iteminstance.h"
+#include "ulmex_kyr_test_creatures.h"
 #include "ulmex_kyr_test_dynamic.h"
 #include "ulmex_kyr_test_records.h"
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -27,6 +31,47 @@ class CTestWorld : public CKyr_World
 {
 public:
     using CKyr_World::bInitialized;
+};
+
+// The wolf's file with its day and night spawn flags set as given, written
+// under the temporary folder; removed with the object.
+class CWolfOfTheHours
+{
+public:
+    CWolfOfTheHours(bool bDay, bool bNight)
+    {
+        wchar_t sz[MAX_PATH];
+        GetTempPathW(MAX_PATH, sz);
+        kPath = std::wstring(sz) + L"kyr_wolf_" + std::to_wstring(GetCurrentProcessId()) + (bDay ? L"_d" : L"") +
+                (bNight ? L"_n" : L"") + L".creature";
+        std::wstring kText = Read(WolfCreature);
+        SetFlag(kText, L"spawn_during_day", bDay);
+        SetFlag(kText, L"spawn_during_night", bNight);
+        kyrtest::CCreatureFile::SaveText(kPath, kText);
+    }
+    ~CWolfOfTheHours() { DeleteFileW(kPath.c_str()); }
+    const std::wstring& Path() const { return kPath; }
+
+private:
+    static std::wstring Read(const wchar_t* lpPath)
+    {
+        std::wstring k;
+        if (FILE* f = _wfopen(lpPath, L"rb"))
+        {
+            unsigned char u[2];
+            while (fread(u, 1, 2, f) == 2)
+                k += static_cast<wchar_t>(u[0] | (u[1] << 8));
+            fclose(f);
+        }
+        return k.size() && k[0] == 0xFEFF ? k.substr(1) : k;
+    }
+    static void SetFlag(std::wstring& kText, const wchar_t* lpName, bool bValue)
+    {
+        const size_t p = kText.find(L"setdata: ", kText.find(std::wstring(L"setname: ") + lpName));
+        ASSERT_NE(p, std::wstring::npos) << "the wolf has no " << lpName;
+        kText[p + 9] = bValue ? L'1' : L'0';
+    }
+    std::wstring kPath;
 };
 
 std::wstring EmitterText(const std::wstring& kBody)
@@ -148,6 +193,41 @@ TEST_F(WorldSpawns, RespawnDelayAndTimeOfDay)
         lpWorld->_SpawnCreaturesFromEmitter(0, 0, 0);
         EXPECT_EQ(Creatures(), dwBefore + 1) << "hour " << fHour;
         Last()->Deactivate();
+    }
+}
+
+TEST_F(WorldSpawns, DayAndNightOnlyDefinitions)
+{
+    struct SCase
+    {
+        bool bDay, bNight;
+        const char* lpHours; // per hour of kHours: 1 when it spawns
+    } kCases[] = {{true, false, "00110"}, {false, true, "11001"}, {false, false, "00000"}, {true, true, "11111"}};
+    const float kHours[5] = {3.0f, 6.0f, 6.5f, 20.0f, 20.5f}; // day is 6 < hour <= 20
+    for (const SCase& c : kCases)
+    {
+        SetUp();
+        const CWolfOfTheHours kWolf(c.bDay, c.bNight);
+        Emitter(L"", kWolf.Path().c_str());
+        // The very first spawn loads the definition: no time test, even at
+        // an hour that does not suit it.
+        lpWorld->SetCurrentHour(c.bNight ? 12.0f : 3.0f);
+        lpWorld->_SpawnCreaturesFromEmitter(0, 0, 0);
+        ASSERT_EQ(Creatures(), 1u) << c.lpHours;
+        ASSERT_EQ(First().hCreature->GetSpawnFlags() & 3u,
+                  (c.bDay ? CDataBase_Creature::Spawn_Day : 0u) | (c.bNight ? CDataBase_Creature::Spawn_Night : 0u));
+        Last()->Deactivate();
+        for (int i = 0; i < 5; ++i)
+        {
+            lpWorld->SetCurrentHour(kHours[i]);
+            const unsigned long dwBefore = Creatures();
+            lpWorld->_SpawnCreaturesFromEmitter(0, 0, 1);
+            EXPECT_EQ(Creatures() - dwBefore, c.lpHours[i] == '1' ? 1u : 0u)
+                << "day " << c.bDay << " night " << c.bNight << " hour " << kHours[i] << " (even forced)";
+            if (Creatures() > dwBefore)
+                Last()->Deactivate();
+        }
+        TearDown();
     }
 }
 
