@@ -11,8 +11,22 @@ namespace
 const float NearlyEqual = 0.0001f;
 
 // The one timer every search step reads and resets, so the first reading
-// of a call also counts the time since the previous call's last step.
+// of a call also counts the time since the previous call's last step. A
+// step reads the counter once: the reading that ends a step starts the
+// next (a reset would read it a second time, and counter readings are
+// costly under Wine).
 CSys_Timer gkStepTimer;
+long long gqwLastStep = 0; // the counter, from the timer's start, at the last step
+
+float ReadStep()
+{
+    if (gkStepTimer.IsNormalTimer())
+        return gkStepTimer.GetAndReset();
+    const long long qwNow = gkStepTimer.GetRawTime();
+    const long long qwStep = qwNow - gqwLastStep;
+    gqwLastStep = qwNow;
+    return gkStepTimer.FloatFromRaw(qwStep);
+}
 
 // Grows an array by doubling (from at least dwLeast items), so that a long
 // search does not copy its lists once per grow step.
@@ -28,9 +42,17 @@ template <class T> T* AddDoubling(TArray<T>& kArray, unsigned long dwLeast)
 inline bool IsAbove(float fEntry, float f) { return fEntry - f >= NearlyEqual; }
 } // namespace
 
-void CKyr_AISystem::ResetStepTimer() { gkStepTimer = CSys_Timer(); }
+void CKyr_AISystem::ResetStepTimer()
+{
+    gkStepTimer = CSys_Timer();
+    gqwLastStep = 0;
+}
 
-void CKyr_AISystem::RestartStepTimer() { gkStepTimer.Reset(); }
+void CKyr_AISystem::RestartStepTimer()
+{
+    gkStepTimer.Reset();
+    gqwLastStep = 0;
+}
 
 // --- the ordered open list ----------------------------------------------
 
@@ -374,7 +396,7 @@ Result CKyr_AISystem::_ProcessSearch(SSearchJob* lpJob, unsigned long dwBudget, 
             }
         if (bTimed)
         {
-            float fStep = gkStepTimer.GetAndReset();
+            const float fStep = ReadStep();
             if (lpJob == lpCurrentJob)
                 fCurrentJobTime += fStep;
             if (bBudget && fCurrentJobTime > 2.0f)
