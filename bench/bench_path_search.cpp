@@ -3,9 +3,11 @@
 // estimate), the asynchronous road beside the synchronous rate, and the
 // nearest-node query beside a plain loop over the same positions.
 #include "bench_clock.h"
+#include "core_system_timer.h"
 #include "ulmex_kyr_aisystem.h"
 #include "ulmex_kyr_test_navigation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <queue>
 #include <random>
@@ -13,6 +15,8 @@
 
 namespace
 {
+const int Runs = 5;
+
 struct SGraph
 {
     std::vector<CMath_Vector3> kPositions;
@@ -154,84 +158,111 @@ void Searches(unsigned long dwSide, const char* lpGrid)
     navtest::MakeGraph(kSystem, g.kPositions, g.kLists);
     const auto kPairs = Pairs(g, kRandom, 1000);
 
+    // Each side runs five times, the sides in turn, and its best time
+    // counts: the machine is shared, and a side should not gain from
+    // running while the others are quiet.
     CTextbook kTextbook(g);
     unsigned long long qwTextbook = 0;
-    std::vector<double> kCosts;
-    double t0 = Now();
-    for (const auto& p : kPairs)
-        kCosts.push_back(kTextbook.Find(p.first, p.second, qwTextbook));
-    const double dTextbook = Now() - t0;
+    std::vector<double> kCosts(kPairs.size());
+    std::vector<KyrPathHandle> kPaths(kPairs.size());
+    std::vector<char> kFound(kPairs.size());
+    std::vector<KyrPathHandle> kHandles(100);
+    unsigned long long qwOurs = 0, qwAsync = 0;
+    double dTextbook = 1e30, dOurs = 1e30, dAsync = 1e30;
+    for (int iRun = 0; iRun < Runs; ++iRun)
+    {
+        unsigned long long qwCount = 0;
+        double t0 = Now();
+        for (size_t i = 0; i < kPairs.size(); ++i)
+            kCosts[i] = kTextbook.Find(kPairs[i].first, kPairs[i].second, qwCount);
+        dTextbook = std::min(dTextbook, Now() - t0);
+        qwTextbook = qwCount;
 
-    KyrPathHandle kPath;
+        // Timed as one loop like the textbook's; the paths are checked after.
+        unsigned long long qwBefore = kSystem.GetNumExpansions();
+        t0 = Now();
+        for (size_t i = 0; i < kPairs.size(); ++i)
+            kFound[i] = kSystem.FindPath(kPaths[i], kPairs[i].first, kPairs[i].second, 0) == Res_Ok;
+        dOurs = std::min(dOurs, Now() - t0);
+        qwOurs = kSystem.GetNumExpansions() - qwBefore;
+
+        // The same searches queued 100 at a time and driven by MoveTime.
+        qwBefore = kSystem.GetNumExpansions();
+        t0 = Now();
+        for (size_t i = 0; i < kPairs.size(); i += kHandles.size())
+        {
+            for (size_t j = 0; j < kHandles.size() && i + j < kPairs.size(); ++j)
+                kSystem.FindPath(kHandles[j], kPairs[i + j].first, kPairs[i + j].second, CKyr_AISystem::Search_Async);
+            while (kSystem.MoveTime(0.016f) != Res_Ok)
+            {
+            }
+        }
+        dAsync = std::min(dAsync, Now() - t0);
+        qwAsync = kSystem.GetNumExpansions() - qwBefore;
+    }
     int iEqual = 0, iFound = 0;
-    const unsigned long long qwBefore = kSystem.GetNumExpansions();
-    double dOurs = 0.0;
     for (size_t i = 0; i < kPairs.size(); ++i)
     {
-        t0 = Now();
-        const bool bFound = kSystem.FindPath(kPath, kPairs[i].first, kPairs[i].second, 0) == Res_Ok;
-        dOurs += Now() - t0;
+        const bool bFound = kFound[i] != 0;
         iFound += bFound;
-        const double dCost = PathCost(g, kPath);
+        const double dCost = PathCost(g, kPaths[i]);
         iEqual += kPairs[i].first == kPairs[i].second ? (bFound || kCosts[i] == 0.0)
                                                       : (dCost == kCosts[i] || (!bFound && kCosts[i] < 0.0));
     }
-    const unsigned long long qwOurs = kSystem.GetNumExpansions() - qwBefore;
     std::printf("%lu nodes, 1,000 pairs: textbook %.3f s (%llu expansions), ours %.3f s (%llu expansions); "
                 "equal path costs %d of 1000 (found %d)\n",
                 static_cast<unsigned long>(g.kPositions.size()), dTextbook, qwTextbook, dOurs, qwOurs, iEqual, iFound);
     std::printf("FindPath, %s grid, textbook / ours: %.2f (target 0.5)\n", lpGrid, dTextbook / dOurs);
     const double dSyncRate = static_cast<double>(qwOurs) / dOurs;
-
-    // The same searches queued 100 at a time and driven by MoveTime.
-    std::vector<KyrPathHandle> kHandles(100);
-    const unsigned long long qwAsyncBefore = kSystem.GetNumExpansions();
-    double dAsync = 0.0;
-    for (size_t i = 0; i < kPairs.size(); i += kHandles.size())
-    {
-        t0 = Now();
-        for (size_t j = 0; j < kHandles.size() && i + j < kPairs.size(); ++j)
-            kSystem.FindPath(kHandles[j], kPairs[i + j].first, kPairs[i + j].second, CKyr_AISystem::Search_Async);
-        while (kSystem.MoveTime(0.016f) != Res_Ok)
-        {
-        }
-        dAsync += Now() - t0;
-    }
-    const double dAsyncRate = static_cast<double>(kSystem.GetNumExpansions() - qwAsyncBefore) / dAsync;
+    const double dAsyncRate = static_cast<double>(qwAsync) / dAsync;
     std::printf("asynchronous road, %s grid: %.0f expansions/s beside %.0f synchronous; async / sync: %.2f "
                 "(target 0.8)\n",
                 lpGrid, dAsyncRate, dSyncRate, dAsyncRate / dSyncRate);
+
+    // What the asynchronous road pays per expansion beyond the search: one
+    // reading of the step timer's counter.
+    CSys_Timer kTimer;
+    long long qwSum = 0;
+    const double t0 = Now();
+    for (int i = 0; i < 20000; ++i)
+        qwSum += kTimer.GetRawTime();
+    std::printf("step-timer reading: %.3f us (one per queued expansion; check %d)\n", (Now() - t0) / 20000.0 * 1e6,
+                static_cast<int>(qwSum & 1));
 
     // Nearest nodes beside a plain loop over the same positions.
     std::vector<CMath_Vector3> kQueries;
     for (int i = 0; i < 400; ++i)
         kQueries.push_back(CMath_Vector3(3.0f * (kRandom() % dwSide), 1.0f, 3.0f * (kRandom() % dwSide)));
-    unsigned long dwCheck = 0;
-    t0 = Now();
-    for (size_t i = 0; i + 1 < kQueries.size(); ++i)
+    unsigned long dwCheck = 0, dwPlainCheck = 0;
+    double dNearest = 1e30, dPlain = 1e30;
+    for (int iRun = 0; iRun < Runs; ++iRun)
     {
-        unsigned long s = 0, e = 0;
-        kSystem.GetStartAndDestinationNearestIndices(kQueries[i], kQueries[i + 1], s, e);
-        dwCheck += s + e;
-    }
-    const double dNearest = Now() - t0;
-    unsigned long dwPlainCheck = 0;
-    t0 = Now();
-    for (size_t i = 0; i + 1 < kQueries.size(); ++i)
-    {
-        unsigned long s = 0, e = 0;
-        float fS = Squared(g.kPositions[0], kQueries[i]), fE = Squared(g.kPositions[0], kQueries[i + 1]);
-        for (unsigned long n = 1; n < g.kPositions.size(); ++n)
+        dwCheck = dwPlainCheck = 0;
+        double t0 = Now();
+        for (size_t i = 0; i + 1 < kQueries.size(); ++i)
         {
-            float a = Squared(g.kPositions[n], kQueries[i]), b = Squared(g.kPositions[n], kQueries[i + 1]);
-            if (a < fS)
-                fS = a, s = n;
-            if (b < fE)
-                fE = b, e = n;
+            unsigned long s = 0, e = 0;
+            kSystem.GetStartAndDestinationNearestIndices(kQueries[i], kQueries[i + 1], s, e);
+            dwCheck += s + e;
         }
-        dwPlainCheck += s + e;
+        dNearest = std::min(dNearest, Now() - t0);
+        t0 = Now();
+        for (size_t i = 0; i + 1 < kQueries.size(); ++i)
+        {
+            unsigned long s = 0, e = 0;
+            float fS = Squared(g.kPositions[0], kQueries[i]), fE = Squared(g.kPositions[0], kQueries[i + 1]);
+            for (unsigned long n = 1; n < g.kPositions.size(); ++n)
+            {
+                float a = Squared(g.kPositions[n], kQueries[i]), b = Squared(g.kPositions[n], kQueries[i + 1]);
+                if (a < fS)
+                    fS = a, s = n;
+                if (b < fE)
+                    fE = b, e = n;
+            }
+            dwPlainCheck += s + e;
+        }
+        dPlain = std::min(dPlain, Now() - t0);
     }
-    const double dPlain = Now() - t0;
     std::printf("nearest nodes, %s grid (%s answers), plain / ours: %.2f (target 0.8)\n", lpGrid,
                 dwCheck == dwPlainCheck ? "same" : "different", dPlain / dNearest);
 }

@@ -299,21 +299,19 @@ Result CKyr_AISystem::GetStartAndDestinationNearestIndices(const CMath_Vector3& 
     const CNavigationNode* lpNodes = kNodes.GetData();
     unsigned long dwS = 0, dwG = 0;
     float fS = SquaredLength(lpNodes[0].kPosition, kStart), fG = SquaredLength(lpNodes[0].kPosition, kGoal);
+    // A nearer node is rare: the distance is tested first, the window only
+    // then (both must hold, so the answer is the same).
+    const float sx = kStart.x, sy = kStart.y, sz = kStart.z, gx = kGoal.x, gy = kGoal.y, gz = kGoal.z;
     for (unsigned long i = 1; i < dwCount; ++i)
     {
         const CMath_Vector3& p = lpNodes[i].kPosition;
-        if (std::fabs(p.x - kStart.x) < NearWindow && std::fabs(p.y - kStart.y) < NearWindow)
-        {
-            float d = SquaredLength(p, kStart);
-            if (d < fS)
-                fS = d, dwS = i;
-        }
-        if (std::fabs(p.x - kGoal.x) < NearWindow && std::fabs(p.y - kGoal.y) < NearWindow)
-        {
-            float d = SquaredLength(p, kGoal);
-            if (d < fG)
-                fG = d, dwG = i;
-        }
+        const float ax = p.x - sx, ay = p.y - sy, az = p.z - sz;
+        const float bx = p.x - gx, by = p.y - gy, bz = p.z - gz;
+        const float dS = ax * ax + ay * ay + az * az, dG = bx * bx + by * by + bz * bz;
+        if (dS < fS && std::fabs(ax) < NearWindow && std::fabs(ay) < NearWindow)
+            fS = dS, dwS = i;
+        if (dG < fG && std::fabs(bx) < NearWindow && std::fabs(by) < NearWindow)
+            fG = dG, dwG = i;
     }
     dwStartIndex = dwS;
     dwGoalIndex = dwG;

@@ -3,41 +3,67 @@
 
 #include "core_system_timer.h"
 
+#include <cstring>
+#include <limits>
+
 namespace
 {
 const float NearlyEqual = 0.0001f;
 
 // The one timer every search step reads and resets, so the first reading
-// of a call also counts the time since the previous call's last step.
+// of a call also counts the time since the previous call's last step. A
+// step reads the counter once: the reading that ends a step starts the
+// next (a reset would read it a second time, and counter readings are
+// costly under Wine).
 CSys_Timer gkStepTimer;
+long long gqwLastStep = 0; // the counter, from the timer's start, at the last step
 
-// Grows an array by doubling, so that a long search does not copy its
-// lists once per grow step.
-template <class T> T* AddDoubling(TArray<T>& kArray)
+float ReadStep()
+{
+    if (gkStepTimer.IsNormalTimer())
+        return gkStepTimer.GetAndReset();
+    const long long qwNow = gkStepTimer.GetRawTime();
+    const long long qwStep = qwNow - gqwLastStep;
+    gqwLastStep = qwNow;
+    return gkStepTimer.FloatFromRaw(qwStep);
+}
+
+// Grows an array by doubling (from at least dwLeast items), so that a long
+// search does not copy its lists once per grow step.
+template <class T> T* AddDoubling(TArray<T>& kArray, unsigned long dwLeast)
 {
     if (kArray.GetNumItems() + 1 >= kArray.GetCapacity())
-        kArray.SetGrowStep(kArray.GetCapacity() > 1024 ? kArray.GetCapacity() : 1024);
+        kArray.SetGrowStep(kArray.GetCapacity() > dwLeast ? kArray.GetCapacity() : dwLeast);
     return kArray.Add();
 }
+
+// "The entry's f (or running maximum) is at least f + 0.0001", computed as
+// the plain list compares.
+inline bool IsAbove(float fEntry, float f) { return fEntry - f >= NearlyEqual; }
 } // namespace
 
-void CKyr_AISystem::ResetStepTimer() { gkStepTimer = CSys_Timer(); }
+void CKyr_AISystem::ResetStepTimer()
+{
+    gkStepTimer = CSys_Timer();
+    gqwLastStep = 0;
+}
 
-void CKyr_AISystem::RestartStepTimer() { gkStepTimer.Reset(); }
+void CKyr_AISystem::RestartStepTimer()
+{
+    gkStepTimer.Reset();
+    gqwLastStep = 0;
+}
 
 // --- the ordered open list ----------------------------------------------
 
 CKyr_AISystem::CSearchState::CSearchState()
-    : lpTree(nullptr), dwRoot(Nil), dwOpen(0), lpSeen(nullptr), dwGeneration(0), dwSeed(0x9E3779B9u)
+    : lpBlocks(nullptr), dwFirstBlock(0), dwOpen(0), lpSeen(nullptr), dwGeneration(0)
 {
 }
 
 Result CKyr_AISystem::CSearchState::Begin(unsigned long dwNumNodes)
 {
-    kTree.Reset();
-    lpTree = kTree.GetData();
-    dwRoot = Nil;
-    dwOpen = 0;
+    ClearBlocks();
     if (kSeen.GetNumItems() < dwNumNodes)
     {
         unsigned long dwOld = kSeen.GetNumItems();
@@ -57,121 +83,190 @@ Result CKyr_AISystem::CSearchState::Begin(unsigned long dwNumNodes)
     return Res_Ok;
 }
 
-void CKyr_AISystem::CSearchState::Update(unsigned long t)
+// A new empty block at list position dwPosition.
+Result CKyr_AISystem::CSearchState::NewBlockAt(unsigned long dwPosition)
 {
-    STreeNode& k = lpTree[t];
-    float f = k.lpNode->f;
-    if (k.dwLeft != Nil && lpTree[k.dwLeft].fMax > f)
-        f = lpTree[k.dwLeft].fMax;
-    if (k.dwRight != Nil && lpTree[k.dwRight].fMax > f)
-        f = lpTree[k.dwRight].fMax;
-    k.fMax = f;
-}
-
-// l gets the entries before the first one whose f is at least f + 0.0001,
-// r that entry and those after it.
-void CKyr_AISystem::CSearchState::Split(unsigned long t, float f, unsigned long& l, unsigned long& r)
-{
-    if (t == Nil)
+    unsigned long dwBlock;
+    if (kFree.GetNumItems())
     {
-        l = r = Nil;
-        return;
-    }
-    STreeNode& k = lpTree[t];
-    if (k.dwLeft != Nil && lpTree[k.dwLeft].fMax - f >= NearlyEqual)
-    {
-        Split(k.dwLeft, f, l, k.dwLeft);
-        r = t;
-    }
-    else if (k.lpNode->f - f >= NearlyEqual)
-    {
-        l = k.dwLeft;
-        k.dwLeft = Nil;
-        r = t;
+        dwBlock = *kFree.GetLast();
+        kFree.DeleteLast();
     }
     else
     {
-        Split(k.dwRight, f, k.dwRight, r);
-        l = t;
+        if (!AddDoubling(kBlocks, 16))
+            return Res_Error;
+        lpBlocks = kBlocks.GetData();
+        dwBlock = kBlocks.GetNumItems() - 1;
     }
-    Update(t);
+    lpBlocks[dwBlock].dwHead = lpBlocks[dwBlock].dwCount = 0;
+    if (dwPosition == 0 && dwFirstBlock > 0)
+    {
+        kOrder.GetData()[--dwFirstBlock] = dwBlock;
+        return Res_Ok;
+    }
+    if (!AddDoubling(kOrder, 64))
+        return Res_Error; // the block stays unused until the next search
+    unsigned long* lpOrder = kOrder.GetData() + dwFirstBlock;
+    const unsigned long dwBlocks = NumBlocks();
+    std::memmove(lpOrder + dwPosition + 1, lpOrder + dwPosition, (dwBlocks - 1 - dwPosition) * sizeof(unsigned long));
+    lpOrder[dwPosition] = dwBlock;
+    return Res_Ok;
 }
 
-unsigned long CKyr_AISystem::CSearchState::Merge(unsigned long a, unsigned long b)
+// Moves the upper half of a full block into a new block behind it.
+Result CKyr_AISystem::CSearchState::SplitBlock(unsigned long dwBlock)
 {
-    if (a == Nil)
-        return b;
-    if (b == Nil)
-        return a;
-    if (lpTree[a].dwPriority > lpTree[b].dwPriority)
+    if (NewBlockAt(dwBlock + 1) != Res_Ok)
+        return Res_Error;
+    SBlock& kFull = BlockAt(dwBlock);
+    SBlock& kNew = BlockAt(dwBlock + 1);
+    const unsigned long dwKept = BlockSize / 2;
+    std::memcpy(kNew.kEntries, kFull.kEntries + kFull.dwHead + dwKept, (kFull.dwCount - dwKept) * sizeof(SEntry));
+    kNew.dwCount = kFull.dwCount - dwKept;
+    kFull.dwCount = dwKept;
+    return Res_Ok;
+}
+
+// The first block whose last entry's running maximum is at least f +
+// 0.0001 (the running maxima never fall), or NumBlocks() when none is.
+unsigned long CKyr_AISystem::CSearchState::FindBlock(float f)
+{
+    unsigned long dwLow = 0, dwHigh = NumBlocks();
+    while (dwLow < dwHigh)
     {
-        lpTree[a].dwRight = Merge(lpTree[a].dwRight, b);
-        Update(a);
-        return a;
+        const unsigned long dwMiddle = (dwLow + dwHigh) / 2;
+        const SBlock& k = BlockAt(dwMiddle);
+        if (IsAbove(k.kEntries[k.dwHead + k.dwCount - 1].fKey, f))
+            dwHigh = dwMiddle;
+        else
+            dwLow = dwMiddle + 1;
     }
-    lpTree[b].dwLeft = Merge(a, lpTree[b].dwLeft);
-    Update(b);
-    return b;
+    return dwLow;
 }
 
 Result CKyr_AISystem::CSearchState::Insert(AStarNode* lpNode)
 {
-    STreeNode* lpSlot = AddDoubling(kTree);
-    if (!lpSlot)
-        return Res_Error;
-    lpTree = kTree.GetData();
-    dwSeed ^= dwSeed << 13;
-    dwSeed ^= dwSeed >> 17;
-    dwSeed ^= dwSeed << 5;
-    lpSlot->lpNode = lpNode;
-    lpSlot->fMax = lpNode->f;
-    lpSlot->dwLeft = lpSlot->dwRight = Nil;
-    lpSlot->dwPriority = dwSeed;
-    unsigned long l, r;
-    Split(dwRoot, lpNode->f, l, r);
-    dwRoot = Merge(Merge(l, kTree.GetNumItems() - 1), r);
+    const float f = lpNode->f;
+    unsigned long b = FindBlock(f), r = 0;
+    if (!NumBlocks())
+    {
+        if (NewBlockAt(0) != Res_Ok)
+            return Res_Error;
+    }
+    else if (b == NumBlocks())
+        r = BlockAt(--b).dwCount; // nothing lies above: the end
+    else
+    {
+        const SBlock& k = BlockAt(b);
+        unsigned long dwLow = 0, dwHigh = k.dwCount - 1; // the last entry is above
+        while (dwLow < dwHigh)
+        {
+            const unsigned long dwMiddle = (dwLow + dwHigh) / 2;
+            if (IsAbove(k.kEntries[k.dwHead + dwMiddle].fKey, f))
+                dwHigh = dwMiddle;
+            else
+                dwLow = dwMiddle + 1;
+        }
+        r = dwLow;
+    }
+    if (BlockAt(b).dwCount == BlockSize)
+    {
+        if (SplitBlock(b) != Res_Ok)
+            return Res_Error;
+        if (r > BlockSize / 2)
+            ++b, r -= BlockSize / 2;
+    }
+    SBlock& k = BlockAt(b);
+    float fKey = f;
+    const SEntry* lpBefore = nullptr;
+    if (r > 0)
+        lpBefore = &k.kEntries[k.dwHead + r - 1];
+    else if (b > 0)
+        lpBefore = &BlockAt(b - 1).kEntries[BlockAt(b - 1).dwHead + BlockAt(b - 1).dwCount - 1];
+    if (lpBefore && !(f > lpBefore->fKey))
+        fKey = lpBefore->fKey;
+    if (k.dwHead + k.dwCount == BlockSize)
+    {
+        std::memmove(k.kEntries, k.kEntries + k.dwHead, k.dwCount * sizeof(SEntry));
+        k.dwHead = 0;
+    }
+    SEntry* lpAt = k.kEntries + k.dwHead + r;
+    std::memmove(lpAt + 1, lpAt, (k.dwCount - r) * sizeof(SEntry));
+    lpAt->fKey = fKey;
+    lpAt->f = f;
+    lpAt->lpNode = lpNode;
+    ++k.dwCount;
     ++dwOpen;
     return Res_Ok;
 }
 
-unsigned long CKyr_AISystem::CSearchState::TakeLeftmost(unsigned long t, unsigned long& dwTaken)
+// The entries at the front whose running maximum was the taken entry's f
+// get the maximum of the entries from the new front.
+void CKyr_AISystem::CSearchState::RenewFrontKeys(float fTaken)
 {
-    if (lpTree[t].dwLeft == Nil)
+    float fRunning = -std::numeric_limits<float>::infinity();
+    for (unsigned long b = 0; b < NumBlocks(); ++b)
     {
-        dwTaken = t;
-        return lpTree[t].dwRight;
+        SBlock& k = BlockAt(b);
+        for (SEntry *e = k.kEntries + k.dwHead, *lpEnd = e + k.dwCount; e < lpEnd; ++e)
+        {
+            if (e->f > fRunning)
+                fRunning = e->f;
+            if (!(fRunning < fTaken))
+                return; // from here on the keys are what they were
+            e->fKey = fRunning;
+        }
     }
-    lpTree[t].dwLeft = TakeLeftmost(lpTree[t].dwLeft, dwTaken);
-    Update(t);
-    return t;
 }
 
 CKyr_AISystem::AStarNode* CKyr_AISystem::CSearchState::TakeFirst()
 {
-    if (dwRoot == Nil)
+    if (!NumBlocks())
         return nullptr;
-    unsigned long dwTaken = Nil;
-    dwRoot = TakeLeftmost(dwRoot, dwTaken);
-    AStarNode* lpNode = lpTree[dwTaken].lpNode;
-    lpTree[dwTaken].lpNode = nullptr;
+    SBlock& k = BlockAt(0);
+    const SEntry kTaken = k.kEntries[k.dwHead++];
     --dwOpen;
-    return lpNode;
+    if (--k.dwCount == 0)
+    {
+        if (unsigned long* lpFree = AddDoubling(kFree, 64))
+            *lpFree = kOrder.GetData()[dwFirstBlock];
+        if (++dwFirstBlock == kOrder.GetNumItems())
+        {
+            kOrder.Reset();
+            dwFirstBlock = 0;
+        }
+    }
+    RenewFrontKeys(kTaken.fKey);
+    return kTaken.lpNode;
 }
 
 CKyr_AISystem::AStarNode* CKyr_AISystem::CSearchState::ReleaseOpen()
 {
     AStarNode* lpChain = nullptr;
-    for (unsigned long i = 0; i < kTree.GetNumItems(); ++i)
-        if (AStarNode* lpNode = lpTree[i].lpNode)
+    for (unsigned long b = 0; b < NumBlocks(); ++b)
+    {
+        const SBlock& k = BlockAt(b);
+        for (unsigned long i = 0; i < k.dwCount; ++i)
         {
+            AStarNode* lpNode = k.kEntries[k.dwHead + i].lpNode;
             lpNode->lpNext = lpChain;
             lpChain = lpNode;
-            lpTree[i].lpNode = nullptr;
         }
-    kTree.Reset();
-    dwRoot = Nil;
-    dwOpen = 0;
+    }
+    ClearBlocks();
     return lpChain;
+}
+
+void CKyr_AISystem::CSearchState::ClearBlocks()
+{
+    kFree.Reset();
+    if (kFree.AddMultiple(kBlocks.GetNumItems()) == Res_Ok)
+        for (unsigned long i = 0; i < kBlocks.GetNumItems(); ++i)
+            kFree.GetData()[i] = i;
+    kOrder.Reset();
+    dwFirstBlock = 0;
+    dwOpen = 0;
 }
 
 // --- the search ------------------------------------------------------------
@@ -301,7 +396,7 @@ Result CKyr_AISystem::_ProcessSearch(SSearchJob* lpJob, unsigned long dwBudget, 
             }
         if (bTimed)
         {
-            float fStep = gkStepTimer.GetAndReset();
+            const float fStep = ReadStep();
             if (lpJob == lpCurrentJob)
                 fCurrentJobTime += fStep;
             if (bBudget && fCurrentJobTime > 2.0f)

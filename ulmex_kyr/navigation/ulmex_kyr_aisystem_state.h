@@ -4,10 +4,14 @@
 // The open list of the search is only nearly sorted: an entry goes before
 // the first entry whose f is at least 0.0001 above its own, so entries of
 // nearly equal f keep the order they came in, and a heap would reorder
-// them. It is kept as a treap ordered by position whose nodes carry the
-// largest f of their subtree: "the first entry whose f is at least f +
-// 0.0001" is found by one descent, and the first entry is taken in
-// logarithmic time, in exactly the list's order.
+// them. "The first entry whose f is at least x + 0.0001" is also the first
+// entry whose running maximum of f (the largest f from the front up to it)
+// is, and the running maximum never falls along the list. So each entry
+// carries its running maximum as a sort key: the place of a new entry is
+// found by binary search, and the keys behind it stay as they are. The
+// list is kept in blocks of 64 entries. Taking the first entry can only
+// lower the keys of the entries at the front whose running maximum it
+// was; those are walked once and renewed.
 //
 // Entries only ever move from the open to the closed list, so "does either
 // list hold this graph node with an f at least 0.0001 lower" is decided by
@@ -52,31 +56,42 @@ public:
 private:
     enum
     {
-        Nil = 0xFFFFFFFF
+        BlockSize = 64
     };
     struct SSeen
     {
         unsigned long dwStamp;
         float fBest;
     };
-    struct STreeNode
+    struct SEntry
     {
-        AStarNode* lpNode; // null once taken
-        float fMax;        // largest f of the subtree
-        unsigned long dwLeft, dwRight, dwPriority;
+        float fKey; // the running maximum of f up to this entry
+        float f;
+        AStarNode* lpNode;
+    };
+    // Entries dwHead .. dwHead + dwCount - 1 are in use.
+    struct SBlock
+    {
+        unsigned long dwHead, dwCount;
+        SEntry kEntries[BlockSize];
     };
 
-    void Update(unsigned long t);
-    void Split(unsigned long t, float f, unsigned long& l, unsigned long& r);
-    unsigned long Merge(unsigned long a, unsigned long b);
-    unsigned long TakeLeftmost(unsigned long t, unsigned long& dwTaken);
+    unsigned long NumBlocks() const { return kOrder.GetNumItems() - dwFirstBlock; }
+    SBlock& BlockAt(unsigned long i) { return lpBlocks[kOrder.GetData()[dwFirstBlock + i]]; }
+    unsigned long FindBlock(float f);
+    Result NewBlockAt(unsigned long dwPosition);
+    Result SplitBlock(unsigned long dwBlock);
+    void RenewFrontKeys(float fTaken);
+    // Every block free, the list empty (the entries are not handed back).
+    void ClearBlocks();
 
-    TArray<STreeNode> kTree;
-    STreeNode* lpTree;
-    unsigned long dwRoot;
+    TArray<SBlock> kBlocks; // every block made, in use or free
+    SBlock* lpBlocks;
+    TArray<unsigned long> kOrder; // blocks in list order from dwFirstBlock
+    unsigned long dwFirstBlock;
+    TArray<unsigned long> kFree; // blocks not in use
     unsigned long dwOpen;
     TArray<SSeen> kSeen;
     SSeen* lpSeen;
     unsigned long dwGeneration;
-    unsigned long dwSeed;
 };

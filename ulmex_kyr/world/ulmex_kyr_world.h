@@ -179,6 +179,10 @@ protected:
                                const CSys_String* lpScript);
     void _ApplyDifficulty(CKyr_DynamicEntity* lpEntity);
     void _AddDefinitionEffects(CKyr_DynamicEntity* lpEntity, CDataBase_Creature* lpDefinition);
+    // The record's effect entity at the creature (when it names an entity
+    // and an animation); null when none was made.
+    CKyr_DynamicEntity* _ShowOnDamageEffect(CKyr_DynamicEntity* lpEntity,
+                                            const CKyr_CreatureEmitter::SOnDamage& kRecord);
     void _RunOnDamage(CKyr_DynamicEntity* lpEntity, CKyr_CreatureEmitter& kEmitter,
                       const CKyr_CreatureEmitter::SOnDamage& kRecord);
     int _AreaGroupOf(CKyr_DynamicEntity* lpEntity, int& iGroup);

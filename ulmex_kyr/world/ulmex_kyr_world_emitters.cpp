@@ -3,7 +3,9 @@
 // creature, the area queries and the item-generation entry points.
 #include "ulmex_kyr_world.h"
 
+#include "core_file_saver.h"
 #include "core_system_console.h"
+#include "core_system_loglevels.h"
 #include "core_system_text.h"
 #include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_iteminstance.h"
@@ -240,6 +242,15 @@ Result CKyr_World::_SpawnCreature(unsigned long dwEmitter, const unsigned long l
     CKyr_CreatureEmitter* lpEmitter = kAISystem.GetEmitter(dwEmitter);
     if (!lpEmitter)
         return Res_Error;
+    // A taken identifier would add a second entity under it, and the lookup
+    // would dress the living one again.
+    if (kLevel.GetDynamicEntityByID(qwID))
+    {
+        if (Log)
+            Log->Write(Log_Error, L"Kyr::CKyr_World: creature %u of emitter %u is already in the level",
+                       static_cast<unsigned int>(qwID), static_cast<unsigned int>(dwEmitter));
+        return Res_Error;
+    }
     CMath_VectorSpace vs = lpEmitter->kVectorSpace;
     vs.kPosition.y += SpawnLift;
     if (!lpEmitter->hCreature.IsValid())
@@ -282,12 +293,41 @@ Result CKyr_World::SpawnCustomCreature(CDataBase_CreatureHandle& hCreature, cons
 
 // --- health changes ----------------------------------------------------------------
 
+CKyr_DynamicEntity* CKyr_World::_ShowOnDamageEffect(CKyr_DynamicEntity* lpEntity,
+                                                    const CKyr_CreatureEmitter::SOnDamage& kRecord)
+{
+    if (kRecord.kEntity.IsClear() || kRecord.kAnimation.IsClear())
+        return nullptr;
+    TGraph<CSys_DataNode> kGraph;
+    if (kGraph.LoadFromFile(kRecord.kEntity.Get(), nullptr) != Res_Ok)
+    {
+        if (Log)
+            Log->Write(Log_Error, L"Kyr::CKyr_World: on-damage effect entity not loaded (%s)", kRecord.kEntity.Get());
+        return nullptr;
+    }
+    CEngine_AnimationSetRef hAnimation;
+    if (CEngine_Animation_System* lpAnimations = kLevel.GetAnimationSystem())
+        lpAnimations->CreateResource(hAnimation, kRecord.kAnimation.Get(), 0, 3);
+    CMath_VectorSpace vs = lpEntity->lpEntity ? *lpEntity->lpEntity->GetVectorSpace() : lpEntity->vsPlacement;
+    CKyr_DynamicEntity* lpEffect = kLevel.AddDynamicEntity(kGraph, kLevel.GetUniqueDynamicEntityID(), vs, 0,
+                                                           hAnimation.IsValid() ? &hAnimation : nullptr);
+    hAnimation.Destroy();
+    if (!lpEffect)
+        return nullptr;
+    lpEffect->SetSpeedEx(CMath_Vector3(0.0f, 0.0f, 0.0f));
+    lpEffect->SetCreationDelay(0.0f);
+    lpEffect->SetFlags(lpEffect->GetFlags() | CKyr_Entity::Flag_DestroyOnAnimEnd);
+    lpEffect->SetUpdatedEveryFrame(1);
+    return lpEffect;
+}
+
 void CKyr_World::_RunOnDamage(CKyr_DynamicEntity* lpEntity, CKyr_CreatureEmitter& kEmitter,
                               const CKyr_CreatureEmitter::SOnDamage& kRecord)
 {
     typedef CKyr_CreatureEmitter::SOnDamage SOnDamage;
     const unsigned long dwCount = kEmitter.kLocations.GetNumItems();
     const bool bInRange = kRecord.iParameter >= 0 && static_cast<unsigned long>(kRecord.iParameter) < dwCount;
+    _ShowOnDamageEffect(lpEntity, kRecord);
     switch (kRecord.dwAction)
     {
         case SOnDamage::Action_RandomTeleport:
@@ -371,9 +411,11 @@ Result CKyr_World::SetEffectToDynamicEntitiesInArea(const CMath_Vector3& vCentre
     {
         if (!IsIndexedDynamicEntityCreatureInArea(i, vCentre, fRadius, dwGroup))
             continue;
-        if (CKyr_DynamicEntity::EffectNode* lpNode =
-                kLevel.CreateDynamicEntityEffectData(kLevel.GetDynamicEntityByIndex(i)))
+        CKyr_DynamicEntity* lpEntity = kLevel.GetDynamicEntityByIndex(i);
+        if (CKyr_DynamicEntity::EffectNode* lpNode = kLevel.CreateDynamicEntityEffectData(lpEntity))
             lpNode->kEffect = kEffect;
+        // The effect's immediate part (direct damage) on the stored record.
+        kRules.ExecuteEffectOnCreature(*lpEntity->GetCreatureData(), nullptr, kEffect, 0, 1);
     }
     return Res_Ok;
 }

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <list>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -103,24 +105,38 @@ SRefResult ReferenceSearch(const SRefGraph& g, unsigned long dwStart, unsigned l
     }
 }
 
-// A random graph: distinct integer positions (so costs tie often), one-way
-// lists of up to eight neighbours, no list naming its own node.
-SRefGraph RandomGraph(std::mt19937& kRandom)
+// The shape of a random graph: at most dwMaxNodes distinct positions on a
+// lattice of dwSide x 4 x dwSide points, one-way lists of dwMinNeighbours
+// to dwMaxNeighbours draws (none naming its own node; an expanded node
+// without neighbours ends a search). Integer positions
+// make costs tie often; with bJitter each coordinate is moved by up to
+// 3 / 65536, so that many costs differ by less than 0.0001 without being
+// equal.
+struct SShape
+{
+    unsigned long dwMaxNodes, dwSide, dwMinNeighbours, dwMaxNeighbours;
+    bool bJitter;
+};
+
+SRefGraph RandomGraph(std::mt19937& kRandom, const SShape& kShape = {71, 12, 0, 8, false})
 {
     SRefGraph g;
-    const unsigned long n = 2 + kRandom() % 70;
+    const unsigned long n = 2 + kRandom() % (kShape.dwMaxNodes - 1);
     std::set<std::tuple<int, int, int>> kUsed;
+    auto Jitter = [&]() { return kShape.bJitter ? static_cast<float>(kRandom() % 4) / 65536.0f : 0.0f; };
     while (g.kPositions.size() < n)
     {
-        std::tuple<int, int, int> p(kRandom() % 12, kRandom() % 4, kRandom() % 12);
+        std::tuple<int, int, int> p(kRandom() % kShape.dwSide, kRandom() % 4, kRandom() % kShape.dwSide);
         if (kUsed.insert(p).second)
-            g.kPositions.push_back(CMath_Vector3(static_cast<float>(std::get<0>(p)), static_cast<float>(std::get<1>(p)),
-                                                 static_cast<float>(std::get<2>(p))));
+            g.kPositions.push_back(CMath_Vector3(static_cast<float>(std::get<0>(p)) + Jitter(),
+                                                 static_cast<float>(std::get<1>(p)) + Jitter(),
+                                                 static_cast<float>(std::get<2>(p)) + Jitter()));
     }
     g.kNeighbours.resize(n);
     for (unsigned long i = 0; i < n; ++i)
     {
-        const unsigned long dwCount = kRandom() % 9;
+        const unsigned long dwCount =
+            kShape.dwMinNeighbours + kRandom() % (kShape.dwMaxNeighbours - kShape.dwMinNeighbours + 1);
         for (unsigned long k = 0; k < dwCount; ++k)
         {
             unsigned long j = kRandom() % n;
@@ -308,29 +324,50 @@ TEST(PathSearch, NodesAtOnePlaceDoNotCircleForEver)
 
 TEST(PathSearch, SameAsTheReferenceOnRandomGraphs)
 {
-    std::mt19937 kRandom(6801);
-    unsigned long dwFound = 0, dwPairs = 0;
-    CKyr_AISystem kSystem; // each Load replaces the graph
-    for (int iGraph = 0; iGraph < 300; ++iGraph)
+    // Small graphs, large ones whose open lists run to thousands of
+    // entries, and nearly tied costs.
+    const struct
     {
-        const SRefGraph g = RandomGraph(kRandom);
-        Build(kSystem, g);
-        for (int iPair = 0; iPair < 6; ++iPair, ++dwPairs)
+        int iGraphs, iPairs;
+        SShape kShape;
+    } kSets[] = {{300, 6, {71, 12, 0, 8, false}},
+                 {12, 4, {900, 40, 3, 16, false}},
+                 {200, 6, {71, 6, 0, 10, true}},
+                 {12, 4, {700, 30, 3, 16, true}}};
+    std::mt19937 kRandom(6801);
+    for (const auto& kSet : kSets)
+    {
+        unsigned long dwFound = 0, dwPairs = 0;
+        unsigned long long qwExpansions = 0;
+        CKyr_AISystem kSystem; // each Load replaces the graph
+        for (int iGraph = 0; iGraph < kSet.iGraphs; ++iGraph)
         {
-            const unsigned long s = kRandom() % g.kPositions.size(), e = kRandom() % g.kPositions.size();
-            const SRefResult r = ReferenceSearch(g, s, e);
-            KyrPathHandle kPath;
-            const unsigned long long qwBefore = kSystem.GetNumExpansions();
-            const Result kFound = kSystem.FindPath(kPath, s, e, 0);
-            ASSERT_EQ(kFound == Res_Ok, r.bFound) << "graph " << iGraph << " pair " << iPair;
-            ASSERT_EQ(PathOf(kPath), r.kPath) << "graph " << iGraph << " pair " << iPair;
-            ASSERT_EQ(kSystem.GetNumExpansions() - qwBefore, r.qwExpansions) << "graph " << iGraph << " pair " << iPair;
-            dwFound += r.bFound;
+            const SRefGraph g = RandomGraph(kRandom, kSet.kShape);
+            Build(kSystem, g);
+            for (int iPair = 0; iPair < kSet.iPairs; ++iPair, ++dwPairs)
+            {
+                const unsigned long s = kRandom() % g.kPositions.size(), e = kRandom() % g.kPositions.size();
+                const SRefResult r = ReferenceSearch(g, s, e);
+                KyrPathHandle kPath;
+                const unsigned long long qwBefore = kSystem.GetNumExpansions();
+                const Result kFound = kSystem.FindPath(kPath, s, e, 0);
+                const std::string kWhere = "set of " + std::to_string(kSet.kShape.dwMaxNodes) + " nodes, graph " +
+                                           std::to_string(iGraph) + " pair " + std::to_string(iPair);
+                ASSERT_EQ(kFound == Res_Ok, r.bFound) << kWhere;
+                ASSERT_EQ(PathOf(kPath), r.kPath) << kWhere;
+                ASSERT_EQ(kSystem.GetNumExpansions() - qwBefore, r.qwExpansions) << kWhere;
+                dwFound += r.bFound;
+                qwExpansions += r.qwExpansions;
+            }
         }
+        // Both outcomes were exercised (the large graphs, whose nodes all
+        // have neighbours, nearly always find the goal).
+        EXPECT_GT(dwFound, dwPairs / 4) << kSet.kShape.dwMaxNodes;
+        if (kSet.kShape.dwMinNeighbours == 0)
+            EXPECT_LT(dwFound, dwPairs) << kSet.kShape.dwMaxNodes;
+        std::printf("%lu-node graphs: %llu expansions, %lu of %lu found\n", kSet.kShape.dwMaxNodes, qwExpansions,
+                    dwFound, dwPairs);
     }
-    // Both outcomes were exercised.
-    EXPECT_GT(dwFound, dwPairs / 4);
-    EXPECT_LT(dwFound, dwPairs);
 }
 
 TEST_F(AsyncSearch, ArrivesAfterItsExpansionsAtAHundredPerTick)

@@ -6,14 +6,20 @@
 // entry points and the sector activation.
 #include "ulmex_kyr_world.h"
 
+#include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_system_console.h"
 #include "core_system_init.h"
 #include "ulmex_kyr_database_iteminstance.h"
+#include "ulmex_kyr_test_creatures.h"
 #include "ulmex_kyr_test_dynamic.h"
 #include "ulmex_kyr_test_records.h"
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -25,6 +31,47 @@ class CTestWorld : public CKyr_World
 {
 public:
     using CKyr_World::bInitialized;
+};
+
+// The wolf's file with its day and night spawn flags set as given, written
+// under the temporary folder; removed with the object.
+class CWolfOfTheHours
+{
+public:
+    CWolfOfTheHours(bool bDay, bool bNight)
+    {
+        wchar_t sz[MAX_PATH];
+        GetTempPathW(MAX_PATH, sz);
+        kPath = std::wstring(sz) + L"kyr_wolf_" + std::to_wstring(GetCurrentProcessId()) + (bDay ? L"_d" : L"") +
+                (bNight ? L"_n" : L"") + L".creature";
+        std::wstring kText = Read(WolfCreature);
+        SetFlag(kText, L"spawn_during_day", bDay);
+        SetFlag(kText, L"spawn_during_night", bNight);
+        kyrtest::CCreatureFile::SaveText(kPath, kText);
+    }
+    ~CWolfOfTheHours() { DeleteFileW(kPath.c_str()); }
+    const std::wstring& Path() const { return kPath; }
+
+private:
+    static std::wstring Read(const wchar_t* lpPath)
+    {
+        std::wstring k;
+        if (FILE* f = _wfopen(lpPath, L"rb"))
+        {
+            unsigned char u[2];
+            while (fread(u, 1, 2, f) == 2)
+                k += static_cast<wchar_t>(u[0] | (u[1] << 8));
+            fclose(f);
+        }
+        return k.size() && k[0] == 0xFEFF ? k.substr(1) : k;
+    }
+    static void SetFlag(std::wstring& kText, const wchar_t* lpName, bool bValue)
+    {
+        const size_t p = kText.find(L"setdata: ", kText.find(std::wstring(L"setname: ") + lpName));
+        ASSERT_NE(p, std::wstring::npos) << "the wolf has no " << lpName;
+        kText[p + 9] = bValue ? L'1' : L'0';
+    }
+    std::wstring kPath;
 };
 
 std::wstring EmitterText(const std::wstring& kBody)
@@ -149,6 +196,41 @@ TEST_F(WorldSpawns, RespawnDelayAndTimeOfDay)
     }
 }
 
+TEST_F(WorldSpawns, DayAndNightOnlyDefinitions)
+{
+    struct SCase
+    {
+        bool bDay, bNight;
+        const char* lpHours; // per hour of kHours: 1 when it spawns
+    } kCases[] = {{true, false, "00110"}, {false, true, "11001"}, {false, false, "00000"}, {true, true, "11111"}};
+    const float kHours[5] = {3.0f, 6.0f, 6.5f, 20.0f, 20.5f}; // day is 6 < hour <= 20
+    for (const SCase& c : kCases)
+    {
+        SetUp();
+        const CWolfOfTheHours kWolf(c.bDay, c.bNight);
+        Emitter(L"", kWolf.Path().c_str());
+        // The very first spawn loads the definition: no time test, even at
+        // an hour that does not suit it.
+        lpWorld->SetCurrentHour(c.bNight ? 12.0f : 3.0f);
+        lpWorld->_SpawnCreaturesFromEmitter(0, 0, 0);
+        ASSERT_EQ(Creatures(), 1u) << c.lpHours;
+        ASSERT_EQ(First().hCreature->GetSpawnFlags() & 3u,
+                  (c.bDay ? CDataBase_Creature::Spawn_Day : 0u) | (c.bNight ? CDataBase_Creature::Spawn_Night : 0u));
+        Last()->Deactivate();
+        for (int i = 0; i < 5; ++i)
+        {
+            lpWorld->SetCurrentHour(kHours[i]);
+            const unsigned long dwBefore = Creatures();
+            lpWorld->_SpawnCreaturesFromEmitter(0, 0, 1);
+            EXPECT_EQ(Creatures() - dwBefore, c.lpHours[i] == '1' ? 1u : 0u)
+                << "day " << c.bDay << " night " << c.bNight << " hour " << kHours[i] << " (even forced)";
+            if (Creatures() > dwBefore)
+                Last()->Deactivate();
+        }
+        TearDown();
+    }
+}
+
 TEST_F(WorldSpawns, WhatASpawnedCreatureGets)
 {
     Emitter(L"setscript: scripts\\kyr\\none.script\n");
@@ -243,12 +325,32 @@ TEST_F(WorldSpawns, AreaQueries)
     EXPECT_FALSE(lpWorld->IsIndexedDynamicEntityCreatureInArea(0, c, 2.99f, 1));
     EXPECT_FALSE(lpWorld->IsIndexedDynamicEntityCreatureInArea(0, c, 3.0f, 0)) << "another group";
     EXPECT_FALSE(lpWorld->IsIndexedDynamicEntityCreatureInArea(5, c, 3.0f, 1));
+
+    // An area effect: a copy as an effect node, and its direct damage on the
+    // creature's record.
+    CDataBase_Effect kDamage;
+    for (CDataBase_Effect::SSubEffect& kSub : kDamage.kSubEffects)
+        kSub = {CDataBase_Effect::NoSubEffect, 0, 0, 0};
+    kDamage.kSubEffects[0] = {static_cast<unsigned long>(Sub_EffectDamage), 10, 0, 0};
+    CDataBase_CreatureData& kRecord = *Last()->GetCreatureData();
+    kRecord.SetHealth(kRecord.iHealthMax);
+    const int iHealth = kRecord.GetHealth();
+    ASSERT_GT(iHealth, 10);
+    lpWorld->SetEffectToDynamicEntitiesInArea(c, 2.99f, 1, kDamage);
+    lpWorld->SetEffectToDynamicEntitiesInArea(c, 3.0f, 0, kDamage);
+    EXPECT_EQ(Last()->GetEffect(), nullptr) << "outside the radius, or another group";
+    EXPECT_EQ(kRecord.GetHealth(), iHealth);
+    lpWorld->SetEffectToDynamicEntitiesInArea(c, 3.0f, 1, kDamage);
+    ASSERT_NE(Last()->GetEffect(), nullptr);
+    EXPECT_EQ(Last()->GetEffect()->kEffect.kSubEffects[0].iParameter, 10);
+    EXPECT_EQ(kRecord.GetHealth(), iHealth - 10) << "executed by the rules";
     // Without AI an entity counts only as the local player (group 0).
     lpWorld->GetLevel()->RemoveDynamicEntityAIData(Last());
     EXPECT_FALSE(lpWorld->IsIndexedDynamicEntityCreatureInArea(0, c, 3.0f, 0));
-    CDataBase_Effect kEffect;
-    lpWorld->SetEffectToDynamicEntitiesInArea(c, 3.0f, 0, kEffect);
-    EXPECT_EQ(Last()->GetEffect(), nullptr);
+    CKyr_DynamicEntity::EffectNode* lpBefore = Last()->GetEffect();
+    lpWorld->SetEffectToDynamicEntitiesInArea(c, 3.0f, 0, kDamage);
+    EXPECT_EQ(Last()->GetEffect(), lpBefore);
+    EXPECT_EQ(kRecord.GetHealth(), iHealth - 10);
 }
 
 TEST_F(WorldSpawns, ItemGenerationForwardsToTheRules)
@@ -275,4 +377,82 @@ TEST_F(WorldSpawns, ActivatingASectorSpawnsInTheGameOnly)
     lpWorld->_DeactivateAllSectors();
     lpWorld->_ActivateSector(0, 0);
     EXPECT_EQ(Creatures(), 1u);
+}
+
+TEST_F(WorldSpawns, ASavedCreatureOfAnEmitterComesBackThroughItsEmitter)
+{
+    const std::wstring kEmitter = L"setscript: scripts\\kyr\\none.script\n";
+    Emitter(kEmitter);
+    lpWorld->_SpawnCreaturesFromEmitter(0, 1, 0);
+    ASSERT_EQ(Creatures(), 1u);
+    const unsigned long long qwID = Last()->GetID();
+    CFile_Parser kTarget;
+    CFile_Saver kSaver;
+    kSaver.SaveToMemory(&kTarget, 0);
+    ASSERT_EQ(lpWorld->GetLevel()->SaveDynamicEntityToSaver(&kSaver, Last()), Res_Ok);
+    kSaver.Close();
+    {
+        // While the saved creature lives its identifier is taken: nothing
+        // is added.
+        CFile_Parser kSource;
+        kSource.AddMemory(kTarget.GetData(), kTarget.GetSize());
+        CKyr_DynamicEntity* lpTwin = nullptr;
+        lpWorld->GetLevel()->LoadDynamicEntityFromParser(&kSource, nullptr, &lpTwin);
+        EXPECT_EQ(lpTwin, nullptr);
+        EXPECT_EQ(Creatures(), 1u);
+    }
+
+    // A save game loads into a new world with the same level.ai.
+    TearDown();
+    SetUp();
+    Emitter(kEmitter);
+    kParent.kMessages.clear();
+    kConsole.Clear();
+    CFile_Parser kSource;
+    kSource.AddMemory(kTarget.GetData(), kTarget.GetSize());
+    CKyr_DynamicEntity* lpLoaded = nullptr;
+    ASSERT_EQ(lpWorld->GetLevel()->LoadDynamicEntityFromParser(&kSource, nullptr, &lpLoaded), Res_Ok);
+    ASSERT_NE(lpLoaded, nullptr);
+    EXPECT_EQ(Creatures(), 1u);
+    EXPECT_EQ(lpLoaded->GetID(), qwID);
+    ASSERT_NE(lpLoaded->GetAI(), nullptr);
+    EXPECT_EQ(lpLoaded->GetAI()->iEmitter, 0);
+    EXPECT_EQ(lpLoaded->GetAI()->iGroup, 1);
+    EXPECT_TRUE(First().hCreature.IsValid()) << "the emitter's definition is loaded";
+    EXPECT_NE(lpLoaded->lpEntity, nullptr);
+    std::vector<unsigned long> kTypes;
+    for (const auto& m : kParent.kMessages)
+        if (m.dwType == 6 || m.dwType == 5 || m.dwType == 3 || m.dwType == 7)
+            kTypes.push_back(m.dwType);
+    EXPECT_EQ(kTypes, (std::vector<unsigned long>{6, 5, 3, 7})) << "the emitter's script";
+    const wchar_t* lpLine = kConsole.GetLine(0);
+    EXPECT_EQ(std::wstring(lpLine ? lpLine : L"").find(L"creature spawned"), std::wstring::npos)
+        << "a restore writes no console line";
+}
+
+TEST_F(WorldSpawns, AnOnDamageRecordWithAnEntityAndAnAnimationShowsItsEffect)
+{
+    Emitter(L"addlocation: 100 0 100\n"
+            L"addondamage:\n{\nhealth: 50\naction: location_teleport\nparam: 0\n"
+            L"entity: entities\\prop.entity\nanimation: animations\\prop.animation\n}\n"
+            L"addondamage:\n{\nhealth: 30\naction: location_teleport\nparam: 0\nentity: entities\\prop.entity\n}\n");
+    lpWorld->bInitialized = 1;
+    lpWorld->_SpawnCreaturesFromEmitter(0, 1, 0);
+    ASSERT_EQ(Creatures(), 1u);
+    CKyr_DynamicEntity* lpCreature = Last();
+    ASSERT_NE(lpCreature->lpEntity, nullptr);
+    const CMath_Vector3 vAt = lpCreature->lpEntity->GetVectorSpace()->kPosition;
+    lpWorld->CreatureHealthChanged(lpCreature, 60, 40);
+    ASSERT_EQ(Creatures(), 2u) << "the effect entity";
+    CKyr_DynamicEntity* lpEffect = Last();
+    EXPECT_NE(lpEffect->GetFlags() & CKyr_Entity::Flag_DestroyOnAnimEnd, 0u);
+    EXPECT_EQ(lpEffect->GetUpdatedEveryFrame(), 1u);
+    EXPECT_EQ(lpEffect->GetCreationDelay(), 0.0f);
+    EXPECT_TRUE(kyrtest::Near(lpEffect->GetSpeedEx(), CMath_Vector3(0.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(kyrtest::Near(lpEffect->vsPlacement.kPosition, vAt)) << "where the creature was hurt";
+    EXPECT_TRUE(lpEffect->GetCurrentAnimation().IsValid()) << "its animation plays";
+    EXPECT_NE(lpEffect->GetID(), lpCreature->GetID());
+    // An entity without an animation shows nothing.
+    lpWorld->CreatureHealthChanged(lpCreature, 40, 20);
+    EXPECT_EQ(Creatures(), 2u);
 }
