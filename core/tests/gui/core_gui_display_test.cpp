@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core_gui.h"
+#include "core_test_fuzz.h"
 #include "core_test_gui.h"
 
 using namespace guitest;
@@ -717,17 +718,18 @@ TEST_F(GuiDisplay, TextDisplayMeasuresItsLayout)
     EXPECT_EQ(lpDisplay->RemoveText(0), Res_Ok);
     EXPECT_EQ(lpDisplay->GetOptimalHeight(), 35 + iLine + 5 + iWrapped + 5);
 
-    // Texts of 10,000 characters measure in bounded time.
+    // Texts of 10,000 characters measure in bounded work (this thread's
+    // processor time: a loaded machine's waiting does not count).
     lpDisplay->Clear();
     std::wstring kHuge(10000, L'x');
     for (size_t i = 0; i < kHuge.size(); i += 9)
         kHuge[i] = L' ';
     for (int i = 0; i < 20; ++i)
         lpDisplay->AddText(CGui_TextDisplay::KindBold, kHuge.c_str());
-    DWORD dwStart = GetTickCount();
+    const double dStart = fuzztest::ThreadMilliseconds();
     EXPECT_GT(lpDisplay->GetOptimalHeight(), 400);
     Capture(lpDisplay);
-    EXPECT_LT(GetTickCount() - dwStart, 3000u);
+    EXPECT_LT(fuzztest::ThreadMilliseconds() - dStart, 3000.0);
 }
 
 TEST_F(GuiDisplay, TextDisplayDrawsTitleBarGroundAndSeparator)
