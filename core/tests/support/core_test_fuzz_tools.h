@@ -45,10 +45,11 @@ inline void FuzzTool(unsigned int dwSeed, const Bytes& kSeed, size_t dwCount,
     for (size_t i = 0; i <= dwCount; ++i)
     {
         const Bytes kInput = i == dwCount ? kHuge : kMutator.Next();
-        const DWORD dwStart = GetTickCount();
         const SProgramRun kRun = fnRun(kInput);
+        // The run's own time-out bounds a hang. There is no work bound: Wine
+        // does not report a child's processor time, and its wall-clock time
+        // on a loaded machine says nothing about the program.
         ASSERT_TRUE(kRun.bFinished) << "input " << i << " did not end:\n" << kRun.kOutput;
-        EXPECT_LT(GetTickCount() - dwStart, 30000u) << "input " << i;
         EXPECT_TRUE(kRun.dwExitCode == 0 || kRun.dwExitCode == 1) << "input " << i << " exit code " << kRun.dwExitCode
                                                                    << "\n" << kRun.kOutput;
         if (kRun.dwExitCode == 1)
