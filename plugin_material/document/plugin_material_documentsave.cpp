@@ -208,21 +208,49 @@ Result CDialog_Common::ExportMaterialLists(const wchar_t* lpPath)
     return Res_Ok;
 }
 
+namespace
+{
+const wchar_t* SkipBlanksAndTabs(const wchar_t* p)
+{
+    while (*p == L' ' || *p == L'\t')
+        ++p;
+    return p;
+}
+
+// One "addmaterialsetlist:" block: read into a scratch model first, and
+// into the model only when it gives a set with an entry, so that a broken
+// block keeps the sets the model has. Whether the model's sets were replaced.
+int ReadMaterialSets(CFile_Parser& kParser, CGraphics_Model* lpModel)
+{
+    const unsigned long dwBlock = kParser.GetOffset();
+    CGraphics_Model kScratch;
+    kScratch.LoadMaterialSets(&kParser, 0);
+    int bUsable = 0;
+    for (unsigned long i = 0; i < kScratch.GetNumMaterialSets() && !bUsable; ++i)
+        bUsable = kScratch.GetMaterialSet(i)->kMaterials.GetNumItems() != 0;
+    if (!bUsable)
+        return 0;
+    const unsigned long dwAfter = kParser.GetOffset();
+    kParser.SetOffset(dwBlock);
+    lpModel->LoadMaterialSets(&kParser, 0);
+    kParser.SetOffset(dwAfter);
+    return 1;
+}
+} // namespace
+
 Result CDialog_Common::ImportMaterialLists(const wchar_t* lpPath)
 {
     CGraphics_Model* lpModel = Model;
     CFile_Parser kParser;
     if (!lpModel || !lpPath || kParser.Load(lpPath, 1) != Res_Ok)
         return Res_Error;
+    int bReadSets = 0;
     wchar_t szLine[ListLineSize];
     while (kParser.GetLine(szLine, ListLineSize))
-    {
-        const wchar_t* p = szLine;
-        while (*p == L' ' || *p == L'\t')
-            ++p;
-        if (std::wcsncmp(p, L"addmaterialsetlist:", 19) == 0)
-            lpModel->LoadMaterialSets(&kParser, 0);
-    }
+        if (std::wcsncmp(SkipBlanksAndTabs(szLine), L"addmaterialsetlist:", 19) == 0)
+            bReadSets |= ReadMaterialSets(kParser, lpModel);
+    if (!bReadSets)
+        LogLine(Log_Warning, L"Material Editor: no material sets read from \"%s\"; the model keeps its sets", lpPath);
     if (CGraphics_System* lpGS = GetGraphicsSystem())
         lpGS->LoadModelResources(lpModel, 1);
     dwCurrentMaterialSet = dwCurrentMaterial = 0;
