@@ -93,16 +93,14 @@ void PointAndNormal(const SVegetationNode& v, CMath_Vector3& P, CMath_Vector3& N
     N = Up;
     switch (v.dwType)
     {
-        case SVegetationNode::Sphere:
-        {
+        case SVegetationNode::Sphere: {
             CMath_Vector3 d = RandomDirection(false);
             d = CMath_Vector3(d.x * s.x, d.y * s.y, d.z * s.z) * (Math_GetRand() * v.fRadius);
             P = p + d;
             N = SafeNormalize(d, Up);
             return;
         }
-        case SVegetationNode::Box:
-        {
+        case SVegetationNode::Box: {
             const float x = Math_GetRand() * s.x;
             const float y = Math_GetRand() * s.y;
             const float z = Math_GetRand() * s.z;
@@ -110,8 +108,7 @@ void PointAndNormal(const SVegetationNode& v, CMath_Vector3& P, CMath_Vector3& N
             N = SafeNormalize(P - k, Up);
             return;
         }
-        default:
-        {
+        default: {
             CMath_Vector3 d = RandomDirection(true);
             if (v.dwType != SVegetationNode::Torus)
                 d = d * Math_GetRand();

@@ -234,9 +234,11 @@ Result CDialog_Common::AddFragmentToWorkspace(CGui_NodeWorkspace* lpWorkspace, u
     CGraphics_FragmentData* lpFragment = lpLibrary ? lpLibrary->Get(dwFragment) : nullptr;
     if (!lpFragment)
         return Res_Ok;
+    // Only arguments the node already has: a lookup that creates (flag 1)
+    // would give the node every argument of the fragment.
     TPArray<CSys_Argument>& kArguments = lpFragment->kFragment.kArguments;
     for (unsigned long i = 0; i < kArguments.GetNumItems(); ++i)
-        if (CSys_Argument* lpTarget = lpNode->GetDataByName(kArguments[i]->GetName(), 1))
+        if (CSys_Argument* lpTarget = lpNode->GetDataByName(kArguments[i]->GetName(), 0))
             *lpTarget = *kArguments[i];
     return Res_Ok;
 }

@@ -51,19 +51,31 @@ public:
         const unsigned int u = static_cast<unsigned int>(dwValue);
         Bytes(&u, 4);
     }
-    // One OBJ line: printf rules with a point for decimals, then CR LF.
+    // One OBJ line: printf rules, then CR LF. Lines with numbers get a
+    // point for decimals whatever the locale's decimal point is.
     void Line(const char* lpFormat, ...)
     {
-        char szLine[ObjLineSize];
         va_list kArgs;
         va_start(kArgs, lpFormat);
-        int n = std::vsnprintf(szLine, ObjLineSize, lpFormat, kArgs);
+        Format(false, lpFormat, kArgs);
         va_end(kArgs);
+    }
+    void NumberLine(const char* lpFormat, ...)
+    {
+        va_list kArgs;
+        va_start(kArgs, lpFormat);
+        Format(true, lpFormat, kArgs);
+        va_end(kArgs);
+    }
+    void Format(bool bNumbers, const char* lpFormat, va_list kArgs)
+    {
+        char szLine[ObjLineSize];
+        int n = std::vsnprintf(szLine, ObjLineSize, lpFormat, kArgs);
         if (n < 0)
             n = 0;
         if (n > static_cast<int>(ObjLineSize) - 1)
             n = ObjLineSize - 1;
-        if (cPoint != '.')
+        if (bNumbers && cPoint != '.')
             for (int i = 0; i < n; ++i)
                 if (szLine[i] == cPoint)
                     szLine[i] = '.';
@@ -160,7 +172,7 @@ void WriteObjGeometry(CByteOutput& kOut, const CGraphics_Mesh& kMesh, unsigned l
     for (unsigned long i = 0; i < kVertices.GetNumItems(); ++i)
     {
         const CMath_Vector3& p = *kVertices[i];
-        kOut.Line("v  %f %f %f", p.x * 100.0, p.z * 100.0, p.y * 100.0);
+        kOut.NumberLine("v  %f %f %f", p.x * 100.0, p.z * 100.0, p.y * 100.0);
     }
     kOut.Line("# %d vertices", static_cast<int>(kVertices.GetNumItems()));
     kOut.Line("");
@@ -168,7 +180,7 @@ void WriteObjGeometry(CByteOutput& kOut, const CGraphics_Mesh& kMesh, unsigned l
     for (unsigned long i = 0; i < kUVs.GetNumItems(); ++i)
     {
         const CMath_Vector3& t = *kUVs[i];
-        kOut.Line("vt  %f %f %f", static_cast<double>(t.x), -static_cast<double>(t.y), static_cast<double>(t.z));
+        kOut.NumberLine("vt  %f %f %f", static_cast<double>(t.x), -static_cast<double>(t.y), static_cast<double>(t.z));
     }
     kOut.Line("# %d texture vertices", static_cast<int>(kUVs.GetNumItems()));
     kOut.Line("");
@@ -207,7 +219,8 @@ void WriteBinaryGeometry(CByteOutput& kOut, const CGraphics_Mesh& kMesh)
     WriteChannels(kOut, 8, *kMesh.GetMappingChannels());
     WriteChannels(kOut, 11, *kMesh.GetVertexColorChannels());
     const CMath_AABB& kBox = kMesh.GetAABB();
-    const float fBox[6] = {kBox.kMinimum.x, kBox.kMinimum.y, kBox.kMinimum.z, kBox.kMaximum.x, kBox.kMaximum.y, kBox.kMaximum.z};
+    const float fBox[6] = {kBox.kMinimum.x, kBox.kMinimum.y, kBox.kMinimum.z,
+                           kBox.kMaximum.x, kBox.kMaximum.y, kBox.kMaximum.z};
     kOut.U32(14);
     kOut.Bytes(fBox, sizeof(fBox));
     const CMath_Vector3& c = kMesh.GetCentre();
@@ -255,8 +268,8 @@ Result CDialog_Common::ExportBinaryModel(const wchar_t* lpPath)
         return Res_Error;
     {
         CByteOutput kOut(kSaver);
-        static const unsigned char kHead[18] = {0xFF, 0xFE, 'b', 0, 'i', 0, 'n', 0, 'a',  0,
-                                                'r',  0,    'y', 0, 0x0D, 0, 0x0A, 0};
+        static const unsigned char kHead[18] = {0xFF, 0xFE, 'b', 0,   'i', 0,    'n', 0,    'a',
+                                                0,    'r',  0,   'y', 0,   0x0D, 0,   0x0A, 0};
         kOut.Bytes(kHead, sizeof(kHead));
         kOut.U32(1);
         kOut.U32(1);

@@ -4,6 +4,7 @@
 // counts; then the occlusion rays and the vegetation panel by real input.
 #include "plugin_material_document_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace doctest;
@@ -23,7 +24,8 @@ Node* AddNode(Graph& g, const wchar_t* lpName)
 void SetFloat(Node* n, const wchar_t* lpName, float f) { n->GetDataByName(lpName, 1)->SetFloat(f); }
 void SetInt(Node* n, const wchar_t* lpName, int i) { n->GetDataByName(lpName, 1)->SetInt(i); }
 
-Node* AddPrimitive(Graph& g, const wchar_t* lpName, CMath_Vector3 p, CMath_Vector3 s, float fRadius = 1, int iMaterial = 3)
+Node* AddPrimitive(Graph& g, const wchar_t* lpName, CMath_Vector3 p, CMath_Vector3 s, float fRadius = 1,
+                   int iMaterial = 3)
 {
     Node* n = AddNode(g, lpName);
     SetInt(n, L"material", iMaterial);
@@ -92,11 +94,11 @@ TEST_F(Billboards, LinkRulesAndEmptySets)
 {
     TwoFaces(kMesh);
     AddPrimitive(kGraph, L"Veg_Box", CMath_Vector3(0, 0, 0), CMath_Vector3(1, 1, 1));
-    AddBillboardSet(kGraph, 0, 1, 5);             // sub-link 1
+    AddBillboardSet(kGraph, 0, 1, 5);              // sub-link 1
     AddBillboardSet(kGraph, VegetationNone, 0, 5); // no links
-    AddBillboardSet(kGraph, 0, 0, 0);             // none to add
-    AddBillboardSet(kGraph, 17, 0, 5);            // a missing node
-    kGraph.GetLast()->AddLink(4, 0, 0);           // and a second link to itself
+    AddBillboardSet(kGraph, 0, 0, 0);              // none to add
+    AddBillboardSet(kGraph, 17, 0, 5);             // a missing node
+    kGraph.GetLast()->AddLink(4, 0, 0);            // and a second link to itself
     ASSERT_EQ(kDocument.AddBillboards(kMesh, &kGraph, 0xFFFFFFFF), Res_Ok);
     EXPECT_EQ(kDocument.GetNumBillboards(), 1u);
     ASSERT_NE(kDocument.GetBillboard(0), nullptr);
@@ -174,7 +176,7 @@ TEST_F(Billboards, RotationTurnsTheOffsets)
 TEST_F(Billboards, SelectedNodePicksThePrimitive)
 {
     AddPrimitive(kGraph, L"Veg_Sphere", CMath_Vector3(0, 0, 0), CMath_Vector3(1, 1, 1)); // 0
-    AddNode(kGraph, L"Other");                                                            // 1
+    AddNode(kGraph, L"Other");                                                           // 1
     AddPrimitive(kGraph, L"Veg_Box", CMath_Vector3(0, 0, 0), CMath_Vector3(1, 1, 1));    // 2
     AddBillboardSet(kGraph, 0, 0, 1);                                                    // 3, on the sphere
     const struct
@@ -220,9 +222,7 @@ TEST_F(Billboards, ManyOfEachTypeLieInsideWithUnitFrames)
                 case 0:
                     bInside = bInside && Magnitude(CMath_Vector3(d.x / s.x, d.y / s.y, d.z / s.z)) <= fRadius + e;
                     break;
-                case 1:
-                    bInside = bInside && d.x >= -e && d.x <= s.x + e && bInY && d.z >= -e && d.z <= s.z + e;
-                    break;
+                case 1: bInside = bInside && d.x >= -e && d.x <= s.x + e && bInY && d.z >= -e && d.z <= s.z + e; break;
                 case 2: bInside = bInside && bInY && fRing <= 1 + e; break;
                 case 3: bInside = bInside && bInY && fRing <= 1 - d.y / s.y + e; break;
                 default: bInside = bInside && bInY && std::fabs(fRing - 1) <= e; break;
@@ -315,16 +315,24 @@ void Sphere(CGraphics_Mesh& m, float r)
             f.push_back({a, b, a + iSegments, 0});
             f.push_back({b, b + iSegments, a + iSegments, 0});
         }
+    // Corners clockwise seen from outside, the face normal (c - a) x (b - a)
+    // outwards, as the ray test expects.
+    for (SGraphics_Face& k : f)
+    {
+        const CMath_Vector3 c = (v[k.a] + v[k.b] + v[k.c]) * (1.0f / 3.0f);
+        if (DotProduct(CrossProduct(v[k.c] - v[k.a], v[k.b] - v[k.a]), c) < 0)
+            std::swap(k.b, k.c);
+    }
     FillMesh(m, v, f, {}, {});
     for (unsigned long i = 0; i < m.GetNumFaces(); ++i)
     {
         const SGraphics_Face& k = *m.GetFaceList()->Get(i);
-        CMath_Vector3 c = (*m.GetVertexList()->Get(k.a) + *m.GetVertexList()->Get(k.b) + *m.GetVertexList()->Get(k.c)) *
-                          (1.0f / 3.0f);
+        const CMath_Vector3 c = (v[k.a] + v[k.b] + v[k.c]) * (1.0f / 3.0f);
+        const CMath_Vector3 n = CrossProduct(v[k.c] - v[k.a], v[k.b] - v[k.a]);
         CGraphics_FaceSpace& s = *m.GetNormalList()->Get(i);
-        s.kFaceNormal = Normalize(c);
-        for (int n = 0; n < 3; ++n)
-            s.kNormal[n] = s.kFaceNormal;
+        s.kFaceNormal = Normalize(Magnitude(n) > 1e-6f ? n : c);
+        for (int e = 0; e < 3; ++e)
+            s.kNormal[e] = s.kFaceNormal;
     }
 }
 } // namespace
@@ -392,7 +400,9 @@ TEST(VegetationPanel, ButtonPlaceAndTheIgnoredMenu)
     ScreenToClient(lpPanel->GetHwnd(), &kTopLeft);
     EXPECT_EQ(kTopLeft.x, 0);
     EXPECT_EQ(kTopLeft.y, 2);
-    EXPECT_EQ(r.right - r.left, 300);
+    RECT kClient;
+    GetClientRect(lpPanel->GetHwnd(), &kClient);
+    EXPECT_EQ(r.right - r.left, kClient.right);
     EXPECT_EQ(r.bottom - r.top, 24);
     wchar_t szText[64] = L"";
     GetWindowTextW(lpButton->GetHwnd(), szText, 64);

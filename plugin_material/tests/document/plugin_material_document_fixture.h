@@ -67,6 +67,22 @@ inline std::wstring FileText(const std::wstring& kPath)
     return std::wstring(k.begin(), k.end());
 }
 
+// Whether the log text holds the line at the level of the span class
+// ("font_header1" for level 4, "font_const" for level 7, ...).
+inline bool LoggedAt(const std::wstring& kLog, const wchar_t* lpClass, const std::wstring& kLine)
+{
+    const std::wstring kOpen = std::wstring(L"class=\"") + lpClass + L"\">";
+    for (size_t p = kLog.find(kOpen); p != std::wstring::npos; p = kLog.find(kOpen, p + 1))
+    {
+        size_t q = p + kOpen.size();
+        while (q < kLog.size() && (kLog[q] == L'\r' || kLog[q] == L'\n'))
+            ++q;
+        if (kLog.compare(q, kLine.size(), kLine) == 0)
+            return true;
+    }
+    return false;
+}
+
 inline std::vector<std::wstring> FileLines(const std::wstring& kPath) { return logtest::SplitLines(FileText(kPath)); }
 
 // A mesh: vertices, faces (a, b, c, material), UVs and UV faces; one face

@@ -6,6 +6,7 @@
 
 #include <d3dx9.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -259,7 +260,7 @@ TEST_F(MaterialSave, TheGameReadsTheSavedFileAndDrawsTheSame)
             m.SetPSVector4(c->Get(15), CMath_Vector4(0.5f, 0.5f, 0.5f, 1), nullptr);
             m.SetPSVector4(c->Get(19), CMath_Vector4(0, 0, 1, 0), nullptr);
             m.SetPSVector4(c->Get(57), CMath_Vector4(0.25f, 0.25f, 0.25f, 1), nullptr);
-            const SQuadVertex q[6] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 1, 0},
+            const SQuadVertex q[6] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0},  {1, 1, 0.5f, 0, 0, -1, 1, 0},
                                       {-1, -1, 0.5f, 0, 0, -1, 0, 1}, {-1, -1, 0.5f, 0, 0, -1, 0, 1},
                                       {1, 1, 0.5f, 0, 0, -1, 1, 0},   {1, -1, 0.5f, 0, 0, -1, 1, 1}};
             lpDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
@@ -285,8 +286,7 @@ TEST_F(MaterialSave, SaveAsCopiesAndMakesTheCopyCurrent)
     {
         logtest::CScratchLog kLog(L"pm_doc_saveas_log.htm");
         ASSERT_EQ(kDocument.SaveCurrentMaterialAs(kCopy.c_str(), 1, 2), Res_Ok);
-        EXPECT_NE(kLog.Text().find(L"font_const\">??? Material: CDialog_Common::SaveCurrentMaterialAs"),
-                  std::wstring::npos);
+        EXPECT_TRUE(LoggedAt(kLog.Text(), L"font_const", L"??? Material: CDialog_Common::SaveCurrentMaterialAs"));
     }
     // Set 1, material 2 is the metal crate: the copy holds its file.
     EXPECT_EQ(materialtest::ReadBytes(kCopy), materialtest::ReadBytes(In(L"crate_metal.material")));
@@ -319,10 +319,18 @@ TEST_F(MaterialSave, MaterialSetGoldenExport)
     m->GetMaterialSet(1)->kMaterials.Add()->kPath.Clear();
     const std::wstring kPath = In(L"two.materialsets");
     ASSERT_EQ(kDocument.ExportMaterialLists(kPath.c_str()), Res_Ok);
-    const std::vector<std::wstring> kExpected = {
-        L"addmaterialsetlist:", L"\t{", L"\taddmateriallist:", L"\t\t{", L"\t\taddmaterial: materials\\a.material",
-        L"\t\taddmaterial: materials\\b.material", L"\t\t}", L"\taddmateriallist:", L"\t\t{", L"\t\taddmaterial: ",
-        L"\t\t}", L"\t}"};
+    const std::vector<std::wstring> kExpected = {L"addmaterialsetlist:",
+                                                 L"\t{",
+                                                 L"\taddmateriallist:",
+                                                 L"\t\t{",
+                                                 L"\t\taddmaterial: materials\\a.material",
+                                                 L"\t\taddmaterial: materials\\b.material",
+                                                 L"\t\t}",
+                                                 L"\taddmateriallist:",
+                                                 L"\t\t{",
+                                                 L"\t\taddmaterial: ",
+                                                 L"\t\t}",
+                                                 L"\t}"};
     EXPECT_EQ(FileLines(kPath), kExpected);
     EXPECT_EQ(materialtest::ReadBytes(kPath)[0], 0xFF);
 }
@@ -351,8 +359,7 @@ TEST_F(MaterialSave, MaterialSetRoundTripAndImportRules)
     {
         logtest::CScratchLog kLog(L"pm_doc_import_log.htm");
         ASSERT_EQ(kDocument.ImportMaterialLists(kPath.c_str()), Res_Ok);
-        EXPECT_NE(kLog.Text().find(L"font_const\">Load Material: CDialog_Common::ImportMaterialLists"),
-                  std::wstring::npos);
+        EXPECT_TRUE(LoggedAt(kLog.Text(), L"font_const", L"Load Material: CDialog_Common::ImportMaterialLists"));
     }
     EXPECT_EQ(Names(), kBefore);
     EXPECT_NE(static_cast<CGraphics_Material*>(m->GetMaterialSet(1)->kMaterials[0]->kMaterial), nullptr)
@@ -376,7 +383,8 @@ TEST_F(MaterialSave, MaterialSetRoundTripAndImportRules)
     const std::string kTwo = "addmaterialsetlist:\r\n{\r\n\taddmateriallist:\r\n\t{\r\n\taddmaterial: x\r\n\t}\r\n}\r\n"
                              "addmaterialsetlist:\r\n{\r\n\taddmateriallist:\r\n\t{\r\n\taddmaterial: y\r\n\t"
                              "addmaterial: z\r\n\t}\r\n}\r\n";
-    ASSERT_TRUE(materialtest::WriteBytes(In(L"two.materialsets"), std::vector<unsigned char>(kTwo.begin(), kTwo.end())));
+    ASSERT_TRUE(
+        materialtest::WriteBytes(In(L"two.materialsets"), std::vector<unsigned char>(kTwo.begin(), kTwo.end())));
     ASSERT_EQ(kDocument.ImportMaterialLists(In(L"two.materialsets").c_str()), Res_Ok);
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"|", L"y", L"z"}));
     EXPECT_EQ(kDocument.ImportMaterialLists(In(L"missing.materialsets").c_str()), Res_Error);
@@ -391,6 +399,11 @@ TEST_F(MaterialSave, MaterialSetFuzz)
     const std::wstring kGood = In(L"good.materialsets");
     ASSERT_EQ(kDocument.ExportMaterialLists(kGood.c_str()), Res_Ok);
     const std::vector<unsigned char> kSeed = materialtest::ReadBytes(kGood);
+    // A cut before the first entry's key ends leaves nothing usable.
+    const std::vector<unsigned char> kEntry = CTestFiles::Units(L"addmaterial:");
+    const size_t dwUsable =
+        std::search(kSeed.begin(), kSeed.end(), kEntry.begin(), kEntry.end()) - kSeed.begin() + kEntry.size();
+    ASSERT_LT(dwUsable, kSeed.size());
     std::mt19937 kRandom(110);
     const std::wstring kPath = In(L"fuzz.materialsets");
     for (int iRound = 0; iRound < 60; ++iRound)
@@ -403,8 +416,7 @@ TEST_F(MaterialSave, MaterialSetFuzz)
                 for (int n = 0; n < 8; ++n)
                     k[kRandom() % k.size()] = static_cast<unsigned char>(kRandom());
                 break;
-            case 2:
-            {
+            case 2: {
                 std::string s = "addmaterialsetlist:\r\n{\r\naddmateriallist:\r\n{\r\n";
                 for (int n = 0; n < 5000; ++n)
                     s += "addmaterial: m" + std::to_string(n) + "\r\n";
@@ -412,25 +424,36 @@ TEST_F(MaterialSave, MaterialSetFuzz)
                 k.assign(s.begin(), s.end());
                 break;
             }
-            default:
-            {
-                std::string s = "addmaterialsetlist:\r\n" + std::string(2100, 'q') + "\r\n{\r\naddmateriallist:\r\n{\r\n";
+            default: {
+                std::string s =
+                    "addmaterialsetlist:\r\n" + std::string(2100, 'q') + "\r\n{\r\naddmateriallist:\r\n{\r\n";
                 s += "addmaterial: " + std::string(2100, 'n') + "\r\n}\r\n" + std::string(2100, '{') + "\r\n";
                 k.assign(s.begin(), s.end());
                 break;
             }
         }
         ASSERT_TRUE(materialtest::WriteBytes(kPath, k));
+        std::vector<std::wstring> kBefore;
+        for (unsigned long i = 0; i < m->GetMaterialSet(0)->kMaterials.GetNumItems(); ++i)
+            kBefore.push_back(m->GetMaterialSet(0)->kMaterials[i]->kPath.Get());
         const unsigned long dwSets = m->GetNumMaterialSets();
         logtest::CScratchLog kLog(L"pm_doc_fuzz_log.htm");
         kDocument.ImportMaterialLists(kPath.c_str());
         const std::wstring kText = kLog.Text();
         ASSERT_NE(kDocument.GetModel(), nullptr);
-        if (!m->GetNumMaterialSets())
-            ADD_FAILURE() << "round " << iRound << ": the sets were lost";
-        if (m->GetNumMaterialSets() == dwSets && iRound % 4 == 0)
+        ASSERT_GT(m->GetNumMaterialSets(), 0u) << "round " << iRound << ": the sets were lost";
+        if (iRound % 4 == 0 && k.size() < dwUsable)
         {
-            EXPECT_FALSE(kText.empty()) << "round " << iRound << ": a cut file logs a line";
+            EXPECT_NE(kText.find(L"no material sets read"), std::wstring::npos) << "round " << iRound;
+            EXPECT_EQ(m->GetNumMaterialSets(), dwSets);
+            std::vector<std::wstring> kAfter;
+            for (unsigned long i = 0; i < m->GetMaterialSet(0)->kMaterials.GetNumItems(); ++i)
+                kAfter.push_back(m->GetMaterialSet(0)->kMaterials[i]->kPath.Get());
+            EXPECT_EQ(kAfter, kBefore) << "round " << iRound;
+        }
+        if (iRound % 4 == 2)
+        {
+            EXPECT_EQ(m->GetMaterialSet(0)->kMaterials.GetNumItems(), 5000u);
         }
         ASSERT_EQ(kDocument.ExportMaterialLists(kGood.c_str()), Res_Ok) << "the model still writes its sets";
     }

@@ -205,7 +205,9 @@ TEST_F(ModelExport, BinaryModelWithChannels)
     const std::wstring kPath = In(L"channels.binmodel");
     ASSERT_EQ(kDocument.ExportBinaryModel(kPath.c_str()), Res_Ok);
     const std::vector<unsigned char> k = materialtest::ReadBytes(kPath);
-    auto At = [&](size_t p) { return static_cast<unsigned long>(k[p] | k[p + 1] << 8 | k[p + 2] << 16 | k[p + 3] << 24); };
+    auto At = [&](size_t p) {
+        return static_cast<unsigned long>(k[p] | k[p + 1] << 8 | k[p + 2] << 16 | k[p + 3] << 24);
+    };
     // After the head (34) and tags 3 .. 7 (44 + 24 + 8 + 8 + 128): tag 8.
     size_t p = 34 + 44 + 24 + 8 + 8 + 128;
     ASSERT_GT(k.size(), p + 8);
@@ -283,7 +285,8 @@ TEST_F(ModelExport, ExportCommandsWithTheirDialogs)
         kDriver.lpTitle = L"Save File";
         kDriver.kChoice = std::wstring(szFolder) + L"\\" + In(c.lpName);
         const Result r = guitest::AnswerFileDialog(kDriver, [&] {
-            return c.bBinary ? kDocument.WinExportBinaryModel(kHost.lpWindow) : kDocument.WinExportModel(kHost.lpWindow);
+            return c.bBinary ? kDocument.WinExportBinaryModel(kHost.lpWindow)
+                             : kDocument.WinExportModel(kHost.lpWindow);
         });
         EXPECT_TRUE(kDriver.bTyped);
         EXPECT_EQ(r, Res_Ok);
