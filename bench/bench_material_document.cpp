@@ -19,6 +19,7 @@
 #include "plugin_material_document.h"
 
 #include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_graphics_material.h"
 #include "core_graphics_model.h"
 #include "core_gui_nodeworkspace.h"
@@ -79,9 +80,18 @@ void MeasureSave(CBenchSystem& kSystem, CDialog_Common& kDocument, CGui_NodeWork
         if (f)
             std::fclose(f);
     });
+    const double dFlush = BestTime(kRounds, [&] {
+        CFile_Saver kSaver;
+        if (kSaver.SaveReplacing(In(L"floor.material").c_str(), 0) == Res_Ok)
+            kSaver.Write(0, L"addfragmented:");
+        kSaver.Close();
+    });
     std::printf("SaveCurrentMaterial of the sample material: %.2f ms, two CreateFromMemory + hex fwrite %.2f ms, "
                 "ratio %.3f (target >= 0.8)\n",
                 dOurs * 1e3, dPeer * 1e3, dPeer / dOurs);
+    std::printf("  a one-line file through SaveReplacing (flushed, renamed): %.2f ms; the save without it beside the "
+                "peer %.3f\n",
+                dFlush * 1e3, dPeer / (dOurs - dFlush));
 }
 
 // A grid mesh of 317 x 317 vertices, 199,712 faces, one UV per vertex.
@@ -157,6 +167,21 @@ void PlainBinary(const CGraphics_Mesh& m)
     std::fclose(f);
 }
 
+// The same arrays through CFile_Saver::SaveReplacing: a temporary file,
+// flushed to the disk and renamed, the floor of a safe replacement.
+void ReplacingBinary(const CGraphics_Mesh& m)
+{
+    CFile_Saver kSaver;
+    if (kSaver.SaveReplacing(In(L"floor.bin").c_str(), 0) != Res_Ok)
+        return;
+    kSaver.WriteBinary(m.GetVertexList()->GetData(), 12 * m.GetVertexList()->GetNumItems());
+    kSaver.WriteBinary(m.GetFaceList()->GetData(), 16 * m.GetFaceList()->GetNumItems());
+    kSaver.WriteBinary(m.GetDiffuseList()->GetData(), 12 * m.GetDiffuseList()->GetNumItems());
+    kSaver.WriteBinary(m.GetDiffuseFaceList()->GetData(), 16 * m.GetDiffuseFaceList()->GetNumItems());
+    kSaver.WriteBinary(m.GetNormalList()->GetData(), 120 * m.GetNormalList()->GetNumItems());
+    kSaver.Close();
+}
+
 void MeasureExports(CDialog_Common& kDocument)
 {
     CGraphics_Mesh kMesh;
@@ -179,8 +204,11 @@ void MeasureExports(CDialog_Common& kDocument)
                 m.GetNumFaces(), dObj * 1e3, dPlainObj * 1e3, dPlainObj / dObj);
     const double dBin = BestTime(kRounds, [&] { kDocument.ExportBinaryModel(In(L"grid.binmodel").c_str()); });
     const double dPlainBin = BestTime(kRounds, [&] { PlainBinary(m); });
+    const double dFloor = BestTime(kRounds, [&] { ReplacingBinary(m); });
     std::printf("binmodel export of %lu faces: %.2f ms, fwrite per array %.2f ms, ratio %.3f (target >= 0.9)\n",
                 m.GetNumFaces(), dBin * 1e3, dPlainBin * 1e3, dPlainBin / dBin);
+    std::printf("  the same arrays through SaveReplacing (flushed, renamed): %.2f ms, binmodel beside it %.3f\n",
+                dFloor * 1e3, dFloor / dBin);
 }
 
 double BillboardTime(CDialog_Common& kDocument, int iCount)
@@ -235,7 +263,7 @@ int main()
         DestroyWindow(hWindow);
     }
     for (const wchar_t* lpName : {L"wood.material", L"one.model", L"peer.txt", L"grid.model", L"grid.obj",
-                                  L"grid.binmodel", L"peer.obj", L"peer.bin"})
+                                  L"grid.binmodel", L"peer.obj", L"peer.bin", L"floor.bin", L"floor.material"})
         DeleteFileW(In(lpName).c_str());
     RemoveDirectoryW(kFolder);
     DeInitializeCore(GetModuleHandleW(nullptr));

@@ -3,6 +3,8 @@
 #include "plugin_material_document.h"
 
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "core_file_parser.h"
 #include "core_file_saver.h"
@@ -58,20 +60,60 @@ struct SShaderBuffers
     }
 };
 
-// Builds the material with the remembered creation data and this shadows
-// switch, then writes the compiled pixel shader under its key.
-void WriteVariant(CFile_Saver& kSaver, CGraphics_System* lpGS, const SMaterialCreationData& kKept, int dShadows,
-                  CGraphics_Material* lpMaterial, CGui_NodeWorkspace* lpWorkspace, SShaderBuffers& kBuffers)
+// A variant that gave no pixel shader: the compiler's messages (8-bit text)
+// go to the log with the material's name.
+void LogCompilerMessages(const CFile_Parser& kErrors, const wchar_t* lpMaterial, int dShadows)
 {
+    if (!Log)
+        return;
+    std::wstring kText;
+    const unsigned char* p = kErrors.GetData();
+    for (unsigned long i = 0; p && i < kErrors.GetSize() && i < 4000 && p[i]; ++i)
+        kText += p[i] == '\r' || p[i] == '\n' ? L' ' : static_cast<wchar_t>(p[i]);
+    Log->Write(Log_Warning, L"Material Editor: \"%s\" gives no pixel shader with shadows %d, no precompiled block: %s",
+               lpMaterial ? lpMaterial : L"", dShadows, kText.empty() ? L"(no compiler message)" : kText.c_str());
+}
+
+// Builds the material with the remembered creation data and this shadows
+// switch; the compiled pixel shader's bytes.
+std::vector<unsigned char> CompileVariant(CGraphics_System* lpGS, const SMaterialCreationData& kKept, int dShadows,
+                                          CGraphics_Material* lpMaterial, CGui_NodeWorkspace* lpWorkspace,
+                                          SShaderBuffers& kBuffers)
+{
+    kBuffers.Empty();
     SMaterialCreationData kData = kKept;
     kData.dShadowType = dShadows;
     lpGS->SetMaterialCreationData(kData, 0);
     lpMaterial->CreateFromMemory(lpWorkspace->GetGraph(), &kBuffers.kInfo);
     kBuffers.Rewind();
-    WriteShaderCodeBlock(&kSaver,
-                         dShadows ? L"addprecompiledshader_pixelshader_shadows:"
-                                  : L"addprecompiledshader_pixelshader_noshadows:",
-                         kBuffers.kPixelCode.GetData(), kBuffers.kPixelCode.GetSize());
+    const unsigned char* p = kBuffers.kPixelCode.GetData();
+    if (!p || !kBuffers.kPixelCode.GetSize())
+    {
+        LogCompilerMessages(kBuffers.kTexts[5], lpMaterial->GetName(), dShadows);
+        return std::vector<unsigned char>();
+    }
+    return std::vector<unsigned char>(p, p + kBuffers.kPixelCode.GetSize());
+}
+
+// Both variants, the one of the remembered shadows switch last: the
+// material is then already what the restored settings build, so the final
+// rebuild is needed only for other shadow types.
+void WriteVariants(CFile_Saver& kSaver, CGraphics_System* lpGS, CGraphics_Material* lpMaterial,
+                   CGui_NodeWorkspace* lpWorkspace, CSys_Console* lpConsole)
+{
+    const SMaterialCreationData kKept = lpGS->GetMaterialCreationData();
+    SShaderBuffers kBuffers(lpConsole);
+    const int dLast = kKept.dShadowType == 0 ? 0 : 1;
+    std::vector<unsigned char> kCode[2];
+    kCode[1 - dLast] = CompileVariant(lpGS, kKept, 1 - dLast, lpMaterial, lpWorkspace, kBuffers);
+    kCode[dLast] = CompileVariant(lpGS, kKept, dLast, lpMaterial, lpWorkspace, kBuffers);
+    WriteShaderCodeBlock(&kSaver, L"addprecompiledshader_pixelshader_noshadows:", kCode[0].data(),
+                         static_cast<unsigned long>(kCode[0].size()));
+    WriteShaderCodeBlock(&kSaver, L"addprecompiledshader_pixelshader_shadows:", kCode[1].data(),
+                         static_cast<unsigned long>(kCode[1].size()));
+    lpGS->SetMaterialCreationData(kKept, 0);
+    if (kKept.dShadowType != 0 && kKept.dShadowType != 1)
+        lpMaterial->CreateFromMemory(lpWorkspace->GetGraph(), nullptr);
 }
 } // namespace
 
@@ -123,13 +165,7 @@ Result CDialog_Common::SaveCurrentMaterial()
     kSaver.Write(0, L"addtexturelist:");
     lpMaterial->SaveTextureList(&kSaver);
 
-    const SMaterialCreationData kKept = lpGS->GetMaterialCreationData();
-    SShaderBuffers kBuffers(lpConsole);
-    WriteVariant(kSaver, lpGS, kKept, 0, lpMaterial, lpNodeWorkspace, kBuffers);
-    kBuffers.Empty();
-    WriteVariant(kSaver, lpGS, kKept, 1, lpMaterial, lpNodeWorkspace, kBuffers);
-    lpGS->SetMaterialCreationData(kKept, 0);
-    lpMaterial->CreateFromMemory(lpNodeWorkspace->GetGraph(), nullptr);
+    WriteVariants(kSaver, lpGS, lpMaterial, lpNodeWorkspace, lpConsole);
     if (kSaver.Close() != Res_Ok)
     {
         LogLine(Log_Error, L"Material Editor: the material file \"%s\" could not be written", lpFile);

@@ -196,6 +196,9 @@ TEST_F(MaterialSave, GraphWithoutPixelShaderWritesNoPrecompiledKeys)
         EXPECT_NE(std::find(k.begin(), k.end(), L"addtexturelist:"), k.end());
         for (const std::wstring& kLine : k)
             EXPECT_EQ(kLine.find(L"addprecompiledshader"), std::wstring::npos);
+        const std::wstring kText = kLog.Text();
+        EXPECT_NE(kText.find(L"gives no pixel shader with shadows 0"), std::wstring::npos) << Narrow(kText);
+        EXPECT_NE(kText.find(L"gives no pixel shader with shadows 1"), std::wstring::npos);
     }
 }
 
