@@ -12,6 +12,7 @@
 #include "core_gui_nodeworkspace.h"
 #include "core_system_console.h"
 #include "core_system_loglevels.h"
+#include "plugin_material_documentfiles.h"
 #include "plugin_material_viewport.h"
 
 namespace
@@ -199,19 +200,11 @@ Result CDialog_Common::UpdateCurrentMaterial()
     CGraphics_Material* lpMaterial = lpEntry ? static_cast<CGraphics_Material*>(lpEntry->kMaterial) : nullptr;
     if (!lpMaterial)
         return Res_Ok;
-    CFile_Parser kTexts[6];
-    SGraphics_ShaderInformation kInfo;
-    kInfo.lpConsole = lpConsole;
-    kInfo.lpVertexText = &kTexts[0];
-    kInfo.lpVertexDisassembly = &kTexts[1];
-    kInfo.lpPixelText = &kTexts[2];
-    kInfo.lpPixelDisassembly = &kTexts[3];
-    kInfo.lpVertexErrors = &kTexts[4];
-    kInfo.lpPixelErrors = &kTexts[5];
+    SShaderBuffers kBuffers(lpConsole, 0);
     if (lpNodeWorkspace)
-        lpMaterial->CreateFromMemory(lpNodeWorkspace->GetGraph(), &kInfo);
-    SendMessageToParent(2, 0, &kInfo);
-    SendMessageToParent(3, 0, &kInfo);
+        lpMaterial->CreateFromMemory(lpNodeWorkspace->GetGraph(), &kBuffers.kInfo);
+    SendMessageToParent(2, 0, &kBuffers.kInfo);
+    SendMessageToParent(3, 0, &kBuffers.kInfo);
     return Res_Ok;
 }
 

@@ -2,6 +2,7 @@
 // through CFile_Saver::SaveReplacing with raw bytes only (no byte-order mark,
 // no block lines), so a failed export leaves an existing file as it was.
 #include "plugin_material_document.h"
+#include "plugin_material_documentfiles.h"
 
 #include <clocale>
 #include <cstdarg>
@@ -120,24 +121,6 @@ CGraphics_Model* ModelWithGeometry(CGraphics_Model* lpModel)
     return lpModel && lpModel->GetNumMeshes() ? lpModel : nullptr;
 }
 
-Result OpenExport(CFile_Saver& kSaver, const wchar_t* lpPath)
-{
-    if (kSaver.SaveReplacing(lpPath, 0) == Res_Ok)
-        return Res_Ok;
-    if (Log)
-        Log->Write(Log_Error, L"Material Editor: the export \"%s\" could not be written", lpPath ? lpPath : L"");
-    return Res_Error;
-}
-
-Result CloseExport(CFile_Saver& kSaver, const wchar_t* lpPath)
-{
-    if (kSaver.Close() == Res_Ok)
-        return Res_Ok;
-    if (Log)
-        Log->Write(Log_Error, L"Material Editor: the export \"%s\" could not be written", lpPath);
-    return Res_Error;
-}
-
 void WriteObjFaces(CByteOutput& kOut, const CGraphics_Mesh& kMesh, unsigned long dwMaterials, unsigned long V,
                    unsigned long T)
 {
@@ -237,7 +220,7 @@ Result CDialog_Common::ExportModel(const wchar_t* lpPath)
 {
     CGraphics_Model* lpModel = ModelWithGeometry(Model);
     CFile_Saver kSaver;
-    if (!lpModel || OpenExport(kSaver, lpPath) != Res_Ok)
+    if (!lpModel || OpenReplacing(kSaver, lpPath, L"export") != Res_Ok)
         return Res_Error;
     const CGraphics_Model::CMaterialList* lpFirstSet = lpModel->GetMaterialSet(0);
     const unsigned long dwMaterials = lpFirstSet ? lpFirstSet->kMaterials.GetNumItems() : 0;
@@ -257,14 +240,14 @@ Result CDialog_Common::ExportModel(const wchar_t* lpPath)
             T += kMesh.GetNumDiffuseCoordinates();
         }
     }
-    return CloseExport(kSaver, lpPath);
+    return CloseReplaced(kSaver, lpPath, L"export");
 }
 
 Result CDialog_Common::ExportBinaryModel(const wchar_t* lpPath)
 {
     CGraphics_Model* lpModel = ModelWithGeometry(Model);
     CFile_Saver kSaver;
-    if (!lpModel || OpenExport(kSaver, lpPath) != Res_Ok)
+    if (!lpModel || OpenReplacing(kSaver, lpPath, L"export") != Res_Ok)
         return Res_Error;
     {
         CByteOutput kOut(kSaver);
@@ -278,7 +261,7 @@ Result CDialog_Common::ExportBinaryModel(const wchar_t* lpPath)
         for (unsigned long g = 0; g < lpModel->GetNumMeshes(); ++g)
             WriteBinaryGeometry(kOut, *lpModel->GetMesh(g));
     }
-    return CloseExport(kSaver, lpPath);
+    return CloseReplaced(kSaver, lpPath, L"export");
 }
 
 namespace

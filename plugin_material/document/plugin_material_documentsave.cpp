@@ -1,6 +1,7 @@
 // Material saving (the graph, the texture list and the pixel shader compiled
 // without and with shadows) and the material-set list files.
 #include "plugin_material_document.h"
+#include "plugin_material_documentfiles.h"
 
 #include <cwchar>
 #include <string>
@@ -27,38 +28,6 @@ void LogLine(unsigned long dwLevel, const wchar_t* lpFormat, const wchar_t* lpTe
     if (Log)
         Log->Write(dwLevel, lpFormat, lpText ? lpText : L"");
 }
-
-// The six text buffers of a rebuild and the compiled pixel shader.
-struct SShaderBuffers
-{
-    CFile_Parser kTexts[6];
-    CFile_Parser kPixelCode;
-    SGraphics_ShaderInformation kInfo;
-
-    explicit SShaderBuffers(CSys_Console* lpConsole)
-    {
-        kInfo.lpConsole = lpConsole;
-        kInfo.lpVertexText = &kTexts[0];
-        kInfo.lpVertexDisassembly = &kTexts[1];
-        kInfo.lpPixelText = &kTexts[2];
-        kInfo.lpPixelDisassembly = &kTexts[3];
-        kInfo.lpVertexErrors = &kTexts[4];
-        kInfo.lpPixelErrors = &kTexts[5];
-        kInfo.lpPixelCode = &kPixelCode;
-    }
-    void Rewind()
-    {
-        for (CFile_Parser& k : kTexts)
-            k.Reset();
-        kPixelCode.Reset();
-    }
-    void Empty()
-    {
-        for (CFile_Parser& k : kTexts)
-            k.DestroyData();
-        kPixelCode.DestroyData();
-    }
-};
 
 // A variant that gave no pixel shader: the compiler's messages (8-bit text)
 // go to the log with the material's name.
@@ -89,7 +58,7 @@ std::vector<unsigned char> CompileVariant(CGraphics_System* lpGS, const SMateria
     const unsigned char* p = kBuffers.kPixelCode.GetData();
     if (!p || !kBuffers.kPixelCode.GetSize())
     {
-        LogCompilerMessages(kBuffers.kTexts[5], lpMaterial->GetName(), dShadows);
+        LogCompilerMessages(kBuffers.kTexts[SShaderBuffers::PixelMessages], lpMaterial->GetName(), dShadows);
         return std::vector<unsigned char>();
     }
     return std::vector<unsigned char>(p, p + kBuffers.kPixelCode.GetSize());
@@ -102,7 +71,7 @@ void WriteVariants(CFile_Saver& kSaver, CGraphics_System* lpGS, CGraphics_Materi
                    CGui_NodeWorkspace* lpWorkspace, CSys_Console* lpConsole)
 {
     const SMaterialCreationData kKept = lpGS->GetMaterialCreationData();
-    SShaderBuffers kBuffers(lpConsole);
+    SShaderBuffers kBuffers(lpConsole, 1);
     const int dLast = kKept.dShadowType == 0 ? 0 : 1;
     std::vector<unsigned char> kCode[2];
     kCode[1 - dLast] = CompileVariant(lpGS, kKept, 1 - dLast, lpMaterial, lpWorkspace, kBuffers);
@@ -151,11 +120,8 @@ Result CDialog_Common::SaveCurrentMaterial()
         return Res_Ok;
     const wchar_t* lpFile = lpMaterial->GetName();
     CFile_Saver kSaver;
-    if (kSaver.SaveReplacing(lpFile, 0) != Res_Ok)
-    {
-        LogLine(Log_Error, L"Material Editor: the material file \"%s\" could not be written", lpFile);
+    if (OpenReplacing(kSaver, lpFile, L"material file") != Res_Ok)
         return Res_Error;
-    }
     kSaver.Write(0, L"addfragmented:");
     lpNodeWorkspace->Save(&kSaver);
     for (unsigned long i = 0; i < CGraphics_Material::NumSlots; ++i)
@@ -166,12 +132,7 @@ Result CDialog_Common::SaveCurrentMaterial()
     lpMaterial->SaveTextureList(&kSaver);
 
     WriteVariants(kSaver, lpGS, lpMaterial, lpNodeWorkspace, lpConsole);
-    if (kSaver.Close() != Res_Ok)
-    {
-        LogLine(Log_Error, L"Material Editor: the material file \"%s\" could not be written", lpFile);
-        return Res_Error;
-    }
-    return Res_Ok;
+    return CloseReplaced(kSaver, lpFile, L"material file");
 }
 
 namespace
@@ -229,19 +190,11 @@ Result CDialog_Common::ExportMaterialLists(const wchar_t* lpPath)
     if (!lpModel || !lpPath)
         return Res_Error;
     CFile_Saver kSaver;
-    if (kSaver.SaveReplacing(lpPath, 0) != Res_Ok)
-    {
-        LogLine(Log_Error, L"Material Editor: the material set file \"%s\" could not be written", lpPath);
+    if (OpenReplacing(kSaver, lpPath, L"material set file") != Res_Ok)
         return Res_Error;
-    }
     kSaver.Write(0, L"addmaterialsetlist:");
     lpModel->SaveMaterialSets(&kSaver);
-    if (kSaver.Close() != Res_Ok)
-    {
-        LogLine(Log_Error, L"Material Editor: the material set file \"%s\" could not be written", lpPath);
-        return Res_Error;
-    }
-    return Res_Ok;
+    return CloseReplaced(kSaver, lpPath, L"material set file");
 }
 
 namespace

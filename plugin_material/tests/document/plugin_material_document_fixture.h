@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,18 @@ inline bool LoggedAt(const std::wstring& kLog, const wchar_t* lpClass, const std
 }
 
 inline std::vector<std::wstring> FileLines(const std::wstring& kPath) { return logtest::SplitLines(FileText(kPath)); }
+
+// Cancels the file dialog titled lpTitle once it comes up, on a driver
+// thread; Join it after the call that opens the dialog.
+inline std::unique_ptr<guitest::CDriverThread> CancelFileDialog(const wchar_t* lpTitle)
+{
+    return std::unique_ptr<guitest::CDriverThread>(new guitest::CDriverThread([lpTitle] {
+        HWND hDialog = nullptr;
+        guitest::WaitUntil([&] { return (hDialog = FindWindowW(L"#32770", lpTitle)) != nullptr; }, 15000);
+        if (hDialog)
+            PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
+    }));
+}
 
 // A mesh: vertices, faces (a, b, c, material), UVs and UV faces; one face
 // space per face with the normal (0, 0, 1).

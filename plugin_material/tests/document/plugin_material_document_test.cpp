@@ -305,12 +305,15 @@ TEST_F(Document, LoadModelCommandRefusals)
     EXPECT_LT(GetTickCount() - dwStart, 2000u) << "no box waited for an answer";
 }
 
-DWORD WINAPI AnswerWarning(void* lpData)
+namespace
 {
-    auto* k = static_cast<std::pair<int, std::wstring>*>(lpData);
-    guitest::AnswerMessageBox(L"WARNING!!!", k->first, &k->second);
-    return 0;
+// Answers the "WARNING!!!" box with the button, keeping its text.
+std::unique_ptr<guitest::CDriverThread> AnswerWarning(int iButton, std::wstring* lpText)
+{
+    return std::unique_ptr<guitest::CDriverThread>(
+        new guitest::CDriverThread([=] { guitest::AnswerMessageBox(L"WARNING!!!", iButton, lpText); }));
 }
+} // namespace
 
 TEST_F(Document, LoadModelCommandAnswers)
 {
@@ -330,8 +333,8 @@ TEST_F(Document, LoadModelCommandAnswers)
         std::vector<unsigned char> kMarked = materialtest::ReadBytes(kCrate);
         kMarked.push_back(0);
         ASSERT_TRUE(materialtest::WriteBytes(kCrate, kMarked));
-        std::pair<int, std::wstring> kBox(a.iButton, L"");
-        HANDLE hThread = CreateThread(nullptr, 0, AnswerWarning, &kBox, 0, nullptr);
+        std::wstring kBoxText;
+        std::unique_ptr<guitest::CDriverThread> kBox = AnswerWarning(a.iButton, &kBoxText);
         guitest::SFileDialogAnswerer kDriver;
         kDriver.lpTitle = L"Open File";
         kDriver.kChoice = std::wstring(szFolder) + L"\\" + kCrate;
@@ -339,11 +342,10 @@ TEST_F(Document, LoadModelCommandAnswers)
             a.iButton == IDCANCEL
                 ? kDocument.WinLoadModel(lpHost->lpWindow)
                 : guitest::AnswerFileDialog(kDriver, [&] { return kDocument.WinLoadModel(lpHost->lpWindow); });
-        WaitForSingleObject(hThread, 20000);
-        CloseHandle(hThread);
+        EXPECT_TRUE(kBox->Join(20000));
         EXPECT_EQ(r, Res_Ok);
-        EXPECT_EQ(kBox.second, L"If you load new model, changed materials will be lost. Do you wish to save the "
-                               L"changes to materials and to the model itself before proceeding?");
+        EXPECT_EQ(kBoxText, L"If you load new model, changed materials will be lost. Do you wish to save the "
+                            L"changes to materials and to the model itself before proceeding?");
         EXPECT_TRUE(materialtest::Exists(kWood)) << "the current material is saved whatever the answer";
         const bool bSaved = materialtest::ReadBytes(kCrate).size() != kMarked.size();
         EXPECT_EQ(bSaved, a.bSavesModel);
@@ -364,22 +366,11 @@ TEST_F(Document, CancelledLoadDialogAnswersOk)
     guitest::CHost kHost;
     ASSERT_EQ(kDocument.LoadModel(kCrate.c_str(), 0), Res_Ok);
     kDocument.RecentModels.Destroy();
-    std::pair<int, std::wstring> kBox(IDNO, L"");
-    HANDLE hThread = CreateThread(nullptr, 0, AnswerWarning, &kBox, 0, nullptr);
-    HANDLE hCancel = CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-            HWND hDialog = nullptr;
-            guitest::WaitUntil([&] { return (hDialog = FindWindowW(L"#32770", L"Open File")) != nullptr; }, 15000);
-            if (hDialog)
-                PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
-            return 0;
-        },
-        nullptr, 0, nullptr);
+    std::wstring kBoxText;
+    std::unique_ptr<guitest::CDriverThread> kBox = AnswerWarning(IDNO, &kBoxText);
+    std::unique_ptr<guitest::CDriverThread> kCancel = CancelFileDialog(L"Open File");
     EXPECT_EQ(kDocument.WinLoadModel(kHost.lpWindow), Res_Ok);
-    WaitForSingleObject(hThread, 20000);
-    WaitForSingleObject(hCancel, 20000);
-    CloseHandle(hThread);
-    CloseHandle(hCancel);
+    EXPECT_TRUE(kBox->Join(20000));
+    EXPECT_TRUE(kCancel->Join(20000));
     EXPECT_EQ(kDocument.RecentModels.GetNumEntries(), 0u) << "nothing loaded";
 }

@@ -461,3 +461,27 @@ TEST_F(MaterialSave, MaterialSetFuzz)
         ASSERT_EQ(kDocument.ExportMaterialLists(kGood.c_str()), Res_Ok) << "the model still writes its sets";
     }
 }
+
+TEST_F(MaterialSave, MaterialSetCommandsWithTheirDialogs)
+{
+    LoadCrate();
+    wchar_t szFolder[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, szFolder);
+    const std::wstring kFull = std::wstring(szFolder) + L"\\" + In(L"chosen.materialsets");
+    guitest::SFileDialogAnswerer kSave;
+    kSave.lpTitle = L"Save File";
+    kSave.kChoice = kFull;
+    EXPECT_EQ(guitest::AnswerFileDialog(kSave, [&] { return kDocument.WinExportMaterialSets(lpHost->lpWindow); }),
+              Res_Ok);
+    ASSERT_TRUE(materialtest::Exists(In(L"chosen.materialsets")));
+    CGraphics_Model* m = kDocument.GetModel();
+    m->RemoveMaterialSet(1);
+    ASSERT_EQ(m->GetNumMaterialSets(), 1u);
+    guitest::SFileDialogAnswerer kLoad;
+    kLoad.lpTitle = L"Open File";
+    kLoad.kChoice = kFull;
+    EXPECT_EQ(guitest::AnswerFileDialog(kLoad, [&] { return kDocument.WinImportMaterialSets(lpHost->lpWindow); }),
+              Res_Ok);
+    EXPECT_TRUE(kLoad.bTyped);
+    EXPECT_EQ(m->GetNumMaterialSets(), 2u) << "imported from the chosen file";
+}

@@ -292,17 +292,7 @@ TEST_F(ModelExport, ExportCommandsWithTheirDialogs)
         EXPECT_EQ(r, Res_Ok);
         EXPECT_TRUE(materialtest::Exists(In(c.lpName))) << Narrow(In(c.lpName));
     }
-    HANDLE hCancel = CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-            HWND hDialog = nullptr;
-            guitest::WaitUntil([&] { return (hDialog = FindWindowW(L"#32770", L"Save File")) != nullptr; }, 15000);
-            if (hDialog)
-                PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
-            return 0;
-        },
-        nullptr, 0, nullptr);
+    std::unique_ptr<guitest::CDriverThread> kCancel = CancelFileDialog(L"Save File");
     EXPECT_EQ(kDocument.WinExportModel(kHost.lpWindow), Res_Ok);
-    WaitForSingleObject(hCancel, 20000);
-    CloseHandle(hCancel);
+    EXPECT_TRUE(kCancel->Join(20000));
 }
