@@ -368,6 +368,9 @@ TEST_F(MaterialShell, RenderDrawsThePrimaryViewOnlyWhenItCan)
     // No tree control yet: nothing.
     EXPECT_EQ(Res_Ok, s.Render());
     EXPECT_EQ(0u, Renders());
+    // The start's model load asked every view to redraw; count from a clear flag.
+    EXPECT_EQ(1, CViewport::bRefreshAll);
+    CViewport::bRefreshAll = 0;
 
     CGui_TreeEx* lpTree = lpHost->lpMainWindow->AddTreeEx(77, 0x1007B04, 0);
     ASSERT_TRUE(lpTree);
