@@ -7,6 +7,7 @@
 // volume and pan the sound pass leaves in the sound buffers.
 #include "ulmex_kyr_test_filemanager.h"
 #include "ulmex_kyr_test_level.h"
+#include "ulmex_kyr_test_pixels.h"
 
 #include "core_graphics_camera.h"
 #include "core_graphics_rendertarget.h"
@@ -269,14 +270,6 @@ std::vector<SQueued> QueuedDrawsOf(CEngine_SortRenderer& kSorter, const EM::CEM_
     return kFound;
 }
 
-int Channel(DWORD c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); }
-bool Close(DWORD a, DWORD b)
-{
-    for (int k = 0; k < 3; ++k)
-        if (std::abs(Channel(a, k) - Channel(b, k)) > 8)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST_F(LevelDraw, RenderHandsTheWindowsRootsToTheModelRendererByPass)
@@ -360,10 +353,10 @@ TEST_F(LevelDraw, TheWindowDrawnIntoARenderTarget)
                                         static_cast<UINT>(p.y));
     };
     auto Centre = [&](int i) { return CMath_Vector3(kInstances[i].x, 0.0f, kInstances[i].z); };
-    EXPECT_TRUE(Close(PixelAt(Centre(Static)), 0x00FF00)) << std::hex << PixelAt(Centre(Static));
-    EXPECT_TRUE(Close(PixelAt(Centre(Dynamic)), 0x00FF00)) << std::hex << PixelAt(Centre(Dynamic));
-    EXPECT_TRUE(Close(PixelAt(Centre(OutOfWindow)), 0x000040)) << std::hex << PixelAt(Centre(OutOfWindow));
-    EXPECT_TRUE(Close(PixelAt(CMath_Vector3(20.0f, 0.0f, 40.0f)), 0x000040)); // beside them
+    EXPECT_TRUE(ColorClose(PixelAt(Centre(Static)), 0x00FF00)) << std::hex << PixelAt(Centre(Static));
+    EXPECT_TRUE(ColorClose(PixelAt(Centre(Dynamic)), 0x00FF00)) << std::hex << PixelAt(Centre(Dynamic));
+    EXPECT_TRUE(ColorClose(PixelAt(Centre(OutOfWindow)), 0x000040)) << std::hex << PixelAt(Centre(OutOfWindow));
+    EXPECT_TRUE(ColorClose(PixelAt(CMath_Vector3(20.0f, 0.0f, 40.0f)), 0x000040)); // beside them
     kRenderTarget.Destroy();
 }
 
