@@ -25,6 +25,19 @@ template <class T> void FreeChain(TFactory<T>& kFactory, TNode<T>*& lpChain)
         kFactory.AddObject(lpChain);
     lpChain = nullptr;
 }
+
+// A pooled creature node put at the head of the entity's creature chain,
+// its statistics as the last entity left them; null without an entity.
+CKyr_DynamicEntity::CreatureNode* TakeCreatureNode(TFactory<CKyr_Entity_Creature>& kFactory,
+                                                   CKyr_DynamicEntity* lpEntity)
+{
+    CKyr_DynamicEntity::CreatureNode* lpNode = lpEntity ? kFactory.GetObjectW() : nullptr;
+    if (!lpNode)
+        return nullptr;
+    lpNode->lpNext = lpEntity->lpCreature;
+    lpEntity->lpCreature = lpNode;
+    return lpNode;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -217,7 +230,8 @@ Result CKyr_Level::AddDynamicEntityFromDataBase(CDataBase_CreatureHandle& hCreat
     lpEntity->SetSpeedEx(CMath_Vector3(0.0f, 0.0f, 0.0f));
     lpEntity->AnimationInstance.SetUserData(lpEntity);
     lpEntity->SetAnimationState(0, lpEntity->dwAnimationStateParam);
-    CKyr_DynamicEntity::CreatureNode* lpNode = CreateDynamicEntityCreatureData(qwID);
+    // The template's statistics are copied over the whole record.
+    CKyr_DynamicEntity::CreatureNode* lpNode = TakeCreatureNode(kCreatureFactory, lpEntity);
     if (!lpNode)
         return Res_Ok;
     lpNode->kCreatureData = lpCreature->GetCreatureData();
@@ -524,12 +538,9 @@ Result CKyr_Level::Debug_CauseRadialDamage(CKyr_DynamicEntity* lpAttacker, int i
 // ---------------------------------------------------------------------------
 CKyr_DynamicEntity::CreatureNode* CKyr_Level::CreateDynamicEntityCreatureData(const unsigned long long& qwID)
 {
-    CKyr_DynamicEntity* lpEntity = GetDynamicEntityByID(qwID);
-    CKyr_DynamicEntity::CreatureNode* lpNode = lpEntity ? kCreatureFactory.GetObjectW() : nullptr;
-    if (!lpNode)
-        return nullptr;
-    lpNode->lpNext = lpEntity->lpCreature;
-    lpEntity->lpCreature = lpNode;
+    CKyr_DynamicEntity::CreatureNode* lpNode = TakeCreatureNode(kCreatureFactory, GetDynamicEntityByID(qwID));
+    if (lpNode)
+        lpNode->kCreatureData.Reset(); // a pooled node keeps the statistics of its last entity
     return lpNode;
 }
 

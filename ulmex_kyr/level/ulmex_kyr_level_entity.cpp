@@ -116,7 +116,26 @@ Result CKyr_CompositeLookup::Clear()
 
 // ---- The record ---------------------------------------------------------------
 
-CKyr_Entity::CKyr_Entity() : iCompositeFile(-1), dwFlags(0), iScriptFile(-1), lpEntity(nullptr)
+namespace
+{
+// The guid a record starts with: all zero, copied (a default-constructed
+// guid asks the system for a new one, a costly call for each of the
+// thousands of records a level file gives a guid of their own anyway).
+const CSys_Guid& ZeroGuid()
+{
+    static const CSys_Guid kZero = [] {
+        CSys_Guid k;
+        k.dwData1 = 0;
+        k.wData2 = k.wData3 = k.wData4 = 0;
+        for (unsigned char& b : k.bData5)
+            b = 0;
+        return k;
+    }();
+    return kZero;
+}
+} // namespace
+
+CKyr_Entity::CKyr_Entity() : kGuid(ZeroGuid()), iCompositeFile(-1), dwFlags(0), iScriptFile(-1), lpEntity(nullptr)
 {
     szName[0] = 0;
     vsPlacement.Reset();
@@ -182,7 +201,7 @@ Result CKyr_Entity::Load(CFile_Parser* lpParser, CFile_IOCallback*, TPArray<SCom
     if (!lpParser)
         return Res_Error;
     wchar_t szLine[Parser_LineSize];
-    int bOpened = 0;
+    int bOpened = 0, bGuid = 0;
     while (lpParser->GetBlockLine(szLine) == Res_Ok)
     {
         if (!szLine[0])
@@ -208,6 +227,7 @@ Result CKyr_Entity::Load(CFile_Parser* lpParser, CFile_IOCallback*, TPArray<SCom
         {
             const wchar_t* lpText = kyrlevel::Rest(szLine, L"addguid:");
             kyrlevel::ReadGuid(kGuid, lpText);
+            bGuid = 1;
         }
         else if (RecognizeWord(L"addname:", szLine))
             SetName(kyrlevel::Rest(szLine, L"addname:"));
@@ -223,6 +243,8 @@ Result CKyr_Entity::Load(CFile_Parser* lpParser, CFile_IOCallback*, TPArray<SCom
         else if (RecognizeWord(L"addflag:", szLine))
             dwFlags |= GetFlagForWord(kyrlevel::Rest(szLine, L"addflag:"));
     }
+    if (!bGuid)
+        kGuid.Create(); // a record without one gets a new guid, not a reused record's old one
     return Res_Ok;
 }
 

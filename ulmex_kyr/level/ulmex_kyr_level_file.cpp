@@ -430,6 +430,7 @@ Result CKyr_Level::AddCompositeEntity(CMath_VectorSpace& kSpace, const wchar_t* 
     if (lpInstance)
     {
         lpInstance->Destroy();
+        lpInstance->GetGuid().Create(); // a placed instance is a new one
         lpInstance->vsPlacement = kSpace;
         lpInstance->iCompositeFile = static_cast<int>(dwFile);
         _AddCompositeEntityFromTheList(dwFile, kInstances.GetNumItems() - 1, &kSpace);

@@ -32,7 +32,12 @@ Result CKyr_Entity_AI::Remove()
     return Res_Ok;
 }
 
-Result CKyr_Entity_Creature::Remove() { return kCreatureData.Reset(); }
+Result CKyr_Entity_Creature::Remove()
+{
+    kCreatureData.lpEntity = nullptr;
+    kCreatureData.lpWorld = nullptr;
+    return Res_Ok;
+}
 
 Result CKyr_Entity_Effect::Remove()
 {

@@ -70,7 +70,9 @@ class ULMEX_KYR_API CKyr_Entity_Creature : public CKyr_Entity_Node
 {
 public:
     CKyr_Entity_Creature() {}
-    // The data back to a fresh record. 1.
+    // Lets go of the entity and the world. The statistics stay: the level
+    // rewrites them when it hands the node out again (a creature record is
+    // large, and a reset on the way back would be written over at once). 1.
     Result Remove();
 
     CDataBase_CreatureData kCreatureData;

@@ -79,6 +79,37 @@ Result ActivationCallback(DWORD dwCode, EM::CEM_EntityNode* lpNode, void* lpUser
     return Res_Ok;
 }
 
+// Includes the eight corners of a root's local box placed with its vector
+// space, as CMath_AABB::IncludeOOBB does, in one pass per axis. Each corner
+// coordinate is the position plus three products, summed in that order,
+// and a rounded sum never decreases when one of its terms grows: so the
+// smaller and the larger product of each axis give exactly the lowest and
+// the highest corner. Values that are not finite take the corner loop.
+void IncludePlacedBox(CMath_AABB& kBox, const CMath_AABB& kLocal, const CMath_VectorSpace& vs)
+{
+    const CMath_Vector3* const kAxes[3] = {&vs.kRight, &vs.kUp, &vs.kFront};
+    CMath_Vector3 vLow, vHigh;
+    for (int j = 0; j < 3; ++j)
+    {
+        float fLow = vs.kPosition.f[j], fHigh = fLow;
+        for (int a = 0; a < 3; ++a)
+        {
+            const float t0 = kAxes[a]->f[j] * kLocal.kMinimum.f[a], t1 = kAxes[a]->f[j] * kLocal.kMaximum.f[a];
+            fLow += t0 < t1 ? t0 : t1;
+            fHigh += t0 < t1 ? t1 : t0;
+        }
+        if (!std::isfinite(fLow) || !std::isfinite(fHigh))
+        {
+            kBox.IncludeOOBB(kLocal, vs.kPosition, vs.kRight, vs.kUp, vs.kFront);
+            return;
+        }
+        vLow.f[j] = fLow;
+        vHigh.f[j] = fHigh;
+    }
+    kBox.IncludeVector(vLow);
+    kBox.IncludeVector(vHigh);
+}
+
 bool InSector(const CMath_Vector3& p, unsigned long c, unsigned long r, float w, float h)
 {
     const float x0 = static_cast<float>(c) * w, z0 = static_cast<float>(r) * h;
@@ -134,10 +165,7 @@ Result CKyr_Level::CalculateSectorAABB(unsigned long dwColumn, unsigned long dwR
     // larger than the roots, never smaller.
     CMath_AABB kBox = *lpSector->lpEntities->GetAABB();
     for (EntityNode* lpRoot = lpSector->lpEntities; lpRoot; lpRoot = lpRoot->lpNext)
-    {
-        const CMath_VectorSpace& vs = *lpRoot->GetVectorSpace();
-        kBox.IncludeOOBB(*lpRoot->GetAABB(), vs.kPosition, vs.kRight, vs.kUp, vs.kFront);
-    }
+        IncludePlacedBox(kBox, *lpRoot->GetAABB(), *lpRoot->GetVectorSpace());
     lpSector->kAABB = kBox;
     return Res_Ok;
 }
@@ -325,6 +353,9 @@ Result CKyr_Level::_ProcessEntityResources(EntityNode* lpNode, int bAcquire)
         return Res_Error;
     SResourcePass kPass = {this, GetGraphicsSystem() ? GetGraphicsSystem()->GetModelManager() : nullptr,
                            GetGraphicsSystem() ? GetGraphicsSystem()->GetMaterialManager() : nullptr, bAcquire == 1};
+    // Without the manager a pass asks there is nothing to ask for again.
+    if (!kPass.bAcquire || (gbUseHeavyStreaming == 1 ? !kPass.lpModels : !kPass.lpMaterials))
+        return Res_Ok;
     return lpNode->Parse(&MeshResourceCallback, &kPass, EM::Kind_Entity | EM::Kind_Mesh);
 }
 

@@ -5,6 +5,7 @@
 // few heads, hair and the first one-handed sword).
 #include "ulmex_kyr_level_appearance.h"
 #include "ulmex_kyr_test_dynamic.h"
+#include "ulmex_kyr_test_pixels.h"
 #include "ulmex_kyr_test_rules.h"
 
 #include "core_graphics_camera.h"
@@ -463,15 +464,6 @@ TEST_F(Appearance, TheUndeadAreBuiltFromTheirCreatureTemplate)
 // ---------------------------------------------------------------------------
 namespace
 {
-int Channel(DWORD c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); }
-bool Close(DWORD a, DWORD b)
-{
-    for (int k = 0; k < 3; ++k)
-        if (std::abs(Channel(a, k) - Channel(b, k)) > 8)
-            return false;
-    return true;
-}
-
 Result CollectMeshPointer(DWORD dwCode, EM::CEM_EntityNode* lpNode, void* lpUser)
 {
     if (dwCode == EM::Code_Mesh)
@@ -565,10 +557,10 @@ TEST_F(AppearanceDraw, SkinAndHairColoursOnTheirMeshes)
     // The body (at 1 above the root) and the head (2 above the body) are
     // skin, the hair (1.5 above the head) is hair; beside them the clear.
     const CMath_Vector3 kBody(8, 1, 7.4f), kHead(8, 3, 7.4f), kHair(8, 4.5f, 7.4f), kAside(3, 1, 8);
-    EXPECT_TRUE(Close(PixelAt(kBody), 0xFF0000)) << std::hex << PixelAt(kBody);
-    EXPECT_TRUE(Close(PixelAt(kHead), 0xFF0000)) << std::hex << PixelAt(kHead);
-    EXPECT_TRUE(Close(PixelAt(kHair), 0x00FF00)) << std::hex << PixelAt(kHair);
-    EXPECT_TRUE(Close(PixelAt(kAside), 0x000040)) << std::hex << PixelAt(kAside);
+    EXPECT_TRUE(ColorClose(PixelAt(kBody), 0xFF0000)) << std::hex << PixelAt(kBody);
+    EXPECT_TRUE(ColorClose(PixelAt(kHead), 0xFF0000)) << std::hex << PixelAt(kHead);
+    EXPECT_TRUE(ColorClose(PixelAt(kHair), 0x00FF00)) << std::hex << PixelAt(kHair);
+    EXPECT_TRUE(ColorClose(PixelAt(kAside), 0x000040)) << std::hex << PixelAt(kAside);
 }
 
 // The world's service: the entity found by id, dressed, blending reset.
