@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Writes the world's sounds into a run folder (made by the build, not
 committed):
 
