@@ -18,10 +18,29 @@
 #include "ulmex_physics_system.h"
 
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 
 namespace
 {
+// The sector index of a coordinate as CKyr_WorldInitData::GetVectorInfo
+// gives it (floor of the quotient clamped to 0..n-1, 0 without sectors),
+// truncating instead of flooring where they agree; 0xFFFFFFFF for a
+// quotient that is not a number.
+unsigned long SectorIndex(float fValue, float fSize, unsigned long dwCount)
+{
+    if (!dwCount)
+        return 0;
+    const float q = fValue / fSize;
+    if (q != q)
+        return 0xFFFFFFFFul;
+    if (!(q >= 1.0f))
+        return 0;
+    if (q >= static_cast<float>(dwCount - 1))
+        return dwCount - 1;
+    return static_cast<unsigned long>(q);
+}
+
 // Shared by every world of the process.
 unsigned long s_dwSpringTickCounter = 0;
 float s_fMusicAccumulator = 0.0f;
@@ -215,15 +234,56 @@ Result CKyr_World::_RunEvents(float fStep)
 
 Result CKyr_World::_MoveTime_DynamicEntityActivity(float fStep)
 {
+    // The active sectors as a flat table over their bounding window: the
+    // list is read once, not once per creature (the list when the window
+    // is too large for the table).
+    enum
+    {
+        TableSize = 4096
+    };
+    unsigned char aTable[TableSize];
+    unsigned long c0 = 0xFFFFFFFFul, c1 = 0, r0 = 0xFFFFFFFFul, r1 = 0;
+    const unsigned long dwActive = kActiveSectors.GetNumItems();
+    for (unsigned long i = 0; i < dwActive; ++i)
+    {
+        const SActiveSector* lpSector = kActiveSectors[i];
+        c0 = lpSector->dwColumn < c0 ? lpSector->dwColumn : c0;
+        c1 = lpSector->dwColumn > c1 ? lpSector->dwColumn : c1;
+        r0 = lpSector->dwRow < r0 ? lpSector->dwRow : r0;
+        r1 = lpSector->dwRow > r1 ? lpSector->dwRow : r1;
+    }
+    const unsigned long long qwWidth = dwActive ? static_cast<unsigned long long>(c1 - c0) + 1 : 0;
+    const unsigned long long qwHeight = dwActive ? static_cast<unsigned long long>(r1 - r0) + 1 : 0;
+    const bool bTable = dwActive && qwWidth * qwHeight <= TableSize;
+    if (bTable)
+    {
+        std::memset(aTable, 0, static_cast<size_t>(qwWidth * qwHeight));
+        for (unsigned long i = 0; i < dwActive; ++i)
+        {
+            const SActiveSector* lpSector = kActiveSectors[i];
+            aTable[(lpSector->dwRow - r0) * qwWidth + (lpSector->dwColumn - c0)] = 1;
+        }
+    }
+    const float fSectorWidth = kWorldInitData.GetSectorFloatWidth();
+    const float fSectorHeight = kWorldInitData.GetSectorFloatHeight();
+    const unsigned long dwColumns = kWorldInitData.GetNumSectorsPerMapWidth();
+    const unsigned long dwRows = kWorldInitData.GetNumSectorsPerMapHeight();
     for (unsigned long i = 0; i < kLevel.GetNumDynamicEntities(); ++i)
     {
         CKyr_DynamicEntity* lpEntity = kLevel.GetDynamicEntityByIndex(i);
         CMath_VectorSpace* lpSpace = lpEntity->GetVS();
         if (!lpEntity->GetCreatureData() || !lpSpace)
             continue;
-        int iColumn = 0, iRow = 0;
-        kWorldInitData.GetVectorInfo(lpSpace->kPosition, iColumn, iRow);
-        if (IsSectorActive(static_cast<unsigned long>(iColumn), static_cast<unsigned long>(iRow)))
+        // GetVectorInfo's clamped sector, without its floor calls (a
+        // quotient that is not a number lies in no sector).
+        const unsigned long c = SectorIndex(lpSpace->kPosition.x, fSectorWidth, dwColumns);
+        const unsigned long r = SectorIndex(lpSpace->kPosition.z, fSectorHeight, dwRows);
+        int bActive = 0;
+        if (bTable)
+            bActive = c >= c0 && c <= c1 && r >= r0 && r <= r1 && aTable[(r - r0) * qwWidth + (c - c0)];
+        else if (dwActive)
+            bActive = IsSectorActive(c, r);
+        if (bActive)
             lpEntity->SetDeactivationTime(5.0f);
         else if (lpEntity->GetDeactivationTime() > 0.0f)
             lpEntity->SetDeactivationTime(lpEntity->GetDeactivationTime() - fStep);
