@@ -60,7 +60,7 @@ TEST(WorldFuzz, DamagedLevelFilesLoadOrFailWithTheirLine)
                                      L"level.terrain_height", L"level.rivers",    L"level.level_data",
                                      L"level.locations"};
     CSampleFolderCopy kCopy(L"fuzz");
-    fuzztest::CBounds kBounds(20000, 512ull << 20);
+    fuzztest::CBounds kBounds(5000); // a whole world per input: 5 s, 256 MB
     size_t dwInput = 0, dwFailed = 0;
     for (const wchar_t* lpFile : kFiles)
     {
