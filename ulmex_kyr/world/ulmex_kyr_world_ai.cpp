@@ -8,9 +8,11 @@
 #include "ulmex_kyr_world.h"
 
 #include "core_math_tables.h"
+#include "core_system_streamer.h"
 #include "ulmex_kyr_database_ai.h"
 #include "ulmex_kyr_database_creature.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -211,7 +213,8 @@ int CKyr_World::_AI_AtWaypoint(CKyr_DynamicEntity* lpEntity)
         lpAI->dwWaypoint = (lpAI->dwWaypoint + 1) % n;
         if (rand() % 5 == 0)
         {
-            lpEntity->GetCreatureData() ? lpEntity->GetCreatureData()->SetActionCooldown(0, 2.0f) : Res_Ok;
+            if (CDataBase_CreatureData* lpData = lpEntity->GetCreatureData())
+                lpData->SetActionCooldown(0, 2.0f);
             lpEntity->SetAnimationState(0, 0);
             lpAI->dwState = 5;
             lpEntity->UpdateAnimation();
@@ -562,4 +565,25 @@ Result CKyr_World::GetOptimalTarget(const unsigned long long& qwID)
         return Res_Error;
     lpEntity->SetReferenceID(lpBest->GetID());
     return Res_Ok;
+}
+
+// --- the world around the pass ---------------------------------------------------------
+
+int CKyr_World::_AI_BlockedByStreamer()
+{
+    CSys_Streamer* lpStreamer = GetStreamer();
+    if (!GetBlockUntilStreamerIsFinished() || !lpStreamer)
+        return 0;
+    unsigned long dwWork = lpStreamer->GetNumBuffersInStreamedList();
+    for (unsigned long q = 0; q < CSys_Streamer::NumQueues; ++q)
+        dwWork += lpStreamer->GetNumBuffersInPriorityList(q);
+    return dwWork > 100;
+}
+
+void CKyr_World::_AI_PutOnGround(CMath_Vector3& p)
+{
+    CKyr_TerrainHeights::SRaycastInfo kInfo;
+    if (GetTerrainHeights()->GetHeightAtPosition(p, &kInfo) == Res_Ok &&
+        kInfo.iType == CKyr_TerrainHeights::SRaycastInfo::Type_Ground)
+        p.y = kInfo.kPosition.y;
 }

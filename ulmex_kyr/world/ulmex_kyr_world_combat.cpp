@@ -6,6 +6,8 @@
 // bestiary entry, experience and level-ups.
 #include "ulmex_kyr_world.h"
 
+#include "core_effects_system.h"
+#include "core_graphics_system.h"
 #include "core_math_tables.h"
 #include "core_system_console.h"
 #include "core_system_language.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 
 namespace
 {
@@ -657,7 +660,7 @@ void CKyr_World::_Combat_DetachPart(CKyr_DynamicEntity* lpEntity, const wchar_t*
     if (!lpPiece->hActor.IsValid())
         return;
     kLevel.AddJointSphere(lpPiece->GetEntity()->lpEntities, *lpVS, lpPiece->hActor);
-    lpPiece->hActor->Create();
+    lpPiece->hActor->Create(0);
     const float fUp = kData.fSpeedRandomness + Math_GetRand() * (1.0f - kData.fSpeedRandomness);
     const CMath_Vector3 vDirection(Math_GetNegRand(), fUp, Math_GetNegRand());
     const float fSpeed = kData.fSpeedMin + Math_GetRand() * std::max(0.0f, kData.fSpeedMax - kData.fSpeedMin);

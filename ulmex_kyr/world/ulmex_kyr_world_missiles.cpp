@@ -5,6 +5,7 @@
 // attachment, the sound, shockwaves).
 #include "ulmex_kyr_world.h"
 
+#include "core_animation_system.h"
 #include "core_math_tables.h"
 #include "ulmex_kyr_database_creature.h"
 
@@ -42,8 +43,9 @@ CMath_Vector3 Rotated(const CMath_Vector3& v, const CMath_Vector3& a, float fAng
     const float c = std::cos(fAngle), s = std::sin(fAngle);
     return v * c + CrossProduct(a, v) * s + a * (DotProduct(a, v) * (1.0f - c));
 }
-} // namespace
 
+// The missile's update and destruction callbacks: the world is the user
+// value (nothing without one).
 Result Kyr_MissileMoveTime(SDynamicEntityMoveTimeData& kData, void* lpWorld)
 {
     return lpWorld ? static_cast<CKyr_World*>(lpWorld)->DynamicEntityMoveTime(kData) : Res_Ok;
@@ -53,6 +55,7 @@ Result Kyr_MissileDestructionTime(SDynamicEntityMoveTimeData& kData, void* lpWor
 {
     return lpWorld ? static_cast<CKyr_World*>(lpWorld)->DynamicEntityDestructionTime(kData) : Res_Ok;
 }
+} // namespace
 
 // --- casting -------------------------------------------------------------------------
 
@@ -163,10 +166,9 @@ void CKyr_World::_Missile_Burst(CKyr_DynamicEntity* lpMissile, CKyr_DynamicEntit
     CKyr_DynamicEntity::EffectNode* lpEffect = lpMissile->GetEffect();
     if (!bHitWorld && lpEffect)
     {
-        const CDataBase_Effect kEffect = lpEffect->kEffect;
+        CDataBase_Effect kEffect = lpEffect->kEffect;
         if (lpMissile->GetAreaDestruction())
-            SetEffectToDynamicEntitiesInArea(vAim, lpMissile->GetAreaRadius(), kEffect.dwAIGroup,
-                                             const_cast<CDataBase_Effect&>(kEffect));
+            SetEffectToDynamicEntitiesInArea(vAim, lpMissile->GetAreaRadius(), kEffect.dwAIGroup, kEffect);
         else
             _Combat_ApplyEffect(nullptr, lpTarget, kEffect);
     }
