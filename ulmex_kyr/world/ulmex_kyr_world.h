@@ -217,6 +217,9 @@ public:
     // Body parts of the death kind (bKilled 1) or the hit kind fly off. 0
     // without definition or detachable parts.
     Result Combat_DetachBones(CKyr_DynamicEntity* lpEntity, int bSpell, int bKilled);
+    // The rules' message 0 (an effect left the record's creature dead): the
+    // kill without an attacker. Other messages and unknown entities: 1.
+    Result _Combat_HandleRulesMessage(unsigned long dwType, void* lpData);
 
 protected:
     int _Combat_RequirementHolds(int iWord, const CDataBase_CreatureData& kData) const;

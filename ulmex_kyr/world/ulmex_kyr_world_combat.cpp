@@ -744,3 +744,14 @@ Result CKyr_World::_Event_DirectDamage(SEvent& kEvent)
     _Combat_ShowNumber(lpDefender, iDamage, 3.0f, 0);
     return Res_Ok;
 }
+
+// --- the rules' messages -----------------------------------------------------------------
+
+Result CKyr_World::_Combat_HandleRulesMessage(unsigned long dwType, void* lpData)
+{
+    // Message 0: an effect left the creature of this record dead.
+    CDataBase_CreatureData* lpRecord = static_cast<CDataBase_CreatureData*>(lpData);
+    if (dwType != 0 || !lpRecord || !kLevel.IsDynamicEntityValid(lpRecord->lpEntity))
+        return Res_Ok;
+    return _ExecuteKilledCreature(nullptr, lpRecord->lpEntity, nullptr);
+}
