@@ -1,10 +1,26 @@
-// CKyr_World: the game world. It owns everything a loaded map needs and
-// advances it once per game tick. This is the world's first form: the map
-// description, the level, the player's progress and the window of active
-// sectors around the player; creation, the tick, messages and services
-// complete it.
+// CKyr_World: the game world. It owns everything a loaded map needs (map
+// description, terrain, environment, rivers, navigation with the creature
+// emitters, the level, the rules, the creature definitions, the player's
+// progress and the world's shared render resources), builds it from a level
+// folder (Create), advances it once per game tick (MoveTime), reports to its
+// parent by node messages and serves the script nodes and the panels.
 //
-// The window: with d = sc_dRenderingDistance, the sectors from
+// Conventions of this header:
+// - every setter returns 1; "clamp at 0" means a value that became negative
+//   is set to 0;
+// - the world is not copyable: the level's pools and lists, the lists of
+//   messages and events and the handles are owned once;
+// - two values of the tick are process-wide, shared by every world of a
+//   process: the spring tick counter (0..3) and the music accumulator
+//   (ResetProcessWideTickState puts both back to 0, for tests);
+// - the lists age by the step s: an item with s < life keeps life - s, any
+//   other goes (events run first), the rest keep their order; named messages
+//   (keep 1) do not age. The lists are emptied only by expiry and by the
+//   destructor;
+// - Destroy keeps the rules, the player data, the resource handles, the
+//   messages, titles and answers; Create loads the handles again.
+//
+// The sector window: with d = sc_dRenderingDistance, the sectors from
 // max(0, min(c - d, across - 1)) up to, not including, max(1, min(c + d + 1,
 // across)) (rows likewise) are kept active around the focus sector (c, r).
 // A newly activated sector gets 10 s of grace, kept only until the window
@@ -15,28 +31,72 @@
 #include "ulmex_kyr_api.h"
 
 #include "core_animation_object.h"
+#include "core_animation_set.h"
 #include "core_audio_object.h"
+#include "core_ggui_renderer_layout.h"
+#include "core_graphics_camera.h"
+#include "core_graphics_font.h"
+#include "core_graphics_formattedtext.h"
+#include "core_graphics_polygonrenderer.h"
 #include "core_graphics_system_object.h"
+#include "core_math_color.h"
 #include "core_math_vector.h"
 #include "core_scriptsystem_object.h"
 #include "core_system_nodeobject.h"
 #include "core_system_string.h"
+#include "core_system_timer.h"
 #include "core_templates.h"
+#include "core_templates_resourcemanager.h"
 #include "ulmex_kyr_aisystem.h"
 #include "ulmex_kyr_database_ai.h"
 #include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_creaturemanager.h"
+#include "ulmex_kyr_database_itemholder.h"
+#include "ulmex_kyr_database_mapdata.h"
 #include "ulmex_kyr_database_playerdata.h"
+#include "ulmex_kyr_environment.h"
+#include "ulmex_kyr_environment_camera.h"
 #include "ulmex_kyr_level.h"
+#include "ulmex_kyr_render_effects.h"
+#include "ulmex_kyr_render_flares.h"
+#include "ulmex_kyr_render_lightmapper.h"
 #include "ulmex_kyr_rules.h"
+#include "ulmex_kyr_terrain.h"
+#include "ulmex_kyr_terrain_heights.h"
+#include "ulmex_kyr_terrain_rivers.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
+#include "ulmex_kyr_visualisation_system.h"
 #include "ulmex_kyr_world_aigrid.h"
 #include "ulmex_physics_api.h"
+#include "ulmex_physics_springsystem.h"
+#include "ulmex_shadowrenderer.h"
 
 #include <vector>
 
+class CAudio_Sound;
+class CAudio_System;
+class CEngine_Animation_System;
+class CEngine_PostProcessor;
+class CEngine_ScriptSystem;
+class CFile_IOCallback;
+class CG_Renderer;
+class CKyr_Region;
+class CEngine_ScriptData;
+class CGraphics_System;
 class CSys_Console;
+class CSys_Language;
+class CSys_Streamer;
 class CDataBase_ItemInstance;
+struct SKyr_AttackResult;
+
+// A plain value member with its Get/Set pair (the setter returns 1).
+#define KYR_WORLD_VALUE(type, name, member)                                                                            \
+    type Get##name() const { return member; }                                                                          \
+    Result Set##name(type kValue)                                                                                      \
+    {                                                                                                                  \
+        member = kValue;                                                                                               \
+        return Res_Ok;                                                                                                 \
+    }
 
 class ULMEX_KYR_API CKyr_World : public CGraphics_System_Object,
                                  public CAudio_System_Object,
@@ -46,11 +106,73 @@ class ULMEX_KYR_API CKyr_World : public CGraphics_System_Object,
                                  public CSys_NodeObject
 {
 public:
+    typedef TResourceManager<CGraphics_Texture>::THandleR TextureRef;
+    typedef TResourceManager<CGraphics_Font>::THandleR FontRef;
+    typedef TResourceManager<CGraphics_Model>::THandleR ModelRef;
+    typedef TResourceManager<CGraphics_Material>::THandleR MaterialRef;
+    typedef TResourceManager<CEngine_AnimationSet>::THandleR AnimationSetRef;
+    typedef CGraphics_PolygonRenderer::CRenderableObject RenderableObject;
+    typedef CKyr_Level::EntityNode EntityNode;
+
     enum
     {
         NoSector = -10000
     };
+    enum
+    {
+        NumTimings = 28,
+        NumBloodDecals = 24,
+        NumExplosionMaterials = 10,
+        NumShockwaveMaterials = 7,
+        NumEventSounds = 13,
+        NumMissSounds = 30,
+        NumScriptEvents = 16,
+        NumCombatSongs = 13,
+        NoEvent = 0xFFFFFFFF,
+        MessageNameLength = 64,
+        SimpleMessageLength = 128,
+        VoiceOverPathLength = 2048,
+        ItemNameLength = 2048
+    };
+    // The script events by their index (InitializeScriptEvents, GetScriptEvent).
+    enum
+    {
+        ScriptEvent_None,
+        ScriptEvent_EntityActivated,
+        ScriptEvent_EntityDeactivated,
+        ScriptEvent_EntityClicked,
+        ScriptEvent_EntitySecondTicked,
+        ScriptEvent_EntityNotify,
+        ScriptEvent_RegionEntered,
+        ScriptEvent_RegionLeft,
+        ScriptEvent_RegionSongStart,
+        ScriptEvent_AreaEntered,
+        ScriptEvent_AreaLeft,
+        ScriptEvent_AreaSecondTicked,
+        ScriptEvent_LevelLoaded,
+        ScriptEvent_CreatureCreated,
+        ScriptEvent_CreatureKilled,
+        ScriptEvent_SavedGameLoaded
+    };
+    // The kinds of a scheduled event.
+    enum
+    {
+        Event_MeleeAttack,
+        Event_DirectDamage,
+        Event_AttackResult,
+        Event_MissSound
+    };
+    // Fade modes.
+    enum
+    {
+        Fade_None,
+        Fade_Rising,
+        Fade_Falling
+    };
     static constexpr float SectorGraceTime = 10.0f;
+    // Added to the hour by every MoveTime (times the advance multiplier):
+    // about 4,500 ticks of 16 ms, 72 s, make one game hour.
+    static constexpr float HourPerTick = 0.00022223334f;
 
     // One entry of the world's active-sector list.
     struct SActiveSector
@@ -59,33 +181,438 @@ public:
         unsigned long dwRow;
         float fGraceTime;
     };
+    typedef SActiveSector SActiveSectorList;
 
-    // Binds the records' world link (once per process) and gives the level
-    // its world.
+    // A text shown in the scene. The formatted text belongs to the caller (a
+    // script's document object) and must outlive the message.
+    struct SMessage
+    {
+        CGraphics_FormattedText* lpText;
+        float fLife;             // seconds left
+        CMath_Vector3 vPosition; // where it is shown
+        int bKeep;               // 1: does not age (named messages until RemoveMessageNamed)
+        wchar_t szName[MessageNameLength];
+    };
+    // A plain floating text (combat texts), cut at 127 characters.
+    struct SSimpleMessage
+    {
+        wchar_t szText[SimpleMessageLength];
+        float fLife;      // seconds left
+        float fTotalTime; // the lifetime it started with
+        CMath_Vector3 vPosition;
+        int bLarge; // 1: the large red style with the title font, else the message font in white
+    };
+    // One answer of a cutscene conversation.
+    struct ULMEX_KYR_API SAnswer
+    {
+        SAnswer() : dwID(0) {}
+        SAnswer(const SAnswer&) = delete;
+        SAnswer& operator=(const SAnswer&) = delete;
+        CSys_String strText;
+        CGraphics_FormattedText kFormattedText;
+        unsigned long dwID;
+    };
+    // One queued event. A kind-2 event owns its heap SKyr_AttackResult
+    // (data) and frees it when it is deleted, run or not.
+    struct ULMEX_KYR_API SEvent
+    {
+        SEvent();
+        ~SEvent();
+        SEvent(const SEvent&) = delete;
+        SEvent& operator=(const SEvent&) = delete;
+        float fDelay;                // seconds until it runs
+        unsigned long dwKind;        // Event_...
+        unsigned long long qwEntity; // the defender (kinds 0, 1); 0xFFFFFFFF none
+        unsigned long dwParameter2;  // kind 1: the attacker
+        unsigned long dwParameter3;  // kind 0: the attacker; kind 1: the damage
+        unsigned long dwParameter4;  // not read
+        void* lpData;                // kind 2: an owned SKyr_AttackResult
+    };
+
+    // Binds the records' world link (once per process), gives the level its
+    // world and sets every member to its default; reads no file.
     CKyr_World();
+    // Destroy, then the members in reverse order.
     ~CKyr_World() override;
     CKyr_World(const CKyr_World&) = delete;
     CKyr_World& operator=(const CKyr_World&) = delete;
 
+    // ---- Creation (ulmex_kyr_world_create.cpp) ----------------------------
+    // Builds the world from the level folder (a wide path). Destroys first;
+    // the systems must take (0 without a message otherwise); each loading
+    // step logs the memory profiler, "World -> <title>: %f" and "alloc: %d"
+    // at level 1. A failing step logs its "...failed to ..." text at level 3
+    // and gives 0 with the initialized flag 0. The callback may be null.
+    Result Create(CGraphics_System* lpGraphics, CAudio_System* lpAudio, CEngine_ScriptSystem* lpScripts,
+                  CEngine_Animation_System* lpAnimation, CG_Renderer* lpGui, const wchar_t* lpFolder,
+                  CFile_IOCallback* lpCallback);
+    // Releases what Create built (see the top); the world can be created
+    // again. 1.
+    Result Destroy();
+    // Around a lost device: the terrain, the shadow renderer and the beam
+    // renderer; Restore then begins and at once ends one shadow pass. 1.
+    Result Invalidate();
+    Result Restore();
+    // The physics height field: sample floor(clamp((h + 15) / 55, 0, 1) *
+    // 32768), at most 32767, NaN as 0, for point (x, z) at index z + x *
+    // (map height + 1) (rows along x), origin (0, -15, 0), extent (map width
+    // * square, 55, map height * square). 0 without heights or physics.
+    Result CreateTerrainPhysics();
+    // One height-field sample of CreateTerrainPhysics.
+    static unsigned short GetTerrainPhysicsSample(float fHeight);
+
+    // ---- State and members -------------------------------------------------
     int IsInitialized() const { return bInitialized; }
-    int GetMaster() const { return bMaster; }
-    Result SetMaster(int bValue)
-    {
-        bMaster = bValue;
-        return Res_Ok;
-    }
+    KYR_WORLD_VALUE(int, Master, bMaster)
     CSys_String& GetFolder() { return strFolder; }
     CKyr_WorldInitData* GetWorldInitData() { return &kWorldInitData; }
+    CKyr_Terrain* GetTerrain() { return &kTerrain; }
+    CKyr_Environment* GetEnvironment() { return &kEnvironment; }
+    CKyr_Lightmapper* GetLightmapper() { return &kLightmapper; }
+    CKyr_FlareRenderer* GetFlareRenderer() { return &kFlareRenderer; }
+    CKyr_AISystem* GetAISystem() { return &kAISystem; }
+    CKyr_RiverSystem* GetRiverSystem() { return &kRiverSystem; }
+    CGraphics_Camera* GetCamera() { return &kCamera; }
+    CGraphics_Camera* GetLastCamera() { return &kLastCamera; }
+    CKyr_Camera* GetCutsceneCamera() { return &kCutsceneCamera; }
+    CVisualisationSystem* GetVisualisationSystem() { return &kVisualisationSystem; }
+    CG_Renderer* GetGuiRenderer() const { return lpGuiRenderer; }
+    CKyr_TerrainHeights* GetTerrainHeights() { return &kTerrainHeights; }
     CKyr_Level* GetLevel() { return &kLevel; }
+    CPhysics_SpringSystem* GetSpringSystem() { return &kSpringSystem; }
+    CDataBase_CreatureManager* GetCreatureManager() { return &kCreatureManager; }
+    CDataBase_Rules* GetRules() { return &kRules; }
+    TPArray<CDataBase_MapLocation>* GetLocationList() { return &kLocationList; }
+    TPArray<CDataBase_MapData>* GetMapList() { return &kMapList; }
     CDataBase_PlayerData* GetPlayerData() { return &kPlayerData; }
-    unsigned long GetLogicFrameUpdate() const { return dwLogicFrameUpdate; }
-    Result SetLogicFrameUpdate(unsigned long dwValue)
+    CEngine_ShadowRenderer* GetShadowRenderer() { return &kShadowRenderer; }
+    KYR_WORLD_VALUE(CEngine_PostProcessor*, PostProcessor, lpPostProcessor)
+    KYR_WORLD_VALUE(EntityNode**, ScriptEntityPointer, lppScriptEntity)
+    FontRef& GetDocumentFont() { return hDocumentFont; }
+    FontRef& GetMessageFont() { return hMessageFont; }
+    FontRef& GetTextFont() { return hTextFont; }
+    FontRef& GetTitleFont() { return hTitleFont; }
+    TextureRef& GetWhiteTexture() { return hWhiteTexture; }
+    TextureRef& GetLensFlareTexture(unsigned long i) { return hLensFlareTextures[i % 3]; }
+    TextureRef& GetGuiTexture() { return hGuiTexture; }
+    TextureRef& GetSkyReflectionTexture() { return hSkyReflection; }
+    TextureRef& GetBloodDecalTexture(unsigned long i) { return hBloodDecals[i % NumBloodDecals]; }
+    ModelRef& GetSkydomeModel() { return hSkydome; }
+    ModelRef& GetWaterPlaneModel() { return hWaterPlane; }
+    MaterialRef& GetWaterMaterial() { return hWaterMaterial; }
+    ModelRef& GetAuraBoxModel() { return hAuraBox; }
+    MaterialRef& GetParticleMaterial(unsigned long i) { return hParticleMaterials[i & 1]; }
+    MaterialRef& GetGlowMaterial() { return hGlowMaterial; }
+    MaterialRef& GetHighlightMaterial() { return hHighlightMaterial; }
+    MaterialRef& GetBeamMaterial() { return hBeamMaterial; }
+    MaterialRef& GetRayMaterial() { return hRayMaterial; }
+    CGraphics_PolygonRenderer* GetBeamRenderer() { return &kBeamRenderer; }
+    RenderableObject* GetBeamRenderingObject(unsigned long i) const { return lpBeamObjects[i % 3]; }
+    RenderableObject* GetPolygonRenderingObject(unsigned long i) const { return lpRenderingObjects[i & 1]; }
+    RenderableObject* GetSceneRenderingObject() const { return lpSceneRenderingObject; }
+    CG_RendererLayoutHandle& GetStoreBoxLayout() { return hStoreBox; }
+    AnimationSetRef& GetAnimation() { return hEmptyAnimation; }
+    TArray<SLight>* GetLightList() { return &kLightList; }
+    CAudio_Sound* GetEventSound(unsigned long i) const { return i < NumEventSounds ? lpEventSounds[i] : nullptr; }
+    CAudio_Sound* GetMissSound(unsigned long i) const { return i < NumMissSounds ? lpMissSounds[i] : nullptr; }
+    CAudio_Sound* GetVoiceOverSound() const { return lpVoiceOver; }
+    KYR_WORLD_VALUE(CSys_Streamer*, Streamer, lpStreamer)
+    KYR_WORLD_VALUE(CSys_Language*, Language, lpLanguage)
+    CSys_Console* GetConsole() const { return lpConsole; }
+    // The world's, the terrain's and the level's console.
+    Result SetConsole(CSys_Console* lpNewConsole);
+
+    // Camera.
+    KYR_WORLD_VALUE(int, CameraLockOnPlayer, bCameraLockOnPlayer)
+    KYR_WORLD_VALUE(int, AnimatedCameraInCutscene, bAnimatedCameraInCutscene)
+    KYR_WORLD_VALUE(float, AnimatedCameraAnimationTime, fAnimatedCameraAnimationTime)
+    KYR_WORLD_VALUE(float, CameraShakeRadius, fCameraShakeRadius)
+    KYR_WORLD_VALUE(CMath_Vector3, CameraShakeOffset, vCameraShakeOffset)
+    KYR_WORLD_VALUE(int, FirstPersonView, bFirstPersonView)
+    KYR_WORLD_VALUE(float, FirstPersonBobPercentage, fFirstPersonBobPercentage)
+
+    // Time.
+    KYR_WORLD_VALUE(unsigned long, LogicFrameUpdate, dwLogicFrameUpdate)
+    KYR_WORLD_VALUE(float, CurrentHour, fCurrentHour)
+    KYR_WORLD_VALUE(float, TimeAdvanceMultiplier, fTimeAdvanceMultiplier)
+    KYR_WORLD_VALUE(unsigned long, CurrentDay, dwCurrentDay)
+    KYR_WORLD_VALUE(unsigned long, CurrentMonth, dwCurrentMonth)
+    KYR_WORLD_VALUE(unsigned long, CurrentYear, dwCurrentYear)
+    float GetTickCount() const { return fCurrentTime; }
+    Result SetCurrentTime(float fTime)
     {
-        dwLogicFrameUpdate = dwValue;
+        fCurrentTime = fTime;
         return Res_Ok;
     }
 
-    // ---- Sectors -----------------------------------------------------------
+    // Render statistics and switches.
+    CSys_Timer* GetRenderTimer() { return &kRenderTimer; }
+    // The render timing of the index (0..27), 0 past the end.
+    float GetTiming(unsigned long dwIndex) const { return dwIndex < NumTimings ? afTimings[dwIndex] : 0.0f; }
+    Result SetTiming(unsigned long dwIndex, float fValue);
+    CKyr_Terrain::STerrainRenderStats* GetTerrainStats() { return &kTerrainStats; }
+    KYR_WORLD_VALUE(int, RenderTerrain, bRenderTerrain)
+    KYR_WORLD_VALUE(int, RenderProcedurals, bRenderProcedurals)
+    KYR_WORLD_VALUE(int, RenderSelections, bRenderSelections)
+    KYR_WORLD_VALUE(int, RenderObjectClipBoxes, bRenderObjectClipBoxes)
+    KYR_WORLD_VALUE(int, RenderWater, bRenderWater)
+    KYR_WORLD_VALUE(int, RenderShadows, bRenderShadows)
+    KYR_WORLD_VALUE(int, RenderEntities, bRenderEntities)
+    KYR_WORLD_VALUE(int, RenderAIData, bRenderAIData)
+    KYR_WORLD_VALUE(int, RenderRiverSystem, bRenderRiverSystem)
+    KYR_WORLD_VALUE(int, UseSRForParticles, bUseSortRendererForParticles)
+    KYR_WORLD_VALUE(int, RenderPhysicsNodes, bRenderPhysicsNodes)
+    KYR_WORLD_VALUE(int, RenderWireframe, bRenderWireframe)
+    KYR_WORLD_VALUE(int, RenderGlowOfScriptedEntities, bRenderGlowOfScriptedEntities)
+    KYR_WORLD_VALUE(int, WriteStatistics, bWriteStatistics)
+    KYR_WORLD_VALUE(int, UseSpringSystems, bUseSpringSystems)
+    KYR_WORLD_VALUE(int, MoveAnimations, bMoveAnimations)
+    KYR_WORLD_VALUE(int, RenderParticles, bRenderParticles)
+    KYR_WORLD_VALUE(int, RenderClipBoxes, bRenderClipBoxes)
+    KYR_WORLD_VALUE(int, RenderSceneHelpers, bRenderSceneHelpers)
+    KYR_WORLD_VALUE(int, RenderFlares, bRenderFlares)
+    KYR_WORLD_VALUE(int, RenderWeather, bRenderWeather)
+    KYR_WORLD_VALUE(int, RenderRays, bRenderRays)
+    KYR_WORLD_VALUE(int, UseEntityIgnoreRaycast, bUseEntityIgnoreRaycast)
+
+    // Shadows (read by the world renderer's shadow pass).
+    float GetShadowMapRadius() const { return fShadowMapRadius; }
+    // Also forces the shadow map to be drawn again.
+    Result SetShadowMapRadius(float fRadius);
+    KYR_WORLD_VALUE(float, ShadowMapAdaptiveDistance, fShadowMapAdaptiveDistance)
+    KYR_WORLD_VALUE(unsigned long, ShadowType, dwShadowType)
+    KYR_WORLD_VALUE(CMath_Vector3, LastShadowMapPosition, vLastShadowMapPosition)
+    KYR_WORLD_VALUE(int, ForceShadowRender, bForceShadowRender)
+    KYR_WORLD_VALUE(CMath_Vector3, OptimalShadowFocus, vOptimalShadowFocus)
+    KYR_WORLD_VALUE(unsigned long, NumShadowModels, dwNumShadowModels)
+
+    // Per-step costs of the tick, summed until a reader sets them to 0.
+    KYR_WORLD_VALUE(float, fStats_HourUpdate, fStats_HourUpdate)
+    KYR_WORLD_VALUE(float, fStats_AISystemUpdate, fStats_AISystemUpdate)
+    KYR_WORLD_VALUE(float, fStats_PhysicsSystemUpdate, fStats_PhysicsSystemUpdate)
+    KYR_WORLD_VALUE(float, fStats_SectorProcessing, fStats_SectorProcessing)
+    KYR_WORLD_VALUE(float, fStats_LevelMoveTime, fStats_LevelMoveTime)
+    KYR_WORLD_VALUE(float, fStats_EnvironmentProcessing, fStats_EnvironmentProcessing)
+    KYR_WORLD_VALUE(float, fStats_MessagesProcessing, fStats_MessagesProcessing)
+    KYR_WORLD_VALUE(float, fStats_EventsProcessing, fStats_EventsProcessing)
+    KYR_WORLD_VALUE(float, fStats_MoveTimeAI, fStats_MoveTimeAI)
+
+    // Cutscenes, titles, fade.
+    KYR_WORLD_VALUE(int, InCutscene, bInCutscene)
+    KYR_WORLD_VALUE(int, ConversationInCutscene, bConversationInCutscene)
+    KYR_WORLD_VALUE(int, ItemReceivedDuringCutscene, bItemReceivedDuringCutscene)
+    KYR_WORLD_VALUE(int, ItemLostDuringCutscene, bItemLostDuringCutscene)
+    KYR_WORLD_VALUE(float, TitleTime, fTitleTime)
+    KYR_WORLD_VALUE(unsigned long, TitleType, dwTitleType)
+    KYR_WORLD_VALUE(float, TitleDisplayTime, fTitleDisplayTime)
+    KYR_WORLD_VALUE(float, SmallTitleDisplayTime, fSmallTitleDisplayTime)
+    CSys_String& GetTitle() { return strTitle; }
+    CSys_String& GetSmallTitle() { return strSmallTitle; }
+    CMath_Color GetSmallTitleColor() const { return kSmallTitleColor; }
+    CGraphics_FormattedText* GetCutsceneTitleFormattedText() { return &kCutsceneTitleText; }
+    CSys_String& GetCutsceneTitleText() { return strCutsceneTitle; }
+    CSys_String& GetLastConversationNpcName() { return strLastConversationNpcName; }
+    unsigned long GetFadeMode() const { return dwFadeMode; }
+    float GetFadeValue() const { return fFadeValue; }
+    float GetFadeRate() const { return fFadeRate; }
+    CMath_Color GetFadeColor() const { return kFadeColor; }
+    float GetSplashCutsceneTimeout() const { return fSplashCutsceneTimeout; }
+    float GetSplashCutsceneTimeoutTotal() const { return fSplashCutsceneTimeoutTotal; }
+    TextureRef& GetSplashCutsceneTexture() { return hSplashCutsceneTexture; }
+
+    // Timers and play state.
+    KYR_WORLD_VALUE(float, RestTimeout, fRestTimeout)
+    KYR_WORLD_VALUE(float, NoControllerMoveTime, fNoControllerMoveTime)
+    KYR_WORLD_VALUE(CMath_Vector3, PlayerInPreviousFrame, vPlayerInPreviousFrame)
+    KYR_WORLD_VALUE(float, AutoSaveTimeout, fAutosaveTimeout)
+    KYR_WORLD_VALUE(float, AchievementTimer, fAchievementTimer)
+    KYR_WORLD_VALUE(float, RegionSongTimer, fRegionSongTimer)
+    KYR_WORLD_VALUE(float, CombatMusicTimer, fCombatMusicTimer)
+    KYR_WORLD_VALUE(float, SecondTickAccumulator, fSecondTick)
+    KYR_WORLD_VALUE(int, GameOver, bGameOver)
+    KYR_WORLD_VALUE(CMath_Vector3, RespawnPoint, vRespawnPoint)
+    KYR_WORLD_VALUE(CMath_Vector4, LightPosition, vLightPosition)
+    KYR_WORLD_VALUE(CMath_Vector4, LightColor, vLightColor)
+    KYR_WORLD_VALUE(float, FishingTimeout, fFishingTimeout)
+    KYR_WORLD_VALUE(unsigned long, FishingChance, dwFishingChance)
+    KYR_WORLD_VALUE(unsigned long, FishingItemType, dwFishingItemType)
+    KYR_WORLD_VALUE(unsigned long, FishingItemVariation, dwFishingItemVariation)
+    KYR_WORLD_VALUE(unsigned long, FishingItemAmount, dwFishingItemAmount)
+    int GetLastPlayerSectorColumn() const { return iLastPlayerSectorColumn; }
+    int GetLastPlayerSectorRow() const { return iLastPlayerSectorRow; }
+
+    // The lists (read by the world renderer).
+    TPArray<SMessage>* GetMessages() { return &kMessages; }
+    TPArray<SSimpleMessage>* GetSimpleMessages() { return &kSimpleMessages; }
+    TPArray<SEvent>* GetEvents() { return &kEvents; }
+    TPArray<SDecal>* GetDecals() { return &kDecals; }
+    TPArray<SShockwave>* GetShockwaves() { return &kShockwaves; }
+    TArray<SExplosion>* GetExplosions() { return &kExplosions; }
+    unsigned long GetNumExplosions() const { return kExplosions.GetNumItems(); }
+
+    // ---- Tick (ulmex_kyr_world_tick.cpp) ------------------------------------
+    // Advances the world by the step around the focus (see the .cpp for the
+    // order of the 32 steps). 0 (nothing happens) before Create succeeded,
+    // else 1. The animate flag goes to the level's MoveTime.
+    Result MoveTime(CMath_Vector3 vFocus, float fStep, int bAnimate);
+    // A dead local player (health below 1), or any with bForce 1, goes to
+    // the respawn point + (0, 2, 0) with full health (0 for a negative
+    // maximum), idle. 1.
+    Result RespawnPlayer(int bForce);
+    // Append a copy of the record; 0 when the list cannot grow.
+    Result AddDecal(const SDecal& kDecal);
+    Result AddExplosion(const SExplosion& kExplosion);
+    Result AddShockwave(const SShockwave& kShockwave);
+    // Once a second: the region song event without songs, the combat
+    // music. 1.
+    Result _UpdateMusic(float fStep, CMath_Vector3 vPosition);
+    // The "Entity Second Ticked" event of the scripted nodes of the active
+    // sectors. 1.
+    Result _MoveTime_EntitySecondTick();
+    // The "Area Second Ticked" event of every script area that holds the
+    // local player's foot point (min < p <= max on all axes). 1.
+    Result _MoveTime_DynamicEntityAreas();
+    // Step 23: an entity whose sector is active stays active 5 s more.
+    Result _MoveTime_DynamicEntityActivity(float fStep);
+    // Steps 24-25: the player's sector (-1, -1 off the map) and, when the
+    // hour changed, its region's exploration point.
+    Result _MoveTime_PlayerSector(int bHourChanged, int& iColumn, int& iRow);
+    // Step 26: a new player sector clears the mouse-over entities and runs
+    // the region left and entered events with their console lines.
+    Result _MoveTime_RegionChange(int iColumn, int iRow);
+    // The trail samples of the local player (the world renderer's).
+    Result _UpdateTrailCasters(float fStep);
+    // The creature AI pass (the creature AI's; the stand-in does nothing). 1.
+    Result MoveTime_AI(CMath_Vector3 vFocus, float fStep);
+    // Runs one due event (the combat code's; the stand-in does nothing). 0
+    // for a null event.
+    Result _ExecuteEvent(SEvent* lpEvent);
+    // Appends an event; 0 when the list cannot grow (a kind-2 result is
+    // then freed, as the event would have).
+    Result ScheduleEvent(unsigned long dwKind, float fDelay, unsigned long long qwEntity, unsigned long dwParameter2,
+                         unsigned long dwParameter3, unsigned long dwParameter4, void* lpData);
+    // The process-wide spring counter and music accumulator back to 0.
+    static void ResetProcessWideTickState();
+    static unsigned long GetSpringTickCounter();
+    static float GetMusicAccumulator();
+    // The 13 combat songs, index 0..12 (null past the end).
+    static const wchar_t* GetCombatSongPath(unsigned long dwIndex);
+    // 1 when the path's eleventh character is 'c' (every path under
+    // "music\kyr\combat\"); a shorter path is not a combat song.
+    static int IsCombatSongPath(const wchar_t* lpPath);
+    // The exploration achievement of a region: 1..12 -> 92..103, 15 -> 104,
+    // 16 -> 105, 22 -> 106, else 0xFFFFFFFF.
+    static unsigned long GetExplorationAchievement(unsigned long dwRegion);
+
+    // ---- Messages, titles, cutscenes, sounds (ulmex_kyr_world_messages.cpp)
+    // The text must outlive the message. 1.
+    Result AddMessage(CGraphics_FormattedText* lpText, float fSeconds, CMath_Vector3 vPosition);
+    // Keep 1 and the name (cut at 63 characters). 1.
+    Result AddMessageNamed(CGraphics_FormattedText* lpText, float fSeconds, CMath_Vector3 vPosition,
+                           const wchar_t* lpName);
+    // Every message of that name ages again with the lifetime. 1.
+    Result RemoveMessageNamed(float fSeconds, const wchar_t* lpName);
+    // The text cut at 127 characters; lifetime and total time the seconds.
+    // 1, or 0 when nothing was added (the list cannot grow).
+    Result AddSimpleMessage(const wchar_t* lpText, float fSeconds, CMath_Vector3 vPosition, int bLarge);
+    // Title text, type and display time; "set title (%s)" to the console. 1.
+    Result SetTitle(unsigned long dwType, const wchar_t* lpText, float fSeconds);
+    Result SetSmallTitle(const wchar_t* lpText, float fSeconds, CMath_Color kColor);
+    // Lays the text out as the cutscene title (text font, kerning -2 for
+    // the layout, rectangle 350 x 200), title time 0, message 6 to the
+    // parent. 1.
+    Result FormatTitle(const wchar_t* lpText);
+    // Appends an answer laid out like the title; message 6 even when
+    // nothing was added. 1.
+    Result AddCutsceneAnswer(const wchar_t* lpText, unsigned long dwID);
+    unsigned long GetNumCutsceneAnswers() const { return kCutsceneAnswers.GetNumItems(); }
+    // Null for an index not below the count.
+    CSys_String* GetCutsceneAnswer(unsigned long dwIndex);
+    CGraphics_FormattedText* GetCutsceneAnswerFormattedText(unsigned long dwIndex);
+    // 0xFFFFFFFF for an index not below the count.
+    unsigned long GetCutsceneAnswerID(unsigned long dwIndex);
+    Result DeleteCutsceneAnswers();
+    // Mode, value (1 for mode 2, else 0), rate 1 / (seconds * 60), colour. 1.
+    Result SetFadeOut(unsigned long dwMode, float fSeconds, CMath_Color kColor);
+    Result ActivateSplashCutscene(float fSeconds, const wchar_t* lpTexture);
+    // "languages\kyr\<voice language>\voiceover\<name>.wav", once, pan 0,
+    // volume 1. 0 when the sound does not load, and for a name with "..",
+    // a drive, a leading separator or a path past 2,047 characters.
+    Result PlayVoiceOver(const wchar_t* lpName);
+    Result StopVoiceOver();
+    // 0 above 12 or for a sound that did not load; else the sound's Play.
+    Result PlayGlobalSound(unsigned long dwIndex);
+    // Families 1..7: one of their three sounds by rand() % 3; else one of
+    // the nine humanoid sounds by rand() % 9. 0 for a sound that did not load.
+    Result PlayRandMissSound(CKyr_DynamicEntity* lpEntity);
+    // The miss-sound index chosen for a family with a draw of rand().
+    static unsigned long GetMissSoundIndex(unsigned long dwFamily, int iRandom);
+    // The event sound paths (0..12) and the miss sound paths (0..29).
+    static const wchar_t* GetEventSoundPath(unsigned long dwIndex);
+    static const wchar_t* GetMissSoundPath(unsigned long dwIndex);
+    // The level's messages 3..10 (script events, the entity slot, 9 -> 26
+    // and 10 -> 27 to the parent). 1.
+    Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParameter,
+                         void* lpData) override;
+
+    // ---- Services (ulmex_kyr_world_services.cpp) -------------------------
+    // Index 0 is 0xFFFFFFFF; 1..15 by name from the script system. 1.
+    Result InitializeScriptEvents();
+    unsigned long GetScriptEvent(unsigned long dwIndex) const;
+    static const wchar_t* GetScriptEventName(unsigned long dwIndex);
+    // Only 12 ("Level Loaded") acts. 1.
+    Result CallScriptEvent(unsigned long dwIndex);
+    // The panel positions: (0, 0, 0), then the local player's position. 1.
+    Result MarkGamblingPanelPlayerPosition();
+    Result MarkTeleportPanelPlayerPosition();
+    Result MarkPlayerHousePanelPlayerPosition();
+    Result MarkUnlockPlayerPosition();
+    Result SetGodsPlayerPosition();
+    Result SetCurrentStoreData(CDataBase_StoreData* lpStore);
+    Result SetCurrentItemHolder(CDataBase_ItemHolder* lpHolder);
+    CDataBase_StoreData* GetCurrentStoreData() const { return lpCurrentStoreData; }
+    CDataBase_ItemHolder* GetCurrentItemHolder() const { return lpCurrentItemHolder; }
+    KYR_WORLD_VALUE(CMath_Vector3, ItemHolderPlayerPosition, vItemHolderPlayerPosition)
+    KYR_WORLD_VALUE(CMath_Vector3, ShopHolderPlayerPosition, vShopHolderPlayerPosition)
+    CMath_Vector3 GetGodsPlayerPosition() const { return vGodsPlayerPosition; }
+    KYR_WORLD_VALUE(CMath_Vector3, UnlockPlayerPosition, vUnlockPlayerPosition)
+    KYR_WORLD_VALUE(CMath_Vector3, PlayerHousePanelPlayerPosition, vPlayerHousePanelPlayerPosition)
+    KYR_WORLD_VALUE(CMath_Vector3, TeleportPanelPlayerPosition, vTeleportPanelPlayerPosition)
+    KYR_WORLD_VALUE(CMath_Vector3, GamblingPanelPlayerPosition, vGamblingPanelPlayerPosition)
+    // The display name of the item into the destination (at most size - 1
+    // characters and the zero). 0 for no destination or size 0, an item the
+    // rules cannot resolve, or no language (the GUI renderer's, else the
+    // world's own): then an empty text when there is room.
+    Result GetFullItemName(CDataBase_ItemInstance& kItem, wchar_t* lpDestination, unsigned long dwSize);
+    // The play time since hour 10 of 17.7.1574, 72 s per game hour. 1.
+    static Result GetGameplayTime(unsigned long dwDay, unsigned long dwMonth, unsigned long dwYear, float fHour,
+                                  unsigned long& dwHours, unsigned long& dwMinutes, unsigned long& dwSeconds);
+    Result GetGameplayTime(unsigned long& dwHours, unsigned long& dwMinutes, unsigned long& dwSeconds);
+    // Levels 0..2 set the six distances; any other changes nothing. 1.
+    Result SetObjectLevelOfDetail(unsigned long dwLevel);
+    float GetObjectLevelOfDetailDistance(unsigned long dwIndex) const { return afObjectLevelOfDetail[dwIndex % 6]; }
+    Result SetMouseOverEntity(CKyr_Entity* lpEntity, CKyr_DynamicEntity* lpDynamic);
+    CKyr_Entity* GetMouseOverEntity() const { return lpMouseOverEntity; }
+    CKyr_DynamicEntity* GetMouseOverDynamicEntity() const { return lpMouseOverDynamicEntity; }
+    KYR_WORLD_VALUE(CKyr_DynamicEntity*, LastClickedDynamicEntity, lpLastClickedDynamicEntity)
+    // Stores the flag; with 1 and a local player, the camera goes to the
+    // player and one MoveTime (0.016, animate 1) runs there. 1.
+    Result SetBlockUntilStreamerIsFinished(int bValue);
+    int GetBlockUntilStreamerIsFinished() const { return bBlockUntilStreamerIsFinished; }
+    // Active creatures with AI data of that definition (0 for an empty handle).
+    unsigned long GetNumActiveCreatures(CDataBase_CreatureHandle& hCreature);
+    unsigned long GetNumActiveCreaturesByName(const wchar_t* lpPath);
+    // The first emitter of that name, else (0, 0, 0).
+    CMath_Vector3 GetCreatureEmitterPositionByName(const wchar_t* lpName);
+    // Empty handles from index 7 (shockwaves) and 10 (explosions).
+    MaterialRef GetShockwaveMaterial(unsigned long dwIndex);
+    MaterialRef GetExplosionMaterial(unsigned long dwIndex);
+    // The logic frame update counter to 0. 1.
+    Result ForceRefresh();
+    // Frees the active sector list. 1.
+    int ResetActiveSectors();
+
+    // ---- Sectors (ulmex_kyr_world_sectors.cpp) ------------------------------
     // The window around the position; bChanged 1 when a sector was activated
     // or deactivated. 0 (with the sectors processed so far) when the list
     // cannot grow, else 1.
@@ -122,8 +649,8 @@ public:
     // Cooldown slots of special attacks.
     static int IsCooldownSlot(int iSlot) { return iSlot >= 17 && iSlot <= 26; }
 
-    // The AI pass over the level's dynamic entities, in list order; 1.
-    Result MoveTime_AI(CMath_Vector3 vPosition, float fStep);
+    // (MoveTime_AI, the pass over the level's dynamic entities in list
+    // order, is declared with the tick above.)
     // 1 when the row's condition holds for the creature, else 0.
     int CheckCondition(CKyr_DynamicEntity* lpEntity, CAI_ConditionTable& kTable, CAI_Condition& kCondition);
     // Runs the actions in order: 1 to go on with the next row, 0 when an
@@ -271,26 +798,7 @@ protected:
     CDataBase_CreatureData kDefenderScratch;
 
 public:
-
     // ---- Creature emitters and spawning (ulmex_kyr_world_emitters.cpp) ---
-    // The navigation graph with the emitters, the creature definitions, the
-    // rules, the console and the clock's hour that spawning reads.
-    CKyr_AISystem* GetAISystem() { return &kAISystem; }
-    CDataBase_CreatureManager* GetCreatureManager() { return &kCreatureManager; }
-    CDataBase_Rules* GetRules() { return &kRules; }
-    CSys_Console* GetConsole() const { return lpConsole; }
-    Result SetConsole(CSys_Console* lpNewConsole)
-    {
-        lpConsole = lpNewConsole;
-        return Res_Ok;
-    }
-    float GetCurrentHour() const { return fCurrentHour; }
-    Result SetCurrentHour(float fHour)
-    {
-        fCurrentHour = fHour;
-        return Res_Ok;
-    }
-
     // Spawns the emitter's creature when its tests allow (a unique emitter
     // after a kill, a script-spawn one unless forced, the respawn delay,
     // the time of day, a living creature unless forced, the final
@@ -348,28 +856,304 @@ protected:
                       const CKyr_CreatureEmitter::SOnDamage& kRecord);
     int _AreaGroupOf(CKyr_DynamicEntity* lpEntity, int& iGroup);
 
-    // The members spawning uses (the world's creation fills them).
-    CKyr_AISystem kAISystem;
-    CDataBase_CreatureManager kCreatureManager;
-    CDataBase_Rules kRules;
-    CSys_Console* lpConsole;
-    float fCurrentHour;
-
-protected:
     // The steps of _ProcessSectors: entries outside the window lose grace or
     // go; a window sector is listed (and activated) or seen again.
     Result _LeaveSectorsOutside(unsigned long c0, unsigned long c1, unsigned long r0, unsigned long r1, float fStep,
                                 int& bChanged);
     Result _EnterSector(unsigned long dwColumn, unsigned long dwRow, int& bChanged);
 
+    // Create's pieces (ulmex_kyr_world_create.cpp).
+    Result _CreateSetup(CGraphics_System* lpGraphics, CAudio_System* lpAudio, CEngine_ScriptSystem* lpScripts,
+                        CEngine_Animation_System* lpAnimation, CG_Renderer* lpGui, const wchar_t* lpFolder);
+    void _LoadFirstResources();
+    void _LoadResources();
+    void _LoadSounds();
+    Result _LoadMapFiles(CFile_IOCallback* lpCallback);
+    Result _LoadLevel(CFile_IOCallback* lpCallback);
+    Result _PrecacheEmitters(CFile_IOCallback* lpCallback);
+    Result _LoadLocations();
+    void _FinishCreate();
+    // The title's memory figures, "World -> <title>: %f" and "alloc: %d".
+    void _LogStep(const wchar_t* lpTitle);
+    // "<folder>\<file>" into the buffer.
+    const wchar_t* _LevelFile(const wchar_t* lpFile, wchar_t* lpBuffer, unsigned long dwSize) const;
+
+    // The tick's pieces (ulmex_kyr_world_tick.cpp).
+    int _MoveTime_Timers(float fStep);
+    int _MoveTime_Clock();
+    void _MoveTime_Scene(CMath_Vector3 vFocus, float fStep, int bAnimate);
+    void _MoveTime_Finish(float fStep);
+    Result _AgeMessages(float fStep);
+    Result _RunEvents(float fStep);
+    void _UpdateCombatMusic(CAudio_System* lpAudio, unsigned long dwSongs);
+    // The region's event (with its script data and a script system) between
+    // its two console lines.
+    Result _RegionEvent(CKyr_Region* lpRegion, unsigned long dwEvent, const wchar_t* lpScriptLine,
+                        const wchar_t* lpLine);
+    // The local player's position, else the camera's.
+    CMath_Vector3 _GetPlayerPosition();
+    // The step timer's seconds since its reset into the statistic.
+    void _AddStat(float& fStat);
+
+    // Services' pieces (ulmex_kyr_world_services.cpp).
+    // The texts of item names and progress: the GUI renderer's language,
+    // else the world's own.
+    CSys_Language* _GetTextLanguage() const;
+    Result _MarkPlayerPosition(CMath_Vector3& vPosition);
+    // Runs the world's script event of that index on the script data
+    // (nothing for null data or without a script system).
+    Result _ExecuteScriptEvent(CEngine_ScriptData* lpData, unsigned long dwEvent, unsigned long dwParameter);
+
+    // ---- Members, in their order -------------------------------------------
+    // state
     int bInitialized;
     int bMaster;
     CSys_String strFolder;
+    // map
     CKyr_WorldInitData kWorldInitData;
+    CKyr_Terrain kTerrain;
+    CKyr_Environment kEnvironment;
+    CKyr_Lightmapper kLightmapper;
+    CKyr_FlareRenderer kFlareRenderer;
+    CKyr_AISystem kAISystem;
+    CKyr_RiverSystem kRiverSystem;
+    // camera
+    CGraphics_Camera kCamera;
+    int bCameraLockOnPlayer;
+    CGraphics_Camera kLastCamera;
+    CKyr_Camera kCutsceneCamera;
+    int bAnimatedCameraInCutscene;
+    float fAnimatedCameraAnimationTime;
+    // render
+    CVisualisationSystem kVisualisationSystem;
+    CG_Renderer* lpGuiRenderer;
+    // map
+    CKyr_TerrainHeights kTerrainHeights;
+    // level
     CKyr_Level kLevel;
+    CPhysics_SpringSystem kSpringSystem;
+    // database
+    CDataBase_CreatureManager kCreatureManager;
+    CDataBase_Rules kRules;
+    TPArray<CDataBase_MapLocation> kLocationList;
+    TPArray<CDataBase_MapData> kMapList;
     CDataBase_PlayerData kPlayerData;
+    // panels
+    CDataBase_ItemHolder* lpCurrentItemHolder;
+    CMath_Vector3 vItemHolderPlayerPosition;
+    CDataBase_StoreData* lpCurrentStoreData;
+    CMath_Vector3 vShopHolderPlayerPosition;
+    CMath_Vector3 vGodsPlayerPosition;
+    CMath_Vector3 vUnlockPlayerPosition;
+    CMath_Vector3 vPlayerHousePanelPlayerPosition;
+    CMath_Vector3 vTeleportPanelPlayerPosition;
+    CMath_Vector3 vGamblingPanelPlayerPosition;
+    // scripts
+    unsigned long adwScriptEvents[NumScriptEvents];
+    // render
+    CEngine_ShadowRenderer kShadowRenderer;
+    TextureRef hWhiteTexture;
+    CEngine_PostProcessor* lpPostProcessor;
+    EntityNode** lppScriptEntity;
+    // resources
+    FontRef hDocumentFont;
+    FontRef hMessageFont;
+    FontRef hTextFont;
+    TextureRef hLensFlareTextures[3];
+    TextureRef hGuiTexture;
+    ModelRef hSkydome;
+    ModelRef hWaterPlane;
+    MaterialRef hWaterMaterial;
+    ModelRef hAuraBox;
+    // sectors
     TArray<SActiveSector> kActiveSectors;
     int iProcessedColumn;
     int iProcessedRow;
+    // time
     unsigned long dwLogicFrameUpdate;
+    float fCurrentHour;
+    float fTimeAdvanceMultiplier;
+    unsigned long dwCurrentDay;
+    unsigned long dwCurrentMonth;
+    unsigned long dwCurrentYear;
+    // stats
+    CSys_Timer kRenderTimer;
+    float afTimings[NumTimings];
+    CKyr_Terrain::STerrainRenderStats kTerrainStats;
+    // render switches
+    int bRenderTerrain;
+    int bRenderProcedurals;
+    int bRenderSelections;
+    int bRenderObjectClipBoxes;
+    // shadows
+    float fShadowMapRadius;
+    float fShadowMapAdaptiveDistance;
+    unsigned long dwShadowType;
+    CMath_Vector3 vLastShadowMapPosition;
+    int bForceShadowRender;
+    // lists
+    TPArray<SMessage> kMessages;
+    TPArray<SSimpleMessage> kSimpleMessages;
+    TPArray<SEvent> kEvents;
+    TPArray<SDecal> kDecals;
+    // cutscene
+    int bInCutscene;
+    int bConversationInCutscene;
+    TPArray<SAnswer> kCutsceneAnswers;
+    CGraphics_FormattedText kCutsceneTitleText;
+    CSys_String strCutsceneTitle;
+    float fTitleTime;
+    CSys_String strLastConversationNpcName;
+    // resources
+    AnimationSetRef hEmptyAnimation;
+    // time
+    float fCurrentTime;
+    // render switches
+    int bRenderWater;
+    int bRenderShadows;
+    int bRenderEntities;
+    int bRenderAIData;
+    int bRenderRiverSystem;
+    // system
+    CSys_Console* lpConsole;
+    // camera
+    float fCameraShakeRadius;
+    CMath_Vector3 vCameraShakeOffset;
+    // resources
+    TextureRef hSkyReflection;
+    // shadows
+    CMath_Vector3 vOptimalShadowFocus;
+    // stats: the step timer, then the nine per-step costs
+    CSys_Timer kStepTimer;
+    float fStats_HourUpdate;
+    float fStats_AISystemUpdate;
+    float fStats_PhysicsSystemUpdate;
+    float fStats_SectorProcessing;
+    float fStats_LevelMoveTime;
+    float fStats_EnvironmentProcessing;
+    float fStats_MessagesProcessing;
+    float fStats_EventsProcessing;
+    float fStats_MoveTimeAI;
+    // render: taken from the graphics system's polygon renderer
+    RenderableObject* lpRenderingObjects[2];
+    // resources
+    MaterialRef hParticleMaterials[2];
+    // render switches
+    int bUseSortRendererForParticles;
+    // sectors
+    int iLastPlayerSectorColumn;
+    int iLastPlayerSectorRow;
+    // titles
+    float fTitleDisplayTime;
+    FontRef hTitleFont;
+    CSys_String strTitle;
+    float fSmallTitleDisplayTime;
+    CSys_String strSmallTitle;
+    CMath_Color kSmallTitleColor;
+    // render switches
+    int bRenderPhysicsNodes;
+    int bRenderWireframe;
+    // stats
+    unsigned long dwNumShadowModels;
+    // player
+    CMath_Vector3 vRespawnPoint;
+    // time
+    float fSecondTick;
+    // render switches
+    int bRenderGlowOfScriptedEntities;
+    // resources
+    MaterialRef hGlowMaterial;
+    MaterialRef hHighlightMaterial;
+    // input
+    CKyr_Entity* lpMouseOverEntity;
+    CKyr_DynamicEntity* lpMouseOverDynamicEntity;
+    CKyr_DynamicEntity* lpLastClickedDynamicEntity;
+    // fade
+    unsigned long dwFadeMode;
+    float fFadeValue;
+    float fFadeRate;
+    CMath_Color kFadeColor;
+    // render: the world's own beam renderer with its three objects and the
+    // ray material
+    CGraphics_PolygonRenderer kBeamRenderer;
+    RenderableObject* lpBeamObjects[3];
+    MaterialRef hRayMaterial;
+    // render switches
+    int bWriteStatistics;
+    int bUseSpringSystems;
+    int bMoveAnimations;
+    int bRenderParticles;
+    int bRenderClipBoxes;
+    int bRenderSceneHelpers;
+    int bRenderFlares;
+    int bRenderWeather;
+    int bRenderRays;
+    // lists
+    TPArray<SShockwave> kShockwaves;
+    TArray<SExplosion> kExplosions;
+    // camera
+    int bFirstPersonView;
+    float fFirstPersonBobPercentage;
+    // resources
+    TextureRef hBloodDecals[NumBloodDecals];
+    // system
+    CSys_Streamer* lpStreamer;
+    // light
+    CMath_Vector4 vLightPosition;
+    CMath_Vector4 vLightColor;
+    // render
+    RenderableObject* lpSceneRenderingObject;
+    // resources: the trail material
+    MaterialRef hBeamMaterial;
+    // system
+    CSys_Language* lpLanguage;
+    // music
+    float fRegionSongTimer;
+    float fCombatMusicTimer;
+    // input
+    int bUseEntityIgnoreRaycast;
+    // resources
+    MaterialRef hExplosionMaterials[NumExplosionMaterials];
+    MaterialRef hShockwaveMaterials[NumShockwaveMaterials];
+    // sounds
+    CAudio_Sound* lpEventSounds[NumEventSounds];
+    CAudio_Sound* lpMissSounds[NumMissSounds];
+    // streaming
+    int bBlockUntilStreamerIsFinished;
+    // cutscene
+    int bItemReceivedDuringCutscene;
+    int bItemLostDuringCutscene;
+    // light
+    TArray<SLight> kLightList;
+    // sounds
+    CAudio_Sound* lpVoiceOver;
+    // state
+    int bGameOver;
+    // timers
+    float fRestTimeout;
+    float fNoControllerMoveTime;
+    CMath_Vector3 vPlayerInPreviousFrame;
+    unsigned long dwTitleType;
+    float fAutosaveTimeout;
+    float fAchievementTimer;
+    float fSplashCutsceneTimeout;
+    float fSplashCutsceneTimeoutTotal;
+    TextureRef hSplashCutsceneTexture;
+    // fishing
+    float fFishingTimeout;
+    unsigned long dwFishingChance;
+    unsigned long dwFishingItemType;
+    unsigned long dwFishingItemVariation;
+    unsigned long dwFishingItemAmount;
+    // resources
+    CG_RendererLayoutHandle hStoreBox;
+
+    // Beyond the table: the object level of detail (six distances; the
+    // level's sort renderer holds no settable table), the creation step
+    // timer and the emitters' scripts that Create loaded ahead.
+    float afObjectLevelOfDetail[6];
+    CSys_Timer kCreateTimer;
+    TPArray<CEngine_ScriptedObject::ScriptHandle> kPrecachedScripts;
 };
+
+#undef KYR_WORLD_VALUE
