@@ -238,8 +238,7 @@ int CKyr_World::CheckCondition(CKyr_DynamicEntity* lpEntity, CAI_ConditionTable&
         case 4: return _AI_TargetAttackable(lpEntity);
         case 5: return lpEntity->GetCreatureData() && lpEntity->GetCreatureData()->iHealth < 1;
         case 6: return _AI_AtWaypoint(lpEntity);
-        case 7:
-        {
+        case 7: {
             CKyr_CreatureEmitter* lpRoute = _AI_GetRoute(lpEntity);
             if (!lpRoute || !lpEntity->GetVS())
                 return 0;
@@ -459,7 +458,7 @@ Result CKyr_World::_AI_GetOptimalTarget(CKyr_DynamicEntity* lpEntity, const CMat
 {
     const int iGroup = lpEntity->GetAIGroup();
     const float fReach = std::sqrt(SeparationFade);
-    kAIGrid.Query(vPosition, fReach, kAICandidates);
+    kAIGrid.Query(kLevel, vPosition, fReach, kAICandidates);
     for (unsigned long i : kAICandidates)
     {
         CKyr_DynamicEntity* lpOther = kLevel.GetDynamicEntityByIndex(i);
@@ -485,7 +484,7 @@ CKyr_DynamicEntity* CKyr_World::_AI_NearestOfOtherGroup(CKyr_DynamicEntity* lpEn
     const float r2 = fRadius * fRadius;
     CKyr_DynamicEntity* lpBest = nullptr;
     float fBest = 0.0f;
-    kAIGrid.Query(p, fRadius, kAICandidates);
+    kAIGrid.Query(kLevel, p, fRadius, kAICandidates);
     for (unsigned long i : kAICandidates)
     {
         CKyr_DynamicEntity* lpOther = kLevel.GetDynamicEntityByIndex(i);
@@ -516,8 +515,7 @@ Result CKyr_World::_MoveTime_AI_StateUpdate(CKyr_DynamicEntity* lpEntity, CMath_
         (lpDefinition ? lpDefinition->GetAwarenessRadius() : 0.0f) + lpEntity->GetCreatureData()->fAdditionalAwareness;
     lpAI->lpTarget = lpAI->iGroup == -1 ? nullptr : _AI_NearestOfOtherGroup(lpEntity, lpAI->iGroup, fRadius, 0);
     if (lpAI->lpTarget && lpEntity->hController.IsValid() && lpEntity->GetVS())
-        lpEntity->OrientateTowardPosition(lpEntity->GetVS()->kPosition + lpEntity->hController->GetLinearVelocity(),
-                                          1);
+        lpEntity->OrientateTowardPosition(lpEntity->GetVS()->kPosition + lpEntity->hController->GetLinearVelocity(), 1);
     return Res_Ok;
 }
 
@@ -546,7 +544,7 @@ Result CKyr_World::GetOptimalTarget(const unsigned long long& qwID)
     const CMath_Vector3 p = lpVS->kPosition;
     CKyr_DynamicEntity* lpBest = nullptr;
     float fBest = 0.0f;
-    kAIGrid.Query(p, std::sqrt(OptimalTargetRange2), kAICandidates);
+    kAIGrid.Query(kLevel, p, std::sqrt(OptimalTargetRange2), kAICandidates);
     for (unsigned long i : kAICandidates)
     {
         CKyr_DynamicEntity* lpOther = kLevel.GetDynamicEntityByIndex(i);

@@ -84,22 +84,22 @@ void CKyr_AIGrid::Build(CKyr_Level& kLevel)
     bBuilt = 1;
 }
 
-void CKyr_AIGrid::AllIndices(std::vector<unsigned long>& kOut) const
+void CKyr_AIGrid::AllIndices(CKyr_Level& kLevel, std::vector<unsigned long>& kOut)
 {
-    const unsigned long n = lpLevel ? lpLevel->GetNumDynamicEntities() : 0;
+    const unsigned long n = kLevel.GetNumDynamicEntities();
     kOut.resize(n);
     for (unsigned long i = 0; i < n; ++i)
         kOut[i] = i;
 }
 
-void CKyr_AIGrid::Query(const CMath_Vector3& p, float fRadius, std::vector<unsigned long>& kOut) const
+void CKyr_AIGrid::Query(CKyr_Level& kLevel, const CMath_Vector3& p, float fRadius,
+                        std::vector<unsigned long>& kOut) const
 {
     kOut.clear();
-    if (!lpLevel)
-        return;
     const float r = fRadius + Slack;
-    if (!bBuilt || !IsFinite(p) || !std::isfinite(fRadius) || r / fCell > static_cast<float>(MaxCellsAcross))
-        return AllIndices(kOut);
+    if (!bBuilt || lpLevel != &kLevel || !IsFinite(p) || !std::isfinite(fRadius) ||
+        r / fCell > static_cast<float>(MaxCellsAcross))
+        return AllIndices(kLevel, kOut);
     const unsigned long c0 = CellOf(p.x - r, fMinX, fCell, dwAcross), c1 = CellOf(p.x + r, fMinX, fCell, dwAcross);
     const unsigned long r0 = CellOf(p.z - r, fMinZ, fCell, dwDown), r1 = CellOf(p.z + r, fMinZ, fCell, dwDown);
     for (unsigned long row = r0; row <= r1; ++row)

@@ -13,13 +13,15 @@
 // Cells are at least 8 m; a spread of more than 511 cells gets larger ones.
 #pragma once
 
+#include "ulmex_kyr_api.h"
+
 #include "core_math_vector.h"
 
 #include <vector>
 
 class CKyr_Level;
 
-class CKyr_AIGrid
+class ULMEX_KYR_API CKyr_AIGrid
 {
 public:
     static constexpr float CellSize = 8.0f;
@@ -38,13 +40,13 @@ public:
     void Clear();
     int IsBuilt() const { return bBuilt; }
 
-    // The candidates near p within fRadius (see above) into kOut, ascending;
-    // the whole list for a point or radius that is not finite or without a
-    // build.
-    void Query(const CMath_Vector3& p, float fRadius, std::vector<unsigned long>& kOut) const;
+    // The candidates of the level near p within fRadius (see above) into
+    // kOut, ascending; the whole list for a point or radius that is not
+    // finite, without a build or for another level than the built one.
+    void Query(CKyr_Level& kLevel, const CMath_Vector3& p, float fRadius, std::vector<unsigned long>& kOut) const;
 
 private:
-    void AllIndices(std::vector<unsigned long>& kOut) const;
+    static void AllIndices(CKyr_Level& kLevel, std::vector<unsigned long>& kOut);
 
     CKyr_Level* lpLevel;
     int bBuilt;

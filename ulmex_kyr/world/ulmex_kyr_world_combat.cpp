@@ -12,6 +12,8 @@
 #include "core_system_console.h"
 #include "core_system_language.h"
 #include "ulmex_kyr_database_creature.h"
+#include "ulmex_physics_actor.h"
+#include "ulmex_physics_system.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,10 +33,7 @@ const unsigned long MaxLevelUps = 1000;
 const wchar_t* const MissText = L"game\\game_ex\\ulmex\\world_attack_miss";
 const wchar_t* const AbsorbedText = L"game\\game_ex\\ulmex\\world_attack_absorbed";
 
-int ClampInt(long long v, int iLow, int iHigh)
-{
-    return static_cast<int>(v < iLow ? iLow : (v > iHigh ? iHigh : v));
-}
+int ClampInt(long long v, int iLow, int iHigh) { return static_cast<int>(v < iLow ? iLow : (v > iHigh ? iHigh : v)); }
 
 float Ratio(int iValue, int iMaximum) { return iMaximum > 0 ? static_cast<float>(iValue) / iMaximum : 0.0f; }
 
@@ -225,8 +224,8 @@ Result CKyr_World::_Combat_SpecialMelee(CKyr_DynamicEntity* lpEntity, CDataBase_
             *lpHit = 0;
         return Res_Error;
     }
-    const int iDamage = DrawInclusive(kAttack.iMinDamage, kAttack.iMaxDamage) -
-                        rand() % ClampInt(kDefenderScratch.iArmor, 1, 1000000);
+    const int iDamage =
+        DrawInclusive(kAttack.iMinDamage, kAttack.iMaxDamage) - rand() % ClampInt(kDefenderScratch.iArmor, 1, 1000000);
     if (lpHit)
         *lpHit = 1;
     if (iDamage < 1)
@@ -505,8 +504,7 @@ void CKyr_World::_Combat_HitParticle(const CMath_Vector3& vHit)
 {
     CEffects_System* lpEffects = _Combat_Effects();
     CEffects_System::ParticleNode* p = lpEffects ? lpEffects->Add_Particle(lpEffects->GetLayer(0)) : nullptr;
-    const CMath_Vector3 vStart =
-        vHit + CMath_Vector3(Math_GetNegRand(), Math_GetNegRand(), Math_GetNegRand()) * 0.25f;
+    const CMath_Vector3 vStart = vHit + CMath_Vector3(Math_GetNegRand(), Math_GetNegRand(), Math_GetNegRand()) * 0.25f;
     if (!p)
         return;
     p->Reset();
@@ -557,8 +555,8 @@ Result CKyr_World::_ExecuteKilledCreature(CKyr_DynamicEntity* lpKiller, CKyr_Dyn
     kRules.Combat_GetExperienceForDefeatedCreature(lpKiller, lpVictim, kResult, dwExperience);
     CDataBase_CreatureData* lpKillerData = lpKiller->GetCreatureData();
     if (lpKillerData)
-        lpKillerData->iExperience = ClampInt(static_cast<long long>(lpKillerData->iExperience) + dwExperience,
-                                             -2147483647, 2147483647);
+        lpKillerData->iExperience =
+            ClampInt(static_cast<long long>(lpKillerData->iExperience) + dwExperience, -2147483647, 2147483647);
     SendMessageToParent(20, 0, &kResult);
     if (lpKiller->GetFlags() & CKyr_Entity::Flag_LocalPlayer)
         SendMessageToParent(16, dwExperience, nullptr);
@@ -606,8 +604,8 @@ void CKyr_World::_Combat_LevelUp(CKyr_DynamicEntity* lpKiller, CDataBase_Creatur
     unsigned long dwUps = 0;
     while (dwUps++ < MaxLevelUps && kData.iExperience >= 0)
     {
-        const unsigned long dwNeeded =
-            CDataBase_Rules::GetExpForLevel(static_cast<unsigned long>(kData.iLevel < 0 ? 0 : kData.iLevel), kPlayerData);
+        const unsigned long dwNeeded = CDataBase_Rules::GetExpForLevel(
+            static_cast<unsigned long>(kData.iLevel < 0 ? 0 : kData.iLevel), kPlayerData);
         if (static_cast<unsigned long>(kData.iExperience) <= dwNeeded)
             break;
         ++kData.iLevel;
@@ -648,9 +646,10 @@ void CKyr_World::_Combat_DetachPart(CKyr_DynamicEntity* lpEntity, const wchar_t*
         kLevel.AddDynamicEntityFromDetachedEntity(lpEntity->GetEntity(), lpPart, kLevel.GetUniqueDynamicEntityID(), 1);
     if (!lpPiece)
         return;
-    const float fLife = kData.fTimeToExpireMax > kData.fTimeToExpireMin
-                            ? kData.fTimeToExpireMin + Math_GetRand() * (kData.fTimeToExpireMax - kData.fTimeToExpireMin)
-                            : kData.fTimeToExpireMin;
+    const float fLife =
+        kData.fTimeToExpireMax > kData.fTimeToExpireMin
+            ? kData.fTimeToExpireMin + Math_GetRand() * (kData.fTimeToExpireMax - kData.fTimeToExpireMin)
+            : kData.fTimeToExpireMin;
     lpPiece->SetTime(fLife);
     CPhysics_System* lpPhysics = GetPhysicsSystem();
     CMath_VectorSpace* lpVS = lpPiece->GetEntity() ? lpPiece->GetEntity()->GetVectorSpace() : nullptr;
@@ -679,8 +678,7 @@ Result CKyr_World::_ExecuteEvent(SEvent* lpEvent)
     {
         case Event_MeleeAttack: return _Event_Melee(*lpEvent);
         case Event_DirectDamage: return _Event_DirectDamage(*lpEvent);
-        case Event_AttackResult:
-        {
+        case Event_AttackResult: {
             SKyr_AttackResult* lpResult = static_cast<SKyr_AttackResult*>(lpEvent->lpData);
             if (lpResult && kLevel.IsDynamicEntityValid(lpResult->lpAttacker) &&
                 kLevel.IsDynamicEntityValid(lpResult->lpDefender))

@@ -8,6 +8,8 @@
 #include "core_animation_system.h"
 #include "core_math_tables.h"
 #include "ulmex_kyr_database_creature.h"
+#include "ulmex_physics_actor.h"
+#include "ulmex_physics_system.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -142,7 +144,8 @@ Result CKyr_World::DynamicEntityMoveTime(SDynamicEntityMoveTimeData& kData)
     _Missile_Home(kSpace, vAim, lpVisuals ? lpVisuals->kMissile.fManeuverability : DefaultTurn);
     lpMissile->UpdateVS(kSpace);
     CPhysics_System* lpPhysics = GetPhysicsSystem();
-    const float fHit = lpPhysics ? lpPhysics->Raycast(kSpace.kPosition, Normalize(kSpace.kFront), fTravel + 0.5f) : -1.0f;
+    const float fHit =
+        lpPhysics ? lpPhysics->Raycast(kSpace.kPosition, Normalize(kSpace.kFront), fTravel + 0.5f) : -1.0f;
     const int bHitWorld = fHit > 0.0f && fTravel > fHit;
     if (Magnitude(vAim - kSpace.kPosition) < fTravel || bHitWorld)
     {
@@ -271,8 +274,8 @@ void CKyr_World::_Visual_Explosions(Visuals& kVisuals, const CMath_Vector3& p)
         {
             SExplosion kExplosion;
             kExplosion.kMaterial = GetExplosionMaterial(k.wType > 9 ? 0 : k.wType);
-            kExplosion.kPosition = p + CMath_Vector3(0.0f, 1.0f, 0.0f) +
-                                   RandomVector() * Between(k.fVertOffsetMin, k.fVertOffsetMax);
+            kExplosion.kPosition =
+                p + CMath_Vector3(0.0f, 1.0f, 0.0f) + RandomVector() * Between(k.fVertOffsetMin, k.fVertOffsetMax);
             kExplosion.fSize = Between(k.fSizeMin, k.fSizeMax);
             kExplosion.fDuration = k.fLifeMin + Math_GetRand() * k.fLifeRange;
             kExplosion.fLife = kExplosion.fDuration;
@@ -285,8 +288,8 @@ Result CKyr_World::_CreateDynamicEntityAttackEffects(CKyr_DynamicEntity* lpAt, V
 {
     if (!lpAt || !lpVisuals || !lpAt->GetVS())
         return Res_Ok;
-    CKyr_DynamicEntity* lpImpact = _Visual_AddEntity(lpVisuals->szTexts[Visuals::Text_Target],
-                                                     lpVisuals->szTexts[Visuals::Text_TargetAnimation], *lpAt->GetVS(), 1);
+    CKyr_DynamicEntity* lpImpact = _Visual_AddEntity(
+        lpVisuals->szTexts[Visuals::Text_Target], lpVisuals->szTexts[Visuals::Text_TargetAnimation], *lpAt->GetVS(), 1);
     if (lpImpact)
     {
         lpImpact->SetTime(ImpactLife);
@@ -356,8 +359,8 @@ void CKyr_World::_Visual_Summon(CKyr_DynamicEntity* lpAttacker, Visuals& kVisual
     if (lpSummon)
         lpSummon->SetAIGroup(static_cast<unsigned long>(lpAttacker->GetAIGroup()));
     const wchar_t* lpAnimation = kVisuals.szTexts[Visuals::Text_SpawnAnimation];
-    CKyr_DynamicEntity* lpEffect = _Visual_AddEntity(kVisuals.szTexts[Visuals::Text_Spawn], lpAnimation, kPlace,
-                                                     lpAnimation[0] ? 0 : 1);
+    CKyr_DynamicEntity* lpEffect =
+        _Visual_AddEntity(kVisuals.szTexts[Visuals::Text_Spawn], lpAnimation, kPlace, lpAnimation[0] ? 0 : 1);
     if (!lpEffect)
         return;
     if (lpAnimation[0])

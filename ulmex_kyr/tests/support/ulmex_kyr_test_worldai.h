@@ -13,12 +13,12 @@
 #include "core_animation_system.h"
 #include "core_system_console.h"
 #include "core_test_files.h"
-#include "physics_sdk.h"
 #include "ulmex_kyr_test_creatures.h"
 #include "ulmex_kyr_test_filemanager.h"
 #include "ulmex_kyr_test_navigation.h"
 #include "ulmex_kyr_test_terrain.h"
 #include "ulmex_kyr_test_world.h"
+#include "ulmex_physics_system.h"
 
 #include <memory>
 #include <string>
@@ -33,13 +33,13 @@ public:
     using CKyr_World::_AI_Attack;
     using CKyr_World::_AI_Chase;
     using CKyr_World::_AI_WalkToWaypoint;
+    using CKyr_World::_Combat_ApplyOnHitEffects;
     using CKyr_World::_Combat_BloodColour;
+    using CKyr_World::_Combat_BloodDecals;
     using CKyr_World::_Missile_Home;
     using CKyr_World::bInitialized;
-    using CKyr_World::kAIGrid;
     using CKyr_World::kActiveSectors;
-    using CKyr_World::_Combat_BloodDecals;
-    using CKyr_World::_Combat_ApplyOnHitEffects;
+    using CKyr_World::kAIGrid;
 };
 
 // The recording parent that also keeps a copy of the attack results of
@@ -61,13 +61,13 @@ public:
 // What a test creature file holds.
 struct SCreatureSpec
 {
-    int iAttacks = 0;          // "Creature Attack" nodes, each with one effect
-    float fAwareness = 10.0f;  // awareness radius
-    int iGroup = 1;            // AI type
-    int iType = 2;             // creature type (2: no blood)
-    int iExperience = 100;     // experience when killed
-    int bNoChase = 0;          // definition flag 0x10
-    float fSpeed = 2.0f;       // movement speed
+    int iAttacks = 0;         // "Creature Attack" nodes, each with one effect
+    float fAwareness = 10.0f; // awareness radius
+    int iGroup = 1;           // AI type
+    int iType = 2;            // creature type (2: no blood)
+    int iExperience = 100;    // experience when killed
+    int bNoChase = 0;         // definition flag 0x10
+    float fSpeed = 2.0f;      // movement speed
 };
 
 inline std::wstring CreatureText(const SCreatureSpec& k)

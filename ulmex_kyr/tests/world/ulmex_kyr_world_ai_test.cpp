@@ -37,9 +37,13 @@ std::wstring RouteText(const std::vector<CMath_Vector3>& kPath)
 {
     std::wstring s = L"{\naddnode:\n{\naddposition: 0 0 0\n}\naddedge:\n{\n}\naddcreatureemitter:\n{\n";
     s += L"addvs: 10 0 10 1 0 0 0 1 0 0 0 1\nsetcreature: none.creature\n";
+    s += L"addpath:\n{\n";
     for (const CMath_Vector3& p : kPath)
-        s += L"addpath: " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" " + std::to_wstring(p.z) + L"\n";
-    return s + L"}\n}\n";
+    {
+        s += L"addnode:\n{\naddposition: ";
+        s += std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" " + std::to_wstring(p.z) + L"\n}\n";
+    }
+    return s + L"}\n}\n}\n";
 }
 } // namespace
 
@@ -164,8 +168,8 @@ TEST_F(AITableTest, ActionListsEndTheScanOnlyOnOneSixAndSeven)
     {
         unsigned long dwAction;
         Result iExpected;
-    } kCases[] = {{0, Res_Ok}, {1, Res_Error}, {4, Res_Ok}, {5, Res_Ok}, {7, Res_Error}, {8, Res_Ok},
-                  {10, Res_Ok}, {11, Res_Ok}, {42, Res_Ok}, {6, Res_Error}};
+    } kCases[] = {{0, Res_Ok}, {1, Res_Error}, {4, Res_Ok},  {5, Res_Ok},  {7, Res_Error},
+                  {8, Res_Ok}, {10, Res_Ok},   {11, Res_Ok}, {42, Res_Ok}, {6, Res_Error}};
     TArray<CAI_Action> kEmpty;
     EXPECT_EQ(lpWorld->ExecuteActionList(lpEntity, *kTable, kEmpty), Res_Ok) << "an empty list goes on";
     for (const SCase& c : kCases)
@@ -282,8 +286,8 @@ TEST_F(AIWorldTest, TargetsByGroupAndRadius)
     struct SCase
     {
         const char* lpName;
-        int iOwnGroup;      // -2: the player
-        int iOtherGroup;    // -2: the player
+        int iOwnGroup;   // -2: the player
+        int iOtherGroup; // -2: the player
         float fDistance;
         bool bTarget;
     } kCases[] = {
@@ -509,7 +513,10 @@ TEST_F(AIChaseTest, APathIsAskedForFollowedAndItsNodesTakenOff)
     EXPECT_TRUE(AI(lpWolf)->kPath.IsPending());
     EXPECT_EQ(lpWolf->GetAnimationState(), 0u) << "waiting for the search";
     for (int i = 0; i < 10 && AI(lpWolf)->kPath.IsPending(); ++i)
+    {
+        CKyr_AISystem::RestartStepTimer();
         lpWorld->GetAISystem()->MoveTime(0.016f);
+    }
     ASSERT_FALSE(AI(lpWolf)->kPath.IsPending());
     ASSERT_EQ(AI(lpWolf)->kPath.GetNumNodes(), 4u);
     lpWorld->_AI_Chase(lpWolf);

@@ -89,14 +89,16 @@ TEST_F(CombatTest, PossibleAttacks)
              o.fCooldowns[5] = 9.0f;
          },
          true},
-        {"the range's edges are inclusive",
-         [](auto& a, auto&, auto&, auto&) { a.fMinRange = a.fMaxRange = 3.0f; }, true},
+        {"the range's edges are inclusive", [](auto& a, auto&, auto&, auto&) { a.fMinRange = a.fMaxRange = 3.0f; },
+         true},
         {"beyond the maximum", [](auto& a, auto&, auto&, auto&) { a.fMaxRange = 2.99f; }, false},
         {"below the minimum", [](auto& a, auto&, auto&, auto&) { a.fMinRange = 3.01f; }, false},
-        {"a self attack has no range", [](auto& a, auto&, auto&, auto&) {
+        {"a self attack has no range",
+         [](auto& a, auto&, auto&, auto&) {
              a.iTarget = 1;
              a.fMaxRange = 1.0f;
-         }, true},
+         },
+         true},
         {"other target kinds never", [](auto& a, auto&, auto&, auto&) { a.iTarget = 2; }, false},
         {"health at most 25 % of the target",
          [](auto& a, auto&, auto& t, auto&) {
@@ -104,10 +106,12 @@ TEST_F(CombatTest, PossibleAttacks)
              t.iHealth = t.iHealthMax / 4;
          },
          true},
-        {"... tested on the target", [](auto& a, auto& o, auto&, auto&) {
+        {"... tested on the target",
+         [](auto& a, auto& o, auto&, auto&) {
              a.iConditions[0] = 1;
              o.iHealth = 1;
-         }, false},
+         },
+         false},
         {"... on itself for a self attack",
          [](auto& a, auto& o, auto&, auto&) {
              a.iConditions[1] = 1;
@@ -115,26 +119,36 @@ TEST_F(CombatTest, PossibleAttacks)
              o.iHealth = 1;
          },
          true},
-        {"mana at least 75 %", [](auto& a, auto&, auto& t, auto&) {
+        {"mana at least 75 %",
+         [](auto& a, auto&, auto& t, auto&) {
              a.iConditions[2] = 12;
              t.iMana = t.iManaMax / 2;
-         }, false},
-        {"day at 6.0", [](auto& a, auto&, auto&, auto& w) {
+         },
+         false},
+        {"day at 6.0",
+         [](auto& a, auto&, auto&, auto& w) {
              a.iConditions[0] = 13;
              w.SetCurrentHour(6.0f);
-         }, true},
-        {"not day at 20.0", [](auto& a, auto&, auto&, auto& w) {
+         },
+         true},
+        {"not day at 20.0",
+         [](auto& a, auto&, auto&, auto& w) {
              a.iConditions[0] = 13;
              w.SetCurrentHour(20.0f);
-         }, false},
-        {"night at 20.0", [](auto& a, auto&, auto&, auto& w) {
+         },
+         false},
+        {"night at 20.0",
+         [](auto& a, auto&, auto&, auto& w) {
              a.iConditions[0] = 14;
              w.SetCurrentHour(20.0f);
-         }, true},
-        {"not night at 6.0", [](auto& a, auto&, auto&, auto& w) {
+         },
+         true},
+        {"not night at 6.0",
+         [](auto& a, auto&, auto&, auto& w) {
              a.iConditions[0] = 14;
              w.SetCurrentHour(6.0f);
-         }, false},
+         },
+         false},
         {"an unknown word is no requirement", [](auto& a, auto&, auto&, auto&) { a.iConditions[0] = 99; }, true},
     };
     for (const SCase& c : kCases)
@@ -349,9 +363,10 @@ TEST_F(CombatTest, AHitMakesTheDefenderFlinchAboveItsThreshold)
             k.lpAttacker = t.lpAttacker;
             k.lpDefender = t.lpDefender;
             srand(s);
-            // Type 2 has no blood: the draws are the big splash, the
-            // decals, the equipment slot and points, then the flinch.
-            const bool bFlinch = CRandReplay(s).Next(5)[4] % 100 > iThreshold;
+            // Type 2 has no blood: the draws are the big splash, the hit
+            // spark's three offsets, the decals, the equipment slot and
+            // points, then the flinch.
+            const bool bFlinch = CRandReplay(s).Next(8)[7] % 100 > iThreshold;
             EXPECT_EQ(t.lpWorld->Combat_ResolveAttack(t.lpAttacker, t.lpDefender, k), Res_Ok);
             EXPECT_EQ(AI(t.lpDefender)->fAttackTimer, bFlinch ? 5.0f : 0.0f) << iThreshold << " seed " << s;
             EXPECT_EQ(t.kParent.Count(19), 1u);
@@ -447,7 +462,7 @@ TEST_F(CombatTest, OnHitEffectsGoToTheDefender)
 TEST_F(CombatTest, ThePlayerKillsACreature)
 {
     ASSERT_EQ(LoadBlockText(*lpWorld->GetAISystem(),
-                       L"{\naddcreatureemitter:\n{\naddvs: 10 0 10 1 0 0 0 1 0 0 0 1\nsetcreature: x\n}\n}\n"),
+                            L"{\naddcreatureemitter:\n{\naddvs: 10 0 10 1 0 0 0 1 0 0 0 1\nsetcreature: x\n}\n}\n"),
               Res_Ok);
     Make(0);
     CKyr_DynamicEntity* lpPlayer = lpAttacker;
@@ -456,6 +471,10 @@ TEST_F(CombatTest, ThePlayerKillsACreature)
     AI(lpDefender)->iEmitter = 0;
     lpWorld->GetPlayerData()->SetSystemTime(1234.0f);
     lpDefender->GetCreatureData()->iHealth = 0;
+    lpDefender->GetCreatureData()->iLevel = 1;
+    lpDefender->GetCreatureData()->iExperienceWhenKilled = 100;
+    lpPlayer->GetCreatureData()->iLevel = 1;
+    lpPlayer->GetCreatureData()->iExperience = 0;
     SKyr_AttackResult k = SKyr_AttackResult();
     k.dwFlags = SKyr_AttackResult::Flag_Killed;
     k.iDamage = 50;
@@ -466,8 +485,12 @@ TEST_F(CombatTest, ThePlayerKillsACreature)
     EXPECT_EQ(kParent.kKills.size(), 1u);
     ASSERT_EQ(kParent.Count(16), 1u);
     for (const SMessage& m : kParent.kMessages)
+    {
         if (m.dwType == 16)
+        {
             EXPECT_EQ(m.dwParameter, 100u) << "the victim's experience";
+        }
+    }
     EXPECT_EQ(lpPlayer->GetCreatureData()->iExperience, 100);
     EXPECT_EQ(lpPlayer->GetReferenceID(), 0xFFFFFFFFull);
 }
