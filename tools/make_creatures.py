@@ -101,9 +101,9 @@ def chain(g, nodes):
 
 
 def visuals(g, missile=None, explosions=(), target_waves=(), caster_waves=(), decals=(), spawn=None,
-            sounds=(HUM, None)):
-    texts = dict(hands=GEM, casting=ENTITY, casting_animation=ANIMATION_PROP, missile=missile or "", decals="",
-                 ward="", target_animation=ANIMATION_PROP, target=GEM)
+            sounds=(HUM, None), debris="", impact=GEM):
+    texts = dict(hands=GEM, casting=ENTITY, casting_animation=ANIMATION_PROP, missile=missile or "", decals=debris,
+                 ward="", target_animation=ANIMATION_PROP, target=impact)
     if spawn:
         texts.update(spawn=ENTITY, spawn_animation=ANIMATION_PROP, spawn_creature=spawn, spawn_min=1, spawn_max=2)
     v = g.add("Attack Visuals", **texts)
@@ -304,6 +304,82 @@ def simple(name, level, abilities, attack, size=0, ai_group=1, parts=((PART, 0),
     return make
 
 
+# ---------------------------------------------------------------------------
+# Combat creatures: weighted special attacks with requirements, a missile
+# caster with debris, impact, explosions and shockwaves, a self-buffer, a
+# summoner and a creature that loses parts
+# ---------------------------------------------------------------------------
+MISSILE = "entities\\kyr\\spells\\path_of_pain\\strands_of_shadow\\missile.entity"
+DEBRIS = "entities\\kyr\\spells\\debris_a.entity"
+IMPACT = "entities\\kyr\\spells\\impact_a.entity"
+
+
+def special_attack(g, low, high, chance, radius=(0.0, 3.5), faith=0, ranged=False, target=0, conditions=(0, 0, 0),
+                   cooldown=0, cooldown_time=0.0, timeout=1.0):
+    return g.add("Creature Attack", min_damage=low, max_damage=high, radius_min=radius[0], radius_max=radius[1],
+                 chance=chance, timeout=timeout, require_faith=faith, ranged=ranged, target=target,
+                 condition_1=conditions[0], condition_2=conditions[1], condition_3=conditions[2], cooldown=cooldown,
+                 cooldown_time=cooldown_time)
+
+
+def marauder():
+    """Melee: a day strike and a night strike of weights 30 and 10, the night
+    one only while the marauder still has half its health."""
+    g = Graph()
+    creature_node(g, "combat_marauder", 4, (14, 12, 12, 4, 5), size=2, speed=3.0, attack_speed=1.5)
+    common_nodes(g, "combat_marauder")
+    day = special_attack(g, 4, 9, 30, conditions=(13, 0, 0), cooldown=1, cooldown_time=3.0)
+    special(g, day, 0, "combat_marauder_strike", 10, 100, [(0, 4, 0)], visuals(g, impact=IMPACT))
+    night = special_attack(g, 6, 12, 10, conditions=(14, 5, 0), cooldown=2, cooldown_time=5.0)
+    special(g, night, 0, "combat_marauder_night_strike", 11, 60, [(7, 2, 4)], visuals(g, impact=IMPACT))
+    return g, small_animation_tree(), destruction_tree()
+
+
+def shade_caster():
+    """A missile with debris, an impact entity, explosions and shockwaves."""
+    g = Graph()
+    creature_node(g, "combat_shade_caster", 5, (8, 10, 10, 10, 16), size=1)
+    common_nodes(g, "combat_shade_caster")
+    bolt = special_attack(g, 5, 10, 60, radius=(3.0, 16.0), faith=4, ranged=True, cooldown=3, cooldown_time=2.5)
+    v = visuals(g, missile=MISSILE, explosions=(2, 12), target_waves=(1, 9), caster_waves=(0,), debris=DEBRIS,
+                impact=IMPACT)
+    special(g, bolt, 0, "combat_shade_bolt", 21, 100, [(1, 6, 2)], v)
+    melee_attack(g, 2, 4)
+    return g, small_animation_tree(), destruction_tree()
+
+
+def war_priest():
+    """Heals itself once wounded."""
+    g = Graph()
+    creature_node(g, "combat_war_priest", 6, (12, 9, 14, 12, 12), size=2)
+    common_nodes(g, "combat_war_priest")
+    heal = special_attack(g, 0, 0, 50, faith=6, target=1, conditions=(2, 0, 0), cooldown=4, cooldown_time=8.0)
+    special(g, heal, 0, "combat_war_priest_mending", 30, 100, [(9, 12, 0)], visuals(g, caster_waves=(4,)))
+    melee_attack(g, 3, 7)
+    return g, small_animation_tree(), destruction_tree()
+
+
+def summoner():
+    """Calls one or two forest wolves."""
+    g = Graph()
+    creature_node(g, "combat_summoner", 7, (8, 10, 11, 14, 15), size=1)
+    common_nodes(g, "combat_summoner")
+    call = special_attack(g, 0, 0, 20, radius=(0.0, 15.0), faith=10, target=1, cooldown=5, cooldown_time=20.0)
+    special(g, call, 0, "combat_summoner_call", 40, 100, [],
+            visuals(g, spawn=GAME_FOLDER + "forest_wolf\\male_a.creature"))
+    melee_attack(g, 2, 5)
+    return g, small_animation_tree(), destruction_tree()
+
+
+def bone_golem():
+    """Sheds parts when hit and when it dies."""
+    g = Graph()
+    creature_node(g, "combat_bone_golem", 8, (18, 6, 16, 2, 2), size=4)
+    common_nodes(g, "combat_bone_golem")
+    melee_attack(g, 6, 13)
+    return g, small_animation_tree(), destruction_tree(parts=((PART, 0), (GEM, 0), (PART, 1)))
+
+
 CREATURES = [
     ("spiders\\black_widow\\young_a.creature", black_widow_young),
     ("zombie\\fire_zombie.creature", fire_zombie),
@@ -314,6 +390,11 @@ CREATURES = [
     ("fire_elemental\\fire_elemental_a.creature",
      simple("fire_elemental", 10, (15, 12, 14, 6, 12), (9, 16), size=3, parts=((GEM, 1), (PART, 2)))),
     ("varr\\varr\\male_a.creature", simple("varr_male", 5, (13, 11, 12, 8, 9), (4, 8), size=2, item_kinds=(1, 3))),
+    ("combat\\marauder.creature", marauder),
+    ("combat\\shade_caster.creature", shade_caster),
+    ("combat\\war_priest.creature", war_priest),
+    ("combat\\summoner.creature", summoner),
+    ("combat\\bone_golem.creature", bone_golem),
 ]
 
 

@@ -202,6 +202,19 @@ def animation():
         f.write("\r\n".join(out) + "\r\n")
 
 
+def combat_entities():
+    """The default missile of creature spells, and the debris and impact
+    entities of the combat creatures' missiles: a small sphere each."""
+    for path, node, y in (("kyr\\spells\\path_of_pain\\strands_of_shadow\\missile.entity", "missile", 0),
+                          ("kyr\\spells\\debris_a.entity", "debris", 0),
+                          ("kyr\\spells\\impact_a.entity", "impact", 1)):
+        g = Graph()
+        root = g.node("Scene Root")
+        e = g.node("Entity", [(root, 0)], nodename=node, **axes(0, y, 0))
+        g.node("Mesh", [(e, 0)], modelfile="models\\editor\\sphere.model", nodename=node + "mesh")
+        g.write(path)
+
+
 if __name__ == "__main__":
     pivot_model()
     prop()
@@ -212,3 +225,4 @@ if __name__ == "__main__":
     character_templates()
     character_parts()
     state_animations()
+    combat_entities()

@@ -48,6 +48,8 @@
 #include "core_templates.h"
 #include "core_templates_resourcemanager.h"
 #include "ulmex_kyr_aisystem.h"
+#include "ulmex_kyr_database_ai.h"
+#include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_creaturemanager.h"
 #include "ulmex_kyr_database_itemholder.h"
 #include "ulmex_kyr_database_mapdata.h"
@@ -64,9 +66,12 @@
 #include "ulmex_kyr_terrain_rivers.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
 #include "ulmex_kyr_visualisation_system.h"
+#include "ulmex_kyr_world_aigrid.h"
 #include "ulmex_physics_api.h"
 #include "ulmex_physics_springsystem.h"
 #include "ulmex_shadowrenderer.h"
+
+#include <vector>
 
 class CAudio_Sound;
 class CAudio_System;
@@ -634,6 +639,165 @@ public:
     // loaded template, creature data or a tree.
     Result UpdateDynamicEntityAttachments(const unsigned long long& qwID);
 
+    // ---- Creature AI (ulmex_kyr_world_ai.cpp) -----------------------------
+    // Bit of a creature definition's flags: it does not chase, makes no
+    // plain melee attack and is never the player's automatic target.
+    enum : unsigned long
+    {
+        NoChaseFlag = 0x10
+    };
+    // Cooldown slots of special attacks.
+    static int IsCooldownSlot(int iSlot) { return iSlot >= 17 && iSlot <= 26; }
+
+    // (MoveTime_AI, the pass over the level's dynamic entities in list
+    // order, is declared with the tick above.)
+    // 1 when the row's condition holds for the creature, else 0.
+    int CheckCondition(CKyr_DynamicEntity* lpEntity, CAI_ConditionTable& kTable, CAI_Condition& kCondition);
+    // Runs the actions in order: 1 to go on with the next row, 0 when an
+    // action ended the scan (state change, AI removed, stop).
+    Result ExecuteActionList(CKyr_DynamicEntity* lpEntity, CAI_ConditionTable& kTable, TArray<CAI_Action>& kList);
+    // Target acquisition after a think: 1 for a living creature, else 0.
+    Result _MoveTime_AI_StateUpdate(CKyr_DynamicEntity* lpEntity, CMath_Vector3 vPosition, float fStep);
+    // The nearest hostile living entity within the range: 1 and its
+    // identifier, or 0. Without AI node the entity accepts every group.
+    Result GetNearestTarget(CKyr_DynamicEntity* lpEntity, float fRange, unsigned long long& qwID);
+    // The nearest living entity of another group within 20 m, not of a
+    // no-chase definition, as the entity's reference identifier (none first);
+    // 1 when one was found.
+    Result GetOptimalTarget(const unsigned long long& qwID);
+    // Adds the separation push of the creature's own group at the position
+    // to the direction (it fades out at sqrt(15) m). 1.
+    Result _AI_GetOptimalTarget(CKyr_DynamicEntity* lpEntity, const CMath_Vector3& vPosition,
+                                CMath_Vector3& vDirection);
+
+protected:
+    Result _MoveTime_AI_Entity(CKyr_DynamicEntity* lpEntity, const CMath_Vector3& vPosition, float fStep);
+    void _AI_Think(CKyr_DynamicEntity* lpEntity, CAI_ConditionTable& kTable);
+    void _AI_PlaceOnController(CKyr_DynamicEntity* lpEntity);
+    // The creature's patrol route: its emitter when the index names one with
+    // points, else null.
+    CKyr_CreatureEmitter* _AI_GetRoute(CKyr_DynamicEntity* lpEntity);
+    int _AI_CanUseAttack(CKyr_DynamicEntity* lpEntity, CDataBase_CreatureData& kData,
+                         const CDataBase_Creature::CAttack& kAttack, float fDistance);
+    int _AI_TargetAttackable(CKyr_DynamicEntity* lpEntity);
+    int _AI_AtWaypoint(CKyr_DynamicEntity* lpEntity);
+    Result _AI_ExecuteAction(CKyr_DynamicEntity* lpEntity, const CAI_Action& kAction);
+    float _AI_PlayingAnimationLength(CKyr_DynamicEntity* lpEntity);
+    void _AI_NewWanderDestination(CKyr_DynamicEntity* lpEntity);
+    void _AI_SetVelocity(CKyr_DynamicEntity* lpEntity, const CMath_Vector3& vDirection);
+    void _AI_WalkToWaypoint(CKyr_DynamicEntity* lpEntity);
+    CMath_Vector3 _AI_ControllerPosition(CKyr_DynamicEntity* lpEntity);
+    void _AI_CheckStuck(CKyr_DynamicEntity* lpEntity, const CMath_Vector3& vPosition);
+    int _AI_RequestPath(CKyr_DynamicEntity* lpEntity, const CMath_Vector3& vTarget);
+    void _AI_Chase(CKyr_DynamicEntity* lpEntity);
+    void _AI_Attack(CKyr_DynamicEntity* lpEntity);
+    CKyr_DynamicEntity* _AI_NearestOfOtherGroup(CKyr_DynamicEntity* lpEntity, int iGroup, float fRadius,
+                                                int bAcceptAll);
+    int _AI_BlockedByStreamer();
+    void _AI_PutOnGround(CMath_Vector3& p);
+
+    // The pass's grid of positions and the scratch list of its queries.
+    CKyr_AIGrid kAIGrid;
+    std::vector<unsigned long> kAICandidates;
+
+public:
+
+    // ---- Attacks, missiles and combat (ulmex_kyr_world_combat.cpp,
+    // ulmex_kyr_world_missiles.cpp) -----------------------------------------
+    static constexpr const wchar_t* DefaultMissileEntity =
+        L"entities\\kyr\\spells\\path_of_pain\\strands_of_shadow\\missile.entity";
+
+    // The indices of the attacks usable now (mana, cooldown slots 17 ... 26,
+    // range to the target for enemy attacks, the three requirement words on
+    // the target or the creature itself), at most 64. 0 without AI node,
+    // target or target data.
+    Result _AI_GetListOfPossibleAttacks(CKyr_DynamicEntity* lpEntity, unsigned long* lpList, unsigned long& dwCount);
+    // One listed attack by weight: r = rand() % sum, the first whose weight
+    // is not below r (r lowered by each weight passed). *lpHit 1 when a
+    // special melee hit or was absorbed, 0 on its miss, unchanged otherwise.
+    // 1 for a missile or a melee hit; 0 for a sum of 0, a self attack, a
+    // miss or an absorbed hit.
+    Result _AI_ExecuteRandomAttack(CKyr_DynamicEntity* lpEntity, unsigned long* lpList, unsigned long& dwCount,
+                                   int* lpHit);
+    // A missile of the graph toward the target from the origin (0 for no
+    // target); it carries a copy of the effect for its burst.
+    Result AI_CastMissile(unsigned long long qwTarget, TGraph<CSys_DataNode>& kGraph, CMath_VectorSpace kOrigin,
+                          CDataBase_Effect* lpEffect, SDestructionData& kDestruction, int bAreaDestruction,
+                          float fAreaRadius, CDataBase_Creature::CAttackVisuals* lpVisuals);
+    // A missile's flight step and its burst (debris). 1.
+    Result DynamicEntityMoveTime(SDynamicEntityMoveTimeData& kData);
+    Result DynamicEntityDestructionTime(SDynamicEntityMoveTimeData& kData);
+    // The impact visuals at the entity: impact entity (following it unless
+    // the world was hit), explosions, impact shockwaves. 1.
+    Result _CreateDynamicEntityAttackEffects(CKyr_DynamicEntity* lpAt, CDataBase_Creature::CAttackVisuals* lpVisuals,
+                                             int bHitWorld);
+    // Applies a computed attack: the defender's reaction, message 19, body
+    // parts, the kill, the floating text and the hit effects. 0 for a null
+    // defender.
+    Result Combat_ResolveAttack(CKyr_DynamicEntity* lpAttacker, CKyr_DynamicEntity* lpDefender,
+                                SKyr_AttackResult& kResult);
+    // The kill: script message, bestiary, emitter counts, experience and
+    // level-ups, messages 20 and 16. A null killer is the local player; 0
+    // without either.
+    Result _ExecuteKilledCreature(CKyr_DynamicEntity* lpKiller, CKyr_DynamicEntity* lpVictim,
+                                  SKyr_AttackResult* lpResult);
+    // Body parts of the death kind (bKilled 1) or the hit kind fly off. 0
+    // without definition or detachable parts.
+    Result Combat_DetachBones(CKyr_DynamicEntity* lpEntity, int bSpell, int bKilled);
+    // The rules' message 0 (an effect left the record's creature dead): the
+    // kill without an attacker. Other messages and unknown entities: 1.
+    Result _Combat_HandleRulesMessage(unsigned long dwType, void* lpData);
+
+protected:
+    int _Combat_RequirementHolds(int iWord, const CDataBase_CreatureData& kData) const;
+    int _Combat_AttackPossible(CKyr_DynamicEntity* lpEntity, CDataBase_CreatureData& kData,
+                               const CDataBase_Creature::CAttack& kAttack);
+    Result _Combat_ExecuteAttack(CKyr_DynamicEntity* lpEntity, CDataBase_Creature::CAttack& kAttack, int* lpHit);
+    static int _Combat_EffectChance(const CDataBase_Creature::CAttack& kAttack, unsigned long i);
+    Result _Combat_FireMissile(CKyr_DynamicEntity* lpEntity, CDataBase_Creature::CAttack& kAttack,
+                               CDataBase_Creature::CAttackVisuals* lpVisuals);
+    Result _Combat_SpecialMelee(CKyr_DynamicEntity* lpEntity, CDataBase_Creature::CAttack& kAttack, int* lpHit);
+    Result _Combat_ModifiedData(CKyr_DynamicEntity* lpEntity, CDataBase_CreatureData& kOut,
+                                CDataBase_CreatureData* lpBase);
+    // A copy of the effect as an effect node on the defender, executed on
+    // its data by the rules; the amount they report through lpAmount.
+    Result _Combat_ApplyEffect(CKyr_DynamicEntity* lpSource, CKyr_DynamicEntity* lpDefender,
+                               const CDataBase_Effect& kEffect, int* lpAmount = nullptr);
+    Result _Combat_ApplyOnHitEffects(CKyr_DynamicEntity* lpAttacker, CKyr_DynamicEntity* lpDefender);
+    void _Combat_ShowNumber(CKyr_DynamicEntity* lpEntity, long long qwValue, float fHeight, int bLarge);
+    void _Combat_ShowResult(CKyr_DynamicEntity* lpDefender, SKyr_AttackResult& kResult, int iColour);
+    // 0 red, 1 yellow, 2 green, -1 no blood, by the defender's type.
+    static int _Combat_BloodColour(CKyr_DynamicEntity* lpDefender);
+    void _Combat_HitEffects(CKyr_DynamicEntity* lpDefender, SKyr_AttackResult& kResult, int iColour);
+    void _Combat_BloodDecals(CKyr_DynamicEntity* lpDefender, int iColour);
+    CEffects_System* _Combat_Effects();
+    void _Combat_BloodParticle(const CMath_Vector3& vHit, int iColour, int bBigSplashes);
+    void _Combat_HitParticle(const CMath_Vector3& vHit);
+    void _Combat_RecordBestiary(CKyr_DynamicEntity* lpVictim);
+    void _Combat_StopParticleEffects(CKyr_DynamicEntity* lpVictim);
+    void _Combat_LevelUp(CKyr_DynamicEntity* lpKiller, CDataBase_CreatureData& kData);
+    void _Combat_DetachPart(CKyr_DynamicEntity* lpEntity, const wchar_t* lpPart,
+                            const CDataBase_Creature::SCreatureDestructionData& kData);
+    void _Combat_CastVisuals(CKyr_DynamicEntity* lpAttacker, CDataBase_Creature::CAttackVisuals& kVisuals);
+    Result _Event_Melee(SEvent& kEvent);
+    Result _Event_DirectDamage(SEvent& kEvent);
+    void _Missile_Place(CKyr_DynamicEntity* lpEntity, const CMath_VectorSpace& kSpace);
+    static void _Missile_Home(CMath_VectorSpace& kSpace, const CMath_Vector3& vAim, float fTurn);
+    void _Missile_Burst(CKyr_DynamicEntity* lpMissile, CKyr_DynamicEntity* lpTarget, const CMath_Vector3& vAim,
+                        int bHitWorld, SDynamicEntityMoveTimeData& kData);
+    void _Missile_Debris(TGraph<CSys_DataNode>& kGraph, const CMath_Vector3& p, const SDestructionData& kData);
+    CKyr_DynamicEntity* _Visual_AddEntity(const wchar_t* lpFile, const wchar_t* lpAnimation,
+                                          const CMath_VectorSpace& kSpace, int bTimed);
+    void _Visual_Shockwaves(TPArray<CDataBase_Creature::CShockWaveData>& kList, const CMath_Vector3& p);
+    void _Visual_Explosions(CDataBase_Creature::CAttackVisuals& kVisuals, const CMath_Vector3& p);
+    void _Visual_Summon(CKyr_DynamicEntity* lpAttacker, CDataBase_Creature::CAttackVisuals& kVisuals,
+                        const CMath_VectorSpace& kAt);
+
+    // Scratch records of the modified data of an attack (a record is large).
+    CDataBase_CreatureData kAttackerScratch;
+    CDataBase_CreatureData kDefenderScratch;
+
+public:
     // ---- Creature emitters and spawning (ulmex_kyr_world_emitters.cpp) ---
     // Spawns the emitter's creature when its tests allow (a unique emitter
     // after a kill, a script-spawn one unless forced, the respawn delay,
