@@ -23,6 +23,8 @@
 #include "core_system_init.h"
 #include "ulmex_physics_system.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,6 +240,13 @@ protected:
                   static_cast<unsigned long>(CDataBase_Creature::Spawn_Invisible));
     }
 
+    // With KYR_DUMP_DEBUG set (a path prefix), every frame read back is also
+    // written as <prefix><n>.ppm, for looking at a failing picture.
+    static int& DumpNumber()
+    {
+        static int s_iNumber = 0;
+        return s_iNumber;
+    }
     // The pixels of one frame of the draw; the sprite batch is drawn at its
     // end as the program's frame does.
     template <class F> std::vector<unsigned long> Pixels(F kDraw)
@@ -252,7 +261,22 @@ protected:
                         }),
                   1);
         int w = 0, h = 0;
-        return graphics_test::ReadBackBuffer(lpDevice, &w, &h);
+        std::vector<unsigned long> k = graphics_test::ReadBackBuffer(lpDevice, &w, &h);
+        if (const char* lpDump = std::getenv("KYR_DUMP_DEBUG"))
+        {
+            std::string kName = std::string(lpDump) + std::to_string(DumpNumber()++) + ".ppm";
+            if (FILE* f = std::fopen(kName.c_str(), "wb"))
+            {
+                std::fprintf(f, "P6 %d %d 255\n", w, h);
+                for (unsigned long c : k)
+                {
+                    const unsigned char rgb[3] = {(unsigned char)R(c), (unsigned char)G(c), (unsigned char)B(c)};
+                    std::fwrite(rgb, 1, 3, f);
+                }
+                std::fclose(f);
+            }
+        }
+        return k;
     }
     static unsigned long At(const std::vector<unsigned long>& k, int x, int y)
     {

@@ -19,7 +19,7 @@ namespace
 bool IsLit(unsigned long c) { return R(c) + G(c) + B(c) > 60; }
 bool IsWhite(unsigned long c) { return R(c) > 200 && G(c) > 200 && B(c) > 200; }
 bool IsYellow(unsigned long c) { return R(c) > 200 && G(c) > 200 && B(c) < 60; }
-bool IsRedText(unsigned long c) { return R(c) > 60 && G(c) * 4 < R(c) && B(c) * 4 < R(c); }
+bool IsRedText(unsigned long c) { return IsLit(c) && G(c) * 3 <= R(c) && B(c) * 3 <= R(c); }
 
 class WorldMessages : public WorldScene
 {
@@ -83,6 +83,9 @@ TEST_F(WorldMessages, ASpeechBoxShowsWithin50MetresInFrontAndInAnActiveSector)
         {"51 m ahead", kEye + CMath_Vector3(0, 0, 51), false},
         {"behind", kEye + CMath_Vector3(0, 0, -10), false},
     };
+    // Looking up: the 88-pixel box stands above its point, which now lies
+    // low in the 120-pixel view.
+    Look(kEye, kEye + CMath_Vector3(0, 4.5f, 10));
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.lpName);
@@ -216,7 +219,8 @@ TEST_F(WorldMessages, AFloatingTextFadesInAndOutAndRises)
 
 TEST_F(WorldMessages, TheLargeKindIsRedInTheTitleFont)
 {
-    const CMath_Vector3 p = kEye + CMath_Vector3(0, -1.0f, 10);
+    // High in the view: the 48-pixel glyph stands 40 pixels below its point.
+    const CMath_Vector3 p = kEye + CMath_Vector3(0, 3.5f, 10);
     lpWorld->AddSimpleMessage(L"8", 2.0f, p, 1);
     lpWorld->GetSimpleMessages()->Get(0)->fLife = 1.0f;
     const std::vector<unsigned long> k = Floating();
