@@ -193,7 +193,7 @@ std::vector<SRay> MouseRays(SScene& s)
 
 // The three steps straight: the level's ray with the scripted switch, the
 // boxes of every living creature, the terrain with the caller's limit.
-float PlainRay(SScene& s, const SRay& r)
+float PlainRay(SScene& s, const SRay& r, bool bMeshes = false)
 {
     CEngine_EntityManager::SEM_RaycastInfo kLevel;
     kLevel.bOnlyScripted = 1;
@@ -203,7 +203,17 @@ float PlainRay(SScene& s, const SRay& r)
     {
         const CMath_Vector3 p = e->GetEntity()->GetVectorSpace()->kPosition;
         const CMath_AABB kBox(p - CMath_Vector3(0.5f, 0, 0.5f), p + CMath_Vector3(0.5f, 2, 0.5f));
-        const float d = CMath_System::DistanceToAABB(r.o, r.d, kBox, nullptr);
+        float d = CMath_System::DistanceToAABB(r.o, r.d, kBox, nullptr);
+        if (bMeshes && !(d > 0 && (d < fBest || fBest < 0)))
+        {
+            // The mesh test the world makes when the box gives nothing.
+            CKyr_Level::EntityNode* n = e->GetEntity();
+            const CMath_VectorSpace& vs = *n->GetVectorSpace();
+            const CMath_Vector3 o = vs.GetLocalPosition(r.o);
+            CEngine_EntityManager::SEM_RaycastInfo kMesh;
+            n->Raycast(o, vs.GetLocalPosition(r.o + r.d) - o, &kMesh, nullptr);
+            d = kMesh.fDistance;
+        }
         if (d > 0 && (d < fBest || fBest < 0))
             fBest = d;
     }
@@ -239,6 +249,18 @@ void BenchRaycast(SScene& s)
     double fOurs = 0, fPeer = 0;
     BestPair(kOurs, kPeer, fOurs, fPeer);
     Report("mouse ray (0x18), 2,000 statics and 200 creatures", fOurs, fPeer, "three steps", 0.9);
+    // The same with the mesh test of every creature whose box gives no hit,
+    // which the world makes and the three steps leave out (no target).
+    auto kPeerMeshes = [&] {
+        const double t0 = Now();
+        for (const SRay& r : kRayList)
+            fSum += PlainRay(s, r, true);
+        return (Now() - t0) / kRays;
+    };
+    BestPair(kOurs, kPeerMeshes, fOurs, fPeer);
+    std::printf("mouse ray, beside the three steps with the mesh fallback: ours %9.4f ms   plain %9.4f ms   ratio "
+                "%.2fx\n",
+                fOurs * 1e3, fPeer * 1e3, fPeer / fOurs);
     std::printf("   (checksum %.1f)\n", fSum);
 }
 

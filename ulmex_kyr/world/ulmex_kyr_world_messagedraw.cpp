@@ -10,6 +10,7 @@
 #include "core_graphics_texture.h"
 
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 
 namespace
@@ -184,8 +185,10 @@ int CKyr_World::_RenderSimpleMessagesOfKind(CGraphics_Font* lpFont, CGraphics_Ca
         if (!lpMessage || (lpMessage->bLarge == 1) != (bLarge == 1) ||
             !GetSimpleMessagePlacement(*lpMessage, lpCamera, x, y, a))
             continue;
-        wcsncpy(szText, lpMessage->szText, SimpleMessageLength - 1);
-        szText[SimpleMessageLength - 1] = 0;
+        // A bounded copy: a text that fills its record is cut, not read past.
+        const size_t n = wcsnlen(lpMessage->szText, SimpleMessageLength - 1);
+        std::memcpy(szText, lpMessage->szText, n * sizeof(wchar_t));
+        szText[n] = 0;
         kFont.Color = CMath_Color(kColor.r, kColor.g, kColor.b, a);
         lpFont->Render(x, y, &kFont, szText);
     }
