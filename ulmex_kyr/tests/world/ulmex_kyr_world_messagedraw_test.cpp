@@ -29,7 +29,6 @@ protected:
         WorldScene::SetUp();
         if (HasFatalFailure())
             return;
-        kScene.lpCamera = &kCamera;
         // The frame's nine parts from a plain white texture.
         lpWorld->GetGuiTexture() = lpWorld->GetWhiteTexture();
         // The window of active sectors around the map's first column.

@@ -27,13 +27,6 @@ bool Close(unsigned long c, unsigned long e)
 class WorldOverlays : public WorldScene
 {
 protected:
-    void SetUp() override
-    {
-        WorldScene::SetUp();
-        if (HasFatalFailure())
-            return;
-        kScene.lpCamera = &kCamera;
-    }
     // The camera 6 m south of p at the height of p + 0.5, looking at it.
     void LookAt(const CMath_Vector3& p, float fBack = 6.0f)
     {
