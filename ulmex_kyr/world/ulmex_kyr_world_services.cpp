@@ -137,8 +137,10 @@ Result CKyr_World::GetFullItemName(CDataBase_ItemInstance& kItem, wchar_t* lpDes
     const wchar_t* lpName = Text(lpTexts, lpItem->kName);
     wchar_t szName[ItemNameLength];
     if (kItem.dwFlags & CDataBase_ItemInstance::Flag_Recipe)
-        _snwprintf(szName, ItemNameLength, L"%s",
-                   lpTexts->GetText(L"game\\game_ex\\itemtooltip_scroll_of_crafting_title")->Get());
+    {
+        CSys_String* lpRecipe = lpTexts->GetText(L"game\\game_ex\\itemtooltip_scroll_of_crafting_title");
+        _snwprintf(szName, ItemNameLength, L"%s", lpRecipe ? lpRecipe->Get() : L"");
+    }
     else if (lpSet && bIdentified)
         _snwprintf(szName, ItemNameLength, L"<color:#FF80FF80>%s<reset> ", Text(lpTexts, lpSet->kName));
     else if (lpMaterial && bIdentified && lpSpecial)
