@@ -21,7 +21,7 @@ bool IsWhite(unsigned long c) { return R(c) > 200 && G(c) > 200 && B(c) > 200; }
 bool IsYellow(unsigned long c) { return R(c) > 200 && G(c) > 200 && B(c) < 60; }
 bool IsRedText(unsigned long c) { return IsLit(c) && G(c) * 3 <= R(c) && B(c) * 3 <= R(c); }
 
-class WorldMessages : public WorldScene
+class WorldMessageDrawing : public WorldScene
 {
 protected:
     void SetUp() override
@@ -70,7 +70,7 @@ protected:
 };
 } // namespace
 
-TEST_F(WorldMessages, ASpeechBoxShowsWithin50MetresInFrontAndInAnActiveSector)
+TEST_F(WorldMessageDrawing, ASpeechBoxShowsWithin50MetresInFrontAndInAnActiveSector)
 {
     const struct
     {
@@ -109,7 +109,7 @@ TEST_F(WorldMessages, ASpeechBoxShowsWithin50MetresInFrontAndInAnActiveSector)
     }
 }
 
-TEST_F(WorldMessages, AMessageOfAnInactiveSectorLosesItsTextForGood)
+TEST_F(WorldMessageDrawing, AMessageOfAnInactiveSectorLosesItsTextForGood)
 {
     // x 110: the third column, outside the window.
     const CMath_Vector3 p(110.0f, kEye.y, kEye.z + 10.0f);
@@ -126,7 +126,7 @@ TEST_F(WorldMessages, AMessageOfAnInactiveSectorLosesItsTextForGood)
     EXPECT_STREQ(lpWorld->GetMessages()->Get(0)->szName, L"named");
 }
 
-TEST_F(WorldMessages, AShortTextGetsTheSmallestBoxATallOneItsOwnHeight)
+TEST_F(WorldMessageDrawing, AShortTextGetsTheSmallestBoxATallOneItsOwnHeight)
 {
     CGraphics_FormattedText* lpShort = Text(L"Hello there");
     ASSERT_LT(lpShort->GetRect().height, 48.0f);
@@ -150,7 +150,7 @@ TEST_F(WorldMessages, AShortTextGetsTheSmallestBoxATallOneItsOwnHeight)
     EXPECT_FLOAT_EQ(b.fAlpha, 1.0f);
 }
 
-TEST_F(WorldMessages, ThePointerLineComesOnlyWithAGuiRendererAndTheAnchorBelow)
+TEST_F(WorldMessageDrawing, ThePointerLineComesOnlyWithAGuiRendererAndTheAnchorBelow)
 {
     const CMath_Vector3 p = kEye + CMath_Vector3(0, 1.0f, 8);
     Message(Text(L"Hi"), p);
@@ -178,7 +178,7 @@ TEST_F(WorldMessages, ThePointerLineComesOnlyWithAGuiRendererAndTheAnchorBelow)
     lpWorld->lpGuiRenderer = nullptr;
 }
 
-TEST_F(WorldMessages, AFloatingTextFadesInAndOutAndRises)
+TEST_F(WorldMessageDrawing, AFloatingTextFadesInAndOutAndRises)
 {
     EXPECT_FLOAT_EQ(CKyr_World::GetSimpleMessageAlpha(1.0f, 2.0f), 1.0f);
     EXPECT_FLOAT_EQ(CKyr_World::GetSimpleMessageAlpha(2.0f, 2.0f), 0.0f);
@@ -216,7 +216,7 @@ TEST_F(WorldMessages, AFloatingTextFadesInAndOutAndRises)
     }
 }
 
-TEST_F(WorldMessages, TheLargeKindIsRedInTheTitleFont)
+TEST_F(WorldMessageDrawing, TheLargeKindIsRedInTheTitleFont)
 {
     // High in the view: the 48-pixel glyph stands 40 pixels below its point.
     const CMath_Vector3 p = kEye + CMath_Vector3(0, 3.5f, 10);
@@ -237,7 +237,7 @@ TEST_F(WorldMessages, TheLargeKindIsRedInTheTitleFont)
     EXPECT_GT(iBottom - iTop, 24);
 }
 
-TEST_F(WorldMessages, ATitleOfAlphaZeroMovesTheSmallTitleUpTo50)
+TEST_F(WorldMessageDrawing, ATitleOfAlphaZeroMovesTheSmallTitleUpTo50)
 {
     CGraphics_Font* lpTitle = lpWorld->GetTitleFont();
     const float fGlyph = lpTitle->GetGlyph(L'!')->h;
@@ -258,7 +258,7 @@ TEST_F(WorldMessages, ATitleOfAlphaZeroMovesTheSmallTitleUpTo50)
     EXPECT_EQ(Count(k, 0, 50, Width, Height, [](unsigned long c) { return R(c) > 150; }), 0); // no title
 }
 
-TEST_F(WorldMessages, AForgottenTextIsNeverReadAgain)
+TEST_F(WorldMessageDrawing, AForgottenTextIsNeverReadAgain)
 {
     CGraphics_FormattedText* lpText = new CGraphics_FormattedText;
     lpText->Create(lpWorld->GetDocumentFont(), TRectangle<float>(0, 0, 80, 400), nullptr, L"Bye");
@@ -279,7 +279,7 @@ TEST_F(WorldMessages, AForgottenTextIsNeverReadAgain)
     EXPECT_EQ(lpWorld->ForgetMessageText(nullptr), Res_Ok);
 }
 
-TEST_F(WorldMessages, WithoutCameraOrSystemThePassesAnswerAsTheyShould)
+TEST_F(WorldMessageDrawing, WithoutCameraOrSystemThePassesAnswerAsTheyShould)
 {
     SSceneRenderData kNoCamera;
     kNoCamera.lpCamera = nullptr;
@@ -291,7 +291,7 @@ TEST_F(WorldMessages, WithoutCameraOrSystemThePassesAnswerAsTheyShould)
     lpWorld->SetGraphicsSystem(lpSystem);
 }
 
-TEST_F(WorldMessages, BadPositionsLongTextsAndZeroDurationsDrawWithoutHarm)
+TEST_F(WorldMessageDrawing, BadPositionsLongTextsAndZeroDurationsDrawWithoutHarm)
 {
     const float fNaN = std::nanf(""), fHuge = 3.0e38f;
     const CMath_Vector3 kPlaces[] = {{fNaN, 0, 0}, {fHuge, fHuge, fHuge},         {-fHuge, 1, 1},
