@@ -843,7 +843,186 @@ public:
                               unsigned long dwMinLevel, unsigned long dwMaxLevel, unsigned long dwUnused2,
                               unsigned long dwUnused3, CDataBase_ItemInstance& kInstance);
 
+    // ---- The world raycast (ulmex_kyr_world_raycast.cpp) -------------------
+    // What a ray from the origin along the direction meets first: a static
+    // entity of the level (kind 6), a dynamic entity (kind 7) or the terrain
+    // (its kinds 0 ... 5). Distances are in units of the direction.
+    enum RaycastFlag : unsigned long
+    {
+        Raycast_NoStatic = 0x01,      // no static entities
+        Raycast_NoDynamic = 0x02,     // no dynamic entities
+        Raycast_NoTerrain = 0x04,     // no terrain
+        Raycast_NoLocalPlayer = 0x08, // not the local player's entity
+        Raycast_OnlyScripted = 0x10,  // static entities with a script only
+        Raycast_OnlyColliders = 0x20, // static entities flagged "colider" only
+        Raycast_NoDead = 0x40,        // not dynamic entities whose health is 0
+        // The callers' sets: the client's mouse ray and right click, its left
+        // click, its camera placement.
+        Raycast_MouseRay = 0x18,
+        Raycast_LeftClick = 0x48,
+        Raycast_CameraRay = 0x2a,
+    };
+    enum
+    {
+        Kind_StaticEntity = 6,
+        Kind_DynamicEntity = 7
+    };
+    // The result; the caller owns it and sets the maximum length, which only
+    // limits the terrain walk (negative: unlimited).
+    struct ULMEX_KYR_API SRaycastInfo
+    {
+        // Distance -1, maximum length -1, kind 0, normal up, cells -1, no
+        // entities.
+        SRaycastInfo();
+        float fDistance;       // -1 when nothing was hit
+        float fMaxLength;      // set by the caller (the client uses 50)
+        int iKind;             // 6 static, 7 dynamic, else the terrain's kind
+        CMath_Vector3 vNormal; // (0, 1, 0) for entities, the ground's normal
+        CMath_Vector3 vPoint;  // origin + direction x distance; the terrain's own point
+        int iCellX;            // the terrain square of a terrain hit, -1 for entities
+        int iCellZ;
+        CKyr_DynamicEntity* lpDynamicEntity; // the dynamic entity hit, or null
+        CKyr_Entity* lpEntity;               // the static entity hit, or null
+    };
+    // Resets distance and both entity pointers (the maximum length stays),
+    // then tests, unless the flags leave them out, the static entities
+    // (through the level), the dynamic entities in list order and the
+    // terrain. A candidate is taken when its distance d > 0 and d is below
+    // the held one (or none is held): equal distances keep the earlier one.
+    // Dynamic entities are skipped without creature data, as the local
+    // player with 0x08, dead with 0x40, with a loaded template flagged
+    // invisible, and without an entity node. A living one is tested against
+    // the box node - (0.5, 0, 0.5) ... node + (0.5, 2, 0.5) first, its meshes
+    // only when the box gives nothing (a ray starting inside the box); a
+    // dead one by its meshes alone. A terrain hit writes distance, maximum
+    // length, kind, normal, point and cells and leaves the entity pointers
+    // of earlier hits: read the pointer that matches the kind. Static
+    // entities flagged "noraycast", and "donotraycastunlessscripted" ones
+    // without a script, are left out while SetUseEntityIgnoreRaycast is 1.
+    // Always Res_Ok: a miss leaves distance -1.
+    Result Raycast(const CMath_Vector3& vOrigin, const CMath_Vector3& vDirection, SRaycastInfo& kInfo,
+                   unsigned long dwFlags);
+
+    // ---- Debug overlays (ulmex_kyr_world_overlays.cpp) ---------------------
+    // The physics pass (with SetRenderPhysicsNodes 1): the physics shapes of
+    // the entities in the sectors within one of the camera's, static actors
+    // orange and others green, each once opaque and once at alpha 0.3
+    // (spheres and capsules first as wireframes without depth writes); for
+    // every dynamic entity markers at its position (orange) and one metre
+    // along its right (red), up (green) and front (blue) axes, and its
+    // physics controller as two orange boxes with its own four markers.
+    // A marker is a 7 x 7 white square holding a 5 x 5 coloured one, its
+    // corner 3 pixels (the controller's: 6) up and left of the point; points
+    // behind the camera get none. Res_Ok, also when switched off.
+    Result RenderPhysicsShapes(SSceneRenderData* lpData);
+    // The node's shapes whose actor exists, its children's first. Res_Ok.
+    Result _RenderPhysicsNode(SSceneRenderData* lpData, EntityNode* lpNode);
+    // The AI pass (with SetRenderAIData 1), in the document font, centred:
+    // over every creature with health 1 or more whose node lies within 20 m
+    // and not behind the camera, its two lines (FormatSceneHelperTexts) at
+    // the point 3 m above it and 20 pixels lower, in (1 - h, h, 0) for h =
+    // health / maximum, and an "X" 20 pixels below its AI's destination;
+    // for the local player a red "*" below where a capsule (height 2,
+    // radius 0.5) swept from 1 m above it 5 m along +z stops, and a red "O"
+    // below where a ray from 2 m to its right (+x) and 1 m up meets a
+    // static shape within 1000 m. Res_Error when the font cannot begin.
+    Result _RenderSceneHelpers(SSceneRenderData* lpData);
+    enum
+    {
+        TextLength = 512
+    };
+    struct SSceneHelperTexts
+    {
+        wchar_t szFirst[TextLength];
+        wchar_t szSecond[TextLength];
+    };
+    // The overlay's two lines of a creature. With AI "%s (%u %u %f)" (name,
+    // AI group, AI state, think timer) and "H: [%d/%d][%f][anim: %u][ai:
+    // %u][anim time: %f/%d][add: %x][instance: %x]" (health, maximum, attack
+    // timer, animation state, AI state, animation time, 1 when the current
+    // animation is loaded, the animation's and the instance's identities:
+    // GetAnimationIdentity and the instance's serial number); without AI
+    // "%s" and "H: [%d/%d][anim: %u][anim time: %f/%d][add: %x][instance:
+    // %x]". Res_Error (both empty) without creature data.
+    static Result FormatSceneHelperTexts(CKyr_DynamicEntity* lpEntity, SSceneHelperTexts& kTexts);
+    // The 32 bits that stand for the entity's current animation set.
+    static unsigned long GetAnimationIdentity(CKyr_DynamicEntity& kEntity);
+    // The pixel of a world point, rounded down: 0 (x, y untouched) behind
+    // the camera (w not positive), for values that give no pixel, or
+    // without a system.
+    static int ProjectToScreen(CGraphics_System* lpSystem, const CMath_Matrix4x4& kCamera, const CMath_Vector3& p,
+                               float& x, float& y);
+
+    // ---- Messages and titles drawn (ulmex_kyr_world_messagedraw.cpp) -------
+    // A speech box on screen: the frame (x0 + text x, y0 + text y, W, H)
+    // with W = text width + 40, H = max(text height, 48) + 40, x0 =
+    // floor(S.x - W / 2), y0 = floor(S.y - H) for the message's pixel S; the
+    // text's corner (x0 + 20, y0 + 20); the anchor, the pixel of the point
+    // 2 m below; whether the pointer line goes (the anchor lies more than 2
+    // pixels below the frame); alpha min(life, 1).
+    struct SMessageBox
+    {
+        TRectangle<float> kBox;
+        float fTextX, fTextY;
+        float fAnchorX, fAnchorY;
+        int bPointer;
+        float fAlpha;
+    };
+    // 1 with the box of a message that shows: it has a text, lies in front
+    // of the camera and within 50 m.
+    int GetMessageBox(const SMessage& kMessage, CGraphics_Camera* lpCamera, SMessageBox& kOut);
+    // Blend mode 1, then every message with a text: one whose sector is not
+    // active loses its text and gets life 0 (an ageing one goes at the next
+    // tick, a named one stays without text until RemoveMessageNamed);
+    // others that show get their frame (the GUI texture's nine parts from
+    // (256, 24) without a GUI renderer; the store box layout with one,
+    // and then the yellow pointer line) and their text in the document
+    // font, faded by the alpha. Res_Error without a camera.
+    Result RenderMessages(SSceneRenderData* lpData);
+    // Every message showing the text loses it and gets life 0, as one of an
+    // inactive sector does; the owner of a formatted text calls it before
+    // the text goes. Res_Ok.
+    Result ForgetMessageText(const CGraphics_FormattedText* lpText);
+    // A floating text's fade: sin(pi x life / duration) held to 0 ... 1; 0
+    // for a duration that is not positive.
+    static float GetSimpleMessageAlpha(float fLife, float fDuration);
+    // 1 with the text's place (floor(S.x), floor(S.y + 40 x life)) and alpha
+    // when it shows (in front and within 50 m).
+    int GetSimpleMessagePlacement(const SSimpleMessage& kMessage, CGraphics_Camera* lpCamera, float& x, float& y,
+                                  float& fAlpha);
+    // Blend mode 1, centred texts: the normal ones in the message font in
+    // white, then the large ones in the title font in (1, 0.1, 0.1), the
+    // title font only touched when a large one exists. Res_Ok.
+    Result RenderSimpleMessages(SSceneRenderData* lpData);
+    // The title at (floor(view width / 2), 50) in (1, 1, 0.75, t) with the
+    // title font while t = min(title time, 1) > 0; the small title in the
+    // message font on the next line (GetSmallTitleTop) in its colour with
+    // alpha min(small title time, 1). Res_Error without a graphics system or
+    // sprite renderer.
+    Result Render2D(CGraphics_Camera* lpCamera);
+    // 50 + the title font's height of "!" + 1 while a title shows, else 50.
+    float GetSmallTitleTop();
+
 protected:
+    // Raycast, overlay and message-drawing steps.
+    void _RaycastStatic(const CMath_Vector3& vOrigin, const CMath_Vector3& vDirection, SRaycastInfo& kInfo,
+                        unsigned long dwFlags);
+    void _RaycastDynamic(const CMath_Vector3& vOrigin, const CMath_Vector3& vDirection, SRaycastInfo& kInfo,
+                         unsigned long dwFlags);
+    void _RaycastTerrain(const CMath_Vector3& vOrigin, const CMath_Vector3& vDirection, SRaycastInfo& kInfo);
+    int _DrawMarker(CGraphics_Camera* lpCamera, const CMath_Vector3& p, const CMath_Color& kInside, float fOffset);
+    void _DrawFrameMarkers(CGraphics_Camera* lpCamera, const CMath_VectorSpace& vs, float fOffset);
+    void _RenderSectorShapes(SSceneRenderData* lpData);
+    void _RenderControllerShapes(SSceneRenderData* lpData, CKyr_DynamicEntity* lpEntity);
+    int _ShowsSceneHelper(CGraphics_Camera* lpCamera, CKyr_DynamicEntity* lpEntity);
+    void _DrawHelperText(CGraphics_Font* lpFont, CGraphics_Camera* lpCamera, const CMath_Vector3& p, float fBelow,
+                         const wchar_t* lpText, const CMath_Color& kColor);
+    void _DrawCreatureHelper(CGraphics_Font* lpFont, CGraphics_Camera* lpCamera, CKyr_DynamicEntity* lpEntity);
+    void _DrawPlayerProbes(CGraphics_Font* lpFont, CGraphics_Camera* lpCamera);
+    void _DrawMessageBox(const SMessage& kMessage, const SMessageBox& kBox);
+    int _IsMessageSectorActive(const SMessage& kMessage) const;
+    int _RenderSimpleMessagesOfKind(CGraphics_Font* lpFont, CGraphics_Camera* lpCamera, int bLarge,
+                                    const CMath_Color& kColor);
     // The spawn tests, in their order; alive counts the emitter's creatures.
     int _EmitterMaySpawn(unsigned long dwEmitter, CKyr_CreatureEmitter& kEmitter, int bRespawn, int bForced);
     // Controller, AI node, group and emitter, the rebuilt tree (keeping the
