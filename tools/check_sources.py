@@ -89,6 +89,8 @@ SEAMS = {
     ('ulmex_kyr_database_creature.h', 'ulmex_kyr_rules.h'),
     # The material document holds the shell's recent-file lists.
     ('plugin_material_document.h', 'plugin_material_recentlist.h'),
+    # The viewports' model pass feeds the animator's ten parameter values.
+    ('plugin_material_viewport_model.cpp', 'plugin_material_panels.h'),
     # Containers count their allocations in the memory accounting.
     ('core_templates.h', 'core_system_memory.h'),
     ('core_templates_pool.h', 'core_system_memory.h'),

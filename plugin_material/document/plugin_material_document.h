@@ -19,6 +19,16 @@ class CGraphics_System;
 class CGui_NodeWorkspace;
 class CSys_Console;
 
+// One vegetation primitive ("Veg_Sphere" ... "Veg_Torus" node).
+struct SVegetationNode
+{
+    unsigned long dwType = 0; // 0 sphere, 1 box, 2 cylinder, 3 cone, 4 torus
+    unsigned long dwMaterial = 0;
+    CMath_Vector3 Position;
+    CMath_Vector3 Scale;
+    float fRadius = 0;
+};
+
 class CDialog_Common : public CSys_NodeObject
 {
 public:
@@ -59,4 +69,6 @@ public:
     CSys_RecentList RecentModels;
     CSys_RecentList RecentMaterials;
     CSys_RecentList RecentTextures;
+    unsigned long dwVegetationPrimitiveIndex = 0xFFFFFFFF; // the highlighted primitive
+    TPArray<SVegetationNode, 128> Billboards;
 };
