@@ -48,7 +48,7 @@ std::unique_ptr<CGraphics_Model> BuildModel(CGraphics_System* gs)
             *p.Add() = CMath_Vector3(x0 + 0.035f, 0, z0);
             *p.Add() = CMath_Vector3(x0 + 0.035f, 0, z0 + 0.035f);
             *p.Add() = CMath_Vector3(x0, 0, z0 + 0.035f);
-            const unsigned long kFaces[2][3] = {{b, b + 3, b + 2}, {b, b + 2, b + 1}};
+            const unsigned long kFaces[2][3] = {{b, b + 2, b + 3}, {b, b + 1, b + 2}};
             for (const auto& f : kFaces)
             {
                 *kMesh.GetFaceList()->Add() = SGraphics_Face{f[0], f[1], f[2], dwMaterial};
@@ -147,7 +147,8 @@ int main()
             p.lpView->SetFrameTimer(&kHost.kFrameTimer);
         }
         CViewport& v0 = *kPanes[0].lpView;
-        const UINT w = static_cast<UINT>(v0.lpDrawWindow->GetWidth()), h = static_cast<UINT>(v0.lpDrawWindow->GetHeight());
+        const UINT w = static_cast<UINT>(v0.lpDrawWindow->GetWidth()),
+                   h = static_cast<UINT>(v0.lpDrawWindow->GetHeight());
         auto Ours = [&](int iPanes) {
             for (int f = 0; f < kFrames; ++f)
                 for (int i = 0; i < iPanes; ++i)

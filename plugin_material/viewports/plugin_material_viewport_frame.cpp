@@ -81,7 +81,8 @@ void CViewport::BeginPostProcessingTargets()
         lpPostProcessor->Begin(t[0], t[1]);
     lpGraphicsSystem->Clear(Packed(BackgroundColor, 1.0f));
     IDirect3DDevice9* d = lpGraphicsSystem->GetDevice();
-    const DWORD kFills[2][2] = {{3, 0x808080}, {4, 0}};
+    // Opaque, so that the thumbnails (drawn with alpha blending) show them.
+    const DWORD kFills[2][2] = {{3, 0xFF808080}, {4, 0xFF000000}};
     for (const auto& f : kFills)
         if (CEngine_PostProcessor::CGraphics_RenderTargetEx* rt = lpPostProcessor->GetRT(f[0]))
             if (rt->GetSurface())

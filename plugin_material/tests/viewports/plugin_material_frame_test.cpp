@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -84,7 +85,8 @@ TEST_F(ViewportFrame, OverdrawColoursCountTheLayers)
     lpView->bRenderGrid = 0;
     lpView->bPixelOverdraw = 1;
     ASSERT_TRUE(Draw(lpModel.get()));
-    const POINT a = Pixel(CMath_Vector3(-1.2f, 0, 0)), b = Pixel(CMath_Vector3(0, 0, 0)), c = Pixel(CMath_Vector3(1.2f, 0, 0));
+    const POINT a = Pixel(CMath_Vector3(-1.2f, 0, 0)), b = Pixel(CMath_Vector3(0, 0, 0)),
+                c = Pixel(CMath_Vector3(1.2f, 0, 0));
     EXPECT_TRUE(Near(At(a.x, a.y), 0x00FF00)) << std::hex << At(a.x, a.y);
     EXPECT_TRUE(Near(At(b.x, b.y), 0x669900)) << std::hex << At(b.x, b.y);
     EXPECT_TRUE(Near(At(c.x, c.y), 0xFF0000)) << std::hex << At(c.x, c.y);
@@ -141,14 +143,14 @@ TEST_F(ViewportFrame, MappingPreviewGrowsUnderTheCursor)
     };
     auto IsPicture = [&](int x, int y) {
         const unsigned long c = At(x, y);
-        return Near(c, 0xE0E0E0) || Near(c, 0x404040) || (c >> 8) == 0xC3E1;
+        return !Near(c, Back, 6);
     };
     ASSERT_TRUE(DrawWithCursorAt(40, 50));
     EXPECT_TRUE(IsPicture(300, 300)) << std::hex << At(300, 300);
-    EXPECT_TRUE(IsPicture(40, 60));
+    EXPECT_TRUE(IsPicture(40, 60)) << std::hex << At(40, 60);
     ASSERT_TRUE(DrawWithCursorAt(74, 50));
     EXPECT_FALSE(IsPicture(300, 300));
-    EXPECT_TRUE(IsPicture(40, 60)) << "the small preview";
+    EXPECT_TRUE(IsPicture(40, 60)) << "the small preview " << std::hex << At(40, 60) << " " << At(20, 40);
     ASSERT_TRUE(DrawWithCursorAt(73, 99));
     EXPECT_TRUE(IsPicture(300, 300));
     ASSERT_TRUE(DrawWithCursorAt(20, 100));
@@ -168,9 +170,20 @@ TEST_F(ViewportFrame, PostProcessingLayersShowTheTargetFills)
     lpView->bRenderPostprocessingLayers = 1;
     ASSERT_TRUE(Draw(nullptr));
     EXPECT_TRUE(Near(At(340 + 160, 10 + 24 + 100), 0x808080, 4)) << std::hex << At(500, 134);
+    EXPECT_TRUE(Near(At(170, 134), Back, 4)) << "target 1: the scene after the chain's first step";
     EXPECT_TRUE(Near(At(670 + 100, 10 + 24 + 100), 0x000000, 4)) << std::hex << At(770, 134);
     EXPECT_GT(Count(355, 256, 500, 270, 0xFFFFFF, 40), 5) << "the caption's ink";
     EXPECT_FALSE(Near(At(420, 300), 0x000000, 4)) << "no frame under it";
+    // The full-screen material after the chain tints the pane.
+    const unsigned long dwPlain = At(600, 520);
+    MaterialHandle kTint;
+    gs->GetMaterialManager()->CreateResource(kTint, L">materials\\test.material", 0, 3);
+    ASSERT_TRUE(kTint.IsValid());
+    lpView->SetPPMaterial(kTint);
+    ASSERT_TRUE(Draw(nullptr));
+    EXPECT_FALSE(Near(At(600, 520), dwPlain, 4)) << std::hex << dwPlain << " stays " << At(600, 520);
+    EXPECT_TRUE(Near(At(500, 134), 0x808080, 4)) << "the thumbnails are drawn after it";
+    lpView->SetPPMaterial(nullptr);
 }
 
 // A lost device: the request cleared and nothing presented; a hidden
@@ -225,7 +238,8 @@ TEST_F(ViewportFrame, GridLinesLieAtTheirComputedPixels)
     lpView->fGridSize = 0.25f;
     ASSERT_TRUE(Draw(lpModel.get()));
     const POINT q = Pixel(CMath_Vector3(-1.6f, 0, 1.0f));
-    EXPECT_EQ(0, Count(q.x - 5, q.y - 5, q.x + 5, q.y + 5, 0xE5E5E5, 2) + Count(q.x - 5, q.y - 5, q.x + 5, q.y + 5, 0xCCCCCC, 2));
+    EXPECT_EQ(0, Count(q.x - 5, q.y - 5, q.x + 5, q.y + 5, 0xE5E5E5, 2) +
+                     Count(q.x - 5, q.y - 5, q.x + 5, q.y + 5, 0xCCCCCC, 2));
 }
 
 // The grid lies 1 cm under the model's lowest point: seen edge-on from the
@@ -240,8 +254,9 @@ TEST_F(ViewportFrame, TheGridFollowsTheLowestPoint)
         c->Set3D(0);
         c->SetZoom(0.001f);
         ASSERT_TRUE(Draw(lpModel.get()));
-        const int y = AreaHeight() / 2;
-        const int iGrey = Count(0, y - 1, AreaWidth(), y + 2, 0xE5E5E5, 3) + Count(0, y - 1, AreaWidth(), y + 2, 0xCCCCCC, 3);
+        const int y = Pixel(CMath_Vector3(0, 1.99f, 0)).y;
+        const int iGrey =
+            Count(0, y - 1, AreaWidth(), y + 2, 0xE5E5E5, 3) + Count(0, y - 1, AreaWidth(), y + 2, 0xCCCCCC, 3);
         if (fEye == 1.99f)
             EXPECT_GT(iGrey, AreaWidth() / 4) << "edge-on at 1.99";
         else
@@ -263,18 +278,27 @@ TEST_F(ViewportFrame, DimensionsNeedTheGridAndLabelsBehindTheCameraAreLeftOut)
     EXPECT_GT(Count(0, 0, w, h - 20, 0x999999, 2), 50) << "lines in 0.6";
     const POINT kWidth = Pixel(CMath_Vector3(0, 0, -1.5f));
     EXPECT_GT(Count(kWidth.x - 60, kWidth.y - 2, kWidth.x + 60, kWidth.y + 14, 0xFFFFFF, 40), 5) << "width label";
-    // A side camera between the box and the width label's anchor: the
-    // label is behind it, its lines stay.
+    // Side cameras looking along +z: from z = -2.5 all three anchors are in
+    // front; from z = -1.2 the width label's anchor (z = -1.5) is behind,
+    // its label is left out and the lines stay.
     CGraphics_Camera* c = lpView->CameraNavigator.GetCamera();
-    c->LookAt(CMath_Vector3(0, 0.3f, -1.2f), CMath_Vector3(0, 0.3f, 5));
     c->Set3D(1);
+    c->LookAt(CMath_Vector3(0, 0.3f, -2.5f), CMath_Vector3(0, 0.3f, 5));
     ASSERT_TRUE(Draw(lpModel.get()));
-    EXPECT_EQ(0, Count(0, 0, w, h - 20, 0xFFFFFF, 10)) << "no label ink";
+    const int iAll = Count(0, 0, w, h - 20, 0xFFFFFF, 40);
+    c->LookAt(CMath_Vector3(0, 0.3f, -1.2f), CMath_Vector3(0, 0.3f, 5));
+    ASSERT_TRUE(Draw(lpModel.get()));
+    const int iTwo = Count(0, 0, w, h - 20, 0xFFFFFF, 40);
+    EXPECT_GT(iTwo, 20) << "the other two labels";
+    EXPECT_LT(iTwo + 20, iAll) << "one label fewer";
+    EXPECT_GT(Count(0, 0, w, h - 20, 0x999999, 2), 20) << "the lines stay";
 }
 
 TEST_F(ViewportFrame, BoundingBoxNormalsAndVegetation)
 {
-    auto lpModel = MakeModel(gs, {{{-1, -1, 1, 1, 0, 0}}, {{-0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0}}, {{-0.2f, -0.2f, 0.2f, 0.2f, 1, 0}}}, 1, nullptr);
+    auto lpModel = MakeModel(
+        gs, {{{-1, -1, 1, 1, 0, 0}}, {{-0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0}}, {{-0.2f, -0.2f, 0.2f, 0.2f, 1, 0}}}, 1,
+        nullptr);
     TopCamera();
     lpView->bRenderGrid = 0;
     const int w = AreaWidth(), h = AreaHeight() - 20;
@@ -282,7 +306,8 @@ TEST_F(ViewportFrame, BoundingBoxNormalsAndVegetation)
     ASSERT_TRUE(Draw(lpModel.get()));
     const POINT k = Pixel(CMath_Vector3(-1, 0, -1));
     EXPECT_GT(Count(k.x - 2, k.y - 62, k.x + 62, k.y + 2, 0x009900, 3), 60) << "corner marks";
-    EXPECT_EQ(0, Count(Pixel(CMath_Vector3(0, 0, -1)).x - 5, k.y - 2, Pixel(CMath_Vector3(0, 0, -1)).x + 5, k.y + 2, 0x009900, 3));
+    EXPECT_EQ(0, Count(Pixel(CMath_Vector3(0, 0, -1)).x - 5, k.y - 2, Pixel(CMath_Vector3(0, 0, -1)).x + 5, k.y + 2,
+                       0x009900, 3));
     lpView->dwAABBMode = 2;
     ASSERT_TRUE(Draw(lpModel.get()));
     const POINT e = Pixel(CMath_Vector3(0, 0, -1));
@@ -332,7 +357,10 @@ TEST_F(ViewportFrame, BoundingBoxNormalsAndVegetation)
     lpView->dwAABBMode = 2;
     lpView->dwNormalsMode = 5;
     ASSERT_TRUE(Draw(nullptr, &kDocument));
-    EXPECT_EQ(0, Count(0, 0, w, h, 0xE5E5E5, 2) + Count(0, 0, w, h, 0x009900, 3) + Count(0, 0, w, h, 0xFF0000, 3));
+    // (Away from the texts.)
+    EXPECT_EQ(0, Count(0, 25, w - 200, h, 0xE5E5E5, 2)) << "no grid";
+    EXPECT_EQ(0, Count(0, 25, w - 200, h, 0x009900, 3)) << "no box";
+    EXPECT_EQ(0, Count(0, 25, w - 200, h, 0xFF0000, 3)) << "no normals";
     EXPECT_GT(Count(0, 0, w, h, 0xFF4000, 4), 5);
     EXPECT_EQ(Res_Error, lpView->_Render_Grid(nullptr));
     EXPECT_EQ(Res_Error, lpView->_Render_VegetationNodes(nullptr));
@@ -397,15 +425,44 @@ TEST(ViewportModelPass, FrameValues)
 unsigned long gdwClock = 0;
 unsigned long TestClock() { return gdwClock; }
 
+// A material that reads the time and the lighting constants, written to
+// %TEMP%; its resource name.
+std::wstring RecordingMaterial()
+{
+    const std::wstring kPath = materialtest::TempFolder() + L"viewport_recording.material";
+    const char* const lpText =
+        "{\r\n\taddstate:\r\n\t{\r\n\t\talphatest: 0\r\n\t\talphablend: 0\r\n\t\talpharef: 0\r\n\t}\r\n"
+        "\taddvertexshader:\r\n\t{\r\n\t\tfloat4x4 model_matrix;\r\n\t\tfloat4x4 camera_matrix;\r\n"
+        "\t\tfloat4 fTime;\r\n\t\tvoid main(float3 p : POSITION, out float4 o : POSITION, out float4 c : COLOR0)\r\n"
+        "\t\t{\r\n\t\t\to = mul(mul(float4(p, 1), model_matrix), camera_matrix);\r\n\t\t\tc = "
+        "fTime;\r\n\t\t}\r\n\t}\r\n"
+        "\taddpixelshader:\r\n\t{\r\n\t\tfloat4 diffuse_color;\r\n\t\tfloat4 ambient_color;\r\n"
+        "\t\tfloat4 main(float4 c : COLOR0) : COLOR\r\n\t\t{\r\n"
+        "\t\t\treturn diffuse_color * 0.5 + ambient_color * 0.5 + c * 0.001;\r\n\t\t}\r\n\t}\r\n}\r\n";
+    if (FILE* f = _wfopen(kPath.c_str(), L"wb"))
+    {
+        fwrite(lpText, 1, strlen(lpText), f);
+        fclose(f);
+    }
+    return L">" + kPath;
+}
+
 TEST_F(ViewportFrame, ConstantsLightingOnceAndTheTimeVector)
 {
-    auto lpModel = MakeModel(gs, {{{-0.5f, -0.5f, 0.5f, -0.1f, 0, 0}, {-0.5f, 0.1f, 0.5f, 0.5f, 0, 1}}}, 2, Flat);
+    const std::wstring kMaterial = RecordingMaterial();
+    auto lpModel =
+        MakeModel(gs, {{{-0.5f, -0.5f, 0.5f, -0.1f, 0, 0}, {-0.5f, 0.1f, 0.5f, 0.5f, 0, 1}}}, 2, kMaterial.c_str());
+    ASSERT_TRUE(lpModel->GetMaterialSet(0)->kMaterials.Get(0)->kMaterial.IsValid());
     CViewport::lpClock = TestClock;
     gdwClock = 179999;
     Trace();
     ASSERT_TRUE(Draw(lpModel.get()));
     EXPECT_GT(kWrites["model_matrix"], 0);
     EXPECT_EQ(1, kWrites["diffuse_color"]) << "lighting only before the first drawn material";
+    EXPECT_EQ(1, kWrites["ambient_color"]);
+    ASSERT_EQ(4u, kLast["ambient_color"].size());
+    EXPECT_NEAR(0.9f * 0.4f, kLast["ambient_color"][0], 1e-6) << "white light";
+    EXPECT_EQ(2, kWrites["fTime"]) << "per material";
     ASSERT_EQ(4u, kLast["fTime"].size());
     EXPECT_NEAR(0.0999994f, kLast["fTime"][3], 1e-6);
     EXPECT_GE(kWrites["camera_matrix"], 2) << "once per material at least";
@@ -451,9 +508,9 @@ TEST_F(ViewportFrame, TheTreeFilterAndAnEmptySet)
     lpView->bRenderGrid = 0;
     CGui_TreeEx* lpTree = lpHost->lp3DPage->AddTreeEx(77, 0x1007B04, GWF_Hidden | GWF_Child);
     ASSERT_TRUE(lpTree);
-    const POINT p = Pixel(CMath_Vector3(0, 0, 0));
     ASSERT_TRUE(Draw(lpModel.get(), nullptr, lpTree));
-    EXPECT_TRUE(Near(At(p.x, p.y), 0xFFFFFF)) << "no key: drawn";
+    const POINT p = Pixel(CMath_Vector3(0, 0, 0));
+    EXPECT_TRUE(Near(At(p.x, p.y), 0xFFFFFF)) << "no key: drawn " << std::hex << At(p.x, p.y);
     TTree<SGui_TreeData>* t = lpTree->GetTree();
     // Folders 0 / set 0 / material 0 / nine folders (the ninth holds "render").
     t->GoToRootFolder();

@@ -49,7 +49,10 @@ protected:
     CGui_Window* kPanes[6] = {};
 };
 
-bool Same(const RECT& a, const RECT& b) { return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom; }
+bool Same(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 TEST_F(ViewportLayout, QuadViewSplitsWithOnePixelGaps)
 {

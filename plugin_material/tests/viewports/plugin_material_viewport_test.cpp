@@ -119,13 +119,20 @@ TEST_F(ViewportOnHost, MenusCarryTheirIconsAndChecks)
         int iIcon;
         unsigned long dwCommand;
     } kCases[] = {
-        {0, L"Render Full View", 27, 0},          {0, L"Render Wireframe View", 196, 1},
-        {0, L"Render Normals", 116, 0xFFFFFFFF},   {0, L"Render Vertex Binormals", 1, 23},
-        {0, L"Render Vertex Normals", -1, 22},    {0, L"Do Not Render AABB", 1, 30},
-        {0, L"Use Postprocessing", 60, 5},        {0, L"Render With White Light", 1, 14},
-        {0, L"Rotate Model", -1, 8},              {1, L"Render Grid", 99, 0},
-        {1, L"Grid Size 0.25 m", 59, 1},          {2, L"Reset Camera Position", 80, 9},
-        {2, L"Rotate Around Origin", 0, 8},       {2, L"Top", 236, 4},
+        {0, L"Render Full View", 27, 0},
+        {0, L"Render Wireframe View", 196, 1},
+        {0, L"Render Normals", 116, 0xFFFFFFFF},
+        {0, L"Render Vertex Binormals", 1, 23},
+        {0, L"Render Vertex Normals", -1, 22},
+        {0, L"Do Not Render AABB", 1, 30},
+        {0, L"Use Postprocessing", 60, 5},
+        {0, L"Render With White Light", 1, 14},
+        {0, L"Rotate Model", -1, 8},
+        {1, L"Render Grid", 99, 0},
+        {1, L"Grid Size 0.25 m", 59, 1},
+        {2, L"Reset Camera Position", 80, 9},
+        {2, L"Rotate Around Origin", 0, 8},
+        {2, L"Top", 236, 4},
     };
     for (const auto& c : kCases)
     {

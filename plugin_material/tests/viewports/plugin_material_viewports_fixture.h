@@ -50,7 +50,7 @@ inline void AddQuad(CGraphics_Mesh& m, const SQuad& q)
     const float kCorners[4][2] = {{q.x0, q.z0}, {q.x1, q.z0}, {q.x1, q.z1}, {q.x0, q.z1}};
     for (const auto& c : kCorners)
         *p.Add() = CMath_Vector3(c[0], q.y, c[1]);
-    const unsigned long kFaces[2][3] = {{b, b + 3, b + 2}, {b, b + 2, b + 1}};
+    const unsigned long kFaces[2][3] = {{b, b + 2, b + 3}, {b, b + 1, b + 2}};
     for (const auto& f : kFaces)
     {
         *m.GetFaceList()->Add() = SGraphics_Face{f[0], f[1], f[2], q.dwMaterial};
@@ -69,22 +69,43 @@ inline void AddQuad(CGraphics_Mesh& m, const SQuad& q)
 }
 
 // A model of one mesh per entry of kMeshes (each a list of quads) and one
-// material set whose slots all hold lpMaterialPath (dwMaterials slots).
+// material set whose slots all hold lpMaterialPath (dwMaterials slots). The
+// first mesh is built from a vertex buffer, so the model's bounds are those
+// of the first mesh.
 inline std::unique_ptr<CGraphics_Model> MakeModel(CGraphics_System* gs, const std::vector<std::vector<SQuad>>& kMeshes,
                                                   unsigned long dwMaterials, const wchar_t* lpMaterialPath)
 {
     std::unique_ptr<CGraphics_Model> m(new CGraphics_Model);
     m->SetGraphicsSystem(gs);
-    for (const auto& kQuads : kMeshes)
+    TArray<CGraphics_Model::ModelVertex> kVertices;
+    TArray<unsigned long> kIndices;
+    const CMath_Vector3 n(0, 1, 0), t(1, 0, 0), b(0, 0, 1);
+    for (const SQuad& q : kMeshes.empty() ? std::vector<SQuad>() : kMeshes[0])
+    {
+        const unsigned long v = kVertices.GetNumItems();
+        const float kCorners[4][2] = {{q.x0, q.z0}, {q.x1, q.z0}, {q.x1, q.z1}, {q.x0, q.z1}};
+        for (const auto& c : kCorners)
+            *kVertices.Add() =
+                CGraphics_Model::ModelVertex(CMath_Vector3(c[0], q.y, c[1]), n, (c[0] - q.x0) / (q.x1 - q.x0 + 1e-6f),
+                                             (c[1] - q.z0) / (q.z1 - q.z0 + 1e-6f), t, b);
+        for (unsigned long i : {0ul, 2ul, 3ul, 0ul, 1ul, 2ul})
+            *kIndices.Add() = v + i;
+    }
+    m->CreateFromBuffer(kVertices, kIndices);
+    if (!kMeshes.empty())
+        for (unsigned long f = 0; f < m->GetMesh(0)->GetNumFaces(); ++f)
+            m->GetMesh(0)->GetFaceList()->Get(f)->dwMaterial = kMeshes[0][f / 2].dwMaterial;
+    for (size_t k = 1; k < kMeshes.size(); ++k)
     {
         CGraphics_Mesh kMesh;
-        for (const SQuad& q : kQuads)
+        for (const SQuad& q : kMeshes[k])
             AddQuad(kMesh, q);
         kMesh.CalculateAABB();
         m->AddMesh(&kMesh);
     }
-    m->AddMaterialSet();
     CGraphics_Model::CMaterialList* s = m->GetMaterialSet(0);
+    if (s)
+        s->kMaterials.DeleteAll();
     for (unsigned long i = 0; s && i < dwMaterials; ++i)
     {
         CGraphics_Model::SMaterial* e = s->kMaterials.Add();
@@ -111,6 +132,9 @@ protected:
         ASSERT_TRUE(lpHost->lp3DPage);
         gs = &lpHost->kGraphics;
         ASSERT_TRUE(gs->GetDevice());
+        // The copying swap effect keeps the back buffer as it was presented.
+        gs->GetPP().SwapEffect = D3DSWAPEFFECT_COPY;
+        gs->UpdateDevice();
         Lines.Create(gs);
         Query.Create(gs);
         lpView.reset(new CViewport);
@@ -145,7 +169,8 @@ protected:
     }
     unsigned long At(int x, int y) const
     {
-        return x >= 0 && y >= 0 && x < iWidth && y < iHeight ? kPixels[static_cast<size_t>(y) * iWidth + x] : 0xDEADBEEF;
+        return x >= 0 && y >= 0 && x < iWidth && y < iHeight ? kPixels[static_cast<size_t>(y) * iWidth + x]
+                                                             : 0xDEADBEEF;
     }
     int Count(int x0, int y0, int x1, int y1, unsigned long dwColor, int iTolerance = 3) const
     {
