@@ -12,10 +12,17 @@
   data/materials/editor/mapping.material   the model drawn with mapping.tga by its first UV set
   data/materials/editor/grid_a.material    flat faces in "diffuse_color" (the viewports' special
                                            materials)
+  data/materials/kyr/samples/crate_wood.material, crate_metal.material, crate_label.material
+                                           fragment-linked lit materials (the document's round
+                                           trips), each with its own texture
+  data/materials/kyr/samples/crate_wood.tga, crate_metal.tga, crate_label.tga
+                                           32 x 32 tinted checkers, numbers 2, 3 and 4
+  data/models/editor/crate_materials.model models/crate.model with two material sets naming
+                                           the three crate materials in two orders
 
 Pictures are uncompressed 32-bit TGA files, top row first, each with a 4 x 4
 identification patch at (4, 4): red 0xC3, green 0xE1, blue the picture's
-number (light 0, noise 1). One function per file, so later material-editor
+number (light 0, noise 1, the crate textures 2 to 4). One function per file, so later material-editor
 work can add its own.
 
 Usage: python3 tools/make_material_editor_content.py [repository root]
@@ -77,7 +84,7 @@ MAPPING_SIZE, MAPPING_CELL = 128, 16
 
 
 def mapping_tga():
-    """A UV checker whose cells carry their numbers; picture number 2."""
+    """A UV checker whose cells carry their numbers; picture number 5."""
     def pixel(x, y):
         cx, cy = x // MAPPING_CELL, y // MAPPING_CELL
         lx, ly = x % MAPPING_CELL, y % MAPPING_CELL
@@ -86,7 +93,7 @@ def mapping_tga():
         v = 0xE0 if (cx + cy) % 2 == 0 else 0x40
         return v, v, v, 255
 
-    return tga(MAPPING_SIZE, MAPPING_SIZE, pixel, 2)
+    return tga(MAPPING_SIZE, MAPPING_SIZE, pixel, 5)
 
 
 VIEWPORT_VERTEX_SHADER = """\taddvertexshader:
@@ -234,6 +241,61 @@ def pp_flat_distort_graph():
     return ("\r\n".join(lines) + "\r\n").encode("ascii")
 
 
+# The crate samples: name, tint (r, g, b) and picture number.
+CRATE_SAMPLES = [("crate_wood", (170, 110, 60), 2), ("crate_metal", (120, 130, 150), 3),
+                 ("crate_label", (220, 200, 80), 4)]
+CRATE_FOLDER = "materials\\kyr\\samples\\"
+
+
+def crate_tga(tint, number):
+    """A 32 x 32 checker of 8-texel cells in the tint and in half the tint."""
+    def pixel(x, y):
+        dark = ((x // 8) + (y // 8)) % 2
+        return tuple(c // (2 if dark else 1) for c in tint) + (255,)
+
+    return tga(32, 32, pixel, number)
+
+
+def crate_material(name):
+    """A lit material: the sampled texture times the base lighting."""
+    def arg(arg_name, arg_type, value):
+        return (arg_name, arg_type, value)
+
+    nodes = [
+        ([(1, 0), (2, 0)], "ps_lit.fx", [arg("panel_x", "int", 300), arg("panel_y", "int", 120)]),
+        ([], "sampler_texture.fx", [arg("SAMPLER", "char", "Texture0"), arg("panel_x", "int", 40)]),
+        ([], "base_lighting.fx", [arg("panel_x", "int", 40)]),
+        ([], "vs_standard.fx", [arg("panel_x", "int", 300)]),
+        ([], "state_material.fx", [arg("alpha_blend", "bool", 0), arg("alpha_ref", "int", 0)]),
+        ([], "state_sampler.fx", [arg("sampler", "int", 0), arg("min_filter", "int", 1),
+                                  arg("mag_filter", "int", 1), arg("address_u", "int", 0)]),
+    ]
+    lines = ["addfragmented:", "{", "\taddgraph:", "\t{"]
+    for links, node_name, args in nodes:
+        lines += graph_node(2, links, node_name, args)
+    lines += ["\t}", "}", "addtexturelist:", "{"]
+    lines.append("\taddtexture: 0 %s%s.tga" % (CRATE_FOLDER, name))
+    lines += ["\taddtexture: %d unknown" % slot for slot in range(1, 8)]
+    lines.append("}")
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+
+
+def crate_materials_model(root):
+    """The committed crate with its one set replaced by two sets of the samples."""
+    with open(os.path.join(root, "data", "models", "crate.model"), "rb") as f:
+        text = f.read().decode("utf-16", "surrogatepass")
+    start = text.index("\taddmateriallist:")
+    end = text.index("}", start) + 1
+    while text[end] in "\r\n":
+        end += 1
+    names = [CRATE_FOLDER + n + ".material" for n, _, _ in CRATE_SAMPLES]
+    sets = []
+    for order in (names, [names[2], names[0], names[1]]):
+        sets += ["\taddmateriallist:", "\t\t{"] + ["\t\taddmaterial: " + n for n in order] + ["\t\t}"]
+    text = text[:start] + "\r\n".join(sets) + "\r\n" + text[end:]
+    return text.encode("utf-16", "surrogatepass")
+
+
 FILES = [
     ("plugins/plugin_material/light.tga", light_tga),
     ("textures/noise.tga", noise_tga),
@@ -243,6 +305,9 @@ FILES = [
     ("materials/editor/mapping.material", mapping_material),
     ("materials/editor/grid_a.material", grid_material),
 ]
+for _name, _tint, _number in CRATE_SAMPLES:
+    FILES.append(("materials/kyr/samples/%s.tga" % _name, lambda t=_tint, n=_number: crate_tga(t, n)))
+    FILES.append(("materials/kyr/samples/%s.material" % _name, lambda n=_name: crate_material(n)))
 
 
 def main():
@@ -253,6 +318,9 @@ def main():
         os.makedirs(os.path.dirname(target), exist_ok=True)
         with open(target, "wb") as f:
             f.write(make())
+    target = os.path.join(data, "models", "editor", "crate_materials.model")
+    with open(target, "wb") as f:
+        f.write(crate_materials_model(root))
 
 
 if __name__ == "__main__":

@@ -475,7 +475,7 @@ Result CPluginSystem::Render()
     HWND hTop = GetAncestor(lpMainWindow->GetHwnd(), GA_ROOT);
     if (IsIconic(lpMainWindow->GetHwnd()) || (hTop && IsIconic(hTop)))
         return Res_Ok;
-    CGraphics_Model* lpModel = DialogCommon.CurrentModel;
+    CGraphics_Model* lpModel = DialogCommon.GetModel();
     for (unsigned long i = 0; i < MaterialViewports; ++i)
     {
         CViewport& v = Viewports[i];
