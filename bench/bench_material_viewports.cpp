@@ -92,9 +92,9 @@ void RawFrame(CGraphics_System* gs, CGraphics_Model* m, CGraphics_Camera* c, HWN
             CGraphics_MaterialConstantBlock* b = lpMaterial->GetMaterialConstantBlock();
             const CMath_Matrix4x4 kIdentity = MatrixIdentity();
             if (D3DXHANDLE hModel = b->Get(0))
-                lpMaterial->SetVSMatrix(hModel, *reinterpret_cast<const D3DXMATRIX*>(&kIdentity));
+                lpMaterial->SetVSMatrix(hModel, D3DXMATRIX(kIdentity.f));
             if (D3DXHANDLE hCamera = b->Get(1))
-                lpMaterial->SetVSMatrix(hCamera, *reinterpret_cast<const D3DXMATRIX*>(&c->GetCameraMatrix()));
+                lpMaterial->SetVSMatrix(hCamera, D3DXMATRIX(c->GetCameraMatrix().f));
             for (unsigned long g = 0; g < m->GetNumMeshes(); ++g)
                 m->RenderMesh(g, i);
             lpMaterial->End();

@@ -385,6 +385,7 @@ TEST_F(ViewportShell, SixPanesAreWiredAndOnlyThePrimaryPresentsOnAQuietFrame)
     };
     // Quad View: four panes shown.
     s.Viewports[0].ChooseLayout(0);
+    s.Render(); // the start's model load asked every pane for a redraw
     for (CViewport& v : s.Viewports)
         v.bRefresh = 0;
     unsigned long a[6], b[6];
@@ -393,7 +394,8 @@ TEST_F(ViewportShell, SixPanesAreWiredAndOnlyThePrimaryPresentsOnAQuietFrame)
     Presented(b);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(i == 0 ? 1u : 0u, b[i] - a[i]) << "quiet frame, pane " << i;
-    CViewport::bRefreshAll = 1;
+    ASSERT_TRUE(s.DialogCommon.LoadModel(L"models\\editor\\box.model", 0));
+    EXPECT_EQ(1, CViewport::bRefreshAll) << "a load asks every pane";
     s.Render();
     Presented(a);
     for (int i = 0; i < 6; ++i)
