@@ -233,7 +233,9 @@ void CViewport::DrawTexts()
     sr->SetRenderState(SR::RDS_ZWrite, 0);
     sr->SetRenderState(SR::RDS_AlphaBlend, 1);
     sr->SetRenderState(SR::RDS_BlendMode, 1);
-    if (lpQuery)
+    // Only the statistics read the pixel count: other frames do not wait
+    // for the device to finish the model.
+    if (lpQuery && bStatistics == 1)
         lpQuery->WaitResults(nullptr);
     CGraphics_Font* f = hFont;
     if (!f || f->Begin() != Res_Ok)

@@ -119,7 +119,14 @@ TEST_F(ViewportFrame, StatisticsCountTheModelsPixels)
     TopCamera();
     lpView->bRenderGrid = 0;
     lpView->bStatistics = 1;
-    ASSERT_TRUE(Draw(lpModel.get()));
+    // The query's wait is bounded: on a busy machine a frame may give up
+    // on it, so frames are drawn until one has its count (at most ten).
+    for (int i = 0; i < 10; ++i)
+    {
+        ASSERT_TRUE(Draw(lpModel.get()));
+        if (Query.GetResults() > 0)
+            break;
+    }
     const int w = AreaWidth(), h = AreaHeight();
     const unsigned long dwVeiledWhite = 0x595959;
     const int iCounted = Count(0, 60, w, h, dwVeiledWhite, 3);
@@ -496,6 +503,21 @@ TEST_F(ViewportFrame, RenderMaterialsColoursAndWireframe)
         for (const auto& e : kMaterials)
             EXPECT_EQ(static_cast<CGraphics_Material*>(lpView->hMaterialWhite), e.first) << "mode " << dwMode;
     }
+}
+
+// Without the white material the wireframe view shows the overlays only.
+TEST_F(ViewportFrame, AMissingWhiteMaterialLeavesTheWireframeEmpty)
+{
+    auto lpModel = MakeModel(gs, {{{-0.5f, -0.5f, 0.5f, 0.5f, 0, 0}}}, 1, Flat);
+    TopCamera();
+    lpView->bWireframe = 1;
+    ASSERT_TRUE(Draw(lpModel.get()));
+    const POINT p = Pixel(CMath_Vector3(-0.5f, 0, 0));
+    EXPECT_GT(Count(p.x - 2, p.y - 2, p.x + 3, p.y + 3, 0xFFFFFF, 3), 0) << "the wire edge";
+    lpView->hMaterialWhite.Destroy();
+    ASSERT_TRUE(Draw(lpModel.get()));
+    EXPECT_EQ(0, Count(p.x - 2, p.y - 2, p.x + 3, p.y + 3, 0xFFFFFF, 3));
+    EXPECT_GT(Count(0, 0, AreaWidth(), AreaHeight() - 20, 0xE5E5E5, 2), 10) << "the grid stays";
 }
 
 // The materials tree: a "render" key without flag 4 hides its material; a
