@@ -147,7 +147,9 @@ TEST_F(ViewportLayout, TinyPagesGetNoNegativeSizes)
             {
                 RECT r;
                 if (CGui_Viewport::LayoutRectangle(dwLayout, i, 0, s, s, r))
+                {
                     EXPECT_TRUE(r.right >= 0 && r.bottom >= 0) << s << " " << dwLayout << " " << i;
+                }
             }
         }
 }

@@ -143,7 +143,9 @@ TEST_F(ViewportOnHost, MenusCarryTheirIconsAndChecks)
         ASSERT_TRUE(e) << std::wstring(c.lpText).c_str();
         EXPECT_EQ(c.iIcon, e->iIcon) << std::string(c.lpText, c.lpText + wcslen(c.lpText));
         if (c.dwCommand != 0xFFFFFFFF)
+        {
             EXPECT_EQ(c.dwCommand + 1, e->dwCommand);
+        }
         m.Destroy();
     }
 }
