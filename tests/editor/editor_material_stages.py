@@ -87,6 +87,18 @@ def main():
         s.wait_region(strip, changed_from=before, timeout=30)
         panel = (tx + PANEL[0], ty + PANEL[1], PANEL[2] - PANEL[0], PANEL[3] - PANEL[1])
         s.wait_region(panel, changed_from=empty_panel, timeout=30)
+        # The plug-in's start (six model panes, the default model) keeps the
+        # editor busy for a while: the panel has its final look once it
+        # matches the reference, or the check below says how it differs.
+        reference = os.path.join(kyr_driver.REFERENCES, "editor_material_stages", "tool_panel.png")
+        if os.path.exists(reference) and os.environ.get("KYR_UPDATE_REFERENCES") != "1":
+            try:
+                kyr_driver.wait_until(
+                    lambda: kyr_driver.compare_images(tool.grab().crop(PANEL), reference,
+                                                      max_mean=4.0, max_pixels=400).ok,
+                    60, "the tool panel drawn")
+            except DriverFailure:
+                pass
         s.screenshot("editor_material_01_chosen")
         # The tool panel: header row (File, Edit, Tools) and both tab rows.
         s.check_reference(tool.grab().crop(PANEL), "tool_panel", max_mean=4.0, max_pixels=400)

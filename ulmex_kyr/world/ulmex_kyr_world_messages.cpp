@@ -283,8 +283,10 @@ Result CKyr_World::PlayRandMissSound(CKyr_DynamicEntity* lpEntity)
 Result CKyr_World::HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParameter,
                                  void* lpData)
 {
+    // The rules report what their effects did (a creature killed by an
+    // effect); the combat code turns that into the kill.
     if (lpSender == &kRules)
-        return Res_Ok;
+        return _Combat_HandleRulesMessage(dwType, lpData);
     CEngine_ScriptData* lpScript = static_cast<CEngine_ScriptData*>(lpData);
     switch (dwType)
     {
