@@ -88,23 +88,7 @@ SSides CountSides(const std::string& kBytes)
     return k;
 }
 
-// The next dwMilliseconds of sound that reach the capture file (32-bit float
-// stereo frames at 44.1 kHz), waited for: a loaded machine delivers them
-// late, not short. Gives what came when the device stays silent past the
-// bound (a device with nothing to play may stop writing).
-std::string Listen(const std::wstring& kPath, DWORD dwMilliseconds)
-{
-    const unsigned long long qwStart = ReadCapture(kPath.c_str(), 0).size();
-    const size_t dwWanted = static_cast<size_t>(dwMilliseconds) * 441 / 10 * 8;
-    const DWORD dwBound = dwMilliseconds * 10 > 3000 ? dwMilliseconds * 10 : 3000;
-    const DWORD dwBegin = GetTickCount();
-    std::string kBytes;
-    while ((kBytes = ReadCapture(kPath.c_str(), qwStart)).size() < dwWanted && GetTickCount() - dwBegin < dwBound)
-        Sleep(20);
-    if (kBytes.size() > dwWanted)
-        kBytes.resize(dwWanted);
-    return kBytes;
-}
+std::string Listen(const std::wstring& kPath, DWORD dwMilliseconds) { return ListenToCapture(kPath, dwMilliseconds); }
 } // namespace
 
 TEST_F(SoundComponent, EveryArgumentOfASoundNode)

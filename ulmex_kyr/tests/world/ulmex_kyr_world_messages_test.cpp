@@ -35,21 +35,7 @@ protected:
     CSampleWorld kWorld{Host()};
 };
 
-// The next dwMilliseconds of the capture (32-bit float stereo at 44.1 kHz),
-// waited for; what came when the device stays silent past the bound.
-std::string Listen(const std::wstring& kPath, DWORD dwMilliseconds)
-{
-    const unsigned long long qwStart = ReadCapture(kPath.c_str(), 0).size();
-    const size_t dwWanted = static_cast<size_t>(dwMilliseconds) * 441 / 10 * 8;
-    const DWORD dwBound = dwMilliseconds * 10 > 3000 ? dwMilliseconds * 10 : 3000;
-    const DWORD dwBegin = GetTickCount();
-    std::string kBytes;
-    while ((kBytes = ReadCapture(kPath.c_str(), qwStart)).size() < dwWanted && GetTickCount() - dwBegin < dwBound)
-        Sleep(20);
-    if (kBytes.size() > dwWanted)
-        kBytes.resize(dwWanted);
-    return kBytes;
-}
+std::string Listen(const std::wstring& kPath, DWORD dwMilliseconds) { return ListenToCapture(kPath, dwMilliseconds); }
 
 // The pitch of the left channel over its sounding frames: sign changes / 2
 // per second. Runs of 16 or more exact zeros (a late device writes
