@@ -79,3 +79,28 @@ void PluginFlyByMouse(CGraphics_Camera& kCamera, CSys_MouseTracker& kMouse, HWND
         fLastMouseY = y;
     }
 }
+
+Result PluginTrackButton(CSys_MouseTracker& kMouse, HWND hWnd, unsigned int uMessage, int bTakeFocus,
+                         float& fLastMouseX, float& fLastMouseY)
+{
+    const bool bPress = uMessage == WM_LBUTTONDOWN || uMessage == WM_RBUTTONDOWN || uMessage == WM_MBUTTONDOWN;
+    if (bPress && bTakeFocus)
+        SetFocus(hWnd);
+    switch (uMessage)
+    {
+        case WM_LBUTTONDOWN: return kMouse.PressLMB();
+        case WM_RBUTTONDOWN: kMouse.PressRMB(); break;
+        case WM_MBUTTONDOWN: kMouse.PressMMB(); break;
+        case WM_LBUTTONUP: kMouse.ReleaseLMB(); break;
+        case WM_RBUTTONUP: kMouse.ReleaseRMB(); break;
+        case WM_MBUTTONUP: kMouse.ReleaseMMB(); break;
+        default: return Res_Ok;
+    }
+    kMouse.UpdateFromHwnd(hWnd);
+    if (uMessage == WM_RBUTTONDOWN || uMessage == WM_MBUTTONDOWN)
+    {
+        fLastMouseX = kMouse.GetMouseX();
+        fLastMouseY = kMouse.GetMouseY();
+    }
+    return Res_Ok;
+}

@@ -46,3 +46,10 @@ KYR_EDITOR_PLUGIN_API void PluginToggleFullScreen(CGraphics_System* lpGS, const 
 // its flat front by 0.1 per pixel. The last position follows each drag.
 KYR_EDITOR_PLUGIN_API void PluginFlyByMouse(CGraphics_Camera& kCamera, CSys_MouseTracker& kMouse, HWND hWnd,
                                             float& fLastMouseX, float& fLastMouseY);
+
+// A button message over the view goes to the mouse tracker (with
+// bTakeFocus, a press also gives the view the keyboard focus). A right or
+// middle press starts a drag from the pointer's position. Other messages
+// change nothing.
+KYR_EDITOR_PLUGIN_API Result PluginTrackButton(CSys_MouseTracker& kMouse, HWND hWnd, unsigned int uMessage,
+                                               int bTakeFocus, float& fLastMouseX, float& fLastMouseY);

@@ -95,29 +95,7 @@ Result CPluginSystem::OnMouseMove(HWND hWnd)
 
 Result CPluginSystem::OnButton(HWND hWnd, unsigned int uMessage)
 {
-    switch (uMessage)
-    {
-        case WM_LBUTTONDOWN: SetFocus(hWnd); return MouseTracker.PressLMB();
-        case WM_LBUTTONUP: MouseTracker.ReleaseLMB(); break;
-        case WM_RBUTTONDOWN:
-            SetFocus(hWnd);
-            MouseTracker.PressRMB();
-            break;
-        case WM_MBUTTONDOWN:
-            SetFocus(hWnd);
-            MouseTracker.PressMMB();
-            break;
-        case WM_RBUTTONUP: MouseTracker.ReleaseRMB(); break;
-        case WM_MBUTTONUP: MouseTracker.ReleaseMMB(); break;
-        default: return Res_Ok;
-    }
-    MouseTracker.UpdateFromHwnd(hWnd);
-    if (uMessage == WM_RBUTTONDOWN || uMessage == WM_MBUTTONDOWN)
-    {
-        fLastMouseX = MouseTracker.GetMouseX();
-        fLastMouseY = MouseTracker.GetMouseY();
-    }
-    return Res_Ok;
+    return PluginTrackButton(MouseTracker, hWnd, uMessage, 1, fLastMouseX, fLastMouseY);
 }
 
 Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long)

@@ -332,23 +332,7 @@ Result CPluginSystem::OnMouseMove(HWND hWnd)
 
 Result CPluginSystem::OnButton(HWND hWnd, unsigned int uMessage)
 {
-    switch (uMessage)
-    {
-        case WM_LBUTTONDOWN: return MouseTracker.PressLMB();
-        case WM_RBUTTONDOWN: MouseTracker.PressRMB(); break;
-        case WM_MBUTTONDOWN: MouseTracker.PressMMB(); break;
-        case WM_LBUTTONUP: MouseTracker.ReleaseLMB(); break;
-        case WM_RBUTTONUP: MouseTracker.ReleaseRMB(); break;
-        case WM_MBUTTONUP: MouseTracker.ReleaseMMB(); break;
-        default: return Res_Ok;
-    }
-    MouseTracker.UpdateFromHwnd(hWnd);
-    if (uMessage == WM_RBUTTONDOWN || uMessage == WM_MBUTTONDOWN)
-    {
-        fLastMouseX = MouseTracker.GetMouseX();
-        fLastMouseY = MouseTracker.GetMouseY();
-    }
-    return Res_Ok;
+    return PluginTrackButton(MouseTracker, hWnd, uMessage, 0, fLastMouseX, fLastMouseY);
 }
 
 Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long)
