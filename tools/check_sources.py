@@ -91,6 +91,8 @@ SEAMS = {
     ('ulmex_kyr_database_creature.h', 'ulmex_kyr_rules.h'),
     # The material document holds the shell's recent-file lists.
     ('plugin_material_document.h', 'plugin_material_recentlist.h'),
+    # The viewports' model pass feeds the animator's ten parameter values.
+    ('plugin_material_viewport_model.cpp', 'plugin_material_panels.h'),
     # A model load makes every viewport redraw (the viewports' class-wide flag).
     ('plugin_material_document.cpp', 'plugin_material_viewport.h'),
     # Containers count their allocations in the memory accounting.

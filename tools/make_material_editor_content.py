@@ -6,6 +6,12 @@
   data/materials/test.material             the post-processing material: a tinted full-screen pass
   data/materials/pp_flat_distort.graph     the post-processing graph loaded at start: "Output"
                                            fed by operator 1 (displace) reading targets 0 and 4
+  data/materials/editor/mapping.tga        the viewports' UV checker, 128 x 128: 8 x 8 cells of 16,
+                                           cell n (row * 8 + column) with a 4 x 4 patch (0xC3, 0xE1, n)
+                                           at its (8, 8)
+  data/materials/editor/mapping.material   the model drawn with mapping.tga by its first UV set
+  data/materials/editor/grid_a.material    flat faces in "diffuse_color" (the viewports' special
+                                           materials)
   data/materials/kyr/samples/crate_wood.material, crate_metal.material, crate_label.material
                                            fragment-linked lit materials (the document's round
                                            trips), each with its own texture
@@ -72,6 +78,90 @@ def noise_tga():
         return v, v, v, 255
 
     return tga(SIZE, SIZE, pixel, 1)
+
+
+MAPPING_SIZE, MAPPING_CELL = 128, 16
+
+
+def mapping_tga():
+    """A UV checker whose cells carry their numbers; picture number 5."""
+    def pixel(x, y):
+        cx, cy = x // MAPPING_CELL, y // MAPPING_CELL
+        lx, ly = x % MAPPING_CELL, y % MAPPING_CELL
+        if 8 <= lx < 12 and 8 <= ly < 12:
+            return 0xC3, 0xE1, cy * 8 + cx, 255
+        v = 0xE0 if (cx + cy) % 2 == 0 else 0x40
+        return v, v, v, 255
+
+    return tga(MAPPING_SIZE, MAPPING_SIZE, pixel, 5)
+
+
+VIEWPORT_VERTEX_SHADER = """\taddvertexshader:
+\t{
+\t\tfloat4x4 model_matrix;
+\t\tfloat4x4 camera_matrix;
+\t\tvoid main(float3 kPosition : POSITION, float3 kNormal : NORMAL, float2 kUV : TEXCOORD0,
+\t\t\tout float4 oPosition : POSITION, out float2 oUV : TEXCOORD0)
+\t\t{
+\t\t\toPosition = mul(mul(float4(kPosition, 1), model_matrix), camera_matrix);
+\t\t\toUV = kUV;
+\t\t}
+\t}
+"""
+
+MAPPING_MATERIAL = """{
+\t// The viewports' "Render Mapping Faces": the model by its first UV set.
+\taddstate:
+\t{
+\t\talphatest: 0
+\t\talphablend: 0
+\t\talpharef: 0
+\t\tmagfilter: 0 point
+\t\tminfilter: 0 point
+\t\tmipfilter: 0 none
+\t}
+""" + VIEWPORT_VERTEX_SHADER + """\taddpixelshader:
+\t{
+\t\tsampler Texture0;
+\t\tfloat4 main(float2 kUV : TEXCOORD0) : COLOR
+\t\t{
+\t\t\treturn tex2D(Texture0, kUV);
+\t\t}
+\t}
+\taddtexturelist:
+\t{
+\t\taddtexture: 0 materials\\editor\\mapping.tga
+\t}
+}
+"""
+
+GRID_MATERIAL = """{
+\t// The viewports' "Render Materials" and "Render Flat Faces": flat faces in
+\t// diffuse_color.
+\taddstate:
+\t{
+\t\talphatest: 0
+\t\talphablend: 0
+\t\talpharef: 0
+\t}
+""" + VIEWPORT_VERTEX_SHADER + """\taddpixelshader:
+\t{
+\t\tfloat4 diffuse_color;
+\t\tfloat4 main(float2 kUV : TEXCOORD0) : COLOR
+\t\t{
+\t\t\treturn float4(diffuse_color.rgb, 1);
+\t\t}
+\t}
+}
+"""
+
+
+def mapping_material():
+    return MAPPING_MATERIAL.replace("\n", "\r\n").encode("ascii")
+
+
+def grid_material():
+    return GRID_MATERIAL.replace("\n", "\r\n").encode("ascii")
 
 
 TEST_MATERIAL = """{
@@ -211,6 +301,9 @@ FILES = [
     ("textures/noise.tga", noise_tga),
     ("materials/test.material", test_material),
     ("materials/pp_flat_distort.graph", pp_flat_distort_graph),
+    ("materials/editor/mapping.tga", mapping_tga),
+    ("materials/editor/mapping.material", mapping_material),
+    ("materials/editor/grid_a.material", grid_material),
 ]
 for _name, _tint, _number in CRATE_SAMPLES:
     FILES.append(("materials/kyr/samples/%s.tga" % _name, lambda t=_tint, n=_number: crate_tga(t, n)))

@@ -8,6 +8,7 @@
 // own work fills them in. Main thread only.
 #pragma once
 
+#include "core_math_vector.h"
 #include "core_system_nodeobject.h"
 #include "core_templates.h"
 
@@ -78,11 +79,16 @@ class CDialog_FragmentEditor : public CMaterialPanel
 class CMaterialAnimation
 {
 public:
-    CMaterialAnimation() = default;
+    CMaterialAnimation()
+    {
+        for (CMath_Vector4& v : Values)
+            v = CMath_Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    }
     CMaterialAnimation(const CMaterialAnimation&) = delete;
     CMaterialAnimation& operator=(const CMaterialAnimation&) = delete;
     Result UpdateAnimations(float fTime);
     CEngine_AnimationSet* lpAnimationSet = nullptr;
+    CMath_Vector4 Values[10]; // the current value of parameter i
 };
 
 // One post-processing operation.

@@ -247,12 +247,12 @@ Result CPluginSystem::WireViewports()
     {
         CViewport& v = Viewports[i];
         glpViewports[i] = &v;
-        v.SetPolygonRenderer(&PolygonRenderer);
+        v.SetPolyRenderer(&PolygonRenderer);
         v.Create(lpGS, i);
         v.SetPostProcessor(lpPostProcessor);
-        v.SetPostProcessingData(&PostProcessingData);
+        v.SetPPData(&PostProcessingData);
         if (PostProcessingMaterial.IsValid())
-            v.SetPostProcessingMaterial(PostProcessingMaterial);
+            v.SetPPMaterial(PostProcessingMaterial);
         v.SetLineRenderer(&LineRenderer);
         v.SetMaterialAnimation(&MaterialAnimation);
         v.SetQuery(&Query);
@@ -377,7 +377,7 @@ Result CPluginSystem::InitializeWindows()
         lpToolWindow->SetRender(1);
         lpToolWindow->SetBackColor(Rgb(PanelBack));
     }
-    // The viewport panes are built by the viewports' own work.
+    InitializeViewports(lpMainWindow);
     for (const SToolButton& b : ToolButtons)
         if (CGui_Button* lpButton = CEngine_Gui::AddFlaggedButton(lpToolWindow, b.dwID, b.lpText, b.dwIcon, b.dwRender))
             lpButton->SetBackColor(Rgb(PanelBack));
@@ -439,7 +439,8 @@ Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsig
         kPanes[i] = glpViewports[i] ? glpViewports[i]->GetWindow() : nullptr;
     RECT kClient = {0, 0, 0, 0};
     GetClientRect(hWnd, &kClient);
-    CGui_Viewport::SortViewportWindows(kPanes, MaterialViewports, 0, 0, kClient.right, kClient.bottom);
+    TRectangle<int> kArea(0, 0, kClient.right, kClient.bottom);
+    CGui_Viewport::SortViewportWindows(lpWindow, MaterialViewports, kPanes, kArea);
     lpWindow->Redraw();
     return Res_Ok;
 }

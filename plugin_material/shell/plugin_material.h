@@ -103,6 +103,9 @@ public:
     // existing workspace one template per fragment; the templates of the
     // previous load are removed first. 1.
     Result InitFragments();
+    // The six viewport panes in the 3D page (ids 0..5, each with its bar
+    // and drawing area), then a resize lays them out. Res_Ok.
+    Result InitializeViewports(CGui_Window* lpPage);
     // The 80 x 80 thumbnail of a texture in slot 0..7: 0 for a null texture,
     // a bad slot or before the first Restore; 1 when made or already current
     // (same name). The name is kept even when a later step fails.

@@ -233,12 +233,12 @@ TEST_F(MaterialShell, InitializeLoadsTheResourcesAndWiresTheViewports)
     {
         EXPECT_EQ(&s.Viewports[i], glpViewports[i]);
         EXPECT_EQ(static_cast<unsigned long>(i), s.Viewports[i].dwIndex);
-        EXPECT_EQ(&lpHost->kGraphics, s.Viewports[i].lpGS);
+        EXPECT_EQ(&lpHost->kGraphics, s.Viewports[i].lpGraphicsSystem);
         EXPECT_EQ(&s.PolygonRenderer, s.Viewports[i].lpPolygonRenderer);
         EXPECT_EQ(&s.LineRenderer, s.Viewports[i].lpLineRenderer);
         EXPECT_EQ(&s.Query, s.Viewports[i].lpQuery);
         EXPECT_EQ(&s.MaterialAnimation, s.Viewports[i].lpMaterialAnimation);
-        EXPECT_EQ(static_cast<CGraphics_Material*>(s.PostProcessingMaterial), s.Viewports[i].lpPostProcessingMaterial);
+        EXPECT_EQ(static_cast<CGraphics_Material*>(s.PostProcessingMaterial), s.Viewports[i].lpPPMaterial);
         EXPECT_EQ(&lpHost->kPostProcessor, s.Viewports[i].lpPostProcessor);
         EXPECT_EQ(&lpHost->kFrameTimer, s.Viewports[i].lpFrameTimer);
         EXPECT_EQ(&lpHost->kConsole, s.Viewports[i].lpConsole);
@@ -359,15 +359,15 @@ TEST_F(MaterialShell, RenderDrawsThePrimaryViewOnlyWhenItCan)
 {
     lpHost->Boot(lpSystem.get());
     CPluginSystem& s = *lpSystem;
-    auto Renders = [&] {
+    auto Presented = [&] {
         unsigned long n = 0;
         for (CViewport& v : s.Viewports)
-            n += v.dwRenders;
+            n += v.GetNumPresented();
         return n;
     };
     // No tree control yet: nothing.
     EXPECT_EQ(Res_Ok, s.Render());
-    EXPECT_EQ(0u, Renders());
+    EXPECT_EQ(0u, Presented());
     // The start's model load asked every view to redraw; count from a clear flag.
     EXPECT_EQ(1, CViewport::bRefreshAll);
     CViewport::bRefreshAll = 0;
@@ -376,15 +376,17 @@ TEST_F(MaterialShell, RenderDrawsThePrimaryViewOnlyWhenItCan)
     ASSERT_TRUE(lpTree);
     s.DialogMaterialTree.lpTree = lpTree;
     s.Render();
-    EXPECT_EQ(1u, s.Viewports[CGui_Viewport::dwPrimaryView].dwRenders);
-    EXPECT_EQ(1u, Renders());
+    EXPECT_EQ(1u, s.Viewports[CGui_Viewport::dwPrimaryView].GetNumPresented());
+    EXPECT_EQ(1u, Presented());
+    // Pane 3 is hidden by the full-size state: it keeps its request.
     s.Viewports[3].bRefresh = 1;
     s.Render();
-    EXPECT_EQ(1u, s.Viewports[3].dwRenders);
+    EXPECT_EQ(0u, s.Viewports[3].GetNumPresented());
+    EXPECT_EQ(1, s.Viewports[3].bRefresh);
     CViewport::bRefreshAll = 1;
     s.Render();
     EXPECT_EQ(0, CViewport::bRefreshAll);
-    EXPECT_EQ(2u + 1u + 6u, Renders());
+    EXPECT_EQ(3u, Presented());
 
     // No device; then minimised.
     CGraphics_System* lpGS = s.lpGS;
@@ -393,7 +395,7 @@ TEST_F(MaterialShell, RenderDrawsThePrimaryViewOnlyWhenItCan)
     s.lpGS = lpGS;
     ShowWindow(lpHost->lpMainWindow->GetHwnd(), SW_MINIMIZE);
     s.Render();
-    EXPECT_EQ(9u, Renders());
+    EXPECT_EQ(3u, Presented());
     ShowWindow(lpHost->lpMainWindow->GetHwnd(), SW_RESTORE);
     s.DialogMaterialTree.lpTree = nullptr;
 }
