@@ -39,10 +39,19 @@ int OptimalWidth(CGui_Window* lpPane, unsigned long dwID)
     return b ? static_cast<int>(b->GetOptimalWidth()) : 0;
 }
 
+// Moves and shows a window without copying its old client pixels: the
+// panes and their drawing areas are redrawn whole after every layout, and a
+// drawing area the device presents into cannot be copied under Wine (the
+// copy waits forever for its exposure events).
+void PlaceWindow(CGui_Window* c, int x, int y, int w, int h)
+{
+    if (c && c->GetHwnd())
+        SetWindowPos(c->GetHwnd(), HWND_TOP, x, y, w, h, SWP_SHOWWINDOW | SWP_NOCOPYBITS);
+}
+
 void Place(CGui_Window* lpPane, unsigned long dwID, int x, int y, int w, int h)
 {
-    if (CGui_Window* c = lpPane->GetControl(dwID))
-        c->SetPosition(x, y, w, h);
+    PlaceWindow(lpPane->GetControl(dwID), x, y, w, h);
 }
 
 struct SLayoutItem
@@ -184,7 +193,8 @@ Result CGui_Viewport::LayoutBar(CGui_Window* lpPane)
     Place(lpPane, ViewportSeparator, x + v, 0, 5, BarHeight);
     const int xSpacer = x + v + 5;
     Place(lpPane, Spacer, xSpacer, 0, W - xSpacer > 0 ? W - xSpacer : 0, BarHeight);
-    Place(lpPane, DrawArea, 0, BarHeight, W, H - BarHeight > 0 ? H - BarHeight : 0);
+    const int iBar = static_cast<int>(BarHeight);
+    Place(lpPane, DrawArea, 0, iBar, W, H - iBar > 0 ? H - iBar : 0);
     lpPane->Redraw();
     return Res_Ok;
 }
@@ -265,7 +275,7 @@ Result CGui_Viewport::SortViewportWindows(CGui_Window* lpParent, unsigned long d
             {
                 if (id == dwPrimaryView)
                 {
-                    c->SetPosition(0, T, W, H);
+                    PlaceWindow(c, 0, T, W, H);
                     c->Show();
                 }
                 else
@@ -282,7 +292,7 @@ Result CGui_Viewport::SortViewportWindows(CGui_Window* lpParent, unsigned long d
         {
             if (IsUsed(dwViewportConfiguration, static_cast<int>(i)))
             {
-                c->SetPosition(k[i].left, k[i].top, k[i].right, k[i].bottom);
+                PlaceWindow(c, k[i].left, k[i].top, k[i].right, k[i].bottom);
                 c->Show();
             }
             else

@@ -177,7 +177,9 @@ public:
     static SViewportFrameValues ComputeFrameValues(unsigned long dwTime, const CGraphics_Camera& kCamera);
 
     Result MessageLoop_Window(HWND hWnd, unsigned int uMessage, WPARAM wParam, LPARAM lParam) override;
-    // The drawing area's messages: 1 for WM_PAINT, else 0.
+    // The drawing area's messages: 1 for WM_PAINT, else 0. A key press the
+    // view does not use (all but Ctrl) also goes to the editor's top-level
+    // window, so the editor's own keys (F9) work while a pane has the focus.
     int MessageLoop_Window_View(HWND hWnd, unsigned int uMessage, WPARAM wParam, LPARAM lParam);
     Result _SelectVertices(CGraphics_Model* lpModel);
     Result _RenderSelectedVertices() { return Res_Ok; }
@@ -309,6 +311,7 @@ private:
     void LookAt(const CMath_Vector3& kEye, const CMath_Vector3& kTarget, int bResetModel);
     void ToggleProjection();
     void OnKeyUp(WPARAM wKey);
+    static void PassKeyToEditor(HWND hWnd, WPARAM wParam, LPARAM lParam);
     void OnButtonDown(HWND hWnd, unsigned int uMessage);
     void OnButtonUp(unsigned int uMessage);
 

@@ -266,6 +266,13 @@ void CViewport::OnKeyUp(WPARAM wKey)
     bRefresh = 1;
 }
 
+void CViewport::PassKeyToEditor(HWND hWnd, WPARAM wParam, LPARAM lParam)
+{
+    const HWND hRoot = GetAncestor(hWnd, GA_ROOT);
+    if (hRoot && hRoot != hWnd)
+        SendMessageW(hRoot, WM_KEYDOWN, wParam, lParam);
+}
+
 void CViewport::OnButtonDown(HWND hWnd, unsigned int uMessage)
 {
     SetFocus(hWnd);
@@ -322,7 +329,7 @@ void CViewport::OnButtonUp(unsigned int uMessage)
     }
 }
 
-int CViewport::MessageLoop_Window_View(HWND hWnd, unsigned int uMessage, WPARAM wParam, LPARAM)
+int CViewport::MessageLoop_Window_View(HWND hWnd, unsigned int uMessage, WPARAM wParam, LPARAM lParam)
 {
     switch (uMessage)
     {
@@ -330,6 +337,8 @@ int CViewport::MessageLoop_Window_View(HWND hWnd, unsigned int uMessage, WPARAM 
         case WM_KEYDOWN:
             if (wParam == VK_CONTROL)
                 bControl = 1;
+            else
+                PassKeyToEditor(hWnd, wParam, lParam);
             return 0;
         case WM_KEYUP: OnKeyUp(wParam); return 0;
         case WM_LBUTTONDOWN:

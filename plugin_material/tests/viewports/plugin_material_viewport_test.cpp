@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core_gui_popupmenu.h"
 #include "core_gui_treeex.h"
@@ -244,6 +245,31 @@ TEST_F(ViewportOnHost, KeysActOnRelease)
     CViewport::bRefreshAll = 0;
 }
 
+// Keys the view does not use reach the editor's top-level window, so the
+// editor's F9 works while a pane has the focus; Ctrl stays with the view.
+TEST_F(ViewportOnHost, UnusedKeysGoOnToTheEditorWindow)
+{
+    struct SKeys
+    {
+        std::vector<WPARAM> kDown;
+        static int Record(HWND, unsigned int uMessage, unsigned long long wParam, long long, void* lpData)
+        {
+            if (uMessage == WM_KEYDOWN)
+                static_cast<SKeys*>(lpData)->kDown.push_back(static_cast<WPARAM>(wParam));
+            return 0;
+        }
+    } kKeys;
+    lpHost->lpMainWindow->SetMessageFunction(SKeys::Record, &kKeys);
+    HWND h = lpView->lpDrawWindow->GetHwnd();
+    SendMessageW(h, WM_KEYDOWN, VK_F9, 0);
+    SendMessageW(h, WM_KEYDOWN, VK_CONTROL, 0);
+    SendMessageW(h, WM_KEYDOWN, 'A', 0);
+    lpHost->lpMainWindow->SetMessageFunction(nullptr, nullptr);
+    EXPECT_EQ((std::vector<WPARAM>{VK_F9, 'A'}), kKeys.kDown);
+    EXPECT_EQ(1, CViewport::bControl);
+    CViewport::bControl = 0;
+}
+
 // A real left drag: with Ctrl only the light turns; with "Rotate Around
 // Origin" off the camera orbits; every press makes the pane primary.
 TEST_F(ViewportOnHost, DragsTurnTheLightTheModelOrTheCamera)
@@ -407,6 +433,58 @@ TEST_F(ViewportShell, SixPanesAreWiredAndOnlyThePrimaryPresentsOnAQuietFrame)
     s.Viewports[5].bRefresh = 1;
     s.Render();
     EXPECT_EQ(1, s.Viewports[5].bRefresh);
+    s.DialogMaterialTree.lpTree = nullptr;
+}
+
+// Every window move of the panes and their drawing areas, as the window
+// manager is asked for it.
+std::vector<WINDOWPOS> gkMoves;
+LRESULT CALLBACK RecordMoves(int iCode, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* c = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (iCode == HC_ACTION && c->message == WM_WINDOWPOSCHANGING)
+        gkMoves.push_back(*reinterpret_cast<const WINDOWPOS*>(c->lParam));
+    return CallNextHookEx(nullptr, iCode, wParam, lParam);
+}
+
+// Panes the device has presented into are laid out again when the page
+// changes size (under Wine, copying a presented drawing area's old pixels
+// never finishes): no move copies old pixels, none has a negative size,
+// and the panes end where the layout puts them.
+TEST_F(ViewportShell, PresentedPanesAreLaidOutAgainWithoutCopyingPixels)
+{
+    CPluginSystem& s = *lpSystem;
+    CGui_TreeEx* lpTree = lpHost->lpMainWindow->AddTreeEx(77, 0x1007B04, 0);
+    ASSERT_TRUE(lpTree);
+    s.DialogMaterialTree.lpTree = lpTree;
+    s.Viewports[0].ChooseLayout(0);
+    CViewport::bRefreshAll = 1;
+    s.Render();
+    ASSERT_GT(s.Viewports[3].GetNumPresented(), 0u);
+    CGui_Window* lpPage = lpHost->lp3DPage;
+    gkMoves.clear();
+    HHOOK hHook = SetWindowsHookExW(WH_CALLWNDPROC, RecordMoves, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hHook);
+    lpPage->SetPosition(0, 0, 701, 501);
+    CGui_Viewport::SetViewportState(1);
+    lpPage->SetPosition(0, 0, 640, 480);
+    lpPage->SetPosition(0, 0, 0, 0);
+    UnhookWindowsHookEx(hHook);
+    int iPaneMoves = 0;
+    for (const WINDOWPOS& p : gkMoves)
+    {
+        if (p.hwnd == lpPage->GetHwnd() || (p.flags & SWP_NOSIZE))
+            continue;
+        ++iPaneMoves;
+        EXPECT_TRUE(p.flags & SWP_NOCOPYBITS) << p.hwnd;
+        EXPECT_TRUE(p.cx >= 0 && p.cy >= 0) << p.cx << " x " << p.cy;
+    }
+    EXPECT_GT(iPaneMoves, 10);
+    lpPage->SetPosition(0, 0, 640, 480);
+    EXPECT_EQ(640, s.Viewports[0].lpWindow->GetWidth());
+    EXPECT_EQ(480, s.Viewports[0].lpWindow->GetHeight());
+    EXPECT_EQ(480 - 21, s.Viewports[0].lpDrawWindow->GetHeight());
+    EXPECT_FALSE(IsWindowVisible(s.Viewports[1].lpWindow->GetHwnd()));
     s.DialogMaterialTree.lpTree = nullptr;
 }
 } // namespace
