@@ -410,10 +410,18 @@ void CPluginSystem::ToolPanelLayout(int w, int h, RECT kRects[9])
         kRects[i] = k[i];
 }
 
-Result CPluginSystem::MessageLoop_Desktop(HWND hWnd, unsigned int uMessage, unsigned long long, long long)
+Result CPluginSystem::MessageLoop_Desktop(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long)
 {
     CGui_Window* lpWindow = CGui_Window::GetWindowFromHwnd(hWnd);
-    if (!lpWindow || uMessage != WM_SIZE)
+    if (!lpWindow)
+        return Res_Error;
+    if (uMessage == WM_USER + 100)
+    {
+        if (wParam == 0 || wParam == 2 || wParam == 4)
+            OpenDesktopMenu(static_cast<unsigned long>(wParam));
+        return Res_Error;
+    }
+    if (uMessage != WM_SIZE)
         return Res_Error;
     RECT kClient = {0, 0, 0, 0};
     GetClientRect(hWnd, &kClient);

@@ -38,6 +38,7 @@
 #include "core_templates.h"
 
 class CGui_NodeWorkspace;
+class CGui_PopupMenu;
 class CGui_Sequencer;
 class CGui_Tab;
 class CPluginSystem;
@@ -94,8 +95,31 @@ public:
     Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParameter,
                          void* lpData) override;
 
-    // The tool window's message function: WM_SIZE lays out the tool panel.
+    // The tool window's message function: WM_SIZE lays out the tool panel
+    // (1); a click on "File" (id 0), "Edit" (4) or "Tools" (2) opens its menu
+    // under the button and carries out the choice (0); else 0.
     Result MessageLoop_Desktop(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+
+    // The three menus of the tool panel.
+    enum : unsigned long
+    {
+        DesktopMenu_File = 0,
+        DesktopMenu_Edit = 1,
+        DesktopMenu_Tools = 2,
+    };
+    // Fills a created popup menu with the items of one of the three menus:
+    // the File menu lists the recent models (10 + i) and materials
+    // (10 + models + j), newest first; the Edit menu checks the current
+    // edit mode. Res_Error for a null menu or another number.
+    Result BuildDesktopMenu(unsigned long dwMenu, CGui_PopupMenu* lpMenu);
+    // Opens the menu of tool-panel button 0, 4 or 2 at the button's
+    // left-bottom corner and runs the chosen command; a dismissed menu
+    // changes nothing. Res_Error for another button.
+    Result OpenDesktopMenu(unsigned long dwButton);
+    // One command of a menu, as if chosen. The geometry tools do nothing
+    // without a current model; the grey entries, the "SpeedTree" commands
+    // and numbers no entry carries do nothing.
+    Result RunDesktopCommand(unsigned long dwMenu, unsigned long dwCommand);
     // The 3D view's: WM_SIZE arranges the viewport panes (1); else 0.
     Result MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
 
@@ -130,6 +154,11 @@ public:
     // failing cooker, an empty or failed cook (the old file stays) or a path
     // that cannot be written. Each step logs its line.
     Result ExportPhysicsMesh(CGraphics_Model* lpModel, const wchar_t* lpPath, int bConvex);
+
+    // The save dialog "Cooked Physics File" ("cooked", in "models"), then
+    // ExportPhysicsMesh with the chosen path; a cancelled dialog writes
+    // nothing. Res_Ok.
+    Result ExportPhysicsMeshByDialog(CGraphics_Model* lpModel, int bConvex);
 
     // The tool panel's rectangles (x, y, width, height) for a tool window of
     // the given size, by control id 0..8; ids without a control get zeros.
@@ -192,6 +221,11 @@ private:
     void HandleChangedFile(const wchar_t* lpName);
     void ReloadTexture(const wchar_t* lpPath, unsigned long dwFlags);
     void ConvertImage(const wchar_t* lpName);
+    void BuildFileMenu(CGui_PopupMenu* lpMenu);
+    void BuildEditMenu(CGui_PopupMenu* lpMenu);
+    void BuildToolsMenu(CGui_PopupMenu* lpMenu);
+    Result RunFileCommand(unsigned long dwCommand);
+    Result RunToolsCommand(unsigned long dwCommand);
 
     // The templates the last InitFragments appended to each workspace.
     TArray<void*> kAppendedTemplates;
