@@ -251,7 +251,7 @@ int main()
                 kOurs.dLarge * 1e3);
     std::printf("plain loop, best pass of %d: n = 500 %.3f ms, 2n = 1000 %.3f ms\n", Rounds, kPlain.dSmall * 1e3,
                 kPlain.dLarge * 1e3);
-    std::printf("plain loop, time of 2n over n: %.2f\n", kPlain.dLarge / kPlain.dSmall);
+    std::printf("plain loop, 2n over n: %.2f\n", kPlain.dLarge / kPlain.dSmall);
     std::printf("AI pass, time of 2n over n: %.2f (target <= 2.2)\n", kOurs.dLarge / kOurs.dSmall);
     std::printf("AI pass, plain / ours at 2n: %.2f (target >= 0.25)\n", kPlain.dLarge / kOurs.dLarge);
     return 0;
