@@ -5,8 +5,16 @@
 // of the built-in table, the nearest target within the awareness and the
 // separation among neighbours of the own group (through a bucket grid of
 // its own). Figures: the time of 2n over the time of n (linear: about 2),
-// and plain / ours. Best of five runs of 20 passes; the machine is shared,
-// so the figures are noisy.
+// and plain / ours.
+//
+// Every timed pass is one pass alone, and every creature thinks in it (the
+// think timers are set to run out before each pass, outside the timing;
+// the creatures cannot die). The figure of a size is the best of its
+// passes, the two sizes taking turns. Timing many passes in one go let the
+// long runs of 2n be interrupted by the other processes of a loaded machine
+// far more often than the short runs of n, which made both sides look
+// several times worse than linear. The machine is shared, so the figures
+// are still noisy.
 #include "bench_clock.h"
 
 #include "core_math_tables.h"
@@ -21,7 +29,7 @@
 
 namespace
 {
-const int Passes = 20;
+const int Rounds = 60;              // timed passes of each size and side
 const float Density = 1.0f / 40.0f; // creatures per square metre around a player
 
 struct SScene
@@ -57,6 +65,7 @@ SScene MakeScene(int n, const std::wstring& kFile)
         CKyr_DynamicEntity* e = k.lpWorld->Spawn(kFile, c.x + r * std::cos(a), c.z + r * std::sin(a));
         e->GetAI()->iGroup = 1 + i % 2;
         e->GetAI()->dwState = 2;
+        e->GetCreatureData()->iHealth = e->GetCreatureData()->iHealthMax = 1000000000;
         k.kCreatures.push_back(e);
     }
     return k;
@@ -173,22 +182,47 @@ void PlainPass(SFlat& f, CBuckets& kGrid, float fStep)
     }
 }
 
-double TimeOurs(SScene& s)
+// Every creature thinks in the next pass.
+void ThinkNow(SScene& s)
 {
-    return BestTime(5, [&] {
-        for (int p = 0; p < Passes; ++p)
-            s.lpWorld->Pass(1);
-    });
+    for (CKyr_DynamicEntity* e : s.kCreatures)
+        if (e->GetAI())
+        {
+            e->GetAI()->dwThinkNow = 1;
+            e->GetAI()->dwState = 2;
+        }
 }
 
-double TimePlain(SScene& s)
+double TimeOurPass(SScene& s)
 {
-    SFlat f = Flatten(s);
-    CBuckets kGrid;
-    return BestTime(5, [&] {
-        for (int p = 0; p < Passes; ++p)
-            PlainPass(f, kGrid, 0.016f);
-    });
+    ThinkNow(s);
+    const double d0 = Now();
+    s.lpWorld->Pass(1);
+    return Now() - d0;
+}
+
+double TimePlainPass(SFlat& f, CBuckets& kGrid)
+{
+    const double d0 = Now();
+    PlainPass(f, kGrid, 0.016f);
+    return Now() - d0;
+}
+
+struct SBest
+{
+    double dSmall = 1e9, dLarge = 1e9;
+};
+
+// The passes of both sizes taking turns; the best of each.
+template <class F> SBest Alternate(F kPass)
+{
+    SBest k;
+    for (int r = 0; r < Rounds; ++r)
+    {
+        k.dSmall = std::min(k.dSmall, kPass(0));
+        k.dLarge = std::min(k.dLarge, kPass(1));
+    }
+    return k;
 }
 } // namespace
 
@@ -202,12 +236,23 @@ int main()
     const std::wstring kFile = kFolder.CreatureFile(kSpec, L"bench.creature");
     SScene kSmall = MakeScene(500, kFile);
     SScene kLarge = MakeScene(1000, kFile);
-    const double dSmall = TimeOurs(kSmall), dLarge = TimeOurs(kLarge);
-    const double dPlainSmall = TimePlain(kSmall), dPlainLarge = TimePlain(kLarge);
-    std::printf("MoveTime_AI, %d passes: n = 500 %.2f ms, 2n = 1000 %.2f ms\n", Passes, dSmall * 1e3, dLarge * 1e3);
-    std::printf("plain loop, %d passes: n = 500 %.2f ms, 2n = 1000 %.2f ms\n", Passes, dPlainSmall * 1e3,
-                dPlainLarge * 1e3);
-    std::printf("AI pass, time of 2n over n: %.2f (target <= 2.2)\n", dLarge / dSmall);
-    std::printf("AI pass, plain / ours at 2n: %.2f (target >= 0.25)\n", dPlainLarge / dLarge);
+    // A few passes first: paths asked for, grids and lists at their size.
+    for (int i = 0; i < 5; ++i)
+    {
+        TimeOurPass(kSmall);
+        TimeOurPass(kLarge);
+    }
+    const SBest kOurs = Alternate([&](int bLarge) { return TimeOurPass(bLarge ? kLarge : kSmall); });
+    SFlat fSmall = Flatten(kSmall), fLarge = Flatten(kLarge);
+    CBuckets kGridSmall, kGridLarge;
+    const SBest kPlain = Alternate(
+        [&](int bLarge) { return bLarge ? TimePlainPass(fLarge, kGridLarge) : TimePlainPass(fSmall, kGridSmall); });
+    std::printf("MoveTime_AI, best pass of %d: n = 500 %.3f ms, 2n = 1000 %.3f ms\n", Rounds, kOurs.dSmall * 1e3,
+                kOurs.dLarge * 1e3);
+    std::printf("plain loop, best pass of %d: n = 500 %.3f ms, 2n = 1000 %.3f ms\n", Rounds, kPlain.dSmall * 1e3,
+                kPlain.dLarge * 1e3);
+    std::printf("plain loop, 2n over n: %.2f\n", kPlain.dLarge / kPlain.dSmall);
+    std::printf("AI pass, time of 2n over n: %.2f (target <= 2.2)\n", kOurs.dLarge / kOurs.dSmall);
+    std::printf("AI pass, plain / ours at 2n: %.2f (target >= 0.25)\n", kPlain.dLarge / kOurs.dLarge);
     return 0;
 }

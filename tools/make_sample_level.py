@@ -657,10 +657,30 @@ def emitters(level, ground):
                                        (0, "spawn_creature_on_any_damage", 0, "zombie\\crumbling_zombie.creature")]))
 
 
+# The combat creatures (tools/make_creatures.py), more than their awareness
+# of 18 m from every other emitter. The marauder and the bone golem stand in
+# the first column and the shade caster and the war priest in the last, so
+# that a focus at the other end of the small level lets their sectors go
+# (and a kill can respawn when they come back).
+COMBAT_EMITTERS = [("combat\\marauder.creature", 0.0417, 0.0625), ("combat\\bone_golem.creature", 0.2917, 0.7812),
+                   ("combat\\summoner.creature", 0.5, 0.4583), ("combat\\shade_caster.creature", 0.6944, 0.375),
+                   ("combat\\war_priest.creature", 0.9583, 0.375)]
+
+
+def combat_emitters(level, ground):
+    """One plain emitter for each combat creature."""
+    out = []
+    for creature, fx, fz in COMBAT_EMITTERS:
+        x, z = f32(level.metres_x * fx), f32(level.metres_z * fz)
+        out += emitter_lines(creature, (x, ground.at(x, z), z))
+    return out
+
+
 def level_ai(level):
     """level.ai: the navigation graph, then the creature emitters."""
     ground = GroundHeights(level)
-    return block_text(["\t{"] + navigation_graph(level, ground).lines() + emitters(level, ground) + ["\t}"])
+    return block_text(["\t{"] + navigation_graph(level, ground).lines() + emitters(level, ground) +
+                      combat_emitters(level, ground) + ["\t}"])
 
 
 # One writer per level file, in the level folder. Later issues add theirs

@@ -104,6 +104,7 @@ void CDataBase_CreatureData::ResetValues()
     fHealthUpdateTime = fManaUpdateTime = 5.0f;
     bWeaponsSheathed = 1;
     fAdditionalAwareness = 0.0f;
+    bAttachmentsChanged = 0;
     wSkillPoints = 0;
     cRace = cGender = Kyr_NoRaceOrGender;
     cMorale = 100;

@@ -146,6 +146,9 @@ public:
     float fManaUpdateTime;
     int bWeaponsSheathed;
     float fAdditionalAwareness;
+    // Set when the creature's tree lost parts (detached bones): its next
+    // attack rebuilds the equipment models. Not stored; 0 after Reset.
+    int bAttachmentsChanged;
     unsigned short wSkillPoints;
     CKyr_DynamicEntity* lpEntity; // set by the world
     CKyr_World* lpWorld;          // set by the world

@@ -674,6 +674,9 @@ protected:
     Result _MoveTime_AI_Entity(CKyr_DynamicEntity* lpEntity, const CMath_Vector3& vPosition, float fStep);
     void _AI_Think(CKyr_DynamicEntity* lpEntity, CAI_ConditionTable& kTable);
     void _AI_PlaceOnController(CKyr_DynamicEntity* lpEntity);
+    // The level reports a stunning effect on the creature (its own, or an
+    // area effect the level counts).
+    int _AI_IsStunned(CKyr_DynamicEntity* lpEntity);
     // The creature's patrol route: its emitter when the index names one with
     // points, else null.
     CKyr_CreatureEmitter* _AI_GetRoute(CKyr_DynamicEntity* lpEntity);
@@ -682,6 +685,8 @@ protected:
     int _AI_TargetAttackable(CKyr_DynamicEntity* lpEntity);
     int _AI_AtWaypoint(CKyr_DynamicEntity* lpEntity);
     Result _AI_ExecuteAction(CKyr_DynamicEntity* lpEntity, const CAI_Action& kAction);
+    // A prepared attack result on the entity waits in the event queue.
+    int _AI_IsHitQueuedOn(CKyr_DynamicEntity* lpEntity);
     float _AI_PlayingAnimationLength(CKyr_DynamicEntity* lpEntity);
     void _AI_NewWanderDestination(CKyr_DynamicEntity* lpEntity);
     void _AI_SetVelocity(CKyr_DynamicEntity* lpEntity, const CMath_Vector3& vDirection);
@@ -691,6 +696,9 @@ protected:
     int _AI_RequestPath(CKyr_DynamicEntity* lpEntity, const CMath_Vector3& vTarget);
     void _AI_Chase(CKyr_DynamicEntity* lpEntity);
     void _AI_Attack(CKyr_DynamicEntity* lpEntity);
+    // A living creature whose tree lost parts gets its equipment models
+    // again; its vector space stays.
+    void _AI_RebuildChangedAttachments(CKyr_DynamicEntity* lpEntity);
     CKyr_DynamicEntity* _AI_NearestOfOtherGroup(CKyr_DynamicEntity* lpEntity, int iGroup, float fRadius,
                                                 int bAcceptAll);
     int _AI_BlockedByStreamer();
@@ -701,7 +709,6 @@ protected:
     std::vector<unsigned long> kAICandidates;
 
 public:
-
     // ---- Attacks, missiles and combat (ulmex_kyr_world_combat.cpp,
     // ulmex_kyr_world_missiles.cpp) -----------------------------------------
     static constexpr const wchar_t* DefaultMissileEntity =
@@ -757,8 +764,6 @@ protected:
     Result _Combat_FireMissile(CKyr_DynamicEntity* lpEntity, CDataBase_Creature::CAttack& kAttack,
                                CDataBase_Creature::CAttackVisuals* lpVisuals);
     Result _Combat_SpecialMelee(CKyr_DynamicEntity* lpEntity, CDataBase_Creature::CAttack& kAttack, int* lpHit);
-    Result _Combat_ModifiedData(CKyr_DynamicEntity* lpEntity, CDataBase_CreatureData& kOut,
-                                CDataBase_CreatureData* lpBase);
     // A copy of the effect as an effect node on the defender, executed on
     // its data by the rules; the amount they report through lpAmount.
     Result _Combat_ApplyEffect(CKyr_DynamicEntity* lpSource, CKyr_DynamicEntity* lpDefender,
@@ -776,8 +781,9 @@ protected:
     void _Combat_RecordBestiary(CKyr_DynamicEntity* lpVictim);
     void _Combat_StopParticleEffects(CKyr_DynamicEntity* lpVictim);
     void _Combat_LevelUp(CKyr_DynamicEntity* lpKiller, CDataBase_CreatureData& kData);
-    void _Combat_DetachPart(CKyr_DynamicEntity* lpEntity, const wchar_t* lpPart,
-                            const CDataBase_Creature::SCreatureDestructionData& kData);
+    // 1 when the part left the creature's tree as a piece of its own.
+    int _Combat_DetachPart(CKyr_DynamicEntity* lpEntity, const wchar_t* lpPart,
+                           const CDataBase_Creature::SCreatureDestructionData& kData);
     void _Combat_CastVisuals(CKyr_DynamicEntity* lpAttacker, CDataBase_Creature::CAttackVisuals& kVisuals);
     Result _Event_Melee(SEvent& kEvent);
     Result _Event_DirectDamage(SEvent& kEvent);

@@ -59,21 +59,6 @@ CMath_Vector3 Scaled(const CMath_Vector3& d, float fLength)
     const float f = Magnitude(d);
     return f > 0.0f ? d * (fLength / f) : CMath_Vector3(0.0f, 0.0f, 0.0f);
 }
-
-// The own effect (not carried for a burst) with an entry of the kind.
-int HasOwnEffect(CKyr_DynamicEntity* lpEntity, unsigned long dwKind)
-{
-    for (CKyr_DynamicEntity::EffectNode* lpNode = lpEntity->GetEffect(); lpNode;
-         lpNode = static_cast<CKyr_DynamicEntity::EffectNode*>(lpNode->lpNext))
-    {
-        if (lpNode->dwExecutedUponDestruction)
-            continue;
-        for (const CDataBase_Effect::SSubEffect& kSub : lpNode->kEffect.kSubEffects)
-            if (kSub.dwType == dwKind)
-                return 1;
-    }
-    return 0;
-}
 } // namespace
 
 // --- the pass ------------------------------------------------------------------
@@ -100,7 +85,7 @@ Result CKyr_World::_MoveTime_AI_Entity(CKyr_DynamicEntity* lpEntity, const CMath
     if (lpAI->fPauseTimer > 0.0f)
         return Res_Error;
     lpAI->fPauseTimer = 0.0f;
-    if (HasOwnEffect(lpEntity, StunnedEffect))
+    if (_AI_IsStunned(lpEntity))
         return Res_Error;
     lpAI->fIdleTime = lpAI->dwState == 0 ? lpAI->fIdleTime + fStep : 0.0f;
     CMath_VectorSpace* lpVS = lpEntity->GetVS();
@@ -158,6 +143,13 @@ void CKyr_World::_AI_PlaceOnController(CKyr_DynamicEntity* lpEntity)
     CMath_Vector3 p = lpController->GetPosition();
     p.y -= lpController->GetHeight() * 0.5f + lpController->GetRadius();
     lpEntity->UpdatePosition(p, 0);
+}
+
+int CKyr_World::_AI_IsStunned(CKyr_DynamicEntity* lpEntity)
+{
+    CKyr_Entity_Effect* lpFound = nullptr;
+    kLevel.DoesDynamicEntityHaveEffect(lpEntity, StunnedEffect, &lpFound, nullptr);
+    return lpFound != nullptr;
 }
 
 // --- conditions ------------------------------------------------------------------
@@ -280,7 +272,13 @@ Result CKyr_World::_AI_ExecuteAction(CKyr_DynamicEntity* lpEntity, const CAI_Act
         case 2: _AI_Chase(lpEntity); return Res_Ok;
         case 3: _AI_Attack(lpEntity); return Res_Ok;
         case 5: lpAI->fThinkTimer += _AI_PlayingAnimationLength(lpEntity); return Res_Ok;
-        case 6: kLevel.RemoveDynamicEntityAIData(lpEntity); return Res_Error;
+        case 6:
+            // A hit the client computed (and applied) before its delay ran
+            // still carries this kill: the node stays until it has run, or
+            // the kill would count no bestiary entry and no experience.
+            if (!_AI_IsHitQueuedOn(lpEntity))
+                kLevel.RemoveDynamicEntityAIData(lpEntity);
+            return Res_Error;
         case 7: return Res_Error;
         case 8: _AI_NewWanderDestination(lpEntity); return Res_Ok;
         case 9: _AI_WalkToWaypoint(lpEntity); return Res_Ok;
@@ -297,6 +295,18 @@ Result CKyr_World::_AI_ExecuteAction(CKyr_DynamicEntity* lpEntity, const CAI_Act
             return Res_Ok;
         default: return Res_Ok;
     }
+}
+
+int CKyr_World::_AI_IsHitQueuedOn(CKyr_DynamicEntity* lpEntity)
+{
+    for (unsigned long i = 0; i < kEvents.GetNumItems(); ++i)
+    {
+        const SEvent* lpEvent = kEvents[i];
+        const SKyr_AttackResult* lpResult = static_cast<const SKyr_AttackResult*>(lpEvent->lpData);
+        if (lpEvent->dwKind == Event_AttackResult && lpResult && lpResult->lpDefender == lpEntity)
+            return 1;
+    }
+    return 0;
 }
 
 float CKyr_World::_AI_PlayingAnimationLength(CKyr_DynamicEntity* lpEntity)

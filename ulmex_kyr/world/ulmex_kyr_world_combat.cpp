@@ -204,8 +204,8 @@ Result CKyr_World::_Combat_SpecialMelee(CKyr_DynamicEntity* lpEntity, CDataBase_
         return Res_Error;
     if (lpTarget->GetVS())
         lpEntity->OrientateTowardPosition(lpTarget->GetVS()->kPosition, 0);
-    _Combat_ModifiedData(lpTarget, kDefenderScratch, nullptr);
-    _Combat_ModifiedData(lpEntity, kAttackerScratch, &kDefenderScratch);
+    kLevel.GetModifiedCreatureData(lpTarget, kDefenderScratch, nullptr, kPlayerData);
+    kLevel.GetModifiedCreatureData(lpEntity, kAttackerScratch, &kDefenderScratch, kPlayerData);
     SKyr_AttackResult kResult = SKyr_AttackResult();
     kResult.lpAttacker = lpEntity;
     kResult.lpDefender = lpTarget;
@@ -258,6 +258,7 @@ void CKyr_World::_AI_Attack(CKyr_DynamicEntity* lpEntity)
     CDataBase_CreatureData* lpData = lpEntity->GetCreatureData();
     if (!lpTarget || !lpTarget->GetCreatureData() || !lpTarget->GetVS())
         return;
+    _AI_RebuildChangedAttachments(lpEntity);
     unsigned long dwList[MaxPossibleAttacks];
     unsigned long dwCount = 0;
     _AI_GetListOfPossibleAttacks(lpEntity, dwList, dwCount);
@@ -274,8 +275,8 @@ void CKyr_World::_AI_Attack(CKyr_DynamicEntity* lpEntity)
     CDataBase_Creature* lpDefinition = lpEntity->hCreature;
     if (!lpData || (lpDefinition && (lpDefinition->GetSpawnFlags() & NoChaseFlag)))
         return;
-    _Combat_ModifiedData(lpTarget, kDefenderScratch, nullptr);
-    _Combat_ModifiedData(lpEntity, kAttackerScratch, &kDefenderScratch);
+    kLevel.GetModifiedCreatureData(lpTarget, kDefenderScratch, nullptr, kPlayerData);
+    kLevel.GetModifiedCreatureData(lpEntity, kAttackerScratch, &kDefenderScratch, kPlayerData);
     lpEntity->OrientateTowardPosition(lpTarget->GetVS()->kPosition, 1);
     SKyr_AttackResult kResult = SKyr_AttackResult();
     if (kRules.Combat_CalculateAttack(lpEntity, kAttackerScratch, lpTarget, kDefenderScratch, kResult, 0) == Res_Ok)
@@ -284,19 +285,20 @@ void CKyr_World::_AI_Attack(CKyr_DynamicEntity* lpEntity)
     lpEntity->OrientateTowardPosition(lpTarget->GetVS()->kPosition, 0);
 }
 
-// --- modified data and effects ------------------------------------------------------
-
-Result CKyr_World::_Combat_ModifiedData(CKyr_DynamicEntity* lpEntity, CDataBase_CreatureData& kOut,
-                                        CDataBase_CreatureData* lpBase)
+void CKyr_World::_AI_RebuildChangedAttachments(CKyr_DynamicEntity* lpEntity)
 {
-    // The rules' modification of the entity's own record: its items and its
-    // own effects (the level adds the area effects of others around it).
-    if (!lpEntity || !lpEntity->GetCreatureData() || kRules.BeginCreatureDataModification(lpEntity, kOut) != Res_Ok)
-        return Res_Error;
-    kRules.ApplyDynamicEntityEffectsToCreatureData(lpEntity, kOut, lpBase);
-    kRules.EndCreatureDataModification(lpEntity, kOut, kPlayerData);
-    return Res_Ok;
+    CDataBase_CreatureData* lpData = lpEntity->GetCreatureData();
+    if (!lpData || lpData->iHealth < 1 || !lpData->bAttachmentsChanged)
+        return;
+    lpData->bAttachmentsChanged = 0;
+    // The rebuilt tree starts from its template's place: the creature's own
+    // goes back to it.
+    const CMath_VectorSpace kSpace = lpEntity->GetVS() ? *lpEntity->GetVS() : lpEntity->vsPlacement;
+    UpdateDynamicEntityAttachments(lpEntity->GetID());
+    lpEntity->UpdateVS(kSpace);
 }
+
+// --- effects ------------------------------------------------------------------------
 
 Result CKyr_World::_Combat_ApplyEffect(CKyr_DynamicEntity* lpSource, CKyr_DynamicEntity* lpDefender,
                                        const CDataBase_Effect& kEffect, int* lpAmount)
@@ -612,7 +614,7 @@ void CKyr_World::_Combat_LevelUp(CKyr_DynamicEntity* lpKiller, CDataBase_Creatur
         ++kData.iAbilityPoints;
         kData.wSkillPoints = static_cast<unsigned short>(kData.wSkillPoints + 9);
         kData.iExperience -= static_cast<int>(dwNeeded);
-        _Combat_ModifiedData(lpKiller, kAttackerScratch, nullptr);
+        kLevel.GetModifiedCreatureData(lpKiller, kAttackerScratch, nullptr, kPlayerData);
         kData.iHealth = ClampInt(kAttackerScratch.iHealth, 0, kData.iHealthMax < 0 ? 0 : kData.iHealthMax);
         kData.iMana = ClampInt(kAttackerScratch.iMana, 0, kData.iManaMax < 0 ? 0 : kData.iManaMax);
     }
@@ -634,18 +636,22 @@ Result CKyr_World::Combat_DetachBones(CKyr_DynamicEntity* lpEntity, int bSpell, 
         int iKind = -1;
         if (lpDefinition->GetRandomDetachablePart(kPart, iKind) != Res_Ok || iKind != (bKilled == 1 ? 0 : 1))
             continue;
-        _Combat_DetachPart(lpEntity, kPart.Get(), kData);
+        if (_Combat_DetachPart(lpEntity, kPart.Get(), kData) && lpEntity->GetCreatureData())
+            lpEntity->GetCreatureData()->bAttachmentsChanged = 1;
     }
     return Res_Ok;
 }
 
-void CKyr_World::_Combat_DetachPart(CKyr_DynamicEntity* lpEntity, const wchar_t* lpPart,
-                                    const CDataBase_Creature::SCreatureDestructionData& kData)
+int CKyr_World::_Combat_DetachPart(CKyr_DynamicEntity* lpEntity, const wchar_t* lpPart,
+                                   const CDataBase_Creature::SCreatureDestructionData& kData)
 {
     CKyr_DynamicEntity* lpPiece =
         kLevel.AddDynamicEntityFromDetachedEntity(lpEntity->GetEntity(), lpPart, kLevel.GetUniqueDynamicEntityID(), 1);
     if (!lpPiece)
-        return;
+        return 0;
+    // Only a part found in the tree leaves it (an unknown name makes an
+    // empty piece).
+    const int bTaken = lpPiece->GetEntity() && lpPiece->GetEntity()->lpEntities;
     const float fLife =
         kData.fTimeToExpireMax > kData.fTimeToExpireMin
             ? kData.fTimeToExpireMin + Math_GetRand() * (kData.fTimeToExpireMax - kData.fTimeToExpireMin)
@@ -654,10 +660,10 @@ void CKyr_World::_Combat_DetachPart(CKyr_DynamicEntity* lpEntity, const wchar_t*
     CPhysics_System* lpPhysics = GetPhysicsSystem();
     CMath_VectorSpace* lpVS = lpPiece->GetEntity() ? lpPiece->GetEntity()->GetVectorSpace() : nullptr;
     if (!lpPhysics || !lpVS)
-        return;
+        return bTaken;
     lpPhysics->AddActor(lpPiece->hActor, lpVS->kPosition, lpVS->kRight, lpVS->kUp, lpVS->kFront);
     if (!lpPiece->hActor.IsValid())
-        return;
+        return bTaken;
     kLevel.AddJointSphere(lpPiece->GetEntity()->lpEntities, *lpVS, lpPiece->hActor);
     lpPiece->hActor->Create(0);
     const float fUp = kData.fSpeedRandomness + Math_GetRand() * (1.0f - kData.fSpeedRandomness);
@@ -666,6 +672,7 @@ void CKyr_World::_Combat_DetachPart(CKyr_DynamicEntity* lpEntity, const wchar_t*
     const float fLength = Magnitude(vDirection);
     if (fLength > 0.0f)
         lpPiece->hActor->SetLinearVelocity(vDirection * (fSpeed / fLength));
+    return bTaken;
 }
 
 // --- queued events -------------------------------------------------------------------
@@ -701,8 +708,8 @@ Result CKyr_World::_Event_Melee(SEvent& kEvent)
     CKyr_DynamicEntity* lpAttacker = kLevel.GetDynamicEntityByID(kEvent.dwParameter3);
     if (!lpDefender || !lpAttacker)
         return Res_Error;
-    _Combat_ModifiedData(lpDefender, kDefenderScratch, nullptr);
-    _Combat_ModifiedData(lpAttacker, kAttackerScratch, &kDefenderScratch);
+    kLevel.GetModifiedCreatureData(lpDefender, kDefenderScratch, nullptr, kPlayerData);
+    kLevel.GetModifiedCreatureData(lpAttacker, kAttackerScratch, &kDefenderScratch, kPlayerData);
     SKyr_AttackResult kResult = SKyr_AttackResult();
     if (kRules.Combat_CalculateAttack(lpAttacker, kAttackerScratch, lpDefender, kDefenderScratch, kResult, 1) == Res_Ok)
     {

@@ -37,6 +37,7 @@ public:
     using CKyr_World::_Combat_BloodColour;
     using CKyr_World::_Combat_BloodDecals;
     using CKyr_World::_Missile_Home;
+    using CKyr_World::_RunEvents;
     using CKyr_World::bInitialized;
     using CKyr_World::kActiveSectors;
     using CKyr_World::kAIGrid;
@@ -68,6 +69,11 @@ struct SCreatureSpec
     int iExperience = 100;    // experience when killed
     int bNoChase = 0;         // definition flag 0x10
     float fSpeed = 2.0f;      // movement speed
+    // With a name: a monster of the body entities\prop.entity with one
+    // detachable part of that node name and kind, one part per hit and per
+    // death.
+    const wchar_t* lpPart = nullptr;
+    int iPartKind = 1;
 };
 
 inline std::wstring CreatureText(const SCreatureSpec& k)
@@ -93,6 +99,19 @@ inline std::wstring CreatureText(const SCreatureSpec& k)
         const unsigned long dwEffect = kFile.kDesign.Node(L"Attack Effect");
         kFile.kDesign.Int(dwEffect, L"effect_type", 0).Int(dwEffect, L"param", 1).Link(dwSpecial, 0, dwEffect);
     }
+    if (k.lpPart)
+    {
+        // A monster (no race, no gender): rebuilt from its own body.
+        kFile.kDesign.Int(dwAdditional, L"race", 255).Int(dwAdditional, L"gender", 255);
+        CCreatureGraph& g = kFile.kDestruction;
+        const unsigned long dwBody = g.Node(L"Creature");
+        g.Text(dwBody, L"entity", L"entities\\prop.entity");
+        const unsigned long dwPart = g.Node(L"Detachable Part");
+        g.Text(dwPart, L"entity", k.lpPart).Int(dwPart, L"type", k.iPartKind).Link(dwPart, 0, dwBody);
+        const unsigned long dwDeath = g.Node(L"Melee Death Description");
+        g.Int(dwDeath, L"num_parts_min", 1).Int(dwDeath, L"num_parts_max", 1);
+        g.Float(dwDeath, L"time_to_expire_min", 2.0f).Float(dwDeath, L"time_to_expire_max", 3.0f);
+    }
     return kFile.Text();
 }
 
@@ -115,6 +134,7 @@ public:
                         lpWorld->GetWorldInitData(), lpWorld->GetCreatureManager());
         Level()->SetParent(&kParent);
         Level()->SetWorld(lpWorld.get());
+        Level()->SetRules(lpWorld->GetRules());
         lpWorld->SetParent(&kParent);
         lpWorld->SetConsole(&kConsole);
         lpWorld->GetAISystem()->Create(lpWorld->GetWorldInitData());

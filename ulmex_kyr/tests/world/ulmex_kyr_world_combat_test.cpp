@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using namespace kyrtest;
@@ -51,6 +52,14 @@ public:
         return std::vector<unsigned long>(dwList, dwList + n);
     }
     unsigned long Messages() { return lpWorld->GetSimpleMessages()->GetNumItems(); }
+    // The health once the level has held it to the modified maximum (as
+    // every attack's statistics do first).
+    int SettledHealth(CKyr_DynamicEntity* lpEntity)
+    {
+        std::unique_ptr<CDataBase_CreatureData> lpScratch(new CDataBase_CreatureData);
+        Level()->GetModifiedCreatureData(lpEntity, *lpScratch, nullptr, *lpWorld->GetPlayerData());
+        return lpEntity->GetCreatureData()->iHealth;
+    }
 
     CKyr_DynamicEntity* lpAttacker = nullptr;
     CKyr_DynamicEntity* lpDefender = nullptr;
@@ -289,10 +298,11 @@ TEST_F(CombatTest, SpecialMeleeMissesAbsorbsAndHits)
         unsigned long dwList[1] = {0}, n = 1;
         int bHit = 7;
         const unsigned long dwTexts = t.Messages();
+        const int iHealth = t.SettledHealth(t.lpDefender);
         srand(SeedWhere(c.lpSeed));
         EXPECT_EQ(t.lpWorld->_AI_ExecuteRandomAttack(t.lpAttacker, dwList, n, &bHit), c.iResult) << c.lpName;
         EXPECT_EQ(bHit, c.bHit) << c.lpName;
-        EXPECT_EQ(kDefender.iHealth, 50 - c.iHealthLost) << c.lpName;
+        EXPECT_EQ(kDefender.iHealth, iHealth - c.iHealthLost) << c.lpName;
         if (c.dwFlags == 0xFF)
         {
             EXPECT_TRUE(t.kParent.kResolved.empty()) << c.lpName;
@@ -316,8 +326,67 @@ TEST_F(CombatTest, AMaximumDamageBelowTheMinimumGivesTheMinimum)
     lpDefender->GetCreatureData()->iDefense = -1000000;
     lpDefender->GetCreatureData()->iArmor = 0;
     unsigned long dwList[1] = {0}, n = 1;
+    const int iHealth = SettledHealth(lpDefender);
     EXPECT_EQ(lpWorld->_AI_ExecuteRandomAttack(lpAttacker, dwList, n, nullptr), Res_Ok);
-    EXPECT_EQ(lpDefender->GetCreatureData()->iHealth, 43);
+    EXPECT_EQ(lpDefender->GetCreatureData()->iHealth, iHealth - 7);
+}
+
+// --- detached parts and the attachment rebuild ------------------------------------------
+
+TEST_F(CombatTest, ALostPartMakesTheNextAttackRebuildTheTreeInPlace)
+{
+    struct SCase
+    {
+        const char* lpName;
+        const wchar_t* lpPart;
+        int iKind;    // the part's kind: 1 leaves with a hit, 0 with a death
+        int bDead;    // the attacker is dead when it attacks
+        int bChanged; // the flag after the detachment
+    } kCases[] = {
+        {"a hit takes a part of the hit kind", L"hand", 1, 0, 1},
+        {"a part of the death kind stays on a hit", L"hand", 0, 0, 0},
+        {"a name not in the tree takes nothing", L"no such node", 1, 0, 0},
+        {"a dead creature is not rebuilt", L"hand", 1, 1, 1},
+    };
+    for (const SCase& c : kCases)
+    {
+        SCOPED_TRACE(c.lpName);
+        CombatTest t;
+        SCreatureSpec k;
+        k.lpPart = c.lpPart;
+        k.iPartKind = c.iKind;
+        t.lpAttacker = t.Spawn(t.CreatureFile(k, L"golem.creature"), 20.0f, 20.0f);
+        t.lpDefender = t.Spawn(t.CreatureFile(SCreatureSpec(), L"defender.creature"), 23.0f, 20.0f);
+        ASSERT_TRUE(t.lpAttacker && t.lpDefender);
+        AI(t.lpDefender)->iGroup = 2;
+        AI(t.lpAttacker)->lpTarget = t.lpDefender;
+        CKyr_Level::EntityNode* lpTree = t.lpAttacker->GetEntity();
+        ASSERT_NE(lpTree->lpEntities, nullptr) << "the prop's tree";
+        ASSERT_NE(lpTree->lpEntities->GetEntityComponentByName(L"hand"), nullptr);
+        CDataBase_CreatureData& kData = *t.lpAttacker->GetCreatureData();
+        EXPECT_EQ(kData.bAttachmentsChanged, 0);
+        EXPECT_EQ(t.lpWorld->Combat_DetachBones(t.lpAttacker, 0, 0), Res_Ok);
+        EXPECT_EQ(kData.bAttachmentsChanged, c.bChanged);
+        const bool bTaken = c.bChanged != 0;
+        EXPECT_EQ(t.lpAttacker->GetEntity()->lpEntities->GetEntityComponentByName(L"hand") == nullptr, bTaken);
+        // Moved since: the rebuild keeps that place.
+        CMath_VectorSpace kPlace = *t.lpAttacker->GetVS();
+        kPlace.kPosition = CMath_Vector3(21.0f, 0.5f, 19.0f);
+        kPlace.kFront = CMath_Vector3(0.6f, 0.0f, 0.8f);
+        kPlace.kRight = CMath_Vector3(0.8f, 0.0f, -0.6f);
+        t.lpAttacker->UpdateVS(kPlace);
+        if (c.bDead)
+            kData.iHealth = 0;
+        t.lpWorld->_AI_Attack(t.lpAttacker);
+        EXPECT_EQ(kData.bAttachmentsChanged, c.bDead ? 1 : 0) << "cleared by a living attacker's attack";
+        ASSERT_NE(t.lpAttacker->GetEntity(), nullptr);
+        EXPECT_EQ(t.lpAttacker->GetEntity()->lpEntities->GetEntityComponentByName(L"hand") != nullptr,
+                  !(bTaken && c.bDead))
+            << "the rebuilt tree has its parts again";
+        // The attack turns it toward the target; its place stays.
+        EXPECT_LT(Magnitude(t.lpAttacker->GetVS()->kPosition - kPlace.kPosition), 1e-5f);
+        EXPECT_LT(Magnitude(t.lpAttacker->vsPlacement.kPosition - kPlace.kPosition), 1e-5f);
+    }
 }
 
 // --- resolution --------------------------------------------------------------------------------
@@ -493,6 +562,34 @@ TEST_F(CombatTest, ThePlayerKillsACreature)
     }
     EXPECT_EQ(lpPlayer->GetCreatureData()->iExperience, 100);
     EXPECT_EQ(lpPlayer->GetReferenceID(), 0xFFFFFFFFull);
+}
+
+TEST_F(CombatTest, ADeadCreatureKeepsItsAIUntilTheHitQueuedOnItHasRun)
+{
+    Make(0);
+    CKyr_DynamicEntity* lpPlayer = lpAttacker;
+    Level()->RemoveDynamicEntityAIData(lpPlayer);
+    lpPlayer->SetFlags(lpPlayer->GetFlags() | CKyr_Entity::Flag_LocalPlayer);
+    AI(lpDefender)->dwState = 2;
+    // The client's swing: the damage is on the record at once, the result
+    // waits for the hit delay.
+    lpDefender->GetCreatureData()->iHealth = 0;
+    SKyr_AttackResult* lpResult = new SKyr_AttackResult();
+    lpResult->lpAttacker = lpPlayer;
+    lpResult->lpDefender = lpDefender;
+    lpResult->dwFlags = SKyr_AttackResult::Flag_Killed;
+    lpResult->iDamage = 50;
+    ASSERT_EQ(lpWorld->ScheduleEvent(CKyr_World::Event_AttackResult, 0.3f, lpDefender->GetID(), 0, 0, 0, lpResult),
+              Res_Ok);
+    Pass(10);
+    ASSERT_NE(AI(lpDefender), nullptr) << "kept while the hit waits";
+    EXPECT_EQ(AI(lpDefender)->dwState, 1u) << "dying";
+    EXPECT_EQ(lpDefender->GetAnimationState(), 2u);
+    lpWorld->_RunEvents(0.31f);
+    EXPECT_EQ(lpWorld->GetPlayerData()->GetNumKilledCreatureTypes(), 1u) << "the kill counts";
+    EXPECT_EQ(kParent.kKills.size(), 1u);
+    Pass(2);
+    EXPECT_EQ(AI(lpDefender), nullptr) << "then it goes";
 }
 
 TEST_F(CombatTest, ACreatureKillingACreatureLevelsUp)
