@@ -226,9 +226,12 @@ def water_materials(files):
 
 
 def flat_ink(rgb):
-    body = f"\t\t\treturn float4({tint(rgb)}, 1);\n"
-    return custom_material("\t\tflags: 16\n\t\talphatest: 0\n\t\talphablend: 0\n", UV_OUT, UV_BODY, "",
-                           UV_IN, body)
+    """The ink in the scene and in the glow target, which the world binds as
+    the fourth colour output while the glow draws."""
+    text = custom_material("\t\tflags: 16\n\t\talphatest: 0\n\t\talphablend: 0\n", UV_OUT, UV_BODY, "",
+                           UV_IN + ", out float4 c0 : COLOR0, out float4 c3 : COLOR3",
+                           f"\t\t\tc0 = float4({tint(rgb)}, 1);\n\t\t\tc3 = c0;\n")
+    return text.replace("float4 main(" + UV_IN, "void main(" + UV_IN).replace("c3 : COLOR3) : COLOR", "c3 : COLOR3)")
 
 
 def glow_materials(files):

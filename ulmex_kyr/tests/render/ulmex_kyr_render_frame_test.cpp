@@ -124,7 +124,9 @@ TEST_F(WorldFrame, StatisticsWriteTheTableForExactlyOneFrame)
             << i << ": expected \"" << std::wstring(kStatisticsLines[i]).size() << "\" got "
             << std::string(lpLine, lpLine + wcslen(lpLine));
         if (wcslen(kStatisticsLines[i]) > 0 && i != 10)
+        {
             EXPECT_NE(wcsstr(lpLine, L" sec"), nullptr) << i;
+        }
         EXPECT_EQ(kConsole.GetLineColor(n - 1 - i), 0xFFFFFFFFul) << i;
     }
     kConsole.Clear();
@@ -140,10 +142,16 @@ TEST_F(WorldFrame, EveryTimingSlotIsWrittenButTheWeatherSlot)
             W().SetTiming(i, -1.0f);
     ASSERT_EQ(RenderFrame(), Res_Ok);
     for (unsigned long i = 0; i < Kyr_NumRenderTimings; ++i)
+    {
         if (i == 10)
+        {
             EXPECT_EQ(W().GetTiming(i), 0.0f) << "only the weather hook writes slot 10";
+        }
         else
+        {
             EXPECT_GE(W().GetTiming(i), 0.0f) << "slot " << i;
+        }
+    }
     EXPECT_GE(W().GetTiming(27), W().GetTiming(4)) << "the whole frame holds the shadow pass";
     // The weather hook times itself into its own slot.
     W().SetTiming(10, -1.0f);
