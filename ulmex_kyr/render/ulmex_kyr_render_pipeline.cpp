@@ -184,6 +184,9 @@ Result CKyr_World::Render_SetupScene(SSceneRenderData& kData, float fTime, float
         kLightmapper.SetColorMultiplier(Kyr_GetFadedMultiplier(fFadeValue, kFadeColor));
     }
     Kyr_ResetLightSlots(kData, 0);
+    // The effects system fades and orders its particles from the viewer.
+    if (CEffects_System* lpEffects = lpGraphics ? lpGraphics->GetEffectsSystem() : nullptr)
+        lpEffects->SetFadeOrigin(kCamera.GetPosition());
     return Res_Ok;
 }
 

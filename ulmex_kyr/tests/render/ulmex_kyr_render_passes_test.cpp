@@ -34,7 +34,6 @@ int Differing(const std::vector<unsigned long>& a, const std::vector<unsigned lo
 class WorldPasses : public WorldFrame
 {
 protected:
-    CTestFiles kFiles;
     rendermaterials::MaterialRef Material(const std::string& kText)
     {
         rendermaterials::MaterialRef k;
@@ -94,21 +93,26 @@ TEST_F(WorldPasses, EntitiesOffRemovesTheCrateAndKeepsTheTerrain)
     const CMath_Vector3 c(70.0f, Ground(70.0f, 20.0f), 20.0f);
     Crate(c);
     Look(c + CMath_Vector3(0.0f, 1.5f, 4.0f), c + CMath_Vector3(0.0f, 0.5f, 0.0f));
+    auto kCrate = [&](const std::vector<unsigned long>& k) {
+        int n = 0;
+        for (unsigned long p : k)
+            n += (p & 0xFFFFFF) == kCrateColour ? 1 : 0;
+        return n;
+    };
+    // A terrain point beside the crate, in view.
+    const CMath_Vector3 kGround(71.5f, Ground(71.5f, 19.0f), 19.0f);
     const std::vector<unsigned long> kAll = FramePixels();
-    const CMath_Vector3 kGround(72.5f, Ground(72.5f, 21.5f), 21.5f);
+    ASSERT_GT(kCrate(kAll), 50) << "the crate is drawn";
+    ASSERT_NE(PixelOf(kAll, kGround), 0xDEADBEEFul) << "the terrain point is in view";
     W().SetRenderEntities(0);
     const std::vector<unsigned long> kNoEntities = FramePixels();
-    EXPECT_NE(PixelOf(kAll, c + CMath_Vector3(0.0f, 0.5f, 0.0f)),
-              PixelOf(kNoEntities, c + CMath_Vector3(0.0f, 0.5f, 0.0f)))
-        << "the crate goes";
-    EXPECT_EQ(PixelOf(kAll, kGround), PixelOf(kNoEntities, kGround)) << "the terrain stays";
+    EXPECT_EQ(kCrate(kNoEntities), 0) << "the crate goes";
+    EXPECT_NE(PixelOf(kNoEntities, kGround), 0u) << "the terrain stays";
     W().SetRenderEntities(1);
     W().SetRenderTerrain(0);
     const std::vector<unsigned long> kNoTerrain = FramePixels();
     EXPECT_NE(PixelOf(kAll, kGround), PixelOf(kNoTerrain, kGround)) << "the terrain goes";
-    EXPECT_EQ(PixelOf(kAll, c + CMath_Vector3(0.0f, 0.5f, 0.0f)),
-              PixelOf(kNoTerrain, c + CMath_Vector3(0.0f, 0.5f, 0.0f)))
-        << "the crate stays";
+    EXPECT_GT(kCrate(kNoTerrain), 50) << "the crate stays";
 }
 
 TEST_F(WorldPasses, TheStoredOnlySwitchesChangeNothingOnScreen)

@@ -11,6 +11,8 @@
 #include "ulmex_kyr_test_sampleworld.h"
 #include "ulmex_kyr_test_worldscene.h"
 
+#include "core_test_rendermaterials.h"
+
 #include "core_system_console.h"
 #include "core_system_init.h"
 #include "ulmex_scenedata.h"
@@ -18,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,10 +146,26 @@ protected:
                   1);
         return r;
     }
+    // With KYR_DUMP_DEBUG set (a path prefix), every frame read back is also
+    // written as <prefix><n>.ppm, for looking at a failing picture.
     std::vector<unsigned long> Pixels()
     {
         int w = 0, h = 0;
-        return graphics_test::ReadBackBuffer(lpDevice, &w, &h);
+        std::vector<unsigned long> k = graphics_test::ReadBackBuffer(lpDevice, &w, &h);
+        static int s_iDump = 0;
+        if (const char* lpDump = std::getenv("KYR_DUMP_DEBUG"))
+            if (FILE* f = std::fopen((std::string(lpDump) + std::to_string(s_iDump++) + ".ppm").c_str(), "wb"))
+            {
+                std::fprintf(f, "P6 %d %d 255\n", w, h);
+                for (unsigned long c : k)
+                {
+                    const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16),
+                                                  static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)};
+                    std::fwrite(rgb, 1, 3, f);
+                }
+                std::fclose(f);
+            }
+        return k;
     }
     std::vector<unsigned long> FramePixels(DWORD dwClear = 0xFF000000)
     {
@@ -187,9 +207,32 @@ protected:
             e->GetEntity()->MoveTime(0.016f, &vsWorld);
         if (bCreature)
             W().GetLevel()->CreateDynamicEntityCreatureData(e->GetID());
+        PaintCrate(e->GetEntity());
         return e;
     }
+    // The crate model names no material ("unknown", never drawn by the sort
+    // renderer): its slots get a flat kCrateColour.
+    static constexpr unsigned long kCrateColour = 0xE0A020;
+    void PaintCrate(CKyr_Level::EntityNode* lpNode)
+    {
+        for (; lpNode; lpNode = lpNode->lpNext)
+        {
+            for (auto* lpMesh = lpNode->lpMeshes; lpMesh; lpMesh = lpMesh->lpNext)
+                if (CGraphics_Model* lpModel = lpMesh->hModel)
+                    for (unsigned long i = 0;
+                         lpModel->GetNumMaterialSets() && i < lpModel->GetMaterialSet(0)->kMaterials.GetNumItems(); ++i)
+                    {
+                        if (!hCrateMaterial.IsValid())
+                            rendermaterials::LoadMaterial(lpSystem, kFiles, hCrateMaterial,
+                                                          rendermaterials::FlatText(kCrateColour));
+                        lpModel->GetMaterialSet(0)->kMaterials[i]->kMaterial = hCrateMaterial;
+                    }
+            PaintCrate(lpNode->lpEntities);
+        }
+    }
 
+    CTestFiles kFiles;
+    rendermaterials::MaterialRef hCrateMaterial;
     std::unique_ptr<CFrameWorld> lpWorld;
     kyrtest::CRecordingParent kParent;
     CGraphics_Camera kViewer;
