@@ -24,6 +24,49 @@
 
 namespace
 {
+// The nearest-light rule of Kyr_InsertNearestLights run on distances and
+// indices only (fake lights and NaN positions skipped), so that a frame
+// with many lights copies just the kept ones; the slots come out in the
+// same order as inserting the lights one by one into an empty list.
+struct SNearLight
+{
+    float fDistance;
+    unsigned long dwIndex;
+};
+
+unsigned long SelectNearestLights(const CKyr_Lightmapper& m, const CMath_Vector3& p,
+                                  SNearLight (&kNear)[Kyr_MaxNearestLights])
+{
+    unsigned long n = 0, dwFarthest = 0;
+    float b = 0.0f;
+    int bKnown = 0;
+    for (unsigned long i = 0; i < m.GetNumLights(); ++i)
+    {
+        const CKyr_Lightmapper::SLightData& k = *m.GetLight(i);
+        if (k.bFake || std::isnan(k.kPosition.x) || std::isnan(k.kPosition.y) || std::isnan(k.kPosition.z))
+            continue;
+        const float a = SquareMagnitude(k.kPosition - p);
+        if (!bKnown)
+        {
+            b = 0.0f;
+            dwFarthest = 0;
+            for (unsigned long j = 0; j < n; ++j)
+                if (kNear[j].fDistance > b)
+                {
+                    b = kNear[j].fDistance;
+                    dwFarthest = j;
+                }
+            bKnown = 1;
+        }
+        const int bFull = n >= Kyr_MaxNearestLights;
+        if (bFull && a > b)
+            continue;
+        kNear[bFull ? dwFarthest : n++] = {a, i};
+        bKnown = 0;
+    }
+    return n;
+}
+
 Kyr_RenderEventRecorder s_lpRecorder = nullptr;
 void* s_lpRecorderUser = nullptr;
 CMath_Vector3 s_vLastCellPosition(0.0f, 0.0f, 0.0f);
@@ -232,18 +275,18 @@ Result CKyr_World::_GatherLights(SSceneRenderData& kData)
     kLightList.Reset();
     const CMath_Vector3 kReference =
         gbEditor ? kData.lpCamera->GetPosition() : CMath_Vector3(vLightPosition.x, vLightPosition.y, vLightPosition.z);
-    for (unsigned long i = 0; i < kLightmapper.GetNumLights(); ++i)
+    SNearLight kNear[Kyr_MaxNearestLights];
+    const unsigned long dwNear = SelectNearestLights(kLightmapper, kReference, kNear);
+    for (unsigned long j = 0; j < dwNear; ++j)
     {
-        if (kLightmapper.IsLightFake(i))
-            continue;
-        SLight k;
-        k.kPosition = kLightmapper.GetLightPosition(i);
-        k.kColor = kLightmapper.GetLightColor(i);
-        k.fRadius = kLightmapper.GetLightRadius(i);
-        k.kAttenuation = kLightmapper.GetLightAttenuation(i);
-        if (std::isnan(k.kPosition.x) || std::isnan(k.kPosition.y) || std::isnan(k.kPosition.z))
-            continue;
-        Kyr_InsertNearestLight(kLightList, k, kReference);
+        const unsigned long i = kNear[j].dwIndex;
+        SLight* k = kLightList.Add();
+        if (!k)
+            break;
+        k->kPosition = kLightmapper.GetLightPosition(i);
+        k->kColor = kLightmapper.GetLightColor(i);
+        k->fRadius = kLightmapper.GetLightRadius(i);
+        k->kAttenuation = kLightmapper.GetLightAttenuation(i);
     }
     const CMath_Vector3 kOrigin = gbEditor ? CMath_Vector3(0.0f, 0.0f, 0.0f) : kWorldInitData.GetRenderOrigin();
     const unsigned long n = std::min<unsigned long>(kLightList.GetNumItems(), CEngine_ModelRenderer::NumPointLights);

@@ -275,6 +275,41 @@ TEST_F(WorldFrame, LightsGatherTheEightNearestOfTheReference)
         EXPECT_EQ(kScene.kPointLightPosition[i].x, -100.0f) << "no lights: the far default";
 }
 
+TEST_F(WorldFrame, ManyLightsFillTheSlotsInTheOrderOfOneByOneInsertion)
+{
+    // Ties on a 1 m grid and many lights: the slot order must match the
+    // nearest-light rule fed one light at a time into an empty list.
+    CKyr_Lightmapper* lpLights = W().GetLightmapper();
+    lpLights->Clear();
+    const CMath_Vector3 kReference(70.0f, 10.0f, 50.0f);
+    W().SetLightPosition(CMath_Vector4(kReference.x, kReference.y, kReference.z, 1.0f));
+    W().GetWorldInitData()->SetRenderOrigin(CMath_Vector3(0.0f, 0.0f, 0.0f));
+    TArray<SLight> kExpected;
+    unsigned int dwSeed = 1234;
+    for (int i = 0; i < 300; ++i)
+    {
+        dwSeed = dwSeed * 1103515245u + 12345u;
+        const int dx = static_cast<int>((dwSeed >> 16) % 9) - 4, dz = static_cast<int>((dwSeed >> 8) % 9) - 4;
+        const int bFake = (dwSeed >> 4) % 7 == 0;
+        SLight k;
+        k.kPosition = kReference + CMath_Vector3(static_cast<float>(dx), 0.0f, static_cast<float>(dz));
+        k.kColor = CMath_Color(0.1f, 0.2f, 0.3f, 1.0f);
+        k.fRadius = static_cast<float>(i); // tells the lights apart
+        k.kAttenuation = CMath_Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+        lpLights->AddLight(k.kPosition, k.kColor, k.fRadius, 0.0f, 0, 0, CMath_Vector3(1, 0, 0), CMath_Vector3(0, 1, 0),
+                           k.kAttenuation, bFake);
+        if (!bFake)
+            ASSERT_EQ(Kyr_InsertNearestLight(kExpected, k, kReference), Res_Ok);
+    }
+    W()._GatherLights(kScene);
+    ASSERT_EQ(kExpected.GetNumItems(), 8u);
+    for (unsigned long i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(kScene.kPointLightPosition[i].w, kExpected.Get(i)->fRadius) << "slot " << i;
+        EXPECT_EQ(kScene.kPointLightPosition[i].x, kExpected.Get(i)->kPosition.x) << "slot " << i;
+    }
+}
+
 TEST_F(WorldFrame, TheCounterWrapsAndTheNextFrameSortsAgain)
 {
     CSys_Console kConsole;
