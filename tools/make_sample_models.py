@@ -82,20 +82,27 @@ def node_tm(name, pos=(0, 0, 0), rows=((1, 0, 0), (0, 1, 0), (0, 0, 1)), axis=(0
     return "".join(lines)
 
 
+def mesh_faces(vertices, faces, smoothing, ids):
+    """The head of an ASE mesh: its vertex and face lists, up to the face
+    list's end; smoothing(i) and ids[i] give face i's group and material."""
+    out = ["\t*MESH {\n", "\t\t*TIMEVALUE 0\n", f"\t\t*MESH_NUMVERTEX {len(vertices)}\n",
+           f"\t\t*MESH_NUMFACES {len(faces)}\n", "\t\t*MESH_VERTEX_LIST {\n"]
+    for i, v in enumerate(vertices):
+        out.append(f"\t\t\t*MESH_VERTEX {i:4d}\t" + "\t".join(f4(c) for c in v) + "\n")
+    out.append("\t\t}\n\t\t*MESH_FACE_LIST {\n")
+    for i, (a, b, c) in enumerate(faces):
+        out.append(f"\t\t\t*MESH_FACE {i:4d}:    A: {a:4d} B: {b:4d} C: {c:4d} AB:    1 BC:    1 CA:    0"
+                   f"\t *MESH_SMOOTHING {smoothing(i)} \t*MESH_MTLID {ids[i]}\n")
+    return out
+
+
 def box_mesh(size, offset=(0, 0, 0), material_ids=None, flat_uv_face=None):
     sx, sy, sz = size
     ox, oy, oz = offset
     vertices = [(ox + (i & 1) * sx - sx / 2, oy + ((i >> 1) & 1) * sy - sy / 2, oz + (i >> 2) * sz)
                 for i in range(8)]
     ids = material_ids or [0] * 12
-    out = ["\t*MESH {\n", "\t\t*TIMEVALUE 0\n", "\t\t*MESH_NUMVERTEX 8\n", "\t\t*MESH_NUMFACES 12\n",
-           "\t\t*MESH_VERTEX_LIST {\n"]
-    for i, v in enumerate(vertices):
-        out.append(f"\t\t\t*MESH_VERTEX {i:4d}\t" + "\t".join(f4(c) for c in v) + "\n")
-    out.append("\t\t}\n\t\t*MESH_FACE_LIST {\n")
-    for i, (a, b, c) in enumerate(BOX_FACES):
-        out.append(f"\t\t\t*MESH_FACE {i:4d}:    A: {a:4d} B: {b:4d} C: {c:4d} AB:    1 BC:    1 CA:    0"
-                   f"\t *MESH_SMOOTHING {i // 2 + 1} \t*MESH_MTLID {ids[i]}\n")
+    out = mesh_faces(vertices, BOX_FACES, lambda i: i // 2 + 1, ids)
     out.append("\t\t}\n\t\t*MESH_NUMTVERTEX 4\n\t\t*MESH_TVERTLIST {\n")
     for i, (u, v) in enumerate(QUAD_UV):
         out.append(f"\t\t\t*MESH_TVERT {i}\t{f4(u)}\t{f4(v)}\t0.0000\n")
@@ -215,14 +222,7 @@ def aura_box():
 
 def mesh(vertices, faces, uvs):
     """An ASE mesh of triangles; uvs per vertex, face normals."""
-    out = ["\t*MESH {\n", "\t\t*TIMEVALUE 0\n", f"\t\t*MESH_NUMVERTEX {len(vertices)}\n",
-           f"\t\t*MESH_NUMFACES {len(faces)}\n", "\t\t*MESH_VERTEX_LIST {\n"]
-    for i, v in enumerate(vertices):
-        out.append(f"\t\t\t*MESH_VERTEX {i:4d}\t" + "\t".join(f4(c) for c in v) + "\n")
-    out.append("\t\t}\n\t\t*MESH_FACE_LIST {\n")
-    for i, (a, b, c) in enumerate(faces):
-        out.append(f"\t\t\t*MESH_FACE {i:4d}:    A: {a:4d} B: {b:4d} C: {c:4d} AB:    1 BC:    1 CA:    0"
-                   f"\t *MESH_SMOOTHING 1 \t*MESH_MTLID 0\n")
+    out = mesh_faces(vertices, faces, lambda i: 1, [0] * len(faces))
     out.append(f"\t\t}}\n\t\t*MESH_NUMTVERTEX {len(uvs)}\n\t\t*MESH_TVERTLIST {{\n")
     for i, (u, v) in enumerate(uvs):
         out.append(f"\t\t\t*MESH_TVERT {i}\t{f4(u)}\t{f4(v)}\t0.0000\n")
