@@ -87,6 +87,14 @@ SEAMS = {
     ('ulmex_kyr_level_dynamicrecord.cpp', 'ulmex_kyr_world.h'),
     # The tick leaves creatures of the world's static emitters in place.
     ('ulmex_kyr_level_tick.cpp', 'ulmex_kyr_world.h'),
+    # The world's render passes are members of the world, which owns what
+    # they draw with (the class itself stays in world/).
+    ('ulmex_kyr_render_pipeline.cpp', 'ulmex_kyr_world.h'),
+    ('ulmex_kyr_render_frame.cpp', 'ulmex_kyr_world.h'),
+    ('ulmex_kyr_render_shadows.cpp', 'ulmex_kyr_world.h'),
+    ('ulmex_kyr_render_auras.cpp', 'ulmex_kyr_world.h'),
+    # The trail passes read the weapon slot of the creature animation.
+    ('ulmex_kyr_render_auras.cpp', 'ulmex_kyr_level_animation.h'),
     # Creature templates hold the rules as a base; its mix-in lives with the rules.
     ('ulmex_kyr_database_creature.h', 'ulmex_kyr_rules.h'),
     # The material document holds the shell's recent-file lists.

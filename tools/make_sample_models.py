@@ -13,9 +13,22 @@
 #                       centred on its origin (auras, projectors and decals
 #                       scale it and draw it with their own materials);
 #                       converted and committed as models/kyr/auras/box.model
+#   kyr/skydomes/skydome_a.ase  the sky dome: a hemisphere of radius 1 m on
+#                       its origin, rings of vertices from the horizon up (the
+#                       sky material shades it by height); converted and
+#                       committed as models/kyr/skydomes/skydome_a.model
+#   kyr/nature/water/waterplane_7x7.ase  the lake plane: 7 x 7 sectors of 48 m
+#                       around the sector whose corner is the origin (from
+#                       -144 m to 192 m), 5 m below it; committed as
+#                       models/kyr/nature/water/waterplane_7x7.model
+# The converter names every material "unknown"; --materials then writes the
+# world's material paths into the converted sky and water models
+# (MODEL_MATERIALS).
 # The converted models in data/models are made from these by tool_modelconv
 # (see README). Run: python3 tools/make_sample_models.py
+import math
 import os
+import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "_models")
 
@@ -69,20 +82,27 @@ def node_tm(name, pos=(0, 0, 0), rows=((1, 0, 0), (0, 1, 0), (0, 0, 1)), axis=(0
     return "".join(lines)
 
 
+def mesh_faces(vertices, faces, smoothing, ids):
+    """The head of an ASE mesh: its vertex and face lists, up to the face
+    list's end; smoothing(i) and ids[i] give face i's group and material."""
+    out = ["\t*MESH {\n", "\t\t*TIMEVALUE 0\n", f"\t\t*MESH_NUMVERTEX {len(vertices)}\n",
+           f"\t\t*MESH_NUMFACES {len(faces)}\n", "\t\t*MESH_VERTEX_LIST {\n"]
+    for i, v in enumerate(vertices):
+        out.append(f"\t\t\t*MESH_VERTEX {i:4d}\t" + "\t".join(f4(c) for c in v) + "\n")
+    out.append("\t\t}\n\t\t*MESH_FACE_LIST {\n")
+    for i, (a, b, c) in enumerate(faces):
+        out.append(f"\t\t\t*MESH_FACE {i:4d}:    A: {a:4d} B: {b:4d} C: {c:4d} AB:    1 BC:    1 CA:    0"
+                   f"\t *MESH_SMOOTHING {smoothing(i)} \t*MESH_MTLID {ids[i]}\n")
+    return out
+
+
 def box_mesh(size, offset=(0, 0, 0), material_ids=None, flat_uv_face=None):
     sx, sy, sz = size
     ox, oy, oz = offset
     vertices = [(ox + (i & 1) * sx - sx / 2, oy + ((i >> 1) & 1) * sy - sy / 2, oz + (i >> 2) * sz)
                 for i in range(8)]
     ids = material_ids or [0] * 12
-    out = ["\t*MESH {\n", "\t\t*TIMEVALUE 0\n", "\t\t*MESH_NUMVERTEX 8\n", "\t\t*MESH_NUMFACES 12\n",
-           "\t\t*MESH_VERTEX_LIST {\n"]
-    for i, v in enumerate(vertices):
-        out.append(f"\t\t\t*MESH_VERTEX {i:4d}\t" + "\t".join(f4(c) for c in v) + "\n")
-    out.append("\t\t}\n\t\t*MESH_FACE_LIST {\n")
-    for i, (a, b, c) in enumerate(BOX_FACES):
-        out.append(f"\t\t\t*MESH_FACE {i:4d}:    A: {a:4d} B: {b:4d} C: {c:4d} AB:    1 BC:    1 CA:    0"
-                   f"\t *MESH_SMOOTHING {i // 2 + 1} \t*MESH_MTLID {ids[i]}\n")
+    out = mesh_faces(vertices, BOX_FACES, lambda i: i // 2 + 1, ids)
     out.append("\t\t}\n\t\t*MESH_NUMTVERTEX 4\n\t\t*MESH_TVERTLIST {\n")
     for i, (u, v) in enumerate(QUAD_UV):
         out.append(f"\t\t\t*MESH_TVERT {i}\t{f4(u)}\t{f4(v)}\t0.0000\n")
@@ -200,9 +220,96 @@ def aura_box():
           + materials + geomobject("AuraBox", box_mesh((200, 200, 100), offset=(0, 0, -50)), 0, node_tm("AuraBox")))
 
 
+def mesh(vertices, faces, uvs):
+    """An ASE mesh of triangles; uvs per vertex, face normals."""
+    out = mesh_faces(vertices, faces, lambda i: 1, [0] * len(faces))
+    out.append(f"\t\t}}\n\t\t*MESH_NUMTVERTEX {len(uvs)}\n\t\t*MESH_TVERTLIST {{\n")
+    for i, (u, v) in enumerate(uvs):
+        out.append(f"\t\t\t*MESH_TVERT {i}\t{f4(u)}\t{f4(v)}\t0.0000\n")
+    out.append(f"\t\t}}\n\t\t*MESH_NUMTVFACES {len(faces)}\n\t\t*MESH_TFACELIST {{\n")
+    for i, (a, b, c) in enumerate(faces):
+        out.append(f"\t\t\t*MESH_TFACE {i}\t{a}\t{b}\t{c}\n")
+    out.append("\t\t}\n\t\t*MESH_NORMALS {\n")
+    for i, (a, b, c) in enumerate(faces):
+        n = face_normal(vertices[a], vertices[b], vertices[c])
+        out.append(f"\t\t\t*MESH_FACENORMAL {i}\t" + "\t".join(f4(x) for x in n) + "\n")
+        for k in (a, b, c):
+            out.append(f"\t\t\t\t*MESH_VERTEXNORMAL {k}\t" + "\t".join(f4(x) for x in n) + "\n")
+    out.append("\t\t}\n\t}\n")
+    return "".join(out)
+
+
+def face_normal(a, b, c):
+    u = [b[i] - a[i] for i in range(3)]
+    v = [c[i] - a[i] for i in range(3)]
+    n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+    length = math.sqrt(sum(x * x for x in n)) or 1.0
+    return tuple(x / length for x in n)
+
+
+def skydome():
+    rings, segments, radius = 6, 16, 100.0
+    vertices, uvs, faces = [], [], []
+    for r in range(rings + 1):
+        elevation = (math.pi / 2) * r / rings
+        for k in range(segments):
+            azimuth = 2 * math.pi * k / segments
+            vertices.append((radius * math.cos(elevation) * math.cos(azimuth),
+                             radius * math.cos(elevation) * math.sin(azimuth), radius * math.sin(elevation)))
+            uvs.append((k / segments, r / rings))
+    for r in range(rings):
+        for k in range(segments):
+            a, b = r * segments + k, r * segments + (k + 1) % segments
+            c, d = a + segments, b + segments
+            faces += [(a, c, b), (b, c, d)]
+    materials = "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n" + material(0, "Sky", (0.5, 0.7, 1.0)) + "}\n"
+    write("kyr/skydomes/skydome_a.ase", HEADER.format(comment="The world's sky dome", name="skydome_a")
+          + materials + geomobject("SkyDome", mesh(vertices, faces, uvs), 0, node_tm("SkyDome")))
+
+
+def waterplane():
+    low, high, height, cells = -14400.0, 19200.0, -500.0, 7
+    step = (high - low) / cells
+    vertices = [(low + i * step, low + j * step, height) for j in range(cells + 1) for i in range(cells + 1)]
+    uvs = [(i, j) for j in range(cells + 1) for i in range(cells + 1)]
+    faces = []
+    for j in range(cells):
+        for i in range(cells):
+            a = j * (cells + 1) + i
+            faces += [(a, a + 1, a + cells + 1), (a + 1, a + cells + 2, a + cells + 1)]
+    materials = "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n" + material(0, "Water", (0.2, 0.3, 0.3)) + "}\n"
+    write("kyr/nature/water/waterplane_7x7.ase", HEADER.format(comment="The world's lake plane", name="waterplane_7x7")
+          + materials + geomobject("WaterPlane", mesh(vertices, faces, uvs), 0, node_tm("WaterPlane")))
+
+
+MODEL_MATERIALS = {
+    "kyr/skydomes/skydome_a.model": ">materials\\kyr\\skydomes\\skydome_a.material",
+    "kyr/nature/water/waterplane_7x7.model": ">materials\\kyr\\water\\river\\water_lake_global.material",
+}
+
+
+def name_materials():
+    """Writes the material paths into the converted models of data/models."""
+    models = os.path.join(ROOT, "..", "models")
+    for relative, path in MODEL_MATERIALS.items():
+        name = os.path.join(models, relative)
+        with open(name, "rb") as f:
+            data = f.read()
+        unknown = "addmaterial: unknown".encode("utf-16-le")
+        named = ("addmaterial: " + path).encode("utf-16-le")
+        if unknown in data:
+            with open(name, "wb") as f:
+                f.write(data.replace(unknown, named, 1))
+
+
 if __name__ == "__main__":
     crate()
     pillar()
     hero()
     box_x()
+    if "--materials" in sys.argv[1:]:
+        name_materials()
+        sys.exit(0)
     aura_box()
+    skydome()
+    waterplane()

@@ -20,6 +20,17 @@
 #       over the particle atlas
 #   textures/kyr/razer/touchscreen.tga (800 x 480), icon.tga (115 x 115)
 #       the keyboard-display pictures: run-length TGAs of a few colour bands
+#   materials/kyr/water/river/water_lake_global.material
+#       the lake plane: the water colour (constant 5) over the scene copy
+#       "PostProcessing_RT2", alpha-blended
+#   materials/kyr/sfx/glow_a.material, highlight_a.material
+#       the mouse-over outline and the entity drawn over it, flat inks
+#   materials/kyr/sfx/beams/beams_a.material, beams_d.material
+#       the light rays and the weapon trail: additive, fading along v
+#   materials/kyr/skydomes/skydome_a.material
+#       the sky dome: a vertical gradient from the horizon to the zenith by
+#       the model's height, pushed to the far plane so the scene stays in
+#       front
 # Other generators extend this one through its functions (sky, water, glow,
 # beam and effect materials). Run: python3 tools/make_world_render_content.py
 # (--check compares the committed files with a fresh run).
@@ -185,12 +196,76 @@ def particle_materials(files):
     files["materials/kyr/sfx/particles_alpha.material"] = material(4, 5).encode("ascii")
 
 
+def custom_material(state, vertex_out, vertex_body, declarations, pixel_in, body):
+    """A material with its own state and shader bodies (tabs as in MATERIAL)."""
+    return ("{\n\taddstate:\n\t{\n" + state + "\t}\n"
+            "\taddvertexshader:\n\t{\n\t\tfloat4x4 model_matrix;\n\t\tfloat4x4 camera_matrix;\n"
+            "\t\tvoid main(float3 p : POSITION, float2 uv : TEXCOORD0,\n\t\t\tout float4 oP : POSITION"
+            + vertex_out + ")\n\t\t{\n\t\t\toP = mul(mul(float4(p, 1), model_matrix), camera_matrix);\n"
+            + vertex_body + "\t\t}\n\t}\n"
+            "\taddpixelshader:\n\t{\n" + declarations + "\t\tfloat4 main(" + pixel_in + ") : COLOR\n\t\t{\n"
+            + body + "\t\t}\n\t}\n}\n")
+
+
+def blend_state(flags, source, dest):
+    return (f"\t\tflags: {flags}\n\t\talphatest: 0\n\t\talphablend: 1\n"
+            f"\t\tblendsrc: {source}\n\t\tblenddest: {dest}\n\t\talpharef: 0\n")
+
+
+UV_OUT = ", out float2 oUV : TEXCOORD0"
+UV_BODY = "\t\t\toUV = uv;\n"
+UV_IN = "float2 uv : TEXCOORD0"
+
+
+def water_materials(files):
+    body = ("\t\t\tfloat3 scene = tex2D(PostProcessing_RT2, uv).rgb;\n"
+            "\t\t\treturn float4(param_5.rgb + scene * param_6.x, 0.75);\n")
+    declarations = "\t\tfloat4 param_5;\n\t\tfloat4 param_6;\n\t\tsampler PostProcessing_RT2;\n"
+    files["materials/kyr/water/river/water_lake_global.material"] = custom_material(
+        blend_state(18, 5, 6), UV_OUT, UV_BODY, declarations, UV_IN, body).encode()
+
+
+def flat_ink(rgb):
+    """The ink in the scene and in the glow target, which the world binds as
+    the fourth colour output while the glow draws."""
+    text = custom_material("\t\tflags: 16\n\t\talphatest: 0\n\t\talphablend: 0\n", UV_OUT, UV_BODY, "",
+                           UV_IN + ", out float4 c0 : COLOR0, out float4 c3 : COLOR3",
+                           f"\t\t\tc0 = float4({tint(rgb)}, 1);\n\t\t\tc3 = c0;\n")
+    return text.replace("float4 main(" + UV_IN, "void main(" + UV_IN).replace("c3 : COLOR3) : COLOR", "c3 : COLOR3)")
+
+
+def glow_materials(files):
+    files["materials/kyr/sfx/glow_a.material"] = flat_ink((255, 210, 90)).encode()
+    files["materials/kyr/sfx/highlight_a.material"] = flat_ink((150, 150, 255)).encode()
+
+
+def beam_materials(files):
+    for name, rgb in (("beams_a", (255, 230, 150)), ("beams_d", (200, 220, 255))):
+        body = f"\t\t\treturn float4({tint(rgb)} * saturate(1 - uv.y), 1);\n"
+        files[f"materials/kyr/sfx/beams/{name}.material"] = custom_material(
+            blend_state(18, 2, 2), UV_OUT, UV_BODY, "", UV_IN, body).encode()
+
+
+def sky_materials(files):
+    vertex_out = ", out float oH : TEXCOORD0"
+    vertex_body = "\t\t\toP.z = oP.w * 0.99999;\n\t\t\toH = p.y;\n"
+    body = ("\t\t\tfloat t = saturate(h);\n"
+            "\t\t\treturn float4(lerp(float3(0.78, 0.86, 0.95), float3(0.20, 0.38, 0.75), t), 1);\n")
+    files["materials/kyr/skydomes/skydome_a.material"] = custom_material(
+        "\t\tflags: 18\n\t\talphatest: 0\n\t\talphablend: 0\n", vertex_out, vertex_body, "",
+        "float h : TEXCOORD0", body).encode()
+
+
 def make_files():
     files = {}
     decals(files)
     effect_materials(files)
     particle_materials(files)
     razer_images(files)
+    water_materials(files)
+    glow_materials(files)
+    beam_materials(files)
+    sky_materials(files)
     return files
 
 

@@ -44,6 +44,7 @@ Result CKyr_Entity_Effect::Remove()
     kEffect.Destroy();
     dwExecutedUponDestruction = 0;
     dwTransient = 0;
+    hAuraMaterial.Destroy();
     return Res_Ok;
 }
 

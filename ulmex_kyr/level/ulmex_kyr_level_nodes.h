@@ -7,8 +7,10 @@
 
 #include "ulmex_kyr_api.h"
 
+#include "core_graphics_material.h"
 #include "core_math_vector.h"
 #include "core_templates_pool.h"
+#include "core_templates_resourcemanager.h"
 #include "ulmex_kyr_database_creaturedata.h"
 #include "ulmex_kyr_database_effect.h"
 // Seam: an AI node carries its creature's path by value, and the path
@@ -92,6 +94,9 @@ public:
     CDataBase_Effect kEffect;
     unsigned long dwExecutedUponDestruction;
     unsigned long dwTransient;
+    // Drawn around the creature by the world's aura pass while loaded
+    // (empty: no aura); released by Remove.
+    TResourceManager<CGraphics_Material>::THandleR hAuraMaterial;
 };
 
 // A pull toward a point.

@@ -127,6 +127,7 @@ CKyr_World::CKyr_World()
     kSmallTitleColor = CMath_Color(1.0f, 1.0f, 1.0f, 1.0f);
     bRenderPhysicsNodes = bRenderWireframe = 0;
     dwNumShadowModels = 0;
+    dwLastModelCount = 0;
     vRespawnPoint = CMath_Vector3(1416.7f, 14.8f, 43.4f);
     fSecondTick = 0.0f;
     bRenderGlowOfScriptedEntities = 0;

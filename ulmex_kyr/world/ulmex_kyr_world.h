@@ -1009,7 +1009,79 @@ public:
     // 50 + the title font's height of "!" + 1 while a title shows, else 50.
     float GetSmallTitleTop();
 
+    // ---- The world render pipeline (ulmex_kyr/render/) ---------------------
+    // The frame: Render_SetupScene fills the scene record from the viewer's
+    // camera, then Render draws the passes in their fixed order (see
+    // ulmex_kyr_render_pipeline.h). The scene record is the caller's.
+    // Imposes an hour of 0 or more, places the world camera (plus the shake
+    // offset), fills the record (environment, fade, light slots). Res_Ok.
+    Result Render_SetupScene(SSceneRenderData& kData, float fTime, float fHour, CGraphics_Texture* lpTexture,
+                             CGraphics_Camera* lpCamera);
+    // Every pass of the frame; Res_Error (nothing drawn, no event opened)
+    // before the world is initialised, else Res_Ok.
+    Result Render(SSceneRenderData& kData);
+    // The mouse-over highlight into post-processor target 11. Res_Ok.
+    Result RenderGlowForScriptedEntities(SSceneRenderData& kData);
+    // The model manager's initialised-model count at the last Render.
+    unsigned long GetLastModelCount() const { return dwLastModelCount; }
+    // The camera position at the last camera cell change: one for every
+    // world of the process (zero at start).
+    static CMath_Vector3 GetLastCellPosition();
+    static void SetLastCellPosition(const CMath_Vector3& v);
+    // The second form of the trail update: one node list and its children
+    // (the step is not used). Res_Ok.
+    Result _UpdateTrailCasters(float fStep, EntityNode* lpNode);
+
 protected:
+    // Passes of the render pipeline (ulmex_kyr/render/).
+    Result _RenderLevel(SSceneRenderData& kData, unsigned long dwFlags);
+    Result _GatherLights(SSceneRenderData& kData);
+    Result _UpdateVisualisation(SSceneRenderData& kData);
+    Result _RenderWorldLayers(SSceneRenderData& kData, CEngine_ModelRenderer::SModelRenderDataEx& kSky);
+    // Render's later steps: targets, world layers to rivers; rays to the
+    // end; clip boxes and flares.
+    void _PrepareSceneTargets();
+    void _RenderFrameScene(SSceneRenderData& kData, CEngine_ModelRenderer::SModelRenderDataEx& kSky);
+    void _RenderFrameEffects(SSceneRenderData& kData);
+    void _RenderFrameHelpers(SSceneRenderData& kData);
+    Result _RenderSortedModels(SSceneRenderData& kData);
+    Result _RenderEffectsWithMaterials(SSceneRenderData& kData);
+    // The sort renderer's entity draws with the camera moved by minus the
+    // offset; (layer, order, mask) triples.
+    void _DrawSorted(SSceneRenderData& kData, const CMath_Vector3& kOffset, const unsigned long (*lpDraws)[3],
+                     unsigned long dwCount);
+    // The slot's time since the last slot (after the driver flush).
+    void _StoreTiming(unsigned long dwSlot);
+    // One statistics line with the seconds since the previous line.
+    void _LogTiming(const wchar_t* lpFormat);
+    Result _RenderLevelShadows(SSceneRenderData& kData, unsigned long dwFlags);
+    void _DrawShadowCasters(SSceneRenderData& kData);
+    Result _Render_Environment(SSceneRenderData& kData, CEngine_ModelRenderer::SModelRenderDataEx& kModel);
+    Result _Render_Sky(SSceneRenderData& kData, CEngine_ModelRenderer::SModelRenderDataEx& kModel);
+    Result _Render_Water(SSceneRenderData& kData);
+    Result _RenderSpringSystems(SSceneRenderData& kData);
+    Result _RenderOffsetCompositeAtPosition(SSceneRenderData& kData, EntityNode* lpNodes, MaterialRef hMaterial,
+                                            CMath_VectorSpace& kSpace, const CMath_Vector3& kPosition, float fScale);
+    Result _Render_Weather(SSceneRenderData& kData);
+    Result _Render_Flares(SSceneRenderData& kData);
+    Result _RenderPostDeferredModel(SSceneRenderData& kData, CEngine_ModelRenderer::SModelRenderDataEx& kModel);
+    Result _BeginMaskRendering();
+    Result _EndMaskRendering();
+    Result _BeginRenderingWithMask();
+    Result _EndRenderingWithMask();
+    // The model record the aura box, projectors and decals share.
+    void _FillAuraRenderData(SSceneRenderData& kData, CEngine_ModelRenderer::SModelRenderDataEx& kModel);
+    Result _Render_Auras(SSceneRenderData& kData);
+    Result _Render_Projectors(SSceneRenderData& kData);
+    Result _RenderRays(SSceneRenderData& kData);
+    Result _RenderTrailCasters(SSceneRenderData& kData, RenderableObject* lpObject, MaterialRef hMaterial);
+    Result _RenderTrailCasters(EntityNode* lpNode, SSceneRenderData& kData, RenderableObject* lpObject,
+                               MaterialRef hMaterial);
+    // Post-processor targets 2, 3 and 4 ended or begun (with 1, 2, 3);
+    // nothing without a post-processor.
+    void _EndSceneTargets();
+    void _BeginSceneTargets();
+
     // Raycast, overlay and message-drawing steps.
     void _RaycastStatic(const CMath_Vector3& vOrigin, const CMath_Vector3& vDirection, SRaycastInfo& kInfo,
                         unsigned long dwFlags);
@@ -1343,6 +1415,12 @@ protected:
     float afObjectLevelOfDetail[6];
     CSys_Timer kCreateTimer;
     TPArray<CEngine_ScriptedObject::ScriptHandle> kPrecachedScripts;
+
+    // The render pipeline's own state: the model count of the last frame,
+    // the frame's timers (slots, log lines, the whole frame).
+    unsigned long dwLastModelCount;
+    CSys_Timer kLogTimer;
+    CSys_Timer kFrameTimer;
 };
 
 #undef KYR_WORLD_VALUE
