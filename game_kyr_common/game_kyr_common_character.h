@@ -27,7 +27,7 @@
 class GAME_KYR_COMMON_API CKyrCommon_Character : public CFile_IOObject
 {
 public:
-    static const unsigned long long NoEntity = 0xFFFFFFFFull;
+    static constexpr unsigned long long NoEntity = 0xFFFFFFFFull;
 
     // An empty settings tree, default creature and player data, the vector
     // space reset, no controlled entity.
