@@ -18,7 +18,6 @@
 #include "game_kyr_common_character.h"
 
 #include "core_file_ioobject.h"
-#include "core_system_string.h"
 #include "core_templates.h"
 
 // The Windows FILETIME, kept opaque so that this header needs no windows.h.
