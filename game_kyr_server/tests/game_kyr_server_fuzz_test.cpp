@@ -51,7 +51,9 @@ TEST(AccountFuzz, MutatedAccountsLoadAndSaveAgain)
                                         {L"adduser:", L"account: ", L"password: ", L"password: pbkdf2-sha256$100000$",
                                          L"addcharacter:", L"addcharacterconfig:", L"addcreaturedata:",
                                          L"addplayerdata:", L"addvs:", L"additem: 3"},
-                                        400, Fresh));
+                                        // Each mutant of the old sample hashes its password (a tenth of a
+                                        // second): fewer inputs than the other fuzz tests.
+                                        150, Fresh));
 }
 
 TEST(AccountFuzz, FilesCutAtEveryLine)

@@ -97,7 +97,8 @@ TEST(User, ReaderCases)
         SCOPED_TRACE(kCase.lpName);
         // Loaded into a record that already holds an account: Load starts afresh.
         std::unique_ptr<CKyrServer_User> lpUser =
-            LoadedUser(L"{\naccount: Stale\npassword: old\naddcharacter:\n{\n}\naddcharacter:\n{\n}\n}\n");
+            LoadedUser(L"{\naccount: Stale\npassword: pbkdf2-sha256$100000$" + std::wstring(32, L'1') + L"$" +
+                       std::wstring(64, L'2') + L"\naddcharacter:\n{\n}\naddcharacter:\n{\n}\n}\n");
         kyrservertest::Bytes kBytes = kyrservertest::FileBytes(kCase.lpText);
         CFile_Parser kParser;
         kParser.AddMemory(kBytes.data(), static_cast<unsigned long>(kBytes.size()));
