@@ -9,6 +9,7 @@
 #include "core_gui_window.h"
 #include "core_system_log.h"
 #include "core_system_loglevels.h"
+#include "core_system_memory.h"
 #include "core_system_streamer.h"
 #include "core_audio_system.h"
 #include "ulmex_gui.h"
@@ -155,7 +156,7 @@ CPluginSystem::~CPluginSystem()
 
 Result CPluginSystem::ReadMapFolder()
 {
-    CSys_String* lpKey = PluginConfig._CreateKey(PluginConfig.GetRootFolder(), L">files\\map", 0, 1, 1, nullptr);
+    CSys_String* lpKey = PluginConfig.CreateKey(L">files\\map", 0, nullptr);
     strMapFolder = lpKey ? (lpKey->Get() ? lpKey->Get() : L"") : DefaultMapFolder;
     return Res_Ok;
 }
@@ -248,7 +249,8 @@ Result CPluginSystem::InitResources()
 
 Result CPluginSystem::Initialize()
 {
-    CSys_MemoryProfiler().Begin();
+    if (MM)
+        MM->CalculateFreeMemory(); // the statistics overlay's first memory figures
     InitKeyTable();
     if (PhysicsSystem.Create(CMath_Vector3(0.0f, -9.81f, 0.0f)) != Res_Ok)
     {

@@ -46,9 +46,9 @@ public:
     Result SetConfig(TTree<CSys_String>* lpTree);
     CGui_Window* GetWindow() const { return lpWindow; }
 
-    // Loads the reference texts ("languages\kyr\english\
-    // language_reference.txt", quietly) and creates the renderer over the
-    // GUI system with the holders' systems. 1 whatever either reports.
+    // Loads the reference texts (the English language reference file,
+    // quietly) and creates the renderer over the GUI system with the
+    // holders' systems. 1 whatever either reports.
     Result Create();
     Result Destroy();
     Result Invalidate();

@@ -16,14 +16,30 @@ using namespace worldtest;
 
 namespace
 {
-// The sample level, booted once for the cases that only read it or put
-// back what they change.
-CWorldPlugin& SampleWorld()
+// The sample level, booted once for the suite's cases (they only read it or
+// put back what they change).
+class WorldOnSample : public ::testing::Test
 {
-    static CLevelCopy* s_lpLevel = new CLevelCopy(L"frame");
-    static CWorldPlugin* s_lpWorld = new CWorldPlugin(s_lpLevel->Folder());
-    return *s_lpWorld;
-}
+public:
+    static void SetUpTestSuite()
+    {
+        lpLevel = new CLevelCopy(L"frame");
+        lpWorld = new CWorldPlugin(lpLevel->Folder());
+    }
+    static void TearDownTestSuite()
+    {
+        delete lpWorld;
+        delete lpLevel;
+        lpWorld = nullptr;
+        lpLevel = nullptr;
+    }
+    static CLevelCopy* lpLevel;
+    static CWorldPlugin* lpWorld;
+};
+CLevelCopy* WorldOnSample::lpLevel = nullptr;
+CWorldPlugin* WorldOnSample::lpWorld = nullptr;
+
+CWorldPlugin& SampleWorld() { return *WorldOnSample::lpWorld; }
 
 // The camera moved through the client point of the view in screen terms.
 void PointerAt(HWND hView, int x, int y)
@@ -87,7 +103,7 @@ TEST(WorldFrame, TestBoxesLiveTwelveHundredFortyNineTicks)
     EXPECT_NEAR((*kWorld->GetBoxes())[0]->fLife, 5.0f, 1e-3f);
 }
 
-TEST(WorldFrame, CameraMessagesMoveTheWorldCamera)
+TEST_F(WorldOnSample, CameraMessagesMoveTheWorldCamera)
 {
     CWorldPlugin& kWorld = SampleWorld();
     CGraphics_Camera* c = kWorld.Camera();
@@ -135,7 +151,7 @@ TEST(WorldFrame, CameraMessagesMoveTheWorldCamera)
     }
 }
 
-TEST(WorldFrame, DebugKeysPlaceAndTurnTheCamera)
+TEST_F(WorldOnSample, DebugKeysPlaceAndTurnTheCamera)
 {
     CWorldPlugin& kWorld = SampleWorld();
     CGraphics_Camera* c = kWorld.Camera();
@@ -177,7 +193,7 @@ TEST(WorldFrame, DebugKeysPlaceAndTurnTheCamera)
     kWorld->iScreenshotRequest = 0;
 }
 
-TEST(WorldFrame, TheToolInFrontTakesMessagesFirst)
+TEST_F(WorldOnSample, TheToolInFrontTakesMessagesFirst)
 {
     CWorldPlugin& kWorld = SampleWorld();
     CGraphics_Camera* c = kWorld.Camera();
@@ -196,7 +212,7 @@ TEST(WorldFrame, TheToolInFrontTakesMessagesFirst)
     EXPECT_TRUE(Near(c->GetPosition(), CMath_Vector3(40.0f, 30.0f, 41.0f)));
 }
 
-TEST(WorldFrame, LockToTerrainKeepsTheCameraElevenAbove)
+TEST_F(WorldOnSample, LockToTerrainKeepsTheCameraElevenAbove)
 {
     CWorldPlugin& kWorld = SampleWorld();
     ASSERT_EQ(kWorld->GetWorld().IsInitialized(), 1);
@@ -232,7 +248,7 @@ TEST(WorldFrame, SnapToGridRoundsHalvesUp)
         EXPECT_TRUE(Near(CPluginSystem::SnapToGrid(c.v, 6.0f, c.bXZ, c.bY), c.kExpected));
 }
 
-TEST(WorldFrame, TheMouseOverPointTakesTheLastHit)
+TEST_F(WorldOnSample, TheMouseOverPointTakesTheLastHit)
 {
     CWorldPlugin& kWorld = SampleWorld();
     CPluginSystem* p = kWorld.Get();
@@ -268,7 +284,7 @@ TEST(WorldFrame, TheMouseOverPointTakesTheLastHit)
     EXPECT_EQ(fDistance, -5.0f);
 }
 
-TEST(WorldFrame, AnEntityHitBeatsTerrainAndPlane)
+TEST_F(WorldOnSample, AnEntityHitBeatsTerrainAndPlane)
 {
     CWorldPlugin& kWorld = SampleWorld();
     CPluginSystem* p = kWorld.Get();

@@ -8,7 +8,6 @@
 #include "core_gui_window.h"
 #include "core_test_gui.h"
 #include "core_test_packages.h"
-#include "physics_sdk.h"
 #include "ulmex_physics_system.h"
 
 using namespace worldtest;
@@ -40,12 +39,12 @@ TEST(WorldShell, ExportsNameThePluginAndCreateOneObject)
 {
     HMODULE h = LoadLibraryW(L"system\\plugin_world.dll");
     ASSERT_NE(h, nullptr);
-    auto fVersion = reinterpret_cast<VersionFunction>(GetProcAddress(h, "PluginGetVersion"));
-    auto fType = reinterpret_cast<TextFunction>(GetProcAddress(h, "PluginGetType"));
-    auto fName = reinterpret_cast<TextFunction>(GetProcAddress(h, "PluginGetName"));
-    auto fDescription = reinterpret_cast<TextFunction>(GetProcAddress(h, "PluginGetDescription"));
-    auto fProcess = reinterpret_cast<ProcessFunction>(GetProcAddress(h, "PluginProcess"));
-    auto fWinMsg = reinterpret_cast<WinMsgFunction>(GetProcAddress(h, "PluginProcessWinMsg"));
+    auto fVersion = reinterpret_cast<VersionFunction>(reinterpret_cast<void*>(GetProcAddress(h, "PluginGetVersion")));
+    auto fType = reinterpret_cast<TextFunction>(reinterpret_cast<void*>(GetProcAddress(h, "PluginGetType")));
+    auto fName = reinterpret_cast<TextFunction>(reinterpret_cast<void*>(GetProcAddress(h, "PluginGetName")));
+    auto fDescription = reinterpret_cast<TextFunction>(reinterpret_cast<void*>(GetProcAddress(h, "PluginGetDescription")));
+    auto fProcess = reinterpret_cast<ProcessFunction>(reinterpret_cast<void*>(GetProcAddress(h, "PluginProcess")));
+    auto fWinMsg = reinterpret_cast<WinMsgFunction>(reinterpret_cast<void*>(GetProcAddress(h, "PluginProcessWinMsg")));
     ASSERT_TRUE(fVersion && fType && fName && fDescription && fProcess && fWinMsg);
     EXPECT_EQ(fVersion(), 1u);
     wchar_t sz[2048] = L"";
@@ -111,7 +110,9 @@ TEST(WorldShell, TheMapFolderComesFromTheSettings)
         CSys_String* lpKey = kSaved.GetNamedKeyFromRoot(L">files\\map");
         ASSERT_EQ(lpKey != nullptr, c.lpSavedKey != nullptr);
         if (lpKey)
+        {
             EXPECT_STREQ(lpKey->Get() ? lpKey->Get() : L"", c.lpSavedKey);
+        }
     }
 }
 
@@ -135,7 +136,9 @@ TEST(WorldShell, KeyBindingsComeOnlyFromTheKeyTableFile)
         EXPECT_EQ(k->GetKeyAlias(0, 0, 'K'), 0xFFFFFFFFu);
         for (unsigned long dwKey = 0; dwKey < 256; ++dwKey)
             if (dwKey != 'R')
+            {
                 EXPECT_EQ(k->GetKeyAlias(0, 0, dwKey), 0xFFFFFFFFu) << dwKey;
+            }
     }
     DeleteFileW(KeyTableFile());
     {
@@ -158,7 +161,7 @@ TEST(WorldShell, TheShippedKeyTableBindsEveryAction)
             if (a < CPluginSystem::NumActions)
                 ++kSeen[a];
         }
-    for (int a = 0; a < CPluginSystem::NumActions; ++a)
+    for (unsigned long a = 0; a < CPluginSystem::NumActions; ++a)
         EXPECT_EQ(kSeen[a], 1) << a;
 }
 
@@ -184,9 +187,8 @@ TEST(WorldShell, TheToolWindowHoldsTheMenuRowAndTenTabs)
     }
     // Creation order: 0, 2, 4, 6, 8, then the separators, then the filler.
     std::vector<unsigned long> kOrder;
-    for (HWND h = GetWindow(lpTool->GetHwnd(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-        if (CGui_Window* w = CGui_Window::GetWindowFromHwnd(h))
-            kOrder.push_back(w->GetID());
+    for (unsigned long i = 0; i < lpTool->GetChildList().GetNumItems(); ++i)
+        kOrder.push_back(lpTool->GetChildList()[i]->GetID());
     EXPECT_EQ(kOrder, (std::vector<unsigned long>{0, 2, 4, 6, 8, 1, 3, 5, 7, 9, 10, 11}));
     CGui_Tab* lpTab = kWorld->GetTabControl();
     ASSERT_NE(lpTab, nullptr);
@@ -218,13 +220,13 @@ TEST(WorldShell, TheToolWindowHoldsTheMenuRowAndTenTabs)
 TEST(WorldShell, APhysicsSystemThatWillNotStartStopsInitialize)
 {
     CConfigFiles kKeep;
-    NxGetFailHooks().step = NX_FAIL_SDK;
+    Physics_GetFailHooks().step = NX_FAIL_SDK;
     CLogCapture kLog;
     CPluginSystem* lpSystem = new CPluginSystem;
     lpSystem->GetMapFolder() = SampleFolder();
     Host()->Lend(lpSystem);
     const Result r = lpSystem->Initialize();
-    NxGetFailHooks().step = NX_FAIL_NONE;
+    Physics_GetFailHooks().step = NX_FAIL_NONE;
     EXPECT_EQ(r, Res_Error);
     EXPECT_EQ(kLog.Count(L"...failed to initialize physics system"), 1u);
     EXPECT_EQ(lpSystem->IsInitialized(), 0);
