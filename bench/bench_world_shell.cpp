@@ -25,8 +25,8 @@
 namespace
 {
 const wchar_t* const Target = L"Z:\\dev\\shm\\kyr_bench_world_shell";
-const wchar_t* const BlockFiles[] = {L"mapinfo.txt", L"environment.txt", L"level.terrain_data",
-                                     L"level.terrain_chunks", L"level.ai", L"level.rivers", L"level.level_data"};
+const wchar_t* const BlockFiles[] = {L"mapinfo.txt", L"environment.txt", L"level.terrain_data", L"level.terrain_chunks",
+                                     L"level.ai",    L"level.rivers",    L"level.level_data"};
 
 std::vector<std::wstring> Lines(const std::wstring& kPath)
 {
@@ -70,6 +70,29 @@ void SaveBeside(CPluginSystem& kSystem)
         kFiles.push_back(Lines(std::wstring(Target) + L"\\" + lpName));
     const double dBare = BareSave(kFiles, w.GetTerrainHeights()->GetHeight());
     std::printf("SaveToFolder %.1f ms, bare writer %.1f ms\n", dOurs * 1e3, dBare * 1e3);
+    // Where the time goes: each block file by its owner's writer beside the
+    // bare writer on its lines.
+    CFile_IOObject* kOwners[] = {w.GetWorldInitData(), w.GetEnvironment(), nullptr,     w.GetTerrain(),
+                                 w.GetAISystem(),      w.GetRiverSystem(), w.GetLevel()};
+    for (size_t f = 0; f < kFiles.size(); ++f)
+    {
+        const std::wstring kPath = std::wstring(Target) + L"\\" + BlockFiles[f];
+        const double dOwner = BestTime(3, [&]() {
+            if (kOwners[f])
+                kOwners[f]->SaveToFile(kPath.c_str());
+            else
+                w.GetTerrainEditor()->SaveLayerGraphsToFile(kPath.c_str());
+        });
+        const std::vector<std::vector<std::wstring>> kOne = {kFiles[f]};
+        const double dLines = BestTime(3, [&]() {
+            CFile_Saver kSaver;
+            kSaver.Save((std::wstring(Target) + L"\\bare_one.txt").c_str(), 0);
+            for (const std::wstring& kLine : kOne[0])
+                kSaver.Write(0, L"%s", kLine.c_str());
+            kSaver.Close();
+        });
+        std::printf("  %-22ls %7.2f ms, bare %7.2f ms\n", BlockFiles[f], dOwner * 1e3, dLines * 1e3);
+    }
     std::printf("SaveToFolder beside the bare writer: %.2f (target >= 0.7)\n", dBare / dOurs);
 }
 
@@ -100,7 +123,17 @@ double EditInfoPerSector(int n)
     const double dSave = BestTime(3, [&]() { kInfo.SaveToFile(kPath.c_str()); });
     CKyr_WorldEditInfo kRead;
     const double dLoad = BestTime(3, [&]() { kRead.Create(&kMap, kFolder.c_str()); });
-    std::printf("editinfo %d x %d: save %.2f ms, load %.2f ms\n", n, n, dSave * 1e3, dLoad * 1e3);
+    long long qwSink = 0;
+    const double dBare = BestTime(3, [&]() {
+        CFile_Parser kParser;
+        kParser.Load(kPath.c_str(), 1);
+        wchar_t sz[Parser_LineSize];
+        for (unsigned long i = 0; i < 6ul * n * n; ++i)
+            if (kParser.GetBlockLine(sz) == Res_Ok)
+                qwSink += sz[0];
+    });
+    std::printf("editinfo %d x %d: save %.2f ms, load %.2f ms, bare parser over the file %.2f ms%s\n", n, n,
+                dSave * 1e3, dLoad * 1e3, dBare * 1e3, qwSink == 42 ? " " : "");
     return (dSave + dLoad) / (n * n);
 }
 
@@ -138,6 +171,7 @@ int main()
         else
         {
             SaveBeside(*lpSystem);
+            EditInfoPerSector(32);
             const double d64 = EditInfoPerSector(64), d128 = EditInfoPerSector(128);
             std::printf("editinfo per sector, 128 x 128 over 64 x 64: %.2f (target <= 1.3)\n", d128 / d64);
             lpSystem->GetWorld().GetCamera()->SetPosition(CMath_Vector3(576.0f, 40.0f, 192.0f));

@@ -346,15 +346,14 @@ Result CPluginSystem::InitializeWindows()
     return Res_Ok;
 }
 
-// The host removes the 3D page after this call: both message functions are
-// taken back, so no message reaches the object while it goes.
+// The host has removed its 3D pages (this one among them) before this call:
+// the page is only forgotten. The tool page lives on until the object goes,
+// so its message function is taken back.
 Result CPluginSystem::DeInitialize()
 {
     DialogScripts.Destroy();
     if (lpToolWindow)
         lpToolWindow->SetMessageFunction(nullptr, nullptr);
-    if (lpMainWindow)
-        lpMainWindow->SetMessageFunction(nullptr, nullptr);
     lpMainWindow = nullptr;
     return Res_Ok;
 }

@@ -250,6 +250,10 @@ Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsig
         case WM_MOUSEMOVE: PluginFlyByMouse(*lpCamera, MouseTracker, hWnd, fLastMouseX, fLastMouseY); break;
         case WM_MOUSEWHEEL:
         {
+            // A notch the 3D page did not take goes on to its parent, the
+            // host's window, which hands it here again: one move per notch.
+            if (lpMainWindow && hWnd != lpMainWindow->GetHwnd())
+                break;
             const float fDelta = static_cast<float>(static_cast<short>(HIWORD(wParam))) / WheelNotch;
             PluginMoveCamera(*lpCamera, lpCamera->GetFront() * fDelta);
             break;

@@ -6,8 +6,8 @@ settings (maps\\kyr\\level_a). Real clicks on START and the menu entry choose
 matches its reference picture. In the 3D view: Numpad 1, Up held for a
 second, Numpad 1 again give two "camera:" lines in the HTML log, the second
 further along the camera's flat front; one wheel notch and Numpad 1 give a
-third, one unit from the second. F9 ends the editor with exit code 0, and
-both config files of the plug-in are then written. Skipped (77) without the
+third, one unit from the second. Alt+F4 ends the editor with exit code 0,
+and both config files of the plug-in are then written. Skipped (77) without the
 editor or the plug-in.
 """
 import math
@@ -126,9 +126,9 @@ def main():
         if abs(step - 1.0) > 0.01:
             raise DriverFailure("mismatch", "one wheel notch moved the camera by %.3f, not 1" % step)
 
-        main_window.key("F9")
-        editor.wait_exit(timeout=60)
-        editor.check_ended(0)
+        # The right press gave the keyboard to the 3D page, which does not
+        # take F9 (the editor's key on its own window): Alt+F4 closes it.
+        editor.close(timeout=60, window=main_window)
         for name in CONFIG_FILES:
             if not os.path.exists(s.path(name)):
                 raise DriverFailure("missing-file", "%s was not written at exit" % name)

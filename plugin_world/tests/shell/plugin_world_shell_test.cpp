@@ -240,6 +240,7 @@ TEST(WorldShell, APhysicsSystemThatWillNotStartStopsInitialize)
     EXPECT_EQ(lpSystem->GetWorld().SaveToFolder(nullptr), Res_Error);
     lpSystem->DeInitialize();
     delete lpSystem;
+    ReleasePage();
 }
 
 TEST(WorldShell, TheCommonPanelSharesItsLanguageAndQuitsOnF9)

@@ -86,6 +86,7 @@ CWorldPlugin::~CWorldPlugin()
         lpSystem->Deactivate();
         Host()->ShutDown(lpSystem);
     }
+    ReleasePage();
     delete lpSystem;
 }
 } // namespace worldtest

@@ -42,6 +42,15 @@ inline const std::vector<std::wstring>& LevelFiles()
 
 inline CTestPluginHost* Host() { return plugintest::SharedHost(); }
 
+// The editor removes its 3D pages before it deinitializes a plug-in; the
+// shared host keeps its page, so the page's message function is taken back
+// here once the plug-in has gone.
+inline void ReleasePage()
+{
+    if (Host()->lp3DPage)
+        Host()->lp3DPage->SetMessageFunction(nullptr, nullptr);
+}
+
 // Both config files as they were before the case; put back afterwards.
 class CConfigFiles
 {
