@@ -72,6 +72,16 @@ AREA_LAYERS = {
     },
     'ulmex_kyr_scripting': {'objects': 0, 'nodes': 1},
     'plugin_material': {'document': 0, 'viewports': 1, 'pages': 2, 'shell': 3},
+    'plugin_world': {
+        'terrain': 0,
+        'level': 0,
+        'ai': 0,
+        'environment': 0,
+        'rivers': 0,
+        'shell': 1,
+        'view': 2,
+        'panels': 2,
+    },
 }
 
 # Includes that point up on purpose: (including file, included header).

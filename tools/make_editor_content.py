@@ -13,6 +13,10 @@
                                             its key table: Q turns the model frame clockwise
                                             ("rotatemodelcw"), E counter-clockwise
   data/config/plugin_flare.txt              the lens-flare editor's settings tree (no keys)
+  data/config/plugin_world.txt              the world editor's settings: the level to edit
+                                            (files\map "maps\kyr\level_a")
+  data/config/plugin_world_keytable.txt     its key table: the 28 tool actions bound as
+                                            PLUGIN_WORLD_KEYS lists them
 
 Pictures are 32-bit run-length TGA files (stored bottom-up) in plain colours with a
 4 x 4 identification patch at (4, 4) from the top-left corner, as the icon
@@ -84,12 +88,49 @@ PLUGIN_MATERIAL_SETTINGS = [
     ("mru", [("recent_models", [], []), ("recent_materials", [], []), ("recent_textures", [], [])], []),
 ]
 
+PLUGIN_WORLD_SETTINGS = [("files", [], [("map", "maps\\kyr\\level_a")])]
+
 # Settings trees of the plug-ins: their base's tree, which these plug-ins
 # keep but fill with no key of their own.
 PLUGIN_SETTINGS = ["plugin_gui", "plugin_effecteditor", "plugin_flare"]
 
 # Key tables of the plug-ins that have one: (file, [(key name, action)]).
 PLUGIN_KEY_TABLES = [("plugin_effecteditor_keytable", [("q", "rotatemodelcw"), ("e", "rotatemodelccw")])]
+
+# The world editor's tool actions: (table, key name, action). The 3D view
+# keeps the arrows, Delete, Page Down, Tab, Shift, F1, F2, F5, F11 and the
+# numpad for itself, so none of them is bound here; every key serves one
+# action (the table is shared by all tools).
+PLUGIN_WORLD_KEYS = [
+    ("ctrl", "z", "undo"),
+    ("ctrl", "y", "redo"),
+    ("normal", "f3", "wiredrender"),
+    ("normal", "f4", "fullrender"),
+    ("ctrl", "q", "togglesinglesectorrender"),
+    ("ctrl", "w", "togglewaterrender"),
+    ("normal", "r", "brush_raise"),
+    ("normal", "l", "brush_lower"),
+    ("normal", "a", "brush_raise_to_absolute"),
+    ("normal", "s", "brush_smooth"),
+    ("normal", "n", "brush_noise"),
+    ("normal", "h", "brush_pick_height"),
+    ("normal", "p", "brush_paint"),
+    ("normal", "e", "brush_erase"),
+    ("ctrl", "f", "brush_fill_all"),
+    ("ctrl", "e", "brush_erase_all"),
+    ("ctrlshift", "e", "brush_erase_all_layers"),
+    ("shift", "p", "brush_paint_erase"),
+    ("normal", "backspace", "deleteselectedentities"),
+    ("normal", "x", "rotateentitycw"),
+    ("normal", "z", "rotateentityccw"),
+    ("normal", "q", "cyclepreviousentity"),
+    ("normal", "w", "cyclenextentity"),
+    ("ctrl", "backspace", "deleteselectedainode"),
+    ("shift", "backspace", "deleteselectedaicreatureemitter"),
+    ("ctrlshift", "backspace", "deleteselectedaicreatureemitterpath"),
+    ("normal", "end", "deleteselectedrivernode"),
+    ("shift", "end", "deleteselectedrivergeometry"),
+]
 
 
 def settings_lines(settings=None):
@@ -132,6 +173,20 @@ def main():
         with open(os.path.join(data, "config", name + ".txt"), "wb") as f:
             f.write(b"\xff\xfe" + settings_lines([]).encode("utf-16-le"))
     write_plugin_key_tables(data)
+    write_plugin_world_config(data)
+
+
+def write_plugin_world_config(data):
+    """The world editor's settings tree and its key table, in the order the
+    key table writes its bindings: normal, Ctrl, Shift, Ctrl+Shift, each by
+    key."""
+    with open(os.path.join(data, "config", "plugin_world.txt"), "wb") as f:
+        f.write(b"\xff\xfe" + settings_lines(PLUGIN_WORLD_SETTINGS).encode("utf-16-le"))
+    lines = ["{"]
+    for table in ("normal", "ctrl", "shift", "ctrlshift"):
+        lines += ["\tbindkey_%s: %s %s" % (table, key, action) for t, key, action in PLUGIN_WORLD_KEYS if t == table]
+    with open(os.path.join(data, "config", "plugin_world_keytable.txt"), "wb") as f:
+        f.write(b"\xff\xfe" + "".join(line + "\r\n" for line in lines + ["}"]).encode("utf-16-le"))
 
 
 def write_plugin_key_tables(data):

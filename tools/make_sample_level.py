@@ -761,6 +761,30 @@ def level_data(level):
     return block_text(lines + ["\t}"])
 
 
+# --- Editor files ----------------------------------------------------------------
+
+
+# Sector locks of the world editor (editinfo.txt): (column, row) -> flag words.
+EDIT_INFO_FLAGS = {
+    (0, 0): ["markedforlocking"],
+    (1, 0): ["locked"],
+    (2, 1): ["markedforlocking", "locked"],
+}
+
+
+def edit_info(level):
+    """editinfo.txt: every sector in row order as the world editor saves it;
+    one sector marked for locking, one locked and one with both flags, the
+    rest free."""
+    lines = ["\t{"]
+    for row in range(level.height // level.SECTOR_SQUARES):
+        for column in range(level.width // level.SECTOR_SQUARES):
+            lines += ["\taddsectorinfo: %d %d" % (column, row), "\t\t{"]
+            lines += ["\t\tflag: %s" % word for word in EDIT_INFO_FLAGS.get((column, row), [])]
+            lines += ["\t\t}"]
+    return block_text(lines + ["\t}"])
+
+
 LEVEL_FILES = [
     ("mapinfo.txt", map_info),
     ("level.terrain_height", terrain_height),
@@ -775,6 +799,7 @@ LEVEL_FILES = [
     ("level.rivers", level_rivers),
     ("level.ai", level_ai),
     ("level.level_data", level_data),
+    ("editinfo.txt", edit_info),
 ]
 
 

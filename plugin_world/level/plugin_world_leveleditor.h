@@ -1,0 +1,54 @@
+// CKyr_LevelEditor: the entity tool's model, wired to the world's map
+// description and level. This holds what the shell creates and calls: the
+// wiring, the sector locks, the entity ray used by the mouse-over point and
+// the material refresh of the F2 navigator.
+//
+// Main thread only. Not copyable.
+#pragma once
+
+#include "core_math_vector.h"
+
+class CAudio_System;
+class CEngine_ScriptSystem;
+class CGraphics_System;
+class CKyr_Environment;
+class CKyr_Level;
+class CKyr_WorldEditInfo;
+class CKyr_WorldInitData;
+
+class CKyr_LevelEditor
+{
+public:
+    CKyr_LevelEditor();
+    ~CKyr_LevelEditor() = default;
+    CKyr_LevelEditor(const CKyr_LevelEditor&) = delete;
+    CKyr_LevelEditor& operator=(const CKyr_LevelEditor&) = delete;
+
+    Result SetWorldInitData(CKyr_WorldInitData* lpData);
+    Result SetLevel(CKyr_Level* lpNewLevel);
+    Result SetWorldEditInfo(CKyr_WorldEditInfo* lpInfo);
+    CKyr_WorldEditInfo* GetWorldEditInfo() const { return lpEditInfo; }
+    CKyr_Level* GetLevel() const { return lpLevel; }
+
+    // Keeps the systems. 1.
+    Result Create(CGraphics_System* lpSystem, CAudio_System* lpAudio, CEngine_ScriptSystem* lpScripts,
+                  CKyr_Environment* lpEnv, CKyr_WorldInitData* lpData);
+    // No device resources. 1.
+    Result Invalidate() { return Res_Ok; }
+    Result Restore() { return Res_Ok; }
+
+    // The ray parameter of the nearest entity the ray hits (the level's
+    // raycast); -1 when none, or without a level.
+    float GetRaycastDistance(const CMath_Vector3& kOrigin, const CMath_Vector3& kDirection);
+    // Materials are re-created by the entity tool; this model has none. 1.
+    Result RefreshAllActiveMaterials() { return Res_Ok; }
+
+private:
+    CGraphics_System* lpGraphics;
+    CAudio_System* lpAudioSystem;
+    CEngine_ScriptSystem* lpScriptSystem;
+    CKyr_Environment* lpEnvironment;
+    CKyr_WorldInitData* lpWorldInitData;
+    CKyr_Level* lpLevel;
+    CKyr_WorldEditInfo* lpEditInfo;
+};

@@ -1,0 +1,260 @@
+// CPluginSystem: the world editor plug-in's system object. The editor host
+// creates it through PluginProcess, lends it its objects and drives it
+// through the slots of CPluginSystemInterface. It owns the level being
+// edited (the world data inside the common panel), the scripts panel with
+// the script system the level's scripts run in, a physics system, the key
+// table of the tools, the plug-in settings, the 3D view's camera navigation
+// and the tool window with its menu row and ten tool tabs.
+//
+// Files: "config\plugin_world.txt" (the settings tree, read at construction
+// and written at destruction; ">files\map" names the level folder,
+// "maps\kyr\level_a" when there is no key; a "files" folder without "map"
+// gets an empty key, so the folder is then empty) and
+// "config\plugin_world_keytable.txt" (the tools' 28 key actions, read in
+// Initialize and written at destruction; no key is bound otherwise).
+//
+// Until Initialize has completed (it stops when physics cannot start),
+// MoveTime, Render and ReceiveMessage do nothing. A level that failed to
+// load leaves the world uninitialised: the plug-in runs and draws nothing of
+// it, and the level is not saved.
+//
+// The frame and the 3D view's input are in plugin_world_frame.cpp; the
+// pages and 3D-view handlers of the tools in plugin_world_tools.cpp, each a
+// stand-in until its tool is built (an empty page, a handler answering 0).
+//
+// Everything runs on the editor's main thread. Not copyable.
+#pragma once
+
+#include <windows.h>
+
+#include "kyr_editor_plugin_interface.h"
+#include "plugin_world_common.h"
+#include "plugin_world_editinfo.h"
+#include "plugin_world_scripts.h"
+
+#include "core_graphics_camera.h"
+#include "core_graphics_linerenderer.h"
+#include "core_graphics_material.h"
+#include "core_graphics_model.h"
+#include "core_graphics_modelrenderer.h"
+#include "core_graphics_navigator.h"
+#include "core_graphics_stateblock.h"
+#include "core_graphics_texture.h"
+#include "core_math_vectorspace.h"
+#include "core_system_keys.h"
+#include "core_system_language.h"
+#include "core_system_timer.h"
+#include "core_templates.h"
+#include "core_templates_matrix.h"
+#include "ulmex_kyr_render_popups.h"
+#include "ulmex_kyr_scripting_initdata.h"
+#include "ulmex_physics_actor.h"
+#include "ulmex_physics_system.h"
+#include "ulmex_profiler.h"
+
+class CGui_Button;
+class CGui_Edit;
+class CGui_Sequencer;
+class CGui_Tab;
+class CGui_Window;
+
+class CPluginSystem : public CPluginSystemInterface, public CSys_NodeObject
+{
+public:
+    typedef TResourceManager<CGraphics_Texture>::THandleR TextureHandle;
+    typedef TResourceManager<CGraphics_Material>::THandleR MaterialHandle;
+    typedef TResourceManager<CGraphics_Model>::THandleR ModelHandle;
+    typedef TResourceManager<CGraphics_Font>::THandleR FontHandle;
+
+    // One physics test box: its actor and its remaining life in seconds.
+    struct SBox
+    {
+        PhysicsHandle kActor;
+        float fLife = 0.0f;
+    };
+
+    // The tool tabs by index, and the tool window's control ids.
+    enum : unsigned long
+    {
+        Tab_Terrain = 0,
+        Tab_Models = 1,
+        Tab_Ambient = 2,
+        Tab_Map = 3,
+        Tab_Sets = 4,
+        Tab_Scripts = 5,
+        Tab_Bugs = 6,
+        Tab_Region = 7,
+        Tab_Creatures = 8,
+        Tab_Rivers = 9,
+        NumTabs = 10,
+        Control_Filler = 10,
+        Control_Tab = 11,
+        NumActions = 28,
+    };
+    static const float TimeStep;     // 0.016 s per tick
+    static const float BoxLife;      // 20 s
+    static const float LockedHeight; // 11 m above the terrain
+
+    CPluginSystem();
+    ~CPluginSystem() override;
+
+    Result Initialize() override;
+    Result InitializeWindows() override;
+    Result DeInitialize() override;
+    Result MoveTime() override;
+    // Clears the 3D view to 0xC4D6EE and presents (the 3D view's renderer
+    // draws the world here once it is built). Nothing before Initialize has
+    // completed.
+    Result Render() override;
+    Result Invalidate() override;
+    Result Restore() override;
+    Result Activate() override;
+    Result Deactivate() override;
+    // Records, each starting with its 32-bit type: 1 (at least 20 bytes:
+    // type, unused, sub-type, column, row) optimises the sector's layers
+    // when the sub-type is 1; 3 (1,172 bytes) sets a sector's heights; 5
+    // (4,120 bytes) a layer mask (the terrain editor's records). Null, size
+    // 0, a record shorter than its type needs, or a call before Initialize
+    // has completed: 0 and nothing changes. Any other type: 1, nothing.
+    Result ReceiveMessage(void* lpData, unsigned long dwSize) override;
+    // The world's messages are ignored. 0.
+    Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParameter,
+                         void* lpData) override;
+
+    // The simulation step of a tick (the argument has no effect). 1.
+    Result _MoveTime(int iUnused);
+    // The 3D view's messages: first the handler of the tool in front (1
+    // consumes the message and is answered), then the camera navigation and
+    // the debug keys (0).
+    Result MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // The tool window: the layout of the menu row and the tabs on WM_SIZE
+    // (1); 0 otherwise.
+    Result MessageLoop_Desktop(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // The point under a ray: the terrain, then the grid plane (when asked,
+    // t > 0, snapped in the plane's own coordinates), then the entities
+    // (when asked, t > 0); each later hit replaces the earlier one. Without
+    // a hit the outputs keep what they held. 1.
+    Result _GetMouseOverPoint(const CMath_Vector3& kOrigin, const CMath_Vector3& kDirection, int bUsePlane,
+                              int bUseEntities, int iUnused, float* lpDistance, CMath_Vector3* lpPoint);
+    // Each chosen coordinate becomes floor((v + grid / 2) / grid) * grid.
+    static CMath_Vector3 SnapToGrid(const CMath_Vector3& kVector, float fGrid, int bSnapXZ, int bSnapY);
+
+    // The tools' pages and 3D-view handlers (stand-ins until each tool is
+    // built: the page stays empty, the handler answers 0).
+    Result InitWindow_Terrain(CGui_Window* lpPage);
+    Result InitWindow_Models(CGui_Window* lpPage);
+    Result InitWindow_Ambient(CGui_Window* lpPage);
+    Result InitWindow_Map(CGui_Window* lpPage);
+    Result InitWindow_Sets(CGui_Window* lpPage);
+    Result InitWindow_Bugs(CGui_Window* lpPage);
+    Result InitWindow_Region(CGui_Window* lpPage);
+    Result InitWindow_Creatures(CGui_Window* lpPage);
+    Result InitWindow_Rivers(CGui_Window* lpPage);
+    Result MessageLoop_Models_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_Terrain_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_Sets_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_Creatures_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                        long long lParam);
+    Result MessageLoop_EntityScript_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                           long long lParam);
+    Result MessageLoop_Rivers_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result UpdateTree_Models(CGui_Window* lpTree);
+
+    // Inspection and set-up for tools and tests.
+    typedef Result (CPluginSystem::*ViewHandler)(HWND, unsigned int, unsigned long long, long long);
+    // The 3D-view handler of a tab (null for a tab without one); a test may
+    // put its own in place.
+    ViewHandler& TabHandler(unsigned long dwTab);
+    int IsInitialized() const { return bInitialized; }
+    CDialog_Common* GetCommon() { return &DialogCommon; }
+    CDialog_Scripts* GetScripts() { return &DialogScripts; }
+    CWorldData& GetWorld() { return DialogCommon.GetWorld(); }
+    CGui_Tab* GetTabControl() const { return lpTab; }
+    CSys_KeyAliasTable* GetKeyTable() { return &KeyTable; }
+    CGraphics_KeyNavigator* GetKeyNavigator() { return &KeyNavigator; }
+    CSys_MouseTracker* GetMouseTracker() { return &MouseTracker; }
+    CKyr_WorldEditInfo* GetWorldEditInfo() { return &WorldEditInfo; }
+    CPhysics_System* GetPhysicsSystem() { return &PhysicsSystem; }
+    TPArray<SBox>* GetBoxes() { return &Boxes; }
+    CSys_String& GetMapFolder() { return strMapFolder; }
+    const SScriptInitData& GetScriptInitData() const { return ScriptInitData; }
+    TMatrix<int>* GetSectorSelection() { return &SectorSelection; }
+    CMath_VectorSpace& GetGridPlane() { return GridPlane; }
+    float GetGridSize() const { return fGridSize; }
+    int bGridPlacement;   // mouse points on the grid plane, snapped
+    int bEntityPlacement; // mouse points may land on entities
+    int bThirdPlacement;  // entity manipulation option of the entity tool
+    int bShiftHeld;
+    int iScreenshotRequest;
+    int iAnimationFrame;           // -1 unless an animation capture runs
+    CGui_Button* lpLockToTerrain;  // "Lock To Terrain" (the terrain tool's)
+    CGui_Edit* lpCameraEdits[3];   // "Camera X", "Camera Y", "Camera Z"
+    CGui_Sequencer* lpWeatherSequencer;
+
+private:
+    Result InitKeyTable();
+    Result InitScripts();
+    Result InitLanguage();
+    Result InitResources();
+    Result BuildToolWindow();
+    Result BuildTabs();
+    Result LayoutToolWindow(CGui_Window* lpWindow);
+    Result RequestTexture(TextureHandle& kHandle, const wchar_t* lpPath, unsigned long dwFlags = 0);
+    Result RequestMaterial(MaterialHandle& kHandle, const wchar_t* lpPath);
+    Result ReadMapFolder();
+
+    // The frame (plugin_world_frame.cpp).
+    Result MoveCameraByKeys();
+    Result LockCameraToTerrain();
+    Result AgeBoxes();
+    Result RefreshCameraEdits();
+    Result OnKeyDown(HWND hWnd, unsigned long dwKey);
+    Result OnKeyUp(unsigned long dwKey);
+    Result TurnCamera(const CMath_Vector3& kAxis, float fAngle);
+    Result ShootBox();
+    Result OpenNavigator(HWND hWnd);
+
+    CDialog_Scripts DialogScripts;
+    CDialog_Common DialogCommon;
+    CGui_Tab* lpTab;
+    CGui_Window* lpModelTree;
+    TextureHandle WhiteTexture;
+    MaterialHandle SimpleMaterial;
+    unsigned long dwCameraMatrixConstant, dwDiffuseColorConstant, dwTextureConstant;
+    TextureHandle ParticleTexture;
+    MaterialHandle PostProcessingMaterials[2];
+    CSys_MouseTracker MouseTracker;
+    float fLastMouseX, fLastMouseY;
+    CGraphics_StateBlock StateBlock;
+    CGui_Window* lpModelPreview;
+    CGraphics_CameraNavigator CameraNavigator;
+    CGraphics_ModelNavigator ModelNavigator;
+    TextureHandle AmbientCubeMap;
+    ModelHandle SphereModel;
+    CMath_VectorSpace CompositePlacement;
+    float fGridSize;
+    CSys_KeyAliasTable KeyTable;
+    TPArray<CSys_String> ActionNames;
+    CMath_VectorSpace GridPlane;
+    CGraphics_KeyNavigator KeyNavigator;
+    float fWeatherTime;
+    TMatrix<int> SectorSelection;
+    CSys_Timer StepTimer;
+    float fMoveTimeDuration;
+    SScriptInitData ScriptInitData;
+    CEngine_ModelRenderer::SSceneRenderData SceneRenderData;
+    CKyr_Popups Popups;
+    int iAnimationFrameCount;
+    TPArray<SBox> Boxes;
+    TextureHandle BlackTexture;
+    CSys_String strMapFolder;
+    CSys_String strCreatureFile;
+    CEngine_ProfilerData FrameRateGraph;
+    CKyr_WorldEditInfo WorldEditInfo;
+    CPhysics_System PhysicsSystem;
+    FontHandle SmallFont;
+    CSys_Language Language;
+    CGraphics_LineRenderer LineRenderer;
+    int bInitialized;
+    ViewHandler TabHandlers[NumTabs];
+};

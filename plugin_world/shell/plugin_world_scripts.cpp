@@ -1,0 +1,47 @@
+#include "plugin_world_scripts.h"
+
+#include "core_gui_tab.h"
+#include "core_gui_window.h"
+
+CDialog_Scripts::CDialog_Scripts()
+    : lpCommon(nullptr), lpWindow(nullptr), lpPanelHolder(nullptr), lpScriptObjects(nullptr), lpScriptEditor(nullptr),
+      lpLanguageTree(nullptr), lpRichEdit(nullptr)
+{
+}
+
+Result CDialog_Scripts::InitGui(CGui_Window* lpPage)
+{
+    lpWindow = lpPage;
+    return Res_Ok;
+}
+
+// A tab page shows only while its tab is in front: the plug-in's
+// activation must not lay it over the current tab's page.
+Result CDialog_Scripts::Activate(unsigned long, void*)
+{
+    if (!lpWindow)
+        return Res_Ok;
+    const CGui_Tab* lpTabs = dynamic_cast<const CGui_Tab*>(lpWindow->GetParent());
+    if (!lpTabs || lpTabs->GetCurrentTab() == lpWindow->GetID())
+        lpWindow->Show();
+    return Res_Ok;
+}
+
+Result CDialog_Scripts::Deactivate(unsigned long, void*)
+{
+    if (lpWindow)
+        lpWindow->Hide();
+    return Res_Ok;
+}
+
+Result CDialog_Scripts::Destroy()
+{
+    lpCommon = nullptr;
+    return Res_Ok;
+}
+
+Result CDialog_Scripts::SetCommon(CDialog_Common* lpNewCommon)
+{
+    lpCommon = lpNewCommon;
+    return Res_Ok;
+}

@@ -1,0 +1,75 @@
+// The tool window's layout and the tools' pages and 3D-view handlers as the
+// shell knows them: each tool fills its page and answers its 3D-view
+// messages once it is built; until then a page stays empty and a handler
+// answers 0, so the view's own navigation takes every message.
+#include "plugin_world.h"
+
+#include "core_gui_button.h"
+#include "core_gui_window.h"
+
+namespace
+{
+const int RowY = 2, RowHeight = 21, SeparatorWidth = 5;
+
+int OptimalWidth(CGui_Window* lpWindow, unsigned long dwID)
+{
+    CGui_Button* lpButton = lpWindow->GetButton(dwID);
+    return lpButton ? static_cast<int>(lpButton->GetOptimalWidth()) : 0;
+}
+
+void Place(CGui_Window* lpWindow, unsigned long dwID, int x, int y, int w, int h)
+{
+    if (CGui_Window* lpControl = lpWindow->GetControl(dwID))
+        lpControl->SetPosition(x, y, w, h);
+}
+} // namespace
+
+Result CPluginSystem::LayoutToolWindow(CGui_Window* lpWindow)
+{
+    int x = 2;
+    for (unsigned long dwID = 0; dwID < Control_Filler; dwID += 2)
+    {
+        const int w = OptimalWidth(lpWindow, dwID);
+        Place(lpWindow, dwID, x, RowY, w, RowHeight);
+        Place(lpWindow, dwID + 1, x + w, RowY, SeparatorWidth, RowHeight);
+        x += w + SeparatorWidth;
+    }
+    const int iWidth = lpWindow->GetWidth(), iHeight = lpWindow->GetHeight();
+    Place(lpWindow, Control_Filler, x, RowY, iWidth - 2 - x, RowHeight);
+    Place(lpWindow, Control_Tab, 2, 24, iWidth - 4, iHeight - 26);
+    lpWindow->Redraw();
+    return Res_Ok;
+}
+
+Result CPluginSystem::MessageLoop_Desktop(HWND hWnd, unsigned int uMessage, unsigned long long, long long)
+{
+    CGui_Window* lpWindow = CGui_Window::GetWindowFromHwnd(hWnd);
+    if (!lpWindow || uMessage != WM_SIZE)
+        return Res_Error;
+    return LayoutToolWindow(lpWindow);
+}
+
+Result CPluginSystem::InitWindow_Terrain(CGui_Window*) { return Res_Ok; }
+Result CPluginSystem::InitWindow_Models(CGui_Window*) { return Res_Ok; }
+Result CPluginSystem::InitWindow_Ambient(CGui_Window*) { return Res_Ok; }
+Result CPluginSystem::InitWindow_Map(CGui_Window*) { return Res_Ok; }
+Result CPluginSystem::InitWindow_Sets(CGui_Window*) { return Res_Ok; }
+Result CPluginSystem::InitWindow_Bugs(CGui_Window*) { return Res_Ok; }
+Result CPluginSystem::InitWindow_Region(CGui_Window*) { return Res_Ok; }
+Result CPluginSystem::InitWindow_Creatures(CGui_Window*) { return Res_Ok; }
+Result CPluginSystem::InitWindow_Rivers(CGui_Window*) { return Res_Ok; }
+
+Result CPluginSystem::MessageLoop_Models_Plugin(HWND, unsigned int, unsigned long long, long long) { return Res_Error; }
+Result CPluginSystem::MessageLoop_Terrain_Plugin(HWND, unsigned int, unsigned long long, long long) { return Res_Error; }
+Result CPluginSystem::MessageLoop_Sets_Plugin(HWND, unsigned int, unsigned long long, long long) { return Res_Error; }
+Result CPluginSystem::MessageLoop_Creatures_Plugin(HWND, unsigned int, unsigned long long, long long)
+{
+    return Res_Error;
+}
+Result CPluginSystem::MessageLoop_EntityScript_Plugin(HWND, unsigned int, unsigned long long, long long)
+{
+    return Res_Error;
+}
+Result CPluginSystem::MessageLoop_Rivers_Plugin(HWND, unsigned int, unsigned long long, long long) { return Res_Error; }
+
+Result CPluginSystem::UpdateTree_Models(CGui_Window*) { return Res_Ok; }

@@ -1,0 +1,118 @@
+// Support of the world plug-in's tests: the one editor stand-in of the
+// program, the run folder's two config files kept as they were, scratch
+// copies of the small sample level (maps\kyr\level_small) with a file left
+// out or cut, and a plug-in object booted on a level folder, with the host
+// (Initialize, InitializeWindows, Activate) or without one (Initialize only:
+// no graphics, so the level does not load; quick, for the key table, the
+// tick and the boxes).
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kyr_test_pluginfiles.h"
+#include "kyr_test_pluginhost.h"
+#include "plugin_world.h"
+
+namespace worldtest
+{
+using plugintest::FileExists;
+using plugintest::ReadBytes;
+using plugintest::WriteBytes;
+using plugintest::WriteWideFile;
+
+inline const wchar_t* SettingsFile() { return L"config\\plugin_world.txt"; }
+inline const wchar_t* KeyTableFile() { return L"config\\plugin_world_keytable.txt"; }
+inline const wchar_t* SampleFolder() { return L"maps\\kyr\\level_small"; }
+
+// The eight files SaveToFolder writes, in its order.
+inline const std::vector<std::wstring>& LevelFiles()
+{
+    static const std::vector<std::wstring> s_kFiles = {
+        L"mapinfo.txt", L"environment.txt", L"level.terrain_height", L"level.terrain_data",
+        L"level.terrain_chunks", L"level.ai", L"level.rivers", L"level.level_data"};
+    return s_kFiles;
+}
+
+inline CTestPluginHost* Host() { return plugintest::SharedHost(); }
+
+// The editor removes its 3D pages before it deinitializes a plug-in; the
+// shared host keeps its page, so the page's message function is taken back
+// here once the plug-in has gone.
+inline void ReleasePage()
+{
+    if (Host()->lp3DPage)
+        Host()->lp3DPage->SetMessageFunction(nullptr, nullptr);
+}
+
+// Both config files as they were before the case; put back afterwards.
+class CConfigFiles
+{
+public:
+    CConfigFiles() : kSettings(ReadBytes(SettingsFile())), kKeys(ReadBytes(KeyTableFile())) {}
+    ~CConfigFiles()
+    {
+        WriteBytes(SettingsFile(), kSettings);
+        WriteBytes(KeyTableFile(), kKeys);
+    }
+
+private:
+    std::vector<unsigned char> kSettings, kKeys;
+};
+
+void RemoveTree(const std::wstring& kPath);
+void CopyTree(const std::wstring& kFrom, const std::wstring& kTo);
+
+// A scratch copy of the sample level below tests\, removed with the object;
+// one file may be left out or cut to its first bytes.
+class CLevelCopy
+{
+public:
+    explicit CLevelCopy(const std::wstring& kName, const std::wstring& kFile = L"", long iKeepBytes = -1);
+    ~CLevelCopy() { RemoveTree(kFolder); }
+    CLevelCopy(const CLevelCopy&) = delete;
+    CLevelCopy& operator=(const CLevelCopy&) = delete;
+    const std::wstring& Folder() const { return kFolder; }
+    std::wstring Path(const std::wstring& kFile) const { return kFolder + L"\\" + kFile; }
+
+private:
+    std::wstring kFolder;
+};
+
+// A plug-in object on a level folder, as the editor boots it (bHost) or
+// with Initialize alone; shut down and deleted with the object.
+class CWorldPlugin
+{
+public:
+    explicit CWorldPlugin(const std::wstring& kFolder, bool bHost = true);
+    ~CWorldPlugin();
+    CWorldPlugin(const CWorldPlugin&) = delete;
+    CWorldPlugin& operator=(const CWorldPlugin&) = delete;
+    CPluginSystem* operator->() const { return lpSystem; }
+    CPluginSystem* Get() const { return lpSystem; }
+    CGraphics_Camera* Camera() const { return lpSystem->GetWorld().GetCamera(); }
+    // One editor frame (MoveTime when a tick is due, then Render).
+    void Frame() { Host()->Frame(lpSystem); }
+    HWND View() const { return Host()->lp3DPage ? Host()->lp3DPage->GetHwnd() : nullptr; }
+    Result Send(unsigned int uMessage, unsigned long long wParam = 0, long long lParam = 0)
+    {
+        return lpSystem->MessageLoop_Plugin(View(), uMessage, wParam, lParam);
+    }
+
+private:
+    CPluginSystem* lpSystem;
+    bool bBooted;
+};
+
+// Near within the slack, per component.
+inline bool Near(const CMath_Vector3& a, const CMath_Vector3& b, float fSlack = 1e-4f)
+{
+    return std::fabs(a.x - b.x) <= fSlack && std::fabs(a.y - b.y) <= fSlack && std::fabs(a.z - b.z) <= fSlack;
+}
+} // namespace worldtest
