@@ -40,15 +40,14 @@ class ScriptReaders : public ::testing::Test
 protected:
     ScriptReaders()
     {
-        static const wchar_t* kInt[] = {
-            L"name:\t\tKyrTest_ReadInt", L"path:\t\tTests/KyrTest_ReadInt", L"flowin:\tIn", L"flowout:\tOut",
-            L"input:\tValue - Int",      L"input:\tResult - Int",           nullptr};
-        static const wchar_t* kFloat[] = {
-            L"name:\t\tKyrTest_ReadFloat", L"path:\t\tTests/KyrTest_ReadFloat", L"flowin:\tIn", L"flowout:\tOut",
-            L"input:\tValue - Float",      L"input:\tResult - Float",           nullptr};
-        static const wchar_t* kVector[] = {
-            L"name:\t\tKyrTest_ReadVector3", L"path:\t\tTests/KyrTest_ReadVector3", L"flowin:\tIn", L"flowout:\tOut",
-            L"input:\tValue - Vector3",      L"input:\tResult - Vector3",           nullptr};
+        static const wchar_t* kInt[] = {L"name:\t\tKyrTest_ReadInt", L"path:\t\tTests/KyrTest_ReadInt", L"flowin:\tIn",
+                                        L"flowout:\tOut", L"input:\tValue - Int", L"input:\tResult - Int", nullptr};
+        static const wchar_t* kFloat[] = {L"name:\t\tKyrTest_ReadFloat", L"path:\t\tTests/KyrTest_ReadFloat",
+                                          L"flowin:\tIn", L"flowout:\tOut", L"input:\tValue - Float",
+                                          L"input:\tResult - Float", nullptr};
+        static const wchar_t* kVector[] = {L"name:\t\tKyrTest_ReadVector3", L"path:\t\tTests/KyrTest_ReadVector3",
+                                           L"flowin:\tIn", L"flowout:\tOut", L"input:\tValue - Vector3",
+                                           L"input:\tResult - Vector3", nullptr};
         kRun.kSystem.RegisterFunctionByParams(ReadInt, kInt);
         kRun.kSystem.RegisterFunctionByParams(ReadFloat, kFloat);
         kRun.kSystem.RegisterFunctionByParams(ReadVector3, kVector);
@@ -66,12 +65,7 @@ TEST_F(ScriptReaders, Table)
         SInput kValue;
         std::function<void(CNodeRun&)> kCheck;
     };
-    auto Int = [](int i) {
-        return [i](CNodeRun& r) {
-            ASSERT_TRUE(r.Input<CScript_Int>(1));
-            EXPECT_EQ(r.Input<CScript_Int>(1)->GetInt(), i);
-        };
-    };
+    auto Int = [](int i) { return [i](CNodeRun& r) { ASSERT_TRUE(r.Input<CScript_Int>(1)); EXPECT_EQ(r.Input<CScript_Int>(1)->GetInt(), i); }; };
     auto Float = [](float f) {
         return [f](CNodeRun& r) {
             ASSERT_TRUE(r.Input<CScript_Float>(1));
@@ -108,7 +102,7 @@ TEST_F(ScriptReaders, Table)
         SCOPED_TRACE(k.lpName);
         const wchar_t* lpResult = std::wstring(k.lpNode).find(L"Int") != std::wstring::npos     ? L"Int"
                                   : std::wstring(k.lpNode).find(L"Float") != std::wstring::npos ? L"Float"
-                                                                                                : L"Vector3";
+                                                                                                 : L"Vector3";
         ASSERT_EQ(kRun.Run(k.lpNode, {k.kValue, SInput::Of(lpResult, L"")}), 0);
         k.kCheck(kRun);
     }
@@ -126,8 +120,7 @@ TEST_F(ScriptReaders, IntervalDrawsReplay)
         kyrtest::CRandReplay kReplay(dwSeed);
         const float fExpected = static_cast<float>(fLow + kReplay.Next() / 32767.0 * (fHigh - fLow));
         srand(dwSeed);
-        ASSERT_EQ(kRun.Run(L"KyrTest_ReadFloat", {SInput::Of(L"Float_Interval", L"-2 6"), SInput::Of(L"Float", L"")}),
-                  0);
+        ASSERT_EQ(kRun.Run(L"KyrTest_ReadFloat", {SInput::Of(L"Float_Interval", L"-2 6"), SInput::Of(L"Float", L"")}), 0);
         EXPECT_FLOAT_EQ(kRun.Input<CScript_Float>(1)->GetFloat(), fExpected);
         EXPECT_EQ(rand(), kReplay.Next());
 

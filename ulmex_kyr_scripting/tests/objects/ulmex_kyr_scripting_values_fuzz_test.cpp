@@ -29,7 +29,8 @@ struct SRow
     Lines Saved()
     {
         Lines k;
-        for (const Lines& p : {i.Saved(), b.Saved(), f.Saved(), fi.Saved(), s.Saved(), o.Saved(), v.Saved(), c.Saved()})
+        for (const Lines& p : {i.Saved(), b.Saved(), f.Saved(), fi.Saved(), s.Saved(), o.Saved(), v.Saved(),
+                               c.Saved()})
             k.insert(k.end(), p.begin(), p.end());
         return k;
     }
@@ -55,13 +56,12 @@ const std::vector<std::wstring> kValues = {L"-7", L"1", L"2.5", L"3 4", L"key", 
 TEST(ScriptValuesFuzz, InitialTexts)
 {
     std::vector<fuzztest::Bytes> kSeeds;
-    for (const std::wstring& k :
-         {std::wstring(L""), std::wstring(10000, L'9'), std::wstring(L"nan"), std::wstring(L"1e40"), std::wstring(L"-"),
-          std::wstring(L"12garbage"), std::wstring(L"-1e40 nan inf"), std::wstring(L"0.5 0.25 0.125")})
+    for (const std::wstring& k : {std::wstring(L""), std::wstring(10000, L'9'), std::wstring(L"nan"),
+                                  std::wstring(L"1e40"), std::wstring(L"-"), std::wstring(L"12garbage"),
+                                  std::wstring(L"-1e40 nan inf"), std::wstring(L"0.5 0.25 0.125")})
         kSeeds.push_back(fuzztest::Wide(k, false));
-    fuzztest::CMutator kMutator(5801, kSeeds,
-                                {fuzztest::Wide(L" ", false), fuzztest::Wide(L"e+", false),
-                                 fuzztest::Wide(L"%s%n", false), fuzztest::Wide(L"\t-", false)});
+    fuzztest::CMutator kMutator(5801, kSeeds, {fuzztest::Wide(L" ", false), fuzztest::Wide(L"e+", false),
+                                               fuzztest::Wide(L"%s%n", false), fuzztest::Wide(L"\t-", false)});
     CSys_Language kLanguage;
     CG_Renderer kRenderer;
     kRenderer.SetLanguage(&kLanguage);
@@ -134,10 +134,10 @@ TEST(ScriptValuesFuzz, MutatedSections)
     std::wstring kText;
     for (const std::wstring& k : kSection)
         kText += k + L"\r\n";
-    fuzztest::CMutator kMutator(
-        5802, {fuzztest::Wide(kText)},
-        {fuzztest::Wide(L"}\r\n", false), fuzztest::Wide(L"{\r\n", false), fuzztest::Wide(L"setdata: ", false),
-         fuzztest::Wide(L"\tsetdata:\t1e40 nan\r\n", false), fuzztest::Wide(std::wstring(3000, L'8'), false)});
+    fuzztest::CMutator kMutator(5802, {fuzztest::Wide(kText)},
+                                {fuzztest::Wide(L"}\r\n", false), fuzztest::Wide(L"{\r\n", false),
+                                 fuzztest::Wide(L"setdata: ", false), fuzztest::Wide(L"\tsetdata:\t1e40 nan\r\n", false),
+                                 fuzztest::Wide(std::wstring(3000, L'8'), false)});
     fuzztest::CBounds kBounds;
     for (size_t n = 0; n < 400; ++n)
     {

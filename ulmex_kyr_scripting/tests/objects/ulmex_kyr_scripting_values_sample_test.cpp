@@ -69,36 +69,14 @@ TEST_F(ValuesScript, SavedAndLoadedIntoAFreshInstance)
     ASSERT_EQ(kRun.kSystem.SendMessageToObjects(d, 5, 0, &kSaver), Res_Ok);
     kSaver.Close();
     const Lines kExpected = {
-        L"addobject: int",
-        L"\t{",
-        L"\tsetdata: 41",
-        L"\t}",
-        L"addobject: bool",
-        L"\t{",
-        L"\tsetdata: 0",
-        L"\t}",
-        L"addobject: float",
-        L"\t{",
-        L"\tsetdata: -1.250000",
-        L"\t}",
-        L"addobject: floatinterval",
-        L"\t{",
-        L"\tsetdata: 0.500000 2.000000",
-        L"\t}",
-        L"addobject: objectname",
-        L"\t{",
-        L"\t}",
-        L"addobject: objectname",
-        L"\t{",
-        L"\t}",
-        L"addobject: vector3",
-        L"\t{",
-        L"\tsetdata: 4.000000 5.000000 6.000000",
-        L"\t}",
-        L"addobject: color",
-        L"\t{",
-        L"\tsetdata: 0.500000 0.250000 0.125000",
-        L"\t}",
+        L"addobject: int",           L"\t{", L"\tsetdata: 41", L"\t}",
+        L"addobject: bool",          L"\t{", L"\tsetdata: 0", L"\t}",
+        L"addobject: float",         L"\t{", L"\tsetdata: -1.250000", L"\t}",
+        L"addobject: floatinterval", L"\t{", L"\tsetdata: 0.500000 2.000000", L"\t}",
+        L"addobject: objectname",    L"\t{", L"\t}",
+        L"addobject: objectname",    L"\t{", L"\t}",
+        L"addobject: vector3",       L"\t{", L"\tsetdata: 4.000000 5.000000 6.000000", L"\t}",
+        L"addobject: color",         L"\t{", L"\tsetdata: 0.500000 0.250000 0.125000", L"\t}",
     };
     EXPECT_EQ(TObject<CScript_Int>::LinesOf(kText), kExpected);
 
@@ -152,11 +130,7 @@ TEST_F(ValuesScript, WriteInfoToTheLog)
     CSampleScript kSample(kRun.kSystem, kValuesScript);
     ASSERT_NE(kSample.Data(), nullptr);
     Lines kLines = LoggedText([&] { kRun.kSystem.WriteScriptDataInfo(kSample.Data()); });
-    const Lines kExpected = {L"...int:   -7",
-                             L"...bool:  1",
-                             L"...float: 2.500000",
-                             L"...float: 3.000000 3.010000",
-                             L"...vector3: 1.000000 2.000000 3.000000",
-                             L"...Color: 0.200000 0.400000 0.600000"};
+    const Lines kExpected = {L"...int:   -7", L"...bool:  1", L"...float: 2.500000", L"...float: 3.000000 3.010000",
+                             L"...vector3: 1.000000 2.000000 3.000000", L"...Color: 0.200000 0.400000 0.600000"};
     EXPECT_EQ(kLines, kExpected);
 }

@@ -45,82 +45,70 @@ TEST(ScriptValues, InitialTexts)
     const SCase kCases[] = {
         {"int", [] { EXPECT_EQ(TObject<CScript_Int>(L"-7")->GetInt(), -7); }},
         {"int with garbage after digits", [] { EXPECT_EQ(TObject<CScript_Int>(L"12abc")->GetInt(), 12); }},
-        {"int empty and null",
-         [] {
+        {"int empty and null", [] {
              EXPECT_EQ(TObject<CScript_Int>(L"")->GetInt(), 0);
              EXPECT_EQ(TObject<CScript_Int>(nullptr)->GetInt(), 0);
          }},
         {"bool", [] { EXPECT_EQ(TObject<CScript_Bool>(L"1")->Get(), 1); }},
         {"float", [] { EXPECT_FLOAT_EQ(TObject<CScript_Float>(L"2.5")->GetFloat(), 2.5f); }},
-        {"interval 5 5 gets the gap",
-         [] {
+        {"interval 5 5 gets the gap", [] {
              TObject<CScript_FloatInterval> k(L"5 5");
              EXPECT_FLOAT_EQ(k->GetLow(), 5.0f);
              EXPECT_FLOAT_EQ(k->GetHigh(), 5.01f);
          }},
-        {"interval 3 1 gets the gap",
-         [] {
+        {"interval 3 1 gets the gap", [] {
              TObject<CScript_FloatInterval> k(L"3 1");
              EXPECT_FLOAT_EQ(k->GetLow(), 3.0f);
              EXPECT_FLOAT_EQ(k->GetHigh(), 3.01f);
          }},
-        {"interval keeps a wide gap",
-         [] {
+        {"interval keeps a wide gap", [] {
              TObject<CScript_FloatInterval> k(L"0.5 2");
              EXPECT_FLOAT_EQ(k->GetHigh(), 2.0f);
          }},
-        {"interval empty is 0 1",
-         [] {
+        {"interval empty is 0 1", [] {
              TObject<CScript_FloatInterval> k(L"");
              EXPECT_FLOAT_EQ(k->GetLow(), 0.0f);
              EXPECT_FLOAT_EQ(k->GetHigh(), 1.0f);
          }},
-        {"interval low only",
-         [] {
+        {"interval low only", [] {
              TObject<CScript_FloatInterval> k(L"2.5");
              EXPECT_FLOAT_EQ(k->GetHigh(), 2.51f);
          }},
-        {"interval set applies the gap",
-         [] {
+        {"interval set applies the gap", [] {
              TObject<CScript_FloatInterval> k(L"");
              k->Set(4.0f, 4.0f);
              EXPECT_FLOAT_EQ(k->GetHigh(), 4.01f);
          }},
-        {"vector3",
-         [] {
+        {"vector3", [] {
              CMath_Vector3 v = TObject<CScript_Vector3>(L"1 2 3")->GetVector3();
              EXPECT_EQ(v.x, 1.0f);
              EXPECT_EQ(v.y, 2.0f);
              EXPECT_EQ(v.z, 3.0f);
          }},
-        {"vector3 partly given",
-         [] {
+        {"vector3 partly given", [] {
              CMath_Vector3 v = TObject<CScript_Vector3>(L"1 2")->GetVector3();
              EXPECT_EQ(v.y, 2.0f);
              EXPECT_EQ(v.z, 0.0f);
          }},
-        {"color keeps alpha 1",
-         [] {
+        {"color keeps alpha 1", [] {
              CMath_Color c = TObject<CScript_Color>(L"0.2 0.4 0.6")->GetColor();
              EXPECT_FLOAT_EQ(c.r, 0.2f);
              EXPECT_FLOAT_EQ(c.b, 0.6f);
              EXPECT_EQ(c.a, 1.0f);
          }},
-        {"object name takes the whole text",
-         [] { EXPECT_STREQ(TObject<CScript_ObjectName>(L"gate of the north")->Get(), L"gate of the north"); }},
-        {"string without a record stays empty",
-         [] {
+        {"object name takes the whole text", [] {
+             EXPECT_STREQ(TObject<CScript_ObjectName>(L"gate of the north")->Get(), L"gate of the north");
+         }},
+        {"string without a record stays empty", [] {
              TObject<CScript_String> k(L"some\\key");
              EXPECT_EQ(k->Get(), nullptr);
              EXPECT_STREQ(k->GetKey(), L"");
          }},
-        {"float rounds down",
-         [] {
+        {"float rounds down", [] {
              EXPECT_EQ(TObject<CScript_Float>(L"-0.5")->GetInt(), -1);
              EXPECT_EQ(TObject<CScript_Float>(L"2.9")->GetInt(), 2);
          }},
-        {"int, colour and vector views",
-         [] {
+        {"int, colour and vector views", [] {
              EXPECT_EQ(TObject<CScript_Int>(L"-3")->GetFloat(), -3.0f);
              EXPECT_EQ(TObject<CScript_Int>(L"4")->GetVector3().z, 4.0f);
              EXPECT_EQ(TObject<CScript_Color>(L"1.5 0 0")->GetInt(), 1);
