@@ -41,8 +41,31 @@ std::wstring HolderEntry(const std::wstring& kChance, const std::wstring& kType)
            L"\r\n\t\tvariation: 0\r\n\t\tamount: 1 1\r\n\t\tlevel: 1 3\r\n\t\t}\r\n";
 }
 
+// The scratch folder goes with the test (other programs list the run
+// folder).
+void RemoveScratch()
+{
+    WIN32_FIND_DATAW kFind;
+    HANDLE h = FindFirstFileW(L"tests\\script_fuzz\\*", &kFind);
+    if (h != INVALID_HANDLE_VALUE)
+    {
+        do
+            if (!(kFind.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW((std::wstring(L"tests\\script_fuzz\\") + kFind.cFileName).c_str());
+        while (FindNextFileW(h, &kFind));
+        FindClose(h);
+    }
+    RemoveDirectoryW(L"tests\\script_fuzz");
+}
+
 class ScriptResourcesFuzz : public ScriptWorldTest
 {
+protected:
+    void TearDown() override
+    {
+        RemoveScratch();
+        ScriptWorldTest::TearDown();
+    }
 };
 } // namespace
 
