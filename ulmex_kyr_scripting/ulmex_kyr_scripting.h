@@ -17,9 +17,11 @@
 #pragma once
 
 #include "ulmex_kyr_scripting_api.h"
+#include "ulmex_kyr_scripting_holders.h"
 #include "ulmex_kyr_scripting_initdata.h"
 #include "ulmex_kyr_scripting_object.h"
 #include "ulmex_kyr_scripting_readers.h"
+#include "ulmex_kyr_scripting_resources.h"
 #include "ulmex_kyr_scripting_values.h"
 
 #include "core_scriptsystem_system.h"

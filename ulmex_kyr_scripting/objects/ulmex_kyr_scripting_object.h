@@ -39,6 +39,17 @@ protected:
     ~CKyrScriptObject() {}
 };
 
+// The initial text of a creation (empty when the runtime gives none) and
+// the host's record it carries (null without one).
+inline const wchar_t* ScriptInitText(const CEngine_ScriptSystem::SObjectInit* lpInit)
+{
+    return lpInit && lpInit->lpText ? lpInit->lpText : L"";
+}
+inline struct SScriptInitData* ScriptInitRecord(const CEngine_ScriptSystem::SObjectInit* lpInit)
+{
+    return lpInit ? static_cast<struct SScriptInitData*>(lpInit->lpData) : nullptr;
+}
+
 // A new script object is announced to the allocation tracker (when there is
 // one) under the library's source name with its size, and counted in the
 // process's allocation count; both are withdrawn before it is freed.

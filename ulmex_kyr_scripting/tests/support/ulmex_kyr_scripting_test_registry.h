@@ -190,7 +190,7 @@ inline const std::vector<SInventoryRow>& Inventory()
           L"Events/Creature Events"},
          true},
         {L"Objects", RegisterScriptSystemObjects_Objects, O, 16, 16, 0, 0, 0, 3,
-         {L"Objects/Basic Objects", L"Objects/Advanced Objects"}, false},
+         {L"Objects/Basic Objects", L"Objects/Advanced Objects"}, true},
         {L"IntFunctions", RegisterScriptSystemObjects_IntFunctions, F, 13, 13, 19, 29, 0, 0,
          {L"Functions/Objects/Basic/Int/Logic", L"Functions/Objects/Basic/Int/Arithmetic"}, false},
         {L"FloatFunctions", RegisterScriptSystemObjects_FloatFunctions, F, 13, 13, 19, 29, 0, 0,
