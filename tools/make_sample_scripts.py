@@ -92,6 +92,23 @@ EVENTS = ["Entity Activated", "Entity Deactivated", "Entity Clicked", "Entity Se
           "Level Loaded", "Creature Created", "Creature Killed"]
 
 
+def arithmetic_chain(g):
+    """The value nodes' chain of values.script, run by "Level Loaded": 2 + 3
+    into a sum (5), the sum x 3 into a product (15), the product / 2 into a
+    quotient (7), 1.5 x 1.5 into a Float (2.25), the quotient + 1 (8). Its
+    objects follow the eight value objects: Ints 2, 3, sum, product,
+    quotient, divisor 2; Floats 1.5 and the result. Gives the first node."""
+    two, three, total, product, quotient, divisor = [g.value("Int", t) for t in ("2", "3", "0", "0", "0", "2")]
+    half, result = g.value("Float", "1.5"), g.value("Float", "0")
+    increment = g.function("Int_Increment", [None], [("A", quotient, "0")])
+    square = g.function("Float_Multiply", [increment], [("A", half, "0"), ("B", half, "0"), ("Result", result, "0")])
+    divide = g.function("Int_Divide", [square], [("A", product, "0"), ("B", divisor, "0"),
+                                                 ("Result", quotient, "0")])
+    multiply = g.function("Int_Multiply", [divide], [("A", total, "0"), ("B", three, "0"),
+                                                     ("Result", product, "0")])
+    return g.function("Int_Add", [multiply], [("A", two, "0"), ("B", three, "0"), ("Result", total, "0")])
+
+
 def values():
     """One object of every value type, a handler of every event and a
     second "Entity Clicked" for the state "open"."""
@@ -100,14 +117,78 @@ def values():
                             ("String", STRING_TEST_KEY), ("ObjectName", "gate"), ("Vector3", "1 2 3"),
                             ("Color", "0.2 0.4 0.6")]:
         g.value(type_name, text)
+    chain = arithmetic_chain(g)
     for name in EVENTS:
-        g.event(name)
+        g.event(name, target=chain if name == "Level Loaded" else None)
     g.event("Entity Clicked", "open")
     g.write(os.path.join("tests", "values.script"))
 
 
+def flow():
+    """A Switch_And_Increment_2 counter on "Level Loaded" whose two outputs
+    count themselves, and a Random4 fan on "Entity Clicked" with one counter
+    per branch. Ints in order: the counter, its two branches, the fan's
+    four."""
+    g = Graph()
+    counter = g.value("Int", "0")
+    branches = [g.value("Int", "0") for _ in range(2)]
+    fans = [g.value("Int", "0") for _ in range(4)]
+    counts = [g.function("Int_Increment", [None], [("A", b, "0")]) for b in branches]
+    switch = g.function("Switch_And_Increment_2", counts, [("Int", counter, "0")])
+    g.event("Level Loaded", target=switch)
+    fan_counts = [g.function("Int_Increment", [None], [("A", f, "0")]) for f in fans]
+    fan = g.function("Random4", fan_counts)
+    g.event("Entity Clicked", target=fan)
+    g.write(os.path.join("tests", "flow.script"))
+
+
+def lock():
+    """Two "Entity Clicked" threads meet a Lock: Lock -> count entering ->
+    Pause 1.0 -> UnLock -> count leaving. "Entity Activated" passes an
+    ExecuteOnce gate (counts "Executed", then "Out"); "Entity Deactivated"
+    clears the gate. Ints in order: entered, left, executed, passed; Bools:
+    the lock, the gate."""
+    g = Graph()
+    guard = g.value("Bool", "0")
+    gate = g.value("Bool", "0")
+    entered, left, executed, passed = [g.value("Int", "0") for _ in range(4)]
+    seconds = g.value("Float", "1.0")
+    count_left = g.function("Int_Increment", [None], [("A", left, "0")])
+    unlock = g.function("UnLock", [count_left], [("Bool", guard, "0")])
+    pause = g.function("Pause", [unlock], [("Time", seconds, "0")])
+    count_entered = g.function("Int_Increment", [pause], [("A", entered, "0")])
+    enter = g.function("Lock", [count_entered], [("Bool", guard, "0")])
+    g.event("Entity Clicked", target=enter)
+    count_passed = g.function("Int_Increment", [None], [("A", passed, "0")])
+    count_executed = g.function("Int_Increment", [None], [("A", executed, "0")])
+    once = g.function("Threading_ExecuteOnce", [count_passed, count_executed], [("Bool", gate, "0")])
+    g.event("Entity Activated", target=once)
+    clear = g.function("Boolean_Set_To_False", [None], [("Bool", gate, "0")])
+    g.event("Entity Deactivated", target=clear)
+    g.write(os.path.join("tests", "lock.script"))
+
+
+def states():
+    """"Entity Clicked" counts and switches to "open"; its "open" handler
+    counts and switches back to "default"; "Entity Activated" counts and asks
+    for a state no handler names. Ints in order: default runs, open runs,
+    unknown runs."""
+    g = Graph()
+    runs = [g.value("Int", "0") for _ in range(3)]
+    names = [g.value("ObjectName", n) for n in ("open", "default", "nowhere")]
+    for (state, event), count, name in zip([("", "Entity Clicked"), ("open", "Entity Clicked"),
+                                            ("", "Entity Activated")], runs, names):
+        switch = g.function("System_SetState", [None], [("State", name, "")])
+        counted = g.function("Int_Increment", [switch], [("A", count, "0")])
+        g.event(event, state, target=counted)
+    g.write(os.path.join("tests", "states.script"))
+
+
 def main(argv):
     values()
+    flow()
+    lock()
+    states()
     if len(argv) > 1 and argv[1] == "--check":
         faults = []
         for relative, data in sorted(FILES.items()):
