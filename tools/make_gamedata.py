@@ -376,6 +376,26 @@ def masteries_file():
     return t.lines
 
 
+def itemholder_level_a_chest_file():
+    """gamedata/kyr/itemholders/level_a_chest.txt, the sample level's chest:
+    keys that always come, an entry of a type that is no category (it adds
+    nothing) and food at chance 0."""
+    t = Text()
+    t.line('{')
+    t.depth += 1
+    for chance, item_type, level in ((100, 'keys', (1, 3)), (100, 'dragonscales', (1, 1)), (0, 'food', (1, 1))):
+        def fill(t, chance=chance, item_type=item_type, level=level):
+            t.line('chance: %d' % chance)
+            t.line('itemtype: ' + item_type)
+            t.line('variation: 0')
+            t.line('amount: 1 1')
+            t.line('level: %d %d' % level)
+        t.block('additem:', fill)
+    t.depth -= 1
+    t.line('}')
+    return t.lines
+
+
 def files():
     """{relative path: lines}"""
     out = {
@@ -383,6 +403,7 @@ def files():
         'unique_items.txt': unique_items_file(),
         'additional_items.txt': additional_items_file(),
         'masteries.txt': masteries_file(),
+        '../itemholders/level_a_chest.txt': itemholder_level_a_chest_file(),
     }
     for c, name in enumerate(CATEGORIES):
         out['items/basic_items_%s.txt' % name] = basic_items_file(c)

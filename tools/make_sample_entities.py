@@ -202,6 +202,48 @@ def animation():
         f.write("\r\n".join(out) + "\r\n")
 
 
+LEVER_PARTS = [("lever_base", (0, 0, 0), "models\\editor\\box.model"),
+               ("lever_arm", (0, 1, 0), "models\\editor\\box.model"),
+               ("lever_knob", (0, 2, 0), "models\\editor\\sphere.model")]
+
+
+def level_a_lever():
+    """The sample level's lever (entities/kyr/level_a/lever.entity): three
+    entities side by side under the root, which the level chains as one
+    instance, and its animation (animations/kyr/level_a/lever.animation),
+    which moves the arm 2 m along x in 2 s and lifts the knob 1 m."""
+    g = Graph()
+    root = g.node("Scene Root", scriptfile="")
+    for name, position, model in LEVER_PARTS:
+        e = g.node("Entity", [(root, 0)], nodename=name, **axes(*position))
+        g.node("Mesh", [(e, 0)], modelfile=model, nodename=name + "_mesh")
+    g.write("kyr\\level_a\\lever.entity")
+
+    def line(title, keys):
+        out = ["\t\taddline:", "\t\t{", "\t\t\taddtitle: %s" % title, "\t\t\taddskin: -1", "\t\t\taddflags: 0",
+               "\t\t\taddcontrollertype: float_tcb", "\t\t\taddchannel:", "\t\t\t{"]
+        out += ["\t\t\t\taddnode: %f 0.000000 0.000000 0.000000 %f" % k for k in keys]
+        return out + ["\t\t\t}", "\t\t}"]
+
+    def group(title, lines):
+        out = ["\taddgroup:", "\t{", "\t\taddtitle: %s" % title, "\t\tadddescription: ", "\t\taddtype: NODE",
+               "\t\taddicon: -1", "\t\taddskin: -1", "\t\taddflags: 0"]
+        for l in lines:
+            out += line(*l)
+        return out + ["\t}"]
+
+    out = ["{", "\tsetlength: 2.000000"]
+    out += group("lever_arm", [("position_x", [(0.0, 0.0), (2.0, 2.0)]), ("position_y", [(0.0, 1.0), (2.0, 1.0)]),
+                               ("position_z", [(0.0, 0.0), (2.0, 0.0)])])
+    out += group("lever_knob", [("position_x", [(0.0, 0.0), (2.0, 0.0)]), ("position_y", [(0.0, 2.0), (2.0, 3.0)]),
+                                ("position_z", [(0.0, 0.0), (2.0, 0.0)])])
+    out.append("}")
+    path = os.path.join(DATA, "animations", "kyr", "level_a", "lever.animation")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", newline="") as f:
+        f.write("\r\n".join(out) + "\r\n")
+
+
 def combat_entities():
     """The default missile of creature spells, and the debris and impact
     entities of the combat creatures' missiles: a small sphere each."""
@@ -226,3 +268,4 @@ if __name__ == "__main__":
     character_parts()
     state_animations()
     combat_entities()
+    level_a_lever()

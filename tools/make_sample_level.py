@@ -717,13 +717,37 @@ def special_instances(level):
     return out
 
 
+LEVEL_SCRIPT = "scripts\\kyr\\level_a\\level.script"
+# The scripted entities of both sizes: (ID, composite, script), the scripts
+# under scripts\kyr\level_a\ (tools/make_sample_scripts.py).
+SCRIPTED_ENTITIES = [
+    ("lever_01", "entities\\kyr\\level_a\\lever.entity", "lever"),
+    ("chest_01", LEVEL_COMPOSITES[1], "chest"),
+    ("shop_01", LEVEL_COMPOSITES[0], "shop"),
+    ("sign_01", LEVEL_COMPOSITES[1], "sign"),
+    ("ambience_01", LEVEL_COMPOSITES[1], "ambience"),
+]
+
+
+def scripted_instances(level):
+    """The level's script line and its scripted entities, in a row near the
+    first sector's centre (with a random stream of their own, so that the
+    other instances keep theirs)."""
+    rng = level.rng("level.level_data scripted")
+    lines = []
+    for i, (name, composite, script) in enumerate(SCRIPTED_ENTITIES):
+        lines += instance_lines(14.0 + 4.0 * i, 0.0, 30.0, TURNS[0], composite, name, guid_text(rng),
+                                "scripts\\kyr\\level_a\\%s.script" % script, [])
+    return lines
+
+
 def level_data(level):
     """level.level_data: the special instances spread over the first sectors,
     then plain props, gems and all-component entities: about 40 in the small
     level, about 5,000 in the play-size one."""
     rng = level.rng("level.level_data")
     sector = level.SECTOR_SQUARES * level.SQUARE_SIZE
-    lines = ["\t{"]
+    lines = ["\t{", "\taddscript: " + LEVEL_SCRIPT]
     specials = special_instances(level)
     for i, (name, composite, script, flags) in enumerate(specials):
         x = sector * (i % 3) + 4.0 + 2.0 * (i // 3)
@@ -738,6 +762,7 @@ def level_data(level):
         z = rng.randrange(4 * level.height) * 0.75
         lines += instance_lines(x, 0.0, z, TURNS[rng.randrange(len(TURNS))], LEVEL_COMPOSITES[rng.randrange(3)],
                                 "", guid_text(rng), "", [])
+    lines += scripted_instances(level)
     return block_text(lines + ["\t}"])
 
 

@@ -124,6 +124,86 @@ def values():
     g.write(os.path.join("tests", "values.script"))
 
 
+# What the sample level's scripts name (the level's entities come from
+# tools/make_sample_level.py, the lever's files from
+# tools/make_sample_entities.py, the chest's from tools/make_gamedata.py, the
+# sign's text from tools/make_language.py).
+LEVER_ANIMATION = "animations\\kyr\\level_a\\lever.animation"
+SIGN_KEY = "scripts\\kyr\\level_a\\sign_01"
+CHEST_ITEMS = "gamedata\\kyr\\itemholders\\level_a_chest.txt"
+HUM = "sounds\\entities\\hum.wav"
+TEST_FIVE = "sounds\\kyr\\lists\\test_five.txt"
+LEVEL_MUSIC = "music\\kyr\\level_a.ogg"
+
+# Data files outside data/scripts/kyr/: path relative to data/ -> bytes.
+DATA = os.path.join(ROOT, "data")
+DATA_FILES = {}
+
+
+def sound_lists():
+    """sounds/kyr/lists/test_five.txt: five sound paths, two of them of no
+    sound (one a line as the sound-list objects read them)."""
+    lines = [HUM, "sounds\\kyr\\lists\\missing_a.wav", "sounds\\gui\\click.wav",
+             "sounds\\kyr\\lists\\missing_b.wav", "sounds\\gui\\hover.wav"]
+    DATA_FILES[os.path.join("sounds", "kyr", "lists", "test_five.txt")] = \
+        ("\r\n".join(lines) + "\r\n").encode("utf-16")
+
+
+def resources():
+    """One object of each of the 16 types, the resource and holder types
+    naming the sample level's things."""
+    g = Graph()
+    for type_name, text in [("Int", "3"), ("Bool", "1"), ("Float", "0.5"), ("Float_Interval", "1 2"),
+                            ("String", STRING_TEST_KEY), ("ObjectName", "lever"), ("Vector3", "10 0 5"),
+                            ("Color", "1 0.5 0"), ("Entity", "lever_01"), ("Document", SIGN_KEY),
+                            ("Animation", LEVER_ANIMATION), ("ItemHolder", CHEST_ITEMS), ("Music", LEVEL_MUSIC),
+                            ("ShopHolder", "7"), ("Sound", HUM), ("Sound_List", TEST_FIVE)]:
+        g.value(type_name, text)
+    g.event("Level Loaded")
+    g.write(os.path.join("tests", "resources.script"))
+
+
+def lever_nodes(g, objects):
+    """The lever's clicks: the first plays its animation on it once (through
+    an ExecuteOnce gate), the next stops the animation."""
+    entity, animation = objects
+    gate = g.value("Bool", "0")
+    stop = g.function("Animation_Stop", [None], [("Animation", animation, "")])
+    play = g.function("Entity_Animation_Play", [None], [("Animation", animation, ""), ("Entity", entity, "")])
+    once = g.function("Threading_ExecuteOnce", [stop, play], [("Bool", gate, "0")])
+    return {"Entity Clicked": once}
+
+
+# The node groups' nodes in the sample level's scripts: script name ->
+# function (graph, the script's object nodes in order) giving the node each
+# event leads to.
+LEVEL_A_NODES = {
+    "lever": lever_nodes,
+}
+
+
+def level_a():
+    """The sample level's scripts: the level's own and one per scripted
+    entity, each with its objects and the events the node groups hang their
+    nodes on."""
+    scripts = {
+        "level": ([("Music", LEVEL_MUSIC)], ["Level Loaded"]),
+        "lever": ([("Entity", "lever_01"), ("Animation", LEVER_ANIMATION)], ["Entity Clicked"]),
+        "chest": ([("Entity", "chest_01"), ("ItemHolder", CHEST_ITEMS)], ["Entity Clicked"]),
+        "shop": ([("Entity", "shop_01"), ("ShopHolder", "7")], ["Entity Clicked"]),
+        "sign": ([("Entity", "sign_01"), ("Document", SIGN_KEY)], ["Entity Clicked"]),
+        "ambience": ([("Entity", "ambience_01"), ("Sound", HUM), ("Sound_List", TEST_FIVE)],
+                     ["Entity Activated", "Entity Second Ticked"]),
+    }
+    for name, (objects, events) in sorted(scripts.items()):
+        g = Graph()
+        nodes = [g.value(type_name, text) for type_name, text in objects]
+        targets = LEVEL_A_NODES[name](g, nodes) if name in LEVEL_A_NODES else {}
+        for event in events:
+            g.event(event, target=targets.get(event))
+        g.write(os.path.join("level_a", name + ".script"))
+
+
 def flow():
     """A Switch_And_Increment_2 counter on "Level Loaded" whose two outputs
     count themselves, and a Random4 fan on "Entity Clicked" with one counter
@@ -189,10 +269,14 @@ def main(argv):
     flow()
     lock()
     states()
+    resources()
+    level_a()
+    sound_lists()
+    outputs = [(os.path.join(OUT, relative), data) for relative, data in FILES.items()]
+    outputs += [(os.path.join(DATA, relative), data) for relative, data in DATA_FILES.items()]
     if len(argv) > 1 and argv[1] == "--check":
         faults = []
-        for relative, data in sorted(FILES.items()):
-            path = os.path.join(OUT, relative)
+        for path, data in sorted(outputs):
             old = open(path, "rb").read() if os.path.exists(path) else None
             if old != data:
                 faults.append("%s differs from a fresh run of tools/make_sample_scripts.py"
@@ -200,8 +284,7 @@ def main(argv):
         for fault in faults:
             print(fault)
         return 1 if faults else 0
-    for relative, data in sorted(FILES.items()):
-        path = os.path.join(OUT, relative)
+    for path, data in sorted(outputs):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(data)

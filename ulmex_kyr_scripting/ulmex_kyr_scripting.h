@@ -17,9 +17,11 @@
 #pragma once
 
 #include "ulmex_kyr_scripting_api.h"
+#include "ulmex_kyr_scripting_holders.h"
 #include "ulmex_kyr_scripting_initdata.h"
 #include "ulmex_kyr_scripting_object.h"
 #include "ulmex_kyr_scripting_readers.h"
+#include "ulmex_kyr_scripting_resources.h"
 #include "ulmex_kyr_scripting_values.h"
 
 #include "core_scriptsystem_system.h"
@@ -61,8 +63,8 @@ ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_FloatFunctions(CEngin
                                                                           int);
 ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_BooleanFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
                                                                             int);
-ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_AnimationFunctions(CEngine_ScriptSystem&,
-                                                                              CGui_ScriptEditor*, int);
+ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_AnimationFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
+                                                                              int);
 ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_DocumentFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
                                                                              int);
 ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_EntityFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
@@ -103,7 +105,7 @@ ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_WorldFunctions(CEngin
                                                                           int);
 ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_TimingFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
                                                                            int);
-ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_ThreadingFunctions(CEngine_ScriptSystem&,
-                                                                              CGui_ScriptEditor*, int);
+ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_ThreadingFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
+                                                                              int);
 ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_MiscFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
                                                                          int);

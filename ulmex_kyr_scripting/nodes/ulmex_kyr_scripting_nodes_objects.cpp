@@ -5,8 +5,8 @@
 // write "Out" as their flow input.
 #include "ulmex_kyr_scripting.h"
 
-#define KYR_BASIC_OBJECT(kVariable, lpName)                                                                        \
-    const wchar_t* kVariable[] = {L"name:\t\t" lpName, L"path:\t\tObjects/Basic Objects/" lpName, L"flowin:\tOut", \
+#define KYR_BASIC_OBJECT(kVariable, lpName)                                                                            \
+    const wchar_t* kVariable[] = {L"name:\t\t" lpName, L"path:\t\tObjects/Basic Objects/" lpName, L"flowin:\tOut",     \
                                   nullptr}
 
 namespace
@@ -19,6 +19,22 @@ KYR_BASIC_OBJECT(kString, L"String");
 KYR_BASIC_OBJECT(kObjectName, L"ObjectName");
 KYR_BASIC_OBJECT(kVector3, L"Vector3");
 KYR_BASIC_OBJECT(kColor, L"Color");
+
+#define KYR_ADVANCED_OBJECT(kVariable, lpName)                                                                         \
+    const wchar_t* kVariable[] = {L"name:\t\t" lpName, L"path:\t\tObjects/Advanced Objects/" lpName, L"flowin:\tOut",  \
+                                  nullptr}
+#define KYR_FILE_OBJECT(kVariable, lpName, lpFile)                                                                     \
+    const wchar_t* kVariable[] = {L"name:\t\t" lpName, L"path:\t\tObjects/Advanced Objects/" lpName, L"flowin:\tOut",  \
+                                  L"file:\t" lpFile, nullptr}
+
+KYR_ADVANCED_OBJECT(kEntity, L"Entity");
+KYR_ADVANCED_OBJECT(kDocument, L"Document");
+KYR_FILE_OBJECT(kAnimation, L"Animation", L"animations animation");
+KYR_ADVANCED_OBJECT(kItemHolder, L"ItemHolder");
+KYR_FILE_OBJECT(kMusic, L"Music", L"music ogg");
+KYR_ADVANCED_OBJECT(kShopHolder, L"ShopHolder");
+KYR_FILE_OBJECT(kSound, L"Sound", L"sounds wav");
+KYR_ADVANCED_OBJECT(kSoundList, L"Sound_List");
 
 struct SObjectType
 {
@@ -35,6 +51,14 @@ const SObjectType kObjectTypes[] = {
     {ObjectConstructor<CScript_ObjectName>, kObjectName},
     {ObjectConstructor<CScript_Vector3>, kVector3},
     {ObjectConstructor<CScript_Color>, kColor},
+    {ObjectConstructor<CScript_Entity>, kEntity},
+    {ObjectConstructor<CScript_Document>, kDocument},
+    {ObjectConstructor<CScript_Animation>, kAnimation},
+    {ObjectConstructor<CScript_ItemHolder>, kItemHolder},
+    {ObjectConstructor<CScript_Music>, kMusic},
+    {ObjectConstructor<CScript_ShopHolder>, kShopHolder},
+    {ObjectConstructor<CScript_Sound>, kSound},
+    {ObjectConstructor<CScript_SoundList>, kSoundList},
 };
 } // namespace
 

@@ -39,6 +39,17 @@ protected:
     ~CKyrScriptObject() {}
 };
 
+// The initial text of a creation (empty when the runtime gives none) and
+// the host's record it carries (null without one).
+inline const wchar_t* ScriptInitText(const CEngine_ScriptSystem::SObjectInit* lpInit)
+{
+    return lpInit && lpInit->lpText ? lpInit->lpText : L"";
+}
+inline struct SScriptInitData* ScriptInitRecord(const CEngine_ScriptSystem::SObjectInit* lpInit)
+{
+    return lpInit ? static_cast<struct SScriptInitData*>(lpInit->lpData) : nullptr;
+}
+
 // A new script object is announced to the allocation tracker (when there is
 // one) under the library's source name with its size, and counted in the
 // process's allocation count; both are withdrawn before it is freed.
@@ -63,43 +74,39 @@ template <class T> Result ObjectConstructor(unsigned long dwOperation, unsigned 
     CEngine_ScriptSystem::SObjectInit* lpInit = static_cast<CEngine_ScriptSystem::SObjectInit*>(lpData);
     switch (dwOperation)
     {
-    case 0:
-        T::dwTypeID = dwParam;
-        return Res_Ok;
-    case 1:
-    {
-        if (!lpInit || !lpInit->lpObject)
-            return Res_Error;
-        T* lpObject = new (std::nothrow) T;
-        if (!lpObject)
-            return Res_Error;
-        ScriptObject_CountCreated(static_cast<CEngine_ScriptObjectType*>(lpObject), sizeof(T));
-        *lpInit->lpObject = static_cast<CEngine_ScriptObjectType*>(lpObject);
-        lpObject->Init(lpInit);
-        return Res_Ok;
-    }
-    case 2:
-        if (lpData)
-        {
-            ScriptObject_CountDestroyed(lpData);
-            delete ScriptObjectFromSlot<T>(lpData);
+        case 0: T::dwTypeID = dwParam; return Res_Ok;
+        case 1: {
+            if (!lpInit || !lpInit->lpObject)
+                return Res_Error;
+            T* lpObject = new (std::nothrow) T;
+            if (!lpObject)
+                return Res_Error;
+            ScriptObject_CountCreated(static_cast<CEngine_ScriptObjectType*>(lpObject), sizeof(T));
+            *lpInit->lpObject = static_cast<CEngine_ScriptObjectType*>(lpObject);
+            lpObject->Init(lpInit);
+            return Res_Ok;
         }
-        return Res_Ok;
-    case 3:
-        if (lpData && T::bWritesToLog)
-            ScriptObjectFromSlot<T>(lpData)->Write();
-        return Res_Ok;
-    case 4:
-    case 5:
-        if (!lpInit || !lpInit->lpData || !lpInit->lpObject || !*lpInit->lpObject)
-            return Res_Error;
-        if (dwOperation == 4)
-            ScriptObjectFromSlot<T>(*lpInit->lpObject)->Load(*static_cast<CFile_Parser*>(lpInit->lpData));
-        else
-            ScriptObjectFromSlot<T>(*lpInit->lpObject)->Save(*static_cast<CFile_Saver*>(lpInit->lpData));
-        return Res_Ok;
-    default:
-        return Res_Ok;
+        case 2:
+            if (lpData)
+            {
+                ScriptObject_CountDestroyed(lpData);
+                delete ScriptObjectFromSlot<T>(lpData);
+            }
+            return Res_Ok;
+        case 3:
+            if (lpData && T::bWritesToLog)
+                ScriptObjectFromSlot<T>(lpData)->Write();
+            return Res_Ok;
+        case 4:
+        case 5:
+            if (!lpInit || !lpInit->lpData || !lpInit->lpObject || !*lpInit->lpObject)
+                return Res_Error;
+            if (dwOperation == 4)
+                ScriptObjectFromSlot<T>(*lpInit->lpObject)->Load(*static_cast<CFile_Parser*>(lpInit->lpData));
+            else
+                ScriptObjectFromSlot<T>(*lpInit->lpObject)->Save(*static_cast<CFile_Saver*>(lpInit->lpData));
+            return Res_Ok;
+        default: return Res_Ok;
     }
 }
 

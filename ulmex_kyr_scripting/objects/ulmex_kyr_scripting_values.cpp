@@ -37,18 +37,6 @@ void ScriptObject_CountDestroyed(const void* lpObject)
 
 namespace
 {
-// The initial text of a creation; the runtime's messages other than
-// creation carry none, which reads as empty.
-const wchar_t* InitialText(const CEngine_ScriptSystem::SObjectInit* lpInit)
-{
-    return lpInit && lpInit->lpText ? lpInit->lpText : L"";
-}
-
-SScriptInitData* InitRecord(const CEngine_ScriptSystem::SObjectInit* lpInit)
-{
-    return lpInit ? static_cast<SScriptInitData*>(lpInit->lpData) : nullptr;
-}
-
 // Calls kScan with the value of every "setdata:" line up to the "}" that
 // closes the object's block; every other line is skipped.
 template <class F> void ReadSetData(CFile_Parser& kParser, F&& kScan)
@@ -91,10 +79,7 @@ void WriteLog(const wchar_t* lpFormat, ...)
     Log->Write(Log_Normal, L"%s", szLine);
 }
 
-void ScanFloats(const wchar_t* lpText, float* a, float* b, float* c)
-{
-    swscanf(lpText, L"%f %f %f", a, b, c);
-}
+void ScanFloats(const wchar_t* lpText, float* a, float* b, float* c) { swscanf(lpText, L"%f %f %f", a, b, c); }
 
 int FloorToInt(float f) { return static_cast<int>(floorf(f)); }
 } // namespace
@@ -104,7 +89,7 @@ int FloorToInt(float f) { return static_cast<int>(floorf(f)); }
 // ---------------------------------------------------------------------------
 Result CScript_Int::Init(CEngine_ScriptSystem::SObjectInit* lpInit)
 {
-    swscanf(InitialText(lpInit), L"%d", &iValue);
+    swscanf(ScriptInitText(lpInit), L"%d", &iValue);
     return Res_Ok;
 }
 
@@ -124,7 +109,7 @@ Result CScript_Int::Write()
 
 Result CScript_Bool::Init(CEngine_ScriptSystem::SObjectInit* lpInit)
 {
-    swscanf(InitialText(lpInit), L"%d", &bValue);
+    swscanf(ScriptInitText(lpInit), L"%d", &bValue);
     return Res_Ok;
 }
 
@@ -144,7 +129,7 @@ Result CScript_Bool::Write()
 
 Result CScript_Float::Init(CEngine_ScriptSystem::SObjectInit* lpInit)
 {
-    swscanf(InitialText(lpInit), L"%f", &fValue);
+    swscanf(ScriptInitText(lpInit), L"%f", &fValue);
     return Res_Ok;
 }
 
@@ -173,7 +158,7 @@ int CScript_Float::GetInt() const { return FloorToInt(fValue); }
 Result CScript_FloatInterval::Init(CEngine_ScriptSystem::SObjectInit* lpInit)
 {
     float fNewLow = fLow, fNewHigh = fHigh;
-    swscanf(InitialText(lpInit), L"%f %f", &fNewLow, &fNewHigh);
+    swscanf(ScriptInitText(lpInit), L"%f %f", &fNewLow, &fNewHigh);
     return Set(fNewLow, fNewHigh);
 }
 
@@ -221,7 +206,7 @@ CMath_Vector3 CScript_FloatInterval::GetVector3() const
 // ---------------------------------------------------------------------------
 Result CScript_String::Init(CEngine_ScriptSystem::SObjectInit* lpInit)
 {
-    return Set(InitialText(lpInit), InitRecord(lpInit));
+    return Set(ScriptInitText(lpInit), ScriptInitRecord(lpInit));
 }
 
 Result CScript_String::Set(const wchar_t* lpKey, SScriptInitData* lpInitData)
@@ -247,7 +232,7 @@ Result CScript_String::Load(CFile_Parser& kParser)
 
 Result CScript_String::Save(CFile_Saver& kSaver) { return SaveBlock(kSaver, L"objectname", nullptr); }
 
-Result CScript_ObjectName::Init(CEngine_ScriptSystem::SObjectInit* lpInit) { return Set(InitialText(lpInit)); }
+Result CScript_ObjectName::Init(CEngine_ScriptSystem::SObjectInit* lpInit) { return Set(ScriptInitText(lpInit)); }
 
 Result CScript_ObjectName::Set(const wchar_t* lpName)
 {
@@ -269,7 +254,7 @@ Result CScript_ObjectName::Save(CFile_Saver& kSaver) { return SaveBlock(kSaver, 
 // ---------------------------------------------------------------------------
 Result CScript_Vector3::Init(CEngine_ScriptSystem::SObjectInit* lpInit)
 {
-    ScanFloats(InitialText(lpInit), &kValue.x, &kValue.y, &kValue.z);
+    ScanFloats(ScriptInitText(lpInit), &kValue.x, &kValue.y, &kValue.z);
     return Res_Ok;
 }
 
@@ -296,7 +281,7 @@ int CScript_Vector3::GetInt() const { return FloorToInt(kValue.x); }
 
 Result CScript_Color::Init(CEngine_ScriptSystem::SObjectInit* lpInit)
 {
-    ScanFloats(InitialText(lpInit), &kValue.r, &kValue.g, &kValue.b);
+    ScanFloats(ScriptInitText(lpInit), &kValue.r, &kValue.g, &kValue.b);
     return Res_Ok;
 }
 

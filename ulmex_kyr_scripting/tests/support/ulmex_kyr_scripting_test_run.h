@@ -74,17 +74,32 @@ inline int RecorderNode(CEngine_ScriptExecutionData& kData)
 }
 inline const wchar_t* RecorderName() { return L"KyrTest_Recorder"; }
 
+// Registers the recorder (and nothing else) on a system.
+inline void RegisterRecorder(CEngine_ScriptSystem& kSystem)
+{
+    static const wchar_t* kRecorder[] = {L"name:\t\tKyrTest_Recorder",
+                                         L"path:\t\tTests/KyrTest_Recorder",
+                                         L"flowin:\tIn",
+                                         L"flowout:\tOut",
+                                         L"input:\tOutput - Int",
+                                         nullptr};
+    kSystem.RegisterFunctionByParams(RecorderNode, kRecorder);
+}
+
 // A recording system with the whole library (runtime only) and the
-// recorder; extra test nodes can be registered on it before Run.
+// recorder; extra test nodes can be registered on it before Run. The second
+// form runs on a host's system (the library and the recorder registered on
+// it already), with the host's record as user data and its world's parent
+// as the receiver of messages; the first owns all three.
 class CNodeRun
 {
 public:
     explicit CNodeRun(ERecord eRecord = Record_NoWorld)
+        : lpOwnSystem(new CRecordingScriptSystem), lpOwnWorld(new kyrtest::CRecordingWorld), kSystem(*lpOwnSystem),
+          kInitData(kOwnInitData), lpParent(&lpOwnWorld->kParent)
     {
         RegisterScriptSystemObjects(kSystem, nullptr, 1);
-        static const wchar_t* kRecorder[] = {L"name:\t\tKyrTest_Recorder", L"path:\t\tTests/KyrTest_Recorder",
-                                             L"flowin:\tIn", L"flowout:\tOut", L"input:\tOutput - Int", nullptr};
-        kSystem.RegisterFunctionByParams(RecorderNode, kRecorder);
+        RegisterRecorder(kSystem);
         kLanguage.AppendFromFile(TestLanguageFile(), 0);
         kRenderer.SetLanguage(&kLanguage);
         kInitData = SScriptInitData{};
@@ -94,6 +109,10 @@ public:
         else if (eRecord == Record_Editor)
             kInitData.lpHostData = &iHostObject;
         bUserData = eRecord != Record_None;
+    }
+    CNodeRun(CRecordingScriptSystem& kHostSystem, SScriptInitData& kHostRecord, kyrtest::CRecordingParent& kParent)
+        : kSystem(kHostSystem), kInitData(kHostRecord), bUserData(true), lpParent(&kParent)
+    {
     }
     ~CNodeRun() { Clear(); }
     CNodeRun(const CNodeRun&) = delete;
@@ -158,7 +177,7 @@ public:
     int Run(const std::wstring& kNode, const std::vector<SInput>& kInputs, float fSeconds = 10.0f)
     {
         RecordedOutput() = Ended;
-        kWorld.kParent.kMessages.clear();
+        lpParent->kMessages.clear();
         if (Compile(kNode, kInputs) != Res_Ok)
             return Ended;
         kSystem.ExecuteFunction(kData, kSystem.GetRegisteredEventIndex(L"Level Loaded"), 0);
@@ -203,19 +222,27 @@ public:
 
     CEngine_ScriptData& Data() { return kData; }
     // What the world's parent received during the last run, in order.
-    const std::vector<kyrtest::SMessage>& Messages() const { return kWorld.kParent.kMessages; }
-
-    CRecordingScriptSystem kSystem;
-    SScriptInitData kInitData;
-    bool bUserData;
-    CSys_Language kLanguage;
-    CG_Renderer kRenderer;
-    // The world link of the game-layer records goes to this recorder while
-    // the run exists.
-    kyrtest::CRecordingWorld kWorld;
+    const std::vector<kyrtest::SMessage>& Messages() const { return lpParent->kMessages; }
 
 private:
-    enum : unsigned long { None = 0xFFFFFFFFUL };
+    std::unique_ptr<CRecordingScriptSystem> lpOwnSystem;
+    SScriptInitData kOwnInitData{};
+    // The world link of the game-layer records goes to this recorder while
+    // a run that owns its system exists (a host's world binds its own).
+    std::unique_ptr<kyrtest::CRecordingWorld> lpOwnWorld;
+
+public:
+    CRecordingScriptSystem& kSystem;
+    SScriptInitData& kInitData;
+    bool bUserData = true;
+    CSys_Language kLanguage;
+    CG_Renderer kRenderer;
+
+private:
+    enum : unsigned long
+    {
+        None = 0xFFFFFFFFUL
+    };
     typedef TGraph<CSys_DataNode> Graph;
 
     unsigned long Node(const wchar_t* lpName)
@@ -237,6 +264,7 @@ private:
         lpGraph.reset(new Graph);
     }
 
+    kyrtest::CRecordingParent* lpParent;
     std::unique_ptr<Graph> lpGraph;
     CEngine_Script kScript;
     CEngine_ScriptData kData;
