@@ -10,18 +10,29 @@
 //  (b) as 1,000 and then 2,000 contexts with normal slices for 1,000 ticks,
 //      all on the one instance of the script (target: the time of 2,000 at
 //      most 2.1 x the time of 1,000).
+//  (c) 1,000 animations of the lever (Animation objects bound to the Entity
+//      "lever_01" by "Animation Bind To Entity" and registered looping) on
+//      the sample level (maps\kyr\level_small, from the run folder, with a
+//      graphics device), 200 animation-system updates of 16 ms, beside the
+//      same 200 x 1,000 UpdateEntityAnimation calls with the same times
+//      (target: direct / ours >= 0.8).
 // The Int_Add nodes count (n = n + 1): the calls made are five times that
 // count. Each figure is the best of five interleaved rounds; the
 // machine is shared, so the figures are noisy.
 //
 //   bench_kyr_nodes_values.exe
-#include "bench_clock.h"
+#include "bench_device.h"
 #include "ulmex_kyr_scripting.h"
+#include "ulmex_kyr_world.h"
+
+#include "core_animation_system.h"
+#include "ulmex_physics_system.h"
 
 #include "core_scriptsystem_script.h"
 #include "core_templates_graph.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,6 +187,138 @@ double RunDirect(const std::vector<SCall>& kCalls, CEngine_ScriptData& kData, SS
     }
     return Now() - d0;
 }
+
+const unsigned long NumAnimations = 1000;
+const int NumFrames = 200;
+const float FrameStep = 0.016f;
+
+// The lever, its animations bound and registered, and the same updates made
+// directly.
+struct SAnimationBench
+{
+    CEngine_ScriptData kData;
+    CScript_Entity* lpLever = nullptr;
+    std::vector<CAnimation_Instance*> kInstances;
+};
+
+CEngine_ScriptObjectType* ObjectOf(CEngine_ScriptData& kData, unsigned long i)
+{
+    return static_cast<CEngine_ScriptObjectType*>(kData.GetObjectW(i, nullptr));
+}
+
+// Objects: the lever's Entity, then the Animations; each bound by the node.
+bool BindAnimations(CKeepingSystem& kSystem, SAnimationBench& k)
+{
+    CEngine_Script kScript;
+    kScript.kDataTemplate.AddObject(kSystem.GetRegisteredTypeIndex(L"Entity"), L"lever_01");
+    for (unsigned long i = 0; i < NumAnimations; ++i)
+        kScript.kDataTemplate.AddObject(kSystem.GetRegisteredTypeIndex(L"Animation"),
+                                        L"animations\\kyr\\level_a\\lever.animation");
+    if (kSystem.CreateScriptDataFromScript(k.kData, kScript) != Res_Ok)
+        return false;
+    k.lpLever = static_cast<CScript_Entity*>(ObjectOf(k.kData, 0));
+    const PFN_ScriptFunction lpBind =
+        kSystem.kFunctions[kSystem.GetRegisteredFunctionIndex(L"Animation Bind To Entity")];
+    CEngine_ScriptExecutionData kCall;
+    for (unsigned long i = 1; i <= NumAnimations; ++i)
+    {
+        unsigned long kParams[2] = {i, 0};
+        kCall.lpScriptData = &k.kData;
+        kCall.lpParams = kParams;
+        kCall.dwNumParams = 2;
+        kCall.lpUserData = kSystem.GetUserData();
+        kCall.fSleepTime = 0.0f;
+        kCall.lpContext = nullptr;
+        lpBind(kCall);
+        k.kInstances.push_back(static_cast<CScript_Animation*>(ObjectOf(k.kData, i))->GetAnimationInstance());
+    }
+    return k.lpLever->GetEntity() != nullptr;
+}
+
+double RunBound(CEngine_Animation_System& kAnimations, SAnimationBench& k)
+{
+    for (CAnimation_Instance* lpInstance : k.kInstances)
+    {
+        lpInstance->Rewind();
+        kAnimations.RegisterAnimationInstance(lpInstance, Anim_LeaveAtEnd | Anim_Loop);
+    }
+    const double d0 = Now();
+    for (int f = 0; f < NumFrames; ++f)
+        kAnimations.MoveTime(FrameStep);
+    const double d = Now() - d0;
+    for (CAnimation_Instance* lpInstance : k.kInstances)
+        kAnimations.UnregisterAnimationInstance(lpInstance);
+    return d;
+}
+
+double RunDirectAnimations(CKyr_Level& kLevel, SAnimationBench& k)
+{
+    CScript_Entity::EntityNode* lpNode = k.lpLever->GetEntity();
+    const CMath_Vector3 v(0.0f, 0.0f, 0.0f);
+    const float fLength = k.kInstances[0]->GetAnimation()->GetLength();
+    const double d0 = Now();
+    float t = 0.0f;
+    for (int f = 0; f < NumFrames; ++f)
+    {
+        t += FrameStep;
+        if (t > fLength)
+            t = 0.0f;
+        for (unsigned long i = 0; i < NumAnimations; ++i)
+            kLevel.UpdateEntityAnimation(lpNode, t, v);
+    }
+    return Now() - d0;
+}
+
+// (c) on the sample level; false when it cannot be made here.
+bool BenchAnimations(CKeepingSystem& kSystem, SScriptInitData& kRecord)
+{
+    HWND hWindow = MakeWindow(L"BenchNodesValues", 320, 240);
+    CBenchSystem kGraphics;
+    if (kGraphics.Create(1, hWindow) != Res_Ok)
+        return false;
+    Physics_SetApplicationId("");
+    CPhysics_System kPhysics;
+    const bool bPhysics = kPhysics.Create(CMath_Vector3(0.0f, -9.81f, 0.0f)) == Res_Ok;
+    CEngine_Animation_System kAnimations;
+    bool bDone = false;
+    {
+        std::unique_ptr<CKyr_World> lpWorld(new CKyr_World);
+        lpWorld->SetPhysicsSystem(bPhysics ? &kPhysics : nullptr);
+        kRecord.lpGraphicsSystem = &kGraphics;
+        kRecord.lpAnimationSystem = &kAnimations;
+        kRecord.lpWorld = lpWorld.get();
+        kRecord.lpEnvironment = lpWorld->GetEnvironment();
+        lpWorld->SetScriptEntityPointer(&kRecord.lpScriptEntity);
+        SAnimationBench k;
+        if (lpWorld->Create(&kGraphics, nullptr, &kSystem, &kAnimations, nullptr, L"maps\\kyr\\level_small", nullptr) ==
+                Res_Ok &&
+            BindAnimations(kSystem, k))
+        {
+            double dOurs = 1e30, dDirect = 1e30;
+            for (int r = 0; r < 5; ++r)
+            {
+                Scripting_ResetAnimationCounter();
+                double d = RunBound(kAnimations, k);
+                dOurs = d < dOurs ? d : dOurs;
+                d = RunDirectAnimations(*lpWorld->GetLevel(), k);
+                dDirect = d < dDirect ? d : dDirect;
+            }
+            const double dCalls = static_cast<double>(NumAnimations) * NumFrames;
+            wprintf(L"(c) bound animations, %lu a frame:  %12.0f updates/s (%lu counted in the last round)\n",
+                    NumAnimations, dCalls / dOurs, Scripting_GetAnimationCounter());
+            wprintf(L"direct UpdateEntityAnimation calls: %12.0f updates/s\n", dCalls / dDirect);
+            wprintf(L"entity animations, direct / ours: %.2f (target 0.8)\n", dDirect / dOurs);
+            bDone = true;
+        }
+        kSystem.DestroyScriptData(&k.kData);
+        kRecord = SScriptInitData{};
+    }
+    if (bPhysics)
+        kPhysics.Destroy();
+    Physics_SetApplicationId(nullptr);
+    DestroyWindow(hWindow);
+    return bDone;
+}
 } // namespace
 
 int main()
@@ -228,5 +371,7 @@ int main()
     wprintf(L"value nodes, ratio (a) / direct: %.2f (target 0.33)\n", a / p);
     wprintf(L"value nodes, time 2000 / 1000 contexts: %.2f (target 2.1)\n", dTwo / dOne);
     kSystem.DestroyScriptData(&kData);
+    if (!BenchAnimations(kSystem, kRecord))
+        wprintf(L"(c) skipped: no graphics device or the sample level did not load (run the build)\n");
     return 0;
 }

@@ -100,13 +100,14 @@ def arithmetic_chain(g):
     quotient, divisor 2; Floats 1.5 and the result. Gives the first node."""
     two, three, total, product, quotient, divisor = [g.value("Int", t) for t in ("2", "3", "0", "0", "0", "2")]
     half, result = g.value("Float", "1.5"), g.value("Float", "0")
-    increment = g.function("Int_Increment", [None], [("A", quotient, "0")])
-    square = g.function("Float_Multiply", [increment], [("A", half, "0"), ("B", half, "0"), ("Result", result, "0")])
-    divide = g.function("Int_Divide", [square], [("A", product, "0"), ("B", divisor, "0"),
-                                                 ("Result", quotient, "0")])
-    multiply = g.function("Int_Multiply", [divide], [("A", total, "0"), ("B", three, "0"),
-                                                     ("Result", product, "0")])
-    return g.function("Int_Add", [multiply], [("A", two, "0"), ("B", three, "0"), ("Result", total, "0")])
+    increment = g.function("Int_Increment", [None], [("A - Int", quotient, "0")])
+    square = g.function("Float_Multiply", [increment], [("A - Float", half, "0"), ("B - Float", half, "0"),
+                                                         ("Result - Float", result, "0")])
+    divide = g.function("Int_Divide", [square], [("A - Int", product, "0"), ("B - Int", divisor, "0"),
+                                                 ("Result - Int", quotient, "0")])
+    multiply = g.function("Int_Multiply", [divide], [("A - Int", total, "0"), ("B - Int", three, "0"),
+                                                     ("Result - Int", product, "0")])
+    return g.function("Int_Add", [multiply], [("A - Int", two, "0"), ("B - Int", three, "0"), ("Result - Int", total, "0")])
 
 
 def values():
@@ -168,9 +169,9 @@ def lever_nodes(g, objects):
     an ExecuteOnce gate), the next stops the animation."""
     entity, animation = objects
     gate = g.value("Bool", "0")
-    stop = g.function("Animation_Stop", [None], [("Animation", animation, "")])
-    play = g.function("Entity_Animation_Play", [None], [("Animation", animation, ""), ("Entity", entity, "")])
-    once = g.function("Threading_ExecuteOnce", [stop, play], [("Bool", gate, "0")])
+    stop = g.function("Animation_Stop", [None], [("Animation - Animation", animation, "")])
+    play = g.function("Entity_Animation_Play", [None], [("Animation - Animation", animation, ""), ("Entity - Entity", entity, "")])
+    once = g.function("Threading_ExecuteOnce", [stop, play], [("Bool - Bool", gate, "0")])
     return {"Entity Clicked": once}
 
 
@@ -213,10 +214,10 @@ def flow():
     counter = g.value("Int", "0")
     branches = [g.value("Int", "0") for _ in range(2)]
     fans = [g.value("Int", "0") for _ in range(4)]
-    counts = [g.function("Int_Increment", [None], [("A", b, "0")]) for b in branches]
-    switch = g.function("Switch_And_Increment_2", counts, [("Int", counter, "0")])
+    counts = [g.function("Int_Increment", [None], [("A - Int", b, "0")]) for b in branches]
+    switch = g.function("Switch_And_Increment_2", counts, [("Int - Int", counter, "0")])
     g.event("Level Loaded", target=switch)
-    fan_counts = [g.function("Int_Increment", [None], [("A", f, "0")]) for f in fans]
+    fan_counts = [g.function("Int_Increment", [None], [("A - Int", f, "0")]) for f in fans]
     fan = g.function("Random4", fan_counts)
     g.event("Entity Clicked", target=fan)
     g.write(os.path.join("tests", "flow.script"))
@@ -233,17 +234,17 @@ def lock():
     gate = g.value("Bool", "0")
     entered, left, executed, passed = [g.value("Int", "0") for _ in range(4)]
     seconds = g.value("Float", "1.0")
-    count_left = g.function("Int_Increment", [None], [("A", left, "0")])
-    unlock = g.function("UnLock", [count_left], [("Bool", guard, "0")])
-    pause = g.function("Pause", [unlock], [("Time", seconds, "0")])
-    count_entered = g.function("Int_Increment", [pause], [("A", entered, "0")])
-    enter = g.function("Lock", [count_entered], [("Bool", guard, "0")])
+    count_left = g.function("Int_Increment", [None], [("A - Int", left, "0")])
+    unlock = g.function("UnLock", [count_left], [("Bool - Bool", guard, "0")])
+    pause = g.function("Pause", [unlock], [("Time - Float", seconds, "0")])
+    count_entered = g.function("Int_Increment", [pause], [("A - Int", entered, "0")])
+    enter = g.function("Lock", [count_entered], [("Bool - Bool", guard, "0")])
     g.event("Entity Clicked", target=enter)
-    count_passed = g.function("Int_Increment", [None], [("A", passed, "0")])
-    count_executed = g.function("Int_Increment", [None], [("A", executed, "0")])
-    once = g.function("Threading_ExecuteOnce", [count_passed, count_executed], [("Bool", gate, "0")])
+    count_passed = g.function("Int_Increment", [None], [("A - Int", passed, "0")])
+    count_executed = g.function("Int_Increment", [None], [("A - Int", executed, "0")])
+    once = g.function("Threading_ExecuteOnce", [count_passed, count_executed], [("Bool - Bool", gate, "0")])
     g.event("Entity Activated", target=once)
-    clear = g.function("Boolean_Set_To_False", [None], [("Bool", gate, "0")])
+    clear = g.function("Boolean_Set_To_False", [None], [("Bool - Bool", gate, "0")])
     g.event("Entity Deactivated", target=clear)
     g.write(os.path.join("tests", "lock.script"))
 
@@ -258,10 +259,31 @@ def states():
     names = [g.value("ObjectName", n) for n in ("open", "default", "nowhere")]
     for (state, event), count, name in zip([("", "Entity Clicked"), ("open", "Entity Clicked"),
                                             ("", "Entity Activated")], runs, names):
-        switch = g.function("System_SetState", [None], [("State", name, "")])
-        counted = g.function("Int_Increment", [switch], [("A", count, "0")])
+        switch = g.function("System_SetState", [None], [("State - ObjectName", name, "")])
+        counted = g.function("Int_Increment", [switch], [("A - Int", count, "0")])
         g.event(event, state, target=counted)
     g.write(os.path.join("tests", "states.script"))
+
+
+def animation():
+    """The animation nodes on the lever's animation, one event each: objects
+    the Animation, the Entity "lever_01" and an Entity of no level entity."""
+    g = Graph()
+    anim = g.value("Animation", LEVER_ANIMATION)
+    lever = g.value("Entity", "lever_01")
+    nobody = g.value("Entity", "nobody_here")
+    for event, node, entity in [("Entity Clicked", "Entity_Animation_Play", lever),
+                                ("Entity Notify", "Entity_Animation_Play_Looping", lever),
+                                ("Region Left", "Entity_Animation_Play", nobody),
+                                ("Entity Activated", "Animation_Pause", None),
+                                ("Entity Deactivated", "Animation_Stop", None),
+                                ("Entity Second Ticked", "Animation Bind To Entity", lever),
+                                ("Region Entered", "Animation Bind To Entity", nobody),
+                                ("Level Loaded", "Animation_Play", None),
+                                ("Area Entered", "Animation_Play_Looping", None)]:
+        inputs = [("Animation - Animation", anim, "")] + ([("Entity - Entity", entity, "")] if entity is not None else [])
+        g.event(event, target=g.function(node, [None], inputs))
+    g.write(os.path.join("tests", "animation.script"))
 
 
 def main(argv):
@@ -269,6 +291,7 @@ def main(argv):
     flow()
     lock()
     states()
+    animation()
     resources()
     level_a()
     sound_lists()

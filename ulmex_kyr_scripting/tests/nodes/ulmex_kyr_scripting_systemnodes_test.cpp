@@ -34,11 +34,14 @@ template <class T> std::vector<T*> ObjectsOf(CEngine_ScriptData* lpData)
     return kOut;
 }
 
-std::vector<int> IntsOf(CEngine_ScriptData* lpData)
+// The values of the first n Ints (the sample's object nodes; the typed
+// arguments of its function nodes follow as objects of their own).
+std::vector<int> IntsOf(CEngine_ScriptData* lpData, size_t n)
 {
     std::vector<int> kOut;
     for (CScript_Int* lpInt : ObjectsOf<CScript_Int>(lpData))
-        kOut.push_back(lpInt->GetInt());
+        if (kOut.size() < n)
+            kOut.push_back(lpInt->GetInt());
     return kOut;
 }
 
@@ -165,13 +168,13 @@ TEST(ScriptSystemNodes, FlowSample)
     for (int r = 0; r < 3; ++r)
         kSample.FireAndStep(L"Level Loaded");
     // counter, its two branches, then the fan's four.
-    std::vector<int> kInts = IntsOf(kSample.Data());
+    std::vector<int> kInts = IntsOf(kSample.Data(), 7);
     ASSERT_EQ(kInts.size(), 7u);
     EXPECT_EQ(std::vector<int>(kInts.begin(), kInts.begin() + 3), (std::vector<int>{2, 1, 1}));
     srand(4);
     for (int r = 0; r < 400; ++r)
         kSample.FireAndStep(L"Entity Clicked");
-    kInts = IntsOf(kSample.Data());
+    kInts = IntsOf(kSample.Data(), 7);
     EXPECT_EQ(kInts[3] + kInts[4] + kInts[5] + kInts[6], 400);
     for (int i = 3; i < 7; ++i)
         EXPECT_GT(kInts[i], 60) << "branch " << i - 3;
@@ -186,8 +189,8 @@ TEST(ScriptSystemNodes, LockGuardsAcrossThreads)
     CSample kSample(kRun, L"scripts\\kyr\\tests\\lock.script");
     ASSERT_NE(kSample.Data(), nullptr);
     CScript_Bool* lpLock = ObjectsOf<CScript_Bool>(kSample.Data()).at(0);
-    auto Entered = [&] { return IntsOf(kSample.Data()).at(0); };
-    auto Left = [&] { return IntsOf(kSample.Data()).at(1); };
+    auto Entered = [&] { return IntsOf(kSample.Data(), 4).at(0); };
+    auto Left = [&] { return IntsOf(kSample.Data(), 4).at(1); };
 
     kSample.FireAndStep(L"Entity Clicked");
     EXPECT_EQ(lpLock->Get(), 1);
@@ -215,7 +218,7 @@ TEST(ScriptSystemNodes, ExecuteOnceGate)
     ASSERT_NE(kSample.Data(), nullptr);
     // entered, left, executed, passed.
     auto Gate = [&] {
-        std::vector<int> k = IntsOf(kSample.Data());
+        std::vector<int> k = IntsOf(kSample.Data(), 4);
         return std::make_pair(k.at(2), k.at(3));
     };
     kSample.FireAndStep(L"Entity Activated");
@@ -308,22 +311,22 @@ TEST(ScriptSystemNodes, SetStateSwitchesHandlers)
     const unsigned long dwDefault = d->GetCurrentState();
 
     kSample.FireAndStep(L"Entity Clicked");
-    EXPECT_EQ(IntsOf(d), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(IntsOf(d, 3), (std::vector<int>{1, 0, 0}));
     const unsigned long dwOpen = d->GetCurrentState();
     EXPECT_NE(dwOpen, dwDefault);
     // Only the "open" handler runs now; it goes back to the default.
     kSample.FireAndStep(L"Entity Clicked");
-    EXPECT_EQ(IntsOf(d), (std::vector<int>{1, 1, 0}));
+    EXPECT_EQ(IntsOf(d, 3), (std::vector<int>{1, 1, 0}));
     EXPECT_EQ(d->GetCurrentState(), dwDefault);
     // The default state has "Entity Activated": an unknown name keeps it.
     kSample.FireAndStep(L"Entity Activated");
-    EXPECT_EQ(IntsOf(d), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(IntsOf(d, 3), (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(d->GetCurrentState(), dwDefault);
 
     // No world: the state stays.
     kRun.kInitData.lpWorld = nullptr;
     kSample.FireAndStep(L"Entity Clicked");
-    EXPECT_EQ(IntsOf(d), (std::vector<int>{2, 1, 1}));
+    EXPECT_EQ(IntsOf(d, 3), (std::vector<int>{2, 1, 1}));
     EXPECT_EQ(d->GetCurrentState(), dwDefault);
     // A world without a script system changes nothing either.
     CKyr_World kBare;
@@ -454,9 +457,9 @@ TEST(ScriptSystemNodes, Sweep)
     kRun.kInitData.lpGraphicsSystem = &kGraphics;
     CNodeRun kBare(Record_None);
     for (CNodeRun* lpRun : {&kRun, &kBare})
-        for (PFN_Group lpGroup : {RegisterScriptSystemObjects_TimingFunctions,
-                                  RegisterScriptSystemObjects_ThreadingFunctions,
-                                  RegisterScriptSystemObjects_MiscFunctions})
+        for (PFN_Group lpGroup :
+             {RegisterScriptSystemObjects_TimingFunctions, RegisterScriptSystemObjects_ThreadingFunctions,
+              RegisterScriptSystemObjects_MiscFunctions})
             SweepNodes(*lpRun, GroupNodes(lpGroup), 7521, 30);
     kGraphics.GetEffectsSystem()->Remove_Particles(kGraphics.GetEffectsSystem()->GetLayer(0));
 }

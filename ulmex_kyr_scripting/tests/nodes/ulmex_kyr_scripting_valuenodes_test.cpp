@@ -348,7 +348,9 @@ TEST(ScriptValueNodes, ArithmeticChainOfTheSample)
     CSampleScript kSample(kRun.kSystem, L"scripts\\kyr\\tests\\values.script");
     CEngine_ScriptData* d = kSample.Data();
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->GetNumObjects(), 16u);
+    // The eight value objects, the chain's eight and one per typed argument
+    // of its five nodes.
+    ASSERT_EQ(d->GetNumObjects(), 29u);
     ASSERT_EQ(kSample.Fire(L"Level Loaded"), Res_Ok);
     // A few ticks: a normal slice runs ten counted steps.
     for (int i = 0; i < 20 && kRun.kSystem.GetNumExecutableContexts(); ++i)

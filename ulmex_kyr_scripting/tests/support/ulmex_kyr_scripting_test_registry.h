@@ -251,7 +251,7 @@ inline const std::vector<SInventoryRow>& Inventory()
          0,
          7,
          {L"Functions/Objects/Advanced/Animation"},
-         false},
+         true},
         {L"DocumentFunctions",
          RegisterScriptSystemObjects_DocumentFunctions,
          F,
