@@ -190,15 +190,25 @@ template <int... N> void RegisterSwitches(CEngine_ScriptSystem& kSystem, CGui_Sc
     int kCounting[] = {(RegisterSwitch(kSystem, lpEditor, bRegister, N, Switch_And_Increment<N>, true), 0)...};
     (void)kPlain, (void)kCounting;
 }
+// A node with the one flow output "Out" and one input.
+struct SOneInput
+{
+    const wchar_t *lpName, *lpFolder, *lpLabel, *lpType;
+    PFN_ScriptFunction lpFunction;
+};
+void RegisterOneInput(CEngine_ScriptSystem& kSystem, CGui_ScriptEditor* lpEditor, int bRegister, const SOneInput& k)
+{
+    CKyr_NodeDeclaration(k.lpName, k.lpFolder)
+        .FlowOut(L"Out")
+        .Input(k.lpLabel, k.lpType)
+        .Register(kSystem, lpEditor, k.lpFunction, bRegister);
+}
 } // namespace
 
 Result RegisterScriptSystemObjects_TimingFunctions(CEngine_ScriptSystem& kSystem, CGui_ScriptEditor* lpEditor,
                                                    int bRegister)
 {
-    CKyr_NodeDeclaration(L"Pause", L"Functions/System/Timing")
-        .FlowOut(L"Out")
-        .Input(L"Time", L"Float")
-        .Register(kSystem, lpEditor, Pause, bRegister);
+    RegisterOneInput(kSystem, lpEditor, bRegister, {L"Pause", L"Functions/System/Timing", L"Time", L"Float", Pause});
     return Res_Ok;
 }
 
@@ -206,23 +216,15 @@ Result RegisterScriptSystemObjects_ThreadingFunctions(CEngine_ScriptSystem& kSys
                                                       int bRegister)
 {
     const wchar_t* const kThreading = L"Functions/System/Threading";
-    CKyr_NodeDeclaration(L"Lock", kThreading)
-        .FlowOut(L"Out")
-        .Input(L"Bool", L"Bool")
-        .Register(kSystem, lpEditor, Lock, bRegister);
-    CKyr_NodeDeclaration(L"UnLock", kThreading)
-        .FlowOut(L"Out")
-        .Input(L"Bool", L"Bool")
-        .Register(kSystem, lpEditor, UnLock, bRegister);
+    RegisterOneInput(kSystem, lpEditor, bRegister, {L"Lock", kThreading, L"Bool", L"Bool", Lock});
+    RegisterOneInput(kSystem, lpEditor, bRegister, {L"UnLock", kThreading, L"Bool", L"Bool", UnLock});
     CKyr_NodeDeclaration(L"Threading_ExecuteOnce", kThreading)
         .FlowOut(L"Out")
         .FlowOut(L"Executed")
         .Input(L"Bool", L"Bool")
         .Register(kSystem, lpEditor, Threading_ExecuteOnce, bRegister);
-    CKyr_NodeDeclaration(L"System_SetState", L"Functions/System/State")
-        .FlowOut(L"Out")
-        .Input(L"State", L"ObjectName")
-        .Register(kSystem, lpEditor, System_SetState, bRegister);
+    RegisterOneInput(kSystem, lpEditor, bRegister,
+                     {L"System_SetState", L"Functions/System/State", L"State", L"ObjectName", System_SetState});
     return Res_Ok;
 }
 
@@ -231,10 +233,8 @@ Result RegisterScriptSystemObjects_MiscFunctions(CEngine_ScriptSystem& kSystem, 
 {
     RegisterRandoms<3, 4, 5, 6, 7, 8, 9, 10>(kSystem, lpEditor, bRegister);
     RegisterSwitches<2, 3, 4, 5>(kSystem, lpEditor, bRegister);
-    CKyr_NodeDeclaration(L"Cast Particle", L"Functions/Objects/Advanced/Particles")
-        .FlowOut(L"Out")
-        .Input(L"Patch", L"Int")
-        .Register(kSystem, lpEditor, Cast_Particle, bRegister);
+    RegisterOneInput(kSystem, lpEditor, bRegister,
+                     {L"Cast Particle", L"Functions/Objects/Advanced/Particles", L"Patch", L"Int", Cast_Particle});
     CKyr_NodeDeclaration(L"Log", L"Functions/System/Debugging")
         .FlowOut(L"Input")
         .Register(kSystem, lpEditor, Debug_Log, bRegister);

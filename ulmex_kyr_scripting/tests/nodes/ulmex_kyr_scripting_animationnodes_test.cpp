@@ -303,3 +303,25 @@ TEST_F(ScriptWorldTest, LeverClicksPlayAndStop)
     EXPECT_EQ(lpInstance->GetSystem(), nullptr);
     EXPECT_EQ(lpInstance->GetAnimationTime(), 0.0f);
 }
+
+// The group's declarations in order; the bind node is listed under the last
+// component of its path.
+TEST(ScriptAnimationDeclarations, NamesPathsAndInputs)
+{
+    CRecordingScriptSystem kSystem;
+    RegisterScriptSystemObjects_AnimationFunctions(kSystem, nullptr, 1);
+    Lines kNames;
+    for (const SRecord& k : kSystem.kRecords)
+        kNames.push_back(k.Name());
+    EXPECT_EQ(kNames, (Lines{L"Animation Bind To Entity", L"Animation_Play", L"Animation_Play_Looping",
+                             L"Entity_Animation_Play", L"Entity_Animation_Play_Looping", L"Animation_Pause",
+                             L"Animation_Stop"}));
+    EXPECT_EQ(kSystem.Find(L"Animation Bind To Entity")->Path(),
+              L"Functions/Objects/Advanced/Animation/Animation To Entity");
+    EXPECT_EQ(kSystem.Find(L"Animation_Stop")->Path(), L"Functions/Objects/Advanced/Animation/Animation_Stop");
+    EXPECT_EQ(
+        kSystem.Find(L"Entity_Animation_Play")->kLines,
+        (Lines{L"name:\t\tEntity_Animation_Play",
+               L"path:\t\tFunctions/Objects/Advanced/Animation/Entity_Animation_Play", L"flowin:\tIn", L"flowout:\tOut",
+               L"input:\tAnimation - Animation", L"file:\tanimations animation", L"input:\tEntity - Entity"}));
+}

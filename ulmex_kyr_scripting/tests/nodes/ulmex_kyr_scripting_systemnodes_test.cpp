@@ -6,7 +6,7 @@
 #include "ulmex_kyr_scripting_test_sweep.h"
 
 #include "core_effects_system.h"
-#include "core_graphics_system.h"
+#include "core_test_graphics.h"
 #include "ulmex_kyr_world.h"
 
 #include <gtest/gtest.h>
@@ -44,16 +44,6 @@ std::vector<int> IntsOf(CEngine_ScriptData* lpData, size_t n)
             kOut.push_back(lpInt->GetInt());
     return kOut;
 }
-
-// A graphics system never created: its effects system with two layers
-// exists from construction on.
-class CBareGraphics : public CGraphics_System
-{
-public:
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
-    Result OnChangeDisplayMode() override { return Res_Ok; }
-};
 
 // A sample script on the run's system, fired and moved by hand.
 class CSample : public CSampleScript
@@ -337,7 +327,9 @@ TEST(ScriptSystemNodes, SetStateSwitchesHandlers)
 
 TEST(ScriptSystemNodes, CastParticleOnLayerZero)
 {
-    CBareGraphics kGraphics;
+    // Never created: its effects system with two layers exists from
+    // construction on.
+    graphics_test::CTestSystem kGraphics;
     CEffects_System* lpEffects = kGraphics.GetEffectsSystem();
     ASSERT_NE(lpEffects, nullptr);
     CEffects_System::CEffects_Layer* lpLayer = lpEffects->GetLayer(0);
@@ -449,7 +441,9 @@ TEST(ScriptSystemNodes, Declarations)
 // destroys their data), and without a record.
 TEST(ScriptSystemNodes, Sweep)
 {
-    CBareGraphics kGraphics;
+    // Never created: its effects system with two layers exists from
+    // construction on.
+    graphics_test::CTestSystem kGraphics;
     CNodeRun kRun;
     CKyr_World kWorld;
     kWorld.SetScriptSystem(&kRun.kSystem);
