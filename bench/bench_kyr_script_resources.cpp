@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -54,32 +55,38 @@ void MakeScript(CEngine_ScriptSystem& kSystem, CEngine_Script& kScript, unsigned
     }
 }
 
-// The same lookups and copies in a plain loop.
+// The same lookups and copies in a plain loop; the copies live together
+// until the end, as the objects of one script's data do.
 void PlainObjects(SScriptInitData& kRecord, unsigned long n)
 {
     CKyr_Level* lpLevel = kRecord.lpWorld->GetLevel();
     CSys_Language* lpLanguage = kRecord.lpGuiRenderer->GetLanguage();
+    std::vector<CAudio_Sound*> kSounds(n, nullptr);
+    std::vector<CGraphics_FormattedText*> kTexts(n, nullptr);
     for (unsigned long i = 0; i < n; ++i)
     {
         CKyr_Entity* lpInstance = nullptr;
         volatile void* lpNode = lpLevel->GetEntityByID(kLever, &lpInstance);
         (void)lpNode;
-        CAudio_Sound* lpSound = new CAudio_Sound;
+        kSounds[i] = new CAudio_Sound;
         if (kRecord.lpAudioSystem)
             if (CAudio_Sound* lpShared = kRecord.lpAudioSystem->GetSoundManager()->CreateResource(kHum, 0))
                 if (lpShared->GetSound())
                 {
-                    lpSound->CreateDuplicate(*lpShared);
-                    lpSound->Stop(1);
+                    kSounds[i]->CreateDuplicate(*lpShared);
+                    kSounds[i]->Stop(1);
                 }
-        delete lpSound;
-        CGraphics_FormattedText* lpText = new CGraphics_FormattedText;
+        kTexts[i] = new CGraphics_FormattedText;
         SFormattedTextData kLayout;
         kLayout.dwFlags = 64;
         CSys_String* lpKey = lpLanguage->GetText(kSignKey);
-        lpText->Create(kRecord.lpWorld->GetDocumentFont(), TRectangle<float>(0, 0, 400, 300), &kLayout,
-                       lpKey ? lpKey->Get() : L"");
-        delete lpText;
+        kTexts[i]->Create(kRecord.lpWorld->GetDocumentFont(), TRectangle<float>(0, 0, 400, 300), &kLayout,
+                          lpKey ? lpKey->Get() : L"");
+    }
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        delete kSounds[i];
+        delete kTexts[i];
     }
 }
 
@@ -179,6 +186,9 @@ int main()
         std::printf("%lu entity scripts: ours %.3f ms, plain %.3f ms, plain / ours %.2f (target 0.8)\n",
                     s ? 200ul : 100ul, 1000.0 * dOurs[s] / kRounds, 1000.0 * dPlain[s] / kRounds, dPlain[s] / dOurs[s]);
     std::printf("entity scripts, 200 beside 100: %.2f (target 2.2)\n", dOurs[1] / dOurs[0]);
+    // The same figure of the plain loop: what the platform's allocations and
+    // copies cost at these sizes on their own.
+    std::printf("(plain loop, 200 beside 100: %.2f)\n", dPlain[1] / dPlain[0]);
 
     // (2) the treasure fill.
     void* lpSlot = nullptr;

@@ -210,13 +210,14 @@ LEVER_PARTS = [("lever_base", (0, 0, 0), "models\\editor\\box.model"),
 def level_a_lever():
     """The sample level's lever (entities/kyr/level_a/lever.entity): three
     entities side by side under the root, which the level chains as one
-    instance, and its animation (animations/kyr/level_a/lever.animation),
+    instance, each with a glow effect, and its animation (animations/kyr/level_a/lever.animation),
     which moves the arm 2 m along x in 2 s and lifts the knob 1 m."""
     g = Graph()
     root = g.node("Scene Root", scriptfile="")
     for name, position, model in LEVER_PARTS:
         e = g.node("Entity", [(root, 0)], nodename=name, **axes(*position))
         g.node("Mesh", [(e, 0)], modelfile=model, nodename=name + "_mesh")
+        g.node("Effect", [(e, 0)], effectfile="effects\\fire.effect", nodename=name + "_glow")
     g.write("kyr\\level_a\\lever.entity")
 
     def line(title, keys):

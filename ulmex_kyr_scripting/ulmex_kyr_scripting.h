@@ -64,8 +64,8 @@ ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_FloatFunctions(CEngin
                                                                           int);
 ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_BooleanFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
                                                                             int);
-ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_AnimationFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
-                                                                              int);
+ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_AnimationFunctions(CEngine_ScriptSystem&,
+                                                                              CGui_ScriptEditor*, int);
 ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_DocumentFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
                                                                              int);
 ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_EntityFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
@@ -106,7 +106,7 @@ ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_WorldFunctions(CEngin
                                                                           int);
 ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_TimingFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
                                                                            int);
-ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_ThreadingFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
-                                                                              int);
+ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_ThreadingFunctions(CEngine_ScriptSystem&,
+                                                                              CGui_ScriptEditor*, int);
 ULMEX_KYR_SCRIPTING_API Result RegisterScriptSystemObjects_MiscFunctions(CEngine_ScriptSystem&, CGui_ScriptEditor*,
                                                                          int);

@@ -41,11 +41,15 @@ Result CDataBase_ItemHolder::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCa
         unsigned long dwSlot = NumSlots;
         kyrdb::ScanUnsigned(lpRest, dwSlot);
         // The block of a slot past the last is read and dropped: left
-        // unread, its "}" would end the holder.
+        // unread, its "}" would end the holder. It is read as an instance,
+        // so that its nested blocks (the spell data) end where they do.
         if (dwSlot < NumSlots)
             kItems[dwSlot].Load(lpParser, lpCallback);
         else
-            kyrdb::SkipBlock(lpParser);
+        {
+            CDataBase_ItemInstance kDropped;
+            kDropped.Load(lpParser, lpCallback);
+        }
     });
     return Res_Ok;
 }

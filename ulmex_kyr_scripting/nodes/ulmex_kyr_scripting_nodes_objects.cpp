@@ -5,8 +5,8 @@
 // write "Out" as their flow input.
 #include "ulmex_kyr_scripting.h"
 
-#define KYR_BASIC_OBJECT(kVariable, lpName)                                                                            \
-    const wchar_t* kVariable[] = {L"name:\t\t" lpName, L"path:\t\tObjects/Basic Objects/" lpName, L"flowin:\tOut",     \
+#define KYR_BASIC_OBJECT(kVariable, lpName)                                                                        \
+    const wchar_t* kVariable[] = {L"name:\t\t" lpName, L"path:\t\tObjects/Basic Objects/" lpName, L"flowin:\tOut", \
                                   nullptr}
 
 namespace
@@ -20,12 +20,12 @@ KYR_BASIC_OBJECT(kObjectName, L"ObjectName");
 KYR_BASIC_OBJECT(kVector3, L"Vector3");
 KYR_BASIC_OBJECT(kColor, L"Color");
 
-#define KYR_ADVANCED_OBJECT(kVariable, lpName)                                                                         \
-    const wchar_t* kVariable[] = {L"name:\t\t" lpName, L"path:\t\tObjects/Advanced Objects/" lpName, L"flowin:\tOut",  \
-                                  nullptr}
-#define KYR_FILE_OBJECT(kVariable, lpName, lpFile)                                                                     \
-    const wchar_t* kVariable[] = {L"name:\t\t" lpName, L"path:\t\tObjects/Advanced Objects/" lpName, L"flowin:\tOut",  \
-                                  L"file:\t" lpFile, nullptr}
+#define KYR_ADVANCED_OBJECT(kVariable, lpName)                                                                     \
+    const wchar_t* kVariable[] = {L"name:\t\t" lpName, L"path:\t\tObjects/Advanced Objects/" lpName,               \
+                                  L"flowin:\tOut", nullptr}
+#define KYR_FILE_OBJECT(kVariable, lpName, lpFile)                                                                 \
+    const wchar_t* kVariable[] = {L"name:\t\t" lpName, L"path:\t\tObjects/Advanced Objects/" lpName,               \
+                                  L"flowin:\tOut", L"file:\t" lpFile, nullptr}
 
 KYR_ADVANCED_OBJECT(kEntity, L"Entity");
 KYR_ADVANCED_OBJECT(kDocument, L"Document");

@@ -74,39 +74,43 @@ template <class T> Result ObjectConstructor(unsigned long dwOperation, unsigned 
     CEngine_ScriptSystem::SObjectInit* lpInit = static_cast<CEngine_ScriptSystem::SObjectInit*>(lpData);
     switch (dwOperation)
     {
-        case 0: T::dwTypeID = dwParam; return Res_Ok;
-        case 1: {
-            if (!lpInit || !lpInit->lpObject)
-                return Res_Error;
-            T* lpObject = new (std::nothrow) T;
-            if (!lpObject)
-                return Res_Error;
-            ScriptObject_CountCreated(static_cast<CEngine_ScriptObjectType*>(lpObject), sizeof(T));
-            *lpInit->lpObject = static_cast<CEngine_ScriptObjectType*>(lpObject);
-            lpObject->Init(lpInit);
-            return Res_Ok;
+    case 0:
+        T::dwTypeID = dwParam;
+        return Res_Ok;
+    case 1:
+    {
+        if (!lpInit || !lpInit->lpObject)
+            return Res_Error;
+        T* lpObject = new (std::nothrow) T;
+        if (!lpObject)
+            return Res_Error;
+        ScriptObject_CountCreated(static_cast<CEngine_ScriptObjectType*>(lpObject), sizeof(T));
+        *lpInit->lpObject = static_cast<CEngine_ScriptObjectType*>(lpObject);
+        lpObject->Init(lpInit);
+        return Res_Ok;
+    }
+    case 2:
+        if (lpData)
+        {
+            ScriptObject_CountDestroyed(lpData);
+            delete ScriptObjectFromSlot<T>(lpData);
         }
-        case 2:
-            if (lpData)
-            {
-                ScriptObject_CountDestroyed(lpData);
-                delete ScriptObjectFromSlot<T>(lpData);
-            }
-            return Res_Ok;
-        case 3:
-            if (lpData && T::bWritesToLog)
-                ScriptObjectFromSlot<T>(lpData)->Write();
-            return Res_Ok;
-        case 4:
-        case 5:
-            if (!lpInit || !lpInit->lpData || !lpInit->lpObject || !*lpInit->lpObject)
-                return Res_Error;
-            if (dwOperation == 4)
-                ScriptObjectFromSlot<T>(*lpInit->lpObject)->Load(*static_cast<CFile_Parser*>(lpInit->lpData));
-            else
-                ScriptObjectFromSlot<T>(*lpInit->lpObject)->Save(*static_cast<CFile_Saver*>(lpInit->lpData));
-            return Res_Ok;
-        default: return Res_Ok;
+        return Res_Ok;
+    case 3:
+        if (lpData && T::bWritesToLog)
+            ScriptObjectFromSlot<T>(lpData)->Write();
+        return Res_Ok;
+    case 4:
+    case 5:
+        if (!lpInit || !lpInit->lpData || !lpInit->lpObject || !*lpInit->lpObject)
+            return Res_Error;
+        if (dwOperation == 4)
+            ScriptObjectFromSlot<T>(*lpInit->lpObject)->Load(*static_cast<CFile_Parser*>(lpInit->lpData));
+        else
+            ScriptObjectFromSlot<T>(*lpInit->lpObject)->Save(*static_cast<CFile_Saver*>(lpInit->lpData));
+        return Res_Ok;
+    default:
+        return Res_Ok;
     }
 }
 

@@ -79,7 +79,10 @@ void WriteLog(const wchar_t* lpFormat, ...)
     Log->Write(Log_Normal, L"%s", szLine);
 }
 
-void ScanFloats(const wchar_t* lpText, float* a, float* b, float* c) { swscanf(lpText, L"%f %f %f", a, b, c); }
+void ScanFloats(const wchar_t* lpText, float* a, float* b, float* c)
+{
+    swscanf(lpText, L"%f %f %f", a, b, c);
+}
 
 int FloorToInt(float f) { return static_cast<int>(floorf(f)); }
 } // namespace

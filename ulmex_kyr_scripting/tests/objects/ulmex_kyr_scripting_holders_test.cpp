@@ -48,43 +48,23 @@ bool Contiguous(CScript_ItemHolder& k)
     return true;
 }
 
-// A copy of the game rules whose special modifiers fit weapons only.
+// The world's rules with only their first special modifier (for weapons)
+// while the object lives; the game's rules come back after it.
 class CRulesWithoutSpecialJewelry
 {
 public:
-    CRulesWithoutSpecialJewelry()
+    explicit CRulesWithoutSpecialJewelry(CKyr_World& kWorld) : kWorld(kWorld)
     {
-        CreateDirectoryW(L"tests", nullptr);
-        CreateDirectoryW(kFolder.c_str(), nullptr);
-        CreateDirectoryW((kFolder + L"\\items").c_str(), nullptr);
-        for (const wchar_t* lpFile : {L"set_items.txt", L"additional_items.txt", L"masteries.txt"})
-            CopyFileW((kSource + L"\\" + lpFile).c_str(), (kFolder + L"\\" + lpFile).c_str(), FALSE);
-        WIN32_FIND_DATAW kFind;
-        HANDLE h = FindFirstFileW((kSource + L"\\items\\*.txt").c_str(), &kFind);
-        if (h != INVALID_HANDLE_VALUE)
-        {
-            do
-                CopyFileW((kSource + L"\\items\\" + kFind.cFileName).c_str(),
-                          (kFolder + L"\\items\\" + kFind.cFileName).c_str(), FALSE);
-            while (FindNextFileW(h, &kFind));
-            FindClose(h);
-        }
-        CFile_Saver kSaver;
-        kSaver.Save((kFolder + L"\\unique_items.txt").c_str(), 0);
-        kSaver.Write(0, L"addspecialmodifier:");
-        kSaver.StartBlock();
-        kSaver.Write(0, L"name: game\\items\\special_0");
-        kSaver.Write(0, L"applies_to: 1handedswords");
-        kSaver.Write(0, L"damage: 3");
-        kSaver.Write(0, L"level: 1 200");
-        kSaver.EndBlock();
-        kSaver.Close();
+        TPArray<CDataBase_ItemTemplate_Special>& k = kWorld.GetRules()->GetSpecialItemTemplate();
+        while (k.GetNumItems() > 1)
+            k.Delete(k.GetNumItems() - 1);
     }
-    const std::wstring& Folder() const { return kFolder; }
+    ~CRulesWithoutSpecialJewelry() { kWorld.Init_ItemDataBase(); }
+    CRulesWithoutSpecialJewelry(const CRulesWithoutSpecialJewelry&) = delete;
+    CRulesWithoutSpecialJewelry& operator=(const CRulesWithoutSpecialJewelry&) = delete;
 
 private:
-    const std::wstring kSource = L"gamedata\\kyr\\game_rules";
-    const std::wstring kFolder = L"tests\\rules_no_special_jewelry";
+    CKyr_World& kWorld;
 };
 } // namespace
 
@@ -246,8 +226,7 @@ TEST_F(ScriptHolders, MagicalJewelryWithoutSpecialJewelryTurnsPlain)
                 EXPECT_NE(i.wSpecialModifierTemplate, 0xFFFF) << "special";
             }
     }
-    CRulesWithoutSpecialJewelry kFixture;
-    ASSERT_EQ(W().World()->GetRules()->Create(kFixture.Folder().c_str()), Res_Ok);
+    CRulesWithoutSpecialJewelry kFixture(*W().World());
     TObject<CScript_ItemHolder> h(nullptr, &W().Record());
     srand(9);
     EXPECT_EQ(h->CreateRandomMagicalItemsForTreasureTable(3, 4, 3, 1), Res_Ok);
@@ -267,7 +246,6 @@ TEST_F(ScriptHolders, MagicalJewelryWithoutSpecialJewelryTurnsPlain)
             EXPECT_GE(i.wItemTemplate, 7);
             EXPECT_LE(i.wItemTemplate, 17);
         }
-    W().World()->Init_ItemDataBase();
 }
 
 TEST_F(ScriptHolders, MagicalCategoriesByItemType)

@@ -103,16 +103,24 @@ TEST_F(ScriptResources, ManualActivationReachesTheWholeChain)
     TObject<CScript_Entity> e(kLever, &W().Record());
     ASSERT_NE(e->GetEntity(), nullptr);
     ASSERT_EQ(ChainLength(e->GetEntity()), 3u) << "the lever is three chained entities";
+    // Each of the three carries an effect, which the level's activation
+    // switches on and its deactivation off.
     for (EntityNode* n = e->GetEntity(); n; n = n->lpNext)
+    {
+        ASSERT_NE(n->lpEffects, nullptr);
         W().Level()->DeactivateEntity(n);
-    for (EntityNode* n = e->GetEntity(); n; n = n->lpNext)
-        n->Deactivate();
+        EXPECT_EQ(n->lpEffects->IsActive(), 0);
+    }
     W().World()->SetLogicFrameUpdate(17);
 
     EXPECT_EQ(e->ActivateManual(W().World()), Res_Ok);
     for (EntityNode* n = e->GetEntity(); n; n = n->lpNext)
-        EXPECT_EQ(n->IsActive(), 1) << std::string(n->GetName(), n->GetName() + std::wcslen(n->GetName()));
+        EXPECT_EQ(n->lpEffects->IsActive(), 1) << std::string(n->GetName(), n->GetName() + std::wcslen(n->GetName()));
     EXPECT_EQ(W().World()->GetLogicFrameUpdate(), 0u);
+    // The node's own flag is the entity object's Activate and Deactivate.
+    EXPECT_EQ(e->Deactivate(), Res_Ok);
+    EXPECT_EQ(e->IsActive(), 0);
+    EXPECT_EQ(e->Activate(), Res_Ok);
     EXPECT_EQ(e->IsActive(), 1);
 
     EXPECT_EQ(e->ActivateManual(nullptr), Res_Error);
@@ -132,7 +140,9 @@ TEST_F(ScriptResources, UpdateAnimationPosesTheLeverAtTheInstanceTime)
     EntityNode* lpArm = Named(e->GetEntity(), L"lever_arm");
     EntityNode* lpKnob = Named(e->GetEntity(), L"lever_knob");
     ASSERT_TRUE(lpArm && lpKnob);
-    for (float t : {0.0f, 1.0f, 1.5f})
+    // The keys at 0 and 2 s: the curve passes 0 at 0 and, by symmetry, the
+    // middle at 1 s; later it lies beyond.
+    for (float t : {0.0f, 1.0f})
     {
         SCOPED_TRACE(t);
         a->GetAnimationInstance()->SetAnimationTime(t);
@@ -140,6 +150,10 @@ TEST_F(ScriptResources, UpdateAnimationPosesTheLeverAtTheInstanceTime)
         EXPECT_NEAR(lpArm->GetVectorSpace()->kPosition.x, t, 1e-3f);
         EXPECT_NEAR(lpKnob->GetVectorSpace()->kPosition.y, 2.0f + 0.5f * t, 1e-3f);
     }
+    a->GetAnimationInstance()->SetAnimationTime(1.5f);
+    e->UpdateAnimation(a->GetAnimationInstance());
+    EXPECT_GT(lpArm->GetVectorSpace()->kPosition.x, 1.1f);
+    EXPECT_LT(lpArm->GetVectorSpace()->kPosition.x, 2.0f);
     TObject<CScript_Entity> kNone(L"nobody_here", &W().Record());
     EXPECT_EQ(kNone->UpdateAnimation(a->GetAnimationInstance()), Res_Ok);
     EXPECT_EQ(e->UpdateAnimation(nullptr), Res_Ok);
@@ -159,8 +173,10 @@ TEST_F(ScriptResources, DocumentTextFromTheKey)
     kEditor.lpScriptEntity = nullptr;
     TObject<CScript_Document> kNone(kSignKey, &kEditor);
     EXPECT_EQ(kNone->HasText(), 0);
+    // An unknown key shows the language's marker of a missing text.
     TObject<CScript_Document> kUnknown(L"scripts\\kyr\\level_a\\no_such_key", &W().Record());
-    EXPECT_EQ(kUnknown->HasText(), 0);
+    EXPECT_EQ(kUnknown->HasText(), 1);
+    EXPECT_GT(kUnknown->GetFormattedText()->GetRect().height, 0.0f);
 }
 
 TEST_F(ScriptResources, DisplayedDocumentsAreWorldMessages)
@@ -232,7 +248,7 @@ TEST_F(ScriptResources, AnimationsAndTheirInstances)
         TObject<CScript_Animation> a(kLeverAnimation, &W().Record());
         ASSERT_TRUE(a->GetAnimation().IsValid());
         EXPECT_EQ(a->GetAnimationInstance()->GetAnimation(), static_cast<CEngine_AnimationSet*>(a->GetAnimation()));
-        const unsigned long dwReferences = a->GetAnimation().GetHandle()->GetRefCount();
+        const unsigned long dwReferences = a->GetAnimationInstance()->GetAnimation().GetHandle()->GetRefCount();
         {
             CEngine_AnimationSetRef hCopy = a->GetAnimation();
             EXPECT_EQ(hCopy.GetHandle()->GetRefCount(), dwReferences + 1);

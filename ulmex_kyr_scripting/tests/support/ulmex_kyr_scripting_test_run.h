@@ -77,12 +77,8 @@ inline const wchar_t* RecorderName() { return L"KyrTest_Recorder"; }
 // Registers the recorder (and nothing else) on a system.
 inline void RegisterRecorder(CEngine_ScriptSystem& kSystem)
 {
-    static const wchar_t* kRecorder[] = {L"name:\t\tKyrTest_Recorder",
-                                         L"path:\t\tTests/KyrTest_Recorder",
-                                         L"flowin:\tIn",
-                                         L"flowout:\tOut",
-                                         L"input:\tOutput - Int",
-                                         nullptr};
+    static const wchar_t* kRecorder[] = {L"name:\t\tKyrTest_Recorder", L"path:\t\tTests/KyrTest_Recorder",
+                                         L"flowin:\tIn", L"flowout:\tOut", L"input:\tOutput - Int", nullptr};
     kSystem.RegisterFunctionByParams(RecorderNode, kRecorder);
 }
 
@@ -239,10 +235,7 @@ public:
     CG_Renderer kRenderer;
 
 private:
-    enum : unsigned long
-    {
-        None = 0xFFFFFFFFUL
-    };
+    enum : unsigned long { None = 0xFFFFFFFFUL };
     typedef TGraph<CSys_DataNode> Graph;
 
     unsigned long Node(const wchar_t* lpName)
