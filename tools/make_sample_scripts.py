@@ -92,6 +92,24 @@ EVENTS = ["Entity Activated", "Entity Deactivated", "Entity Clicked", "Entity Se
           "Level Loaded", "Creature Created", "Creature Killed"]
 
 
+def arithmetic_chain(g):
+    """The value nodes' chain of values.script, run by "Level Loaded": 2 + 3
+    into a sum (5), the sum x 3 into a product (15), the product / 2 into a
+    quotient (7), 1.5 x 1.5 into a Float (2.25), the quotient + 1 (8). Its
+    objects follow the eight value objects: Ints 2, 3, sum, product,
+    quotient, divisor 2; Floats 1.5 and the result. Gives the first node."""
+    two, three, total, product, quotient, divisor = [g.value("Int", t) for t in ("2", "3", "0", "0", "0", "2")]
+    half, result = g.value("Float", "1.5"), g.value("Float", "0")
+    increment = g.function("Int_Increment", [None], [("A - Int", quotient, "0")])
+    square = g.function("Float_Multiply", [increment], [("A - Float", half, "0"), ("B - Float", half, "0"),
+                                                         ("Result - Float", result, "0")])
+    divide = g.function("Int_Divide", [square], [("A - Int", product, "0"), ("B - Int", divisor, "0"),
+                                                 ("Result - Int", quotient, "0")])
+    multiply = g.function("Int_Multiply", [divide], [("A - Int", total, "0"), ("B - Int", three, "0"),
+                                                     ("Result - Int", product, "0")])
+    return g.function("Int_Add", [multiply], [("A - Int", two, "0"), ("B - Int", three, "0"), ("Result - Int", total, "0")])
+
+
 def values():
     """One object of every value type, a handler of every event and a
     second "Entity Clicked" for the state "open"."""
@@ -100,8 +118,9 @@ def values():
                             ("String", STRING_TEST_KEY), ("ObjectName", "gate"), ("Vector3", "1 2 3"),
                             ("Color", "0.2 0.4 0.6")]:
         g.value(type_name, text)
+    chain = arithmetic_chain(g)
     for name in EVENTS:
-        g.event(name)
+        g.event(name, target=chain if name == "Level Loaded" else None)
     g.event("Entity Clicked", "open")
     g.write(os.path.join("tests", "values.script"))
 
@@ -145,6 +164,25 @@ def resources():
     g.write(os.path.join("tests", "resources.script"))
 
 
+def lever_nodes(g, objects):
+    """The lever's clicks: the first plays its animation on it once (through
+    an ExecuteOnce gate), the next stops the animation."""
+    entity, animation = objects
+    gate = g.value("Bool", "0")
+    stop = g.function("Animation_Stop", [None], [("Animation - Animation", animation, "")])
+    play = g.function("Entity_Animation_Play", [None], [("Animation - Animation", animation, ""), ("Entity - Entity", entity, "")])
+    once = g.function("Threading_ExecuteOnce", [stop, play], [("Bool - Bool", gate, "0")])
+    return {"Entity Clicked": once}
+
+
+# The node groups' nodes in the sample level's scripts: script name ->
+# function (graph, the script's object nodes in order) giving the node each
+# event leads to.
+LEVEL_A_NODES = {
+    "lever": lever_nodes,
+}
+
+
 def level_a():
     """The sample level's scripts: the level's own and one per scripted
     entity, each with its objects and the events the node groups hang their
@@ -160,15 +198,100 @@ def level_a():
     }
     for name, (objects, events) in sorted(scripts.items()):
         g = Graph()
-        for type_name, text in objects:
-            g.value(type_name, text)
+        nodes = [g.value(type_name, text) for type_name, text in objects]
+        targets = LEVEL_A_NODES[name](g, nodes) if name in LEVEL_A_NODES else {}
         for event in events:
-            g.event(event)
+            g.event(event, target=targets.get(event))
         g.write(os.path.join("level_a", name + ".script"))
+
+
+def flow():
+    """A Switch_And_Increment_2 counter on "Level Loaded" whose two outputs
+    count themselves, and a Random4 fan on "Entity Clicked" with one counter
+    per branch. Ints in order: the counter, its two branches, the fan's
+    four."""
+    g = Graph()
+    counter = g.value("Int", "0")
+    branches = [g.value("Int", "0") for _ in range(2)]
+    fans = [g.value("Int", "0") for _ in range(4)]
+    counts = [g.function("Int_Increment", [None], [("A - Int", b, "0")]) for b in branches]
+    switch = g.function("Switch_And_Increment_2", counts, [("Int - Int", counter, "0")])
+    g.event("Level Loaded", target=switch)
+    fan_counts = [g.function("Int_Increment", [None], [("A - Int", f, "0")]) for f in fans]
+    fan = g.function("Random4", fan_counts)
+    g.event("Entity Clicked", target=fan)
+    g.write(os.path.join("tests", "flow.script"))
+
+
+def lock():
+    """Two "Entity Clicked" threads meet a Lock: Lock -> count entering ->
+    Pause 1.0 -> UnLock -> count leaving. "Entity Activated" passes an
+    ExecuteOnce gate (counts "Executed", then "Out"); "Entity Deactivated"
+    clears the gate. Ints in order: entered, left, executed, passed; Bools:
+    the lock, the gate."""
+    g = Graph()
+    guard = g.value("Bool", "0")
+    gate = g.value("Bool", "0")
+    entered, left, executed, passed = [g.value("Int", "0") for _ in range(4)]
+    seconds = g.value("Float", "1.0")
+    count_left = g.function("Int_Increment", [None], [("A - Int", left, "0")])
+    unlock = g.function("UnLock", [count_left], [("Bool - Bool", guard, "0")])
+    pause = g.function("Pause", [unlock], [("Time - Float", seconds, "0")])
+    count_entered = g.function("Int_Increment", [pause], [("A - Int", entered, "0")])
+    enter = g.function("Lock", [count_entered], [("Bool - Bool", guard, "0")])
+    g.event("Entity Clicked", target=enter)
+    count_passed = g.function("Int_Increment", [None], [("A - Int", passed, "0")])
+    count_executed = g.function("Int_Increment", [None], [("A - Int", executed, "0")])
+    once = g.function("Threading_ExecuteOnce", [count_passed, count_executed], [("Bool - Bool", gate, "0")])
+    g.event("Entity Activated", target=once)
+    clear = g.function("Boolean_Set_To_False", [None], [("Bool - Bool", gate, "0")])
+    g.event("Entity Deactivated", target=clear)
+    g.write(os.path.join("tests", "lock.script"))
+
+
+def states():
+    """"Entity Clicked" counts and switches to "open"; its "open" handler
+    counts and switches back to "default"; "Entity Activated" counts and asks
+    for a state no handler names. Ints in order: default runs, open runs,
+    unknown runs."""
+    g = Graph()
+    runs = [g.value("Int", "0") for _ in range(3)]
+    names = [g.value("ObjectName", n) for n in ("open", "default", "nowhere")]
+    for (state, event), count, name in zip([("", "Entity Clicked"), ("open", "Entity Clicked"),
+                                            ("", "Entity Activated")], runs, names):
+        switch = g.function("System_SetState", [None], [("State - ObjectName", name, "")])
+        counted = g.function("Int_Increment", [switch], [("A - Int", count, "0")])
+        g.event(event, state, target=counted)
+    g.write(os.path.join("tests", "states.script"))
+
+
+def animation():
+    """The animation nodes on the lever's animation, one event each: objects
+    the Animation, the Entity "lever_01" and an Entity of no level entity."""
+    g = Graph()
+    anim = g.value("Animation", LEVER_ANIMATION)
+    lever = g.value("Entity", "lever_01")
+    nobody = g.value("Entity", "nobody_here")
+    for event, node, entity in [("Entity Clicked", "Entity_Animation_Play", lever),
+                                ("Entity Notify", "Entity_Animation_Play_Looping", lever),
+                                ("Region Left", "Entity_Animation_Play", nobody),
+                                ("Entity Activated", "Animation_Pause", None),
+                                ("Entity Deactivated", "Animation_Stop", None),
+                                ("Entity Second Ticked", "Animation Bind To Entity", lever),
+                                ("Region Entered", "Animation Bind To Entity", nobody),
+                                ("Level Loaded", "Animation_Play", None),
+                                ("Area Entered", "Animation_Play_Looping", None)]:
+        inputs = [("Animation - Animation", anim, "")] + ([("Entity - Entity", entity, "")] if entity is not None else [])
+        g.event(event, target=g.function(node, [None], inputs))
+    g.write(os.path.join("tests", "animation.script"))
 
 
 def main(argv):
     values()
+    flow()
+    lock()
+    states()
+    animation()
     resources()
     level_a()
     sound_lists()

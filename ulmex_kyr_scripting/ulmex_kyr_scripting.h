@@ -19,6 +19,7 @@
 #include "ulmex_kyr_scripting_api.h"
 #include "ulmex_kyr_scripting_holders.h"
 #include "ulmex_kyr_scripting_initdata.h"
+#include "ulmex_kyr_scripting_nodes_animation.h"
 #include "ulmex_kyr_scripting_object.h"
 #include "ulmex_kyr_scripting_readers.h"
 #include "ulmex_kyr_scripting_resources.h"

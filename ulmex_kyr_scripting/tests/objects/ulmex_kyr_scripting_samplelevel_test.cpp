@@ -36,7 +36,12 @@ TEST_F(ScriptSampleLevel, ScriptedEntitiesHoldTheirObjects)
         const wchar_t* lpID;
         std::vector<unsigned long> kTypes;
     } kCases[] = {
-        {L"lever_01", {E, CScript_Animation::dwTypeID}},
+        // The lever's click nodes add their gate, then one object per typed
+        // argument (Animation_Stop's Animation, Entity_Animation_Play's
+        // Animation and Entity, Threading_ExecuteOnce's Bool).
+        {L"lever_01",
+         {E, CScript_Animation::dwTypeID, CScript_Bool::dwTypeID, CScript_Animation::dwTypeID,
+          CScript_Animation::dwTypeID, E, CScript_Bool::dwTypeID}},
         {L"chest_01", {E, CScript_ItemHolder::dwTypeID}},
         {L"shop_01", {E, CScript_ShopHolder::dwTypeID}},
         {L"sign_01", {E, CScript_Document::dwTypeID}},

@@ -35,7 +35,7 @@ TEST_F(ValuesScript, ObjectsFromTheTexts)
     CSampleScript kSample(kRun.kSystem, kValuesScript);
     CEngine_ScriptData* d = kSample.Data();
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->GetNumObjects(), 8u);
+    ASSERT_EQ(d->GetNumObjects(), 29u);
     ASSERT_TRUE(ObjectAt<CScript_Int>(d, 0));
     EXPECT_EQ(ObjectAt<CScript_Int>(d, 0)->GetInt(), -7);
     EXPECT_EQ(ObjectAt<CScript_Bool>(d, 1)->Get(), 1);
@@ -54,7 +54,7 @@ TEST_F(ValuesScript, SavedAndLoadedIntoAFreshInstance)
     CSampleScript kSaved(kRun.kSystem, kValuesScript);
     CEngine_ScriptData* d = kSaved.Data();
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->GetNumObjects(), 8u);
+    ASSERT_EQ(d->GetNumObjects(), 29u);
     ObjectAt<CScript_Int>(d, 0)->Set(41);
     ObjectAt<CScript_Bool>(d, 1)->Set(0);
     ObjectAt<CScript_Float>(d, 2)->Set(-1.25f);
@@ -68,7 +68,7 @@ TEST_F(ValuesScript, SavedAndLoadedIntoAFreshInstance)
     kSaver.SaveToMemory(&kText, 0);
     ASSERT_EQ(kRun.kSystem.SendMessageToObjects(d, 5, 0, &kSaver), Res_Ok);
     kSaver.Close();
-    const Lines kExpected = {
+    const Lines kValueBlocks = {
         L"addobject: int",           L"\t{", L"\tsetdata: 41", L"\t}",
         L"addobject: bool",          L"\t{", L"\tsetdata: 0", L"\t}",
         L"addobject: float",         L"\t{", L"\tsetdata: -1.250000", L"\t}",
@@ -78,6 +78,26 @@ TEST_F(ValuesScript, SavedAndLoadedIntoAFreshInstance)
         L"addobject: vector3",       L"\t{", L"\tsetdata: 4.000000 5.000000 6.000000", L"\t}",
         L"addobject: color",         L"\t{", L"\tsetdata: 0.500000 0.250000 0.125000", L"\t}",
     };
+    Lines kExpected = kValueBlocks;
+    // The arithmetic chain's objects follow, as their texts made them.
+    for (const wchar_t* lpValue : {L"2", L"3", L"0", L"0", L"0", L"2"})
+        for (const std::wstring& kLine : {std::wstring(L"addobject: int"), std::wstring(L"\t{"),
+                                          L"\tsetdata: " + std::wstring(lpValue), std::wstring(L"\t}")})
+            kExpected.push_back(kLine);
+    for (const wchar_t* lpValue : {L"1.500000", L"0.000000"})
+        for (const std::wstring& kLine : {std::wstring(L"addobject: float"), std::wstring(L"\t{"),
+                                          L"\tsetdata: " + std::wstring(lpValue), std::wstring(L"\t}")})
+            kExpected.push_back(kLine);
+    // Then the typed arguments of its nodes: Int_Increment's Int, Float_Multiply's
+    // three Floats, the nine Ints of Int_Divide, Int_Multiply and Int_Add.
+    for (int i = 0; i < 13; ++i)
+    {
+        const bool bFloat = i >= 1 && i <= 3;
+        for (const std::wstring& kLine :
+             {std::wstring(bFloat ? L"addobject: float" : L"addobject: int"), std::wstring(L"\t{"),
+              std::wstring(bFloat ? L"\tsetdata: 0.000000" : L"\tsetdata: 0"), std::wstring(L"\t}")})
+            kExpected.push_back(kLine);
+    }
     EXPECT_EQ(TObject<CScript_Int>::LinesOf(kText), kExpected);
 
     CSampleScript kLoaded(kRun.kSystem, kValuesScript);
@@ -131,6 +151,13 @@ TEST_F(ValuesScript, WriteInfoToTheLog)
     ASSERT_NE(kSample.Data(), nullptr);
     Lines kLines = LoggedText([&] { kRun.kSystem.WriteScriptDataInfo(kSample.Data()); });
     const Lines kExpected = {L"...int:   -7", L"...bool:  1", L"...float: 2.500000", L"...float: 3.000000 3.010000",
-                             L"...vector3: 1.000000 2.000000 3.000000", L"...Color: 0.200000 0.400000 0.600000"};
+                             L"...vector3: 1.000000 2.000000 3.000000", L"...Color: 0.200000 0.400000 0.600000",
+                             // the arithmetic chain's objects
+                             L"...int:   2", L"...int:   3", L"...int:   0", L"...int:   0", L"...int:   0",
+                             L"...int:   2", L"...float: 1.500000", L"...float: 0.000000",
+                             // and its nodes' typed arguments
+                             L"...int:   0", L"...float: 0.000000", L"...float: 0.000000", L"...float: 0.000000",
+                             L"...int:   0", L"...int:   0", L"...int:   0", L"...int:   0", L"...int:   0",
+                             L"...int:   0", L"...int:   0", L"...int:   0", L"...int:   0"};
     EXPECT_EQ(kLines, kExpected);
 }

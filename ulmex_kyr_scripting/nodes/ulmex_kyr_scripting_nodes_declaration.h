@@ -1,0 +1,58 @@
+// A node declaration assembled line by line, for groups whose nodes follow
+// one scheme (the Int and Float twins, RandomN, SwitchN): the name, its
+// palette path (folder, '/', label), the flow input "In", then the flow
+// outputs and inputs in the order they are added. Lines() hands the
+// null-terminated array that the registration helpers take; it stays valid
+// while the object lives and nothing more is added.
+#pragma once
+
+#include "ulmex_kyr_scripting.h"
+
+#include <string>
+#include <vector>
+
+class CKyr_NodeDeclaration
+{
+public:
+    // The palette label is the name unless one is given.
+    CKyr_NodeDeclaration(const std::wstring& kName, const std::wstring& kFolder, const std::wstring& kLabel = L"")
+    {
+        Add(L"name:\t\t" + kName);
+        Add(L"path:\t\t" + kFolder + L"/" + (kLabel.empty() ? kName : kLabel));
+        Add(L"flowin:\tIn");
+    }
+
+    CKyr_NodeDeclaration& FlowOut(const std::wstring& kLabel) { return Add(L"flowout:\t" + kLabel); }
+    // "Label - Type".
+    CKyr_NodeDeclaration& Input(const std::wstring& kLabel, const std::wstring& kType)
+    {
+        return Add(L"input:\t" + kLabel + L" - " + kType);
+    }
+    // The file picker of the input added last ("folder extension").
+    CKyr_NodeDeclaration& File(const std::wstring& kPicker) { return Add(L"file:\t" + kPicker); }
+
+    const wchar_t** Lines()
+    {
+        kPointers.clear();
+        for (const std::wstring& kLine : kLines)
+            kPointers.push_back(kLine.c_str());
+        kPointers.push_back(nullptr);
+        return kPointers.data();
+    }
+
+    Result Register(CEngine_ScriptSystem& kSystem, CGui_ScriptEditor* lpEditor, PFN_ScriptFunction lpFunction,
+                    int bRegister)
+    {
+        return RegisterScriptSystemFunction(kSystem, lpEditor, lpFunction, Lines(), bRegister);
+    }
+
+private:
+    CKyr_NodeDeclaration& Add(const std::wstring& kLine)
+    {
+        kLines.push_back(kLine);
+        return *this;
+    }
+
+    std::vector<std::wstring> kLines;
+    std::vector<const wchar_t*> kPointers;
+};
