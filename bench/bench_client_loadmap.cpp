@@ -98,8 +98,8 @@ public:
             lpWorld->SetPhysicsSystem(&kPhysics);
             lpWorld->SetStreamer(GetStreamer());
             t = Now();
-            lpWorld->Create(GetGraphics(), GetAudio(), GetScriptSystem(), GetAnimationSystem(), GetGuiRenderer(), kLevel,
-                            nullptr);
+            lpWorld->Create(GetGraphics(), GetAudio(), GetScriptSystem(), GetAnimationSystem(), GetGuiRenderer(),
+                            kLevel, nullptr);
             DrainStreamer(GetStreamer());
             dPeer = std::min(dPeer, Now() - t);
             lpWorld.reset();

@@ -15,10 +15,8 @@
 namespace
 {
 const wchar_t* const kTexturePaths[] = {
-    L">materials\\sky_cloudy.dds",
-    L">materials\\kyr\\sfx\\particles_64x64.dds",
-    L">textures\\white.tga",
-    L">materials\\kyr\\auras\\aura_a.dds",
+    L">materials\\sky_cloudy.dds", L">materials\\kyr\\sfx\\particles_64x64.dds",
+    L">textures\\white.tga",       L">materials\\kyr\\auras\\aura_a.dds",
     L">textures\\kyr\\gui.dds",
 };
 const wchar_t* const kCursorPaths[] = {
@@ -50,14 +48,14 @@ CKyrClient_Client::CKyrClient_Client()
                           CMath_Vector3(0, 0, 0)),
       qwControlledEntityID(0), bMovementKeys{0, 0, 0, 0, 0, 0}, iLastMovementAnimation(0), fCutsceneTime(0.0f),
       bInputLocked(0), bMouseOverDesktop(0), fHoverRaycastCountdown(0.0f), fDeathTime(0.0f), bDying(0),
-      bCursorBlocked(0), lpConversationClick(nullptr), bLockVerticalCamera(1), bShowHelpers(0), fFootstepTimer(0.0f),
-      lpDirtSteps{}, lpGrassSteps{}, lpGravelSteps{}, lpStoneSteps{}, vCameraRotationSensitivity(0.01f, 0.01f),
-      vCameraKeyRotationSensitivity(40.0f, 40.0f), bTurboSpeed(0), dwMapIndex(0), fShadowLowOffset(0.0f),
-      fShadowDivider(0.5f), bAttackRequested(0), dwAttackRequestTime(0), bUnlockCameraFreeMovement(0),
-      fCurrentCameraDistance(15.0f), fTargetCameraDistance(15.0f), dwEmitterScanCursor(0), bWorldLoading(0),
-      lpKeyConfigurationTitle(nullptr), lpLoadingTitle(nullptr), lpLineRenderer(nullptr), dwLastSplashSwitch(0),
-      dwSplashIndex(0), bRenderPaths(0), vClickTarget(0.0f, 0.0f, 0.0f), bPathActive(0), bLastClickHitCreature(0),
-      dwLastLeftButtonDownTime(0)
+      bCursorBlocked(0), lpConversationClick(nullptr), bLockVerticalCamera(1), bShowHelpers(0),
+      fFootstepTimer(0.0f), lpDirtSteps{}, lpGrassSteps{}, lpGravelSteps{}, lpStoneSteps{},
+      vCameraRotationSensitivity(0.01f, 0.01f), vCameraKeyRotationSensitivity(40.0f, 40.0f), bTurboSpeed(0),
+      dwMapIndex(0), fShadowLowOffset(0.0f), fShadowDivider(0.5f), bAttackRequested(0), dwAttackRequestTime(0),
+      bUnlockCameraFreeMovement(0), fCurrentCameraDistance(15.0f), fTargetCameraDistance(15.0f), dwEmitterScanCursor(0),
+      bWorldLoading(0), lpKeyConfigurationTitle(nullptr), lpLoadingTitle(nullptr), lpLineRenderer(nullptr),
+      dwLastSplashSwitch(0), dwSplashIndex(0), bRenderPaths(0), vClickTarget(0.0f, 0.0f, 0.0f), bPathActive(0),
+      bLastClickHitCreature(0), dwLastLeftButtonDownTime(0)
 {
     kWorld.SetParent(this);
     kLoadingCallback.lpClient = this;
@@ -160,8 +158,8 @@ void CKyrClient_Client::_CreateSounds()
         const std::wstring kLetters = StepLetters(k.n);
         for (unsigned long i = 0; i < k.n; ++i)
         {
-            const std::wstring kPath = std::wstring(L">sounds\\kyr\\walk\\") + k.lpName + L"\\step_" + k.lpName +
-                                       L"_" + kLetters[i] + L".wav";
+            const std::wstring kPath =
+                std::wstring(L">sounds\\kyr\\walk\\") + k.lpName + L"\\step_" + k.lpName + L"_" + kLetters[i] + L".wav";
             k.lpSlots[i] = lpSounds->CreateResource(kPath.c_str(), 0);
         }
     }
@@ -197,10 +195,7 @@ Result CKyrClient_Client::MoveTime(float, DWORD)
     return Res_Ok;
 }
 
-Result CKyrClient_Client::RenderGraphics(DWORD, DWORD, void*)
-{
-    return Res_Ok;
-}
+Result CKyrClient_Client::RenderGraphics(DWORD, DWORD, void*) { return Res_Ok; }
 
 Result CKyrClient_Client::Invalidate()
 {

@@ -80,8 +80,7 @@ public:
     CKyrClient_Client& operator=(const CKyrClient_Client&) = delete;
 
     // The scene's slots.
-    Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParam,
-                         void* lpData) override;
+    Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParam, void* lpData) override;
     // Loads the client's resources (a failed request leaves its handle empty),
     // registers the script objects, names the key actions, binds the default
     // keys and lays out a random loading tip. Always 1.

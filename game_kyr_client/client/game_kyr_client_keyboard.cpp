@@ -189,8 +189,7 @@ Result CKeyboardRenderer::RenderRoundedRectangle(CGraphics_SpriteRenderer* lpSR,
 
 Result CKeyboardRenderer::_RenderKeyTitles(float, float)
 {
-    if (!m_lpGraphicsSystem || !m_lpGraphicsSystem->GetSpriteRenderer() || !hFont.IsValid() ||
-        hFont->Begin() != Res_Ok)
+    if (!m_lpGraphicsSystem || !m_lpGraphicsSystem->GetSpriteRenderer() || !hFont.IsValid() || hFont->Begin() != Res_Ok)
         return Res_Ok;
     SFontData kData;
     kData.dwFlags = FDF_CenterX | FDF_CenterY;

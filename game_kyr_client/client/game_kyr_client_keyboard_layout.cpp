@@ -48,8 +48,7 @@ void MainBlock(std::vector<SLayoutKey>& k)
     One(k, 0, L"Esc", 0x1B, 0, 0, 26, 26, 0x400000);
     Run(k, 0, {L"F1", L"F2", L"F3", L"F4"}, {0x70, 0x71, 0x72, 0x73}, 26 + kEscapeGap, 0, 0xFF0000);
     Run(k, 0, {L"F5", L"F6", L"F7", L"F8"}, {0x74, 0x75, 0x76, 0x77}, 133 + kEscapeGap + kGroupGap, 0, 0xFF0000);
-    Run(k, 0, {L"F9", L"F10", L"F11", L"F12"}, {0x78, 0x79, 0x7A, 0x7B}, 240 + kEscapeGap + 2 * kGroupGap, 0,
-        0xFF0000);
+    Run(k, 0, {L"F9", L"F10", L"F11", L"F12"}, {0x78, 0x79, 0x7A, 0x7B}, 240 + kEscapeGap + 2 * kGroupGap, 0, 0xFF0000);
     Run(k, 1, {L"`", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"0", L"-", L"="},
         {0xC0, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x30, 0xBD, 0xBB}, 0, 0, 0xFFFFFF);
     One(k, 1, L"Back", 0x08, 351, 0, 52, 26, 0x00FF00);
@@ -104,34 +103,58 @@ struct SName
     const wchar_t* lpName;
 };
 const SName kNames[] = {
-    {0x08, L"Backspace"},     {0x09, L"Tab"},           {0x0D, L"Enter"},        {0x10, L"Shift"},
-    {0x11, L"Control"},       {0x12, L"Alt"},           {0x13, L"Pause/Break"},  {0x14, L"Caps Lock"},
-    {0x1B, L"Escape"},        {0x20, L"Space"},         {0x21, L"Page Up"},      {0x22, L"Page Down"},
-    {0x23, L"End"},           {0x24, L"Home"},          {0x25, L"Left"},         {0x26, L"Up"},
-    {0x27, L"Right"},         {0x28, L"Down"},          {0x2B, L"Execute Key"},  {0x2C, L"Print Screen"},
-    {0x2D, L"Insert"},        {0x2E, L"Delete"},        {0x5B, L"Left Win Key"}, {0x5C, L"Right Win Key"},
-    {0x5D, L"Menu Key"},      {0x6A, L"Numpad *"},      {0x6B, L"Numpad +"},     {0x6D, L"Numpad -"},
-    {0x6E, L"Numpad ."},      {0x6F, L"Numpad /"},      {0x90, L"Num Lock"},     {0x91, L"Scroll Lock"},
-    {0xBA, L";"},             {0xBB, L"="},             {0xBC, L","},            {0xBD, L"-"},
-    {0xBE, L"."},             {0xBF, L"/"},             {0xC0, L"`"},            {0xDB, L"["},
-    {0xDC, L"\\"},            {0xDD, L"]"},             {0xDE, L"'"},            {0xE2, L"\\"},
+    {0x08, L"Backspace"},
+    {0x09, L"Tab"},
+    {0x0D, L"Enter"},
+    {0x10, L"Shift"},
+    {0x11, L"Control"},
+    {0x12, L"Alt"},
+    {0x13, L"Pause/Break"},
+    {0x14, L"Caps Lock"},
+    {0x1B, L"Escape"},
+    {0x20, L"Space"},
+    {0x21, L"Page Up"},
+    {0x22, L"Page Down"},
+    {0x23, L"End"},
+    {0x24, L"Home"},
+    {0x25, L"Left"},
+    {0x26, L"Up"},
+    {0x27, L"Right"},
+    {0x28, L"Down"},
+    {0x2B, L"Execute Key"},
+    {0x2C, L"Print Screen"},
+    {0x2D, L"Insert"},
+    {0x2E, L"Delete"},
+    {0x5B, L"Left Win Key"},
+    {0x5C, L"Right Win Key"},
+    {0x5D, L"Menu Key"},
+    {0x6A, L"Numpad *"},
+    {0x6B, L"Numpad +"},
+    {0x6D, L"Numpad -"},
+    {0x6E, L"Numpad ."},
+    {0x6F, L"Numpad /"},
+    {0x90, L"Num Lock"},
+    {0x91, L"Scroll Lock"},
+    {0xBA, L";"},
+    {0xBB, L"="},
+    {0xBC, L","},
+    {0xBD, L"-"},
+    {0xBE, L"."},
+    {0xBF, L"/"},
+    {0xC0, L"`"},
+    {0xDB, L"["},
+    {0xDC, L"\\"},
+    {0xDD, L"]"},
+    {0xDE, L"'"},
+    {0xE2, L"\\"},
 };
 } // namespace
 
-const CKeyboardRenderer::SLayoutKey* CKeyboardRenderer::GetLayout()
-{
-    return Layout().data();
-}
+const CKeyboardRenderer::SLayoutKey* CKeyboardRenderer::GetLayout() { return Layout().data(); }
 
-float CKeyboardRenderer::GetGroupGap()
-{
-    return kGroupGap;
-}
+float CKeyboardRenderer::GetGroupGap() { return kGroupGap; }
 
-float CKeyboardRenderer::GetEscapeGap()
-{
-    return kEscapeGap;
-}
+float CKeyboardRenderer::GetEscapeGap() { return kEscapeGap; }
 
 // The generated names: digits, letters, the numeric pad's digits, F1 ... F12.
 static std::wstring GeneratedName(unsigned long vk)

@@ -73,9 +73,8 @@ const SKeyAction kActions[CKyrClient_Client::NumKeyActions] = {
 // The order BindDefaultKeys binds in: W, S, A, D, X, Tab, T, Home, End,
 // Delete, Page Down, C, I, J, L, M, the key left of 1, K, P, R, Esc, Q, B,
 // =, -, F1 ... F5, 1 ... 9, 0, F12 (as actions).
-const unsigned long kBindOrder[] = {0,  1,  2,  3,  6,  7,  8,  9,  10, 11, 12, 16, 17, 18, 29, 19, 21,
-                                    22, 23, 26, 27, 24, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
-                                    41, 42, 43, 44, 45, 46, 47};
+const unsigned long kBindOrder[] = {0,  1,  2,  3,  6,  7,  8,  9,  10, 11, 12, 16, 17, 18, 29, 19, 21, 22, 23, 26, 27,
+                                    24, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47};
 } // namespace
 
 const wchar_t* CKyrClient_Client::GetKeyActionName(unsigned long dwAction)

@@ -54,8 +54,8 @@ Result CKyrClient_Client::LoadMap(const wchar_t* lpPath, int)
     kProfiler.Begin();
     // The in-game scene hands the system data's physics system over before
     // any map loads; without one there is nothing to create.
-    if (!lpPhysicsSystem || (!lpPhysicsSystem->GetScene() &&
-                             lpPhysicsSystem->Create(CMath_Vector3(0.0f, -9.81f, 0.0f)) != Res_Ok))
+    if (!lpPhysicsSystem ||
+        (!lpPhysicsSystem->GetScene() && lpPhysicsSystem->Create(CMath_Vector3(0.0f, -9.81f, 0.0f)) != Res_Ok))
     {
         Out()->Write(Log_Error, L"%s", L"...CKyrClient_Client::failed to initialize physics system");
         return Res_Error;
@@ -92,8 +92,9 @@ void CKyrClient_Client::_PrepareWorld(CSys_MemoryProfiler& kProfiler)
     kWorld.SetLanguage(lpLanguage);
     kWorld.GetTerrain()->SetLanguage(lpLanguage);
     kWorld.GetLevel()->SetLanguage(lpLanguage);
-    kScriptInitData = SScriptInitData{GetGraphics(), GetAudio(),   GetAnimationSystem(), GetGuiRenderer(),
-                                      kWorld.GetEnvironment(), &kWorld, nullptr, nullptr};
+    kScriptInitData = SScriptInitData{
+        GetGraphics(), GetAudio(), GetAnimationSystem(), GetGuiRenderer(), kWorld.GetEnvironment(), &kWorld,
+        nullptr,       nullptr};
     kWorld.SetScriptEntityPointer(&kScriptInitData.lpScriptEntity);
     kProfiler.WriteCurrentToLog(L"Client -> World Prepared");
     if (GetScriptSystem())

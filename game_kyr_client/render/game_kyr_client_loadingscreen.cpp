@@ -57,10 +57,7 @@ Result CKyrClient_Client::LoadingScreenRenderCallback(CFile_IOCallback* lpCallba
     return lpClient ? lpClient->RenderLoadingScreen(lpCallback) : Res_Ok;
 }
 
-void CKyrClient_Client::ReportLoadingProgress(CFile_IOCallback* lpCallback)
-{
-    LoadingScreenRenderCallback(lpCallback);
-}
+void CKyrClient_Client::ReportLoadingProgress(CFile_IOCallback* lpCallback) { LoadingScreenRenderCallback(lpCallback); }
 
 Result CKyrClient_Client::RenderLoadingScreen(CFile_IOCallback* lpCallback)
 {

@@ -5,6 +5,7 @@
 
 #include "game_kyr_client_api.h"
 
+#include "core_templates.h"
 #include "core_templates_matrix.h"
 
 class CGraphics_SpriteRenderer;

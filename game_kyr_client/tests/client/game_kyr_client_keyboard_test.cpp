@@ -64,11 +64,10 @@ TEST(ClientKeyboard, KeyNames)
         const wchar_t* lpName; // null: no name
     };
     const SCase kCases[] = {
-        {0x41, L"A"},          {0x5A, L"Z"},           {0x30, L"0"},        {0x60, L"Numpad 0"},
-        {0x69, L"Numpad 9"},   {0x70, L"F1"},          {0x7B, L"F12"},      {0xC0, L"`"},
-        {0x13, L"Pause/Break"}, {0x5C, L"Right Win Key"}, {0xE2, L"\\"},    {0xDE, L"'"},
-        {0x2B, L"Execute Key"}, {0x0C, nullptr},       {0x7C, nullptr},     {0xFF, nullptr},
-        {0x1000, nullptr},
+        {0x41, L"A"},    {0x5A, L"Z"},      {0x30, L"0"},           {0x60, L"Numpad 0"},    {0x69, L"Numpad 9"},
+        {0x70, L"F1"},   {0x7B, L"F12"},    {0xC0, L"`"},           {0x13, L"Pause/Break"}, {0x5C, L"Right Win Key"},
+        {0xE2, L"\\"},   {0xDE, L"'"},      {0x2B, L"Execute Key"}, {0x0C, nullptr},        {0x7C, nullptr},
+        {0xFF, nullptr}, {0x1000, nullptr},
     };
     for (const SCase& c : kCases)
     {
@@ -93,7 +92,7 @@ TEST(ClientKeyboard, KeyNames)
 
 TEST(ClientKeyboard, HitTestsFollowTheLastDrawing)
 {
-    Run(800, 600, [](CHostSystem& s, CHostScene&) {
+    RunClient(800, 600, [](CHostSystem& s, CHostScene&) {
         SKeyboard k(s.GetGraphics());
         s.Draw([&](CGraphics_SpriteRenderer&) { EXPECT_EQ(k.kRenderer.Render(100.0f, 100.0f), Res_Ok); });
         const CKeyboardRenderer& r = k.kRenderer;
@@ -104,15 +103,22 @@ TEST(ClientKeyboard, HitTestsFollowTheLastDrawing)
         };
         const float xP = 100.0f + 488.0f;
         const SCase kCases[] = {
-            {100, 100, 0x1B},          {126, 100, NoKey},        {100, 129, 0xC0},
+            {100, 100, 0x1B},
+            {126, 100, NoKey},
+            {100, 129, 0xC0},
             {100 + 54 + 13, 254, NoKey}, // left Alt
-            {110, 226, 0x10},          {100 + 390, 226, 0x10},   {110, 254, 0x11},
-            {100 + 390, 254, 0x11},    {100 + 402.9f, 100, 0x7B}, {100 + 403, 100, NoKey},
-            {xP + 81 + 13, 157 + 40, 0x6B}, // the lower half of "+"
+            {110, 226, 0x10},
+            {100 + 390, 226, 0x10},
+            {110, 254, 0x11},
+            {100 + 390, 254, 0x11},
+            {100 + 402.9f, 100, 0x7B},
+            {100 + 403, 100, NoKey},
+            {xP + 81 + 13, 157 + 40, 0x6B},  // the lower half of "+"
             {xP + 81 + 13, 213 + 40, NoKey}, // the lower half of "Ent"
-            {xP + 40, 254, 0x60},      // the right half of "0"
+            {xP + 40, 254, 0x60},            // the right half of "0"
             {100 + 405 + 40, 100 + 141 + 13, 0x28},
-            {99, 100, NoKey},          {100 + 595, 100, NoKey},
+            {99, 100, NoKey},
+            {100 + 595, 100, NoKey},
         };
         for (const SCase& c : kCases)
             EXPECT_EQ(r.GetVirtualKeyForPosition(c.x, c.y), c.vk) << c.x << ", " << c.y;
@@ -136,13 +142,14 @@ TEST(ClientKeyboard, HitTestsFollowTheLastDrawing)
         // Drawn elsewhere, the hits move with it.
         s.Draw([&](CGraphics_SpriteRenderer&) { k.kRenderer.Render(10.0f, 20.0f); });
         EXPECT_EQ(r.GetVirtualKeyForPosition(10.0f, 20.0f), 0x1Bu);
-        EXPECT_EQ(r.GetVirtualKeyForPosition(100.0f, 100.0f), NoKey);
+        EXPECT_EQ(r.GetVirtualKeyForPosition(100.0f, 100.0f), 0x57u) << "now W lies there";
+        EXPECT_EQ(r.GetVirtualKeyForPosition(300.0f, 300.0f), NoKey);
     });
 }
 
 TEST(ClientKeyboard, CapColoursShowBindingsHoverAndPress)
 {
-    Run(800, 600, [](CHostSystem& s, CHostScene&) {
+    RunClient(800, 600, [](CHostSystem& s, CHostScene&) {
         SKeyboard k(s.GetGraphics());
         k.kKeys.BindKey(0, 0, 0x57, 0); // W in the plain table
         k.kKeys.BindKey(1, 0, 0x45, 1); // E with Shift only
@@ -180,7 +187,7 @@ TEST(ClientKeyboard, CapColoursShowBindingsHoverAndPress)
 
 TEST(ClientKeyboard, CapsThenTitlesWithKerningMinusOne)
 {
-    Run(800, 600, [](CHostSystem& s, CHostScene&) {
+    RunClient(800, 600, [](CHostSystem& s, CHostScene&) {
         SKeyboard k(s.GetGraphics());
         TResourceManager<CGraphics_Font>::THandleR hFont;
         s.GetGraphics()->GetFontManager()->CreateResource(hFont, L">fonts\\minion_12.txt", 0, 3);

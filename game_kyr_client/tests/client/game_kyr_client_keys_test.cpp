@@ -55,12 +55,18 @@ TEST(ClientKeys, TheActionTableHoldsTheNamesAndDefaults)
         unsigned long dwKey;
     };
     const SCase kCases[] = {
-        {0, L"movement_run_forward", 87},      {3, L"movement_run_right", 68},
-        {7, L"combat_target_nearest", 9},      {12, L"action_camera_rotate_right", 34},
-        {21, L"gui_toggle_console_panel", 192}, {29, L"gui_toggle_legendary_panel", 76},
-        {30, L"gui_toolbar_set_next_set", 187}, {31, L"gui_toolbar_set_previous_set", 189},
-        {36, L"gui_toolbar_set_5", 116},        {45, L"gui_toolbar_use_item_9", 57},
-        {46, L"gui_toolbar_use_item_0", 48},    {47, L"miscellaneous_take_screenshot", 123},
+        {0, L"movement_run_forward", 87},
+        {3, L"movement_run_right", 68},
+        {7, L"combat_target_nearest", 9},
+        {12, L"action_camera_rotate_right", 34},
+        {21, L"gui_toggle_console_panel", 192},
+        {29, L"gui_toggle_legendary_panel", 76},
+        {30, L"gui_toolbar_set_next_set", 187},
+        {31, L"gui_toolbar_set_previous_set", 189},
+        {36, L"gui_toolbar_set_5", 116},
+        {45, L"gui_toolbar_use_item_9", 57},
+        {46, L"gui_toolbar_use_item_0", 48},
+        {47, L"miscellaneous_take_screenshot", 123},
         {50, L"global", None},
     };
     for (const SCase& k : kCases)
@@ -228,10 +234,27 @@ TEST(ClientKeys, EachHorizontalFlagDestroysAFinishedPath)
 TEST(ClientKeys, FuzzedKeyFilesNeverBreakTheTable)
 {
     auto lpClient = CreatedClient();
-    std::vector<std::wstring> kFragments = {
-        L"{",       L"}",     L"\r\n",  L" ",       L"bindkey_normal:", L"bindkey_ctrl:", L"bindkey_shift:",
-        L"bindkey_ctrlshift:", L"w", L"f12", L"numpad0", L"escape", L"0x41", L"0xFF", L"0x100", L"-1",
-        L"\"",      L"//",    L"\t",    L"\x00FF", L"4294967295"};
+    std::vector<std::wstring> kFragments = {L"{",
+                                            L"}",
+                                            L"\r\n",
+                                            L" ",
+                                            L"bindkey_normal:",
+                                            L"bindkey_ctrl:",
+                                            L"bindkey_shift:",
+                                            L"bindkey_ctrlshift:",
+                                            L"w",
+                                            L"f12",
+                                            L"numpad0",
+                                            L"escape",
+                                            L"0x41",
+                                            L"0xFF",
+                                            L"0x100",
+                                            L"-1",
+                                            L"\"",
+                                            L"//",
+                                            L"\t",
+                                            L"\x00FF",
+                                            L"4294967295"};
     for (unsigned long a = 0; a < 51; ++a)
         kFragments.push_back(CKyrClient_Client::GetKeyActionName(a));
     std::mt19937 kRandom(81);

@@ -35,16 +35,13 @@ void WriteLoadingMusic()
 }
 
 // The position of the first line from iFrom on that holds the text; -1.
-size_t Find(const std::wstring& kLog, const wchar_t* lpText, size_t iFrom)
-{
-    return kLog.find(lpText, iFrom);
-}
+size_t Find(const std::wstring& kLog, const wchar_t* lpText, size_t iFrom) { return kLog.find(lpText, iFrom); }
 } // namespace
 
 TEST(ClientLoadMap, TheSmallLevelLoadsWithItsCheckpointsInOrder)
 {
     WriteLoadingMusic();
-    Run(1024, 768, [](CHostSystem& s, CHostScene& kHost) {
+    RunClient(1024, 768, [](CHostSystem& s, CHostScene& kHost) {
         CKyrClient_Client* c = kHost.MakeClient();
         c->GetDesktop()->Hide();
         ASSERT_EQ(c->LoadMap(SmallLevel(), 0), Res_Ok);
@@ -70,13 +67,19 @@ TEST(ClientLoadMap, TheSmallLevelLoadsWithItsCheckpointsInOrder)
         }
         const std::wstring kLog = s.LogText();
         const wchar_t* const kOrder[] = {
-            L"Client -&gt; Physics Created",   L"Client -&gt; Loading Screen Loaded",
-            L"Client -&gt; World Prepared",    L"Loading World",
-            L"Client -&gt; World Preprocessed", L"World -&gt; Loading Items",
-            L"Client -&gt; World Created",     L"World Loaded",
-            L"Client -&gt; World Scripts Initialized", L"Client -&gt; Audio Started",
-            L"map loaded in ",                 L"Streamer Status: ",
-            L"Client -&gt; Loading Finished",
+            L"Client -> Physics Created",
+            L"Client -> Loading Screen Loaded",
+            L"Client -> World Prepared",
+            L"Loading World",
+            L"Client -> World Preprocessed",
+            L"World -> Loading Items",
+            L"Client -> World Created",
+            L"World Loaded",
+            L"Client -> World Scripts Initialized",
+            L"Client -> Audio Started",
+            L"map loaded in ",
+            L"Streamer Status: ",
+            L"Client -> Loading Finished",
         };
         size_t i = 0;
         for (const wchar_t* lpLine : kOrder)
@@ -90,13 +93,24 @@ TEST(ClientLoadMap, TheSmallLevelLoadsWithItsCheckpointsInOrder)
         ASSERT_EQ(c->LoadMap(SmallLevel(), 1), Res_Ok);
         EXPECT_EQ(static_cast<void*>(kHost.kPhysics.GetScene()), lpScene);
         EXPECT_TRUE(c->GetWorld()->IsInitialized());
+        // The host's helpers: the player and creatures around it.
+        CKyr_DynamicEntity* lpPlayer = PlacePlayer(*c, 40.0f, 40.0f);
+        ASSERT_NE(lpPlayer, nullptr);
+        EXPECT_EQ(c->GetWorld()->GetLevel()->GetDynamicEntityForLocalPlayer(), lpPlayer);
+        EXPECT_EQ(c->GetControlledEntityID(), lpPlayer->GetID());
+        const std::vector<CKyr_DynamicEntity*> kAround =
+            SpawnAround(*c, *lpPlayer, {5.0f, 20.0f},
+                        L"gamedata\\kyr\\creatures\\level_a\\monsters\\spiders\\black_widow\\young_a.creature");
+        ASSERT_EQ(kAround.size(), 2u);
+        ASSERT_TRUE(kAround[0] && kAround[1]);
+        EXPECT_NEAR(kAround[1]->GetVS()->kPosition.x - lpPlayer->GetVS()->kPosition.x, 20.0f, 0.01f);
         s.Frame();
     });
 }
 
 TEST(ClientLoadMap, WithoutAPhysicsSystemItLogsAndAnswersZero)
 {
-    Run(640, 480, [](CHostSystem& s, CHostScene& kHost) {
+    RunClient(640, 480, [](CHostSystem& s, CHostScene& kHost) {
         CKyrClient_Client* c = kHost.MakeClient(0);
         EXPECT_EQ(c->LoadMap(SmallLevel(), 0), Res_Error);
         EXPECT_FALSE(c->GetWorld()->IsInitialized());
@@ -110,10 +124,10 @@ TEST(ClientLoadMap, AMissingEmptyOrDamagedFolderAnswersZero)
     kyrtest::CSampleFolderCopy kDamaged(L"client_damaged", L"level.terrain_height");
     kyrtest::CSampleFolderCopy kNoInfo(L"client_noinfo", L"mapinfo.txt");
     CreateDirectoryW(L"maps\\kyr\\client_empty", nullptr);
-    Run(640, 480, [&](CHostSystem& s, CHostScene& kHost) {
+    RunClient(640, 480, [&](CHostSystem& s, CHostScene& kHost) {
         CKyrClient_Client* c = kHost.MakeClient();
-        for (const std::wstring& k : {std::wstring(L"maps\\kyr\\no_such_level"), std::wstring(L"maps\\kyr\\client_empty"),
-                                      kDamaged.kFolder, kNoInfo.kFolder})
+        for (const std::wstring& k : {std::wstring(L"maps\\kyr\\no_such_level"),
+                                      std::wstring(L"maps\\kyr\\client_empty"), kDamaged.Folder(), kNoInfo.Folder()})
         {
             EXPECT_EQ(c->LoadMap(k.c_str(), 0), Res_Error) << std::string(k.begin(), k.end());
             EXPECT_FALSE(c->GetWorld()->IsInitialized());
@@ -129,7 +143,7 @@ TEST(ClientLoadMap, APausedStreamerIsLeftBehindAfterTheLimit)
 {
     const unsigned long dwLimit = CKyrClient_Client::GetStreamerWaitLimit();
     CKyrClient_Client::GetStreamerWaitLimit() = 1000;
-    Run(640, 480, [](CHostSystem& s, CHostScene& kHost) {
+    RunClient(640, 480, [](CHostSystem& s, CHostScene& kHost) {
         CKyrClient_Client* c = kHost.MakeClient();
         s.GetStreamer()->SetPause(1);
         s.GetStreamer()->StreamBuffer(L"textures\\white.tga", 3);
@@ -177,7 +191,7 @@ int ShownTip(CKyrClient_Client& c, CSys_Language& kLanguage)
 
 TEST(ClientLoadMap, TheLoadingTipIsNeverTipFifteen)
 {
-    Run(640, 480, [](CHostSystem&, CHostScene& kHost) {
+    RunClient(640, 480, [](CHostSystem&, CHostScene& kHost) {
         CKyrClient_Client* c = kHost.MakeClient();
         for (unsigned s : {1u, 7u, 81u, 1234u})
         {

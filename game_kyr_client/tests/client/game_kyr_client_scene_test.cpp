@@ -53,15 +53,12 @@ TEST(ClientScene, ConstructionGivesTheRecordsInitialValues)
 
 namespace
 {
-std::wstring Name(CAudio_Sound* lpSound)
-{
-    return lpSound ? lpSound->GetName() : L"(none)";
-}
+std::wstring Name(CAudio_Sound* lpSound) { return lpSound ? lpSound->GetName() : L"(none)"; }
 } // namespace
 
 TEST(ClientScene, CreateRequestsItsResourcesAndSetsUpTheKeys)
 {
-    Run(800, 600, [](CHostSystem&, CHostScene& kHost) {
+    RunClient(800, 600, [](CHostSystem&, CHostScene& kHost) {
         CKyrClient_Client* c = kHost.MakeClient();
         EXPECT_EQ(c->GetParent(), static_cast<CSys_NodeObject*>(&kHost));
         // Textures: the particle atlas with flags 1024, the cursors with 32.
@@ -110,12 +107,13 @@ TEST(ClientScene, CreateRequestsItsResourcesAndSetsUpTheKeys)
 
 TEST(ClientScene, CreateWithNothingToLoadStillSucceedsAndDraws)
 {
-    Run(800, 600, [](CHostSystem& s, CHostScene& kHost) {
+    RunClient(800, 600, [](CHostSystem& s, CHostScene& kHost) {
         // Create in an empty working folder: every request fails.
         wchar_t szRun[MAX_PATH], szEmpty[MAX_PATH];
         GetCurrentDirectoryW(MAX_PATH, szRun);
         GetTempPathW(MAX_PATH, szEmpty);
-        const std::wstring kEmpty = std::wstring(szEmpty) + L"kyr_client_empty_" + std::to_wstring(GetCurrentProcessId());
+        const std::wstring kEmpty =
+            std::wstring(szEmpty) + L"kyr_client_empty_" + std::to_wstring(GetCurrentProcessId());
         CreateDirectoryW(kEmpty.c_str(), nullptr);
         SetCurrentDirectoryW(kEmpty.c_str());
         CKyrClient_Client* c = kHost.MakeClient();

@@ -2,8 +2,8 @@
 // height, step icons, title, status lines, progress bar, tip box), the
 // callback's null case, the picture rotation under a fake clock, a complete
 // frame read back from the screen, and the window queue left intact.
-#include "game_kyr_client_test_host.h"
 #include "game_kyr_client_picture.h"
+#include "game_kyr_client_test_host.h"
 
 #include "core_graphics_glyph.h"
 
@@ -63,10 +63,7 @@ void Fill(CFile_IOCallback& k, unsigned long dwNodes, int iCurrent, int iSteps, 
     k.fProgress = fProgress;
 }
 
-float LineHeight(CKyrClient_Client& c)
-{
-    return c.hFonts[0]->GetGlyph(33)->h;
-}
+float LineHeight(CKyrClient_Client& c) { return c.hFonts[0]->GetGlyph(33)->h; }
 
 // The glyph quads in the colour (0.86, 0.83, 0.74) with that alpha.
 std::vector<SQuad> TextQuads(const std::vector<SQuad>& k, int iAlpha)
@@ -82,7 +79,7 @@ std::vector<SQuad> TextQuads(const std::vector<SQuad>& k, int iAlpha)
 
 TEST(ClientLoadingScreen, GeometryOfTheRecordedBatch)
 {
-    Run(1024, 768, [](CHostSystem& s, CHostScene& kHost) {
+    RunClient(1024, 768, [](CHostSystem& s, CHostScene& kHost) {
         CKyrClient_Client* c = kHost.MakeClient();
         ASSERT_TRUE(c->hGuiTexture.IsValid() && c->hFonts[0].IsValid());
         ASSERT_EQ(c->hGuiTexture->GetWidth(), 2048u) << "the build's atlas";
@@ -164,7 +161,7 @@ TEST(ClientLoadingScreen, GeometryOfTheRecordedBatch)
 
 TEST(ClientLoadingScreen, AShortTipIsCentredOnItsIcon)
 {
-    Run(1024, 768, [](CHostSystem& s, CHostScene& kHost) {
+    RunClient(1024, 768, [](CHostSystem& s, CHostScene& kHost) {
         CKyrClient_Client* c = kHost.MakeClient();
         // A tip of one line: its layout is one line high.
         SFormattedTextData kData;
@@ -193,7 +190,7 @@ TEST(ClientLoadingScreen, AShortTipIsCentredOnItsIcon)
 
 TEST(ClientLoadingScreen, ANullCallbackDrawsNothing)
 {
-    Run(640, 480, [](CHostSystem& s, CHostScene& kHost) {
+    RunClient(640, 480, [](CHostSystem& s, CHostScene& kHost) {
         kHost.MakeClient();
         s.Sprites()->Clear();
         EXPECT_EQ(CKyrClient_Client::LoadingScreenRenderCallback(nullptr), Res_Ok);
@@ -203,7 +200,7 @@ TEST(ClientLoadingScreen, ANullCallbackDrawsNothing)
 
 TEST(ClientLoadingScreen, PicturesTurnEveryTenSecondsOfTheFakeClock)
 {
-    Run(640, 480, [](CHostSystem& s, CHostScene& kHost) {
+    RunClient(640, 480, [](CHostSystem& s, CHostScene& kHost) {
         frame_test::CFakeClocks kClocks;
         frame_test::CFakeClocks::dwMilliseconds() = 50000;
         CKyrClient_Client* c = kHost.MakeClient();
@@ -227,7 +224,7 @@ TEST(ClientLoadingScreen, PicturesTurnEveryTenSecondsOfTheFakeClock)
 
 TEST(ClientLoadingScreen, AFrameShowsTheSplashPanelAndIcons)
 {
-    Run(1024, 768, [](CHostSystem& s, CHostScene& kHost) {
+    RunClient(1024, 768, [](CHostSystem& s, CHostScene& kHost) {
         frame_test::CFakeClocks kClocks;
         frame_test::CFakeClocks::dwMilliseconds() = 50000;
         CKyrClient_Client* c = kHost.MakeClient();
@@ -252,7 +249,7 @@ TEST(ClientLoadingScreen, AFrameShowsTheSplashPanelAndIcons)
 
 TEST(ClientLoadingScreen, ARedrawLeavesTheWindowQueueAlone)
 {
-    Run(640, 480, [](CHostSystem& s, CHostScene& kHost) {
+    RunClient(640, 480, [](CHostSystem& s, CHostScene& kHost) {
         CKyrClient_Client* c = kHost.MakeClient();
         engine_test::DrainMessages();
         const UINT uMessage = WM_APP + 81;

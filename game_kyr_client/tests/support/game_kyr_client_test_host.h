@@ -8,8 +8,8 @@
 // and renders the client with the frame.
 //
 // Helpers: the English language on the GUI renderer, the small sample level,
-// the player placed, frames under fake clocks, pixels and the sprite
-// renderer's recorded batch.
+// the player placed and creatures around it, real window messages, frames
+// under fake clocks, pixels and the sprite renderer's recorded batch.
 #pragma once
 
 #include "game_kyr_client_gameclient.h"
@@ -18,10 +18,13 @@
 
 #include "ulmex_physics_system.h"
 
+#include "ulmex_kyr_level_entity_dynamic.h"
+
 #include "core_graphics_spriterenderer.h"
 #include "core_system_language.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -167,7 +170,7 @@ public:
 
 // Boots the engine with a w x h client area (graphics and audio) and runs
 // the body inside its create hook.
-inline void Run(unsigned long w, unsigned long h, HostBody kBody, int bAudio = 1)
+inline void RunClient(unsigned long w, unsigned long h, HostBody kBody, int bAudio = 1)
 {
     engine_test::CEngineHost kEngineHost(L"game_kyr_client_test.html");
     CHostSystem kSystem;
@@ -177,12 +180,76 @@ inline void Run(unsigned long w, unsigned long h, HostBody kBody, int bAudio = 1
     EXPECT_EQ(kSystem.Run(&kBoot), Res_Ok);
 }
 
+// A point on the ground of the client's world.
+inline CMath_Vector3 OnGround(CKyrClient_Client& c, float x, float z)
+{
+    CKyr_TerrainHeights::SRaycastInfo k;
+    c.GetWorld()->GetTerrainHeights()->GetHeightAtPosition(CMath_Vector3(x, 0.0f, z), &k);
+    return CMath_Vector3(x, k.kPosition.y, z);
+}
+
+// A creature of the template on the ground at (x, z); null when it cannot
+// be made.
+inline CKyr_DynamicEntity* SpawnCreature(CKyrClient_Client& c, const wchar_t* lpCreature, float x, float z)
+{
+    CKyr_Level* lpLevel = c.GetWorld()->GetLevel();
+    const unsigned long long qwID = lpLevel->GetUniqueDynamicEntityID();
+    CMath_VectorSpace kSpace(CMath_Vector3(1, 0, 0), CMath_Vector3(0, 1, 0), CMath_Vector3(0, 0, 1), OnGround(c, x, z));
+    if (lpLevel->AddDynamicEntityFromDataBase(lpCreature, qwID, kSpace) != Res_Ok)
+        return nullptr;
+    return lpLevel->GetDynamicEntityByID(qwID);
+}
+
+// The player: a creature flagged as the local player (0x20) whose
+// identifier becomes the client's ControlledEntityID.
+inline CKyr_DynamicEntity* PlacePlayer(
+    CKyrClient_Client& c, float x, float z,
+    const wchar_t* lpCreature = L"gamedata\\kyr\\creatures\\templates\\male_normal.creature")
+{
+    CKyr_DynamicEntity* lpPlayer = SpawnCreature(c, lpCreature, x, z);
+    if (!lpPlayer)
+        return nullptr;
+    lpPlayer->dwFlags |= CKyr_Entity::Flag_LocalPlayer;
+    c.SetControlledEntityID(lpPlayer->GetID());
+    return lpPlayer;
+}
+
+// Creatures at the distances along +x from the player.
+inline std::vector<CKyr_DynamicEntity*> SpawnAround(CKyrClient_Client& c, CKyr_DynamicEntity& kPlayer,
+                                                    const std::vector<float>& kDistances, const wchar_t* lpCreature)
+{
+    std::vector<CKyr_DynamicEntity*> k;
+    const CMath_Vector3 p = kPlayer.GetVS()->kPosition;
+    for (float d : kDistances)
+        k.push_back(SpawnCreature(c, lpCreature, p.x + d, p.z));
+    return k;
+}
+
+// A real message to the engine's main window, dispatched at once.
+inline LRESULT SendWindowMessage(CEngine_System& kSystem, UINT uMessage, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessageW(kSystem.GetHwnd(0), uMessage, wParam, lParam);
+}
+
+// Runs n frames with exactly one tick due each, under the fake clocks.
+inline void RunFrames(CEngine_System& kSystem, frame_test::CFakeClocks& kClocks, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        kClocks.MakeTicksDue(kSystem, 1);
+        kSystem.MoveTime();
+        frame_test::Pump();
+    }
+}
+
 // The channels of a read-back pixel (0x00RRGGBB).
 inline int R(DWORD c) { return static_cast<int>((c >> 16) & 0xFF); }
 inline int G(DWORD c) { return static_cast<int>((c >> 8) & 0xFF); }
 inline int B(DWORD c) { return static_cast<int>(c & 0xFF); }
 
-// The recorded quads of the sprite batch: every six vertices one quad.
+// The recorded quads of the sprite batch in screen pixels of the current
+// view (the renderer stores homogeneous positions shifted by half a pixel):
+// every six vertices one quad.
 struct SQuad
 {
     float x, y, w, h;
@@ -193,19 +260,22 @@ inline std::vector<SQuad> Quads(const CGraphics_SpriteRenderer& kSR)
 {
     std::vector<SQuad> k;
     const TArray<SpriteVertex>& v = kSR.GetVertices();
+    const float fW = kSR.GetGraphicsSystem()->GetViewWidth(), fH = kSR.GetGraphicsSystem()->GetViewHeight();
+    auto Round = [](float f) { return std::round(f * 1000.0f) / 1000.0f; };
     for (unsigned long i = 0; i + 5 < v.GetNumItems(); i += 6)
     {
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, u0 = 1e9f, v0 = 1e9f;
         for (unsigned long j = i; j < i + 6; ++j)
         {
-            x0 = std::min(x0, v[j]->x);
-            y0 = std::min(y0, v[j]->y);
-            x1 = std::max(x1, v[j]->x);
-            y1 = std::max(y1, v[j]->y);
+            const float x = (v[j]->x + 1.0f) * 0.5f * fW + 0.5f, y = (1.0f - v[j]->y) * 0.5f * fH + 0.5f;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
             u0 = std::min(u0, v[j]->u);
             v0 = std::min(v0, v[j]->v);
         }
-        k.push_back({x0, y0, x1 - x0, y1 - y0, v[i]->dwDiffuse, u0, v0});
+        k.push_back({Round(x0), Round(y0), Round(x1 - x0), Round(y1 - y0), v[i]->dwDiffuse, u0, v0});
     }
     return k;
 }
