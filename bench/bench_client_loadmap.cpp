@@ -2,7 +2,8 @@
 // do, in one run on the same engine, window and device (1680 x 1050):
 // - LoadMap of the play-size level (maps\kyr\level_a) beside the world's own
 //   Create of the same folder (no progress callback) followed by the same
-//   wait for the streamer; best of three rounds each (target time ratio
+//   wait for the streamer; a warm-up load each, then the best of four
+//   rounds each (target time ratio
 //   LoadMap / Create <= 1.1);
 // - RenderLoadingScreen frames beside a bare loop of Clear, BeginScene,
 //   EndScene and Present (target frame-rate ratio >= 0.7).
@@ -24,7 +25,7 @@
 namespace
 {
 const wchar_t* const kLevel = L"maps\\kyr\\level_a";
-const int kLoadRounds = 3;
+const int kLoadRounds = 4;
 const int kFrames = 200;
 
 class CIdleScene : public CEngine_Scene
@@ -84,25 +85,43 @@ public:
     Result OnDestroy() override { return Res_Ok; }
     Result OnCustom(unsigned long, unsigned long, void*) override { return Res_Ok; }
 
+    // One load each way: the client's LoadMap, or the world's own Create of
+    // the folder and the streamer drain; seconds.
+    double LoadOurs(CKyrClient_Client& kClient, int& bLoaded)
+    {
+        const double t = Now();
+        bLoaded &= kClient.LoadMap(kLevel, 0) == Res_Ok;
+        const double d = Now() - t;
+        kClient.GetWorld()->Destroy();
+        return d;
+    }
+    double LoadPeer()
+    {
+        std::unique_ptr<CKyr_World> lpWorld(new CKyr_World);
+        lpWorld->SetPhysicsSystem(&kPhysics);
+        lpWorld->SetStreamer(GetStreamer());
+        const double t = Now();
+        lpWorld->Create(GetGraphics(), GetAudio(), GetScriptSystem(), GetAnimationSystem(), GetGuiRenderer(), kLevel,
+                        nullptr);
+        DrainStreamer(GetStreamer());
+        return Now() - t;
+    }
+
+    // A warm-up load of each, then rounds that alternate which goes first;
+    // each keeps its best round, so a busy machine slows both alike.
     void MeasureLoading(CKyrClient_Client& kClient)
     {
-        double dOurs = 1e9, dPeer = 1e9;
         int bLoaded = 1;
+        LoadOurs(kClient, bLoaded);
+        LoadPeer();
+        double dOurs = 1e9, dPeer = 1e9;
         for (int r = 0; r < kLoadRounds; ++r)
         {
-            double t = Now();
-            bLoaded &= kClient.LoadMap(kLevel, 0) == Res_Ok;
-            dOurs = std::min(dOurs, Now() - t);
-            kClient.GetWorld()->Destroy();
-            std::unique_ptr<CKyr_World> lpWorld(new CKyr_World);
-            lpWorld->SetPhysicsSystem(&kPhysics);
-            lpWorld->SetStreamer(GetStreamer());
-            t = Now();
-            lpWorld->Create(GetGraphics(), GetAudio(), GetScriptSystem(), GetAnimationSystem(), GetGuiRenderer(),
-                            kLevel, nullptr);
-            DrainStreamer(GetStreamer());
-            dPeer = std::min(dPeer, Now() - t);
-            lpWorld.reset();
+            if (r % 2)
+                dPeer = std::min(dPeer, LoadPeer());
+            dOurs = std::min(dOurs, LoadOurs(kClient, bLoaded));
+            if (r % 2 == 0)
+                dPeer = std::min(dPeer, LoadPeer());
         }
         std::printf("LoadMap of %ls%s: %.3f s, the world's Create + streamer drain %.3f s (best of %d)\n", kLevel,
                     bLoaded ? "" : " (FAILED)", dOurs, dPeer, kLoadRounds);

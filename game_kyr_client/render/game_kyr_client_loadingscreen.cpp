@@ -109,7 +109,11 @@ Result CKyrClient_Client::RenderLoadingScreenInterior(CFile_IOCallback* lpCallba
         if (lpGraphics->GetTextureManager())
             lpGraphics->GetTextureManager()->CreateResource(hLoadingSplash, kSplashPictures[dwSplashIndex], 0, 3);
     }
+    // The picture is opaque over a cleared view: blending it would change
+    // nothing but its cost.
+    lpSR->SetRenderState(SR::RDS_AlphaBlend, 0);
     KyrClient_AddPicture(lpSR, hLoadingSplash, fW, fH, 1.0f);
+    lpSR->SetRenderState(SR::RDS_AlphaBlend, 1);
     const unsigned long dwLines = lpCallback->kSteps.GetNumItems() + 1;
     const float g = LineHeight(hFonts[0]);
     const float fPanelH = static_cast<float>(dwLines < 3 ? 3 : dwLines) * g;
@@ -120,12 +124,15 @@ Result CKyrClient_Client::RenderLoadingScreenInterior(CFile_IOCallback* lpCallba
     const unsigned long dwCurrent = static_cast<unsigned long>(lpCallback->iValue1);
     if (UseTexture(lpSR, lpGui))
     {
-        for (unsigned long i = 0; i < dwSteps; ++i)
+        // The begun steps, then (in blend mode 4) the others; icons do not
+        // overlap, so one state change serves each group.
+        for (int bBegun = 1; bBegun >= 0; --bBegun)
         {
-            const int bBegun = i < dwCurrent;
             lpSR->SetRenderState(SR::RDS_BlendMode, bBegun ? 1 : 4);
-            AddCut(lpSR, lpGui, 5.0f + 50.0f * static_cast<float>(i), fPanelY - 50.0f, 624.0f, 240.0f, 48.0f,
-                   bBegun ? 1.0f : 0.3f);
+            for (unsigned long i = 0; i < dwSteps; ++i)
+                if ((i < dwCurrent) == (bBegun == 1))
+                    AddCut(lpSR, lpGui, 5.0f + 50.0f * static_cast<float>(i), fPanelY - 50.0f, 624.0f, 240.0f, 48.0f,
+                           bBegun ? 1.0f : 0.3f);
         }
         lpSR->SetRenderState(SR::RDS_BlendMode, 1);
         lpSR->RenderBitmap2x2(lpGui, 0.0f, fPanelY, fW, fPanelH, 945.0f, 417.0f, 0.85f, 14.0f, 14.0f, 16.0f, 16.0f);
