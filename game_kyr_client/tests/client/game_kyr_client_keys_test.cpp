@@ -149,7 +149,7 @@ TEST(ClientKeys, TheCommittedKeyFileHoldsTheDefaults)
     // And it loads into a cleared table as exactly the defaults.
     auto lpOther = CreatedClient();
     lpOther->UnBindAllKeys();
-    ASSERT_EQ(lpOther->GetKeyTable()->LoadFromFile(L"config\\kyr_keys.txt", nullptr), Res_Ok);
+    ASSERT_EQ(lpOther->GetKeyTable()->LoadFromFile(kSample.c_str(), nullptr), Res_Ok);
     EXPECT_EQ(CountBound(*lpOther->GetKeyTable()), 41u);
 }
 
