@@ -93,8 +93,12 @@ TEST(ClientKeys, CreateNamesTheActionsAndBindsExactlyTheDefaults)
     CSys_KeyAliasTable& kTable = *lpClient->GetKeyTable();
     EXPECT_EQ(CountBound(kTable), 41u);
     for (unsigned long a = 0; a < 51; ++a)
+    {
         if (CKyrClient_Client::GetDefaultKey(a) != None)
+        {
             EXPECT_EQ(kTable.GetKeyAlias(0, 0, CKyrClient_Client::GetDefaultKey(a)), a) << a;
+        }
+    }
 }
 
 TEST(ClientKeys, UnbindClearsEveryTableAndDefaultsOnlyAdd)
@@ -144,7 +148,9 @@ TEST(ClientKeys, TheCommittedKeyFileHoldsTheDefaults)
     const std::wstring kSample = std::wstring(KYR_DATA_SOURCE_DIR) + L"/config/kyr_keys.txt";
     const char* lpWrite = std::getenv("KYR_WRITE_SAMPLES");
     if (lpWrite && std::strcmp(lpWrite, "1") == 0)
+    {
         ASSERT_EQ(lpClient->GetKeyTable()->SaveToFile(kSample.c_str()), Res_Ok);
+    }
     EXPECT_EQ(CTestFiles::Read(kSample), CTestFiles::Read(kFresh));
     // And it loads into a cleared table as exactly the defaults.
     auto lpOther = CreatedClient();

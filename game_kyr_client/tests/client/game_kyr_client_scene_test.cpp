@@ -67,7 +67,9 @@ TEST(ClientScene, CreateRequestsItsResourcesAndSetsUpTheKeys)
         EXPECT_TRUE(c->hSkyTexture.IsValid());
         EXPECT_TRUE(c->hAuraTexture.IsValid());
         if (c->hParticleAtlas.GetHandle())
+        {
             EXPECT_EQ(c->hParticleAtlas.GetHandle()->GetFlags(), 1024u);
+        }
         for (auto& h : c->hCursors)
         {
             ASSERT_NE(h.GetHandle(), nullptr);
