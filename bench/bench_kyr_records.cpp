@@ -5,7 +5,8 @@
 // floats, texts); the bare reader reads them back with GetBlockLine, one
 // RecognizeWord and the same number scan per line. Saving and loading must
 // stay within 1.25 times the bare pass and grow linearly with the count.
-// Then the time of one SetPassword (100,000 rounds of PBKDF2). Best of three.
+// Then the time of one SetPassword (100,000 rounds of PBKDF2). Best of two
+// rounds (one SetPassword: best of three).
 #include "bench_clock.h"
 
 #include "game_kyr_server_user.h"
@@ -24,8 +25,16 @@
 #include <string>
 #include <vector>
 
+// Characters of the smaller account (a quick check may build with fewer).
+#ifndef KYR_BENCH_CHARACTERS
+#define KYR_BENCH_CHARACTERS 100
+#endif
+
 namespace
 {
+// Best of two: a pass over 200 characters moves 600 MB of text.
+const int kRounds = 2;
+
 // One line of the text: a brace, or a keyword with its values of one kind.
 struct SLine
 {
@@ -135,7 +144,8 @@ SFlatText Flatten(CFile_Parser& kText)
     wchar_t szLine[Parser_LineSize];
     kText.SetOffset(0);
     while (kText.GetLine(szLine, Parser_LineSize) == Res_Ok)
-        AddLine(kFlat, szLine);
+        if (szLine[0]) // the reader gives the LF of each CR LF as an empty line
+            AddLine(kFlat, szLine);
     return kFlat;
 }
 
@@ -242,9 +252,30 @@ double LoadBare(CFile_Parser& kSource, const SFlatText& kFlat, long long& qwSink
     const double t0 = Now();
     wchar_t szLine[Parser_LineSize];
     for (const SLine& kLine : kFlat.kLines)
+    {
+        // Each line, then the empty line its CR LF leaves (as the records meet it).
         if (kSource.GetBlockLine(szLine) == Res_Ok)
             ReadBare(kFlat, kLine, szLine, qwSink);
+        kSource.GetBlockLine(szLine);
+    }
     return Now() - t0;
+}
+
+// The first line where the two texts differ, for the report.
+std::wstring FirstDifference(CFile_Parser& kA, CFile_Parser& kB)
+{
+    wchar_t szA[Parser_LineSize], szB[Parser_LineSize];
+    kA.SetOffset(0);
+    kB.SetOffset(0);
+    for (;;)
+    {
+        const Result eA = kA.GetLine(szA, Parser_LineSize);
+        const Result eB = kB.GetLine(szB, Parser_LineSize);
+        if (eA != Res_Ok || eB != Res_Ok)
+            return eA == eB ? L"" : L"(one text ends first)";
+        if (std::wcscmp(szA, szB) != 0)
+            return std::wstring(szA) + L" | " + szB;
+    }
 }
 
 struct SFigures
@@ -252,6 +283,7 @@ struct SFigures
     double dSaveOurs = 1e9, dSaveBare = 1e9, dLoadOurs = 1e9, dLoadBare = 1e9;
     double dBytes = 0;
     bool bSameText = false;
+    std::wstring kDifference;
 };
 
 SFigures Measure(unsigned long dwCharacters, long long& qwSink)
@@ -262,7 +294,7 @@ SFigures Measure(unsigned long dwCharacters, long long& qwSink)
     const SFlatText kFlat = Flatten(kOurs);
     std::unique_ptr<CKyrServer_User> lpInto(new CKyrServer_User);
     SFigures k;
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < kRounds; ++r)
     {
         k.dSaveOurs = std::min(k.dSaveOurs, SaveOurs(*lpUser, kOurs));
         k.dSaveBare = std::min(k.dSaveBare, SaveBare(kFlat, kBare));
@@ -272,6 +304,8 @@ SFigures Measure(unsigned long dwCharacters, long long& qwSink)
     k.dBytes = kOurs.GetSize();
     k.bSameText = kOurs.GetSize() == kBare.GetSize() &&
                   std::equal(kOurs.GetData(), kOurs.GetData() + kOurs.GetSize(), kBare.GetData());
+    if (!k.bSameText)
+        k.kDifference = FirstDifference(kOurs, kBare);
     qwSink += lpInto->GetNumItems();
     return k;
 }
@@ -280,6 +314,8 @@ void Print(unsigned long n, const SFigures& k)
 {
     std::printf("%lu characters (%.1f MB of text, bare text %s):\n", n, k.dBytes / 1048576.0,
                 k.bSameText ? "the same" : "DIFFERENT");
+    if (!k.bSameText)
+        std::printf("  first difference: %ls\n", k.kDifference.c_str());
     std::printf("  %lu characters, save %.1f ms, bare writer %.1f ms: ours / bare = %.2f (target <= 1.25)\n", n,
                 k.dSaveOurs * 1000.0, k.dSaveBare * 1000.0, k.dSaveOurs / k.dSaveBare);
     std::printf("  %lu characters, load %.1f ms, bare reader %.1f ms: ours / bare = %.2f (target <= 1.25)\n", n,
@@ -290,10 +326,10 @@ void Print(unsigned long n, const SFigures& k)
 int main()
 {
     long long qwSink = 0;
-    const SFigures k1 = Measure(100, qwSink);
-    const SFigures k2 = Measure(200, qwSink);
-    Print(100, k1);
-    Print(200, k2);
+    const SFigures k1 = Measure(KYR_BENCH_CHARACTERS, qwSink);
+    const SFigures k2 = Measure(2 * KYR_BENCH_CHARACTERS, qwSink);
+    Print(KYR_BENCH_CHARACTERS, k1);
+    Print(2 * KYR_BENCH_CHARACTERS, k2);
     std::printf("200 characters beside 100: save %.2f x (target <= 2.2)\n", k2.dSaveOurs / k1.dSaveOurs);
     std::printf("200 characters beside 100: load %.2f x (target <= 2.2)\n", k2.dLoadOurs / k1.dLoadOurs);
     CKyrServer_User kUser;

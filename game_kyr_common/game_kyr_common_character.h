@@ -27,7 +27,7 @@
 class GAME_KYR_COMMON_API CKyrCommon_Character : public CFile_IOObject
 {
 public:
-    static const unsigned long long NoEntity = 0xFFFFFFFFull;
+    static constexpr unsigned long long NoEntity = 0xFFFFFFFFull;
 
     // An empty settings tree, default creature and player data, the vector
     // space reset, no controlled entity.
@@ -40,7 +40,8 @@ public:
 
     // Reads the block's lines up to its "}" (or the end of the data): the
     // four keywords in any order, each occurrence loading its member again
-    // (the last one wins); every other line is skipped. Always ends with no
+    // (the last one wins; a second settings block replaces the first); every
+    // other line is skipped, a block that follows it too. Always ends with no
     // controlled entity. Res_Ok.
     Result Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback) override;
     // The block in the fixed order above. Res_Error when the block cannot be

@@ -37,7 +37,7 @@ wchar_t* TakeValue(wchar_t* lpLine, wchar_t* lpWord)
 }
 } // namespace
 
-CKyrServer_User::CKyrServer_User() : bExist(1)
+CKyrServer_User::CKyrServer_User() : bExist(1), bWarnedFull(0)
 {
     szLogin[0] = 0;
     szPassword[0] = 0;
@@ -52,6 +52,7 @@ Result CKyrServer_User::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallbac
     szLogin[0] = 0;
     szPassword[0] = 0;
     kCharacters.DeleteAll();
+    bWarnedFull = 0;
     if (!lpParser)
         return Res_Ok;
     wchar_t szLine[Parser_LineSize];
@@ -67,15 +68,30 @@ Result CKyrServer_User::Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallbac
             SecureZeroMemory(szLine, sizeof(szLine)); // the value moved forward: its old copy is behind it
         }
         else if (RecognizeWord(L"addcharacter:", szLine))
-        {
-            CKyrCommon_Character* lpCharacter = kCharacters.Add();
-            if (lpCharacter)
-                lpCharacter->Load(lpParser, lpCallback);
-            else
-                KyrCommon_SkipOpenedBlock(lpParser); // out of memory: the block is read and dropped
-        }
+            LoadCharacter(lpParser, lpCallback);
     }
     return Res_Ok;
+}
+
+void CKyrServer_User::LoadCharacter(CFile_Parser* lpParser, CFile_IOCallback* lpCallback)
+{
+    CKyrCommon_Character* lpCharacter = kCharacters.GetNumItems() < MaxLoadedCharacters ? kCharacters.Add() : nullptr;
+    if (lpCharacter)
+    {
+        lpCharacter->Load(lpParser, lpCallback);
+        return;
+    }
+    // Too many characters, or out of memory: the block is read and dropped.
+    if (Log && kCharacters.GetNumItems() == MaxLoadedCharacters && !bWarnedFull)
+        Log->Write(Log_Warning, L"KyrServer_User: \"%s\" holds more than %d characters; the rest are skipped",
+                   lpParser->GetFilename(), static_cast<int>(MaxLoadedCharacters));
+    bWarnedFull = 1;
+    wchar_t szLine[Parser_LineSize];
+    do
+        szLine[0] = 0;
+    while (lpParser->GetBlockLine(szLine) == Res_Ok && !KyrCommon_IsOpenLine(szLine) && !szLine[0]);
+    if (KyrCommon_IsOpenLine(szLine))
+        KyrCommon_SkipOpenedBlock(lpParser);
 }
 
 void CKyrServer_User::StorePasswordValue(wchar_t* lpValue, CFile_Parser* lpParser)

@@ -18,7 +18,6 @@
 #include "game_kyr_common_character.h"
 
 #include "core_file_ioobject.h"
-#include "core_system_string.h"
 #include "core_templates.h"
 
 // The Windows FILETIME, kept opaque so that this header needs no windows.h.
@@ -31,6 +30,9 @@ public:
     {
         LoginLength = 64,      // terminator included
         FileNameLength = 2048, // terminator included
+        // Characters a loaded file may give; further blocks are read and
+        // dropped with a log line (a character holds about 0.5 MB).
+        MaxLoadedCharacters = 256,
     };
 
     // Exists 1, empty login, password and file name, file time 0, no characters.
@@ -43,9 +45,9 @@ public:
     // block's lines up to its "}" (or the end of the data): "account:" and
     // "password:" take the rest of the line (leading blanks dropped, inner
     // ones kept; the last line wins; a name is cut at 63 characters), each
-    // "addcharacter:" adds a character that loads the next block, other lines
-    // are skipped. A password value that is not a hash token is an old clear
-    // password: it is hashed at once and wiped from the line buffer. Res_Ok.
+    // "addcharacter:" adds a character that loads the next block (at most
+    // MaxLoadedCharacters), other lines and blocks are skipped. A password value that is not a hash token is an old
+    // clear password: it is hashed at once and wiped from the line buffer. Res_Ok.
     Result Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback) override;
     // "account:", "password:" and one "addcharacter:" block per character in
     // list order. Res_Error when the block cannot be opened or a write failed.
@@ -84,6 +86,7 @@ private:
     {
         PasswordLength = 128
     }; // a hash token and its terminator fit
+    void LoadCharacter(CFile_Parser* lpParser, CFile_IOCallback* lpCallback);
     void StorePasswordValue(wchar_t* lpValue, CFile_Parser* lpParser);
 
     int bExist;
@@ -92,4 +95,5 @@ private:
     wchar_t szFileName[FileNameLength];
     unsigned long dwFileTime[2]; // the FILETIME: low, high
     TPArray<CKyrCommon_Character, 128> kCharacters;
+    int bWarnedFull; // this load has reported dropped characters
 };

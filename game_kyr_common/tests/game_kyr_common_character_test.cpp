@@ -32,9 +32,30 @@ int ConfigInt(CKyrCommon_Character& k, const wchar_t* lpPath)
 struct SCharacterCase
 {
     const char* lpName;
-    const wchar_t* lpText;
+    std::wstring kText;
     void (*lpExpect)(CKyrCommon_Character&);
 };
+
+// The block a settings tree with one integer key writes, lines joined by "\n".
+std::wstring ConfigBlock(const wchar_t* lpKey, int iValue)
+{
+    CSys_Config kConfig;
+    kConfig.WriteInt(lpKey, iValue);
+    std::wstring k = kyrcommontest::SavedText(kConfig);
+    for (size_t i; (i = k.find(L"\r\n")) != std::wstring::npos;)
+        k.replace(i, 2, L"\n");
+    return k;
+}
+
+// The next line that is not empty (a CR LF line end leaves one).
+std::wstring NextLine(CFile_Parser& kParser)
+{
+    wchar_t szLine[Parser_LineSize];
+    do
+        szLine[0] = 0;
+    while (kParser.GetBlockLine(szLine) == Res_Ok && !szLine[0]);
+    return szLine;
+}
 
 // The keyword lines of a saved character, in their order.
 Lines KeywordLines(const Lines& kLines)
@@ -63,13 +84,16 @@ TEST(Character, ReaderCases)
         {"only the braces", L"{\n}\n",
          [](CKyrCommon_Character& k) {
              ExpectVS(k.GetVS(), 0.0f, 1.0f);
-             EXPECT_EQ(k.GetData().szName[0], 0);
+             std::unique_ptr<CDataBase_CreatureData> lpFresh(new CDataBase_CreatureData);
+             EXPECT_STREQ(k.GetData().szName, lpFresh->szName);
          }},
         {"keywords reversed",
-         L"{\naddvs:\n{\ndata: 5 0 0 1 0 0 0 1 0 0 0 -1\n}\naddplayerdata:\n{\nsetdifficulty: 2\n}\n"
-         L"addcreaturedata:\n{\nsetname: Tam\n}\naddcharacterconfig:\n{\naddkey: a\n{\nint: 4\n}\n}\n}\n",
+         L"{\naddvs:\n{\ndata: 5 0 0 1 0 0 0 1 0 0 0 -1\n}\naddplayerdata:\n{\ndifficulty: hard\n}\n"
+         L"addcreaturedata:\n{\nsetname: Tam\n}\naddcharacterconfig:\n" +
+             ConfigBlock(L"a", 4) + L"}\n",
          [](CKyrCommon_Character& k) {
              ExpectVS(k.GetVS(), 5.0f, -1.0f);
+             EXPECT_EQ(ConfigInt(k, L"a"), 4);
              EXPECT_EQ(k.GetPlayerData().GetDifficulty(), 2u);
              EXPECT_STREQ(k.GetData().szName, L"Tam");
          }},
@@ -86,8 +110,7 @@ TEST(Character, ReaderCases)
              ExpectVS(k.GetVS(), 9.0f, 1.0f);
          }},
         {"a second config replaces the first",
-         L"{\naddcharacterconfig:\n{\naddkey: a\n{\nint: 4\n}\n}\naddcharacterconfig:\n{\naddkey: b\n{\nint: "
-         L"5\n}\n}\n}\n",
+         L"{\naddcharacterconfig:\n" + ConfigBlock(L"a", 4) + L"addcharacterconfig:\n" + ConfigBlock(L"b", 5) + L"}\n",
          [](CKyrCommon_Character& k) {
              EXPECT_EQ(k.GetConfig()->GetTree()->GetRootFolder()->kKeys.GetNumItems(), 1u);
              EXPECT_EQ(ConfigInt(k, L"b"), 5);
@@ -98,7 +121,7 @@ TEST(Character, ReaderCases)
         SCOPED_TRACE(kCase.lpName);
         std::unique_ptr<CKyrCommon_Character> lpCharacter(new CKyrCommon_Character);
         lpCharacter->SetControlledEntity(0x1234567890ull); // set before Load: cleared by it
-        EXPECT_EQ(LoadText(*lpCharacter, kCase.lpText), Res_Ok);
+        EXPECT_EQ(LoadText(*lpCharacter, kCase.kText), Res_Ok);
         EXPECT_EQ(lpCharacter->GetControlledEntity(), kNoEntity);
         kCase.lpExpect(*lpCharacter);
     }
@@ -116,9 +139,7 @@ TEST(Character, StopsAtItsOwnBraceAndLeavesTheRest)
     CFile_Parser kParser;
     kParser.AddMemory(kBytes.data(), static_cast<unsigned long>(kBytes.size()));
     lpCharacter->Load(&kParser, nullptr);
-    wchar_t szLine[Parser_LineSize];
-    ASSERT_EQ(kParser.GetBlockLine(szLine), Res_Ok);
-    EXPECT_STREQ(szLine, L"after");
+    EXPECT_EQ(NextLine(kParser), L"after");
 }
 
 TEST(Character, FullCharacterSurvivesSaveAndLoadInTheFixedOrder)

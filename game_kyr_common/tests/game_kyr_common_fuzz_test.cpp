@@ -22,7 +22,9 @@ const std::vector<std::wstring> kCharacterKeywords = {
 TEST(CommonFuzz, CharactersLoadAndSaveAgain)
 {
     std::unique_ptr<CKyrCommon_Character> lpEmpty(new CKyrCommon_Character);
-    std::unique_ptr<CKyrCommon_Character> lpFull = kyrcommontest::FullCharacter();
+    // The sample character (every member set, a few items): a character with
+    // all 1,070 slots filled writes 2 MB, too much to load thousands of times.
+    std::unique_ptr<CKyrCommon_Character> lpFull = kyrcommontest::SampleCharacter();
     EXPECT_TRUE(
         fuzztest::FuzzBlockText(8001, {fuzztest::Written(*lpEmpty), fuzztest::Written(*lpFull)}, kCharacterKeywords,
                                 300, [] { return std::unique_ptr<CKyrCommon_Character>(new CKyrCommon_Character); }));

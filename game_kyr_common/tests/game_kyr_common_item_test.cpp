@@ -48,7 +48,9 @@ TEST(Item, LoadConsumesItsBlockAndStoresNothing)
         EXPECT_EQ(kItem.GetType(), 0u);
         EXPECT_EQ(kItem.GetFlags(), 7u);
         wchar_t szLine[Parser_LineSize];
-        ASSERT_EQ(kParser.GetBlockLine(szLine), Res_Ok);
+        do
+            szLine[0] = 0;
+        while (kParser.GetBlockLine(szLine) == Res_Ok && !szLine[0]); // a CR LF leaves an empty line
         EXPECT_STREQ(szLine, L"after");
     }
 }

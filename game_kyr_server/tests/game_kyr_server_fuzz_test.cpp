@@ -10,6 +10,7 @@
 
 #include "core_test_files.h"
 #include "core_test_fuzz_blocktext.h"
+#include "core_test_log.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST(AccountFuzz, FilesCutAtEveryLine)
     }
 }
 
-TEST(AccountFuzz, HostileFiles)
+TEST(AccountFuzz, LongLinesInEveryField)
 {
     const std::wstring kLine(2048, L'w');
     std::wstring kLongFields = L"adduser:" + kLine + L"\n{\naccount: " + kLine + L"\npassword: " + kLine +
@@ -78,15 +79,28 @@ TEST(AccountFuzz, HostileFiles)
         EXPECT_EQ(std::wcslen(k.GetLogin()), 63u);
         EXPECT_TRUE(k.GetPassword()[0] == 0 || std::wcslen(k.GetPassword()) == KyrServer_PasswordTokenLength - 1);
     });
+}
 
+TEST(AccountFuzz, TenThousandCharacterBlocks)
+{
     std::wstring kMany = L"{\naccount: Many\n";
     for (int i = 0; i < 10000; ++i)
         kMany += L"addcharacter:\n{\n}\n";
-    kMany += L"}\n";
-    ExpectBoundedLoad(FileBytes(kMany), [](CKyrServer_User& k) { EXPECT_EQ(k.GetNumItems(), 10000u); });
+    kMany += L"account: After\n}\n";
+    logtest::CScratchLog kLog(L"game_kyr_server_fuzz_log.htm");
+    ExpectBoundedLoad(FileBytes(kMany), [](CKyrServer_User& k) {
+        EXPECT_EQ(k.GetNumItems(), static_cast<unsigned long>(CKyrServer_User::MaxLoadedCharacters));
+        EXPECT_STREQ(k.GetLogin(), L"After");
+    });
+    EXPECT_NE(kLog.Text().find(L"holds more than 256 characters; the rest are skipped"), std::wstring::npos);
+}
 
+TEST(AccountFuzz, DeepNesting)
+{
+    // Folders 2,000 deep: saving again writes each line indented by its
+    // depth, so the text grows with the square of the depth.
     std::wstring kDeep = L"{\naccount: Deep\naddcharacter:\n";
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 2000; ++i)
         kDeep += L"{\naddcharacterconfig:\n{\naddfolder: f\n";
     ExpectBoundedLoad(FileBytes(kDeep));
     std::wstring kBraces = L"{\naccount: Braces\n" + std::wstring(60000, L'{') + L"\n";

@@ -7,6 +7,8 @@
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 
+#include "core_test_fuzz_blocktext.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,15 +55,7 @@ inline Bytes ProfileBytes(CKyrServer_User& kUser)
 }
 
 // What Save writes of the record alone.
-inline Bytes SavedBytes(CKyrServer_User& kUser)
-{
-    CFile_Parser kTarget;
-    CFile_Saver kSaver;
-    kSaver.SaveToMemory(&kTarget, 0);
-    kUser.Save(&kSaver);
-    kSaver.Close();
-    return Bytes(kTarget.GetData(), kTarget.GetData() + kTarget.GetSize());
-}
+inline Bytes SavedBytes(CKyrServer_User& kUser) { return fuzztest::Written(kUser); }
 
 inline std::wstring SampleDir() { return std::wstring(KYR_DATA_SOURCE_DIR) + L"/samples/kyr/"; }
 } // namespace kyrservertest

@@ -126,10 +126,12 @@ TEST(User, SecondLoadKeepsOnlyItsCharactersAndFreesTheFirst)
     {
         std::unique_ptr<CKyrServer_User> lpUser = LoadedUser(kText);
         const int iAfterFirst = gdNumMemoryAllocations;
-        kyrservertest::Bytes kBytes = kyrservertest::FileBytes(kText);
-        CFile_Parser kParser;
-        kParser.AddMemory(kBytes.data(), static_cast<unsigned long>(kBytes.size()));
-        lpUser->Load(&kParser, nullptr);
+        {
+            kyrservertest::Bytes kBytes = kyrservertest::FileBytes(kText);
+            CFile_Parser kParser;
+            kParser.AddMemory(kBytes.data(), static_cast<unsigned long>(kBytes.size()));
+            lpUser->Load(&kParser, nullptr);
+        }
         EXPECT_EQ(lpUser->GetNumItems(), 2u);
         EXPECT_EQ(gdNumMemoryAllocations, iAfterFirst);
     }
