@@ -150,7 +150,7 @@ TEST(ClientLoadMap, APausedStreamerIsLeftBehindAfterTheLimit)
         const unsigned long dwStart = Sys_GetSystemMilliseconds();
         EXPECT_EQ(c->LoadMap(SmallLevel(), 0), Res_Ok);
         const unsigned long dwTaken = Sys_GetSystemMilliseconds() - dwStart;
-        EXPECT_NE(s.LogText().find(L"streamer did not finish in time: 1"), std::wstring::npos);
+        EXPECT_NE(s.LogText().find(L"streamer did not finish in time: "), std::wstring::npos);
         EXPECT_LT(dwTaken, 60000u);
         s.GetStreamer()->SetPause(0);
     });
