@@ -71,6 +71,7 @@ AREA_LAYERS = {
         'world': 6,
     },
     'ulmex_kyr_scripting': {'objects': 0, 'nodes': 1},
+    'game_kyr_client': {'client': 0, 'input': 1, 'render': 1},
     'plugin_material': {'document': 0, 'viewports': 1, 'pages': 2, 'shell': 3},
     'plugin_world': {
         'terrain': 0,

@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """Writes the first in-game GUI content into data/:
 
-  textures/kyr/gui.dds                      the GUI atlas (512 x 512, A8R8G8B8)
   gamedata/kyr/guielements/...              control layouts (node graphs)
   gamedata/kyr/guiscripts/test/...          the test screen, a nested part and a small dialog
   gamedata/kyr/guilayouts/test.guilayout    a desktop layout of three test trees
@@ -11,7 +10,8 @@
 Run from the repository root: python3 tools/make_gui_content.py
 
 With --pictures RUN_FOLDER it writes instead, into a run folder, what the
-build makes and nobody commits: textures/kyr/gui.tga (the same atlas as a
+build makes and nobody commits: textures/kyr/gui.dds (the GUI atlas,
+2048 x 2048 A8R8G8B8, 16 MB), textures/kyr/gui.tga (the same atlas as a
 Targa) and materials/kyr/gui_editor_background.tga (a small picture the GUI
 editor shows behind its preview).
 The atlas regions are listed in ATLAS; the tests read the same numbers.
@@ -38,7 +38,19 @@ ATLAS = {
     "box": (192, 0, 8, 8), "check": (0, 32, 12, 12), "arrow_up": (16, 32, 16, 16), "arrow_down": (32, 32, 16, 16),
     "bead": (374, 391, 18, 18),
 }
-SIZE = 512
+# The game client's cuts: the loading screen's step icon, status panel, tip
+# frame and tip icon, the on-screen keyboard's key cap and the popup frame.
+# Caps and frames are nine-slice sources (a cap of 24 x 24 with borders 12,
+# frames of 54 x 24 with borders 27 and 12); each has its own colour.
+CLIENT_COLOURS = {
+    "loading_step": 0xE0B040, "loading_panel": 0x504030, "tip_frame": 0x406080, "tip_icon": 0x60C0A0,
+    "key_cap": 0xF0F0F0, "popup_frame": 0x705080,
+}
+CLIENT_ATLAS = {
+    "loading_step": (624, 240, 48, 48), "loading_panel": (945, 417, 28, 32), "tip_frame": (30, 2024, 54, 24),
+    "tip_icon": (720, 144, 48, 48), "key_cap": (0, 2024, 24, 24), "popup_frame": (87, 2024, 54, 24),
+}
+SIZE = 2048
 
 
 def atlas_pixels():
@@ -71,7 +83,19 @@ def atlas_pixels():
                     # the stretched seams carry the look colour.
                     ring = x == 0 or y == 0 or x == w - 1 or y == h - 1
                     put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else COLOURS[name]))
+    client_cuts(put)
     return px
+
+
+def client_cuts(put):
+    """The client's cuts in their colours; the key cap's corners are cut off
+    (transparent), so caps look rounded."""
+    for name, (x0, y0, w, h) in CLIENT_ATLAS.items():
+        for y in range(h):
+            for x in range(w):
+                if name == "key_cap" and min(x, w - 1 - x) + min(y, h - 1 - y) < 2:
+                    continue
+                put(x0 + x, y0 + y, 0xFF000000 | CLIENT_COLOURS[name])
 
 
 def write_dds(path, width, height, px):
@@ -369,7 +393,10 @@ def background_pixels(size=64):
 
 
 def pictures(run_folder):
-    write_tga(os.path.join(run_folder, "textures", "kyr", "gui.tga"), SIZE, SIZE, atlas_pixels())
+    atlas = atlas_pixels()
+    os.makedirs(os.path.join(run_folder, "textures", "kyr"), exist_ok=True)
+    write_dds(os.path.join(run_folder, "textures", "kyr", "gui.dds"), SIZE, SIZE, atlas)
+    write_tga(os.path.join(run_folder, "textures", "kyr", "gui.tga"), SIZE, SIZE, atlas)
     write_tga(os.path.join(run_folder, "materials", "kyr", "gui_editor_background.tga"), 64, 64,
               background_pixels())
     return 0
@@ -406,8 +433,6 @@ def wav(path, hz, ms):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--pictures":
         return pictures(sys.argv[2])
-    os.makedirs(os.path.join(ROOT, "textures", "kyr"), exist_ok=True)
-    write_dds(os.path.join(ROOT, "textures", "kyr", "gui.dds"), SIZE, SIZE, atlas_pixels())
     layouts()
     test_screen()
     test_dialog()

@@ -76,7 +76,7 @@ protected:
         kAtlas.SetGraphicsSystem(lpSystem);
         kAtlas.SetName(L"textures\\kyr\\gui.dds");
         ASSERT_EQ(kAtlas.Create(0), Res_Ok);
-        ASSERT_EQ(kAtlas.GetWidth(), 512u);
+        ASSERT_EQ(kAtlas.GetWidth(), 2048u); // the build's atlas (tools/make_gui_content.py)
         kTarget.SetGraphicsSystem(lpSystem);
         ASSERT_EQ(kTarget.Create(800, 600, 0, D3DFMT_X8R8G8B8), Res_Ok);
         ASSERT_EQ(kLanguage.AppendFromFile(L"languages\\kyr\\english\\gui_test_screen.txt", 0), Res_Ok);
