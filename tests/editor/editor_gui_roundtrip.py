@@ -15,6 +15,7 @@ import shutil
 
 import kyr_driver
 from kyr_driver import DriverFailure
+from editor_windows import choose_plugin
 
 PLUGIN = "plugin_gui.dll"
 READER = "bin/plugin_gui_reader.exe"
@@ -44,33 +45,6 @@ def prepare(s):
 
 def windows_path(s, relative):
     return "Z:" + os.path.abspath(s.path(relative)).replace("/", "\\")
-
-
-def choose_plugin(s, tool):
-    """START, then the menu's first entry, clicked until the menu closes."""
-    tx, ty, tw, th = tool.geometry()
-    strip = (tx, ty + th - 44, tw, 40)
-    before = s.screen.grab(strip)
-    shown = {w.xid for w in s.screen.windows()}
-    tool.click(40, th - 14)
-
-    def new_menu():
-        return [w for w in s.screen.windows()
-                if w.xid not in shown and tx - 5 <= w.geometry()[0] <= tx + tw and w.geometry()[1] > ty]
-    menu = kyr_driver.wait_until(new_menu, 10, "the plug-in menu")[0]
-
-    def menu_open():
-        return menu.xid in {w.xid for w in s.screen.windows()}
-    for _ in range(6):
-        menu.click(menu.geometry()[2] // 2, 30)
-        try:
-            kyr_driver.wait_until(lambda: not menu_open(), 4, "the menu to close")
-            break
-        except DriverFailure:
-            if not menu_open():
-                break
-    kyr_driver.wait_until(lambda: not menu_open(), 4, "the menu to close")
-    s.wait_region(strip, changed_from=before, timeout=30)
 
 
 def answer_file_dialog(s, editor, title, path):

@@ -15,6 +15,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
+from editor_windows import choose_plugin  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -57,36 +58,9 @@ def main():
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
         tool = editor.wait_window(title="^Tool Window$", timeout=90)
         main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
-        tx, ty, tw, th = tool.geometry()
-
-        strip = (tx, ty + th - 44, tw, 40)
-        before = s.screen.grab(strip)
-        empty_panel = tool.grab().crop(PANEL)
-        shown = {w.xid for w in s.screen.windows()}
-        tool.click(40, th - 14)
-        def new_menu():
-            # The new window that opened over the tool window (not the tray).
-            return [w for w in s.screen.windows()
-                    if w.xid not in shown and tx - 5 <= w.geometry()[0] <= tx + tw and w.geometry()[1] > ty]
-        menu = kyr_driver.wait_until(new_menu, 10, "the plug-in menu")[0]
-        # Its first entry, under the title "PLUGIN SELECTION"; clicked again
-        # until the menu has taken the click and closed.
-        def menu_open():
-            return menu.xid in {w.xid for w in s.screen.windows()}
-        for _ in range(6):
-            menu.click(menu.geometry()[2] // 2, 30)
-            try:
-                kyr_driver.wait_until(lambda: not menu_open(), 4, "the menu to close")
-                break
-            except DriverFailure:
-                if not menu_open():
-                    break
-        kyr_driver.wait_until(lambda: not menu_open(), 4, "the menu to close")
-        # The description shows in the strip at the bottom, the plug-in's
-        # tool panel above it.
-        s.wait_region(strip, changed_from=before, timeout=30)
-        panel = (tx + PANEL[0], ty + PANEL[1], PANEL[2] - PANEL[0], PANEL[3] - PANEL[1])
-        s.wait_region(panel, changed_from=empty_panel, timeout=30)
+        # START, the first plug-in; its description shows in the strip at
+        # the bottom, its tool panel above it.
+        choose_plugin(s, tool, PANEL)
         # The plug-in's start (six model panes, the default model) keeps the
         # editor busy for a while: the panel has its final look once it
         # matches the reference, or the check below says how it differs.

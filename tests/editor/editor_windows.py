@@ -7,6 +7,9 @@ the window titled "Kyr Editor" is then the main window. Input sent before
 that would go to the splash.
 """
 
+import kyr_driver  # the callers put the driver's folder on the path first
+from kyr_driver import DriverFailure
+
 EXPECT_TITLE = "^(Kyr Editor|Tool Window)$"
 
 
@@ -15,3 +18,38 @@ def wait_ready(editor, timeout=90):
     tool = editor.wait_window(title="^Tool Window$", timeout=timeout)
     main = editor.wait_window(title="^Kyr Editor$", timeout=10)
     return main, tool
+
+
+def choose_plugin(s, tool, panel=None, panel_timeout=30):
+    """START, then the menu's first entry (under "PLUGIN SELECTION"), clicked
+    until the menu has taken the click and closed. Waits until the strip at
+    the bottom shows the plug-in's description and, given the tool panel's
+    rectangle in the tool window, until the plug-in has drawn into it."""
+    tx, ty, tw, th = tool.geometry()
+    strip = (tx, ty + th - 44, tw, 40)
+    before = s.screen.grab(strip)
+    empty_panel = tool.grab().crop(panel) if panel else None
+    shown = {w.xid for w in s.screen.windows()}
+    tool.click(40, th - 14)
+
+    def new_menu():
+        # The new window that opened over the tool window (not the tray).
+        return [w for w in s.screen.windows()
+                if w.xid not in shown and tx - 5 <= w.geometry()[0] <= tx + tw and w.geometry()[1] > ty]
+    menu = kyr_driver.wait_until(new_menu, 10, "the plug-in menu")[0]
+
+    def menu_open():
+        return menu.xid in {w.xid for w in s.screen.windows()}
+    for _ in range(6):
+        menu.click(menu.geometry()[2] // 2, 30)
+        try:
+            kyr_driver.wait_until(lambda: not menu_open(), 4, "the menu to close")
+            break
+        except DriverFailure:
+            if not menu_open():
+                break
+    kyr_driver.wait_until(lambda: not menu_open(), 4, "the menu to close")
+    s.wait_region(strip, changed_from=before, timeout=30)
+    if panel:
+        area = (tx + panel[0], ty + panel[1], panel[2] - panel[0], panel[3] - panel[1])
+        s.wait_region(area, changed_from=empty_panel, timeout=panel_timeout)

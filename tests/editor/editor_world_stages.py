@@ -18,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
+from editor_windows import choose_plugin  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -43,34 +44,6 @@ def wait_camera_lines(editor, count):
                                  "%d camera lines" % count)
 
 
-def choose_plugin(s, tool):
-    tx, ty, tw, th = tool.geometry()
-    strip = (tx, ty + th - 44, tw, 40)
-    before = s.screen.grab(strip)
-    empty_panel = tool.grab().crop(PANEL)
-    shown = {w.xid for w in s.screen.windows()}
-    tool.click(40, th - 14)
-
-    def new_menu():
-        return [w for w in s.screen.windows()
-                if w.xid not in shown and tx - 5 <= w.geometry()[0] <= tx + tw and w.geometry()[1] > ty]
-    menu = kyr_driver.wait_until(new_menu, 10, "the plug-in menu")[0]
-
-    def menu_open():
-        return menu.xid in {w.xid for w in s.screen.windows()}
-    for _ in range(6):
-        menu.click(menu.geometry()[2] // 2, 30)
-        try:
-            kyr_driver.wait_until(lambda: not menu_open(), 4, "the menu to close")
-            break
-        except DriverFailure:
-            if not menu_open():
-                break
-    s.wait_region(strip, changed_from=before, timeout=30)
-    panel = (tx + PANEL[0], ty + PANEL[1], PANEL[2] - PANEL[0], PANEL[3] - PANEL[1])
-    s.wait_region(panel, changed_from=empty_panel, timeout=60)
-
-
 def main():
     run = kyr_driver.run_folder()
     if not all(os.path.exists(os.path.join(run, *p.split("/"))) for p in (EDITOR, PLUGIN)):
@@ -90,7 +63,7 @@ def main():
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
         tool = editor.wait_window(title="^Tool Window$", timeout=90)
         main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
-        choose_plugin(s, tool)
+        choose_plugin(s, tool, PANEL, panel_timeout=60)
         reference = os.path.join(kyr_driver.REFERENCES, "editor_world_stages", "tool_window.png")
         if os.path.exists(reference) and os.environ.get("KYR_UPDATE_REFERENCES") != "1":
             try:

@@ -24,6 +24,8 @@
 #include "core_system_language.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <string>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -168,11 +170,21 @@ public:
     }
 };
 
+// The scratch log's file, named after the test program: the client's test
+// programs share the run folder and run side by side.
+inline std::wstring ScratchLogName()
+{
+    wchar_t lpPath[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, lpPath, MAX_PATH);
+    const wchar_t* lpName = wcsrchr(lpPath, L'\\');
+    return std::wstring(lpName ? lpName + 1 : lpPath) + L".log.html";
+}
+
 // Boots the engine with a w x h client area (graphics and audio) and runs
 // the body inside its create hook.
 inline void RunClient(unsigned long w, unsigned long h, HostBody kBody, int bAudio = 1)
 {
-    engine_test::CEngineHost kEngineHost(L"game_kyr_client_test.html");
+    engine_test::CEngineHost kEngineHost(ScratchLogName().c_str());
     CHostSystem kSystem;
     kSystem.kBody = kBody;
     kSystem.lpEngineHost = &kEngineHost;
