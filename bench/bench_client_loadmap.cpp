@@ -17,6 +17,8 @@
 #include "core_system_init.h"
 #include "core_system_streamer.h"
 
+#include "bench_idle_scene.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,24 +29,6 @@ namespace
 const wchar_t* const kLevel = L"maps\\kyr\\level_a";
 const int kLoadRounds = 4;
 const int kFrames = 200;
-
-class CIdleScene : public CEngine_Scene
-{
-public:
-    Result Create() override { return Res_Ok; }
-    Result Destroy() override { return Res_Ok; }
-    Result MoveTime(float, DWORD) override { return Res_Ok; }
-    Result Analyze() override { return Res_Ok; }
-    Result RenderGraphics(DWORD, DWORD, void*) override { return Res_Ok; }
-    Result RenderAudio(DWORD, DWORD, void*) override { return Res_Ok; }
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
-    Result Activate(DWORD, void*) override { return Res_Ok; }
-    Result Deactivate(DWORD, void*) override { return Res_Ok; }
-    GuiResult ProcessKeyboardInput(HWND, DWORD, int) override { return Unprocessed; }
-    Result HandleSystemMessage(DWORD, DWORD, void*) override { return Res_Ok; }
-    Result RenderTooltip(CG_Window*, float) override { return Res_Ok; }
-};
 
 void DrainStreamer(CSys_Streamer* lpStreamer)
 {
@@ -63,7 +47,7 @@ public:
 
     Result OnCreate() override
     {
-        AddScene(new CIdleScene);
+        AddScene(new CBenchIdleScene);
         CGraphics_System* s = GetGraphics();
         if (!s || !s->GetDevice() || kPhysics.Create(CMath_Vector3(0.0f, -9.81f, 0.0f)) != Res_Ok)
         {

@@ -8,6 +8,7 @@
 //   pass (pass flag 1), and the chain's share of that frame.
 // Every frame in both loops is followed by dispatching the window's messages.
 #include "bench_clock.h"
+#include "bench_idle_scene.h"
 
 #include "ulmex_scene.h"
 #include "ulmex_system.h"
@@ -23,24 +24,6 @@ namespace
 const int kFrames = 300;
 const int kWarmUp = 20;
 const int kRounds = 6;
-
-class CEmptyScene : public CEngine_Scene
-{
-public:
-    Result Create() override { return Res_Ok; }
-    Result Destroy() override { return Res_Ok; }
-    Result MoveTime(float, DWORD) override { return Res_Ok; }
-    Result Analyze() override { return Res_Ok; }
-    Result RenderGraphics(DWORD, DWORD, void*) override { return Res_Ok; }
-    Result RenderAudio(DWORD, DWORD, void*) override { return Res_Ok; }
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
-    Result Activate(DWORD, void*) override { return Res_Ok; }
-    Result Deactivate(DWORD, void*) override { return Res_Ok; }
-    GuiResult ProcessKeyboardInput(HWND, DWORD, int) override { return Unprocessed; }
-    Result HandleSystemMessage(DWORD, DWORD, void*) override { return Res_Ok; }
-    Result RenderTooltip(CG_Window*, float) override { return Res_Ok; }
-};
 
 template <class F> double SecondsPerFrame(int iFrames, F kFrame)
 {
@@ -72,7 +55,7 @@ class CBenchEngine : public CEngine_System
 public:
     Result OnCreate() override
     {
-        AddScene(new CEmptyScene);
+        AddScene(new CBenchIdleScene);
         CGraphics_System* s = GetGraphics();
         if (!s || !s->GetDevice())
         {
