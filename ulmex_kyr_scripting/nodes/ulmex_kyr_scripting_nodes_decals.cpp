@@ -9,6 +9,7 @@
 
 #include "core_math_tables.h"
 #include "core_templates_graph.h"
+#include "ulmex_physics_system.h"
 
 #include <cmath>
 

@@ -13,6 +13,7 @@
 #include "ulmex_kyr_scripting_nodes_declaration.h"
 
 #include "ulmex_entitymanager_entity.h"
+#include "ulmex_physics_system.h"
 
 using namespace kyrnodes;
 

@@ -169,5 +169,5 @@ Result RegisterScriptSystemObjects_GuiFunctions(CEngine_ScriptSystem& kSystem, C
             k.Input(kNode.lpInput, kNode.lpType);
         k.Register(kSystem, lpEditor, kNode.lpFunction, bRegister);
     }
-    return 1;
+    return Res_Ok;
 }

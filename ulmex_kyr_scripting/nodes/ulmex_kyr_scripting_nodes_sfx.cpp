@@ -104,5 +104,5 @@ Result RegisterScriptSystemObjects_SFXFunctions(CEngine_ScriptSystem& kSystem, C
     kShockwave.FlowOut(L"Out").Input(L"Num Waves", L"Int").Input(L"Type", L"Int");
     kShockwave.Input(L"Min Radius", L"Float").Input(L"Max Radius", L"Float").Input(L"Time", L"Float");
     kShockwave.Register(kSystem, lpEditor, SFX_CreatePlayerShockWave, bRegister);
-    return 1;
+    return Res_Ok;
 }

@@ -255,7 +255,9 @@ TEST_F(ScriptEntityNodes, ComponentsByName)
     EXPECT_EQ(lpLight->wPatch, 1); // 65537's low 16 bits
     EXPECT_EQ(ObjectAt<CScript_Int>(lpScript->Data(), 9)->GetInt(), static_cast<int>(lpMesh->dwMaterialSet));
     if (lpPhysics->lpPhysicsSystem)
+    {
         EXPECT_TRUE(lpPhysics->hActor.IsValid() && lpPhysics->hActor->IsCreated());
+    }
 
     // Single nodes: the radius default, the light off and on, the material
     // set read into the Int, and nothing without the Int.

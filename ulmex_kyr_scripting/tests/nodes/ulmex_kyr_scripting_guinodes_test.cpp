@@ -113,19 +113,18 @@ TEST_F(ScriptGuiNodes, MessageTable)
             const kyrtest::SMessage& m = lpRun->Messages()[0];
             EXPECT_EQ(m.dwType, c.dwType);
             EXPECT_EQ(m.dwParameter, c.dwParameter);
-            if (c.eData == Data_None)
-                EXPECT_EQ(m.lpData, nullptr);
+            const void* lpExpected = nullptr;
             if (c.eData == Data_Position)
-                EXPECT_EQ(m.lpData, &kDoor.lpNode->GetGlobalVectorSpace()->kPosition);
-            if (c.eData == Data_Text)
-                EXPECT_EQ(m.lpData, lpRun->Input<CScript_ObjectName>(0)->Get());
+                lpExpected = &kDoor.lpNode->GetGlobalVectorSpace()->kPosition;
+            else if (c.eData == Data_Text)
+                lpExpected = lpRun->Input<CScript_ObjectName>(0)->Get();
+            EXPECT_EQ(m.lpData, lpExpected);
         }
-        const CMath_Vector3 vMarked = Marked(lpWorld, c.eMark);
-        if (c.eMark != Mark_None)
-            EXPECT_LT(Magnitude(vMarked - vPlayer), 1e-3f);
         for (EMark e : {Mark_Unlock, Mark_House, Mark_Teleport, Mark_Gambling})
-            if (e != c.eMark)
-                EXPECT_EQ(Marked(lpWorld, e).x, kFar.x) << e;
+        {
+            const CMath_Vector3 vWanted = e == c.eMark ? vPlayer : kFar;
+            EXPECT_LT(Magnitude(Marked(lpWorld, e) - vWanted), 1e-3f) << e;
+        }
     }
 }
 
