@@ -54,13 +54,21 @@ struct SFlagAccess
     unsigned long dwBit;
 };
 
+// The game entity the level keeps for an engine entity: a root's owner (a
+// dynamic entity), else the level instance whose tree the object names.
+CKyr_Entity* OwnerOf(CScript_Entity& kEntity)
+{
+    CKyr_Entity* lpOwner = CKyr_Level::GetRootOwner(kEntity.GetEntity());
+    return lpOwner ? lpOwner : kEntity.GetKyrEntity();
+}
+
 bool GetFlagAccess(CEngine_ScriptExecutionData& kData, SFlagAccess& kAccess)
 {
     CScript_Int* lpFlag = GetScriptObject<CScript_Int>(kData, 1);
-    EntityNode* lpNode = EntityNodeOf(kData, 0);
-    if (!RecordOf(kData) || !lpFlag || !lpNode)
+    CScript_Entity* lpEntity = GetScriptObject<CScript_Entity>(kData, 0);
+    if (!RecordOf(kData) || !lpFlag || !lpEntity || !lpEntity->GetEntity())
         return false;
-    CKyr_Entity* lpOwner = CKyr_Level::GetRootOwner(lpNode);
+    CKyr_Entity* lpOwner = OwnerOf(*lpEntity);
     const unsigned long dwChoice = static_cast<unsigned long>(lpFlag->GetInt());
     if (!lpOwner || dwChoice >= kNumFlagChoices)
         return false;

@@ -161,7 +161,8 @@ TEST_F(ScriptDecalNodes, SampleScriptAndSweep)
 {
     // decals.script: the lamp, the file, Ints 0 and 3, Float 2, Bools 0 and
     // 1, then a counter per step.
-    std::unique_ptr<CSampleScript> lpScript = W().RunScript(L"scripts\\kyr\\tests\\decals.script");
+    std::unique_ptr<CSampleScript> lpScript = RunSample(
+        L"scripts\\kyr\\tests\\decals.script", [](CEngine_ScriptData* d) { return Sum(Counters(d, 9, 1)) > 0; });
     ASSERT_TRUE(lpScript->Data());
     EXPECT_EQ(Counters(lpScript->Data(), 7, 3), std::vector<int>(3, 1));
     EXPECT_EQ(Added().size(), 6u);

@@ -139,7 +139,8 @@ TEST_F(ScriptEmitterNodes, SampleScriptAndSweep)
 {
     const bool bAlive = Spiders() > 0;
     // emitters.script: the name, the file, Int 3, the lamp, then the counters.
-    std::unique_ptr<CSampleScript> lpScript = W().RunScript(L"scripts\\kyr\\tests\\emitters.script");
+    std::unique_ptr<CSampleScript> lpScript = RunSample(
+        L"scripts\\kyr\\tests\\emitters.script", [](CEngine_ScriptData* d) { return Sum(Counters(d, 15, 1)) > 0; });
     ASSERT_TRUE(lpScript->Data());
     const std::vector<int> kExpected = {bAlive ? 1 : 0, bAlive ? 0 : 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1};
     EXPECT_EQ(Counters(lpScript->Data(), 4, 12), kExpected);

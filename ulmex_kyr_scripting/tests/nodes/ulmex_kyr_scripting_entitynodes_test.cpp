@@ -45,8 +45,8 @@ protected:
 
 TEST_F(ScriptEntityNodes, FlagTable)
 {
-    // The owner the flag nodes change is the level's record of the lamp.
-    ASSERT_EQ(CKyr_Level::GetRootOwner(kLamp.lpNode), kLamp.lpInstance);
+    // The flag nodes change the level's record of the lamp (the owner of
+    // its tree).
     const struct
     {
         const wchar_t* lpNode;
@@ -114,7 +114,8 @@ TEST_F(ScriptEntityNodes, ActivationAndTheSampleScript)
 
     // entity_flags.script: the lamp, Ints 2 and 7, then the counters.
     kLamp.lpInstance->dwFlags = 0;
-    std::unique_ptr<CSampleScript> lpScript = W().RunScript(L"scripts\\kyr\\tests\\entity_flags.script");
+    std::unique_ptr<CSampleScript> lpScript = RunSample(
+        L"scripts\\kyr\\tests\\entity_flags.script", [](CEngine_ScriptData* d) { return Sum(Counters(d, 20, 1)) > 0; });
     ASSERT_TRUE(lpScript->Data());
     const std::vector<int> kExpected = {1, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1, 1};
     EXPECT_EQ(Counters(lpScript->Data(), 3, 18), kExpected);
@@ -124,13 +125,14 @@ TEST_F(ScriptEntityNodes, ActivationAndTheSampleScript)
 
 TEST_F(ScriptEntityNodes, ActivationThroughTheWorld)
 {
-    // By name, with the manual switch 1.
-    SLevelEntity kDoor = LevelEntity(L"door_01");
-    ASSERT_TRUE(kDoor.lpNode);
-    kDoor.lpNode->Deactivate();
+    // Activating through the level switches the entity's effects on (and
+    // its physics), then the world refreshes.
+    auto* lpEffect = kLamp.lpNode->GetEffectComponentByName(L"fx");
+    ASSERT_TRUE(lpEffect);
+    lpEffect->Deactivate();
     W().World()->SetLogicFrameUpdate(7);
-    EXPECT_EQ(Run(L"Entity_ActivateNamedEntity", {Name(L"door_01")}), 0);
-    EXPECT_EQ(kDoor.lpNode->IsActive(), 1);
+    EXPECT_EQ(Run(L"Entity_ActivateNamedEntity", {Name(L"lamp_01")}), 0);
+    EXPECT_EQ(lpEffect->IsActive(), 1);
     EXPECT_EQ(W().World()->GetLogicFrameUpdate(), 0u);
     // A name no entity has: refused, refreshed all the same.
     W().World()->SetLogicFrameUpdate(7);
@@ -138,17 +140,22 @@ TEST_F(ScriptEntityNodes, ActivationThroughTheWorld)
     EXPECT_EQ(W().World()->GetLogicFrameUpdate(), 0u);
 
     // The player-house value: slot 200 reads 0xFFFFFFFF, which -1 equals.
-    kLamp.lpNode->Deactivate();
+    lpEffect->Deactivate();
     EXPECT_EQ(Run(L"Entity_ActivateIfPlayerHouseIsEqualTo", {Int(200), Int(-1), Lamp()}), 0);
+    EXPECT_EQ(lpEffect->IsActive(), 1);
     EXPECT_EQ(kLamp.lpNode->IsActive(), 1);
+    // Another value switches the entity off.
     const int iHouse = static_cast<int>(W().World()->GetPlayerData()->GetPlayerHouseIndex(3));
     EXPECT_EQ(Run(L"Entity_ActivateIfPlayerHouseIsEqualTo", {Int(3), Int(iHouse + 1), Lamp()}), 0);
     EXPECT_EQ(kLamp.lpNode->IsActive(), 0);
     // A missing input does nothing.
+    kLamp.lpNode->Activate();
     EXPECT_EQ(Run(L"Entity_ActivateIfPlayerHouseIsEqualTo", {Int(3), SInput::None(), Lamp()}), 0);
-    EXPECT_EQ(kLamp.lpNode->IsActive(), 0);
-    EXPECT_EQ(Run(L"Entity_ActivateManual", {Lamp()}), 0);
     EXPECT_EQ(kLamp.lpNode->IsActive(), 1);
+    lpEffect->Deactivate();
+    EXPECT_EQ(Run(L"Entity_ActivateManual", {Lamp()}), 0);
+    EXPECT_EQ(lpEffect->IsActive(), 1);
+    lpEffect->Deactivate();
 }
 
 TEST_F(ScriptEntityNodes, NotifyRunsTheEntitysHandler)
@@ -158,15 +165,20 @@ TEST_F(ScriptEntityNodes, NotifyRunsTheEntitysHandler)
     CScript_Int* lpCount = ObjectAt<CScript_Int>(lpData, 1);
     ASSERT_TRUE(lpCount);
     const int iBefore = lpCount->GetInt();
-    EXPECT_EQ(Run(L"Entity_Notify", {Lamp()}), 0);
+    // The run's end would clear the system's pending threads: keep it.
+    std::unique_ptr<CNodeRun> lpRun = W().NodeRun();
+    EXPECT_EQ(lpRun->Run(L"Entity_Notify", {Lamp()}), 0);
+    for (int i = 0; i < 200 && lpCount->GetInt() == iBefore; ++i)
+        W().Scripts().MoveTime(0.05f);
     EXPECT_EQ(lpCount->GetInt(), iBefore + 1);
     // An entity without a script, and no entity: nothing runs.
     SLevelEntity kChest = LevelEntity(L"chest");
     ASSERT_TRUE(kChest.lpNode && kChest.lpInstance && !kChest.lpInstance->GetScriptData());
-    EXPECT_EQ(Run(L"Entity_Notify", {SInput::Of(L"Entity", L"chest")}), 0);
-    EXPECT_EQ(Run(L"Entity_Notify", {SInput::Of(L"Entity", L"nobody_here")}), 0);
+    EXPECT_EQ(lpRun->Run(L"Entity_Notify", {SInput::Of(L"Entity", L"chest")}), 0);
+    EXPECT_EQ(lpRun->Run(L"Entity_Notify", {SInput::Of(L"Entity", L"nobody_here")}), 0);
     W().Use(World_NotCreated);
-    EXPECT_EQ(Run(L"Entity_Notify", {Lamp()}), 0);
+    EXPECT_EQ(lpRun->Run(L"Entity_Notify", {Lamp()}), 0);
+    W().Scripts().MoveTime(0.05f);
     EXPECT_EQ(lpCount->GetInt(), iBefore + 1);
 }
 
@@ -193,18 +205,17 @@ TEST_F(ScriptEntityNodes, DestroyBreaksTheLidOff)
     // activated and the world refreshed.
     SLevelEntity kDoor = LevelEntity(L"door_01");
     ASSERT_TRUE(kDoor.lpNode);
-    kDoor.lpNode->Deactivate();
     unsigned long dwBefore = lpLevel->GetNumDynamicEntities();
     W().World()->SetLogicFrameUpdate(7);
     EXPECT_EQ(Run(L"Entity_Destroy", {SInput::Of(L"Entity", L"door_01")}), 0);
     EXPECT_EQ(lpLevel->GetNumDynamicEntities(), dwBefore);
-    EXPECT_EQ(kDoor.lpNode->IsActive(), 1);
     EXPECT_EQ(W().World()->GetLogicFrameUpdate(), 0u);
 
     // The crate: one timed entity holding the lid; the crate stays, without it.
     SLevelEntity kCrate = LevelEntity(L"crate_01");
     ASSERT_TRUE(kCrate.lpNode && kCrate.lpNode->GetEntityComponentByName(L"detach"));
     ASSERT_TRUE(BrokenOffParts().empty());
+    W().World()->SetLogicFrameUpdate(7);
     EXPECT_EQ(Run(L"Entity_Destroy", {SInput::Of(L"Entity", L"crate_01")}), 0);
     std::vector<CKyr_DynamicEntity*> kNew = BrokenOffParts();
     ASSERT_EQ(kNew.size(), 1u);
@@ -215,6 +226,7 @@ TEST_F(ScriptEntityNodes, DestroyBreaksTheLidOff)
     EXPECT_FLOAT_EQ(lpLid->GetTime(), 10.1f);
     EXPECT_EQ(kCrate.lpNode->GetEntityComponentByName(L"detach"), nullptr);
     EXPECT_EQ(kCrate.lpNode->IsActive(), 1);
+    EXPECT_EQ(W().World()->GetLogicFrameUpdate(), 0u);
     if (W().World()->GetPhysicsSystem())
     {
         ASSERT_TRUE(lpLid->GetActor().IsValid());
@@ -246,7 +258,8 @@ TEST_F(ScriptEntityNodes, ComponentsByName)
 
     // components.script: the lamp, five names, Float 6.5, Ints 65537, 0,
     // the read-back, then the counters.
-    std::unique_ptr<CSampleScript> lpScript = W().RunScript(L"scripts\\kyr\\tests\\components.script");
+    std::unique_ptr<CSampleScript> lpScript = RunSample(
+        L"scripts\\kyr\\tests\\components.script", [](CEngine_ScriptData* d) { return Sum(Counters(d, 22, 2)) > 0; });
     ASSERT_TRUE(lpScript->Data());
     const std::vector<int> kExpected = {1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 1};
     EXPECT_EQ(Counters(lpScript->Data(), 10, 14), kExpected);

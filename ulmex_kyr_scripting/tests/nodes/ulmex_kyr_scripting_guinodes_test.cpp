@@ -136,7 +136,8 @@ TEST_F(ScriptGuiNodes, WaitingPanelsResumeAtThePlayersChoice)
     EXPECT_EQ(lpRun->Messages().size(), 1u);
     EXPECT_EQ(lpRun->kSystem.GetNumExecutableContexts(), 1u);
     lpRun->kSystem.ContinueInterruptedContext(1);
-    lpRun->kSystem.MoveTime(0.05f);
+    for (int i = 0; i < 200 && RecordedOutput() == Ended; ++i)
+        lpRun->kSystem.MoveTime(0.05f);
     EXPECT_EQ(RecordedOutput(), 1); // "Failed"
 
     // Without a world: nothing sent, but the thread still waits.
@@ -145,7 +146,8 @@ TEST_F(ScriptGuiNodes, WaitingPanelsResumeAtThePlayersChoice)
     EXPECT_TRUE(kNoWorld.Messages().empty());
     EXPECT_EQ(kNoWorld.kSystem.GetNumExecutableContexts(), 1u);
     kNoWorld.kSystem.ContinueInterruptedContext(0);
-    kNoWorld.kSystem.MoveTime(0.05f);
+    for (int i = 0; i < 200 && RecordedOutput() == Ended; ++i)
+        kNoWorld.kSystem.MoveTime(0.05f);
     EXPECT_EQ(RecordedOutput(), 0); // "Success"
     EXPECT_EQ(kNoWorld.kSystem.GetNumExecutableContexts(), 0u);
 
@@ -157,11 +159,14 @@ TEST_F(ScriptGuiNodes, WaitingPanelsResumeAtThePlayersChoice)
     const std::vector<int> kBefore = Counters(lpData, 1, 2);
     W().Parent().kMessages.clear();
     ASSERT_EQ(W().Fire(L"door_01", L"Entity Clicked"), Res_Ok);
+    for (int i = 0; i < 200 && W().Parent().kMessages.empty(); ++i)
+        W().Scripts().MoveTime(0.05f);
     ASSERT_EQ(W().Parent().kMessages.size(), 1u);
     EXPECT_EQ(W().Parent().kMessages[0].dwType, 10u);
     EXPECT_EQ(W().Parent().kMessages[0].dwParameter, 0u);
     W().Scripts().ContinueInterruptedContext(0);
-    W().Step(0.05f);
+    for (int i = 0; i < 200 && Counters(lpData, 1, 2)[0] == kBefore[0]; ++i)
+        W().Scripts().MoveTime(0.05f);
     EXPECT_EQ(Counters(lpData, 1, 2), std::vector<int>({kBefore[0] + 1, kBefore[1]}));
 }
 
@@ -191,7 +196,8 @@ TEST_F(ScriptGuiNodes, SampleScriptAndSweep)
     // gui.script: door, nobody, key, Ints 1 and 7, then the counters; the
     // last panel (the door's Svarog lock) waits.
     W().Parent().kMessages.clear();
-    std::unique_ptr<CSampleScript> lpScript = W().RunScript(L"scripts\\kyr\\tests\\gui.script");
+    std::unique_ptr<CSampleScript> lpScript = RunSample(
+        L"scripts\\kyr\\tests\\gui.script", [](CEngine_ScriptData*) { return W().Parent().kMessages.size() >= 6; });
     ASSERT_TRUE(lpScript->Data());
     std::vector<unsigned long> kTypes;
     for (const kyrtest::SMessage& m : W().Parent().kMessages)
@@ -199,7 +205,8 @@ TEST_F(ScriptGuiNodes, SampleScriptAndSweep)
     EXPECT_EQ(kTypes, std::vector<unsigned long>({2, 3, 9, 12, 13, 10}));
     EXPECT_EQ(Counters(lpScript->Data(), 5, 10), std::vector<int>({1, 1, 1, 1, 1, 1, 0, 1, 0, 0}));
     W().Scripts().ContinueInterruptedContext(1);
-    W().Step(0.05f);
+    for (int i = 0; i < 200 && Sum(Counters(lpScript->Data(), 13, 2)) == 0; ++i)
+        W().Scripts().MoveTime(0.05f);
     EXPECT_EQ(Counters(lpScript->Data(), 13, 2), std::vector<int>({0, 1}));
 
     std::unique_ptr<CNodeRun> lpRun = W().NodeRun();

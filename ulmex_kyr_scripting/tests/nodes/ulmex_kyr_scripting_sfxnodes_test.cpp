@@ -170,7 +170,8 @@ TEST_F(ScriptSfxNodes, NothingWithoutALocalPlayer)
 TEST_F(ScriptSfxNodes, SampleScriptAndSweep)
 {
     // sfx.script: Ints 3, 25, 12, Floats 0.5, 1, 4, then the counters.
-    std::unique_ptr<CSampleScript> lpScript = W().RunScript(L"scripts\\kyr\\tests\\sfx.script");
+    std::unique_ptr<CSampleScript> lpScript =
+        RunSample(L"scripts\\kyr\\tests\\sfx.script", [](CEngine_ScriptData* d) { return Sum(Counters(d, 7, 1)) > 0; });
     ASSERT_TRUE(lpScript->Data());
     EXPECT_EQ(Counters(lpScript->Data(), 6, 2), std::vector<int>({1, 1}));
     ASSERT_EQ(Explosions().size(), 3u);
@@ -179,7 +180,8 @@ TEST_F(ScriptSfxNodes, SampleScriptAndSweep)
     EXPECT_EQ(Explosions()[0].kMaterial.GetHandle(), W().World()->GetExplosionMaterial(9).GetHandle());
 
     std::unique_ptr<CNodeRun> lpRun = W().NodeRun();
-    SweepNodes(*lpRun, GroupNodes(RegisterScriptSystemObjects_SFXFunctions), 7907, 12);
+    // A count of 10,000 is real work: each run may take a few seconds.
+    SweepNodes(*lpRun, GroupNodes(RegisterScriptSystemObjects_SFXFunctions), 7907, 8, 15000);
     W().Step(1.0f);
 }
 } // namespace

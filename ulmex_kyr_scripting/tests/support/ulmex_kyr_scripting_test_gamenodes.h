@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,30 @@ inline int RunSeeded(CNodeRun& kRun, const std::wstring& kNode, const std::vecto
         return Ended;
     srand(dwSeed);
     kRun.kSystem.ExecuteFunction(kRun.Data(), kRun.kSystem.GetRegisteredEventIndex(L"Level Loaded"), 0);
+    for (int i = 0; i < 200 && RecordedOutput() == Ended && kRun.kSystem.GetNumExecutableContexts(); ++i)
+        kRun.kSystem.MoveTime(0.05f);
     return RecordedOutput();
+}
+
+// A sample script's "Level Loaded" run by the world's script system alone
+// (the world does not tick) until the condition on its data holds, at most
+// 10 s of script time.
+template <class F> std::unique_ptr<CSampleScript> RunSample(const wchar_t* lpPath, F kDone)
+{
+    CScriptTestWorld& w = CScriptTestWorld::Get();
+    std::unique_ptr<CSampleScript> lpScript = w.RunScript(lpPath, L"Level Loaded");
+    for (int i = 0; i < 200 && lpScript->Data() && !kDone(lpScript->Data()); ++i)
+        w.Scripts().MoveTime(0.05f);
+    return lpScript;
+}
+
+// The sum of the counters of a sample's last step.
+inline int Sum(const std::vector<int>& k)
+{
+    int i = 0;
+    for (int v : k)
+        i += v;
+    return i;
 }
 
 // The mean absolute sample of each channel of captured 32-bit float stereo
