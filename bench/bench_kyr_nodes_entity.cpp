@@ -18,6 +18,7 @@
 //
 //   bench_kyr_nodes_entity.exe
 #include "bench_device.h"
+#include "bench_script_loop.h"
 #include "core_test_sounddevice.h"
 #include "ulmex_kyr_scripting.h"
 #include "ulmex_kyr_world.h"
@@ -40,36 +41,11 @@ namespace
 {
 typedef TGraph<CSys_DataNode> Graph;
 
-// A script system that keeps the function of every registered name.
-class CKeepingSystem : public CEngine_ScriptSystem
-{
-public:
-    Result RegisterFunctionByParams(PFN_ScriptFunction lpFunction, const wchar_t** lpDeclaration) override
-    {
-        kFunctions.push_back(lpFunction);
-        return CEngine_ScriptSystem::RegisterFunctionByParams(lpFunction, lpDeclaration);
-    }
-    PFN_ScriptFunction Function(const wchar_t* lpName)
-    {
-        unsigned long i = GetRegisteredFunctionIndex(lpName);
-        return i < kFunctions.size() ? kFunctions[i] : nullptr;
-    }
-    std::vector<PFN_ScriptFunction> kFunctions;
-};
-
 const unsigned long NumNodes = 100;
 const unsigned long NumLights = 50;
 const wchar_t* const kNodes[5] = {L"Int_Increment", L"Entity_ToggleFlag", L"EntityLight_SetRadius",
                                   L"EntityEffect_IsActive", L"EntityModel_GetMaterialSet"};
 const unsigned long kFlowOutputs[5] = {1, 2, 1, 2, 1};
-
-unsigned long AddObject(Graph& kGraph, const wchar_t* lpType, const wchar_t* lpText)
-{
-    Graph::Node* lpNode = kGraph.Add();
-    *lpNode->GetName() = lpType;
-    lpNode->GetDataByName(L"value", 1)->SetString(lpText);
-    return kGraph.GetNumItems() - 1;
-}
 
 // Objects: 0 the count, then the lamp, the flag, the names and values.
 void BuildLoop(Graph& kGraph)
@@ -104,36 +80,6 @@ void BuildLoop(Graph& kGraph)
     Graph::Node* lpEvent = kGraph.Add();
     *lpEvent->GetName() = L"Level Loaded";
     lpEvent->AddLink(0, 0, 0);
-}
-
-struct SCall
-{
-    PFN_ScriptFunction lpFunction;
-    std::vector<unsigned long> kParams;
-};
-
-std::vector<SCall> CallsOf(const CEngine_Script& kScript, const CKeepingSystem& kSystem)
-{
-    std::vector<SCall> kCalls;
-    std::vector<unsigned long> kPushed;
-    for (unsigned long i = 0; i < kScript.kCode.GetNumItems(); ++i)
-    {
-        const CEngine_Script::SCode* c = kScript.kCode[i];
-        if (c->dwOpCode == EOpCode_PushVar)
-            kPushed.push_back(c->dwArgument);
-        else if (c->dwOpCode == EOpCode_ExecuteFunction && c->dwArgument < kSystem.kFunctions.size())
-        {
-            kCalls.push_back({kSystem.kFunctions[c->dwArgument], kPushed});
-            kPushed.clear();
-        }
-    }
-    return kCalls;
-}
-
-CScript_Int* IntAt(CEngine_ScriptData& kData, unsigned long i)
-{
-    CEngine_ScriptObjectType* lpObject = static_cast<CEngine_ScriptObjectType*>(kData.GetObjectW(i, nullptr));
-    return lpObject && lpObject->GetTypeID() == CScript_Int::dwTypeID ? static_cast<CScript_Int*>(lpObject) : nullptr;
 }
 
 CEngine_ScriptExecutionData Record(CEngine_ScriptData& kData, std::vector<unsigned long>& kParams, void* lpUser)

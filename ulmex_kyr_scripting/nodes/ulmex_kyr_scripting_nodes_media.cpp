@@ -161,13 +161,17 @@ int Sound_Play_From_Entity(CEngine_ScriptExecutionData& kData)
     return Out;
 }
 
+// Stops the sound and plays it once from its start.
+void Restart(CAudio_Sound* lpSound)
+{
+    lpSound->Stop(1);
+    lpSound->Play(0);
+}
+
 int Sound_Play_From_Start(CEngine_ScriptExecutionData& kData)
 {
     if (CAudio_Sound* lpSound = SoundOf(kData))
-    {
-        lpSound->Stop(1);
-        lpSound->Play(0);
-    }
+        Restart(lpSound);
     return Out;
 }
 
@@ -214,8 +218,7 @@ int Sound_Play_Modified(CEngine_ScriptExecutionData& kData)
     lpSound->SetFrequency(static_cast<unsigned long>(GetParameter_Int(kData, 1, kDefaultFrequency)));
     lpSound->SetPan(GetParameter_Float(kData, 2, 0.0f));
     lpSound->SetVolume(GetParameter_Float(kData, 3, 1.0f));
-    lpSound->Stop(1);
-    lpSound->Play(0);
+    Restart(lpSound);
     return Out;
 }
 
@@ -228,8 +231,7 @@ int Sound_Play_Randomly_Modified(CEngine_ScriptExecutionData& kData)
     const int iPan = rand();
     lpSound->SetVolume(static_cast<float>(iVolume) / 32767.0f * kRandomVolumeRange + 0.8f);
     lpSound->SetPan(static_cast<float>(iPan) / 32767.0f * 2.0f - 1.0f);
-    lpSound->Stop(1);
-    lpSound->Play(0);
+    Restart(lpSound);
     return Out;
 }
 

@@ -30,22 +30,15 @@ protected:
         dwShockwaves = W().World()->GetShockwaves()->GetNumItems();
     }
     // The records added since SetUp.
-    std::vector<SExplosion> Explosions()
+    template <class T, class L> static std::vector<T> Since(L* lpList, unsigned long dwFrom)
     {
-        std::vector<SExplosion> k;
-        TArray<SExplosion>* lpList = W().World()->GetExplosions();
-        for (unsigned long i = dwExplosions; i < lpList->GetNumItems(); ++i)
+        std::vector<T> k;
+        for (unsigned long i = dwFrom; i < lpList->GetNumItems(); ++i)
             k.push_back(*lpList->Get(i));
         return k;
     }
-    std::vector<SShockwave> Shockwaves()
-    {
-        std::vector<SShockwave> k;
-        TPArray<SShockwave>* lpList = W().World()->GetShockwaves();
-        for (unsigned long i = dwShockwaves; i < lpList->GetNumItems(); ++i)
-            k.push_back(*lpList->Get(i));
-        return k;
-    }
+    std::vector<SExplosion> Explosions() { return Since<SExplosion>(W().World()->GetExplosions(), dwExplosions); }
+    std::vector<SShockwave> Shockwaves() { return Since<SShockwave>(W().World()->GetShockwaves(), dwShockwaves); }
     void Forget()
     {
         dwExplosions = W().World()->GetNumExplosions();
