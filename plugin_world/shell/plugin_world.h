@@ -66,7 +66,8 @@ class CVSController;
 namespace worldstats
 {
 struct SItem;
-}
+struct SValues;
+} // namespace worldstats
 
 class CPluginSystem : public CPluginSystemInterface, public CSys_NodeObject
 {
@@ -267,6 +268,8 @@ private:
     Result RenderEditingAids();
     Result ChooseRenderCamera();
     Result RefreshMemoryStatus();
+    Result GatherStatistics(worldstats::SValues& v);
+    Result GatherTimings(worldstats::SValues& v);
     Result DrawStatisticsItems(const std::vector<worldstats::SItem>& kItems);
     Result DrawTerrainTile(const worldstats::SItem& kTile, IDirect3DTexture9* lpWhite);
     Result ClearAccumulatedTimings();

@@ -462,20 +462,14 @@ namespace
 unsigned long MB(SIZE_T n) { return static_cast<unsigned long>(n >> 20); }
 } // namespace
 
-Result CPluginSystem::_RenderOverlay_Statistics()
+// Every value the overlay shows, read once.
+Result CPluginSystem::GatherStatistics(SValues& v)
 {
-    RefreshMemoryStatus();
-    SR* sr = lpGS ? lpGS->GetSpriteRenderer() : nullptr;
-    if (!sr)
-        return Res_Ok;
-    const unsigned long kStates[8][2] = {{10, 10}, {11, 10}, {12, 10}, {8, 0}, {2, 2}, {4, 0}, {3, 1}, {2, 1}};
-    SetStates(sr, kStates, 8);
     CWorldData& kWorld = GetWorld();
     CKyr_Level* lpLevel = kWorld.GetLevel();
     CEngine_SortRenderer* lpSort = lpLevel->GetSortRenderer();
     CEffects_System* lpEffects = lpGS->GetEffectsSystem();
     IDirect3DDevice9* d = lpGS->GetDevice();
-    SValues v;
     v.dwMemoryLoad = kCurrentMemory.dwMemoryLoad;
     v.dwPhysicalUsed = MB(kCurrentMemory.dwAvailPhys);
     v.dwPhysicalTotal = MB(kCurrentMemory.dwTotalPhys);
@@ -520,6 +514,15 @@ Result CPluginSystem::_RenderOverlay_Statistics()
         v.kStreamedFile = lpStreamer->GetCurrentFile() ? lpStreamer->GetCurrentFile() : L"";
     }
     v.dwFrameRate = lpFrameTimer ? lpFrameTimer->GetFrameRate() : 0;
+    return GatherTimings(v);
+}
+
+// The update and render timings the overlay shows.
+Result CPluginSystem::GatherTimings(SValues& v)
+{
+    CWorldData& kWorld = GetWorld();
+    CKyr_Level* lpLevel = kWorld.GetLevel();
+    CEngine_SortRenderer* lpSort = lpLevel->GetSortRenderer();
     const float kWorldUpdates[9] = {kWorld.GetfStats_HourUpdate(),          kWorld.GetfStats_AISystemUpdate(),
                                     kWorld.GetfStats_PhysicsSystemUpdate(), kWorld.GetfStats_SectorProcessing(),
                                     kWorld.GetfStats_LevelMoveTime(),       kWorld.GetfStats_EnvironmentProcessing(),
@@ -566,6 +569,20 @@ Result CPluginSystem::_RenderOverlay_Statistics()
     v.dwVisibleClipBoxes = lpSort->GetNumVisibleClipBoxes();
     v.dwGrassSectors = lpTerrain->GetNumRenderedSectors();
     v.dwGrassQuads = lpTerrain->GetUsedProceduralsQuads();
+    return Res_Ok;
+}
+
+Result CPluginSystem::_RenderOverlay_Statistics()
+{
+    RefreshMemoryStatus();
+    SR* sr = lpGS ? lpGS->GetSpriteRenderer() : nullptr;
+    if (!sr)
+        return Res_Ok;
+    const unsigned long kStates[8][2] = {{10, 10}, {11, 10}, {12, 10}, {8, 0}, {2, 2}, {4, 0}, {3, 1}, {2, 1}};
+    SetStates(sr, kStates, 8);
+    SValues v;
+    GatherStatistics(v);
+    CWorldData& kWorld = GetWorld();
     sr->SetTexture(OverdrawTexture.IsValid() ? OverdrawTexture->GetTexture() : nullptr, 0);
     std::vector<SItem> kItems;
     if (iStatisticsMode == 6)

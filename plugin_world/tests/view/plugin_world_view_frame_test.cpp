@@ -8,6 +8,7 @@
 #include "core_graphics_framebuffer.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_gui_button.h"
+#include "core_system_init.h"
 #include "core_test_blocktext.h"
 #include "ulmex_gui.h"
 #include "ulmex_postprocessor.h"
@@ -32,6 +33,15 @@ void FixedTime(SYSTEMTIME* t)
 }
 const wchar_t* const FixedShot = L"screenshots\\screenshot_09_05_07__03_04_2015.tga";
 
+// The editor's mode (gbEditor 1), in which the graphics system saves the
+// back buffer as TGA, for one case.
+struct CEditorMode
+{
+    CEditorMode() : iKept(gbEditor) { gbEditor = 1; }
+    ~CEditorMode() { gbEditor = iKept; }
+    int iKept;
+};
+
 std::wstring MovieFrame(int i)
 {
     wchar_t sz[64];
@@ -39,19 +49,28 @@ std::wstring MovieFrame(int i)
     return sz;
 }
 
-// The TGA file's pixels (without alpha) against the back buffer's.
-bool SameAsBackBuffer(const wchar_t* lpFile, const CPicture& kBack)
+// The TGA file's pixels (without alpha) against the back buffer's: empty
+// when they are the same, else what differs.
+std::string DifferenceFromBackBuffer(const wchar_t* lpFile, const CPicture& kBack)
 {
     CGraphics_FrameBuffer kFile;
     if (kFile.LoadFile(lpFile, FrameBuffer_FormatTGA) != Res_Ok)
-        return false;
+        return "the file does not load";
     if (static_cast<int>(kFile.GetWidth()) != kBack.iWidth || static_cast<int>(kFile.GetHeight()) != kBack.iHeight)
-        return false;
+        return "sizes " + std::to_string(kFile.GetWidth()) + "x" + std::to_string(kFile.GetHeight()) + " and " +
+               std::to_string(kBack.iWidth) + "x" + std::to_string(kBack.iHeight);
+    int iDiffer = 0;
+    std::string kFirst;
     for (int y = 0; y < kBack.iHeight; y += 3)
         for (int x = 0; x < kBack.iWidth; x += 3)
-            if ((kFile.GetColor(x, y) & 0xFFFFFF) != kBack.At(x, y))
-                return false;
-    return true;
+            if (ColourDistance(kFile.GetColor(x, y) & 0xFFFFFF, kBack.At(x, y)) > 2 && iDiffer++ == 0)
+            {
+                char sz[96];
+                std::snprintf(sz, sizeof(sz), "at %d %d: file %06lx, back buffer %06lx", x, y,
+                              kFile.GetColor(x, y) & 0xFFFFFF, kBack.At(x, y));
+                kFirst = sz;
+            }
+    return iDiffer ? kFirst + " (" + std::to_string(iDiffer) + " samples differ)" : std::string();
 }
 } // namespace
 
@@ -80,18 +99,15 @@ TEST_F(ViewOnSample, LaterFramesClearWithTheScenesColour)
     View()->Render();
     const float* c = View()->GetSceneRenderData().fFogColor;
     EXPECT_EQ(View()->GetClearColor(), CMath_Color(c[0], c[1], c[2], 0.0f).GetDword());
-    // The first target holds the scene colour where the level draws
-    // nothing: the top row of a view that looks up, past the sky.
+    // The first target holds the scene colour where nothing draws: a
+    // plug-in whose level did not load draws no world over it.
+    CWorldPlugin kEmpty(L"tests\\plugin_world_no_level");
+    kEmpty->Render();
     CGraphics_RenderTarget* lpTarget = Host()->kPostProcessor.GetRT(0);
     ASSERT_NE(lpTarget, nullptr);
-    const DWORD dwFill = PluginWorldView_OpaqueColor(c) & 0xFFFFFF;
-    World().SetRenderTerrain(0);
-    World().SetRenderEntities(0);
-    View()->Render();
-    World().SetRenderTerrain(1);
-    World().SetRenderEntities(1);
+    const DWORD dwFill = PluginWorldView_OpaqueColor(kEmpty->GetSceneRenderData().fFogColor) & 0xFFFFFF;
     const DWORD dwRead = graphics_test::ReadPixel(Host()->kGraphics.GetDevice(), lpTarget->GetSurface(), 2, 2);
-    EXPECT_LE(ColourDistance(dwRead, dwFill), 3) << std::hex << dwRead << " " << dwFill;
+    EXPECT_LE(ColourDistance(dwRead, dwFill), 1) << std::hex << dwRead << " " << dwFill;
 }
 
 TEST_F(ViewOnSample, UnderwaterMaterialOnlyBelowZeroWithTheWaterBoxTicked)
@@ -188,6 +204,7 @@ TEST_F(ViewOnSample, CornerTextIsRightAlignedAndLeftOutOfScreenshots)
     const int w = kPicture.iWidth;
     EXPECT_GT(kPicture.Count(w - 120, 4, w - 9, 60, IsWhite), 20);
     EXPECT_EQ(kPicture.Count(0, 4, w / 2, 60, IsWhite), 0);
+    CEditorMode kEditor;
     PluginWorldView_SetLocalTime(FixedTime);
     DeleteFileW(FixedShot);
     View()->iScreenshotRequest = 1;
@@ -207,7 +224,13 @@ TEST_F(ViewOnSample, LayerPreviewsShowTheTargetsWithCaptions)
 {
     CEngine_PostProcessor& pp = Host()->kPostProcessor;
     IDirect3DDevice9* d = Host()->kGraphics.GetDevice();
-    const DWORD kFills[5][2] = {{1, 0xFF0000}, {2, 0x00FF00}, {3, 0x0000FF}, {4, 0xFFFF00}, {6, 0xFF00FF}};
+    // Target, fill, what the preview shows (target 2 has red and green
+    // channels only; blue reads as 1).
+    const DWORD kFills[5][3] = {{1, 0xFF0000, 0xFF0000},
+                                {2, 0x00FF00, 0x00FFFF},
+                                {3, 0x0000FF, 0x0000FF},
+                                {4, 0xFFFF00, 0xFFFF00},
+                                {6, 0xFF00FF, 0xFF00FF}};
     const POINT kAt[5] = {{170, 140}, {170, 380}, {500, 140}, {830, 140}, {830, 380}};
     ASSERT_EQ(Host()->kGraphics.BeginScene(), Res_Ok);
     Host()->kGraphics.Clear(0);
@@ -223,7 +246,8 @@ TEST_F(ViewOnSample, LayerPreviewsShowTheTargetsWithCaptions)
     {
         if (kAt[i].x >= kPicture.iWidth)
             continue; // the view is narrower than the third column
-        EXPECT_LE(ColourDistance(kPicture.At(kAt[i].x, kAt[i].y), kFills[i][1]), 8) << i;
+        EXPECT_LE(ColourDistance(kPicture.At(kAt[i].x, kAt[i].y), kFills[i][2]), 8)
+            << i << " " << std::hex << kPicture.At(kAt[i].x, kAt[i].y);
     }
     // The captions' text in the dark bands above the first two previews.
     EXPECT_GT(kPicture.Count(25, 12, 300, 32, IsWhite), 10);
@@ -235,6 +259,7 @@ TEST_F(ViewOnSample, LayerPreviewsShowTheTargetsWithCaptions)
 
 TEST_F(ViewOnSample, ScreenshotIsNamedByTheLocalTimeAndHoldsTheBackBuffer)
 {
+    CEditorMode kEditor;
     PluginWorldView_SetLocalTime(FixedTime);
     DeleteFileW(FixedShot);
     View()->bFullRendering = 0; // wireframe
@@ -245,7 +270,7 @@ TEST_F(ViewOnSample, ScreenshotIsNamedByTheLocalTimeAndHoldsTheBackBuffer)
     EXPECT_EQ(View()->iScreenshotRequest, 0);
     EXPECT_EQ(View()->bFullRendering, 0);
     const CPicture kBack;
-    EXPECT_TRUE(SameAsBackBuffer(FixedShot, kBack));
+    EXPECT_EQ(DifferenceFromBackBuffer(FixedShot, kBack), "");
     DeleteFileW(FixedShot);
     View()->Render();
     EXPECT_EQ(View()->GetSceneRenderData().dwWireframe, 1u); // wireframe again

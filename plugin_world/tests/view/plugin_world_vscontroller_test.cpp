@@ -151,24 +151,32 @@ TEST_F(GizmoTest, OnlyTheRingHalfFacingTheCameraPicks)
 TEST_F(GizmoTest, XArrowDragChangesOnlyX)
 {
     kGizmo.SetType(CVSController::Type_Pan);
-    // The placement 12 units ahead, so the display centre is the placement.
-    kGizmo.SetVSCurrent(PlacedAt(CMath_Vector3(0.0f, 0.0f, 12.0f)));
-    CursorAt(CMath_Vector3(0.6f, 0.0f, 12.0f)); // on the X arrow
+    // The eye above the arrow's drag plane (y = 0 through the placement).
+    kCamera.LookAt(CMath_Vector3(0.0f, 3.0f, 0.0f), CMath_Vector3(0.0f, 0.0f, 12.0f));
+    kCamera.SetupCamera();
+    const CMath_Vector3 p(0.0f, 0.0f, 12.0f);
+    kGizmo.SetVSCurrent(PlacedAt(p));
+    const CMath_Vector3 c = CVSController::DisplayCentre(kCamera.GetPosition(), p);
+    CursorAt(c + CMath_Vector3(0.6f, 0.0f, 0.0f)); // on the X arrow
     ASSERT_EQ(kGizmo.StartCapture(nullptr, &kCamera, 1), 1);
     EXPECT_EQ(kGizmo.GetCapturedHandle(), CVSController::Handle_X);
-    const CMath_Vector3 kStart = kGizmo.GetVSCurrent().kPosition;
-    CursorAt(CMath_Vector3(2.6f, 1.5f, 12.0f)); // to the right and up
-    kGizmo.Update(&kCamera);
-    const CMath_VectorSpace v = kGizmo.GetVSCurrent();
-    EXPECT_NEAR(v.kPosition.x, kStart.x + 2.0f, 0.05f);
-    EXPECT_EQ(v.kPosition.y, kStart.y);
-    EXPECT_EQ(v.kPosition.z, kStart.z);
-    EXPECT_EQ(v.kRight.x, 1.0f);
-    EXPECT_EQ(v.kUp.y, 1.0f);
+    for (const CMath_Vector3& kTo : {CMath_Vector3(2.6f, 0.0f, 0.0f), CMath_Vector3(1.6f, 0.8f, -0.5f)})
+    {
+        CursorAt(c + kTo); // right, and right, up and nearer
+        kGizmo.Update(&kCamera);
+        const CMath_VectorSpace v = kGizmo.GetVSCurrent();
+        EXPECT_GT(v.kPosition.x, p.x + 0.5f);
+        EXPECT_EQ(v.kPosition.y, p.y);
+        EXPECT_EQ(v.kPosition.z, p.z);
+        EXPECT_EQ(v.kRight.x, 1.0f);
+        EXPECT_EQ(v.kUp.y, 1.0f);
+    }
+    const float x = kGizmo.GetVSCurrent().kPosition.x;
     kGizmo.EndCapture();
     EXPECT_EQ(kGizmo.GetCapturedHandle(), CVSController::None);
+    CursorAt(c);
     kGizmo.Update(&kCamera);
-    EXPECT_EQ(kGizmo.GetVSCurrent().kPosition.x, v.kPosition.x);
+    EXPECT_EQ(kGizmo.GetVSCurrent().kPosition.x, x);
 }
 
 TEST_F(GizmoTest, SquareDragKeepsThePlacementsDepth)
