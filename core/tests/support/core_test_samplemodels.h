@@ -99,7 +99,7 @@ inline void MakeSphere(CGraphics_Model& kModel) { MakeSphereOf(kModel, 8, 16, kL
 // The world editor's terrain brush (models\editor\sphere_2.model): a finer
 // unit sphere whose material writes only depth-tested stencil, no colour.
 const wchar_t* const kBrushMaterial = L">materials\\editor\\brush_sphere.material";
-inline void MakeBrushSphere(CGraphics_Model& kModel) { MakeSphereOf(kModel, 24, 48, kBrushMaterial); }
+inline void MakeBrushSphere(CGraphics_Model& kModel) { MakeSphereOf(kModel, 16, 32, kBrushMaterial); }
 
 // The file's bytes as CGraphics_Model::Save writes them.
 inline std::vector<unsigned char> Written(CGraphics_Model& kModel)
