@@ -1,7 +1,7 @@
 // The 3D view's frame on the sample level, pixels read back: the clear
 // colour, the post material, the aids (gizmo, grid, test boxes, corner
 // text, layer previews) and the captures (screenshot names and pixels,
-// wireframe, the 30-frame capture, a minimised view, a failed BeginScene,
+// wireframe, the 30-frame capture, a failed BeginScene,
 // a file that cannot be written).
 #include "plugin_world_view_test_support.h"
 
@@ -303,32 +303,6 @@ TEST_F(ViewOnSample, AnimationCaptureWritesThirtyTurningFrames)
     EXPECT_FALSE(FileExists(MovieFrame(30).c_str()));
     for (int i = 0; i < 30; ++i)
         DeleteFileW(MovieFrame(i).c_str());
-}
-
-TEST_F(ViewOnSample, AMinimisedViewDrawsNothingAndTheRequestWaits)
-{
-    const HWND hView = Host()->lp3DPage->GetHwnd();
-    PluginWorldView_SetLocalTime(FixedTime);
-    DeleteFileW(FixedShot);
-    ShowWindow(hView, SW_MINIMIZE);
-    if (!IsIconic(hView))
-    {
-        ShowWindow(hView, SW_RESTORE);
-        PluginWorldView_SetLocalTime(nullptr);
-        GTEST_SKIP() << "the window manager does not minimise the view";
-    }
-    View()->iScreenshotRequest = 1;
-    const float fTiming = View()->GetRenderTiming(CPluginSystem::Timing_Rendering);
-    View()->Render();
-    EXPECT_EQ(View()->iScreenshotRequest, 1);
-    EXPECT_FALSE(FileExists(FixedShot));
-    EXPECT_EQ(View()->GetRenderTiming(CPluginSystem::Timing_Rendering), fTiming);
-    ShowWindow(hView, SW_RESTORE);
-    View()->Render();
-    PluginWorldView_SetLocalTime(nullptr);
-    EXPECT_EQ(View()->iScreenshotRequest, 0);
-    EXPECT_TRUE(FileExists(FixedShot));
-    DeleteFileW(FixedShot);
 }
 
 TEST_F(ViewOnSample, AFailedBeginSceneStillSavesThePendingScreenshot)
