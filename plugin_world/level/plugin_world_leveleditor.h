@@ -6,9 +6,16 @@
 // Main thread only. Not copyable.
 #pragma once
 
+#include "core_graphics_modelrenderer.h"
+#include "core_math_color.h"
 #include "core_math_vector.h"
+#include "core_math_vectorspace.h"
 
 class CAudio_System;
+class CEngine_ShadowRenderer;
+class CGraphics_Camera;
+class CGraphics_Font;
+class CGraphics_Texture;
 class CEngine_ScriptSystem;
 class CGraphics_System;
 class CKyr_Environment;
@@ -19,6 +26,8 @@ class CKyr_WorldInitData;
 class CKyr_LevelEditor
 {
 public:
+    typedef CEngine_ModelRenderer::SSceneRenderData SSceneRenderData;
+
     CKyr_LevelEditor();
     ~CKyr_LevelEditor() = default;
     CKyr_LevelEditor(const CKyr_LevelEditor&) = delete;
@@ -43,6 +52,36 @@ public:
     // Materials are re-created by the entity tool; this model has none. 1.
     Result RefreshAllActiveMaterials() { return Res_Ok; }
 
+    // What the 3D view asks of the entity tool each frame. Until the tool's
+    // selection and drawing are built these answer "nothing to draw": no
+    // selection (a count the tool sets, SetNumSelectedEntities), edit mode
+    // 0, no offset, and drawing calls that draw nothing and answer 1.
+    unsigned long GetNumSelectedEntities() const { return dwNumSelected; }
+    Result SetNumSelectedEntities(unsigned long dwCount)
+    {
+        dwNumSelected = dwCount;
+        return Res_Ok;
+    }
+    unsigned long GetCurrentEditMode() const { return dwEditMode; }
+    Result SetCurrentEditMode(unsigned long dwMode)
+    {
+        dwEditMode = dwMode;
+        return Res_Ok;
+    }
+    float GetVerticalTerrainOffset() const { return 0.0f; }
+    unsigned long GetNumEntities() const { return 0; }
+    unsigned long GetNumDynamicEntities() const { return 0; }
+    Result RenderEntityInfo(SSceneRenderData*, CGraphics_Font*) { return Res_Ok; }
+    Result RenderSelectedEntityInfo(SSceneRenderData*, CGraphics_Font*) { return Res_Ok; }
+    Result RenderSelectedEntities(SSceneRenderData*, CGraphics_Texture*, CEngine_ShadowRenderer*) { return Res_Ok; }
+    Result RenderPhysicsShapes(SSceneRenderData*) { return Res_Ok; }
+    Result RenderOffsetCompositeAtPosition(CGraphics_Camera*, CGraphics_Texture*, CEngine_ShadowRenderer*,
+                                           CGraphics_Texture*, const CMath_VectorSpace&, const CMath_Vector3&,
+                                           const CMath_Color&)
+    {
+        return Res_Ok;
+    }
+
 private:
     CGraphics_System* lpGraphics;
     CAudio_System* lpAudioSystem;
@@ -51,4 +90,6 @@ private:
     CKyr_WorldInitData* lpWorldInitData;
     CKyr_Level* lpLevel;
     CKyr_WorldEditInfo* lpEditInfo;
+    unsigned long dwNumSelected = 0;
+    unsigned long dwEditMode = 0;
 };

@@ -6,8 +6,11 @@
 #pragma once
 
 #include "core_api.h"
+#include "core_graphics_modelrenderer.h"
 
+class CGraphics_Font;
 class CGraphics_System;
+class CSys_MouseTracker;
 class CKyr_RiverSystem;
 class CKyr_WorldEditInfo;
 class CKyr_WorldInitData;
@@ -47,6 +50,8 @@ public:
     // Nothing drawn yet, so nothing to give back. 1.
     Result Invalidate() { return Res_Ok; }
     Result Restore() { return Res_Ok; }
+    // The tool's drawing in the 3D view (nothing until the tool is built). 1.
+    Result Render(CEngine_ModelRenderer::SSceneRenderData*, CSys_MouseTracker*) { return Res_Ok; }
 
 private:
     CGraphics_System* lpGraphics = nullptr;

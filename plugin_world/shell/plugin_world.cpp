@@ -3,6 +3,7 @@
 // resets and plug-in switches.
 #include "plugin_world.h"
 
+#include "core_audio_system.h"
 #include "core_graphics_system.h"
 #include "core_gui_button.h"
 #include "core_gui_tab.h"
@@ -11,7 +12,6 @@
 #include "core_system_loglevels.h"
 #include "core_system_memory.h"
 #include "core_system_streamer.h"
-#include "core_audio_system.h"
 #include "ulmex_gui.h"
 #include "ulmex_kyr_scripting.h"
 
@@ -64,8 +64,16 @@ struct SMenuButton
 };
 // In creation order: the five menus, their separators, the filler.
 const SMenuButton kMenuButtons[] = {
-    {0, L"File", 167},     {2, L"Edit", 167}, {4, L"View", 167}, {6, L"Shadows", 167}, {8, L"Statistics", 167},
-    {1, L"", 217},         {3, L"", 217},     {5, L"", 217},     {7, L"", 217},        {9, L"", 217},
+    {0, L"File", 167},
+    {2, L"Edit", 167},
+    {4, L"View", 167},
+    {6, L"Shadows", 167},
+    {8, L"Statistics", 167},
+    {1, L"", 217},
+    {3, L"", 217},
+    {5, L"", 217},
+    {7, L"", 217},
+    {9, L"", 217},
     {CPluginSystem::Control_Filler, L"", NoIcon},
 };
 
@@ -108,20 +116,23 @@ const float CPluginSystem::LockedHeight = 11.0f;
 CPluginSystem::CPluginSystem()
     : bGridPlacement(0), bEntityPlacement(0), bThirdPlacement(0), bShiftHeld(0), iScreenshotRequest(0),
       iAnimationFrame(-1), lpLockToTerrain(nullptr), lpCameraEdits{nullptr, nullptr, nullptr},
-      lpWeatherSequencer(nullptr), lpTab(nullptr), lpModelTree(nullptr), dwCameraMatrixConstant(0),
-      dwDiffuseColorConstant(0), dwTextureConstant(0), fLastMouseX(0.0f), fLastMouseY(0.0f), lpModelPreview(nullptr),
-      fGridSize(6.0f), fWeatherTime(0.0f), fMoveTimeDuration(0.0f), ScriptInitData{}, iAnimationFrameCount(30),
-      bInitialized(0),
-      TabHandlers{&CPluginSystem::MessageLoop_Terrain_Plugin,
-                  &CPluginSystem::MessageLoop_Models_Plugin,
-                  nullptr,
-                  nullptr,
-                  &CPluginSystem::MessageLoop_Sets_Plugin,
-                  &CPluginSystem::MessageLoop_EntityScript_Plugin,
-                  nullptr,
-                  nullptr,
-                  &CPluginSystem::MessageLoop_Creatures_Plugin,
-                  &CPluginSystem::MessageLoop_Rivers_Plugin}
+      lpWeatherSequencer(nullptr), dwLayerSectorX(0xFFFFFFFF), dwLayerSectorY(0xFFFFFFFF), bFullRendering(1),
+      bPixelOverdraw(0), bOverlay(1), bLightOverMouse(0), bShowCutsceneCamera(0), bRecorderPlaying(0),
+      iStatisticsMode(0), bFog(1), lpRenderWaterPlane(nullptr), lpTab(nullptr), lpModelTree(nullptr),
+      dwCameraMatrixConstant(0), dwDiffuseColorConstant(0), dwTextureConstant(0), fLastMouseX(0.0f), fLastMouseY(0.0f),
+      lpModelPreview(nullptr), fGridSize(6.0f), fWeatherTime(0.0f), fMoveTimeDuration(0.0f), ScriptInitData{},
+      iAnimationFrameCount(30), bInitialized(0), TabHandlers{&CPluginSystem::MessageLoop_Terrain_Plugin,
+                                                             &CPluginSystem::MessageLoop_Models_Plugin,
+                                                             nullptr,
+                                                             nullptr,
+                                                             &CPluginSystem::MessageLoop_Sets_Plugin,
+                                                             &CPluginSystem::MessageLoop_EntityScript_Plugin,
+                                                             nullptr,
+                                                             nullptr,
+                                                             &CPluginSystem::MessageLoop_Creatures_Plugin,
+                                                             &CPluginSystem::MessageLoop_Rivers_Plugin},
+      lpController(nullptr), dwClearColor(0x00C4D6EE), lpRenderCamera(nullptr), afRenderTimings{},
+      lpLastPostMaterial(nullptr), dwMemoryRefreshTime(0), kBaselineMemory{}, kCurrentMemory{}
 {
     ModelNavigator.SetCamera(CameraNavigator.GetCamera());
     CompositePlacement.Reset();
@@ -136,6 +147,7 @@ CPluginSystem::CPluginSystem()
 
 CPluginSystem::~CPluginSystem()
 {
+    DestroyView();
     DialogScripts.Destroy();
     DialogCommon.Destroy();
     Boxes.DeleteAll();
@@ -266,8 +278,7 @@ Result CPluginSystem::Initialize()
     InitLanguage();
     kWorld.SetParent(this);
     kWorld.SetPostProcessor(lpPostProcessor);
-    kWorld.Create(lpGS, lpAS, DialogScripts.GetScriptSystem(), lpAnimationSystem, nullptr, strMapFolder.Get(),
-                  nullptr);
+    kWorld.Create(lpGS, lpAS, DialogScripts.GetScriptSystem(), lpAnimationSystem, nullptr, strMapFolder.Get(), nullptr);
     kWorld.GetCamera()->LookAt(CMath_Vector3(0.0f, 26.0f, -5.0f), CMath_Vector3(0.0f, 21.0f, 0.0f));
     kWorld.GetCamera()->SetFOV(1.0471975f);
     kWorld.InitializeScriptEvents();
@@ -291,6 +302,7 @@ Result CPluginSystem::Initialize()
     DialogCommon.Create();
     DialogScripts.SetParent(this);
     DialogScripts.SetCommon(&DialogCommon);
+    CreateView();
     bInitialized = 1;
     return Res_Ok;
 }
@@ -339,6 +351,7 @@ Result CPluginSystem::InitializeWindows()
         lpToolWindow->SetMessageFunction(DesktopMessages, this);
     if (lpMainWindow)
         lpMainWindow->SetMessageFunction(ViewMessages, this);
+    AttachViewWindow();
     if (!lpToolWindow)
         return Res_Ok;
     BuildToolWindow();
@@ -395,15 +408,4 @@ Result CPluginSystem::Deactivate()
     DialogScripts.Deactivate(0, nullptr);
     DialogCommon.Deactivate(0, nullptr);
     return Res_Ok;
-}
-
-Result CPluginSystem::Render()
-{
-    if (!bInitialized || !lpGS || !lpMainWindow)
-        return Res_Ok;
-    HWND hView = lpMainWindow->GetHwnd();
-    if (lpGS->Clear(0xC4D6EE) != Res_Ok)
-        return Res_Ok;
-    return lpGS->Present(static_cast<UINT>(lpMainWindow->GetWidth()), static_cast<UINT>(lpMainWindow->GetHeight()),
-                         hView);
 }

@@ -27,6 +27,10 @@
 
 #include <windows.h>
 
+#include <d3d9.h>
+
+#include <vector>
+
 #include "kyr_editor_plugin_interface.h"
 #include "plugin_world_common.h"
 #include "plugin_world_editinfo.h"
@@ -52,11 +56,18 @@
 #include "ulmex_physics_system.h"
 #include "ulmex_profiler.h"
 
+class CGraphics_SpriteRenderer;
 class CGui_Button;
 class CGui_Edit;
 class CGui_Sequencer;
 class CGui_Tab;
 class CGui_Window;
+class CVSController;
+namespace worldstats
+{
+struct SItem;
+struct SValues;
+} // namespace worldstats
 
 class CPluginSystem : public CPluginSystemInterface, public CSys_NodeObject
 {
@@ -102,9 +113,10 @@ public:
     Result InitializeWindows() override;
     Result DeInitialize() override;
     Result MoveTime() override;
-    // Clears the 3D view to 0xC4D6EE and presents (the 3D view's renderer
-    // draws the world here once it is built). Nothing before Initialize has
-    // completed.
+    // One frame of the 3D view (plugin_world/view/): the level, the editing
+    // aids, the post-processing pass, the 2D layers, captures and present;
+    // the step times go to the statistics overlay. When Initialize stopped
+    // early, only the clear colour is presented. 1.
     Result Render() override;
     Result Invalidate() override;
     Result Restore() override;
@@ -153,8 +165,7 @@ public:
     Result MessageLoop_Models_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
     Result MessageLoop_Terrain_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
     Result MessageLoop_Sets_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
-    Result MessageLoop_Creatures_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
-                                        long long lParam);
+    Result MessageLoop_Creatures_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
     Result MessageLoop_EntityScript_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                            long long lParam);
     Result MessageLoop_Rivers_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
@@ -186,12 +197,82 @@ public:
     int bThirdPlacement;  // entity manipulation option of the entity tool
     int bShiftHeld;
     int iScreenshotRequest;
-    int iAnimationFrame;           // -1 unless an animation capture runs
-    CGui_Button* lpLockToTerrain;  // "Lock To Terrain" (the terrain tool's)
-    CGui_Edit* lpCameraEdits[3];   // "Camera X", "Camera Y", "Camera Z"
+    int iAnimationFrame;          // -1 unless an animation capture runs
+    CGui_Button* lpLockToTerrain; // "Lock To Terrain" (the terrain tool's)
+    CGui_Edit* lpCameraEdits[3];  // "Camera X", "Camera Y", "Camera Z"
     CGui_Sequencer* lpWeatherSequencer;
 
+    // The 3D view (plugin_world/view/).
+    enum : unsigned long
+    {
+        Timing_BasicSetup = 0,
+        Timing_SceneSetup,
+        Timing_SceneRender,
+        Timing_SpriteEffects,
+        Timing_OverlayRender,
+        Timing_PopupsRender,
+        Timing_SpriteFlush,
+        Timing_PresentScene,
+        Timing_RenderWorld,
+        Timing_Rendering,
+        NumTimings,
+    };
+    Result _Render_SetupScene(CEngine_ModelRenderer::SSceneRenderData& kData, float fPhase);
+    Result _SetAnimationCamera(CGraphics_Camera* lpCamera);
+    Result _RenderAnimationScreenshot();
+    Result _RenderOverlay_Statistics();
+    Result RenderStencilSphere(CEngine_ModelRenderer::SSceneRenderData& kData);
+    Result _Render_Grid();
+    Result BeginActorsRendering();
+    Result RenderActor(PhysicsHandle& kActor, float t);
+    Result EndActorsRendering();
+    Result _RenderOverlay(CEngine_ModelRenderer::SSceneRenderData& kData);
+    Result _RenderPostProcessingLayers();
+    Result RenderLayerPreviewQuad(CGraphics_SpriteRenderer* lpSR, CGraphics_Texture* lpFrame,
+                                  IDirect3DTexture9* lpTarget, float x, float y, float w, float h);
+    Result RenderModel(CGraphics_Model* lpModel, CGraphics_Camera* lpCamera, float x, float z);
+    Result RenderModel_Simple(CGraphics_Model* lpModel, CGraphics_Camera* lpCamera, float x, float z);
+    Result RenderModel_SimpleAtPosition(CGraphics_Model* lpModel, CGraphics_Camera* lpCamera,
+                                        const CMath_Vector3& kPosition);
+    // Notes the map sector of the world camera for the terrain usage view.
+    Result RefreshTerrainLayerDisplays();
+    CVSController* GetController() const { return lpController; }
+    float GetRenderTiming(unsigned long dwIndex) const { return afRenderTimings[dwIndex % NumTimings]; }
+    unsigned long GetClearColor() const { return dwClearColor; }
+    CGraphics_Camera* GetRenderCamera() const { return lpRenderCamera; }
+    CEngine_ModelRenderer::SSceneRenderData& GetSceneRenderData() { return SceneRenderData; }
+    CGraphics_Material* GetLastPostMaterial() const { return lpLastPostMaterial; }
+    const MEMORYSTATUS& GetCurrentMemoryStatus() const { return kCurrentMemory; }
+    unsigned long dwLayerSectorX, dwLayerSectorY; // the terrain usage view's sector
+    int bFullRendering;                           // 0 draws the scene in wireframe
+    int bPixelOverdraw;                           // 1 shows the overdraw of every pixel
+    int bOverlay;                                 // 1 draws the entity texts and the corner text
+    int bLightOverMouse;                          // 1 puts the editor light over the focus point
+    int bShowCutsceneCamera;
+    int bRecorderPlaying;            // the camera recorder drives the camera
+    int iStatisticsMode;             // 0 to 7
+    int bFog;                        // 0 replaces the scene's fog
+    CGui_Button* lpRenderWaterPlane; // "Render Water Plane" (the terrain tool's)
+
 private:
+    // The 3D view's own objects: the gizmo and the memory baseline
+    // (Initialize), and the frame's pieces (plugin_world/view/).
+    Result CreateView();
+    Result DestroyView();
+    Result AttachViewWindow();
+    Result UpdateController();
+    Result RenderFrameScene();
+    Result RenderPostTargets();
+    Result RenderPostPass();
+    Result Render2DLayers();
+    Result RenderEditingAids();
+    Result ChooseRenderCamera();
+    Result RefreshMemoryStatus();
+    Result GatherStatistics(worldstats::SValues& v);
+    Result GatherTimings(worldstats::SValues& v);
+    Result DrawStatisticsItems(const std::vector<worldstats::SItem>& kItems);
+    Result DrawTerrainTile(const worldstats::SItem& kTile, IDirect3DTexture9* lpWhite);
+    Result ClearAccumulatedTimings();
     Result InitKeyTable();
     Result InitScripts();
     Result InitLanguage();
@@ -257,4 +338,12 @@ private:
     CGraphics_LineRenderer LineRenderer;
     int bInitialized;
     ViewHandler TabHandlers[NumTabs];
+    CVSController* lpController;
+    unsigned long dwClearColor;
+    CGraphics_Camera* lpRenderCamera;
+    CSys_Timer FrameTimer, WorldTimer, FrameRateTimer;
+    float afRenderTimings[NumTimings];
+    CGraphics_Material* lpLastPostMaterial;
+    unsigned long dwMemoryRefreshTime;
+    MEMORYSTATUS kBaselineMemory, kCurrentMemory;
 };

@@ -123,7 +123,8 @@ Result CPluginSystem::_MoveTime(int)
         lpAnimationSystem->MoveTime(TimeStep);
     MoveCameraByKeys();
     LockCameraToTerrain();
-    return AgeBoxes();
+    AgeBoxes();
+    return UpdateController();
 }
 
 // ---------------------------------------------------------------------------
@@ -198,8 +199,7 @@ Result CPluginSystem::OnKeyDown(HWND hWnd, unsigned long dwKey)
             iScreenshotRequest = 1;
             iAnimationFrame = 0;
             break;
-        case VK_NUMPAD1:
-        {
+        case VK_NUMPAD1: {
             const CMath_Vector3 p = lpCamera->GetPosition();
             if (Log)
                 Log->Write(Log_Normal, L"camera: %f %f %f", static_cast<double>(p.x), static_cast<double>(p.y),
@@ -230,8 +230,7 @@ Result CPluginSystem::OnKeyUp(unsigned long dwKey)
     return Res_Error;
 }
 
-Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
-                                         long long lParam)
+Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam)
 {
     if (lpTab)
     {
@@ -248,8 +247,7 @@ Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsig
         case WM_RBUTTONUP:
         case WM_MBUTTONUP: PluginTrackButton(MouseTracker, hWnd, uMessage, 1, fLastMouseX, fLastMouseY); break;
         case WM_MOUSEMOVE: PluginFlyByMouse(*lpCamera, MouseTracker, hWnd, fLastMouseX, fLastMouseY); break;
-        case WM_MOUSEWHEEL:
-        {
+        case WM_MOUSEWHEEL: {
             // A notch the 3D page did not take goes on to its parent, the
             // host's window, which hands it here again: one move per notch.
             if (lpMainWindow && hWnd != lpMainWindow->GetHwnd())

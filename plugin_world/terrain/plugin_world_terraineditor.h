@@ -17,11 +17,13 @@
 // Main thread only. Not copyable.
 #pragma once
 
+#include "core_math_vector.h"
+#include "core_system_datanode.h"
 #include "core_templates.h"
 #include "core_templates_graph.h"
-#include "core_system_datanode.h"
 
 class CGraphics_System;
+class CGraphics_Texture;
 class CKyr_Environment;
 class CKyr_Terrain;
 class CKyr_TerrainHeights;
@@ -74,9 +76,32 @@ public:
     // sector outside the map is ignored. 1.
     Result Edit_Optimize_LayersInSector(unsigned long dwColumn, unsigned long dwRow, int bFlag);
 
+    // The brush and the point under the mouse, as the terrain tool sets them
+    // (size 0 and sharpness 0 until the tool is built), and the layer
+    // previews of the statistics overlay: none until the tool makes them.
+    float GetTerrainBrushSize() const { return fBrushSize; }
+    float GetTerrainBrushSharpness() const { return fBrushSharpness; }
+    Result SetTerrainBrush(float fSize, float fSharpness)
+    {
+        fBrushSize = fSize;
+        fBrushSharpness = fSharpness;
+        return Res_Ok;
+    }
+    const CMath_Vector3& GetMouseOver() const { return kMouseOver; }
+    Result SetMouseOver(const CMath_Vector3& p)
+    {
+        kMouseOver = p;
+        return Res_Ok;
+    }
+    unsigned long GetMaterial() const { return 0; }
+    CGraphics_Texture* GetLayerTexture(unsigned long, unsigned long, unsigned long) const { return nullptr; }
+
 private:
     int HasSector(unsigned long dwColumn, unsigned long dwRow) const;
 
+    float fBrushSize = 0.0f;
+    float fBrushSharpness = 0.0f;
+    CMath_Vector3 kMouseOver;
     CGraphics_System* lpGraphics;
     CKyr_WorldInitData* lpWorldInitData;
     CKyr_Terrain* lpTerrain;

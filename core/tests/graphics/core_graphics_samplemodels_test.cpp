@@ -22,8 +22,11 @@ struct SSample
 {
     const wchar_t* lpName;
     void (*fnMake)(CGraphics_Model&);
+    const wchar_t* lpMaterial;
 };
-const SSample kSamples[] = {{L"box.model", &samplemodels::MakeBox}, {L"sphere.model", &samplemodels::MakeSphere}};
+const SSample kSamples[] = {{L"box.model", &samplemodels::MakeBox, samplemodels::kLitMaterial},
+                            {L"sphere.model", &samplemodels::MakeSphere, samplemodels::kLitMaterial},
+                            {L"sphere_2.model", &samplemodels::MakeBrushSphere, samplemodels::kBrushMaterial}};
 } // namespace
 
 TEST_F(GraphicsSampleModels, CommittedFilesEqualTheGenerator)
@@ -53,8 +56,8 @@ TEST_F(GraphicsSampleModels, CommittedFilesEqualTheGenerator)
             return k;
         }();
         EXPECT_EQ(kLoaded.GetNumMaterials(), 1u);
-        EXPECT_STREQ(kLoaded.GetMaterialSet(0)->kMaterials[0]->kPath.Get(), samplemodels::kLitMaterial);
-        // Both fill the box from -1 to 1; the radius is half its diagonal.
+        EXPECT_STREQ(kLoaded.GetMaterialSet(0)->kMaterials[0]->kPath.Get(), s.lpMaterial);
+        // Each fills the box from -1 to 1; the radius is half its diagonal.
         EXPECT_NEAR(kLoaded.GetRadius(), std::sqrt(3.0f), 1e-4f);
         EXPECT_NEAR(kLoaded.Raycast(CMath_Vector3(0.1f, 5.0f, 0.1f), CMath_Vector3(0, -1, 0)), 4.0f, 0.1f);
     }

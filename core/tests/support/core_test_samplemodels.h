@@ -1,6 +1,7 @@
 // The generator of the sample models in data/models/editor: a box in the
-// text form and a sphere in the binary form, each with UVs, computed
-// normals and tangents and one slot naming the lit sample material. The
+// text form and two spheres in the binary form, each with UVs, computed
+// normals and tangents and one slot naming its material (the lit sample
+// material; the world editor's brush material for sphere_2). The
 // sample-model test compares the committed files with what this writes, and
 // writes them again into the folder named by KYR_WRITE_SAMPLE_MODELS.
 #pragma once
@@ -30,7 +31,7 @@ inline void AddOutwardFace(CGraphics_Mesh& m, unsigned long a, unsigned long b, 
     std::memset(static_cast<void*>(m.GetNormalList()->Add()), 0, sizeof(CGraphics_FaceSpace));
 }
 
-inline void Finish(CGraphics_Model& kModel, CGraphics_Mesh& m, int bText)
+inline void Finish(CGraphics_Model& kModel, CGraphics_Mesh& m, int bText, const wchar_t* lpMaterial = kLitMaterial)
 {
     m.CalculateAABB();
     m.CalculateVertexAndPolyNormals();
@@ -38,7 +39,7 @@ inline void Finish(CGraphics_Model& kModel, CGraphics_Mesh& m, int bText)
     m.SetTextForm(bText);
     kModel.AddMesh(&m);
     kModel.AddMaterialSet();
-    kModel.GetMaterialSet(0)->kMaterials.Add()->kPath = kLitMaterial;
+    kModel.GetMaterialSet(0)->kMaterials.Add()->kPath = lpMaterial;
 }
 
 // A cube from -1 to 1: four corners of its own per side, so each side is
@@ -66,11 +67,10 @@ inline void MakeBox(CGraphics_Model& kModel)
     Finish(kModel, m, 1);
 }
 
-// A unit sphere of 8 rings and 16 segments; the seam and the poles have
-// corners of their own for the UVs, the pole triangles are single.
-inline void MakeSphere(CGraphics_Model& kModel)
+// A unit sphere of the given rings and segments; the seam and the poles
+// have corners of their own for the UVs, the pole triangles are single.
+inline void MakeSphereOf(CGraphics_Model& kModel, int kRings, int kSegments, const wchar_t* lpMaterial)
 {
-    const int kRings = 8, kSegments = 16;
     const float kPi = 3.14159265358979f;
     CGraphics_Mesh m;
     for (int r = 0; r <= kRings; ++r)
@@ -91,8 +91,15 @@ inline void MakeSphere(CGraphics_Model& kModel)
             if (r != kRings - 1)
                 AddOutwardFace(m, a, d, c);
         }
-    Finish(kModel, m, 0);
+    Finish(kModel, m, 0, lpMaterial);
 }
+
+inline void MakeSphere(CGraphics_Model& kModel) { MakeSphereOf(kModel, 8, 16, kLitMaterial); }
+
+// The world editor's terrain brush (models\editor\sphere_2.model): a finer
+// unit sphere whose material writes only depth-tested stencil, no colour.
+const wchar_t* const kBrushMaterial = L">materials\\editor\\brush_sphere.material";
+inline void MakeBrushSphere(CGraphics_Model& kModel) { MakeSphereOf(kModel, 16, 32, kBrushMaterial); }
 
 // The file's bytes as CGraphics_Model::Save writes them.
 inline std::vector<unsigned char> Written(CGraphics_Model& kModel)

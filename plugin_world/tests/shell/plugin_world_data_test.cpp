@@ -96,14 +96,23 @@ TEST(WorldData, ADeviceResetIsSurvived)
     CLevelCopy kLevel(L"reset");
     CWorldPlugin kWorld(kLevel.Folder());
     kWorld.Frame();
+    // The view after the reset shows what it showed before.
+    auto Centre = []() {
+        int w = 0, h = 0;
+        const std::vector<unsigned long> k = graphics_test::ReadBackBuffer(Host()->kGraphics.GetDevice(), &w, &h);
+        return w * h > 0 ? k[static_cast<size_t>(h / 2) * w + w / 2] & 0xFFFFFF : 0xFFFFFFFFul;
+    };
+    kWorld->Render();
+    const unsigned long dwBefore = Centre();
+    ASSERT_NE(dwBefore, 0xFFFFFFFFul);
     EXPECT_EQ(kWorld->Invalidate(), Res_Ok);
     Host()->kGraphics.UpdateDevice();
     EXPECT_EQ(kWorld->Restore(), Res_Ok);
     kWorld->Render();
-    int w = 0, h = 0;
-    const std::vector<unsigned long> kPixels = graphics_test::ReadBackBuffer(Host()->kGraphics.GetDevice(), &w, &h);
-    ASSERT_GT(w * h, 0);
-    EXPECT_EQ(kPixels[static_cast<size_t>(h / 2) * w + w / 2] & 0xFFFFFF, 0xC4D6EEu);
+    const unsigned long dwAfter = Centre();
+    for (int s = 0; s < 24; s += 8)
+        EXPECT_NEAR(static_cast<int>((dwAfter >> s) & 0xFF), static_cast<int>((dwBefore >> s) & 0xFF), 12)
+            << std::hex << dwBefore << " " << dwAfter;
 }
 
 TEST(WorldData, LayerGraphsComeFromTheTerrainDataFile)
