@@ -258,6 +258,54 @@ def combat_entities():
         g.write(path)
 
 
+def write_animation(relative, length, groups):
+    """An animation set of the groups: (title, [(channel, [(time, value)])])."""
+    out = ["{", "\tsetlength: %f" % length]
+    for title, lines in groups:
+        out += ["\taddgroup:", "\t{", "\t\taddtitle: %s" % title, "\t\tadddescription: ", "\t\taddtype: NODE",
+                "\t\taddicon: -1", "\t\taddskin: -1", "\t\taddflags: 0"]
+        for channel, keys in lines:
+            out += ["\t\taddline:", "\t\t{", "\t\t\taddtitle: %s" % channel, "\t\t\taddskin: -1",
+                    "\t\t\taddflags: 0", "\t\t\taddcontrollertype: float_tcb", "\t\t\taddchannel:", "\t\t\t{"]
+            out += ["\t\t\t\taddnode: %f 0.000000 0.000000 0.000000 %f" % k for k in keys]
+            out += ["\t\t\t}", "\t\t}"]
+        out.append("\t}")
+    out.append("}")
+    path = os.path.join(DATA, "animations", *relative.split("\\"))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", newline="") as f:
+        f.write("\r\n".join(out) + "\r\n")
+
+
+def temporary_entities():
+    """What the temporary-entity and cutscene nodes' samples name: the box
+    of World_SpawnEntity (entities/box.entity, a 1 m box), a flash
+    (entities/kyr/tests/flash.entity, a small sphere) with its one-second
+    animation, and the villager's cutscene camera
+    (animations/kyr/level_a/villager_camera.animation, group "Camera": it
+    moves from (0, 5, -10) to (10, 5, -10) in 2 s looking along +z)."""
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="box", **axes(0, 0, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename="box_mesh")
+    g.write("box.entity")
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="flash", **axes(0, 1, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\sphere.model", nodename="flash_mesh")
+    g.write("kyr\\tests\\flash.entity")
+    write_animation("kyr\\tests\\flash.animation", 1.0,
+                    [("flash", [("scale", [(0.0, 1.0), (1.0, 2.0)])])])
+    write_animation("kyr\\level_a\\villager_camera.animation", 2.0,
+                    [("Camera", [("fov_angle", [(0.0, 1.0), (2.0, 1.0)]),
+                                 ("position_x", [(0.0, 0.0), (2.0, 10.0)]),
+                                 ("position_y", [(0.0, 5.0), (2.0, 5.0)]),
+                                 ("position_z", [(0.0, -10.0), (2.0, -10.0)]),
+                                 ("target_x", [(0.0, 0.0), (2.0, 0.0)]),
+                                 ("target_y", [(0.0, 0.0), (2.0, 0.0)]),
+                                 ("target_z", [(0.0, 1.0), (2.0, 1.0)])])])
+
+
 if __name__ == "__main__":
     pivot_model()
     prop()
@@ -270,3 +318,4 @@ if __name__ == "__main__":
     state_animations()
     combat_entities()
     level_a_lever()
+    temporary_entities()
