@@ -13,7 +13,7 @@
 #include "core_ggui_renderer.h"
 #include "core_system_language.h"
 #include "ulmex_kyr_database_names.h"
-#include "ulmex_kyr_scripting_nodes_notify.h"
+#include "ulmex_kyr_scripting_nodes_player.h"
 #include "ulmex_kyr_world.h"
 
 #include <cstdio>
@@ -139,7 +139,7 @@ int Cutscene_End(CEngine_ScriptExecutionData& kData)
     lpWorld->SetInCutscene(0);
     Speakers(lpWorld, State_Idle);
     if (lpWorld->GetItemReceivedDuringCutscene() == 1 || lpWorld->GetItemLostDuringCutscene() == 1)
-        Scripting_RunNotifyEffect(RecordOf(kData), 0);
+        Kyr_RunNotifyEffect(lpWorld, 0, 0);
     return 0;
 }
 

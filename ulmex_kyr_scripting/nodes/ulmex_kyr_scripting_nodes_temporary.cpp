@@ -13,7 +13,6 @@
 // body launched with the script's velocity.
 #include "ulmex_kyr_scripting_nodes_temporary.h"
 #include "ulmex_kyr_scripting_nodes_declaration.h"
-#include "ulmex_kyr_scripting_nodes_notify.h"
 
 #include "core_file_parser.h"
 #include "core_graphics_model.h"
@@ -536,24 +535,4 @@ Result RegisterTemporaryEntityNode(const wchar_t* lpName, CEngine_ScriptSystem& 
             return k.Register(kSystem, lpEditor, kNode.lpFunction, bRegister);
         }
     return Res_Error;
-}
-
-Result Scripting_RunNotifyEffect(SScriptInitData* lpRecord, unsigned long dwSound)
-{
-    CKyr_World* lpWorld = lpRecord ? lpRecord->lpWorld : nullptr;
-    if (!lpWorld)
-        return Res_Ok;
-    EntityGraph kGraph;
-    kGraph.LoadFromFile(L"entities\\kyr\\spells\\path_of_aegis\\pa-runs_charge\\casting.entity", nullptr);
-    SSpawnContext k = {lpRecord, lpWorld, lpWorld->GetLevel(), lpWorld->GetLevel()->GetDynamicEntityForLocalPlayer()};
-    if (IsComplete(k))
-    {
-        CMath_VectorSpace kSpace = *k.lpPlayer->GetVS();
-        CKyr_DynamicEntity* lpEntity =
-            AddTimed(k, kGraph, kSpace, L"animations\\kyr\\spells\\path_of_aegis\\pa-runs_charge\\casting.animation", 0.0f);
-        if (lpEntity)
-            lpEntity->SetFlags(lpEntity->GetFlags() | CKyr_Entity::Flag_DestroyOnAnimEnd);
-    }
-    lpWorld->PlayGlobalSound(dwSound);
-    return Res_Ok;
 }

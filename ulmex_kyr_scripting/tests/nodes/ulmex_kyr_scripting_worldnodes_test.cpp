@@ -275,6 +275,13 @@ protected:
         return *lpSpace;
     }
     bool Exists(unsigned long long qwID) { return W().Level()->GetDynamicEntityByID(qwID) != nullptr; }
+    // One frame as the game runs it: the animations (the host steps them),
+    // then world and scripts.
+    void Frame()
+    {
+        W().Animations().MoveTime(0.05f);
+        W().Step(0.05f);
+    }
 
     CKyr_Entity* lpLever = nullptr;
     CMath_VectorSpace kLeverSpace;
@@ -380,12 +387,12 @@ TEST_F(ScriptTemporaryNodes, LifetimesAndTheThrownBox)
     ASSERT_TRUE(lpBox->GetActor().IsValid());
     EXPECT_GT(static_cast<CPhysics_Actor*>(lpBox->GetActor())->GetActorGlobalPosition().z, fStartZ + 1.5f);
     // The flash's animation lasts one second, the box lives 1.5 s.
-    for (int i = 0; i < 60 && Exists(qwFlash); ++i)
-        W().Step(0.05f);
+    for (int i = 0; i < 30 && Exists(qwFlash); ++i)
+        Frame();
     EXPECT_FALSE(Exists(qwFlash));
     EXPECT_TRUE(Exists(qwBox));
     for (int i = 0; i < 60 && Exists(qwBox); ++i)
-        W().Step(0.05f);
+        Frame();
     EXPECT_FALSE(Exists(qwBox));
 }
 
