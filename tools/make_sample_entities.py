@@ -283,7 +283,8 @@ def temporary_entities():
     (entities/kyr/tests/flash.entity, a small sphere) with its one-second
     animation, and the villager's cutscene camera
     (animations/kyr/level_a/villager_camera.animation, group "Camera": it
-    moves from (0, 5, -10) to (10, 5, -10) in 2 s looking along +z)."""
+    moves from (0, 5, -10) to (10, 5, -10) in 2 s looking along +z) with a
+    copy that only the tests use (animations/kyr/tests/camera.animation)."""
     g = Graph()
     root = g.node("Scene Root")
     e = g.node("Entity", [(root, 0)], nodename="box", **axes(0, 0, 0))
@@ -296,7 +297,12 @@ def temporary_entities():
     g.write("kyr\\tests\\flash.entity")
     write_animation("kyr\\tests\\flash.animation", 1.0,
                     [("flash", [("scale", [(0.0, 1.0), (1.0, 2.0)])])])
-    write_animation("kyr\\level_a\\villager_camera.animation", 2.0,
+    for name in ("level_a\\villager_camera", "tests\\camera"):
+        write_camera_animation("kyr\\%s.animation" % name)
+
+
+def write_camera_animation(relative):
+    write_animation(relative, 2.0,
                     [("Camera", [("fov_angle", [(0.0, 1.0), (2.0, 1.0)]),
                                  ("position_x", [(0.0, 0.0), (2.0, 10.0)]),
                                  ("position_y", [(0.0, 5.0), (2.0, 5.0)]),

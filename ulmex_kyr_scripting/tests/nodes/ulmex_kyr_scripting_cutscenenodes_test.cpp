@@ -32,7 +32,10 @@ const wchar_t* const kTitle = L"scripts\\kyr\\tests\\conversation_title";
 const wchar_t* const kAnswer1 = L"scripts\\kyr\\tests\\conversation_answer_1";
 const wchar_t* const kAnswer3 = L"scripts\\kyr\\tests\\conversation_answer_3";
 const wchar_t* const kMissing = L"scripts\\kyr\\tests\\no_such_text";
-const wchar_t* const kCameraAnimation = L"animations\\kyr\\level_a\\villager_camera.animation";
+// Only this test's objects hold the first; the villager's script holds the
+// second too.
+const wchar_t* const kCameraAnimation = L"animations\\kyr\\tests\\camera.animation";
+const wchar_t* const kVillagerCamera = L"animations\\kyr\\level_a\\villager_camera.animation";
 const wchar_t* const kLeverAnimation = L"animations\\kyr\\level_a\\lever.animation";
 
 SInput String(const wchar_t* lpKey) { return SInput::Of(L"String", lpKey); }
@@ -298,7 +301,16 @@ TEST_F(ScriptCutsceneNodes, CameraAnimationAndItsRelease)
     const CMath_Vector3 vStill = lpCamera->GetPosition();
     W().Step(0.5f);
     EXPECT_TRUE(Near(lpCamera->GetPosition(), vStill));
-    Run(L"Cutscene_AnimCameraEnd", {});
+
+    // A set that the level's villager script holds as well stays with the
+    // camera when the test's object goes.
+    Run(L"Cutscene_SetCameraAnimation", {SInput::Of(L"Animation", kVillagerCamera)});
+    CEngine_AnimationSet* lpShared = lpCamera->GetAnimation();
+    ASSERT_NE(lpShared, nullptr);
+    lpRun.reset();
+    EXPECT_EQ(lpCamera->GetAnimation(), lpShared);
+    EXPECT_TRUE(lpCamera->GetHandle(CKyr_Camera::Channel_PositionX).IsValid());
+    W().RunNode(L"Cutscene_AnimCameraEnd", {});
     EXPECT_EQ(World()->GetAnimatedCameraInCutscene(), 0);
     lpCamera->SetAnimation(lpBefore);
     lpCamera->LinkAnimations();
