@@ -107,7 +107,8 @@ CKyr_DynamicEntity* AddTimed(const SSpawnContext& k, EntityGraph& kGraph, CMath_
 {
     CEngine_AnimationSetRef hAnimation;
     RequestAnimation(k.lpWorld, lpAnimation, hAnimation);
-    CKyr_DynamicEntity* lpEntity = k.lpLevel->AddDynamicEntity(kGraph, CKyr_DynamicEntity::NoID, kSpace, 1, &hAnimation);
+    CKyr_DynamicEntity* lpEntity =
+        k.lpLevel->AddDynamicEntity(kGraph, CKyr_DynamicEntity::NoID, kSpace, 1, &hAnimation);
     if (lpEntity)
     {
         lpEntity->SetSpeedEx(kSpace.kFront * 0.0f);
@@ -291,12 +292,18 @@ struct SArgument
 };
 
 const SArgument kEntityArguments[] = {
-    {L"vs_position_x", L"float", L"0.000000", -1}, {L"vs_position_y", L"float", L"0.000000", -1},
-    {L"vs_position_z", L"float", L"0.000000", -1}, {L"vs_right_x", L"float", L"1.000000", -1},
-    {L"vs_right_y", L"float", L"0.000000", -1},    {L"vs_right_z", L"float", L"0.000000", -1},
-    {L"vs_up_x", L"float", L"0.000000", -1},       {L"vs_up_y", L"float", L"1.000000", -1},
-    {L"vs_up_z", L"float", L"0.000000", -1},       {L"vs_front_x", L"float", L"0.000000", -1},
-    {L"vs_front_y", L"float", L"0.000000", -1},    {L"vs_front_z", L"float", L"1.000000", -1},
+    {L"vs_position_x", L"float", L"0.000000", -1},
+    {L"vs_position_y", L"float", L"0.000000", -1},
+    {L"vs_position_z", L"float", L"0.000000", -1},
+    {L"vs_right_x", L"float", L"1.000000", -1},
+    {L"vs_right_y", L"float", L"0.000000", -1},
+    {L"vs_right_z", L"float", L"0.000000", -1},
+    {L"vs_up_x", L"float", L"0.000000", -1},
+    {L"vs_up_y", L"float", L"1.000000", -1},
+    {L"vs_up_z", L"float", L"0.000000", -1},
+    {L"vs_front_x", L"float", L"0.000000", -1},
+    {L"vs_front_y", L"float", L"0.000000", -1},
+    {L"vs_front_z", L"float", L"1.000000", -1},
     {L"nodename", L"char", L"", -1},
 };
 
@@ -506,8 +513,8 @@ Result Pillar_WriteFragmentGraph(CFile_Parser& kParser, unsigned long k)
     Pillar_GetPartName(k, szPart, 64);
     PillarPath(szModel, 2048, L"", szPart, L"model");
     const SArgument kMesh[] = {
-        {L"modelfile", L"char", szModel, 1},         {L"materialsetindex", L"int", L"0", -1},
-        {L"submodel", L"int", L"0", -1},             {L"streaming_priority", L"int", L"4", 2},
+        {L"modelfile", L"char", szModel, 1}, {L"materialsetindex", L"int", L"0", -1},
+        {L"submodel", L"int", L"0", -1},     {L"streaming_priority", L"int", L"4", 2},
         {L"nodename", L"char", L"", -1},
     };
     WriteNode(kParser, -1, L"Scene Root", nullptr, 0);

@@ -100,7 +100,8 @@ int World_SetTitleSmall(CEngine_ScriptExecutionData& kData)
     if (!lpWorld || !lpString)
         return First;
     CScript_Color* lpColor = GetScriptObject<CScript_Color>(kData, 1);
-    lpWorld->SetSmallTitle(TextOf(lpString), 10.0f, lpColor ? lpColor->GetColor() : CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
+    lpWorld->SetSmallTitle(TextOf(lpString), 10.0f,
+                           lpColor ? lpColor->GetColor() : CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
     return First;
 }
 
@@ -197,13 +198,41 @@ int World_SetTimeMultiplier(CEngine_ScriptExecutionData& kData)
 
 // ---- Declarations ------------------------------------------------------------
 const wchar_t* const kItemTypes[] = {
-    L"Helmets",         L"Pants",           L"Gloves",         L"Armors",         L"Boots",
-    L"Rings",           L"Necklaces",       L"1 Handed Swords", L"2 Handed Swords", L"1 Handed Maces",
-    L"2 Handed Maces",  L"1 Handed Axes",   L"2 Handed Axes",  L"Knives",         L"Bows",
-    L"Staves",          L"Spears",          L"Polearms",       L"Shields",        L"Food",
-    L"Valuables",       L"Keys",            L"Potions",        L"Household Items", L"Metal",
-    L"Jewel",           L"Wood",            L"Leather",        L"Herb",           L"Bones",
-    L"Spells",          L"Unique Items",    L"Scrolls",        L"Runestones",     L"Books",
+    L"Helmets",
+    L"Pants",
+    L"Gloves",
+    L"Armors",
+    L"Boots",
+    L"Rings",
+    L"Necklaces",
+    L"1 Handed Swords",
+    L"2 Handed Swords",
+    L"1 Handed Maces",
+    L"2 Handed Maces",
+    L"1 Handed Axes",
+    L"2 Handed Axes",
+    L"Knives",
+    L"Bows",
+    L"Staves",
+    L"Spears",
+    L"Polearms",
+    L"Shields",
+    L"Food",
+    L"Valuables",
+    L"Keys",
+    L"Potions",
+    L"Household Items",
+    L"Metal",
+    L"Jewel",
+    L"Wood",
+    L"Leather",
+    L"Herb",
+    L"Bones",
+    L"Spells",
+    L"Unique Items",
+    L"Scrolls",
+    L"Runestones",
+    L"Books",
 };
 
 const wchar_t* const kWorld = L"Functions/Game/World";
@@ -228,11 +257,17 @@ const SWorldNode kWorldNodes[] = {
     {L"World_IsMidnight", kTimeOfDay, World_IsMidnight, {L"True", L"False"}, {}},
     {L"World_IsEmber", kTimeOfDay, World_IsEmber, {L"True", L"False"}, {}},
     {L"World_IsSunset", kTimeOfDay, World_IsSunset, {L"True", L"False"}, {}},
-    {L"World_IsTimeInterval", kTimeOfDay, World_IsTimeInterval, {L"True", L"False"},
+    {L"World_IsTimeInterval",
+     kTimeOfDay,
+     World_IsTimeInterval,
+     {L"True", L"False"},
      {{L"From", L"Float"}, {L"To", L"Float"}}},
     {L"World_SetTitle", kWorld, World_SetTitle, {L"Out"}, {{L"String", L"String"}}},
     {L"World_SetTitleSmall", kWorld, World_SetTitleSmall, {L"Out"}, {{L"String", L"String"}, {L"Color", L"Color"}}},
-    {L"World_ActivateTextDisplay", kWorld, World_ActivateTextDisplay, {L"Out"},
+    {L"World_ActivateTextDisplay",
+     kWorld,
+     World_ActivateTextDisplay,
+     {L"Out"},
      {{L"Title", L"ObjectName"}, {L"Text", L"ObjectName"}, {L"Image File", L"ObjectName"}}},
     {L"World_SpawnEntity", nullptr, nullptr, {}, {}},
     {L"World_FadeOut", kCamera, World_FadeOut, {L"Out"}, {{L"Time", L"Float"}}},

@@ -226,8 +226,11 @@ TEST_F(ScriptCutsceneNodes, AnswersTitlesAndTheQuestPanel)
     EXPECT_EQ(Narrow(World()->GetCutsceneTitleText().Get()), "Farewell.");
     EXPECT_TRUE(Answers().empty());
 
-    const std::wstring kQuests[] = {L"", L"scripts\\kyr\\tests\\quest_1", L"scripts\\kyr\\tests\\quest_2",
-                                    L"scripts\\kyr\\tests\\quest_3", L"scripts\\kyr\\tests\\quest_4",
+    const std::wstring kQuests[] = {L"",
+                                    L"scripts\\kyr\\tests\\quest_1",
+                                    L"scripts\\kyr\\tests\\quest_2",
+                                    L"scripts\\kyr\\tests\\quest_3",
+                                    L"scripts\\kyr\\tests\\quest_4",
                                     L"scripts\\kyr\\tests\\quest_5"};
     auto Panel = [&](std::vector<int> kActive) {
         std::vector<SInput> k = {String(L"scripts\\kyr\\tests\\quest_panel_title")};
@@ -243,14 +246,15 @@ TEST_F(ScriptCutsceneNodes, AnswersTitlesAndTheQuestPanel)
     EXPECT_TRUE(Answers().empty());
     EXPECT_EQ(Narrow(World()->GetCutsceneTitleText().Get()), "before");
     EXPECT_EQ(Panel({2, 4}), Ended);
-    EXPECT_EQ(Answers(), (std::vector<std::pair<std::string, unsigned long>>{{"Find the lost ring", 2},
-                                                                             {"Guard the gate", 4}}));
+    EXPECT_EQ(Answers(),
+              (std::vector<std::pair<std::string, unsigned long>>{{"Find the lost ring", 2}, {"Guard the gate", 4}}));
     EXPECT_EQ(Narrow(World()->GetCutsceneTitleText().Get()), "Which task will you take?");
     EXPECT_EQ(Continue(4), 4);
 
     // The splash starts a cutscene without conversation.
     World()->SetConversationInCutscene(1);
-    Run(L"Cutscene_ActivateSplashCutscene", {SInput::Of(L"Float", L"2"), SInput::Of(L"ObjectName", L"textures\\white.dds")});
+    Run(L"Cutscene_ActivateSplashCutscene",
+        {SInput::Of(L"Float", L"2"), SInput::Of(L"ObjectName", L"textures\\white.dds")});
     EXPECT_EQ(World()->GetInCutscene(), 1);
     EXPECT_EQ(World()->GetConversationInCutscene(), 0);
     EXPECT_FLOAT_EQ(World()->GetSplashCutsceneTimeoutTotal(), 2.0f);

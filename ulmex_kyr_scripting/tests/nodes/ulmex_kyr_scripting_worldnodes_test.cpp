@@ -73,14 +73,30 @@ TEST(ScriptWorldGroup, RegistersInTheGroupsOrder)
 {
     CRecordingScriptSystem kSystem;
     RegisterScriptSystemObjects_WorldFunctions(kSystem, nullptr, 1);
-    const Lines kOrder = {L"World_DayTime", L"World_IsNoon", L"World_IsMidnight", L"World_IsEmber",
-                          L"World_IsSunset", L"World_IsTimeInterval", L"World_SetTitle", L"World_SetTitleSmall",
-                          L"World_ActivateTextDisplay", L"World_SpawnEntity", L"World_FadeOut", L"World_FadeIn",
-                          L"World_LoadMap", L"World_CreateOnPlayer", L"World_CreateRelativeToPlayer",
-                          L"World_CreateOnEntity", L"World_CreateRelativeToEntity",
-                          L"World_CreatePhysicalRelativeToPlayer", L"World_CreatePhysical2RelativeToPlayer",
-                          L"World_CreateOnCreatureEmitter", L"World_CreateRelativeToCreatureEmitter",
-                          L"World_EndGame", L"World_ChangeAmbientDay", L"World_SetFishingTimeout",
+    const Lines kOrder = {L"World_DayTime",
+                          L"World_IsNoon",
+                          L"World_IsMidnight",
+                          L"World_IsEmber",
+                          L"World_IsSunset",
+                          L"World_IsTimeInterval",
+                          L"World_SetTitle",
+                          L"World_SetTitleSmall",
+                          L"World_ActivateTextDisplay",
+                          L"World_SpawnEntity",
+                          L"World_FadeOut",
+                          L"World_FadeIn",
+                          L"World_LoadMap",
+                          L"World_CreateOnPlayer",
+                          L"World_CreateRelativeToPlayer",
+                          L"World_CreateOnEntity",
+                          L"World_CreateRelativeToEntity",
+                          L"World_CreatePhysicalRelativeToPlayer",
+                          L"World_CreatePhysical2RelativeToPlayer",
+                          L"World_CreateOnCreatureEmitter",
+                          L"World_CreateRelativeToCreatureEmitter",
+                          L"World_EndGame",
+                          L"World_ChangeAmbientDay",
+                          L"World_SetFishingTimeout",
                           L"World_SetTimeMultiplier"};
     ASSERT_EQ(kSystem.kRecords.size(), kOrder.size());
     for (size_t i = 0; i < kOrder.size(); ++i)
@@ -103,11 +119,11 @@ TEST_F(ScriptWorldNodes, TimeOfDayBranches)
         int iOutput;
     };
     const SCase kCases[] = {
-        {L"World_DayTime", 6.0f, 0},     {L"World_DayTime", 20.0f, 0},     {L"World_DayTime", 20.01f, 1},
-        {L"World_DayTime", 5.99f, 1},    {L"World_IsSunset", 20.0f, 1},    {L"World_IsSunset", 20.5f, 0},
-        {L"World_IsEmber", 6.0f, 0},     {L"World_IsEmber", 6.5f, 1},      {L"World_IsMidnight", 23.9f, 0},
-        {L"World_IsMidnight", 0.1f, 0},  {L"World_IsMidnight", 0.2f, 1},   {L"World_IsMidnight", 23.8f, 1},
-        {L"World_IsNoon", 12.0f, 0},     {L"World_IsNoon", 11.8f, 1},
+        {L"World_DayTime", 6.0f, 0},    {L"World_DayTime", 20.0f, 0},   {L"World_DayTime", 20.01f, 1},
+        {L"World_DayTime", 5.99f, 1},   {L"World_IsSunset", 20.0f, 1},  {L"World_IsSunset", 20.5f, 0},
+        {L"World_IsEmber", 6.0f, 0},    {L"World_IsEmber", 6.5f, 1},    {L"World_IsMidnight", 23.9f, 0},
+        {L"World_IsMidnight", 0.1f, 0}, {L"World_IsMidnight", 0.2f, 1}, {L"World_IsMidnight", 23.8f, 1},
+        {L"World_IsNoon", 12.0f, 0},    {L"World_IsNoon", 11.8f, 1},
     };
     for (const SCase& k : kCases)
         EXPECT_EQ(At(k.fHour, k.lpNode), k.iOutput) << Narrow(k.lpNode) << " at " << k.fHour;
@@ -331,8 +347,7 @@ TEST_F(ScriptTemporaryNodes, EachNodeAddsOneEntityInItsPlace)
         {L"World_CreateRelativeToCreatureEmitter", With({kBase, kOffsets, {Name(L"no_such_emitter")}}),
          Identity(vOffset), false},
         {L"World_CreatePhysicalRelativeToPlayer",
-         With({kBase, kOffsets, {Float(L"0"), Float(L"0"), Float(L"5"), Float(L"2")}}), Moved(kPlayer, vOffset),
-         true},
+         With({kBase, kOffsets, {Float(L"0"), Float(L"0"), Float(L"5"), Float(L"2")}}), Moved(kPlayer, vOffset), true},
     };
     for (const SCase& k : kCases)
     {
@@ -371,11 +386,12 @@ TEST_F(ScriptTemporaryNodes, EachNodeAddsOneEntityInItsPlace)
 
 TEST_F(ScriptTemporaryNodes, LifetimesAndTheThrownBox)
 {
-    std::vector<CKyr_DynamicEntity*> kFlashes = Added(L"World_CreateOnPlayer", {Name(kFlash), Name(kFlashAnimation), Float(L"0")});
+    std::vector<CKyr_DynamicEntity*> kFlashes =
+        Added(L"World_CreateOnPlayer", {Name(kFlash), Name(kFlashAnimation), Float(L"0")});
     std::vector<CKyr_DynamicEntity*> kBoxes =
-        Added(L"World_CreatePhysicalRelativeToPlayer", {Name(kFlash), Name(kFlashAnimation), Float(L"0"), Float(L"0"),
-                                                         Float(L"3"), Float(L"0"), Float(L"0"), Float(L"0"),
-                                                         Float(L"5"), Float(L"1.5")});
+        Added(L"World_CreatePhysicalRelativeToPlayer",
+              {Name(kFlash), Name(kFlashAnimation), Float(L"0"), Float(L"0"), Float(L"3"), Float(L"0"), Float(L"0"),
+               Float(L"0"), Float(L"5"), Float(L"1.5")});
     ASSERT_EQ(kFlashes.size(), 1u);
     ASSERT_EQ(kBoxes.size(), 1u);
     const unsigned long long qwFlash = kFlashes[0]->GetID(), qwBox = kBoxes[0]->GetID();
@@ -677,8 +693,16 @@ TEST_F(ScriptTemporaryNodes, PillarAddsFiftyFragmentsWithHulls)
 {
     CookFragmentHulls(W().LiveWorld()->GetPhysicsSystem());
     const CMath_Vector3 vBase = W().Player()->GetVS()->kPosition + CMath_Vector3(1.0f, 0.0f, 2.0f);
-    std::vector<SInput> kInputs = {Name(L"unused"), Name(kFlashAnimation), Float(L"0"), Float(L"1"), Float(L"0"),
-                                   Float(L"2"), Float(L"0"), Float(L"1"), Float(L"0"), Float(L"4"),
+    std::vector<SInput> kInputs = {Name(L"unused"),
+                                   Name(kFlashAnimation),
+                                   Float(L"0"),
+                                   Float(L"1"),
+                                   Float(L"0"),
+                                   Float(L"2"),
+                                   Float(L"0"),
+                                   Float(L"1"),
+                                   Float(L"0"),
+                                   Float(L"4"),
                                    Name(L"models\\kyr\\destruction\\pillar\\pillar.model")};
     auto Run = [&]() { return Added(L"World_CreatePhysical2RelativeToPlayer", kInputs); };
     std::vector<CKyr_DynamicEntity*> kFragments = Run();
@@ -728,7 +752,8 @@ TEST_F(ScriptWorldNodes, Sweep)
 {
     std::unique_ptr<CNodeRun> lpRun = W().NodeRun();
     Lines kNodes = GroupNodes(RegisterScriptSystemObjects_WorldFunctions);
-    for (PFN_Group lpGroup : {RegisterScriptSystemObjects_CameraFunctions, RegisterScriptSystemObjects_CutsceneFunctions})
+    for (PFN_Group lpGroup :
+         {RegisterScriptSystemObjects_CameraFunctions, RegisterScriptSystemObjects_CutsceneFunctions})
         for (const std::wstring& k : GroupNodes(lpGroup))
             kNodes.push_back(k);
     ASSERT_EQ(kNodes.size(), 41u);
