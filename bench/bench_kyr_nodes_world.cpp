@@ -16,9 +16,8 @@
 // Each figure is the best of five interleaved rounds (eleven for (b)); the
 // machine is shared, so the figures are noisy.
 //
-//   bench_kyr_nodes_world.exe   (from the run folder, after the build and a
-//                                run of the scripting node tests, which cook
-//                                the pillar's hulls)
+//   bench_kyr_nodes_world.exe   (from the run folder, after the build, which
+//                                makes the pillar's models and hulls)
 #include "bench_device.h"
 #include "ulmex_kyr_scripting.h"
 #include "ulmex_kyr_scripting_nodes_temporary.h"
@@ -316,7 +315,7 @@ bool BenchPillar(CKeepingSystem& kSystem, SScriptInitData& kRecord)
             wprintf(L"pillar run, time generator / direct: %.2f (target 1.5)\n", dOurs / dDirect);
             bDone = dwShapes == Pillar_NumFragments;
             if (!bDone)
-                wprintf(L"(the pillar's .cooked hulls are missing: run ulmex_kyr_scripting_nodes_tests first)\n");
+                wprintf(L"(the pillar's .cooked hulls are missing: run the build)\n");
         }
         kSystem.DestroyScriptData(&kData);
         lpWorld.reset();

@@ -80,23 +80,23 @@ Result RegisterScriptSystemObjects_CameraFunctions(CEngine_ScriptSystem& kSystem
                                                    int bRegister)
 {
     const wchar_t* lpFolder = L"Functions/Game/Camera";
-    CKyr_NodeDeclaration(L"World_CameraShake", lpFolder)
+    CKyr_NodeDeclaration(L"World_CameraShake", lpFolder, L"World_CameraShake")
         .FlowOut(L"Out")
         .Input(L"Radius", L"Float")
         .Register(kSystem, lpEditor, World_CameraShake, bRegister);
-    CKyr_NodeDeclaration(L"World_CameraLookAt", lpFolder)
+    CKyr_NodeDeclaration(L"World_CameraLookAt", lpFolder, L"World_CameraLookAt")
         .FlowOut(L"Out")
         .Input(L"Target", L"Entity")
         .Register(kSystem, lpEditor, World_CameraLookAt, bRegister);
-    CKyr_NodeDeclaration(L"World_CameraSetOrientation", lpFolder)
+    CKyr_NodeDeclaration(L"World_CameraSetOrientation", lpFolder, L"World_CameraSetOrientation")
         .FlowOut(L"Out")
         .Input(L"Horizontal", L"Float")
         .Input(L"Vertical", L"Float")
         .Register(kSystem, lpEditor, World_CameraSetOrientation, bRegister);
-    CKyr_NodeDeclaration(L"World_UnlockCameraFromPlayer", lpFolder)
+    CKyr_NodeDeclaration(L"World_UnlockCameraFromPlayer", lpFolder, L"World_UnlockCameraFromPlayer")
         .FlowOut(L"Out")
         .Register(kSystem, lpEditor, World_UnlockCameraFromPlayer, bRegister);
-    CKyr_NodeDeclaration(L"World_LockCameraToPlayer", lpFolder)
+    CKyr_NodeDeclaration(L"World_LockCameraToPlayer", lpFolder, L"World_LockCameraToPlayer")
         .FlowOut(L"Out")
         .Register(kSystem, lpEditor, World_LockCameraToPlayer, bRegister);
     return Res_Ok;

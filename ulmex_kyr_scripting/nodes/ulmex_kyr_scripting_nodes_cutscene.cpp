@@ -297,29 +297,33 @@ Result RegisterScriptSystemObjects_CutsceneFunctions(CEngine_ScriptSystem& kSyst
 {
     const wchar_t* lpFolder = L"Functions/Game/Cutscene";
     typedef CKyr_NodeDeclaration Node;
-    Node(L"Cutscene_Start", lpFolder).FlowOut(L"Out").Register(kSystem, lpEditor, Cutscene_Start, bRegister);
-    Node(L"Cutscene_StartWithoutConversation", lpFolder)
+    Node(L"Cutscene_Start", lpFolder, L"Cutscene_Start")
+        .FlowOut(L"Out")
+        .Register(kSystem, lpEditor, Cutscene_Start, bRegister);
+    Node(L"Cutscene_StartWithoutConversation", lpFolder, L"Cutscene_StartWithoutConversation")
         .FlowOut(L"Out")
         .Register(kSystem, lpEditor, Cutscene_StartWithoutConversation, bRegister);
-    Node(L"Cutscene_End", lpFolder).FlowOut(L"Out").Register(kSystem, lpEditor, Cutscene_End, bRegister);
+    Node(L"Cutscene_End", lpFolder, L"Cutscene_End")
+        .FlowOut(L"Out")
+        .Register(kSystem, lpEditor, Cutscene_End, bRegister);
 
-    Node kAnswer(L"Cutscene_AddAnswer", lpFolder);
+    Node kAnswer(L"Cutscene_AddAnswer", lpFolder, L"Cutscene_AddAnswer");
     DeclareStrings(kAnswer, L"Answer %lu", NumAnswers, true);
     DeclareStrings(kAnswer, L"Answer %lu", NumAnswers, false);
     kAnswer.Register(kSystem, lpEditor, Cutscene_AddAnswer, bRegister);
 
-    Node(L"Cutscene_AddTitle", lpFolder)
+    Node(L"Cutscene_AddTitle", lpFolder, L"Cutscene_AddTitle")
         .FlowOut(L"out")
         .Input(L"String", L"String")
         .Register(kSystem, lpEditor, Cutscene_AddTitle, bRegister);
 
-    Node kTitleAndAnswers(L"Cutscene_AddTitleAndAnswers", lpFolder);
+    Node kTitleAndAnswers(L"Cutscene_AddTitleAndAnswers", lpFolder, L"Cutscene_AddTitleAndAnswers");
     DeclareStrings(kTitleAndAnswers, L"Answer %lu", NumAnswers, true);
     kTitleAndAnswers.Input(L"Title", L"String");
     DeclareStrings(kTitleAndAnswers, L"Answer %lu", NumAnswers, false);
     kTitleAndAnswers.Register(kSystem, lpEditor, Cutscene_AddTitleAndAnswers, bRegister);
 
-    Node kPanel(L"Cutscene_StartQuestPanel", lpFolder);
+    Node kPanel(L"Cutscene_StartQuestPanel", lpFolder, L"Cutscene_StartQuestPanel");
     kPanel.FlowOut(L"NoQuest");
     DeclareStrings(kPanel, L"Quest %lu", NumQuests, true);
     kPanel.Input(L"Title", L"String");
@@ -332,18 +336,18 @@ Result RegisterScriptSystemObjects_CutsceneFunctions(CEngine_ScriptSystem& kSyst
     }
     kPanel.Register(kSystem, lpEditor, Cutscene_StartQuestPanel, bRegister);
 
-    Node(L"Cutscene_AnimCameraBegin", lpFolder)
+    Node(L"Cutscene_AnimCameraBegin", lpFolder, L"Cutscene_AnimCameraBegin")
         .FlowOut(L"Out")
         .Register(kSystem, lpEditor, Cutscene_AnimCameraBegin, bRegister);
-    Node(L"Cutscene_AnimCameraEnd", lpFolder)
+    Node(L"Cutscene_AnimCameraEnd", lpFolder, L"Cutscene_AnimCameraEnd")
         .FlowOut(L"Out")
         .Register(kSystem, lpEditor, Cutscene_AnimCameraEnd, bRegister);
-    Node(L"Cutscene_SetCameraAnimation", lpFolder)
+    Node(L"Cutscene_SetCameraAnimation", lpFolder, L"Cutscene_SetCameraAnimation")
         .FlowOut(L"Out")
         .Input(L"Animation", L"Animation")
         .File(L"animations animation")
         .Register(kSystem, lpEditor, Cutscene_SetCameraAnimation, bRegister);
-    Node(L"Cutscene_ActivateSplashCutscene", lpFolder)
+    Node(L"Cutscene_ActivateSplashCutscene", lpFolder, L"Cutscene_ActivateSplashCutscene")
         .FlowOut(L"Out")
         .Input(L"Timeout", L"Float")
         .Input(L"Creature File", L"ObjectName")

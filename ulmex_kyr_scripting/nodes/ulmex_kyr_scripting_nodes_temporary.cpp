@@ -529,14 +529,14 @@ Result RegisterTemporaryEntityNode(const wchar_t* lpName, CEngine_ScriptSystem& 
     const wchar_t* lpFolder = L"Functions/Game/World/TemporaryEntities";
     if (lpName && std::wcscmp(lpName, L"World_SpawnEntity") == 0)
     {
-        CKyr_NodeDeclaration k(lpName, L"Functions/Game/World");
+        CKyr_NodeDeclaration k(lpName, L"Functions/Game/World", lpName);
         k.FlowOut(L"Out").Input(L"Animation", L"Animation").File(L"animations animation").Input(L"Entity", L"Entity");
         return k.Register(kSystem, lpEditor, World_SpawnEntity, bRegister);
     }
     for (const STemporaryNode& kNode : kTemporaryNodes)
         if (lpName && std::wcscmp(lpName, kNode.lpName) == 0)
         {
-            CKyr_NodeDeclaration k(kNode.lpName, lpFolder);
+            CKyr_NodeDeclaration k(kNode.lpName, lpFolder, kNode.lpName);
             k.FlowOut(L"Out");
             DeclareInputs(k, kNode.dwInputs);
             return k.Register(kSystem, lpEditor, kNode.lpFunction, bRegister);

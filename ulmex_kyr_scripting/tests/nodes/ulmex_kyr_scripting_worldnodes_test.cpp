@@ -11,7 +11,6 @@
 #include "core_file_saver.h"
 #include "core_templates_graph.h"
 #include "ulmex_entitymanager_entity.h"
-#include "ulmex_physics_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -629,32 +628,18 @@ std::wstring CookedPath(unsigned long k)
     return std::wstring(L"models\\kyr\\destruction\\pillar\\") + szPart + L".cooked";
 }
 
-// The cooked hull of a box of half size 0.2 for every fragment that has
-// none: the build's own files when they exist.
-void CookFragmentHulls(CPhysics_System* lpPhysics)
+// The build's hulls and models of the fragments (tools/make_pillar.sh).
+bool HasFragmentFiles()
 {
-    NxCookingInterface* lpCooking = lpPhysics ? lpPhysics->GetCooking() : nullptr;
-    ASSERT_NE(lpCooking, nullptr);
-    CreateDirectoryW(L"models\\kyr", nullptr);
-    CreateDirectoryW(L"models\\kyr\\destruction", nullptr);
-    CreateDirectoryW(L"models\\kyr\\destruction\\pillar", nullptr);
-    std::vector<float> kPoints;
-    for (int i = 0; i < 8; ++i)
-        kPoints.insert(kPoints.end(), {i & 1 ? 0.2f : -0.2f, i & 2 ? 0.2f : -0.2f, i & 4 ? 0.2f : -0.2f});
-    NxConvexMeshDesc kDesc;
-    kDesc.numVertices = 8;
-    kDesc.points = kPoints.data();
-    UserStream kStream;
-    ASSERT_TRUE(lpCooking->NxCookConvexMesh(kDesc, kStream));
     for (unsigned long k = 1; k <= Pillar_NumFragments; ++k)
     {
-        if (GetFileAttributesW(CookedPath(k).c_str()) != INVALID_FILE_ATTRIBUTES)
-            continue;
-        CFile_Saver kSaver;
-        ASSERT_EQ(kSaver.SaveReplacing(CookedPath(k).c_str(), 0), Res_Ok);
-        kSaver.WriteBinary(kStream.Parser.GetData(), kStream.Parser.GetSize());
-        kSaver.Close();
+        std::wstring kModel = CookedPath(k);
+        kModel.replace(kModel.size() - 6, 6, L"model");
+        if (GetFileAttributesW(CookedPath(k).c_str()) == INVALID_FILE_ATTRIBUTES ||
+            GetFileAttributesW(kModel.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return false;
     }
+    return true;
 }
 } // namespace
 
@@ -691,7 +676,7 @@ TEST(ScriptPillar, FragmentTextEqualsTheGoldenCopyAndParses)
 
 TEST_F(ScriptTemporaryNodes, PillarAddsFiftyFragmentsWithHulls)
 {
-    CookFragmentHulls(W().LiveWorld()->GetPhysicsSystem());
+    ASSERT_TRUE(HasFragmentFiles()) << "the pillar's fragments are missing (run the build: pillar_fragments)";
     const CMath_Vector3 vBase = W().Player()->GetVS()->kPosition + CMath_Vector3(1.0f, 0.0f, 2.0f);
     std::vector<SInput> kInputs = {Name(L"unused"),
                                    Name(kFlashAnimation),
