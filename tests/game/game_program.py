@@ -143,6 +143,17 @@ def intro_windows(s, p):
     return s.screen.windows(pid=p.pid, title="^KyR Intro", visible=False)
 
 
+def movie_key(s, p, key):
+    """Presses a key on the movie's video window (Wine's renderer window,
+    which passes input to the intro window), or on the focused window when
+    there is none."""
+    videos = s.screen.windows(pid=p.pid, title="^ActiveMovie Window$")
+    if videos:
+        videos[0].key(key)
+    else:
+        s.screen.key(key)
+
+
 def expect_intro_for(s, p, seconds):
     """The intro window stays for that long (looked at all the time)."""
     end = time.monotonic() + seconds

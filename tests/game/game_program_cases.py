@@ -41,7 +41,7 @@ def skip_intro(s, p):
     p.wait_window(title="^KyR Intro", visible=False, timeout=60)
     wait_until(lambda: s.screen.windows(pid=p.pid, title="^ActiveMovie Window$") or not game.intro_windows(s, p),
                30, "the movie's window")
-    s.screen.key("Escape")
+    game.movie_key(s, p, "Escape")
 
 
 def case_second_start(s):
@@ -87,7 +87,7 @@ def language_case(language, movie):
         p.wait_window(title="^KyR Intro", visible=False, timeout=60)
         game.wait_screen_colour(s, first, timeout=30)
         game.check_tone(game.capture_since(s, mark, 1.0), tone, [other])
-        s.screen.key("Escape")
+        game.movie_key(s, p, "Escape")
         game.wait_game_window(p)
         p.close(timeout=30)
     return case
@@ -120,7 +120,7 @@ def skip_key_case(key):
         p = s.start(game.GAME)
         p.wait_window(title="^KyR Intro", visible=False, timeout=60)
         game.wait_screen_colour(s, game.MOVIES["english"][0], timeout=30)
-        s.screen.key(key)
+        game.movie_key(s, p, key)
         game.wait_intro_gone(s, p, 1.0)
         game.wait_game_window(p)
         p.close(timeout=30)

@@ -46,9 +46,9 @@ def stage_intro(s, number):
     window ends the game with 0, saves the view size and leaves the start-up
     lines in the log in their order."""
     p = s.game
-    s.screen.key("a")
+    game.movie_key(s, p, "a")
     game.expect_intro_for(s, p, 1.0)
-    s.screen.key("Escape")
+    game.movie_key(s, p, "Escape")
     game.wait_intro_gone(s, p, 1.0)
     window = game.wait_game_window(p)
     p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
