@@ -7,6 +7,7 @@
 //   bench_game_start [rounds]          the parent: prints both times and the ratio
 //   bench_game_start --child game|empty EVENT   one start, signalling EVENT at its first frame
 #include "bench_clock.h"
+#include "bench_idle_scene.h"
 
 #include "game_startup.h"
 #include "game_system.h"
@@ -47,30 +48,12 @@ public:
     }
 };
 
-class CEmptyScene : public CEngine_Scene
-{
-public:
-    Result Create() override { return Res_Ok; }
-    Result Destroy() override { return Res_Ok; }
-    Result MoveTime(float, DWORD) override { return Res_Ok; }
-    Result Analyze() override { return Res_Ok; }
-    Result RenderGraphics(DWORD, DWORD, void*) override { return Res_Ok; }
-    Result RenderAudio(DWORD, DWORD, void*) override { return Res_Ok; }
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
-    Result Activate(DWORD, void*) override { return Res_Ok; }
-    Result Deactivate(DWORD, void*) override { return Res_Ok; }
-    GuiResult ProcessKeyboardInput(HWND, DWORD, int) override { return Unprocessed; }
-    Result HandleSystemMessage(DWORD, DWORD, void*) override { return Res_Ok; }
-    Result RenderTooltip(CG_Window*, float) override { return Res_Ok; }
-};
-
 class CEmptySystem : public CEngine_System
 {
 public:
     Result OnCreate() override
     {
-        AddScene(new CEmptyScene);
+        AddScene(new CBenchIdleScene);
         ActivateScene(0, 0, nullptr);
         FirstFrameAndQuit(*this);
         return Res_Ok;

@@ -64,6 +64,17 @@ def fresh(run, path, stamp):
     return os.path.exists(target) and os.path.getsize(target) > 0 and os.path.getmtime(target) >= stamp
 
 
+def stale(run, table, stamp):
+    """(path, value, target) of each file of the table that must be made,
+    its folder made."""
+    for path, value in table.items():
+        if fresh(run, path, stamp):
+            continue
+        target = os.path.join(run, path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        yield path, value, target
+
+
 def tool(name):
     found = shutil.which(name)
     if not found:
@@ -79,12 +90,8 @@ def make_movies(run, stamp):
     if not tool("ffmpeg"):
         return
     half = MOVIE_SECONDS / 2
-    for name, (first, second, tone) in MOVIES.items():
-        path = "movies/kyr/" + name
-        if fresh(run, path, stamp):
-            continue
-        target = os.path.join(run, path)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
+    movies = {"movies/kyr/" + name: value for name, value in MOVIES.items()}
+    for path, (first, second, tone), target in stale(run, movies, stamp):
         video = ("color=c=%s:s=%s:d=%g:r=25[a];color=c=%s:s=%s:d=%g:r=25[b];[a][b]concat=n=2:v=1:a=0[v]"
                  % (first, MOVIE_SIZE, half, second, MOVIE_SIZE, half))
         run_tool(["ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=%d:duration=%d" % (tone, MOVIE_SECONDS),
@@ -95,11 +102,7 @@ def make_movies(run, stamp):
 def make_songs(run, stamp):
     if not tool("sox") or not tool("oggenc"):
         return
-    for path, chord in CHORDS.items():
-        if fresh(run, path, stamp):
-            continue
-        target = os.path.join(run, path)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
+    for path, chord, target in stale(run, CHORDS, stamp):
         wav = target + ".tmp.wav"
         synth = ["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", str(SONG_SECONDS)]
         for frequency in chord:
@@ -112,11 +115,7 @@ def make_songs(run, stamp):
 def make_tones(run, stamp):
     if not tool("sox"):
         return
-    for path, frequency in TONES.items():
-        if fresh(run, path, stamp):
-            continue
-        target = os.path.join(run, path)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
+    for path, frequency, target in stale(run, TONES, stamp):
         run_tool(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", target, "synth", "0.6", "sine", str(frequency),
                   "fade", "0.01", "0.6", "0.05", "gain", "-n", "-6"])
 
@@ -125,11 +124,7 @@ def make_pictures(run, stamp):
     convert = tool("convert")
     if not convert:
         return
-    for path, (colour, width, height) in PICTURES.items():
-        if fresh(run, path, stamp):
-            continue
-        target = os.path.join(run, path)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
+    for path, (colour, width, height), target in stale(run, PICTURES, stamp):
         command = [convert, "-size", "%dx%d" % (width, height), "xc:%s" % colour]
         if path.endswith(".dds"):
             command += ["-define", "dds:compression=none", "-define", "dds:mipmaps=0"]

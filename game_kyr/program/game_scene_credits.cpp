@@ -165,18 +165,9 @@ Result CScene_Credits::RenderGraphics(DWORD dwPass, DWORD, void*)
 
 GuiResult CScene_Credits::ProcessKeyboardInput(HWND, DWORD dwKey, int)
 {
-    if (dwKey != VK_ESCAPE || IsEditHoldingKeyFocus())
-        return Unprocessed;
-    ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
-    return Processed;
+    return LeaveForMainMenuOnEscape(*this, dwKey);
 }
 
-Result CScene_Credits::Invalidate()
-{
-    return lpSystemData && lpSystemData->lpClient ? lpSystemData->lpClient->Invalidate() : Res_Ok;
-}
+Result CScene_Credits::Invalidate() { return InvalidateClient(lpSystemData); }
 
-Result CScene_Credits::Restore()
-{
-    return lpSystemData && lpSystemData->lpClient ? lpSystemData->lpClient->Restore() : Res_Ok;
-}
+Result CScene_Credits::Restore() { return RestoreClient(lpSystemData); }

@@ -69,10 +69,32 @@ void AddPicture(SR* lpSR, CGraphics_Texture* lpTexture, float x, float y, float 
     lpSR->AddTexturedAlphaQuad(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, a);
 }
 
-void LogUnreadable(const wchar_t* lpPath)
+// Reads a credits file: every top-level line lpKeyword adds an entry to
+// kList, and each line of the block after it goes to kLine (entry, line).
+// An unreadable file leaves the list empty, with a log line.
+template <class T, class F>
+Result ReadEntries(const wchar_t* lpPath, const wchar_t* lpKeyword, TPArray<T, 128>& kList, F kLine)
 {
-    if (Log)
-        Log->Write(Log_Warning, L"Credits: cannot read %s", lpPath ? lpPath : L"(null)");
+    kList.DeleteAll();
+    CFile_Parser kParser;
+    if (!lpPath || kParser.Load(lpPath, 1) != Res_Ok)
+    {
+        if (Log)
+            Log->Write(Log_Warning, L"Credits: cannot read %s", lpPath ? lpPath : L"(null)");
+        return Res_Error;
+    }
+    wchar_t szLine[Parser_LineSize];
+    while (kParser.GetBlockLine(szLine) == Res_Ok)
+    {
+        if (!RecognizeWord(lpKeyword, szLine))
+            continue;
+        T* lpEntry = kList.Add();
+        if (!lpEntry)
+            break;
+        while (kParser.GetBlockLine(szLine) == Res_Ok)
+            kLine(*lpEntry, szLine);
+    }
+    return Res_Ok;
 }
 } // namespace
 
@@ -137,29 +159,13 @@ void CScene_CreditsMainNames::Setup(CGraphics_System* lpNewGraphics)
 
 Result CScene_CreditsMainNames::ReadFile(const wchar_t* lpPath)
 {
-    kBlocks.DeleteAll();
-    CFile_Parser kParser;
-    if (!lpPath || kParser.Load(lpPath, 1) != Res_Ok)
-    {
-        LogUnreadable(lpPath);
-        return Res_Error;
-    }
-    wchar_t szLine[Parser_LineSize];
-    while (kParser.GetBlockLine(szLine) == Res_Ok)
-    {
-        if (!RecognizeWord(L"addblock:", szLine))
-            continue;
-        SData* lpBlock = kBlocks.Add();
-        if (!lpBlock)
-            break;
-        while (kParser.GetBlockLine(szLine) == Res_Ok)
-            if (RecognizeWord(L"title:", szLine))
-                lpBlock->kTitle = Rest(szLine, L"title:");
-            else if (RecognizeWord(L"text:", szLine))
-                if (CSys_String* lpText = lpBlock->kLines.Add())
-                    *lpText = Rest(szLine, L"text:");
-    }
-    return Res_Ok;
+    return ReadEntries(lpPath, L"addblock:", kBlocks, [](SData& kBlock, const wchar_t* lpLine) {
+        if (RecognizeWord(L"title:", lpLine))
+            kBlock.kTitle = Rest(lpLine, L"title:");
+        else if (RecognizeWord(L"text:", lpLine))
+            if (CSys_String* lpText = kBlock.kLines.Add())
+                *lpText = Rest(lpLine, L"text:");
+    });
 }
 
 int CScene_CreditsMainNames::Move(float fStep)
@@ -223,33 +229,17 @@ unsigned long CScene_CreditsScrollableNames::ParseNewLines(const wchar_t* lpText
 
 Result CScene_CreditsScrollableNames::ReadFile(const wchar_t* lpPath)
 {
-    kLines.DeleteAll();
-    CFile_Parser kParser;
-    if (!lpPath || kParser.Load(lpPath, 1) != Res_Ok)
-    {
-        LogUnreadable(lpPath);
-        return Res_Error;
-    }
     TGraphicsResourceManager<CGraphics_Texture>* lpTextures = lpGraphics ? lpGraphics->GetTextureManager() : nullptr;
-    wchar_t szLine[Parser_LineSize];
-    while (kParser.GetBlockLine(szLine) == Res_Ok)
-    {
-        if (!RecognizeWord(L"addcreditsline:", szLine))
-            continue;
-        SData* lpLine = kLines.Add();
-        if (!lpLine)
-            break;
-        while (kParser.GetBlockLine(szLine) == Res_Ok)
-            if (RecognizeWord(L"text:", szLine))
-                lpLine->kText = Rest(szLine, L"text:");
-            else if (RecognizeWord(L"flag:", szLine))
-                lpLine->dwFlag = ParseFlag(Rest(szLine, L"flag:"));
-            else if (RecognizeWord(L"newlines:", szLine))
-                lpLine->dwNewLines = ParseNewLines(Rest(szLine, L"newlines:"));
-            else if (RecognizeWord(L"texture:", szLine) && lpTextures)
-                lpTextures->CreateResource(lpLine->hTexture, Rest(szLine, L"texture:"), 0, 3);
-    }
-    return Res_Ok;
+    return ReadEntries(lpPath, L"addcreditsline:", kLines, [lpTextures](SData& kLine, const wchar_t* lpLine) {
+        if (RecognizeWord(L"text:", lpLine))
+            kLine.kText = Rest(lpLine, L"text:");
+        else if (RecognizeWord(L"flag:", lpLine))
+            kLine.dwFlag = ParseFlag(Rest(lpLine, L"flag:"));
+        else if (RecognizeWord(L"newlines:", lpLine))
+            kLine.dwNewLines = ParseNewLines(Rest(lpLine, L"newlines:"));
+        else if (RecognizeWord(L"texture:", lpLine) && lpTextures)
+            lpTextures->CreateResource(kLine.hTexture, Rest(lpLine, L"texture:"), 0, 3);
+    });
 }
 
 int CScene_CreditsScrollableNames::Move()

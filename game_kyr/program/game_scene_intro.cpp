@@ -13,6 +13,24 @@ int IsEditHoldingKeyFocus()
     return lpFocus && lpFocus->GetType() == GuiType_Edit ? 1 : 0;
 }
 
+GuiResult LeaveForMainMenuOnEscape(CEngine_Scene& kScene, DWORD dwKey)
+{
+    if (dwKey != VK_ESCAPE || IsEditHoldingKeyFocus())
+        return Unprocessed;
+    kScene.ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    return Processed;
+}
+
+Result InvalidateClient(CSystemData* lpSystemData)
+{
+    return lpSystemData && lpSystemData->lpClient ? lpSystemData->lpClient->Invalidate() : Res_Ok;
+}
+
+Result RestoreClient(CSystemData* lpSystemData)
+{
+    return lpSystemData && lpSystemData->lpClient ? lpSystemData->lpClient->Restore() : Res_Ok;
+}
+
 CScene_Intro::CScene_Intro() : fCountdown(static_cast<float>(CountdownSeconds)) {}
 
 CScene_Intro::~CScene_Intro() = default;
@@ -65,20 +83,8 @@ Result CScene_Intro::MoveTime(float fStep, DWORD dwTick)
     return Res_Ok;
 }
 
-GuiResult CScene_Intro::ProcessKeyboardInput(HWND, DWORD dwKey, int)
-{
-    if (dwKey != VK_ESCAPE || IsEditHoldingKeyFocus())
-        return Unprocessed;
-    ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
-    return Processed;
-}
+GuiResult CScene_Intro::ProcessKeyboardInput(HWND, DWORD dwKey, int) { return LeaveForMainMenuOnEscape(*this, dwKey); }
 
-Result CScene_Intro::Invalidate()
-{
-    return lpSystemData && lpSystemData->lpClient ? lpSystemData->lpClient->Invalidate() : Res_Ok;
-}
+Result CScene_Intro::Invalidate() { return InvalidateClient(lpSystemData); }
 
-Result CScene_Intro::Restore()
-{
-    return lpSystemData && lpSystemData->lpClient ? lpSystemData->lpClient->Restore() : Res_Ok;
-}
+Result CScene_Intro::Restore() { return RestoreClient(lpSystemData); }

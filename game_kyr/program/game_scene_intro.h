@@ -48,3 +48,10 @@ private:
 
 // 1 when the in-game GUI's key-focus window is an edit control.
 int IsEditHoldingKeyFocus();
+// What the intro and the credits do alike: Escape (unless an edit holds the
+// key focus) makes the main menu active (Processed; other keys
+// Unprocessed); device loss and reset reach the game client when there is
+// one.
+GuiResult LeaveForMainMenuOnEscape(CEngine_Scene& kScene, DWORD dwKey);
+Result InvalidateClient(CSystemData* lpSystemData);
+Result RestoreClient(CSystemData* lpSystemData);

@@ -71,28 +71,50 @@ const MINIDUMP_EXCEPTION_STREAM* FindExceptionStream(const std::vector<unsigned 
     }
     return nullptr;
 }
+
+// What one crash of the helper showed: the box's text and the dump's bytes
+// as they were while the box was open.
+struct SCrashSeen
+{
+    bool bBox = false;
+    std::wstring kText;
+    std::vector<unsigned char> kDump;
+    DWORD dwThreadId = 0;
+};
+
+SCrashSeen CrashHelper(const wchar_t* lpArgument, const std::wstring& kDump)
+{
+    SCrashSeen kSeen;
+    SCrash kCrash = StartHelper(lpArgument);
+    EXPECT_TRUE(kCrash.bStarted);
+    if (!kCrash.bStarted)
+        return kSeen;
+    kSeen.dwThreadId = kCrash.kProcess.dwThreadId;
+    if (HWND hBox = gametest::WaitForBox(L"Critical Error", 60000))
+    {
+        kSeen.bBox = true;
+        kSeen.kDump = CTestFiles::Read(kDump);
+        kSeen.kText = gametest::BoxText(hBox);
+        gametest::AnswerBox(hBox, IDOK);
+    }
+    Finish(kCrash);
+    return kSeen;
+}
 } // namespace
 
 TEST(CrashReport, DumpIsWrittenBeforeTheBoxOpens)
 {
     const std::wstring kDump = HelperDumpPath();
     DeleteFileW(kDump.c_str());
-    SCrash kCrash = StartHelper(L"crash");
-    ASSERT_TRUE(kCrash.bStarted);
-    HWND hBox = gametest::WaitForBox(L"Critical Error", 60000);
-    ASSERT_NE(hBox, nullptr);
-    // The box is open: the dump is already complete.
-    const std::vector<unsigned char> kBytes = CTestFiles::Read(kDump);
-    const std::wstring kText = gametest::BoxText(hBox);
-    gametest::AnswerBox(hBox, IDOK);
-    Finish(kCrash);
-    EXPECT_EQ(kText, L"Critical error occured. Crash report file has been written to:\n" + kDump);
-    ASSERT_GE(kBytes.size(), 4u);
-    EXPECT_EQ(std::string(kBytes.begin(), kBytes.begin() + 4), "MDMP");
-    const MINIDUMP_EXCEPTION_STREAM* lpException = FindExceptionStream(kBytes);
+    const SCrashSeen kSeen = CrashHelper(L"crash", kDump);
+    ASSERT_TRUE(kSeen.bBox);
+    EXPECT_EQ(kSeen.kText, L"Critical error occured. Crash report file has been written to:\n" + kDump);
+    ASSERT_GE(kSeen.kDump.size(), 4u);
+    EXPECT_EQ(std::string(kSeen.kDump.begin(), kSeen.kDump.begin() + 4), "MDMP");
+    const MINIDUMP_EXCEPTION_STREAM* lpException = FindExceptionStream(kSeen.kDump);
     ASSERT_NE(lpException, nullptr);
     EXPECT_EQ(lpException->ExceptionRecord.ExceptionCode, 0xC0000005u);
-    EXPECT_EQ(lpException->ThreadId, kCrash.kProcess.dwThreadId);
+    EXPECT_EQ(lpException->ThreadId, kSeen.dwThreadId);
     DeleteFileW(kDump.c_str());
 }
 
@@ -100,14 +122,9 @@ TEST(CrashReport, AnUncreatableDumpIsReportedAsNotWritten)
 {
     const std::wstring kDump = HelperDumpPath();
     DeleteFileW(kDump.c_str());
-    SCrash kCrash = StartHelper(L"unwritable");
-    ASSERT_TRUE(kCrash.bStarted);
-    HWND hBox = gametest::WaitForBox(L"Critical Error", 60000);
-    ASSERT_NE(hBox, nullptr);
-    const std::wstring kText = gametest::BoxText(hBox);
-    gametest::AnswerBox(hBox, IDOK);
-    Finish(kCrash);
-    EXPECT_EQ(kText, L"Critical error occured. The crash report file could not be written to:\n" + kDump);
+    const SCrashSeen kSeen = CrashHelper(L"unwritable", kDump);
+    ASSERT_TRUE(kSeen.bBox);
+    EXPECT_EQ(kSeen.kText, L"Critical error occured. The crash report file could not be written to:\n" + kDump);
     RemoveDirectoryW(kDump.c_str());
 }
 
