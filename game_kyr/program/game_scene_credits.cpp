@@ -53,19 +53,14 @@ Result CScene_Credits::Create()
     kScrolling.Setup(lpGraphics);
     kScrolling.ReadFile(kScrollableFile);
     kSequel.Setup(lpGraphics, GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr);
-    lpWindow = GetDesktop();
-    if (lpWindow)
-    {
-        lpWindow->SetPrivateData(this);
-        lpWindow->SetMessageCallback(&CScene_Window::MessageCallback);
-    }
+    BindWindow(GetDesktop());
     return Res_Ok;
 }
 
 Result CScene_Credits::Destroy()
 {
     kSequel.ReleasePictures();
-    return Res_Ok;
+    return CScene_Window::Destroy();
 }
 
 GuiResult CScene_Credits::GuiMessageCallback(CG_Window*, CG_Window*, unsigned long dwMessage, unsigned long, void*)

@@ -37,12 +37,7 @@ CScene_Intro::~CScene_Intro() = default;
 
 Result CScene_Intro::Create()
 {
-    lpWindow = GetDesktop();
-    if (lpWindow)
-    {
-        lpWindow->SetPrivateData(this);
-        lpWindow->SetMessageCallback(&CScene_Window::MessageCallback);
-    }
+    BindWindow(GetDesktop());
     return Res_Ok;
 }
 

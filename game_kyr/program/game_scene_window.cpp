@@ -6,15 +6,33 @@ CScene_Window::CScene_Window() : lpWindow(nullptr), lpSystemData(nullptr) {}
 
 CScene_Window::~CScene_Window() = default;
 
-Result CScene_Window::InitGui(CG_Window* lpNewWindow)
+void CScene_Window::BindWindow(CG_Window* lpNewWindow)
 {
     lpWindow = lpNewWindow;
     if (!lpWindow)
-        return Res_Ok;
+        return;
     lpWindow->SetPrivateData(this);
     lpWindow->SetMessageCallback(&CScene_Window::MessageCallback);
+}
+
+Result CScene_Window::InitGui(CG_Window* lpNewWindow)
+{
+    BindWindow(lpNewWindow);
+    if (!lpWindow)
+        return Res_Ok;
     lpWindow->SetStyle(lpWindow->GetStyle() | CGWS_CanChangeZ);
     lpWindow->Hide();
+    return Res_Ok;
+}
+
+Result CScene_Window::Destroy()
+{
+    if (lpWindow && lpWindow->GetPrivateData() == this)
+    {
+        lpWindow->SetMessageCallback(nullptr);
+        lpWindow->SetPrivateData(nullptr);
+    }
+    lpWindow = nullptr;
     return Res_Ok;
 }
 

@@ -51,7 +51,9 @@ public:
     Result Deactivate(DWORD dwParam, void* lpData) override;
 
     Result Create() override { return Res_Ok; }
-    Result Destroy() override { return Res_Ok; }
+    // Unbinds the window (callback and private data), which outlives the
+    // scene in the GUI tree. A derived scene's Destroy calls this one.
+    Result Destroy() override;
     Result MoveTime(float, DWORD) override { return Res_Ok; }
     Result Analyze() override { return Res_Ok; }
     Result RenderGraphics(DWORD, DWORD, void*) override { return Res_Ok; }
@@ -69,6 +71,10 @@ public:
     template <class T> T* FindTypedControl(const wchar_t* lpName) const { return static_cast<T*>(FindControl(lpName)); }
 
 protected:
+    // Binds a window that stays as it is (shown or hidden): the callback and
+    // the scene as its private data.
+    void BindWindow(CG_Window* lpNewWindow);
+
     CG_Window* lpWindow;       // not owned: a control of the GUI tree; null when unbound
     CSystemData* lpSystemData; // not owned; null until the system message of type 0
 };

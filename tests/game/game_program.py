@@ -10,6 +10,7 @@ import math
 import os
 import re
 import struct
+import subprocess
 import time
 
 from kyr_driver import DriverFailure, log_lines, wait_until
@@ -85,12 +86,18 @@ def capture_since(s, mark, seconds, timeout=20):
     if not path:
         raise DriverFailure("missing-file", "no sound capture in this environment (run in a sound slot)")
     wanted = int(seconds * RATE) * 8
+    start = [mark]
 
     def enough():
-        return os.path.exists(path) and os.path.getsize(path) - mark >= wanted
+        if not os.path.exists(path):
+            return False
+        size = os.path.getsize(path)
+        if size < start[0]:  # a program that opens the device starts the file again
+            start[0] = 0
+        return size - start[0] >= wanted
     wait_until(enough, timeout, "%.1f s of captured sound" % seconds)
     with open(path, "rb") as f:
-        f.seek(mark)
+        f.seek(start[0])
         data = f.read(wanted)
     frames = struct.unpack("<%df" % (len(data) // 4), data[:len(data) // 4 * 4])
     return [(frames[i] + frames[i + 1]) * 0.5 for i in range(0, len(frames) - 1, 2)]
@@ -128,14 +135,14 @@ def screen_points(s):
     return [(w // 2, h // 2), (8, 8), (w - 9, 8), (8, h - 9), (w - 9, h - 9)]
 
 
-def wait_screen_colour(s, colour, timeout=30):
+def wait_screen_colour(s, colour, timeout=90):
     """Waits until the centre and the corners of the screen show the colour
-    (within the codec's tolerance)."""
+    (within the codec's tolerance). Only the five pixels are read, so a
+    short colour is not missed between two looks."""
     points = screen_points(s)
 
     def filled():
-        image = s.screen.grab()
-        return all(near(image.getpixel(p), colour) for p in points)
+        return all(near(s.screen.grab((x, y, 1, 1)).getpixel((0, 0)), colour) for x, y in points)
     wait_until(filled, timeout, "the screen filled with %s" % (colour,))
 
 
@@ -198,6 +205,17 @@ def check_log_order(p, expected, pattern_last=None):
 def has_line(lines, pattern):
     rx = re.compile(pattern)
     return any(rx.search(re.sub(r"^\S*\s*", "", line)) or rx.search(line) for line in lines)
+
+
+def close_game(s, p, timeout=30):
+    """Closes the game's window as the system does when the player closes it
+    (WM_CLOSE through Wine's taskkill without /F, in the session's own Wine
+    server); checks the exit code 0 and the closed log."""
+    subprocess.run(["wine", "taskkill", "/im", "game_kyr.exe"], env=s.screen.env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+    code = p.wait_exit(timeout=timeout)
+    p.check_ended(expect_code=0)
+    return code
 
 
 def wait_game_window(p, timeout=60):

@@ -59,7 +59,7 @@ def case_second_start(s):
         raise DriverFailure("mismatch", "the second start touched the first game's log or ended it")
     skip_intro(s, first)
     game.wait_game_window(first)
-    first.close(timeout=30)
+    game.close_game(s, first)
 
 
 def windowed_case(answer, fullscreen):
@@ -70,7 +70,7 @@ def windowed_case(answer, fullscreen):
         box.key(answer)
         skip_intro(s, p)
         game.wait_game_window(p)
-        p.close(timeout=30)
+        game.close_game(s, p)
         saved = tuple(int(v) for v in game.read_config(s)["display_resolution"].split())
         if (saved == (1680, 1050)) != fullscreen:
             raise DriverFailure("mismatch", "answer %s: the view was %dx%d" % ((answer,) + saved))
@@ -85,11 +85,11 @@ def language_case(language, movie):
         mark = game.capture_mark(s)
         p = s.start(game.GAME)
         p.wait_window(title="^KyR Intro", visible=False, timeout=60)
-        game.wait_screen_colour(s, first, timeout=30)
+        game.wait_screen_colour(s, first)
         game.check_tone(game.capture_since(s, mark, 1.0), tone, [other])
         game.movie_key(s, p, "Escape")
         game.wait_game_window(p)
-        p.close(timeout=30)
+        game.close_game(s, p)
     return case
 
 
@@ -111,7 +111,7 @@ def movie_case(damage):
             raise DriverFailure("timeout", "%s movie: the game took %.1f s to start" % (damage, game.elapsed(begun)))
         if damage == "missing" and boxes != 1:
             raise DriverFailure("mismatch", "a missing movie showed %d error boxes" % boxes)
-        p.close(timeout=30)
+        game.close_game(s, p)
     return case
 
 
@@ -119,11 +119,11 @@ def skip_key_case(key):
     def case(s):
         p = s.start(game.GAME)
         p.wait_window(title="^KyR Intro", visible=False, timeout=60)
-        game.wait_screen_colour(s, game.MOVIES["english"][0], timeout=30)
+        game.wait_screen_colour(s, game.MOVIES["english"][0])
         game.movie_key(s, p, key)
         game.wait_intro_gone(s, p, 1.0)
         game.wait_game_window(p)
-        p.close(timeout=30)
+        game.close_game(s, p)
     return case
 
 
@@ -132,7 +132,7 @@ def case_damaged_settings(s):
     p = s.start(game.GAME)
     skip_intro(s, p)
     game.wait_game_window(p)
-    p.close(timeout=30)
+    game.close_game(s, p)
     if game.read_config(s).get("allow_windowed_mode") != "0":
         raise DriverFailure("mismatch", "the defaults were not saved over the damaged file")
 
@@ -144,7 +144,7 @@ def case_windowed_view_size(s):
     skip_intro(s, p)
     window = game.wait_game_window(p)
     p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
-    p.close(timeout=30)
+    game.close_game(s, p)
     saved = game.read_config(s)["display_resolution"]
     width, height = (int(v) for v in saved.split())
     if not (0 < width < 1680 or 0 < height < 1050):

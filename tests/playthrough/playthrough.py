@@ -35,7 +35,7 @@ def stage_start(s, number):
     mark = game.capture_mark(s)
     s.game = s.start(game.GAME)
     s.game.wait_window(title="^KyR Intro", visible=False, timeout=60)
-    game.wait_screen_colour(s, first, timeout=30)
+    game.wait_screen_colour(s, first)
     shot(s, number, "start")
     game.check_tone(game.capture_since(s, mark, 1.0), tone, [660])
 
@@ -55,7 +55,7 @@ def stage_intro(s, number):
     image = game.steady_grab(window)
     shot(s, number, "menu", window)
     s.check_reference(image, "bare_menu", size=(420, 262))
-    p.close(timeout=30)
+    game.close_game(s, p)
     if game.read_config(s).get("display_resolution") != "1680 1050":
         raise DriverFailure("mismatch", "the saved display resolution is %r"
                             % game.read_config(s).get("display_resolution"))

@@ -14,6 +14,8 @@ public:
     GuiResult GuiMessageCallback(CG_Window* lpReceiver, CG_Window*, unsigned long dwMessage, unsigned long,
                                  void*) override
     {
+        if (dwMessage != Message_Clicked)
+            return Unprocessed;
         lpLastReceiver = lpReceiver;
         dwLastMessage = dwMessage;
         return Processed;
