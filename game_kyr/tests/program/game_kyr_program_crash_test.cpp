@@ -45,11 +45,26 @@ void Finish(SCrash& kCrash)
     CloseHandle(kCrash.kProcess.hProcess);
 }
 
-// The dump path the helper uses: the same root folder, its own name.
+// The root folder the programs of the run folder get from the base library:
+// the parent of their own folder. Set here without starting the library
+// (which the engine runs of the other tests start themselves).
+std::wstring RootFolder()
+{
+    wchar_t szModule[MAX_PATH], szRoot[MAX_PATH];
+    GetModuleFileNameW(nullptr, szModule, MAX_PATH);
+    GetParentOfModuleFolder(szModule, szRoot, MAX_PATH);
+    SetRootPath(szRoot);
+    return szRoot;
+}
+
+// The dump path the helper uses: the same root folder, its own name; what an
+// earlier run left there (a dump, the folder of the unwritable case) is gone.
 std::wstring HelperDumpPath()
 {
-    InitializeCore(GetModuleHandleW(nullptr));
-    return std::wstring(GetRootPath()) + L"\\logs\\game_kyr_crashhelper.dmp";
+    const std::wstring kPath = RootFolder() + L"\\logs\\game_kyr_crashhelper.dmp";
+    DeleteFileW(kPath.c_str());
+    RemoveDirectoryW(kPath.c_str());
+    return kPath;
 }
 
 template <class T> const T* At(const std::vector<unsigned char>& kBytes, size_t dwOffset)
@@ -105,7 +120,6 @@ SCrashSeen CrashHelper(const wchar_t* lpArgument, const std::wstring& kDump)
 TEST(CrashReport, DumpIsWrittenBeforeTheBoxOpens)
 {
     const std::wstring kDump = HelperDumpPath();
-    DeleteFileW(kDump.c_str());
     const SCrashSeen kSeen = CrashHelper(L"crash", kDump);
     ASSERT_TRUE(kSeen.bBox);
     EXPECT_EQ(kSeen.kText, L"Critical error occured. Crash report file has been written to:\n" + kDump);
@@ -121,7 +135,6 @@ TEST(CrashReport, DumpIsWrittenBeforeTheBoxOpens)
 TEST(CrashReport, AnUncreatableDumpIsReportedAsNotWritten)
 {
     const std::wstring kDump = HelperDumpPath();
-    DeleteFileW(kDump.c_str());
     const SCrashSeen kSeen = CrashHelper(L"unwritable", kDump);
     ASSERT_TRUE(kSeen.bBox);
     EXPECT_EQ(kSeen.kText, L"Critical error occured. The crash report file could not be written to:\n" + kDump);
@@ -136,8 +149,8 @@ TEST(CrashReport, PathAndTexts)
     CrashReportText(0, L"C:\\game\\logs\\x.dmp", szText, 2048);
     EXPECT_STREQ(szText,
                  L"Critical error occured. The crash report file could not be written to:\nC:\\game\\logs\\x.dmp");
-    InitializeCore(GetModuleHandleW(nullptr));
+    const std::wstring kRoot = RootFolder();
     wchar_t szPath[261];
     CrashDumpPath(szPath, 261);
-    EXPECT_EQ(std::wstring(szPath), std::wstring(GetRootPath()) + L"\\logs\\game_kyr_program_tests.dmp");
+    EXPECT_EQ(std::wstring(szPath), kRoot + L"\\logs\\game_kyr_program_tests.dmp");
 }

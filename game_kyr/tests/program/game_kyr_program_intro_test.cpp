@@ -5,8 +5,6 @@
 
 #include "game_kyr_test_boxes.h"
 
-#include "core_system_init.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -86,7 +84,8 @@ TEST(IntroError, TheBoxShowsTheTextAndWaitsForItsAnswer)
 
 TEST(IntroMovie, AMissingFileShowsOneBoxNamingItAndReleasesEverything)
 {
-    InitializeCore(GetModuleHandleW(nullptr));
+    // COM as the base library starts it for the program.
+    const HRESULT hCom = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     CBoxAnswerer kAnswerer;
     const wchar_t kPath[] = L"movies\\kyr\\no_such_intro.wmv";
     const DWORD dwStart = GetTickCount();
@@ -98,6 +97,8 @@ TEST(IntroMovie, AMissingFileShowsOneBoxNamingItAndReleasesEverything)
     EXPECT_NE(kAnswerer.kTexts[0].find(kPath), std::wstring::npos);
     EXPECT_EQ(GetIntroWindow(), nullptr);
     EXPECT_EQ(FindWindowW(L"KyR Intro", nullptr), nullptr);
+    if (SUCCEEDED(hCom))
+        CoUninitialize();
 }
 
 TEST(IntroMovie, WindowTitleIsCutAnd287Characters)

@@ -147,14 +147,14 @@ bool Near(DWORD dwPixel, int r, int g, int b, int iTolerance = 6)
 
 // The vertices of the sprite batch in pixels (the renderer keeps them in
 // homogeneous coordinates, half a pixel up and left); with a colour (packed
-// ARGB) only those of that colour.
+// RGB, any opacity) only those of that colour.
 std::vector<SpriteVertex> Vertices(CGraphics_System* lpGraphics, DWORD dwColor = 0, bool bAll = true)
 {
     std::vector<SpriteVertex> k;
     const TArray<SpriteVertex>& kAll = lpGraphics->GetSpriteRenderer()->GetVertices();
     const float w = lpGraphics->GetViewWidth(), h = lpGraphics->GetViewHeight();
     for (unsigned long i = 0; i < kAll.GetNumItems(); ++i)
-        if (bAll || kAll[i]->dwDiffuse == dwColor)
+        if (bAll || (kAll[i]->dwDiffuse & 0xFFFFFF) == dwColor)
         {
             SpriteVertex v = *kAll[i];
             v.x = w * (v.x + 1.0f) / 2.0f + 0.5f;
@@ -190,7 +190,7 @@ float MinY(const std::vector<SpriteVertex>& k)
     return f;
 }
 
-const DWORD kShadowOpaque = 0xFF000000, kTextOpaque = 0xFFFFFFBF;
+const DWORD kShadowColour = 0x000000, kTextColour = 0xFFFFBF;
 } // namespace
 
 TEST(CreditsDrawing, LogoAtHalfOpacityOverTheSplash)
@@ -222,8 +222,8 @@ TEST(CreditsDrawing, BlockTextHasItsShadowOneDownAndRight)
         SR* lpSR = kSystem.GetGraphics()->GetSpriteRenderer();
         lpSR->Clear();
         lpCredits->kBlocks.Render();
-        const std::vector<SpriteVertex> kShadow = VerticesOf(kSystem.GetGraphics(), kShadowOpaque);
-        const std::vector<SpriteVertex> kText = VerticesOf(kSystem.GetGraphics(), kTextOpaque);
+        const std::vector<SpriteVertex> kShadow = VerticesOf(kSystem.GetGraphics(), kShadowColour);
+        const std::vector<SpriteVertex> kText = VerticesOf(kSystem.GetGraphics(), kTextColour);
         ASSERT_FALSE(kText.empty());
         ASSERT_EQ(kShadow.size(), kText.size());
         EXPECT_NEAR(MinX(kShadow), MinX(kText) + 1.0f, 0.01f);
@@ -253,7 +253,7 @@ TEST(CreditsDrawing, TwoColumnsTenPixelsFromTheCentre)
         SR* lpSR = kSystem.GetGraphics()->GetSpriteRenderer();
         lpSR->Clear();
         kScroll.Render();
-        const std::vector<SpriteVertex> kText = VerticesOf(kSystem.GetGraphics(), kTextOpaque);
+        const std::vector<SpriteVertex> kText = VerticesOf(kSystem.GetGraphics(), kTextColour);
         ASSERT_FALSE(kText.empty());
         std::vector<SpriteVertex> kLeftSide, kRightSide;
         for (const SpriteVertex& v : kText)
