@@ -2,7 +2,9 @@
 # Expects ROOT and BUILD to be set. Inside a test slot (tools/slot.sh: KYR_SLOT
 # set) the slot's prefix, HOME and capture file are kept.
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# No crash debugger: a program that crashes ends with its exception's code
+# instead of waiting, unseen, for Wine's debugger on a headless display.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 export WINEARCH=win64
 
 # kyr_sound_home HOME_DIR CAPTURE_FILE: sound without a card. ALSA's default

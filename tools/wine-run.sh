@@ -25,9 +25,12 @@ source "$ROOT/tools/slot.sh"
 XVFB_PID=
 KYR_SLOT_FD=
 OUTPUT=
+WINE_PID=
 cleanup() {
+  # A program left running (the run was stopped) is ended by its own id.
+  [[ -n "${WINE_PID:-}" ]] && kill -KILL "$WINE_PID" 2>/dev/null
   [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null
-  [[ -n "$OUTPUT" ]] && rm -f "$OUTPUT"
+  [[ -n "$OUTPUT" ]] && rm -f "$OUTPUT" "$OUTPUT.exit-hang"
   kyr_slot_release
 }
 trap cleanup EXIT
@@ -59,10 +62,66 @@ kyr_slot_exec wine wineboot >/dev/null 2>&1 </dev/null || true
 gtest_passed() {
   grep -Eq $'^\\[  PASSED  \\] [0-9]+ tests?\\.\r?$' "$1" && ! grep -q '^\[  FAILED  \]' "$1"
 }
+# report_complete FILE: GoogleTest's last "[==========]" line is the one
+# that closes a run ("... ran."), not one that starts a run.
+report_complete() {
+  [[ "$(grep -E '^\[==========\] ' "$1" | tail -n 1)" =~ \ ran\. ]]
+}
+# guard_exit PID: a program whose report is complete but which stays
+# silent and alive for KYR_EXIT_GRACE seconds (default 60) hangs in its
+# exit: it is ended (by its own process id) and its report counts.
+guard_exit() {
+  local pid="$1" grace="${KYR_EXIT_GRACE:-60}" size=-1 quiet=0 now
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 1
+    now="$(stat -c %s "$OUTPUT" 2>/dev/null || echo 0)"
+    if ((now != size)); then
+      size=$now quiet=0
+      continue
+    fi
+    quiet=$((quiet + 1))
+    if ((quiet >= grace)) && report_complete "$OUTPUT"; then
+      echo "wine-run.sh: $(basename "$PROGRAM") still running ${grace} s after its report; ended" >&2
+      : >"$OUTPUT.exit-hang"
+      kill -KILL "$pid" 2>/dev/null
+      return
+    fi
+  done
+}
+PROGRAM="$1"
 OUTPUT="$(mktemp "${TMPDIR:-/tmp}/kyr-wine-run.XXXXXX")" || exit 1
-kyr_slot_exec wine "$@" | tee "$OUTPUT"
-rc=${PIPESTATUS[0]}
-if ((rc == 137)) && gtest_passed "$OUTPUT"; then
+exec {TEE_FD}> >(exec tee "$OUTPUT")
+TEE_PID=$!
+# The program runs as this background process itself (exec), so that
+# WINE_PID is its own id; it does not inherit the slot's lock.
+(
+  [[ -n "${KYR_SLOT_FD:-}" ]] && exec {KYR_SLOT_FD}>&-
+  exec wine "$@"
+) >&"$TEE_FD" {TEE_FD}>&- &
+WINE_PID=$!
+guard_exit "$WINE_PID" {TEE_FD}>&- &
+GUARD_PID=$!
+wait "$WINE_PID"
+rc=$?
+WINE_PID=
+kill "$GUARD_PID" 2>/dev/null
+wait "$GUARD_PID" 2>/dev/null
+exec {TEE_FD}>&-
+# The output ends when the program's last writer closes it; a process the
+# program started may keep it open: its copy is not waited for.
+for ((i = 0; i < 100; i++)); do
+  kill -0 "$TEE_PID" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$TEE_PID" 2>/dev/null
+if [[ -e "$OUTPUT.exit-hang" ]]; then
+  rm -f "$OUTPUT.exit-hang"
+  if gtest_passed "$OUTPUT"; then
+    line="$(date -u +%FT%TZ) $(basename "$1"): still running ${KYR_EXIT_GRACE:-60} s after its report said all tests passed; ended and counted as passed"
+    echo "$line" >>"$BUILD/wine-exit-kills.log"
+    rc=0
+  fi
+elif ((rc == 137)) && gtest_passed "$OUTPUT"; then
   line="$(date -u +%FT%TZ) $(basename "$1"): killed by SIGKILL after its report said all tests passed (Wine's exit grace ran out); counted as passed"
   echo "wine-run.sh: $line" >&2
   echo "$line" >>"$BUILD/wine-exit-kills.log"

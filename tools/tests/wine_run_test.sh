@@ -4,7 +4,9 @@
 #   a GoogleTest program killed after its report said all tests passed
 #   passes, and the kill is logged; one killed after a failed test, or
 #   before its report was complete, fails with 137; other exit codes pass
-#   through as they are.
+#   through as they are; a program still running after its complete report
+#   is ended after the grace time (and counted by its report); a child that
+#   keeps the output open does not hold the run.
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -22,7 +24,7 @@ unset KYR_SLOT_KIND KYR_SLOT
 
 failures=0
 PASSED='printf "[==========] 2 tests from 1 test suite ran. (5 ms total)\r\n[  PASSED  ] 2 tests.\r\n"'
-FAILED='printf "[  PASSED  ] 1 test.\r\n[  FAILED  ] 1 test, listed below:\r\n[  FAILED  ] A.B\r\n"'
+FAILED='printf "[==========] 2 tests from 1 test suite ran. (5 ms total)\r\n[  PASSED  ] 1 test.\r\n[  FAILED  ] 1 test, listed below:\r\n[  FAILED  ] A.B\r\n"'
 KILL='kill -9 $$'
 # case NAME EXPECTED_CODE LOGGED(0|1) SCRIPT
 case_() {
@@ -50,6 +52,15 @@ case_ killed_before_the_report 137 0 'printf "[ RUN      ] A.B\r\n"; kill -9 $$'
 case_ passed 0 0 "$PASSED"
 case_ failed 1 0 "$FAILED; exit 1"
 case_ crashed_after_passing 5 0 "$PASSED; exit 5"
+# A program that hangs in its exit after a complete report is ended after
+# the grace time; one silent in the middle of its run is left alone; output
+# kept open by a process the program started does not hold the run.
+export KYR_EXIT_GRACE=2
+case_ hung_after_passing 0 1 "$PASSED; exec sleep 600"
+case_ hung_after_a_failure 137 0 "$FAILED; exec sleep 600"
+case_ silent_before_the_report 0 0 'printf "[==========] Running 2 tests from 1 test suite.\r\n"; sleep 4; '"$PASSED"
+case_ output_held_by_a_child 0 0 "(sleep 12 &); $PASSED"
+unset KYR_EXIT_GRACE
 grep -q "killed_after_passing.exe: killed by SIGKILL" "$BUILD/wine-exit-kills.log" 2>/dev/null \
   || { echo "FAIL: the log does not name the program" >&2; failures=$((failures + 1)); }
 ((failures == 0)) || { echo "$failures failure(s)" >&2; exit 1; }

@@ -109,7 +109,6 @@ TEST_F(WorldFrame, TheEventsOpenInTheirOrderAndAreBalanced)
 
 TEST_F(WorldFrame, StatisticsWriteTheTableForExactlyOneFrame)
 {
-    CSys_Console kConsole;
     W().SetConsole(&kConsole);
     W().SetLogicFrameUpdate(0);
     W().SetWriteStatistics(1);
@@ -132,7 +131,6 @@ TEST_F(WorldFrame, StatisticsWriteTheTableForExactlyOneFrame)
     kConsole.Clear();
     ASSERT_EQ(RenderFrame(), Res_Ok);
     EXPECT_STREQ(kConsole.GetLine(0), L"") << "statistics are one-shot";
-    W().SetConsole(nullptr);
 }
 
 TEST_F(WorldFrame, EveryTimingSlotIsWrittenButTheWeatherSlot)
@@ -312,7 +310,6 @@ TEST_F(WorldFrame, ManyLightsFillTheSlotsInTheOrderOfOneByOneInsertion)
 
 TEST_F(WorldFrame, TheCounterWrapsAndTheNextFrameSortsAgain)
 {
-    CSys_Console kConsole;
     W().SetConsole(&kConsole);
     ASSERT_EQ(RenderFrame(), Res_Ok);
     EXPECT_EQ(W().GetLogicFrameUpdate(), 1u);
@@ -330,7 +327,6 @@ TEST_F(WorldFrame, TheCounterWrapsAndTheNextFrameSortsAgain)
     };
     EXPECT_TRUE(kSorted()) << "the wrapped counter re-sorts";
     EXPECT_FALSE(kSorted()) << "the following frame does not";
-    W().SetConsole(nullptr);
 }
 
 TEST_F(WorldFrame, TheRenderOriginIsTheCameraSectorCornerClampedToTheMap)

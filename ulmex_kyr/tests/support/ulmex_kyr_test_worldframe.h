@@ -118,6 +118,9 @@ protected:
     void TearDown() override
     {
         Kyr_SetRenderEventRecorder(nullptr, nullptr);
+        // A test that stopped early may have left the console with the world.
+        if (lpWorld)
+            lpWorld->SetConsole(nullptr);
         lpWorld.reset();
         gbUseHeavyStreaming = bHeavy;
         gbEditor = 0;
@@ -233,6 +236,8 @@ protected:
 
     CTestFiles kFiles;
     rendermaterials::MaterialRef hCrateMaterial;
+    // The console a test gives the world: it outlives the world.
+    CSys_Console kConsole;
     std::unique_ptr<CFrameWorld> lpWorld;
     kyrtest::CRecordingParent kParent;
     CGraphics_Camera kViewer;

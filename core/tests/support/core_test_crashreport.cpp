@@ -1,0 +1,137 @@
+// Linked into every test program: a crash ends the program at once with the
+// exception's code as its exit code, after one line on standard error that
+// names the exception, its address, the running test and the crashing
+// thread's call stack (module and offset per frame). Nothing waits for a
+// debugger, so a crashing test fails in seconds instead of hanging its run.
+//
+// KYR_TEST_CRASH=read or =write in the environment adds the test
+// CrashReport.DeliberateCrash, which crashes that way: the build's own check
+// that crashes fail fast (tools/tests/crash_report_test.sh). With =raw the
+// test removes the filter first, to show that Wine's own unhandled path
+// (its debugger switched off) ends the program too.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+const int kMaxFrames = 32;
+
+// "core.dll+0x1a2b3" for an address inside a module, else the bare address.
+void DescribeAddress(DWORD64 qwAddress, char* lpText, size_t dwSize)
+{
+    HMODULE hModule = nullptr;
+    char szPath[MAX_PATH] = "";
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCSTR>(qwAddress), &hModule) &&
+        GetModuleFileNameA(hModule, szPath, MAX_PATH))
+    {
+        const char* lpName = std::strrchr(szPath, '\\');
+        lpName = lpName ? lpName + 1 : szPath;
+        std::snprintf(lpText, dwSize, "%s+0x%llx", lpName,
+                      static_cast<unsigned long long>(qwAddress - reinterpret_cast<DWORD64>(hModule)));
+        return;
+    }
+    std::snprintf(lpText, dwSize, "0x%llx", static_cast<unsigned long long>(qwAddress));
+}
+
+// Appends the frames of the crashed thread, unwound from its context.
+size_t AppendBacktrace(const CONTEXT* lpContext, char* lpText, size_t dwUsed, size_t dwSize)
+{
+    CONTEXT kContext = *lpContext;
+    for (int i = 0; i < kMaxFrames && kContext.Rip && dwUsed + 64 < dwSize; ++i)
+    {
+        char szFrame[MAX_PATH + 32];
+        DescribeAddress(kContext.Rip, szFrame, sizeof(szFrame));
+        dwUsed += std::snprintf(lpText + dwUsed, dwSize - dwUsed, "\n  #%d %s", i, szFrame);
+        DWORD64 qwImageBase = 0;
+        PRUNTIME_FUNCTION lpFunction = RtlLookupFunctionEntry(kContext.Rip, &qwImageBase, nullptr);
+        if (!lpFunction)
+        {
+            // A leaf function: the return address is on top of the stack.
+            if (IsBadReadPtr(reinterpret_cast<void*>(kContext.Rsp), sizeof(DWORD64)))
+                break;
+            kContext.Rip = *reinterpret_cast<DWORD64*>(kContext.Rsp);
+            kContext.Rsp += sizeof(DWORD64);
+            continue;
+        }
+        void* lpHandlerData = nullptr;
+        DWORD64 qwFrame = 0;
+        RtlVirtualUnwind(UNW_FLAG_NHANDLER, qwImageBase, kContext.Rip, lpFunction, &kContext, &lpHandlerData, &qwFrame,
+                         nullptr);
+    }
+    return dwUsed;
+}
+
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* lpPointers)
+{
+    static char s_szText[8192];
+    const EXCEPTION_RECORD* lpRecord = lpPointers->ExceptionRecord;
+    char szWhere[MAX_PATH + 32];
+    DescribeAddress(reinterpret_cast<DWORD64>(lpRecord->ExceptionAddress), szWhere, sizeof(szWhere));
+    size_t n = std::snprintf(s_szText, sizeof(s_szText), "\ncrash: exception 0x%08lx at %s",
+                             static_cast<unsigned long>(lpRecord->ExceptionCode), szWhere);
+    if (lpRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && lpRecord->NumberParameters >= 2)
+        n += std::snprintf(s_szText + n, sizeof(s_szText) - n, " (%s of 0x%llx)",
+                           lpRecord->ExceptionInformation[0] == 1 ? "write" : "read",
+                           static_cast<unsigned long long>(lpRecord->ExceptionInformation[1]));
+    const ::testing::TestInfo* lpTest = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (lpTest)
+        n += std::snprintf(s_szText + n, sizeof(s_szText) - n, " in test %s.%s", lpTest->test_suite_name(),
+                           lpTest->name());
+    n += std::snprintf(s_szText + n, sizeof(s_szText) - n, ", thread %lu; call stack:", GetCurrentThreadId());
+    n = AppendBacktrace(lpPointers->ContextRecord, s_szText, n, sizeof(s_szText));
+    n += std::snprintf(s_szText + n, sizeof(s_szText) - n, "\n");
+    std::fflush(stdout);
+    DWORD dwWritten = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), s_szText, static_cast<DWORD>(n), &dwWritten, nullptr);
+    // Other threads may hold locks the normal exit would wait for: end now.
+    TerminateProcess(GetCurrentProcess(), lpRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// A test that crashes as KYR_TEST_CRASH asks ("read" or "write" through a
+// null pointer; "raw" reads after removing the filter).
+class CDeliberateCrash : public ::testing::Test
+{
+public:
+    explicit CDeliberateCrash(const char* lpMode) : lpMode(lpMode) {}
+    void TestBody() override
+    {
+        if (std::strcmp(lpMode, "raw") == 0)
+            SetUnhandledExceptionFilter(nullptr);
+        volatile int* lpNowhere = nullptr;
+        if (std::strcmp(lpMode, "write") == 0)
+            *lpNowhere = 1;
+        else
+            std::printf("%d\n", *lpNowhere);
+    }
+
+private:
+    const char* lpMode;
+};
+
+void RegisterCrashOnRequest()
+{
+    const char* lpMode = std::getenv("KYR_TEST_CRASH");
+    if (!lpMode || !*lpMode)
+        return;
+    ::testing::RegisterTest("CrashReport", "DeliberateCrash", nullptr, lpMode, __FILE__, __LINE__,
+                            [lpMode]() -> ::testing::Test* { return new CDeliberateCrash(lpMode); });
+}
+
+struct SCrashReportInstaller
+{
+    SCrashReportInstaller()
+    {
+        // No error boxes either: a test program never waits for a click.
+        SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+        SetUnhandledExceptionFilter(ReportCrash);
+        RegisterCrashOnRequest();
+    }
+} s_kCrashReportInstaller;
+} // namespace

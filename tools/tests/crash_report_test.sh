@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# A crashing test program fails fast: run under tools/wine-run.sh with
+# KYR_TEST_CRASH set (core/tests/support/core_test_crashreport.cpp), its
+# deliberate crash must end it within the bound with a non-zero exit code,
+#   read, write: with the report line naming the exception 0xc0000005, the
+#                access, the test and a call stack;
+#   raw:         without the report (filter removed), through Wine's own
+#                unhandled path with its debugger switched off.
+#   tools/tests/crash_report_test.sh program.exe
+set -uo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+PROGRAM="$1"
+BOUND="${KYR_CRASH_BOUND:-120}"
+T="$(mktemp -d "${TMPDIR:-/tmp}/crash-report-test.XXXXXX")"
+trap 'rm -rf "$T"' EXIT
+failures=0
+
+# case MODE PATTERN...: every PATTERN (extended regular expression) must be
+# in the program's output.
+case_() {
+  local mode="$1" rc=0 start=$SECONDS
+  shift
+  KYR_TEST_CRASH="$mode" timeout -k 10 "$BOUND" bash "$ROOT/tools/wine-run.sh" "$PROGRAM" \
+    --gtest_filter=CrashReport.* >"$T/$mode.out" 2>&1 </dev/null || rc=$?
+  local took=$((SECONDS - start)) fault=""
+  if ((rc == 124 || rc == 137)); then
+    fault="still running after ${BOUND} s"
+  elif ((rc == 0)); then
+    fault="exit code 0"
+  fi
+  for pattern in "$@"; do
+    [[ -z "$fault" ]] && ! grep -Eq "$pattern" "$T/$mode.out" && fault="no line matching '$pattern'"
+  done
+  if [[ -n "$fault" ]]; then
+    echo "FAIL: $mode: $fault (exit code $rc, ${took} s); its output:" >&2
+    tail -n 20 "$T/$mode.out" >&2
+    failures=$((failures + 1))
+  else
+    echo "ok $mode: exit code $rc after ${took} s"
+    grep -E '^crash:' "$T/$mode.out" || true
+  fi
+}
+STACK='^  #0 [^ ]+\+0x[0-9a-f]+'
+case_ read '^crash: exception 0xc0000005 at .*\(read of 0x0\) in test CrashReport\.DeliberateCrash' "$STACK"
+case_ write '^crash: exception 0xc0000005 at .*\(write of 0x0\) in test CrashReport\.DeliberateCrash' "$STACK"
+case_ raw 'Unhandled page fault'
+((failures == 0)) || { echo "$failures failure(s)" >&2; exit 1; }
+echo "all passed"
