@@ -258,6 +258,15 @@ def combat_entities():
         g.write(path)
 
 
+def client_arrow():
+    """The player's visual arrow (a bow shot): a thin box along its front."""
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="arrow", **axes(0, 0, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename="arrowmesh")
+    g.write("kyr\\characters\\weapons\\human\\set_d\\arrow_a.entity")
+
+
 if __name__ == "__main__":
     pivot_model()
     prop()
@@ -270,3 +279,4 @@ if __name__ == "__main__":
     state_animations()
     combat_entities()
     level_a_lever()
+    client_arrow()
