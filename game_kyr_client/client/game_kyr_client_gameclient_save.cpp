@@ -43,7 +43,7 @@ Result CKyrClient_Client::SaveGame(const wchar_t* lpPath)
     if (CKyrClient_SaveGameFile::Write(*this, lpFile, kOptions) != Res_Ok)
         return Res_Error;
     if (!lpPath)
-        CKyrClient_SaveGameFile::WriteThumbnail(GetGraphics(), GetPostProcessor(), lpFile);
+        CKyrClient_SaveGameFile::WriteThumbnail(GetGraphics(), kWorld.GetPostProcessor(), lpFile);
     return Res_Ok;
 }
 

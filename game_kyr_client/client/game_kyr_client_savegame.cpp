@@ -62,6 +62,8 @@ void SkipBlock(CFile_Parser& p)
     while (p.GetLine(sz, Parser_LineSize) == Res_Ok)
     {
         const wchar_t* s = Trim(sz);
+        if (!*s)
+            continue; // the LF behind a CR
         if (IsOpen(s))
             ++iDepth;
         else if (IsClose(s) && --iDepth <= 0)
@@ -77,7 +79,7 @@ int BlockLine(CFile_Parser& p, wchar_t* sz, wchar_t*& s)
     while (p.GetLine(sz, Parser_LineSize) == Res_Ok)
     {
         s = Trim(sz);
-        if (IsOpen(s))
+        if (!*s || IsOpen(s))
             continue;
         return IsClose(s) ? 0 : 1;
     }
@@ -114,8 +116,8 @@ std::wstring CKyrClient_SaveGameFile::MakeFileName(wchar_t cKind, unsigned long 
                                                    unsigned long dwSecond)
 {
     wchar_t sz[MAX_PATH];
-    _snwprintf(sz, MAX_PATH, L"save\\kyr\\savegame%c%02u%02u%02u_%02u%02u%02u%s", cKind, dwDay, dwMonth, dwYear,
-               dwHour, dwMinute, dwSecond, L".savegame");
+    _snwprintf(sz, MAX_PATH, L"save\\kyr\\savegame%c%02u%02u%02u_%02u%02u%02u%s", cKind, dwDay, dwMonth, dwYear, dwHour,
+               dwMinute, dwSecond, L".savegame");
     sz[MAX_PATH - 1] = 0;
     return sz;
 }
@@ -207,9 +209,8 @@ void WriteWorld(CKyrClient_Client& c, CFile_Saver& s)
     if (p && p->GetVS())
     {
         const CMath_VectorSpace& v = *p->GetVS();
-        s.Write(0, L"playerposition: %f %f %f %f %f %f %f %f %f %f %f %f", v.kPosition.x, v.kPosition.y,
-                v.kPosition.z, v.kRight.x, v.kRight.y, v.kRight.z, v.kUp.x, v.kUp.y, v.kUp.z, v.kFront.x, v.kFront.y,
-                v.kFront.z);
+        s.Write(0, L"playerposition: %f %f %f %f %f %f %f %f %f %f %f %f", v.kPosition.x, v.kPosition.y, v.kPosition.z,
+                v.kRight.x, v.kRight.y, v.kRight.z, v.kUp.x, v.kUp.y, v.kUp.z, v.kFront.x, v.kFront.y, v.kFront.z);
     }
     const CMath_Vector3 r = w->GetRespawnPoint();
     s.Write(0, L"respawn: %f %f %f", r.x, r.y, r.z);
@@ -312,6 +313,8 @@ int CKyrClient_SaveGameFile::Check(CFile_Parser& kScrambled, std::wstring& kReas
     while (p.GetLine(sz, Parser_LineSize) == Res_Ok)
     {
         const wchar_t* s = Trim(sz);
+        if (!*s)
+            continue; // the LF behind a CR
         if (IsOpen(s))
             ++iDepth;
         else if (IsClose(s))

@@ -18,7 +18,7 @@
 
 #include "game_kyr_client_api.h"
 
-#include "core_system_types.h"
+#include "core_api.h"
 
 #include <string>
 

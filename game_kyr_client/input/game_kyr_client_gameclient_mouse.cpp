@@ -61,41 +61,41 @@ GuiResult CKyrClient_Client::HandleMessages(CG_Window*, CG_Window*, DWORD dwType
     CSys_MouseTracker* lpMouse = GetMouse();
     switch (dwType)
     {
-    case Message_LButtonDown:
-        bLeftButtonHeld = 1;
-        if (!bBlocks && bPlayable)
-        {
-            _HandleLeftMouseClick();
-            dwLastLeftButtonDownTime = Sys_GetTimerMilliseconds();
-        }
-        return Processed;
-    case Message_LButtonUp:
-        bLeftButtonHeld = 0;
-        // An unsigned difference survives the wrap of the millisecond clock.
-        if (Sys_GetTimerMilliseconds() - dwLastLeftButtonDownTime > kHoldMilliseconds)
-        {
-            CancelPlayerMovement();
-            CKyr_DynamicEntity* lpPlayer = GetPlayer();
-            if (lpPlayer && lpPlayer->GetAnimationState() == 1 && !AnyHorizontalKey(bMovementKeys))
-                lpPlayer->SetAnimationState(0, 0);
-            dwLastLeftButtonDownTime = Sys_GetTimerMilliseconds();
-        }
-        return Processed;
-    case Message_RButtonDown:
-        if (bBlocks)
+        case Message_LButtonDown:
+            bLeftButtonHeld = 1;
+            if (!bBlocks && bPlayable)
+            {
+                _HandleLeftMouseClick();
+                dwLastLeftButtonDownTime = Sys_GetTimerMilliseconds();
+            }
             return Processed;
-        if (lpMouse)
-            vLastMousePosition = CMath_Vector3(lpMouse->GetMouseX(), lpMouse->GetMouseY(), 0.0f);
-        if (bPlayable)
-            _HandleRightMouseClick();
-        return Unprocessed;
-    case Message_RButtonUp: bMouseLookActive = 0; return Unprocessed;
-    case Message_MouseMove:
-        if (bMouseLookActive == 1 && kWorld.GetInCutscene() != 1)
-            _MouseLook();
-        return Unprocessed;
-    case Message_Render: return Processed;
-    default: return Unprocessed;
+        case Message_LButtonUp:
+            bLeftButtonHeld = 0;
+            // An unsigned difference survives the wrap of the millisecond clock.
+            if (Sys_GetTimerMilliseconds() - dwLastLeftButtonDownTime > kHoldMilliseconds)
+            {
+                CancelPlayerMovement();
+                CKyr_DynamicEntity* lpPlayer = GetPlayer();
+                if (lpPlayer && lpPlayer->GetAnimationState() == 1 && !AnyHorizontalKey(bMovementKeys))
+                    lpPlayer->SetAnimationState(0, 0);
+                dwLastLeftButtonDownTime = Sys_GetTimerMilliseconds();
+            }
+            return Processed;
+        case Message_RButtonDown:
+            if (bBlocks)
+                return Processed;
+            if (lpMouse)
+                vLastMousePosition = CMath_Vector3(lpMouse->GetMouseX(), lpMouse->GetMouseY(), 0.0f);
+            if (bPlayable)
+                _HandleRightMouseClick();
+            return Unprocessed;
+        case Message_RButtonUp: bMouseLookActive = 0; return Unprocessed;
+        case Message_MouseMove:
+            if (bMouseLookActive == 1 && kWorld.GetInCutscene() != 1)
+                _MouseLook();
+            return Unprocessed;
+        case Message_Render: return Processed;
+        default: return Unprocessed;
     }
 }
 
@@ -356,8 +356,8 @@ void CKyrClient_Client::_HoldToMove(int bHoldAllowed)
         return;
     CGraphics_Camera* lpCamera = kWorld.GetCamera();
     CSys_MouseTracker* lpMouse = GetMouse();
-    const CMath_Vector3 vRay = Normalize(lpCamera->GetRaycastDirection(lpMouse ? lpMouse->GetMouseX() : 0.0f,
-                                                                       lpMouse ? lpMouse->GetMouseY() : 0.0f, 0));
+    const CMath_Vector3 vRay = Normalize(
+        lpCamera->GetRaycastDirection(lpMouse ? lpMouse->GetMouseX() : 0.0f, lpMouse ? lpMouse->GetMouseY() : 0.0f, 0));
     const CMath_Vector3 p = lpPlayer->GetVS()->kPosition;
     const float t = CMath_System::DistanceToPlane(lpCamera->GetPosition(), vRay, p, CMath_Vector3(0.0f, 1.0f, 0.0f));
     const CMath_Vector3 vPoint = lpCamera->GetPosition() + vRay * t;

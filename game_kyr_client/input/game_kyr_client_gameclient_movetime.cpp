@@ -39,7 +39,7 @@ const float kTwoPi = 6.2831855f;
 const CMath_Vector3 kFinalDungeonSpot(1593.93f, 25.12f, 803.98f);
 const wchar_t* const kArrowEntity = L"entities\\kyr\\characters\\weapons\\human\\set_d\\arrow_a.entity";
 
-enum : unsigned long
+enum : int
 {
     Key_Left,
     Key_Right,
@@ -59,10 +59,10 @@ float RegenerationFactor(unsigned long g)
 {
     switch (g)
     {
-    case 0: return 0.8f;
-    case 2: return 1.2f;
-    case 3: return 1.4f;
-    default: return 1.0f;
+        case 0: return 0.8f;
+        case 2: return 1.2f;
+        case 3: return 1.4f;
+        default: return 1.0f;
     }
 }
 } // namespace
@@ -81,7 +81,10 @@ int CKyrClient_Client::IsDynamicEntityStunned(CKyr_DynamicEntity* lpEntity)
     return 0;
 }
 
-CKyr_DynamicEntity* CKyrClient_Client::GetPlayer() { return kWorld.GetLevel()->GetDynamicEntityByID(qwControlledEntityID); }
+CKyr_DynamicEntity* CKyrClient_Client::GetPlayer()
+{
+    return kWorld.GetLevel()->GetDynamicEntityByID(qwControlledEntityID);
+}
 
 Result CKyrClient_Client::MoveTime(float fStep, DWORD dwTick)
 {
@@ -459,8 +462,7 @@ int CKyrClient_Client::_MoveTime_RangedLineClear(CKyr_DynamicEntity* lpPlayer, C
     const float d = Magnitude(vTo);
     if (d <= 0.0f || !GetPhysicsSystem())
         return 1;
-    const float r =
-        GetPhysicsSystem()->Raycast(vFrom + CMath_Vector3(0.0f, 1.5f, 0.0f), vTo * (1.0f / d), 1000.0f);
+    const float r = GetPhysicsSystem()->Raycast(vFrom + CMath_Vector3(0.0f, 1.5f, 0.0f), vTo * (1.0f / d), 1000.0f);
     return r <= 0.0f || r >= d - 0.1f;
 }
 

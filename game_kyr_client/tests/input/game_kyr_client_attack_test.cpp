@@ -55,11 +55,16 @@ TEST(ClientAttack, WhoMayAttackWhom)
         int bMay, bRanged;
     };
     const SCase kCases[] = {
-        {"melee at 3.0", 3.0f, 0, 0, 10, 0.0f, 1, 0},     {"melee at 3.1", 3.1f, 0, 0, 10, 0.0f, 0, 0},
-        {"bow at 15.0", 15.0f, 1, 0, 10, 0.0f, 1, 1},     {"bow at 15.1", 15.1f, 1, 0, 10, 0.0f, 0, 0},
-        {"running", 2.0f, 0, 1, 10, 0.0f, 1, 0},          {"combat idle", 2.0f, 0, 4, 10, 0.0f, 1, 0},
-        {"attacking", 2.0f, 0, 3, 10, 0.0f, 0, 0},        {"falling", 2.0f, 0, 8, 10, 0.0f, 0, 0},
-        {"dead target", 2.0f, 0, 0, 0, 0.0f, 0, 0},       {"cooling down", 2.0f, 0, 0, 10, 0.002f, 0, 0},
+        {"melee at 3.0", 3.0f, 0, 0, 10, 0.0f, 1, 0},
+        {"melee at 3.1", 3.1f, 0, 0, 10, 0.0f, 0, 0},
+        {"bow at 15.0", 15.0f, 1, 0, 10, 0.0f, 1, 1},
+        {"bow at 15.1", 15.1f, 1, 0, 10, 0.0f, 0, 0},
+        {"running", 2.0f, 0, 1, 10, 0.0f, 1, 0},
+        {"combat idle", 2.0f, 0, 4, 10, 0.0f, 1, 0},
+        {"attacking", 2.0f, 0, 3, 10, 0.0f, 0, 0},
+        {"falling", 2.0f, 0, 8, 10, 0.0f, 0, 0},
+        {"dead target", 2.0f, 0, 0, 0, 0.0f, 0, 0},
+        {"cooling down", 2.0f, 0, 0, 10, 0.002f, 0, 0},
         {"cooldown at 0.001", 2.0f, 0, 0, 10, 0.001f, 1, 0},
     };
     WithLevel([&](CClientLevel& k) {
@@ -180,11 +185,7 @@ TEST(ClientAttack, ABowShotFliesAnArrowAndHitsOnlyWithAClearLine)
         EXPECT_NEAR(v[0]->fDelay, d / 60.0f, 1e-4f);
         // A wall between them.
         PhysicsHandle hWall;
-        ASSERT_EQ(k.c->GetPhysicsSystem()->CreateCube(hWall, k.lpPlayer->GetVS()->kPosition +
-                                                                 CMath_Vector3(0.0f, 1.5f, 5.0f),
-                                                      2.0f, nullptr, 1),
-                  Res_Ok);
-        k.c->GetPhysicsSystem()->MoveTime(0.016f, 0, 0);
+        k.Wall(hWall, k.lpPlayer->GetVS()->kPosition + CMath_Vector3(0.0f, 1.5f, 5.0f), 2.0f);
         v = Shoot();
         EXPECT_TRUE(v.empty()) << "the arrow flies, nothing is scheduled";
     });

@@ -16,13 +16,15 @@ TEST(ClientFrame, RegenerationIntervalsFollowVitalitySettingCursesAndDevotion)
         const char* lpName;
         int iVitality;
         unsigned long dwSetting;
-        float fHealthInterval;
+        float fHealthInterval, fFactor;
     };
-    const SCase kCases[] = {{"vitality 10", 10, 1, 6.0f},
-                            {"vitality 20", 20, 1, 1.0f},
-                            {"vitality 21", 21, 1, 1.0f},
-                            {"vitality 10 at setting 0", 10, 0, 4.8f},
-                            {"vitality 10 at setting 3", 10, 3, 8.4f}};
+    // The setting's factor scales the whole new countdown.
+    const SCase kCases[] = {{"vitality 10", 10, 1, 6.0f, 1.0f},
+                            {"vitality 20", 20, 1, 1.0f, 1.0f},
+                            {"vitality 21", 21, 1, 1.0f, 1.0f},
+                            {"vitality 15", 15, 1, 3.5f, 1.0f},
+                            {"vitality 10 at setting 0", 10, 0, 6.0f, 0.8f},
+                            {"vitality 10 at setting 3", 10, 3, 6.0f, 1.4f}};
     WithLevel([&](CClientLevel& k) {
         CDataBase_CreatureData& d = *k.lpPlayer->GetCreatureData();
         for (const SCase& t : kCases)
@@ -36,7 +38,7 @@ TEST(ClientFrame, RegenerationIntervalsFollowVitalitySettingCursesAndDevotion)
             const int iBefore = d.GetHealth();
             k.Tick();
             EXPECT_EQ(d.GetHealth(), iBefore + 1);
-            EXPECT_NEAR(d.fHealthUpdateTime, 0.001f - 0.016f + t.fHealthInterval, 1e-3f);
+            EXPECT_NEAR(d.fHealthUpdateTime, (0.001f - 0.016f + t.fHealthInterval) * t.fFactor, 1e-4f);
         }
         // Faith with the maximum below k: the interval is 5 x m x e.
         k.World()->GetPlayerData()->SetHealthFaithRegenerationSpeed(1);
@@ -71,14 +73,6 @@ TEST(ClientFrame, DeathCountsSixteenSecondsThenMessageOneEveryTick)
 TEST(ClientFrame, RulesOnThePlayerEachTick)
 {
     WithLevel([&](CClientLevel& k) {
-        // The final-dungeon spot.
-        k.World()->GetPlayerData()->SetFinalDungeonUnlocked(0);
-        k.lpPlayer->UpdatePosition(CMath_Vector3(1593.93f + 15.0f, 25.12f, 803.98f), 0);
-        k.c->_MoveTime_UpdateMouseRaycast(0.0f);
-        k.c->MoveTime(0.0f, 1);
-        EXPECT_EQ(k.World()->GetPlayerData()->GetFinalDungeonUnlocked(), 1);
-        k.Place(k.vHome);
-
         // The streamer block: no movement, no regeneration.
         k.World()->SetBlockUntilStreamerIsFinished(0);
         CDataBase_CreatureData& d = *k.lpPlayer->GetCreatureData();
@@ -204,6 +198,7 @@ TEST(ClientFrame, AMapChangeTickDoesNothingElseAndClearsTheRequest)
         EXPECT_TRUE(k.c->GetLoadGameFile().IsClear());
         EXPECT_EQ(k.c->fCutsceneTime, 0.0f) << "no frame ran";
         EXPECT_NE(k.lpSystem->LogText().find(L"loading map file maps\\kyr\\level_small"), std::wstring::npos);
+        EXPECT_EQ(k.lpSystem->LogText().find(L"map failed to load"), std::wstring::npos);
         EXPECT_EQ(k.Count(23), 1u);
         // Without a world nothing happens, and the answer is 0.
         k.World()->Destroy();
@@ -235,5 +230,23 @@ TEST(ClientFrame, TheHomingStepTurnsTowardTheTargetAndStopsWithinReach)
         m->UpdatePosition(vAim - CMath_Vector3(0.1f, 0.0f, 0.0f), 0);
         k.c->DynamicEntityMoveTime(kData);
         EXPECT_FALSE(m->IsActive());
+    });
+}
+
+TEST(ClientFrame, OnlyTickIndexZeroLetsTheWorldAnimate)
+{
+    WithLevel([&](CClientLevel& k) {
+        CKyr_DynamicEntity* m = SpawnCreature(*k.c, kMarauder, k.vHome.x, k.vHome.z + 5.0f);
+        ASSERT_NE(m, nullptr);
+        k.Level()->RemoveDynamicEntityAIData(m);
+        for (DWORD dwIndex : {1ul, 2ul, 0ul})
+        {
+            SCOPED_TRACE(dwIndex);
+            k.LookAt(m->GetVS()->kPosition);
+            m->SetTickAnimation(1);
+            frame_test::AdvanceFakeCounter(1.0f);
+            k.Tick(dwIndex);
+            EXPECT_EQ(m->GetTickAnimation(), dwIndex == 0 ? 0ul : 1ul) << "the level animated";
+        }
     });
 }

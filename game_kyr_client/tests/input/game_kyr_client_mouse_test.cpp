@@ -91,8 +91,7 @@ TEST(ClientMouse, AWallOnTheWayStopsTheWalkShort)
         CPhysics_System* lpPhysics = k.c->GetPhysicsSystem();
         ASSERT_NE(lpPhysics, nullptr);
         PhysicsHandle hWall;
-        ASSERT_EQ(lpPhysics->CreateCube(hWall, k.vHome + CMath_Vector3(0.0f, 0.5f, 4.0f), 1.0f, nullptr, 1), Res_Ok);
-        lpPhysics->MoveTime(0.016f, 0, 0);
+        k.Wall(hWall, k.vHome + CMath_Vector3(0.0f, 0.5f, 4.0f), 1.0f);
         const CMath_Vector3 p = Ahead(k, 0.0f, 8.0f);
         const CMath_Vector3 vFrom = k.lpPlayer->GetVS()->kPosition + CMath_Vector3(0.0f, 0.5f, 0.0f);
         const CMath_Vector3 vDir = Normalize(p + CMath_Vector3(0.0f, 0.5f, 0.0f) - vFrom);
@@ -125,14 +124,19 @@ TEST(ClientMouse, AClickedCreatureWithin20MetresBecomesTheTarget)
             k.c->bAttackRequested = 0;
             k.lpHost->kMessages.clear();
             k.World()->SetCombatMusicTimer(0.0f);
-            k.World()->GetCamera()->LookAt(k.vHome + CMath_Vector3(0.0f, 3.0f, -3.0f), m->GetVS()->kPosition);
+            // The camera looks at the creature's middle; the mouse at the
+            // centre of the view.
+            const CMath_Vector3 vMiddle = m->GetVS()->kPosition + CMath_Vector3(0.0f, 1.0f, 0.0f);
+            k.World()->GetCamera()->LookAt(vMiddle + CMath_Vector3(0.0f, 3.0f, -4.0f), vMiddle);
             k.World()->GetCamera()->SetupCamera();
-            k.MouseAt(m->GetVS()->kPosition + CMath_Vector3(0.0f, 1.0f, 0.0f));
+            k.c->GetMouse()->SetMousePos(k.World()->GetCamera()->GetViewportWidth() * 0.5f,
+                                         k.World()->GetCamera()->GetViewportHeight() * 0.5f);
             k.Gui(Message_LButtonDown);
-            EXPECT_EQ(k.c->bLastClickHitCreature, 1);
+            EXPECT_EQ(k.c->bLastClickHitCreature, 1)
+                << k.c->kMouseRaycast.iKind << " at " << k.c->kMouseRaycast.fDistance << " m";
             EXPECT_EQ(k.lpPlayer->GetReferenceID() == m->GetID(), t.bTarget == 1);
             EXPECT_EQ(k.Count(24), static_cast<size_t>(t.bTarget));
-            if (t.bTarget)
+            if (t.bTarget && k.Count(24))
             {
                 EXPECT_EQ(k.lpHost->kMessages.back().lpData, k.lpPlayer->GetCreatureData()) << "its own data";
                 EXPECT_EQ(k.c->bAttackRequested, 1);
@@ -254,8 +258,7 @@ TEST(ClientMouse, TheSpeedChainTurboFallingAndTheFloor)
     WithLevel([&](CClientLevel& k) {
         k.World()->GetCamera()->LookAt(k.vHome + CMath_Vector3(0, 3, -5), k.vHome + CMath_Vector3(0, 0, 5));
         k.c->bMovementKeys[2] = 1;
-        const float fWeight =
-            CDataBase_Rules::GetWeightSpeedModifier(*k.lpPlayer->GetCreatureData()); // no items: 1.0
+        const float fWeight = CDataBase_Rules::GetWeightSpeedModifier(*k.lpPlayer->GetCreatureData()); // no items: 1.0
         ASSERT_FLOAT_EQ(fWeight, 1.0f);
         k.c->SetTurboSpeed(1);
         k.lpPlayer->SetSpeedEx(CMath_Vector3(0, 0, 0));
@@ -264,9 +267,10 @@ TEST(ClientMouse, TheSpeedChainTurboFallingAndTheFloor)
         // A slowing effect of -100 %: clamped to -0.9, then the floor 0.25.
         k.c->SetTurboSpeed(0);
         CKyr_DynamicEntity::EffectNode* e = k.Level()->CreateDynamicEntityEffectData(k.lpPlayer);
+        e->kEffect.Destroy();
         e->kEffect.kSubEffects[0].dwType = 34;
         e->kEffect.kSubEffects[0].iParameter = -100;
-        e->kEffect.fTime = 1000.0f;
+        e->kEffect.fTime = e->kEffect.fFullTime = -1.0f;
         k.c->_MoveTime_MovePlayer(0.016f, k.lpPlayer);
         EXPECT_NEAR(Magnitude(k.lpPlayer->GetSpeed() - CMath_Vector3(0.0f, -9.81f, 0.0f)), 1.375f, 0.01f);
         k.Unstun();
@@ -326,7 +330,7 @@ TEST(ClientMouse, FootstepsOfStoneGrassAndDirtAndNoneByClick)
         auto StopAll = [&] {
             for (CAudio_Sound* s : k.c->lpStoneSteps)
                 if (s)
-                    s->Stop();
+                    s->Stop(1);
         };
         // Outside the terrain's layer lookup the layer stays 0: stone.
         StopAll();

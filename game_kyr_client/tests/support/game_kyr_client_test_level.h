@@ -9,6 +9,8 @@
 #include "ulmex_kyr_database_playerdata.h"
 #include "ulmex_kyr_level_nodes.h"
 
+#include "ulmex_physics_system.h"
+
 #include "core_graphics_camera.h"
 #include "core_system_keys.h"
 
@@ -44,17 +46,15 @@ struct CClientLevel
             n += m.dwType == dwType;
         return n;
     }
-    void Place(const CMath_Vector3& p)
-    {
-        lpPlayer->UpdatePosition(OnGround(*c, p.x, p.z), 1);
-    }
+    void Place(const CMath_Vector3& p) { lpPlayer->UpdatePosition(OnGround(*c, p.x, p.z), 1); }
     // A stun effect (component 35) that lasts.
     void Stun()
     {
         CKyr_DynamicEntity::EffectNode* e = Level()->CreateDynamicEntityEffectData(lpPlayer);
         ASSERT_NE(e, nullptr);
+        e->kEffect.Destroy();
         e->kEffect.kSubEffects[0].dwType = 35;
-        e->kEffect.fTime = 1000.0f;
+        e->kEffect.fTime = e->kEffect.fFullTime = -1.0f; // lasts
     }
     void Unstun() { Level()->RemoveDynamicEntityEffectData(lpPlayer); }
     // The camera 8 m behind and 6 m above the point, looking at it.
@@ -81,6 +81,16 @@ struct CClientLevel
         frame_test::Pump();
         c->GetMouse()->SetMousePos(s.x, s.y);
     }
+    // A static box of physics at the point (the size is the box's sides).
+    void Wall(PhysicsHandle& h, const CMath_Vector3& p, float fSize)
+    {
+        CPhysics_System* lpPhysics = c->GetPhysicsSystem();
+        ASSERT_NE(lpPhysics, nullptr);
+        ASSERT_EQ(lpPhysics->AddActor(h, p), Res_Ok);
+        h->AddBox(CMath_Vector3(0.0f, 0.0f, 0.0f), fSize, fSize, fSize);
+        ASSERT_EQ(h->Create(1), Res_Ok);
+        lpPhysics->MoveTime(0.016f, 0, 0);
+    }
     GuiResult Gui(DWORD dwType) { return c->HandleMessages(nullptr, nullptr, dwType, 0, nullptr); }
 };
 
@@ -106,6 +116,8 @@ inline void WithLevel(const std::function<void(CClientLevel&)>& kBody)
         ASSERT_NE(k.lpPlayer, nullptr);
         k.Level()->RemoveDynamicEntityAIData(k.lpPlayer);
         k.lpPlayer->Activate();
+        k.lpPlayer->CreatePhysicsController(k.Level(), 0.5f, 1.0f);
+        k.lpPlayer->SetReferenceID(CKyrClient_Client::NoEntity);
         k.World()->SetCameraLockOnPlayer(1);
         k.World()->SetNoControllerMoveTime(0.0f);
         k.LookAt(k.vHome);
