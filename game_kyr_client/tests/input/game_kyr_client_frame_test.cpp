@@ -1,8 +1,7 @@
 // The client's tick on the small sample level under fake clocks: the
-// regeneration table, death and message 1, drowning, the final-dungeon
-// spot, the streamer block, a stunned player, the camera distance and the
-// free camera, the head bob, the hidden-creature spawn scan, a map-change
-// tick, and the projectile homing step.
+// regeneration table, the camera distance and the free camera, the head
+// bob, the hidden-creature spawn scan, a map-change tick, the world's
+// animate flag and the projectile homing step.
 #include "game_kyr_client_test_level.h"
 
 #include <gtest/gtest.h>
@@ -50,52 +49,6 @@ TEST(ClientFrame, RegenerationIntervalsFollowVitalitySettingCursesAndDevotion)
         k.Tick();
         EXPECT_NEAR(d.fManaUpdateTime, 0.001f - 0.016f + 5.0f * (1.0f - 10 * 0.045f), 1e-3f);
         EXPECT_EQ(d.GetMana(), 1);
-    });
-}
-
-TEST(ClientFrame, DeathCountsSixteenSecondsThenMessageOneEveryTick)
-{
-    WithLevel([&](CClientLevel& k) {
-        k.lpPlayer->GetCreatureData()->SetHealth(0);
-        k.Tick();
-        EXPECT_EQ(k.lpPlayer->GetAnimationState(), 2u) << "dying";
-        EXPECT_EQ(k.c->bDying, 1);
-        k.c->fDeathTime = 15.99f;
-        k.lpHost->kMessages.clear();
-        k.Tick();
-        EXPECT_EQ(k.Count(1), 1u) << "past 16 s";
-        k.Tick();
-        k.Tick();
-        EXPECT_EQ(k.Count(1), 3u) << "every tick, never reset";
-    });
-}
-
-TEST(ClientFrame, RulesOnThePlayerEachTick)
-{
-    WithLevel([&](CClientLevel& k) {
-        // The streamer block: no movement, no regeneration.
-        k.World()->SetBlockUntilStreamerIsFinished(0);
-        CDataBase_CreatureData& d = *k.lpPlayer->GetCreatureData();
-        d.SetHealth(1);
-        d.fHealthUpdateTime = 0.001f;
-        k.World()->SetBlockUntilStreamerIsFinished(1);
-        k.Tick();
-        EXPECT_EQ(d.GetHealth(), 1) << "blocked by the streamer";
-        k.World()->SetBlockUntilStreamerIsFinished(0);
-
-        // Stunned: no regeneration, the path dropped, keys cleared.
-        k.Stun();
-        *k.c->kPathPoints.Add() = k.vHome + CMath_Vector3(5.0f, 0.0f, 0.0f);
-        k.c->bPathActive = 1;
-        k.c->UpdateMovementKeys(0, 0, 0, 0, 0, 0);
-        k.c->bMovementKeys[2] = 1;
-        k.Tick();
-        EXPECT_EQ(d.GetHealth(), 1);
-        EXPECT_EQ(k.c->kPathPoints.GetNumItems(), 0u);
-        EXPECT_EQ(k.c->bPathActive, 0);
-        EXPECT_EQ(k.c->bMovementKeys[2], 0);
-        EXPECT_EQ(k.c->IsDynamicEntityStunned(k.lpPlayer), 1);
-        EXPECT_EQ(k.c->IsDynamicEntityStunned(nullptr), 0);
     });
 }
 

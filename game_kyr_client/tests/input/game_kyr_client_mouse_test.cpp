@@ -118,8 +118,14 @@ TEST(ClientMouse, AClickedCreatureWithin20MetresBecomesTheTarget)
         for (const SCase t : {SCase{19.0f, 1}, SCase{21.0f, 0}})
         {
             SCOPED_TRACE(t.d);
+            // Only the player and this creature in the level.
+            for (unsigned long i = k.Level()->GetNumDynamicEntities(); i-- > 0;)
+                if (k.Level()->GetDynamicEntityByIndex(i) != k.lpPlayer)
+                    k.Level()->DeleteDynamicEntity(i);
             CKyr_DynamicEntity* m = SpawnCreature(*k.c, kMarauder, k.vHome.x, k.vHome.z + t.d);
             ASSERT_NE(m, nullptr);
+            // At the player's height: the distance is the one of the table.
+            m->UpdatePosition(k.lpPlayer->GetVS()->kPosition + CMath_Vector3(0.0f, 0.0f, t.d), 0);
             k.lpPlayer->SetReferenceID(CKyrClient_Client::NoEntity);
             k.c->bAttackRequested = 0;
             k.lpHost->kMessages.clear();
@@ -197,40 +203,6 @@ TEST(ClientMouse, RightDragTurnsTheCameraAfterEmptyGroundWithThePitchClamped)
         EXPECT_NEAR(std::fabs(fPitch), 1.5607964f, 1e-3f);
         k.Gui(Message_RButtonUp);
         EXPECT_EQ(k.c->bMouseLookActive, 0);
-    });
-}
-
-TEST(ClientMouse, HoverRunsEveryFifteenHundredthsAndPicksTheMoveCursor)
-{
-    WithLevel([&](CClientLevel& k) {
-        // Over a panel: the move cursor, no ray.
-        k.c->SetMouseOverDesktop(0);
-        k.c->fHoverRaycastCountdown = 0.0f;
-        k.c->_MoveTime_UpdateMouseRaycast(0.016f);
-        EXPECT_EQ(k.c->GetLastCursor(), 0u);
-        EXPECT_EQ(k.c->fHoverRaycastCountdown, 0.0f) << "no countdown either";
-        // Over the world: one ray every 0.15 s.
-        k.c->SetMouseOverDesktop(1);
-        k.LookAt(k.vHome);
-        k.MouseAt(Ahead(k, 0.0f, 6.0f));
-        k.c->_MoveTime_UpdateMouseRaycast(0.016f);
-        EXPECT_NEAR(k.c->fHoverRaycastCountdown, 0.15f - 0.016f, 1e-5f);
-        EXPECT_EQ(k.c->GetLastCursor(), 0u) << "ground: move";
-        k.c->_MoveTime_UpdateMouseRaycast(0.016f);
-        EXPECT_NEAR(k.c->fHoverRaycastCountdown, 0.15f - 0.032f, 1e-5f) << "waiting";
-        // A creature under the mouse: the use cursor.
-        CKyr_DynamicEntity* m = SpawnCreature(*k.c, kMarauder, k.vHome.x, k.vHome.z + 6.0f);
-        ASSERT_NE(m, nullptr);
-        k.MouseAt(m->GetVS()->kPosition + CMath_Vector3(0.0f, 1.0f, 0.0f));
-        k.c->fHoverRaycastCountdown = 0.0f;
-        k.c->_MoveTime_UpdateMouseRaycast(0.016f);
-        EXPECT_EQ(k.c->GetLastCursor(), 3u);
-        // A blocked cursor stays as it is.
-        k.c->SetCursorBlocked(1);
-        k.c->dwLastCursor = 0xFFFFFFFF;
-        k.c->SetMouseOverDesktop(0);
-        k.c->_MoveTime_UpdateMouseRaycast(0.016f);
-        EXPECT_EQ(k.c->GetLastCursor(), 0xFFFFFFFFu);
     });
 }
 
@@ -347,5 +319,41 @@ TEST(ClientMouse, FootstepsOfStoneGrassAndDirtAndNoneByClick)
         k.c->_MoveTime_MovePlayer(0.016f, k.lpPlayer);
         EXPECT_EQ(k.c->fFootstepTimer, 0.0f);
         EXPECT_FALSE(Playing(k.c->lpStoneSteps, CKyrClient_Client::NumStoneSteps));
+    });
+}
+
+// Sets the graphics system's cursor: the last test of the program.
+TEST(ClientMouse, HoverRunsEveryFifteenHundredthsAndPicksTheMoveCursor)
+{
+    WithLevel([&](CClientLevel& k) {
+        k.c->SetCursorBlocked(0);
+        // Over a panel: the move cursor, no ray.
+        k.c->SetMouseOverDesktop(0);
+        k.c->fHoverRaycastCountdown = 0.0f;
+        k.c->_MoveTime_UpdateMouseRaycast(0.016f);
+        EXPECT_EQ(k.c->GetLastCursor(), 0u);
+        EXPECT_EQ(k.c->fHoverRaycastCountdown, 0.0f) << "no countdown either";
+        // Over the world: one ray every 0.15 s.
+        k.c->SetMouseOverDesktop(1);
+        k.LookAt(k.vHome);
+        k.MouseAt(Ahead(k, 0.0f, 6.0f));
+        k.c->_MoveTime_UpdateMouseRaycast(0.016f);
+        EXPECT_NEAR(k.c->fHoverRaycastCountdown, 0.15f - 0.016f, 1e-5f);
+        EXPECT_EQ(k.c->GetLastCursor(), 0u) << "ground: move";
+        k.c->_MoveTime_UpdateMouseRaycast(0.016f);
+        EXPECT_NEAR(k.c->fHoverRaycastCountdown, 0.15f - 0.032f, 1e-5f) << "waiting";
+        // A creature under the mouse: the use cursor.
+        CKyr_DynamicEntity* m = SpawnCreature(*k.c, kMarauder, k.vHome.x, k.vHome.z + 6.0f);
+        ASSERT_NE(m, nullptr);
+        k.MouseAt(m->GetVS()->kPosition + CMath_Vector3(0.0f, 1.0f, 0.0f));
+        k.c->fHoverRaycastCountdown = 0.0f;
+        k.c->_MoveTime_UpdateMouseRaycast(0.016f);
+        EXPECT_EQ(k.c->GetLastCursor(), 3u);
+        // A blocked cursor stays as it is.
+        k.c->SetCursorBlocked(1);
+        k.c->dwLastCursor = 0xFFFFFFFF;
+        k.c->SetMouseOverDesktop(0);
+        k.c->_MoveTime_UpdateMouseRaycast(0.016f);
+        EXPECT_EQ(k.c->GetLastCursor(), 0xFFFFFFFFu);
     });
 }

@@ -101,6 +101,7 @@ inline CMath_Vector3 HomeSpot() { return CMath_Vector3(30.0f, 0.0f, 20.0f); }
 // spot with the camera locked on it, then runs the body.
 inline void WithLevel(const std::function<void(CClientLevel&)>& kBody)
 {
+    CKyr_World::ResetProcessWideTickState();
     RunClient(800, 600, [&](CHostSystem& s, CHostScene& kHost) {
         frame_test::CFakeClocks kClocks;
         CClientLevel k;
@@ -120,6 +121,9 @@ inline void WithLevel(const std::function<void(CClientLevel&)>& kBody)
         k.lpPlayer->SetReferenceID(CKyrClient_Client::NoEntity);
         k.World()->SetCameraLockOnPlayer(1);
         k.World()->SetNoControllerMoveTime(0.0f);
+        // The graphics system holds the last cursor beyond this engine's
+        // texture manager: only the cursor test sets one, and runs last.
+        k.c->SetCursorBlocked(1);
         k.LookAt(k.vHome);
         kBody(k);
     });
