@@ -350,6 +350,15 @@ def write_camera_animation(relative):
                                  ("target_z", [(0.0, 1.0), (2.0, 1.0)])])])
 
 
+def client_arrow():
+    """The player's visual arrow (a bow shot): a thin box along its front."""
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="arrow", **axes(0, 0, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename="arrowmesh")
+    g.write("kyr\\characters\\weapons\\human\\set_d\\arrow_a.entity")
+
+
 if __name__ == "__main__":
     pivot_model()
     prop()
@@ -366,3 +375,4 @@ if __name__ == "__main__":
     level_a_crate()
     level_a_decal()
     temporary_entities()
+    client_arrow()

@@ -86,6 +86,10 @@ public:
     // keys and lays out a random loading tip. Always 1.
     Result Create() override;
     Result Destroy() override;
+    // The fixed-step tick (input/game_kyr_client_gameclient_movetime.cpp has
+    // its order). With a pending LoadGameFile the tick is only the map
+    // change. 0 (nothing happens) while the world is not initialised, else 1;
+    // only tick index 0 lets the world animate.
     Result MoveTime(float fStep, DWORD dwTick) override;
     Result Analyze() override { return Res_Ok; }
     Result RenderGraphics(DWORD dwPass, DWORD dwFlags, void* lpData) override;
@@ -136,6 +140,70 @@ public:
     Result RenderLoadingScreen(CFile_IOCallback* lpCallback);
     // The loading screen's sprites and texts into the current batch. 1.
     Result RenderLoadingScreenInterior(CFile_IOCallback* lpCallback);
+
+    // ---- Frame and attack (input/game_kyr_client_gameclient_movetime.cpp) -
+    // 1 when a component of an active effect (at most 100) of the entity is
+    // of type 35 (stunned); 0 for null or none.
+    int IsDynamicEntityStunned(CKyr_DynamicEntity* lpEntity);
+    // A homing step for a projectile (nothing calls it): after its creation
+    // delay it turns 0.05 rad toward its target's model position + (0, 1, 0),
+    // is deactivated within 3 x step of it, else moves 3 x step forward. 1.
+    Result DynamicEntityMoveTime(SDynamicEntityMoveTimeData& kData);
+    // Turns the axes of the space by fAngle about the axis that brings its
+    // front toward the point (the front follows as right x up).
+    static void TurnTowardPoint(CMath_VectorSpace& kSpace, const CMath_Vector3& vPoint, float fAngle);
+    // 1 when the player may attack its target now (bRanged 1 with a bow).
+    Result _MoveTime_CanPlayerAttackCreature(float fStep, CKyr_DynamicEntity* lpPlayer, int& bRanged);
+    // 1 when an attack started in this tick.
+    Result _MoveTime_AttackCreature(float fStep, CKyr_DynamicEntity* lpPlayer, int bRanged);
+    // Dead (1) for no player, no creature data or health below 1 (which
+    // starts the dying animation once).
+    int _MoveTime_IsPlayerAlive(CKyr_DynamicEntity* lpPlayer);
+    // A bow: template 14 in the weapon slot with a variation other than 65535.
+    static int IsRangedWeapon(const CDataBase_CreatureData& kData);
+
+    // ---- Mouse and movement (input/game_kyr_client_gameclient_mouse.cpp) -
+    // The in-game scene's full-screen window messages: 0 for 1, 2, 75 and
+    // for 4 while the world blocks the player; 1 otherwise.
+    GuiResult HandleMessages(CG_Window* lpReceiver, CG_Window* lpControl, DWORD dwType, DWORD dwParam, void* lpData);
+    // Drops click-to-move (a pending search cancelled, else the handle
+    // destroyed), the points and the active flag. 1.
+    Result CancelPlayerMovement();
+    // 0 when either identifier is none or an entity is missing, or (the two
+    // at one spot) when there is no direction to face; else 1.
+    Result _OrientEntityTowardEntity(unsigned long long qwEntity, unsigned long long qwToFace);
+    Result _HandleLeftMouseClick();
+    Result _HandleRightMouseClick();
+    Result _MoveTime_UpdateMouseRaycast(float fStep);
+    Result _MoveTime_ChangeAnimationState(CKyr_DynamicEntity* lpPlayer);
+    Result _MoveTime_MovePlayer(float fStep, CKyr_DynamicEntity* lpPlayer);
+    Result _UpdateMouseCursor(TextureRef hTexture);
+    // A walk to the point: the physics ray from 0.5 m up stops it 0.3 m
+    // short of an obstacle; then the path, the marker, the run state, when
+    // the player may walk.
+    void _WalkToClick(CKyr_DynamicEntity* lpPlayer, CMath_Vector3 vPoint);
+    // The turn of one step toward the move (the blend and the reversal case).
+    void _TurnPlayer(CKyr_DynamicEntity* lpPlayer, const CMath_Vector3& vMove);
+    // The mouse ray (50 m) into kMouseRaycast; 1 on a hit.
+    int _CastMouseRay(unsigned long dwFlags);
+    // The player of ControlledEntityID, or null.
+    CKyr_DynamicEntity* GetPlayer();
+    // The cursor last handed to the graphics system (for tests): 0 move,
+    // 1 talk, 2 attack, 3 use, 0xFFFFFFFF none yet.
+    unsigned long GetLastCursor() const { return dwLastCursor; }
+
+    // ---- Saves (client/game_kyr_client_gameclient_save.cpp) ---------------
+    // Writes a save (null: "save\kyr\savegame_<date>_<time>.savegame" with a
+    // thumbnail). 0 when the file cannot be written; an old file stays.
+    Result SaveGame(const wchar_t* lpPath);
+    // Applies a save to the world. 0 with the world untouched when the file
+    // cannot be read or is no save; else 1 and message 23 to the parent.
+    Result LoadGame(const wchar_t* lpPath);
+    // The map change of a pending LoadGameFile through the temporary save.
+    // LoadGameFile is cleared either way. 1.
+    Result _MoveTime_ChangeMap();
+    // The file name of the map change.
+    static const wchar_t* GetTemporarySavePath() { return L"save\\kyr\\_tmp._savegame"; }
 
     // ---- Accessors ---------------------------------------------------------
     CKyr_World* GetWorld() { return &kWorld; }
@@ -281,4 +349,27 @@ public:
     CG_Progress kProgressBar;
     int bLastClickHitCreature;
     unsigned long dwLastLeftButtonDownTime;
+    // Beyond the record: the cursor last set, the frame's own steps.
+    unsigned long dwLastCursor;
+
+protected:
+    void _MoveTime_CameraStep();
+    void _MoveTime_DropPath();
+    void _MoveTime_PlayerRules(CKyr_DynamicEntity* lpPlayer, int& bBlocked);
+    int _MoveTime_Attack(float fStep, CKyr_DynamicEntity* lpPlayer);
+    void _MoveTime_Living(float fStep, CKyr_DynamicEntity* lpPlayer);
+    void _MoveTime_HealthStep(float fStep, CKyr_DynamicEntity* lpPlayer);
+    void _MoveTime_FaithStep(float fStep, CKyr_DynamicEntity* lpPlayer);
+    void _MoveTime_SpawnHiddenCreatures(CKyr_DynamicEntity* lpPlayer);
+    int _MoveTime_RangedLineClear(CKyr_DynamicEntity* lpPlayer, CKyr_DynamicEntity* lpTarget);
+    void _MoveTime_Melee(CKyr_DynamicEntity* lpPlayer, CKyr_DynamicEntity* lpTarget, float fDelay);
+    void _MoveTime_LaunchArrow(CKyr_DynamicEntity* lpPlayer, float fDelay);
+    float _MoveTime_HitDelay(CKyr_DynamicEntity* lpPlayer, CKyr_DynamicEntity* lpTarget, int bRanged);
+    void _MouseLook();
+    int _MayWalk(CKyr_DynamicEntity* lpPlayer);
+    void _TargetCreature(CKyr_DynamicEntity* lpPlayer, CKyr_DynamicEntity* lpHit);
+    void _ClickScript(CKyr_Entity* lpEntity, int* lpResult);
+    void _HoldToMove(int bHoldAllowed);
+    void _PlayFootstep(CKyr_DynamicEntity* lpPlayer, float fStep);
+    float _MovementSpeed(CKyr_DynamicEntity* lpPlayer);
 };

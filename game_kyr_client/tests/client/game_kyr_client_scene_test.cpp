@@ -48,7 +48,7 @@ TEST(ClientScene, ConstructionGivesTheRecordsInitialValues)
     EXPECT_EQ(c.SetShadowDivider(2.0f), Res_Ok);
     EXPECT_FLOAT_EQ(c.GetShadowDivider(), 2.0f);
     EXPECT_EQ(c.InitWorld(), Res_Ok);
-    EXPECT_EQ(c.MoveTime(0.016f, 1), Res_Ok) << "no world: nothing to do";
+    EXPECT_EQ(c.MoveTime(0.016f, 1), Res_Error) << "no world: nothing happens, and the answer is 0";
 }
 
 namespace
