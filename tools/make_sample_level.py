@@ -746,6 +746,7 @@ SCRIPTED_ENTITIES = [
     ("shop_01", LEVEL_COMPOSITES[0], "shop"),
     ("sign_01", LEVEL_COMPOSITES[1], "sign"),
     ("ambience_01", LEVEL_COMPOSITES[1], "ambience"),
+    ("reward_01", LEVEL_COMPOSITES[0], "reward"),
 ]
 
 
