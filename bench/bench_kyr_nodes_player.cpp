@@ -18,6 +18,7 @@
 //
 //   bench_kyr_nodes_player.exe
 #include "bench_device.h"
+#include "bench_script_calls.h"
 #include "ulmex_kyr_scripting.h"
 #include "ulmex_kyr_world.h"
 
@@ -37,25 +38,6 @@ const unsigned long NumNodes = 99;
 const wchar_t* const kNodes[3] = {L"Player_Skills_CheckMining", L"Player_Item_DoesHaveItem", L"Player_Experience_Add"};
 const unsigned long kFlowOutputs[3] = {2, 2, 1};
 const unsigned short Keys = 21;
-
-class CKeepingSystem : public CEngine_ScriptSystem
-{
-public:
-    Result RegisterFunctionByParams(PFN_ScriptFunction lpFunction, const wchar_t** lpDeclaration) override
-    {
-        kFunctions.push_back(lpFunction);
-        return CEngine_ScriptSystem::RegisterFunctionByParams(lpFunction, lpDeclaration);
-    }
-    std::vector<PFN_ScriptFunction> kFunctions;
-};
-
-unsigned long AddObject(TGraph<CSys_DataNode>& kGraph, const wchar_t* lpType, const wchar_t* lpText)
-{
-    TGraph<CSys_DataNode>::Node* lpNode = kGraph.Add();
-    *lpNode->GetName() = lpType;
-    lpNode->GetDataByName(L"value", 1)->SetString(lpText);
-    return kGraph.GetNumItems() - 1;
-}
 
 // Objects: the skill modifier, the keys' type, variation and amount, the
 // experience of a call.
@@ -88,30 +70,6 @@ void BuildLoop(TGraph<CSys_DataNode>& kGraph)
     lpEvent->AddLink(0, 0, 0);
 }
 
-struct SCall
-{
-    PFN_ScriptFunction lpFunction;
-    std::vector<unsigned long> kParams;
-};
-
-std::vector<SCall> CallsOf(const CEngine_Script& kScript, const CKeepingSystem& kSystem)
-{
-    std::vector<SCall> kCalls;
-    std::vector<unsigned long> kPushed;
-    for (unsigned long i = 0; i < kScript.kCode.GetNumItems(); ++i)
-    {
-        const CEngine_Script::SCode* c = kScript.kCode[i];
-        if (c->dwOpCode == EOpCode_PushVar)
-            kPushed.push_back(c->dwArgument);
-        else if (c->dwOpCode == EOpCode_ExecuteFunction && c->dwArgument < kSystem.kFunctions.size())
-        {
-            kCalls.push_back({kSystem.kFunctions[c->dwArgument], kPushed});
-            kPushed.clear();
-        }
-    }
-    return kCalls;
-}
-
 double RunScript(CEngine_ScriptSystem& kSystem, CEngine_ScriptData& kData, CDataBase_CreatureData& kPlayer,
                  unsigned long long& qwCalls)
 {
@@ -127,18 +85,6 @@ double RunScript(CEngine_ScriptSystem& kSystem, CEngine_ScriptData& kData, CData
     return d;
 }
 
-CEngine_ScriptExecutionData Record(CEngine_ScriptData& kData, const SCall& c, SScriptInitData* lpRecord)
-{
-    CEngine_ScriptExecutionData k;
-    k.lpScriptData = &kData;
-    k.lpParams = const_cast<unsigned long*>(c.kParams.data());
-    k.dwNumParams = static_cast<unsigned long>(c.kParams.size());
-    k.lpUserData = lpRecord;
-    k.fSleepTime = 0.0f;
-    k.lpContext = nullptr;
-    return k;
-}
-
 double RunDirect(const std::vector<SCall>& kCalls, CEngine_ScriptData& kData, SScriptInitData* lpRecord,
                  unsigned long long qwCalls)
 {
@@ -146,7 +92,7 @@ double RunDirect(const std::vector<SCall>& kCalls, CEngine_ScriptData& kData, SS
     const double d0 = Now();
     for (unsigned long long i = 0; i < qwCalls; ++i)
     {
-        CEngine_ScriptExecutionData k = Record(kData, kCalls[i % n], lpRecord);
+        CEngine_ScriptExecutionData k = CallRecord(kData, kCalls[i % n], lpRecord);
         kCalls[i % n].lpFunction(k);
     }
     return Now() - d0;
@@ -174,7 +120,7 @@ double RunNode(const SCall& c, CEngine_ScriptData& kData, SScriptInitData* lpRec
     const double d0 = Now();
     for (int r = 0; r < iCalls; ++r)
     {
-        CEngine_ScriptExecutionData k = Record(kData, c, lpRecord);
+        CEngine_ScriptExecutionData k = CallRecord(kData, c, lpRecord);
         g_dwSink = c.lpFunction(k);
     }
     return Now() - d0;
