@@ -119,19 +119,12 @@ double RunScript(CEngine_ScriptSystem& kSystem, CEngine_ScriptData& kData, unsig
 double RunDirect(const std::vector<SCall>& kCalls, CEngine_ScriptData& kData, SScriptInitData* lpRecord,
                  unsigned long long qwCalls)
 {
-    CEngine_ScriptExecutionData kRecord;
     const size_t n = kCalls.size();
     const double d0 = Now();
     for (unsigned long long i = 0; i < qwCalls; ++i)
     {
-        const SCall& c = kCalls[i % n];
-        kRecord.lpScriptData = &kData;
-        kRecord.lpParams = const_cast<unsigned long*>(c.kParams.data());
-        kRecord.dwNumParams = static_cast<unsigned long>(c.kParams.size());
-        kRecord.lpUserData = lpRecord;
-        kRecord.fSleepTime = 0.0f;
-        kRecord.lpContext = nullptr;
-        c.lpFunction(kRecord);
+        CEngine_ScriptExecutionData kRecord = CallRecord(kData, kCalls[i % n], lpRecord);
+        kCalls[i % n].lpFunction(kRecord);
     }
     return Now() - d0;
 }
