@@ -417,7 +417,8 @@ def mainmenu_pages():
     g = Graph()
     top = g.add("Desktop")
     w = control(g, "Window", top, 0, 0, 320, 140, "mainmenu_confirm", PANEL)
-    control(g, "Button", w, 20, 20, 280, 30, "title", E + "panel\\panel_title.guielement", title="game\\game_ex\\mainmenu_exit_question")
+    control(g, "Button", w, 20, 20, 280, 30, "title", E + "panel\\panel_title.guielement",
+            title="game\\game_ex\\mainmenu_exit_question")
     control(g, "Button", w, 290, 4, 26, 26, "x2", BUTTON, title="game\\game_ex\\mainmenu_close")
     control(g, "Button", w, 30, 80, 120, 30, "yes", BUTTON, title="game\\game_ex\\mainmenu_yes")
     control(g, "Button", w, 170, 80, 120, 30, "no", BUTTON, title="game\\game_ex\\mainmenu_no")
@@ -434,6 +435,31 @@ def mainmenu_pages():
     for i, name in enumerate(["zoomin", "zoomout", "rotateleft", "rotateright", "reset"]):
         control(g, "Button", w, 10 + 64 * i, 10, 56, 30, name, BUTTON, title="game\\game_ex\\navigate_" + name)
     g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_navigate.guiscript")
+
+
+# The main menu's pages that other pages' work fills: until then one bare
+# window each (name, path parts, width, height), so the menu can show and
+# place every page.
+LATER_PAGES = [
+    ("mainmenu_account", ("mainmenu", "mainmenu_account.guiscript"), 360, 500),
+    ("mainmenu_serverlist", ("mainmenu", "mainmenu_serverlist.guiscript"), 300, 400),
+    ("mainmenu_news", ("mainmenu", "mainmenu_news.guiscript"), 500, 400),
+    ("mainmenu_chargen_racegender", ("mainmenu", "mainmenu_chargen_racegender.guiscript"), 360, 500),
+    ("mainmenu_chargen_abilityscores", ("mainmenu", "mainmenu_chargen_abilityscores.guiscript"), 360, 500),
+    ("mainmenu_chargen_appearance", ("mainmenu", "mainmenu_chargen_appearance.guiscript"), 360, 500),
+    ("mainmenu_chargen_name", ("mainmenu", "mainmenu_chargen_name.guiscript"), 360, 500),
+    ("mainmenu_chargen_custom_difficulty", ("mainmenu", "mainmenu_chargen_custom_difficulty.guiscript"), 300, 420),
+    ("load_game", ("game", "load_game.guiscript"), 500, 420),
+    ("options_b", ("game", "options_b.guiscript"), 600, 450),
+]
+
+
+def later_pages():
+    for name, parts, w, h in LATER_PAGES:
+        g = Graph()
+        top = g.add("Desktop")
+        control(g, "Window", top, 0, 0, w, h, name, PANEL)
+        g.save("gamedata", "kyr", "guiscripts", *parts)
 
 
 def confirm_boxes():
@@ -520,6 +546,7 @@ def main():
     test_dialog()
     test_layout()
     mainmenu_pages()
+    later_pages()
     confirm_boxes()
     language()
     wav(os.path.join(ROOT, "sounds", "gui", "click.wav"), 880, 60)

@@ -66,6 +66,9 @@ GuiResult CScene_Confirm::GuiMessageCallback(CG_Window*, CG_Window*, unsigned lo
     CG_Window* lpClicked = GameGui_ClickedControl(dwMessage, lpData);
     if (!lpClicked)
         return Unprocessed;
+    // A hidden box has answered already: a late click changes nothing.
+    if (!lpWindow || !lpWindow->IsVisible())
+        return Processed;
     if (lpClicked == lpYes)
         Answer(Answer_Yes);
     else if (lpClicked == lpNo)

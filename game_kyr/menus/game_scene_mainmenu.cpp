@@ -14,10 +14,12 @@
 #include "core_ggui_renderer.h"
 #include "core_graphics_system.h"
 #include "core_system_keys.h"
+#include "core_system_memory.h"
 #include "core_system_streamer.h"
 #include "core_system_timer.h"
 
 #include <cmath>
+#include <new>
 
 namespace
 {
@@ -378,6 +380,9 @@ Result CScene_MainMenu::CreateBackgroundLevel()
     lpLevel = new (std::nothrow) CLevel;
     if (!lpLevel)
         return static_cast<Result>(0);
+    if (MM)
+        MM->AddAllocation(lpLevel, L"game_scene_mainmenu", static_cast<unsigned long>(sizeof(CLevel)), __LINE__, 1,
+                          L"");
     lpLevel->Create(GetGraphics(), GetAudio(), nullptr, GetAnimationSystem());
     SetPreviewPagesLevel(lpLevel);
     return Res_Ok;
@@ -389,6 +394,8 @@ Result CScene_MainMenu::ReleaseBackgroundLevel()
         return Res_Ok;
     SetPreviewPagesLevel(nullptr);
     lpLevel->Destroy();
+    if (MM)
+        MM->RemoveAllocation(lpLevel);
     delete lpLevel;
     lpLevel = nullptr;
     return Res_Ok;
