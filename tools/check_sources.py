@@ -72,6 +72,7 @@ AREA_LAYERS = {
     },
     'ulmex_kyr_scripting': {'objects': 0, 'nodes': 1},
     'game_kyr_client': {'client': 0, 'input': 1, 'render': 1},
+    'game_kyr': {'program': 0, 'dialogs': 1, 'menus': 2, 'ingame': 3},
     'plugin_material': {'document': 0, 'viewports': 1, 'pages': 2, 'shell': 3},
     'plugin_world': {
         'terrain': 0,
@@ -88,6 +89,9 @@ AREA_LAYERS = {
 # Includes that point up on purpose: (including file, included header).
 # Each carries a comment at the include line saying why.
 SEAMS = {
+    # The system object creates the top-level scenes of the areas above it.
+    ('game_system.cpp', 'game_scene_mainmenu.h'),
+    ('game_system.cpp', 'game_scene_game.h'),
     # The player's visit table takes the size of the world's map.
     ('ulmex_kyr_database_playerdata.cpp', 'ulmex_kyr_terrain_worldinitdata.h'),
     # An AI node holds its creature's path handle, which belongs to navigation.

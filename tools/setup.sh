@@ -17,6 +17,7 @@ PACKAGES=(
   imagemagick fonts-dejavu-core sox vorbis-tools
   assimp-utils libstb-dev
   xdotool python3-pil
+  ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
 )
 
 log() { echo "[setup] $*"; }

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+# Writes the game program's media into the run folder (made by the build,
+# never committed; --run FOLDER), one function per file group:
+#   movies/kyr/intro_english.wmv, intro_russian.wmv   the intro movies
+#   music/kyr/credits/the_ember.ogg, tide_of_ember.ogg the credits and account music
+#   sounds/kyr/gui/menu_02.wav                        the menu sound
+#   sounds/kyr/scenes/character_generator/*.wav       the preview's 23 ambient sounds
+#   textures/kyr/splashscreens/main.dds, main_menu_1024.dds  the splash screens
+#   textures/kyr/sequel/sidis_tarea_a.jpg ... _f.jpg  the sequel pictures
+# Every file tells itself apart from the others in a capture or a read-back:
+# the movies are 4 s of WMV2 video with WMA2 sound, 2 s of one colour and
+# 2 s of another over a tone (English red then green over 440 Hz, Russian
+# blue then yellow over 660 Hz); each sound is a tone of its own frequency
+# (TONES); each picture is one flat colour (PICTURES). The two songs are
+# chords (CHORDS).
+# Tools: ffmpeg (movies), sox and oggenc (sounds and music), ImageMagick
+# (pictures). A group whose tool is missing is skipped with a note; a file
+# is remade only when it is older than this script.
+# Other issues add their media through new functions of this script.
+import os
+import shutil
+import subprocess
+import sys
+
+MOVIES = {
+    "intro_english.wmv": ("red", "lime", 440),
+    "intro_russian.wmv": ("blue", "yellow", 660),
+}
+MOVIE_SECONDS = 4
+MOVIE_SIZE = "640x360"
+
+CHORDS = {
+    "music/kyr/credits/the_ember.ogg": (220.0, 277.18, 329.63),
+    "music/kyr/credits/tide_of_ember.ogg": (196.0, 246.94, 293.66),
+}
+SONG_SECONDS = 12
+
+PREVIEW_FOLDER = "sounds/kyr/scenes/character_generator"
+PREVIEW_SOUNDS = (
+    ["dungeon_%s.wav" % s for s in ("a", "ac", "ad", "ag", "b", "c", "d", "e", "g", "h", "j", "m")]
+    + ["ruins_gust_%s.wav" % s for s in ("a", "b", "c", "d", "g")]
+    + ["water_drop_loop.wav"]
+    + ["windy_%s.wav" % s for s in ("a", "b", "c", "d", "e")]
+)
+# The menu sound, then the preview sounds in their index order, 50 Hz apart.
+TONES = {"sounds/kyr/gui/menu_02.wav": 1200}
+for index, name in enumerate(PREVIEW_SOUNDS):
+    TONES["%s/%s" % (PREVIEW_FOLDER, name)] = 300 + 50 * index
+
+PICTURES = {
+    "textures/kyr/splashscreens/main.dds": ("#203040", 1024, 768),
+    "textures/kyr/splashscreens/main_menu_1024.dds": ("#304020", 1024, 768),
+}
+for letter, colour in zip("abcdef", ("#c03030", "#30c030", "#3030c0", "#c0c030", "#c030c0", "#30c0c0")):
+    PICTURES["textures/kyr/sequel/sidis_tarea_%s.jpg" % letter] = (colour, 512, 256)
+
+
+def script_stamp():
+    return os.path.getmtime(os.path.abspath(__file__))
+
+
+def fresh(run, path, stamp):
+    target = os.path.join(run, path)
+    return os.path.exists(target) and os.path.getsize(target) > 0 and os.path.getmtime(target) >= stamp
+
+
+def tool(name):
+    found = shutil.which(name)
+    if not found:
+        print("make_program_media: %s not found, skipping its files (tools/setup.sh installs it)" % name)
+    return found
+
+
+def run_tool(command):
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_movies(run, stamp):
+    if not tool("ffmpeg"):
+        return
+    half = MOVIE_SECONDS / 2
+    for name, (first, second, tone) in MOVIES.items():
+        path = "movies/kyr/" + name
+        if fresh(run, path, stamp):
+            continue
+        target = os.path.join(run, path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        video = ("color=c=%s:s=%s:d=%g:r=25[a];color=c=%s:s=%s:d=%g:r=25[b];[a][b]concat=n=2:v=1:a=0[v]"
+                 % (first, MOVIE_SIZE, half, second, MOVIE_SIZE, half))
+        run_tool(["ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=%d:duration=%d" % (tone, MOVIE_SECONDS),
+                  "-filter_complex", video, "-map", "[v]", "-map", "0:a", "-c:v", "wmv2", "-b:v", "800k",
+                  "-c:a", "wmav2", "-b:a", "96k", "-ar", "44100", target])
+
+
+def make_songs(run, stamp):
+    if not tool("sox") or not tool("oggenc"):
+        return
+    for path, chord in CHORDS.items():
+        if fresh(run, path, stamp):
+            continue
+        target = os.path.join(run, path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        wav = target + ".tmp.wav"
+        synth = ["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", str(SONG_SECONDS)]
+        for frequency in chord:
+            synth += ["sine", "%g" % frequency]
+        run_tool(synth + ["gain", "-n", "-3"])
+        run_tool(["oggenc", "-Q", "-q", "3", "-o", target, wav])
+        os.remove(wav)
+
+
+def make_tones(run, stamp):
+    if not tool("sox"):
+        return
+    for path, frequency in TONES.items():
+        if fresh(run, path, stamp):
+            continue
+        target = os.path.join(run, path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        run_tool(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", target, "synth", "0.6", "sine", str(frequency),
+                  "fade", "0.01", "0.6", "0.05", "gain", "-n", "-6"])
+
+
+def make_pictures(run, stamp):
+    convert = tool("convert")
+    if not convert:
+        return
+    for path, (colour, width, height) in PICTURES.items():
+        if fresh(run, path, stamp):
+            continue
+        target = os.path.join(run, path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        command = [convert, "-size", "%dx%d" % (width, height), "xc:%s" % colour]
+        if path.endswith(".dds"):
+            command += ["-define", "dds:compression=none", "-define", "dds:mipmaps=0"]
+        else:
+            command += ["-quality", "95"]
+        run_tool(command + [target])
+
+
+def main(argv):
+    if len(argv) != 3 or argv[1] != "--run":
+        print("usage: make_program_media.py --run FOLDER", file=sys.stderr)
+        return 2
+    run = argv[2]
+    stamp = script_stamp()
+    for make in (make_movies, make_songs, make_tones, make_pictures):
+        make(run, stamp)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
