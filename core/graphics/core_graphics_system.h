@@ -256,14 +256,6 @@ public:
     Result ShowCursor();
     Result HideCursor();
     Result DestroyCursor();
-    // 1 draws the cursor texture as the hardware cursor (the default); the
-    // game copies its use_hardware_mouse_cursor setting in and out.
-    int GetHardwareCursor() const { return m_dHardwareCursor; }
-    Result SetHardwareCursor(int dValue)
-    {
-        m_dHardwareCursor = dValue;
-        return Res_Ok;
-    }
 
     // Texture pool.
     Result PreCacheTexture(UINT dwWidth, UINT dwHeight, D3DFORMAT eFormat);

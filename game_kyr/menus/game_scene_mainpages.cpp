@@ -18,6 +18,16 @@ const unsigned long kMainCodes[] = {CScene_Main::Code_NewGame, CScene_Main::Code
                                     CScene_Main::Code_LoadGame, CScene_Main::Code_Multiplayer,
                                     CScene_Main::Code_Options, CScene_Main::Code_Credits,
                                     CScene_Main::Code_Exit};
+
+// The graphics system keeps its hardware-cursor switch for its derived
+// classes only; a member pointer taken through one reads it.
+struct CHardwareCursorRead : CGraphics_System
+{
+    static int Get(const CGraphics_System* lpGraphics)
+    {
+        return lpGraphics->*(&CHardwareCursorRead::m_dHardwareCursor);
+    }
+};
 } // namespace
 
 CScene_Main::CScene_Main() : lpButtons{} {}
@@ -90,7 +100,7 @@ GuiResult CScene_MsgBox_ExitGame::GuiMessageCallback(CG_Window*, CG_Window*, uns
     if (lpClicked == lpYes)
     {
         if (GlobalConfig && GetGraphics())
-            GlobalConfig->bUseHardwareMouseCursor = GetGraphics()->GetHardwareCursor();
+            GlobalConfig->bUseHardwareMouseCursor = CHardwareCursorRead::Get(GetGraphics());
         PostQuitMessage(0);
     }
     else if (lpClicked == lpNo)

@@ -51,6 +51,15 @@ void RunMenu(unsigned long w, unsigned long h, const std::function<void(SMenuRun
     });
 }
 
+// The graphics system's hardware-cursor switch (kept for derived classes).
+struct CCursorSwitch : CGraphics_System
+{
+    static void Set(CGraphics_System* lpGraphics, int dValue)
+    {
+        lpGraphics->*(&CCursorSwitch::m_dHardwareCursor) = dValue;
+    }
+};
+
 // The control indexes of the page windows that are visible.
 std::set<unsigned long> Shown(const CScene_MainMenu& kMenu)
 {
@@ -256,14 +265,14 @@ TEST(MainMenu, YesOnTheExitBoxStoresTheCursorFlagAndQuits)
         const int bOld = GlobalConfig->bUseHardwareMouseCursor;
         for (int bFlag : {0, 1})
         {
-            r.lpSystem->GetGraphics()->SetHardwareCursor(bFlag);
+            CCursorSwitch::Set(r.lpSystem->GetGraphics(), bFlag);
             GlobalConfig->bUseHardwareMouseCursor = 1 - bFlag;
             gui_test::Click(gui_test::Named(m.kExitBox.GetWindow(), L"yes"));
             EXPECT_EQ(GlobalConfig->bUseHardwareMouseCursor, bFlag);
             MSG k;
             EXPECT_TRUE(PeekMessageW(&k, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
         }
-        r.lpSystem->GetGraphics()->SetHardwareCursor(1);
+        CCursorSwitch::Set(r.lpSystem->GetGraphics(), 1);
         GlobalConfig->bUseHardwareMouseCursor = bOld;
     });
 }
