@@ -4,7 +4,7 @@
 #   tools/build.sh build   setup + configure + build everything into build/run
 #   tools/build.sh test    build + run every test program under Wine (CTest), then
 #                          print the time of each stage and the slowest test programs
-#   tools/build.sh run     build + run the main job on the sample data
+#   tools/build.sh run     build + start the game on the sample data; returns when it exits
 #   tools/build.sh editor  build + start the editor on the sample data; returns when it exits
 set -euo pipefail
 
@@ -76,19 +76,22 @@ do_test() {
   local t0=$SECONDS rc=0 log="$CMAKE_DIR/ctest-output.log"
   rm -f "$BUILD/wine-exit-kills.log"
   export KYR_SLOTS="${KYR_SLOTS:-${TEST_JOBS:-$(nproc)}}"
+  # The platform check first: a window with a Direct3D 9 device, a cleared
+  # back buffer read back, and DirectSound on the null device. Without it
+  # every program test would fail for the same reason.
+  (cd "$BUILD/run" && wine "$BUILD/run/bin/core_platform_tests.exe" --gtest_filter='Platform*') || rc=$?
   (cd "$CMAKE_DIR" && ctest --output-on-failure -j"${TEST_JOBS:-$(nproc)}" "$@") 2>&1 | tee "$log" || rc=$?
   STAGE_TEST=$((SECONDS - t0))
   print_summary "$log"
   return "$rc"
 }
 
+# The game on the sample data, from the run folder (its working folder): the
+# intro movie, then the main menu; returns when the game exits.
 do_run() {
   do_build
   start_session
-  # Until the game exists the main job is the platform check: a window with a
-  # Direct3D 9 device, a cleared back buffer read back, and DirectSound on the
-  # null device.
-  (cd "$BUILD/run" && wine "$BUILD/run/bin/core_platform_tests.exe" --gtest_filter='Platform*')
+  (cd "$BUILD/run" && wine "$BUILD/run/bin/game_kyr.exe")
 }
 
 # The editor on the sample data: build, start the session, run the program in

@@ -27,7 +27,7 @@ MOVIES = {
     "intro_russian.wmv": ("blue", "yellow", 660),
 }
 MOVIE_SECONDS = 4
-MOVIE_SIZE = "640x360"
+MOVIE_SIZE = "840x525"  # the 16:10 of the 1680 x 1050 screen
 
 CHORDS = {
     "music/kyr/credits/the_ember.ogg": (220.0, 277.18, 329.63),

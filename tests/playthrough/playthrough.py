@@ -4,10 +4,10 @@ makes it, stage by stage. Each stage is a function stage_<name>(session,
 number) with its own checks that saves the screenshot
 playthrough_NN_<name>.png into build/test-artifacts/playthrough/.
 
-Until the game exists the walk has one stage: the main job, the platform
-check that `tools/build.sh run` starts. Stages are added to STAGES in the
-order a player meets them; a later stage may rely on what the earlier ones
-left (the program still running, a saved game).
+The walk starts the game as `tools/build.sh run` does ("start": the intro
+movie) and skips the movie into the main menu ("intro"). Stages are added
+to STAGES in the order a player meets them; a later stage may rely on what
+the earlier ones left (the program still running, a saved game).
 
     playthrough.py [--list] [--until NAME|NUMBER]
 """
@@ -16,39 +16,55 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
 from kyr_driver import DriverFailure, Session, run_stages  # noqa: E402
+import game_program as game  # noqa: E402
 
 TEST = "playthrough"
-MAIN_JOB = ("bin/core_platform_tests.exe", ["--gtest_filter=Platform*"])
 
 
 def shot(s, number, name, window=None):
     return s.screenshot("%s_%02d_%s" % (TEST, number, name), window)
 
 
-def stage_main_job(s, number):
-    """The main job makes its device window, clears the back buffer to a
-    known colour and reads it back, opens sound on the null device and
-    ends with exit code 0."""
-    exe, args = MAIN_JOB
-    p = s.start(exe, args)
-    # The device window is created but never shown: its X window exists
-    # unmapped, so it is found by title and not read from the screen.
-    window = p.wait_window(title="^smoke$", visible=False, timeout=60)
-    width, height = window.geometry()[2:]
-    if not (0 < width <= 320 and 0 < height <= 240):  # a 320 x 240 window less its frame
-        raise DriverFailure("window", "the device window has the client size %dx%d" % (width, height))
-    shot(s, number, "main_job")
-    code = p.wait_exit(timeout=120)
-    p.check_ended(expect_code=0)
-    out = p.stdout()
-    for line in ("[       OK ] PlatformSmoke.Direct3D9ClearAndReadBack",
-                 "[       OK ] PlatformSmoke.DirectSound8PrimaryBuffer", "[  PASSED  ]"):
-        if line not in out:
-            raise DriverFailure("output", "the main job (exit code %d) did not print %r" % (code, line))
+def stage_start(s, number):
+    """The game starts with its intro movie: the video fills the screen in
+    its first colour (red, English) and its 440 Hz tone reaches the
+    speakers."""
+    first, _, tone = game.MOVIES["english"]
+    mark = game.capture_mark(s)
+    s.game = s.start(game.GAME)
+    s.game.wait_window(title="^KyR Intro", visible=False, timeout=60)
+    game.wait_screen_colour(s, first, timeout=30)
+    shot(s, number, "start")
+    game.check_tone(game.capture_since(s, mark, 1.0), tone, [660])
 
 
-STAGES = [stage_main_job]
+def stage_intro(s, number):
+    """A key other than the skip keys leaves the movie playing; Escape ends
+    it within a second and the main menu's first frame shows. Closing the
+    window ends the game with 0, saves the view size and leaves the start-up
+    lines in the log in their order."""
+    p = s.game
+    game.movie_key(s, p, "a")
+    game.expect_intro_for(s, p, 1.0)
+    game.movie_key(s, p, "Escape")
+    game.wait_intro_gone(s, p, 1.0)
+    window = game.wait_game_window(p)
+    p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
+    image = game.steady_grab(window)
+    shot(s, number, "menu", window)
+    s.check_reference(image, "bare_menu", size=(420, 262))
+    p.close(timeout=30)
+    if game.read_config(s).get("display_resolution") != "1680 1050":
+        raise DriverFailure("mismatch", "the saved display resolution is %r"
+                            % game.read_config(s).get("display_resolution"))
+    lines = game.check_log_order(p, game.START_LINES + ["Saving config file..."])
+    if not game.has_line(lines, game.VERSION_LINE):
+        raise DriverFailure("mismatch", "the log has no version line")
+
+
+STAGES = [stage_start, stage_intro]
 
 
 def main(argv):

@@ -1,0 +1,208 @@
+"""What the game program's driver tests share: the settings file of a
+session's run folder, the sound capture (what reached the speakers since a
+mark, and which of two tones it holds), the intro movie on the screen and
+the log lines of a start.
+
+The capture file of a test slot holds 32-bit float stereo frames at
+44.1 kHz (tools/wine-env.sh); a tone is found with the Goertzel filter.
+"""
+import math
+import os
+import re
+import struct
+import time
+
+from kyr_driver import DriverFailure, log_lines, wait_until
+
+CONFIG = "config/game_kyr.config.txt"
+GAME = "bin/game_kyr.exe"
+RATE = 44100
+# The intro movies: first and second colour, tone (tools/make_program_media.py).
+MOVIES = {
+    "english": ((255, 0, 0), (0, 255, 0), 440),
+    "russian": ((0, 0, 255), (255, 255, 0), 660),
+}
+START_LINES = ["Loading config file...", "Initializing sockets...", "Initializing steam...", "Creating system..."]
+VERSION_LINE = r"^Version \(release build \w{3} [ \d]\d \d{4} \d\d:\d\d:\d\d\)$"
+
+
+# ---------------------------------------------------------------------------
+# Settings.
+
+def read_config(s):
+    """The settings file of the session's run folder as {key: text}."""
+    values = {}
+    for line in s.read_text(CONFIG).splitlines():
+        m = re.match(r"^\s*([a-z_]+):\s*(.*?)\s*$", line)
+        if m:
+            values[m.group(1)] = m.group(2)
+    return values
+
+
+def write_config(s, **changes):
+    """Rewrites the session's settings file (UTF-16 with its mark, as the
+    game writes it) with the values changed."""
+    lines = []
+    for line in s.read_text(CONFIG).splitlines():
+        m = re.match(r"^(\s*)([a-z_]+):", line)
+        if m and m.group(2) in changes:
+            line = "%s%s: %s" % (m.group(1), m.group(2), changes.pop(m.group(2)))
+        lines.append(line)
+    if changes:
+        raise ValueError("no such settings: %s" % ", ".join(changes))
+    path = s.path(CONFIG)
+    if os.path.lexists(path):
+        os.unlink(path)
+    with open(path, "wb") as f:
+        f.write(b"\xff\xfe" + "\r\n".join(lines + [""]).encode("utf-16-le"))
+
+
+def write_bytes(s, relative, data):
+    """Replaces a file of the run folder (a hard link) with its own bytes."""
+    path = s.path(relative)
+    if os.path.lexists(path):
+        os.unlink(path)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+# ---------------------------------------------------------------------------
+# Sound.
+
+def capture_path(s):
+    return s.screen.env.get("KYR_AUDIO_CAPTURE_UNIX")
+
+
+def capture_mark(s):
+    path = capture_path(s)
+    return os.path.getsize(path) if path and os.path.exists(path) else 0
+
+
+def capture_since(s, mark, seconds, timeout=20):
+    """Mono samples of `seconds` of sound after the mark (waited for)."""
+    path = capture_path(s)
+    if not path:
+        raise DriverFailure("missing-file", "no sound capture in this environment (run in a sound slot)")
+    wanted = int(seconds * RATE) * 8
+
+    def enough():
+        return os.path.exists(path) and os.path.getsize(path) - mark >= wanted
+    wait_until(enough, timeout, "%.1f s of captured sound" % seconds)
+    with open(path, "rb") as f:
+        f.seek(mark)
+        data = f.read(wanted)
+    frames = struct.unpack("<%df" % (len(data) // 4), data[:len(data) // 4 * 4])
+    return [(frames[i] + frames[i + 1]) * 0.5 for i in range(0, len(frames) - 1, 2)]
+
+
+def tone_power(samples, frequency):
+    """The Goertzel power of one frequency in the samples, per sample."""
+    if not samples:
+        return 0.0
+    k = 2.0 * math.cos(2.0 * math.pi * frequency / RATE)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x + k * s1 - s2, s1
+    return (s1 * s1 + s2 * s2 - k * s1 * s2) / len(samples)
+
+
+def check_tone(samples, frequency, others):
+    """The tone is there and stronger than each of the other frequencies."""
+    power = tone_power(samples, frequency)
+    rivals = {f: tone_power(samples, f) for f in others}
+    if power < 1e-4 or any(power < 10 * p for p in rivals.values()):
+        raise DriverFailure("mismatch", "the sound holds %g at %d Hz beside %s" % (power, frequency, rivals))
+
+
+# ---------------------------------------------------------------------------
+# The screen.
+
+def near(pixel, colour, tolerance=60):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def screen_points(s):
+    """The centre and four points near the corners of the screen."""
+    w, h = s.screen.grab().size
+    return [(w // 2, h // 2), (8, 8), (w - 9, 8), (8, h - 9), (w - 9, h - 9)]
+
+
+def wait_screen_colour(s, colour, timeout=30):
+    """Waits until the centre and the corners of the screen show the colour
+    (within the codec's tolerance)."""
+    points = screen_points(s)
+
+    def filled():
+        image = s.screen.grab()
+        return all(near(image.getpixel(p), colour) for p in points)
+    wait_until(filled, timeout, "the screen filled with %s" % (colour,))
+
+
+def intro_windows(s, p):
+    return s.screen.windows(pid=p.pid, title="^KyR Intro", visible=False)
+
+
+def movie_key(s, p, key):
+    """Presses a key on the movie's video window (Wine's renderer window,
+    which passes input to the intro window), or on the focused window when
+    there is none."""
+    videos = s.screen.windows(pid=p.pid, title="^ActiveMovie Window$")
+    if videos:
+        videos[0].key(key)
+    else:
+        s.screen.key(key)
+
+
+def expect_intro_for(s, p, seconds):
+    """The intro window stays for that long (looked at all the time)."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if not intro_windows(s, p):
+            raise DriverFailure("mismatch", "the intro ended before %.1f s had passed" % seconds)
+        time.sleep(0.05)
+
+
+def steady_grab(window, timeout=20):
+    """The window's picture once two looks a little apart agree."""
+    end = time.monotonic() + timeout
+    last = window.grab()
+    while time.monotonic() < end:
+        time.sleep(0.3)
+        image = window.grab()
+        if image.tobytes() == last.tobytes():
+            return image
+        last = image
+    return last
+
+
+def wait_intro_gone(s, p, timeout):
+    wait_until(lambda: not intro_windows(s, p), timeout, "the intro window to close")
+
+
+# ---------------------------------------------------------------------------
+# The log.
+
+def check_log_order(p, expected, pattern_last=None):
+    """The log holds the lines (exact texts) in this order."""
+    lines = log_lines(p.log_path())
+    at = -1
+    for text in expected:
+        hits = [i for i, line in enumerate(lines) if line.endswith(text) and i > at]
+        if not hits:
+            raise DriverFailure("mismatch", "the log has no %r after line %d" % (text, at))
+        at = hits[0]
+    return lines
+
+
+def has_line(lines, pattern):
+    rx = re.compile(pattern)
+    return any(rx.search(re.sub(r"^\S*\s*", "", line)) or rx.search(line) for line in lines)
+
+
+def wait_game_window(p, timeout=60):
+    return p.wait_window(title="^Game - KyR$", timeout=timeout)
+
+
+def elapsed(since):
+    return time.monotonic() - since
