@@ -3,6 +3,8 @@
 // the navigation requests and the logo's callback.
 #include "game_kyr_test_gui.h"
 
+#include "core_ggui_button.h"
+
 #include "game_preview_level.h"
 #include "game_scene_mainpages.h"
 #include "game_scene_navigate.h"

@@ -218,7 +218,8 @@ TEST(PreviewLevel, ProfilesCarryTheRaceReputationsAndLoadBack)
         EXPECT_EQ(kPlayer.GetTotalMonsterHealth(), 110u);
         EXPECT_EQ(kPlayer.GetItemCostWhenBuying(), 170u);
         for (unsigned long f = 0; f < 6; ++f)
-            EXPECT_EQ(kPlayer.GetReputation(f), kTable[cRace][f]) << int(cRace) << " " << f;
+            EXPECT_EQ(kPlayer.GetReputation(f), CDataBase_PlayerData::InitialReputation + kTable[cRace][f])
+                << int(cRace) << " " << f;
         EXPECT_NEAR(lpCharacter->GetVS().kPosition.x, 1378.886963f, 1e-3f);
         EXPECT_NEAR(lpCharacter->GetVS().kPosition.z, 52.489513f, 1e-4f);
     }
