@@ -308,6 +308,8 @@ Result CScene_MainMenu::Restore()
 Result CScene_MainMenu::Activate(DWORD dwParam, void*)
 {
     fMenuTime = 0.0f;
+    if (lpWindow)
+        lpWindow->Show();
     CGraphics_System* lpGraphics = GetGraphics();
     if (lpGraphics && lpGraphics->GetTextureManager())
         lpGraphics->GetTextureManager()->CreateResource(hSplash, L">textures\\kyr\\splashscreens\\main_menu_1024.dds",
@@ -338,6 +340,8 @@ Result CScene_MainMenu::Activate(DWORD dwParam, void*)
 Result CScene_MainMenu::Deactivate(DWORD, void*)
 {
     hSplash.Destroy();
+    if (lpWindow)
+        lpWindow->Hide();
     return Res_Ok;
 }
 

@@ -37,6 +37,7 @@ void RunMenu(unsigned long w, unsigned long h, const std::function<void(SMenuRun
         lpData->lpSystem = &s;
         if (s.GetGuiRenderer())
             s.GetGuiRenderer()->SetLanguage(&lpData->kLanguage);
+        s.SetGraphicsRenderingPass(3); // as the game: the overlay is pass 2
         CScene_MainMenu* lpMenu = new CScene_MainMenu;
         s.AddScene(lpMenu);
         s.SendMessageToScene(1, 0, 0, lpData);
@@ -313,4 +314,26 @@ TEST(MainMenu, VersionLineTooltipDocumentsAndFrame)
     EXPECT_EQ(kTall.x, 3 + 1680 - 460.0f);
     EXPECT_EQ(kTall.y, 4 + 1050 - 10 - 120 - 40.0f);
     EXPECT_EQ(kTall.height, 160.0f);
+}
+
+TEST(MainMenu, TheFirstFrameShowsTheSplashAcrossTheWidth)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        r.lpMenu->GetWindow()->SetPosition(0, 0, 800, 600);
+        // The splash streams in: frames until it shows (at most 5 s). An 800
+        // wide view shows the 4:3 picture 600 high from y 0 (#304020).
+        DWORD dwSplash = 0;
+        for (int i = 0; i < 100 && !gui_test::Near(dwSplash, 0x304020); ++i)
+        {
+            r.lpSystem->MoveTime();
+            dwSplash = frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 20);
+            Sleep(50);
+        }
+        EXPECT_TRUE(gui_test::Near(dwSplash, 0x304020)) << std::hex << dwSplash;
+        EXPECT_TRUE(gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, 790, 590), 0x304020));
+        // With the preview on, no splash is drawn.
+        r.lpMenu->HandleMessage(&r.lpMenu->kMain, 1, 0, nullptr);
+        r.lpSystem->MoveTime();
+        EXPECT_FALSE(gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 20), 0x304020));
+    });
 }

@@ -105,6 +105,17 @@ inline void Click(CG_Window* lpButton)
         lpButton->SendMessageToParent(Message_Clicked, 0, nullptr);
     Release(lpButton);
 }
+// 1 when every channel of the 0x00RRGGBB pixel lies within the tolerance.
+inline int Near(unsigned long dwPixel, unsigned long dwColour, int iTolerance = 24)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        const int a = static_cast<int>((dwPixel >> shift) & 0xFF), b = static_cast<int>((dwColour >> shift) & 0xFF);
+        if (a - b > iTolerance || b - a > iTolerance)
+            return 0;
+    }
+    return 1;
+}
 inline CG_Window* Named(CG_Window* lpWindow, const wchar_t* lpName)
 {
     return lpWindow ? lpWindow->GetNamedControlInHierarchy(lpName) : nullptr;
