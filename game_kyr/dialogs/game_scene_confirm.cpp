@@ -107,7 +107,4 @@ Result CScene_ConfirmEx::ClearInput()
     return Res_Ok;
 }
 
-const wchar_t* CScene_ConfirmEx::GetInput() const
-{
-    return lpEdit ? lpEdit->GetInputLine()->Get() : L"";
-}
+const wchar_t* CScene_ConfirmEx::GetInput() const { return lpEdit ? lpEdit->GetInputLine()->Get() : L""; }

@@ -64,7 +64,10 @@ class CG_Edit;
 class CScene_ConfirmEx : public CScene_Confirm
 {
 public:
-    enum { MaxInput = 24 };
+    enum
+    {
+        MaxInput = 24
+    };
 
     CScene_ConfirmEx() : lpEdit(nullptr) {}
     ~CScene_ConfirmEx() override = default;

@@ -18,10 +18,10 @@ CLevel::ClockFunction CLevel::slpClock = nullptr;
 namespace
 {
 const wchar_t* const kSoundNames[CLevel::NumSounds] = {
-    L"dungeon_a.wav",    L"dungeon_ac.wav",   L"dungeon_ad.wav",   L"dungeon_ag.wav",       L"dungeon_b.wav",
-    L"dungeon_c.wav",    L"dungeon_d.wav",    L"dungeon_e.wav",    L"dungeon_g.wav",        L"dungeon_h.wav",
-    L"dungeon_j.wav",    L"dungeon_m.wav",    L"ruins_gust_a.wav", L"ruins_gust_b.wav",     L"ruins_gust_c.wav",
-    L"ruins_gust_d.wav", L"ruins_gust_g.wav", L"water_drop_loop.wav", L"windy_a.wav",       L"windy_b.wav",
+    L"dungeon_a.wav",    L"dungeon_ac.wav",   L"dungeon_ad.wav",      L"dungeon_ag.wav",   L"dungeon_b.wav",
+    L"dungeon_c.wav",    L"dungeon_d.wav",    L"dungeon_e.wav",       L"dungeon_g.wav",    L"dungeon_h.wav",
+    L"dungeon_j.wav",    L"dungeon_m.wav",    L"ruins_gust_a.wav",    L"ruins_gust_b.wav", L"ruins_gust_c.wav",
+    L"ruins_gust_d.wav", L"ruins_gust_g.wav", L"water_drop_loop.wav", L"windy_a.wav",      L"windy_b.wav",
     L"windy_c.wav",      L"windy_d.wav",      L"windy_e.wav"};
 
 // Starting reputations of factions 0..5 by race (human, danian, elf).
@@ -165,10 +165,7 @@ Result CLevel::MoveTime(float fStep, float mx, float my)
     return MoveSprings(fStep);
 }
 
-Result CLevel::ResetOrientation()
-{
-    return vsPlacement.ResetOrientation();
-}
+Result CLevel::ResetOrientation() { return vsPlacement.ResetOrientation(); }
 
 Result CLevel::RebuildCharacter()
 {
@@ -176,10 +173,7 @@ Result CLevel::RebuildCharacter()
     return Res_Ok;
 }
 
-Result CLevel::ApplyColors()
-{
-    return lpCharacter ? Res_Ok : static_cast<Result>(0);
-}
+Result CLevel::ApplyColors() { return lpCharacter ? Res_Ok : static_cast<Result>(0); }
 
 Result CLevel::SetProfileFolder(const wchar_t* lpFolder)
 {

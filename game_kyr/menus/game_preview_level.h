@@ -43,7 +43,7 @@ public:
     // Destroy, then the systems and the environment are kept and the 23
     // ambient sounds are made (missing files give silent slots). Res_Ok.
     Result Create(CGraphics_System* lpGraphics, CAudio_System* lpAudio, CKyr_Environment* lpEnvironment,
-                         CEngine_Animation_System* lpAnimation);
+                  CEngine_Animation_System* lpAnimation);
     // Releases the sounds. Res_Ok.
     Result Destroy();
 
@@ -121,8 +121,8 @@ private:
     Result SavePlayerData(CFile_Saver& kSaver, unsigned long dwDifficulty, const unsigned long* lpCustomValues);
     int FreeProfileName(time_t kTime, CSys_String& kPath) const;
 
-    CDataBase_CreatureData kCreatureData; // the character being created
-    CEngine_Animation_System* lpAnimation;  // not owned
+    CDataBase_CreatureData kCreatureData;  // the character being created
+    CEngine_Animation_System* lpAnimation; // not owned
     int bRotateLeft;
     int bRotateRight;
     CMath_VectorSpace vsPlacement;

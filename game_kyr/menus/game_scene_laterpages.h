@@ -84,9 +84,9 @@ public:
     unsigned long GetNumClears() const { return dwClears; }
 
 private:
-    CScene_Confirm* lpConfirm = nullptr;       // not owned
-    CScene_ChooseServer* lpServers = nullptr;  // not owned
-    float fMusicDelay = -1.0f;                 // -1 while no music is armed
+    CScene_Confirm* lpConfirm = nullptr;      // not owned
+    CScene_ChooseServer* lpServers = nullptr; // not owned
+    float fMusicDelay = -1.0f;                // -1 while no music is armed
     unsigned long dwClears = 0;
 };
 

@@ -44,10 +44,16 @@ const CScene_MainMenu::SPageEntry kPageTable[CScene_MainMenu::NumPages] = {
 };
 #undef GUISCRIPTS
 
-const wchar_t* const kTextKeys[CScene_MainMenu::NumTexts] = {
-    L"mainmenu_joingame_server", L"mainmenu_joingame_numplayers", L"mainmenu_joingame_latency",
-    L"mainmenu_joingame_latency_milliseconds", L"mainmenu_joingame_port", L"mainmenu_fps", L"mainmenu_loading",
-    L"mainmenu_version", L"mainmenu_debug", L"mainmenu_release"};
+const wchar_t* const kTextKeys[CScene_MainMenu::NumTexts] = {L"mainmenu_joingame_server",
+                                                             L"mainmenu_joingame_numplayers",
+                                                             L"mainmenu_joingame_latency",
+                                                             L"mainmenu_joingame_latency_milliseconds",
+                                                             L"mainmenu_joingame_port",
+                                                             L"mainmenu_fps",
+                                                             L"mainmenu_loading",
+                                                             L"mainmenu_version",
+                                                             L"mainmenu_debug",
+                                                             L"mainmenu_release"};
 
 float FloorHalf(float f) { return std::floor(f / 2.0f); }
 } // namespace
@@ -57,10 +63,7 @@ CScene_MainMenu::CScene_MainMenu()
 {
 }
 
-CScene_MainMenu::~CScene_MainMenu()
-{
-    ReleaseBackgroundLevel();
-}
+CScene_MainMenu::~CScene_MainMenu() { ReleaseBackgroundLevel(); }
 
 const CScene_MainMenu::SPageEntry& CScene_MainMenu::GetPageEntry(unsigned long dwControl)
 {
@@ -69,10 +72,9 @@ const CScene_MainMenu::SPageEntry& CScene_MainMenu::GetPageEntry(unsigned long d
 
 CScene_Window* CScene_MainMenu::GetPage(unsigned long dwIndex)
 {
-    CScene_Window* const kOrder[NumPages] = {&kMain,      &kMultiplayer, &kAccount,   &kServerList,
-                                             &kNews,      &kExitBox,     &kRaceGender, &kAbilityScores,
-                                             &kAppearance, &kName,       &kLogo,      &kNavigate,
-                                             &kConfirm,   &kLoadGame,    &kOptions,   &kDiffCustom};
+    CScene_Window* const kOrder[NumPages] = {
+        &kMain,       &kMultiplayer, &kAccount, &kServerList, &kNews,    &kExitBox,  &kRaceGender, &kAbilityScores,
+        &kAppearance, &kName,        &kLogo,    &kNavigate,   &kConfirm, &kLoadGame, &kOptions,    &kDiffCustom};
     return dwIndex < NumPages ? kOrder[dwIndex] : nullptr;
 }
 
@@ -141,10 +143,9 @@ Result CScene_MainMenu::InitGui(CG_Window* lpMenuWindow)
     lpWindow = lpMenuWindow;
     lpMenuWindow->SetMessageCallback(&CScene_MainMenu::LayoutPages);
     lpMenuWindow->SetPrivateData(this);
-    CScene_Window* const kByControl[NumPages] = {&kMain,       &kMultiplayer, &kAccount, &kServerList, &kNews,
-                                                 &kRaceGender, &kAbilityScores, &kAppearance, &kName, &kLogo,
-                                                 &kNavigate,   &kLoadGame,    &kOptions, &kExitBox, &kConfirm,
-                                                 &kDiffCustom};
+    CScene_Window* const kByControl[NumPages] = {
+        &kMain, &kMultiplayer, &kAccount,  &kServerList, &kNews,    &kRaceGender, &kAbilityScores, &kAppearance,
+        &kName, &kLogo,        &kNavigate, &kLoadGame,   &kOptions, &kExitBox,    &kConfirm,       &kDiffCustom};
     for (unsigned long n = 0; n < NumPages; ++n)
     {
         const unsigned long dwBefore = lpMenuWindow->GetNumChildren();
@@ -197,13 +198,13 @@ Result CScene_MainMenu::PlacePages(float fW, float fH)
         const float cx = FloorHalf(fW) - FloorHalf(w), cy = FloorHalf(fH) - FloorHalf(h);
         switch (kPageTable[n].ePlacement)
         {
-        case Place_Centred: p->SetPosition(cx, cy); break;
-        case Place_RightEdge: p->SetPosition(fW - w, cy); break;
-        case Place_LeftEdge: p->SetPosition(0.0f, cy); break;
-        case Place_Top: p->SetPosition(cx, 0.0f); break;
-        case Place_Bottom: p->SetPosition(cx, fH - h); break;
-        case Place_Origin: p->SetPosition(0.0f, 0.0f); break;
-        case Place_LeftOfName: p->SetPosition(fW - w - fNameWidth, cy); break;
+            case Place_Centred: p->SetPosition(cx, cy); break;
+            case Place_RightEdge: p->SetPosition(fW - w, cy); break;
+            case Place_LeftEdge: p->SetPosition(0.0f, cy); break;
+            case Place_Top: p->SetPosition(cx, 0.0f); break;
+            case Place_Bottom: p->SetPosition(cx, fH - h); break;
+            case Place_Origin: p->SetPosition(0.0f, 0.0f); break;
+            case Place_LeftOfName: p->SetPosition(fW - w - fNameWidth, cy); break;
         }
     }
     return Res_Ok;
@@ -473,27 +474,19 @@ Result CScene_MainMenu::HandleMainCode(unsigned long dwType)
 {
     switch (dwType)
     {
-    case CScene_Main::Code_NewGame: return NewGame();
-    case CScene_Main::Code_LoadGame:
-        kLoadGame.Activate(0, nullptr);
-        return kMain.Deactivate(0, nullptr);
-    case CScene_Main::Code_Multiplayer:
-        kMain.Deactivate(0, nullptr);
-        return kMultiplayer.Activate(0, nullptr);
-    case CScene_Main::Code_Options:
-        kMain.Deactivate(0, nullptr);
-        kOptions.PrepareForMainMenu();
-        if (lpSystemData)
-            lpSystemData->CreateClient();
-        return kOptions.Activate(0, nullptr);
-    case CScene_Main::Code_News:
-        kMain.Deactivate(0, nullptr);
-        return kNews.Activate(0, nullptr);
-    case CScene_Main::Code_Credits: return ActivateScene(3, 0, nullptr);
-    case CScene_Main::Code_Exit:
-        kMain.Deactivate(0, nullptr);
-        return kExitBox.Activate(0, nullptr);
-    default: return Res_Ok;
+        case CScene_Main::Code_NewGame: return NewGame();
+        case CScene_Main::Code_LoadGame: kLoadGame.Activate(0, nullptr); return kMain.Deactivate(0, nullptr);
+        case CScene_Main::Code_Multiplayer: kMain.Deactivate(0, nullptr); return kMultiplayer.Activate(0, nullptr);
+        case CScene_Main::Code_Options:
+            kMain.Deactivate(0, nullptr);
+            kOptions.PrepareForMainMenu();
+            if (lpSystemData)
+                lpSystemData->CreateClient();
+            return kOptions.Activate(0, nullptr);
+        case CScene_Main::Code_News: kMain.Deactivate(0, nullptr); return kNews.Activate(0, nullptr);
+        case CScene_Main::Code_Credits: return ActivateScene(3, 0, nullptr);
+        case CScene_Main::Code_Exit: kMain.Deactivate(0, nullptr); return kExitBox.Activate(0, nullptr);
+        default: return Res_Ok;
     }
 }
 
@@ -601,8 +594,7 @@ Result CScene_MainMenu::HandleOtherCode(CSys_NodeObject* lpSender, unsigned long
     return Res_Ok;
 }
 
-Result CScene_MainMenu::HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long,
-                                      void* lpData)
+Result CScene_MainMenu::HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long, void* lpData)
 {
     if (lpSender == &kMain)
         return HandleMainCode(dwType);

@@ -25,12 +25,12 @@
 #include "game_scene_window.h"
 
 #include "core_ggui_window.h"
-#include "core_templates.h"
 #include "core_graphics_documentloader.h"
 #include "core_graphics_font.h"
 #include "core_graphics_texture.h"
-#include "core_templates_resourcemanager.h"
 #include "core_system_string.h"
+#include "core_templates.h"
+#include "core_templates_resourcemanager.h"
 
 class CLevel;
 
@@ -123,8 +123,7 @@ public:
     // bottom right of the view.
     Result RenderTooltip(CG_Window* lpControl, float fAlpha) override;
     // The page graph. Res_Ok.
-    Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParam,
-                         void* lpData) override;
+    Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParam, void* lpData) override;
 
     // Loads every page's guiscript into the menu window and binds the child
     // each load adds to its page; the logo window is bound directly.

@@ -77,8 +77,10 @@ Result CScene_MainMenu::FormatVersion(wchar_t* lpBuffer, unsigned long dwSize) c
 {
     if (!lpBuffer || !dwSize)
         return Res_Error;
-    const unsigned long dwMajor = lpSystemData ? lpSystemData->dwVersionMajor : static_cast<unsigned long>(CSystemData::VersionMajor);
-    const unsigned long dwMinor = lpSystemData ? lpSystemData->dwVersionMinor : static_cast<unsigned long>(CSystemData::VersionMinor);
+    const unsigned long dwMajor =
+        lpSystemData ? lpSystemData->dwVersionMajor : static_cast<unsigned long>(CSystemData::VersionMajor);
+    const unsigned long dwMinor =
+        lpSystemData ? lpSystemData->dwVersionMinor : static_cast<unsigned long>(CSystemData::VersionMinor);
     _snwprintf(lpBuffer, dwSize - 1, L"%s %u.%02us %s (x64 build %s)", TextOf(lpTexts[Text_Version]),
                static_cast<unsigned>(dwMajor), static_cast<unsigned>(dwMinor), TextOf(lpTexts[Text_Release]),
                BuildDate());
@@ -86,10 +88,7 @@ Result CScene_MainMenu::FormatVersion(wchar_t* lpBuffer, unsigned long dwSize) c
     return Res_Ok;
 }
 
-Result CScene_MainMenu::RenderGraphics(DWORD dwPass, DWORD, void*)
-{
-    return dwPass == 2 ? RenderOverlay() : Res_Ok;
-}
+Result CScene_MainMenu::RenderGraphics(DWORD dwPass, DWORD, void*) { return dwPass == 2 ? RenderOverlay() : Res_Ok; }
 
 Result CScene_MainMenu::RenderOverlay()
 {

@@ -12,12 +12,11 @@
 
 namespace
 {
-const wchar_t* const kMainButtons[] = {L"newgame", L"news", L"loadgame", L"multiplayer",
+const wchar_t* const kMainButtons[] = {L"newgame", L"news",    L"loadgame", L"multiplayer",
                                        L"options", L"credits", L"exit"};
-const unsigned long kMainCodes[] = {CScene_Main::Code_NewGame, CScene_Main::Code_News,
-                                    CScene_Main::Code_LoadGame, CScene_Main::Code_Multiplayer,
-                                    CScene_Main::Code_Options, CScene_Main::Code_Credits,
-                                    CScene_Main::Code_Exit};
+const unsigned long kMainCodes[] = {
+    CScene_Main::Code_NewGame, CScene_Main::Code_News,    CScene_Main::Code_LoadGame, CScene_Main::Code_Multiplayer,
+    CScene_Main::Code_Options, CScene_Main::Code_Credits, CScene_Main::Code_Exit};
 
 // The graphics system keeps its hardware-cursor switch for its derived
 // classes only; a member pointer taken through one reads it.
@@ -38,7 +37,7 @@ Result CScene_Main::Create()
 {
     if (GetGraphics() && GetGraphics()->GetTextureManager())
         GetGraphics()->GetTextureManager()->CreateResource(hParticles, L">materials\\kyr\\sfx\\particles_64x64.dds",
-                                                          1024, 3);
+                                                           1024, 3);
     return Res_Ok;
 }
 
@@ -56,8 +55,7 @@ Result CScene_Main::InitGui(CG_Window* lpNewWindow)
     return Res_Ok;
 }
 
-GuiResult CScene_Main::GuiMessageCallback(CG_Window*, CG_Window*, unsigned long dwMessage, unsigned long,
-                                          void* lpData)
+GuiResult CScene_Main::GuiMessageCallback(CG_Window*, CG_Window*, unsigned long dwMessage, unsigned long, void* lpData)
 {
     if (dwMessage == Message_Render)
         return Processed;
@@ -75,9 +73,7 @@ GuiResult CScene_Main::GuiMessageCallback(CG_Window*, CG_Window*, unsigned long 
     return Processed;
 }
 
-CScene_MsgBox_ExitGame::CScene_MsgBox_ExitGame() : lpClose(nullptr), lpYes(nullptr), lpNo(nullptr), lpTitle(nullptr)
-{
-}
+CScene_MsgBox_ExitGame::CScene_MsgBox_ExitGame() : lpClose(nullptr), lpYes(nullptr), lpNo(nullptr), lpTitle(nullptr) {}
 
 Result CScene_MsgBox_ExitGame::InitGui(CG_Window* lpNewWindow)
 {

@@ -50,7 +50,10 @@ public:
                                  unsigned long dwParam, void* lpData) override;
 
 private:
-    enum { NumButtons = 7 };
+    enum
+    {
+        NumButtons = 7
+    };
 
     CG_Window* lpButtons[NumButtons]; // in the order the clicks are compared
     TResourceManager<CGraphics_Texture>::THandleR hParticles;

@@ -167,8 +167,12 @@ TEST(MainMenu, ThePageGraphWalksEveryRow)
             {&m.kName, 3, {M::Control_Name, M::Control_DiffCustom, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
             {&m.kName, 2, kAccountPages, 1, 1, 1},
             {&m.kAccount, 1, {kMainOnly}, 0, 1, 1},
-            {&m.kMultiplayer, 2, {kMainOnly, M::Control_Account, M::Control_ServerList, M::Control_Logo,
-                                  M::Control_Navigate}, 1, 1, 1},
+            {&m.kMultiplayer,
+             2,
+             {kMainOnly, M::Control_Account, M::Control_ServerList, M::Control_Logo, M::Control_Navigate},
+             1,
+             1,
+             1},
             {&m.kAccount, 1, {kMainOnly}, 0, 1, 1},
         };
         CLevel* lpFirstLevel = nullptr;
@@ -248,7 +252,8 @@ TEST(MainMenu, KeysAndSystemMessages)
         {
             DWORD dwType;
             Result r;
-        } kCases[] = {{1, static_cast<Result>(0)}, {2, Res_Ok}, {3, static_cast<Result>(0)}, {7, static_cast<Result>(0)}};
+        } kCases[] = {
+            {1, static_cast<Result>(0)}, {2, Res_Ok}, {3, static_cast<Result>(0)}, {7, static_cast<Result>(0)}};
         for (const auto& c : kCases)
             EXPECT_EQ(m.HandleSystemMessage(c.dwType, 0, nullptr), c.r) << c.dwType;
         EXPECT_EQ(m.kMain.GetSystemData(), r.lpData) << "other types are not forwarded";
