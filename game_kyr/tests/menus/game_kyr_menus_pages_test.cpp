@@ -70,7 +70,9 @@ TEST(MainPage, EveryButtonSendsItsCodeAndMultiplayerIsDisabled)
         Click(Named(lpWindow, c.lpButton));
         EXPECT_EQ(kParent.kCodes, c.kCodes) << c.lpButton;
         if (!c.kCodes.empty())
+        {
             EXPECT_EQ(kParent.lpLastSender, &kMain);
+        }
     }
 }
 
