@@ -4,6 +4,9 @@
   gamedata/kyr/guielements/...              control layouts (node graphs)
   gamedata/kyr/guiscripts/test/...          the test screen, a nested part and a small dialog
   gamedata/kyr/guilayouts/test.guilayout    a desktop layout of three test trees
+  gamedata/kyr/guiscripts/mainmenu/...      the main menu's own pages (main, multiplayer,
+                                            exit box, logo, navigation)
+  gamedata/kyr/guiscripts/game/confirm_*    the yes/no boxes (plain and with an input line)
   languages/kyr/english/gui_test_screen.txt its captions and tooltips
   sounds/gui/click.wav, hover.wav           two short layout sounds
 
@@ -50,6 +53,10 @@ CLIENT_ATLAS = {
     "loading_step": (624, 240, 48, 48), "loading_panel": (945, 417, 28, 32), "tip_frame": (30, 2024, 54, 24),
     "tip_icon": (720, 144, 48, 48), "key_cap": (0, 2024, 24, 24), "popup_frame": (87, 2024, 54, 24),
 }
+# The main menu's tooltip frame: a nine-slice source of 60 x 24 (corners 30
+# wide, edges 12 high); its icon is the client's tip icon.
+MENU_COLOURS = {"menu_tip_frame": 0x38404C}
+MENU_ATLAS = {"menu_tip_frame": (256, 24, 60, 24)}
 SIZE = 2048
 
 
@@ -84,6 +91,11 @@ def atlas_pixels():
                     ring = x == 0 or y == 0 or x == w - 1 or y == h - 1
                     put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else COLOURS[name]))
     client_cuts(put)
+    for name, (x0, y0, w, h) in MENU_ATLAS.items():
+        for y in range(h):
+            for x in range(w):
+                ring = x == 0 or y == 0 or x == w - 1 or y == h - 1
+                put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else MENU_COLOURS[name]))
     return px
 
 
@@ -373,6 +385,102 @@ def test_layout():
     g.save("gamedata", "kyr", "guilayouts", "test.guilayout")
 
 
+M = "gamedata\\kyr\\guiscripts\\mainmenu\\"
+BUTTON = E + "button\\static_button.guielement"
+PANEL = E + "panel\\panel_client.guielement"
+
+
+def menu_buttons(g, parent, names, x, y0, w=200, h=30, step=40, tips=None):
+    for i, name in enumerate(names):
+        b = control(g, "Button", parent, x, y0 + step * i, w, h, name, BUTTON,
+                    title="game\\game_ex\\mainmenu_" + name)
+        if tips and name in tips:
+            g.link(g.add("Tooltip", id=tips[name]), 0, b)
+
+
+def mainmenu_pages():
+    """The main menu's own pages; every button caption is a language key."""
+    g = Graph()
+    top = g.add("Desktop")
+    w = control(g, "Window", top, 0, 0, 300, 320, "mainmenu_main", PANEL)
+    menu_buttons(g, w, ["newgame", "loadgame", "multiplayer", "options", "news", "credits", "exit"], 50, 20,
+                 tips={"newgame": 0, "multiplayer": 1, "options": 2, "credits": 3, "exit": 4})
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_main.guiscript")
+
+    g = Graph()
+    top = g.add("Desktop")
+    w = control(g, "Window", top, 0, 0, 300, 200, "mainmenu_multiplayer", PANEL)
+    menu_buttons(g, w, ["createserver", "joinserver", "back", "controls"], 50, 20,
+                 tips={"createserver": 11, "joinserver": 10})
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_multiplayer.guiscript")
+
+    g = Graph()
+    top = g.add("Desktop")
+    w = control(g, "Window", top, 0, 0, 320, 140, "mainmenu_confirm", PANEL)
+    control(g, "Button", w, 20, 20, 280, 30, "title", E + "panel\\panel_title.guielement",
+            title="game\\game_ex\\mainmenu_exit_question")
+    control(g, "Button", w, 290, 4, 26, 26, "x2", BUTTON, title="game\\game_ex\\mainmenu_close")
+    control(g, "Button", w, 30, 80, 120, 30, "yes", BUTTON, title="game\\game_ex\\mainmenu_yes")
+    control(g, "Button", w, 170, 80, 120, 30, "no", BUTTON, title="game\\game_ex\\mainmenu_no")
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_confirm.guiscript")
+
+    g = Graph()
+    top = g.add("Desktop")
+    control(g, "Window", top, 0, 0, 400, 100, "mainmenu_logo", PANEL)
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_logo.guiscript")
+
+    g = Graph()
+    top = g.add("Desktop")
+    w = control(g, "Window", top, 0, 0, 330, 50, "mainmenu_navigate", PANEL)
+    for i, name in enumerate(["zoomin", "zoomout", "rotateleft", "rotateright", "reset"]):
+        control(g, "Button", w, 10 + 64 * i, 10, 56, 30, name, BUTTON, title="game\\game_ex\\navigate_" + name)
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_navigate.guiscript")
+
+
+# The main menu's pages that other pages' work fills: until then one bare
+# window each (name, path parts, width, height), so the menu can show and
+# place every page.
+LATER_PAGES = [
+    ("mainmenu_account", ("mainmenu", "mainmenu_account.guiscript"), 360, 500),
+    ("mainmenu_serverlist", ("mainmenu", "mainmenu_serverlist.guiscript"), 300, 400),
+    ("mainmenu_news", ("mainmenu", "mainmenu_news.guiscript"), 500, 400),
+    ("mainmenu_chargen_racegender", ("mainmenu", "mainmenu_chargen_racegender.guiscript"), 360, 500),
+    ("mainmenu_chargen_abilityscores", ("mainmenu", "mainmenu_chargen_abilityscores.guiscript"), 360, 500),
+    ("mainmenu_chargen_appearance", ("mainmenu", "mainmenu_chargen_appearance.guiscript"), 360, 500),
+    ("mainmenu_chargen_name", ("mainmenu", "mainmenu_chargen_name.guiscript"), 360, 500),
+    ("mainmenu_chargen_custom_difficulty", ("mainmenu", "mainmenu_chargen_custom_difficulty.guiscript"), 300, 420),
+    ("load_game", ("game", "load_game.guiscript"), 500, 420),
+    ("options_b", ("game", "options_b.guiscript"), 600, 450),
+]
+
+
+def later_pages():
+    for name, parts, w, h in LATER_PAGES:
+        g = Graph()
+        top = g.add("Desktop")
+        control(g, "Window", top, 0, 0, w, h, name, PANEL)
+        g.save("gamedata", "kyr", "guiscripts", *parts)
+
+
+def confirm_boxes():
+    """The yes/no boxes: a window over the whole view holding the visible
+    box "msgbox"; the input box adds the line "edit"."""
+    for name, with_edit in (("confirm_panel", False), ("confirm_edit", True)):
+        g = Graph()
+        top = g.add("Desktop")
+        screen = control(g, "Window", top, 0, 0, 800, 600, name)
+        box = control(g, "Window", screen, 0, 0, 360, 190 if with_edit else 150, "msgbox", PANEL)
+        control(g, "Button", box, 20, 15, 320, 24, "title_top", E + "panel\\panel_title.guielement", title="-")
+        control(g, "Button", box, 20, 45, 320, 24, "title", E + "panel\\panel_title.guielement", title="-")
+        y = 110 if with_edit else 90
+        if with_edit:
+            control(g, "Edit", box, 20, 75, 320, 24, "edit", E + "edit\\edit_line.guielement")
+        control(g, "Button", box, 40, y, 120, 30, "yes", BUTTON, title="game\\game_ex\\mainmenu_yes")
+        control(g, "Button", box, 200, y, 120, 30, "no", BUTTON, title="game\\game_ex\\mainmenu_no")
+        control(g, "Button", box, 330, 4, 26, 26, "back", BUTTON, title="game\\game_ex\\mainmenu_close")
+        g.save("gamedata", "kyr", "guiscripts", "game", name + ".guiscript")
+
+
 def write_tga(path, width, height, px):
     """32-bit uncompressed Targa, top row first."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -437,6 +545,9 @@ def main():
     test_screen()
     test_dialog()
     test_layout()
+    mainmenu_pages()
+    later_pages()
+    confirm_boxes()
     language()
     wav(os.path.join(ROOT, "sounds", "gui", "click.wav"), 880, 60)
     wav(os.path.join(ROOT, "sounds", "gui", "hover.wav"), 1320, 30)

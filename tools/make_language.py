@@ -10,7 +10,9 @@ below and one "#include" line per topic. A topic is a module
 tools/language/language_<topic>.py with a list KEYS of (key, text) pairs and
 an optional COMMENT line; it becomes the file <topic>.txt beside the
 reference file, which the language loader reads in place of the include line.
-Texts are one line per element of text.split("\\n"); the loader joins a
+A topic may also list DOCUMENTS, (path below data/languages/, [lines]):
+formatted documents in the document loader's block form, with the lines as
+the English document. Texts are one line per element of text.split("\\n"); the loader joins a
 key's lines with blanks. A key may occur once in all files together (keys
 compare without regard to case, "/" equal to "\\"): a repeated key stops
 the script with exit status 1 and writes nothing.
@@ -56,13 +58,21 @@ def load_module(name, path):
 
 
 def load_topics():
-    """[(topic, comment, keys)] in name order."""
+    """[(topic, comment, keys, documents)] in name order."""
     topics = []
     for path in sorted(glob.glob(os.path.join(TOPIC_DIR, 'language_*.py'))):
         name = os.path.basename(path)[len('language_'):-len('.py')]
         module = load_module('language_' + name, path)
-        topics.append((name, getattr(module, 'COMMENT', None), list(module.KEYS)))
+        topics.append((name, getattr(module, 'COMMENT', None), list(module.KEYS),
+                       list(getattr(module, 'DOCUMENTS', []))))
     return topics
+
+
+def document_lines(lines):
+    """A formatted document: an empty description and the English text."""
+    out = ['{', '\tadddescription:', '\t{', '\t}', '\tadddocument: English', '\t{']
+    out += ['\t\taddline: ' + line for line in lines]
+    return out + ['\t}', '}']
 
 
 def key_lines(keys):
@@ -92,13 +102,17 @@ def encode(lines):
 
 
 def build():
-    """{file name: bytes} of every file the script owns."""
+    """{path below OUT_DIR: bytes} of every file the script owns; documents
+    lie below data/languages/ (paths starting "../../")."""
     topics = load_topics()
     check_unique([('language_reference.txt', REFERENCE_KEYS)] +
-                 [(name + '.txt', keys) for name, _, keys in topics])
+                 [(name + '.txt', keys) for name, _, keys, _ in topics])
     files = {}
+    for _, _, _, documents in topics:
+        for path, lines in documents:
+            files[os.path.join('..', '..', *path.split('\\'))] = encode(document_lines(lines))
     reference = list(REFERENCE_COMMENT) + key_lines(REFERENCE_KEYS)
-    for name, comment, keys in topics:
+    for name, comment, keys, _ in topics:
         reference.append('#include ' + INCLUDE_PREFIX + name + '.txt')
         lines = ['// ' + comment] if comment else []
         files[name + '.txt'] = encode(lines + key_lines(keys))
@@ -122,9 +136,10 @@ def main(argv):
         for fault in faults:
             print(fault)
         return 1 if faults else 0
-    os.makedirs(OUT_DIR, exist_ok=True)
     for name, data in sorted(files.items()):
-        with open(os.path.join(OUT_DIR, name), 'wb') as f:
+        path = os.path.normpath(os.path.join(OUT_DIR, name))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'wb') as f:
             f.write(data)
     return 0
 

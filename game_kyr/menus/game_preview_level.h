@@ -1,0 +1,146 @@
+// The character preview behind the account and character-creation pages: a
+// small level that holds the character being created (its creature data),
+// turns it on request, lets its head follow the mouse, plays dripping and
+// windy ambient sounds, and writes the finished character as a new account
+// file. The main menu creates it on the first new game, moves it every tick
+// while the preview is on and releases it when a game is loaded.
+//
+// Conventions: the mouse position given to MoveTime is normalised (-1 .. 1,
+// x to the right, y up). Ambient timers count seconds down. Random numbers
+// come from the C runtime's rand(), so a seeded srand replays a run.
+#pragma once
+
+#include "ulmex_kyr_level.h"
+
+#include "ulmex_kyr_database_creaturedata.h"
+
+#include "core_math_vectorspace.h"
+#include "core_system_string.h"
+
+#include <ctime>
+
+class CAudio_Sound;
+
+class CLevel : public CKyr_Level
+{
+public:
+    enum
+    {
+        NumSounds = 23,
+        NumTimers = 4,
+        // The spring system moves on every SpringPeriod-th MoveTime of all
+        // preview levels together.
+        SpringPeriod = 4,
+        // Seconds tried past a taken profile name before giving up.
+        MaxNameTries = 3600,
+    };
+    // The clock WriteNewProfile reads; tests replace it.
+    typedef time_t (*ClockFunction)();
+
+    CLevel();
+    ~CLevel() override;
+
+    // Destroy, then the systems and the environment are kept and the 23
+    // ambient sounds are made (missing files give silent slots). Res_Ok.
+    Result Create(CGraphics_System* lpGraphics, CAudio_System* lpAudio, CKyr_Environment* lpEnvironment,
+                  CEngine_Animation_System* lpAnimation);
+    // Releases the sounds. Res_Ok.
+    Result Destroy();
+
+    // One tick of fStep seconds with the normalised mouse (mx, my): the four
+    // ambient timers (timer 1 plays one of sounds 0..11, timer 4 one of
+    // 18..22), the requested rotation (0.03 radians a tick), the character's
+    // placement (the male 0.1 lower), the head look and, on every fourth call
+    // of any preview level, the spring step. Res_Ok.
+    Result MoveTime(float fStep, float mx, float my);
+    // The character's axes back to the unit axes; the position stays. Res_Ok.
+    Result ResetOrientation();
+    // Rebuilds the character from the preview creature data at the
+    // character scale and resets its animation blending. Res_Ok.
+    Result RebuildCharacter();
+    // "-skin" meshes take the skin colour in all five slots, "-hair" meshes
+    // the hair colour; 0 without a character entity.
+    Result ApplyColors();
+    unsigned long GetNumRebuilds() const { return dwRebuilds; }
+
+    // Writes the character as a new account file
+    // "save\kyr\profile_DDMMYYYY_hhmmss.netuser" (local time) in the plain
+    // block format: the account, the password's stored form, one character
+    // with the creature data (named after the account, no gold), a new player
+    // data with the difficulty, the seven custom values and the race's
+    // starting reputations, and the fixed start placement. A name that is
+    // already taken moves the time on by one second until it is free, so no
+    // account overwrites another. The file is replaced only when every write
+    // succeeded. 1 when it was written, else 0 (nothing is left behind).
+    Result WriteNewProfile(const wchar_t* lpAccount, const wchar_t* lpPassword, unsigned long dwDifficulty,
+                           const unsigned long* lpCustomValues);
+    // The path of the last profile written (empty before).
+    const wchar_t* GetLastProfilePath() const { return kLastProfile.Get(); }
+    // Folder of the profiles, "save\kyr" unless a test changes it.
+    Result SetProfileFolder(const wchar_t* lpFolder);
+    static Result SetClock(ClockFunction lpFunction);
+
+    CDataBase_CreatureData* GetCreatureData() { return &kCreatureData; }
+    CMath_VectorSpace& GetPlacement() { return vsPlacement; }
+    // The placement the character's nodes get this tick (the male lower).
+    CMath_VectorSpace GetCharacterPlacement() const;
+    // The head's axes after the last MoveTime (unit axes before).
+    const CMath_VectorSpace& GetHeadLook() const { return vsHeadLook; }
+    float GetTimer(unsigned long dwIndex) const { return dwIndex < NumTimers ? fTimers[dwIndex] : 0.0f; }
+    Result SetTimer(unsigned long dwIndex, float f);
+    // The sound numbers MoveTime played, oldest first (at most 64 kept).
+    const unsigned long* GetPlayedSounds(unsigned long& dwCount) const;
+    // Spring steps done by this level, and the counter shared by all.
+    unsigned long GetNumSpringSteps() const { return dwSpringSteps; }
+    static unsigned long GetSharedSpringCounter() { return sdwSpringCounter; }
+
+    int GetRotateLeft() const { return bRotateLeft; }
+    int GetRotateRight() const { return bRotateRight; }
+    int GetZoom() const { return bZoom; }
+    Result SetRotateLeft(int b) { return Store(bRotateLeft, b); }
+    Result SetRotateRight(int b) { return Store(bRotateRight, b); }
+    Result SetZoom(int b) { return Store(bZoom, b); }
+    int GetCharacterShown() const { return bCharacterShown; }
+    Result SetCharacterShown(int b) { return Store(bCharacterShown, b); }
+    float GetCharacterScale() const { return fCharacterScale; }
+    CSys_String& GetCaption() { return kCaption; }
+
+private:
+    static Result Store(int& iField, int iValue)
+    {
+        iField = iValue;
+        return Res_Ok;
+    }
+    static float Random() { return static_cast<float>(rand()) / static_cast<float>(RAND_MAX); }
+    Result MoveAmbients(float fStep);
+    Result PlayAmbient(unsigned long dwSound, float fVolume);
+    Result MoveHead(float mx, float my);
+    Result MoveSprings(float fStep);
+    Result SaveProfile(CFile_Saver& kSaver, const wchar_t* lpAccount, const wchar_t* lpPassword,
+                       unsigned long dwDifficulty, const unsigned long* lpCustomValues);
+    Result SavePlayerData(CFile_Saver& kSaver, unsigned long dwDifficulty, const unsigned long* lpCustomValues);
+    int FreeProfileName(time_t kTime, CSys_String& kPath) const;
+
+    CDataBase_CreatureData kCreatureData;  // the character being created
+    CEngine_Animation_System* lpAnimation; // not owned
+    int bRotateLeft;
+    int bRotateRight;
+    CMath_VectorSpace vsPlacement;
+    int bZoom;
+    CAudio_Sound* lpSounds[NumSounds]; // owned by the audio system's sound tree
+    float fTimers[NumTimers];
+    CMath_VectorSpace vsHeadLook;
+    int bCharacterShown;
+    float fCharacterScale;
+    CSys_String kCaption;
+    CSys_String kProfileFolder;
+    CSys_String kLastProfile;
+    unsigned long dwPlayed[64];
+    unsigned long dwNumPlayed;
+    unsigned long dwSpringSteps;
+    unsigned long dwRebuilds;
+    EntityNode* lpCharacter; // the character entity; null until it is built
+
+    static unsigned long sdwSpringCounter;
+    static ClockFunction slpClock;
+};

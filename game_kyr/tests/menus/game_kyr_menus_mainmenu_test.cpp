@@ -1,0 +1,344 @@
+// The main menu on an engine: its page table and layout, the page graph
+// walked through every row, the keys, the system messages, the exit box's
+// cursor flag and the overlay's texts and tooltip geometry.
+#include "ulmex_frame_test_system.h"
+
+#include "game_kyr_test_gui.h"
+
+#include "game_preview_level.h"
+#include "game_scene_mainmenu.h"
+#include "game_systemdata_client.h"
+
+#include "game_kyr_client_gameclient.h"
+
+#include "ulmex_kyr_database_config.h"
+
+#include "core_graphics_system.h"
+
+#include <functional>
+#include <set>
+
+namespace
+{
+typedef CScene_MainMenu M;
+
+struct SMenuRun
+{
+    frame_test::CFrameSystem* lpSystem;
+    CScene_MainMenu* lpMenu;
+    CSystemData* lpData;
+};
+
+// An engine with the menu as scene 1, given the system data and activated.
+void RunMenu(unsigned long w, unsigned long h, const std::function<void(SMenuRun&)>& kBody)
+{
+    frame_test::RunEngine(w, h, [&](frame_test::CFrameSystem& s, frame_test::CRecordingScene&) {
+        CSystemData* lpData = new CSystemData;
+        lpData->lpSystem = &s;
+        if (s.GetGuiRenderer())
+            s.GetGuiRenderer()->SetLanguage(&lpData->kLanguage);
+        s.SetGraphicsRenderingPass(3); // as the game: the overlay is pass 2
+        CScene_MainMenu* lpMenu = new CScene_MainMenu;
+        s.AddScene(lpMenu);
+        s.SendMessageToScene(1, 0, 0, lpData);
+        s.ActivateScene(1, 0, nullptr);
+        SMenuRun r{&s, lpMenu, lpData};
+        kBody(r);
+        lpMenu->ReleaseBackgroundLevel();
+        lpData->DeleteClient();
+        if (s.GetGuiRenderer())
+            s.GetGuiRenderer()->SetLanguage(nullptr);
+        delete lpData;
+    });
+}
+
+// The graphics system's hardware-cursor switch (kept for derived classes).
+struct CCursorSwitch : CGraphics_System
+{
+    static void Set(CGraphics_System* lpGraphics, int dValue)
+    {
+        lpGraphics->*(&CCursorSwitch::m_dHardwareCursor) = dValue;
+    }
+};
+
+// The control indexes of the page windows that are visible.
+std::set<unsigned long> Shown(const CScene_MainMenu& kMenu)
+{
+    std::set<unsigned long> k;
+    for (unsigned long n = 0; n < M::NumPages; ++n)
+        if (kMenu.GetPageWindow(n) && kMenu.GetPageWindow(n)->IsVisible())
+            k.insert(n);
+    return k;
+}
+} // namespace
+
+TEST(MainMenu, EveryPageGetsTheWindowItsFileAddsAndTheLayoutPlacesThem)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        CScene_MainMenu& m = *r.lpMenu;
+        for (unsigned long n = 0; n < M::NumPages; ++n)
+            ASSERT_NE(m.GetPageWindow(n), nullptr) << n;
+        EXPECT_EQ(m.GetPageWindow(M::Control_Main)->GetControlName()->Get(), std::wstring(L"mainmenu_main"));
+        EXPECT_EQ(m.GetPageWindow(M::Control_Confirm)->GetControlName()->Get(), std::wstring(L"confirm_panel"));
+        EXPECT_EQ(m.kMain.GetWindow(), m.GetPageWindow(M::Control_Main));
+        EXPECT_EQ(m.kExitBox.GetWindow(), m.GetPageWindow(M::Control_ExitBox));
+        EXPECT_EQ(m.kLogo.GetWindow(), m.GetPageWindow(M::Control_Logo));
+        EXPECT_EQ(m.GetPageWindow(M::Control_Logo)->GetPrivateData(), &m.kLogo);
+        EXPECT_EQ(m.kAccount.GetConfirm(), &m.kConfirm);
+        EXPECT_EQ(m.kAccount.GetServerList(), &m.kServerList);
+        EXPECT_EQ(m.kName.GetCustomDifficulty(), &m.kDiffCustom);
+        EXPECT_EQ(m.kOptions.GetConfirm(), &m.kConfirm);
+        EXPECT_EQ(Shown(m), std::set<unsigned long>{M::Control_Main});
+
+        m.GetPageWindow(M::Control_Main)->SetSize(300, 201);
+        m.GetWindow()->SetPosition(0, 0, 800, 600); // the resize message places the pages
+        struct SCase
+        {
+            unsigned long dwControl;
+            float x, y;
+        };
+        auto W = [&](unsigned long n) { return m.GetPageWindow(n)->GetWidth(); };
+        auto H = [&](unsigned long n) { return m.GetPageWindow(n)->GetHeight(); };
+        const SCase kCases[] = {
+            {M::Control_Main, 250, 200},
+            {M::Control_Account, 800 - W(M::Control_Account), std::floor(300 - std::floor(H(2) / 2))},
+            {M::Control_ServerList, 0, 300 - std::floor(H(3) / 2)},
+            {M::Control_Logo, 400 - std::floor(W(9) / 2), 0},
+            {M::Control_Navigate, 400 - std::floor(W(10) / 2), 600 - H(10)},
+            {M::Control_Confirm, 0, 0},
+            {M::Control_DiffCustom, 800 - W(15) - W(M::Control_Name), 300 - std::floor(H(15) / 2)},
+        };
+        for (const SCase& c : kCases)
+        {
+            EXPECT_EQ(m.GetPageWindow(c.dwControl)->GetX(), c.x) << c.dwControl;
+            EXPECT_EQ(m.GetPageWindow(c.dwControl)->GetY(), c.y) << c.dwControl;
+        }
+        EXPECT_EQ(M::LayoutPages(m.GetWindow(), nullptr, Message_Move, 0, nullptr), Unprocessed);
+    });
+}
+
+TEST(MainMenu, ThePageGraphWalksEveryRow)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        CScene_MainMenu& m = *r.lpMenu;
+        CSystemData& d = *r.lpData;
+        const std::set<unsigned long> kAccountPages = {M::Control_Account, M::Control_ServerList, M::Control_Logo,
+                                                       M::Control_Navigate};
+        struct SStep
+        {
+            CSys_NodeObject* lpSender;
+            unsigned long dwType;
+            std::set<unsigned long> kShown;
+            int bPreview, bClient, bLevel;
+        };
+        const unsigned long kMainOnly = M::Control_Main;
+        const SStep kSteps[] = {
+            {&m.kMain, 7, {M::Control_ExitBox}, 0, 0, 0},
+            {&m.kExitBox, 1, {M::Control_ExitBox}, 0, 0, 0}, // not a row: nothing changes
+            {&m.kExitBox, 2, {kMainOnly}, 0, 0, 0},
+            {&m.kMain, 7, {M::Control_ExitBox}, 0, 0, 0},
+            {&m.kExitBox, 3, {kMainOnly}, 0, 0, 0},
+            {&m.kMain, 5, {M::Control_News}, 0, 0, 0},
+            {&m.kNews, 2, {M::Control_News}, 0, 0, 0},
+            {&m.kNews, 1, {kMainOnly}, 0, 0, 0},
+            {&m.kMain, 2, {M::Control_LoadGame}, 0, 0, 0},
+            {&m.kLoadGame, 1, {kMainOnly}, 0, 0, 0},
+            {&m.kMain, 3, {M::Control_Multiplayer}, 0, 0, 0},
+            {&m.kMultiplayer, 3, {kMainOnly}, 0, 0, 0},
+            {&m.kMain, 4, {M::Control_Options}, 0, 1, 0},
+            {&m.kOptions, 3, {kMainOnly}, 0, 0, 0},
+            {&m.kMain, 9, {kMainOnly}, 0, 0, 0},
+            {&m.kMain, 1, kAccountPages, 1, 1, 1},
+            {&m.kAccount, 3, {M::Control_RaceGender, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kRaceGender, 2, {M::Control_AbilityScores, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kAbilityScores, 2, {M::Control_Appearance, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kAppearance, 2, {M::Control_Name, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kName, 3, {M::Control_Name, M::Control_DiffCustom, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kName, 4, {M::Control_Name, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kName, 3, {M::Control_Name, M::Control_DiffCustom, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kName, 1, {M::Control_Appearance, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kAppearance, 1, {M::Control_AbilityScores, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kAbilityScores, 1, {M::Control_RaceGender, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kRaceGender, 1, kAccountPages, 1, 1, 1},
+            {&m.kAccount, 3, {M::Control_RaceGender, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kRaceGender, 2, {M::Control_AbilityScores, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kAbilityScores, 2, {M::Control_Appearance, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kAppearance, 2, {M::Control_Name, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kName, 3, {M::Control_Name, M::Control_DiffCustom, M::Control_Logo, M::Control_Navigate}, 1, 1, 1},
+            {&m.kName, 2, kAccountPages, 1, 1, 1},
+            {&m.kAccount, 1, {kMainOnly}, 0, 1, 1},
+            {&m.kMultiplayer,
+             2,
+             {kMainOnly, M::Control_Account, M::Control_ServerList, M::Control_Logo, M::Control_Navigate},
+             1,
+             1,
+             1},
+            {&m.kAccount, 1, {kMainOnly}, 0, 1, 1},
+        };
+        CLevel* lpFirstLevel = nullptr;
+        CKyrClient_Client* lpFirstClient = nullptr;
+        for (size_t i = 0; i < sizeof(kSteps) / sizeof(kSteps[0]); ++i)
+        {
+            const SStep& s = kSteps[i];
+            m.HandleMessage(s.lpSender, s.dwType, 0, nullptr);
+            EXPECT_EQ(Shown(m), s.kShown) << "step " << i;
+            EXPECT_EQ(m.GetPreview(), s.bPreview) << "step " << i;
+            EXPECT_EQ(d.lpClient != nullptr, s.bClient != 0) << "step " << i;
+            EXPECT_EQ(m.GetLevel() != nullptr, s.bLevel != 0) << "step " << i;
+            if (m.GetLevel() && !lpFirstLevel)
+                lpFirstLevel = m.GetLevel();
+            if (d.lpClient && s.bLevel && !lpFirstClient)
+                lpFirstClient = d.lpClient;
+        }
+        // New game twice made one level and one client; the pages share it.
+        m.HandleMessage(&m.kMain, 1, 0, nullptr);
+        EXPECT_EQ(m.GetLevel(), lpFirstLevel);
+        EXPECT_EQ(d.lpClient, lpFirstClient);
+        EXPECT_EQ(m.kNavigate.GetLevel(), lpFirstLevel);
+        EXPECT_EQ(m.kName.GetLevel(), lpFirstLevel);
+        EXPECT_EQ(m.kAccount.GetMusicDelay(), 2.0f);
+        EXPECT_EQ(r.lpSystem->GetGraphics()->GetMaterialCreationData().dShadowType, 1);
+        m.HandleMessage(&m.kAccount, 1, 0, nullptr);
+
+        // Loading releases the level; the load page closes; a later new game
+        // makes a new level.
+        m.HandleMessage(&m.kMain, 2, 0, nullptr);
+        EXPECT_EQ(Shown(m), std::set<unsigned long>{M::Control_LoadGame});
+        static wchar_t szSave[] = L"save\\kyr\\quick.save";
+        m.HandleMessage(&m.kLoadGame, 2, 0, szSave);
+        EXPECT_EQ(m.GetLevel(), nullptr);
+        EXPECT_EQ(m.kNavigate.GetLevel(), nullptr);
+        EXPECT_EQ(d.lpClient->GetWorldLoading(), 1);
+        EXPECT_TRUE(Shown(m).empty());
+        m.kMain.Activate(0, nullptr);
+        m.HandleMessage(&m.kMain, 1, 0, nullptr);
+        EXPECT_NE(m.GetLevel(), nullptr);
+
+        // Back from a game (param 3): preview off, no client, main shown.
+        m.Activate(3, nullptr);
+        EXPECT_EQ(m.GetPreview(), 0);
+        EXPECT_EQ(d.lpClient, nullptr);
+        EXPECT_TRUE(m.kMain.GetWindow()->IsVisible());
+        EXPECT_FALSE(m.kNavigate.GetWindow()->IsVisible());
+        EXPECT_GE(m.kAccount.GetNumClears(), 2u);
+    });
+}
+
+TEST(MainMenu, LoadingWithoutSystemDataLeavesTheLoadPageOpen)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        CScene_MainMenu& m = *r.lpMenu;
+        m.HandleMessage(&m.kMain, 2, 0, nullptr);
+        m.HandleSystemMessage(0, 0, nullptr);
+        m.HandleMessage(&m.kLoadGame, 2, 0, nullptr);
+        EXPECT_EQ(Shown(m), std::set<unsigned long>{M::Control_LoadGame});
+        m.HandleSystemMessage(0, 0, r.lpData);
+    });
+}
+
+TEST(MainMenu, KeysAndSystemMessages)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        CScene_MainMenu& m = *r.lpMenu;
+        r.lpSystem->SetProfile(0);
+        EXPECT_EQ(m.ProcessKeyboardInput(nullptr, 'A', 1), Unprocessed);
+        EXPECT_EQ(m.ProcessKeyboardInput(nullptr, VK_BACK, 0), Unprocessed);
+        EXPECT_EQ(r.lpSystem->GetProfile(), 0);
+        EXPECT_EQ(m.ProcessKeyboardInput(nullptr, VK_BACK, 1), Unprocessed);
+        EXPECT_EQ(r.lpSystem->GetProfile(), 1);
+        r.lpSystem->SetProfile(0);
+
+        const struct
+        {
+            DWORD dwType;
+            Result r;
+        } kCases[] = {
+            {1, static_cast<Result>(0)}, {2, Res_Ok}, {3, static_cast<Result>(0)}, {7, static_cast<Result>(0)}};
+        for (const auto& c : kCases)
+            EXPECT_EQ(m.HandleSystemMessage(c.dwType, 0, nullptr), c.r) << c.dwType;
+        EXPECT_EQ(m.kMain.GetSystemData(), r.lpData) << "other types are not forwarded";
+        EXPECT_EQ(m.HandleSystemMessage(0, 0, r.lpData), Res_Ok);
+        for (unsigned long i = 0; i < M::NumPages; ++i)
+            EXPECT_EQ(m.GetPage(i)->GetSystemData(), r.lpData) << i;
+    });
+}
+
+TEST(MainMenu, YesOnTheExitBoxStoresTheCursorFlagAndQuits)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        CScene_MainMenu& m = *r.lpMenu;
+        m.HandleMessage(&m.kMain, 7, 0, nullptr);
+        const int bOld = GlobalConfig->bUseHardwareMouseCursor;
+        for (int bFlag : {0, 1})
+        {
+            CCursorSwitch::Set(r.lpSystem->GetGraphics(), bFlag);
+            GlobalConfig->bUseHardwareMouseCursor = 1 - bFlag;
+            gui_test::Click(gui_test::Named(m.kExitBox.GetWindow(), L"yes"));
+            EXPECT_EQ(GlobalConfig->bUseHardwareMouseCursor, bFlag);
+            MSG k;
+            EXPECT_TRUE(PeekMessageW(&k, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+        }
+        CCursorSwitch::Set(r.lpSystem->GetGraphics(), 1);
+        GlobalConfig->bUseHardwareMouseCursor = bOld;
+    });
+}
+
+TEST(MainMenu, VersionLineTooltipDocumentsAndFrame)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        wchar_t szLine[256];
+        r.lpMenu->FormatVersion(szLine, 256);
+        const std::wstring kLine = szLine;
+        EXPECT_EQ(kLine.rfind(L"Version 2.04s Release (x64 build ", 0), 0u) << kLine;
+        EXPECT_EQ(kLine.back(), L')');
+    });
+    struct SCase
+    {
+        unsigned long dwID;
+        const wchar_t* lpPath;
+    };
+    const SCase kCases[] = {
+        {0, L"languages\\kyr\\english\\formatted\\tooltips\\mainmenu\\main_newgame.txt"},
+        {4, L"languages\\kyr\\english\\formatted\\tooltips\\mainmenu\\main_x.txt"},
+        {10, L"languages\\kyr\\english\\formatted\\tooltips\\mainmenu\\main_multiplayer_joinserver.txt"},
+        {11, L"languages\\kyr\\english\\formatted\\tooltips\\mainmenu\\main_multiplayer_startserver.txt"},
+        {5, L"languages\\tooltip_c.txt"},
+        {0xFFFFFFFF, L"languages\\tooltip_c.txt"},
+    };
+    for (const SCase& c : kCases)
+    {
+        EXPECT_STREQ(M::TooltipDocument(c.dwID), c.lpPath) << c.dwID;
+        EXPECT_NE(GetFileAttributesW(c.lpPath), INVALID_FILE_ATTRIBUTES) << c.dwID;
+    }
+    const TRectangle<float> kSmall = M::TooltipFrame(TRectangle<float>(0, 0, 200, 20), 800, 600);
+    EXPECT_EQ(kSmall.x, 340.0f);
+    EXPECT_EQ(kSmall.y, 600.0f - 10 - 48 - 40);
+    EXPECT_EQ(kSmall.width, 240.0f);
+    EXPECT_EQ(kSmall.height, 88.0f);
+    const TRectangle<float> kTall = M::TooltipFrame(TRectangle<float>(3, 4, 300, 120), 1680, 1050);
+    EXPECT_EQ(kTall.x, 3 + 1680 - 460.0f);
+    EXPECT_EQ(kTall.y, 4 + 1050 - 10 - 120 - 40.0f);
+    EXPECT_EQ(kTall.height, 160.0f);
+}
+
+TEST(MainMenu, TheFirstFrameShowsTheSplashAcrossTheWidth)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        r.lpMenu->GetWindow()->SetPosition(0, 0, 800, 600);
+        // The splash streams in: frames until it shows (at most 5 s). An 800
+        // wide view shows the 4:3 picture 600 high from y 0 (#304020).
+        DWORD dwSplash = 0;
+        for (int i = 0; i < 100 && !gui_test::Near(dwSplash, 0x304020); ++i)
+        {
+            r.lpSystem->MoveTime();
+            dwSplash = frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 20);
+            Sleep(50);
+        }
+        EXPECT_TRUE(gui_test::Near(dwSplash, 0x304020)) << std::hex << dwSplash;
+        EXPECT_TRUE(gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, 790, 590), 0x304020));
+        // With the preview on, no splash is drawn.
+        r.lpMenu->HandleMessage(&r.lpMenu->kMain, 1, 0, nullptr);
+        r.lpSystem->MoveTime();
+        EXPECT_FALSE(gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 20), 0x304020));
+    });
+}
