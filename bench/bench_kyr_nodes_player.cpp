@@ -19,6 +19,7 @@
 //   bench_kyr_nodes_player.exe
 #include "bench_device.h"
 #include "bench_script_loop.h"
+#include "bench_script_world.h"
 #include "ulmex_kyr_scripting.h"
 #include "ulmex_kyr_world.h"
 
@@ -188,27 +189,9 @@ void Bench(CKeepingSystem& kSystem, SScriptInitData& kRecord, CDataBase_Creature
 // made here.
 bool BenchOnWorld(CKeepingSystem& kSystem, SScriptInitData& kRecord)
 {
-    HWND hWindow = MakeWindow(L"BenchNodesPlayer", 320, 240);
-    CBenchSystem kGraphics;
-    if (kGraphics.Create(1, hWindow) != Res_Ok)
-        return false;
-    Physics_SetApplicationId("");
-    CPhysics_System kPhysics;
-    const bool bPhysics = kPhysics.Create(CMath_Vector3(0.0f, -9.81f, 0.0f)) == Res_Ok;
-    CEngine_Animation_System kAnimations;
-    bool bDone = false;
-    {
-        std::unique_ptr<CKyr_World> lpWorld(new CKyr_World);
-        lpWorld->SetPhysicsSystem(bPhysics ? &kPhysics : nullptr);
-        kRecord.lpGraphicsSystem = &kGraphics;
-        kRecord.lpAnimationSystem = &kAnimations;
-        kRecord.lpWorld = lpWorld.get();
-        kRecord.lpEnvironment = lpWorld->GetEnvironment();
-        lpWorld->SetScriptEntityPointer(&kRecord.lpScriptEntity);
-        if (lpWorld->Create(&kGraphics, nullptr, &kSystem, &kAnimations, nullptr, L"maps\\kyr\\level_small", nullptr) ==
-            Res_Ok)
-        {
-            CKyr_Level* lpLevel = lpWorld->GetLevel();
+    return BenchOnSampleWorld(
+        L"BenchNodesPlayer", kSystem, kRecord, [&](CKyr_World& kWorld, CEngine_Animation_System&) {
+            CKyr_Level* lpLevel = kWorld.GetLevel();
             const unsigned long long qwPlayer = lpLevel->GetUniqueDynamicEntityID();
             CMath_VectorSpace vs;
             vs.Reset();
@@ -217,22 +200,14 @@ bool BenchOnWorld(CKeepingSystem& kSystem, SScriptInitData& kRecord)
             if (lpLevel->AddDynamicEntityFromDataBase(L"gamedata\\kyr\\creatures\\templates\\male_normal.creature",
                                                       qwPlayer, vs) == Res_Ok)
                 lpPlayer = lpLevel->GetDynamicEntityByID(qwPlayer);
-            if (lpPlayer && lpPlayer->GetCreatureData())
-            {
-                lpPlayer->dwFlags |= CKyr_Entity::Flag_LocalPlayer;
-                lpWorld->GetPlayerData()->SetExperienceForLevelUp(1);
-                FillItems(*lpPlayer->GetCreatureData());
-                Bench(kSystem, kRecord, *lpPlayer->GetCreatureData());
-                bDone = true;
-            }
-        }
-        kRecord = SScriptInitData{};
-    }
-    if (bPhysics)
-        kPhysics.Destroy();
-    Physics_SetApplicationId(nullptr);
-    DestroyWindow(hWindow);
-    return bDone;
+            if (!lpPlayer || !lpPlayer->GetCreatureData())
+                return false;
+            lpPlayer->dwFlags |= CKyr_Entity::Flag_LocalPlayer;
+            kWorld.GetPlayerData()->SetExperienceForLevelUp(1);
+            FillItems(*lpPlayer->GetCreatureData());
+            Bench(kSystem, kRecord, *lpPlayer->GetCreatureData());
+            return true;
+        });
 }
 } // namespace
 
