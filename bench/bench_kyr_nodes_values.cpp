@@ -22,6 +22,7 @@
 //
 //   bench_kyr_nodes_values.exe
 #include "bench_device.h"
+#include "bench_script_loop.h"
 #include "ulmex_kyr_scripting.h"
 #include "ulmex_kyr_world.h"
 
@@ -43,19 +44,6 @@ const wchar_t* const kNodes[5] = {L"Int_Add", L"Float_Multiply", L"Boolean_Toggl
                                   L"Random10"};
 const unsigned long kFlowOutputs[5] = {1, 1, 1, 5, 10};
 
-// A script system that keeps the function of every registered name.
-class CKeepingSystem : public CEngine_ScriptSystem
-{
-public:
-    Result RegisterFunctionByParams(PFN_ScriptFunction lpFunction, const wchar_t** lpDeclaration) override
-    {
-        kFunctions.push_back(lpFunction);
-        return CEngine_ScriptSystem::RegisterFunctionByParams(lpFunction, lpDeclaration);
-    }
-    // In registration order, as the runtime numbers them.
-    std::vector<PFN_ScriptFunction> kFunctions;
-};
-
 // The objects: 0 n (the count), 1 one, 2 f, 3 g, 4 h, 5 the Bool, 6 the
 // switches' Float (2.5: output 2; a Float is not counted on, so contexts
 // sharing the objects never run a switch out of its outputs).
@@ -63,14 +51,6 @@ struct SObjects
 {
     unsigned long n, one, f, g, h, b, s;
 };
-
-unsigned long AddObject(TGraph<CSys_DataNode>& kGraph, const wchar_t* lpType, const wchar_t* lpText)
-{
-    TGraph<CSys_DataNode>::Node* lpNode = kGraph.Add();
-    *lpNode->GetName() = lpType;
-    lpNode->GetDataByName(L"value", 1)->SetString(lpText);
-    return kGraph.GetNumItems() - 1;
-}
 
 void BuildLoop(TGraph<CSys_DataNode>& kGraph)
 {
@@ -104,38 +84,6 @@ void BuildLoop(TGraph<CSys_DataNode>& kGraph)
     TGraph<CSys_DataNode>::Node* lpEvent = kGraph.Add();
     *lpEvent->GetName() = L"Level Loaded";
     lpEvent->AddLink(0, 0, 0);
-}
-
-// One call of the loop: its function and the parameter array the compiler
-// pushes before it.
-struct SCall
-{
-    PFN_ScriptFunction lpFunction;
-    std::vector<unsigned long> kParams;
-};
-
-std::vector<SCall> CallsOf(const CEngine_Script& kScript, const CKeepingSystem& kSystem)
-{
-    std::vector<SCall> kCalls;
-    std::vector<unsigned long> kPushed;
-    for (unsigned long i = 0; i < kScript.kCode.GetNumItems(); ++i)
-    {
-        const CEngine_Script::SCode* c = kScript.kCode[i];
-        if (c->dwOpCode == EOpCode_PushVar)
-            kPushed.push_back(c->dwArgument);
-        else if (c->dwOpCode == EOpCode_ExecuteFunction && c->dwArgument < kSystem.kFunctions.size())
-        {
-            kCalls.push_back({kSystem.kFunctions[c->dwArgument], kPushed});
-            kPushed.clear();
-        }
-    }
-    return kCalls;
-}
-
-CScript_Int* IntAt(CEngine_ScriptData& kData, unsigned long i)
-{
-    CEngine_ScriptObjectType* lpObject = static_cast<CEngine_ScriptObjectType*>(kData.GetObjectW(i, nullptr));
-    return lpObject && lpObject->GetTypeID() == CScript_Int::dwTypeID ? static_cast<CScript_Int*>(lpObject) : nullptr;
 }
 
 void ResetCount(CEngine_ScriptData& kData)

@@ -245,6 +245,44 @@ def level_a_lever():
         f.write("\r\n".join(out) + "\r\n")
 
 
+def level_a_lamp():
+    """The sample level's lamp (entities/kyr/level_a/lamp.entity): one entity
+    whose components the entity nodes reach by name: the effect "fx", the
+    light "lamp" (patch 2), the mesh "body" (material set 0) and the physics
+    sphere "phys"."""
+    g = Graph()
+    root = g.node("Scene Root", scriptfile="")
+    e = g.node("Entity", [(root, 0)], nodename="lamp_post", **axes(0, 0, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename="body", materialsetindex=0)
+    g.node("Light", [(e, 0)], radius=4.0, time=1.0, patch=2, nodename="lamp")
+    g.node("Effect", [(e, 0)], effectfile="effects\\fire.effect", nodename="fx")
+    g.node("Physics Sphere", [(e, 0)], radius=0.5, nodename="phys")
+    g.write("kyr\\level_a\\lamp.entity")
+
+
+def level_a_crate():
+    """The sample level's crate (entities/kyr/level_a/crate.entity): a box
+    with its lid as the child entity "detach", the part Entity_Destroy breaks
+    off."""
+    g = Graph()
+    root = g.node("Scene Root", scriptfile="")
+    e = g.node("Entity", [(root, 0)], nodename="crate", **axes(0, 0, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename="crate_mesh")
+    lid = g.node("Entity", [(e, 0)], nodename="detach", **axes(0, 1, 0))
+    g.node("Mesh", [(lid, 0)], modelfile="models\\editor\\box.model", nodename="lid")
+    g.write("kyr\\level_a\\crate.entity")
+
+
+def level_a_decal():
+    """The decal the crate's script scatters (entities/kyr/level_a/decal.entity):
+    a small sphere."""
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="decal", **axes(0, 0, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\sphere.model", nodename="decalmesh")
+    g.write("kyr\\level_a\\decal.entity")
+
+
 def combat_entities():
     """The default missile of creature spells, and the debris and impact
     entities of the combat creatures' missiles: a small sphere each."""
@@ -270,3 +308,6 @@ if __name__ == "__main__":
     state_animations()
     combat_entities()
     level_a_lever()
+    level_a_lamp()
+    level_a_crate()
+    level_a_decal()

@@ -676,11 +676,25 @@ def combat_emitters(level, ground):
     return out
 
 
+TWIN_CREATURE = "spiders\\black_widow\\young_a.creature"
+
+
+def twin_emitters(level, ground):
+    """Two script-spawn emitters of one name ("twin_emitter"), a few metres
+    apart in one sector: the creature-emitter nodes spawn both at once."""
+    out = []
+    for fx in (0.30, 0.32):
+        x, z = f32(level.metres_x * fx), f32(level.metres_z * 0.55)
+        out += emitter_lines(TWIN_CREATURE, (x, ground.at(x, z), z), flags=("script_spawn",),
+                             name="twin_emitter")
+    return out
+
+
 def level_ai(level):
     """level.ai: the navigation graph, then the creature emitters."""
     ground = GroundHeights(level)
     return block_text(["\t{"] + navigation_graph(level, ground).lines() + emitters(level, ground) +
-                      combat_emitters(level, ground) + ["\t}"])
+                      combat_emitters(level, ground) + twin_emitters(level, ground) + ["\t}"])
 
 
 # One writer per level file, in the level folder. Later issues add theirs
@@ -746,6 +760,9 @@ SCRIPTED_ENTITIES = [
     ("shop_01", LEVEL_COMPOSITES[0], "shop"),
     ("sign_01", LEVEL_COMPOSITES[1], "sign"),
     ("ambience_01", LEVEL_COMPOSITES[1], "ambience"),
+    ("lamp_01", "entities\\kyr\\level_a\\lamp.entity", "lamp"),
+    ("door_01", LEVEL_COMPOSITES[0], "door"),
+    ("crate_01", "entities\\kyr\\level_a\\crate.entity", "crate"),
 ]
 
 

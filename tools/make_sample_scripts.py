@@ -175,11 +175,81 @@ def lever_nodes(g, objects):
     return {"Entity Clicked": once}
 
 
+def counted_chain(g, steps):
+    """steps: (node, number of flow outputs, inputs) in order; every flow
+    output of a step counts into an Int of its own and goes on to the next
+    step. The counters are made here, in step and output order, after the
+    objects the caller made. Gives the first node."""
+    counters = [[g.value("Int", "0") for _ in range(n)] for _, n, _ in steps]
+    following = None
+    for (name, _, inputs), counts in reversed(list(zip(steps, counters))):
+        increments = [g.function("Int_Increment", [following], [("A - Int", c, "0")]) for c in counts]
+        following = g.function(name, increments, inputs)
+    return following
+
+
+# What the entity, media, emitter, decal, GUI and SFX nodes' scripts name
+# (the entity files from tools/make_sample_entities.py, the emitters from
+# tools/make_sample_level.py).
+DECAL_ENTITY = "entities\\kyr\\level_a\\decal.entity"
+TWIN_CREATURE = "gamedata\\kyr\\creatures\\level_a\\monsters\\spiders\\black_widow\\young_a.creature"
+TOOLTIP_KEY = "scripts\\kyr\\level_a\\door_tooltip"
+
+
+def ambience_nodes(g, objects):
+    """The ambience's hum plays at the entity as the camera hears it (full
+    within 2 m, silent beyond 20 m) every second; its activation starts the
+    level's music."""
+    entity, hum, _ = objects
+    near, far, music = g.value("Float", "2.0"), g.value("Float", "20.0"), g.value("Music", LEVEL_MUSIC)
+    positional = g.function("Sound_Play_From_Entity", [None],
+                            [("Sound - Sound", hum, ""), ("Entity - Entity", entity, ""),
+                             ("Min Radius - Float", near, "0"), ("Max Radius - Float", far, "0")])
+    play = g.function("Music_Play", [None], [("Music - Music", music, "")])
+    return {"Entity Second Ticked": positional, "Entity Activated": play}
+
+
+def chest_nodes(g, objects):
+    """A click on the chest opens the chest panel."""
+    return {"Entity Clicked": g.function("Gui_OpenChestPanel", [None])}
+
+
+def door_nodes(g, objects):
+    """A click on the door opens the unlock panel for a Perun lock; the
+    player's choice counts into "opened" (Success) or "refused" (Failed)."""
+    door, opened, refused = objects
+    counts = [g.function("Int_Increment", [None], [("A - Int", c, "0")]) for c in (opened, refused)]
+    unlock = g.function("Gui_OpenUnlockPanel", counts, [("Type - Int", None, 0), ("Entity - Entity", door, "")])
+    return {"Entity Clicked": unlock}
+
+
+def crate_nodes(g, objects):
+    """A click breaks the crate's lid off and scatters three decals that
+    fly outwards."""
+    crate, decal, count, speed, physics = objects
+    scatter = g.function("Decals_SpawnFromEntity", [None],
+                         [("Entity - Entity", crate, ""), ("Decals Entity - ObjectName", decal, ""),
+                          ("Num Decals - Int", count, "0"), ("Range - Float", speed, "0"),
+                          ("Physics - Bool", physics, "0")])
+    return {"Entity Clicked": g.function("Entity_Destroy", [scatter], [("Entity - Entity", crate, "")])}
+
+
+def lamp_nodes(g, objects):
+    """"Entity Notify" counts into the lamp's Int."""
+    _, notified = objects
+    return {"Entity Notify": g.function("Int_Increment", [None], [("A - Int", notified, "0")])}
+
+
 # The node groups' nodes in the sample level's scripts: script name ->
 # function (graph, the script's object nodes in order) giving the node each
 # event leads to.
 LEVEL_A_NODES = {
     "lever": lever_nodes,
+    "ambience": ambience_nodes,
+    "chest": chest_nodes,
+    "door": door_nodes,
+    "crate": crate_nodes,
+    "lamp": lamp_nodes,
 }
 
 
@@ -195,6 +265,10 @@ def level_a():
         "sign": ([("Entity", "sign_01"), ("Document", SIGN_KEY)], ["Entity Clicked"]),
         "ambience": ([("Entity", "ambience_01"), ("Sound", HUM), ("Sound_List", TEST_FIVE)],
                      ["Entity Activated", "Entity Second Ticked"]),
+        "lamp": ([("Entity", "lamp_01"), ("Int", "0")], ["Entity Notify"]),
+        "door": ([("Entity", "door_01"), ("Int", "0"), ("Int", "0")], ["Entity Clicked"]),
+        "crate": ([("Entity", "crate_01"), ("ObjectName", DECAL_ENTITY), ("Int", "3"), ("Float", "1.5"),
+                   ("Bool", "1")], ["Entity Clicked"]),
     }
     for name, (objects, events) in sorted(scripts.items()):
         g = Graph()
@@ -286,12 +360,188 @@ def animation():
     g.write(os.path.join("tests", "animation.script"))
 
 
+def entity_flags():
+    """The flag and activation nodes on the lamp, run by "Level Loaded":
+    set, test, toggle, test, clear the "Does Not Cast Shadow" flag, test the
+    refused flag 7, then test, switch off, test and switch on the lamp.
+    Objects: the Entity "lamp_01", the Ints 2 and 7, then one counter per
+    flow output of each step (expected 1 0, 1 0, 1 0, 0 1, 1 0, 0 1, 1 0, 1,
+    0 1, 1)."""
+    g = Graph()
+    lamp, shadow, refused = g.value("Entity", "lamp_01"), g.value("Int", "2"), g.value("Int", "7")
+
+    def flag(name, value):
+        return (name, 2, [("Entity - Entity", lamp, ""), ("Flag - Int", value, 0)])
+
+    on = [("Entity - Entity", lamp, "")]
+    chain = counted_chain(g, [flag("Entity_ActivateFlag", shadow), flag("Entity_IsFlagActive", shadow),
+                              flag("Entity_ToggleFlag", shadow), flag("Entity_IsFlagActive", shadow),
+                              flag("Entity_DeActivateFlag", shadow), flag("Entity_IsFlagActive", refused),
+                              ("Entity_IsActive", 2, on), ("Entity_Deactivate", 1, on), ("Entity_IsActive", 2, on),
+                              ("Entity_Activate", 1, on)])
+    g.event("Level Loaded", target=chain)
+    g.write(os.path.join("tests", "entity_flags.script"))
+
+
+def components():
+    """The component nodes on the lamp's effect "fx", light "lamp", mesh
+    "body" and physics "phys", run by "Level Loaded": the effect on, tested,
+    off, tested; the light's radius 6.5 and type 65537; the material set 0
+    written and read back into an Int; the body switched off and on; an
+    effect of no such name tested. Objects: the Entity, the four names and
+    "none", the Float 6.5, the Ints 65537, 0 and the read-back -1, then the
+    counters (expected 1, 1 0, 1, 0 1, 1, 1, 1, 1, 1, 1, 0 1)."""
+    g = Graph()
+    lamp = g.value("Entity", "lamp_01")
+    fx, light, body, phys, none = [g.value("ObjectName", n) for n in ("fx", "lamp", "body", "phys", "none")]
+    radius, kind, material, read = g.value("Float", "6.5"), g.value("Int", "65537"), g.value("Int", "0"), \
+        g.value("Int", "-1")
+
+    def part(name, outputs, component, extra=None):
+        inputs = [("Entity - Entity", lamp, ""), ("ObjectName - ObjectName", component, "")]
+        return (name, outputs, inputs + ([extra] if extra else []))
+
+    chain = counted_chain(g, [part("EntityEffect_Activate", 1, fx), part("EntityEffect_IsActive", 2, fx),
+                              part("EntityEffect_Deactivate", 1, fx), part("EntityEffect_IsActive", 2, fx),
+                              part("EntityLight_SetRadius", 1, light, ("Radius - Float", radius, "0")),
+                              part("EntityLight_SetType", 1, light, ("Type - Int", kind, "0")),
+                              part("EntityModel_SetMaterialSet", 1, body, ("MaterialIndex - Int", material, "0")),
+                              part("EntityModel_GetMaterialSet", 1, body, ("MaterialIndex - Int", read, "0")),
+                              part("EntityPhysics_Deactivate", 1, phys), part("EntityPhysics_Activate", 1, phys),
+                              part("EntityEffect_IsActive", 2, none)])
+    g.event("Level Loaded", target=chain)
+    g.write(os.path.join("tests", "components.script"))
+
+
+def media():
+    """The document, sound and music nodes, run by "Level Loaded": the
+    sign's text shown for 5 s at the sign and held under the name
+    "sign_note", the name released at once, the hum played at the ambience
+    (2 to 20 m), at half volume, stopped, one sound of the five-line list,
+    the music stopped. Objects: Document, Entity "sign_01", the name, Float
+    0, Sound, Entity "ambience_01", Floats 2, 20, 0.5, the list, then the
+    counters (one each)."""
+    g = Graph()
+    document, sign, name = g.value("Document", SIGN_KEY), g.value("Entity", "sign_01"), g.value("ObjectName",
+                                                                                               "sign_note")
+    now, hum, ambience = g.value("Float", "0"), g.value("Sound", HUM), g.value("Entity", "ambience_01")
+    near, far, half, five = g.value("Float", "2"), g.value("Float", "20"), g.value("Float", "0.5"), \
+        g.value("Sound_List", TEST_FIVE)
+    shown = [("Document - Document", document, ""), ("Timeout - Float", None, "0"), ("Entity - Entity", sign, "")]
+    sound = ("Sound - Sound", hum, "")
+    chain = counted_chain(g, [
+        ("Document_Display", 1, shown),
+        ("Document_DisplayNamed", 1, shown + [("Name - ObjectName", name, "")]),
+        ("Document_RemoveNamed", 1, [("Timeout - Float", now, "0"), ("Name - ObjectName", name, "")]),
+        ("Sound_Play_From_Entity", 1, [sound, ("Entity - Entity", ambience, ""), ("Min Radius - Float", near, "0"),
+                                       ("Max Radius - Float", far, "0")]),
+        ("Sound_Volume", 1, [sound, ("Volume - Float", half, "0")]),
+        ("Sound_Stop", 1, [sound]),
+        ("SoundList_Play", 1, [("SoundList - SoundList", five, "")]),
+        ("Music_Stop", 1, []),
+    ])
+    g.event("Level Loaded", target=chain)
+    g.write(os.path.join("tests", "media.script"))
+
+
+def emitters():
+    """The creature-emitter nodes on the two "twin_emitter" emitters, run
+    by "Level Loaded": is a spider alive, spawn both, is one alive now, set
+    the named spider's AI group 3, kill it, delete it (the other twin),
+    spawn one more at the lamp. Objects: the emitter name, the creature
+    file, the Int 3, the Entity "lamp_01", then the counters (expected 0 1,
+    1, 1 0, 1 0, 1 0, 1 0, 1)."""
+    g = Graph()
+    twin, spider, group, lamp = g.value("ObjectName", "twin_emitter"), g.value("ObjectName", TWIN_CREATURE), \
+        g.value("Int", "3"), g.value("Entity", "lamp_01")
+    named = [("Emitter Name - ObjectName", twin, "")]
+    exists = ("CreatureEmitter_DoesCreatureExist", 2, [("Creature File - ObjectName", spider, "")])
+    chain = counted_chain(g, [
+        exists, ("CreatureEmitter_SpawnCreature", 1, named), exists,
+        ("CreatureEmitter_SetNamedCreatureAI", 2, named + [("AI Group - Int", group, "0")]),
+        ("CreatureEmitter_KillNamedCreature", 2, named),
+        ("CreatureEmitter_DeleteNamedCreature", 2, named),
+        ("CreatureEmitter_SpawnFromEntity", 1, [("Entity - Entity", lamp, ""),
+                                                ("Creature File - ObjectName", spider, ""),
+                                                ("AI Group - Int", group, "0")]),
+    ])
+    g.event("Level Loaded", target=chain)
+    g.write(os.path.join("tests", "emitters.script"))
+
+
+def decals():
+    """The decal node on the lamp, run by "Level Loaded": none, three that
+    stay, three thrown at 2 m/s. Objects: the Entity, the decal file, the
+    Ints 0 and 3, the Float 2, the Bools 0 and 1, then the counters."""
+    g = Graph()
+    lamp, decal = g.value("Entity", "lamp_01"), g.value("ObjectName", DECAL_ENTITY)
+    none, three, speed = g.value("Int", "0"), g.value("Int", "3"), g.value("Float", "2")
+    still, thrown = g.value("Bool", "0"), g.value("Bool", "1")
+
+    def spawn(count, physics):
+        return ("Decals_SpawnFromEntity", 1, [("Entity - Entity", lamp, ""), ("Decals Entity - ObjectName", decal, ""),
+                                              ("Num Decals - Int", count, "0"), ("Range - Float", speed, "0"),
+                                              ("Physics - Bool", physics, "0")])
+
+    g.event("Level Loaded", target=counted_chain(g, [spawn(none, still), spawn(three, still), spawn(three, thrown)]))
+    g.write(os.path.join("tests", "decals.script"))
+
+
+def gui():
+    """The GUI nodes, run by "Level Loaded": the chest panel opened and
+    closed, the door's tooltip, the house panel, teleport 7, a journal
+    entry, an unlock panel for an entity of no level entity ("Failed" at
+    once), then the door's Svarog lock, which waits for the player.
+    Objects: the Entity "door_01", the Entity "nobody_here", the key, the
+    Ints 1 and 7, then the counters (expected 1, 1, 1, 1, 1, 1, 0 1, and
+    for the waiting panel the player's choice)."""
+    g = Graph()
+    door, nobody, key = g.value("Entity", "door_01"), g.value("Entity", "nobody_here"), g.value("ObjectName",
+                                                                                                 TOOLTIP_KEY)
+    svarog, stone = g.value("Int", "1"), g.value("Int", "7")
+    chain = counted_chain(g, [
+        ("Gui_OpenChestPanel", 1, []), ("Gui_CloseChestPanel", 1, []),
+        ("Gui_ShowTooltip", 1, [("Tooltip Key - ObjectName", key, "")]), ("Gui_OpenPlayerHousePanel", 1, []),
+        ("Gui_OpenTeleportPanel", 1, [("ID - Int", stone, "0")]), ("Gui_AddJournalEntry", 1, [("Entry ID - Int", None, "0")]),
+        ("Gui_OpenUnlockPanel", 2, [("Type - Int", None, 0), ("Entity - Entity", nobody, "")]),
+        ("Gui_OpenUnlockPanel", 2, [("Type - Int", svarog, 1), ("Entity - Entity", door, "")]),
+    ])
+    g.event("Level Loaded", target=chain)
+    g.write(os.path.join("tests", "gui.script"))
+
+
+def sfx():
+    """The SFX nodes at the player, run by "Level Loaded": three explosion
+    sprites of type 25 (held to 9) sized 0.5 to 1, then three shockwaves of
+    type 12 (held to 6) from 1 to 4 m over 1 s. Objects: the Ints 3, 25, 12,
+    the Floats 0.5, 1, 4, then the counters."""
+    g = Graph()
+    three, big, twelve = g.value("Int", "3"), g.value("Int", "25"), g.value("Int", "12")
+    small, one, four = g.value("Float", "0.5"), g.value("Float", "1"), g.value("Float", "4")
+    chain = counted_chain(g, [
+        ("SFX_CreatePlayerExplosion", 1, [("Num Sprites - Int", three, "0"), ("Type - Int", big, "0"),
+                                          ("Min Size - Float", small, "0"), ("Max Size - Float", one, "0")]),
+        ("SFX_CreatePlayerShockWave", 1, [("Num Waves - Int", three, "0"), ("Type - Int", twelve, "0"),
+                                          ("Min Radius - Float", one, "0"), ("Max Radius - Float", four, "0"),
+                                          ("Time - Float", one, "0")]),
+    ])
+    g.event("Level Loaded", target=chain)
+    g.write(os.path.join("tests", "sfx.script"))
+
+
 def main(argv):
     values()
     flow()
     lock()
     states()
     animation()
+    entity_flags()
+    components()
+    media()
+    emitters()
+    decals()
+    gui()
+    sfx()
     resources()
     level_a()
     sound_lists()

@@ -45,7 +45,13 @@ TEST_F(ScriptSampleLevel, ScriptedEntitiesHoldTheirObjects)
         {L"chest_01", {E, CScript_ItemHolder::dwTypeID}},
         {L"shop_01", {E, CScript_ShopHolder::dwTypeID}},
         {L"sign_01", {E, CScript_Document::dwTypeID}},
-        {L"ambience_01", {E, CScript_Sound::dwTypeID, CScript_SoundList::dwTypeID}},
+        // The ambience's nodes add their radii and music, then one object
+        // per typed argument (Sound_Play_From_Entity's Sound, Entity and
+        // radii, Music_Play's Music).
+        {L"ambience_01",
+         {E, CScript_Sound::dwTypeID, CScript_SoundList::dwTypeID, CScript_Float::dwTypeID, CScript_Float::dwTypeID,
+          CScript_Music::dwTypeID, CScript_Sound::dwTypeID, E, CScript_Float::dwTypeID, CScript_Float::dwTypeID,
+          CScript_Music::dwTypeID}},
     };
     for (const SCase& k : kCases)
     {

@@ -33,6 +33,18 @@ inline std::wstring RegisteredTypeOfInput(const std::wstring& kInput)
     return kType == L"SoundList" ? L"Sound_List" : kType;
 }
 
+// The sweep's text for an input: a count of decals, sprites or waves is a
+// request for that much work, so its large values become 10,000.
+inline std::wstring SweepTextFor(const std::wstring& kInput, const std::wstring& kText)
+{
+    static const Lines kCounts = {L"Num Decals - Int", L"Num Sprites - Int", L"Num Waves - Int"};
+    bool bCount = false;
+    for (const std::wstring& k : kCounts)
+        bCount = bCount || kInput == k;
+    const bool bLarge = kText == L"2147483647" || kText == L"1e9" || kText.size() > 10;
+    return bCount && bLarge ? L"10000" : kText;
+}
+
 // Runs every node named with dwRuns seeded combinations (the first run of
 // each node leaves every input unconnected) on the run's system and record.
 inline void SweepNodes(CNodeRun& kRun, const Lines& kNodes, unsigned int dwSeed, unsigned long dwRuns = 40,
@@ -58,7 +70,8 @@ inline void SweepNodes(CNodeRun& kRun, const Lines& kNodes, unsigned int dwSeed,
                 else if (dwChoice == 1)
                     kInputs.push_back(SInput::Wrong());
                 else
-                    kInputs.push_back(SInput::Of(RegisteredTypeOfInput(kInput), kTexts[dwChoice - 2]));
+                    kInputs.push_back(
+                        SInput::Of(RegisteredTypeOfInput(kInput), SweepTextFor(kInput, kTexts[dwChoice - 2])));
             }
             kBounds.Begin();
             int iOutput = kRun.Run(kNode, kInputs);

@@ -1,0 +1,74 @@
+// What the script-node benchmarks share: a script system that keeps the
+// function of every registered name, the objects of a loop graph, the calls
+// its compiled code makes (each function with the parameter array the
+// compiler pushes before it, for timing the same calls directly) and the
+// Int object at an index of the script's data.
+#pragma once
+
+#include "ulmex_kyr_scripting.h"
+
+#include "core_scriptsystem_script.h"
+#include "core_templates_graph.h"
+
+#include <vector>
+
+// A script system that keeps the function of every registered name.
+class CKeepingSystem : public CEngine_ScriptSystem
+{
+public:
+    Result RegisterFunctionByParams(PFN_ScriptFunction lpFunction, const wchar_t** lpDeclaration) override
+    {
+        kFunctions.push_back(lpFunction);
+        return CEngine_ScriptSystem::RegisterFunctionByParams(lpFunction, lpDeclaration);
+    }
+    // The function registered under the name (null without one).
+    PFN_ScriptFunction Function(const wchar_t* lpName)
+    {
+        unsigned long i = GetRegisteredFunctionIndex(lpName);
+        return i < kFunctions.size() ? kFunctions[i] : nullptr;
+    }
+    // In registration order, as the runtime numbers them.
+    std::vector<PFN_ScriptFunction> kFunctions;
+};
+
+// Adds an object node of the type with the value; its index.
+inline unsigned long AddObject(TGraph<CSys_DataNode>& kGraph, const wchar_t* lpType, const wchar_t* lpText)
+{
+    TGraph<CSys_DataNode>::Node* lpNode = kGraph.Add();
+    *lpNode->GetName() = lpType;
+    lpNode->GetDataByName(L"value", 1)->SetString(lpText);
+    return kGraph.GetNumItems() - 1;
+}
+
+// One call of the loop: its function and the parameter array the compiler
+// pushes before it.
+struct SCall
+{
+    PFN_ScriptFunction lpFunction;
+    std::vector<unsigned long> kParams;
+};
+
+inline std::vector<SCall> CallsOf(const CEngine_Script& kScript, const CKeepingSystem& kSystem)
+{
+    std::vector<SCall> kCalls;
+    std::vector<unsigned long> kPushed;
+    for (unsigned long i = 0; i < kScript.kCode.GetNumItems(); ++i)
+    {
+        const CEngine_Script::SCode* c = kScript.kCode[i];
+        if (c->dwOpCode == EOpCode_PushVar)
+            kPushed.push_back(c->dwArgument);
+        else if (c->dwOpCode == EOpCode_ExecuteFunction && c->dwArgument < kSystem.kFunctions.size())
+        {
+            kCalls.push_back({kSystem.kFunctions[c->dwArgument], kPushed});
+            kPushed.clear();
+        }
+    }
+    return kCalls;
+}
+
+// The Int object at index i of the data (null when it is something else).
+inline CScript_Int* IntAt(CEngine_ScriptData& kData, unsigned long i)
+{
+    CEngine_ScriptObjectType* lpObject = static_cast<CEngine_ScriptObjectType*>(kData.GetObjectW(i, nullptr));
+    return lpObject && lpObject->GetTypeID() == CScript_Int::dwTypeID ? static_cast<CScript_Int*>(lpObject) : nullptr;
+}
