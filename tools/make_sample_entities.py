@@ -296,6 +296,60 @@ def combat_entities():
         g.write(path)
 
 
+def write_animation(relative, length, groups):
+    """An animation set of the groups: (title, [(channel, [(time, value)])])."""
+    out = ["{", "\tsetlength: %f" % length]
+    for title, lines in groups:
+        out += ["\taddgroup:", "\t{", "\t\taddtitle: %s" % title, "\t\tadddescription: ", "\t\taddtype: NODE",
+                "\t\taddicon: -1", "\t\taddskin: -1", "\t\taddflags: 0"]
+        for channel, keys in lines:
+            out += ["\t\taddline:", "\t\t{", "\t\t\taddtitle: %s" % channel, "\t\t\taddskin: -1",
+                    "\t\t\taddflags: 0", "\t\t\taddcontrollertype: float_tcb", "\t\t\taddchannel:", "\t\t\t{"]
+            out += ["\t\t\t\taddnode: %f 0.000000 0.000000 0.000000 %f" % k for k in keys]
+            out += ["\t\t\t}", "\t\t}"]
+        out.append("\t}")
+    out.append("}")
+    path = os.path.join(DATA, "animations", *relative.split("\\"))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", newline="") as f:
+        f.write("\r\n".join(out) + "\r\n")
+
+
+def temporary_entities():
+    """What the temporary-entity and cutscene nodes' samples name: the box
+    of World_SpawnEntity (entities/box.entity, a 1 m box), a flash
+    (entities/kyr/tests/flash.entity, a small sphere) with its one-second
+    animation, and the villager's cutscene camera
+    (animations/kyr/level_a/villager_camera.animation, group "Camera": it
+    moves from (0, 5, -10) to (10, 5, -10) in 2 s looking along +z) with a
+    copy that only the tests use (animations/kyr/tests/camera.animation)."""
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="box", **axes(0, 0, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename="box_mesh")
+    g.write("box.entity")
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="flash", **axes(0, 1, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\sphere.model", nodename="flash_mesh")
+    g.write("kyr\\tests\\flash.entity")
+    write_animation("kyr\\tests\\flash.animation", 1.0,
+                    [("flash", [("scale", [(0.0, 1.0), (1.0, 2.0)])])])
+    for name in ("level_a\\villager_camera", "tests\\camera"):
+        write_camera_animation("kyr\\%s.animation" % name)
+
+
+def write_camera_animation(relative):
+    write_animation(relative, 2.0,
+                    [("Camera", [("fov_angle", [(0.0, 1.0), (2.0, 1.0)]),
+                                 ("position_x", [(0.0, 0.0), (2.0, 10.0)]),
+                                 ("position_y", [(0.0, 5.0), (2.0, 5.0)]),
+                                 ("position_z", [(0.0, -10.0), (2.0, -10.0)]),
+                                 ("target_x", [(0.0, 0.0), (2.0, 0.0)]),
+                                 ("target_y", [(0.0, 0.0), (2.0, 0.0)]),
+                                 ("target_z", [(0.0, 1.0), (2.0, 1.0)])])])
+
+
 if __name__ == "__main__":
     pivot_model()
     prop()
@@ -311,3 +365,4 @@ if __name__ == "__main__":
     level_a_lamp()
     level_a_crate()
     level_a_decal()
+    temporary_entities()

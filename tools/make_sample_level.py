@@ -690,11 +690,25 @@ def twin_emitters(level, ground):
     return out
 
 
+# The emitter the temporary-entity samples place things on (a script-spawn
+# one: it spawns nothing by itself).
+SCRIPT_EMITTERS = [("script_emitter_a", (10.0, 0.0, 20.0))]
+
+
+def script_emitters(level, ground):
+    """The named emitters of the script samples."""
+    out = []
+    for name, position in SCRIPT_EMITTERS:
+        out += emitter_lines("forest_wolf\\male_a.creature", position, flags=("script_spawn",), name=name)
+    return out
+
+
 def level_ai(level):
     """level.ai: the navigation graph, then the creature emitters."""
     ground = GroundHeights(level)
     return block_text(["\t{"] + navigation_graph(level, ground).lines() + emitters(level, ground) +
-                      combat_emitters(level, ground) + twin_emitters(level, ground) + ["\t}"])
+                      combat_emitters(level, ground) + twin_emitters(level, ground) +
+                      script_emitters(level, ground) + ["\t}"])
 
 
 # One writer per level file, in the level folder. Later issues add theirs
@@ -763,6 +777,7 @@ SCRIPTED_ENTITIES = [
     ("lamp_01", "entities\\kyr\\level_a\\lamp.entity", "lamp"),
     ("door_01", LEVEL_COMPOSITES[0], "door"),
     ("crate_01", "entities\\kyr\\level_a\\crate.entity", "crate"),
+    ("villager_01", LEVEL_COMPOSITES[0], "villager"),
 ]
 
 

@@ -238,6 +238,143 @@ def lamp_nodes(g, objects):
     """"Entity Notify" counts into the lamp's Int."""
     _, notified = objects
     return {"Entity Notify": g.function("Int_Increment", [None], [("A - Int", notified, "0")])}
+# The world, temporary-entity, camera and cutscene nodes' samples (their
+# texts come from tools/language/language_conversations.py, the flash and
+# the box from tools/make_sample_entities.py, the emitter from
+# tools/make_sample_level.py).
+FLASH_ENTITY = "entities\\kyr\\tests\\flash.entity"
+FLASH_ANIMATION = "animations\\kyr\\tests\\flash.animation"
+VILLAGER_CAMERA = "animations\\kyr\\level_a\\villager_camera.animation"
+CONVERSATION_KEYS = "scripts\\kyr\\tests\\"
+VILLAGER_KEYS = "scripts\\kyr\\level_a\\villager_"
+SCRIPT_EMITTER = "script_emitter_a"
+
+
+def time_of_day():
+    """"Level Loaded" counts day or night (World_DayTime); "Entity Clicked"
+    counts whether the hour lies between 8 and 12 (World_IsTimeInterval).
+    Ints in order: day, night, inside, outside; Floats: 8, 12."""
+    g = Graph()
+    counts = [g.value("Int", "0") for _ in range(4)]
+    low, high = g.value("Float", "8"), g.value("Float", "12")
+    inc = [g.function("Int_Increment", [None], [("A - Int", c, "0")]) for c in counts]
+    g.event("Level Loaded", target=g.function("World_DayTime", inc[0:2]))
+    interval = g.function("World_IsTimeInterval", inc[2:4], [("From - Float", low, "0"), ("To - Float", high, "0")])
+    g.event("Entity Clicked", target=interval)
+    g.write(os.path.join("tests", "time_of_day.script"))
+
+
+def temporary():
+    """The nine temporary-entity nodes in a row on "Level Loaded": the flash
+    on the player, 1 m above it, on the lever, above the lever, thrown
+    along +z, the pillar, on the emitter, above the emitter, and the box
+    (on the lever, 6 m up). Objects: the flash and its animation, the delay,
+    the offsets, the velocities, the timeout, the emitter, the lever, the
+    lever's animation, the pillar model."""
+    g = Graph()
+    entity, animation = g.value("ObjectName", FLASH_ENTITY), g.value("ObjectName", FLASH_ANIMATION)
+    delay = g.value("Float", "0")
+    offsets = [g.value("Float", t) for t in ("0", "1", "0")]
+    velocity = [g.value("Float", t) for t in ("0", "0", "2")]
+    timeout = g.value("Float", "3")
+    emitter = g.value("ObjectName", SCRIPT_EMITTER)
+    lever = g.value("Entity", "lever_01")
+    lever_animation = g.value("Animation", LEVER_ANIMATION)
+    model = g.value("ObjectName", "models\\kyr\\destruction\\pillar\\pillar.model")
+    base = [("Entity - ObjectName", entity, ""), ("Animation - ObjectName", animation, ""), ("Delay - Float", delay, "0")]
+    shift = [("Offset%s - Float" % a, o, "0") for a, o in zip("XYZ", offsets)]
+    throw = [("Velocity%s - Float" % a, v, "0") for a, v in zip("XYZ", velocity)] + [("Timeout - Float", timeout, "0")]
+    chain = [("World_CreateOnPlayer", base),
+             ("World_CreateRelativeToPlayer", base + shift),
+             ("World_CreateOnEntity", base + [("EntityPos - Entity", lever, "")]),
+             ("World_CreateRelativeToEntity", base + shift + [("EntityPos - Entity", lever, "")]),
+             ("World_CreatePhysicalRelativeToPlayer", base + shift + throw),
+             ("World_CreatePhysical2RelativeToPlayer", base + shift + throw + [("Model - ObjectName", model, "")]),
+             ("World_CreateOnCreatureEmitter", base + [("Emitter Name - ObjectName", emitter, "")]),
+             ("World_CreateRelativeToCreatureEmitter", base + shift + [("Emitter Name - ObjectName", emitter, "")]),
+             ("World_SpawnEntity", [("Animation - Animation", lever_animation, ""), ("Entity - Entity", lever, "")])]
+    target = None
+    for name, inputs in reversed(chain):
+        target = g.function(name, [target], inputs)
+    g.event("Level Loaded", target=target)
+    g.write(os.path.join("tests", "temporary.script"))
+
+
+def conversation_nodes(g, keys, title, answers, item):
+    """Cutscene_Start -> Cutscene_AddTitleAndAnswers (title, answers 1 and
+    3) -> per answer a count, answer 3 also an item (a key) -> Cutscene_End.
+    Gives the start node; the counts are the graph's first two Ints."""
+    first, third = g.value("Int", "0"), g.value("Int", "0")
+    strings = [g.value("String", keys + k) for k in [title] + answers]
+    end = g.function("Cutscene_End", [None])
+    kind, variation, amount = g.value("Int", "21"), g.value("Int", "0"), g.value("Int", "1")
+    add = g.function("Player_Item_AddItem", [end, end], [("Type - Int", kind, 0), ("Variation - Int", variation, "0"),
+                                                         ("Amount - Int", amount, "0")]) if item else end
+    flows = [g.function("Int_Increment", [end], [("A - Int", first, "0")]), None,
+             g.function("Int_Increment", [add], [("A - Int", third, "0")]), None]
+    ask = g.function("Cutscene_AddTitleAndAnswers", flows,
+                     [("Title - String", strings[0], ""), ("Answer 1 - String", strings[1], ""),
+                      ("Answer 2 - String", None, ""), ("Answer 3 - String", strings[2], ""),
+                      ("Answer 4 - String", None, "")])
+    return g.function("Cutscene_Start", [ask])
+
+
+def conversation():
+    """"Entity Clicked" holds the test conversation: Ints in order the
+    counts of answers 1 and 3."""
+    g = Graph()
+    g.event("Entity Clicked", target=conversation_nodes(
+        g, CONVERSATION_KEYS, "conversation_title", ["conversation_answer_1", "conversation_answer_3"], True))
+    g.write(os.path.join("tests", "conversation.script"))
+
+
+def quest_panel():
+    """"Entity Clicked": the panel of five quests whose Active Bools are the
+    first five objects (all 0); each quest output and "NoQuest" count into
+    the six Ints that follow (NoQuest first)."""
+    g = Graph()
+    active = [g.value("Bool", "0") for _ in range(5)]
+    counts = [g.value("Int", "0") for _ in range(6)]
+    names = [g.value("String", CONVERSATION_KEYS + "quest_%d" % j) for j in range(1, 6)]
+    title = g.value("String", CONVERSATION_KEYS + "quest_panel_title")
+    inc = [g.function("Int_Increment", [None], [("A - Int", c, "0")]) for c in counts]
+    inputs = [("Title - String", title, "")]
+    inputs += [("#%d Name - String" % j, n, "") for j, n in enumerate(names, 1)]
+    inputs += [("#%d Active - Bool" % j, a, "0") for j, a in enumerate(active, 1)]
+    g.event("Entity Clicked", target=g.function("Cutscene_StartQuestPanel", inc, inputs))
+    g.write(os.path.join("tests", "quest_panel.script"))
+
+
+def voice_overs():
+    """Short tones as the voice-overs of the conversation titles, under
+    languages/kyr/english/voiceover/<key>.wav: 0.4 s of 440 Hz for a plain
+    key, 880 Hz for its "_female" form (16-bit mono, 22,050 Hz)."""
+    import math
+    import struct
+    rate, seconds = 22050, 0.4
+    for key in (CONVERSATION_KEYS + "conversation_title", VILLAGER_KEYS + "greeting"):
+        for suffix, hertz in (("", 440.0), ("_female", 880.0)):
+            frames = int(rate * seconds)
+            samples = b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * hertz * i / rate)))
+                               for i in range(frames))
+            header = b"RIFF" + struct.pack("<I", 36 + len(samples)) + b"WAVEfmt " + \
+                struct.pack("<IHHIIHH", 16, 1, 1, rate, rate * 2, 2, 16) + b"data" + struct.pack("<I", len(samples))
+            parts = ["languages", "kyr", "english", "voiceover"] + (key + suffix + ".wav").split("\\")
+            DATA_FILES[os.path.join(*parts)] = header + samples
+
+
+def villager_nodes(g, objects):
+    """The villager's greeting: its camera animation runs while it talks."""
+    camera = g.value("Animation", VILLAGER_CAMERA)
+    start = conversation_nodes(g, VILLAGER_KEYS, "greeting", ["answer_news", "answer_bye"], False)
+    begin = g.function("Cutscene_AnimCameraBegin", [start])
+    return {"Entity Clicked": g.function("Cutscene_SetCameraAnimation", [begin], [("Animation - Animation", camera, "")])}
+
+
+def level_nodes(g, objects):
+    """The level fades in over 5 s when it is loaded."""
+    seconds = g.value("Float", "5.0")
+    return {"Level Loaded": g.function("World_FadeIn", [None], [("Time - Float", seconds, "0")])}
 
 
 # The node groups' nodes in the sample level's scripts: script name ->
@@ -250,6 +387,8 @@ LEVEL_A_NODES = {
     "door": door_nodes,
     "crate": crate_nodes,
     "lamp": lamp_nodes,
+    "villager": villager_nodes,
+    "level": level_nodes,
 }
 
 
@@ -263,6 +402,7 @@ def level_a():
         "chest": ([("Entity", "chest_01"), ("ItemHolder", CHEST_ITEMS)], ["Entity Clicked"]),
         "shop": ([("Entity", "shop_01"), ("ShopHolder", "7")], ["Entity Clicked"]),
         "sign": ([("Entity", "sign_01"), ("Document", SIGN_KEY)], ["Entity Clicked"]),
+        "villager": ([], ["Entity Clicked"]),
         "ambience": ([("Entity", "ambience_01"), ("Sound", HUM), ("Sound_List", TEST_FIVE)],
                      ["Entity Activated", "Entity Second Ticked"]),
         "lamp": ([("Entity", "lamp_01"), ("Int", "0")], ["Entity Notify"]),
@@ -542,9 +682,14 @@ def main(argv):
     decals()
     gui()
     sfx()
+    time_of_day()
+    temporary()
+    conversation()
+    quest_panel()
     resources()
     level_a()
     sound_lists()
+    voice_overs()
     outputs = [(os.path.join(OUT, relative), data) for relative, data in FILES.items()]
     outputs += [(os.path.join(DATA, relative), data) for relative, data in DATA_FILES.items()]
     if len(argv) > 1 and argv[1] == "--check":

@@ -14,11 +14,13 @@
 class CKyr_NodeDeclaration
 {
 public:
-    // The palette label is the name unless one is given.
-    CKyr_NodeDeclaration(const std::wstring& kName, const std::wstring& kFolder, const std::wstring& kLabel = L"")
+    // The palette label is the name unless one is given; lpGap separates
+    // "name:" and "path:" from their values.
+    CKyr_NodeDeclaration(const std::wstring& kName, const std::wstring& kFolder, const std::wstring& kLabel = L"",
+                         const wchar_t* lpGap = L"\t\t")
     {
-        Add(L"name:\t\t" + kName);
-        Add(L"path:\t\t" + kFolder + L"/" + (kLabel.empty() ? kName : kLabel));
+        Add(L"name:" + std::wstring(lpGap) + kName);
+        Add(L"path:" + std::wstring(lpGap) + kFolder + L"/" + (kLabel.empty() ? kName : kLabel));
         Add(L"flowin:\tIn");
     }
 
@@ -28,6 +30,8 @@ public:
     {
         return Add(L"input:\t" + kLabel + L" - " + kType);
     }
+    // One choice of the input added last (its position is the value).
+    CKyr_NodeDeclaration& Enum(const std::wstring& kChoice) { return Add(L"enum:\t" + kChoice); }
     // The file picker of the input added last ("folder extension").
     CKyr_NodeDeclaration& File(const std::wstring& kPicker) { return Add(L"file:\t" + kPicker); }
     // One choice of the input added last (its value is its position).

@@ -158,6 +158,22 @@ CScript_Animation::~CScript_Animation()
 {
     if (CEngine_Animation_System* lpSystem = kInstance.GetSystem())
         lpSystem->UnregisterAnimationInstance(&kInstance);
+    DetachCutsceneCamera();
+}
+
+// The camera holds a bare pointer to the set: this object's references (the
+// handle and the instance's) are the set's last, so the set goes with them.
+void CScript_Animation::DetachCutsceneCamera()
+{
+    CEngine_AnimationSet* lpSet = hAnimation;
+    CKyr_Camera* lpCamera = lpWorld ? lpWorld->GetCutsceneCamera() : nullptr;
+    if (!lpSet || !lpCamera || lpCamera->GetAnimation() != lpSet)
+        return;
+    unsigned long dwOwn = 1 + (kInstance.GetAnimation().GetHandle() == hAnimation.GetHandle() ? 1 : 0);
+    if (hAnimation.GetHandle()->GetRefCount() > dwOwn)
+        return;
+    lpCamera->SetAnimation(nullptr);
+    lpCamera->LinkAnimations();
 }
 
 Result CScript_Animation::Init(CEngine_ScriptSystem::SObjectInit* lpInit)
@@ -169,6 +185,7 @@ Result CScript_Animation::Set(const wchar_t* lpPath, SScriptInitData* lpData)
 {
     if (!lpData || !lpData->lpWorld || !lpData->lpAnimationSystem || !lpPath || !IsScriptResourcePath(lpPath))
         return Res_Ok;
+    lpWorld = lpData->lpWorld;
     lpData->lpAnimationSystem->GetAnimationManager()->CreateResource(hAnimation, lpPath, 0, 3);
     kInstance.SetAnimation(hAnimation);
     return Res_Ok;

@@ -130,9 +130,11 @@ public:
     KYR_SCRIPT_OBJECT_TYPE
     static constexpr int bWritesToLog = 0;
 
-    CScript_Animation() : dwUser(0) {}
-    // A registered instance leaves its animation system first; then the
-    // instance goes and the handle is released.
+    CScript_Animation() : dwUser(0), lpWorld(nullptr) {}
+    // A registered instance leaves its animation system first. When the
+    // world's cutscene camera runs on this object's set and no other
+    // reference keeps the set, the camera lets go of it (no animation,
+    // channels unbound). Then the instance goes and the handle is released.
     ~CScript_Animation();
     CScript_Animation(const CScript_Animation&) = delete;
     CScript_Animation& operator=(const CScript_Animation&) = delete;
@@ -141,8 +143,8 @@ public:
     Result Write() { return Res_Ok; }
 
     // Needs the record with a world and an animation system: the set of the
-    // path from the system's animation manager, given to the instance.
-    // Res_Ok.
+    // path from the system's animation manager, given to the instance; the
+    // world is kept (never saved) for the destructor. Res_Ok.
     Result Set(const wchar_t* lpPath, SScriptInitData* lpData);
 
     // A copy of the handle (one more reference).
@@ -156,9 +158,13 @@ public:
     }
 
 private:
+    // The cutscene camera off this object's set when the set dies with it.
+    void DetachCutsceneCamera();
+
     CEngine_AnimationSetRef hAnimation;
     CAnimation_Instance kInstance;
     unsigned long dwUser; // carried along by copies
+    CKyr_World* lpWorld;  // from Set; not owned, not stored
 };
 
 class ULMEX_KYR_SCRIPTING_API CScript_Music final : public CEngine_ScriptObjectType, public CKyrScriptObject

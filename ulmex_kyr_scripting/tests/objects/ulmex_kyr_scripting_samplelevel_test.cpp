@@ -70,7 +70,9 @@ TEST_F(ScriptSampleLevel, ScriptedEntitiesHoldTheirObjects)
     }
     CEngine_ScriptData* lpLevel = W().Level()->GetScriptData();
     ASSERT_NE(lpLevel, nullptr) << "the level's own script";
-    EXPECT_EQ(TypesOf(lpLevel), std::vector<unsigned long>{CScript_Music::dwTypeID});
+    // The music, then the fade-in's Time and its argument.
+    EXPECT_EQ(TypesOf(lpLevel),
+              (std::vector<unsigned long>{CScript_Music::dwTypeID, CScript_Float::dwTypeID, CScript_Float::dwTypeID}));
 }
 
 TEST_F(ScriptSampleLevel, TheChestIsFilledFromItsFileAndTheSignHasItsText)
