@@ -23,6 +23,7 @@
 //   bench_kyr_nodes_values.exe
 #include "bench_device.h"
 #include "bench_script_loop.h"
+#include "bench_script_world.h"
 #include "ulmex_kyr_scripting.h"
 #include "ulmex_kyr_world.h"
 
@@ -119,19 +120,12 @@ double RunScript(CEngine_ScriptSystem& kSystem, CEngine_ScriptData& kData, unsig
 double RunDirect(const std::vector<SCall>& kCalls, CEngine_ScriptData& kData, SScriptInitData* lpRecord,
                  unsigned long long qwCalls)
 {
-    CEngine_ScriptExecutionData kRecord;
     const size_t n = kCalls.size();
     const double d0 = Now();
     for (unsigned long long i = 0; i < qwCalls; ++i)
     {
-        const SCall& c = kCalls[i % n];
-        kRecord.lpScriptData = &kData;
-        kRecord.lpParams = const_cast<unsigned long*>(c.kParams.data());
-        kRecord.dwNumParams = static_cast<unsigned long>(c.kParams.size());
-        kRecord.lpUserData = lpRecord;
-        kRecord.fSleepTime = 0.0f;
-        kRecord.lpContext = nullptr;
-        c.lpFunction(kRecord);
+        CEngine_ScriptExecutionData kRecord = CallRecord(kData, kCalls[i % n], lpRecord);
+        kCalls[i % n].lpFunction(kRecord);
     }
     return Now() - d0;
 }
@@ -217,55 +211,37 @@ double RunDirectAnimations(CKyr_Level& kLevel, SAnimationBench& k)
     return Now() - d0;
 }
 
+// (c)'s rounds and figures.
+void ReportAnimations(CKyr_World& kWorld, CEngine_Animation_System& kAnimations, SAnimationBench& k)
+{
+    double dOurs = 1e30, dDirect = 1e30;
+    for (int r = 0; r < 5; ++r)
+    {
+        Scripting_ResetAnimationCounter();
+        double d = RunBound(kAnimations, k);
+        dOurs = d < dOurs ? d : dOurs;
+        d = RunDirectAnimations(*kWorld.GetLevel(), k);
+        dDirect = d < dDirect ? d : dDirect;
+    }
+    const double dCalls = static_cast<double>(NumAnimations) * NumFrames;
+    wprintf(L"(c) bound animations, %lu a frame:  %12.0f updates/s (%lu counted in the last round)\n", NumAnimations,
+            dCalls / dOurs, Scripting_GetAnimationCounter());
+    wprintf(L"direct UpdateEntityAnimation calls: %12.0f updates/s\n", dCalls / dDirect);
+    wprintf(L"entity animations, direct / ours: %.2f (target 0.8)\n", dDirect / dOurs);
+}
+
 // (c) on the sample level; false when it cannot be made here.
 bool BenchAnimations(CKeepingSystem& kSystem, SScriptInitData& kRecord)
 {
-    HWND hWindow = MakeWindow(L"BenchNodesValues", 320, 240);
-    CBenchSystem kGraphics;
-    if (kGraphics.Create(1, hWindow) != Res_Ok)
-        return false;
-    Physics_SetApplicationId("");
-    CPhysics_System kPhysics;
-    const bool bPhysics = kPhysics.Create(CMath_Vector3(0.0f, -9.81f, 0.0f)) == Res_Ok;
-    CEngine_Animation_System kAnimations;
-    bool bDone = false;
-    {
-        std::unique_ptr<CKyr_World> lpWorld(new CKyr_World);
-        lpWorld->SetPhysicsSystem(bPhysics ? &kPhysics : nullptr);
-        kRecord.lpGraphicsSystem = &kGraphics;
-        kRecord.lpAnimationSystem = &kAnimations;
-        kRecord.lpWorld = lpWorld.get();
-        kRecord.lpEnvironment = lpWorld->GetEnvironment();
-        lpWorld->SetScriptEntityPointer(&kRecord.lpScriptEntity);
-        SAnimationBench k;
-        if (lpWorld->Create(&kGraphics, nullptr, &kSystem, &kAnimations, nullptr, L"maps\\kyr\\level_small", nullptr) ==
-                Res_Ok &&
-            BindAnimations(kSystem, k))
-        {
-            double dOurs = 1e30, dDirect = 1e30;
-            for (int r = 0; r < 5; ++r)
-            {
-                Scripting_ResetAnimationCounter();
-                double d = RunBound(kAnimations, k);
-                dOurs = d < dOurs ? d : dOurs;
-                d = RunDirectAnimations(*lpWorld->GetLevel(), k);
-                dDirect = d < dDirect ? d : dDirect;
-            }
-            const double dCalls = static_cast<double>(NumAnimations) * NumFrames;
-            wprintf(L"(c) bound animations, %lu a frame:  %12.0f updates/s (%lu counted in the last round)\n",
-                    NumAnimations, dCalls / dOurs, Scripting_GetAnimationCounter());
-            wprintf(L"direct UpdateEntityAnimation calls: %12.0f updates/s\n", dCalls / dDirect);
-            wprintf(L"entity animations, direct / ours: %.2f (target 0.8)\n", dDirect / dOurs);
-            bDone = true;
-        }
-        kSystem.DestroyScriptData(&k.kData);
-        kRecord = SScriptInitData{};
-    }
-    if (bPhysics)
-        kPhysics.Destroy();
-    Physics_SetApplicationId(nullptr);
-    DestroyWindow(hWindow);
-    return bDone;
+    return BenchOnSampleWorld(L"BenchNodesValues", kSystem, kRecord,
+                              [&](CKyr_World& kWorld, CEngine_Animation_System& kAnimations) {
+                                  SAnimationBench k;
+                                  const bool bBound = BindAnimations(kSystem, k);
+                                  if (bBound)
+                                      ReportAnimations(kWorld, kAnimations, k);
+                                  kSystem.DestroyScriptData(&k.kData);
+                                  return bBound;
+                              });
 }
 } // namespace
 

@@ -19,6 +19,7 @@
 //   bench_kyr_nodes_world.exe   (from the run folder, after the build, which
 //                                makes the pillar's models and hulls)
 #include "bench_device.h"
+#include "bench_script_loop.h"
 #include "ulmex_kyr_scripting.h"
 #include "ulmex_kyr_scripting_nodes_temporary.h"
 #include "ulmex_kyr_world.h"
@@ -42,25 +43,6 @@ const unsigned long NumNodes = 100;
 const wchar_t* const kNodes[5] = {L"World_DayTime", L"World_IsNoon", L"World_IsTimeInterval", L"World_SetTitle",
                                   L"World_SetTitleSmall"};
 const unsigned long kFlowOutputs[5] = {2, 2, 2, 1, 1};
-
-class CKeepingSystem : public CEngine_ScriptSystem
-{
-public:
-    Result RegisterFunctionByParams(PFN_ScriptFunction lpFunction, const wchar_t** lpDeclaration) override
-    {
-        kFunctions.push_back(lpFunction);
-        return CEngine_ScriptSystem::RegisterFunctionByParams(lpFunction, lpDeclaration);
-    }
-    std::vector<PFN_ScriptFunction> kFunctions;
-};
-
-unsigned long AddObject(Graph& kGraph, const wchar_t* lpType, const wchar_t* lpText)
-{
-    Graph::Node* lpNode = kGraph.Add();
-    *lpNode->GetName() = lpType;
-    lpNode->GetDataByName(L"value", 1)->SetString(lpText);
-    return kGraph.GetNumItems() - 1;
-}
 
 // Objects: the count, one, From, To, the title String, the Color.
 void BuildLoop(Graph& kGraph)
@@ -94,30 +76,6 @@ void BuildLoop(Graph& kGraph)
     lpEvent->AddLink(0, 0, 0);
 }
 
-struct SCall
-{
-    PFN_ScriptFunction lpFunction;
-    std::vector<unsigned long> kParams;
-};
-
-std::vector<SCall> CallsOf(const CEngine_Script& kScript, const CKeepingSystem& kSystem)
-{
-    std::vector<SCall> kCalls;
-    std::vector<unsigned long> kPushed;
-    for (unsigned long i = 0; i < kScript.kCode.GetNumItems(); ++i)
-    {
-        const CEngine_Script::SCode* c = kScript.kCode[i];
-        if (c->dwOpCode == EOpCode_PushVar)
-            kPushed.push_back(c->dwArgument);
-        else if (c->dwOpCode == EOpCode_ExecuteFunction && c->dwArgument < kSystem.kFunctions.size())
-        {
-            kCalls.push_back({kSystem.kFunctions[c->dwArgument], kPushed});
-            kPushed.clear();
-        }
-    }
-    return kCalls;
-}
-
 CScript_Int* Count(CEngine_ScriptData& kData)
 {
     CEngine_ScriptObjectType* lpObject = static_cast<CEngine_ScriptObjectType*>(kData.GetObjectW(0, nullptr));
@@ -141,18 +99,12 @@ double RunScript(CEngine_ScriptSystem& kSystem, CEngine_ScriptData& kData, unsig
 double RunDirect(const std::vector<SCall>& kCalls, CEngine_ScriptData& kData, SScriptInitData* lpRecord,
                  unsigned long long qwCalls)
 {
-    CEngine_ScriptExecutionData kRecord;
     const size_t n = kCalls.size();
     const double d0 = Now();
     for (unsigned long long i = 0; i < qwCalls; ++i)
     {
         const SCall& c = kCalls[i % n];
-        kRecord.lpScriptData = &kData;
-        kRecord.lpParams = const_cast<unsigned long*>(c.kParams.data());
-        kRecord.dwNumParams = static_cast<unsigned long>(c.kParams.size());
-        kRecord.lpUserData = lpRecord;
-        kRecord.fSleepTime = 0.0f;
-        kRecord.lpContext = nullptr;
+        CEngine_ScriptExecutionData kRecord = CallRecord(kData, c, lpRecord);
         c.lpFunction(kRecord);
     }
     return Now() - d0;

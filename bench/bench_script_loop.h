@@ -1,8 +1,9 @@
 // What the script-node benchmarks share: a script system that keeps the
 // function of every registered name, the objects of a loop graph, the calls
 // its compiled code makes (each function with the parameter array the
-// compiler pushes before it, for timing the same calls directly) and the
-// Int object at an index of the script's data.
+// compiler pushes before it, for timing the same calls directly), the
+// Int object at an index of the script's data and the execution record of
+// one direct call.
 #pragma once
 
 #include "ulmex_kyr_scripting.h"
@@ -71,4 +72,17 @@ inline CScript_Int* IntAt(CEngine_ScriptData& kData, unsigned long i)
 {
     CEngine_ScriptObjectType* lpObject = static_cast<CEngine_ScriptObjectType*>(kData.GetObjectW(i, nullptr));
     return lpObject && lpObject->GetTypeID() == CScript_Int::dwTypeID ? static_cast<CScript_Int*>(lpObject) : nullptr;
+}
+
+// The record the runtime hands a node function for the call.
+inline CEngine_ScriptExecutionData CallRecord(CEngine_ScriptData& kData, const SCall& c, void* lpUserData)
+{
+    CEngine_ScriptExecutionData k;
+    k.lpScriptData = &kData;
+    k.lpParams = const_cast<unsigned long*>(c.kParams.data());
+    k.dwNumParams = static_cast<unsigned long>(c.kParams.size());
+    k.lpUserData = lpUserData;
+    k.fSleepTime = 0.0f;
+    k.lpContext = nullptr;
+    return k;
 }

@@ -326,6 +326,8 @@ def unique_items_file():
          (1, 25)),
         ('game\\items\\special_3', [5, 6], [('intelligence', 2), ('magic_resistance', 15)], (1, 40)),
         ('game\\items\\special_4', list(EQUIPMENT), [('charisma', 1), ('dexterity', 1), ('speed', 1)], (10, 40)),
+        # Keys and rings at level 3: the magical items of the player nodes' tests.
+        ('game\\items\\special_5', [21, 5], [('charisma', 1), ('cost', 5)], (3, 3)),
     ]
     for name, applies, values, levels in specials:
         t.block('addspecialmodifier:', modifier_block(name, applies, values, levels))
@@ -339,6 +341,7 @@ def additional_items_file():
         ('game\\items\\material_0', list(EQUIPMENT), [('armor', 1), ('defense', 2), ('cost', 10)], (1, 20)),
         ('game\\items\\material_1', list(EQUIPMENT), [('attack', 3), ('damage', 2), ('weight', -1)], (10, 30)),
         ('game\\items\\material_2', list(EQUIPMENT), [('armor', 4), ('speed', 1), ('cost', 30)], (20, 40)),
+        ('game\\items\\material_3', [21, 5], [('cost', 5)], (3, 3)),
     ]
     for name, applies, values, levels in materials:
         t.block('addadditionalitem:', modifier_block(name, applies, values, levels))
@@ -441,9 +444,9 @@ def language_keys():
         keys.append((key('potions', i, '_effect'), text))
     for i, text in enumerate(['Set of the Warden', 'Set of the Hunter']):
         keys.append(('game\\items\\set_%d' % i, text))
-    for i, text in enumerate(['Keen', 'Vengeful', 'Warding', 'Wise', 'Nimble']):
+    for i, text in enumerate(['Keen', 'Vengeful', 'Warding', 'Wise', 'Nimble', 'Locksmith\'s']):
         keys.append(('game\\items\\special_%d' % i, text))
-    for i, text in enumerate(['Danian-made', 'Elven', 'Dwarf-forged']):
+    for i, text in enumerate(['Danian-made', 'Elven', 'Dwarf-forged', 'Brass-bound']):
         keys.append(('game\\items\\material_%d' % i, text))
     for name in MASTERY_TYPES:
         title = name.replace('_', ' ').title()

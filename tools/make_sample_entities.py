@@ -350,6 +350,25 @@ def write_camera_animation(relative):
                                  ("target_z", [(0.0, 1.0), (2.0, 1.0)])])])
 
 
+NOTIFY_EFFECT = "kyr\\spells\\path_of_aegis\\pa-runs_charge\\casting"
+
+
+def notify_effect():
+    """The notify effect that script nodes show at the player: a small sphere
+    (entities/kyr/spells/path_of_aegis/pa-runs_charge/casting.entity) and a
+    one-second animation of the same name under animations/, at whose end
+    the effect entity removes itself."""
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="notify", **axes(0, 1, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\sphere.model", nodename="notifymesh")
+    g.write(NOTIFY_EFFECT + ".entity")
+    path = os.path.join(DATA, "animations", *NOTIFY_EFFECT.split("\\")) + ".animation"
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", newline="") as f:
+        f.write("\r\n".join(["{", "\tsetlength: 1.000000", "}"]) + "\r\n")
+
+
 if __name__ == "__main__":
     pivot_model()
     prop()
@@ -366,3 +385,4 @@ if __name__ == "__main__":
     level_a_crate()
     level_a_decal()
     temporary_entities()
+    notify_effect()

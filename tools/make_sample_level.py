@@ -778,6 +778,7 @@ SCRIPTED_ENTITIES = [
     ("door_01", LEVEL_COMPOSITES[0], "door"),
     ("crate_01", "entities\\kyr\\level_a\\crate.entity", "crate"),
     ("villager_01", LEVEL_COMPOSITES[0], "villager"),
+    ("reward_01", LEVEL_COMPOSITES[0], "reward"),
 ]
 
 

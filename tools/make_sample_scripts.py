@@ -375,6 +375,21 @@ def level_nodes(g, objects):
     """The level fades in over 5 s when it is loaded."""
     seconds = g.value("Float", "5.0")
     return {"Level Loaded": g.function("World_FadeIn", [None], [("Time - Float", seconds, "0")])}
+# The item categories the player scripts name (their category indexes).
+KEYS, RINGS = 21, 5
+
+
+def reward_nodes(g, objects):
+    """The reward's click: a key, 50 gold, the experience of a hard quest of
+    level 1 (modifier 50) and the notify effect at the player."""
+    notify = g.function("Player_CreateNotifyEffect", [None])
+    experience = g.function("Player_Experience_AddLeveledByType", [notify],
+                            [("Exp Type - Int", None, 3), ("Level - Int", None, "1"),
+                             ("Percentage Modifier - Int", None, "50")])
+    gold = g.function("Player_Gold_Add", [experience], [("Gold - Int", None, "50")])
+    key = g.function("Player_Item_AddItem", [gold, gold],
+                     [("Type - Int", None, KEYS), ("Variation - Int", None, "0"), ("Amount - Int", None, "1")])
+    return {"Entity Clicked": key}
 
 
 # The node groups' nodes in the sample level's scripts: script name ->
@@ -389,6 +404,7 @@ LEVEL_A_NODES = {
     "lamp": lamp_nodes,
     "villager": villager_nodes,
     "level": level_nodes,
+    "reward": reward_nodes,
 }
 
 
@@ -409,6 +425,7 @@ def level_a():
         "door": ([("Entity", "door_01"), ("Int", "0"), ("Int", "0")], ["Entity Clicked"]),
         "crate": ([("Entity", "crate_01"), ("ObjectName", DECAL_ENTITY), ("Int", "3"), ("Float", "1.5"),
                    ("Bool", "1")], ["Entity Clicked"]),
+        "reward": ([("Entity", "reward_01")], ["Entity Clicked"]),
     }
     for name, (objects, events) in sorted(scripts.items()):
         g = Graph()
@@ -669,6 +686,55 @@ def sfx():
     g.write(os.path.join("tests", "sfx.script"))
 
 
+def counted_outputs_chain(g, steps):
+    """steps: (node, counted outputs, inputs) in order, each counted output
+    (None: not counted) counting into an Int of its own and going on to the
+    next step. The Ints are the first objects, in step and output order.
+    Gives the first node."""
+    counters = [[g.value("Int", "0") if counted else None for counted in outputs] for _, outputs, _ in steps]
+    following = None
+    for (name, outputs, inputs), ints in reversed(list(zip(steps, counters))):
+        flows = [g.function("Int_Increment", [following], [("A - Int", i, "0")]) if i is not None else following
+                 for i in ints]
+        following = g.function(name, flows, inputs)
+    return following
+
+
+def player_checks():
+    """A chain of checks on "Level Loaded": strength with modifier -5,
+    weaponsmithing against 41, the level against 6, the race and the
+    difficulty, each output but the level's "Unknown" counted."""
+    g = Graph()
+    chain = counted_outputs_chain(g, [
+        ("Player_CheckStrength", [1, 1], [("Modifier - Int", None, "-5")]),
+        ("Player_Skills_CheckWeaponsmith", [1, 1], [("Modifier - Int", None, "41")]),
+        ("Player_CheckLevel", [0, 1, 1, 1], [("Check n - Int", None, "6")]),
+        ("Player_SwitchRace", [1, 1, 1, 1], []),
+        ("Player_CheckDifficulty", [1, 1, 1, 1, 1], []),
+    ])
+    g.event("Level Loaded", target=chain)
+    g.write(os.path.join("tests", "player_checks.script"))
+
+
+def player_items():
+    """On "Level Loaded": 5 keys given, tested for 5, 3 removed, tested for 3
+    (fails), the rest changed into a copper ring, everything identified.
+    Counted: added, has 5, removed, the failed test, changed, identified."""
+    g = Graph()
+    key = [("Type - Int", None, KEYS), ("Variation - Int", None, "0")]
+    chain = counted_outputs_chain(g, [
+        ("Player_Item_AddItem", [1, 0], key + [("Amount - Int", None, "5")]),
+        ("Player_Item_DoesHaveItem", [1, 0], key + [("Amount - Int", None, "5")]),
+        ("Player_Item_RemoveItem", [1, 0], key + [("Amount - Int", None, "3")]),
+        ("Player_Item_DoesHaveItem", [0, 1], key + [("Amount - Int", None, "3")]),
+        ("Player_Item_ChangeItem", [1, 0], [("From - Int", None, KEYS), ("FromVariation - Int", None, "0"),
+                                            ("To - Int", None, RINGS), ("ToVariation - Int", None, "0")]),
+        ("Player_Item_IdentifyAllItems", [1], []),
+    ])
+    g.event("Level Loaded", target=chain)
+    g.write(os.path.join("tests", "player_items.script"))
+
+
 def main(argv):
     values()
     flow()
@@ -686,6 +752,8 @@ def main(argv):
     temporary()
     conversation()
     quest_panel()
+    player_checks()
+    player_items()
     resources()
     level_a()
     sound_lists()

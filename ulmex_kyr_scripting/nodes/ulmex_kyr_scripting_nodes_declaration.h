@@ -34,8 +34,6 @@ public:
     CKyr_NodeDeclaration& Enum(const std::wstring& kChoice) { return Add(L"enum:\t" + kChoice); }
     // The file picker of the input added last ("folder extension").
     CKyr_NodeDeclaration& File(const std::wstring& kPicker) { return Add(L"file:\t" + kPicker); }
-    // One choice of the input added last (its value is its position).
-    CKyr_NodeDeclaration& Enum(const std::wstring& kChoice) { return Add(L"enum:\t" + kChoice); }
 
     const wchar_t** Lines()
     {

@@ -58,12 +58,17 @@ bool Matches(const Item& kItem, int iType, int iVariation)
            kItem.wVariation == static_cast<unsigned short>(iVariation);
 }
 
-// The stack counts of the matching carried slots.
+// The stack counts of the matching carried slots (the type of an empty
+// slot matches none).
 unsigned long CountItems(const Creature& kPlayer, int iType, int iVariation)
 {
+    const unsigned short wType = static_cast<unsigned short>(iType);
+    const unsigned short wVariation = static_cast<unsigned short>(iVariation);
+    if (wType == Item::Empty)
+        return 0;
     unsigned long dwSum = 0;
     for (const Item& kItem : kPlayer.kItems)
-        if (Matches(kItem, iType, iVariation))
+        if (kItem.wItemTemplate == wType && kItem.wVariation == wVariation)
             dwSum += kItem.wNumItems;
     return dwSum;
 }

@@ -41,8 +41,8 @@ void ExpectSampleSizes(CDataBase_Rules& kRules)
         EXPECT_EQ(kRules.GetBasicItemTemplate()[c]->dwType, c);
         EXPECT_GT(kRules.GetBasicItemTemplate()[c]->GetNumVariations(), 1u) << c;
     }
-    EXPECT_EQ(kRules.GetRacialMaterialItemTemplate().GetNumItems(), 3u);
-    EXPECT_EQ(kRules.GetSpecialItemTemplate().GetNumItems(), 5u);
+    EXPECT_EQ(kRules.GetRacialMaterialItemTemplate().GetNumItems(), 4u);
+    EXPECT_EQ(kRules.GetSpecialItemTemplate().GetNumItems(), 6u);
     EXPECT_EQ(kRules.GetSetItemTemplate().GetNumItems(), 2u);
     EXPECT_EQ(kRules.GetSkillGroupTemplate().GetNumItems(), 17u);
     EXPECT_EQ(kRules.GetSkillTemplate().GetNumItems(), 34u);
@@ -83,10 +83,10 @@ TEST(RulesCreate, MissingFilesTable)
         {L"items\\basic_items_helms.txt",
          L"...failed to load world basic item component file "
          L"[gamedata\\kyr\\game_rules\\items\\basic_items_helms.txt]",
-         Res_Ok, 2, 5, 37, 3, 17},
-        {L"additional_items.txt", L"...failed to load world additional item template database", Res_Error, 2, 5, 37, 0,
+         Res_Ok, 2, 6, 37, 4, 17},
+        {L"additional_items.txt", L"...failed to load world additional item template database", Res_Error, 2, 6, 37, 0,
          0},
-        {L"masteries.txt", L"...failed to load masteries template database", Res_Error, 2, 5, 37, 3, 0},
+        {L"masteries.txt", L"...failed to load masteries template database", Res_Error, 2, 6, 37, 4, 0},
     };
     for (const SCase& k : kCases)
     {
