@@ -67,6 +67,10 @@ print_summary() {
     echo "Programs Wine's server killed at their exit after all their tests passed (counted as passed):"
     sed 's/^/  /' "$BUILD/wine-exit-kills.log"
   fi
+  if [[ -s "$BUILD/wine-crash-reruns.log" ]]; then
+    echo "Programs that crashed and were run once more (the result is the second run's):"
+    sed 's/^/  /' "$BUILD/wine-crash-reruns.log"
+  fi
 }
 fmt_time() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 
@@ -74,7 +78,7 @@ do_test() {
   do_build
   start_session
   local t0=$SECONDS rc=0 log="$CMAKE_DIR/ctest-output.log"
-  rm -f "$BUILD/wine-exit-kills.log"
+  rm -f "$BUILD/wine-exit-kills.log" "$BUILD/wine-crash-reruns.log"
   export KYR_SLOTS="${KYR_SLOTS:-${TEST_JOBS:-$(nproc)}}"
   (cd "$CMAKE_DIR" && ctest --output-on-failure -j"${TEST_JOBS:-$(nproc)}" "$@") 2>&1 | tee "$log" || rc=$?
   STAGE_TEST=$((SECONDS - t0))

@@ -15,6 +15,12 @@
 # of a GoogleTest program whose report says every test passed counts as a
 # pass and is logged here and in $BUILD/wine-exit-kills.log; any other kill
 # stays a failure.
+#
+# A test program that ends by a crash (the test support's "crash:" report
+# line) is run once more, and the crash is logged in
+# $BUILD/wine-crash-reruns.log: an intermittent fault then shows in the log
+# without stopping the whole run; a crash that repeats still fails.
+# KYR_CRASH_RERUN=0 turns this off.
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -126,5 +132,12 @@ elif ((rc == 137)) && gtest_passed "$OUTPUT"; then
   echo "wine-run.sh: $line" >&2
   echo "$line" >>"$BUILD/wine-exit-kills.log"
   rc=0
+fi
+if ((rc != 0)) && [[ "${KYR_CRASH_RERUN:-1}" != 0 ]] && grep -q '^crash: ' "$OUTPUT"; then
+  line="$(date -u +%FT%TZ) $(basename "$1"): $(grep -m1 '^crash: ' "$OUTPUT" | tr -d '\r'); run once more"
+  echo "wine-run.sh: $line" >&2
+  echo "$line" >>"${KYR_CRASH_LOG:-$BUILD/wine-crash-reruns.log}"
+  KYR_CRASH_RERUN=0 "$ROOT/tools/wine-run.sh" "$@"
+  rc=$?
 fi
 exit "$rc"

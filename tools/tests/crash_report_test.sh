@@ -4,6 +4,7 @@
 # deliberate crash must end it within the bound with a non-zero exit code,
 #   read, write: with the report line naming the exception 0xc0000005, the
 #                access, the test and a call stack;
+#                a crash is run once more (and crashes again, so it fails);
 #   raw:         without the report (filter removed), through Wine's own
 #                unhandled path with its debugger switched off.
 #   tools/tests/crash_report_test.sh program.exe
@@ -21,7 +22,7 @@ failures=0
 case_() {
   local mode="$1" rc=0 start=$SECONDS
   shift
-  KYR_TEST_CRASH="$mode" timeout -k 10 "$BOUND" bash "$ROOT/tools/wine-run.sh" "$PROGRAM" \
+  KYR_CRASH_LOG="$T/reruns.log" KYR_TEST_CRASH="$mode" timeout -k 10 "$BOUND" bash "$ROOT/tools/wine-run.sh" "$PROGRAM" \
     --gtest_filter=CrashReport.* >"$T/$mode.out" 2>&1 </dev/null || rc=$?
   local took=$((SECONDS - start)) fault=""
   if ((rc == 124 || rc == 137)); then
@@ -42,7 +43,8 @@ case_() {
   fi
 }
 STACK='^  #0 [^ ]+\+0x[0-9a-f]+'
-case_ read '^crash: exception 0xc0000005 at .*\(read of 0x0\) in test CrashReport\.DeliberateCrash' "$STACK"
+case_ read '^crash: exception 0xc0000005 at .*\(read of 0x0\) in test CrashReport\.DeliberateCrash' "$STACK" \
+  'wine-run.sh: .*crash: exception 0xc0000005.*; run once more'
 case_ write '^crash: exception 0xc0000005 at .*\(write of 0x0\) in test CrashReport\.DeliberateCrash' "$STACK"
 case_ raw 'Unhandled page fault'
 ((failures == 0)) || { echo "$failures failure(s)" >&2; exit 1; }
