@@ -86,19 +86,6 @@ double RunScript(CEngine_ScriptSystem& kSystem, CEngine_ScriptData& kData, CData
     return d;
 }
 
-double RunDirect(const std::vector<SCall>& kCalls, CEngine_ScriptData& kData, SScriptInitData* lpRecord,
-                 unsigned long long qwCalls)
-{
-    const size_t n = kCalls.size();
-    const double d0 = Now();
-    for (unsigned long long i = 0; i < qwCalls; ++i)
-    {
-        CEngine_ScriptExecutionData k = CallRecord(kData, kCalls[i % n], lpRecord);
-        kCalls[i % n].lpFunction(k);
-    }
-    return Now() - d0;
-}
-
 volatile unsigned long g_dwSink;
 
 // The same test as the node: stacks of the keys of variation 0.

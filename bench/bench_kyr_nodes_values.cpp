@@ -117,19 +117,6 @@ double RunScript(CEngine_ScriptSystem& kSystem, CEngine_ScriptData& kData, unsig
     return d;
 }
 
-double RunDirect(const std::vector<SCall>& kCalls, CEngine_ScriptData& kData, SScriptInitData* lpRecord,
-                 unsigned long long qwCalls)
-{
-    const size_t n = kCalls.size();
-    const double d0 = Now();
-    for (unsigned long long i = 0; i < qwCalls; ++i)
-    {
-        CEngine_ScriptExecutionData kRecord = CallRecord(kData, kCalls[i % n], lpRecord);
-        kCalls[i % n].lpFunction(kRecord);
-    }
-    return Now() - d0;
-}
-
 const unsigned long NumAnimations = 1000;
 const int NumFrames = 200;
 const float FrameStep = 0.016f;

@@ -96,20 +96,6 @@ double RunScript(CEngine_ScriptSystem& kSystem, CEngine_ScriptData& kData, unsig
     return d;
 }
 
-double RunDirect(const std::vector<SCall>& kCalls, CEngine_ScriptData& kData, SScriptInitData* lpRecord,
-                 unsigned long long qwCalls)
-{
-    const size_t n = kCalls.size();
-    const double d0 = Now();
-    for (unsigned long long i = 0; i < qwCalls; ++i)
-    {
-        const SCall& c = kCalls[i % n];
-        CEngine_ScriptExecutionData kRecord = CallRecord(kData, c, lpRecord);
-        c.lpFunction(kRecord);
-    }
-    return Now() - d0;
-}
-
 bool BenchSlices(CKeepingSystem& kSystem, SScriptInitData& kRecord)
 {
     CKyr_World kWorld; // never created: the hour and the titles are there

@@ -6,6 +6,7 @@
 // one direct call.
 #pragma once
 
+#include "bench_clock.h"
 #include "ulmex_kyr_scripting.h"
 
 #include "core_scriptsystem_script.h"
@@ -85,4 +86,18 @@ inline CEngine_ScriptExecutionData CallRecord(CEngine_ScriptData& kData, const S
     k.fSleepTime = 0.0f;
     k.lpContext = nullptr;
     return k;
+}
+
+// Seconds for qwCalls direct calls, going round the calls in order.
+inline double RunDirect(const std::vector<SCall>& kCalls, CEngine_ScriptData& kData, SScriptInitData* lpRecord,
+                        unsigned long long qwCalls)
+{
+    const size_t n = kCalls.size();
+    const double d0 = Now();
+    for (unsigned long long i = 0; i < qwCalls; ++i)
+    {
+        CEngine_ScriptExecutionData kRecord = CallRecord(kData, kCalls[i % n], lpRecord);
+        kCalls[i % n].lpFunction(kRecord);
+    }
+    return Now() - d0;
 }

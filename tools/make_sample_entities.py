@@ -180,26 +180,10 @@ def state_animations():
 
 
 def animation():
-    def line(title, keys):
-        out = ["\t\taddline:", "\t\t{", "\t\t\taddtitle: %s" % title, "\t\t\taddskin: -1", "\t\t\taddflags: 0",
-               "\t\t\taddcontrollertype: float_tcb", "\t\t\taddchannel:", "\t\t\t{"]
-        out += ["\t\t\t\taddnode: %f 0.000000 0.000000 0.000000 %f" % k for k in keys]
-        return out + ["\t\t\t}", "\t\t}"]
-
-    def group(title, lines):
-        out = ["\taddgroup:", "\t{", "\t\taddtitle: %s" % title, "\t\tadddescription: ", "\t\taddtype: NODE",
-               "\t\taddicon: -1", "\t\taddskin: -1", "\t\taddflags: 0"]
-        for l in lines:
-            out += line(*l)
-        return out + ["\t}"]
-
-    out = ["{", "\tsetlength: 2.000000"]
-    out += group("prop", [("position_x", [(0.0, 0.0), (2.0, 2.0)]), ("position_y", [(0.0, 0.0), (2.0, 0.0)]),
-                          ("position_z", [(0.0, 0.0), (2.0, 0.0)])])
-    out += group("body", [("scale", [(0.0, 1.0), (2.0, 1.5)])])
-    out.append("}")
-    with open(os.path.join(DATA, "animations", "prop.animation"), "w", newline="") as f:
-        f.write("\r\n".join(out) + "\r\n")
+    write_animation("prop.animation", 2.0,
+                    [("prop", [("position_x", [(0.0, 0.0), (2.0, 2.0)]), ("position_y", [(0.0, 0.0), (2.0, 0.0)]),
+                               ("position_z", [(0.0, 0.0), (2.0, 0.0)])]),
+                     ("body", [("scale", [(0.0, 1.0), (2.0, 1.5)])])])
 
 
 LEVER_PARTS = [("lever_base", (0, 0, 0), "models\\editor\\box.model"),
@@ -219,30 +203,11 @@ def level_a_lever():
         g.node("Mesh", [(e, 0)], modelfile=model, nodename=name + "_mesh")
         g.node("Effect", [(e, 0)], effectfile="effects\\fire.effect", nodename=name + "_glow")
     g.write("kyr\\level_a\\lever.entity")
-
-    def line(title, keys):
-        out = ["\t\taddline:", "\t\t{", "\t\t\taddtitle: %s" % title, "\t\t\taddskin: -1", "\t\t\taddflags: 0",
-               "\t\t\taddcontrollertype: float_tcb", "\t\t\taddchannel:", "\t\t\t{"]
-        out += ["\t\t\t\taddnode: %f 0.000000 0.000000 0.000000 %f" % k for k in keys]
-        return out + ["\t\t\t}", "\t\t}"]
-
-    def group(title, lines):
-        out = ["\taddgroup:", "\t{", "\t\taddtitle: %s" % title, "\t\tadddescription: ", "\t\taddtype: NODE",
-               "\t\taddicon: -1", "\t\taddskin: -1", "\t\taddflags: 0"]
-        for l in lines:
-            out += line(*l)
-        return out + ["\t}"]
-
-    out = ["{", "\tsetlength: 2.000000"]
-    out += group("lever_arm", [("position_x", [(0.0, 0.0), (2.0, 2.0)]), ("position_y", [(0.0, 1.0), (2.0, 1.0)]),
-                               ("position_z", [(0.0, 0.0), (2.0, 0.0)])])
-    out += group("lever_knob", [("position_x", [(0.0, 0.0), (2.0, 0.0)]), ("position_y", [(0.0, 2.0), (2.0, 3.0)]),
-                                ("position_z", [(0.0, 0.0), (2.0, 0.0)])])
-    out.append("}")
-    path = os.path.join(DATA, "animations", "kyr", "level_a", "lever.animation")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", newline="") as f:
-        f.write("\r\n".join(out) + "\r\n")
+    write_animation("kyr\\level_a\\lever.animation", 2.0,
+                    [("lever_arm", [("position_x", [(0.0, 0.0), (2.0, 2.0)]), ("position_y", [(0.0, 1.0), (2.0, 1.0)]),
+                                    ("position_z", [(0.0, 0.0), (2.0, 0.0)])]),
+                     ("lever_knob", [("position_x", [(0.0, 0.0), (2.0, 0.0)]), ("position_y", [(0.0, 2.0), (2.0, 3.0)]),
+                                     ("position_z", [(0.0, 0.0), (2.0, 0.0)])])])
 
 
 def level_a_lamp():

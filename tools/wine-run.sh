@@ -36,7 +36,7 @@ cleanup() {
   # A program left running (the run was stopped) is ended by its own id.
   [[ -n "${WINE_PID:-}" ]] && kill -KILL "$WINE_PID" 2>/dev/null
   [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null
-  [[ -n "$OUTPUT" ]] && rm -f "$OUTPUT" "$OUTPUT.exit-hang"
+  [[ -n "$OUTPUT" ]] && rm -f "$OUTPUT" "$OUTPUT.err" "$OUTPUT.exit-hang"
   kyr_slot_release
 }
 trap cleanup EXIT
@@ -100,19 +100,22 @@ exec {TEE_FD}> >(exec tee "$OUTPUT")
 TEE_PID=$!
 # The program runs as this background process itself (exec), so that
 # WINE_PID is its own id; it does not inherit the slot's lock.
+# Standard error stays apart; a copy is kept for the crash report line.
+exec {ERR_FD}> >(exec tee "$OUTPUT.err" >&2)
+ERR_PID=$!
 (
   [[ -n "${KYR_SLOT_FD:-}" ]] && exec {KYR_SLOT_FD}>&-
   exec wine "$@"
-) >&"$TEE_FD" {TEE_FD}>&- &
+) >&"$TEE_FD" 2>&"$ERR_FD" {TEE_FD}>&- {ERR_FD}>&- &
 WINE_PID=$!
-guard_exit "$WINE_PID" {TEE_FD}>&- &
+guard_exit "$WINE_PID" {TEE_FD}>&- {ERR_FD}>&- &
 GUARD_PID=$!
 wait "$WINE_PID"
 rc=$?
 WINE_PID=
 kill "$GUARD_PID" 2>/dev/null
 wait "$GUARD_PID" 2>/dev/null
-exec {TEE_FD}>&-
+exec {TEE_FD}>&- {ERR_FD}>&-
 # The output ends when the program's last writer closes it; a process the
 # program started may keep it open: its copy is not waited for.
 for ((i = 0; i < 100; i++)); do
@@ -120,6 +123,11 @@ for ((i = 0; i < 100; i++)); do
   sleep 0.1
 done
 kill "$TEE_PID" 2>/dev/null
+for ((i = 0; i < 50; i++)); do
+  kill -0 "$ERR_PID" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$ERR_PID" 2>/dev/null
 if [[ -e "$OUTPUT.exit-hang" ]]; then
   rm -f "$OUTPUT.exit-hang"
   if gtest_passed "$OUTPUT"; then
@@ -133,8 +141,8 @@ elif ((rc == 137)) && gtest_passed "$OUTPUT"; then
   echo "$line" >>"$BUILD/wine-exit-kills.log"
   rc=0
 fi
-if ((rc != 0)) && [[ "${KYR_CRASH_RERUN:-1}" != 0 ]] && grep -q '^crash: ' "$OUTPUT"; then
-  line="$(date -u +%FT%TZ) $(basename "$1"): $(grep -m1 '^crash: ' "$OUTPUT" | tr -d '\r'); run once more"
+if ((rc != 0)) && [[ "${KYR_CRASH_RERUN:-1}" != 0 ]] && grep -qs '^crash: ' "$OUTPUT" "$OUTPUT.err"; then
+  line="$(date -u +%FT%TZ) $(basename "$1"): $(cat "$OUTPUT" "$OUTPUT.err" | grep -m1 '^crash: ' | tr -d '\r'); run once more"
   echo "wine-run.sh: $line" >&2
   echo "$line" >>"${KYR_CRASH_LOG:-$BUILD/wine-crash-reruns.log}"
   KYR_CRASH_RERUN=0 "$ROOT/tools/wine-run.sh" "$@"

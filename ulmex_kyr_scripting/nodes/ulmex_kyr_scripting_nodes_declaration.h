@@ -60,3 +60,44 @@ private:
     std::vector<std::wstring> kLines;
     std::vector<const wchar_t*> kPointers;
 };
+
+// The item categories as the node inputs label them (the value is the
+// category index); the first 32 end at "Unique Items".
+inline const wchar_t* const kScriptItemTypes[] = {
+    L"Helmets",
+    L"Pants",
+    L"Gloves",
+    L"Armors",
+    L"Boots",
+    L"Rings",
+    L"Necklaces",
+    L"1 Handed Swords",
+    L"2 Handed Swords",
+    L"1 Handed Maces",
+    L"2 Handed Maces",
+    L"1 Handed Axes",
+    L"2 Handed Axes",
+    L"Knives",
+    L"Bows",
+    L"Staves",
+    L"Spears",
+    L"Polearms",
+    L"Shields",
+    L"Food",
+    L"Valuables",
+    L"Keys",
+    L"Potions",
+    L"Household Items",
+    L"Metal",
+    L"Jewel",
+    L"Wood",
+    L"Leather",
+    L"Herb",
+    L"Bones",
+    L"Spells",
+    L"Unique Items",
+    L"Scrolls",
+    L"Runestones",
+    L"Books",
+};
+inline constexpr unsigned long NumScriptItemTypes = sizeof(kScriptItemTypes) / sizeof(kScriptItemTypes[0]);

@@ -11,6 +11,7 @@
 // slot never matches. World messages: 8 legendary item activated, 16
 // experience, 17 gold changed, 22 item put into a slot, 23 one unit being
 // removed, 27 a console text.
+#include "ulmex_kyr_scripting_nodes_declaration.h"
 #include "ulmex_kyr_scripting_nodes_player.h"
 
 #include "core_ggui_renderer.h"
@@ -406,47 +407,9 @@ int Player_LegendaryItem_AreAllActive(CEngine_ScriptExecutionData& kData)
 // ---------------------------------------------------------------------------
 // Declarations
 // ---------------------------------------------------------------------------
-// The item categories (the value is the category index); the first 32 end
-// at "Unique Items".
-const wchar_t* const kCategories[] = {
-    L"Helmets",
-    L"Pants",
-    L"Gloves",
-    L"Armors",
-    L"Boots",
-    L"Rings",
-    L"Necklaces",
-    L"1 Handed Swords",
-    L"2 Handed Swords",
-    L"1 Handed Maces",
-    L"2 Handed Maces",
-    L"1 Handed Axes",
-    L"2 Handed Axes",
-    L"Knives",
-    L"Bows",
-    L"Staves",
-    L"Spears",
-    L"Polearms",
-    L"Shields",
-    L"Food",
-    L"Valuables",
-    L"Keys",
-    L"Potions",
-    L"Household Items",
-    L"Metal",
-    L"Jewel",
-    L"Wood",
-    L"Leather",
-    L"Herb",
-    L"Bones",
-    L"Spells",
-    L"Unique Items",
-    L"Scrolls",
-    L"Runestones",
-    L"Books",
-};
+const wchar_t* const* const kCategories = kScriptItemTypes;
 const unsigned long kShortCategories = 32;
-const unsigned long kAllCategories = sizeof(kCategories) / sizeof(kCategories[0]);
+const unsigned long kAllCategories = NumScriptItemTypes;
 
 // An input of the declaration: its label, its type and how many category
 // choices it lists (0: none).

@@ -197,43 +197,6 @@ int World_SetTimeMultiplier(CEngine_ScriptExecutionData& kData)
 }
 
 // ---- Declarations ------------------------------------------------------------
-const wchar_t* const kItemTypes[] = {
-    L"Helmets",
-    L"Pants",
-    L"Gloves",
-    L"Armors",
-    L"Boots",
-    L"Rings",
-    L"Necklaces",
-    L"1 Handed Swords",
-    L"2 Handed Swords",
-    L"1 Handed Maces",
-    L"2 Handed Maces",
-    L"1 Handed Axes",
-    L"2 Handed Axes",
-    L"Knives",
-    L"Bows",
-    L"Staves",
-    L"Spears",
-    L"Polearms",
-    L"Shields",
-    L"Food",
-    L"Valuables",
-    L"Keys",
-    L"Potions",
-    L"Household Items",
-    L"Metal",
-    L"Jewel",
-    L"Wood",
-    L"Leather",
-    L"Herb",
-    L"Bones",
-    L"Spells",
-    L"Unique Items",
-    L"Scrolls",
-    L"Runestones",
-    L"Books",
-};
 
 const wchar_t* const kWorld = L"Functions/Game/World";
 const wchar_t* const kTimeOfDay = L"Functions/Game/World/Time of Day";
@@ -292,7 +255,7 @@ void DeclareFishing(std::vector<std::wstring>& kLines)
 {
     kLines.push_back(L"input:\tItemChance - Int");
     kLines.push_back(L"input:\tType - Int");
-    for (const wchar_t* lpType : kItemTypes)
+    for (const wchar_t* lpType : kScriptItemTypes)
         kLines.push_back(std::wstring(L"enum:\t") + lpType);
     kLines.push_back(L"input:\tVariation - Int");
     kLines.push_back(L"input:\tAmount - Int");
