@@ -74,7 +74,20 @@ Result CEffects_System::Create()
     }
     for (RenderObject*& lpObject : lpRenderObjects)
         lpObject = lpPolygons->AddRenderingObject();
+    dwRenderObjectsGeneration = lpPolygons->GetGeneration();
     return Res_Ok;
+}
+
+int CEffects_System::RenderObjectsAreCurrent() const
+{
+    const CGraphics_PolygonRenderer* lpPolygons =
+        m_lpGraphicsSystem ? m_lpGraphicsSystem->GetPolygonRenderer() : nullptr;
+    return lpPolygons && lpPolygons->GetGeneration() == dwRenderObjectsGeneration;
+}
+
+CGraphics_PolygonRenderer::CRenderableObject* CEffects_System::GetRenderObject(unsigned long dwIndex) const
+{
+    return dwIndex < 3 && RenderObjectsAreCurrent() ? lpRenderObjects[dwIndex] : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -299,6 +312,10 @@ Result CEffects_System::RenderWithMaterials(CGraphics_PolygonRenderer::SSceneRen
     if (!lpData || !lpData->lpCamera)
         return Res_Error;
     Update(lpData->lpCamera, lpLayer);
+    // Objects the polygon renderer deleted with all its others are gone:
+    // the pass takes new ones instead of writing into freed memory.
+    if (lpRenderObjects[0] && !RenderObjectsAreCurrent())
+        Create();
     for (RenderObject* lpObject : lpRenderObjects)
         if (lpObject)
             lpObject->Clear();

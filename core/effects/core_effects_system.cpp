@@ -170,7 +170,7 @@ Result Layer::DeActivateEffect(TNode<CEffects_GameEffect>* lpNode)
 CEffects_System::CEffects_System()
     : fGlobalScale(1.0f), dwNumUsedEffects(0), fMinFadeRange(50.0f), fMaxFadeRange(60.0f),
       kFadeOrigin(0.0f, 0.0f, 0.0f), kAmbientColor(1.0f, 1.0f, 1.0f, 1.0f), lpRenderObjects{nullptr, nullptr, nullptr},
-      dwNumRenderedParticles(0), fMinCullSize(200.0f), kReloadGuard(this)
+      dwRenderObjectsGeneration(0), dwNumRenderedParticles(0), fMinCullSize(200.0f), kReloadGuard(this)
 {
     AddLayer();
     AddLayer();

@@ -611,10 +611,10 @@ public:
                                CGraphics_PolygonRenderer::MaterialRef kThird);
     Result RenderParticleList(const CGraphics_PolygonRenderer::SSceneRenderData* lpData, unsigned long dwUnused,
                               CEffects_Particle* lpParticle, CGraphics_PolygonRenderer::CRenderableObject* lpObject);
-    CGraphics_PolygonRenderer::CRenderableObject* GetRenderObject(unsigned long dwIndex) const
-    {
-        return dwIndex < 3 ? lpRenderObjects[dwIndex] : nullptr;
-    }
+    // Null past 2, before Create, after Destroy and after the polygon
+    // renderer deleted all its objects (until the next material pass takes
+    // new ones).
+    CGraphics_PolygonRenderer::CRenderableObject* GetRenderObject(unsigned long dwIndex) const;
 
     // Particles. Add: the particle goes to the front of the layer's list; it
     // is not reset. Null while more than 5000 are active in all layers, when
@@ -669,6 +669,8 @@ public:
     // The normal, additive and spare rendering objects of the polygon
     // renderer; null until Create takes them and after Destroy.
     CGraphics_PolygonRenderer::CRenderableObject* lpRenderObjects[3];
+    // The polygon renderer's generation when they were taken.
+    unsigned long dwRenderObjectsGeneration;
     unsigned long dwNumRenderedParticles;
     float fMinCullSize;
 
@@ -687,6 +689,8 @@ private:
     };
 
     void DetachDefinition(CEffects_LibraryEffect* lpEffect);
+    // Whether the rendering objects taken by Create still exist.
+    int RenderObjectsAreCurrent() const;
     void ReattachDefinition(CEffects_LibraryEffect* lpEffect);
     // Takes one game emitter per library emitter; null (nothing taken) when
     // the pool runs dry. Sets *lpOk to 0 then.

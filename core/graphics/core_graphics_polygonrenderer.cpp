@@ -266,6 +266,7 @@ Result CGraphics_PolygonRenderer::Create(CGraphics_System* lpSystem)
 Result CGraphics_PolygonRenderer::DeleteAllRenderingObjects()
 {
     kObjects.DeleteAll();
+    ++dwGeneration;
     return Res_Ok;
 }
 

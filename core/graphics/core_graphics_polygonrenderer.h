@@ -163,6 +163,9 @@ public:
     // Its list position, or 0xFFFFFFFF.
     unsigned long GetRenderingObjectIndex(const CRenderableObject* lpObject) const;
     unsigned long GetNumRenderingObjects() const { return kObjects.GetNumItems(); }
+    // Counts the calls that deleted every object (DeleteAllRenderingObjects,
+    // Destroy): a holder of objects whose count changed holds none any more.
+    unsigned long GetGeneration() const { return dwGeneration; }
     CRenderableObject* GetRenderingObject(unsigned long dwIndex) const { return kObjects.Get(dwIndex); }
 
     // Single-material draws: Res_Error without object, system, primitives or
@@ -210,4 +213,5 @@ private:
     CEngine_ModelRenderer::SModelRenderDataEx kRenderData;
     CMath_VectorSpace kIdentitySpace;
     TPArray<CRenderableObject> kObjects;
+    unsigned long dwGeneration = 0;
 };

@@ -248,6 +248,28 @@ TEST_F(MaterialDraw, ParticlesThroughTheParticleMaterial)
     EXPECT_EQ(Pixel(80, 60), 0u);
 }
 
+// A holder that deletes every object of the shared polygon renderer (a
+// test's clean-up, Destroy) takes the system's three with them: the system
+// must not keep drawing into the freed objects, its next pass takes new ones.
+TEST_F(MaterialDraw, ObjectsDeletedByThePolygonRendererAreTakenAgain)
+{
+    CGraphics_PolygonRenderer* pr = lpSystem->GetPolygonRenderer();
+    const unsigned long dwGeneration = pr->GetGeneration();
+    pr->DeleteAllRenderingObjects();
+    EXPECT_EQ(pr->GetGeneration(), dwGeneration + 1);
+    for (unsigned long i = 0; i < 3; ++i)
+        EXPECT_EQ(fx->GetRenderObject(i), nullptr) << i;
+    AddParticle(*fx, lpLayer, CMath_Vector3(-0.4f, 0.0f, 0.5f), 10.0f, 0, 33);
+    DrawMaterials(0xFF000000);
+    for (unsigned long i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(fx->GetRenderObject(i), nullptr) << i;
+        EXPECT_NE(pr->GetRenderingObjectIndex(fx->GetRenderObject(i)), 0xFFFFFFFFul) << i;
+    }
+    EXPECT_EQ(fx->GetRenderObject(0)->GetNumVertices(), 4u);
+    EXPECT_TRUE(Near(Pixel(PX(-0.4f), PY(0.0f)), 0x080880, 6));
+}
+
 TEST_F(MaterialDraw, EffectOpacityOnlyWhileTheSerialsAgree)
 {
     effects_test::Effect kEffect;

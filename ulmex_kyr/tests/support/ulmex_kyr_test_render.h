@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace kyrrender
@@ -63,14 +64,19 @@ protected:
         CGraphicsFixture::SetUp();
         lpRenderer = lpSystem->GetPolygonRenderer();
         ASSERT_NE(lpRenderer, nullptr);
+        for (unsigned long i = 0; i < lpRenderer->GetNumRenderingObjects(); ++i)
+            kOthersObjects.insert(lpRenderer->GetRenderingObject(i));
         Look(CMath_Vector3(0.0f, 15.0f, -15.0f), CMath_Vector3(0.0f, 0.0f, 0.0f));
         kScene.lpCamera = &kCamera;
     }
+    // Only the objects the test took go: the effects system's stay its own.
     void TearDown() override
     {
-        if (lpRenderer)
-            lpRenderer->DeleteAllRenderingObjects();
+        for (unsigned long i = lpRenderer ? lpRenderer->GetNumRenderingObjects() : 0; i-- > 0;)
+            if (!kOthersObjects.count(lpRenderer->GetRenderingObject(i)))
+                lpRenderer->RemoveRenderingObject(lpRenderer->GetRenderingObject(i));
     }
+    std::set<const void*> kOthersObjects;
     void Look(const CMath_Vector3& kEye, const CMath_Vector3& kTarget)
     {
         kCamera.SetViewport(static_cast<float>(Width), static_cast<float>(Height));
