@@ -295,17 +295,20 @@ int CKyrClient_SaveGameFile::IsAcceptedMapFolder(const wchar_t* lpFolder)
     return 1;
 }
 
-int CKyrClient_SaveGameFile::Check(CFile_Parser& kScrambled, std::wstring& kReason)
+namespace
 {
-    const unsigned char* b = kScrambled.GetData();
-    if (kScrambled.GetSize() < 2 || !b || b[0] != 0x00 || b[1] != 0x01)
-    {
-        kReason = L"not a scrambled save";
-        return 0;
-    }
-    CFile_Parser p;
-    p.AddMemory(b, kScrambled.GetSize());
-    p.Scramble();
+int IsScrambledSave(CFile_Parser& kRaw, std::wstring& kReason)
+{
+    const unsigned char* b = kRaw.GetData();
+    if (kRaw.GetSize() >= 2 && b && b[0] == 0x00 && b[1] == 0x01)
+        return 1;
+    kReason = L"not a scrambled save";
+    return 0;
+}
+
+// The block checks on the plain text, read from its start.
+int CheckPlainText(CFile_Parser& p, std::wstring& kReason)
+{
     p.Reset();
     wchar_t sz[Parser_LineSize];
     int iDepth = 0, bInfo = 0, bCreatures = 0, bFolder = 0, iOpened = 0;
@@ -338,7 +341,7 @@ int CKyrClient_SaveGameFile::Check(CFile_Parser& kScrambled, std::wstring& kReas
         }
         else if (iDepth == 1 && iOpened == 1)
             if (const wchar_t* v = Value(s, L"mapfolder:"))
-                bFolder = IsAcceptedMapFolder(v) ? 1 : -1;
+                bFolder = CKyrClient_SaveGameFile::IsAcceptedMapFolder(v) ? 1 : -1;
     }
     if (iDepth != 0)
         kReason = L"a block is not closed";
@@ -349,6 +352,17 @@ int CKyrClient_SaveGameFile::Check(CFile_Parser& kScrambled, std::wstring& kReas
     else
         return 1;
     return 0;
+}
+} // namespace
+
+int CKyrClient_SaveGameFile::Check(CFile_Parser& kScrambled, std::wstring& kReason)
+{
+    if (!IsScrambledSave(kScrambled, kReason))
+        return 0;
+    CFile_Parser p;
+    p.AddMemory(kScrambled.GetData(), kScrambled.GetSize());
+    p.Scramble();
+    return CheckPlainText(p, kReason);
 }
 
 // ---- Applying ---------------------------------------------------------------
@@ -506,14 +520,21 @@ Result CKyrClient_SaveGameFile::Read(CKyrClient_Client& kClient, const wchar_t* 
         LogLine(Log_Header3, L"error at %s %d", L"CKyrClient_Client::LoadGame", 241);
         return Res_Error;
     }
+    // The checks read the loaded text itself, unscrambled in place: the
+    // file is neither copied nor unscrambled twice.
     std::wstring kReason;
-    if (!Check(kParser, kReason))
+    int bPassed = IsScrambledSave(kParser, kReason);
+    if (bPassed)
+    {
+        kParser.Scramble();
+        bPassed = CheckPlainText(kParser, kReason);
+    }
+    if (!bPassed)
     {
         if (Log)
             Log->Write(Log_Error, L"...save not loaded (%s): %s", kReason.c_str(), lpPath);
         return Res_Error;
     }
-    kParser.Scramble();
     kParser.Reset();
     CKyr_Level* lpLevel = kClient.GetWorld()->GetLevel();
     while (lpLevel->GetNumDynamicEntities())

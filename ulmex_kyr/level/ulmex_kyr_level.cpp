@@ -104,6 +104,10 @@ Result CKyr_Level::Destroy()
     // taken); the level's destruction frees it.
     kInstances.Allocate(kInstances.GetCapacity());
     kScriptFiles.DeleteAll();
+    // A waiting sound holds its creature template and that template's sound:
+    // it must not outlive the templates' manager (the world's, destroyed
+    // after the level's own Destroy but before the level object).
+    kScheduledSounds.DeleteAll();
     while (kDynamicEntities.GetNumItems())
         DeleteDynamicEntity(0);
     kDynamicEntities.DeleteAll();

@@ -193,8 +193,8 @@ public:
                   CEngine_Animation_System* lpAnimation, CKyr_Environment* lpEnvironment,
                   CKyr_WorldInitData* lpInitData, TDataBaseResourceManager<CDataBase_Creature>* lpCreatures);
     // Back to the empty state (sectors evicted, caches, composites,
-    // instances, scripts and dynamic entities freed, the grid destroyed,
-    // the level's script data and script destroyed). 1.
+    // instances, scripts, waiting sounds and dynamic entities freed, the
+    // grid destroyed, the level's script data and script destroyed). 1.
     Result Destroy();
     Result Restore() { return Res_Ok; }
     Result Invalidate() { return Res_Ok; }

@@ -133,7 +133,8 @@ TEST(ClientLoadMap, AMissingEmptyOrDamagedFolderAnswersZero)
             EXPECT_FALSE(c->GetWorld()->IsInitialized());
             EXPECT_FALSE(c->hLoadingSplash.IsValid());
         }
-        EXPECT_EQ(c->MoveTime(0.016f, 1), Res_Ok);
+        // No world: the tick does nothing and answers 0; the frame still runs.
+        EXPECT_EQ(c->MoveTime(0.016f, 1), Res_Error);
         s.Frame();
     });
     RemoveDirectoryW(L"maps\\kyr\\client_empty");

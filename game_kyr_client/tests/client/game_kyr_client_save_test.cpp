@@ -458,7 +458,9 @@ TEST(ClientSave, FuzzedSavesLoadOrAreRefused)
             (r == Res_Ok ? nLoaded : nRefused)++;
             const unsigned long long id = k.c->GetControlledEntityID();
             if (r == Res_Ok && k.Level()->GetDynamicEntityForLocalPlayer())
+            {
                 EXPECT_NE(k.Level()->GetDynamicEntityByID(id), nullptr) << i;
+            }
             if (!k.World()->IsInitialized())
             {
                 ASSERT_EQ(k.c->LoadMap(SmallLevel(), 0), Res_Ok);

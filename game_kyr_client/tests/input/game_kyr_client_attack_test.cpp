@@ -196,7 +196,7 @@ TEST(ClientAttack, AttackingRaisesTheAwarenessOfEveryGroupOneCreature)
     WithLevel([&](CClientLevel& k) {
         CKyr_DynamicEntity* m = Target(k, 2.0f);
         ASSERT_NE(m, nullptr);
-        CKyr_DynamicEntity* lpFar = SpawnCreature(*k.c, kMarauder, k.vHome.x + 60.0f, k.vHome.z);
+        CKyr_DynamicEntity* lpFar = SpawnWithAI(*k.c, kMarauder, k.vHome.x + 60.0f, k.vHome.z);
         ASSERT_NE(lpFar, nullptr);
         ASSERT_EQ(lpFar->GetAIGroup(), 1) << "the marauder is hostile";
         lpFar->GetCreatureData()->fAdditionalAwareness = 0.0f;

@@ -1,6 +1,6 @@
 // Mouse input and movement on the small sample level: a ground click walks
 // (and is refused while stunned, cooling, blocked or attacking), a wall
-// stops the walk short, the
+// stops the walk short, a click on a creature targets it within 20 m, the
 // button release before and after 450 ms, the right click on empty ground
 // and mouse-look with its pitch clamp, the hover period and cursors,
 // hold-to-move, the speed chain, path points, the turn, footsteps.
@@ -104,6 +104,53 @@ TEST(ClientMouse, AWallOnTheWayStopsTheWalkShort)
         const CMath_Vector3 vExpected = vFrom + vDir * (r - 0.3f);
         EXPECT_NEAR(q.x, vExpected.x, 1e-3f);
         EXPECT_NEAR(q.z, vExpected.z, 1e-3f);
+    });
+}
+
+TEST(ClientMouse, AClickedCreatureWithin20MetresBecomesTheTarget)
+{
+    WithLevel([&](CClientLevel& k) {
+        struct SCase
+        {
+            float d;
+            int bTarget;
+        };
+        for (const SCase t : {SCase{19.0f, 1}, SCase{21.0f, 0}})
+        {
+            SCOPED_TRACE(t.d);
+            // Only the player and this creature in the level.
+            for (unsigned long i = k.Level()->GetNumDynamicEntities(); i-- > 0;)
+                if (k.Level()->GetDynamicEntityByIndex(i) != k.lpPlayer)
+                    k.Level()->DeleteDynamicEntity(i);
+            CKyr_DynamicEntity* m = SpawnWithAI(*k.c, kMarauder, k.vHome.x, k.vHome.z + t.d);
+            ASSERT_NE(m, nullptr);
+            // At the player's height: the distance is the one of the table.
+            m->UpdatePosition(k.lpPlayer->GetVS()->kPosition + CMath_Vector3(0.0f, 0.0f, t.d), 0);
+            k.lpPlayer->SetReferenceID(CKyrClient_Client::NoEntity);
+            k.c->bAttackRequested = 0;
+            k.lpHost->kMessages.clear();
+            k.World()->SetCombatMusicTimer(0.0f);
+            // The camera looks at the creature's middle; the mouse at the
+            // centre of the view.
+            const CMath_Vector3 vMiddle = m->GetVS()->kPosition + CMath_Vector3(0.0f, 1.0f, 0.0f);
+            k.World()->GetCamera()->LookAt(vMiddle + CMath_Vector3(0.0f, 3.0f, -4.0f), vMiddle);
+            k.World()->GetCamera()->SetupCamera();
+            k.c->GetMouse()->SetMousePos(k.World()->GetCamera()->GetViewportWidth() * 0.5f,
+                                         k.World()->GetCamera()->GetViewportHeight() * 0.5f);
+            k.Gui(Message_LButtonDown);
+            EXPECT_EQ(k.c->bLastClickHitCreature, 1)
+                << k.c->kMouseRaycast.iKind << " at " << k.c->kMouseRaycast.fDistance << " m";
+            EXPECT_EQ(k.lpPlayer->GetReferenceID() == m->GetID(), t.bTarget == 1);
+            EXPECT_EQ(k.Count(24), static_cast<size_t>(t.bTarget));
+            if (t.bTarget && k.Count(24))
+            {
+                EXPECT_EQ(k.lpHost->kMessages.back().lpData, k.lpPlayer->GetCreatureData()) << "its own data";
+                EXPECT_EQ(k.c->bAttackRequested, 1);
+                EXPECT_EQ(k.c->dwAttackRequestTime, k.Now());
+                EXPECT_FLOAT_EQ(k.World()->GetCombatMusicTimer(), 15.0f);
+            }
+            k.Level()->RemoveDynamicEntity(m->GetID());
+        }
     });
 }
 

@@ -94,6 +94,17 @@ struct CClientLevel
     GuiResult Gui(DWORD dwType) { return c->HandleMessages(nullptr, nullptr, dwType, 0, nullptr); }
 };
 
+// A creature as an emitter spawns it: with AI data, whose group is the
+// template's (the marauder's 1: hostile). The plain spawn has no AI data,
+// and so no group (-1).
+inline CKyr_DynamicEntity* SpawnWithAI(CKyrClient_Client& c, const wchar_t* lpCreature, float x, float z)
+{
+    CKyr_DynamicEntity* e = SpawnCreature(c, lpCreature, x, z);
+    if (e && !c.GetWorld()->GetLevel()->CreateDynamicEntityAIData(e))
+        return nullptr;
+    return e;
+}
+
 // The home spot of the tests: open ground north-west of the river.
 inline CMath_Vector3 HomeSpot() { return CMath_Vector3(30.0f, 0.0f, 20.0f); }
 

@@ -428,7 +428,10 @@ TEST_F(LevelTick, ScheduledSoundsWaitThenPlayByDistanceAndSide)
             bHeard = HasSound(ReadCapture(kCapture.c_str(), qwStart));
         EXPECT_TRUE(bHeard);
     }
+    // A sound still waiting goes with the level: it holds its template.
+    Schedule(vEye, 10.0f);
     lpLevel->Destroy();
+    EXPECT_EQ(lpLevel->kScheduledSounds.GetNumItems(), 0u);
     kCreatures.SetAudioSystem(nullptr);
     kAudio.Destroy();
     DestroyWindow(hWindow);
