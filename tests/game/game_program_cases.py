@@ -2,7 +2,7 @@
 """The game program started from outside, one case a fresh run folder: a
 second start, the display-mode question, the movie of each language,
 damaged movies and a damaged settings file, the keys that skip the movie,
-and the view size saved after a windowed game.
+Alt+F4 in the main menu and the view size saved after a windowed game.
 
     game_program_cases.py [--list] [CASE...]
 """
@@ -85,8 +85,7 @@ def language_case(language, movie):
         mark = game.capture_mark(s)
         p = s.start(game.GAME)
         p.wait_window(title="^KyR Intro", visible=False, timeout=60)
-        game.wait_screen_colour(s, first)
-        game.check_tone(game.capture_since(s, mark, 1.0), tone, [other])
+        game.check_movie_tone(s, mark, first, tone, [other])
         game.movie_key(s, p, "Escape")
         game.wait_game_window(p)
         game.close_game(s, p)
@@ -125,6 +124,22 @@ def skip_key_case(key):
         game.wait_game_window(p)
         game.close_game(s, p)
     return case
+
+
+def case_alt_f4(s):
+    """Alt+F4 in the main menu quits as the menu's exit does: the game ends
+    with 0 and saves its settings."""
+    p = s.start(game.GAME)
+    skip_intro(s, p)
+    window = game.wait_game_window(p)
+    p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
+    window.key("alt+F4")
+    p.wait_exit(timeout=20)
+    p.check_ended(expect_code=0)
+    game.check_log_order(p, game.START_LINES + ["Saving config file..."])
+    if game.read_config(s).get("display_resolution") != "1680 1050":
+        raise DriverFailure("mismatch", "after Alt+F4 the saved display resolution is %r"
+                            % game.read_config(s).get("display_resolution"))
 
 
 def case_damaged_settings(s):
@@ -166,6 +181,7 @@ CASES = {
     "skip_escape": skip_key_case("Escape"),
     "skip_return": skip_key_case("Return"),
     "skip_space": skip_key_case("space"),
+    "alt_f4": case_alt_f4,
     "damaged_settings": case_damaged_settings,
     "windowed_view_size": case_windowed_view_size,
 }
