@@ -2,7 +2,8 @@
 """The game program started from outside, one case a fresh run folder: a
 second start, the display-mode question, the movie of each language,
 damaged movies and a damaged settings file, the keys that skip the movie,
-Alt+F4 in the main menu and the view size saved after a windowed game.
+Alt+F4 in the movie and in the main menu, and the view size saved after a
+windowed game.
 
     game_program_cases.py [--list] [CASE...]
 """
@@ -18,6 +19,7 @@ from kyr_driver import DriverFailure, Screen, Session, log_lines, wait_until  # 
 import game_program as game  # noqa: E402
 
 TEST = "game_program_cases"
+START_LINES_BEFORE_SYSTEM = [line for line in game.START_LINES if line != "Creating system..."]
 
 
 def answer_boxes(s, p, caption, key, until):
@@ -142,6 +144,20 @@ def case_alt_f4(s):
                             % game.read_config(s).get("display_resolution"))
 
 
+def case_alt_f4_intro(s):
+    """Alt+F4 during the movie ends the game there: exit 0, the settings
+    saved, no engine window and no system made."""
+    p = s.start(game.GAME)
+    p.wait_window(title="^KyR Intro", visible=False, timeout=60)
+    game.wait_screen_colour(s, game.MOVIES["english"][0])
+    game.movie_key(s, p, "alt+F4")
+    p.wait_exit(timeout=20)
+    p.check_ended(expect_code=0)
+    lines = game.check_log_order(p, START_LINES_BEFORE_SYSTEM + ["Saving config file..."])
+    if any(line.endswith("Creating system...") for line in lines):
+        raise DriverFailure("mismatch", "after Alt+F4 in the movie the game still made its system")
+
+
 def case_damaged_settings(s):
     game.write_bytes(s, game.CONFIG, b"\xff\xfe" + "{\r\n\tdisplay_resolution: x y\r\n\tlanguage: ".encode("utf-16-le"))
     p = s.start(game.GAME)
@@ -182,6 +198,7 @@ CASES = {
     "skip_return": skip_key_case("Return"),
     "skip_space": skip_key_case("space"),
     "alt_f4": case_alt_f4,
+    "alt_f4_intro": case_alt_f4_intro,
     "damaged_settings": case_damaged_settings,
     "windowed_view_size": case_windowed_view_size,
 }
