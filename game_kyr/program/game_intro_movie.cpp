@@ -23,8 +23,8 @@ struct SIntroState
     IMediaEventEx* lpEvents = nullptr;
     int bPlaying = 0;
     int bWindowDestroyed = 0;
-    int bSkipped = 0;   // a skip key closes the intro window
-    int bQuit = 0;      // the player closed the movie: the game ends
+    int bSkipped = 0; // a skip key closes the intro window
+    int bQuit = 0;    // the player closed the movie: the game ends
 };
 SIntroState gkIntro;
 
