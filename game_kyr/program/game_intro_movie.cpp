@@ -23,6 +23,8 @@ struct SIntroState
     IMediaEventEx* lpEvents = nullptr;
     int bPlaying = 0;
     int bWindowDestroyed = 0;
+    int bSkipped = 0; // a skip key closes the intro window
+    int bQuit = 0;    // the player closed the movie: the game ends
 };
 SIntroState gkIntro;
 
@@ -60,6 +62,9 @@ void PollMovie(const wchar_t* lpMoviePath)
     {
         if (lCode == EC_COMPLETE || lCode == EC_ERRORABORT || lCode == EC_USERABORT)
             gkIntro.bPlaying = 0;
+        // The player closed the video window.
+        if (lCode == EC_USERABORT)
+            gkIntro.bQuit = 1;
         const HRESULT hrFree = gkIntro.lpEvents->FreeEventParams(lCode, lParam1, lParam2);
         if (FAILED(hrFree))
             ReportIntroError(L"Failed(%08lx) to lpMediaEvents->FreeEventParams (%s)!\r\n", hrFree, lpMoviePath);
@@ -93,6 +98,8 @@ void ReportIntroError(const wchar_t* lpFormat, ...)
 
 HWND GetIntroWindow() { return gkIntro.hWindow; }
 
+int IntroQuitRequested() { return gkIntro.bQuit; }
+
 int CreateIntroWindow(HINSTANCE hInstance, const wchar_t* lpMoviePath)
 {
     WNDCLASSW kClass = {};
@@ -105,6 +112,8 @@ int CreateIntroWindow(HINSTANCE hInstance, const wchar_t* lpMoviePath)
     _snwprintf(szTitle, 287, L"%s: %s", kClassName, lpMoviePath ? lpMoviePath : L"");
     szTitle[287] = 0;
     gkIntro.bWindowDestroyed = 0;
+    gkIntro.bSkipped = 0;
+    gkIntro.bQuit = 0;
     gkIntro.hWindow = CreateWindowExW(0, kClassName, szTitle, 0, 0, 0, 0, 0, nullptr, nullptr, hInstance, nullptr);
     return gkIntro.hWindow ? 1 : 0;
 }
@@ -239,11 +248,21 @@ LRESULT CALLBACK IntroWindowProc(HWND hWindow, UINT uMessage, WPARAM wParam, LPA
         gkIntro.bWindowDestroyed = 1;
         return 0;
     }
-    if (uMessage == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_SPACE))
+    const int bSkipKey = uMessage == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_SPACE);
+    // A close that no skip key asked for (Alt+F4, the close command) is the
+    // player's quit.
+    const int bQuit = uMessage == WM_CLOSE && !gkIntro.bSkipped;
+    if (bSkipKey || bQuit)
     {
         if (gkIntro.lpControl)
             gkIntro.lpControl->Stop();
         gkIntro.bPlaying = 0;
+    }
+    if (bQuit)
+        gkIntro.bQuit = 1;
+    if (bSkipKey && !gkIntro.bSkipped)
+    {
+        gkIntro.bSkipped = 1;
         PostMessageW(hWindow, WM_CLOSE, 0, 0);
     }
     if (gkIntro.lpVideo)

@@ -1,7 +1,7 @@
 // The intro movie player: plays one movie file through DirectShow before the
 // engine and its main window exist. A hidden window of the class "KyR Intro"
 // receives the video window's messages (the message drain); Enter, Escape and
-// Space end the movie. The video goes full screen; where the video window
+// Space end the movie, closing it (Alt+F4) ends the game. The video goes full screen; where the video window
 // cannot switch (it answers E_NOTIMPL), it is stretched over the screen as a
 // popup instead. Every failure shows its text in a box "Intro Error" and ends
 // the playback; the caller goes on without the movie.
@@ -46,3 +46,7 @@ LRESULT CALLBACK IntroWindowProc(HWND hWindow, UINT uMessage, WPARAM wParam, LPA
 
 // The intro window, or null.
 HWND GetIntroWindow();
+// 1 when the player closed the last movie instead of skipping it (Alt+F4 or
+// the close command on the intro or the video window): the game then ends
+// without starting the engine.
+int IntroQuitRequested();

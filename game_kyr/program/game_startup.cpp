@@ -145,7 +145,8 @@ int RunGame(HINSTANCE hInstance, const SGameStartOptions& kOptions)
     if (kOptions.bPlayIntro)
         PlayIntroMovie(hInstance);
     StartServices();
-    RunGameSystem(kBoot, kOptions);
+    if (!kOptions.bPlayIntro || !IntroQuitRequested())
+        RunGameSystem(kBoot, kOptions);
     ShutDownGame(hInstance);
     return 0;
 }

@@ -8,7 +8,9 @@
 //    9 the intro movie, 10 the sockets, 11 Steam (and its statistics),
 //   12 and 13 the system object and the engine's run,
 //   14 to 16 Steam, the configuration and the base library down again.
-// Steps 14 to 16 run whether or not the system object could be made.
+// Steps 14 to 16 run whether or not the system object could be made. A player
+// who closes the intro movie (Alt+F4) ends the game there: steps 12 and 13
+// are left out.
 #pragma once
 
 #include <windows.h>

@@ -46,8 +46,49 @@ struct CHardwareCursorSwitch : CGraphics_System
     {
         lpGraphics->*(&CHardwareCursorSwitch::m_dHardwareCursor) = dValue;
     }
+    static int Get(CGraphics_System* lpGraphics) { return lpGraphics->*(&CHardwareCursorSwitch::m_dHardwareCursor); }
 };
+
+// The main window's procedure before the close hook, and the system whose
+// graphics the quit reads, kept on the window.
+const wchar_t kPreviousProcProperty[] = L"KyrGamePreviousProc";
+const wchar_t kSystemProperty[] = L"KyrGameSystem";
+
+int IsCloseMessage(UINT uMessage, WPARAM wParam)
+{
+    return uMessage == WM_CLOSE || (uMessage == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE);
+}
+
+void UnhookWindow(HWND hWindow)
+{
+    WNDPROC lpPrevious = reinterpret_cast<WNDPROC>(RemovePropW(hWindow, kPreviousProcProperty));
+    RemovePropW(hWindow, kSystemProperty);
+    if (lpPrevious)
+        SetWindowLongPtrW(hWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(lpPrevious));
+}
+
+LRESULT CALLBACK MainWindowCloseProc(HWND hWindow, UINT uMessage, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC lpPrevious = reinterpret_cast<WNDPROC>(GetPropW(hWindow, kPreviousProcProperty));
+    if (IsCloseMessage(uMessage, wParam))
+    {
+        CSystem* lpSystem = static_cast<CSystem*>(GetPropW(hWindow, kSystemProperty));
+        QuitGame(lpSystem ? lpSystem->GetGraphics() : nullptr);
+        return 0;
+    }
+    if (uMessage == WM_NCDESTROY)
+        UnhookWindow(hWindow);
+    return lpPrevious ? CallWindowProcW(lpPrevious, hWindow, uMessage, wParam, lParam)
+                      : DefWindowProcW(hWindow, uMessage, wParam, lParam);
+}
 } // namespace
+
+void QuitGame(CGraphics_System* lpGraphics)
+{
+    if (GlobalConfig && lpGraphics)
+        GlobalConfig->bUseHardwareMouseCursor = CHardwareCursorSwitch::Get(lpGraphics);
+    PostQuitMessage(0);
+}
 
 CSystem::CSystem() : lpSystemData(nullptr) {}
 
@@ -85,7 +126,26 @@ Result CSystem::OnCreate()
     SetAudioRenderingPass(1);
     LoadSharedResources();
     SetUpCursorAndVolumes();
+    HookMainWindowClose();
     return Res_Ok;
+}
+
+void CSystem::HookMainWindowClose()
+{
+    HWND hWindow = GetHwnd(0);
+    if (!hWindow || GetPropW(hWindow, kPreviousProcProperty))
+        return;
+    SetPropW(hWindow, kSystemProperty, this);
+    const LONG_PTR lpPrevious =
+        SetWindowLongPtrW(hWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MainWindowCloseProc));
+    SetPropW(hWindow, kPreviousProcProperty, reinterpret_cast<HANDLE>(lpPrevious));
+}
+
+void CSystem::ReleaseMainWindowClose()
+{
+    HWND hWindow = GetHwnd(0);
+    if (hWindow && GetPropW(hWindow, kSystemProperty) == this)
+        UnhookWindow(hWindow);
 }
 
 void CSystem::AddScenes()
@@ -137,6 +197,7 @@ void CSystem::SetUpCursorAndVolumes()
 
 Result CSystem::OnDestroy()
 {
+    ReleaseMainWindowClose();
     if (lpGraphics && GlobalConfig)
     {
         GlobalConfig->dwDisplayWidth = static_cast<unsigned long>(lpGraphics->GetViewWidth());

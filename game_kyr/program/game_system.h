@@ -16,11 +16,21 @@
 //
 // HandleMessage acts on one message only: type 1 from the system data's own
 // client (the player has been dead long enough) makes the main menu active.
+//
+// From the create hook to the destroy hook, closing the main window (Alt+F4,
+// the system's close command, WM_CLOSE) is the player's quit (QuitGame): the
+// window stays until the engine's teardown removes it.
 #pragma once
 
 #include "ulmex_system.h"
 
 #include "game_systemdata_client.h"
+
+// The player's quit, as the main menu's exit does it: the graphics system's
+// hardware-cursor switch goes into the configuration's
+// use_hardware_mouse_cursor (when both exist), then PostQuitMessage (0) ends
+// the engine's message loop; the teardown and the shutdown steps follow.
+void QuitGame(CGraphics_System* lpGraphics);
 
 class CSystem : public CEngine_System
 {
@@ -58,6 +68,10 @@ protected:
     void AddScenes();
     void SetUpCursorAndVolumes();
     void LoadSharedResources();
+    // Closing the main window quits the game (above); Release puts the
+    // window's own procedure back.
+    void HookMainWindowClose();
+    void ReleaseMainWindowClose();
 
     TResourceManager<CGraphics_Texture>::THandleR hGuiTexture;
     CSystemData* lpSystemData; // owned; null outside the create and destroy hooks

@@ -3,8 +3,9 @@ session's run folder, the sound capture (what reached the speakers since a
 mark, and which of two tones it holds), the intro movie on the screen and
 the log lines of a start.
 
-The capture file of a test slot holds 32-bit float stereo frames at
-44.1 kHz (tools/wine-env.sh); a tone is found with the Goertzel filter.
+The capture file of a test slot holds 32-bit float stereo frames
+(tools/wine-env.sh) at the rate the playing program opened the device at;
+a tone is found with the Goertzel filter.
 """
 import math
 import os
@@ -17,7 +18,10 @@ from kyr_driver import DriverFailure, log_lines, wait_until
 
 CONFIG = "config/game_kyr.config.txt"
 GAME = "bin/game_kyr.exe"
-RATE = 44100
+# The capture's frames are at the rate the program's device was opened at:
+# the movie's DirectShow renderer takes Wine's mix format, 48 kHz (the
+# engine's sound sets its own 44.1 kHz).
+MOVIE_RATE = 48000
 # The intro movies: first and second colour, tone (tools/make_program_media.py).
 MOVIES = {
     "english": ((255, 0, 0), (0, 255, 0), 440),
@@ -80,46 +84,71 @@ def capture_mark(s):
     return os.path.getsize(path) if path and os.path.exists(path) else 0
 
 
-def capture_since(s, mark, seconds, timeout=20):
-    """Mono samples of `seconds` of sound after the mark (waited for)."""
+def _sound_frames(data):
+    """Mono samples of the frames of `data` that are not silence (both
+    channels exactly 0: what Wine writes while the program has nothing)."""
+    count = len(data) // 8
+    values = struct.unpack("<%df" % (2 * count), data[:count * 8])
+    return [(values[i] + values[i + 1]) * 0.5 for i in range(0, 2 * count, 2) if values[i] or values[i + 1]]
+
+
+def capture_sound_since(s, mark, seconds, rate, timeout=20):
+    """Mono samples of the first `seconds` of sound (silence left out) that
+    reached the capture after the mark, waited for. A program that opens
+    the device starts the file again; the reading then starts at 0."""
     path = capture_path(s)
     if not path:
         raise DriverFailure("missing-file", "no sound capture in this environment (run in a sound slot)")
-    wanted = int(seconds * RATE) * 8
-    start = [mark]
+    wanted = int(seconds * rate)
+    at = [mark]
+    heard = []
 
     def enough():
         if not os.path.exists(path):
             return False
-        size = os.path.getsize(path)
-        if size < start[0]:  # a program that opens the device starts the file again
-            start[0] = 0
-        return size - start[0] >= wanted
+        if os.path.getsize(path) < at[0]:
+            at[0] = 0
+            del heard[:]
+        with open(path, "rb") as f:
+            f.seek(at[0])
+            data = f.read(max(0, (wanted - len(heard)) * 8))
+        at[0] += len(data) // 8 * 8
+        heard.extend(_sound_frames(data))
+        return len(heard) >= wanted
     wait_until(enough, timeout, "%.1f s of captured sound" % seconds)
-    with open(path, "rb") as f:
-        f.seek(start[0])
-        data = f.read(wanted)
-    frames = struct.unpack("<%df" % (len(data) // 4), data[:len(data) // 4 * 4])
-    return [(frames[i] + frames[i + 1]) * 0.5 for i in range(0, len(frames) - 1, 2)]
+    return heard[:wanted]
 
 
-def tone_power(samples, frequency):
+def tone_power(samples, frequency, rate):
     """The Goertzel power of one frequency in the samples, per sample."""
     if not samples:
         return 0.0
-    k = 2.0 * math.cos(2.0 * math.pi * frequency / RATE)
+    k = 2.0 * math.cos(2.0 * math.pi * frequency / rate)
     s1 = s2 = 0.0
     for x in samples:
         s1, s2 = x + k * s1 - s2, s1
     return (s1 * s1 + s2 * s2 - k * s1 * s2) / len(samples)
 
 
-def check_tone(samples, frequency, others):
+def check_tone(samples, frequency, others, rate):
     """The tone is there and stronger than each of the other frequencies."""
-    power = tone_power(samples, frequency)
-    rivals = {f: tone_power(samples, f) for f in others}
+    power = tone_power(samples, frequency, rate)
+    rivals = {f: tone_power(samples, f, rate) for f in others}
     if power < 1e-4 or any(power < 10 * p for p in rivals.values()):
         raise DriverFailure("mismatch", "the sound holds %g at %d Hz beside %s" % (power, frequency, rivals))
+
+
+def check_movie_tone(s, mark, colour, frequency, others, shot=None):
+    """The movie's sound is its tone: once the screen shows the movie's
+    first colour, the first quarter second of sound captured after the mark
+    (taken before the game started) holds the frequency. Wine fills the
+    capture with silence between the movie's blocks, and the device opens
+    when the movie's graph is built, before its first frame: the silence is
+    left out. `shot` is called once the colour shows."""
+    wait_screen_colour(s, colour)
+    if shot:
+        shot()
+    check_tone(capture_sound_since(s, mark, 0.25, MOVIE_RATE), frequency, others, MOVIE_RATE)
 
 
 # ---------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 """The game program started from outside, one case a fresh run folder: a
 second start, the display-mode question, the movie of each language,
 damaged movies and a damaged settings file, the keys that skip the movie,
-and the view size saved after a windowed game.
+Alt+F4 in the movie and in the main menu, and the view size saved after a
+windowed game.
 
     game_program_cases.py [--list] [CASE...]
 """
@@ -18,6 +19,7 @@ from kyr_driver import DriverFailure, Screen, Session, log_lines, wait_until  # 
 import game_program as game  # noqa: E402
 
 TEST = "game_program_cases"
+START_LINES_BEFORE_SYSTEM = [line for line in game.START_LINES if line != "Creating system..."]
 
 
 def answer_boxes(s, p, caption, key, until):
@@ -85,8 +87,7 @@ def language_case(language, movie):
         mark = game.capture_mark(s)
         p = s.start(game.GAME)
         p.wait_window(title="^KyR Intro", visible=False, timeout=60)
-        game.wait_screen_colour(s, first)
-        game.check_tone(game.capture_since(s, mark, 1.0), tone, [other])
+        game.check_movie_tone(s, mark, first, tone, [other])
         game.movie_key(s, p, "Escape")
         game.wait_game_window(p)
         game.close_game(s, p)
@@ -125,6 +126,36 @@ def skip_key_case(key):
         game.wait_game_window(p)
         game.close_game(s, p)
     return case
+
+
+def case_alt_f4(s):
+    """Alt+F4 in the main menu quits as the menu's exit does: the game ends
+    with 0 and saves its settings."""
+    p = s.start(game.GAME)
+    skip_intro(s, p)
+    window = game.wait_game_window(p)
+    p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
+    window.key("alt+F4")
+    p.wait_exit(timeout=20)
+    p.check_ended(expect_code=0)
+    game.check_log_order(p, game.START_LINES + ["Saving config file..."])
+    if game.read_config(s).get("display_resolution") != "1680 1050":
+        raise DriverFailure("mismatch", "after Alt+F4 the saved display resolution is %r"
+                            % game.read_config(s).get("display_resolution"))
+
+
+def case_alt_f4_intro(s):
+    """Alt+F4 during the movie ends the game there: exit 0, the settings
+    saved, no engine window and no system made."""
+    p = s.start(game.GAME)
+    p.wait_window(title="^KyR Intro", visible=False, timeout=60)
+    game.wait_screen_colour(s, game.MOVIES["english"][0])
+    game.movie_key(s, p, "alt+F4")
+    p.wait_exit(timeout=20)
+    p.check_ended(expect_code=0)
+    lines = game.check_log_order(p, START_LINES_BEFORE_SYSTEM + ["Saving config file..."])
+    if any(line.endswith("Creating system...") for line in lines):
+        raise DriverFailure("mismatch", "after Alt+F4 in the movie the game still made its system")
 
 
 def case_damaged_settings(s):
@@ -166,6 +197,8 @@ CASES = {
     "skip_escape": skip_key_case("Escape"),
     "skip_return": skip_key_case("Return"),
     "skip_space": skip_key_case("space"),
+    "alt_f4": case_alt_f4,
+    "alt_f4_intro": case_alt_f4_intro,
     "damaged_settings": case_damaged_settings,
     "windowed_view_size": case_windowed_view_size,
 }

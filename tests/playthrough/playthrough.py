@@ -35,9 +35,7 @@ def stage_start(s, number):
     mark = game.capture_mark(s)
     s.game = s.start(game.GAME)
     s.game.wait_window(title="^KyR Intro", visible=False, timeout=60)
-    game.wait_screen_colour(s, first)
-    shot(s, number, "start")
-    game.check_tone(game.capture_since(s, mark, 1.0), tone, [660])
+    game.check_movie_tone(s, mark, first, tone, [660], shot=lambda: shot(s, number, "start"))
 
 
 def stage_intro(s, number):

@@ -1,6 +1,7 @@
 // The system object under a real engine run: the four scenes, the passes,
 // the system data every scene got, the client's creation and the messages
-// the system acts on, and the view size the destroy hook saves.
+// the system acts on, the view size the destroy hook saves, and closing the
+// main window, which quits as the menu's exit does.
 #include "game_kyr_test_system.h"
 
 #include "game_scene_credits.h"
@@ -20,6 +21,18 @@ using gametest::RunGameSystem;
 namespace
 {
 template <class T> bool Is(CEngine_Scene* lpScene) { return dynamic_cast<T*>(lpScene) != nullptr; }
+
+struct CHardwareCursorRead : CGraphics_System
+{
+    static int Get(CGraphics_System* lpGraphics) { return lpGraphics->*(&CHardwareCursorRead::m_dHardwareCursor); }
+};
+
+// Takes the quit message the close posted; true when there was one.
+bool TakeQuitMessage()
+{
+    MSG kMessage;
+    return PeekMessageW(&kMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+}
 } // namespace
 
 TEST(GameSystem, CreateHookAddsTheScenesAndSetsTheSystemUp)
@@ -103,5 +116,34 @@ TEST(GameSystem, DestroyHookSavesTheViewSize)
     RunGameSystem(640, 400, [](CTestGameSystem&) {});
     EXPECT_EQ(GlobalConfig->dwDisplayWidth, 640u);
     EXPECT_EQ(GlobalConfig->dwDisplayHeight, 400u);
+    GlobalConfig->Destroy();
+}
+
+TEST(GameSystem, ClosingTheMainWindowQuitsAndKeepsTheWindowForTheTeardown)
+{
+    RunGameSystem(320, 200, [](CTestGameSystem& kSystem) {
+        HWND hWindow = kSystem.GetHwnd(0);
+        ASSERT_NE(hWindow, nullptr);
+        const int dHardware = CHardwareCursorRead::Get(kSystem.GetGraphics());
+        const struct
+        {
+            UINT uMessage;
+            WPARAM wParam;
+        } aCloses[] = {{WM_CLOSE, 0}, {WM_SYSCOMMAND, SC_CLOSE}, {WM_SYSCOMMAND, SC_CLOSE | 2}};
+        for (const auto& kClose : aCloses)
+        {
+            GlobalConfig->bUseHardwareMouseCursor = dHardware + 5;
+            SendMessageW(hWindow, kClose.uMessage, kClose.wParam, 0);
+            EXPECT_TRUE(IsWindow(hWindow)) << kClose.uMessage;
+            EXPECT_TRUE(TakeQuitMessage()) << kClose.uMessage;
+            EXPECT_EQ(GlobalConfig->bUseHardwareMouseCursor, dHardware) << kClose.uMessage;
+        }
+        // Other messages still reach the window's own procedure.
+        SendMessageW(hWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"renamed"));
+        wchar_t szTitle[16] = {};
+        GetWindowTextW(hWindow, szTitle, 16);
+        EXPECT_STREQ(szTitle, L"renamed");
+        EXPECT_FALSE(TakeQuitMessage());
+    });
     GlobalConfig->Destroy();
 }
