@@ -161,6 +161,7 @@ CSystem* MakeBenchSystem() { return new CBenchGame; }
 // The game's start-up without the mutex and the movie, windowed.
 int wmain()
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0); // the figures stand even if the shut-down fails
     HINSTANCE hInstance = GetModuleHandleW(nullptr);
     StartBaseLibrary(hInstance);
     SEngineBootInfo kBoot;

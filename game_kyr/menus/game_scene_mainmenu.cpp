@@ -324,9 +324,14 @@ Result CScene_MainMenu::Restore()
 Result CScene_MainMenu::Activate(DWORD dwParam, void*)
 {
     fMenuTime = 0.0f;
-    if (lpWindow)
-        lpWindow->Show();
     CGraphics_System* lpGraphics = GetGraphics();
+    if (lpWindow)
+    {
+        // The menu's window covers the view, which places the pages.
+        if (lpGraphics && lpGraphics->GetViewWidth() > 0.0f)
+            lpWindow->SetPosition(0.0f, 0.0f, lpGraphics->GetViewWidth(), lpGraphics->GetViewHeight());
+        lpWindow->Show();
+    }
     if (lpGraphics && lpGraphics->GetTextureManager())
         lpGraphics->GetTextureManager()->CreateResource(hSplash, L">textures\\kyr\\splashscreens\\main_menu_1024.dds",
                                                         0, 3);

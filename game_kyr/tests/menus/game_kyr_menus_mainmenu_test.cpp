@@ -325,6 +325,9 @@ TEST(MainMenu, TheFirstFrameShowsTheSplashAcrossTheWidth)
 {
     RunMenu(800, 600, [](SMenuRun& r) {
         r.lpMenu->GetWindow()->SetPosition(0, 0, 800, 600);
+        // As the game runs it: the post-processing chain after pass 0.
+        r.lpSystem->SetGraphicsRenderingPassFlags(0, 1);
+        r.lpSystem->SetUsePostProcessing(1);
         // The splash streams in: frames until it shows (at most 5 s). An 800
         // wide view shows the 4:3 picture 600 high from y 0 (#304020).
         DWORD dwSplash = 0;
