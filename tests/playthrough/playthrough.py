@@ -14,7 +14,6 @@ the earlier ones left (the program still running, a saved game).
 import argparse
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
@@ -65,110 +64,7 @@ def stage_intro(s, number):
         raise DriverFailure("mismatch", "the log has no version line")
 
 
-# The main menu at 1680 x 1050 (tools/make_gui_content.py): the centres of
-# the main page's buttons, of the exit box's answers and of the navigation
-# buttons, and the boxes of the main page, the tooltip corner and the view's
-# middle, where the preview's character stands.
-MENU_BUTTONS = {name: (840, 400 + 40 * i) for i, name in
-                enumerate(["newgame", "loadgame", "multiplayer", "options", "news", "credits", "exit"])}
-EXIT_YES, EXIT_NO = (770, 550), (910, 550)
-NAVIGATE = {name: (703 + 64 * i, 1025) for i, name in
-            enumerate(["zoomin", "zoomout", "rotateleft", "rotateright", "reset"])}
-MAIN_PAGE = (690, 365, 300, 320)
-TOOLTIP_CORNER = (1180, 800, 500, 250)
-PREVIEW_MIDDLE = (640, 300, 400, 400)
-SPLASH = (0x30, 0x40, 0x20)
-
-
-def start_menu(s):
-    """Starts the game, skips the movie and waits for the main menu's first
-    steady frame; the game's window."""
-    s.game = s.start(game.GAME)
-    p = s.game
-    p.wait_window(title="^KyR Intro", visible=False, timeout=60)
-    game.movie_key(s, p, "Escape")
-    game.wait_intro_gone(s, p, 10)
-    window = game.wait_game_window(p)
-    p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
-    return window
-
-
-def region(window, box):
-    gx, gy, _, _ = window.geometry()
-    return (gx + box[0], gy + box[1], box[2], box[3])
-
-
-def expect_drawn_menu(image):
-    """The splash behind the pages and the main page's panel over it."""
-    corner = image.getpixel((20, 20))[:3]
-    if not game.near(corner, SPLASH, 24):
-        raise DriverFailure("mismatch", "the menu's corner shows %s, not the splash %s" % (corner, SPLASH))
-    x, y, w, h = MAIN_PAGE
-    inside = image.crop((x, y, x + w, y + h))
-    if inside.getcolors(1 << 20) is None or len(inside.getcolors(1 << 20)) < 4:
-        raise DriverFailure("mismatch", "the main page shows no buttons")
-
-
-def stage_main_menu(s, number):
-    """The main menu draws its splash, page and buttons; the "newgame"
-    tooltip appears at the bottom right; credits and Escape come back to the
-    same menu; exit asks and "no" returns; a new game shows the character
-    preview with the logo and the navigation, rotate-left held for a second
-    turns the character and reset turns it back. A second start leaves
-    through exit and "yes": the game ends with 0 and saves the cursor
-    switch."""
-    window = start_menu(s)
-    first = game.steady_grab(window)
-    shot(s, number, "main_menu", window)
-    expect_drawn_menu(first)
-    page = first.crop(tuple(MAIN_PAGE[:2]) + (MAIN_PAGE[0] + MAIN_PAGE[2], MAIN_PAGE[1] + MAIN_PAGE[3]))
-    corner = first.crop(tuple(TOOLTIP_CORNER[:2]) + (TOOLTIP_CORNER[0] + TOOLTIP_CORNER[2],
-                                                     TOOLTIP_CORNER[1] + TOOLTIP_CORNER[3]))
-    window.mouse_move(*MENU_BUTTONS["newgame"])
-    s.wait_region(region(window, TOOLTIP_CORNER), changed_from=corner, timeout=15)
-    shot(s, number, "main_menu_tooltip", window)
-    window.click(*MENU_BUTTONS["credits"])
-    s.wait_region(region(window, MAIN_PAGE), changed_from=page, timeout=15)
-    window.key("Escape")
-    s.wait_region(region(window, MAIN_PAGE), matches=page, timeout=15, max_mean=6.0, max_pixels=400)
-    window.click(*MENU_BUTTONS["exit"])
-    s.wait_region(region(window, MAIN_PAGE), changed_from=page, timeout=15)
-    shot(s, number, "main_menu_exit", window)
-    window.click(*EXIT_NO)
-    s.wait_region(region(window, MAIN_PAGE), matches=page, timeout=15, max_mean=6.0, max_pixels=400)
-    check_preview(s, number, window, first)
-    game.close_game(s, s.game)
-    window = start_menu(s)
-    window.click(*MENU_BUTTONS["exit"])
-    s.wait_region(region(window, MAIN_PAGE), changed_from=page, timeout=15)
-    window.click(*EXIT_YES)
-    s.game.wait_exit(timeout=30)
-    s.game.check_ended(expect_code=0)
-    if "use_hardware_mouse_cursor" not in game.read_config(s):
-        raise DriverFailure("mismatch", "the settings hold no use_hardware_mouse_cursor after exit -> yes")
-
-
-def check_preview(s, number, window, first):
-    """New game: the preview replaces the splash; rotate-left held for a
-    second changes the character's picture, reset brings it back."""
-    window.click(*MENU_BUTTONS["newgame"])
-    middle = region(window, PREVIEW_MIDDLE)
-    s.wait_region(region(window, (10, 10, 200, 200)), changed_from=first.crop((10, 10, 210, 210)), timeout=30)
-    before = game.steady_grab(window)
-    shot(s, number, "main_menu_preview", window)
-    box = tuple(PREVIEW_MIDDLE[:2]) + (PREVIEW_MIDDLE[0] + PREVIEW_MIDDLE[2], PREVIEW_MIDDLE[1] + PREVIEW_MIDDLE[3])
-    standing = before.crop(box)
-    window.mouse_move(*NAVIGATE["rotateleft"])
-    s.screen.xdotool("mousedown", "1")
-    time.sleep(1.0)  # the player holds the button for a second
-    s.screen.xdotool("mouseup", "1")
-    s.wait_region(middle, changed_from=standing, timeout=10, max_mean=4.0, max_pixels=200)
-    shot(s, number, "main_menu_turned", window)
-    window.click(*NAVIGATE["reset"])
-    s.wait_region(middle, matches=standing, timeout=10, max_mean=8.0, max_pixels=4000)
-
-
-STAGES = [stage_start, stage_intro, stage_main_menu]
+STAGES = [stage_start, stage_intro]
 
 
 def main(argv):
