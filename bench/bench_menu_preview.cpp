@@ -28,9 +28,9 @@
 
 namespace
 {
-const int kFrames = 240;
-const int kWarmUp = 20;
-const int kRounds = 6;
+const int kFrames = 36;
+const int kWarmUp = 4;
+const int kRounds = 3;
 
 template <class F> double SecondsPerFrame(int iFrames, F kFrame)
 {
