@@ -479,7 +479,22 @@ def animation_states():
     return g, states_animation_tree(), character_destruction(ENTITY)
 
 
+def character_generation():
+    """The creature the main menu's character preview starts from: the male
+    template with an "idle" animation."""
+    g = Graph()
+    creature_node(g, "character_generation", 1, (10, 10, 10, 10, 10), ai_group=0, race=0, gender=0,
+                  extra=dict(head=0, hair=0))
+    common_nodes(g, "character_generation")
+    melee_attack(g, 1, 3)
+    idle = Graph()
+    root = idle.add("Creature Animations")
+    idle.link(root, 7, state_animation(idle, "idle"))
+    return g, idle, character_destruction(CHARACTER_TEMPLATES + "male_normal.entity")
+
+
 OTHER_CREATURES = [
+    ("templates\\character_generation.creature", character_generation),
     ("templates\\male_normal.creature", character_template("male")),
     ("templates\\female_normal.creature", character_template("female")),
     ("tests\\animation_states.creature", animation_states),

@@ -343,6 +343,30 @@ def notify_effect():
         f.write("\r\n".join(["{", "\tsetlength: 1.000000", "}"]) + "\r\n")
 
 
+def character_generation():
+    """The set behind the character being created: a floor of boxes, a
+    warm and a cold point light, one spring system and two rays of light
+    falling in from above."""
+    g = Graph()
+    root = g.node("Scene Root", scriptfile="")
+    floor = g.node("Entity", [(root, 0)], nodename="floor", **axes(0, -1, 0))
+    for x in (-4, -2, 0, 2, 4):
+        for z in (-4, -2, 0, 2):
+            tile = g.node("Entity", [(floor, 0)], nodename="tile", **axes(x, 0, z))
+            g.node("Mesh", [(tile, 0)], modelfile="models\\editor\\box.model", nodename="floormesh")
+    for name, (x, y, z), (r, gr, b) in (("warm", (2, 3, 2), (1.0, 0.7, 0.4)), ("cold", (-2, 3, 1), (0.4, 0.5, 1.0))):
+        light = g.node("Entity", [(root, 0)], nodename=name, **axes(x, y, z))
+        g.node("Point Light", [(light, 0)], nodename=name + "light", r=r, g=gr, b=b, intensity=1.0, radius=8.0,
+               attenuation_1=1.0, attenuation_2=1.0, attenuation_3=1.0)
+    cloth = g.node("Entity", [(root, 0)], nodename="banner", **axes(-3, 2, -3))
+    g.node("Spring System", [(cloth, 0)], type=0, scale_x=1.0, scale_y=1.0, scale_z=1.0,
+           material="materials\\kyr\\sfx\\beams\\beams_a.material")
+    for name, x in (("ray_left", -1.5), ("ray_right", 1.5)):
+        ray = g.node("Entity", [(root, 0)], nodename=name, **axes(x, 0, -2))
+        g.node("Ray", [(ray, 0)], height=6.0, length=4.0, width=1.0)
+    g.write("kyr\\scenes\\character_generation.entity")
+
+
 if __name__ == "__main__":
     pivot_model()
     prop()
@@ -361,3 +385,4 @@ if __name__ == "__main__":
     temporary_entities()
     client_arrow()
     notify_effect()
+    character_generation()

@@ -4,10 +4,21 @@
 
 #include "ulmex_kyr_database_playerdata.h"
 
+#include "ulmex_kyr_render_flares.h"
+#include "ulmex_kyr_render_lightmapper.h"
+#include "ulmex_scenedata.h"
+#include "ulmex_shadowrenderer.h"
+#include "ulmex_sortrenderer.h"
+
 #include "core_audio_sound.h"
 #include "core_audio_system.h"
+#include "core_file_parser.h"
 #include "core_file_saver.h"
+#include "core_graphics_system.h"
+#include "core_system_init.h"
 #include "game_log.h"
+
+#include <d3d9.h>
 
 #include <cstring>
 #include <cwchar>
@@ -35,12 +46,86 @@ const wchar_t* const kStartPlacement = L"data: 1378.886963 7.171901 52.489513 -0
                                        L"1.000000 0.000000 -0.990216 0.000000 -0.139543";
 
 time_t SystemClock() { return time(nullptr); }
+
+typedef CEngine_EntityManager EM;
+
+const wchar_t* const kCreatureFile = L"gamedata\\kyr\\creatures\\templates\\character_generation.creature";
+const wchar_t* const kSceneFile = L"entities\\kyr\\scenes\\character_generation.entity";
+// The preview is a level of one sector of 16 x 16 squares of 3 m.
+const wchar_t kMapInfoText[] =
+    L"\xFEFF{\r\n\taddlookuptexelspersquare: 4\r\n\taddmapwidth: 16\r\n\taddmapheight: 16\r\n"
+    L"\taddsectorwidth: 16\r\n\taddsectorheight: 16\r\n\taddsquaresize: 3.000000\r\n"
+    L"\twatermaterial: \r\n}\r\n";
+
+Result ColorMesh(DWORD dwCode, EM::CEM_EntityNode* lpNode, void* lpUser)
+{
+    if (dwCode != EM::Code_Mesh)
+        return Res_Ok;
+    const CDataBase_CreatureData& k = *static_cast<const CDataBase_CreatureData*>(lpUser);
+    const CMath_Color* lpColor = nullptr;
+    if (std::wcscmp(lpNode->GetName(), L"-skin") == 0)
+        lpColor = &k.kHeadColor;
+    else if (std::wcscmp(lpNode->GetName(), L"-hair") == 0)
+        lpColor = &k.kHairColor;
+    for (int i = 0; lpColor && i < 5; ++i)
+        static_cast<EM::CEM_Entity_Mesh*>(lpNode)->clMaterialColor[i] = *lpColor;
+    return Res_Ok;
+}
+
+Result ScaleNode(DWORD dwCode, EM::CEM_EntityNode* lpNode, void* lpUser)
+{
+    const float s = *static_cast<float*>(lpUser);
+    if (dwCode == EM::Code_Mesh)
+        static_cast<EM::CEM_Entity_Mesh*>(lpNode)->vScale = CMath_Vector3(s, s, s);
+    else if (dwCode == EM::Code_Entity)
+    {
+        CMath_VectorSpace& vs = static_cast<EM::CEM_Entity*>(lpNode)->vsLocal;
+        const CMath_Matrix4x4 m = MatrixScale(s, s, s);
+        vs.kRight = PushInMatrix(vs.kRight, m);
+        vs.kUp = PushInMatrix(vs.kUp, m);
+        vs.kFront = PushInMatrix(vs.kFront, m);
+    }
+    return Res_Ok;
+}
+
+// The light and flare components of a tree into the lightmapper and the
+// flare renderer.
+void GatherLights(EM::CEM_Entity* lpNode, CKyr_Lightmapper* lpLightmapper, CKyr_FlareRenderer* lpFlares)
+{
+    for (; lpNode; lpNode = static_cast<CKyr_Level::EntityNode*>(lpNode)->lpNext)
+    {
+        if (EM::CEM_Entity_Light* lpLight = lpNode->lpLights)
+            if (lpLightmapper && lpLight->IsActive() == 1)
+                lpLightmapper->AddLight(lpNode->vsGlobal.kPosition, lpLight->clColor, lpLight->fRadius, lpLight->fPhase,
+                                        lpLight->dwFlags, lpLight->wPatch, lpLight->vsGlobal.kRight.x,
+                                        lpLight->vsGlobal.kRight.y, lpLight->vAttenuation);
+        if (EM::CEM_Entity_Flare* lpFlare = lpNode->lpFlares)
+            if (lpFlares)
+                lpFlares->AddFlare(lpNode->vsGlobal.kPosition, lpFlare->lpFlare, lpFlare->fOpacity, 1);
+        GatherLights(lpNode->lpEntities, lpLightmapper, lpFlares);
+    }
+}
+
+void RenderChain(CKyr_Level::EntityNode* lpNode, SSceneRenderData* lpData, DWORD dwFlags)
+{
+    const CMath_Matrix4x4 kWorld = MatrixIdentity();
+    CMath_Vector3 vReference(0.0f, 0.0f, 0.0f);
+    for (; lpNode; lpNode = lpNode->lpNext)
+        if (lpNode->IsActive())
+            lpNode->Render(&kWorld, lpData, dwFlags, nullptr, 0xFFFFFFFF, nullptr, 0, vReference);
+}
 } // namespace
 
 CLevel::CLevel()
     : lpAnimation(nullptr), bRotateLeft(0), bRotateRight(0), bZoom(0), lpSounds{}, bCharacterShown(0),
-      fCharacterScale(1.0f), dwPlayed{}, dwNumPlayed(0), dwSpringSteps(0), dwRebuilds(0), lpCharacter(nullptr)
+      fCharacterScale(1.0f), dwPlayed{}, dwNumPlayed(0), dwSpringSteps(0), dwRebuilds(0), lpCharacter(nullptr),
+      lpSceneEntity(nullptr), lpHead(nullptr)
 {
+    kCamera.SetViewport(1600.0f, 1200.0f);
+    kCamera.LookAt(CMath_Vector3(0.0f, 2.0f, 3.0f), CMath_Vector3(0.0f, 1.2f, 0.0f));
+    CFile_Parser kParser;
+    kParser.AddMemory(kMapInfoText, static_cast<unsigned long>(sizeof(kMapInfoText) - sizeof(wchar_t)));
+    kMapInfo.Load(&kParser, nullptr);
     vsPlacement.Reset();
     vsHeadLook.Reset();
     for (float& f : fTimers)
@@ -54,10 +139,20 @@ Result CLevel::Create(CGraphics_System* lpGraphics, CAudio_System* lpAudio, CKyr
                       CEngine_Animation_System* lpAnimationSystem)
 {
     Destroy();
-    SetGraphicsSystem(lpGraphics);
-    SetEnvironment(lpEnvironment);
     lpAnimation = lpAnimationSystem;
-    SetAudioSystem(lpAudio);
+    if (lpGraphics)
+        kSprings.Create(lpGraphics);
+    CKyr_Level::Create(lpGraphics, lpAudio, nullptr, lpGraphics ? &kSprings : nullptr, nullptr, lpAnimationSystem,
+                       lpEnvironment, &kMapInfo, nullptr);
+    if (lpGraphics && lpGraphics->GetTextureManager())
+        lpGraphics->GetTextureManager()->CreateResource(hWhite, L">textures\\white.tga", 0, 3);
+    LoadTemplate();
+    kCreatureData = kTemplate.GetCreatureData();
+    RebuildCharacter();
+    CEngine_AnimationSetRef hIdle;
+    kTemplate.GetAnimation(hIdle, L"idle");
+    SetAnimation(hIdle, 1);
+    CreateSceneEntity();
     for (unsigned long i = 0; lpAudio && i < NumSounds; ++i)
     {
         CSys_String kPath;
@@ -67,11 +162,52 @@ Result CLevel::Create(CGraphics_System* lpGraphics, CAudio_System* lpAudio, CKyr
     return Res_Ok;
 }
 
+Result CLevel::LoadTemplate()
+{
+    kTemplate.SetRules(GetRules());
+    kTemplate.SetAudioSystem(GetAudioSystem());
+    CFile_Parser kParser;
+    if (kParser.Load(kCreatureFile, 1) != Res_Ok)
+    {
+        GameLog()->Write(Log_Warning, L"Game::CLevel: no creature %s", kCreatureFile);
+        return Res_Error;
+    }
+    return kTemplate.CreateFromParser(&kParser, 0, lpAnimation);
+}
+
+Result CLevel::CreateSceneEntity()
+{
+    TGraph<CSys_DataNode> kGraph;
+    if (kGraph.LoadFromFile(kSceneFile, nullptr) != Res_Ok)
+    {
+        GameLog()->Write(Log_Warning, L"Game::CLevel: no scene entity %s", kSceneFile);
+        return Res_Error;
+    }
+    lpSceneEntity = GetEntityManager()->CreateEntityFromMemory(&kGraph);
+    for (EntityNode* lpNode = lpSceneEntity; lpNode; lpNode = lpNode->lpNext)
+    {
+        lpNode->Activate();
+        ActivateEntity(lpNode, 0, nullptr);
+    }
+    return Res_Ok;
+}
+
 Result CLevel::Destroy()
 {
+    if (lpAnimation)
+        lpAnimation->UnregisterAnimationInstance(&kAnimationInstance);
+    hAnimationSet.Destroy();
+    if (lpCharacter)
+        GetEntityManager()->DestroyEntity(lpCharacter);
+    if (lpSceneEntity)
+        GetEntityManager()->DestroyEntity(lpSceneEntity);
+    lpCharacter = lpSceneEntity = nullptr;
+    lpHead = nullptr;
+    hWhite.Destroy();
     for (CAudio_Sound*& lpSound : lpSounds)
         lpSound = nullptr;
-    return Res_Ok;
+    CKyr_Level::Destroy();
+    return kSprings.Destroy();
 }
 
 Result CLevel::SetTimer(unsigned long dwIndex, float f)
@@ -142,38 +278,187 @@ Result CLevel::MoveHead(float mx, float my)
     vsHeadLook.kRight = PushInMatrix(vsHeadLook.kRight, kLook);
     vsHeadLook.kUp = PushInMatrix(vsHeadLook.kUp, kLook);
     vsHeadLook.kFront = PushInMatrix(vsHeadLook.kFront, kLook);
+    if (lpHead)
+    {
+        lpHead->vsLocal.kRight = vsHeadLook.kRight;
+        lpHead->vsLocal.kUp = vsHeadLook.kUp;
+        lpHead->vsLocal.kFront = vsHeadLook.kFront;
+    }
     return Res_Ok;
 }
 
-Result CLevel::MoveSprings(float)
+Result CLevel::MoveSprings(float fStep)
 {
     if (++sdwSpringCounter < SpringPeriod)
         return Res_Ok;
     sdwSpringCounter = 0;
     ++dwSpringSteps;
+    if (GetSpringSystem())
+        GetSpringSystem()->MoveTime(fStep);
+    return Res_Ok;
+}
+
+Result CLevel::MoveCharacter(float fStep)
+{
+    if (bCharacterShown != 1)
+        return Res_Ok;
+    CMath_VectorSpace vs = GetCharacterPlacement();
+    for (EntityNode* lpNode = lpCharacter; lpNode; lpNode = lpNode->lpNext)
+    {
+        lpNode->vsLocal = vs;
+        UpdateEntityAnimation(lpNode, kAnimationInstance.GetAnimationTime(), vs.kPosition);
+        lpNode->MoveTime(fStep, &vs);
+    }
     return Res_Ok;
 }
 
 Result CLevel::MoveTime(float fStep, float mx, float my)
 {
     MoveAmbients(fStep);
+    GetEntityManager()->UpdateStreamedMaterials();
     if (bRotateLeft)
         vsPlacement *= MatrixRotateY(0.03f);
     if (bRotateRight)
         vsPlacement *= MatrixRotateY(-0.03f);
+    MoveCharacter(fStep);
+    CMath_VectorSpace vsIdentity;
+    vsIdentity.Reset();
+    for (EntityNode* lpNode = lpSceneEntity; lpNode; lpNode = lpNode->lpNext)
+        lpNode->MoveTime(fStep, &vsIdentity);
     MoveHead(mx, my);
     return MoveSprings(fStep);
 }
 
 Result CLevel::ResetOrientation() { return vsPlacement.ResetOrientation(); }
 
-Result CLevel::RebuildCharacter()
+Result CLevel::SetAnimation(CEngine_AnimationSetRef hSet, int bLoop)
 {
-    ++dwRebuilds;
+    hAnimationSet = hSet;
+    if (!lpAnimation)
+        return Res_Ok;
+    const float fTime = kAnimationInstance.GetAnimationTime();
+    lpAnimation->UnregisterAnimationInstance(&kAnimationInstance);
+    if (lpCharacter)
+        SetEntityAnimation(lpCharacter, hSet);
+    kAnimationInstance.SetAnimation(hSet);
+    lpAnimation->RegisterAnimationInstance(&kAnimationInstance, bLoop == 1 ? Anim_Loop : 0);
+    kAnimationInstance.SetAnimationTime(fTime);
     return Res_Ok;
 }
 
-Result CLevel::ApplyColors() { return lpCharacter ? Res_Ok : static_cast<Result>(0); }
+Result CLevel::RebuildCharacter()
+{
+    ++dwRebuilds;
+    const Result r = UpdateEntity(&kCreatureData, &lpCharacter, nullptr, &kTemplate);
+    if (r != Res_Ok)
+        return r;
+    lpHead = lpCharacter ? lpCharacter->GetEntityComponentByName(L"head") : nullptr;
+    SetScale(fCharacterScale);
+    return ResetAnimationBlending(lpCharacter, 1);
+}
+
+Result CLevel::ApplyColors()
+{
+    if (!lpCharacter)
+        return static_cast<Result>(0);
+    Result r = Res_Ok;
+    for (EntityNode* lpNode = lpCharacter; lpNode; lpNode = lpNode->lpNext)
+        r = lpNode->Parse(&ColorMesh, &kCreatureData, EM::Kind_All);
+    return r;
+}
+
+Result CLevel::SetScale(float s)
+{
+    for (EntityNode* lpNode = lpCharacter ? lpCharacter->lpEntities : nullptr; lpNode; lpNode = lpNode->lpNext)
+        lpNode->Parse(&ScaleNode, &s, EM::Kind_All);
+    return Res_Ok;
+}
+
+// [SECTION] Drawing
+
+Result CLevel::PreprocessLights(CGraphics_Camera*, CKyr_Lightmapper* lpLightmapper, CKyr_FlareRenderer* lpFlares)
+{
+    if (lpLightmapper)
+        lpLightmapper->Clear();
+    if (lpFlares)
+        lpFlares->Clear();
+    if (bCharacterShown == 1)
+        GatherLights(lpCharacter, lpLightmapper, lpFlares);
+    GatherLights(lpSceneEntity, lpLightmapper, lpFlares);
+    return Res_Ok;
+}
+
+Result CLevel::Render(SSceneRenderData* lpData, int bCharacter, int bScene, int)
+{
+    if (!lpData)
+        return Res_Error;
+    if (bCharacter == 1 && bCharacterShown == 1)
+        RenderChain(lpCharacter, lpData, 2);
+    if (bScene == 1)
+        RenderChain(lpSceneEntity, lpData, 1);
+    return Res_Ok;
+}
+
+Result CLevel::RenderShadowCascade(SSceneRenderData* lpData, CEngine_ShadowRenderer* lpShadows, unsigned long dwCascade)
+{
+    CGraphics_System* lpGraphics = GetGraphicsSystem();
+    CGraphics_Camera* lpShadow = lpShadows->GetCamera();
+    const DWORD w = lpShadows->GetWidth() / 2;
+    D3DVIEWPORT9 kViewport = {dwCascade * w, 0, w, lpShadows->GetHeight(), 0.0f, 1.0f};
+    lpGraphics->GetDevice()->SetViewport(&kViewport);
+    const float fSize = dwCascade == 0 ? 8.3325f : 33.33f;
+    const CMath_Vector3 d = Normalize(CMath_Vector3(-0.25f, -1.0f, -1.0f));
+    lpShadow->SetViewport(fSize, fSize);
+    lpShadow->LookAt(d * -150.0f, CMath_Vector3(0.0f, 0.0f, 0.0f));
+    lpShadow->SetupCamera();
+    CEngine_SortRenderer* lpSorter = GetSortRenderer();
+    if (lpSorter->Begin() != Res_Ok)
+        return Res_Ok;
+    lpSorter->CreatePVS(lpData);
+    if (lpGraphics->BeginStandardVBRendering())
+    {
+        for (DWORD j = 0; j < 2; ++j)
+        {
+            lpSorter->Render(lpGraphics, lpData, j, 0, 2, 0);
+            lpSorter->Render(lpGraphics, lpData, j, 1, 2, 0);
+        }
+        lpGraphics->EndStandardVBRendering();
+    }
+    return lpSorter->End();
+}
+
+Result CLevel::RenderShadows(SSceneRenderData* lpData, CEngine_ShadowRenderer* lpShadows)
+{
+    CGraphics_System* lpGraphics = GetGraphicsSystem();
+    if (!lpData || !lpShadows || !lpGraphics || !lpGraphics->GetDevice())
+        return Res_Ok;
+    CGraphics_Camera* lpShadow = lpShadows->GetCamera();
+    lpShadow->Set3D(0);
+    lpShadow->SetNearDistance(0.1f);
+    lpShadow->SetFarDistance(500.0f);
+    const CMath_Vector3 d = Normalize(CMath_Vector3(-0.25f, -1.0f, -1.0f));
+    lpShadow->SetViewport(12.5f, 12.5f);
+    lpShadow->LookAt(d * -150.0f, CMath_Vector3(0.0f, 0.0f, 0.0f));
+    lpShadow->SetupCamera();
+    CGraphics_Camera* lpSavedCamera = lpData->lpCamera;
+    IDirect3DTexture9* lpSavedMap = lpData->lpShadowMap;
+    const DWORD dwSavedMode = lpData->dwShadowMode;
+    lpData->lpCamera = lpShadow;
+    lpData->lpShadowMap = hWhite.IsValid() ? hWhite->GetTexture() : nullptr;
+    lpData->dwShadowMode = 1;
+    if (lpShadows->Begin() == Res_Ok)
+    {
+        RenderShadowCascade(lpData, lpShadows, 0);
+        RenderShadowCascade(lpData, lpShadows, 1);
+        lpShadow->SetViewport(33.33f, 33.33f);
+        lpShadow->SetupCamera();
+        lpShadows->End();
+    }
+    lpData->lpCamera = lpSavedCamera;
+    lpData->lpShadowMap = lpSavedMap;
+    lpData->dwShadowMode = dwSavedMode;
+    return Res_Ok;
+}
 
 Result CLevel::SetProfileFolder(const wchar_t* lpFolder)
 {

@@ -12,14 +12,24 @@
 
 #include "ulmex_kyr_level.h"
 
+#include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_creaturedata.h"
+#include "ulmex_kyr_terrain_worldinitdata.h"
+#include "ulmex_physics_springsystem.h"
 
+#include "core_animation_system.h"
+#include "core_graphics_camera.h"
+#include "core_graphics_texture.h"
 #include "core_math_vectorspace.h"
 #include "core_system_string.h"
+#include "core_templates_resourcemanager.h"
 
 #include <ctime>
 
 class CAudio_Sound;
+class CEngine_ShadowRenderer;
+class CKyr_FlareRenderer;
+class CKyr_Lightmapper;
 
 class CLevel : public CKyr_Level
 {
@@ -40,12 +50,43 @@ public:
     CLevel();
     ~CLevel() override;
 
-    // Destroy, then the systems and the environment are kept and the 23
-    // ambient sounds are made (missing files give silent slots). Res_Ok.
+    // Destroy, then: the systems and the environment are kept (a level of
+    // one sector), the character templates and the template creature
+    // "character_generation.creature" are loaded, the preview creature
+    // data is copied from it, the character is built and plays "idle", the
+    // scene entity "entities\kyr\scenes\character_generation.entity" is
+    // built and activated, and the 23 ambient sounds are made. Missing files
+    // leave their part empty (a log line). Res_Ok.
     Result Create(CGraphics_System* lpGraphics, CAudio_System* lpAudio, CKyr_Environment* lpEnvironment,
                   CEngine_Animation_System* lpAnimation);
-    // Releases the sounds. Res_Ok.
+    // The animation instance leaves the animation system, the character and
+    // scene entities go back to the entity manager, the sounds are let go.
+    // Res_Ok.
     Result Destroy();
+
+    // Queues the character's nodes (draw flags 2) and the scene's nodes
+    // (flags 1) in the level's sort renderer (the scene data must sort);
+    // the character only while it is shown. Res_Ok.
+    Result Render(SSceneRenderData* lpData, int bCharacter, int bScene, int bSprings);
+    // The shadow map: near 0.1, far 500, the light along
+    // normalise(-0.25, -1, -1) seen from 150 m away at the origin, two
+    // cascades (8.3325 and 33.33 m) in the two halves of the map, each the
+    // sort renderer's layers 0 and 1. The data's camera and shadow map are
+    // given back. Res_Ok (also when the renderer cannot begin).
+    Result RenderShadows(SSceneRenderData* lpData, CEngine_ShadowRenderer* lpShadows);
+    // Clears both; the lights and flares of the character (when shown) and
+    // of the scene entity. Res_Ok.
+    Result PreprocessLights(CGraphics_Camera* lpCamera, CKyr_Lightmapper* lpLightmapper, CKyr_FlareRenderer* lpFlares);
+    EntityNode* GetCharacterEntity() const { return lpCharacter; }
+    EntityNode* GetSceneEntity() const { return lpSceneEntity; }
+    // Plays the set on the character, keeping the playing phase. Res_Ok.
+    Result SetAnimation(CEngine_AnimationSetRef hSet, int bLoop);
+    // Every child entity's placement times a uniform scale, every mesh's
+    // scale (s, s, s). Res_Ok.
+    Result SetScale(float s);
+    CDataBase_Creature& GetTemplate() { return kTemplate; }
+    CGraphics_Camera& GetCamera() { return kCamera; }
+    CAnimation_Instance& GetAnimationInstance() { return kAnimationInstance; }
 
     // One tick of fStep seconds with the normalised mouse (mx, my): the four
     // ambient timers (timer 1 plays one of sounds 0..11, timer 4 one of
@@ -139,7 +180,21 @@ private:
     unsigned long dwNumPlayed;
     unsigned long dwSpringSteps;
     unsigned long dwRebuilds;
+    Result LoadTemplate();
+    Result CreateSceneEntity();
+    Result MoveCharacter(float fStep);
+    Result RenderShadowCascade(SSceneRenderData* lpData, CEngine_ShadowRenderer* lpShadows, unsigned long dwCascade);
+
     EntityNode* lpCharacter; // the character entity; null until it is built
+    CDataBase_Creature kTemplate;
+    TResourceManager<CGraphics_Texture>::THandleR hWhite;
+    CAnimation_Instance kAnimationInstance;
+    CEngine_AnimationSetRef hAnimationSet;
+    EntityNode* lpSceneEntity; // the dungeon set; null without its file
+    CEngine_EntityManager::CEM_Entity* lpHead;
+    CGraphics_Camera kCamera;
+    CKyr_WorldInitData kMapInfo;
+    CPhysics_SpringSystem kSprings;
 
     static unsigned long sdwSpringCounter;
     static ClockFunction slpClock;

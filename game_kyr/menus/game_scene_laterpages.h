@@ -58,6 +58,8 @@ class CScene_CharGen_Appearance : public CScene_PreviewPage
 class CScene_ChooseAccount : public CScene_PreviewPage
 {
 public:
+    // Shows the page and the preview's character in front of the set.
+    Result Activate(DWORD dwParam, void* lpData) override;
     // The list of accounts is emptied (the menu asks at every Activate).
     Result ClearAccountList()
     {

@@ -124,6 +124,7 @@ Result CScene_MainMenu::SetLinks()
 Result CScene_MainMenu::Create()
 {
     LoadResources();
+    CreatePreviewRenderers();
     for (unsigned long i = 0; i < NumPages; ++i)
         InitializeScene(*GetPage(i));
     SetLinks();
@@ -169,7 +170,10 @@ Result CScene_MainMenu::Destroy()
 {
     for (unsigned long i = 0; i < NumPages; ++i)
         GetPage(i)->Destroy();
-    return ReleaseBackgroundLevel();
+    ReleaseBackgroundLevel();
+    kShadowRenderer.Destroy();
+    kFlareRenderer.Destroy();
+    return kLightmapper.Destroy();
 }
 
 // [SECTION] Layout
@@ -289,7 +293,11 @@ Result CScene_MainMenu::Invalidate()
         lpSystemData->lpClient->Invalidate();
     for (unsigned long i = 0; i < NumPages; ++i)
         GetPage(i)->Invalidate();
-    return Res_Ok;
+    if (lpLevel)
+        lpLevel->Invalidate();
+    kLightmapper.Invalidate();
+    kFlareRenderer.Invalidate();
+    return kShadowRenderer.Invalidate();
 }
 
 Result CScene_MainMenu::Restore()
@@ -298,6 +306,13 @@ Result CScene_MainMenu::Restore()
         lpSystemData->lpClient->Restore();
     for (unsigned long i = 0; i < NumPages; ++i)
         GetPage(i)->Restore();
+    if (lpLevel)
+        lpLevel->Restore();
+    kLightmapper.Restore();
+    kFlareRenderer.Restore();
+    kShadowRenderer.Restore();
+    if (kShadowRenderer.Begin() == Res_Ok)
+        kShadowRenderer.End();
     if (GetGraphics())
     {
         GetGraphics()->DestroyCursor();
@@ -309,9 +324,14 @@ Result CScene_MainMenu::Restore()
 Result CScene_MainMenu::Activate(DWORD dwParam, void*)
 {
     fMenuTime = 0.0f;
-    if (lpWindow)
-        lpWindow->Show();
     CGraphics_System* lpGraphics = GetGraphics();
+    if (lpWindow)
+    {
+        // The menu's window covers the view, which places the pages.
+        if (lpGraphics && lpGraphics->GetViewWidth() > 0.0f)
+            lpWindow->SetPosition(0.0f, 0.0f, lpGraphics->GetViewWidth(), lpGraphics->GetViewHeight());
+        lpWindow->Show();
+    }
     if (lpGraphics && lpGraphics->GetTextureManager())
         lpGraphics->GetTextureManager()->CreateResource(hSplash, L">textures\\kyr\\splashscreens\\main_menu_1024.dds",
                                                         0, 3);

@@ -24,7 +24,13 @@
 #include "game_scene_navigate.h"
 #include "game_scene_window.h"
 
+#include "ulmex_kyr_render_flares.h"
+#include "ulmex_kyr_render_lightmapper.h"
+#include "ulmex_scenedata.h"
+#include "ulmex_shadowrenderer.h"
+
 #include "core_ggui_window.h"
+#include "core_graphics_camera.h"
 #include "core_graphics_documentloader.h"
 #include "core_graphics_font.h"
 #include "core_graphics_texture.h"
@@ -137,6 +143,19 @@ public:
     Result CreateBackgroundLevel();
     // The preview level released (the pages' pointers cleared). Res_Ok.
     Result ReleaseBackgroundLevel();
+    // The preview behind the pages. Pass 0: the keyboard light, the swaying
+    // (or zoomed) camera, the scene data, the lights, the level into the
+    // sort renderer, its shadow map, then its layers into the scene targets.
+    // Pass 2: target 1 (the post-processed scene) over the view and the
+    // caption at twice the small font's size with its top at y 200. Res_Ok.
+    Result RenderBackground(DWORD dwPass);
+    // The preview's fixed scene values into a fresh scene data (camera, sky,
+    // time, shadow map, fog, light, ambient), target 0 cleared to 0xFF141416.
+    Result SetupBackgroundRenderData(CGraphics_Camera* lpCamera, float fTime, SSceneRenderData& kData);
+    // The level's sort renderer's layers with their light colours. Res_Ok.
+    Result RenderBackgroundLayers(SSceneRenderData& kData);
+    CGraphics_Camera& GetPreviewCamera() { return kCamera; }
+    CEngine_ShadowRenderer& GetShadowRenderer() { return kShadowRenderer; }
 
     // The document of a tooltip id.
     static const wchar_t* TooltipDocument(unsigned long dwID);
@@ -194,6 +213,11 @@ private:
     Result NewGame();
     Result LoadGame(void* lpData);
     Result SetPreviewPagesLevel(CLevel* lpNewLevel);
+    Result CreatePreviewRenderers();
+    Result SetupPreviewCamera();
+    Result FillLightSlots(SSceneRenderData& kData);
+    Result DrawSortedLayers(SSceneRenderData& kData, const unsigned long (*lpDraws)[2], unsigned long dwCount);
+    Result RenderCaption();
 
     FontRef hSmallFont;
     FontRef hLargeFont;
@@ -211,4 +235,8 @@ private:
     CSys_String* lpTexts[NumTexts]; // owned by the language; may be null
     float fMenuTime;
     CG_Window* lpPageWindows[NumPages]; // by control index; not owned
+    CGraphics_Camera kCamera;           // the preview's view
+    CKyr_Lightmapper kLightmapper;
+    CKyr_FlareRenderer kFlareRenderer;
+    CEngine_ShadowRenderer kShadowRenderer;
 };

@@ -88,7 +88,12 @@ Result CScene_MainMenu::FormatVersion(wchar_t* lpBuffer, unsigned long dwSize) c
     return Res_Ok;
 }
 
-Result CScene_MainMenu::RenderGraphics(DWORD dwPass, DWORD, void*) { return dwPass == 2 ? RenderOverlay() : Res_Ok; }
+Result CScene_MainMenu::RenderGraphics(DWORD dwPass, DWORD, void*)
+{
+    if (bPreview == 1)
+        RenderBackground(dwPass);
+    return dwPass == 2 ? RenderOverlay() : Res_Ok;
+}
 
 Result CScene_MainMenu::RenderOverlay()
 {

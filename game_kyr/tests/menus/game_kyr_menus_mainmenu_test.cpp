@@ -325,6 +325,9 @@ TEST(MainMenu, TheFirstFrameShowsTheSplashAcrossTheWidth)
 {
     RunMenu(800, 600, [](SMenuRun& r) {
         r.lpMenu->GetWindow()->SetPosition(0, 0, 800, 600);
+        // As the game runs it: the post-processing chain after pass 0.
+        r.lpSystem->SetGraphicsRenderingPassFlags(0, 1);
+        r.lpSystem->SetUsePostProcessing(1);
         // The splash streams in: frames until it shows (at most 5 s). An 800
         // wide view shows the 4:3 picture 600 high from y 0 (#304020).
         DWORD dwSplash = 0;
@@ -340,5 +343,29 @@ TEST(MainMenu, TheFirstFrameShowsTheSplashAcrossTheWidth)
         r.lpMenu->HandleMessage(&r.lpMenu->kMain, 1, 0, nullptr);
         r.lpSystem->MoveTime();
         EXPECT_FALSE(gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 20), 0x304020));
+    });
+}
+
+// New game turns the preview on: the level builds the character from the
+// template and the set from its file, the account page shows the character,
+// and the frame shows the preview's cleared scene (0x141416) through the
+// post-processing chain where the splash was.
+TEST(MainMenu, NewGameBuildsThePreviewAndDrawsItsSceneInPlaceOfTheSplash)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        r.lpMenu->GetWindow()->SetPosition(0, 0, 800, 600);
+        r.lpSystem->SetGraphicsRenderingPassFlags(0, 1); // as the game: the chain after pass 0
+        r.lpSystem->SetUsePostProcessing(1);
+        r.lpMenu->HandleMessage(&r.lpMenu->kMain, 1, 0, nullptr);
+        CLevel* lpLevel = r.lpMenu->GetLevel();
+        ASSERT_NE(lpLevel, nullptr);
+        EXPECT_NE(lpLevel->GetCharacterEntity(), nullptr) << "the character is built from the template";
+        EXPECT_NE(lpLevel->GetSceneEntity(), nullptr) << "the set is built";
+        EXPECT_EQ(lpLevel->GetCreatureData()->cRace, 0) << "the template's human";
+        EXPECT_EQ(lpLevel->GetCharacterShown(), 1) << "the account page shows the character";
+        r.lpSystem->MoveTime();
+        r.lpSystem->MoveTime();
+        EXPECT_TRUE(gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 20), 0x141416, 4))
+            << std::hex << frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 20);
     });
 }
