@@ -27,6 +27,12 @@ unsigned long PluginWorldView_ChannelByte(float f);
 // The scene colour as opaque ARGB by that rule.
 unsigned long PluginWorldView_OpaqueColor(const float* lpRGB);
 
+// Whether the terrain brush has a size. Without one (the terrain model's
+// answer while nothing is edited) its sphere puts nothing in the stencil,
+// so the sphere and the ring pass are skipped.
+class CKyr_TerrainEditor;
+int PluginWorldView_BrushHasSize(CKyr_TerrainEditor* lpTerrain);
+
 // The statistics overlay, as lists: every mode is a list of items built
 // from one record of values, then drawn in list order.
 namespace worldstats

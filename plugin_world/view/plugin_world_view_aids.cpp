@@ -73,6 +73,8 @@ Result CPluginSystem::RenderStencilSphere(CEngine_ModelRenderer::SSceneRenderDat
     const CMath_Vector3 p = GetWorld().GetTerrain()->GetInflectionPoint();
     const float r1 = lpTerrain->GetTerrainBrushSize(), r2 = r1 * lpTerrain->GetTerrainBrushSharpness();
     d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    if (!PluginWorldView_BrushHasSize(lpTerrain))
+        return Res_Ok; // no shells: the stencil stays empty
     const struct
     {
         DWORD dwOperation;
@@ -90,6 +92,11 @@ Result CPluginSystem::RenderStencilSphere(CEngine_ModelRenderer::SSceneRenderDat
     }
     d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCRSAT);
     return Res_Ok;
+}
+
+int PluginWorldView_BrushHasSize(CKyr_TerrainEditor* lpTerrain)
+{
+    return lpTerrain && lpTerrain->GetTerrainBrushSize() != 0.0f;
 }
 
 // ---------------------------------------------------------------------------

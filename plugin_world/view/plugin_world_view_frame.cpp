@@ -194,8 +194,15 @@ Result CPluginSystem::RenderFrameScene()
     _Render_Grid();
     if (bPixelOverdraw)
         RenderOverdraw();
-    else
+    else if (PluginWorldView_BrushHasSize(kWorld.GetTerrainEditor()))
         RenderSingleOverdraw();
+    else if (IDirect3DDevice9* d = lpGS->GetDevice())
+    {
+        // The ring pass has nothing to draw; the 2D layers get the depth
+        // states it leaves.
+        d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        d->SetRenderState(D3DRS_ZENABLE, FALSE);
+    }
     return Render2DLayers();
 }
 

@@ -6,18 +6,26 @@ settings (maps\\kyr\\level_a). Real clicks on START and the menu entry choose
 matches its reference picture. In the 3D view: Numpad 1, Up held for a
 second, Numpad 1 again give two "camera:" lines in the HTML log, the second
 further along the camera's flat front; one wheel notch and Numpad 1 give a
-third, one unit from the second. Alt+F4 ends the editor with exit code 0,
-and both config files of the plug-in are then written. Skipped (77) without the
-editor or the plug-in.
+third, one unit from the second. The 3D view's own stages, read through
+F5's screenshots under screenshots\\ (the X screen shows the view black under
+Wine 8 on Xvfb): the first, from the start camera, is the view's size and
+matches its reference picture; F11 writes the 30 frames
+screenshots\\movie\\animation_00000.tga ... animation_00029.tga and no more;
+Numpad 7 shoots a physics box that changes the view more than it changes by
+itself, over successive screenshots. Alt+F4 ends the editor with exit code 0,
+and both config files of the plug-in are then written. Skipped (77) without
+the editor or the plug-in.
 """
 import math
 import os
 import re
+import struct
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
+from PIL import Image, ImageChops  # noqa: E402
 from editor_windows import choose_plugin  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
@@ -44,6 +52,101 @@ def wait_camera_lines(editor, count):
                                  "%d camera lines" % count)
 
 
+def resting_camera(editor, window, timeout=60):
+    """Numpad 1 until two camera lines in a row are the same (the camera has
+    come to rest, one tick per drawn frame); the camera lines then."""
+    end = time.monotonic() + timeout
+    while True:
+        count = len(camera_lines(editor))
+        window.key("KP_1")
+        lines = wait_camera_lines(editor, count + 1)
+        if len(lines) >= 2 and lines[-1] == lines[-2]:
+            return lines
+        if time.monotonic() >= end:
+            raise DriverFailure("timeout", "the camera did not come to rest within %d s" % timeout)
+        time.sleep(1.0)  # a few drawn frames, each one tick
+
+
+def read_tga(path):
+    """(width, height, rows of (r, g, b)) of an uncompressed 24/32-bit TGA."""
+    data = open(path, "rb").read()
+    id_length, kind = data[0], data[2]
+    width, height, bits, descriptor = struct.unpack("<HHBB", data[12:18])
+    if kind != 2 or bits not in (24, 32):
+        raise DriverFailure("mismatch", "%s is not an uncompressed true-colour TGA" % path)
+    step = bits // 8
+    offset = 18 + id_length
+    rows = []
+    for y in range(height):
+        row = data[offset + y * width * step: offset + (y + 1) * width * step]
+        rows.append([(row[x * step + 2], row[x * step + 1], row[x * step]) for x in range(width)])
+    if not descriptor & 0x20:  # bottom-up
+        rows.reverse()
+    return width, height, rows
+
+
+def screenshot(s, view, taken):
+    """F5, then the new screenshot file (the back buffer of the 3D view) as
+    an RGB image; `taken` holds the names seen so far. Screenshots are named
+    by the second, so the next one is asked for a second later at most."""
+    time.sleep(max(0.0, 1.05 - (time.monotonic() - taken.get("at", 0.0))))
+    view.key("F5")
+
+    def new_file():
+        names = [n for n in os.listdir(s.path("screenshots"))
+                 if n.startswith("screenshot_") and n.endswith(".tga") and n not in taken]
+        return names or None
+    name = kyr_driver.wait_until(new_file, 60, "a new screenshot file")[0]
+    taken[name] = True
+    taken["at"] = time.monotonic()
+    width, height, rows = read_tga(s.path("screenshots/" + name))
+    image = Image.new("RGB", (width, height))
+    image.putdata([p for row in rows for p in row])
+    return image
+
+
+def differing_pixels(a, b, threshold=24):
+    diff = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v > threshold else 0)
+    return sum(1 for v in diff.getdata() if v)
+
+
+def view_picture(s, view, taken):
+    """The 3D view from the start camera against its reference picture.
+    Under Wine 8 on Xvfb the X screen shows the view's client area black
+    once the device has presented into it, so the view is read through F5's
+    screenshots, which hold its back buffer."""
+    shot = screenshot(s, view, taken)
+    vw, vh = view.geometry()[2:]
+    if shot.size[0] > vw or shot.size[1] > vh or shot.size[0] < vw // 2:
+        raise DriverFailure("mismatch", "the screenshot is %dx%d, the view window %dx%d" % (shot.size + (vw, vh)))
+    if len(set(shot.resize((64, 40)).getdata())) < 16:
+        raise DriverFailure("mismatch", "the screenshot shows no level")
+    # The light follows the clock (the frame's phase) and props stream in,
+    # so the picture is compared coarsely: the ground, the sky and where the
+    # props stand.
+    s.check_reference(shot, "world_view", size=(80, 50), max_mean=14.0, max_pixels=1000)
+
+
+def view_stages(s, view, taken):
+    """F11 and Numpad 7 on the 3D view, which has the keyboard."""
+    view.key("F11")
+    frames = ["animation_%05d.tga" % i for i in range(30)]
+    kyr_driver.wait_until(lambda: all(os.path.exists(s.path("screenshots/movie/" + f)) for f in frames), 300,
+                          "30 movie frames")
+    time.sleep(2.0)  # a few frames more: none of them is captured
+    if os.path.exists(s.path("screenshots/movie/animation_00030.tga")):
+        raise DriverFailure("mismatch", "the capture wrote more than 30 frames")
+
+    # A box shot from the camera changes the view more than the view changes
+    # by itself, and goes on changing it as it falls.
+    quiet = [screenshot(s, view, taken) for _ in range(2)]
+    view.key("KP_7")
+    falling = [screenshot(s, view, taken) for _ in range(2)]
+    alone = differing_pixels(quiet[0], quiet[1])
+    if differing_pixels(quiet[1], falling[0]) <= alone or differing_pixels(falling[0], falling[1]) <= alone:
+        raise DriverFailure("mismatch", "the test box does not show in the view or does not move")
+
+
 def main():
     run = kyr_driver.run_folder()
     if not all(os.path.exists(os.path.join(run, *p.split("/"))) for p in (EDITOR, PLUGIN)):
@@ -56,6 +159,7 @@ def main():
         for name in CONFIG_FILES:
             if os.path.exists(s.path(name)):
                 os.unlink(s.path(name))
+        os.makedirs(s.path("screenshots/movie"), exist_ok=True)  # as the build makes them
         with open(s.path(CONFIG_FILES[0]), "wb") as f:
             text = "\t{\n\taddfolder: files\n\t\t{\n\t\taddkey: map\n\t\t\t{\n\t\t\tstr: maps\\kyr\\level_a\n\t\t\t}\n\t\t}\n\t}\n"
             f.write(b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le"))
@@ -79,25 +183,28 @@ def main():
         # The 3D view takes the keyboard once clicked (a right press focuses it).
         mx, my, mw, mh = main_window.geometry()
         main_window.click(mw // 2, mh // 2, button=3)
+        taken = {}
+        view_picture(s, main_window, taken)
         main_window.key("KP_1")
         first = wait_camera_lines(editor, 1)[0]
         s.screen.xdotool("keydown", "Up")
         time.sleep(1.0)
         s.screen.xdotool("keyup", "Up")
-        time.sleep(0.5)  # the speed decays over 34 ticks
-        main_window.key("KP_1")
-        lines = wait_camera_lines(editor, 2)
+        lines = resting_camera(editor, main_window)  # the speed decays over 34 ticks
         second = lines[-1]
-        if math.hypot(second[0] - first[0], second[2] - first[2]) < 1.0 or abs(second[1] - first[1]) > 0.01:
+        # How far depends on the frame rate (one tick per drawn frame), so
+        # only a move along the ground is asked for.
+        if math.hypot(second[0] - first[0], second[2] - first[2]) < 0.1 or abs(second[1] - first[1]) > 0.01:
             raise DriverFailure("mismatch", "Up held for 1 s moved the camera from %s to %s" % (first, second))
         count = len(lines)
         main_window.wheel(mw // 2, mh // 2, 1)
-        time.sleep(0.3)
         main_window.key("KP_1")
         third = wait_camera_lines(editor, count + 1)[-1]
         step = math.sqrt(sum((a - b) ** 2 for a, b in zip(third, second)))
         if abs(step - 1.0) > 0.01:
             raise DriverFailure("mismatch", "one wheel notch moved the camera by %.3f, not 1" % step)
+
+        view_stages(s, main_window, taken)
 
         # The right press gave the keyboard to the 3D page, which does not
         # take F9 (the editor's key on its own window): Alt+F4 closes it.

@@ -167,8 +167,9 @@ TEST(WorldShell, TheShippedKeyTableBindsEveryAction)
 
 TEST(WorldShell, TheToolWindowHoldsTheMenuRowAndTenTabs)
 {
-    CLevelCopy kLevel(L"windows");
-    CWorldPlugin kWorld(kLevel.Folder());
+    // The tool window does not depend on the level: a folder without one
+    // boots quickly.
+    CWorldPlugin kWorld(L"tests\\plugin_world_no_level");
     CGui_Window* lpTool = Host()->lpToolPage;
     const struct
     {

@@ -42,6 +42,14 @@ struct CEditorMode
     int iKept;
 };
 
+// The shared host's tool page taken away while the object lives.
+struct CWithoutToolPage
+{
+    CWithoutToolPage() : lpKept(Host()->lpToolPage) { Host()->lpToolPage = nullptr; }
+    ~CWithoutToolPage() { Host()->lpToolPage = lpKept; }
+    CGui_Window* lpKept;
+};
+
 std::wstring MovieFrame(int i)
 {
     wchar_t sz[64];
@@ -100,7 +108,11 @@ TEST_F(ViewOnSample, LaterFramesClearWithTheScenesColour)
     const float* c = View()->GetSceneRenderData().fFogColor;
     EXPECT_EQ(View()->GetClearColor(), CMath_Color(c[0], c[1], c[2], 0.0f).GetDword());
     // The first target holds the scene colour where nothing draws: a
-    // plug-in whose level did not load draws no world over it.
+    // plug-in whose level did not load draws no world over it. It gets no
+    // tool page: the editor gives every plug-in a page of its own, and a
+    // plug-in clears its page when it goes, which would take the booted
+    // one's tab control with it.
+    CWithoutToolPage kOwnPage;
     CWorldPlugin kEmpty(L"tests\\plugin_world_no_level");
     kEmpty->Render();
     CGraphics_RenderTarget* lpTarget = Host()->kPostProcessor.GetRT(0);
@@ -367,16 +379,28 @@ TEST_F(ViewOnSample, BrushRingsAreGreenBandsAndTheOverdrawViewColoursEverything)
     View()->bPixelOverdraw = 0;
     lpTerrain->SetTerrainBrush(0.0f, 0.0f);
     const int w = kRings.iWidth, h = kRings.iHeight;
-    EXPECT_EQ(kNone.Count(0, 0, w, h, IsPureGreen), 0);
-    EXPECT_GT(kRings.Count(0, 0, w, h, IsPureGreen), 100);
+    // The level's own props may hold green pixels: the rings are counted
+    // in the screen box of the brush's square (12 across) only.
+    CGraphics_Camera& kCamera = *View()->GetRenderCamera();
+    RECT kBox = {w, h, 0, 0};
+    for (const CMath_Vector3& d : {CMath_Vector3(-7.0f, 0.0f, -7.0f), CMath_Vector3(7.0f, 0.0f, -7.0f),
+                                   CMath_Vector3(-7.0f, 0.0f, 7.0f), CMath_Vector3(7.0f, 0.0f, 7.0f)})
+    {
+        const POINT q = Project(kCamera, p + d);
+        kBox = {std::min<LONG>(kBox.left, q.x), std::min<LONG>(kBox.top, q.y), std::max<LONG>(kBox.right, q.x),
+                std::max<LONG>(kBox.bottom, q.y)};
+    }
+    EXPECT_EQ(kNone.Count(kBox.left, kBox.top, kBox.right, kBox.bottom, IsPureGreen), 0);
+    EXPECT_GT(kRings.Count(kBox.left, kBox.top, kBox.right, kBox.bottom, IsPureGreen), 100);
     // The focus point lies inside both spheres, off their shells.
-    const POINT c = Project(*View()->GetRenderCamera(), p);
+    const POINT c = Project(kCamera, p);
     EXPECT_EQ(kRings.Count(c.x - 2, c.y - 2, c.x + 2, c.y + 2, IsPureGreen), 0);
     // A point 6 along x lies on the outer band.
-    const POINT r = Project(*View()->GetRenderCamera(), p + CMath_Vector3(6.0f, 0.0f, 0.0f));
+    const POINT r = Project(kCamera, p + CMath_Vector3(6.0f, 0.0f, 0.0f));
     EXPECT_GT(kRings.Count(r.x - 8, r.y - 8, r.x + 8, r.y + 8, IsPureGreen), 0);
-    // The overdraw view paints every drawn pixel in its level's colour.
-    auto IsLevel = [](DWORD k) { return Blue(k) < 40 && (Red(k) > 200 || Green(k) > 200); };
+    // The overdraw view paints every drawn pixel in its level's colour,
+    // (0.2 i, 1 - 0.2 i, 0) for level i: red and green add up to one.
+    auto IsLevel = [](DWORD k) { return Blue(k) < 40 && std::abs(Red(k) + Green(k) - 255) <= 12; };
     EXPECT_GT(kOverdraw.Count(0, 0, w, h, IsLevel), w * h / 3);
 }
 
