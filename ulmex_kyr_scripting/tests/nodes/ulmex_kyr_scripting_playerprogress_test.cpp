@@ -1,7 +1,7 @@
 // The player group's progress record (reputation, player house, shared
 // data, interaction stacks, kill counts) and its movement and body nodes
 // (hair, transport, respawn point, rest, facing, destination marker) on the
-// sample level's world, with the progress sample.
+// sample level's world.
 #include "ulmex_kyr_scripting_test_objects.h"
 #include "ulmex_kyr_scripting_test_world.h"
 
@@ -494,34 +494,4 @@ TEST_F(ScriptPlayerProgress, TheDestinationMarkerMovesAndIsLogged)
     EXPECT_TRUE(Messages().empty());
 }
 
-// ---------------------------------------------------------------------------
-// The progress sample
-// ---------------------------------------------------------------------------
-std::vector<int> Counters(CSampleScript& kScript, unsigned long n)
-{
-    std::vector<int> k;
-    for (unsigned long i = 0; i < n; ++i)
-    {
-        void* lpSlot = kScript.Data() ? kScript.Data()->GetObjectW(i, nullptr) : nullptr;
-        const bool bInt =
-            lpSlot && static_cast<CEngine_ScriptObjectType*>(lpSlot)->GetTypeID() == CScript_Int::dwTypeID;
-        k.push_back(bInt ? ScriptObjectFromSlot<CScript_Int>(lpSlot)->GetInt() : -1000);
-    }
-    return k;
-}
-
-TEST_F(ScriptPlayerProgress, TheProgressSample)
-{
-    Game().AddKilledCreaturesOfType(Spider, L"spider", 0, nullptr);
-    std::unique_ptr<CSampleScript> lpScript =
-        W().RunScript(L"scripts\\kyr\\tests\\player_progress.script", L"Level Loaded", 1.0f);
-    ASSERT_TRUE(lpScript && lpScript->Data());
-    // Bands (Liked), house test (True), shared switch ("2 - Int"), the
-    // sequence (True), the kill test ("True").
-    EXPECT_EQ(Counters(*lpScript, 16), (std::vector<int>{0, 0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1}));
-    EXPECT_EQ(Game().GetReputation(1), 800);
-    EXPECT_EQ(Game().GetPlayerHouseIndex(3), 9u);
-    EXPECT_EQ(Game().GetSharedData(10), 2);
-    EXPECT_EQ(Game().GetNumLocalKilledCreaturesOfType(Game().GetKilledCreaturesOfFile(Spider)), 3u);
-}
 } // namespace

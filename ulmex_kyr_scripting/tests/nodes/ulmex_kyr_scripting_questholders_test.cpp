@@ -2,7 +2,8 @@
 // level's world: quest states with their notify effect, the holders' fills
 // (replayed against direct fills with the same seed), the sector level of
 // "chest_zone7", the messages and current objects the world gets, saved
-// games, the samples and the input sweep over these groups.
+// games, the progress and quest samples and the input sweep over these
+// groups.
 #include "ulmex_kyr_scripting_test_objects.h"
 #include "ulmex_kyr_scripting_test_rerun.h"
 #include "ulmex_kyr_scripting_test_sweep.h"
@@ -397,6 +398,23 @@ TEST_F(ScriptQuestsAndHolders, TheQuestSample)
     EXPECT_EQ(Counters(*lpScript, 12), (std::vector<int>{1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0}));
     EXPECT_EQ(Game().GetQuestState(5), 2);
     EXPECT_EQ(Game().GetQuestState(6), 3);
+}
+
+TEST_F(ScriptQuestsAndHolders, TheProgressSample)
+{
+    const wchar_t* const kSpider =
+        L"gamedata\\kyr\\creatures\\level_a\\monsters\\spiders\\black_widow\\young_a.creature";
+    Game().AddKilledCreaturesOfType(kSpider, L"spider", 0, nullptr);
+    std::unique_ptr<CSampleScript> lpScript =
+        W().RunScript(L"scripts\\kyr\\tests\\player_progress.script", L"Level Loaded", 1.0f);
+    ASSERT_TRUE(lpScript && lpScript->Data());
+    // Bands (Liked), house test (True), shared switch ("2 - Int"), the
+    // sequence (True), the kill test ("True").
+    EXPECT_EQ(Counters(*lpScript, 16), (std::vector<int>{0, 0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(Game().GetReputation(1), 800);
+    EXPECT_EQ(Game().GetPlayerHouseIndex(3), 9u);
+    EXPECT_EQ(Game().GetSharedData(10), 2);
+    EXPECT_EQ(Game().GetNumLocalKilledCreaturesOfType(Game().GetKilledCreaturesOfFile(kSpider)), 3u);
 }
 
 TEST_F(ScriptQuestsAndHolders, TheSampleLevelsShrineShopAndBed)

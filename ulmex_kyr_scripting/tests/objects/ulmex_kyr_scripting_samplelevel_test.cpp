@@ -46,8 +46,7 @@ TEST_F(ScriptSampleLevel, ScriptedEntitiesHoldTheirObjects)
         // argument (ItemHolder_ActivateRandom's holder, Size and Level;
         // ShopHolder_Activate's shop, levels and reputation).
         {L"chest_01",
-         {E, CScript_ItemHolder::dwTypeID, CScript_ItemHolder::dwTypeID, CScript_Int::dwTypeID,
-          CScript_Int::dwTypeID}},
+         {E, CScript_ItemHolder::dwTypeID, CScript_ItemHolder::dwTypeID, CScript_Int::dwTypeID, CScript_Int::dwTypeID}},
         {L"shop_01",
          {E, CScript_ShopHolder::dwTypeID, CScript_ShopHolder::dwTypeID, CScript_Int::dwTypeID, CScript_Int::dwTypeID,
           CScript_Int::dwTypeID}},
