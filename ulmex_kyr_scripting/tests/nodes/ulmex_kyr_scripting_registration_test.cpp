@@ -115,12 +115,11 @@ TEST(ScriptRegistration, ValueTypeIds)
 {
     CRecordingScriptSystem kSystem;
     RegisterScriptSystemObjects(kSystem, nullptr, 1);
-    const wchar_t* kNames[] = {L"Int",    L"Bool",       L"Float",   L"Float_Interval",
-                               L"String", L"ObjectName", L"Vector3", L"Color"};
-    const unsigned long kIds[] = {CScript_Int::dwTypeID,     CScript_Bool::dwTypeID,
-                                  CScript_Float::dwTypeID,   CScript_FloatInterval::dwTypeID,
-                                  CScript_String::dwTypeID,  CScript_ObjectName::dwTypeID,
-                                  CScript_Vector3::dwTypeID, CScript_Color::dwTypeID};
+    const wchar_t* kNames[] = {L"Int",        L"Bool",    L"Float", L"Float_Interval",
+                               L"String",     L"ObjectName", L"Vector3", L"Color"};
+    const unsigned long kIds[] = {CScript_Int::dwTypeID,    CScript_Bool::dwTypeID,       CScript_Float::dwTypeID,
+                                  CScript_FloatInterval::dwTypeID, CScript_String::dwTypeID,
+                                  CScript_ObjectName::dwTypeID, CScript_Vector3::dwTypeID, CScript_Color::dwTypeID};
     for (unsigned long i = 0; i < 8; ++i)
     {
         SCOPED_TRACE(Narrow(kNames[i]));
