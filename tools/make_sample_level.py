@@ -220,6 +220,9 @@ def nested_lines(items, depth):
 AMBIENT_OUTDOOR, AMBIENT_CAVE = 0, 1
 REGIONS = ["meadow", "valley", "caves"]
 FIRST_ZONE = 21
+# One sector of both sizes whose zone is 7, with the chest "chest_zone7"
+# at its centre (the item holders' sector level).
+ZONE_7_SECTOR, ZONE_7_ZONE = (1, 1), 7
 
 
 def sector_cell(level, column, row):
@@ -229,7 +232,8 @@ def sector_cell(level, column, row):
     rows = level.height // level.SECTOR_SQUARES
     region = column * len(REGIONS) // columns
     ambient = AMBIENT_CAVE if region == len(REGIONS) - 1 and row >= rows // 2 else AMBIENT_OUTDOOR
-    return ambient, region, FIRST_ZONE + region
+    zone = ZONE_7_ZONE if (column, row) == ZONE_7_SECTOR else FIRST_ZONE + region
+    return ambient, region, zone
 
 
 DAYS = [  # (ambient, day, name)
@@ -779,17 +783,30 @@ SCRIPTED_ENTITIES = [
     ("crate_01", "entities\\kyr\\level_a\\crate.entity", "crate"),
     ("villager_01", LEVEL_COMPOSITES[0], "villager"),
     ("reward_01", LEVEL_COMPOSITES[0], "reward"),
+    ("shrine_01", LEVEL_COMPOSITES[0], "shrine"),
+    ("bed_01", LEVEL_COMPOSITES[1], "bed"),
+    ("chest_zone7", LEVEL_COMPOSITES[1], "chest_zone7"),
 ]
 
 
+def scripted_position(level, i, name):
+    """(x, z) of scripted entity i: a row near the first sector's centre;
+    "chest_zone7" at the centre of the zone-7 sector."""
+    if name == "chest_zone7":
+        sector = level.SECTOR_SQUARES * level.SQUARE_SIZE
+        return sector * (ZONE_7_SECTOR[0] + 0.5), sector * (ZONE_7_SECTOR[1] + 0.5)
+    return 14.0 + 4.0 * i, 30.0
+
+
 def scripted_instances(level):
-    """The level's script line and its scripted entities, in a row near the
-    first sector's centre (with a random stream of their own, so that the
-    other instances keep theirs)."""
+    """The level's script line and its scripted entities at their places
+    (with a random stream of their own, so that the other instances keep
+    theirs)."""
     rng = level.rng("level.level_data scripted")
     lines = []
     for i, (name, composite, script) in enumerate(SCRIPTED_ENTITIES):
-        lines += instance_lines(14.0 + 4.0 * i, 0.0, 30.0, TURNS[0], composite, name, guid_text(rng),
+        x, z = scripted_position(level, i, name)
+        lines += instance_lines(x, 0.0, z, TURNS[0], composite, name, guid_text(rng),
                                 "scripts\\kyr\\level_a\\%s.script" % script, [])
     return lines
 

@@ -392,13 +392,49 @@ def reward_nodes(g, objects):
     return {"Entity Clicked": key}
 
 
+def chest_holder_nodes(g, objects):
+    """The chest's click rolls its contents when they were never made
+    (Medium, the level of the chest's map sector), makes it the current
+    holder and opens the chest panel."""
+    _, holder = objects
+    panel = chest_nodes(g, objects)["Entity Clicked"]
+    return {"Entity Clicked": g.function("ItemHolder_ActivateRandom", [panel],
+                                         [("ItemHolder - ItemHolder", holder, ""), ("Size - Int", None, 1),
+                                          ("Level - Int", None, 0)])}
+
+
+def shop_nodes(g, objects):
+    """A click opens the shop, its stock generated once for levels 1 to 5
+    and the reputation of the Independent Traders."""
+    _, shop = objects
+    return {"Entity Clicked": g.function("ShopHolder_Activate", [None],
+                                         [("ShopHolder - ShopHolder", shop, ""), ("Min Level - Int", None, "1"),
+                                          ("Max Level - Int", None, "5"), ("Reputation - Int", None, 2)])}
+
+
+def shrine_nodes(g, objects):
+    """A click on the shrine opens Veles' window."""
+    return {"Entity Clicked": g.function("Gods_Activate", [None], [("Type - Int", None, 2)])}
+
+
+def bed_nodes(g, objects):
+    """A click on the bed lets the player rest when the last rest is long
+    enough ago."""
+    rest = g.function("Player_Rest", [None])
+    return {"Entity Clicked": g.function("Player_IsRestPossible", [rest, None])}
+
+
 # The node groups' nodes in the sample level's scripts: script name ->
 # function (graph, the script's object nodes in order) giving the node each
 # event leads to.
 LEVEL_A_NODES = {
     "lever": lever_nodes,
     "ambience": ambience_nodes,
-    "chest": chest_nodes,
+    "chest": chest_holder_nodes,
+    "chest_zone7": chest_holder_nodes,
+    "shop": shop_nodes,
+    "shrine": shrine_nodes,
+    "bed": bed_nodes,
     "door": door_nodes,
     "crate": crate_nodes,
     "lamp": lamp_nodes,
@@ -426,6 +462,9 @@ def level_a():
         "crate": ([("Entity", "crate_01"), ("ObjectName", DECAL_ENTITY), ("Int", "3"), ("Float", "1.5"),
                    ("Bool", "1")], ["Entity Clicked"]),
         "reward": ([("Entity", "reward_01")], ["Entity Clicked"]),
+        "shrine": ([("Entity", "shrine_01")], ["Entity Clicked"]),
+        "bed": ([("Entity", "bed_01")], ["Entity Clicked"]),
+        "chest_zone7": ([("Entity", "chest_zone7"), ("ItemHolder", "")], ["Entity Clicked"]),
     }
     for name, (objects, events) in sorted(scripts.items()):
         g = Graph()
@@ -735,6 +774,55 @@ def player_items():
     g.write(os.path.join("tests", "player_items.script"))
 
 
+def player_progress():
+    """On "Level Loaded": reputation 800 with the North Trade Guild and its
+    band, house slot 3 set to 9 and tested, shared value 10 set to 2 and
+    switched on, 5 and 6 pushed onto stack 4 and the sequence (5, 6)
+    tested, the kill count of the young black widow set to 3 and tested.
+    Counted: the five bands, the house test, the five switch outputs, the
+    sequence test, the kill test ("False", "True")."""
+    g = Graph()
+    pair = lambda a, b, x, y: [(a + " - Int", None, x), (b + " - Int", None, y)]
+    kill = [("Creature File - ObjectName", None, TWIN_CREATURE), ("Count - Int", None, "3")]
+    sequence = [("Stack ID - Int", None, "4"), ("Data0 - Int", None, "5"), ("Data1 - Int", None, "6")]
+    sequence += [("Data%d - Int" % i, None, "0") for i in range(2, 10)] + [("Num Data - Int", None, "2")]
+    chain = counted_outputs_chain(g, [
+        ("Player_Reputation_Set", [0], [("Reputation ID - Int", None, 1), ("Factor - Int", None, "800")]),
+        ("Player_Reputation_Switch", [1] * 5, [("Reputation ID - Int", None, 1)]),
+        ("Player_PlayerHouse_Set", [0], pair("Index", "Value", "3", "9")),
+        ("Player_PlayerHouse_IsGreaterOrEqualTo", [1, 1], pair("Index", "Value", "3", "9")),
+        ("Player_SharedData_Set", [0], pair("Index", "Value", "10", "2")),
+        ("Player_SharedData_Switch", [1] * 5, [("Index - Int", None, "10")]),
+        ("InteractionStack_AddData", [0], pair("Stack ID", "Data", "4", "5")),
+        ("InteractionStack_AddData", [0], pair("Stack ID", "Data", "4", "6")),
+        ("InteractionStack_ChechDataSequence", [1, 1], sequence),
+        ("Player_KillCount_Set", [0], kill),
+        ("Player_KillCount_IsBiggerOrEqualTo", [1, 1], kill),
+    ])
+    g.event("Level Loaded", target=chain)
+    g.write(os.path.join("tests", "player_progress.script"))
+
+
+def quests():
+    """On "Level Loaded": quest 5 started and tested, solved and branched
+    on, quest 6 failed and tested, quest 7 (never started) branched on.
+    Counted: the activation test, the four states of quest 5, the failure
+    test, the four states of quest 7."""
+    g = Graph()
+    quest = lambda n: [("Quest ID - Int", None, str(n))]
+    chain = counted_outputs_chain(g, [
+        ("Quest_Activate", [0], quest(5)),
+        ("Quest_IsActivated", [1, 1], quest(5)),
+        ("Quest_Solve", [0], quest(5)),
+        ("Quest_QuestStatus", [1] * 4, quest(5)),
+        ("Quest_Fail", [0], quest(6)),
+        ("Quest_IsFailed", [1, 1], quest(6)),
+        ("Quest_QuestStatus", [1] * 4, quest(7)),
+    ])
+    g.event("Level Loaded", target=chain)
+    g.write(os.path.join("tests", "quests.script"))
+
+
 def main(argv):
     values()
     flow()
@@ -754,6 +842,8 @@ def main(argv):
     quest_panel()
     player_checks()
     player_items()
+    player_progress()
+    quests()
     resources()
     level_a()
     sound_lists()

@@ -25,10 +25,10 @@ public:
     }
 
     CKyr_NodeDeclaration& FlowOut(const std::wstring& kLabel) { return Add(L"flowout:\t" + kLabel); }
-    // "Label - Type".
-    CKyr_NodeDeclaration& Input(const std::wstring& kLabel, const std::wstring& kType)
+    // "Label - Type"; lpGap separates "input:" from it.
+    CKyr_NodeDeclaration& Input(const std::wstring& kLabel, const std::wstring& kType, const wchar_t* lpGap = L"\t")
     {
-        return Add(L"input:\t" + kLabel + L" - " + kType);
+        return Add(L"input:" + std::wstring(lpGap) + kLabel + L" - " + kType);
     }
     // One choice of the input added last (its position is the value).
     CKyr_NodeDeclaration& Enum(const std::wstring& kChoice) { return Add(L"enum:\t" + kChoice); }

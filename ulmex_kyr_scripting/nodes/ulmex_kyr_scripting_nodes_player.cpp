@@ -185,28 +185,64 @@ CKyr_NodeDeclaration ModifierCheck(const wchar_t* lpName, const wchar_t* lpFolde
     return k;
 }
 
-// The group's declarations in their order. The rest of the group (hair,
-// player house, reputation, transport, respawn point, kill counts, rest,
-// interaction stacks, facing, marker, shared data) comes in at the places
-// marked below.
+// The group's declarations in their order.
 const wchar_t* const kGroupOrder[] = {
-    L"Player_CreateNotifyEffect", L"Player_CheckStrength", L"Player_CheckDexterity", L"Player_CheckVitality",
-    L"Player_CheckCharisma", L"Player_CheckIntelligence", L"Player_Experience_Add", L"Player_Experience_AddLeveled",
+    L"Player_CreateNotifyEffect",
+    L"Player_CheckStrength",
+    L"Player_CheckDexterity",
+    L"Player_CheckVitality",
+    L"Player_CheckCharisma",
+    L"Player_CheckIntelligence",
+    L"Player_Experience_Add",
+    L"Player_Experience_AddLeveled",
     L"Player_Experience_AddLeveledByType",
-    // hair
-    L"Player_Health_Add", L"Player_Health_Subtract", L"Player_Health_SetMax", L"Player_Faith_Add",
-    L"Player_Faith_Subtract", L"Player_Faith_SetMax", L"Player_Item_DoesHaveItem", L"Player_Item_RemoveItem",
-    L"Player_Item_AddItem", L"Player_Item_AddItem_Magical", L"Player_Item_IdentifyItems",
-    L"Player_Item_IdentifyAllItems", L"Player_Item_ChangeItem", L"Player_Gold_Add", L"Player_Gold_Subtract",
-    L"Player_LegendaryItem_Activate", L"Player_LegendaryItem_Deactivate", L"Player_LegendaryItem_IsActive",
+    L"Player_Hair_Next",
+    L"Player_Health_Add",
+    L"Player_Health_Subtract",
+    L"Player_Health_SetMax",
+    L"Player_Faith_Add",
+    L"Player_Faith_Subtract",
+    L"Player_Faith_SetMax",
+    L"Player_Item_DoesHaveItem",
+    L"Player_Item_RemoveItem",
+    L"Player_Item_AddItem",
+    L"Player_Item_AddItem_Magical",
+    L"Player_Item_IdentifyItems",
+    L"Player_Item_IdentifyAllItems",
+    L"Player_Item_ChangeItem",
+    L"Player_Gold_Add",
+    L"Player_Gold_Subtract",
+    L"Player_LegendaryItem_Activate",
+    L"Player_LegendaryItem_Deactivate",
+    L"Player_LegendaryItem_IsActive",
     L"Player_LegendaryItem_AreAllActive",
-    // player house
-    L"Player_CheckDifficulty", L"Player_CheckGameType",
-    // reputation
+    L"Player_PlayerHouse_IsEqualTo",
+    L"Player_PlayerHouse_IsGreaterOrEqualTo",
+    L"Player_PlayerHouse_IsGreaterThan",
+    L"Player_PlayerHouse_Set",
+    L"Player_CheckDifficulty",
+    L"Player_CheckGameType",
+    L"Player_Reputation_Add",
+    L"Player_Reputation_Set",
+    L"Player_Reputation_Switch",
     nullptr, // the skill checks, in the order of kSkillNodes
-    L"Player_CheckLevel", L"Player_SwitchRace", L"Player_SwitchGender",
-    // transport, respawn point, kill counts, rest, interaction stacks,
-    // facing, marker, shared data
+    L"Player_CheckLevel",
+    L"Player_SwitchRace",
+    L"Player_SwitchGender",
+    L"Player_TransportToEntityLocation",
+    L"Player_SetRespawnPoint",
+    L"Player_IsSpawnPointOnEntity",
+    L"Player_KillCount_IsBiggerOrEqualTo",
+    L"Player_KillCount_Set",
+    L"Player_Rest",
+    L"Player_IsRestPossible",
+    L"InteractionStack_AddData",
+    L"InteractionStack_ChechDataSequence",
+    L"Player_AnimateTowardTarget",
+    L"Player_ActivateDestinationMarker",
+    L"Player_SharedData_Set",
+    L"Player_SharedData_Get",
+    L"Player_SharedData_Switch",
 };
 
 const SKyr_PlayerNode* FindNode(const KyrPlayerNodes& kNodes, const wchar_t* lpName)
@@ -253,6 +289,8 @@ Result RegisterScriptSystemObjects_PlayerFunctions(CEngine_ScriptSystem& kSystem
     Kyr_AddPlayerCheckNodes(kNodes);
     Kyr_AddPlayerVitalsNodes(kNodes);
     Kyr_AddPlayerItemNodes(kNodes);
+    Kyr_AddPlayerProgressNodes(kNodes);
+    Kyr_AddPlayerMovementNodes(kNodes);
     for (const wchar_t* lpName : kGroupOrder)
     {
         if (lpName)

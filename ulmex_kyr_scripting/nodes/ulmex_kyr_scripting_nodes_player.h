@@ -64,6 +64,8 @@ typedef std::vector<SKyr_PlayerNode> KyrPlayerNodes;
 void Kyr_AddPlayerCheckNodes(KyrPlayerNodes& kNodes);
 void Kyr_AddPlayerVitalsNodes(KyrPlayerNodes& kNodes);
 void Kyr_AddPlayerItemNodes(KyrPlayerNodes& kNodes);
+void Kyr_AddPlayerProgressNodes(KyrPlayerNodes& kNodes);
+void Kyr_AddPlayerMovementNodes(KyrPlayerNodes& kNodes);
 
 // The notify effect's files.
 #define KYR_NOTIFY_EFFECT_ENTITY L"entities\\kyr\\spells\\path_of_aegis\\pa-runs_charge\\casting.entity"

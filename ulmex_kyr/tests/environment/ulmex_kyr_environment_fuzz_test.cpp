@@ -63,9 +63,9 @@ TEST(EnvironmentSample, BothLevelsLoadTheirAmbientsRegionsAndZones)
         for (unsigned long c = 0; c < kEnv.GetNumColumns(); ++c)
             for (unsigned long r = 0; r < kEnv.GetNumRows(); ++r)
             {
+                // Zone 21 + region, but 7 in sector (1, 1), the item holders' sample.
                 const unsigned long z = kEnv.GetZoneForSector(c, r);
-                EXPECT_TRUE(z >= 21 && z <= 23) << c << " " << r;
-                EXPECT_EQ(z - 21, kEnv.GetRegionIndexForSector(c, r));
+                EXPECT_EQ(z, c == 1 && r == 1 ? 7u : 21 + kEnv.GetRegionIndexForSector(c, r)) << c << " " << r;
             }
         // The last region holds cave sectors.
         EXPECT_EQ(kEnv.GetSectorAmbient(kEnv.GetNumColumns() - 1, kEnv.GetNumRows() - 1), 1u);

@@ -25,8 +25,7 @@ namespace
 {
 typedef CDataBase_CreatureData Creature;
 
-// The whole group in its registration order, the nodes still to come
-// included.
+// The whole group in its registration order.
 const Lines& GroupOrder()
 {
     static const Lines k = {
@@ -151,12 +150,8 @@ TEST(ScriptPlayerGroup, RegistersInTheGroupOrder)
     Lines kNames;
     for (const SRecord& k : kSystem.kRecords)
         kNames.push_back(k.Name());
-    Lines kExpected;
-    for (const std::wstring& kName : GroupOrder())
-        if (kSystem.Find(kName))
-            kExpected.push_back(kName);
-    EXPECT_EQ(kNames, kExpected);
-    EXPECT_GE(kNames.size(), 70u);
+    EXPECT_EQ(kNames, GroupOrder());
+    EXPECT_EQ(kNames.size(), 92u);
 
     for (const SRecord& k : kSystem.kRecords)
     {

@@ -42,8 +42,14 @@ TEST_F(ScriptSampleLevel, ScriptedEntitiesHoldTheirObjects)
         {L"lever_01",
          {E, CScript_Animation::dwTypeID, CScript_Bool::dwTypeID, CScript_Animation::dwTypeID,
           CScript_Animation::dwTypeID, E, CScript_Bool::dwTypeID}},
-        {L"chest_01", {E, CScript_ItemHolder::dwTypeID}},
-        {L"shop_01", {E, CScript_ShopHolder::dwTypeID}},
+        // The chest's and the shop's click nodes add one object per typed
+        // argument (ItemHolder_ActivateRandom's holder, Size and Level;
+        // ShopHolder_Activate's shop, levels and reputation).
+        {L"chest_01",
+         {E, CScript_ItemHolder::dwTypeID, CScript_ItemHolder::dwTypeID, CScript_Int::dwTypeID, CScript_Int::dwTypeID}},
+        {L"shop_01",
+         {E, CScript_ShopHolder::dwTypeID, CScript_ShopHolder::dwTypeID, CScript_Int::dwTypeID, CScript_Int::dwTypeID,
+          CScript_Int::dwTypeID}},
         {L"sign_01", {E, CScript_Document::dwTypeID}},
         // The ambience's nodes add their radii and music, then one object
         // per typed argument (Sound_Play_From_Entity's Sound, Entity and
