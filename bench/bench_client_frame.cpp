@@ -12,7 +12,6 @@
 // Rounds alternate; each side keeps its best (target client / (empty +
 // world) <= 1.2). It also prints the share of labels and auras in ours.
 #include "bench_clock.h"
-#include "bench_idle_scene.h"
 
 #include "game_kyr_client_gameclient.h"
 
@@ -23,6 +22,8 @@
 #include "core_graphics_spriterenderer.h"
 #include "core_system_init.h"
 #include "core_system_streamer.h"
+
+#include "bench_idle_scene.h"
 
 #include <algorithm>
 #include <cmath>

@@ -115,7 +115,11 @@ unsigned long KyrClient_ItemGlowCell(unsigned long dwFlags, int bRacial, int bSp
 {
     typedef CDataBase_ItemInstance I;
     const int bIdentified = !(dwFlags & I::Flag_NotIdentified);
-    unsigned long c = bRacial ? 72 : (bSpecial ? 645 : KyrClient_NoCell);
+    unsigned long c = KyrClient_NoCell;
+    if (bRacial)
+        c = 72;
+    else if (bSpecial)
+        c = 645;
     if (!bIdentified && bRacial && bSpecial && bSet)
         c = 67;
     if (bIdentified && dwMaxCharge != 0)

@@ -105,7 +105,7 @@ TEST(ClientLabels, RangeBehindHealthAndBadPositions)
 TEST(ClientLabels, ColoursReadBackFromTheGlyphs)
 {
     WithLevel([](CClientLevel& k) {
-        CKyr_DynamicEntity* e = Creature(k, CMath_Vector3(0.0f, -3.0f, 10.0f));
+        CKyr_DynamicEntity* e = Creature(k, CMath_Vector3(0.0f, -6.0f, 8.0f));
         ASSERT_NE(e, nullptr);
         struct SCase
         {
@@ -114,16 +114,21 @@ TEST(ClientLabels, ColoursReadBackFromTheGlyphs)
         const SCase kCases[] = {{5, 255, 0, 0},    {2, 248, 148, 29}, {1, 255, 255, 0},    {0, 43, 202, 35},
                                 {-1, 139, 0, 255}, {-2, 99, 99, 99},  {-10, 255, 255, 255}};
         const CMath_Vector3 s = k.Screen(e->GetVS()->kPosition + CMath_Vector3(0.0f, 2.5f, 0.0f));
+        ASSERT_TRUE(s.x > 50.0f && s.x < 750.0f && s.y > 40.0f && s.y < 600.0f) << s.x << " " << s.y;
         for (const SCase& c : kCases)
         {
             e->GetCreatureData()->iLevel = k.lpPlayer->GetCreatureData()->iLevel + c.iDelta;
             k.lpSystem->Draw([&](SR&) { k.c->_RenderGraphics_CreatureBars(2, 0, nullptr); });
             // The brightest pixel of the label is a glyph's full colour.
+            int w = 0, h = 0;
+            const std::vector<unsigned long> kPixels =
+                graphics_test::ReadBackBuffer(k.lpSystem->GetGraphics()->GetDevice(), &w, &h);
+            ASSERT_EQ(kPixels.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
             DWORD dwBest = 0;
             for (int y = static_cast<int>(s.y) - 30; y < static_cast<int>(s.y); ++y)
                 for (int x = static_cast<int>(s.x) - 40; x < static_cast<int>(s.x) + 40; ++x)
                 {
-                    const DWORD p = k.lpSystem->Pixel(x, y);
+                    const DWORD p = kPixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
                     if (R(p) + G(p) + B(p) > R(dwBest) + G(dwBest) + B(dwBest))
                         dwBest = p;
                 }
@@ -384,10 +389,11 @@ TEST(ClientPopupSkins, KeyboardPopupDrawsItsKeyboardAt83And60)
         const float X = p->GetScreenX(), Y = p->GetScreenY();
         EXPECT_FLOAT_EQ(p->GetHeight(), 290.0f);
         s.Draw([&](SR&) { CKyrClient_Client::KeyboardPopupRenderCallback(p, 0, 0, nullptr, c); });
-        // The Esc cap's face, then the background beside the keyboard.
+        // The Esc cap's face (tinted as a bound key), then the background
+        // beside the keyboard.
         const DWORD dwCap = s.Pixel(static_cast<UINT>(X + 83.0f + 4.0f), static_cast<UINT>(Y + 60.0f + 4.0f));
-        EXPECT_GT(G(dwCap), 150) << std::hex << dwCap;
-        EXPECT_NEAR(R(dwCap), B(dwCap), 8);
+        EXPECT_GT(B(dwCap), 150) << std::hex << dwCap;
+        EXPECT_GT(G(dwCap), 100) << std::hex << dwCap;
         const DWORD dwBack = s.Pixel(static_cast<UINT>(X + 40.0f), static_cast<UINT>(Y + 150.0f));
         EXPECT_NEAR(R(dwBack), 0x28, 6) << std::hex << dwBack;
         EXPECT_NEAR(B(dwBack), 0x48, 6) << std::hex << dwBack;

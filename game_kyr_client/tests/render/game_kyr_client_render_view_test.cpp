@@ -117,7 +117,11 @@ TEST(ClientView, WorldPassTeleportTargetsAndStreamerGate)
         k.c->GetControlledEntityVS().kPosition = k.lpPlayer->GetVS()->kPosition;
         // A jump of 50 m or more: the raw position, the history refilled.
         k.World()->SetPlayerInPreviousFrame(k.vHome + CMath_Vector3(60.0f, 0.0f, 0.0f));
+        // The engine's frame without its standard post-processing, so the
+        // back buffer shows the world as drawn.
+        s.SetUsePostProcessing(0);
         s.Frame();
+        s.SetUsePostProcessing(1);
         const CMath_Vector3 d = k.Level()->GetSmoothedPlayerPosition() - k.vHome;
         EXPECT_LT(Magnitude(d), 0.001f) << "20 copies of the new position";
         EXPECT_LT(Magnitude(k.World()->GetPlayerInPreviousFrame() - k.vHome), 0.001f);
@@ -128,20 +132,32 @@ TEST(ClientView, WorldPassTeleportTargetsAndStreamerGate)
         EXPECT_NEAR(vLight.y, k.vHome.y + 5.0f, 0.01f);
         EXPECT_FLOAT_EQ(vLight.w, 10.0f);
 
-        // The streamer gate: 101 outstanding requests hold the view back.
+        // The streamer gate. A queued request counts in its queue and in the
+        // streamed list: 50 give 100 outstanding buffers, 51 give 102.
         CSys_Streamer* lpStreamer = k.c->GetStreamer();
         ASSERT_NE(lpStreamer, nullptr);
         lpStreamer->SetPause(1);
-        int iTag = 0;
-        for (int i = 0; i < 100; ++i)
-            lpStreamer->StreamBuffer((L"gate\\missing_" + std::to_wstring(i) + L".dds").c_str(), 0, nullptr, &iTag);
+        auto Outstanding = [&] {
+            unsigned long n = lpStreamer->GetNumBuffersInStreamedList();
+            for (unsigned long q = 0; q < CSys_Streamer::NumQueues; ++q)
+                n += lpStreamer->GetNumBuffersInPriorityList(q);
+            return n;
+        };
+        // Setting the flag ticks the world once, which may queue requests.
         k.World()->SetBlockUntilStreamerIsFinished(1);
+        int iTag = 0;
+        for (int i = 0; Outstanding() < 100 && i < 200; ++i)
+            lpStreamer->StreamBuffer((L"gate\\missing_" + std::to_wstring(i) + L".dds").c_str(), 0, nullptr, &iTag);
+        ASSERT_EQ(Outstanding(), 100u);
         k.c->RenderGraphics(2, 0, nullptr);
         EXPECT_EQ(k.World()->GetBlockUntilStreamerIsFinished(), 0) << "100 outstanding: the flag is cleared";
-        lpStreamer->StreamBuffer(L"gate\\missing_100.dds", 0, nullptr, &iTag);
         k.World()->SetBlockUntilStreamerIsFinished(1);
+        lpStreamer->StreamBuffer(L"gate\\missing_last.dds", 0, nullptr, &iTag);
+        EXPECT_GT(Outstanding(), 100u);
+        s.Sprites()->Clear();
         k.c->RenderGraphics(2, 0, nullptr);
-        EXPECT_EQ(k.World()->GetBlockUntilStreamerIsFinished(), 1) << "101 outstanding: nothing this pass";
+        EXPECT_EQ(k.World()->GetBlockUntilStreamerIsFinished(), 1) << "more than 100: nothing this pass";
+        EXPECT_EQ(s.Sprites()->GetVertices().GetNumItems(), 0u);
         lpStreamer->CancelRequests(&iTag);
         lpStreamer->SetPause(0);
         k.World()->SetBlockUntilStreamerIsFinished(0);
