@@ -42,16 +42,23 @@ ATLAS = {
     "bead": (374, 391, 18, 18),
 }
 # The game client's cuts: the loading screen's step icon, status panel, tip
-# frame and tip icon, the on-screen keyboard's key cap and the popup frame.
+# frame and tip icon, the on-screen keyboard's key cap, the popup frame and
+# the popup skins' pointer, fill texel, highlight frame (borders 30 and 12)
+# and icon, the key-binding popup's frame (borders 14 and 16) and background.
 # Caps and frames are nine-slice sources (a cap of 24 x 24 with borders 12,
 # frames of 54 x 24 with borders 27 and 12); each has its own colour.
 CLIENT_COLOURS = {
     "loading_step": 0xE0B040, "loading_panel": 0x504030, "tip_frame": 0x406080, "tip_icon": 0x60C0A0,
     "key_cap": 0xF0F0F0, "popup_frame": 0x705080,
+    "popup_pointer": 0xC08040, "popup_texel": 0x40A0F0, "popup_highlight": 0xE0D050, "popup_icon": 0x50E080,
+    "keyboard_frame": 0x8050C0, "keyboard_background": 0x283848,
 }
 CLIENT_ATLAS = {
     "loading_step": (624, 240, 48, 48), "loading_panel": (945, 417, 28, 32), "tip_frame": (30, 2024, 54, 24),
     "tip_icon": (720, 144, 48, 48), "key_cap": (0, 2024, 24, 24), "popup_frame": (87, 2024, 54, 24),
+    "popup_pointer": (720, 352, 80, 80), "popup_texel": (304, 14, 1, 1), "popup_highlight": (436, 48, 60, 24),
+    "popup_icon": (528, 320, 32, 32), "keyboard_frame": (578, 553, 28, 32),
+    "keyboard_background": (0, 1525, 465, 267),
 }
 # The main menu's tooltip frame: a nine-slice source of 60 x 24 (corners 30
 # wide, edges 12 high); its icon is the client's tip icon.

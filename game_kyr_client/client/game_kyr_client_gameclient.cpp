@@ -189,8 +189,6 @@ Result CKyrClient_Client::Destroy()
     return Res_Ok;
 }
 
-Result CKyrClient_Client::RenderGraphics(DWORD, DWORD, void*) { return Res_Ok; }
-
 Result CKyrClient_Client::Invalidate()
 {
     lpLineRenderer->Invalidate();

@@ -44,8 +44,11 @@
 
 #include "game_kyr_common_character.h"
 
+#include <vector>
+
 class CAudio_Sound;
 class CGraphics_LineRenderer;
+struct KyrClient_OverlayLine;
 class CKyrCommon_SystemData;
 
 class GAME_KYR_CLIENT_API CKyrClient_Client : public CEngine_Scene, public CPhysics_System_Object
@@ -204,6 +207,65 @@ public:
     Result _MoveTime_ChangeMap();
     // The file name of the map change.
     static const wchar_t* GetTemporarySavePath() { return L"save\\kyr\\_tmp._savegame"; }
+
+    // ---- Drawing (render/) ------------------------------------------------
+    // RenderGraphics picks the view of every pass: the waiting picture
+    // (world not initialised, or a pending LoadGameFile with a player), the
+    // splash picture (more than 0.01 s of a splash cutscene left) or the
+    // world view; pass 0 clears CursorBlocked. Every drawer answers 1.
+    Result _RenderGraphics_Uninitialized(DWORD dwPass, DWORD dwFlags, void* lpData);
+    Result _RenderGraphics_InitializedSplashCutscene(DWORD dwPass, DWORD dwFlags, void* lpData);
+    Result _RenderGraphics_Initialized(DWORD dwPass, DWORD dwFlags, void* lpData);
+    // The 3D pass (pass 0 with a player) and the 2D pass (pass 2).
+    Result _RenderGraphics_3D();
+    Result _RenderGraphics_2D();
+    // Places the world camera around the focus P (first person, the locked
+    // follow camera, or only the far distance).
+    Result _PlaceCamera(const CMath_Vector3& P);
+    // The debug overlay's lines as (x, y, text), in drawing order; 0 when
+    // the player exists without creature data (the lines so far stay).
+    int _BuildDebugOverlay(std::vector<KyrClient_OverlayLine>& kLines);
+    Result _RenderDebugOverlay();
+    // The AI and click-to-move paths as lines (orange), the path points
+    // (yellow); a first node within 1 m of the player is dropped.
+    Result _RenderDebugPaths();
+    // The rotating auras, the name labels, the cutscene letterbox.
+    Result _RenderGraphics_SelectionAura(DWORD dwPass, DWORD dwFlags, void* lpData);
+    Result _RenderGraphics_CreatureBars(DWORD dwPass, DWORD dwFlags, void* lpData);
+    Result _RenderGraphics_Cutscene(DWORD dwPass, DWORD dwFlags, void* lpData);
+    // Effect 91 on the player forces the underwater look. 0 without player.
+    Result _ModifySceneSetupForPostProcessing();
+    // Item icon glow between a begin and an end call. ItemGlowRender draws
+    // nothing and answers 1 while the particle atlas is missing.
+    Result BeginItemGlowRender(float& fTime, float& fAlpha);
+    Result ItemGlowRender(float x, float y, float w, float h, float fTime, float fAlpha, CDataBase_ItemInstance* lpItem,
+                          int iSeed);
+    Result EndItemGlowRender();
+    // The popup skins (the client as the callbacks' user data); they draw
+    // before the popup's children only, so a popup is drawn once a frame.
+    static Result PopupRenderCallback(CG_Window* lpWindow, unsigned long a, unsigned long b, void* lpData,
+                                      void* lpUser);
+    static Result KeyboardPopupRenderCallback(CG_Window* lpWindow, unsigned long a, unsigned long b, void* lpData,
+                                              void* lpUser);
+    Result RenderPopup(CG_Window* lpWindow, unsigned long a, unsigned long b, void* lpData);
+    Result RenderKeyboardPopup(CG_Window* lpWindow, unsigned long a, unsigned long b, void* lpData);
+    // The world view's post-processing parameter vectors (four floats each,
+    // 0 after construction), kept beside SceneRenderData.
+    struct SPostProcessParameters
+    {
+        enum
+        {
+            Count = 8
+        };
+        SPostProcessParameters()
+        {
+            for (CMath_Vector4& v : k)
+                v = CMath_Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+        }
+        CMath_Vector4 k[Count];
+    };
+    CMath_Vector4* GetPostProcessParameters() { return kPostProcessParameters.k; }
+    SPostProcessParameters kPostProcessParameters;
 
     // ---- Accessors ---------------------------------------------------------
     CKyr_World* GetWorld() { return &kWorld; }

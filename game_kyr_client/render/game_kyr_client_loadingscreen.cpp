@@ -40,13 +40,6 @@ void AddCut(SR* lpSR, CGraphics_Texture* lpTexture, float x, float y, float cx, 
         lpSR->AddTexturedAlphaQuad(x, y, s, s, cx / tw, cy / th, s / tw, s / th, a, CMath_Color(1.0f, 1.0f, 1.0f));
 }
 
-int UseTexture(SR* lpSR, CGraphics_Texture* lpTexture)
-{
-    if (!lpTexture || !lpTexture->GetTexture())
-        return 0;
-    lpSR->SetTexture(lpTexture->GetTexture(), 0);
-    return 1;
-}
 } // namespace
 
 Result CKyrClient_Client::LoadingScreenRenderCallback(CFile_IOCallback* lpCallback)
@@ -122,7 +115,7 @@ Result CKyrClient_Client::RenderLoadingScreenInterior(CFile_IOCallback* lpCallba
     CGraphics_Texture* lpGui = hGuiTexture;
     const unsigned long dwSteps = static_cast<unsigned long>(lpCallback->iValue2);
     const unsigned long dwCurrent = static_cast<unsigned long>(lpCallback->iValue1);
-    if (UseTexture(lpSR, lpGui))
+    if (KyrClient_UseTexture(lpSR, lpGui))
     {
         // The begun steps, then (in blend mode 4) the others; icons do not
         // overlap, so one state change serves each group.
@@ -138,7 +131,7 @@ Result CKyrClient_Client::RenderLoadingScreenInterior(CFile_IOCallback* lpCallba
         lpSR->RenderBitmap2x2(lpGui, 0.0f, fPanelY, fW, fPanelH, 945.0f, 417.0f, 0.85f, 14.0f, 14.0f, 16.0f, 16.0f);
     }
     lpSR->SetRenderState(SR::RDS_BlendMode, 1);
-    if (lpCallback->fProgress > 0.01f && UseTexture(lpSR, hWhiteTexture))
+    if (lpCallback->fProgress > 0.01f && KyrClient_UseTexture(lpSR, hWhiteTexture))
         lpSR->AddTexturedAlphaQuad(3.0f, fPanelY + 2.0f, std::floor((fW - 4.0f) * lpCallback->fProgress),
                                    fH - fPanelY - 16.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.5f,
                                    CMath_Color(128.0f / 255.0f, 80.0f / 255.0f, 40.0f / 255.0f));
@@ -170,7 +163,7 @@ Result CKyrClient_Client::_RenderLoadingTooltip(CFile_IOCallback*, float x, floa
     if (!lpSR)
         return Res_Ok;
     CGraphics_Texture* lpGui = hGuiTexture;
-    const int bGui = UseTexture(lpSR, lpGui);
+    const int bGui = KyrClient_UseTexture(lpSR, lpGui);
     const TRectangle<float> r = kLoadingTooltip.GetRect();
     const float h = r.height < 48.0f ? 48.0f : r.height;
     if (bGui && r.width > 0.0f && h > 0.0f)

@@ -22,3 +22,11 @@ int KyrClient_AddPicture(CGraphics_SpriteRenderer* lpSR, CGraphics_Texture* lpTe
     lpSR->AddTexturedAlphaQuad(r.x, r.y, r.width, r.height, 0.0f, 0.0f, 1.0f, 1.0f, fAlpha);
     return 1;
 }
+
+int KyrClient_UseTexture(CGraphics_SpriteRenderer* lpSR, CGraphics_Texture* lpTexture)
+{
+    if (!lpSR || !lpTexture || !lpTexture->GetTexture())
+        return 0;
+    lpSR->SetTexture(lpTexture->GetTexture(), 0);
+    return 1;
+}

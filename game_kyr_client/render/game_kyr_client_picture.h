@@ -18,3 +18,6 @@ GAME_KYR_CLIENT_API TRectangle<float> KyrClient_PictureRect(float fViewWidth, fl
 // for a null texture. 1 when a quad was added.
 GAME_KYR_CLIENT_API int KyrClient_AddPicture(CGraphics_SpriteRenderer* lpSR, CGraphics_Texture* lpTexture,
                                              float fViewWidth, float fViewHeight, float fAlpha);
+// The texture as the sprite texture of stage 0; 0 (nothing set) for a null
+// or unloaded texture.
+GAME_KYR_CLIENT_API int KyrClient_UseTexture(CGraphics_SpriteRenderer* lpSR, CGraphics_Texture* lpTexture);
