@@ -20,7 +20,9 @@
 //
 // The frame and the 3D view's input are in plugin_world_frame.cpp; the
 // pages and 3D-view handlers of the tools in plugin_world_tools.cpp, each a
-// stand-in until its tool is built (an empty page, a handler answering 0).
+// stand-in until its tool is built (an empty page, a handler answering 0);
+// the tool window's menus, the map display and the bug list in
+// plugin_world/panels/.
 //
 // Everything runs on the editor's main thread. Not copyable.
 #pragma once
