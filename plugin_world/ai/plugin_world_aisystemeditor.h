@@ -7,8 +7,10 @@
 
 #include "core_api.h"
 #include "core_graphics_modelrenderer.h"
+#include "core_templates_matrix.h"
 
 class CGraphics_Font;
+class CGui_Bitmap;
 class CGraphics_System;
 class CSys_MouseTracker;
 class CKyr_AISystem;
@@ -50,6 +52,16 @@ public:
     Result Restore() { return Res_Ok; }
     // The tool's drawing in the 3D view (nothing until the tool is built). 1.
     Result Render(CEngine_ModelRenderer::SSceneRenderData*, CSys_MouseTracker*, CGraphics_Font*) { return Res_Ok; }
+
+    // The AI data exchange files belong to the AI tool; until it is built
+    // they log that and answer 0.
+    Result ImportAIDataFromSelectedSectorsFromFile(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
+    Result ExportAIDataFromSelectedSectorsToFile(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
+    // The map display's AI node and creature emitter layers of the window
+    // from (x0, y0): black until the AI tool draws its nodes. 1.
+    Result AINodes_CreateBitmap(CGui_Bitmap* lpBitmap, unsigned long dwMode, unsigned long x0, unsigned long y0);
+    Result CreatureEmitters_CreateBitmap(CGui_Bitmap* lpBitmap, unsigned long dwMode, unsigned long x0,
+                                         unsigned long y0);
 
 private:
     CGraphics_System* lpGraphics = nullptr;

@@ -10,12 +10,16 @@
 #include "core_math_color.h"
 #include "core_math_vector.h"
 #include "core_math_vectorspace.h"
+#include "core_templates_matrix.h"
+#include "ulmex_entitymanager.h"
+#include "core_templates_pool.h"
 
 class CAudio_System;
 class CEngine_ShadowRenderer;
 class CGraphics_Camera;
 class CGraphics_Font;
 class CGraphics_Texture;
+class CGui_Bitmap;
 class CEngine_ScriptSystem;
 class CGraphics_System;
 class CKyr_Environment;
@@ -28,8 +32,10 @@ class CKyr_LevelEditor
 public:
     typedef CEngine_ModelRenderer::SSceneRenderData SSceneRenderData;
 
+    typedef TNode<CEngine_EntityManager::CEM_Entity> EntityNode;
+
     CKyr_LevelEditor();
-    ~CKyr_LevelEditor() = default;
+    virtual ~CKyr_LevelEditor() = default;
     CKyr_LevelEditor(const CKyr_LevelEditor&) = delete;
     CKyr_LevelEditor& operator=(const CKyr_LevelEditor&) = delete;
 
@@ -82,7 +88,44 @@ public:
         return Res_Ok;
     }
 
+    // The level's sectors as the map display and the Edit menu use them:
+    // the roots listed in a sector (chained through their next links; null
+    // outside the map or without a level) and their number.
+    EntityNode* GetSectorEntityList(unsigned long x, unsigned long y) const;
+    unsigned long GetNumEntitiesInSector(unsigned long x, unsigned long y) const;
+    // Removes the entities of every sector, or of the selected ones (1 in
+    // the matrix of sectors). 1.
+    Result EvictAllSectors();
+    Result EvictAllSectorsFromSpecifiedSectors(TMatrix<int>* lpSelection);
+    // The entity exchange files and the dungeon layout belong to the entity
+    // tool; until it is built they log that and answer 0.
+    Result ImportEntitiesToSelectedSectorsToFile(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
+    Result ExportEntitiesFromSelectedSectorsToFile(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
+    Result ImportLayoutFromTexture(const wchar_t* lpPath);
+    // The map display's object layer of the 32 x 32-sector window from
+    // (x0, y0): each sector coloured by its number of entities (below 20
+    // green, below 100 olive, below 150 brown, else dark red), each entity
+    // a yellow pixel, editor helpers and scripted entities with their icon.
+    // The mode has no effect. 1, also when nothing could be drawn.
+    virtual Result Level_CreateObjectMap(CGui_Bitmap* lpBitmap, unsigned long dwMode, unsigned long x0,
+                                         unsigned long y0);
+    // Switches of the View and Statistics menus.
+    int GetUseEntityIgnoreRaycast() const { return bUseEntityIgnoreRaycast; }
+    Result SetUseEntityIgnoreRaycast(int b)
+    {
+        bUseEntityIgnoreRaycast = b;
+        return Res_Ok;
+    }
+    int GetShowPhysicsShapes() const { return bShowPhysicsShapes; }
+    Result SetShowPhysicsShapes(int b)
+    {
+        bShowPhysicsShapes = b;
+        return Res_Ok;
+    }
+
 private:
+    int bUseEntityIgnoreRaycast = 0;
+    int bShowPhysicsShapes = 0;
     CGraphics_System* lpGraphics;
     CAudio_System* lpAudioSystem;
     CEngine_ScriptSystem* lpScriptSystem;

@@ -291,7 +291,9 @@ Result CPluginSystem::Initialize()
     if (lpStreamer)
         lpStreamer->SetPause(0);
     CKyr_WorldInitData* lpMap = kWorld.GetWorldInitData();
-    SectorSelection.Create(lpMap->GetNumSectorsPerMapWidth(), lpMap->GetNumSectorsPerMapHeight());
+    dwNumSectorsX = lpMap->GetNumSectorsPerMapWidth();
+    dwNumSectorsY = lpMap->GetNumSectorsPerMapHeight();
+    SectorSelection.Create(dwNumSectorsX, dwNumSectorsY);
     for (unsigned long y = 0; y < SectorSelection.GetHeight(); ++y)
         for (unsigned long x = 0; x < SectorSelection.GetWidth(); ++x)
             *SectorSelection.GetData(x, y) = 0;

@@ -20,7 +20,9 @@
 //
 // The frame and the 3D view's input are in plugin_world_frame.cpp; the
 // pages and 3D-view handlers of the tools in plugin_world_tools.cpp, each a
-// stand-in until its tool is built (an empty page, a handler answering 0).
+// stand-in until its tool is built (an empty page, a handler answering 0);
+// the tool window's menus, the map display and the bug list in
+// plugin_world/panels/.
 //
 // Everything runs on the editor's main thread. Not copyable.
 #pragma once
@@ -37,6 +39,7 @@
 #include "plugin_world_scripts.h"
 
 #include "core_graphics_camera.h"
+#include "core_gui_bitmap.h"
 #include "core_graphics_linerenderer.h"
 #include "core_graphics_material.h"
 #include "core_graphics_model.h"
@@ -59,6 +62,8 @@
 class CGraphics_SpriteRenderer;
 class CGui_Button;
 class CGui_Edit;
+class CGui_Grid;
+class CGui_ImageHolder;
 class CGui_Sequencer;
 class CGui_Tab;
 class CGui_Window;
@@ -254,6 +259,59 @@ public:
     int bFog;                        // 0 replaces the scene's fog
     CGui_Button* lpRenderWaterPlane; // "Render Water Plane" (the terrain tool's)
 
+    // The tool window's menus, the map display and the bug list
+    // (plugin_world/panels/).
+    enum : unsigned long
+    {
+        Menu_File = 0,
+        Menu_Edit = 2,
+        Menu_View = 4,
+        Menu_Shadows = 6,
+        Menu_Statistics = 8,
+        MenuSeparator = 0xFFFFFFFF, // the id of a separator row
+    };
+    // One row of a menu as it is built for the current state.
+    struct SMenuItem
+    {
+        unsigned long dwID;
+        const wchar_t* lpCaption;
+        const wchar_t* lpShortcut;
+        int iIcon;
+    };
+    // The rows of a menu button's menu, marks read now; none for another id.
+    std::vector<SMenuItem> BuildMenu(unsigned long dwButton);
+    // Carries out a menu's command, as when it is chosen (also ids that no
+    // row offers). 1; 0 for a button without a menu.
+    Result ExecuteMenuCommand(unsigned long dwButton, unsigned long dwID);
+    // "Save": the current layer's graph, the level folder (the given one or
+    // the one it came from) and editinfo.txt; each failure is a level-3
+    // line and makes the answer 0.
+    Result SaveMap(const wchar_t* lpFolder);
+    Result RefreshCurrentTab();
+    Result MessageLoop_Map(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_MapImage(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result OnMapClick(unsigned long dwID);
+    // Switches to the layer (-1 keeps it) and redraws MapImage. 1.
+    Result RefreshMap(CGui_Window* lpPage, long iLayer);
+    Result RenderGrid(CGui_Bitmap* lpBitmap);
+    Result RenderSelection(CGui_Bitmap* lpBitmap);
+    Result ExecuteAction_Map(unsigned long dwAction) { return dwAction == 0 ? Res_Ok : Res_Error; }
+    Result MessageLoop_Bugs(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_Bugs_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // Reads the map folder's bug reports into the grid; 0 without a grid.
+    Result RefreshBugList();
+    Result UpdateMapImageFile(const wchar_t* lpPath, int bSkip, long iColumn, long iRow);
+    Result _RenderMapShot();
+    Result _ExecutePostProcessing();
+    CGui_Window* GetMapPage() const { return lpMapPage; }
+    CGui_Window* GetBugsPage() const { return lpBugsPage; }
+    CGui_Grid* GetBugsGrid() const { return lpBugsGrid; }
+    unsigned long dwNumSectorsX = 0, dwNumSectorsY = 0; // the map in sectors
+    unsigned long dwSelectionPaintValue = 0;            // what a left drag writes
+    unsigned long dwMapScrollX = 0, dwMapScrollY = 0;   // the map window's first sector
+    unsigned long dwMapLayer = 0;                       // 0 to 8
+    CGui_Bitmap MapImage, MapGrid, MapSelection;        // 512 x 512, 32 bits
+
 private:
     // The 3D view's own objects: the gizmo and the memory baseline
     // (Initialize), and the frame's pieces (plugin_world/view/).
@@ -294,6 +352,24 @@ private:
     Result TurnCamera(const CMath_Vector3& kAxis, float fAngle);
     Result ShootBox();
     Result OpenNavigator(HWND hWnd);
+
+    // The panels (plugin_world/panels/).
+    unsigned long OpenMenu(unsigned long dwButton);
+    Result ExecuteFileCommand(unsigned long dwID);
+    Result ExecuteEditCommand(unsigned long dwID);
+    Result ExecuteViewCommand(unsigned long dwID);
+    Result ExecuteShadowsCommand(unsigned long dwID);
+    Result ExecuteStatisticsCommand(unsigned long dwID);
+    Result CreateDiffuseMapLayerFiles();
+    Result OpenMapFolder();
+    Result SaveMapAs();
+    Result ApplyListChoice(unsigned long dwButton);
+    Result MapImagePress(unsigned int uMessage);
+    Result DrawMapOverlays();
+    CGui_Window* lpMapPage = nullptr;
+    CGui_ImageHolder* lpMapHolder = nullptr;
+    CGui_Window* lpBugsPage = nullptr;
+    CGui_Grid* lpBugsGrid = nullptr;
 
     CDialog_Scripts DialogScripts;
     CDialog_Common DialogCommon;

@@ -1,4 +1,5 @@
-// The tool window's layout and the tools' pages and 3D-view handlers as the
+// The tool window's layout (its menus, the map display and the bug list
+// are in plugin_world/panels/) and the tools' pages and 3D-view handlers as the
 // shell knows them: each tool fills its page and answers its 3D-view
 // messages once it is built; until then a page stays empty and a handler
 // answers 0, so the view's own navigation takes every message.
@@ -41,20 +42,10 @@ Result CPluginSystem::LayoutToolWindow(CGui_Window* lpWindow)
     return Res_Ok;
 }
 
-Result CPluginSystem::MessageLoop_Desktop(HWND hWnd, unsigned int uMessage, unsigned long long, long long)
-{
-    CGui_Window* lpWindow = CGui_Window::GetWindowFromHwnd(hWnd);
-    if (!lpWindow || uMessage != WM_SIZE)
-        return Res_Error;
-    return LayoutToolWindow(lpWindow);
-}
-
 Result CPluginSystem::InitWindow_Terrain(CGui_Window*) { return Res_Ok; }
 Result CPluginSystem::InitWindow_Models(CGui_Window*) { return Res_Ok; }
 Result CPluginSystem::InitWindow_Ambient(CGui_Window*) { return Res_Ok; }
-Result CPluginSystem::InitWindow_Map(CGui_Window*) { return Res_Ok; }
 Result CPluginSystem::InitWindow_Sets(CGui_Window*) { return Res_Ok; }
-Result CPluginSystem::InitWindow_Bugs(CGui_Window*) { return Res_Ok; }
 Result CPluginSystem::InitWindow_Region(CGui_Window*) { return Res_Ok; }
 Result CPluginSystem::InitWindow_Creatures(CGui_Window*) { return Res_Ok; }
 Result CPluginSystem::InitWindow_Rivers(CGui_Window*) { return Res_Ok; }
@@ -63,10 +54,6 @@ Result CPluginSystem::MessageLoop_Models_Plugin(HWND, unsigned int, unsigned lon
 Result CPluginSystem::MessageLoop_Terrain_Plugin(HWND, unsigned int, unsigned long long, long long) { return Res_Error; }
 Result CPluginSystem::MessageLoop_Sets_Plugin(HWND, unsigned int, unsigned long long, long long) { return Res_Error; }
 Result CPluginSystem::MessageLoop_Creatures_Plugin(HWND, unsigned int, unsigned long long, long long)
-{
-    return Res_Error;
-}
-Result CPluginSystem::MessageLoop_EntityScript_Plugin(HWND, unsigned int, unsigned long long, long long)
 {
     return Res_Error;
 }

@@ -24,6 +24,8 @@
 
 class CGraphics_System;
 class CGraphics_Texture;
+class CGui_Bitmap;
+class CGui_NodeWorkspace;
 class CKyr_Environment;
 class CKyr_Terrain;
 class CKyr_TerrainHeights;
@@ -93,11 +95,47 @@ public:
         kMouseOver = p;
         return Res_Ok;
     }
-    unsigned long GetMaterial() const { return 0; }
+    // The current layer material of the paint brush; with a workspace the
+    // workspace's graph is the layer's graph (the terrain tool's panel). 1.
+    unsigned long GetMaterial() const { return dwMaterial; }
+    Result SetMaterial(unsigned long dwNewMaterial, CGui_NodeWorkspace* lpWorkspace);
+
+    // Whole-map and per-sector edits of the Edit menu. The selection is a
+    // matrix of sectors (column, row), 1 = selected. Heights: the grid
+    // points of the map or of the selected sectors get the value, then the
+    // normals and the sector meshes follow. FillMap: every sector keeps
+    // only the given layer, fully painted (0xFFFFFFFF: no layer at all). 1.
+    Result Edit_SetHeightsTo(float fHeight);
+    Result Edit_SetHeightsToInSelectedSectors(float fHeight, TMatrix<int>* lpSelection);
+    Result Edit_FillMap(unsigned long dwLayer);
+    // The heights as a 32-bit TGA (grey = height / 40, clamped, row 0 at the
+    // bottom) and back (grey x 40); a picture of another size than the grid
+    // is refused. 0 when the file cannot be written or read.
+    Result Terrain_ExportToTexture(const wchar_t* lpPath);
+    Result Terrain_ImportFromTexture(const wchar_t* lpPath);
+    // Sector heights as text: one "sector: column row" line per written
+    // sector, then its 17 x 17 heights (17 lines, row by row). Flag 1 writes
+    // the columns and rows relative to the lowest selected sector, and an
+    // import shifts them by it. 0 when the file cannot be written or read.
+    Result ExportHeightsToTxt(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
+    Result ImportHeightsTxt(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
+    // The chunk (layer mask) exchange files belong to the terrain tool;
+    // until it is built these log that and answer 0.
+    Result ExportToTxt(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
+    Result ImportFromTxt(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
+    // The map display's layers for the window of 32 x 32 sectors from
+    // (x0, y0): mode 0 heights (grey = height / 40 per pixel), 1 the same
+    // tinted green, 2 the number of layers of each sector. 1.
+    Result Terrain_CreateHeightsBitmap(CGui_Bitmap* lpBitmap, unsigned long dwMode, unsigned long x0,
+                                       unsigned long y0);
     CGraphics_Texture* GetLayerTexture(unsigned long, unsigned long, unsigned long) const { return nullptr; }
 
 private:
     int HasSector(unsigned long dwColumn, unsigned long dwRow) const;
+    Result SetSectorHeightsTo(unsigned long dwColumn, unsigned long dwRow, float fHeight);
+    Result RefreshHeights(unsigned long x0, unsigned long z0, unsigned long x1, unsigned long z1);
+
+    unsigned long dwMaterial = 0;
 
     float fBrushSize = 0.0f;
     float fBrushSharpness = 0.0f;

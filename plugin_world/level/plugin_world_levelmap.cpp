@@ -1,0 +1,108 @@
+// The level editor's sector lists, evictions and the map display's object
+// layer.
+#include "plugin_world_leveleditor.h"
+
+#include <cmath>
+
+#include "core_gui.h"
+#include "core_gui_system.h"
+#include "core_gui_theme.h"
+#include "core_system_log.h"
+#include "core_system_loglevels.h"
+#include "plugin_world_mapcells.h"
+#include "ulmex_kyr_level.h"
+#include "ulmex_kyr_level_entity.h"
+#include "ulmex_kyr_terrain_worldinitdata.h"
+
+namespace
+{
+Result NotAvailable(const wchar_t* lpWhat)
+{
+    if (Log)
+        Log->Write(Log_Error, L"CKyr_LevelEditor: %s is not available yet", lpWhat);
+    return Res_Error;
+}
+
+// The colour of a sector by its number of entities.
+unsigned long CountColour(unsigned long n)
+{
+    if (n < 20)
+        return 0x007F00;
+    if (n < 100)
+        return 0x4C4C00;
+    if (n < 150)
+        return 0x331900;
+    return 0x330000;
+}
+} // namespace
+
+CKyr_LevelEditor::EntityNode* CKyr_LevelEditor::GetSectorEntityList(unsigned long x, unsigned long y) const
+{
+    CKyr_Level::CKyrLevel_Sector* lpSector = lpLevel ? lpLevel->GetSector(x, y) : nullptr;
+    return lpSector ? lpSector->lpEntities : nullptr;
+}
+
+unsigned long CKyr_LevelEditor::GetNumEntitiesInSector(unsigned long x, unsigned long y) const
+{
+    unsigned long n = 0;
+    for (EntityNode* p = GetSectorEntityList(x, y); p; p = p->lpNext)
+        ++n;
+    return n;
+}
+
+Result CKyr_LevelEditor::EvictAllSectors()
+{
+    if (lpLevel)
+        lpLevel->_EvictAllSectors();
+    return Res_Ok;
+}
+
+Result CKyr_LevelEditor::EvictAllSectorsFromSpecifiedSectors(TMatrix<int>* lpSelection)
+{
+    for (unsigned long y = 0; lpLevel && lpSelection && y < lpSelection->GetHeight(); ++y)
+        for (unsigned long x = 0; x < lpSelection->GetWidth(); ++x)
+            if (*lpSelection->GetData(x, y) == 1 && lpLevel->GetSector(x, y))
+                lpLevel->_EvictSector(x, y);
+    return Res_Ok;
+}
+
+Result CKyr_LevelEditor::ImportEntitiesToSelectedSectorsToFile(const wchar_t*, TMatrix<int>*, int)
+{
+    return NotAvailable(L"the entity import");
+}
+
+Result CKyr_LevelEditor::ExportEntitiesFromSelectedSectorsToFile(const wchar_t*, TMatrix<int>*, int)
+{
+    return NotAvailable(L"the entity export");
+}
+
+Result CKyr_LevelEditor::ImportLayoutFromTexture(const wchar_t*) { return NotAvailable(L"the dungeon layout import"); }
+
+Result CKyr_LevelEditor::Level_CreateObjectMap(CGui_Bitmap* lpBitmap, unsigned long, unsigned long x0,
+                                               unsigned long y0)
+{
+    mapcells::FillSectorCells(lpBitmap, x0, y0, [&](unsigned long x, unsigned long y) {
+        return CountColour(GetNumEntitiesInSector(x, y));
+    });
+    mapcells::CBitmapDC kDC(lpBitmap);
+    if (!kDC.Ok() || !lpWorldInitData)
+        return Res_Ok;
+    CGui_Theme* lpTheme = Gui ? Gui->GetTheme(0) : nullptr;
+    const float fSquare = lpWorldInitData->GetSquareSize();
+    for (unsigned long r = 0; r < mapcells::WindowSectors; ++r)
+        for (unsigned long c = 0; c < mapcells::WindowSectors; ++c)
+            for (EntityNode* p = GetSectorEntityList(x0 + c, y0 + r); p; p = p->lpNext)
+            {
+                const CMath_Vector3& v = p->GetGlobalVectorSpace()->kPosition;
+                const long px = long(std::floor(v.x / fSquare)), pz = long(std::floor(v.z / fSquare));
+                const long u = px - long(16 * x0), w = 511 - long(16 * y0) - pz;
+                const CKyr_Entity* lpEntity = CKyr_Level::GetRootOwner(p);
+                if (lpEntity && lpTheme && lpEntity->IsEditorHelper())
+                    lpTheme->RenderIcon(kDC.Get(), 535, int(u - 10), int(w - 10));
+                if (lpEntity && lpTheme && lpEntity->DoesHaveScript())
+                    lpTheme->RenderIcon(kDC.Get(), 90, int(u - 10), int(w - 10));
+                if (u >= 0 && u < long(mapcells::ImageSize) && w >= 0 && w < long(mapcells::ImageSize))
+                    SetPixelV(kDC.Get(), int(u), int(w), RGB(255, 255, 0));
+            }
+    return Res_Ok;
+}

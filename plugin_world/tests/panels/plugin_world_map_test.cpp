@@ -1,0 +1,155 @@
+// The map display: the window's scrolling and the selection buttons, real
+// drags over the image, the lock and camera overlays, the camera jump, the
+// list menus and the object layer.
+#include "plugin_world_panels_support.h"
+
+#include "core_graphics_camera.h"
+#include "core_gui_button.h"
+#include "ulmex_kyr_level.h"
+
+using namespace panelstest;
+
+namespace
+{
+Result Click(CPluginSystem* s, unsigned long dwID)
+{
+    return static_cast<Result>(SendMessageW(s->GetMapPage()->GetHwnd(), WM_USER + 100, dwID, 0));
+}
+
+POINT HolderPoint(CPluginSystem* s, int x, int y)
+{
+    POINT p = {x, y};
+    ClientToScreen(s->GetMapPage()->GetControl(0)->GetHwnd(), &p);
+    return p;
+}
+} // namespace
+
+TEST(WorldMap, ScrollingGoesByEightWithinTheMapAndSelectAllTakesTheWindow)
+{
+    CPanelsWorld kWorld(L"map_scroll", CPluginSystem::Tab_Map);
+    ResizeMap(kWorld.Get(), 64, 40);
+    std::vector<unsigned long> kSeen;
+    for (int i = 0; i < 6; ++i, Click(kWorld.Get(), 22))
+        kSeen.push_back(kWorld->dwMapScrollX);
+    EXPECT_EQ(kSeen, (std::vector<unsigned long>{0, 8, 16, 24, 32, 32}));
+    Click(kWorld.Get(), 19); // 0 + 40 <= 40
+    Click(kWorld.Get(), 19); // 8 + 40 > 40
+    EXPECT_EQ(kWorld->dwMapScrollY, 8u);
+
+    *kWorld->GetSectorSelection()->GetData(0, 0) = 1; // outside the window: cleared
+    Click(kWorld.Get(), 16);
+    EXPECT_EQ(CountSelected(kWorld.Get()), 1024u);
+    EXPECT_EQ(*kWorld->GetSectorSelection()->GetData(0, 0), 0);
+    EXPECT_EQ(*kWorld->GetSectorSelection()->GetData(32, 8), 1);
+    EXPECT_EQ(*kWorld->GetSectorSelection()->GetData(63, 39), 1);
+    Click(kWorld.Get(), 17);
+    EXPECT_EQ(CountSelected(kWorld.Get()), 64u * 40u - 1024u);
+    Click(kWorld.Get(), 17);
+    EXPECT_EQ(CountSelected(kWorld.Get()), 1024u);
+    Click(kWorld.Get(), 15);
+    EXPECT_EQ(CountSelected(kWorld.Get()), 0u);
+
+    kSeen.clear();
+    for (int i = 0; i < 6; ++i, Click(kWorld.Get(), 21))
+        kSeen.push_back(kWorld->dwMapScrollX);
+    EXPECT_EQ(kSeen, (std::vector<unsigned long>{32, 24, 16, 8, 0, 0}));
+}
+
+TEST(WorldMap, ADragSelectsOrClearsAndTheMarksMoveWithTheWindow)
+{
+    CPanelsWorld kWorld(L"map_drag", CPluginSystem::Tab_Map);
+    ResizeMap(kWorld.Get(), 40, 40);
+    TMatrix<int>* s = kWorld->GetSectorSelection();
+    // From an unselected sector: the drag selects sectors (0..3, 0).
+    guitest::Press(HolderPoint(kWorld.Get(), 8, 504));
+    for (int x = 8; x <= 56; x += 8)
+        guitest::MoveTo(HolderPoint(kWorld.Get(), x, 504));
+    guitest::Release(HolderPoint(kWorld.Get(), 56, 504));
+    ASSERT_TRUE(guitest::PumpUntil([&] { return CountSelected(kWorld.Get()) == 4 && GetCapture() == nullptr; }));
+    for (unsigned long x = 0; x < 4; ++x)
+        EXPECT_EQ(*s->GetData(x, 0), 1) << x;
+    // From a selected sector: the drag clears.
+    guitest::Press(HolderPoint(kWorld.Get(), 24, 504));
+    guitest::MoveTo(HolderPoint(kWorld.Get(), 40, 504));
+    guitest::Release(HolderPoint(kWorld.Get(), 40, 504));
+    ASSERT_TRUE(guitest::PumpUntil([&] { return CountSelected(kWorld.Get()) == 2; }));
+    EXPECT_EQ(*s->GetData(0, 0), 1);
+    EXPECT_EQ(*s->GetData(3, 0), 1);
+
+    // The marks: sector (0, 8) is drawn at window row 8, then at row 0.
+    *s->GetData(0, 8) = 1;
+    kWorld->RenderSelection(&kWorld->MapSelection);
+    EXPECT_EQ(BitmapPixel(kWorld->MapSelection, 8, 511 - 16 * 8 - 8), 0xFFFFFFu);
+    Click(kWorld.Get(), 19);
+    EXPECT_EQ(kWorld->dwMapScrollY, 8u);
+    EXPECT_EQ(BitmapPixel(kWorld->MapSelection, 8, 503), 0xFFFFFFu);
+    EXPECT_EQ(BitmapPixel(kWorld->MapSelection, 8, 511 - 16 * 8 - 8), 0u);
+}
+
+TEST(WorldMap, LocksAndTheCameraAreDrawnOverTheLayer)
+{
+    CPanelsWorld kWorld(L"map_locks", CPluginSystem::Tab_Map);
+    // The sample's locks: (0, 0) marked, (1, 0) locked, (2, 1) both.
+    kWorld.World().GetCamera()->SetPosition(CMath_Vector3(30.0f, 5.0f, 60.0f)); // pixel (10, 492)
+    kWorld->RefreshMap(kWorld->GetMapPage(), 0);
+    EXPECT_EQ(BitmapPixel(kWorld->MapImage, 8, 503), 0xFFBFBFu);
+    EXPECT_EQ(BitmapPixel(kWorld->MapImage, 16 + 8, 503), 0xFF3F3Fu);
+    EXPECT_EQ(BitmapPixel(kWorld->MapImage, 32 + 8, 487), 0xFF3F3Fu);
+    EXPECT_EQ(BitmapPixel(kWorld->MapImage, 32, 487), 0u); // the black outline
+    EXPECT_EQ(BitmapPixel(kWorld->MapImage, 10, 492), 0x8080FFu);
+    EXPECT_EQ(kWorld->dwMapLayer, 0u);
+}
+
+TEST(WorldMap, ARightPressMovesTheCameraAndKeepsItsHeight)
+{
+    CPanelsWorld kWorld(L"map_jump", CPluginSystem::Tab_Map);
+    CGraphics_Camera* c = kWorld.World().GetCamera();
+    c->SetPosition(CMath_Vector3(1.0f, 17.0f, 2.0f));
+    const POINT p = HolderPoint(kWorld.Get(), 0, 512 - 20);
+    SetCursorPos(p.x, p.y);
+    Click(kWorld.Get(), 0);
+    EXPECT_TRUE(Near(c->GetPosition(), CMath_Vector3(0.0f, 17.0f, 60.0f), 1e-3f));
+}
+
+TEST(WorldMap, AZoneChoiceWithoutSelectionSwitchesTheLayerAndTheCaption)
+{
+    CPanelsWorld kWorld(L"map_zone", CPluginSystem::Tab_Map);
+    WithAnswer([] { guitest::AnswerMenu(8); }, [&] { Click(kWorld.Get(), 11); });
+    EXPECT_EQ(kWorld->dwMapLayer, 6u);
+    EXPECT_STREQ(kWorld->GetMapPage()->GetButton(11)->GetText().Get(), L"Zone 7");
+    // With a selection the choice lands in the selected sectors.
+    *kWorld->GetSectorSelection()->GetData(1, 1) = 1;
+    WithAnswer([] { guitest::AnswerMenu(4); }, [&] { Click(kWorld.Get(), 11); });
+    EXPECT_EQ(kWorld.World().GetEnvironment()->GetZoneForSector(1, 1), 3u);
+    EXPECT_EQ(kWorld.World().GetEnvironment()->GetZoneForSector(0, 0), 0u);
+}
+
+TEST(WorldMap, TheObjectLayerColoursSectorsByTheirEntities)
+{
+    CPanelsWorld kWorld(L"map_objects", CPluginSystem::Tab_Map);
+    CKyr_Level* lpLevel = kWorld.World().GetLevel();
+    CKyr_Level::CKyrLevel_Sector* lpSector = lpLevel->GetSector(0, 0);
+    ASSERT_NE(lpSector, nullptr);
+    CKyr_Level::EntityNode* lpKept = lpSector->lpEntities;
+    std::vector<CKyr_Level::EntityNode> kNodes(150);
+    const struct
+    {
+        size_t n;
+        unsigned long dwColour;
+    } kCases[] = {{19, 0x007F00}, {20, 0x4C4C00}, {99, 0x4C4C00}, {100, 0x331900}, {149, 0x331900}, {150, 0x330000}};
+    for (const auto& c : kCases)
+    {
+        for (size_t i = 0; i < c.n; ++i)
+        {
+            kNodes[i].GetGlobalVectorSpace()->kPosition = CMath_Vector3(1536.0f, 0.0f, 40.0f); // u = 512
+            kNodes[i].lpNext = i + 1 < c.n ? &kNodes[i + 1] : nullptr;
+        }
+        kNodes[0].GetGlobalVectorSpace()->kPosition = CMath_Vector3(30.0f, 0.0f, 30.0f); // pixel (10, 501)
+        lpSector->lpEntities = &kNodes[0];
+        kWorld->RefreshMap(kWorld->GetMapPage(), 2);
+        lpSector->lpEntities = lpKept;
+        EXPECT_EQ(BitmapPixel(kWorld->MapImage, 3, 508), c.dwColour) << c.n;
+        EXPECT_EQ(BitmapPixel(kWorld->MapImage, 10, 501), 0xFFFF00u) << c.n;
+        EXPECT_EQ(BitmapPixel(kWorld->MapImage, 511, 498), BitmapPixel(kWorld->MapImage, 510, 498)) << c.n;
+    }
+}

@@ -1,0 +1,79 @@
+// The shaded map layer images: tiles shaded from the ground's height at
+// their places, sectors off the map and the skip flag, and the map shot's
+// tile with an image that cannot take it.
+#include "plugin_world_panels_support.h"
+
+#include "ulmex_kyr_terrain_heights.h"
+
+using namespace panelstest;
+
+namespace
+{
+typedef CPluginSystem P;
+
+std::wstring LayerImage(CPanelsWorld& w) { return w.Level().Folder() + L"\\map_layers\\terrain_shade.tga"; }
+
+void MakeBlankLayers(CPanelsWorld& w)
+{
+    CreateDirectoryW((w.Level().Folder() + L"\\map_layers").c_str(), nullptr);
+    ASSERT_EQ(w->ExecuteMenuCommand(P::Menu_Edit, 24), Res_Ok);
+}
+
+unsigned long Grey(unsigned long p) { return p & 0xFF; }
+} // namespace
+
+TEST(WorldMapLayers, TilesAreShadedByHeightAtTheirPlaces)
+{
+    CPanelsWorld kWorld(L"layers_shade");
+    MakeBlankLayers(kWorld);
+    CKyr_TerrainEditor* lpTerrain = kWorld.World().GetTerrainEditor();
+    lpTerrain->Edit_SetHeightsTo(20.0f);
+    TMatrix<int> kOne;
+    kOne.Create(3, 2);
+    for (unsigned long y = 0; y < 2; ++y)
+        for (unsigned long x = 0; x < 3; ++x)
+            *kOne.GetData(x, y) = x == 2 && y == 0 ? 1 : 0;
+    lpTerrain->Edit_SetHeightsToInSelectedSectors(40.0f, &kOne);
+    const std::vector<unsigned char> kBlank = ReadBytes(LayerImage(kWorld));
+    EXPECT_EQ(kWorld->UpdateMapImageFile(LayerImage(kWorld).c_str(), 1, 0, 0), Res_Ok);
+    EXPECT_EQ(ReadBytes(LayerImage(kWorld)), kBlank); // skipped
+    // Around sector (0, 0): the whole 3 x 2 map lies within reach, the
+    // sectors beyond it are skipped.
+    EXPECT_EQ(kWorld->UpdateMapImageFile(LayerImage(kWorld).c_str(), 0, 0, 0), Res_Ok);
+    const STga t = ReadTga(LayerImage(kWorld));
+    ASSERT_EQ(t.w, 768u);
+    ASSERT_EQ(t.h, 512u);
+    // Sector (0, 0) is the lower left tile: flat at 20, grey 0.5 in all four
+    // channels.
+    const unsigned long p = t.At(100, 356);
+    EXPECT_NEAR(double(Grey(p)), 127.5, 1.0);
+    EXPECT_EQ(p, Grey(p) * 0x01010101u);
+    // Sector (2, 0) at (512, 256): 40 m, white; sector (2, 1) above it grey.
+    EXPECT_EQ(t.At(600, 400), 0xFFFFFFFFu);
+    EXPECT_NEAR(double(Grey(t.At(600, 100))), 127.5, 1.0);
+}
+
+TEST(WorldMapLayers, TheMapShotWritesTheCameraTileAndKeepsAnImageItCannotWrite)
+{
+    CPanelsWorld kWorld(L"layers_shot");
+    MakeBlankLayers(kWorld);
+    kWorld.World().GetCamera()->SetPosition(CMath_Vector3(60.0f, 80.0f, 70.0f)); // sector (1, 1)
+    EXPECT_EQ(kWorld->_RenderMapShot(), Res_Ok);
+    EXPECT_TRUE(FileExists(L"test_top3.tga"));
+    const STga t = ReadTga(LayerImage(kWorld));
+    ASSERT_EQ(t.w, 768u);
+    // The tile of sector (1, 1) (the upper row) is opaque, the others blank.
+    EXPECT_EQ(t.At(300, 100) >> 24, 0xFFu);
+    EXPECT_EQ(t.At(300, 300), 0u);
+    EXPECT_EQ(t.At(100, 100), 0u);
+    // A layer image that cannot take the tile stays as it was.
+    const std::wstring kPath = LayerImage(kWorld);
+    const std::vector<unsigned char> kKept = ReadBytes(kPath);
+    SetFileAttributesW(kPath.c_str(), FILE_ATTRIBUTE_READONLY);
+    kWorld.World().GetCamera()->SetPosition(CMath_Vector3(10.0f, 80.0f, 10.0f));
+    EXPECT_EQ(kWorld->_RenderMapShot(), Res_Ok);
+    SetFileAttributesW(kPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadBytes(kPath), kKept);
+    DeleteFileW(L"test_top2.tga");
+    DeleteFileW(L"test_top3.tga");
+}

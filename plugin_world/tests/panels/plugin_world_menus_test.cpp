@@ -1,0 +1,275 @@
+// The tool window's menus: their rows and marks for a state, a real menu
+// chosen under its button, the questions and file dialogs of the Edit
+// commands with their effects, the layer images, the switches read back
+// from their owners, "Save", and the tool window's layout and notices.
+#include "plugin_world_panels_support.h"
+
+#include "core_audio_system.h"
+#include "core_graphics_system.h"
+#include "core_system_timer.h"
+#include "kyr_test_pluginfiles.h"
+#include "ulmex_kyr_terrain.h"
+#include "ulmex_kyr_terrain_heights.h"
+#include "ulmex_shadowrenderer.h"
+#include "ulmex_sortrenderer.h"
+
+using namespace panelstest;
+
+namespace
+{
+typedef CPluginSystem P;
+
+const P::SMenuItem* FindItem(const std::vector<P::SMenuItem>& k, unsigned long dwID)
+{
+    for (const P::SMenuItem& i : k)
+        if (i.dwID == dwID)
+            return &i;
+    return nullptr;
+}
+
+int IconOf(CPluginSystem* s, unsigned long dwMenu, unsigned long dwID)
+{
+    const std::vector<P::SMenuItem> k = s->BuildMenu(dwMenu);
+    const P::SMenuItem* i = FindItem(k, dwID);
+    return i ? i->iIcon : -100;
+}
+
+float HeightAt(CPanelsWorld& w, unsigned long x, unsigned long z)
+{
+    return *w.World().GetTerrainHeights()->GetHeight().GetData(x, z);
+}
+} // namespace
+
+TEST(WorldMenus, TheRowsFollowTheTablesWithTheMarksOfTheMoment)
+{
+    CPanelsWorld kWorld(L"menus_rows");
+    const std::vector<P::SMenuItem> kFile = kWorld->BuildMenu(P::Menu_File);
+    ASSERT_EQ(kFile.size(), 3u);
+    EXPECT_EQ(kFile[0].dwID, 3u);
+    EXPECT_STREQ(kFile[0].lpCaption, L"Save");
+    EXPECT_EQ(kFile[1].dwID, P::MenuSeparator);
+    EXPECT_STREQ(kFile[2].lpShortcut, L"F9");
+    std::vector<unsigned long> kEdit;
+    for (const P::SMenuItem& i : kWorld->BuildMenu(P::Menu_Edit))
+        if (i.dwID != P::MenuSeparator)
+            kEdit.push_back(i.dwID);
+    EXPECT_EQ(kEdit, (std::vector<unsigned long>{0, 1, 2, 3, 26, 27, 4, 25, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                                 17, 18, 19, 20, 21, 22, 23, 24}));
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_Edit, 2), 119);
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_Edit, 27), 88);
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_Edit, 25), 90);
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_Edit, 24), 15);
+    EXPECT_TRUE(kWorld->BuildMenu(3).empty());
+
+    // Soft particles always shows an icon; the render distance marks only
+    // its current value.
+    CWorldData& w = kWorld.World();
+    w.SetUseSRForParticles(0);
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_View, 33), 1);
+    kWorld->ExecuteMenuCommand(P::Menu_View, 33);
+    EXPECT_EQ(w.GetUseSRForParticles(), 1);
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_View, 33), 0);
+    const int iKept = sc_dRenderingDistance;
+    sc_dRenderingDistance = 2;
+    for (unsigned long id = 38; id <= 42; ++id)
+        EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_View, id), -1) << id;
+    kWorld->ExecuteMenuCommand(P::Menu_View, 41);
+    EXPECT_EQ(sc_dRenderingDistance, 7);
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_View, 41), 1);
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_View, 38), -1);
+    sc_dRenderingDistance = iKept;
+    // One clip-box level marked.
+    kWorld->ExecuteMenuCommand(P::Menu_Statistics, 17);
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_Statistics, 16), -1);
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_Statistics, 17), 1);
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_Statistics, 18), -1);
+    // A toggle shows at the next opening.
+    const int iTerrain = w.GetRenderTerrain();
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_View, 6), iTerrain ? 1 : -1);
+    kWorld->ExecuteMenuCommand(P::Menu_View, 6);
+    EXPECT_EQ(w.GetRenderTerrain(), iTerrain ? 0 : 1);
+    EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_View, 6), iTerrain ? -1 : 1);
+}
+
+TEST(WorldMenus, ARealMenuOpensUnderItsButtonAndRunsTheChoice)
+{
+    CPanelsWorld kWorld(L"menus_real");
+    const int iOverdraw = kWorld->bPixelOverdraw;
+    HWND hTool = Host()->lpToolPage->GetHwnd();
+    Result r = Res_Ok;
+    WithAnswer([] { guitest::AnswerMenu(1); }, [&] { r = Result(SendMessageW(hTool, WM_USER + 100, P::Menu_View, 0)); });
+    EXPECT_EQ(r, Res_Error);
+    EXPECT_EQ(kWorld->bPixelOverdraw, iOverdraw ? 0 : 1);
+    // Statistics: the second row is "Display Summary".
+    WithAnswer([] { guitest::AnswerMenu(2); }, [&] { SendMessageW(hTool, WM_USER + 100, P::Menu_Statistics, 0); });
+    EXPECT_EQ(kWorld->iStatisticsMode, 1);
+    // Dismissed: nothing changes.
+    WithAnswer([] { guitest::AnswerMenu(0, VK_ESCAPE); },
+               [&] { SendMessageW(hTool, WM_USER + 100, P::Menu_Statistics, 0); });
+    EXPECT_EQ(kWorld->iStatisticsMode, 1);
+}
+
+TEST(WorldMenus, TheQuestionsActOnlyOnYes)
+{
+    CPanelsWorld kWorld(L"menus_questions");
+    TMatrix<int>* s = kWorld->GetSectorSelection();
+    *s->GetData(1, 0) = 1;
+    *s->GetData(2, 1) = 1;
+    kWorld.World().GetTerrainEditor()->Edit_SetHeightsTo(3.0f);
+    for (int iButton : {IDNO, IDCANCEL})
+    {
+        AnswerWarning(iButton, [&] { kWorld->ExecuteMenuCommand(P::Menu_Edit, 26); });
+        EXPECT_EQ(HeightAt(kWorld, 20, 5), 3.0f) << iButton;
+    }
+    const std::wstring kText = AnswerWarning(IDYES, [&] { kWorld->ExecuteMenuCommand(P::Menu_Edit, 26); });
+    EXPECT_EQ(kText, L"This will irreversibly reset heights in the selected sectors. Are you sure you wish to proceed?");
+    EXPECT_EQ(HeightAt(kWorld, 20, 5), 0.0f);
+    EXPECT_EQ(HeightAt(kWorld, 40, 20), 0.0f);
+    EXPECT_EQ(HeightAt(kWorld, 40, 5), 3.0f);
+    AnswerWarning(IDYES, [&] { kWorld->ExecuteMenuCommand(P::Menu_Edit, 27); });
+    EXPECT_EQ(HeightAt(kWorld, 40, 5), -1.0f);
+    const std::wstring kErase = AnswerWarning(IDNO, [&] { kWorld->ExecuteMenuCommand(P::Menu_Edit, 2); });
+    EXPECT_EQ(kErase, L"This will irreversibly erase materials on the entire map. Are you sure you wish to proceed?");
+}
+
+TEST(WorldMenus, TheExchangeCommandsResetTheTimerAlsoWhenCancelled)
+{
+    CPanelsWorld kWorld(L"menus_timer");
+    CSys_GameTimer kTimer, *lpKept = kWorld->lpGameTimer;
+    kWorld->lpGameTimer = &kTimer;
+    for (unsigned long id : {5ul, 11ul, 22ul})
+    {
+        kTimer.CountFrames();
+        kTimer.CountFrames();
+        ASSERT_NE(kTimer.GetDeltaFrame(), 16u);
+        plugintest::SFileDialog kCancel; // an empty name cancels
+        kCancel.Answer([&] { kWorld->ExecuteMenuCommand(P::Menu_Edit, id); });
+        EXPECT_EQ(kTimer.GetDeltaFrame() == 16u, id != 5) << id;
+    }
+    kWorld->lpGameTimer = lpKept;
+}
+
+TEST(WorldMenus, HeightsGoOutToAFileAndComeBackIntoTheSelection)
+{
+    CPanelsWorld kWorld(L"menus_heights");
+    TMatrix<int>* s = kWorld->GetSectorSelection();
+    *s->GetData(0, 0) = 1;
+    kWorld.World().GetTerrainEditor()->Edit_SetHeightsToInSelectedSectors(7.5f, s);
+    wchar_t szFull[MAX_PATH];
+    GetFullPathNameW((kWorld.Level().Folder() + L"\\heights.txt").c_str(), MAX_PATH, szFull, nullptr);
+    plugintest::SFileDialog kSave;
+    kSave.kName = szFull;
+    kSave.Answer([&] { kWorld->ExecuteMenuCommand(P::Menu_Edit, 14); });
+    ASSERT_TRUE(FileExists(szFull));
+    *s->GetData(0, 0) = 0;
+    *s->GetData(2, 1) = 1;
+    plugintest::SFileDialog kLoad;
+    kLoad.kName = szFull;
+    kLoad.Answer([&] { kWorld->ExecuteMenuCommand(P::Menu_Edit, 12); });
+    EXPECT_EQ(HeightAt(kWorld, 40, 20), 7.5f);
+    EXPECT_EQ(HeightAt(kWorld, 48, 32), 7.5f);
+}
+
+TEST(WorldMenus, TheDiffuseLayerFilesAreBlankAndSizedBySectors)
+{
+    CPanelsWorld kWorld(L"menus_layers");
+    const std::wstring kFolder = kWorld.Level().Folder() + L"\\map_layers";
+    EXPECT_EQ(kWorld->ExecuteMenuCommand(P::Menu_Edit, 24), Res_Ok);
+    EXPECT_FALSE(FileExists(kFolder + L"\\terrain_shade.tga")); // the folder is not made
+    CreateDirectoryW(kFolder.c_str(), nullptr);
+    ResizeMap(kWorld.Get(), 8, 6);
+    kWorld->ExecuteMenuCommand(P::Menu_Edit, 24);
+    for (const wchar_t* n : {L"\\terrain_shade.tga", L"\\terrain_shade_underground.tga"})
+    {
+        const STga t = ReadTga(kFolder + n);
+        EXPECT_EQ(t.w, 2048u) << n;
+        EXPECT_EQ(t.h, 1536u) << n;
+        EXPECT_TRUE(std::all_of(t.kPixels.begin(), t.kPixels.end(), [](unsigned long p) { return p == 0; })) << n;
+    }
+    // Too large for a TGA side: refused, the old files stay.
+    ResizeMap(kWorld.Get(), 256, 2);
+    const std::vector<unsigned char> kKept = ReadBytes(kFolder + L"\\terrain_shade.tga");
+    EXPECT_EQ(kWorld->ExecuteMenuCommand(P::Menu_Edit, 24), Res_Error);
+    EXPECT_EQ(ReadBytes(kFolder + L"\\terrain_shade.tga"), kKept);
+}
+
+TEST(WorldMenus, TheSwitchesLandInTheirOwners)
+{
+    CPanelsWorld kWorld(L"menus_switches");
+    CWorldData& w = kWorld.World();
+    const struct
+    {
+        unsigned long dwID;
+        unsigned long dwWidth, dwHeight;
+    } kSizes[] = {{8, 1024, 512}, {9, 2048, 1024}, {10, 4096, 2048}, {11, 8192, 4096}};
+    for (const auto& k : kSizes)
+    {
+        kWorld->ExecuteMenuCommand(P::Menu_Shadows, k.dwID);
+        EXPECT_EQ(w.GetShadowRenderer()->GetWidth(), k.dwWidth) << k.dwID;
+        EXPECT_EQ(w.GetShadowRenderer()->GetHeight(), k.dwHeight) << k.dwID;
+    }
+    kWorld->ExecuteMenuCommand(P::Menu_Shadows, 2);
+    EXPECT_EQ(w.GetShadowType(), 1u);
+    EXPECT_EQ(w.GetForceShadowRender(), 1);
+    const int iShadows = w.GetRenderShadows();
+    kWorld->ExecuteMenuCommand(P::Menu_Shadows, 0);
+    EXPECT_EQ(w.GetRenderShadows(), iShadows ? 0 : 1);
+    EXPECT_EQ(kWorld->lpGS->GetMaterialCreationData().dShadowType, iShadows ? 0 : 1);
+    const int iNormals = kWorld->lpGS->GetMaterialCreationData().dUseNormalMaps;
+    kWorld->ExecuteMenuCommand(P::Menu_View, 20);
+    EXPECT_EQ(kWorld->lpGS->GetMaterialCreationData().dUseNormalMaps, iNormals ? 0 : 1);
+    for (const auto& k : std::vector<std::pair<unsigned long, int>>{{0, 0}, {5, 4}, {14, 6}, {21, 7}})
+    {
+        kWorld->ExecuteMenuCommand(P::Menu_Statistics, k.first);
+        EXPECT_EQ(kWorld->iStatisticsMode, k.second) << k.first;
+    }
+    const int iFlush = kWorld->lpGS->GetDriverFlushStatus();
+    kWorld->ExecuteMenuCommand(P::Menu_Statistics, 4);
+    EXPECT_EQ(kWorld->lpGS->GetDriverFlushStatus(), iFlush == 1 ? 0 : 1);
+    const int iOverlay = kWorld->bOverlay;
+    kWorld->ExecuteMenuCommand(P::Menu_View, 2);
+    EXPECT_EQ(kWorld->bOverlay, iOverlay ? 0 : 1);
+}
+
+TEST(WorldMenus, SaveWritesTheLevelAndTheLocksAndIdThreeCaptures)
+{
+    CPanelsWorld kWorld(L"menus_save");
+    const std::wstring kInfo = kWorld.Level().Path(L"editinfo.txt");
+    const std::vector<unsigned char> kBefore = ReadBytes(kInfo);
+    DeleteFileW(kInfo.c_str());
+    DeleteFileW(kWorld.Level().Path(L"level.terrain_height").c_str());
+    EXPECT_EQ(kWorld->SaveMap(nullptr), Res_Ok);
+    EXPECT_EQ(ReadBytes(kInfo), kBefore);
+    EXPECT_TRUE(FileExists(kWorld.Level().Path(L"level.terrain_height")));
+    // "Exit" posts the quit message.
+    kWorld->ExecuteMenuCommand(P::Menu_File, 5);
+    MSG m;
+    EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    // View id 3: the animation capture runs to its end at once.
+    for (int i = 0; i < 30; ++i)
+        DeleteFileW((L"screenshots\\movie\\animation_000" + std::wstring(i < 10 ? L"0" : L"") + std::to_wstring(i) +
+                     L".tga").c_str());
+    kWorld->ExecuteMenuCommand(P::Menu_View, 3);
+    EXPECT_EQ(kWorld->iAnimationFrame, -1);
+    EXPECT_TRUE(FileExists(L"screenshots\\movie\\animation_00029.tga"));
+}
+
+TEST(WorldMenus, TheToolWindowLaysOutItsRowAndAnswersItsNotices)
+{
+    CPanelsWorld kWorld(L"menus_layout");
+    CGui_Window* lpTool = Host()->lpToolPage;
+    EXPECT_EQ(SendMessageW(lpTool->GetHwnd(), WM_SIZE, 0, 0), 1);
+    EXPECT_EQ(lpTool->GetControl(0)->GetX(), 2);
+    EXPECT_EQ(lpTool->GetControl(0)->GetY(), 2);
+    EXPECT_EQ(lpTool->GetControl(0)->GetHeight(), 21);
+    EXPECT_EQ(lpTool->GetControl(1)->GetX(), 2 + lpTool->GetControl(0)->GetWidth());
+    EXPECT_EQ(lpTool->GetControl(1)->GetWidth(), 5);
+    EXPECT_EQ(lpTool->GetControl(10)->GetX() + lpTool->GetControl(10)->GetWidth(), lpTool->GetWidth() - 2);
+    EXPECT_EQ(lpTool->GetControl(11)->GetY(), 24);
+    EXPECT_EQ(lpTool->GetControl(11)->GetHeight(), lpTool->GetHeight() - 26);
+    // A change from another control: 1, nothing refreshed; a separator's
+    // click opens nothing.
+    EXPECT_EQ(SendMessageW(lpTool->GetHwnd(), WM_USER + 106, 3, 0), 1);
+    EXPECT_EQ(SendMessageW(lpTool->GetHwnd(), WM_USER + 100, 1, 0), 0);
+    EXPECT_EQ(kWorld->MessageLoop_Desktop(nullptr, WM_SIZE, 0, 0), Res_Error);
+}

@@ -1,0 +1,141 @@
+// Support of the panels' tests: a plug-in booted on a scratch copy of the
+// small sample level, with its tool window shown over the 3D page (so real
+// input reaches the map display), a map description of another size, a
+// modal box or menu answered from a driver thread, and bitmap and TGA
+// read-back.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core_gui_bitmap.h"
+#include "core_gui_tab.h"
+#include "core_gui_window.h"
+#include "core_test_gui.h"
+#include "plugin_world_test_support.h"
+#include "ulmex_kyr_terrain_worldinitdata.h"
+
+namespace panelstest
+{
+using namespace worldtest;
+
+// A booted plug-in on its own level copy, the tool page shown at (0, 0)
+// with the given tab in front.
+class CPanelsWorld
+{
+public:
+    explicit CPanelsWorld(const std::wstring& kName, unsigned long dwTab = CPluginSystem::Tab_Terrain)
+        : kLevel(kName), kWorld(kLevel.Folder())
+    {
+        CGui_Window* lpTool = Host()->lpToolPage;
+        SetWindowPos(lpTool->GetHwnd(), HWND_TOP, 0, 0, 1400, 580, SWP_SHOWWINDOW);
+        lpTool->RefreshSize();
+        lpTool->Resize();
+        if (kWorld->GetTabControl())
+            kWorld->GetTabControl()->ActivateTab(dwTab);
+        guitest::PumpIdle(30);
+    }
+    ~CPanelsWorld() { ShowWindow(Host()->lpToolPage->GetHwnd(), SW_HIDE); }
+    CPluginSystem* operator->() const { return kWorld.Get(); }
+    CPluginSystem* Get() const { return kWorld.Get(); }
+    const CLevelCopy& Level() const { return kLevel; }
+    CWorldData& World() const { return kWorld->GetWorld(); }
+
+private:
+    CLevelCopy kLevel;
+    CWorldPlugin kWorld;
+};
+
+// Gives the world a map description of w x h sectors of 16 squares of 3 m
+// (only the description: the level's own data keep their size) and a
+// cleared selection of that size.
+inline void ResizeMap(CPluginSystem* lpSystem, unsigned long w, unsigned long h)
+{
+    const std::wstring kPath = L"tests\\plugin_world_panels_mapinfo.txt";
+    WriteWideFile(kPath, L"\t{\r\n\taddlookuptexelspersquare: 4\r\n\taddmapwidth: " + std::to_wstring(w * 16) +
+                             L"\r\n\taddmapheight: " + std::to_wstring(h * 16) +
+                             L"\r\n\taddsectorwidth: 16\r\n\taddsectorheight: 16\r\n\taddsquaresize: 3.000000\r\n\t}\r\n");
+    lpSystem->GetWorld().GetWorldInitData()->LoadFromFile(kPath.c_str(), nullptr);
+    DeleteFileW(kPath.c_str());
+    lpSystem->dwNumSectorsX = w;
+    lpSystem->dwNumSectorsY = h;
+    TMatrix<int>* s = lpSystem->GetSectorSelection();
+    s->Create(w, h);
+    for (unsigned long y = 0; y < h; ++y)
+        for (unsigned long x = 0; x < w; ++x)
+            *s->GetData(x, y) = 0;
+}
+
+inline unsigned long CountSelected(CPluginSystem* lpSystem)
+{
+    unsigned long n = 0;
+    TMatrix<int>* s = lpSystem->GetSectorSelection();
+    for (unsigned long y = 0; y < s->GetHeight(); ++y)
+        for (unsigned long x = 0; x < s->GetWidth(); ++x)
+            n += *s->GetData(x, y) == 1 ? 1 : 0;
+    return n;
+}
+
+// Runs the call while a driver thread does the answer (a box, a menu).
+inline void WithAnswer(const std::function<void()>& fAnswer, const std::function<void()>& fCall)
+{
+    guitest::CDriverThread kDriver(fAnswer);
+    fCall();
+    kDriver.Join(20000);
+}
+
+// The box titled "WARNING!!!" answered with the button; its text.
+inline std::wstring AnswerWarning(int iButton, const std::function<void()>& fCall)
+{
+    std::wstring kText;
+    WithAnswer([&] { guitest::AnswerMessageBox(L"WARNING!!!", iButton, &kText); }, fCall);
+    return kText;
+}
+
+// 0xRRGGBB of a bitmap's pixel.
+inline unsigned long BitmapPixel(CGui_Bitmap& kBitmap, int x, int y)
+{
+    HDC hDC = CreateCompatibleDC(nullptr);
+    HBITMAP hOld = kBitmap.Activate(hDC);
+    const unsigned long p = guitest::PixelOf(hDC, x, y);
+    kBitmap.Deactivate(hDC, hOld);
+    DeleteDC(hDC);
+    return p;
+}
+
+// An uncompressed 32-bit TGA read back: size and pixels (0xAARRGGBB, first
+// row on top); empty when the file is not one.
+struct STga
+{
+    unsigned long w = 0, h = 0;
+    std::vector<unsigned long> kPixels;
+    unsigned long At(unsigned long x, unsigned long y) const { return kPixels[y * w + x]; }
+};
+
+inline STga ReadTga(const std::wstring& kPath)
+{
+    STga t;
+    const std::vector<unsigned char> b = ReadBytes(kPath);
+    if (b.size() < 18 || b[2] != 2 || b[16] != 32)
+        return t;
+    const unsigned long w = b[12] | (b[13] << 8), h = b[14] | (b[15] << 8);
+    const size_t o = 18 + b[0];
+    if (b.size() < o + size_t(w) * h * 4)
+        return t;
+    const bool bTopDown = (b[17] & 0x20) != 0;
+    t.w = w;
+    t.h = h;
+    t.kPixels.resize(size_t(w) * h);
+    for (unsigned long y = 0; y < h; ++y)
+        for (unsigned long x = 0; x < w; ++x)
+        {
+            const size_t i = o + (size_t(bTopDown ? y : h - 1 - y) * w + x) * 4;
+            t.kPixels[size_t(y) * w + x] = b[i] | (b[i + 1] << 8) | (b[i + 2] << 16) | (unsigned long)(b[i + 3]) << 24;
+        }
+    return t;
+}
+} // namespace panelstest
