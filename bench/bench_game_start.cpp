@@ -28,13 +28,14 @@ namespace
 {
 HANDLE ghFirstFrame = nullptr;
 
-// After the create hook: one frame (presented), the signal, the quit.
+// After the create hook: one frame (presented), the signal, then the quit a
+// player's Alt+F4 or the menu's exit makes.
 void FirstFrameAndQuit(CEngine_System& kSystem)
 {
     kSystem.MoveTime();
     if (ghFirstFrame)
         SetEvent(ghFirstFrame);
-    PostQuitMessage(0);
+    QuitGame(kSystem.GetGraphics());
 }
 
 class CBenchGameSystem : public CSystem
@@ -93,6 +94,18 @@ int RunEmptyChild(HINSTANCE hInstance)
     return 0;
 }
 
+// A child quits by itself after its first frame; one that has not ended
+// within a minute (or never reached its first frame) is ended, with a note,
+// so no child outlives the benchmark.
+void EndChild(HANDLE hProcess, const wchar_t* lpKind)
+{
+    if (WaitForSingleObject(hProcess, 60000) == WAIT_OBJECT_0)
+        return;
+    TerminateProcess(hProcess, 1);
+    WaitForSingleObject(hProcess, 10000);
+    std::printf("note: a %ls child did not end within 60 s of its first frame and was ended\n", lpKind);
+}
+
 // One child start: seconds from CreateProcess to its first frame, or -1.
 double TimeChild(const wchar_t* lpKind, int iRound)
 {
@@ -115,7 +128,7 @@ double TimeChild(const wchar_t* lpKind, int iRound)
     HANDLE hWait[2] = {hEvent, kProcess.hProcess};
     const DWORD dwWhich = WaitForMultipleObjects(2, hWait, FALSE, 120000);
     const double d = Now() - d0;
-    WaitForSingleObject(kProcess.hProcess, 60000);
+    EndChild(kProcess.hProcess, lpKind);
     CloseHandle(kProcess.hThread);
     CloseHandle(kProcess.hProcess);
     CloseHandle(hEvent);

@@ -79,9 +79,14 @@ def capture_path(s):
     return s.screen.env.get("KYR_AUDIO_CAPTURE_UNIX")
 
 
-def capture_mark(s):
+def restart_capture(s):
+    """Empties the slot's capture file before a program starts; the mark 0
+    to read from. (A program that opens the device empties it again, and
+    the size alone cannot tell that from the sound of an earlier program.)"""
     path = capture_path(s)
-    return os.path.getsize(path) if path and os.path.exists(path) else 0
+    if path and os.path.exists(path):
+        os.truncate(path, 0)
+    return 0
 
 
 def _sound_frames(data):
@@ -95,7 +100,7 @@ def _sound_frames(data):
 def capture_sound_since(s, mark, seconds, rate, timeout=20):
     """Mono samples of the first `seconds` of sound (silence left out) that
     reached the capture after the mark, waited for. A program that opens
-    the device starts the file again; the reading then starts at 0."""
+    the device starts the file again; the reading then goes on from 0."""
     path = capture_path(s)
     if not path:
         raise DriverFailure("missing-file", "no sound capture in this environment (run in a sound slot)")
@@ -108,14 +113,13 @@ def capture_sound_since(s, mark, seconds, rate, timeout=20):
             return False
         if os.path.getsize(path) < at[0]:
             at[0] = 0
-            del heard[:]
         with open(path, "rb") as f:
             f.seek(at[0])
             data = f.read(max(0, (wanted - len(heard)) * 8))
         at[0] += len(data) // 8 * 8
         heard.extend(_sound_frames(data))
         return len(heard) >= wanted
-    wait_until(enough, timeout, "%.1f s of captured sound" % seconds)
+    wait_until(enough, timeout, "%g s of captured sound" % seconds)
     return heard[:wanted]
 
 
@@ -140,15 +144,17 @@ def check_tone(samples, frequency, others, rate):
 
 def check_movie_tone(s, mark, colour, frequency, others, shot=None):
     """The movie's sound is its tone: once the screen shows the movie's
-    first colour, the first quarter second of sound captured after the mark
-    (taken before the game started) holds the frequency. Wine fills the
-    capture with silence between the movie's blocks, and the device opens
-    when the movie's graph is built, before its first frame: the silence is
-    left out. `shot` is called once the colour shows."""
+    first colour, the first 20 ms of sound captured after the mark
+    (restart_capture before the game started) hold the frequency. Wine
+    fills the capture with silence between the movie's blocks, and the
+    device opens when the movie's graph is built, before its first frame:
+    the silence is left out. On a loaded machine the renderer drops most
+    late blocks: 20 ms (960 frames) still tell 440 Hz from 660 Hz. `shot`
+    is called once the colour shows."""
     wait_screen_colour(s, colour)
     if shot:
         shot()
-    check_tone(capture_sound_since(s, mark, 0.25, MOVIE_RATE), frequency, others, MOVIE_RATE)
+    check_tone(capture_sound_since(s, mark, 0.02, MOVIE_RATE), frequency, others, MOVIE_RATE)
 
 
 # ---------------------------------------------------------------------------

@@ -84,7 +84,7 @@ def language_case(language, movie):
         game.write_config(s, language=language)
         first, _, tone = game.MOVIES[movie]
         other = 660 if tone == 440 else 440
-        mark = game.capture_mark(s)
+        mark = game.restart_capture(s)
         p = s.start(game.GAME)
         p.wait_window(title="^KyR Intro", visible=False, timeout=60)
         game.check_movie_tone(s, mark, first, tone, [other])

@@ -32,7 +32,7 @@ def stage_start(s, number):
     its first colour (red, English) and its 440 Hz tone reaches the
     speakers."""
     first, _, tone = game.MOVIES["english"]
-    mark = game.capture_mark(s)
+    mark = game.restart_capture(s)
     s.game = s.start(game.GAME)
     s.game.wait_window(title="^KyR Intro", visible=False, timeout=60)
     game.check_movie_tone(s, mark, first, tone, [660], shot=lambda: shot(s, number, "start"))
