@@ -9,6 +9,8 @@
 // that crashes fail fast (tools/tests/crash_report_test.sh). With =raw the
 // test removes the filter first, to show that Wine's own unhandled path
 // (its debugger switched off) ends the program too.
+#include "core_test_address.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,22 +23,9 @@ namespace
 {
 const int kMaxFrames = 32;
 
-// "core.dll+0x1a2b3" for an address inside a module, else the bare address.
 void DescribeAddress(DWORD64 qwAddress, char* lpText, size_t dwSize)
 {
-    HMODULE hModule = nullptr;
-    char szPath[MAX_PATH] = "";
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCSTR>(qwAddress), &hModule) &&
-        GetModuleFileNameA(hModule, szPath, MAX_PATH))
-    {
-        const char* lpName = std::strrchr(szPath, '\\');
-        lpName = lpName ? lpName + 1 : szPath;
-        std::snprintf(lpText, dwSize, "%s+0x%llx", lpName,
-                      static_cast<unsigned long long>(qwAddress - reinterpret_cast<DWORD64>(hModule)));
-        return;
-    }
-    std::snprintf(lpText, dwSize, "0x%llx", static_cast<unsigned long long>(qwAddress));
+    test_address::Describe(reinterpret_cast<const void*>(qwAddress), lpText, dwSize);
 }
 
 // Appends the frames of the crashed thread, unwound from its context.

@@ -15,6 +15,8 @@
 // running test; the program goes on.
 //
 // Without the variable nothing is installed.
+#include "core_test_address.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -79,30 +81,13 @@ bool IsOurs(void* p)
     return h->qwTag == TagOf(h);
 }
 
-void Describe(void* lpAddress, char* lpText, size_t dwSize)
-{
-    HMODULE hModule = nullptr;
-    char szPath[MAX_PATH] = "";
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCSTR>(lpAddress), &hModule) &&
-        GetModuleFileNameA(hModule, szPath, MAX_PATH))
-    {
-        const char* lpName = std::strrchr(szPath, '\\');
-        std::snprintf(
-            lpText, dwSize, "%s+0x%llx", lpName ? lpName + 1 : szPath,
-            static_cast<unsigned long long>(static_cast<char*>(lpAddress) - reinterpret_cast<char*>(hModule)));
-        return;
-    }
-    std::snprintf(lpText, dwSize, "%p", lpAddress);
-}
-
 size_t AppendStack(char* lpText, size_t n, size_t dwSize, const char* lpTitle, void* const* lpFrames)
 {
     n += std::snprintf(lpText + n, dwSize - n, "\n  %s:", lpTitle);
     for (int i = 0; i < kStackDepth && lpFrames[i] && n + 128 < dwSize; ++i)
     {
         char sz[MAX_PATH + 32];
-        Describe(lpFrames[i], sz, sizeof(sz));
+        test_address::Describe(lpFrames[i], sz, sizeof(sz));
         n += std::snprintf(lpText + n, dwSize - n, " %s", sz);
     }
     return n;
