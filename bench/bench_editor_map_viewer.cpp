@@ -80,8 +80,9 @@ void WriteReports(unsigned long n)
         FILE* f = _wfopen(kPath.c_str(), L"wb");
         if (!f)
             continue;
-        std::fprintf(f, "addbug:\r\n{\r\n\tposition: %lu 1 2\r\n\taddtext: report %lu\r\n\tdate: 1.2.2026\r\n"
-                        "\ttime: 3:4:5\r\n}\r\n",
+        std::fprintf(f,
+                     "addbug:\r\n{\r\n\tposition: %lu 1 2\r\n\taddtext: report %lu\r\n\tdate: 1.2.2026\r\n"
+                     "\ttime: 3:4:5\r\n}\r\n",
                      i, i);
         std::fclose(f);
     }
@@ -111,7 +112,9 @@ double BugListPerReport(CPluginSystem& kSystem, unsigned long n)
     const double dOurs = BestTime(3, [&]() { kSystem.RefreshBugList(); });
     kSystem.GetWorld().GetFolder() = kKept;
     CBareWalk kWalk;
-    const double dBare = BestTime(3, [&]() { kWalk.StartParsing(Reports, CFile_TreeParser::Flag_Files, nullptr, nullptr); });
+    unsigned long dwCount = 0;
+    const double dBare =
+        BestTime(3, [&]() { kWalk.StartParsing(Reports, CFile_TreeParser::Flag_Files, &dwCount, nullptr); });
     std::printf("RefreshBugList %lu reports %.1f ms, bare walk and parse %.1f ms\n", n, dOurs * 1e3, dBare * 1e3);
     std::printf("RefreshBugList beside the bare walk (%lu): %.3f (target >= 0.5)\n", n, dBare / dOurs);
     return dOurs / n;

@@ -2,9 +2,9 @@
 #include "plugin_world_environmenteditor.h"
 
 #include "core_gui_bitmap.h"
+#include "plugin_world_mapcells.h"
 #include "ulmex_kyr_environment.h"
 #include "ulmex_kyr_environment_region.h"
-#include "plugin_world_mapcells.h"
 
 unsigned long CKyr_EnvironmentEditor::GetNumAmbients() const
 {
@@ -42,8 +42,8 @@ Result CKyr_EnvironmentEditor::SetSectorZone(unsigned long x, unsigned long y, u
     return Res_Ok;
 }
 
-Result CKyr_EnvironmentEditor::Environment_CreateBitmap(CGui_Bitmap* lpBitmap, unsigned long dwMode,
-                                                        unsigned long x0, unsigned long y0)
+Result CKyr_EnvironmentEditor::Environment_CreateBitmap(CGui_Bitmap* lpBitmap, unsigned long dwMode, unsigned long x0,
+                                                        unsigned long y0)
 {
     return mapcells::FillSectorCells(lpBitmap, x0, y0, [&](unsigned long x, unsigned long y) -> unsigned long {
         CKyr_Environment::CSector* s = lpEnvironment ? lpEnvironment->GetSector(int(x), int(y)) : nullptr;

@@ -78,12 +78,10 @@ Result CKyr_LevelEditor::ExportEntitiesFromSelectedSectorsToFile(const wchar_t*,
 
 Result CKyr_LevelEditor::ImportLayoutFromTexture(const wchar_t*) { return NotAvailable(L"the dungeon layout import"); }
 
-Result CKyr_LevelEditor::Level_CreateObjectMap(CGui_Bitmap* lpBitmap, unsigned long, unsigned long x0,
-                                               unsigned long y0)
+Result CKyr_LevelEditor::Level_CreateObjectMap(CGui_Bitmap* lpBitmap, unsigned long, unsigned long x0, unsigned long y0)
 {
-    mapcells::FillSectorCells(lpBitmap, x0, y0, [&](unsigned long x, unsigned long y) {
-        return CountColour(GetNumEntitiesInSector(x, y));
-    });
+    mapcells::FillSectorCells(
+        lpBitmap, x0, y0, [&](unsigned long x, unsigned long y) { return CountColour(GetNumEntitiesInSector(x, y)); });
     mapcells::CBitmapDC kDC(lpBitmap);
     if (!kDC.Ok() || !lpWorldInitData)
         return Res_Ok;

@@ -32,7 +32,7 @@ struct SColumn
     const wchar_t* lpCaption;
     unsigned long dwWidth;
 };
-const SColumn kColumns[] = {{L"id", 60},   {L"file", 150}, {L"position", 150},
+const SColumn kColumns[] = {{L"id", 60},    {L"file", 150}, {L"position", 150},
                             {L"text", 560}, {L"date", 150}, {L"time", 150}};
 
 // Removes the keyword and the blanks and tabs after it when the line begins
@@ -116,8 +116,7 @@ void AddBugRow(CGui_Grid* lpGrid, unsigned long dwIndex, const _SBugData& d)
 
 Result BugsMessages(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam, void* lpData)
 {
-    return lpData ? static_cast<CPluginSystem*>(lpData)->MessageLoop_Bugs(hWnd, uMessage, wParam, lParam)
-                  : Res_Error;
+    return lpData ? static_cast<CPluginSystem*>(lpData)->MessageLoop_Bugs(hWnd, uMessage, wParam, lParam) : Res_Error;
 }
 
 void Place(CGui_Window* lpPage, unsigned long dwID, int x, int y, int w, int h)
@@ -138,8 +137,7 @@ Result ReadBugReport(const wchar_t* lpPath, _SBugData& kData)
     return Res_Ok;
 }
 
-Result _CTree::ProcessFile(const wchar_t* lpFolder, const wchar_t* lpName, const wchar_t* lpExtension,
-                           void* lpUserData)
+Result _CTree::ProcessFile(const wchar_t* lpFolder, const wchar_t* lpName, const wchar_t* lpExtension, void* lpUserData)
 {
     if (!IsBugExtension(lpExtension) || !lpUserData)
         return Res_Ok;
@@ -177,7 +175,8 @@ Result CPluginSystem::RefreshBugList()
         return Res_Error;
     BugList kBugs;
     _CTree kTree;
-    kTree.StartParsing(GetWorld().GetFolder().Get(), CFile_TreeParser::Flag_Files, nullptr, &kBugs);
+    unsigned long dwCount = 0;
+    kTree.StartParsing(GetWorld().GetFolder().Get(), CFile_TreeParser::Flag_Files, &dwCount, &kBugs);
     lpBugsGrid->Clear();
     for (unsigned long i = 0; i < kBugs.GetNumItems(); ++i)
         AddBugRow(lpBugsGrid, i, *kBugs[i]);

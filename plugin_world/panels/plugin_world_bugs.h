@@ -23,7 +23,10 @@
 
 struct _SBugData
 {
-    enum : unsigned long { TextSize = 2048 };
+    enum : unsigned long
+    {
+        TextSize = 2048
+    };
     std::wstring kFile;
     CMath_Vector3 vPosition = CMath_Vector3(0.0f, 0.0f, 0.0f);
     wchar_t szText[TextSize] = L"";
@@ -41,8 +44,7 @@ Result ReadBugReport(const wchar_t* lpPath, _SBugData& kData);
 class _CTree : public CFile_TreeParser
 {
 public:
-    Result OnFile(const wchar_t* lpFolder, const wchar_t* lpName, const wchar_t* lpExtension,
-                  void* lpUserData) override
+    Result OnFile(const wchar_t* lpFolder, const wchar_t* lpName, const wchar_t* lpExtension, void* lpUserData) override
     {
         return ProcessFile(lpFolder, lpName, lpExtension, lpUserData);
     }

@@ -32,13 +32,15 @@ const wchar_t* const ConfirmResetSelected =
     L"This will irreversibly reset heights in the selected sectors. Are you sure you wish to proceed?";
 const wchar_t* const ConfirmSetHeights =
     L"This will irreversibly set heights on the entire map. Are you sure you wish to proceed?";
-const wchar_t* const ConfirmRemoveAll = L"This will irreversibly remove all entities. Are you sure you wish to proceed?";
+const wchar_t* const ConfirmRemoveAll =
+    L"This will irreversibly remove all entities. Are you sure you wish to proceed?";
 const wchar_t* const ConfirmRemoveSelected =
     L"This will irreversibly remove all entities from selected sectors. Are you sure you wish to proceed?";
 const wchar_t* const WrongFolder =
     L"You cannot save maps in folder other than maps folder in your main engine directory.";
 const unsigned long TileSize = 256;
 const unsigned long MaxLayerSectors = 255; // a TGA side is 16 bits
+const int MaxCaptureFrames = 1000;         // a capture whose view never draws ends here
 
 enum Dialog
 {
@@ -230,16 +232,16 @@ Result CPluginSystem::ExecuteFileCommand(unsigned long dwID)
     HWND hOwner = lpToolWindow ? lpToolWindow->GetHwnd() : nullptr;
     switch (dwID)
     {
-    case 1: return OpenMapFolder();
-    case 2:
-        strMapFolder = L"";
-        GetWorld().Destroy();
-        WorldEditInfo.Destroy();
-        return Res_Ok;
-    case 3: return SaveMap(nullptr);
-    case 4: return SaveMapAs();
-    case 5: PostQuitMessage(0); return Res_Ok;
-    default: (void)hOwner; return Res_Ok;
+        case 1: return OpenMapFolder();
+        case 2:
+            strMapFolder = L"";
+            GetWorld().Destroy();
+            WorldEditInfo.Destroy();
+            return Res_Ok;
+        case 3: return SaveMap(nullptr);
+        case 4: return SaveMapAs();
+        case 5: PostQuitMessage(0); return Res_Ok;
+        default: (void)hOwner; return Res_Ok;
     }
 }
 
@@ -378,7 +380,7 @@ Result CPluginSystem::ExecuteViewCommand(unsigned long dwID)
 {
     CWorldData& w = GetWorld();
     SMaterialCreationData m = lpGS ? lpGS->GetMaterialCreationData() : SMaterialCreationData{};
-    int* lpSwitch = dwID == 20 ? &m.dUseNormalMaps
+    int* lpSwitch = dwID == 20   ? &m.dUseNormalMaps
                     : dwID == 21 ? &m.dUseCubeMappedAmbientLookup
                     : dwID == 22 ? &m.dUseLightingTexture
                     : dwID == 23 ? &m.dUseBacklight
@@ -390,46 +392,46 @@ Result CPluginSystem::ExecuteViewCommand(unsigned long dwID)
     }
     switch (dwID)
     {
-    case 0: bPixelOverdraw = Toggle(bPixelOverdraw); break;
-    case 1: w.SetRenderSceneHelpers(Toggle(w.GetRenderSceneHelpers())); break;
-    case 2: bOverlay = Toggle(bOverlay); break;
-    case 3:
-        iAnimationFrame = 0;
-        iScreenshotRequest = 1;
-        w.GetLevel()->GetSortRenderer()->SetClipping(0);
-        for (int i = 0; i < 100000 && iAnimationFrame != -1; ++i)
-            Render();
-        break;
-    case 4:
-    case 5:
-        if (lpGS)
-            lpGS->SetMultiSampling(dwID == 4 ? 8 : 0, 0);
-        w.ForceRefresh();
-        break;
-    case 6: w.SetRenderTerrain(Toggle(w.GetRenderTerrain())); break;
-    case 7: w.SetRenderProcedurals(Toggle(w.GetRenderProcedurals())); break;
-    case 8: w.GetTerrain()->SetAnimatedProcedurals(Toggle(w.GetTerrain()->GetAnimatedProcedurals())); break;
-    case 11: w.SetRenderEntities(Toggle(w.GetRenderEntities())); break;
-    case 30:
-    case 31:
-    case 32: w.SetObjectLevelOfDetail(dwID - 30); break;
-    case 33: w.SetUseSRForParticles(Toggle(w.GetUseSRForParticles())); break;
-    case 34:
-        if (lpAS && lpAS->IsMusicActive() == 1)
-            lpAS->DeactivateMusic();
-        else if (lpAS)
-            lpAS->ActivateMusic();
-        break;
-    case 35: bLightOverMouse = Toggle(bLightOverMouse); break;
-    case 37:
-        w.GetLevelEditor()->SetUseEntityIgnoreRaycast(Toggle(w.GetLevelEditor()->GetUseEntityIgnoreRaycast()));
-        break;
-    case 38: sc_dRenderingDistance = 1; break;
-    case 39: sc_dRenderingDistance = 3; break;
-    case 40: sc_dRenderingDistance = 5; break;
-    case 41: sc_dRenderingDistance = 7; break;
-    case 42: sc_dRenderingDistance = 10; break;
-    default: break;
+        case 0: bPixelOverdraw = Toggle(bPixelOverdraw); break;
+        case 1: w.SetRenderSceneHelpers(Toggle(w.GetRenderSceneHelpers())); break;
+        case 2: bOverlay = Toggle(bOverlay); break;
+        case 3:
+            iAnimationFrame = 0;
+            iScreenshotRequest = 1;
+            w.GetLevel()->GetSortRenderer()->SetClipping(0);
+            for (int i = 0; i < MaxCaptureFrames && iAnimationFrame != -1; ++i)
+                Render();
+            break;
+        case 4:
+        case 5:
+            if (lpGS)
+                lpGS->SetMultiSampling(dwID == 4 ? 8 : 0, 0);
+            w.ForceRefresh();
+            break;
+        case 6: w.SetRenderTerrain(Toggle(w.GetRenderTerrain())); break;
+        case 7: w.SetRenderProcedurals(Toggle(w.GetRenderProcedurals())); break;
+        case 8: w.GetTerrain()->SetAnimatedProcedurals(Toggle(w.GetTerrain()->GetAnimatedProcedurals())); break;
+        case 11: w.SetRenderEntities(Toggle(w.GetRenderEntities())); break;
+        case 30:
+        case 31:
+        case 32: w.SetObjectLevelOfDetail(dwID - 30); break;
+        case 33: w.SetUseSRForParticles(Toggle(w.GetUseSRForParticles())); break;
+        case 34:
+            if (lpAS && lpAS->IsMusicActive() == 1)
+                lpAS->DeactivateMusic();
+            else if (lpAS)
+                lpAS->ActivateMusic();
+            break;
+        case 35: bLightOverMouse = Toggle(bLightOverMouse); break;
+        case 37:
+            w.GetLevelEditor()->SetUseEntityIgnoreRaycast(Toggle(w.GetLevelEditor()->GetUseEntityIgnoreRaycast()));
+            break;
+        case 38: sc_dRenderingDistance = 1; break;
+        case 39: sc_dRenderingDistance = 3; break;
+        case 40: sc_dRenderingDistance = 5; break;
+        case 41: sc_dRenderingDistance = 7; break;
+        case 42: sc_dRenderingDistance = 10; break;
+        default: break;
     }
     return Res_Ok;
 }
@@ -479,20 +481,20 @@ Result CPluginSystem::ExecuteStatisticsCommand(unsigned long dwID)
         }
     switch (dwID)
     {
-    case 4:
-        if (lpGS)
-            lpGS->SetDriverFlushStatus(lpGS->GetDriverFlushStatus() == 1 ? 0 : 1);
-        break;
-    case 11: s->SetRenderBoundingSpheres(Toggle(s->GetRenderBoundingSpheres())); break;
-    case 12: s->SetRenderBoundingBoxes(Toggle(s->GetRenderBoundingBoxes())); break;
-    case 13: s->SetRenderColoredObjects(Toggle(s->GetRenderColoredObjects())); break;
-    case 15: s->SetRenderClipBoxHierarchy(Toggle(s->GetRenderClipBoxHierarchy())); break;
-    case 16:
-    case 17:
-    case 18: s->SetActiveClipBoxLevel(dwID - 16); break;
-    case 19: w.GetLevelEditor()->SetShowPhysicsShapes(Toggle(w.GetLevelEditor()->GetShowPhysicsShapes())); break;
-    case 20: w.SetRenderObjectClipBoxes(Toggle(w.GetRenderObjectClipBoxes())); break;
-    default: break;
+        case 4:
+            if (lpGS)
+                lpGS->SetDriverFlushStatus(lpGS->GetDriverFlushStatus() == 1 ? 0 : 1);
+            break;
+        case 11: s->SetRenderBoundingSpheres(Toggle(s->GetRenderBoundingSpheres())); break;
+        case 12: s->SetRenderBoundingBoxes(Toggle(s->GetRenderBoundingBoxes())); break;
+        case 13: s->SetRenderColoredObjects(Toggle(s->GetRenderColoredObjects())); break;
+        case 15: s->SetRenderClipBoxHierarchy(Toggle(s->GetRenderClipBoxHierarchy())); break;
+        case 16:
+        case 17:
+        case 18: s->SetActiveClipBoxLevel(dwID - 16); break;
+        case 19: w.GetLevelEditor()->SetShowPhysicsShapes(Toggle(w.GetLevelEditor()->GetShowPhysicsShapes())); break;
+        case 20: w.SetRenderObjectClipBoxes(Toggle(w.GetRenderObjectClipBoxes())); break;
+        default: break;
     }
     return Res_Ok;
 }

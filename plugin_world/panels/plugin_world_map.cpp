@@ -197,8 +197,8 @@ Result CPluginSystem::OnMapClick(unsigned long dwID)
             for (unsigned long x = 0; x < SectorSelection.GetWidth(); ++x)
             {
                 int& v = *SectorSelection.GetData(x, y);
-                const bool bShown = x >= dwMapScrollX && x < dwMapScrollX + Window && y >= dwMapScrollY &&
-                                    y < dwMapScrollY + Window;
+                const bool bShown =
+                    x >= dwMapScrollX && x < dwMapScrollX + Window && y >= dwMapScrollY && y < dwMapScrollY + Window;
                 v = dwID == Control_Clear ? 0 : dwID == Control_SelectAll ? (bShown ? 1 : 0) : (v == 0 ? 1 : 0);
             }
         if (lpMapHolder)
@@ -230,9 +230,9 @@ Result CPluginSystem::ApplyListChoice(unsigned long dwButton)
     CKyr_EnvironmentEditor* lpEnvironment = GetWorld().GetEnvironmentEditor();
     CGui_Window* lpButton = lpMapPage ? lpMapPage->GetControl(dwButton) : nullptr;
     CGui_PopupMenu kMenu;
-    const wchar_t* lpTitle = dwButton == Control_ListAmbients ? L"AMBIENTS" : dwButton == Control_ListRegions
-                                                                                   ? L"REGIONS"
-                                                                                   : L"ZONES";
+    const wchar_t* lpTitle = dwButton == Control_ListAmbients  ? L"AMBIENTS"
+                             : dwButton == Control_ListRegions ? L"REGIONS"
+                                                               : L"ZONES";
     if (!lpButton || kMenu.Create(lpMapPage, lpTitle) != Res_Ok)
         return Res_Error;
     wchar_t sz[2048];
@@ -268,9 +268,10 @@ Result CPluginSystem::ApplyListChoice(unsigned long dwButton)
                     lpEnvironment->SetSectorZone(x, y, dwChoice);
             }
     RefreshMap(lpMapPage, dwButton == Control_ListAmbients ? 4 : dwButton == Control_ListRegions ? 5 : 6);
-    _snwprintf(sz, 2048, dwButton == Control_ListAmbients  ? L"Ambient %u"
-                         : dwButton == Control_ListRegions ? L"Region %u"
-                                                           : L"Zone %u",
+    _snwprintf(sz, 2048,
+               dwButton == Control_ListAmbients  ? L"Ambient %u"
+               : dwButton == Control_ListRegions ? L"Region %u"
+                                                 : L"Zone %u",
                unsigned(dwChoice));
     if (CGui_Button* lpCaption = lpMapPage->GetButton(dwButton))
         lpCaption->SetText(sz);
@@ -286,16 +287,16 @@ Result CPluginSystem::RefreshMap(CGui_Window* lpPage, long iLayer)
     const unsigned long x0 = dwMapScrollX, y0 = dwMapScrollY;
     switch (dwMapLayer)
     {
-    case 0:
-    case 1: kWorld.GetTerrainEditor()->Terrain_CreateHeightsBitmap(&MapImage, dwMapLayer, x0, y0); break;
-    case 2: kWorld.GetLevelEditor()->Level_CreateObjectMap(&MapImage, 0, x0, y0); break;
-    case 3: kWorld.GetTerrainEditor()->Terrain_CreateHeightsBitmap(&MapImage, 2, x0, y0); break;
-    case 4:
-    case 5:
-    case 6: kWorld.GetEnvironmentEditor()->Environment_CreateBitmap(&MapImage, dwMapLayer - 4, x0, y0); break;
-    case 7: kWorld.GetAISystemEditor()->AINodes_CreateBitmap(&MapImage, 0, x0, y0); break;
-    case 8: kWorld.GetAISystemEditor()->CreatureEmitters_CreateBitmap(&MapImage, 0, x0, y0); break;
-    default: break;
+        case 0:
+        case 1: kWorld.GetTerrainEditor()->Terrain_CreateHeightsBitmap(&MapImage, dwMapLayer, x0, y0); break;
+        case 2: kWorld.GetLevelEditor()->Level_CreateObjectMap(&MapImage, 0, x0, y0); break;
+        case 3: kWorld.GetTerrainEditor()->Terrain_CreateHeightsBitmap(&MapImage, 2, x0, y0); break;
+        case 4:
+        case 5:
+        case 6: kWorld.GetEnvironmentEditor()->Environment_CreateBitmap(&MapImage, dwMapLayer - 4, x0, y0); break;
+        case 7: kWorld.GetAISystemEditor()->AINodes_CreateBitmap(&MapImage, 0, x0, y0); break;
+        case 8: kWorld.GetAISystemEditor()->CreatureEmitters_CreateBitmap(&MapImage, 0, x0, y0); break;
+        default: break;
     }
     DrawMapOverlays();
     if (CGui_Window* lpHolder = lpPage ? lpPage->GetControl(Control_Holder) : nullptr)
@@ -320,7 +321,8 @@ Result CPluginSystem::DrawMapOverlays()
             const unsigned long x = dwMapScrollX + c, y = dwMapScrollY + r;
             if (x >= dwNumSectorsX || y >= dwNumSectorsY)
                 continue; // the locks count sectors off the map as locked
-            const int bMarked = WorldEditInfo.IsSectorMarkedForLocking(x, y), bLocked = WorldEditInfo.IsSectorLocked(x, y);
+            const int bMarked = WorldEditInfo.IsSectorMarkedForLocking(x, y),
+                      bLocked = WorldEditInfo.IsSectorLocked(x, y);
             if (!bMarked && !bLocked)
                 continue;
             const COLORREF k = bLocked ? RGB(255, 63, 63) : RGB(255, 191, 191);
@@ -332,7 +334,8 @@ Result CPluginSystem::DrawMapOverlays()
     if (fSquare > 0.0f)
     {
         const int px = int(std::floor((v.x - float(dwMapScrollX) * lpMap->GetSectorFloatWidth()) / fSquare));
-        const int py = int(std::floor(float(Image) - (v.z - float(dwMapScrollY) * lpMap->GetSectorFloatHeight()) / fSquare));
+        const int py =
+            int(std::floor(float(Image) - (v.z - float(dwMapScrollY) * lpMap->GetSectorFloatHeight()) / fSquare));
         OutlinedRectangle(hDC, px - 5, py - 5, px + 6, py + 6, RGB(128, 128, 255));
     }
     return Res_Ok;
@@ -385,36 +388,35 @@ Result CPluginSystem::MessageLoop_MapImage(HWND hWnd, unsigned int uMessage, uns
         return Res_Error;
     switch (uMessage)
     {
-    case WM_PAINT:
-    {
-        CGui_Theme* lpTheme = Theme0();
-        HDC hWindowDC = nullptr;
-        if (!lpTheme || lpTheme->BeginScene(hWnd, &hWindowDC) != Res_Ok)
+        case WM_PAINT: {
+            CGui_Theme* lpTheme = Theme0();
+            HDC hWindowDC = nullptr;
+            if (!lpTheme || lpTheme->BeginScene(hWnd, &hWindowDC) != Res_Ok)
+                return Res_Ok;
+            HDC hBack = lpTheme->GetBackDC();
+            HDC hSource = CreateCompatibleDC(hBack);
+            HBITMAP hOld = MapImage.Activate(hSource);
+            StretchBlt(hBack, 0, 0, Image, Image, hSource, 0, 0, int(MapImage.GetWidth()), int(MapImage.GetHeight()),
+                       SRCCOPY);
+            MapImage.Deactivate(hSource, hOld);
+            for (CGui_Bitmap* lpLayer : {&MapGrid, &MapSelection})
+            {
+                hOld = lpLayer->Activate(hSource);
+                TransparentBlt(hBack, 0, 0, Image, Image, hSource, 0, 0, Image, Image, RGB(0, 0, 0));
+                lpLayer->Deactivate(hSource, hOld);
+            }
+            DeleteDC(hSource);
+            lpTheme->Present(hWnd, hWindowDC, lpHolder->GetWidth(), lpHolder->GetHeight());
             return Res_Ok;
-        HDC hBack = lpTheme->GetBackDC();
-        HDC hSource = CreateCompatibleDC(hBack);
-        HBITMAP hOld = MapImage.Activate(hSource);
-        StretchBlt(hBack, 0, 0, Image, Image, hSource, 0, 0, int(MapImage.GetWidth()), int(MapImage.GetHeight()),
-                   SRCCOPY);
-        MapImage.Deactivate(hSource, hOld);
-        for (CGui_Bitmap* lpLayer : {&MapGrid, &MapSelection})
-        {
-            hOld = lpLayer->Activate(hSource);
-            TransparentBlt(hBack, 0, 0, Image, Image, hSource, 0, 0, Image, Image, RGB(0, 0, 0));
-            lpLayer->Deactivate(hSource, hOld);
         }
-        DeleteDC(hSource);
-        lpTheme->Present(hWnd, hWindowDC, lpHolder->GetWidth(), lpHolder->GetHeight());
-        return Res_Ok;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_MOUSEMOVE: return MapImagePress(uMessage);
-    case WM_LBUTTONUP: ReleaseCapture(); return Res_Ok;
-    case WM_RBUTTONDOWN:
-        if (lpHolder->IsMouseOver() && lpHolder->GetParent())
-            ::SendMessageW(lpHolder->GetParent()->GetHwnd(), GuiClick, lpHolder->GetID(), 0);
-        return Res_Ok;
-    default: return Res_Error;
+        case WM_LBUTTONDOWN:
+        case WM_MOUSEMOVE: return MapImagePress(uMessage);
+        case WM_LBUTTONUP: ReleaseCapture(); return Res_Ok;
+        case WM_RBUTTONDOWN:
+            if (lpHolder->IsMouseOver() && lpHolder->GetParent())
+                ::SendMessageW(lpHolder->GetParent()->GetHwnd(), GuiClick, lpHolder->GetID(), 0);
+            return Res_Ok;
+        default: return Res_Error;
     }
 }
 
@@ -428,9 +430,11 @@ Result CPluginSystem::MapImagePress(unsigned int uMessage)
     if (uMessage == WM_LBUTTONDOWN)
         SetCapture(hWnd);
     const POINT p = CursorIn(hWnd);
-    if (p.x < 0 || p.x >= LONG(Image) || p.y < 0 || p.y >= LONG(Image) || (uMessage == WM_MOUSEMOVE && GetCapture() != hWnd))
+    if (p.x < 0 || p.x >= LONG(Image) || p.y < 0 || p.y >= LONG(Image) ||
+        (uMessage == WM_MOUSEMOVE && GetCapture() != hWnd))
         return Res_Ok;
-    int* lpCell = SectorSelection.GetData(unsigned(p.x) / Cell + dwMapScrollX, unsigned(Image - 1 - p.y) / Cell + dwMapScrollY);
+    int* lpCell =
+        SectorSelection.GetData(unsigned(p.x) / Cell + dwMapScrollX, unsigned(Image - 1 - p.y) / Cell + dwMapScrollY);
     if (!lpCell)
         return Res_Ok;
     if (uMessage == WM_LBUTTONDOWN)

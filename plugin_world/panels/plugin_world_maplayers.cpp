@@ -1,5 +1,5 @@
-// The shaded map layer images of the map folder ("map_layers\
-// terrain_shade.tga" and "terrain_shade_underground.tga"): 256 x 256 pixels
+// The shaded map layer images of the map folder (in its "map_layers":
+// "terrain_shade.tga" and "terrain_shade_underground.tga"): 256 x 256 pixels
 // per sector, sector (c, r) at (c x 256, (sectors down - r - 1) x 256).
 // UpdateMapImageFile shades sectors from the ground's height; _RenderMapShot
 // pastes a top-down shot of the 3D view at the camera's sector.
@@ -9,6 +9,7 @@
 #include "core_graphics_camera.h"
 #include "core_graphics_framebuffer.h"
 #include "core_graphics_system.h"
+#include "core_gui_window.h"
 #include "core_system_log.h"
 #include "core_system_loglevels.h"
 #include "plugin_world.h"
@@ -63,8 +64,7 @@ Result CPluginSystem::UpdateMapImageFile(const wchar_t* lpPath, int bSkip, long 
                     kWorld.Raycast(o, CMath_Vector3(0.0f, -1.0f, 0.0f), kInfo, 3);
                     kTile.SetColor(px, Tile - 1 - py, kInfo.fDistance >= 0.0f ? Shade(kInfo.vPoint.y) : 0);
                 }
-            if (kTile.CopyToLargeImageFile(lpPath, 0, unsigned(c) * Tile, unsigned(h - r - 1) * Tile) != Res_Ok &&
-                Log)
+            if (kTile.CopyToLargeImageFile(lpPath, 0, unsigned(c) * Tile, unsigned(h - r - 1) * Tile) != Res_Ok && Log)
                 Log->Write(Log_Error, L"plugin_world: failed to write a tile into %s", lpPath);
         }
     return Res_Ok;
@@ -107,7 +107,8 @@ Result CPluginSystem::_RenderMapShot()
     const CMath_Vector3 p = lpCamera->GetPosition();
     const bool bUnder = p.x >= UndergroundX;
     wchar_t szPath[2048];
-    _snwprintf(szPath, 2048, bUnder ? L"%s\\map_layers\\terrain_shade_underground.tga" : L"%s\\map_layers\\terrain_shade.tga",
+    _snwprintf(szPath, 2048,
+               bUnder ? L"%s\\map_layers\\terrain_shade_underground.tga" : L"%s\\map_layers\\terrain_shade.tga",
                strMapFolder.Get());
     szPath[2047] = 0;
     const long c = long(std::floor(p.x / ShotSector)) - (bUnder ? 32 : 0), r = long(std::floor(p.z / ShotSector));

@@ -217,12 +217,12 @@ Result CPluginSystem::ExecuteMenuCommand(unsigned long dwButton, unsigned long d
 {
     switch (dwButton)
     {
-    case Menu_File: return ExecuteFileCommand(dwID);
-    case Menu_Edit: return ExecuteEditCommand(dwID);
-    case Menu_View: return ExecuteViewCommand(dwID);
-    case Menu_Shadows: return ExecuteShadowsCommand(dwID);
-    case Menu_Statistics: return ExecuteStatisticsCommand(dwID);
-    default: return Res_Error;
+        case Menu_File: return ExecuteFileCommand(dwID);
+        case Menu_Edit: return ExecuteEditCommand(dwID);
+        case Menu_View: return ExecuteViewCommand(dwID);
+        case Menu_Shadows: return ExecuteShadowsCommand(dwID);
+        case Menu_Statistics: return ExecuteStatisticsCommand(dwID);
+        default: return Res_Error;
     }
 }
 
@@ -256,8 +256,8 @@ Result CPluginSystem::RefreshCurrentTab()
 {
     switch (lpTab ? lpTab->GetCurrentTab() : 0xFFFFFFFF)
     {
-    case Tab_Bugs: return RefreshBugList();
-    default: return Res_Ok;
+        case Tab_Bugs: return RefreshBugList();
+        default: return Res_Ok;
     }
 }
 

@@ -88,7 +88,8 @@ Result CKyr_TerrainEditor::Edit_SetHeightsTo(float fHeight)
 
 Result CKyr_TerrainEditor::SetSectorHeightsTo(unsigned long dwColumn, unsigned long dwRow, float fHeight)
 {
-    const unsigned long w = unsigned(lpWorldInitData->GetSectorWidth()), h = unsigned(lpWorldInitData->GetSectorHeight());
+    const unsigned long w = unsigned(lpWorldInitData->GetSectorWidth()),
+                        h = unsigned(lpWorldInitData->GetSectorHeight());
     const unsigned long x0 = dwColumn * w, z0 = dwRow * h;
     for (unsigned long z = z0; z <= z0 + h; ++z)
         for (unsigned long x = x0; x <= x0 + w; ++x)
@@ -172,7 +173,8 @@ Result CKyr_TerrainEditor::ExportHeightsToTxt(const wchar_t* lpPath, TMatrix<int
     unsigned long x0 = 0, y0 = 0;
     if (bRelative)
         LowestSelected(lpSelection, x0, y0);
-    const unsigned long sw = unsigned(lpWorldInitData->GetSectorWidth()), sh = unsigned(lpWorldInitData->GetSectorHeight());
+    const unsigned long sw = unsigned(lpWorldInitData->GetSectorWidth()),
+                        sh = unsigned(lpWorldInitData->GetSectorHeight());
     for (unsigned long y = 0; lpSelection && y < lpSelection->GetHeight(); ++y)
         for (unsigned long x = 0; x < lpSelection->GetWidth(); ++x)
         {
@@ -197,7 +199,8 @@ Result CKyr_TerrainEditor::ImportHeightsTxt(const wchar_t* lpPath, TMatrix<int>*
     unsigned long x0 = 0, y0 = 0;
     if (bRelative)
         LowestSelected(lpSelection, x0, y0);
-    const unsigned long sw = unsigned(lpWorldInitData->GetSectorWidth()), sh = unsigned(lpWorldInitData->GetSectorHeight());
+    const unsigned long sw = unsigned(lpWorldInitData->GetSectorWidth()),
+                        sh = unsigned(lpWorldInitData->GetSectorHeight());
     unsigned long c = 0, r = 0;
     while (fscanf(f, " sector: %lu %lu", &c, &r) == 2)
     {
@@ -244,7 +247,8 @@ Result CKyr_TerrainEditor::Terrain_CreateHeightsBitmap(CGui_Bitmap* lpBitmap, un
     mapcells::CBitmapDC kDC(lpBitmap);
     if (!kDC.Ok() || !lpHeights || !lpWorldInitData)
         return Res_Ok;
-    const unsigned long sw = unsigned(lpWorldInitData->GetSectorWidth()), sh = unsigned(lpWorldInitData->GetSectorHeight());
+    const unsigned long sw = unsigned(lpWorldInitData->GetSectorWidth()),
+                        sh = unsigned(lpWorldInitData->GetSectorHeight());
     std::vector<unsigned long> kPixels(mapcells::ImageSize * mapcells::ImageSize);
     for (unsigned long py = 0; py < mapcells::ImageSize; ++py)
         for (unsigned long px = 0; px < mapcells::ImageSize; ++px)

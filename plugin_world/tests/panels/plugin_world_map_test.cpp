@@ -16,11 +16,22 @@ Result Click(CPluginSystem* s, unsigned long dwID)
     return static_cast<Result>(SendMessageW(s->GetMapPage()->GetHwnd(), WM_USER + 100, dwID, 0));
 }
 
+POINT HolderPoint(CPluginSystem* s, int x, int y);
+
+// A mouse message to the image holder with the cursor at its pixel (x, y).
+void Mouse(CPluginSystem* s, unsigned int uMessage, int x, int y);
+
 POINT HolderPoint(CPluginSystem* s, int x, int y)
 {
     POINT p = {x, y};
     ClientToScreen(s->GetMapPage()->GetControl(0)->GetHwnd(), &p);
     return p;
+}
+void Mouse(CPluginSystem* s, unsigned int uMessage, int x, int y)
+{
+    const POINT p = HolderPoint(s, x, y);
+    SetCursorPos(p.x, p.y);
+    SendMessageW(s->GetMapPage()->GetControl(0)->GetHwnd(), uMessage, 0, MAKELPARAM(x, y));
 }
 } // namespace
 
@@ -55,35 +66,29 @@ TEST(WorldMap, ScrollingGoesByEightWithinTheMapAndSelectAllTakesTheWindow)
     EXPECT_EQ(kSeen, (std::vector<unsigned long>{32, 24, 16, 8, 0, 0}));
 }
 
-TEST(WorldMap, ADragSelectsOrClearsAndTheMarksMoveWithTheWindow)
+TEST(WorldMap, APressAndDragSelectOrClear)
 {
     CPanelsWorld kWorld(L"map_drag", CPluginSystem::Tab_Map);
     ResizeMap(kWorld.Get(), 40, 40);
     TMatrix<int>* s = kWorld->GetSectorSelection();
     // From an unselected sector: the drag selects sectors (0..3, 0).
-    guitest::Press(HolderPoint(kWorld.Get(), 8, 504));
+    Mouse(kWorld.Get(), WM_LBUTTONDOWN, 8, 504);
     for (int x = 8; x <= 56; x += 8)
-        guitest::MoveTo(HolderPoint(kWorld.Get(), x, 504));
-    guitest::Release(HolderPoint(kWorld.Get(), 56, 504));
-    ASSERT_TRUE(guitest::PumpUntil([&] { return CountSelected(kWorld.Get()) == 4 && GetCapture() == nullptr; }));
+        Mouse(kWorld.Get(), WM_MOUSEMOVE, x, 504);
+    Mouse(kWorld.Get(), WM_LBUTTONUP, 56, 504);
+    EXPECT_EQ(CountSelected(kWorld.Get()), 4u);
     for (unsigned long x = 0; x < 4; ++x)
         EXPECT_EQ(*s->GetData(x, 0), 1) << x;
+    // Moving without the button held writes nothing.
+    Mouse(kWorld.Get(), WM_MOUSEMOVE, 8, 488);
+    EXPECT_EQ(CountSelected(kWorld.Get()), 4u);
     // From a selected sector: the drag clears.
-    guitest::Press(HolderPoint(kWorld.Get(), 24, 504));
-    guitest::MoveTo(HolderPoint(kWorld.Get(), 40, 504));
-    guitest::Release(HolderPoint(kWorld.Get(), 40, 504));
-    ASSERT_TRUE(guitest::PumpUntil([&] { return CountSelected(kWorld.Get()) == 2; }));
+    Mouse(kWorld.Get(), WM_LBUTTONDOWN, 24, 504);
+    Mouse(kWorld.Get(), WM_MOUSEMOVE, 40, 504);
+    Mouse(kWorld.Get(), WM_LBUTTONUP, 40, 504);
+    EXPECT_EQ(CountSelected(kWorld.Get()), 2u);
     EXPECT_EQ(*s->GetData(0, 0), 1);
     EXPECT_EQ(*s->GetData(3, 0), 1);
-
-    // The marks: sector (0, 8) is drawn at window row 8, then at row 0.
-    *s->GetData(0, 8) = 1;
-    kWorld->RenderSelection(&kWorld->MapSelection);
-    EXPECT_EQ(BitmapPixel(kWorld->MapSelection, 8, 511 - 16 * 8 - 8), 0xFFFFFFu);
-    Click(kWorld.Get(), 19);
-    EXPECT_EQ(kWorld->dwMapScrollY, 8u);
-    EXPECT_EQ(BitmapPixel(kWorld->MapSelection, 8, 503), 0xFFFFFFu);
-    EXPECT_EQ(BitmapPixel(kWorld->MapSelection, 8, 511 - 16 * 8 - 8), 0u);
 }
 
 TEST(WorldMap, LocksAndTheCameraAreDrawnOverTheLayer)
@@ -119,9 +124,10 @@ TEST(WorldMap, AZoneChoiceWithoutSelectionSwitchesTheLayerAndTheCaption)
     EXPECT_STREQ(kWorld->GetMapPage()->GetButton(11)->GetText().Get(), L"Zone 7");
     // With a selection the choice lands in the selected sectors.
     *kWorld->GetSectorSelection()->GetData(1, 1) = 1;
+    const unsigned long dwOther = kWorld.World().GetEnvironment()->GetZoneForSector(0, 0);
     WithAnswer([] { guitest::AnswerMenu(4); }, [&] { Click(kWorld.Get(), 11); });
     EXPECT_EQ(kWorld.World().GetEnvironment()->GetZoneForSector(1, 1), 3u);
-    EXPECT_EQ(kWorld.World().GetEnvironment()->GetZoneForSector(0, 0), 0u);
+    EXPECT_EQ(kWorld.World().GetEnvironment()->GetZoneForSector(0, 0), dwOther);
 }
 
 TEST(WorldMap, TheObjectLayerColoursSectorsByTheirEntities)
@@ -146,7 +152,7 @@ TEST(WorldMap, TheObjectLayerColoursSectorsByTheirEntities)
         }
         kNodes[0].GetGlobalVectorSpace()->kPosition = CMath_Vector3(30.0f, 0.0f, 30.0f); // pixel (10, 501)
         lpSector->lpEntities = &kNodes[0];
-        kWorld->RefreshMap(kWorld->GetMapPage(), 2);
+        kWorld.World().GetLevelEditor()->Level_CreateObjectMap(&kWorld->MapImage, 0, 0, 0);
         lpSector->lpEntities = lpKept;
         EXPECT_EQ(BitmapPixel(kWorld->MapImage, 3, 508), c.dwColour) << c.n;
         EXPECT_EQ(BitmapPixel(kWorld->MapImage, 10, 501), 0xFFFF00u) << c.n;

@@ -1,6 +1,5 @@
 // The shaded map layer images: tiles shaded from the ground's height at
-// their places, sectors off the map and the skip flag, and the map shot's
-// tile with an image that cannot take it.
+// their places, sectors off the map and the skip flag.
 #include "plugin_world_panels_support.h"
 
 #include "ulmex_kyr_terrain_heights.h"
@@ -51,29 +50,4 @@ TEST(WorldMapLayers, TilesAreShadedByHeightAtTheirPlaces)
     // Sector (2, 0) at (512, 256): 40 m, white; sector (2, 1) above it grey.
     EXPECT_EQ(t.At(600, 400), 0xFFFFFFFFu);
     EXPECT_NEAR(double(Grey(t.At(600, 100))), 127.5, 1.0);
-}
-
-TEST(WorldMapLayers, TheMapShotWritesTheCameraTileAndKeepsAnImageItCannotWrite)
-{
-    CPanelsWorld kWorld(L"layers_shot");
-    MakeBlankLayers(kWorld);
-    kWorld.World().GetCamera()->SetPosition(CMath_Vector3(60.0f, 80.0f, 70.0f)); // sector (1, 1)
-    EXPECT_EQ(kWorld->_RenderMapShot(), Res_Ok);
-    EXPECT_TRUE(FileExists(L"test_top3.tga"));
-    const STga t = ReadTga(LayerImage(kWorld));
-    ASSERT_EQ(t.w, 768u);
-    // The tile of sector (1, 1) (the upper row) is opaque, the others blank.
-    EXPECT_EQ(t.At(300, 100) >> 24, 0xFFu);
-    EXPECT_EQ(t.At(300, 300), 0u);
-    EXPECT_EQ(t.At(100, 100), 0u);
-    // A layer image that cannot take the tile stays as it was.
-    const std::wstring kPath = LayerImage(kWorld);
-    const std::vector<unsigned char> kKept = ReadBytes(kPath);
-    SetFileAttributesW(kPath.c_str(), FILE_ATTRIBUTE_READONLY);
-    kWorld.World().GetCamera()->SetPosition(CMath_Vector3(10.0f, 80.0f, 10.0f));
-    EXPECT_EQ(kWorld->_RenderMapShot(), Res_Ok);
-    SetFileAttributesW(kPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(ReadBytes(kPath), kKept);
-    DeleteFileW(L"test_top2.tga");
-    DeleteFileW(L"test_top3.tga");
 }

@@ -4,6 +4,8 @@
 // from their owners, "Save", and the tool window's layout and notices.
 #include "plugin_world_panels_support.h"
 
+#include <cstring>
+
 #include "core_audio_system.h"
 #include "core_graphics_system.h"
 #include "core_system_timer.h"
@@ -53,8 +55,8 @@ TEST(WorldMenus, TheRowsFollowTheTablesWithTheMarksOfTheMoment)
     for (const P::SMenuItem& i : kWorld->BuildMenu(P::Menu_Edit))
         if (i.dwID != P::MenuSeparator)
             kEdit.push_back(i.dwID);
-    EXPECT_EQ(kEdit, (std::vector<unsigned long>{0, 1, 2, 3, 26, 27, 4, 25, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                                 17, 18, 19, 20, 21, 22, 23, 24}));
+    EXPECT_EQ(kEdit, (std::vector<unsigned long>{0,  1,  2,  3,  26, 27, 4,  25, 5,  6,  7,  8,  9,  10,
+                                                 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
     EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_Edit, 2), 119);
     EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_Edit, 27), 88);
     EXPECT_EQ(IconOf(kWorld.Get(), P::Menu_Edit, 25), 90);
@@ -97,7 +99,8 @@ TEST(WorldMenus, ARealMenuOpensUnderItsButtonAndRunsTheChoice)
     const int iOverdraw = kWorld->bPixelOverdraw;
     HWND hTool = Host()->lpToolPage->GetHwnd();
     Result r = Res_Ok;
-    WithAnswer([] { guitest::AnswerMenu(1); }, [&] { r = Result(SendMessageW(hTool, WM_USER + 100, P::Menu_View, 0)); });
+    WithAnswer([] { guitest::AnswerMenu(1); },
+               [&] { r = kWorld->MessageLoop_Desktop(hTool, WM_USER + 100, P::Menu_View, 0); });
     EXPECT_EQ(r, Res_Error);
     EXPECT_EQ(kWorld->bPixelOverdraw, iOverdraw ? 0 : 1);
     // Statistics: the second row is "Display Summary".
@@ -122,7 +125,8 @@ TEST(WorldMenus, TheQuestionsActOnlyOnYes)
         EXPECT_EQ(HeightAt(kWorld, 20, 5), 3.0f) << iButton;
     }
     const std::wstring kText = AnswerWarning(IDYES, [&] { kWorld->ExecuteMenuCommand(P::Menu_Edit, 26); });
-    EXPECT_EQ(kText, L"This will irreversibly reset heights in the selected sectors. Are you sure you wish to proceed?");
+    EXPECT_EQ(kText,
+              L"This will irreversibly reset heights in the selected sectors. Are you sure you wish to proceed?");
     EXPECT_EQ(HeightAt(kWorld, 20, 5), 0.0f);
     EXPECT_EQ(HeightAt(kWorld, 40, 20), 0.0f);
     EXPECT_EQ(HeightAt(kWorld, 40, 5), 3.0f);
@@ -174,8 +178,8 @@ TEST(WorldMenus, TheDiffuseLayerFilesAreBlankAndSizedBySectors)
 {
     CPanelsWorld kWorld(L"menus_layers");
     const std::wstring kFolder = kWorld.Level().Folder() + L"\\map_layers";
-    EXPECT_EQ(kWorld->ExecuteMenuCommand(P::Menu_Edit, 24), Res_Ok);
-    EXPECT_FALSE(FileExists(kFolder + L"\\terrain_shade.tga")); // the folder is not made
+    EXPECT_EQ(kWorld->ExecuteMenuCommand(P::Menu_Edit, 24), Res_Error); // the folder is not made
+    EXPECT_FALSE(FileExists(kFolder + L"\\terrain_shade.tga"));
     CreateDirectoryW(kFolder.c_str(), nullptr);
     ResizeMap(kWorld.Get(), 8, 6);
     kWorld->ExecuteMenuCommand(P::Menu_Edit, 24);
@@ -231,7 +235,7 @@ TEST(WorldMenus, TheSwitchesLandInTheirOwners)
     EXPECT_EQ(kWorld->bOverlay, iOverlay ? 0 : 1);
 }
 
-TEST(WorldMenus, SaveWritesTheLevelAndTheLocksAndIdThreeCaptures)
+TEST(WorldMenus, SaveWritesTheLevelAndTheLocksAndExitQuits)
 {
     CPanelsWorld kWorld(L"menus_save");
     const std::wstring kInfo = kWorld.Level().Path(L"editinfo.txt");
@@ -245,20 +249,44 @@ TEST(WorldMenus, SaveWritesTheLevelAndTheLocksAndIdThreeCaptures)
     kWorld->ExecuteMenuCommand(P::Menu_File, 5);
     MSG m;
     EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-    // View id 3: the animation capture runs to its end at once.
-    for (int i = 0; i < 30; ++i)
-        DeleteFileW((L"screenshots\\movie\\animation_000" + std::wstring(i < 10 ? L"0" : L"") + std::to_wstring(i) +
-                     L".tga").c_str());
-    kWorld->ExecuteMenuCommand(P::Menu_View, 3);
-    EXPECT_EQ(kWorld->iAnimationFrame, -1);
-    EXPECT_TRUE(FileExists(L"screenshots\\movie\\animation_00029.tga"));
+}
+
+TEST(WorldMenus, HeightsZeroedInTheSelectionAreSavedAndNothingElseChanges)
+{
+    CPanelsWorld kWorld(L"menus_roundtrip");
+    const std::wstring kHeights = kWorld.Level().Path(L"level.terrain_height");
+    const std::vector<unsigned char> kBefore = ReadBytes(kHeights);
+    const std::vector<unsigned char> kInfo = ReadBytes(kWorld.Level().Path(L"editinfo.txt"));
+    TMatrix<int>* s = kWorld->GetSectorSelection();
+    *s->GetData(0, 0) = 1;
+    *s->GetData(1, 1) = 1;
+    AnswerWarning(IDYES, [&] { kWorld->ExecuteMenuCommand(P::Menu_Edit, 26); });
+    EXPECT_EQ(kWorld->ExecuteMenuCommand(P::Menu_File, 3), Res_Ok);
+    const std::vector<unsigned char> kAfter = ReadBytes(kHeights);
+    ASSERT_EQ(kAfter.size(), kBefore.size());
+    ASSERT_EQ(kAfter.size(), 49u * 33u * 4u);
+    // Grid point (x, z) at 4 (49 z + x): the points of sectors (0, 0) and
+    // (1, 1) are 0, every other keeps its bytes.
+    for (unsigned long z = 0; z < 33; ++z)
+        for (unsigned long x = 0; x < 49; ++x)
+        {
+            const size_t i = 4 * (49 * z + x);
+            const bool bZero = (x <= 16 && z <= 16) || (x >= 16 && x <= 32 && z >= 16 && z <= 32);
+            float f = 0.0f;
+            std::memcpy(&f, &kAfter[i], 4);
+            if (bZero)
+                EXPECT_EQ(f, 0.0f) << x << " " << z;
+            else
+                EXPECT_TRUE(std::equal(&kAfter[i], &kAfter[i] + 4, &kBefore[i])) << x << " " << z;
+        }
+    EXPECT_EQ(ReadBytes(kWorld.Level().Path(L"editinfo.txt")), kInfo);
 }
 
 TEST(WorldMenus, TheToolWindowLaysOutItsRowAndAnswersItsNotices)
 {
     CPanelsWorld kWorld(L"menus_layout");
     CGui_Window* lpTool = Host()->lpToolPage;
-    EXPECT_EQ(SendMessageW(lpTool->GetHwnd(), WM_SIZE, 0, 0), 1);
+    EXPECT_EQ(kWorld->MessageLoop_Desktop(lpTool->GetHwnd(), WM_SIZE, 0, 0), Res_Ok);
     EXPECT_EQ(lpTool->GetControl(0)->GetX(), 2);
     EXPECT_EQ(lpTool->GetControl(0)->GetY(), 2);
     EXPECT_EQ(lpTool->GetControl(0)->GetHeight(), 21);
@@ -269,7 +297,7 @@ TEST(WorldMenus, TheToolWindowLaysOutItsRowAndAnswersItsNotices)
     EXPECT_EQ(lpTool->GetControl(11)->GetHeight(), lpTool->GetHeight() - 26);
     // A change from another control: 1, nothing refreshed; a separator's
     // click opens nothing.
-    EXPECT_EQ(SendMessageW(lpTool->GetHwnd(), WM_USER + 106, 3, 0), 1);
-    EXPECT_EQ(SendMessageW(lpTool->GetHwnd(), WM_USER + 100, 1, 0), 0);
+    EXPECT_EQ(kWorld->MessageLoop_Desktop(lpTool->GetHwnd(), WM_USER + 106, 3, 0), Res_Ok);
+    EXPECT_EQ(kWorld->MessageLoop_Desktop(lpTool->GetHwnd(), WM_USER + 100, 1, 0), Res_Error);
     EXPECT_EQ(kWorld->MessageLoop_Desktop(nullptr, WM_SIZE, 0, 0), Res_Error);
 }

@@ -56,9 +56,10 @@ private:
 inline void ResizeMap(CPluginSystem* lpSystem, unsigned long w, unsigned long h)
 {
     const std::wstring kPath = L"tests\\plugin_world_panels_mapinfo.txt";
-    WriteWideFile(kPath, L"\t{\r\n\taddlookuptexelspersquare: 4\r\n\taddmapwidth: " + std::to_wstring(w * 16) +
-                             L"\r\n\taddmapheight: " + std::to_wstring(h * 16) +
-                             L"\r\n\taddsectorwidth: 16\r\n\taddsectorheight: 16\r\n\taddsquaresize: 3.000000\r\n\t}\r\n");
+    WriteWideFile(kPath,
+                  L"\t{\r\n\taddlookuptexelspersquare: 4\r\n\taddmapwidth: " + std::to_wstring(w * 16) +
+                      L"\r\n\taddmapheight: " + std::to_wstring(h * 16) +
+                      L"\r\n\taddsectorwidth: 16\r\n\taddsectorheight: 16\r\n\taddsquaresize: 3.000000\r\n\t}\r\n");
     lpSystem->GetWorld().GetWorldInitData()->LoadFromFile(kPath.c_str(), nullptr);
     DeleteFileW(kPath.c_str());
     lpSystem->dwNumSectorsX = w;
