@@ -12,6 +12,7 @@
 #include "plugin_world.h"
 
 #include "core_file_parser.h"
+#include "core_file_virtualmemory.h"
 #include "core_system_init.h"
 #include "ulmex_kyr_level.h"
 
