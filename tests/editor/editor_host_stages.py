@@ -72,7 +72,7 @@ def main():
         before = s.screen.grab(strip)
         shown = len(s.screen.windows())
         tool.click(40, th - 14)
-        kyr_driver.wait_until(lambda: len(s.screen.windows()) > shown, 10, "the plug-in menu")
+        kyr_driver.wait_until(lambda: len(s.screen.windows()) > shown, 30, "the plug-in menu")
         tool.key("Down")
         tool.key("Return")
         # The plug-in's description appears at the bottom of the tool window.

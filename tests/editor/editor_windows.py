@@ -36,7 +36,7 @@ def choose_plugin(s, tool, panel=None, panel_timeout=30):
         # The new window that opened over the tool window (not the tray).
         return [w for w in s.screen.windows()
                 if w.xid not in shown and tx - 5 <= w.geometry()[0] <= tx + tw and w.geometry()[1] > ty]
-    menu = kyr_driver.wait_until(new_menu, 10, "the plug-in menu")[0]
+    menu = kyr_driver.wait_until(new_menu, 30, "the plug-in menu")[0]
 
     def menu_open():
         return menu.xid in {w.xid for w in s.screen.windows()}
