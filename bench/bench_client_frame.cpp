@@ -12,6 +12,7 @@
 // Rounds alternate; each side keeps its best (target client / (empty +
 // world) <= 1.2). It also prints the share of labels and auras in ours.
 #include "bench_clock.h"
+#include "bench_engine_boot.h"
 
 #include "game_kyr_client_gameclient.h"
 
@@ -216,23 +217,5 @@ public:
 
 int main()
 {
-    InitializeCore(GetModuleHandleW(nullptr));
-    Physics_SetApplicationId("");
-    {
-        CBenchEngine kEngine;
-        SEngineBootInfo kBoot;
-        std::memset(&kBoot, 0, sizeof(kBoot));
-        kBoot.hInstance = GetModuleHandleW(nullptr);
-        kBoot.dwWindowMode = 1;
-        kBoot.dwWidth = 1680;
-        kBoot.dwHeight = 1050;
-        wcscpy(kBoot.szTitle, L"bench_client_frame");
-        kBoot.dUseGraphics = 1;
-        kBoot.dUseAudio = 0;
-        if (kEngine.Run(&kBoot) != Res_Ok)
-            std::printf("the engine did not boot: the client frame not measured\n");
-    }
-    Physics_SetApplicationId(nullptr);
-    DeInitializeCore(GetModuleHandleW(nullptr));
-    return 0;
+    return BenchRunEngine<CBenchEngine>(L"bench_client_frame", 1680, 1050, "the client frame");
 }

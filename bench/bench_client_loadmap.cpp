@@ -8,6 +8,7 @@
 // - RenderLoadingScreen frames beside a bare loop of Clear, BeginScene,
 //   EndScene and Present (target frame-rate ratio >= 0.7).
 #include "bench_clock.h"
+#include "bench_engine_boot.h"
 
 #include "game_kyr_client_gameclient.h"
 
@@ -156,23 +157,5 @@ public:
 
 int main()
 {
-    InitializeCore(GetModuleHandleW(nullptr));
-    Physics_SetApplicationId("");
-    {
-        CBenchEngine kEngine;
-        SEngineBootInfo kBoot;
-        std::memset(&kBoot, 0, sizeof(kBoot));
-        kBoot.hInstance = GetModuleHandleW(nullptr);
-        kBoot.dwWindowMode = 1;
-        kBoot.dwWidth = 1680;
-        kBoot.dwHeight = 1050;
-        wcscpy(kBoot.szTitle, L"bench_client_loadmap");
-        kBoot.dUseGraphics = 1;
-        kBoot.dUseAudio = 0;
-        if (kEngine.Run(&kBoot) != Res_Ok)
-            std::printf("the engine did not boot: client loading not measured\n");
-    }
-    Physics_SetApplicationId(nullptr);
-    DeInitializeCore(GetModuleHandleW(nullptr));
-    return 0;
+    return BenchRunEngine<CBenchEngine>(L"bench_client_loadmap", 1680, 1050, "client loading");
 }

@@ -6,6 +6,7 @@
 // each, alternating which goes first. Targets: each <= 1.15 x its loop; 400
 // entities <= 2.2 x 200.
 #include "bench_clock.h"
+#include "bench_engine_boot.h"
 
 #include "game_kyr_client_gameclient.h"
 
@@ -170,23 +171,5 @@ public:
 
 int main()
 {
-    InitializeCore(GetModuleHandleW(nullptr));
-    Physics_SetApplicationId("");
-    {
-        CBenchEngine kEngine;
-        SEngineBootInfo kBoot;
-        std::memset(&kBoot, 0, sizeof(kBoot));
-        kBoot.hInstance = GetModuleHandleW(nullptr);
-        kBoot.dwWindowMode = 1;
-        kBoot.dwWidth = 800;
-        kBoot.dwHeight = 600;
-        wcscpy(kBoot.szTitle, L"bench_client_save");
-        kBoot.dUseGraphics = 1;
-        kBoot.dUseAudio = 0;
-        if (kEngine.Run(&kBoot) != Res_Ok)
-            std::printf("the engine did not boot: client saves not measured\n");
-    }
-    Physics_SetApplicationId(nullptr);
-    DeInitializeCore(GetModuleHandleW(nullptr));
-    return 0;
+    return BenchRunEngine<CBenchEngine>(L"bench_client_save", 800, 600, "client saves");
 }

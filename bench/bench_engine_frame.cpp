@@ -8,6 +8,7 @@
 //   pass (pass flag 1), and the chain's share of that frame.
 // Every frame in both loops is followed by dispatching the window's messages.
 #include "bench_clock.h"
+#include "bench_engine_boot.h"
 #include "bench_idle_scene.h"
 
 #include "ulmex_scene.h"
@@ -111,21 +112,5 @@ public:
 
 int main()
 {
-    InitializeCore(GetModuleHandleW(nullptr));
-    {
-        CBenchEngine kEngine;
-        SEngineBootInfo kBoot;
-        std::memset(&kBoot, 0, sizeof(kBoot));
-        kBoot.hInstance = GetModuleHandleW(nullptr);
-        kBoot.dwWindowMode = 1;
-        kBoot.dwWidth = 1680;
-        kBoot.dwHeight = 1050;
-        wcscpy(kBoot.szTitle, L"bench_engine_frame");
-        kBoot.dUseGraphics = 1;
-        kBoot.dUseAudio = 0;
-        if (kEngine.Run(&kBoot) != Res_Ok)
-            std::printf("the engine did not boot: engine frame not measured\n");
-    }
-    DeInitializeCore(GetModuleHandleW(nullptr));
-    return 0;
+    return BenchRunEngine<CBenchEngine>(L"bench_engine_frame", 1680, 1050, "engine frame", false);
 }

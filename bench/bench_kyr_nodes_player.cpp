@@ -136,18 +136,9 @@ void Bench(CKeepingSystem& kSystem, SScriptInitData& kRecord, CDataBase_Creature
     BuildLoop(kGraph);
     CEngine_Script kScript;
     CEngine_ScriptData kData;
-    if (kSystem.CompileFunction(&kGraph, kScript, nullptr) != Res_Ok ||
-        kSystem.CreateScriptDataFromScript(kData, kScript) != Res_Ok)
-    {
-        wprintf(L"compiling the loop failed\n");
+    std::vector<SCall> kCalls;
+    if (!CompileLoop(kSystem, kGraph, kScript, kData, kCalls, NumNodes))
         return;
-    }
-    const std::vector<SCall> kCalls = CallsOf(kScript, kSystem);
-    if (kCalls.size() != NumNodes)
-    {
-        wprintf(L"the loop compiled to %u calls, not %lu\n", static_cast<unsigned>(kCalls.size()), NumNodes);
-        return;
-    }
     unsigned long long qwCalls = 0;
     const int iScans = 20000;
     double dScript = 1e30, dDirect = 1e30, dNode = 1e30, dPlain = 1e30;
@@ -162,10 +153,7 @@ void Bench(CKeepingSystem& kSystem, SScriptInitData& kRecord, CDataBase_Creature
         d = RunPlain(kPlayer, iScans);
         dPlain = d < dPlain ? d : dPlain;
     }
-    const double a = qwCalls / dScript, p = qwCalls / dDirect;
-    wprintf(L"(a) one context, long slices: %12.0f calls/s (%llu calls in %.3f s)\n", a, qwCalls, dScript);
-    wprintf(L"direct calls, same records:   %12.0f calls/s (%llu calls in %.3f s)\n", p, qwCalls, dDirect);
-    wprintf(L"player nodes, slices / direct: %.2f (target 0.33)\n", a / p);
+    PrintSliceRatio(L"player nodes, slices / direct:", qwCalls, dScript, dDirect);
     wprintf(L"(b) DoesHaveItem over 1050 slots: %10.0f scans/s\n", iScans / dNode);
     wprintf(L"plain loop over the same slots:   %10.0f scans/s\n", iScans / dPlain);
     wprintf(L"DoesHaveItem, ours / plain: %.2f (target 0.8)\n", dPlain / dNode);

@@ -117,18 +117,9 @@ void BenchLoop(CCountingSystem& kSystem, SScriptInitData& kRecord)
     BuildLoop(kGraph);
     CEngine_Script kScript;
     CEngine_ScriptData kData;
-    if (kSystem.CompileFunction(&kGraph, kScript, nullptr) != Res_Ok ||
-        kSystem.CreateScriptDataFromScript(kData, kScript) != Res_Ok)
-    {
-        wprintf(L"compiling the loop failed\n");
+    std::vector<SCall> kCalls;
+    if (!CompileLoop(kSystem, kGraph, kScript, kData, kCalls, NumNodes))
         return;
-    }
-    const std::vector<SCall> kCalls = CallsOf(kScript, kSystem);
-    if (kCalls.size() != NumNodes)
-    {
-        wprintf(L"the loop compiled to %u calls, not %lu\n", static_cast<unsigned>(kCalls.size()), NumNodes);
-        return;
-    }
     unsigned long long qwCalls = 0;
     double dScript = 1e30, dDirect = 1e30;
     for (int r = 0; r < 5; ++r)
@@ -138,10 +129,7 @@ void BenchLoop(CCountingSystem& kSystem, SScriptInitData& kRecord)
         d = RunDirect(kCalls, kData, &kRecord, qwCalls);
         dDirect = d < dDirect ? d : dDirect;
     }
-    const double a = qwCalls / dScript, p = qwCalls / dDirect;
-    wprintf(L"(a) one context, long slices: %12.0f calls/s (%llu calls in %.3f s)\n", a, qwCalls, dScript);
-    wprintf(L"direct calls, same records:   %12.0f calls/s (%llu calls in %.3f s)\n", p, qwCalls, dDirect);
-    wprintf(L"progress nodes, slices / direct: %.2f (target 0.33)\n", a / p);
+    PrintSliceRatio(L"progress nodes, slices / direct:", qwCalls, dScript, dDirect);
     kSystem.DestroyScriptData(&kData);
 }
 

@@ -104,10 +104,9 @@ bool BenchSlices(CKeepingSystem& kSystem, SScriptInitData& kRecord)
     BuildLoop(kGraph);
     CEngine_Script kScript;
     CEngine_ScriptData kData;
-    if (kSystem.CompileFunction(&kGraph, kScript, nullptr) != Res_Ok ||
-        kSystem.CreateScriptDataFromScript(kData, kScript) != Res_Ok)
+    std::vector<SCall> kCalls;
+    if (!CompileLoop(kSystem, kGraph, kScript, kData, kCalls))
         return false;
-    const std::vector<SCall> kCalls = CallsOf(kScript, kSystem);
     unsigned long long qwCalls = 0;
     double dOurs = 1e30, dDirect = 1e30;
     for (int r = 0; r < 5; ++r)
@@ -117,10 +116,7 @@ bool BenchSlices(CKeepingSystem& kSystem, SScriptInitData& kRecord)
         d = RunDirect(kCalls, kData, &kRecord, qwCalls);
         dDirect = d < dDirect ? d : dDirect;
     }
-    const double a = qwCalls / dOurs, p = qwCalls / dDirect;
-    wprintf(L"(a) one context, long slices: %12.0f calls/s (%llu calls in %.3f s)\n", a, qwCalls, dOurs);
-    wprintf(L"direct calls, same records:   %12.0f calls/s (%llu calls in %.3f s)\n", p, qwCalls, dDirect);
-    wprintf(L"time-of-day and title nodes, ratio slices / direct: %.2f (target 0.33)\n", a / p);
+    PrintSliceRatio(L"time-of-day and title nodes, ratio slices / direct:", qwCalls, dOurs, dDirect);
     kSystem.DestroyScriptData(&kData);
     kRecord.lpWorld = nullptr;
     return true;

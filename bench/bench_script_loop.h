@@ -101,3 +101,35 @@ inline double RunDirect(const std::vector<SCall>& kCalls, CEngine_ScriptData& kD
     }
     return Now() - d0;
 }
+
+// Compiles the loop graph into kScript and its data and lists its calls.
+// False, with a line, when it does not compile or (dwNumCalls not 0) when it
+// compiles to another number of calls.
+inline bool CompileLoop(CKeepingSystem& kSystem, TGraph<CSys_DataNode>& kGraph, CEngine_Script& kScript,
+                        CEngine_ScriptData& kData, std::vector<SCall>& kCalls, unsigned long dwNumCalls = 0)
+{
+    if (kSystem.CompileFunction(&kGraph, kScript, nullptr) != Res_Ok ||
+        kSystem.CreateScriptDataFromScript(kData, kScript) != Res_Ok)
+    {
+        wprintf(L"compiling the loop failed\n");
+        return false;
+    }
+    kCalls = CallsOf(kScript, kSystem);
+    if (dwNumCalls && kCalls.size() != dwNumCalls)
+    {
+        wprintf(L"the loop compiled to %u calls, not %lu\n", static_cast<unsigned>(kCalls.size()), dwNumCalls);
+        return false;
+    }
+    return true;
+}
+
+// The loop's figures: calls per second of the script in one context with
+// long slices and of the direct calls, and their ratio under lpRatioLabel
+// (the line bench/targets.txt reads).
+inline void PrintSliceRatio(const wchar_t* lpRatioLabel, unsigned long long qwCalls, double dScript, double dDirect)
+{
+    const double a = qwCalls / dScript, p = qwCalls / dDirect;
+    wprintf(L"(a) one context, long slices: %12.0f calls/s (%llu calls in %.3f s)\n", a, qwCalls, dScript);
+    wprintf(L"direct calls, same records:   %12.0f calls/s (%llu calls in %.3f s)\n", p, qwCalls, dDirect);
+    wprintf(L"%ls %.2f (target 0.33)\n", lpRatioLabel, a / p);
+}
