@@ -30,7 +30,9 @@ inline HWND CreateAudioTestWindow(const wchar_t* lpClass)
                          nullptr);
 }
 
-// The capture file of the sound device, read from an offset on.
+// The capture file of the sound device, read from an offset on. A device
+// opened again empties the file: when it is shorter than the offset, all it
+// holds came after the offset was taken, and all of it is read.
 inline std::string ReadCapture(const wchar_t* lpPath, unsigned long long qwFrom)
 {
     std::string kBytes;
@@ -40,6 +42,8 @@ inline std::string ReadCapture(const wchar_t* lpPath, unsigned long long qwFrom)
         return kBytes;
     LARGE_INTEGER kSize = {}, kAt = {};
     GetFileSizeEx(h, &kSize);
+    if ((unsigned long long)kSize.QuadPart < qwFrom)
+        qwFrom = 0;
     if ((unsigned long long)kSize.QuadPart > qwFrom)
     {
         kAt.QuadPart = (LONGLONG)qwFrom;

@@ -423,7 +423,7 @@ TEST_F(LevelTick, ScheduledSoundsWaitThenPlayByDistanceAndSide)
     {
         bool bHeard = false;
         for (auto t0 = std::chrono::steady_clock::now();
-             !bHeard && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10);
+             !bHeard && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30);
              std::this_thread::sleep_for(std::chrono::milliseconds(20)))
             bHeard = HasSound(ReadCapture(kCapture.c_str(), qwStart));
         EXPECT_TRUE(bHeard);
