@@ -1,6 +1,7 @@
 #include "game_scene_mainpages.h"
 
 #include "game_gui_controls.h"
+#include "game_system.h"
 #include "game_systemdata_client.h"
 
 #include "game_kyr_client_gameclient.h"
@@ -17,16 +18,6 @@ const wchar_t* const kMainButtons[] = {L"newgame", L"news",    L"loadgame", L"mu
 const unsigned long kMainCodes[] = {
     CScene_Main::Code_NewGame, CScene_Main::Code_News,    CScene_Main::Code_LoadGame, CScene_Main::Code_Multiplayer,
     CScene_Main::Code_Options, CScene_Main::Code_Credits, CScene_Main::Code_Exit};
-
-// The graphics system keeps its hardware-cursor switch for its derived
-// classes only; a member pointer taken through one reads it.
-struct CHardwareCursorRead : CGraphics_System
-{
-    static int Get(const CGraphics_System* lpGraphics)
-    {
-        return lpGraphics->*(&CHardwareCursorRead::m_dHardwareCursor);
-    }
-};
 } // namespace
 
 CScene_Main::CScene_Main() : lpButtons{} {}
@@ -94,11 +85,7 @@ GuiResult CScene_MsgBox_ExitGame::GuiMessageCallback(CG_Window*, CG_Window*, uns
     if (!lpClicked)
         return Processed;
     if (lpClicked == lpYes)
-    {
-        if (GlobalConfig && GetGraphics())
-            GlobalConfig->bUseHardwareMouseCursor = CHardwareCursorRead::Get(GetGraphics());
-        PostQuitMessage(0);
-    }
+        QuitGame(GetGraphics());
     else if (lpClicked == lpNo)
         SendMessageToParent(Code_No, 0, nullptr);
     else if (lpClicked == lpClose)
