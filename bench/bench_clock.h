@@ -40,3 +40,33 @@ template <class F> double BestTime(int iRuns, F kWork)
     }
     return dBest;
 }
+
+// Seconds per frame of iFrames calls of kFrame, each followed by a pump.
+template <class F> double SecondsPerFrame(int iFrames, F kFrame)
+{
+    const double dStart = Now();
+    for (int i = 0; i < iFrames; ++i)
+    {
+        kFrame();
+        Pump();
+    }
+    return (Now() - dStart) / iFrames;
+}
+
+// Two frame loops, warmed up by iWarmUp frames each, then taking turns in
+// iRounds rounds of iFrames / iRounds frames; each keeps its best round, so
+// that a busy machine slows both alike.
+template <class A, class B>
+void BestOfRounds(A kFirst, B kSecond, double* lpFirst, double* lpSecond, int iFrames, int iWarmUp, int iRounds)
+{
+    SecondsPerFrame(iWarmUp, kFirst);
+    SecondsPerFrame(iWarmUp, kSecond);
+    *lpFirst = *lpSecond = 1e9;
+    for (int r = 0; r < iRounds; ++r)
+    {
+        const double dFirst = SecondsPerFrame(iFrames / iRounds, kFirst);
+        const double dSecond = SecondsPerFrame(iFrames / iRounds, kSecond);
+        *lpFirst = dFirst < *lpFirst ? dFirst : *lpFirst;
+        *lpSecond = dSecond < *lpSecond ? dSecond : *lpSecond;
+    }
+}

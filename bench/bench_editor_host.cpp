@@ -30,29 +30,6 @@ namespace
 const int kFrames = 600;
 const int kRounds = 6;
 
-template <class F> double SecondsPerFrame(int iFrames, F kFrame)
-{
-    const double dStart = Now();
-    for (int i = 0; i < iFrames; ++i)
-    {
-        kFrame();
-        Pump();
-    }
-    return (Now() - dStart) / iFrames;
-}
-
-template <class A, class B> void BestOfRounds(A kFirst, B kSecond, double* lpFirst, double* lpSecond)
-{
-    SecondsPerFrame(30, kFirst);
-    SecondsPerFrame(30, kSecond);
-    *lpFirst = *lpSecond = 1e9;
-    for (int r = 0; r < kRounds; ++r)
-    {
-        *lpFirst = std::min(*lpFirst, SecondsPerFrame(kFrames / kRounds, kFirst));
-        *lpSecond = std::min(*lpSecond, SecondsPerFrame(kFrames / kRounds, kSecond));
-    }
-}
-
 struct SWriters
 {
     static DWORD WINAPI Run(void* lpData)
@@ -149,7 +126,7 @@ int main()
                          s->EndScene();
                      s->Present(w, h, hView);
                  },
-                 &dHost, &dBare);
+                 &dHost, &dBare, kFrames, 30, kRounds);
     std::printf("frame without plug-in (%ux%u): host %.1f us, bare loop %.1f us, rate ratio %.3f (target >= 0.95)\n", w,
                 h, dHost * 1e6, dBare * 1e6, dBare / dHost);
 

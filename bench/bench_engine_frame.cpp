@@ -26,31 +26,6 @@ const int kFrames = 300;
 const int kWarmUp = 20;
 const int kRounds = 6;
 
-template <class F> double SecondsPerFrame(int iFrames, F kFrame)
-{
-    const double dStart = Now();
-    for (int i = 0; i < iFrames; ++i)
-    {
-        kFrame();
-        Pump();
-    }
-    return (Now() - dStart) / iFrames;
-}
-
-// The loops take turns in rounds, and each keeps its best round, so that a
-// busy machine slows both alike.
-template <class A, class B> void BestOfRounds(A kFirst, B kSecond, double* lpFirst, double* lpSecond)
-{
-    SecondsPerFrame(kWarmUp, kFirst);
-    SecondsPerFrame(kWarmUp, kSecond);
-    *lpFirst = *lpSecond = 1e9;
-    for (int r = 0; r < kRounds; ++r)
-    {
-        *lpFirst = std::min(*lpFirst, SecondsPerFrame(kFrames / kRounds, kFirst));
-        *lpSecond = std::min(*lpSecond, SecondsPerFrame(kFrames / kRounds, kSecond));
-    }
-}
-
 class CBenchEngine : public CEngine_System
 {
 public:
@@ -85,11 +60,11 @@ public:
         };
         double dBare = 0, dEngine = 0, dChain = 0, dOff = 0;
         SetUsePostProcessing(0);
-        BestOfRounds(kBare, kEngineFrame, &dBare, &dEngine);
+        BestOfRounds(kBare, kEngineFrame, &dBare, &dEngine, kFrames, kWarmUp, kRounds);
         SetGraphicsRenderingPass(1);
         SetGraphicsRenderingPassFlags(0, 1);
         BestOfRounds([&] { SetUsePostProcessing(0); MoveTime(); }, [&] { SetUsePostProcessing(1); MoveTime(); },
-                     &dOff, &dChain);
+                     &dOff, &dChain, kFrames, kWarmUp, kRounds);
         std::printf("frame at %.0f x %.0f, best of %d rounds of %d frames each\n", s->GetViewWidth(), s->GetViewHeight(),
                     kRounds, kFrames / kRounds);
         std::printf("engine, empty scene, post-processing off  %8.1f fps  (%.3f ms)\n", 1.0 / dEngine,

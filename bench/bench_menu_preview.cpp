@@ -32,29 +32,6 @@ const int kFrames = 36;
 const int kWarmUp = 4;
 const int kRounds = 3;
 
-template <class F> double SecondsPerFrame(int iFrames, F kFrame)
-{
-    const double dStart = Now();
-    for (int i = 0; i < iFrames; ++i)
-    {
-        kFrame();
-        Pump();
-    }
-    return (Now() - dStart) / iFrames;
-}
-
-template <class A, class B> void BestOfRounds(A kFirst, B kSecond, double* lpFirst, double* lpSecond)
-{
-    SecondsPerFrame(kWarmUp, kFirst);
-    SecondsPerFrame(kWarmUp, kSecond);
-    *lpFirst = *lpSecond = 1e9;
-    for (int r = 0; r < kRounds; ++r)
-    {
-        *lpFirst = std::min(*lpFirst, SecondsPerFrame(kFrames / kRounds, kFirst));
-        *lpSecond = std::min(*lpSecond, SecondsPerFrame(kFrames / kRounds, kSecond));
-    }
-}
-
 void Report(const char* lpWhat, const char* lpPeer, const char* lpRatio, double dOurs, double dPeer, double dTarget)
 {
     std::printf("%-46s %8.3f ms\n", lpWhat, dOurs * 1000.0);
@@ -127,7 +104,7 @@ private:
             return;
         }
         double dMenu = 0, dPlain = 0;
-        BestOfRounds([&] { MoveTime(); }, [&] { PlainPreviewFrame(kMenu); }, &dMenu, &dPlain);
+        BestOfRounds([&] { MoveTime(); }, [&] { PlainPreviewFrame(kMenu); }, &dMenu, &dPlain, kFrames, kWarmUp, kRounds);
         std::printf("frame at %.0f x %.0f, best of %d rounds of %d frames each\n", GetGraphics()->GetViewWidth(),
                     GetGraphics()->GetViewHeight(), kRounds, kFrames / kRounds);
         Report("menu frame with the preview", "the two entities, sorted, no shadows or post",
@@ -149,7 +126,7 @@ private:
                     ActivateScene(dwIdle, 0, nullptr);
                 MoveTime();
             },
-            &dMenu, &dEmpty);
+            &dMenu, &dEmpty, kFrames, kWarmUp, kRounds);
         Report("menu frame without the preview", "engine frame, empty scene", "ratio menu / empty frame:", dMenu,
                dEmpty, 1.5);
     }
