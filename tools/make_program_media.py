@@ -8,8 +8,9 @@
 #   textures/kyr/splashscreens/main.dds, main_menu_1024.dds  the splash screens
 #   textures/kyr/sequel/sidis_tarea_a.jpg ... _f.jpg  the sequel pictures
 # Every file tells itself apart from the others in a capture or a read-back:
-# the movies are 4 s of WMV2 video with WMA2 sound, 2 s of one colour and
-# 2 s of another over a tone (English red then green over 440 Hz, Russian
+# the movies are 12 s of WMV2 video with WMA2 sound, 2 s of one colour and
+# 10 s of another over a tone (long enough that a loaded machine's tests can
+# still press keys into a playing movie after they have looked at its start) (English red then green over 440 Hz, Russian
 # blue then yellow over 660 Hz); each sound is a tone of its own frequency
 # (TONES); each picture is one flat colour (PICTURES). The two songs are
 # chords (CHORDS).
@@ -26,7 +27,8 @@ MOVIES = {
     "intro_english.wmv": ("red", "lime", 440),
     "intro_russian.wmv": ("blue", "yellow", 660),
 }
-MOVIE_SECONDS = 4
+MOVIE_SECONDS = 12
+MOVIE_FIRST_SECONDS = 2
 MOVIE_SIZE = "840x525"  # the 16:10 of the 1680 x 1050 screen
 
 CHORDS = {
@@ -89,11 +91,11 @@ def run_tool(command):
 def make_movies(run, stamp):
     if not tool("ffmpeg"):
         return
-    half = MOVIE_SECONDS / 2
+    first_part, second_part = MOVIE_FIRST_SECONDS, MOVIE_SECONDS - MOVIE_FIRST_SECONDS
     movies = {"movies/kyr/" + name: value for name, value in MOVIES.items()}
     for path, (first, second, tone), target in stale(run, movies, stamp):
         video = ("color=c=%s:s=%s:d=%g:r=25[a];color=c=%s:s=%s:d=%g:r=25[b];[a][b]concat=n=2:v=1:a=0[v]"
-                 % (first, MOVIE_SIZE, half, second, MOVIE_SIZE, half))
+                 % (first, MOVIE_SIZE, first_part, second, MOVIE_SIZE, second_part))
         run_tool(["ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=%d:duration=%d" % (tone, MOVIE_SECONDS),
                   "-filter_complex", video, "-map", "[v]", "-map", "0:a", "-c:v", "wmv2", "-b:v", "800k",
                   "-c:a", "wmav2", "-b:a", "96k", "-ar", "44100", target])

@@ -28,6 +28,9 @@ MOVIES = {
     "russian": ((0, 0, 255), (255, 255, 0), 660),
 }
 START_LINES = ["Loading config file...", "Initializing sockets...", "Initializing steam...", "Creating system..."]
+# A skip key ends the movie at once; on a loaded machine Wine may take a few
+# seconds to close the movie's windows, so the wait allows that much.
+SKIP_SECONDS = 5.0
 VERSION_LINE = r"^Version \(release build \w{3} [ \d]\d \d{4} \d\d:\d\d:\d\d\)$"
 
 

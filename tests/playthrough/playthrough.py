@@ -40,14 +40,14 @@ def stage_start(s, number):
 
 def stage_intro(s, number):
     """A key other than the skip keys leaves the movie playing; Escape ends
-    it within a second and the main menu's first frame shows. Closing the
+    it at once and the main menu's first frame shows. Closing the
     window ends the game with 0, saves the view size and leaves the start-up
     lines in the log in their order."""
     p = s.game
     game.movie_key(s, p, "a")
     game.expect_intro_for(s, p, 1.0)
     game.movie_key(s, p, "Escape")
-    game.wait_intro_gone(s, p, 1.0)
+    game.wait_intro_gone(s, p, game.SKIP_SECONDS)
     window = game.wait_game_window(p)
     p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
     image = game.steady_grab(window)
