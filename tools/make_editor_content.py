@@ -15,6 +15,9 @@
   data/config/plugin_flare.txt              the lens-flare editor's settings tree (no keys)
   data/config/plugin_world.txt              the world editor's settings: the level to edit
                                             (files\map "maps\kyr\level_a")
+  data/textures/editor/ai_nodes.tga         the AI editor's sprites: 64 x 64, clear but for
+                                            the node sprite, an opaque white 32 x 32 square
+                                            at (32, 32), and the identification patch
   data/config/plugin_world_keytable.txt     its key table: the 28 tool actions bound as
                                             PLUGIN_WORLD_KEYS lists them
 
@@ -68,6 +71,28 @@ def picture(width, height, color, number):
         rows.append(bytes(row))
     header = struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, width, height, 32, 8)
     return header + b"".join(run_length(row) for row in reversed(rows))
+
+
+def rgba_picture(width, height, pixel):
+    """A run-length TGA of pixel(x, y) -> (r, g, b, a), y from the top."""
+    rows = [b"".join(bytes((b, g, r, a)) for r, g, b, a in (pixel(x, y) for x in range(width)))
+            for y in range(height)]
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, width, height, 32, 8)
+    return header + b"".join(run_length(row) for row in reversed(rows))
+
+
+AI_NODES_NUMBER = 64  # the patch's blue: after the numbers of PICTURES
+
+
+def write_ai_nodes_texture(data):
+    def pixel(x, y):
+        if PATCH_AT <= x < PATCH_AT + PATCH and PATCH_AT <= y < PATCH_AT + PATCH:
+            return (0xC3, 0xE0, AI_NODES_NUMBER, 255)
+        return (255, 255, 255, 255) if x >= 32 and y >= 32 else (0, 0, 0, 0)
+    target = os.path.join(data, "textures", "editor", "ai_nodes.tga")
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with open(target, "wb") as f:
+        f.write(rgba_picture(64, 64, pixel))
 
 
 def run_length(row):
@@ -174,6 +199,7 @@ def main():
             f.write(b"\xff\xfe" + settings_lines([]).encode("utf-16-le"))
     write_plugin_key_tables(data)
     write_plugin_world_config(data)
+    write_ai_nodes_texture(data)
 
 
 def write_plugin_world_config(data):

@@ -20,7 +20,7 @@
 // Main thread only. Not copyable.
 #pragma once
 
-#include "plugin_world_aisystemeditor.h"
+#include "plugin_world_ai_editor.h"
 #include "plugin_world_environmenteditor.h"
 #include "plugin_world_leveleditor.h"
 #include "plugin_world_riversystemeditor.h"

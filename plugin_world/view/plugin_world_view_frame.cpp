@@ -245,7 +245,7 @@ Result CPluginSystem::RenderEditingAids()
     lpLevel->RenderPhysicsShapes(&SceneRenderData);
     const unsigned long dwTab = lpTab ? lpTab->GetCurrentTab() : 0xFFFFFFFF;
     if (dwTab == Tab_Creatures)
-        kWorld.GetAISystemEditor()->Render(&SceneRenderData, &MouseTracker, lpFont);
+        kWorld.GetAISystemEditor()->Render(SceneRenderData, MouseTracker, lpFont);
     else if (dwTab == Tab_Rivers)
         kWorld.GetRiverSystemEditor()->Render(&SceneRenderData, &MouseTracker);
     if (BeginActorsRendering() == Res_Ok)

@@ -151,6 +151,11 @@ public:
     // end); *lpState gets Search_Running, Search_Found or Search_NoPath.
     Result _ProcessSearch(SSearchJob* lpJob, unsigned long dwBudget, unsigned long* lpState);
 
+    // The node array and the neighbour lists themselves, for the world
+    // editor's in-place edits (it keeps one list per node, as Load does).
+    TArray<CNavigationNode>& GetNodes() { return kNodes; }
+    TArray<CNavigationEdge>& GetNeighbourLists() { return kEdges; }
+
     unsigned long GetNumEmitters() const { return kEmitters.GetNumItems(); }
     CKyr_CreatureEmitter* GetEmitter(unsigned long dwIndex) const { return kEmitters.Get(dwIndex); }
     TPArray<CKyr_CreatureEmitter>& GetEmitters() { return kEmitters; }
