@@ -1,8 +1,9 @@
 // Support of the AI editor's tests: an AI editor on an AI system of its own
 // over a map description of w x h sectors of 16 squares of 3 m (48 m), with
 // the host's graphics system for the pick and the drawing, and a camera
-// whose matrix is a scale by 0.01 (so a point's homogeneous coordinates are
-// its world coordinates / 100 and its screen point is known exactly).
+// whose matrix is a scale by 1 / fScale (so a point's homogeneous
+// coordinates are its world coordinates / fScale and its screen point is
+// known exactly; 100 by default: the 800-pixel view spans 200 m).
 #pragma once
 
 #include "plugin_world_ai_editor.h"
@@ -35,8 +36,9 @@ inline void LoadMap(CKyr_WorldInitData& kMap, unsigned long w, unsigned long h)
 class CEditor
 {
 public:
-    static constexpr float Scale = 100.0f;
-    explicit CEditor(unsigned long w = 8, unsigned long h = 6, bool bGraphics = true, CKyr_World* lpWorld = nullptr)
+    explicit CEditor(unsigned long w = 8, unsigned long h = 6, bool bGraphics = true, CKyr_World* lpWorld = nullptr,
+                     float fScale = 100.0f)
+        : Scale(fScale)
     {
         LoadMap(kMap, w, h);
         kAI.Create(&kMap);
@@ -59,6 +61,7 @@ public:
     }
     void MouseAt(float x, float y) { kMouse.SetMousePos(x, y); }
 
+    float Scale;
     CKyr_WorldInitData kMap;
     CKyr_AISystem kAI;
     CKyr_AISystemEditor kEditor;
