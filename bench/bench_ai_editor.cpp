@@ -7,8 +7,9 @@
 //   sectors and all of them (the time ratio, linear: 2);
 // - DeleteSelectedNode of 200 nodes of a 50,000-node graph beside the same
 //   removals over flat link arrays (plain over ours);
-// - Render over 2,000 nodes in view beside a plain loop that projects them
-//   and fills the same sprite and line batches (plain over ours).
+// - Render over 2,000 nodes in view ("Move Node", so without the cursor
+//   box) beside a plain loop that projects them and fills the same sprite
+//   and line batches (plain over ours); the "Add Node" frame for reference.
 // Best of three rounds. The machine is shared: figures are noisy.
 #include "bench_clock.h"
 
@@ -17,7 +18,6 @@
 
 #include "core_graphics_camera.h"
 #include "core_graphics_linerenderer.h"
-#include "core_graphics_primitiverenderer.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_system_init.h"
 #include "ulmex_kyr_aisystem.h"
@@ -159,14 +159,16 @@ void Deletes(CPluginSystem& kSystem, const std::vector<CMath_Vector3>& kPoints)
         for (const CMath_Vector3& p : kSome)
             e->AddNode(p);
         SPlain k = kBase;
-        double t0 = Now();
+        double dRound = 0.0;
         for (unsigned long s : kOrder)
         {
-            e->SelectClosestNode(w.GetAISystem()->GetVertexPosition(s), 0.0f);
+            e->SelectClosestNode(w.GetAISystem()->GetVertexPosition(s), 0.0f); // not timed: a scan of its own
+            const double t = Now();
             e->DeleteSelectedNode();
+            dRound += Now() - t;
         }
-        dOurs = std::min(dOurs, Now() - t0);
-        t0 = Now();
+        dOurs = std::min(dOurs, dRound);
+        const double t0 = Now();
         for (unsigned long s : kOrder)
             k.Delete(s);
         dPlain = std::min(dPlain, Now() - t0);
@@ -216,13 +218,12 @@ void Draws(CTestPluginHost& kHost, CPluginSystem& kSystem)
             }
         });
     };
+    // "Move Node": the nodes and links alone. In "Add Node" the cursor box
+    // adds two primitive draws, which the device's draw cost dominates.
+    const double dAdding = Frame([&] { e->Render(kView, kMouse, nullptr); });
+    e->SetAIEditMode(CKyr_AISystemEditor::Mode_MoveNode, 1);
     const double dOurs = Frame([&] { e->Render(kView, kMouse, nullptr); });
-    CGraphics_PrimitiveRenderer* pr = gs.GetPrimitiveRenderer();
-    const double dBegin = Frame([&] {
-        pr->Begin();
-        pr->End();
-    });
-    std::printf("primitive renderer Begin and End alone: %.2f ms a frame\n", dBegin * 1e3 / Frames);
+
     CKyr_AISystem* ai = w.GetAISystem();
     const double dPlain = Frame([&] {
         const CMath_Matrix4x4& m = kCamera.GetCameraMatrix();
@@ -243,6 +244,7 @@ void Draws(CTestPluginHost& kHost, CPluginSystem& kSystem)
     std::printf("Render over %u nodes: %.2f ms a frame, plain loop %.2f ms; plain / ours: %.2f (target >= 0.8)\n",
                 static_cast<unsigned>(ai->GetNumVertices()), dOurs * 1e3 / Frames, dPlain * 1e3 / Frames,
                 dPlain / dOurs);
+    std::printf("Render in \"Add Node\" (with the cursor box): %.2f ms a frame\n", dAdding * 1e3 / Frames);
 }
 } // namespace
 

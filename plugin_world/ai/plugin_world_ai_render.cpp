@@ -115,12 +115,25 @@ void CKyr_AISystemEditor::RenderNodes(SceneData& kView, CSys_MouseTracker& kMous
         return;
     sr->SetTexture(DeviceTexture(kNodesTexture), 0);
     TArray<CKyr_AISystem::CNavigationNode>& kNodes = lpAISystem->GetNodes();
+    const CMath_Vector3 kEye = c->GetPosition(), kFront = c->GetFront();
+    const float mx = kMouse.GetMouseX(), my = kMouse.GetMouseY();
     for (unsigned long i = 0; i < kNodes.GetNumItems(); ++i)
     {
+        // One projection serves the pick rule and the sprite.
         const CMath_Vector3 p = kNodes[i]->kPosition;
+        const float fDot = DotProduct(kFront, p - kEye);
+        const bool bShown = fDot > 0.0f && SquareMagnitude(p - kEye) < SpriteRange;
+        if (!bShown)
+            continue;
         const bool bNear = Magnitude(p - vLastMouseOver) < fSnapDistance;
+        const CMath_Vector3 h = PushInMatrix(p, c->GetCameraMatrix());
+        D3DXVECTOR3 s;
+        gs->HomoToScreen(s, h.x, h.y, h.z);
+        if (!std::isfinite(s.x) || !std::isfinite(s.y))
+            continue;
         CMath_Color k(0.0f, 1.0f, 0.0f, 1.0f);
-        if (UnderMouse(kView, kMouse, p))
+        const float dx = s.x - mx, dy = s.y - my;
+        if (fDot != 0.0f && std::sqrt(dx * dx + dy * dy + s.z * s.z) < 10.0f)
             k = CMath_Color(1.0f, 0.0f, 0.0f, 1.0f);
         if (dwMode == Mode_AddNode && bNear)
             k = CMath_Color(0.5f, 0.5f, 1.0f, 1.0f);
@@ -128,9 +141,7 @@ void CKyr_AISystemEditor::RenderNodes(SceneData& kView, CSys_MouseTracker& kMous
             k = CMath_Color(1.0f, 0.5f, 0.5f, 1.0f);
         if (i == dwSelectedNode)
             k = CMath_Color(1.0f, 1.0f, 0.0f, 1.0f);
-        float x = 0.0f, y = 0.0f;
-        if (InFront(c, p) && Near(c, p, SpriteRange) && Screen(gs, c, p, x, y))
-            NodeQuad(sr, x, y, NodeSprite, k);
+        NodeQuad(sr, s.x, s.y, NodeSprite, k);
     }
 }
 
