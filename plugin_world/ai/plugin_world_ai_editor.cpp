@@ -383,40 +383,38 @@ Result CKyr_AISystemEditor::RemoveEdgeBetweenVertices(unsigned long a, unsigned 
     return Res_Ok;
 }
 
+// The node under the mouse as the second end of a link operation: None
+// when nothing was hit, when it became the pending first end, or when it
+// is the pending end itself.
+unsigned long CKyr_AISystemEditor::PickSecondEnd(SceneData& kView, CSys_MouseTracker& kMouse)
+{
+    TArray<Node>& kNodes = lpAISystem->GetNodes();
+    const unsigned long dwHit =
+        Pick(kView, kMouse, kNodes.GetNumItems(), [&](unsigned long i) { return kNodes[i]->kPosition; });
+    if (dwHit == None || dwHit == dwSelectedNode)
+        return None;
+    if (!ValidNode(dwSelectedNode))
+    {
+        dwSelectedNode = dwHit;
+        return None;
+    }
+    return dwHit;
+}
+
 Result CKyr_AISystemEditor::AddEdge(SceneData& kView, CSys_MouseTracker& kMouse)
 {
     if (!lpAISystem)
         return Res_Error;
-    TArray<Node>& kNodes = lpAISystem->GetNodes();
-    const unsigned long dwHit =
-        Pick(kView, kMouse, kNodes.GetNumItems(), [&](unsigned long i) { return kNodes[i]->kPosition; });
-    if (dwHit == None)
-        return Res_Ok;
-    if (!ValidNode(dwSelectedNode))
-    {
-        dwSelectedNode = dwHit;
-        return Res_Ok;
-    }
-    if (dwHit == dwSelectedNode)
-        return Res_Ok;
-    return AddEdgeBetweenVertices(dwSelectedNode, dwHit);
+    const unsigned long dwHit = PickSecondEnd(kView, kMouse);
+    return dwHit == None ? Res_Ok : AddEdgeBetweenVertices(dwSelectedNode, dwHit);
 }
 
 Result CKyr_AISystemEditor::RemoveEdge(SceneData& kView, CSys_MouseTracker& kMouse)
 {
     if (!lpAISystem)
         return Res_Error;
-    TArray<Node>& kNodes = lpAISystem->GetNodes();
-    const unsigned long dwHit =
-        Pick(kView, kMouse, kNodes.GetNumItems(), [&](unsigned long i) { return kNodes[i]->kPosition; });
+    const unsigned long dwHit = PickSecondEnd(kView, kMouse);
     if (dwHit == None)
-        return Res_Ok;
-    if (!ValidNode(dwSelectedNode))
-    {
-        dwSelectedNode = dwHit;
-        return Res_Ok;
-    }
-    if (dwHit == dwSelectedNode)
         return Res_Ok;
     RemoveEdgeBetweenVertices(dwSelectedNode, dwHit);
     dwSelectedNode = None;

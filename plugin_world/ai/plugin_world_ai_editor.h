@@ -208,6 +208,7 @@ private:
     // The pick of the screen-pick rule over count points; None for no hit.
     template <class F> unsigned long Pick(SceneData& kView, CSys_MouseTracker& kMouse, unsigned long dwCount, F&& fPoint);
     bool UnderMouse(SceneData& kView, CSys_MouseTracker& kMouse, const CMath_Vector3& p);
+    unsigned long PickSecondEnd(SceneData& kView, CSys_MouseTracker& kMouse);
     CKyr_CreatureEmitter* SelectedEmitter() const;
     bool ValidNode(unsigned long i) const;
     bool LinkIsClear(const CMath_Vector3& p, const CMath_Vector3& q);

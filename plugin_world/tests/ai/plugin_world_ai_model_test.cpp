@@ -372,19 +372,26 @@ TEST(AIModel, EmittersAndPaths)
     EXPECT_STREQ(e.kAI.GetEmitter(1)->kCreatureFile.Get(), L"creatures\\boar.creature");
 }
 
+// A node, an emitter and its path point, the node and the point selected
+// through the pick.
+void SelectNodeAndPathPoint(CEditor& e)
+{
+    e->SetEdgeSnapDistance(0.001f);
+    e->AddNode(e.AtScreen(100, 100, 0));
+    e->AddCreatureEmitter(e.AtScreen(200, 100, 0), L"a", 0);
+    *e.kAI.GetEmitter(0)->kPath.Add() = e.AtScreen(300, 100, 0);
+    e.MouseAt(100, 100);
+    e->SelectNode(e.kView, e.kMouse);
+    e.MouseAt(300, 100);
+    e->SelectCreatureEmitterPath(e.kView, e.kMouse);
+}
+
 TEST(AIModel, ModesClearWhatTheirTableSaysAndStaleSelectionsAreRefused)
 {
     for (unsigned long m = 0; m < CKyr_AISystemEditor::NumModes; ++m)
     {
         CEditor e;
-        e->SetEdgeSnapDistance(0.001f);
-        e->AddNode(e.AtScreen(100, 100, 0));
-        e->AddCreatureEmitter(e.AtScreen(200, 100, 0), L"a", 0);
-        *e.kAI.GetEmitter(0)->kPath.Add() = e.AtScreen(300, 100, 0);
-        e.MouseAt(100, 100);
-        e->SelectNode(e.kView, e.kMouse);
-        e.MouseAt(300, 100);
-        e->SelectCreatureEmitterPath(e.kView, e.kMouse);
+        SelectNodeAndPathPoint(e);
         ASSERT_EQ(e->GetSelectedNode(), 0u);
         ASSERT_EQ(e->GetSelectedCreatureEmitterPath(), 0u);
         const int bDeselect = m <= 9 ? 1 : 0;
@@ -396,14 +403,7 @@ TEST(AIModel, ModesClearWhatTheirTableSaysAndStaleSelectionsAreRefused)
     }
     // The level's AI data replaced under the selections.
     CEditor e;
-    e->SetEdgeSnapDistance(0.001f);
-    e->AddNode(e.AtScreen(100, 100, 0));
-    e->AddCreatureEmitter(e.AtScreen(200, 100, 0), L"a", 0);
-    *e.kAI.GetEmitter(0)->kPath.Add() = e.AtScreen(300, 100, 0);
-    e.MouseAt(100, 100);
-    e->SelectNode(e.kView, e.kMouse);
-    e.MouseAt(300, 100);
-    e->SelectCreatureEmitterPath(e.kView, e.kMouse);
+    SelectNodeAndPathPoint(e);
     e.kAI.Destroy();
     e.kAI.Create(&e.kMap);
     EXPECT_EQ(e->DeleteSelectedNode(), Res_Error);
