@@ -152,28 +152,29 @@ void CKyr_TerrainEditor::PaintSector(CMath_Vector3 p, unsigned long x, unsigned 
     const float r2 = fBrushSize * fBrushSize;
     const float fx = static_cast<float>(x) * lpWorldInitData->GetSectorFloatWidth() + TexelEdge / 2.0f;
     const float fz = static_cast<float>(z) * lpWorldInitData->GetSectorFloatHeight() + TexelEdge / 2.0f;
+    unsigned char w[MaskSize];
     for (unsigned long u = 0; u < MaskSize; ++u)
     {
         const float dx = fx + TexelEdge * static_cast<float>(u) - p.x;
         for (unsigned long v = 0; v < MaskSize; ++v)
         {
             const float dz = fz + TexelEdge * static_cast<float>(v) - p.z;
-            const unsigned char w = GetPaintWeight((dx * dx + dz * dz) / r2);
-            unsigned char& m = lpMask->aMask[v + MaskSize * u];
-            if (dwBrushType == Brush_Erase)
-            {
-                if (static_cast<unsigned char>(255 - w) < m)
-                    m = static_cast<unsigned char>(255 - w);
-                continue;
-            }
-            m = Max<unsigned char>(m, w);
-            if (dwBrushType != Brush_PaintEraseAbove)
-                continue;
-            for (unsigned long k = c + 1; k < CKyr_Terrain::NumLayers; ++k)
-                if (CKyr_Terrain::CLayerCache* lpAbove = lpEntry->lpLayers[k])
-                    lpAbove->aMask[v + MaskSize * u] =
-                        Min<unsigned char>(lpAbove->aMask[v + MaskSize * u], static_cast<unsigned char>(255 - w));
+            w[v] = GetPaintWeight((dx * dx + dz * dz) / r2);
         }
+        unsigned char* m = lpMask->aMask + MaskSize * u;
+        if (dwBrushType == Brush_Erase)
+        {
+            for (unsigned long v = 0; v < MaskSize; ++v)
+                m[v] = Min<unsigned char>(m[v], static_cast<unsigned char>(255 - w[v]));
+            continue;
+        }
+        for (unsigned long v = 0; v < MaskSize; ++v)
+            m[v] = Max<unsigned char>(m[v], w[v]);
+        for (unsigned long k = c + 1; dwBrushType == Brush_PaintEraseAbove && k < CKyr_Terrain::NumLayers; ++k)
+            if (CKyr_Terrain::CLayerCache* lpAbove = lpEntry->lpLayers[k])
+                for (unsigned long v = 0; v < MaskSize; ++v)
+                    lpAbove->aMask[MaskSize * u + v] =
+                        Min<unsigned char>(lpAbove->aMask[MaskSize * u + v], static_cast<unsigned char>(255 - w[v]));
     }
 }
 

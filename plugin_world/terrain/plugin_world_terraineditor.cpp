@@ -8,8 +8,10 @@
 #include "ulmex_kyr_terrain_heights.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -24,6 +26,18 @@ unsigned long Bound(float f, unsigned long dwMax)
     if (!(f > 0.0f))
         return 0;
     return f >= static_cast<float>(dwMax) ? dwMax : static_cast<unsigned long>(f);
+}
+
+// Copies w x h heights from (sx, sz) of the source to (tx, tz) of the
+// target, row by row, cut to both matrices.
+void CopyRows(TMatrix<float>& kTarget, unsigned long tx, unsigned long tz, const TMatrix<float>& kSource,
+              unsigned long sx, unsigned long sz, unsigned long w, unsigned long h)
+{
+    if (sx >= kSource.GetWidth() || tx >= kTarget.GetWidth())
+        return;
+    w = std::min(w, std::min(kSource.GetWidth() - sx, kTarget.GetWidth() - tx));
+    for (unsigned long r = 0; r < h && sz + r < kSource.GetHeight() && tz + r < kTarget.GetHeight(); ++r)
+        std::memcpy(kTarget.GetData(tx, tz + r), kSource.GetData(sx, sz + r), w * sizeof(float));
 }
 
 float ClampHeight(float fNew, float fOld)
@@ -82,24 +96,6 @@ int CKyr_TerrainEditor::HasSector(unsigned long dwColumn, unsigned long dwRow) c
 int CKyr_TerrainEditor::IsLocked(unsigned long dwColumn, unsigned long dwRow) const
 {
     return lpEditInfo && lpEditInfo->IsSectorMarkedForLocking(dwColumn, dwRow) == 1;
-}
-
-// Grid point (x, z) belongs to the sectors whose rectangle holds it: on a
-// shared border column or row, to both neighbours.
-void CKyr_TerrainEditor::MarkModified(unsigned long x, unsigned long z)
-{
-    const unsigned long sw = lpWorldInitData ? unsigned(lpWorldInitData->GetSectorWidth()) : 0;
-    const unsigned long sh = lpWorldInitData ? unsigned(lpWorldInitData->GetSectorHeight()) : 0;
-    if (!sw || !sh)
-        return;
-    for (unsigned long i = 0; i < 2; ++i)
-        for (unsigned long j = 0; j < 2; ++j)
-        {
-            if ((i && (x % sw || !x)) || (j && (z % sh || !z)))
-                continue;
-            if (int* p = kModified.GetData(x / sw - i, z / sh - j))
-                *p = 1;
-        }
 }
 
 // Every sector holding a point of columns x0 ... x1 - 1 and rows z0 ... z1 - 1.
@@ -200,14 +196,25 @@ Result CKyr_TerrainEditor::_Edit_Modify(CMath_Vector3 kPoint)
         return Res_Error;
     Undo_Create(x0, z0, x1 - x0, z1 - z0);
     for (unsigned long z = z0; z < z1; ++z)
+    {
+        const float* lpRow = kField.GetData(0, z);
+        unsigned long dwSector = 0xFFFFFFFF, dwFirst = x1, dwLast = 0;
+        int bLocked = 0;
         for (unsigned long x = x0; x < x1; ++x)
         {
-            if (IsLocked(x / sw, z / sh))
+            if (x / sw != dwSector)
+                bLocked = IsLocked(dwSector = x / sw, z / sh);
+            if (bLocked)
                 continue;
-            const float* p = kField.GetData(x, z);
-            const CMath_Vector3 g(static_cast<float>(x) * sq, *p, static_cast<float>(z) * sq);
+            const float h = lpRow[x];
+            const CMath_Vector3 g(static_cast<float>(x) * sq, h, static_cast<float>(z) * sq);
             _Edit_GetModification(x, z, _Edit_GetModificationPercentage(kPoint, g, r));
+            if (lpRow[x] != h)
+                dwFirst = std::min(dwFirst, x), dwLast = x;
         }
+        if (dwFirst <= dwLast)
+            MarkModifiedRectangle(dwFirst, z, dwLast + 1, z + 1);
+    }
     RefreshHeights(x0, z0, x1, z1);
     return Res_Ok;
 }
@@ -254,8 +261,6 @@ Result CKyr_TerrainEditor::_Edit_GetModification(unsigned long x, unsigned long 
     default: break;
     }
     *p = ClampHeight(v, h);
-    if (*p != h)
-        MarkModified(x, z);
     return Res_Ok;
 }
 
@@ -339,14 +344,16 @@ Result CKyr_TerrainEditor::Undo_BackupPatch(unsigned long x, unsigned long z, un
                 break;
             }
     }
-    if (lpNode->kHeights.Create(w, h) != Res_Ok)
+    // A reused node keeps its patch when the size is the same.
+    const bool bSame = lpNode->kHeights.GetWidth() == w && lpNode->kHeights.GetHeight() == h && w * h;
+    if (!bSame && lpNode->kHeights.Create(w, h) != Res_Ok)
     {
         kPool.AddObject(lpNode);
         return Res_Error;
     }
     lpNode->x = x;
     lpNode->z = z;
-    lpNode->kHeights.Copy(lpHeights->GetHeight(), x, z, w, h, 0, 0);
+    CopyRows(lpNode->kHeights, 0, 0, lpHeights->GetHeight(), x, z, w, h);
     UndoNode*& lpList = bToUndo == 1 ? lpUndo : lpRedo;
     lpNode->lpNext = lpList;
     lpList = lpNode;
@@ -365,7 +372,7 @@ Result CKyr_TerrainEditor::Undo_Create(unsigned long x, unsigned long z, unsigne
 Result CKyr_TerrainEditor::WritePatch(UndoNode* lpNode)
 {
     const unsigned long w = lpNode->kHeights.GetWidth(), h = lpNode->kHeights.GetHeight();
-    lpHeights->GetHeight().Copy(lpNode->kHeights, 0, 0, w, h, lpNode->x, lpNode->z);
+    CopyRows(lpHeights->GetHeight(), lpNode->x, lpNode->z, lpNode->kHeights, 0, 0, w, h);
     MarkModifiedRectangle(lpNode->x, lpNode->z, lpNode->x + w, lpNode->z + h);
     RefreshHeights(lpNode->x, lpNode->z, lpNode->x + w, lpNode->z + h);
     lpNode->lpNext = nullptr;

@@ -278,7 +278,6 @@ private:
     int HasSector(unsigned long dwColumn, unsigned long dwRow) const;
     int IsLocked(unsigned long dwColumn, unsigned long dwRow) const;
     Result RefreshHeights(unsigned long x0, unsigned long z0, unsigned long x1, unsigned long z1);
-    void MarkModified(unsigned long x, unsigned long z);
     void MarkModifiedRectangle(unsigned long x0, unsigned long z0, unsigned long x1, unsigned long z1);
     // Height brush.
     Result _Edit_Modify(CMath_Vector3 kPoint);
