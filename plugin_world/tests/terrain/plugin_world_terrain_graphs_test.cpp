@@ -191,3 +191,31 @@ TEST(TerrainGraphs, FuzzedLayerFilesLoadOrAreRefusedWithoutHarm)
          L"arguments: 100000", L"addarg:", L"setname: materialfile", L"settype: char", L"setdata: 1"},
         300, [] { return std::make_unique<worldtools::CLayerGraphsFile>(); }));
 }
+
+// The workspace's node types of the Layers page: what the terrain reads.
+TEST(TerrainGraphs, TheTemplateFileOffersTheNodesTheTerrainReads)
+{
+    CGui_NodeWorkspace w;
+    ASSERT_EQ(w.LoadInitDataFromFile(L"plugins\\plugin_world\\nwinitdata_terrainmaterials.nwscript"), Res_Ok);
+    TPArray<CGui_Workspace2::CFragmentItem, 128>& f = *w.GetFragment();
+    const wchar_t* kTitles[] = {L"Layer", L"Material", L"Grass", L"Range", L"Script", L"Effects", L"Effect"};
+    ASSERT_EQ(f.GetNumItems(), 7u);
+    for (unsigned long i = 0; i < 7; ++i)
+        EXPECT_STREQ(f[i]->kTitle.Get(), kTitles[i]);
+    ASSERT_EQ(f[0]->kInputs.GetNumItems(), 4u);
+    EXPECT_STREQ(f[0]->kInputs[0]->kText.Get(), L"Material");
+    EXPECT_STREQ(f[0]->kInputs[3]->kText.Get(), L"Effects");
+    auto Args = [&](unsigned long i) {
+        std::wstring k;
+        for (unsigned long a = 0; a < f[i]->kArguments.GetNumItems(); ++a)
+            k += std::wstring(f[i]->kArguments[a]->GetName()) + L" ";
+        return k;
+    };
+    EXPECT_EQ(Args(1), L"materialfile ");
+    EXPECT_EQ(Args(2), L"index blend_weight density ");
+    EXPECT_EQ(Args(3), L"min max ");
+    ASSERT_EQ(f[2]->kInputs.GetNumItems(), 2u);
+    EXPECT_STREQ(f[2]->kInputs[0]->kText.Get(), L"Grass");
+    EXPECT_STREQ(f[2]->kInputs[1]->kText.Get(), L"Range");
+    EXPECT_EQ(f[1]->kArguments[0]->GetUserData(), 0u) << "the material file kind";
+}
