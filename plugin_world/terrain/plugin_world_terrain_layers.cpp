@@ -10,6 +10,7 @@
 #include "core_system_log.h"
 #include "core_system_loglevels.h"
 #include "core_system_text.h"
+// The shell's sector locks: locked sectors are left alone.
 #include "plugin_world_editinfo.h"
 #include "ulmex_kyr_terrain.h"
 

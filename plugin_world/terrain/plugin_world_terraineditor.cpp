@@ -3,6 +3,7 @@
 // records, exchange files and map bitmaps: plugin_world_terrainedits.cpp.
 #include "plugin_world_terraineditor.h"
 
+// The shell's sector locks: locked sectors are left alone.
 #include "plugin_world_editinfo.h"
 #include "ulmex_kyr_terrain.h"
 #include "ulmex_kyr_terrain_heights.h"
