@@ -199,12 +199,15 @@ Result CKyr_TerrainEditor::_Edit_Modify(CMath_Vector3 kPoint)
     for (unsigned long z = z0; z < z1; ++z)
     {
         const float* lpRow = kField.GetData(0, z);
-        unsigned long dwSector = 0xFFFFFFFF, dwFirst = x1, dwLast = 0;
+        unsigned long dwNextSector = x0, dwFirst = x1, dwLast = 0;
         int bLocked = 0;
         for (unsigned long x = x0; x < x1; ++x)
         {
-            if (x / sw != dwSector)
-                bLocked = IsLocked(dwSector = x / sw, z / sh);
+            if (x == dwNextSector) // the lock state changes only at sector borders
+            {
+                bLocked = IsLocked(x / sw, z / sh);
+                dwNextSector = (x / sw + 1) * sw;
+            }
             if (bLocked)
                 continue;
             const float h = lpRow[x];
