@@ -206,11 +206,23 @@ int main()
                dOurs, dPlain);
     std::printf("10,000 height strokes of radius 10: ours %.2f ms, plain %.2f ms; plain / ours = %.2f (target >= 0.7)\n",
                 dOurs * 1e3, dPlain * 1e3, dPlain / dOurs);
-    double dSmall, dLarge;
-    BestInTurn([&] { OurStrokes(30.0f, 2000); }, [&] { OurStrokes(30.0f * std::sqrt(2.0f), 2000); }, dSmall, dLarge);
-    std::printf("strokes of radius 30 and 42.4 (twice the area): %.2f ms, %.2f ms; time ratio = %.2f (target 1.8 ... "
-                "2.2)\n",
-                dSmall * 1e3, dLarge * 1e3, dLarge / dSmall);
+    // Twice the area, on the sample's hills and then on flat ground: the
+    // falloff's distance includes the height difference, so on hills the
+    // share of points inside the brush grows with the radius.
+    const std::vector<float> kKept(kHeights.GetHeight().GetData(0, 0),
+                                   kHeights.GetHeight().GetData(0, 0) + (g.W + 1) * (g.H + 1));
+    for (int iFlat = 0; iFlat < 2; ++iFlat)
+    {
+        if (iFlat)
+            e.Edit_SetHeightsTo(0.0f);
+        double dSmall, dLarge;
+        BestInTurn([&] { OurStrokes(30.0f, 2000); }, [&] { OurStrokes(30.0f * std::sqrt(2.0f), 2000); }, dSmall,
+                   dLarge);
+        std::printf("strokes of radius 30 and 42.4 (twice the area, %s): %.2f ms, %.2f ms; time ratio = %.2f (target "
+                    "1.8 ... 2.2)\n",
+                    iFlat ? "flat ground" : "sample terrain", dSmall * 1e3, dLarge * 1e3, dLarge / dSmall);
+    }
+    std::copy(kKept.begin(), kKept.end(), kHeights.GetHeight().GetData(0, 0));
 
     // Paint strokes on layer 3, sharpness 0, opacity 1.
     SPlainMasks m;
