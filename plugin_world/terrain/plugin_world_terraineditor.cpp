@@ -196,10 +196,19 @@ Result CKyr_TerrainEditor::_Edit_Modify(CMath_Vector3 kPoint)
     if (std::isnan(kPoint.x) || std::isnan(kPoint.z) || x0 >= x1 || z0 >= z1 || !sw || !sh)
         return Res_Error;
     Undo_Create(x0, z0, x1 - x0, z1 - z0);
+    // The changed points' box within each band of sector rows marks the
+    // modified sectors (one mark a band, not a point).
+    unsigned long bx0 = x1, bx1 = 0, bz0 = 0, bz1 = 0, dwNextBand = z0;
     for (unsigned long z = z0; z < z1; ++z)
     {
+        if (z == dwNextBand)
+        {
+            if (bx0 <= bx1)
+                MarkModifiedRectangle(bx0, bz0, bx1 + 1, bz1 + 1);
+            bx0 = x1, bx1 = 0, dwNextBand = (z / sh + 1) * sh;
+        }
         const float* lpRow = kField.GetData(0, z);
-        unsigned long dwNextSector = x0, dwFirst = x1, dwLast = 0;
+        unsigned long dwNextSector = x0;
         int bLocked = 0;
         for (unsigned long x = x0; x < x1; ++x)
         {
@@ -213,12 +222,15 @@ Result CKyr_TerrainEditor::_Edit_Modify(CMath_Vector3 kPoint)
             const float h = lpRow[x];
             const CMath_Vector3 g(static_cast<float>(x) * sq, h, static_cast<float>(z) * sq);
             _Edit_GetModification(x, z, _Edit_GetModificationPercentage(kPoint, g, r));
-            if (lpRow[x] != h)
-                dwFirst = std::min(dwFirst, x), dwLast = x;
+            if (lpRow[x] == h)
+                continue;
+            if (bx0 > bx1)
+                bz0 = z;
+            bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), bz1 = z;
         }
-        if (dwFirst <= dwLast)
-            MarkModifiedRectangle(dwFirst, z, dwLast + 1, z + 1);
     }
+    if (bx0 <= bx1)
+        MarkModifiedRectangle(bx0, bz0, bx1 + 1, bz1 + 1);
     RefreshHeights(x0, z0, x1, z1);
     return Res_Ok;
 }
