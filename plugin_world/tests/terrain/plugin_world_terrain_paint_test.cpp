@@ -283,7 +283,13 @@ TEST(TerrainPaint, ActivationThresholdsAndHiddenContent)
     EXPECT_EQ(k.Layer(0, 1, 3), nullptr);
     EXPECT_EQ(l5->aMask[7], 251);
     EXPECT_EQ(k.kEditor.Edit_Optimize_LayerContent(CMath_Vector3(10.0f, 0.0f, 600.0f)), Res_Error);
-    (void)kBefore;
+    // Nothing else changed: four bytes, no flags.
+    const std::vector<unsigned char> kAfter = worldtools::MaskSnapshot(k.kTerrain);
+    ASSERT_EQ(kAfter.size(), kBefore.size());
+    size_t n = 0;
+    for (size_t i = 0; i < kAfter.size(); ++i)
+        n += kAfter[i] != kBefore[i] ? 1 : 0;
+    EXPECT_EQ(n, 4u);
 }
 
 TEST(TerrainPaint, QueriesAskTheDisplayedSectorsAndTheLayerMask)
