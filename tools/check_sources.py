@@ -89,6 +89,9 @@ AREA_LAYERS = {
 # Includes that point up on purpose: (including file, included header).
 # Each carries a comment at the include line saying why.
 SEAMS = {
+    # The terrain editor leaves alone the sectors the shell's lock state marks.
+    ('plugin_world_terraineditor.cpp', 'plugin_world_editinfo.h'),
+    ('plugin_world_terrain_layers.cpp', 'plugin_world_editinfo.h'),
     # The system object creates the top-level scenes of the areas above it.
     ('game_system.cpp', 'game_scene_mainmenu.h'),
     ('game_system.cpp', 'game_scene_game.h'),

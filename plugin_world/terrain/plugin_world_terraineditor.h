@@ -1,11 +1,32 @@
-// CKyr_TerrainEditor: the terrain tool's model, wired to the world's map
-// description, terrain, environment and heights. This holds what the shell
-// creates and calls: the layer graphs of "level.terrain_data" (the game's
-// terrain reads the same file: one block of "addlayer:" lines, each followed
-// by one node graph; the n-th graph is layer n), the sector records of the
-// plug-in's ReceiveMessage and the layer optimisation of one sector.
+// CKyr_TerrainEditor: the terrain tool's model. It edits the open level's
+// ground in place: the height field (brush strokes with an undo and redo
+// history, whole-map settings), the sectors' layer masks of the world's
+// terrain (painting, fills, activation), the terrain's layer material table
+// and the 96 layer graphs of "level.terrain_data". It holds only editing
+// state: the brush, the history, the sector-modified flags and the graphs.
 //
-// Records (little-endian 32-bit words):
+// Map geometry (from the world's CKyr_WorldInitData): W x H squares of sq
+// world units, sectors of sw x sh squares (ssx x ssz world units), nsx x nsz
+// sectors; grid point (x, z) of the (W + 1) x (H + 1) height field stands at
+// world (x sq, height, z sq). Texel (u, v) of a sector's mask is byte
+// v + 64 u, its centre at (i ssx + 0.75 u + 0.375, j ssz + 0.75 v + 0.375).
+//
+// Brush types: 0 raise, 1 lower, 2 set to the brush height, 3 smooth, 4
+// noise (one rand() a point), 5 pick height, 6 paint, 7 erase, 8 fill
+// layer, 9 erase layer, 10 erase all layers, 11 paint and erase above. A
+// height stroke edits the grid rectangle around the point but never column
+// W nor row H, skips (yet saves and refreshes) the points of locked
+// sectors, and clamps every height to [-15, 40]. The falloff is
+// 0.5 cos(pi d) + 0.5 with d the squared 3-D distance over the squared
+// radius. Painting weighs texels 255 inside the sharp core (d < sharpness),
+// then linearly in d down to 0 at the radius, times the opacity.
+//
+// Undo: up to 102 height patches, newest first, nodes drawn in blocks of
+// 100 from a pool and given back in whole chains; a patch stays allocated
+// until its node is reused. Layer masks, materials and graphs have no
+// history.
+//
+// Records of ReceiveMessage (little-endian 32-bit words):
 // - heights, type 3: type, unused, column, row, then 17 x 17 floats column
 //   by column (point (x, z) of the sector at 17 x + z);
 // - chunk data, type 5: type, unused, chunk value, column, row, layer, then
@@ -21,18 +42,24 @@
 #include "core_system_datanode.h"
 #include "core_templates.h"
 #include "core_templates_graph.h"
+#include "core_templates_matrix.h"
+#include "core_templates_pool.h"
+#include "ulmex_kyr_terrain_worldinitdata.h"
 
+class CFile_IOCallback;
+class CFile_Parser;
+class CFile_Saver;
+class CGraphics_Material;
 class CGraphics_System;
-class CGraphics_Texture;
 class CGui_Bitmap;
 class CGui_NodeWorkspace;
 class CKyr_Environment;
 class CKyr_Terrain;
 class CKyr_TerrainHeights;
 class CKyr_WorldEditInfo;
-class CKyr_WorldInitData;
+struct IDirect3DTexture9;
 
-class CKyr_TerrainEditor
+class CKyr_TerrainEditor : public CKyr_WorldInitObject
 {
 public:
     typedef TGraph<CSys_DataNode> LayerGraph;
@@ -42,72 +69,184 @@ public:
         MaskSize = 64,
         SectorHeightsRecordSize = 16 + SectorPoints * SectorPoints * 4,
         ChunkDataRecordSize = 24 + MaskSize * MaskSize,
+        NumLayerGraphs = 96,
+        MaxUndoPoints = 102,
     };
+    enum : unsigned long
+    {
+        Brush_Raise,
+        Brush_Lower,
+        Brush_SetAbsolute,
+        Brush_Smooth,
+        Brush_Noise,
+        Brush_PickHeight,
+        Brush_Paint,
+        Brush_Erase,
+        Brush_FillLayer,
+        Brush_EraseLayer,
+        Brush_EraseAllLayers,
+        Brush_PaintEraseAbove,
+    };
+
+    // One undo or redo point: the saved heights of columns x ... x + w - 1
+    // and rows z ... z + h - 1.
+    struct SUndoPoint
+    {
+        TMatrix<float> kHeights;
+        unsigned long x = 0;
+        unsigned long z = 0;
+        // Called by the pool when the node comes back: the patch stays.
+        Result Remove() { return Res_Ok; }
+    };
+    typedef TNode<SUndoPoint> UndoNode;
 
     CKyr_TerrainEditor();
     ~CKyr_TerrainEditor();
     CKyr_TerrainEditor(const CKyr_TerrainEditor&) = delete;
     CKyr_TerrainEditor& operator=(const CKyr_TerrainEditor&) = delete;
 
-    // Wiring before the world loads.
-    Result SetWorldInitData(CKyr_WorldInitData* lpData);
-    Result SetTerrain(CKyr_Terrain* lpNewTerrain);
-    Result SetWorldEditInfo(CKyr_WorldEditInfo* lpInfo);
-    CKyr_WorldEditInfo* GetWorldEditInfo() const { return lpEditInfo; }
-
-    // After the world loaded: the remaining pointers. 1.
+    // ---- Lifecycle (the init data and the terrain are set first) --------
+    // Drops the history and the graphs of an earlier map, sizes the
+    // sector-modified flags (all 0) and adds 96 empty layer graphs. 1.
     Result Create(CGraphics_System* lpSystem, CKyr_WorldInitData* lpData, CKyr_Environment* lpEnv,
                   CKyr_TerrainHeights* lpNewHeights);
+    Result Destroy() { return Undo_Reset(); }
     // The model holds no device resources. 1.
     Result Invalidate() { return Res_Ok; }
     Result Restore() { return Res_Ok; }
 
-    // Replaces the layer graphs by those of the file; a file that cannot be
-    // read leaves none and gives 0.
-    Result LoadLayerGraphsFromFile(const wchar_t* lpPath);
-    // Writes the layer graphs; the old file is replaced only by a complete
-    // write. 0 when the file could not be written.
-    Result SaveLayerGraphsToFile(const wchar_t* lpPath);
-    unsigned long GetNumLayerGraphs() const { return kLayerGraphs.GetNumItems(); }
-    LayerGraph* GetLayerGraph(unsigned long dwIndex) { return kLayerGraphs.Get(dwIndex); }
-
-    // The records above. 1.
-    Result SetSectorHeights(const void* lpRecord);
-    Result SetChunkData(const void* lpRecord);
-    // Drops the sector's layers whose mask is empty (every weight 0). A
-    // sector outside the map is ignored. 1.
-    Result Edit_Optimize_LayersInSector(unsigned long dwColumn, unsigned long dwRow, int bFlag);
-
-    // The brush and the point under the mouse, as the terrain tool sets them
-    // (size 0 and sharpness 0 until the tool is built), and the layer
-    // previews of the statistics overlay: none until the tool makes them.
+    // ---- Accessors: setters store unchecked and answer 1 ----------------
+    Result SetTerrain(CKyr_Terrain* lpNewTerrain) { return Store(lpTerrain, lpNewTerrain); }
+    CKyr_Terrain* GetTerrain() const { return lpTerrain; }
+    Result SetTerrainHeights(CKyr_TerrainHeights* lpNewHeights) { return Store(lpHeights, lpNewHeights); }
+    CKyr_TerrainHeights* GetTerrainHeights() const { return lpHeights; }
+    Result SetWorldEditInfo(CKyr_WorldEditInfo* lpInfo) { return Store(lpEditInfo, lpInfo); }
+    CKyr_WorldEditInfo* GetWorldEditInfo() const { return lpEditInfo; }
+    Result SetTerrainBrushType(unsigned long dw) { return Store(dwBrushType, dw); }
+    unsigned long GetTerrainBrushType() const { return dwBrushType; }
+    Result SetTerrainBrushShape(unsigned long dw) { return Store(dwBrushShape, dw); }
+    unsigned long GetTerrainBrushShape() const { return dwBrushShape; }
+    Result SetTerrainBrushSize(float f) { return Store(fBrushSize, f); }
     float GetTerrainBrushSize() const { return fBrushSize; }
+    Result SetTerrainBrushHeight(float f) { return Store(fBrushHeight, f); }
+    float GetTerrainBrushHeight() const { return fBrushHeight; }
+    Result SetTerrainBrushSharpness(float f) { return Store(fBrushSharpness, f); }
     float GetTerrainBrushSharpness() const { return fBrushSharpness; }
+    Result SetTerrainBrushOpacity(float f) { return Store(fBrushOpacity, f); }
+    float GetTerrainBrushOpacity() const { return fBrushOpacity; }
+    Result SetTerrainWaterHeight(float f) { return Store(fWaterHeight, f); }
+    float GetTerrainWaterHeight() const { return fWaterHeight; }
+    // Size and sharpness at once (the 3D view's brush rings).
     Result SetTerrainBrush(float fSize, float fSharpness)
     {
         fBrushSize = fSize;
-        fBrushSharpness = fSharpness;
-        return Res_Ok;
+        return Store(fBrushSharpness, fSharpness);
     }
-    const CMath_Vector3& GetMouseOver() const { return kMouseOver; }
-    Result SetMouseOver(const CMath_Vector3& p)
-    {
-        kMouseOver = p;
-        return Res_Ok;
-    }
-    // The current layer material of the paint brush; with a workspace the
-    // workspace's graph is the layer's graph (the terrain tool's panel). 1.
+    Result SetMouseOver(CMath_Vector3 p) { return Store(kMouseOver, p); }
+    CMath_Vector3 GetMouseOver() const { return kMouseOver; }
+    Result SetMouseRange(CMath_Vector3 p) { return Store(kMouseRange, p); }
+    CMath_Vector3 GetMouseRange() const { return kMouseRange; }
+    // The current layer (0 ... 95; SetMaterial stores any index).
     unsigned long GetMaterial() const { return dwMaterial; }
-    Result SetMaterial(unsigned long dwNewMaterial, CGui_NodeWorkspace* lpWorkspace);
+    // Sector-modified flags: 1 for every sector whose heights an edit
+    // changed since Create; 0 outside the map.
+    int IsSectorModified(unsigned long x, unsigned long z) const;
+    TMatrix<int>& GetSectorModifiedFlags() { return kModified; }
 
-    // Whole-map and per-sector edits of the Edit menu. The selection is a
-    // matrix of sectors (column, row), 1 = selected. Heights: the grid
-    // points of the map or of the selected sectors get the value, then the
-    // normals and the sector meshes follow. FillMap: every sector keeps
-    // only the given layer, fully painted (0xFFFFFFFF: no layer at all). 1.
+    // ---- Heights ---------------------------------------------------------
+    // One brush application at a terrain point: 1 when a height stroke
+    // edited a rectangle, else 0 (also for "Pick Height", which sets the
+    // brush height to the point's y, and for the layer brushes).
+    Result Edit_Modify(CMath_Vector3 kPoint);
+    // Whole map, or the selected sectors (cells holding 1; a sector's last
+    // column and row stay), with a whole-map undo point. 1.
     Result Edit_SetHeightsTo(float fHeight);
     Result Edit_SetHeightsToInSelectedSectors(float fHeight, TMatrix<int>* lpSelection);
+    // Outside the field: 0.0, and SetHeight changes nothing. No refresh.
+    float GetHeight(unsigned long x, unsigned long z) const;
+    Result SetHeight(unsigned long x, unsigned long z, float fHeight);
+    // The terrain's high-resolution flag, then the whole grid refreshed.
+    Result SetHiresTerrain(int bFlag);
+    Result SetSingleSectorRendering(int bFlag);
+    // Refreshes (0, 0) ... (512, 512); answers 1.0.
+    float UpdateTerrainVB();
+
+    // ---- Undo history ----------------------------------------------------
+    // Drops the redo list and saves the rectangle; 1 even when no node
+    // could be had.
+    Result Undo_Create(unsigned long x, unsigned long z, unsigned long w, unsigned long h);
+    // Saves the rectangle onto the undo list (bToUndo 1, kept to 102
+    // points) or the redo list. 0 when the pool cannot give a node.
+    Result Undo_BackupPatch(unsigned long x, unsigned long z, unsigned long w, unsigned long h, int bToUndo);
+    // Undo and redo: 0 on an empty list.
+    Result Undo_Restore();
+    Result Undo_Redo();
+    // Both lists back to the pool. 1.
+    Result Undo_Reset();
+    unsigned long GetNumUndoPoints() const { return Count(lpUndo); }
+    unsigned long GetNumRedoPoints() const { return Count(lpRedo); }
+    const TFactory<SUndoPoint>& GetUndoPool() const { return kPool; }
+
+    // ---- Layers (plugin_world_terrain_layers.cpp) ------------------------
+    // Sector fill: value != 0 sets all 4096 bytes of layer k to its low
+    // byte (creating the layer), 0 deletes the layer; skipped outside the
+    // map and for locked sectors; then, with bOptimize 1, the activation.
+    // 1 always. The point form works on the sector under the point.
+    Result Edit_FillLayer(int x, int z, unsigned long dwLayer, unsigned long dwValue, int bOptimize);
+    Result Edit_FillLayer(CMath_Vector3 kPoint, unsigned long dwLayer, unsigned long dwValue, int bOptimize);
+    // Every sector keeps only layer k, full (locked ones empty); k >= 96
+    // leaves no layers. 1.
     Result Edit_FillMap(unsigned long dwLayer);
+    // Sets the active bit of the sector's layers whose maximum is 20 or more
+    // (mode 1 also asks (1 + k / 32) mean / max >= 0.03); never clears it.
+    // 0 outside the map, else 1.
+    Result Edit_Optimize_LayersInSector(int x, int z, int iMode);
+    // On the sector under the point; 0 outside the map.
+    Result Edit_Optimize_Layers(CMath_Vector3 kPoint);
+    // Zeroes the texels of existing lower layers under a layer above 250.
+    Result Edit_Optimize_LayerContent(CMath_Vector3 kPoint);
+    unsigned long GetNumMaterialsInSector(unsigned long x, unsigned long z);
+    int IsLayerActive(unsigned long x, unsigned long z, unsigned long dwLayer);
+    // The lookup texture of layer k of the first displayed sector (x, z);
+    // null when none is displayed there or the texture is not built.
+    IDirect3DTexture9* GetLayerTexture(unsigned long x, unsigned long z, unsigned long dwLayer) const;
+    // The weight of a texel at squared distance ratio d for the current
+    // sharpness and opacity (0 ... 255).
+    unsigned char GetPaintWeight(float d) const;
+
+    // ---- Layer graphs and materials --------------------------------------
+    // Stores the workspace into the current graph (when it exists), makes k
+    // current, and rebuilds the workspace from graph k (when it exists). 1.
+    Result SetMaterial(unsigned long dwNewMaterial, CGui_NodeWorkspace* lpWorkspace);
+    Result CreateGraphFromNodeWorkspace(unsigned long dwLayer, CGui_NodeWorkspace* lpWorkspace);
+    Result CreateNodeWorkspaceFromGraph(unsigned long dwLayer, CGui_NodeWorkspace* lpWorkspace);
+    LayerGraph* GetLayerGraph(unsigned long dwIndex) { return kLayerGraphs.Get(dwIndex); }
+    unsigned long GetNumLayerGraphs() const { return kLayerGraphs.GetNumItems(); }
+    // "{", per graph "addlayer:" and its block, "}"; the old file is
+    // replaced only by a complete write. 0 when it could not be written.
+    Result SaveLayerGraphsToFile(const wchar_t* lpPath);
+    Result SaveLayerGraphs(CFile_Saver* lpSaver);
+    // Graph n loads from the n-th "addlayer:" (packages first); entries
+    // past the 96th load nothing, graphs without an entry keep theirs. 0
+    // with a log line when the file cannot be read.
+    Result LoadLayerGraphsFromFile(const wchar_t* lpPath);
+    Result LoadLayerGraphs(CFile_Parser* lpParser, CFile_IOCallback* lpCallback);
+    // The terrain's material table: the name of entry k (null past the
+    // count), loading into entry k, the loaded materials.
+    const wchar_t* Edit_GetMaterialName(unsigned long dwLayer);
+    Result Edit_LoadMaterial(const wchar_t* lpName, unsigned long dwLayer);
+    Result LoadMaterialToLayer(const wchar_t* lpName, unsigned long dwLayer);
+    CGraphics_Material* GetCurrentMaterial() { return GetIndexedMaterial(dwMaterial); }
+    CGraphics_Material* GetIndexedMaterial(unsigned long dwLayer);
+    // Exchanges the current entry with the next or the previous one, and
+    // the "materialfile" of the two graphs, and follows it with the current
+    // layer. 0 at the ends of the table.
+    Result Edit_MoveMaterialUp();
+    Result Edit_MoveMaterialDown();
+
+    // ---- Records and exchange files (plugin_world_terrainedits.cpp) -----
+    Result SetSectorHeights(const void* lpRecord);
+    Result SetChunkData(const void* lpRecord);
     // The heights as a 32-bit TGA (grey = height / 40, clamped, row 0 at the
     // bottom) and back (grey x 40); a picture of another size than the grid
     // is refused. 0 when the file cannot be written or read.
@@ -119,8 +258,8 @@ public:
     // import shifts them by it. 0 when the file cannot be written or read.
     Result ExportHeightsToTxt(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
     Result ImportHeightsTxt(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
-    // The chunk (layer mask) exchange files belong to the terrain tool;
-    // until it is built these log that and answer 0.
+    // The chunk (layer mask) exchange files: not available yet; they log
+    // that and answer 0.
     Result ExportToTxt(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
     Result ImportFromTxt(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
     // The map display's layers for the window of 32 x 32 sectors from
@@ -128,23 +267,53 @@ public:
     // tinted green, 2 the number of layers of each sector. 1.
     Result Terrain_CreateHeightsBitmap(CGui_Bitmap* lpBitmap, unsigned long dwMode, unsigned long x0,
                                        unsigned long y0);
-    CGraphics_Texture* GetLayerTexture(unsigned long, unsigned long, unsigned long) const { return nullptr; }
 
 private:
+    template <class T, class V> static Result Store(T& kField, const V& kValue)
+    {
+        kField = kValue;
+        return Res_Ok;
+    }
+    static unsigned long Count(const UndoNode* lpList);
     int HasSector(unsigned long dwColumn, unsigned long dwRow) const;
-    Result SetSectorHeightsTo(unsigned long dwColumn, unsigned long dwRow, float fHeight);
+    int IsLocked(unsigned long dwColumn, unsigned long dwRow) const;
     Result RefreshHeights(unsigned long x0, unsigned long z0, unsigned long x1, unsigned long z1);
+    void MarkModifiedRectangle(unsigned long x0, unsigned long z0, unsigned long x1, unsigned long z1);
+    // Height brush.
+    Result _Edit_Modify(CMath_Vector3 kPoint);
+    float _Edit_GetModificationPercentage(CMath_Vector3 a, CMath_Vector3 b, float fRadius) const;
+    Result _Edit_GetModification(unsigned long x, unsigned long z, float fAmount);
+    // Undo.
+    void GiveBack(UndoNode*& lpList);
+    Result WritePatch(UndoNode* lpNode);
+    // Layers.
+    Result Edit_ModifyLayers(CMath_Vector3 kPoint);
+    Result _Edit_MaterialModify(CMath_Vector3 kPoint);
+    int GetBrushSectors(CMath_Vector3 kPoint, unsigned long& x0, unsigned long& z0, unsigned long& x1,
+                        unsigned long& z1) const;
+    void EvictBrushTextures(CMath_Vector3 kPoint, unsigned long dwFirst, unsigned long dwEnd);
+    void PaintSector(CMath_Vector3 kPoint, unsigned long x, unsigned long z);
+    int SectorOfPoint(CMath_Vector3 kPoint, int& x, int& z) const;
+    Result ExchangeMaterialFiles(unsigned long a, unsigned long b);
 
-    unsigned long dwMaterial = 0;
-
-    float fBrushSize = 0.0f;
-    float fBrushSharpness = 0.0f;
+    UndoNode* lpUndo;
+    UndoNode* lpRedo;
+    TFactory<SUndoPoint> kPool;
+    TMatrix<int> kModified;
+    unsigned long dwBrushType;
+    unsigned long dwBrushShape;
+    float fBrushSize;
+    float fBrushHeight;
+    float fBrushSharpness;
+    float fBrushOpacity;
+    unsigned long dwMaterial;
+    float fWaterHeight;
     CMath_Vector3 kMouseOver;
-    CGraphics_System* lpGraphics;
-    CKyr_WorldInitData* lpWorldInitData;
+    CMath_Vector3 kMouseRange;
     CKyr_Terrain* lpTerrain;
-    CKyr_Environment* lpEnvironment;
-    CKyr_TerrainHeights* lpHeights;
     CKyr_WorldEditInfo* lpEditInfo;
-    TPArray<LayerGraph> kLayerGraphs;
+    TPArray<LayerGraph, 128> kLayerGraphs;
+    // Kept from Create: the material manager and the height field.
+    CGraphics_System* lpGraphics;
+    CKyr_TerrainHeights* lpHeights;
 };

@@ -1,10 +1,11 @@
-// The terrain editor's whole-map and per-sector edits, the height exchange
-// files and the map display's terrain layers.
+// The terrain editor's sector records, the height exchange files and the
+// map display's terrain layers.
 #include "plugin_world_terraineditor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core_file_parser.h"
@@ -43,6 +44,13 @@ void LowestSelected(TMatrix<int>* lpSelection, unsigned long& x0, unsigned long&
         x0 = y0 = 0;
 }
 
+unsigned long Word(const void* lpRecord, unsigned long dwIndex)
+{
+    unsigned long dw = 0;
+    std::memcpy(&dw, static_cast<const unsigned char*>(lpRecord) + 4 * dwIndex, 4);
+    return dw;
+}
+
 bool Selected(TMatrix<int>* lpSelection, unsigned long x, unsigned long y)
 {
     const int* p = lpSelection ? lpSelection->GetData(x, y) : nullptr;
@@ -57,75 +65,38 @@ Result NotAvailable(const wchar_t* lpWhat)
 }
 } // namespace
 
-Result CKyr_TerrainEditor::SetMaterial(unsigned long dwNewMaterial, CGui_NodeWorkspace* lpWorkspace)
+Result CKyr_TerrainEditor::SetSectorHeights(const void* lpRecord)
 {
-    dwMaterial = dwNewMaterial;
-    if (LayerGraph* lpGraph = lpWorkspace ? kLayerGraphs.Get(dwMaterial) : nullptr)
-        *lpGraph = *lpWorkspace->GetGraph();
-    return Res_Ok;
-}
-
-Result CKyr_TerrainEditor::RefreshHeights(unsigned long x0, unsigned long z0, unsigned long x1, unsigned long z1)
-{
-    lpHeights->CalculateNormals(x0 ? x0 - 1 : 0, z0 ? z0 - 1 : 0, x1 + 1, z1 + 1);
+    const unsigned long dwColumn = Word(lpRecord, 2), dwRow = Word(lpRecord, 3);
+    if (!lpHeights || !HasSector(dwColumn, dwRow))
+        return Res_Ok;
+    TMatrix<float>& kHeights = lpHeights->GetHeight();
+    const unsigned long x0 = dwColumn * static_cast<unsigned long>(lpWorldInitData->GetSectorWidth());
+    const unsigned long z0 = dwRow * static_cast<unsigned long>(lpWorldInitData->GetSectorHeight());
+    const unsigned char* lpValues = static_cast<const unsigned char*>(lpRecord) + 16;
+    for (unsigned long x = 0; x < SectorPoints; ++x)
+        for (unsigned long z = 0; z < SectorPoints; ++z)
+            if (float* lpHeight = kHeights.GetData(x0 + x, z0 + z))
+                std::memcpy(lpHeight, lpValues + 4 * (x * SectorPoints + z), 4);
+    const unsigned long x1 = x0 + SectorPoints, z1 = z0 + SectorPoints;
+    MarkModifiedRectangle(x0, z0, x1, z1);
+    lpHeights->CalculateNormals(x0 ? x0 - 1 : 0, z0 ? z0 - 1 : 0, x1, z1);
     if (lpTerrain)
-        lpTerrain->_RefreshVBs(int(x0), int(z0), int(x1), int(z1));
+        lpTerrain->_RefreshVBs(static_cast<int>(x0), static_cast<int>(z0), static_cast<int>(x1 - 1),
+                               static_cast<int>(z1 - 1));
     return Res_Ok;
 }
 
-Result CKyr_TerrainEditor::Edit_SetHeightsTo(float fHeight)
+Result CKyr_TerrainEditor::SetChunkData(const void* lpRecord)
 {
-    if (!lpHeights)
+    const unsigned long dwColumn = Word(lpRecord, 3), dwRow = Word(lpRecord, 4), dwLayer = Word(lpRecord, 5);
+    if (!lpTerrain || !HasSector(dwColumn, dwRow) || dwLayer >= CKyr_Terrain::NumLayers)
         return Res_Ok;
-    TMatrix<float>& k = lpHeights->GetHeight();
-    for (unsigned long z = 0; z < k.GetHeight(); ++z)
-        for (unsigned long x = 0; x < k.GetWidth(); ++x)
-            *k.GetData(x, z) = fHeight;
-    if (k.GetWidth() && k.GetHeight())
-        RefreshHeights(0, 0, k.GetWidth() - 1, k.GetHeight() - 1);
-    return Res_Ok;
-}
-
-Result CKyr_TerrainEditor::SetSectorHeightsTo(unsigned long dwColumn, unsigned long dwRow, float fHeight)
-{
-    const unsigned long w = unsigned(lpWorldInitData->GetSectorWidth()),
-                        h = unsigned(lpWorldInitData->GetSectorHeight());
-    const unsigned long x0 = dwColumn * w, z0 = dwRow * h;
-    for (unsigned long z = z0; z <= z0 + h; ++z)
-        for (unsigned long x = x0; x <= x0 + w; ++x)
-            if (float* p = lpHeights->GetHeight().GetData(x, z))
-                *p = fHeight;
-    return RefreshHeights(x0, z0, x0 + w, z0 + h);
-}
-
-Result CKyr_TerrainEditor::Edit_SetHeightsToInSelectedSectors(float fHeight, TMatrix<int>* lpSelection)
-{
-    if (!lpHeights || !lpWorldInitData || !lpSelection)
+    CKyr_Terrain::CLayerCache* lpMask = lpTerrain->AddLayerToSector(dwColumn, dwRow, dwLayer);
+    if (!lpMask)
         return Res_Ok;
-    for (unsigned long y = 0; y < lpSelection->GetHeight(); ++y)
-        for (unsigned long x = 0; x < lpSelection->GetWidth(); ++x)
-            if (Selected(lpSelection, x, y) && HasSector(x, y))
-                SetSectorHeightsTo(x, y, fHeight);
-    return Res_Ok;
-}
-
-Result CKyr_TerrainEditor::Edit_FillMap(unsigned long dwLayer)
-{
-    if (!lpTerrain || !lpWorldInitData)
-        return Res_Ok;
-    for (unsigned long y = 0; y < lpWorldInitData->GetNumSectorsPerMapHeight(); ++y)
-        for (unsigned long x = 0; x < lpWorldInitData->GetNumSectorsPerMapWidth(); ++x)
-        {
-            for (unsigned long k = 0; k < CKyr_Terrain::NumLayers; ++k)
-                lpTerrain->DeleteLayerFromSector(x, y, k);
-            if (dwLayer >= CKyr_Terrain::NumLayers)
-                continue;
-            if (CKyr_Terrain::CLayerCache* lpMask = lpTerrain->AddLayerToSector(x, y, dwLayer))
-            {
-                std::fill(lpMask->aMask, lpMask->aMask + MaskSize * MaskSize, static_cast<unsigned char>(255));
-                lpMask->dwFlags |= 1;
-            }
-        }
+    std::memcpy(lpMask->aMask, static_cast<const unsigned char*>(lpRecord) + 24, MaskSize * MaskSize);
+    lpMask->dwFlags |= 1;
     return Res_Ok;
 }
 

@@ -668,7 +668,7 @@ Result CPluginSystem::DrawTerrainTile(const worldstats::SItem& k, IDirect3DTextu
         return Res_Ok;
     }
     CKyr_TerrainEditor* lpTerrain = GetWorld().GetTerrainEditor();
-    CGraphics_Texture* lpTexture = nullptr;
+    IDirect3DTexture9* lpTexture = nullptr;
     if (k.dwSlot < 32)
         lpTexture = lpTerrain->GetLayerTexture(dwLayerSectorX, dwLayerSectorY, k.dwSlot);
     else
@@ -676,9 +676,9 @@ Result CPluginSystem::DrawTerrainTile(const worldstats::SItem& k, IDirect3DTextu
         const long dx = static_cast<long>((k.dwSlot - 100) % 5) - 2, dy = static_cast<long>((k.dwSlot - 100) / 5) - 2;
         lpTexture = lpTerrain->GetLayerTexture(dwLayerSectorX + dx, dwLayerSectorY + dy, lpTerrain->GetMaterial());
     }
-    if (!lpTexture || !lpTexture->GetTexture())
+    if (!lpTexture)
         return Res_Ok;
-    sr->SetTexture(lpTexture->GetTexture(), 0);
+    sr->SetTexture(lpTexture, 0);
     sr->AddTexturedAlphaQuad(k.x, k.y, k.w, k.h, 0.0f, 1.0f, 1.0f, -1.0f, k.fAlpha, k.kColor);
     return Res_Ok;
 }

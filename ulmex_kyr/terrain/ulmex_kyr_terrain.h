@@ -262,6 +262,14 @@ public:
     Result SetSingleSectorMode(int iValue) { return Set(bSingleSector, iValue); }
     unsigned long GetLayerMask() const { return dwLayerMask; }
     Result SetLayerMask(unsigned long dwValue) { return Set(dwLayerMask, dwValue); }
+    // The world editor's switches, stored only: the high-resolution flag
+    // and the marker every brush application sets to 1.
+    int GetHiresTerrain() const { return bHiresTerrain; }
+    Result SetHiresTerrain(int iValue) { return Set(bHiresTerrain, iValue); }
+    int GetEditMarker() const { return iEditMarker; }
+    Result SetEditMarker(int iValue) { return Set(iEditMarker, iValue); }
+    // The layer material table, entry k for layer k (the editor reorders it).
+    TPArray<SMaterialData>& GetMaterials() { return kMaterials; }
 
     // Inspection for tools and tests.
     CSector* GetSlot(unsigned long i) const { return kSlots.Get(i); }
@@ -361,4 +369,6 @@ private:
     // Scene values the grass quads read while one rebuild runs.
     float fSceneTime;
     CGraphics_Camera* lpSceneCamera;
+    int bHiresTerrain = 0;
+    int iEditMarker = 0;
 };

@@ -171,7 +171,7 @@ TEST(WorldMenus, HeightsGoOutToAFileAndComeBackIntoTheSelection)
     kLoad.kName = szFull;
     kLoad.Answer([&] { kWorld->ExecuteMenuCommand(P::Menu_Edit, 12); });
     EXPECT_EQ(HeightAt(kWorld, 40, 20), 7.5f);
-    EXPECT_EQ(HeightAt(kWorld, 48, 32), 7.5f);
+    EXPECT_EQ(HeightAt(kWorld, 47, 31), 7.5f); // the setting left the sector's last column and row
 }
 
 TEST(WorldMenus, TheDiffuseLayerFilesAreBlankAndSizedBySectors)
@@ -266,12 +266,13 @@ TEST(WorldMenus, HeightsZeroedInTheSelectionAreSavedAndNothingElseChanges)
     ASSERT_EQ(kAfter.size(), kBefore.size());
     ASSERT_EQ(kAfter.size(), 49u * 33u * 4u);
     // Grid point (x, z) at 4 (49 z + x): the points of sectors (0, 0) and
-    // (1, 1) are 0, every other keeps its bytes.
+    // (1, 1) but their last column and row are 0, every other keeps its
+    // bytes.
     for (unsigned long z = 0; z < 33; ++z)
         for (unsigned long x = 0; x < 49; ++x)
         {
             const size_t i = 4 * (49 * z + x);
-            const bool bZero = (x <= 16 && z <= 16) || (x >= 16 && x <= 32 && z >= 16 && z <= 32);
+            const bool bZero = (x < 16 && z < 16) || (x >= 16 && x < 32 && z >= 16 && z < 32);
             float f = 0.0f;
             std::memcpy(&f, &kAfter[i], 4);
             if (bZero)

@@ -129,10 +129,14 @@ TEST(WorldData, LayerGraphsComeFromTheTerrainDataFile)
     for (size_t at = 0; (at = kText.find(L"addlayer:", at)) != std::wstring::npos; ++at)
         ++dwLayers;
     EXPECT_GT(dwLayers, 0u);
-    EXPECT_EQ(w.GetTerrainEditor()->GetNumLayerGraphs(), dwLayers);
+    // Always 96 graphs; the file's entries fill the first ones.
+    ASSERT_EQ(w.GetTerrainEditor()->GetNumLayerGraphs(), 96u);
+    for (unsigned long k = 0; k < 96; ++k)
+        EXPECT_EQ(w.GetTerrainEditor()->GetLayerGraph(k)->GetNumItems() > 0, k < dwLayers) << k;
     CLevelCopy kWithout(L"nographs", L"level.terrain_data");
     CWorldPlugin kOther(kWithout.Folder());
-    EXPECT_EQ(kOther->GetWorld().GetTerrainEditor()->GetNumLayerGraphs(), 0u);
+    EXPECT_EQ(kOther->GetWorld().GetTerrainEditor()->GetNumLayerGraphs(), 96u);
+    EXPECT_EQ(kOther->GetWorld().GetTerrainEditor()->GetLayerGraph(0)->GetNumItems(), 0u);
 }
 
 TEST(WorldData, ASavedLevelReadsBackInTheGame)
