@@ -22,11 +22,8 @@ const unsigned long kCounts[3][2][2] = {
     {{20, 12}, {20, 12}},
 };
 
-#define PALETTES L"textures\\kyr\\color_palettes\\"
-const wchar_t* const kSkinPalettes[3] = {PALETTES L"human_palette_a.tga", PALETTES L"danian_palette_a.tga",
-                                         PALETTES L"elven_palette_a.tga"};
-const wchar_t* const kHairPalette = PALETTES L"hair_palette_a.tga";
-#undef PALETTES
+const wchar_t* const kSkinPalettes[3] = {L"human_palette_a.tga", L"danian_palette_a.tga", L"elven_palette_a.tga"};
+const wchar_t* const kHairPalette = L"hair_palette_a.tga";
 
 const CMath_Color kBlack(0.0f, 0.0f, 0.0f, 1.0f);
 const CMath_Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
@@ -72,12 +69,17 @@ int CScene_CharGen_Appearance::PickerFromMouse(float fMouse, float fStart, float
     return static_cast<int>(f);
 }
 
-const wchar_t* CScene_CharGen_Appearance::GetSkinPalettePath(unsigned char cRace)
+const wchar_t* CScene_CharGen_Appearance::GetSkinPaletteName(unsigned char cRace)
 {
     return kSkinPalettes[cRace < 3 ? cRace : 0];
 }
 
-const wchar_t* CScene_CharGen_Appearance::GetHairPalettePath() { return kHairPalette; }
+const wchar_t* CScene_CharGen_Appearance::GetHairPaletteName() { return kHairPalette; }
+
+Result CScene_CharGen_Appearance::SetPaletteFolder(const wchar_t* lpFolder)
+{
+    return kPaletteFolder.Write(L"%s", lpFolder ? lpFolder : L"");
+}
 
 CScene_CharGen_Appearance::CScene_CharGen_Appearance()
     : lpAreas{}, lpClose(nullptr), lpTitle(nullptr), lpPrevious(nullptr), lpNext(nullptr), lpPrevHair(nullptr),
@@ -85,6 +87,7 @@ CScene_CharGen_Appearance::CScene_CharGen_Appearance()
 {
     for (SPicker& k : kPickers)
         k = {PaletteSize / 2, PaletteSize / 2};
+    SetPaletteFolder(L"textures\\kyr\\color_palettes");
 }
 
 CScene_CharGen_Appearance::~CScene_CharGen_Appearance() = default;
@@ -145,13 +148,16 @@ Result CScene_CharGen_Appearance::Deactivate(DWORD dwParam, void* lpData)
     return CScene_Window::Deactivate(dwParam, lpData);
 }
 
-Result CScene_CharGen_Appearance::LoadPalette(Palette ePalette, const wchar_t* lpPath)
+Result CScene_CharGen_Appearance::LoadPalette(Palette ePalette, const wchar_t* lpName)
 {
     kBuffers[ePalette].Destroy();
     hPalettes[ePalette].Destroy();
-    wchar_t szTexture[260];
-    _snwprintf(szTexture, 259, L">%s", lpPath);
-    szTexture[259] = 0;
+    wchar_t szPath[260], szTexture[262];
+    _snwprintf(szPath, 259, L"%s\\%s", kPaletteFolder.Get(), lpName);
+    szPath[259] = 0;
+    _snwprintf(szTexture, 261, L">%s", szPath);
+    szTexture[261] = 0;
+    const wchar_t* lpPath = szPath;
     if (GetGraphics() && GetGraphics()->GetTextureManager())
         GetGraphics()->GetTextureManager()->CreateResource(hPalettes[ePalette], szTexture, 0, 3);
     if (kBuffers[ePalette].LoadFile(lpPath, FrameBuffer_FormatTGA) != Res_Ok || !kBuffers[ePalette].GetWidth())
@@ -167,7 +173,7 @@ Result CScene_CharGen_Appearance::LoadPalettes()
 {
     LoadPalette(Palette_Hair, kHairPalette);
     if (lpLevel)
-        LoadPalette(Palette_Skin, GetSkinPalettePath(lpLevel->GetCreatureData()->cRace));
+        LoadPalette(Palette_Skin, GetSkinPaletteName(lpLevel->GetCreatureData()->cRace));
     return Res_Ok;
 }
 

@@ -23,6 +23,7 @@
 #include "core_graphics_framebuffer.h"
 #include "core_graphics_texture.h"
 #include "core_math_color.h"
+#include "core_system_string.h"
 #include "core_templates_resourcemanager.h"
 
 class CScene_CharGen_Appearance : public CScene_PreviewPage
@@ -57,8 +58,9 @@ public:
     // fSize long: floor((m - start) x 256 / size) clamped to 0..255 (0 for
     // an area of no size).
     static int PickerFromMouse(float fMouse, float fStart, float fSize);
-    static const wchar_t* GetSkinPalettePath(unsigned char cRace);
-    static const wchar_t* GetHairPalettePath();
+    // The file names of the palettes in their folder.
+    static const wchar_t* GetSkinPaletteName(unsigned char cRace);
+    static const wchar_t* GetHairPaletteName();
 
     CScene_CharGen_Appearance();
     ~CScene_CharGen_Appearance() override;
@@ -93,6 +95,9 @@ public:
     // Loads or releases both palettes (texture and frame buffer).
     Result LoadPalettes();
     Result ReleasePalettes();
+    // The folder of the palettes, "textures\kyr\color_palettes" unless a
+    // test changes it.
+    Result SetPaletteFolder(const wchar_t* lpFolder);
 
     const SPicker& GetPicker(Palette ePalette) const { return kPickers[ePalette]; }
     Result SetPicker(Palette ePalette, int x, int y);
@@ -104,7 +109,7 @@ public:
 private:
     typedef TResourceManager<CGraphics_Texture>::THandleR TextureRef;
     Result DrawPalette(Palette ePalette, const CG_Window* lpArea);
-    Result LoadPalette(Palette ePalette, const wchar_t* lpPath);
+    Result LoadPalette(Palette ePalette, const wchar_t* lpName);
     Result HandleRecord(const SG_CommandNotify& kRecord);
 
     TextureRef hPalettes[NumPalettes];
@@ -113,6 +118,7 @@ private:
     TextureRef hWhite;
     TextureRef hGui;
     CG_RendererLayoutHandle hMarker;
+    CSys_String kPaletteFolder;
     CG_Window* lpAreas[NumPalettes]; // "headcolor", "haircolor"
     CG_Window* lpClose;
     CG_Window* lpTitle;
