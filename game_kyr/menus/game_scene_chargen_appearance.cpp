@@ -259,13 +259,18 @@ Result CScene_CharGen_Appearance::DrawPalette(Palette ePalette, const CG_Window*
         lpSR->AddTexturedAlphaQuad(x + 1.0f, y + 1.0f, w - 2.0f, h - 2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, kWhite);
     }
     const SPicker& k = kPickers[ePalette];
-    if (GetGuiRenderer() && !hMarker.IsEmpty() && UseTexture(lpSR, hGui))
+    CG_Renderer* lpGui = GetGuiRenderer();
+    if (lpGui && !hMarker.IsEmpty() && UseTexture(lpSR, hGui))
     {
         const float fSize = static_cast<float>(PaletteSize);
         TRectangle<float> kBox(x + std::floor(static_cast<float>(k.x) * w / fSize) - 13.0f,
                                y + std::floor(static_cast<float>(k.y) * h / fSize) - 13.0f,
                                static_cast<float>(MarkerSize), static_cast<float>(MarkerSize));
-        GetGuiRenderer()->RenderLayout(hMarker, kBox, 1.0f, 0, L"");
+        // The layout draws from the renderer's atlas: the gui texture for it.
+        CGraphics_Texture* lpAtlas = lpGui->GetDefaultTexture();
+        lpGui->SetDefaultTexture(hGui);
+        lpGui->RenderLayout(hMarker, kBox, 1.0f, 0, L"");
+        lpGui->SetDefaultTexture(lpAtlas);
     }
     if (UseTexture(lpSR, hWhite))
     {

@@ -35,8 +35,9 @@ Result CharGen_DrawIcon(SR* lpSR, CGraphics_Texture* lpItems, const CG_Window* l
     lpSR->SetTexture(lpItems->GetTexture(), 0);
     if (!bOn)
         lpSR->SetRenderState(SR::RDS_BlendMode, 4);
+    const float fTint = bOn ? 1.0f : CharGen_OffIconGrey;
     lpSR->AddTexturedAlphaQuad(lpButton->GetScreenX() + 6.0f, lpButton->GetScreenY() + 5.0f, fSize, fSize, cx / tw,
-                               cy / th, 64.0f / tw, 64.0f / th, fFade);
+                               cy / th, 64.0f / tw, 64.0f / th, fFade, CMath_Color(fTint, fTint, fTint, 1.0f));
     if (!bOn)
         lpSR->SetRenderState(SR::RDS_BlendMode, 1);
     return Res_Ok;

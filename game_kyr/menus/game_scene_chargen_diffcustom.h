@@ -27,10 +27,13 @@ class CGraphics_SpriteRenderer;
 float CharGen_FadeFactor(const CG_Window* lpWindow);
 // One icon of the items texture: a size x size quad at the button's screen
 // left + 6, top + 5, cut from the 64 x 64 cell at pixel (cx, cy). A button
-// that is off is drawn with blend mode 4, then mode 1 again. Nothing without
-// a renderer, a loaded texture or a button.
+// that is off is drawn with blend mode 4 (the icon's shape in its vertex
+// colour, here a dim grey), then mode 1 again. Nothing without a renderer, a
+// loaded texture or a button.
 Result CharGen_DrawIcon(CGraphics_SpriteRenderer* lpSR, CGraphics_Texture* lpItems, const CG_Window* lpButton,
                         float fSize, float cx, float cy, float fFade, int bOn);
+// The grey an icon of a button that is off is drawn in.
+const float CharGen_OffIconGrey = 0.3f;
 // The pixel of the difficulty cell of a choice 0..3 (easy .. legendary).
 inline float CharGen_IconCellX(unsigned long dwChoice) { return 1280.0f + 64.0f * static_cast<float>(dwChoice); }
 enum
