@@ -240,14 +240,33 @@ Result CScene_CharGen_Name::GenerateName()
     return CopyNameToPreview();
 }
 
+Result CScene_CharGen_Name::GetAccountName(wchar_t* lpBuffer, unsigned long dwSize) const
+{
+    if (!lpBuffer || !dwSize)
+        return Res_Error;
+    const wchar_t* lpStart = GetNameText();
+    while (*lpStart == L' ' || *lpStart == L'\t')
+        ++lpStart;
+    size_t n = wcslen(lpStart);
+    while (n && (lpStart[n - 1] == L' ' || lpStart[n - 1] == L'\t'))
+        --n;
+    if (n > dwSize - 1)
+        n = dwSize - 1;
+    wmemcpy(lpBuffer, lpStart, n);
+    lpBuffer[n] = 0;
+    return Res_Ok;
+}
+
 Result CScene_CharGen_Name::CreateAccount()
 {
-    if (!lpLevel || !GetNameText()[0])
+    wchar_t szAccount[NameLimit + 1];
+    GetAccountName(szAccount, NameLimit + 1);
+    if (!lpLevel || !szAccount[0])
         return static_cast<Result>(0);
     const unsigned long dwDifficulty = GetDifficulty();
     unsigned long dwValues[NumCustomValues];
     GetCustomValues(dwDifficulty, dwValues);
-    return lpLevel->WriteNewProfile(GetNameText(), L"", dwDifficulty, dwValues);
+    return lpLevel->WriteNewProfile(szAccount, L"", dwDifficulty, dwValues);
 }
 
 Result CScene_CharGen_Name::DrawDifficultyIcons()
@@ -268,8 +287,12 @@ Result CScene_CharGen_Name::HandleRecord(const SG_CommandNotify& kRecord)
     {
         if (lpFrom == lpClose || lpFrom == lpPrevious)
             SendMessageToParent(Code_Back, 0, nullptr);
-        else if (lpFrom == lpNext && GetNameText()[0])
+        else if (lpFrom == lpNext)
         {
+            wchar_t szAccount[NameLimit + 1];
+            GetAccountName(szAccount, NameLimit + 1);
+            if (!szAccount[0])
+                return Res_Ok;
             CreateAccount();
             SendMessageToParent(Code_Done, 0, nullptr);
         }

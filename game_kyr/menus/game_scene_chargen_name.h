@@ -72,8 +72,8 @@ public:
     Result Activate(DWORD dwParam, void* lpData) override;
     // Message_Clicked to the window Processed; every Message_Render
     // Processed (the window's own post-child one draws the icons);
-    // Message_CopyMessage (Processed): "x"/"previous" 1; "next" with a name
-    // creates the account, then 2; "name" changed renames the preview;
+    // Message_CopyMessage (Processed): "x"/"previous" 1; "next" with an
+    // account name creates the account, then 2; "name" changed renames the preview;
     // "generatename"; a difficulty button changed selects it (4, or 3 for
     // custom). Others Unprocessed.
     GuiResult GuiMessageCallback(CG_Window* lpReceiver, CG_Window* lpControl, unsigned long dwMessage,
@@ -92,9 +92,13 @@ public:
     // The seven stored values: rows 1..7 of the custom page for difficulty
     // 4 (normal without the page), else the difficulty seven times.
     Result GetCustomValues(unsigned long dwDifficulty, unsigned long* lpValues) const;
-    // Writes the account through the preview level (name, empty password,
-    // difficulty, values). 1 when written, 0 without a name, a preview or
-    // when writing failed.
+    // The box's text without leading and trailing blanks and tabs: the
+    // account file's reader drops them, so the account is stored as it will
+    // be read back. A name of blanks only is empty.
+    Result GetAccountName(wchar_t* lpBuffer, unsigned long dwSize) const;
+    // Writes the account through the preview level (the account name, empty
+    // password, difficulty, values). 1 when written, 0 without a name, a
+    // preview or when writing failed.
     Result CreateAccount();
     // The button 0..4 on, the others off.
     Result SelectDifficulty(unsigned long dwIndex);

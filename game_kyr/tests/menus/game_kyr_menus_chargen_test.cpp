@@ -571,6 +571,8 @@ TEST(NamePage, TheDifficultyButtonsAreOneGroupAndCustomOpensItsPage)
     gui_test::Click(f.Named(L"x"));
     gui_test::Click(f.Named(L"previous"));
     gui_test::Click(f.Named(L"next")); // no name: nothing
+    f.kPage.SetNameText(L" \t  ");
+    gui_test::Click(f.Named(L"next")); // blanks only: nothing either
     EXPECT_EQ(f.kParent.kCodes, (Codes{3, 1, 1}));
     EXPECT_TRUE(f.kFolder.Files().empty());
     EXPECT_EQ(f.kPage.GuiMessageCallback(f.lpWindow, f.lpWindow, Message_Render, 0, nullptr), Processed);
