@@ -185,7 +185,20 @@ private:
     Result MoveCharacter(float fStep);
     Result RenderShadowCascade(SSceneRenderData* lpData, CEngine_ShadowRenderer* lpShadows, unsigned long dwCascade);
 
+    Result ListColorMeshes();
+
     EntityNode* lpCharacter; // the character entity; null until it is built
+    // The character's "-skin" (kind 0) and "-hair" (kind 1) meshes, listed
+    // when it is built, so that recolouring does not walk the tree; a
+    // character with more walks it (dwNumColorMeshes NoColorList).
+    enum
+    {
+        MaxColorMeshes = 64,
+        NoColorList = 0xFFFFFFFF,
+    };
+    CEngine_EntityManager::CEM_Entity_Mesh* lpColorMeshes[MaxColorMeshes];
+    unsigned char cColorKinds[MaxColorMeshes];
+    unsigned long dwNumColorMeshes;
     CDataBase_Creature kTemplate;
     TResourceManager<CGraphics_Texture>::THandleR hWhite;
     CAnimation_Instance kAnimationInstance;
