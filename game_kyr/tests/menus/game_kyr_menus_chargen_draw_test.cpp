@@ -6,6 +6,9 @@
 
 #include "core_ggui_button.h"
 
+#include <cwchar>
+#include <vector>
+
 using gametest::RunMenu;
 using gametest::SMenuRun;
 
@@ -117,5 +120,64 @@ TEST(CharGenDrawing, DifficultyIconsOfButtonsThatAreOffComeOutDimmer)
         const DWORD dwHard = WaitForPixel(r, lpHard->GetScreenX() + 17, lpHard->GetScreenY() + 16, 0xC87828, 12);
         EXPECT_TRUE(gui_test::Near(dwHard, 0xC87828, 12)) << std::hex << dwHard;
         EXPECT_TRUE(gui_test::Near(Centre(1), 0x4D4D4D, 12)) << std::hex << Centre(1);
+    });
+}
+
+namespace
+{
+struct SMeshColours
+{
+    std::vector<CMath_Color> kSkin, kHair;
+};
+Result CollectColours(DWORD dwCode, CEngine_EntityManager::CEM_EntityNode* lpNode, void* lpUser)
+{
+    if (dwCode != CEngine_EntityManager::Code_Mesh)
+        return Res_Ok;
+    SMeshColours& k = *static_cast<SMeshColours*>(lpUser);
+    const bool bSkin = std::wcscmp(lpNode->GetName(), L"-skin") == 0;
+    if (!bSkin && std::wcscmp(lpNode->GetName(), L"-hair") != 0)
+        return Res_Ok;
+    for (int s = 0; s < 5; ++s)
+        (bSkin ? k.kSkin : k.kHair)
+            .push_back(static_cast<CEngine_EntityManager::CEM_Entity_Mesh*>(lpNode)->clMaterialColor[s]);
+    return Res_Ok;
+}
+SMeshColours Colours(CLevel& kLevel)
+{
+    SMeshColours k;
+    for (CLevel::EntityNode* lpNode = kLevel.GetCharacterEntity(); lpNode; lpNode = lpNode->lpNext)
+        lpNode->Parse(&CollectColours, &k, CEngine_EntityManager::Kind_All);
+    return k;
+}
+} // namespace
+
+// Picks recolour the character's skin and hair meshes in all five slots, also
+// after the character was built again with another head and race.
+TEST(CharGenDrawing, PicksRecolourTheCharactersSkinAndHairMeshes)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        ForwardTo(r, 2);
+        CScene_CharGen_Appearance& p = r.lpMenu->kAppearance;
+        CLevel& kLevel = *r.lpMenu->GetLevel();
+        for (int iRound = 0; iRound < 2; ++iRound)
+        {
+            CG_Window* lpSkin = p.GetArea(CScene_CharGen_Appearance::Palette_Skin);
+            CG_Window* lpHair = p.GetArea(CScene_CharGen_Appearance::Palette_Hair);
+            p.Pick(CScene_CharGen_Appearance::Palette_Skin, lpSkin, lpSkin->GetScreenX() + 40 + iRound * 50,
+                   lpSkin->GetScreenY() + 30);
+            p.Pick(CScene_CharGen_Appearance::Palette_Hair, lpHair, lpHair->GetScreenX() + 200,
+                   lpHair->GetScreenY() + 70 - iRound * 40);
+            const CDataBase_CreatureData& d = *kLevel.GetCreatureData();
+            const SMeshColours k = Colours(kLevel);
+            ASSERT_FALSE(k.kSkin.empty()) << iRound;
+            for (const CMath_Color& c : k.kSkin)
+                EXPECT_EQ(chargen_test::Packed(c), chargen_test::Packed(d.kHeadColor)) << iRound;
+            for (const CMath_Color& c : k.kHair)
+                EXPECT_EQ(chargen_test::Packed(c), chargen_test::Packed(d.kHairColor)) << iRound;
+            // Another race and head: the new tree's meshes take the picks.
+            kLevel.GetCreatureData()->cRace = 2;
+            kLevel.GetCreatureData()->iHead = 3;
+            kLevel.RebuildCharacter();
+        }
     });
 }
