@@ -40,7 +40,7 @@ int* CScene_CharGen_AbilityScores::Score(CDataBase_CreatureData* lpCreature, uns
 
 CScene_CharGen_AbilityScores::CScene_CharGen_AbilityScores()
     : lpLabels{}, lpRaise{}, lpLower{}, lpPointsLeft(nullptr), lpHealth(nullptr), lpFaith(nullptr),
-      lpRandomize(nullptr), lpReset(nullptr), lpClose(nullptr), lpTitle(nullptr), lpPrevious(nullptr), lpNext(nullptr)
+      lpRandomize(nullptr), lpReset(nullptr)
 {
 }
 
@@ -58,12 +58,9 @@ Result CScene_CharGen_AbilityScores::InitGui(CG_Window* lpNewWindow)
     lpFaith = GameGui_BindControl(lpWindow, L"faith");
     lpRandomize = GameGui_BindControl(lpWindow, L"randomize");
     lpReset = GameGui_BindControl(lpWindow, L"reset");
-    lpClose = GameGui_BindControl(lpWindow, L"x");
-    lpTitle = GameGui_BindControl(lpWindow, L"panel_title");
-    lpPrevious = GameGui_BindControl(lpWindow, L"previous");
-    lpNext = GameGui_BindControl(lpWindow, L"next");
-    if (lpNext)
-        lpNext->Disable();
+    kFrame.Bind(lpWindow);
+    if (kFrame.lpNext)
+        kFrame.lpNext->Disable();
     return Res_Ok;
 }
 
@@ -171,6 +168,7 @@ Result CScene_CharGen_AbilityScores::RefreshAbilityLabels()
 
 Result CScene_CharGen_AbilityScores::UpdateNextButton()
 {
+    CG_Window* lpNext = kFrame.lpNext;
     if (!lpNext || !lpLevel)
         return Res_Ok;
     return lpLevel->GetCreatureData()->iAbilityPoints == 0 ? lpNext->Enable() : lpNext->Disable();
@@ -186,9 +184,9 @@ GuiResult CScene_CharGen_AbilityScores::GuiMessageCallback(CG_Window*, CG_Window
     CG_Window* lpClicked = GameGui_ClickedControl(dwMessage, lpData);
     if (!lpClicked)
         return Processed;
-    if (lpClicked == lpClose || lpClicked == lpPrevious)
+    if (kFrame.IsBack(lpClicked))
         SendMessageToParent(Code_Back, 0, nullptr);
-    else if (lpClicked == lpNext)
+    else if (kFrame.IsForward(lpClicked))
         SendMessageToParent(Code_Forward, 0, nullptr);
     else if (lpClicked == lpRandomize)
     {

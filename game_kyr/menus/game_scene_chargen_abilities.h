@@ -11,6 +11,7 @@
 // replays them.
 #pragma once
 
+#include "game_scene_chargen_shared.h"
 #include "game_scene_laterpages.h"
 
 class CDataBase_CreatureData;
@@ -64,7 +65,7 @@ public:
     // "next" enabled exactly at 0 points.
     Result UpdateNextButton();
 
-    CG_Window* GetNext() const { return lpNext; }
+    CG_Window* GetNext() const { return kFrame.lpNext; }
 
 private:
     CG_Window* lpLabels[NumAbilities];
@@ -75,8 +76,5 @@ private:
     CG_Window* lpFaith;
     CG_Window* lpRandomize;
     CG_Window* lpReset;
-    CG_Window* lpClose;
-    CG_Window* lpTitle;
-    CG_Window* lpPrevious;
-    CG_Window* lpNext;
+    SCharGenFrame kFrame;
 };

@@ -82,8 +82,7 @@ Result CScene_CharGen_Appearance::SetPaletteFolder(const wchar_t* lpFolder)
 }
 
 CScene_CharGen_Appearance::CScene_CharGen_Appearance()
-    : lpAreas{}, lpClose(nullptr), lpTitle(nullptr), lpPrevious(nullptr), lpNext(nullptr), lpPrevHair(nullptr),
-      lpNextHair(nullptr), lpPrevHead(nullptr), lpNextHead(nullptr)
+    : lpAreas{}, lpPrevHair(nullptr), lpNextHair(nullptr), lpPrevHead(nullptr), lpNextHead(nullptr)
 {
     for (SPicker& k : kPickers)
         k = {PaletteSize / 2, PaletteSize / 2};
@@ -117,10 +116,7 @@ Result CScene_CharGen_Appearance::Destroy()
 Result CScene_CharGen_Appearance::InitGui(CG_Window* lpNewWindow)
 {
     CScene_Window::InitGui(lpNewWindow);
-    lpClose = GameGui_BindControl(lpWindow, L"x");
-    lpTitle = GameGui_BindControl(lpWindow, L"panel_title");
-    lpPrevious = GameGui_BindControl(lpWindow, L"previous");
-    lpNext = GameGui_BindControl(lpWindow, L"next");
+    kFrame.Bind(lpWindow);
     lpPrevHair = GameGui_BindControl(lpWindow, L"prev_hair");
     lpNextHair = GameGui_BindControl(lpWindow, L"next_hair");
     lpPrevHead = GameGui_BindControl(lpWindow, L"prev_head");
@@ -202,22 +198,27 @@ CMath_Color CScene_CharGen_Appearance::GetPickedColor(Palette ePalette) const
     return CMath_Color(kBuffers[ePalette].GetColor(static_cast<unsigned long>(k.x), static_cast<unsigned long>(k.y)));
 }
 
+Result CScene_CharGen_Appearance::StepStyle(int CDataBase_CreatureData::*lpField, unsigned long n, int iDirection)
+{
+    CDataBase_CreatureData* lpCreature = lpLevel->GetCreatureData();
+    lpCreature->*lpField = StepIndex(lpCreature->*lpField, n, iDirection);
+    return lpLevel->RebuildCharacter();
+}
+
 Result CScene_CharGen_Appearance::StepHair(int iDirection)
 {
     if (!lpLevel)
         return Res_Ok;
-    CDataBase_CreatureData* lpCreature = lpLevel->GetCreatureData();
-    lpCreature->iHair = StepIndex(lpCreature->iHair, GetNumHairs(lpCreature->cRace, lpCreature->cGender), iDirection);
-    return lpLevel->RebuildCharacter();
+    const CDataBase_CreatureData* lpCreature = lpLevel->GetCreatureData();
+    return StepStyle(&CDataBase_CreatureData::iHair, GetNumHairs(lpCreature->cRace, lpCreature->cGender), iDirection);
 }
 
 Result CScene_CharGen_Appearance::StepHead(int iDirection)
 {
     if (!lpLevel)
         return Res_Ok;
-    CDataBase_CreatureData* lpCreature = lpLevel->GetCreatureData();
-    lpCreature->iHead = StepIndex(lpCreature->iHead, GetNumHeads(lpCreature->cRace, lpCreature->cGender), iDirection);
-    return lpLevel->RebuildCharacter();
+    const CDataBase_CreatureData* lpCreature = lpLevel->GetCreatureData();
+    return StepStyle(&CDataBase_CreatureData::iHead, GetNumHeads(lpCreature->cRace, lpCreature->cGender), iDirection);
 }
 
 Result CScene_CharGen_Appearance::Pick(Palette ePalette, const CG_Window* lpArea, float mx, float my)
@@ -288,9 +289,9 @@ Result CScene_CharGen_Appearance::HandleRecord(const SG_CommandNotify& kRecord)
     CG_Window* lpFrom = kRecord.control;
     if (kRecord.dwMessage == Message_Clicked)
     {
-        if (lpFrom == lpClose || lpFrom == lpPrevious)
+        if (kFrame.IsBack(lpFrom))
             SendMessageToParent(Code_Back, 0, nullptr);
-        else if (lpFrom == lpNext)
+        else if (kFrame.IsForward(lpFrom))
             SendMessageToParent(Code_Forward, 0, nullptr);
         else if (lpFrom == lpNextHair || lpFrom == lpPrevHair)
             StepHair(lpFrom == lpNextHair ? 1 : -1);

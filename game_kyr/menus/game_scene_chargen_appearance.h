@@ -17,6 +17,7 @@
 // to 0..255 in float before it is converted.
 #pragma once
 
+#include "game_scene_chargen_shared.h"
 #include "game_scene_laterpages.h"
 
 #include "core_ggui_renderer_layout.h"
@@ -25,6 +26,8 @@
 #include "core_math_color.h"
 #include "core_system_string.h"
 #include "core_templates_resourcemanager.h"
+
+class CDataBase_CreatureData;
 
 class CScene_CharGen_Appearance : public CScene_PreviewPage
 {
@@ -111,6 +114,8 @@ private:
     Result DrawPalette(Palette ePalette, const CG_Window* lpArea);
     Result LoadPalette(Palette ePalette, const wchar_t* lpName);
     Result HandleRecord(const SG_CommandNotify& kRecord);
+    // Steps the head or hair field through n styles; rebuilt.
+    Result StepStyle(int CDataBase_CreatureData::*lpField, unsigned long n, int iDirection);
 
     TextureRef hPalettes[NumPalettes];
     CGraphics_FrameBuffer kBuffers[NumPalettes];
@@ -120,10 +125,7 @@ private:
     CG_RendererLayoutHandle hMarker;
     CSys_String kPaletteFolder;
     CG_Window* lpAreas[NumPalettes]; // "headcolor", "haircolor"
-    CG_Window* lpClose;
-    CG_Window* lpTitle;
-    CG_Window* lpPrevious;
-    CG_Window* lpNext;
+    SCharGenFrame kFrame;
     CG_Window* lpPrevHair;
     CG_Window* lpNextHair;
     CG_Window* lpPrevHead;

@@ -69,8 +69,7 @@ Result CScene_CharGen_DiffCustom::InitGui(CG_Window* lpNewWindow)
             wchar_t szName[8];
             _snwprintf(szName, 7, L"%u%u", static_cast<unsigned>(r + 1), static_cast<unsigned>(c + 1));
             szName[7] = 0;
-            CG_Window* lp = GameGui_BindControl(lpWindow, szName);
-            lpButtons[r][c] = lp && lp->GetType() == GuiType_CheckBox ? static_cast<CG_CheckBox*>(lp) : nullptr;
+            lpButtons[r][c] = CharGen_BindCheckBox(lpWindow, szName);
             if (lpButtons[r][c])
                 lpButtons[r][c]->SetPressed(0);
         }
@@ -95,10 +94,7 @@ Result CScene_CharGen_DiffCustom::SelectInRow(unsigned long dwRow, unsigned long
 {
     if (dwRow < 1 || dwRow > NumRows || dwColumn < 1 || dwColumn > NumColumns)
         return Res_Error;
-    for (unsigned long c = 1; c <= NumColumns; ++c)
-        if (CG_CheckBox* lp = GetButton(dwRow, c))
-            lp->SetPressed(c == dwColumn ? 1 : 0);
-    return Res_Ok;
+    return CharGen_SelectOne(lpButtons[dwRow - 1], NumColumns, dwColumn - 1);
 }
 
 unsigned long CScene_CharGen_DiffCustom::GetCustomChoice(unsigned long dwRow) const

@@ -8,10 +8,11 @@
 // when buying); row 8 is offered and read by nothing. The page sends no
 // codes: the menu shows and hides it on the name page's codes 3 and 4.
 //
-// Also here: what both difficulty pages draw their icons with (the items
-// atlas's difficulty cells at 1280 + 64 x choice, 1856).
+// The icon drawing both difficulty pages share (game_scene_chargen_shared.h)
+// is defined here.
 #pragma once
 
+#include "game_scene_chargen_shared.h"
 #include "game_scene_window.h"
 
 #include "core_ggui_window.h"
@@ -19,27 +20,6 @@
 #include "core_templates.h"
 #include "core_templates_resourcemanager.h"
 
-class CG_CheckBox;
-class CGraphics_SpriteRenderer;
-
-// The fade a page's icons take: 1, the window's transition fraction while it
-// fades in, one minus it while it fades out (1 without a window).
-float CharGen_FadeFactor(const CG_Window* lpWindow);
-// One icon of the items texture: a size x size quad at the button's screen
-// left + 6, top + 5, cut from the 64 x 64 cell at pixel (cx, cy). A button
-// that is off is drawn with blend mode 4 (the icon's shape in its vertex
-// colour, here a dim grey), then mode 1 again. Nothing without a renderer, a
-// loaded texture or a button.
-Result CharGen_DrawIcon(CGraphics_SpriteRenderer* lpSR, CGraphics_Texture* lpItems, const CG_Window* lpButton,
-                        float fSize, float cx, float cy, float fFade, int bOn);
-// The grey an icon of a button that is off is drawn in.
-const float CharGen_OffIconGrey = 0.3f;
-// The pixel of the difficulty cell of a choice 0..3 (easy .. legendary).
-inline float CharGen_IconCellX(unsigned long dwChoice) { return 1280.0f + 64.0f * static_cast<float>(dwChoice); }
-enum
-{
-    CharGen_IconCellY = 1856
-};
 
 class CScene_CharGen_DiffCustom : public CScene_Window
 {

@@ -101,8 +101,7 @@ unsigned long CScene_CharGen_Name::GetSurnameList(unsigned char cRace)
 }
 
 CScene_CharGen_Name::CScene_CharGen_Name()
-    : lpCustom(nullptr), lpName(nullptr), lpDifficulties{}, lpClose(nullptr), lpTitle(nullptr), lpPrevious(nullptr),
-      lpNext(nullptr), lpNameTitle(nullptr), lpGenerate(nullptr)
+    : lpCustom(nullptr), lpName(nullptr), lpDifficulties{}, lpNameTitle(nullptr), lpGenerate(nullptr)
 {
 }
 
@@ -124,10 +123,7 @@ Result CScene_CharGen_Name::Destroy()
 Result CScene_CharGen_Name::InitGui(CG_Window* lpNewWindow)
 {
     CScene_Window::InitGui(lpNewWindow);
-    lpClose = GameGui_BindControl(lpWindow, L"x");
-    lpTitle = GameGui_BindControl(lpWindow, L"panel_title");
-    lpPrevious = GameGui_BindControl(lpWindow, L"previous");
-    lpNext = GameGui_BindControl(lpWindow, L"next");
+    kFrame.Bind(lpWindow);
     lpNameTitle = GameGui_BindControl(lpWindow, L"nametitle");
     lpGenerate = GameGui_BindControl(lpWindow, L"generatename");
     CG_Window* lpBox = GameGui_BindControl(lpWindow, L"name");
@@ -135,10 +131,7 @@ Result CScene_CharGen_Name::InitGui(CG_Window* lpNewWindow)
     if (lpName)
         lpName->GetInputLine()->SetMaxStringLength(NameLimit);
     for (unsigned long i = 0; i < NumDifficulties; ++i)
-    {
-        CG_Window* lp = GameGui_BindControl(lpWindow, kDifficultyNames[i]);
-        lpDifficulties[i] = lp && lp->GetType() == GuiType_CheckBox ? static_cast<CG_CheckBox*>(lp) : nullptr;
-    }
+        lpDifficulties[i] = CharGen_BindCheckBox(lpWindow, kDifficultyNames[i]);
     return SelectDifficulty(1);
 }
 
@@ -153,10 +146,7 @@ Result CScene_CharGen_Name::SelectDifficulty(unsigned long dwIndex)
 {
     if (dwIndex >= NumDifficulties)
         return Res_Error;
-    for (unsigned long i = 0; i < NumDifficulties; ++i)
-        if (lpDifficulties[i])
-            lpDifficulties[i]->SetPressed(i == dwIndex ? 1 : 0);
-    return Res_Ok;
+    return CharGen_SelectOne(lpDifficulties, NumDifficulties, dwIndex);
 }
 
 unsigned long CScene_CharGen_Name::GetDifficulty() const
@@ -285,9 +275,9 @@ Result CScene_CharGen_Name::HandleRecord(const SG_CommandNotify& kRecord)
     CG_Window* lpFrom = kRecord.control;
     if (kRecord.dwMessage == Message_Clicked)
     {
-        if (lpFrom == lpClose || lpFrom == lpPrevious)
+        if (kFrame.IsBack(lpFrom))
             SendMessageToParent(Code_Back, 0, nullptr);
-        else if (lpFrom == lpNext)
+        else if (kFrame.IsForward(lpFrom))
         {
             wchar_t szAccount[NameLimit + 1];
             GetAccountName(szAccount, NameLimit + 1);

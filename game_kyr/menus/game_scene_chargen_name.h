@@ -11,12 +11,12 @@
 // replays them: the surname's number is always drawn first.
 #pragma once
 
+#include "game_scene_chargen_shared.h"
 #include "game_scene_laterpages.h"
 
 #include "core_graphics_texture.h"
 #include "core_templates_resourcemanager.h"
 
-class CG_CheckBox;
 class CG_Edit;
 class CScene_CharGen_DiffCustom;
 
@@ -125,10 +125,7 @@ private:
     CScene_CharGen_DiffCustom* lpCustom; // not owned
     CG_Edit* lpName;
     CG_CheckBox* lpDifficulties[NumDifficulties];
-    CG_Window* lpClose;
-    CG_Window* lpTitle;
-    CG_Window* lpPrevious;
-    CG_Window* lpNext;
+    SCharGenFrame kFrame;
     CG_Window* lpNameTitle;
     CG_Window* lpGenerate;
     TResourceManager<CGraphics_Texture>::THandleR hItems;

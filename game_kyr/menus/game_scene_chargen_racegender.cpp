@@ -3,7 +3,6 @@
 #include "game_gui_controls.h"
 #include "game_preview_level.h"
 
-#include "core_ggui_button.h"
 #include "core_ggui_renderer.h"
 #include "core_graphics_system.h"
 #include "core_system_language.h"
@@ -57,8 +56,7 @@ unsigned long CScene_CharGen_RaceGender::GetRaceLines(unsigned char cRace, const
 }
 
 CScene_CharGen_RaceGender::CScene_CharGen_RaceGender()
-    : lpButtons{}, lpClose(nullptr), lpTitle(nullptr), lpBackground(nullptr), lpList(nullptr), lpPrevious(nullptr),
-      lpNext(nullptr), lpTexts{}
+    : lpButtons{}, lpBackground(nullptr), lpList(nullptr), lpTexts{}
 {
 }
 
@@ -90,18 +88,11 @@ Result CScene_CharGen_RaceGender::InitGui(CG_Window* lpNewWindow)
 {
     CScene_Window::InitGui(lpNewWindow);
     for (unsigned long i = 0; i < NumButtons; ++i)
-    {
-        CG_Window* lp = GameGui_BindControl(lpWindow, kButtons[i].lpName);
-        lpButtons[i] = lp && lp->GetType() == GuiType_CheckBox ? static_cast<CG_CheckBox*>(lp) : nullptr;
-        if (lpButtons[i])
-            lpButtons[i]->SetPressed(i == 0 ? 1 : 0);
-    }
-    lpClose = GameGui_BindControl(lpWindow, L"x");
-    lpTitle = GameGui_BindControl(lpWindow, L"panel_title");
+        lpButtons[i] = CharGen_BindCheckBox(lpWindow, kButtons[i].lpName);
+    CharGen_SelectOne(lpButtons, NumButtons, 0);
+    kFrame.Bind(lpWindow);
     lpBackground = GameGui_BindControl(lpWindow, L"background");
     lpList = GameGui_BindControl(lpWindow, L"list");
-    lpPrevious = GameGui_BindControl(lpWindow, L"previous");
-    lpNext = GameGui_BindControl(lpWindow, L"next");
     return Res_Ok;
 }
 
@@ -131,9 +122,7 @@ Result CScene_CharGen_RaceGender::SelectButton(unsigned long dwIndex)
 {
     if (dwIndex >= NumButtons)
         return Res_Error;
-    for (unsigned long i = 0; i < NumButtons; ++i)
-        if (lpButtons[i])
-            lpButtons[i]->SetPressed(i == dwIndex ? 1 : 0);
+    CharGen_SelectOne(lpButtons, NumButtons, dwIndex);
     if (!lpLevel)
         return Res_Ok;
     CDataBase_CreatureData* lpCreature = lpLevel->GetCreatureData();
@@ -163,9 +152,9 @@ GuiResult CScene_CharGen_RaceGender::GuiMessageCallback(CG_Window*, CG_Window* l
         return Processed;
     if (lpRecord->dwMessage == Message_Clicked)
     {
-        if (lpFrom == lpClose || lpFrom == lpPrevious)
+        if (kFrame.IsBack(lpFrom))
             SendMessageToParent(Code_Back, 0, nullptr);
-        else if (lpFrom == lpNext)
+        else if (kFrame.IsForward(lpFrom))
             SendMessageToParent(Code_Forward, 0, nullptr);
     }
     else if (lpRecord->dwMessage == Message_DataChanged)

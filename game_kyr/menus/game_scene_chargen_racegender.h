@@ -9,12 +9,12 @@
 // loaded and never drawn.
 #pragma once
 
+#include "game_scene_chargen_shared.h"
 #include "game_scene_laterpages.h"
 
 #include "core_graphics_font.h"
 #include "core_templates_resourcemanager.h"
 
-class CG_CheckBox;
 class CSys_Language;
 class CSys_String;
 
@@ -79,12 +79,9 @@ public:
 
 private:
     CG_CheckBox* lpButtons[NumButtons]; // not owned
-    CG_Window* lpClose;
-    CG_Window* lpTitle;
+    SCharGenFrame kFrame;
     CG_Window* lpBackground;
     CG_Window* lpList;
-    CG_Window* lpPrevious;
-    CG_Window* lpNext;
     TResourceManager<CGraphics_Font>::THandleR hFont;
     CSys_String* lpTexts[NumTexts]; // owned by the language
 };
