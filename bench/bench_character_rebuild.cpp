@@ -41,11 +41,11 @@ const int kDragSteps = 30000;
 // does not count.
 const int kStepsPerFrame = 1000;
 
-void Report(const char* lpWhat, const char* lpPeer, double dOurs, double dPeer, double dTarget)
+void Report(const char* lpWhat, const char* lpPeer, const char* lpRatio, double dOurs, double dPeer, double dTarget)
 {
     std::printf("%-52s %10.5f ms\n", lpWhat, dOurs * 1000.0);
     std::printf("%-52s %10.5f ms\n", lpPeer, dPeer * 1000.0);
-    std::printf("%-52s %9.2f  (target <= %.1f)\n", "ratio:", dOurs / dPeer, dTarget);
+    std::printf("%-52s %9.2f  (target <= %.1f)\n", lpRatio, dOurs / dPeer, dTarget);
 }
 
 Result CollectSkin(DWORD dwCode, EM::CEM_EntityNode* lpNode, void* lpUser)
@@ -134,8 +134,8 @@ private:
             },
             &dOurs, &dPlain, kSteps, kWarmUp, kRounds);
         std::printf("best of %d rounds of %d builds each (%d rebuilds failed)\n", kRounds, kSteps / kRounds, iFailed);
-        Report("RebuildCharacter (head, hair, race steps)", "template + head + hair via the entity manager", dOurs,
-               dPlain, 1.5);
+        Report("RebuildCharacter (head, hair, race steps)", "template + head + hair via the entity manager",
+               "ratio rebuild / plain build:", dOurs, dPlain, 1.5);
     }
 
     void MeasureDrag(CScene_MainMenu& kMenu, CLevel& kLevel)
@@ -176,7 +176,7 @@ private:
         std::printf("%u skin meshes; best of %d rounds of %d steps each\n", static_cast<unsigned>(kSkin.size()), kRounds,
                     kDragSteps / kRounds);
         Report("palette drag step (frame buffer read, ApplyColors)", "plain loop setting the skin mesh colours",
-               dOurs / kStepsPerFrame, dPlain / kStepsPerFrame, 2.0);
+               "ratio drag step / plain loop:", dOurs / kStepsPerFrame, dPlain / kStepsPerFrame, 2.0);
     }
 };
 
