@@ -100,7 +100,8 @@ public:
     // character scale and resets its animation blending. Res_Ok.
     Result RebuildCharacter();
     // "-skin" meshes take the skin colour in all five slots, "-hair" meshes
-    // the hair colour; 0 without a character entity.
+    // the hair colour (the meshes RebuildCharacter listed); 0 without a
+    // character entity.
     Result ApplyColors();
     unsigned long GetNumRebuilds() const { return dwRebuilds; }
 
