@@ -88,12 +88,12 @@ private:
     {
         switch (i % 3)
         {
-        case 0: d.iHead = (d.iHead + 1) % 10; break;
-        case 1: d.iHair = (d.iHair + 1) % 3; break;
-        default:
-            d.cRace = static_cast<unsigned char>((d.cRace + 1) % 3);
-            d.iHead = d.iHair = 0;
-            break;
+            case 0: d.iHead = (d.iHead + 1) % 10; break;
+            case 1: d.iHair = (d.iHair + 1) % 3; break;
+            default:
+                d.cRace = static_cast<unsigned char>((d.cRace + 1) % 3);
+                d.iHead = d.iHair = 0;
+                break;
         }
     }
 
@@ -160,8 +160,8 @@ private:
         BestOfRounds(
             [&] {
                 for (int n = 0; n < kStepsPerFrame; ++n, ++i)
-                    kPage.Pick(CScene_CharGen_Appearance::Palette_Skin, lpArea, x + static_cast<float>(i % 256) * w / 256,
-                               y + 10.0f);
+                    kPage.Pick(CScene_CharGen_Appearance::Palette_Skin, lpArea,
+                               x + static_cast<float>(i % 256) * w / 256, y + 10.0f);
             },
             [&] {
                 for (int n = 0; n < kStepsPerFrame; ++n, ++j)
@@ -173,8 +173,8 @@ private:
                 }
             },
             &dOurs, &dPlain, kDragSteps / kStepsPerFrame, 2, kRounds);
-        std::printf("%u skin meshes; best of %d rounds of %d steps each\n", static_cast<unsigned>(kSkin.size()), kRounds,
-                    kDragSteps / kRounds);
+        std::printf("%u skin meshes; best of %d rounds of %d steps each\n", static_cast<unsigned>(kSkin.size()),
+                    kRounds, kDragSteps / kRounds);
         Report("palette drag step (frame buffer read, ApplyColors)", "plain loop setting the skin mesh colours",
                "ratio drag step / plain loop:", dOurs / kStepsPerFrame, dPlain / kStepsPerFrame, 2.0);
     }

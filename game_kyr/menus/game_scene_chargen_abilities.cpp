@@ -29,12 +29,12 @@ int* CScene_CharGen_AbilityScores::Score(CDataBase_CreatureData* lpCreature, uns
         return nullptr;
     switch (dwAbility)
     {
-    case 0: return &lpCreature->iStrength;
-    case 1: return &lpCreature->iDexterity;
-    case 2: return &lpCreature->iVitality;
-    case 3: return &lpCreature->iIntelligence;
-    case 4: return &lpCreature->iCharisma;
-    default: return nullptr;
+        case 0: return &lpCreature->iStrength;
+        case 1: return &lpCreature->iDexterity;
+        case 2: return &lpCreature->iVitality;
+        case 3: return &lpCreature->iIntelligence;
+        case 4: return &lpCreature->iCharisma;
+        default: return nullptr;
     }
 }
 

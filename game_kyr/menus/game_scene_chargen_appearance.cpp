@@ -278,8 +278,8 @@ Result CScene_CharGen_Appearance::DrawPalette(Palette ePalette, const CG_Window*
         lpSR->AddTexturedAlphaQuad(x, y, static_cast<float>(SwatchWidth), static_cast<float>(SwatchHeight), 0.0f, 0.0f,
                                    1.0f, 1.0f, 1.0f, kBlack);
         const CMath_Color c = GetPickedColor(ePalette);
-        lpSR->AddTexturedAlphaQuad(x + 1.0f, y + 1.0f, SwatchWidth - 2.0f, SwatchHeight - 2.0f, 0.0f, 0.0f, 1.0f,
-                                   1.0f, 1.0f, CMath_Color(c.r, c.g, c.b, 1.0f));
+        lpSR->AddTexturedAlphaQuad(x + 1.0f, y + 1.0f, SwatchWidth - 2.0f, SwatchHeight - 2.0f, 0.0f, 0.0f, 1.0f, 1.0f,
+                                   1.0f, CMath_Color(c.r, c.g, c.b, 1.0f));
     }
     return Res_Ok;
 }

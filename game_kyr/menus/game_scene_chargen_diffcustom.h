@@ -20,7 +20,6 @@
 #include "core_templates.h"
 #include "core_templates_resourcemanager.h"
 
-
 class CScene_CharGen_DiffCustom : public CScene_Window
 {
 public:

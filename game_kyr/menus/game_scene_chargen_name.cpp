@@ -19,48 +19,50 @@ typedef CScene_CharGen_Name P;
 // [SECTION] Name lists
 const wchar_t* const kNames[P::NumNameLists][P::NamesPerList] = {
     // human, male
-    {L"Lisor",  L"Budyimir", L"Braslav", L"Godemir", L"Mislav", L"Borna",   L"Gregor",  L"Luka",    L"Asen",   L"Koval",
-     L"Novar",  L"Borisal",  L"Lev",     L"Eman",    L"Marek",  L"Urban",   L"Vit",     L"Olegar",  L"Trpimir", L"Dmitar",
-     L"Edvor",  L"Lumir",    L"Ratimir", L"Sol",     L"Goromyr", L"Bersal", L"Ripain",  L"Paisal",  L"Mardan", L"Artan"},
+    {L"Lisor", L"Budyimir", L"Braslav", L"Godemir", L"Mislav",  L"Borna",  L"Gregor", L"Luka",   L"Asen",    L"Koval",
+     L"Novar", L"Borisal",  L"Lev",     L"Eman",    L"Marek",   L"Urban",  L"Vit",    L"Olegar", L"Trpimir", L"Dmitar",
+     L"Edvor", L"Lumir",    L"Ratimir", L"Sol",     L"Goromyr", L"Bersal", L"Ripain", L"Paisal", L"Mardan",  L"Artan"},
     // human, female
-    {L"Maren",  L"Livian",   L"Jela",    L"Jelena",  L"Mila",   L"Slava",   L"Vesana",  L"Zlata",   L"Buga",   L"Dora",
-     L"Marzena", L"Marieta", L"Zora",    L"Vanda",   L"Etela",  L"Tuga",    L"Ida",     L"Lenka",   L"Amalia", L"Manora",
-     L"Aurel",  L"Doria",    L"Marisa",  L"Zoya",    L"Loredana", L"Miel",  L"Hana",    L"Maya",    L"Sana",   L"Dalma"},
+    {L"Maren",   L"Livian",  L"Jela",   L"Jelena", L"Mila",     L"Slava", L"Vesana", L"Zlata", L"Buga",   L"Dora",
+     L"Marzena", L"Marieta", L"Zora",   L"Vanda",  L"Etela",    L"Tuga",  L"Ida",    L"Lenka", L"Amalia", L"Manora",
+     L"Aurel",   L"Doria",   L"Marisa", L"Zoya",   L"Loredana", L"Miel",  L"Hana",   L"Maya",  L"Sana",   L"Dalma"},
     // human, surnames
-    {L"Panutol", L"Dolind",  L"Atir",    L"Pilund",  L"Gorsky", L"Dondolon", L"Draven", L"Hartan",  L"Kaliman", L"Boyer",
-     L"Doskal", L"Falomon",  L"Saman",   L"Drinev",  L"Saren",  L"Slavon",  L"Bandar",  L"Martinis", L"Kalotir", L"Mirol",
-     L"Davires", L"Solker",  L"Panar",   L"Vator",   L"Palosar", L"Balkor", L"Tosilar", L"Savilon", L"Otakar", L"Brodlin"},
+    {L"Panutol", L"Dolind",   L"Atir",    L"Pilund",  L"Gorsky",  L"Dondolon", L"Draven", L"Hartan",
+     L"Kaliman", L"Boyer",    L"Doskal",  L"Falomon", L"Saman",   L"Drinev",   L"Saren",  L"Slavon",
+     L"Bandar",  L"Martinis", L"Kalotir", L"Mirol",   L"Davires", L"Solker",   L"Panar",  L"Vator",
+     L"Palosar", L"Balkor",   L"Tosilar", L"Savilon", L"Otakar",  L"Brodlin"},
     // elf, male
-    {L"Garon",  L"Dilin",    L"Berun",   L"Dainar",  L"Kanaral", L"Idiral", L"Rilan",   L"Antar",   L"Drazor", L"Holin",
-     L"Esodal", L"Geros",    L"Tomor",   L"Aren",    L"Modzar", L"Morat",   L"Boran",   L"Calin",   L"Farian", L"Saromal",
-     L"Zagrial", L"Brodal",  L"Nazor",   L"Ilian",   L"Horvanel", L"Gromal", L"Kolantar", L"Barosal", L"Jazadol", L"Dakren"},
+    {L"Garon",    L"Dilin",  L"Berun",    L"Dainar",  L"Kanaral", L"Idiral", L"Rilan",  L"Antar",
+     L"Drazor",   L"Holin",  L"Esodal",   L"Geros",   L"Tomor",   L"Aren",   L"Modzar", L"Morat",
+     L"Boran",    L"Calin",  L"Farian",   L"Saromal", L"Zagrial", L"Brodal", L"Nazor",  L"Ilian",
+     L"Horvanel", L"Gromal", L"Kolantar", L"Barosal", L"Jazadol", L"Dakren"},
     // elf, female
-    {L"Gain",   L"Rasala",   L"Arain",   L"Tolain",  L"Elsan",  L"Elin",    L"Darona",  L"Salan",   L"Halain", L"Olina",
-     L"Misara", L"Niolara",  L"Basein",  L"Pokram",  L"Jasmin", L"Darian",  L"Ean",     L"Kaisia",  L"Palan",  L"Tilian",
-     L"Zavara", L"Tolan",    L"Mirana",  L"Salian",  L"Odalam", L"Reilan",  L"Garan",   L"Savila",  L"Valan",  L"Relin"},
+    {L"Gain",   L"Rasala",  L"Arain",  L"Tolain", L"Elsan",  L"Elin",   L"Darona", L"Salan",  L"Halain", L"Olina",
+     L"Misara", L"Niolara", L"Basein", L"Pokram", L"Jasmin", L"Darian", L"Ean",    L"Kaisia", L"Palan",  L"Tilian",
+     L"Zavara", L"Tolan",   L"Mirana", L"Salian", L"Odalam", L"Reilan", L"Garan",  L"Savila", L"Valan",  L"Relin"},
     // elf, surnames
-    {L"Ras Elinas",   L"Ras Nainara", L"Ras Reziren", L"Ras Kaselon",  L"Ras Vizivis", L"Ras Ladon",
-     L"Ras Anitales", L"Ras Antes",   L"Ras Rodin",   L"Ras Adantan",  L"Ras Ranalon", L"Ras Palvas",
+    {L"Ras Elinas",   L"Ras Nainara", L"Ras Reziren",  L"Ras Kaselon", L"Ras Vizivis", L"Ras Ladon",
+     L"Ras Anitales", L"Ras Antes",   L"Ras Rodin",    L"Ras Adantan", L"Ras Ranalon", L"Ras Palvas",
      L"Ras Einas",    L"Ras Naron",   L"Ras Saloneir", L"Ras Talis",   L"Ras Makolan", L"Ras Kalan",
-     L"Ras Nesovar",  L"Ras Haralan", L"Ras Kilona",  L"Ras Entares",  L"Ras Tobalas", L"Ras Galas",
-     L"Ras Faina",    L"Ras Dilis",   L"Ras Valon",   L"Ras Solvan",   L"Ras Paturas", L"Ras Milin"},
+     L"Ras Nesovar",  L"Ras Haralan", L"Ras Kilona",   L"Ras Entares", L"Ras Tobalas", L"Ras Galas",
+     L"Ras Faina",    L"Ras Dilis",   L"Ras Valon",    L"Ras Solvan",  L"Ras Paturas", L"Ras Milin"},
     // danian, male
-    {L"Dalan Maras",     L"Malind Taris",  L"Boran Dales",    L"Saland Gail",    L"Mirin Lopis",
-     L"Gorin Miles",     L"Narilan Kasas", L"Karind Nasora",  L"Usalin Makales", L"Zavan Vailil",
-     L"Nizan Poresas",   L"Kalend Edas",   L"Totan Nasira",   L"Hesalind Balidera", L"Mindis Sades",
-     L"Tervis Okades",   L"Vieris Kases",  L"Fover Padas",    L"Kasind Dail",    L"Kasaer Zares",
-     L"Mirin Holis",     L"Gideres Kedas", L"Usaind Peris",   L"Kaderis Okales", L"Hodiran Paides",
-     L"Kasan Neris",     L"Kerilan Misis", L"Felis Udiris",   L"Pasaland Asas",  L"Rasin Tidis"},
+    {L"Dalan Maras",    L"Malind Taris",      L"Boran Dales",    L"Saland Gail",   L"Mirin Lopis",   L"Gorin Miles",
+     L"Narilan Kasas",  L"Karind Nasora",     L"Usalin Makales", L"Zavan Vailil",  L"Nizan Poresas", L"Kalend Edas",
+     L"Totan Nasira",   L"Hesalind Balidera", L"Mindis Sades",   L"Tervis Okades", L"Vieris Kases",  L"Fover Padas",
+     L"Kasind Dail",    L"Kasaer Zares",      L"Mirin Holis",    L"Gideres Kedas", L"Usaind Peris",  L"Kaderis Okales",
+     L"Hodiran Paides", L"Kasan Neris",       L"Kerilan Misis",  L"Felis Udiris",  L"Pasaland Asas", L"Rasin Tidis"},
     // danian, female
-    {L"Erna Mas",     L"Rana Kolis",   L"Janis Odil",     L"Eidil Nis",     L"Derna Has",     L"Elis Bes",
-     L"Mirna Pavis",  L"Daren Redil",  L"Palan Klas",     L"Gilna Zas",     L"Rinis Vil",     L"Zilna Des",
-     L"Berna Res",    L"Hadna Oles",   L"Ledis Zil",      L"Osar Files",    L"Kadis Ardes",   L"Jalan Uderis",
-     L"Isana Kosinar", L"Gilis Heres", L"Idis Voles",     L"Lidira Ures",   L"Madal Keis",    L"Polena Heres",
-     L"Gederna Gires", L"Esidis Keles", L"Batora Kas",    L"Milis Ledis",   L"Foris Nedes",   L"Gorna Reis"},
+    {L"Erna Mas",      L"Rana Kolis",   L"Janis Odil", L"Eidil Nis",   L"Derna Has",   L"Elis Bes",
+     L"Mirna Pavis",   L"Daren Redil",  L"Palan Klas", L"Gilna Zas",   L"Rinis Vil",   L"Zilna Des",
+     L"Berna Res",     L"Hadna Oles",   L"Ledis Zil",  L"Osar Files",  L"Kadis Ardes", L"Jalan Uderis",
+     L"Isana Kosinar", L"Gilis Heres",  L"Idis Voles", L"Lidira Ures", L"Madal Keis",  L"Polena Heres",
+     L"Gederna Gires", L"Esidis Keles", L"Batora Kas", L"Milis Ledis", L"Foris Nedes", L"Gorna Reis"},
     // danian, surnames
-    {L"Banara",  L"Salar",   L"Daistera", L"Mair",    L"Batar",    L"Geliera",  L"Valaera", L"Zier",    L"Pasora",  L"Edelan",
-     L"Astaka",  L"Kovasar", L"Gevir",    L"Faleira", L"Korsar",   L"Darvara",  L"Merosalar", L"Polera", L"Savaran", L"Nerilara",
-     L"Balara",  L"Lerar",   L"Osavar",   L"Padera",  L"Astaka",   L"Kilora",   L"Desvara", L"Nera",    L"Ladera",  L"Palera"},
+    {L"Banara",    L"Salar",  L"Daistera", L"Mair",     L"Batar",  L"Geliera", L"Valaera", L"Zier",
+     L"Pasora",    L"Edelan", L"Astaka",   L"Kovasar",  L"Gevir",  L"Faleira", L"Korsar",  L"Darvara",
+     L"Merosalar", L"Polera", L"Savaran",  L"Nerilara", L"Balara", L"Lerar",   L"Osavar",  L"Padera",
+     L"Astaka",    L"Kilora", L"Desvara",  L"Nera",     L"Ladera", L"Palera"},
 };
 
 // [SECTION] Difficulties
@@ -82,10 +84,10 @@ unsigned long CScene_CharGen_Name::GetFirstNameList(unsigned char cRace, unsigne
         return NumNameLists;
     switch (cRace)
     {
-    case 0: return cGender ? List_HumanFemale : List_HumanMale;
-    case 1: return cGender ? List_DanianFemale : List_DanianMale;
-    case 2: return cGender ? List_ElfFemale : List_ElfMale;
-    default: return NumNameLists;
+        case 0: return cGender ? List_HumanFemale : List_HumanMale;
+        case 1: return cGender ? List_DanianFemale : List_DanianMale;
+        case 2: return cGender ? List_ElfFemale : List_ElfMale;
+        default: return NumNameLists;
     }
 }
 
@@ -93,10 +95,10 @@ unsigned long CScene_CharGen_Name::GetSurnameList(unsigned char cRace)
 {
     switch (cRace)
     {
-    case 0: return List_HumanSurname;
-    case 1: return List_DanianSurname;
-    case 2: return List_ElfSurname;
-    default: return NumNameLists;
+        case 0: return List_HumanSurname;
+        case 1: return List_DanianSurname;
+        case 2: return List_ElfSurname;
+        default: return NumNameLists;
     }
 }
 

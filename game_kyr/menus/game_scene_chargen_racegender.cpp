@@ -12,8 +12,8 @@ namespace
 typedef CScene_CharGen_RaceGender P;
 
 const P::SButton kButtons[P::NumButtons] = {
-    {L"humanmale", 0, 0}, {L"humanfemale", 0, 1},  {L"elfmale", 2, 0},
-    {L"elffemale", 2, 1}, {L"danianmale", 1, 0}, {L"danianfemale", 1, 1},
+    {L"humanmale", 0, 0}, {L"humanfemale", 0, 1}, {L"elfmale", 2, 0},
+    {L"elffemale", 2, 1}, {L"danianmale", 1, 0},  {L"danianfemale", 1, 1},
 };
 
 #define RACETEXTS L"game\\game_ex\\mainmenu_chargen_chooseraceandgender\\"
@@ -55,8 +55,7 @@ unsigned long CScene_CharGen_RaceGender::GetRaceLines(unsigned char cRace, const
     return n;
 }
 
-CScene_CharGen_RaceGender::CScene_CharGen_RaceGender()
-    : lpButtons{}, lpBackground(nullptr), lpList(nullptr), lpTexts{}
+CScene_CharGen_RaceGender::CScene_CharGen_RaceGender() : lpButtons{}, lpBackground(nullptr), lpList(nullptr), lpTexts{}
 {
 }
 

@@ -67,10 +67,10 @@ Bytes Mutate(std::mt19937& r, Bytes k)
         const size_t at = r() % (k.size() < 24 ? k.size() : 24 + r() % (k.size() - 23));
         switch (r() % 4)
         {
-        case 0: k[at] = static_cast<unsigned char>(r()); break;
-        case 1: k[at] = (r() & 1) ? 0xFF : 0x00; break;
-        case 2: k.resize(at); break;
-        default: k.insert(k.begin() + static_cast<long>(at), static_cast<unsigned char>(r())); break;
+            case 0: k[at] = static_cast<unsigned char>(r()); break;
+            case 1: k[at] = (r() & 1) ? 0xFF : 0x00; break;
+            case 2: k.resize(at); break;
+            default: k.insert(k.begin() + static_cast<long>(at), static_cast<unsigned char>(r())); break;
         }
     }
     return k;
@@ -92,10 +92,10 @@ float Coordinate(std::mt19937& r, float fStart, float fSize)
 {
     switch (r() % 6)
     {
-    case 0: return std::numeric_limits<float>::quiet_NaN();
-    case 1: return (r() & 1) ? 1e30f : -1e30f;
-    case 2: return fStart + fSize;
-    default: return fStart - 50.0f + static_cast<float>(r() % 1000) * (fSize + 100.0f) / 1000.0f;
+        case 0: return std::numeric_limits<float>::quiet_NaN();
+        case 1: return (r() & 1) ? 1e30f : -1e30f;
+        case 2: return fStart + fSize;
+        default: return fStart - 50.0f + static_cast<float>(r() % 1000) * (fSize + 100.0f) / 1000.0f;
     }
 }
 } // namespace
@@ -148,10 +148,10 @@ TEST(CharGenFuzz, MutatedPalettesKeepPicksOnThePalette)
                 EXPECT_EQ(chargen_test::Packed(kAfter), chargen_test::Packed(kBefore)) << i;
                 continue;
             }
-            const unsigned long dwExpected = static_cast<unsigned long>(k.x) < b.GetWidth() &&
-                                                     static_cast<unsigned long>(k.y) < b.GetHeight()
-                                                 ? b.GetColor(k.x, k.y) & 0xFFFFFF
-                                                 : 0;
+            const unsigned long dwExpected =
+                static_cast<unsigned long>(k.x) < b.GetWidth() && static_cast<unsigned long>(k.y) < b.GetHeight()
+                    ? b.GetColor(k.x, k.y) & 0xFFFFFF
+                    : 0;
             EXPECT_EQ(chargen_test::Packed(kAfter), dwExpected) << i;
         }
         f->kPage.Deactivate(0, nullptr);

@@ -36,7 +36,10 @@ namespace
 {
 typedef std::vector<unsigned long> Codes;
 
-int Pressed(CG_Window* lp) { return lp && lp->GetType() == GuiType_CheckBox ? static_cast<CG_CheckBox*>(lp)->GetPressed() : -1; }
+int Pressed(CG_Window* lp)
+{
+    return lp && lp->GetType() == GuiType_CheckBox ? static_cast<CG_CheckBox*>(lp)->GetPressed() : -1;
+}
 std::wstring Caption(CG_Window* lp) { return GameGui_GetCaption(lp); }
 } // namespace
 
@@ -59,8 +62,8 @@ TEST(RaceGenderPage, EachButtonSetsItsRaceAndGenderAloneAndEnteringResetsHeadAnd
     {
         const wchar_t* lpName;
         unsigned char cRace, cGender;
-    } kTable[] = {{L"humanmale", 0, 0}, {L"humanfemale", 0, 1},  {L"elfmale", 2, 0},
-                  {L"elffemale", 2, 1}, {L"danianmale", 1, 0}, {L"danianfemale", 1, 1}};
+    } kTable[] = {{L"humanmale", 0, 0}, {L"humanfemale", 0, 1}, {L"elfmale", 2, 0},
+                  {L"elffemale", 2, 1}, {L"danianmale", 1, 0},  {L"danianfemale", 1, 1}};
     for (unsigned long i = 0; i < 6; ++i)
     {
         EXPECT_EQ(std::wstring(CScene_CharGen_RaceGender::GetButtonEntry(i).lpName), kTable[i].lpName);
@@ -229,20 +232,25 @@ TEST(AbilityPage, RaisingAndLoweringFollowTheCostRule)
     };
     const SCase kCases[] = {
         {"five raises cost 5", {L"str_pt", L"str_pt", L"str_pt", L"str_pt", L"str_pt"}, {15, 10, 10, 10, 10}, 10},
-        {"the sixth costs 2", {L"str_pt", L"str_pt", L"str_pt", L"str_pt", L"str_pt", L"str_pt"},
-         {16, 10, 10, 10, 10}, 8},
+        {"the sixth costs 2",
+         {L"str_pt", L"str_pt", L"str_pt", L"str_pt", L"str_pt", L"str_pt"},
+         {16, 10, 10, 10, 10},
+         8},
         {"lowering from 16 refunds 2",
          {L"str_pt", L"str_pt", L"str_pt", L"str_pt", L"str_pt", L"str_pt", L"str_down"},
-         {15, 10, 10, 10, 10}, 10},
+         {15, 10, 10, 10, 10},
+         10},
         {"8 is the floor", {L"cha_down", L"cha_down", L"cha_down", L"cha_down"}, {10, 10, 10, 10, 8}, 17},
         {"a raise the points cannot pay does nothing",
-         {L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt",
-          L"dex_pt", L"dex_pt"},
-         {10, 18, 10, 10, 10}, 1},
+         {L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt",
+          L"dex_pt"},
+         {10, 18, 10, 10, 10},
+         1},
         {"no ceiling but the points",
-         {L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt",
-          L"dex_pt", L"dex_pt", L"int_down", L"int_down", L"str_down", L"str_down", L"dex_pt"},
-         {8, 19, 10, 8, 10}, 0},
+         {L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt", L"dex_pt",
+          L"dex_pt", L"int_down", L"int_down", L"str_down", L"str_down", L"dex_pt"},
+         {8, 19, 10, 8, 10},
+         0},
     };
     for (const SCase& c : kCases)
     {
@@ -439,7 +447,8 @@ TEST(AppearancePage, PressingAndDraggingOnAPalettePicksItsColour)
     MouseTo(f.h.lpRoot, lpSkin, Message_LButtonDown, x0, y0);
     EXPECT_EQ(f.kPage.GetPicker(AP::Palette_Skin).x, 0);
     EXPECT_EQ(f.kPage.GetPicker(AP::Palette_Skin).y, 0);
-    EXPECT_EQ(chargen_test::Packed(f.Creature().kHeadColor), chargen_test::PalettePixel(chargen_test::kDanianBase, 0, 0));
+    EXPECT_EQ(chargen_test::Packed(f.Creature().kHeadColor),
+              chargen_test::PalettePixel(chargen_test::kDanianBase, 0, 0));
     // Dragged beyond the right edge, half way down.
     MouseTo(f.h.lpRoot, lpSkin, Message_MouseMove, x0 + lpSkin->GetWidth() + 40, y0 + lpSkin->GetHeight() / 2);
     EXPECT_EQ(f.kPage.GetPicker(AP::Palette_Skin).x, 255);
@@ -487,7 +496,9 @@ TEST(AppearancePage, EveryRaceHasItsSkinPaletteAndOthersTheHumanOne)
     {
         unsigned char cRace;
         const int* lpBase;
-    } kCases[] = {{0, chargen_test::kHumanBase}, {1, chargen_test::kDanianBase}, {2, chargen_test::kElvenBase},
+    } kCases[] = {{0, chargen_test::kHumanBase},
+                  {1, chargen_test::kDanianBase},
+                  {2, chargen_test::kElvenBase},
                   {3, chargen_test::kHumanBase}};
     for (const auto& c : kCases)
     {
@@ -537,8 +548,8 @@ struct SNamePage : CPageFixture<N>
     }
     static std::vector<unsigned long> Values(const CDataBase_PlayerData& p)
     {
-        return {p.GetTotalMonsterHealth(),          p.GetTotalMonsterFaith(),   p.GetCreatureRespawnRate(),
-                p.GetMaxPlayerLevel(),              p.GetExperienceForLevelUp(), p.GetHealthFaithRegenerationSpeed(),
+        return {p.GetTotalMonsterHealth(), p.GetTotalMonsterFaith(),    p.GetCreatureRespawnRate(),
+                p.GetMaxPlayerLevel(),     p.GetExperienceForLevelUp(), p.GetHealthFaithRegenerationSpeed(),
                 p.GetItemCostWhenBuying()};
     }
 
@@ -588,8 +599,14 @@ TEST(NamePage, TheDifficultyRulesAndTheSevenValues)
     };
     // Later rules override earlier ones; "easy" counts only without "normal".
     const SCase kCases[] = {
-        {{L"easy"}, 0},          {{L"normal"}, 1},           {{L"hard"}, 2},        {{L"legendary"}, 3},
-        {{L"custom"}, 4},        {{L"easy", L"normal"}, 1}, {{}, 1},               {{L"easy", L"hard"}, 2},
+        {{L"easy"}, 0},
+        {{L"normal"}, 1},
+        {{L"hard"}, 2},
+        {{L"legendary"}, 3},
+        {{L"custom"}, 4},
+        {{L"easy", L"normal"}, 1},
+        {{}, 1},
+        {{L"easy", L"hard"}, 2},
         {{L"hard", L"legendary", L"custom"}, 4},
     };
     for (const SCase& c : kCases)
@@ -666,8 +683,8 @@ TEST(NamePage, GeneratedNamesFollowTheRuntimesRandAndTheBoxLimit)
         unsigned char cRace, cGender;
         const wchar_t* lpName;
     } kCases[] = {
-        {0, 0, L"Novar Gorsky"},        {0, 1, L"Marzena Gorsky"}, {2, 0, L"Esodal Ras Vizivis"},
-        {2, 1, L"Misara Ras Vizivis"},  {1, 0, L"Nizan Poresas Batar"}, {1, 1, L"Rinis Vil Batar"},
+        {0, 0, L"Novar Gorsky"},       {0, 1, L"Marzena Gorsky"},      {2, 0, L"Esodal Ras Vizivis"},
+        {2, 1, L"Misara Ras Vizivis"}, {1, 0, L"Nizan Poresas Batar"}, {1, 1, L"Rinis Vil Batar"},
         {3, 0, L"Luka Dolind"},
     };
     for (const auto& c : kCases)
@@ -697,8 +714,8 @@ TEST(NamePage, GeneratedNamesFollowTheRuntimesRandAndTheBoxLimit)
         r.Next();
         r.Next();
         const unsigned long s = r.Next(), n = r.Next();
-        const std::wstring kFull = std::wstring(N::GetName(N::List_DanianMale, n % 30)) + L" " +
-                                   N::GetName(N::List_DanianSurname, s % 30);
+        const std::wstring kFull =
+            std::wstring(N::GetName(N::List_DanianMale, n % 30)) + L" " + N::GetName(N::List_DanianSurname, s % 30);
         if (kFull.size() != 27)
             continue;
         srand(dwSeed);
@@ -777,7 +794,8 @@ TEST(NamePage, TheWrittenAccountHoldsTheCreatedCharacter)
     EXPECT_EQ(d.iHair, 11);
     EXPECT_EQ(chargen_test::Packed(d.kHeadColor), chargen_test::Packed(kSkin));
     EXPECT_EQ(chargen_test::Packed(d.kHairColor), chargen_test::Packed(kHair));
-    EXPECT_TRUE(gui_test::Near(chargen_test::Packed(kSkin), chargen_test::PalettePixel(chargen_test::kElvenBase, 30, 40), 1));
+    EXPECT_TRUE(
+        gui_test::Near(chargen_test::Packed(kSkin), chargen_test::PalettePixel(chargen_test::kElvenBase, 30, 40), 1));
     EXPECT_EQ(std::vector<int>({d.iStrength, d.iDexterity, d.iVitality, d.iIntelligence, d.iCharisma}),
               (std::vector<int>{14, 14, 12, 13, 12}));
     EXPECT_EQ(d.iAbilityPoints, 0);

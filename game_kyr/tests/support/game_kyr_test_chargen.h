@@ -68,7 +68,10 @@ inline void Toggle(CG_Window* lpFrom, CG_Window* lpButton)
     MouseTo(lpFrom, lpButton, Message_LButtonUp, lpButton->GetScreenX() + 1, lpButton->GetScreenY() + 1);
 }
 
-inline std::wstring Path(const wchar_t* lpName) { return std::wstring(L"gamedata\\kyr\\guiscripts\\mainmenu\\") + lpName; }
+inline std::wstring Path(const wchar_t* lpName)
+{
+    return std::wstring(L"gamedata\\kyr\\guiscripts\\mainmenu\\") + lpName;
+}
 
 // A page bound to its layout under a GUI host, reporting to a recorder, with
 // a preview level that was never created (no character entity).
