@@ -37,12 +37,13 @@ DWORD WaitForPixel(SMenuRun& r, float x, float y, unsigned long dwColour, int iT
 
 int Sum(unsigned long dw) { return ((dw >> 16) & 0xFF) + ((dw >> 8) & 0xFF) + (dw & 0xFF); }
 
-// New game, then forward through the pages to the name page's neighbour.
+// New game and a new character, then forward through iPages pages.
 void ForwardTo(SMenuRun& r, int iPages)
 {
     CScene_MainMenu& m = *r.lpMenu;
     m.GetWindow()->SetPosition(0, 0, 800, 600);
     m.HandleMessage(&m.kMain, 1, 0, nullptr);
+    m.HandleMessage(&m.kAccount, 3, 0, nullptr); // a new character: the race page
     CSys_NodeObject* const kSenders[] = {&m.kRaceGender, &m.kAbilityScores, &m.kAppearance};
     for (int i = 0; i < iPages; ++i)
         m.HandleMessage(kSenders[i], 2, 0, nullptr);
@@ -178,6 +179,57 @@ TEST(CharGenDrawing, PicksRecolourTheCharactersSkinAndHairMeshes)
             kLevel.GetCreatureData()->cRace = 2;
             kLevel.GetCreatureData()->iHead = 3;
             kLevel.RebuildCharacter();
+        }
+    });
+}
+
+namespace
+{
+// Pixels near the description colour (255, 222, 120) in rows y0..y1 of the
+// band x0..x1 of the last frame.
+int CountDescription(SMenuRun& r, float x0, float x1, float y0, float y1)
+{
+    int w = 0, h = 0;
+    const std::vector<unsigned long> k = graphics_test::ReadBackBuffer(r.lpSystem->GetGraphics()->GetDevice(), &w, &h);
+    int n = 0;
+    for (int y = static_cast<int>(y0); y < static_cast<int>(y1) && y < h; ++y)
+        for (int x = static_cast<int>(x0); x < static_cast<int>(x1) && x < w; ++x)
+            n += gui_test::Near(k[static_cast<size_t>(y) * w + x] & 0xFFFFFF, 0xFFDE78, 40);
+    return n;
+}
+} // namespace
+
+// The description's lines in the list: three for humans, five for elves,
+// none for a race without one.
+TEST(CharGenDrawing, TheRaceDescriptionIsDrawnInItsColourInTheList)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        ForwardTo(r, 0);
+        CScene_CharGen_RaceGender& p = r.lpMenu->kRaceGender;
+        ASSERT_TRUE(p.GetWindow()->IsVisible());
+        CG_Window* lpList = p.FindControl(L"list");
+        ASSERT_NE(lpList, nullptr);
+        const float x = lpList->GetScreenX(), y = lpList->GetScreenY();
+        struct SCase
+        {
+            unsigned char cRace;
+            bool bFirstLines, bLastLines;
+        };
+        for (const SCase& c : {SCase{0, true, false}, SCase{2, true, true}, SCase{3, false, false}})
+        {
+            r.lpMenu->GetLevel()->GetCreatureData()->cRace = c.cRace;
+            int iFirst = 0;
+            for (int i = 0; i < 60; ++i)
+            {
+                r.lpSystem->MoveTime();
+                iFirst = CountDescription(r, x + 15, x + lpList->GetWidth(), y + 18, y + 78);
+                if ((iFirst > 20) == c.bFirstLines)
+                    break;
+                Sleep(50);
+            }
+            EXPECT_EQ(iFirst > 20, c.bFirstLines) << int(c.cRace) << " " << iFirst;
+            const int iLast = CountDescription(r, x + 15, x + lpList->GetWidth(), y + 82, y + 122);
+            EXPECT_EQ(iLast > 20, c.bLastLines) << int(c.cRace) << " " << iLast;
         }
     });
 }
