@@ -5,7 +5,8 @@
   gamedata/kyr/guiscripts/test/...          the test screen, a nested part and a small dialog
   gamedata/kyr/guilayouts/test.guilayout    a desktop layout of three test trees
   gamedata/kyr/guiscripts/mainmenu/...      the main menu's own pages (main, multiplayer,
-                                            exit box, logo, navigation)
+                                            exit box, logo, navigation, the five
+                                            character creation pages)
   gamedata/kyr/guiscripts/game/confirm_*    the yes/no boxes (plain and with an input line)
   languages/kyr/english/gui_test_screen.txt its captions and tooltips
   sounds/gui/click.wav, hover.wav           two short layout sounds
@@ -15,8 +16,9 @@ Run from the repository root: python3 tools/make_gui_content.py
 With --pictures RUN_FOLDER it writes instead, into a run folder, what the
 build makes and nobody commits: textures/kyr/gui.dds (the GUI atlas,
 2048 x 2048 A8R8G8B8, 16 MB), textures/kyr/gui.tga (the same atlas as a
-Targa) and materials/kyr/gui_editor_background.tga (a small picture the GUI
-editor shows behind its preview).
+Targa), materials/kyr/gui_editor_background.tga (a small picture the GUI
+editor shows behind its preview) and the four 256 x 256 colour palettes of
+the appearance page, textures/kyr/color_palettes/*_palette_a.tga.
 The atlas regions are listed in ATLAS; the tests read the same numbers.
 """
 import math
