@@ -246,9 +246,10 @@ def button_layout():
     g.save(*ELEMENTS, "button", "static_button.guielement")
 
 
-def checkbox_layout():
+def checkbox_layout(name="checkbox_options.guielement", caption_left=20):
     # Stream 0: the box; stream 1: the tick, only in the ticked (pressed)
-    # look; stream 2: the caption right of the box.
+    # look; stream 2: the caption right of the box, caption_left from the
+    # left edge (None: no caption).
     g = Graph()
     c = g.add("Control")
     box = [frame(g, "box") for _ in range(4)]
@@ -257,11 +258,14 @@ def checkbox_layout():
                  name="tick")
     g.link(tick, 1, g.add("Alignment", offset_x=2, align_y=1))
     g.link(tick, 2, rgb(g, 0xFFFFFF))
-    text = caption(g, align_x=0)
-    g.link(text, 1, g.add("Alignment", border_left=20, align_y=1))
-    states(g, c, [box, [None, tick, None, None], [text] * 4])
+    streams = [box, [None, tick, None, None]]
+    if caption_left is not None:
+        text = caption(g, align_x=0)
+        g.link(text, 1, g.add("Alignment", border_left=caption_left, align_y=1))
+        streams.append([text] * 4)
+    states(g, c, streams)
     sounds(g, CLICK, HOVER)
-    g.save(*ELEMENTS, "checkbox", "checkbox_options.guielement")
+    g.save(*ELEMENTS, "checkbox", name)
 
 
 def simple_layout(parts, region, looks=None):
@@ -480,6 +484,10 @@ def later_pages():
 
 # [SECTION] Character creation
 CHECKBOX = E + "checkbox\\checkbox_options.guielement"
+# The difficulty buttons' caption leaves room for the icon the pages draw;
+# the custom difficulty's choices have no caption.
+ICON_CHECKBOX = E + "checkbox\\checkbox_icon.guielement"
+CHOICE_CHECKBOX = E + "checkbox\\checkbox_choice.guielement"
 TITLE = E + "panel\\panel_title.guielement"
 CHARGEN_KEY = "game\\game_ex\\mainmenu_chargen_"
 
@@ -551,7 +559,7 @@ def chargen_name():
     control(g, "Edit", page, 20, 84, 320, 24, "name", E + "edit\\edit_line.guielement")
     control(g, "Button", page, 20, 116, 200, 30, "generatename", BUTTON, title=CHARGEN_KEY + "generatename")
     for i, name in enumerate(["easy", "normal", "hard", "legendary", "custom"]):
-        control(g, "CheckBox", page, 20, 170 + 44 * i, 240, 34, name, CHECKBOX, title=CHARGEN_KEY + name)
+        control(g, "CheckBox", page, 20, 170 + 44 * i, 240, 34, name, ICON_CHECKBOX, title=CHARGEN_KEY + name)
     g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_chargen_name.guiscript")
 
 
@@ -569,7 +577,8 @@ def chargen_custom_difficulty():
         y = 44 + 44 * r
         chargen_label(g, page, 10, y + 5, 150, "row_" + row, CHARGEN_KEY + "custom_" + row)
         for c in range(4):
-            control(g, "CheckBox", page, 166 + 42 * c, y, 38, 34, "%d%d" % (r + 1, c + 1), CHECKBOX, title="-")
+            control(g, "CheckBox", page, 166 + 42 * c, y, 38, 34, "%d%d" % (r + 1, c + 1), CHOICE_CHECKBOX,
+                    title="")
     g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_chargen_custom_difficulty.guiscript")
 
 
@@ -588,6 +597,8 @@ def chargen_marker():
 
 
 def chargen_pages():
+    checkbox_layout("checkbox_icon.guielement", 36)
+    checkbox_layout("checkbox_choice.guielement", None)
     chargen_racegender()
     chargen_abilityscores()
     chargen_appearance()

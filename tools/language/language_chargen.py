@@ -6,22 +6,22 @@ _PAGE = 'game\\game_ex\\mainmenu_chargen_'
 # The race descriptions: the race page draws human_0..2, elf_0..4 and
 # danian_0..4; human_3, elf_5 and danian_5 are loaded and never drawn.
 RACE_TEXTS = [
-    ('human_0', 'Humans are the most numerous people of the realm.'),
-    ('human_1', 'They are quick to learn and at home in every trade;'),
-    ('human_2', 'their abilities start even, ready to grow any way.'),
-    ('human_3', 'Humans build the walled towns along the rivers.'),
+    ('human_0', 'Humans are the most numerous people.'),
+    ('human_1', 'They learn quickly and take to any'),
+    ('human_2', 'trade; their abilities start even.'),
+    ('human_3', 'Humans build walled towns by rivers.'),
     ('elf_0', 'Elves live long and remember longer.'),
-    ('elf_1', 'Their minds are keen and their magic strong,'),
-    ('elf_2', 'though their bodies are lighter than a human\'s.'),
+    ('elf_1', 'Their minds are keen, their magic'),
+    ('elf_2', 'strong, their bodies light.'),
     ('elf_3', 'Elves start with more intelligence'),
-    ('elf_4', 'and less strength than the other peoples.'),
+    ('elf_4', 'and less strength than others.'),
     ('elf_5', 'Their woods lie far to the west.'),
-    ('danian_0', 'Danians are a small, nimble people of the hills.'),
-    ('danian_1', 'Their hands are quick and their eyes are sharp,'),
-    ('danian_2', 'but they tire sooner than the taller peoples.'),
+    ('danian_0', 'Danians are a small, nimble people.'),
+    ('danian_1', 'Their hands are quick, their eyes'),
+    ('danian_2', 'sharp, but they tire sooner.'),
     ('danian_3', 'Danians start with more dexterity'),
-    ('danian_4', 'and less vitality than the other peoples.'),
-    ('danian_5', 'Their villages keep the old mountain roads.'),
+    ('danian_4', 'and less vitality than others.'),
+    ('danian_5', 'Their villages keep the mountain roads.'),
 ]
 
 CAPTIONS = [

@@ -168,7 +168,7 @@ TEST(RaceGenderPage, TheDescriptionDrawsItsRacesLinesTenTimesAndNeverTheUnusedTe
                 EXPECT_NE(l.kText, f.kPage.GetText(dwUnused)->Get());
         }
     }
-    EXPECT_EQ(std::wstring(f.kPage.GetText(3)->Get()), L"Humans build the walled towns along the rivers.")
+    EXPECT_EQ(std::wstring(f.kPage.GetText(3)->Get()), L"Humans build walled towns by rivers.")
         << "the unused texts are loaded all the same";
     // The window's own post-child render draws; a render without the flag does not.
     f.kPage.kLines.clear();
