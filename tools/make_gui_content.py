@@ -5,7 +5,8 @@
   gamedata/kyr/guiscripts/test/...          the test screen, a nested part and a small dialog
   gamedata/kyr/guilayouts/test.guilayout    a desktop layout of three test trees
   gamedata/kyr/guiscripts/mainmenu/...      the main menu's own pages (main, multiplayer,
-                                            exit box, logo, navigation)
+                                            exit box, logo, navigation, the five
+                                            character creation pages)
   gamedata/kyr/guiscripts/game/confirm_*    the yes/no boxes (plain and with an input line)
   languages/kyr/english/gui_test_screen.txt its captions and tooltips
   sounds/gui/click.wav, hover.wav           two short layout sounds
@@ -15,8 +16,9 @@ Run from the repository root: python3 tools/make_gui_content.py
 With --pictures RUN_FOLDER it writes instead, into a run folder, what the
 build makes and nobody commits: textures/kyr/gui.dds (the GUI atlas,
 2048 x 2048 A8R8G8B8, 16 MB), textures/kyr/gui.tga (the same atlas as a
-Targa) and materials/kyr/gui_editor_background.tga (a small picture the GUI
-editor shows behind its preview).
+Targa), materials/kyr/gui_editor_background.tga (a small picture the GUI
+editor shows behind its preview) and the four 256 x 256 colour palettes of
+the appearance page, textures/kyr/color_palettes/*_palette_a.tga.
 The atlas regions are listed in ATLAS; the tests read the same numbers.
 """
 import math
@@ -64,6 +66,9 @@ CLIENT_ATLAS = {
 # wide, edges 12 high); its icon is the client's tip icon.
 MENU_COLOURS = {"menu_tip_frame": 0x38404C}
 MENU_ATLAS = {"menu_tip_frame": (256, 24, 60, 24)}
+# The appearance page's picker marker: a ring three texels wide, empty inside.
+CHARGEN_COLOURS = {"chargen_marker": 0xFF40FF}
+CHARGEN_ATLAS = {"chargen_marker": (1760, 1700, 25, 25)}
 SIZE = 2048
 
 
@@ -98,6 +103,7 @@ def atlas_pixels():
                     ring = x == 0 or y == 0 or x == w - 1 or y == h - 1
                     put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else COLOURS[name]))
     client_cuts(put)
+    chargen_cuts(put)
     for name, (x0, y0, w, h) in MENU_ATLAS.items():
         for y in range(h):
             for x in range(w):
@@ -115,6 +121,14 @@ def client_cuts(put):
                 if name == "key_cap" and min(x, w - 1 - x) + min(y, h - 1 - y) < 2:
                     continue
                 put(x0 + x, y0 + y, 0xFF000000 | CLIENT_COLOURS[name])
+
+
+def chargen_cuts(put):
+    for name, (x0, y0, w, h) in CHARGEN_ATLAS.items():
+        for y in range(h):
+            for x in range(w):
+                if min(x, y, w - 1 - x, h - 1 - y) < 3:
+                    put(x0 + x, y0 + y, 0xFF000000 | CHARGEN_COLOURS[name])
 
 
 def write_dds(path, width, height, px):
@@ -232,9 +246,10 @@ def button_layout():
     g.save(*ELEMENTS, "button", "static_button.guielement")
 
 
-def checkbox_layout():
+def checkbox_layout(name="checkbox_options.guielement", caption_left=20):
     # Stream 0: the box; stream 1: the tick, only in the ticked (pressed)
-    # look; stream 2: the caption right of the box.
+    # look; stream 2: the caption right of the box, caption_left from the
+    # left edge (None: no caption).
     g = Graph()
     c = g.add("Control")
     box = [frame(g, "box") for _ in range(4)]
@@ -243,11 +258,14 @@ def checkbox_layout():
                  name="tick")
     g.link(tick, 1, g.add("Alignment", offset_x=2, align_y=1))
     g.link(tick, 2, rgb(g, 0xFFFFFF))
-    text = caption(g, align_x=0)
-    g.link(text, 1, g.add("Alignment", border_left=20, align_y=1))
-    states(g, c, [box, [None, tick, None, None], [text] * 4])
+    streams = [box, [None, tick, None, None]]
+    if caption_left is not None:
+        text = caption(g, align_x=0)
+        g.link(text, 1, g.add("Alignment", border_left=caption_left, align_y=1))
+        streams.append([text] * 4)
+    states(g, c, streams)
     sounds(g, CLICK, HOVER)
-    g.save(*ELEMENTS, "checkbox", "checkbox_options.guielement")
+    g.save(*ELEMENTS, "checkbox", name)
 
 
 def simple_layout(parts, region, looks=None):
@@ -451,11 +469,6 @@ LATER_PAGES = [
     ("mainmenu_account", ("mainmenu", "mainmenu_account.guiscript"), 360, 500),
     ("mainmenu_serverlist", ("mainmenu", "mainmenu_serverlist.guiscript"), 300, 400),
     ("mainmenu_news", ("mainmenu", "mainmenu_news.guiscript"), 500, 400),
-    ("mainmenu_chargen_racegender", ("mainmenu", "mainmenu_chargen_racegender.guiscript"), 360, 500),
-    ("mainmenu_chargen_abilityscores", ("mainmenu", "mainmenu_chargen_abilityscores.guiscript"), 360, 500),
-    ("mainmenu_chargen_appearance", ("mainmenu", "mainmenu_chargen_appearance.guiscript"), 360, 500),
-    ("mainmenu_chargen_name", ("mainmenu", "mainmenu_chargen_name.guiscript"), 360, 500),
-    ("mainmenu_chargen_custom_difficulty", ("mainmenu", "mainmenu_chargen_custom_difficulty.guiscript"), 300, 420),
     ("load_game", ("game", "load_game.guiscript"), 500, 420),
     ("options_b", ("game", "options_b.guiscript"), 600, 450),
 ]
@@ -467,6 +480,155 @@ def later_pages():
         top = g.add("Desktop")
         control(g, "Window", top, 0, 0, w, h, name, PANEL)
         g.save("gamedata", "kyr", "guiscripts", *parts)
+
+
+# [SECTION] Character creation
+CHECKBOX = E + "checkbox\\checkbox_options.guielement"
+# The difficulty buttons' caption leaves room for the icon the pages draw;
+# the custom difficulty's choices have no caption.
+ICON_CHECKBOX = E + "checkbox\\checkbox_icon.guielement"
+CHOICE_CHECKBOX = E + "checkbox\\checkbox_choice.guielement"
+TITLE = E + "panel\\panel_title.guielement"
+CHARGEN_KEY = "game\\game_ex\\mainmenu_chargen_"
+
+
+def chargen_frame(name, w, h, title):
+    """A page window with "x", "panel_title", "previous" and "next"."""
+    g = Graph()
+    top = g.add("Desktop")
+    page = control(g, "Window", top, 0, 0, w, h, name, PANEL)
+    control(g, "Button", page, 20, 8, w - 60, 24, "panel_title", TITLE, title=CHARGEN_KEY + title)
+    control(g, "Button", page, w - 32, 6, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    control(g, "Button", page, 20, h - 44, 120, 30, "previous", BUTTON, title=CHARGEN_KEY + "previous")
+    control(g, "Button", page, w - 140, h - 44, 120, 30, "next", BUTTON, title=CHARGEN_KEY + "next")
+    return g, page
+
+
+def chargen_label(g, page, x, y, w, name, title="-"):
+    return control(g, "Button", page, x, y, w, 24, name, TITLE, title=title)
+
+
+def chargen_racegender():
+    g, page = chargen_frame("mainmenu_chargen_racegender", 360, 500, "racegender_title")
+    control(g, "Window", page, 10, 40, 340, 130, "background", E + "list\\list_back.guielement")
+    for i, name in enumerate(["humanmale", "humanfemale", "elfmale", "elffemale", "danianmale", "danianfemale"]):
+        control(g, "CheckBox", page, 20 + 170 * (i % 2), 50 + 40 * (i // 2), 150, 34, name, CHECKBOX,
+                title=CHARGEN_KEY + name)
+    control(g, "List", page, 10, 180, 340, 260, "list", E + "list\\list_back.guielement", scroll_width=0,
+            scroll_rightborder=0, scroll_topborder=0, scroll_bottomborder=0, line_height=32, num_lines=1)
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_chargen_racegender.guiscript")
+
+
+def chargen_abilityscores():
+    g, page = chargen_frame("mainmenu_chargen_abilityscores", 360, 500, "abilityscores_title")
+    for i, name in enumerate(["str", "dex", "vit", "int", "cha"]):
+        y = 50 + 40 * i
+        chargen_label(g, page, 20, y, 150, name + "_title", CHARGEN_KEY + name)
+        chargen_label(g, page, 180, y, 50, name)
+        control(g, "Button", page, 240, y - 2, 40, 28, name + "_down", BUTTON, title=CHARGEN_KEY + "down")
+        control(g, "Button", page, 290, y - 2, 40, 28, name + "_pt", BUTTON, title=CHARGEN_KEY + "up")
+    chargen_label(g, page, 20, 250, 150, "pointsleft_title", CHARGEN_KEY + "pointsleft")
+    chargen_label(g, page, 180, 250, 50, "pointsleft")
+    chargen_label(g, page, 20, 290, 150, "health_title", CHARGEN_KEY + "health")
+    chargen_label(g, page, 180, 290, 100, "health")
+    chargen_label(g, page, 20, 330, 150, "faith_title", CHARGEN_KEY + "faith")
+    chargen_label(g, page, 180, 330, 100, "faith")
+    control(g, "Button", page, 20, 380, 150, 30, "randomize", BUTTON, title=CHARGEN_KEY + "randomize")
+    control(g, "Button", page, 190, 380, 150, 30, "reset", BUTTON, title=CHARGEN_KEY + "reset")
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_chargen_abilityscores.guiscript")
+
+
+def chargen_appearance():
+    """The palette areas are buttons without a look: the page draws them."""
+    g, page = chargen_frame("mainmenu_chargen_appearance", 360, 500, "appearance_title")
+    for i, part in enumerate(["head", "hair"]):
+        y = 50 + 40 * i
+        control(g, "Button", page, 20, y, 40, 30, "prev_" + part, BUTTON, title=CHARGEN_KEY + "prev")
+        chargen_label(g, page, 70, y + 3, 220, part + "_title", CHARGEN_KEY + part)
+        control(g, "Button", page, 300, y, 40, 30, "next_" + part, BUTTON, title=CHARGEN_KEY + "next_style")
+    chargen_label(g, page, 20, 140, 320, "headcolor_title", CHARGEN_KEY + "skincolor")
+    control(g, "Button", page, 52, 170, 256, 100, "headcolor")
+    chargen_label(g, page, 20, 285, 320, "haircolor_title", CHARGEN_KEY + "haircolor")
+    control(g, "Button", page, 52, 315, 256, 100, "haircolor")
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_chargen_appearance.guiscript")
+
+
+def chargen_name():
+    g, page = chargen_frame("mainmenu_chargen_name", 360, 500, "name_title")
+    chargen_label(g, page, 20, 50, 320, "nametitle", CHARGEN_KEY + "nametitle")
+    control(g, "Edit", page, 20, 84, 320, 24, "name", E + "edit\\edit_line.guielement")
+    control(g, "Button", page, 20, 116, 200, 30, "generatename", BUTTON, title=CHARGEN_KEY + "generatename")
+    for i, name in enumerate(["easy", "normal", "hard", "legendary", "custom"]):
+        control(g, "CheckBox", page, 20, 170 + 44 * i, 240, 34, name, ICON_CHECKBOX, title=CHARGEN_KEY + name)
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_chargen_name.guiscript")
+
+
+CUSTOM_ROWS = ["monsterhealth", "monsterfaith", "respawn", "maxlevel", "experience", "regeneration", "itemcost",
+               "row8"]
+
+
+def chargen_custom_difficulty():
+    """Eight rows of four buttons "11" ... "84" beside the row captions."""
+    g = Graph()
+    top = g.add("Desktop")
+    page = control(g, "Window", top, 0, 0, 340, 420, "mainmenu_chargen_custom_difficulty", PANEL)
+    control(g, "Button", page, 20, 8, 300, 24, "panel_title", TITLE, title=CHARGEN_KEY + "custom_title")
+    for r, row in enumerate(CUSTOM_ROWS):
+        y = 44 + 44 * r
+        chargen_label(g, page, 10, y + 5, 150, "row_" + row, CHARGEN_KEY + "custom_" + row)
+        for c in range(4):
+            control(g, "CheckBox", page, 166 + 42 * c, y, 38, 34, "%d%d" % (r + 1, c + 1), CHOICE_CHECKBOX,
+                    title="")
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_chargen_custom_difficulty.guiscript")
+
+
+def chargen_marker():
+    g = Graph()
+    c = g.add("Control")
+    x, y, w, h = CHARGEN_ATLAS["chargen_marker"]
+    looks = []
+    for _ in range(4):
+        n = g.add("Bitmap: Icon", texture_x=x, texture_y=y, texture_width=w, texture_height=h, active=True,
+                  name="marker")
+        g.link(n, 2, rgb(g, 0xFFFFFF))
+        looks.append(n)
+    states(g, c, [looks])
+    g.save(*ELEMENTS, "craft", "list_box_button_a.guielement")
+
+
+def chargen_pages():
+    checkbox_layout("checkbox_icon.guielement", 36)
+    checkbox_layout("checkbox_choice.guielement", None)
+    chargen_racegender()
+    chargen_abilityscores()
+    chargen_appearance()
+    chargen_name()
+    chargen_custom_difficulty()
+    chargen_marker()
+
+
+# The palettes of the appearance page, 256 x 256: hue across, brightness
+# down, half of each pixel the palette's own base colour. The menu tests
+# compute the same formula.
+PALETTE_BASES = {"human": (224, 176, 144), "danian": (144, 160, 192), "elven": (208, 224, 176),
+                 "hair": (128, 96, 64)}
+
+
+def palette_pixel(base, x, y):
+    out = []
+    for k in range(3):
+        t = (x / 256.0 + k / 3.0) % 1.0
+        hue = min(max(abs(t * 6.0 - 3.0) - 1.0, 0.0), 1.0)
+        v = 1.0 - y / 320.0
+        out.append(int(255.0 * v * (0.5 * hue + 0.5 * base[k] / 255.0) + 0.5))
+    return 0xFF000000 | out[0] << 16 | out[1] << 8 | out[2]
+
+
+def chargen_palettes(run_folder):
+    folder = os.path.join(run_folder, "textures", "kyr", "color_palettes")
+    for name, base in PALETTE_BASES.items():
+        px = [palette_pixel(base, x, y) for y in range(256) for x in range(256)]
+        write_tga(os.path.join(folder, name + "_palette_a.tga"), 256, 256, px)
 
 
 def confirm_boxes():
@@ -514,6 +676,7 @@ def pictures(run_folder):
     write_tga(os.path.join(run_folder, "textures", "kyr", "gui.tga"), SIZE, SIZE, atlas)
     write_tga(os.path.join(run_folder, "materials", "kyr", "gui_editor_background.tga"), 64, 64,
               background_pixels())
+    chargen_palettes(run_folder)
     return 0
 
 
@@ -554,6 +717,7 @@ def main():
     test_layout()
     mainmenu_pages()
     later_pages()
+    chargen_pages()
     confirm_boxes()
     language()
     wav(os.path.join(ROOT, "sounds", "gui", "click.wav"), 880, 60)

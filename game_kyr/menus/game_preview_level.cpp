@@ -119,7 +119,7 @@ void RenderChain(CKyr_Level::EntityNode* lpNode, SSceneRenderData* lpData, DWORD
 CLevel::CLevel()
     : lpAnimation(nullptr), bRotateLeft(0), bRotateRight(0), bZoom(0), lpSounds{}, bCharacterShown(0),
       fCharacterScale(1.0f), dwPlayed{}, dwNumPlayed(0), dwSpringSteps(0), dwRebuilds(0), lpCharacter(nullptr),
-      lpSceneEntity(nullptr), lpHead(nullptr)
+      lpColorMeshes{}, cColorKinds{}, dwNumColorMeshes(NoColorList), lpSceneEntity(nullptr), lpHead(nullptr)
 {
     kCamera.SetViewport(1600.0f, 1200.0f);
     kCamera.LookAt(CMath_Vector3(0.0f, 2.0f, 3.0f), CMath_Vector3(0.0f, 1.2f, 0.0f));
@@ -202,6 +202,7 @@ Result CLevel::Destroy()
     if (lpSceneEntity)
         GetEntityManager()->DestroyEntity(lpSceneEntity);
     lpCharacter = lpSceneEntity = nullptr;
+    dwNumColorMeshes = NoColorList;
     lpHead = nullptr;
     hWhite.Destroy();
     for (CAudio_Sound*& lpSound : lpSounds)
@@ -353,17 +354,65 @@ Result CLevel::RebuildCharacter()
     if (r != Res_Ok)
         return r;
     lpHead = lpCharacter ? lpCharacter->GetEntityComponentByName(L"head") : nullptr;
+    ListColorMeshes();
     SetScale(fCharacterScale);
     return ResetAnimationBlending(lpCharacter, 1);
+}
+
+namespace
+{
+struct SColorList
+{
+    CEngine_EntityManager::CEM_Entity_Mesh** lpMeshes;
+    unsigned char* lpKinds;
+    unsigned long dwCount;
+    unsigned long dwMax;
+};
+
+Result ListColorMesh(DWORD dwCode, EM::CEM_EntityNode* lpNode, void* lpUser)
+{
+    if (dwCode != EM::Code_Mesh)
+        return Res_Ok;
+    const int bSkin = std::wcscmp(lpNode->GetName(), L"-skin") == 0;
+    if (!bSkin && std::wcscmp(lpNode->GetName(), L"-hair") != 0)
+        return Res_Ok;
+    SColorList& k = *static_cast<SColorList*>(lpUser);
+    if (k.dwCount < k.dwMax)
+    {
+        k.lpMeshes[k.dwCount] = static_cast<EM::CEM_Entity_Mesh*>(lpNode);
+        k.lpKinds[k.dwCount] = bSkin ? 0 : 1;
+    }
+    ++k.dwCount;
+    return Res_Ok;
+}
+} // namespace
+
+Result CLevel::ListColorMeshes()
+{
+    SColorList k{lpColorMeshes, cColorKinds, 0, MaxColorMeshes};
+    for (EntityNode* lpNode = lpCharacter; lpNode; lpNode = lpNode->lpNext)
+        lpNode->Parse(&ListColorMesh, &k, EM::Kind_Entity | EM::Kind_Mesh);
+    dwNumColorMeshes = k.dwCount <= MaxColorMeshes ? k.dwCount : static_cast<unsigned long>(NoColorList);
+    return Res_Ok;
 }
 
 Result CLevel::ApplyColors()
 {
     if (!lpCharacter)
         return static_cast<Result>(0);
+    if (dwNumColorMeshes != NoColorList)
+    {
+        for (unsigned long i = 0; i < dwNumColorMeshes; ++i)
+        {
+            const CMath_Color& c = cColorKinds[i] ? kCreatureData.kHairColor : kCreatureData.kHeadColor;
+            for (int s = 0; s < 5; ++s)
+                lpColorMeshes[i]->clMaterialColor[s] = c;
+        }
+        return Res_Ok;
+    }
     Result r = Res_Ok;
     for (EntityNode* lpNode = lpCharacter; lpNode; lpNode = lpNode->lpNext)
-        r = lpNode->Parse(&ColorMesh, &kCreatureData, EM::Kind_All);
+        r = lpNode->Parse(&ColorMesh, &kCreatureData, EM::Kind_Entity | EM::Kind_Mesh);
     return r;
 }
 

@@ -100,7 +100,8 @@ public:
     // character scale and resets its animation blending. Res_Ok.
     Result RebuildCharacter();
     // "-skin" meshes take the skin colour in all five slots, "-hair" meshes
-    // the hair colour; 0 without a character entity.
+    // the hair colour (the meshes RebuildCharacter listed); 0 without a
+    // character entity.
     Result ApplyColors();
     unsigned long GetNumRebuilds() const { return dwRebuilds; }
 
@@ -185,7 +186,20 @@ private:
     Result MoveCharacter(float fStep);
     Result RenderShadowCascade(SSceneRenderData* lpData, CEngine_ShadowRenderer* lpShadows, unsigned long dwCascade);
 
+    Result ListColorMeshes();
+
     EntityNode* lpCharacter; // the character entity; null until it is built
+    // The character's "-skin" (kind 0) and "-hair" (kind 1) meshes, listed
+    // when it is built, so that recolouring does not walk the tree; a
+    // character with more walks it (dwNumColorMeshes NoColorList).
+    enum
+    {
+        MaxColorMeshes = 64,
+        NoColorList = 0xFFFFFFFF,
+    };
+    CEngine_EntityManager::CEM_Entity_Mesh* lpColorMeshes[MaxColorMeshes];
+    unsigned char cColorKinds[MaxColorMeshes];
+    unsigned long dwNumColorMeshes;
     CDataBase_Creature kTemplate;
     TResourceManager<CGraphics_Texture>::THandleR hWhite;
     CAnimation_Instance kAnimationInstance;

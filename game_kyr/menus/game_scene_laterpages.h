@@ -39,22 +39,6 @@ class CScene_LoadGame : public CScene_Window
 {
 };
 
-class CScene_CharGen_DiffCustom : public CScene_Window
-{
-};
-
-class CScene_CharGen_RaceGender : public CScene_PreviewPage
-{
-};
-
-class CScene_CharGen_AbilityScores : public CScene_PreviewPage
-{
-};
-
-class CScene_CharGen_Appearance : public CScene_PreviewPage
-{
-};
-
 class CScene_ChooseAccount : public CScene_PreviewPage
 {
 public:
@@ -90,20 +74,6 @@ private:
     CScene_ChooseServer* lpServers = nullptr; // not owned
     float fMusicDelay = -1.0f;                // -1 while no music is armed
     unsigned long dwClears = 0;
-};
-
-class CScene_CharGen_Name : public CScene_PreviewPage
-{
-public:
-    Result SetCustomDifficulty(CScene_CharGen_DiffCustom* lpPage)
-    {
-        lpCustom = lpPage;
-        return Res_Ok;
-    }
-    CScene_CharGen_DiffCustom* GetCustomDifficulty() const { return lpCustom; }
-
-private:
-    CScene_CharGen_DiffCustom* lpCustom = nullptr; // not owned
 };
 
 class CScene_Options : public CScene_Window

@@ -18,6 +18,11 @@
 // page then shows and hides nothing); the others are bound all the same.
 #pragma once
 
+#include "game_scene_chargen_abilities.h"
+#include "game_scene_chargen_appearance.h"
+#include "game_scene_chargen_diffcustom.h"
+#include "game_scene_chargen_name.h"
+#include "game_scene_chargen_racegender.h"
 #include "game_scene_confirm.h"
 #include "game_scene_laterpages.h"
 #include "game_scene_mainpages.h"

@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+using gui_test::CCodes;
 using gui_test::CGuiHost;
 using gui_test::Click;
 using gui_test::Named;
@@ -20,20 +21,6 @@ using gui_test::Named;
 namespace
 {
 const wchar_t* const kMenu = L"gamedata\\kyr\\guiscripts\\mainmenu\\";
-
-// The parent the pages report to.
-class CCodes : public CSys_NodeObject
-{
-public:
-    Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long, void*) override
-    {
-        kCodes.push_back(dwType);
-        lpLastSender = lpSender;
-        return Res_Ok;
-    }
-    std::vector<unsigned long> kCodes;
-    CSys_NodeObject* lpLastSender = nullptr;
-};
 
 std::wstring Path(const wchar_t* lpName) { return std::wstring(kMenu) + lpName; }
 

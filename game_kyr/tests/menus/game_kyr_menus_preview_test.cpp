@@ -7,6 +7,8 @@
 
 #include "game_preview_level.h"
 
+#include "game_kyr_test_profiles.h"
+
 #include "game_kyr_server_user.h"
 
 #include "ulmex_kyr_database_playerdata.h"
@@ -40,42 +42,6 @@ time_t FixedTime()
     k.tm_isdst = -1;
     return mktime(&k);
 }
-
-// A scratch profile folder, emptied on both ends.
-class CProfileFolder
-{
-public:
-    explicit CProfileFolder(const wchar_t* lpName) : kPath(lpName)
-    {
-        Clear();
-        CreateDirectoryW(kPath.c_str(), nullptr);
-    }
-    ~CProfileFolder()
-    {
-        Clear();
-        RemoveDirectoryW(kPath.c_str());
-    }
-    std::vector<std::wstring> Files() const
-    {
-        std::vector<std::wstring> k;
-        WIN32_FIND_DATAW d;
-        HANDLE h = FindFirstFileW((kPath + L"\\*").c_str(), &d);
-        if (h == INVALID_HANDLE_VALUE)
-            return k;
-        do
-            if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                k.push_back(d.cFileName);
-        while (FindNextFileW(h, &d));
-        FindClose(h);
-        return k;
-    }
-    void Clear() const
-    {
-        for (const std::wstring& f : Files())
-            DeleteFileW((kPath + L"\\" + f).c_str());
-    }
-    std::wstring kPath;
-};
 
 void ExpectAxis(const CMath_Vector3& a, const CMath_Vector3& b)
 {
@@ -164,7 +130,7 @@ TEST(PreviewLevel, SpringsStepOnEveryFourthCallOfAllLevels)
 
 TEST(PreviewLevel, TwoProfilesInOneSecondGetTwoNamesAndBothLoad)
 {
-    CProfileFolder kFolder(L"menus_profiles_a");
+    gametest::CProfileFolder kFolder(L"menus_profiles_a");
     CLevel::SetClock(&FixedTime);
     CLevel kLevel;
     kLevel.SetProfileFolder(kFolder.kPath.c_str());
@@ -198,7 +164,7 @@ TEST(PreviewLevel, ProfilesCarryTheRaceReputationsAndLoadBack)
     const unsigned long kCustom[7] = {110, 120, 130, 40, 150, 160, 170};
     for (unsigned char cRace = 0; cRace < 4; ++cRace)
     {
-        CProfileFolder kFolder(L"menus_profiles_b");
+        gametest::CProfileFolder kFolder(L"menus_profiles_b");
         CLevel kLevel;
         kLevel.SetProfileFolder(kFolder.kPath.c_str());
         kLevel.GetCreatureData()->cRace = cRace;

@@ -13,6 +13,7 @@
 #include "core_ggui_renderer.h"
 #include "core_ggui_system.h"
 #include "core_ggui_window.h"
+#include "core_system_nodeobject.h"
 
 namespace gui_test
 {
@@ -116,6 +117,19 @@ inline int Near(unsigned long dwPixel, unsigned long dwColour, int iTolerance = 
     }
     return 1;
 }
+// The parent the pages report to: the codes in order and the last sender.
+class CCodes : public CSys_NodeObject
+{
+public:
+    Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long, void*) override
+    {
+        kCodes.push_back(dwType);
+        lpLastSender = lpSender;
+        return Res_Ok;
+    }
+    std::vector<unsigned long> kCodes;
+    CSys_NodeObject* lpLastSender = nullptr;
+};
 inline CG_Window* Named(CG_Window* lpWindow, const wchar_t* lpName)
 {
     return lpWindow ? lpWindow->GetNamedControlInHierarchy(lpName) : nullptr;

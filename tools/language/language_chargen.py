@@ -1,0 +1,76 @@
+COMMENT = 'Character creation: the race descriptions, the page captions and the difficulty labels'
+
+_RACE = 'game\\game_ex\\mainmenu_chargen_chooseraceandgender\\'
+_PAGE = 'game\\game_ex\\mainmenu_chargen_'
+
+# The race descriptions: the race page draws human_0..2, elf_0..4 and
+# danian_0..4; human_3, elf_5 and danian_5 are loaded and never drawn.
+RACE_TEXTS = [
+    ('human_0', 'Humans are the most numerous people.'),
+    ('human_1', 'They learn quickly and take to any'),
+    ('human_2', 'trade; their abilities start even.'),
+    ('human_3', 'Humans build walled towns by rivers.'),
+    ('elf_0', 'Elves live long and remember longer.'),
+    ('elf_1', 'Their minds are keen, their magic'),
+    ('elf_2', 'strong, their bodies light.'),
+    ('elf_3', 'Elves start with more intelligence'),
+    ('elf_4', 'and less strength than others.'),
+    ('elf_5', 'Their woods lie far to the west.'),
+    ('danian_0', 'Danians are a small, nimble people.'),
+    ('danian_1', 'Their hands are quick, their eyes'),
+    ('danian_2', 'sharp, but they tire sooner.'),
+    ('danian_3', 'Danians start with more dexterity'),
+    ('danian_4', 'and less vitality than others.'),
+    ('danian_5', 'Their villages keep the mountain roads.'),
+]
+
+CAPTIONS = [
+    ('racegender_title', 'Race and gender'),
+    ('abilityscores_title', 'Abilities'),
+    ('appearance_title', 'Appearance'),
+    ('name_title', 'Name and difficulty'),
+    ('custom_title', 'Custom difficulty'),
+    ('previous', 'Back'),
+    ('next', 'Next'),
+    ('humanmale', 'Human man'),
+    ('humanfemale', 'Human woman'),
+    ('elfmale', 'Elf man'),
+    ('elffemale', 'Elf woman'),
+    ('danianmale', 'Danian man'),
+    ('danianfemale', 'Danian woman'),
+    ('str', 'Strength'),
+    ('dex', 'Dexterity'),
+    ('vit', 'Vitality'),
+    ('int', 'Intelligence'),
+    ('cha', 'Charisma'),
+    ('down', '-'),
+    ('up', '+'),
+    ('pointsleft', 'Points left'),
+    ('health', 'Health'),
+    ('faith', 'Faith'),
+    ('randomize', 'Random'),
+    ('reset', 'Reset'),
+    ('prev', '<'),
+    ('next_style', '>'),
+    ('head', 'Head'),
+    ('hair', 'Hair'),
+    ('skincolor', 'Skin colour'),
+    ('haircolor', 'Hair colour'),
+    ('nametitle', 'Name of your character'),
+    ('generatename', 'Suggest a name'),
+    ('easy', 'Easy'),
+    ('normal', 'Normal'),
+    ('hard', 'Hard'),
+    ('legendary', 'Legendary'),
+    ('custom', 'Custom'),
+    ('custom_monsterhealth', 'Monster health'),
+    ('custom_monsterfaith', 'Monster faith'),
+    ('custom_respawn', 'Creature respawn'),
+    ('custom_maxlevel', 'Highest level'),
+    ('custom_experience', 'Experience needed'),
+    ('custom_regeneration', 'Regeneration'),
+    ('custom_itemcost', 'Item prices'),
+    ('custom_row8', 'Reserved'),
+]
+
+KEYS = [(_RACE + key, text) for key, text in RACE_TEXTS] + [(_PAGE + key, text) for key, text in CAPTIONS]
