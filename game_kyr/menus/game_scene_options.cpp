@@ -197,6 +197,20 @@ Result CScene_Options::Destroy()
     // writing it back would black out the display.
     if (!IsZeroRamp(kGammaRamp))
         gWriteGamma(GetGraphics(), kGammaRamp);
+    // The windows outlive the screen in the GUI tree: nothing of them may
+    // reach it afterwards.
+    for (unsigned long n = 0; n < NumPages; ++n)
+    {
+        if (lpHolders[n])
+            lpHolders[n]->SetRenderCallback(RenderGuiControlCallback, GetGuiRenderer());
+        if (lpPages[n] && lpPages[n]->GetPrivateData() == this)
+        {
+            lpPages[n]->SetMessageCallback(nullptr);
+            lpPages[n]->SetPrivateData(nullptr);
+        }
+        lpHolders[n] = nullptr;
+        lpPages[n] = nullptr;
+    }
     return CScene_Window::Destroy();
 }
 
@@ -618,7 +632,7 @@ GuiResult CScene_Options::OnPageMessage(unsigned long dwPage, unsigned long dwMe
         if (!lpItem || lpItem->dwID == NoItem)
             return Processed;
         if (dwPage == Page_Video)
-            OnVideoChoice(dwParam, lpItem->dwID, lpItem->szText);
+            OnVideoChoice(dwParam, lpItem->dwID);
         else if (dwPage == Page_Interface)
             OnInterfaceChoice(dwParam, lpItem->dwID);
         else if (dwPage == Page_Keys)
@@ -773,14 +787,14 @@ void CScene_Options::ResetExposure()
     }
 }
 
-void CScene_Options::OnVideoChoice(unsigned long dwRow, unsigned long dwItem, const wchar_t* lpText)
+void CScene_Options::OnVideoChoice(unsigned long dwRow, unsigned long dwItem)
 {
     if (dwRow == Row_Resolution)
         return OnResolutionChoice(dwItem);
     const SChoiceRow* k = FindChoiceRow(Page_Video, dwRow);
     if (!k || dwItem >= k->dwCount)
         return;
-    SetValueText(Page_Video, dwRow, lpText);
+    SetValueText(Page_Video, dwRow, Text(k->lpItems[dwItem]));
     CKyrClient_Client* c = GetClient();
     CKyr_World* w = c ? c->GetWorld() : nullptr;
     CEffects_System* e = GetGraphics() ? GetGraphics()->GetEffectsSystem() : nullptr;

@@ -222,7 +222,7 @@ protected:
     GuiResult OnPageMessage(unsigned long dwPage, unsigned long dwMessage, unsigned long dwParam, void* lpData);
     void OnVideoClick(unsigned long dwRow, CG_Window* lpControl);
     void OnVideoChange(unsigned long dwRow, CG_Window* lpControl);
-    void OnVideoChoice(unsigned long dwRow, unsigned long dwItem, const wchar_t* lpText);
+    void OnVideoChoice(unsigned long dwRow, unsigned long dwItem);
     void OnResolutionChoice(unsigned long dwItem);
     void OnShadowsSwitch(int bOn);
     void OnExposureSlider(unsigned long dwRow, unsigned long dwValue);
