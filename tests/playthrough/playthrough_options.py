@@ -84,8 +84,7 @@ def stage(s, number, shot):
     window = start_menu(s)
     menu = game.steady_grab(window)
     press(s, window, OPTIONS_BUTTON)
-    first = changed(s, window, WINDOW, menu)
-    first = game.steady_grab(window)
+    changed(s, window, WINDOW, menu)
     for i, point in enumerate(TABS):
         before = game.steady_grab(window)
         press(s, window, point)
@@ -103,7 +102,7 @@ def stage(s, number, shot):
         raise DriverFailure("mismatch", "the video page did not come back after the shadows switch")
     # The grass group opens; its density popup.
     press(s, window, GRASS_TITLE)
-    opened = changed(s, window, PAGE, back)
+    changed(s, window, PAGE, back)
     before = game.steady_grab(window)
     press(s, window, GRASS_DENSITY)
     changed(s, window, (VALUE_LEFT, GRASS_DENSITY[1] + 20, 320, 100), before)
@@ -117,11 +116,14 @@ def stage(s, number, shot):
     press(s, window, RUN_FORWARD)
     top = RUN_FORWARD[1] + 14 + 3
     changed(s, window, (VALUE_LEFT, top + 10, 700, 250), keys)
-    shot(s, number, "options_keyboard", window)
+    keyboard = shot(s, number, "options_keyboard", window)
     press(s, window, (VALUE_LEFT + 83 + 53, top + 60 + 70))
     window.mouse_move(*AWAY)
     wait_until(lambda: re.search(r"bindkey_normal:\s+q\s+movement_run_forward",
                                  s.read_text("config/kyr_keys.txt") or ""), 15, "Q for run forward in the key file")
+    # The popup goes and the row shows the new key in place of W.
+    changed(s, window, (1250, top + 200, 200, 60), keyboard)
+    changed(s, window, (VALUE_X - 40, RUN_FORWARD[1] - 8, 80, 16), keys)
     shot(s, number, "options_rebound", window)
     # Language: the second text language, then "no".
     press(s, window, TABS[3])
