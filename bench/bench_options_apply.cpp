@@ -12,6 +12,7 @@
 #include "core_templates.h"
 
 #include "bench_clock.h"
+#include "bench_game_run.h"
 
 #include "game_scene_mainmenu.h"
 #include "game_scene_options.h"
@@ -181,21 +182,4 @@ private:
 CSystem* MakeBenchSystem() { return new CBenchGame; }
 } // namespace
 
-// The game's start-up without the mutex and the movie, windowed.
-int wmain()
-{
-    std::setvbuf(stdout, nullptr, _IONBF, 0); // the figures stand even if the shut-down fails
-    HINSTANCE hInstance = GetModuleHandleW(nullptr);
-    StartBaseLibrary(hInstance);
-    SEngineBootInfo kBoot;
-    FillBootInfo(kBoot, hInstance);
-    kBoot.dwWindowMode = 1;
-    LoadGameConfig();
-    StartServices();
-    SGameStartOptions kOptions;
-    kOptions.bPlayIntro = 0;
-    kOptions.lpMakeSystem = MakeBenchSystem;
-    RunGameSystem(kBoot, kOptions);
-    ShutDownGame(hInstance);
-    return 0;
-}
+int wmain() { return RunBenchGame(MakeBenchSystem); }

@@ -394,11 +394,11 @@ void CScene_Options::StyleScrollBar(CG_ControlHolder* lpHolder)
         SetLayout(lpBar->GetControl(i), kParts[i]);
 }
 
-CG_ControlHolder* CScene_Options::CreateHolder(CG_Window* lpPage)
+CG_ControlHolder* CScene_Options::CreateHolder(CG_Window* lpPage, CG_MessageCallback lpCallback)
 {
     if (!lpPage)
         return nullptr;
-    lpPage->SetMessageCallback(&CScene_Options::PageCallback);
+    lpPage->SetMessageCallback(lpCallback);
     lpPage->SetPrivateData(this);
     CG_ControlHolder* lpHolder = lpPage->AddControlHolder(lpPage->GetNumChildren());
     if (!lpHolder)
@@ -519,7 +519,7 @@ const wchar_t* ItemName(unsigned long dwPage, unsigned long dwRow, unsigned long
 
 void CScene_Options::BuildVideoPage(CG_Window* lpPage)
 {
-    CG_ControlHolder* h = lpHolders[Page_Video] = CreateHolder(lpPage);
+    CG_ControlHolder* h = lpHolders[Page_Video] = CreateHolder(lpPage, &CScene_Options::PageCallback);
     if (!h)
         return;
     wchar_t szMode[256] = L"";
@@ -563,7 +563,7 @@ void CScene_Options::BuildVideoPage(CG_Window* lpPage)
 
 void CScene_Options::BuildAudioPage(CG_Window* lpPage)
 {
-    CG_ControlHolder* h = lpHolders[Page_Audio] = CreateHolder(lpPage);
+    CG_ControlHolder* h = lpHolders[Page_Audio] = CreateHolder(lpPage, &CScene_Options::PageCallback);
     if (!h)
         return;
     CG_Window* g = AddGroup(h, L"audio_sound_title");
@@ -579,7 +579,7 @@ void CScene_Options::BuildAudioPage(CG_Window* lpPage)
 
 void CScene_Options::BuildInterfacePage(CG_Window* lpPage)
 {
-    CG_ControlHolder* h = lpHolders[Page_Interface] = CreateHolder(lpPage);
+    CG_ControlHolder* h = lpHolders[Page_Interface] = CreateHolder(lpPage, &CScene_Options::PageCallback);
     if (!h)
         return;
     CG_Window* g = AddGroup(h, L"mainmenu\\options_button");

@@ -192,7 +192,9 @@ public:
 
 protected:
     // Page building.
-    CG_ControlHolder* CreateHolder(CG_Window* lpPage);
+    // A holder filling the page window, whose messages go to the callback
+    // (with this screen as the page's private data).
+    CG_ControlHolder* CreateHolder(CG_Window* lpPage, CG_MessageCallback lpCallback);
     void StyleScrollBar(CG_ControlHolder* lpHolder);
     CG_Window* AddGroup(CG_ControlHolder* lpHolder, const wchar_t* lpTitle);
     void FinishGroup(CG_Window* lpGroup, int bOpen);

@@ -86,7 +86,7 @@ float Clamp(float f, float fLow, float fHigh) { return std::min(std::max(f, fLow
 
 void CScene_Options::BuildKeyPage(CG_Window* lpPage)
 {
-    CG_ControlHolder* h = lpHolders[Page_Keys] = CreateHolder(lpPage);
+    CG_ControlHolder* h = lpHolders[Page_Keys] = CreateHolder(lpPage, &CScene_Options::PageCallback);
     if (!h)
         return;
     for (unsigned long n = 0; n < sizeof(kGroups) / sizeof(kGroups[0]); ++n)

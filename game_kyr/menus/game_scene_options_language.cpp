@@ -36,33 +36,18 @@ int IsLanguageAvailable(unsigned long dwRow, unsigned long dwLanguage)
 
 Result CScene_Options::InitLanguagePanel(CG_Window* lpPanel)
 {
-    lpPanel->SetMessageCallback(&CScene_Options::LanguagePanelCallback);
-    lpPanel->SetPrivateData(this);
-    CG_ControlHolder* h = lpPanel->AddControlHolder(lpPanel->GetNumChildren());
-    if (h)
+    CG_ControlHolder* h = lpHolders[Page_Language] = CreateHolder(lpPanel, &CScene_Options::LanguagePanelCallback);
+    CG_Window* g = AddGroup(h, L"button_language");
+    if (g)
     {
-        h->SetPosition(0, 0, lpPanel->GetWidth(), lpPanel->GetHeight());
-        h->Show();
-        lpHolders[Page_Language] = h;
-        SetLayout(h, L"2x2_box.guielement");
-        h->SetPanelTitleHeight(28);
-        h->SetPanelButtonHeight(28);
-        h->SetPanelButtonLeftOffset(5);
-        h->SetPanelButtonRightOffset(8);
-        StyleScrollBar(h);
-        CG_Window* g = AddGroup(h, L"button_language");
-        if (g)
-        {
-            lpLanguageButtons[Row_TextLanguage] =
-                AddPopupRow(h, g, Row_TextLanguage, Text(L"button_language"),
-                            CSys_Language::GetLanguageName(GlobalConfig->dwLanguage));
-            lpLanguageButtons[Row_VoiceLanguage] =
-                AddPopupRow(h, g, Row_VoiceLanguage, Text(L"button_voiceoverlanguage"),
-                            CSys_Language::GetLanguageName(GlobalConfig->dwVoiceLanguage));
-            FinishGroup(g, 1);
-        }
-        FinishHolder(h);
+        lpLanguageButtons[Row_TextLanguage] = AddPopupRow(h, g, Row_TextLanguage, Text(L"button_language"),
+                                                          CSys_Language::GetLanguageName(GlobalConfig->dwLanguage));
+        lpLanguageButtons[Row_VoiceLanguage] =
+            AddPopupRow(h, g, Row_VoiceLanguage, Text(L"button_voiceoverlanguage"),
+                        CSys_Language::GetLanguageName(GlobalConfig->dwVoiceLanguage));
+        FinishGroup(g, 1);
     }
+    FinishHolder(h);
     if (lpWindow)
         lpWindow->Hide();
     return Res_Ok;
