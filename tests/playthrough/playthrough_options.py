@@ -96,7 +96,7 @@ def stage(s, number, shot):
     video = game.steady_grab(window)
     press(s, window, SHADOWS)
     window.mouse_move(*AWAY)
-    changed(s, window, (SHADOWS[0] - 10, SHADOWS[1] - 10, 20, 20), video)
+    changed(s, window, (VALUE_LEFT, SHADOWS[1] - 10, 30, 20), video)  # the tick at the box's left
     back = game.steady_grab(window)
     if not game.near(back.getpixel((PAGE[0] + 40, PAGE[1] + 10))[:3], video.getpixel((PAGE[0] + 40, PAGE[1] + 10))[:3], 8):
         raise DriverFailure("mismatch", "the video page did not come back after the shadows switch")
