@@ -35,6 +35,7 @@
 #include "core_ggui_slider.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_system.h"
+#include "core_system_string.h"
 #include "core_system_timer.h"
 
 #include <cmath>
@@ -1126,13 +1127,13 @@ const wchar_t* CScene_Options::Text(const wchar_t* lpName)
     std::wstring kKey = std::wcschr(lpName, L'\\') ? lpName : std::wstring(L"game\\options_ex\\") + lpName;
     auto it = kTexts.find(kKey);
     if (it != kTexts.end())
-        return it->second;
+        return it->second->Get();
     CSys_Language* lpLanguage = GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr;
     if (!lpLanguage)
         return L"";
-    const wchar_t* lpText = lpLanguage->GetText(kKey.c_str())->Get();
+    CSys_String* lpText = lpLanguage->GetText(kKey.c_str());
     kTexts[kKey] = lpText;
-    return lpText;
+    return lpText->Get();
 }
 
 int CScene_Options::HasText(const wchar_t* lpName) const

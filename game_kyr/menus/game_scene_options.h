@@ -258,7 +258,9 @@ protected:
     CG_ControlHolder* lpHolders[NumPages];
     CG_Button* lpLanguageButtons[2];
     CScene_Confirm* lpConfirm; // not owned; set by the owner
-    std::map<std::wstring, const wchar_t*> kTexts;
+    // The texts by key, fetched once; a world's language file may change a
+    // text in place later, so the strings are kept, not their buffers.
+    std::map<std::wstring, CSys_String*> kTexts;
     D3DGAMMARAMP kGammaRamp;
     float afExposureGamma[4];
     TResourceManager<CGraphics_Texture>::THandleR hGuiTexture;
