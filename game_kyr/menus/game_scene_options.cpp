@@ -69,24 +69,38 @@ const wchar_t* const kRenderingDistance[] = {L"genericrenderingdistance_low", L"
 const wchar_t* const kEffects[] = {L"effectsrenderingdistance_low", L"effectsrenderingdistance_medium",
                                    L"effectsrenderingdistance_high"};
 const SChoiceRow kChoiceRows[] = {
-    {CScene_Options::Page_Video, CScene_Options::Row_RenderingDistance, 3,
+    {CScene_Options::Page_Video,
+     CScene_Options::Row_RenderingDistance,
+     3,
      {kRenderingDistance[0], kRenderingDistance[1], kRenderingDistance[2]}},
-    {CScene_Options::Page_Video, CScene_Options::Row_GrassDensity, 5,
+    {CScene_Options::Page_Video,
+     CScene_Options::Row_GrassDensity,
+     5,
      {L"grassdensity_verylow", L"grassdensity_low", L"grassdensity_normal", L"grassdensity_high",
       L"grassdensity_veryhigh"}},
-    {CScene_Options::Page_Video, CScene_Options::Row_GrassDistance, 3,
+    {CScene_Options::Page_Video,
+     CScene_Options::Row_GrassDistance,
+     3,
      {L"grassrenderingdistance_low", L"grassrenderingdistance_medium", L"grassrenderingdistance_high"}},
-    {CScene_Options::Page_Video, CScene_Options::Row_ShadowType, 3,
+    {CScene_Options::Page_Video,
+     CScene_Options::Row_ShadowType,
+     3,
      {L"shadowstype_all_objects", L"shadowstype_static_objects", L"shadowstype_dynamic_objects"}},
-    {CScene_Options::Page_Video, CScene_Options::Row_ShadowTexture, 3,
+    {CScene_Options::Page_Video,
+     CScene_Options::Row_ShadowTexture,
+     3,
      {L"shadowstexturesize_low", L"shadowstexturesize_medium", L"shadowstexturesize_high"}},
     {CScene_Options::Page_Video, CScene_Options::Row_EffectsDistance, 3, {kEffects[0], kEffects[1], kEffects[2]}},
     {CScene_Options::Page_Video, CScene_Options::Row_EffectsDetail, 3, {kEffects[0], kEffects[1], kEffects[2]}},
     // The interface rows: language texts, or plain texts where no text key
     // is named (a name without a backslash and without "_" is plain).
-    {CScene_Options::Page_Interface, CScene_Options::Row_Autosave, 4,
+    {CScene_Options::Page_Interface,
+     CScene_Options::Row_Autosave,
+     4,
      {L"interface_never", L"10 min", L"20 min", L"30 min"}},
-    {CScene_Options::Page_Interface, CScene_Options::Row_QuickSaves, 6,
+    {CScene_Options::Page_Interface,
+     CScene_Options::Row_QuickSaves,
+     6,
      {L"interface_unlimited", L"3", L"5", L"10", L"15", L"20"}},
 };
 const wchar_t kVeryHighTexture[] = L"shadowstexturesize_veryhigh";
@@ -181,12 +195,23 @@ Result CScene_Options::Create()
     for (const SChoiceRow& k : kChoiceRows)
         for (unsigned long i = 0; i < k.dwCount; ++i)
             Text(k.lpItems[i]);
-    const wchar_t* const kOthers[] = {
-        L"button_video_options", L"button_audio_options", L"button_controls", L"button_language",
-        L"mainmenu\\options_button", L"button_exit_game", L"button_save_game", L"button_load_game",
-        L"button_back_to_main_menu", L"confirm_top_line", L"confirm_bottom_line", L"button_voiceoverlanguage",
-        L"button_language_change_a", L"button_language_change_b", L"combo_resolution", kVeryHighTexture,
-        L"graphics_device_click_to_reset"};
+    const wchar_t* const kOthers[] = {L"button_video_options",
+                                      L"button_audio_options",
+                                      L"button_controls",
+                                      L"button_language",
+                                      L"mainmenu\\options_button",
+                                      L"button_exit_game",
+                                      L"button_save_game",
+                                      L"button_load_game",
+                                      L"button_back_to_main_menu",
+                                      L"confirm_top_line",
+                                      L"confirm_bottom_line",
+                                      L"button_voiceoverlanguage",
+                                      L"button_language_change_a",
+                                      L"button_language_change_b",
+                                      L"combo_resolution",
+                                      kVeryHighTexture,
+                                      L"graphics_device_click_to_reset"};
     for (const wchar_t* lpName : kOthers)
         Text(lpName);
     return Res_Ok;
@@ -706,24 +731,24 @@ void CScene_Options::OnVideoChange(unsigned long dwRow, CG_Window* lpControl)
     const int bState = static_cast<CG_CheckBox*>(lpControl)->GetPressed();
     switch (dwRow)
     {
-    case Row_RenderSelections:
-        if (c)
-            c->GetWorld()->SetRenderSelections(bState);
-        GlobalConfig->bRenderSelections = bState;
-        break;
-    case Row_ExposureLock: GlobalConfig->bExposureLock = bState; break;
-    case Row_RenderGrass:
-        if (c)
-            c->GetWorld()->SetRenderProcedurals(bState);
-        GlobalConfig->bRenderGrass = bState;
-        break;
-    case Row_AnimateGrass:
-        if (c)
-            c->GetWorld()->GetTerrain()->SetAnimatedProcedurals(bState);
-        GlobalConfig->bAnimateGrass = bState;
-        break;
-    case Row_Shadows: OnShadowsSwitch(bState); break;
-    default: break;
+        case Row_RenderSelections:
+            if (c)
+                c->GetWorld()->SetRenderSelections(bState);
+            GlobalConfig->bRenderSelections = bState;
+            break;
+        case Row_ExposureLock: GlobalConfig->bExposureLock = bState; break;
+        case Row_RenderGrass:
+            if (c)
+                c->GetWorld()->SetRenderProcedurals(bState);
+            GlobalConfig->bRenderGrass = bState;
+            break;
+        case Row_AnimateGrass:
+            if (c)
+                c->GetWorld()->GetTerrain()->SetAnimatedProcedurals(bState);
+            GlobalConfig->bAnimateGrass = bState;
+            break;
+        case Row_Shadows: OnShadowsSwitch(bState); break;
+        default: break;
     }
 }
 
@@ -801,48 +826,49 @@ void CScene_Options::OnVideoChoice(unsigned long dwRow, unsigned long dwItem)
     CEffects_System* e = GetGraphics() ? GetGraphics()->GetEffectsSystem() : nullptr;
     switch (dwRow)
     {
-    case Row_RenderingDistance:
-        if (w)
-            w->SetObjectLevelOfDetail(2 - dwItem);
-        GlobalConfig->dwGenericRenderingDistance = 2 - dwItem;
-        break;
-    case Row_GrassDensity:
-    case Row_GrassDistance:
-        if (w && dwRow == Row_GrassDensity)
-            w->GetTerrain()->SetDensity(kGrassDensity[dwItem]);
-        if (w && dwRow == Row_GrassDistance)
-            w->GetTerrain()->SetRenderDistance(kGrassDistance[dwItem]);
-        if (w)
-            w->GetTerrain()->ForceProceduralsUpdate();
-        (dwRow == Row_GrassDensity ? GlobalConfig->dwGrassDensity : GlobalConfig->dwGrassRenderingDistance) = dwItem;
-        break;
-    case Row_ShadowType:
-        if (w)
-        {
-            w->SetShadowType(dwItem);
-            w->SetForceShadowRender(1);
-        }
-        GlobalConfig->dwShadowQuality = dwItem;
-        break;
-    case Row_ShadowTexture:
-        if (w)
-            w->GetShadowRenderer()->SetDimensions(kShadowSizes[dwItem][0], kShadowSizes[dwItem][1]);
-        GlobalConfig->dwShadowTextureSize = dwItem;
-        break;
-    case Row_EffectsDistance:
-        if (e)
-        {
-            e->SetMinFadeRange(kFadeRanges[dwItem][0]);
-            e->SetMaxFadeRange(kFadeRanges[dwItem][1]);
-        }
-        GlobalConfig->dwEffectsRenderingDistance = dwItem;
-        break;
-    case Row_EffectsDetail:
-        if (e)
-            e->SetMinCullSize(kParticleSizes[dwItem]);
-        GlobalConfig->dwEffectsRenderingDetail = dwItem;
-        break;
-    default: break;
+        case Row_RenderingDistance:
+            if (w)
+                w->SetObjectLevelOfDetail(2 - dwItem);
+            GlobalConfig->dwGenericRenderingDistance = 2 - dwItem;
+            break;
+        case Row_GrassDensity:
+        case Row_GrassDistance:
+            if (w && dwRow == Row_GrassDensity)
+                w->GetTerrain()->SetDensity(kGrassDensity[dwItem]);
+            if (w && dwRow == Row_GrassDistance)
+                w->GetTerrain()->SetRenderDistance(kGrassDistance[dwItem]);
+            if (w)
+                w->GetTerrain()->ForceProceduralsUpdate();
+            (dwRow == Row_GrassDensity ? GlobalConfig->dwGrassDensity : GlobalConfig->dwGrassRenderingDistance) =
+                dwItem;
+            break;
+        case Row_ShadowType:
+            if (w)
+            {
+                w->SetShadowType(dwItem);
+                w->SetForceShadowRender(1);
+            }
+            GlobalConfig->dwShadowQuality = dwItem;
+            break;
+        case Row_ShadowTexture:
+            if (w)
+                w->GetShadowRenderer()->SetDimensions(kShadowSizes[dwItem][0], kShadowSizes[dwItem][1]);
+            GlobalConfig->dwShadowTextureSize = dwItem;
+            break;
+        case Row_EffectsDistance:
+            if (e)
+            {
+                e->SetMinFadeRange(kFadeRanges[dwItem][0]);
+                e->SetMaxFadeRange(kFadeRanges[dwItem][1]);
+            }
+            GlobalConfig->dwEffectsRenderingDistance = dwItem;
+            break;
+        case Row_EffectsDetail:
+            if (e)
+                e->SetMinCullSize(kParticleSizes[dwItem]);
+            GlobalConfig->dwEffectsRenderingDetail = dwItem;
+            break;
+        default: break;
     }
 }
 
@@ -860,8 +886,7 @@ void CScene_Options::OnResolutionChoice(unsigned long dwItem)
     FormatResolution(szText, 256, w, h, bpp, hz);
     SetValueText(Page_Video, Row_Resolution, szText);
     if (HWND hWindow = g->GetPP().hDeviceWindow)
-        SetWindowPos(hWindow, nullptr, 0, 0, static_cast<int>(w), static_cast<int>(h),
-                     SWP_NOZORDER | SWP_SHOWWINDOW);
+        SetWindowPos(hWindow, nullptr, 0, 0, static_cast<int>(w), static_cast<int>(h), SWP_NOZORDER | SWP_SHOWWINDOW);
     GlobalConfig->dwDisplayWidth = w;
     GlobalConfig->dwDisplayHeight = h;
     GlobalConfig->dwFullscreenBpp = bpp;
@@ -946,12 +971,12 @@ unsigned long ShownItem(unsigned long dwRow, unsigned long v)
 {
     switch (dwRow)
     {
-    case CScene_Options::Row_RenderingDistance: return v == 1 ? 1 : v == 2 ? 0 : 2;
-    case CScene_Options::Row_GrassDensity: return v <= 3 ? v : 4;
-    case CScene_Options::Row_GrassDistance: return v <= 1 ? v : 2;
-    case CScene_Options::Row_ShadowType: return v == 0 ? 0 : v == 2 ? 2 : 1;
-    case CScene_Options::Row_ShadowTexture: return v <= 3 ? v : 1;
-    default: return v == 0 ? 0 : v == 1 ? 1 : 2;
+        case CScene_Options::Row_RenderingDistance: return v == 1 ? 1 : v == 2 ? 0 : 2;
+        case CScene_Options::Row_GrassDensity: return v <= 3 ? v : 4;
+        case CScene_Options::Row_GrassDistance: return v <= 1 ? v : 2;
+        case CScene_Options::Row_ShadowType: return v == 0 ? 0 : v == 2 ? 2 : 1;
+        case CScene_Options::Row_ShadowTexture: return v <= 3 ? v : 1;
+        default: return v == 0 ? 0 : v == 1 ? 1 : 2;
     }
 }
 } // namespace
@@ -972,9 +997,12 @@ Result CScene_Options::RefreshVideoPage()
     const struct
     {
         unsigned long dwRow, dwValue;
-    } kChoices[] = {{Row_RenderingDistance, k.dwGenericRenderingDistance}, {Row_GrassDensity, k.dwGrassDensity},
-                    {Row_GrassDistance, k.dwGrassRenderingDistance},       {Row_ShadowType, k.dwShadowQuality},
-                    {Row_ShadowTexture, k.dwShadowTextureSize},            {Row_EffectsDistance, k.dwEffectsRenderingDistance},
+    } kChoices[] = {{Row_RenderingDistance, k.dwGenericRenderingDistance},
+                    {Row_GrassDensity, k.dwGrassDensity},
+                    {Row_GrassDistance, k.dwGrassRenderingDistance},
+                    {Row_ShadowType, k.dwShadowQuality},
+                    {Row_ShadowTexture, k.dwShadowTextureSize},
+                    {Row_EffectsDistance, k.dwEffectsRenderingDistance},
                     {Row_EffectsDetail, k.dwEffectsRenderingDetail}};
     for (const auto& c : kChoices)
     {

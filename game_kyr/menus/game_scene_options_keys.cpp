@@ -187,7 +187,8 @@ void CScene_Options::OnKeyChoice(unsigned long dwAction, const void* lpData)
     CKyrClient_Client* c = GetClient();
     if (dwAction >= NumKeyActions || !c || !lpItem || lpItem->dwID == NoItem)
         return;
-    const unsigned long dwKey = c->GetKeyboardRenderer()->GetVirtualKeyForPosition(lpItem->fPointerX, lpItem->fPointerY);
+    const unsigned long dwKey =
+        c->GetKeyboardRenderer()->GetVirtualKeyForPosition(lpItem->fPointerX, lpItem->fPointerY);
     c->GetKeyTable()->RemoveBindingsForAction(0, 0, dwAction);
     // Codes past the table (no key hit) are refused: the action stays unbound.
     c->GetKeyTable()->BindKey(0, 0, dwKey, dwAction);

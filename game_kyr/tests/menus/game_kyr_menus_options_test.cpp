@@ -162,8 +162,10 @@ void RunOptions(const std::function<void(SRun&)>& kBody)
         s.AddScene(p);
         p->InitializeScene(p->kConfirm);
         p->InitializeScene(p->kOptions);
-        p->kConfirm.InitGui(Load(lpRenderer, p->GetGuiDesktop(), L"gamedata\\kyr\\guiscripts\\game\\confirm_panel.guiscript"));
-        p->kOptions.InitGui(Load(lpRenderer, p->GetGuiDesktop(), L"gamedata\\kyr\\guiscripts\\game\\options_b.guiscript"));
+        p->kConfirm.InitGui(
+            Load(lpRenderer, p->GetGuiDesktop(), L"gamedata\\kyr\\guiscripts\\game\\confirm_panel.guiscript"));
+        p->kOptions.InitGui(
+            Load(lpRenderer, p->GetGuiDesktop(), L"gamedata\\kyr\\guiscripts\\game\\options_b.guiscript"));
         p->kOptions.SetConfirm(&p->kConfirm);
         p->kOptions.HandleSystemMessage(0, 0, lpData);
         p->kConfirm.HandleSystemMessage(0, 0, lpData);
@@ -284,10 +286,12 @@ TEST(Options, EveryVideoChoiceCallsItsSystemAndStoresItsKey)
                  return k.dwShadowTextureSize == 0 && w->GetShadowRenderer()->GetWidth() == 1024 &&
                         w->GetShadowRenderer()->GetHeight() == 512;
              }},
-            {O::Row_ShadowTexture, 2, [&] { return k.dwShadowTextureSize == 2 && w->GetShadowRenderer()->GetWidth() == 4096; }},
+            {O::Row_ShadowTexture, 2,
+             [&] { return k.dwShadowTextureSize == 2 && w->GetShadowRenderer()->GetWidth() == 4096; }},
             {O::Row_EffectsDistance, 1,
              [&] {
-                 return k.dwEffectsRenderingDistance == 1 && e->GetMinFadeRange() == 70.0f && e->GetMaxFadeRange() == 90.0f;
+                 return k.dwEffectsRenderingDistance == 1 && e->GetMinFadeRange() == 70.0f &&
+                        e->GetMaxFadeRange() == 90.0f;
              }},
             {O::Row_EffectsDetail, 0, [&] { return k.dwEffectsRenderingDetail == 0 && e->GetMinCullSize() == 10.0f; }},
             {O::Row_EffectsDetail, 2, [&] { return k.dwEffectsRenderingDetail == 2 && e->GetMinCullSize() == 500.0f; }},
@@ -550,8 +554,8 @@ TEST(Options, WindowMessagesReachTheOwnerAndTheTabsSwitchPages)
             const wchar_t* lpButton;
             std::vector<std::pair<unsigned long, unsigned long>> kSent;
         } kCases[] = {
-            {L"savegame", {{1, 0}}}, {L"loadgame", {{2, 0}}}, {L"x", {{3, 0}}}, {L"exitgame", {{3, 0}}},
-            {L"button3", {}},
+            {L"savegame", {{1, 0}}}, {L"loadgame", {{2, 0}}}, {L"x", {{3, 0}}},
+            {L"exitgame", {{3, 0}}}, {L"button3", {}},
         };
         for (const auto& c : kCases)
         {
@@ -774,7 +778,8 @@ unsigned long PlainKey(CKyrClient_Client* c, unsigned long dwAction)
 // The centre of a key of the keyboard picture drawn at (x, y).
 void KeyCentre(CKyrClient_Client* c, unsigned long dwVirtualKey, float& x, float& y)
 {
-    const CKeyboardRenderer::SKey& k = c->GetKeyboardRenderer()->GetKey(c->GetKeyboardRenderer()->GetKeyForVirtualKey(dwVirtualKey));
+    const CKeyboardRenderer::SKey& k =
+        c->GetKeyboardRenderer()->GetKey(c->GetKeyboardRenderer()->GetKeyForVirtualKey(dwVirtualKey));
     x = k.x + k.width / 2;
     y = k.y + k.height / 2;
 }
@@ -800,12 +805,15 @@ TEST(Options, KeyRowsFollowTheActionsAndTheOptionalOnesNeedTheirTexts)
         // A language without the three texts: a screen built on it lacks rows
         // 48 ... 50 and refreshes without them.
         CSys_Language kPlain;
-        kPlain.GetTextTree()->CreateKey(L"game\\options_ex\\key_bindings_run_forward", 1, nullptr)->Write(L"%s", L"Forward");
+        kPlain.GetTextTree()
+            ->CreateKey(L"game\\options_ex\\key_bindings_run_forward", 1, nullptr)
+            ->Write(L"%s", L"Forward");
         CG_Renderer* lpRenderer = r.lpSystem->GetGuiRenderer();
         lpRenderer->SetLanguage(&kPlain);
         CScene_Options kBare;
         r.lpParent->InitializeScene(kBare);
-        kBare.InitGui(Load(lpRenderer, r.lpParent->GetGuiDesktop(), L"gamedata\\kyr\\guiscripts\\game\\options_b.guiscript"));
+        kBare.InitGui(
+            Load(lpRenderer, r.lpParent->GetGuiDesktop(), L"gamedata\\kyr\\guiscripts\\game\\options_b.guiscript"));
         lpRenderer->SetLanguage(&r.lpData->kLanguage);
         for (unsigned long a : {48ul, 49ul, 50ul})
             EXPECT_EQ(kBare.GetRowControl(O::Page_Keys, a), nullptr) << a;
@@ -873,7 +881,8 @@ TEST(Options, RebindingOnTheKeyboardPictureBindsTheKeyUnderTheRelease)
         EXPECT_EQ(PlainKey(c, 0), static_cast<unsigned long>('Q'));
         EXPECT_EQ(Value(o, O::Page_Keys, 0), L"Q");
         // Saved at once: the file names the action, and reads back as Q.
-        EXPECT_NE(kFolder.ReadText(O::GetKeyFilePath()).find(CKyrClient_Client::GetKeyActionName(0)), std::wstring::npos);
+        EXPECT_NE(kFolder.ReadText(O::GetKeyFilePath()).find(CKyrClient_Client::GetKeyActionName(0)),
+                  std::wstring::npos);
         c->UnBindAllKeys();
         o.LoadKeyBindings();
         EXPECT_EQ(PlainKey(c, 0), static_cast<unsigned long>('Q'));
@@ -919,9 +928,15 @@ TEST(Options, TheResolutionTextIsAFormatOnlyWithExactlyFourStrings)
             const wchar_t* lpFormat;
             int bValid;
         } kCases[] = {
-            {L"%s x %s, %s bit, %s Hz", 1}, {L"%s:%s:%s:%s 100%%", 1}, {L"%d x %s, %s bit, %s Hz", 0},
-            {L"%s x %s, %s bit, %s Hz %n", 0}, {L"%s %s %s %s %s", 0}, {L"no strings", 0},
-            {L"%s x %s %", 0}, {L"%ls %s %s %s", 0}, {nullptr, 0},
+            {L"%s x %s, %s bit, %s Hz", 1},
+            {L"%s:%s:%s:%s 100%%", 1},
+            {L"%d x %s, %s bit, %s Hz", 0},
+            {L"%s x %s, %s bit, %s Hz %n", 0},
+            {L"%s %s %s %s %s", 0},
+            {L"no strings", 0},
+            {L"%s x %s %", 0},
+            {L"%ls %s %s %s", 0},
+            {nullptr, 0},
         };
         for (const auto& c : kCases)
             EXPECT_EQ(O::IsResolutionFormat(c.lpFormat), c.bValid);
@@ -1004,7 +1019,8 @@ TEST(Options, TheVideoPageDrawsItsValueButtonsInTheirLook)
             if (!gui_test::Near(dwPixel, 0x1E5A2A, 12))
                 Sleep(50);
         }
-        EXPECT_TRUE(gui_test::Near(dwPixel, 0x1E5A2A, 12)) << std::hex << dwPixel << " at " << std::dec << x << "," << y;
+        EXPECT_TRUE(gui_test::Near(dwPixel, 0x1E5A2A, 12))
+            << std::hex << dwPixel << " at " << std::dec << x << "," << y;
         // The key page's holder clips: its rows reach far below its bottom
         // edge, and nothing of them is drawn there.
         gui_test::Click(gui_test::Named(o.GetWindow(), L"button3"));
@@ -1017,10 +1033,12 @@ TEST(Options, TheVideoPageDrawsItsValueButtonsInTheirLook)
         const float fBottom = h->GetScreenY() + h->GetHeight();
         ASSERT_GT(lpLast->GetScreenY(), fBottom + 4);
         x = static_cast<UINT>(lpFirst->GetScreenX() + 3);
-        EXPECT_TRUE(gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, x, static_cast<UINT>(lpFirst->GetScreenY() + 3)), 0x1E5A2A, 12));
+        EXPECT_TRUE(gui_test::Near(
+            frame_test::ReadBackBufferPixel(*r.lpSystem, x, static_cast<UINT>(lpFirst->GetScreenY() + 3)), 0x1E5A2A,
+            12));
         for (float fBelow : {2.0f, 20.0f})
-            EXPECT_FALSE(gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, x, static_cast<UINT>(fBottom + fBelow)),
-                                        0x1E5A2A, 12))
+            EXPECT_FALSE(gui_test::Near(
+                frame_test::ReadBackBufferPixel(*r.lpSystem, x, static_cast<UINT>(fBottom + fBelow)), 0x1E5A2A, 12))
                 << fBelow;
         lpRenderer->SetDefaultTexture(nullptr);
         o.Deactivate(0, nullptr);
