@@ -4,6 +4,11 @@
 // the window's messages, the resolution row, the gamma ramp, the language
 // panel in temp run folders, the key page and its file, the resolution
 // format, and the drawn page read back.
+//
+// Sections (by their "// ----" lines): Video (choices, shadow switch, apply,
+// exposure, refresh, interface, the settings file), The window (messages,
+// resolution), Gamma, Language panel, Key page, The resolution text,
+// Drawing.
 #include "ulmex_frame_test_system.h"
 
 #include "game_kyr_test_gui.h"
