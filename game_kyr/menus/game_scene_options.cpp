@@ -349,6 +349,12 @@ void CScene_Options::ShowConfirm(const wchar_t* lpTop, const wchar_t* lpBottom)
 GuiResult CScene_Options::GuiMessageCallback(CG_Window*, CG_Window* lpControl, unsigned long dwMessage,
                                              unsigned long dwParam, void* lpData)
 {
+    return OnWindowMessage(lpControl, dwMessage, dwParam, lpData);
+}
+
+GuiResult CScene_Options::OnWindowMessage(CG_Window* lpControl, unsigned long dwMessage, unsigned long dwParam,
+                                          void* lpData)
+{
     // The confirm box's answer (after an exit or a language change).
     if (dwMessage == Message_Clicked && lpConfirm && lpControl && lpControl == lpConfirm->GetWindow())
     {

@@ -130,9 +130,14 @@ public:
     // Binds the window, captions the buttons, hides "ch2" ... "ch5", builds
     // the five pages when "root" exists, CGWS_CanChangeZ, hidden.
     Result InitGui(CG_Window* lpNewWindow) override;
-    // The window's clicks (Message_CopyMessage) and the confirm box's answer.
+    // The window's messages: OnWindowMessage.
     GuiResult GuiMessageCallback(CG_Window* lpReceiver, CG_Window* lpControl, unsigned long dwMessage,
                                  unsigned long dwParam, void* lpData) override;
+    // The window's clicks (Message_CopyMessage with Message_Clicked inside):
+    // close, tabs, save, load, main menu, exit; and the confirm box's answer
+    // (Message_Clicked from its window: yes stores the hardware-cursor flag
+    // and quits).
+    GuiResult OnWindowMessage(CG_Window* lpControl, unsigned long dwMessage, unsigned long dwParam, void* lpData);
     // Hides "exitgame", "savegame", "loadgame"; "mainmenu" to y 446.
     Result HideInGameButtons();
     Result SetConfirm(CScene_Confirm* lpNewConfirm)
