@@ -69,6 +69,15 @@ MENU_ATLAS = {"menu_tip_frame": (256, 24, 60, 24)}
 # The appearance page's picker marker: a ring three texels wide, empty inside.
 CHARGEN_COLOURS = {"chargen_marker": 0xFF40FF}
 CHARGEN_ATLAS = {"chargen_marker": (1760, 1700, 25, 25)}
+# The options screen's looks: the value buttons (dark green, lighter under
+# the mouse, darker pressed), the slider knob and the group box.
+OPTIONS_COLOURS = {"option_value": 0x1E5A2A, "option_value_over": 0x2E8A3E, "option_value_pressed": 0x143C1C,
+                   "option_knob": 0xE0C060, "option_box": 0x34404C}
+OPTIONS_ATLAS = {"option_value": (1792, 64, 24, 24), "option_value_over": (1824, 64, 24, 24),
+                 "option_value_pressed": (1856, 64, 24, 24), "option_knob": (1888, 64, 16, 24),
+                 "option_box": (1920, 64, 24, 24)}
+COLOURS.update(OPTIONS_COLOURS)
+ATLAS.update(OPTIONS_ATLAS)
 SIZE = 2048
 
 
@@ -470,7 +479,6 @@ LATER_PAGES = [
     ("mainmenu_serverlist", ("mainmenu", "mainmenu_serverlist.guiscript"), 300, 400),
     ("mainmenu_news", ("mainmenu", "mainmenu_news.guiscript"), 500, 400),
     ("load_game", ("game", "load_game.guiscript"), 500, 420),
-    ("options_b", ("game", "options_b.guiscript"), 600, 450),
 ]
 
 
@@ -629,6 +637,37 @@ def chargen_palettes(run_folder):
     for name, base in PALETTE_BASES.items():
         px = [palette_pixel(base, x, y) for y in range(256) for x in range(256)]
         write_tga(os.path.join(folder, name + "_palette_a.tga"), 256, 256, px)
+def options_layouts():
+    """The options screen's layouts: the box of its pages, groups and
+    sliders, its check box, the value buttons and the slider knob."""
+    simple_layout(("2x2_box.guielement",), "option_box")
+    checkbox_layout("checkbox_a.guielement")
+    g = Graph()
+    c = g.add("Control")
+    looks = [frame(g, k) for k in ("option_value", "option_value_pressed", "option_value_over", "disabled")]
+    states(g, c, [looks, [caption(g)] * 4])
+    sounds(g, CLICK, HOVER)
+    g.save(*ELEMENTS, "button", "darkgreen_option_long.guielement")
+    simple_layout(("options_button.guielement",), "option_knob")
+
+
+def options_screen():
+    """game\\options_b.guiscript: the options window with "root" holding the
+    tabs "button1" ... "button5", the close button "x", the page windows
+    "ch1" ... "ch5" and the buttons below them (captions come from the
+    screen's texts)."""
+    g = Graph()
+    top = g.add("Desktop")
+    w = control(g, "Window", top, 0, 0, 640, 480, "options_b", PANEL)
+    root = control(g, "Window", w, 0, 0, 640, 480, "root")
+    for i in range(5):
+        control(g, "Button", root, 10 + 118 * i, 10, 112, 28, "button%d" % (i + 1), BUTTON)
+    control(g, "Button", root, 606, 4, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    for i in range(5):
+        control(g, "Window", root, 10, 46, 620, 364, "ch%d" % (i + 1))
+    for i, name in enumerate(["savegame", "loadgame", "mainmenu", "exitgame"]):
+        control(g, "Button", root, 10 + 157 * i, 420, 150, 30, name, BUTTON)
+    g.save("gamedata", "kyr", "guiscripts", "game", "options_b.guiscript")
 
 
 def confirm_boxes():
@@ -719,6 +758,8 @@ def main():
     later_pages()
     chargen_pages()
     confirm_boxes()
+    options_layouts()
+    options_screen()
     language()
     wav(os.path.join(ROOT, "sounds", "gui", "click.wav"), 880, 60)
     wav(os.path.join(ROOT, "sounds", "gui", "hover.wav"), 1320, 30)

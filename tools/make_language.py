@@ -44,6 +44,30 @@ REFERENCE_KEYS = [
 ]
 
 
+# Two small sample languages beside English, so that the options screen's
+# language popups list more than one language: German with a voice-over
+# folder, French with texts only. Each file is read over the English
+# reference; the voice-over folder is known by its info file.
+SAMPLE_LANGUAGES = [
+    ('german', [('game\\options_ex\\button_language', 'Sprache'),
+                ('game\\options_ex\\button_voiceoverlanguage', 'Sprachausgabe')], True),
+    ('french', [('game\\options_ex\\button_language', 'Langue'),
+                ('game\\options_ex\\button_voiceoverlanguage', 'Voix')], False),
+]
+
+
+def sample_languages():
+    """{path below OUT_DIR: bytes} of the sample languages and of English's
+    voice-over info file."""
+    files = {os.path.join('voiceover', 'info.txt'): encode(['// The English voice-over.'])}
+    for alias, keys, voice in SAMPLE_LANGUAGES:
+        files[os.path.join('..', alias, 'language_reference.txt')] = encode(
+            ['// Sample texts of the %s language, read over the English reference.' % alias] + key_lines(keys))
+        if voice:
+            files[os.path.join('..', alias, 'voiceover', 'info.txt')] = encode(['// The %s voice-over.' % alias])
+    return files
+
+
 class DuplicateKey(Exception):
     pass
 
@@ -117,6 +141,7 @@ def build():
         lines = ['// ' + comment] if comment else []
         files[name + '.txt'] = encode(lines + key_lines(keys))
     files['language_reference.txt'] = encode(reference)
+    files.update(sample_languages())
     return files
 
 

@@ -3,6 +3,7 @@
 // graph uses. Each moves to a file of its own when it is filled.
 #pragma once
 
+#include "game_scene_options.h"
 #include "game_scene_window.h"
 
 #include "core_ggui_window.h"
@@ -76,18 +77,3 @@ private:
     unsigned long dwClears = 0;
 };
 
-class CScene_Options : public CScene_Window
-{
-public:
-    // The page prepares itself to be opened from the main menu.
-    Result PrepareForMainMenu() { return Res_Ok; }
-    Result SetConfirm(CScene_Confirm* lpNewConfirm)
-    {
-        lpConfirm = lpNewConfirm;
-        return Res_Ok;
-    }
-    CScene_Confirm* GetConfirm() const { return lpConfirm; }
-
-private:
-    CScene_Confirm* lpConfirm = nullptr; // not owned
-};

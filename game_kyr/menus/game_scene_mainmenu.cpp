@@ -499,7 +499,7 @@ Result CScene_MainMenu::HandleMainCode(unsigned long dwType)
         case CScene_Main::Code_Multiplayer: kMain.Deactivate(0, nullptr); return kMultiplayer.Activate(0, nullptr);
         case CScene_Main::Code_Options:
             kMain.Deactivate(0, nullptr);
-            kOptions.PrepareForMainMenu();
+            kOptions.HideInGameButtons();
             if (lpSystemData)
                 lpSystemData->CreateClient();
             return kOptions.Activate(0, nullptr);

@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
 from kyr_driver import DriverFailure, Session, run_stages  # noqa: E402
 import game_program as game  # noqa: E402
+import playthrough_options  # noqa: E402
 
 TEST = "playthrough"
 
@@ -62,7 +63,13 @@ def stage_intro(s, number):
         raise DriverFailure("mismatch", "the log has no version line")
 
 
-STAGES = [stage_start, stage_intro]
+def stage_options(s, number):
+    playthrough_options.stage(s, number, shot)
+
+
+stage_options.__doc__ = playthrough_options.stage.__doc__
+
+STAGES = [stage_start, stage_intro, stage_options]
 
 
 def main(argv):

@@ -34,12 +34,14 @@ struct CCursorSwitch : CGraphics_System
     }
 };
 
-// The control indexes of the page windows that are visible.
+// The control indexes of the page windows that are visible (a window in its
+// hide transition counts as hidden: the GUI's next steps hide it).
 std::set<unsigned long> Shown(const CScene_MainMenu& kMenu)
 {
     std::set<unsigned long> k;
     for (unsigned long n = 0; n < M::NumPages; ++n)
-        if (kMenu.GetPageWindow(n) && kMenu.GetPageWindow(n)->IsVisible())
+        if (kMenu.GetPageWindow(n) && kMenu.GetPageWindow(n)->IsVisible() &&
+            kMenu.GetPageWindow(n)->GetWindowState() != CG_Window::State_Hiding)
             k.insert(n);
     return k;
 }
