@@ -14,10 +14,11 @@ the earlier ones left (the program still running, a saved game).
 import argparse
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
-from kyr_driver import DriverFailure, Session, run_stages  # noqa: E402
+from kyr_driver import DriverFailure, Session, run_stages, wait_until  # noqa: E402
 import game_program as game  # noqa: E402
 
 TEST = "playthrough"
@@ -50,9 +51,10 @@ def stage_intro(s, number):
     game.wait_intro_gone(s, p, game.SKIP_SECONDS)
     window = game.wait_game_window(p)
     p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
-    image = game.steady_grab(window)
+    window.mouse_move(*AWAY)
+    image = wait_menu_drawn(window)
     shot(s, number, "menu", window)
-    s.check_reference(image, "bare_menu", size=(420, 262))
+    s.check_reference(without_build_date(image), "bare_menu", size=(420, 262))
     game.close_game(s, p)
     if game.read_config(s).get("display_resolution") != "1680 1050":
         raise DriverFailure("mismatch", "the saved display resolution is %r"
@@ -62,7 +64,156 @@ def stage_intro(s, number):
         raise DriverFailure("mismatch", "the log has no version line")
 
 
-STAGES = [stage_start, stage_intro]
+# The main menu at 1680 x 1050 (tools/make_gui_content.py): the centres of
+# the main page's buttons, of the exit box's answers and of the navigation
+# buttons, and the boxes of the main page, the tooltip corner and the view's
+# middle, where the preview's character stands.
+MENU_BUTTONS = {name: (840, 409 + 40 * i) for i, name in
+                enumerate(["newgame", "loadgame", "multiplayer", "options", "news", "credits", "exit"])}
+EXIT_YES, EXIT_NO = (770, 550), (910, 550)
+NAVIGATE = {name: (712 + 64 * i, 1024) for i, name in
+            enumerate(["zoomin", "zoomout", "rotateleft", "rotateright", "reset"])}
+MAIN_PAGE = (690, 365, 300, 320)
+TOOLTIP_CORNER = (1180, 800, 500, 250)
+PREVIEW_MIDDLE = (640, 300, 400, 400)
+# The version line (it names the build date) and a place over no control.
+VERSION_BOX = (0, 1005, 420, 45)
+AWAY = (1670, 10)
+SPLASH = (0x30, 0x40, 0x20)
+
+
+def wait_menu_drawn(window, timeout=30):
+    """The menu's first steady frame. Until the game presents its first
+    frame the window is black, which would pass for steady as well."""
+    wait_until(lambda: game.near(window.pixel(20, 20), SPLASH, 24), timeout, "the menu's splash")
+    return game.steady_grab(window)
+
+
+def without_build_date(image):
+    """The picture with the version line painted over: its build date
+    changes with every build."""
+    image = image.copy()
+    x, y, w, h = VERSION_BOX
+    image.paste(SPLASH, (x, y, x + w, y + h))
+    return image
+
+
+def start_menu(s):
+    """Starts the game, skips the movie and waits for the main menu's first
+    drawn frame; the game's window."""
+    s.game = s.start(game.GAME)
+    p = s.game
+    p.wait_window(title="^KyR Intro", visible=False, timeout=60)
+    wait_until(lambda: s.screen.windows(pid=p.pid, title="^ActiveMovie Window$") or not game.intro_windows(s, p),
+               30, "the movie's window")
+    game.movie_key(s, p, "Escape")
+    game.wait_intro_gone(s, p, 30)
+    window = game.wait_game_window(p)
+    p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
+    window.mouse_move(*AWAY)
+    wait_menu_drawn(window)
+    return window
+
+
+def region(window, box):
+    gx, gy, _, _ = window.geometry()
+    return (gx + box[0], gy + box[1], box[2], box[3])
+
+
+def box_around(window, point, half=12):
+    return region(window, (point[0] - half, point[1] - half, 2 * half, 2 * half))
+
+
+def hover(s, window, point):
+    """Moves the pointer onto a control and waits until the game shows it
+    under the pointer: the GUI takes the pointer's place once a tick, and a
+    button pressed before that goes to the control under the old place."""
+    before = s.screen.grab(box_around(window, point))
+    window.mouse_move(*point)
+    s.wait_region(box_around(window, point), changed_from=before, timeout=15)
+
+
+def press(s, window, point):
+    hover(s, window, point)
+    window.click(*point)
+
+
+def crop(image, box):
+    return image.crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
+
+
+def expect_drawn_menu(image):
+    """The splash behind the pages and the main page's panel over it."""
+    corner = image.getpixel((20, 20))[:3]
+    if not game.near(corner, SPLASH, 24):
+        raise DriverFailure("mismatch", "the menu's corner shows %s, not the splash %s" % (corner, SPLASH))
+    inside = crop(image, MAIN_PAGE)
+    if inside.getcolors(1 << 20) is None or len(inside.getcolors(1 << 20)) < 4:
+        raise DriverFailure("mismatch", "the main page shows no buttons")
+
+
+def stage_main_menu(s, number):
+    """The main menu draws its splash, page and buttons; the "newgame"
+    tooltip appears at the bottom right; credits and Escape come back to the
+    same menu; exit asks and "no" returns; a new game shows the character
+    preview with the logo and the navigation, rotate-left held for a second
+    turns the character and reset turns it back. A second start leaves
+    through exit and "yes": the game ends with 0 and saves the cursor
+    switch."""
+    window = start_menu(s)
+    first = game.steady_grab(window)
+    shot(s, number, "main_menu", window)
+    expect_drawn_menu(first)
+    page = crop(first, MAIN_PAGE)
+    hover(s, window, MENU_BUTTONS["newgame"])
+    s.wait_region(region(window, TOOLTIP_CORNER), changed_from=crop(first, TOOLTIP_CORNER), timeout=15)
+    shot(s, number, "main_menu_tooltip", window)
+    hovered = crop(game.steady_grab(window), MAIN_PAGE)
+    press(s, window, MENU_BUTTONS["credits"])
+    s.wait_region(region(window, MAIN_PAGE), changed_from=hovered, timeout=15)
+    window.key("Escape")
+    window.mouse_move(*AWAY)
+    s.wait_region(region(window, MAIN_PAGE), matches=page, timeout=15, max_mean=6.0, max_pixels=400)
+    press(s, window, MENU_BUTTONS["exit"])
+    s.wait_region(region(window, MAIN_PAGE), changed_from=page, timeout=15)
+    shot(s, number, "main_menu_exit", window)
+    press(s, window, EXIT_NO)
+    window.mouse_move(*AWAY)
+    s.wait_region(region(window, MAIN_PAGE), matches=page, timeout=15, max_mean=6.0, max_pixels=400)
+    check_preview(s, number, window, first)
+    game.close_game(s, s.game)
+    window = start_menu(s)
+    press(s, window, MENU_BUTTONS["exit"])
+    s.wait_region(region(window, MAIN_PAGE), changed_from=page, timeout=15)
+    press(s, window, EXIT_YES)
+    s.game.wait_exit(timeout=30)
+    s.game.check_ended(expect_code=0)
+    if "use_hardware_mouse_cursor" not in game.read_config(s):
+        raise DriverFailure("mismatch", "the settings hold no use_hardware_mouse_cursor after exit -> yes")
+
+
+def check_preview(s, number, window, first):
+    """New game: the preview replaces the splash; rotate-left held for a
+    second changes the character's picture, reset brings it back."""
+    press(s, window, MENU_BUTTONS["newgame"])
+    middle = region(window, PREVIEW_MIDDLE)
+    s.wait_region(region(window, (10, 10, 200, 200)), changed_from=crop(first, (10, 10, 200, 200)), timeout=30)
+    window.mouse_move(*AWAY)
+    before = game.steady_grab(window)
+    shot(s, number, "main_menu_preview", window)
+    standing = crop(before, PREVIEW_MIDDLE)
+    hover(s, window, NAVIGATE["rotateleft"])
+    s.screen.xdotool("mousedown", "1")
+    time.sleep(1.0)  # the player holds the button for a second
+    s.screen.xdotool("mouseup", "1")
+    s.wait_region(middle, changed_from=standing, timeout=10, max_mean=4.0, max_pixels=200)
+    shot(s, number, "main_menu_turned", window)
+    press(s, window, NAVIGATE["reset"])
+    window.mouse_move(*AWAY)
+    s.wait_region(middle, matches=standing, timeout=10, max_mean=8.0, max_pixels=4000)
+
+
+STAGES = [stage_start, stage_intro, stage_main_menu]
 
 
 def main(argv):
