@@ -80,6 +80,9 @@ PREVIEW_MIDDLE = (640, 300, 400, 400)
 VERSION_BOX = (0, 1005, 420, 45)
 AWAY = (1670, 10)
 SPLASH = (0x30, 0x40, 0x20)
+# A point of the main page's panel outside every button and the exit box,
+# and the panel's colour there.
+PAGE_POINT, PANEL = (700, 380), (0x30, 0x38, 0x48)
 
 
 def wait_menu_drawn(window, timeout=30):
@@ -128,7 +131,17 @@ def hover(s, window, point):
     """Moves the pointer onto a control and waits until the game shows it
     under the pointer: the GUI takes the pointer's place once a tick, and a
     button pressed before that goes to the control under the old place."""
-    before = s.screen.grab(box_around(window, point))
+    box = box_around(window, point)
+    state = {"last": s.screen.grab(box)}
+
+    def steady():
+        time.sleep(0.2)
+        image = s.screen.grab(box)
+        same = image.tobytes() == state["last"].tobytes()
+        state["last"] = image
+        return same
+    wait_until(steady, 15, "the control to rest")
+    before = state["last"]
     window.mouse_move(*point)
     s.wait_region(box_around(window, point), changed_from=before, timeout=15)
 
@@ -136,6 +149,12 @@ def hover(s, window, point):
 def press(s, window, point):
     hover(s, window, point)
     window.click(*point)
+
+
+def wait_page_hidden(window, timeout=15):
+    """Waits until the main page is gone: its panel no longer shows where
+    nothing else of the menu covers it."""
+    wait_until(lambda: not game.near(window.pixel(*PAGE_POINT), PANEL, 8), timeout, "the main page to go")
 
 
 def crop(image, box):
@@ -168,14 +187,14 @@ def stage_main_menu(s, number):
     hover(s, window, MENU_BUTTONS["newgame"])
     s.wait_region(region(window, TOOLTIP_CORNER), changed_from=crop(first, TOOLTIP_CORNER), timeout=15)
     shot(s, number, "main_menu_tooltip", window)
-    hovered = crop(game.steady_grab(window), MAIN_PAGE)
     press(s, window, MENU_BUTTONS["credits"])
-    s.wait_region(region(window, MAIN_PAGE), changed_from=hovered, timeout=15)
+    wait_page_hidden(window)
+    shot(s, number, "main_menu_credits", window)
     window.key("Escape")
     window.mouse_move(*AWAY)
     s.wait_region(region(window, MAIN_PAGE), matches=page, timeout=15, max_mean=6.0, max_pixels=400)
     press(s, window, MENU_BUTTONS["exit"])
-    s.wait_region(region(window, MAIN_PAGE), changed_from=page, timeout=15)
+    wait_page_hidden(window)
     shot(s, number, "main_menu_exit", window)
     press(s, window, EXIT_NO)
     window.mouse_move(*AWAY)
@@ -184,7 +203,7 @@ def stage_main_menu(s, number):
     game.close_game(s, s.game)
     window = start_menu(s)
     press(s, window, MENU_BUTTONS["exit"])
-    s.wait_region(region(window, MAIN_PAGE), changed_from=page, timeout=15)
+    wait_page_hidden(window)
     press(s, window, EXIT_YES)
     s.game.wait_exit(timeout=30)
     s.game.check_ended(expect_code=0)
