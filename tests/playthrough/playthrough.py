@@ -229,7 +229,9 @@ def check_preview(s, number, window, first):
     shot(s, number, "main_menu_turned", window)
     press(s, window, NAVIGATE["reset"])
     window.mouse_move(*AWAY)
-    s.wait_region(middle, matches=standing, timeout=10, max_mean=8.0, max_pixels=4000)
+    # The camera sways a little meanwhile; a character left turned differs in
+    # about a thousand pixels.
+    s.wait_region(middle, matches=standing, timeout=10, max_mean=1.0, max_pixels=400)
 
 
 STAGES = [stage_start, stage_intro, stage_main_menu]
