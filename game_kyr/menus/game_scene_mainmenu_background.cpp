@@ -189,7 +189,7 @@ Result CScene_MainMenu::RenderBackground(DWORD dwPass)
         RenderBackgroundLayers(kData);
         lpGraphics->EndStandardVBRendering();
     }
-    return Res_Ok;
+    return lpLevel->RenderRays(&kData);
 }
 
 Result CScene_MainMenu::RenderCaption()

@@ -430,6 +430,60 @@ TEST(MainMenu, ThePreviewDrawsEachModelOnceAFrame)
     });
 }
 
+// The set's two rays of light are drawn as beam quads: with their sizes
+// collapsed to nothing, a good part of the view turns darker.
+TEST(MainMenu, ThePreviewDrawsTheRaysOfTheSet)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        r.lpMenu->GetWindow()->SetPosition(0, 0, 800, 600);
+        r.lpSystem->SetGraphicsRenderingPassFlags(0, 1);
+        r.lpSystem->SetUsePostProcessing(1);
+        r.lpMenu->HandleMessage(&r.lpMenu->kMain, 1, 0, nullptr);
+        CLevel* lpLevel = r.lpMenu->GetLevel();
+        ASSERT_NE(lpLevel, nullptr);
+        ASSERT_NE(lpLevel->GetSceneEntity(), nullptr);
+        for (unsigned long n = 0; n < M::NumPages; ++n)
+            if (CG_Window* lpPage = r.lpMenu->GetPageWindow(n))
+                lpPage->Hide();
+        lpLevel->SetCharacterShown(0);
+        // The beam material streams in: frames until it has its shaders (at
+        // most 10 s), then one more with it.
+        IDirect3DDevice9* d = r.lpSystem->GetGraphics()->GetDevice();
+        int w = 0, h = 0;
+        for (int i = 0; i < 200 && !(lpLevel->GetBeamMaterial() && lpLevel->GetBeamMaterial()->GetPS()); ++i)
+        {
+            r.lpSystem->MoveTime();
+            Sleep(50);
+        }
+        ASSERT_TRUE(lpLevel->GetBeamMaterial() && lpLevel->GetBeamMaterial()->GetPS());
+        r.lpSystem->MoveTime();
+        const std::vector<unsigned long> kWith = graphics_test::ReadBackBuffer(d, &w, &h);
+        EXPECT_EQ(lpLevel->GetNumRayQuads(), 2u);
+        // Every ray of the set collapsed to a point.
+        std::function<void(CEngine_EntityManager::CEM_Entity*)> Collapse = [&](CEngine_EntityManager::CEM_Entity* e) {
+            for (; e; e = static_cast<CKyr_Level::EntityNode*>(e)->lpNext)
+            {
+                for (auto* lpRay = e->lpRays; lpRay; lpRay = lpRay->lpNext)
+                    lpRay->fHeight = lpRay->fLength = lpRay->fWidth = 0.0f;
+                Collapse(e->lpEntities);
+            }
+        };
+        Collapse(lpLevel->GetSceneEntity());
+        r.lpSystem->MoveTime();
+        r.lpSystem->MoveTime();
+        const std::vector<unsigned long> kWithout = graphics_test::ReadBackBuffer(d, &w, &h);
+        ASSERT_EQ(kWith.size(), kWithout.size());
+        size_t nBrighter = 0;
+        for (size_t i = 0; i < kWith.size(); ++i)
+        {
+            const int a = static_cast<int>((kWith[i] >> 8) & 0xFF), b = static_cast<int>((kWithout[i] >> 8) & 0xFF);
+            if (a > b + 16)
+                ++nBrighter;
+        }
+        EXPECT_GT(nBrighter, kWith.size() / 50) << "pixels lit by the rays: " << nBrighter;
+    });
+}
+
 // Rotate-left pressed and released with the engine's mouse, as the player
 // does it: held while the button is down, released with it; reset clicked
 // the same way turns the character back.
