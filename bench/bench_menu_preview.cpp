@@ -80,7 +80,7 @@ private:
             kData.dwShadowMode = 2;
             SceneSetSorting(&kData, 1);
             CEngine_SortRenderer* lpSorter = lpLevel->GetSortRenderer();
-            lpSorter->ClearAllLayers(0);
+            lpSorter->ClearAllLayers(CEngine_SortRenderer::Clear_Cached | CEngine_SortRenderer::Clear_Frame);
             lpLevel->Render(&kData, 1, 1, 0);
             if (lpSorter->Begin() == Res_Ok && s->BeginStandardVBRendering())
             {

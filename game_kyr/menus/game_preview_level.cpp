@@ -50,6 +50,7 @@ time_t SystemClock() { return time(nullptr); }
 typedef CEngine_EntityManager EM;
 
 const wchar_t* const kCreatureFile = L"gamedata\\kyr\\creatures\\templates\\character_generation.creature";
+const wchar_t* const kBeamMaterial = L">materials\\kyr\\sfx\\beams\\beams_a.material";
 const wchar_t* const kSceneFile = L"entities\\kyr\\scenes\\character_generation.entity";
 // The preview is a level of one sector of 16 x 16 squares of 3 m.
 const wchar_t kMapInfoText[] =
@@ -119,7 +120,8 @@ void RenderChain(CKyr_Level::EntityNode* lpNode, SSceneRenderData* lpData, DWORD
 CLevel::CLevel()
     : lpAnimation(nullptr), bRotateLeft(0), bRotateRight(0), bZoom(0), lpSounds{}, bCharacterShown(0),
       fCharacterScale(1.0f), dwPlayed{}, dwNumPlayed(0), dwSpringSteps(0), dwRebuilds(0), lpCharacter(nullptr),
-      lpColorMeshes{}, cColorKinds{}, dwNumColorMeshes(NoColorList), lpSceneEntity(nullptr), lpHead(nullptr)
+      lpColorMeshes{}, cColorKinds{}, dwNumColorMeshes(NoColorList), lpSceneEntity(nullptr), lpHead(nullptr),
+      lpRayObject(nullptr), dwRayQuads(0)
 {
     kCamera.SetViewport(1600.0f, 1200.0f);
     kCamera.LookAt(CMath_Vector3(0.0f, 2.0f, 3.0f), CMath_Vector3(0.0f, 1.2f, 0.0f));
@@ -141,7 +143,12 @@ Result CLevel::Create(CGraphics_System* lpGraphics, CAudio_System* lpAudio, CKyr
     Destroy();
     lpAnimation = lpAnimationSystem;
     if (lpGraphics)
+    {
         kSprings.Create(lpGraphics);
+        kRayRenderer.Create(lpGraphics);
+        if (lpGraphics->GetMaterialManager())
+            lpGraphics->GetMaterialManager()->CreateResource(hBeam, kBeamMaterial, 0, 3);
+    }
     CKyr_Level::Create(lpGraphics, lpAudio, nullptr, lpGraphics ? &kSprings : nullptr, nullptr, lpAnimationSystem,
                        lpEnvironment, &kMapInfo, nullptr);
     if (lpGraphics && lpGraphics->GetTextureManager())
@@ -205,6 +212,12 @@ Result CLevel::Destroy()
     dwNumColorMeshes = NoColorList;
     lpHead = nullptr;
     hWhite.Destroy();
+    if (lpRayObject)
+        kRayRenderer.RemoveRenderingObject(lpRayObject);
+    lpRayObject = nullptr;
+    kRayRenderer.Destroy();
+    hBeam.Destroy();
+    dwRayQuads = 0;
     for (CAudio_Sound*& lpSound : lpSounds)
         lpSound = nullptr;
     CKyr_Level::Destroy();
@@ -508,6 +521,56 @@ Result CLevel::RenderShadows(SSceneRenderData* lpData, CEngine_ShadowRenderer* l
     lpData->dwShadowMode = dwSavedMode;
     return Res_Ok;
 }
+
+namespace
+{
+// The quads of the ray components of a tree, with their positions set.
+void AddRayQuads(EM::CEM_Entity* lpNode, CGraphics_PolygonRenderer::CRenderableObject* lpObject,
+                 unsigned long& dwQuads)
+{
+    static const unsigned long kIndices[6] = {0, 1, 2, 0, 2, 3};
+    const CMath_Vector3 kNormal(0.0f, 1.0f, 0.0f), kTangent(0.0f, 0.0f, 1.0f), kBinormal(-1.0f, 0.0f, 0.0f);
+    const float kUV[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    for (; lpNode; lpNode = static_cast<CKyr_Level::EntityNode*>(lpNode)->lpNext)
+    {
+        for (auto* r = lpNode->lpRays; r; r = r->lpNext)
+        {
+            const CMath_Vector3 p = r->GetGlobalVectorSpace()->kPosition;
+            const CMath_Vector3 kCorners[4] = {
+                p + CMath_Vector3(0.0f, r->fHeight, 0.0f), p + CMath_Vector3(0.0f, r->fHeight - r->fWidth, 0.0f),
+                p + CMath_Vector3(0.0f, 0.0f, r->fLength - r->fWidth), p + CMath_Vector3(0.0f, 0.0f, r->fLength)};
+            CGraphics_Model::ModelVertex v[4];
+            for (int i = 0; i < 4; ++i)
+                v[i] = CGraphics_Model::ModelVertex(kCorners[i], kNormal, kUV[i][0], kUV[i][1], kTangent, kBinormal);
+            if (lpObject->AddIndexedList(4, v, 6, kIndices, 2) == Res_Ok)
+                ++dwQuads;
+        }
+        AddRayQuads(lpNode->lpEntities, lpObject, dwQuads);
+    }
+}
+} // namespace
+
+Result CLevel::RenderRays(SSceneRenderData* lpData)
+{
+    dwRayQuads = 0;
+    if (!lpData || !lpSceneEntity || !GetGraphicsSystem())
+        return Res_Ok;
+    if (!lpRayObject)
+        lpRayObject = kRayRenderer.AddRenderingObject();
+    if (!lpRayObject)
+        return Res_Ok;
+    lpRayObject->Clear();
+    AddRayQuads(lpSceneEntity, lpRayObject, dwRayQuads);
+    lpRayObject->SetMaterial(hBeam);
+    lpRayObject->RefreshVertexBuffer();
+    if (dwRayQuads && hBeam.IsValid())
+        kRayRenderer.RenderObject(lpData, lpRayObject);
+    return Res_Ok;
+}
+
+Result CLevel::Invalidate() { return kRayRenderer.Invalidate(); }
+
+Result CLevel::Restore() { return kRayRenderer.Restore(); }
 
 Result CLevel::SetProfileFolder(const wchar_t* lpFolder)
 {

@@ -19,6 +19,7 @@
 
 #include "core_animation_system.h"
 #include "core_graphics_camera.h"
+#include "core_graphics_polygonrenderer.h"
 #include "core_graphics_texture.h"
 #include "core_math_vectorspace.h"
 #include "core_system_string.h"
@@ -74,6 +75,19 @@ public:
     // sort renderer's layers 0 and 1. The data's camera and shadow map are
     // given back. Res_Ok (also when the renderer cannot begin).
     Result RenderShadows(SSceneRenderData* lpData, CEngine_ShadowRenderer* lpShadows);
+    // One quad in the beam material for every ray component of the scene
+    // entity (child entities too): at the ray's position plus (0, height),
+    // (0, height - width), (0, 0, length - width) and (0, 0, length), with
+    // the normal (0, 1, 0), tangent (0, 0, 1) and binormal (-1, 0, 0).
+    // Nothing without a scene entity, a graphics system or rays. Res_Ok.
+    Result RenderRays(SSceneRenderData* lpData);
+    // The number of quads the last RenderRays drew, and its material (null
+    // until it is loaded).
+    unsigned long GetNumRayQuads() const { return dwRayQuads; }
+    CGraphics_Material* GetBeamMaterial() { return hBeam; }
+    // Device reset: the ray object's buffers.
+    Result Invalidate();
+    Result Restore();
     // Clears both; the lights and flares of the character (when shown) and
     // of the scene entity. Res_Ok.
     Result PreprocessLights(CGraphics_Camera* lpCamera, CKyr_Lightmapper* lpLightmapper, CKyr_FlareRenderer* lpFlares);
@@ -209,6 +223,10 @@ private:
     CGraphics_Camera kCamera;
     CKyr_WorldInitData kMapInfo;
     CPhysics_SpringSystem kSprings;
+    CGraphics_PolygonRenderer kRayRenderer;
+    CGraphics_PolygonRenderer::CRenderableObject* lpRayObject; // made on the first RenderRays
+    TResourceManager<CGraphics_Material>::THandleR hBeam;
+    unsigned long dwRayQuads;
 
     static unsigned long sdwSpringCounter;
     static ClockFunction slpClock;

@@ -173,7 +173,10 @@ Result CScene_MainMenu::RenderBackground(DWORD dwPass)
     CEngine_PostProcessor* lpPost = PostProcessorOf(GetSystem());
     for (DWORD i = 2; lpPost && i <= 4; ++i)
         lpPost->End(i);
-    lpLevel->GetSortRenderer()->ClearAllLayers(0);
+    // The character and the set are queued afresh below: both the frame's
+    // and the cached draws of the last frame go, or every frame would add
+    // another copy of each model.
+    lpLevel->GetSortRenderer()->ClearAllLayers(CEngine_SortRenderer::Clear_Cached | CEngine_SortRenderer::Clear_Frame);
     lpLevel->PreprocessLights(&kCamera, &kLightmapper, &kFlareRenderer);
     FillLightSlots(kData);
     SceneSetSorting(&kData, 1);
@@ -186,7 +189,7 @@ Result CScene_MainMenu::RenderBackground(DWORD dwPass)
         RenderBackgroundLayers(kData);
         lpGraphics->EndStandardVBRendering();
     }
-    return Res_Ok;
+    return lpLevel->RenderRays(&kData);
 }
 
 Result CScene_MainMenu::RenderCaption()

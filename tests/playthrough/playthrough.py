@@ -14,12 +14,16 @@ the earlier ones left (the program still running, a saved game).
 import argparse
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
-from kyr_driver import DriverFailure, Session, run_stages  # noqa: E402
+from kyr_driver import DriverFailure, Session, run_stages, wait_until  # noqa: E402
 import game_program as game  # noqa: E402
 import playthrough_options  # noqa: E402
+from playthrough_menu import (AWAY, EXIT_NO, EXIT_YES, MAIN_PAGE, MENU_BUTTONS, NAVIGATE, PAGE_POINT, PANEL,  # noqa: E402
+                             PREVIEW_MIDDLE, SPLASH, TOOLTIP_CORNER, box_around, crop, region, start_menu,
+                             wait_menu_drawn, without_build_date)
 
 TEST = "playthrough"
 
@@ -51,9 +55,10 @@ def stage_intro(s, number):
     game.wait_intro_gone(s, p, game.SKIP_SECONDS)
     window = game.wait_game_window(p)
     p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
-    image = game.steady_grab(window)
+    window.mouse_move(*AWAY)
+    image = wait_menu_drawn(window)
     shot(s, number, "menu", window)
-    s.check_reference(image, "bare_menu", size=(420, 262))
+    s.check_reference(without_build_date(image), "bare_menu", size=(420, 262))
     game.close_game(s, p)
     if game.read_config(s).get("display_resolution") != "1680 1050":
         raise DriverFailure("mismatch", "the saved display resolution is %r"
@@ -63,13 +68,117 @@ def stage_intro(s, number):
         raise DriverFailure("mismatch", "the log has no version line")
 
 
+def hover(s, window, point):
+    """Moves the pointer onto a control and waits until the game shows it
+    under the pointer: the GUI takes the pointer's place once a tick, and a
+    button pressed before that goes to the control under the old place."""
+    box = box_around(window, point)
+    state = {"last": s.screen.grab(box)}
+
+    def steady():
+        time.sleep(0.2)
+        image = s.screen.grab(box)
+        same = image.tobytes() == state["last"].tobytes()
+        state["last"] = image
+        return same
+    wait_until(steady, 15, "the control to rest")
+    before = state["last"]
+    window.mouse_move(*point)
+    s.wait_region(box_around(window, point), changed_from=before, timeout=15)
+
+
+def press(s, window, point):
+    hover(s, window, point)
+    window.click(*point)
+
+
+def wait_page_hidden(window, timeout=15):
+    """Waits until the main page is gone: its panel no longer shows where
+    nothing else of the menu covers it."""
+    wait_until(lambda: not game.near(window.pixel(*PAGE_POINT), PANEL, 8), timeout, "the main page to go")
+
+
+def expect_drawn_menu(image):
+    """The splash behind the pages and the main page's panel over it."""
+    corner = image.getpixel((20, 20))[:3]
+    if not game.near(corner, SPLASH, 24):
+        raise DriverFailure("mismatch", "the menu's corner shows %s, not the splash %s" % (corner, SPLASH))
+    inside = crop(image, MAIN_PAGE)
+    if inside.getcolors(1 << 20) is None or len(inside.getcolors(1 << 20)) < 4:
+        raise DriverFailure("mismatch", "the main page shows no buttons")
+
+
+def stage_main_menu(s, number):
+    """The main menu draws its splash, page and buttons; the "newgame"
+    tooltip appears at the bottom right; credits and Escape come back to the
+    same menu; exit asks and "no" returns; a new game shows the character
+    preview with the logo and the navigation, rotate-left held for a second
+    turns the character and reset turns it back. A second start leaves
+    through exit and "yes": the game ends with 0 and saves the cursor
+    switch."""
+    window = start_menu(s)
+    first = game.steady_grab(window)
+    shot(s, number, "main_menu", window)
+    expect_drawn_menu(first)
+    page = crop(first, MAIN_PAGE)
+    hover(s, window, MENU_BUTTONS["newgame"])
+    s.wait_region(region(window, TOOLTIP_CORNER), changed_from=crop(first, TOOLTIP_CORNER), timeout=15)
+    shot(s, number, "main_menu_tooltip", window)
+    press(s, window, MENU_BUTTONS["credits"])
+    wait_page_hidden(window)
+    shot(s, number, "main_menu_credits", window)
+    window.key("Escape")
+    window.mouse_move(*AWAY)
+    s.wait_region(region(window, MAIN_PAGE), matches=page, timeout=15, max_mean=6.0, max_pixels=400)
+    press(s, window, MENU_BUTTONS["exit"])
+    wait_page_hidden(window)
+    shot(s, number, "main_menu_exit", window)
+    press(s, window, EXIT_NO)
+    window.mouse_move(*AWAY)
+    s.wait_region(region(window, MAIN_PAGE), matches=page, timeout=15, max_mean=6.0, max_pixels=400)
+    check_preview(s, number, window, first)
+    game.close_game(s, s.game)
+    window = start_menu(s)
+    press(s, window, MENU_BUTTONS["exit"])
+    wait_page_hidden(window)
+    press(s, window, EXIT_YES)
+    s.game.wait_exit(timeout=30)
+    s.game.check_ended(expect_code=0)
+    if "use_hardware_mouse_cursor" not in game.read_config(s):
+        raise DriverFailure("mismatch", "the settings hold no use_hardware_mouse_cursor after exit -> yes")
+
+
+def check_preview(s, number, window, first):
+    """New game: the preview replaces the splash; rotate-left held for a
+    second changes the character's picture, reset brings it back."""
+    press(s, window, MENU_BUTTONS["newgame"])
+    middle = region(window, PREVIEW_MIDDLE)
+    s.wait_region(region(window, (10, 10, 200, 200)), changed_from=crop(first, (10, 10, 200, 200)), timeout=30)
+    window.mouse_move(*AWAY)
+    before = game.steady_grab(window)
+    shot(s, number, "main_menu_preview", window)
+    standing = crop(before, PREVIEW_MIDDLE)
+    hover(s, window, NAVIGATE["rotateleft"])
+    s.screen.xdotool("mousedown", "1")
+    time.sleep(1.0)  # the player holds the button for a second
+    s.screen.xdotool("mouseup", "1")
+    s.wait_region(middle, changed_from=standing, timeout=10, max_mean=4.0, max_pixels=200)
+    shot(s, number, "main_menu_turned", window)
+    press(s, window, NAVIGATE["reset"])
+    window.mouse_move(*AWAY)
+    # The camera sways a little meanwhile; a character left turned differs in
+    # about a thousand pixels.
+    s.wait_region(middle, matches=standing, timeout=10, max_mean=1.0, max_pixels=400)
+
+
+
 def stage_options(s, number):
     playthrough_options.stage(s, number, shot)
 
 
 stage_options.__doc__ = playthrough_options.stage.__doc__
 
-STAGES = [stage_start, stage_intro, stage_options]
+STAGES = [stage_start, stage_intro, stage_main_menu, stage_options]
 
 
 def main(argv):

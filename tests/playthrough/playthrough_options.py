@@ -10,6 +10,7 @@ import re
 
 from kyr_driver import DriverFailure, wait_until
 import game_program as game
+from playthrough_menu import AWAY, crop, region, start_menu
 
 # The main page's "options" button; the options window (640 x 480) centred.
 OPTIONS_BUTTON = (840, 529)
@@ -27,17 +28,6 @@ RUN_FORWARD = (VALUE_X, 494)        # controls: movement, row 1
 TEXT_LANGUAGE = (VALUE_X, 376)      # language: row 1
 QUICK_SAVES = (VALUE_X, 404)        # interface: row 2
 CONFIRM_NO = (920, 555)
-SPLASH = (0x30, 0x40, 0x20)
-AWAY = (1670, 10)
-
-
-def region(window, box):
-    gx, gy, _, _ = window.geometry()
-    return (gx + box[0], gy + box[1], box[2], box[3])
-
-
-def crop(image, box):
-    return image.crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
 
 
 def press(s, window, point):
@@ -55,21 +45,6 @@ def changed(s, window, box, before, timeout=15):
 def popup_item(button_bottom, index, height=24):
     """The centre of popup line `index` under a value button."""
     return (VALUE_LEFT + 160, button_bottom + 3 + height * index + height // 2)
-
-
-def start_menu(s):
-    s.game = s.start(game.GAME)
-    p = s.game
-    p.wait_window(title="^KyR Intro", visible=False, timeout=60)
-    wait_until(lambda: s.screen.windows(pid=p.pid, title="^ActiveMovie Window$") or not game.intro_windows(s, p),
-               30, "the movie's window")
-    game.movie_key(s, p, "Escape")
-    game.wait_intro_gone(s, p, 30)
-    window = game.wait_game_window(p)
-    p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
-    window.mouse_move(*AWAY)
-    wait_until(lambda: game.near(window.pixel(20, 20), SPLASH, 24), 30, "the menu's splash")
-    return window
 
 
 def stage(s, number, shot):

@@ -13,9 +13,11 @@
 #include "game_kyr_client_gameclient.h"
 
 #include "ulmex_kyr_database_config.h"
+#include "ulmex_sortrenderer.h"
 
 #include "core_graphics_system.h"
 
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -342,5 +344,154 @@ TEST(MainMenu, NewGameBuildsThePreviewAndDrawsItsSceneInPlaceOfTheSplash)
         r.lpSystem->MoveTime();
         EXPECT_TRUE(gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 20), 0x141416, 4))
             << std::hex << frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 20);
+    });
+}
+
+// The preview as the game shows it (shader fragments loaded, the chain after
+// pass 0): the character's body stands in the middle of the view, lit and
+// lighter than the cleared set, and the floor under it shows below; with the
+// character hidden the middle shows the set behind it.
+TEST(MainMenu, ThePreviewDrawsTheCharacterAndTheSet)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        ASSERT_EQ(r.lpSystem->GetGraphics()->InitShaderFragments(L"shaders\\fragments", 1, 0), Res_Ok);
+        r.lpMenu->GetWindow()->SetPosition(0, 0, 800, 600);
+        r.lpSystem->SetGraphicsRenderingPassFlags(0, 1);
+        r.lpSystem->SetUsePostProcessing(1);
+        r.lpMenu->HandleMessage(&r.lpMenu->kMain, 1, 0, nullptr);
+        ASSERT_NE(r.lpMenu->GetLevel(), nullptr);
+        // Hide the pages so the read-back sees the scene alone.
+        for (unsigned long n = 0; n < M::NumPages; ++n)
+            if (CG_Window* lpPage = r.lpMenu->GetPageWindow(n))
+                lpPage->Hide();
+        const DWORD kClear = 0x141416;
+        auto Middle = [&] { return frame_test::ReadBackBufferPixel(*r.lpSystem, 400, 300); };
+        auto Floor = [&] { return frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 560); };
+        // The models stream in: frames until the body shows (at most 10 s).
+        for (int i = 0; i < 200 && gui_test::Near(Middle(), kClear, 6); ++i)
+        {
+            r.lpSystem->MoveTime();
+            Sleep(50);
+        }
+        EXPECT_FALSE(gui_test::Near(Middle(), kClear, 6)) << std::hex << Middle();
+        EXPECT_FALSE(gui_test::Near(Floor(), kClear, 6)) << std::hex << Floor();
+        const DWORD dwBody = Middle();
+        r.lpMenu->GetLevel()->SetCharacterShown(0);
+        r.lpSystem->MoveTime();
+        r.lpSystem->MoveTime();
+        EXPECT_FALSE(gui_test::Near(Middle(), dwBody, 6)) << "the set behind the body " << std::hex << Middle();
+    });
+}
+
+// Every frame queues the character and the set afresh: the frame's draws
+// are cleared before, so a later frame draws as many models as an early
+// one, and a turned character leaves no copy at its old angle.
+TEST(MainMenu, ThePreviewDrawsEachModelOnceAFrame)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        r.lpSystem->SetGraphicsRenderingPassFlags(0, 1);
+        r.lpSystem->SetUsePostProcessing(1);
+        r.lpMenu->HandleMessage(&r.lpMenu->kMain, 1, 0, nullptr);
+        CLevel* lpLevel = r.lpMenu->GetLevel();
+        ASSERT_NE(lpLevel, nullptr);
+        CEngine_SortRenderer* lpSorter = lpLevel->GetSortRenderer();
+        r.lpSystem->MoveTime();
+        r.lpSystem->MoveTime();
+        const DWORD dwEarly = lpSorter->GetNumProcessedModels();
+        EXPECT_GT(dwEarly, 0u);
+        for (int i = 0; i < 4; ++i)
+            r.lpSystem->MoveTime();
+        EXPECT_EQ(lpSorter->GetNumProcessedModels(), dwEarly);
+    });
+}
+
+// The set's two rays of light are drawn as beam quads: with their sizes
+// collapsed to nothing, a good part of the view turns darker.
+TEST(MainMenu, ThePreviewDrawsTheRaysOfTheSet)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        r.lpMenu->GetWindow()->SetPosition(0, 0, 800, 600);
+        r.lpSystem->SetGraphicsRenderingPassFlags(0, 1);
+        r.lpSystem->SetUsePostProcessing(1);
+        r.lpMenu->HandleMessage(&r.lpMenu->kMain, 1, 0, nullptr);
+        CLevel* lpLevel = r.lpMenu->GetLevel();
+        ASSERT_NE(lpLevel, nullptr);
+        ASSERT_NE(lpLevel->GetSceneEntity(), nullptr);
+        for (unsigned long n = 0; n < M::NumPages; ++n)
+            if (CG_Window* lpPage = r.lpMenu->GetPageWindow(n))
+                lpPage->Hide();
+        lpLevel->SetCharacterShown(0);
+        // The beam material streams in: frames until it has its shaders (at
+        // most 10 s), then one more with it.
+        IDirect3DDevice9* d = r.lpSystem->GetGraphics()->GetDevice();
+        int w = 0, h = 0;
+        for (int i = 0; i < 200 && !(lpLevel->GetBeamMaterial() && lpLevel->GetBeamMaterial()->GetPS()); ++i)
+        {
+            r.lpSystem->MoveTime();
+            Sleep(50);
+        }
+        ASSERT_TRUE(lpLevel->GetBeamMaterial() && lpLevel->GetBeamMaterial()->GetPS());
+        r.lpSystem->MoveTime();
+        const std::vector<unsigned long> kWith = graphics_test::ReadBackBuffer(d, &w, &h);
+        EXPECT_EQ(lpLevel->GetNumRayQuads(), 2u);
+        // Every ray of the set collapsed to a point.
+        std::function<void(CEngine_EntityManager::CEM_Entity*)> Collapse = [&](CEngine_EntityManager::CEM_Entity* e) {
+            for (; e; e = static_cast<CKyr_Level::EntityNode*>(e)->lpNext)
+            {
+                for (auto* lpRay = e->lpRays; lpRay; lpRay = lpRay->lpNext)
+                    lpRay->fHeight = lpRay->fLength = lpRay->fWidth = 0.0f;
+                Collapse(e->lpEntities);
+            }
+        };
+        Collapse(lpLevel->GetSceneEntity());
+        r.lpSystem->MoveTime();
+        r.lpSystem->MoveTime();
+        const std::vector<unsigned long> kWithout = graphics_test::ReadBackBuffer(d, &w, &h);
+        ASSERT_EQ(kWith.size(), kWithout.size());
+        size_t nBrighter = 0;
+        for (size_t i = 0; i < kWith.size(); ++i)
+        {
+            const int a = static_cast<int>((kWith[i] >> 8) & 0xFF), b = static_cast<int>((kWithout[i] >> 8) & 0xFF);
+            if (a > b + 16)
+                ++nBrighter;
+        }
+        EXPECT_GT(nBrighter, kWith.size() / 50) << "pixels lit by the rays: " << nBrighter;
+    });
+}
+
+// Rotate-left pressed and released with the engine's mouse, as the player
+// does it: held while the button is down, released with it; reset clicked
+// the same way turns the character back.
+TEST(MainMenu, NavigationThroughTheMouseRotatesUntilTheReleaseAndResets)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        r.lpMenu->HandleMessage(&r.lpMenu->kMain, 1, 0, nullptr);
+        CLevel* lpLevel = r.lpMenu->GetLevel();
+        ASSERT_NE(lpLevel, nullptr);
+        r.lpSystem->MoveTime();
+        HWND hWindow = r.lpSystem->GetHwnd(0);
+        auto PointAt = [&](const wchar_t* lpName) {
+            CG_Window* lpButton = gui_test::Named(r.lpMenu->kNavigate.GetWindow(), lpName);
+            ASSERT_NE(lpButton, nullptr) << lpName;
+            r.lpSystem->GetGui()->SetMousePos(lpButton->GetScreenX() + lpButton->GetWidth() / 2,
+                                              lpButton->GetScreenY() + lpButton->GetHeight() / 2);
+            r.lpSystem->GetGui()->MoveTime(0.016f);
+            ASSERT_EQ(CG_Window::GetMouseOverWindow(), lpButton) << lpName;
+        };
+        PointAt(L"rotateleft");
+        r.lpSystem->HandleMessage(hWindow, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        EXPECT_EQ(lpLevel->GetRotateLeft(), 1);
+        for (int i = 0; i < 10; ++i)
+            lpLevel->MoveTime(0.016f, 0.0f, 0.0f);
+        r.lpSystem->HandleMessage(hWindow, WM_LBUTTONUP, 0, 0);
+        EXPECT_EQ(lpLevel->GetRotateLeft(), 0) << "released";
+        const CMath_Vector3 vTurned = lpLevel->GetPlacement().kFront;
+        EXPECT_NEAR(vTurned.z, std::cos(0.3f), 0.01f) << "ten ticks of 0.03";
+        lpLevel->MoveTime(0.016f, 0.0f, 0.0f);
+        EXPECT_NEAR(lpLevel->GetPlacement().kFront.x, vTurned.x, 1e-5f) << "no turn after the release";
+        PointAt(L"reset");
+        r.lpSystem->HandleMessage(hWindow, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        r.lpSystem->HandleMessage(hWindow, WM_LBUTTONUP, 0, 0);
+        EXPECT_NEAR(lpLevel->GetPlacement().kFront.z, 1.0f, 1e-5f) << "reset";
     });
 }

@@ -11,12 +11,14 @@
 #include "ulmex_postprocessor.h"
 
 #include "core_graphics_linerenderer.h"
+#include "core_graphics_material.h"
 #include "core_system_memory.h"
 #include "core_system_streamer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace clienttest;
 typedef CGraphics_SpriteRenderer SR;
@@ -161,6 +163,57 @@ TEST(ClientView, WorldPassTeleportTargetsAndStreamerGate)
         lpStreamer->CancelRequests(&iTag);
         lpStreamer->SetPause(0);
         k.World()->SetBlockUntilStreamerIsFinished(0);
+    });
+}
+
+// With the engine's post-processing on, as the game runs it (three passes,
+// the chain after pass 0): the world lands in scene target 0 and the chain's
+// result in target 1 holds it. The back buffer shows it only after the final
+// pass that the in-game scene draws with the default post-processing
+// material; drawn here the same way, it reads the world back.
+TEST(ClientView, WithPostProcessingTheWorldReachesTheChainAndTheFinalPass)
+{
+    WithLevel([](CClientLevel& k) {
+        CHostSystem& s = *k.lpSystem;
+        CGraphics_System* g = s.GetGraphics();
+        CEngine_PostProcessor* lpPost = s.GetPostProcessor();
+        ASSERT_NE(lpPost, nullptr);
+        ASSERT_GT(lpPost->GetNumRT(), 4u);
+        TResourceManager<CGraphics_Material>::THandleR hFinal;
+        g->GetMaterialManager()->CreateResource(hFinal, L">materials\\kyr\\postprocessing\\default.material", 0, 3);
+        k.c->GetControlledEntityVS().kPosition = k.lpPlayer->GetVS()->kPosition;
+        s.SetGraphicsRenderingPass(3);
+        s.SetGraphicsRenderingPassFlags(0, 1);
+        s.SetUsePostProcessing(1);
+        // The material streams in: frames until it has its shaders (at most 10 s).
+        for (int i = 0; i < 200 && !(static_cast<CGraphics_Material*>(hFinal) && hFinal->GetPS()); ++i)
+        {
+            s.Frame();
+            Sleep(50);
+        }
+        CGraphics_Material* lpFinal = hFinal;
+        ASSERT_TRUE(lpFinal && lpFinal->GetPS());
+        s.Frame();
+        IDirect3DDevice9* d = g->GetDevice();
+        auto Near = [](DWORD a, DWORD b) {
+            for (int i = 0; i < 24; i += 8)
+                if (std::abs(static_cast<int>((a >> i) & 0xFF) - static_cast<int>((b >> i) & 0xFF)) > 8)
+                    return false;
+            return true;
+        };
+        const DWORD dwWorld = frame_test::ReadSurfacePixel(d, lpPost->GetRT(0)->GetSurface(), 400, 300);
+        EXPECT_NE(dwWorld, 0u) << "the world in target 0";
+        const DWORD dwChain = frame_test::ReadSurfacePixel(d, lpPost->GetRT(1)->GetSurface(), 400, 300);
+        EXPECT_TRUE(Near(dwChain, dwWorld)) << std::hex << dwChain << " " << dwWorld;
+        // The final pass: colour 1 black, colour 2 white, the gamma 2.2.
+        const CMath_Vector4 kGamma(2.2f, 2.2f, 2.2f, 2.2f);
+        g->Clear(0);
+        ASSERT_EQ(g->BeginScene(), Res_Ok);
+        lpPost->Render(lpFinal, 0.0f, CMath_Color(0.0f, 0.0f, 0.0f), CMath_Color(1.0f, 1.0f, 1.0f), &kGamma, 1);
+        g->EndScene();
+        g->Present();
+        EXPECT_TRUE(Near(s.Pixel(400, 300), dwChain)) << std::hex << s.Pixel(400, 300) << " " << dwChain;
+        s.SetGraphicsRenderingPass(1);
     });
 }
 
