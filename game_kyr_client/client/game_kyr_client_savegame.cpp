@@ -536,6 +536,12 @@ Result CKyrClient_SaveGameFile::Read(CKyrClient_Client& kClient, const wchar_t* 
         return Res_Error;
     }
     kParser.Reset();
+    if (kOptions.bRemoveScripts && kClient.GetScriptSystem())
+    {
+        if (Log)
+            Log->Write(Log_Error, L"%s", L"destroying all scripts 2");
+        kClient.GetScriptSystem()->RemoveAllActiveScripts();
+    }
     CKyr_Level* lpLevel = kClient.GetWorld()->GetLevel();
     while (lpLevel->GetNumDynamicEntities())
         if (lpLevel->DeleteDynamicEntity(0) != Res_Ok)

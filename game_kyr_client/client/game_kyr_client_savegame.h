@@ -49,6 +49,10 @@ struct SKyrSaveReadOptions
     // scripts, emitters and respawn point stay. Null or the save's own
     // folder (case-insensitive) applies everything.
     const wchar_t* lpRequestedMap = nullptr;
+    // 1: once the file passed the checks, and before anything else changes,
+    // the client's script system removes every active script (log line
+    // "destroying all scripts 2"; the in-game scene's reader).
+    int bRemoveScripts = 0;
 };
 
 class GAME_KYR_CLIENT_API CKyrClient_SaveGameFile
