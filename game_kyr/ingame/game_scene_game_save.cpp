@@ -81,6 +81,7 @@ int CScene_Game::_LoadGame(const wchar_t* lpPath)
         return 0;
     SKyrSaveReadOptions kOptions;
     kOptions.bRemoveScripts = 1;
+    kOptions.bMapMustExist = 1;
     if (CKyrClient_SaveGameFile::Read(*c, lpPath, kOptions) != Res_Ok)
         return 0;
     CKyr_World* w = c->GetWorld();

@@ -53,6 +53,10 @@ struct SKyrSaveReadOptions
     // the client's script system removes every active script (log line
     // "destroying all scripts 2"; the in-game scene's reader).
     int bRemoveScripts = 0;
+    // 1: a save whose map folder holds no level file is refused like a
+    // damaged one (the in-game scene's reader, which must not lose the
+    // running world to a map that cannot load).
+    int bMapMustExist = 0;
 };
 
 class GAME_KYR_CLIENT_API CKyrClient_SaveGameFile
@@ -86,4 +90,7 @@ public:
     // A folder a save may name: relative, under "maps\" (either slash, any
     // case), no ".." part, no drive.
     static int IsAcceptedMapFolder(const wchar_t* lpFolder);
+    // 1 when the folder's "level.level_data" opens as the world opens it
+    // (mounted packages first, then the disk).
+    static int IsMapPresent(const wchar_t* lpFolder);
 };
