@@ -133,10 +133,23 @@ const CScene_Game::SWindowInfo& CScene_Game::GetWindowInfo(unsigned long dwWindo
     return dwWindow < NumWindows ? kWindowInfo[dwWindow] : kNone;
 }
 
+namespace
+{
+std::wstring& TreeFolder()
+{
+    static std::wstring s_kFolder = kTreeFolder;
+    return s_kFolder;
+}
+} // namespace
+
+const wchar_t* CScene_Game::GetTreeFolder() { return TreeFolder().c_str(); }
+
+void CScene_Game::SetTreeFolderForTests(const wchar_t* lpFolder) { TreeFolder() = lpFolder ? lpFolder : kTreeFolder; }
+
 std::wstring CScene_Game::GetLayoutPath(unsigned long dwWindow)
 {
     const wchar_t* lpLayout = GetWindowInfo(dwWindow).lpLayout;
-    return lpLayout ? std::wstring(kTreeFolder) + lpLayout : std::wstring();
+    return lpLayout ? TreeFolder() + lpLayout : std::wstring();
 }
 
 unsigned long CScene_Game::GetWindowOfTree(unsigned long dwTreeID)

@@ -181,8 +181,12 @@ public:
         unsigned long dwTreeID;  // the root window's identifier, or NoTree
     };
     static const SWindowInfo& GetWindowInfo(unsigned long dwWindow);
-    // The layout's full path ("gamedata\kyr\guiscripts\game\" + layout).
+    // The layout's full path (the tree folder + layout).
     static std::wstring GetLayoutPath(unsigned long dwWindow);
+    // The folder of the trees, "gamedata\kyr\guiscripts\game\"; tests
+    // point it at a folder of their own (null: back to the game's).
+    static const wchar_t* GetTreeFolder();
+    static void SetTreeFolderForTests(const wchar_t* lpFolder);
     // The window whose tree has that identifier, or NumWindows.
     static unsigned long GetWindowOfTree(unsigned long dwTreeID);
 

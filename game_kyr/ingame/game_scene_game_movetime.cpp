@@ -11,6 +11,7 @@
 #include "game_systemdata_client.h"
 
 #include "game_kyr_client_gameclient.h"
+#include "game_kyr_client_savegame.h"
 
 #include "ulmex_kyr_database_config.h"
 #include "ulmex_kyr_database_playerdata.h"
@@ -154,11 +155,9 @@ void CScene_Game::_MoveTime_Autosave()
     lpWorld->SetAutoSaveTimeout(0.0f);
     SYSTEMTIME t;
     GetLocalTime(&t);
-    wchar_t szPath[MAX_PATH];
-    _snwprintf(szPath, MAX_PATH, L"save\\kyr\\savegame-%02u%02u%02u_%02u%02u%02u%s", t.wDay, t.wMonth, t.wYear,
-               t.wHour, t.wMinute, t.wSecond, L".savegame");
-    szPath[MAX_PATH - 1] = 0;
-    if (_SaveGame(L"~ autosave ~", szPath) == 1 && GetConsole())
+    const std::wstring kPath =
+        CKyrClient_SaveGameFile::MakeFileName(L'-', t.wDay, t.wMonth, t.wYear, t.wHour, t.wMinute, t.wSecond);
+    if (_SaveGame(L"~ autosave ~", kPath.c_str()) == 1 && GetConsole())
     {
         CSys_String* lpText = GetText(Text_SavingSaveGame);
         GetConsole()->Write(L"<color:#FFFFFF00>%s<reset> ", lpText ? lpText->Get() : L"");

@@ -17,8 +17,6 @@
 #include "core_system_loglevels.h"
 #include "core_system_logtext.h"
 
-#include <windows.h>
-
 namespace
 {
 const wchar_t* const kPreloadedCreatures[] = {
@@ -52,17 +50,8 @@ int CScene_Game::_SaveGame(const wchar_t* lpName, const wchar_t* lpPath)
         return 0;
     }
     c->GetWorld()->SetAutoSaveTimeout(0.0f);
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    SKyrSaveWriteOptions kOptions;
-    kOptions.lpName = lpName ? lpName : L"";
-    kOptions.bEmitters = 1;
-    kOptions.dwDay = t.wDay;
-    kOptions.dwMonth = t.wMonth;
-    kOptions.dwYear = t.wYear;
-    kOptions.dwHour = t.wHour;
-    kOptions.dwMinute = t.wMinute;
-    kOptions.dwSecond = t.wSecond;
+    // The local time, taken once.
+    const SKyrSaveWriteOptions kOptions = CKyrClient_SaveGameFile::OptionsNow(lpName, 1);
     if (CKyrClient_SaveGameFile::Write(*c, lpPath, kOptions) != Res_Ok)
     {
         LogSave(Log_Error, L"failed to save game: [%s][%s]", lpName, lpPath);

@@ -18,6 +18,8 @@
 #include "core_system_loglevels.h"
 #include "core_system_text.h"
 
+#include <windows.h>
+
 #include <cwchar>
 #include <cwctype>
 
@@ -120,6 +122,22 @@ std::wstring CKyrClient_SaveGameFile::MakeFileName(wchar_t cKind, unsigned long 
                dwMinute, dwSecond, L".savegame");
     sz[MAX_PATH - 1] = 0;
     return sz;
+}
+
+SKyrSaveWriteOptions CKyrClient_SaveGameFile::OptionsNow(const wchar_t* lpName, int bEmitters)
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    SKyrSaveWriteOptions k;
+    k.lpName = lpName ? lpName : L"";
+    k.bEmitters = bEmitters;
+    k.dwDay = t.wDay;
+    k.dwMonth = t.wMonth;
+    k.dwYear = t.wYear;
+    k.dwHour = t.wHour;
+    k.dwMinute = t.wMinute;
+    k.dwSecond = t.wSecond;
+    return k;
 }
 
 std::wstring CKyrClient_SaveGameFile::ThumbnailPath(const wchar_t* lpSavePath)

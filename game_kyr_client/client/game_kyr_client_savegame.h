@@ -62,6 +62,8 @@ struct SKyrSaveReadOptions
 class GAME_KYR_CLIENT_API CKyrClient_SaveGameFile
 {
 public:
+    // The name, the emitters switch and the local date and time of now.
+    static SKyrSaveWriteOptions OptionsNow(const wchar_t* lpName, int bEmitters);
     // Writes the save through a replacing saver: 0 when the file cannot be
     // created or a write or the close failed (the old file then stays).
     static Result Write(CKyrClient_Client& kClient, const wchar_t* lpPath, const SKyrSaveWriteOptions& kOptions);

@@ -22,53 +22,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using clienttest::Exists;
+using clienttest::PlainText;
+using clienttest::ReadBytes;
+using clienttest::Scrambled;
+using clienttest::WriteBytes;
 
 namespace
 {
 const wchar_t* const kSave = L"save\\kyr\\ingame_test.savegame";
 
-std::string ReadBytes(const std::wstring& kPath)
-{
-    std::ifstream f(kPath.c_str(), std::ios::binary);
-    std::stringstream k;
-    k << f.rdbuf();
-    return k.str();
-}
-void WriteBytes(const std::wstring& kPath, const std::string& kBytes)
-{
-    std::ofstream f(kPath.c_str(), std::ios::binary | std::ios::trunc);
-    f.write(kBytes.data(), static_cast<std::streamsize>(kBytes.size()));
-}
-// The plain text of a scrambled save, and back.
-std::wstring PlainText(const std::string& kBytes)
-{
-    std::wstring k;
-    for (size_t i = 2; i + 1 < kBytes.size(); i += 2)
-        k += static_cast<wchar_t>(
-            ~((static_cast<unsigned char>(kBytes[i + 1]) << 8) | static_cast<unsigned char>(kBytes[i])) & 0xFFFF);
-    return k;
-}
-std::string Scrambled(const std::wstring& kText)
-{
-    std::string k;
-    auto Put = [&](wchar_t c) {
-        const unsigned short u = static_cast<unsigned short>(~static_cast<unsigned short>(c));
-        k += static_cast<char>(u & 0xFF);
-        k += static_cast<char>(u >> 8);
-    };
-    Put(0xFEFF);
-    for (wchar_t c : kText)
-        Put(c);
-    return k;
-}
-int Exists(const std::wstring& kPath) { return GetFileAttributesW(kPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
 void Replace(std::wstring& t, const std::wstring& a, const std::wstring& b)
 {
     const size_t i = t.find(a);

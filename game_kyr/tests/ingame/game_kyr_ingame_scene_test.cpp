@@ -56,6 +56,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 using ingametest::CInGame;
@@ -78,6 +80,50 @@ std::vector<unsigned long> ShownWindows(CScene_Game& g)
 }
 
 void HideAll(CScene_Game& g) { g._DeactivateAllWindows(); }
+
+// A copy of the game's trees in a folder of its own, which the scenes made
+// while it lives load from.
+class CTreeCopy
+{
+public:
+    CTreeCopy() : kTo(L"gamedata\\kyr\\guiscripts\\game_scene_test")
+    {
+        clienttest::CLevelCopy::Remove(kTo);
+        std::wstring kFrom = CScene_Game::GetTreeFolder();
+        kFrom.pop_back();
+        clienttest::CLevelCopy::Copy(kFrom, kTo);
+        CScene_Game::SetTreeFolderForTests((kTo + L"\\").c_str());
+    }
+    ~CTreeCopy()
+    {
+        CScene_Game::SetTreeFolderForTests(nullptr);
+        clienttest::CLevelCopy::Remove(kTo);
+    }
+    CTreeCopy(const CTreeCopy&) = delete;
+    CTreeCopy& operator=(const CTreeCopy&) = delete;
+
+private:
+    std::wstring kTo;
+};
+
+// A second in-game scene on a desktop window of its own.
+CScene_Game* BuildScene(CInGame& k)
+{
+    CScene_Game* lpScene = new CScene_Game;
+    lpScene->SetParent(k.lpSystem);
+    k.lpSystem->InitalizeScene(lpScene, 1);
+    k.lpSystem->GetGui()->SetDefaultKeyboardProcessingWindow(k.g->GetDesktop());
+    return lpScene;
+}
+void DropScene(CScene_Game* lpScene)
+{
+    if (lpScene->GetDesktop())
+        lpScene->GetDesktop()->Hide();
+    lpScene->Destroy();
+    delete lpScene;
+}
+
+std::string ReadText(const std::wstring& kPath) { return clienttest::ReadBytes(kPath); }
 } // namespace
 
 TEST(InGameScene, CreateBuildsTheTableBindsTheTreesAndLinksTheWindows)
@@ -236,15 +282,9 @@ TEST(InGameScene, AMissingTreeUnbindsOnlyItsWindowAndTheTrackerEmptiesAgain)
                 EXPECT_EQ(MM->GetNumAllocations(), dwBefore);
             }
             // A second scene, built while the store's tree is missing.
-            const std::wstring kStore = CScene_Game::GetLayoutPath(CScene_Game::Win_Store);
-            const std::wstring kAside = kStore + L".aside";
-            ASSERT_TRUE(MoveFileExW(kStore.c_str(), kAside.c_str(), MOVEFILE_REPLACE_EXISTING));
-            CScene_Game* lpScene = new CScene_Game;
-            lpScene->SetParent(k.lpSystem);
-            const Result r = k.lpSystem->InitalizeScene(lpScene, 1);
-            MoveFileExW(kAside.c_str(), kStore.c_str(), MOVEFILE_REPLACE_EXISTING);
-            ASSERT_EQ(r, Res_Ok);
-            k.lpSystem->GetGui()->SetDefaultKeyboardProcessingWindow(k.g->GetDesktop());
+            CTreeCopy kTrees;
+            DeleteFileW(CScene_Game::GetLayoutPath(CScene_Game::Win_Store).c_str());
+            CScene_Game* lpScene = BuildScene(k);
             EXPECT_EQ(lpScene->GetStore()->GetWindow(), nullptr);
             ASSERT_NE(lpScene->GetTextDisplay()->GetWindow(), nullptr);
             EXPECT_EQ(lpScene->GetTextDisplay()->GetWindow()->GetID(), 16u);
@@ -258,9 +298,69 @@ TEST(InGameScene, AMissingTreeUnbindsOnlyItsWindowAndTheTrackerEmptiesAgain)
             }
             // No desktop, or an empty one, still answers 1.
             EXPECT_EQ(lpScene->_LoadWindowScripts(nullptr), Res_Ok);
-            lpScene->GetDesktop()->Hide();
-            lpScene->Destroy();
-            delete lpScene;
+            DropScene(lpScene);
+        },
+        0);
+}
+
+TEST(InGameScene, MutatedTreesBindWhatTheirRootsNameAndNeverCrash)
+{
+    RunInGame(
+        [](CInGame& k) {
+            std::mt19937 kRandom(4711);
+            for (int nRound = 0; nRound < 6; ++nRound)
+            {
+                CTreeCopy kTrees;
+                for (unsigned long w = 0; w < CScene_Game::NumWindows; ++w)
+                {
+                    const std::wstring kPath = CScene_Game::GetLayoutPath(w);
+                    if (kPath.empty())
+                        continue;
+                    std::string t = ReadText(kPath);
+                    switch (kRandom() % 8)
+                    {
+                    case 0: // missing
+                        DeleteFileW(kPath.c_str());
+                        continue;
+                    case 1: // empty
+                        t.clear();
+                        break;
+                    case 2: // another root identifier, maybe another tree's
+                    {
+                        const size_t i = t.find("setdata: ", t.find("setname: control_id"));
+                        if (i != std::string::npos)
+                            t.replace(i + 9, t.find('\r', i) - i - 9, std::to_string(kRandom() % 40));
+                        break;
+                    }
+                    case 3: // bytes changed
+                        for (int n = 0; n < 8 && !t.empty(); ++n)
+                            t[kRandom() % t.size()] = static_cast<char>(kRandom());
+                        break;
+                    case 4: // cut
+                        t.resize(t.size() / 2);
+                        break;
+                    default:
+                        continue;
+                    }
+                    clienttest::WriteBytes(kPath, t);
+                }
+                CScene_Game* lpScene = BuildScene(k);
+                // A window is bound to a desktop child of its own identifier
+                // or to none (its tree did not give one in time).
+                int nBound = 0;
+                for (unsigned long w = 0; w < CScene_Game::NumWindows; ++w)
+                    if (CG_Window* lpWindow = lpScene->GetWindowScene(w)->GetWindow())
+                    {
+                        ++nBound;
+                        EXPECT_EQ(lpWindow->GetID(), CScene_Game::GetWindowInfo(w).dwTreeID) << nRound << " " << w;
+                        EXPECT_EQ(lpWindow->GetParent(), lpScene->GetDesktop()) << nRound << " " << w;
+                    }
+                EXPECT_GT(nBound, 0);
+                lpScene->Activate(1, nullptr);
+                lpScene->_CloseAllPanels();
+                lpScene->_DeactivateAllWindows();
+                DropScene(lpScene);
+            }
         },
         0);
 }

@@ -16,6 +16,7 @@
 #include "game_systemdata_client.h"
 
 #include "game_kyr_client_gameclient.h"
+#include "game_kyr_client_test_files.h"
 #include "game_kyr_client_test_level.h"
 
 #include "ulmex_frame_test_system.h"
@@ -34,62 +35,7 @@ namespace ingametest
 inline const wchar_t* TestLevel() { return L"maps\\kyr\\level_d"; }
 const unsigned long kTestLevelIndex = 3;
 
-// Copies and removes folders of the run folder.
-struct CFolders
-{
-    template <class F> static void Each(const std::wstring& kPath, F f)
-    {
-        WIN32_FIND_DATAW k;
-        HANDLE h = FindFirstFileW((kPath + L"\\*").c_str(), &k);
-        if (h == INVALID_HANDLE_VALUE)
-            return;
-        do
-            if (std::wstring(k.cFileName) != L"." && std::wstring(k.cFileName) != L"..")
-                f(std::wstring(k.cFileName), (k.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
-        while (FindNextFileW(h, &k));
-        FindClose(h);
-    }
-    static void Copy(const std::wstring& a, const std::wstring& b)
-    {
-        CreateDirectoryW(b.c_str(), nullptr);
-        Each(a, [&](const std::wstring& n, bool bDir) {
-            if (bDir)
-                Copy(a + L"\\" + n, b + L"\\" + n);
-            else
-                CopyFileW((a + L"\\" + n).c_str(), (b + L"\\" + n).c_str(), FALSE);
-        });
-    }
-    static void Remove(const std::wstring& a)
-    {
-        Each(a, [&](const std::wstring& n, bool bDir) {
-            if (bDir)
-                Remove(a + L"\\" + n);
-            else
-            {
-                SetFileAttributesW((a + L"\\" + n).c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW((a + L"\\" + n).c_str());
-            }
-        });
-        RemoveDirectoryW(a.c_str());
-    }
-};
-
-// A copy of the small level under another folder for the object's life.
-class CLevelCopy
-{
-public:
-    explicit CLevelCopy(const std::wstring& kFolder) : kTo(kFolder)
-    {
-        CFolders::Remove(kTo);
-        CFolders::Copy(clienttest::SmallLevel(), kTo);
-    }
-    ~CLevelCopy() { CFolders::Remove(kTo); }
-    CLevelCopy(const CLevelCopy&) = delete;
-    CLevelCopy& operator=(const CLevelCopy&) = delete;
-
-private:
-    std::wstring kTo;
-};
+using clienttest::CLevelCopy;
 
 class CInGameSystem;
 
