@@ -48,7 +48,7 @@ double Timed(const std::function<void()>& f)
 
 struct SFigures
 {
-    double dSave = 1e9, dThumb = 1e9, dWriter = 1e9, dLoad = 1e9, dReader = 1e9;
+    double dSave = 1e9, dThumb = 1e9, dBlocks = 1e9, dWriter = 1e9, dLoad = 1e9, dReader = 1e9;
 };
 
 class CBenchGame : public CSystem
@@ -151,6 +151,11 @@ private:
             k.dThumb = std::min(k.dThumb, Timed([&] {
                 CKyrClient_SaveGameFile::WriteThumbnail(GetGraphics(), GetPostProcessor(), kOurs);
             }));
+            // The shared file writer alone (blocks, replace), without the
+            // scene's log lines and thumbnail.
+            k.dBlocks = std::min(k.dBlocks, Timed([&] {
+                CKyrClient_SaveGameFile::Write(c, kOurs, CKyrClient_SaveGameFile::OptionsNow(L"bench", 1));
+            }));
             if (r % 2 == 0)
                 k.dWriter = std::min(k.dWriter, Timed([&] { BareWriter(kLines); }));
         }
@@ -163,9 +168,9 @@ private:
             if (r % 2 == 0)
                 k.dReader = std::min(k.dReader, Timed(BareReader));
         }
-        std::printf("%lu entities: _SaveGame %.2f ms (thumbnail %.2f ms), bare writer %.2f ms; _LoadGame %.2f ms, "
-                    "bare reader %.2f ms\n",
-                    n, k.dSave * 1000.0, k.dThumb * 1000.0, k.dWriter * 1000.0, k.dLoad * 1000.0,
+        std::printf("%lu entities: _SaveGame %.2f ms (thumbnail %.2f ms, file writer alone %.2f ms), bare writer "
+                    "%.2f ms; _LoadGame %.2f ms, bare reader %.2f ms\n",
+                    n, k.dSave * 1000.0, k.dThumb * 1000.0, k.dBlocks * 1000.0, k.dWriter * 1000.0, k.dLoad * 1000.0,
                     k.dReader * 1000.0);
         return k;
     }

@@ -435,8 +435,9 @@ TEST(InGameScene, KeysMoveThePlayerHoldTheCameraAndLogTheResources)
     RunInGame([](CInGame& k) {
         CScene_Game& g = *k.g;
         const unsigned long W = CKyrClient_Client::GetDefaultKey(0); // forward
-        const unsigned long dwZoomKey = CKyrClient_Client::GetDefaultKey(9);
+        const unsigned long dwZoomKey = CKyrClient_Client::GetDefaultKey(9); // Home
         ASSERT_NE(W, 0xFFFFFFFFul);
+        ASSERT_NE(dwZoomKey, 0xFFFFFFFFul);
         struct SCase
         {
             unsigned long dwKey;
@@ -450,13 +451,11 @@ TEST(InGameScene, KeysMoveThePlayerHoldTheCameraAndLogTheResources)
             EXPECT_EQ(g.ProcessKeyboardInput(nullptr, c.dwKey, c.bDown), c.eResult);
             EXPECT_EQ(g.bMovementFlags[2], c.iForward);
         }
-        if (dwZoomKey != 0xFFFFFFFFul)
-        {
-            EXPECT_EQ(g.ProcessKeyboardInput(nullptr, dwZoomKey, 1), Unprocessed);
-            EXPECT_EQ(g.bCameraKeys[0], 1);
-            EXPECT_EQ(g.ProcessKeyboardInput(nullptr, dwZoomKey, 0), Unprocessed);
-            EXPECT_EQ(g.bCameraKeys[0], 0);
-        }
+        // A camera key is stored and still passed on.
+        EXPECT_EQ(g.ProcessKeyboardInput(nullptr, dwZoomKey, 1), Unprocessed);
+        EXPECT_EQ(g.bCameraKeys[0], 1);
+        EXPECT_EQ(g.ProcessKeyboardInput(nullptr, dwZoomKey, 0), Unprocessed);
+        EXPECT_EQ(g.bCameraKeys[0], 0);
         // A focused edit line takes W: no movement.
         CG_Window* lpEdit = g.GetDesktop()->AddEdit(900);
         ASSERT_NE(lpEdit, nullptr);
