@@ -408,6 +408,12 @@ TEST(InGameSave, AFailedWriteKeepsTheOldFileAndThumbnailAndTheThumbnailShowsTheF
         EXPECT_NE(k.LogText().find(L"failed to save game: [third]"), std::wstring::npos);
         DeleteFileW(kSave);
         DeleteFileW(kJpg.c_str());
+        // Without a surface in target 1 the save has no thumbnail.
+        k.g->GetPostProcessor()->GetRT(1)->Destroy();
+        EXPECT_EQ(k.g->_SaveGame(L"fourth", kSave), 1);
+        EXPECT_TRUE(Exists(kSave));
+        EXPECT_FALSE(Exists(kJpg));
+        DeleteFileW(kSave);
     });
 }
 
