@@ -520,13 +520,11 @@ def flat_layout(name, colour):
     g = Graph()
     c = g.add("Control")
     x, y, w, h = CLIENT_ATLAS[FLAT_REGION]
-    looks = []
-    for _ in range(4):
-        n = g.add("Bitmap: 2x2", texture_x=x, texture_y=y, texture_leftwidth=w // 2, texture_rightwidth=w // 2,
-                  texture_topheight=h // 2, texture_bottomheight=h // 2, active=True, name="flat")
-        g.link(n, 2, rgb(g, colour))
-        looks.append(n)
-    states(g, c, [looks])
+    n = g.add("Bitmap: 2x2", texture_x=x, texture_y=y, texture_leftwidth=w // 2, texture_rightwidth=w // 2,
+              texture_topheight=h // 2, texture_bottomheight=h // 2, active=True, name="flat")
+    g.link(n, 2, rgb(g, colour))
+    # One look for every state of the window.
+    states(g, c, [[n] * 4])
     g.save(*ELEMENTS, "game", name + ".guielement")
 
 

@@ -20,10 +20,10 @@
 // Lifetime: constructed by the system object with the other top-level
 // scenes; Create when the engine adds it; the system data with system
 // message 0; Destroy at the engine's teardown, after the system data is gone
-// (so Destroy and the destructor touch no system data). The operations named
-// by the in-game parts that are built elsewhere (input, messages, items,
-// spells, drawing, the console) are declared here and answer their "nothing
-// done" value until their own sources hold them.
+// (so Destroy and the destructor touch no system data). The scene's
+// operations of input, messages, items, spells, drawing and the console are
+// declared here and answer their "nothing done" value until their own
+// sources hold them.
 //
 // Main thread only.
 #pragma once

@@ -56,6 +56,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -505,4 +506,30 @@ TEST(InGameScene, ClosingAllPanelsKeepsTheToolbarAndThePortraitBar)
             EXPECT_TRUE(ShownWindows(g).empty());
         },
         0);
+}
+
+TEST(InGameScene, PlayShowsTheHudTreesInTheirOwnColours)
+{
+    RunInGame([](CInGame& k) {
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        EXPECT_TRUE(k.g->GetDesktop()->IsVisible());
+        for (int i = 0; i < 2; ++i)
+        {
+            k.lpClocks->MakeTicksDue(*k.lpSystem, 1);
+            k.lpSystem->MoveTime();
+            frame_test::Pump();
+        }
+        // The toolbar's tree (identifier 0) at (95, 525), 610 x 70: the
+        // generator's colour of tree 0 on the near-white cut.
+        const DWORD c = frame_test::ReadBackBufferPixel(*k.lpSystem, 400, 560);
+        const double kPi = 3.14159265358979;
+        int e[3];
+        for (int j = 0; j < 3; ++j)
+            e[j] = static_cast<int>(60 + 150 * (0.5 + 0.5 * std::cos(2 * kPi * (0.0 - j / 3.0))));
+        const double fCut = 0xF0 / 255.0;
+        EXPECT_NEAR(clienttest::R(c), e[0] * fCut, 16);
+        EXPECT_NEAR(clienttest::G(c), e[1] * fCut, 16);
+        EXPECT_NEAR(clienttest::B(c), e[2] * fCut, 16);
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
 }
