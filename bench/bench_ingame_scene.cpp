@@ -12,6 +12,7 @@
 // Best of five rounds, alternating which goes first.
 #include "bench_clock.h"
 #include "bench_engine_boot.h"
+#include "bench_save_entities.h"
 
 #include "game_scene_game.h"
 #include "game_system.h"
@@ -33,7 +34,6 @@
 namespace
 {
 const wchar_t* const kLevel = L"maps\\kyr\\level_a";
-const wchar_t* const kCreature = L"gamedata\\kyr\\creatures\\level_a\\monsters\\combat\\marauder.creature";
 const wchar_t* const kOurs = L"save\\kyr\\bench_ingame_scene.savegame";
 const wchar_t* const kBare = L"save\\kyr\\bench_ingame_scene.bare";
 const int kRounds = 5;
@@ -69,7 +69,7 @@ public:
             c.SetMapIndex(0);
             c.SetParent(g);
             c.GetWorld()->SetBlockUntilStreamerIsFinished(0);
-            Fill(c, 1);
+            FillWithMarauders(c, 1);
             MeasureFrame(*g, c);
             const SFigures a = Round(*g, c, 200), b = Round(*g, c, 400);
             Report(a, b);
@@ -84,27 +84,6 @@ public:
     }
 
 private:
-    // n marauders on a grid; the first is the player.
-    static void Fill(CKyrClient_Client& c, unsigned long n)
-    {
-        CKyr_Level* lpLevel = c.GetWorld()->GetLevel();
-        while (lpLevel->GetNumDynamicEntities())
-            lpLevel->DeleteDynamicEntity(0);
-        for (unsigned long i = 0; i < n; ++i)
-        {
-            CMath_VectorSpace vs;
-            vs.Reset();
-            vs.kPosition = CMath_Vector3(1000.0f + (i % 20) * 3.0f, 6.0f, 60.0f + (i / 20) * 3.0f);
-            const unsigned long long qwID = lpLevel->GetUniqueDynamicEntityID();
-            lpLevel->AddDynamicEntityFromDataBase(kCreature, qwID, vs);
-            if (i == 0)
-                if (CKyr_DynamicEntity* e = lpLevel->GetDynamicEntityByID(qwID))
-                {
-                    e->SetFlags(e->GetFlags() | CKyr_Entity::Flag_LocalPlayer);
-                    c.SetControlledEntityID(qwID);
-                }
-        }
-    }
     // The saved file's plain lines, as the bare writer writes them again.
     static std::vector<std::wstring> Lines(const wchar_t* lpPath)
     {
@@ -140,7 +119,7 @@ private:
     SFigures Round(CScene_Game& g, CKyrClient_Client& c, unsigned long n)
     {
         SFigures k;
-        Fill(c, n);
+        FillWithMarauders(c, n);
         g._SaveGame(L"bench", kOurs); // warm-up
         const std::vector<std::wstring> kLines = Lines(kOurs);
         for (int r = 0; r < kRounds; ++r)
