@@ -7,6 +7,7 @@
 // entities <= 2.2 x 200.
 #include "bench_clock.h"
 #include "bench_engine_boot.h"
+#include "bench_save_entities.h"
 
 #include "game_kyr_client_gameclient.h"
 
@@ -29,7 +30,6 @@
 namespace
 {
 const wchar_t* const kLevel = L"maps\\kyr\\level_a";
-const wchar_t* const kCreature = L"gamedata\\kyr\\creatures\\level_a\\monsters\\combat\\marauder.creature";
 const wchar_t* const kOurs = L"save\\kyr\\bench_client_save.savegame";
 const wchar_t* const kPlain = L"save\\kyr\\bench_client_save.entities";
 const int kRounds = 5;
@@ -73,26 +73,6 @@ public:
     Result OnDestroy() override { return Res_Ok; }
     Result OnCustom(unsigned long, unsigned long, void*) override { return Res_Ok; }
 
-    static void Fill(CKyrClient_Client& c, unsigned long n)
-    {
-        CKyr_Level* lpLevel = c.GetWorld()->GetLevel();
-        while (lpLevel->GetNumDynamicEntities())
-            lpLevel->DeleteDynamicEntity(0);
-        for (unsigned long i = 0; i < n; ++i)
-        {
-            CMath_VectorSpace vs;
-            vs.Reset();
-            vs.kPosition = CMath_Vector3(1000.0f + (i % 20) * 3.0f, 6.0f, 60.0f + (i / 20) * 3.0f);
-            const unsigned long long qwID = lpLevel->GetUniqueDynamicEntityID();
-            lpLevel->AddDynamicEntityFromDataBase(kCreature, qwID, vs);
-            if (i == 0)
-                if (CKyr_DynamicEntity* e = lpLevel->GetDynamicEntityByID(qwID))
-                {
-                    e->SetFlags(e->GetFlags() | CKyr_Entity::Flag_LocalPlayer);
-                    c.SetControlledEntityID(qwID);
-                }
-        }
-    }
     static double SaveLoop(CKyrClient_Client& c)
     {
         CKyr_Level* lpLevel = c.GetWorld()->GetLevel();
@@ -131,7 +111,7 @@ public:
     static SFigures Round(CKyrClient_Client& c, unsigned long n)
     {
         SFigures k;
-        Fill(c, n);
+        FillWithMarauders(c, n);
         c.SaveGame(kOurs); // warm-up
         SaveLoop(c);
         for (int r = 0; r < kRounds; ++r)

@@ -72,7 +72,7 @@ AREA_LAYERS = {
     },
     'ulmex_kyr_scripting': {'objects': 0, 'nodes': 1},
     'game_kyr_client': {'client': 0, 'input': 1, 'render': 1},
-    'game_kyr': {'program': 0, 'dialogs': 1, 'menus': 2, 'ingame': 3},
+    'game_kyr': {'program': 0, 'dialogs': 1, 'hud': 1, 'panels': 1, 'windows': 1, 'menus': 2, 'ingame': 3},
     'plugin_material': {'document': 0, 'viewports': 1, 'pages': 2, 'shell': 3},
     'plugin_world': {
         'terrain': 0,

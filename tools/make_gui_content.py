@@ -8,6 +8,10 @@
                                             exit box, logo, navigation, the five
                                             character creation pages)
   gamedata/kyr/guiscripts/game/confirm_*    the yes/no boxes (plain and with an input line)
+  gamedata/kyr/guiscripts/game/...          the in-game windows' trees, each root with the
+                                            identifier the in-game scene finds it by
+                                            (control_id); those not built yet are one flat
+                                            window of its own colour (guielements/game/)
   languages/kyr/english/gui_test_screen.txt its captions and tooltips
   sounds/gui/click.wav, hover.wav           two short layout sounds
 
@@ -486,7 +490,7 @@ def later_pages():
     for name, parts, w, h in LATER_PAGES:
         g = Graph()
         top = g.add("Desktop")
-        control(g, "Window", top, 0, 0, w, h, name, PANEL)
+        control(g, "Window", top, 0, 0, w, h, name, PANEL, **game_root_id(name))
         g.save("gamedata", "kyr", "guiscripts", *parts)
 
 
@@ -637,6 +641,8 @@ def chargen_palettes(run_folder):
     for name, base in PALETTE_BASES.items():
         px = [palette_pixel(base, x, y) for y in range(256) for x in range(256)]
         write_tga(os.path.join(folder, name + "_palette_a.tga"), 256, 256, px)
+
+
 def options_layouts():
     """The options screen's layouts: the box of its pages, groups and
     sliders, its check box, the value buttons and the slider knob."""
@@ -658,7 +664,7 @@ def options_screen():
     screen's texts)."""
     g = Graph()
     top = g.add("Desktop")
-    w = control(g, "Window", top, 0, 0, 640, 480, "options_b", PANEL)
+    w = control(g, "Window", top, 0, 0, 640, 480, "options_b", PANEL, **game_root_id("options_b"))
     root = control(g, "Window", w, 0, 0, 640, 480, "root")
     for i in range(5):
         control(g, "Button", root, 10 + 118 * i, 10, 112, 28, "button%d" % (i + 1), BUTTON)
@@ -670,13 +676,80 @@ def options_screen():
     g.save("gamedata", "kyr", "guiscripts", "game", "options_b.guiscript")
 
 
+# The in-game scene's trees under guiscripts\game\ by root identifier: (id,
+# file, x, y, width, height) for an 800 x 600 view. The scene binds each
+# window to the desktop child of its identifier, so every root carries it.
+GAME_TREES = [
+    (0, "toolbar", 95, 525, 610, 70), (1, "portrait_bar", 580, 0, 220, 90), (2, "skills", 0, 0, 300, 400),
+    (3, "minimap_toolbar", 620, 100, 180, 180), (4, "chat", 0, 52, 800, 120), (5, "bug_report", 0, 0, 800, 600),
+    (6, "character_new", 20, 40, 340, 480), (7, "equipment_new", 420, 40, 360, 480), (8, "pick_up", 60, 100, 300, 260),
+    (9, "map_b", 80, 60, 640, 480), (10, "achievements", 120, 80, 560, 440), (11, "tooltip_button", 750, 200, 40, 40),
+    (12, "tooltip_window", 340, 200, 440, 160), (13, "options_b", 100, 75, 600, 450),
+    (14, "reputation", 220, 100, 360, 400), (15, "store", 100, 80, 600, 440), (16, "text_display", 101, 90, 598, 420),
+    (17, "skill_bar", 437, 109, 353, 60), (18, "spellbook\\spellbook", 120, 90, 560, 420),
+    (19, "console", 10, 350, 500, 200), (20, "quest_log", 170, 90, 460, 420), (21, "conversation_ex", 200, 100, 600, 300),
+    (22, "bestiary", 200, 100, 520, 420), (23, "confirm_panel", 0, 0, 800, 600), (24, "confirm_edit", 0, 0, 800, 600),
+    (25, "load_game", 150, 90, 500, 420), (26, "save_game", 150, 90, 500, 420), (27, "watch", 680, 560, 120, 40),
+    (28, "legendary_items", 190, 120, 420, 360), (29, "defeated", 200, 200, 400, 200),
+    (30, "enemy_bar", 250, 0, 300, 40), (31, "gods", 190, 120, 420, 360), (32, "puzzle_a", 128, 140, 544, 320),
+    (33, "unlock", 250, 170, 300, 260), (34, "playerhouse", 190, 120, 420, 360), (35, "teleport", 220, 140, 360, 320),
+]
+# Trees that other functions of this script write (their roots take the
+# identifier through game_root_id).
+BUILT_GAME_TREES = {"options_b", "load_game", "confirm_panel", "confirm_edit"}
+
+
+def game_root_id(name):
+    """The control_id argument of an in-game tree's root, or none."""
+    for tree_id, file_name, _, _, _, _ in GAME_TREES:
+        if file_name.split("\\")[-1] == name:
+            return {"control_id": tree_id}
+    return {}
+
+
+def game_tree_colour(tree_id):
+    """A colour of its own per tree: hues around the circle, mid brightness."""
+    h = (tree_id * 0.61803398875) % 1.0
+    r, g, b = [int(60 + 150 * (0.5 + 0.5 * math.cos(2 * math.pi * (h - k / 3.0)))) for k in range(3)]
+    return (r << 16) | (g << 8) | b
+
+
+# The near-white key cap of the client's cuts: a flat fill that takes the
+# layout's colour.
+FLAT_REGION = "key_cap"
+
+
+def flat_layout(name, colour):
+    g = Graph()
+    c = g.add("Control")
+    x, y, w, h = CLIENT_ATLAS[FLAT_REGION]
+    n = g.add("Bitmap: 2x2", texture_x=x, texture_y=y, texture_leftwidth=w // 2, texture_rightwidth=w // 2,
+              texture_topheight=h // 2, texture_bottomheight=h // 2, active=True, name="flat")
+    g.link(n, 2, rgb(g, colour))
+    # One look for every state of the window.
+    states(g, c, [[n] * 4])
+    g.save(*ELEMENTS, "game", name + ".guielement")
+
+
+def game_trees():
+    for tree_id, file_name, x, y, w, h in GAME_TREES:
+        name = file_name.split("\\")[-1]
+        if name in BUILT_GAME_TREES:
+            continue
+        flat_layout(name, game_tree_colour(tree_id))
+        g = Graph()
+        top = g.add("Desktop")
+        control(g, "Window", top, x, y, w, h, name, E + "game\\" + name + ".guielement", control_id=tree_id)
+        g.save("gamedata", "kyr", "guiscripts", "game", *(file_name + ".guiscript").split("\\"))
+
+
 def confirm_boxes():
     """The yes/no boxes: a window over the whole view holding the visible
     box "msgbox"; the input box adds the line "edit"."""
     for name, with_edit in (("confirm_panel", False), ("confirm_edit", True)):
         g = Graph()
         top = g.add("Desktop")
-        screen = control(g, "Window", top, 0, 0, 800, 600, name)
+        screen = control(g, "Window", top, 0, 0, 800, 600, name, **game_root_id(name))
         box = control(g, "Window", screen, 0, 0, 360, 190 if with_edit else 150, "msgbox", PANEL)
         control(g, "Button", box, 20, 15, 320, 24, "title_top", E + "panel\\panel_title.guielement", title="-")
         control(g, "Button", box, 20, 45, 320, 24, "title", E + "panel\\panel_title.guielement", title="-")
@@ -760,6 +833,7 @@ def main():
     confirm_boxes()
     options_layouts()
     options_screen()
+    game_trees()
     language()
     wav(os.path.join(ROOT, "sounds", "gui", "click.wav"), 880, 60)
     wav(os.path.join(ROOT, "sounds", "gui", "hover.wav"), 1320, 30)

@@ -7,6 +7,11 @@
 #   sounds/kyr/scenes/character_generator/*.wav       the preview's 23 ambient sounds
 #   textures/kyr/splashscreens/main.dds, main_menu_1024.dds  the splash screens
 #   textures/kyr/sequel/sidis_tarea_a.jpg ... _f.jpg  the sequel pictures
+#   sounds/kyr/gui/pickup_item_click.wav, craft_item.wav, sounds/kyr/spells/...
+#   (casting, explosion, ward ends), sounds/kyr/characters/.../*_moan_*.wav
+#                                                     the in-game scene's sounds
+#   textures/kyr/blood_overlay_a.dds, textures/kyr/timeout.tga  its hit overlay and
+#                                                     cooldown cells (8 x 8 of 64 px)
 # Every file tells itself apart from the others in a capture or a read-back:
 # the movies are 12 s of WMV2 video with WMA2 sound, 2 s of one colour and
 # 10 s of another over a tone (long enough that a loaded machine's tests can
@@ -49,7 +54,36 @@ TONES = {"sounds/kyr/gui/menu_02.wav": 1200}
 for index, name in enumerate(PREVIEW_SOUNDS):
     TONES["%s/%s" % (PREVIEW_FOLDER, name)] = 300 + 50 * index
 
+# The in-game scene's sounds, the pitch telling the index: the two clicks,
+# casting and explosion sounds at element 5 x school + variant, the six ward
+# ends, 16 female and 19 male moans (no male "q").
+TONES["sounds/kyr/gui/pickup_item_click.wav"] = 1500
+TONES["sounds/kyr/gui/craft_item.wav"] = 1600
+SPELL_SCHOOLS = ("acid", "cold", "disease", "electric", "fire", "magic", "poison")
+for school_index, school in enumerate(SPELL_SCHOOLS):
+    for variant_index, variant in enumerate("abcde"):
+        index = 5 * school_index + variant_index
+        TONES["sounds/kyr/spells/casting/%s/cast_%s_%s.wav" % (school, school, variant)] = 2000 + 20 * index
+        TONES["sounds/kyr/spells/explosion/%s/exp_%s_%s.wav" % (school, school, variant)] = 3000 + 20 * index
+for index, letter in enumerate("abcdef"):
+    TONES["sounds/kyr/spells/ward/loop_ward_%s_end.wav" % letter] = 4000 + 50 * index
+for index, letter in enumerate("abcdefghijklmnop"):
+    TONES["sounds/kyr/characters/female/female_short_moan_%s.wav" % letter] = 500 + 10 * index
+for index, letter in enumerate("abcdefghijklmnoprst"):
+    TONES["sounds/kyr/characters/male/male_short_moan_%s.wav" % letter] = 700 + 10 * index
+
+# The cooldown texture: 8 x 8 cells of 64 pixels, one colour each (cell i
+# at column i % 8, row i // 8).
+COOLDOWN_PATH = "textures/kyr/timeout.tga"
+COOLDOWN_CELL = 64
+
+
+def cooldown_colour(index):
+    return "#%02x%02x%02x" % (32 + 28 * (index % 8), 32 + 28 * (index // 8), 200 - 2 * index)
+
+
 PICTURES = {
+    "textures/kyr/blood_overlay_a.dds": ("#a01010", 256, 256),
     "textures/kyr/splashscreens/main.dds": ("#203040", 1024, 768),
     "textures/kyr/splashscreens/main_menu_1024.dds": ("#304020", 1024, 768),
 }
@@ -135,13 +169,28 @@ def make_pictures(run, stamp):
         run_tool(command + [target])
 
 
+def make_cooldown_cells(run, stamp):
+    convert = tool("convert")
+    if not convert or fresh(run, COOLDOWN_PATH, stamp):
+        return
+    target = os.path.join(run, COOLDOWN_PATH)
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    size = 8 * COOLDOWN_CELL
+    command = [convert, "-size", "%dx%d" % (size, size), "xc:black"]
+    for index in range(64):
+        x, y = (index % 8) * COOLDOWN_CELL, (index // 8) * COOLDOWN_CELL
+        command += ["-fill", cooldown_colour(index), "-draw",
+                    "rectangle %d,%d %d,%d" % (x, y, x + COOLDOWN_CELL - 1, y + COOLDOWN_CELL - 1)]
+    run_tool(command + [target])
+
+
 def main(argv):
     if len(argv) != 3 or argv[1] != "--run":
         print("usage: make_program_media.py --run FOLDER", file=sys.stderr)
         return 2
     run = argv[2]
     stamp = script_stamp()
-    for make in (make_movies, make_songs, make_tones, make_pictures):
+    for make in (make_movies, make_songs, make_tones, make_pictures, make_cooldown_cells):
         make(run, stamp)
     return 0
 

@@ -104,7 +104,9 @@ public:
                                    const void* lpData);
 
     // Window trees from ".guiscript" node graphs (core_ggui_renderer_tree.cpp).
-    // Res_Error when the graph has no "Desktop" node.
+    // Res_Error when the graph has no "Desktop" node. A control's identifier
+    // is its node's "control_id" argument when that is 0 or more, else the
+    // number of children its parent had when it was added.
     Result CreateControlTree(CG_Window* lpParent, Graph* lpGraph);
     // Always Res_Ok; a file that cannot be read (logged), has no "Desktop",
     // or is already being built further up (logged) builds nothing.

@@ -214,7 +214,11 @@ CG_Window* CG_Renderer::CreateNodeWindow(Graph* lpGraph, GraphNode* lpNode, unsi
                                          CG_Window* lpParent, int* lpStandsForWindow)
 {
     *lpStandsForWindow = 1;
-    const unsigned long dwID = lpParent->GetNumChildren();
+    // A node's own "control_id" (0 or more) names the control; else the
+    // parent's number of children does.
+    CSys_Argument* lpGivenID = Argument(lpNode, L"control_id");
+    const unsigned long dwID = lpGivenID && lpGivenID->GetInt() >= 0 ? static_cast<unsigned long>(lpGivenID->GetInt())
+                                                                      : lpParent->GetNumChildren();
     CG_Window* lpWindow = nullptr;
     if (Is(lpNode, L"Desktop"))
         return lpParent;

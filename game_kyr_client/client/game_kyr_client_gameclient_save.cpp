@@ -24,20 +24,11 @@ void LogFramed(const wchar_t* lpFormat, const wchar_t* lpText)
 
 Result CKyrClient_Client::SaveGame(const wchar_t* lpPath)
 {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
+    const SKyrSaveWriteOptions kOptions = CKyrClient_SaveGameFile::OptionsNow(lpPath, 0);
     const std::wstring kGenerated =
-        CKyrClient_SaveGameFile::MakeFileName(L'_', t.wDay, t.wMonth, t.wYear, t.wHour, t.wMinute, t.wSecond);
+        CKyrClient_SaveGameFile::MakeFileName(L'_', kOptions.dwDay, kOptions.dwMonth, kOptions.dwYear, kOptions.dwHour,
+                                              kOptions.dwMinute, kOptions.dwSecond);
     const wchar_t* lpFile = lpPath ? lpPath : kGenerated.c_str();
-    SKyrSaveWriteOptions kOptions;
-    kOptions.lpName = lpPath ? lpPath : L"";
-    kOptions.bEmitters = 0;
-    kOptions.dwDay = t.wDay;
-    kOptions.dwMonth = t.wMonth;
-    kOptions.dwYear = t.wYear;
-    kOptions.dwHour = t.wHour;
-    kOptions.dwMinute = t.wMinute;
-    kOptions.dwSecond = t.wSecond;
     CreateDirectoryW(L"save", nullptr);
     CreateDirectoryW(L"save\\kyr", nullptr);
     if (CKyrClient_SaveGameFile::Write(*this, lpFile, kOptions) != Res_Ok)

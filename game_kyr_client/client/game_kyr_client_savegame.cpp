@@ -18,6 +18,8 @@
 #include "core_system_loglevels.h"
 #include "core_system_text.h"
 
+#include <windows.h>
+
 #include <cwchar>
 #include <cwctype>
 
@@ -120,6 +122,22 @@ std::wstring CKyrClient_SaveGameFile::MakeFileName(wchar_t cKind, unsigned long 
                dwMinute, dwSecond, L".savegame");
     sz[MAX_PATH - 1] = 0;
     return sz;
+}
+
+SKyrSaveWriteOptions CKyrClient_SaveGameFile::OptionsNow(const wchar_t* lpName, int bEmitters)
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    SKyrSaveWriteOptions k;
+    k.lpName = lpName ? lpName : L"";
+    k.bEmitters = bEmitters;
+    k.dwDay = t.wDay;
+    k.dwMonth = t.wMonth;
+    k.dwYear = t.wYear;
+    k.dwHour = t.wHour;
+    k.dwMinute = t.wMinute;
+    k.dwSecond = t.wSecond;
+    return k;
 }
 
 std::wstring CKyrClient_SaveGameFile::ThumbnailPath(const wchar_t* lpSavePath)
@@ -307,7 +325,7 @@ int IsScrambledSave(CFile_Parser& kRaw, std::wstring& kReason)
 }
 
 // The block checks on the plain text, read from its start.
-int CheckPlainText(CFile_Parser& p, std::wstring& kReason)
+int CheckPlainText(CFile_Parser& p, std::wstring& kReason, std::wstring* lpFolder = nullptr)
 {
     p.Reset();
     wchar_t sz[Parser_LineSize];
@@ -341,7 +359,11 @@ int CheckPlainText(CFile_Parser& p, std::wstring& kReason)
         }
         else if (iDepth == 1 && iOpened == 1)
             if (const wchar_t* v = Value(s, L"mapfolder:"))
+            {
                 bFolder = CKyrClient_SaveGameFile::IsAcceptedMapFolder(v) ? 1 : -1;
+                if (lpFolder)
+                    *lpFolder = v;
+            }
     }
     if (iDepth != 0)
         kReason = L"a block is not closed";
@@ -354,6 +376,15 @@ int CheckPlainText(CFile_Parser& p, std::wstring& kReason)
     return 0;
 }
 } // namespace
+
+int CKyrClient_SaveGameFile::IsMapPresent(const wchar_t* lpFolder)
+{
+    if (!lpFolder || !*lpFolder)
+        return 0;
+    // The level file, opened as the world opens it (packages first).
+    CFile_Parser kProbe;
+    return kProbe.Load((std::wstring(lpFolder) + L"\\level.level_data").c_str(), 1) == Res_Ok;
+}
 
 int CKyrClient_SaveGameFile::Check(CFile_Parser& kScrambled, std::wstring& kReason)
 {
@@ -522,12 +553,17 @@ Result CKyrClient_SaveGameFile::Read(CKyrClient_Client& kClient, const wchar_t* 
     }
     // The checks read the loaded text itself, unscrambled in place: the
     // file is neither copied nor unscrambled twice.
-    std::wstring kReason;
+    std::wstring kReason, kFolder;
     int bPassed = IsScrambledSave(kParser, kReason);
     if (bPassed)
     {
         kParser.Scramble();
-        bPassed = CheckPlainText(kParser, kReason);
+        bPassed = CheckPlainText(kParser, kReason, &kFolder);
+    }
+    if (bPassed && kOptions.bMapMustExist && !IsMapPresent(kFolder.c_str()))
+    {
+        kReason = L"the map folder holds no level";
+        bPassed = 0;
     }
     if (!bPassed)
     {
@@ -536,6 +572,12 @@ Result CKyrClient_SaveGameFile::Read(CKyrClient_Client& kClient, const wchar_t* 
         return Res_Error;
     }
     kParser.Reset();
+    if (kOptions.bRemoveScripts && kClient.GetScriptSystem())
+    {
+        if (Log)
+            Log->Write(Log_Error, L"%s", L"destroying all scripts 2");
+        kClient.GetScriptSystem()->RemoveAllActiveScripts();
+    }
     CKyr_Level* lpLevel = kClient.GetWorld()->GetLevel();
     while (lpLevel->GetNumDynamicEntities())
         if (lpLevel->DeleteDynamicEntity(0) != Res_Ok)

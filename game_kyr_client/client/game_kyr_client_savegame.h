@@ -49,11 +49,21 @@ struct SKyrSaveReadOptions
     // scripts, emitters and respawn point stay. Null or the save's own
     // folder (case-insensitive) applies everything.
     const wchar_t* lpRequestedMap = nullptr;
+    // 1: once the file passed the checks, and before anything else changes,
+    // the client's script system removes every active script (log line
+    // "destroying all scripts 2"; the in-game scene's reader).
+    int bRemoveScripts = 0;
+    // 1: a save whose map folder holds no level file is refused like a
+    // damaged one (the in-game scene's reader, which must not lose the
+    // running world to a map that cannot load).
+    int bMapMustExist = 0;
 };
 
 class GAME_KYR_CLIENT_API CKyrClient_SaveGameFile
 {
 public:
+    // The name, the emitters switch and the local date and time of now.
+    static SKyrSaveWriteOptions OptionsNow(const wchar_t* lpName, int bEmitters);
     // Writes the save through a replacing saver: 0 when the file cannot be
     // created or a write or the close failed (the old file then stays).
     static Result Write(CKyrClient_Client& kClient, const wchar_t* lpPath, const SKyrSaveWriteOptions& kOptions);
@@ -82,4 +92,7 @@ public:
     // A folder a save may name: relative, under "maps\" (either slash, any
     // case), no ".." part, no drive.
     static int IsAcceptedMapFolder(const wchar_t* lpFolder);
+    // 1 when the folder's "level.level_data" opens as the world opens it
+    // (mounted packages first, then the disk).
+    static int IsMapPresent(const wchar_t* lpFolder);
 };

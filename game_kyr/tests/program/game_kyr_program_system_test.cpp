@@ -81,7 +81,9 @@ TEST(GameSystem, ClientIsMadeOnceAndMessagesFromItReturnToTheMenu)
         EXPECT_EQ(lpData->CreateClient(), Res_Ok);
         EXPECT_EQ(lpData->lpClient, lpClient);
         EXPECT_EQ(lpClient->GetParent(), &kSystem);
-        EXPECT_EQ(lpClient->GetPhysicsSystem(), nullptr);
+        // The in-game scene handed its physics system to the system data.
+        EXPECT_EQ(lpClient->GetPhysicsSystem(),
+                  static_cast<CScene_Game*>(kSystem.GetScene(CSystem::Scene_Game))->GetPhysics());
 
         struct SCase
         {

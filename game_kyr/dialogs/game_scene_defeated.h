@@ -1,0 +1,10 @@
+// The defeated window shown after the player's death.
+// Until the window is built it answers "nothing done": every operation below
+// returns its neutral value and changes nothing.
+#pragma once
+
+#include "game_scene_window.h"
+
+class CScene_Defeated : public CScene_Window
+{
+};

@@ -1,0 +1,10 @@
+// The tip button of the HUD (message type 1 on a click).
+// Until the window is built it answers "nothing done": every operation below
+// returns its neutral value and changes nothing.
+#pragma once
+
+#include "game_scene_window.h"
+
+class CScene_Tooltip : public CScene_Window
+{
+};

@@ -1,0 +1,487 @@
+// The in-game scene's save-game writer and reader on the sample level: the
+// round trip (no reload, the entities' stored forms, the player raised by
+// 0.1, time, date, respawn, emitters, mana, the preloads); the file's first
+// bytes and its difficulty line; a world block without a date; an unknown
+// GUID; the map rule; failed writes that keep the old file and thumbnail;
+// the thumbnail of the last frame; refused files that leave the game as it
+// was; and a seeded fuzz of the reader.
+#include "game_test_ingame.h"
+
+#include "game_kyr_client_savegame.h"
+#include "game_kyr_client_test_level.h"
+
+#include "ulmex_kyr_creatureemitter.h"
+#include "ulmex_kyr_database_creaturemanager.h"
+#include "ulmex_kyr_database_playerdata.h"
+#include "ulmex_postprocessor.h"
+
+#include "core_file_parser.h"
+#include "core_file_saver.h"
+#include "core_graphics_system.h"
+#include "core_test_fuzz.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+using ingametest::CInGame;
+using ingametest::RunInGame;
+using clienttest::Exists;
+using clienttest::PlainText;
+using clienttest::ReadBytes;
+using clienttest::Scrambled;
+using clienttest::WriteBytes;
+
+namespace
+{
+const wchar_t* const kSave = L"save\\kyr\\ingame_test.savegame";
+
+void Replace(std::wstring& t, const std::wstring& a, const std::wstring& b)
+{
+    const size_t i = t.find(a);
+    if (i != std::wstring::npos)
+        t.replace(i, a.size(), b);
+}
+// The line of the text that starts (after its tabs) with the key, whole.
+std::wstring LineOf(const std::wstring& t, const std::wstring& kKey)
+{
+    const size_t i = t.find(kKey);
+    if (i == std::wstring::npos)
+        return L"";
+    return t.substr(i, t.find(L"\r\n", i) - i);
+}
+
+// What a load must leave alone or restore: every dynamic entity's stored
+// form by its identifier, the time, the date, the respawn point.
+struct SWorldState
+{
+    std::map<unsigned long long, std::wstring> kForms;
+    std::map<unsigned long long, CMath_Vector3> kPositions;
+    float fHour;
+    unsigned long dwDate[3];
+    CMath_Vector3 vRespawn;
+    std::vector<float> kEmitters;
+
+    static SWorldState Of(CInGame& k)
+    {
+        SWorldState s;
+        CKyr_Level* l = k.Level();
+        for (unsigned long i = 0; i < l->GetNumDynamicEntities(); ++i)
+            if (CKyr_DynamicEntity* e = l->GetDynamicEntityByIndex(i))
+            {
+                CFile_Parser kMemory;
+                CFile_Saver kSaver;
+                kSaver.SaveToMemory(&kMemory, 0);
+                l->SaveDynamicEntityToSaver(&kSaver, e);
+                kSaver.Close();
+                std::wstring t(reinterpret_cast<const wchar_t*>(kMemory.GetData()), kMemory.GetSize() / 2);
+                // The place apart: a load puts every creature 0.1 higher.
+                const size_t i = t.find(L"data: ", t.find(L"addvs:"));
+                if (i != std::wstring::npos)
+                    t.erase(i, t.find(L"\r\n", i) - i);
+                s.kForms[e->GetID()] = t;
+                s.kPositions[e->GetID()] = e->GetVS()->kPosition;
+            }
+        CKyr_World* w = k.World();
+        s.fHour = w->GetCurrentHour();
+        s.dwDate[0] = w->GetCurrentDay();
+        s.dwDate[1] = w->GetCurrentMonth();
+        s.dwDate[2] = w->GetCurrentYear();
+        s.vRespawn = w->GetRespawnPoint();
+        for (unsigned long i = 0; i < w->GetAISystem()->GetNumEmitters(); ++i)
+            s.kEmitters.push_back(w->GetAISystem()->GetEmitter(i)->fLastKillTime);
+        return s;
+    }
+    // What differs from the other state, or empty.
+    std::string Diff(const SWorldState& o, bool bPositions = true) const
+    {
+        std::string k;
+        if (bPositions && kPositions.size() == o.kPositions.size())
+            for (const auto& p : kPositions)
+            {
+                const CMath_Vector3 q = o.kPositions.count(p.first) ? o.kPositions.at(p.first) : CMath_Vector3(0, 0, 0);
+                if (p.second.x != q.x || p.second.y != q.y || p.second.z != q.z)
+                    k += "entity " + std::to_string(p.first) + " moved; ";
+            }
+        if (kForms.size() != o.kForms.size())
+            k += "entity count " + std::to_string(kForms.size()) + " vs " + std::to_string(o.kForms.size()) + "; ";
+        for (const auto& f : kForms)
+        {
+            auto j = o.kForms.find(f.first);
+            if (j == o.kForms.end())
+                k += "entity " + std::to_string(f.first) + " missing; ";
+            else if (j->second != f.second)
+            {
+                size_t i = 0;
+                while (i < f.second.size() && i < j->second.size() && f.second[i] == j->second[i])
+                    ++i;
+                const std::wstring a = f.second.substr(i > 40 ? i - 40 : 0, 80), b = j->second.substr(i > 40 ? i - 40 : 0, 80);
+                k += "entity " + std::to_string(f.first) + " differs: [" + std::string(a.begin(), a.end()) + "] vs [" +
+                     std::string(b.begin(), b.end()) + "]; ";
+            }
+        }
+        if (fHour != o.fHour)
+            k += "hour; ";
+        if (dwDate[0] != o.dwDate[0] || dwDate[1] != o.dwDate[1] || dwDate[2] != o.dwDate[2])
+            k += "date; ";
+        if (vRespawn.x != o.vRespawn.x || vRespawn.y != o.vRespawn.y || vRespawn.z != o.vRespawn.z)
+            k += "respawn; ";
+        if (kEmitters != o.kEmitters)
+            k += "emitters; ";
+        return k;
+    }
+    bool operator==(const SWorldState& o) const { return Diff(o).empty(); }
+};
+
+size_t Loads(CInGame& k) { return k.LogCount(L"Loading World"); }
+
+// The world as the round trip prepares it: a creature, a time, a date, a
+// respawn point and an emitter value of their own.
+void Prepare(CInGame& k)
+{
+    ASSERT_NE(clienttest::SpawnWithAI(*k.c, clienttest::kMarauder, k.lpPlayer->GetVS()->kPosition.x + 6.0f,
+                                        k.lpPlayer->GetVS()->kPosition.z),
+              nullptr);
+    k.World()->SetCurrentHour(13.5f);
+    k.World()->SetCurrentDay(3);
+    k.World()->SetCurrentMonth(4);
+    k.World()->SetCurrentYear(1580);
+    k.World()->SetRespawnPoint(CMath_Vector3(11.0f, 12.0f, 13.0f));
+    for (unsigned long i = 0; i < k.World()->GetAISystem()->GetNumEmitters(); ++i)
+        k.World()->GetAISystem()->GetEmitter(i)->fLastKillTime = 7.25f + static_cast<float>(i);
+}
+
+// The last presented frame in one colour, in the post-processor's target 1.
+void FrameOfColour(CInGame& k, DWORD dwColour)
+{
+    CGraphics_System* g = k.lpSystem->GetGraphics();
+    g->Clear(dwColour);
+    if (g->BeginScene() == Res_Ok)
+        g->EndScene();
+    g->Present();
+    k.g->GetPostProcessor()->LoadBackBufferInRenderTarget(1);
+}
+} // namespace
+
+TEST(InGameSave, TheRoundTripRestoresTheWorldWithoutAReload)
+{
+    RunInGame([](CInGame& k) {
+        Prepare(k);
+        k.World()->SetAutoSaveTimeout(500.0f);
+        const CMath_Vector3 p = k.lpPlayer->GetVS()->kPosition;
+        const SWorldState kBefore = SWorldState::Of(k);
+        const unsigned long long qwPlayer = k.lpPlayer->GetID();
+        ASSERT_EQ(k.g->_SaveGame(L"round <trip>", kSave), 1);
+        EXPECT_EQ(k.World()->GetAutoSaveTimeout(), 0.0f);
+        EXPECT_NE(k.LogText().find(L"saved game: [round &lt;trip&gt;][save\\kyr\\ingame_test.savegame]"),
+                  std::wstring::npos);
+        const std::string kBytes = ReadBytes(kSave);
+        ASSERT_GE(kBytes.size(), 2u);
+        EXPECT_EQ(kBytes[0], '\x00');
+        EXPECT_EQ(kBytes[1], '\x01');
+        const std::wstring t = PlainText(kBytes);
+        EXPECT_EQ(LineOf(t, L"name:"), L"name: round <trip>");
+        EXPECT_EQ(LineOf(t, L"mapfolder:"), L"mapfolder: maps\\kyr\\level_d");
+        EXPECT_NE(t.find(L"emitters:"), std::wstring::npos);
+        // The world moves on, then the save comes back.
+        k.World()->SetCurrentHour(2.0f);
+        k.World()->SetCurrentDay(9);
+        k.World()->SetRespawnPoint(CMath_Vector3(0.0f, 0.0f, 0.0f));
+        for (unsigned long i = 0; i < k.World()->GetAISystem()->GetNumEmitters(); ++i)
+            k.World()->GetAISystem()->GetEmitter(i)->fLastKillTime = 0.0f;
+        k.lpPlayer->UpdatePosition(p + CMath_Vector3(3.0f, 0.0f, 3.0f), 1);
+        k.Data()->fManaUpdateTime = 1.0f;
+        const size_t nLoads = Loads(k);
+        CDataBase_CreatureManager* lpCreatures = k.World()->GetCreatureManager();
+        const unsigned long dwTemplates = lpCreatures->GetNumCreatedTemplates();
+        ASSERT_EQ(k.g->_LoadGame(kSave), 1);
+        EXPECT_EQ(Loads(k), nLoads) << "the save's own map is not loaded again";
+        EXPECT_EQ(k.c->GetMapIndex(), ingametest::kTestLevelIndex);
+        EXPECT_NE(k.LogText().find(L"destroying all scripts 2"), std::wstring::npos);
+        ASSERT_NE(k.Player(), nullptr);
+        EXPECT_EQ(k.lpPlayer->GetID(), qwPlayer);
+        const CMath_Vector3 q = k.lpPlayer->GetVS()->kPosition;
+        EXPECT_NEAR(q.x, p.x, 1e-3);
+        EXPECT_NEAR(q.y, p.y + 0.1f, 1e-3);
+        EXPECT_NEAR(q.z, p.z, 1e-3);
+        EXPECT_EQ(k.Data()->fManaUpdateTime, 5.0f);
+        // Every other entity's stored form, the time, the date, the respawn
+        // point and the emitters as saved.
+        SWorldState kAfter = SWorldState::Of(k);
+        SWorldState kExpected = kBefore;
+        kExpected.kForms.erase(qwPlayer);
+        kAfter.kForms.erase(qwPlayer);
+        EXPECT_EQ(kAfter.kForms.size(), kExpected.kForms.size());
+        EXPECT_EQ(kAfter.Diff(kExpected, false), "");
+        for (const auto& e : kExpected.kPositions)
+            if (e.first != qwPlayer)
+            {
+                EXPECT_NEAR(kAfter.kPositions[e.first].y, e.second.y + 0.1f, 1e-3) << e.first;
+                EXPECT_NEAR(kAfter.kPositions[e.first].x, e.second.x, 1e-3) << e.first;
+            }
+        // The preloads: every template file present was built again and let
+        // go at once.
+        int nPresent = 0;
+        for (const wchar_t* lpPath : {L"gamedata\\kyr\\creatures\\level_a\\monsters\\kolpia\\kolpia.creature",
+                                      L"gamedata\\kyr\\creatures\\level_a\\monsters\\zombie\\crumbling_zombie.creature",
+                                      L"gamedata\\kyr\\creatures\\level_a\\monsters\\zombie\\crumbling_zombie_b.creature",
+                                      L"gamedata\\kyr\\creatures\\level_a\\monsters\\zombie\\fire_zombie.creature",
+                                      L"gamedata\\kyr\\creatures\\level_a\\monsters\\archlich\\archlich_a.creature"})
+            nPresent += Exists(lpPath);
+        EXPECT_GT(nPresent, 0);
+        EXPECT_GE(lpCreatures->GetNumCreatedTemplates(), dwTemplates + static_cast<unsigned long>(nPresent));
+        DeleteFileW(kSave);
+        DeleteFileW(CKyrClient_SaveGameFile::ThumbnailPath(kSave).c_str());
+    });
+}
+
+TEST(InGameSave, TheFileFollowsItsRulesForDifficultyDateAndUnknownEntities)
+{
+    RunInGame([](CInGame& k) {
+        Prepare(k);
+        k.World()->GetPlayerData()->SetDifficulty(5);
+        ASSERT_EQ(k.g->_SaveGame(L"rules", kSave), 1);
+        std::wstring t = PlainText(ReadBytes(kSave));
+        EXPECT_EQ(t.find(L"difficulty:"), std::wstring::npos);
+        k.World()->GetPlayerData()->SetDifficulty(1);
+        ASSERT_EQ(k.g->_SaveGame(L"rules", kSave), 1);
+        t = PlainText(ReadBytes(kSave));
+        EXPECT_EQ(LineOf(t, L"difficulty:"), L"difficulty: normal");
+        // No date in the world block: 17 7 1574.
+        std::wstring u = t;
+        Replace(u, LineOf(u.substr(u.find(L"world:")), L"date:") + L"\r\n", L"");
+        WriteBytes(kSave, Scrambled(u));
+        ASSERT_EQ(k.g->_LoadGame(kSave), 1);
+        EXPECT_EQ(k.World()->GetCurrentDay(), 17u);
+        EXPECT_EQ(k.World()->GetCurrentMonth(), 7u);
+        EXPECT_EQ(k.World()->GetCurrentYear(), 1574u);
+        EXPECT_EQ(k.World()->GetCurrentHour(), 13.5f);
+        // An unknown entity's block is skipped; what follows still applies.
+        u = t;
+        Replace(u, L"scripts:\r\n\t{\r\n",
+                L"scripts:\r\n\t{\r\n\t\taddentity: {00000000-0000-0000-0000-000000000099}\r\n\t\t{\r\n"
+                L"\t\t\tcount: 5\r\n\t\t\t{\r\n\t\t\t}\r\n\t\t}\r\n");
+        Replace(u, L"daytime: 13.500000", L"daytime: 9.250000");
+        ASSERT_NE(u.find(L"000000000099"), std::wstring::npos);
+        WriteBytes(kSave, Scrambled(u));
+        ASSERT_EQ(k.g->_LoadGame(kSave), 1);
+        EXPECT_EQ(k.World()->GetCurrentHour(), 9.25f);
+        EXPECT_EQ(k.World()->GetCurrentDay(), 3u);
+        DeleteFileW(kSave);
+    });
+}
+
+TEST(InGameSave, TheMapRuleReloadsOtherMapsAndSetsTheLetterIndex)
+{
+    ingametest::CLevelCopy kB(L"maps\\kyr\\level_b");
+    CreateDirectoryW(L"maps\\test", nullptr);
+    ingametest::CLevelCopy kX(L"maps\\test\\x");
+    RunInGame([](CInGame& k) {
+        ASSERT_EQ(k.g->_SaveGame(L"map", kSave), 1);
+        const std::wstring t = PlainText(ReadBytes(kSave));
+        struct SCase
+        {
+            const wchar_t* lpFolder;
+            unsigned long dwIndexBefore;
+            bool bReload;
+            unsigned long dwIndexAfter;
+        };
+        const SCase kCases[] = {
+            {L"maps\\kyr\\level_b", 0, true, 1},
+            {L"maps\\test\\x", 1, true, 1},
+            {L"maps\\kyr\\level_d", 7, true, 3},
+            {L"maps\\kyr\\level_d", 3, false, 3},
+        };
+        for (const SCase& c : kCases)
+        {
+            std::wstring u = t;
+            Replace(u, L"mapfolder: maps\\kyr\\level_d", std::wstring(L"mapfolder: ") + c.lpFolder);
+            WriteBytes(kSave, Scrambled(u));
+            k.c->SetMapIndex(c.dwIndexBefore);
+            const size_t n = Loads(k);
+            ASSERT_EQ(k.g->_LoadGame(kSave), 1) << c.lpFolder;
+            EXPECT_EQ(Loads(k) > n, c.bReload) << c.lpFolder;
+            EXPECT_EQ(k.c->GetMapIndex(), c.dwIndexAfter) << c.lpFolder;
+            EXPECT_TRUE(k.World()->IsInitialized());
+            ASSERT_NE(k.Player(), nullptr) << c.lpFolder;
+        }
+        DeleteFileW(kSave);
+    });
+    RemoveDirectoryW(L"maps\\test");
+}
+
+TEST(InGameSave, RefusedFilesAndMissingPlayersLeaveTheGameAsItWas)
+{
+    RunInGame([](CInGame& k) {
+        Prepare(k);
+        ASSERT_EQ(k.g->_SaveGame(L"refused", kSave), 1);
+        const std::wstring t = PlainText(ReadBytes(kSave));
+        const SWorldState kBefore = SWorldState::Of(k);
+        const size_t nLoads = Loads(k);
+        std::vector<std::string> kFiles;
+        for (const wchar_t* lpFolder : {L"maps\\..\\maps\\kyr\\level_d", L"C:\\maps\\kyr\\level_d",
+                                        L"\\maps\\kyr\\level_d", L"maps\\kyr\\no_such_level", L"levels\\kyr\\level_d"})
+        {
+            std::wstring u = t;
+            Replace(u, L"mapfolder: maps\\kyr\\level_d", std::wstring(L"mapfolder: ") + lpFolder);
+            kFiles.push_back(Scrambled(u));
+        }
+        kFiles.push_back(Scrambled(t.substr(t.find(L"playerdata:")))); // no info block
+        kFiles.push_back(Scrambled(t.substr(0, t.find(L"creatures:") + 14)));
+        kFiles.push_back(std::string("\xFF\xFE") + "plain");
+        kFiles.push_back("");
+        for (size_t i = 0; i < kFiles.size(); ++i)
+        {
+            WriteBytes(kSave, kFiles[i]);
+            EXPECT_EQ(k.g->_LoadGame(kSave), 0) << i;
+            EXPECT_EQ(SWorldState::Of(k).Diff(kBefore), "") << i;
+        }
+        EXPECT_EQ(k.g->_LoadGame(L"save\\kyr\\no_such.savegame"), 0);
+        EXPECT_EQ(Loads(k), nLoads);
+        // Without creature data or player the reader refuses at once.
+        WriteBytes(kSave, Scrambled(t));
+        const unsigned long long qwPlayer = k.c->GetControlledEntityID();
+        k.c->SetControlledEntityID(CKyrClient_Client::NoEntity);
+        EXPECT_EQ(k.g->_LoadGame(kSave), 0);
+        EXPECT_TRUE(SWorldState::Of(k) == kBefore);
+        k.c->SetControlledEntityID(qwPlayer);
+        // Without a client neither writes nor reads, and both say so.
+        CKyrClient_Client* c = k.d->lpClient;
+        k.d->lpClient = nullptr;
+        EXPECT_EQ(k.g->_SaveGame(L"none", L"save\\kyr\\ingame_none.savegame"), 0);
+        EXPECT_FALSE(Exists(L"save\\kyr\\ingame_none.savegame"));
+        EXPECT_EQ(k.g->_LoadGame(kSave), 0);
+        k.d->lpClient = c;
+        DeleteFileW(kSave);
+    });
+}
+
+TEST(InGameSave, AFailedWriteKeepsTheOldFileAndThumbnailAndTheThumbnailShowsTheFrame)
+{
+    RunInGame([](CInGame& k) {
+        FrameOfColour(k, 0xFF3060C0);
+        ASSERT_EQ(k.g->_SaveGame(L"first", kSave), 1);
+        const std::wstring kJpg = CKyrClient_SaveGameFile::ThumbnailPath(kSave);
+        ASSERT_TRUE(Exists(kJpg));
+        // The thumbnail: 320 x 200 near the frame's colour.
+        D3DXIMAGE_INFO kInfo = {};
+        ASSERT_TRUE(SUCCEEDED(D3DXGetImageInfoFromFileW(kJpg.c_str(), &kInfo)));
+        EXPECT_EQ(kInfo.ImageFileFormat, D3DXIFF_JPG);
+        EXPECT_EQ(kInfo.Width, 320u);
+        EXPECT_EQ(kInfo.Height, 200u);
+        IDirect3DSurface9* lpSurface = nullptr;
+        ASSERT_TRUE(SUCCEEDED(k.lpSystem->GetGraphics()->GetDevice()->CreateOffscreenPlainSurface(
+            320, 200, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &lpSurface, nullptr)));
+        ASSERT_TRUE(SUCCEEDED(D3DXLoadSurfaceFromFileW(lpSurface, nullptr, nullptr, kJpg.c_str(), nullptr,
+                                                       D3DX_FILTER_NONE, 0, nullptr)));
+        D3DLOCKED_RECT r;
+        ASSERT_TRUE(SUCCEEDED(lpSurface->LockRect(&r, nullptr, D3DLOCK_READONLY)));
+        const DWORD dwPixel = static_cast<const DWORD*>(r.pBits)[100 * (r.Pitch / 4) + 160];
+        lpSurface->UnlockRect();
+        lpSurface->Release();
+        EXPECT_NEAR(clienttest::R(dwPixel), 0x30, 12);
+        EXPECT_NEAR(clienttest::G(dwPixel), 0x60, 12);
+        EXPECT_NEAR(clienttest::B(dwPixel), 0xC0, 12);
+        // Every write position failing in turn: 0, old file and thumbnail.
+        const std::string kOld = ReadBytes(kSave), kOldJpg = ReadBytes(kJpg);
+        k.World()->SetCurrentHour(4.5f);
+        FrameOfColour(k, 0xFFC03030);
+        int nFailed = 0;
+        for (unsigned long n = 1; n < 100000; ++n)
+        {
+            CFile_Saver::SetWriteFailureForTests(n);
+            const int r = k.g->_SaveGame(L"second", kSave);
+            CFile_Saver::SetWriteFailureForTests(0);
+            if (r == 1)
+                break;
+            ++nFailed;
+            ASSERT_EQ(ReadBytes(kSave), kOld) << n;
+            ASSERT_EQ(ReadBytes(kJpg), kOldJpg) << n;
+        }
+        EXPECT_GT(nFailed, 0);
+        EXPECT_NE(k.LogText().find(L"failed to save game: [second][save\\kyr\\ingame_test.savegame]"),
+                  std::wstring::npos);
+        EXPECT_NE(ReadBytes(kSave), kOld) << "the last attempt saved";
+        // A path that cannot be created: 0 and the log line.
+        EXPECT_EQ(k.g->_SaveGame(L"third", L"save\\kyr\\no_folder\\x.savegame"), 0);
+        EXPECT_NE(k.LogText().find(L"failed to save game: [third]"), std::wstring::npos);
+        DeleteFileW(kSave);
+        DeleteFileW(kJpg.c_str());
+        // Without a surface in target 1 the save has no thumbnail.
+        k.g->GetPostProcessor()->GetRT(1)->Destroy();
+        EXPECT_EQ(k.g->_SaveGame(L"fourth", kSave), 1);
+        EXPECT_TRUE(Exists(kSave));
+        EXPECT_FALSE(Exists(kJpg));
+        DeleteFileW(kSave);
+    });
+}
+
+TEST(InGameSave, FuzzedSavesLoadConsistentlyOrLeaveTheWorldAlone)
+{
+    RunInGame([](CInGame& k) {
+        Prepare(k);
+        ASSERT_EQ(k.g->_SaveGame(L"fuzz", kSave), 1);
+        const std::wstring kGood = PlainText(ReadBytes(kSave));
+        std::vector<fuzztest::Bytes> kSeeds;
+        // Our save, cut at every line (every fourth, to bound the run).
+        for (size_t i = kGood.find(L"\r\n"), n = 0; i != std::wstring::npos; i = kGood.find(L"\r\n", i + 2), ++n)
+            if (n % 4 == 0)
+            {
+                const std::string s = Scrambled(kGood.substr(0, i + 2));
+                kSeeds.push_back(fuzztest::Bytes(s.begin(), s.end()));
+            }
+        // As many whole saves as cut ones, so that lightly mutated whole
+        // saves are read too.
+        const std::string kWhole = Scrambled(kGood);
+        for (size_t n = kSeeds.size(), i = 0; i < n; ++i)
+            kSeeds.push_back(fuzztest::Bytes(kWhole.begin(), kWhole.end()));
+        kSeeds.push_back(fuzztest::Wide(kGood)); // not scrambled
+        std::vector<fuzztest::Bytes> kFragments;
+        for (const std::wstring& f :
+             {std::wstring(L"\r\nemitter: 4294967295 1.0\r\n"), std::wstring(L"\r\nmapfolder: maps\\..\\x\r\n"),
+              std::wstring(L"\r\nmapfolder: D:\\maps\\x\r\n"), std::wstring(L"\r\nmapfolder: \\maps\\kyr\\level_d\r\n"),
+              std::wstring(L"\r\n{\r\n"), std::wstring(L"\r\n}\r\n"), std::wstring(L"\r\nplayerposition: 1e38 -1e38\r\n"),
+              std::wstring(L"\r\n") + std::wstring(2048, L'y') + L"\r\n", std::wstring(L"\r\naddentity: {\r\n")})
+        {
+            const std::string s = Scrambled(f).substr(2);
+            kFragments.push_back(fuzztest::Bytes(s.begin(), s.end()));
+        }
+        fuzztest::CMutator kMutator(9031, kSeeds, kFragments);
+        fuzztest::CBounds kBounds(20000); // a mutated folder may name another map to load
+        int nLoaded = 0, nRefused = 0;
+        for (int i = 0; i < 48; ++i)
+        {
+            const fuzztest::Bytes b = kMutator.Next();
+            WriteBytes(kSave, std::string(b.begin(), b.end()));
+            const SWorldState kBefore = SWorldState::Of(k);
+            kBounds.Begin();
+            const int r = k.g->_LoadGame(kSave);
+            kBounds.End(i);
+            if (r == 0)
+            {
+                ++nRefused;
+                EXPECT_EQ(SWorldState::Of(k).Diff(kBefore), "") << i;
+            }
+            else
+            {
+                ++nLoaded;
+                EXPECT_TRUE(k.World()->IsInitialized()) << i;
+            }
+            // The next input starts from the good game again.
+            if (!k.World()->IsInitialized() || !k.Player())
+            {
+                ASSERT_EQ(k.c->LoadMap(ingametest::TestLevel(), 0), Res_Ok);
+                k.c->SetMapIndex(ingametest::kTestLevelIndex);
+            }
+            if (!k.Player())
+            {
+                k.lpPlayer = clienttest::PlacePlayer(*k.c, clienttest::HomeSpot().x, clienttest::HomeSpot().z);
+                ASSERT_NE(k.lpPlayer, nullptr);
+            }
+        }
+        EXPECT_GT(nLoaded, 0);
+        EXPECT_GT(nRefused, 0);
+        DeleteFileW(kSave);
+    });
+}
