@@ -18,6 +18,8 @@
 // page then shows and hides nothing); the others are bound all the same.
 #pragma once
 
+#include "game_scene_chooseaccount.h"
+#include "game_scene_chooseserver.h"
 #include "game_scene_confirm.h"
 #include "game_scene_laterpages.h"
 #include "game_scene_mainpages.h"
