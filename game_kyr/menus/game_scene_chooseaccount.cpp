@@ -318,8 +318,9 @@ Result CScene_ChooseAccount::ShowCharacter(CKyrServer_User* lpAccount)
 {
     CLevel* lpPreview = GetLevel();
     CKyrCommon_Character* lpCharacter = lpAccount ? lpAccount->GetCurrentCharacter() : nullptr;
-    if (lpCharacter)
-        *lpPreview->GetCreatureData() = lpCharacter->GetData();
+    if (!lpCharacter)
+        return lpPreview->SetCharacterShown(0);
+    *lpPreview->GetCreatureData() = lpCharacter->GetData();
     lpPreview->RebuildCharacter();
     return lpPreview->SetCharacterShown(1);
 }

@@ -66,7 +66,7 @@ private:
     CScene_ChooseServer& kPage;
 };
 
-CScene_ChooseServer::CScene_ChooseServer() : lpList(nullptr), szWorking{}, dwWorking(0)
+CScene_ChooseServer::CScene_ChooseServer() : lpList(nullptr), lpLanguage(nullptr), szWorking{}, dwWorking(0)
 {
     kFolder.Write(L"%s", L"maps");
 }
@@ -107,6 +107,12 @@ Result CScene_ChooseServer::InitGui(CG_Window* lpNewWindow)
 Result CScene_ChooseServer::SetWorldFolder(const wchar_t* lpFolder)
 {
     kFolder.Write(L"%s", lpFolder ? lpFolder : L"maps");
+    return Res_Ok;
+}
+
+Result CScene_ChooseServer::SetLanguage(CSys_Language* lpNewLanguage)
+{
+    lpLanguage = lpNewLanguage;
     return Res_Ok;
 }
 
@@ -202,14 +208,14 @@ Result CScene_ChooseServer::ScanWorlds()
     CWorldTree kTree(*this);
     unsigned long dwCount = 0, dwDepth = kMaxEntries;
     kTree.StartParsing(kFolder.Get(), CFile_TreeParser::Flag_Files, &dwCount, nullptr, dwDepth);
-    CSys_Language* lpLanguage = GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr;
+    CSys_Language* lpTexts = lpLanguage ? lpLanguage : (GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr);
     for (unsigned long i = 0; i < kWorlds.GetNumItems(); ++i)
     {
         const CWorldItem& kItem = *kWorlds.Get(i);
         if (CSys_String* lpLine = lpList->AddLine())
             lpLine->Write(L"%s", kItem.szName);
-        if (i > 0 && lpLanguage && kItem.szLanguage[0])
-            lpLanguage->AppendFromFile(kItem.szLanguage, 1);
+        if (i > 0 && lpTexts && kItem.szLanguage[0])
+            lpTexts->AppendFromFile(kItem.szLanguage, 1);
     }
     lpList->SetSelectedLine(0);
     return Res_Ok;

@@ -26,6 +26,7 @@
 
 class CG_List;
 class CFile_Parser;
+class CSys_Language;
 
 class CScene_ChooseServer : public CScene_Window
 {
@@ -68,6 +69,9 @@ public:
     static Result ReadInfo(CFile_Parser& kParser, const wchar_t* lpFolder, CWorldItem& kItem);
     // The folder scanned, "maps" unless a test changes it.
     Result SetWorldFolder(const wchar_t* lpFolder);
+    // The texts the worlds' language files go to: the GUI renderer's unless
+    // one is set here.
+    Result SetLanguage(CSys_Language* lpNewLanguage);
     TPArray<CWorldItem, 16>& GetWorlds() { return kWorlds; }
     CG_List* GetList() const { return lpList; }
 
@@ -81,6 +85,7 @@ private:
     TResourceManager<CGraphics_Font>::THandleR hSecondFont;
     TResourceManager<CGraphics_Font>::THandleR hLargeFont;
     CSys_String kFolder;
+    CSys_Language* lpLanguage; // not owned; null: the GUI renderer's
     wchar_t szWorking[TextLength];
     unsigned long dwWorking;
 };
