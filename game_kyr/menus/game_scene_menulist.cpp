@@ -100,8 +100,7 @@ Result MenuList_Draw(CG_List* lpList, const TRectangle<float>&, const SMenuListS
         const int bHover = !bSelected && fMouseX >= 0.0f && Inside(kBox, fMouseX, fMouseY) ? 1 : 0;
         if ((bSelected || bHover) && lpGuiRenderer)
         {
-            if (CGraphics_Texture* lpGui = kRes.hGui)
-                lpSR->SetTexture(lpGui->GetTexture(), 0);
+            // The element draws from the GUI atlas (the gui texture).
             TRectangle<float> kHighlight = kBox;
             lpGuiRenderer->RenderLayout(kRes.hHighlight, kHighlight, bSelected ? kSelectedStrength : kHoverStrength,
                                         0, nullptr);

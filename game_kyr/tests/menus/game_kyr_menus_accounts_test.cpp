@@ -478,12 +478,13 @@ TEST(WorldList, TheScanPutsTheBuiltInWorldFirstAndAddsTheLanguage)
     kSaver.Write(0, L"starting_position: 10 2 -5");
     kSaver.Write(0, L"language: %s", kLanguageFile.c_str());
     kSaver.Close();
-    ASSERT_EQ(kSaver.Save(kLanguageFile.c_str(), 0), Res_Ok);
-    kSaver.Write(0, L"addkey: worlds\\isle\\greeting");
-    kSaver.Write(0, L"{");
-    kSaver.Write(0, L"Welcome to the isle");
-    kSaver.Write(0, L"}");
-    kSaver.Close();
+    std::vector<unsigned char> kText = {0xFF, 0xFE};
+    for (wchar_t w : std::wstring(L"addkey: worlds\\isle\\greeting\r\n{\r\nWelcome to the isle\r\n}\r\n"))
+    {
+        kText.push_back(static_cast<unsigned char>(w & 0xFF));
+        kText.push_back(static_cast<unsigned char>(w >> 8));
+    }
+    WriteBytes(kLanguageFile, kText);
 
     CGuiHost h;
     CSys_Language kLanguage;
