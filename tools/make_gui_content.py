@@ -448,7 +448,6 @@ def mainmenu_pages():
 # window each (name, path parts, width, height), so the menu can show and
 # place every page.
 LATER_PAGES = [
-    ("mainmenu_news", ("mainmenu", "mainmenu_news.guiscript"), 500, 400),
     ("mainmenu_chargen_racegender", ("mainmenu", "mainmenu_chargen_racegender.guiscript"), 360, 500),
     ("mainmenu_chargen_abilityscores", ("mainmenu", "mainmenu_chargen_abilityscores.guiscript"), 360, 500),
     ("mainmenu_chargen_appearance", ("mainmenu", "mainmenu_chargen_appearance.guiscript"), 360, 500),
@@ -505,6 +504,18 @@ def account_pages():
     c = g.add("Control")
     states(g, c, [[frame(g, "box") for _ in range(4)]])
     g.save(*ELEMENTS, "2x2_store_box_c.guielement")
+
+
+def news_page():
+    """The news page: a close button and the list the page draws the text in."""
+    g = Graph()
+    top = g.add("Desktop")
+    w = control(g, "Window", top, 0, 0, 500, 400, "mainmenu_news", PANEL)
+    control(g, "Button", w, 20, 10, 440, 30, "panel_title", E + "panel\\panel_title.guielement",
+            title="game\\game_ex\\mainmenu_news_title")
+    control(g, "Button", w, 466, 10, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    drawn_list(g, w, 20, 50, 460, 330, "list")
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_news.guiscript")
 
 
 def confirm_boxes():
@@ -593,6 +604,7 @@ def main():
     mainmenu_pages()
     later_pages()
     account_pages()
+    news_page()
     confirm_boxes()
     language()
     wav(os.path.join(ROOT, "sounds", "gui", "click.wav"), 880, 60)

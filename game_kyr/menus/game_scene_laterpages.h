@@ -27,10 +27,6 @@ protected:
     CLevel* lpLevel = nullptr; // not owned
 };
 
-class CScene_News : public CScene_Window
-{
-};
-
 class CScene_LoadGame : public CScene_Window
 {
 };

@@ -24,6 +24,7 @@
 #include "game_scene_laterpages.h"
 #include "game_scene_mainpages.h"
 #include "game_scene_navigate.h"
+#include "game_scene_news.h"
 #include "game_scene_window.h"
 
 #include "ulmex_kyr_render_flares.h"
