@@ -30,7 +30,6 @@ const wchar_t kConfirmBottom[] = L"game\\game_ex\\mainmenu_chargen_chooseaccount
 const float kLineHeight = 48.0f;
 const float kLeaveSeconds = 0.5f;
 const float kMusicVolume = 0.2f;
-const unsigned long kMaxEntries = CFile_TreeParser::DefaultDepth;
 const SMenuListStyle kAccountStyle = {1, 0.0f, 0.0f, 50.0f, 60.0f};
 
 int Digits(const wchar_t* p, int n, int& dValue)
@@ -55,23 +54,6 @@ FILETIME ToFileTime(unsigned long long q)
 
 CAudio_System* Audio(CScene_ChooseAccount& kPage) { return kPage.GetAudio(); }
 } // namespace
-
-// The walk over the account folder: every file whose extension begins with
-// ".netuser" becomes an account (prefix rule: ".netuserx" counts too).
-class CAccountTree : public CFile_TreeParser
-{
-public:
-    explicit CAccountTree(CScene_ChooseAccount& kOwner) : kPage(kOwner) {}
-    Result OnFile(const wchar_t* lpFolder, const wchar_t* lpName, const wchar_t* lpExtension, void*) override
-    {
-        if (lpExtension && _wcsnicmp(lpExtension, L".netuser", 8) == 0)
-            kPage.AddAccount(lpFolder, lpName);
-        return Res_Ok;
-    }
-
-private:
-    CScene_ChooseAccount& kPage;
-};
 
 int CScene_ChooseAccount::SDelay::Step(float fStep)
 {
@@ -212,6 +194,11 @@ int CScene_ChooseAccount::ParseCreationTime(const wchar_t* lpFileName, unsigned 
     return 1;
 }
 
+Result CScene_ChooseAccount::FoundAccount(void* lpOwner, const wchar_t* lpFolder, const wchar_t* lpName)
+{
+    return static_cast<CScene_ChooseAccount*>(lpOwner)->AddAccount(lpFolder, lpName);
+}
+
 Result CScene_ChooseAccount::AddAccount(const wchar_t* lpFolder, const wchar_t* lpName)
 {
     wchar_t szPath[CFile_TreeParser::MaxPath];
@@ -239,10 +226,8 @@ Result CScene_ChooseAccount::AddAccount(const wchar_t* lpFolder, const wchar_t* 
 Result CScene_ChooseAccount::ScanAccounts()
 {
     kAccounts.DeleteAll();
-    CAccountTree kTree(*this);
-    unsigned long dwCount = 0, dwDepth = kMaxEntries;
-    kTree.StartParsing(kFolder.Get(), CFile_TreeParser::Flag_Files, &dwCount, nullptr, dwDepth);
-    return Res_Ok;
+    // An extension that begins with ".netuser" counts (".netuserx" too).
+    return MenuList_WalkFiles(kFolder.Get(), L".netuser", &CScene_ChooseAccount::FoundAccount, this);
 }
 
 Result CScene_ChooseAccount::SortAccountsByDate()

@@ -114,6 +114,7 @@ public:
     static int ParseCreationTime(const wchar_t* lpFileName, unsigned long long& qwFileTime, int* lpValues);
 
 private:
+    static Result FoundAccount(void* lpOwner, const wchar_t* lpFolder, const wchar_t* lpName);
     Result AddAccount(const wchar_t* lpFolder, const wchar_t* lpName);
     Result DeleteSelectedAccount();
     Result Leave();
@@ -121,7 +122,6 @@ private:
     Result HandleClick(CG_Window* lpControl);
     Result ShowCharacter(CKyrServer_User* lpAccount);
     static const wchar_t* DisplayName(CKyrServer_User& kAccount, wchar_t* lpBuffer, unsigned long dwSize);
-    friend class CAccountTree;
 
     TPArray<CKyrServer_User, 128> kAccounts;
     CScene_Confirm* lpConfirm;      // not owned

@@ -20,7 +20,6 @@
 namespace
 {
 const float kLineHeight = 53.0f;
-const unsigned long kMaxEntries = CFile_TreeParser::DefaultDepth;
 const SMenuListStyle kWorldStyle = {0, 1280.0f, 1856.0f, 55.0f, 65.0f};
 
 const wchar_t kMapName[] = L"mapname:";
@@ -48,23 +47,6 @@ int StartsWith(const wchar_t* lpLine, const wchar_t* lpKeyword, size_t& dwLength
     return wcsncmp(lpLine, lpKeyword, dwLength) == 0 ? 1 : 0;
 }
 } // namespace
-
-// The walk over the world folder: every file whose extension begins with
-// ".info".
-class CWorldTree : public CFile_TreeParser
-{
-public:
-    explicit CWorldTree(CScene_ChooseServer& kOwner) : kPage(kOwner) {}
-    Result OnFile(const wchar_t* lpFolder, const wchar_t* lpName, const wchar_t* lpExtension, void*) override
-    {
-        if (lpExtension && _wcsnicmp(lpExtension, L".info", 5) == 0)
-            kPage.AddWorld(lpFolder, lpName);
-        return Res_Ok;
-    }
-
-private:
-    CScene_ChooseServer& kPage;
-};
 
 CScene_ChooseServer::CScene_ChooseServer() : lpList(nullptr), lpLanguage(nullptr), szWorking{}, dwWorking(0)
 {
@@ -163,6 +145,11 @@ Result CScene_ChooseServer::ReadInfo(CFile_Parser& kParser, const wchar_t* lpFol
     return Res_Ok;
 }
 
+Result CScene_ChooseServer::FoundWorld(void* lpOwner, const wchar_t* lpFolder, const wchar_t* lpName)
+{
+    return static_cast<CScene_ChooseServer*>(lpOwner)->AddWorld(lpFolder, lpName);
+}
+
 Result CScene_ChooseServer::AddWorld(const wchar_t* lpFolder, const wchar_t* lpName)
 {
     CWorldItem* lpItem = kWorlds.Add();
@@ -205,9 +192,7 @@ Result CScene_ChooseServer::ScanWorlds()
     dwWorking = dwLength < TextLength ? dwLength : 0;
     while (dwWorking > 0 && (szWorking[dwWorking - 1] == L'\\' || szWorking[dwWorking - 1] == L'/'))
         szWorking[--dwWorking] = 0;
-    CWorldTree kTree(*this);
-    unsigned long dwCount = 0, dwDepth = kMaxEntries;
-    kTree.StartParsing(kFolder.Get(), CFile_TreeParser::Flag_Files, &dwCount, nullptr, dwDepth);
+    MenuList_WalkFiles(kFolder.Get(), L".info", &CScene_ChooseServer::FoundWorld, this);
     CSys_Language* lpTexts = lpLanguage ? lpLanguage : (GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr);
     for (unsigned long i = 0; i < kWorlds.GetNumItems(); ++i)
     {

@@ -76,8 +76,8 @@ public:
     CG_List* GetList() const { return lpList; }
 
 private:
+    static Result FoundWorld(void* lpOwner, const wchar_t* lpFolder, const wchar_t* lpName);
     Result AddWorld(const wchar_t* lpFolder, const wchar_t* lpName);
-    friend class CWorldTree;
 
     TPArray<CWorldItem, 16> kWorlds;
     CG_List* lpList;

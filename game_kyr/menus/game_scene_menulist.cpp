@@ -1,10 +1,12 @@
 #include "game_scene_menulist.h"
 
+#include "core_file_virtualmemory.h"
 #include "core_ggui_list.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_system.h"
 
 #include <cmath>
+#include <cwchar>
 
 namespace
 {
@@ -38,7 +40,37 @@ void DrawIcon(SR* lpSR, CGraphics_Texture* lpItems, const TRectangle<float>& kBo
     lpSR->AddTexturedAlphaQuad(kBox.x + kIconX, kBox.y + kIconY, fSize, fSize, fCellX / w, fCellY / h, c / w, c / h,
                                1.0f);
 }
+class CPrefixTree : public CFile_TreeParser
+{
+public:
+    CPrefixTree(const wchar_t* lpNewPrefix, MenuList_FileFound lpNewFound, void* lpNewOwner)
+        : lpPrefix(lpNewPrefix), dwPrefix(wcslen(lpNewPrefix)), lpFound(lpNewFound), lpOwner(lpNewOwner)
+    {
+    }
+    Result OnFile(const wchar_t* lpFolder, const wchar_t* lpName, const wchar_t* lpExtension, void*) override
+    {
+        if (lpExtension && _wcsnicmp(lpExtension, lpPrefix, dwPrefix) == 0)
+            lpFound(lpOwner, lpFolder, lpName);
+        return Res_Ok;
+    }
+
+private:
+    const wchar_t* lpPrefix;
+    size_t dwPrefix;
+    MenuList_FileFound lpFound;
+    void* lpOwner;
+};
 } // namespace
+
+Result MenuList_WalkFiles(const wchar_t* lpFolder, const wchar_t* lpPrefix, MenuList_FileFound lpFound, void* lpOwner)
+{
+    if (!lpPrefix || !lpFound)
+        return Res_Ok;
+    CPrefixTree kTree(lpPrefix, lpFound, lpOwner);
+    unsigned long dwCount = 0, dwDepth = CFile_TreeParser::DefaultDepth;
+    kTree.StartParsing(lpFolder, CFile_TreeParser::Flag_Files, &dwCount, nullptr, dwDepth);
+    return Res_Ok;
+}
 
 Result SMenuListResources::Create(CGraphics_System* lpGraphics, CG_Renderer* lpGuiRenderer)
 {

@@ -44,6 +44,12 @@ struct SMenuListResources
     Result Create(CGraphics_System* lpGraphics, CG_Renderer* lpGuiRenderer);
 };
 
+// Walks the folder (subfolders included, at most 100000 entries) and hands
+// every file whose extension begins with lpPrefix (any case) to lpFound with
+// the file's absolute folder and its name. Res_Ok.
+typedef Result (*MenuList_FileFound)(void* lpOwner, const wchar_t* lpFolder, const wchar_t* lpName);
+Result MenuList_WalkFiles(const wchar_t* lpFolder, const wchar_t* lpPrefix, MenuList_FileFound lpFound, void* lpOwner);
+
 // The visible line range [dwFirst, dwEnd) of a list whose visible height is
 // fVisible, scrolled by dwOffset pixels, with fLineHeight per line.
 void MenuList_VisibleLines(unsigned long dwOffset, float fVisible, float fLineHeight, unsigned long dwLines,

@@ -3,6 +3,7 @@
 // prefix, names without a time, damaged files), deleting after a yes, the
 // leave delay, the ".info" reader and the world scan, with seeded fuzz of
 // the account file names and contents and of ".info" texts.
+#include "game_kyr_test_accounts.h"
 #include "game_kyr_test_gui.h"
 
 #include "core_test_blocktext.h"
@@ -34,74 +35,15 @@ const wchar_t* const kAccountPage = L"gamedata\\kyr\\guiscripts\\mainmenu\\mainm
 const wchar_t* const kWorldPage = L"gamedata\\kyr\\guiscripts\\mainmenu\\mainmenu_serverlist.guiscript";
 const wchar_t* const kConfirmBox = L"gamedata\\kyr\\guiscripts\\game\\confirm_panel.guiscript";
 
-// A scratch folder below the working folder, emptied on both ends.
-class CScratch
-{
-public:
-    explicit CScratch(const wchar_t* lpName) : kPath(lpName)
-    {
-        Remove(kPath);
-        CreateDirectoryW(kPath.c_str(), nullptr);
-    }
-    ~CScratch() { Remove(kPath); }
-    std::wstring Make(const std::wstring& kRelative) const
-    {
-        std::wstring kFull = kPath;
-        size_t p = 0;
-        while ((p = kRelative.find(L'\\', p)) != std::wstring::npos)
-            CreateDirectoryW((kPath + L"\\" + kRelative.substr(0, p++)).c_str(), nullptr);
-        return kFull + L"\\" + kRelative;
-    }
-    static void Remove(const std::wstring& kFolder)
-    {
-        WIN32_FIND_DATAW k;
-        HANDLE h = FindFirstFileW((kFolder + L"\\*").c_str(), &k);
-        if (h != INVALID_HANDLE_VALUE)
-        {
-            do
-            {
-                const std::wstring kName = k.cFileName;
-                if (kName == L"." || kName == L"..")
-                    continue;
-                if (k.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(kFolder + L"\\" + kName);
-                else
-                    DeleteFileW((kFolder + L"\\" + kName).c_str());
-            } while (FindNextFileW(h, &k));
-            FindClose(h);
-        }
-        RemoveDirectoryW(kFolder.c_str());
-    }
-    std::wstring kPath;
-};
+using accounttest::CCodes;
+using accounttest::CScratch;
+using accounttest::Exists;
+using accounttest::WriteBytes;
 
-// An account file as the game writes it: "adduser:" and the record with one
-// character of that name and difficulty.
 void WriteAccount(const std::wstring& kPath, const wchar_t* lpName, unsigned long dwDifficulty = 1)
 {
-    CKyrServer_User kUser;
-    kUser.SetLogin(lpName);
-    CKyrCommon_Character* lpCharacter = kUser.Add();
-    ASSERT_NE(lpCharacter, nullptr);
-    wcsncpy(lpCharacter->GetData().szName, lpName, 127);
-    lpCharacter->GetPlayerData().SetDifficulty(dwDifficulty);
-    CFile_Saver kSaver;
-    ASSERT_EQ(kSaver.Save(kPath.c_str(), 0), Res_Ok);
-    kSaver.Write(0, L"adduser:");
-    kUser.Save(&kSaver);
-    kSaver.Close();
+    ASSERT_TRUE(accounttest::WriteAccount(kPath, lpName, accounttest::Difficulty(dwDifficulty))) << lpName;
 }
-
-void WriteBytes(const std::wstring& kPath, const std::vector<unsigned char>& kBytes)
-{
-    HANDLE h = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD n = 0;
-    WriteFile(h, kBytes.data(), static_cast<DWORD>(kBytes.size()), &n, nullptr);
-    CloseHandle(h);
-}
-
-int Exists(const std::wstring& kPath) { return GetFileAttributesW(kPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<std::wstring> Lines(CG_List* lpList)
 {
@@ -110,18 +52,6 @@ std::vector<std::wstring> Lines(CG_List* lpList)
         k.push_back(lpList->GetLine(i));
     return k;
 }
-
-// The parent the page reports to.
-class CCodes : public CSys_NodeObject
-{
-public:
-    Result HandleMessage(CSys_NodeObject*, unsigned long dwType, unsigned long, void*) override
-    {
-        kCodes.push_back(dwType);
-        return Res_Ok;
-    }
-    std::vector<unsigned long> kCodes;
-};
 
 // The account page bound to its layout over a scratch folder, with a bare
 // preview level and the confirmation box.
@@ -249,12 +179,7 @@ TEST(AccountPage, TheLogNamesEveryAccountAndItsTime)
     blocktext::LogCapture kLog;
     p.Open();
     const blocktext::Lines kLines = kLog.Finish();
-    auto Has = [&](const wchar_t* lpText) {
-        for (const std::wstring& l : kLines)
-            if (l.find(lpText) != std::wstring::npos)
-                return true;
-        return false;
-    };
+    auto Has = [&](const wchar_t* lpText) { return accounttest::HasLine(kLines, lpText); };
     EXPECT_TRUE(Has(L"found user: "));
     EXPECT_TRUE(Has(L"profile_07082026_091011.netuser"));
     EXPECT_TRUE(Has(L"7.8.2026 9:10:11"));
@@ -478,13 +403,7 @@ TEST(WorldList, TheScanPutsTheBuiltInWorldFirstAndAddsTheLanguage)
     kSaver.Write(0, L"starting_position: 10 2 -5");
     kSaver.Write(0, L"language: %s", kLanguageFile.c_str());
     kSaver.Close();
-    std::vector<unsigned char> kText = {0xFF, 0xFE};
-    for (wchar_t w : std::wstring(L"addkey: worlds\\isle\\greeting\r\n{\r\nWelcome to the isle\r\n}\r\n"))
-    {
-        kText.push_back(static_cast<unsigned char>(w & 0xFF));
-        kText.push_back(static_cast<unsigned char>(w >> 8));
-    }
-    WriteBytes(kLanguageFile, kText);
+    WriteBytes(kLanguageFile, accounttest::Utf16(L"addkey: worlds\\isle\\greeting\r\n{\r\nWelcome to the isle\r\n}\r\n"));
 
     CGuiHost h;
     CSys_Language kLanguage;
@@ -512,10 +431,7 @@ TEST(WorldList, TheScanPutsTheBuiltInWorldFirstAndAddsTheLanguage)
     CSys_String* lpGreeting = kLanguage.GetText(L"worlds\\isle\\greeting");
     ASSERT_NE(lpGreeting, nullptr);
     EXPECT_STREQ(lpGreeting->Get(), L"Welcome to the isle");
-    bool bMod = false;
-    for (const std::wstring& l : kLogLines)
-        bMod = bMod || l.find(L"mod found: menus_worlds_maps\\isle") != std::wstring::npos;
-    EXPECT_TRUE(bMod);
+    EXPECT_TRUE(accounttest::HasLine(kLogLines, L"mod found: menus_worlds_maps\\isle"));
     kPage.GetList()->ClearSelection();
     EXPECT_EQ(kPage.GetSelectedWorld(), nullptr);
     kPage.Destroy();

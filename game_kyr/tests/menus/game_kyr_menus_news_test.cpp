@@ -5,6 +5,7 @@
 #include "game_kyr_client_test_host.h"
 #include "game_kyr_test_http.h"
 
+#include "game_kyr_test_accounts.h"
 #include "game_kyr_test_gui.h"
 
 #include "core_test_blocktext.h"
@@ -23,16 +24,7 @@ namespace
 {
 const wchar_t* const kNewsPage = L"gamedata\\kyr\\guiscripts\\mainmenu\\mainmenu_news.guiscript";
 
-class CCodes : public CSys_NodeObject
-{
-public:
-    Result HandleMessage(CSys_NodeObject*, unsigned long dwType, unsigned long, void*) override
-    {
-        kCodes.push_back(dwType);
-        return Res_Ok;
-    }
-    std::vector<unsigned long> kCodes;
-};
+using accounttest::CCodes;
 
 // The page on the host's engine and GUI with its window, the font loaded.
 struct SNews
@@ -71,14 +63,7 @@ std::string NewsText()
     return k + "<newline><link:more>Read more<endlink>\r\nSecond line joined.";
 }
 
-// The log lines holding the text, over a capture's lines.
-size_t Count(const blocktext::Lines& kLines, const wchar_t* lpWhat)
-{
-    size_t n = 0;
-    for (const std::wstring& l : kLines)
-        n += l.find(lpWhat) != std::wstring::npos;
-    return n;
-}
+using accounttest::CountLines;
 // The log lines a load writes.
 blocktext::Lines LoadLog(CScene_News& kPage, Result& r)
 {
@@ -132,8 +117,8 @@ TEST(NewsPage, AnswersAndFailuresFromALoopbackServer)
             Result r = Res_Ok;
             const blocktext::Lines kLines = LoadLog(p.kPage, r);
             EXPECT_EQ(r, static_cast<Result>(0)) << c.lpWhat;
-            EXPECT_EQ(Count(kLines, c.lpLog), 1u) << c.lpWhat;
-            EXPECT_EQ(Count(kLines, L"News::failed to create session"), c.kAnswer.find(" 404 ") != std::string::npos)
+            EXPECT_EQ(CountLines(kLines, c.lpLog), 1u) << c.lpWhat;
+            EXPECT_EQ(CountLines(kLines, L"News::failed to create session"), c.kAnswer.find(" 404 ") != std::string::npos)
                 << c.lpWhat;
             EXPECT_EQ(p.kPage.GetText().GetRect().height, fHeight) << c.lpWhat << ": the old text stays";
             EXPECT_EQ(p.kPage.GetText().GetNumHyperLinks(), 1u) << c.lpWhat;
@@ -144,7 +129,7 @@ TEST(NewsPage, AnswersAndFailuresFromALoopbackServer)
         kSilent.SetAnswer("", httptest::CServer::Silent);
         p.kPage.SetServer(kSilent.Address().c_str());
         Result rSilent = Res_Ok;
-        EXPECT_EQ(Count(LoadLog(p.kPage, rSilent), L"News::failed to open url"), 1u);
+        EXPECT_EQ(CountLines(LoadLog(p.kPage, rSilent), L"News::failed to open url"), 1u);
         EXPECT_EQ(rSilent, static_cast<Result>(0));
         EXPECT_EQ(kSilent.Requests(), 1u);
         EXPECT_EQ(p.kPage.GetText().GetRect().height, fHeight);
@@ -153,7 +138,7 @@ TEST(NewsPage, AnswersAndFailuresFromALoopbackServer)
         // server: 0 and no log line.
         Result r = Res_Ok;
         p.kPage.SetServer(L"");
-        EXPECT_EQ(Count(LoadLog(p.kPage, r), L"News::"), 0u);
+        EXPECT_EQ(CountLines(LoadLog(p.kPage, r), L"News::"), 0u);
         EXPECT_EQ(r, static_cast<Result>(0));
         p.kPage.SetServer(L"evil.example/../x?y");
         EXPECT_STREQ(p.kPage.GetServer(), L"");
@@ -161,7 +146,7 @@ TEST(NewsPage, AnswersAndFailuresFromALoopbackServer)
         if (!InternetGetConnectedState(&dwState, 0))
         {
             p.kPage.SetServer(L"192.0.2.1");
-            EXPECT_EQ(Count(LoadLog(p.kPage, r), L"News::"), 0u);
+            EXPECT_EQ(CountLines(LoadLog(p.kPage, r), L"News::"), 0u);
             EXPECT_EQ(r, static_cast<Result>(0));
         }
 

@@ -5,6 +5,7 @@
 // the bag item, the creature cache, an existing local player).
 #include "game_kyr_client_test_host.h"
 
+#include "game_kyr_test_accounts.h"
 #include "game_kyr_test_gui.h"
 
 #include "game_preview_level.h"
@@ -31,45 +32,15 @@ const wchar_t* const kMale = L"gamedata\\kyr\\creatures\\templates\\male_normal.
 const wchar_t* const kKolpia = L"gamedata\\kyr\\creatures\\level_a\\monsters\\kolpia\\kolpia.creature";
 
 // A scratch folder of account files below the working folder.
-class CAccountFolder
+class CAccountFolder : public accounttest::CScratch
 {
 public:
-    explicit CAccountFolder(const wchar_t* lpName) : kPath(lpName)
-    {
-        Clear();
-        CreateDirectoryW(kPath.c_str(), nullptr);
-    }
-    ~CAccountFolder()
-    {
-        Clear();
-        RemoveDirectoryW(kPath.c_str());
-    }
-    void Clear()
-    {
-        WIN32_FIND_DATAW k;
-        HANDLE h = FindFirstFileW((kPath + L"\\*.netuser").c_str(), &k);
-        if (h == INVALID_HANDLE_VALUE)
-            return;
-        do
-            DeleteFileW((kPath + L"\\" + k.cFileName).c_str());
-        while (FindNextFileW(h, &k));
-        FindClose(h);
-    }
+    explicit CAccountFolder(const wchar_t* lpName) : accounttest::CScratch(lpName) {}
     // One account with one character; the callback shapes the character.
-    template <class F> void Write(const wchar_t* lpFile, const wchar_t* lpName, F kShape)
+    void Write(const wchar_t* lpFile, const wchar_t* lpName, const accounttest::Shape& kShape)
     {
-        CKyrServer_User kUser;
-        kUser.SetLogin(lpName);
-        CKyrCommon_Character* lpCharacter = kUser.Add();
-        wcsncpy(lpCharacter->GetData().szName, lpName, 127);
-        kShape(*lpCharacter);
-        CFile_Saver kSaver;
-        kSaver.Save((kPath + L"\\" + lpFile).c_str(), 0);
-        kSaver.Write(0, L"adduser:");
-        kUser.Save(&kSaver);
-        kSaver.Close();
+        EXPECT_TRUE(accounttest::WriteAccount(Make(lpFile), lpName, kShape)) << lpName;
     }
-    std::wstring kPath;
 };
 
 // The page as the menu makes it, on the host's engine and GUI, with a bare

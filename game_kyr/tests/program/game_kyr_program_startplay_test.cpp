@@ -4,6 +4,7 @@
 // system the in-game scene will hand it).
 #include "game_kyr_test_system.h"
 
+#include "game_kyr_test_accounts.h"
 #include "game_kyr_test_gui.h"
 
 #include "core_test_blocktext.h"
@@ -33,29 +34,14 @@ namespace
 CScene_MainMenu* Menu(CTestGameSystem& kSystem) { return static_cast<CScene_MainMenu*>(kSystem.GetScene(1)); }
 
 // A scratch account folder with one account.
-class CAccounts
+class CAccounts : public accounttest::CScratch
 {
 public:
-    explicit CAccounts(const wchar_t* lpFolder) : kFolder(lpFolder), kFile(kFolder + L"\\profile_01022026_101010.netuser")
+    explicit CAccounts(const wchar_t* lpFolder) : accounttest::CScratch(lpFolder)
     {
-        CreateDirectoryW(kFolder.c_str(), nullptr);
-        CKyrServer_User kUser;
-        kUser.SetLogin(L"Player");
-        CKyrCommon_Character* lpCharacter = kUser.Add();
-        wcsncpy(lpCharacter->GetData().szName, L"Player", 127);
-        lpCharacter->GetData().cGender = 0;
-        CFile_Saver kSaver;
-        kSaver.Save(kFile.c_str(), 0);
-        kSaver.Write(0, L"adduser:");
-        kUser.Save(&kSaver);
-        kSaver.Close();
+        accounttest::WriteAccount(Make(L"profile_01022026_101010.netuser"), L"Player",
+                                  [](CKyrCommon_Character& c) { c.GetData().cGender = 0; });
     }
-    ~CAccounts()
-    {
-        DeleteFileW(kFile.c_str());
-        RemoveDirectoryW(kFolder.c_str());
-    }
-    std::wstring kFolder, kFile;
 };
 
 std::wstring Song(CAudio_System* lpAudio)
@@ -103,7 +89,7 @@ TEST(AccountPageInTheGame, NextEntersTheInGameSceneWithThePlayer)
         CSystemData* lpData = m->GetSystemData();
         ASSERT_NE(lpData, nullptr);
         ASSERT_NE(lpData->lpClient, nullptr) << "new game makes the client";
-        m->kAccount.SetAccountFolder(kAccounts.kFolder.c_str());
+        m->kAccount.SetAccountFolder(kAccounts.kPath.c_str());
         m->kAccount.Activate(0, nullptr);
         ASSERT_EQ(m->kAccount.GetAccountList()->GetNumLines(), 1u);
         ASSERT_EQ(m->kAccount.GetAccountList()->GetSelectedLine(), 0u);
@@ -118,12 +104,7 @@ TEST(AccountPageInTheGame, NextEntersTheInGameSceneWithThePlayer)
         blocktext::LogCapture kLog;
         gui_test::Click(gui_test::Named(m->kAccount.GetWindow(), L"next"));
         const blocktext::Lines kLines = kLog.Finish();
-        auto Has = [&](const wchar_t* lpText) {
-            for (const std::wstring& l : kLines)
-                if (l.find(lpText) != std::wstring::npos)
-                    return true;
-            return false;
-        };
+        auto Has = [&](const wchar_t* lpText) { return accounttest::HasLine(kLines, lpText); };
         EXPECT_TRUE(Has(L"map index = 0"));
         EXPECT_TRUE(Has(L"lpAccountList->GetSelectedLine() = 0"));
         EXPECT_EQ(kSystem.GetActiveScene(), kSystem.GetScene(2)) << "the in-game scene";
