@@ -178,9 +178,10 @@ int main()
     const unsigned long dwLines400 = p.kAccount.GetAccountList()->GetNumLines();
     ClearFolder();
     std::printf("accounts listed: %lu and %lu\n", dwLines200, dwLines400);
-    Report("ScanAccounts + FillAccountList, 200 accounts", "FindFirstFileW walk reading each file, 200", "ratio",
+    Report("ScanAccounts + FillAccountList, 200 accounts", "FindFirstFileW walk reading each file, 200",
+           "ratio scan / file reads:",
            d200, dPeer, 2.0);
-    Report("ScanAccounts + FillAccountList, 400 accounts", "the same, 200 accounts", "ratio 400 / 200", d400, d200,
+    Report("ScanAccounts + FillAccountList, 400 accounts", "the same, 200 accounts", "ratio 400 / 200 accounts:", d400, d200,
            2.2);
 
     httptest::CServer kServer;
@@ -196,6 +197,7 @@ int main()
     unsigned long dwBare = 0;
     const double dBare = BestTime(10, [&] { dwBare = BareRead(kUrl); });
     std::printf("news downloads %s, bare read %lu bytes\n", iOk ? "laid out" : "FAILED", dwBare);
-    Report("DownloadNews, 64 KB from loopback", "bare WinINet read of the same address", "ratio", dOurs, dBare, 1.5);
+    Report("DownloadNews, 64 KB from loopback", "bare WinINet read of the same address", "ratio news / bare read:",
+           dOurs, dBare, 1.5);
     return 0;
 }
