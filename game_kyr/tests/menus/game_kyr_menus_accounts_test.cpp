@@ -481,3 +481,20 @@ TEST(WorldListFuzz, InfoTextsNeverCrashTheReader)
         EXPECT_LT(wcslen(kItem.szName), static_cast<size_t>(CScene_ChooseServer::TextLength));
     }
 }
+
+// A path of 260 characters or more is skipped with a log line: cut to 259
+// it could name another file, which a delete would remove.
+TEST(AccountPage, AnOverlongPathIsSkipped)
+{
+    SAccountPage p(L"menus_accounts_long");
+    const std::wstring kDeep = std::wstring(60, L'd') + L"\\" + std::wstring(60, L'e') + L"\\" +
+                               std::wstring(60, L'f') + L"\\" + std::wstring(60, L'g') + L"\\";
+    WriteAccount(p.kFolder.Make(L"profile_01012026_000000.netuser"), L"Short");
+    if (!accounttest::WriteAccount(p.kFolder.Make(kDeep + L"profile_01012027_000000.netuser"), L"Deep"))
+        GTEST_SKIP() << "the file system refuses such paths: nothing to skip";
+    blocktext::LogCapture kLog;
+    p.Open();
+    kLog.Finish();
+    EXPECT_EQ(Lines(p.List()), std::vector<std::wstring>{L"Short"});
+    EXPECT_TRUE(kLog.Has(L"account path too long, skipped"));
+}
