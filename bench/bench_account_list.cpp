@@ -112,8 +112,8 @@ unsigned long BareRead(const std::wstring& kUrl)
 {
     unsigned long dwBytes = 0;
     HINTERNET hSession = InternetOpenW(L"Bench", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    HINTERNET hRequest = hSession ? InternetOpenUrlW(hSession, kUrl.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0)
-                                  : nullptr;
+    HINTERNET hRequest =
+        hSession ? InternetOpenUrlW(hSession, kUrl.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0) : nullptr;
     char szPiece[4096];
     DWORD n = 0;
     while (hRequest && InternetReadFile(hRequest, szPiece, sizeof(szPiece), &n) && n)
@@ -179,10 +179,9 @@ int main()
     ClearFolder();
     std::printf("accounts listed: %lu and %lu\n", dwLines200, dwLines400);
     Report("ScanAccounts + FillAccountList, 200 accounts", "FindFirstFileW walk reading each file, 200",
-           "ratio scan / file reads:",
-           d200, dPeer, 2.0);
-    Report("ScanAccounts + FillAccountList, 400 accounts", "the same, 200 accounts", "ratio 400 / 200 accounts:", d400, d200,
-           2.2);
+           "ratio scan / file reads:", d200, dPeer, 2.0);
+    Report("ScanAccounts + FillAccountList, 400 accounts", "the same, 200 accounts", "ratio 400 / 200 accounts:", d400,
+           d200, 2.2);
 
     httptest::CServer kServer;
     std::string kBody;
@@ -197,7 +196,7 @@ int main()
     unsigned long dwBare = 0;
     const double dBare = BestTime(10, [&] { dwBare = BareRead(kUrl); });
     std::printf("news downloads %s, bare read %lu bytes\n", iOk ? "laid out" : "FAILED", dwBare);
-    Report("DownloadNews, 64 KB from loopback", "bare WinINet read of the same address", "ratio news / bare read:",
-           dOurs, dBare, 1.5);
+    Report("DownloadNews, 64 KB from loopback", "bare WinINet read of the same address",
+           "ratio news / bare read:", dOurs, dBare, 1.5);
     return 0;
 }

@@ -67,9 +67,9 @@ int CScene_ChooseAccount::SDelay::Step(float fStep)
 }
 
 CScene_ChooseAccount::CScene_ChooseAccount()
-    : lpConfirm(nullptr), lpServers(nullptr), lpClose(nullptr), lpTitle(nullptr), lpPrevious(nullptr),
-      lpNext(nullptr), lpAccountList(nullptr), lpCreate(nullptr), lpDelete(nullptr), lpConfirmTop(nullptr),
-      lpConfirmBottom(nullptr), dwClears(0)
+    : lpConfirm(nullptr), lpServers(nullptr), lpClose(nullptr), lpTitle(nullptr), lpPrevious(nullptr), lpNext(nullptr),
+      lpAccountList(nullptr), lpCreate(nullptr), lpDelete(nullptr), lpConfirmTop(nullptr), lpConfirmBottom(nullptr),
+      dwClears(0)
 {
     kFolder.Write(L"%s", L"save\\kyr");
 }
@@ -356,8 +356,8 @@ Result CScene_ChooseAccount::DrawAccountList(const TRectangle<float>& kRect)
 {
     const float fMouseX = GetMouse() ? GetMouse()->GetMouseX() : -1.0f;
     const float fMouseY = GetMouse() ? GetMouse()->GetMouseY() : -1.0f;
-    return MenuList_Draw(lpAccountList, kRect, kAccountStyle, kListResources, GetGraphics(), GetGuiRenderer(),
-                         fMouseX, fMouseY);
+    return MenuList_Draw(lpAccountList, kRect, kAccountStyle, kListResources, GetGraphics(), GetGuiRenderer(), fMouseX,
+                         fMouseY);
 }
 
 // [SECTION] Buttons and messages
@@ -368,8 +368,8 @@ Result CScene_ChooseAccount::DeleteSelectedAccount()
     if (!lpAccount)
         return Res_Ok;
     if (!DeleteFileW(lpAccount->GetFileName()))
-        GameLog()->Write(Log_Warning, L"Game::CScene_ChooseAccount: could not delete %s (%u)",
-                         lpAccount->GetFileName(), static_cast<unsigned>(GetLastError()));
+        GameLog()->Write(Log_Warning, L"Game::CScene_ChooseAccount: could not delete %s (%u)", lpAccount->GetFileName(),
+                         static_cast<unsigned>(GetLastError()));
     kAccounts.Delete(lpAccountList->GetSelectedLine());
     FillAccountList();
     if (kAccounts.GetNumItems() > 0)

@@ -211,15 +211,11 @@ const CScene_ChooseServer::CWorldItem* CScene_ChooseServer::GetSelectedWorld() c
     return lpList ? kWorlds.Get(lpList->GetSelectedLine()) : nullptr;
 }
 
-unsigned long CScene_ChooseServer::GetSelectedLine() const
-{
-    return lpList ? lpList->GetSelectedLine() : 0xFFFFFFFFul;
-}
+unsigned long CScene_ChooseServer::GetSelectedLine() const { return lpList ? lpList->GetSelectedLine() : 0xFFFFFFFFul; }
 
 Result CScene_ChooseServer::DrawWorldList(const TRectangle<float>& kRect)
 {
     const float fMouseX = GetMouse() ? GetMouse()->GetMouseX() : -1.0f;
     const float fMouseY = GetMouse() ? GetMouse()->GetMouseY() : -1.0f;
-    return MenuList_Draw(lpList, kRect, kWorldStyle, kListResources, GetGraphics(), GetGuiRenderer(), fMouseX,
-                         fMouseY);
+    return MenuList_Draw(lpList, kRect, kWorldStyle, kListResources, GetGraphics(), GetGuiRenderer(), fMouseX, fMouseY);
 }

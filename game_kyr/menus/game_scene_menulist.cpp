@@ -134,8 +134,8 @@ Result MenuList_Draw(CG_List* lpList, const TRectangle<float>&, const SMenuListS
         {
             // The element draws from the GUI atlas (the gui texture).
             TRectangle<float> kHighlight = kBox;
-            lpGuiRenderer->RenderLayout(kRes.hHighlight, kHighlight, bSelected ? kSelectedStrength : kHoverStrength,
-                                        0, nullptr);
+            lpGuiRenderer->RenderLayout(kRes.hHighlight, kHighlight, bSelected ? kSelectedStrength : kHoverStrength, 0,
+                                        nullptr);
         }
         float fCellX = kStyle.fIconX, fCellY = kStyle.fIconY;
         if (kStyle.bIconByNumber)

@@ -26,10 +26,10 @@ struct SMenuListStyle
         IconColumns = 32,
         IconCellBase = 948, // the difficulty icons: the line's number + 948
     };
-    int bIconByNumber;         // 1: the cell of the line's number + 948; 0: the fixed cell
-    float fIconX, fIconY;      // the fixed cell's pixel position
-    float fTextLeft;           // text starts this far right of the box's left
-    float fTextRight;          // and ends this far left of its right end
+    int bIconByNumber;    // 1: the cell of the line's number + 948; 0: the fixed cell
+    float fIconX, fIconY; // the fixed cell's pixel position
+    float fTextLeft;      // text starts this far right of the box's left
+    float fTextRight;     // and ends this far left of its right end
 };
 
 // The resources a drawn list needs (made in the page's Create).
@@ -61,5 +61,5 @@ void MenuList_IconCell(unsigned long dwIndex, float& fX, float& fY);
 // position (fMouseX, fMouseY; negative: none) picks the line under it.
 // Nothing without a list or a sprite renderer. Res_Ok.
 Result MenuList_Draw(CG_List* lpList, const TRectangle<float>& kRect, const SMenuListStyle& kStyle,
-                     SMenuListResources& kRes, CGraphics_System* lpGraphics, CG_Renderer* lpGuiRenderer,
-                     float fMouseX, float fMouseY);
+                     SMenuListResources& kRes, CGraphics_System* lpGraphics, CG_Renderer* lpGuiRenderer, float fMouseX,
+                     float fMouseY);

@@ -343,8 +343,8 @@ Result CScene_News::Download()
         hSession.Close();
         return LayOut();
     }
-    GameLog()->Write(Log_Error, dwBytes > 0 ? L"News::failed to download file"
-                                            : L"News::failed to read bytes from url file");
+    GameLog()->Write(Log_Error,
+                     dwBytes > 0 ? L"News::failed to download file" : L"News::failed to read bytes from url file");
     return static_cast<Result>(0);
 }
 

@@ -73,10 +73,7 @@ struct SAccountPage
         kConfirm.Destroy();
     }
     CG_List* List() { return kPage.GetAccountList(); }
-    void Open()
-    {
-        kPage.Activate(0, nullptr);
-    }
+    void Open() { kPage.Activate(0, nullptr); }
     CGuiHost h;
     CScratch kFolder;
     CCodes kParent;
@@ -332,8 +329,9 @@ TEST(AccountPageFuzz, NamesAndFilesNeverCrashTheScan)
         if (dKind == 0)
             kBytes = {0xFF, 0xFE};
         for (size_t i = 0; i < dSize; ++i)
-            kBytes.push_back(dKind == 2 ? static_cast<unsigned char>("adduser:{}\r\naccount: addcharacter:"[kRandom() % 34])
-                                        : static_cast<unsigned char>(kRandom()));
+            kBytes.push_back(dKind == 2
+                                 ? static_cast<unsigned char>("adduser:{}\r\naccount: addcharacter:"[kRandom() % 34])
+                                 : static_cast<unsigned char>(kRandom()));
         WriteBytes(p.kFolder.Make(L"fuzz_" + std::to_wstring(f) + L".netuser"), kBytes);
     }
     p.Open();
@@ -403,7 +401,8 @@ TEST(WorldList, TheScanPutsTheBuiltInWorldFirstAndAddsTheLanguage)
     kSaver.Write(0, L"starting_position: 10 2 -5");
     kSaver.Write(0, L"language: %s", kLanguageFile.c_str());
     kSaver.Close();
-    WriteBytes(kLanguageFile, accounttest::Utf16(L"addkey: worlds\\isle\\greeting\r\n{\r\nWelcome to the isle\r\n}\r\n"));
+    WriteBytes(kLanguageFile,
+               accounttest::Utf16(L"addkey: worlds\\isle\\greeting\r\n{\r\nWelcome to the isle\r\n}\r\n"));
 
     CGuiHost h;
     CSys_Language kLanguage;
@@ -446,8 +445,13 @@ TEST(WorldList, TheScanPutsTheBuiltInWorldFirstAndAddsTheLanguage)
 TEST(WorldListFuzz, InfoTextsNeverCrashTheReader)
 {
     std::mt19937 kRandom(8611);
-    const wchar_t* const kPieces[] = {L"mapname:", L"starting_position:", L"language:", L" ", L"1e39", L"nan",
-                                      L"-inf", L"3.5", L"\r\n", L"\n", L"%s%n", L"\t", L"0x1p200"};
+    const wchar_t* const kPieces[] = {L"mapname:",  L"starting_position:",
+                                      L"language:", L" ",
+                                      L"1e39",      L"nan",
+                                      L"-inf",      L"3.5",
+                                      L"\r\n",      L"\n",
+                                      L"%s%n",      L"\t",
+                                      L"0x1p200"};
     for (int n = 0; n < 400; ++n)
     {
         std::vector<unsigned char> kBytes;

@@ -35,8 +35,8 @@ struct SNews
         kPage.SetParent(&kCodes);
         const unsigned long n = lpParent->GetNumChildren();
         s.GetGuiRenderer()->CreateControlTreeFromFile(lpParent, kNewsPage);
-        lpWindow = lpParent->GetNumChildren() > n ? lpParent->GetControlFromIndex(lpParent->GetNumChildren() - 1)
-                                                   : nullptr;
+        lpWindow =
+            lpParent->GetNumChildren() > n ? lpParent->GetControlFromIndex(lpParent->GetNumChildren() - 1) : nullptr;
         kPage.InitGui(lpWindow);
         // The streamed font: frames until it is there (at most 10 s).
         TResourceManager<CGraphics_Font>::THandleR hFont;
@@ -118,7 +118,8 @@ TEST(NewsPage, AnswersAndFailuresFromALoopbackServer)
             const blocktext::Lines kLines = LoadLog(p.kPage, r);
             EXPECT_EQ(r, static_cast<Result>(0)) << c.lpWhat;
             EXPECT_EQ(CountLines(kLines, c.lpLog), 1u) << c.lpWhat;
-            EXPECT_EQ(CountLines(kLines, L"News::failed to create session"), c.kAnswer.find(" 404 ") != std::string::npos)
+            EXPECT_EQ(CountLines(kLines, L"News::failed to create session"),
+                      c.kAnswer.find(" 404 ") != std::string::npos)
                 << c.lpWhat;
             EXPECT_EQ(p.kPage.GetText().GetRect().height, fHeight) << c.lpWhat << ": the old text stays";
             EXPECT_EQ(p.kPage.GetText().GetNumHyperLinks(), 1u) << c.lpWhat;
@@ -197,8 +198,8 @@ TEST(NewsPageFuzz, RandomBodiesNeverCrashThePage)
         SNews p(s, h.GetDesktop());
         p.kPage.SetServer(kServer.Address().c_str());
         std::mt19937 kRandom(8612);
-        const char* const kPieces[] = {"<link:", "<endlink>", "<color:#", "<newline>", "<", ">", "<offsetx:",
-                                       "\r\n", "\xff\xfe", "word ", "%s%n", "<mark:"};
+        const char* const kPieces[] = {"<link:",    "<endlink>", "<color:#", "<newline>", "<",    ">",
+                                       "<offsetx:", "\r\n",      "\xff\xfe", "word ",     "%s%n", "<mark:"};
         for (int n = 0; n < 24; ++n)
         {
             std::string kBody;
@@ -227,11 +228,20 @@ TEST(NewsSettings, ServerValuesAndTheSettingsFile)
         int bValid, bLoopback;
     };
     const SCase kCases[] = {
-        {L"news.example.org", 1, 0}, {L"127.0.0.1:8080", 1, 1},   {L"localhost", 1, 1},
-        {L"LOCALHOST:1", 1, 1},      {L"a-b.c:65535", 1, 0},      {L"", 0, 0},
-        {L":80", 0, 0},              {L"host:", 0, 0},            {L"host:65536", 0, 0},
-        {L"host/path", 0, 0},        {L"user@host", 0, 0},        {L"h\u00e9st", 0, 0},
-        {L"host:80:81", 0, 0},       {L"two words", 0, 0},
+        {L"news.example.org", 1, 0},
+        {L"127.0.0.1:8080", 1, 1},
+        {L"localhost", 1, 1},
+        {L"LOCALHOST:1", 1, 1},
+        {L"a-b.c:65535", 1, 0},
+        {L"", 0, 0},
+        {L":80", 0, 0},
+        {L"host:", 0, 0},
+        {L"host:65536", 0, 0},
+        {L"host/path", 0, 0},
+        {L"user@host", 0, 0},
+        {L"h\u00e9st", 0, 0},
+        {L"host:80:81", 0, 0},
+        {L"two words", 0, 0},
     };
     for (const SCase& c : kCases)
     {

@@ -52,8 +52,8 @@ struct SPage
         s.InitalizeScene(&kPage, 0);
         const unsigned long n = lpParent->GetNumChildren();
         s.GetGuiRenderer()->CreateControlTreeFromFile(lpParent, kAccountPage);
-        lpWindow = lpParent->GetNumChildren() > n ? lpParent->GetControlFromIndex(lpParent->GetNumChildren() - 1)
-                                                   : nullptr;
+        lpWindow =
+            lpParent->GetNumChildren() > n ? lpParent->GetControlFromIndex(lpParent->GetNumChildren() - 1) : nullptr;
         kPage.InitGui(lpWindow);
         kPage.SetLevel(&kLevel);
         kPage.SetAccountFolder(lpFolder);
@@ -134,15 +134,12 @@ bool Generated(CKyr_World& w, unsigned long dwCategory, unsigned long dwSubtype,
 TEST(AccountPageDrawing, HighlightsIconsAndTextColoursReadBack)
 {
     CAccountFolder kFolder(L"menus_accounts_draw");
-    kFolder.Write(L"profile_03012026_000000.netuser", L"Alpha", [](CKyrCommon_Character& c) {
-        c.GetPlayerData().SetDifficulty(0);
-    });
-    kFolder.Write(L"profile_02012026_000000.netuser", L"Beta", [](CKyrCommon_Character& c) {
-        c.GetPlayerData().SetDifficulty(2);
-    });
-    kFolder.Write(L"profile_01012026_000000.netuser", L"Gamma", [](CKyrCommon_Character& c) {
-        c.GetPlayerData().SetDifficulty(4);
-    });
+    kFolder.Write(L"profile_03012026_000000.netuser", L"Alpha",
+                  [](CKyrCommon_Character& c) { c.GetPlayerData().SetDifficulty(0); });
+    kFolder.Write(L"profile_02012026_000000.netuser", L"Beta",
+                  [](CKyrCommon_Character& c) { c.GetPlayerData().SetDifficulty(2); });
+    kFolder.Write(L"profile_01012026_000000.netuser", L"Gamma",
+                  [](CKyrCommon_Character& c) { c.GetPlayerData().SetDifficulty(4); });
     clienttest::RunClient(800, 600, [&](clienttest::CHostSystem& s, clienttest::CHostScene& h) {
         // As the game: the GUI atlas is the renderer's texture.
         TResourceManager<CGraphics_Texture>::THandleR hGui;
@@ -341,7 +338,8 @@ TEST(StartPlay, AnExistingLocalPlayer)
         lpClient->SetPhysicsSystem(nullptr);
         ASSERT_EQ(p.kPage.StartGameWithAccount(clienttest::SmallLevel(), CMath_Vector3(70, 5, 62)), Res_Ok);
         EXPECT_EQ(CountID0(), 1u) << "no twin with identifier 0";
-        EXPECT_TRUE(Generated(*lpClient->GetWorld(), 31, 82, kLevel.GetDynamicEntityByID(0)->GetCreatureData()->kItems[0]));
+        EXPECT_TRUE(
+            Generated(*lpClient->GetWorld(), 31, 82, kLevel.GetDynamicEntityByID(0)->GetCreatureData()->kItems[0]));
         // A local player under another identifier: the template joins it as 0.
         kLevel.GetDynamicEntityByID(0)->SetID(kLevel.GetUniqueDynamicEntityID());
         ASSERT_EQ(CountID0(), 0u);

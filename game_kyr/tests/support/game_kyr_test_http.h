@@ -4,9 +4,9 @@
 // requests and keeps the last request line.
 #pragma once
 
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
 
 #include <atomic>
 #include <mutex>
@@ -21,8 +21,8 @@ class CServer
 public:
     enum Mode
     {
-        Answer,  // the canned bytes, then close
-        Silent,  // read the request, answer nothing until the server stops
+        Answer, // the canned bytes, then close
+        Silent, // read the request, answer nothing until the server stops
     };
 
     CServer()
