@@ -4,9 +4,11 @@
 // requests and keeps the last request line.
 #pragma once
 
-#include <windows.h>
+// Winsock's headers before windows.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <windows.h>
 
 #include <atomic>
 #include <mutex>
