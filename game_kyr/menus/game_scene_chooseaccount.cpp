@@ -52,7 +52,6 @@ FILETIME ToFileTime(unsigned long long q)
     return k;
 }
 
-CAudio_System* Audio(CScene_ChooseAccount& kPage) { return kPage.GetAudio(); }
 } // namespace
 
 int CScene_ChooseAccount::SDelay::Step(float fStep)
@@ -102,9 +101,9 @@ Result CScene_ChooseAccount::Destroy()
 
 Result CScene_ChooseAccount::MoveTime(float fStep, DWORD)
 {
-    if (kMusicDelay.Step(fStep) && Audio(*this))
+    CAudio_System* lpAudio = GetAudio();
+    if (kMusicDelay.Step(fStep) && lpAudio)
     {
-        CAudio_System* lpAudio = Audio(*this);
         lpAudio->SetMusicVolume(kMusicVolume);
         lpAudio->RemoveAllSongs();
         lpAudio->LoadMusic(kMusic);
@@ -383,7 +382,7 @@ Result CScene_ChooseAccount::Leave()
         return Res_Ok;
     kLeaveDelay.fSeconds = kLeaveSeconds;
     kLeaveDelay.bArmed = 1;
-    if (CAudio_System* lpAudio = Audio(*this))
+    if (CAudio_System* lpAudio = GetAudio())
     {
         lpAudio->SetMusicVolume(0.0f);
         lpAudio->StopMusic();
