@@ -19,7 +19,7 @@
 #include "core_system_loglevels.h"
 #include "core_system_text.h"
 #include "core_templates_graph.h"
-#include "plugin_world_editinfo.h"
+#include "plugin_world_editinfo.h" // the shell's lock table: the sectors left alone
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_level_entity.h"
 
