@@ -114,23 +114,12 @@ void MoveFigures(SBench& b)
             b.kEditor.MoveEntities(p + CMath_Vector3((iTurn++ & 1) ? -0.5f : 0.5f, 0.0f, 0.0f));
         }
     });
-    const double dPeer = BestTime(5, [&] {
-        for (int k = 0; k < 20; ++k)
-        {
-            const CMath_Vector3 d((iTurn++ & 1) ? -0.5f : 0.5f, 0.0f, 0.0f);
-            for (CKyr_LevelEditor::EntityNode* n : kNodes)
-            {
-                CMath_Vector3& p = n->GetVectorSpace()->kPosition;
-                if (!b.kEditor.IsPositionLocked(p + d))
-                    p = p + d;
-            }
-        }
-    });
-    // The same loop with the transform update every moved node needs before
-    // it is drawn or picked again (MoveTime with step 0 under the identity).
+    // The plain loop, and the same loop with the transform update every
+    // moved node needs before it is drawn or picked again (MoveTime with
+    // step 0 under the identity).
     CMath_VectorSpace vsIdentity;
     vsIdentity.Reset();
-    const double dUpdated = BestTime(5, [&] {
+    auto kPlain = [&](bool bUpdate) {
         for (int k = 0; k < 20; ++k)
         {
             const CMath_Vector3 d((iTurn++ & 1) ? -0.5f : 0.5f, 0.0f, 0.0f);
@@ -139,10 +128,13 @@ void MoveFigures(SBench& b)
                 CMath_Vector3& p = n->GetVectorSpace()->kPosition;
                 if (!b.kEditor.IsPositionLocked(p + d))
                     p = p + d;
-                n->MoveTime(0.0f, &vsIdentity);
+                if (bUpdate)
+                    n->MoveTime(0.0f, &vsIdentity);
             }
         }
-    });
+    };
+    const double dPeer = BestTime(5, [&] { kPlain(false); });
+    const double dUpdated = BestTime(5, [&] { kPlain(true); });
     std::printf("20 moves of %u selected: MoveEntities %.4f s, plain loop %.4f s, with the update %.4f s\n",
                 static_cast<unsigned>(kNodes.size()), dOurs, dPeer, dUpdated);
     std::printf("MoveEntities beside the plain loop: %.3f (target >= 0.5)\n", dPeer / dOurs);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "core_file_saver.h"
 #include "core_graphics_system.h"
 #include "core_system_log.h"
 #include "core_system_loglevels.h"
@@ -25,17 +26,11 @@
 
 namespace
 {
-void Write(unsigned long dwLevel, const wchar_t* lpFormat, ...)
+// The process log, or a saver never opened (its writes do nothing).
+CFile_Saver* Out()
 {
-    if (!Log)
-        return;
-    wchar_t szText[1024];
-    va_list kArgs;
-    va_start(kArgs, lpFormat);
-    _vsnwprintf(szText, 1023, lpFormat, kArgs);
-    va_end(kArgs);
-    szText[1023] = 0;
-    Log->Write(dwLevel, L"%s", szText);
+    static CFile_Saver s_kNone;
+    return Log ? Log : &s_kNone;
 }
 
 CMath_VectorSpace Identity()
@@ -343,7 +338,7 @@ Result CKyr_LevelEditor::LoadCompositeEntity(const wchar_t* lpPath)
     lpComposite = lpLevel->GetEntityManager()->CreateEntityFromMemory(&kGraph);
     if (!lpComposite)
     {
-        Write(Log_Error, L"CKyr_LevelEditor: cannot build the composite %s (%s)", lpPath,
+        Out()->Write(Log_Error, L"CKyr_LevelEditor: cannot build the composite %s (%s)", lpPath,
               eRead == Res_Ok ? L"nothing to build" : L"the file cannot be read");
         return Res_Error;
     }
@@ -381,7 +376,7 @@ Result CKyr_LevelEditor::AddCompositeEntity(const CMath_VectorSpace& kSpace, int
     CKyr_Entity* lpEntity = lpLevel->kInstances.Add();
     if (!lpEntity)
     {
-        Write(Log_Error, L"CKyr_LevelEditor: cannot place %s, the level holds %lu entities", lpFile,
+        Out()->Write(Log_Error, L"CKyr_LevelEditor: cannot place %s, the level holds %lu entities", lpFile,
               lpLevel->GetNumEntities());
         return Res_Ok;
     }
@@ -431,13 +426,13 @@ void CKyr_LevelEditor::_SendScriptMessages(CKyr_Entity* lpEntity, unsigned long 
 
 Result CKyr_LevelEditor::CreateEntitySetFromMemory(void*)
 {
-    Write(Log_Error, L"CKyr_LevelEditor: entity sets are not available yet");
+    Out()->Write(Log_Error, L"CKyr_LevelEditor: entity sets are not available yet");
     return Res_Error;
 }
 
 Result CKyr_LevelEditor::CreateEntitySetFromMemory(const wchar_t*)
 {
-    Write(Log_Error, L"CKyr_LevelEditor: entity sets are not available yet");
+    Out()->Write(Log_Error, L"CKyr_LevelEditor: entity sets are not available yet");
     return Res_Error;
 }
 
@@ -483,7 +478,7 @@ Result CKyr_LevelEditor::_MoveCamera(CGraphics_Camera* lpCamera, const wchar_t* 
         lpCamera->SetPosition(lpEntity->vsPlacement.kPosition - lpCamera->GetFront() * 20.0f);
         dwCameraCursor = i;
         if (bLog)
-            Write(Log_Normal, L"selected entity [i = %d][file = %d]", static_cast<int>(i), iComposite);
+            Out()->Write(Log_Normal, L"selected entity [i = %d][file = %d]", static_cast<int>(i), iComposite);
         return Res_Ok;
     }
     return Res_Ok;

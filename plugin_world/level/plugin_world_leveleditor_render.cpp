@@ -8,7 +8,7 @@
 //   helpers
 //   the level, boxes and selection
 //   labels
-//   physics shapes
+//   physics shapes (each drawn as the world's physics pass draws it)
 //   the composite at a position
 #include "plugin_world_leveleditor.h"
 
@@ -27,18 +27,16 @@
 #include "ulmex_physics_system.h"
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_level_entity.h"
+#include "ulmex_kyr_world.h"
 #include "ulmex_shadowrenderer.h"
 
 namespace
 {
 typedef CGraphics_PrimitiveRenderer PR;
-typedef CEngine_EntityManager::CEM_Entity_Physics PhysicsShape;
 
 const CMath_Color White(1.0f, 1.0f, 1.0f, 1.0f);
 const CMath_Color SelectionSolid(1.0f, 0.0f, 0.0f, 0.1f);
 const CMath_Color SelectionOutline(1.0f, 0.5f, 0.0f, 1.0f);
-const CMath_Color StaticOutline(1.0f, 0.5f, 0.0f, 1.0f), StaticSolid(1.0f, 0.5f, 0.0f, 0.3f);
-const CMath_Color DynamicOutline(0.0f, 1.0f, 0.0f, 1.0f), DynamicSolid(0.0f, 1.0f, 0.0f, 0.3f);
 const CMath_Color FileText(0.75f, 0.75f, 1.0f, 1.0f);
 // Labels: nearer than 50 units.
 const float LabelDistanceSquared = 2500.0f;
@@ -249,64 +247,16 @@ Result CKyr_LevelEditor::RenderSelectedEntityInfo(SSceneRenderData* lpData, CGra
 
 // ---- physics shapes -------------------------------------------------------------
 
-namespace
-{
-// One pass of a capsule: its body and its two end spheres.
-void DrawCapsule(PR* lpPR, PhysicsShape& kShape, const CMath_Matrix4x4& S, const CMath_Matrix4x4& kCamera,
-                 const CMath_Color& c, int bWire)
-{
-    const float a = kShape.vDimensions.x, b = kShape.vDimensions.y;
-    const CMath_VectorSpace& vs = kShape.vsGlobal;
-    lpPR->Render(PR::Primitive_Cylinder, MatrixScale(a, b, a) * S, c, bWire);
-    lpPR->Render(PR::Primitive_Sphere,
-                 MatrixScale(a) * MatrixTranslate(kShape.vOffset + CMath_Vector3(0.0f, b, 0.0f)) *
-                     vs.GetModelMatrix() * MatrixTranslate(vs.kPosition) * kCamera,
-                 c, bWire);
-    lpPR->Render(PR::Primitive_Sphere, MatrixScale(a) * S, c, bWire);
-}
-
-void DrawShape(PR* lpPR, IDirect3DDevice9* lpDevice, PhysicsShape& kShape, const CMath_Matrix4x4& kCamera)
-{
-    CPhysics_Actor* lpActor = kShape.hActor;
-    const CMath_Matrix4x4 S = MatrixTranslate(kShape.vOffset) * kShape.vsGlobal.GetModelMatrix() *
-                              MatrixTranslate(lpActor->GetActorGlobalPosition()) * kCamera;
-    const int bStatic = lpActor->IsStatic();
-    const CMath_Color& o = bStatic ? StaticOutline : DynamicOutline;
-    const CMath_Color& t = bStatic ? StaticSolid : DynamicSolid;
-    const CMath_Vector3 d(kShape.vDimensions.x, kShape.vDimensions.y, kShape.vDimensions.z);
-    switch (kShape.wShape)
-    {
-        case PhysicsShape::Shape_Box:
-            lpPR->Render(PR::Primitive_LineBox, MatrixScale(d) * S, o);
-            lpPR->Render(PR::Primitive_Box, SolidBoxMapping() * MatrixScale(d * 0.5f) * S, t);
-            break;
-        case PhysicsShape::Shape_Sphere:
-            SetDeviceFill(lpDevice, 1);
-            lpPR->Render(PR::Primitive_Sphere, MatrixScale(d.x) * S, o, 1);
-            SetDeviceFill(lpDevice, 0);
-            lpPR->Render(PR::Primitive_Sphere, MatrixScale(d.x) * S, t);
-            break;
-        case PhysicsShape::Shape_Capsule:
-            SetDeviceFill(lpDevice, 1);
-            DrawCapsule(lpPR, kShape, S, kCamera, o, 1);
-            SetDeviceFill(lpDevice, 0);
-            DrawCapsule(lpPR, kShape, S, kCamera, t, 0);
-            break;
-        default: break;
-    }
-}
-} // namespace
-
 Result CKyr_LevelEditor::_RenderPhysicsNode(SSceneRenderData* lpData, EntityNode* lpNode)
 {
     CGraphics_System* lpSystem = GetGraphicsSystem();
     for (EntityNode* lpChild = lpNode->lpEntities; lpChild; lpChild = lpChild->lpNext)
         _RenderPhysicsNode(lpData, lpChild);
-    for (TNode<PhysicsShape>* lpShape = lpNode->lpPhysics; lpShape; lpShape = lpShape->lpNext)
+    for (TNode<CEngine_EntityManager::CEM_Entity_Physics>* lpShape = lpNode->lpPhysics; lpShape; lpShape = lpShape->lpNext)
         if (lpShape->hActor.IsValid() && static_cast<CPhysics_Actor*>(lpShape->hActor) &&
             lpShape->hActor->IsCreated())
-            DrawShape(lpSystem->GetPrimitiveRenderer(), lpSystem->GetDevice(), *lpShape,
-                      lpData->lpCamera->GetCameraMatrix());
+            CKyr_World::RenderPhysicsShape(lpSystem->GetPrimitiveRenderer(), lpSystem->GetDevice(), *lpShape,
+                                           lpData->lpCamera->GetCameraMatrix());
     return Res_Ok;
 }
 

@@ -1,4 +1,5 @@
 // Support of the level editor's tests: a level on the shared test device
+// (with the world-render tests' camera and frame read-back)
 // over a map of 5 x 5 sectors of 8 m (40 squares of 1 m), its composites
 // written to scratch files (a 2 m box model, the same box with a script,
 // one file that builds nothing and one that is garbage), the level's parent
@@ -8,12 +9,10 @@
 
 #include "ulmex_kyr_test_filemanager.h"
 #include "ulmex_kyr_test_level.h"
+#include "ulmex_kyr_test_render.h"
 
 #include "core_graphics_camera.h"
-#include "core_graphics_spriterenderer.h"
 #include "core_scriptsystem_system.h"
-#include "core_test_files.h"
-#include "core_test_graphics.h"
 #include "core_test_log.h"
 #include "core_test_rendermaterials.h"
 #include "plugin_world_editinfo.h"
@@ -23,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -79,18 +76,12 @@ inline std::wstring BoxGraph(const std::wstring& kModel, const std::wstring& kSc
 inline CMath_Vector3 Above(float x, float z) { return CMath_Vector3(x, 10.0f, z); }
 inline CMath_Vector3 Down() { return CMath_Vector3(0.0f, -1.0f, 0.0f); }
 
-inline int& DumpNumber()
-{
-    static int s_iNumber = 0;
-    return s_iNumber;
-}
-
-class LevelEditorFixture : public graphics_test::CGraphicsFixture
+class LevelEditorFixture : public kyrrender::CWorldDrawFixture
 {
 protected:
     void SetUp() override
     {
-        graphics_test::CGraphicsFixture::SetUp();
+        kyrrender::CWorldDrawFixture::SetUp();
         if (HasFatalFailure())
             return;
         bHeavy = gbUseHeavyStreaming;
@@ -121,6 +112,7 @@ protected:
         kEditor.ForgetLevel();
         kLevel.Destroy();
         gbUseHeavyStreaming = bHeavy;
+        kyrrender::CWorldDrawFixture::TearDown();
     }
     // The instances loaded and every sector activated.
     void Load(const std::vector<SInstance>& kInstances)
@@ -139,62 +131,6 @@ protected:
               {kBox, 20.0f, 12.0f, L"", L"", {}},
               {kBox, 28.0f, 12.0f, L"", L"", {}},
               {kBox, 12.0f, 4.0f, L"", L"", {}}});
-    }
-    // The test camera: 1.2 rad of view over the test window.
-    void Look(const CMath_Vector3& kEye, const CMath_Vector3& kTarget)
-    {
-        kCamera.SetViewport(static_cast<float>(Width), static_cast<float>(Height));
-        kCamera.Set3D(1);
-        kCamera.SetFOV(1.2f);
-        kCamera.SetNearDistance(0.1f);
-        kCamera.SetFarDistance(500.0f);
-        kCamera.LookAt(kEye, kTarget);
-        kCamera.SetupCamera();
-        kScene.lpCamera = &kCamera;
-    }
-    // The pixels of one frame of the draw on black; the sprite batch is
-    // drawn at its end as the plug-in's frame does.
-    template <class F> std::vector<unsigned long> Pixels(F kDraw)
-    {
-        CGraphics_SpriteRenderer* lpSR = lpSystem->GetSpriteRenderer();
-        lpSR->Clear();
-        EXPECT_EQ(FrameUntilDrawn(0, 2000), 1);
-        EXPECT_EQ(Frame(0,
-                        [&] {
-                            kDraw();
-                            lpSR->Render();
-                        }),
-                  1);
-        int w = 0, h = 0;
-        std::vector<unsigned long> k = graphics_test::ReadBackBuffer(lpDevice, &w, &h);
-        // With KYR_DUMP_DEBUG set (a path prefix) every frame read back is
-        // also written as <prefix><n>.ppm, for looking at a failing picture.
-        if (const char* lpDump = std::getenv("KYR_DUMP_DEBUG"))
-            if (FILE* f = std::fopen((std::string(lpDump) + std::to_string(DumpNumber()++) + ".ppm").c_str(), "wb"))
-            {
-                std::fprintf(f, "P6 %d %d 255\n", w, h);
-                for (unsigned long c : k)
-                {
-                    const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16),
-                                                  static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)};
-                    std::fwrite(rgb, 1, 3, f);
-                }
-                std::fclose(f);
-            }
-        return k;
-    }
-    static unsigned long At(const std::vector<unsigned long>& k, int x, int y)
-    {
-        return x >= 0 && y >= 0 && x < Width && y < Height ? k[static_cast<size_t>(y) * Width + x] : 0;
-    }
-    // How many pixels of the rectangle pass the test.
-    template <class P> static int Count(const std::vector<unsigned long>& k, int x0, int y0, int x1, int y1, P kTest)
-    {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += x >= 0 && y >= 0 && x < Width && y < Height && kTest(At(k, x, y)) ? 1 : 0;
-        return n;
     }
     template <class P> int Around(const std::vector<unsigned long>& k, const CMath_Vector3& p, int r, P kTest)
     {
@@ -235,7 +171,6 @@ protected:
     Result Pick(float x, float z, int bAdd) { return kEditor.SelectEntity(Above(x, z), Down(), bAdd); }
 
     kyrtest::CScopedFileManager kFileManager;
-    CTestFiles kFiles;
     std::wstring kScript, kBox, kScripted, kEmpty, kGarbage;
     CEngine_ScriptSystem kScriptSystem;
     CKyr_WorldInitData kMap;
@@ -243,8 +178,6 @@ protected:
     kyrtest::CRecordingParent kParent;
     CKyr_WorldEditInfo kEditInfo;
     CKyr_LevelEditor kEditor;
-    CGraphics_Camera kCamera;
-    CKyr_LevelEditor::SSceneRenderData kScene;
     TResourceManager<CGraphics_Material>::THandleR hFlat, hOriginal;
     CGraphics_Model::SMaterial* lpPainted = nullptr;
     int bHeavy = 0;
