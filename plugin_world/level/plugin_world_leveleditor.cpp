@@ -339,7 +339,7 @@ Result CKyr_LevelEditor::LoadCompositeEntity(const wchar_t* lpPath)
     if (!lpComposite)
     {
         Out()->Write(Log_Error, L"CKyr_LevelEditor: cannot build the composite %s (%s)", lpPath,
-              eRead == Res_Ok ? L"nothing to build" : L"the file cannot be read");
+                     eRead == Res_Ok ? L"nothing to build" : L"the file cannot be read");
         return Res_Error;
     }
     for (EntityNode* p = lpComposite; p; p = p->lpNext)
@@ -377,7 +377,7 @@ Result CKyr_LevelEditor::AddCompositeEntity(const CMath_VectorSpace& kSpace, int
     if (!lpEntity)
     {
         Out()->Write(Log_Error, L"CKyr_LevelEditor: cannot place %s, the level holds %lu entities", lpFile,
-              lpLevel->GetNumEntities());
+                     lpLevel->GetNumEntities());
         return Res_Ok;
     }
     lpEntity->Destroy();
@@ -530,7 +530,7 @@ CEngine_ScriptedObject* CKyr_LevelEditor::GetSelectedEntityScriptObject(unsigned
 }
 
 CEngine_ScriptedObject* CKyr_LevelEditor::GetRaycastEntityScriptObject(const CMath_Vector3& kOrigin,
-                                                                        const CMath_Vector3& kDirection)
+                                                                       const CMath_Vector3& kDirection)
 {
     EntityNode* lpNode = nullptr;
     if (_Pick(kOrigin, kDirection, &lpNode, nullptr) != Res_Ok || !lpNode)

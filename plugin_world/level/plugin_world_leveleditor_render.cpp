@@ -12,8 +12,8 @@
 //   the composite at a position
 #include "plugin_world_leveleditor.h"
 
-#include <windows.h>
 #include <d3d9.h>
+#include <windows.h>
 
 #include <cmath>
 #include <cwchar>
@@ -24,10 +24,10 @@
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_system.h"
 #include "core_system_timer.h"
-#include "ulmex_physics_system.h"
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_level_entity.h"
 #include "ulmex_kyr_world.h"
+#include "ulmex_physics_system.h"
 #include "ulmex_shadowrenderer.h"
 
 namespace
@@ -44,16 +44,14 @@ const float LabelDistanceSquared = 2500.0f;
 // The solid box (-1 ... 1) mapped onto 0 ... 1.
 CMath_Matrix4x4 SolidBoxMapping() { return MatrixTranslate(1.0f, 1.0f, 1.0f) * MatrixScale(0.5f); }
 
-CMath_Matrix4x4 Placement(const CMath_VectorSpace& vs)
-{
-    return vs.GetModelMatrix() * MatrixTranslate(vs.kPosition);
-}
+CMath_Matrix4x4 Placement(const CMath_VectorSpace& vs) { return vs.GetModelMatrix() * MatrixTranslate(vs.kPosition); }
 
 // Scale(max - min) x Translate(min) x the node's placement x camera.
 CMath_Matrix4x4 BoxMatrix(CKyr_LevelEditor::EntityNode* lpNode, const CMath_Matrix4x4& kCamera)
 {
     const CMath_AABB& b = *lpNode->GetAABB();
-    return MatrixScale(b.kMaximum - b.kMinimum) * MatrixTranslate(b.kMinimum) * Placement(*lpNode->GetVectorSpace()) * kCamera;
+    return MatrixScale(b.kMaximum - b.kMinimum) * MatrixTranslate(b.kMinimum) * Placement(*lpNode->GetVectorSpace()) *
+           kCamera;
 }
 
 IDirect3DTexture9* DeviceTexture(CGraphics_Texture* lpTexture) { return lpTexture ? lpTexture->GetTexture() : nullptr; }
@@ -252,9 +250,9 @@ Result CKyr_LevelEditor::_RenderPhysicsNode(SSceneRenderData* lpData, EntityNode
     CGraphics_System* lpSystem = GetGraphicsSystem();
     for (EntityNode* lpChild = lpNode->lpEntities; lpChild; lpChild = lpChild->lpNext)
         _RenderPhysicsNode(lpData, lpChild);
-    for (TNode<CEngine_EntityManager::CEM_Entity_Physics>* lpShape = lpNode->lpPhysics; lpShape; lpShape = lpShape->lpNext)
-        if (lpShape->hActor.IsValid() && static_cast<CPhysics_Actor*>(lpShape->hActor) &&
-            lpShape->hActor->IsCreated())
+    for (TNode<CEngine_EntityManager::CEM_Entity_Physics>* lpShape = lpNode->lpPhysics; lpShape;
+         lpShape = lpShape->lpNext)
+        if (lpShape->hActor.IsValid() && static_cast<CPhysics_Actor*>(lpShape->hActor) && lpShape->hActor->IsCreated())
             CKyr_World::RenderPhysicsShape(lpSystem->GetPrimitiveRenderer(), lpSystem->GetDevice(), *lpShape,
                                            lpData->lpCamera->GetCameraMatrix());
     return Res_Ok;
@@ -323,8 +321,8 @@ Result CKyr_LevelEditor::RenderOffsetCompositeAtPosition(CGraphics_Camera* lpCam
                                                          const CMath_VectorSpace& kSpace,
                                                          const CMath_Vector3& kPosition, const CMath_Color& kColor)
 {
-    return RenderOffsetCompositeAtPosition(lpComposite, lpShadow, lpCamera, lpTexture, lpD3DTexture, kSpace,
-                                           kPosition, kColor);
+    return RenderOffsetCompositeAtPosition(lpComposite, lpShadow, lpCamera, lpTexture, lpD3DTexture, kSpace, kPosition,
+                                           kColor);
 }
 
 Result CKyr_LevelEditor::RenderCompositeAtPosition(EntityNode* lpChain, CGraphics_Camera* lpCamera,

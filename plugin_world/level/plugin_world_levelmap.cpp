@@ -89,6 +89,22 @@ Result CKyr_LevelEditor::EvictAllSectorsFromSpecifiedSectors(TMatrix<int>* lpSel
                     if (i != 0xFFFFFFFF)
                         _RemoveEntity(p, i);
                 }
+    // Entities whose sector has not been activated have no tree in the
+    // lists: they go by their own position, or the save would keep them.
+    const unsigned long n =
+        lpSelection && lpWorldInitData && lpLevel->kSectors.GetHeight() ? lpLevel->GetNumEntities() : 0;
+    for (unsigned long i = n; i-- > 0;)
+    {
+        CKyr_Entity* lpEntity = lpLevel->GetIndexedEntity(i);
+        int c = 0, r = 0;
+        lpWorldInitData->GetVectorInfo(lpEntity->vsPlacement.kPosition, c, r);
+        const int* lpMark = lpSelection->GetData(static_cast<unsigned long>(c), static_cast<unsigned long>(r));
+        if (!lpEntity->GetEntity() && lpMark && *lpMark == 1)
+        {
+            lpEntity->Destroy();
+            lpLevel->kInstances.Remove(i);
+        }
+    }
     lpLevel->EvictInactiveEntities();
     dwNumSelected = 0;
     return Res_Ok;

@@ -103,7 +103,7 @@ TEST_F(LevelEditor, AlignGridToEntityByMode)
     {
         unsigned long dwMode;
         bool bPosition, bAxes, bRayPoint;
-    } kCases[] = {{4, true, false, false}, {5, false, true, false}, {6, false, false, true},
+    } kCases[] = {{4, true, false, false}, {5, false, true, false},  {6, false, false, true},
                   {8, true, true, false},  {0, false, false, false}, {7, false, false, false}};
     for (const SCase& c : kCases)
         for (int bHit = 0; bHit < 2; ++bHit)
@@ -116,7 +116,9 @@ TEST_F(LevelEditor, AlignGridToEntityByMode)
             const CMath_Vector3 o = bHit ? Above(12.5f, 12) : Above(36, 36);
             EXPECT_EQ(kEditor.AlignGridToEntity(o, Down(), &kGrid), Res_Ok);
             const bool bPosition = bHit && c.bPosition, bAxes = bHit && c.bAxes, bRay = bHit && c.bRayPoint;
-            const CMath_Vector3 p = bPosition ? vs.kPosition : bRay ? CMath_Vector3(12.5f, 1, 12) : CMath_Vector3(1, 2, 3);
+            const CMath_Vector3 p = bPosition ? vs.kPosition
+                                    : bRay    ? CMath_Vector3(12.5f, 1, 12)
+                                              : CMath_Vector3(1, 2, 3);
             EXPECT_TRUE(Near(kGrid.kPosition, p, 1e-3f)) << kGrid.kPosition.x << " " << kGrid.kPosition.y;
             EXPECT_TRUE(Near(kGrid.kRight, bAxes ? vs.kRight : CMath_Vector3(1, 0, 0)));
             EXPECT_TRUE(Near(kGrid.kFront, bAxes ? vs.kFront : CMath_Vector3(0, 0, 1)));
@@ -235,8 +237,10 @@ TEST_F(LevelEditor, FlagTable)
         const char* lpName;
         int bSet;
         unsigned long dwBits, dwAfter;
-    } kCases[] = {{"set ORs", 1, 0x4000, 0x4080},     {"set again keeps", 1, 0x4000, 0x4080},
-                  {"toggle clears a set bit", 0, 0x80, 0x4000}, {"a bit not set stays clear", 0, 0x2, 0x4000},
+    } kCases[] = {{"set ORs", 1, 0x4000, 0x4080},
+                  {"set again keeps", 1, 0x4000, 0x4080},
+                  {"toggle clears a set bit", 0, 0x80, 0x4000},
+                  {"a bit not set stays clear", 0, 0x2, 0x4000},
                   {"another value than 1 clears too", 7, 0x4000, 0x0}};
     for (const SCase& c : kCases)
     {
@@ -374,6 +378,31 @@ TEST_F(LevelEditor, RemovalsClearTheSelection)
     EXPECT_EQ(kEditor.GetNumEntitiesInSector(1, 1), 0u);
 }
 
+TEST_F(LevelEditor, MarkedSectorsLoseAlsoTheEntitiesNotYetBuilt)
+{
+    // Only sector (0, 0) is active: the entities of (2, 2) and (4, 4) have
+    // no trees yet.
+    ASSERT_EQ(kyrtest::LoadText(kLevel, kyrtest::LevelText({{kBox, 4.0f, 4.0f, L"", L"", {}},
+                                                            {kBox, 20.0f, 20.0f, L"", L"", {}},
+                                                            {kBox, 36.0f, 36.0f, L"", L"", {}},
+                                                            {kBox, 21.0f, 19.0f, L"", L"", {}}})),
+              Res_Ok);
+    kLevel.ActivateSector(0, 0);
+    ASSERT_NE(kLevel.GetIndexedEntity(0)->GetEntity(), nullptr);
+    ASSERT_EQ(kLevel.GetIndexedEntity(1)->GetEntity(), nullptr);
+    TMatrix<int> kMarked;
+    kMarked.Create(5, 5);
+    for (unsigned long y = 0; y < 5; ++y)
+        for (unsigned long x = 0; x < 5; ++x)
+            *kMarked.GetData(x, y) = (x == 0 && y == 0) || (x == 2 && y == 2);
+    EXPECT_EQ(kEditor.EvictAllSectorsFromSpecifiedSectors(&kMarked), Res_Ok);
+    ASSERT_EQ(kLevel.GetNumEntities(), 1u);
+    EXPECT_TRUE(Near(kLevel.GetIndexedEntity(0)->vsPlacement.kPosition, CMath_Vector3(36, 0, 36)));
+    EXPECT_EQ(kEditor.GetNumEntitiesInSector(0, 0), 0u);
+    EXPECT_EQ(kEditor.EvictAllSectorsFromSpecifiedSectors(nullptr), Res_Ok) << "no marks";
+    EXPECT_EQ(kLevel.GetNumEntities(), 1u);
+}
+
 TEST_F(LevelEditor, ASelectedNodeWithoutARecordLogsItsLine)
 {
     LoadRow();
@@ -422,9 +451,12 @@ TEST_F(LevelEditor, CameraMoves)
         int iMove; // 1 next, -1 previous, 0 selected
         const std::wstring* lpFile;
         unsigned long dwCursor;
-    } kSteps[] = {{"selected from 0", 0, &kBox, 0},       {"next skips the other file", 1, &kBox, 2},
-                  {"next", 1, &kBox, 3},                    {"next wraps", 1, &kBox, 0},
-                  {"previous wraps", -1, &kBox, 3},         {"the other file", 1, &kScripted, 1},
+    } kSteps[] = {{"selected from 0", 0, &kBox, 0},
+                  {"next skips the other file", 1, &kBox, 2},
+                  {"next", 1, &kBox, 3},
+                  {"next wraps", 1, &kBox, 0},
+                  {"previous wraps", -1, &kBox, 3},
+                  {"the other file", 1, &kScripted, 1},
                   {"selected starts again at 0", 0, &kScripted, 1}};
     for (const SStep& s : kSteps)
     {
@@ -523,10 +555,10 @@ TEST_F(LevelEditor, RefreshAllActiveMaterialsReloadsIntoTheSameModel)
     EXPECT_EQ(kEditor.RefreshAllActiveMaterials(), Res_Ok);
     EXPECT_EQ(static_cast<CGraphics_Model*>(lpBody->lpMeshes->hModel), lpBefore);
     EXPECT_TRUE(lpBody->lpMeshes->IsModelLoaded());
-    // The composite file itself is read once as a model, and fails.
-    const std::wstring kText = kLog.Text(), kRead = L"loading file from file '" + kBox + L"'";
+    // The composite file itself is asked for once as a model, and fails.
+    const std::wstring kText = kLog.Text(), kFailed = L"failed to load model";
     size_t n = 0;
-    for (size_t at = kText.find(kRead); at != std::wstring::npos; at = kText.find(kRead, at + 1))
+    for (size_t at = kText.find(kFailed); at != std::wstring::npos; at = kText.find(kFailed, at + 1))
         ++n;
     EXPECT_EQ(n, 1u) << std::string(kText.begin(), kText.end());
 }
@@ -536,8 +568,8 @@ TEST_F(LevelEditor, ForgetLevelLetsGoOfTheLevelsNodes)
     LoadRow();
     ASSERT_EQ(Pick(12, 12, 0), Res_Ok);
     ASSERT_EQ(kEditor.LoadCompositeEntity(kBox.c_str()), Res_Ok);
-    kEditor.GetEntitySet().Add()->lpEntity = kLevel.GetEntityManager()->CreateEntityFromMemory(
-        &kLevel.GetComposite(0)->kGraph);
+    kEditor.GetEntitySet().Add()->lpEntity =
+        kLevel.GetEntityManager()->CreateEntityFromMemory(&kLevel.GetComposite(0)->kGraph);
     ASSERT_NE(kEditor.GetEntitySet()[0]->lpEntity, nullptr);
     EXPECT_EQ(kEditor.ForgetLevel(), Res_Ok);
     EXPECT_EQ(kEditor.GetNumSelectedEntities(), 0u);

@@ -90,8 +90,8 @@ TEST_F(LevelPhysics, EachKindIsOrangeWhenStaticAndGreenWhenDynamic)
         ASSERT_EQ(Level()->Create(lpSystem, nullptr, &kPhysics, nullptr, &kScripts, &kAnimations, nullptr,
                                   lpWorld->GetWorldInitData(), lpWorld->GetCreatureManager()),
                   Res_Ok);
-        const std::wstring kFile = kFiles.Path((std::wstring(k.lpName, k.lpName + std::strlen(k.lpName)) +
-                                                L".entity").c_str());
+        const std::wstring kFile =
+            kFiles.Path((std::wstring(k.lpName, k.lpName + std::strlen(k.lpName)) + L".entity").c_str());
         ASSERT_TRUE(kyrtest::CCreatureFile::SaveText(kFile, k.kGraph.Text()));
         PlaceStatics({{kFile, p, L"", {}}});
         k.kCentre = p + k.kCentre;
@@ -123,7 +123,9 @@ TEST_F(LevelPhysics, AnUnknownKindDrawsNothingWhileItsSiblingDraws)
     PlaceStatics({{EntityFile(SCrateGraph(nullptr)
                                   .Box(1, 1, 1, CMath_Vector3(-2.5f, 0, -0.5f))
                                   .Sphere(0.6f, CMath_Vector3(1.5f, 0.6f, 0))),
-                   p, L"", {}}});
+                   p,
+                   L"",
+                   {}}});
     Look(p + CMath_Vector3(0.0f, 0.5f, -6.0f), p + CMath_Vector3(0.0f, 0.5f, 0.0f));
     const CMath_Vector3 kBoxFace = p + CMath_Vector3(-2.0f, 0.5f, -0.5f), kSphere = p + CMath_Vector3(1.5f, 0.6f, 0);
     std::vector<unsigned long> k = Shapes();

@@ -16,7 +16,10 @@ namespace
 bool IsRed(unsigned long c) { return R(c) > 200 && G(c) < 60 && B(c) < 60; }
 bool IsOrange(unsigned long c) { return R(c) > 230 && G(c) > 100 && G(c) < 150 && B(c) < 12; }
 // The script icon's colour (40, 90, 200), within the filter's slack.
-bool IsIcon(unsigned long c) { return std::abs(R(c) - 40) < 12 && std::abs(G(c) - 90) < 12 && std::abs(B(c) - 200) < 12; }
+bool IsIcon(unsigned long c)
+{
+    return std::abs(R(c) - 40) < 12 && std::abs(G(c) - 90) < 12 && std::abs(B(c) - 200) < 12;
+}
 
 class LevelRender : public LevelEditorFixture
 {
@@ -131,8 +134,8 @@ TEST_F(LevelRender, ADynamicNameIsFollowedByItsMark)
     {
         kLevel.Destroy();
         kLevel.Create(lpSystem, nullptr, nullptr, nullptr, &kScriptSystem, nullptr, nullptr, &kMap, nullptr);
-        Load({{kBox, 12.0f, 20.0f, L"crate", L"", bDynamic ? std::vector<std::wstring>{L"dynamic"}
-                                                            : std::vector<std::wstring>{}}});
+        Load({{kBox, 12.0f, 20.0f, L"crate", L"",
+               bDynamic ? std::vector<std::wstring>{L"dynamic"} : std::vector<std::wstring>{}}});
         Look(CMath_Vector3(12, 2, 0), CMath_Vector3(12, 2, 20));
         const std::pair<int, int> x = LitColumns(Labels());
         ASSERT_GE(x.first, 0);
@@ -224,9 +227,8 @@ TEST_F(LevelRender, TheCompositeAtAPosition)
     ASSERT_NEAR(std::fabs(kFirst.x - kSecond.x), 6.0f, 1e-4f);
     Look(CMath_Vector3(3, 25, 0), CMath_Vector3(3, 0, 0.01f));
     k = Pixels([&] {
-        EXPECT_EQ(
-            kEditor.RenderCompositeAtPosition(&kCamera, nullptr, nullptr, nullptr, vs, CMath_Vector3(12, 0, 12)),
-            Res_Ok);
+        EXPECT_EQ(kEditor.RenderCompositeAtPosition(&kCamera, nullptr, nullptr, nullptr, vs, CMath_Vector3(12, 0, 12)),
+                  Res_Ok);
     });
     EXPECT_GT(Around(k, kFirst + CMath_Vector3(0, 1, 0), 2, IsLit), 0) << "the first root where it stands";
     EXPECT_EQ(Around(k, kSecond + CMath_Vector3(0, 1, 0), 2, IsLit), 0) << "not the second";

@@ -156,9 +156,9 @@ protected:
                         m->bMaterialVisible[k] = 1;
                     if (!lpPainted)
                     {
-                        ASSERT_EQ(rendermaterials::LoadMaterial(lpSystem, kFiles, hFlat,
-                                                                rendermaterials::FlatText(dwColor)),
-                                  1);
+                        ASSERT_EQ(
+                            rendermaterials::LoadMaterial(lpSystem, kFiles, hFlat, rendermaterials::FlatText(dwColor)),
+                            1);
                         lpPainted = m->hModel->GetMaterialSet(m->dwMaterialSet)->kMaterials[0];
                         hOriginal = lpPainted->kMaterial;
                         lpPainted->kMaterial = hFlat;
