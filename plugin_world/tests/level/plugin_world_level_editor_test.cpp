@@ -2,11 +2,13 @@
 // selection table, grid alignment, moves against the sector locks, turns,
 // re-placing, flags, composites and placing new entities with their script
 // messages, removals, camera moves, the queries' empty answers, and a level
-// saved after edits and read again by the game's level reader.
+// saved after edits and read again by the game's level reader; garbled
+// composite files through the load and the placing, within bounds.
 #include "plugin_world_level_support.h"
 
 #include "core_math_vector.h"
 #include "core_system_loglevels.h"
+#include "core_test_fuzz.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -636,3 +638,38 @@ TEST_F(LevelEditor, EditsSurviveTheGamesLevelReader)
     kRead.Destroy();
 }
 } // namespace
+
+namespace
+{
+class LevelEditorFuzz : public LevelEditorFixture
+{
+};
+} // namespace
+
+TEST_F(LevelEditorFuzz, GarbledCompositesLoadAndPlaceWithinBounds)
+{
+    Load({{kBox, 12.0f, 12.0f, L"", L"", {}}});
+    fuzztest::CMutator kMutator(0x1E7E, {fuzztest::Wide(BoxGraph(L"models\\editor\\box.model", L"", {0.0f, 2.0f}))},
+                                {fuzztest::Wide(L"addnode:\r\n{\r\naddlink: 4294967295 7\r\n", false),
+                                 fuzztest::Wide(L"name: Scene Root\r\narguments: 99999\r\n", false),
+                                 fuzztest::Wide(L"setname: scriptfile\r\nsettype: char\r\nsetdata: ", false),
+                                 fuzztest::Wide(L"}\r\n}\r\n}", false)});
+    fuzztest::CBounds kBounds;
+    CMath_VectorSpace vs;
+    vs.Reset();
+    vs.kPosition = CMath_Vector3(4, 0, 4);
+    for (int i = 0; i < 200; ++i)
+    {
+        const std::wstring kPath =
+            kFiles.WithBytes((L"fuzz_" + std::to_wstring(i) + L".entity").c_str(), kMutator.Next());
+        kBounds.Begin();
+        const Result e = kEditor.LoadCompositeEntity(kPath.c_str());
+        EXPECT_TRUE(e == Res_Ok || e == Res_Error);
+        EXPECT_EQ(e == Res_Ok, kEditor.GetLoadedComposite() != nullptr) << i;
+        if (i % 10 == 0)
+            EXPECT_EQ(kEditor.AddCompositeEntity(vs, 0), Res_Ok) << i;
+        ASSERT_TRUE(kBounds.End(static_cast<size_t>(i)));
+    }
+    kEditor.Clear();
+    EXPECT_EQ(kLevel.GetNumEntities(), 21u);
+}

@@ -67,8 +67,7 @@ TEST(LevelRoundTrip, TheMarkedSectorsAreEmptyInTheSavedLevel)
         if (!Marked(k.vs.kPosition))
             kExpected.push_back(k);
     ASSERT_LT(kExpected.size(), kBefore.size()) << "the marked sectors hold instances";
-    const std::wstring kText =
-        AnswerWarning(IDYES, [&] { kWorld->ExecuteMenuCommand(CPluginSystem::Menu_Edit, 25); });
+    const std::wstring kText = AnswerWarning(IDYES, [&] { kWorld->ExecuteMenuCommand(CPluginSystem::Menu_Edit, 25); });
     EXPECT_NE(kText.find(L"selected sectors"), std::wstring::npos) << std::string(kText.begin(), kText.end());
     EXPECT_EQ(kWorld.World().GetLevelEditor()->GetNumSelectedEntities(), 0u);
     ASSERT_EQ(kWorld->ExecuteMenuCommand(CPluginSystem::Menu_File, 3), Res_Ok);
