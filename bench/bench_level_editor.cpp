@@ -10,6 +10,7 @@
 #include "bench_device.h"
 
 #include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_graphics_camera.h"
 #include "core_graphics_font.h"
 #include "core_graphics_spriterenderer.h"
@@ -31,6 +32,19 @@ const wchar_t* const Folder = L"maps\\kyr\\level_a";
 const int Picks = 10000;
 const unsigned long Selected = 2000;
 const int Labels = 500;
+
+// The best of iRuns timed calls of each, taking turns, so that a busy
+// machine slows both alike.
+template <class A, class B> void BestInTurns(int iRuns, A kFirst, B kSecond, double& dFirst, double& dSecond)
+{
+    dFirst = dSecond = 1e9;
+    for (int r = 0; r < iRuns; ++r)
+    {
+        const double a = BestTime(1, kFirst), b = BestTime(1, kSecond);
+        dFirst = a < dFirst ? a : dFirst;
+        dSecond = b < dSecond ? b : dSecond;
+    }
+}
 
 struct SBench
 {
@@ -75,20 +89,24 @@ void PickFigures(SBench& b)
     const std::vector<CMath_Vector3> kOrigins = PickOrigins(b.kLevel);
     const CMath_Vector3 kDown(0.0f, -1.0f, 0.0f);
     int iHits = 0;
-    const double dOurs = BestTime(5, [&] {
-        for (const CMath_Vector3& o : kOrigins)
-            b.kEditor.SelectEntity(o, kDown, 0);
-    });
-    const double dPeer = BestTime(5, [&] {
-        iHits = 0;
-        for (const CMath_Vector3& o : kOrigins)
-        {
-            CEngine_EntityManager::SEM_RaycastInfo kInfo;
-            kInfo.bIgnoreNoRaycast = 0;
-            b.kLevel.Raycast(o, kDown, &kInfo);
-            iHits += kInfo.lpEntity ? 1 : 0;
-        }
-    });
+    double dOurs = 0.0, dPeer = 0.0;
+    BestInTurns(
+        7,
+        [&] {
+            for (const CMath_Vector3& o : kOrigins)
+                b.kEditor.SelectEntity(o, kDown, 0);
+        },
+        [&] {
+            iHits = 0;
+            for (const CMath_Vector3& o : kOrigins)
+            {
+                CEngine_EntityManager::SEM_RaycastInfo kInfo;
+                kInfo.bIgnoreNoRaycast = 0;
+                b.kLevel.Raycast(o, kDown, &kInfo);
+                iHits += kInfo.lpEntity ? 1 : 0;
+            }
+        },
+        dOurs, dPeer);
     std::printf("%d picks (%d hit): SelectEntity %.4f s, Raycast %.4f s\n", Picks, iHits, dOurs, dPeer);
     std::printf("SelectEntity beside the raycasts: %.3f (target >= 0.9)\n", dPeer / dOurs);
 }
@@ -107,13 +125,13 @@ void MoveFigures(SBench& b)
         return;
     // Back and forth by 0.5 m, so that nothing drifts away.
     int iTurn = 0;
-    const double dOurs = BestTime(5, [&] {
+    auto kOurs = [&] {
         for (int k = 0; k < 20; ++k)
         {
             const CMath_Vector3 p = kNodes.back()->GetVectorSpace()->kPosition;
             b.kEditor.MoveEntities(p + CMath_Vector3((iTurn++ & 1) ? -0.5f : 0.5f, 0.0f, 0.0f));
         }
-    });
+    };
     // The plain loop, and the same loop with the transform update every
     // moved node needs before it is drawn or picked again (MoveTime with
     // step 0 under the identity).
@@ -133,8 +151,12 @@ void MoveFigures(SBench& b)
             }
         }
     };
-    const double dPeer = BestTime(5, [&] { kPlain(false); });
-    const double dUpdated = BestTime(5, [&] { kPlain(true); });
+    double dOurs = 0.0, dPeer = 0.0, dOursAgain = 0.0, dUpdated = 0.0;
+    BestInTurns(
+        7, kOurs, [&] { kPlain(false); }, dOurs, dPeer);
+    BestInTurns(
+        7, kOurs, [&] { kPlain(true); }, dOursAgain, dUpdated);
+    dOurs = dOursAgain < dOurs ? dOursAgain : dOurs;
     std::printf("20 moves of %u selected: MoveEntities %.4f s, plain loop %.4f s, with the update %.4f s\n",
                 static_cast<unsigned>(kNodes.size()), dOurs, dPeer, dUpdated);
     std::printf("MoveEntities beside the plain loop: %.3f (target >= 0.5)\n", dPeer / dOurs);
@@ -147,34 +169,30 @@ void LabelFigures(SBench& b, TResourceManager<CGraphics_Font>::THandleR& hFont)
 {
     CKyr_Level kLevel;
     kLevel.Create(b.lpSystem, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &b.kMap, nullptr);
-    std::wstring t = L"\t{\n";
+    // The level's file form, written into memory as the level's own Save does.
+    CFile_Parser kText;
+    CFile_Saver kSaver;
+    kSaver.SaveToMemory(&kText, 0);
+    kSaver.Write(0, L"{");
     std::vector<CMath_Vector3> kPoints;
     for (int i = 0; i < Labels; ++i)
     {
         const CMath_Vector3 p(100.0f + (i % 25) * 1.5f, 0.0f, 105.0f + (i / 25) * 1.5f);
         kPoints.push_back(p);
-        wchar_t szBlock[512];
-        _snwprintf(szBlock, 512,
-                   L"\taddcompositeinstance:\n\t\t{\n\t\taddvs:\n\t\t\t{\n\t\t\tdata: %f 0 %f 1 0 0 0 1 0 0 0 1\n\t\t\t}\n"
-                   L"\t\taddcompositefile: entities\\prop.entity\n\t\taddname: crate_%d\n\t\t}\n",
-                   static_cast<double>(p.x), static_cast<double>(p.z), i);
-        t += szBlock;
+        kSaver.Write(0, L"addcompositeinstance:");
+        kSaver.Write(0, L"{");
+        kSaver.Write(0, L"addvs:");
+        kSaver.Write(0, L"{");
+        kSaver.Write(0, L"data: %f 0 %f 1 0 0 0 1 0 0 0 1", static_cast<double>(p.x), static_cast<double>(p.z));
+        kSaver.Write(0, L"}");
+        kSaver.Write(0, L"addcompositefile: entities\\prop.entity");
+        kSaver.Write(0, L"addname: crate_%d", i);
+        kSaver.Write(0, L"}");
     }
-    t += L"\t}\n";
-    std::vector<unsigned char> kBytes = {0xFF, 0xFE};
-    for (wchar_t c : t)
-    {
-        if (c == L'\n')
-        {
-            kBytes.push_back('\r');
-            kBytes.push_back(0);
-        }
-        kBytes.push_back(static_cast<unsigned char>(c & 0xFF));
-        kBytes.push_back(static_cast<unsigned char>(c >> 8));
-    }
-    CFile_Parser kParser;
-    kParser.AddMemory(kBytes.data(), static_cast<unsigned long>(kBytes.size()));
-    kLevel.Load(&kParser, nullptr);
+    kSaver.Write(0, L"}");
+    kSaver.Close();
+    kText.SetOffset(0);
+    kLevel.Load(&kText, nullptr);
     CKyr_LevelEditor kEditor;
     kEditor.SetWorldInitData(&b.kMap);
     kEditor.SetLevel(&kLevel);
@@ -193,38 +211,52 @@ void LabelFigures(SBench& b, TResourceManager<CGraphics_Font>::THandleR& hFont)
     CGraphics_Font* lpFont = hFont;
     TResourceManager<CGraphics_Texture>::THandleR hGui;
     b.lpSystem->GetTextureManager()->CreateResource(hGui, L">textures\\kyr\\gui.dds", 0, 3);
-    const double dOurs = BestTime(5, [&] {
-        lpSR->Clear();
-        kEditor.RenderEntityInfo(&kScene, lpFont);
-    });
-    const unsigned long dwQuads = lpSR->GetVertices().GetNumItems();
-    const double dPeer = BestTime(5, [&] {
-        lpSR->Clear();
-        for (int i = 0; i < Labels; ++i)
-        {
-            const CMath_Vector3 h = PushInMatrix(kPoints[i] + CMath_Vector3(0, 2, 0), kCamera.GetCameraMatrix());
-            D3DXVECTOR3 s;
-            b.lpSystem->HomoToScreen(s, h.x, h.y, h.z);
-            wchar_t szText[64];
-            _snwprintf(szText, 64, L"crate_%d %s", i, L"");
-            SFontData kMeasure;
-            TRectangle<float> kLast(0, 0, 0, 0);
-            kMeasure.bRender = 0;
-            kMeasure.lpRect = &kLast;
-            kMeasure.dwRectIndex = 0xFFFFFFFF;
-            lpFont->RenderAligned(0, 0, 100, 20, &kMeasure, szText);
-            const float w = kLast.x + kLast.width;
-            lpSR->RenderBitmap2x2(hGui, s.x - std::floor(w / 2) - 10, s.y - 20, w + 20, 45, 516, 580, 1, 26, 26, 11,
-                                  11);
-            lpFont->Begin();
-            SFontData kText;
-            lpFont->Render(std::floor(s.x - w / 2), std::floor(s.y) - 7, &kText, szText);
-            lpFont->End();
-        }
-    });
+    // 20 frames' labels per timed run, each batch begun anew.
     lpSR->Clear();
-    std::printf("labels of %d entities (%lu vertices): RenderEntityInfo %.5f s, plain loop %.5f s\n", Labels,
-                dwQuads, dOurs, dPeer);
+    kEditor.RenderEntityInfo(&kScene, lpFont);
+    const unsigned long dwQuads = lpSR->GetVertices().GetNumItems();
+    double dOurs = 0.0, dPeer = 0.0;
+    BestInTurns(
+        7,
+        [&] {
+            for (int f = 0; f < 20; ++f)
+            {
+                lpSR->Clear();
+                kEditor.RenderEntityInfo(&kScene, lpFont);
+            }
+        },
+        [&] {
+            for (int f = 0; f < 20; ++f)
+            {
+                lpSR->Clear();
+                for (int i = 0; i < Labels; ++i)
+                {
+                    const CMath_Vector3 h =
+                        PushInMatrix(kPoints[i] + CMath_Vector3(0, 2, 0), kCamera.GetCameraMatrix());
+                    D3DXVECTOR3 s;
+                    b.lpSystem->HomoToScreen(s, h.x, h.y, h.z);
+                    wchar_t szText[64];
+                    _snwprintf(szText, 64, L"crate_%d %s", i, L"");
+                    SFontData kMeasure;
+                    TRectangle<float> kLast(0, 0, 0, 0);
+                    kMeasure.bRender = 0;
+                    kMeasure.lpRect = &kLast;
+                    kMeasure.dwRectIndex = 0xFFFFFFFF;
+                    lpFont->RenderAligned(0, 0, 100, 20, &kMeasure, szText);
+                    const float w = kLast.x + kLast.width;
+                    lpSR->RenderBitmap2x2(hGui, s.x - std::floor(w / 2) - 10, s.y - 20, w + 20, 45, 516, 580, 1, 26, 26,
+                                          11, 11);
+                    lpFont->Begin();
+                    SFontData kText;
+                    lpFont->Render(std::floor(s.x - w / 2), std::floor(s.y) - 7, &kText, szText);
+                    lpFont->End();
+                }
+            }
+        },
+        dOurs, dPeer);
+    lpSR->Clear();
+    std::printf("20 frames of labels of %d entities (%lu vertices each): RenderEntityInfo %.5f s, plain loop %.5f s\n",
+                Labels, dwQuads, dOurs, dPeer);
     std::printf("RenderEntityInfo beside the plain loop: %.3f (target >= 0.8)\n", dPeer / dOurs);
     kEditor.ForgetLevel();
     kLevel.Destroy();

@@ -53,6 +53,29 @@ inline std::string ProgressText(int dBlue)
 
 inline std::string FlatEffectText(DWORD dwColor) { return rendermaterials::FlatText(dwColor); }
 
+// The back buffer's pixels (0xAARRGGBB, rows from the top). With
+// KYR_DUMP_DEBUG set (a path prefix), every frame read back is also written
+// as <prefix><n>.ppm, for looking at a failing picture.
+inline std::vector<unsigned long> ReadBack(IDirect3DDevice9* lpDevice)
+{
+    static int s_iDump = 0;
+    int w = 0, h = 0;
+    std::vector<unsigned long> k = graphics_test::ReadBackBuffer(lpDevice, &w, &h);
+    if (const char* lpDump = std::getenv("KYR_DUMP_DEBUG"))
+        if (FILE* f = std::fopen((std::string(lpDump) + std::to_string(s_iDump++) + ".ppm").c_str(), "wb"))
+        {
+            std::fprintf(f, "P6 %d %d 255\n", w, h);
+            for (unsigned long c : k)
+            {
+                const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                                              static_cast<unsigned char>(c)};
+                std::fwrite(rgb, 1, 3, f);
+            }
+            std::fclose(f);
+        }
+    return k;
+}
+
 // The shared device with a perspective camera and a scene record on it.
 class CWorldDrawFixture : public graphics_test::CGraphicsFixture
 {
@@ -125,13 +148,6 @@ protected:
         ASSERT_EQ(FrameUntilDrawn(0, 2000), 1);
         ASSERT_EQ(Frame(0, kDraw), 1);
     }
-    // With KYR_DUMP_DEBUG set (a path prefix), every frame read back is also
-    // written as <prefix><n>.ppm, for looking at a failing picture.
-    static int& DumpNumber()
-    {
-        static int s_iNumber = 0;
-        return s_iNumber;
-    }
     // The pixels of one frame of the draw on black; the sprite batch is
     // drawn at its end as the program's frame does.
     template <class F> std::vector<unsigned long> Pixels(F kDraw)
@@ -145,24 +161,7 @@ protected:
                             sr->Render();
                         }),
                   1);
-        int w = 0, h = 0;
-        std::vector<unsigned long> k = graphics_test::ReadBackBuffer(lpDevice, &w, &h);
-        if (const char* lpDump = std::getenv("KYR_DUMP_DEBUG"))
-        {
-            std::string kName = std::string(lpDump) + std::to_string(DumpNumber()++) + ".ppm";
-            if (FILE* f = std::fopen(kName.c_str(), "wb"))
-            {
-                std::fprintf(f, "P6 %d %d 255\n", w, h);
-                for (unsigned long c : k)
-                {
-                    const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16),
-                                                  static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)};
-                    std::fwrite(rgb, 1, 3, f);
-                }
-                std::fclose(f);
-            }
-        }
-        return k;
+        return ReadBack(lpDevice);
     }
     static unsigned long At(const std::vector<unsigned long>& k, int x, int y)
     {
