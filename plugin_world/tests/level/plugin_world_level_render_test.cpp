@@ -172,6 +172,25 @@ TEST_F(LevelRender, TheScriptIconAlsoWithoutAName)
     EXPECT_EQ(Count(k, 0, 0, Width, Height, IsWhite), 0) << "no name, no label";
 }
 
+TEST_F(LevelRender, TheSelectedEntitysFileAboveIt)
+{
+    Load({{kBox, 8.0f, 20.0f, L"", L"", {}}, {kBox, 16.0f, 20.0f, L"", L"", {}}});
+    Look(CMath_Vector3(12, 2, 4), CMath_Vector3(12, 2, 20));
+    ASSERT_EQ(Pick(16, 20, 0), Res_Ok);
+    const std::vector<unsigned long> k =
+        Pixels([&] { EXPECT_EQ(kEditor.RenderSelectedEntityInfo(&kScene, hFont), Res_Ok); });
+    // (0.75, 0.75, 1): blue at full, red and green at three quarters.
+    auto IsFileText = [](unsigned long c) { return B(c) > 150 && R(c) > B(c) / 2 && R(c) < B(c) && G(c) < B(c); };
+    float x = 0, y = 0;
+    ASSERT_TRUE(Pixel(CMath_Vector3(16, 2.5f, 20), x, y));
+    EXPECT_GT(Count(k, int(x) - 60, int(y) - 10, int(x) + 60, int(y) + 12, IsFileText), 10) << "the selected one";
+    // Without a selection nothing is drawn.
+    kEditor.DeSelectEntities();
+    const std::vector<unsigned long> kNone =
+        Pixels([&] { EXPECT_EQ(kEditor.RenderSelectedEntityInfo(&kScene, hFont), Res_Ok); });
+    EXPECT_EQ(Count(kNone, 0, 0, Width, Height, IsLit), 0);
+}
+
 TEST_F(LevelRender, WithoutALevelTheDrawingAnswersZero)
 {
     CKyr_LevelEditor kAlone;
