@@ -2,9 +2,13 @@
 // level: two sectors marked on the map display, Edit -> "Remove All Entities
 // From Selected Sectors" answered Yes, File -> Save; the game's level reader
 // then finds no instance in those sectors and every other one unchanged
-// (composite, name, flags, space), in its order.
+// (composite, name, flags, space), in its order. The folder opened again
+// (and the world discarded) leaves the editor holding nothing of the old
+// level, and the next frames draw.
 #include "plugin_world_panels_support.h"
 
+#include "plugin_world_editinfo.h"
+#include "plugin_world_leveleditor.h"
 #include "ulmex_kyr_level.h"
 
 #include <cmath>
@@ -85,4 +89,37 @@ TEST(LevelRoundTrip, TheMarkedSectorsAreEmptyInTheSavedLevel)
                     Same(kAfter[i].vs.kFront, kExpected[i].vs.kFront));
         EXPECT_FALSE(Marked(kAfter[i].vs.kPosition));
     }
+}
+
+TEST(LevelRoundTrip, ReopeningTheLevelLetsGoOfTheEditorsNodes)
+{
+    CPanelsWorld kWorld(L"level_reopen");
+    CKyr_LevelEditor* lpEditor = kWorld.World().GetLevelEditor();
+    ASSERT_EQ(lpEditor->LoadCompositeEntity(L"entities\\prop.entity"), Res_Ok);
+    // Every root of the sector lists, picked from straight above; the sample's
+    // locks keep the sectors whose entities a ray hits, so the picks go
+    // without the lock table.
+    CKyr_Level* lpLevel = kWorld.World().GetLevel();
+    CKyr_WorldEditInfo* lpLocks = lpEditor->GetWorldEditInfo();
+    lpEditor->SetWorldEditInfo(nullptr);
+    for (unsigned long r = 0; r < 2; ++r)
+        for (unsigned long c = 0; c < 3; ++c)
+            for (CKyr_Level::EntityNode* n = lpEditor->GetSectorEntityList(c, r); n; n = n->lpNext)
+                lpEditor->SelectEntity(n->GetVectorSpace()->kPosition + CMath_Vector3(0, 40, 0),
+                                       CMath_Vector3(0, -1, 0), 1);
+    lpEditor->SetWorldEditInfo(lpLocks);
+    EXPECT_GT(lpEditor->GetNumSelectedEntities(), 0u);
+    // The world opens the folder again, as File -> Open does.
+    kWorld.World().Create(kWorld->lpGS, kWorld->lpAS, kWorld->GetScripts()->GetScriptSystem(),
+                          kWorld->lpAnimationSystem, nullptr, kWorld->GetMapFolder().Get(), nullptr);
+    EXPECT_EQ(lpEditor->GetNumSelectedEntities(), 0u);
+    EXPECT_EQ(lpEditor->GetLoadedComposite(), nullptr);
+    EXPECT_GT(lpLevel->GetNumEntities(), 10u);
+    // The next frames draw the editor's parts over the new level.
+    kWorld->bOverlay = 1;
+    for (int i = 0; i < 3; ++i)
+        Host()->Frame(kWorld.Get());
+    EXPECT_EQ(lpEditor->LoadCompositeEntity(L"entities\\prop.entity"), Res_Ok);
+    kWorld.World().CreateNew();
+    EXPECT_EQ(lpEditor->GetLoadedComposite(), nullptr);
 }
