@@ -22,6 +22,17 @@ class LevelEditor : public LevelEditorFixture
 {
 };
 
+// The map's 5 x 5 sectors, those listed marked (1), the others 0.
+void Mark(TMatrix<int>& kMarked, const std::vector<std::pair<unsigned long, unsigned long>>& kSectors)
+{
+    kMarked.Create(5, 5);
+    for (unsigned long y = 0; y < 5; ++y)
+        for (unsigned long x = 0; x < 5; ++x)
+            *kMarked.GetData(x, y) = 0;
+    for (const auto& k : kSectors)
+        *kMarked.GetData(k.first, k.second) = 1;
+}
+
 TEST_F(LevelEditor, SelectEntityTable)
 {
     LoadRow();
@@ -364,10 +375,7 @@ TEST_F(LevelEditor, RemovalsClearTheSelection)
     // Sector (1, 0) marked: its box goes, the rest stays.
     ASSERT_EQ(Pick(12, 12, 0), Res_Ok);
     TMatrix<int> kMarked;
-    kMarked.Create(5, 5);
-    for (unsigned long y = 0; y < 5; ++y)
-        for (unsigned long x = 0; x < 5; ++x)
-            *kMarked.GetData(x, y) = x == 1 && y == 0;
+    Mark(kMarked, {{1, 0}});
     EXPECT_EQ(kEditor.EvictAllSectorsFromSpecifiedSectors(&kMarked), Res_Ok);
     EXPECT_EQ(kEditor.GetNumSelectedEntities(), 0u);
     EXPECT_EQ(kLevel.GetNumEntities(), 2u);
@@ -393,10 +401,7 @@ TEST_F(LevelEditor, MarkedSectorsLoseAlsoTheEntitiesNotYetBuilt)
     ASSERT_NE(kLevel.GetIndexedEntity(0)->GetEntity(), nullptr);
     ASSERT_EQ(kLevel.GetIndexedEntity(1)->GetEntity(), nullptr);
     TMatrix<int> kMarked;
-    kMarked.Create(5, 5);
-    for (unsigned long y = 0; y < 5; ++y)
-        for (unsigned long x = 0; x < 5; ++x)
-            *kMarked.GetData(x, y) = (x == 0 && y == 0) || (x == 2 && y == 2);
+    Mark(kMarked, {{0, 0}, {2, 2}});
     EXPECT_EQ(kEditor.EvictAllSectorsFromSpecifiedSectors(&kMarked), Res_Ok);
     ASSERT_EQ(kLevel.GetNumEntities(), 1u);
     EXPECT_TRUE(Near(kLevel.GetIndexedEntity(0)->vsPlacement.kPosition, CMath_Vector3(36, 0, 36)));
