@@ -4,6 +4,7 @@
   data/plugins/skins/default/editor_*.tga   the tool window's six skin pictures
   data/textures/editor/splash_kyr.tga       the splash picture
   data/textures/editor/dialog_login*.tga    the login dialog's six pictures
+  data/textures/editor/script_icon.tga      the world editor's icon over scripted entities
   data/config/kyr_editor.txt                the default window places
   data/config/plugin_material.txt           the material plug-in's defaults: node previews on
                                             (gui\render_shader_preview 1), empty recent lists
@@ -53,6 +54,7 @@ PICTURES = [
     ("textures/editor/dialog_login_password_edit.tga", 256, 32, (20, 20, 20)),
     ("textures/editor/dialog_login_x.tga", 61, 39, (120, 20, 20)),
     ("textures/editor/dialog_login_ok.tga", 80, 33, (20, 100, 20)),
+    ("textures/editor/script_icon.tga", 32, 32, (40, 90, 200)),
 ]
 
 SETTINGS = [

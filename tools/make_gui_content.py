@@ -82,6 +82,10 @@ OPTIONS_ATLAS = {"option_value": (1792, 64, 24, 24), "option_value_over": (1824,
                  "option_box": (1920, 64, 24, 24)}
 COLOURS.update(OPTIONS_COLOURS)
 ATLAS.update(OPTIONS_ATLAS)
+# The world editor's entity label frame: a 2 x 2 source of 52 x 22 (corners
+# 26 wide and 11 high).
+EDITOR_COLOURS = {"entity_label_frame": 0x405870}
+EDITOR_ATLAS = {"entity_label_frame": (516, 580, 52, 22)}
 SIZE = 2048
 
 
@@ -117,11 +121,12 @@ def atlas_pixels():
                     put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else COLOURS[name]))
     client_cuts(put)
     chargen_cuts(put)
-    for name, (x0, y0, w, h) in MENU_ATLAS.items():
+    framed = dict(MENU_COLOURS, **EDITOR_COLOURS)
+    for name, (x0, y0, w, h) in list(MENU_ATLAS.items()) + list(EDITOR_ATLAS.items()):
         for y in range(h):
             for x in range(w):
                 ring = x == 0 or y == 0 or x == w - 1 or y == h - 1
-                put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else MENU_COLOURS[name]))
+                put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else framed[name]))
     return px
 
 
