@@ -7,6 +7,7 @@
 #include "plugin_world_terraineditor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -93,6 +94,47 @@ bool AllEqual(const unsigned char* p, unsigned char c)
         if (p[i] != c)
             return false;
     return true;
+}
+
+// Appends the decimal digits of v.
+wchar_t* PutUnsigned(wchar_t* p, unsigned long long v)
+{
+    wchar_t sz[24];
+    int n = 0;
+    do
+        sz[n++] = static_cast<wchar_t>(L'0' + v % 10);
+    while (v /= 10);
+    while (n)
+        *p++ = sz[--n];
+    return p;
+}
+
+wchar_t* PutInt(wchar_t* p, long v)
+{
+    if (v < 0)
+        *p++ = L'-';
+    return PutUnsigned(p, v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+}
+
+// The "%f" text of a height (six decimals, rounded as printf rounds). A
+// float times 10^6 is exact in a double, so every value that is not a tie
+// rounds to the nearest; ties, huge values, NaN and infinities go through
+// swprintf.
+wchar_t* PutHeight(wchar_t* p, float f)
+{
+    const double v = std::fabs(double(f)) * 1e6;
+    const double fl = std::floor(v);
+    if (!(v < 1e15) || v - fl == 0.5)
+        return p + std::swprintf(p, 64, L"%f", double(f));
+    const unsigned long long q = static_cast<unsigned long long>(v - fl > 0.5 ? fl + 1.0 : fl);
+    if (std::signbit(f))
+        *p++ = L'-';
+    p = PutUnsigned(p, q / 1000000);
+    *p++ = L'.';
+    unsigned long long r = q % 1000000;
+    for (int i = 5; i >= 0; --i, r /= 10)
+        p[i] = static_cast<wchar_t>(L'0' + r % 10);
+    return p + 6;
 }
 
 Result TextureFailure(const wchar_t* lpOperation)
@@ -222,8 +264,14 @@ Result CKyr_TerrainEditor::ExportHeightsToTxt(const wchar_t* lpPath, TMatrix<int
                 for (long c = 0; c < sw; ++c)
                 {
                     const long x = long(i) * sw + c, z = long(j) * sh + r;
-                    kSaver.Write(0, L"addheight: %d %d %f", int(x - sw * long(o.x)), int(z - sh * long(o.z)),
-                                 double(GetHeight(x, z)));
+                    // "addheight: %d %d %f", formatted here: the writer only copies it.
+                    wchar_t szLine[128] = L"addheight: ";
+                    wchar_t* p = PutInt(szLine + 11, x - sw * long(o.x));
+                    *p++ = L' ';
+                    p = PutInt(p, z - sh * long(o.z));
+                    *p++ = L' ';
+                    *PutHeight(p, GetHeight(x, z)) = 0;
+                    kSaver.Write(0, L"%s", szLine);
                 }
         }
     kSaver.EndBlock();

@@ -132,6 +132,29 @@ TEST(TerrainExchangeHeights, GoldenTextOfTwoSectorsAndOfAnEmptySelection)
         ASSERT_EQ(l.find(L" 40.000000"), std::wstring::npos) << "the last column and row are not written";
 }
 
+TEST(TerrainExchangeHeights, HeightsAreWrittenAsPrintfWritesThem)
+{
+    layertest::CTempFolder f;
+    const std::wstring kFile = f.Write(L"heights.txt", {});
+    const float kValues[] = {-0.0f, 1.0f / 128.0f, -1.0f / 128.0f, 3.0f / 128.0f, 5.0f / 64.0f, 1e-7f, -1e-7f,
+                             4.9999999e-7f, 5e-7f, 0.1f, -15.0f, 39.999996f, 123456.789f, 3e9f, -1e20f, 1e30f,
+                             std::nanf(""), INFINITY, -INFINITY, 0.0000015f, 2.0000005f};
+    SEditedMap m(1, 1);
+    const size_t n = sizeof(kValues) / sizeof(kValues[0]);
+    for (size_t i = 0; i < n; ++i)
+        m.At(i % 16, i / 16) = kValues[i];
+    SSelection s(1, 1, {{0, 0}});
+    ASSERT_EQ(m.kEditor.ExportHeightsToTxt(kFile.c_str(), &s, 0), Res_Ok);
+    const std::vector<std::wstring> k = Lines(ReadText(kFile));
+    ASSERT_EQ(k.size(), 2u + 256u);
+    for (size_t i = 0; i < n; ++i)
+    {
+        wchar_t sz[128];
+        std::swprintf(sz, 128, L"addheight: %d %d %f", int(i % 16), int(i / 16), double(kValues[i]));
+        EXPECT_EQ(k[1 + (i / 16) * 16 + i % 16], sz) << i;
+    }
+}
+
 TEST(TerrainExchangeHeights, UnreadableLinesAndPointsOutsideTheFieldAreSkipped)
 {
     layertest::CTempFolder f;
