@@ -65,7 +65,10 @@ void BareWrite(const std::wstring& kPath, const std::vector<std::wstring>& kLine
 
 int Hex(wchar_t c)
 {
-    return c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10 : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
+    return c >= L'0' && c <= L'9'   ? c - L'0'
+           : c >= L'a' && c <= L'f' ? c - L'a' + 10
+           : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                    : -1;
 }
 
 // Every "adddata:" row of the file into the next 64 bytes of a flat array.
@@ -113,7 +116,8 @@ int main()
         kTerrain.LoadChunks(nullptr, nullptr);
     else
         kTerrain.LoadChunks(&kChunks, nullptr);
-    const unsigned long nsx = unsigned(kData.GetNumSectorsPerMapWidth()), nsz = unsigned(kData.GetNumSectorsPerMapHeight());
+    const unsigned long nsx = unsigned(kData.GetNumSectorsPerMapWidth()),
+                        nsz = unsigned(kData.GetNumSectorsPerMapHeight());
     // Every sector gets two active layers with mixed rows besides its own.
     for (unsigned long j = 0; j < nsz; ++j)
         for (unsigned long i = 0; i < nsx; ++i)
@@ -168,8 +172,8 @@ int main()
     std::vector<unsigned char> kFlat(size_t(nsx) * nsz * 96 * 4096);
     size_t dwRows = 0;
     double dImport, dBareRead;
-    BestInTurn([&] { e.ImportFromTxt(kChunksFile.c_str(), &kAll, 0); },
-               [&] { dwRows = BareRead(kChunksFile, kFlat); }, dImport, dBareRead);
+    BestInTurn([&] { e.ImportFromTxt(kChunksFile.c_str(), &kAll, 0); }, [&] { dwRows = BareRead(kChunksFile, kFlat); },
+               dImport, dBareRead);
     std::printf("ImportFromTxt of every sector (%zu rows): ours %.2f ms, bare parser pass %.2f ms; bare / ours = %.2f "
                 "(target >= 0.6)\n",
                 dwRows, dImport * 1e3, dBareRead * 1e3, dBareRead / dImport);

@@ -123,7 +123,8 @@ void CKyr_TerrainEditor::DrawHeights(void* lpDC, unsigned long dwMode, unsigned 
     std::vector<unsigned long> kPixels(size_t(cw) * size_t(ch));
     for (int y = 0; y < ch; ++y)
     {
-        const float* lpRow = kField.GetData(static_cast<unsigned long>(X0), static_cast<unsigned long>(Z0) + (ch - 1 - y));
+        const float* lpRow =
+            kField.GetData(static_cast<unsigned long>(X0), static_cast<unsigned long>(Z0) + (ch - 1 - y));
         for (int c = 0; c < cw; ++c)
             kPixels[size_t(y) * cw + c] = HeightPixel(lpRow[c], dwMode);
     }

@@ -193,10 +193,9 @@ Result CKyr_TerrainEditor::SetSectorHeights(const SSectorHeightsUpdate* lpRecord
 
 Result CKyr_TerrainEditor::GetChunkData(SSectorChunkUpdate* lpRecord)
 {
-    CKyr_Terrain::CTextureCache* lpSector =
-        lpRecord && lpTerrain && HasSector(lpRecord->dwColumn, lpRecord->dwRow)
-            ? lpTerrain->GetTextureCache(lpRecord->dwColumn, lpRecord->dwRow)
-            : nullptr;
+    CKyr_Terrain::CTextureCache* lpSector = lpRecord && lpTerrain && HasSector(lpRecord->dwColumn, lpRecord->dwRow)
+                                                ? lpTerrain->GetTextureCache(lpRecord->dwColumn, lpRecord->dwRow)
+                                                : nullptr;
     if (!lpSector)
         return Res_Error;
     lpRecord->dwHeader = 0;

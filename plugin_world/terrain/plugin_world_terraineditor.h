@@ -340,8 +340,7 @@ public:
     // Mode 0 heights in grey, 1 heights as hues, 2 per sector the sectors
     // with the current layer and the count of active loaded layers; other
     // modes only the background. 1, also when no DC could be had.
-    Result Terrain_CreateHeightsBitmap(CGui_Bitmap* lpBitmap, unsigned long dwMode, unsigned long x0,
-                                       unsigned long y0);
+    Result Terrain_CreateHeightsBitmap(CGui_Bitmap* lpBitmap, unsigned long dwMode, unsigned long x0, unsigned long y0);
     // Mode 0: a square in each modified sector's cell from sector (0, 0). 1.
     Result Terrain_CreateHeightsChangeBitmap(CGui_Bitmap* lpBitmap, unsigned long dwMode);
 

@@ -173,9 +173,13 @@ TEST(TerrainBitmaps, BeyondTheMapEveryModeKeepsTheBackground)
             {
                 const bool bInside = x <= 32 && y >= 511 - 32;
                 if (!bInside || dwMode == 3)
+                {
                     ASSERT_EQ(At(k, x, y), kBack) << dwMode << ": " << x << ", " << y;
+                }
                 else if (dwMode == 0)
+                {
                     ASSERT_EQ(At(k, x, y), 0xFFFFFFu) << x << ", " << y;
+                }
             }
     }
     // A view that starts beyond the map: background only.
@@ -193,7 +197,7 @@ TEST(TerrainBitmaps, LayerCountsInTheirColoursAndTheCurrentLayersSectors)
     f.Layer(1, 1, 50);    // active, material not loaded: not counted
     f.Layer(3, 0, 2, 0);  // inactive: "0"
     f.Layer(3, 0, 6, 0);
-    f.Layer(0, 2, 2);     // one: olive
+    f.Layer(0, 2, 2); // one: olive
     f.Layer(4, 2, 0);
     f.Layer(4, 2, 1);
     f.Layer(4, 2, 3);

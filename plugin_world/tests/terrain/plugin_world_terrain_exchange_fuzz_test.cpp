@@ -91,8 +91,8 @@ TEST(TerrainExchangeFuzz, HeightsText)
     SSelection s(3, 2, {{1, 0}, {2, 1}});
     ASSERT_EQ(m.kEditor.ExportHeightsToTxt(kFile.c_str(), &s, 1), Res_Ok);
     const std::vector<fuzztest::Bytes> kSeeds = WithEightBit({exchangetest::ReadBytes(kFile)});
-    Fuzz(1211, kSeeds, fuzztest::BlockFragments({L"addheight: ", L"addheight: 4294967295 1 1", L"1e38", L"-1e38"}),
-         300, [](SEditedMap& e, const wchar_t* p) {
+    Fuzz(1211, kSeeds, fuzztest::BlockFragments({L"addheight: ", L"addheight: 4294967295 1 1", L"1e38", L"-1e38"}), 300,
+         [](SEditedMap& e, const wchar_t* p) {
              SSelection t(3, 2, {{1, 1}});
              return e.kEditor.ImportHeightsTxt(p, &t, 1);
          });
@@ -172,8 +172,10 @@ TEST(TerrainExchangeFuzz, RandomRecordsTouchOnlyTheirSectorAndLayer)
             const std::vector<unsigned long> kNow = Bits(m);
             for (size_t p = 0; p < kNow.size(); ++p)
                 if (kNow[p] != kHeights[p])
+                {
                     ASSERT_TRUE(p % 49 >= 16 * i && p % 49 <= 16 * i + 16 && p / 49 >= 16 * j && p / 49 <= 16 * j + 16)
                         << n << ": " << p;
+                }
             ASSERT_EQ(worldtools::MaskSnapshot(m.kTerrain), kMasks);
             SSectorHeightsUpdate g;
             const Result b = m.kEditor.GetSectorHeights(i, j, &g);

@@ -136,9 +136,10 @@ TEST(TerrainExchangeHeights, HeightsAreWrittenAsPrintfWritesThem)
 {
     layertest::CTempFolder f;
     const std::wstring kFile = f.Write(L"heights.txt", {});
-    const float kValues[] = {-0.0f, 1.0f / 128.0f, -1.0f / 128.0f, 3.0f / 128.0f, 5.0f / 64.0f, 1e-7f, -1e-7f,
-                             4.9999999e-7f, 5e-7f, 0.1f, -15.0f, 39.999996f, 123456.789f, 3e9f, -1e20f, 1e30f,
-                             std::nanf(""), INFINITY, -INFINITY, 0.0000015f, 2.0000005f};
+    const float kValues[] = {-0.0f,       1.0f / 128.0f, -1.0f / 128.0f, 3.0f / 128.0f, 5.0f / 64.0f,  1e-7f,
+                             -1e-7f,      4.9999999e-7f, 5e-7f,          0.1f,          -15.0f,        39.999996f,
+                             123456.789f, 3e9f,          -1e20f,         1e30f,         std::nanf(""), INFINITY,
+                             -INFINITY,   0.0000015f,    2.0000005f};
     SEditedMap m(1, 1);
     const size_t n = sizeof(kValues) / sizeof(kValues[0]);
     for (size_t i = 0; i < n; ++i)
@@ -411,7 +412,11 @@ TEST(TerrainExchangeTexture, ASmallImageRepeatsItsLastColumnAndRowAndEmptyOnesAr
     for (const std::wstring& p : {kZero, f.Path() + L"\\missing.tga"})
     {
         MakeUndoPoint(m);
+        exchangetest::CLogLines kLog;
         EXPECT_EQ(m.kEditor.Terrain_ImportFromTexture(p.c_str()), Res_Error);
+        ASSERT_FALSE(kLog.k.empty());
+        EXPECT_EQ(kLog.k.back().first, 3u);
+        EXPECT_EQ(kLog.k.back().second, L"CKyr_TerrainEditor::Terrain_ImportFromTexture: failed to open texture file");
         EXPECT_EQ(m.kEditor.GetNumUndoPoints(), 0u);
         EXPECT_EQ(worldtools::Snapshot(m.Heights()), kBefore);
     }
@@ -474,9 +479,17 @@ TEST(TerrainExchangeFiles, AFailedWriteKeepsTheOldFile)
     for (const auto& w : kWriters)
     {
         const std::wstring p = f.Write(w.first, kOld);
+        exchangetest::CLogLines kLog;
         CFile_Saver::SetWriteFailureForTests(1);
         EXPECT_EQ(w.second(p.c_str()), Res_Error) << w.first;
         CFile_Saver::SetWriteFailureForTests(0);
+        if (std::wstring(w.first) == L"c.tga")
+        {
+            ASSERT_FALSE(kLog.k.empty());
+            EXPECT_EQ(kLog.k.back().second,
+                      L"CKyr_TerrainEditor::Terrain_ExportToTexture: failed to open texture file");
+            EXPECT_EQ(kLog.k.back().first, 3u);
+        }
         EXPECT_EQ(exchangetest::ReadBytes(p), kOld) << w.first;
     }
 }
@@ -607,7 +620,14 @@ TEST(TerrainRecords, SectorsOfMoreThan16SquaresRefuseTheHeightRecords)
     r.dwRow = 1;
     for (float& f : r.aHeights)
         f = 5.0f;
+    exchangetest::CLogLines kLog;
     EXPECT_EQ(e.GetSectorHeights(0, 0, &r), Res_Error);
     EXPECT_EQ(e.SetSectorHeights(&r), Res_Error);
+    ASSERT_EQ(kLog.k.size(), 2u);
+    for (const auto& l : kLog.k)
+    {
+        EXPECT_EQ(l.first, 2u);
+        EXPECT_NE(l.second.find(L"sectors of 32 x 32 squares do not fit the record"), std::wstring::npos) << l.second;
+    }
     EXPECT_EQ(worldtools::Snapshot(kMap.kHeights.GetHeight()), std::vector<float>(65 * 65, 0.0f));
 }

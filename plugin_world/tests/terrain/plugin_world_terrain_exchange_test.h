@@ -4,6 +4,8 @@
 
 #include "plugin_world_test_tools.h"
 
+#include "core_file_saver.h"
+
 #include <windows.h>
 
 #include <initializer_list>
@@ -78,5 +80,51 @@ inline std::vector<std::wstring> Lines(const std::wstring& t)
     return k;
 }
 
-inline bool FileExists(const std::wstring& kPath) { return GetFileAttributesW(kPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+// The warnings and errors (level, text) written to the log while it lives;
+// a log of its own is put in place when there is none.
+class CLogLines
+{
+public:
+    CLogLines() : lpSaved(Log)
+    {
+        if (!Log)
+        {
+            wchar_t sz[MAX_PATH];
+            GetTempPathW(MAX_PATH, sz);
+            kPath =
+                std::wstring(sz) + L"plugin_world_exchange_log_" + std::to_wstring(GetCurrentProcessId()) + L".html";
+            kOwn.Save(kPath.c_str(), 0);
+            Log = &kOwn;
+        }
+        Log->SetWriteCallback(&CLogLines::Collect, this);
+    }
+    ~CLogLines()
+    {
+        Log->SetWriteCallback(nullptr, nullptr);
+        Log = lpSaved;
+        if (!kPath.empty())
+        {
+            kOwn.Close();
+            DeleteFileW(kPath.c_str());
+        }
+    }
+    CLogLines(const CLogLines&) = delete;
+    CLogLines& operator=(const CLogLines&) = delete;
+    std::vector<std::pair<unsigned long, std::wstring>> k;
+
+private:
+    static Result Collect(unsigned long dwType, const wchar_t* lpText, void* lpSelf)
+    {
+        static_cast<CLogLines*>(lpSelf)->k.push_back({dwType & 0xFFFF, lpText});
+        return Res_Ok;
+    }
+    CFile_Saver kOwn;
+    CFile_Saver* lpSaved;
+    std::wstring kPath;
+};
+
+inline bool FileExists(const std::wstring& kPath)
+{
+    return GetFileAttributesW(kPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 } // namespace exchangetest
