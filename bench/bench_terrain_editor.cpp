@@ -229,21 +229,7 @@ int main()
     const std::wstring kOurs = std::wstring(szTemp) + L"bench_terrain_editor_ours.terrain_data";
     const std::wstring kBare = std::wstring(szTemp) + L"bench_terrain_editor_bare.terrain_data";
     e.SaveLayerGraphsToFile(kOurs.c_str());
-    std::vector<std::wstring> kLines;
-    {
-        CFile_Parser p;
-        p.Load(kOurs.c_str(), 0);
-        wchar_t sz[Parser_LineSize];
-        while (p.GetLine(sz, Parser_LineSize) == Res_Ok)
-        {
-            std::wstring k(sz);
-            k.erase(0, k.find_first_not_of(L"\t "));
-            while (!k.empty() && (k.back() == L'\r' || k.back() == L'\n'))
-                k.pop_back();
-            if (!k.empty())
-                kLines.push_back(k);
-        }
-    }
+    const std::vector<std::wstring> kLines = sampleterrain::FileLines(kOurs);
     double dSave, dBareSave;
     BestInTurn(
         [&] {
@@ -252,13 +238,7 @@ int main()
         },
         [&] {
         for (int i = 0; i < 20; ++i)
-        {
-            CFile_Saver s;
-            s.SaveReplacing(kBare.c_str(), 0);
-            for (const std::wstring& k : kLines)
-                k == L"{" ? s.StartBlock() : k == L"}" ? s.EndBlock() : s.Write(0, L"%s", k.c_str());
-            s.Close();
-        }
+            sampleterrain::BareWrite(kBare, kLines);
     },
         dSave, dBareSave);
     std::printf("SaveLayerGraphsToFile of %lu graphs (%zu lines), 20 times: ours %.2f ms, bare writer %.2f ms; bare / "

@@ -32,36 +32,10 @@
 
 namespace
 {
+using sampleterrain::BareWrite;
 using sampleterrain::BestInTurn;
+using sampleterrain::FileLines;
 using sampleterrain::LevelFile;
-
-// The lines of a block text file without indentation.
-std::vector<std::wstring> FileLines(const std::wstring& kPath)
-{
-    std::vector<std::wstring> k;
-    CFile_Parser p;
-    p.Load(kPath.c_str(), 0);
-    wchar_t sz[Parser_LineSize];
-    while (p.GetLine(sz, Parser_LineSize) == Res_Ok)
-    {
-        std::wstring l(sz);
-        l.erase(0, l.find_first_not_of(L"\t "));
-        while (!l.empty() && (l.back() == L'\r' || l.back() == L'\n'))
-            l.pop_back();
-        if (!l.empty())
-            k.push_back(l);
-    }
-    return k;
-}
-
-void BareWrite(const std::wstring& kPath, const std::vector<std::wstring>& kLines)
-{
-    CFile_Saver s;
-    s.SaveReplacing(kPath.c_str(), 0);
-    for (const std::wstring& k : kLines)
-        k == L"{" ? s.StartBlock() : k == L"}" ? s.EndBlock() : s.Write(0, L"%s", k.c_str());
-    s.Close();
-}
 
 int Hex(wchar_t c)
 {
