@@ -3,7 +3,8 @@
 // the height texture out and back, sector A's heights and chunks out "From
 // Selection" and into sector B "To Selection", the map display's height and
 // material count layers showing B like A, File -> Save, and the saved folder
-// read back with the game's own readers.
+// read back with the game's own readers. The sectors are chosen by presses
+// on the map display.
 #include "plugin_world_panels_support.h"
 
 #include "plugin_world_test_tools.h"
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace panelstest;
 
@@ -35,12 +38,32 @@ void Command(CPanelsWorld& w, unsigned long id, const std::wstring& kPath)
     d.Answer([&] { w->ExecuteMenuCommand(P::Menu_Edit, id); });
 }
 
-void SelectOnly(CPanelsWorld& w, unsigned long x, unsigned long z)
+// A press and release at pixel (x, y) of the map display's image holder,
+// with the cursor there for the while (selects or clears the sector under
+// it).
+void ClickMap(CPanelsWorld& w, int x, int y)
 {
+    HWND hHolder = w->GetMapPage()->GetControl(0)->GetHwnd();
+    POINT p = {x, y};
+    ClientToScreen(hHolder, &p);
+    POINT kKept = {0, 0};
+    GetCursorPos(&kKept);
+    SetCursorPos(p.x, p.y);
+    SendMessageW(hHolder, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(hHolder, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    SetCursorPos(kKept.x, kKept.y); // the cases after this one find the cursor where it was
+}
+
+// The selected sectors as (column, row).
+std::vector<std::pair<unsigned long, unsigned long>> Selection(CPanelsWorld& w)
+{
+    std::vector<std::pair<unsigned long, unsigned long>> k;
     TMatrix<int>* s = w->GetSectorSelection();
     for (unsigned long j = 0; j < s->GetHeight(); ++j)
         for (unsigned long i = 0; i < s->GetWidth(); ++i)
-            *s->GetData(i, j) = i == x && j == z ? 1 : 0;
+            if (*s->GetData(i, j) == 1)
+                k.push_back({i, j});
+    return k;
 }
 } // namespace
 
@@ -72,10 +95,15 @@ TEST(WorldTerrainExchange, SectorACarriedIntoSectorBReadsBackInTheGame)
         if (t->GetTextureCache(0, 1)->lpLayers[k] && (t->GetTextureCache(0, 1)->lpLayers[k]->dwFlags & 1))
             kActive.push_back(k);
     ASSERT_FALSE(kActive.empty()) << "the sample's sector (0, 1) has layers";
-    SelectOnly(kWorld, 0, 1);
+    typedef std::vector<std::pair<unsigned long, unsigned long>> Cells;
+    ASSERT_EQ(Selection(kWorld), Cells());
+    ClickMap(kWorld, 8, 488); // sector (0, 1)
+    ASSERT_EQ(Selection(kWorld), Cells({{0, 1}}));
     Command(kWorld, 14, kFolder + L"\\a_heights.txt");
     Command(kWorld, 18, kFolder + L"\\a_chunks.txt");
-    SelectOnly(kWorld, 1, 1);
+    ClickMap(kWorld, 8, 488);  // cleared
+    ClickMap(kWorld, 24, 488); // sector (1, 1)
+    ASSERT_EQ(Selection(kWorld), Cells({{1, 1}}));
     Command(kWorld, 12, kFolder + L"\\a_heights.txt");
     Command(kWorld, 16, kFolder + L"\\a_chunks.txt");
 
