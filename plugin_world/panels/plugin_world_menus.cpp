@@ -260,6 +260,7 @@ Result CPluginSystem::RefreshCurrentTab()
         case Tab_Scripts:
             DialogScripts.UpdateTree_Scripts();
             return DialogScripts.UpdateTree_Language();
+        case NumTabs: return RefreshStatistics(); // a statistics page, where one is added
         default: return Res_Ok;
     }
 }
