@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "core_file_saver.h"
 #include "core_system_loglevels.h"
@@ -35,10 +36,13 @@ public:
         U16((v >> 16) & 0xFFFF);
     }
     void Zeros(size_t n) { k.insert(k.end(), n, 0); }
+    // UTF-16 little-endian, as wchar_t is here: copied whole.
     void Chars(const wchar_t* p, size_t n)
     {
-        for (size_t i = 0; i < n; ++i)
-            U16(static_cast<unsigned>(p[i]) & 0xFFFF);
+        static_assert(sizeof(wchar_t) == 2, "UTF-16 code units");
+        const size_t at = k.size();
+        k.resize(at + 2 * n);
+        std::memcpy(k.data() + at, p, 2 * n);
     }
     void PutU32(size_t at, unsigned long v)
     {
@@ -52,7 +56,9 @@ private:
 };
 } // namespace
 
-CSpreadsheet_Sheet::CSpreadsheet_Sheet(const std::wstring& kSheetName) : kName(kSheetName), bRefused(0) {}
+CSpreadsheet_Sheet::CSpreadsheet_Sheet(const std::wstring& kSheetName) : kName(kSheetName), bSorted(true), bRefused(0)
+{
+}
 
 Result CSpreadsheet_Sheet::SetText(unsigned long dwRow, unsigned long dwColumn, const wchar_t* lpText, unsigned long)
 {
@@ -64,22 +70,49 @@ Result CSpreadsheet_Sheet::SetText(unsigned long dwRow, unsigned long dwColumn, 
                        dwRow, dwColumn, kName.c_str());
         return Res_Error;
     }
-    std::wstring kText = lpText ? lpText : L"";
-    if (kText.size() > MaxCellChars)
+    const wchar_t* p = lpText ? lpText : L"";
+    size_t n = std::wcslen(p);
+    if (n > MaxCellChars)
     {
         if (Log)
             Log->Write(Log_Warning, L"spreadsheet: the text of cell (%lu, %lu) is cut at 32767 characters", dwRow,
                        dwColumn);
-        kText.resize(MaxCellChars);
+        n = MaxCellChars;
     }
-    kCells[(dwRow << 8) | dwColumn] = kText;
+    const unsigned long dwKey = (dwRow << 8) | dwColumn;
+    if (!kCells.empty() && kCells.back().first >= dwKey)
+        bSorted = false;
+    kCells.emplace_back(dwKey, std::wstring(p, n));
     return Res_Ok;
+}
+
+const std::vector<CSpreadsheet_Sheet::Cell>& CSpreadsheet_Sheet::GetCells() const
+{
+    if (bSorted)
+        return kCells;
+    std::stable_sort(kCells.begin(), kCells.end(),
+                     [](const Cell& a, const Cell& b) { return a.first < b.first; });
+    // Of the texts a cell was given, the last stays.
+    size_t dwOut = 0;
+    for (size_t i = 0; i < kCells.size(); ++i)
+    {
+        if (dwOut && kCells[dwOut - 1].first == kCells[i].first)
+            --dwOut;
+        if (dwOut != i)
+            kCells[dwOut] = std::move(kCells[i]);
+        ++dwOut;
+    }
+    kCells.resize(dwOut);
+    bSorted = true;
+    return kCells;
 }
 
 const wchar_t* CSpreadsheet_Sheet::GetText(unsigned long dwRow, unsigned long dwColumn) const
 {
-    auto it = kCells.find((dwRow << 8) | dwColumn);
-    return it == kCells.end() ? nullptr : it->second.c_str();
+    const std::vector<Cell>& k = GetCells();
+    const unsigned long dwKey = (dwRow << 8) | dwColumn;
+    auto it = std::lower_bound(k.begin(), k.end(), dwKey, [](const Cell& c, unsigned long v) { return c.first < v; });
+    return it == k.end() || it->first != dwKey ? nullptr : it->second.c_str();
 }
 
 CSpreadsheet_Workbook::CSpreadsheet_Workbook() {}
@@ -323,9 +356,14 @@ void BuildWorkbookStream(const std::vector<CSpreadsheet_Sheet*>& kSheets, std::v
         r.Close();
     }
     std::vector<const std::wstring*> kStrings;
+    size_t dwBytes = 0;
     for (const CSpreadsheet_Sheet* lpSheet : kSheets)
         for (const auto& kCell : lpSheet->GetCells())
+        {
             kStrings.push_back(&kCell.second);
+            dwBytes += 2 * kCell.second.size() + 3 + 14;
+        }
+    kStream.reserve(kStream.size() + dwBytes + dwBytes / 8000 * 5 + 4096);
     WriteSst(r, kStrings);
     WriteEof(r);
     unsigned long dwString = 0;

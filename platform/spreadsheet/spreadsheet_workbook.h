@@ -24,7 +24,7 @@
 
 #include "core_api.h"
 
-#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -39,15 +39,18 @@ public:
     Result SetText(unsigned long dwRow, unsigned long dwColumn, const wchar_t* lpText, unsigned long dwFormat);
     const wchar_t* GetText(unsigned long dwRow, unsigned long dwColumn) const;
     const std::wstring& GetName() const { return kName; }
-    unsigned long GetNumCells() const { return static_cast<unsigned long>(kCells.size()); }
+    unsigned long GetNumCells() const { return static_cast<unsigned long>(GetCells().size()); }
     int HasRefusedCells() const { return bRefused; }
 
-    // Cells by (row << 8 | column): the order the file wants.
-    const std::map<unsigned long, std::wstring>& GetCells() const { return kCells; }
+    typedef std::pair<unsigned long, std::wstring> Cell; // (row << 8 | column, text)
+    // The cells in the order the file wants (rising row, then column).
+    const std::vector<Cell>& GetCells() const;
 
 private:
     std::wstring kName;
-    std::map<unsigned long, std::wstring> kCells;
+    // Appended in any order; sorted (the last text of a cell kept) when read.
+    mutable std::vector<Cell> kCells;
+    mutable bool bSorted;
     int bRefused;
 };
 
