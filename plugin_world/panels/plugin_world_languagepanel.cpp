@@ -647,13 +647,52 @@ Result CDialog_Scripts::OnLanguageKeyClick(const SGui_TreeClickInfoEx* lpClick)
     return kPath.empty() ? Res_Error : GetRichTextFromKey(kPath.c_str());
 }
 
+// The key's item is the tree's dragged one; its path is found by walking
+// the view for it.
+namespace
+{
+bool FindItemPath(ViewFolder* f, const SGui_TreeData* lpItem, std::wstring& kPath)
+{
+    for (unsigned long i = 0; i < f->kKeys.GetNumItems(); ++i)
+        if (static_cast<const SGui_TreeData*>(f->kKeys[i]) == lpItem)
+        {
+            kPath = f->kKeys[i]->kKeyName.Get();
+            return true;
+        }
+    for (unsigned long i = 0; i < f->kSubFolders.GetNumItems(); ++i)
+        if (FindItemPath(f->kSubFolders[i], lpItem, kPath))
+        {
+            kPath = std::wstring(f->kSubFolders[i]->kName.Get()) + L"\\" + kPath;
+            return true;
+        }
+    return false;
+}
+} // namespace
+
 Result CDialog_Scripts::DropLanguageKey(HWND hTarget, POINT kScreen)
 {
-    if (!lpScriptEditor || !lpScriptEditor->GetNodeWorkspace() || !lpLanguageTree ||
-        hTarget != lpScriptEditor->GetNodeWorkspace()->GetHwnd())
+    CGui_NodeWorkspace* w = lpScriptEditor ? lpScriptEditor->GetNodeWorkspace() : nullptr;
+    SGui_TreeData* lpItem = lpLanguageTree ? lpLanguageTree->GetSelectedKey() : nullptr;
+    std::wstring kPath;
+    if (!w || !lpItem || hTarget != w->GetHwnd() ||
+        !FindItemPath(lpLanguageTree->GetTree()->GetRootFolder(), lpItem, kPath))
         return Res_Error;
-    (void)kScreen;
-    return Res_Error;
+    TPArray<CGui_Workspace2::CFragmentItem, 128>* lpTemplates = w->GetFragment();
+    unsigned long dwTemplate = 0xFFFFFFFF;
+    for (unsigned long i = 0; i < lpTemplates->GetNumItems() && dwTemplate == 0xFFFFFFFF; ++i)
+        if (std::wcscmp((*lpTemplates)[i]->kTitle.Get(), L"String") == 0)
+            dwTemplate = i;
+    if (dwTemplate == 0xFFFFFFFF)
+        return Res_Error;
+    POINT p = kScreen;
+    ScreenToClient(w->GetHwnd(), &p);
+    if (w->AddFragmentToNodeWorkspace(dwTemplate, p.x, p.y) != Res_Ok || !w->GetGraph()->GetLast())
+        return Res_Error;
+    if (CSys_Argument* lpValue = w->GetGraph()->GetLast()->GetDataByName(L"value", 0))
+        lpValue->SetString(kPath.c_str());
+    if (lpWindow)
+        lpWindow->Redraw();
+    return Res_Ok;
 }
 
 Result CDialog_Scripts::GuiMessageCallback_LanguageEntries(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
@@ -670,6 +709,12 @@ Result CDialog_Scripts::GuiMessageCallback_LanguageEntries(HWND hWnd, unsigned i
         OnLanguageKeyClick(reinterpret_cast<const SGui_TreeClickInfoEx*>(lParam));
     else if (uMessage == GWM_RightClick && wParam == Control_LanguageTree && lParam)
         OpenLanguageMenu(reinterpret_cast<const SGui_TreeClickInfoEx*>(lParam));
+    else if (uMessage == GWM_Dropped && wParam == Control_LanguageTree)
+    {
+        POINT p;
+        GetCursorPos(&p);
+        DropLanguageKey(reinterpret_cast<HWND>(lParam), p);
+    }
     return Res_Error;
 }
 

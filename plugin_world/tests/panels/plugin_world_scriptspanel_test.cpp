@@ -11,6 +11,7 @@
 #include "core_gui_panelholder.h"
 #include "core_gui_richedit.h"
 #include "core_gui_scripteditor.h"
+#include "core_gui_nodeworkspace.h"
 #include "core_gui_treeex.h"
 #include "core_system_language.h"
 #include "core_test_log.h"
@@ -380,4 +381,58 @@ TEST(ScriptsPanel, DamagedLanguageAndScriptFilesAreSurvived)
     }
     s->ExecuteScriptCommand(3, lpLevel, nullptr);
     EXPECT_NE(s->GetLanguage(), nullptr);
+}
+
+// Real mouse drags from the two trees onto the script editor's workspace:
+// the level's object shows its graph's owner in the editor; a language key
+// becomes a "String" node holding the key's path.
+TEST(ScriptsPanel, DragsOntoTheScriptEditor)
+{
+    CPanelsWorld kWorld(L"scripts_drags", CPluginSystem::Tab_Scripts);
+    CDialog_Scripts* s = kWorld->GetScripts();
+    CGui_ScriptEditor* e = s->GetScriptEditor();
+    ASSERT_NE(e, nullptr);
+    CGui_NodeWorkspace* w = e->GetNodeWorkspace();
+    ASSERT_NE(w, nullptr);
+    guitest::PumpIdle(30);
+    // Near the workspace's left edge: the test screen may be narrower than
+    // the tool page.
+    const POINT kDrop = guitest::ClientToScreenPoint(w->GetHwnd(), 80, 80);
+    auto Drag = [&](HWND hTree, int x, int y) {
+        guitest::Press(guitest::ClientToScreenPoint(hTree, x, y));
+        guitest::PumpIdle(20);
+        for (int i = 1; i <= 8; ++i)
+        {
+            const POINT a = guitest::ClientToScreenPoint(hTree, x, y);
+            guitest::MoveTo(POINT{a.x + (kDrop.x - a.x) * i / 8, a.y + (kDrop.y - a.y) * i / 8});
+            guitest::PumpIdle(10);
+        }
+        guitest::Release(kDrop);
+        guitest::PumpIdle(40);
+    };
+
+    // Open "Level Scripts" (its expand box), then drag "Level Script".
+    CEngine_ScriptedObject* lpLevel = kWorld.World().GetLevel()->GetScriptedObject();
+    s->ExecuteScriptCommand(1, lpLevel, L"scripts\\tests\\counter.script");
+    HWND hObjects = s->GetScriptObjectsTree()->GetHwnd();
+    guitest::Click(guitest::ClientToScreenPoint(hObjects, 7, 10));
+    guitest::PumpIdle(30);
+    Drag(hObjects, 75, 30);
+    EXPECT_EQ(e->GetScriptedObject(), lpLevel);
+    EXPECT_EQ(e->GetScriptSystem(), s->GetScriptSystem()) << "dropped objects use the panel's own script system";
+
+    // A one-key database: the key is the tree's first line.
+    CSys_Language* l = s->GetLanguage();
+    l->Destroy();
+    l->GetTextTree()->GoToRootFolder();
+    *l->GetTextTree()->CreateKey(L"zz_drop", 1, nullptr) = L"dropped";
+    s->UpdateTree_Language();
+    guitest::PumpIdle(30);
+    const unsigned long dwNodes = w->GetGraph()->GetNumItems();
+    Drag(s->GetLanguageTree()->GetHwnd(), 60, 10);
+    ASSERT_EQ(w->GetGraph()->GetNumItems(), dwNodes + 1);
+    CSys_Argument* lpValue = w->GetGraph()->GetLast()->GetDataByName(L"value", 0);
+    ASSERT_NE(lpValue, nullptr);
+    EXPECT_STREQ(lpValue->GetString(), L"zz_drop");
+    s->ExecuteScriptCommand(3, lpLevel, nullptr);
 }
