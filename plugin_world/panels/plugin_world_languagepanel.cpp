@@ -36,11 +36,6 @@ namespace
 {
 enum : unsigned long
 {
-    Control_LanguageTree = 2,
-    Control_ScriptEditor = 3,
-    Control_KeyFile = 5,
-    Control_UpdateKey = 7,
-    Control_EntriesFile = 10,
     GuiChange = WM_USER + 106,
     Icon_Plain = 430,
     Icon_Other = 429,

@@ -29,14 +29,6 @@ namespace
 {
 enum : unsigned long
 {
-    Control_PanelHolder = 0,
-    Control_ScriptObjects = 1,
-    Control_LanguageTree = 2,
-    Control_ScriptEditor = 3,
-    Control_RichEdit = 4,
-    Control_KeyFile = 5,
-    Control_UpdateKey = 7,
-    Control_EntriesFile = 10,
     GuiRightClick = WM_USER + 102,
     GuiChange = WM_USER + 106,
     GuiDropped = WM_USER + 112,

@@ -38,6 +38,19 @@ class CGui_Window;
 class CDialog_Scripts : public CSys_NodeObject, public CGraphics_System_Object
 {
 public:
+    // Control ids of the pages.
+    enum : unsigned long
+    {
+        Control_PanelHolder = 0,
+        Control_ScriptObjects = 1,
+        Control_LanguageTree = 2,
+        Control_ScriptEditor = 3,
+        Control_RichEdit = 4,
+        Control_KeyFile = 5,
+        Control_UpdateKey = 7,
+        Control_EntriesFile = 10,
+    };
+
     CDialog_Scripts();
     ~CDialog_Scripts() override = default;
     CDialog_Scripts(const CDialog_Scripts&) = delete;

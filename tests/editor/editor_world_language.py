@@ -19,12 +19,11 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 import xlrd  # noqa: E402
-from editor_windows import choose_plugin  # noqa: E402
+from editor_windows import choose_plugin, prepare_world_plugin  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
 PLUGIN = "system/plugin_world.dll"
-CONFIG_FILES = ("config/plugin_world.txt", "config/plugin_world_keytable.txt")
 SKIPPED = 77
 PANEL = (0, 60, 500, 115)
 REFERENCE_TEXTS = "languages/kyr/english/language_reference.txt"
@@ -93,15 +92,7 @@ def main():
         print("editor world language skipped: the editor or plugin_world.dll is not built")
         return SKIPPED
     with Session("editor_world_language") as s:
-        for name in os.listdir(s.path("system")):
-            if name.lower() != "plugin_world.dll":
-                os.unlink(os.path.join(s.path("system"), name))
-        for name in CONFIG_FILES:
-            if os.path.exists(s.path(name)):
-                os.unlink(s.path(name))
-        write_utf16(s.path(CONFIG_FILES[0]),
-                    "\t{\n\taddfolder: files\n\t\t{\n\t\taddkey: map\n\t\t\t{\n\t\t\tstr: maps\\kyr\\level_small\n"
-                    "\t\t\t}\n\t\t}\n\t}\n")
+        prepare_world_plugin(s, "maps\\kyr\\level_small")
         s.own_copy(REFERENCE_TEXTS)
         write_utf16(s.path(REFERENCE_TEXTS), DATABASE)
 
