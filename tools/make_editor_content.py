@@ -4,6 +4,8 @@
   data/plugins/skins/default/editor_*.tga   the tool window's six skin pictures
   data/textures/editor/splash_kyr.tga       the splash picture
   data/textures/editor/dialog_login*.tga    the login dialog's six pictures
+  data/textures/editor/dialog_header.tga,   the header and footer of the world editor's
+    dialog_footer.tga                       name dialogs
   data/config/kyr_editor.txt                the default window places
   data/config/plugin_material.txt           the material plug-in's defaults: node previews on
                                             (gui\render_shader_preview 1), empty recent lists
@@ -50,6 +52,8 @@ PICTURES = [
     ("textures/editor/dialog_login_password_edit.tga", 256, 32, (20, 20, 20)),
     ("textures/editor/dialog_login_x.tga", 61, 39, (120, 20, 20)),
     ("textures/editor/dialog_login_ok.tga", 80, 33, (20, 100, 20)),
+    ("textures/editor/dialog_header.tga", 455, 62, (60, 66, 80)),
+    ("textures/editor/dialog_footer.tga", 455, 40, (80, 66, 60)),
 ]
 
 SETTINGS = [

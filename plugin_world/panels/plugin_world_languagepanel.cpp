@@ -16,6 +16,7 @@
 #include "core_file_saver.h"
 #include "core_file_system.h"
 #include "core_gui.h"
+#include "core_gui_bitmap.h"
 #include "core_gui_button.h"
 #include "core_gui_dialog.h"
 #include "core_gui_edit.h"
@@ -98,6 +99,7 @@ struct SNameDialog
 {
     unsigned long dwDialog;
     CSys_String* lpName;
+    CGui_Bitmap kHeader, kFooter;
 };
 } // namespace
 
@@ -438,13 +440,23 @@ void BuildNameDialog(CGui_Dialog* lpDialog, const SNameDialog& kInfo)
     lpDialog->CenterOnPrimaryMonitor(455, 185);
     if (CGui_Static* lpHeader = AddControlToDialog<CGui_Static>(lpDialog, 0, 0x1007901, 0))
     {
+        lpHeader->SetTextColor(CMath_Color(0.0f, 0.0f, 0.0f, 0.0f));
         lpHeader->SetBackColor(CMath_Color(0xD8D8D8ul));
-        lpHeader->SetWindowTextW(t.lpTitle);
+        if (kInfo.kHeader.GetHandle())
+            lpHeader->SetBackground(const_cast<CGui_Bitmap*>(&kInfo.kHeader));
+        if (CGui_Static::SParagraph* p = lpHeader->AddParagraph())
+        {
+            p->dwFlags = 0x5000000;
+            p->kColor = CMath_Color(0.8f, 0.8f, 0.8f, 1.0f);
+            p->kText = t.lpTitle;
+            p->x = 20, p->y = 26, p->iWidth = 415, p->iHeight = 16;
+        }
         lpHeader->SetPosition(0, 0, 455, 62);
     }
     if (CGui_Static* lpFooter = AddControlToDialog<CGui_Static>(lpDialog, 1, 0x1007901, 0))
     {
-        lpFooter->SetBackColor(CMath_Color(0xD8D8D8ul));
+        if (kInfo.kFooter.GetHandle())
+            lpFooter->SetBackground(const_cast<CGui_Bitmap*>(&kInfo.kFooter));
         lpFooter->SetPosition(0, 145, 455, 40);
     }
     if (CGui_Edit* lpEdit = CEngine_Gui::AddDialogEdit(lpDialog, 2, 0x7901, 0, t.lpHint))
@@ -510,7 +522,11 @@ INT_PTR CALLBACK NameDialogProcedure(HWND hWnd, UINT uMessage, WPARAM wParam, LP
 
 int CDialog_Scripts::AskName(HWND hOwner, unsigned long dwDialog, CSys_String& kName)
 {
-    SNameDialog kInfo{dwDialog, &kName};
+    SNameDialog kInfo;
+    kInfo.dwDialog = dwDialog;
+    kInfo.lpName = &kName;
+    kInfo.kHeader.CreateFromFile(L"textures\\editor\\dialog_header.tga");
+    kInfo.kFooter.CreateFromFile(L"textures\\editor\\dialog_footer.tga");
     CGui_Dialog kDialog;
     kDialog.SetUserData(&kInfo);
     const long long r = kDialog.Create(hOwner, NameDialogProcedure);

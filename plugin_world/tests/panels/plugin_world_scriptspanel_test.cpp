@@ -221,6 +221,28 @@ TEST(ScriptsPanel, LanguageTreeEditedKeyAndTreeEdits)
     EXPECT_EQ(s->GetRichTextFromKey(L"zz_panel\\fresh"), Res_Ok);
     EXPECT_NE(l->GetTextTree()->GetNamedKeyFromRoot(L"zz_panel\\fresh"), nullptr) << "a missing key is made";
 
+    // The longest text a key holds goes through the editor whole; a longer
+    // one typed there is cut, with a log line.
+    std::wstring kLongest;
+    for (int i = 0; kLongest.size() < CSys_String::MaxLength; ++i)
+        kLongest += (i ? L" w" : L"w") + std::to_wstring(i);
+    kLongest.resize(CSys_String::MaxLength);
+    kLongest.back() = L'x';
+    l->GetTextTree()->GoToRootFolder();
+    *l->GetTextTree()->CreateKey(L"zz_panel\\longest", 1, nullptr) = kLongest.c_str();
+    EXPECT_EQ(s->GetRichTextFromKey(L"zz_panel\\longest"), Res_Ok);
+    EXPECT_EQ(s->GetKeyFromRichText(), Res_Ok);
+    EXPECT_TRUE(std::wstring(l->GetTextTree()->GetNamedKeyFromRoot(L"zz_panel\\longest")->Get()) == kLongest);
+    {
+        guitest::CLogCapture kLog(L"tests\\plugin_world_scriptspanel_cut.html");
+        for (int i = 0; i < 4; ++i)
+            s->GetRichEdit()->AddLine((std::wstring(1999, L'y') + L" ").c_str());
+        EXPECT_EQ(s->GetKeyFromRichText(), Res_Ok);
+        EXPECT_EQ(l->GetTextTree()->GetNamedKeyFromRoot(L"zz_panel\\longest")->StrLen(),
+                  static_cast<unsigned long>(CSys_String::MaxLength));
+        EXPECT_NE(kLog.Text().find(L"is cut at 32767 characters"), std::wstring::npos);
+    }
+
     // Adds, renames and deletes, with the refusals.
     const unsigned long dwZ = IndexOf(v, L"zz_panel");
     const SGui_TreeClickInfoEx kFolder = Click({dwZ}, SGui_TreeClickInfoEx::KindFolder);
