@@ -154,6 +154,22 @@ TEST(ScriptsPanel, BuildsThePagesAndListsTheScriptableObjects)
     for (unsigned long i = 0; i < v->kSubFolders.GetNumItems(); ++i)
         EXPECT_TRUE(v->kSubFolders[i]->dwUserData & GTF_Collapsed) << i;
 
+    // A right click on a folder or a placeholder opens no menu (the handler
+    // would wait in an open menu); on the level's item the menu opens and
+    // is dismissed with Escape.
+    HWND hPage = s->GetScriptObjectsTree()->GetParent()->GetHwnd();
+    auto RightClick = [&](std::initializer_list<unsigned long> kPath, unsigned long dwKind) {
+        SGui_TreeClickInfoEx c = Click(kPath, dwKind);
+        return s->GuiMessageCallback_ScriptObjects(hPage, WM_USER + 102, 1, reinterpret_cast<long long>(&c));
+    };
+    EXPECT_EQ(RightClick({0}, SGui_TreeClickInfoEx::KindFolder), Res_Error);
+    EXPECT_EQ(RightClick({3, 5}, SGui_TreeClickInfoEx::KindKey), Res_Error) << "a material placeholder";
+    EXPECT_EQ(RightClick({4, 0}, SGui_TreeClickInfoEx::KindKey), Res_Error) << "an emitter item";
+    bool bMenu = false;
+    WithAnswer([&] { bMenu = guitest::AnswerMenu(0, VK_ESCAPE); },
+               [&] { RightClick({0, 0}, SGui_TreeClickInfoEx::KindKey); });
+    EXPECT_TRUE(bMenu) << "LEVEL SCRIPT OPTIONS";
+
     // "Load Script..." and "Remove Script" on the level's object.
     SGui_TreeData* lpLevel = Sub(v, L"Level Scripts")->kKeys[0];
     ASSERT_NE(lpLevel, nullptr);
