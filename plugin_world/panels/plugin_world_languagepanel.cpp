@@ -709,11 +709,9 @@ Result CDialog_Scripts::DropLanguageKey(HWND hTarget, POINT kScreen)
 Result CDialog_Scripts::GuiMessageCallback_LanguageEntries(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                                            long long lParam)
 {
-    CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
-    if (!lpPage)
-        return Res_Error;
-    if (uMessage == WM_SIZE)
-        return LayoutPage(lpPage);
+    CGui_Window* lpPage = nullptr;
+    if (const Result r = PageMessage(hWnd, uMessage, lpPage); !lpPage || uMessage == WM_SIZE)
+        return r;
     if (uMessage == GWM_Click && wParam == Control_EntriesFile)
         OpenFileOptions(lpPage->GetControl(Control_EntriesFile));
     else if (uMessage == GWM_Click && wParam == Control_LanguageTree && lParam)
@@ -732,11 +730,9 @@ Result CDialog_Scripts::GuiMessageCallback_LanguageEntries(HWND hWnd, unsigned i
 Result CDialog_Scripts::GuiMessageCallback_LanguageDataBase(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                                             long long)
 {
-    CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
-    if (!lpPage)
-        return Res_Error;
-    if (uMessage == WM_SIZE)
-        return LayoutPage(lpPage);
+    CGui_Window* lpPage = nullptr;
+    if (const Result r = PageMessage(hWnd, uMessage, lpPage); !lpPage || uMessage == WM_SIZE)
+        return r;
     if (uMessage == GWM_Click && wParam == Control_KeyFile)
         OpenKeyOptions(lpPage->GetControl(Control_KeyFile));
     else if (uMessage == GWM_Click && wParam == Control_UpdateKey)

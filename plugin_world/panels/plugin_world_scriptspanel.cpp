@@ -220,17 +220,23 @@ Result CDialog_Scripts::LayoutPage(CGui_Window* lpPage)
     return Res_Ok;
 }
 
+Result CDialog_Scripts::PageMessage(HWND hWnd, unsigned int uMessage, CGui_Window*& lpPage)
+{
+    lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
+    return lpPage && uMessage == WM_SIZE ? LayoutPage(lpPage) : Res_Error;
+}
+
 Result CDialog_Scripts::GuiMessageCallback(HWND hWnd, unsigned int uMessage, unsigned long long, long long)
 {
-    CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
-    return lpPage && uMessage == WM_SIZE ? LayoutPage(lpPage) : Res_Error;
+    CGui_Window* lpPage = nullptr;
+    return PageMessage(hWnd, uMessage, lpPage);
 }
 
 Result CDialog_Scripts::GuiMessageCallback_ScriptEditor(HWND hWnd, unsigned int uMessage, unsigned long long,
                                                         long long)
 {
-    CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
-    return lpPage && uMessage == WM_SIZE ? LayoutPage(lpPage) : Res_Error;
+    CGui_Window* lpPage = nullptr;
+    return PageMessage(hWnd, uMessage, lpPage);
 }
 
 // ---------------------------------------------------------------------------
@@ -378,11 +384,9 @@ Result CDialog_Scripts::DropScriptObject(HWND hTarget)
 Result CDialog_Scripts::GuiMessageCallback_ScriptObjects(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                                          long long lParam)
 {
-    CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
-    if (!lpPage)
-        return Res_Error;
-    if (uMessage == WM_SIZE)
-        return LayoutPage(lpPage);
+    CGui_Window* lpPage = nullptr;
+    if (const Result r = PageMessage(hWnd, uMessage, lpPage); !lpPage || uMessage == WM_SIZE)
+        return r;
     if (uMessage == GuiRightClick && wParam == Control_ScriptObjects && lParam)
         OpenScriptMenu(reinterpret_cast<const SGui_TreeClickInfoEx*>(lParam));
     else if (uMessage == GuiDropped && wParam == Control_ScriptObjects)

@@ -149,6 +149,8 @@ public:
 
 private:
     Result LayoutPage(CGui_Window* lpPage);
+    // Every page's start: its window (null: Res_Error), laid out on WM_SIZE.
+    Result PageMessage(HWND hWnd, unsigned int uMessage, CGui_Window*& lpPage);
     Result OpenScriptMenu(const SGui_TreeClickInfoEx* lpClick);
     Result OpenLanguageMenu(const SGui_TreeClickInfoEx* lpClick);
     Result OpenKeyOptions(CGui_Window* lpButton);
