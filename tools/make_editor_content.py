@@ -5,6 +5,8 @@
   data/textures/editor/splash_kyr.tga       the splash picture
   data/textures/editor/dialog_login*.tga    the login dialog's six pictures
   data/textures/editor/script_icon.tga      the world editor's icon over scripted entities
+  data/textures/editor/dialog_header.tga,   the header and footer of the world editor's
+    dialog_footer.tga                       name dialogs
   data/config/kyr_editor.txt                the default window places
   data/config/plugin_material.txt           the material plug-in's defaults: node previews on
                                             (gui\render_shader_preview 1), empty recent lists
@@ -55,6 +57,8 @@ PICTURES = [
     ("textures/editor/dialog_login_x.tga", 61, 39, (120, 20, 20)),
     ("textures/editor/dialog_login_ok.tga", 80, 33, (20, 100, 20)),
     ("textures/editor/script_icon.tga", 32, 32, (40, 90, 200)),
+    ("textures/editor/dialog_header.tga", 455, 62, (60, 66, 80)),
+    ("textures/editor/dialog_footer.tga", 455, 40, (80, 66, 60)),
 ]
 
 SETTINGS = [

@@ -154,7 +154,7 @@ Result CPluginSystem::ChooseRenderCamera()
         _MoveTime(0);
         return Res_Ok;
     }
-    if (bRecorderPlaying)
+    if (CameraRecorder.GetPlaying())
         return Res_Ok;
     if (bShowCutsceneCamera == 1)
         lpRenderCamera = kWorld.GetCutsceneCamera();
