@@ -379,8 +379,9 @@ Result CPluginSystem::_Render_SetupScene(CGraphics_Camera* lpCamera, SSceneRende
     kData.fTime = fTime;
     kData.lpShadowMap = TextureOf(WhiteTexture);
     kData.lpShadowCamera = lpCamera;
-    kData.dwReserved2 = 0;
+    kData.lpReserved0 = nullptr;
     kData.dwUseLightArray = 1;
+    SceneSetSorting(&kData, 1); // the entity's meshes queue in the level's sort renderer
     kData.fFogColor[0] = kData.fFogColor[1] = kData.fFogColor[2] = 0.0f;
     kData.fFogStart = 1000.0f;
     kData.fFogEnd = 1100.0f;

@@ -6,6 +6,7 @@
 #include "core_gui_window.h"
 #include "ulmex_scenedata.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace creaturetest;
@@ -168,15 +169,20 @@ TEST(CreatureSystem, SceneRecordWithAFixedClock)
         EXPECT_TRUE(Near4(d.kPointLightAttenuation[i], 1.0f, 1.0f, 1.0f, 1.0f)) << i;
     }
     EXPECT_EQ(d.dwUseLightArray, 1u);
+    EXPECT_EQ(d.lpReserved0, nullptr);
+    EXPECT_EQ(SceneSortsMeshes(&d), 1);
 }
 
 TEST(CreatureSystem, FrameDrawsBackgroundGridCreatureAndTexts)
 {
     CBooted s;
     ASSERT_EQ(s->LoadCreatureFile(SampleCreature, 0), Res_Ok);
+    CLevel::EntityNode* e = s->GetLevel()->GetEntity();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->IsActive(), 1);
     for (int i = 0; i < 4; ++i)
         s.Frame();
-    // The far corner below the horizon is background: no grid line is near.
+    // Above the horizon only the background.
     EXPECT_EQ(BackPixel(400, 120) , 0xBBBBBBu) << "above the horizon";
     // A grid line: the projected line x = 0 crosses the screen below the creature.
     const POINT a = Project(s.Get(), CMath_Vector3(0.0f, 0.01f, 12.0f));
