@@ -91,6 +91,17 @@ HDC DesktopCompatibleDC()
 
 unsigned long SystemClock() { return GetTickCount(); }
 
+// The game layer's library stays loaded until the process ends: the creature
+// reader keeps its files in core's shared file manager, whose entries carry
+// code of that library and are released only when core shuts down, after
+// the editor has unloaded this plug-in.
+void PinGameLibrary()
+{
+    HMODULE h = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCWSTR>(&CDataBase_Creature::GetAnimationKind), &h);
+}
+
 // The file's bytes; empty when it cannot be read.
 std::vector<unsigned char> ReadFileBytes(const wchar_t* lpPath)
 {
@@ -147,6 +158,7 @@ void ShadowedText(CGraphics_Font* lpFont, float x, float y, unsigned long dwFlag
 CPluginSystem::CPluginSystem()
     : lpWorkspaces{}, lpTab(nullptr), fGridSize(6.0f), hMemoryDC(nullptr), lpAnimationSound(nullptr)
 {
+    PinGameLibrary();
     ModelNavigator.SetCamera(CameraNavigator.GetCamera());
     SecondNavigator.SetCamera(CameraNavigator.GetCamera());
     GridPlacement.Reset();
