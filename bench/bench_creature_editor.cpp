@@ -3,7 +3,8 @@
 // the sample creature, beside loading the same file through a fresh creature
 // manager plus the game level's UpdateEntity; the design rebuild with 100
 // and with 200 "Item" nodes; and the preview level's MoveTime with 500
-// waiting sounds beside a plain loop over their delays. Prints the ratios.
+// waiting sounds (the level without entity) beside a plain loop over their
+// delays. Prints the ratios.
 #include "bench_clock.h"
 #include "kyr_test_pluginhost.h"
 #include "plugin_creature_system.h"
@@ -95,8 +96,9 @@ int main()
         std::printf("design rebuild, 100 items %.3f ms, 200 items %.3f ms; 200 beside 100: %.2f (target 2.2)\n",
                     d100 * 1e3, d200 * 1e3, d200 / d100);
 
-        lpSystem->LoadCreatureFile(kSample, 0);
+        // The sound walk alone: the level without its entity.
         lpLevel->MoveTime(CMath_Vector3(0.0f, 0.0f, 0.0f), 1000.0f);
+        lpLevel->Destroy();
         CAudio_Sound kSilent;
         for (int i = 0; i < 500; ++i)
             lpLevel->AddScheduledSound(&kSilent, 1e9f, CMath_Vector3(0.0f, 0.0f, 0.0f));
