@@ -4,6 +4,9 @@
 #include "plugin_creature_test_support.h"
 
 #include "core_file_parser.h"
+#include "core_gui_colordialog.h"
+#include "core_gui_tab.h"
+#include "core_gui_window.h"
 #include "core_file_saver.h"
 #include "core_test_log.h"
 #include "ulmex_kyr_database_creaturemanager.h"
@@ -188,4 +191,80 @@ TEST(CreatureFile, AGarbledSettingsFileIsWrittenBackAsRead)
     const std::vector<unsigned char> kAfter = ReadBytes(kSettings);
     WriteBytes(kSettings, kKept);
     EXPECT_TRUE(kAfter == kGarbled);
+}
+
+namespace
+{
+const wchar_t* const kPickerTitle = L"Color Picker Dialog Window";
+
+// Runs "Pick Style Color" while a second thread works the picker: the three
+// RGB edits typed and OK, or Cancel. No picker within the wait is fine (the
+// command did not open one).
+void PickStyleColor(CPluginSystem* s, const wchar_t* lpRed, const wchar_t* lpGreen, const wchar_t* lpBlue, int bOk)
+{
+    using namespace guitest;
+    guitest::CDriverThread kDriver([&]() {
+        HWND hPicker = nullptr;
+        if (!WaitUntil([&]() { return (hPicker = FindWindowW(gszGuiWindowClass, kPickerTitle)) && IsWindowVisible(hPicker); },
+                       4000))
+            return;
+        Sleep(200);
+        const struct
+        {
+            int iID;
+            const wchar_t* lpText;
+        } kEdits[] = {{GCP_FirstEdit, lpRed}, {GCP_FirstEdit + 1, lpGreen}, {GCP_FirstEdit + 2, lpBlue}};
+        for (const auto& e : kEdits)
+        {
+            Click(ClientToScreenPoint(GetDlgItem(hPicker, e.iID), 20, 10));
+            Sleep(100);
+            Tap(VK_END);
+            for (int i = 0; i < 8; ++i)
+                Tap(VK_BACK);
+            Type(e.lpText);
+            Tap(VK_RETURN);
+            Sleep(100);
+        }
+        Click(ClientToScreenPoint(GetDlgItem(hPicker, bOk ? GCP_Ok : GCP_Cancel), 30, 12));
+        if (!WaitUntil([&]() { return !IsWindow(hPicker); }, 3000))
+            PostMessageW(hPicker, GWM_ColorPickerClosed, 0, 0);
+    });
+    s->CommandPickStyleColor();
+    kDriver.Join();
+}
+
+int Byte(CPluginSystem::GraphNode* n, const wchar_t* lpName) { return n->GetDataByName(lpName, 0)->GetInt(); }
+} // namespace
+
+TEST(CreatureFile, PickStyleColorWritesWholeBytesOnlyForHairAndSkinOnTheDesignPage)
+{
+    CBooted s;
+    ASSERT_EQ(s->LoadCreatureFile(SampleCreature, 0), Res_Ok);
+    CGui_NodeWorkspace* w = s->GetWorkspace(CPluginSystem::Page_Design);
+    Graph* g = w->GetGraph();
+    const unsigned long dwSkin = g->GetFirstNamedNode(L"Render Skin"), dwName = g->GetFirstNamedNode(L"Name");
+    ASSERT_NE(dwSkin, 0xFFFFFFFFu);
+    CPluginSystem::GraphNode* lpSkin = g->GetNode(dwSkin);
+    // Another node: nothing opens, nothing changes.
+    w->ActivateNode(dwName);
+    PickStyleColor(s.Get(), L"1", L"2", L"3", 1);
+    EXPECT_EQ(Byte(lpSkin, L"r"), 120);
+    // Another page: the same.
+    w->ActivateNode(dwSkin);
+    s->GetTab()->ActivateTab(CPluginSystem::Page_AnimTree);
+    PickStyleColor(s.Get(), L"1", L"2", L"3", 1);
+    EXPECT_EQ(Byte(lpSkin, L"r"), 120);
+    s->GetTab()->ActivateTab(CPluginSystem::Page_Design);
+    // Cancel keeps the colour.
+    PickStyleColor(s.Get(), L"1", L"2", L"3", 0);
+    EXPECT_EQ(Byte(lpSkin, L"r"), 120);
+    EXPECT_EQ(Byte(lpSkin, L"g"), 100);
+    EXPECT_EQ(Byte(lpSkin, L"b"), 80);
+    // Typed and OK: whole bytes, the design tree rebuilt.
+    PickStyleColor(s.Get(), L"10", L"200", L"255", 1);
+    EXPECT_EQ(Byte(lpSkin, L"r"), 10);
+    EXPECT_EQ(Byte(lpSkin, L"g"), 200);
+    EXPECT_EQ(Byte(lpSkin, L"b"), 255);
+    const CDataBase_Creature& c = *s->GetCreature();
+    EXPECT_EQ(c.GetCreatureData().kHeadColor.GetDwordG(), 200u);
 }
