@@ -74,7 +74,9 @@ unsigned long CountNodes(Graph* lpGraph, const wchar_t* lpName)
     return n;
 }
 
-CBooted::CBooted() : lpSystem(new CPluginSystem)
+CBooted::CBooted() : CBooted(new CPluginSystem) {}
+
+CBooted::CBooted(CPluginSystem* lpMade) : lpSystem(lpMade)
 {
     Host()->Boot(lpSystem);
     Host()->Activate(lpSystem);

@@ -51,6 +51,8 @@ class CBooted
 {
 public:
     CBooted();
+    // Boots an object made by the caller (which it then owns).
+    explicit CBooted(CPluginSystem* lpMade);
     ~CBooted();
     CBooted(const CBooted&) = delete;
     CBooted& operator=(const CBooted&) = delete;
