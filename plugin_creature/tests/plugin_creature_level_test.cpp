@@ -168,18 +168,29 @@ TEST(CreatureLevel, EntityGraphsRepairBuildAndFail)
                 EXPECT_EQ(a, nullptr) << "a colour node keeps its arguments";
         }
     }
+    // Pool counts: a rebuild frees the old tree after the new one exists, a
+    // failed build frees it too.
+    auto Free = [&]() { return l->GetEntityManager()->GetIndustry()->kEntities.GetNumFree(); };
     Graph kGood;
     EntityGraph(kGood, 3, 1);
+    ASSERT_EQ(l->CreateFromMemory(&kGood), Res_Ok); // the pool has grown
+    l->Destroy();
+    const unsigned long dwFreeBefore = Free();
     ASSERT_EQ(l->CreateFromMemory(&kGood), Res_Ok);
     ASSERT_NE(l->GetEntity(), nullptr);
     const unsigned long dwUsed = CountEntities(l->GetEntity());
     EXPECT_GE(dwUsed, 3u);
+    const unsigned long dwFreeBuilt = Free();
+    EXPECT_EQ(dwFreeBefore - dwFreeBuilt, dwUsed);
+    ASSERT_EQ(l->CreateFromMemory(&kGood), Res_Ok);
+    EXPECT_EQ(Free(), dwFreeBuilt) << "the old tree went back after the new one was built";
     // A graph without a scene root: logged, no entity, and later calls work.
     Graph kBad;
     EntityGraph(kBad, 2, 0);
     logtest::CScratchLog kLog(L"tests\\creature_editor\\level_log.txt");
     EXPECT_EQ(l->CreateFromMemory(&kBad), Res_Error);
     EXPECT_EQ(l->GetEntity(), nullptr) << "the old entity goes when the build fails";
+    EXPECT_EQ(Free(), dwFreeBefore) << "and its nodes are back in the pool";
     EXPECT_NE(kLog.Text().find(L"failed to create graphed entity"), std::wstring::npos);
     ASSERT_EQ(l->CreateFromMemory(&kGood), Res_Ok);
     EXPECT_EQ(CountEntities(l->GetEntity()), dwUsed);
