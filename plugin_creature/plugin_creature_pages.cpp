@@ -91,6 +91,23 @@ const wchar_t* Extension(const wchar_t* lpPath)
     return lpDot && (!lpSlash || lpDot > lpSlash) ? lpDot : L"";
 }
 
+// A node of the last template of that title added at the window point;
+// null without a workspace, without such a template or when none was added.
+CPluginSystem::GraphNode* AddTemplateNode(CGui_NodeWorkspace* w, const wchar_t* lpTitle, int x, int y, int bExtruded)
+{
+    if (!w)
+        return nullptr;
+    unsigned long dwTemplate = 0xFFFFFFFF;
+    for (unsigned long i = 0; i < w->GetFragment()->GetNumItems(); ++i)
+        if (std::wcscmp(w->GetFragment()->Get(i)->kTitle.Get(), lpTitle) == 0)
+            dwTemplate = i;
+    const unsigned long dwBefore = w->GetGraph()->GetNumItems();
+    if (dwTemplate == 0xFFFFFFFF || w->AddFragmentToNodeWorkspace(dwTemplate, x, y, bExtruded) != Res_Ok ||
+        w->GetGraph()->GetNumItems() == dwBefore)
+        return nullptr;
+    return w->GetGraph()->GetNode(dwBefore);
+}
+
 struct SBoneCursor
 {
     CPluginSystem* lpSystem;
@@ -178,90 +195,57 @@ Result CPluginSystem::LayoutGraphPage(CGui_Window* lpPage, unsigned long dwPage)
 // ---------------------------------------------------------------------------
 // Page messages
 
-Result CPluginSystem::MessageLoop_CreatureDesign(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
-                                                 long long lParam)
+// The messages every graph page shares: its layout, a change (its own tree
+// rebuilt; the logic page rebuilds nothing), an activated node, dropped
+// files; the design page also takes the icon arguments.
+Result CPluginSystem::OnGraphPageMessage(unsigned long dwPage, HWND hWnd, unsigned int uMessage,
+                                         unsigned long long wParam, long long lParam)
 {
     CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
     if (!lpPage)
         return Res_Error;
     switch (uMessage)
     {
-        case WM_SIZE: return LayoutGraphPage(lpPage, Page_Design);
+        case WM_SIZE: return LayoutGraphPage(lpPage, dwPage);
         case GWM_Changed:
+            if (dwPage == Page_Logic)
+                return Res_Ok;
             if (wParam != Control_Workspace)
                 return Res_Error;
-            RebuildTree(Page_Design);
+            RebuildTree(dwPage);
             UpdateCreature();
             return Res_Ok;
         case GWM_NodeActivated: return Res_Ok;
         case GWM_NodeMenu:
-            if (wParam == Control_Workspace)
+            if (dwPage == Page_Design && wParam == Control_Workspace)
                 OnIconArgument(lpPage, lParam);
             return Res_Error;
         case GWM_Dropped:
-            if (wParam == Control_Workspace)
-                OnDrop(Page_Design, reinterpret_cast<HDROP>(lParam));
+            if (dwPage != Page_Logic && wParam == Control_Workspace)
+                OnDrop(dwPage, reinterpret_cast<HDROP>(lParam));
             return Res_Error;
         default: return Res_Error;
     }
 }
 
-Result CPluginSystem::MessageLoop_CreatureLogic(HWND hWnd, unsigned int uMessage, unsigned long long, long long)
+Result CPluginSystem::MessageLoop_CreatureDesign(HWND h, unsigned int m, unsigned long long w, long long l)
 {
-    CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
-    if (!lpPage)
-        return Res_Error;
-    if (uMessage == WM_SIZE)
-        return LayoutGraphPage(lpPage, Page_Logic);
-    return uMessage == GWM_Changed || uMessage == GWM_NodeActivated ? Res_Ok : Res_Error;
+    return OnGraphPageMessage(Page_Design, h, m, w, l);
 }
 
-Result CPluginSystem::MessageLoop_CreatureAnimTree(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
-                                                   long long lParam)
+Result CPluginSystem::MessageLoop_CreatureLogic(HWND h, unsigned int m, unsigned long long w, long long l)
 {
-    CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
-    if (!lpPage)
-        return Res_Error;
-    switch (uMessage)
-    {
-        case WM_SIZE: return LayoutGraphPage(lpPage, Page_AnimTree);
-        case GWM_Changed:
-            if (wParam != Control_Workspace)
-                return Res_Error;
-            RebuildTree(Page_AnimTree);
-            UpdateCreature();
-            return Res_Ok;
-        case GWM_NodeActivated: return Res_Ok;
-        case GWM_Dropped:
-            if (wParam == Control_Workspace)
-                OnDrop(Page_AnimTree, reinterpret_cast<HDROP>(lParam));
-            return Res_Error;
-        default: return Res_Error;
-    }
+    return OnGraphPageMessage(Page_Logic, h, m, w, l);
 }
 
-Result CPluginSystem::MessageLoop_CreatureDestructionTree(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
-                                                          long long lParam)
+Result CPluginSystem::MessageLoop_CreatureAnimTree(HWND h, unsigned int m, unsigned long long w, long long l)
 {
-    CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
-    if (!lpPage)
-        return Res_Error;
-    switch (uMessage)
-    {
-        case WM_SIZE: return LayoutGraphPage(lpPage, Page_DestructionTree);
-        case GWM_Changed:
-            if (wParam != Control_Workspace)
-                return Res_Error;
-            RebuildTree(Page_DestructionTree);
-            UpdateCreature();
-            return Res_Ok;
-        case GWM_NodeActivated: return Res_Ok;
-        case GWM_Dropped:
-            if (wParam == Control_Workspace)
-                OnDrop(Page_DestructionTree, reinterpret_cast<HDROP>(lParam));
-            return Res_Error;
-        default: return Res_Error;
-    }
+    return OnGraphPageMessage(Page_AnimTree, h, m, w, l);
+}
+
+Result CPluginSystem::MessageLoop_CreatureDestructionTree(HWND h, unsigned int m, unsigned long long w, long long l)
+{
+    return OnGraphPageMessage(Page_DestructionTree, h, m, w, l);
 }
 
 // ---------------------------------------------------------------------------
@@ -328,19 +312,9 @@ Result CPluginSystem::AddPathNode(unsigned long dwPage, const wchar_t* lpTitle, 
                                   const wchar_t* lpPath)
 {
     CGui_NodeWorkspace* w = GetWorkspace(dwPage);
-    if (!w)
+    GraphNode* lpNode = AddTemplateNode(w, lpTitle, 300, 100, 0);
+    if (!lpNode)
         return Res_Error;
-    unsigned long dwTemplate = 0xFFFFFFFF;
-    for (unsigned long i = 0; i < w->GetFragment()->GetNumItems(); ++i)
-        if (std::wcscmp(w->GetFragment()->Get(i)->kTitle.Get(), lpTitle) == 0)
-            dwTemplate = i;
-    if (dwTemplate == 0xFFFFFFFF)
-        return Res_Error;
-    const unsigned long dwBefore = w->GetGraph()->GetNumItems();
-    w->AddFragmentToNodeWorkspace(dwTemplate, 300, 100, 0);
-    if (w->GetGraph()->GetNumItems() == dwBefore)
-        return Res_Error;
-    GraphNode* lpNode = w->GetGraph()->GetNode(dwBefore);
     if (CSys_Argument* a = lpNode->GetDataByName(lpArgument, 1))
         a->SetString(lpPath);
     w->ForceRedraw();
@@ -354,19 +328,9 @@ Result CPluginSystem::AddEntityNode(const wchar_t* p) { return AddPathNode(Page_
 Result CPluginSystem::AddDetachablePartNode(const wchar_t* lpName, int x, int y)
 {
     CGui_NodeWorkspace* w = lpWorkspaces[Page_DestructionTree];
-    if (!w)
+    GraphNode* lpNode = AddTemplateNode(w, L"Detachable Part", x, y, 1);
+    if (!lpNode)
         return Res_Error;
-    unsigned long dwTemplate = 0xFFFFFFFF;
-    for (unsigned long i = 0; i < w->GetFragment()->GetNumItems(); ++i)
-        if (std::wcscmp(w->GetFragment()->Get(i)->kTitle.Get(), L"Detachable Part") == 0)
-            dwTemplate = i;
-    if (dwTemplate == 0xFFFFFFFF)
-        return Res_Error;
-    const unsigned long dwBefore = w->GetGraph()->GetNumItems();
-    w->AddFragmentToNodeWorkspace(dwTemplate, x, y, 1);
-    if (w->GetGraph()->GetNumItems() == dwBefore)
-        return Res_Error;
-    GraphNode* lpNode = w->GetGraph()->GetNode(dwBefore);
     if (CSys_Argument* a = lpNode->GetDataByName(L"entity", 1))
         a->SetString(lpName);
     if (CSys_Argument* a = lpNode->GetDataByName(L"type", 1))

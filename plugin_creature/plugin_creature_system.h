@@ -206,6 +206,8 @@ public:
 private:
     Result LayoutToolWindow(CGui_Window* lpWindow);
     Result LayoutGraphPage(CGui_Window* lpPage, unsigned long dwPage);
+    Result OnGraphPageMessage(unsigned long dwPage, HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                              long long lParam);
     Result BuildGraphPage(CGui_Window* lpPage, unsigned long dwPage);
     Result BuildLogicGrid(CGui_Window* lpPage);
     Result OnButton(unsigned long dwButton);

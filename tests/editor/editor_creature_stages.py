@@ -15,6 +15,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
+from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
 from editor_windows import choose_plugin  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
@@ -32,19 +33,6 @@ SAVE_AS = (60, 97)
 # What the game builds from the sample: skin 120 100 80, three animations,
 # a logic graph of three nodes.
 EXPECTED = re.compile(r": skin 120 100 80; animations 3; logic nodes 3; skin node at -?\d+ -?\d+\s*$", re.M)
-
-
-def windows_path(s, relative):
-    return "Z:" + os.path.abspath(s.path(relative)).replace("/", "\\")
-
-
-def answer_file_dialog(s, editor, title, path):
-    """Types the full path into the system file dialog and presses Return."""
-    dialog = editor.wait_window(title="^%s$" % title, timeout=20)
-    dialog.type(path)
-    dialog.key("Return")
-    kyr_driver.wait_until(lambda: not s.screen.windows(pid=editor.pid, title="^%s$" % title), 20,
-                          "the %r dialog to close" % title)
 
 
 def main():
