@@ -15,7 +15,8 @@
                                      with two sounds of chances 1 and 0, an
                                      old-form animation node ("sound",
                                      "percentage", one link), a three-node
-                                     logic graph
+                                     logic graph; nodes placed for the
+                                     designer's workspace
 
 A .creature file is one block of four keyword blocks ("adddesign:",
 "addlogic:", "addanimtree:", "adddestructiontree:"), each holding an
@@ -501,6 +502,14 @@ def character_generation():
     return g, idle, character_destruction(CHARACTER_TEMPLATES + "male_normal.entity")
 
 
+def lay_out(g, across=6, step_x=240, step_y=150):
+    """Node positions for the designer's workspace ("panel_posx",
+    "panel_posy"): rows of `across` nodes; the game reads past them."""
+    for i, node in enumerate(g.nodes):
+        node[1] += [("panel_posx", 20 + (i % across) * step_x), ("panel_posy", 20 + (i // across) * step_y)]
+    return g
+
+
 def editor_sample():
     """The creature designer's sample (see the module comment)."""
     g = Graph()
@@ -529,7 +538,7 @@ def editor_sample():
     condition = logic.add("Condition", state=0, kind=5)
     logic.link(state, 0, condition)
     logic.link(condition, 0, logic.add("Action", action=1, param=1))
-    return g, anim, destruction_tree(), logic
+    return lay_out(g), lay_out(anim), lay_out(destruction_tree()), lay_out(logic)
 
 
 OTHER_CREATURES = [

@@ -111,12 +111,14 @@ TEST(CreatureIcons, DesignNodesShowTheirCells)
     ASSERT_EQ(s->LoadCreatureFile(SampleCreature, 0), Res_Ok);
     CGui_NodeWorkspace* w = s->GetWorkspace(CPluginSystem::Page_Design);
     Graph* g = w->GetGraph();
-    // One node alone, so nothing covers its icon.
-    const unsigned long dwEffect = g->GetFirstNamedNode(L"Creature Effects");
-    ASSERT_NE(dwEffect, 0xFFFFFFFFu);
-    for (unsigned long i = g->GetNumItems(); i-- > 0;)
-        if (i != dwEffect)
-            w->DeleteNode(i);
+    // One effect node alone near the corner, so nothing covers its icon.
+    Graph kOne;
+    CPluginSystem::GraphNode* lpNode = kOne.Add();
+    lpNode->GetName()->Write(L"%s", L"Creature Effects");
+    lpNode->GetDataByName(L"effect_icon", 1)->SetInt(0);
+    lpNode->GetDataByName(L"panel_posx", 1)->SetInt(20);
+    lpNode->GetDataByName(L"panel_posy", 1)->SetInt(20);
+    w->CreateFromGraph(&kOne);
     ASSERT_EQ(g->GetNumItems(), 1u);
     const struct
     {

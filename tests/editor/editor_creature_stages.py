@@ -31,8 +31,8 @@ SKIPPED = 77
 LOAD = (60, 72)
 SAVE_AS = (60, 97)
 # What the game builds from the sample: skin 120 100 80, three animations,
-# a logic graph of three nodes.
-EXPECTED = re.compile(r": skin 120 100 80; animations 3; logic nodes 3; skin node at -?\d+ -?\d+\s*$", re.M)
+# a logic graph of three nodes, the skin node where the sample places it.
+EXPECTED = re.compile(r": skin 120 100 80; animations 3; logic nodes 3; skin node at 740 170\s*$", re.M)
 
 
 def main():
