@@ -177,6 +177,11 @@ TEST(CreatureSystem, FrameDrawsBackgroundGridCreatureAndTexts)
 {
     CBooted s;
     ASSERT_EQ(s->LoadCreatureFile(SampleCreature, 0), Res_Ok);
+    // The name drawn at the top is the language's text of the creature's key.
+    CSys_String* lpName = s->GetLanguage()->GetText(
+        static_cast<const CDataBase_Creature*>(s->GetCreature())->GetCreatureData().szName);
+    ASSERT_NE(lpName, nullptr);
+    EXPECT_STREQ(lpName->Get(), L"Sample creature");
     CLevel::EntityNode* e = s->GetLevel()->GetEntity();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->IsActive(), 1);
