@@ -224,3 +224,22 @@ TEST(CreatureSystem, MinimisedDrawsNothingAndAResetDeviceDrawsAgain)
     s.Frame();
     EXPECT_EQ(BackPixel(400, 120), 0xBBBBBBu);
 }
+
+TEST(CreatureSystem, WithoutRulesEnvironmentOrLanguageItStillStartsAndDraws)
+{
+    wchar_t szTemp[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring kEmpty = std::wstring(szTemp) + L"kyr_creature_empty";
+    CreateDirectoryW(kEmpty.c_str(), nullptr);
+    const std::wstring kRun = RunFolder();
+    ASSERT_TRUE(SetCurrentDirectoryW(kEmpty.c_str()));
+    {
+        CBooted s;
+        EXPECT_EQ(s->GetRules()->GetBasicItemTemplate().GetNumItems(), 0u);
+        EXPECT_EQ(s->LoadCreatureFile(L"none.creature", 0), Res_Error);
+        s.Frame();
+        EXPECT_EQ(BackPixel(400, 120), 0xBBBBBBu);
+        EXPECT_EQ(s->CommandReloadRules(), Res_Ok);
+    }
+    SetCurrentDirectoryW(kRun.c_str());
+}
