@@ -12,16 +12,19 @@ namespace
 const ::testing::Environment* const gpEnvironment =
     ::testing::AddGlobalTestEnvironment(new plugintest::CHostEnvironment);
 
-void PrepareAudio(CTestPluginHost& h)
+// What the editor's boot adds: the audio system and the shader fragments
+// (the sample models' materials are fragment graphs).
+void PrepareHost(CTestPluginHost& h)
 {
     if (h.lpMainWindow)
         h.kAudio.Create(h.lpMainWindow->GetHwnd());
+    h.kGraphics.InitShaderFragments(L"shaders\\fragments");
 }
 } // namespace
 
 const wchar_t* const SampleCreature = L"gamedata\\kyr\\creatures\\level_a\\tests\\editor_sample.creature";
 
-CTestPluginHost* Host() { return plugintest::SharedHost(&PrepareAudio); }
+CTestPluginHost* Host() { return plugintest::SharedHost(&PrepareHost); }
 
 std::wstring Scratch(const wchar_t* lpName)
 {
