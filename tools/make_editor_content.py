@@ -16,6 +16,7 @@
                                             its key table: Q turns the model frame clockwise
                                             ("rotatemodelcw"), E counter-clockwise
   data/config/plugin_flare.txt              the lens-flare editor's settings tree (no keys)
+  data/config/plugin_creature.txt           the creature designer's settings tree (no keys)
   data/config/plugin_world.txt              the world editor's settings: the level to edit
                                             (files\map "maps\kyr\level_a")
   data/textures/editor/ai_nodes.tga         the AI editor's sprites: 64 x 64, clear but for
@@ -123,7 +124,7 @@ PLUGIN_WORLD_SETTINGS = [("files", [], [("map", "maps\\kyr\\level_a")])]
 
 # Settings trees of the plug-ins: their base's tree, which these plug-ins
 # keep but fill with no key of their own.
-PLUGIN_SETTINGS = ["plugin_gui", "plugin_effecteditor", "plugin_flare"]
+PLUGIN_SETTINGS = ["plugin_gui", "plugin_effecteditor", "plugin_flare", "plugin_creature"]
 
 # Key tables of the plug-ins that have one: (file, [(key name, action)]).
 PLUGIN_KEY_TABLES = [("plugin_effecteditor_keytable", [("q", "rotatemodelcw"), ("e", "rotatemodelccw")])]
