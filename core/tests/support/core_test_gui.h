@@ -11,7 +11,6 @@
 #pragma once
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <functional>
 #include <string>
@@ -403,15 +402,25 @@ inline unsigned long WindowPixel(HWND hWnd, int x, int y)
 inline unsigned long Rgb(unsigned long r, unsigned long g, unsigned long b) { return (r << 16) | (g << 8) | b; }
 
 // An HDROP naming the files (none for an empty list), as the shell hands it
-// over: the caller frees it with GlobalFree.
+// over: the caller frees it with GlobalFree. The header is the shell's
+// DROPFILES, declared here: <shlobj.h> would bring the shell's "Folder"
+// interface into every test that includes this file.
+struct SDropFilesHeader
+{
+    DWORD pFiles;
+    POINT pt;
+    BOOL fNC;
+    BOOL fWide;
+};
+
 inline HGLOBAL MakeDrop(const std::vector<std::wstring>& kPaths)
 {
     size_t dwChars = 1;
     for (const std::wstring& p : kPaths)
         dwChars += p.size() + 1;
-    HGLOBAL h = GlobalAlloc(GHND, sizeof(DROPFILES) + (dwChars + 1) * sizeof(wchar_t));
-    DROPFILES* d = static_cast<DROPFILES*>(GlobalLock(h));
-    d->pFiles = sizeof(DROPFILES);
+    HGLOBAL h = GlobalAlloc(GHND, sizeof(SDropFilesHeader) + (dwChars + 1) * sizeof(wchar_t));
+    SDropFilesHeader* d = static_cast<SDropFilesHeader*>(GlobalLock(h));
+    d->pFiles = sizeof(SDropFilesHeader);
     d->fWide = TRUE;
     wchar_t* lpOut = reinterpret_cast<wchar_t*>(d + 1);
     for (const std::wstring& p : kPaths)
