@@ -37,15 +37,19 @@ CG_Window* Tree(CScene_Game& g, unsigned long dwWindow)
 
 int Visible(CScene_Game& g, unsigned long dwWindow)
 {
+    // A window fading out (state 3) counts as closed.
     CG_Window* w = Tree(g, dwWindow);
-    return w && w->IsVisible();
+    return w && w->IsVisible() && w->GetWindowState() != 3;
 }
 
 void HideAll(CScene_Game& g)
 {
     for (unsigned long w = 0; w < CScene_Game::NumWindows; ++w)
         if (CG_Window* t = Tree(g, w))
+        {
+            t->SetWindowState(CG_Window::State_Hidden);
             t->Hide();
+        }
 }
 } // namespace
 
@@ -161,8 +165,8 @@ TEST(InGameInput, EscClosesTheTopmostPanelElseOpensTheOptions)
         Tree(g, CScene_Game::Win_Map)->SetWindowState(3);
         EXPECT_EQ(Send(g, Message_KeyDown, VK_ESCAPE), Unprocessed);
         EXPECT_FALSE(Visible(g, CScene_Game::Win_Inventory));
+        Tree(g, CScene_Game::Win_Map)->SetWindowState(CG_Window::State_Hidden);
         Tree(g, CScene_Game::Win_Map)->Hide();
-        Tree(g, CScene_Game::Win_Map)->SetWindowState(0);
         // None open: Esc's own binding opens the options, centred.
         EXPECT_EQ(Send(g, Message_KeyDown, VK_ESCAPE), Processed);
         EXPECT_TRUE(Visible(g, CScene_Game::Win_Options));
