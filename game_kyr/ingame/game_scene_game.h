@@ -57,6 +57,7 @@ class CKyr_DynamicEntity;
 class CKyr_World;
 class CSys_String;
 struct SDynamicEntityMoveTimeData;
+struct SKyr_AttackResult;
 
 class CScene_BugReport;
 class CScene_Bestiary;
@@ -307,6 +308,24 @@ public:
     // The language's text of the key, or "" without one.
     const wchar_t* LanguageText(const wchar_t* lpKey) const;
 
+    // ---- World reports (game_scene_game_reports.cpp) --------------------------
+    // Fills lpBuffer from the language text lpText as a format only when its
+    // conversions are exactly lpExpected ("s" a string, "u" an integer, in
+    // order; "%%" none); else the text as it stands ("%%" as "%") with one
+    // log line per key. The characters written (cut at dwCapacity - 1).
+    static unsigned long FormatChecked(wchar_t* lpBuffer, unsigned long dwCapacity, const wchar_t* lpKey,
+                                       const wchar_t* lpText, const wchar_t* lpExpected, ...);
+    // The creature's name through the language (the raw name when the key's
+    // text starts with "~"); "" without creature data.
+    std::wstring CreatureName(CKyr_DynamicEntity* lpEntity) const;
+    // The casting flash at the vector space; the effect entity or null.
+    CKyr_DynamicEntity* _SpawnCastingFlash(CKyr_World* lpWorld, const CMath_VectorSpace& kAt);
+    // The kill counter of a creature type 0 ... 7, of a main-hand item
+    // template, and the title of an achievement; NoSlot for none.
+    static unsigned long GetKillAchievement(int iCreatureType);
+    static unsigned long GetWeaponAchievement(unsigned long dwItemTemplate);
+    static unsigned long GetAchievementTitle(unsigned long dwAchievement);
+
     // ---- Quick save and load (game_scene_game_quicksave.cpp) ---------------
     // The quick saves kept for a "numquicksaves" value (1 ... 5: 3, 5, 10,
     // 15, 20; any other: 100000).
@@ -455,6 +474,15 @@ protected:
     void _OnDialogMessage(CSys_NodeObject* lpSender, unsigned long t, unsigned long p, void* lpData);
     void _OnMapChange(const wchar_t* lpMap);
     void _OnClientMessage(unsigned long t, unsigned long p, void* lpData);
+    void _OnExperience(unsigned long dwGained);
+    void _NamesOf(const SKyr_AttackResult& r, CKyr_DynamicEntity* lpColourBy, std::wstring& kAttacker,
+                  std::wstring& kDefender) const;
+    void _PlayMoan(CKyr_DynamicEntity* lpDefender);
+    void _OnCombatLog(const SKyr_AttackResult& r);
+    void _OnKill(const SKyr_AttackResult& r);
+    void _SpawnDeathVisuals(CKyr_DynamicEntity* lpVictim);
+    void _OnAchievement(unsigned long dwAchievement);
+    void _OnItemName(const wchar_t* lpFormat, const wchar_t* lpKey, void* lpItem);
     // 1 when the window's GUI window exists and is not visible.
     int IsWindowHidden(unsigned long dwWindow) const;
     // Shows or hides a window of the table (nothing without the scene).

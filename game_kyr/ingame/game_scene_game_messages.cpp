@@ -43,6 +43,7 @@
 #include "game_kyr_client_gameclient.h"
 
 #include "ulmex_kyr_level_entity_dynamic.h"
+#include "ulmex_kyr_rules.h"
 
 #include "core_ggui_renderer.h"
 #include "core_ggui_window.h"
@@ -259,6 +260,8 @@ void CScene_Game::_OnWindowMessage(CSys_NodeObject* lpSender, unsigned long t, u
     if (lpSender == GetSkills() && t == 1 && p < NumSkillNames)
         WriteConsole(L"%s: <color:#09D4FF>%s", LanguageText(L"game\\game_ex\\console\\skill_upgraded"),
                      LanguageText((std::wstring(L"game\\game_ex\\skillspanel_") + kSkillKeys[p]).c_str()));
+    if (lpSender == GetSpellbook() && t == 1)
+        _OnItemName(L"%s: <color:#09D4FF>%s", L"game\\game_ex\\console\\spell_upgraded", lpData);
     if (lpSender == GetToolbar() && t == 1 && lpData)
         _UseItem(static_cast<SSlot*>(lpData)->dwIndex, static_cast<SSlot*>(lpData)->dwKind);
     if (lpSender == GetStore() && t == 1 && GetInventory())
@@ -389,6 +392,25 @@ void CScene_Game::_OnClientMessage(unsigned long t, unsigned long p, void* lpDat
             GetDesktop()->SendChildToTop(GetPuzzle_B()->GetWindow(), 1);
         }
         break;
+    case 17:
+        _OnExperience(p);
+        break;
+    case 20:
+    case 21:
+        if (lpData && t == 20)
+            _OnCombatLog(*static_cast<const SKyr_AttackResult*>(lpData));
+        else if (lpData)
+            _OnKill(*static_cast<const SKyr_AttackResult*>(lpData));
+        break;
+    case 25:
+        _OnItemName(L"%s: <color:#09D4FF>%s", L"game\\game_ex\\console\\item_received", lpData);
+        break;
+    case 26:
+        _OnItemName(L"%s: <color:#FF8E09>%s", L"game\\game_ex\\console\\item_lost", lpData);
+        break;
+    case 27:
+        _OnAchievement(p);
+        break;
     case 18:
     case 19:
         if (GetCharacter())
@@ -426,6 +448,23 @@ void CScene_Game::_OnClientMessage(unsigned long t, unsigned long p, void* lpDat
     default:
         break;
     }
+}
+
+void CScene_Game::_OnItemName(const wchar_t* lpFormat, const wchar_t* lpKey, void* lpItem)
+{
+    CKyrClient_Client* c = GetClient();
+    if (!c || !lpItem)
+        return;
+    CDataBase_ItemInstance& kItem = *static_cast<CDataBase_ItemInstance*>(lpItem);
+    CDataBase_ItemCategory* lpTemplate = nullptr;
+    if (c->GetWorld()->GetRules()->GetItemData(kItem, &lpTemplate, nullptr, nullptr, nullptr, nullptr) != Res_Ok)
+        return;
+    wchar_t szName[kPathLength];
+    szName[0] = 0;
+    if (c->GetWorld()->GetFullItemName(kItem, szName, kPathLength) != Res_Ok)
+        return;
+    szName[kPathLength - 1] = 0;
+    WriteConsole(lpFormat, LanguageText(lpKey), szName);
 }
 
 int CScene_Game::IsWindowHidden(unsigned long dwWindow) const
