@@ -311,9 +311,11 @@ TEST(InGameMessages, FuzzedMessagesNeverCrash)
         srand(92);
         wchar_t szText[4096 + 8];
         for (size_t i = 0; i < sizeof(szText) / sizeof(wchar_t); ++i)
-            szText[i] = i % 7 == 0 ? L'%' : L's';
+            szText[i] = i % 7 == 0 ? L'%' : (i % 11 == 0 ? L'<' : L's');
         szText[4096 + 7] = 0;
+        const wchar_t* aTexts[3] = {szText, L"%n%s", L""};
         unsigned long aSlot[2] = {0, 0};
+        SKyr_AttackResult kAttack = {};
         for (int i = 0; i < 600; ++i)
         {
             const unsigned long w = static_cast<unsigned long>(rand()) % (CScene_Game::NumWindows + 1);
@@ -323,14 +325,35 @@ TEST(InGameMessages, FuzzedMessagesNeverCrash)
             // Types that start a load, a save, the menu or a respawn are
             // tested on their own.
             if ((w == CScene_Game::Win_LoadGame && t == 2) || (w == CScene_Game::Win_SaveGame && t == 2) ||
-                w == CScene_Game::Win_Defeated || w == CScene_Game::Win_Chat ||
-                (w == CScene_Game::NumWindows && (t == 17 || t == 20 || t == 21 || t == 22 || t == 12)))
+                w == CScene_Game::Win_Defeated)
                 continue;
-            const unsigned long p = static_cast<unsigned long>(rand()) % 40;
+            unsigned long p = static_cast<unsigned long>(rand()) % 40;
+            if (rand() % 8 == 0)
+                p = 0xFFFFFFFF - static_cast<unsigned long>(rand() % 3);
             void* lpData = nullptr;
             if (rand() % 2)
-                lpData = (t == 10 || t == 30) ? static_cast<void*>(szText) : static_cast<void*>(aSlot);
+            {
+                if (t == 10 || t == 30 || t == 22 || (t == 1 && w == CScene_Game::Win_Chat))
+                    lpData = szText;
+                else if (t == 12)
+                    lpData = aTexts;
+                else if (t == 20 || t == 21)
+                {
+                    const unsigned long n = k.Level()->GetNumDynamicEntities();
+                    kAttack.lpAttacker = rand() % 4 ? k.Level()->GetDynamicEntityByIndex(rand() % n) : nullptr;
+                    kAttack.lpDefender = rand() % 4 ? k.Level()->GetDynamicEntityByIndex(rand() % n) : nullptr;
+                    kAttack.iDamage = rand() % 3 ? rand() % 100 : -5;
+                    kAttack.iAttack = rand();
+                    lpData = &kAttack;
+                }
+                else
+                    lpData = aSlot;
+            }
+            if (w == CScene_Game::NumWindows && t == 17)
+                k.Data()->iLevel = 1;
             EXPECT_EQ(g.HandleMessage(lpSender, t, p, lpData), Res_Ok);
+            k.c->GetLoadGameFile() = L"";
+            k.Player();
         }
     });
 }
