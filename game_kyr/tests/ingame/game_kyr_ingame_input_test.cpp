@@ -16,6 +16,7 @@
 #include "game_kyr_client_gameclient.h"
 
 #include "core_ggui_messages.h"
+#include "core_ggui_system.h"
 #include "core_ggui_window.h"
 
 #include <gtest/gtest.h>
@@ -355,5 +356,41 @@ TEST(InGameMessages, FuzzedMessagesNeverCrash)
             k.c->GetLoadGameFile() = L"";
             k.Player();
         }
+    });
+}
+
+TEST(InGameInput, RealWindowMessagesReachTheDesktop)
+{
+    RunInGame([](CInGame& k) {
+        CScene_Game& g = *k.g;
+        HideAll(g);
+        CG_Window* d = g.GetDesktop();
+        d->Show();
+        k.lpSystem->GetGui()->GetDesktopWindow()->SendChildToTop(d, 1);
+        k.lpSystem->GetGui()->SetDefaultKeyboardProcessingWindow(d);
+        if (CG_Window::GetFocusKeyWindow())
+            CG_Window::GetFocusKeyWindow()->RemoveFocusKeyWindow();
+        k.lpSystem->GetGui()->SetMousePos(400.0f, 300.0f);
+        k.lpSystem->GetGui()->MoveTime(0.016f);
+        ASSERT_EQ(CG_Window::GetMouseOverWindow(), d);
+        HWND h = k.lpSystem->GetHwnd(0);
+        k.c->fCameraDistance = 20.0f;
+        k.lpSystem->HandleMessage(h, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+        EXPECT_FLOAT_EQ(k.c->fCameraDistance, 19.0f);
+        k.lpSystem->HandleMessage(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+        EXPECT_FLOAT_EQ(k.c->fCameraDistance, 20.0f);
+        k.lpSystem->HandleMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        EXPECT_EQ(g.bLeftButtonDown, 1);
+        k.lpSystem->HandleMessage(h, WM_LBUTTONUP, 0, 0);
+        EXPECT_EQ(g.bLeftButtonDown, 0);
+        // The inventory's key opens it and closes it again.
+        const unsigned long dwKey = CKyrClient_Client::GetDefaultKey(17);
+        ASSERT_NE(dwKey, 0xFFFFFFFFul);
+        k.lpSystem->HandleMessage(h, WM_KEYDOWN, dwKey, 0);
+        k.lpSystem->HandleMessage(h, WM_KEYUP, dwKey, 0);
+        EXPECT_TRUE(Visible(g, CScene_Game::Win_Inventory));
+        k.lpSystem->HandleMessage(h, WM_KEYDOWN, VK_ESCAPE, 0);
+        k.lpSystem->HandleMessage(h, WM_KEYUP, VK_ESCAPE, 0);
+        EXPECT_FALSE(Visible(g, CScene_Game::Win_Inventory));
     });
 }
