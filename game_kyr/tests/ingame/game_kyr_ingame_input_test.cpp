@@ -19,6 +19,9 @@
 #include "core_ggui_system.h"
 #include "core_ggui_window.h"
 
+#include "core_graphics_system.h"
+
+#include <d3dx9.h>
 #include <gtest/gtest.h>
 
 using ingametest::CInGame;
@@ -233,17 +236,6 @@ TEST(InGameInput, KeyActionsFollowWhetherThePlayerMayAct)
         EXPECT_EQ(g.ExecuteKeyAction(8, nullptr), 1);
         EXPECT_FLOAT_EQ(k.Data()->fCooldowns[0], 2.0f);
         EXPECT_EQ(k.Player()->GetAnimationState(), 11u);
-        // The screenshot's name.
-        SYSTEMTIME t = {};
-        t.wYear = 2026;
-        t.wMonth = 12;
-        t.wDay = 9;
-        t.wHour = 8;
-        t.wMinute = 7;
-        t.wSecond = 6;
-        CScene_Game::SetLocalTimeForTests(&t);
-        EXPECT_EQ(CScene_Game::MakeScreenshotPath(), L"screenshots\\screenshot_08_07_06__09_12_2026.png");
-        CScene_Game::SetLocalTimeForTests(nullptr);
         // Without a client every action answers 0.
         k.d->DeleteClient();
         k.c = nullptr;
@@ -392,5 +384,40 @@ TEST(InGameInput, RealWindowMessagesReachTheDesktop)
         k.lpSystem->HandleMessage(h, WM_KEYDOWN, VK_ESCAPE, 0);
         k.lpSystem->HandleMessage(h, WM_KEYUP, VK_ESCAPE, 0);
         EXPECT_FALSE(Visible(g, CScene_Game::Win_Inventory));
+    });
+}
+
+TEST(InGameInput, TheScreenshotKeyWritesTheNextFrameUnderTheTimesName)
+{
+    RunInGame([](CInGame& k) {
+        CreateDirectoryW(L"screenshots", nullptr);
+        SYSTEMTIME t = {};
+        t.wYear = 2026;
+        t.wMonth = 12;
+        t.wDay = 9;
+        t.wHour = 8;
+        t.wMinute = 7;
+        t.wSecond = 6;
+        CScene_Game::SetLocalTimeForTests(&t);
+        const std::wstring kPath = CScene_Game::MakeScreenshotPath();
+        CScene_Game::SetLocalTimeForTests(nullptr);
+        EXPECT_EQ(kPath, L"screenshots\\screenshot_08_07_06__09_12_2026.png");
+        DeleteFileW(kPath.c_str());
+        // Dead, the key still works.
+        k.Data()->iHealth = 0;
+        CScene_Game::SetLocalTimeForTests(&t);
+        EXPECT_EQ(k.g->ExecuteKeyAction(47, nullptr), 1);
+        CScene_Game::SetLocalTimeForTests(nullptr);
+        EXPECT_FALSE(clienttest::Exists(kPath)) << "written by the next present";
+        CGraphics_System* g = k.lpSystem->GetGraphics();
+        g->Clear(0x336699);
+        if (g->BeginScene() == Res_Ok)
+            g->EndScene();
+        g->Present();
+        D3DXIMAGE_INFO kInfo;
+        ASSERT_TRUE(SUCCEEDED(D3DXGetImageInfoFromFileW(kPath.c_str(), &kInfo)));
+        EXPECT_EQ(kInfo.ImageFileFormat, D3DXIFF_PNG);
+        EXPECT_EQ(kInfo.Width, g->GetPP().BackBufferWidth);
+        DeleteFileW(kPath.c_str());
     });
 }
