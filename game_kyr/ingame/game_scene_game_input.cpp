@@ -34,6 +34,7 @@ const float kNearestCameraDistance = 14.5f;
 const float kFarthestCameraDistance = 23.5f;
 const float kGlobalCooldownSlack = 0.01f;
 const float kTauntCooldown = 2.0f;
+const float kTauntTime = 20.0f;
 const unsigned long kNoAction = 0xFFFFFFFF;
 const unsigned long kStateHiding = 3;
 
@@ -288,6 +289,14 @@ int CScene_Game::_Taunt(CKyr_DynamicEntity* lpPlayer, CDataBase_CreatureData* lp
     w->PlayGlobalSound(lpData->cGender == 1 ? 12 : 11);
     lpData->fCooldowns[0] = kTauntCooldown;
     lpPlayer->SetAnimationState(11, 0);
+    CKyr_Level* l = w->GetLevel();
+    for (unsigned long i = 0; i < l->GetNumDynamicEntities(); ++i)
+    {
+        CKyr_DynamicEntity* e = l->GetDynamicEntityByIndex(i);
+        CDataBase_CreatureData* d = e ? e->GetCreatureData() : nullptr;
+        if (d && e->GetAI() && e->GetAIGroup() == 1)
+            d->fTauntTime = kTauntTime;
+    }
     return 1;
 }
 

@@ -229,13 +229,21 @@ TEST(InGameInput, KeyActionsFollowWhetherThePlayerMayAct)
         EXPECT_EQ(k.Data()->bWeaponsSheathed, 0);
         EXPECT_EQ(g.ExecuteKeyAction(6, nullptr), 1);
         EXPECT_EQ(k.Data()->bWeaponsSheathed, 1);
-        // Taunting inside the global cooldown does nothing and answers 0.
+        // Taunting inside the global cooldown does nothing and answers 0;
+        // outside it the creatures of AI group 1 are taunted, the others not.
+        CKyr_DynamicEntity* lpFoe = ingametest::AddCreature(k, 1);
+        CKyr_DynamicEntity* lpOther = ingametest::AddCreature(k, 2);
+        ASSERT_TRUE(lpFoe && lpOther);
+        k.Player();
         k.Data()->fCooldowns[0] = 1.0f;
         EXPECT_EQ(g.ExecuteKeyAction(8, nullptr), 0);
         k.Data()->fCooldowns[0] = 0.0f;
         EXPECT_EQ(g.ExecuteKeyAction(8, nullptr), 1);
         EXPECT_FLOAT_EQ(k.Data()->fCooldowns[0], 2.0f);
         EXPECT_EQ(k.Player()->GetAnimationState(), 11u);
+        EXPECT_FLOAT_EQ(lpFoe->GetCreatureData()->fTauntTime, 20.0f);
+        EXPECT_FLOAT_EQ(lpOther->GetCreatureData()->fTauntTime, 0.0f);
+        EXPECT_FLOAT_EQ(k.Data()->fTauntTime, 0.0f) << "the player is in no AI group";
         // Without a client every action answers 0.
         k.d->DeleteClient();
         k.c = nullptr;

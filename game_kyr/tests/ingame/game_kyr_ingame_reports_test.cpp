@@ -18,25 +18,6 @@ using ingametest::RunInGame;
 
 namespace
 {
-const wchar_t* const kZombie = L"gamedata\\kyr\\creatures\\level_a\\monsters\\zombie\\crumbling_zombie.creature";
-
-// A creature of AI group 2 beside the player.
-CKyr_DynamicEntity* AddCreature(CInGame& k)
-{
-    CMath_VectorSpace vs = *k.Player()->GetVS();
-    vs.kPosition.x += 3.0f;
-    const unsigned long long qwID = k.Level()->GetUniqueDynamicEntityID();
-    if (k.Level()->AddDynamicEntityFromDataBase(kZombie, qwID, vs) != Res_Ok)
-        return nullptr;
-    CKyr_DynamicEntity* e = k.Level()->GetDynamicEntityByID(qwID);
-    if (e && !e->GetAI())
-        k.Level()->CreateDynamicEntityAIData(e);
-    if (e)
-        e->SetAIGroup(2);
-    k.Player();
-    return e;
-}
-
 SKyr_AttackResult Attack(CKyr_DynamicEntity* a, CKyr_DynamicEntity* d, int iDamage)
 {
     SKyr_AttackResult r = {};
@@ -155,7 +136,7 @@ TEST(InGameReports, CombatAndKillLinesCountersAndTheOverlay)
 {
     RunInGame([](CInGame& k) {
         CScene_Game& g = *k.g;
-        CKyr_DynamicEntity* z = AddCreature(k);
+        CKyr_DynamicEntity* z = ingametest::AddCreature(k, 2);
         ASSERT_NE(z, nullptr);
         CKyr_DynamicEntity* lpPlayer = k.Player();
         const std::wstring P = g.CreatureName(lpPlayer), Z = g.CreatureName(z);
