@@ -475,6 +475,7 @@ protected:
     void _OnMapChange(const wchar_t* lpMap);
     void _OnClientMessage(unsigned long t, unsigned long p, void* lpData);
     void _OnExperience(unsigned long dwGained);
+    // The two names (given) coloured by who attacks.
     void _NamesOf(const SKyr_AttackResult& r, CKyr_DynamicEntity* lpColourBy, std::wstring& kAttacker,
                   std::wstring& kDefender) const;
     void _PlayMoan(CKyr_DynamicEntity* lpDefender);

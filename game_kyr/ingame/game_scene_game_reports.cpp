@@ -129,7 +129,9 @@ std::wstring CScene_Game::CreatureName(CKyr_DynamicEntity* e) const
         return L"";
     std::wstring kName(d->szName, wcsnlen(d->szName, CDataBase_CreatureData::NameLength));
     CSys_Language* lpLanguage = GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr;
-    CSys_String* s = lpLanguage && !kName.empty() ? lpLanguage->GetText(kName.c_str()) : nullptr;
+    // A name that is no key is the usual case: looked up without the
+    // language's missing-key line.
+    CSys_String* s = lpLanguage && !kName.empty() ? lpLanguage->GetTextTree()->GetNamedKey(kName.c_str()) : nullptr;
     if (s && s->Get() && s->Get()[0] != L'~')
         return s->Get();
     return kName;
@@ -230,8 +232,8 @@ void CScene_Game::_NamesOf(const SKyr_AttackResult& r, CKyr_DynamicEntity* lpCol
                            std::wstring& kDefender) const
 {
     const int bCreature = CreatureAttacks(lpColourBy);
-    kAttacker = Coloured(bCreature ? L"<color:#FFFF8000>" : L"<color:#FF00FF00>", CreatureName(r.lpAttacker));
-    kDefender = Coloured(bCreature ? L"<color:#FF00FF00>" : L"<color:#FFFF8000>", CreatureName(r.lpDefender));
+    kAttacker = Coloured(bCreature ? L"<color:#FFFF8000>" : L"<color:#FF00FF00>", kAttacker);
+    kDefender = Coloured(bCreature ? L"<color:#FF00FF00>" : L"<color:#FFFF8000>", kDefender);
 }
 
 void CScene_Game::_PlayMoan(CKyr_DynamicEntity* lpDefender)
@@ -252,12 +254,12 @@ void CScene_Game::_PlayMoan(CKyr_DynamicEntity* lpDefender)
 
 void CScene_Game::_OnCombatLog(const SKyr_AttackResult& r)
 {
-    std::wstring kAttacker, kDefender;
-    _NamesOf(r, r.lpAttacker, kAttacker, kDefender);
+    std::wstring kAttacker = CreatureName(r.lpAttacker), kDefender = CreatureName(r.lpDefender);
     const unsigned long dwDamage = r.iDamage > 0 ? static_cast<unsigned long>(r.iDamage) : 0;
     wchar_t sz[kTextLength];
-    const std::wstring kRawAttacker = Escaped(CreatureName(r.lpAttacker));
-    const std::wstring kRawDefender = Escaped(CreatureName(r.lpDefender));
+    const std::wstring kRawAttacker = Log ? Escaped(kAttacker) : L"";
+    const std::wstring kRawDefender = Log ? Escaped(kDefender) : L"";
+    _NamesOf(r, r.lpAttacker, kAttacker, kDefender);
     if (dwDamage > 0)
     {
         wchar_t szDamage[64];
@@ -364,7 +366,7 @@ void CScene_Game::_SpawnDeathVisuals(CKyr_DynamicEntity* lpVictim)
 
 void CScene_Game::_OnKill(const SKyr_AttackResult& r)
 {
-    std::wstring kKiller, kVictim;
+    std::wstring kKiller = CreatureName(r.lpAttacker), kVictim = CreatureName(r.lpDefender);
     _NamesOf(r, r.lpAttacker, kKiller, kVictim);
     wchar_t sz[kTextLength];
     FormatChecked(sz, kTextLength, L"console_combat_kill", GetText(Text_CombatKill) ? GetText(Text_CombatKill)->Get() : L"",
