@@ -71,11 +71,13 @@ bool EndsWith(const std::wstring& s, const std::wstring& kEnd)
     return s.size() >= kEnd.size() && s.compare(s.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
 }
 
+// The windows shown (one fading out, as the options window hides, is not).
 std::vector<unsigned long> ShownWindows(CScene_Game& g)
 {
     std::vector<unsigned long> k;
     for (unsigned long i = 0; i < CScene_Game::NumWindows; ++i)
-        if (g.GetWindowScene(i)->GetWindow() && g.GetWindowScene(i)->GetWindow()->IsVisible())
+        if (g.GetWindowScene(i)->GetWindow() && g.GetWindowScene(i)->GetWindow()->IsVisible() &&
+            g.GetWindowScene(i)->GetWindow()->GetWindowState() != CG_Window::State_Hiding)
             k.push_back(i);
     return k;
 }
