@@ -14,6 +14,7 @@
 #include "game_scene_minimap.h"
 
 #include "game_kyr_client_gameclient.h"
+#include "game_kyr_client_savegame.h"
 
 #include "core_ggui_messages.h"
 #include "core_ggui_system.h"
@@ -427,5 +428,68 @@ TEST(InGameInput, TheScreenshotKeyWritesTheNextFrameUnderTheTimesName)
         EXPECT_EQ(kInfo.ImageFileFormat, D3DXIFF_PNG);
         EXPECT_EQ(kInfo.Width, g->GetPP().BackBufferWidth);
         DeleteFileW(kPath.c_str());
+    });
+}
+
+TEST(InGameMessages, LoadSaveAndRegenerateSwitchTheWindowsWhateverTheyGave)
+{
+    RunInGame([](CInGame& k) {
+        CScene_Game& g = *k.g;
+        CreateDirectoryW(L"save", nullptr);
+        CreateDirectoryW(L"save\\kyr", nullptr);
+        const std::wstring kPath = L"save\\kyr\\ingame_messages_window.savegame";
+        DeleteFileW(kPath.c_str());
+        // The save window's record: the path and the name, 2048 characters
+        // each.
+        std::vector<wchar_t> kRecord(4096, L'\0');
+        wcscpy(&kRecord[0], kPath.c_str());
+        wcscpy(&kRecord[2048], L"window save");
+        HideAll(g);
+        Tree(g, CScene_Game::Win_SaveGame)->Show();
+        g.GetConsole()->ClearLines();
+        EXPECT_EQ(g.HandleMessage(g.GetSaveGame(), 2, 0, &kRecord[0]), Res_Ok);
+        EXPECT_TRUE(clienttest::Exists(kPath));
+        EXPECT_EQ(k.ConsoleLines().size(), 1u);
+        EXPECT_TRUE(Visible(g, CScene_Game::Win_Options));
+        EXPECT_FALSE(Visible(g, CScene_Game::Win_SaveGame));
+        // A load that fails still brings the HUD back, without a line.
+        struct SCase
+        {
+            const wchar_t* lpPath;
+            size_t nLines;
+        };
+        for (const SCase& c : {SCase{L"save\\kyr\\no_such_file.savegame", 0}, SCase{kPath.c_str(), 1}})
+        {
+            SCOPED_TRACE(c.nLines);
+            HideAll(g);
+            Tree(g, CScene_Game::Win_LoadGame)->Show();
+            g.GetConsole()->ClearLines();
+            EXPECT_EQ(g.HandleMessage(g.GetLoadGame(), 2, 0, const_cast<wchar_t*>(c.lpPath)), Res_Ok);
+            EXPECT_EQ(k.ConsoleLines().size(), c.nLines);
+            for (unsigned long w : {CScene_Game::Win_Toolbar, CScene_Game::Win_PortraitBar, CScene_Game::Win_MiniMap,
+                                    CScene_Game::Win_Console, CScene_Game::Win_Tooltip})
+                EXPECT_TRUE(Visible(g, w)) << w;
+            EXPECT_FALSE(Visible(g, CScene_Game::Win_LoadGame));
+            k.Player();
+        }
+        // The load window's back: to the defeated screen while dead.
+        HideAll(g);
+        k.Data()->iHealth = 0;
+        EXPECT_EQ(g.HandleMessage(g.GetLoadGame(), 1, 0, nullptr), Res_Ok);
+        EXPECT_TRUE(Visible(g, CScene_Game::Win_Defeated));
+        EXPECT_FALSE(Visible(g, CScene_Game::Win_Options));
+        // Regenerating (the key, also while dead) hides the defeated screen
+        // and brings the player back.
+        EXPECT_EQ(g.ExecuteKeyAction(48, nullptr), 1);
+        EXPECT_FALSE(Visible(g, CScene_Game::Win_Defeated));
+        EXPECT_TRUE(Visible(g, CScene_Game::Win_Toolbar));
+        EXPECT_GT(k.Player()->GetCreatureData()->GetHealth(), 0);
+        // The options' close-all.
+        Tree(g, CScene_Game::Win_Map)->Show();
+        EXPECT_EQ(g.HandleMessage(g.GetOptions(), 3, 1, nullptr), Res_Ok);
+        EXPECT_FALSE(Visible(g, CScene_Game::Win_Map));
+        EXPECT_TRUE(Visible(g, CScene_Game::Win_Toolbar));
+        DeleteFileW(kPath.c_str());
+        DeleteFileW(CKyrClient_SaveGameFile::ThumbnailPath(kPath.c_str()).c_str());
     });
 }
