@@ -460,11 +460,6 @@ void CScene_Game::_BindSkillbar(CG_Window* lpTree)
         lpTree->Hide();
 }
 
-GuiResult CScene_Game::GuiMessageCallback(CG_Window*, CG_Window*, unsigned long, unsigned long, void*)
-{
-    return Unprocessed;
-}
-
 void CScene_Game::ShowWindow(unsigned long dwWindow)
 {
     if (CScene_Window* w = GetWindowScene(dwWindow))
@@ -671,8 +666,6 @@ Result CScene_Game::RenderGraphics(DWORD dwPass, DWORD dwFlags, void* lpData)
 
 Result CScene_Game::RenderTooltip(CG_Window*, float) { return Res_Ok; }
 
-Result CScene_Game::HandleMessage(CSys_NodeObject*, unsigned long, unsigned long, void*) { return Res_Ok; }
-
 Result CScene_Game::Destroy()
 {
     for (CAudio_Ambient& a : kAmbients)
@@ -688,11 +681,7 @@ Result CScene_Game::Destroy()
 // ---- Operations of the later in-game sources -----------------------------------
 // Each answers its "nothing done" value until its own source holds it.
 
-int CScene_Game::ExecuteKeyAction(unsigned long, void*) { return 0; }
 Result CScene_Game::ExecuteConsoleCommand(const wchar_t*) { return Res_Error; }
-int CScene_Game::_CloseTopPanel() { return 0; }
-Result CScene_Game::_QuickSaveGame() { return Res_Error; }
-Result CScene_Game::_QuickLoadGame() { return Res_Error; }
 Result CScene_Game::_PickOrPlaceItem(unsigned long, unsigned long) { return Res_Error; }
 Result CScene_Game::_UseItem(unsigned long, unsigned long) { return Res_Error; }
 Result CScene_Game::_EquipItem(unsigned long, unsigned long, unsigned long) { return Res_Error; }

@@ -9,6 +9,9 @@
 //                                 binding, Activate, keys, the forwarded slots
 //   game_scene_game_save.cpp      the save-game file (_SaveGame, _LoadGame)
 //   game_scene_game_movetime.cpp  the frame (MoveTime, _ThrottleStreaming)
+//   game_scene_game_input.cpp     the desktop's messages and the key actions
+//   game_scene_game_quicksave.cpp quick save and quick load
+//   game_scene_game_messages.cpp  HandleMessage (the windows' and the client's)
 //
 // The window table (KYR_GAME_WINDOWS below) is the one list of the windows:
 // construction order, the owning pointers, the layouts with the identifiers
@@ -43,7 +46,9 @@
 #include "core_templates_resourcemanager.h"
 
 #include <string>
+#include <vector>
 
+class CDataBase_CreatureData;
 class CDataBase_ItemInstance;
 class CFile_IOCallback;
 class CG_Window;
@@ -52,6 +57,7 @@ class CKyr_DynamicEntity;
 class CKyr_World;
 class CSys_String;
 struct SDynamicEntityMoveTimeData;
+struct SKyr_AttackResult;
 
 class CScene_BugReport;
 class CScene_Bestiary;
@@ -156,6 +162,7 @@ public:
         NumMaleMoans = 19,
         NumMoans = NumFemaleMoans + NumMaleMoans,
         NumTexts = 13,
+        NumSkillNames = 37,
         Priority = 3,
         // Texture request flags.
         Flag_KeepInMemory = 1024,
@@ -285,6 +292,52 @@ public:
     // cannot be read or fails the save checks; else 1.
     int _LoadGame(const wchar_t* lpPath);
 
+    // ---- Desktop input and key actions (game_scene_game_input.cpp) ---------
+    // Places the HUD's children for a view of w x h (halves floored; a
+    // missing child is skipped).
+    void LayoutHud(float w, float h);
+    // Toggles a panel: hidden when visible; else brought to the front, shown
+    // and (bPlace) placed at (x, y). 1 shown, 0 hidden, -1 without window.
+    int TogglePanel(unsigned long dwWindow, int bPlace, float x, float y);
+    // "screenshots\screenshot_HH_MM_SS__DD_MM_YYYY.png" of the names' time.
+    static std::wstring MakeScreenshotPath();
+
+    // ---- Messages (game_scene_game_messages.cpp) -----------------------------
+    // The skill's key under "game\game_ex\skillspanel_" (0 ... 36), or null.
+    static const wchar_t* GetSkillKey(unsigned long dwSkill);
+    // The language's text of the key, or "" without one.
+    const wchar_t* LanguageText(const wchar_t* lpKey) const;
+
+    // ---- World reports (game_scene_game_reports.cpp) --------------------------
+    // Fills lpBuffer from the language text lpText as a format only when its
+    // conversions are exactly lpExpected ("s" a string, "u" an integer, in
+    // order; "%%" none); else the text as it stands ("%%" as "%") with one
+    // log line per key. The characters written (cut at dwCapacity - 1).
+    static unsigned long FormatChecked(wchar_t* lpBuffer, unsigned long dwCapacity, const wchar_t* lpKey,
+                                       const wchar_t* lpText, const wchar_t* lpExpected, ...);
+    // The creature's name through the language (the raw name when the key's
+    // text starts with "~"); "" without creature data.
+    std::wstring CreatureName(CKyr_DynamicEntity* lpEntity) const;
+    // The casting flash at the vector space; the effect entity or null.
+    CKyr_DynamicEntity* _SpawnCastingFlash(CKyr_World* lpWorld, const CMath_VectorSpace& kAt);
+    // The kill counter of a creature type 0 ... 7, of a main-hand item
+    // template, and the title of an achievement; NoSlot for none.
+    static unsigned long GetKillAchievement(int iCreatureType);
+    static unsigned long GetWeaponAchievement(unsigned long dwItemTemplate);
+    static unsigned long GetAchievementTitle(unsigned long dwAchievement);
+
+    // ---- Quick save and load (game_scene_game_quicksave.cpp) ---------------
+    // The quick saves kept for a "numquicksaves" value (1 ... 5: 3, 5, 10,
+    // 15, 20; any other: 100000).
+    static unsigned long GetQuickSavesKept(unsigned long dwSetting);
+    // The quick saves under "save\kyr", newest first (paths relative to the
+    // working folder); the sort's comparisons when asked for.
+    static std::vector<std::wstring> ListQuickSaves(unsigned long* lpComparisons);
+    // The local time that the quick-save and screenshot names carry; tests
+    // fix it (null: the clock again).
+    static SYSTEMTIME GetLocalTimeForNames();
+    static void SetLocalTimeForTests(const SYSTEMTIME* lpTime);
+
     // ---- Built by the later in-game sources (nothing done yet) ---------------
     int ExecuteKeyAction(unsigned long dwAction, void* lpData);
     Result ExecuteConsoleCommand(const wchar_t* lpLine);
@@ -398,6 +451,41 @@ protected:
     void _MoveTime_Panels(CKyr_DynamicEntity* lpPlayer);
     void _MoveTime_Death(float fStep, CKyr_DynamicEntity* lpPlayer);
     void _MoveTime_Cutscene();
+    // The desktop's input steps (game_scene_game_input.cpp).
+    GuiResult _PassMouse(CG_Window* lpReceiver, CG_Window* lpControl, unsigned long dwMessage, unsigned long dwParam,
+                         void* lpData);
+    GuiResult _OnDesktopKey(unsigned long dwKey);
+    void _DrawWeapon(CDataBase_CreatureData* lpData, const int* lpWanted);
+    int _Taunt(CKyr_DynamicEntity* lpPlayer, CDataBase_CreatureData* lpData);
+    void _Regenerate();
+    void _ToggleOptions();
+    void _TogglePanelAction(unsigned long dwAction);
+    void _ToolbarAction(unsigned long dwAction);
+    // The message handler's steps (game_scene_game_messages.cpp).
+    void WriteConsole(const wchar_t* lpFormat, const wchar_t* lpFirst, const wchar_t* lpSecond = nullptr);
+    void _ShowTips();
+    void _OpenAt(unsigned long dwWindow, unsigned long dwParam, void* lpData, float x, float y);
+    void _OpenBesideInventory(unsigned long dwWindow, unsigned long dwParam, void* lpData, int bOnlyHidden);
+    void _OnItemClick(void* lpData);
+    void _OnLoadChosen(const wchar_t* lpPath);
+    void _OnSaveChosen(const wchar_t* lpData);
+    void _OnDefeatedChoice(unsigned long dwType);
+    void _OnWindowMessage(CSys_NodeObject* lpSender, unsigned long t, unsigned long p, void* lpData);
+    void _OnDialogMessage(CSys_NodeObject* lpSender, unsigned long t, unsigned long p, void* lpData);
+    void _OnMapChange(const wchar_t* lpMap);
+    void _OnClientMessage(unsigned long t, unsigned long p, void* lpData);
+    void _OnExperience(unsigned long dwGained);
+    // The two names (given) coloured by who attacks.
+    void _NamesOf(const SKyr_AttackResult& r, CKyr_DynamicEntity* lpColourBy, std::wstring& kAttacker,
+                  std::wstring& kDefender) const;
+    void _PlayMoan(CKyr_DynamicEntity* lpDefender);
+    void _OnCombatLog(const SKyr_AttackResult& r);
+    void _OnKill(const SKyr_AttackResult& r);
+    void _SpawnDeathVisuals(CKyr_DynamicEntity* lpVictim);
+    void _OnAchievement(unsigned long dwAchievement);
+    void _OnItemName(const wchar_t* lpFormat, const wchar_t* lpKey, void* lpItem);
+    // 1 when the window's GUI window exists and is not visible.
+    int IsWindowHidden(unsigned long dwWindow) const;
     // Shows or hides a window of the table (nothing without the scene).
     void ShowWindow(unsigned long dwWindow);
     void HideWindow(unsigned long dwWindow);

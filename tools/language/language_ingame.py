@@ -3,11 +3,11 @@
 COMMENT = 'Texts of the in-game scene (console lines and the statistics display).'
 
 KEYS = [
-    ('game\\game_ex\\player_gained_experience', 'You gain %d experience points.'),
-    ('game\\game_ex\\player_gained_level_of_experience', 'You have reached experience level %d!'),
-    ('game\\game_ex\\console_attack_successful', '%s hits %s for %d damage.'),
+    ('game\\game_ex\\player_gained_experience', 'You gain %u experience points.'),
+    ('game\\game_ex\\player_gained_level_of_experience', 'You have reached a new experience level!'),
+    ('game\\game_ex\\console_attack_successful', '%s hits %s for %s damage.'),
     ('game\\game_ex\\console_attack_failed', '%s misses %s.'),
-    ('game\\game_ex\\console_attack_calculations', 'Attack roll %d against defence %d.'),
+    ('game\\game_ex\\console_attack_calculations', '(attack %u, defence %u, chance %u%%)'),
     ('game\\game_ex\\console_combat_kill', '%s has slain %s.'),
     ('game\\game_ex\\loading_map', 'Loading the map...'),
     ('game\\game_ex\\loading_save_game', 'Loading the saved game...'),

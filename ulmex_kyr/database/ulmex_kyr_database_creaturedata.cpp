@@ -104,6 +104,7 @@ void CDataBase_CreatureData::ResetValues()
     fHealthUpdateTime = fManaUpdateTime = 5.0f;
     bWeaponsSheathed = 1;
     fAdditionalAwareness = 0.0f;
+    fTauntTime = 0.0f;
     bAttachmentsChanged = 0;
     wSkillPoints = 0;
     cRace = cGender = Kyr_NoRaceOrGender;
@@ -200,6 +201,7 @@ Result CDataBase_CreatureData::CreateCopyFrom(const CDataBase_CreatureData& k)
     fManaUpdateTime = k.fManaUpdateTime;
     bWeaponsSheathed = k.bWeaponsSheathed;
     fAdditionalAwareness = k.fAdditionalAwareness;
+    fTauntTime = k.fTauntTime;
     wSkillPoints = k.wSkillPoints;
     lpEntity = k.lpEntity;
     lpWorld = k.lpWorld;

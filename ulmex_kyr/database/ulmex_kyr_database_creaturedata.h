@@ -146,6 +146,8 @@ public:
     float fManaUpdateTime;
     int bWeaponsSheathed;
     float fAdditionalAwareness;
+    // Seconds the creature keeps to the player after a taunt; not stored.
+    float fTauntTime;
     // Set when the creature's tree lost parts (detached bones): its next
     // attack rebuilds the equipment models. Not stored; 0 after Reset.
     int bAttachmentsChanged;

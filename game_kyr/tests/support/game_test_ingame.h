@@ -134,6 +134,25 @@ private:
     }
 };
 
+// A crumbling zombie of the given AI group three metres beside the player
+// (the sample level has no creatures of its own), or null.
+inline CKyr_DynamicEntity* AddCreature(CInGame& k, unsigned long dwAIGroup)
+{
+    CMath_VectorSpace vs = *k.Player()->GetVS();
+    vs.kPosition.x += 3.0f;
+    const unsigned long long qwID = k.Level()->GetUniqueDynamicEntityID();
+    if (k.Level()->AddDynamicEntityFromDataBase(
+            L"gamedata\\kyr\\creatures\\level_a\\monsters\\zombie\\crumbling_zombie.creature", qwID, vs) != Res_Ok)
+        return nullptr;
+    CKyr_DynamicEntity* e = k.Level()->GetDynamicEntityByID(qwID);
+    if (e && !e->GetAI())
+        k.Level()->CreateDynamicEntityAIData(e);
+    if (e)
+        e->SetAIGroup(dwAIGroup);
+    k.Player();
+    return e;
+}
+
 // Boots the game's system on a w x h window and runs the body in its create
 // hook, with the level and the player unless bWithLevel is 0.
 inline void RunInGame(const InGameBody& kBody, int bWithLevel = 1, unsigned long w = 800, unsigned long h = 600)

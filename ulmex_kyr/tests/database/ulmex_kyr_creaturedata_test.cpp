@@ -453,6 +453,7 @@ TEST(CreatureData, CreateCopyFromCopiesExactlyTheWorkingSet)
     KYR_COPIED(fManaUpdateTime);
     KYR_COPIED(bWeaponsSheathed);
     KYR_COPIED(fAdditionalAwareness);
+    KYR_COPIED(fTauntTime);
     KYR_COPIED(wSkillPoints);
     KYR_COPIED(lpEntity);
     KYR_COPIED(lpWorld);
