@@ -696,7 +696,7 @@ GAME_TREES = [
 ]
 # Trees that other functions of this script write (their roots take the
 # identifier through game_root_id).
-BUILT_GAME_TREES = {"options_b", "load_game", "confirm_panel", "confirm_edit"}
+BUILT_GAME_TREES = {"options_b", "load_game", "confirm_panel", "confirm_edit", "console", "chat"}
 
 
 def game_root_id(name):
@@ -741,6 +741,25 @@ def game_trees():
         top = g.add("Desktop")
         control(g, "Window", top, x, y, w, h, name, E + "game\\" + name + ".guielement", control_id=tree_id)
         g.save("gamedata", "kyr", "guiscripts", "game", *(file_name + ".guiscript").split("\\"))
+
+
+def hud_console_chat():
+    """The message console (its log drawn into the list "text") and the
+    command line (the direct child "edit") of the HUD."""
+    for name, colour in (("console", 0x203040), ("chat", game_tree_colour(4))):
+        flat_layout(name, colour)
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == "console"][0]
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, x, y, w, h, "console", E + "game\\console.guielement", **game_root_id("console"))
+    control(g, "List", root, 0, 0, w, h, "text", scroll_width=16)
+    g.save("gamedata", "kyr", "guiscripts", "game", "console.guiscript")
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == "chat"][0]
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, x, y, w, h, "chat", E + "game\\chat.guielement", **game_root_id("chat"))
+    control(g, "Edit", root, 200, 10, 400, 24, "edit", E + "edit\\edit_line.guielement")
+    g.save("gamedata", "kyr", "guiscripts", "game", "chat.guiscript")
 
 
 def confirm_boxes():
@@ -831,6 +850,7 @@ def main():
     later_pages()
     chargen_pages()
     confirm_boxes()
+    hud_console_chat()
     options_layouts()
     options_screen()
     game_trees()

@@ -3,9 +3,9 @@
 // returns its neutral value and changes nothing.
 #pragma once
 
-#include "game_scene_window.h"
+#include "game_scene_gamewindow.h"
 
-class CScene_MiniMap : public CScene_Window
+class CScene_MiniMap : public CScene_GameWindow
 {
 public:
     // Releases the mini-map texture and marks it for rebuilding. Res_Ok.

@@ -3,9 +3,9 @@
 // returns its neutral value and changes nothing.
 #pragma once
 
-#include "game_scene_window.h"
+#include "game_scene_gamewindow.h"
 
-class CScene_PortraitBar : public CScene_Window
+class CScene_PortraitBar : public CScene_GameWindow
 {
 public:
     // Draws the icons of the entity's equipped items from (x, y); 0 (nothing
