@@ -21,6 +21,10 @@
 #include "core_graphics_formattedtext.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_system.h"
+#include "core_test_graphics.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -37,18 +41,68 @@ namespace
 {
 typedef CScene_GameWindow GW;
 
-// A parent that records the reports of its windows.
-struct SReport
+// A parent that records the reports of its windows (the data as text).
+class CRecorder : public CSys_NodeObject
 {
-    CSys_NodeObject* lpSender;
-    unsigned long dwType;
-    unsigned long dwParam;
-    std::wstring kText;
+public:
+    struct SReport
+    {
+        CSys_NodeObject* lpSender;
+        unsigned long dwType;
+        unsigned long dwParam;
+        std::wstring kText;
+    };
+    std::vector<SReport> kReports;
+
+    Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParam, void* lpData) override
+    {
+        kReports.push_back({lpSender, dwType, dwParam, lpData ? static_cast<const wchar_t*>(lpData) : L""});
+        return Res_Ok;
+    }
 };
 
-unsigned long SpriteVertices(CInGame& k)
+// The sprite batch's visible glyph vertices (alpha above 0) of the
+// console's lines drawn now.
+unsigned long DrawnVertices(CInGame& k, CScene_Console& c)
 {
-    return k.lpSystem->GetGraphics()->GetSpriteRenderer()->GetVertices().GetNumItems();
+    CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
+    lpSR->Clear();
+    EXPECT_EQ(c.RenderLines(), Res_Ok);
+    unsigned long n = 0;
+    const TArray<SpriteVertex>& v = lpSR->GetVertices();
+    for (unsigned long i = 0; i < v.GetNumItems(); ++i)
+        n += (v[i]->dwDiffuse >> 24) != 0;
+    lpSR->Clear();
+    return n;
+}
+
+// Frames of the engine with the game scene active.
+void Frames(CInGame& k, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        k.lpClocks->MakeTicksDue(*k.lpSystem, 1);
+        k.lpSystem->MoveTime();
+        frame_test::Pump();
+    }
+}
+
+// Pixels of the back buffer in a rectangle that are near the colour.
+int CountNear(CInGame& k, int x0, int y0, int w, int h, unsigned long dwColour, int iTolerance)
+{
+    int iW = 0, iH = 0;
+    const std::vector<unsigned long> px = graphics_test::ReadBackBuffer(k.lpSystem->GetGraphics()->GetDevice(), &iW, &iH);
+    int n = 0;
+    for (int y = y0; y < y0 + h && y < iH; ++y)
+        for (int x = x0; x < x0 + w && x < iW; ++x)
+        {
+            const unsigned long c = px[static_cast<size_t>(y) * iW + x];
+            int d = 0;
+            for (int s = 0; s < 24; s += 8)
+                d = std::max(d, std::abs(static_cast<int>((c >> s) & 255) - static_cast<int>((dwColour >> s) & 255)));
+            n += d <= iTolerance;
+        }
+    return n;
 }
 } // namespace
 
@@ -192,4 +246,174 @@ TEST(HudFrame, SlotsAnswerAsInGameWindowsAndAWindowWithoutTreeRuns)
     EXPECT_EQ(kConsole.ProcessKeyboardInput(nullptr, 'A', 1), Unprocessed);
     EXPECT_EQ(kBar.GuiMessageCallback(nullptr, nullptr, Message_Clicked, 0, nullptr), Processed);
     EXPECT_EQ(kBar.GuiMessageCallback(nullptr, nullptr, Message_DataChanged, 0, nullptr), Unprocessed);
+}
+
+TEST(HudConsole, TheLogKeepsTheNewestThirtyLinesScrolledDownAndCutsLongInput)
+{
+    RunInGame([](CInGame& k) {
+        CScene_Console& c = *k.g->GetConsole();
+        CG_List* lpList = c.GetTextList();
+        ASSERT_NE(lpList, nullptr);
+        // Binding wrote six blank lines and the welcome text.
+        ASSERT_EQ(c.GetLines().size(), 7u);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(c.GetLines()[i], L"");
+        EXPECT_NE(c.GetWelcome().find(L"Welcome"), std::wstring::npos);
+        EXPECT_EQ(c.GetLines()[6], c.GetWelcome());
+        for (int i = 0; i <= 30; ++i)
+            EXPECT_EQ(c.Write(L"line %d <color:#FFFF0000>red<reset> and some more words", i), Res_Ok);
+        ASSERT_EQ(c.GetLines().size(), 30u);
+        EXPECT_EQ(c.GetLines().front().substr(0, 7), L"line 1 ");
+        EXPECT_EQ(c.GetLines().back().substr(0, 8), L"line 30 ");
+        float fSum = 0.0f;
+        for (unsigned long i = 0; i < 30; ++i)
+        {
+            ASSERT_NE(c.GetLineText(i), nullptr);
+            EXPECT_GT(c.GetLineText(i)->GetNumGlyphs(), 20u) << i;
+            fSum += c.GetLineText(i)->GetRect().height;
+        }
+        EXPECT_FLOAT_EQ(lpList->GetLineHeight(), fSum);
+        const unsigned long dwBottom = lpList->GetTopItemIndex();
+        EXPECT_GT(dwBottom, 0u);
+        lpList->ScrollToTop();
+        EXPECT_EQ(lpList->GetTopItemIndex(), 0u);
+        lpList->ScrollToBottom();
+        EXPECT_EQ(lpList->GetTopItemIndex(), dwBottom);
+        // A long line is cut at 4095 characters; broken markup is kept as text.
+        const std::wstring kLong(10000, L'a');
+        EXPECT_EQ(c.Write(L"%s", kLong.c_str()), Res_Ok);
+        EXPECT_EQ(c.GetLines().back().size(), 4095u);
+        for (const wchar_t* lpBroken : {L"<color:#FF", L"<color:#FFFFFFFF>open <blink:on", L"<mark:", L"<"})
+            EXPECT_EQ(c.Write(L"%s", lpBroken), Res_Ok) << lpBroken;
+        EXPECT_EQ(c.GetLines().back(), L"<");
+        EXPECT_EQ(c.GetLines().size(), 30u);
+        EXPECT_EQ(c.Write(nullptr), Res_Error);
+    });
+}
+
+TEST(HudConsole, LinesTypeThemselvesInWhileTheConsoleFadesAndShowOnScreen)
+{
+    RunInGame([](CInGame& k) {
+        CScene_Console& c = *k.g->GetConsole();
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        c.ClearLines();
+        for (int i = 0; i < 8; ++i)
+            c.Write(L"<color:#FFFFFF00>WWWWWWWWWWWWWWWWWWWW<reset>");
+        // Fading in over one second, half way.
+        c.GetWindow()->SetActivationTime(1.0f);
+        c.Activate(0, nullptr);
+        k.lpSystem->GetGui()->MoveTime(0.5f);
+        EXPECT_NEAR(CScene_GameWindow::GetAncestorFade(c.GetTextList()), 0.5f, 0.01f);
+        const unsigned long dwHalf = DrawnVertices(k, c);
+        k.lpSystem->GetGui()->MoveTime(1.0f);
+        EXPECT_EQ(c.GetWindow()->GetWindowState(), static_cast<unsigned long>(CG_Window::State_Shown));
+        const unsigned long dwFull = DrawnVertices(k, c);
+        ASSERT_GT(dwFull, 0u);
+        EXPECT_NEAR(static_cast<double>(dwHalf) / dwFull, 0.5, 0.06);
+        // On screen: the yellow glyphs inside the list at (10, 350), 500 x 200.
+        Frames(k, 3);
+        EXPECT_GT(CountNear(k, 10, 350, 500, 200, 0xFFFF00, 60), 100);
+        c.ClearLines();
+        Frames(k, 2);
+        EXPECT_EQ(CountNear(k, 10, 350, 500, 200, 0xFFFF00, 60), 0);
+        // Fading out the lines vanish from their ends.
+        for (int i = 0; i < 8; ++i)
+            c.Write(L"<color:#FFFFFF00>WWWWWWWWWWWWWWWWWWWW<reset>");
+        c.Deactivate(0, nullptr); // over the window's 0.3 s
+        k.lpSystem->GetGui()->MoveTime(0.225f);
+        EXPECT_NEAR(static_cast<double>(DrawnVertices(k, c)) / dwFull, 0.25, 0.06);
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+TEST(HudChat, SlashLinesReachTheParentAndTheEditEndsEmptyWithoutFocus)
+{
+    RunInGame([](CInGame& k) {
+        CScene_Chat& ch = *k.g->GetChat();
+        CG_Edit* e = ch.GetEdit();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(CScene_Chat::sdwEditID, e->GetID());
+        EXPECT_FALSE(ch.GetWindow()->IsVisible());
+        EXPECT_EQ(e->GetInputLine()->GetMaxStringLength(), 64u);
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        EXPECT_FALSE(ch.GetWindow()->IsVisible()); // play never shows it
+        CRecorder kParent;
+        ch.SetParent(&kParent);
+        // Shown here so that the GUI's keys reach its edit.
+        ch.Activate(0, nullptr);
+        k.lpSystem->GetGui()->MoveTime(0.016f);
+        struct SCase
+        {
+            const wchar_t* lpTyped;
+            const wchar_t* lpReported; // null: no report
+        };
+        const SCase kCases[] = {{L"  /quit", L"/quit"}, {L"\t \t/save one", L"/save one"}, {L"hello", nullptr},
+                                {L"", nullptr}, {L"x /no", nullptr}};
+        CG_System* lpGui = k.lpSystem->GetGui();
+        for (const SCase& c : kCases)
+        {
+            kParent.kReports.clear();
+            e->SetFocusKeyWindow();
+            // Typed where the edit takes it (a tab moves the focus on).
+            if (std::wstring(c.lpTyped).find(L'\t') == std::wstring::npos)
+                for (const wchar_t* p = c.lpTyped; *p; ++p)
+                    lpGui->ProcessKeyboardCharacter(nullptr, *p);
+            else
+                e->GetInputLine()->Write(1, L"%s", c.lpTyped);
+            EXPECT_STREQ(e->GetInputLine()->Get(), c.lpTyped);
+            lpGui->ProcessKeyboardInput(nullptr, VK_RETURN, 1);
+            lpGui->ProcessKeyboardInput(nullptr, VK_RETURN, 0);
+            if (c.lpReported)
+            {
+                ASSERT_EQ(kParent.kReports.size(), 1u) << c.lpTyped;
+                EXPECT_EQ(kParent.kReports[0].lpSender, &ch);
+                EXPECT_EQ(kParent.kReports[0].dwType, 1u);
+                EXPECT_EQ(kParent.kReports[0].dwParam, 0u);
+                EXPECT_EQ(kParent.kReports[0].kText, c.lpReported);
+            }
+            else
+                EXPECT_TRUE(kParent.kReports.empty()) << c.lpTyped;
+            EXPECT_EQ(e->GetInputLine()->StrLen(), 0u) << c.lpTyped;
+            EXPECT_FALSE(e->IsFocusKeyWindow()) << c.lpTyped;
+        }
+        // 70 typed characters keep 64.
+        e->SetFocusKeyWindow();
+        for (int i = 0; i < 70; ++i)
+            lpGui->ProcessKeyboardCharacter(nullptr, L'a' + i % 26);
+        EXPECT_EQ(e->GetInputLine()->StrLen(), 64u);
+        // The key table, press and release alike, alone and through the scene.
+        for (int bDown : {1, 0})
+        {
+            for (DWORD dwArrow : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
+            {
+                EXPECT_EQ(ch.ProcessKeyboardInput(nullptr, dwArrow, bDown), Processed);
+                EXPECT_EQ(k.g->ProcessKeyboardInput(nullptr, dwArrow, bDown), Processed);
+            }
+            EXPECT_EQ(ch.ProcessKeyboardInput(nullptr, VK_RETURN, bDown), Unprocessed);
+            EXPECT_EQ(ch.ProcessKeyboardInput(nullptr, 'A', bDown), Unprocessed);
+        }
+        e->RemoveFocusKeyWindow();
+        for (int bDown : {1, 0})
+        {
+            EXPECT_EQ(ch.ProcessKeyboardInput(nullptr, VK_RETURN, bDown), Processed);
+            EXPECT_EQ(k.g->ProcessKeyboardInput(nullptr, VK_RETURN, bDown), Processed);
+            EXPECT_EQ(ch.ProcessKeyboardInput(nullptr, VK_LEFT, bDown), Unprocessed);
+            EXPECT_EQ(ch.ProcessKeyboardInput(nullptr, VK_ESCAPE, bDown), Unprocessed);
+        }
+        // Pass 2 sets the filters and depth writes, whether shown or not.
+        CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
+        for (int bShown : {1, 0})
+        {
+            if (!bShown)
+                ch.Deactivate(0, nullptr);
+            lpSR->Clear();
+            EXPECT_EQ(ch.RenderGraphics(1, 0, nullptr), Res_Ok);
+            EXPECT_EQ(lpSR->GetCommands().GetNumItems(), 0u);
+            EXPECT_EQ(ch.RenderGraphics(2, 0, nullptr), Res_Ok);
+            EXPECT_EQ(lpSR->GetCommands().GetNumItems(), 4u);
+            lpSR->Clear();
+        }
+        ch.SetParent(k.g);
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
 }

@@ -71,12 +71,16 @@ bool EndsWith(const std::wstring& s, const std::wstring& kEnd)
     return s.size() >= kEnd.size() && s.compare(s.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
 }
 
+// Visible and not fading out (the console hides over its fade).
 std::vector<unsigned long> ShownWindows(CScene_Game& g)
 {
     std::vector<unsigned long> k;
     for (unsigned long i = 0; i < CScene_Game::NumWindows; ++i)
-        if (g.GetWindowScene(i)->GetWindow() && g.GetWindowScene(i)->GetWindow()->IsVisible())
+    {
+        const CG_Window* w = g.GetWindowScene(i)->GetWindow();
+        if (w && w->IsVisible() && w->GetWindowState() != CG_Window::State_Hiding)
             k.push_back(i);
+    }
     return k;
 }
 
