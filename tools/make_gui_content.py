@@ -696,7 +696,8 @@ GAME_TREES = [
 ]
 # Trees that other functions of this script write (their roots take the
 # identifier through game_root_id).
-BUILT_GAME_TREES = {"options_b", "load_game", "confirm_panel", "confirm_edit", "console", "chat"}
+BUILT_GAME_TREES = {"options_b", "load_game", "confirm_panel", "confirm_edit", "console", "chat",
+                    "portrait_bar"}
 
 
 def game_root_id(name):
@@ -760,6 +761,23 @@ def hud_console_chat():
     root = control(g, "Window", top, x, y, w, h, "chat", E + "game\\chat.guielement", **game_root_id("chat"))
     control(g, "Edit", root, 200, 10, 400, 24, "edit", E + "edit\\edit_line.guielement")
     g.save("gamedata", "kyr", "guiscripts", "game", "chat.guiscript")
+
+
+def hud_portrait_bar():
+    """The portrait bar: the captions "name" and "level" and the bars
+    "health" and "mana" on the tree's own colour."""
+    flat_layout("portrait_bar", game_tree_colour(1))
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == "portrait_bar"][0]
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, x, y, w, h, "portrait_bar", E + "game\\portrait_bar.guielement",
+                   **game_root_id("portrait_bar"))
+    control(g, "Button", root, 10, 6, 150, 20, "name", BUTTON, title="-")
+    control(g, "Button", root, 166, 6, 44, 20, "level", BUTTON, title="-")
+    bar = E + "progress\\experience_progress_small.guielement"
+    control(g, "Progress", root, 10, 34, 200, 18, "health", bar)
+    control(g, "Progress", root, 10, 60, 200, 18, "mana", bar)
+    g.save("gamedata", "kyr", "guiscripts", "game", "portrait_bar.guiscript")
 
 
 def confirm_boxes():
@@ -851,6 +869,7 @@ def main():
     chargen_pages()
     confirm_boxes()
     hud_console_chat()
+    hud_portrait_bar()
     options_layouts()
     options_screen()
     game_trees()

@@ -10,17 +10,28 @@
 #include "game_scene_chat.h"
 #include "game_scene_console.h"
 #include "game_scene_gamewindow.h"
+#include "game_scene_portraitbar.h"
 #include "game_scene_skillbar.h"
+#include "game_gui_controls.h"
+
+#include "ulmex_kyr_database_creaturedata.h"
+#include "ulmex_kyr_database_iteminstance.h"
+#include "ulmex_kyr_database_itemtemplate.h"
+#include "ulmex_kyr_level.h"
+#include "ulmex_kyr_world.h"
 
 #include "ulmex_system.h"
 
 #include "core_ggui_edit.h"
 #include "core_ggui_list.h"
+#include "core_ggui_progress.h"
+#include "core_system_keys.h"
 #include "core_ggui_system.h"
 #include "core_ggui_window.h"
 #include "core_graphics_formattedtext.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_system.h"
+#include "core_graphics_texture.h"
 #include "core_test_graphics.h"
 
 #include <algorithm>
@@ -29,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cwchar>
 #include <limits>
 #include <random>
 #include <string>
@@ -415,5 +427,162 @@ TEST(HudChat, SlashLinesReachTheParentAndTheEditEndsEmptyWithoutFocus)
         }
         ch.SetParent(k.g);
         k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+namespace
+{
+// An item the sample rules know (template and variation), cursed.
+CDataBase_ItemInstance CursedItem(CInGame& k, int bIdentified)
+{
+    CDataBase_ItemInstance kItem;
+    for (unsigned short t = 0; t < 40; ++t)
+        for (unsigned short v = 0; v < 4; ++v)
+        {
+            kItem.wItemTemplate = t;
+            kItem.wVariation = v;
+            CDataBase_ItemCategory* lpCategory = nullptr;
+            CDataBase_ItemCategory::CItem* lpVariation = nullptr;
+            if (k.World()->GetRules()->GetItemData(kItem, &lpCategory, &lpVariation, nullptr, nullptr, nullptr) ==
+                    Res_Ok &&
+                lpCategory && lpVariation)
+            {
+                kItem.dwFlags = CDataBase_ItemInstance::Flag_ItemCursed |
+                                (bIdentified ? 0 : CDataBase_ItemInstance::Flag_CursedNotIdentified);
+                return kItem;
+            }
+        }
+    ADD_FAILURE() << "no item in the sample rules";
+    return kItem;
+}
+} // namespace
+
+TEST(HudPortrait, TheBarsShowTheModifiedRecordAndCursesGoInRowsOfFour)
+{
+    RunInGame([](CInGame& k) {
+        CScene_PortraitBar& b = *k.g->GetPortraitBar();
+        ASSERT_TRUE(b.lpName && b.lpLevel && b.lpHealth && b.lpMana);
+        CDataBase_CreatureData& d = *k.Data();
+        std::wcscpy(d.szName, L"Mirna");
+        d.iLevel = 7;
+        k.Tick();
+        CDataBase_CreatureData kModified;
+        ASSERT_EQ(k.Level()->GetModifiedCreatureData(k.lpPlayer, kModified, nullptr, *k.World()->GetPlayerData()),
+                  Res_Ok);
+        EXPECT_STREQ(GameGui_GetCaption(b.lpName), L"Mirna");
+        EXPECT_STREQ(GameGui_GetCaption(b.lpLevel), std::to_wstring(kModified.iLevel).c_str());
+        EXPECT_EQ(b.lpHealth->GetNumItems(), static_cast<unsigned long>(kModified.iHealthMax));
+        EXPECT_EQ(b.lpHealth->GetCurrentItem(), static_cast<unsigned long>(kModified.iHealth));
+        EXPECT_EQ(b.lpMana->GetNumItems(), static_cast<unsigned long>(kModified.iManaMax));
+        EXPECT_EQ(b.lpMana->GetCurrentItem(), static_cast<unsigned long>(kModified.iMana));
+
+        // Curses: the next position after each set of cursed slots.
+        const unsigned long long id = k.c->GetControlledEntityID();
+        const CDataBase_ItemInstance kCursed = CursedItem(k, 1);
+        struct SCase
+        {
+            std::vector<int> kSlots;
+            float fNextX, fNextY;
+        };
+        const float x0 = 100.0f, y0 = 120.0f;
+        const SCase kCases[] = {{{0, 1, 2, 3, 4}, x0 + 51, y0 + 51},
+                                {{19}, x0, y0 + 51},
+                                {{0, 5, 19}, x0, y0 + 51},
+                                {{0, 1, 2, 3}, x0, y0 + 51},
+                                {{2}, x0 + 51, y0},
+                                {{}, x0, y0}};
+        k.lpSystem->GetMouse()->SetMousePos(-10.0f, -10.0f);
+        for (const SCase& c : kCases)
+        {
+            for (CDataBase_ItemInstance& i : d.kActiveItems)
+                i = CDataBase_ItemInstance();
+            for (int s : c.kSlots)
+                d.kActiveItems[s] = kCursed;
+            float nx = 0.0f, ny = 0.0f;
+            EXPECT_EQ(b.RenderCurses(id, x0, y0, &nx, &ny), Res_Ok);
+            EXPECT_EQ(nx, c.fNextX) << c.kSlots.size();
+            EXPECT_EQ(ny, c.fNextY) << c.kSlots.size();
+        }
+        // An uncursed or unknown item draws nothing; a dead player gets none.
+        for (CDataBase_ItemInstance& i : d.kActiveItems)
+            i = CDataBase_ItemInstance();
+        d.kActiveItems[0] = kCursed;
+        d.kActiveItems[0].dwFlags = 0;
+        d.kActiveItems[1] = kCursed;
+        d.kActiveItems[1].wVariation = 0xFFFF;
+        float nx = 0.0f, ny = 0.0f;
+        EXPECT_EQ(b.RenderCurses(id, x0, y0, &nx, &ny), Res_Ok);
+        EXPECT_EQ(nx, x0);
+        EXPECT_EQ(ny, y0);
+        d.kActiveItems[2] = kCursed;
+        const int iHealth = d.GetHealth();
+        d.iHealth = 0;
+        EXPECT_EQ(b.RenderCurses(id, x0, y0, &nx, &ny), Res_Error);
+        EXPECT_EQ(ny, y0);
+        d.iHealth = iHealth;
+        EXPECT_EQ(b.RenderCurses(id + 12345, x0, y0, &nx, &ny), Res_Error);
+    });
+}
+
+TEST(HudPortrait, TheCurseTooltipNamesItsTextAndMovesLeftNearTheEdge)
+{
+    RunInGame([](CInGame& k) {
+        CScene_PortraitBar& b = *k.g->GetPortraitBar();
+        CDataBase_CreatureData& d = *k.Data();
+        const unsigned long long id = k.c->GetControlledEntityID();
+        CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
+        const float fView = k.lpSystem->GetGraphics()->GetViewWidth();
+        // The GUI atlas streams in over the engine's frames.
+        for (int i = 0; i < 500 && !(b.hGuiTexture.IsValid() && b.hGuiTexture->GetWidth()); ++i)
+            Frames(k, 1);
+        ASSERT_TRUE(b.hGuiTexture.IsValid() && b.hGuiTexture->GetWidth());
+        struct SCase
+        {
+            float x;
+            int bIdentified;
+            float fTooltipX;
+        };
+        const SCase kCases[] = {{100.0f, 1, 100.0f},
+                                {fView - 430.0f, 0, fView - 430.0f},
+                                {fView - 429.0f, 1, fView - 414.0f},
+                                {fView - 60.0f, 0, fView - 414.0f}};
+        for (const SCase& c : kCases)
+        {
+            for (CDataBase_ItemInstance& i : d.kActiveItems)
+                i = CDataBase_ItemInstance();
+            d.kActiveItems[3] = CursedItem(k, c.bIdentified);
+            EXPECT_EQ(std::wstring(CScene_PortraitBar::GetCurseTextKey(d.kActiveItems[3])),
+                      c.bIdentified ? L"game\\curse_known\\description" : L"game\\curse_unknown\\description");
+            // Hovering strictly inside the icon; its edge is outside.
+            k.lpSystem->GetMouse()->SetMousePos(c.x, 130.0f);
+            lpSR->Clear();
+            float nx, ny;
+            b.RenderCurses(id, c.x, 120.0f, &nx, &ny);
+            EXPECT_EQ(b.GetLastTooltipX(), -1.0f);
+            k.lpSystem->GetMouse()->SetMousePos(c.x + 10.0f, 130.0f);
+            lpSR->Clear();
+            b.RenderCurses(id, c.x, 120.0f, &nx, &ny);
+            EXPECT_EQ(b.GetLastTooltipX(), c.fTooltipX) << c.x;
+            EXPECT_EQ(b.GetLastTooltipY(), 171.0f);
+            EXPECT_GT(b.GetCurseDescription().GetNumGlyphs(), 20u);
+            // The tooltip's box in the batch: its top edge at the tooltip's y
+            // begins at the tooltip's x.
+            float fMinX = 1e9f;
+            const TArray<SpriteVertex>& v = lpSR->GetVertices();
+            CGraphics_System* lpGraphics = k.lpSystem->GetGraphics();
+            for (unsigned long i = 0; i < v.GetNumItems(); ++i)
+            {
+                D3DXVECTOR3 p;
+                lpGraphics->HomoToScreen(p, v[i]->x, v[i]->y, 0.0f);
+                if (std::fabs(p.y - 171.0f) < 0.75f) // half-pixel centres
+                    fMinX = std::min(fMinX, p.x);
+            }
+            EXPECT_NEAR(fMinX, c.fTooltipX, 0.75f) << c.x;
+            lpSR->Clear();
+            // The next icon's test starts without a tooltip.
+            k.lpSystem->GetMouse()->SetMousePos(-10.0f, -10.0f);
+            b.RenderCurses(id, c.x, 120.0f, &nx, &ny);
+            lpSR->Clear();
+        }
     });
 }
