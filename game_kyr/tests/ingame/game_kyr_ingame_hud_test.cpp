@@ -25,6 +25,7 @@
 #include "core_ggui_edit.h"
 #include "core_ggui_list.h"
 #include "core_ggui_progress.h"
+#include "core_ggui_slider.h"
 #include "core_system_keys.h"
 #include "core_ggui_system.h"
 #include "core_ggui_window.h"
@@ -584,5 +585,99 @@ TEST(HudPortrait, TheCurseTooltipNamesItsTextAndMovesLeftNearTheEdge)
             b.RenderCurses(id, c.x, 120.0f, &nx, &ny);
             lpSR->Clear();
         }
+    });
+}
+
+namespace
+{
+// A HUD tree built from the names the windows look up, mutated by the seed:
+// controls dropped, renamed, of another kind, of size 0 or negative.
+CG_Window* MutatedTree(CG_Window* lpDesktop, std::mt19937& kRandom)
+{
+    CG_Window* lpRoot = lpDesktop->AddWindow(900);
+    lpRoot->SetPosition(static_cast<float>(kRandom() % 600), static_cast<float>(kRandom() % 400), 300.0f, 200.0f);
+    const wchar_t* kNames[] = {L"text", L"edit", L"name", L"level", L"health", L"mana"};
+    CG_Window* lpParent = lpRoot;
+    unsigned long dwID = 1;
+    for (const wchar_t* lpName : kNames)
+    {
+        if (kRandom() % 4 == 0)
+            continue; // dropped
+        CG_Window* c = nullptr;
+        switch (kRandom() % 7)
+        {
+        case 0: c = lpParent->AddWindow(dwID); break;
+        case 1: c = lpParent->AddButton(dwID); break;
+        case 2: c = lpParent->AddList(dwID); break;
+        case 3: c = lpParent->AddEdit(dwID); break;
+        case 4: c = lpParent->AddProgress(dwID); break;
+        case 5: c = lpParent->AddSlider(dwID); break;
+        default: c = lpParent->AddCheckBox(dwID); break;
+        }
+        ++dwID;
+        if (!c)
+            continue;
+        *c->GetControlName() = kRandom() % 6 == 0 ? L"renamed" : lpName;
+        const float kSizes[] = {0.0f, -40.0f, 1.0f, 120.0f, 400.0f};
+        c->SetPosition(static_cast<float>(kRandom() % 50), static_cast<float>(kRandom() % 50),
+                       kSizes[kRandom() % 5], kSizes[kRandom() % 5]);
+        if (kRandom() % 3 == 0)
+            lpParent = c; // the next one nested
+    }
+    return lpRoot;
+}
+} // namespace
+
+TEST(HudFuzz, MutatedTreesBindOpenRunAndCloseWithoutCrash)
+{
+    RunInGame([](CInGame& k) {
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        CG_Window* lpDesktop = k.g->GetDesktop();
+        std::mt19937 kRandom(9173);
+        const unsigned long long id = k.c->GetControlledEntityID();
+        for (int nRound = 0; nRound < 12; ++nRound)
+        {
+            CScene_GameWindow* kWindows[] = {new CScene_Console, new CScene_Chat, new CScene_PortraitBar,
+                                             new CScene_Skillbar};
+            for (CScene_GameWindow* w : kWindows)
+            {
+                CG_Window* lpTree = MutatedTree(lpDesktop, kRandom);
+                k.lpSystem->InitalizeScene(w, 0);
+                w->SetParent(k.g);
+                w->HandleSystemMessage(0, 0, k.d);
+                w->InitGui(lpTree);
+                w->Activate(0, nullptr);
+                for (int f = 0; f < 100; ++f)
+                {
+                    w->MoveTime(0.016f, f);
+                    k.lpSystem->GetGui()->MoveTime(0.016f);
+                    w->RenderGraphics(2, 0, nullptr);
+                    if (CScene_Console* c = dynamic_cast<CScene_Console*>(w))
+                    {
+                        c->Write(L"round %d frame %d <color:#FF00FF00>%s", nRound, f, f % 2 ? L"<reset>" : L"<");
+                        c->RenderLines();
+                    }
+                    else if (CScene_Chat* ch = dynamic_cast<CScene_Chat*>(w))
+                    {
+                        if (ch->GetEdit())
+                            ch->GetEdit()->GetInputLine()->Write(1, L"%s", f % 3 ? L"/x" : L"");
+                        ch->SubmitLine();
+                        ch->ProcessKeyboardInput(nullptr, VK_RETURN, f % 2);
+                    }
+                    else if (CScene_PortraitBar* b = dynamic_cast<CScene_PortraitBar*>(w))
+                    {
+                        float x, y;
+                        b->RenderCurses(id, 10.0f, 10.0f, &x, &y);
+                    }
+                }
+                k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+                w->Deactivate(0, nullptr);
+                w->Destroy();
+                lpDesktop->RemoveControlByAddress(lpTree);
+                delete w;
+            }
+        }
+        SUCCEED();
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
 }
