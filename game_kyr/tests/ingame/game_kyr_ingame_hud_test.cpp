@@ -10,6 +10,7 @@
 #include "game_scene_chat.h"
 #include "game_scene_console.h"
 #include "game_scene_gamewindow.h"
+#include "game_scene_minimap.h"
 #include "game_scene_portraitbar.h"
 #include "game_scene_skillbar.h"
 #include "game_gui_controls.h"
@@ -678,6 +679,138 @@ TEST(HudFuzz, MutatedTreesBindOpenRunAndCloseWithoutCrash)
             }
         }
         SUCCEED();
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+TEST(HudMiniMap, TheRulesOfZoomDotsDialAndGlows)
+{
+    typedef CScene_MiniMap M;
+    EXPECT_FLOAT_EQ(M::GetZoomFactor(0), 1.5f);
+    EXPECT_FLOAT_EQ(M::GetZoomFactor(1), 1.0f);
+    EXPECT_FLOAT_EQ(M::GetZoomFactor(2), 0.66f);
+    EXPECT_FLOAT_EQ(M::GetDotScale(2048.0f, 1024.0f, 1.0f), 4.0f);
+    EXPECT_EQ(M::GetDotScale(2048.0f, 0.0f, 1.0f), 0.0f); // a map of width 0 draws no dots
+    EXPECT_EQ(M::GetDotScale(2048.0f, -5.0f, 1.0f), 0.0f);
+    struct SDot
+    {
+        float dx, dz;
+        int bPlayer, iGroup, bHidden, iFamily, iLore, iLevel;
+        M::EDot e;
+    };
+    const SDot kDots[] = {
+        {55.0f, 0.0f, 0, 1, 0, 2, 0, 1, M::Dot_Creature},    {56.0f, 0.0f, 0, 1, 0, 2, 0, 1, M::Dot_None},
+        {33.0f, 44.0f, 0, 1, 0, 2, 0, 1, M::Dot_Creature},   {33.1f, 44.0f, 0, 1, 0, 2, 0, 1, M::Dot_None},
+        {10.0f, 10.0f, 0, 1, 0, 3, 2, 5, M::Dot_Creature},   {10.0f, 10.0f, 0, 1, 0, 3, 2, 6, M::Dot_None},
+        {10.0f, 10.0f, 0, 0, 0, 3, 0, 60, M::Dot_NonCombatant}, {0.0f, 0.0f, 1, 0, 0, 0, 0, 1, M::Dot_NonCombatant},
+        {0.0f, 0.0f, 1, 1, 0, 0, 9, 1, M::Dot_None},         {5.0f, 5.0f, 0, 1, 1, 0, 9, 1, M::Dot_None},
+        {5.0f, 5.0f, 0, 1, 0, 8, 9, 1, M::Dot_None},         {5.0f, 5.0f, 0, 1, 0, -1, 9, 1, M::Dot_None},
+        {std::nanf(""), 0.0f, 0, 0, 0, 0, 0, 0, M::Dot_None},
+    };
+    for (const SDot& d : kDots)
+        EXPECT_EQ(M::ClassifyDot(d.dx, d.dz, d.bPlayer, d.iGroup, d.bHidden, d.iFamily, d.iLore, d.iLevel), d.e)
+            << d.dx << " " << d.dz << " " << d.iLevel;
+    EXPECT_EQ(M::GetDialStep(18.0f), 0u);
+    EXPECT_EQ(M::GetDialStep(0.0f), 250u);
+    EXPECT_EQ(M::GetDialStep(6.0f), 500u);
+    EXPECT_EQ(M::GetDialStep(12.0f), 750u);
+    EXPECT_FLOAT_EQ(M::GetGlowAlpha(0), 0.75f);
+    EXPECT_NEAR(M::GetGlowAlpha(7500), 1.0f, 1e-5f);
+    EXPECT_NEAR(M::GetGlowAlpha(30000 + 22500), 0.5f, 1e-5f);
+    EXPECT_EQ(M::GetGlowStep(12345), 234u);
+}
+
+TEST(HudMiniMap, CaptionsZoomAndTheElevenReportsByRealClicks)
+{
+    RunInGame([](CInGame& k) {
+        CScene_MiniMap& m = *k.g->GetMiniMap();
+        for (unsigned long i = 0; i < CScene_MiniMap::NumButtons; ++i)
+            ASSERT_NE(m.GetButton(i), nullptr) << i;
+        ASSERT_TRUE(m.lpTime && m.lpLocation && m.lpZoomIn && m.lpZoomOut && m.lpCompass && m.lpWatchback);
+        // Captions, every tick and while hidden.
+        CKyr_World* w = k.World();
+        w->SetCurrentHour(9.0f + 5.5f / 60.0f);
+        w->SetCurrentDay(3);
+        w->SetCurrentMonth(4);
+        w->SetCurrentYear(1203);
+        w->SetTitleType(0);
+        w->GetTitle() = L"Vyr ford";
+        m.MoveTime(0.016f, 0);
+        EXPECT_STREQ(GameGui_GetCaption(m.lpTime), L"9:5 3.4.1203");
+        EXPECT_STREQ(GameGui_GetCaption(m.lpLocation), L"Vyr ford");
+        w->SetTitleType(1);
+        w->GetTitle() = L"Elsewhere";
+        m.MoveTime(0.016f, 0);
+        EXPECT_STREQ(GameGui_GetCaption(m.lpLocation), L"Vyr ford");
+
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        CRecorder kParent;
+        m.SetParent(&kParent);
+        CG_System* lpGui = k.lpSystem->GetGui();
+        lpGui->MoveTime(1.0f);
+        const auto Click = [&](CG_Window* b) {
+            lpGui->SetMousePos(b->GetScreenX() + b->GetWidth() / 2, b->GetScreenY() + b->GetHeight() / 2);
+            lpGui->MoveTime(0.016f);
+            lpGui->PressLMB();
+            lpGui->MoveTime(0.016f);
+            lpGui->ReleaseLMB();
+            lpGui->MoveTime(0.016f);
+        };
+        for (unsigned long i = 0; i < CScene_MiniMap::NumButtons; ++i)
+        {
+            kParent.kReports.clear();
+            Click(m.GetButton(i));
+            ASSERT_EQ(kParent.kReports.size(), 1u) << i;
+            EXPECT_EQ(kParent.kReports[0].lpSender, &m);
+            EXPECT_EQ(kParent.kReports[0].dwType, i + 1);
+            EXPECT_EQ(kParent.kReports[0].dwParam, 0u);
+        }
+        // Zoom: twice in from 1 stays at 2, out from 0 stays at 0.
+        kParent.kReports.clear();
+        EXPECT_EQ(m.GetZoomLevel(), 1u);
+        const unsigned long kIn[] = {2, 2};
+        for (unsigned long e : kIn)
+        {
+            Click(m.lpZoomIn);
+            EXPECT_EQ(m.GetZoomLevel(), e);
+        }
+        const unsigned long kOut[] = {1, 0, 0};
+        for (unsigned long e : kOut)
+        {
+            Click(m.lpZoomOut);
+            EXPECT_EQ(m.GetZoomLevel(), e);
+        }
+        EXPECT_TRUE(kParent.kReports.empty()); // zooms report nothing
+        m.SetParent(k.g);
+        m.ResetMapTexture();
+        EXPECT_EQ(m.IsReloadPending(), 1);
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+TEST(HudMiniMap, TheRingArrowAndPlayerDotShowOnScreen)
+{
+    RunInGame([](CInGame& k) {
+        CScene_MiniMap& m = *k.g->GetMiniMap();
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        for (int i = 0; i < 500 && !(m.hGuiTexture.IsValid() && m.hGuiTexture->GetWidth()); ++i)
+            Frames(k, 1);
+        Frames(k, 30);
+        EXPECT_EQ(CountNear(k, 79, 84, 1, 1, 0x20FF20, 24), 1); // the player's dot, drawn last
+        EXPECT_GT(CountNear(k, 8, 12, 142, 142, 0x806040, 24), 2000); // the ring
+        EXPECT_GT(CountNear(k, 8, 12, 142, 142, 0xF0F040, 24), 500);  // the arrow's bar
+        // Hidden, none of it.
+        m.Deactivate(0, nullptr);
+        Frames(k, 2);
+        EXPECT_EQ(CountNear(k, 8, 12, 142, 142, 0x806040, 24), 0);
+        // The dots of the last drawing: the player's own entity counts by its AI group.
+        m.Activate(0, nullptr);
+        k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+        EXPECT_EQ(m.RenderMap(), Res_Ok);
+        EXPECT_EQ(m.GetNumDots(CScene_MiniMap::Dot_NonCombatant) + m.GetNumDots(CScene_MiniMap::Dot_Creature) +
+                      m.GetNumDots(CScene_MiniMap::Dot_None),
+                  k.lpPlayer->GetAIGroup() == 0 ? 1u : 0u);
+        k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
         k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
 }
