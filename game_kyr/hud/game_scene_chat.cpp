@@ -42,11 +42,7 @@ Result CScene_Chat::RenderGraphics(DWORD dwPass, DWORD, void*)
     CGraphics_SpriteRenderer* lpSR = GetGraphics() ? GetGraphics()->GetSpriteRenderer() : nullptr;
     if (dwPass != 2 || !lpSR)
         return Res_Ok;
-    typedef CGraphics_SpriteRenderer SR;
-    lpSR->SetRenderState(SR::RDS_MagFilter, 10);
-    lpSR->SetRenderState(SR::RDS_MinFilter, 10);
-    lpSR->SetRenderState(SR::RDS_MipFilter, 10);
-    lpSR->SetRenderState(SR::RDS_ZWrite, 0);
+    SetWindowDrawStates(*lpSR);
     return Res_Ok;
 }
 

@@ -9,6 +9,7 @@
 #include "ulmex_kyr_world.h"
 
 #include "core_ggui_window.h"
+#include "core_graphics_spriterenderer.h"
 #include "core_system_format.h"
 
 #include <cmath>
@@ -131,6 +132,15 @@ unsigned long CScene_GameWindow::GetCooldownFrame(float fLength, float fRemainin
 CScene_GameWindow::SMoney CScene_GameWindow::SplitMoney(unsigned long dwCopper)
 {
     return SMoney{dwCopper / 10000, (dwCopper % 10000) / 100, dwCopper % 100};
+}
+
+void CScene_GameWindow::SetWindowDrawStates(CGraphics_SpriteRenderer& kSR)
+{
+    typedef CGraphics_SpriteRenderer SR;
+    kSR.SetRenderState(SR::RDS_MagFilter, 10);
+    kSR.SetRenderState(SR::RDS_MinFilter, 10);
+    kSR.SetRenderState(SR::RDS_MipFilter, 10);
+    kSR.SetRenderState(SR::RDS_ZWrite, 0);
 }
 
 // ---- Texts ------------------------------------------------------------------------

@@ -28,6 +28,7 @@ class CG_List;
 class CG_Progress;
 class CG_Slider;
 class CG_Window;
+class CGraphics_SpriteRenderer;
 class CDataBase_CreatureData;
 class CKyrClient_Client;
 class CKyr_DynamicEntity;
@@ -122,6 +123,9 @@ public:
     // finite or outside 0 ... 63 (L = 0 among them) is 63.
     static unsigned long GetCooldownFrame(float fLength, float fRemaining);
     static SMoney SplitMoney(unsigned long dwCopper);
+    // The three texture filters of stage 0 linear (states 10, 11, 12 = 10)
+    // and depth writes off (state 8 = 0), as the windows draw.
+    static void SetWindowDrawStates(CGraphics_SpriteRenderer& kSR);
 
     // ---- Texts -----------------------------------------------------------------
     // Fills lpText as a format when its conversions are exactly lpExpected

@@ -209,10 +209,7 @@ Result CScene_MiniMap::RenderMap()
     CGraphics_Texture* lpGui = hGuiTexture;
     if (!c || !p || !lpSR)
         return Res_Error;
-    lpSR->SetRenderState(SR::RDS_MagFilter, 10);
-    lpSR->SetRenderState(SR::RDS_MinFilter, 10);
-    lpSR->SetRenderState(SR::RDS_MipFilter, 10);
-    lpSR->SetRenderState(SR::RDS_ZWrite, 0);
+    SetWindowDrawStates(*lpSR);
     if (!IsLoaded(lpGui))
         return Res_Ok;
     const float fZoom = GetZoomFactor(dwZoomLevel);
