@@ -1,11 +1,13 @@
 #include "game_scene_minimap.h"
 
 #include "game_gui_controls.h"
+#include "game_log.h"
 #include "game_systemdata_client.h"
 
 #include "game_kyr_client_gameclient.h"
 
 #include "ulmex_kyr_database_creaturedata.h"
+#include "ulmex_kyr_database_mapdata.h"
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_level_entity_dynamic.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
@@ -22,6 +24,7 @@
 
 #include <cmath>
 #include <cwchar>
+#include <string>
 
 namespace
 {
@@ -210,40 +213,98 @@ Result CScene_MiniMap::RenderMap()
     if (!c || !p || !lpSR)
         return Res_Error;
     SetWindowDrawStates(*lpSR);
-    if (!IsLoaded(lpGui))
-        return Res_Ok;
+    const CMath_Vector3& v = p->GetVS()->kPosition;
+    const float fMapWidth = c->GetWorld()->GetWorldInitData()->GetMapFloatWidth();
+    const float fMapHeight = c->GetWorld()->GetWorldInitData()->GetMapFloatHeight();
     const float fZoom = GetZoomFactor(dwZoomLevel);
     const CMath_Vector3 r = c->GetWorld()->GetCamera()->GetRight();
-    const float tw = static_cast<float>(lpGui->GetWidth()), th = static_cast<float>(lpGui->GetHeight());
-    lpSR->SetRenderState(SR::RDS_BlendMode, 1);
-    lpSR->SetTexture(lpGui->GetTexture(), 0);
-    lpSR->SetTexture(lpGui->GetTexture(), 1);
-    // The ring turns with the camera.
-    CMath_Vector3 d(r.x, 0.0f, r.z);
-    const float fLen = std::sqrt(d.x * d.x + d.z * d.z);
-    if (fLen > 0.0f)
+    const float fLen = std::sqrt(r.x * r.x + r.z * r.z);
+    const int bGui = IsLoaded(lpGui);
+    const float tw = bGui ? static_cast<float>(lpGui->GetWidth()) : 1.0f;
+    const float th = bGui ? static_cast<float>(lpGui->GetHeight()) : 1.0f;
+    if (bGui && fLen > 0.0f)
     {
-        d = CMath_Vector3(d.x / fLen * 0.972f, 0.0f, d.z / fLen * 0.972f);
-        // p = d x (0, 1, 0) = (-d.z, 0, d.x).
+        // The ring turns with the camera: d = right, p = d x (0, 1, 0).
+        const CMath_Vector3 d(r.x / fLen * 0.972f, 0.0f, r.z / fLen * 0.972f);
         const CMath_Vector3 q(-d.z, 0.0f, d.x);
+        lpSR->SetRenderState(SR::RDS_BlendMode, 1);
+        lpSR->SetTexture(lpGui->GetTexture(), 0);
+        lpSR->SetTexture(lpGui->GetTexture(), 1);
         lpSR->AddRotatedTexturedAlphaQuad(79.0f, 83.0f, 71.0f, 71.0f, 61.0f / tw, 18.0f / th, 142.0f / tw, 142.0f / th,
                                           1.0f, CMath_Vector3(d.x * 71.0f, -d.z * 71.0f, 0.0f),
                                           CMath_Vector3(-q.x * 71.0f, q.z * 71.0f, 0.0f));
-        // The camera arrow: a = (r.x, -r.z, 0), q = a x (0, 0, 1) = (-r.z, -r.x, 0).
-        const CMath_Vector3 a(r.x, -r.z, 0.0f);
-        const CMath_Vector3 qa(a.y, -a.x, 0.0f);
-        const float fQ = std::sqrt(qa.x * qa.x + qa.y * qa.y);
-        if (fQ > 0.0f)
-            lpSR->AddRotatedTexturedAlphaQuad(79.0f, 84.0f, 64.0f, 64.0f, 1920.0f / tw, 1920.0f / th, 128.0f / tw,
-                                              128.0f / th, 1.0f, CMath_Vector3(a.x * 64.0f, a.y * 64.0f, 0.0f),
-                                              CMath_Vector3(-qa.x / fQ * 64.0f, -qa.y / fQ * 64.0f, 0.0f));
     }
-    const float fMapWidth = c->GetWorld()->GetWorldInitData()->GetMapFloatWidth();
+    ChooseMapPicture(v.x, fMapWidth);
+    RenderMapPicture(*lpSR, v, fMapWidth, fMapHeight, fZoom);
+    if (!bGui)
+        return Res_Ok;
+    lpSR->SetRenderState(SR::RDS_BlendMode, 1);
+    lpSR->SetTexture(lpGui->GetTexture(), 0);
+    // The camera arrow: a = (r.x, -r.z, 0), q = a x (0, 0, 1).
+    const CMath_Vector3 a(r.x, -r.z, 0.0f);
+    const CMath_Vector3 qa(a.y, -a.x, 0.0f);
+    const float fQ = std::sqrt(qa.x * qa.x + qa.y * qa.y);
+    if (fQ > 0.0f)
+        lpSR->AddRotatedTexturedAlphaQuad(79.0f, 84.0f, 64.0f, 64.0f, 1920.0f / tw, 1920.0f / th, 128.0f / tw,
+                                          128.0f / th, 1.0f, CMath_Vector3(a.x * 64.0f, a.y * 64.0f, 0.0f),
+                                          CMath_Vector3(-qa.x / fQ * 64.0f, -qa.y / fQ * 64.0f, 0.0f));
     RenderDots(*lpSR, *p, GetDotScale(tw, fMapWidth, fZoom));
     // The player's dot.
     AtlasQuad(*lpSR, *lpGui, 75.0f, 80.0f, 1030.0f, 768.0f, 8.0f, 8.0f);
-    fLastPlayerX = p->GetVS()->kPosition.x;
     return Res_Ok;
+}
+
+void CScene_MiniMap::ChooseMapPicture(float x, float fMapWidth)
+{
+    const float fHalf = fMapWidth * 0.5f;
+    const int bWest = x < fHalf && fHalf <= fLastPlayerX;
+    const int bEast = x >= fHalf && fHalf > fLastPlayerX;
+    CKyrClient_Client* c = GetClient();
+    auto* lpTextures = GetGraphics() ? GetGraphics()->GetTextureManager() : nullptr;
+    TPArray<CDataBase_MapData>* lpMaps = c ? c->GetWorld()->GetMapList() : nullptr;
+    for (unsigned long i = 0; lpMaps && lpTextures && i < lpMaps->GetNumItems(); ++i)
+    {
+        CDataBase_MapData* m = (*lpMaps)[i];
+        if (!m || m->dwPriority != 0 || m->dwSectorSizeX != 32 || m->dwSectorSizeY != 32)
+            continue;
+        const int bTake = (m->dwSectorX == 0 && (bWest || bReloadMap)) || (m->dwSectorX == 32 && (bEast || bReloadMap));
+        if (!bTake)
+            continue;
+        const std::wstring kPath = std::wstring(L">") + (m->kImage.Get() ? m->kImage.Get() : L"");
+        TextureRef hPicture;
+        lpTextures->CreateResource(hPicture, kPath.c_str(), 0, 3);
+        if (IsLoaded(hPicture))
+        {
+            hMapTexture = hPicture;
+            bReloadMap = 0;
+        }
+        else
+            GameLog()->Write(Log_Warning, L"Game::CScene_MiniMap: the map picture %s of %s does not load",
+                             kPath.c_str() + 1, m->kName.Get() ? m->kName.Get() : L"");
+    }
+    fLastPlayerX = x;
+}
+
+void CScene_MiniMap::RenderMapPicture(SR& kSR, const CMath_Vector3& v, float W, float H, float c)
+{
+    CGraphics_Texture* lpMap = hMapTexture;
+    CGraphics_Texture* lpMask = hMaskTexture;
+    if (!IsLoaded(lpMap) || !(W > 0.0f) || !(H > 0.0f))
+        return;
+    const float tw = static_cast<float>(lpMap->GetWidth()), th = static_cast<float>(lpMap->GetHeight());
+    const float fHalf = W * 0.5f;
+    const float lx = (v.x - (v.x > fHalf ? fHalf : 0.0f)) * tw / fHalf;
+    kSR.SetRenderState(SR::RDS_BorderAddress, 1);
+    kSR.SetRenderState(SR::RDS_BlendMode, 5);
+    kSR.SetTexture(lpMap->GetTexture(), 0);
+    if (IsLoaded(lpMask))
+        kSR.SetTexture(lpMask->GetTexture(), 1);
+    kSR.AddTexturedAlphaQuad(11.0f, 18.0f, 141.0f, 132.0f, (lx - c * 141.0f / 2.0f) / tw,
+                             (th - c * 132.0f / 2.0f - th * v.z / H) / th, c * 141.0f / tw, c * 132.0f / th, 0.0f,
+                             0.0f, 1.0f, 1.0f, 1.0f, CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
+    kSR.SetRenderState(SR::RDS_ClampAddress, 1);
+    fLastMapU = (lx - c * 141.0f / 2.0f) / tw;
+    fLastMapDU = c * 141.0f / tw;
 }
 
 void CScene_MiniMap::RenderDots(SR& kSR, CKyr_DynamicEntity& kPlayer, float s)

@@ -20,6 +20,7 @@
 class CGraphics_SpriteRenderer;
 class CGraphics_Texture;
 class CKyr_DynamicEntity;
+class CMath_Vector3;
 
 class CScene_MiniMap : public CScene_GameWindow
 {
@@ -76,6 +77,13 @@ public:
     // The ring, the arrow, the dots and the player's dot. Res_Error without
     // client, sprite renderer or player.
     Result RenderMap();
+    // Picks the map picture for the player's x on a map W wide: the west
+    // page (sector x 0) after crossing into the west half, the east page
+    // (sector x 32) after crossing into the east half (x = W/2 is east), the
+    // first fitting page while a reload is pending; only pages of priority 0
+    // and 32 x 32 sectors. The first picture that loads clears the reload; a
+    // picture that does not load is logged. The player's x is kept.
+    void ChooseMapPicture(float x, float fMapWidth);
     // The dial into the watchback control. Res_Error without either.
     Result RenderDayDial();
     // The pulsing glows beside unspent ability and skill points.
@@ -119,8 +127,15 @@ public:
     TextureRef hGlowTexture;
     int bReloadMap;
 
+    // The stage-0 u offset and width of the last map quad (0 before one).
+    float GetMapU() const { return fLastMapU; }
+    float GetMapDU() const { return fLastMapDU; }
+
 private:
     void RenderDots(CGraphics_SpriteRenderer& kSR, CKyr_DynamicEntity& kPlayer, float s);
+    void RenderMapPicture(CGraphics_SpriteRenderer& kSR, const CMath_Vector3& v, float W, float H, float c);
 
     unsigned long dwDots[3];
+    float fLastMapU = 0.0f;
+    float fLastMapDU = 0.0f;
 };

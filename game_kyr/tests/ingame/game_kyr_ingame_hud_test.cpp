@@ -17,9 +17,11 @@
 
 #include "ulmex_kyr_database_creaturedata.h"
 #include "ulmex_kyr_database_iteminstance.h"
+#include "ulmex_kyr_database_mapdata.h"
 #include "ulmex_kyr_database_itemtemplate.h"
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_world.h"
+#include "ulmex_kyr_terrain_worldinitdata.h"
 
 #include "ulmex_system.h"
 
@@ -812,5 +814,82 @@ TEST(HudMiniMap, TheRingArrowAndPlayerDotShowOnScreen)
                   k.lpPlayer->GetAIGroup() == 0 ? 1u : 0u);
         k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
         k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+TEST(HudMiniMap, ThePictureFollowsTheHalfThePlayerCrossedIntoAndZoomScalesIt)
+{
+    RunInGame([](CInGame& k) {
+        CScene_MiniMap& m = *k.g->GetMiniMap();
+        TPArray<CDataBase_MapData>& kMaps = *k.World()->GetMapList();
+        kMaps.DeleteAll();
+        struct SPage
+        {
+            const wchar_t* lpImage;
+            unsigned long dwSectorX, dwSize, dwPriority;
+        };
+        // Ignored: another priority, another sector size. West: the atlas
+        // (2048 wide); east: the mask (128 wide).
+        const SPage kPages[] = {{L"textures\\white.tga", 0, 32, 1},
+                                {L"textures\\white.tga", 0, 16, 0},
+                                {L"textures\\kyr\\gui.dds", 0, 32, 0},
+                                {L"textures\\kyr\\minimap_mask.tga", 32, 32, 0}};
+        for (const SPage& p : kPages)
+        {
+            CDataBase_MapData* d = kMaps.Add();
+            d->kImage = p.lpImage;
+            d->dwSectorX = p.dwSectorX;
+            d->dwSectorSizeX = d->dwSectorSizeY = p.dwSize;
+            d->dwPriority = p.dwPriority;
+        }
+        const float W = k.World()->GetWorldInitData()->GetMapFloatWidth();
+        ASSERT_GT(W, 0.0f);
+        const float h = W / 2;
+        const auto Width = [&] { return m.hMapTexture.IsValid() ? m.hMapTexture->GetWidth() : 0ul; };
+        m.ResetMapTexture();
+        EXPECT_EQ(Width(), 0ul);
+        struct SStep
+        {
+            float x;
+            unsigned long dwWidth;
+        };
+        // A reload takes the first fitting page; then crossings pick the
+        // half, x = W/2 counting as east.
+        const SStep kSteps[] = {{h - 100, 2048}, {h + 10, 128}, {h + 20, 128}, {h - 1, 2048},
+                                {h, 128},        {h + 5, 128},  {h - 0.5f, 2048}, {h, 128}};
+        for (const SStep& s : kSteps)
+        {
+            m.ChooseMapPicture(s.x, W);
+            EXPECT_EQ(Width(), s.dwWidth) << s.x;
+            EXPECT_EQ(m.IsReloadPending(), 0);
+            EXPECT_EQ(m.GetLastPlayerX(), s.x);
+        }
+        // Zoom scales the picture's source: 1.5, 1, 0.66 of 141 texels.
+        const float fWidths[3] = {1.5f, 1.0f, 0.66f};
+        for (unsigned long z = 0; z < 3; ++z)
+        {
+            m.dwZoomLevel = z;
+            k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+            ASSERT_EQ(m.RenderMap(), Res_Ok);
+            EXPECT_NEAR(m.GetMapDU(), fWidths[z] * 141.0f / Width(), 1e-6f) << z;
+        }
+        m.dwZoomLevel = 1;
+        k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+        // A picture that does not load: one log line each time, the reload stays.
+        kMaps.DeleteAll();
+        CDataBase_MapData* d = kMaps.Add();
+        d->kImage = L"textures\\kyr\\no_such_map.dds";
+        d->dwSectorSizeX = d->dwSectorSizeY = 32;
+        m.ResetMapTexture();
+        k.LogText();
+        const size_t n0 = k.LogCount(L"no_such_map.dds of");
+        m.ChooseMapPicture(10.0f, W);
+        m.ChooseMapPicture(12.0f, W);
+        EXPECT_EQ(k.LogCount(L"no_such_map.dds of") - n0, 2u);
+        EXPECT_EQ(m.IsReloadPending(), 1);
+        EXPECT_EQ(Width(), 0ul);
+        // A map of width 0 chooses and draws without a crash.
+        m.ChooseMapPicture(0.0f, 0.0f);
+        kMaps.DeleteAll();
     });
 }
