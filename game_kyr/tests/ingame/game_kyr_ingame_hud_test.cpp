@@ -232,6 +232,41 @@ TEST(HudFrame, NamedControlsOfAnotherKindCountAsMissingAndFadesFollowTheirRules)
     kConsole.Destroy();
 }
 
+namespace
+{
+std::vector<unsigned long>& Inspected()
+{
+    static std::vector<unsigned long> s_k;
+    return s_k;
+}
+Result RecordInspect(CG_Window*, CG_Window*, unsigned long dwMessage, unsigned long, void*, void*)
+{
+    Inspected().push_back(dwMessage);
+    return Res_Ok;
+}
+} // namespace
+
+TEST(HudFrame, AProcessedMessageGoesNoFurther)
+{
+    CG_Window kRoot;
+    CG_Window* lpBar = kRoot.AddWindow(1);
+    CG_Window* lpSender = kRoot.AddButton(2);
+    ASSERT_TRUE(lpBar && lpSender);
+    CScene_Skillbar kBar;
+    kBar.BindWindow(lpBar);
+    lpBar->SetMessageInspectCallback(&RecordInspect, nullptr);
+    Inspected().clear();
+    lpSender->SendMessage(lpBar, Message_Clicked, 0, nullptr); // the skill bar takes it
+    EXPECT_TRUE(Inspected().empty());
+    lpSender->SendMessage(lpBar, Message_DataChanged, 0, nullptr); // passed on
+    EXPECT_EQ(Inspected(), std::vector<unsigned long>{Message_DataChanged});
+    // Without private data the callback passes everything on.
+    lpBar->SetPrivateData(nullptr);
+    lpSender->SendMessage(lpBar, Message_Clicked, 0, nullptr);
+    EXPECT_EQ(Inspected().size(), 2u);
+    kBar.Destroy();
+}
+
 TEST(HudFrame, SlotsAnswerAsInGameWindowsAndAWindowWithoutTreeRuns)
 {
     CScene_Console kConsole;
