@@ -1,10 +1,13 @@
-// The HUD's frame and its console, command line and skill bar: the frame's
-// shared rules (kinds of named controls, fades, icon cells, render copies,
-// cooldown frames, money, language texts used as formats); the slot answers
-// and a window without a tree; the console's log on the real scene (the 30
+// The HUD's frame and its windows: the frame's shared rules (kinds of named
+// controls, fades, icon cells, render copies, cooldown frames, money,
+// language texts used as formats), a processed message, the slot answers and
+// a window without a tree; the console's log on the real scene (the 30
 // newest lines, scrolled down, long and broken input cut, the reveal while
-// it fades, its lines read back from the screen); the command line's
-// report, limit and keys; mutated trees bound and run.
+// it fades, its lines read back from the screen); the command line's report,
+// limit and keys; the portrait bar's modified record, curse rows and
+// tooltip shift; the mini-map's rules, captions, reports by real clicks,
+// zoom, map picture and its ring, arrow and dot on screen; mutated trees
+// bound and run.
 #include "game_test_ingame.h"
 
 #include "game_scene_chat.h"
