@@ -687,6 +687,9 @@ def options_layouts():
     """The options screen's layouts: the box of its pages, groups and
     sliders, its check box, the value buttons and the slider knob."""
     simple_layout(("2x2_box.guielement",), "option_box")
+    # The store boxes the HUD frames its tooltips and curse icons with.
+    simple_layout(("2x2_store_box_c.guielement",), "box")
+    simple_layout(("2x2_store_box_d.guielement",), "box")
     checkbox_layout("checkbox_a.guielement")
     g = Graph()
     c = g.add("Control")

@@ -13,6 +13,7 @@
 #include "ulmex_kyr_terrain_worldinitdata.h"
 #include "ulmex_kyr_world.h"
 
+#include "core_ggui_renderer.h"
 #include "core_ggui_window.h"
 #include "core_graphics_camera.h"
 #include "core_graphics_spriterenderer.h"
@@ -20,6 +21,7 @@
 #include "core_graphics_texture.h"
 #include "core_math_tables.h"
 #include "core_system_keys.h"
+#include "core_system_language.h"
 #include "core_system_timer.h"
 
 #include <cmath>
@@ -66,6 +68,11 @@ Result CScene_MiniMap::Create()
     lpTextures->CreateResource(hMaskTexture, L">textures\\kyr\\minimap_mask.tga", 0, 3);
     lpTextures->CreateResource(hGlowTexture, L">textures\\kyr\\glow_level_up_a.tga", 0, 3);
     lpTextures->CreateResource(hMapTexture, L">textures\\white.tga", 0, 3);
+    if (GetGuiRenderer())
+    {
+        GetGuiRenderer()->CreateResource(hButtonLayout, L"gamedata\\kyr\\guielements\\button\\static_button.guielement", 0);
+        GetGuiRenderer()->CreateResource(hBoxLayout, L"gamedata\\kyr\\guielements\\2x2_store_box_c.guielement", 0);
+    }
     return Res_Ok;
 }
 
@@ -206,6 +213,8 @@ Result CScene_MiniMap::RenderMap()
 {
     for (unsigned long& n : dwDots)
         n = 0;
+    lpHovered = nullptr;
+    kTooltipText.clear();
     CKyrClient_Client* c = GetClient();
     CKyr_DynamicEntity* p = GetPlayerEntity();
     SR* lpSR = GetGraphics() ? GetGraphics()->GetSpriteRenderer() : nullptr;
@@ -251,7 +260,30 @@ Result CScene_MiniMap::RenderMap()
     RenderDots(*lpSR, *p, GetDotScale(tw, fMapWidth, fZoom));
     // The player's dot.
     AtlasQuad(*lpSR, *lpGui, 75.0f, 80.0f, 1030.0f, 768.0f, 8.0f, 8.0f);
+    const float mx = GetMouse() ? GetMouse()->GetMouseX() : -100.0f;
+    const float my = GetMouse() ? GetMouse()->GetMouseY() : -100.0f;
+    if (mx > 65.0f && mx < 85.0f && my > 70.0f && my < 90.0f)
+        lpHovered = p;
+    RenderNameTooltip();
     return Res_Ok;
+}
+
+void CScene_MiniMap::RenderNameTooltip()
+{
+    CDataBase_CreatureData* d = lpHovered ? lpHovered->GetCreatureData() : nullptr;
+    CG_Renderer* lpRenderer = GetGuiRenderer();
+    CSys_Language* lpLanguage = lpRenderer ? lpRenderer->GetLanguage() : nullptr;
+    if (!d || !d->szName[0] || !lpLanguage)
+        return;
+    CSys_String* lpText = lpLanguage->GetText(d->szName);
+    if (!lpText || !lpText->Get() || lpText->Get()[0] == L'~')
+        return;
+    kTooltipText = lpText->Get();
+    const float x = GetMouse()->GetMouseX() + 10.0f, y = GetMouse()->GetMouseY() - 10.0f;
+    TRectangle<float> kBox(x, y, 200.0f, 32.0f);
+    TRectangle<float> kLine(x + 10.0f, y, 180.0f, 32.0f);
+    lpRenderer->RenderLayout(hBoxLayout, kBox, 1.0f, 0, nullptr);
+    lpRenderer->RenderLayout(hButtonLayout, kLine, 1.0f, 0, kTooltipText.c_str());
 }
 
 void CScene_MiniMap::ChooseMapPicture(float x, float fMapWidth)
@@ -315,6 +347,8 @@ void CScene_MiniMap::RenderDots(SR& kSR, CKyr_DynamicEntity& kPlayer, float s)
     CDataBase_CreatureData* lpPlayerData = kPlayer.GetCreatureData();
     const CMath_Vector3& vPlayer = kPlayer.GetVS()->kPosition;
     CGraphics_Texture& t = *static_cast<CGraphics_Texture*>(hGuiTexture);
+    const float mx = GetMouse() ? GetMouse()->GetMouseX() : -100.0f;
+    const float my = GetMouse() ? GetMouse()->GetMouseY() : -100.0f;
     for (unsigned long i = 0; i < lpLevel->GetNumDynamicEntities(); ++i)
     {
         CKyr_DynamicEntity* e = lpLevel->GetDynamicEntityByIndex(i);
@@ -329,10 +363,13 @@ void CScene_MiniMap::RenderDots(SR& kSR, CKyr_DynamicEntity& kPlayer, float s)
         if (eDot == Dot_None)
             continue;
         ++dwDots[eDot];
+        const float fDotX = 75.0f + dx, fDotY = 80.0f - dz;
         if (eDot == Dot_Creature)
-            AtlasQuad(kSR, t, 75.0f + dx, 80.0f - dz, 1027.0f, 797.0f, 8.0f, 8.0f);
+            AtlasQuad(kSR, t, fDotX, fDotY, 1027.0f, 797.0f, 8.0f, 8.0f);
         else
-            AtlasQuad(kSR, t, 75.0f + dx, 80.0f - dz, 1050.0f, 782.0f, 8.0f, 8.0f);
+            AtlasQuad(kSR, t, fDotX, fDotY, 1050.0f, 782.0f, 8.0f, 8.0f);
+        if (std::fabs(mx - fDotX) < 10.0f && std::fabs(my - fDotY) < 10.0f)
+            lpHovered = e;
     }
 }
 

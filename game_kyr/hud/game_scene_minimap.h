@@ -15,7 +15,10 @@
 
 #include "game_scene_gamewindow.h"
 
+#include "core_ggui_renderer_layout.h"
 #include "core_templates_resourcemanager.h"
+
+#include <string>
 
 class CGraphics_SpriteRenderer;
 class CGraphics_Texture;
@@ -126,6 +129,13 @@ public:
     float fLastPlayerX;
     TextureRef hGlowTexture;
     int bReloadMap;
+    CG_RendererLayoutHandle hButtonLayout;
+    CG_RendererLayoutHandle hBoxLayout;
+
+    // The entity under the mouse at the last RenderMap (a later dot wins;
+    // the player's dot last), or null; the name its tooltip showed.
+    CKyr_DynamicEntity* GetHoveredEntity() const { return lpHovered; }
+    const std::wstring& GetTooltipText() const { return kTooltipText; }
 
     // The stage-0 u offset and width of the last map quad (0 before one).
     float GetMapU() const { return fLastMapU; }
@@ -133,9 +143,12 @@ public:
 
 private:
     void RenderDots(CGraphics_SpriteRenderer& kSR, CKyr_DynamicEntity& kPlayer, float s);
+    void RenderNameTooltip();
     void RenderMapPicture(CGraphics_SpriteRenderer& kSR, const CMath_Vector3& v, float W, float H, float c);
 
     unsigned long dwDots[3];
+    CKyr_DynamicEntity* lpHovered = nullptr;
+    std::wstring kTooltipText;
     float fLastMapU = 0.0f;
     float fLastMapDU = 0.0f;
 };

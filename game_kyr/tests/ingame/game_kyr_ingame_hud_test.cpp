@@ -931,3 +931,37 @@ TEST(HudMiniMap, ThePictureFollowsTheHalfThePlayerCrossedIntoAndZoomScalesIt)
         kMaps.DeleteAll();
     });
 }
+
+TEST(HudMiniMap, TheDotUnderTheMouseNamesItsCreature)
+{
+    RunInGame([](CInGame& k) {
+        CScene_MiniMap& m = *k.g->GetMiniMap();
+        for (int i = 0; i < 500 && !(m.hGuiTexture.IsValid() && m.hGuiTexture->GetWidth()); ++i)
+            Frames(k, 1);
+        CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
+        CDataBase_CreatureData& d = *k.Data();
+        struct SCase
+        {
+            float mx, my;
+            const wchar_t* lpName;
+            int bHovered;
+            const wchar_t* lpText; // null: no tooltip
+        };
+        const std::wstring kWelcome = k.g->GetConsole()->GetWelcome();
+        const SCase kCases[] = {{76.0f, 81.0f, L"game\\game_ex\\consolepanel_welcome", 1, kWelcome.c_str()},
+                                {66.0f, 89.0f, L"game\\game_ex\\consolepanel_welcome", 1, kWelcome.c_str()},
+                                {76.0f, 81.0f, L"Mirna", 1, nullptr}, // a missing text ("~") shows nothing
+                                {65.0f, 81.0f, L"game\\game_ex\\consolepanel_welcome", 0, nullptr},
+                                {300.0f, 300.0f, L"game\\game_ex\\consolepanel_welcome", 0, nullptr}};
+        for (const SCase& c : kCases)
+        {
+            std::wcscpy(d.szName, c.lpName);
+            k.lpSystem->GetMouse()->SetMousePos(c.mx, c.my);
+            lpSR->Clear();
+            ASSERT_EQ(m.RenderMap(), Res_Ok);
+            EXPECT_EQ(m.GetHoveredEntity() == k.lpPlayer, c.bHovered != 0) << c.mx << " " << c.my;
+            EXPECT_EQ(m.GetTooltipText(), c.lpText ? c.lpText : L"") << c.mx << " " << c.my << " " << c.lpName;
+        }
+        lpSR->Clear();
+    });
+}
