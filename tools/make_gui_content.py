@@ -87,6 +87,44 @@ ATLAS.update(OPTIONS_ATLAS)
 EDITOR_COLOURS = {"entity_label_frame": 0x405870}
 EDITOR_ATLAS = {"entity_label_frame": (516, 580, 52, 22)}
 SIZE = 2048
+# The in-game windows' cells, each a flat colour of its own (the camera
+# arrow is a bar along its cell's middle, so the ring shows beside it). Later
+# windows add theirs here; check_hud_cells keeps them apart from every other
+# cut of the atlas.
+HUD_COLOURS = {"minimap_ring": 0x806040, "minimap_arrow": 0xF0F040, "minimap_dot_player": 0x20FF20,
+               "minimap_dot_creature": 0xFF2020, "minimap_dot_noncombatant": 0x2080FF, "minimap_day_dial": 0x4040A0}
+HUD_ATLAS = {"minimap_ring": (61, 18, 142, 142), "minimap_arrow": (1920, 1920, 128, 128),
+             "minimap_dot_player": (1030, 768, 8, 8), "minimap_dot_creature": (1027, 797, 8, 8),
+             "minimap_dot_noncombatant": (1050, 782, 8, 8), "minimap_day_dial": (474, 1180, 102, 102)}
+
+
+def check_hud_cells():
+    """Stops the script when a HUD cell overlaps another HUD cell or any
+    other cut of the atlas."""
+    def overlap(a, b):
+        return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+    others = {}
+    for table in (ATLAS, CLIENT_ATLAS, MENU_ATLAS, CHARGEN_ATLAS):
+        others.update(table)
+    names = sorted(HUD_ATLAS)
+    for i, name in enumerate(names):
+        cell = HUD_ATLAS[name]
+        for other in names[i + 1:]:
+            if overlap(cell, HUD_ATLAS[other]):
+                sys.exit("HUD cells %s and %s overlap" % (name, other))
+        for other, rect in others.items():
+            if overlap(cell, rect):
+                sys.exit("HUD cell %s overlaps %s" % (name, other))
+        if cell[0] + cell[2] > SIZE or cell[1] + cell[3] > SIZE:
+            sys.exit("HUD cell %s lies outside the atlas" % name)
+
+
+def hud_cells(put):
+    for name, (x0, y0, w, h) in HUD_ATLAS.items():
+        for y in range(h):
+            for x in range(w):
+                if name != "minimap_arrow" or abs(x - w // 2) < 8:
+                    put(x0 + x, y0 + y, 0xFF000000 | HUD_COLOURS[name])
 
 
 def atlas_pixels():
@@ -121,6 +159,8 @@ def atlas_pixels():
                     put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else COLOURS[name]))
     client_cuts(put)
     chargen_cuts(put)
+    check_hud_cells()
+    hud_cells(put)
     framed = dict(MENU_COLOURS, **EDITOR_COLOURS)
     for name, (x0, y0, w, h) in list(MENU_ATLAS.items()) + list(EDITOR_ATLAS.items()):
         for y in range(h):
@@ -649,6 +689,9 @@ def options_layouts():
     """The options screen's layouts: the box of its pages, groups and
     sliders, its check box, the value buttons and the slider knob."""
     simple_layout(("2x2_box.guielement",), "option_box")
+    # The store boxes the HUD frames its tooltips and curse icons with.
+    simple_layout(("2x2_store_box_c.guielement",), "box")
+    simple_layout(("2x2_store_box_d.guielement",), "box")
     checkbox_layout("checkbox_a.guielement")
     g = Graph()
     c = g.add("Control")
@@ -698,7 +741,8 @@ GAME_TREES = [
 ]
 # Trees that other functions of this script write (their roots take the
 # identifier through game_root_id).
-BUILT_GAME_TREES = {"options_b", "load_game", "confirm_panel", "confirm_edit"}
+BUILT_GAME_TREES = {"options_b", "load_game", "confirm_panel", "confirm_edit", "console", "chat",
+                    "portrait_bar", "minimap_toolbar"}
 
 
 def game_root_id(name):
@@ -795,6 +839,65 @@ def news_page():
     g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_news.guiscript")
 
 
+def hud_console_chat():
+    """The message console (its log drawn into the list "text") and the
+    command line (the direct child "edit") of the HUD."""
+    for name, colour in (("console", 0x203040), ("chat", game_tree_colour(4))):
+        flat_layout(name, colour)
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == "console"][0]
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, x, y, w, h, "console", E + "game\\console.guielement", **game_root_id("console"))
+    control(g, "List", root, 0, 0, w, h, "text", scroll_width=16)
+    g.save("gamedata", "kyr", "guiscripts", "game", "console.guiscript")
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == "chat"][0]
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, x, y, w, h, "chat", E + "game\\chat.guielement", **game_root_id("chat"))
+    control(g, "Edit", root, 200, 10, 400, 24, "edit", E + "edit\\edit_line.guielement")
+    g.save("gamedata", "kyr", "guiscripts", "game", "chat.guiscript")
+
+
+def hud_portrait_bar():
+    """The portrait bar: the captions "name" and "level" and the bars
+    "health" and "mana" on the tree's own colour."""
+    flat_layout("portrait_bar", game_tree_colour(1))
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == "portrait_bar"][0]
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, x, y, w, h, "portrait_bar", E + "game\\portrait_bar.guielement",
+                   **game_root_id("portrait_bar"))
+    control(g, "Button", root, 10, 6, 150, 20, "name", BUTTON, title="-")
+    control(g, "Button", root, 166, 6, 44, 20, "level", BUTTON, title="-")
+    bar = E + "progress\\experience_progress_small.guielement"
+    control(g, "Progress", root, 10, 34, 200, 18, "health", bar)
+    control(g, "Progress", root, 10, 60, 200, 18, "mana", bar)
+    g.save("gamedata", "kyr", "guiscripts", "game", "portrait_bar.guiscript")
+
+
+MINIMAP_BUTTONS = ["character", "inventory", "journal", "reputation", "spellbook", "map", "options", "legendary",
+                   "questlog", "bestiary", "skill"]
+
+
+def hud_minimap():
+    """The mini-map at the view's top-left (its drawings use fixed screen
+    pixels): the "compass" the map is drawn into, the "watchback" of the day
+    dial, the captions "time" and "location", the zoom buttons and a column
+    of the eleven panel buttons."""
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, 0, 0, 200, 340, "minimap_toolbar", **game_root_id("minimap_toolbar"))
+    control(g, "Window", root, 11, 18, 141, 132, "compass")
+    control(g, "Window", root, 40, 236, 78, 76, "watchback")
+    control(g, "Button", root, 4, 0, 150, 16, "time", BUTTON, title="-")
+    control(g, "Button", root, 4, 154, 150, 18, "location", BUTTON, title="-")
+    control(g, "Button", root, 130, 176, 24, 24, "zoom_in", BUTTON, title="+")
+    control(g, "Button", root, 100, 176, 24, 24, "zoom_out", BUTTON, title="-")
+    for i, name in enumerate(MINIMAP_BUTTONS):
+        control(g, "Button", root, 164, 10 + 28 * i, 26, 26, name, BUTTON, title="-")
+    g.save("gamedata", "kyr", "guiscripts", "game", "minimap_toolbar.guiscript")
+
+
 def confirm_boxes():
     """The yes/no boxes: a window over the whole view holding the visible
     box "msgbox"; the input box adds the line "edit"."""
@@ -841,7 +944,24 @@ def pictures(run_folder):
     write_tga(os.path.join(run_folder, "materials", "kyr", "gui_editor_background.tga"), 64, 64,
               background_pixels())
     chargen_palettes(run_folder)
+    hud_pictures(run_folder)
     return 0
+
+
+def hud_pictures(run_folder, size=128):
+    """The mini-map's round mask (white, opaque inside the circle) and the
+    level-up glow (a soft gold disc)."""
+    mask, glow = [], []
+    c = (size - 1) / 2.0
+    for y in range(size):
+        for x in range(size):
+            r = math.hypot(x - c, y - c) / (size / 2.0)
+            mask.append(0xFFFFFFFF if r <= 1.0 else 0x00FFFFFF)
+            a = int(max(0.0, 1.0 - r) * 255)
+            glow.append((a << 24) | 0xF0C040)
+    folder = os.path.join(run_folder, "textures", "kyr")
+    write_tga(os.path.join(folder, "minimap_mask.tga"), size, size, mask)
+    write_tga(os.path.join(folder, "glow_level_up_a.tga"), size, size, glow)
 
 
 def language():
@@ -875,6 +995,7 @@ def wav(path, hz, ms):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--pictures":
         return pictures(sys.argv[2])
+    check_hud_cells()
     layouts()
     test_screen()
     test_dialog()
@@ -885,6 +1006,9 @@ def main():
     account_pages()
     news_page()
     confirm_boxes()
+    hud_console_chat()
+    hud_portrait_bar()
+    hud_minimap()
     options_layouts()
     options_screen()
     game_trees()

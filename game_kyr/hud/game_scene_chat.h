@@ -1,14 +1,47 @@
-// The chat window of the in-game HUD: its edit line sends slash commands to
-// the in-game scene, its list shows the last ten lines.
-// Until the window is built it answers "nothing done": every operation below
-// returns its neutral value and changes nothing.
+// CScene_Chat: the command line of the HUD (tree "chat.guiscript", top
+// centre). Its direct child "edit" takes up to 64 characters; a line that
+// begins with "/" (after leading blanks and tabs) is reported to the parent
+// as type 1, param 0, the line as data (valid during the call), and the
+// in-game scene runs it as a console command. Other lines are dropped;
+// either way the edit is emptied and loses the key focus.
+//
+// The in-game scene binds the chat line but never shows it; its key rule
+// holds all the same (press and release alike): Enter is consumed while no
+// window holds the key focus, the arrow keys while the edit holds it.
+//
+// Main thread only.
 #pragma once
 
-#include "game_scene_window.h"
+#include "game_scene_gamewindow.h"
 
-class CScene_Chat : public CScene_Window
+class CScene_Chat : public CScene_GameWindow
 {
 public:
-    // Appends a line to the list. Res_Error (nothing kept).
-    Result AddLine(const wchar_t*) { return Res_Error; }
+    enum : unsigned long
+    {
+        MaxInput = 64,
+        LineBuffer = 2048,
+        Report_Command = 1,
+    };
+
+    CScene_Chat();
+
+    // Hides the window, then finds "edit" and limits it to 64 characters. 1.
+    Result InitGui(CG_Window* lpNewWindow) override;
+    // Pass 2 sets stage 0's filters to linear and depth writes off. 1.
+    Result RenderGraphics(DWORD dwPass, DWORD dwFlags, void* lpData) override;
+    // 0 (consumed) or 1 as above.
+    GuiResult ProcessKeyboardInput(HWND hWindow, DWORD dwKey, int dDown) override;
+    // The edit's Message_DataChanged (Enter) submits the line; Unprocessed.
+    GuiResult GuiMessageCallback(CG_Window* lpReceiver, CG_Window* lpControl, unsigned long dwMessage,
+                                 unsigned long dwParam, void* lpData) override;
+    // Reports the edit's line as above, then empties it and drops the focus.
+    void SubmitLine();
+
+    CG_Edit* GetEdit() const { return lpEdit; }
+    // The identifier of the direct child "edit" (one value for the class).
+    static unsigned long sdwEditID;
+
+private:
+    CG_Edit* lpEdit;
 };

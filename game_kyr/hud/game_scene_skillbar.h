@@ -1,14 +1,17 @@
-// The skill bar; the in-game scene binds its window itself.
-// Until the window is built it answers "nothing done": every operation below
-// returns its neutral value and changes nothing.
+// CScene_Skillbar: an empty frame of the HUD (tree "skill_bar.guiscript").
+// The in-game scene binds its window inline (callback and private data)
+// and hides it; it is never shown. Clicks on it stop there.
 #pragma once
 
-#include "game_scene_window.h"
+#include "game_scene_gamewindow.h"
 
-class CScene_Skillbar : public CScene_Window
+class CScene_Skillbar : public CScene_GameWindow
 {
 public:
-    // The in-game scene binds the bar's window as it stands (callback and
-    // private data).
+    // The in-game scene binds the bar's window as it stands.
     using CScene_Window::BindWindow;
+    GuiResult GuiMessageCallback(CG_Window*, CG_Window*, unsigned long dwMessage, unsigned long, void*) override
+    {
+        return dwMessage == Message_Clicked ? Processed : Unprocessed;
+    }
 };

@@ -3,9 +3,9 @@
 // returns its neutral value and changes nothing.
 #pragma once
 
-#include "game_scene_window.h"
+#include "game_scene_gamewindow.h"
 
-class CScene_TextDisplay : public CScene_Window
+class CScene_TextDisplay : public CScene_GameWindow
 {
 public:
     // Sets the title, the body and a third text. Res_Ok.

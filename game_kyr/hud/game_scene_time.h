@@ -3,8 +3,8 @@
 // returns its neutral value and changes nothing.
 #pragma once
 
-#include "game_scene_window.h"
+#include "game_scene_gamewindow.h"
 
-class CScene_Time : public CScene_Window
+class CScene_Time : public CScene_GameWindow
 {
 };

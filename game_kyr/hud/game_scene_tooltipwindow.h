@@ -3,9 +3,9 @@
 // returns its neutral value and changes nothing.
 #pragma once
 
-#include "game_scene_window.h"
+#include "game_scene_gamewindow.h"
 
-class CScene_TooltipWindow : public CScene_Window
+class CScene_TooltipWindow : public CScene_GameWindow
 {
 public:
     // Sets the tip text from a language key and lays it out. Res_Ok.
