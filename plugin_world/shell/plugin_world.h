@@ -64,6 +64,7 @@ class CGui_Button;
 class CGui_Edit;
 class CGui_Grid;
 class CGui_ImageHolder;
+class CGui_NodeWorkspace;
 class CGui_Sequencer;
 class CGui_Tab;
 class CGui_Window;
@@ -175,6 +176,28 @@ public:
                                            long long lParam);
     Result MessageLoop_Rivers_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
     Result UpdateTree_Models(CGui_Window* lpTree);
+
+    // The "Terrain Editing" tab (plugin_world/terrain/): its pages, the
+    // actions 0 to 17 shared by buttons and keys (1; 0 above 17) and the
+    // 3D-view tool. RefreshControls shows the brush shape and highlights the
+    // current brush type on a page with those controls, else nothing.
+    Result MessageLoop_Terrain(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result InitWindow_Terrain_Modify(CGui_Window* lpPage);
+    Result MessageLoop_Terrain_Modify(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result InitWindow_Terrain_Modify_Layers(CGui_Window* lpPage);
+    Result MessageLoop_Terrain_Modify_Layers(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                             long long lParam);
+    Result InitWindow_Terrain_Modify_Camera(CGui_Window* lpPage);
+    Result MessageLoop_Terrain_Modify_Camera(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                             long long lParam);
+    Result InitWindow_Terrain_Layers(CGui_Window* lpPage);
+    Result RefreshControls(CGui_Window* lpPage);
+    Result ExecuteAction_Terrain(unsigned long dwAction);
+    CGui_Window* GetTerrainModifyPage() const { return lpTerrainModifyPage; }
+    CGui_Button* lpBrushDrag = nullptr;    // "Brush Drag" (read by the 3D-view tool)
+    CGui_Button* lpSingleSector = nullptr; // "Render Single Sector"
+    // The keyboard state the tool reads with a key (tests put their own).
+    BOOL(WINAPI* fKeyboardState)(PBYTE) = ::GetKeyboardState;
 
     // Inspection and set-up for tools and tests.
     typedef Result (CPluginSystem::*ViewHandler)(HWND, unsigned int, unsigned long long, long long);
@@ -341,6 +364,18 @@ private:
     Result RequestTexture(TextureHandle& kHandle, const wchar_t* lpPath, unsigned long dwFlags = 0);
     Result RequestMaterial(MaterialHandle& kHandle, const wchar_t* lpPath);
     Result ReadMapFolder();
+
+    // The terrain tab's helpers (plugin_world/terrain/).
+    Result ChooseBrushShape(CGui_Window* lpPage);
+    Result OnModifySlider(CGui_Window* lpPage, unsigned long dwID);
+    Result MoveTerrainLayer(int bUp);
+    Result SetCameraCoordinate(unsigned long dwIndex, const wchar_t* lpText);
+    Result RaycastTerrainUnderMouse(CMath_Vector3* lpPoint);
+    Result OnTerrainMouseMove(HWND hWnd);
+    Result OnTerrainKey(unsigned long long wParam);
+    CGui_Window* lpTerrainModifyPage = nullptr;
+    CGui_Window* lpTerrainPreviewPage = nullptr;
+    CGui_NodeWorkspace* lpTerrainWorkspace = nullptr;
 
     // The frame (plugin_world_frame.cpp).
     Result MoveCameraByKeys();

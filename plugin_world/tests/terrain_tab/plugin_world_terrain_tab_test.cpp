@@ -1,0 +1,401 @@
+// The "Terrain Editing" tab of the booted plug-in on a copy of the small
+// sample level: the Modify page's controls, layout and real clicks, the
+// shared actions, the Camera page typed by real keys, and brush strokes in
+// the 3D view with the real pointer, undone and redone by bound keys.
+#include "plugin_world_panels_support.h"
+
+#include "core_gui_button.h"
+#include "core_gui_edit.h"
+#include "core_gui_scrollbar.h"
+#include "plugin_world_terraineditor.h"
+#include "plugin_world_test_tools.h"
+
+#include <cmath>
+
+using namespace panelstest;
+
+namespace
+{
+typedef CPluginSystem P;
+const float Pi = 3.14159265358979f;
+
+CGui_Window* LeftPage(P* s, unsigned long dwPage)
+{
+    CGui_Window* lpTerrain = s->GetTabControl()->GetControl(P::Tab_Terrain);
+    CGui_Tab* lpLeft = lpTerrain ? dynamic_cast<CGui_Tab*>(lpTerrain->GetControl(0)) : nullptr;
+    if (!lpLeft)
+        return nullptr;
+    lpLeft->ActivateTab(dwPage);
+    guitest::PumpIdle(30);
+    return lpLeft->GetControl(dwPage);
+}
+
+POINT Centre(CGui_Window* lpControl)
+{
+    return guitest::ClientToScreenPoint(lpControl->GetHwnd(), lpControl->GetWidth() / 2, lpControl->GetHeight() / 2);
+}
+
+void ClickControl(CGui_Window* lpPage, unsigned long dwID)
+{
+    CGui_Window* c = lpPage->GetControl(dwID);
+    ASSERT_NE(c, nullptr) << dwID;
+    guitest::Click(Centre(c));
+    guitest::PumpIdle(30);
+}
+
+// The camera over the middle of the map, looking down, the view drawn once
+// so that its viewport and matrices are set.
+void CameraOverPlateau(CPanelsWorld& w)
+{
+    CGraphics_Camera* c = w.World().GetCamera();
+    c->LookAt(CMath_Vector3(72.0f, 40.0f, 48.0f), CMath_Vector3(72.0f, 0.0f, 48.5f));
+    c->SetViewport(800.0f, 600.0f);
+    c->SetupCamera();
+}
+
+struct STerrainTab : ::testing::Test
+{
+    static CPanelsWorld* lpWorld;
+    static void SetUpTestSuite() { lpWorld = new CPanelsWorld(L"terrain_tab"); }
+    static void TearDownTestSuite()
+    {
+        delete lpWorld;
+        lpWorld = nullptr;
+    }
+    CPanelsWorld& W() { return *lpWorld; }
+    CKyr_TerrainEditor* E() { return W().World().GetTerrainEditor(); }
+    HWND View() { return Host()->lp3DPage->GetHwnd(); }
+    void PointerAt(int x, int y)
+    {
+        const POINT p = guitest::ClientToScreenPoint(View(), x, y);
+        SetCursorPos(p.x, p.y);
+    }
+    Result Send(unsigned int m, unsigned long long wParam = 0) { return W()->MessageLoop_Plugin(View(), m, wParam, 0); }
+    std::vector<float> Heights() { return worldtools::Snapshot(W().World().GetTerrainHeights()->GetHeight()); }
+    unsigned long Changed(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        return static_cast<unsigned long>(
+            worldtools::Diff(a, b, W().World().GetTerrainHeights()->GetHeight().GetWidth()).size());
+    }
+    // A click of the left button at the view's centre (press, release).
+    void ClickView()
+    {
+        PointerAt(400, 300);
+        Send(WM_LBUTTONDOWN);
+        Send(WM_LBUTTONUP);
+    }
+    int UndoPoints()
+    {
+        int n = 0;
+        while (E()->Undo_Restore() == Res_Ok)
+            ++n;
+        for (int i = 0; i < n; ++i)
+            E()->Undo_Redo();
+        return n;
+    }
+};
+CPanelsWorld* STerrainTab::lpWorld = nullptr;
+} // namespace
+
+TEST_F(STerrainTab, ModifyPageTableLayoutAndRealClicks)
+{
+    ASSERT_EQ(W().World().IsInitialized(), 1);
+    CGui_Window* lpPage = LeftPage(W().Get(), 0);
+    ASSERT_NE(lpPage, nullptr);
+    ASSERT_EQ(W()->GetTerrainModifyPage(), lpPage);
+    struct
+    {
+        unsigned long dwID;
+        const wchar_t* lpCaption;
+    } kCaptions[] = {{0, L"History"}, {1, L"Undo"}, {16, L"Circle"}, {25, L"Brush Drag"}, {35, L"Paint"},
+                     {40, L"Paint And Erase Above"}};
+    for (const auto& c : kCaptions)
+    {
+        ASSERT_NE(lpPage->GetButton(c.dwID), nullptr) << c.dwID;
+        EXPECT_STREQ(lpPage->GetButton(c.dwID)->GetText().Get(), c.lpCaption) << c.dwID;
+    }
+    struct
+    {
+        unsigned long dwID;
+        int iMin, iMax, iValue;
+    } kSliders[] = {{13, -1500, 4000, 0}, {18, 100, 1000, 500}, {20, -1500, 4000, 100}, {22, 0, 100, 0}, {24, 0, 100, 100}};
+    for (const auto& s : kSliders)
+    {
+        CGui_Slider* lpSlider = dynamic_cast<CGui_Slider*>(lpPage->GetControl(s.dwID));
+        ASSERT_NE(lpSlider, nullptr) << s.dwID;
+        EXPECT_EQ(lpSlider->GetMin(), s.iMin);
+        EXPECT_EQ(lpSlider->GetMax(), s.iMax);
+        EXPECT_EQ(lpSlider->GetDataUpper(), s.iValue);
+    }
+    EXPECT_EQ(lpPage->GetButton(11)->GetPressed(), 1);
+    EXPECT_EQ(lpPage->GetButton(26)->GetPressed(), 0);
+
+    // Layout at the page's width: half = (w - 6) / 2, rows every 26 pixels.
+    const int w = lpPage->GetWidth(), iHalf = (w - 6) / 2;
+    RECT r;
+    GetWindowRect(lpPage->GetControl(36)->GetHwnd(), &r);
+    POINT p = {r.left, r.top};
+    ScreenToClient(lpPage->GetHwnd(), &p);
+    EXPECT_EQ(p.x, iHalf + 4);
+    EXPECT_EQ(p.y, 2 + 26 * 20);
+    EXPECT_EQ(r.right - r.left, iHalf);
+    EXPECT_EQ(lpPage->GetControl(27)->GetWidth(), w - 4);
+
+    // Sliders at their ends: size and mouse range; sharpness, opacity.
+    struct
+    {
+        unsigned long dwID;
+        int iValue;
+        float (CKyr_TerrainEditor::*fGet)() const;
+        float fWant;
+    } kEnds[] = {{18, 100, &CKyr_TerrainEditor::GetTerrainBrushSize, 1.0f},
+                 {18, 1000, &CKyr_TerrainEditor::GetTerrainBrushSize, 10.0f},
+                 {20, -1500, &CKyr_TerrainEditor::GetTerrainBrushHeight, -15.0f},
+                 {20, 4000, &CKyr_TerrainEditor::GetTerrainBrushHeight, 40.0f},
+                 {22, 100, &CKyr_TerrainEditor::GetTerrainBrushSharpness, 1.0f},
+                 {24, 0, &CKyr_TerrainEditor::GetTerrainBrushOpacity, 0.0f},
+                 {13, -1500, &CKyr_TerrainEditor::GetTerrainWaterHeight, -15.0f}};
+    for (const auto& t : kEnds)
+    {
+        dynamic_cast<CGui_Slider*>(lpPage->GetControl(t.dwID))->SetDataUpper(t.iValue);
+        SendMessageW(lpPage->GetHwnd(), WM_USER + 106, t.dwID, 0);
+        EXPECT_NEAR((E()->*t.fGet)(), t.fWant, 1e-5f) << t.dwID << " " << t.iValue;
+    }
+    dynamic_cast<CGui_Slider*>(lpPage->GetControl(18))->SetDataUpper(100);
+    SendMessageW(lpPage->GetHwnd(), WM_USER + 106, 18, 0);
+    EXPECT_TRUE(Near(E()->GetMouseRange(), CMath_Vector3(1.0f, 1.0f, 0.0f)));
+    // Back to the defaults.
+    for (const auto& s : kSliders)
+    {
+        dynamic_cast<CGui_Slider*>(lpPage->GetControl(s.dwID))->SetDataUpper(s.iValue);
+        SendMessageW(lpPage->GetHwnd(), WM_USER + 106, s.dwID, 0);
+    }
+
+    // A real click on "Paint": type 6, button 35 alone highlighted.
+    ClickControl(lpPage, 35);
+    EXPECT_EQ(E()->GetTerrainBrushType(), 6u);
+    const unsigned long dwLit = guitest::WindowPixel(lpPage->GetControl(35)->GetHwnd(), 2, 2);
+    const unsigned long dwDark = guitest::WindowPixel(lpPage->GetControl(28)->GetHwnd(), 2, 2);
+    EXPECT_EQ(dwLit, 0xD7D7D7u);
+    EXPECT_NE(dwDark, 0xD7D7D7u);
+    ClickControl(lpPage, 28);
+    EXPECT_EQ(E()->GetTerrainBrushType(), 0u);
+    EXPECT_EQ(guitest::WindowPixel(lpPage->GetControl(28)->GetHwnd(), 2, 2), 0xD7D7D7u);
+    EXPECT_NE(guitest::WindowPixel(lpPage->GetControl(35)->GetHwnd(), 2, 2), 0xD7D7D7u);
+
+    // "BRUSH SHAPES" by a real click, "Circle" chosen with Enter.
+    lpPage->GetButton(16)->SetText(L"-");
+    WithAnswer([] { guitest::AnswerMenu(0); }, [&] { ClickControl(lpPage, 16); });
+    EXPECT_STREQ(lpPage->GetButton(16)->GetText().Get(), L"Circle");
+    EXPECT_EQ(E()->GetTerrainBrushShape(), 0u);
+}
+
+TEST_F(STerrainTab, ActionsZeroToEighteen)
+{
+    CameraOverPlateau(W());
+    E()->Undo_Reset();
+    E()->SetTerrainBrushType(0);
+    const std::vector<float> kStart = Heights();
+    ClickView();
+    const std::vector<float> kRaised = Heights();
+    ASSERT_GT(Changed(kStart, kRaised), 0u) << "the stroke hits the terrain";
+    EXPECT_EQ(W()->ExecuteAction_Terrain(0), Res_Ok);
+    EXPECT_EQ(Changed(kStart, Heights()), 0u);
+    EXPECT_EQ(W()->ExecuteAction_Terrain(1), Res_Ok);
+    EXPECT_EQ(Changed(kRaised, Heights()), 0u);
+    EXPECT_EQ(W()->ExecuteAction_Terrain(2), Res_Ok);
+    EXPECT_EQ(W()->bFullRendering, 0);
+    EXPECT_EQ(W()->ExecuteAction_Terrain(3), Res_Ok);
+    EXPECT_EQ(W()->bFullRendering, 1);
+    W()->lpSingleSector->SetPressed(1);
+    EXPECT_EQ(W()->ExecuteAction_Terrain(4), Res_Ok);
+    EXPECT_EQ(W().World().GetTerrain()->GetSingleSectorMode(), 1);
+    W()->lpSingleSector->SetPressed(0);
+    W()->ExecuteAction_Terrain(4);
+    EXPECT_EQ(W().World().GetTerrain()->GetSingleSectorMode(), 0);
+    const std::vector<float> kBefore5 = Heights();
+    EXPECT_EQ(W()->ExecuteAction_Terrain(5), Res_Ok);
+    EXPECT_EQ(Changed(kBefore5, Heights()), 0u);
+    EXPECT_EQ(W()->lpRenderWaterPlane->GetPressed(), 1);
+    CGui_Window* lpPage = W()->GetTerrainModifyPage();
+    for (unsigned long a = 6; a <= 17; ++a)
+    {
+        EXPECT_EQ(W()->ExecuteAction_Terrain(a), Res_Ok);
+        EXPECT_EQ(E()->GetTerrainBrushType(), a - 6);
+        const unsigned long dwButton = a < 12 ? a + 22 : a + 23;
+        EXPECT_EQ(guitest::WindowPixel(lpPage->GetControl(dwButton)->GetHwnd(), 2, 2), 0xD7D7D7u) << a;
+    }
+    EXPECT_EQ(W()->ExecuteAction_Terrain(18), Res_Error);
+    EXPECT_EQ(W()->ExecuteAction_Terrain(0xFFFFFFFF), Res_Error);
+    E()->SetTerrainBrushType(0);
+}
+
+TEST_F(STerrainTab, CameraEditsTypedByRealKeys)
+{
+    CGui_Window* lpPage = LeftPage(W().Get(), 2);
+    ASSERT_NE(lpPage, nullptr);
+    CGraphics_Camera* c = W().World().GetCamera();
+    const CMath_Vector3 kFront = Normalize(CMath_Vector3(0.3f, -0.5f, 0.8f));
+    CKyr_WorldInitData* m = W().World().GetWorldInitData();
+    const float fMapW = m->GetMapWidth() * m->GetSquareSize();
+    // The frame writes the camera into the edits while they lack the focus;
+    // each case types into a focused edit and confirms with Enter.
+    auto TypeInto = [&](unsigned long dwID, const wchar_t* lpText) {
+        c->LookAt(CMath_Vector3(50.0f, 20.0f, 40.0f), CMath_Vector3(50.0f, 20.0f, 40.0f) + kFront);
+        CGui_Edit* e = dynamic_cast<CGui_Edit*>(lpPage->GetControl(dwID));
+        ASSERT_NE(e, nullptr);
+        e->SetText(L"");
+        guitest::Click(Centre(e));
+        guitest::PumpIdle(20);
+        e->SetText(L"");
+        guitest::Type(lpText);
+        guitest::Tap(VK_RETURN);
+        guitest::PumpIdle(30);
+    };
+    struct
+    {
+        unsigned long dwID;
+        const wchar_t* lpText;
+        CMath_Vector3 kWant;
+    } kCases[] = {
+        {9, L"100", {50.0f, 80.0f, 40.0f}},     {9, L"abc", {50.0f, 20.0f, 40.0f}}, {7, L"-5", {0.0f, 20.0f, 40.0f}},
+        {7, L"99999", {fMapW, 20.0f, 40.0f}},   {9, L"nan", {50.0f, 20.0f, 40.0f}}, {9, L"inf", {50.0f, 20.0f, 40.0f}},
+        {11, L"1e39", {50.0f, 20.0f, 40.0f}},   {11, L"", {50.0f, 20.0f, 40.0f}},
+        {11, L"1111111111111111111111111111111111111111", {50.0f, 20.0f, 40.0f}}, {11, L"12.5", {50.0f, 20.0f, 12.5f}},
+    };
+    for (const auto& t : kCases)
+    {
+        SCOPED_TRACE(std::string(t.lpText, t.lpText + wcslen(t.lpText)));
+        TypeInto(t.dwID, t.lpText);
+        EXPECT_TRUE(Near(c->GetPosition(), t.kWant, 1e-3f))
+            << c->GetPosition().x << " " << c->GetPosition().y << " " << c->GetPosition().z;
+        EXPECT_TRUE(Near(c->GetFront(), kFront, 1e-3f));
+    }
+    // The field of view at the slider's ends.
+    CGui_Slider* s = dynamic_cast<CGui_Slider*>(lpPage->GetControl(2));
+    ASSERT_NE(s, nullptr);
+    for (int v : {0, 100})
+    {
+        s->SetDataUpper(v);
+        SendMessageW(lpPage->GetHwnd(), WM_USER + 106, 2, 0);
+        EXPECT_NEAR(c->GetFOV(), Pi / 3.0f * (1.0f + v * 0.01f), 1e-5f);
+    }
+    EXPECT_EQ(W()->lpLockToTerrain, lpPage->GetButton(3));
+    LeftPage(W().Get(), 0);
+}
+
+TEST_F(STerrainTab, StrokesInTheViewWithThePointer)
+{
+    CameraOverPlateau(W());
+    E()->Undo_Reset();
+    E()->SetTerrainBrushType(0);
+    W()->lpBrushDrag->SetPressed(0);
+    // Without "Brush Drag": one application per click, none while dragging.
+    std::vector<float> a = Heights();
+    PointerAt(400, 300);
+    Send(WM_LBUTTONDOWN);
+    EXPECT_EQ(UndoPoints(), 1);
+    std::vector<float> b = Heights();
+    EXPECT_GT(Changed(a, b), 0u);
+    PointerAt(430, 320);
+    EXPECT_EQ(Send(WM_MOUSEMOVE), Res_Error);
+    EXPECT_EQ(Changed(b, Heights()), 0u);
+    Send(WM_LBUTTONUP);
+    EXPECT_EQ(UndoPoints(), 1);
+
+    // With it: twice for the click, again at every move.
+    E()->Undo_Reset();
+    W()->lpBrushDrag->SetPressed(1);
+    PointerAt(400, 300);
+    Send(WM_LBUTTONDOWN);
+    EXPECT_EQ(UndoPoints(), 2);
+    PointerAt(430, 320);
+    Send(WM_MOUSEMOVE);
+    EXPECT_EQ(UndoPoints(), 3);
+    Send(WM_LBUTTONUP);
+    // The mouse-over point is where the last move hit.
+    const CMath_Vector3 kOver = E()->GetMouseOver();
+    EXPECT_NEAR(kOver.y, W().World().GetTerrain()->GetInflectionPoint().y, 1e-3f);
+
+    // The right button raises the camera by 0.05 per pixel and paints nothing.
+    const std::vector<float> c0 = Heights();
+    CGraphics_Camera* c = W().World().GetCamera();
+    const CMath_Vector3 kStart = c->GetPosition();
+    PointerAt(400, 300);
+    Send(WM_RBUTTONDOWN);
+    PointerAt(400, 340);
+    Send(WM_MOUSEMOVE);
+    Send(WM_RBUTTONUP);
+    EXPECT_TRUE(Near(c->GetPosition(), kStart + CMath_Vector3(0.0f, 40 * 0.05f, 0.0f), 1e-3f)) << c->GetPosition().y;
+    EXPECT_EQ(Changed(c0, Heights()), 0u);
+    W()->lpBrushDrag->SetPressed(0);
+
+    // A ray into the sky changes nothing.
+    CameraOverPlateau(W());
+    c->LookAt(CMath_Vector3(72.0f, 30.0f, 48.0f), CMath_Vector3(72.0f, 60.0f, 48.5f));
+    c->SetupCamera();
+    const std::vector<float> d0 = Heights();
+    ClickView();
+    EXPECT_EQ(Changed(d0, Heights()), 0u);
+}
+
+TEST_F(STerrainTab, BoundKeysUndoAndOtherToolsKeysReachTheShell)
+{
+    CameraOverPlateau(W());
+    E()->Undo_Reset();
+    E()->SetTerrainBrushType(0);
+    CSys_KeyAliasTable* k = W()->GetKeyTable();
+    k->BindKey(0, 0, 'U', 0);
+    k->BindKey(0, 0, 'R', 1);
+    k->BindKey(0, 0, 'Q', 18);
+    static BYTE aState[256];
+    W()->fKeyboardState = [](PBYTE p) -> BOOL {
+        memcpy(p, aState, 256);
+        return TRUE;
+    };
+    const std::vector<float> a = Heights();
+    ClickView();
+    const std::vector<float> b = Heights();
+    ASSERT_GT(Changed(a, b), 0u);
+    EXPECT_EQ(Send(WM_KEYDOWN, 'U'), Res_Ok);
+    EXPECT_EQ(Changed(a, Heights()), 0u);
+    EXPECT_EQ(Send(WM_KEYDOWN, 'R'), Res_Ok);
+    EXPECT_EQ(Changed(b, Heights()), 0u);
+    // Another tool's action: 0 from the tool; Shift changes the table.
+    EXPECT_EQ(W()->MessageLoop_Terrain_Plugin(View(), WM_KEYDOWN, 'Q', 0), Res_Error);
+    aState[VK_SHIFT] = 0x80;
+    EXPECT_EQ(W()->MessageLoop_Terrain_Plugin(View(), WM_KEYDOWN, 'U', 0), Res_Error);
+    aState[VK_SHIFT] = 0;
+    // Key codes past the table.
+    EXPECT_EQ(W()->MessageLoop_Terrain_Plugin(View(), WM_KEYDOWN, 300, 0), Res_Error);
+    EXPECT_EQ(W()->MessageLoop_Terrain_Plugin(View(), WM_KEYDOWN, 0x1FFFFFFFFull, 0), Res_Error);
+    k->BindKey(0, 0, 'U', 0xFFFFFFFF);
+    k->BindKey(0, 0, 'R', 0xFFFFFFFF);
+    k->BindKey(0, 0, 'Q', 0xFFFFFFFF);
+    W()->fKeyboardState = ::GetKeyboardState;
+}
+
+TEST_F(STerrainTab, LayerBrushReleaseRebuildsTheLookupTextures)
+{
+    CameraOverPlateau(W());
+    CGui_Window* lpLayers = LeftPage(W().Get(), 1);
+    ASSERT_NE(lpLayers, nullptr);
+    // "Optimize Layers" with no selection changes nothing.
+    TMatrix<int>* s = W()->GetSectorSelection();
+    for (unsigned long z = 0; z < s->GetHeight(); ++z)
+        for (unsigned long x = 0; x < s->GetWidth(); ++x)
+            *s->GetData(x, z) = 0;
+    const std::vector<unsigned char> m0 = worldtools::MaskSnapshot(*W().World().GetTerrain());
+    ClickControl(lpLayers, 1);
+    EXPECT_EQ(m0, worldtools::MaskSnapshot(*W().World().GetTerrain()));
+    LeftPage(W().Get(), 0);
+    // A paint stroke changes the masks and no heights.
+    E()->SetTerrainBrushType(6);
+    E()->SetMaterial(1, nullptr);
+    const std::vector<float> h0 = Heights();
+    ClickView();
+    EXPECT_EQ(Changed(h0, Heights()), 0u);
+    EXPECT_NE(m0, worldtools::MaskSnapshot(*W().World().GetTerrain()));
+    E()->SetTerrainBrushType(0);
+    E()->SetMaterial(0, nullptr);
+}
