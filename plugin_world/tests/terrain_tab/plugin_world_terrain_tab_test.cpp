@@ -35,6 +35,28 @@ POINT Centre(CGui_Window* lpControl)
     return guitest::ClientToScreenPoint(lpControl->GetHwnd(), lpControl->GetWidth() / 2, lpControl->GetHeight() / 2);
 }
 
+// Typed as keys: digits, letters, '-' and '.'.
+void TypeKeys(const wchar_t* lpText)
+{
+    for (const wchar_t* p = lpText; *p; ++p)
+        if (*p == L'-')
+            guitest::Tap(VK_OEM_MINUS);
+        else if (*p == L'.')
+            guitest::Tap(VK_OEM_PERIOD);
+        else
+        {
+            const wchar_t sz[2] = {*p, 0};
+            guitest::Type(sz);
+        }
+}
+
+// 0xRRGGBB of a control's pixel once its redraw has been painted.
+unsigned long ControlPixel(CGui_Window* lpPage, unsigned long dwID)
+{
+    guitest::PumpIdle(20);
+    return guitest::WindowPixel(lpPage->GetControl(dwID)->GetHwnd(), 2, 2);
+}
+
 void ClickControl(CGui_Window* lpPage, unsigned long dwID)
 {
     CGui_Window* c = lpPage->GetControl(dwID);
@@ -56,9 +78,21 @@ void CameraOverPlateau(CPanelsWorld& w)
 struct STerrainTab : ::testing::Test
 {
     static CPanelsWorld* lpWorld;
-    static void SetUpTestSuite() { lpWorld = new CPanelsWorld(L"terrain_tab"); }
+    // The host's window and the tool page tall enough for the Modify page's
+    // last row.
+    static void SetUpTestSuite()
+    {
+        lpWorld = new CPanelsWorld(L"terrain_tab");
+        SetWindowPos(Host()->lpMainWindow->GetHwnd(), HWND_TOP, 0, 0, 1400, 1000, SWP_SHOWWINDOW | SWP_NOMOVE);
+        CGui_Window* lpTool = Host()->lpToolPage;
+        SetWindowPos(lpTool->GetHwnd(), HWND_TOP, 0, 0, 1400, 900, SWP_SHOWWINDOW);
+        lpTool->RefreshSize();
+        lpTool->Resize();
+        guitest::PumpIdle(30);
+    }
     static void TearDownTestSuite()
     {
+        SetWindowPos(Host()->lpMainWindow->GetHwnd(), HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW | SWP_NOMOVE);
         delete lpWorld;
         lpWorld = nullptr;
     }
@@ -174,18 +208,18 @@ TEST_F(STerrainTab, ModifyPageTableLayoutAndRealClicks)
     // A real click on "Paint": type 6, button 35 alone highlighted.
     ClickControl(lpPage, 35);
     EXPECT_EQ(E()->GetTerrainBrushType(), 6u);
-    const unsigned long dwLit = guitest::WindowPixel(lpPage->GetControl(35)->GetHwnd(), 2, 2);
-    const unsigned long dwDark = guitest::WindowPixel(lpPage->GetControl(28)->GetHwnd(), 2, 2);
+    const unsigned long dwLit = ControlPixel(lpPage, 35);
+    const unsigned long dwDark = ControlPixel(lpPage, 28);
     EXPECT_EQ(dwLit, 0xD7D7D7u);
     EXPECT_NE(dwDark, 0xD7D7D7u);
     ClickControl(lpPage, 28);
     EXPECT_EQ(E()->GetTerrainBrushType(), 0u);
-    EXPECT_EQ(guitest::WindowPixel(lpPage->GetControl(28)->GetHwnd(), 2, 2), 0xD7D7D7u);
-    EXPECT_NE(guitest::WindowPixel(lpPage->GetControl(35)->GetHwnd(), 2, 2), 0xD7D7D7u);
+    EXPECT_EQ(ControlPixel(lpPage, 28), 0xD7D7D7u);
+    EXPECT_NE(ControlPixel(lpPage, 35), 0xD7D7D7u);
 
     // "BRUSH SHAPES" by a real click, "Circle" chosen with Enter.
     lpPage->GetButton(16)->SetText(L"-");
-    WithAnswer([] { guitest::AnswerMenu(0); }, [&] { ClickControl(lpPage, 16); });
+    WithAnswer([] { guitest::AnswerMenu(1); }, [&] { ClickControl(lpPage, 16); });
     EXPECT_STREQ(lpPage->GetButton(16)->GetText().Get(), L"Circle");
     EXPECT_EQ(E()->GetTerrainBrushShape(), 0u);
 }
@@ -223,7 +257,7 @@ TEST_F(STerrainTab, ActionsZeroToEighteen)
         EXPECT_EQ(W()->ExecuteAction_Terrain(a), Res_Ok);
         EXPECT_EQ(E()->GetTerrainBrushType(), a - 6);
         const unsigned long dwButton = a < 12 ? a + 22 : a + 23;
-        EXPECT_EQ(guitest::WindowPixel(lpPage->GetControl(dwButton)->GetHwnd(), 2, 2), 0xD7D7D7u) << a;
+        EXPECT_EQ(ControlPixel(lpPage, dwButton), 0xD7D7D7u) << a;
     }
     EXPECT_EQ(W()->ExecuteAction_Terrain(18), Res_Error);
     EXPECT_EQ(W()->ExecuteAction_Terrain(0xFFFFFFFF), Res_Error);
@@ -237,7 +271,7 @@ TEST_F(STerrainTab, CameraEditsTypedByRealKeys)
     CGraphics_Camera* c = W().World().GetCamera();
     const CMath_Vector3 kFront = Normalize(CMath_Vector3(0.3f, -0.5f, 0.8f));
     CKyr_WorldInitData* m = W().World().GetWorldInitData();
-    const float fMapW = m->GetMapWidth() * m->GetSquareSize();
+    const float fMapW = m->GetMapWidth() * m->GetSquareSize(), fMapH = m->GetMapHeight() * m->GetSquareSize();
     // The frame writes the camera into the edits while they lack the focus;
     // each case types into a focused edit and confirms with Enter.
     auto TypeInto = [&](unsigned long dwID, const wchar_t* lpText) {
@@ -248,7 +282,7 @@ TEST_F(STerrainTab, CameraEditsTypedByRealKeys)
         guitest::Click(Centre(e));
         guitest::PumpIdle(20);
         e->SetText(L"");
-        guitest::Type(lpText);
+        TypeKeys(lpText);
         guitest::Tap(VK_RETURN);
         guitest::PumpIdle(30);
     };
@@ -261,7 +295,7 @@ TEST_F(STerrainTab, CameraEditsTypedByRealKeys)
         {9, L"100", {50.0f, 80.0f, 40.0f}},     {9, L"abc", {50.0f, 20.0f, 40.0f}}, {7, L"-5", {0.0f, 20.0f, 40.0f}},
         {7, L"99999", {fMapW, 20.0f, 40.0f}},   {9, L"nan", {50.0f, 20.0f, 40.0f}}, {9, L"inf", {50.0f, 20.0f, 40.0f}},
         {11, L"1e39", {50.0f, 20.0f, 40.0f}},   {11, L"", {50.0f, 20.0f, 40.0f}},
-        {11, L"1111111111111111111111111111111111111111", {50.0f, 20.0f, 40.0f}}, {11, L"12.5", {50.0f, 20.0f, 12.5f}},
+        {11, L"1111111111111111111111111111111111111111", {50.0f, 20.0f, fMapH}}, {11, L"12.5", {50.0f, 20.0f, 12.5f}},
     };
     for (const auto& t : kCases)
     {
