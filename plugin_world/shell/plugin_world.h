@@ -191,6 +191,12 @@ public:
     Result MessageLoop_Terrain_Modify_Camera(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                              long long lParam);
     Result InitWindow_Terrain_Layers(CGui_Window* lpPage);
+    Result MessageLoop_Terrain_Layers(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // A preview's paint: drawn only when the device is free at once; 1.
+    Result MessageLoop_Terrain_Preview(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    CGui_Window* GetTerrainPreviewPage() const { return lpTerrainPreviewPage; }
+    CGui_NodeWorkspace* GetTerrainWorkspace() const { return lpTerrainWorkspace; }
+    unsigned long GetTerrainPreviewPaints() const { return dwPreviewPaints; }
     Result RefreshControls(CGui_Window* lpPage);
     Result ExecuteAction_Terrain(unsigned long dwAction);
     CGui_Window* GetTerrainModifyPage() const { return lpTerrainModifyPage; }
@@ -262,7 +268,8 @@ public:
     Result RenderModel_Simple(CGraphics_Model* lpModel, CGraphics_Camera* lpCamera, float x, float z);
     Result RenderModel_SimpleAtPosition(CGraphics_Model* lpModel, CGraphics_Camera* lpCamera,
                                         const CMath_Vector3& kPosition);
-    // Notes the map sector of the world camera for the terrain usage view.
+    // Notes the map sector of the world camera for the terrain usage view;
+    // the terrain tab's layer previews are drawn again in another sector.
     Result RefreshTerrainLayerDisplays();
     CVSController* GetController() const { return lpController; }
     float GetRenderTiming(unsigned long dwIndex) const { return afRenderTimings[dwIndex % NumTimings]; }
@@ -376,6 +383,14 @@ private:
     CGui_Window* lpTerrainModifyPage = nullptr;
     CGui_Window* lpTerrainPreviewPage = nullptr;
     CGui_NodeWorkspace* lpTerrainWorkspace = nullptr;
+    Result OnTerrainGraphChanged();
+    Result RedrawTerrainPreviews();
+    unsigned long GetPreviewClearColor(unsigned long dwLayer);
+    Result DrawTerrainPreview(CGui_Window* lpPreview, unsigned long dwLayer);
+    Result RefreshTerrainPreviewSector();
+    unsigned long dwPreviewBase = 0;   // the id of layer 0's preview
+    unsigned long dwPreviewPaints = 0; // previews drawn
+    int iPreviewSectorX = -1, iPreviewSectorZ = -1; // the camera's sector at the last redraw
 
     // The frame (plugin_world_frame.cpp).
     Result MoveCameraByKeys();

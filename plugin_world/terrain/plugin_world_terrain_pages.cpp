@@ -4,7 +4,8 @@
 // right page "Layers", and the terrain actions that buttons and keys share.
 //
 // Sections: tables; the tab window; the Modify page; the actions; the left
-// Layers page; the Camera page; the right Layers page.
+// Layers page; the Camera page. The right page is in
+// plugin_world_terrain_layerpage.cpp.
 #include <windows.h>
 
 #include <cmath>
@@ -521,15 +522,4 @@ Result CPluginSystem::MessageLoop_Terrain_Modify_Camera(HWND hWnd, unsigned int 
         SetCameraCoordinate((dwID - Camera_FirstEdit) / 2, lpEdit ? lpEdit->GetText() : nullptr);
     }
     return Res_Error;
-}
-
-// ---------------------------------------------------------------------------
-// The right Layers page: the page of the layer previews and the layer
-// graph's workspace (an empty page for now).
-
-Result CPluginSystem::InitWindow_Terrain_Layers(CGui_Window* lpPage)
-{
-    lpPage->SetBackColor(CMath_Color(PageBack));
-    lpTerrainPreviewPage = lpPage;
-    return Res_Ok;
 }

@@ -4,13 +4,18 @@
 // the 3D view with the real pointer, undone and redone by bound keys.
 #include "plugin_world_panels_support.h"
 
+#include "core_test_graphics.h"
+
 #include "core_gui_button.h"
 #include "core_gui_edit.h"
+#include "core_gui_nodeworkspace.h"
+#include "core_graphics_system.h"
 #include "core_gui_scrollbar.h"
 #include "plugin_world_terraineditor.h"
 #include "plugin_world_test_tools.h"
 
 #include <cmath>
+#include <thread>
 
 using namespace panelstest;
 
@@ -432,4 +437,174 @@ TEST_F(STerrainTab, LayerBrushReleaseRebuildsTheLookupTextures)
     EXPECT_NE(m0, worldtools::MaskSnapshot(*W().World().GetTerrain()));
     E()->SetTerrainBrushType(0);
     E()->SetMaterial(0, nullptr);
+}
+
+namespace
+{
+CGui_Window* RightPage(P* s)
+{
+    CGui_Window* lpTerrain = s->GetTabControl()->GetControl(P::Tab_Terrain);
+    CGui_Tab* lpRight = lpTerrain ? dynamic_cast<CGui_Tab*>(lpTerrain->GetControl(1)) : nullptr;
+    return lpRight ? lpRight->GetControl(0) : nullptr;
+}
+
+POINT InPage(CGui_Window* lpPage, CGui_Window* lpControl)
+{
+    RECT r;
+    GetWindowRect(lpControl->GetHwnd(), &r);
+    POINT p = {r.left, r.top};
+    ScreenToClient(lpPage->GetHwnd(), &p);
+    return p;
+}
+
+// Waits until the previews have drawn n more times than before.
+bool PaintsReach(P* s, unsigned long n)
+{
+    return guitest::PumpUntil([&] { return s->GetTerrainPreviewPaints() >= n; }, 10000);
+}
+} // namespace
+
+TEST_F(STerrainTab, LayerPreviewsLayoutClicksAndPixels)
+{
+    CGui_Window* lpPage = RightPage(W().Get());
+    ASSERT_NE(lpPage, nullptr);
+    ASSERT_EQ(lpPage, W()->GetTerrainPreviewPage());
+    ASSERT_NE(W()->GetTerrainWorkspace(), nullptr);
+    // Width 835: c = 50, preview 7 at (57, 54), the workspace under six rows.
+    const int iOldW = lpPage->GetWidth(), iOldH = lpPage->GetHeight();
+    const POINT kOrigin = InPage(lpPage->GetParent(), lpPage);
+    lpPage->SetPosition(kOrigin.x, kOrigin.y, 835, iOldH);
+    lpPage->Resize();
+    const POINT p7 = InPage(lpPage, lpPage->GetControl(7));
+    EXPECT_EQ(p7.x, 57);
+    EXPECT_EQ(p7.y, 54);
+    EXPECT_EQ(lpPage->GetControl(7)->GetWidth(), 50);
+    const POINT pw = InPage(lpPage, lpPage->GetControl(97));
+    EXPECT_EQ(pw.y, 6 * 52 + 2);
+    EXPECT_EQ(lpPage->GetControl(97)->GetWidth(), 830);
+    lpPage->SetPosition(kOrigin.x, kOrigin.y, iOldW, iOldH);
+    lpPage->Resize();
+    guitest::PumpIdle(30);
+
+    // A real click on preview 3 makes layer 3 current and draws all 96; a
+    // preview clears to 0x8080FF for the current layer, 0x800000 for one
+    // active in the camera's sector, else black (read from the back buffer
+    // each preview draws into).
+    CKyr_TerrainEditor* e = E();
+    e->SetMaterial(0, W()->GetTerrainWorkspace());
+    const unsigned long n0 = W()->GetTerrainPreviewPaints();
+    ClickControl(lpPage, 3);
+    EXPECT_EQ(e->GetMaterial(), 3u);
+    ASSERT_TRUE(PaintsReach(W().Get(), n0 + 96));
+    guitest::PumpIdle(30);
+    int x = 0, z = 0;
+    W().World().GetWorldInitData()->GetVectorInfo(W().World().GetCamera()->GetPosition(), x, z);
+    long iActive = -1, iInactive = -1;
+    for (unsigned long k = 0; k < 96; ++k)
+        if (k != 3 && e->IsLayerActive(x, z, k))
+            iActive = iActive < 0 ? static_cast<long>(k) : iActive;
+        else if (k != 3)
+            iInactive = iInactive < 0 ? static_cast<long>(k) : iInactive;
+    ASSERT_GE(iInactive, 0);
+    IDirect3DDevice9* d = Host()->kGraphics.GetDevice();
+    ASSERT_NE(d, nullptr);
+    struct
+    {
+        long k;
+        unsigned long dwWant;
+    } kCases[] = {{3, 0x8080FF}, {iActive, 0x800000}, {iInactive, 0x000000}};
+    for (const auto& t : kCases)
+    {
+        if (t.k < 0)
+            continue; // no layer active in that sector
+        const unsigned long n = W()->GetTerrainPreviewPaints();
+        lpPage->GetControl(static_cast<unsigned long>(t.k))->ForceRedraw();
+        ASSERT_TRUE(PaintsReach(W().Get(), n + 1));
+        EXPECT_EQ(graphics_test::ReadBackBufferPixel(d, 1, 1) & 0xFFFFFF, t.dwWant) << t.k;
+    }
+    e->SetMaterial(0, W()->GetTerrainWorkspace());
+}
+
+TEST_F(STerrainTab, PreviewsWaitForTheDeviceAndFollowTheCameraSector)
+{
+    CGui_Window* lpPage = RightPage(W().Get());
+    ASSERT_NE(lpPage, nullptr);
+    CGraphics_System* gs = &Host()->kGraphics;
+    ASSERT_NE(gs, nullptr);
+    // The device held by another thread: a paint draws nothing.
+    volatile LONG bHeld = 0, bRelease = 0;
+    std::thread kHolder([&] {
+        gs->GetExclusiveDeviceAccess();
+        InterlockedExchange(&bHeld, 1);
+        while (!InterlockedCompareExchange(&bRelease, 0, 0))
+            Sleep(1);
+        gs->ReleaseExclusiveDeviceAccess();
+    });
+    while (!InterlockedCompareExchange(&bHeld, 0, 0))
+        Sleep(1);
+    const unsigned long n0 = W()->GetTerrainPreviewPaints();
+    lpPage->GetControl(5)->ForceRedraw();
+    guitest::PumpIdle(50);
+    EXPECT_EQ(W()->GetTerrainPreviewPaints(), n0);
+    InterlockedExchange(&bRelease, 1);
+    kHolder.join();
+    lpPage->GetControl(5)->ForceRedraw();
+    EXPECT_TRUE(PaintsReach(W().Get(), n0 + 1));
+
+    // Another sector: all 96 once; the same sector: none.
+    CGraphics_Camera* c = W().World().GetCamera();
+    c->SetPosition(CMath_Vector3(10.0f, 30.0f, 10.0f));
+    W()->RefreshTerrainLayerDisplays();
+    guitest::PumpIdle(50);
+    const unsigned long n1 = W()->GetTerrainPreviewPaints();
+    c->SetPosition(CMath_Vector3(60.0f, 30.0f, 10.0f));
+    W()->RefreshTerrainLayerDisplays();
+    ASSERT_TRUE(PaintsReach(W().Get(), n1 + 96));
+    guitest::PumpIdle(50);
+    EXPECT_EQ(W()->GetTerrainPreviewPaints(), n1 + 96);
+    c->SetPosition(CMath_Vector3(70.0f, 30.0f, 20.0f));
+    W()->RefreshTerrainLayerDisplays();
+    guitest::PumpIdle(50);
+    EXPECT_EQ(W()->GetTerrainPreviewPaints(), n1 + 96);
+}
+
+TEST_F(STerrainTab, WorkspaceNodesReachTheGraphAndMovesKeepBothGraphs)
+{
+    CGui_Window* lpPage = RightPage(W().Get());
+    ASSERT_NE(lpPage, nullptr);
+    CGui_NodeWorkspace* ws = W()->GetTerrainWorkspace();
+    CKyr_TerrainEditor* e = E();
+    // Graph 1 gets one node, graph 2 two, through the workspace.
+    ClickControl(lpPage, 1);
+    ASSERT_EQ(e->GetMaterial(), 1u);
+    const fuzztest::Bytes kEmpty = worldtools::GraphText(e->GetLayerGraph(1));
+    ASSERT_EQ(ws->AddFragmentToNodeWorkspace(0, 20, 20), Res_Ok);
+    SendMessageW(lpPage->GetHwnd(), WM_USER + 106, 97, 0);
+    const fuzztest::Bytes kOne = worldtools::GraphText(e->GetLayerGraph(1));
+    EXPECT_NE(kOne, kEmpty);
+    ClickControl(lpPage, 2);
+    ASSERT_EQ(e->GetMaterial(), 2u);
+    ws->AddFragmentToNodeWorkspace(0, 20, 20);
+    ws->AddFragmentToNodeWorkspace(0, 120, 20);
+    SendMessageW(lpPage->GetHwnd(), WM_USER + 106, 97, 0);
+    EXPECT_EQ(worldtools::GraphText(e->GetLayerGraph(1)), kOne);
+    // "Move Layer Up" / "Down" on the left page, then another layer chosen:
+    // no graph is overwritten by the one the workspace showed.
+    ClickControl(lpPage, 1);
+    CGui_Window* lpLayers = LeftPage(W().Get(), 1);
+    for (unsigned long dwButton : {4ul, 5ul})
+    {
+        ClickControl(lpLayers, dwButton);
+        std::vector<fuzztest::Bytes> kAfterMove;
+        for (unsigned long k = 0; k < 96; ++k)
+            kAfterMove.push_back(worldtools::GraphText(e->GetLayerGraph(k)));
+        const unsigned long dwCurrent = e->GetMaterial();
+        ClickControl(lpPage, 10);
+        for (unsigned long k = 0; k < 96; ++k)
+            if (k != 10)
+                EXPECT_EQ(worldtools::GraphText(e->GetLayerGraph(k)), kAfterMove[k]) << dwButton << " " << k;
+        ClickControl(lpPage, dwCurrent);
+    }
+    LeftPage(W().Get(), 0);
+    e->SetMaterial(0, ws);
 }
