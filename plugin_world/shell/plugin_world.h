@@ -65,6 +65,7 @@ class CGui_Edit;
 class CGui_Grid;
 class CGui_ImageHolder;
 class CGui_NodeWorkspace;
+class CGui_Tree;
 class CGui_Sequencer;
 class CGui_Tab;
 class CGui_Window;
@@ -197,6 +198,12 @@ public:
     CGui_Window* GetTerrainPreviewPage() const { return lpTerrainPreviewPage; }
     CGui_NodeWorkspace* GetTerrainWorkspace() const { return lpTerrainWorkspace; }
     unsigned long GetTerrainPreviewPaints() const { return dwPreviewPaints; }
+    // "Layer 95" ... "Layer 0", each with "Material: " (the layer's material
+    // file) and "Visible: "; and a window that only redraws when resized.
+    Result UpdateTree_Layers(CGui_Tree* lpTree);
+    Result InitWindow_Terrain_LayerInspector(CGui_Window* lpWindow);
+    Result MessageLoop_Terrain_LayerInspector(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                              long long lParam);
     Result RefreshControls(CGui_Window* lpPage);
     Result ExecuteAction_Terrain(unsigned long dwAction);
     CGui_Window* GetTerrainModifyPage() const { return lpTerrainModifyPage; }

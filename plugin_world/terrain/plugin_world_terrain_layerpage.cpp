@@ -9,12 +9,14 @@
 #include <d3d9.h>
 
 #include <cmath>
+#include <cwchar>
 
 #include "core_graphics_camera.h"
 #include "core_graphics_modelrenderer.h"
 #include "core_graphics_system.h"
 #include "core_gui_iconworkspace.h"
 #include "core_gui_nodeworkspace.h"
+#include "core_gui_tree.h"
 #include "core_gui_window.h"
 #include "core_system_timer.h"
 #include "plugin_world.h"
@@ -230,4 +232,58 @@ Result CPluginSystem::RefreshTerrainPreviewSector()
     iPreviewSectorX = x;
     iPreviewSectorZ = z;
     return RedrawTerrainPreviews();
+}
+
+// ---------------------------------------------------------------------------
+// The layer tree and its inspector window (members no window of the plug-in
+// uses at present).
+
+namespace
+{
+Result InspectorMessages(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam, void* lpData)
+{
+    return lpData ? static_cast<P*>(lpData)->MessageLoop_Terrain_LayerInspector(hWnd, uMessage, wParam, lParam)
+                  : Res_Error;
+}
+} // namespace
+
+Result CPluginSystem::UpdateTree_Layers(CGui_Tree* lpTree)
+{
+    if (!lpTree)
+        return Res_Error;
+    TTree<SGui_TreeData>* t = lpTree->GetTree();
+    t->DeleteAll();
+    CKyr_TerrainEditor* e = GetWorld().GetTerrainEditor();
+    for (unsigned long k = NumPreviews; k-- > 0;)
+    {
+        wchar_t szName[32];
+        _snwprintf(szName, 32, L"Layer %u", static_cast<unsigned>(k));
+        TTree<SGui_TreeData>::CTreeFolder* f = t->GetRootFolder()->AppendFolder(szName);
+        if (!f)
+            continue;
+        if (TTree<SGui_TreeData>::CTreeKey* m = f->AppendKey(L"Material: "))
+        {
+            m->iIcon = -1;
+            const wchar_t* lpName = e->Edit_GetMaterialName(k);
+            m->kText.Write(L"%s", lpName ? lpName : L"");
+        }
+        if (TTree<SGui_TreeData>::CTreeKey* v = f->AppendKey(L"Visible: "))
+            v->iIcon = -1;
+    }
+    lpTree->Resize();
+    return Res_Ok;
+}
+
+Result CPluginSystem::InitWindow_Terrain_LayerInspector(CGui_Window* lpWindow)
+{
+    return lpWindow ? lpWindow->SetMessageFunction(InspectorMessages, this) : Res_Error;
+}
+
+Result CPluginSystem::MessageLoop_Terrain_LayerInspector(HWND hWnd, unsigned int uMessage, unsigned long long,
+                                                         long long)
+{
+    CGui_Window* lpWindow = CGui_Window::GetWindowFromHwnd(hWnd);
+    if (lpWindow && uMessage == WM_SIZE)
+        lpWindow->Redraw();
+    return Res_Error;
 }

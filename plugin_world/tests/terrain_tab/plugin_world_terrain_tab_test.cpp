@@ -9,6 +9,7 @@
 #include "core_gui_button.h"
 #include "core_gui_edit.h"
 #include "core_gui_nodeworkspace.h"
+#include "core_gui_tree.h"
 #include "core_graphics_system.h"
 #include "core_gui_scrollbar.h"
 #include "plugin_world_terraineditor.h"
@@ -607,4 +608,41 @@ TEST_F(STerrainTab, WorkspaceNodesReachTheGraphAndMovesKeepBothGraphs)
     }
     LeftPage(W().Get(), 0);
     e->SetMaterial(0, ws);
+}
+
+TEST_F(STerrainTab, PickHeightSetsTheBrushHeightAndLeavesTheSlider)
+{
+    CGui_Window* lpPage = LeftPage(W().Get(), 0);
+    ASSERT_NE(lpPage, nullptr);
+    CameraOverPlateau(W());
+    E()->SetTerrainBrushHeight(33.0f);
+    ClickControl(lpPage, 33);
+    ASSERT_EQ(E()->GetTerrainBrushType(), 5u);
+    const std::vector<float> a = Heights();
+    ClickView();
+    EXPECT_EQ(Changed(a, Heights()), 0u);
+    EXPECT_NEAR(E()->GetTerrainBrushHeight(), W().World().GetTerrain()->GetInflectionPoint().y, 1e-3f);
+    EXPECT_NE(E()->GetTerrainBrushHeight(), 33.0f);
+    EXPECT_EQ(dynamic_cast<CGui_Slider*>(lpPage->GetControl(20))->GetDataUpper(), 100);
+    ClickControl(lpPage, 28);
+}
+
+TEST_F(STerrainTab, TheLayerTreeListsLayersFromTheTop)
+{
+    CGui_Window* lpPage = RightPage(W().Get());
+    CGui_Tree* lpTree = lpPage->AddTree(500, 0x100F801, 0);
+    ASSERT_NE(lpTree, nullptr);
+    ASSERT_EQ(W()->UpdateTree_Layers(lpTree), Res_Ok);
+    ASSERT_EQ(W()->UpdateTree_Layers(lpTree), Res_Ok); // rebuilt, not appended
+    auto* lpRoot = lpTree->GetTree()->GetRootFolder();
+    ASSERT_EQ(lpRoot->kSubFolders.GetNumItems(), 96u);
+    EXPECT_STREQ(lpRoot->kSubFolders[0]->kName.Get(), L"Layer 95");
+    EXPECT_STREQ(lpRoot->kSubFolders[95]->kName.Get(), L"Layer 0");
+    auto* lpFirst = lpRoot->kSubFolders[95];
+    ASSERT_EQ(lpFirst->kKeys.GetNumItems(), 2u);
+    EXPECT_STREQ(lpFirst->kKeys[0]->kKeyName.Get(), L"Material: ");
+    const wchar_t* lpName = E()->Edit_GetMaterialName(0);
+    EXPECT_STREQ(lpFirst->kKeys[0]->kText.Get(), lpName ? lpName : L"");
+    EXPECT_STREQ(lpFirst->kKeys[1]->kKeyName.Get(), L"Visible: ");
+    lpTree->Hide();
 }
