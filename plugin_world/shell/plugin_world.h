@@ -19,8 +19,9 @@
 // it, and the level is not saved.
 //
 // The frame and the 3D view's input are in plugin_world_frame.cpp; the
-// pages and 3D-view handlers of the tools in plugin_world_tools.cpp, each a
-// stand-in until its tool is built (an empty page, a handler answering 0);
+// terrain tool's pages and 3D-view handler in plugin_world/terrain/; those
+// of the other tools in plugin_world_tools.cpp, each a stand-in until its
+// tool is built (an empty page, a handler answering 0);
 // the tool window's menus, the map display and the bug list in
 // plugin_world/panels/.
 //
