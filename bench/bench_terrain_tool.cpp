@@ -1,8 +1,10 @@
 // The terrain tool of the world editor on the play-size sample level
 // (maps\kyr\level_a), the "Terrain Editing" tab in front:
 // - 1,000 pointer moves with the left button down and "Brush Drag" on,
-//   through the 3D view's MessageLoop_Plugin, beside the same 1,000 rays and
-//   Edit_Modify calls made directly (a speed ratio, bare over ours);
+//   through the 3D view's MessageLoop_Plugin, beside the same 1,000 pointer
+//   reads, rays and Edit_Modify calls made directly (a speed ratio, bare
+//   over ours; the shell's own handling of each move, which reads the
+//   pointer once more, is part of ours);
 // - a paint of all 96 layer previews beside 96 bare clears, sphere draws and
 //   presents on the same windows (a speed ratio, bare over ours).
 // Best of three rounds, each from the same heights. The machine is shared:
@@ -62,7 +64,8 @@ void Strokes(CPluginSystem& s, HWND hView, bool bThroughTheView)
                 s.MessageLoop_Plugin(hView, WM_MOUSEMOVE, MK_LBUTTON, 0);
                 continue;
             }
-            POINT q = p;
+            POINT q; // the pointer read back, as any handler must
+            GetCursorPos(&q);
             ScreenToClient(hView, &q);
             const CMath_Vector3 d =
                 Normalize(c->GetRaycastDirection(static_cast<float>(q.x), static_cast<float>(q.y), 0));
