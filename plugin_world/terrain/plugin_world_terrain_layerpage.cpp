@@ -19,7 +19,7 @@
 #include "core_gui_tree.h"
 #include "core_gui_window.h"
 #include "core_system_timer.h"
-#include "plugin_world.h"
+#include "plugin_world.h" // the pages are members of the shell's system object
 #include "plugin_world_terraineditor.h"
 #include "ulmex_gui.h"
 #include "ulmex_kyr_terrain.h"

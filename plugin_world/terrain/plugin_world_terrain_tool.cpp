@@ -12,7 +12,7 @@
 #include "core_gui_button.h"
 #include "core_gui_tab.h"
 #include "kyr_editor_plugin_view.h"
-#include "plugin_world.h"
+#include "plugin_world.h" // the tool is a member of the shell's system object
 #include "plugin_world_terraineditor.h"
 #include "ulmex_kyr_terrain.h"
 

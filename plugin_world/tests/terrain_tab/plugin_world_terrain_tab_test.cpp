@@ -14,6 +14,7 @@
 #include "core_gui_scrollbar.h"
 #include "plugin_world_terraineditor.h"
 #include "plugin_world_test_tools.h"
+#include "kyr_editor_plugin_view.h"
 
 #include <cmath>
 #include <thread>
@@ -368,6 +369,15 @@ TEST_F(STerrainTab, StrokesInTheViewWithThePointer)
     Send(WM_RBUTTONUP);
     EXPECT_TRUE(Near(c->GetPosition(), kStart + CMath_Vector3(0.0f, 40 * 0.05f, 0.0f), 1e-3f)) << c->GetPosition().y;
     EXPECT_EQ(Changed(c0, Heights()), 0u);
+    // The middle button pans by the right axis and the flattened front.
+    const CMath_Vector3 kPan = c->GetPosition(), kRight = c->GetRight(), kFlat = PluginFlatFront(*c);
+    PointerAt(400, 300);
+    Send(WM_MBUTTONDOWN);
+    PointerAt(420, 310);
+    Send(WM_MOUSEMOVE);
+    Send(WM_MBUTTONUP);
+    EXPECT_TRUE(Near(c->GetPosition(), kPan - kRight * (20 * 0.1f) + kFlat * (10 * 0.1f), 1e-3f));
+    EXPECT_EQ(Changed(c0, Heights()), 0u);
     W()->lpBrushDrag->SetPressed(0);
 
     // A ray into the sky changes nothing.
@@ -645,4 +655,14 @@ TEST_F(STerrainTab, TheLayerTreeListsLayersFromTheTop)
     EXPECT_STREQ(lpFirst->kKeys[0]->kText.Get(), lpName ? lpName : L"");
     EXPECT_STREQ(lpFirst->kKeys[1]->kKeyName.Get(), L"Visible: ");
     lpTree->Hide();
+}
+
+TEST(TerrainTool, MouseMessagesBeforeTheWorldIsReadyCastNoRay)
+{
+    worldtest::CWorldPlugin kWorld(L"tests\\plugin_world_no_level", false);
+    ASSERT_EQ(kWorld->GetWorld().IsInitialized(), 0);
+    for (unsigned int m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN})
+        EXPECT_EQ(kWorld->MessageLoop_Terrain_Plugin(kWorld.View(), m, 'U', 0), Res_Error) << m;
+    EXPECT_EQ(kWorld->ExecuteAction_Terrain(7), Res_Ok); // no page: the type only
+    EXPECT_EQ(kWorld->GetWorld().GetTerrainEditor()->GetTerrainBrushType(), 1u);
 }
