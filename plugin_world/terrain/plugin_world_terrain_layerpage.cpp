@@ -193,7 +193,13 @@ Result CPluginSystem::DrawTerrainPreview(CGui_Window* lpPreview, unsigned long k
         CEngine_ModelRenderer::RenderModelEx(lpSphere, &r, fPhase);
         lpGS->EndScene();
     }
-    lpGS->Present(static_cast<UINT>(w), static_cast<UINT>(h), lpPreview->GetHwnd());
+    // Straight through the swap chain: the system's Present would also
+    // write a screenshot the 3D view has asked for from this picture.
+    RECT kRect = {0, 0, w, h};
+    if (IDirect3DSwapChain9* lpChain = lpGS->GetSwapChain())
+        lpChain->Present(&kRect, &kRect, lpPreview->GetHwnd(), nullptr, 0);
+    else
+        d->Present(&kRect, &kRect, lpPreview->GetHwnd(), nullptr);
     d->SetViewport(&kOld);
     ++dwPreviewPaints;
     return Res_Ok;
