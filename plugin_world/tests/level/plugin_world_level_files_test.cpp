@@ -201,12 +201,12 @@ TEST_F(LevelFiles, SeededRandomMemberIsPlaced)
 
 TEST_F(LevelFiles, SetFileFormAndRebuildOnANewLevel)
 {
+    Load({});
     const std::wstring kPath = kFiles.WithBytes(L"two.entityset", Utf16(SetGraph({{File(kBox), true},
                                                                                   {File(kScripted), true}})));
     EXPECT_EQ(kEditor.CreateEntitySetFromMemory(kPath.c_str()), Res_Ok);
     ASSERT_EQ(kEditor.GetEntitySet().GetNumItems(), 2u);
     EXPECT_NE(Member(1)->lpEntity, nullptr);
-    Load({});
     // The world forgets the level, then hands over the next one.
     kEditor.ForgetLevel();
     EXPECT_EQ(Member(0)->lpEntity, nullptr);
