@@ -131,7 +131,7 @@ Result CKyr_LevelEditor::ImportEntitiesToSelectedSectorsToFile(const wchar_t* lp
             continue;
         }
         lpEntity->Destroy();
-        lpEntity->Load(&kParser, nullptr, lpLevel->kCompositeFiles, lpLevel->kScriptFiles);
+        lpEntity->Load(&kParser, nullptr, lpLevel->kCompositeFiles, lpLevel->kScriptFiles, &lpLevel->kCompositeLookup);
         lpEntity->vsPlacement.kPosition = lpEntity->vsPlacement.kPosition + vOrigin;
     }
     if (dwDropped && Log)
