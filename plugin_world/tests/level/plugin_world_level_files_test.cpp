@@ -517,9 +517,56 @@ TEST_F(LevelFiles, FuzzedListAndSetFilesImportOrAreRefused)
         ASSERT_TRUE(kBounds.End(static_cast<size_t>(i)));
     }
     // The level still saves what was imported.
+    kEditor.CreateEntitySetFromMemory(static_cast<void*>(nullptr));
     CFile_Saver kSaver;
     ASSERT_EQ(kSaver.Save(kFiles.Path(L"after_fuzz.level_data").c_str(), 0), Res_Ok);
     EXPECT_EQ(kLevel.Save(&kSaver), Res_Ok);
     EXPECT_EQ(kSaver.Close(), Res_Ok);
+}
+
+TEST_F(LevelFiles, GarbledAndLongLayoutImagesArePlacedOrRefused)
+{
+    Reference();
+    const std::wstring kGood = Image({"WDW", "DWD"});
+    const std::vector<unsigned char> kBytes = [&]() {
+        std::vector<unsigned char> k;
+        HANDLE h = CreateFileW(kGood.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD dwSize = h == INVALID_HANDLE_VALUE ? 0 : GetFileSize(h, nullptr), dwRead = 0;
+        k.resize(dwSize);
+        if (dwSize)
+            ReadFile(h, k.data(), dwSize, &dwRead, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+        return k;
+    }();
+    ASSERT_FALSE(kBytes.empty());
+    fuzztest::CMutator kImages(0x124C, {kBytes, std::vector<unsigned char>(kBytes.begin(), kBytes.begin() + 20)},
+                               {{0xFF, 0xFF, 0xFF, 0xFF}, {0x00, 0x00}, {0x02, 0x00, 0x00, 0x00}});
+    fuzztest::CBounds kBounds;
+    for (int i = 0; i < 60; ++i)
+    {
+        const std::wstring kPath = kFiles.WithBytes(L"fuzz_layout.tga", kImages.Next());
+        ASSERT_EQ(kEditor.LoadCompositeEntity(kBox.c_str()), Res_Ok);
+        kBounds.Begin();
+        const unsigned long n = kLevel.GetNumEntities();
+        const Result e = kEditor.ImportLayoutFromTexture(kPath.c_str());
+        EXPECT_TRUE(e == Res_Ok || e == Res_Error) << i;
+        if (e == Res_Error)
+        {
+            EXPECT_EQ(kLevel.GetNumEntities(), n) << "a refused image places nothing";
+        }
+        ASSERT_TRUE(kBounds.End(static_cast<size_t>(i)));
+    }
+    // One column of 4,096 cells, white and dark by turns, reaching far past
+    // the map: every piece is placed.
+    ASSERT_EQ(kEditor.LoadCompositeEntity(kBox.c_str()), Res_Ok);
+    std::vector<std::string> kColumn(4096);
+    for (size_t y = 0; y < kColumn.size(); ++y)
+        kColumn[y] = y % 2 ? "D" : "W";
+    const unsigned long n = kLevel.GetNumEntities();
+    ASSERT_EQ(kEditor.ImportLayoutFromTexture(Image(kColumn).c_str()), Res_Ok);
+    // 2,048 white cells with a dark one above and below but the top one:
+    // 4,095 walls; 2,048 ceilings.
+    EXPECT_EQ(kLevel.GetNumEntities() - n, 4095u + 2048u);
 }
 } // namespace
