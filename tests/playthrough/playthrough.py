@@ -166,9 +166,11 @@ def check_preview(s, number, window, first):
     shot(s, number, "main_menu_turned", window)
     press(s, window, NAVIGATE["reset"])
     window.mouse_move(*AWAY)
-    # The camera sways a little meanwhile; a character left turned differs in
-    # about a thousand pixels.
-    s.wait_region(middle, matches=standing, timeout=10, max_mean=1.0, max_pixels=400)
+    # The camera sways a little meanwhile, so the picture matches the standing
+    # one again only near the same phase of the sway: looked at for up to a
+    # whole minute (a loaded machine draws few frames). A character left
+    # turned differs in about a thousand pixels.
+    s.wait_region(middle, matches=standing, timeout=60, max_mean=1.0, max_pixels=400)
 
 
 
