@@ -32,13 +32,23 @@ def choose_plugin(s, tool, panel=None, panel_timeout=30):
     before = s.screen.grab(strip)
     empty_panel = tool.grab().crop(panel) if panel else None
     shown = {w.xid for w in s.screen.windows()}
-    tool.click(40, th - 14)
 
     def new_menu():
         # The new window that opened over the tool window (not the tray).
         return [w for w in s.screen.windows()
                 if w.xid not in shown and tx - 5 <= w.geometry()[0] <= tx + tw and w.geometry()[1] > ty]
-    menu = kyr_driver.wait_until(new_menu, 30, "the plug-in menu")[0]
+    # A click that comes while the editor is still busy with its boot may be
+    # lost: as a person would, click START again while no menu has opened.
+    menu = None
+    for _ in range(8):
+        tool.click(40, th - 14)
+        try:
+            menu = kyr_driver.wait_until(new_menu, 8, "the plug-in menu")[0]
+            break
+        except DriverFailure:
+            continue
+    if menu is None:
+        menu = kyr_driver.wait_until(new_menu, 8, "the plug-in menu")[0]
 
     def menu_open():
         return menu.xid in {w.xid for w in s.screen.windows()}
