@@ -274,7 +274,7 @@ TEST(InGameSave, TheFileFollowsItsRulesForDifficultyDateAndUnknownEntities)
 
 TEST(InGameSave, TheMapRuleReloadsOtherMapsAndSetsTheLetterIndex)
 {
-    ingametest::CLevelCopy kB(L"maps\\kyr\\level_b");
+    ingametest::CLevelCopy kB(L"maps\\kyr\\level_c");
     CreateDirectoryW(L"maps\\test", nullptr);
     ingametest::CLevelCopy kX(L"maps\\test\\x");
     RunInGame([](CInGame& k) {
@@ -288,7 +288,7 @@ TEST(InGameSave, TheMapRuleReloadsOtherMapsAndSetsTheLetterIndex)
             unsigned long dwIndexAfter;
         };
         const SCase kCases[] = {
-            {L"maps\\kyr\\level_b", 0, true, 1},
+            {L"maps\\kyr\\level_c", 0, true, 2},
             {L"maps\\test\\x", 1, true, 1},
             {L"maps\\kyr\\level_d", 7, true, 3},
             {L"maps\\kyr\\level_d", 3, false, 3},
