@@ -450,7 +450,11 @@ def prepare_run_folder(dest, source=None):
     try:
         shutil.copytree(source, dest, copy_function=link, ignore=skip, symlinks=True)
     except shutil.Error as e:
-        lost = [entry for entry in e.args[0] if os.path.lexists(entry[0])]
+        # A file that vanished while it was linked (it may be back by now,
+        # made again by the program that removed it) is left out; any other
+        # error is one.
+        lost = [entry for entry in e.args[0]
+                if os.path.lexists(entry[0]) and "[Errno 2]" not in str(entry[2])]
         if lost:
             raise shutil.Error(lost)
     for name in WRITTEN_FOLDERS:
