@@ -9,6 +9,7 @@
 //    sort's comparisons are printed.
 // Best of five rounds, alternating which goes first.
 #include "bench_clock.h"
+#include "bench_ingame_start.h"
 #include "bench_engine_boot.h"
 
 #include "game_scene_console.h"
@@ -99,18 +100,12 @@ public:
     Result OnCreate() override
     {
         const Result r = CSystem::OnCreate();
-        CScene_Game* g = static_cast<CScene_Game*>(GetScene(Scene_Game));
+        CScene_Game* g = nullptr;
+        CKyrClient_Client* lpClient = StartPlayOnLevel(*this, r, kLevel, g);
         CSystemData* d = GetSystemData();
-        CreateDirectoryW(L"save", nullptr);
-        CreateDirectoryW(L"save\\kyr", nullptr);
-        if (r != Res_Ok || !g || !d || d->CreateClient() != Res_Ok || d->lpClient->LoadMap(kLevel, 0) != Res_Ok)
-            std::printf("the game or the play-size level did not start: the in-game scene not measured\n");
-        else
+        if (lpClient)
         {
-            CKyrClient_Client& c = *d->lpClient;
-            c.SetMapIndex(0);
-            c.SetParent(g);
-            c.GetWorld()->SetBlockUntilStreamerIsFinished(0);
+            CKyrClient_Client& c = *lpClient;
             MeasureMessages(*g, c);
             const double a = MeasureScan(200), b = MeasureScan(400);
             if (a > 0.0)

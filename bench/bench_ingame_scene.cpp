@@ -11,6 +11,7 @@
 //    Target <= 1.15 (meaningful once the windows are the real ones).
 // Best of five rounds, alternating which goes first.
 #include "bench_clock.h"
+#include "bench_ingame_start.h"
 #include "bench_engine_boot.h"
 #include "bench_save_entities.h"
 
@@ -57,18 +58,12 @@ public:
     Result OnCreate() override
     {
         const Result r = CSystem::OnCreate();
-        CScene_Game* g = static_cast<CScene_Game*>(GetScene(Scene_Game));
+        CScene_Game* g = nullptr;
+        CKyrClient_Client* lpClient = StartPlayOnLevel(*this, r, kLevel, g);
         CSystemData* d = GetSystemData();
-        CreateDirectoryW(L"save", nullptr);
-        CreateDirectoryW(L"save\\kyr", nullptr);
-        if (r != Res_Ok || !g || !d || d->CreateClient() != Res_Ok || d->lpClient->LoadMap(kLevel, 0) != Res_Ok)
-            std::printf("the game or the play-size level did not start: the in-game scene not measured\n");
-        else
+        if (lpClient)
         {
-            CKyrClient_Client& c = *d->lpClient;
-            c.SetMapIndex(0);
-            c.SetParent(g);
-            c.GetWorld()->SetBlockUntilStreamerIsFinished(0);
+            CKyrClient_Client& c = *lpClient;
             FillWithMarauders(c, 1);
             MeasureFrame(*g, c);
             const SFigures a = Round(*g, c, 200), b = Round(*g, c, 400);
