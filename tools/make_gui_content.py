@@ -482,7 +482,6 @@ LATER_PAGES = [
     ("mainmenu_account", ("mainmenu", "mainmenu_account.guiscript"), 360, 500),
     ("mainmenu_serverlist", ("mainmenu", "mainmenu_serverlist.guiscript"), 300, 400),
     ("mainmenu_news", ("mainmenu", "mainmenu_news.guiscript"), 500, 400),
-    ("load_game", ("game", "load_game.guiscript"), 500, 420),
 ]
 
 
@@ -696,7 +695,7 @@ GAME_TREES = [
 ]
 # Trees that other functions of this script write (their roots take the
 # identifier through game_root_id).
-BUILT_GAME_TREES = {"options_b", "load_game", "confirm_panel", "confirm_edit"}
+BUILT_GAME_TREES = {"options_b", "load_game", "save_game", "defeated", "bug_report", "confirm_panel", "confirm_edit"}
 
 
 def game_root_id(name):
@@ -760,6 +759,61 @@ def confirm_boxes():
         control(g, "Button", box, 200, y, 120, 30, "no", BUTTON, title="game\\game_ex\\mainmenu_no")
         control(g, "Button", box, 330, 4, 26, 26, "back", BUTTON, title="game\\game_ex\\mainmenu_close")
         g.save("gamedata", "kyr", "guiscripts", "game", name + ".guiscript")
+
+
+LIST = E + "list\\list_back.guielement"
+LIST_BAR = dict(scroll_width=16, scroll_rightborder=0, scroll_topborder=0, scroll_bottomborder=0,
+                state_scrollback=E + "scroll_bar.guielement", state_scrollup=E + "scroll_bar_up.guielement",
+                state_scrollmid=E + "scroll_bar_mid.guielement", state_scrolldown=E + "scroll_bar_down.guielement")
+
+
+def save_windows():
+    """The load and save windows: the list of saves (drawn by the game), the
+    screenshot frame and their buttons; the save window adds the name line
+    and the delete button."""
+    for name, with_save in (("load_game", False), ("save_game", True)):
+        g = Graph()
+        top = g.add("Desktop")
+        w = control(g, "Window", top, 0, 0, 500, 420, name, PANEL, **game_root_id(name))
+        key = "game\\game_ex\\savegamepanel_"
+        control(g, "Button", w, 20, 8, 440, 24, "title", TITLE, title=key + ("title_save" if with_save else "title_load"))
+        control(g, "Button", w, 468, 6, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+        control(g, "List", w, 10, 40, 300, 330, "list", LIST, **LIST_BAR)
+        control(g, "Window", w, 320, 40, 170, 106, "screenshot")
+        control(g, "Button", w, 320, 150, 170, 24, "location", TITLE, title="-")
+        if with_save:
+            control(g, "Button", w, 320, 190, 170, 24, "save_static", TITLE, title=key + "name")
+            control(g, "Edit", w, 320, 220, 170, 24, "edit", E + "edit\\edit_line.guielement")
+            control(g, "Button", w, 320, 190, 170, 24, "delete_static", TITLE, title=key + "delete_static")
+            control(g, "Button", w, 320, 220, 170, 30, "delete", BUTTON, title=key + "delete")
+            control(g, "Button", w, 20, 380, 120, 30, "save", BUTTON, title=key + "save")
+        else:
+            control(g, "Button", w, 20, 380, 120, 30, "load", BUTTON, title=key + "load")
+        control(g, "Button", w, 360, 380, 120, 30, "cancel", BUTTON, title=key + "cancel")
+        g.save("gamedata", "kyr", "guiscripts", "game", name + ".guiscript")
+
+
+def defeated_and_bug_report():
+    """The defeated screen (a window over the view holding "msgbox") and the
+    bug-report box."""
+    g = Graph()
+    top = g.add("Desktop")
+    screen = control(g, "Window", top, 0, 0, 800, 600, "defeated", **game_root_id("defeated"))
+    box = control(g, "Window", screen, 0, 0, 360, 200, "msgbox", PANEL)
+    control(g, "Button", box, 20, 15, 320, 24, "title", TITLE, title="game\\game_ex\\defeated_title")
+    for i, name in enumerate(("regenerate", "loadgame", "mainmenu")):
+        control(g, "Button", box, 80, 55 + 40 * i, 200, 30, name, BUTTON, title="game\\game_ex\\defeated_" + name)
+    control(g, "Button", box, 330, 4, 26, 26, "back", BUTTON, title="game\\game_ex\\mainmenu_close")
+    g.save("gamedata", "kyr", "guiscripts", "game", "defeated.guiscript")
+
+    g = Graph()
+    top = g.add("Desktop")
+    w = control(g, "Window", top, 150, 100, 500, 400, "bug_report", PANEL, **game_root_id("bug_report"))
+    control(g, "Edit", w, 20, 40, 460, 300, "bug_report", E + "edit\\edit_line.guielement")
+    control(g, "Button", w, 20, 355, 140, 30, "sendreport", BUTTON, title="game\\game_ex\\bugreport_send")
+    control(g, "Button", w, 340, 355, 140, 30, "back", BUTTON, title="game\\game_ex\\bugreport_back")
+    control(g, "Button", w, 468, 6, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    g.save("gamedata", "kyr", "guiscripts", "game", "bug_report.guiscript")
 
 
 def write_tga(path, width, height, px):
@@ -831,6 +885,8 @@ def main():
     later_pages()
     chargen_pages()
     confirm_boxes()
+    save_windows()
+    defeated_and_bug_report()
     options_layouts()
     options_screen()
     game_trees()

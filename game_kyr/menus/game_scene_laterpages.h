@@ -3,6 +3,7 @@
 // graph uses. Each moves to a file of its own when it is filled.
 #pragma once
 
+#include "game_scene_loadgame.h"
 #include "game_scene_options.h"
 #include "game_scene_window.h"
 
@@ -33,10 +34,6 @@ class CScene_ChooseServer : public CScene_Window
 };
 
 class CScene_News : public CScene_Window
-{
-};
-
-class CScene_LoadGame : public CScene_Window
 {
 };
 
