@@ -53,7 +53,12 @@ Result CScene_Defeated::Activate(DWORD, void*)
 
 Result CScene_Defeated::Deactivate(DWORD, void*)
 {
-    return lpWindow ? lpWindow->SetWindowState(CG_Window::State_Hiding) : Res_Ok;
+    if (!lpWindow)
+        return Res_Ok;
+    // The owner counts on a hidden window once it asked: the hide state is
+    // set for the window's looks, and the window is hidden at once.
+    lpWindow->SetWindowState(CG_Window::State_Hiding);
+    return lpWindow->Hide();
 }
 
 GuiResult CScene_Defeated::GuiMessageCallback(CG_Window*, CG_Window*, unsigned long dwMessage, unsigned long,

@@ -5,8 +5,8 @@
 // Activate (nothing without a window) takes the view, centres "msgbox",
 // raises the window among its siblings, cuts the world's combat music timer
 // to 1 when it is above 1 (untouched without a client) and starts the show
-// animation (window state 2); Deactivate starts the hide animation (state
-// 3). A click sends the owner 1 (regenerate), 2 (load a game) or 3 (main
+// animation (window state 2); Deactivate sets the hide state (3) and hides
+// the window at once (its owner takes a deactivated window for hidden). A click sends the owner 1 (regenerate), 2 (load a game) or 3 (main
 // menu), no data; the window stays until the owner hides it.
 //
 // Main thread only.

@@ -569,6 +569,9 @@ TEST(DefeatedWindow, CoversTheViewAndSendsItsCodesEveryClick)
         Click(Named(lpWindow, lp));
     EXPECT_EQ(kOwner.kCodes, (std::vector<unsigned long>{1, 2, 2, 3}));
     EXPECT_TRUE(lpWindow->IsVisible());
+    kDefeated.Deactivate(0, nullptr);
+    EXPECT_FALSE(lpWindow->IsVisible());
+    EXPECT_EQ(lpWindow->GetWindowState(), unsigned(CG_Window::State_Hiding));
     CScene_Defeated kBare;
     EXPECT_EQ(kBare.Activate(0, nullptr), Res_Ok);
 }
