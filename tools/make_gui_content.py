@@ -82,6 +82,9 @@ OPTIONS_ATLAS = {"option_value": (1792, 64, 24, 24), "option_value_over": (1824,
                  "option_box": (1920, 64, 24, 24)}
 COLOURS.update(OPTIONS_COLOURS)
 ATLAS.update(OPTIONS_ATLAS)
+# The save windows' row background and the effect info box's bullet: white,
+# so the tints the game draws them with show as they are.
+SAVE_ATLAS = {"save_row": (0, 1940, 484, 63), "infobox_bullet": (1031, 769, 6, 6)}
 SIZE = 2048
 
 
@@ -117,6 +120,7 @@ def atlas_pixels():
                     put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else COLOURS[name]))
     client_cuts(put)
     chargen_cuts(put)
+    save_cuts(put)
     for name, (x0, y0, w, h) in MENU_ATLAS.items():
         for y in range(h):
             for x in range(w):
@@ -134,6 +138,13 @@ def client_cuts(put):
                 if name == "key_cap" and min(x, w - 1 - x) + min(y, h - 1 - y) < 2:
                     continue
                 put(x0 + x, y0 + y, 0xFF000000 | CLIENT_COLOURS[name])
+
+
+def save_cuts(put):
+    for x0, y0, w, h in SAVE_ATLAS.values():
+        for y in range(h):
+            for x in range(w):
+                put(x0 + x, y0 + y, 0xFFFFFFFF)
 
 
 def chargen_cuts(put):
@@ -843,6 +854,9 @@ def pictures(run_folder):
     write_tga(os.path.join(run_folder, "materials", "kyr", "gui_editor_background.tga"), 64, 64,
               background_pixels())
     chargen_palettes(run_folder)
+    # The effect info box's separators: white lines the game stretches.
+    write_tga(os.path.join(run_folder, "textures", "kyr", "separator_vertical.tga"), 1, 8, [0xFFFFFFFF] * 8)
+    write_tga(os.path.join(run_folder, "textures", "kyr", "separator_horizontal.tga"), 8, 1, [0xFFFFFFFF] * 8)
     return 0
 
 
@@ -887,6 +901,8 @@ def main():
     confirm_boxes()
     save_windows()
     defeated_and_bug_report()
+    # The effect info box's background.
+    flat_layout("effect_infobox", 0x2A3040)
     options_layouts()
     options_screen()
     game_trees()
