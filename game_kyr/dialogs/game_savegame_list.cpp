@@ -249,8 +249,14 @@ Result BuildSaveGameList(CSaveGameList* lpList, CSys_Streamer* lpStreamer, CGrap
     savegame_list::SortNewestFirst(*lpList);
     if (lpGraphics && lpGraphics->GetTextureManager())
         for (unsigned long i = 0; i < lpList->GetNumItems(); ++i)
-            lpGraphics->GetTextureManager()->CreateResource((*lpList)[i]->hThumbnail, (*lpList)[i]->kThumbnail.Get(),
-                                                            0, 3);
+        {
+            SSaveGame* e = (*lpList)[i];
+            lpGraphics->GetTextureManager()->CreateResource(e->hThumbnail, e->kThumbnail.Get(), 0, 3);
+            // A missing or broken picture leaves no handle: nothing is drawn.
+            CGraphics_Texture* lpPicture = e->hThumbnail;
+            if (!lpPicture || !lpPicture->GetTexture())
+                e->hThumbnail.Destroy();
+        }
     if (lpStreamer)
         lpStreamer->SetPause(0);
     return Res_Ok;
