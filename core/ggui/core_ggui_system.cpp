@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-CG_System::CG_System() : lpDefaultKeyboardWindow(nullptr), hWnd(nullptr)
+CG_System::CG_System()
+    : lpDefaultKeyboardWindow(nullptr), dwDoubleClickTime(0), lpLastPress(nullptr), hWnd(nullptr)
 {
     kMouse.x = kMouse.y = 0;
     kMouse.bLButton = kMouse.bRButton = kMouse.bOtherButton = 0;
@@ -38,7 +39,23 @@ Result CG_System::Button(int* lpField, int bDown, unsigned long dwMessage, int i
     return Res_Ok;
 }
 
-Result CG_System::PressLMB() { return Button(&kMouse.bLButton, 1, Message_LButtonDown, 0); }
+Result CG_System::SetDoubleClickTime(unsigned long dwMilliseconds)
+{
+    dwDoubleClickTime = dwMilliseconds;
+    return Res_Ok;
+}
+
+Result CG_System::PressLMB()
+{
+    const unsigned long dwPrevious = dwPressTime[0];
+    Button(&kMouse.bLButton, 1, Message_LButtonDown, 0);
+    CG_Window* lpTarget = GetMouseFocusWindow();
+    const int bPair = lpTarget && lpTarget == lpLastPress && dwPressTime[0] - dwPrevious < dwDoubleClickTime;
+    lpLastPress = bPair ? nullptr : lpTarget;
+    if (bPair)
+        kDesktop.SendMessage(lpTarget, Message_LButtonDblClk, 0, &kMouse);
+    return Res_Ok;
+}
 Result CG_System::ReleaseLMB() { return Button(&kMouse.bLButton, 0, Message_LButtonUp, -1); }
 Result CG_System::PressRMB() { return Button(&kMouse.bRButton, 1, Message_RButtonDown, 1); }
 Result CG_System::ReleaseRMB() { return Button(&kMouse.bRButton, 0, Message_RButtonUp, -1); }

@@ -6,6 +6,10 @@
 //   right, or the shared "other" field for the middle and extra buttons),
 //   then the message goes to the input target: the mouse-focus window when
 //   there is one, else the mouse-over window, else nowhere;
+// - a left press on the window that took the previous left press, sooner
+//   than the double-click time after it, is followed by Message_LButtonDblClk
+//   to that window (a third press starts a new pair); the time is 0 (no
+//   double clicks) until the owner sets one;
 // - keys go to the key-focus window, else the default keyboard window; with
 //   neither, nothing is sent and Unprocessed tells the caller to route the
 //   key elsewhere;
@@ -79,6 +83,10 @@ public:
     CG_Window* GetDefaultKeyboardProcessingWindow() const { return lpDefaultKeyboardWindow; }
     // System time (ms) of the last left, right and middle press.
     unsigned long GetPressTime(unsigned long dwButton) const { return dwButton < 3 ? dwPressTime[dwButton] : 0; }
+    // The longest time (ms) between the two presses of a double click; 0
+    // (none) at construction.
+    Result SetDoubleClickTime(unsigned long dwMilliseconds);
+    unsigned long GetDoubleClickTime() const { return dwDoubleClickTime; }
 
 private:
     CG_Window* GetMouseFocusWindow();
@@ -89,5 +97,7 @@ private:
     SMouseInput kMouse;
     CG_Window* lpDefaultKeyboardWindow; // not owned
     unsigned long dwPressTime[3];       // left, right, middle
+    unsigned long dwDoubleClickTime;
+    const CG_Window* lpLastPress;       // only compared: the window of an unpaired left press, or null
     HWND hWnd;
 };

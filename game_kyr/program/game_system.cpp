@@ -120,6 +120,9 @@ Result CSystem::OnCreate()
     AddScenes();
     kStreamer.SetPause(0);
     kGui.GetDesktopWindow()->SendMessage(kGui.GetDesktopWindow(), Message_Broadcast, 4, nullptr);
+    // A second press in the system's double-click time loads a save from
+    // the save lists.
+    kGui.SetDoubleClickTime(::GetDoubleClickTime());
     SetGraphicsRenderingPass(3);
     SetGraphicsRenderingPassFlags(0, 1);
     SetGraphicsRenderingPassFlags(1, 2);
