@@ -1,0 +1,108 @@
+// Saves written by the in-game scene's writer, listed again: the info block,
+// the player's name and level, the thumbnail loaded through D3DX, the older
+// autosave pruned; then the in-game save window lists them after its
+// new-save entry and deletes one after the confirm box's yes.
+#include "game_test_ingame.h"
+
+#include "game_kyr_test_gui.h"
+
+#include "game_savegame_list.h"
+#include "game_scene_confirm.h"
+#include "game_scene_savegame.h"
+
+#include "ulmex_kyr_database_creaturedata.h"
+#include "ulmex_postprocessor.h"
+
+#include "core_graphics_system.h"
+#include "core_system_streamer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+using ingametest::CInGame;
+using ingametest::RunInGame;
+
+namespace
+{
+bool Exists(const std::wstring& k) { return GetFileAttributesW(k.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void FrameOfColour(CInGame& k, DWORD dwColour)
+{
+    CGraphics_System* g = k.lpSystem->GetGraphics();
+    g->Clear(dwColour);
+    if (g->BeginScene() == Res_Ok)
+        g->EndScene();
+    g->Present();
+    k.g->GetPostProcessor()->LoadBackBufferInRenderTarget(1);
+}
+
+const wchar_t* const kWindowSave = L"save\\kyr\\savegame_24112015_183005.savegame";
+const wchar_t* const kOldAuto = L"save\\kyr\\savegame-24112015_100000.savegame";
+const wchar_t* const kNewAuto = L"save\\kyr\\savegame-24112015_110000.savegame";
+} // namespace
+
+TEST(InGameSaveList, WrittenSavesAreListedPrunedAndDeletedFromTheSaveWindow)
+{
+    RunInGame([](CInGame& k) {
+        ASSERT_NE(k.Player(), nullptr);
+        std::swprintf(k.Data()->szName, CDataBase_CreatureData::NameLength, L"%ls", L"Ayla");
+        k.Data()->iLevel = 9;
+        // The saves go to a folder of their own (the world is loaded).
+        wchar_t szRun[MAX_PATH], szTemp[MAX_PATH], szRoot[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, szRun);
+        GetTempPathW(MAX_PATH, szTemp);
+        std::swprintf(szRoot, MAX_PATH, L"%lskyr_ingame_savelist_%lu", szTemp, GetCurrentProcessId());
+        CreateDirectoryW(szRoot, nullptr);
+        SetCurrentDirectoryW(szRoot);
+        CreateDirectoryW(L"save", nullptr);
+        CreateDirectoryW(L"save\\kyr", nullptr);
+        FrameOfColour(k, 0xFF3060C0);
+        ASSERT_EQ(k.g->_SaveGame(L"~ autosave ~", kOldAuto), 1);
+        ASSERT_EQ(k.g->_SaveGame(L"~ autosave ~", kNewAuto), 1);
+        ASSERT_EQ(k.g->_SaveGame(L"Stage save", kWindowSave), 1);
+        ASSERT_TRUE(Exists(L"save\\kyr\\savegame_24112015_183005.jpg"));
+
+        CSaveGameList kList;
+        BuildSaveGameList(&kList, k.g->GetStreamer(), k.g->GetGraphics());
+        EXPECT_EQ(k.g->GetStreamer()->GetPause(), 0) << "resumed after the walk";
+        ASSERT_EQ(kList.GetNumItems(), 2u);
+        EXPECT_STREQ(kList[0]->kPath.Get(), kWindowSave);
+        EXPECT_STREQ(kList[0]->kName.Get(), L"Stage save");
+        EXPECT_STREQ(kList[0]->kCharacterName.Get(), L"Ayla");
+        EXPECT_EQ(kList[0]->iLevel, 9);
+        EXPECT_TRUE(kList[0]->hThumbnail.IsValid()) << "the writer's JPEG loads";
+        EXPECT_NE(kList[0]->dwDate[2], 0u);
+        EXPECT_STREQ(kList[1]->kPath.Get(), kNewAuto);
+        EXPECT_FALSE(Exists(kOldAuto));
+        EXPECT_FALSE(Exists(L"save\\kyr\\savegame-24112015_100000.jpg"));
+
+        // The save window: the new-save entry first, then the saves.
+        CScene_SaveGame* s = k.g->GetSaveGame();
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->GetWindow(), nullptr);
+        ASSERT_EQ(s->GetConfirm(), k.g->GetConfirm());
+        s->Activate(0, nullptr);
+        ASSERT_EQ(s->GetSaveList().GetNumItems(), 3u);
+        EXPECT_EQ(s->GetSaveList()[0]->iLevel, -1);
+        EXPECT_STREQ(s->GetSaveList()[1]->kName.Get(), L"Stage save");
+        s->GetList()->SetSelectedLine(1);
+        gui_test::Click(gui_test::Named(s->GetWindow(), L"delete"));
+        ASSERT_TRUE(k.g->GetConfirm()->GetWindow()->IsVisible());
+        gui_test::Click(gui_test::Named(k.g->GetConfirm()->GetWindow(), L"yes"));
+        EXPECT_FALSE(Exists(kWindowSave));
+        EXPECT_FALSE(Exists(L"save\\kyr\\savegame_24112015_183005.jpg"));
+        ASSERT_EQ(s->GetSaveList().GetNumItems(), 2u);
+        EXPECT_STREQ(s->GetSaveList()[1]->kPath.Get(), kNewAuto);
+        s->Deactivate(0, nullptr);
+        kList.DeleteAll();
+
+        DeleteFileW(kNewAuto);
+        DeleteFileW(L"save\\kyr\\savegame-24112015_110000.jpg");
+        RemoveDirectoryW(L"save\\kyr");
+        RemoveDirectoryW(L"save");
+        SetCurrentDirectoryW(szRun);
+        RemoveDirectoryW(szRoot);
+    });
+}
