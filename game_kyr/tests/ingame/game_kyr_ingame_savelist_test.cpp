@@ -38,6 +38,34 @@ void FrameOfColour(CInGame& k, DWORD dwColour)
     k.g->GetPostProcessor()->LoadBackBufferInRenderTarget(1);
 }
 
+// The texel of post-processing target 1 at (u, v), as 0x00RRGGBB.
+DWORD TargetTexel(CInGame& k, float u, float v)
+{
+    IDirect3DDevice9* d = k.lpSystem->GetGraphics()->GetDevice();
+    IDirect3DSurface9* lpTarget = k.g->GetPostProcessor()->GetRT(1)->GetSurface();
+    if (!lpTarget)
+        return 0xFFFFFFFF;
+    D3DSURFACE_DESC kDesc;
+    lpTarget->GetDesc(&kDesc);
+    IDirect3DSurface9* lpCopy = nullptr;
+    DWORD dw = 0xFFFFFFFF;
+    if (SUCCEEDED(d->CreateOffscreenPlainSurface(kDesc.Width, kDesc.Height, kDesc.Format, D3DPOOL_SYSTEMMEM, &lpCopy,
+                                                 nullptr)) &&
+        SUCCEEDED(d->GetRenderTargetData(lpTarget, lpCopy)))
+    {
+        D3DLOCKED_RECT r;
+        if (SUCCEEDED(lpCopy->LockRect(&r, nullptr, D3DLOCK_READONLY)))
+        {
+            const UINT x = static_cast<UINT>(u * kDesc.Width), y = static_cast<UINT>(v * kDesc.Height);
+            dw = static_cast<const DWORD*>(r.pBits)[y * (r.Pitch / 4) + x] & 0xFFFFFF;
+            lpCopy->UnlockRect();
+        }
+    }
+    if (lpCopy)
+        lpCopy->Release();
+    return dw;
+}
+
 const wchar_t* const kWindowSave = L"save\\kyr\\savegame_24112015_183005.savegame";
 const wchar_t* const kOldAuto = L"save\\kyr\\savegame-24112015_100000.savegame";
 const wchar_t* const kNewAuto = L"save\\kyr\\savegame-24112015_110000.savegame";
@@ -104,5 +132,39 @@ TEST(InGameSaveList, WrittenSavesAreListedPrunedAndDeletedFromTheSaveWindow)
         RemoveDirectoryW(L"save");
         SetCurrentDirectoryW(szRun);
         RemoveDirectoryW(szRoot);
+    });
+}
+
+TEST(InGameSaveList, TheSaveWindowsFrameShowsPostProcessingTarget1)
+{
+    RunInGame([](CInGame& k) {
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        CScene_SaveGame* s = k.g->GetSaveGame();
+        ASSERT_NE(s, nullptr);
+        s->Activate(0, nullptr);
+        CG_Window* lpShot = gui_test::Named(s->GetWindow(), L"screenshot");
+        ASSERT_NE(lpShot, nullptr);
+        // The frame shows target 1 as it is when the GUI is drawn: the pixel
+        // of the frame against the target's own texel there.
+        const float fu = 20.0f, fv = 20.0f;
+        DWORD c = 0, t = 0xFFFFFFFF;
+        for (int i = 0; i < 20 && !gui_test::Near(c, t, 24); ++i)
+        {
+            k.lpClocks->MakeTicksDue(*k.lpSystem, 1);
+            k.lpSystem->MoveTime();
+            frame_test::Pump();
+            c = frame_test::ReadBackBufferPixel(*k.lpSystem, static_cast<UINT>(lpShot->GetScreenX() + fu),
+                                                static_cast<UINT>(lpShot->GetScreenY() + fv));
+            t = TargetTexel(k, (fu - 1.0f) / (lpShot->GetWidth() - 2.0f), (fv - 1.0f) / (lpShot->GetHeight() - 2.0f));
+        }
+        EXPECT_TRUE(gui_test::Near(c, t, 24)) << std::hex << c << " " << t;
+        s->Deactivate(0, nullptr);
+        k.lpClocks->MakeTicksDue(*k.lpSystem, 1);
+        k.lpSystem->MoveTime();
+        // Without the window the place shows something else.
+        const DWORD dwAfter = frame_test::ReadBackBufferPixel(*k.lpSystem, static_cast<UINT>(lpShot->GetScreenX() + fu),
+                                                              static_cast<UINT>(lpShot->GetScreenY() + fv));
+        EXPECT_FALSE(gui_test::Near(dwAfter, t, 24)) << std::hex << dwAfter;
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
 }
