@@ -10,7 +10,7 @@
 //   writer writing the same lines.
 // Best of five rounds taken in turn; ratios are plain / ours (speed) or
 // ours / ours (time).
-#include "bench_clock.h"
+#include "bench_sample_terrain.h"
 #include "plugin_world_terraineditor.h"
 
 #include "core_file_parser.h"
@@ -28,24 +28,8 @@
 
 namespace
 {
-const wchar_t* const Level = L"maps\\kyr\\level_a\\";
-
-std::wstring LevelFile(const wchar_t* lpName) { return std::wstring(Level) + lpName; }
-
-// Five rounds of each, taken in turn; the best round of each.
-template <class A, class B> void BestInTurn(A fnA, B fnB, double& dA, double& dB)
-{
-    dA = dB = 1e9;
-    for (int r = 0; r < 5; ++r)
-    {
-        double t0 = Now();
-        fnA();
-        dA = std::min(dA, Now() - t0);
-        t0 = Now();
-        fnB();
-        dB = std::min(dB, Now() - t0);
-    }
-}
+using sampleterrain::BestInTurn;
+using sampleterrain::LevelFile;
 
 // The plain height field: heights, normals and one patch buffer.
 struct SPlain
@@ -153,18 +137,7 @@ int main()
     InitializeCore(GetModuleHandleW(nullptr));
     CKyr_WorldInitData kData;
     CKyr_TerrainHeights kHeights;
-    const bool bLevel = kData.LoadFromFile(LevelFile(L"mapinfo.txt").c_str(), nullptr) == Res_Ok &&
-                        kHeights.Create(&kData) == Res_Ok &&
-                        kHeights.LoadFromFile(LevelFile(L"level.terrain_height").c_str(), nullptr) == Res_Ok;
-    if (!bLevel)
-    {
-        CFile_Parser kParser;
-        const wchar_t kText[] = L"\xFEFF{\r\naddlookuptexelspersquare: 4\r\naddmapwidth: 384\r\naddmapheight: "
-                                L"128\r\naddsectorwidth: 16\r\naddsectorheight: 16\r\naddsquaresize: 3.0\r\n}\r\n";
-        kParser.AddMemory(kText, sizeof(kText) - sizeof(wchar_t));
-        kData.Load(&kParser, nullptr);
-        kHeights.Create(&kData);
-    }
+    const bool bLevel = sampleterrain::Load(kData, kHeights);
     CKyr_Terrain kTerrain;
     kTerrain.Create(nullptr, &kData, nullptr, &kHeights);
     kTerrain.LoadChunks(nullptr, nullptr);
@@ -256,21 +229,7 @@ int main()
     const std::wstring kOurs = std::wstring(szTemp) + L"bench_terrain_editor_ours.terrain_data";
     const std::wstring kBare = std::wstring(szTemp) + L"bench_terrain_editor_bare.terrain_data";
     e.SaveLayerGraphsToFile(kOurs.c_str());
-    std::vector<std::wstring> kLines;
-    {
-        CFile_Parser p;
-        p.Load(kOurs.c_str(), 0);
-        wchar_t sz[Parser_LineSize];
-        while (p.GetLine(sz, Parser_LineSize) == Res_Ok)
-        {
-            std::wstring k(sz);
-            k.erase(0, k.find_first_not_of(L"\t "));
-            while (!k.empty() && (k.back() == L'\r' || k.back() == L'\n'))
-                k.pop_back();
-            if (!k.empty())
-                kLines.push_back(k);
-        }
-    }
+    const std::vector<std::wstring> kLines = sampleterrain::FileLines(kOurs);
     double dSave, dBareSave;
     BestInTurn(
         [&] {
@@ -279,13 +238,7 @@ int main()
         },
         [&] {
         for (int i = 0; i < 20; ++i)
-        {
-            CFile_Saver s;
-            s.SaveReplacing(kBare.c_str(), 0);
-            for (const std::wstring& k : kLines)
-                k == L"{" ? s.StartBlock() : k == L"}" ? s.EndBlock() : s.Write(0, L"%s", k.c_str());
-            s.Close();
-        }
+            sampleterrain::BareWrite(kBare, kLines);
     },
         dSave, dBareSave);
     std::printf("SaveLayerGraphsToFile of %lu graphs (%zu lines), 20 times: ours %.2f ms, bare writer %.2f ms; bare / "

@@ -111,6 +111,9 @@ SEAMS = {
     ('ulmex_kyr_render_frame.cpp', 'ulmex_kyr_world.h'),
     ('ulmex_kyr_render_shadows.cpp', 'ulmex_kyr_world.h'),
     ('ulmex_kyr_render_auras.cpp', 'ulmex_kyr_world.h'),
+    # The level editor leaves the sectors alone that the shell's lock table
+    # keeps.
+    ('plugin_world_leveleditor.cpp', 'plugin_world_editinfo.h'),
     # The trail passes read the weapon slot of the creature animation.
     ('ulmex_kyr_render_auras.cpp', 'ulmex_kyr_level_animation.h'),
     # Creature templates hold the rules as a base; its mix-in lives with the rules.

@@ -8,6 +8,15 @@
                                      state, the sword and two-weapon variants
                                      of attack and combat idle, and sounds
                                      with chances on idle and the sword attack
+  level_a/tests/editor_sample.creature
+                                     the creature designer's sample: every
+                                     node kind of its templates (icons on the
+                                     effect and the special attack), "idle"
+                                     with two sounds of chances 1 and 0, an
+                                     old-form animation node ("sound",
+                                     "percentage", one link), a three-node
+                                     logic graph; nodes placed for the
+                                     designer's workspace
 
 A .creature file is one block of four keyword blocks ("adddesign:",
 "addlogic:", "addanimtree:", "adddestructiontree:"), each holding an
@@ -493,17 +502,57 @@ def character_generation():
     return g, idle, character_destruction(CHARACTER_TEMPLATES + "male_normal.entity")
 
 
+def lay_out(g, across=6, step_x=240, step_y=150):
+    """Node positions for the designer's workspace ("panel_posx",
+    "panel_posy"): rows of `across` nodes; the game reads past them."""
+    for i, node in enumerate(g.nodes):
+        node[1] += [("panel_posx", 20 + (i % across) * step_x), ("panel_posy", 20 + (i // across) * step_y)]
+    return g
+
+
+def editor_sample():
+    """The creature designer's sample (see the module comment)."""
+    g = Graph()
+    c = creature_node(g, "editor_sample", 4, (12, 11, 13, 6, 7), resistances=(5, 10, 0, 0, 20, 0, 0),
+                      extra=dict(levels_per_diff=1))
+    items(g, c, [0, 5])
+    common_nodes(g, "editor_sample")
+    effect = g.add("Creature Effects", effect_name=key("editor_sample_aura"), effect_icon=70, duration=6.0,
+                   flag_affectsgroup=False, flag_affectsradius=True, affects_group=0, affects_radius=5.0)
+    g.link(effect, 0, g.add("Creature Effect", effect_type=3, param=2))
+    a = melee_attack(g, 3, 7)
+    special(g, a, 0, "editor_sample_strike", 133, 25, [(7, 2, 4)],
+            visuals(g, missile=ENTITY, explosions=(1,), target_waves=(2,), decals=((1, 2),)))
+    anim = Graph()
+    root = anim.add("Creature Animations")
+    anim.link(root, 0, animation(anim))
+    idle = anim.add("Animation", animation=ANIMATION, speed=1.0, tag="")
+    anim.link(idle, 1, anim.add("Sound2", sound=HUM, percentage=1.0, offset=0.0, sound2=CLICK, percentage2=0.0,
+                                offset2=0.1))
+    anim.link(root, 7, idle)
+    old = anim.add("Animation", animation=ANIMATION_PROP, speed=1.0, tag="", sound=HOVER, percentage=0.5)
+    anim.link(old, 0, None)
+    anim.link(root, 6, old)
+    logic = Graph()
+    state = logic.add("State", state=0)
+    condition = logic.add("Condition", state=0, kind=5)
+    logic.link(state, 0, condition)
+    logic.link(condition, 0, logic.add("Action", action=1, param=1))
+    return lay_out(g), lay_out(anim), lay_out(destruction_tree()), lay_out(logic)
+
+
 OTHER_CREATURES = [
     ("templates\\character_generation.creature", character_generation),
     ("templates\\male_normal.creature", character_template("male")),
     ("templates\\female_normal.creature", character_template("female")),
     ("tests\\animation_states.creature", animation_states),
+    ("level_a\\tests\\editor_sample.creature", editor_sample),
 ]
 
 
-def creature_text(design, animations, destruction):
+def creature_text(design, animations, destruction, logic=None):
     lines = ["{"]
-    for word, graph in (("adddesign:", design), ("addlogic:", logic_graph()), ("addanimtree:", animations),
+    for word, graph in (("adddesign:", design), ("addlogic:", logic or logic_graph()), ("addanimtree:", animations),
                         ("adddestructiontree:", destruction)):
         lines += ["\t" + word, "\t{", "\t\taddgraph:"]
         lines += ["\t\t" + line for line in graph.text().split("\r\n") if line]

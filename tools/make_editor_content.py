@@ -4,6 +4,9 @@
   data/plugins/skins/default/editor_*.tga   the tool window's six skin pictures
   data/textures/editor/splash_kyr.tga       the splash picture
   data/textures/editor/dialog_login*.tga    the login dialog's six pictures
+  data/textures/editor/script_icon.tga      the world editor's icon over scripted entities
+  data/textures/editor/dialog_header.tga,   the header and footer of the world editor's
+    dialog_footer.tga                       name dialogs
   data/config/kyr_editor.txt                the default window places
   data/config/plugin_material.txt           the material plug-in's defaults: node previews on
                                             (gui\render_shader_preview 1), empty recent lists
@@ -13,6 +16,7 @@
                                             its key table: Q turns the model frame clockwise
                                             ("rotatemodelcw"), E counter-clockwise
   data/config/plugin_flare.txt              the lens-flare editor's settings tree (no keys)
+  data/config/plugin_creature.txt           the creature designer's settings tree (no keys)
   data/config/plugin_world.txt              the world editor's settings: the level to edit
                                             (files\map "maps\kyr\level_a")
   data/textures/editor/ai_nodes.tga         the AI editor's sprites: 64 x 64, clear but for
@@ -53,6 +57,9 @@ PICTURES = [
     ("textures/editor/dialog_login_password_edit.tga", 256, 32, (20, 20, 20)),
     ("textures/editor/dialog_login_x.tga", 61, 39, (120, 20, 20)),
     ("textures/editor/dialog_login_ok.tga", 80, 33, (20, 100, 20)),
+    ("textures/editor/script_icon.tga", 32, 32, (40, 90, 200)),
+    ("textures/editor/dialog_header.tga", 455, 62, (60, 66, 80)),
+    ("textures/editor/dialog_footer.tga", 455, 40, (80, 66, 60)),
 ]
 
 SETTINGS = [
@@ -117,7 +124,7 @@ PLUGIN_WORLD_SETTINGS = [("files", [], [("map", "maps\\kyr\\level_a")])]
 
 # Settings trees of the plug-ins: their base's tree, which these plug-ins
 # keep but fill with no key of their own.
-PLUGIN_SETTINGS = ["plugin_gui", "plugin_effecteditor", "plugin_flare"]
+PLUGIN_SETTINGS = ["plugin_gui", "plugin_effecteditor", "plugin_flare", "plugin_creature"]
 
 # Key tables of the plug-ins that have one: (file, [(key name, action)]).
 PLUGIN_KEY_TABLES = [("plugin_effecteditor_keytable", [("q", "rotatemodelcw"), ("e", "rotatemodelccw")])]

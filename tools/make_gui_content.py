@@ -85,6 +85,10 @@ ATLAS.update(OPTIONS_ATLAS)
 # The save windows' row background and the effect info box's bullet: white,
 # so the tints the game draws them with show as they are.
 SAVE_ATLAS = {"save_row": (0, 1940, 484, 63), "infobox_bullet": (1031, 769, 6, 6)}
+# The world editor's entity label frame: a 2 x 2 source of 52 x 22 (corners
+# 26 wide and 11 high).
+EDITOR_COLOURS = {"entity_label_frame": 0x405870}
+EDITOR_ATLAS = {"entity_label_frame": (516, 580, 52, 22)}
 SIZE = 2048
 
 
@@ -121,11 +125,12 @@ def atlas_pixels():
     client_cuts(put)
     chargen_cuts(put)
     save_cuts(put)
-    for name, (x0, y0, w, h) in MENU_ATLAS.items():
+    framed = dict(MENU_COLOURS, **EDITOR_COLOURS)
+    for name, (x0, y0, w, h) in list(MENU_ATLAS.items()) + list(EDITOR_ATLAS.items()):
         for y in range(h):
             for x in range(w):
                 ring = x == 0 or y == 0 or x == w - 1 or y == h - 1
-                put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else MENU_COLOURS[name]))
+                put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else framed[name]))
     return px
 
 
@@ -490,9 +495,6 @@ def mainmenu_pages():
 # window each (name, path parts, width, height), so the menu can show and
 # place every page.
 LATER_PAGES = [
-    ("mainmenu_account", ("mainmenu", "mainmenu_account.guiscript"), 360, 500),
-    ("mainmenu_serverlist", ("mainmenu", "mainmenu_serverlist.guiscript"), 300, 400),
-    ("mainmenu_news", ("mainmenu", "mainmenu_news.guiscript"), 500, 400),
 ]
 
 
@@ -751,6 +753,56 @@ def game_trees():
         top = g.add("Desktop")
         control(g, "Window", top, x, y, w, h, name, E + "game\\" + name + ".guielement", control_id=tree_id)
         g.save("gamedata", "kyr", "guiscripts", "game", *(file_name + ".guiscript").split("\\"))
+ACCOUNT_KEYS = "game\\game_ex\\mainmenu_chargen_chooseaccount_"
+
+
+def drawn_list(g, parent, x, y, w, h, name):
+    """A list the page draws itself: the list frame and the scroll bar."""
+    return control(g, "List", parent, x, y, w, h, name, E + "list\\list_back.guielement", scroll_width=16,
+                   scroll_rightborder=0, scroll_topborder=0, scroll_bottomborder=0,
+                   state_scrollback=E + "scroll_bar.guielement", state_scrollup=E + "scroll_bar_up.guielement",
+                   state_scrollmid=E + "scroll_bar_mid.guielement", state_scrolldown=E + "scroll_bar_down.guielement")
+
+
+def account_pages():
+    """The account page and the world list beside it (their lists are drawn
+    by the pages), and the highlight of a drawn list's line."""
+    g = Graph()
+    top = g.add("Desktop")
+    w = control(g, "Window", top, 0, 0, 360, 500, "mainmenu_account", PANEL)
+    control(g, "Button", w, 20, 10, 300, 30, "panel_title", E + "panel\\panel_title.guielement",
+            title=ACCOUNT_KEYS + "title")
+    control(g, "Button", w, 326, 10, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    drawn_list(g, w, 20, 50, 320, 330, "accountlist")
+    for i, name in enumerate(["createaccount", "deleteaccount", "previous", "next"]):
+        control(g, "Button", w, 20 + 170 * (i % 2), 395 + 50 * (i // 2), 150, 30, name, BUTTON,
+                title=ACCOUNT_KEYS + name)
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_account.guiscript")
+
+    g = Graph()
+    top = g.add("Desktop")
+    w = control(g, "Window", top, 0, 0, 300, 400, "mainmenu_serverlist", PANEL)
+    control(g, "Button", w, 20, 10, 260, 30, "panel_title", E + "panel\\panel_title.guielement",
+            title="game\\game_ex\\mainmenu_serverlist_title")
+    drawn_list(g, w, 20, 50, 260, 330, "list")
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_serverlist.guiscript")
+
+    g = Graph()
+    c = g.add("Control")
+    states(g, c, [[frame(g, "box") for _ in range(4)]])
+    g.save(*ELEMENTS, "2x2_store_box_c.guielement")
+
+
+def news_page():
+    """The news page: a close button and the list the page draws the text in."""
+    g = Graph()
+    top = g.add("Desktop")
+    w = control(g, "Window", top, 0, 0, 500, 400, "mainmenu_news", PANEL)
+    control(g, "Button", w, 20, 10, 440, 30, "panel_title", E + "panel\\panel_title.guielement",
+            title="game\\game_ex\\mainmenu_news_title")
+    control(g, "Button", w, 466, 10, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    drawn_list(g, w, 20, 50, 460, 330, "list")
+    g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_news.guiscript")
 
 
 def confirm_boxes():
@@ -898,6 +950,8 @@ def main():
     mainmenu_pages()
     later_pages()
     chargen_pages()
+    account_pages()
+    news_page()
     confirm_boxes()
     save_windows()
     defeated_and_bug_report()

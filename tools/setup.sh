@@ -16,7 +16,7 @@ PACKAGES=(
   googletest
   imagemagick fonts-dejavu-core sox vorbis-tools
   assimp-utils libstb-dev
-  xdotool python3-pil
+  xdotool python3-pil python3-xlrd
   ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
 )
 

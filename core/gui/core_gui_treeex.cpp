@@ -371,8 +371,9 @@ int CGui_TreeEx::HandleMessages(unsigned int uMessage, unsigned long long qwPara
         {
             POINT kCursor;
             GetCursorPos(&kCursor);
-            lpDraggedKey = nullptr;
+            // The drop's receiver asks which key was dropped.
             Notify(GWM_Dropped, reinterpret_cast<LPARAM>(WindowFromPoint(kCursor)));
+            lpDraggedKey = nullptr;
         }
         GuiRedrawOnly(hWnd);
         break;

@@ -39,6 +39,8 @@ public:
     int GetLineHeight() const { return iLineHeight; }
     // At most 50 path entries are copied.
     Result SetSelectedItems(unsigned long dwStart, unsigned long dwLength, const unsigned long* lpPath);
+    // The key being dragged, also while the parent handles the drop's
+    // WM_USER+112; null otherwise.
     SGui_TreeData* GetSelectedKey() const { return lpDraggedKey; }
     // Folders lpPath[0 .. count - 2], then key lpPath[count - 1]; null for
     // count 0, a null path or any index out of range.

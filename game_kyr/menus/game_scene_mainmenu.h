@@ -23,10 +23,13 @@
 #include "game_scene_chargen_diffcustom.h"
 #include "game_scene_chargen_name.h"
 #include "game_scene_chargen_racegender.h"
+#include "game_scene_chooseaccount.h"
+#include "game_scene_chooseserver.h"
 #include "game_scene_confirm.h"
 #include "game_scene_laterpages.h"
 #include "game_scene_mainpages.h"
 #include "game_scene_navigate.h"
+#include "game_scene_news.h"
 #include "game_scene_window.h"
 
 #include "ulmex_kyr_render_flares.h"

@@ -36,13 +36,13 @@ unsigned long CountColour(unsigned long n)
 }
 } // namespace
 
-CKyr_LevelEditor::EntityNode* CKyr_LevelEditor::GetSectorEntityList(unsigned long x, unsigned long y) const
+CKyr_LevelEditor::EntityNode* CKyr_LevelEditor::GetSectorEntityList(unsigned long x, unsigned long y)
 {
     CKyr_Level::CKyrLevel_Sector* lpSector = lpLevel ? lpLevel->GetSector(x, y) : nullptr;
     return lpSector ? lpSector->lpEntities : nullptr;
 }
 
-unsigned long CKyr_LevelEditor::GetNumEntitiesInSector(unsigned long x, unsigned long y) const
+unsigned long CKyr_LevelEditor::GetNumEntitiesInSector(unsigned long x, unsigned long y)
 {
     unsigned long n = 0;
     for (EntityNode* p = GetSectorEntityList(x, y); p; p = p->lpNext)
@@ -50,19 +50,86 @@ unsigned long CKyr_LevelEditor::GetNumEntitiesInSector(unsigned long x, unsigned
     return n;
 }
 
+// ---- Removal ----------------------------------------------------------------
+
+unsigned long CKyr_LevelEditor::_FindEntityIndex(const CKyr_Entity* lpEntity)
+{
+    for (unsigned long i = 0; lpEntity && lpLevel && i < lpLevel->GetNumEntities(); ++i)
+        if (lpLevel->GetIndexedEntity(i) == lpEntity)
+            return i;
+    return 0xFFFFFFFF;
+}
+
+void CKyr_LevelEditor::_RemoveEntity(EntityNode* lpNode, unsigned long dwIndex)
+{
+    lpLevel->GetIndexedEntity(dwIndex)->Destroy();
+    lpLevel->kInstances.Remove(dwIndex);
+    lpNode->Deactivate();
+}
+
 Result CKyr_LevelEditor::EvictAllSectors()
 {
     if (lpLevel)
         lpLevel->_EvictAllSectors();
+    dwNumSelected = 0;
     return Res_Ok;
 }
 
 Result CKyr_LevelEditor::EvictAllSectorsFromSpecifiedSectors(TMatrix<int>* lpSelection)
 {
-    for (unsigned long y = 0; lpLevel && lpSelection && y < lpSelection->GetHeight(); ++y)
-        for (unsigned long x = 0; x < lpSelection->GetWidth(); ++x)
-            if (*lpSelection->GetData(x, y) == 1 && lpLevel->GetSector(x, y))
-                lpLevel->_EvictSector(x, y);
+    if (!lpLevel)
+        return Res_Ok;
+    const unsigned long w = lpSelection ? lpSelection->GetWidth() : 0;
+    for (unsigned long y = 0; lpLevel->kSectors.GetHeight() && y < (lpSelection ? lpSelection->GetHeight() : 0); ++y)
+        for (unsigned long x = 0; x < w; ++x)
+            if (*lpSelection->GetData(x, y) == 1)
+                for (EntityNode* p = GetSectorEntityList(x, y); p; p = p->lpNext)
+                {
+                    const unsigned long i = _FindEntityIndex(CKyr_Level::GetRootOwner(p));
+                    if (i != 0xFFFFFFFF)
+                        _RemoveEntity(p, i);
+                }
+    // Entities whose sector has not been activated have no tree in the
+    // lists: they go by their own position, or the save would keep them.
+    const unsigned long n =
+        lpSelection && lpWorldInitData && lpLevel->kSectors.GetHeight() ? lpLevel->GetNumEntities() : 0;
+    for (unsigned long i = n; i-- > 0;)
+    {
+        CKyr_Entity* lpEntity = lpLevel->GetIndexedEntity(i);
+        int c = 0, r = 0;
+        lpWorldInitData->GetVectorInfo(lpEntity->vsPlacement.kPosition, c, r);
+        const int* lpMark = lpSelection->GetData(static_cast<unsigned long>(c), static_cast<unsigned long>(r));
+        if (!lpEntity->GetEntity() && lpMark && *lpMark == 1)
+        {
+            lpEntity->Destroy();
+            lpLevel->kInstances.Remove(i);
+        }
+    }
+    lpLevel->EvictInactiveEntities();
+    dwNumSelected = 0;
+    return Res_Ok;
+}
+
+Result CKyr_LevelEditor::EvictInactiveEntities()
+{
+    if (!lpLevel)
+        return Res_Ok;
+    for (unsigned long s = 0; s < dwNumSelected; ++s)
+    {
+        EntityNode* p = lpSelection[s];
+        if (!p)
+            continue;
+        CKyr_Entity* lpOwner = CKyr_Level::GetRootOwner(p);
+        const unsigned long i = _FindEntityIndex(lpOwner);
+        if (i != 0xFFFFFFFF)
+            _RemoveEntity(p, i);
+        else if (Log)
+            Log->Write(Log_Error, L"entity instance not found for entity 0x%x [0x%x]",
+                       static_cast<unsigned>(reinterpret_cast<UINT_PTR>(p)),
+                       static_cast<unsigned>(reinterpret_cast<UINT_PTR>(lpOwner)));
+    }
+    lpLevel->EvictInactiveEntities();
+    dwNumSelected = 0;
     return Res_Ok;
 }
 
@@ -77,6 +144,8 @@ Result CKyr_LevelEditor::ExportEntitiesFromSelectedSectorsToFile(const wchar_t*,
 }
 
 Result CKyr_LevelEditor::ImportLayoutFromTexture(const wchar_t*) { return NotAvailable(L"the dungeon layout import"); }
+
+Result CKyr_LevelEditor::Level_GetStatistics(const wchar_t*) { return NotAvailable(L"the entity statistics report"); }
 
 Result CKyr_LevelEditor::Level_CreateObjectMap(CGui_Bitmap* lpBitmap, unsigned long, unsigned long x0, unsigned long y0)
 {

@@ -257,6 +257,10 @@ Result CPluginSystem::RefreshCurrentTab()
     switch (lpTab ? lpTab->GetCurrentTab() : 0xFFFFFFFF)
     {
         case Tab_Bugs: return RefreshBugList();
+        case Tab_Scripts:
+            DialogScripts.UpdateTree_Scripts();
+            return DialogScripts.UpdateTree_Language();
+        case NumTabs: return RefreshStatistics(); // a statistics page, where one is added
         default: return Res_Ok;
     }
 }

@@ -117,7 +117,7 @@ CPluginSystem::CPluginSystem()
     : bGridPlacement(0), bEntityPlacement(0), bThirdPlacement(0), bShiftHeld(0), iScreenshotRequest(0),
       iAnimationFrame(-1), lpLockToTerrain(nullptr), lpCameraEdits{nullptr, nullptr, nullptr},
       lpWeatherSequencer(nullptr), dwLayerSectorX(0xFFFFFFFF), dwLayerSectorY(0xFFFFFFFF), bFullRendering(1),
-      bPixelOverdraw(0), bOverlay(1), bLightOverMouse(0), bShowCutsceneCamera(0), bRecorderPlaying(0),
+      bPixelOverdraw(0), bOverlay(1), bLightOverMouse(0), bShowCutsceneCamera(0),
       iStatisticsMode(0), bFog(1), lpRenderWaterPlane(nullptr), lpTab(nullptr), lpModelTree(nullptr),
       dwCameraMatrixConstant(0), dwDiffuseColorConstant(0), dwTextureConstant(0), fLastMouseX(0.0f), fLastMouseY(0.0f),
       lpModelPreview(nullptr), fGridSize(6.0f), fWeatherTime(0.0f), fMoveTimeDuration(0.0f), ScriptInitData{},

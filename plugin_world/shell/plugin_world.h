@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "kyr_editor_plugin_interface.h"
+#include "plugin_world_camerarecorder.h"
 #include "plugin_world_common.h"
 #include "plugin_world_editinfo.h"
 #include "plugin_world_scripts.h"
@@ -253,8 +254,7 @@ public:
     int bPixelOverdraw;                           // 1 shows the overdraw of every pixel
     int bOverlay;                                 // 1 draws the entity texts and the corner text
     int bLightOverMouse;                          // 1 puts the editor light over the focus point
-    int bShowCutsceneCamera;
-    int bRecorderPlaying;            // the camera recorder drives the camera
+    int bShowCutsceneCamera;         // "Show Animation Camera": the view draws through the cutscene camera
     int iStatisticsMode;             // 0 to 7
     int bFog;                        // 0 replaces the scene's fog
     CGui_Button* lpRenderWaterPlane; // "Render Water Plane" (the terrain tool's)
@@ -296,6 +296,29 @@ public:
     Result RenderGrid(CGui_Bitmap* lpBitmap);
     Result RenderSelection(CGui_Bitmap* lpBitmap);
     Result ExecuteAction_Map(unsigned long dwAction) { return dwAction == 0 ? Res_Ok : Res_Error; }
+    // The cutscene panel (plugin_world/panels/plugin_world_cutscene.cpp):
+    // a sequencer in the given window whose "Camera" group drives the
+    // world's cutscene camera; nothing in the window set builds it.
+    Result InitWindow_Cutscene(CGui_Window* lpWindow);
+    Result MessageLoop_Cutscene(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // Type 0x4743414D ("GCAM") adds the camera group with its nine lines;
+    // the scroll bar is re-synced for every type. 1.
+    Result _Tracks_Create(unsigned long dwType);
+    // Adds a key at the sequencer's current time to the lines of every
+    // "Camera" group whose names are given, then compiles. 1.
+    Result AddCameraKeys(const wchar_t* const* lpLines, const float* lpValues, unsigned long dwCount);
+    Result CompileCutscene();
+    CGui_Sequencer* GetCutsceneSequencer() const { return lpCutsceneSequencer; }
+    CCameraRecorder* GetCameraRecorder() { return &CameraRecorder; }
+    // The statistics panel (plugin_world/panels/plugin_world_statistics.cpp):
+    // the map's work against its targets; nothing in the window set builds it.
+    Result InitWindow_Statistics(CGui_Window* lpWindow);
+    Result MessageLoop_Statistics(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_Statistics_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                         long long lParam);
+    // Recomputes every line; nothing without the panel's window. 1.
+    Result RefreshStatistics();
+    CGui_Window* GetStatisticsWindow() const { return lpStatisticsWindow; }
     Result MessageLoop_Bugs(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
     Result MessageLoop_Bugs_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
     // Reads the map folder's bug reports into the grid; 0 without a grid.
@@ -345,6 +368,7 @@ private:
     // The frame (plugin_world_frame.cpp).
     Result MoveCameraByKeys();
     Result LockCameraToTerrain();
+    Result MoveCutscene(); // the cutscene sequencer and camera (panels/)
     Result AgeBoxes();
     Result RefreshCameraEdits();
     Result OnKeyDown(HWND hWnd, unsigned long dwKey);
@@ -370,6 +394,10 @@ private:
     CGui_ImageHolder* lpMapHolder = nullptr;
     CGui_Window* lpBugsPage = nullptr;
     CGui_Grid* lpBugsGrid = nullptr;
+    CGui_Window* lpCutsceneWindow = nullptr;
+    CGui_Sequencer* lpCutsceneSequencer = nullptr;
+    CGui_Window* lpStatisticsWindow = nullptr;
+    CCameraRecorder CameraRecorder;
 
     CDialog_Scripts DialogScripts;
     CDialog_Common DialogCommon;

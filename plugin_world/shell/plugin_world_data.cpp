@@ -29,6 +29,12 @@ Result CWorldData::CreateNew()
     return Res_Ok;
 }
 
+Result CWorldData::Destroy()
+{
+    kLevelEditor.ForgetLevel();
+    return CKyr_World::Destroy();
+}
+
 Result CWorldData::Create(CGraphics_System* lpGraphics, CAudio_System* lpAudio, CEngine_ScriptSystem* lpScripts,
                           CEngine_Animation_System* lpAnimation, CG_Renderer* lpGui, const wchar_t* lpFolder,
                           CFile_IOCallback* lpCallback)
@@ -38,6 +44,7 @@ Result CWorldData::Create(CGraphics_System* lpGraphics, CAudio_System* lpAudio, 
     GetTerrain()->SetUseOptimizedTextureLookups(0);
     kTerrainEditor.SetWorldInitData(GetWorldInitData());
     kTerrainEditor.SetTerrain(GetTerrain());
+    kLevelEditor.ForgetLevel(); // the world's Create replaces the level
     kLevelEditor.SetWorldInitData(GetWorldInitData());
     kLevelEditor.SetLevel(GetLevel());
     kLevelEditor.Create(lpGraphics, lpAudio, lpScripts, GetEnvironment(), GetWorldInitData());

@@ -41,6 +41,9 @@ public:
     virtual Result MoveTime(CMath_Vector3 vPosition, float fStep, float fTime);
     // Discards the loaded level. 1.
     virtual Result CreateNew();
+    // The level editor lets go of the level's entities (its selection, the
+    // composite being placed, the set members), then the world goes.
+    Result Destroy();
 
     Result Create(CGraphics_System* lpGraphics, CAudio_System* lpAudio, CEngine_ScriptSystem* lpScripts,
                   CEngine_Animation_System* lpAnimation, CG_Renderer* lpGui, const wchar_t* lpFolder,

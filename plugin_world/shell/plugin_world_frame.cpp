@@ -121,8 +121,10 @@ Result CPluginSystem::_MoveTime(int)
     DialogScripts.GetScriptSystem()->MoveTime(TimeStep);
     if (lpAnimationSystem)
         lpAnimationSystem->MoveTime(TimeStep);
-    MoveCameraByKeys();
+    if (!CameraRecorder.GetPlaying())
+        MoveCameraByKeys();
     LockCameraToTerrain();
+    MoveCutscene();
     AgeBoxes();
     return UpdateController();
 }
@@ -196,6 +198,7 @@ Result CPluginSystem::OnKeyDown(HWND hWnd, unsigned long dwKey)
             iAnimationFrame = -1;
             break;
         case VK_F11:
+            CameraRecorder.StartPlayback();
             iScreenshotRequest = 1;
             iAnimationFrame = 0;
             break;

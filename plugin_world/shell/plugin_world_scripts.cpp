@@ -1,18 +1,14 @@
 #include "plugin_world_scripts.h"
 
+#include "core_gui_panelholder.h"
 #include "core_gui_tab.h"
 #include "core_gui_window.h"
+#include "plugin_world_common.h"
 
 CDialog_Scripts::CDialog_Scripts()
     : lpCommon(nullptr), lpWindow(nullptr), lpPanelHolder(nullptr), lpScriptObjects(nullptr), lpScriptEditor(nullptr),
       lpLanguageTree(nullptr), lpRichEdit(nullptr)
 {
-}
-
-Result CDialog_Scripts::InitGui(CGui_Window* lpPage)
-{
-    lpWindow = lpPage;
-    return Res_Ok;
 }
 
 // A tab page shows only while its tab is in front: the plug-in's
@@ -36,6 +32,8 @@ Result CDialog_Scripts::Deactivate(unsigned long, void*)
 
 Result CDialog_Scripts::Destroy()
 {
+    if (lpPanelHolder && lpCommon && lpCommon->GetConfig())
+        lpPanelHolder->SaveToConfig(lpCommon->GetConfig(), L">script_panelholder");
     lpCommon = nullptr;
     return Res_Ok;
 }

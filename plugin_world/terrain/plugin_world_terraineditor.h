@@ -26,17 +26,36 @@
 // until its node is reused. Layer masks, materials and graphs have no
 // history.
 //
-// Records of ReceiveMessage (little-endian 32-bit words):
-// - heights, type 3: type, unused, column, row, then 17 x 17 floats column
-//   by column (point (x, z) of the sector at 17 x + z);
-// - chunk data, type 5: type, unused, chunk value, column, row, layer, then
-//   a 64 x 64 byte mask in the terrain's order (byte 64 x + z).
-// A sector outside the map, or a layer of 96 or more, changes nothing.
-// Callers check the record's size (SectorHeightsRecordSize,
-// ChunkDataRecordSize).
+// Exchange files (plugin_world_terrain_exchange.cpp), all in the block text
+// form, written through a temporary that replaces the file only once it is
+// whole. The selection is the map display's nsx x nsz matrix (1 =
+// selected); with the relative flag its origin is the smallest selected
+// column and the smallest selected row, else (0, 0).
+// - heights text: "{", per selected sector (rows outer) and its points of
+//   rows 0 ... sh - 1 and columns 0 ... sw - 1 "addheight: x z height"
+//   relative to the origin's first grid point, "}";
+// - chunk text: "addterraincache:", "{", per selected sector "addsector: i
+//   j" relative to the origin and a block of its active layers ("addlayer:
+//   k", a block of 64 "adddata:" columns), "}";
+// - height texture: a (W + 1) x (H + 1) TGA, pixel (x, y) = point (x, H -
+//   y), grey (h + 15) / 55 clamped in all four channels;
+// - modified sectors: "sectormodified: i j" lines.
+// Imports drop the undo history once their file has loaded (the texture
+// import before) and mark the sectors whose heights they set as modified.
+//
+// Records (SSectorHeightsUpdate, SSectorChunkUpdate; ReceiveMessage hands
+// over types 3 and 5): sectors of more than 16 x 16 squares do not fit the
+// heights record and are refused; a chunk record writes only into a layer
+// the sector has.
+//
+// Map bitmaps (plugin_world_terrain_bitmaps.cpp): 512 x 512 pixels from
+// sector (sx, sz), pixel (c, 511 - r) = point (sx sw + c, sz sh + r), drawn
+// over the theme's background through a memory DC of the desktop's.
 //
 // Main thread only. Not copyable.
 #pragma once
+
+#include <cstddef>
 
 #include "core_math_vector.h"
 #include "core_system_datanode.h"
@@ -44,6 +63,7 @@
 #include "core_templates_graph.h"
 #include "core_templates_matrix.h"
 #include "core_templates_pool.h"
+#include "ulmex_kyr_terrain.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
 
 class CFile_IOCallback;
@@ -54,10 +74,41 @@ class CGraphics_System;
 class CGui_Bitmap;
 class CGui_NodeWorkspace;
 class CKyr_Environment;
-class CKyr_Terrain;
 class CKyr_TerrainHeights;
 class CKyr_WorldEditInfo;
 struct IDirect3DTexture9;
+
+#pragma pack(push, 1)
+// The heights of one sector: point (c, r), c = 0 ... sw and r = 0 ... sh,
+// at aHeights[17 c + r].
+struct SSectorHeightsUpdate
+{
+    unsigned long dwType; // 3 when sent to the plug-in
+    unsigned long dwUnused;
+    unsigned long dwColumn;
+    unsigned long dwRow;
+    float aHeights[17 * 17];
+};
+// One layer mask of one sector, byte v + 64 u as in the terrain.
+struct SSectorChunkUpdate
+{
+    unsigned long dwType; // 5 when sent to the plug-in
+    unsigned long dwUnused;
+    unsigned long dwHeader; // the sector's header word (0: the cache keeps none)
+    unsigned long dwColumn;
+    unsigned long dwRow;
+    unsigned long dwLayer;
+    unsigned char aMask[64 * 64];
+};
+#pragma pack(pop)
+static_assert(sizeof(unsigned long) == 4, "the records hold 32-bit words");
+static_assert(sizeof(SSectorHeightsUpdate) == 1172 && offsetof(SSectorHeightsUpdate, dwColumn) == 8 &&
+                  offsetof(SSectorHeightsUpdate, dwRow) == 12 && offsetof(SSectorHeightsUpdate, aHeights) == 16,
+              "heights record layout");
+static_assert(sizeof(SSectorChunkUpdate) == 4120 && offsetof(SSectorChunkUpdate, dwHeader) == 8 &&
+                  offsetof(SSectorChunkUpdate, dwColumn) == 12 && offsetof(SSectorChunkUpdate, dwRow) == 16 &&
+                  offsetof(SSectorChunkUpdate, dwLayer) == 20 && offsetof(SSectorChunkUpdate, aMask) == 24,
+              "chunk record layout");
 
 class CKyr_TerrainEditor : public CKyr_WorldInitObject
 {
@@ -244,29 +295,54 @@ public:
     Result Edit_MoveMaterialUp();
     Result Edit_MoveMaterialDown();
 
-    // ---- Records and exchange files (plugin_world_terrainedits.cpp) -----
+    // ---- Records (plugin_world_terrain_exchange.cpp) ---------------------
+    // GetSectorHeights fills only the array: 0 outside the grid or for
+    // sectors above 16 squares (level-2 line). SetSectorHeights copies the
+    // array into the sector's points, marks it modified and refreshes its
+    // rectangle, no undo point: 1, also outside the grid (nothing changes);
+    // 0 for sectors above 16 squares.
+    Result GetSectorHeights(unsigned long i, unsigned long j, SSectorHeightsUpdate* lpRecord);
+    Result SetSectorHeights(const SSectorHeightsUpdate* lpRecord);
+    // GetChunkData: 0 outside the grid, for k >= 96 and for a layer the
+    // sector lacks or has inactive; else the mask, 1. SetChunkData copies
+    // the mask into the sector's existing layer k (flags and lookup
+    // textures kept): 1 outside the grid (nothing changes), 0 for k >= 96
+    // or a missing layer.
+    Result GetChunkData(SSectorChunkUpdate* lpRecord);
+    Result SetChunkData(const SSectorChunkUpdate* lpRecord);
+    // The same from the unaligned bytes of a message (the caller checked
+    // the size).
     Result SetSectorHeights(const void* lpRecord);
     Result SetChunkData(const void* lpRecord);
-    // The heights as a 32-bit TGA (grey = height / 40, clamped, row 0 at the
-    // bottom) and back (grey x 40); a picture of another size than the grid
-    // is refused. 0 when the file cannot be written or read.
-    Result Terrain_ExportToTexture(const wchar_t* lpPath);
-    Result Terrain_ImportFromTexture(const wchar_t* lpPath);
-    // Sector heights as text: one "sector: column row" line per written
-    // sector, then its 17 x 17 heights (17 lines, row by row). Flag 1 writes
-    // the columns and rows relative to the lowest selected sector, and an
-    // import shifts them by it. 0 when the file cannot be written or read.
+
+    // ---- Exchange files (plugin_world_terrain_exchange.cpp) --------------
+    // Every writer and reader answers 0 when its file cannot be written or
+    // read, leaving the terrain and the history as they were.
     Result ExportHeightsToTxt(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
     Result ImportHeightsTxt(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
-    // The chunk (layer mask) exchange files: not available yet; they log
-    // that and answer 0.
+    // The import clears the selected unlocked sectors it names, then adds
+    // the file's layers (active) to every sector it names.
     Result ExportToTxt(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
     Result ImportFromTxt(const wchar_t* lpPath, TMatrix<int>* lpSelection, int bRelative);
-    // The map display's layers for the window of 32 x 32 sectors from
-    // (x0, y0): mode 0 heights (grey = height / 40 per pixel), 1 the same
-    // tinted green, 2 the number of layers of each sector. 1.
-    Result Terrain_CreateHeightsBitmap(CGui_Bitmap* lpBitmap, unsigned long dwMode, unsigned long x0,
-                                       unsigned long y0);
+    // The texture import takes pixel (min(x, w - 1), min(H - z, h - 1)), so
+    // a small picture repeats its last column and row; a picture of width
+    // or height 0 is refused. Both log their failure at level 3.
+    Result Terrain_ExportToTexture(const wchar_t* lpPath);
+    Result Terrain_ImportFromTexture(const wchar_t* lpPath);
+    Result SaveHeightModificationsToFile(const wchar_t* lpPath);
+    // The terrain's chunk form, and the heights beside it with the
+    // extension ".terrain_height". 0 when the file cannot be written.
+    Result SaveToFile(const wchar_t* lpPath);
+    // Drops the history, then the terrain's own Load.
+    Result Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback);
+
+    // ---- Map bitmaps (plugin_world_terrain_bitmaps.cpp) ------------------
+    // Mode 0 heights in grey, 1 heights as hues, 2 per sector the sectors
+    // with the current layer and the count of active loaded layers; other
+    // modes only the background. 1, also when no DC could be had.
+    Result Terrain_CreateHeightsBitmap(CGui_Bitmap* lpBitmap, unsigned long dwMode, unsigned long x0, unsigned long y0);
+    // Mode 0: a square in each modified sector's cell from sector (0, 0). 1.
+    Result Terrain_CreateHeightsChangeBitmap(CGui_Bitmap* lpBitmap, unsigned long dwMode);
 
 private:
     template <class T, class V> static Result Store(T& kField, const V& kValue)
@@ -295,6 +371,14 @@ private:
     void PaintSector(CMath_Vector3 kPoint, unsigned long x, unsigned long z);
     int SectorOfPoint(CMath_Vector3 kPoint, int& x, int& z) const;
     Result ExchangeMaterialFiles(unsigned long a, unsigned long b);
+    // Exchange files.
+    Result _SaveSector(CFile_Saver* lpSaver, CKyr_Terrain::CTextureCache* lpSector);
+    Result _SaveLayer(CFile_Saver* lpSaver, CKyr_Terrain::CLayerCache* lpLayer);
+    int RecordFits(const wchar_t* lpWhat) const;
+    void ReadSectorLayers(CFile_Parser& kParser, int i, int j);
+    // Bitmaps.
+    void DrawHeights(void* hDC, unsigned long dwMode, unsigned long x0, unsigned long y0);
+    void DrawLayerCounts(void* hDC, unsigned long x0, unsigned long y0);
 
     UndoNode* lpUndo;
     UndoNode* lpRedo;

@@ -154,7 +154,7 @@ Result CPluginSystem::ChooseRenderCamera()
         _MoveTime(0);
         return Res_Ok;
     }
-    if (bRecorderPlaying)
+    if (CameraRecorder.GetPlaying())
         return Res_Ok;
     if (bShowCutsceneCamera == 1)
         lpRenderCamera = kWorld.GetCutsceneCamera();
@@ -257,10 +257,10 @@ Result CPluginSystem::RenderEditingAids()
     const unsigned long dwMode = lpLevel->GetCurrentEditMode();
     if (dwTab == Tab_Models && (dwMode == 0 || dwMode == 7) && StateBlock.Begin() == Res_Ok)
     {
-        const CMath_Vector3 p =
-            kWorld.GetTerrainEditor()->GetMouseOver() + CMath_Vector3(0.0f, lpLevel->GetVerticalTerrainOffset(), 0.0f);
+        const CMath_Vector3 p = kWorld.GetTerrainEditor()->GetMouseOver() + lpLevel->GetVerticalTerrainOffset();
+        CGraphics_Texture* lpBlack = BlackTexture;
         lpLevel->RenderOffsetCompositeAtPosition(lpRenderCamera, AmbientCubeMap, kWorld.GetShadowRenderer(),
-                                                 BlackTexture, CompositePlacement, p,
+                                                 lpBlack ? lpBlack->GetTexture() : nullptr, CompositePlacement, p,
                                                  CMath_Color(0.6f, 0.6f, 0.6f, 1.0f));
         StateBlock.End();
     }

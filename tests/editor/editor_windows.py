@@ -7,6 +7,8 @@ the window titled "Kyr Editor" is then the main window. Input sent before
 that would go to the splash.
 """
 
+import os
+
 import kyr_driver  # the callers put the driver's folder on the path first
 from kyr_driver import DriverFailure
 
@@ -53,3 +55,22 @@ def choose_plugin(s, tool, panel=None, panel_timeout=30):
     if panel:
         area = (tx + panel[0], ty + panel[1], panel[2] - panel[0], panel[3] - panel[1])
         s.wait_region(area, changed_from=empty_panel, timeout=panel_timeout)
+
+
+WORLD_CONFIG_FILES = ("config/plugin_world.txt", "config/plugin_world_keytable.txt")
+
+
+def prepare_world_plugin(s, map_folder):
+    """A session's run folder for the world plug-in alone: "system" keeps only
+    plugin_world.dll, the plug-in's two config files are removed, and its
+    settings name the map folder (e.g. "maps\\\\kyr\\\\level_a")."""
+    for name in os.listdir(s.path("system")):
+        if name.lower() != "plugin_world.dll":
+            os.unlink(os.path.join(s.path("system"), name))
+    for name in WORLD_CONFIG_FILES:
+        if os.path.exists(s.path(name)):
+            os.unlink(s.path(name))
+    text = ("\t{\n\taddfolder: files\n\t\t{\n\t\taddkey: map\n\t\t\t{\n\t\t\tstr: %s\n\t\t\t}\n\t\t}\n\t}\n"
+            % map_folder)
+    with open(s.path(WORLD_CONFIG_FILES[0]), "wb") as f:
+        f.write(b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le"))

@@ -26,7 +26,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from PIL import Image, ImageChops  # noqa: E402
-from editor_windows import choose_plugin  # noqa: E402
+from editor_windows import choose_plugin, prepare_world_plugin  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -153,16 +153,8 @@ def main():
         print("editor world stages skipped: the editor or plugin_world.dll is not built")
         return SKIPPED
     with Session("editor_world_stages") as s:
-        for name in os.listdir(s.path("system")):
-            if name.lower() != "plugin_world.dll":
-                os.unlink(os.path.join(s.path("system"), name))
-        for name in CONFIG_FILES:
-            if os.path.exists(s.path(name)):
-                os.unlink(s.path(name))
+        prepare_world_plugin(s, "maps\\kyr\\level_a")
         os.makedirs(s.path("screenshots/movie"), exist_ok=True)  # as the build makes them
-        with open(s.path(CONFIG_FILES[0]), "wb") as f:
-            text = "\t{\n\taddfolder: files\n\t\t{\n\t\taddkey: map\n\t\t\t{\n\t\t\tstr: maps\\kyr\\level_a\n\t\t\t}\n\t\t}\n\t}\n"
-            f.write(b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le"))
 
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
         tool = editor.wait_window(title="^Tool Window$", timeout=90)

@@ -13,6 +13,7 @@ _CREATURES = [
     ('character_male', 'Man', 'A traveller like any other.'),
     ('character_female', 'Woman', 'A traveller like any other.'),
     ('animation_states', 'Restless one', 'It cannot keep still for a moment.'),
+    ('editor_sample', 'Sample creature', 'The creature designer\'s sample: every node kind of its pages.'),
 ]
 
 KEYS = []
@@ -27,4 +28,6 @@ KEYS += [
     ('creatures\\level_a\\kolpia_frost_bolt', 'Frost bolt'),
     ('creatures\\level_a\\kolpia_lightning', 'Marsh lightning'),
     ('creatures\\level_a\\kolpia_summon', 'Call of the marsh'),
+    ('creatures\\level_a\\editor_sample_aura', 'Sample aura'),
+    ('creatures\\level_a\\editor_sample_strike', 'Sample strike'),
 ]

@@ -104,6 +104,10 @@ class ULMEX_KYR_API CKyr_Level : public CFile_IOObject,
                                  public CDataBase_Rules_Object,
                                  public CEngine_ScriptedObject
 {
+    // The world editor's placement model edits the instances, composites
+    // and sectors in place.
+    friend class CKyr_LevelEditor;
+
 public:
     typedef CEngine_EntityManager::CEM_Entity CEM_Entity;
     typedef TNode<CEM_Entity> EntityNode;

@@ -82,6 +82,7 @@ class CFile_IOCallback;
 class CG_Renderer;
 class CKyr_Region;
 class CEngine_ScriptData;
+class CGraphics_PrimitiveRenderer;
 class CGraphics_System;
 class CSys_Console;
 class CSys_Language;
@@ -958,6 +959,13 @@ public:
     // without a system.
     static int ProjectToScreen(CGraphics_System* lpSystem, const CMath_Matrix4x4& kCamera, const CMath_Vector3& p,
                                float& x, float& y);
+    // One physics shape as the physics pass draws it (the world editor's
+    // too), between the renderer's Begin and End: outline and solid (0.3)
+    // in orange for a static actor, green for a dynamic one; boxes, spheres
+    // and capsules, other kinds nothing. The device is left with solid fill
+    // and depth writes. The shape's actor must be valid and created.
+    static void RenderPhysicsShape(CGraphics_PrimitiveRenderer* lpRenderer, IDirect3DDevice9* lpDevice,
+                                   CEngine_EntityManager::CEM_Entity_Physics& kShape, const CMath_Matrix4x4& kCamera);
 
     // ---- Messages and titles drawn (ulmex_kyr_world_messagedraw.cpp) -------
     // A speech box on screen: the frame (x0 + text x, y0 + text y, W, H)

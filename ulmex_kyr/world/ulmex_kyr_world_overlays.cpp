@@ -94,6 +94,12 @@ IDirect3DTexture9* DeviceTexture(CKyr_World::TextureRef& hTexture)
 }
 } // namespace
 
+void CKyr_World::RenderPhysicsShape(CGraphics_PrimitiveRenderer* lpRenderer, IDirect3DDevice9* lpDevice,
+                                    CEngine_EntityManager::CEM_Entity_Physics& kShape, const CMath_Matrix4x4& kCamera)
+{
+    DrawShape(lpRenderer, lpDevice, kShape, kCamera);
+}
+
 int CKyr_World::ProjectToScreen(CGraphics_System* lpSystem, const CMath_Matrix4x4& kCamera, const CMath_Vector3& p,
                                 float& x, float& y)
 {

@@ -204,18 +204,7 @@ protected:
         kDriver.Join();
         return r;
     }
-    // An HDROP naming one file, as the shell hands it over.
-    static HGLOBAL DropOf(const std::wstring& kPath)
-    {
-        size_t dwBytes = sizeof(DROPFILES) + (kPath.size() + 2) * sizeof(wchar_t);
-        HGLOBAL h = GlobalAlloc(GHND, dwBytes);
-        DROPFILES* d = static_cast<DROPFILES*>(GlobalLock(h));
-        d->pFiles = sizeof(DROPFILES);
-        d->fWide = TRUE;
-        std::wmemcpy(reinterpret_cast<wchar_t*>(d + 1), kPath.c_str(), kPath.size());
-        GlobalUnlock(h);
-        return h;
-    }
+    static HGLOBAL DropOf(const std::wstring& kPath) { return MakeDrop(kPath); }
     void Drop(const std::wstring& kPath)
     {
         HGLOBAL h = DropOf(kPath);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <cwchar>
 
 #include "core_gui.h"
 #include "core_test_log.h"
@@ -399,6 +400,38 @@ inline unsigned long WindowPixel(HWND hWnd, int x, int y)
 }
 
 inline unsigned long Rgb(unsigned long r, unsigned long g, unsigned long b) { return (r << 16) | (g << 8) | b; }
+
+// An HDROP naming the files (none for an empty list), as the shell hands it
+// over: the caller frees it with GlobalFree. The header is the shell's
+// DROPFILES, declared here: <shlobj.h> would bring the shell's "Folder"
+// interface into every test that includes this file.
+struct SDropFilesHeader
+{
+    DWORD pFiles;
+    POINT pt;
+    BOOL fNC;
+    BOOL fWide;
+};
+
+inline HGLOBAL MakeDrop(const std::vector<std::wstring>& kPaths)
+{
+    size_t dwChars = 1;
+    for (const std::wstring& p : kPaths)
+        dwChars += p.size() + 1;
+    HGLOBAL h = GlobalAlloc(GHND, sizeof(SDropFilesHeader) + (dwChars + 1) * sizeof(wchar_t));
+    SDropFilesHeader* d = static_cast<SDropFilesHeader*>(GlobalLock(h));
+    d->pFiles = sizeof(SDropFilesHeader);
+    d->fWide = TRUE;
+    wchar_t* lpOut = reinterpret_cast<wchar_t*>(d + 1);
+    for (const std::wstring& p : kPaths)
+    {
+        std::wmemcpy(lpOut, p.c_str(), p.size());
+        lpOut += p.size() + 1;
+    }
+    GlobalUnlock(h);
+    return h;
+}
+inline HGLOBAL MakeDrop(const std::wstring& kPath) { return MakeDrop(std::vector<std::wstring>{kPath}); }
 
 // An icon of the atlas found in a rectangle of a DC by its 4 x 4 patch,
 // which sits at (16, 16) of the icon's cell.

@@ -71,12 +71,15 @@ bool EndsWith(const std::wstring& s, const std::wstring& kEnd)
     return s.size() >= kEnd.size() && s.compare(s.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
 }
 
+// The windows shown, a window in its hide transition (a deactivated
+// window fades out) counting as hidden.
 std::vector<unsigned long> ShownWindows(CScene_Game& g)
 {
     std::vector<unsigned long> k;
     for (unsigned long i = 0; i < CScene_Game::NumWindows; ++i)
-        if (g.GetWindowScene(i)->GetWindow() && g.GetWindowScene(i)->GetWindow()->IsVisible())
-            k.push_back(i);
+        if (CG_Window* w = g.GetWindowScene(i)->GetWindow())
+            if (w->IsVisible() && w->GetWindowState() != CG_Window::State_Hiding)
+                k.push_back(i);
     return k;
 }
 

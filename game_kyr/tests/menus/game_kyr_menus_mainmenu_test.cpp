@@ -324,7 +324,8 @@ TEST(MainMenu, TheFirstFrameShowsTheSplashAcrossTheWidth)
 }
 
 // New game turns the preview on: the level builds the character from the
-// template and the set from its file, the account page shows the character,
+// template and the set from its file, the account page shows the first
+// account's character (none without accounts),
 // and the frame shows the preview's cleared scene (0x141416) through the
 // post-processing chain where the splash was.
 TEST(MainMenu, NewGameBuildsThePreviewAndDrawsItsSceneInPlaceOfTheSplash)
@@ -339,7 +340,8 @@ TEST(MainMenu, NewGameBuildsThePreviewAndDrawsItsSceneInPlaceOfTheSplash)
         EXPECT_NE(lpLevel->GetCharacterEntity(), nullptr) << "the character is built from the template";
         EXPECT_NE(lpLevel->GetSceneEntity(), nullptr) << "the set is built";
         EXPECT_EQ(lpLevel->GetCreatureData()->cRace, 0) << "the template's human";
-        EXPECT_EQ(lpLevel->GetCharacterShown(), 1) << "the account page shows the character";
+        EXPECT_EQ(lpLevel->GetCharacterShown(), r.lpMenu->kAccount.GetAccounts().GetNumItems() > 0 ? 1 : 0)
+            << "the account page shows the first account's character";
         r.lpSystem->MoveTime();
         r.lpSystem->MoveTime();
         EXPECT_TRUE(gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 20), 0x141416, 4))

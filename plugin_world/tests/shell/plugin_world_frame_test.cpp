@@ -347,6 +347,10 @@ TEST(WorldFrame, ReceiveMessageSetsHeightsAndMasksWithinTheRecord)
         kMask[24 + i] = static_cast<unsigned char>(i * 7);
     EXPECT_EQ(p->ReceiveMessage(kMask.data(), static_cast<unsigned long>(kMask.size() - 1)), Res_Error);
     EXPECT_EQ(w.GetTerrain()->GetTextureCache(2, 0)->lpLayers[7], nullptr);
+    // A mask record writes only into a layer the sector has.
+    EXPECT_EQ(p->ReceiveMessage(kMask.data(), static_cast<unsigned long>(kMask.size())), Res_Ok);
+    EXPECT_EQ(w.GetTerrain()->GetTextureCache(2, 0)->lpLayers[7], nullptr);
+    ASSERT_NE(w.GetTerrain()->AddLayerToSector(2, 0, 7), nullptr);
     EXPECT_EQ(p->ReceiveMessage(kMask.data(), static_cast<unsigned long>(kMask.size())), Res_Ok);
     ASSERT_NE(w.GetTerrain()->GetTextureCache(2, 0)->lpLayers[7], nullptr);
     EXPECT_EQ(std::memcmp(w.GetTerrain()->GetTextureCache(2, 0)->lpLayers[7]->aMask, kMask.data() + 24, 4096), 0);

@@ -1,5 +1,6 @@
 // Pieces of the world-render tests: a perspective camera over the shared
-// test device, world points to pixels, and effect materials of the tests'
+// test device, world points to pixels, a frame read back whole (and counted
+// by rectangle), and effect materials of the tests'
 // own whose pixel shader sees the progress (TEXCOORD2 of the vertex), the
 // first shader value and the decal's user texture.
 #pragma once
@@ -9,11 +10,14 @@
 
 #include "core_graphics_camera.h"
 #include "core_graphics_polygonrenderer.h"
+#include "core_graphics_spriterenderer.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace kyrrender
 {
@@ -48,6 +52,29 @@ inline std::string ProgressText(int dBlue)
 }
 
 inline std::string FlatEffectText(DWORD dwColor) { return rendermaterials::FlatText(dwColor); }
+
+// The back buffer's pixels (0xAARRGGBB, rows from the top). With
+// KYR_DUMP_DEBUG set (a path prefix), every frame read back is also written
+// as <prefix><n>.ppm, for looking at a failing picture.
+inline std::vector<unsigned long> ReadBack(IDirect3DDevice9* lpDevice)
+{
+    static int s_iDump = 0;
+    int w = 0, h = 0;
+    std::vector<unsigned long> k = graphics_test::ReadBackBuffer(lpDevice, &w, &h);
+    if (const char* lpDump = std::getenv("KYR_DUMP_DEBUG"))
+        if (FILE* f = std::fopen((std::string(lpDump) + std::to_string(s_iDump++) + ".ppm").c_str(), "wb"))
+        {
+            std::fprintf(f, "P6 %d %d 255\n", w, h);
+            for (unsigned long c : k)
+            {
+                const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                                              static_cast<unsigned char>(c)};
+                std::fwrite(rgb, 1, 3, f);
+            }
+            std::fclose(f);
+        }
+    return k;
+}
 
 // The shared device with a perspective camera and a scene record on it.
 class CWorldDrawFixture : public graphics_test::CGraphicsFixture
@@ -120,6 +147,34 @@ protected:
     {
         ASSERT_EQ(FrameUntilDrawn(0, 2000), 1);
         ASSERT_EQ(Frame(0, kDraw), 1);
+    }
+    // The pixels of one frame of the draw on black; the sprite batch is
+    // drawn at its end as the program's frame does.
+    template <class F> std::vector<unsigned long> Pixels(F kDraw)
+    {
+        CGraphics_SpriteRenderer* sr = lpSystem->GetSpriteRenderer();
+        sr->Clear();
+        EXPECT_EQ(FrameUntilDrawn(0, 2000), 1);
+        EXPECT_EQ(Frame(0,
+                        [&] {
+                            kDraw();
+                            sr->Render();
+                        }),
+                  1);
+        return ReadBack(lpDevice);
+    }
+    static unsigned long At(const std::vector<unsigned long>& k, int x, int y)
+    {
+        return x >= 0 && y >= 0 && x < Width && y < Height ? k[static_cast<size_t>(y) * Width + x] : 0;
+    }
+    // How many pixels of the rectangle pass the test.
+    template <class P> static int Count(const std::vector<unsigned long>& k, int x0, int y0, int x1, int y1, P kTest)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += x >= 0 && y >= 0 && x < Width && y < Height && kTest(At(k, x, y)) ? 1 : 0;
+        return n;
     }
 };
 

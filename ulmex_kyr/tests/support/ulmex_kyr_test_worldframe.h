@@ -149,27 +149,8 @@ protected:
                   1);
         return r;
     }
-    // With KYR_DUMP_DEBUG set (a path prefix), every frame read back is also
-    // written as <prefix><n>.ppm, for looking at a failing picture.
-    std::vector<unsigned long> Pixels()
-    {
-        int w = 0, h = 0;
-        std::vector<unsigned long> k = graphics_test::ReadBackBuffer(lpDevice, &w, &h);
-        static int s_iDump = 0;
-        if (const char* lpDump = std::getenv("KYR_DUMP_DEBUG"))
-            if (FILE* f = std::fopen((std::string(lpDump) + std::to_string(s_iDump++) + ".ppm").c_str(), "wb"))
-            {
-                std::fprintf(f, "P6 %d %d 255\n", w, h);
-                for (unsigned long c : k)
-                {
-                    const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16),
-                                                  static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)};
-                    std::fwrite(rgb, 1, 3, f);
-                }
-                std::fclose(f);
-            }
-        return k;
-    }
+    // The frame read back (kyrrender::ReadBack: KYR_DUMP_DEBUG dumps it).
+    std::vector<unsigned long> Pixels() { return kyrrender::ReadBack(lpDevice); }
     std::vector<unsigned long> FramePixels(DWORD dwClear = 0xFF000000)
     {
         RenderFrame(dwClear);

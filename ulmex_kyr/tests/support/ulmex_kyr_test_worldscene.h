@@ -240,57 +240,6 @@ protected:
                   static_cast<unsigned long>(CDataBase_Creature::Spawn_Invisible));
     }
 
-    // With KYR_DUMP_DEBUG set (a path prefix), every frame read back is also
-    // written as <prefix><n>.ppm, for looking at a failing picture.
-    static int& DumpNumber()
-    {
-        static int s_iNumber = 0;
-        return s_iNumber;
-    }
-    // The pixels of one frame of the draw; the sprite batch is drawn at its
-    // end as the program's frame does.
-    template <class F> std::vector<unsigned long> Pixels(F kDraw)
-    {
-        CGraphics_SpriteRenderer* sr = lpSystem->GetSpriteRenderer();
-        sr->Clear();
-        EXPECT_EQ(FrameUntilDrawn(0, 2000), 1);
-        EXPECT_EQ(Frame(0,
-                        [&] {
-                            kDraw();
-                            sr->Render();
-                        }),
-                  1);
-        int w = 0, h = 0;
-        std::vector<unsigned long> k = graphics_test::ReadBackBuffer(lpDevice, &w, &h);
-        if (const char* lpDump = std::getenv("KYR_DUMP_DEBUG"))
-        {
-            std::string kName = std::string(lpDump) + std::to_string(DumpNumber()++) + ".ppm";
-            if (FILE* f = std::fopen(kName.c_str(), "wb"))
-            {
-                std::fprintf(f, "P6 %d %d 255\n", w, h);
-                for (unsigned long c : k)
-                {
-                    const unsigned char rgb[3] = {(unsigned char)R(c), (unsigned char)G(c), (unsigned char)B(c)};
-                    std::fwrite(rgb, 1, 3, f);
-                }
-                std::fclose(f);
-            }
-        }
-        return k;
-    }
-    static unsigned long At(const std::vector<unsigned long>& k, int x, int y)
-    {
-        return x >= 0 && y >= 0 && x < Width && y < Height ? k[static_cast<size_t>(y) * Width + x] : 0;
-    }
-    // How many pixels of the rectangle pass the test.
-    template <class P> static int Count(const std::vector<unsigned long>& k, int x0, int y0, int x1, int y1, P kTest)
-    {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += x >= 0 && y >= 0 && x < Width && y < Height && kTest(At(k, x, y)) ? 1 : 0;
-        return n;
-    }
     // The pixel of a world point through the test camera (the passes' own
     // projection).
     bool Pixel(const CMath_Vector3& p, float& x, float& y)

@@ -1,0 +1,125 @@
+// The account page in the running game system: the account music after the
+// menu's 2 s and its silence on leaving, and "next" leading from the menu
+// into the in-game scene with the player placed (the client gets the physics
+// system the in-game scene will hand it).
+#include "game_kyr_test_system.h"
+
+#include "game_kyr_test_accounts.h"
+#include "game_kyr_test_gui.h"
+
+#include "core_test_blocktext.h"
+
+#include "game_scene_mainmenu.h"
+#include "game_systemdata_client.h"
+
+#include "game_kyr_client_gameclient.h"
+#include "game_kyr_server_user.h"
+
+#include "ulmex_kyr_level_entity_dynamic.h"
+#include "ulmex_physics_system.h"
+
+#include "core_audio_system.h"
+#include "core_file_saver.h"
+#include "core_ggui_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using gametest::CTestGameSystem;
+using gametest::RunGameSystem;
+
+namespace
+{
+CScene_MainMenu* Menu(CTestGameSystem& kSystem) { return static_cast<CScene_MainMenu*>(kSystem.GetScene(1)); }
+
+// A scratch account folder with one account.
+class CAccounts : public accounttest::CScratch
+{
+public:
+    explicit CAccounts(const wchar_t* lpFolder) : accounttest::CScratch(lpFolder)
+    {
+        accounttest::WriteAccount(Make(L"profile_01022026_101010.netuser"), L"Player",
+                                  [](CKyrCommon_Character& c) { c.GetData().cGender = 0; });
+    }
+};
+
+std::wstring Song(CAudio_System* lpAudio)
+{
+    wchar_t sz[260] = {};
+    if (lpAudio->GetNumSongs() > 0)
+        lpAudio->GetSongFile(0, sz, 260);
+    return sz;
+}
+} // namespace
+
+TEST(AccountPageInTheGame, TheMusicStartsAfterTwoSecondsAndStopsOnLeaving)
+{
+    RunGameSystem(800, 600, [](CTestGameSystem& kSystem) {
+        CScene_MainMenu* m = Menu(kSystem);
+        kSystem.ActivateScene(1, 0, nullptr);
+        CAudio_System* lpAudio = kSystem.GetAudio();
+        ASSERT_NE(lpAudio, nullptr);
+        lpAudio->RemoveAllSongs();
+        m->HandleMessage(&m->kMain, 1, 0, nullptr);
+        for (int i = 0; i < 19; ++i)
+            m->kAccount.MoveTime(0.1f, 0);
+        EXPECT_EQ(lpAudio->GetNumSongs(), 0u) << "not before 2 s";
+        m->kAccount.MoveTime(0.2f, 0);
+        ASSERT_EQ(lpAudio->GetNumSongs(), 1u);
+        EXPECT_NE(Song(lpAudio).find(L"music\\kyr\\credits\\tide_of_ember.ogg"), std::wstring::npos) << Song(lpAudio);
+        gui_test::Click(gui_test::Named(m->kAccount.GetWindow(), L"x"));
+        EXPECT_EQ(lpAudio->GetNumSongs(), 0u) << "silent at once";
+        EXPECT_TRUE(m->kAccount.GetWindow()->IsVisible()) << "the page leaves after 0.5 s";
+        for (int i = 0; i < 6; ++i)
+            m->kAccount.MoveTime(0.1f, 0);
+        EXPECT_FALSE(m->kAccount.GetWindow()->IsVisible());
+        EXPECT_TRUE(m->kMain.GetWindow()->IsVisible());
+        EXPECT_EQ(m->GetPreview(), 0);
+    });
+}
+
+TEST(AccountPageInTheGame, NextEntersTheInGameSceneWithThePlayer)
+{
+    CAccounts kAccounts(L"program_accounts_next");
+    RunGameSystem(800, 600, [&](CTestGameSystem& kSystem) {
+        CScene_MainMenu* m = Menu(kSystem);
+        kSystem.ActivateScene(1, 0, nullptr);
+        m->HandleMessage(&m->kMain, 1, 0, nullptr);
+        CSystemData* lpData = m->GetSystemData();
+        ASSERT_NE(lpData, nullptr);
+        ASSERT_NE(lpData->lpClient, nullptr) << "new game makes the client";
+        m->kAccount.SetAccountFolder(kAccounts.kPath.c_str());
+        m->kAccount.Activate(0, nullptr);
+        ASSERT_EQ(m->kAccount.GetAccountList()->GetNumLines(), 1u);
+        ASSERT_EQ(m->kAccount.GetAccountList()->GetSelectedLine(), 0u);
+        // The built-in world, on the small level to keep the test short.
+        CScene_ChooseServer::CWorldItem* lpWorld = m->kServerList.GetWorlds().Get(0);
+        ASSERT_NE(lpWorld, nullptr);
+        wcscpy(lpWorld->szFolder, L"maps\\kyr\\level_small");
+        lpWorld->vStart = CMath_Vector3(60.0f, 5.0f, 62.0f);
+        CPhysics_System kPhysics;
+        lpData->lpClient->SetPhysicsSystem(&kPhysics);
+
+        blocktext::LogCapture kLog;
+        gui_test::Click(gui_test::Named(m->kAccount.GetWindow(), L"next"));
+        const blocktext::Lines kLines = kLog.Finish();
+        auto Has = [&](const wchar_t* lpText) { return accounttest::HasLine(kLines, lpText); };
+        EXPECT_TRUE(Has(L"map index = 0"));
+        EXPECT_TRUE(Has(L"lpAccountList->GetSelectedLine() = 0"));
+        EXPECT_EQ(kSystem.GetActiveScene(), kSystem.GetScene(2)) << "the in-game scene";
+        CKyr_World* lpWorldNow = lpData->lpClient->GetWorld();
+        ASSERT_TRUE(lpWorldNow->IsInitialized());
+        CKyr_DynamicEntity* lpPlayer = lpWorldNow->GetLevel()->GetDynamicEntityByID(0);
+        ASSERT_NE(lpPlayer, nullptr);
+        EXPECT_STREQ(lpPlayer->GetNameEx().Get(), L"Player");
+        EXPECT_EQ(lpWorldNow->GetRespawnPoint().x, 60.0f);
+        EXPECT_FALSE(m->kAccount.GetWindow()->IsVisible());
+        EXPECT_FALSE(m->kServerList.GetWindow()->IsVisible());
+        // A few frames of the in-game scene run.
+        for (int i = 0; i < 3; ++i)
+            kSystem.MoveTime();
+        lpData->DeleteClient();
+        kPhysics.Destroy();
+    });
+}

@@ -1,0 +1,77 @@
+// A workbook of text cells saved as a spreadsheet file: the binary workbook
+// format (BIFF8) in a compound document, the form the older spreadsheet
+// programs read and write (".xls").
+//
+// - New(n) starts n empty sheets named "Sheet1" ... "Sheetn" and forgets
+//   what the workbook held.
+// - A sheet holds UTF-16 text cells by row and column (both from 0). Every
+//   cell uses the workbook's one cell format (index 0; other indices are
+//   taken as 0). A cell set twice keeps the last text.
+// - Limits of the format: rows 0 ... 65,535 and columns 0 ... 255. A cell
+//   outside is refused with a log line (Res_Error), and the workbook then
+//   refuses to save, so a sheet that lost cells never reaches a file. A text
+//   longer than 32,767 characters is cut there, with a log line.
+// - SaveAs writes the whole file under a temporary name in the target's
+//   folder and replaces the target with it only after every byte was
+//   written and flushed; a failed save logs the path (level 3), removes the
+//   temporary, keeps the old file and answers Res_Error. Paths are wide, so
+//   any file name the system takes works.
+//
+// The records written are listed in platform/spreadsheet/README.md.
+//
+// Main thread only (no locks). Not copyable.
+#pragma once
+
+#include "core_api.h"
+
+#include <utility>
+#include <string>
+#include <vector>
+
+class CSpreadsheet_Sheet
+{
+public:
+    enum { MaxRows = 65536, MaxColumns = 256, MaxCellChars = 32767 };
+
+    explicit CSpreadsheet_Sheet(const std::wstring& kName);
+
+    // Res_Error (and a log line) outside the limits; a long text is cut.
+    Result SetText(unsigned long dwRow, unsigned long dwColumn, const wchar_t* lpText, unsigned long dwFormat);
+    const wchar_t* GetText(unsigned long dwRow, unsigned long dwColumn) const;
+    const std::wstring& GetName() const { return kName; }
+    unsigned long GetNumCells() const { return static_cast<unsigned long>(GetCells().size()); }
+    int HasRefusedCells() const { return bRefused; }
+
+    typedef std::pair<unsigned long, std::wstring> Cell; // (row << 8 | column, text)
+    // The cells in the order the file wants (rising row, then column).
+    const std::vector<Cell>& GetCells() const;
+
+private:
+    std::wstring kName;
+    // Appended in any order; sorted (the last text of a cell kept) when read.
+    mutable std::vector<Cell> kCells;
+    mutable bool bSorted;
+    int bRefused;
+};
+
+class CSpreadsheet_Workbook
+{
+public:
+    CSpreadsheet_Workbook();
+    ~CSpreadsheet_Workbook();
+    CSpreadsheet_Workbook(const CSpreadsheet_Workbook&) = delete;
+    CSpreadsheet_Workbook& operator=(const CSpreadsheet_Workbook&) = delete;
+
+    Result New(unsigned long dwSheets);
+    unsigned long GetNumSheets() const { return static_cast<unsigned long>(kSheets.size()); }
+    // Null past the last sheet.
+    CSpreadsheet_Sheet* GetSheet(unsigned long dwIndex);
+
+    Result SaveAs(const wchar_t* lpPath);
+
+    // The file's bytes as SaveAs writes them (for tests and benchmarks).
+    Result Build(std::vector<unsigned char>& kFile) const;
+
+private:
+    std::vector<CSpreadsheet_Sheet*> kSheets;
+};

@@ -1,0 +1,252 @@
+// CPluginSystem of the creature designer plug-in ("Creature Designer
+// PlugIn"). A creature is edited as four node graphs, one per tab page of
+// the tool window (design, logic, animation tree, destruction tree; a fifth
+// page is left for the item database viewer), and stored as a ".creature"
+// file of four keyword blocks that the game's creature reader loads. After
+// every change the game's creature definition is rebuilt from the graphs and
+// the 3D view shows it in the preview level (CLevel), standing on a grey
+// grid and playing "idle" with its sounds, with the viewport size, the frame
+// rate and the creature's name written on top.
+//
+// Sections of the code: plugin_creature_system.cpp (construction,
+// Initialize, the tool window, the 3D view's input, MoveTime and Render),
+// plugin_creature_file.cpp (load, save, rebuild, UpdateCreature, "Pick Style
+// Color"), plugin_creature_pages.cpp (the four graph pages, icons, drops,
+// node upgrades, "Generate Bones").
+//
+// Files: "config\plugin_creature.txt" (the settings tree: read at
+// construction, never used, written back byte for byte at destruction), the
+// page templates "plugins\plugin_creature\nwinitdata_*.nwscript", the item
+// atlas "textures\kyr\items.tga" (cells of 64 x 64, 32 to a row when drawn on
+// nodes).
+//
+// Everything runs on the editor's main thread. Not copyable.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "kyr_editor_plugin_interface.h"
+#include "plugin_creature_level.h"
+
+#include "ulmex_kyr_environment.h"
+#include "ulmex_kyr_render_flares.h"
+#include "ulmex_kyr_render_lightmapper.h"
+#include "ulmex_kyr_rules.h"
+
+#include "core_graphics_camera.h"
+#include "core_graphics_navigator.h"
+#include "core_gui_bitmap.h"
+#include "core_gui_nodeworkspace.h"
+#include "core_math_vectorspace.h"
+#include "core_system_keys.h"
+#include "core_system_language.h"
+#include "core_system_string.h"
+
+class CGui_Tab;
+class CGui_Theme;
+class CFile_Parser;
+class CFile_Saver;
+
+class CPluginSystem : public CPluginSystemInterface
+{
+public:
+    typedef TResourceManager<CGraphics_Texture>::THandleR TextureHandle;
+    typedef CGui_NodeWorkspace::Graph Graph;
+    typedef CGui_NodeWorkspace::Node GraphNode;
+
+    enum : unsigned long
+    {
+        // Tool window controls.
+        Control_Load = 0,
+        Control_SaveAs = 1,
+        Control_Save = 2,
+        Control_ReloadRules = 3,
+        Control_PickStyleColor = 4,
+        Control_GenerateBones = 5,
+        Control_Localize = 6,
+        Control_Tab = 7,
+        // Page controls.
+        Control_Workspace = 0,
+        Control_Grid = 1,
+        // Tab pages.
+        Page_Design = 0,
+        Page_Logic = 1,
+        Page_AnimTree = 2,
+        Page_DestructionTree = 3,
+        Page_ItemDataBase = 4,
+        NumGraphPages = 4,
+        NumPages = 5,
+        PageFlags = 33583361,
+        WorkspaceFlags = 0x100F901,
+        GridFlags = 16808193,
+        IconUserParam = 201,
+        IconSize = 64,
+        NumIcons = 1024,
+        NumIconsPerMenu = 64,
+        NodeIconColumns = 32,
+        MaxItemCategories = 37,
+        PathSize = 2048,
+    };
+    // What a dropped file does on a page.
+    enum : unsigned long
+    {
+        Drop_None = 0,
+        Drop_Creature = 1,
+        Drop_Animation = 2,
+        Drop_Sound = 3,
+        Drop_Entity = 4,
+    };
+
+    CPluginSystem();
+    ~CPluginSystem() override;
+
+    Result Initialize() override;
+    Result InitializeWindows() override;
+    Result MoveTime() override;
+    Result Render() override;
+    Result Invalidate() override;
+    Result Restore() override;
+    Result Activate() override { return Res_Ok; }
+    Result Deactivate() override { return Res_Ok; }
+    Result ReceiveMessage(void*, unsigned long) override { return Res_Error; }
+
+    // ---- Tool window and 3D view (plugin_creature_system.cpp) -------------
+    Result MessageLoop_Desktop(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // Always 0.
+    Result MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // The shown tab page; 0 without a tab control.
+    unsigned long GetCurrentTab() const;
+    // The scene record of a preview frame (fixed fog, light and arrays).
+    Result _Render_SetupScene(CGraphics_Camera* lpCamera, SSceneRenderData& kData, float fTime);
+    Result _Render_Grid();
+    // The camera from (0, 2, 3) at (0, 1.2, 0), the placement reset.
+    Result ResetCamera();
+    // The clock the frame's time value comes from (ms); tests fix it.
+    typedef unsigned long (*ClockFunction)();
+    static Result SetClock(ClockFunction lpFunction);
+    static float GetTimeValue();
+
+    // ---- Creature file and rebuild (plugin_creature_file.cpp) --------------
+    // Writes the four keyword blocks; 0 when the block cannot be started.
+    Result SaveCreature(CFile_Saver* lpSaver);
+    // Reads the block: each keyword loads its workspace (again when it
+    // repeats); other lines are skipped. 1.
+    Result LoadCreature(CFile_Parser* lpParser, CFile_IOCallback* lpCallback);
+    // Parses the file (the path adopted only then), then, parsed or not,
+    // redraws and marks (unless bExport), upgrades the animation nodes,
+    // rebuilds the three trees and updates the preview. 1 when the file was
+    // parsed.
+    Result LoadCreatureFile(const wchar_t* lpPath, int bExport);
+    // The file replaced only when every write succeeded; 0 (logged) on
+    // failure, the old file then unchanged.
+    Result SaveCreatureFile(const wchar_t* lpPath);
+    Result CommandLoad();
+    Result CommandSaveAs();
+    Result CommandSave();
+    Result CommandReloadRules();
+    Result CommandPickStyleColor();
+    // The design, animation or destruction tree rebuilt from its graph.
+    Result RebuildTree(unsigned long dwPage);
+    Result UpdateCreature();
+    static Result AnimationCallback(CAnimation_Instance* lpInstance, void* lpData, unsigned long dwEvent,
+                                    void* lpReserved);
+
+    // ---- Pages (plugin_creature_pages.cpp) ---------------------------------
+    Result InitWindow_CreatureDesign(CGui_Window* lpPage);
+    Result InitWindow_CreatureLogic(CGui_Window* lpPage);
+    Result InitWindow_CreatureAnimTree(CGui_Window* lpPage);
+    Result InitWindow_CreatureDestructionTree(CGui_Window* lpPage);
+    Result MessageLoop_CreatureDesign(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_CreatureLogic(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_CreatureAnimTree(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_CreatureDestructionTree(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                               long long lParam);
+    Result NodeWorkspaceRenderCallback(CGui_Theme* lpTheme, int x, int y, int iWidth, int iHeight);
+    Result _Design_AddNodeArgumentParameters();
+    Result UpdateAnimationNodes(Graph* lpGraph);
+    Result AddAnimationNode(const wchar_t* lpPath);
+    Result AddSoundNode(const wchar_t* lpPath);
+    Result AddEntityNode(const wchar_t* lpPath);
+    Result AddDetachablePartNode(const wchar_t* lpName, int x, int y);
+    Result AddDetachableParts();
+    // The icon a design node shows (-1 none) by the rules described above.
+    int GetNodeIcon(GraphNode* lpNode);
+    // Opens the icon menu at the cursor; the chosen icon, or -1.
+    int OpenIconMenu(CGui_Window* lpOwner, const wchar_t* lpTitle);
+    // The first dropped file's path in the working folder into kPath; 0
+    // when nothing was dropped or the file lies outside (logged).
+    static int GetDroppedPath(HDROP hDrop, CSys_String& kPath);
+    // What the page does with a file of that name (extensions compared
+    // exactly).
+    static unsigned long GetDropAction(unsigned long dwPage, const wchar_t* lpPath);
+    Result OnDrop(unsigned long dwPage, HDROP hDrop);
+
+    // For the tests, the checker and the benchmark.
+    CGui_NodeWorkspace* GetWorkspace(unsigned long dwPage) const
+    {
+        return dwPage < NumGraphPages ? lpWorkspaces[dwPage] : nullptr;
+    }
+    CGui_Tab* GetTab() const { return lpTab; }
+    CLevel* GetLevel() { return &Level; }
+    CDataBase_Creature* GetCreature() { return Level.GetCreature(); }
+    CDataBase_Rules* GetRules() { return &Rules; }
+    CGraphics_Camera* GetCamera() { return CameraNavigator.GetCamera(); }
+    CGraphics_ModelNavigator* GetModelNavigator() { return &ModelNavigator; }
+    const wchar_t* GetCreaturePath() const { return CreaturePath.Get(); }
+    CDataBase_Creature::CSound* GetCurrentAnimationSound() const { return lpAnimationSound; }
+    CGui_Bitmap* GetNodeIcons() { return &NodeIcons; }
+    CGui_Bitmap* GetMenuIcons() { return &MenuIcons; }
+    CSys_Language* GetLanguage() { return &Language; }
+    const SSceneRenderData& GetLastScene() const { return LastScene; }
+    // The grid's place: the world matrix of a frame.
+    CMath_Matrix4x4 GetGridMatrix();
+
+private:
+    Result LayoutToolWindow(CGui_Window* lpWindow);
+    Result LayoutGraphPage(CGui_Window* lpPage, unsigned long dwPage);
+    Result OnGraphPageMessage(unsigned long dwPage, HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                              long long lParam);
+    Result BuildGraphPage(CGui_Window* lpPage, unsigned long dwPage);
+    Result BuildLogicGrid(CGui_Window* lpPage);
+    Result OnButton(unsigned long dwButton);
+    Result OnIconArgument(CGui_Window* lpPage, long long lParam);
+    Result AddPathNode(unsigned long dwPage, const wchar_t* lpTitle, const wchar_t* lpArgument,
+                       const wchar_t* lpPath);
+    Result RenderScene();
+    Result RenderOverlay();
+    HWND ToolHwnd() const;
+    float ViewWidth() const;
+    float ViewHeight() const;
+
+    // Members in the order of construction (the overlay font is the base's
+    // OverlayFont).
+    CGui_NodeWorkspace* lpWorkspaces[NumGraphPages];
+    CGui_Tab* lpTab;
+    TextureHandle ParticleTexture;
+    TextureHandle SkyTexture;
+    CSys_MouseTracker MouseTracker;
+    CGraphics_KeyNavigator KeyNavigator;
+    CGraphics_CameraNavigator CameraNavigator;
+    CGraphics_ModelNavigator ModelNavigator;
+    CGraphics_ModelNavigator SecondNavigator;
+    float fGridSize;
+    CMath_VectorSpace GridPlacement;
+    CKyr_Environment Environment;
+    CLevel Level;
+    CKyr_Lightmapper Lightmapper;
+    CKyr_FlareRenderer FlareRenderer;
+    CDataBase_Rules Rules;
+    CGui_Bitmap NodeIcons;
+    HDC hMemoryDC;
+    CGui_Bitmap MenuIcons;
+    CSys_String CreaturePath;
+    CDataBase_Creature::CSound* lpAnimationSound;
+    CSys_Language Language;
+    TextureHandle WhiteTexture;
+    SSceneRenderData LastScene;
+    std::vector<unsigned char> SettingsBytes; // the settings file as read
+
+    static ClockFunction slpClock;
+};

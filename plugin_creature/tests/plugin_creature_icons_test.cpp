@@ -1,0 +1,148 @@
+// The item icons with a fixture atlas: the icon menus chosen by real keys
+// and the icons drawn on design nodes, found by their cells' colours.
+#include "plugin_creature_test_support.h"
+
+#include "core_gui_bitmap.h"
+#include "core_gui_theme.h"
+#include "core_gui_window.h"
+
+using namespace creaturetest;
+
+namespace
+{
+const int kColumns = 8, kRows = 16;
+
+// The colour of the fixture's cell (column, row).
+unsigned long CellColour(int iColumn, int iRow)
+{
+    const unsigned long i = static_cast<unsigned long>(iRow * kColumns + iColumn);
+    return ((i * 37u + 40u) & 0xFF) << 16 | ((i * 91u + 10u) & 0xFF) << 8 | ((255u - i * 13u) & 0xFF);
+}
+
+// A plug-in object made in a scratch working folder whose item atlas is
+// the fixture: 8 columns of 64 x 64 cells, 16 rows.
+CPluginSystem* MadeWithAtlas()
+{
+    wchar_t szTemp[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring kFolder = std::wstring(szTemp) + L"kyr_creature_fixtures";
+    const std::wstring kAtlas = kFolder + L"\\textures\\kyr\\items.tga";
+    WriteBytes(kAtlas, {});
+    std::vector<unsigned long> kPixels(static_cast<size_t>(kColumns * 64) * kRows * 64);
+    for (int y = 0; y < kRows * 64; ++y)
+        for (int x = 0; x < kColumns * 64; ++x)
+            kPixels[static_cast<size_t>(y) * kColumns * 64 + x] = 0xFF000000 | CellColour(x / 64, y / 64);
+    SaveTgaImage(kAtlas.c_str(), kColumns * 64, kRows * 64, kPixels.data());
+    const std::wstring kRun = RunFolder();
+    SetCurrentDirectoryW(kFolder.c_str());
+    CPluginSystem* lpSystem = new CPluginSystem;
+    SetCurrentDirectoryW(kRun.c_str());
+    return lpSystem;
+}
+
+HWND OtherMenuWindow(HWND hFirst)
+{
+    HWND hSub = nullptr;
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w; w = FindWindowExW(nullptr, w, L"#32768", nullptr))
+        if (w != hFirst && IsWindowVisible(w))
+            hSub = w;
+    return hSub;
+}
+
+// Opens the effect icon menu on the node's argument the way the workspace
+// reports a click (WM_USER + 111) while a driver thread answers it: Down
+// iSubDowns times, Right, Down iItemDowns times, Return (or Escape).
+void ChooseIcon(CPluginSystem* s, unsigned long dwNode, int iSubDowns, int iItemDowns, bool bEscape, int* lpItems)
+{
+    CGui_NodeWorkspace* w = s->GetWorkspace(CPluginSystem::Page_Design);
+    CPluginSystem::GraphNode* n = w->GetGraph()->GetNode(dwNode);
+    CGui_NodeWorkspace::SNodeWorkspacePanelClickInfo kInfo{nullptr, w->GetGraph(), n,
+                                                          n->GetDataByName(L"effect_icon", 0), dwNode, 0};
+    guitest::CDriverThread kDriver([&]() {
+        HWND h = guitest::WaitForMenuWindow(8000);
+        if (!h)
+            return;
+        HMENU hMenu = reinterpret_cast<HMENU>(SendMessageW(h, 0x01E1 /* MN_GETHMENU */, 0, 0));
+        *lpItems = GetMenuItemCount(hMenu);
+        if (bEscape)
+        {
+            guitest::PressMenuKey(h, VK_ESCAPE);
+            return;
+        }
+        for (int k = 0; k < iSubDowns; ++k)
+            guitest::PressMenuKey(h, VK_DOWN);
+        guitest::PressMenuKey(h, VK_RIGHT);
+        HWND hSub = OtherMenuWindow(h);
+        if (!hSub)
+            return;
+        for (int k = 0; k < iItemDowns; ++k)
+            guitest::PressMenuKey(hSub, VK_DOWN);
+        guitest::PressMenuKey(hSub, VK_RETURN);
+    });
+    SendMessageW(w->GetParent()->GetHwnd(), GWM_NodeMenu, CPluginSystem::Control_Workspace,
+                 reinterpret_cast<LPARAM>(&kInfo));
+    kDriver.Join(20000);
+}
+} // namespace
+
+TEST(CreatureIcons, TheIconMenuByRealKeys)
+{
+    CBooted s(MadeWithAtlas());
+    ASSERT_EQ(s->GetMenuIcons()->GetWidth(), 512u);
+    ASSERT_EQ(s->LoadCreatureFile(SampleCreature, 0), Res_Ok);
+    Graph* g = s->GetWorkspace(CPluginSystem::Page_Design)->GetGraph();
+    const unsigned long dwEffect = g->GetFirstNamedNode(L"Creature Effects");
+    ASSERT_NE(dwEffect, 0xFFFFFFFFu);
+    CSys_Argument* a = g->GetNode(dwEffect)->GetDataByName(L"effect_icon", 0);
+    EXPECT_EQ(a->GetUserParam(), static_cast<unsigned long>(CPluginSystem::IconUserParam)) << "marked on load";
+    a->SetInt(5);
+    int iItems = 0;
+    ChooseIcon(s.Get(), dwEffect, 0, 0, true, &iItems);
+    EXPECT_EQ(a->GetInt(), 5) << "Escape keeps the value";
+    EXPECT_GE(iItems, 16) << "the 16 sub-menus (and the title)";
+    // The second sub-menu ("Icons 64-127"), its seventh icon: 70.
+    ChooseIcon(s.Get(), dwEffect, 2, 6, false, &iItems);
+    EXPECT_EQ(a->GetInt(), 70);
+}
+
+TEST(CreatureIcons, DesignNodesShowTheirCells)
+{
+    CBooted s(MadeWithAtlas());
+    ASSERT_EQ(s->LoadCreatureFile(SampleCreature, 0), Res_Ok);
+    CGui_NodeWorkspace* w = s->GetWorkspace(CPluginSystem::Page_Design);
+    Graph* g = w->GetGraph();
+    // One effect node alone near the corner, so nothing covers its icon.
+    Graph kOne;
+    CPluginSystem::GraphNode* lpNode = kOne.Add();
+    lpNode->GetName()->Write(L"%s", L"Creature Effects");
+    lpNode->GetDataByName(L"effect_icon", 1)->SetInt(0);
+    lpNode->GetDataByName(L"panel_posx", 1)->SetInt(20);
+    lpNode->GetDataByName(L"panel_posy", 1)->SetInt(20);
+    w->CreateFromGraph(&kOne);
+    ASSERT_EQ(g->GetNumItems(), 1u);
+    const struct
+    {
+        int iIcon;
+        int bDrawn;
+    } kCases[] = {{70, 1}, {5, 1}, {-1, 0}, {1024, 0}};
+    for (const auto& c : kCases)
+    {
+        g->GetNode(0)->GetDataByName(L"effect_icon", 0)->SetInt(c.iIcon);
+        w->Paint();
+        const CGui_NodeWorkspace::CNodeRenderCache* r = w->GetNodeRenderCache(0);
+        ASSERT_NE(r, nullptr);
+        const CMath_Vector2 p = w->LogicalToWindow(static_cast<float>(r->x + r->iWidth - 74 + 32),
+                                                   static_cast<float>(r->y + r->iHeight - 78 + 32), 0.0f);
+        const COLORREF k = GetPixel(w->GetTheme()->GetBackDC(), static_cast<int>(p.x), static_cast<int>(p.y));
+        const unsigned long dwSeen = (GetRValue(k) << 16) | (GetGValue(k) << 8) | GetBValue(k);
+        // Drawn on nodes, icon i is the cell (i mod 32, i div 32) of the atlas.
+        const int iCell = c.iIcon % 32, iRow = c.iIcon / 32;
+        const unsigned long dwCell = iCell < kColumns && iRow < kRows ? CellColour(iCell, iRow) : 0;
+        if (c.bDrawn && iCell < kColumns)
+            EXPECT_EQ(dwSeen, dwCell) << "icon " << c.iIcon;
+        else if (!c.bDrawn)
+            for (int col = 0; col < kColumns; ++col)
+                for (int row = 0; row < kRows; ++row)
+                    EXPECT_NE(dwSeen, CellColour(col, row)) << "icon " << c.iIcon;
+    }
+}

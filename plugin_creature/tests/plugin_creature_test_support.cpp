@@ -1,0 +1,107 @@
+#include "plugin_creature_test_support.h"
+
+#include "core_gui_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace creaturetest
+{
+namespace
+{
+const ::testing::Environment* const gpEnvironment =
+    ::testing::AddGlobalTestEnvironment(new plugintest::CHostEnvironment);
+
+// What the editor's boot adds: the audio system and the shader fragments
+// (the sample models' materials are fragment graphs).
+void PrepareHost(CTestPluginHost& h)
+{
+    if (h.lpMainWindow)
+        h.kAudio.Create(h.lpMainWindow->GetHwnd());
+    h.kGraphics.InitShaderFragments(L"shaders\\fragments");
+}
+} // namespace
+
+const wchar_t* const SampleCreature = L"gamedata\\kyr\\creatures\\level_a\\tests\\editor_sample.creature";
+
+CTestPluginHost* Host() { return plugintest::SharedHost(&PrepareHost); }
+
+std::wstring Scratch(const wchar_t* lpName)
+{
+    CreateDirectoryW(L"tests", nullptr);
+    CreateDirectoryW(L"tests\\creature_editor", nullptr);
+    return std::wstring(L"tests\\creature_editor\\") + lpName;
+}
+
+unsigned long BackPixel(int x, int y)
+{
+    int iWidth = 0, iHeight = 0;
+    const std::vector<unsigned long> kPixels =
+        graphics_test::ReadBackBuffer(Host()->kGraphics.GetDevice(), &iWidth, &iHeight);
+    if (x < 0 || y < 0 || x >= iWidth || y >= iHeight)
+        return 0xFFFFFFFF;
+    return kPixels[static_cast<size_t>(y) * iWidth + x] & 0xFFFFFF;
+}
+
+int PixelsNot(int x0, int y0, int x1, int y1, unsigned long c, int iTolerance)
+{
+    int iWidth = 0, iHeight = 0, n = 0;
+    const std::vector<unsigned long> kPixels =
+        graphics_test::ReadBackBuffer(Host()->kGraphics.GetDevice(), &iWidth, &iHeight);
+    for (int y = std::max(y0, 0); y < y1 && y < iHeight; ++y)
+        for (int x = std::max(x0, 0); x < x1 && x < iWidth; ++x)
+        {
+            const unsigned long p = kPixels[static_cast<size_t>(y) * iWidth + x];
+            for (int s = 0; s < 24; s += 8)
+                if (std::abs(static_cast<int>((p >> s) & 0xFF) - static_cast<int>((c >> s) & 0xFF)) > iTolerance)
+                {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+void AnswerFileDialog(const std::wstring& kPath, const std::function<void()>& fCall)
+{
+    plugintest::SFileDialog d;
+    d.kName = kPath;
+    d.Answer(fCall);
+}
+
+unsigned long CountNodes(Graph* lpGraph, const wchar_t* lpName)
+{
+    unsigned long n = 0;
+    for (unsigned long i = 0; lpGraph && i < lpGraph->GetNumItems(); ++i)
+        n += std::wcscmp(lpGraph->GetNode(i)->GetName()->Get(), lpName) == 0 ? 1 : 0;
+    return n;
+}
+
+CBooted::CBooted() : CBooted(new CPluginSystem) {}
+
+CBooted::CBooted(CPluginSystem* lpMade) : lpSystem(lpMade)
+{
+    Host()->Boot(lpSystem);
+    Host()->Activate(lpSystem);
+}
+
+CBooted::~CBooted()
+{
+    CTestPluginHost* h = Host();
+    lpSystem->Deactivate();
+    h->ShutDown(lpSystem);
+    h->lp3DPage->SetMessageFunction(nullptr, nullptr);
+    h->lpToolPage->RemoveAllControls();
+    h->lpToolPage->SetMessageFunction(nullptr, nullptr);
+    delete lpSystem;
+}
+
+void CBooted::Frame()
+{
+    lpSystem->MoveTime();
+    lpSystem->Render();
+}
+
+HWND CBooted::Tool() const { return Host()->lpToolPage->GetHwnd(); }
+HWND CBooted::View() const { return Host()->lp3DPage->GetHwnd(); }
+} // namespace creaturetest
