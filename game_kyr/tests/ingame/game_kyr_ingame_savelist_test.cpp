@@ -1,16 +1,19 @@
 // Saves written by the in-game scene's writer, listed again: the info block,
 // the player's name and level, the thumbnail loaded through D3DX, the older
 // autosave pruned; then the in-game save window lists them after its
-// new-save entry and deletes one after the confirm box's yes.
+// new-save entry and deletes one after the confirm box's yes; its frame
+// shows post-processing target 1. The defeated screen cuts the combat music.
 #include "game_test_ingame.h"
 
 #include "game_kyr_test_gui.h"
 
 #include "game_savegame_list.h"
 #include "game_scene_confirm.h"
+#include "game_scene_defeated.h"
 #include "game_scene_savegame.h"
 
 #include "ulmex_kyr_database_creaturedata.h"
+#include "ulmex_kyr_world.h"
 #include "ulmex_postprocessor.h"
 
 #include "core_graphics_system.h"
@@ -166,5 +169,21 @@ TEST(InGameSaveList, TheSaveWindowsFrameShowsPostProcessingTarget1)
                                                               static_cast<UINT>(lpShot->GetScreenY() + fv));
         EXPECT_FALSE(gui_test::Near(dwAfter, t, 24)) << std::hex << dwAfter;
         k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+TEST(InGameDefeated, TheScreenCutsTheCombatMusicTimerToASecond)
+{
+    RunInGame([](CInGame& k) {
+        CScene_Defeated* lpDefeated = k.g->GetDefeated();
+        ASSERT_NE(lpDefeated, nullptr);
+        for (float f : {15.0f, 0.5f})
+        {
+            k.World()->SetCombatMusicTimer(f);
+            lpDefeated->Activate(0, nullptr);
+            EXPECT_FLOAT_EQ(k.World()->GetCombatMusicTimer(), f > 1.0f ? 1.0f : f) << f;
+            EXPECT_TRUE(lpDefeated->GetWindow()->IsVisible());
+            lpDefeated->Deactivate(0, nullptr);
+        }
     });
 }
