@@ -111,6 +111,11 @@ SEAMS = {
     ('ulmex_kyr_render_frame.cpp', 'ulmex_kyr_world.h'),
     ('ulmex_kyr_render_shadows.cpp', 'ulmex_kyr_world.h'),
     ('ulmex_kyr_render_auras.cpp', 'ulmex_kyr_world.h'),
+    # The terrain tab's pages and 3D-view tool are members of the shell's
+    # system object (the model they drive stays in terrain/).
+    ('plugin_world_terrain_pages.cpp', 'plugin_world.h'),
+    ('plugin_world_terrain_layerpage.cpp', 'plugin_world.h'),
+    ('plugin_world_terrain_tool.cpp', 'plugin_world.h'),
     # The level editor leaves the sectors alone that the shell's lock table
     # keeps.
     ('plugin_world_leveleditor.cpp', 'plugin_world_editinfo.h'),

@@ -19,8 +19,9 @@
 // it, and the level is not saved.
 //
 // The frame and the 3D view's input are in plugin_world_frame.cpp; the
-// pages and 3D-view handlers of the tools in plugin_world_tools.cpp, each a
-// stand-in until its tool is built (an empty page, a handler answering 0);
+// terrain tool's pages and 3D-view handler in plugin_world/terrain/; those
+// of the other tools in plugin_world_tools.cpp, each a stand-in until its
+// tool is built (an empty page, a handler answering 0);
 // the tool window's menus, the map display and the bug list in
 // plugin_world/panels/.
 //
@@ -65,6 +66,8 @@ class CGui_Button;
 class CGui_Edit;
 class CGui_Grid;
 class CGui_ImageHolder;
+class CGui_NodeWorkspace;
+class CGui_Tree;
 class CGui_Sequencer;
 class CGui_Tab;
 class CGui_Window;
@@ -177,6 +180,40 @@ public:
     Result MessageLoop_Rivers_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
     Result UpdateTree_Models(CGui_Window* lpTree);
 
+    // The "Terrain Editing" tab (plugin_world/terrain/): its pages, the
+    // actions 0 to 17 shared by buttons and keys (1; 0 above 17) and the
+    // 3D-view tool. RefreshControls shows the brush shape and highlights the
+    // current brush type on a page with those controls, else nothing.
+    Result MessageLoop_Terrain(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result InitWindow_Terrain_Modify(CGui_Window* lpPage);
+    Result MessageLoop_Terrain_Modify(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result InitWindow_Terrain_Modify_Layers(CGui_Window* lpPage);
+    Result MessageLoop_Terrain_Modify_Layers(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                             long long lParam);
+    Result InitWindow_Terrain_Modify_Camera(CGui_Window* lpPage);
+    Result MessageLoop_Terrain_Modify_Camera(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                             long long lParam);
+    Result InitWindow_Terrain_Layers(CGui_Window* lpPage);
+    Result MessageLoop_Terrain_Layers(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // A preview's paint: drawn only when the device is free at once; 1.
+    Result MessageLoop_Terrain_Preview(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    CGui_Window* GetTerrainPreviewPage() const { return lpTerrainPreviewPage; }
+    CGui_NodeWorkspace* GetTerrainWorkspace() const { return lpTerrainWorkspace; }
+    unsigned long GetTerrainPreviewPaints() const { return dwPreviewPaints; }
+    // "Layer 95" ... "Layer 0", each with "Material: " (the layer's material
+    // file) and "Visible: "; and a window that only redraws when resized.
+    Result UpdateTree_Layers(CGui_Tree* lpTree);
+    Result InitWindow_Terrain_LayerInspector(CGui_Window* lpWindow);
+    Result MessageLoop_Terrain_LayerInspector(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                              long long lParam);
+    Result RefreshControls(CGui_Window* lpPage);
+    Result ExecuteAction_Terrain(unsigned long dwAction);
+    CGui_Window* GetTerrainModifyPage() const { return lpTerrainModifyPage; }
+    CGui_Button* lpBrushDrag = nullptr;    // "Brush Drag" (read by the 3D-view tool)
+    CGui_Button* lpSingleSector = nullptr; // "Render Single Sector"
+    // The keyboard state the tool reads with a key (tests put their own).
+    BOOL(WINAPI* fKeyboardState)(PBYTE) = ::GetKeyboardState;
+
     // Inspection and set-up for tools and tests.
     typedef Result (CPluginSystem::*ViewHandler)(HWND, unsigned int, unsigned long long, long long);
     // The 3D-view handler of a tab (null for a tab without one); a test may
@@ -240,7 +277,8 @@ public:
     Result RenderModel_Simple(CGraphics_Model* lpModel, CGraphics_Camera* lpCamera, float x, float z);
     Result RenderModel_SimpleAtPosition(CGraphics_Model* lpModel, CGraphics_Camera* lpCamera,
                                         const CMath_Vector3& kPosition);
-    // Notes the map sector of the world camera for the terrain usage view.
+    // Notes the map sector of the world camera for the terrain usage view;
+    // the terrain tab's layer previews are drawn again in another sector.
     Result RefreshTerrainLayerDisplays();
     CVSController* GetController() const { return lpController; }
     float GetRenderTiming(unsigned long dwIndex) const { return afRenderTimings[dwIndex % NumTimings]; }
@@ -364,6 +402,26 @@ private:
     Result RequestTexture(TextureHandle& kHandle, const wchar_t* lpPath, unsigned long dwFlags = 0);
     Result RequestMaterial(MaterialHandle& kHandle, const wchar_t* lpPath);
     Result ReadMapFolder();
+
+    // The terrain tab's helpers (plugin_world/terrain/).
+    Result ChooseBrushShape(CGui_Window* lpPage);
+    Result OnModifySlider(CGui_Window* lpPage, unsigned long dwID);
+    Result MoveTerrainLayer(int bUp);
+    Result SetCameraCoordinate(unsigned long dwIndex, const wchar_t* lpText);
+    Result RaycastTerrainUnderMouse(CMath_Vector3* lpPoint);
+    Result OnTerrainMouseMove(HWND hWnd);
+    Result OnTerrainKey(unsigned long long wParam);
+    CGui_Window* lpTerrainModifyPage = nullptr;
+    CGui_Window* lpTerrainPreviewPage = nullptr;
+    CGui_NodeWorkspace* lpTerrainWorkspace = nullptr;
+    Result OnTerrainGraphChanged();
+    Result RedrawTerrainPreviews();
+    unsigned long GetPreviewClearColor(unsigned long dwLayer);
+    Result DrawTerrainPreview(CGui_Window* lpPreview, unsigned long dwLayer);
+    Result RefreshTerrainPreviewSector();
+    unsigned long dwPreviewBase = 0;   // the id of layer 0's preview
+    unsigned long dwPreviewPaints = 0; // previews drawn
+    int iPreviewSectorX = -1, iPreviewSectorZ = -1; // the camera's sector at the last redraw
 
     // The frame (plugin_world_frame.cpp).
     Result MoveCameraByKeys();

@@ -391,6 +391,7 @@ Result CPluginSystem::_RenderAnimationScreenshot()
 
 Result CPluginSystem::RefreshTerrainLayerDisplays()
 {
+    RefreshTerrainPreviewSector();
     CKyr_WorldInitData* lpMap = GetWorld().GetWorldInitData();
     const float w = lpMap->GetSectorFloatWidth(), h = lpMap->GetSectorFloatHeight();
     const CMath_Vector3 p = GetWorld().GetCamera()->GetPosition();
