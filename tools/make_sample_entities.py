@@ -248,6 +248,30 @@ def level_a_decal():
     g.write("kyr\\level_a\\decal.entity")
 
 
+def dungeon_pieces():
+    """The dungeon layout's pieces (entities/kyr/dungeons/human_a/): the
+    ceiling laid over every dark cell and the wall put towards it, each one
+    box of the editor's models."""
+    for name in ("ceiling_a", "wall_a"):
+        g = Graph()
+        root = g.node("Scene Root", scriptfile="")
+        e = g.node("Entity", [(root, 0)], nodename=name, **axes(0, 0, 0))
+        g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename=name + "_mesh")
+        g.write("kyr\\dungeons\\human_a\\%s.entity" % name)
+
+
+def entity_sets():
+    """The sample entity set (entities/sets/sample.entityset): three members
+    linked to the "Entity Set" node."""
+    g = Graph()
+    root = g.node("Entity Set")
+    for path, radius in (("entities\\box.entity", 1.0), ("entities\\gem.entity", 0.5),
+                         ("entities\\kyr\\level_a\\crate.entity", 1.5)):
+        g.node("Entity", [(root, 0)], entity_file=path, min_terrain_angle=0.0, max_terrain_angle=1.0,
+               can_intersect=False, radius=radius)
+    g.write("sets\\sample.entityset")
+
+
 def combat_entities():
     """The default missile of creature spells, and the debris and impact
     entities of the combat creatures' missiles: a small sphere each."""
@@ -378,6 +402,8 @@ if __name__ == "__main__":
     character_parts()
     state_animations()
     combat_entities()
+    dungeon_pieces()
+    entity_sets()
     level_a_lever()
     level_a_lamp()
     level_a_crate()

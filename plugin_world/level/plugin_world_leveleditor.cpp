@@ -424,18 +424,6 @@ void CKyr_LevelEditor::_SendScriptMessages(CKyr_Entity* lpEntity, unsigned long 
     }
 }
 
-Result CKyr_LevelEditor::CreateEntitySetFromMemory(void*)
-{
-    Out()->Write(Log_Error, L"CKyr_LevelEditor: entity sets are not available yet");
-    return Res_Error;
-}
-
-Result CKyr_LevelEditor::CreateEntitySetFromMemory(const wchar_t*)
-{
-    Out()->Write(Log_Error, L"CKyr_LevelEditor: entity sets are not available yet");
-    return Res_Error;
-}
-
 Result CKyr_LevelEditor::RefreshAllActiveMaterials()
 {
     CGraphics_System* lpSystem = GetGraphicsSystem();

@@ -58,13 +58,32 @@ public:
     {
         MaxSelection = 2000
     };
-    // One member of the editor's entity set: its composite file and the
-    // entity built from it (null until built).
+    // One member of the editor's entity set: the manager that built its
+    // entity, the chain built from its composite file (null until built or
+    // when the file builds nothing; owned, destroyed through the manager),
+    // the file and the placement hints read from the set's graph (terrain
+    // angles 0 ... 1; a missing argument gives 0, 1, 0 and 0).
     struct SEntityData
     {
-        SEntityData() : lpEntity(nullptr) {}
-        CSys_String strFile;
+        SEntityData()
+            : lpManager(nullptr), lpEntity(nullptr), fMinTerrainAngle(0.0f), fMaxTerrainAngle(1.0f),
+              bCanIntersect(0), fRadius(0.0f)
+        {
+        }
+        ~SEntityData()
+        {
+            if (lpManager && lpEntity)
+                lpManager->DestroyEntity(lpEntity);
+        }
+        SEntityData(const SEntityData&) = delete;
+        SEntityData& operator=(const SEntityData&) = delete;
+        CEngine_EntityManager* lpManager;
         EntityNode* lpEntity;
+        CSys_String strFile;
+        float fMinTerrainAngle;
+        float fMaxTerrainAngle;
+        int bCanIntersect;
+        float fRadius;
     };
 
     CKyr_LevelEditor();
@@ -210,10 +229,19 @@ public:
     // without a built member entity; 1 (and a level-3 line) with nothing
     // added when the level's map is full.
     virtual Result AddCompositeEntity(const CMath_VectorSpace& kSpace, int bRandom);
-    // The entity set's graph and file forms belong to the set tool; until
-    // it is built they log that and answer 0.
+    // Entity sets (plugin_world_level_sets.cpp). The graph form (a
+    // TGraph<CSys_DataNode>) deletes every member, then finds the first
+    // node named "Entity Set" (0 and an empty set when there is none) and
+    // makes a member of every other node named "Entity" with a link to it:
+    // its "entity_file" built with the level's manager (boxes of every
+    // root), "min_terrain_angle" and "max_terrain_angle" clamped to 0 ... 1,
+    // "can_intersect" and "radius". 1. The file form loads the graph and
+    // builds it; 1 (0 for a null path).
     virtual Result CreateEntitySetFromMemory(void* lpGraph);
     virtual Result CreateEntitySetFromMemory(const wchar_t* lpPath);
+    // Members without an entity are built again from their files on the
+    // current level (after a level change). 1.
+    Result RebuildEntitySet();
     // The map display's object layer of the 32 x 32-sector window from
     // (x0, y0): each sector coloured by its number of entities (below 20
     // green, below 100 olive, below 150 brown, else dark red), each entity
@@ -221,14 +249,40 @@ public:
     // The mode has no effect. 1, also when nothing could be drawn.
     virtual Result Level_CreateObjectMap(CGui_Bitmap* lpBitmap, unsigned long dwMode, unsigned long x0,
                                          unsigned long y0);
-    // The statistics report and the entity exchange files belong to the
-    // file tool; until it is built they log that and answer 0.
+    // ---- Entity files and reports (plugin_world_level_files.cpp) ---------------
+    // The origin of an exchange: the smallest column and row of the cells
+    // equal to 1, each times its sector size; (0, 0, 0) when bRelative is 0,
+    // without a matrix or with nothing marked.
+    CMath_Vector3 GetSelectionOrigin(TMatrix<int>* lpSelection, int bRelative) const;
+    // The statistics report (HTML): at lpPath, or where the save dialog
+    // "Statistics File" (htm, logs) says for a null or empty path; the
+    // sectors with 100 or more entities, the total and the fullest sector
+    // (the first wins). Written through a temporary, so a failed write
+    // keeps the earlier file. 0 when cancelled or not written, else 1.
     virtual Result Level_GetStatistics(const wchar_t* lpPath);
+    // "{", per level entity (index order) whose sector's cell is non-zero
+    // "addcompositeinstance:" and its record, positions less the origin;
+    // "}". Written through a temporary. 0 when the file cannot be written.
     virtual Result ExportEntitiesFromSelectedSectorsToFile(const wchar_t* lpPath, TMatrix<int>* lpSelection,
                                                            int bRelative);
+    // Each "addcompositeinstance:" of the outer block becomes a new level
+    // record (no engine entity is built) at its position plus the origin.
+    // Records that do not fit a full level are read and dropped whole, and
+    // their number logged at level 3. 0 when the file cannot be read, else 1.
     virtual Result ImportEntitiesToSelectedSectorsToFile(const wchar_t* lpPath, TMatrix<int>* lpSelection,
                                                          int bRelative);
+    // A dungeon from an image of 6 x 6-unit cells, laid from the one
+    // selected entity (its position and axes): walls of the loaded
+    // composite on white cells towards each inner neighbour that is not
+    // white, then "entities\kyr\dungeons\human_a\ceiling_a.entity" over
+    // every dark cell. The message box "One entity must be selected for
+    // this option to work." and 0 without exactly one selected level
+    // entity; 0 and a level-3 line for an image that cannot be read; 0 for
+    // an empty one. Refused placements are skipped. 1.
     virtual Result ImportLayoutFromTexture(const wchar_t* lpPath);
+    // Sized to the sector grid and zeroed, then one count per level entity
+    // in its sector. 0 for a null matrix or one that cannot be sized.
+    virtual Result CountEntities(TMatrix<unsigned long>* lpCounts);
 
     // ---- Queries ---------------------------------------------------------------
     virtual int DoesEntityHaveScript(unsigned long dwIndex);
@@ -250,8 +304,6 @@ public:
     virtual Result RefreshEntityGrid() { return Res_Ok; }
     // The first root of a sector's list; null outside the grid.
     virtual EntityNode* GetSectorEntityList(unsigned long x, unsigned long y);
-    // The entity report's counts belong to the file tool. 0.
-    virtual Result CountEntities() { return Res_Error; }
     // Camera moves to the level entities of a composite file: the first
     // match puts the camera 20 units before it. 0 without a level or
     // composites, 1 otherwise.
@@ -262,10 +314,11 @@ public:
     // ---- Accessors -------------------------------------------------------------
     const wchar_t* GetCompositeFile() const { return strCompositeFile.Get(); }
     EntityNode* GetLoadedComposite() const { return lpComposite; }
+    // A new level gets the set's members built on it.
     Result SetLevel(CKyr_Level* lpNewLevel)
     {
         lpLevel = lpNewLevel;
-        return Res_Ok;
+        return RebuildEntitySet();
     }
     CKyr_Level* GetLevel() const { return lpLevel; }
     Result SetWorldEditInfo(CKyr_WorldEditInfo* lpInfo)
@@ -323,6 +376,10 @@ private:
     // The file that AddCompositeEntity places, or null (0 answered).
     const wchar_t* _ChooseCompositeFile(int bRandom);
     void _SendScriptMessages(CKyr_Entity* lpEntity, unsigned long dwComposite);
+    // Builds a member's entity from its file with the level's manager.
+    void _BuildMember(SEntityData* lpMember);
+    // Places the loaded composite (the layout import).
+    void _PlaceLayoutPiece(const CMath_VectorSpace& kReference, const CMath_Vector3& kAt, float fAngle, int bTurn);
     // The camera moves: the first entity of the order that matches.
     Result _MoveCamera(CGraphics_Camera* lpCamera, const wchar_t* lpFile, int iStep, int bLog);
     // Drawing helpers (plugin_world_leveleditor_render.cpp).

@@ -16,13 +16,6 @@
 
 namespace
 {
-Result NotAvailable(const wchar_t* lpWhat)
-{
-    if (Log)
-        Log->Write(Log_Error, L"CKyr_LevelEditor: %s is not available yet", lpWhat);
-    return Res_Error;
-}
-
 // The colour of a sector by its number of entities.
 unsigned long CountColour(unsigned long n)
 {
@@ -132,20 +125,6 @@ Result CKyr_LevelEditor::EvictInactiveEntities()
     dwNumSelected = 0;
     return Res_Ok;
 }
-
-Result CKyr_LevelEditor::ImportEntitiesToSelectedSectorsToFile(const wchar_t*, TMatrix<int>*, int)
-{
-    return NotAvailable(L"the entity import");
-}
-
-Result CKyr_LevelEditor::ExportEntitiesFromSelectedSectorsToFile(const wchar_t*, TMatrix<int>*, int)
-{
-    return NotAvailable(L"the entity export");
-}
-
-Result CKyr_LevelEditor::ImportLayoutFromTexture(const wchar_t*) { return NotAvailable(L"the dungeon layout import"); }
-
-Result CKyr_LevelEditor::Level_GetStatistics(const wchar_t*) { return NotAvailable(L"the entity statistics report"); }
 
 Result CKyr_LevelEditor::Level_CreateObjectMap(CGui_Bitmap* lpBitmap, unsigned long, unsigned long x0, unsigned long y0)
 {

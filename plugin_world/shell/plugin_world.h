@@ -173,7 +173,16 @@ public:
     Result InitWindow_Rivers(CGui_Window* lpPage);
     Result MessageLoop_Models_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
     Result MessageLoop_Terrain_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // The entity set tool (plugin_world/panels/plugin_world_setspage.cpp):
+    // a click under 250 ms places a random set member on the point under
+    // the mouse, turned at random about the vertical; a longer press with
+    // the left button turns the pending placement by the drag; the right
+    // and middle drags move the camera. Answers 0 but for a bound key.
     Result MessageLoop_Sets_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // The set tool's key actions: none. 0.
+    Result ExecuteAction_Sets(unsigned long dwAction);
+    // The point under the mouse with the snap switches; 0 when none.
+    Result _SetsMouseOverPoint(float x, float y, CMath_Vector3& kPoint);
     Result MessageLoop_Creatures_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
     Result MessageLoop_EntityScript_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                            long long lParam);
@@ -234,6 +243,7 @@ public:
     const SScriptInitData& GetScriptInitData() const { return ScriptInitData; }
     TMatrix<int>* GetSectorSelection() { return &SectorSelection; }
     CMath_VectorSpace& GetGridPlane() { return GridPlane; }
+    CMath_VectorSpace& GetCompositePlacement() { return CompositePlacement; }
     float GetGridSize() const { return fGridSize; }
     int bGridPlacement;   // mouse points on the grid plane, snapped
     int bEntityPlacement; // mouse points may land on entities

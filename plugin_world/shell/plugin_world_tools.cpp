@@ -50,7 +50,6 @@ Result CPluginSystem::InitWindow_Creatures(CGui_Window*) { return Res_Ok; }
 Result CPluginSystem::InitWindow_Rivers(CGui_Window*) { return Res_Ok; }
 
 Result CPluginSystem::MessageLoop_Models_Plugin(HWND, unsigned int, unsigned long long, long long) { return Res_Error; }
-Result CPluginSystem::MessageLoop_Sets_Plugin(HWND, unsigned int, unsigned long long, long long) { return Res_Error; }
 Result CPluginSystem::MessageLoop_Creatures_Plugin(HWND, unsigned int, unsigned long long, long long)
 {
     return Res_Error;

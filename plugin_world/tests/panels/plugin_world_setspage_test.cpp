@@ -1,0 +1,157 @@
+// The entity set tool in the 3D view, by synthetic messages under a fake
+// clock: clicks place random set members on the ground, a long press with a
+// drag turns the pending placement, the right and middle drags move the
+// camera only.
+#include "plugin_world_panels_support.h"
+
+#include "core_graphics_camera.h"
+#include "core_math_tables.h"
+#include "core_system_timer.h"
+#include "plugin_world_leveleditor.h"
+#include "ulmex_kyr_level.h"
+#include "ulmex_kyr_level_entity.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace panelstest;
+
+namespace
+{
+unsigned long g_dwNow = 100000;
+unsigned long FakeClock() { return g_dwNow; }
+
+class WorldSets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetTimerClock(&FakeClock);
+        lpWorld.reset(new CPanelsWorld(L"sets_tool", CPluginSystem::Tab_Sets));
+        s = lpWorld->Get();
+        s->bGridPlacement = 0;
+        s->bEntityPlacement = 0;
+        lpEditor = s->GetWorld().GetLevelEditor();
+        lpLevel = lpEditor->GetLevel();
+        ASSERT_NE(lpLevel, nullptr);
+        ASSERT_EQ(lpEditor->CreateEntitySetFromMemory(L"entities\\sets\\sample.entityset"), Res_Ok);
+        ASSERT_EQ(lpEditor->GetEntitySet().GetNumItems(), 3u);
+        Aim(CMath_Vector3(70.0f, 0.0f, 71.0f));
+    }
+    void TearDown() override
+    {
+        lpEditor->CreateEntitySetFromMemory(static_cast<void*>(nullptr));
+        lpWorld.reset();
+        SetTimerClock(nullptr);
+    }
+    // The camera 40 m above the target, looking at it.
+    void Aim(const CMath_Vector3& kTarget)
+    {
+        CGraphics_Camera* c = s->GetWorld().GetCamera();
+        c->SetViewport(800.0f, 600.0f);
+        c->LookAt(kTarget + CMath_Vector3(0.0f, 40.0f, -8.0f), kTarget);
+        c->SetupCamera();
+    }
+    Result Send(unsigned int uMessage, int x, int y, unsigned long long wParam = 0)
+    {
+        return s->MessageLoop_Sets_Plugin(nullptr, uMessage, wParam, MAKELPARAM(x, y));
+    }
+    // A press at (x, y), the left button held for dwHeld ms while the mouse
+    // goes to (x + dx, y), and the release there.
+    void Press(int x, int y, unsigned long dwHeld, int dx = 0)
+    {
+        EXPECT_EQ(Send(WM_LBUTTONDOWN, x, y), Res_Error);
+        g_dwNow += dwHeld;
+        if (dx)
+            EXPECT_EQ(Send(WM_MOUSEMOVE, x + dx, y), Res_Error);
+        EXPECT_EQ(Send(WM_LBUTTONUP, x + dx, y), Res_Error);
+    }
+    int CenterX() const { return int(s->GetWorld().GetCamera()->GetViewportWidth() / 2); }
+    int CenterY() const { return int(s->GetWorld().GetCamera()->GetViewportHeight() / 2); }
+
+    std::unique_ptr<CPanelsWorld> lpWorld;
+    CPluginSystem* s = nullptr;
+    CKyr_LevelEditor* lpEditor = nullptr;
+    CKyr_Level* lpLevel = nullptr;
+};
+
+} // namespace
+
+TEST_F(WorldSets, ClicksUnder250MsPlaceASeededMemberTurnedAboutTheVertical)
+{
+    const int x = CenterX(), y = CenterY();
+    CMath_Vector3 kPoint;
+    ASSERT_EQ(s->_SetsMouseOverPoint(float(x), float(y), kPoint), Res_Ok) << "the ground under the view's centre";
+    for (unsigned int dwSeed : {3u, 11u, 2024u})
+    {
+        srand(dwSeed);
+        const float fYaw = Math_GetRand(static_cast<unsigned long>(rand())) * 6.2831855f;
+        const unsigned long dwMember = static_cast<unsigned long>(rand()) % 3;
+        srand(dwSeed);
+        const unsigned long n = lpLevel->GetNumEntities();
+        s->GetCompositePlacement().Reset();
+        Press(x, y, 249);
+        ASSERT_EQ(lpLevel->GetNumEntities(), n + 1) << dwSeed;
+        CKyr_Entity* e = lpLevel->GetIndexedEntity(n);
+        EXPECT_EQ(std::wstring(lpLevel->GetCompositeFile(unsigned(e->GetCompositeIndex()))),
+                  std::wstring(lpEditor->GetEntitySet()[dwMember]->strFile.Get()));
+        const CMath_VectorSpace& vs = e->vsPlacement;
+        EXPECT_TRUE(Near(vs.kPosition, kPoint + lpEditor->GetVerticalTerrainOffset()));
+        const CMath_Matrix4x4 m = MatrixRotateY(fYaw);
+        EXPECT_TRUE(Near(vs.kUp, CMath_Vector3(0, 1, 0)));
+        EXPECT_TRUE(Near(vs.kRight, PushInMatrix(CMath_Vector3(1, 0, 0), m)));
+        EXPECT_TRUE(Near(vs.kFront, PushInMatrix(CMath_Vector3(0, 0, 1), m)));
+        EXPECT_TRUE(Near(s->GetCompositePlacement().kPosition, CMath_Vector3(0, 0, 0)));
+    }
+}
+
+TEST_F(WorldSets, LongPressesPlaceNothingAndADragTurnsThePendingAxes)
+{
+    // The map's middle, the drag across the view's centre.
+    CKyr_WorldInitData* lpMap = s->GetWorld().GetWorldInitData();
+    Aim(CMath_Vector3(lpMap->GetNumSectorsPerMapWidth() * lpMap->GetSectorFloatWidth() * 0.5f, 0.0f,
+                      lpMap->GetNumSectorsPerMapHeight() * lpMap->GetSectorFloatHeight() * 0.5f));
+    const int x = CenterX() - 78, y = CenterY();
+    const unsigned long n = lpLevel->GetNumEntities();
+    s->GetCompositePlacement().Reset();
+    Press(x, y, 250);
+    EXPECT_EQ(lpLevel->GetNumEntities(), n);
+    EXPECT_TRUE(Near(s->GetCompositePlacement().kRight, CMath_Vector3(1, 0, 0))) << "no turn without a drag";
+    Press(x, y, 251, 157);
+    EXPECT_EQ(lpLevel->GetNumEntities(), n);
+    const CMath_Matrix4x4 m = MatrixRotateY(1.57f);
+    EXPECT_TRUE(Near(s->GetCompositePlacement().kRight, PushInMatrix(CMath_Vector3(1, 0, 0), m)));
+    EXPECT_TRUE(Near(s->GetCompositePlacement().kFront, PushInMatrix(CMath_Vector3(0, 0, 1), m)));
+    // The mouse-over point follows the ground.
+    CMath_Vector3 kPoint;
+    ASSERT_EQ(s->_SetsMouseOverPoint(float(x + 157), float(y), kPoint), Res_Ok);
+    EXPECT_TRUE(Near(s->GetWorld().GetTerrainEditor()->GetMouseOver(), kPoint));
+}
+
+TEST_F(WorldSets, NothingUnderTheMouseOrCameraDragsPlaceNothing)
+{
+    const unsigned long n = lpLevel->GetNumEntities();
+    CGraphics_Camera* c = s->GetWorld().GetCamera();
+    const CMath_Vector3 kEye = c->GetPosition();
+    c->LookAt(kEye, kEye + CMath_Vector3(0.0f, 10.0f, 1.0f)); // the sky
+    c->SetupCamera();
+    CMath_Vector3 kPoint;
+    ASSERT_EQ(s->_SetsMouseOverPoint(float(CenterX()), float(CenterY()), kPoint), Res_Error);
+    Press(CenterX(), CenterY(), 10);
+    EXPECT_EQ(lpLevel->GetNumEntities(), n);
+    // Right drag: 20 pixels down raise the camera by 1; middle drag pans.
+    s->GetMouseTracker()->PressRMB();
+    Send(WM_MOUSEMOVE, 100, 100);
+    const CMath_Vector3 p0 = c->GetPosition();
+    Send(WM_MOUSEMOVE, 100, 120);
+    EXPECT_TRUE(Near(c->GetPosition(), p0 + CMath_Vector3(0.0f, 1.0f, 0.0f)));
+    s->GetMouseTracker()->ReleaseRMB();
+    s->GetMouseTracker()->PressMMB();
+    const CMath_Vector3 p1 = c->GetPosition();
+    Send(WM_MOUSEMOVE, 110, 120);
+    EXPECT_TRUE(Near(c->GetPosition(), p1 - c->GetRight() * 1.0f));
+    s->GetMouseTracker()->ReleaseMMB();
+    EXPECT_EQ(lpLevel->GetNumEntities(), n);
+    // A key without a binding goes on to the view.
+    EXPECT_EQ(Send(WM_KEYDOWN, 0, 0, 'Q'), Res_Error);
+}
