@@ -162,9 +162,11 @@ def atlas_pixels():
                     put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else COLOURS[name]))
     client_cuts(put)
     chargen_cuts(put)
+    # The info box's bullet shares its cell with the mini-map's player dot;
+    # the dot's colour is the one both are drawn with.
+    save_cuts(put)
     check_hud_cells()
     hud_cells(put)
-    save_cuts(put)
     framed = dict(MENU_COLOURS, **EDITOR_COLOURS)
     for name, (x0, y0, w, h) in list(MENU_ATLAS.items()) + list(EDITOR_ATLAS.items()):
         for y in range(h):

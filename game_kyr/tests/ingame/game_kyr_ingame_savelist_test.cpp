@@ -144,7 +144,10 @@ TEST(InGameSaveList, TheSaveWindowsFrameShowsPostProcessingTarget1)
         k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
         CScene_SaveGame* s = k.g->GetSaveGame();
         ASSERT_NE(s, nullptr);
+        // Opened as the options window's "save" opens it: shown and raised
+        // over the windows play has shown (the map introduction among them).
         s->Activate(0, nullptr);
+        k.g->GetDesktop()->SendChildToTop(s->GetWindow(), 1);
         CG_Window* lpShot = gui_test::Named(s->GetWindow(), L"screenshot");
         ASSERT_NE(lpShot, nullptr);
         // The frame shows target 1 as it is when the GUI is drawn: the pixel
