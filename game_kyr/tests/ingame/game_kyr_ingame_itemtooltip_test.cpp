@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -508,6 +510,17 @@ TEST(ItemTooltipLayout, HeightsWidthsAndMeasureAgainstDraw)
         CScene_ItemTooltip& t = *k.g->GetItemTooltip();
         CKyr_World* w = k.World();
         CDataBase_CreatureData* p = k.Data();
+        // Every text of the table has its English text.
+        int iMissing = 0;
+        for (unsigned long j = 0; j < NumTexts; ++j)
+        {
+            const std::wstring kKey = std::wstring(KeyPrefix()) + GetTextKey(j);
+            const CSys_String* lpText = k.g->GetGuiRenderer()->GetLanguage()->GetText(kKey.c_str());
+            const int bMissing = !lpText || !lpText->Get() || lpText->Get()[0] == L'~';
+            iMissing += bMissing;
+            EXPECT_FALSE(bMissing) << std::string(kKey.begin(), kKey.end());
+        }
+        EXPECT_EQ(iMissing, 0);
         // Nothing to resolve: 0 and the rectangle untouched.
         CDataBase_ItemInstance kNone;
         TRectangle<float> r(10.0f, 20.0f, 400.0f, 7.0f);
@@ -613,6 +626,24 @@ TEST(ItemTooltipLayout, MarksDrawSeparatorsSkillIconsAndNoEmptyChargeBar)
         }
         v->dwCreationSkill = dwSkill;
         v->kCreationRequirements.DeleteByAddress(q);
+
+        // A language text carrying mark 5: a bar only with a maximum charge.
+        CSys_String* lpSlot = k.g->GetGuiRenderer()->GetLanguage()->GetText(L"game\\game_ex\\itemtooltip_equipslot");
+        const CSys_String kOld = *lpSlot;
+        *lpSlot = L"Worn on<mark:5>";
+        for (unsigned long dwMax : {0ul, 10ul})
+        {
+            i.dwMaxCharge = dwMax;
+            Draw(50.0f, 60.0f);
+            const float X = 125.0f, Y = 67.0f + t.GetTitleText()->GetRect().height + 12.0f + 2.0f;
+            float mx = 0.0f, my = 0.0f;
+            ASSERT_TRUE(MarkAt(t, 5, mx, my));
+            int bBar = 0;
+            for (const clienttest::SQuad& c : clienttest::Quads(*lpSR))
+                bBar |= std::fabs(c.x - (X + 28.0f + mx)) < 0.6f && std::fabs(c.y - (Y + 11.0f + my)) < 0.6f;
+            EXPECT_EQ(bBar, dwMax ? 1 : 0) << "maximum charge " << dwMax;
+        }
+        *lpSlot = kOld;
         lpSR->Clear();
     });
 }
@@ -660,5 +691,198 @@ TEST(ItemTooltipLayout, FuzzedItemsMeasureAndDrawOnTheHost)
             ASSERT_TRUE(EndsWithClosedLine(s.Get() ? s.Get() : L"")) << "case " << iCase;
             lpSR->Clear();
         }
+    });
+}
+
+namespace
+{
+// One frame of just the tooltip on a black back buffer; its pixels.
+std::vector<unsigned long> DrawAlone(CInGame& k, CDataBase_ItemInstance& i, TRectangle<float>& r, int* w, int* h)
+{
+    CGraphics_System* s = k.lpSystem->GetGraphics();
+    CGraphics_SpriteRenderer* lpSR = s->GetSpriteRenderer();
+    CScene_ItemTooltip& t = *k.g->GetItemTooltip();
+    EXPECT_EQ(s->Clear(0), Res_Ok);
+    EXPECT_EQ(s->BeginScene(), Res_Ok);
+    lpSR->Clear();
+    EXPECT_EQ(t.LayoutTooltip(r, &i, k.World(), 1, k.Data()), Res_Ok);
+    lpSR->Render();
+    s->EndScene();
+    std::vector<unsigned long> px = graphics_test::ReadBackBuffer(s->GetDevice(), w, h);
+    lpSR->Clear();
+    if (const char* lpDump = std::getenv("KYR_TOOLTIP_DUMP"))
+    {
+        FILE* f = std::fopen(lpDump, "wb");
+        if (f)
+        {
+            std::fprintf(f, "P6 %d %d 255\n", *w, *h);
+            for (unsigned long c : px)
+            {
+                const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                                              static_cast<unsigned char>(c)};
+                std::fwrite(rgb, 1, 3, f);
+            }
+            std::fclose(f);
+        }
+    }
+    return px;
+}
+} // namespace
+
+namespace
+{
+const unsigned long kFrame = 0x5070A0, kLine = 0xD0C8B0, kBullet = 0x107F10, kBarFill = 0x20C0E0,
+                    kBarEmpty = 0x282828;
+
+int Near(unsigned long a, unsigned long b, int iTolerance = 10)
+{
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(static_cast<int>((a >> s) & 255) - static_cast<int>((b >> s) & 255)) > iTolerance)
+            return 0;
+    return 1;
+}
+
+struct CPixels
+{
+    std::vector<unsigned long> px;
+    int w = 0, h = 0;
+    unsigned long At(float x, float y) const
+    {
+        const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+        return ix >= 0 && iy >= 0 && ix < w && iy < h ? px[static_cast<size_t>(iy) * w + ix] & 0xFFFFFF : 0xFFFFFFFF;
+    }
+};
+} // namespace
+
+TEST(ItemTooltipLayout, WeaponAndSpellReadBack)
+{
+    RunInGame(
+        [](CInGame& k) {
+            CScene_ItemTooltip& t = *k.g->GetItemTooltip();
+            CKyr_World* w = k.World();
+            // A weapon with a material, a charge and a price.
+            CDataBase_ItemInstance i = ItemOf(w, 7);
+            i.wMinDamage = 3;
+            i.wMaxDamage = 9;
+            i.dwMaxCharge = 10;
+            i.dwCharge = 5;
+            i.dwChargeFlags = 1;
+            i.wRaceMaterialTemplate = 0;
+            TRectangle<float> r(40.0f, 30.0f, 400.0f, 0.0f);
+            CPixels p;
+            p.px = DrawAlone(k, i, r, &p.w, &p.h);
+            ASSERT_GT(p.w, 0);
+            const float x = r.x, y = r.y, H = r.height;
+            const float X = x + 75.0f, Y = y + 7.0f + t.GetTitleText()->GetRect().height + 12.0f + 2.0f;
+            EXPECT_TRUE(Near(p.At(x + 30.0f, y + H - 8.0f), kFrame)) << std::hex << p.At(x + 30.0f, y + H - 8.0f);
+            EXPECT_TRUE(Near(p.At(x + 300.0f, y + H - 8.0f), kFrame));
+            EXPECT_EQ(p.At(x - 3.0f, y + H / 2.0f), 0u) << "nothing left of the box";
+            const unsigned long dwIcon = p.At(x + 9.0f + 32.0f, y + 12.0f + 32.0f);
+            EXPECT_FALSE(Near(dwIcon, kFrame)) << "the icon cell covers the frame";
+            EXPECT_NE(dwIcon, 0u);
+            EXPECT_TRUE(Near(p.At(x + 78.0f, y + H / 2.0f), kLine)) << "the divider";
+            float mx = 0.0f, my = 0.0f;
+            ASSERT_TRUE(MarkAt(t, 0, mx, my));
+            EXPECT_TRUE(Near(p.At(X + 17.0f + mx + 3.0f, Y + 11.0f + my + 3.0f), kBullet)) << "a grey bullet";
+            ASSERT_TRUE(MarkAt(t, 1, mx, my));
+            EXPECT_TRUE(Near(p.At(X + 8.0f + mx + 140.0f, Y + 12.0f + my), kLine)) << "a separator";
+            ASSERT_TRUE(MarkAt(t, 5, mx, my));
+            EXPECT_TRUE(Near(p.At(X + 28.0f + mx + 20.0f, Y + 11.0f + my + 5.0f), kBarFill)) << "the charge's half";
+            EXPECT_TRUE(Near(p.At(X + 28.0f + mx + 250.0f, Y + 11.0f + my + 5.0f), kBarEmpty));
+
+            // A spell of the caster with three runes, cast 30 times.
+            CDataBase_ItemInstance s = ItemOf(w, 30, 1);
+            wcscpy(s.kSpellData.szName, L"Spell of the test");
+            s.kSpellData.wArea = 0;
+            s.kSpellData.kEffectLinks[0].dwCategory = s.kSpellData.kEffectLinks[1].dwCategory = 33;
+            s.kSpellData.kEffectLinks[0].dwVariation = 0;
+            s.kSpellData.kEffectLinks[1].dwVariation = 9;
+            s.dwNumTimesUsed = 30;
+            TRectangle<float> q(20.0f, 10.0f, 500.0f, 0.0f);
+            p.px = DrawAlone(k, s, q, &p.w, &p.h);
+            const float sX = q.x + 75.0f, sY = q.y + 7.0f + t.GetTitleText()->GetRect().height + 12.0f + 2.0f;
+            ASSERT_TRUE(MarkAt(t, 6, mx, my));
+            unsigned long dwProgress = 0, dwSpan = 0;
+            CDataBase_Rules::GetSpellLevel(30, dwProgress, dwSpan);
+            ASSERT_GT(dwSpan, 0u);
+            const float fFill = 280.0f * dwProgress / dwSpan;
+            if (fFill > 8.0f)
+                EXPECT_TRUE(Near(p.At(sX + 28.0f + mx + 3.0f, sY + 11.0f + my + 5.0f), kBarFill)) << "the level bar";
+            EXPECT_TRUE(Near(p.At(sX + 28.0f + mx + 277.0f, sY + 11.0f + my + 5.0f), kBarEmpty));
+            ASSERT_TRUE(MarkAt(t, 1, mx, my));
+            EXPECT_TRUE(Near(p.At(sX + 8.0f + mx + 140.0f, sY + 12.0f + my), kLine));
+            ASSERT_TRUE(MarkAt(t, 0, mx, my));
+            EXPECT_TRUE(Near(p.At(sX + 17.0f + mx + 3.0f, sY + 11.0f + my + 3.0f), kBullet));
+            EXPECT_TRUE(Near(p.At(q.x + 78.0f, q.y + q.height / 2.0f), kLine));
+        },
+        1, 1024, 768);
+}
+
+TEST(ItemTooltipLayout, RecipeAndRuneIcons)
+{
+    RunInGame([](CInGame& k) {
+        CScene_ItemTooltip& t = *k.g->GetItemTooltip();
+        CKyr_World* w = k.World();
+        CDataBase_CreatureData* p = k.Data();
+        CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
+        CScene_ItemTooltip::TextureRef hItems;
+        k.lpSystem->GetGraphics()->GetTextureManager()->CreateResource(hItems, L">textures\\kyr\\items.dds", 0, 3);
+        CGraphics_Texture* lpItems = hItems;
+        ASSERT_TRUE(lpItems && lpItems->GetWidth() && lpItems->GetHeight());
+        const float tw = static_cast<float>(lpItems->GetWidth()), th = static_cast<float>(lpItems->GetHeight());
+        const auto U = [&](unsigned long n) { return (n % 32) * 64.0f / tw; };
+        (void)th;
+        // A recipe: the scroll large, the made item's own icon at mark 300.
+        CDataBase_ItemInstance i = ItemOf(w, 7);
+        i.dwFlags = CDataBase_ItemInstance::Flag_Recipe;
+        const unsigned long dwOwn = w->GetRules()->GetItemIcon(i, 0);
+        ASSERT_NE(dwOwn, 751u);
+        lpSR->Clear();
+        TRectangle<float> r(10.0f, 10.0f, 400.0f, 0.0f);
+        ASSERT_EQ(t.LayoutTooltip(r, &i, w, 1, p), Res_Ok);
+        std::vector<clienttest::SQuad> kQuads = clienttest::Quads(*lpSR);
+        EXPECT_TRUE(HasQuad(kQuads, 19.0f, 22.0f, 64.0f, 64.0f, U(751)));
+        float mx = 0.0f, my = 0.0f;
+        ASSERT_TRUE(MarkAt(t, 300, mx, my));
+        const float X = 85.0f, Y = 17.0f + t.GetTitleText()->GetRect().height + 12.0f + 2.0f;
+        EXPECT_TRUE(HasQuad(kQuads, X + 13.0f + mx, Y + 12.0f + my, 32.0f, 32.0f, U(dwOwn)));
+
+        // Runes resolve as category 33, variation rune + 38: the sample
+        // rules get stand-in variations up to 64 for the test.
+        CDataBase_ItemCategory* lpRunes = w->GetRules()->GetBasicItemTemplate().Get(33);
+        ASSERT_NE(lpRunes, nullptr);
+        std::vector<CVariation*> kAdded;
+        while (lpRunes->GetNumVariations() < 65)
+        {
+            CVariation* v = new CVariation;
+            v->wIcon = static_cast<unsigned short>(600 + lpRunes->GetNumVariations());
+            lpRunes->kVariations.Add(v);
+            kAdded.push_back(v);
+        }
+        CDataBase_ItemInstance s = ItemOf(w, 30, 1);
+        wcscpy(s.kSpellData.szName, L"Spell of the test");
+        s.kSpellData.wArea = 1;
+        for (unsigned long j = 0; j < 3; ++j)
+            s.kSpellData.kEffectLinks[j].dwCategory = 33;
+        s.kSpellData.kEffectLinks[0].dwVariation = 0;
+        s.kSpellData.kEffectLinks[1].dwVariation = 9;
+        s.kSpellData.kEffectLinks[2].dwVariation = 26;
+        lpSR->Clear();
+        TRectangle<float> q(10.0f, 10.0f, 500.0f, 0.0f);
+        ASSERT_EQ(t.LayoutTooltip(q, &s, w, 1, p), Res_Ok);
+        kQuads = clienttest::Quads(*lpSR);
+        const float sY = 17.0f + t.GetTitleText()->GetRect().height + 12.0f + 2.0f;
+        for (unsigned long j = 0; j < 3; ++j)
+        {
+            const unsigned long dwRune = s.kSpellData.kEffectLinks[j].dwVariation;
+            ASSERT_TRUE(MarkAt(t, 402 + j, mx, my)) << j;
+            const unsigned long dwIcon = lpRunes->GetVariation(dwRune + 38)->wIcon;
+            EXPECT_TRUE(HasQuad(kQuads, X + 18.0f, sY + my - 2.0f, 32.0f, 32.0f, U(dwIcon)))
+                << "rune " << dwRune << " at X + 18, 2 above its line";
+        }
+        EXPECT_NE(std::wstring(t.GetBodyMarkup().Get()).find(L"/s)"), std::wstring::npos) << "rune 26's second";
+        for (CVariation* v : kAdded)
+            lpRunes->kVariations.DeleteByAddress(v);
+        lpSR->Clear();
     });
 }
