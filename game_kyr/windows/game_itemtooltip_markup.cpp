@@ -178,13 +178,21 @@ public:
         CSys_String* p = in.lpLanguage && *lpKey ? in.lpLanguage->GetText(lpKey) : nullptr;
         return p && p->Get() ? p->Get() : lpKey;
     }
-    void Raw(const wchar_t* lpText)
+    void Raw(const wchar_t* lpText) { Raw(lpText, static_cast<unsigned long>(std::wcslen(lpText))); }
+    void Raw(const wchar_t* lpText, unsigned long n)
     {
-        const unsigned long n = static_cast<unsigned long>(std::wcslen(lpText));
-        if (bFull || out.StrLen() + n + ClosingRoom > CSys_String::MaxLength)
+        const unsigned long dwNeeded = out.StrLen() + n;
+        if (bFull || dwNeeded + ClosingRoom > CSys_String::MaxLength)
         {
             Overflow();
             return;
+        }
+        // The string grows by doubling (it would reallocate to fit otherwise).
+        if (dwNeeded + 1 > out.GetCapacity())
+        {
+            unsigned long dwNew = out.GetCapacity() * 2 > 4096 ? out.GetCapacity() * 2 : 4096;
+            dwNew = dwNew < dwNeeded + 1 ? dwNeeded + 1 : dwNew;
+            out.ResizeCopy(dwNew < CSys_String::MaxLength + 1 ? dwNew : CSys_String::MaxLength + 1);
         }
         out += lpText;
     }
@@ -195,8 +203,13 @@ public:
         const int iWritten = _vsnwprintf(szLine, LineLength - 1, lpFormat, k);
         va_end(k);
         szLine[LineLength - 1] = 0;
-        if (iWritten < 0 || iWritten >= static_cast<int>(LineLength - 1))
-            CutLine(lpFormat);
+        if (iWritten >= 0 && iWritten < static_cast<int>(LineLength - 1))
+        {
+            szLine[iWritten] = 0;
+            Raw(szLine, static_cast<unsigned long>(iWritten));
+            return;
+        }
+        CutLine(lpFormat);
         Raw(szLine);
     }
     // A text of the table used as the format with the expected conversions.
