@@ -92,42 +92,37 @@ STooltipInput CScene_ItemTooltip::MakeInput(CDataBase_ItemInstance* lpItem, CDat
     return k;
 }
 
-void CScene_ItemTooltip::LayOut(CGraphics_Font* lpFont, CGraphics_FormattedText* lpText, float fWidth,
-                                SFormattedTextData& kData, const wchar_t* lpMarkup)
+Result CScene_ItemTooltip::Place(const STextLook& kLook, CGraphics_Font* lpFont, CGraphics_FormattedText* lpText,
+                                 TRectangle<float>& kRect, const wchar_t* lpMarkup, int iMode)
 {
+    SFormattedTextData kData;
+    kData.dwFlags = kLook.dwFlags;
+    kData.fLineSpacing = kLook.fLineSpacing;
     if (!lpFont)
-    {
         lpText->Destroy();
-        return;
-    }
-    const int iKerning = lpFont->GetKerning();
-    lpFont->SetKerning(-2);
-    lpText->Create(lpFont, TRectangle<float>(0.0f, 0.0f, fWidth, 1.0f), &kData, lpMarkup);
-    lpFont->SetKerning(iKerning);
-}
-
-void CScene_ItemTooltip::Draw(CGraphics_Font* lpFont, CGraphics_FormattedText* lpText, float x, float y)
-{
-    if (lpFont && lpFont->Begin() == Res_Ok)
+    else
     {
-        lpFont->RenderFormattedTextFaded(x, y, lpText, 0.8f, 0);
+        const int iKerning = lpFont->GetKerning();
+        lpFont->SetKerning(-2);
+        lpText->Create(lpFont, TRectangle<float>(0.0f, 0.0f, kRect.width - kLook.fInset, 1.0f), &kData,
+                       lpMarkup ? lpMarkup : L"");
+        lpFont->SetKerning(iKerning);
+    }
+    if (iMode == 1)
+        kRect.height = lpText->GetRect().height + 12.0f;
+    else if (lpFont && lpFont->Begin() == Res_Ok)
+    {
+        lpFont->RenderFormattedTextFaded(kRect.x + kLook.dx, kRect.y + kLook.dy, lpText, 0.8f, 0);
         lpFont->End();
     }
+    return Res_Ok;
 }
 
 Result CScene_ItemTooltip::_ComposeTitle(TRectangle<float>& kRect, CDataBase_ItemInstance* lpItem, int iMode,
                                          CKyr_World* lpWorld)
 {
     const CSys_String kName = lpItem ? ComposeTooltipTitle(lpWorld, *lpItem) : CSys_String();
-    SFormattedTextData kData;
-    kData.dwFlags = 17;
-    kData.fLineSpacing = 0.0f;
-    LayOut(hTitleFont, lpTitleText, kRect.width - 40.0f, kData, kName.Get() ? kName.Get() : L"");
-    if (iMode == 1)
-        kRect.height = lpTitleText->GetRect().height + 12.0f;
-    else
-        Draw(hTitleFont, lpTitleText, kRect.x + 20.0f, kRect.y + 3.0f);
-    return Res_Ok;
+    return Place({17, 0.0f, 40.0f, 20.0f, 3.0f}, hTitleFont, lpTitleText, kRect, kName.Get(), iMode);
 }
 
 Result CScene_ItemTooltip::_ComposeBody(TRectangle<float>& kRect, CDataBase_ItemInstance* lpItem,
@@ -139,15 +134,7 @@ Result CScene_ItemTooltip::_ComposeBody(TRectangle<float>& kRect, CDataBase_Item
     kBodyMarkup.Clear();
     kBodyMarkup = ComposeTooltipBody(MakeInput(lpItem, lpVariation, lpRacial, lpSpecial, lpSet, lpWorld, lpPlayer),
                                      Sys_GetTimerMilliseconds());
-    SFormattedTextData kData;
-    kData.dwFlags = 3;
-    kData.fLineSpacing = 2.0f;
-    LayOut(hBodyFont, lpBodyText, kRect.width - 20.0f, kData, kBodyMarkup.Get() ? kBodyMarkup.Get() : L"");
-    if (iMode == 1)
-        kRect.height = lpBodyText->GetRect().height + 12.0f;
-    else
-        Draw(hBodyFont, lpBodyText, kRect.x + 10.0f, kRect.y + 4.0f);
-    return Res_Ok;
+    return Place({3, 2.0f, 20.0f, 10.0f, 4.0f}, hBodyFont, lpBodyText, kRect, kBodyMarkup.Get(), iMode);
 }
 
 // ---- Layout ----------------------------------------------------------------------

@@ -31,7 +31,6 @@ class CDataBase_CreatureData;
 class CDataBase_Effect;
 class CDataBase_ItemInstance;
 class CDataBase_Rules;
-struct SFormattedTextData;
 class CGraphics_Font;
 class CGraphics_FormattedText;
 class CGraphics_Texture;
@@ -94,10 +93,18 @@ private:
     void DrawMarkIcons(float X, float Y, CDataBase_ItemInstance* lpItem, CDataBase_ItemCategory::CItem* lpVariation,
                        CDataBase_Rules* lpRules);
     void DrawBars(float X, float Y, CDataBase_ItemInstance* lpItem);
-    // Lays out one text with the font at kerning -2 (restored after).
-    void LayOut(CGraphics_Font* lpFont, CGraphics_FormattedText* lpText, float fWidth, SFormattedTextData& kData,
-                const wchar_t* lpMarkup);
-    void Draw(CGraphics_Font* lpFont, CGraphics_FormattedText* lpText, float x, float y);
+    // How the title and the body are laid out and where they are drawn.
+    struct STextLook
+    {
+        unsigned long dwFlags;
+        float fLineSpacing;
+        float fInset; // the layout width is the rectangle's width less this
+        float dx, dy; // drawn at the rectangle's corner plus these
+    };
+    // Lays the markup out with the font at kerning -2 (restored after);
+    // mode 1 sets the height to the text's + 12, another mode draws.
+    Result Place(const STextLook& kLook, CGraphics_Font* lpFont, CGraphics_FormattedText* lpText,
+                 TRectangle<float>& kRect, const wchar_t* lpMarkup, int iMode);
 
     CG_RendererLayoutHandle hFrameLayout;
     FontRef hTitleFont;
