@@ -886,3 +886,106 @@ TEST(ItemTooltipLayout, RecipeAndRuneIcons)
         lpSR->Clear();
     });
 }
+
+TEST(ItemTooltipMarkup, RulesBackedSectionsOnTheHost)
+{
+    RunInGame([](CInGame& k) {
+        const CKeyTexts t;
+        CKyr_World* w = k.World();
+        // Relics 0 and 2 of index 1 multiply the special values by 1 and 3,
+        // never weight and cost; the relic line names the relic's key.
+        CCase r(5);
+        r.lpWorld = w;
+        r.kItem.dwRelicIndex = 1;
+        r.lpSpecial.reset(new CDataBase_ItemTemplate_Special);
+        r.lpSpecial->iValues[CDataBase_ItemTemplate_Modifier::Value_Armor] = 3;
+        r.lpSpecial->iValues[CDataBase_ItemTemplate_Modifier::Value_Weight] = 2;
+        r.lpSpecial->iValues[CDataBase_ItemTemplate_Modifier::Value_Cost] = 10;
+        const std::wstring kNone = L"<color:#FFFFFF80>relic game\\items\\relics_1 0 <newline> "
+                                   L"armor: <color:#FF8080FF>+3<reset> <newline> "
+                                   L"weight: <color:#FF8080FF>+2<reset> <newline> "
+                                   L"money_cost: <color:#FF8080FF>+10<reset>% <newline> ";
+        EXPECT_NE(r.Body(t).find(kNone), std::wstring::npos) << "no relic worn";
+        for (unsigned long s : {16ul, 18ul})
+            r.lpPlayer->kActiveItems[s] = ItemOf(w, 36, 1);
+        r.lpPlayer->kActiveItems[17] = ItemOf(w, 36, 2);
+        const std::wstring kTwo = L"<color:#FFFFFF80>relic game\\items\\relics_1 2 <newline> "
+                                  L"armor: <color:#FF8080FF>+9<reset> <newline> "
+                                  L"weight: <color:#FF8080FF>+2<reset> <newline> "
+                                  L"money_cost: <color:#FF8080FF>+10<reset>% <newline> ";
+        EXPECT_NE(r.Body(t).find(kTwo), std::wstring::npos) << "two relics of index 1 worn";
+
+        // Spells of areas 0, 1 and 2 with runes 0, 9 and 26.
+        CCase s(30);
+        s.lpWorld = w;
+        s.kItem.wVariation = 1;
+        wcscpy(s.kItem.kSpellData.szName, L"Spell");
+        const unsigned long kRunes[3] = {0, 9, 26};
+        for (unsigned long j = 0; j < 3; ++j)
+        {
+            s.kItem.kSpellData.kEffectLinks[j].dwCategory = 33;
+            s.kItem.kSpellData.kEffectLinks[j].dwVariation = kRunes[j];
+        }
+        for (unsigned short a : {0, 1, 2})
+        {
+            s.kItem.kSpellData.wArea = a;
+            const std::wstring b = s.Body(t);
+            const wchar_t* lpArea[3] = {L"spellspanel_tooltip_area_caster", L"spellspanel_tooltip_area_creature",
+                                        L"spellspanel_tooltip_area_area"};
+            EXPECT_EQ(b.find(std::wstring(L"<color:#FFAAAAAA>spellspanel_tooltip_areaofeffect: <color:#FFFFFFFF>") +
+                             lpArea[a] + L" <newline> <color:#FFAAAAAA>progress: <newline>  <newline> <mark:6>  "
+                                         L"<newline> " + kSep + L"<color:#FFFFFFFF>currentlevel:<reset> <newline> " +
+                             kSep + L"<mark:0>__<color:#FFAAAAAA>level: <color:#FFFFFFFF>1<reset> <newline> "),
+                      0u)
+                << "area " << a;
+            EXPECT_EQ(b.find(L"<mark:0>__<color:#FFAAAAAA>durationtime: <color:#FFFFFFFF>10.0 seconds <newline> ") !=
+                          std::wstring::npos,
+                      a == 0);
+            EXPECT_EQ(b.find(L"<mark:0>__<color:#FFAAAAAA>DurationTime: <color:#FFFFFFFF>10.0 seconds <newline> ") !=
+                          std::wstring::npos,
+                      a == 2);
+            const std::wstring kVariant = a == 0 ? L"runestones\\caster\\" : L"runestones\\targetcreature\\";
+            EXPECT_NE(b.find(L"<mark:402>_____<color:#FFAAA8A0>" + kVariant + L"parun_rune_a<color:#FFFFFFFF> ("),
+                      std::wstring::npos);
+            EXPECT_NE(b.find(L"<mark:403>_____<color:#FFAAA8A0>" + kVariant + L"svarog_rune_a<color:#FFFFFFFF> ("),
+                      std::wstring::npos);
+            EXPECT_NE(b.find(L"<mark:404>_____<color:#FFAAA8A0>" + kVariant), std::wstring::npos);
+            EXPECT_NE(b.find(L"/spellspanel_second) <newline> <newline>  <reset> "), std::wstring::npos);
+            EXPECT_NE(b.find(L"<color:#FFFFFFFF>nextlevel:<reset> <newline> " + std::wstring(kSep) +
+                             L"<mark:0>__<color:#FFAAAAAA>level: <color:#FFFFFFFF>2<reset> <newline> "),
+                      std::wstring::npos);
+        }
+
+        // Crafting: the setting 0 shows the parts of a recipe only; the
+        // player's plain stacks count, a material stack does not.
+        CCase c(7);
+        c.lpWorld = w;
+        auto* q = new CDataBase_ItemCategory::CRequiresForCreation;
+        q->wItemType = 24;
+        q->wItemVariation = 1;
+        q->wNumItems = 5;
+        c.kVariation.kCreationRequirements.Add(q);
+        c.kVariation.dwCreationSkill = 25;
+        c.kVariation.dwCreationSkillLevel = 4;
+        c.lpPlayer->cSkills[25] = 2;
+        c.lpPlayer->kItems[3] = ItemOf(w, 24, 1);
+        c.lpPlayer->kItems[3].wNumItems = 2;
+        c.lpPlayer->kItems[900] = ItemOf(w, 24, 1);
+        c.lpPlayer->kItems[900].wNumItems = 1;
+        c.lpPlayer->kItems[901] = ItemOf(w, 24, 1);
+        c.lpPlayer->kItems[901].wRaceMaterialTemplate = 0;
+        c.bCrafting = 0;
+        EXPECT_EQ(c.Body(t).find(L"craftingitems"), std::wstring::npos);
+        c.kItem.dwFlags = CDataBase_ItemInstance::Flag_Recipe;
+        const std::wstring b = c.Body(t);
+        EXPECT_NE(b.find(L"craftingitems <newline> <color:#FFAAAAAA><mark:100>_____<offsety:14>game\\items\\metal_1 "
+                         L"(<color:#FFFF0000>3/5<color:#FFAAAAAA>)<reset> <newline> <newline>  <newline> "
+                         L"craftingskills <newline> <color:#FFAAAAAA><mark:225>_____<offsety:14>metalworking "
+                         L"(<color:#FFFF0000>2/4<color:#FFAAAAAA>)<reset> <newline> <newline> "),
+                  std::wstring::npos);
+        EXPECT_EQ(b.find(L"<color:#FFAAAAAA>scroll_of_crafting_top_desc<reset> <newline> <color:#FFFFFFFF><mark:300>"
+                         L"_____<offsety:14>"),
+                  0u)
+            << "a recipe names the made item first";
+    });
+}
