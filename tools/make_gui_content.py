@@ -99,6 +99,11 @@ HUD_COLOURS = {"minimap_ring": 0x806040, "minimap_arrow": 0xF0F040, "minimap_dot
 HUD_ATLAS = {"minimap_ring": (61, 18, 142, 142), "minimap_arrow": (1920, 1920, 128, 128),
              "minimap_dot_player": (1030, 768, 8, 8), "minimap_dot_creature": (1027, 797, 8, 8),
              "minimap_dot_noncombatant": (1050, 782, 8, 8), "minimap_day_dial": (474, 1180, 102, 102)}
+# The item tooltip's small mark icons 2, 3 and 4 (its bullet is drawn from
+# the 6 x 6 texels at (1031, 769), inside the player's mini-map dot).
+HUD_COLOURS.update({"tooltip_mark_2": 0xE0A020, "tooltip_mark_3": 0x20A0E0, "tooltip_mark_4": 0xA020E0})
+HUD_ATLAS.update({"tooltip_mark_2": (1463, 135, 23, 19), "tooltip_mark_3": (1494, 135, 23, 19),
+                  "tooltip_mark_4": (1524, 135, 23, 19)})
 
 
 def check_hud_cells():
@@ -1015,6 +1020,7 @@ def pictures(run_folder):
     # The effect info box's separators: white lines the game stretches.
     write_tga(os.path.join(run_folder, "textures", "kyr", "separator_vertical.tga"), 1, 8, [0xFFFFFFFF] * 8)
     write_tga(os.path.join(run_folder, "textures", "kyr", "separator_horizontal.tga"), 8, 1, [0xFFFFFFFF] * 8)
+    tooltip_pictures(run_folder)
     return 0
 
 
@@ -1032,6 +1038,18 @@ def hud_pictures(run_folder, size=128):
     folder = os.path.join(run_folder, "textures", "kyr")
     write_tga(os.path.join(folder, "minimap_mask.tga"), size, size, mask)
     write_tga(os.path.join(folder, "glow_level_up_a.tga"), size, size, glow)
+
+
+def tooltip_pictures(run_folder):
+    """The item tooltip's dividers: a vertical and a horizontal line of 64
+    texels, light in the middle and fading to the ends."""
+    line = []
+    for i in range(64):
+        a = int(255 * min(1.0, min(i, 63 - i) / 16.0))
+        line.append((a << 24) | 0xD0C8B0)
+    folder = os.path.join(run_folder, "textures", "kyr")
+    write_tga(os.path.join(folder, "separator_vertical.tga"), 1, 64, line)
+    write_tga(os.path.join(folder, "separator_horizontal.tga"), 64, 1, line)
 
 
 def language():
