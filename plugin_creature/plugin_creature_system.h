@@ -12,7 +12,8 @@
 // Initialize, the tool window, the 3D view's input, MoveTime and Render),
 // plugin_creature_file.cpp (load, save, rebuild, UpdateCreature, "Pick Style
 // Color"), plugin_creature_pages.cpp (the four graph pages, icons, drops,
-// node upgrades, "Generate Bones").
+// node upgrades, "Generate Bones"), plugin_creature_localize.cpp ("Localize
+// Creature Strings").
 //
 // Files: "config\plugin_creature.txt" (the settings tree: read at
 // construction, never used, written back byte for byte at destruction), the
@@ -183,6 +184,40 @@ public:
     static unsigned long GetDropAction(unsigned long dwPage, const wchar_t* lpPath);
     Result OnDrop(unsigned long dwPage, HDROP hDrop);
 
+    // ---- Localisation export (plugin_creature_localize.cpp) ---------------
+    // "Localize Creature Strings": every ".creature" file below
+    // gamedata\kyr\creatures\level_a, then gamedata\kyr2\creatures\level_a
+    // (sub-folders included, in the file system's order), is loaded; the
+    // texts of its design nodes "Name", "Creature Effects" and "Special
+    // Attack" go as keyed entries into "localized_creature_names.txt" in the
+    // working folder, are replaced by their keys, and the creature is saved
+    // back. Keys: the path without "gamedata\kyr\" (13 characters) and
+    // ".creature", then "_" + letter, "_effect_" + letter or "_attack_" +
+    // letter; each kind's letter starts at "a" per file and moves on by one
+    // character code per use (past "z" too).
+    // Guards: other files and files that cannot be read as a creature (no
+    // parse, or none of the four keywords) give no entry and stay as they
+    // are; a path past 260 characters is refused; when the output cannot be
+    // created no creature is touched. Each refusal logs level 3 with the path;
+    // a last level-1 line gives the counts. Re-saves replace a file only
+    // when every write succeeded. Res_Error when the output could not be
+    // created, else Res_Ok.
+    struct SLocalizationWalk
+    {
+        wchar_t szWorkingFolder[PathSize];
+        CPluginSystem* lpSystem;
+        CFile_Saver* lpSaver;
+        unsigned long dwFiles;     // files reported by the walk
+        unsigned long dwConverted; // creatures written with their keys
+        unsigned long dwRefused;   // creature files left as they were
+    };
+    Result ParseCreatureFiles();
+    // One file of the walk; Res_Error without a record or its saver.
+    static Result LocalizationParseCallback(const wchar_t* lpFolder, const wchar_t* lpName,
+                                            const wchar_t* lpExtension, SLocalizationWalk* lpWalk);
+    // Keyword blocks met by the last LoadCreature.
+    unsigned long GetKeywordsRead() const { return dwKeywordsRead; }
+
     // For the tests, the checker and the benchmark.
     CGui_NodeWorkspace* GetWorkspace(unsigned long dwPage) const
     {
@@ -242,6 +277,7 @@ private:
     HDC hMemoryDC;
     CGui_Bitmap MenuIcons;
     CSys_String CreaturePath;
+    unsigned long dwKeywordsRead = 0;
     CDataBase_Creature::CSound* lpAnimationSound;
     CSys_Language Language;
     TextureHandle WhiteTexture;
