@@ -45,6 +45,7 @@
 #include "core_system_language.h"
 #include "core_system_string.h"
 
+class CGui_Grid;
 class CGui_Tab;
 class CGui_Theme;
 class CFile_Parser;
@@ -217,6 +218,31 @@ public:
                                             const wchar_t* lpExtension, SLocalizationWalk* lpWalk);
     // Keyword blocks met by the last LoadCreature.
     unsigned long GetKeywordsRead() const { return dwKeywordsRead; }
+
+    // ---- Modifier and drop tables (plugin_creature_droptable.cpp) ---------
+    // The columns of the three tables (titles and widths, no icons).
+    static Result AddRacialColumns(CGui_Grid* lpGrid);
+    static Result AddSpecialColumns(CGui_Grid* lpGrid);
+    static Result AddCreatureDropColumns(CGui_Grid* lpGrid);
+    // Append one row per racial or special modifier of the rules: id, the
+    // name's text, the categories it applies to ("helms, boots"), the values
+    // (empty for 0), the levels ("5", "3-8"). Res_Error without a grid.
+    Result RefreshRacialGrid(CGui_Grid* lpGrid);
+    Result RefreshSpecialGrid(CGui_Grid* lpGrid);
+    // Appends the fixed drop table: 96 creature rows, each followed by its
+    // drop rows (337 in all), whatever the rules hold.
+    Result RefreshCreatureDropGrid(CGui_Grid* lpGrid);
+    // A creature row: "%d" of the id, the text, an empty drop cell.
+    static Result AddCreatureRow(CGui_Grid* lpGrid, int iId, const wchar_t* lpText);
+    // A drop row: two empty cells, then "--- unknown type ---" when no
+    // category name begins the word, else "<chance>% chance to drop <count>
+    // <name> (<word> <index>)", the name "?" when the category has no such
+    // template. Res_Error without a grid.
+    static Result AddDropRow(CGui_Grid* lpGrid, CDataBase_Rules* lpRules, CSys_Language* lpLanguage,
+                             unsigned long dwChance, const wchar_t* lpWord, unsigned long dwTemplate,
+                             unsigned long dwLower, unsigned long dwUpper);
+    // Rows of the fixed table (creature rows and drop rows).
+    static unsigned long GetNumDropTableEntries();
 
     // For the tests, the checker and the benchmark.
     CGui_NodeWorkspace* GetWorkspace(unsigned long dwPage) const
