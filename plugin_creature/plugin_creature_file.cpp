@@ -74,10 +74,12 @@ Result CPluginSystem::SaveCreature(CFile_Saver* lpSaver)
 Result CPluginSystem::LoadCreature(CFile_Parser* lpParser, CFile_IOCallback* lpCallback)
 {
     wchar_t szLine[Parser_LineSize];
+    dwKeywordsRead = 0;
     while (lpParser && lpParser->GetBlockLine(szLine) == Res_Ok)
         for (const SKeyword& k : kKeywords)
             if (BeginsWith(szLine, k.lpWord))
             {
+                ++dwKeywordsRead;
                 if (CGui_NodeWorkspace* w = lpWorkspaces[k.dwPage])
                     w->Load(lpParser, lpCallback);
                 break;

@@ -311,7 +311,8 @@ Result CPluginSystem::OnButton(unsigned long dwButton)
             if (CGui_NodeWorkspace* w = lpWorkspaces[Page_DestructionTree])
                 w->ForceRedraw();
             return Res_Ok;
-        default: return Res_Ok; // 6: the localisation export's
+        case Control_Localize: return ParseCreatureFiles();
+        default: return Res_Ok;
     }
 }
 

@@ -12,7 +12,8 @@
 // Initialize, the tool window, the 3D view's input, MoveTime and Render),
 // plugin_creature_file.cpp (load, save, rebuild, UpdateCreature, "Pick Style
 // Color"), plugin_creature_pages.cpp (the four graph pages, icons, drops,
-// node upgrades, "Generate Bones").
+// node upgrades, "Generate Bones"), plugin_creature_localize.cpp ("Localize
+// Creature Strings").
 //
 // Files: "config\plugin_creature.txt" (the settings tree: read at
 // construction, never used, written back byte for byte at destruction), the
@@ -44,6 +45,7 @@
 #include "core_system_language.h"
 #include "core_system_string.h"
 
+class CGui_Grid;
 class CGui_Tab;
 class CGui_Theme;
 class CFile_Parser;
@@ -183,6 +185,65 @@ public:
     static unsigned long GetDropAction(unsigned long dwPage, const wchar_t* lpPath);
     Result OnDrop(unsigned long dwPage, HDROP hDrop);
 
+    // ---- Localisation export (plugin_creature_localize.cpp) ---------------
+    // "Localize Creature Strings": every ".creature" file below
+    // gamedata\kyr\creatures\level_a, then gamedata\kyr2\creatures\level_a
+    // (sub-folders included, in the file system's order), is loaded; the
+    // texts of its design nodes "Name", "Creature Effects" and "Special
+    // Attack" go as keyed entries into "localized_creature_names.txt" in the
+    // working folder, are replaced by their keys, and the creature is saved
+    // back. Keys: the path without "gamedata\kyr\" (13 characters) and
+    // ".creature", then "_" + letter, "_effect_" + letter or "_attack_" +
+    // letter; each kind's letter starts at "a" per file and moves on by one
+    // character code per use (past "z" too).
+    // Guards: other files and files that cannot be read as a creature (no
+    // parse, or none of the four keywords) give no entry and stay as they
+    // are; a path past 260 characters is refused; when the output cannot be
+    // created no creature is touched. Each refusal logs level 3 with the path;
+    // a last level-1 line gives the counts. Re-saves replace a file only
+    // when every write succeeded. Res_Error when the output could not be
+    // created, else Res_Ok.
+    struct SLocalizationWalk
+    {
+        wchar_t szWorkingFolder[PathSize];
+        CPluginSystem* lpSystem;
+        CFile_Saver* lpSaver;
+        unsigned long dwFiles;     // files reported by the walk
+        unsigned long dwConverted; // creatures written with their keys
+        unsigned long dwRefused;   // creature files left as they were
+    };
+    Result ParseCreatureFiles();
+    // One file of the walk; Res_Error without a record or its saver.
+    static Result LocalizationParseCallback(const wchar_t* lpFolder, const wchar_t* lpName,
+                                            const wchar_t* lpExtension, SLocalizationWalk* lpWalk);
+    // Keyword blocks met by the last LoadCreature.
+    unsigned long GetKeywordsRead() const { return dwKeywordsRead; }
+
+    // ---- Modifier and drop tables (plugin_creature_droptable.cpp) ---------
+    // The columns of the three tables (titles and widths, no icons).
+    static Result AddRacialColumns(CGui_Grid* lpGrid);
+    static Result AddSpecialColumns(CGui_Grid* lpGrid);
+    static Result AddCreatureDropColumns(CGui_Grid* lpGrid);
+    // Append one row per racial or special modifier of the rules: id, the
+    // name's text, the categories it applies to ("helms, boots"), the values
+    // (empty for 0), the levels ("5", "3-8"). Res_Error without a grid.
+    Result RefreshRacialGrid(CGui_Grid* lpGrid);
+    Result RefreshSpecialGrid(CGui_Grid* lpGrid);
+    // Appends the fixed drop table: 96 creature rows, each followed by its
+    // drop rows (337 in all), whatever the rules hold.
+    Result RefreshCreatureDropGrid(CGui_Grid* lpGrid);
+    // A creature row: "%d" of the id, the text, an empty drop cell.
+    static Result AddCreatureRow(CGui_Grid* lpGrid, int iId, const wchar_t* lpText);
+    // A drop row: two empty cells, then "--- unknown type ---" when no
+    // category name begins the word, else "<chance>% chance to drop <count>
+    // <name> (<word> <index>)", the name "?" when the category has no such
+    // template. Res_Error without a grid.
+    static Result AddDropRow(CGui_Grid* lpGrid, CDataBase_Rules* lpRules, CSys_Language* lpLanguage,
+                             unsigned long dwChance, const wchar_t* lpWord, unsigned long dwTemplate,
+                             unsigned long dwLower, unsigned long dwUpper);
+    // Rows of the fixed table (creature rows and drop rows).
+    static unsigned long GetNumDropTableEntries();
+
     // For the tests, the checker and the benchmark.
     CGui_NodeWorkspace* GetWorkspace(unsigned long dwPage) const
     {
@@ -242,6 +303,7 @@ private:
     HDC hMemoryDC;
     CGui_Bitmap MenuIcons;
     CSys_String CreaturePath;
+    unsigned long dwKeywordsRead = 0;
     CDataBase_Creature::CSound* lpAnimationSound;
     CSys_Language Language;
     TextureHandle WhiteTexture;
