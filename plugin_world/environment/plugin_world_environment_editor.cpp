@@ -232,6 +232,15 @@ unsigned long CKyr_EnvironmentEditor::GetNumRegions() const
 
 Result CKyr_EnvironmentEditor::CreateAnimationFromMemory(CSys_ChannelSetData* lpData)
 {
+    // Weather effects linked to the day animation would keep handles into
+    // the channels it is about to free: each goes back to its own day's.
+    for (unsigned long a = 0; a < GetNumAmbients(); ++a)
+        for (unsigned long d = 0; d < GetAmbient(a)->GetNumDays(); ++d)
+        {
+            CDay* lpDay = GetAmbient(a)->GetDay(d);
+            for (unsigned long i = 0; i < lpDay->GetNumWeatherEffects(); ++i)
+                lpDay->GetWeatherEffect(i)->LinkAnimations(lpDay->GetAnimation());
+        }
     kDayAnimation.CreateFromChannelSetData(lpData);
     kEnvironmentAnimation.Create(&kDayAnimation);
     kEnvironmentAnimation.LinkAnimations();

@@ -161,7 +161,9 @@ public:
                                SSceneRenderData* d, SSceneRenderData* lpOut);
     virtual unsigned long GetSectorRegion(unsigned long c, unsigned long r) const;
     virtual Result SetSectorRegion(unsigned long c, unsigned long r, unsigned long dwRegion);
-    // The day animation built from the data and the channels bound. 1.
+    // The day animation built from the data and the channels bound. Weather
+    // effects linked to the old day animation are linked to their own day's
+    // first (the caller links them again where it wants). 1.
     virtual Result CreateAnimationFromMemory(CSys_ChannelSetData* lpData);
     virtual unsigned long GetSectorZone(unsigned long c, unsigned long r) const;
     virtual Result SetSectorZone(unsigned long c, unsigned long r, unsigned long dwZone);
