@@ -418,14 +418,15 @@ Result P::AmbientMenuCommand(unsigned long dwLevel, unsigned long a, unsigned lo
     }
     else if (dwLevel == 2 && dwID == 1)
     {
+        if (!e->GetDay(a, d))
+            return Res_Ok;
         if (CKyr_Environment::CDay* lpLeft = GetEditedDay())
             if (lpWeatherSequencer)
                 lpWeatherSequencer->SaveToFile(lpLeft->GetFileName());
         e->SetCurrentAmbient(a);
         lpPlayer->SetAmbientDay(a, d);
-        if (CKyr_Environment::CDay* lpDay = e->GetDay(a, d))
-            if (lpWeatherSequencer)
-                lpWeatherSequencer->LoadFromFile(lpDay->GetFileName(), nullptr);
+        if (lpWeatherSequencer)
+            lpWeatherSequencer->LoadFromFile(e->GetDay(a, d)->GetFileName(), nullptr);
     }
     else if (dwLevel == 2 && dwID == 4)
     {
