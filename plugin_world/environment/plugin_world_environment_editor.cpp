@@ -80,6 +80,34 @@ void LerpedFields(CEngine_ModelRenderer::SSceneRenderData& k, float** p)
     p[n++] = &k.kFogVerticalData.z;
     p[n++] = &k.kFogVerticalData.w;
 }
+std::vector<char> ReadWhole(const wchar_t* lpPath)
+{
+    std::vector<char> k;
+    HANDLE h = CreateFileW(lpPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return k;
+    const DWORD n = GetFileSize(h, nullptr);
+    DWORD dwRead = 0;
+    if (n != INVALID_FILE_SIZE && n > 0)
+    {
+        k.resize(n);
+        ReadFile(h, k.data(), n, &dwRead, nullptr);
+        k.resize(dwRead);
+    }
+    CloseHandle(h);
+    return k;
+}
+
+void WriteWhole(const wchar_t* lpPath, const std::vector<char>& k)
+{
+    HANDLE h = CreateFileW(lpPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    DWORD dwWritten = 0;
+    if (!k.empty())
+        WriteFile(h, k.data(), DWORD(k.size()), &dwWritten, nullptr);
+    CloseHandle(h);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -184,11 +212,49 @@ CKyr_EnvironmentEditor::CDay* CKyr_EnvironmentEditor::GetDay(unsigned long dwAmb
     return lpAmbient ? lpAmbient->GetDay(dwDay) : nullptr;
 }
 
+bool CKyr_EnvironmentEditor::IsDayFileInUse(const wchar_t* lpFile, const CDay* lpExcept) const
+{
+    for (unsigned long a = 0; a < GetNumAmbients(); ++a)
+        for (unsigned long d = 0; d < GetAmbient(a)->GetNumDays(); ++d)
+        {
+            const CDay* lpDay = GetAmbient(a)->GetDay(d);
+            if (lpDay != lpExcept && lpDay->GetFileName() && _wcsicmp(lpDay->GetFileName(), lpFile) == 0)
+                return true;
+        }
+    return false;
+}
+
+// The ambient's AddDay names the file after the ambient and the day's
+// position, which a day still holds after deletions moved the others: that
+// file is kept, and the new day gets a name of its own.
+CKyr_EnvironmentEditor::CDay* CKyr_EnvironmentEditor::AddDayTo(CAmbient* lpAmbient, unsigned long dwAmbient)
+{
+    wchar_t szName[MAX_PATH];
+    std::swprintf(szName, MAX_PATH, L"maps\\kyr\\level_a\\days\\day_%u_%u.day", unsigned(dwAmbient),
+                  unsigned(lpAmbient->GetNumDays()));
+    const bool bInUse = IsDayFileInUse(szName, nullptr);
+    const std::vector<char> kKept = bInUse ? ReadWhole(szName) : std::vector<char>();
+    CDay* lpDay = lpAmbient->AddDay(dwAmbient);
+    if (!lpDay || !bInUse)
+        return lpDay;
+    WriteWhole(szName, kKept);
+    for (unsigned long k = 1; k < 10000; ++k)
+    {
+        std::swprintf(szName, MAX_PATH, L"maps\\kyr\\level_a\\days\\day_%u_%u_%u.day", unsigned(dwAmbient),
+                      unsigned(lpAmbient->GetNumDays() - 1), unsigned(k));
+        if (!IsDayFileInUse(szName, lpDay) && GetFileAttributesW(szName) == INVALID_FILE_ATTRIBUTES)
+            break;
+    }
+    lpDay->SetFileName(szName);
+    lpDay->SaveDefaultToFile();
+    return lpDay;
+}
+
 CKyr_EnvironmentEditor::CAmbient* CKyr_EnvironmentEditor::AddAmbient()
 {
     CAmbient* lpAmbient = lpEnvironment ? lpEnvironment->AddAmbient() : nullptr;
     if (lpAmbient)
-        lpAmbient->AddDay(lpEnvironment->GetNumAmbients() - 1);
+        AddDayTo(lpAmbient, lpEnvironment->GetNumAmbients() - 1);
     return lpAmbient;
 }
 
@@ -202,7 +268,7 @@ Result CKyr_EnvironmentEditor::DeleteAmbient(unsigned long dwAmbient)
 CKyr_EnvironmentEditor::CDay* CKyr_EnvironmentEditor::AddDay(unsigned long dwAmbient)
 {
     CAmbient* lpAmbient = GetAmbient(dwAmbient);
-    return lpAmbient ? lpAmbient->AddDay(dwAmbient) : nullptr;
+    return lpAmbient ? AddDayTo(lpAmbient, dwAmbient) : nullptr;
 }
 
 Result CKyr_EnvironmentEditor::DeleteDay(unsigned long dwAmbient, unsigned long dwDay)

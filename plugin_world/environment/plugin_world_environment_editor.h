@@ -130,7 +130,10 @@ public:
     // are (the caller decides). 0 out of range.
     virtual Result DeleteAmbient(unsigned long dwAmbient);
     // A day after the ambient's last, its file named after the ambient and
-    // the day's index. Null when the ambient does not exist.
+    // the day's index; when another day already uses that file (days were
+    // deleted before it), that file is kept and the new day's name gets a
+    // further number ("day_<a>_<n>_<k>.day"). Null when the ambient does not
+    // exist.
     virtual CDay* AddDay(unsigned long dwAmbient);
     virtual Result DeleteDay(unsigned long dwAmbient, unsigned long dwDay);
     // The sector maps. Inside the sector matrix the record's fields; outside
@@ -199,6 +202,8 @@ public:
 
 private:
     const CKyr_Environment::CSector* Sector(unsigned long c, unsigned long r) const;
+    bool IsDayFileInUse(const wchar_t* lpFile, const CDay* lpExcept) const;
+    CDay* AddDayTo(CAmbient* lpAmbient, unsigned long dwAmbient);
 
     unsigned long dwCurrentAmbient;
     CEngine_AnimationSet kDayAnimation;

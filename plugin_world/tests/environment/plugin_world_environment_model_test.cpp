@@ -58,6 +58,27 @@ TEST(EnvironmentModel, AmbientsAndDaysAreNamedAfterTheirIndicesAndGettersRefuseO
     EXPECT_EQ(kEmpty.GetSectorAmbient(0, 0), 0u);
 }
 
+TEST(EnvironmentModel, ANewDayNeverTakesTheFileOfADayThatMovedDown)
+{
+    SModel m;
+    m.AddDay(0, {});
+    CKyr_EnvironmentEditor& e = m.kEditor;
+    ASSERT_NE(e.AddDay(0), nullptr); // day_0_1
+    ASSERT_NE(e.AddDay(0), nullptr); // day_0_2
+    ASSERT_EQ(e.DeleteDay(0, 1), Res_Ok);
+    const std::wstring kMoved = CNewDayFiles::Name(0, 2);
+    ASSERT_EQ(std::wstring(e.GetDay(0, 1)->GetFileName()), kMoved);
+    const fuzztest::Bytes kKept = CTestFiles::Read(kMoved);
+    CKyr_Environment::CDay* lpNew = e.AddDay(0); // position 2 again
+    ASSERT_NE(lpNew, nullptr);
+    const std::wstring kNew = lpNew->GetFileName();
+    EXPECT_NE(kNew, kMoved);
+    EXPECT_EQ(CTestFiles::Read(kMoved), kKept);
+    EXPECT_EQ(std::wstring(e.GetDay(0, 1)->GetFileName()), kMoved);
+    EXPECT_NE(GetFileAttributesW(kNew.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileW(kNew.c_str());
+}
+
 TEST(EnvironmentModel, SectorMapsOutsideTheMatrixReadSectorZeroAmbientAndChangeNothing)
 {
     SModel m(3, 2);
