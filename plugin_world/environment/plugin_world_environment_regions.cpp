@@ -9,7 +9,7 @@
 #include "core_gui_popupmenu.h"
 #include "core_gui_treeex.h"
 #include "core_gui_window.h"
-#include "plugin_world.h"
+#include "plugin_world.h" // the tabs are members of the shell's system object
 #include "plugin_world_environment_editor.h"
 #include "ulmex_gui.h"
 #include "ulmex_kyr_environment_region.h"

@@ -469,3 +469,106 @@ TEST(RegionPage, DeletingRegionZeroRenumbersTheItemsAndTheSectors)
     EXPECT_EQ(e->GetSectorRegion(1, 0), 0u);
     EXPECT_EQ(e->GetSectorRegion(2, 0), 1u);
 }
+
+namespace
+{
+// A mouse message to the map display's image with the cursor at its pixel.
+void MapMouse(CPluginSystem* s, unsigned int uMessage, int x, int y)
+{
+    HWND hImage = s->GetMapPage()->GetControl(0)->GetHwnd();
+    POINT p = {x, y};
+    ClientToScreen(hImage, &p);
+    SetCursorPos(p.x, p.y);
+    SendMessageW(hImage, uMessage, 0, MAKELPARAM(x, y));
+}
+} // namespace
+
+// The edits of the two tabs and the map display by real input, saved, then
+// read back by the game's environment reader.
+TEST(EnvironmentRoundTrip, AmbientsDaysWeatherRegionsAndZonesComeBackThroughTheGamesReader)
+{
+    CEnvWorld w(L"env_roundtrip");
+    CKyr_EnvironmentEditor* e = w.Editor();
+    CGui_TreeEx* t = w->GetAmbientTree();
+    // "Ambient Editor": Add Ambient, Add Day on it, Activate Day on its new day.
+    ASSERT_TRUE(RightClickAndChoose(t, FindLine(t, {0}, SGui_TreeClickInfoEx::KindFolder), 1));
+    const int y2 = FindLine(t, {2}, SGui_TreeClickInfoEx::KindFolder);
+    ASSERT_TRUE(RightClickAndChoose(t, y2, 3));
+    for (int x = 0; x < 40; ++x)
+    {
+        SGui_TreeClickInfoEx c;
+        if (t->GetClickedItem(x, y2 + 2, &c) == Res_Ok && c.dwKind == SGui_TreeClickInfoEx::KindExpandBox)
+        {
+            LeftClick(t, x, y2 + 2);
+            break;
+        }
+    }
+    ASSERT_TRUE(RightClickAndChoose(t, FindLine(t, {2, 1}, SGui_TreeClickInfoEx::KindKey), 2));
+    ASSERT_EQ(w->GetEditedDay(), e->GetDay(2, 1));
+    // The sequencer's track menu: "Add Weather Param".
+    RECT kButton;
+    GetWindowRect(w.Sequencer()->GetHwnd(), &kButton);
+    bool bMenu = false;
+    WithAnswer([&] { bMenu = guitest::AnswerMenu(3); },
+               [&] { SendMessageW(w->GetAmbientPage()->GetHwnd(), WM_USER + 100, 12, reinterpret_cast<LPARAM>(&kButton)); });
+    ASSERT_TRUE(bMenu);
+    ASSERT_EQ(GroupNames(w.Sequencer()).size(), 3u);
+
+    // "Region": a typed name with Enter, then "Delete Region" on region 0.
+    w->GetTabControl()->ActivateTab(CPluginSystem::Tab_Region);
+    guitest::PumpIdle(20);
+    CGui_Edit* lpEdit = dynamic_cast<CGui_Edit*>(w->GetRegionPage()->GetControl(2));
+    SetFocus(lpEdit->GetHwnd());
+    for (wchar_t c : std::wstring(L"HARBOUR"))
+        guitest::Tap(static_cast<WORD>(c));
+    guitest::Tap(VK_RETURN);
+    guitest::PumpIdle(10);
+    ASSERT_EQ(e->GetNumRegions(), 4u);
+    const std::wstring kHarbour = e->GetRegion(3)->GetName();
+    ASSERT_EQ(_wcsicmp(kHarbour.c_str(), L"harbour"), 0);
+    e->SetSectorRegion(2, 0, 2);
+    CGui_TreeEx* r = w->GetRegionTree();
+    ASSERT_TRUE(RightClickAndChoose(r, FindLine(r, {0}, SGui_TreeClickInfoEx::KindKey), 1));
+    ASSERT_EQ(e->GetNumRegions(), 3u);
+
+    // "Map Display": a drag over sectors (0, 0) and (1, 0), then "ZONES" -> "Zone 37".
+    w->GetTabControl()->ActivateTab(CPluginSystem::Tab_Map);
+    guitest::PumpIdle(20);
+    MapMouse(w.Get(), WM_LBUTTONDOWN, 8, 504);
+    MapMouse(w.Get(), WM_MOUSEMOVE, 24, 504);
+    MapMouse(w.Get(), WM_LBUTTONUP, 24, 504);
+    ASSERT_EQ(CountSelected(w.Get()), 2u);
+    WithAnswer([] { guitest::AnswerMenu(38); },
+               [&] { SendMessageW(w->GetMapPage()->GetHwnd(), WM_USER + 100, 11, 0); });
+
+    // "Save Environment" under a typed name, then File -> Save.
+    w->GetTabControl()->ActivateTab(CPluginSystem::Tab_Ambient);
+    guitest::PumpIdle(20);
+    const std::wstring kTyped = w.Level().Path(L"typed_environment.txt");
+    guitest::SFileDialogAnswerer kAnswer{L"Save File", Full(kTyped)};
+    guitest::AnswerFileDialog(kAnswer, [&] {
+        SendMessageW(w->GetAmbientPage()->GetHwnd(), WM_USER + 100, 10, 0);
+        return Res_Ok;
+    });
+    ASSERT_EQ(w->SaveMap(nullptr), Res_Ok);
+
+    const std::wstring kSaved = w.Level().Path(L"environment.txt");
+    EXPECT_EQ(ReadBytes(kTyped), ReadBytes(kSaved));
+    CKyr_Environment kRead;
+    kRead.Create(w->GetWorld().GetWorldInitData(), nullptr, nullptr);
+    ASSERT_EQ(kRead.LoadFromFile(kSaved.c_str(), nullptr), Res_Ok);
+    ASSERT_EQ(kRead.GetNumAmbients(), 3u);
+    ASSERT_EQ(kRead.GetAmbient(2)->GetNumDays(), 2u);
+    CKyr_Environment::CDay* lpDay = kRead.GetDay(2, 1);
+    for (unsigned long i = 0; i < CKyr_Environment::CDay::NumChannels; ++i)
+        EXPECT_TRUE(lpDay->GetHandle(i).IsValid()) << i;
+    ASSERT_EQ(lpDay->GetNumWeatherEffects(), 1u);
+    EXPECT_EQ(std::wstring(lpDay->GetWeatherEffect(0)->GetName()).rfind(L"Weather ", 0), 0u);
+    std::vector<std::wstring> kNames;
+    for (unsigned long i = 0; i < kRead.GetNumRegions(); ++i)
+        kNames.push_back(kRead.GetRegion(i)->GetName());
+    EXPECT_EQ(kNames, (std::vector<std::wstring>{L"valley", L"caves", kHarbour}));
+    EXPECT_EQ(kRead.GetRegionIndexForSector(2, 0), 1u);
+    EXPECT_EQ(kRead.GetZoneForSector(0, 0), 37u);
+    EXPECT_EQ(kRead.GetZoneForSector(1, 0), 37u);
+}
