@@ -8,6 +8,8 @@
 #include "plugin_world_panels_support.h"
 
 #include "core_gui_edit.h"
+
+#include <cstring>
 #include "core_gui_sequencer.h"
 #include "core_gui_treeex.h"
 #include "core_test_fuzz.h"
@@ -443,13 +445,33 @@ TEST(RegionPage, EnterOnATypedNameAddsTheRegionAndEmptiesTheEdit)
     // An empty edit adds nothing.
     SendMessageW(w->GetRegionPage()->GetHwnd(), WM_USER + 106, 2, 0);
     EXPECT_EQ(e->GetNumRegions(), 3u);
-    // Names of 2,047 and of 3,000 characters keep within the limit.
+    // Names of 2,047 and of 3,000 characters (this one set past the edit's
+    // limit) keep within the limit.
     for (size_t n : {size_t(2047), size_t(3000)})
     {
         lpEdit->SetText(std::wstring(n, L'n').c_str());
         SendMessageW(w->GetRegionPage()->GetHwnd(), WM_USER + 106, 2, 0);
         EXPECT_EQ(std::wcslen(e->GetRegion(e->GetNumRegions() - 1)->GetName()), 2047u) << n;
     }
+    // 3,000 characters pasted with Ctrl+V, then Enter.
+    const unsigned long dwBefore = e->GetNumRegions();
+    ASSERT_TRUE(OpenClipboard(lpEdit->GetHwnd()));
+    EmptyClipboard();
+    const std::wstring kLong(3000, L'p');
+    HGLOBAL hData = GlobalAlloc(GMEM_MOVEABLE, (kLong.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(hData), kLong.c_str(), (kLong.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(hData);
+    SetClipboardData(CF_UNICODETEXT, hData);
+    CloseClipboard();
+    SetFocus(lpEdit->GetHwnd());
+    guitest::Tap('V', true);
+    guitest::PumpIdle(10);
+    ASSERT_GT(std::wcslen(lpEdit->GetText()), 2047u) << "the paste arrived (the edit keeps all of it)";
+    guitest::Tap(VK_RETURN);
+    guitest::PumpIdle(10);
+    ASSERT_EQ(e->GetNumRegions(), dwBefore + 1);
+    const size_t n = std::wcslen(e->GetRegion(dwBefore)->GetName());
+    EXPECT_EQ(n, 2047u);
 }
 
 TEST(RegionPage, DeletingRegionZeroRenumbersTheItemsAndTheSectors)
