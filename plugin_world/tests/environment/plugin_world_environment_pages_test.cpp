@@ -594,3 +594,48 @@ TEST(EnvironmentRoundTrip, AmbientsDaysWeatherRegionsAndZonesComeBackThroughTheG
     EXPECT_EQ(kRead.GetZoneForSector(0, 0), 37u);
     EXPECT_EQ(kRead.GetZoneForSector(1, 0), 37u);
 }
+
+namespace
+{
+// A control's rectangle in its parent's client coordinates.
+RECT InParent(CGui_Window* lpControl)
+{
+    RECT k;
+    GetWindowRect(lpControl->GetHwnd(), &k);
+    MapWindowPoints(nullptr, GetParent(lpControl->GetHwnd()), reinterpret_cast<POINT*>(&k), 2);
+    return k;
+}
+} // namespace
+
+TEST(AmbientEditor, ThePageIsLaidOutAsItsTableSaysAndTheTreeDrawsWhite)
+{
+    CEnvWorld w(L"env_layout");
+    CGui_Window* p = w->GetAmbientPage();
+    ASSERT_NE(p, nullptr);
+    guitest::PumpIdle(30);
+    p->RefreshSize();
+    const int pw = p->GetWidth(), ph = p->GetHeight();
+    ASSERT_GT(pw, 400);
+    const struct
+    {
+        unsigned long dwID;
+        RECT k;
+    } kWant[] = {
+        {6, {5, 2, 365, 26}},       {7, {5, 28, 184, 52}},    {8, {186, 28, 365, 52}},
+        {9, {5, 54, 184, 78}},      {10, {186, 54, 365, 78}}, {11, {5, 80, 365, ph - 2}},
+        {12, {367, 2, pw - 13, ph - 2}},
+    };
+    for (const auto& c : kWant)
+    {
+        const RECT k = InParent(p->GetControl(c.dwID));
+        EXPECT_EQ(k.left, c.k.left) << c.dwID;
+        EXPECT_EQ(k.top, c.k.top) << c.dwID;
+        EXPECT_EQ(k.right, c.k.right) << c.dwID;
+        EXPECT_EQ(k.bottom, c.k.bottom) << c.dwID;
+    }
+    // Below the ambients' lines the tree shows its white background.
+    CGui_TreeEx* t = w->GetAmbientTree();
+    t->Redraw();
+    guitest::PumpIdle(10);
+    EXPECT_EQ(guitest::WindowPixel(t->GetHwnd(), 200, t->GetHeight() - 20), 0xFFFFFFu);
+}
