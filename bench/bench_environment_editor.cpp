@@ -9,7 +9,7 @@
 //   bitmap (plain over ours);
 // - UpdateTree_Ambient with 100 and with 200 ambients of 10 days (the time
 //   ratio, linear: 2).
-// Best of three rounds. The machine is shared: figures are noisy.
+// Best of five rounds. The machine is shared: figures are noisy.
 #include "bench_clock.h"
 
 #include "kyr_test_pluginhost.h"
@@ -93,7 +93,7 @@ void LightAndFog(CWorldData& w)
     SView kView;
     kView.lpCamera = &kCamera;
     float fCheck = 0.0f;
-    const double dOurs = BestTime(3, [&]() {
+    const double dOurs = BestTime(5, [&]() {
         for (size_t i = 0; i < kPositions.size(); ++i)
         {
             kCamera.SetPosition(kPositions[i]);
@@ -102,7 +102,7 @@ void LightAndFog(CWorldData& w)
         }
     });
     float fPlainCheck = 0.0f;
-    const double dPlain = BestTime(3, [&]() {
+    const double dPlain = BestTime(5, [&]() {
         for (size_t i = 0; i < kPositions.size(); ++i)
         {
             const CMath_Vector3& P = kPositions[i];
@@ -130,8 +130,8 @@ void Bitmap(CWorldData& w)
     CKyr_EnvironmentEditor* e = w.GetEnvironmentEditor();
     CGui_Bitmap b;
     b.Create(512, 512, 32);
-    const int Rounds = 20;
-    const double dOurs = BestTime(3, [&]() {
+    const int Rounds = 100;
+    const double dOurs = BestTime(5, [&]() {
         for (int k = 0; k < Rounds; ++k)
             e->Environment_CreateBitmap(&b, 0, 0, 0);
     });
@@ -139,7 +139,7 @@ void Bitmap(CWorldData& w)
     CGui_Theme* lpTheme = Gui ? Gui->GetTheme(0) : nullptr;
     CGui_Font* lpFont = lpTheme ? lpTheme->GetFont(6) : nullptr;
     CGui_Brush* lpBrush = lpTheme ? lpTheme->GetBrush(2) : nullptr;
-    const double dPlain = BestTime(3, [&]() {
+    const double dPlain = BestTime(5, [&]() {
         for (int k = 0; k < Rounds; ++k)
         {
             HDC hDC = CreateCompatibleDC(nullptr);
@@ -202,13 +202,13 @@ void LoadAmbients(CWorldData& w, unsigned long n)
 
 void Tree(CPluginSystem& s)
 {
-    const int Rounds = 10;
+    const int Rounds = 50;
     double d[2] = {};
     const unsigned long kCounts[2] = {100, 200};
     for (int i = 0; i < 2; ++i)
     {
         LoadAmbients(s.GetWorld(), kCounts[i]);
-        d[i] = BestTime(3, [&]() {
+        d[i] = BestTime(5, [&]() {
             for (int k = 0; k < Rounds; ++k)
                 s.UpdateTree_Ambient(1);
         });
