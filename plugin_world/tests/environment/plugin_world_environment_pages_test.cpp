@@ -567,7 +567,9 @@ TEST(EnvironmentRoundTrip, AmbientsDaysWeatherRegionsAndZonesComeBackThroughTheG
     w->GetTabControl()->ActivateTab(CPluginSystem::Tab_Ambient);
     guitest::PumpIdle(20);
     const std::wstring kTyped = w.Level().Path(L"typed_environment.txt");
-    guitest::SFileDialogAnswerer kAnswer{L"Save File", Full(kTyped)};
+    guitest::SFileDialogAnswerer kAnswer;
+    kAnswer.lpTitle = L"Save File";
+    kAnswer.kChoice = Full(kTyped);
     guitest::AnswerFileDialog(kAnswer, [&] {
         SendMessageW(w->GetAmbientPage()->GetHwnd(), WM_USER + 100, 10, 0);
         return Res_Ok;
