@@ -116,6 +116,10 @@ SEAMS = {
     ('plugin_world_terrain_pages.cpp', 'plugin_world.h'),
     ('plugin_world_terrain_layerpage.cpp', 'plugin_world.h'),
     ('plugin_world_terrain_tool.cpp', 'plugin_world.h'),
+    # The environment tabs are members of the shell's system object (the
+    # model they drive stays in environment/).
+    ('plugin_world_environment_page.cpp', 'plugin_world.h'),
+    ('plugin_world_environment_regions.cpp', 'plugin_world.h'),
     # The level editor leaves the sectors alone that the shell's lock table
     # keeps.
     ('plugin_world_leveleditor.cpp', 'plugin_world_editinfo.h'),

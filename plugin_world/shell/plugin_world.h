@@ -39,6 +39,7 @@
 #include "plugin_world_common.h"
 #include "plugin_world_editinfo.h"
 #include "plugin_world_scripts.h"
+#include "ulmex_kyr_environment.h"
 
 #include "core_graphics_camera.h"
 #include "core_gui_bitmap.h"
@@ -68,6 +69,8 @@ class CGui_Grid;
 class CGui_ImageHolder;
 class CGui_NodeWorkspace;
 class CGui_Tree;
+class CGui_TreeEx;
+struct SGui_TreeClickInfoEx;
 class CGui_Sequencer;
 class CGui_Tab;
 class CGui_Window;
@@ -307,6 +310,40 @@ public:
     int bFog;                        // 0 replaces the scene's fog
     CGui_Button* lpRenderWaterPlane; // "Render Water Plane" (the terrain tool's)
 
+    // The "Ambient Editor" and "Region" tabs (plugin_world/environment/).
+    // The handlers answer 1 for what they handled (the region page: its
+    // size and the edit's report), else 0. The menu entries and the file
+    // actions can be run as when chosen; the file actions take the dialog's
+    // full path and refuse (level-2 line, nothing read or written) one
+    // outside the working folder; LoadEnvironmentFrom(null) is the
+    // cancelled dialog (day 0 of ambient 0 is shown again all the same).
+    Result InitWindow_AmbientWeather(CGui_Window* lpPage);
+    Result MessageLoop_Ambient(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_AmbientWeather(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result UpdateTree_Ambient(int bClear);
+    Result RefreshWeatherParams(unsigned long dwAmbient, unsigned long dwDay);
+    Result _Tracks_Create_AmbientParams();
+    Result _Tracks_Create_FogParams();
+    Result _Tracks_Create_WeatherParams();
+    // Level 1 (an ambient: ids 2, 3, 5) or 2 (a day: ids 0, 1, 4).
+    Result AmbientMenuCommand(unsigned long dwLevel, unsigned long dwAmbient, unsigned long dwDay, unsigned long dwID);
+    Result LoadEnvironmentFrom(const wchar_t* lpPath);
+    Result SaveEnvironmentTo(const wchar_t* lpPath);
+    Result LoadDayScript(unsigned long dwAmbient, unsigned long dwDay, const wchar_t* lpPath);
+    Result ToggleShadows();
+    // The day of the current ambient that the player data names; null when
+    // there is none.
+    CKyr_Environment::CDay* GetEditedDay();
+    Result MessageLoop_Region(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result UpdateTree_Region(int bClear);
+    Result RegionMenuCommand(unsigned long dwRegion, unsigned long dwID);
+    CGui_Window* GetAmbientPage() const { return lpAmbientPage; }
+    CGui_TreeEx* GetAmbientTree() const { return lpAmbientTree; }
+    CGui_Window* GetRegionPage() const { return lpRegionPage; }
+    CGui_TreeEx* GetRegionTree() const { return lpRegionTree; }
+    unsigned long dwWeatherCounter = 0; // the number of the next "Weather %u" group
+    unsigned long dwCurrentRegion = 0;  // the region the region tree selects
+
     // The tool window's menus, the map display and the bug list
     // (plugin_world/panels/).
     enum : unsigned long
@@ -444,6 +481,21 @@ private:
     Result TurnCamera(const CMath_Vector3& kAxis, float fAngle);
     Result ShootBox();
     Result OpenNavigator(HWND hWnd);
+
+    // The environment tabs (plugin_world/environment/).
+    const wchar_t* PathInWorkingFolder(const wchar_t* lpPath, const wchar_t* lpAction);
+    Result ShowFirstDay();
+    Result LayoutAmbientPage(CGui_Window* lpPage);
+    Result OnAmbientButton(unsigned long dwID, long long lParam);
+    Result OpenTrackMenu(const RECT* lpButton);
+    Result OpenAmbientTreeMenu(const SGui_TreeClickInfoEx* lpClick);
+    Result OnSequencerChange(long long iValue);
+    Result AddRegionFromEdit();
+    CGui_Window* lpAmbientWindow = nullptr;
+    CGui_Window* lpAmbientPage = nullptr;
+    CGui_TreeEx* lpAmbientTree = nullptr;
+    CGui_Window* lpRegionPage = nullptr;
+    CGui_TreeEx* lpRegionTree = nullptr;
 
     // The panels (plugin_world/panels/).
     unsigned long OpenMenu(unsigned long dwButton);

@@ -43,9 +43,7 @@ Result CPluginSystem::LayoutToolWindow(CGui_Window* lpWindow)
 }
 
 Result CPluginSystem::InitWindow_Models(CGui_Window*) { return Res_Ok; }
-Result CPluginSystem::InitWindow_Ambient(CGui_Window*) { return Res_Ok; }
 Result CPluginSystem::InitWindow_Sets(CGui_Window*) { return Res_Ok; }
-Result CPluginSystem::InitWindow_Region(CGui_Window*) { return Res_Ok; }
 Result CPluginSystem::InitWindow_Creatures(CGui_Window*) { return Res_Ok; }
 Result CPluginSystem::InitWindow_Rivers(CGui_Window*) { return Res_Ok; }
 

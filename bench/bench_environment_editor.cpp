@@ -1,0 +1,244 @@
+// The world editor's environment model and Ambient Editor tree on the
+// play-size sample level (maps\kyr\level_a):
+// - CalculateEnvironmentForTime at 10,000 camera positions beside a plain
+//   evaluation of the same four sectors' 19 channels (the day's handles
+//   read directly into flat arrays, the same clamps and the same bilinear
+//   blend; plain time over ours);
+// - Environment_CreateBitmap of the ambient map from sector (0, 0) beside a
+//   plain GDI loop drawing the same rectangles and "%u" texts into the same
+//   bitmap (plain over ours);
+// - UpdateTree_Ambient with 100 and with 200 ambients of 10 days (the time
+//   ratio, linear: 2).
+// Best of five rounds. The machine is shared: figures are noisy.
+#include "bench_clock.h"
+
+#include "kyr_test_pluginhost.h"
+#include "plugin_world.h"
+
+#include "core_file_parser.h"
+#include "core_graphics_camera.h"
+#include "core_gui_bitmap.h"
+#include "core_gui_system.h"
+#include "core_gui_theme.h"
+#include "core_math_tables.h"
+#include "core_system_init.h"
+#include "plugin_world_environment_editor.h"
+#include "ulmex_kyr_database_playerdata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+typedef CKyr_Environment::CDay CDay;
+typedef CEngine_ModelRenderer::SSceneRenderData SView;
+
+float Clamped(float v, float a, float b) { return v < a ? a : v > b ? b : v; }
+
+// The plain pass: the 21 blended values of one sector from its day's
+// handles, zero for a sector without a usable day.
+void PlainSector(CKyr_World& w, CKyr_Environment& env, float t, int c, int r, float* v)
+{
+    std::fill(v, v + 21, 0.0f);
+    const unsigned long nc = env.GetNumColumns(), nr = env.GetNumRows();
+    const CKyr_Environment::CSector* s = unsigned(c) < nc && unsigned(r) < nr ? env.GetSector(c, r)
+                                         : nc && nr                          ? env.GetSector(0, 0)
+                                                                             : nullptr;
+    CKyr_Environment::CAmbient* a = s ? env.GetAmbient(s->dwAmbient) : nullptr;
+    CDay* d = a ? a->GetDay(w.GetPlayerData()->GetAmbientDay(s->dwAmbient)) : nullptr;
+    if (!d)
+        return;
+    float f[CDay::NumChannels] = {};
+    CMath_Vector4 k[CDay::NumChannels];
+    for (unsigned long i = 0; i < CDay::NumChannels; ++i)
+    {
+        k[i] = CMath_Vector4(0, 0, 0, 0);
+        CEngine_AnimationSet::CAnimation_Handle& h = d->GetHandle(i);
+        if (h.GetControlerType() == 0)
+            h.GetFloat(f[i], t);
+        else
+            h.GetVector(k[i], t);
+    }
+    int n = 0;
+    for (unsigned long l = 0; l < 4; ++l)
+    {
+        const float p = Clamped(f[CDay::Channel_DirPower + 2 * l], 0.0f, 1.0f);
+        for (int i = 0; i < 3; ++i)
+            v[n++] = Clamped(k[CDay::Channel_DirColor + 2 * l].f[i] * p, 0.0f, 1.0f);
+    }
+    for (int i = 0; i < 3; ++i)
+        v[n++] = k[CDay::Channel_FogColor].f[i];
+    v[n] = Clamped(f[CDay::Channel_FogNear], 0.0f, 100.0f);
+    v[n + 1] = v[n] + Clamped(f[CDay::Channel_FogDistance], 0.0f, 100.0f);
+    v[n + 2] = Clamped(f[CDay::Channel_FogHeightLower], 0.0f, 100.0f);
+    v[n + 3] = v[n + 2] + Clamped(f[CDay::Channel_FogHeight], 0.0f, 100.0f);
+    v[n + 4] = Clamped(f[CDay::Channel_FogBlendLower] * 0.01f, 0.0f, 1.0f);
+    v[n + 5] = Clamped(f[CDay::Channel_FogBlendUpper] * 0.01f, 0.0f, 1.0f);
+}
+
+void LightAndFog(CWorldData& w)
+{
+    CKyr_EnvironmentEditor* e = w.GetEnvironmentEditor();
+    CKyr_Environment& env = *w.GetEnvironment();
+    const float sw = w.GetWorldInitData()->GetSectorFloatWidth(), sh = w.GetWorldInitData()->GetSectorFloatHeight();
+    const float W = sw * float(env.GetNumColumns()), H = sh * float(env.GetNumRows());
+    std::vector<CMath_Vector3> kPositions;
+    for (int i = 0; i < 10000; ++i)
+        kPositions.push_back(CMath_Vector3(W * Math_GetSeedRand(unsigned(2 * i + 1)), 10.0f,
+                                           H * Math_GetSeedRand(unsigned(2 * i + 2))));
+    CGraphics_Camera kCamera;
+    SView kView;
+    kView.lpCamera = &kCamera;
+    float fCheck = 0.0f;
+    const double dOurs = BestTime(5, [&]() {
+        for (size_t i = 0; i < kPositions.size(); ++i)
+        {
+            kCamera.SetPosition(kPositions[i]);
+            e->CalculateEnvironmentForTime(kView, float(i % 24), &w);
+            fCheck += kView.fFogEnd;
+        }
+    });
+    float fPlainCheck = 0.0f;
+    const double dPlain = BestTime(5, [&]() {
+        for (size_t i = 0; i < kPositions.size(); ++i)
+        {
+            const CMath_Vector3& P = kPositions[i];
+            const float fc = std::floor(P.x / sw), fr = std::floor(P.z / sh);
+            const int c = int(fc), r = int(fr);
+            float v[4][21];
+            PlainSector(w, env, float(i % 24), c, r, v[0]);
+            PlainSector(w, env, float(i % 24), c + 1, r, v[1]);
+            PlainSector(w, env, float(i % 24), c, r + 1, v[2]);
+            PlainSector(w, env, float(i % 24), c + 1, r + 1, v[3]);
+            const float fx = (P.x - fc * sw) / sw, fz = (P.z - fr * sh) / sh;
+            float o[21];
+            for (int k = 0; k < 21; ++k)
+                o[k] = Math_Lerp(fz, Math_Lerp(fx, v[0][k], v[1][k]), Math_Lerp(fx, v[2][k], v[3][k]));
+            fPlainCheck += o[16];
+        }
+    });
+    std::printf("CalculateEnvironmentForTime at 10,000 positions: %.2f ms, plain %.2f ms (checks %.1f, %.1f); "
+                "plain / ours: %.2f (target >= 0.7)\n",
+                dOurs * 1e3, dPlain * 1e3, double(fCheck / 3), double(fPlainCheck / 3), dPlain / dOurs);
+}
+
+void Bitmap(CWorldData& w)
+{
+    CKyr_EnvironmentEditor* e = w.GetEnvironmentEditor();
+    CGui_Bitmap b;
+    b.Create(512, 512, 32);
+    const int Rounds = 100;
+    const double dOurs = BestTime(5, [&]() {
+        for (int k = 0; k < Rounds; ++k)
+            e->Environment_CreateBitmap(&b, 0, 0, 0);
+    });
+    const unsigned long nc = std::min(e->GetNumColumns(), 32ul), nr = std::min(e->GetNumRows(), 32ul);
+    CGui_Theme* lpTheme = Gui ? Gui->GetTheme(0) : nullptr;
+    CGui_Font* lpFont = lpTheme ? lpTheme->GetFont(6) : nullptr;
+    CGui_Brush* lpBrush = lpTheme ? lpTheme->GetBrush(2) : nullptr;
+    const double dPlain = BestTime(5, [&]() {
+        for (int k = 0; k < Rounds; ++k)
+        {
+            HDC hDC = CreateCompatibleDC(nullptr);
+            HBITMAP hOld = b.Activate(hDC);
+            const RECT kAll = {0, 0, 1024, 512};
+            FillRect(hDC, &kAll, lpBrush ? lpBrush->GetBrush() : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            HGDIOBJ hBrush = SelectObject(hDC, GetStockObject(DC_BRUSH));
+            HGDIOBJ hPen = SelectObject(hDC, GetStockObject(DC_PEN));
+            for (unsigned long j = 0; j < nr; ++j)
+                for (unsigned long i = 0; i < nc; ++i)
+                {
+                    const unsigned long c = CKyr_EnvironmentEditor::SectorColour(e->GetSectorAmbient(i, j), 0);
+                    SetDCBrushColor(hDC, RGB((c >> 16) & 255, (c >> 8) & 255, c & 255));
+                    Rectangle(hDC, int(16 * i), int(495 - 16 * j), int(16 * i + 17), int(512 - 16 * j));
+                }
+            HFONT hFont = lpFont ? lpFont->Activate(hDC) : nullptr;
+            for (unsigned long j = 0; lpFont && j < nr; ++j)
+                for (unsigned long i = 0; i < nc; ++i)
+                {
+                    wchar_t sz[16];
+                    std::swprintf(sz, 16, L"%u", unsigned(e->GetSectorAmbient(i, j)));
+                    lpFont->Write(hDC, sz, 0, int(16 * i), int(496 - 16 * j), 16, 16);
+                }
+            if (lpFont)
+                lpFont->Deactivate(hDC, hFont);
+            SelectObject(hDC, hPen);
+            SelectObject(hDC, hBrush);
+            b.Deactivate(hDC, hOld);
+            DeleteDC(hDC);
+        }
+    });
+    std::printf("Environment_CreateBitmap of %lu x %lu sectors: %.2f ms, plain GDI loop %.2f ms; plain / ours: %.2f "
+                "(target >= 0.8)\n",
+                nc, nr, dOurs * 1e3 / Rounds, dPlain * 1e3 / Rounds, dPlain / dOurs);
+}
+
+// An environment of n ambients of 10 days (the day files absent: nothing
+// to read) replaces the level's.
+void LoadAmbients(CWorldData& w, unsigned long n)
+{
+    std::wstring k = L"{\r\n";
+    for (unsigned long a = 0; a < n; ++a)
+    {
+        k += L"addambient:\r\n{\r\n";
+        for (int d = 0; d < 10; ++d)
+            k += L"addday:\r\n{\r\ncName: day\r\ncFileName: maps\\kyr\\none\\none.day\r\n}\r\n";
+        k += L"}\r\n";
+    }
+    k += L"}\r\n";
+    std::vector<unsigned char> b = {0xFF, 0xFE};
+    for (wchar_t c : k)
+    {
+        b.push_back(static_cast<unsigned char>(c & 255));
+        b.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    CFile_Parser kParser;
+    kParser.AddMemory(b.data(), static_cast<unsigned long>(b.size()));
+    w.GetEnvironmentEditor()->Load(&kParser, nullptr);
+}
+
+void Tree(CPluginSystem& s)
+{
+    const int Rounds = 50;
+    double d[2] = {};
+    const unsigned long kCounts[2] = {100, 200};
+    for (int i = 0; i < 2; ++i)
+    {
+        LoadAmbients(s.GetWorld(), kCounts[i]);
+        d[i] = BestTime(5, [&]() {
+            for (int k = 0; k < Rounds; ++k)
+                s.UpdateTree_Ambient(1);
+        });
+    }
+    std::printf("UpdateTree_Ambient, 100 ambients of 10 days: %.2f ms, 200: %.2f ms\n", d[0] * 1e3 / Rounds,
+                d[1] * 1e3 / Rounds);
+    std::printf("UpdateTree_Ambient time, 200 ambients over 100: %.2f (target 1.8 to 2.2)\n", d[1] / d[0]);
+}
+} // namespace
+
+int main()
+{
+    InitializeCore(GetModuleHandleW(nullptr));
+    {
+        CTestPluginHost kHost(800, 600);
+        CPluginSystem* lpSystem = new CPluginSystem;
+        lpSystem->GetMapFolder() = L"maps\\kyr\\level_a";
+        kHost.Boot(lpSystem);
+        CWorldData& w = lpSystem->GetWorld();
+        if (!w.IsInitialized())
+            std::printf("the play-size level did not load\n");
+        else
+        {
+            LightAndFog(w);
+            Bitmap(w);
+            Tree(*lpSystem);
+        }
+        kHost.ShutDown(lpSystem);
+        delete lpSystem;
+    }
+    DeInitializeCore(GetModuleHandleW(nullptr));
+    return 0;
+}
