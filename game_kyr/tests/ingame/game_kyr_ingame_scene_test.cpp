@@ -266,8 +266,9 @@ TEST(InGameScene, CreateAsksForItsResourcesOnceWithTheirFlags)
             EXPECT_EQ(g.GetMemoryDisplay().GetRow(8)->iMaximum, 1024);
             EXPECT_EQ(g.GetMemoryDisplay().GetRow(9)->iMaximum, 2048);
             EXPECT_EQ(g.GetMemoryDisplay().GetGraphicsSystem(), k.lpSystem->GetGraphics());
-            EXPECT_EQ(g.GetAmbient(0)->GetName(), L"day");
-            EXPECT_EQ(g.GetAmbient(2)->GetName(), L"dungeon");
+            EXPECT_EQ(g.GetAmbient(0)->GetNumSounds(), 35u);
+            EXPECT_EQ(g.GetAmbient(1)->GetNumSounds(), 20u);
+            EXPECT_EQ(g.GetAmbient(2)->GetNumSounds(), 25u);
         },
         0);
 }
