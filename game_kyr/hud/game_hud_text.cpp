@@ -35,10 +35,10 @@ Result LayOutJustified(CGraphics_FormattedText& kText, CGraphics_Font* lpFont, i
                         lpText ? lpText : L"");
 }
 
-std::wstring LanguageText(CG_Renderer* lpRenderer, const wchar_t* lpKey)
+const wchar_t* LanguageText(CG_Renderer* lpRenderer, const wchar_t* lpKey)
 {
     CSys_Language* lpLanguage = lpRenderer ? lpRenderer->GetLanguage() : nullptr;
     CSys_String* s = lpLanguage && lpKey ? lpLanguage->GetText(lpKey) : nullptr;
-    return s && s->Get() ? std::wstring(s->Get()) : std::wstring();
+    return s && s->Get() ? s->Get() : L"";
 }
 } // namespace hudtext

@@ -5,8 +5,6 @@
 
 #include "core_api.h"
 
-#include <string>
-
 class CGraphics_Font;
 class CGraphics_FormattedText;
 class CG_Renderer;
@@ -35,7 +33,7 @@ Result LayOutJustified(CGraphics_FormattedText& kText, CGraphics_Font* lpFont, i
                        const wchar_t* lpText);
 
 // The language text of a key through the GUI renderer (the language's
-// "~missing~" text for an unknown key); empty without renderer, language or
-// key.
-std::wstring LanguageText(CG_Renderer* lpRenderer, const wchar_t* lpKey);
+// "~missing~" text for an unknown key); "" without renderer, language or
+// key. The text belongs to the language.
+const wchar_t* LanguageText(CG_Renderer* lpRenderer, const wchar_t* lpKey);
 } // namespace hudtext

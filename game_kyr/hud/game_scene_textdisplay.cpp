@@ -69,12 +69,11 @@ Result CScene_TextDisplay::InitGui(CG_Window* lpNewWindow)
 Result CScene_TextDisplay::SetText(const wchar_t* lpTitleKey, const wchar_t* lpTextKey, const wchar_t* lpPicture)
 {
     CG_Renderer* lpRenderer = GetGuiRenderer();
-    const std::wstring kTitle = hudtext::LanguageText(lpRenderer, lpTitleKey);
+    const wchar_t* lpTitleText = hudtext::LanguageText(lpRenderer, lpTitleKey);
     if (lpTitle)
-        GameGui_SetCaption(lpTitle, !kTitle.empty() && kTitle[0] == L'~' ? L"" : kTitle.c_str());
-    const std::wstring kText = hudtext::LanguageText(lpRenderer, lpTextKey);
+        GameGui_SetCaption(lpTitle, lpTitleText[0] == L'~' ? L"" : lpTitleText);
     hudtext::LayOutJustified(*txtText, hFont, Kerning, static_cast<float>(TextWidth),
-                             static_cast<float>(TextHeight), kText.c_str());
+                             static_cast<float>(TextHeight), hudtext::LanguageText(lpRenderer, lpTextKey));
     if (lpList)
     {
         const float h = txtText->GetRect().height;
@@ -82,10 +81,13 @@ Result CScene_TextDisplay::SetText(const wchar_t* lpTitleKey, const wchar_t* lpT
         lpList->ScrollToTop();
         lpList->Resize();
     }
-    hPicture.Destroy();
+    // The new picture is taken before the old one is let go, so the same
+    // picture again comes from the texture cache.
+    TextureRef hNew;
     CGraphics_System* g = GetGraphics();
     if (g && g->GetTextureManager() && lpPicture && lpPicture[0])
-        g->GetTextureManager()->CreateResource(hPicture, lpPicture, 0, 3);
+        g->GetTextureManager()->CreateResource(hNew, lpPicture, 0, 3);
+    hPicture = hNew;
     CGraphics_Texture* t = hPicture;
     if (!t || !t->GetTexture())
         GameLog()->Write(Log_Warning, L"Game::CScene_TextDisplay: no picture %s; the text shows without it",

@@ -31,7 +31,7 @@ Result CScene_TooltipWindow::Create()
         GetGraphics()->GetTextureManager()->CreateResource(hGuiTexture, L">textures\\kyr\\gui.dds", 0, 3);
     if (GetGraphics() && GetGraphics()->GetFontManager())
         GetGraphics()->GetFontManager()->CreateResource(hFont, L">fonts\\minion_13.txt", 0, 3);
-    strTitle = hudtext::LanguageText(GetGuiRenderer(), L"game\\game_ex\\tooltipwindow_tipoftheday").c_str();
+    strTitle = hudtext::LanguageText(GetGuiRenderer(), L"game\\game_ex\\tooltipwindow_tipoftheday");
     return Res_Ok;
 }
 
@@ -95,8 +95,8 @@ Result CScene_TooltipWindow::LayoutTip()
     if (!lpWindow || !lpFont)
         return Res_Error;
     const float w = lpWindow->GetWidth(), h = lpWindow->GetHeight();
-    const std::wstring kText = hudtext::LanguageText(GetGuiRenderer(), OrEmpty(strTipKey));
-    hudtext::LayOutJustified(*txtTip, lpFont, Kerning, w - WidthInset, h - HeightInset, kText.c_str());
+    hudtext::LayOutJustified(*txtTip, lpFont, Kerning, w - WidthInset, h - HeightInset,
+                             hudtext::LanguageText(GetGuiRenderer(), OrEmpty(strTipKey)));
     const TRectangle<float>& r = txtTip->GetRect();
     lpWindow->SetSize(r.width + SizeMargin, r.height + SizeMargin);
     return Res_Ok;
