@@ -22,6 +22,8 @@
 
 #include "core_audio_sound.h"
 #include "core_math_tables.h"
+#include "core_ggui_button.h"
+#include "core_ggui_edit.h"
 #include "core_ggui_list.h"
 #include "core_ggui_popup.h"
 #include "core_ggui_system.h"
@@ -579,5 +581,104 @@ TEST(HudTextsFuzz, BrokenTextsAndSoundFilesShowAndPlayNothingWithoutACrash)
         DeleteFileW((kDir + L"garbage.wav").c_str());
         DeleteFileW((kDir + L"short.wav").c_str());
         RemoveDirectoryW(L"sounds\\kyr\\tests_ambient");
+    });
+}
+
+namespace
+{
+// A tree of the names these windows look up, mutated by the seed: controls
+// dropped, renamed, of another kind, of size 0 or negative, nested.
+CG_Window* MutatedTree(CG_Window* lpDesktop, std::mt19937& kRandom)
+{
+    CG_Window* lpRoot = lpDesktop->AddWindow(901);
+    lpRoot->SetPosition(static_cast<float>(kRandom() % 600), static_cast<float>(kRandom() % 400), 440.0f, 160.0f);
+    const wchar_t* kNames[] = {L"tooltip", L"profiler", L"x", L"title", L"list", L"image",
+                               L"ok",      L"top",      L"bottom", L"date", L"time"};
+    CG_Window* lpParent = lpRoot;
+    unsigned long dwID = 1;
+    for (const wchar_t* lpName : kNames)
+    {
+        if (kRandom() % 4 == 0)
+            continue;
+        CG_Window* c = nullptr;
+        switch (kRandom() % 4)
+        {
+        case 0: c = lpParent->AddWindow(dwID); break;
+        case 1: c = lpParent->AddButton(dwID); break;
+        case 2: c = lpParent->AddList(dwID); break;
+        default: c = lpParent->AddEdit(dwID); break;
+        }
+        ++dwID;
+        if (!c)
+            continue;
+        *c->GetControlName() = kRandom() % 6 == 0 ? L"renamed" : lpName;
+        const float kSizes[] = {0.0f, -40.0f, 1.0f, 120.0f, 600.0f};
+        c->SetPosition(static_cast<float>(kRandom() % 50), static_cast<float>(kRandom() % 50),
+                       kSizes[kRandom() % 5], kSizes[kRandom() % 5]);
+        if (kRandom() % 3 == 0)
+            lpParent = c;
+    }
+    return lpRoot;
+}
+} // namespace
+
+TEST(HudTextsFuzz, MutatedTreesBindOpenRunAndClose)
+{
+    RunInGame([](CInGame& k) {
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        CG_Window* lpDesktop = k.g->GetDesktop();
+        std::mt19937 kRandom(9402);
+        const wchar_t* kKeys[] = {CScene_TextDisplay::IntroTextKey, L"game\\game_ex\\no_such_key", L"", nullptr};
+        for (int nRound = 0; nRound < 10; ++nRound)
+        {
+            CScene_GameWindow* kWindows[] = {new CScene_Tooltip, new CScene_TooltipWindow, new CScene_TextDisplay,
+                                             new CScene_Time};
+            for (CScene_GameWindow* w : kWindows)
+            {
+                CG_Window* lpTree = MutatedTree(lpDesktop, kRandom);
+                k.lpSystem->InitalizeScene(w, 0);
+                w->SetParent(k.g);
+                w->HandleSystemMessage(0, 0, k.d);
+                w->InitGui(lpTree);
+                CScene_TextDisplay* d = dynamic_cast<CScene_TextDisplay*>(w);
+                if (d)
+                {
+                    k.World()->GetPlayerData()->EnableIntroText();
+                    k.c->SetMapIndex(nRound % 3);
+                    w->Activate(nRound % 2, nullptr);
+                    if (!d->lpTitle)
+                        EXPECT_FALSE(lpTree->IsVisible()) << nRound;
+                }
+                else
+                    w->Activate(0, nullptr);
+                for (int f = 0; f < 100; ++f)
+                {
+                    w->MoveTime(0.016f, f);
+                    k.lpSystem->GetGui()->MoveTime(0.016f);
+                    if (CScene_TooltipWindow* t = dynamic_cast<CScene_TooltipWindow*>(w))
+                    {
+                        f % 2 ? t->ChooseLoadingTip() : t->SetTipKey(kKeys[f % 4]);
+                        t->RenderTip(10.0f, 10.0f);
+                    }
+                    else if (d)
+                    {
+                        d->SetText(kKeys[f % 4], kKeys[(f + 1) % 4], f % 3 ? nullptr : CScene_TextDisplay::IntroPicture);
+                        d->RenderText();
+                    }
+                    else if (CScene_Time* t = dynamic_cast<CScene_Time*>(w))
+                        t->RenderDial();
+                    else if (CScene_Tooltip* b = dynamic_cast<CScene_Tooltip*>(w))
+                        if (f == 50)
+                            b->OpenProfilerPopup();
+                }
+                k.World()->StopVoiceOver();
+                k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+                w->Deactivate(0, nullptr);
+                w->Destroy();
+                lpDesktop->RemoveControlByAddress(lpTree);
+                delete w;
+            }
+        }
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
 }
