@@ -7,6 +7,7 @@
 // timer and volumes, and a set heard in the capture in its pitch band; bad
 // texts, pictures, sound files and mutated trees.
 #include "game_test_ingame.h"
+#include "game_test_mutated_tree.h"
 
 #include "game_audio_ambient.h"
 #include "game_gui_controls.h"
@@ -20,6 +21,9 @@
 #include "ulmex_kyr_database_playerdata.h"
 #include "ulmex_kyr_world.h"
 
+#include "game_scene_options.h"
+#include "game_scene_savegame.h"
+
 #include "core_audio_sound.h"
 #include "core_math_tables.h"
 #include "core_ggui_button.h"
@@ -32,6 +36,7 @@
 #include "core_graphics_formattedtext.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_system.h"
+#include "core_system_language.h"
 #include "core_test_graphics.h"
 #include "core_test_sounddevice.h"
 
@@ -289,6 +294,27 @@ TEST(HudTextDisplay, TheIntroOpensOnTheFirstMapsAndItsVoiceOverPlaysOnce)
         CScene_TextDisplay& t = *k.g->GetTextDisplay();
         ASSERT_TRUE(t.lpTitle && t.lpList && t.lpClose && t.lpOk && t.lpImage);
         CDataBase_PlayerData& p = *k.World()->GetPlayerData();
+        // Entering play on the first map opens the introduction; the save
+        // window opened from the options comes in front of it (the desktop
+        // draws its child 0 last, and the trees load in identifier order, so
+        // the text display, 16, lies above the save window, 26, until then).
+        p.EnableIntroText();
+        k.c->SetMapIndex(0);
+        EXPECT_EQ(k.g->Activate(1, nullptr), Res_Ok);
+        EXPECT_TRUE(t.GetWindow()->IsVisible());
+        CG_Window* lpDesktop = k.g->GetDesktop();
+        const auto Z = [&](CG_Window* w) {
+            for (unsigned long i = 0; i < lpDesktop->GetNumChildren(); ++i)
+                if (lpDesktop->GetControlFromIndex(i) == w)
+                    return static_cast<long>(i);
+            return -1l;
+        };
+        CG_Window* lpSave = k.g->GetSaveGame() ? k.g->GetSaveGame()->GetWindow() : nullptr;
+        ASSERT_NE(lpSave, nullptr);
+        EXPECT_GT(Z(lpSave), Z(t.GetWindow()));
+        k.g->HandleMessage(k.g->GetOptions(), 1, 0, nullptr);
+        EXPECT_LT(Z(lpSave), Z(t.GetWindow()));
+        k.g->GetSaveGame()->Deactivate(0, nullptr);
         const unsigned long kIndex[] = {0, 1, 2, 3};
         for (unsigned long i : kIndex)
         {
@@ -541,6 +567,11 @@ TEST(HudTextsFuzz, BrokenTextsAndSoundFilesShowAndPlayNothingWithoutACrash)
         std::mt19937 kRandom(9401);
         CScene_TooltipWindow& t = *k.g->GetTooltipWindow();
         CScene_TextDisplay& d = *k.g->GetTextDisplay();
+        CSys_Language* lpLanguage = k.g->GetGuiRenderer()->GetLanguage();
+        CSys_String* lpTip = lpLanguage->GetText(L"game\\game_ex\\loading_tooltip\\3");
+        CSys_String* lpTitle = lpLanguage->GetText(CScene_TextDisplay::IntroTitleKey);
+        CSys_String* lpIntro = lpLanguage->GetText(CScene_TextDisplay::IntroTextKey);
+        const std::wstring kOld[3] = {lpTip->Get(), lpTitle->Get(), lpIntro->Get()};
         const wchar_t kPieces[][16] = {L"<color:", L"#FF", L"<reset>", L"<newline>", L"<", L">", L"word ", L"%s", L"~"};
         for (int i = 0; i < 40; ++i)
         {
@@ -550,11 +581,24 @@ TEST(HudTextsFuzz, BrokenTextsAndSoundFilesShowAndPlayNothingWithoutACrash)
                 s += kPieces[kRandom() % (sizeof(kPieces) / sizeof(kPieces[0]))];
             CGraphics_FormattedText kText;
             EXPECT_EQ(hudtext::LayOutJustified(kText, t.hFont, -2, 400.0f, 90.0f, s.c_str()), Res_Ok);
-            // Keys that do not exist, as tips, titles and texts.
+            // The same as the language's texts of a tip, a title and the
+            // introduction, and as keys that do not exist.
+            if (lpTip && lpTitle && lpIntro)
+            {
+                *lpTip = s.c_str();
+                *lpTitle = s.substr(0, 300).c_str();
+                *lpIntro = s.c_str();
+                t.SetTipKey(L"game\\game_ex\\loading_tooltip\\3");
+                d.SetText(CScene_TextDisplay::IntroTitleKey, CScene_TextDisplay::IntroTextKey,
+                          CScene_TextDisplay::IntroPicture);
+            }
             t.SetTipKey(s.substr(0, 200).c_str());
             d.SetText(s.substr(0, 100).c_str(), s.substr(0, 300).c_str(), i % 2 ? nullptr : s.substr(0, 50).c_str());
             EXPECT_GT(t.GetWindow()->GetHeight(), 0.0f);
         }
+        *lpTip = kOld[0].c_str();
+        *lpTitle = kOld[1].c_str();
+        *lpIntro = kOld[2].c_str();
         // Sound files missing, truncated or garbage stay listed and play nothing.
         const std::wstring kDir = L"sounds\\kyr\\tests_ambient\\";
         CreateDirectoryW(L"sounds\\kyr\\tests_ambient", nullptr);
@@ -584,43 +628,6 @@ TEST(HudTextsFuzz, BrokenTextsAndSoundFilesShowAndPlayNothingWithoutACrash)
     });
 }
 
-namespace
-{
-// A tree of the names these windows look up, mutated by the seed: controls
-// dropped, renamed, of another kind, of size 0 or negative, nested.
-CG_Window* MutatedTree(CG_Window* lpDesktop, std::mt19937& kRandom)
-{
-    CG_Window* lpRoot = lpDesktop->AddWindow(901);
-    lpRoot->SetPosition(static_cast<float>(kRandom() % 600), static_cast<float>(kRandom() % 400), 440.0f, 160.0f);
-    const wchar_t* kNames[] = {L"tooltip", L"profiler", L"x", L"title", L"list", L"image",
-                               L"ok",      L"top",      L"bottom", L"date", L"time"};
-    CG_Window* lpParent = lpRoot;
-    unsigned long dwID = 1;
-    for (const wchar_t* lpName : kNames)
-    {
-        if (kRandom() % 4 == 0)
-            continue;
-        CG_Window* c = nullptr;
-        switch (kRandom() % 4)
-        {
-        case 0: c = lpParent->AddWindow(dwID); break;
-        case 1: c = lpParent->AddButton(dwID); break;
-        case 2: c = lpParent->AddList(dwID); break;
-        default: c = lpParent->AddEdit(dwID); break;
-        }
-        ++dwID;
-        if (!c)
-            continue;
-        *c->GetControlName() = kRandom() % 6 == 0 ? L"renamed" : lpName;
-        const float kSizes[] = {0.0f, -40.0f, 1.0f, 120.0f, 600.0f};
-        c->SetPosition(static_cast<float>(kRandom() % 50), static_cast<float>(kRandom() % 50),
-                       kSizes[kRandom() % 5], kSizes[kRandom() % 5]);
-        if (kRandom() % 3 == 0)
-            lpParent = c;
-    }
-    return lpRoot;
-}
-} // namespace
 
 TEST(HudTextsFuzz, MutatedTreesBindOpenRunAndClose)
 {
@@ -635,7 +642,10 @@ TEST(HudTextsFuzz, MutatedTreesBindOpenRunAndClose)
                                              new CScene_Time};
             for (CScene_GameWindow* w : kWindows)
             {
-                CG_Window* lpTree = MutatedTree(lpDesktop, kRandom);
+                CG_Window* lpTree = hudtest::MutatedTree(lpDesktop, kRandom, 901, 440.0f, 160.0f,
+                                                         {L"tooltip", L"profiler", L"x", L"title", L"list", L"image",
+                                                          L"ok", L"top", L"bottom", L"date", L"time"},
+                                                         4);
                 k.lpSystem->InitalizeScene(w, 0);
                 w->SetParent(k.g);
                 w->HandleSystemMessage(0, 0, k.d);
