@@ -391,7 +391,17 @@ TEST(HudTextDisplay, TitlesLineHeightsPicturesAndTheCornerOnScreen)
         const size_t n0 = k.LogCount(L"CScene_TextDisplay: no picture");
         t.SetText(CScene_TextDisplay::IntroTitleKey, CScene_TextDisplay::IntroTextKey, nullptr);
         t.SetText(CScene_TextDisplay::IntroTitleKey, CScene_TextDisplay::IntroTextKey, L"textures\\kyr\\no_such.tga");
-        EXPECT_EQ(k.LogCount(L"CScene_TextDisplay: no picture") - n0, 2u);
+        {
+            HANDLE h = CreateFileW(L"textures\\kyr\\textdisplays\\unreadable.tga", GENERIC_WRITE, 0, nullptr,
+                                   CREATE_ALWAYS, 0, nullptr);
+            DWORD dw = 0;
+            WriteFile(h, "\x00\x00\x02garbage", 10, &dw, nullptr);
+            CloseHandle(h);
+        }
+        t.SetText(CScene_TextDisplay::IntroTitleKey, CScene_TextDisplay::IntroTextKey,
+                  L"textures\\kyr\\textdisplays\\unreadable.tga");
+        DeleteFileW(L"textures\\kyr\\textdisplays\\unreadable.tga");
+        EXPECT_EQ(k.LogCount(L"CScene_TextDisplay: no picture") - n0, 3u);
         EXPECT_GT(t.GetText()->GetNumGlyphs(), 100u);
         EXPECT_FALSE(t.hPicture.IsValid() && t.hPicture->GetTexture());
 
