@@ -751,7 +751,7 @@ GAME_TREES = [
     (17, "skill_bar", 437, 109, 353, 60), (18, "spellbook\\spellbook", 120, 90, 560, 420),
     (19, "console", 10, 350, 500, 200), (20, "quest_log", 170, 90, 460, 420), (21, "conversation_ex", 200, 100, 600, 300),
     (22, "bestiary", 200, 100, 520, 420), (23, "confirm_panel", 0, 0, 800, 600), (24, "confirm_edit", 0, 0, 800, 600),
-    (25, "load_game", 150, 90, 500, 420), (26, "save_game", 150, 90, 500, 420), (27, "watch", 680, 560, 120, 40),
+    (25, "load_game", 150, 90, 500, 420), (26, "save_game", 150, 90, 500, 420), (27, "watch", 680, 450, 120, 150),
     (28, "legendary_items", 190, 120, 420, 360), (29, "defeated", 200, 200, 400, 200),
     (30, "enemy_bar", 250, 0, 300, 40), (31, "gods", 190, 120, 420, 360), (32, "puzzle_a", 128, 140, 544, 320),
     (33, "unlock", 250, 170, 300, 260), (34, "playerhouse", 190, 120, 420, 360), (35, "teleport", 220, 140, 360, 320),
@@ -760,6 +760,7 @@ GAME_TREES = [
 # identifier through game_root_id).
 BUILT_GAME_TREES = {"options_b", "load_game", "save_game", "defeated", "bug_report", "confirm_panel", "confirm_edit",
                     "console", "chat", "portrait_bar", "minimap_toolbar"}
+BUILT_GAME_TREES |= {"tooltip_button", "tooltip_window", "text_display", "watch"}
 
 
 def game_root_id(name):
@@ -892,6 +893,46 @@ def hud_portrait_bar():
     g.save("gamedata", "kyr", "guiscripts", "game", "portrait_bar.guiscript")
 
 
+def hud_tips_texts_watch():
+    """The tip button ("tooltip", "profiler"), the tip window ("title", "x";
+    the icon and tip are drawn at its client origin + (12, 20)), the text
+    display ("title", "x", "image" for the picture's 543 x 118 corner, the
+    drawn "list", "ok") and the watch ("top" with the captions "time" and
+    "date", "bottom" the 102 x 102 dial is drawn on)."""
+    def root(name):
+        _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == name][0]
+        flat_layout(name, game_tree_colour(game_root_id(name)["control_id"]))
+        g = Graph()
+        top = g.add("Desktop")
+        r = control(g, "Window", top, x, y, w, h, name, E + "game\\" + name + ".guielement", **game_root_id(name))
+        return g, r
+
+    def save(g, name):
+        g.save("gamedata", "kyr", "guiscripts", "game", name + ".guiscript")
+
+    g, r = root("tooltip_button")
+    control(g, "Button", r, 0, 0, 40, 18, "tooltip", BUTTON, title="?")
+    control(g, "Button", r, 0, 22, 40, 18, "profiler", BUTTON, title="P")
+    save(g, "tooltip_button")
+    g, r = root("tooltip_window")
+    control(g, "Button", r, 70, 2, 300, 16, "title", BUTTON, title="-")
+    control(g, "Button", r, 412, 2, 24, 16, "x", BUTTON, title="x")
+    save(g, "tooltip_window")
+    g, r = root("text_display")
+    control(g, "Button", r, 60, 8, 478, 24, "title", E + "panel\\panel_title.guielement", title="-")
+    control(g, "Button", r, 566, 8, 24, 24, "x", BUTTON, title="x")
+    control(g, "Window", r, 27, 40, 543, 118, "image")
+    drawn_list(g, r, 45, 168, 508, 200, "list")
+    control(g, "Button", r, 249, 380, 100, 30, "ok", BUTTON, title="game\\game_ex\\textdisplay_ok")
+    save(g, "text_display")
+    g, r = root("watch")
+    top = control(g, "Window", r, 0, 0, 120, 40, "top")
+    control(g, "Button", top, 4, 2, 112, 18, "time", BUTTON, title="-")
+    control(g, "Button", top, 4, 20, 112, 18, "date", BUTTON, title="-")
+    control(g, "Window", r, 9, 44, 102, 102, "bottom")
+    save(g, "watch")
+
+
 MINIMAP_BUTTONS = ["character", "inventory", "journal", "reputation", "spellbook", "map", "options", "legendary",
                    "questlog", "bestiary", "skill"]
 
@@ -1021,7 +1062,19 @@ def pictures(run_folder):
     write_tga(os.path.join(run_folder, "textures", "kyr", "separator_vertical.tga"), 1, 8, [0xFFFFFFFF] * 8)
     write_tga(os.path.join(run_folder, "textures", "kyr", "separator_horizontal.tga"), 8, 1, [0xFFFFFFFF] * 8)
     tooltip_pictures(run_folder)
+    text_display_picture(run_folder)
     return 0
+
+
+# The first map's introduction picture: its top-left 543 x 118 corner (the
+# part the text display draws) in one colour, the rest in another.
+INTRO_PICTURE = ("kordens_fall.tga", 1024, 256, 543, 118, 0x30A0C0, 0x602020)
+
+
+def text_display_picture(run_folder):
+    name, w, h, cw, ch, corner, rest = INTRO_PICTURE
+    px = [0xFF000000 | (corner if x < cw and y < ch else rest) for y in range(h) for x in range(w)]
+    write_tga(os.path.join(run_folder, "textures", "kyr", "textdisplays", name), w, h, px)
 
 
 def hud_pictures(run_folder, size=128):
@@ -1101,6 +1154,7 @@ def main():
     defeated_and_bug_report()
     # The effect info box's background.
     flat_layout("effect_infobox", 0x2A3040)
+    hud_tips_texts_watch()
     options_layouts()
     options_screen()
     game_trees()

@@ -12,6 +12,8 @@
 #                                                     the in-game scene's sounds
 #   textures/kyr/blood_overlay_a.dds, textures/kyr/timeout.tga  its hit overlay and
 #                                                     cooldown cells (8 x 8 of 64 px)
+#   sounds/kyr/ambiental/..., creatures/wolf/..., dungeon/...  its 80 ambient sounds
+#   languages/kyr/english/voiceover/game/game_ex/map_intro/map_a_intro.wav  the intro voice-over
 # Every file tells itself apart from the others in a capture or a read-back:
 # the movies are 12 s of WMV2 video with WMA2 sound, 2 s of one colour and
 # 10 s of another over a tone (long enough that a loaded machine's tests can
@@ -71,6 +73,34 @@ for index, letter in enumerate("abcdefghijklmnop"):
     TONES["sounds/kyr/characters/female/female_short_moan_%s.wav" % letter] = 500 + 10 * index
 for index, letter in enumerate("abcdefghijklmnoprst"):
     TONES["sounds/kyr/characters/male/male_short_moan_%s.wav" % letter] = 700 + 10 * index
+
+# The in-game scene's ambient sets, one pitch band per set so that a capture
+# tells them apart: day 5000 Hz and up, night 6000, dungeon 7000 (10 Hz per
+# sound). The paths are the sets' tables: 35 day birds, 6 wolves and 14 night
+# birds, dungeon a ... z without w.
+AMBIENT_BANDS = {"day": 5000, "night": 6000, "dungeon": 7000}
+_DAY = "sounds/kyr/ambiental/animals/birds/birds_day/ancient_wood/"
+_NIGHT = "sounds/kyr/ambiental/animals/birds/birds_night/"
+AMBIENT_SETS = {
+    "day": [_DAY + "%s/%s_%s" % (folder, stem, letter)
+            for folder, stem, letters in (("chickadee", "chickadee", "abcde"), ("gadwall", "gadwall", "abcde"),
+                                          ("grebe", "grebe", "abcd"), ("macwarbler", "macwarbler", "abcd"),
+                                          ("peacock", "peacock", "a"), ("pine", "pine", "abcd"),
+                                          ("sapsucker", "sapsucker", "abcd"), ("tanager", "tanager", "abcd"),
+                                          ("woodpecker", "woodpeckerhairy", "abcd"))
+            for letter in letters],
+    "night": (["sounds/kyr/creatures/wolf/wolf_idle_%s" % letter for letter in "abcdef"]
+              + [_NIGHT + "blackbird/blackbird_%s" % letter for letter in "abcdefg"]
+              + [_NIGHT + "owl/owl_%s" % letter for letter in "abcdefg"]),
+    "dungeon": ["sounds/kyr/dungeon/dungeon_%s" % letter for letter in "abcdefghijklmnopqrstuvxyz"],
+}
+for set_name, paths in AMBIENT_SETS.items():
+    for index, path in enumerate(paths):
+        TONES[path + ".wav"] = AMBIENT_BANDS[set_name] + 10 * index
+
+# The first map's introduction voice-over (the world's voice-over folder):
+# 4 s of 900 Hz, long enough to hear it stop.
+LONG_TONES = {"languages/kyr/english/voiceover/game/game_ex/map_intro/map_a_intro.wav": (900, 4.0)}
 
 # The cooldown texture: 8 x 8 cells of 64 pixels, one colour each (cell i
 # at column i % 8, row i // 8).
@@ -156,6 +186,14 @@ def make_tones(run, stamp):
                   "fade", "0.01", "0.6", "0.05", "gain", "-n", "-6"])
 
 
+def make_long_tones(run, stamp):
+    if not tool("sox"):
+        return
+    for path, (frequency, seconds), target in stale(run, LONG_TONES, stamp):
+        run_tool(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", target, "synth", str(seconds), "sine",
+                  str(frequency), "fade", "0.01", str(seconds), "0.05", "gain", "-n", "-6"])
+
+
 def make_pictures(run, stamp):
     convert = tool("convert")
     if not convert:
@@ -190,7 +228,7 @@ def main(argv):
         return 2
     run = argv[2]
     stamp = script_stamp()
-    for make in (make_movies, make_songs, make_tones, make_pictures, make_cooldown_cells):
+    for make in (make_movies, make_songs, make_tones, make_long_tones, make_pictures, make_cooldown_cells):
         make(run, stamp)
     return 0
 

@@ -1,5 +1,7 @@
 #include "game_scene_console.h"
 
+#include "game_hud_text.h"
+
 #include "core_ggui_list.h"
 #include "core_ggui_renderer.h"
 #include "core_graphics_font.h"
@@ -11,30 +13,7 @@
 
 #include <cstdarg>
 
-namespace
-{
-// Sets a font's kerning for a scope and puts the old one back.
-class CKerningScope
-{
-public:
-    CKerningScope(CGraphics_Font* lpFont, int iKerning) : lpFont(lpFont), iOld(lpFont ? lpFont->GetKerning() : 0)
-    {
-        if (lpFont)
-            lpFont->SetKerning(iKerning);
-    }
-    ~CKerningScope()
-    {
-        if (lpFont)
-            lpFont->SetKerning(iOld);
-    }
-    CKerningScope(const CKerningScope&) = delete;
-    CKerningScope& operator=(const CKerningScope&) = delete;
-
-private:
-    CGraphics_Font* lpFont;
-    int iOld;
-};
-} // namespace
+using hudtext::CKerningScope;
 
 CScene_Console::CScene_Console() : lpText(nullptr) {}
 

@@ -226,7 +226,7 @@ Result CScene_Game::Create()
         _LoadWindowScripts(GetDesktop());
     _CreateDisplays();
     for (unsigned long i = 0; i < 3; ++i)
-        kAmbients[i].Load(kAmbientNames[i]);
+        kAmbients[i].BuildSet(GetAudio(), kAmbientNames[i]);
     _CreateMoans();
     return Res_Ok;
 }
@@ -669,7 +669,7 @@ Result CScene_Game::RenderTooltip(CG_Window*, float) { return Res_Ok; }
 Result CScene_Game::Destroy()
 {
     for (CAudio_Ambient& a : kAmbients)
-        a.ClearSounds();
+        a.DeleteAll();
     for (CScene_Window* w : lpWindowScenes)
         if (w)
             w->Destroy();

@@ -233,7 +233,7 @@ void CScene_Game::_OnWindowMessage(CSys_NodeObject* lpSender, unsigned long t, u
         if (GetDesktop())
             GetDesktop()->SendChildToTop(GetTooltipWindow()->GetWindow(), 1);
         GetTooltipWindow()->ChooseLoadingTip();
-        GetTooltipWindow()->SetTitleFlag(1);
+        GetTooltipWindow()->SetTipOfTheDay(1);
         ShowWindow(Win_TooltipWindow);
     }
     if (lpSender == GetInventory() || lpSender == GetPickUp())

@@ -197,12 +197,12 @@ TEST(InGameFrame, TheAmbientSetFollowsTheCameraAndTheHour)
     EXPECT_EQ(CScene_Game::GetAutosaveThreshold(2), 1200.0f);
     RunInGame([](CInGame& k) {
         k.World()->SetCurrentHour(23.0f);
-        const unsigned long n[3] = {k.g->GetAmbient(0)->GetNumSteps(), k.g->GetAmbient(1)->GetNumSteps(),
-                                    k.g->GetAmbient(2)->GetNumSteps()};
+        const float t[3] = {k.g->GetAmbient(0)->GetNextSoundTimer(), k.g->GetAmbient(1)->GetNextSoundTimer(),
+                            k.g->GetAmbient(2)->GetNextSoundTimer()};
         k.Tick();
-        EXPECT_EQ(k.g->GetAmbient(0)->GetNumSteps(), n[0]);
-        EXPECT_EQ(k.g->GetAmbient(1)->GetNumSteps(), n[1] + 1);
-        EXPECT_EQ(k.g->GetAmbient(2)->GetNumSteps(), n[2]);
+        EXPECT_EQ(k.g->GetAmbient(0)->GetNextSoundTimer(), t[0]);
+        EXPECT_NE(k.g->GetAmbient(1)->GetNextSoundTimer(), t[1]);
+        EXPECT_EQ(k.g->GetAmbient(2)->GetNextSoundTimer(), t[2]);
     });
 }
 

@@ -9,6 +9,7 @@
 // zoom, map picture and its ring, arrow and dot on screen; mutated trees
 // bound and run.
 #include "game_test_ingame.h"
+#include "game_test_mutated_tree.h"
 
 #include "game_scene_chat.h"
 #include "game_scene_console.h"
@@ -629,45 +630,6 @@ TEST(HudPortrait, TheCurseTooltipNamesItsTextAndMovesLeftNearTheEdge)
     });
 }
 
-namespace
-{
-// A HUD tree built from the names the windows look up, mutated by the seed:
-// controls dropped, renamed, of another kind, of size 0 or negative.
-CG_Window* MutatedTree(CG_Window* lpDesktop, std::mt19937& kRandom)
-{
-    CG_Window* lpRoot = lpDesktop->AddWindow(900);
-    lpRoot->SetPosition(static_cast<float>(kRandom() % 600), static_cast<float>(kRandom() % 400), 300.0f, 200.0f);
-    const wchar_t* kNames[] = {L"text", L"edit", L"name", L"level", L"health", L"mana"};
-    CG_Window* lpParent = lpRoot;
-    unsigned long dwID = 1;
-    for (const wchar_t* lpName : kNames)
-    {
-        if (kRandom() % 4 == 0)
-            continue; // dropped
-        CG_Window* c = nullptr;
-        switch (kRandom() % 7)
-        {
-        case 0: c = lpParent->AddWindow(dwID); break;
-        case 1: c = lpParent->AddButton(dwID); break;
-        case 2: c = lpParent->AddList(dwID); break;
-        case 3: c = lpParent->AddEdit(dwID); break;
-        case 4: c = lpParent->AddProgress(dwID); break;
-        case 5: c = lpParent->AddSlider(dwID); break;
-        default: c = lpParent->AddCheckBox(dwID); break;
-        }
-        ++dwID;
-        if (!c)
-            continue;
-        *c->GetControlName() = kRandom() % 6 == 0 ? L"renamed" : lpName;
-        const float kSizes[] = {0.0f, -40.0f, 1.0f, 120.0f, 400.0f};
-        c->SetPosition(static_cast<float>(kRandom() % 50), static_cast<float>(kRandom() % 50),
-                       kSizes[kRandom() % 5], kSizes[kRandom() % 5]);
-        if (kRandom() % 3 == 0)
-            lpParent = c; // the next one nested
-    }
-    return lpRoot;
-}
-} // namespace
 
 TEST(HudFuzz, MutatedTreesBindOpenRunAndCloseWithoutCrash)
 {
@@ -682,7 +644,8 @@ TEST(HudFuzz, MutatedTreesBindOpenRunAndCloseWithoutCrash)
                                              new CScene_Skillbar};
             for (CScene_GameWindow* w : kWindows)
             {
-                CG_Window* lpTree = MutatedTree(lpDesktop, kRandom);
+                CG_Window* lpTree = hudtest::MutatedTree(lpDesktop, kRandom, 900, 300.0f, 200.0f,
+                                                         {L"text", L"edit", L"name", L"level", L"health", L"mana"}, 7);
                 k.lpSystem->InitalizeScene(w, 0);
                 w->SetParent(k.g);
                 w->HandleSystemMessage(0, 0, k.d);

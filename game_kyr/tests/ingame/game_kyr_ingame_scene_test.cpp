@@ -266,8 +266,9 @@ TEST(InGameScene, CreateAsksForItsResourcesOnceWithTheirFlags)
             EXPECT_EQ(g.GetMemoryDisplay().GetRow(8)->iMaximum, 1024);
             EXPECT_EQ(g.GetMemoryDisplay().GetRow(9)->iMaximum, 2048);
             EXPECT_EQ(g.GetMemoryDisplay().GetGraphicsSystem(), k.lpSystem->GetGraphics());
-            EXPECT_EQ(g.GetAmbient(0)->GetName(), L"day");
-            EXPECT_EQ(g.GetAmbient(2)->GetName(), L"dungeon");
+            EXPECT_EQ(g.GetAmbient(0)->GetNumSounds(), 35u);
+            EXPECT_EQ(g.GetAmbient(1)->GetNumSounds(), 20u);
+            EXPECT_EQ(g.GetAmbient(2)->GetNumSounds(), 25u);
         },
         0);
 }
@@ -400,10 +401,11 @@ TEST(InGameScene, ActivateEntersPlayAsItsParameterAndSaveSay)
             k.c->SetParent(k.lpSystem);
             EXPECT_EQ(g.Activate(c.dwParam, const_cast<wchar_t*>(c.lpSave)), Res_Ok);
             const std::vector<unsigned long> kShown = ShownWindows(g);
-            const std::vector<unsigned long> kPlay = {CScene_Game::Win_Toolbar,       CScene_Game::Win_MiniMap,
-                                                      CScene_Game::Win_PortraitBar,   CScene_Game::Win_Tooltip,
-                                                      CScene_Game::Win_TooltipWindow, CScene_Game::Win_TextDisplay,
-                                                      CScene_Game::Win_Console};
+            // The text display opens only with the first maps' introduction
+            // (this map has index 3).
+            const std::vector<unsigned long> kPlay = {CScene_Game::Win_Toolbar,     CScene_Game::Win_MiniMap,
+                                                      CScene_Game::Win_PortraitBar, CScene_Game::Win_Tooltip,
+                                                      CScene_Game::Win_TooltipWindow, CScene_Game::Win_Console};
             EXPECT_EQ(kShown, c.bHud ? kPlay : std::vector<unsigned long>()) << c.dwParam;
             EXPECT_FALSE(g.GetDesktop()->IsVisible());
             EXPECT_EQ(g.fCameraZoomSpeed, 0.0f);
