@@ -689,5 +689,3 @@ Result CScene_Game::_OnSpellMissileImpact(SDynamicEntityMoveTimeData&) { return 
 Result CScene_Game::_SpawnSpellBurst(CKyr_World*, const CMath_Vector3&, unsigned long) { return Res_Error; }
 Result CScene_Game::_PlayWardEndSound(CKyr_DynamicEntity*) { return Res_Error; }
 Result CScene_Game::_RenderConsoleLines() { return Res_Error; }
-int CScene_Game::_RenderItemTooltip() { return 0; }
-int CScene_Game::_RenderStreamingIndicator() { return 0; }

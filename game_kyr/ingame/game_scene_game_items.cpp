@@ -294,7 +294,8 @@ unsigned long StackOnto(CDataBase_Rules* r, CDataBase_ItemInstance& src, CDataBa
         return 0;
     unsigned long n = 0;
     for (unsigned long i = src.wNumItems; i > 0; --i)
-        if (static_cast<unsigned long>(dst.wNumItems) + 1 <= v->dwMaxInStack && src.wNumItems != 0)
+        if (static_cast<unsigned long>(dst.wNumItems) + 1 <= v->dwMaxInStack && dst.wNumItems < 0xFFFF &&
+            src.wNumItems != 0)
         {
             ++dst.wNumItems;
             src.RemoveOneFromStack();
@@ -437,7 +438,7 @@ unsigned long StackInBag(CDataBase_Rules* r, CDataBase_CreatureData& d, unsigned
             i.wSpecialModifierTemplate != t[3] || (dwLevel != NoSlot && i.wLevel != dwLevel))
             continue;
         CDataBase_ItemCategory::CItem* v = VariationOf(r, i);
-        if (v && i.wNumItems < v->dwMaxInStack)
+        if (v && i.wNumItems < v->dwMaxInStack && i.wNumItems < 0xFFFF)
             return b * BagSlots + s;
     }
     return NoSlot;
