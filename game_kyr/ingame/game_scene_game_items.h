@@ -79,11 +79,13 @@ int ConsumeCraftIngredients(CDataBase_Rules* lpRules, CDataBase_CreatureData* lp
                             unsigned long dwVariation);
 
 // ---- Tooltip placement ---------------------------------------------------------
-// The compared equipment records of an item category hovered in kinds 0, 2
-// or 3: one slot by category, rings 3 and 4 (both only when 3 holds an item,
-// 4 then even when empty), relics the last of 16 ... 19 that holds an item;
-// an empty compared slot is left out (but for the second ring).
-std::vector<CDataBase_ItemInstance*> GetComparedItems(CDataBase_CreatureData& kData, unsigned long dwCategory);
+// The compared equipment records of an item category hovered in a slot of
+// a kind: none for equipment (kind 1); else one slot by category, rings 3
+// and 4 (both only when 3 holds an item, 4 then even when empty), relics the
+// last of 16 ... 19 that holds an item; an empty compared slot is left out
+// (but for the second ring).
+std::vector<CDataBase_ItemInstance*> GetComparedItems(CDataBase_CreatureData& kData, unsigned long dwCategory,
+                                                      unsigned long dwKind);
 
 struct STooltipBox
 {

@@ -59,9 +59,12 @@ STooltipBox Measured(CDataBase_ItemInstance* lpItem, float x, float y, float w, 
 }
 } // namespace
 
-std::vector<CDataBase_ItemInstance*> gameitems::GetComparedItems(CDataBase_CreatureData& d, unsigned long c)
+std::vector<CDataBase_ItemInstance*> gameitems::GetComparedItems(CDataBase_CreatureData& d, unsigned long c,
+                                                                 unsigned long dwKind)
 {
     std::vector<CDataBase_ItemInstance*> k;
+    if (dwKind == Kind_Equipment)
+        return k;
     if (c == 5)
     {
         if (Holds(d.kActiveItems[3]))
@@ -175,9 +178,8 @@ int CScene_Game::_RenderItemTooltip()
         dwMouseOverItemIndex != NoSlot ? GetSlotRecord(k.d, k.w, dwMouseOverItemIndex, dwMouseOverItemKind, 1) : nullptr;
     if (h && Holds(*h))
     {
-        std::vector<CDataBase_ItemInstance*> kCompared;
-        if (dwMouseOverItemKind != Kind_Equipment)
-            kCompared = GetComparedItems(*k.d, h->wItemTemplate);
+        const std::vector<CDataBase_ItemInstance*> kCompared =
+            GetComparedItems(*k.d, h->wItemTemplate, dwMouseOverItemKind);
         for (const STooltipBox& b : PlaceItemTooltips(mx, my, vw, vh, h->wItemTemplate, h, kCompared, fnMeasure))
             Layout(b.lpItem, b.x, b.y, b.w, 1);
         return 1;
