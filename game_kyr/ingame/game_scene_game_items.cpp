@@ -169,13 +169,17 @@ template <class T> unsigned long BagOnShow(T* w)
 void SwapReferences(SDataBase_Shortcut* lpList, unsigned long n, const SDataBase_Shortcut& a,
                     const SDataBase_Shortcut& b)
 {
+    auto Pack = [](const SDataBase_Shortcut& s) {
+        return (static_cast<unsigned long long>(s.dwFirst) << 32) | s.dwSecond;
+    };
+    const unsigned long long qa = Pack(a), qb = Pack(b);
     for (unsigned long i = 0; lpList && i < n; ++i)
     {
-        SDataBase_Shortcut& s = lpList[i];
-        if (s.dwFirst == a.dwFirst && s.dwSecond == a.dwSecond)
-            s = b;
-        else if (s.dwFirst == b.dwFirst && s.dwSecond == b.dwSecond)
-            s = a;
+        const unsigned long long q = Pack(lpList[i]);
+        if (q == qa)
+            lpList[i] = b;
+        else if (q == qb)
+            lpList[i] = a;
     }
 }
 
@@ -255,12 +259,11 @@ bool SlotAccepts(unsigned long s, unsigned long c, const CDataBase_CreatureData&
 }
 } // namespace
 
-int CScene_Game::_CanPlaceItem(CDataBase_ItemInstance* lpItem, unsigned long dwIndex, unsigned long dwKind)
+namespace
 {
-    SItemContext k;
-    if (!lpItem || !ReachPlayer(*this, k))
-        return 0;
-    CDataBase_ItemCategory::CItem* v = VariationOf(k.r, *lpItem);
+int CanPlace(const SItemContext& k, CDataBase_ItemInstance* lpItem, unsigned long dwIndex, unsigned long dwKind)
+{
+    CDataBase_ItemCategory::CItem* v = lpItem ? VariationOf(k.r, *lpItem) : nullptr;
     if (!v)
         return 0;
     if (dwKind != Kind_Equipment)
@@ -269,6 +272,13 @@ int CScene_Game::_CanPlaceItem(CDataBase_ItemInstance* lpItem, unsigned long dwI
         !MeetsRequirements(*lpItem, *k.d))
         return 0;
     return SlotAccepts(dwIndex, lpItem->wItemTemplate, *k.d) ? 1 : 0;
+}
+} // namespace
+
+int CScene_Game::_CanPlaceItem(CDataBase_ItemInstance* lpItem, unsigned long dwIndex, unsigned long dwKind)
+{
+    SItemContext k;
+    return lpItem && ReachPlayer(*this, k) ? CanPlace(k, lpItem, dwIndex, dwKind) : 0;
 }
 
 // ---- Pick-up and placement -------------------------------------------------------------
@@ -338,7 +348,7 @@ Result CScene_Game::_PickOrPlaceItem(unsigned long dwIndex, unsigned long dwKind
             lpStore->Refresh(0);
         return Res_Ok;
     }
-    if (!_CanPlaceItem(src, dwIndex, dwKind) || (!dst->IsEmpty() && !_CanPlaceItem(dst, dwHeldItemIndex, dwHeldItemKind)))
+    if (!CanPlace(k, src, dwIndex, dwKind) || (!dst->IsEmpty() && !CanPlace(k, dst, dwHeldItemIndex, dwHeldItemKind)))
     {
         if (lpStore)
             lpStore->Refresh(0);
@@ -367,8 +377,8 @@ Result CScene_Game::_EquipItem(unsigned long dwIndex, unsigned long dwKind, unsi
         return Res_Error;
     CDataBase_ItemInstance* src = GetSlotRecord(k.d, k.w, dwIndex, dwKind);
     CDataBase_ItemInstance* dst = GetSlotRecord(k.d, k.w, dwSlot, Kind_Equipment);
-    if (!src || !dst || src == dst || !_CanPlaceItem(src, dwSlot, Kind_Equipment) ||
-        (!dst->IsEmpty() && !_CanPlaceItem(dst, dwIndex, dwKind)))
+    if (!src || !dst || src == dst || !CanPlace(k, src, dwSlot, Kind_Equipment) ||
+        (!dst->IsEmpty() && !CanPlace(k, dst, dwIndex, dwKind)))
         return Res_Error;
     std::swap(*src, *dst);
     dwHeldItemIndex = dwHeldItemKind = NoSlot;
