@@ -96,6 +96,18 @@ CDataBase_CreatureData& Prepare(CInGame& k)
 
 unsigned long Held(CInGame& k) { return k.g->dwHeldItemIndex; }
 
+// The variation made usable, used up, with the function (kind, param, value).
+CVariation* GiveFunction(CInGame& k, unsigned long c, unsigned long v, unsigned long dwKind, unsigned long dwParam,
+                         unsigned long dwValue)
+{
+    CVariation* p = V(k, c, v);
+    p->dwFlags |= CVariation::Flag_Usable | CVariation::Flag_DestroyedWhenUsed;
+    p->dwFunction = dwKind;
+    p->dwFunctionArguments[0] = dwParam;
+    p->dwFunctionArguments[1] = dwValue;
+    return p;
+}
+
 // The items in bags, equipment and loot: the stack counts of the records
 // that hold a template.
 unsigned long long CountItems(CDataBase_CreatureData& d, CDataBase_ItemHolder* h)
@@ -565,11 +577,7 @@ TEST(InGameItems, SkillBooksAndAFailedFunctionCostsNothing)
     RunInGame([](CInGame& k) {
         CScene_Game& g = *k.g;
         CDataBase_CreatureData& d = Prepare(k);
-        CVariation* v = V(k, Books, 0);
-        v->dwFlags |= CVariation::Flag_Usable | CVariation::Flag_DestroyedWhenUsed;
-        v->dwFunction = 1;
-        v->dwFunctionArguments[0] = 0; // both swords
-        v->dwFunctionArguments[1] = 2;
+        CVariation* v = GiveFunction(k, Books, 0, 1, 0, 2); // both swords by 2
         v->dwRequiredFaith = 10;
         v->dwCooldownGroup = 4;
         v->fCooldownTime = 8.0f;
@@ -622,11 +630,7 @@ TEST(InGameItems, BagsRepairLegendaryTravelAndOtherFunctions)
     RunInGame([](CInGame& k) {
         CScene_Game& g = *k.g;
         CDataBase_CreatureData& d = Prepare(k);
-        CVariation* v = V(k, Bags, 0);
-        v->dwFlags |= CVariation::Flag_Usable | CVariation::Flag_DestroyedWhenUsed;
-        v->dwFunction = 5;
-        v->dwFunctionArguments[0] = 2;
-        v->dwFunctionArguments[1] = 30;
+        CVariation* v = GiveFunction(k, Bags, 0, 5, 2, 30);
         d.kItems[0] = Item(Bags, 0, 3);
         const unsigned long n = k.Level()->GetNumDynamicEntities();
         ASSERT_EQ(g._UseItem(0, 0), Res_Ok);
