@@ -252,6 +252,7 @@ Result PayForUse(CScene_Game& kScene, const SItemContext& k, CVariation& v, CDat
 void Summon(CScene_Game& g, const SItemContext& k, CVariation& v)
 {
     CMath_VectorSpace vs;
+    vs.Reset();
     vs.kPosition = k.e->GetVS() ? k.e->GetVS()->kPosition : CMath_Vector3(0.0f, 0.0f, 0.0f);
     CDataBase_CreatureHandle hCreature;
     CKyr_DynamicEntity* s = nullptr;

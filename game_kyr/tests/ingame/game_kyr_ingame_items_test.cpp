@@ -19,9 +19,13 @@
 #include "core_ggui_system.h"
 #include "core_ggui_window.h"
 
+#include "game_kyr_client_savegame.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
@@ -794,6 +798,108 @@ TEST(InGameItems, SummoningCreatedEntitiesInstantEffectsAndChanges)
         ASSERT_EQ(g._UseItem(5, 0), Res_Ok);
         EXPECT_EQ(d.kItems[5].wItemTemplate, Bones);
         EXPECT_EQ(d.kItems[5].wVariation, 1);
+    });
+}
+
+// ---- The sample save ---------------------------------------------------------------------------
+
+namespace
+{
+// A character carrying the items in play: recipes of every crafting skill
+// and of brewing with their ingredients (and a special-modifier stack),
+// stacks of potions, food and scrolls, books, skill books, the function
+// items, a summoning, entity-creating and instant scroll, a two-handed
+// sword, a shield, a bow, two rings, two relics, a unique item, an item
+// with every requirement; a cursed helm and a ring worn.
+void FillSample(CDataBase_CreatureData& d)
+{
+    const unsigned long kItems[][3] = {
+        {Armors, 0, 1}, {Swords, 0, 1}, {Potions, 0, 1}, {Food, 1, 1}, {Herbs, 3, 1}, {Rings, 1, 1}, {2, 1, 1},
+        {24, 3, 1},     {Leather, 1, 5}, {24, 1, 4},     {26, 0, 2},    {Herbs, 0, 6}, {Herbs, 1, 3}, {Food, 0, 4},
+        {25, 0, 2},     {24, 2, 4},      {Leather, 0, 2}, {Leather, 1, 3}, {Potions, 0, 12}, {Potions, 2, 5},
+        {Food, 3, 3},   {32, 0, 2},      {32, 1, 2},      {32, 2, 2},    {32, 3, 2},    {Books, 0, 1}, {Books, 1, 1},
+        {Books, 2, 1},  {Unique, 0, 1},  {23, 3, 1},      {Bags, 0, 1},  {Bags, 1, 1},  {23, 2, 1},
+        {TwoHandedSwords, 0, 1}, {Shields, 0, 1}, {Bows, 0, 1}, {Rings, 0, 1}, {Rings, 2, 1}, {Relics, 0, 1},
+        {Relics, 1, 1}, {Unique, 1, 1},  {Helms, 1, 1},
+    };
+    unsigned long s = 0;
+    for (const auto& i : kItems)
+        d.kItems[s++] = Item(i[0], i[1], i[2]);
+    for (unsigned long r = 0; r < 8; ++r)
+        d.kItems[r].dwFlags |= CDataBase_ItemInstance::Flag_Recipe;
+    d.kItems[17].wSpecialModifierTemplate = 0;
+    for (unsigned long q = 0; q < CDataBase_ItemInstance::NumRequirements; ++q)
+        d.kItems[s - 1].dwRequirements[q] = 1 + q;
+    d.kActiveItems[1] = Item(Helms, 0);
+    d.kActiveItems[1].dwFlags |= CDataBase_ItemInstance::Flag_ItemCursed;
+    d.kActiveItems[3] = Item(Rings, 3);
+    d.iActiveItemSlots[1] = 14;
+    d.cSkills[19] = d.cSkills[20] = d.cSkills[21] = d.cSkills[22] = 5;
+    d.cSkills[23] = d.cSkills[24] = d.cSkills[25] = d.cSkills[26] = 5;
+}
+
+bool SameItem(const CDataBase_ItemInstance& a, const CDataBase_ItemInstance& b)
+{
+    for (unsigned long q = 0; q < CDataBase_ItemInstance::NumRequirements; ++q)
+        if (a.dwRequirements[q] != b.dwRequirements[q])
+            return false;
+    return a.wItemTemplate == b.wItemTemplate && a.wVariation == b.wVariation && a.wNumItems == b.wNumItems &&
+           a.wLevel == b.wLevel && a.dwFlags == b.dwFlags && a.wSpecialModifierTemplate == b.wSpecialModifierTemplate;
+}
+} // namespace
+
+// The item windows' stages load tests/playthrough/saves/items_in_play.savegame
+// (a character on level_a); KYR_WRITE_SAMPLES=1 writes it again. The
+// committed file loads on this test's copy of the level and gives back every
+// item of the character.
+TEST(InGameItems, TheSampleSaveCarriesTheItemsInPlay)
+{
+    RunInGame([](CInGame& k) {
+        CDataBase_CreatureData& d = Prepare(k);
+        FillSample(d);
+        std::unique_ptr<CDataBase_CreatureData> lpExpected(new CDataBase_CreatureData());
+        *lpExpected = d;
+        const std::wstring kSample = std::wstring(KYR_SOURCE_ROOT) + L"/tests/playthrough/saves/items_in_play.savegame";
+        const std::wstring kTemp = L"save\\kyr\\items_in_play_test.savegame";
+        const std::wstring kHere = L"mapfolder: maps\\kyr\\level_d", kThere = L"mapfolder: maps\\kyr\\level_a";
+        CreateDirectoryW(L"save", nullptr);
+        CreateDirectoryW(L"save\\kyr", nullptr);
+        const char* lpWrite = std::getenv("KYR_WRITE_SAMPLES");
+        if (lpWrite && std::string(lpWrite) == "1")
+        {
+            ASSERT_EQ(k.g->_SaveGame(L"Items in play", kTemp.c_str()), 1);
+            std::wstring t = clienttest::PlainText(clienttest::ReadBytes(kTemp));
+            ASSERT_NE(t.find(kHere), std::wstring::npos);
+            t.replace(t.find(kHere), kHere.size(), kThere);
+            CreateDirectoryW((std::wstring(KYR_SOURCE_ROOT) + L"/tests/playthrough/saves").c_str(), nullptr);
+            clienttest::WriteBytes(kSample, clienttest::Scrambled(t));
+            CopyFileW(CKyrClient_SaveGameFile::ThumbnailPath(kTemp.c_str()).c_str(),
+                      CKyrClient_SaveGameFile::ThumbnailPath(kSample.c_str()).c_str(), FALSE);
+        }
+        std::wstring t = clienttest::PlainText(clienttest::ReadBytes(kSample));
+        ASSERT_NE(t.find(kThere), std::wstring::npos) << "the sample is a game on level_a";
+        EXPECT_TRUE(clienttest::Exists(CKyrClient_SaveGameFile::ThumbnailPath(kSample.c_str())));
+        t.replace(t.find(kThere), kThere.size(), kHere);
+        clienttest::WriteBytes(kTemp, clienttest::Scrambled(t));
+        Prepare(k);
+        ASSERT_EQ(k.g->_LoadGame(kTemp.c_str()), 1);
+        // The sample's player was made in another run: it is the entity
+        // flagged as the local player, whatever its identifier.
+        CKyr_DynamicEntity* lpLoaded = nullptr;
+        for (unsigned long i = 0; i < k.Level()->GetNumDynamicEntities() && !lpLoaded; ++i)
+            if (CKyr_DynamicEntity* x = k.Level()->GetDynamicEntityByIndex(i))
+                if (x->GetFlags() & CKyr_Entity::Flag_LocalPlayer)
+                    lpLoaded = x;
+        ASSERT_NE(lpLoaded, nullptr);
+        ASSERT_NE(lpLoaded->GetCreatureData(), nullptr);
+        CDataBase_CreatureData& e = *lpLoaded->GetCreatureData();
+        for (unsigned long s = 0; s < CDataBase_CreatureData::NumItems; ++s)
+            EXPECT_TRUE(SameItem(e.kItems[s], lpExpected->kItems[s])) << "bag slot " << s;
+        for (unsigned long s = 0; s < CDataBase_CreatureData::NumActiveItems; ++s)
+            EXPECT_TRUE(SameItem(e.kActiveItems[s], lpExpected->kActiveItems[s])) << "equipment slot " << s;
+        EXPECT_EQ(e.iActiveItemSlots[1], 14);
+        DeleteFileW(kTemp.c_str());
+        DeleteFileW(CKyrClient_SaveGameFile::ThumbnailPath(kTemp.c_str()).c_str());
     });
 }
 
