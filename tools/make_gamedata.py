@@ -246,6 +246,7 @@ def variation(c, i, count):
             t.line('rune_type: %d' % i)
         if c == 30 and i > 0:
             t.line('guaranteed_spell_level: %d' % i)
+        items_in_play(c, i, t)
     return fill
 
 
@@ -545,6 +546,85 @@ def write_atlas(path):
     with open(path, 'wb') as f:
         f.write(header)
         f.write(bytes(px))
+
+
+# --- items in play --------------------------------------------------------------
+# What the in-game scene's item use, equipment and crafting need of the
+# sample rules: functions (legendary item, skill books, travel, fishing,
+# bags, repair), a summoning, an entity-creating, an instant and a
+# hand-effect item, an item that changes into another when used, a faith
+# cost, relics that can be equipped, and a recipe for every crafting skill.
+FLASH_ENTITY = 'entities\\kyr\\spells\\path_of_aegis\\pa-runs_charge\\casting.entity'
+FLASH_ANIMATION = 'animations\\kyr\\spells\\path_of_aegis\\pa-runs_charge\\casting.animation'
+SUMMONED_CREATURE = 'gamedata\\kyr\\creatures\\level_a\\monsters\\zombie\\crumbling_zombie.creature'
+
+# (category, variation): (flags, lines)
+ITEMS_IN_PLAY = {
+    (31, 0): (['usable', 'destroyed_when_used'], ['function: 0 3 0']),
+    (34, 0): (['usable', 'destroyed_when_used'], ['function: 1 0 2']),
+    (34, 1): (['usable', 'destroyed_when_used'], ['function: 1 23 1']),
+    (32, 0): ([], ['function: 3 0 0']),
+    (23, 3): (['usable'], ['function: 4 0 0']),
+    (35, 0): (['usable', 'destroyed_when_used'], ['function: 5 1 7']),
+    (35, 1): (['usable', 'destroyed_when_used'], ['function: 5 1 14']),
+    (35, 2): (['usable', 'destroyed_when_used'], ['function: 5 2 28']),
+    (23, 2): (['usable'], ['function: 6 25 0']),
+    (32, 1): ([], ['summons: ' + SUMMONED_CREATURE]),
+    (32, 2): (['creates_entity'], ['entity: ' + FLASH_ENTITY, 'animation: ' + FLASH_ANIMATION]),
+    (32, 3): (['instant', 'requires_target'], ['effect_entity_hands: ' + FLASH_ENTITY,
+                                               'effect_entity_casting: ' + FLASH_ENTITY,
+                                               'effect_animation_casting: ' + FLASH_ANIMATION]),
+    (22, 2): ([], ['requiresfaith: 5']),
+    (19, 3): (['changewhenused'], ['changesinto: 29 1']),
+}
+for r in range(len(NAMES['relics'])):
+    ITEMS_IN_PLAY[(36, r)] = (['usable_by_all'], [])
+
+# (category, variation): (skill, level, [(category, variation, count)])
+CRAFTED_IN_PLAY = {
+    (19, 1): ('cooking', 1, [(19, 0, 2)]),
+    (28, 3): ('herbalism', 2, [(28, 0, 3)]),
+    (5, 1): ('jewelcrafting', 2, [(25, 0, 2), (24, 2, 1)]),
+    (2, 1): ('leatherworking', 2, [(27, 0, 2)]),
+    (24, 3): ('metalworking', 3, [(24, 2, 3)]),
+}
+
+
+def item_effect(key_name, flag=None):
+    def effect(t):
+        t.line('name: %s' % key_name)
+        t.line('time: %f' % 10.0)
+        if flag:
+            t.line('flag: ' + flag)
+
+        def subeffect(t):
+            t.line('type: regenerate_health')
+            t.line('param: 5')
+            t.line('param_ex: 0')
+        t.block('addsubeffect:', subeffect)
+    return effect
+
+
+def items_in_play(c, i, t):
+    flags, lines = ITEMS_IN_PLAY.get((c, i), ([], []))
+    for flag in flags:
+        t.line('flag: ' + flag)
+    for line in lines:
+        t.line(line)
+    if (c, i) == (32, 2):
+        t.block('addentityeffect:', item_effect(key('potions', 0, '_effect')))
+    if (c, i) == (32, 3):
+        t.block('addeffect:', item_effect(key('potions', 0, '_effect')))
+        t.block('addinstanteffect:', item_effect(key('potions', 0, '_effect'), 'affects_radius'))
+    if (c, i) in CRAFTED_IN_PLAY:
+        skill, level, needs = CRAFTED_IN_PLAY[(c, i)]
+        for category, variation, count in needs:
+            def fill(t, category=category, variation=variation, count=count):
+                t.line('itemtype: %s' % CATEGORIES[category])
+                t.line('itemvariation: %d' % variation)
+                t.line('numitems: %d' % count)
+            t.block('requiresforcreation:', fill)
+        t.line('requiresskillforcreation: %s %d' % (skill, level))
 
 
 def main(argv):

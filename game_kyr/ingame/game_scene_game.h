@@ -12,6 +12,11 @@
 //   game_scene_game_input.cpp     the desktop's messages and the key actions
 //   game_scene_game_quicksave.cpp quick save and quick load
 //   game_scene_game_messages.cpp  HandleMessage (the windows' and the client's)
+//   game_scene_game_items.cpp     the held item, placement, equipment, take-all
+//   game_scene_game_crafting.cpp  crafting from recipes
+//   game_scene_game_itemuse.cpp   item use and the item functions
+//   game_scene_game_tooltips.cpp  item tooltips and the streaming indicator
+//   (game_scene_game_items.h holds the helpers these four share)
 //
 // The window table (KYR_GAME_WINDOWS below) is the one list of the windows:
 // construction order, the owning pointers, the layouts with the identifiers

@@ -7,6 +7,8 @@
 // the addresses only.
 #pragma once
 
+struct SDataBase_Shortcut;
+
 struct SItemSlotRecord
 {
     unsigned long* lpIndex = nullptr; // not owned; null until handed out
@@ -26,6 +28,19 @@ public:
     void SetMouseOverItemRecord(unsigned long* lpIndex, unsigned long* lpKind) { kMouseOver = {lpIndex, lpKind}; }
     const SItemSlotRecord& GetHeldItemRecord() const { return kHeld; }
     const SItemSlotRecord& GetMouseOverItemRecord() const { return kMouseOver; }
+    // The slot references the window keeps (the shrine's 4, the spell
+    // book's 8, the rune lock's 25), which the scene rewrites when it moves
+    // the items they name; none until the window hands its list.
+    void SetSlotReferences(SDataBase_Shortcut* lpList, unsigned long dwCount)
+    {
+        lpSlotReferences = lpList;
+        dwNumSlotReferences = lpList ? dwCount : 0;
+    }
+    SDataBase_Shortcut* GetSlotReferences(unsigned long& dwCount) const
+    {
+        dwCount = dwNumSlotReferences;
+        return lpSlotReferences;
+    }
 
 protected:
     // Both outputs 0xFFFFFFFF (when given); 0xFFFFFFFF.
@@ -40,4 +55,6 @@ protected:
 
     SItemSlotRecord kHeld;
     SItemSlotRecord kMouseOver;
+    SDataBase_Shortcut* lpSlotReferences = nullptr; // not owned
+    unsigned long dwNumSlotReferences = 0;
 };
