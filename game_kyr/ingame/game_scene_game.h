@@ -12,6 +12,8 @@
 //   game_scene_game_input.cpp     the desktop's messages and the key actions
 //   game_scene_game_quicksave.cpp quick save and quick load
 //   game_scene_game_messages.cpp  HandleMessage (the windows' and the client's)
+//   game_scene_game_render.cpp    the graphics passes, the hit overlay, the
+//                                 icons, the debug display and the tip box
 //
 // The window table (KYR_GAME_WINDOWS below) is the one list of the windows:
 // construction order, the owning pointers, the layouts with the identifiers
@@ -56,6 +58,8 @@ class CKyrClient_Client;
 class CKyr_DynamicEntity;
 class CKyr_World;
 class CSys_String;
+class CSys_Streamer;
+class CMath_Color;
 struct SDynamicEntityMoveTimeData;
 struct SKyr_AttackResult;
 
@@ -338,6 +342,31 @@ public:
     static SYSTEMTIME GetLocalTimeForNames();
     static void SetLocalTimeForTests(const SYSTEMTIME* lpTime);
 
+    // ---- Scene rendering (game_scene_game_render.cpp) --------------------------
+    // One text of the debug display or the console lines as drawn: position,
+    // font flag word, packed colour and the text.
+    struct SDrawnText
+    {
+        float x, y;
+        unsigned long dwFlags;
+        unsigned long dwColour;
+        std::wstring kText;
+    };
+    // The streamer's outstanding work as the wait counts it: queued requests
+    // (every priority list) and streamed-list buffers.
+    static void GetStreamerBacklog(CSys_Streamer* lpStreamer, unsigned long& dwQueued, unsigned long& dwStreamed);
+    // The loading screen's progress while the world waits for the streamer:
+    // d = max(0, 500 - outstanding); fills "%d/%d" and the progress d x 0.002.
+    static unsigned long GetStreamerWaitDone(unsigned long dwOutstanding);
+    // The memory display's rows from the current process; 0 when the process
+    // or its counters cannot be read (the display is then left out).
+    int UpdateMemoryDisplay();
+    // Tests: the process counters fail (1) or are read again (0).
+    static void SetMemoryCountersFailForTests(int bFail);
+    // The resources display's four counters from the texture and model
+    // managers (live entries and their known byte sizes).
+    void UpdateResourceCounters();
+
     // ---- Built by the later in-game sources (nothing done yet) ---------------
     int ExecuteKeyAction(unsigned long dwAction, void* lpData);
     Result ExecuteConsoleCommand(const wchar_t* lpLine);
@@ -426,6 +455,16 @@ public:
     int bLeftButtonDown;
     int bRightButtonDown;
     int bHudHiddenForCutscene;
+    // Scene rendering: the statistics switch ("/stats", "/nostats"), the
+    // resources display's counters, the window the tip box was laid out for
+    // (the cache key) and, for tests, a recorder of every drawn debug text.
+    int bStatistics;
+    unsigned long dwActiveTextures;
+    unsigned long long qwTextureMemory;
+    unsigned long dwActiveModels;
+    unsigned long long qwModelMemory;
+    CG_Window* lpTooltipWindow;
+    std::vector<SDrawnText>* lpTextRecord;
 
 protected:
     // Create's steps.
@@ -439,6 +478,23 @@ protected:
     void _LinkWindows();
     void _CreateDisplays();
     void _CreateMoans();
+    // The passes' steps (game_scene_game_render.cpp).
+    int _RenderStreamerWait(DWORD dwPass, void* lpData);
+    void _RenderPostProcessing();
+    void _RenderPass2();
+    void _RenderHelperTargets();
+    void _RenderIcons();
+    void _RenderDebugDisplay();
+    void _RenderDebugStatistics(CGraphics_Font* lpFont, float V, float H);
+    void _RenderDebugCounters(CGraphics_Font* lpFont, float V, float H, float& y0);
+    void _RenderDebugStreamer(CGraphics_Font* lpFont, float V, float H, float y0);
+    void _RenderDebugDisplays();
+    // One text with the font (begun) at (x, y) in the flag word and colour;
+    // recorded when a recorder is set.
+    void _DrawText(CGraphics_Font* lpFont, float x, float y, unsigned long dwFlags, const CMath_Color& kColour,
+                   const wchar_t* lpText);
+    // The same text black at (x + d, y + d), then yellow at (x, y).
+    void _DrawShadowed(CGraphics_Font* lpFont, float x, float y, float d, unsigned long dwFlags, const wchar_t* lpText);
     // Binds the skill bar's window as the scene does it itself.
     void _BindSkillbar(CG_Window* lpTree);
     // The HUD that play starts with (toolbar, portrait bar, mini-map, text
