@@ -355,9 +355,10 @@ public:
     // The streamer's outstanding work as the wait counts it: queued requests
     // (every priority list) and streamed-list buffers.
     static void GetStreamerBacklog(CSys_Streamer* lpStreamer, unsigned long& dwQueued, unsigned long& dwStreamed);
-    // The loading screen's progress while the world waits for the streamer:
-    // d = max(0, 500 - outstanding); fills "%d/%d" and the progress d x 0.002.
-    static unsigned long GetStreamerWaitDone(unsigned long dwOutstanding);
+    // The loading screen's record while the world waits for the streamer:
+    // begun, with d = max(0, 500 - outstanding) as "%d/%d" of d and 500,
+    // the step progress d x 0.002, current step 5 and no step count.
+    static void FillStreamerWait(CFile_IOCallback& kCallback, unsigned long dwOutstanding);
     // The memory display's rows from the current process; 0 when the process
     // or its counters cannot be read (the display is then left out).
     int UpdateMemoryDisplay();

@@ -131,9 +131,14 @@ void CScene_Game::GetStreamerBacklog(CSys_Streamer* lpStreamer, unsigned long& d
     dwStreamed = lpStreamer->GetNumBuffersInStreamedList();
 }
 
-unsigned long CScene_Game::GetStreamerWaitDone(unsigned long dwOutstanding)
+void CScene_Game::FillStreamerWait(CFile_IOCallback& kCallback, unsigned long dwOutstanding)
 {
-    return dwOutstanding >= kWaitTotal ? 0 : kWaitTotal - dwOutstanding;
+    const unsigned long d = dwOutstanding >= kWaitTotal ? 0 : kWaitTotal - dwOutstanding;
+    kCallback.Begin();
+    kCallback.Write(L"%d/%d", static_cast<int>(d), static_cast<int>(kWaitTotal));
+    kCallback.fProgress = static_cast<float>(d) * 0.002f;
+    kCallback.iValue1 = 5;
+    kCallback.iValue2 = 0;
 }
 
 Result CScene_Game::RenderGraphics(DWORD dwPass, DWORD dwFlags, void* lpData)
@@ -169,13 +174,8 @@ int CScene_Game::_RenderStreamerWait(DWORD dwPass, void* lpData)
         *static_cast<DWORD*>(lpData) = 0;
     if (dwPass != 2)
         return 1;
-    const unsigned long d = GetStreamerWaitDone(dwQueued + dwStreamed);
     CFile_IOCallback kCallback;
-    kCallback.Begin();
-    kCallback.Write(L"%d/%d", static_cast<int>(d), static_cast<int>(kWaitTotal));
-    kCallback.fProgress = static_cast<float>(d) * 0.002f;
-    kCallback.iValue1 = 5;
-    kCallback.iValue2 = 0;
+    FillStreamerWait(kCallback, dwQueued + dwStreamed);
     c->RenderLoadingScreenInterior(&kCallback);
     kCallback.End();
     return 1;
