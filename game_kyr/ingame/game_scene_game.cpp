@@ -681,11 +681,5 @@ unsigned long CScene_Game::_FindFreeBagSlot() { return NoSlot; }
 unsigned long CScene_Game::_FindStackSlot(unsigned long, unsigned long, unsigned long, unsigned long) { return NoSlot; }
 Result CScene_Game::_ExecuteItemFunction(CDataBase_ItemInstance*) { return Res_Error; }
 int CScene_Game::_CraftItem(CDataBase_ItemInstance*, unsigned long) { return 0; }
-Result CScene_Game::_CastSpell(CDataBase_ItemInstance*) { return Res_Error; }
-Result CScene_Game::_AimSpellMissile(CMath_VectorSpace&, const CMath_Vector3&) { return Res_Error; }
-int CScene_Game::_MoveSpellMissile(SDynamicEntityMoveTimeData&) { return 0; }
-Result CScene_Game::_OnSpellMissileImpact(SDynamicEntityMoveTimeData&) { return Res_Error; }
-Result CScene_Game::_SpawnSpellBurst(CKyr_World*, const CMath_Vector3&, unsigned long) { return Res_Error; }
-Result CScene_Game::_PlayWardEndSound(CKyr_DynamicEntity*) { return Res_Error; }
 int CScene_Game::_RenderItemTooltip() { return 0; }
 int CScene_Game::_RenderStreamingIndicator() { return 0; }

@@ -35,6 +35,7 @@
 
 #include "game_paramdisplay.h"
 #include "game_scene_window.h"
+#include "game_spell_visuals.h"
 
 #include "game_audio_ambient.h"
 
@@ -51,6 +52,13 @@
 #include <vector>
 
 class CDataBase_CreatureData;
+class CDataBase_Effect;
+class CDataBase_Rules;
+class CKyr_Entity_Effect;
+class CSys_DataNode;
+struct SDestructionData;
+template <class T> class TGraph;
+template <class T> class TNode;
 class CDataBase_ItemInstance;
 class CFile_IOCallback;
 class CG_Window;
@@ -368,6 +376,48 @@ public:
     // managers (live entries and their known byte sizes).
     void UpdateResourceCounters();
 
+    // ---- Spell casting (game_scene_game_spells.cpp) -----------------------------
+    // Casts the spell item (category 30): 0 with nothing paid or changed
+    // without player or creature data, when the rules cannot resolve it, for
+    // an area above 2, without the faith, cursed with curse 5, while the
+    // global or the area's cooldown runs, or (area 1) without a target in
+    // reach (20); else pays, raises the use count, plays the casting visuals
+    // and delivers the spell: on the caster (aura and effect), six missiles
+    // at the target, or a ward. Res_Ok when cast.
+    Result _CastSpell(CDataBase_ItemInstance* lpSpell);
+    // The faith a spell costs at a level: its rune links (category 33, not
+    // 0xFFFFFFFF) summed through the rules' multipliers.
+    static float GetSpellFaithCost(CDataBase_Rules& kRules, const CDataBase_ItemInstance& kSpell,
+                                   unsigned long dwLevel);
+    // 1 when the player may cast a spell of the area at the cost now.
+    int CanCastSpell(CKyr_DynamicEntity* lpPlayer, unsigned long dwArea, int iCost);
+    // A copy of the effect on the entity (its destruction flag cleared); a
+    // fear sub-effect (type 38) adds the effect's time to the AI attack
+    // timer. Res_Error without a record.
+    Result _ApplySpellEffect(CKyr_World* lpWorld, unsigned long long qwID, CDataBase_Effect* lpEffect);
+    // Six missiles from the graph at i x 2 pi / 6 around the vertical, 1.5
+    // above the vector space; only the first carries the effect. The number
+    // is CSpellVisuals::MakeMissileNumber (level, row). 0 without a target.
+    int _LaunchSpellMissiles(unsigned long long qwTarget, TGraph<CSys_DataNode>& kGraph, CKyr_World* lpWorld,
+                             const CMath_VectorSpace& kSpace, CDataBase_Effect* lpEffect,
+                             const SDestructionData& kData, unsigned long dwNumber);
+    // The ward entity at the vector space for the life, its number the row.
+    Result _CreateSpellWard(TGraph<CSys_DataNode>& kGraph, CKyr_World* lpWorld, const CMath_VectorSpace& kSpace,
+                            CDataBase_Effect* lpEffect, float fLife, unsigned long dwRow);
+    // Turns the missile's axes towards the point; Res_Error with the axes
+    // kept when the point is the missile's position or straight above or
+    // below it.
+    Result _AimSpellMissile(CMath_VectorSpace& kMissile, const CMath_Vector3& vPoint);
+    // One tick of a missile's flight (see the source); 1, 0 without client.
+    int _MoveSpellMissile(SDynamicEntityMoveTimeData& kData);
+    // The impact visuals of a missile: awareness, onhit, the explosion
+    // sound, the burst (level 9 and above), debris, explosions, shockwave.
+    Result _OnSpellMissileImpact(SDynamicEntityMoveTimeData& kData);
+    // 24 entities of the row's missile flying out flat from the position.
+    Result _SpawnSpellBurst(CKyr_World* lpWorld, const CMath_Vector3& vPosition, unsigned long dwRow);
+    // The ward-end sound of the ward's row (a ... f); Res_Error for none.
+    Result _PlayWardEndSound(CKyr_DynamicEntity* lpWard);
+
     // ---- Built by the later in-game sources (nothing done yet) ---------------
     int ExecuteKeyAction(unsigned long dwAction, void* lpData);
     Result ExecuteConsoleCommand(const wchar_t* lpLine);
@@ -385,12 +435,6 @@ public:
                                  unsigned long dwSpecial);
     Result _ExecuteItemFunction(CDataBase_ItemInstance* lpItem);
     int _CraftItem(CDataBase_ItemInstance* lpRecipe, unsigned long dwVariation);
-    Result _CastSpell(CDataBase_ItemInstance* lpSpell);
-    Result _AimSpellMissile(CMath_VectorSpace& kMissile, const CMath_Vector3& vPoint);
-    int _MoveSpellMissile(SDynamicEntityMoveTimeData& kData);
-    Result _OnSpellMissileImpact(SDynamicEntityMoveTimeData& kData);
-    Result _SpawnSpellBurst(CKyr_World* lpWorld, const CMath_Vector3& vPosition, unsigned long dwRow);
-    Result _PlayWardEndSound(CKyr_DynamicEntity* lpWard);
     Result _RenderConsoleLines();
     int _RenderItemTooltip();
     int _RenderStreamingIndicator();
@@ -496,6 +540,17 @@ protected:
                    const wchar_t* lpText);
     // The same text black at (x + d, y + d), then yellow at (x, y).
     void _DrawShadowed(CGraphics_Font* lpFont, float x, float y, float d, unsigned long dwFlags, const wchar_t* lpText);
+    // The cast's steps (game_scene_game_spells.cpp).
+    void _CastSpellVisuals(CKyr_DynamicEntity* lpPlayer, const CSpellVisuals::SChoice& k, unsigned long dwLevel);
+    void _CastAtTarget(CKyr_DynamicEntity* lpPlayer, unsigned long dwRow, unsigned long dwLevel,
+                       CDataBase_Effect& kEffect);
+    void _CastWard(CKyr_DynamicEntity* lpPlayer, unsigned long dwRow, CDataBase_Effect& kEffect);
+    TNode<CKyr_Entity_Effect>* _AddSpellEffectRecord(CKyr_World* lpWorld, unsigned long long qwID,
+                                                     const CDataBase_Effect& kEffect);
+    void _MissileImpact(CKyr_DynamicEntity* m, CKyr_DynamicEntity* t, const CMath_Vector3& vAim, int bWall,
+                        SDynamicEntityMoveTimeData& kData);
+    void _KnockBack(CKyr_DynamicEntity* t, unsigned long dwLevel);
+    unsigned long _SpawnDebris(CKyr_DynamicEntity* m, const CMath_VectorSpace& vsRoot, unsigned long dwRow);
     // Binds the skill bar's window as the scene does it itself.
     void _BindSkillbar(CG_Window* lpTree);
     // The HUD that play starts with (toolbar, portrait bar, mini-map, text
