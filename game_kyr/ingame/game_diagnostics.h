@@ -30,8 +30,8 @@ int LogHeapStatistics(CFile_Saver* lpLog);
 Result LogAnimationTree(CFile_Saver* lpSaver, TNode<CEngine_EntityManager::CEM_Entity>* lpNode,
                         const wchar_t* lpPrefix);
 
-// One spark in the effects system's layer 0 at the position + a random unit
-// vector x 0.25, rising at 0.02 a tick in a random horizontal direction
+// One spark in the effects system's layer 0 at the position jittered by up
+// to 0.25 on each axis (Math_GetRandVector x 0.25), rising at 0.02 a tick in a random horizontal direction
 // (0.02 sideways and up) with gravity -0.001. 1 when added, 0 when the
 // layer gives no particle.
 int AddHitParticle(CEffects_System* lpEffects, const CMath_Vector3& vPosition);

@@ -510,6 +510,11 @@ public:
     unsigned long long qwModelMemory;
     CG_Window* lpTooltipWindow;
     std::vector<SDrawnText>* lpTextRecord;
+    // When the displays' counters were last read (at most every 250 ms) and
+    // whether the memory counters could be read then.
+    unsigned long dwCountersReadAt;
+    int bCountersRead;
+    int bMemoryRead;
 
 protected:
     // Create's steps.

@@ -576,7 +576,16 @@ int CScene_Game::UpdateMemoryDisplay()
 
 void CScene_Game::_RenderDebugDisplays()
 {
-    UpdateResourceCounters();
+    // The counters cost system calls and a walk of the managers: read again
+    // at most every 250 ms.
+    const unsigned long dwNow = Sys_GetTimerMilliseconds();
+    if (!bCountersRead || dwNow - dwCountersReadAt >= 250 || s_bFailMemoryCounters)
+    {
+        UpdateResourceCounters();
+        bMemoryRead = UpdateMemoryDisplay();
+        dwCountersReadAt = dwNow;
+        bCountersRead = !s_bFailMemoryCounters;
+    }
     SetRow(kResourcesDisplay, 0, 1000, dwActiveTextures);
     SetRow(kResourcesDisplay, 1, 1024, qwTextureMemory >> 20);
     SetRow(kResourcesDisplay, 2, 1000, dwActiveModels);
@@ -584,7 +593,7 @@ void CScene_Game::_RenderDebugDisplays()
     float y = 100.0f;
     kResourcesDisplay.Render(760.0f, y);
     y += 10.0f;
-    if (UpdateMemoryDisplay())
+    if (bMemoryRead)
         kMemoryDisplay.Render(760.0f, y);
 }
 

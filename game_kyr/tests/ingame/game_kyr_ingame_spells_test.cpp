@@ -381,3 +381,52 @@ TEST(InGameSpells, AWardLivesItsTimeAndKnowsItsRow)
         EXPECT_EQ(k.g->_PlayWardEndSound(w), Res_Error) << "past the table: none";
     });
 }
+
+// Spell items as a mutated save may hold them (seeded, bounded): any icon,
+// area, use count and rune pairs. No crash, nothing past the table, and a
+// refused cast pays nothing.
+TEST(InGameSpells, MutatedSpellItemsCastOrRefuseSafely)
+{
+    RunInGame([](CInGame& k) {
+        CKyr_DynamicEntity* t = ingametest::AddCreature(k, 1);
+        ASSERT_NE(t, nullptr);
+        srand(9801);
+        CDataBase_ItemInstance kItem;
+        int iCast = 0, iRefused = 0;
+        for (int i = 0; i < 150; ++i)
+        {
+            ReadyPlayer(k);
+            if (rand() % 4 == 0)
+                k.Data()->SetMana(rand() % 50);
+            k.Player()->SetReferenceID(rand() % 3 ? t->GetID() : CKyr_DynamicEntity::NoID);
+            MakeSpell(k, kItem, static_cast<unsigned short>(rand() % 256), 0);
+            kItem.kSpellData.wIcon = static_cast<unsigned short>(rand() % 65536);
+            kItem.dwNumTimesUsed = static_cast<unsigned long>(rand()) * 131071u + static_cast<unsigned long>(rand());
+            if (rand() % 8 == 0)
+                kItem.dwNumTimesUsed = 0xFFFFFFFFu;
+            for (CSpellData::SItemLink& l : kItem.kSpellData.kEffectLinks)
+            {
+                l.dwCategory = rand() % 2 ? 33u : static_cast<unsigned long>(rand());
+                l.dwVariation = rand() % 5 ? static_cast<unsigned long>(rand() % 40) : 0xFFFFFFFFu;
+            }
+            const int iMana = k.Data()->GetMana();
+            const unsigned long dwUses = kItem.dwNumTimesUsed;
+            if (k.g->_CastSpell(&kItem) == Res_Ok)
+            {
+                ++iCast;
+                EXPECT_LE(kItem.kSpellData.wArea, 2u);
+                EXPECT_EQ(kItem.dwNumTimesUsed, dwUses + 1);
+            }
+            else
+            {
+                ++iRefused;
+                EXPECT_EQ(k.Data()->GetMana(), iMana);
+                EXPECT_EQ(kItem.dwNumTimesUsed, dwUses);
+                EXPECT_EQ(k.Data()->fCooldowns[0], 0.0f);
+            }
+            k.Tick();
+        }
+        EXPECT_GT(iCast, 0);
+        EXPECT_GT(iRefused, 0);
+    });
+}
