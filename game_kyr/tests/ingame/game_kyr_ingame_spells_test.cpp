@@ -430,3 +430,45 @@ TEST(InGameSpells, MutatedSpellItemsCastOrRefuseSafely)
         EXPECT_GT(iRefused, 0);
     });
 }
+
+// A missile whose target vanished stays where it is until its life ends;
+// the burst sends 24 entities out flat at 20/60 a tick, 15 degrees apart.
+TEST(InGameSpells, AMissileWithoutTargetWaitsAndTheBurstSpreadsFlat)
+{
+    RunInGame([](CInGame& k) {
+        CKyr_DynamicEntity* t = ingametest::AddCreature(k, 1);
+        ASSERT_NE(t, nullptr);
+        TGraph<CSys_DataNode> kGraph;
+        ASSERT_EQ(kGraph.LoadFromFile(V::GetAssetPath(6, V::Asset_Missile).c_str(), nullptr), Res_Ok);
+        const SDestructionData kData = {0, 1, 10, 2.5f, 5.5f, 0};
+        const size_t m = Missiles(k).size();
+        ASSERT_EQ(k.g->_LaunchSpellMissiles(t->GetID(), kGraph, k.World(), *k.Player()->GetVS(), nullptr, kData,
+                                            V::MakeMissileNumber(3, 6)),
+                  1);
+        std::vector<CKyr_DynamicEntity*> v = Missiles(k);
+        ASSERT_EQ(v.size(), m + 6);
+        CKyr_DynamicEntity* e = v[m];
+        const CMath_Vector3 p = e->GetVS()->kPosition;
+        k.Level()->RemoveDynamicEntity(t->GetID());
+        k.Ticks(60);
+        EXPECT_TRUE(e->IsActive()) << "within its life of 10 s";
+        EXPECT_LT(Magnitude(e->GetVS()->kPosition - p), 1e-4f) << "no target: the missile waits";
+        const unsigned long n = k.Level()->GetNumDynamicEntities();
+        const CMath_Vector3 vAt = k.Player()->GetVS()->kPosition + CMath_Vector3(0, 1, 0);
+        ASSERT_EQ(k.g->_SpawnSpellBurst(k.World(), vAt, 6), Res_Ok);
+        ASSERT_EQ(k.Level()->GetNumDynamicEntities(), n + 24);
+        for (unsigned long i = 0; i < 24; ++i)
+        {
+            CKyr_DynamicEntity* b = k.Level()->GetDynamicEntityByIndex(n + i);
+            const float a = static_cast<float>(i) * 6.2831855f / 24.0f;
+            const CMath_Vector3 s = b->GetSpeedEx();
+            EXPECT_NEAR(s.x, std::sin(a) / 3.0f, 1e-5f) << i;
+            EXPECT_EQ(s.y, 0.0f);
+            EXPECT_NEAR(s.z, std::cos(a) / 3.0f, 1e-5f) << i;
+            EXPECT_FLOAT_EQ(b->GetTime(), 2.0f);
+            EXPECT_NE(b->GetFlags() & 0x1000u, 0u);
+        }
+        EXPECT_EQ(k.g->_SpawnSpellBurst(k.World(), vAt, 42), Res_Error) << "past the table: nothing";
+        EXPECT_EQ(k.Level()->GetNumDynamicEntities(), n + 24);
+    });
+}
