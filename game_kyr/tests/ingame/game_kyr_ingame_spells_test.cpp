@@ -13,6 +13,9 @@
 #include "ulmex_kyr_rules.h"
 #include "ulmex_kyr_world.h"
 
+#include "ulmex_physics_actor.h"
+#include "ulmex_physics_system.h"
+
 #include "core_templates_graph.h"
 
 #include <gtest/gtest.h>
@@ -470,5 +473,62 @@ TEST(InGameSpells, AMissileWithoutTargetWaitsAndTheBurstSpreadsFlat)
         }
         EXPECT_EQ(k.g->_SpawnSpellBurst(k.World(), vAt, 42), Res_Error) << "past the table: nothing";
         EXPECT_EQ(k.Level()->GetNumDynamicEntities(), n + 24);
+    });
+}
+
+// A static box between the caster and the target: each missile hits the
+// wall within its step, short of the target, which is neither pushed nor
+// given the effect.
+TEST(InGameSpells, AWallStopsTheMissilesShortOfTheTarget)
+{
+    RunInGame([](CInGame& k) {
+        CKyr_DynamicEntity* t = ingametest::AddCreature(k, 1);
+        ASSERT_NE(t, nullptr);
+        t->GetCreatureData()->iFamily = 1;
+        const CMath_Vector3 p0 = k.Player()->GetVS()->kPosition;
+        CMath_VectorSpace vs = *t->GetVS();
+        vs.kPosition = p0 + CMath_Vector3(10.0f, 0.0f, 0.0f);
+        t->UpdateVS(vs);
+        if (t->GetEntity())
+            *t->GetEntity()->GetGlobalVectorSpace() = vs;
+        CPhysics_System* p = k.World()->GetPhysicsSystem();
+        ASSERT_NE(p, nullptr);
+        PhysicsHandle hWall;
+        ASSERT_EQ(p->AddActor(hWall, p0 + CMath_Vector3(5.0f, 1.5f, 0.0f)), Res_Ok);
+        ASSERT_TRUE(hWall.IsValid());
+        hWall->AddBox(CMath_Vector3(0.0f, 0.0f, 0.0f), 0.5f, 20.0f, 20.0f);
+        ASSERT_EQ(hWall->Create(1), Res_Ok);
+        TGraph<CSys_DataNode> kGraph;
+        ASSERT_EQ(kGraph.LoadFromFile(V::GetAssetPath(6, V::Asset_Missile).c_str(), nullptr), Res_Ok);
+        CDataBase_Effect kEffect;
+        std::wcscpy(kEffect.szName, L"Walled");
+        kEffect.fTime = kEffect.fFullTime = 30.0f;
+        const SDestructionData kData = {0, 1, 10, 2.5f, 5.5f, 0};
+        const size_t m = Missiles(k).size();
+        ASSERT_EQ(k.g->_LaunchSpellMissiles(t->GetID(), kGraph, k.World(), *k.Player()->GetVS(), &kEffect, kData,
+                                            V::MakeMissileNumber(4, 6)),
+                  1);
+        std::vector<CKyr_DynamicEntity*> v = Missiles(k);
+        v.erase(v.begin(), v.begin() + static_cast<long>(m));
+        ASSERT_EQ(v.size(), 6u);
+        for (int i = 0; i < 300; ++i)
+        {
+            k.Tick();
+            int bAll = 1;
+            for (CKyr_DynamicEntity* e : v)
+                bAll &= !e->IsActive();
+            if (bAll)
+                break;
+        }
+        for (CKyr_DynamicEntity* e : v)
+        {
+            EXPECT_FALSE(e->IsActive());
+            EXPECT_LT(e->GetVS()->kPosition.x - p0.x, 5.0f) << "stopped at the wall";
+        }
+        EXPECT_LT(Magnitude(t->GetAI()->vExtraVelocity), 0.01f) << "no push through the wall";
+        for (auto* e = t->GetEffect(); e; e = e->lpNext)
+            EXPECT_NE(std::wstring(e->kEffect.szName), L"Walled");
+        hWall.Destroy();
+        p->RemoveActor();
     });
 }
