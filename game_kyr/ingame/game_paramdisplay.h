@@ -1,8 +1,8 @@
 // CGraphics_ParamDisplay: a developer panel of named rows with bar gauges,
 // drawn by the in-game scene's statistics display. The scene owns two
-// ("Resources" and "Process Memory Usage"). This holds the panel's data:
-// the white texture, the font, the title and the rows; drawing is done by
-// the scene's debug display.
+// ("Resources" and "Process Memory Usage"): the white texture, the font,
+// the title and the rows. The scene's debug display fills the values and
+// calls Render.
 //
 // Main thread only.
 #pragma once
@@ -68,6 +68,18 @@ public:
         d->fValue = 0.0f;
         return Res_Ok;
     }
+    // Draws the panel with its top-left corner at (x, y): a black panel of
+    // 600 x (20 n + 50) with a grey inner quad, one gauge per row (green
+    // below half, yellow below three quarters, red blinking on the system
+    // time's milliseconds mod 500 < 250), the title and the rows' texts;
+    // then y grows by the panel's height. Res_Ok (nothing drawn without the
+    // graphics system's sprite renderer).
+    Result Render(float x, float& y);
+    // The height of the panel for its rows.
+    float GetHeight() const { return 20.0f * static_cast<float>(kRows.GetNumItems()) + 50.0f; }
+    // A row's gauge fraction: value / maximum by its type, clamped to
+    // 0 ... 1; not a number (0 / 0) gives 0.
+    static float GetFraction(const SData& kRow);
     unsigned long GetNumRows() const { return kRows.GetNumItems(); }
     SData* GetRow(unsigned long dwIndex) { return kRows.Get(dwIndex); }
     const SData* GetRow(unsigned long dwIndex) const { return kRows.Get(dwIndex); }

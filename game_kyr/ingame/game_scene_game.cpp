@@ -168,7 +168,9 @@ CScene_Game::CScene_Game()
     : fBloodOverlayTime(0.0f), bMovementFlags{}, lpWindowScenes{}, dwHeldItemIndex(NoSlot), dwHeldItemKind(NoSlot),
       dwMouseOverItemIndex(NoSlot), dwMouseOverItemKind(NoSlot), lpPickUpClick(nullptr), lpCraftSound(nullptr),
       fDefeatedDelay(2.0f), bCameraKeys{}, fCameraZoomSpeed(0.0f), fCameraYawSpeed(0.0f), fCameraRollSpeed(0.0f),
-      lpTexts{}, dwStreamingThrottle(0), lpMoans{}, bLeftButtonDown(0), bRightButtonDown(0), bHudHiddenForCutscene(0)
+      lpTexts{}, dwStreamingThrottle(0), lpMoans{}, bLeftButtonDown(0), bRightButtonDown(0), bHudHiddenForCutscene(0),
+      bStatistics(0), dwActiveTextures(0), qwTextureMemory(0), dwActiveModels(0), qwModelMemory(0),
+      lpTooltipWindow(nullptr), lpTextRecord(nullptr), dwCountersReadAt(0), bCountersRead(0), bMemoryRead(0)
 {
     kResourcesDisplay.SetTitle(L"Resources");
     kMemoryDisplay.SetTitle(L"Process Memory Usage");
@@ -653,19 +655,6 @@ Result CScene_Game::Restore()
     return Res_Ok;
 }
 
-Result CScene_Game::RenderGraphics(DWORD dwPass, DWORD dwFlags, void* lpData)
-{
-    if (CKyrClient_Client* c = GetClient())
-        c->RenderGraphics(dwPass, dwFlags, lpData);
-    for (unsigned long w : {Win_Map, Win_Journal, Win_BugReport, Win_Character, Win_Spellbook, Win_Chat, Win_Toolbar,
-                            Win_MiniMap, Win_PortraitBar})
-        if (lpWindowScenes[w])
-            lpWindowScenes[w]->RenderGraphics(dwPass, dwFlags, lpData);
-    return Res_Ok;
-}
-
-Result CScene_Game::RenderTooltip(CG_Window*, float) { return Res_Ok; }
-
 Result CScene_Game::Destroy()
 {
     for (CAudio_Ambient& a : kAmbients)
@@ -682,10 +671,3 @@ Result CScene_Game::Destroy()
 // Each answers its "nothing done" value until its own source holds it.
 
 Result CScene_Game::ExecuteConsoleCommand(const wchar_t*) { return Res_Error; }
-Result CScene_Game::_CastSpell(CDataBase_ItemInstance*) { return Res_Error; }
-Result CScene_Game::_AimSpellMissile(CMath_VectorSpace&, const CMath_Vector3&) { return Res_Error; }
-int CScene_Game::_MoveSpellMissile(SDynamicEntityMoveTimeData&) { return 0; }
-Result CScene_Game::_OnSpellMissileImpact(SDynamicEntityMoveTimeData&) { return Res_Error; }
-Result CScene_Game::_SpawnSpellBurst(CKyr_World*, const CMath_Vector3&, unsigned long) { return Res_Error; }
-Result CScene_Game::_PlayWardEndSound(CKyr_DynamicEntity*) { return Res_Error; }
-Result CScene_Game::_RenderConsoleLines() { return Res_Error; }

@@ -17,6 +17,8 @@
 //   game_scene_game_itemuse.cpp   item use and the item functions
 //   game_scene_game_tooltips.cpp  item tooltips and the streaming indicator
 //   (game_scene_game_items.h holds the helpers these four share)
+//   game_scene_game_render.cpp    the graphics passes, the hit overlay, the
+//                                 icons, the debug display and the tip box
 //
 // The window table (KYR_GAME_WINDOWS below) is the one list of the windows:
 // construction order, the owning pointers, the layouts with the identifiers
@@ -38,6 +40,7 @@
 
 #include "game_paramdisplay.h"
 #include "game_scene_window.h"
+#include "game_spell_visuals.h"
 
 #include "game_audio_ambient.h"
 
@@ -54,6 +57,13 @@
 #include <vector>
 
 class CDataBase_CreatureData;
+class CDataBase_Effect;
+class CDataBase_Rules;
+class CKyr_Entity_Effect;
+class CSys_DataNode;
+struct SDestructionData;
+template <class T> class TGraph;
+template <class T> class TNode;
 class CDataBase_ItemInstance;
 class CFile_IOCallback;
 class CG_Window;
@@ -61,6 +71,8 @@ class CKyrClient_Client;
 class CKyr_DynamicEntity;
 class CKyr_World;
 class CSys_String;
+class CSys_Streamer;
+class CMath_Color;
 struct SDynamicEntityMoveTimeData;
 struct SKyr_AttackResult;
 
@@ -343,6 +355,74 @@ public:
     static SYSTEMTIME GetLocalTimeForNames();
     static void SetLocalTimeForTests(const SYSTEMTIME* lpTime);
 
+    // ---- Scene rendering (game_scene_game_render.cpp) --------------------------
+    // One text of the debug display or the console lines as drawn: position,
+    // font flag word, packed colour and the text.
+    struct SDrawnText
+    {
+        float x, y;
+        unsigned long dwFlags;
+        unsigned long dwColour;
+        std::wstring kText;
+    };
+    // The streamer's outstanding work as the wait counts it: queued requests
+    // (every priority list) and streamed-list buffers.
+    static void GetStreamerBacklog(CSys_Streamer* lpStreamer, unsigned long& dwQueued, unsigned long& dwStreamed);
+    // The loading screen's record while the world waits for the streamer:
+    // begun, with d = max(0, 500 - outstanding) as "%d/%d" of d and 500,
+    // the step progress d x 0.002, current step 5 and no step count.
+    static void FillStreamerWait(CFile_IOCallback& kCallback, unsigned long dwOutstanding);
+    // The memory display's rows from the current process; 0 when the process
+    // or its counters cannot be read (the display is then left out).
+    int UpdateMemoryDisplay();
+    // Tests: the process counters fail (1) or are read again (0).
+    static void SetMemoryCountersFailForTests(int bFail);
+    // The resources display's four counters from the texture and model
+    // managers (live entries and their known byte sizes).
+    void UpdateResourceCounters();
+
+    // ---- Spell casting (game_scene_game_spells.cpp) -----------------------------
+    // Casts the spell item (category 30): 0 with nothing paid or changed
+    // without player or creature data, when the rules cannot resolve it, for
+    // an area above 2, without the faith, cursed with curse 5, while the
+    // global or the area's cooldown runs, or (area 1) without a target in
+    // reach (20); else pays, raises the use count, plays the casting visuals
+    // and delivers the spell: on the caster (aura and effect), six missiles
+    // at the target, or a ward. Res_Ok when cast.
+    Result _CastSpell(CDataBase_ItemInstance* lpSpell);
+    // The faith a spell costs at a level: its rune links (category 33, not
+    // 0xFFFFFFFF) summed through the rules' multipliers.
+    static float GetSpellFaithCost(CDataBase_Rules& kRules, const CDataBase_ItemInstance& kSpell,
+                                   unsigned long dwLevel);
+    // 1 when the player may cast a spell of the area at the cost now.
+    int CanCastSpell(CKyr_DynamicEntity* lpPlayer, unsigned long dwArea, int iCost);
+    // A copy of the effect on the entity (its destruction flag cleared); a
+    // fear sub-effect (type 38) adds the effect's time to the AI attack
+    // timer. Res_Error without a record.
+    Result _ApplySpellEffect(CKyr_World* lpWorld, unsigned long long qwID, CDataBase_Effect* lpEffect);
+    // Six missiles from the graph at i x 2 pi / 6 around the vertical, 1.5
+    // above the vector space; only the first carries the effect. The number
+    // is CSpellVisuals::MakeMissileNumber (level, row). 0 without a target.
+    int _LaunchSpellMissiles(unsigned long long qwTarget, TGraph<CSys_DataNode>& kGraph, CKyr_World* lpWorld,
+                             const CMath_VectorSpace& kSpace, CDataBase_Effect* lpEffect,
+                             const SDestructionData& kData, unsigned long dwNumber);
+    // The ward entity at the vector space for the life, its number the row.
+    Result _CreateSpellWard(TGraph<CSys_DataNode>& kGraph, CKyr_World* lpWorld, const CMath_VectorSpace& kSpace,
+                            CDataBase_Effect* lpEffect, float fLife, unsigned long dwRow);
+    // Turns the missile's axes towards the point; Res_Error with the axes
+    // kept when the point is the missile's position or straight above or
+    // below it.
+    Result _AimSpellMissile(CMath_VectorSpace& kMissile, const CMath_Vector3& vPoint);
+    // One tick of a missile's flight (see the source); 1, 0 without client.
+    int _MoveSpellMissile(SDynamicEntityMoveTimeData& kData);
+    // The impact visuals of a missile: awareness, onhit, the explosion
+    // sound, the burst (level 9 and above), debris, explosions, shockwave.
+    Result _OnSpellMissileImpact(SDynamicEntityMoveTimeData& kData);
+    // 24 entities of the row's missile flying out flat from the position.
+    Result _SpawnSpellBurst(CKyr_World* lpWorld, const CMath_Vector3& vPosition, unsigned long dwRow);
+    // The ward-end sound of the ward's row (a ... f); Res_Error for none.
+    Result _PlayWardEndSound(CKyr_DynamicEntity* lpWard);
+
     // ---- Built by the later in-game sources (nothing done yet) ---------------
     int ExecuteKeyAction(unsigned long dwAction, void* lpData);
     Result ExecuteConsoleCommand(const wchar_t* lpLine);
@@ -360,12 +440,6 @@ public:
                                  unsigned long dwSpecial);
     Result _ExecuteItemFunction(CDataBase_ItemInstance* lpItem);
     int _CraftItem(CDataBase_ItemInstance* lpRecipe, unsigned long dwVariation);
-    Result _CastSpell(CDataBase_ItemInstance* lpSpell);
-    Result _AimSpellMissile(CMath_VectorSpace& kMissile, const CMath_Vector3& vPoint);
-    int _MoveSpellMissile(SDynamicEntityMoveTimeData& kData);
-    Result _OnSpellMissileImpact(SDynamicEntityMoveTimeData& kData);
-    Result _SpawnSpellBurst(CKyr_World* lpWorld, const CMath_Vector3& vPosition, unsigned long dwRow);
-    Result _PlayWardEndSound(CKyr_DynamicEntity* lpWard);
     Result _RenderConsoleLines();
     int _RenderItemTooltip();
     int _RenderStreamingIndicator();
@@ -431,6 +505,21 @@ public:
     int bLeftButtonDown;
     int bRightButtonDown;
     int bHudHiddenForCutscene;
+    // Scene rendering: the statistics switch ("/stats", "/nostats"), the
+    // resources display's counters, the window the tip box was laid out for
+    // (the cache key) and, for tests, a recorder of every drawn debug text.
+    int bStatistics;
+    unsigned long dwActiveTextures;
+    unsigned long long qwTextureMemory;
+    unsigned long dwActiveModels;
+    unsigned long long qwModelMemory;
+    CG_Window* lpTooltipWindow;
+    std::vector<SDrawnText>* lpTextRecord;
+    // When the displays' counters were last read (at most every 250 ms) and
+    // whether the memory counters could be read then.
+    unsigned long dwCountersReadAt;
+    int bCountersRead;
+    int bMemoryRead;
 
 protected:
     // Create's steps.
@@ -444,6 +533,34 @@ protected:
     void _LinkWindows();
     void _CreateDisplays();
     void _CreateMoans();
+    // The passes' steps (game_scene_game_render.cpp).
+    int _RenderStreamerWait(DWORD dwPass, void* lpData);
+    void _RenderPostProcessing();
+    void _RenderPass2();
+    void _RenderHelperTargets();
+    void _RenderIcons();
+    void _RenderDebugDisplay();
+    void _RenderDebugStatistics(CGraphics_Font* lpFont, float V, float H);
+    void _RenderDebugCounters(CGraphics_Font* lpFont, float V, float H, float& y0);
+    void _RenderDebugStreamer(CGraphics_Font* lpFont, float V, float H, float y0);
+    void _RenderDebugDisplays();
+    // One text with the font (begun) at (x, y) in the flag word and colour;
+    // recorded when a recorder is set.
+    void _DrawText(CGraphics_Font* lpFont, float x, float y, unsigned long dwFlags, const CMath_Color& kColour,
+                   const wchar_t* lpText);
+    // The same text black at (x + d, y + d), then yellow at (x, y).
+    void _DrawShadowed(CGraphics_Font* lpFont, float x, float y, float d, unsigned long dwFlags, const wchar_t* lpText);
+    // The cast's steps (game_scene_game_spells.cpp).
+    void _CastSpellVisuals(CKyr_DynamicEntity* lpPlayer, const CSpellVisuals::SChoice& k, unsigned long dwLevel);
+    void _CastAtTarget(CKyr_DynamicEntity* lpPlayer, unsigned long dwRow, unsigned long dwLevel,
+                       CDataBase_Effect& kEffect);
+    void _CastWard(CKyr_DynamicEntity* lpPlayer, unsigned long dwRow, CDataBase_Effect& kEffect);
+    TNode<CKyr_Entity_Effect>* _AddSpellEffectRecord(CKyr_World* lpWorld, unsigned long long qwID,
+                                                     const CDataBase_Effect& kEffect);
+    void _MissileImpact(CKyr_DynamicEntity* m, CKyr_DynamicEntity* t, const CMath_Vector3& vAim, int bWall,
+                        SDynamicEntityMoveTimeData& kData);
+    void _KnockBack(CKyr_DynamicEntity* t, unsigned long dwLevel);
+    unsigned long _SpawnDebris(CKyr_DynamicEntity* m, const CMath_VectorSpace& vsRoot, unsigned long dwRow);
     // Binds the skill bar's window as the scene does it itself.
     void _BindSkillbar(CG_Window* lpTree);
     // The HUD that play starts with (toolbar, portrait bar, mini-map, text

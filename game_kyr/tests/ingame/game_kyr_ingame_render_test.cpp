@@ -1,0 +1,541 @@
+// The in-game scene's graphics passes in play on the sample level: the final
+// post-processing pass puts the world on the back buffer (the default and
+// the underwater material), the streamer wait, the hit overlay, the debug
+// display's lines, the parameter displays and the tip box.
+#include "game_test_ingame.h"
+
+#include "game_scene_portraitbar.h"
+
+#include "game_kyr_client_test_host.h"
+
+#include "ulmex_kyr_level.h"
+#include "ulmex_kyr_world.h"
+
+#include "ulmex_postprocessor.h"
+#include "ulmex_system.h"
+
+#include "core_file_ioobject.h"
+#include "core_ggui_window.h"
+#include "core_system_console.h"
+#include "core_graphics_material.h"
+#include "core_graphics_rendertarget.h"
+#include "core_graphics_spriterenderer.h"
+#include "core_graphics_system.h"
+#include "core_system_streamer.h"
+#include "core_test_graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using ingametest::CInGame;
+using ingametest::RunInGame;
+
+namespace
+{
+// Frames of the engine with the game scene active.
+void Frames(CInGame& k, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        k.lpClocks->MakeTicksDue(*k.lpSystem, 1);
+        k.lpSystem->MoveTime();
+        frame_test::Pump();
+    }
+}
+
+// Frames until both post-processing materials have their shaders (at most
+// 10 s of frames); 1 when they do.
+int WaitForMaterials(CInGame& k)
+{
+    auto Ready = [&] {
+        for (auto& h : k.g->hPostProcessMaterials)
+        {
+            CGraphics_Material* m = h;
+            if (!m || !m->GetPS())
+                return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < 200 && !Ready(); ++i)
+    {
+        Frames(k, 1);
+        Sleep(50);
+    }
+    return Ready();
+}
+
+int Channel(DWORD c, int s) { return static_cast<int>((c >> s) & 0xFF); }
+
+int Near(DWORD a, DWORD b, int iTolerance)
+{
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(Channel(a, s) - Channel(b, s)) > iTolerance)
+            return 0;
+    return 1;
+}
+
+int Brightness(DWORD c) { return Channel(c, 0) + Channel(c, 8) + Channel(c, 16); }
+
+// The points of the view the HUD leaves to the world.
+const UINT kWorldPoints[][2] = {{50, 450}, {750, 430}, {400, 460}, {40, 300}};
+} // namespace
+
+// In play the engine's passes end in the scene's final pass: the world that
+// the chain left in its target 1 is on the back buffer, where it was black.
+TEST(InGameRender, InPlayTheFinalPassPutsTheWorldOnTheScreen)
+{
+    RunInGame([](CInGame& k) {
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        ASSERT_TRUE(WaitForMaterials(k));
+        Frames(k, 2);
+        CEngine_PostProcessor* lpPost = k.lpSystem->GetPostProcessor();
+        ASSERT_NE(lpPost, nullptr);
+        IDirect3DDevice9* d = k.lpSystem->GetGraphics()->GetDevice();
+        int iLit = 0;
+        for (const UINT* p : kWorldPoints)
+        {
+            const DWORD dwChain = frame_test::ReadSurfacePixel(d, lpPost->GetRT(1)->GetSurface(), p[0], p[1]);
+            const DWORD dwScreen = frame_test::ReadBackBufferPixel(*k.lpSystem, p[0], p[1]);
+            EXPECT_TRUE(Near(dwScreen, dwChain, 10)) << p[0] << "," << p[1] << std::hex << " " << dwScreen << " "
+                                                      << dwChain;
+            iLit += Brightness(dwScreen) > 30;
+        }
+        EXPECT_GE(iLit, 3) << "the world is drawn, not a black view";
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+// The player's height decides the material: at 0 the underwater one, which
+// darkens and tints the scene blue-green; above it the default one.
+TEST(InGameRender, AtHeightZeroThePassIsTheUnderwaterTint)
+{
+    RunInGame([](CInGame& k) {
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        ASSERT_TRUE(WaitForMaterials(k));
+        Frames(k, 2);
+        CGraphics_System* g = k.lpSystem->GetGraphics();
+        CEngine_PostProcessor* lpPost = k.lpSystem->GetPostProcessor();
+        IDirect3DDevice9* d = g->GetDevice();
+        const UINT x = 50, y = 450;
+        const DWORD dwChain = frame_test::ReadSurfacePixel(d, lpPost->GetRT(1)->GetSurface(), x, y);
+        auto Pass1At = [&](float fHeight) {
+            k.c->GetControlledEntityVS().kPosition.y = fHeight;
+            g->Clear(0xFFFF00FF);
+            EXPECT_EQ(g->BeginScene(), Res_Ok);
+            DWORD dwGui = 1;
+            EXPECT_EQ(k.g->RenderGraphics(1, 0, &dwGui), Res_Ok);
+            g->EndScene();
+            EXPECT_EQ(dwGui, 1u);
+            return frame_test::ReadBackBufferPixel(*k.lpSystem, x, y);
+        };
+        const DWORD dwDefault = Pass1At(0.01f);
+        EXPECT_TRUE(Near(dwDefault, dwChain, 10)) << std::hex << dwDefault << " " << dwChain;
+        const DWORD dwUnder = Pass1At(0.0f);
+        const int e[3] = {static_cast<int>(Channel(dwChain, 16) * 0.35), static_cast<int>(Channel(dwChain, 8) * 0.55 + 31),
+                          static_cast<int>(Channel(dwChain, 0) * 0.6 + 77)};
+        EXPECT_NEAR(Channel(dwUnder, 16), e[0], 8) << std::hex << dwUnder << " " << dwChain;
+        EXPECT_NEAR(Channel(dwUnder, 8), e[1], 8);
+        EXPECT_NEAR(Channel(dwUnder, 0), e[2], 8);
+        EXPECT_NE(Pass1At(-3.0f), dwDefault);
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+namespace
+{
+typedef CScene_Game::SDrawnText Text;
+
+// Pass 2 drawn directly into the cleared sprite batch, its texts recorded.
+std::vector<Text> RecordPass2(CInGame& k)
+{
+    std::vector<Text> kTexts;
+    k.g->lpTextRecord = &kTexts;
+    k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+    DWORD dwGui = 1;
+    k.g->RenderGraphics(2, 0, &dwGui);
+    k.g->lpTextRecord = nullptr;
+    return kTexts;
+}
+
+const Text* Find(const std::vector<Text>& k, const std::wstring& kText, unsigned long dwColour = 0xFFFFFF00)
+{
+    for (const Text& t : k)
+        if (t.kText == kText && t.dwColour == dwColour)
+            return &t;
+    return nullptr;
+}
+
+const Text* FindPrefix(const std::vector<Text>& k, const std::wstring& kPrefix)
+{
+    for (const Text& t : k)
+        if (t.kText.compare(0, kPrefix.size(), kPrefix) == 0 && t.dwColour == 0xFFFFFF00)
+            return &t;
+    return nullptr;
+}
+} // namespace
+
+// The loading progress reads the outstanding work against 500; while the
+// world waits for a busy streamer every pass hides the GUI, pass 1 leaves the
+// post-processing out and pass 2 draws the loading screen only.
+TEST(InGameRender, TheStreamerWaitShowsItsProgressAndHidesTheScene)
+{
+    struct SCase
+    {
+        unsigned long dwOutstanding;
+        const wchar_t* lpText;
+        float fProgress;
+    };
+    for (const SCase& c : {SCase{150, L"350/500", 0.7f}, SCase{600, L"0/500", 0.0f}, SCase{500, L"0/500", 0.0f},
+                           SCase{1, L"499/500", 0.998f}})
+    {
+        CFile_IOCallback kCallback;
+        CScene_Game::FillStreamerWait(kCallback, c.dwOutstanding);
+        ASSERT_EQ(kCallback.kSteps.GetNumItems(), 1u);
+        EXPECT_STREQ(kCallback.kSteps.Get(0)->szStatus, c.lpText);
+        EXPECT_NEAR(kCallback.fProgress, c.fProgress, 1e-5f);
+        EXPECT_EQ(kCallback.iValue1, 5);
+        EXPECT_EQ(kCallback.iValue2, 0) << "no step icons";
+    }
+    RunInGame([](CInGame& k) {
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        ASSERT_TRUE(WaitForMaterials(k));
+        CSys_Streamer* s = k.c->GetStreamer();
+        s->SetPause(1);
+        k.World()->SetBlockUntilStreamerIsFinished(1);
+        int iTag = 0;
+        for (int i = 0; i < 120; ++i)
+            s->StreamBuffer((L"gate\\missing_" + std::to_wstring(i) + L".dds").c_str(), 0, nullptr, &iTag);
+        CGraphics_System* g = k.lpSystem->GetGraphics();
+        for (DWORD dwPass : {0u, 1u, 2u})
+        {
+            g->Clear(0xFF00FF00);
+            ASSERT_EQ(g->BeginScene(), Res_Ok);
+            DWORD dwGui = 1;
+            g->GetSpriteRenderer()->Clear();
+            EXPECT_EQ(k.g->RenderGraphics(dwPass, 0, &dwGui), Res_Ok);
+            g->EndScene();
+            EXPECT_EQ(dwGui, 0u) << "pass " << dwPass;
+            if (dwPass == 1)
+                EXPECT_EQ(frame_test::ReadBackBufferPixel(*k.lpSystem, 50, 450) & 0xFFFFFF, 0x00FF00u)
+                    << "no post-processing";
+        }
+        s->CancelRequests(&iTag);
+        s->SetPause(0);
+        k.World()->SetBlockUntilStreamerIsFinished(0);
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+// The hit overlay: none at 0.01, alpha 0.5 at 1.0 over the whole view; in a
+// frame of play the screen turns red, and as the time runs out it fades.
+TEST(InGameRender, TheHitOverlayTurnsTheScreenRedAndFades)
+{
+    RunInGame([](CInGame& k) {
+        CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
+        auto Overlays = [&](float fTime) {
+            k.g->fBloodOverlayTime = fTime;
+            RecordPass2(k);
+            std::vector<clienttest::SQuad> kFull;
+            for (const clienttest::SQuad& q : clienttest::Quads(*lpSR))
+                if (q.x == 0.0f && q.y == 0.0f && q.w == 800.0f && q.h == 600.0f)
+                    kFull.push_back(q);
+            return kFull;
+        };
+        EXPECT_TRUE(Overlays(0.01f).empty());
+        const std::vector<clienttest::SQuad> kHalf = Overlays(1.0f);
+        ASSERT_EQ(kHalf.size(), 1u);
+        EXPECT_NEAR(static_cast<double>(kHalf[0].dwColor >> 24), 127.5, 1.0);
+        lpSR->Clear();
+
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        ASSERT_TRUE(WaitForMaterials(k));
+        k.g->fBloodOverlayTime = 0.0f;
+        Frames(k, 1);
+        const DWORD dwClear = frame_test::ReadBackBufferPixel(*k.lpSystem, 50, 450);
+        k.g->fBloodOverlayTime = 2.0f;
+        Frames(k, 1);
+        const DWORD dwRed = frame_test::ReadBackBufferPixel(*k.lpSystem, 50, 450);
+        EXPECT_GT(Channel(dwRed, 16), 0x80) << std::hex << dwRed;
+        EXPECT_LT(Channel(dwRed, 8), 0x30);
+        k.g->fBloodOverlayTime = 0.5f;
+        Frames(k, 1);
+        const DWORD dwFading = frame_test::ReadBackBufferPixel(*k.lpSystem, 50, 450);
+        EXPECT_LT(Channel(dwFading, 16), Channel(dwRed, 16));
+        EXPECT_GT(Channel(dwFading, 16), Channel(dwClear, 16));
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+// The debug display: the position block right-aligned at V - 10 and drawn
+// twice (black one pixel lower right first), the player block, the
+// left-aligned lines drawn black one pixel upper left first.
+TEST(InGameRender, TheDebugDisplayPlacesItsLines)
+{
+    RunInGame([](CInGame& k) {
+        k.c->SetShowHelpers(1);
+        k.c->GetControlledEntityVS().kPosition = CMath_Vector3(-0.5f, 3.0f, 47.9f);
+        k.World()->SetCurrentHour(13.75f);
+        std::vector<Text> t = RecordPass2(k);
+        struct SLine
+        {
+            const wchar_t* lpText;
+            float y;
+        };
+        for (const SLine& l : {SLine{L"Pos: -1 47", 600 - 120.0f}, SLine{L"Sector: -1 0", 600 - 100.0f},
+                               SLine{L"Time: 13:45", 600 - 80.0f}})
+        {
+            const Text* lpYellow = Find(t, l.lpText);
+            const Text* lpBlack = Find(t, l.lpText, 0xFF000000);
+            ASSERT_TRUE(lpYellow && lpBlack) << l.lpText;
+            EXPECT_EQ(lpYellow->x, 790.0f);
+            EXPECT_EQ(lpYellow->y, l.y);
+            EXPECT_EQ(lpYellow->dwFlags, static_cast<unsigned long>(FDF_Right));
+            EXPECT_EQ(lpBlack->x, 791.0f);
+            EXPECT_EQ(lpBlack->y, l.y + 1.0f);
+            EXPECT_LT(lpBlack - &t[0], lpYellow - &t[0]) << "black first";
+        }
+        ASSERT_TRUE(FindPrefix(t, L"Last Hit Height: "));
+        EXPECT_EQ(FindPrefix(t, L"Last Hit Height: ")->y, 500.0f);
+        EXPECT_EQ(FindPrefix(t, L"Move Time: ")->y, 520.0f);
+        ASSERT_TRUE(FindPrefix(t, L"Health: "));
+        EXPECT_EQ(FindPrefix(t, L"Mana: ")->y, 520.0f + 11 * 20.0f);
+        const Text* lpModels = FindPrefix(t, L"Models: ");
+        ASSERT_TRUE(lpModels);
+        EXPECT_EQ(lpModels->x, 10.0f);
+        EXPECT_EQ(lpModels->dwFlags, static_cast<unsigned long>(FDF_Left));
+        const Text* lpShadow = Find(t, lpModels->kText, 0xFF000000);
+        ASSERT_TRUE(lpShadow);
+        EXPECT_EQ(lpShadow->x, 9.0f);
+        EXPECT_EQ(lpShadow->y, 600 - 51.0f);
+        EXPECT_TRUE(FindPrefix(t, L"Windows: KF["));
+        EXPECT_EQ(FindPrefix(t, L"preprocessing: "), nullptr) << "statistics only with the switch";
+        for (const wchar_t* lpLabel : {L"Instant:", L"Very High:", L"High:", L"Normal:", L"Low:", L"Idle:"})
+            EXPECT_TRUE(Find(t, lpLabel)) << "outside cutscenes";
+        k.World()->SetInCutscene(1);
+        t = RecordPass2(k);
+        EXPECT_FALSE(Find(t, L"Instant:"));
+        k.World()->SetInCutscene(0);
+
+        // The statistics block: 40 lines at x 660 from y 100; "ai tick time"
+        // resets its statistic.
+        k.g->bStatistics = 1;
+        k.World()->SetfStats_AISystemUpdate(0.25f);
+        t = RecordPass2(k);
+        ASSERT_TRUE(FindPrefix(t, L"preprocessing: "));
+        EXPECT_EQ(FindPrefix(t, L"preprocessing: ")->x, 660.0f);
+        EXPECT_EQ(FindPrefix(t, L"preprocessing: ")->y, 100.0f);
+        EXPECT_TRUE(Find(t, L"ai tick time: 0.250000"));
+        EXPECT_EQ(FindPrefix(t, L"ai tick time: ")->y, 100.0f + 9 * 20.0f);
+        EXPECT_EQ(FindPrefix(t, L"virtualpos: ")->y, 100.0f + 39 * 20.0f);
+        EXPECT_EQ(k.World()->GetfStats_AISystemUpdate(), 0.0f);
+        k.g->bStatistics = 0;
+
+        // Without the player's entity: the move-time line at 500, no health
+        // or mana.
+        const unsigned long long qwPlayer = k.c->GetControlledEntityID();
+        k.c->SetControlledEntityID(0xFFFFFFFFull);
+        t = RecordPass2(k);
+        EXPECT_EQ(FindPrefix(t, L"Last Hit Height: "), nullptr);
+        ASSERT_TRUE(FindPrefix(t, L"Move Time: "));
+        EXPECT_EQ(FindPrefix(t, L"Move Time: ")->y, 500.0f);
+        EXPECT_EQ(FindPrefix(t, L"Health: "), nullptr);
+        EXPECT_EQ(FindPrefix(t, L"Mana: "), nullptr);
+        k.c->SetControlledEntityID(qwPlayer);
+        k.c->SetShowHelpers(0);
+        EXPECT_TRUE(RecordPass2(k).empty()) << "no debug display without the helpers";
+    });
+}
+
+// The console lines: 60 from (100, H - 200) upwards, 12 apart, line 0 the
+// newest and lowest.
+TEST(InGameRender, TheConsoleLinesStackUpwards)
+{
+    RunInGame(
+        [](CInGame& k) {
+            CSys_Console* lpConsole = k.g->CEngine_Scene::GetConsole();
+            ASSERT_NE(lpConsole, nullptr);
+            for (int i = 0; i < 70; ++i)
+                lpConsole->Write(0xFF20C040, L"line %d", i);
+            std::vector<Text> t;
+            k.g->lpTextRecord = &t;
+            EXPECT_EQ(k.g->_RenderConsoleLines(), Res_Ok);
+            k.g->lpTextRecord = nullptr;
+            ASSERT_EQ(t.size(), 60u);
+            EXPECT_EQ(t[0].kText, L"line 69");
+            EXPECT_EQ(t[0].x, 100.0f);
+            EXPECT_EQ(t[0].y, 400.0f);
+            EXPECT_EQ(t[0].dwColour, lpConsole->GetLineColor(0));
+            EXPECT_EQ(t[59].kText, L"line 10");
+            EXPECT_EQ(t[59].y, 400.0f - 12 * 59.0f);
+        },
+        0);
+}
+
+// The tip box: a text laid out under 48 pixels high gets a box 88 high,
+// 460 pixels from the right edge and 110 above the bottom; the icon only for
+// a window without custom flags; the layout is kept for the same window.
+TEST(InGameRender, TheTipBoxSitsAboveTheBottomRightHud)
+{
+    RunInGame(
+        [](CInGame& k) {
+            CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
+            CG_Window kWindow, kFlagged;
+            kWindow.SetToolTipText(L"A short tip");
+            kFlagged.SetToolTipText(L"A short tip");
+            kFlagged.SetCustomFlags(4);
+            auto Box = [&](CG_Window& w) {
+                lpSR->Clear();
+                EXPECT_EQ(k.g->RenderTooltip(&w, 1.0f), Res_Ok);
+                return clienttest::Quads(*lpSR);
+            };
+            auto Icons = [](const std::vector<clienttest::SQuad>& q) {
+                return std::count_if(q.begin(), q.end(),
+                                     [](const clienttest::SQuad& s) { return s.w == 48.0f && s.h == 48.0f; });
+            };
+            const std::vector<clienttest::SQuad> q = Box(kWindow);
+            ASSERT_FALSE(q.empty());
+            const TRectangle<float> R = k.g->kFormattedText.GetRect();
+            ASSERT_GT(R.height, 0.0f);
+            ASSERT_LT(R.height, 48.0f);
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            for (const clienttest::SQuad& s : q)
+            {
+                x0 = std::min(x0, s.x), y0 = std::min(y0, s.y);
+                x1 = std::max(x1, s.x + s.w), y1 = std::max(y1, s.y + s.h);
+            }
+            EXPECT_NEAR(x0, R.x + 800 - 460.0f, 0.01f);
+            EXPECT_NEAR(y0, R.y + 600 - 110 - 48 - 40.0f, 0.01f);
+            EXPECT_NEAR(y1 - y0, 88.0f, 0.01f);
+            EXPECT_NEAR(x1 - x0, R.width + 40.0f, 0.01f);
+            EXPECT_EQ(Icons(q), 1);
+            EXPECT_EQ(k.g->lpTooltipWindow, &kWindow);
+            EXPECT_EQ(Icons(Box(kFlagged)), 0) << "custom flags: no icon";
+            // A window without a text keeps the last layout.
+            CG_Window kSilent;
+            Box(kSilent);
+            EXPECT_EQ(k.g->kFormattedText.GetRect().width, R.width);
+            lpSR->Clear();
+        },
+        0);
+}
+
+// The parameter display: 20 n + 50 high, gauges green, yellow and red (red
+// blinking with the milliseconds mod 500), a full red bar over the maximum,
+// no bar for 0 of 0; two displays stack. On the screen the bars show their
+// colours, the red one in one grab and not in the grab 250 ms later.
+TEST(InGameRender, TheParameterDisplayDrawsItsGauges)
+{
+    RunInGame(
+        [](CInGame& k) {
+            CGraphics_System* g = k.lpSystem->GetGraphics();
+            CGraphics_SpriteRenderer* lpSR = g->GetSpriteRenderer();
+            CGraphics_ParamDisplay kEmpty;
+            kEmpty.SetGraphicsSystem(g);
+            float y = 0.0f;
+            lpSR->Clear();
+            kEmpty.Render(0.0f, y);
+            EXPECT_EQ(y, 50.0f);
+            EXPECT_EQ(k.g->GetMemoryDisplay().GetHeight(), 250.0f);
+
+            CGraphics_ParamDisplay d;
+            d.SetGraphicsSystem(g);
+            d.hWhiteTexture = k.g->hWhiteTexture;
+            d.hFont = k.g->hConsoleFont;
+            d.SetTitle(L"Test");
+            const int kValues[5][2] = {{100, 20}, {100, 60}, {100, 250}, {0, 0}, {100, -5}};
+            for (const int* v : kValues)
+            {
+                d.AddRow(L"row", L"mb", v[0]);
+                d.GetRow(d.GetNumRows() - 1)->iValue = v[1];
+            }
+            CGraphics_ParamDisplay::SData kNan = *d.GetRow(3);
+            kNan.dType = CGraphics_ParamDisplay::Row_Float;
+            EXPECT_EQ(CGraphics_ParamDisplay::GetFraction(kNan), 0.0f);
+            EXPECT_EQ(CGraphics_ParamDisplay::GetFraction(*d.GetRow(2)), 1.0f);
+            auto Bars = [&](unsigned long dwMs) {
+                frame_test::CFakeClocks::dwMilliseconds() = dwMs;
+                lpSR->Clear();
+                float fY = 10.0f;
+                d.Render(20.0f, fY);
+                EXPECT_EQ(fY, 10.0f + 150.0f);
+                std::vector<clienttest::SQuad> k;
+                for (const clienttest::SQuad& q : clienttest::Quads(*lpSR))
+                    if (q.x == 320.0f && q.h == 10.0f && q.w < 290.0f + 0.5f && (q.dwColor >> 24) > 0x80)
+                        k.push_back(q);
+                return k;
+            };
+            const unsigned long dwBase = (k.lpClocks->dwMilliseconds() / 500 + 1) * 500;
+            std::vector<clienttest::SQuad> kOn = Bars(dwBase + 100);
+            ASSERT_EQ(kOn.size(), 3u) << "green, yellow, red; none for 0 of 0 or below 0";
+            EXPECT_EQ(kOn[0].w, 58.0f);
+            EXPECT_TRUE(Near(kOn[0].dwColor, 0x40FF40, 1)) << std::hex << kOn[0].dwColor;
+            EXPECT_EQ(kOn[1].w, 174.0f);
+            EXPECT_TRUE(Near(kOn[1].dwColor, 0xFFFF40, 1)) << std::hex << kOn[1].dwColor;
+            EXPECT_EQ(kOn[2].w, 290.0f);
+            EXPECT_TRUE(Near(kOn[2].dwColor, 0xFF0000, 1)) << std::hex << kOn[2].dwColor;
+            EXPECT_EQ(kOn[2].y, 10.0f + 35 + 40.0f);
+            EXPECT_EQ(Bars(dwBase + 350).size(), 2u) << "the red bar blinks";
+
+            // On the screen, two displays stacked from one position.
+            auto Grab = [&](unsigned long dwMs, int iX, int iY) {
+                frame_test::CFakeClocks::dwMilliseconds() = dwMs;
+                g->Clear(0xFF000000);
+                EXPECT_EQ(g->BeginScene(), Res_Ok);
+                lpSR->Clear();
+                float fY = 10.0f;
+                d.Render(20.0f, fY);
+                d.Render(20.0f, fY);
+                lpSR->Render();
+                g->EndScene();
+                return frame_test::ReadBackBufferPixel(*k.lpSystem, iX, iY);
+            };
+            const int iBar = 10 + 35 + 5;
+            for (int iStack : {0, 150})
+            {
+                const DWORD dwGreen = Grab(dwBase + 100, 340, iStack + iBar);
+                EXPECT_GT(Channel(dwGreen, 8), 0xB0) << std::hex << dwGreen;
+                EXPECT_LT(Channel(dwGreen, 16), 0x70);
+                const DWORD dwYellow = Grab(dwBase + 100, 340, iStack + iBar + 20);
+                EXPECT_GT(Channel(dwYellow, 16), 0xB0) << std::hex << dwYellow;
+                EXPECT_GT(Channel(dwYellow, 8), 0xB0);
+                const DWORD dwRed = Grab(dwBase + 100, 560, iStack + iBar + 40);
+                EXPECT_GT(Channel(dwRed, 16), 0xB0) << std::hex << dwRed;
+                EXPECT_LT(Channel(dwRed, 8), 0x60);
+                const DWORD dwOff = Grab(dwBase + 350, 560, iStack + iBar + 40);
+                EXPECT_LT(Channel(dwOff, 16), 0x80) << std::hex << dwOff;
+            }
+        },
+        0);
+}
+
+// The statistics switch draws the two displays at (760, 100), the memory
+// one below the resources one; a failing memory counter leaves it out.
+TEST(InGameRender, TheStatisticsDisplaysStackAndTheMemoryOneNeedsItsCounters)
+{
+    RunInGame([](CInGame& k) {
+        k.c->SetShowHelpers(1);
+        k.g->bStatistics = 1;
+        CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
+        auto Panels = [&] {
+            RecordPass2(k);
+            std::vector<float> kY;
+            for (const clienttest::SQuad& q : clienttest::Quads(*lpSR))
+                if (q.x == 760.0f && q.w == 600.0f)
+                    kY.push_back(q.y);
+            return kY;
+        };
+        EXPECT_EQ(Panels(), (std::vector<float>{100.0f, 100.0f + 130 + 10}));
+        EXPECT_GT(k.g->dwActiveTextures, 0u);
+        EXPECT_GT(k.g->GetMemoryDisplay().GetRow(2)->iValue, 0) << "the working set in MB";
+        CScene_Game::SetMemoryCountersFailForTests(1);
+        EXPECT_EQ(Panels(), (std::vector<float>{100.0f}));
+        CScene_Game::SetMemoryCountersFailForTests(0);
+        k.g->bStatistics = 0;
+        k.c->SetShowHelpers(0);
+        lpSR->Clear();
+    });
+}
