@@ -15,6 +15,7 @@
 
 #include "core_graphics_camera.h"
 #include "core_graphics_font.h"
+#include "core_graphics_spriterenderer.h"
 #include "core_graphics_system.h"
 #include "core_gui_button.h"
 #include "core_gui_edit.h"
@@ -612,8 +613,15 @@ Result CPluginSystem::DrawModelPreview(CGui_Window* lpPreview)
                                            lpBlack ? lpBlack->GetTexture() : nullptr, CompositePlacement,
                                            CMath_Vector3(0.0f, 0.0f, 0.0f), CMath_Color(0.6f, 0.6f, 0.6f, 1.0f));
         CGraphics_Font* lpFont = OverlayFont;
-        if (lpFont && lpFont->Begin() == Res_Ok)
+        CGraphics_SpriteRenderer* sr = lpGS->GetSpriteRenderer();
+        if (sr && lpFont && lpFont->Begin() == Res_Ok)
         {
+            // The text goes through the sprite renderer, emptied first and
+            // flushed here (the 3D view fills and flushes it per frame).
+            sr->Clear();
+            const unsigned long kStates[4][2] = {{3, 0}, {4, 0}, {3, 1}, {2, 1}};
+            for (const unsigned long* k : kStates)
+                sr->SetRenderState(static_cast<CGraphics_SpriteRenderer::RenderDataStates>(k[0]), k[1]);
             SFontData kData;
             kData.dwFlags = FDF_Left;
             kData.Color = CMath_Color(1.0f, 1.0f, 1.0f, 1.0f);
@@ -622,6 +630,7 @@ Result CPluginSystem::DrawModelPreview(CGui_Window* lpPreview)
             sz[599] = 0;
             lpFont->Render(10.0f, 5.0f, &kData, sz);
             lpFont->End();
+            sr->Render();
         }
         lpGS->EndScene();
     }
