@@ -422,7 +422,8 @@ Result CPluginSystem::MessageLoop_Models_EntityStatistics(HWND hWnd, unsigned in
     {
         const int w = lpPage->GetWidth(), h = lpPage->GetHeight();
         CGui_Button* lpView = lpPage->GetButton(Statistics_View);
-        const int iView = lpView ? static_cast<int>(lpView->GetOptimalWidth()) : 60;
+        const int iMeasured = lpView ? static_cast<int>(lpView->GetOptimalWidth()) : 0;
+        const int iView = iMeasured > 0 ? iMeasured : 60; // 0 before the theme can measure
         Place(lpPage, Statistics_View, 2, 2, iView, 21);
         Place(lpPage, Statistics_Second, 2 + iView, 2, 5, 21);
         Place(lpPage, Statistics_Filler, 7 + iView, 2, w - 9 - iView, 21);

@@ -619,7 +619,10 @@ Result CPluginSystem::DrawModelPreview(CGui_Window* lpPreview)
             // The text goes through the sprite renderer, emptied first and
             // flushed here (the 3D view fills and flushes it per frame).
             sr->Clear();
-            const unsigned long kStates[4][2] = {{3, 0}, {4, 0}, {3, 1}, {2, 1}};
+            // The 3D view's states for its texts: linear filters, no depth
+            // writes, blended.
+            const unsigned long kStates[][2] = {{10, 10}, {11, 10}, {12, 10}, {8, 0}, {7, 0},
+                                                {5, 0},   {4, 0},   {3, 1},   {2, 1}};
             for (const unsigned long* k : kStates)
                 sr->SetRenderState(static_cast<CGraphics_SpriteRenderer::RenderDataStates>(k[0]), k[1]);
             SFontData kData;

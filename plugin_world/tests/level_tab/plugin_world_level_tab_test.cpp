@@ -7,6 +7,7 @@
 #include "plugin_world_panels_support.h"
 
 #include "core_test_graphics.h"
+#include "core_test_rendermaterials.h"
 
 #include "core_graphics_system.h"
 #include "core_gui_button.h"
@@ -201,6 +202,8 @@ struct SLevelTab : ::testing::Test
         return t > 0.0f;
     }
     // An entity placed on the ground at (x, z) with identity axes; its index.
+    // The sample locks the sectors of x below 96 and z below 48 and those
+    // of x from 96: the cases place between.
     unsigned long PlaceBox(float x, float z, const wchar_t* lpFile = PropFile)
     {
         E()->LoadCompositeEntity(lpFile);
@@ -467,11 +470,12 @@ TEST_F(SLevelTab, ClickTableGridRotationsResetsAndRefreshRules)
 namespace
 {
 // Pixels of the preview's area of the back buffer that differ from its
-// clear colour, and whether white stands in the file name's place.
+// clear colour below the file name's line, and the rightmost column of the
+// file name's line (10 ... 20 high) that is drawn (-1 when none).
 struct SPreviewPixels
 {
     unsigned long dwOff = 0;
-    bool bWhiteText = false;
+    int iTextRight = -1;
 };
 SPreviewPixels ReadPreview(int w, int h)
 {
@@ -483,9 +487,11 @@ SPreviewPixels ReadPreview(int w, int h)
         for (int x = 0; x < std::min(w, bw); ++x)
         {
             const unsigned long c = k[size_t(y) * bw + x] & 0xFFFFFF;
-            if (y >= 5 && y < 20 && x >= 10 && x < 40 && c == 0xFFFFFF)
-                s.bWhiteText = true;
-            else if (y > 30 && c != 0xA5B0B5)
+            if (c == 0xA5B0B5)
+                continue;
+            if (y >= 5 && y < 22)
+                s.iTextRight = std::max(s.iTextRight, x);
+            else if (y > 30)
                 ++s.dwOff;
         }
     return s;
@@ -498,30 +504,50 @@ TEST_F(SLevelTab, PreviewDrawsTheCompositeAndItsFileAndWaitsForTheDevice)
     CGui_Window* v = W()->GetModelPreview();
     ASSERT_NE(v, nullptr);
     ASSERT_GT(v->GetHeight(), 60);
-    ASSERT_EQ(E()->LoadCompositeEntity(PropFile), Res_Ok);
+    // The box with its model at once, painted flat red (the test device
+    // has none of the game's shaders).
+    const int bHeavy = gbUseHeavyStreaming;
+    gbUseHeavyStreaming = 0;
+    ASSERT_EQ(E()->LoadCompositeEntity(BoxFile), Res_Ok);
+    gbUseHeavyStreaming = bHeavy;
+    CTestFiles kFiles;
+    rendermaterials::MaterialRef hFlat;
+    ASSERT_EQ(rendermaterials::LoadMaterial(W()->lpGS, kFiles, hFlat, rendermaterials::FlatText(0xFF0000)), 1);
+    std::vector<std::pair<CGraphics_Model::SMaterial*, rendermaterials::MaterialRef>> kPainted;
+    for (CKyr_LevelEditor::EntityNode* r = E()->GetLoadedComposite(); r; r = r->lpNext)
+        for (CKyr_LevelEditor::EntityNode* n : {r, r->lpEntities})
+            for (auto* m = n ? n->lpMeshes : nullptr; m; m = m->lpNext)
+            {
+                ASSERT_TRUE(m->IsModelLoaded());
+                for (int k = 0; k < CEngine_EntityManager::CEM_Entity_Mesh::NumMaterialSlots; ++k)
+                    m->bMaterialVisible[k] = 1;
+                auto* lpSet = m->hModel->GetMaterialSet(m->dwMaterialSet);
+                for (unsigned long i = 0; lpSet && i < lpSet->kMaterials.GetNumItems(); ++i)
+                {
+                    kPainted.push_back({lpSet->kMaterials[i], lpSet->kMaterials[i]->kMaterial});
+                    lpSet->kMaterials[i]->kMaterial = hFlat;
+                }
+            }
+    ASSERT_FALSE(kPainted.empty());
     CGraphics_Camera* c = W()->GetPreviewCameraNavigator()->GetCamera();
-    c->LookAt(CMath_Vector3(0.0f, 2.0f, -5.0f), CMath_Vector3(0.0f, 0.0f, 0.0f));
+    c->LookAt(CMath_Vector3(0.0f, 3.0f, -6.0f), CMath_Vector3(0.0f, 0.0f, 0.0f));
     W()->GetCompositePlacement().ResetOrientation();
     const unsigned long n0 = W()->GetModelPreviewPaints();
     ASSERT_EQ(W()->RenderModelPreview(), Res_Ok);
     EXPECT_EQ(W()->GetModelPreviewPaints(), n0 + 1);
-    // The model's resources stream in: drawn again until they show.
-    SPreviewPixels kShown;
-    EXPECT_TRUE(guitest::PumpUntil(
-        [&] {
-            W()->MoveTime();
-            W()->RenderModelPreview();
-            kShown = ReadPreview(v->GetWidth(), v->GetHeight());
-            return kShown.dwOff > 50;
-        },
-        15000));
-    EXPECT_TRUE(kShown.bWhiteText);
-    // Without a composite only the background and the text.
-    E()->Clear();
+    // The composite, and "File: " with its file name from (10, 5).
+    const SPreviewPixels kShown = ReadPreview(v->GetWidth(), v->GetHeight());
+    EXPECT_GT(kShown.dwOff, 50u);
+    EXPECT_GT(kShown.iTextRight, 60);
+    // Without a composite only the background and the shorter text.
+    for (auto& k : kPainted)
+        k.first->kMaterial = k.second;
+    E()->LoadCompositeEntity(L"x.entity");
     W()->RenderModelPreview();
     const SPreviewPixels kEmpty = ReadPreview(v->GetWidth(), v->GetHeight());
     EXPECT_EQ(kEmpty.dwOff, 0u);
-    EXPECT_TRUE(kEmpty.bWhiteText);
+    EXPECT_GE(kEmpty.iTextRight, 10);
+    EXPECT_LT(kEmpty.iTextRight, kShown.iTextRight);
     E()->LoadCompositeEntity(PropFile);
 
     // A right-button drag moves the preview camera (the first navigator).
@@ -943,10 +969,10 @@ TEST_F(SLevelTab, AddModeClicksPlaceAndHoldsTurn)
 
 TEST_F(SLevelTab, MoveModeSelectsDragsWithTheGizmoAndSnapsToTerrain)
 {
-    const unsigned long a = PlaceBox(90.0f, 66.0f), b = PlaceBox(96.0f, 66.0f);
+    const unsigned long a = PlaceBox(70.0f, 66.0f), b = PlaceBox(76.0f, 66.0f);
     E()->SetCurrentEditMode(1);
     W()->GetController()->SetType(0);
-    LookDownAt(90.0f, 66.0f);
+    LookDownAt(70.0f, 66.0f);
     // A press on the entity selects it and the gizmo takes its space.
     g_kCursor = {0, 0}; // beside every handle
     Send(WM_LBUTTONDOWN, At(400, 300));
@@ -954,28 +980,37 @@ TEST_F(SLevelTab, MoveModeSelectsDragsWithTheGizmoAndSnapsToTerrain)
     ASSERT_EQ(E()->GetNumSelectedEntities(), 1u);
     CKyr_Entity* ea = L()->GetIndexedEntity(a);
     EXPECT_TRUE(Near(W()->GetController()->GetVSCurrent().kPosition, ea->vsPlacement.kPosition));
-    // A press on the gizmo (the cursor on its centre) keeps the selection,
+    // A press on the gizmo's x arrow (the cursor on it) keeps the selection,
     // whatever the ray meets.
-    g_kCursor = {400, 300};
+    CGraphics_Camera* c = W().World().GetCamera();
+    int xArrow = -1;
+    for (int x = 400; x < 800 && xArrow < 0; ++x)
+        if (W()->GetController()->_GetCurrentSelection(c, c->GetPosition(),
+                                                        Normalize(c->GetRaycastDirection(float(x), 300.0f, 0)),
+                                                        nullptr) == CVSController::Handle_X)
+            xArrow = x;
+    ASSERT_GE(xArrow, 0);
+    g_kCursor = {xArrow, 300};
     Send(WM_LBUTTONDOWN, At(5, 5));
-    EXPECT_NE(W()->GetController()->GetCapturedHandle(), CVSController::None);
+    EXPECT_EQ(W()->GetController()->GetCapturedHandle(), CVSController::Handle_X);
     EXPECT_EQ(E()->GetNumSelectedEntities(), 1u);
-    // A drag: the gizmo moves the placement, the held move hands it to the
-    // entity; with "Snap To Terrain" its y is the ground's.
+    // A drag: the gizmo moves the placement along x, the held move hands it
+    // to the entity; with "Snap To Terrain" its y is the ground's.
     W()->bThirdPlacement = 1;
     g_dwNow += 300;
-    g_kCursor = {460, 300};
-    W()->GetController()->Update(W().World().GetCamera());
-    Send(WM_MOUSEMOVE, At(460, 300));
-    Send(WM_LBUTTONUP, At(460, 300));
+    g_kCursor = {xArrow - 60, 300};
+    W()->GetController()->Update(c);
+    Send(WM_MOUSEMOVE, At(xArrow - 60, 300));
+    Send(WM_LBUTTONUP, At(xArrow - 60, 300));
     W()->bThirdPlacement = 0;
     const CMath_Vector3 kMoved = ea->vsPlacement.kPosition;
-    EXPECT_GT(std::fabs(kMoved.x - 90.0f) + std::fabs(kMoved.z - 66.0f), 0.1f);
+    EXPECT_LT(kMoved.x, 69.0f);
+    EXPECT_NEAR(kMoved.z, 66.0f, 1e-3f);
     EXPECT_NEAR(kMoved.y, Ground(kMoved.x, kMoved.z), 1e-3f);
     EXPECT_EQ(W()->GetController()->GetCapturedHandle(), CVSController::None);
-    // A press beside the gizmo re-selects by the ray: the other box.
+    // A press beside the gizmo re-selects by the ray: the other entity.
     g_kCursor = {0, 0};
-    LookDownAt(96.0f, 66.0f);
+    LookDownAt(76.0f, 66.0f);
     g_dwNow += 1000;
     Send(WM_LBUTTONDOWN, At(400, 300));
     Send(WM_LBUTTONUP, At(400, 300));
@@ -1000,14 +1035,14 @@ TEST_F(SLevelTab, MoveModeSelectsDragsWithTheGizmoAndSnapsToTerrain)
 
 TEST_F(SLevelTab, GridModesAndEntityOrientationFromThePress)
 {
-    const unsigned long a = PlaceBox(100.0f, 78.0f);
+    const unsigned long a = PlaceBox(80.0f, 78.0f);
     CKyr_Entity* ea = L()->GetIndexedEntity(a);
     CMath_VectorSpace turned;
     turned.Reset();
     turned.kPosition = ea->vsPlacement.kPosition;
     turned.kRight = CMath_Vector3(0, 0, -1);
     turned.kFront = CMath_Vector3(1, 0, 0);
-    E()->SelectEntity(CMath_Vector3(100.0f, Ground(100, 78) + 10.0f, 78.0f), CMath_Vector3(0, -1, 0), 0);
+    E()->SelectEntity(CMath_Vector3(80.0f, Ground(80, 78) + 10.0f, 78.0f), CMath_Vector3(0, -1, 0), 0);
     E()->SetSelectedEntityVS(0, turned);
     E()->DeSelectEntities();
     // Mode 7 on empty ground keeps the axes; on the entity it copies its
@@ -1016,10 +1051,10 @@ TEST_F(SLevelTab, GridModesAndEntityOrientationFromThePress)
     CMath_VectorSpace& vs = W()->GetCompositePlacement();
     vs.Reset();
     vs.kPosition = CMath_Vector3(1, 2, 3);
-    LookDownAt(110.0f, 78.0f);
+    LookDownAt(88.0f, 78.0f);
     ClickAt(400, 300);
     EXPECT_TRUE(Near(vs.kRight, CMath_Vector3(1, 0, 0)));
-    LookDownAt(100.0f, 78.0f);
+    LookDownAt(80.0f, 78.0f);
     ClickAt(400, 300);
     EXPECT_TRUE(Near(vs.kRight, CMath_Vector3(0, 0, -1)) && Near(vs.kFront, CMath_Vector3(1, 0, 0)));
     EXPECT_TRUE(Near(vs.kPosition, CMath_Vector3(1, 2, 3)));
