@@ -101,7 +101,9 @@ void AddNumberCell(CGui_Grid::SRow* lpRow, unsigned long n, unsigned long dwIcon
 }
 
 // The ".entity" files of a walk as keys of the tree, the working folder
-// taken off their folders.
+// taken off their folders. A walk reports the files of one folder one after
+// another: the folder of the last key is kept, so that only a new folder is
+// looked up through the tree.
 class CEntityFiles : public CFile_TreeParser
 {
 public:
@@ -110,11 +112,20 @@ public:
     {
         if (!lpFolder || !lpName || !lpExtension || !RecognizeString(L".entity", lpExtension))
             return Res_Ok;
-        std::wstring kPath = std::wstring(lpFolder) + L"\\" + lpName;
-        if (!kWorking.empty() && kPath.size() > kWorking.size() &&
-            _wcsnicmp(kPath.c_str(), kWorking.c_str(), kWorking.size()) == 0)
-            kPath.erase(0, kWorking.size());
-        if (SGui_TreeData* lpKey = lpTree->CreateKey((L">" + kPath).c_str(), 1, nullptr))
+        EntityTree::CTreeKey* lpKey = nullptr;
+        if (lpLast && kLast == lpFolder && !lpLast->FindKey(lpName))
+            lpKey = lpLast->AppendKey(lpName);
+        else
+        {
+            std::wstring kPath = std::wstring(lpFolder) + L"\\" + lpName;
+            if (!kWorking.empty() && kPath.size() > kWorking.size() &&
+                _wcsnicmp(kPath.c_str(), kWorking.c_str(), kWorking.size()) == 0)
+                kPath.erase(0, kWorking.size());
+            lpKey = static_cast<EntityTree::CTreeKey*>(lpTree->CreateKey((L">" + kPath).c_str(), 1, nullptr));
+            lpLast = lpKey ? lpKey->lpFolder : nullptr;
+            kLast = lpFolder;
+        }
+        if (lpKey)
             lpKey->iIcon = static_cast<int>(EntityIcon);
         return Res_Ok;
     }
@@ -122,6 +133,8 @@ public:
 private:
     EntityTree* lpTree;
     std::wstring kWorking;
+    std::wstring kLast;                       // the folder of the last key, as the walk gave it
+    EntityTree::CTreeFolder* lpLast = nullptr; // its tree folder
 };
 
 // The working folder with its separator.
@@ -137,8 +150,9 @@ std::wstring WorkingFolder()
     return k;
 }
 
-// Every key's path below the root ("folder\...\name"), depth first,
-// sub-folders before a folder's keys, to the visitor.
+// Every key's path from the root ("root\folder\...\name", terminated),
+// depth first, sub-folders before a folder's keys, to the visitor. The
+// path is built in place in one buffer.
 template <class F> void WalkKeys(EntityTree::CTreeFolder* lpRoot, F fVisit)
 {
     struct SLevel
@@ -147,28 +161,36 @@ template <class F> void WalkKeys(EntityTree::CTreeFolder* lpRoot, F fVisit)
         unsigned long dwNext;
         size_t nLength;
     };
+    std::vector<wchar_t> kPath;
+    const auto Append = [&kPath](size_t nAt, const wchar_t* lpName) {
+        const size_t n = lpName ? wcslen(lpName) : 0;
+        if (kPath.size() < nAt + n + 2)
+            kPath.resize((nAt + n + 2) * 2);
+        kPath[nAt] = L'\\';
+        wmemcpy(&kPath[nAt + 1], lpName ? lpName : L"", n);
+        kPath[nAt + 1 + n] = 0;
+        return nAt + 1 + n;
+    };
+    kPath.resize(256);
+    const wchar_t* lpRootName = lpRoot->kName.Get() ? lpRoot->kName.Get() : L"";
+    const size_t nRoot = Append(0, lpRootName) - 1; // the root's name without a leading separator
+    wmemmove(&kPath[0], &kPath[1], nRoot + 1);
     std::vector<SLevel> kStack;
-    std::wstring kPath = lpRoot->kName.Get() ? lpRoot->kName.Get() : L"";
-    kStack.push_back({lpRoot, 0, kPath.size()});
+    kStack.push_back({lpRoot, 0, nRoot});
     while (!kStack.empty())
     {
         SLevel& l = kStack.back();
-        kPath.resize(l.nLength);
         if (l.dwNext < l.lpFolder->kSubFolders.GetNumItems())
         {
             EntityTree::CTreeFolder* lpSub = l.lpFolder->kSubFolders[l.dwNext++];
-            kPath += L"\\";
-            kPath += lpSub->kName.Get() ? lpSub->kName.Get() : L"";
-            kStack.push_back({lpSub, 0, kPath.size()});
+            const size_t n = Append(l.nLength, lpSub->kName.Get());
+            kStack.push_back({lpSub, 0, n});
             continue;
         }
         for (unsigned long i = 0; i < l.lpFolder->kKeys.GetNumItems(); ++i)
         {
-            EntityTree::CTreeKey* lpKey = l.lpFolder->kKeys[i];
-            kPath.resize(l.nLength);
-            kPath += L"\\";
-            kPath += lpKey->kKeyName.Get() ? lpKey->kKeyName.Get() : L"";
-            fVisit(kPath);
+            const size_t n = Append(l.nLength, l.lpFolder->kKeys[i]->kKeyName.Get());
+            fVisit(&kPath[0], n, l.nLength, i == 0);
         }
         kStack.pop_back();
     }
@@ -283,9 +305,23 @@ Result CPluginSystem::UpdateGrid_Entity(CGui_Window* lpPage, const wchar_t* lpTe
     lpGrid->Clear();
     lpGrid->SetSelectedRow(NoRow);
     unsigned long dwRow = 0;
-    WalkKeys(lpTree->GetTree()->GetRootFolder(), [&](const std::wstring& kPath) {
-        const wchar_t* lpPath = kPath.size() >= RootPart ? kPath.c_str() + RootPart : L"";
-        if (!wcsstr(lpPath, lpText))
+    const size_t nText = wcslen(lpText);
+    bool bFolderHolds = false;
+    WalkKeys(lpTree->GetTree()->GetRootFolder(), [&](wchar_t* lpFull, size_t n, size_t nFolder, bool bFirst) {
+        if (n < RootPart)
+            return;
+        const wchar_t* lpPath = lpFull + RootPart;
+        // A folder part without the text: a match ends in the key's own
+        // part, so the search starts there (the folder is read once).
+        if (bFirst)
+        {
+            const wchar_t c = lpFull[nFolder];
+            lpFull[nFolder] = 0;
+            bFolderHolds = nFolder > RootPart && wcsstr(lpPath, lpText);
+            lpFull[nFolder] = c;
+        }
+        const size_t nFrom = nFolder + 1 > nText ? nFolder + 1 - nText : 0;
+        if (!bFolderHolds && !wcsstr(lpFull + (nFrom > RootPart ? nFrom : RootPart), lpText))
             return;
         if (CGui_Grid::SRow* lpRow = lpGrid->AddRow())
         {
@@ -294,8 +330,7 @@ Result CPluginSystem::UpdateGrid_Entity(CGui_Window* lpPage, const wchar_t* lpTe
         }
     });
     if (lpGrid->GetHwnd())
-        ::SendMessageW(lpGrid->GetHwnd(), GuiChange, 0, 0);
-    lpGrid->Redraw();
+        ::SendMessageW(lpGrid->GetHwnd(), GuiChange, 0, 0); // the grid's scroll range, then its redraw
     return Res_Ok;
 }
 

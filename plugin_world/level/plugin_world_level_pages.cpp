@@ -720,7 +720,10 @@ Result CPluginSystem::UpdateEntityNameEdit()
     if (!lpEdit)
         return Res_Error;
     CKyr_LevelEditor* e = GetWorld().GetLevelEditor();
-    lpEdit->SetText(e->GetNumSelectedEntities() == 1 ? e->GetSelectedEntityName(0) : L"");
+    const wchar_t* lpName = e->GetNumSelectedEntities() == 1 ? e->GetSelectedEntityName(0) : L"";
+    if (wcscmp(lpEdit->GetText(), lpName ? lpName : L"") == 0)
+        return Res_Ok; // unchanged: no redraw
+    lpEdit->SetText(lpName ? lpName : L"");
     lpEdit->Redraw();
     return Res_Ok;
 }
@@ -734,7 +737,10 @@ Result CPluginSystem::UpdateEntityParameters()
     for (const SFlag& f : kFlags)
         if (CGui_Button* lpButton = lpModelsProperties->GetButton(f.dwID))
         {
-            lpButton->SetPressed((dwFlags & f.dwBit) ? 1 : 0);
+            const int bPressed = (dwFlags & f.dwBit) ? 1 : 0;
+            if (lpButton->GetPressed() == bPressed)
+                continue; // unchanged: no redraw
+            lpButton->SetPressed(bPressed);
             lpButton->Redraw();
         }
     return Res_Ok;

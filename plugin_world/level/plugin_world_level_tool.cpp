@@ -49,7 +49,8 @@ int CPluginSystem::ModelsMouseOverPoint(float x, float y, CMath_Vector3& kPoint)
 
 Result CPluginSystem::ModelsPress(HWND hWnd, float x, float y)
 {
-    SetFocus(hWnd);
+    if (GetFocus() != hWnd)
+        SetFocus(hWnd);
     MouseTracker.PressLMB();
     MouseTracker.SetMousePos(x, y);
     CWorldData& w = GetWorld();
