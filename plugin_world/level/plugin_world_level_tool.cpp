@@ -15,7 +15,7 @@
 #include "plugin_world.h" // the tool is a member of the shell's system object
 #include "plugin_world_leveleditor.h"
 #include "plugin_world_terraineditor.h"
-#include "plugin_world_vscontroller.h"
+#include "plugin_world_vscontroller.h" // the view's gizmo, which the modes set and drag
 #include "ulmex_kyr_terrain_heights.h"
 
 namespace

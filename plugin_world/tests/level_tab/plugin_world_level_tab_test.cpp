@@ -1084,3 +1084,150 @@ TEST(LevelTool, MessagesBeforeTheWorldIsReadyDoNothing)
     EXPECT_EQ(kWorld->ExecuteAction_Models(23), Res_Error);
     EXPECT_EQ(kWorld->UpdateEntityNameEdit(), Res_Error);
 }
+
+// ---------------------------------------------------------------------------
+// The round trip: the tab's controls and the 3D view, File -> Save, the
+// game's level reader
+
+namespace
+{
+struct SRecord
+{
+    std::wstring kFile, kName;
+    unsigned long dwFlags;
+    CMath_VectorSpace vs;
+};
+
+SRecord RecordOf(CKyr_Level* lpLevel, unsigned long i)
+{
+    CKyr_Entity* e = lpLevel->GetIndexedEntity(i);
+    const int c = e->GetCompositeIndex();
+    return {c >= 0 ? lpLevel->GetCompositeFile(static_cast<unsigned long>(c)) : L"", e->GetName(), e->GetFlags(),
+            e->vsPlacement};
+}
+
+// The instances of a level folder as the game reads them.
+std::vector<SRecord> ReadLevel(const std::wstring& kFolder)
+{
+    std::vector<SRecord> k;
+    CKyr_WorldInitData kMap;
+    EXPECT_EQ(kMap.LoadFromFile((kFolder + L"\\mapinfo.txt").c_str(), nullptr), Res_Ok);
+    CKyr_Level kLevel;
+    EXPECT_EQ(kLevel.Create(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &kMap, nullptr), Res_Ok);
+    EXPECT_EQ(kLevel.LoadFromFile((kFolder + L"\\level.level_data").c_str(), nullptr), Res_Ok);
+    for (unsigned long i = 0; i < kLevel.GetNumEntities(); ++i)
+        k.push_back(RecordOf(&kLevel, i));
+    kLevel.Destroy();
+    return k;
+}
+
+bool SameRecord(const SRecord& a, const SRecord& b)
+{
+    return a.kFile == b.kFile && a.kName == b.kName && a.dwFlags == b.dwFlags &&
+           Near(a.vs.kPosition, b.vs.kPosition, 1e-3f) && Near(a.vs.kRight, b.vs.kRight, 1e-4f) &&
+           Near(a.vs.kFront, b.vs.kFront, 1e-4f);
+}
+} // namespace
+
+TEST_F(SLevelTab, PlacedNamedFlaggedMovedAndDeletedEntitiesReachTheSavedLevel)
+{
+    CGui_Window* m = Manipulation();
+    // An entity to delete later, and the level as it stands, saved and
+    // read back.
+    const unsigned long dwDoomed = PlaceBox(50.0f, 90.0f);
+    ASSERT_EQ(W()->SaveMap(nullptr), Res_Ok);
+    const std::vector<SRecord> kBefore = ReadLevel(W().Level().Folder());
+    ASSERT_EQ(kBefore.size(), L()->GetNumEntities());
+    // A right click on "entities\prop.entity" in the tree, "Add", "Rotate
+    // East", "VERTICAL OFFSET" -> "+0.50 meters", a click on the terrain.
+    W()->UpdateTree_Models(W()->GetModelTree());
+    auto* lpEntities = dynamic_cast<CGui_TreeEx*>(W()->GetModelTree())->GetTree()->GetRootFolder()->kSubFolders[0];
+    SGui_TreeClickInfoEx k{};
+    k.dwDepth = 2;
+    k.dwKind = SGui_TreeClickInfoEx::KindKey;
+    for (unsigned long i = 0; i < lpEntities->kKeys.GetNumItems(); ++i)
+        if (std::wstring(lpEntities->kKeys[i]->kKeyName.Get()) == L"prop.entity")
+            k.dwPath[1] = i;
+    E()->Clear();
+    SendMessageW(Right(0)->GetHwnd(), RightClick, 0, reinterpret_cast<LPARAM>(&k));
+    ASSERT_STREQ(E()->GetCompositeFile(), PropFile);
+    ClickControl(m, 2);
+    ClickControl(m, 32);
+    ReadAndChoose(4, [&] { ClickControl(m, 39); });
+    ASSERT_TRUE(Near(E()->GetVerticalTerrainOffset(), CMath_Vector3(0, 0.5f, 0)));
+    LookDownAt(60.0f, 90.0f);
+    CMath_Vector3 kHit;
+    ASSERT_TRUE(PointAt(400, 300, kHit));
+    ClickAt(400, 300);
+    ASSERT_EQ(L()->GetNumEntities(), kBefore.size() + 1);
+    // "Select" and a click on it; on "Flags" the name typed with Enter and
+    // "Does Not Cast Shadows".
+    ClickControl(m, 5);
+    ClickAt(400, 300);
+    ASSERT_EQ(E()->GetNumSelectedEntities(), 1u);
+    CGui_Window* f = Flags();
+    Type(f, 1, L"door_1");
+    ClickControl(f, 6);
+    // "Move", then a drag of the gizmo's x arrow.
+    m = Manipulation();
+    ClickControl(m, 3);
+    CGraphics_Camera* c = W().World().GetCamera();
+    g_kCursor = {0, 0};
+    ClickAt(400, 300); // the entity again: the gizmo on it
+    int xArrow = -1;
+    for (int x = 400; x < 800 && xArrow < 0; ++x)
+        if (W()->GetController()->_GetCurrentSelection(c, c->GetPosition(),
+                                                        Normalize(c->GetRaycastDirection(float(x), 300.0f, 0)),
+                                                        nullptr) == CVSController::Handle_X)
+            xArrow = x;
+    ASSERT_GE(xArrow, 0);
+    g_kCursor = {xArrow, 300};
+    Send(WM_LBUTTONDOWN, At(xArrow, 300));
+    g_dwNow += 300;
+    g_kCursor = {xArrow - 50, 300};
+    W()->GetController()->Update(c);
+    Send(WM_MOUSEMOVE, At(xArrow - 50, 300));
+    Send(WM_LBUTTONUP, At(xArrow - 50, 300));
+    g_kCursor = {0, 0};
+    // Another entity selected and the key of "deleteselectedentities".
+    E()->SelectEntity(CMath_Vector3(50.0f, Ground(50, 90) + 10.0f, 90.0f), CMath_Vector3(0, -1, 0), 0);
+    ASSERT_EQ(CKyr_Level::GetRootOwner(E()->GetSelectedEntity(0)), L()->GetIndexedEntity(dwDoomed));
+    W()->GetKeyTable()->BindKey(0, 0, VK_DELETE, 18);
+    Send(WM_KEYDOWN, 0, VK_DELETE);
+    W()->GetKeyTable()->BindKey(0, 0, VK_DELETE, 0xFFFFFFFF);
+    // File -> Save, and the game's reader.
+    ASSERT_EQ(W()->SaveMap(nullptr), Res_Ok);
+    const std::vector<SRecord> kAfter = ReadLevel(W().Level().Folder());
+    ASSERT_EQ(kAfter.size(), kBefore.size());
+    const auto kNew = std::find_if(kAfter.begin(), kAfter.end(), [](const SRecord& r) { return r.kName == L"door_1"; });
+    ASSERT_NE(kNew, kAfter.end());
+    EXPECT_EQ(kNew->kFile, PropFile);
+    EXPECT_EQ(kNew->dwFlags & 0x80u, 0x80u);
+    EXPECT_TRUE(Near(kNew->vs.kRight, CMath_Vector3(0, 0, -1)));
+    EXPECT_TRUE(Near(kNew->vs.kFront, CMath_Vector3(1, 0, 0)));
+    EXPECT_NEAR(kNew->vs.kPosition.y, kHit.y + 0.5f, 1e-3f);
+    EXPECT_NEAR(kNew->vs.kPosition.z, kHit.z, 1e-3f);
+    EXPECT_LT(kNew->vs.kPosition.x, kHit.x - 0.5f);
+    const std::vector<unsigned char> kBytes = ReadBytes(W().Level().Path(L"level.level_data"));
+    std::wstring kText;
+    for (size_t i = 2; i + 1 < kBytes.size(); i += 2)
+        kText += static_cast<wchar_t>(kBytes[i] | (kBytes[i + 1] << 8));
+    const size_t nName = kText.find(L"door_1");
+    ASSERT_NE(nName, std::wstring::npos);
+    EXPECT_NE(kText.find(L"donotcastshadows", nName), std::wstring::npos);
+    // The deleted one is gone, every other instance is unchanged, in order.
+    std::vector<SRecord> kKept;
+    for (size_t i = 0; i < kBefore.size(); ++i)
+        if (i != dwDoomed)
+            kKept.push_back(kBefore[i]);
+    std::vector<SRecord> kOthers;
+    for (const SRecord& r : kAfter)
+        if (r.kName != L"door_1")
+            kOthers.push_back(r);
+    ASSERT_EQ(kOthers.size(), kKept.size());
+    for (size_t i = 0; i < kKept.size(); ++i)
+        EXPECT_TRUE(SameRecord(kOthers[i], kKept[i])) << i;
+    E()->SetVerticalTerrainOffset(CMath_Vector3(0, 0, 0));
+    W()->GetCompositePlacement().Reset();
+    E()->SetCurrentEditMode(0);
+}
