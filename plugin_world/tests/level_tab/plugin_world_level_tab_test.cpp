@@ -173,6 +173,9 @@ struct SLevelTab : ::testing::Test
     {
         CGui_Window* c = lpPage->GetControl(dwID);
         ASSERT_NE(c, nullptr) << dwID;
+        // The pointer comes to the control first, as a hand brings it.
+        guitest::MoveTo(Centre(c));
+        guitest::PumpIdle(20);
         guitest::Click(Centre(c));
         guitest::PumpIdle(30);
     }
@@ -1168,9 +1171,11 @@ TEST_F(SLevelTab, PlacedNamedFlaggedMovedAndDeletedEntitiesReachTheSavedLevel)
     CGui_Window* f = Flags();
     Type(f, 1, L"door_1");
     ClickControl(f, 6);
+    ASSERT_EQ(E()->GetSelectedEntityFlags() & 0x80u, 0x80u);
     // "Move", then a drag of the gizmo's x arrow.
     m = Manipulation();
     ClickControl(m, 3);
+    ASSERT_EQ(E()->GetCurrentEditMode(), 1u);
     CGraphics_Camera* c = W().World().GetCamera();
     g_kCursor = {0, 0};
     ClickAt(400, 300); // the entity again: the gizmo on it
@@ -1184,10 +1189,10 @@ TEST_F(SLevelTab, PlacedNamedFlaggedMovedAndDeletedEntitiesReachTheSavedLevel)
     g_kCursor = {xArrow, 300};
     Send(WM_LBUTTONDOWN, At(xArrow, 300));
     g_dwNow += 300;
-    g_kCursor = {xArrow - 50, 300};
+    g_kCursor = {xArrow + 50, 300};
     W()->GetController()->Update(c);
-    Send(WM_MOUSEMOVE, At(xArrow - 50, 300));
-    Send(WM_LBUTTONUP, At(xArrow - 50, 300));
+    Send(WM_MOUSEMOVE, At(xArrow + 50, 300));
+    Send(WM_LBUTTONUP, At(xArrow + 50, 300));
     g_kCursor = {0, 0};
     // Another entity selected and the key of "deleteselectedentities".
     E()->SelectEntity(CMath_Vector3(50.0f, Ground(50, 90) + 10.0f, 90.0f), CMath_Vector3(0, -1, 0), 0);
@@ -1207,14 +1212,14 @@ TEST_F(SLevelTab, PlacedNamedFlaggedMovedAndDeletedEntitiesReachTheSavedLevel)
     EXPECT_TRUE(Near(kNew->vs.kFront, CMath_Vector3(1, 0, 0)));
     EXPECT_NEAR(kNew->vs.kPosition.y, kHit.y + 0.5f, 1e-3f);
     EXPECT_NEAR(kNew->vs.kPosition.z, kHit.z, 1e-3f);
-    EXPECT_LT(kNew->vs.kPosition.x, kHit.x - 0.5f);
+    EXPECT_GT(kNew->vs.kPosition.x, kHit.x + 0.5f);
     const std::vector<unsigned char> kBytes = ReadBytes(W().Level().Path(L"level.level_data"));
     std::wstring kText;
     for (size_t i = 2; i + 1 < kBytes.size(); i += 2)
         kText += static_cast<wchar_t>(kBytes[i] | (kBytes[i + 1] << 8));
     const size_t nName = kText.find(L"door_1");
     ASSERT_NE(nName, std::wstring::npos);
-    EXPECT_NE(kText.find(L"donotcastshadows", nName), std::wstring::npos);
+    EXPECT_NE(kText.find(L"nocastshadows", nName), std::wstring::npos); // the level file's word for 0x80
     // The deleted one is gone, every other instance is unchanged, in order.
     std::vector<SRecord> kKept;
     for (size_t i = 0; i < kBefore.size(); ++i)
