@@ -150,9 +150,28 @@ std::wstring WorkingFolder()
     return k;
 }
 
-// Every key's path from the root ("root\folder\...\name", terminated),
-// depth first, sub-folders before a folder's keys, to the visitor. The
-// path is built in place in one buffer.
+// A path built in place: a folder's path is kept while its keys' names are
+// put after it one by one.
+struct SPathBuffer
+{
+    std::vector<wchar_t> k = std::vector<wchar_t>(256);
+    // "\" and the name at nAt, terminated; the new length.
+    size_t Append(size_t nAt, const wchar_t* lpName)
+    {
+        const size_t n = lpName ? wcslen(lpName) : 0;
+        if (k.size() < nAt + n + 2)
+            k.resize((nAt + n + 2) * 2);
+        k[nAt] = L'\\';
+        wmemcpy(&k[nAt + 1], lpName ? lpName : L"", n);
+        k[nAt + 1 + n] = 0;
+        return nAt + 1 + n;
+    }
+};
+
+// Every key of the tree, depth first, sub-folders before a folder's keys, to
+// the visitor with the buffer holding its folder's path from the root
+// ("root\\folder\\..."), that path's length, the key's name and whether it
+// is the folder's first key.
 template <class F> void WalkKeys(EntityTree::CTreeFolder* lpRoot, F fVisit)
 {
     struct SLevel
@@ -161,20 +180,9 @@ template <class F> void WalkKeys(EntityTree::CTreeFolder* lpRoot, F fVisit)
         unsigned long dwNext;
         size_t nLength;
     };
-    std::vector<wchar_t> kPath;
-    const auto Append = [&kPath](size_t nAt, const wchar_t* lpName) {
-        const size_t n = lpName ? wcslen(lpName) : 0;
-        if (kPath.size() < nAt + n + 2)
-            kPath.resize((nAt + n + 2) * 2);
-        kPath[nAt] = L'\\';
-        wmemcpy(&kPath[nAt + 1], lpName ? lpName : L"", n);
-        kPath[nAt + 1 + n] = 0;
-        return nAt + 1 + n;
-    };
-    kPath.resize(256);
-    const wchar_t* lpRootName = lpRoot->kName.Get() ? lpRoot->kName.Get() : L"";
-    const size_t nRoot = Append(0, lpRootName) - 1; // the root's name without a leading separator
-    wmemmove(&kPath[0], &kPath[1], nRoot + 1);
+    SPathBuffer b;
+    const size_t nRoot = b.Append(0, lpRoot->kName.Get()) - 1; // without the leading separator
+    wmemmove(&b.k[0], &b.k[1], nRoot + 1);
     std::vector<SLevel> kStack;
     kStack.push_back({lpRoot, 0, nRoot});
     while (!kStack.empty())
@@ -183,15 +191,12 @@ template <class F> void WalkKeys(EntityTree::CTreeFolder* lpRoot, F fVisit)
         if (l.dwNext < l.lpFolder->kSubFolders.GetNumItems())
         {
             EntityTree::CTreeFolder* lpSub = l.lpFolder->kSubFolders[l.dwNext++];
-            const size_t n = Append(l.nLength, lpSub->kName.Get());
+            const size_t n = b.Append(l.nLength, lpSub->kName.Get());
             kStack.push_back({lpSub, 0, n});
             continue;
         }
         for (unsigned long i = 0; i < l.lpFolder->kKeys.GetNumItems(); ++i)
-        {
-            const size_t n = Append(l.nLength, l.lpFolder->kKeys[i]->kKeyName.Get());
-            fVisit(&kPath[0], n, l.nLength, i == 0);
-        }
+            fVisit(b, l.nLength, l.lpFolder->kKeys[i]->kKeyName.Get(), i == 0);
         kStack.pop_back();
     }
 }
@@ -306,23 +311,31 @@ Result CPluginSystem::UpdateGrid_Entity(CGui_Window* lpPage, const wchar_t* lpTe
     lpGrid->SetSelectedRow(NoRow);
     unsigned long dwRow = 0;
     const size_t nText = wcslen(lpText);
+    const bool bSpans = wcschr(lpText, L'\\') != nullptr; // may run from the folder into the name
     bool bFolderHolds = false;
-    WalkKeys(lpTree->GetTree()->GetRootFolder(), [&](wchar_t* lpFull, size_t n, size_t nFolder, bool bFirst) {
-        if (n < RootPart)
-            return;
-        const wchar_t* lpPath = lpFull + RootPart;
-        // A folder part without the text: a match ends in the key's own
-        // part, so the search starts there (the folder is read once).
+    WalkKeys(lpTree->GetTree()->GetRootFolder(), [&](SPathBuffer& b, size_t nFolder, const wchar_t* lpName,
+                                                     bool bFirst) {
+        // The folder's part is read once; without the text in it, a match
+        // lies in the key's name, or (a text with a separator) ends there.
         if (bFirst)
         {
-            const wchar_t c = lpFull[nFolder];
-            lpFull[nFolder] = 0;
-            bFolderHolds = nFolder > RootPart && wcsstr(lpPath, lpText);
-            lpFull[nFolder] = c;
+            const wchar_t c = b.k[nFolder];
+            b.k[nFolder] = 0;
+            bFolderHolds = nFolder > RootPart && wcsstr(&b.k[RootPart], lpText);
+            b.k[nFolder] = c;
         }
-        const size_t nFrom = nFolder + 1 > nText ? nFolder + 1 - nText : 0;
-        if (!bFolderHolds && !wcsstr(lpFull + (nFrom > RootPart ? nFrom : RootPart), lpText))
+        bool bMatch = bFolderHolds;
+        if (!bMatch && !bSpans)
+            bMatch = lpName && wcsstr(lpName, lpText);
+        const size_t n = bMatch || bSpans ? b.Append(nFolder, lpName) : 0;
+        if (!bMatch && bSpans)
+        {
+            const size_t nFrom = nFolder + 1 > nText ? nFolder + 1 - nText : 0;
+            bMatch = wcsstr(&b.k[nFrom > RootPart ? nFrom : RootPart], lpText) != nullptr;
+        }
+        if (!bMatch || n < RootPart)
             return;
+        const wchar_t* lpPath = &b.k[RootPart];
         if (CGui_Grid::SRow* lpRow = lpGrid->AddRow())
         {
             AddNumberCell(lpRow, dwRow++, EntityIcon);

@@ -795,6 +795,13 @@ TEST_F(SLevelTab, EntityTreeAndSearchOnATreeOfTheirOwn)
         EXPECT_EQ(GridColumn(g, 1), (std::vector<std::wstring>{L"entities\\Doors\\old\\gate.entity"}));
         W()->UpdateGrid_Entity(p, L"GATE");
         EXPECT_EQ(g->GetNumRows(), 0u);
+        // A folder's part, and a text across the separator.
+        W()->UpdateGrid_Entity(p, L"Doors");
+        EXPECT_EQ(g->GetNumRows(), 2u);
+        W()->UpdateGrid_Entity(p, L"old\\ga");
+        EXPECT_EQ(GridColumn(g, 1), (std::vector<std::wstring>{L"entities\\Doors\\old\\gate.entity"}));
+        W()->UpdateGrid_Entity(p, L"s\\top");
+        EXPECT_EQ(GridColumn(g, 1), (std::vector<std::wstring>{L"entities\\top.entity"}));
         // Enter in the edit: an empty text keeps the rows; a text searches
         // and empties the edit.
         W()->UpdateGrid_Entity(p, L"entity");
