@@ -2,8 +2,12 @@
 // sample level: the Manipulation page (controls, layout, popups opened by
 // real clicks, edits and their clamps, the click table and its refresh
 // rules), the model preview read back from the device, the Flags page, the
-// key actions, the browsing pages on entity trees of their own, and the
-// placement tool in the 3D view with a fake clock.
+// key actions, the browsing pages on entity trees of their own, the
+// placement tool in the 3D view with a fake clock, and the round trip to the
+// saved level read by the game's reader.
+//
+// Sections: support; the Manipulation page; the preview; the Flags page and
+// the key actions; browsing; placement in the 3D view; the round trip.
 #include "plugin_world_panels_support.h"
 
 #include "core_test_graphics.h"
