@@ -120,6 +120,13 @@ SEAMS = {
     # model they drive stays in environment/).
     ('plugin_world_environment_page.cpp', 'plugin_world.h'),
     ('plugin_world_environment_regions.cpp', 'plugin_world.h'),
+    # The entity tab's pages and 3D-view tool are members of the shell's
+    # system object and drive the view's gizmo (the model stays in level/).
+    ('plugin_world_level_pages.cpp', 'plugin_world.h'),
+    ('plugin_world_level_pages.cpp', 'plugin_world_vscontroller.h'),
+    ('plugin_world_level_browse.cpp', 'plugin_world.h'),
+    ('plugin_world_level_tool.cpp', 'plugin_world.h'),
+    ('plugin_world_level_tool.cpp', 'plugin_world_vscontroller.h'),
     # The level editor leaves the sectors alone that the shell's lock table
     # keeps.
     ('plugin_world_leveleditor.cpp', 'plugin_world_editinfo.h'),

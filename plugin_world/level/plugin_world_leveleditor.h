@@ -37,6 +37,7 @@ class CEngine_ShadowRenderer;
 class CGraphics_Camera;
 class CGraphics_Font;
 class CGui_Bitmap;
+class CGui_Window;
 class CEngine_ScriptedObject;
 class CEngine_ScriptSystem;
 class CGraphics_System;
@@ -300,8 +301,12 @@ public:
     // Static and dynamic physics shapes of the sectors near the camera,
     // while the switch is on. 1.
     virtual Result RenderPhysicsShapes(SSceneRenderData* lpData);
-    // The entity browser's grid belongs to its page; nothing here. 1.
-    virtual Result RefreshEntityGrid() { return Res_Ok; }
+    // The entity browser's statistics grid (the window's control of that
+    // id): one row per composite-list entry (index, file, number of level
+    // entities built from it, "0" scripted), icon 560 in every cell, then
+    // resized, shown and redrawn. 0 when the window has no such grid, else 1
+    // (plugin_world_level_browse.cpp).
+    virtual Result RefreshEntityGrid(CGui_Window* lpWindow, unsigned long dwGridID);
     // The first root of a sector's list; null outside the grid.
     virtual EntityNode* GetSectorEntityList(unsigned long x, unsigned long y);
     // Camera moves to the level entities of a composite file: the first

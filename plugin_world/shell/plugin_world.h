@@ -19,8 +19,9 @@
 // it, and the level is not saved.
 //
 // The frame and the 3D view's input are in plugin_world_frame.cpp; the
-// terrain tool's pages and 3D-view handler in plugin_world/terrain/; those
-// of the other tools in plugin_world_tools.cpp, each a stand-in until its
+// terrain tool's pages and 3D-view handler in plugin_world/terrain/, the
+// entity tool's in plugin_world/level/; those of the other tools in
+// plugin_world_tools.cpp, each a stand-in until its
 // tool is built (an empty page, a handler answering 0);
 // the tool window's menus, the map display and the bug list in
 // plugin_world/panels/.
@@ -190,7 +191,61 @@ public:
     Result MessageLoop_EntityScript_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                            long long lParam);
     Result MessageLoop_Rivers_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+
+    // The "Entity Management" tab (plugin_world/level/plugin_world_level_*):
+    // the left pages "Manipulation" (edit modes, grid, snapping, resets,
+    // rotations, vertical offset, the model preview) and "Flags" (name and
+    // flag bits of the one selected entity); the right pages "Entity Tree",
+    // "Search Entities" and "Entity Statistics"; the key actions 0 to 22
+    // (1 consumed, 0 passed on) and the placement tool of the 3D view.
+    Result MessageLoop_Models(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result InitWindow_Models_Manipulation(CGui_Window* lpPage);
+    Result MessageLoop_Models_Manipulation(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                           long long lParam);
+    // Highlights the current edit mode's button and shows the grid size,
+    // the rotation step and the vertical offset in their edits. 1.
+    Result RefreshModelControls(CGui_Window* lpPage);
+    Result MessageLoop_Models_Preview(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // The loaded composite and its file name in the preview; nothing
+    // unless the device is free at once. 1 when drawn.
+    Result RenderModelPreview();
+    Result InitWindow_Models_Properties(CGui_Window* lpPage);
+    Result MessageLoop_Models_Properties(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                         long long lParam);
+    Result UpdateEntityNameEdit();
+    Result UpdateEntityParameters();
+    Result ExecuteAction_Models(unsigned long dwAction);
+    // Right pages (plugin_world_level_browse.cpp). UpdateTree_Models fills
+    // the tree with every ".entity" file under "entities" (".svn" not
+    // entered); UpdateGrid_Entity lists the tree's paths holding the text
+    // (case-sensitive); 0 without page, text, grid or tree.
+    Result InitWindow_Models_EntityTree(CGui_Window* lpPage);
+    Result MessageLoop_Models_EntityTree(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                         long long lParam);
     Result UpdateTree_Models(CGui_Window* lpTree);
+    Result InitWindow_Models_SearchEntities(CGui_Window* lpPage);
+    Result MessageLoop_Models_SearchEntities(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                             long long lParam);
+    Result UpdateGrid_Entity(CGui_Window* lpPage, const wchar_t* lpText);
+    Result InitWindow_Models_EntityStatistics(CGui_Window* lpPage);
+    Result MessageLoop_Models_EntityStatistics(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
+                                               long long lParam);
+    // The statistics grid's selected row when it is a row of the grid,
+    // else 0xFFFFFFFF.
+    unsigned long GetEntityGridRow() const;
+    CGui_Window* GetModelsManipulationPage() const { return lpModelsManipulation; }
+    CGui_Window* GetModelsPropertiesPage() const { return lpModelsProperties; }
+    CGui_Window* GetModelTree() const { return lpModelTree; }
+    CGui_Window* GetModelsSearchPage() const { return lpModelsSearch; }
+    CGui_Window* GetModelsStatisticsPage() const { return lpModelsStatistics; }
+    CGui_Grid* GetEntityGrid() const { return lpEntityGrid; }
+    CGui_Window* GetModelPreview() const { return lpModelPreview; }
+    CGraphics_CameraNavigator* GetPreviewCameraNavigator() { return &CameraNavigator; }
+    CGraphics_ModelNavigator* GetPreviewModelNavigator() { return &ModelNavigator; }
+    unsigned long GetModelPreviewPaints() const { return dwModelPreviewPaints; }
+    float fRotationStep = 1.5707964f; // the rotate actions' angle, radians
+    unsigned long dwGizmoType = 1;    // the gizmo's type for the edit mode (0 move, 1 rotate, -1 none)
+    int bEntityInfo = 1;              // the entity labels
 
     // The "Terrain Editing" tab (plugin_world/terrain/): its pages, the
     // actions 0 to 17 shared by buttons and keys (1; 0 above 17) and the
@@ -469,6 +524,24 @@ private:
     unsigned long dwPreviewBase = 0;   // the id of layer 0's preview
     unsigned long dwPreviewPaints = 0; // previews drawn
     int iPreviewSectorX = -1, iPreviewSectorZ = -1; // the camera's sector at the last redraw
+
+    // The "Entity Management" tab's helpers (plugin_world/level/).
+    Result OpenModelsMenu(CGui_Window* lpPage, unsigned long dwID);
+    Result ReadModelsEdit(CGui_Window* lpPage, unsigned long dwID);
+    Result OnModelsClick(CGui_Window* lpPage, unsigned long dwID);
+    Result OpenEntityViewMenu(CGui_Window* lpPage);
+    Result LoadTreeKey(const void* lpClick);
+    Result DrawModelPreview(CGui_Window* lpPreview);
+    int ModelsMouseOverPoint(float x, float y, CMath_Vector3& kPoint);
+    Result ModelsPress(HWND hWnd, float x, float y);
+    Result ModelsMove(float x, float y);
+    Result ModelsRelease(float x, float y);
+    CGui_Window* lpModelsManipulation = nullptr;
+    CGui_Window* lpModelsProperties = nullptr;
+    CGui_Window* lpModelsSearch = nullptr;
+    CGui_Window* lpModelsStatistics = nullptr;
+    CGui_Grid* lpEntityGrid = nullptr;
+    unsigned long dwModelPreviewPaints = 0;
 
     // The frame (plugin_world_frame.cpp).
     Result MoveCameraByKeys();
