@@ -685,3 +685,43 @@ TEST(ItemViewer, FuzzedRulesValues)
     EXPECT_NE(s->GetItemCountText().find(L"Total: "), std::wstring::npos);
     EXPECT_NE(s->GetCraftableCountText().find(L"Total:\t\t"), std::wstring::npos);
 }
+
+// The buttons open their menus under them; keys choose as a user would
+// (Up from no highlight picks the last item; separators are passed over).
+TEST(ItemViewer, ButtonsOpenTheirMenus)
+{
+    CBooted s;
+    CGui_Window* p = s->GetItemPage();
+    s->GetTab()->ActivateTab(S::Page_ItemDataBase);
+    p->Resize();
+    auto Choose = [&](unsigned long dwButton, int iUps, RECT* lpMenu) {
+        bool bChosen = false;
+        guitest::CDriverThread kDriver([&]() {
+            HWND h = guitest::WaitForMenuWindow(8000);
+            if (!h)
+                return;
+            GetWindowRect(h, lpMenu);
+            bool b = true;
+            for (int k = 0; k < iUps && b; ++k)
+                b = guitest::PressMenuKey(h, VK_UP);
+            bChosen = b && guitest::PressMenuKey(h, iUps ? VK_RETURN : VK_ESCAPE);
+        });
+        SendMessageW(p->GetHwnd(), GWM_Click, dwButton, 0);
+        kDriver.Join(20000);
+        EXPECT_TRUE(bChosen) << "button " << dwButton;
+    };
+    RECT kButton = {}, kMenu = {};
+    GetWindowRect(p->GetControl(S::Control_ItemItems)->GetHwnd(), &kButton);
+    Choose(S::Control_ItemItems, 1, &kMenu); // "View All Item Types"
+    EXPECT_EQ(kMenu.left, kButton.left);
+    EXPECT_EQ(kMenu.top, kButton.bottom);
+    unsigned long dwAll = 0;
+    for (unsigned long c = 0; c < s->GetRules()->GetBasicItemTemplate().GetNumItems(); ++c)
+        dwAll += s->GetRules()->GetBasicItemTemplate().Get(c)->GetNumVariations();
+    EXPECT_EQ(s->GetItemViewerGrid(7)->GetNumRows(), dwAll);
+    Choose(S::Control_ItemFilter, 5, &kMenu); // "Show Lines 40 Pixels High"
+    EXPECT_EQ(s->GetItemViewerGrid(7)->GetRowHeight(), 40u);
+    Choose(S::Control_ItemFilter, 0, &kMenu); // dismissed: nothing changes
+    EXPECT_EQ(s->GetItemViewerGrid(7)->GetRowHeight(), 40u);
+    EXPECT_EQ(s->GetCurrentTable(), 7u);
+}
