@@ -39,12 +39,9 @@ struct SBarButton
     unsigned long dwFlags;
 };
 const SBarButton kBarButtons[] = {
-    {CPluginSystem::Control_ItemFile, L"File", 167, 18874369},
-    {1, L"", 217, 16777217},
-    {CPluginSystem::Control_ItemItems, L"Items", 167, 18874369},
-    {3, L"", 217, 16777217},
-    {CPluginSystem::Control_ItemFilter, L"Filter", 167, 18874369},
-    {5, L"", 217, 16777217},
+    {CPluginSystem::Control_ItemFile, L"File", 167, 18874369},     {1, L"", 217, 16777217},
+    {CPluginSystem::Control_ItemItems, L"Items", 167, 18874369},   {3, L"", 217, 16777217},
+    {CPluginSystem::Control_ItemFilter, L"Filter", 167, 18874369}, {5, L"", 217, 16777217},
     {CPluginSystem::Control_ItemBarEnd, L"", NoIcon, 18874369},
 };
 const unsigned long SeparatorWidth = 5;
@@ -117,10 +114,9 @@ struct SCraftSkill
     const wchar_t* lpLabel;
 };
 const SCraftSkill kCraftSkills[] = {
-    {19, L"Armorsmithing:\t"}, {20, L"Brewing:\t\t"},       {21, L"Cooking:\t\t"},
-    {22, L"Herbalism:\t"},     {23, L"Jewelcrafting:\t"},   {24, L"Leatherworking:\t"},
-    {25, L"Metalworking:\t"},  {27, L"Mining:\t\t"},        {26, L"Weaponsmithing:\t"},
-    {28, L"Lumbering:\t"},
+    {19, L"Armorsmithing:\t"},  {20, L"Brewing:\t\t"},      {21, L"Cooking:\t\t"},    {22, L"Herbalism:\t"},
+    {23, L"Jewelcrafting:\t"},  {24, L"Leatherworking:\t"}, {25, L"Metalworking:\t"}, {27, L"Mining:\t\t"},
+    {26, L"Weaponsmithing:\t"}, {28, L"Lumbering:\t"},
 };
 const unsigned long CraftFullCount = 60;
 
@@ -166,13 +162,27 @@ CItem* TemplateOf(CDataBase_Rules* lpRules, unsigned long dwCategory, unsigned l
     return c ? c->GetVariation(dwTemplate) : nullptr;
 }
 
-void AddCell(CGui_Grid::SRow* lpRow, const std::wstring& kText, unsigned long dwIcon = NoIcon)
+void AddCell(CGui_Grid::SRow* lpRow, const wchar_t* lpText, unsigned long dwIcon = NoIcon)
 {
     if (CGui_Grid::SCell* lpCell = lpRow->kCells.Add())
     {
-        lpCell->kText = kText.c_str();
+        lpCell->kText = lpText;
         lpCell->dwIcon = dwIcon;
     }
+}
+
+void AddCell(CGui_Grid::SRow* lpRow, const std::wstring& kText) { AddCell(lpRow, kText.c_str()); }
+
+// A cell of one formatted number or short text.
+void AddCellF(CGui_Grid::SRow* lpRow, const wchar_t* lpFormat, ...)
+{
+    wchar_t sz[512];
+    va_list a;
+    va_start(a, lpFormat);
+    _vsnwprintf(sz, 512, lpFormat, a);
+    va_end(a);
+    sz[511] = 0;
+    AddCell(lpRow, sz);
 }
 
 // Who uses a template of the category as a crafting component: how many,
@@ -221,20 +231,21 @@ std::wstring ResistanceText(const CItem* lpItem)
     return k;
 }
 
-std::wstring CostText(unsigned long c)
+void AddCostCell(CGui_Grid::SRow* lpRow, unsigned long c)
 {
     const unsigned long dwGold = c / 10000, dwSilver = c / 100 - 100 * dwGold;
     const unsigned long dwCopper = c - 100 * (100 * dwGold + dwSilver);
-    return Format(L"%d gold %d silver %d copper", static_cast<int>(dwGold), static_cast<int>(dwSilver),
-                  static_cast<int>(dwCopper));
+    AddCellF(lpRow, L"%d gold %d silver %d copper", static_cast<int>(dwGold), static_cast<int>(dwSilver),
+             static_cast<int>(dwCopper));
 }
 
-std::wstring CooldownText(const CItem* lpItem)
+void AddCooldownCell(CGui_Grid::SRow* lpRow, const CItem* lpItem)
 {
     if (lpItem->dwCooldownGroup == NoValue)
-        return L"";
-    return Format(L"%.1f sec %s", static_cast<double>(lpItem->fCooldownTime),
-                  NameIn(Kyr_CooldownNames, Kyr_NumCooldowns, lpItem->dwCooldownGroup));
+        AddCell(lpRow, L"");
+    else
+        AddCellF(lpRow, L"%.1f sec %s", static_cast<double>(lpItem->fCooldownTime),
+                 NameIn(Kyr_CooldownNames, Kyr_NumCooldowns, lpItem->dwCooldownGroup));
 }
 
 std::wstring CraftingText(const CItem* lpItem, CDataBase_Rules* lpRules, CSys_Language* lpLanguage)
@@ -290,8 +301,7 @@ std::wstring UsageText(const SUsage& u, CDataBase_Rules* lpRules)
     if (u.dwCount > 1)
         return Format(L"used to craft %d items", static_cast<int>(u.dwCount));
     CItem* lpUser = TemplateOf(lpRules, u.dwCategory, u.dwTemplate);
-    return Format(L"used to craft %d item (", 1) + (lpUser && lpUser->kName.Get() ? lpUser->kName.Get() : L"?") +
-           L")";
+    return Format(L"used to craft %d item (", 1) + (lpUser && lpUser->kName.Get() ? lpUser->kName.Get() : L"?") + L")";
 }
 
 void AddItemRow(CGui_Grid* lpGrid, unsigned long dwIndex, const CItem* lpItem, const SUsage& kUsage,
@@ -300,20 +310,20 @@ void AddItemRow(CGui_Grid* lpGrid, unsigned long dwIndex, const CItem* lpItem, c
     CGui_Grid::SRow* lpRow = lpGrid->AddRow();
     if (!lpRow)
         return;
-    AddCell(lpRow, Format(L"%d", static_cast<int>(dwIndex)));
+    AddCellF(lpRow, L"%d", static_cast<int>(dwIndex));
     AddCell(lpRow, LanguageText(lpLanguage, lpItem->kName));
-    AddCell(lpRow, Format(L"%d", static_cast<int>(lpItem->wIcon)));
+    AddCellF(lpRow, L"%d", static_cast<int>(lpItem->wIcon));
     for (unsigned long b = 0; b <= LastFlagColumn - FirstFlagColumn; ++b)
         AddCell(lpRow, L"", (lpItem->dwFlags >> b) & 1 ? 1 : NoIcon);
-    AddCell(lpRow, Format(L"%d", static_cast<int>(lpItem->dwArmor)));
-    AddCell(lpRow, Format(L"%d", static_cast<int>(lpItem->dwDefense)));
-    AddCell(lpRow, Format(L"%d", static_cast<int>(lpItem->dwDamage)));
+    AddCellF(lpRow, L"%d", static_cast<int>(lpItem->dwArmor));
+    AddCellF(lpRow, L"%d", static_cast<int>(lpItem->dwDefense));
+    AddCellF(lpRow, L"%d", static_cast<int>(lpItem->dwDamage));
     AddCell(lpRow, ResistanceText(lpItem));
-    AddCell(lpRow, CostText(lpItem->dwGold));
-    AddCell(lpRow, Format(L"%d-%d", static_cast<int>(lpItem->dwMinLevel), static_cast<int>(lpItem->dwMaxLevel)));
-    AddCell(lpRow, Format(L"%d", static_cast<int>(lpItem->dwRequiredFaith)));
-    AddCell(lpRow, Format(L"%.2f kg", static_cast<double>(lpItem->fWeight)));
-    AddCell(lpRow, CooldownText(lpItem));
+    AddCostCell(lpRow, lpItem->dwGold);
+    AddCellF(lpRow, L"%d-%d", static_cast<int>(lpItem->dwMinLevel), static_cast<int>(lpItem->dwMaxLevel));
+    AddCellF(lpRow, L"%d", static_cast<int>(lpItem->dwRequiredFaith));
+    AddCellF(lpRow, L"%.2f kg", static_cast<double>(lpItem->fWeight));
+    AddCooldownCell(lpRow, lpItem);
     AddCell(lpRow, CraftingText(lpItem, lpRules, lpLanguage));
     AddCell(lpRow, EffectsText(lpItem));
     AddCell(lpRow, UsageText(kUsage, lpRules));
@@ -512,9 +522,9 @@ unsigned long CPluginSystem::OpenItemMenu(unsigned long dwButton)
         r = BuildFilterMenu(kMenu, lpItemPage);
     RECT k = {0, 0, 0, 0};
     GetWindowRect(lpButton->GetHwnd(), &k);
-    const unsigned long dwChoice = r == Res_Ok ? kMenu.Open(static_cast<unsigned long>(k.left),
-                                                            static_cast<unsigned long>(k.bottom), 2)
-                                               : CGui_PopupMenu::Dismissed;
+    const unsigned long dwChoice =
+        r == Res_Ok ? kMenu.Open(static_cast<unsigned long>(k.left), static_cast<unsigned long>(k.bottom), 2)
+                    : CGui_PopupMenu::Dismissed;
     kMenu.Destroy();
     return dwChoice;
 }
@@ -568,8 +578,7 @@ Result CPluginSystem::OnFilterMenu(unsigned long dwChoice)
             return Res_Ok;
         case FilterMenu_RacialTable:
         case FilterMenu_SpecialTable:
-        case FilterMenu_CreatureDropTable:
-        {
+        case FilterMenu_CreatureDropTable: {
             const unsigned long dwControl = dwChoice == FilterMenu_RacialTable    ? Control_RacialGrid
                                             : dwChoice == FilterMenu_SpecialTable ? Control_SpecialGrid
                                                                                   : Control_CreatureDropGrid;
@@ -647,8 +656,8 @@ Result CPluginSystem::GridRowRenderCallback(CGui_Grid::SRow* lpRow, TPArray<CGui
             SetStretchBltMode(hDC, HALFTONE);
             SetBrushOrgEx(hDC, 0, 0, nullptr);
             HBITMAP hPrevious = s->NodeIcons.Activate(s->hMemoryDC);
-            StretchBlt(hDC, x, d.y, h, h, s->hMemoryDC, static_cast<int>(sx), static_cast<int>(sy), IconSize,
-                       IconSize, SRCCOPY);
+            StretchBlt(hDC, x, d.y, h, h, s->hMemoryDC, static_cast<int>(sx), static_cast<int>(sy), IconSize, IconSize,
+                       SRCCOPY);
             s->NodeIcons.Deactivate(s->hMemoryDC, hPrevious);
             RestoreDC(hDC, iSaved);
         }

@@ -139,7 +139,8 @@ TEST(ItemViewer, ThePageHoldsItsControlsGridsAndColumns)
     {
         const wchar_t* lpText;
         unsigned long dwIcon;
-    } kButtons[] = {{L"File", 167}, {L"", 217}, {L"Items", 167}, {L"", 217}, {L"Filter", 167}, {L"", 217}, {L"", 0xFFFFFFFF}};
+    } kButtons[] = {{L"File", 167},   {L"", 217}, {L"Items", 167},  {L"", 217},
+                    {L"Filter", 167}, {L"", 217}, {L"", 0xFFFFFFFF}};
     int x = 0;
     for (unsigned long b = 0; b < 7; ++b)
     {
@@ -150,7 +151,7 @@ TEST(ItemViewer, ThePageHoldsItsControlsGridsAndColumns)
         EXPECT_EQ(lpButton->GetX(), x) << b;
         EXPECT_EQ(lpButton->GetY(), 0);
         EXPECT_EQ(lpButton->GetHeight(), 21);
-        const int iWidth = b == 6                 ? p->GetWidth() - x
+        const int iWidth = b == 6                  ? p->GetWidth() - x
                            : kButtons[b].lpText[0] ? static_cast<int>(lpButton->GetOptimalWidth()) + (b == 2 ? 2 : 0)
                                                    : 5;
         EXPECT_EQ(lpButton->GetWidth(), iWidth) << b;
@@ -171,14 +172,34 @@ TEST(ItemViewer, ThePageHoldsItsControlsGridsAndColumns)
     EXPECT_EQ(g->GetY(), 23);
     EXPECT_EQ(g->GetWidth(), p->GetWidth() - 4);
     EXPECT_EQ(g->GetHeight(), p->GetHeight() - 25);
-    const wchar_t* kTitles[] = {L"id", L"item", L"icon", L"usable", L"destroyed when used", L"usable by male",
-                                L"usable by female", L"usable by human", L"usable by elf", L"usable by danian",
-                                L"requires target", L"creates entity", L"instant", L"never randomly generated",
-                                L"armor", L"defense", L"damage", L"resistance", L"base cost", L"level",
-                                L"requires faith", L"weight", L"cooldown", L"crafting", L"effects",
+    const wchar_t* kTitles[] = {L"id",
+                                L"item",
+                                L"icon",
+                                L"usable",
+                                L"destroyed when used",
+                                L"usable by male",
+                                L"usable by female",
+                                L"usable by human",
+                                L"usable by elf",
+                                L"usable by danian",
+                                L"requires target",
+                                L"creates entity",
+                                L"instant",
+                                L"never randomly generated",
+                                L"armor",
+                                L"defense",
+                                L"damage",
+                                L"resistance",
+                                L"base cost",
+                                L"level",
+                                L"requires faith",
+                                L"weight",
+                                L"cooldown",
+                                L"crafting",
+                                L"effects",
                                 L"used in crafting"};
-    const unsigned long kWidths[] = {60, 150, 60, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100,
-                                     100, 80, 80, 80, 80, 150, 80, 80, 80, 80, 400, 300, 300};
+    const unsigned long kWidths[] = {60,  150, 60, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100,
+                                     100, 80,  80, 80,  80,  150, 80,  80,  80,  80,  400, 300, 300};
     ASSERT_EQ(g->GetNumColumns(), 26u);
     for (unsigned long c = 0; c < 26; ++c)
     {
@@ -222,11 +243,19 @@ TEST(ItemViewer, TheThreeMenus)
         const std::vector<SMenuLine> k = MenuLines(m, &kTitle);
         EXPECT_EQ(kTitle, L"FILTER MENU");
         const std::vector<std::pair<std::wstring, unsigned long>> kExpected = {
-            {L"Get Number of Items in Database", 0}, {L"Get Number of Craftable Items By Category", 9},
-            {L"", 0xFFFFFFFF}, {L"Show Item Flags Columns", 1}, {L"Show Item Data Columns", 2},
-            {L"Show Item Crafting Columns", 3}, {L"", 0xFFFFFFFF}, {L"Show Lines 20 Pixels High", 4},
-            {L"Show Lines 40 Pixels High", 5}, {L"Show Lines 64 Pixels High", 6}, {L"", 0xFFFFFFFF},
-            {L"Show Racial/Crafting Modifiers Table", 7}, {L"Show Special Modifiers Table", 8},
+            {L"Get Number of Items in Database", 0},
+            {L"Get Number of Craftable Items By Category", 9},
+            {L"", 0xFFFFFFFF},
+            {L"Show Item Flags Columns", 1},
+            {L"Show Item Data Columns", 2},
+            {L"Show Item Crafting Columns", 3},
+            {L"", 0xFFFFFFFF},
+            {L"Show Lines 20 Pixels High", 4},
+            {L"Show Lines 40 Pixels High", 5},
+            {L"Show Lines 64 Pixels High", 6},
+            {L"", 0xFFFFFFFF},
+            {L"Show Racial/Crafting Modifiers Table", 7},
+            {L"Show Special Modifiers Table", 8},
             {L"Show Creature Items Table", 10}};
         ASSERT_EQ(k.size(), kExpected.size());
         for (size_t i = 0; i < k.size(); ++i)
@@ -318,8 +347,8 @@ TEST(ItemViewer, CellsOfTheItemTable)
     CItem* d = AddTemplate(r, V, L"tests\\viewer_d");
     AddComponent(d, W, dwWood + 2, 1);
 
-    const wchar_t* kTexts[][2] = {{L"tests\\viewer_a", L"Viewer A"},         {L"tests\\viewer_b", L"Viewer B"},
-                                  {L"tests\\viewer_c", L"Viewer C"},         {L"tests\\viewer_d", L"Viewer D"},
+    const wchar_t* kTexts[][2] = {{L"tests\\viewer_a", L"Viewer A"},      {L"tests\\viewer_b", L"Viewer B"},
+                                  {L"tests\\viewer_c", L"Viewer C"},      {L"tests\\viewer_d", L"Viewer D"},
                                   {L"tests\\viewer_wood0", L"Wood Zero"}, {L"tests\\viewer_wood1", L"Wood One"},
                                   {L"tests\\viewer_wood3", L"Wood Three"}};
     for (const auto& t : kTexts)
@@ -334,7 +363,7 @@ TEST(ItemViewer, CellsOfTheItemTable)
     const std::vector<std::wstring> kA = Row(&g, ra);
     EXPECT_EQ(kA[0], std::to_wstring(r->GetBasicItemTemplate().Get(V)->GetNumVariations() - 4));
     EXPECT_EQ(kA[2], L"34");
-    const unsigned long kFlagIcons[] = {1, 0xFFFFFFFF, 1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+    const unsigned long kFlagIcons[] = {1,          0xFFFFFFFF, 1,          0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
                                         0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 1};
     for (unsigned long i = 0; i < 11; ++i)
     {
@@ -416,8 +445,8 @@ TEST(ItemViewer, ItemsMenuChoicesViewsAndRowHeights)
     }
     EXPECT_EQ(S::ToggleGridItemVisibility_Data(nullptr), Res_Error);
     g->SetScrollbarPosition(30);
-    const std::pair<unsigned long, unsigned long> kHeights[] = {{S::FilterMenu_Lines40, 40}, {S::FilterMenu_Lines64, 64},
-                                                                {S::FilterMenu_Lines20, 20}, {12, 20}};
+    const std::pair<unsigned long, unsigned long> kHeights[] = {
+        {S::FilterMenu_Lines40, 40}, {S::FilterMenu_Lines64, 64}, {S::FilterMenu_Lines20, 20}, {12, 20}};
     for (const auto& h : kHeights)
     {
         s->OnFilterMenu(h.first);
