@@ -127,15 +127,27 @@ Result ItemDataBaseMessages(HWND h, unsigned int m, unsigned long long w, long l
     return lpData ? SystemOf(lpData)->MessageLoop_ItemDataBase(h, m, w, l) : Res_Error;
 }
 
-std::wstring Format(const wchar_t* lpFormat, ...)
+// A formatted text of up to 511 characters.
+struct SText
 {
     wchar_t sz[512];
+};
+
+SText FormatV(const wchar_t* lpFormat, va_list a)
+{
+    SText t;
+    _vsnwprintf(t.sz, 512, lpFormat, a);
+    t.sz[511] = 0;
+    return t;
+}
+
+std::wstring Format(const wchar_t* lpFormat, ...)
+{
     va_list a;
     va_start(a, lpFormat);
-    _vsnwprintf(sz, 512, lpFormat, a);
+    const SText t = FormatV(lpFormat, a);
     va_end(a);
-    sz[511] = 0;
-    return sz;
+    return t.sz;
 }
 
 // A name of a fixed table, or "?" outside it.
@@ -176,13 +188,11 @@ void AddCell(CGui_Grid::SRow* lpRow, const std::wstring& kText) { AddCell(lpRow,
 // A cell of one formatted number or short text.
 void AddCellF(CGui_Grid::SRow* lpRow, const wchar_t* lpFormat, ...)
 {
-    wchar_t sz[512];
     va_list a;
     va_start(a, lpFormat);
-    _vsnwprintf(sz, 512, lpFormat, a);
+    const SText t = FormatV(lpFormat, a);
     va_end(a);
-    sz[511] = 0;
-    AddCell(lpRow, sz);
+    AddCell(lpRow, t.sz);
 }
 
 // Who uses a template of the category as a crafting component: how many,
