@@ -148,6 +148,8 @@ TEST(ItemViewer, ThePageHoldsItsControlsGridsAndColumns)
         ASSERT_NE(lpButton, nullptr) << b;
         EXPECT_EQ(std::wstring(lpButton->GetText().Get()), kButtons[b].lpText);
         EXPECT_EQ(lpButton->GetIcon(), kButtons[b].dwIcon);
+        EXPECT_NEAR(lpButton->GetBackColor().r, 190.0f / 255.0f, 1e-3f) << b;
+        EXPECT_NEAR(lpButton->GetBackColor().b, 190.0f / 255.0f, 1e-3f) << b;
         EXPECT_EQ(lpButton->GetX(), x) << b;
         EXPECT_EQ(lpButton->GetY(), 0);
         EXPECT_EQ(lpButton->GetHeight(), 21);
@@ -165,6 +167,8 @@ TEST(ItemViewer, ThePageHoldsItsControlsGridsAndColumns)
         EXPECT_EQ(p->GetControl(g), lpGrid);
         EXPECT_EQ(lpGrid->GetRowHeight(), 20u);
         EXPECT_EQ(lpGrid->GetLeftOffset(), 0);
+        EXPECT_EQ(lpGrid->GetBackColor().r + lpGrid->GetBackColor().g + lpGrid->GetBackColor().b, 3.0f);
+        EXPECT_EQ(lpGrid->GetTextColor().r + lpGrid->GetTextColor().g + lpGrid->GetTextColor().b, 0.0f);
         EXPECT_EQ(IsWindowVisible(lpGrid->GetHwnd()) != 0, g == 7) << g;
     }
     CGui_Grid* g = s->GetItemViewerGrid(7);
