@@ -46,7 +46,7 @@ const SPage kPages[CPluginSystem::NumPages] = {
     {L"Creature Logic", 11, &CPluginSystem::InitWindow_CreatureLogic},
     {L"Creature Animation Tree", 11, &CPluginSystem::InitWindow_CreatureAnimTree},
     {L"Creature Destruction Tree", 11, &CPluginSystem::InitWindow_CreatureDestructionTree},
-    {L"Item DataBase Viewer", 119, nullptr}, // built by the item viewer
+    {L"Item DataBase Viewer", 119, &CPluginSystem::InitWindow_ItemDataBase},
 };
 
 struct SButton

@@ -13,7 +13,9 @@
 // plugin_creature_file.cpp (load, save, rebuild, UpdateCreature, "Pick Style
 // Color"), plugin_creature_pages.cpp (the four graph pages, icons, drops,
 // node upgrades, "Generate Bones"), plugin_creature_localize.cpp ("Localize
-// Creature Strings").
+// Creature Strings"), plugin_creature_items.cpp (the item database viewer's
+// page, menus, item table, painter, counts and spreadsheet export),
+// plugin_creature_droptable.cpp (its modifier and creature drop tables).
 //
 // Files: "config\plugin_creature.txt" (the settings tree: read at
 // construction, never used, written back byte for byte at destruction), the
@@ -26,6 +28,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "kyr_editor_plugin_interface.h"
@@ -39,6 +42,7 @@
 #include "core_graphics_camera.h"
 #include "core_graphics_navigator.h"
 #include "core_gui_bitmap.h"
+#include "core_gui_grid.h"
 #include "core_gui_nodeworkspace.h"
 #include "core_math_vectorspace.h"
 #include "core_system_keys.h"
@@ -46,6 +50,7 @@
 #include "core_system_string.h"
 
 class CGui_Grid;
+class CGui_PopupMenu;
 class CGui_Tab;
 class CGui_Theme;
 class CFile_Parser;
@@ -72,6 +77,33 @@ public:
         // Page controls.
         Control_Workspace = 0,
         Control_Grid = 1,
+        // Item database viewer controls: the button bar, then the grids.
+        Control_ItemFile = 0,
+        Control_ItemItems = 2,
+        Control_ItemFilter = 4,
+        Control_ItemBarEnd = 6,
+        Control_ItemGrid = 7,
+        Control_RacialGrid = 8,
+        Control_SpecialGrid = 9,
+        Control_CreatureDropGrid = 10,
+        NumItemControls = 11,
+        NumItemColumns = 26,
+        ItemRowHeight = 20,
+        ItemBarHeight = 21,
+        // Menu ids ("ITEMS MENU" lists categories 0 ... n - 1 by index).
+        ItemMenu_AllTypes = 1000,
+        FilterMenu_CountItems = 0,
+        FilterMenu_ShowFlags = 1,
+        FilterMenu_ShowData = 2,
+        FilterMenu_ShowCrafting = 3,
+        FilterMenu_Lines20 = 4,
+        FilterMenu_Lines40 = 5,
+        FilterMenu_Lines64 = 6,
+        FilterMenu_RacialTable = 7,
+        FilterMenu_SpecialTable = 8,
+        FilterMenu_CountCraftable = 9,
+        FilterMenu_CreatureDropTable = 10,
+        FileMenu_Export = 0,
         // Tab pages.
         Page_Design = 0,
         Page_Logic = 1,
@@ -219,6 +251,58 @@ public:
     // Keyword blocks met by the last LoadCreature.
     unsigned long GetKeywordsRead() const { return dwKeywordsRead; }
 
+    // ---- Item database viewer (plugin_creature_items.cpp) -----------------
+    // The fifth page: buttons 0-6 ("File", "Items", "Filter" with 5-pixel
+    // separators and a filler) over grids 7 (item templates), 8 (racial
+    // modifiers), 9 (special modifiers) and 10 (creature drops), of which
+    // only the current table's is shown. The viewer only reads the rules.
+    Result InitWindow_ItemDataBase(CGui_Window* lpPage);
+    // Res_Ok for WM_SIZE (the layout), else Res_Error; button clicks open
+    // their menus at the button's lower-left corner and run the choice.
+    Result MessageLoop_ItemDataBase(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // The 26 item columns (titles, widths, no icons); columns 3-13 hidden.
+    static Result AddItemColumns(CGui_Grid* lpGrid);
+    // Appends one row per template of category dwCategory (26 cells: flag
+    // cells 3-13 have no text and icon 1 when the bit is set). A name,
+    // skill, cooldown group, effect type or component the tables do not
+    // hold shows "?". Res_Error without a grid or such a category.
+    Result RefreshItemGrid(CGui_Grid* lpGrid, unsigned long dwCategory);
+    // The item grid's painter: the standard one, except that the "icon"
+    // column of data rows shows the atlas cell (n mod 32, n div 32) of
+    // "textures\kyr\items.tga" in a square of the row height, its number
+    // right-aligned. lpData is the plug-in object.
+    static Result GridRowRenderCallback(CGui_Grid::SRow* lpRow, TPArray<CGui_Grid::SColumn, 128>& kColumns,
+                                        const CGui_Grid::SRowRenderData& kData, void* lpData);
+    // The column views: flags (3-13), data (14-22), crafting (19, 23-25);
+    // columns 0-2 always shown. Res_Error without a grid.
+    static Result ToggleGridItemVisibility_Flags(CGui_Grid* lpGrid);
+    static Result ToggleGridItemVisibility_Data(CGui_Grid* lpGrid);
+    static Result ToggleGridItemVisibility_Crafting(CGui_Grid* lpGrid);
+    // One sheet: the titles in row 0 (hidden columns too), row 1 empty, grid
+    // row r in row r + 2. Res_Error (level-3 line with the path, the old
+    // file kept) when the sheet cannot be written.
+    static Result SaveTableToFile(CGui_Grid* lpGrid, const wchar_t* lpPath);
+    // The three menus as opened ("FILE MENU", "ITEMS MENU", "FILTER MENU").
+    Result BuildFileMenu(CGui_PopupMenu& kMenu, CGui_Window* lpOwner);
+    Result BuildItemsMenu(CGui_PopupMenu& kMenu, CGui_Window* lpOwner);
+    Result BuildFilterMenu(CGui_PopupMenu& kMenu, CGui_Window* lpOwner);
+    // What a menu choice does (ids above the menu's own do nothing).
+    Result OnFileMenu(unsigned long dwChoice);
+    Result OnItemsMenu(unsigned long dwChoice);
+    Result OnFilterMenu(unsigned long dwChoice);
+    // The two count texts, and the message boxes that show them.
+    std::wstring GetItemCountText();
+    std::wstring GetCraftableCountText();
+    Result ShowCount(unsigned long dwChoice);
+    // Grid 7 ... 10 of the page (null before the page is built).
+    CGui_Grid* GetItemViewerGrid(unsigned long dwControl) const
+    {
+        return dwControl >= Control_ItemGrid && dwControl < NumItemControls ? lpItemGrids[dwControl - Control_ItemGrid]
+                                                                             : nullptr;
+    }
+    CGui_Window* GetItemPage() const { return lpItemPage; }
+    unsigned long GetCurrentTable() const { return dwCurrentTable; }
+
     // ---- Modifier and drop tables (plugin_creature_droptable.cpp) ---------
     // The columns of the three tables (titles and widths, no icons).
     static Result AddRacialColumns(CGui_Grid* lpGrid);
@@ -265,6 +349,9 @@ public:
     CMath_Matrix4x4 GetGridMatrix();
 
 private:
+    Result LayoutItemPage(CGui_Window* lpPage);
+    Result ShowTable(unsigned long dwControl);
+    unsigned long OpenItemMenu(unsigned long dwButton);
     Result LayoutToolWindow(CGui_Window* lpWindow);
     Result LayoutGraphPage(CGui_Window* lpPage, unsigned long dwPage);
     Result OnGraphPageMessage(unsigned long dwPage, HWND hWnd, unsigned int uMessage, unsigned long long wParam,
@@ -309,6 +396,9 @@ private:
     TextureHandle WhiteTexture;
     SSceneRenderData LastScene;
     std::vector<unsigned char> SettingsBytes; // the settings file as read
+    CGui_Window* lpItemPage = nullptr;
+    CGui_Grid* lpItemGrids[4] = {};
+    unsigned long dwCurrentTable = Control_ItemGrid; // the grid shown, 7 ... 10
 
     static ClockFunction slpClock;
 };

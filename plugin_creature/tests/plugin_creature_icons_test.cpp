@@ -10,35 +10,8 @@ using namespace creaturetest;
 
 namespace
 {
-const int kColumns = 8, kRows = 16;
-
-// The colour of the fixture's cell (column, row).
-unsigned long CellColour(int iColumn, int iRow)
-{
-    const unsigned long i = static_cast<unsigned long>(iRow * kColumns + iColumn);
-    return ((i * 37u + 40u) & 0xFF) << 16 | ((i * 91u + 10u) & 0xFF) << 8 | ((255u - i * 13u) & 0xFF);
-}
-
-// A plug-in object made in a scratch working folder whose item atlas is
-// the fixture: 8 columns of 64 x 64 cells, 16 rows.
-CPluginSystem* MadeWithAtlas()
-{
-    wchar_t szTemp[MAX_PATH] = L"";
-    GetTempPathW(MAX_PATH, szTemp);
-    const std::wstring kFolder = std::wstring(szTemp) + L"kyr_creature_fixtures";
-    const std::wstring kAtlas = kFolder + L"\\textures\\kyr\\items.tga";
-    WriteBytes(kAtlas, {});
-    std::vector<unsigned long> kPixels(static_cast<size_t>(kColumns * 64) * kRows * 64);
-    for (int y = 0; y < kRows * 64; ++y)
-        for (int x = 0; x < kColumns * 64; ++x)
-            kPixels[static_cast<size_t>(y) * kColumns * 64 + x] = 0xFF000000 | CellColour(x / 64, y / 64);
-    SaveTgaImage(kAtlas.c_str(), kColumns * 64, kRows * 64, kPixels.data());
-    const std::wstring kRun = RunFolder();
-    SetCurrentDirectoryW(kFolder.c_str());
-    CPluginSystem* lpSystem = new CPluginSystem;
-    SetCurrentDirectoryW(kRun.c_str());
-    return lpSystem;
-}
+const int kColumns = AtlasColumns, kRows = AtlasRows;
+unsigned long CellColour(int iColumn, int iRow) { return AtlasCellColour(iColumn, iRow); }
 
 HWND OtherMenuWindow(HWND hFirst)
 {

@@ -1,5 +1,6 @@
 #include "plugin_creature_test_support.h"
 
+#include "core_gui_bitmap.h"
 #include "core_gui_window.h"
 
 #include <algorithm>
@@ -60,6 +61,32 @@ int PixelsNot(int x0, int y0, int x1, int y1, unsigned long c, int iTolerance)
                 }
         }
     return n;
+}
+
+unsigned long AtlasCellColour(int iColumn, int iRow)
+{
+    const unsigned long i = static_cast<unsigned long>(iRow * AtlasColumns + iColumn);
+    return ((i * 37u + 40u) & 0xFF) << 16 | ((i * 91u + 10u) & 0xFF) << 8 | ((255u - i * 13u) & 0xFF);
+}
+
+CPluginSystem* MadeWithAtlas()
+{
+    wchar_t szTemp[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring kFolder = std::wstring(szTemp) + L"kyr_creature_fixtures";
+    const std::wstring kAtlas = kFolder + L"\\textures\\kyr\\items.tga";
+    WriteBytes(kAtlas, {});
+    const int w = AtlasColumns * 64, h = AtlasRows * 64;
+    std::vector<unsigned long> kPixels(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            kPixels[static_cast<size_t>(y) * w + x] = 0xFF000000 | AtlasCellColour(x / 64, y / 64);
+    SaveTgaImage(kAtlas.c_str(), w, h, kPixels.data());
+    const std::wstring kRun = RunFolder();
+    SetCurrentDirectoryW(kFolder.c_str());
+    CPluginSystem* lpSystem = new CPluginSystem;
+    SetCurrentDirectoryW(kRun.c_str());
+    return lpSystem;
 }
 
 unsigned long CountNodes(Graph* lpGraph, const wchar_t* lpName)

@@ -44,6 +44,14 @@ using plugintest::AnswerFileDialog;
 // The number of nodes of that name in a graph.
 unsigned long CountNodes(Graph* lpGraph, const wchar_t* lpName);
 
+// The fixture item atlas: AtlasColumns x AtlasRows cells of 64 x 64, each
+// of one colour (0xRRGGBB).
+enum { AtlasColumns = 8, AtlasRows = 16 };
+unsigned long AtlasCellColour(int iColumn, int iRow);
+// A plug-in object made in a scratch working folder whose item atlas is the
+// fixture (the rules and language stay those of the run folder once booted).
+CPluginSystem* MadeWithAtlas();
+
 // A booted plug-in object of the program's host.
 using CBooted = plugintest::TBootedPlugin<CPluginSystem, &Host>;
 } // namespace creaturetest

@@ -53,7 +53,24 @@ def check_language(folder):
     assert table == expected, (table[:5], expected[:5])
 
 
-CHECKS = {'workbook': check_workbook, 'language': check_language}
+def check_item_viewer(folder):
+    # The creature designer's item table: the titles in row 0 (the hidden
+    # columns too), row 1 empty, the first item in row 2, as the test that
+    # wrote it lists them.
+    expected = [line.rstrip('\n').split('\t')
+                for line in open(os.path.join(folder, 'item_viewer_expected.txt'), encoding='utf-8')]
+    for name in ('item_viewer.xls', 'item_viewer_\u00e4\u8868.xls'):
+        book, table = rows(os.path.join(folder, name))
+        assert book.nsheets == 1, book.nsheets
+        assert len(table[0]) == 26 and table[0][3] == 'usable' and table[0][25] == 'used in crafting', table[0]
+        assert table[1] == [''] * 26, table[1]
+        assert table == expected, [(r, a[:3], b[:3]) for r, (a, b) in enumerate(zip(table, expected)) if a != b][:3]
+        names = [row[1] for row in table]
+        assert 'tests\\gr\u00fc\u00dfe_\u8868' in names, 'the non-ASCII name'
+        assert 'n' * 4000 in names, 'the 4,000-character name'
+
+
+CHECKS = {'workbook': check_workbook, 'language': check_language, 'item_viewer': check_item_viewer}
 
 
 def main():
