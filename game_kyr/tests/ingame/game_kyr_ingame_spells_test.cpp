@@ -402,7 +402,10 @@ TEST(InGameSpells, MutatedSpellItemsCastOrRefuseSafely)
             if (rand() % 4 == 0)
                 k.Data()->SetMana(rand() % 50);
             k.Player()->SetReferenceID(rand() % 3 ? t->GetID() : CKyr_DynamicEntity::NoID);
-            MakeSpell(k, kItem, static_cast<unsigned short>(rand() % 256), 0);
+            // Mostly the three areas, sometimes any value (the game's own
+            // ticks draw from the same rand, so the mix must not hang on
+            // the sequence).
+            MakeSpell(k, kItem, static_cast<unsigned short>(rand() % 4 ? rand() % 3 : rand() % 256), 0);
             kItem.kSpellData.wIcon = static_cast<unsigned short>(rand() % 65536);
             kItem.dwNumTimesUsed = static_cast<unsigned long>(rand()) * 131071u + static_cast<unsigned long>(rand());
             if (rand() % 8 == 0)

@@ -23,25 +23,32 @@
 
 namespace envedit
 {
-// The day file names AddDay and AddAmbient make for ambients below 8 and
-// days below 8 that did not exist before; removed with the object.
+// The shared run folder's day files (the levels' environments name them
+// under maps\kyr\level_a\days, where AddDay writes): the folder as it was
+// at construction comes back with the object, new files removed and
+// overwritten ones written back, so other programs reading the sample days
+// find them unchanged.
 class CNewDayFiles
 {
 public:
     CNewDayFiles()
     {
-        for (int a = 0; a < 8; ++a)
-            for (int d = 0; d < 8; ++d)
-            {
-                const std::wstring k = Name(a, d);
-                if (GetFileAttributesW(k.c_str()) == INVALID_FILE_ATTRIBUTES)
-                    kNew.push_back(k);
-            }
+        for (const std::wstring& k : List())
+            kKept.push_back({k, ReadAll(k)});
     }
     ~CNewDayFiles()
     {
-        for (const std::wstring& k : kNew)
-            DeleteFileW(k.c_str());
+        for (const std::wstring& k : List())
+        {
+            bool bKept = false;
+            for (const auto& f : kKept)
+                bKept = bKept || _wcsicmp(f.first.c_str(), k.c_str()) == 0;
+            if (!bKept)
+                DeleteFileW(k.c_str());
+        }
+        for (const auto& f : kKept)
+            if (ReadAll(f.first) != f.second)
+                WriteAll(f.first, f.second);
     }
     static std::wstring Name(int a, int d)
     {
@@ -49,7 +56,45 @@ public:
     }
 
 private:
-    std::vector<std::wstring> kNew;
+    static std::vector<std::wstring> List()
+    {
+        std::vector<std::wstring> k;
+        WIN32_FIND_DATAW f;
+        HANDLE h = FindFirstFileW(L"maps\\kyr\\level_a\\days\\*", &f);
+        if (h == INVALID_HANDLE_VALUE)
+            return k;
+        do
+            if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                k.push_back(std::wstring(L"maps\\kyr\\level_a\\days\\") + f.cFileName);
+        while (FindNextFileW(h, &f));
+        FindClose(h);
+        return k;
+    }
+    static std::vector<char> ReadAll(const std::wstring& k)
+    {
+        std::vector<char> b;
+        HANDLE h = CreateFileW(k.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return b;
+        b.resize(GetFileSize(h, nullptr));
+        DWORD n = 0;
+        if (!b.empty())
+            ReadFile(h, b.data(), static_cast<DWORD>(b.size()), &n, nullptr);
+        CloseHandle(h);
+        return b;
+    }
+    static void WriteAll(const std::wstring& k, const std::vector<char>& b)
+    {
+        HANDLE h = CreateFileW(k.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return;
+        DWORD n = 0;
+        if (!b.empty())
+            WriteFile(h, b.data(), static_cast<DWORD>(b.size()), &n, nullptr);
+        CloseHandle(h);
+    }
+
+    std::vector<std::pair<std::wstring, std::vector<char>>> kKept;
 };
 
 struct SModel
