@@ -742,7 +742,7 @@ GAME_TREES = [
 # Trees that other functions of this script write (their roots take the
 # identifier through game_root_id).
 BUILT_GAME_TREES = {"options_b", "load_game", "confirm_panel", "confirm_edit", "console", "chat",
-                    "portrait_bar", "minimap_toolbar"}
+                    "portrait_bar", "minimap_toolbar", "enemy_bar", "gods"}
 
 
 def game_root_id(name):
@@ -787,6 +787,102 @@ def game_trees():
         top = g.add("Desktop")
         control(g, "Window", top, x, y, w, h, name, E + "game\\" + name + ".guielement", control_id=tree_id)
         g.save("gamedata", "kyr", "guiscripts", "game", *(file_name + ".guiscript").split("\\"))
+
+
+def creature_display_tree():
+    """The creature display (tree 30): the captions "name" and "level" and the
+    bars "health" and "mana" on the tree's own colour."""
+    flat_layout("enemy_bar", game_tree_colour(30))
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == "enemy_bar"][0]
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, x, y, w, 64, "enemy_bar", E + "game\\enemy_bar.guielement",
+                   **game_root_id("enemy_bar"))
+    control(g, "Button", root, 10, 4, 230, 20, "name", BUTTON, title="-")
+    control(g, "Button", root, 246, 4, 44, 20, "level", BUTTON, title="-")
+    bar = E + "progress\\experience_progress_small.guielement"
+    control(g, "Progress", root, 10, 28, 280, 14, "health", bar)
+    control(g, "Progress", root, 10, 46, 280, 12, "mana", bar)
+    g.save("gamedata", "kyr", "guiscripts", "game", "enemy_bar.guiscript")
+
+
+GODS_SLOTS = ["slot_a", "slot_b", "slot_c", "slot_d"]
+
+
+def gods_tree():
+    """The shrine of the gods (tree 31): "top_title", the close button "x",
+    four slot windows each holding "insetimage", "insettitle", "insettext"
+    and "insetprogress", the "textbox", the level bar and caption, and the
+    "sacrifice" button."""
+    flat_layout("gods", game_tree_colour(31))
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == "gods"][0]
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, x, y, w, h, "gods", E + "game\\gods.guielement", **game_root_id("gods"))
+    control(g, "Button", root, 20, 8, 340, 24, "top_title", E + "panel\\panel_title.guielement", title="-")
+    control(g, "Button", root, 386, 6, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    bar = E + "progress\\experience_progress_small.guielement"
+    for i, name in enumerate(GODS_SLOTS):
+        slot = control(g, "Window", root, 20, 40 + 62 * i, 380, 58, name)
+        control(g, "Window", slot, 0, 0, 56, 56, "insetimage")
+        control(g, "Button", slot, 62, 2, 310, 18, "insettitle", BUTTON, title="-")
+        control(g, "Button", slot, 62, 20, 310, 16, "insettext", BUTTON, title="-")
+        control(g, "Progress", slot, 62, 40, 310, 12, "insetprogress", bar)
+    control(g, "Window", root, 20, 290, 380, 10, "textbox")
+    control(g, "Progress", root, 20, 300, 250, 14, "levelprogress", bar)
+    control(g, "Button", root, 20, 318, 250, 20, "leveltext", BUTTON, title="-")
+    control(g, "Button", root, 290, 306, 110, 30, "sacrifice", BUTTON, title="game\\gods\\sacrifice")
+    g.save("gamedata", "kyr", "guiscripts", "game", "gods.guiscript")
+
+
+def puzzle_b_test_tree():
+    """The dice game's board for the tests only (the game binds no tree to
+    it): the close button "x", the "board" it draws into (68 + 640 + 4
+    wide, 3 + 448 high), the "roll" button and the two bet buttons."""
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, 20, 20, 760, 560, "puzzle_b", PANEL)
+    control(g, "Button", root, 728, 4, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    control(g, "Window", root, 10, 36, 720, 460, "board")
+    control(g, "Button", root, 20, 510, 200, 30, "roll", BUTTON, title="-")
+    control(g, "Button", root, 260, 510, 160, 30, "lower_bet", BUTTON, title="-")
+    control(g, "Button", root, 440, 510, 160, 30, "increase_bet", BUTTON, title="-")
+    g.save("gamedata", "kyr", "guiscripts", "test", "puzzle_b.guiscript")
+
+
+def panel_pictures(run_folder):
+    """The creature display's running-out overlay (timeout.tga: 64 frames of
+    64 x 64, 8 per row, frame k a dark wedge covering k / 64 of the turn
+    over a gold rim), the information box's separators, and the dice game's
+    board background and its second picture."""
+    folder = os.path.join(run_folder, "textures", "kyr")
+    size = 512
+    px = []
+    for y in range(size):
+        for x in range(size):
+            k = (y // 64) * 8 + x // 64
+            dx, dy = x % 64 - 31.5, y % 64 - 31.5
+            a = (math.atan2(dx, -dy) / (2 * math.pi)) % 1.0
+            rim = max(abs(dx), abs(dy)) >= 29.5
+            if rim:
+                px.append(0xFFE0B040)
+            elif a < (k + 1) / 64.0:
+                px.append(0xC0000000)
+            else:
+                px.append(0x00000000)
+    write_tga(os.path.join(folder, "timeout.tga"), size, size, px)
+    write_tga(os.path.join(folder, "separator_vertical.tga"), 2, 64, [0xFFC8C8C8] * 128)
+    write_tga(os.path.join(folder, "separator_horizontal.tga"), 64, 2, [0xFFC8C8C8] * 128)
+    w, h = 708, 448
+    back = []
+    for y in range(h):
+        for x in range(w):
+            on = ((x // 64) + (y // 64)) % 2
+            back.append(0xFF0E4020 if on else 0xFF185830)
+    write_tga(os.path.join(folder, "gambling_back.tga"), w, h, back)
+    write_tga(os.path.join(folder, "puzzle_a.tga"), 64, 64, [0xFF806040] * 4096)
+
+
 ACCOUNT_KEYS = "game\\game_ex\\mainmenu_chargen_chooseaccount_"
 
 
@@ -945,6 +1041,7 @@ def pictures(run_folder):
               background_pixels())
     chargen_palettes(run_folder)
     hud_pictures(run_folder)
+    panel_pictures(run_folder)
     return 0
 
 
@@ -1009,6 +1106,9 @@ def main():
     hud_console_chat()
     hud_portrait_bar()
     hud_minimap()
+    creature_display_tree()
+    gods_tree()
+    puzzle_b_test_tree()
     options_layouts()
     options_screen()
     game_trees()

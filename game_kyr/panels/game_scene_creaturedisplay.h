@@ -1,13 +1,154 @@
-// The creature display (the target's bar and effects).
-// Until the window is built it answers "nothing done": every operation below
-// returns its neutral value and changes nothing.
+// CScene_CreatureDisplay: the bar at the top of the view that shows the
+// creature the player targeted (tree "enemy_bar.guiscript": captions "name"
+// and "level", bars "health" and "mana"), and the rows of active-effect
+// icons the in-game scene draws for the player and the target in its pass 2
+// (RenderActiveEffects), each with a blinking end, a running-out overlay and
+// an information box under the mouse (RenderIconInfoBox).
+//
+// While visible the bar refreshes every tick (UpdateTarget): it hides
+// without player or target, beyond 20 m (squared distance above 400) and
+// drops a target whose health reached 0 (the player's target becomes none).
+// Activate and Deactivate show and hide at once. Clicks stop at the bar;
+// nothing is reported. The effect rows work whether the bar shows or not,
+// as long as a window is bound. Main thread only.
 #pragma once
 
-#include "game_scene_window.h"
+#include "game_scene_gamewindow.h"
 
-class CScene_CreatureDisplay : public CScene_Window
+#include "core_ggui_renderer_layout.h"
+#include "core_system_string.h"
+#include "core_templates_resourcemanager.h"
+
+#include <string>
+
+class CDataBase_Effect;
+class CGraphics_Font;
+class CGraphics_FormattedText;
+class CGraphics_Texture;
+class CKyr_World;
+
+class CScene_CreatureDisplay : public CScene_GameWindow
 {
 public:
-    // Draws the entity's active effects from (x, y); 0 (nothing drawn).
-    Result RenderActiveEffects(unsigned long long, float, float, float*, float*) { return Res_Error; }
+    typedef TResourceManager<CGraphics_Font>::THandleR FontRef;
+    typedef TResourceManager<CGraphics_Texture>::THandleR TextureRef;
+    enum
+    {
+        MaxEffects = 100,
+        IconsPerRow = 6,
+        IconStep = 35,
+        IconSize = 32,
+        BoxWidth = 400,
+        BoxMargin = 14,
+        BoxMinHeight = 90,
+        NumEffectTexts = 37,
+        NumLabelTexts = 7,
+        TimeoutFrames = 64,
+        TimeoutColumns = 8,
+    };
+    // The labels of "game\game_ex\creaturedisplay\".
+    enum ELabel
+    {
+        Label_HitpointsPerSec,
+        Label_FaithpointsPerSec,
+        Label_Regenerates,
+        Label_Drains,
+        Label_Duration,
+        Label_Seconds,
+        Label_Permanent,
+    };
+    // What the last RenderEffectIcon drew (for the tests and the benchmark).
+    struct SIconDraw
+    {
+        float fBrightness;      // c
+        unsigned long dwFrame;  // overlay frame, NoFrame when none was drawn
+        float fBoxX, fBoxY;     // information box, -1 when none
+    };
+    enum : unsigned long
+    {
+        NoFrame = 0xFFFFFFFF
+    };
+
+    CScene_CreatureDisplay();
+    ~CScene_CreatureDisplay() override;
+
+    // ---- Information box (its members come first) --------------------------
+    CG_RendererLayoutHandle hBoxLayout; // "2x2_store_box_d.guielement"
+    CSys_String kWork;
+    CGraphics_FormattedText* lpDescription; // owned
+    CGraphics_FormattedText* lpTitle;       // owned
+    float fTitleHeight;
+    float fTextHeight;
+    FontRef hTitleFont; // minion_16
+    FontRef hTextFont;  // minion_13
+    TextureRef hSeparatorVertical;
+    TextureRef hSeparatorHorizontal;
+    const wchar_t* lpEffectTexts[NumEffectTexts]; // owned by the language; null before Create
+
+    // ---- The bar ------------------------------------------------------------
+    CG_Window* lpName;
+    CG_Window* lpLevel;
+    CG_Progress* lpHealth;
+    CG_Progress* lpMana;
+    TextureRef hGuiTexture;
+    TextureRef hItemsTexture;
+    TextureRef hTimeoutTexture; // 64 frames of 64 x 64, 8 per row (flags 1024)
+    const wchar_t* lpLabels[NumLabelTexts];
+
+    // Layout, fonts, textures and texts. 1.
+    Result Create() override;
+    Result Destroy() override;
+    // UpdateTarget while visible. 1.
+    Result MoveTime(float fStep, DWORD dwTick) override;
+    // Show / Hide at once. 1.
+    Result Activate(DWORD dwParam, void* lpData) override;
+    Result Deactivate(DWORD dwParam, void* lpData) override;
+    // Binds and hides (no window style), then finds the four controls. 1.
+    Result InitGui(CG_Window* lpNewWindow) override;
+    // A click is Processed; the rest Unprocessed.
+    GuiResult GuiMessageCallback(CG_Window* lpReceiver, CG_Window* lpControl, unsigned long dwMessage,
+                                 unsigned long dwParam, void* lpData) override;
+
+    // Refreshes the bar from the player's target or hides it. 1.
+    Result UpdateTarget();
+    // The entity's active effects (at most 100) in rows of six from (x0, y0);
+    // the outputs are below the last row ((x0, y0) for none). Res_Ok when
+    // drawn or nothing to draw; Res_Error without client, live entity or
+    // bound window (the outputs then stay (x0, y0)).
+    Result RenderActiveEffects(unsigned long long qwEntityID, float x0, float y0, float* lpOutX, float* lpOutY);
+    // One icon, its overlay and, under the mouse, its information box.
+    Result RenderEffectIcon(const CDataBase_Effect& kEffect, float x, float y);
+    // The box at kRect (x, y, width; the height is written back). Res_Error
+    // without a world (nothing drawn).
+    Result RenderIconInfoBox(TRectangle<float>& kRect, const CDataBase_Effect& kEffect, CKyr_World* lpWorld);
+    // Mode 1 measures (height + 12 into kRect), mode 0 draws.
+    Result BuildEffectTitle(TRectangle<float>& kRect, const CDataBase_Effect& kEffect, int bMeasure);
+    Result BuildEffectText(TRectangle<float>& kRect, const CDataBase_Effect& kEffect, int bMeasure);
+
+    // ---- Rules ----------------------------------------------------------------
+    // The brightness c of an icon at the clock's milliseconds: the 250 ms
+    // blink below 5 s left of a timed effect, 1 otherwise; at most 0.7
+    // unless hovered. Not finite times count as no blink.
+    static float GetIconBrightness(float fRemaining, float fDuration, unsigned long dwMilliseconds, int bHovered);
+    // The running-out frame floor((D - R) / (D / 64)): below 0 is 0; above
+    // 63 or not finite is 63. NoFrame for a permanent effect (D <= 0 or not
+    // finite).
+    static unsigned long GetTimeoutFrame(float fDuration, float fRemaining);
+    // The box's left edge for an icon at x in a view of that width.
+    static float GetBoxX(float x, float fViewWidth);
+    // The body text of an effect (BuildEffectText step 1 and 2).
+    void ComposeEffectText(const CDataBase_Effect& kEffect, std::wstring& kOut) const;
+
+    const SIconDraw& GetLastIconDraw() const { return kLastIcon; }
+    unsigned long GetLastEffectCount() const { return dwLastCount; }
+    float GetLastBoxHeight() const { return fLastBoxHeight; }
+
+private:
+    const wchar_t* Text(const wchar_t* lpKey) const;
+    int IconCellInAtlas(unsigned long dwIcon, CGraphics_Texture* lpTexture, SIconCell& kCell) const;
+    void ResetTarget(CKyr_DynamicEntity* lpPlayer);
+
+    SIconDraw kLastIcon;
+    unsigned long dwLastCount;
+    float fLastBoxHeight;
 };

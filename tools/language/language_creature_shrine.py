@@ -1,0 +1,52 @@
+COMMENT = ('// The creature display (its labels and the effect lines of its information box) and the shrine of '
+           'the gods (titles, blessings, statistics, sacrifice levels, console lines).')
+_EFFECTS = [
+    ('modifystrength', 'Strength'), ('modifydexterity', 'Dexterity'), ('modifyvitality', 'Vitality'),
+    ('modifycharisma', 'Charisma'), ('modifyintelligence', 'Intelligence'), ('modifyattack', 'Attack'),
+    ('modifydamage', 'Damage'), ('modifyarmor', 'Armor'), ('modifydefense', 'Defense'),
+    ('modifycoldresistance', 'Cold resistance'), ('modifyfireresistance', 'Fire resistance'),
+    ('modifyelectricityresistance', 'Electricity resistance'), ('modifyacidresistance', 'Acid resistance'),
+    ('modifypoisonresistance', 'Poison resistance'), ('modifydiseaseresistance', 'Disease resistance'),
+    ('modifymagicresistance', 'Magic resistance'),
+    ('modifyarmorvshumanoids', 'Armor against humanoids'), ('modifyarmorvsanimals', 'Armor against animals'),
+    ('modifyarmorvselementals', 'Armor against elementals'), ('modifyarmorvsreptiles', 'Armor against reptiles'),
+    ('modifyarmorvsarachnids', 'Armor against arachnids'),
+    ('modifyarmorvsancientbeasts', 'Armor against ancient beasts'),
+    ('modifyarmorvsinsects', 'Armor against insects'), ('modifyarmorvsundead', 'Armor against undead'),
+    ('modifydamagevshumanoids', 'Damage against humanoids'), ('modifydamagevsanimals', 'Damage against animals'),
+    ('modifydamagevselementals', 'Damage against elementals'),
+    ('modifydamagevsreptiles', 'Damage against reptiles'), ('modifydamagevsarachnids', 'Damage against arachnids'),
+    ('modifydamagevsancientbeasts', 'Damage against ancient beasts'),
+    ('modifydamagevsinsects', 'Damage against insects'), ('modifydamagevsundead', 'Damage against undead'),
+    ('modifymovementspeed', 'Movement speed'), ('stunned', 'Stunned'), ('spawncreature', 'Summons a creature'),
+    ('damage', 'Damage over time'), ('fear', 'Fear'),
+]
+_DISPLAY = [
+    ('hitpoints_per_sec', 'hit points a second'), ('faithpoints_per_sec', 'faith points a second'),
+    ('regenerates', 'Regenerates'), ('drains', 'Drains'), ('duration', 'Duration'), ('seconds', 'seconds'),
+    ('permanent', 'Permanent'),
+    ('ability_strength', 'Strength'), ('ability_dexterity', 'Dexterity'), ('ability_vitality', 'Vitality'),
+    ('ability_charisma', 'Charisma'), ('ability_intelligence', 'Intelligence'), ('score_attack', 'Attack'),
+    ('score_damage', 'Damage'), ('score_armor', 'Armor'), ('score_defense', 'Defense'),
+    ('resistance_cold', 'Cold resistance'), ('resistance_fire', 'Fire resistance'),
+    ('resistance_electric', 'Electricity resistance'), ('resistance_acid', 'Acid resistance'),
+    ('resistance_poison', 'Poison resistance'), ('resistance_disease', 'Disease resistance'),
+    ('resistance_magic', 'Magic resistance'),
+]
+KEYS = ([('game\\game_ex\\itemtooltip_effect_' + k, t) for k, t in _EFFECTS] +
+        [('game\\game_ex\\creaturedisplay\\' + k, t) for k, t in _DISPLAY] + [
+    ('game\\gods\\title', 'Shrine'),
+    ('game\\gods\\perun_title', 'Shrine of Perun'),
+    ('game\\gods\\svarog_title', 'Shrine of Svarog'),
+    ('game\\gods\\veles_title', 'Shrine of Veles'),
+    ('game\\gods\\blessing_of_perun', 'Blessing of Perun'),
+    ('game\\gods\\blessing_of_svarog', 'Blessing of Svarog'),
+    ('game\\gods\\blessing_of_veles', 'Blessing of Veles'),
+    ('game\\gods\\sacrifice', 'Sacrifice'),
+    ('game\\game_ex\\spellspanel_tooltip_apprentice', 'Apprentice'),
+    ('game\\game_ex\\spellspanel_tooltip_expert', 'Expert'),
+    ('game\\game_ex\\spellspanel_tooltip_master', 'Master'),
+    ('game\\game_ex\\spellspanel_tooltip_grandmaster', 'Grandmaster'),
+    ('game\\game_ex\\console\\item_blessed', 'Blessed'),
+    ('game\\game_ex\\console\\item_curseremoved', 'Curse removed'),
+])
