@@ -851,26 +851,10 @@ def puzzle_b_test_tree():
 
 
 def panel_pictures(run_folder):
-    """The creature display's running-out overlay (timeout.tga: 64 frames of
-    64 x 64, 8 per row, frame k a dark wedge covering k / 64 of the turn
-    over a gold rim), the information box's separators, and the dice game's
-    board background and its second picture."""
+    """The creature display's information-box separators and the dice
+    game's board background and its second picture (the running-out
+    overlay is the cooldown texture of tools/make_program_media.py)."""
     folder = os.path.join(run_folder, "textures", "kyr")
-    size = 512
-    px = []
-    for y in range(size):
-        for x in range(size):
-            k = (y // 64) * 8 + x // 64
-            dx, dy = x % 64 - 31.5, y % 64 - 31.5
-            a = (math.atan2(dx, -dy) / (2 * math.pi)) % 1.0
-            rim = max(abs(dx), abs(dy)) >= 29.5
-            if rim:
-                px.append(0xFFE0B040)
-            elif a < (k + 1) / 64.0:
-                px.append(0xC0000000)
-            else:
-                px.append(0x00000000)
-    write_tga(os.path.join(folder, "timeout.tga"), size, size, px)
     write_tga(os.path.join(folder, "separator_vertical.tga"), 2, 64, [0xFFC8C8C8] * 128)
     write_tga(os.path.join(folder, "separator_horizontal.tga"), 64, 2, [0xFFC8C8C8] * 128)
     w, h = 708, 448
