@@ -1,10 +1,11 @@
 // The creature display's effect rows in the in-game scene on the play-size
 // level (maps\kyr\level_a) under the game's own system object:
 //  - RenderActiveEffects of 100 effects for the player and for a target,
-//    with the mouse on one icon (one information box), per frame (batch
-//    filled and drawn), beside the same quads (backing, icon, overlay per
-//    effect, and the box's layout) added in a plain loop. Target: plain /
-//    ours >= 0.6.
+//    with the mouse on one icon (one information box), per frame, beside
+//    the same quads (backing, icon, overlay per effect, and the box's
+//    layout) added in a plain loop: the batch filled (target: plain / ours
+//    >= 0.6), and the frame with the batch drawn and presented (printed;
+//    the two batches are the same size, so the draw is the same work).
 //  - the shrine's Refresh and RenderSlotItems with four filled slots:
 //    printed.
 // Best of five rounds, alternating which goes first.
@@ -92,6 +93,7 @@ private:
             lpSR->Clear();
             s->EndScene();
         }
+        s->Present();
     }
     double Best(const std::function<void()>& kFill)
     {
@@ -116,26 +118,33 @@ private:
             n->kEffect.kSubEffects[0].iParameter = i;
         }
     }
-    // The same quads in a plain loop: three per effect of both entities and
-    // the box's layout.
+    // The same quads in a plain loop: three per effect of both entities (the
+    // same atlas cells and overlay frames) and the box's layout.
     void PlainQuads(CScene_CreatureDisplay& cd)
     {
         CGraphics_SpriteRenderer* lpSR = GetGraphics()->GetSpriteRenderer();
         CGraphics_Texture* t = cd.hItemsTexture;
         CGraphics_Texture* o = cd.hTimeoutTexture;
+        const float tw = static_cast<float>(t->GetWidth()), th = static_cast<float>(t->GetHeight());
+        const float ow = static_cast<float>(o->GetWidth()), oh = static_cast<float>(o->GetHeight());
         for (int e = 0; e < 2; ++e)
         {
             float x = 20.0f, y = 100.0f + 300.0f * e;
+            lpSR->SetTexture(t->GetTexture(), 0);
             for (int i = 0; i < 100; ++i)
             {
-                lpSR->SetTexture(t->GetTexture(), 0);
-                lpSR->AddTexturedAlphaQuad(x - 1, y - 1, 34, 34, 0.25f, 0.5f, 0.03f, 0.03f, 0.95f,
+                const int n = 400 + i;
+                const float u = (n % 32) * 64.0f / tw, v = (n / 32) * 64.0f / th;
+                lpSR->AddTexturedAlphaQuad(x - 1, y - 1, 34, 34, u, v, 64.0f / tw, 64.0f / th, 0.95f,
                                            CMath_Color(0, 0, 0, 1));
-                lpSR->AddTexturedAlphaQuad(x, y, 32, 32, 0.25f, 0.5f, 0.03f, 0.03f, 0.7f);
+                lpSR->AddTexturedAlphaQuad(x, y, 32, 32, u, v, 64.0f / tw, 64.0f / th, 0.7f);
                 if (i % 4)
                 {
+                    const int k = static_cast<int>((120.0f - 10.0f - i) / (120.0f / 64.0f));
                     lpSR->SetTexture(o->GetTexture(), 0);
-                    lpSR->AddTexturedAlphaQuad(x, y, 32, 32, 0.125f, 0.125f, 0.125f, 0.125f, 0.5f);
+                    lpSR->AddTexturedAlphaQuad(x, y, 32, 32, (k % 8) * 64.0f / ow, (k / 8) * 64.0f / oh, 64.0f / ow,
+                                               64.0f / oh, 0.525f);
+                    lpSR->SetTexture(t->GetTexture(), 0);
                 }
                 x += 35.0f;
                 if ((i + 1) % 6 == 0)
@@ -185,10 +194,37 @@ private:
                 else
                     dPlain = std::min(dPlain, Best(Plain));
             }
-        std::printf("effects: %lu of the player, box at %.0f\n", cd.GetLastEffectCount(), cd.GetLastIconDraw().fBoxX);
-        std::printf("RenderActiveEffects, 2 x 100 effects and a box %.4f ms; plain quads %.4f ms\n", dOurs * 1000.0,
-                    dPlain * 1000.0);
-        std::printf("effect rows: plain / ours                   %8.2f  (target >= 0.6)\n", dPlain / dOurs);
+        double dOursFill = 1e9, dPlainFill = 1e9;
+        CGraphics_SpriteRenderer* lpSR = GetGraphics()->GetSpriteRenderer();
+        for (int r = 0; r < kRounds; ++r)
+        {
+            dOursFill = std::min(dOursFill, Timed([&] {
+                for (int i = 0; i < kFrames; ++i)
+                {
+                    lpSR->Clear();
+                    Ours();
+                }
+            }) / kFrames);
+            dPlainFill = std::min(dPlainFill, Timed([&] {
+                for (int i = 0; i < kFrames; ++i)
+                {
+                    lpSR->Clear();
+                    Plain();
+                }
+            }) / kFrames);
+        }
+        lpSR->Clear();
+        Ours();
+        const unsigned long dwOursV = lpSR->GetVertices().GetNumItems(), dwOursC = lpSR->GetCommands().GetNumItems();
+        lpSR->Clear();
+        Plain();
+        std::printf("batch: ours %lu vertices %lu commands, plain %lu vertices %lu commands\n", dwOursV, dwOursC,
+                    lpSR->GetVertices().GetNumItems(), lpSR->GetCommands().GetNumItems());
+        lpSR->Clear();
+        std::printf("batch filled: ours %.4f ms, plain %.4f ms\n", dOursFill * 1000.0, dPlainFill * 1000.0);
+        std::printf("effect rows, batch filled: plain / ours     %8.2f  (target >= 0.6)\n", dPlainFill / dOursFill);
+        std::printf("frame with the batch drawn and presented: ours %.4f ms, plain %.4f ms, plain / ours %.2f\n",
+                    dOurs * 1000.0, dPlain * 1000.0, dPlain / dOurs);
         // The shrine with four filled slots at level 3.
         CScene_Gods& s = *g.GetGods();
         CDataBase_CreatureData& d = *p->GetCreatureData();
@@ -208,9 +244,16 @@ private:
                 for (int i = 0; i < kFrames; ++i)
                     s.Refresh();
             }) / kFrames);
-            dRender = std::min(dRender, Best([&] { s.RenderSlotItems(); }));
+            dRender = std::min(dRender, Timed([&] {
+                for (int i = 0; i < kFrames; ++i)
+                {
+                    lpSR->Clear();
+                    s.RenderSlotItems();
+                }
+            }) / kFrames);
         }
-        std::printf("shrine: Refresh %.4f ms, RenderSlotItems (4 slots, drawn) %.4f ms\n", dRefresh * 1000.0,
+        lpSR->Clear();
+        std::printf("shrine: Refresh %.4f ms, RenderSlotItems (4 slots, batch filled) %.4f ms\n", dRefresh * 1000.0,
                     dRender * 1000.0);
         s.Deactivate(0, nullptr);
     }

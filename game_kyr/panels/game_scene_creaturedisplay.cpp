@@ -60,7 +60,7 @@ const float kPi = 3.14159265358979f;
 CScene_CreatureDisplay::CScene_CreatureDisplay()
     : lpDescription(new CGraphics_FormattedText), lpTitle(new CGraphics_FormattedText), fTitleHeight(0.0f),
       fTextHeight(0.0f), lpEffectTexts{}, lpName(nullptr), lpLevel(nullptr), lpHealth(nullptr), lpMana(nullptr),
-      lpLabels{}, kLastIcon{0.0f, NoFrame, -1.0f, -1.0f}, dwLastCount(0), fLastBoxHeight(0.0f)
+      lpLabels{}, kLastIcon{0.0f, NoFrame, -1.0f, -1.0f}, kLastBox{0.0f, NoFrame, -1.0f, -1.0f}, dwLastCount(0), fLastBoxHeight(0.0f)
 {
 }
 
@@ -245,10 +245,6 @@ Result CScene_CreatureDisplay::RenderActiveEffects(unsigned long long qwEntityID
     CDataBase_CreatureData* d = e ? e->GetCreatureData() : nullptr;
     if (!d || d->GetHealth() == 0 || !lpWindow)
         return Res_Error;
-    CGraphics_SpriteRenderer* lpSR = GetGraphics() ? GetGraphics()->GetSpriteRenderer() : nullptr;
-    CGraphics_Texture* lpItems = hItemsTexture;
-    if (lpSR && lpItems && lpItems->GetTexture())
-        lpSR->SetTexture(lpItems->GetTexture(), 0);
     CKyr_Entity_Effect* kEffects[MaxEffects];
     unsigned long n = 0;
     if (l->CreateListOfActiveEffects(e, kEffects, MaxEffects, n) != Res_Ok)
@@ -256,11 +252,15 @@ Result CScene_CreatureDisplay::RenderActiveEffects(unsigned long long qwEntityID
     if (n > MaxEffects)
         n = MaxEffects;
     dwLastCount = n;
+    kLastBox = SIconDraw{0.0f, NoFrame, -1.0f, -1.0f};
+    SDrawContext kContext = MakeDrawContext();
+    if (kContext.lpSR)
+        kContext.Bind(kContext.lpItems);
     float x = x0, y = y0;
     for (unsigned long i = 0; i < n; ++i)
     {
         if (kEffects[i])
-            RenderEffectIcon(kEffects[i]->kEffect, x, y);
+            RenderIcon(kEffects[i]->kEffect, x, y, kContext);
         x += IconStep;
         if ((i + 1) % IconsPerRow == 0 || i + 1 == n)
         {
@@ -268,6 +268,8 @@ Result CScene_CreatureDisplay::RenderActiveEffects(unsigned long long qwEntityID
             y += IconStep;
         }
     }
+    if (kContext.lpSR)
+        kContext.Bind(kContext.lpItems);
     if (lpOutX)
         *lpOutX = x;
     if (lpOutY)
@@ -286,51 +288,80 @@ int CScene_CreatureDisplay::IconCellInAtlas(unsigned long dwIcon, CGraphics_Text
     return kCell.u1 <= 1.0f && kCell.v1 <= 1.0f;
 }
 
+CScene_CreatureDisplay::SDrawContext CScene_CreatureDisplay::MakeDrawContext() const
+{
+    SDrawContext k;
+    k.lpSR = GetGraphics() ? GetGraphics()->GetSpriteRenderer() : nullptr;
+    k.lpBound = nullptr;
+    k.lpClient = GetClient();
+    k.lpItems = hItemsTexture;
+    k.lpTimeout = hTimeoutTexture;
+    if (!k.lpItems || !k.lpItems->GetTexture())
+        k.lpItems = nullptr;
+    if (!k.lpTimeout || !k.lpTimeout->GetTexture() || !k.lpTimeout->GetWidth() || !k.lpTimeout->GetHeight())
+        k.lpTimeout = nullptr;
+    k.mx = GetMouse() ? GetMouse()->GetMouseX() : -1.0f;
+    k.my = GetMouse() ? GetMouse()->GetMouseY() : -1.0f;
+    k.dwMilliseconds = Sys_GetTimerMilliseconds();
+    k.fViewWidth = GetGraphics() ? static_cast<float>(GetGraphics()->GetViewWidth()) : 0.0f;
+    return k;
+}
+
 Result CScene_CreatureDisplay::RenderEffectIcon(const CDataBase_Effect& kEffect, float x, float y)
 {
+    SDrawContext k = MakeDrawContext();
+    return RenderIcon(kEffect, x, y, k);
+}
+
+void CScene_CreatureDisplay::SDrawContext::Bind(CGraphics_Texture* lpTexture)
+{
+    // The batch gets a texture command only when the texture changes.
+    if (lpTexture && lpTexture != lpBound)
+    {
+        lpSR->SetTexture(lpTexture->GetTexture(), 0);
+        lpBound = lpTexture;
+    }
+}
+
+Result CScene_CreatureDisplay::RenderIcon(const CDataBase_Effect& kEffect, float x, float y, SDrawContext& d)
+{
     kLastIcon = SIconDraw{0.0f, NoFrame, -1.0f, -1.0f};
-    CGraphics_SpriteRenderer* lpSR = GetGraphics() ? GetGraphics()->GetSpriteRenderer() : nullptr;
+    CGraphics_SpriteRenderer* lpSR = d.lpSR;
     if (!lpSR)
         return Res_Error;
-    const float mx = GetMouse() ? GetMouse()->GetMouseX() : -1.0f;
-    const float my = GetMouse() ? GetMouse()->GetMouseY() : -1.0f;
-    const int bHovered = x < mx && mx < x + IconSize && y < my && my < y + IconSize;
-    const float c = GetIconBrightness(kEffect.fTime, kEffect.fFullTime, Sys_GetTimerMilliseconds(), bHovered);
+    const int bHovered = x < d.mx && d.mx < x + IconSize && y < d.my && d.my < y + IconSize;
+    const float c = GetIconBrightness(kEffect.fTime, kEffect.fFullTime, d.dwMilliseconds, bHovered);
     kLastIcon.fBrightness = c;
-    CGraphics_Texture* lpItems = hItemsTexture;
-    CKyrClient_Client* lpClient = GetClient();
-    const int iIcon = lpClient ? lpClient->GetWorld()->GetRules()->GetEffectIcon(kEffect) : kEffect.iIcon;
+    CGraphics_Texture* lpItems = d.lpItems;
+    const int iIcon = d.lpClient ? d.lpClient->GetWorld()->GetRules()->GetEffectIcon(kEffect) : kEffect.iIcon;
     SIconCell k;
     if (iIcon >= 0 && IconCellInAtlas(static_cast<unsigned long>(iIcon), lpItems, k))
     {
-        lpSR->SetTexture(lpItems->GetTexture(), 0);
+        d.Bind(lpItems);
         const float du = k.u1 - k.u0, dv = k.v1 - k.v0;
         lpSR->AddTexturedAlphaQuad(x - 1.0f, y - 1.0f, 34.0f, 34.0f, k.u0, k.v0, du, dv, 0.95f,
                                    CMath_Color(0.0f, 0.0f, 0.0f, 1.0f));
         lpSR->AddTexturedAlphaQuad(x, y, IconSize, IconSize, k.u0, k.v0, du, dv, c);
     }
     const unsigned long dwFrame = GetTimeoutFrame(kEffect.fFullTime, kEffect.fTime);
-    CGraphics_Texture* lpTimeout = hTimeoutTexture;
-    if (dwFrame != NoFrame && lpTimeout && lpTimeout->GetTexture() && lpTimeout->GetWidth() &&
-        lpTimeout->GetHeight())
+    CGraphics_Texture* lpTimeout = d.lpTimeout;
+    if (dwFrame != NoFrame && lpTimeout)
     {
         kLastIcon.dwFrame = dwFrame;
         const float tw = static_cast<float>(lpTimeout->GetWidth()), th = static_cast<float>(lpTimeout->GetHeight());
-        lpSR->SetTexture(lpTimeout->GetTexture(), 0);
+        d.Bind(lpTimeout);
         lpSR->AddTexturedAlphaQuad(x, y, IconSize, IconSize, (dwFrame % TimeoutColumns) * 64.0f / tw,
                                    (dwFrame / TimeoutColumns) * 64.0f / th, 64.0f / tw, 64.0f / th, c * 0.75f);
-        if (lpItems && lpItems->GetTexture())
-            lpSR->SetTexture(lpItems->GetTexture(), 0);
     }
     if (!bHovered)
         return Res_Ok;
-    TRectangle<float> kBox(GetBoxX(x, static_cast<float>(GetGraphics()->GetViewWidth())), y + IconSize + 3.0f,
-                           static_cast<float>(BoxWidth), 1.0f);
+    TRectangle<float> kBox(GetBoxX(x, d.fViewWidth), y + IconSize + 3.0f, static_cast<float>(BoxWidth), 1.0f);
     kLastIcon.fBoxX = kBox.x;
     kLastIcon.fBoxY = kBox.y;
-    RenderIconInfoBox(kBox, kEffect, lpClient ? lpClient->GetWorld() : nullptr);
-    if (lpItems && lpItems->GetTexture())
-        lpSR->SetTexture(lpItems->GetTexture(), 0);
+    kLastBox = kLastIcon;
+    RenderIconInfoBox(kBox, kEffect, d.lpClient ? d.lpClient->GetWorld() : nullptr);
+    d.lpBound = nullptr; // the box bound textures of its own
+    d.Bind(lpItems);
     return Res_Ok;
 }
 
@@ -394,10 +425,16 @@ Result CScene_CreatureDisplay::BuildEffectTitle(TRectangle<float>& kRect, const 
         const wchar_t* lpText = szKey[0] ? Text(szKey) : L"";
         if (!lpText[0] || lpText[0] == L'~')
             lpText = szKey;
-        const int iOld = f->GetKerning();
-        f->SetKerning(-2);
-        lpTitle->Create(f, TRectangle<float>(0.0f, 0.0f, kRect.width - 40.0f, 400.0f), nullptr, lpText);
-        f->SetKerning(iOld);
+        // Laid out again only when the text or the width changed.
+        if (kLaidTitle != lpText || fLaidTitleWidth != kRect.width)
+        {
+            const int iOld = f->GetKerning();
+            f->SetKerning(-2);
+            lpTitle->Create(f, TRectangle<float>(0.0f, 0.0f, kRect.width - 40.0f, 400.0f), nullptr, lpText);
+            f->SetKerning(iOld);
+            kLaidTitle = lpText;
+            fLaidTitleWidth = kRect.width;
+        }
         fTitleHeight = lpTitle->GetRect().height + 20.0f;
         kRect.height = lpTitle->GetRect().height + 12.0f;
         return Res_Ok;
@@ -417,14 +454,18 @@ Result CScene_CreatureDisplay::BuildEffectText(TRectangle<float>& kRect, const C
         return Res_Error;
     if (bMeasure)
     {
-        std::wstring kText;
-        ComposeEffectText(kEffect, kText);
-        kWork.Write(L"%s", kText.c_str());
-        const int iOld = f->GetKerning();
-        f->SetKerning(-2);
-        lpDescription->Create(f, TRectangle<float>(0.0f, 0.0f, kRect.width - 20.0f, 800.0f), nullptr,
-                              kWork.Get() ? kWork.Get() : L"");
-        f->SetKerning(iOld);
+        ComposeEffectText(kEffect, kComposed);
+        if (kComposed != kLaidText || fLaidTextWidth != kRect.width)
+        {
+            kWork.Write(L"%s", kComposed.c_str());
+            const int iOld = f->GetKerning();
+            f->SetKerning(-2);
+            lpDescription->Create(f, TRectangle<float>(0.0f, 0.0f, kRect.width - 20.0f, 800.0f), nullptr,
+                                  kWork.Get() ? kWork.Get() : L"");
+            f->SetKerning(iOld);
+            kLaidText = kComposed;
+            fLaidTextWidth = kRect.width;
+        }
         fTextHeight = lpDescription->GetRect().height + 20.0f;
         kRect.height = lpDescription->GetRect().height + 12.0f;
         return Res_Ok;

@@ -26,6 +26,8 @@ class CGraphics_Font;
 class CGraphics_FormattedText;
 class CGraphics_Texture;
 class CKyr_World;
+class CGraphics_SpriteRenderer;
+class CKyrClient_Client;
 
 class CScene_CreatureDisplay : public CScene_GameWindow
 {
@@ -140,15 +142,36 @@ public:
     void ComposeEffectText(const CDataBase_Effect& kEffect, std::wstring& kOut) const;
 
     const SIconDraw& GetLastIconDraw() const { return kLastIcon; }
+    // The hovered icon of the last RenderActiveEffects (box -1 when none).
+    const SIconDraw& GetLastBoxDraw() const { return kLastBox; }
     unsigned long GetLastEffectCount() const { return dwLastCount; }
     float GetLastBoxHeight() const { return fLastBoxHeight; }
 
 private:
+    // What every icon of one drawing shares.
+    struct SDrawContext
+    {
+        CGraphics_SpriteRenderer* lpSR;
+        CKyrClient_Client* lpClient;
+        CGraphics_Texture* lpItems;   // null when not loaded
+        CGraphics_Texture* lpTimeout; // null when not loaded
+        float mx, my;
+        unsigned long dwMilliseconds;
+        float fViewWidth;
+        CGraphics_Texture* lpBound; // the texture the batch has now, null unknown
+        void Bind(CGraphics_Texture* lpTexture);
+    };
+    SDrawContext MakeDrawContext() const;
+    Result RenderIcon(const CDataBase_Effect& kEffect, float x, float y, SDrawContext& kContext);
     const wchar_t* Text(const wchar_t* lpKey) const;
     int IconCellInAtlas(unsigned long dwIcon, CGraphics_Texture* lpTexture, SIconCell& kCell) const;
     void ResetTarget(CKyr_DynamicEntity* lpPlayer);
 
     SIconDraw kLastIcon;
+    SIconDraw kLastBox;
+    // The texts the formatted texts were last laid out from.
+    std::wstring kComposed, kLaidText, kLaidTitle;
+    float fLaidTextWidth = -1.0f, fLaidTitleWidth = -1.0f;
     unsigned long dwLastCount;
     float fLastBoxHeight;
 };
