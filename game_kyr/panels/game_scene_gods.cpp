@@ -608,7 +608,10 @@ Result CScene_Gods::Sacrifice()
     else if (dwGod >= NumGods && lpCastingSounds[0])
         lpCastingSounds[0]->Play(0);
     const unsigned long dwLevelBefore = p.GetSacrificeLevel(dwGod);
-    p.AddSacrificedItems(dwGod, n);
+    // A total at the counter's limit stays there (a wrap would drop the
+    // god's level back to 0).
+    const unsigned long dwTotal = p.GetSacrificedItems(dwGod);
+    p.AddSacrificedItems(dwGod, n < 0xFFFFFFFFul - dwTotal ? n : 0xFFFFFFFFul - dwTotal);
     if (p.GetSacrificeLevel(dwGod) != dwLevelBefore && g.iAbility >= 0)
     {
         int& a = Ability(*d, g.iAbility);

@@ -716,12 +716,75 @@ TEST(Shrine, TheSlotItemIsDrawnAndNamedAndAnUnreadableOneEndsTheDrawing)
                 nChanged += At(px, w, qx, py) != 0x404040u;
         EXPECT_GT(nChanged, 200);
         EXPECT_EQ(At(px, w, x + 60, y + 30), 0x404040u);
+        // The window's own render after its children draws the slots; a
+        // copied click on the image empties the slot.
+        TRectangle<float> kClient(0.0f, 0.0f, 1.0f, 1.0f);
+        lpSR->Clear();
+        EXPECT_EQ(g.GuiMessageCallback(g.GetWindow(), g.GetWindow(), Message_Render, 0, &kClient), Processed);
+        EXPECT_EQ(lpSR->GetVertices().GetNumItems(), 0u);
+        EXPECT_EQ(g.GuiMessageCallback(g.GetWindow(), g.GetWindow(), Message_Render, GUIState_PostChildRender,
+                                       &kClient),
+                  Processed);
+        EXPECT_GE(lpSR->GetVertices().GetNumItems(), 6u);
+        lpSR->Clear();
+        SG_CommandNotify kClick(lpImage, Message_Clicked, 0, nullptr);
+        EXPECT_EQ(g.GuiMessageCallback(g.GetWindow(), lpImage, Message_CopyMessage, 0, &kClick), Processed);
+        EXPECT_EQ(g.kSlots[0].dwFirst, 0xFFFFFFFFu);
+        EXPECT_EQ(g.GuiMessageCallback(g.GetWindow(), lpImage, Message_Show, 0, nullptr), Unprocessed);
+        ASSERT_EQ(Drop(k, g, 30, 0), Res_Ok);
         // An unreadable slot item ends the drawing.
         d.kItems[30].wItemTemplate = 999;
         lpSR->Clear();
         EXPECT_EQ(g.RenderSlotItems(), Res_Ok);
         EXPECT_EQ(lpSR->GetVertices().GetNumItems(), 0u);
         lpSR->Clear();
+    });
+}
+
+TEST(ShrineFuzz, OddItemsSlotReferencesAndTotalsNearTheLimit)
+{
+    RunInGame([](CInGame& k) {
+        G& g = *k.g->GetGods();
+        CDataBase_CreatureData& d = *k.Data();
+        CDataBase_PlayerData& p = *k.World()->GetPlayerData();
+        std::mt19937 kRandom(2718);
+        const unsigned short kCategories[] = {0, 5, 23, 24, 25, 26, 27, 28, 29, 30, 36, 37, 500, 0xFFFF};
+        const unsigned short kCounts[] = {0, 1, 2, 65535};
+        CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
+        for (int nRound = 0; nRound < 60; ++nRound)
+        {
+            for (int i = 0; i < 40; ++i)
+            {
+                CDataBase_ItemInstance& kItem = d.kItems[kRandom() % CDataBase_CreatureData::NumItems];
+                kItem.wItemTemplate = kCategories[kRandom() % 14];
+                kItem.wVariation = static_cast<unsigned short>(kRandom() % 3 ? kRandom() % 5 : kRandom());
+                kItem.wNumItems = kCounts[kRandom() % 4];
+                kItem.dwFlags = kRandom() % 32;
+                kItem.dwMaxCharge = kRandom() % 3 ? 0 : kRandom();
+            }
+            const unsigned long dwGod = kRandom() % 5;
+            if (dwGod < 3 && kRandom() % 2)
+                p.AddSacrificedItems(dwGod, 0xFFFFFFF0ul - p.GetSacrificedItems(dwGod) + kRandom() % 32);
+            g.Activate(dwGod, nullptr);
+            for (unsigned long s = 0; s < G::NumSlots; ++s)
+            {
+                g.kSlots[s] = kRandom() % 3 ? SDataBase_Shortcut(kRandom() % 1200, kRandom() % 3)
+                                            : SDataBase_Shortcut(kRandom(), kRandom());
+                Drop(k, g, kRandom() % 1100, s);
+            }
+            const unsigned long dwBefore = dwGod < 3 ? p.GetSacrificedItems(dwGod) : 0;
+            g.Sacrifice();
+            if (dwGod < 3)
+                EXPECT_GE(p.GetSacrificedItems(dwGod), dwBefore) << "the total never wraps";
+            g.Refresh();
+            lpSR->Clear();
+            g.RenderSlotItems();
+            lpSR->Clear();
+            g.Deactivate(0, nullptr);
+        }
+        for (CDataBase_ItemInstance& i : d.kItems)
+            i.Reset();
+        ClearEffects(k, k.lpPlayer);
     });
 }
 
