@@ -199,8 +199,9 @@ Result CScene_CreatureDisplay::UpdateTarget()
         wchar_t szKey[CDataBase_CreatureData::NameLength + 1];
         std::wcsncpy(szKey, lpOwn->szName, CDataBase_CreatureData::NameLength);
         szKey[CDataBase_CreatureData::NameLength] = 0;
+        // A key the language lacks ("~" first) leaves the caption.
         const wchar_t* lpText = szKey[0] ? Text(szKey) : L"";
-        if (lpText[0])
+        if (lpText[0] && lpText[0] != L'~')
         {
             _snwprintf(sz, 159, L"%s", lpText);
             sz[159] = 0;

@@ -668,9 +668,24 @@ TEST(Shrine, SlotsByLevelDropsAndTheSacrificeRules)
         // Nothing filled: nothing happens. A click on the image empties the slot.
         g.kSlots[0] = SDataBase_Shortcut();
         EXPECT_EQ(g.Sacrifice(), Res_Error);
+        // A non-material the scene left in a slot counts, with no statistic;
+        // the slot keeps its reference.
+        PutItem(k, 40, 5, 0, 2);
+        g.kSlots[0] = SDataBase_Shortcut(40, 0);
+        const unsigned long dwTotal = p.GetSacrificedItems(0);
+        g.Activate(0, nullptr);
+        g.kSlots[0] = SDataBase_Shortcut(40, 0);
+        EXPECT_EQ(g.Sacrifice(), Res_Ok);
+        EXPECT_EQ(p.GetSacrificedItems(0), dwTotal + 1);
+        EXPECT_EQ(d.kItems[40].wNumItems, 1u);
+        EXPECT_EQ(g.kSlots[0].dwFirst, 40u);
+        ASSERT_EQ(k.Level()->CreateListOfActiveEffects(k.lpPlayer, kList, 100, n), Res_Ok);
+        EXPECT_EQ(kList[0]->kEffect.kSubEffects[0].dwType, G::NoStatistic);
+        EXPECT_EQ(kList[0]->kEffect.kSubEffects[0].iParameter, 0);
         // The ability caps at 30 where the level changes.
         g.Activate(0, nullptr);
         CDataBase_PlayerData& q = p;
+        ASSERT_LE(q.GetSacrificedItems(0), 49u);
         q.AddSacrificedItems(0, 49 - q.GetSacrificedItems(0));
         g.Refresh();
         PutItem(k, 21, 24, 0, 5);
