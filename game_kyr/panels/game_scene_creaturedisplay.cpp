@@ -1,5 +1,5 @@
 // Sections: resources and slots; the target's bar; the effect rows and
-// icons; the information box; rules.
+// icons; rules. The information box is in game_scene_creaturedisplay_infobox.cpp.
 #include "game_scene_creaturedisplay.h"
 
 #include "game_gui_controls.h"
@@ -24,6 +24,7 @@
 #include "core_graphics_texture.h"
 #include "core_system_keys.h"
 #include "core_system_language.h"
+#include "core_system_string.h"
 #include "core_system_timer.h"
 
 #include <cmath>
@@ -32,35 +33,14 @@
 
 namespace
 {
-const wchar_t* const kEffectKeys[CScene_CreatureDisplay::NumEffectTexts] = {
-    L"modifystrength", L"modifydexterity", L"modifyvitality", L"modifycharisma", L"modifyintelligence",
-    L"modifyattack", L"modifydamage", L"modifyarmor", L"modifydefense", L"modifycoldresistance",
-    L"modifyfireresistance", L"modifyelectricityresistance", L"modifyacidresistance", L"modifypoisonresistance",
-    L"modifydiseaseresistance", L"modifymagicresistance", L"modifyarmorvshumanoids", L"modifyarmorvsanimals",
-    L"modifyarmorvselementals", L"modifyarmorvsreptiles", L"modifyarmorvsarachnids", L"modifyarmorvsancientbeasts",
-    L"modifyarmorvsinsects", L"modifyarmorvsundead", L"modifydamagevshumanoids", L"modifydamagevsanimals",
-    L"modifydamagevselementals", L"modifydamagevsreptiles", L"modifydamagevsarachnids",
-    L"modifydamagevsancientbeasts", L"modifydamagevsinsects", L"modifydamagevsundead", L"modifymovementspeed",
-    L"stunned", L"spawncreature", L"damage", L"fear"};
-const wchar_t* const kLabelKeys[CScene_CreatureDisplay::NumLabelTexts] = {
-    L"hitpoints_per_sec", L"faithpoints_per_sec", L"regenerates", L"drains", L"duration", L"seconds", L"permanent"};
-
-// Sub-effect types 2 ... 34 and 37 are signed values, 35, 36 and 38 labels
-// only: the index of their text in kEffectKeys, or -1.
-int EffectTextOf(unsigned long dwType)
-{
-    if (dwType >= 2 && dwType <= 38)
-        return static_cast<int>(dwType - 2);
-    return -1;
-}
-
 const float kPi = 3.14159265358979f;
 } // namespace
 
 CScene_CreatureDisplay::CScene_CreatureDisplay()
     : lpDescription(new CGraphics_FormattedText), lpTitle(new CGraphics_FormattedText), fTitleHeight(0.0f),
-      fTextHeight(0.0f), lpEffectTexts{}, lpName(nullptr), lpLevel(nullptr), lpHealth(nullptr), lpMana(nullptr),
-      lpLabels{}, kLastIcon{0.0f, NoFrame, -1.0f, -1.0f}, kLastBox{0.0f, NoFrame, -1.0f, -1.0f}, dwLastCount(0), fLastBoxHeight(0.0f)
+      fTextHeight(0.0f), lpName(nullptr), lpLevel(nullptr), lpHealth(nullptr),
+      lpMana(nullptr), kLastIcon{0.0f, NoFrame, -1.0f, -1.0f}, kLastBox{0.0f, NoFrame, -1.0f, -1.0f}, dwLastCount(0),
+      fLastBoxHeight(0.0f)
 {
 }
 
@@ -91,25 +71,18 @@ Result CScene_CreatureDisplay::Create()
         lpTextures->CreateResource(hItemsTexture, L">textures\\kyr\\items.dds", 0, 3);
         lpTextures->CreateResource(hTimeoutTexture, L">textures\\kyr\\timeout.tga", 1024, 3);
     }
-    wchar_t szKey[128];
-    for (int i = 0; i < NumEffectTexts; ++i)
-    {
-        _snwprintf(szKey, 127, L"game\\game_ex\\itemtooltip_effect_%s", kEffectKeys[i]);
-        szKey[127] = 0;
-        lpEffectTexts[i] = Text(szKey);
-    }
-    for (int i = 0; i < NumLabelTexts; ++i)
-    {
-        _snwprintf(szKey, 127, L"game\\game_ex\\creaturedisplay\\%s", kLabelKeys[i]);
-        szKey[127] = 0;
-        lpLabels[i] = Text(szKey);
-    }
     return Res_Ok;
 }
 
 Result CScene_CreatureDisplay::Destroy()
 {
     hBoxLayout.Destroy();
+    // The laid-out texts go with their fonts; the next measure lays them out again.
+    lpTitle->Destroy();
+    lpDescription->Destroy();
+    kLaidTitle.clear();
+    kLaidText.clear();
+    fLaidTitleWidth = fLaidTextWidth = -1.0f;
     for (TextureRef* h : {&hSeparatorVertical, &hSeparatorHorizontal, &hGuiTexture, &hItemsTexture, &hTimeoutTexture})
         *h = TextureRef();
     hTitleFont = FontRef();
@@ -360,182 +333,9 @@ Result CScene_CreatureDisplay::RenderIcon(const CDataBase_Effect& kEffect, float
     kLastIcon.fBoxX = kBox.x;
     kLastIcon.fBoxY = kBox.y;
     kLastBox = kLastIcon;
-    RenderIconInfoBox(kBox, kEffect, d.lpClient ? d.lpClient->GetWorld() : nullptr);
+    RenderIconInfoBox(kBox, SEffectInfo::From(kEffect), d.lpClient ? lpWindow : nullptr);
     d.lpBound = nullptr; // the box bound textures of its own
     d.Bind(lpItems);
-    return Res_Ok;
-}
-
-// ---- The information box -------------------------------------------------------
-
-void CScene_CreatureDisplay::ComposeEffectText(const CDataBase_Effect& kEffect, std::wstring& kOut) const
-{
-    kOut.clear();
-    wchar_t sz[512];
-    int bLine = 0;
-    const auto Label = [this](int i) { return lpLabels[i] ? lpLabels[i] : L""; };
-    for (const CDataBase_Effect::SSubEffect& s : kEffect.kSubEffects)
-    {
-        sz[0] = 0;
-        const int v = s.iParameter;
-        if (s.dwType <= 1)
-            _snwprintf(sz, 511, L"<color:#FFAAAAAA>_%s: <color:#FFFFFFFF>%d %s<reset> <newline> ",
-                       Label(v > 0 ? Label_Regenerates : Label_Drains), v,
-                       Label(s.dwType == 0 ? Label_HitpointsPerSec : Label_FaithpointsPerSec));
-        else if (EffectTextOf(s.dwType) >= 0)
-        {
-            const wchar_t* lpText = lpEffectTexts[EffectTextOf(s.dwType)];
-            lpText = lpText ? lpText : L"";
-            if (s.dwType == 35 || s.dwType == 36 || s.dwType == 38)
-                _snwprintf(sz, 511, L"<color:#FFAAAAAA>_%s<reset> <newline> ", lpText);
-            else
-                _snwprintf(sz, 511, L"<color:#FFAAAAAA>_%s: <color:#FFFFFFFF>%+d<reset> <newline> ", lpText, v);
-        }
-        sz[511] = 0;
-        if (sz[0])
-        {
-            kOut += sz;
-            bLine = 1;
-        }
-    }
-    if (kEffect.fFullTime > 0.01f)
-    {
-        if (bLine)
-            kOut += L"<mark:1> <newline> ";
-        const float r = std::ceil(kEffect.fTime);
-        const int iSeconds = std::isfinite(r) && r > -1e6f && r < 1e6f ? static_cast<int>(r) : 0;
-        _snwprintf(sz, 511, L"<color:#FFAAAAAA>_%s: <color:#FFFFFFFF>%d %s<reset> <newline> ", Label(Label_Duration),
-                   iSeconds, Label(Label_Seconds));
-        sz[511] = 0;
-        kOut += sz;
-    }
-}
-
-Result CScene_CreatureDisplay::BuildEffectTitle(TRectangle<float>& kRect, const CDataBase_Effect& kEffect,
-                                                int bMeasure)
-{
-    CGraphics_Font* f = hTitleFont;
-    if (!f)
-        return Res_Error;
-    if (bMeasure)
-    {
-        wchar_t szKey[CDataBase_Effect::NameLength + 1];
-        std::wcsncpy(szKey, kEffect.szName, CDataBase_Effect::NameLength);
-        szKey[CDataBase_Effect::NameLength] = 0;
-        // The name is a language key; a key the language lacks shows as it stands.
-        const wchar_t* lpText = szKey[0] ? Text(szKey) : L"";
-        if (!lpText[0] || lpText[0] == L'~')
-            lpText = szKey;
-        // Laid out again only when the text or the width changed.
-        if (kLaidTitle != lpText || fLaidTitleWidth != kRect.width)
-        {
-            const int iOld = f->GetKerning();
-            f->SetKerning(-2);
-            lpTitle->Create(f, TRectangle<float>(0.0f, 0.0f, kRect.width - 40.0f, 400.0f), nullptr, lpText);
-            f->SetKerning(iOld);
-            kLaidTitle = lpText;
-            fLaidTitleWidth = kRect.width;
-        }
-        fTitleHeight = lpTitle->GetRect().height + 20.0f;
-        kRect.height = lpTitle->GetRect().height + 12.0f;
-        return Res_Ok;
-    }
-    if (f->Begin() == Res_Ok)
-    {
-        f->RenderFormattedTextFaded(kRect.x + 20.0f, kRect.y + 3.0f, lpTitle, 0.8f, 0);
-        f->End();
-    }
-    return Res_Ok;
-}
-
-Result CScene_CreatureDisplay::BuildEffectText(TRectangle<float>& kRect, const CDataBase_Effect& kEffect, int bMeasure)
-{
-    CGraphics_Font* f = hTextFont;
-    if (!f)
-        return Res_Error;
-    if (bMeasure)
-    {
-        ComposeEffectText(kEffect, kComposed);
-        if (kComposed != kLaidText || fLaidTextWidth != kRect.width)
-        {
-            kWork.Write(L"%s", kComposed.c_str());
-            const int iOld = f->GetKerning();
-            f->SetKerning(-2);
-            lpDescription->Create(f, TRectangle<float>(0.0f, 0.0f, kRect.width - 20.0f, 800.0f), nullptr,
-                                  kWork.Get() ? kWork.Get() : L"");
-            f->SetKerning(iOld);
-            kLaidText = kComposed;
-            fLaidTextWidth = kRect.width;
-        }
-        fTextHeight = lpDescription->GetRect().height + 20.0f;
-        kRect.height = lpDescription->GetRect().height + 12.0f;
-        return Res_Ok;
-    }
-    if (f->Begin() == Res_Ok)
-    {
-        f->RenderFormattedTextFaded(kRect.x + 10.0f, kRect.y + 4.0f, lpDescription, 0.8f, 0);
-        f->End();
-    }
-    return Res_Ok;
-}
-
-Result CScene_CreatureDisplay::RenderIconInfoBox(TRectangle<float>& kRect, const CDataBase_Effect& kEffect,
-                                                 CKyr_World* lpWorld)
-{
-    CGraphics_SpriteRenderer* lpSR = GetGraphics() ? GetGraphics()->GetSpriteRenderer() : nullptr;
-    if (!lpWorld || !lpSR)
-        return Res_Error;
-    TRectangle<float> kTitle(kRect.x, kRect.y, kRect.width - 80.0f, 0.0f);
-    TRectangle<float> kBody(kRect.x, kRect.y, kRect.width - 80.0f, 0.0f);
-    BuildEffectTitle(kTitle, kEffect, 1);
-    BuildEffectText(kBody, kEffect, 1);
-    float h = fTitleHeight + 21.0f + fTextHeight;
-    if (!(h >= BoxMinHeight))
-        h = static_cast<float>(BoxMinHeight);
-    kRect.height = h;
-    fLastBoxHeight = h;
-    if (GetGuiRenderer() && !hBoxLayout.IsEmpty())
-        GetGuiRenderer()->RenderLayout(hBoxLayout, kRect, 1.0f, 0, nullptr);
-    const float X = kRect.x + 75.0f, Y = kRect.y + 7.0f;
-    SIconCell k;
-    CGraphics_Texture* lpItems = hItemsTexture;
-    if (kEffect.iIcon >= 0 && IconCellInAtlas(static_cast<unsigned long>(kEffect.iIcon), lpItems, k))
-    {
-        lpSR->SetTexture(lpItems->GetTexture(), 0);
-        lpSR->AddTexturedAlphaQuad(kRect.x + 9.0f, kRect.y + 12.0f, 64.0f, 64.0f, k.u0, k.v0, k.u1 - k.u0,
-                                   k.v1 - k.v0, 1.0f);
-    }
-    CGraphics_Texture* lpVertical = hSeparatorVertical;
-    if (lpVertical && lpVertical->GetTexture())
-    {
-        lpSR->SetTexture(lpVertical->GetTexture(), 0);
-        lpSR->AddTexturedAlphaQuad(X + 3.0f, Y + 10.0f, 1.0f, h - 30.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
-    }
-    TRectangle<float> kAt(X, Y, kRect.width - 80.0f, 0.0f);
-    BuildEffectTitle(kAt, kEffect, 0);
-    const float Yb = Y + fTitleHeight + 2.0f;
-    kAt.y = Yb;
-    BuildEffectText(kAt, kEffect, 0);
-    CGraphics_Texture* lpGui = hGuiTexture;
-    CGraphics_Texture* lpHorizontal = hSeparatorHorizontal;
-    for (unsigned long i = 0; i < lpDescription->GetNumMarks(); ++i)
-    {
-        unsigned long dwId = 0;
-        float mx = 0.0f, my = 0.0f;
-        lpDescription->GetMark(i, dwId, mx, my);
-        if (dwId == 0 && lpGui && lpGui->GetTexture() && lpGui->GetWidth() && lpGui->GetHeight())
-        {
-            const float gw = static_cast<float>(lpGui->GetWidth()), gh = static_cast<float>(lpGui->GetHeight());
-            lpSR->SetTexture(lpGui->GetTexture(), 0);
-            lpSR->AddTexturedAlphaQuad(X + 17.0f + mx, Yb + 11.0f + my, 6.0f, 6.0f, 1031.0f / gw, 769.0f / gh,
-                                       6.0f / gw, 6.0f / gh, 1.0f, CMath_Color(0.5f, 0.5f, 0.5f, 1.0f));
-        }
-        else if (dwId == 1 && lpHorizontal && lpHorizontal->GetTexture())
-        {
-            lpSR->SetTexture(lpHorizontal->GetTexture(), 0);
-            lpSR->AddTexturedAlphaQuad(X + 8.0f + mx, Yb + 12.0f + my, 280.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
-        }
-    }
     return Res_Ok;
 }
 

@@ -5,6 +5,17 @@
 // (RenderActiveEffects), each with a blinking end, a running-out overlay and
 // an information box under the mouse (RenderIconInfoBox).
 //
+// The information box (game_scene_creaturedisplay_infobox.cpp): a background
+// layout, the effect's 64 x 64 icon from the items atlas, a vertical
+// separator, the title and a body of coloured lines, one per modifier, with
+// the remaining time at the end. BuildEffectTitle and BuildEffectText work in
+// two modes: Mode_Measure lays the text out and writes its height + 12 into
+// the rectangle's height; Mode_Draw draws it (after a measure).
+// RenderIconInfoBox measures both with the box width - 80, writes the box
+// height (title + 21 + body, at least 90) and draws the whole box; it does
+// nothing and answers Res_Error without an owner. Types outside 0 ... 38
+// write no line; an icon cell past the atlas is not drawn.
+//
 // While visible the bar refreshes every tick (UpdateTarget): it hides
 // without player or target, beyond 20 m (squared distance above 400) and
 // drops a target whose health reached 0 (the player's target becomes none).
@@ -16,7 +27,6 @@
 #include "game_scene_gamewindow.h"
 
 #include "core_ggui_renderer_layout.h"
-#include "core_system_string.h"
 #include "core_templates_resourcemanager.h"
 
 #include <string>
@@ -25,46 +35,58 @@ class CDataBase_Effect;
 class CGraphics_Font;
 class CGraphics_FormattedText;
 class CGraphics_Texture;
-class CKyr_World;
 class CGraphics_SpriteRenderer;
 class CKyrClient_Client;
+
+// What an info box shows of an effect.
+struct SEffectInfo
+{
+    enum
+    {
+        NumModifiers = 6,
+    };
+    const wchar_t* lpTitle = L"";
+    unsigned long dwTitleLength = 0xFFFFFFFF; // at most this many characters of lpTitle
+    int iTitleKey = 0;                        // -1: lpTitle is a language key, else the text itself
+    unsigned short wIcon = 0;
+    unsigned long dwType[NumModifiers] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    int iValue[NumModifiers] = {};
+    float fTimeLeft = 0.0f;
+    float fDuration = 0.0f;
+
+    // The record's name (a language key when it holds a "\"; the info
+    // points into the record, which must outlive it), icon, sub-effects,
+    // time left and full time.
+    static SEffectInfo From(const CDataBase_Effect& kEffect);
+};
 
 class CScene_CreatureDisplay : public CScene_GameWindow
 {
 public:
     typedef TResourceManager<CGraphics_Font>::THandleR FontRef;
     typedef TResourceManager<CGraphics_Texture>::THandleR TextureRef;
+    // Gives the text of a key under "game\game_ex\".
+    typedef std::wstring (*PFN_Text)(const wchar_t* lpKey, void* lpUser);
     enum
     {
+        Mode_Draw = 0,
+        Mode_Measure = 1,
         MaxEffects = 100,
         IconsPerRow = 6,
         IconStep = 35,
         IconSize = 32,
         BoxWidth = 400,
         BoxMargin = 14,
-        BoxMinHeight = 90,
-        NumEffectTexts = 37,
-        NumLabelTexts = 7,
+        MinBoxHeight = 90,
         TimeoutFrames = 64,
         TimeoutColumns = 8,
-    };
-    // The labels of "game\game_ex\creaturedisplay\".
-    enum ELabel
-    {
-        Label_HitpointsPerSec,
-        Label_FaithpointsPerSec,
-        Label_Regenerates,
-        Label_Drains,
-        Label_Duration,
-        Label_Seconds,
-        Label_Permanent,
     };
     // What the last RenderEffectIcon drew (for the tests and the benchmark).
     struct SIconDraw
     {
-        float fBrightness;      // c
-        unsigned long dwFrame;  // overlay frame, NoFrame when none was drawn
-        float fBoxX, fBoxY;     // information box, -1 when none
+        float fBrightness;     // c
+        unsigned long dwFrame; // overlay frame, NoFrame when none was drawn
+        float fBoxX, fBoxY;    // information box, -1 when none
     };
     enum : unsigned long
     {
@@ -75,17 +97,15 @@ public:
     ~CScene_CreatureDisplay() override;
 
     // ---- Information box (its members come first) --------------------------
-    CG_RendererLayoutHandle hBoxLayout; // "2x2_store_box_d.guielement"
-    CSys_String kWork;
+    CG_RendererLayoutHandle hBoxLayout;     // "2x2_store_box_d.guielement"
     CGraphics_FormattedText* lpDescription; // owned
     CGraphics_FormattedText* lpTitle;       // owned
-    float fTitleHeight;
+    float fTitleHeight;                     // the last measured heights + 20
     float fTextHeight;
     FontRef hTitleFont; // minion_16
     FontRef hTextFont;  // minion_13
     TextureRef hSeparatorVertical;
     TextureRef hSeparatorHorizontal;
-    const wchar_t* lpEffectTexts[NumEffectTexts]; // owned by the language; null before Create
 
     // ---- The bar ------------------------------------------------------------
     CG_Window* lpName;
@@ -95,7 +115,6 @@ public:
     TextureRef hGuiTexture;
     TextureRef hItemsTexture;
     TextureRef hTimeoutTexture; // 64 frames of 64 x 64, 8 per row (flags 1024)
-    const wchar_t* lpLabels[NumLabelTexts];
 
     // Layout, fonts, textures and texts. 1.
     Result Create() override;
@@ -121,11 +140,17 @@ public:
     // One icon, its overlay and, under the mouse, its information box.
     Result RenderEffectIcon(const CDataBase_Effect& kEffect, float x, float y);
     // The box at kRect (x, y, width; the height is written back). Res_Error
-    // without a world (nothing drawn).
-    Result RenderIconInfoBox(TRectangle<float>& kRect, const CDataBase_Effect& kEffect, CKyr_World* lpWorld);
-    // Mode 1 measures (height + 12 into kRect), mode 0 draws.
-    Result BuildEffectTitle(TRectangle<float>& kRect, const CDataBase_Effect& kEffect, int bMeasure);
-    Result BuildEffectText(TRectangle<float>& kRect, const CDataBase_Effect& kEffect, int bMeasure);
+    // without an owner (nothing drawn, nothing written).
+    Result RenderIconInfoBox(TRectangle<float>& kRect, const SEffectInfo& kEffect, CG_Window* lpOwner);
+    // Mode_Measure (height + 12 into kRect) or Mode_Draw.
+    Result BuildEffectTitle(TRectangle<float>& kRect, const SEffectInfo& kEffect, unsigned long dwMode);
+    Result BuildEffectText(TRectangle<float>& kRect, const SEffectInfo& kEffect, unsigned long dwMode);
+    // The body text of the effect (step 1 and 2 of the text builder) with
+    // the labels from fnText.
+    static std::wstring EffectBody(const SEffectInfo& kEffect, PFN_Text fnText, void* lpUser);
+    float GetTitleHeight() const { return fTitleHeight; }
+    float GetBodyHeight() const { return fTextHeight; }
+    const CGraphics_FormattedText& GetBody() const { return *lpDescription; }
 
     // ---- Rules ----------------------------------------------------------------
     // The brightness c of an icon at the clock's milliseconds: the 250 ms
@@ -138,8 +163,6 @@ public:
     static unsigned long GetTimeoutFrame(float fDuration, float fRemaining);
     // The box's left edge for an icon at x in a view of that width.
     static float GetBoxX(float x, float fViewWidth);
-    // The body text of an effect (BuildEffectText step 1 and 2).
-    void ComposeEffectText(const CDataBase_Effect& kEffect, std::wstring& kOut) const;
 
     const SIconDraw& GetLastIconDraw() const { return kLastIcon; }
     // The hovered icon of the last RenderActiveEffects (box -1 when none).
@@ -164,6 +187,9 @@ private:
     SDrawContext MakeDrawContext() const;
     Result RenderIcon(const CDataBase_Effect& kEffect, float x, float y, SDrawContext& kContext);
     const wchar_t* Text(const wchar_t* lpKey) const;
+    // The language text of a key under "game\game_ex\" (the key when missing).
+    static std::wstring LanguageText(const wchar_t* lpKey, void* lpUser);
+    void DrawMarks(CGraphics_SpriteRenderer* lpSR, float x, float yBody);
     int IconCellInAtlas(unsigned long dwIcon, CGraphics_Texture* lpTexture, SIconCell& kCell) const;
     void ResetTarget(CKyr_DynamicEntity* lpPlayer);
 

@@ -1,29 +1,6 @@
-COMMENT = ('// The creature display (its labels and the effect lines of its information box) and the shrine of '
+COMMENT = ('// The creature display (its remaining labels) and the shrine of '
            'the gods (titles, blessings, statistics, sacrifice levels, console lines).')
-_EFFECTS = [
-    ('modifystrength', 'Strength'), ('modifydexterity', 'Dexterity'), ('modifyvitality', 'Vitality'),
-    ('modifycharisma', 'Charisma'), ('modifyintelligence', 'Intelligence'), ('modifyattack', 'Attack'),
-    ('modifydamage', 'Damage'), ('modifyarmor', 'Armor'), ('modifydefense', 'Defense'),
-    ('modifycoldresistance', 'Cold resistance'), ('modifyfireresistance', 'Fire resistance'),
-    ('modifyelectricityresistance', 'Electricity resistance'), ('modifyacidresistance', 'Acid resistance'),
-    ('modifypoisonresistance', 'Poison resistance'), ('modifydiseaseresistance', 'Disease resistance'),
-    ('modifymagicresistance', 'Magic resistance'),
-    ('modifyarmorvshumanoids', 'Armor against humanoids'), ('modifyarmorvsanimals', 'Armor against animals'),
-    ('modifyarmorvselementals', 'Armor against elementals'), ('modifyarmorvsreptiles', 'Armor against reptiles'),
-    ('modifyarmorvsarachnids', 'Armor against arachnids'),
-    ('modifyarmorvsancientbeasts', 'Armor against ancient beasts'),
-    ('modifyarmorvsinsects', 'Armor against insects'), ('modifyarmorvsundead', 'Armor against undead'),
-    ('modifydamagevshumanoids', 'Damage against humanoids'), ('modifydamagevsanimals', 'Damage against animals'),
-    ('modifydamagevselementals', 'Damage against elementals'),
-    ('modifydamagevsreptiles', 'Damage against reptiles'), ('modifydamagevsarachnids', 'Damage against arachnids'),
-    ('modifydamagevsancientbeasts', 'Damage against ancient beasts'),
-    ('modifydamagevsinsects', 'Damage against insects'), ('modifydamagevsundead', 'Damage against undead'),
-    ('modifymovementspeed', 'Movement speed'), ('stunned', 'Stunned'), ('spawncreature', 'Summons a creature'),
-    ('damage', 'Damage over time'), ('fear', 'Fear'),
-]
 _DISPLAY = [
-    ('hitpoints_per_sec', 'hit points a second'), ('faithpoints_per_sec', 'faith points a second'),
-    ('regenerates', 'Regenerates'), ('drains', 'Drains'), ('duration', 'Duration'), ('seconds', 'seconds'),
     ('permanent', 'Permanent'),
     ('ability_strength', 'Strength'), ('ability_dexterity', 'Dexterity'), ('ability_vitality', 'Vitality'),
     ('ability_charisma', 'Charisma'), ('ability_intelligence', 'Intelligence'), ('score_attack', 'Attack'),
@@ -33,8 +10,8 @@ _DISPLAY = [
     ('resistance_poison', 'Poison resistance'), ('resistance_disease', 'Disease resistance'),
     ('resistance_magic', 'Magic resistance'),
 ]
-KEYS = ([('game\\game_ex\\itemtooltip_effect_' + k, t) for k, t in _EFFECTS] +
-        [('game\\game_ex\\creaturedisplay\\' + k, t) for k, t in _DISPLAY] + [
+# The effect lines and the box's labels are in the save-games topic.
+KEYS = ([('game\\game_ex\\creaturedisplay\\' + k, t) for k, t in _DISPLAY] + [
     ('game\\gods\\title', 'Shrine'),
     ('game\\gods\\perun_title', 'Shrine of Perun'),
     ('game\\gods\\svarog_title', 'Shrine of Svarog'),
