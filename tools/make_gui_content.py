@@ -759,7 +759,7 @@ GAME_TREES = [
 # Trees that other functions of this script write (their roots take the
 # identifier through game_root_id).
 BUILT_GAME_TREES = {"options_b", "load_game", "save_game", "defeated", "bug_report", "confirm_panel", "confirm_edit",
-                    "console", "chat", "portrait_bar", "minimap_toolbar"}
+                    "console", "chat", "portrait_bar", "minimap_toolbar", "enemy_bar", "gods"}
 BUILT_GAME_TREES |= {"tooltip_button", "tooltip_window", "text_display", "watch"}
 
 
@@ -805,6 +805,86 @@ def game_trees():
         top = g.add("Desktop")
         control(g, "Window", top, x, y, w, h, name, E + "game\\" + name + ".guielement", control_id=tree_id)
         g.save("gamedata", "kyr", "guiscripts", "game", *(file_name + ".guiscript").split("\\"))
+
+
+def creature_display_tree():
+    """The creature display (tree 30): the captions "name" and "level" and the
+    bars "health" and "mana" on the tree's own colour."""
+    flat_layout("enemy_bar", game_tree_colour(30))
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == "enemy_bar"][0]
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, x, y, w, 64, "enemy_bar", E + "game\\enemy_bar.guielement",
+                   **game_root_id("enemy_bar"))
+    control(g, "Button", root, 10, 4, 230, 20, "name", BUTTON, title="-")
+    control(g, "Button", root, 246, 4, 44, 20, "level", BUTTON, title="-")
+    bar = E + "progress\\experience_progress_small.guielement"
+    control(g, "Progress", root, 10, 28, 280, 14, "health", bar)
+    control(g, "Progress", root, 10, 46, 280, 12, "mana", bar)
+    g.save("gamedata", "kyr", "guiscripts", "game", "enemy_bar.guiscript")
+
+
+GODS_SLOTS = ["slot_a", "slot_b", "slot_c", "slot_d"]
+
+
+def gods_tree():
+    """The shrine of the gods (tree 31): "top_title", the close button "x",
+    four slot windows each holding "insetimage", "insettitle", "insettext"
+    and "insetprogress", the "textbox", the level bar and caption, and the
+    "sacrifice" button."""
+    flat_layout("gods", game_tree_colour(31))
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == "gods"][0]
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, x, y, w, h, "gods", E + "game\\gods.guielement", **game_root_id("gods"))
+    control(g, "Button", root, 20, 8, 340, 24, "top_title", E + "panel\\panel_title.guielement", title="-")
+    control(g, "Button", root, 386, 6, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    bar = E + "progress\\experience_progress_small.guielement"
+    for i, name in enumerate(GODS_SLOTS):
+        slot = control(g, "Window", root, 20, 40 + 62 * i, 380, 58, name)
+        control(g, "Window", slot, 0, 0, 56, 56, "insetimage")
+        control(g, "Button", slot, 62, 2, 310, 18, "insettitle", BUTTON, title="-")
+        control(g, "Button", slot, 62, 20, 310, 16, "insettext", BUTTON, title="-")
+        control(g, "Progress", slot, 62, 40, 310, 12, "insetprogress", bar)
+    control(g, "Window", root, 20, 290, 380, 10, "textbox")
+    control(g, "Progress", root, 20, 300, 250, 14, "levelprogress", bar)
+    control(g, "Button", root, 20, 318, 250, 20, "leveltext", BUTTON, title="-")
+    control(g, "Button", root, 290, 306, 110, 30, "sacrifice", BUTTON, title="game\\gods\\sacrifice")
+    g.save("gamedata", "kyr", "guiscripts", "game", "gods.guiscript")
+
+
+def puzzle_b_test_tree():
+    """The dice game's board for the tests only (the game binds no tree to
+    it): the close button "x", the "board" it draws into (68 + 640 + 4
+    wide, 3 + 448 high), the "roll" button and the two bet buttons."""
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, 20, 20, 760, 560, "puzzle_b", PANEL)
+    control(g, "Button", root, 728, 4, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    control(g, "Window", root, 10, 36, 720, 460, "board")
+    control(g, "Button", root, 20, 510, 200, 30, "roll", BUTTON, title="-")
+    control(g, "Button", root, 260, 510, 160, 30, "lower_bet", BUTTON, title="-")
+    control(g, "Button", root, 440, 510, 160, 30, "increase_bet", BUTTON, title="-")
+    g.save("gamedata", "kyr", "guiscripts", "test", "puzzle_b.guiscript")
+
+
+def panel_pictures(run_folder):
+    """The creature display's information-box separators and the dice
+    game's board background and its second picture (the running-out
+    overlay is the cooldown texture of tools/make_program_media.py)."""
+    folder = os.path.join(run_folder, "textures", "kyr")
+    write_tga(os.path.join(folder, "separator_vertical.tga"), 2, 64, [0xFFC8C8C8] * 128)
+    write_tga(os.path.join(folder, "separator_horizontal.tga"), 64, 2, [0xFFC8C8C8] * 128)
+    w, h = 708, 448
+    back = []
+    for y in range(h):
+        for x in range(w):
+            on = ((x // 64) + (y // 64)) % 2
+            back.append(0xFF0E4020 if on else 0xFF185830)
+    write_tga(os.path.join(folder, "gambling_back.tga"), w, h, back)
+    write_tga(os.path.join(folder, "puzzle_a.tga"), 64, 64, [0xFF806040] * 4096)
+
+
 ACCOUNT_KEYS = "game\\game_ex\\mainmenu_chargen_chooseaccount_"
 
 
@@ -1058,11 +1138,10 @@ def pictures(run_folder):
               background_pixels())
     chargen_palettes(run_folder)
     hud_pictures(run_folder)
-    # The effect info box's separators: white lines the game stretches.
-    write_tga(os.path.join(run_folder, "textures", "kyr", "separator_vertical.tga"), 1, 8, [0xFFFFFFFF] * 8)
-    write_tga(os.path.join(run_folder, "textures", "kyr", "separator_horizontal.tga"), 8, 1, [0xFFFFFFFF] * 8)
     tooltip_pictures(run_folder)
     text_display_picture(run_folder)
+    # The creature display's info-box separators among the panels' pictures.
+    panel_pictures(run_folder)
     return 0
 
 
@@ -1150,6 +1229,9 @@ def main():
     hud_console_chat()
     hud_portrait_bar()
     hud_minimap()
+    creature_display_tree()
+    gods_tree()
+    puzzle_b_test_tree()
     save_windows()
     defeated_and_bug_report()
     # The effect info box's background.

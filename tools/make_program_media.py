@@ -67,6 +67,10 @@ for school_index, school in enumerate(SPELL_SCHOOLS):
         index = 5 * school_index + variant_index
         TONES["sounds/kyr/spells/casting/%s/cast_%s_%s.wav" % (school, school, variant)] = 2000 + 20 * index
         TONES["sounds/kyr/spells/explosion/%s/exp_%s_%s.wav" % (school, school, variant)] = 3000 + 20 * index
+# The shrines' casting sounds, gods 0, 1, 2.
+for index, spell in enumerate(("path_of_aegis/pa-runs_guise", "path_of_discipline/smorogs_flaming_edge",
+                               "path_of_pain/shadow_nova")):
+    TONES["sounds/kyr/spells/%s/casting.wav" % spell] = 5000 + 200 * index
 for index, letter in enumerate("abcdef"):
     TONES["sounds/kyr/spells/ward/loop_ward_%s_end.wav" % letter] = 4000 + 50 * index
 for index, letter in enumerate("abcdefghijklmnop"):
@@ -219,7 +223,9 @@ def make_cooldown_cells(run, stamp):
         x, y = (index % 8) * COOLDOWN_CELL, (index // 8) * COOLDOWN_CELL
         command += ["-fill", cooldown_colour(index), "-draw",
                     "rectangle %d,%d %d,%d" % (x, y, x + COOLDOWN_CELL - 1, y + COOLDOWN_CELL - 1)]
-    run_tool(command + [target])
+    # Top row first in the file: the texture loader under Wine reads a
+    # bottom-up Targa upside down.
+    run_tool(command + ["-orient", "TopLeft", target])
 
 
 def main(argv):

@@ -367,6 +367,26 @@ def notify_effect():
         f.write("\r\n".join(["{", "\tsetlength: 1.000000", "}"]) + "\r\n")
 
 
+SHRINE_CASTINGS = ["kyr\\spells\\path_of_discipline\\breath_of_smorog\\casting",
+                   "kyr\\spells\\path_of_pain\\shadow_nova\\casting"]
+
+
+def shrine_castings():
+    """The casting effects of the shrines of gods 1 and 2 (god 0 uses the
+    notify effect): a sphere each and a one-second animation at whose end
+    the entity removes itself."""
+    for name in SHRINE_CASTINGS:
+        g = Graph()
+        root = g.node("Scene Root")
+        e = g.node("Entity", [(root, 0)], nodename="casting", **axes(0, 1, 0))
+        g.node("Mesh", [(e, 0)], modelfile="models\\editor\\sphere.model", nodename="castingmesh")
+        g.write(name + ".entity")
+        path = os.path.join(DATA, "animations", *name.split("\\")) + ".animation"
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", newline="") as f:
+            f.write("\r\n".join(["{", "\tsetlength: 1.000000", "}"]) + "\r\n")
+
+
 def character_generation():
     """The set behind the character being created: a floor of boxes, a
     warm and a cold point light, one spring system and two rays of light
@@ -411,4 +431,5 @@ if __name__ == "__main__":
     temporary_entities()
     client_arrow()
     notify_effect()
+    shrine_castings()
     character_generation()

@@ -4,9 +4,12 @@
 
 #include "ulmex_kyr_database_effect.h"
 
+#include "core_ggui_renderer.h"
 #include "core_graphics_font.h"
+#include "core_graphics_formattedtext.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_system.h"
+#include "core_graphics_texture.h"
 #include "core_system_language.h"
 
 #include <algorithm>
@@ -24,14 +27,22 @@ const wchar_t* const kLineC = L"<color:#FFAAAAAA>_%ls<reset> <newline> ";
 const wchar_t* const kLineD = L"<color:#FFAAAAAA>_%ls: <color:#FFFFFFFF>%ls<reset> <newline> ";
 
 const wchar_t* const kModifyLabels[] = {
-    L"itemtooltip_effect_modifystrength",        L"itemtooltip_effect_modifydexterity",
-    L"itemtooltip_effect_modifyvitality",        L"itemtooltip_effect_modifycharisma",
-    L"itemtooltip_effect_modifyintelligence",    L"itemtooltip_effect_modifyattack",
-    L"itemtooltip_effect_modifydamage",          L"itemtooltip_effect_modifyarmor",
-    L"itemtooltip_effect_modifydefense",         L"itemtooltip_effect_modifycoldresistance",
-    L"itemtooltip_effect_modifyfireresistance",  L"itemtooltip_effect_modifyelectricityresistance",
-    L"itemtooltip_effect_modifyacidresistance",  L"itemtooltip_effect_modifypoisonresistance",
-    L"itemtooltip_effect_modifydiseaseresistance", L"itemtooltip_effect_modifymagicresistance",
+    L"itemtooltip_effect_modifystrength",
+    L"itemtooltip_effect_modifydexterity",
+    L"itemtooltip_effect_modifyvitality",
+    L"itemtooltip_effect_modifycharisma",
+    L"itemtooltip_effect_modifyintelligence",
+    L"itemtooltip_effect_modifyattack",
+    L"itemtooltip_effect_modifydamage",
+    L"itemtooltip_effect_modifyarmor",
+    L"itemtooltip_effect_modifydefense",
+    L"itemtooltip_effect_modifycoldresistance",
+    L"itemtooltip_effect_modifyfireresistance",
+    L"itemtooltip_effect_modifyelectricityresistance",
+    L"itemtooltip_effect_modifyacidresistance",
+    L"itemtooltip_effect_modifypoisonresistance",
+    L"itemtooltip_effect_modifydiseaseresistance",
+    L"itemtooltip_effect_modifymagicresistance",
 };
 const wchar_t* const kKinds[] = {L"humanoids", L"animals",       L"elementals", L"reptiles",
                                  L"arachnids", L"ancientbeasts", L"insects",    L"undead"};
@@ -39,6 +50,7 @@ const wchar_t* const kKinds[] = {L"humanoids", L"animals",       L"elementals", 
 std::wstring Format(const wchar_t* lpFormat, const std::wstring& a, int v, const std::wstring& b)
 {
     wchar_t sz[1024];
+    sz[0] = 0;
     if (lpFormat == kLineA)
         std::swprintf(sz, 1024, lpFormat, a.c_str(), v, b.c_str());
     else if (lpFormat == kLineB)
@@ -47,6 +59,7 @@ std::wstring Format(const wchar_t* lpFormat, const std::wstring& a, int v, const
         std::swprintf(sz, 1024, lpFormat, a.c_str());
     else
         std::swprintf(sz, 1024, lpFormat, a.c_str(), b.c_str());
+    sz[1023] = 0; // a line past the buffer is cut, never left open
     return sz;
 }
 
@@ -65,23 +78,64 @@ std::wstring ModifierLine(unsigned long dwType, int iValue, CScene_CreatureDispl
         return Format(kLineB, T(std::wstring(L"itemtooltip_effect_modifydamagevs") + kKinds[dwType - 26]), iValue, L"");
     switch (dwType)
     {
-    case 34: return Format(kLineB, T(L"itemtooltip_effect_modifymovementspeed"), iValue, L"");
-    case 35: return Format(kLineC, T(L"itemtooltip_effect_stunned"), 0, L"");
-    case 36: return Format(kLineC, T(L"itemtooltip_effect_spawncreature"), 0, L"");
-    case 37: return Format(kLineB, T(L"itemtooltip_effect_damage"), iValue, L"");
-    case 38: return Format(kLineC, T(L"itemtooltip_effect_fear"), 0, L"");
-    default: return L"";
+        case 34: return Format(kLineB, T(L"itemtooltip_effect_modifymovementspeed"), iValue, L"");
+        case 35: return Format(kLineC, T(L"itemtooltip_effect_stunned"), 0, L"");
+        case 36: return Format(kLineC, T(L"itemtooltip_effect_spawncreature"), 0, L"");
+        case 37: return Format(kLineB, T(L"itemtooltip_effect_damage"), iValue, L"");
+        case 38: return Format(kLineC, T(L"itemtooltip_effect_fear"), 0, L"");
+        default: return L"";
     }
 }
 
 int IsReady(CGraphics_Texture* lp) { return lp && lp->GetTexture() && lp->GetWidth() > 0 && lp->GetHeight() > 0; }
+
+// Lays kText out with the font (kerning -2) into kOut, as wide as
+// fWidth - fMargin, again only when the text or the width changed;
+// answers its height (0 without a font).
+float LayOut(CGraphics_Font* lpFont, CGraphics_FormattedText& kOut, const std::wstring& kText, float fWidth,
+             float fMargin, std::wstring& kLaid, float& fLaidWidth)
+{
+    if (!lpFont)
+        return 0.0f;
+    if (kLaid != kText || fLaidWidth != fWidth)
+    {
+        const int k = lpFont->GetKerning();
+        lpFont->SetKerning(-2);
+        kOut.Create(lpFont, TRectangle<float>(0.0f, 0.0f, fWidth - fMargin, 1000.0f), nullptr, kText.c_str());
+        lpFont->SetKerning(k);
+        kLaid = kText;
+        fLaidWidth = fWidth;
+    }
+    return kOut.GetRect().height;
+}
+
+// The laid-out text faded to 0.8 at (x, y) when the font begins.
+Result DrawFaded(CGraphics_Font* lpFont, CGraphics_FormattedText& kText, float x, float y)
+{
+    if (lpFont && lpFont->Begin() == Res_Ok)
+    {
+        lpFont->RenderFormattedTextFaded(x, y, &kText, 0.8f, 0);
+        lpFont->End();
+    }
+    return Res_Ok;
+}
+
+// The whole seconds shown for a remaining time (taken up; not finite or
+// beyond a million shows 0).
+int ShownSeconds(float fTimeLeft)
+{
+    const float r = std::ceil(fTimeLeft);
+    return std::isfinite(r) && r > -1e6f && r < 1e6f ? static_cast<int>(r) : 0;
+}
 } // namespace
 
 SEffectInfo SEffectInfo::From(const CDataBase_Effect& e)
 {
     SEffectInfo k;
+    // The name fills its field without an end when it is that long.
     k.lpTitle = e.szName;
-    k.iTitleKey = std::wcschr(e.szName, L'\\') ? -1 : 0;
+    k.dwTitleLength = static_cast<unsigned long>(wcsnlen(e.szName, CDataBase_Effect::NameLength));
+    k.iTitleKey = std::wmemchr(e.szName, L'\\', k.dwTitleLength) ? -1 : 0;
     k.wIcon = static_cast<unsigned short>(e.iIcon);
     for (int i = 0; i < NumModifiers; ++i)
     {
@@ -107,7 +161,7 @@ std::wstring CScene_CreatureDisplay::EffectBody(const SEffectInfo& e, PFN_Text f
     {
         if (bWritten)
             k += L"<mark:1> <newline> ";
-        k += Format(kLineA, fnText(L"creaturedisplay\\duration", lpUser), static_cast<int>(std::ceil(e.fTimeLeft)),
+        k += Format(kLineA, fnText(L"creaturedisplay\\duration", lpUser), ShownSeconds(e.fTimeLeft),
                     fnText(L"creaturedisplay\\seconds", lpUser));
     }
     return k;
@@ -115,127 +169,53 @@ std::wstring CScene_CreatureDisplay::EffectBody(const SEffectInfo& e, PFN_Text f
 
 std::wstring CScene_CreatureDisplay::LanguageText(const wchar_t* lpKey, void* lpUser)
 {
-    return static_cast<CScene_CreatureDisplay*>(lpUser)->Label(lpKey);
-}
-
-std::wstring CScene_CreatureDisplay::Label(const wchar_t* lpKey) const
-{
     const std::wstring kKey = std::wstring(L"game\\game_ex\\") + lpKey;
-    CSys_Language* lpLanguage = GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr;
-    CSys_String* lpText = lpLanguage ? lpLanguage->GetText(kKey.c_str()) : nullptr;
-    return lpText && lpText->Get() ? lpText->Get() : kKey;
-}
-
-Result CScene_CreatureDisplay::Create()
-{
-    if (CGraphics_System* g = GetGraphics())
-    {
-        if (g->GetFontManager())
-        {
-            g->GetFontManager()->CreateResource(hTitleFont, L">fonts\\minion_14.txt", 0, 3);
-            g->GetFontManager()->CreateResource(hBodyFont, L">fonts\\minion_13.txt", 0, 3);
-        }
-        if (auto* t = g->GetTextureManager())
-        {
-            t->CreateResource(hItems, L">textures\\kyr\\items.dds", 0, 3);
-            t->CreateResource(hGui, L">textures\\kyr\\gui.dds", 0, 3);
-            t->CreateResource(hSeparatorV, L">textures\\kyr\\separator_vertical.tga", 0, 3);
-            t->CreateResource(hSeparatorH, L">textures\\kyr\\separator_horizontal.tga", 0, 3);
-        }
-    }
-    if (GetGuiRenderer())
-        GetGuiRenderer()->CreateResource(hLayout, L"gamedata\\kyr\\guielements\\game\\effect_infobox.guielement", 0);
-    return Res_Ok;
-}
-
-Result CScene_CreatureDisplay::Destroy()
-{
-    hLayout.Destroy();
-    kTitle.Destroy();
-    kBody.Destroy();
-    return CScene_Window::Destroy();
+    const wchar_t* lpText = static_cast<const CScene_CreatureDisplay*>(lpUser)->Text(kKey.c_str());
+    return lpText[0] ? std::wstring(lpText) : kKey;
 }
 
 Result CScene_CreatureDisplay::BuildEffectTitle(TRectangle<float>& r, const SEffectInfo& e, unsigned long dwMode)
 {
-    CGraphics_Font* lpFont = hTitleFont;
-    if (dwMode == Mode_Measure)
-    {
-        std::wstring kText = e.lpTitle ? e.lpTitle : L"";
-        CSys_Language* lpLanguage = GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr;
-        if (e.iTitleKey == -1 && lpLanguage && e.lpTitle)
-            if (CSys_String* lpText = lpLanguage->GetText(e.lpTitle))
-                kText = lpText->Get() ? lpText->Get() : L"";
-        kTitle.Destroy();
-        float fHeight = 0.0f;
-        if (lpFont)
-        {
-            const int k = lpFont->GetKerning();
-            lpFont->SetKerning(-2);
-            SFormattedTextData d;
-            kTitle.Create(lpFont, TRectangle<float>(0.0f, 0.0f, r.width - 40.0f, 1000.0f), &d, kText.c_str());
-            lpFont->SetKerning(k);
-            fHeight = kTitle.GetRect().height;
-        }
-        fTitleHeight = fHeight + 20.0f;
-        r.height = fHeight + 12.0f;
-        return Res_Ok;
-    }
-    if (lpFont && lpFont->Begin() == Res_Ok)
-    {
-        lpFont->RenderFormattedTextFaded(r.x + 20.0f, r.y + 3.0f, &kTitle, 0.8f, 0);
-        lpFont->End();
-    }
+    if (dwMode != Mode_Measure)
+        return DrawFaded(hTitleFont, *lpTitle, r.x + 20.0f, r.y + 3.0f);
+    const wchar_t* lpName = e.lpTitle ? e.lpTitle : L"";
+    std::wstring kText(lpName, wcsnlen(lpName, e.dwTitleLength));
+    // A key the language lacks ("~" first) shows as it stands.
+    const wchar_t* lpText = e.iTitleKey == -1 && !kText.empty() ? Text(kText.c_str()) : L"";
+    if (lpText[0] && lpText[0] != L'~')
+        kText = lpText;
+    const float fHeight = LayOut(hTitleFont, *lpTitle, kText, r.width, 40.0f, kLaidTitle, fLaidTitleWidth);
+    fTitleHeight = fHeight + 20.0f;
+    r.height = fHeight + 12.0f;
     return Res_Ok;
 }
 
 Result CScene_CreatureDisplay::BuildEffectText(TRectangle<float>& r, const SEffectInfo& e, unsigned long dwMode)
 {
-    CGraphics_Font* lpFont = hBodyFont;
-    if (dwMode == Mode_Measure)
-    {
-        kBodyText = EffectBody(e, &CScene_CreatureDisplay::LanguageText, this);
-        kBody.Destroy();
-        float fHeight = 0.0f;
-        if (lpFont)
-        {
-            const int k = lpFont->GetKerning();
-            lpFont->SetKerning(-2);
-            SFormattedTextData d;
-            kBody.Create(lpFont, TRectangle<float>(0.0f, 0.0f, r.width - 20.0f, 1000.0f), &d, kBodyText.c_str());
-            lpFont->SetKerning(k);
-            fHeight = kBody.GetRect().height;
-        }
-        fBodyHeight = fHeight + 20.0f;
-        r.height = fHeight + 12.0f;
-        return Res_Ok;
-    }
-    if (lpFont && lpFont->Begin() == Res_Ok)
-    {
-        lpFont->RenderFormattedTextFaded(r.x + 10.0f, r.y + 4.0f, &kBody, 0.8f, 0);
-        lpFont->End();
-    }
+    if (dwMode != Mode_Measure)
+        return DrawFaded(hTextFont, *lpDescription, r.x + 10.0f, r.y + 4.0f);
+    kComposed = EffectBody(e, &CScene_CreatureDisplay::LanguageText, this);
+    const float fHeight = LayOut(hTextFont, *lpDescription, kComposed, r.width, 20.0f, kLaidText, fLaidTextWidth);
+    fTextHeight = fHeight + 20.0f;
+    r.height = fHeight + 12.0f;
     return Res_Ok;
 }
 
-void CScene_CreatureDisplay::DrawMarks(float X, float Yb)
+void CScene_CreatureDisplay::DrawMarks(SR* lpSR, float X, float Yb)
 {
-    SR* lpSR = GetGraphics() ? GetGraphics()->GetSpriteRenderer() : nullptr;
-    if (!lpSR)
-        return;
-    CGraphics_Texture* lpGui = hGui;
-    CGraphics_Texture* lpLine = hSeparatorH;
-    for (unsigned long i = 0; i < kBody.GetNumMarks(); ++i)
+    CGraphics_Texture* lpGui = hGuiTexture;
+    CGraphics_Texture* lpLine = hSeparatorHorizontal;
+    for (unsigned long i = 0; i < lpDescription->GetNumMarks(); ++i)
     {
         unsigned long dwKind = 0;
         float mx = 0.0f, my = 0.0f;
-        kBody.GetMark(i, dwKind, mx, my);
+        lpDescription->GetMark(i, dwKind, mx, my);
         if (dwKind == 0 && IsReady(lpGui))
         {
             const float tw = static_cast<float>(lpGui->GetWidth()), th = static_cast<float>(lpGui->GetHeight());
             lpSR->SetTexture(lpGui->GetTexture(), 0);
-            lpSR->AddTexturedAlphaQuad(X + 17.0f + mx, Yb + 11.0f + my, 6.0f, 6.0f, 1031.0f / tw, 769.0f / th, 6.0f / tw,
-                                       6.0f / th, 1.0f, CMath_Color(0.5f, 0.5f, 0.5f, 1.0f));
+            lpSR->AddTexturedAlphaQuad(X + 17.0f + mx, Yb + 11.0f + my, 6.0f, 6.0f, 1031.0f / tw, 769.0f / th,
+                                       6.0f / tw, 6.0f / th, 1.0f, CMath_Color(0.5f, 0.5f, 0.5f, 1.0f));
         }
         else if (dwKind == 1 && lpLine && lpLine->GetTexture())
         {
@@ -254,21 +234,23 @@ Result CScene_CreatureDisplay::RenderIconInfoBox(TRectangle<float>& r, const SEf
     BuildEffectTitle(kTitleRect, e, Mode_Measure);
     BuildEffectText(kBodyRect, e, Mode_Measure);
     r.height = std::max(kTitleRect.height + 21.0f + kBodyRect.height, static_cast<float>(MinBoxHeight));
-    if (GetGuiRenderer() && !hLayout.IsEmpty())
-        GetGuiRenderer()->RenderLayout(hLayout, r, 1.0f, 0, L"");
-    const float X = r.x + 75.0f, Y = r.y + 7.0f;
+    fLastBoxHeight = r.height;
+    if (GetGuiRenderer() && !hBoxLayout.IsEmpty())
+        GetGuiRenderer()->RenderLayout(hBoxLayout, r, 1.0f, 0, nullptr);
     SR* lpSR = GetGraphics() ? GetGraphics()->GetSpriteRenderer() : nullptr;
-    CGraphics_Texture* lpItems = hItems;
-    if (lpSR && IsReady(lpItems))
+    if (!lpSR)
+        return Res_Ok;
+    const float X = r.x + 75.0f, Y = r.y + 7.0f;
+    SIconCell k;
+    CGraphics_Texture* lpItems = hItemsTexture;
+    if (IconCellInAtlas(e.wIcon, lpItems, k))
     {
-        const float tw = static_cast<float>(lpItems->GetWidth()), th = static_cast<float>(lpItems->GetHeight());
         lpSR->SetTexture(lpItems->GetTexture(), 0);
-        lpSR->AddTexturedAlphaQuad(r.x + 9.0f, r.y + 12.0f, 64.0f, 64.0f, static_cast<float>(e.wIcon % 32) * 64.0f / tw,
-                                   static_cast<float>(e.wIcon / 32) * 64.0f / th, 64.0f / tw, 64.0f / th, 1.0f,
+        lpSR->AddTexturedAlphaQuad(r.x + 9.0f, r.y + 12.0f, 64.0f, 64.0f, k.u0, k.v0, k.u1 - k.u0, k.v1 - k.v0, 1.0f,
                                    CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
     }
-    CGraphics_Texture* lpSeparator = hSeparatorV;
-    if (lpSR && lpSeparator && lpSeparator->GetTexture())
+    CGraphics_Texture* lpSeparator = hSeparatorVertical;
+    if (lpSeparator && lpSeparator->GetTexture())
     {
         lpSR->SetTexture(lpSeparator->GetTexture(), 0);
         lpSR->AddTexturedAlphaQuad(X + 3.0f, Y + 10.0f, 1.0f, r.height - 30.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f,
@@ -279,6 +261,6 @@ Result CScene_CreatureDisplay::RenderIconInfoBox(TRectangle<float>& r, const SEf
     const float Yb = Y + kTitleRect.height + 2.0f;
     kBodyRect.x = X, kBodyRect.y = Yb;
     BuildEffectText(kBodyRect, e, Mode_Draw);
-    DrawMarks(X, Yb);
+    DrawMarks(lpSR, X, Yb);
     return Res_Ok;
 }
