@@ -869,12 +869,11 @@ def puzzle_b_test_tree():
 
 
 def panel_pictures(run_folder):
-    """The creature display's information-box separators and the dice
-    game's board background and its second picture (the running-out
-    overlay is the cooldown texture of tools/make_program_media.py)."""
+    """The dice game's board background and its second picture (the
+    running-out overlay is the cooldown texture of
+    tools/make_program_media.py; the information box's separators are the
+    item tooltip's dividers, tooltip_pictures)."""
     folder = os.path.join(run_folder, "textures", "kyr")
-    write_tga(os.path.join(folder, "separator_vertical.tga"), 2, 64, [0xFFC8C8C8] * 128)
-    write_tga(os.path.join(folder, "separator_horizontal.tga"), 64, 2, [0xFFC8C8C8] * 128)
     w, h = 708, 448
     back = []
     for y in range(h):
