@@ -10,10 +10,10 @@ corner. The palettes' colours come from the generator's formula."""
 import os
 import sys
 
-from kyr_driver import DriverFailure, wait_until
+from kyr_driver import DriverFailure, compare_images, wait_until
 import game_program as game
 import playthrough_accounts as accounts
-from playthrough_menu import AWAY
+from playthrough_menu import AWAY, region
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import make_gui_content  # noqa: E402
@@ -70,6 +70,27 @@ def wait_until_or_none(condition, timeout):
         return None
 
 
+def type_name(s, window, name):
+    """Clicks into the name box, empties it and types the name, again
+    until the box shows the typed text (a click the GUI gave to the old
+    pointer place leaves the box without the keyboard)."""
+    box = (NAME_EDIT[0] - 150, NAME_EDIT[1] - 10, 300, 20)
+    window.mouse_move(*NAME_EDIT)
+    empty = {}
+
+    def typed():
+        window.click(*NAME_EDIT)
+        window.key("End", *["BackSpace"] * 24)
+        empty.setdefault("image", accounts.settled(s, window, box))
+        window.type(name)
+        try:
+            return wait_until(lambda: not compare_images(s.screen.grab(region(window, box)), empty["image"]).ok, 5,
+                              "the typed name")
+        except DriverFailure:
+            return None
+    wait_until(typed, 90, "the name %r in the name box" % name)
+
+
 def stage(s, number, shot, press):
     """From the account page: "createaccount" shows the race and gender
     page, "elffemale" changes the preview; five strength raises change the
@@ -98,13 +119,11 @@ def stage(s, number, shot, press):
     turn_page(s, window, NEXT)
     for _ in range(2):
         press(s, window, NEXT_HEAD)
-    window.mouse_move(*AWAY)
+        window.mouse_move(*AWAY)
     pick_skin(s, window, (SKIN_AREA[0] + 192, SKIN_AREA[1] + 50))
     shot(s, number, "appearance", window)
     turn_page(s, window, NEXT)
-    press(s, window, NAME_EDIT)
-    window.key("End", *["BackSpace"] * 24)
-    window.type(HERO)
+    type_name(s, window, HERO)
     hard = DIFFICULTY["hard"]
     accounts.press_changes(s, window, hard, (hard[0] - 125, hard[1] - 17, 40, 34))
     window.mouse_move(*AWAY)
