@@ -103,6 +103,7 @@ def stage(s, number, shot, press):
     window = accounts.on_account_page(s, press)
     p = s.game
     before_files = set(accounts.account_files(s))
+    listed = accounts.last_fill(p)
     turn_page(s, window, accounts.ACCOUNT_BUTTONS["createaccount"])
     shot(s, number, "race_gender", window)
     elf = RACE_BUTTONS["elffemale"]
@@ -131,7 +132,7 @@ def stage(s, number, shot, press):
     turn_page(s, window, NEXT)
     wait_until(lambda: set(accounts.account_files(s)) - before_files, 30, "the new account's file in save\\kyr")
     new = sorted(set(accounts.account_files(s)) - before_files)
-    accounts.wait_fill(p, [HERO] + [a[1] for a in accounts.ACCOUNTS[:2]])
+    accounts.wait_fill(p, [HERO] + listed)
     shot(s, number, "accounts_new", window)
     out = accounts.run_checker(s, accounts.SAVE_FOLDER + "/" + new[0])
     if "account %s; character %s; race 2; gender 1" % (HERO, HERO) not in out:

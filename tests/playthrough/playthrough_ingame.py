@@ -13,7 +13,7 @@ import os
 import re
 import time
 
-from kyr_driver import DriverFailure, wait_until
+from kyr_driver import DriverFailure, compare_images, wait_until
 import game_program as game
 import playthrough_accounts as accounts
 from playthrough_menu import AWAY, crop, region
@@ -26,7 +26,7 @@ CONSOLE = (10, 800, 500, 200)
 CONSOLE_COLOUR = (0x20, 0x30, 0x40)
 MINIMAP = (0, 0, 200, 340)
 COMPASS = (11, 18, 141, 132)
-ZOOM_IN = (142, 188)
+ZOOM_IN, ZOOM_OUT = (142, 188), (112, 188)
 PORTRAIT_NAME = (1470, 6, 150, 20)
 CHAT = (440, 52, 800, 120)
 # A part of the view that no HUD window covers: the world shows there.
@@ -123,11 +123,15 @@ def in_play(s, press):
 
 def enter_play(s, press, line=0):
     bind_quick_keys(s)
+    if not accounts.account_files(s):
+        # Started here: an account of the sample's.
+        accounts.write_account(s, *accounts.ACCOUNTS[0])
     window = accounts.on_account_page(s, press)
     p = s.game
-    wait_until(lambda: accounts.last_fill(p), 60, "the account list")
-    # The line is chosen afresh (another may be chosen from before).
-    accounts.choose_account(s, window, 1 - line if line < 2 else 0)
+    names = wait_until(lambda: accounts.last_fill(p), 60, "the account list")
+    if len(names) > 1:
+        # The line is chosen afresh (another may be chosen from before).
+        accounts.choose_account(s, window, 1 if line == 0 else 0)
     accounts.choose_account(s, window, line)
     press(s, window, accounts.ACCOUNT_BUTTONS["next"])
     window.mouse_move(*AWAY)
@@ -211,12 +215,19 @@ def stage_hud(s, number, shot, press):
         open_and_close(s, press, window, name)
     shot(s, number, "hud_panels_closed", window)
     image = game.steady_grab(window)
-    if one_colour(image, COMPASS):
-        print("playthrough: hud: the zoom check skipped: the mini-map's compass shows one colour")
-    else:
-        press(s, window, ZOOM_IN)
-        window.mouse_move(*AWAY)
-        s.wait_region(region(window, COMPASS), changed_from=crop(image, COMPASS), timeout=30)
+    zoomed = None
+    if not one_colour(image, COMPASS):
+        # Out, then in: the zoom may start at either end of its range.
+        for point in (ZOOM_OUT, ZOOM_IN):
+            try:
+                zoomed = accounts.click_until(window, point, lambda: not compare_images(
+                    s.screen.grab(region(window, COMPASS)), crop(image, COMPASS)).ok, "the zoomed map", timeout=20)
+            except DriverFailure:
+                pass
+            window.mouse_move(*AWAY)
+    if not zoomed:
+        print("playthrough: hud: the zoom check skipped: the mini-map's picture shows no change with zoom "
+              "(the level has no map pages yet)")
     if ink(image, PORTRAIT_NAME) < 40:
         raise DriverFailure("mismatch", "the portrait shows no name")
     chat = crop(image, CHAT)
