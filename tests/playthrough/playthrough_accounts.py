@@ -21,10 +21,7 @@ ACCOUNT_BUTTONS = {name: (1415 + 170 * (i % 2), 685 + 50 * (i // 2)) for i, name
 # The account list's lines (48 high, the list at 20, 50 of the page) and the
 # world list's (53 high, at 20, 50 of its page).
 ACCOUNT_LINE_HEIGHT, WORLD_LINE_HEIGHT = 48, 53
-WORLD_PAGE = (0, 325, 300, 400)
-CONFIRM_BOX, CONFIRM_YES = (660, 450, 360, 150), (760, 555)
-# Where the preview's character stands and its caption (top at y 200).
-PREVIEW = (640, 200, 400, 560)
+CONFIRM_YES = (760, 555)
 SAVE_FOLDER = "save/kyr"
 CHECKER = "bin/game_kyr_save_check.exe"
 SAMPLE = "samples/kyr/profile_07032026_090503.netuser"
@@ -238,7 +235,7 @@ def stage_worlds(s, number, shot, press):
     window = on_account_page(s, press)
     p = s.game
     p.wait_log_line(r"mod found: .*test_world", timeout=60)
-    wait_until(lambda: ink_pixels(window, world_text(1)) > 40, 30, "the second world's name in the list")
+    wait_until(lambda: ink(window.grab(), world_text(1)) > 40, 30, "the second world's name in the list")
     click_until(window, world_line(1), lambda: chosen(window, world_text(1)), "the test world chosen")
     window.mouse_move(*AWAY)
     shot(s, number, "worlds", window)
@@ -247,9 +244,10 @@ def stage_worlds(s, number, shot, press):
     window.mouse_move(*AWAY)
 
 
-def ink_pixels(window, box):
-    """Pixels of the box far from its most common colour."""
-    colours = sorted(crop(window.grab(), box).getcolors(1 << 20) or [], reverse=True)
+def ink(image, box):
+    """Pixels of the box that differ clearly from its most common colour."""
+    colours = sorted(crop(image, box).getcolors(1 << 22) or [], reverse=True)
     if not colours:
         return 0
-    return sum(n for n, c in colours[1:] if not game.near(c[:3], colours[0][1][:3], 60))
+    ground = colours[0][1][:3]
+    return sum(n for n, c in colours[1:] if not game.near(c[:3], ground, 60))

@@ -65,15 +65,6 @@ def share(image, box, colour, tolerance=20):
     return near / float(part.size[0] * part.size[1])
 
 
-def ink(image, box):
-    """Pixels of the box that differ clearly from its most common colour."""
-    colours = sorted(crop(image, box).getcolors(1 << 22) or [], reverse=True)
-    if not colours:
-        return 0
-    ground = colours[0][1][:3]
-    return sum(n for n, c in colours[1:] if not game.near(c[:3], ground, 60))
-
-
 def one_colour(image, box):
     colours = crop(image, box).getcolors(4)
     return colours is not None and len(colours) == 1
@@ -169,7 +160,7 @@ def stage_in_game(s, number, shot, press):
         raise DriverFailure("mismatch", "play shows no %s in its place" % ", ".join(missing))
     if share(image, CONSOLE, CONSOLE_COLOUR) < 0.3:
         raise DriverFailure("mismatch", "the console does not show in its place")
-    if ink(image, MINIMAP) < 50:
+    if accounts.ink(image, MINIMAP) < 50:
         raise DriverFailure("mismatch", "the mini-map draws nothing")
     world = crop(image, WORLD)
     if one_colour(image, WORLD):
@@ -228,7 +219,7 @@ def stage_hud(s, number, shot, press):
     if not zoomed:
         print("playthrough: hud: the zoom check skipped: the mini-map's picture shows no change with zoom "
               "(the level has no map pages yet)")
-    if ink(image, PORTRAIT_NAME) < 40:
+    if accounts.ink(image, PORTRAIT_NAME) < 40:
         raise DriverFailure("mismatch", "the portrait shows no name")
     chat = crop(image, CHAT)
     window.key("Return")
