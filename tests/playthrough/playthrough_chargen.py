@@ -34,6 +34,9 @@ NAME_EDIT = (LEFT + 180, TOP + 96)
 DIFFICULTY = {name: (LEFT + 140, TOP + 187 + 44 * i) for i, name in
               enumerate(["easy", "normal", "hard", "legendary", "custom"])}
 HERO = "Test Hero"
+def check_box(point):
+    """The box of a check box's tick at the left of the control."""
+    return (point[0] - 19, point[1] - 17, 38, 34)
 
 
 PAGE_TITLE = (LEFT + 20, TOP + 8, 280, 24)
@@ -99,7 +102,8 @@ def stage(s, number, shot, press):
     at that point into the swatch; the name "Test Hero" and "hard", then
     "next": the account page comes back listing "Test Hero" first, and the
     game's account reader reads its new file in save\\kyr as an elf woman of
-    that name. A screenshot of every page."""
+    that name on hard (difficulty 2 and seven values of 2). A screenshot of
+    every page."""
     window = accounts.on_account_page(s, press)
     p = s.game
     before_files = set(accounts.account_files(s))
@@ -126,14 +130,24 @@ def stage(s, number, shot, press):
     turn_page(s, window, NEXT)
     type_name(s, window, HERO)
     hard = DIFFICULTY["hard"]
-    accounts.press_changes(s, window, hard, (hard[0] - 125, hard[1] - 17, 40, 34))
+    accounts.press_changes(s, window, hard, check_box((hard[0] - 100, hard[1])))
     window.mouse_move(*AWAY)
     shot(s, number, "name", window)
     turn_page(s, window, NEXT)
+    new = new_account(s, p, before_files, HERO, listed)
+    shot(s, number, "accounts_new", window)
+    expect_account(s, new, HERO, "race 2; gender 1; difficulty 2; values 2 2 2 2 2 2 2")
+
+
+def new_account(s, p, before_files, name, listed):
+    """Waits for the new account's file and the list naming it first."""
     wait_until(lambda: set(accounts.account_files(s)) - before_files, 30, "the new account's file in save\\kyr")
     new = sorted(set(accounts.account_files(s)) - before_files)
-    accounts.wait_fill(p, [HERO] + listed)
-    shot(s, number, "accounts_new", window)
-    out = accounts.run_checker(s, accounts.SAVE_FOLDER + "/" + new[0])
-    if "account %s; character %s; race 2; gender 1" % (HERO, HERO) not in out:
+    accounts.wait_fill(p, [name] + listed)
+    return new[0]
+
+
+def expect_account(s, file_name, name, expected):
+    out = accounts.run_checker(s, accounts.SAVE_FOLDER + "/" + file_name)
+    if "account %s; character %s; %s" % (name, name, expected) not in out:
         raise DriverFailure("mismatch", "the game's reader of the new account: %s" % out.strip())

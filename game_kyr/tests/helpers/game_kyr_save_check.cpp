@@ -6,9 +6,11 @@
 // (CKyrClient_SaveGameFile::Check: the scrambled form, closed "info:" and
 // "creatures:" blocks, an accepted map folder) and whose map folder holds a
 // level, else "<file>: save refused (<reason>)";
-//   <file>: account <login>; character <name>; race R; gender G
-// for a ".netuser" account loaded by CKyrServer_User (character "-" when it
-// holds none). Runs in a run folder; exit code 0 when every file passed, 1
+//   <file>: account <login>; character <name>; race R; gender G;
+//           difficulty D; values V1 ... V7
+// for a ".netuser" account loaded by CKyrServer_User (its current
+// character's record and the player data's difficulty and seven custom
+// values; character "-" when it holds none). Runs in a run folder; exit code 0 when every file passed, 1
 // otherwise.
 #include <windows.h>
 
@@ -106,8 +108,13 @@ int CheckAccount(const wchar_t* lpPath)
         return 0;
     }
     const CDataBase_CreatureData& d = c->GetData();
-    std::printf("%ls: account %ls; character %ls; race %d; gender %d\n", lpPath, kUser.GetLogin(), d.szName,
-                static_cast<int>(d.cRace), static_cast<int>(d.cGender));
+    const CDataBase_PlayerData& k = c->GetPlayerData();
+    std::printf("%ls: account %ls; character %ls; race %d; gender %d; difficulty %lu; values %lu %lu %lu %lu %lu %lu "
+                "%lu\n",
+                lpPath, kUser.GetLogin(), d.szName, static_cast<int>(d.cRace), static_cast<int>(d.cGender),
+                k.GetDifficulty(), k.GetTotalMonsterHealth(), k.GetTotalMonsterFaith(), k.GetCreatureRespawnRate(),
+                k.GetMaxPlayerLevel(), k.GetExperienceForLevelUp(), k.GetHealthFaithRegenerationSpeed(),
+                k.GetItemCostWhenBuying());
     return 0;
 }
 } // namespace
