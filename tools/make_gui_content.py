@@ -82,6 +82,9 @@ OPTIONS_ATLAS = {"option_value": (1792, 64, 24, 24), "option_value_over": (1824,
                  "option_box": (1920, 64, 24, 24)}
 COLOURS.update(OPTIONS_COLOURS)
 ATLAS.update(OPTIONS_ATLAS)
+# The save windows' row background and the effect info box's bullet: white,
+# so the tints the game draws them with show as they are.
+SAVE_ATLAS = {"save_row": (0, 1940, 484, 63), "infobox_bullet": (1031, 769, 6, 6)}
 # The world editor's entity label frame: a 2 x 2 source of 52 x 22 (corners
 # 26 wide and 11 high).
 EDITOR_COLOURS = {"entity_label_frame": 0x405870}
@@ -159,6 +162,9 @@ def atlas_pixels():
                     put(x0 + x, y0 + y, 0xFF000000 | (FRAME_BORDER if ring else COLOURS[name]))
     client_cuts(put)
     chargen_cuts(put)
+    # The info box's bullet shares its cell with the mini-map's player dot;
+    # the dot's colour is the one both are drawn with.
+    save_cuts(put)
     check_hud_cells()
     hud_cells(put)
     framed = dict(MENU_COLOURS, **EDITOR_COLOURS)
@@ -179,6 +185,13 @@ def client_cuts(put):
                 if name == "key_cap" and min(x, w - 1 - x) + min(y, h - 1 - y) < 2:
                     continue
                 put(x0 + x, y0 + y, 0xFF000000 | CLIENT_COLOURS[name])
+
+
+def save_cuts(put):
+    for x0, y0, w, h in SAVE_ATLAS.values():
+        for y in range(h):
+            for x in range(w):
+                put(x0 + x, y0 + y, 0xFFFFFFFF)
 
 
 def chargen_cuts(put):
@@ -524,7 +537,6 @@ def mainmenu_pages():
 # window each (name, path parts, width, height), so the menu can show and
 # place every page.
 LATER_PAGES = [
-    ("load_game", ("game", "load_game.guiscript"), 500, 420),
 ]
 
 
@@ -744,8 +756,8 @@ GAME_TREES = [
 ]
 # Trees that other functions of this script write (their roots take the
 # identifier through game_root_id).
-BUILT_GAME_TREES = {"options_b", "load_game", "confirm_panel", "confirm_edit", "console", "chat",
-                    "portrait_bar", "minimap_toolbar"}
+BUILT_GAME_TREES = {"options_b", "load_game", "save_game", "defeated", "bug_report", "confirm_panel", "confirm_edit",
+                    "console", "chat", "portrait_bar", "minimap_toolbar"}
 
 
 def game_root_id(name):
@@ -920,6 +932,61 @@ def confirm_boxes():
         g.save("gamedata", "kyr", "guiscripts", "game", name + ".guiscript")
 
 
+LIST = E + "list\\list_back.guielement"
+LIST_BAR = dict(scroll_width=16, scroll_rightborder=0, scroll_topborder=0, scroll_bottomborder=0,
+                state_scrollback=E + "scroll_bar.guielement", state_scrollup=E + "scroll_bar_up.guielement",
+                state_scrollmid=E + "scroll_bar_mid.guielement", state_scrolldown=E + "scroll_bar_down.guielement")
+
+
+def save_windows():
+    """The load and save windows: the list of saves (drawn by the game), the
+    screenshot frame and their buttons; the save window adds the name line
+    and the delete button."""
+    for name, with_save in (("load_game", False), ("save_game", True)):
+        g = Graph()
+        top = g.add("Desktop")
+        w = control(g, "Window", top, 0, 0, 500, 420, name, PANEL, **game_root_id(name))
+        key = "game\\game_ex\\savegamepanel_"
+        control(g, "Button", w, 20, 8, 440, 24, "title", TITLE, title=key + ("title_save" if with_save else "title_load"))
+        control(g, "Button", w, 468, 6, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+        control(g, "List", w, 10, 40, 300, 330, "list", LIST, **LIST_BAR)
+        control(g, "Window", w, 320, 40, 170, 106, "screenshot")
+        control(g, "Button", w, 320, 150, 170, 24, "location", TITLE, title="-")
+        if with_save:
+            control(g, "Button", w, 320, 190, 170, 24, "save_static", TITLE, title=key + "name")
+            control(g, "Edit", w, 320, 220, 170, 24, "edit", E + "edit\\edit_line.guielement")
+            control(g, "Button", w, 320, 190, 170, 24, "delete_static", TITLE, title=key + "delete_static")
+            control(g, "Button", w, 320, 220, 170, 30, "delete", BUTTON, title=key + "delete")
+            control(g, "Button", w, 20, 380, 120, 30, "save", BUTTON, title=key + "save")
+        else:
+            control(g, "Button", w, 20, 380, 120, 30, "load", BUTTON, title=key + "load")
+        control(g, "Button", w, 360, 380, 120, 30, "cancel", BUTTON, title=key + "cancel")
+        g.save("gamedata", "kyr", "guiscripts", "game", name + ".guiscript")
+
+
+def defeated_and_bug_report():
+    """The defeated screen (a window over the view holding "msgbox") and the
+    bug-report box."""
+    g = Graph()
+    top = g.add("Desktop")
+    screen = control(g, "Window", top, 0, 0, 800, 600, "defeated", **game_root_id("defeated"))
+    box = control(g, "Window", screen, 0, 0, 360, 200, "msgbox", PANEL)
+    control(g, "Button", box, 20, 15, 320, 24, "title", TITLE, title="game\\game_ex\\defeated_title")
+    for i, name in enumerate(("regenerate", "loadgame", "mainmenu")):
+        control(g, "Button", box, 80, 55 + 40 * i, 200, 30, name, BUTTON, title="game\\game_ex\\defeated_" + name)
+    control(g, "Button", box, 330, 4, 26, 26, "back", BUTTON, title="game\\game_ex\\mainmenu_close")
+    g.save("gamedata", "kyr", "guiscripts", "game", "defeated.guiscript")
+
+    g = Graph()
+    top = g.add("Desktop")
+    w = control(g, "Window", top, 150, 100, 500, 400, "bug_report", PANEL, **game_root_id("bug_report"))
+    control(g, "Edit", w, 20, 40, 460, 300, "bug_report", E + "edit\\edit_line.guielement")
+    control(g, "Button", w, 20, 355, 140, 30, "sendreport", BUTTON, title="game\\game_ex\\bugreport_send")
+    control(g, "Button", w, 340, 355, 140, 30, "back", BUTTON, title="game\\game_ex\\bugreport_back")
+    control(g, "Button", w, 468, 6, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    g.save("gamedata", "kyr", "guiscripts", "game", "bug_report.guiscript")
+
+
 def write_tga(path, width, height, px):
     """32-bit uncompressed Targa, top row first."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -948,6 +1015,9 @@ def pictures(run_folder):
               background_pixels())
     chargen_palettes(run_folder)
     hud_pictures(run_folder)
+    # The effect info box's separators: white lines the game stretches.
+    write_tga(os.path.join(run_folder, "textures", "kyr", "separator_vertical.tga"), 1, 8, [0xFFFFFFFF] * 8)
+    write_tga(os.path.join(run_folder, "textures", "kyr", "separator_horizontal.tga"), 8, 1, [0xFFFFFFFF] * 8)
     return 0
 
 
@@ -1012,6 +1082,10 @@ def main():
     hud_console_chat()
     hud_portrait_bar()
     hud_minimap()
+    save_windows()
+    defeated_and_bug_report()
+    # The effect info box's background.
+    flat_layout("effect_infobox", 0x2A3040)
     options_layouts()
     options_screen()
     game_trees()

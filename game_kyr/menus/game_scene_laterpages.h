@@ -3,6 +3,7 @@
 // graph uses. Each moves to a file of its own when it is filled.
 #pragma once
 
+#include "game_scene_loadgame.h"
 #include "game_scene_options.h"
 #include "game_scene_window.h"
 
@@ -27,8 +28,3 @@ public:
 protected:
     CLevel* lpLevel = nullptr; // not owned
 };
-
-class CScene_LoadGame : public CScene_Window
-{
-};
-

@@ -100,23 +100,29 @@ void StartServices()
         InitializeSteamStats();
 }
 
-void RunGameSystem(SEngineBootInfo& kBoot, const SGameStartOptions& kOptions)
+Result RunGameSystem(SEngineBootInfo& kBoot, const SGameStartOptions& kOptions)
 {
     LogStep(L"Creating system...");
     CSystem* lpSystem = (kOptions.lpMakeSystem ? kOptions.lpMakeSystem : MakeDefaultSystem)();
     if (!lpSystem)
-        return;
+    {
+        FileReport(Log_Error, L"RunGameSystem: the system object could not be made");
+        return Res_Error;
+    }
     if (MM)
         MM->AddAllocation(lpSystem, L"game_kyr", static_cast<unsigned long>(sizeof(CSystem)), __LINE__, 1, L"");
     IncreaseMemoryCount();
     if (Gui)
         Gui->DestroyBackBuffer();
     SetCursor(nullptr);
-    lpSystem->Run(&kBoot);
+    const Result r = lpSystem->Run(&kBoot);
+    if (r != Res_Ok)
+        FileReport(Log_Error, L"RunGameSystem: the engine could not start");
     if (MM)
         MM->RemoveAllocation(lpSystem);
     delete lpSystem;
     DecreaseMemoryCount();
+    return r;
 }
 
 void ShutDownGame(HINSTANCE hInstance)
@@ -145,8 +151,9 @@ int RunGame(HINSTANCE hInstance, const SGameStartOptions& kOptions)
     if (kOptions.bPlayIntro)
         PlayIntroMovie(hInstance);
     StartServices();
+    int iExit = 0;
     if (!kOptions.bPlayIntro || !IntroQuitRequested())
-        RunGameSystem(kBoot, kOptions);
+        iExit = RunGameSystem(kBoot, kOptions) == Res_Ok ? 0 : 1;
     ShutDownGame(hInstance);
-    return 0;
+    return iExit;
 }

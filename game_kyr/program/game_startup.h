@@ -51,9 +51,13 @@ const wchar_t* IntroMovieFor(unsigned long dwLanguage);
 void PlayIntroMovie(HINSTANCE hInstance);
 // Steps 10 and 11.
 void StartServices();
-// Steps 12 and 13: the system object and CEngine_System::Run.
-void RunGameSystem(SEngineBootInfo& kBoot, const SGameStartOptions& kOptions);
+// Steps 12 and 13: the system object and CEngine_System::Run. Res_Error when
+// the system object could not be made or the engine could not start (no main
+// window, for one), logged.
+Result RunGameSystem(SEngineBootInfo& kBoot, const SGameStartOptions& kOptions);
 // Steps 14 to 16 (the mutex stays with the process).
 void ShutDownGame(HINSTANCE hInstance);
-// All steps; 0 in every case.
+// All steps. 0 when the game ran (or a second game, or the player closed the
+// intro movie); 1 when the engine could not start, so a launcher sees the
+// failure.
 int RunGame(HINSTANCE hInstance, const SGameStartOptions& kOptions);

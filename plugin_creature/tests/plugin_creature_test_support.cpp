@@ -62,13 +62,6 @@ int PixelsNot(int x0, int y0, int x1, int y1, unsigned long c, int iTolerance)
     return n;
 }
 
-void AnswerFileDialog(const std::wstring& kPath, const std::function<void()>& fCall)
-{
-    plugintest::SFileDialog d;
-    d.kName = kPath;
-    d.Answer(fCall);
-}
-
 unsigned long CountNodes(Graph* lpGraph, const wchar_t* lpName)
 {
     unsigned long n = 0;
@@ -77,31 +70,4 @@ unsigned long CountNodes(Graph* lpGraph, const wchar_t* lpName)
     return n;
 }
 
-CBooted::CBooted() : CBooted(new CPluginSystem) {}
-
-CBooted::CBooted(CPluginSystem* lpMade) : lpSystem(lpMade)
-{
-    Host()->Boot(lpSystem);
-    Host()->Activate(lpSystem);
-}
-
-CBooted::~CBooted()
-{
-    CTestPluginHost* h = Host();
-    lpSystem->Deactivate();
-    h->ShutDown(lpSystem);
-    h->lp3DPage->SetMessageFunction(nullptr, nullptr);
-    h->lpToolPage->RemoveAllControls();
-    h->lpToolPage->SetMessageFunction(nullptr, nullptr);
-    delete lpSystem;
-}
-
-void CBooted::Frame()
-{
-    lpSystem->MoveTime();
-    lpSystem->Render();
-}
-
-HWND CBooted::Tool() const { return Host()->lpToolPage->GetHwnd(); }
-HWND CBooted::View() const { return Host()->lp3DPage->GetHwnd(); }
 } // namespace creaturetest

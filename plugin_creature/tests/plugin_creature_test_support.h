@@ -40,29 +40,10 @@ unsigned long BackPixel(int x, int y);
 // Pixels of the box whose colour differs from c by more than iTolerance in
 // some channel.
 int PixelsNot(int x0, int y0, int x1, int y1, unsigned long c, int iTolerance);
-// Types a full path into the next file dialog and presses OK (bounded).
-void AnswerFileDialog(const std::wstring& kPath, const std::function<void()>& fCall);
+using plugintest::AnswerFileDialog;
 // The number of nodes of that name in a graph.
 unsigned long CountNodes(Graph* lpGraph, const wchar_t* lpName);
 
-// A booted plug-in object (Lend, Initialize, InitializeWindows, Activate);
-// torn down as the editor does.
-class CBooted
-{
-public:
-    CBooted();
-    // Boots an object made by the caller (which it then owns).
-    explicit CBooted(CPluginSystem* lpMade);
-    ~CBooted();
-    CBooted(const CBooted&) = delete;
-    CBooted& operator=(const CBooted&) = delete;
-    CPluginSystem* operator->() { return lpSystem; }
-    CPluginSystem* Get() { return lpSystem; }
-    void Frame();
-    HWND Tool() const;
-    HWND View() const;
-
-private:
-    CPluginSystem* lpSystem;
-};
+// A booted plug-in object of the program's host.
+using CBooted = plugintest::TBootedPlugin<CPluginSystem, &Host>;
 } // namespace creaturetest

@@ -42,38 +42,4 @@ int BrightPixels(int x0, int y0, int x1, int y1, int iLevel)
     return n;
 }
 
-void AnswerFileDialog(const std::wstring& kPath, const std::function<void()>& fCall)
-{
-    plugintest::SFileDialog d;
-    d.kName = kPath;
-    d.Answer(fCall);
-}
-
-CBooted::CBooted() : CBooted(new CPluginSystem) {}
-
-CBooted::CBooted(CPluginSystem* lpMade) : lpSystem(lpMade)
-{
-    Host()->Boot(lpSystem);
-    Host()->Activate(lpSystem);
-}
-
-CBooted::~CBooted()
-{
-    CTestPluginHost* h = Host();
-    lpSystem->Deactivate();
-    h->ShutDown(lpSystem);
-    h->lp3DPage->SetMessageFunction(nullptr, nullptr);
-    h->lpToolPage->RemoveAllControls();
-    h->lpToolPage->SetMessageFunction(nullptr, nullptr);
-    delete lpSystem;
-}
-
-void CBooted::Frame()
-{
-    lpSystem->MoveTime();
-    lpSystem->Render();
-}
-
-HWND CBooted::Tool() const { return Host()->lpToolPage->GetHwnd(); }
-HWND CBooted::View() const { return Host()->lp3DPage->GetHwnd(); }
 } // namespace flareeditortest

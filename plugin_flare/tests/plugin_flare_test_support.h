@@ -34,26 +34,8 @@ unsigned long long Brightness(int x0, int y0, int x1, int y1);
 // Pixels of the box brighter than the level in every channel.
 int BrightPixels(int x0, int y0, int x1, int y1, int iLevel);
 
-// Types a full path into the next file dialog and presses OK (bounded).
-void AnswerFileDialog(const std::wstring& kPath, const std::function<void()>& fCall);
+using plugintest::AnswerFileDialog;
 
-// A booted plug-in object (Lend, Initialize, InitializeWindows, Activate)
-// with its tool window at 700 x 600; torn down as the editor does.
-class CBooted
-{
-public:
-    CBooted();
-    // Boots an object made by the caller (which it then owns).
-    explicit CBooted(CPluginSystem* lpMade);
-    ~CBooted();
-    CBooted(const CBooted&) = delete;
-    CBooted& operator=(const CBooted&) = delete;
-    CPluginSystem* operator->() { return lpSystem; }
-    void Frame();
-    HWND Tool() const;
-    HWND View() const;
-
-private:
-    CPluginSystem* lpSystem;
-};
+// A booted plug-in object of the program's host.
+using CBooted = plugintest::TBootedPlugin<CPluginSystem, &Host>;
 } // namespace flareeditortest

@@ -1,7 +1,10 @@
 // Start-up steps that a test can run in-process: the display-mode question
 // (its text, caption and answers), the movie for each language, the boot
-// record, the single-instance mutex.
+// record, the single-instance mutex, a failed engine start.
 #include "game_startup.h"
+#include "game_system.h"
+
+#include "core_gui_system.h"
 
 #include "game_kyr_test_boxes.h"
 
@@ -85,4 +88,23 @@ TEST(GameStartup, OneGameAtATime)
     EXPECT_NE(hAgain, nullptr);
     ReleaseMutex(hAgain);
     CloseHandle(hAgain);
+}
+
+// A start that cannot make its main window (no window system here) or its
+// system object answers Res_Error, which RunGame turns into exit code 1.
+TEST(GameStartup, AFailedEngineStartIsReported)
+{
+    SEngineBootInfo kBoot;
+    FillBootInfo(kBoot, GetModuleHandleW(nullptr));
+    SGameStartOptions kOptions;
+    kOptions.bPlayIntro = 0;
+    kOptions.lpMakeSystem = [] { return static_cast<CSystem*>(nullptr); };
+    EXPECT_EQ(RunGameSystem(kBoot, kOptions), Res_Error);
+
+    kOptions.lpMakeSystem = nullptr;
+    CGui_System* lpGui = Gui;
+    Gui = nullptr;
+    const Result r = RunGameSystem(kBoot, kOptions);
+    Gui = lpGui;
+    EXPECT_EQ(r, Res_Error);
 }

@@ -163,4 +163,53 @@ struct SFileDialog
         CloseHandle(h);
     }
 };
+
+// Types a full path into the next file dialog and presses OK (bounded).
+inline void AnswerFileDialog(const std::wstring& kPath, const std::function<void()>& fCall)
+{
+    SFileDialog d;
+    d.kName = kPath;
+    d.Answer(fCall);
+}
+
+// A booted plug-in object of the program's host (Lend, Initialize,
+// InitializeWindows, Activate), torn down as the editor does: deactivated,
+// shut down, the pages' message functions and tool controls taken back.
+template <class TSystem, CTestPluginHost* (*HostOf)()>
+class TBootedPlugin
+{
+public:
+    TBootedPlugin() : TBootedPlugin(new TSystem) {}
+    // Boots an object made by the caller (which it then owns).
+    explicit TBootedPlugin(TSystem* lpMade) : lpSystem(lpMade)
+    {
+        HostOf()->Boot(lpSystem);
+        HostOf()->Activate(lpSystem);
+    }
+    ~TBootedPlugin()
+    {
+        CTestPluginHost* h = HostOf();
+        lpSystem->Deactivate();
+        h->ShutDown(lpSystem);
+        h->lp3DPage->SetMessageFunction(nullptr, nullptr);
+        h->lpToolPage->RemoveAllControls();
+        h->lpToolPage->SetMessageFunction(nullptr, nullptr);
+        delete lpSystem;
+    }
+    TBootedPlugin(const TBootedPlugin&) = delete;
+    TBootedPlugin& operator=(const TBootedPlugin&) = delete;
+    TSystem* operator->() { return lpSystem; }
+    TSystem* Get() { return lpSystem; }
+    // One frame: the object's time, then its drawing.
+    void Frame()
+    {
+        lpSystem->MoveTime();
+        lpSystem->Render();
+    }
+    HWND Tool() const { return HostOf()->lpToolPage->GetHwnd(); }
+    HWND View() const { return HostOf()->lp3DPage->GetHwnd(); }
+
+private:
+    TSystem* lpSystem;
+};
 } // namespace plugintest
