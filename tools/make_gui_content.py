@@ -581,10 +581,13 @@ def chargen_label(g, page, x, y, w, name, title="-"):
 
 def chargen_racegender():
     g, page = chargen_frame("mainmenu_chargen_racegender", 360, 500, "racegender_title")
-    control(g, "Window", page, 10, 40, 340, 130, "background", E + "list\\list_back.guielement")
     for i, name in enumerate(["humanmale", "humanfemale", "elfmale", "elffemale", "danianmale", "danianfemale"]):
         control(g, "CheckBox", page, 20 + 170 * (i % 2), 50 + 40 * (i // 2), 150, 34, name, CHECKBOX,
                 title=CHARGEN_KEY + name)
+    # After the buttons: a page's earlier children lie over its later ones,
+    # and the frame behind the buttons must not cover them (nor take their
+    # clicks).
+    control(g, "Window", page, 10, 40, 340, 130, "background", E + "list\\list_back.guielement")
     control(g, "List", page, 10, 180, 340, 260, "list", E + "list\\list_back.guielement", scroll_width=0,
             scroll_rightborder=0, scroll_topborder=0, scroll_bottomborder=0, line_height=32, num_lines=1)
     g.save("gamedata", "kyr", "guiscripts", "mainmenu", "mainmenu_chargen_racegender.guiscript")

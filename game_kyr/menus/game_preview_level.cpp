@@ -22,6 +22,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 unsigned long CLevel::sdwSpringCounter = 0;
 CLevel::ClockFunction CLevel::slpClock = nullptr;
@@ -583,6 +584,21 @@ Result CLevel::SetClock(ClockFunction lpFunction)
     return Res_Ok;
 }
 
+// Makes the folder and every missing folder above it (the first account of
+// a new installation finds no save folder); folders that cannot be made are
+// left to the write, which then fails.
+void CLevel::MakeProfileFolder() const
+{
+    std::wstring kPath(kProfileFolder.Get());
+    for (size_t i = 1; i <= kPath.size(); ++i)
+        if (i == kPath.size() || kPath[i] == L'\\' || kPath[i] == L'/')
+        {
+            const std::wstring kPart = kPath.substr(0, i);
+            if (GetFileAttributesW(kPart.c_str()) == INVALID_FILE_ATTRIBUTES)
+                CreateDirectoryW(kPart.c_str(), nullptr);
+        }
+}
+
 // 1 and the path when no file has the name of that second yet.
 int CLevel::FreeProfileName(time_t kTime, CSys_String& kPath) const
 {
@@ -602,6 +618,7 @@ Result CLevel::WriteNewProfile(const wchar_t* lpAccount, const wchar_t* lpPasswo
     time_t kTime = (slpClock ? slpClock : SystemClock)();
     CSys_String kPath;
     int bFree = 0;
+    MakeProfileFolder();
     for (unsigned long i = 0; !bFree && i < MaxNameTries; ++i, ++kTime)
         bFree = FreeProfileName(kTime, kPath);
     CFile_Saver kSaver;

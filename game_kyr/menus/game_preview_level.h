@@ -127,7 +127,8 @@ public:
     // starting reputations, and the fixed start placement. A name that is
     // already taken moves the time on by one second until it is free, so no
     // account overwrites another. The file is replaced only when every write
-    // succeeded. 1 when it was written, else 0 (nothing is left behind).
+    // succeeded. The profile folder and the folders above it are made when
+    // missing. 1 when it was written, else 0 (no file is left behind).
     Result WriteNewProfile(const wchar_t* lpAccount, const wchar_t* lpPassword, unsigned long dwDifficulty,
                            const unsigned long* lpCustomValues);
     // The path of the last profile written (empty before).
@@ -176,6 +177,7 @@ private:
                        unsigned long dwDifficulty, const unsigned long* lpCustomValues);
     Result SavePlayerData(CFile_Saver& kSaver, unsigned long dwDifficulty, const unsigned long* lpCustomValues);
     int FreeProfileName(time_t kTime, CSys_String& kPath) const;
+    void MakeProfileFolder() const;
 
     CDataBase_CreatureData kCreatureData;  // the character being created
     CEngine_Animation_System* lpAnimation; // not owned

@@ -9,7 +9,11 @@ movie) and skips the movie into the main menu ("intro"). Stages are added
 to STAGES in the order a player meets them; a later stage may rely on what
 the earlier ones left (the program still running, a saved game).
 
-    playthrough.py [--list] [--until NAME|NUMBER]
+    playthrough.py [--list] [--from NAME|NUMBER] [--until NAME|NUMBER]
+
+A later stage that needs the game in a place (the account page, play)
+gets there by itself when the stage before did not leave it there, so
+--from can start the walk at any stage.
 """
 import argparse
 import os
@@ -20,6 +24,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
 from kyr_driver import DriverFailure, Session, run_stages, wait_until  # noqa: E402
 import game_program as game  # noqa: E402
+import playthrough_accounts  # noqa: E402
+import playthrough_chargen  # noqa: E402
+import playthrough_ingame  # noqa: E402
 import playthrough_options  # noqa: E402
 from playthrough_menu import (AWAY, EXIT_NO, EXIT_YES, MAIN_PAGE, MENU_BUTTONS, NAVIGATE, PAGE_POINT, PANEL,  # noqa: E402
                              PREVIEW_MIDDLE, SPLASH, TOOLTIP_CORNER, box_around, crop, region, start_menu,
@@ -180,12 +187,43 @@ def stage_options(s, number):
 
 stage_options.__doc__ = playthrough_options.stage.__doc__
 
-STAGES = [stage_start, stage_intro, stage_main_menu, stage_options]
+
+def stage_accounts(s, number):
+    playthrough_accounts.stage(s, number, shot, press)
+
+
+def stage_worlds(s, number):
+    playthrough_accounts.stage_worlds(s, number, shot, press)
+
+
+def stage_character_creation(s, number):
+    playthrough_chargen.stage(s, number, shot, press)
+
+
+stage_accounts.__doc__ = playthrough_accounts.stage.__doc__
+stage_worlds.__doc__ = playthrough_accounts.stage_worlds.__doc__
+stage_character_creation.__doc__ = playthrough_chargen.stage.__doc__
+
+
+def in_game_stage(name):
+    """The stage function of playthrough_ingame.stage_<name>."""
+    inner = getattr(playthrough_ingame, "stage_" + name)
+
+    def run(s, number):
+        inner(s, number, shot, press)
+    run.__name__, run.__doc__ = "stage_" + name, inner.__doc__
+    return run
+
+
+STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_accounts, stage_worlds,
+          stage_character_creation] + [in_game_stage(name) for name in
+                                       ["enter_play", "in_game", "hud", "quick_save_and_load", "leave_play"]]
 
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--list", action="store_true", help="list the stages")
+    parser.add_argument("--from", dest="first", help="run the stages from this one (name or number)")
     parser.add_argument("--until", help="run the stages up to this one (name or number)")
     opts = parser.parse_args(argv)
     names = [st.__name__[len("stage_"):] for st in STAGES]
@@ -193,11 +231,11 @@ def main(argv):
         for number, name in enumerate(names, 1):
             print("%02d %s" % (number, name))
         return 0
-    stages = STAGES
-    if opts.until:
-        last = int(opts.until) if opts.until.isdigit() else names.index(opts.until) + 1
-        stages = STAGES[:last]
-    return run_stages(TEST, stages, Session(TEST))
+    def number_of(text):
+        return int(text) if text.isdigit() else names.index(text) + 1
+    first = number_of(opts.first) if opts.first else 1
+    last = number_of(opts.until) if opts.until else len(STAGES)
+    return run_stages(TEST, STAGES, Session(TEST), first=first, last=last)
 
 
 if __name__ == "__main__":

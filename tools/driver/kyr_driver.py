@@ -912,12 +912,15 @@ class Session:
         print("driver: artifacts of %s in %s" % (self.test, self.artifacts), file=sys.stderr)
 
 
-def run_stages(test, stages, session=None):
+def run_stages(test, stages, session=None, first=1, last=None):
     """Runs the stage functions in order, each with the session and its
-    number; prints one line per stage with its time; a failing stage fails
-    the test (the session saves the artifacts)."""
+    number (from 1; only those from `first` to `last` when given); prints
+    one line per stage with its time; a failing stage fails the test (the
+    session saves the artifacts)."""
     with (session or Session(test)) as s:
         for number, stage in enumerate(stages, 1):
+            if number < first or (last is not None and number > last):
+                continue
             began = time.monotonic()
             stage(s, number)
             name = stage.__name__[6:] if stage.__name__.startswith("stage_") else stage.__name__

@@ -193,9 +193,30 @@ TEST(PreviewLevel, ProfilesCarryTheRaceReputationsAndLoadBack)
 
 TEST(PreviewLevel, AnUnwritableFolderGivesZeroAndLeavesNothing)
 {
+    // A file where the folder should be: no folder can be made below it.
+    const wchar_t* lpBlocker = L"menus_profiles_blocker";
+    HANDLE h = CreateFileW(lpBlocker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
     CLevel kLevel;
-    kLevel.SetProfileFolder(L"no_such_folder\\deeper");
+    kLevel.SetProfileFolder(L"menus_profiles_blocker\\deeper");
     EXPECT_EQ(kLevel.WriteNewProfile(L"Nobody", L"", 1, nullptr), static_cast<Result>(0));
     EXPECT_STREQ(kLevel.GetLastProfilePath(), L"");
-    EXPECT_EQ(GetFileAttributesW(L"no_such_folder"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(L"menus_profiles_blocker\\deeper"), INVALID_FILE_ATTRIBUTES);
+    DeleteFileW(lpBlocker);
+}
+
+TEST(PreviewLevel, TheFirstProfileMakesTheMissingFolders)
+{
+    // A new installation has no save folder yet.
+    ASSERT_EQ(GetFileAttributesW(L"menus_profiles_new"), INVALID_FILE_ATTRIBUTES);
+    CLevel kLevel;
+    kLevel.SetProfileFolder(L"menus_profiles_new\\kyr");
+    ASSERT_EQ(kLevel.WriteNewProfile(L"First", L"", 1, nullptr), Res_Ok);
+    CKyrServer_User kUser;
+    ASSERT_EQ(kUser.LoadFromFile(kLevel.GetLastProfilePath(), nullptr), Res_Ok);
+    EXPECT_STREQ(kUser.GetLogin(), L"First");
+    DeleteFileW(kLevel.GetLastProfilePath());
+    RemoveDirectoryW(L"menus_profiles_new\\kyr");
+    RemoveDirectoryW(L"menus_profiles_new");
 }

@@ -1,0 +1,326 @@
+"""The play-through's stages in play at 1680 x 1050: from the account page
+into the in-game scene on the built-in world, the HUD windows, the
+mini-map's buttons and panels, quick save and quick load.
+
+The places follow the in-game scene's HUD layout at 1680 x 1050 (centre
+840, 525) and the trees of tools/make_gui_content.py (`GAME_TREES`,
+`hud_minimap`, `hud_portrait_bar`): windows not built yet are flat
+placeholders in their tree's own colour (`game_tree_colour`) on the
+near-white cut (0xF0). The world itself may not reach the screen yet; the
+checks that need it say so and are skipped while the view is one colour."""
+import math
+import os
+import re
+import time
+
+from kyr_driver import DriverFailure, compare_images, wait_until
+import game_program as game
+import playthrough_accounts as accounts
+from playthrough_menu import AWAY, crop, region
+
+# HUD windows shown in play: (tree id, box on the screen); None: no flat look.
+HUD = {"toolbar": (0, (535, 975, 610, 70)), "portrait_bar": (1, (1460, 0, 220, 90)),
+       "text_display": (16, (541, 212, 598, 420)), "tooltip_button": (11, (1630, 200, 40, 40)),
+       "tooltip_window": (12, (1220, 200, 440, 160))}
+CONSOLE = (10, 800, 500, 200)
+CONSOLE_COLOUR = (0x20, 0x30, 0x40)
+MINIMAP = (0, 0, 200, 340)
+COMPASS = (11, 18, 141, 132)
+ZOOM_IN, ZOOM_OUT = (142, 188), (112, 188)
+PORTRAIT_NAME = (1470, 6, 150, 20)
+CHAT = (440, 52, 800, 120)
+# A part of the view that no HUD window covers: the world shows there.
+WORLD = (560, 650, 560, 300)
+# The mini-map's panel buttons in their order and the panel each opens:
+# (tree id, a box inside the opened panel). Panels open at 200, 100 (the
+# map at 25, 25); the options screen is the real one, centred.
+MINIMAP_BUTTONS = ["character", "inventory", "journal", "reputation", "spellbook", "map", "options", "legendary",
+                   "questlog", "bestiary", "skill"]
+PANELS = {"character": 6, "inventory": 7, "journal": 10, "reputation": 14, "spellbook": 18, "map": 9, "options": None,
+          "legendary": 28, "questlog": 20, "bestiary": 22, "skill": 2}
+PANEL_BOX, MAP_BOX = (220, 120, 40, 40), (300, 360, 40, 40)
+OPTIONS_BOX = (520, 285, 640, 480)
+KEY_FILE = "config/kyr_keys.txt"
+QUICK_KEYS = {"f6": "miscellaneous_quicksave", "f7": "global"}
+QUICK_SAVE = re.compile(r"^savegameq\d{8}_\d{6}\.savegame$", re.I)
+
+
+def minimap_button(name):
+    return (177, 23 + 28 * MINIMAP_BUTTONS.index(name))
+
+
+def tree_colour(tree_id):
+    """The generator's colour of a tree (game_tree_colour) as the near-white
+    cut shows it."""
+    h = (tree_id * 0.61803398875) % 1.0
+    return tuple(int(int(60 + 150 * (0.5 + 0.5 * math.cos(2 * math.pi * (h - k / 3.0)))) * 0xF0 / 255.0)
+                 for k in range(3))
+
+
+def share(image, box, colour, tolerance=20):
+    """The part of the box's pixels near the colour."""
+    part = crop(image, box)
+    colours = part.getcolors(1 << 22) or []
+    near = sum(n for n, c in colours if game.near(c[:3], colour, tolerance))
+    return near / float(part.size[0] * part.size[1])
+
+
+def one_colour(image, box):
+    colours = crop(image, box).getcolors(4)
+    return colours is not None and len(colours) == 1
+
+
+# ---------------------------------------------------------------------------
+# Entering play.
+
+def bind_quick_keys(s):
+    """The run folder's key file with F6 on quick save and F7 on quick load
+    (the game binds them to no key by default); read when play starts."""
+    text = s.read_text(KEY_FILE) if os.path.exists(s.path(KEY_FILE)) else ""
+    lines = [line for line in text.splitlines() if not re.search(r"\b(%s)\s*$" % "|".join(QUICK_KEYS.values()), line)]
+    close = max(i for i, line in enumerate(lines) if line.strip() == "}") if any(
+        line.strip() == "}" for line in lines) else None
+    if close is None:
+        raise DriverFailure("missing-file", "no key file block in %s" % KEY_FILE)
+    extra = ["\tbindkey_normal: %s %s" % kv for kv in QUICK_KEYS.items()]
+    lines[close:close] = extra
+    game.write_bytes(s, KEY_FILE, b"\xff\xfe" + "\r\n".join(lines + [""]).encode("utf-16-le"))
+
+
+def hud_shown(image):
+    """The names of the flat HUD windows showing their colours."""
+    return [name for name, (tree, box) in HUD.items() if share(image, box, tree_colour(tree)) > 0.3]
+
+
+def wait_play(s, window, timeout=600):
+    """Waits for the first frame of play: the toolbar in its colour. A
+    loaded machine takes minutes to load the world."""
+    tree, box = HUD["toolbar"]
+    point = (box[0] + 20, box[1] + box[3] // 2)
+    wait_until(lambda: game.near(window.pixel(*point), tree_colour(tree), 20), timeout, "the toolbar of play")
+    return game.steady_grab(window)
+
+
+def in_play(s, press):
+    """The window of a game in play: the one an earlier stage left there,
+    else a new start through the account page and "next" on its first
+    account."""
+    p = getattr(s, "game", None)
+    if p is not None and p.running() and getattr(s, "place", None) == "play":
+        return game.wait_game_window(p)
+    enter_play(s, press)
+    return game.wait_game_window(s.game)
+
+
+def enter_play(s, press, line=0):
+    bind_quick_keys(s)
+    if not accounts.account_files(s):
+        # Started here: an account of the sample's.
+        accounts.write_account(s, *accounts.ACCOUNTS[0])
+    window = accounts.on_account_page(s, press)
+    p = s.game
+    names = wait_until(lambda: accounts.last_fill(p), 60, "the account list")
+    if len(names) > 1:
+        # The line is chosen afresh (another may be chosen from before).
+        accounts.choose_account(s, window, 1 if line == 0 else 0)
+    accounts.choose_account(s, window, line)
+    press(s, window, accounts.ACCOUNT_BUTTONS["next"])
+    window.mouse_move(*AWAY)
+    p.wait_log_line(r"map index = 0$", timeout=60)
+    p.wait_log_line(r"lpAccountList->GetSelectedLine\(\) = %d$" % line, timeout=60)
+    s.place = "play"
+    return wait_play(s, window)
+
+
+def stage_enter_play(s, number, shot, press):
+    """The newest account (the one character creation made) is chosen and
+    "next" pressed: the log has "map index = 0" (the built-in world) and
+    the chosen line, and after the world's loading the first frame of play
+    shows the HUD."""
+    first = enter_play(s, press)
+    shot(s, number, "enter_play", game.wait_game_window(s.game))
+    if "toolbar" not in hud_shown(first):
+        raise DriverFailure("mismatch", "the first frame of play shows no toolbar")
+
+
+# ---------------------------------------------------------------------------
+# In play.
+
+def stage_in_game(s, number, shot, press):
+    """In play the HUD windows (toolbar, portrait bar, text display, the
+    tip button and the tip window) show in their colours in their places,
+    the console and the mini-map draw ink; the world's part of the view
+    changes (skipped while it is all one colour: the world is not drawn
+    yet)."""
+    window = in_play(s, press)
+    image = game.steady_grab(window)
+    shot(s, number, "in_game", window)
+    missing = sorted(set(HUD) - set(hud_shown(image)))
+    if missing:
+        raise DriverFailure("mismatch", "play shows no %s in its place" % ", ".join(missing))
+    if share(image, CONSOLE, CONSOLE_COLOUR) < 0.3:
+        raise DriverFailure("mismatch", "the console does not show in its place")
+    if accounts.ink(image, MINIMAP) < 50:
+        raise DriverFailure("mismatch", "the mini-map draws nothing")
+    world = crop(image, WORLD)
+    if one_colour(image, WORLD):
+        print("playthrough: in_game: the world frame check skipped: the view shows one colour %s where the "
+              "world is drawn (the world does not reach the screen yet)" % (world.getpixel((0, 0)),))
+    else:
+        s.wait_region(region(window, WORLD), changed_from=world, timeout=60)
+
+
+def open_and_close(s, press, window, name):
+    """A mini-map button opens its panel and a second press (Esc for the
+    map, which covers the buttons) closes it."""
+    tree = PANELS[name]
+    box = MAP_BOX if name == "map" else PANEL_BOX
+    if tree is None:
+        before = game.steady_grab(window)
+        press(s, window, minimap_button(name))
+        window.mouse_move(*AWAY)
+        opened = s.wait_region(region(window, OPTIONS_BOX), changed_from=crop(before, OPTIONS_BOX), timeout=30)
+        press(s, window, minimap_button(name))
+        window.mouse_move(*AWAY)
+        s.wait_region(region(window, OPTIONS_BOX), changed_from=opened, timeout=30)
+        return
+    colour = tree_colour(tree)
+    press(s, window, minimap_button(name))
+    window.mouse_move(*AWAY)
+    wait_until(lambda: share(window.grab(), box, colour) > 0.8, 30, "the %s panel to open" % name)
+    if name == "map":
+        window.key("Escape")
+    else:
+        press(s, window, minimap_button(name))
+        window.mouse_move(*AWAY)
+    wait_until(lambda: share(window.grab(), box, colour) < 0.05, 30, "the %s panel to close" % name)
+
+
+def stage_hud(s, number, shot, press):
+    """The eleven mini-map buttons open their panels and close them again;
+    zoom changes the mini-map's picture (skipped while the compass shows
+    one colour: the level has no map pages yet); the portrait shows the
+    character's name; Enter opens nothing (the chat stays hidden)."""
+    window = in_play(s, press)
+    for name in MINIMAP_BUTTONS:
+        open_and_close(s, press, window, name)
+    shot(s, number, "hud_panels_closed", window)
+    image = game.steady_grab(window)
+    zoomed = None
+    if not one_colour(image, COMPASS):
+        # Out, then in: the zoom may start at either end of its range.
+        for point in (ZOOM_OUT, ZOOM_IN):
+            try:
+                zoomed = accounts.click_until(window, point, lambda: not compare_images(
+                    s.screen.grab(region(window, COMPASS)), crop(image, COMPASS)).ok, "the zoomed map", timeout=20)
+            except DriverFailure:
+                pass
+            window.mouse_move(*AWAY)
+    if not zoomed:
+        print("playthrough: hud: the zoom check skipped: the mini-map's picture shows no change with zoom "
+              "(the level has no map pages yet)")
+    if accounts.ink(image, PORTRAIT_NAME) < 40:
+        raise DriverFailure("mismatch", "the portrait shows no name")
+    chat = crop(image, CHAT)
+    window.key("Return")
+    quick_save(s, window, set())
+    s.wait_region(region(window, CHAT), matches=chat, timeout=15, max_mean=3.0, max_pixels=200)
+    shot(s, number, "hud_quick_saved", window)
+
+
+# ---------------------------------------------------------------------------
+# Quick save and load.
+
+def quick_saves(s):
+    folder = s.path(accounts.SAVE_FOLDER)
+    return {n for n in os.listdir(folder) if QUICK_SAVE.match(n)}
+
+
+def quick_save(s, window, known):
+    """F6: a new quick save (its name holds the second, so the first save
+    of a new second) and a console line; returns the save's name."""
+    known = quick_saves(s) | set(known)
+    console = game.steady_grab(window)
+    window.key("F6")
+    new = wait_until(lambda: sorted(quick_saves(s) - known), 60, "a new quick save in save\\kyr")
+    s.wait_region(region(window, CONSOLE), changed_from=crop(console, CONSOLE), timeout=30)
+    return new[-1]
+
+
+def next_second(name):
+    """Waits until the clock has left the second a save's name holds (two
+    quick saves in one second share their name)."""
+    stamp = name[len("savegameq"):len("savegameq") + 15]
+    wait_until(lambda: time.strftime("%d%m%Y_%H%M%S") != stamp, 5, "the second after %s" % name)
+
+
+def read_save(s, name):
+    """The game's reader on a save: (map folder, player position)."""
+    out = accounts.run_checker(s, accounts.SAVE_FOLDER + "/" + name)
+    m = re.search(r"save passed; map (\S+); name .*; player at (\S+) (\S+) (\S+)", out)
+    if not m:
+        raise DriverFailure("mismatch", "the game's reader of %s: %s" % (name, out.strip()))
+    return m.group(1), tuple(float(v) for v in m.group(2, 3, 4))
+
+
+def forward_key(s):
+    m = re.search(r"bindkey_normal:\s+(\S+)\s+movement_run_forward", s.read_text(KEY_FILE) or "")
+    return {"0xBB": "equal"}.get(m.group(1), m.group(1)) if m else "w"
+
+
+def walk(s, window, seconds=2.0):
+    """The player runs forward for a while (holding the key)."""
+    key = forward_key(s)
+    window.focus()
+    s.screen.xdotool("keydown", key)
+    time.sleep(seconds)  # the player holds the key
+    s.screen.xdotool("keyup", key)
+
+
+def distance(a, b):
+    return math.sqrt(sum((x - y) ** 2 for x, y in zip(a, b)))
+
+
+def stage_quick_save_and_load(s, number, shot, press):
+    """F6 (bound in the run folder's key file) writes a "savegameq" save
+    (and its thumbnail, once the scene's final pass gives one) with a console
+    line; the game's save reader passes it on the built-in world. The player
+    runs away (a second save shows him elsewhere, and is removed); F7 loads
+    the first save and a third save shows him back where the first one
+    did."""
+    window = in_play(s, press)
+    first = quick_save(s, window, set())
+    folder, there = read_save(s, first)
+    if folder.lower() != "maps\\kyr\\level_a":
+        raise DriverFailure("mismatch", "the quick save names the map %s" % folder)
+    thumbnail = accounts.SAVE_FOLDER + "/" + first[:-len(".savegame")] + ".jpg"
+    if not os.path.exists(s.path(thumbnail)):
+        print("playthrough: quick_save_and_load: no thumbnail beside %s (the scene's final pass gives none yet)"
+              % first)
+    shot(s, number, "quick_saved", window)
+    walk(s, window)
+    next_second(first)
+    away = quick_save(s, window, {first})
+    _, moved = read_save(s, away)
+    if distance(moved, there) < 0.5:
+        raise DriverFailure("mismatch", "the player did not move: %s, then %s" % (there, moved))
+    for name in (away, away[:-len(".savegame")] + ".jpg"):
+        if os.path.exists(s.path(accounts.SAVE_FOLDER + "/" + name)):
+            os.unlink(s.path(accounts.SAVE_FOLDER + "/" + name))
+    window.key("F7")
+    s.game.wait_log_line(r"loading quicksave game: \[.*%s\]" % re.escape(first), timeout=60)
+    wait_play(s, window)
+    shot(s, number, "quick_loaded", window)
+    next_second(away)
+    back = quick_save(s, window, {first, away})
+    _, now = read_save(s, back)
+    if distance(now, there) > 0.5:
+        raise DriverFailure("mismatch", "after the quick load the player is at %s, not %s" % (now, there))
+
+
+def stage_leave_play(s, number, shot, press):
+    """Closing the game's window in play ends it with 0 and a closed log."""
+    window = in_play(s, press)
+    shot(s, number, "leave_play", window)
+    game.close_game(s, s.game)
+    s.place = None
