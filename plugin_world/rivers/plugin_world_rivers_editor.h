@@ -181,8 +181,8 @@ public:
         lpEditInfo = lpInfo;
         return Res_Ok;
     }
-    // Every segment the drawing hands the line renderer is also appended
-    // here while set (tests count them); null stops the log.
+    // Every segment the line renderer takes from the drawing is also
+    // appended here while set (tests count them); null stops the log.
     void SetSegmentLog(SegmentLog* lpLog) { lpSegmentLog = lpLog; }
     const CGraphics_LineRenderer& GetLineRenderer() const { return kLineRenderer; }
 

@@ -79,9 +79,8 @@ void CKyr_RiverSystemEditor::AddSegment(const CMath_Vector3& a, const CMath_Vect
 {
     if (!Finite(a) || !Finite(b))
         return;
-    if (lpSegmentLog)
+    if (kLineRenderer.AddLine(a, b) == Res_Ok && lpSegmentLog)
         lpSegmentLog->push_back({a, b});
-    kLineRenderer.AddLine(a, b);
 }
 
 Result CKyr_RiverSystemEditor::Render(SceneData& kView, CSys_MouseTracker& kMouse)

@@ -10,8 +10,13 @@
 #include "plugin_world_test_support.h"
 
 #include "core_graphics_camera.h"
+#include "core_graphics_spriterenderer.h"
+#include "core_test_graphics.h"
 #include "core_system_keys.h"
 #include "ulmex_kyr_terrain_rivers.h"
+
+#include <cstdlib>
+#include <vector>
 
 namespace rivertest
 {
@@ -58,4 +63,41 @@ public:
     CEngine_ModelRenderer::SSceneRenderData kView;
     CSys_MouseTracker kMouse;
 };
+
+// Draws one frame of the aids over black; the back buffer as 0xRRGGBB
+// (empty when the device could not be had). Render's answer in *lpResult.
+inline std::vector<unsigned long> Draw(CEditor& e, Result* lpResult = nullptr)
+{
+    CGraphics_System& gs = Host()->kGraphics;
+    std::vector<unsigned long> k;
+    for (int i = 0; i < 100 && !gs.TryExclusiveDeviceAccess(); ++i)
+        Sleep(10);
+    if (gs.Clear(0xFF000000) && gs.BeginScene())
+    {
+        gs.GetSpriteRenderer()->Clear();
+        const Result r = e->Render(e.kView, e.kMouse);
+        if (lpResult)
+            *lpResult = r;
+        gs.GetSpriteRenderer()->Render();
+        gs.GetSpriteRenderer()->Clear();
+        gs.EndScene();
+        int w = 0, h = 0;
+        k = graphics_test::ReadBackBuffer(gs.GetDevice(), &w, &h);
+    }
+    gs.ReleaseExclusiveDeviceAccess();
+    return k;
+}
+
+inline unsigned long At(const std::vector<unsigned long>& k, int x, int y)
+{
+    return k.empty() ? 0xDEADBEEF : k[static_cast<size_t>(y) * Host()->kGraphics.GetViewWidth() + x] & 0xFFFFFF;
+}
+
+inline bool Close(unsigned long a, unsigned long b, int iSlack = 3)
+{
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > iSlack)
+            return false;
+    return true;
+}
 } // namespace rivertest
