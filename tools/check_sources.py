@@ -116,6 +116,9 @@ SEAMS = {
     ('plugin_world_terrain_pages.cpp', 'plugin_world.h'),
     ('plugin_world_terrain_layerpage.cpp', 'plugin_world.h'),
     ('plugin_world_terrain_tool.cpp', 'plugin_world.h'),
+    # So are the Rivers tab's page and 3D-view tool (the model stays in rivers/).
+    ('plugin_world_rivers_page.cpp', 'plugin_world.h'),
+    ('plugin_world_rivers_tool.cpp', 'plugin_world.h'),
     # The level editor leaves the sectors alone that the shell's lock table
     # keeps.
     ('plugin_world_leveleditor.cpp', 'plugin_world_editinfo.h'),
