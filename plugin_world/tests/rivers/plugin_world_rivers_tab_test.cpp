@@ -426,3 +426,30 @@ TEST_F(SRiversTab, BackspaceDeletesTheNodeAndTheGeometryKeyDoesNothing)
     EXPECT_EQ(e->GetNumGeometry(), n);
     EXPECT_EQ(Send(WM_KEYDOWN, 0, 0, 'Q' + 0x100), Res_Error) << "an unbound key";
 }
+
+TEST_F(SRiversTab, LoadMaterialKeepsThePathInsideTheWorkingFolder)
+{
+    wchar_t szFolder[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, szFolder);
+    const std::wstring kInside = std::wstring(szFolder) + L"\\materials\\kyr\\water\\river\\water_lake_global.material";
+    ASSERT_TRUE(FileExists(kInside));
+    plugintest::AnswerFileDialog(kInside, [&] { Click(69); });
+    CreateDirectoryW(L"tests", nullptr);
+    const wchar_t* lpSaved = L"tests\\rivers_tab_material.rivers";
+    ASSERT_EQ(s->GetWorld().GetRiverSystem()->SaveToFile(lpSaved), Res_Ok);
+    CKyr_RiverSystem kGame;
+    ASSERT_EQ(kGame.LoadFromFile(lpSaved, nullptr), Res_Ok);
+    const std::vector<unsigned char> kBytes = ReadBytes(lpSaved);
+    DeleteFileW(lpSaved);
+    std::wstring kText;
+    for (size_t i = 2; i + 1 < kBytes.size(); i += 2)
+        kText += static_cast<wchar_t>(kBytes[i] | (kBytes[i + 1] << 8));
+    EXPECT_NE(kText.find(L"materials\\kyr\\water\\river\\water_lake_global.material"), std::wstring::npos) << "relative";
+    EXPECT_EQ(kText.find(szFolder), std::wstring::npos) << "never the full path";
+    ASSERT_EQ(kGame.GetNumGeometries(), e->GetNumGeometry());
+    // A cancelled dialog changes nothing.
+    plugintest::AnswerFileDialog(L"", [&] { Click(69); });
+    s->GetWorld().GetRiverSystem()->SaveToFile(lpSaved);
+    EXPECT_EQ(ReadBytes(lpSaved), kBytes);
+    DeleteFileW(lpSaved);
+}
