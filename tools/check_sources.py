@@ -127,6 +127,9 @@ SEAMS = {
     ('plugin_world_level_browse.cpp', 'plugin_world.h'),
     ('plugin_world_level_tool.cpp', 'plugin_world.h'),
     ('plugin_world_level_tool.cpp', 'plugin_world_vscontroller.h'),
+    # So are the Rivers tab's page and 3D-view tool (the model stays in rivers/).
+    ('plugin_world_rivers_page.cpp', 'plugin_world.h'),
+    ('plugin_world_rivers_tool.cpp', 'plugin_world.h'),
     # The level editor leaves the sectors alone that the shell's lock table
     # keeps.
     ('plugin_world_leveleditor.cpp', 'plugin_world_editinfo.h'),

@@ -257,6 +257,9 @@ Result CPluginSystem::RefreshCurrentTab()
     switch (lpTab ? lpTab->GetCurrentTab() : 0xFFFFFFFF)
     {
         case Tab_Bugs: return RefreshBugList();
+        case Tab_Rivers:
+            RefreshRiversControls(lpRiversPage);
+            return RefreshGrid_Rivers();
         case Tab_Scripts:
             DialogScripts.UpdateTree_Scripts();
             return DialogScripts.UpdateTree_Language();

@@ -190,8 +190,6 @@ public:
     Result MessageLoop_Creatures_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
     Result MessageLoop_EntityScript_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                            long long lParam);
-    Result MessageLoop_Rivers_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
-
     // The "Entity Management" tab (plugin_world/level/plugin_world_level_*):
     // the left pages "Manipulation" (edit modes, grid, snapping, resets,
     // rotations, vertical offset, the model preview) and "Flags" (name and
@@ -246,6 +244,24 @@ public:
     float fRotationStep = 1.5707964f; // the rotate actions' angle, radians
     unsigned long dwGizmoType = 1;    // the gizmo's type for the edit mode (0 move, 1 rotate, -1 none)
     int bEntityInfo = 1;              // the entity labels
+
+    // The "Rivers" tab (plugin_world/rivers/): the page with the geometry
+    // grid, and the 3D-view tool (nodes added by a short click, picked,
+    // dragged; Backspace deletes the selected node). The tool's mouse
+    // messages answer 0; keys answer their action's result.
+    Result MessageLoop_Rivers_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_Rivers(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // 26 deletes the selected node, 27 the selected geometry (no work): 1;
+    // 0 for every other action.
+    Result ExecuteAction_Rivers(unsigned long dwAction);
+    // The grid: one row per geometry, the current one selected. 1.
+    Result RefreshGrid_Rivers();
+    // The mode buttons and the current geometry's and node's values (zeros
+    // without them). 1, also without the page.
+    Result RefreshRiversControls(CGui_Window* lpPage);
+    CGui_Window* GetRiversPage() const { return lpRiversPage; }
+    CGui_Grid* GetRiversGrid() const { return lpRiversGrid; }
+    int bMoveTime = 1; // "Move Time" of the Rivers page
 
     // The "Terrain Editing" tab (plugin_world/terrain/): its pages, the
     // actions 0 to 17 shared by buttons and keys (1; 0 above 17) and the
@@ -504,6 +520,15 @@ private:
     Result RequestTexture(TextureHandle& kHandle, const wchar_t* lpPath, unsigned long dwFlags = 0);
     Result RequestMaterial(MaterialHandle& kHandle, const wchar_t* lpPath);
     Result ReadMapFolder();
+
+    // The river tab's helpers (plugin_world/rivers/).
+    Result RiversMouseRay(CMath_Vector3* lpPoint);
+    Result LayoutRiversPage(CGui_Window* lpPage);
+    Result OnRiversClick(unsigned long dwID);
+    Result OnRiversChange(unsigned long dwID);
+    Result RiversMenu(unsigned long dwID);
+    CGui_Window* lpRiversPage = nullptr;
+    CGui_Grid* lpRiversGrid = nullptr;
 
     // The terrain tab's helpers (plugin_world/terrain/).
     Result ChooseBrushShape(CGui_Window* lpPage);

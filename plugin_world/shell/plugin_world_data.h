@@ -23,7 +23,7 @@
 #include "plugin_world_ai_editor.h"
 #include "plugin_world_environmenteditor.h"
 #include "plugin_world_leveleditor.h"
-#include "plugin_world_riversystemeditor.h"
+#include "plugin_world_rivers_editor.h"
 #include "plugin_world_terraineditor.h"
 
 #include "ulmex_kyr_world.h"

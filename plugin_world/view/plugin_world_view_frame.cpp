@@ -247,7 +247,7 @@ Result CPluginSystem::RenderEditingAids()
     if (dwTab == Tab_Creatures)
         kWorld.GetAISystemEditor()->Render(SceneRenderData, MouseTracker, lpFont);
     else if (dwTab == Tab_Rivers)
-        kWorld.GetRiverSystemEditor()->Render(&SceneRenderData, &MouseTracker);
+        kWorld.GetRiverSystemEditor()->Render(SceneRenderData, MouseTracker);
     if (BeginActorsRendering() == Res_Ok)
     {
         for (unsigned long i = 0; i < Boxes.GetNumItems(); ++i)
