@@ -15,6 +15,7 @@
 #include <vector>
 
 using namespace creaturetest;
+using plugintest::RemoveTree;
 
 namespace
 {
@@ -26,28 +27,6 @@ std::wstring Decode(const std::vector<unsigned char>& kBytes)
     for (size_t i = 2; i + 1 < kBytes.size(); i += 2)
         s.push_back(static_cast<wchar_t>(kBytes[i] | (kBytes[i + 1] << 8)));
     return s;
-}
-
-void RemoveTree(const std::wstring& kFolder)
-{
-    WIN32_FIND_DATAW f;
-    HANDLE h = FindFirstFileW((kFolder + L"\\*").c_str(), &f);
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            const std::wstring kName = f.cFileName;
-            if (kName == L"." || kName == L"..")
-                continue;
-            const std::wstring kPath = kFolder + L"\\" + kName;
-            if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(kPath);
-            else
-                DeleteFileW(kPath.c_str());
-        } while (FindNextFileW(h, &f));
-        FindClose(h);
-    }
-    RemoveDirectoryW(kFolder.c_str());
 }
 
 // The sample creature's text, with its "Name", "Creature Effects" and

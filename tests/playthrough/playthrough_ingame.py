@@ -6,7 +6,7 @@ The places follow the in-game scene's HUD layout at 1680 x 1050 (centre
 840, 525) and the trees of tools/make_gui_content.py (`GAME_TREES`,
 `hud_minimap`, `hud_portrait_bar`): windows not built yet are flat
 placeholders in their tree's own colour (`game_tree_colour`) on the
-near-white cut (0xF0). The world itself may not reach the screen yet; the
+near-white cut (0xF0); built ones show that colour as their frame. The world itself may not reach the screen yet; the
 checks that need it say so and are skipped while the view is one colour."""
 import math
 import os
@@ -87,9 +87,17 @@ def bind_quick_keys(s):
     game.write_bytes(s, KEY_FILE, b"\xff\xfe" + "\r\n".join(lines + [""]).encode("utf-16-le"))
 
 
+# The part of its box a window's colour covers at least: a flat placeholder
+# nearly all of it; the built windows (text display, tip button and tip
+# window) show their tree's colour as a frame around their texts, pictures
+# and buttons.
+SHOWN_SHARE = {"text_display": 0.15, "tooltip_button": 0.05, "tooltip_window": 0.15}
+
+
 def hud_shown(image):
-    """The names of the flat HUD windows showing their colours."""
-    return [name for name, (tree, box) in HUD.items() if share(image, box, tree_colour(tree)) > 0.3]
+    """The names of the HUD windows showing their colours."""
+    return [name for name, (tree, box) in HUD.items()
+            if share(image, box, tree_colour(tree)) > SHOWN_SHARE.get(name, 0.3)]
 
 
 def wait_play(s, window, timeout=600):

@@ -112,6 +112,29 @@ inline std::vector<unsigned char> ReadBytes(const std::wstring& kPath)
     return kBytes;
 }
 
+// Removes the folder with everything below it.
+inline void RemoveTree(const std::wstring& kPath)
+{
+    WIN32_FIND_DATAW kFind;
+    HANDLE h = FindFirstFileW((kPath + L"\\*").c_str(), &kFind);
+    if (h != INVALID_HANDLE_VALUE)
+    {
+        do
+        {
+            const std::wstring kName = kFind.cFileName;
+            if (kName == L"." || kName == L"..")
+                continue;
+            const std::wstring kChild = kPath + L"\\" + kName;
+            if (kFind.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(kChild);
+            else
+                DeleteFileW(kChild.c_str());
+        } while (FindNextFileW(h, &kFind));
+        FindClose(h);
+    }
+    RemoveDirectoryW(kPath.c_str());
+}
+
 inline bool FileExists(const std::wstring& kPath)
 {
     return GetFileAttributesW(kPath.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -7,28 +7,6 @@ const ::testing::Environment* const gpEnvironment =
 
 namespace worldtest
 {
-void RemoveTree(const std::wstring& kPath)
-{
-    WIN32_FIND_DATAW kFind;
-    HANDLE h = FindFirstFileW((kPath + L"\\*").c_str(), &kFind);
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            const std::wstring kName = kFind.cFileName;
-            if (kName == L"." || kName == L"..")
-                continue;
-            const std::wstring kChild = kPath + L"\\" + kName;
-            if (kFind.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(kChild);
-            else
-                DeleteFileW(kChild.c_str());
-        } while (FindNextFileW(h, &kFind));
-        FindClose(h);
-    }
-    RemoveDirectoryW(kPath.c_str());
-}
-
 void CopyTree(const std::wstring& kFrom, const std::wstring& kTo)
 {
     CreateDirectoryW(kTo.c_str(), nullptr);

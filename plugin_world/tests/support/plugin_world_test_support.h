@@ -66,7 +66,7 @@ private:
     std::vector<unsigned char> kSettings, kKeys;
 };
 
-void RemoveTree(const std::wstring& kPath);
+using plugintest::RemoveTree;
 void CopyTree(const std::wstring& kFrom, const std::wstring& kTo);
 
 // A scratch copy of the sample level below tests\, removed with the object;
