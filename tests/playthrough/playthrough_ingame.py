@@ -29,6 +29,7 @@ COMPASS = (11, 18, 141, 132)
 ZOOM_IN, ZOOM_OUT = (142, 188), (112, 188)
 PORTRAIT_NAME = (1470, 6, 150, 20)
 CHAT = (440, 52, 800, 120)
+CHAT_TREE = 4
 # A part of the view that no HUD window covers: the world shows there.
 WORLD = (560, 650, 560, 300)
 # The mini-map's panel buttons in their order and the panel each opens:
@@ -229,10 +230,13 @@ def stage_hud(s, number, shot, press):
               "(the level has no map pages yet)")
     if accounts.ink(image, PORTRAIT_NAME) < 40:
         raise DriverFailure("mismatch", "the portrait shows no name")
-    chat = crop(image, CHAT)
     window.key("Return")
     quick_save(s, window, set())
-    s.wait_region(region(window, CHAT), matches=chat, timeout=15, max_mean=3.0, max_pixels=200)
+    # Once the save is written, the chat would show its tree's colour over
+    # its box (the world behind it moves by itself, so the box is not
+    # compared with the picture before).
+    if share(window.grab(), CHAT, tree_colour(CHAT_TREE)) > 0.3:
+        raise DriverFailure("mismatch", "Enter opened the chat")
     shot(s, number, "hud_quick_saved", window)
 
 
