@@ -2,6 +2,7 @@
 // save (and its fuzz), the load and save windows driven through their
 // messages, and the defeated and bug-report windows.
 #include "game_kyr_test_gui.h"
+#include "game_kyr_test_accounts.h"
 
 #include "game_gui_controls.h"
 #include "game_savegame_list.h"
@@ -52,26 +53,7 @@ public:
         static unsigned long n = 0;
         return n;
     }
-    static void Remove(const std::wstring& kFolder)
-    {
-        WIN32_FIND_DATAW k;
-        HANDLE h = FindFirstFileW((kFolder + L"\\*").c_str(), &k);
-        if (h != INVALID_HANDLE_VALUE)
-        {
-            do
-            {
-                const std::wstring kName = k.cFileName;
-                if (kName == L"." || kName == L"..")
-                    continue;
-                if (k.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(kFolder + L"\\" + kName);
-                else
-                    DeleteFileW((kFolder + L"\\" + kName).c_str());
-            } while (FindNextFileW(h, &k));
-            FindClose(h);
-        }
-        RemoveDirectoryW(kFolder.c_str());
-    }
+    static void Remove(const std::wstring& kFolder) { accounttest::CScratch::Remove(kFolder); }
     wchar_t szRun[MAX_PATH];
     wchar_t szRoot[MAX_PATH];
 };
