@@ -24,7 +24,9 @@ namespace panelstest
 using namespace worldtest;
 
 // A booted plug-in on its own level copy, the tool page shown at (0, 0)
-// with the given tab in front.
+// with the given tab in front. The plug-in writes its key table and
+// settings back when it shuts down; cases rebind keys and change settings
+// freely, so both files are put back once it has gone.
 class CPanelsWorld
 {
 public:
@@ -46,6 +48,7 @@ public:
     CWorldData& World() const { return kWorld->GetWorld(); }
 
 private:
+    CConfigFiles kKeep; // first in, last out: restored after the shut-down
     CLevelCopy kLevel;
     CWorldPlugin kWorld;
 };
