@@ -400,6 +400,24 @@ def itemholder_level_a_chest_file():
     return t.lines
 
 
+def passive_file():
+    """passive.txt, the passive-skill graph: five nodes on grid points (types
+    0 ... 2, ids 1 ... 5) and four links, in the form the graph window
+    writes."""
+    t = Text()
+    nodes = [(120.0 * c + (60.0 if r % 2 else 0.0), 0.0, 120.0 * r * 0.75 ** 0.5, ty, i + 1)
+             for i, (c, r, ty) in enumerate(((10, 10, 0), (11, 10, 1), (10, 11, 2), (12, 12, 0), (13, 11, 1)))]
+    for x, y, z, ty, node_id in nodes:
+        def fill(t, x=x, y=y, z=z, ty=ty, node_id=node_id):
+            t.line('position: %f %f %f' % (x, y, z))
+            t.line('type: %d' % ty)
+            t.line('id: %d' % node_id)
+        t.block('addnode:', fill)
+    for a, b in ((0, 1), (0, 2), (1, 3), (3, 4)):
+        t.block('addlink:', lambda t, a=a, b=b: t.line('link: %d %d' % (a, b)))
+    return t.lines
+
+
 def files():
     """{relative path: lines}"""
     out = {
@@ -407,6 +425,7 @@ def files():
         'unique_items.txt': unique_items_file(),
         'additional_items.txt': additional_items_file(),
         'masteries.txt': masteries_file(),
+        'passive.txt': passive_file(),
         '../itemholders/level_a_chest.txt': itemholder_level_a_chest_file(),
     }
     for c, name in enumerate(CATEGORIES):

@@ -82,6 +82,18 @@ OPTIONS_ATLAS = {"option_value": (1792, 64, 24, 24), "option_value_over": (1824,
                  "option_box": (1920, 64, 24, 24)}
 COLOURS.update(OPTIONS_COLOURS)
 ATLAS.update(OPTIONS_ATLAS)
+# The character panels' bars (one colour per reputation band; neutral and
+# friendly also the journal's bars), the label frame, the upgrade button's
+# three looks and the popup background.
+PANEL_COLOURS = {"bar_hostile": 0xC02020, "bar_hated": 0xE07020, "bar_neutral": 0xC0C0C0, "bar_friendly": 0x20C040,
+                 "bar_honored": 0x2040E0, "label": 0x3A3A46, "upgrade": 0xE0C020, "upgrade_over": 0xF0F080,
+                 "upgrade_pressed": 0x806010, "popup_background": 0x2A2030}
+PANEL_ATLAS = {"bar_hostile": (208, 0, 8, 8), "bar_hated": (224, 0, 8, 8), "bar_neutral": (240, 0, 8, 8),
+               "bar_friendly": (256, 0, 8, 8), "bar_honored": (272, 0, 8, 8), "label": (288, 0, 8, 8),
+               "upgrade": (1952, 64, 24, 24), "upgrade_over": (1984, 64, 24, 24),
+               "upgrade_pressed": (2016, 64, 24, 24), "popup_background": (1792, 96, 24, 24)}
+COLOURS.update(PANEL_COLOURS)
+ATLAS.update(PANEL_ATLAS)
 # The save windows' row background and the effect info box's bullet: white,
 # so the tints the game draws them with show as they are.
 SAVE_ATLAS = {"save_row": (0, 1940, 484, 63), "infobox_bullet": (1031, 769, 6, 6)}
@@ -104,6 +116,11 @@ HUD_ATLAS = {"minimap_ring": (61, 18, 142, 142), "minimap_arrow": (1920, 1920, 1
 HUD_COLOURS.update({"tooltip_mark_2": 0xE0A020, "tooltip_mark_3": 0x20A0E0, "tooltip_mark_4": 0xA020E0})
 HUD_ATLAS.update({"tooltip_mark_2": (1463, 135, 23, 19), "tooltip_mark_3": (1494, 135, 23, 19),
                   "tooltip_mark_4": (1524, 135, 23, 19)})
+
+# The passive-skill graph's link beam and the skills panel's description box
+# (a 2 x 2 source of 65 x 66 texels).
+HUD_COLOURS.update({"passive_beam": 0xFFFFFF, "skills_description": 0x303848})
+HUD_ATLAS.update({"passive_beam": (1606, 41, 6, 6), "skills_description": (791, 533, 65, 66)})
 
 
 def check_hud_cells():
@@ -366,10 +383,10 @@ def arrow_layout(name, region):
     g.save(*ELEMENTS, name)
 
 
-def progress_layout():
+def progress_layout(region="bar", name="experience_progress_small.guielement"):
     g = Graph()
     c = g.add("Control")
-    x, y, w, h = ATLAS["bar"]
+    x, y, w, h = ATLAS[region]
     bars = []
     for _ in range(4):
         n = g.add("Bitmap: 2x1", texture_x=x, texture_y=y, texture_leftwidth=w // 2, texture_rightwidth=w // 2,
@@ -377,7 +394,7 @@ def progress_layout():
         bars.append(n)
     text = caption(g)
     states(g, c, [[frame(g, "progress_back") for _ in range(4)], bars, [text] * 4])
-    g.save(*ELEMENTS, "progress", "experience_progress_small.guielement")
+    g.save(*ELEMENTS, "progress", name)
 
 
 def edit_layout():
@@ -764,6 +781,7 @@ GAME_TREES = [
 BUILT_GAME_TREES = {"options_b", "load_game", "save_game", "defeated", "bug_report", "confirm_panel", "confirm_edit",
                     "console", "chat", "portrait_bar", "minimap_toolbar", "enemy_bar", "gods"}
 BUILT_GAME_TREES |= {"tooltip_button", "tooltip_window", "text_display", "watch"}
+BUILT_GAME_TREES |= {"achievements", "character_new", "reputation", "skills"}
 
 
 def game_root_id(name):
@@ -856,6 +874,103 @@ def gods_tree():
     g.save("gamedata", "kyr", "guiscripts", "game", "gods.guiscript")
 
 
+def panel_layouts():
+    """The character panels' looks: the five bars, the left and right
+    labels, the skill upgrade button and the popup background."""
+    for band in ("hostile", "hated", "neutral", "friendly", "honored"):
+        progress_layout("bar_" + band, band + "_progress.guielement")
+    for name, align in (("static_button_left.guielement", 0), ("static_button_right.guielement", 2)):
+        g = Graph()
+        c = g.add("Control")
+        text = caption(g, align_x=align)
+        g.link(text, 1, g.add("Alignment", border_left=6, border_right=6, align_x=align, align_y=1))
+        states(g, c, [[frame(g, "label") for _ in range(4)], [text] * 4])
+        g.save(*ELEMENTS, "button", name)
+    g = Graph()
+    c = g.add("Control")
+    states(g, c, [[frame(g, k) for k in ("upgrade", "upgrade_pressed", "upgrade_over", "disabled")]])
+    sounds(g, CLICK, HOVER)
+    g.save(*ELEMENTS, "button", "upgrade_skill.guielement")
+    simple_layout(("windows", "window_popup_background.guielement"), "popup_background")
+
+
+def panel_root(name):
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == name][0]
+    flat_layout(name, game_tree_colour(game_root_id(name)["control_id"]))
+    g = Graph()
+    top = g.add("Desktop")
+    return g, control(g, "Window", top, x, y, w, h, name, E + "game\\" + name + ".guielement", **game_root_id(name))
+
+
+CHARACTER_ROWS = [("str", "str_pt"), ("dex", "dex_pt"), ("vit", "vit_pt"), ("cha", "cha_pt"), ("int", "int_pt")]
+CHARACTER_SCORES = ["attack", "armor", "damage", "defense", "health", "faith"]
+CHARACTER_RESISTANCES = ["cold", "fire", "electricity", "acid", "poison", "disease", "magic"]
+
+
+def character_panel_trees():
+    """The journal (tree 10: "x", "title", the "back" the groups are built
+    in, "achpoints"), the character sheet (tree 6: its 32 captions, raise
+    buttons and bars), the reputation window (tree 14: "x" and the drawn
+    "list") and the skills panel (tree 2: "x", "panel_title", "points",
+    "back")."""
+    g, r = panel_root("achievements")
+    control(g, "Button", r, 20, 8, 480, 24, "title", TITLE, title="-")
+    control(g, "Button", r, 526, 6, 26, 26, "x", BUTTON, title="x")
+    control(g, "Window", r, 10, 40, 540, 350, "back")
+    control(g, "Progress", r, 10, 400, 540, 20, "achpoints", E + "progress\\friendly_progress.guielement")
+    g.save("gamedata", "kyr", "guiscripts", "game", "achievements.guiscript")
+
+    g, r = panel_root("character_new")
+    control(g, "Button", r, 20, 8, 250, 22, "name", BUTTON, title="-")
+    control(g, "Button", r, 306, 6, 26, 26, "x", BUTTON, title="x")
+    control(g, "Button", r, 20, 34, 120, 20, "race", BUTTON, title="-")
+    control(g, "Button", r, 150, 34, 60, 20, "level", BUTTON, title="-")
+    control(g, "Progress", r, 20, 58, 300, 14, "expbar", E + "progress\\experience_progress_small.guielement")
+    for i, (name, raise_name) in enumerate(CHARACTER_ROWS):
+        control(g, "Button", r, 20, 80 + 30 * i, 80, 24, name, BUTTON, title="-")
+        control(g, "Button", r, 106, 80 + 30 * i, 24, 24, raise_name, BUTTON, title="+")
+    control(g, "Button", r, 20, 232, 110, 22, "pointsleft", BUTTON, title="-")
+    for i, name in enumerate(CHARACTER_SCORES):
+        control(g, "Button", r, 170, 80 + 26 * i, 150, 22, name, BUTTON, title="-")
+    for i, name in enumerate(CHARACTER_RESISTANCES):
+        control(g, "Button", r, 20 + 100 * (i % 3), 270 + 28 * (i // 3), 90, 22, name, BUTTON, title="-")
+    for i, name in enumerate(("gold", "silver", "copper")):
+        control(g, "Button", r, 20 + 100 * i, 440, 90, 22, name, BUTTON, title="-")
+    g.save("gamedata", "kyr", "guiscripts", "game", "character_new.guiscript")
+
+    g, r = panel_root("reputation")
+    control(g, "Button", r, 326, 6, 26, 26, "x", BUTTON, title="x")
+    drawn_list(g, r, 10, 40, 470, 350, "list")
+    g.save("gamedata", "kyr", "guiscripts", "game", "reputation.guiscript")
+
+    g, r = panel_root("skills")
+    control(g, "Button", r, 20, 8, 240, 24, "panel_title", TITLE, title="-")
+    control(g, "Button", r, 266, 6, 26, 26, "x", BUTTON, title="x")
+    control(g, "Window", r, 10, 40, 280, 320, "back")
+    control(g, "Button", r, 20, 366, 260, 24, "points", BUTTON, title="-")
+    g.save("gamedata", "kyr", "guiscripts", "game", "skills.guiscript")
+
+
+def passive_skills_test_tree():
+    """The passive-skill graph's window for the tests only (nothing in the
+    game binds one): "root" with the close button "x", the view "map", the
+    title "title" in "title_parent", the "menu" button, the width toggle
+    "width" and the "zoomslider"."""
+    g = Graph()
+    top = g.add("Desktop")
+    w = control(g, "Window", top, 25, 25, 700, 500, "passive_skills", PANEL)
+    root = control(g, "Window", w, 0, 0, 700, 500, "root")
+    control(g, "Button", root, 647, 16, 28, 28, "x", BUTTON, title="x")
+    control(g, "Button", root, 615, 16, 28, 28, "width", BUTTON, title=">")
+    control(g, "Window", root, 23, 48, 654, 400, "map")
+    parent = control(g, "Window", root, 28, 17, 587, 32, "title_parent")
+    control(g, "Button", parent, 10, 5, 535, 17, "title", BUTTON, title="-")
+    control(g, "Button", root, 524, 454, 150, 29, "menu", BUTTON, title="Menu")
+    control(g, "Slider", root, 245, 452, 245, 36, "zoomslider", E + "slider\\slider_track.guielement",
+            state_button=E + "slider\\slider_thumb.guielement")
+    g.save("gamedata", "kyr", "guiscripts", "test", "passive_skills.guiscript")
+
+
 def puzzle_b_test_tree():
     """The dice game's board for the tests only (the game binds no tree to
     it): the close button "x", the "board" it draws into (68 + 640 + 4
@@ -885,6 +1000,30 @@ def panel_pictures(run_folder):
             back.append(0xFF0E4020 if on else 0xFF185830)
     write_tga(os.path.join(folder, "gambling_back.tga"), w, h, back)
     write_tga(os.path.join(folder, "puzzle_a.tga"), 64, 64, [0xFF806040] * 4096)
+    character_panel_pictures(run_folder)
+
+
+def cell_colour(i):
+    """A colour of its own per icon cell: hues around the circle."""
+    h = (i * 0.61803398875) % 1.0
+    r, g, b = [int(40 + 200 * (0.5 + 0.5 * math.cos(2 * math.pi * (h - k / 3.0)))) for k in range(3)]
+    return 0xFF000000 | (r << 16) | (g << 8) | b
+
+
+def character_panel_pictures(run_folder):
+    """The journal's icons (achievements.dds, 8 x 8 cells of 64 texels, cell
+    i in cell_colour(i)), the reputation rows' pictures (403 x 81, one
+    colour each), the passive-skill graph's background (splashscreens\\
+    main.tga) and the map icons (map_icons_48.tga, 10 cells of 48 texels per
+    row, two rows, cell i in cell_colour(i + 64))."""
+    folder = os.path.join(run_folder, "textures", "kyr")
+    px = [cell_colour((y // 64) * 8 + x // 64) for y in range(512) for x in range(512)]
+    write_dds(os.path.join(folder, "achievements.dds"), 512, 512, px)
+    for letter, colour in (("a", 0xFF8040A0), ("b", 0xFF40A080), ("c", 0xFFA08040)):
+        write_tga(os.path.join(folder, "reputation", "reputation_%s.tga" % letter), 403, 81, [colour] * (403 * 81))
+    write_tga(os.path.join(folder, "splashscreens", "main.tga"), 64, 64, [0xFF606880] * 4096)
+    px = [cell_colour(64 + (y // 48) * 10 + x // 48) for y in range(96) for x in range(480)]
+    write_tga(os.path.join(folder, "map_icons_48.tga"), 480, 96, px)
 
 
 ACCOUNT_KEYS = "game\\game_ex\\mainmenu_chargen_chooseaccount_"
@@ -1234,6 +1373,9 @@ def main():
     creature_display_tree()
     gods_tree()
     puzzle_b_test_tree()
+    panel_layouts()
+    character_panel_trees()
+    passive_skills_test_tree()
     save_windows()
     defeated_and_bug_report()
     # The effect info box's background.
