@@ -24,9 +24,10 @@ namespace panelstest
 using namespace worldtest;
 
 // A booted plug-in on its own level copy, the tool page shown at (0, 0)
-// with the given tab in front. The plug-in writes its key table and
-// settings back when it shuts down; cases rebind keys and change settings
-// freely, so both files are put back once it has gone.
+// with the given tab in front. The plug-in writes its key table back when
+// it shuts down; cases rebind keys freely, so the file is put back once the
+// plug-in has gone (settings carry over from one world to the next, as in
+// the editor).
 class CPanelsWorld
 {
 public:
@@ -48,7 +49,7 @@ public:
     CWorldData& World() const { return kWorld->GetWorld(); }
 
 private:
-    CConfigFiles kKeep; // first in, last out: restored after the shut-down
+    CKeptFile kKeys{KeyTableFile()}; // first in, last out: after the shut-down
     CLevelCopy kLevel;
     CWorldPlugin kWorld;
 };

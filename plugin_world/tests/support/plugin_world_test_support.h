@@ -51,19 +51,28 @@ inline void ReleasePage()
         Host()->lp3DPage->SetMessageFunction(nullptr, nullptr);
 }
 
+// A file as it was when the object was made; put back when it goes.
+class CKeptFile
+{
+public:
+    explicit CKeptFile(const wchar_t* lpPath) : kPath(lpPath), kBytes(ReadBytes(lpPath)) {}
+    ~CKeptFile() { WriteBytes(kPath, kBytes); }
+    CKeptFile(const CKeptFile&) = delete;
+    CKeptFile& operator=(const CKeptFile&) = delete;
+
+private:
+    std::wstring kPath;
+    std::vector<unsigned char> kBytes;
+};
+
 // Both config files as they were before the case; put back afterwards.
 class CConfigFiles
 {
 public:
-    CConfigFiles() : kSettings(ReadBytes(SettingsFile())), kKeys(ReadBytes(KeyTableFile())) {}
-    ~CConfigFiles()
-    {
-        WriteBytes(SettingsFile(), kSettings);
-        WriteBytes(KeyTableFile(), kKeys);
-    }
+    CConfigFiles() : kSettings(SettingsFile()), kKeys(KeyTableFile()) {}
 
 private:
-    std::vector<unsigned char> kSettings, kKeys;
+    CKeptFile kSettings, kKeys;
 };
 
 using plugintest::RemoveTree;
