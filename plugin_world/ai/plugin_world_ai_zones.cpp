@@ -5,6 +5,8 @@
 // with the random number modulo the pool size. Zones below 20, above 50 and
 // 44 to 49 have no list.
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "plugin_world.h" // the table is a member of the shell's system object
 
@@ -78,6 +80,21 @@ const SZone* FindZone(unsigned long dwZone)
             return &z;
     return nullptr;
 }
+
+// The zones' pools with their whole paths, built on first use: index zone - 20.
+typedef std::vector<std::vector<std::wstring>> Pools;
+const Pools& ZonePools()
+{
+    static const Pools s_kPools = [] {
+        Pools k(31);
+        for (const SZone& z : kZones)
+            for (unsigned long i = 0; i < 7 && z.kEntries[i].lpPart; ++i)
+                k[z.dwZone - 20].insert(k[z.dwZone - 20].end(), z.kEntries[i].dwWeight * z.kEntries[i].dwWeight,
+                                        std::wstring(Prefix) + z.kEntries[i].lpPart + Suffix);
+        return k;
+    }();
+    return s_kPools;
+}
 } // namespace
 
 unsigned long CPluginSystem::GetZonePoolSize(unsigned long dwZone)
@@ -104,14 +121,15 @@ const wchar_t* CPluginSystem::GetZonePoolEntry(unsigned long dwZone, unsigned lo
 
 Result CPluginSystem::GetZoneCreatureFile(unsigned long dwZone, wchar_t* lpBuffer)
 {
-    const unsigned long n = GetZonePoolSize(dwZone);
-    if (!lpBuffer || n == 0)
+    if (!lpBuffer || dwZone < 20 || dwZone > 50)
+        return Res_Error;
+    const std::vector<std::wstring>& kPool = ZonePools()[dwZone - 20];
+    if (kPool.empty())
         return Res_Error;
     const int r = fRandom ? fRandom() : 0;
-    const wchar_t* lpPart = GetZonePoolEntry(dwZone, static_cast<unsigned long>(r < 0 ? -(r + 1) : r) % n);
-    if (!lpPart)
-        return Res_Error;
-    _snwprintf(lpBuffer, BufferSize, L"%s%s%s", Prefix, lpPart, Suffix);
-    lpBuffer[BufferSize - 1] = 0;
+    const std::wstring& k = kPool[static_cast<unsigned int>(r) % kPool.size()];
+    const size_t n = k.size() < BufferSize - 1 ? k.size() : BufferSize - 1;
+    wmemcpy(lpBuffer, k.c_str(), n);
+    lpBuffer[n] = 0;
     return Res_Ok;
 }
