@@ -315,3 +315,17 @@ TEST_F(SAITab, RoundTripByRealInputThroughTheGamesReader)
     EXPECT_TRUE(Near(*m->kPath[0], kPath[0], 1e-3f));
     EXPECT_TRUE(Near(*m->kPath[1], kPath[1], 1e-3f));
 }
+
+TEST(AITool, NothingRunsBeforeTheWorldIsReady)
+{
+    CConfigFiles kKeep;
+    CLevelCopy kLevel(L"ai_tool_early", L"mapinfo.txt"); // a level that does not load
+    CWorldPlugin w(kLevel.Folder(), false);
+    ASSERT_FALSE(w->GetWorld().IsInitialized());
+    w->GetKeyTable()->BindKey(0, 0, 'K', 24);
+    for (unsigned int m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP})
+        EXPECT_EQ(w->MessageLoop_Creatures_Plugin(nullptr, m, 0, MAKELPARAM(400, 300)), Res_Error) << m;
+    EXPECT_EQ(w->MessageLoop_Creatures_Plugin(nullptr, WM_KEYDOWN, 'K', 0), Res_Error);
+    EXPECT_EQ(w->MessageLoop_Creatures_Plugin(nullptr, WM_KEYDOWN, VK_BACK, 0), Res_Error);
+    EXPECT_EQ(w->GetWorld().GetAISystemEditor()->GetNumCreatureEmitters(), 0u);
+}
