@@ -43,7 +43,8 @@ void Placement(CPluginSystem& s)
     CKyr_AISystemEditor* e = w.GetAISystemEditor();
     // Eight sectors along the map's middle row, each from empty AI data.
     const int r = static_cast<int>(d->GetNumSectorsPerMapHeight() / 2);
-    const int n = static_cast<int>(d->GetNumSectorsPerMapWidth()) < 8 ? static_cast<int>(d->GetNumSectorsPerMapWidth()) : 8;
+    const int n =
+        static_cast<int>(d->GetNumSectorsPerMapWidth()) < 8 ? static_cast<int>(d->GetNumSectorsPerMapWidth()) : 8;
     const float sx = d->GetSectorFloatWidth(), sz = d->GetSectorFloatHeight();
     unsigned long dwOurs = 0;
     const double dOurs = BestTime(5, [&]() {
@@ -140,7 +141,7 @@ void Table(CPluginSystem& s)
             if (m->CreateResource(h, kPaths[k].c_str(), 0, 3) != Res_Ok || !h.IsValid())
                 continue;
             const CDataBase_CreatureData& d = h->GetCreatureData();
-            const int v[10] = {d.iLevel, d.iFamily, d.GetHealth(), d.iMana, d.iStrength,
+            const int v[10] = {d.iLevel,     d.iFamily,   d.GetHealth(),   d.iMana,     d.iStrength,
                                d.iDexterity, d.iVitality, d.iIntelligence, d.iCharisma, h->GetAIType()};
             for (unsigned long i = 0; i < 10; ++i)
             {

@@ -113,19 +113,18 @@ struct SLayoutRow
     unsigned long kIDs[3];
 };
 const SLayoutRow kRows[] = {
-    {1, {0}},          {3, {1, 2, 3}},    {1, {4}},  {2, {5, 6}},        {1, {7}},   {1, {8}},  {2, {9, 10}},
-    {1, {11}},         {2, {12, 13}},     {1, {14}}, {1, {15}},          {1, {16}},  {3, {17, 18, 19}},
-    {1, {20}},         {1, {21}},         {2, {22, 23}}, {2, {24, 25}}, {1, {26}}, {1, {27}}, {1, {28}},
-    {3, {29, 30, 31}},
+    {1, {0}},  {3, {1, 2, 3}}, {1, {4}},      {2, {5, 6}}, {1, {7}},  {1, {8}},          {2, {9, 10}},
+    {1, {11}}, {2, {12, 13}},  {1, {14}},     {1, {15}},   {1, {16}}, {3, {17, 18, 19}}, {1, {20}},
+    {1, {21}}, {2, {22, 23}},  {2, {24, 25}}, {1, {26}},   {1, {27}}, {1, {28}},         {3, {29, 30, 31}},
 };
 const int Left = 5, Top = 2, RowHeight = 24, RowStep = 26, Full = 356, Third = 116, Half = 177, FileWidth = 234;
 const int GridLeft = 365;
 
 // The spreadsheet's titles and the creature type names.
-const wchar_t* const kTitles[] = {L"Creature", L"Level",    L"Type",         L"Health",   L"Faith",   L"Strength",
+const wchar_t* const kTitles[] = {L"Creature",  L"Level",    L"Type",         L"Health",   L"Faith",   L"Strength",
                                   L"Dexterity", L"Vitality", L"Intelligence", L"Charisma", L"AI Group"};
-const wchar_t* const kTypeNames[] = {L"humanoid", L"animal", L"elemental", L"reptile",
-                                     L"arachnid", L"ancient beast", L"insect", L"undead"};
+const wchar_t* const kTypeNames[] = {L"humanoid", L"animal",        L"elemental", L"reptile",
+                                     L"arachnid", L"ancient beast", L"insect",    L"undead"};
 
 // ---------------------------------------------------------------------------
 // Helpers
@@ -444,8 +443,7 @@ Result CPluginSystem::UpdateCreatureEmitterParameters()
     if (!lpCreaturesPage)
         return Res_Ok;
     E* e = GetWorld().GetAISystemEditor();
-    const unsigned long dwFlags =
-        e->GetSelectedCreatureEmitter() == E::None ? 0 : e->GetSelectedCreatureEmitterFlags();
+    const unsigned long dwFlags = e->GetSelectedCreatureEmitter() == E::None ? 0 : e->GetSelectedCreatureEmitterFlags();
     for (unsigned long i = 0; i < 4; ++i)
         if (CGui_Button* b = lpCreaturesPage->GetButton(Id_Unique + i))
         {
@@ -498,8 +496,8 @@ Result CPluginSystem::RefreshGrid_AI()
         }
         const CDataBase_CreatureData& c = h->GetCreatureData();
         const int iType = c.iFamily;
-        const int kValues[] = {c.iLevel, 0, c.GetHealth(), c.iMana, c.iStrength, c.iDexterity, c.iVitality,
-                               c.iIntelligence, c.iCharisma, h->GetAIType()};
+        const int kValues[] = {c.iLevel,     0,           c.GetHealth(),   c.iMana,     c.iStrength,
+                               c.iDexterity, c.iVitality, c.iIntelligence, c.iCharisma, h->GetAIType()};
         for (unsigned long i = 0; i < 10; ++i)
             if (i == 1)
                 lpSheet->SetText(r, 2, iType >= 0 && iType < 8 ? kTypeNames[iType] : L"?", 0);

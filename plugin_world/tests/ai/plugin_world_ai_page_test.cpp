@@ -60,23 +60,35 @@ TEST_F(SAITab, ControlsColoursAndLayout)
         const wchar_t* lpCaption;
         unsigned long dwIcon;
     } kControls[] = {
-        {0, L"Node Mode", 0xFFFFFFFF},       {1, L"Add Node", 193},
-        {2, L"Move Node", 311},              {3, L"Delete Node", 58},
-        {4, L"Snap", 0xFFFFFFFF},            {5, L"Snap Distance", 193},
-        {7, L"Node Placement", 167},         {8, L"Edge Mode", 0xFFFFFFFF},
-        {9, L"Add Edge", 193},               {10, L"Remove Edge", 0},
-        {11, L"Agent Mode", 0xFFFFFFFF},     {12, L"Add Agent", 193},
+        {0, L"Node Mode", 0xFFFFFFFF},
+        {1, L"Add Node", 193},
+        {2, L"Move Node", 311},
+        {3, L"Delete Node", 58},
+        {4, L"Snap", 0xFFFFFFFF},
+        {5, L"Snap Distance", 193},
+        {7, L"Node Placement", 167},
+        {8, L"Edge Mode", 0xFFFFFFFF},
+        {9, L"Add Edge", 193},
+        {10, L"Remove Edge", 0},
+        {11, L"Agent Mode", 0xFFFFFFFF},
+        {12, L"Add Agent", 193},
         {13, L"gamedata\\kyr\\creatures\\moesmin_a.creature", 0xFFFFFFFF},
-        {14, L"Data", 0xFFFFFFFF},           {15, L"Refresh Data", 0xFFFFFFFF},
+        {14, L"Data", 0xFFFFFFFF},
+        {15, L"Refresh Data", 0xFFFFFFFF},
         {16, L"Creature Emitter Mode", 0xFFFFFFFF},
-        {17, L"Add Creature Emitter", 193},  {18, L"Move Creature Emitter", 311},
-        {19, L"Rotate Creature Emitter", 312}, {20, L"Select Creature Emitter", 58},
+        {17, L"Add Creature Emitter", 193},
+        {18, L"Move Creature Emitter", 311},
+        {19, L"Rotate Creature Emitter", 312},
+        {20, L"Select Creature Emitter", 58},
         {21, L"Creature Emitter Flags", 0xFFFFFFFF},
-        {22, L"Unique", 0xFFFFFFFF},         {23, L"Hidden", 0xFFFFFFFF},
-        {24, L"Spawned By Script", 0xFFFFFFFF}, {25, L"Static", 0xFFFFFFFF},
+        {22, L"Unique", 0xFFFFFFFF},
+        {23, L"Hidden", 0xFFFFFFFF},
+        {24, L"Spawned By Script", 0xFFFFFFFF},
+        {25, L"Static", 0xFFFFFFFF},
         {26, L"Creature Emitter Name", 0xFFFFFFFF},
         {28, L"Creature Emitter Path Mode", 0xFFFFFFFF},
-        {29, L"Add Path", 193},              {30, L"Move Path", 311},
+        {29, L"Add Path", 193},
+        {30, L"Move Path", 311},
         {31, L"Select Path", 58},
     };
     for (const SControl& c : kControls)
@@ -118,8 +130,8 @@ TEST_F(SAITab, ControlsColoursAndLayout)
     {
         unsigned long dwID;
         int x, y, w;
-    } kRects[] = {{0, 5, 2, 356},     {1, 5, 28, 116},    {2, 125, 28, 116},  {3, 245, 28, 116},
-                  {5, 5, 80, 177},    {6, 184, 80, 177},  {7, 5, 106, 356},   {12, 5, 210, 116},
+    } kRects[] = {{0, 5, 2, 356},      {1, 5, 28, 116},   {2, 125, 28, 116},   {3, 245, 28, 116},
+                  {5, 5, 80, 177},     {6, 184, 80, 177}, {7, 5, 106, 356},    {12, 5, 210, 116},
                   {13, 127, 210, 234}, {15, 5, 262, 356}, {19, 245, 314, 116}, {22, 5, 392, 177},
                   {25, 184, 418, 177}, {27, 5, 470, 356}, {31, 245, 522, 116}};
     for (const SRect& r : kRects)
@@ -329,7 +341,7 @@ TEST_F(SAITab, NodePlacementLeavesBuildingsSlopesAndLowGroundEmpty)
     unsigned long dwOpen = 0;
     for (const auto& c : Candidates())
     {
-        const bool bLow = c.first < 60.0f, bSlope = c.second > 30.0f;
+        const bool bLow = c.first<60.0f, bSlope = c.second> 30.0f;
         const bool bCovered = std::find(kCovered.begin(), kCovered.end(), c) != kCovered.end();
         if (bLow || bSlope)
             EXPECT_EQ(kNodes.count(c), 0u) << (bLow ? "low " : "slope ") << c.first << " " << c.second;
@@ -363,8 +375,8 @@ struct SCreatureTree
         WriteWideFile(kFolder + L"\\gamedata\\kyr\\sub\\two_t.creature", WithLevelAndType(kText, 3, 9));
         WriteWideFile(kFolder + L"\\gamedata\\kyr\\sub\\broken_t.creature", kText);
         WriteWideFile(kFolder + L"\\gamedata\\kyr\\notes.txt", L"not a creature");
-        hLocked = CreateFileW((kFolder + L"\\gamedata\\kyr\\sub\\broken_t.creature").c_str(), GENERIC_READ, 0,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+        hLocked = CreateFileW((kFolder + L"\\gamedata\\kyr\\sub\\broken_t.creature").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
         SetCurrentDirectoryW(kFolder.c_str());
     }
     ~SCreatureTree()
@@ -391,7 +403,8 @@ TEST_F(SAITab, CreatureTableForTheHostsReader)
         kSheet = ReadBytes(L"creatures.xls");
         EXPECT_EQ(Cwd(), t.kFolder) << "the walk keeps the working folder";
     }
-    const std::vector<std::wstring> kWanted = {L"gamedata\\kyr\\one_t.creature", L"gamedata\\kyr\\sub\\broken_t.creature",
+    const std::vector<std::wstring> kWanted = {L"gamedata\\kyr\\one_t.creature",
+                                               L"gamedata\\kyr\\sub\\broken_t.creature",
                                                L"gamedata\\kyr\\sub\\two_t.creature"};
     std::vector<std::wstring> kSorted = kList;
     std::sort(kSorted.begin(), kSorted.end());

@@ -85,7 +85,10 @@ struct SAITab : ::testing::Test
         c->LookAt(kTarget + CMath_Vector3(0.0f, fHeight, -8.0f), kTarget);
         c->SetupCamera();
     }
-    Result Page(unsigned int uMessage, unsigned long dwID) { return s->MessageLoop_Creatures(lpPage->GetHwnd(), uMessage, dwID, 0); }
+    Result Page(unsigned int uMessage, unsigned long dwID)
+    {
+        return s->MessageLoop_Creatures(lpPage->GetHwnd(), uMessage, dwID, 0);
+    }
     // A real click on a control of the page.
     void ClickControl(unsigned long dwID)
     {

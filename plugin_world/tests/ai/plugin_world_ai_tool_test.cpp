@@ -174,8 +174,10 @@ TEST_F(SAITab, ZonePoolsOverEveryResidue)
         unsigned long dwZone, dwPool;
         const wchar_t* lpPart;
         unsigned long dwHits;
-    } kCases[] = {{20, 21, L"zombie\\danian_dead", 16}, {37, 34, L"elementals\\domach", 9},
-                  {37, 34, L"spiders\\venomous_spider", 25}, {50, 55, L"skeleton\\burned_skeleton", 25},
+    } kCases[] = {{20, 21, L"zombie\\danian_dead", 16},
+                  {37, 34, L"elementals\\domach", 9},
+                  {37, 34, L"spiders\\venomous_spider", 25},
+                  {50, 55, L"skeleton\\burned_skeleton", 25},
                   {43, 34, L"kolpia\\red_kolpia", 25}};
     for (const SCase& c : kCases)
     {
