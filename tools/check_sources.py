@@ -130,6 +130,10 @@ SEAMS = {
     # So are the Rivers tab's page and 3D-view tool (the model stays in rivers/).
     ('plugin_world_rivers_page.cpp', 'plugin_world.h'),
     ('plugin_world_rivers_tool.cpp', 'plugin_world.h'),
+    # So are the AI System tab's page, 3D-view tool and zone table (the model stays in ai/).
+    ('plugin_world_ai_page.cpp', 'plugin_world.h'),
+    ('plugin_world_ai_tool.cpp', 'plugin_world.h'),
+    ('plugin_world_ai_zones.cpp', 'plugin_world.h'),
     # The level editor leaves the sectors alone that the shell's lock table
     # keeps.
     ('plugin_world_leveleditor.cpp', 'plugin_world_editinfo.h'),

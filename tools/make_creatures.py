@@ -547,6 +547,11 @@ OTHER_CREATURES = [
     ("templates\\female_normal.creature", character_template("female")),
     ("tests\\animation_states.creature", animation_states),
     ("level_a\\tests\\editor_sample.creature", editor_sample),
+    # The world editor's AI tool: its default creature file for agents and
+    # emitters, and the zone marker (emitters placed with it get a creature
+    # of the sector's zone).
+    ("moesmin_a.creature", simple("moesmin_a", 4, (12, 10, 11, 5, 6), (3, 6), size=1)),
+    ("-.creature", simple("zone_marker", 1, (5, 5, 5, 5, 5), (1, 2))),
 ]
 
 

@@ -20,7 +20,8 @@
 //
 // The frame and the 3D view's input are in plugin_world_frame.cpp; the
 // terrain tool's pages and 3D-view handler in plugin_world/terrain/, the
-// entity tool's in plugin_world/level/; those of the other tools in
+// entity tool's in plugin_world/level/, the AI tool's in plugin_world/ai/;
+// those of the other tools in
 // plugin_world_tools.cpp, each a stand-in until its
 // tool is built (an empty page, a handler answering 0);
 // the tool window's menus, the map display and the bug list in
@@ -33,6 +34,8 @@
 
 #include <d3d9.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "kyr_editor_plugin_interface.h"
@@ -187,7 +190,6 @@ public:
     Result ExecuteAction_Sets(unsigned long dwAction);
     // The point under the mouse with the snap switches; 0 when none.
     Result _SetsMouseOverPoint(float x, float y, CMath_Vector3& kPoint);
-    Result MessageLoop_Creatures_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
     Result MessageLoop_EntityScript_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                            long long lParam);
     // The "Entity Management" tab (plugin_world/level/plugin_world_level_*):
@@ -262,6 +264,49 @@ public:
     CGui_Window* GetRiversPage() const { return lpRiversPage; }
     CGui_Grid* GetRiversGrid() const { return lpRiversGrid; }
     int bMoveTime = 1; // "Move Time" of the Rivers page
+
+    // The "AI System" tab (plugin_world/ai/): the page with the mode
+    // buttons, the snap slider, the node placement menu, the creature file,
+    // the selected emitter's flags and name and the creature table (also
+    // written to "creatures.xls" in the working folder), and the 3D-view
+    // tool that turns clicks, drags and keys into AI editor operations by
+    // the current mode. The page answers 1 for its size and clicks, 0 for
+    // value changes; the tool answers 0 for mouse messages and the action's
+    // answer for a bound key.
+    Result MessageLoop_Creatures(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_Creatures_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // 23 deletes the selected node, 24 the selected emitter, 25 the
+    // selected path point: 1 whatever the model answers; 0 otherwise.
+    Result ExecuteAction_Creatures(unsigned long dwAction);
+    // The button of the model's mode pressed, the twelve others released. 1.
+    Result RefreshCreaturesControls(CGui_Window* lpPage);
+    // The selected emitter's name ("" without one) into the edit. 1.
+    Result UpdateCreatureEmitterNameEdit();
+    // The four flag toggles from the selected emitter's flags. 1.
+    Result UpdateCreatureEmitterParameters();
+    // The creature table: every ".creature" below "gamedata" in walk order,
+    // and "creatures.xls" with the titles and each creature's values (a
+    // file that does not load gets its path only). 1; a failed save is
+    // logged by the spreadsheet layer.
+    Result RefreshGrid_AI();
+    // "Add Nodes To Current Sectors": the 288 grid points of the camera's
+    // sector that stand on open, flat terrain above -0.3 get a node 0.05
+    // above the ground. Nothing with the camera off the map. 1.
+    Result AddNodesToCurrentSectors();
+    // The zone table: pool size (0 for a zone without a list) and entry of
+    // a zone; the creature file chosen with fRandom into the buffer of
+    // 2,048 characters (1), or 0 and nothing written for a zone without one.
+    static unsigned long GetZonePoolSize(unsigned long dwZone);
+    static const wchar_t* GetZonePoolEntry(unsigned long dwZone, unsigned long dwIndex);
+    Result GetZoneCreatureFile(unsigned long dwZone, wchar_t* lpBuffer);
+    CGui_Window* GetCreaturesPage() const { return lpCreaturesPage; }
+    CGui_Grid* GetCreaturesGrid() const { return lpCreaturesGrid; }
+    const std::vector<std::wstring>& GetCreatureList() const { return kCreatureList; }
+    const wchar_t* GetCreatureFile() const { return strCreatureFile.Get(); }
+    void SetCreatureFile(const wchar_t* lpPath) { strCreatureFile = lpPath ? lpPath : L""; }
+    // The C library's random numbers for agents and zone creatures (tests
+    // put their own).
+    int (*fRandom)() = ::rand;
 
     // The "Terrain Editing" tab (plugin_world/terrain/): its pages, the
     // actions 0 to 17 shared by buttons and keys (1; 0 above 17) and the
@@ -529,6 +574,22 @@ private:
     Result RiversMenu(unsigned long dwID);
     CGui_Window* lpRiversPage = nullptr;
     CGui_Grid* lpRiversGrid = nullptr;
+
+    // The AI tab's helpers (plugin_world/ai/).
+    Result LayoutCreaturesPage(CGui_Window* lpPage);
+    Result OnCreaturesClick(unsigned long dwID);
+    Result OnCreaturesChange(unsigned long dwID);
+    Result OpenNodePlacementMenu();
+    Result ChooseCreatureFile();
+    Result CreaturesMouseOverPoint(CMath_Vector3* lpPoint);
+    Result CreaturesPress(HWND hWnd, int bHit, const CMath_Vector3& kPoint);
+    Result CreaturesRelease(int bHit, const CMath_Vector3& kPoint);
+    Result AddAgent(const CMath_Vector3& kPoint);
+    Result AddZoneCreatureEmitter(const CMath_Vector3& kPoint);
+    CGui_Window* lpCreaturesPage = nullptr;
+    CGui_Grid* lpCreaturesGrid = nullptr;
+    std::vector<std::wstring> kCreatureList;
+    float fCreaturesMouseX = 0.0f, fCreaturesMouseY = 0.0f; // the rotate drag's last mouse point
 
     // The terrain tab's helpers (plugin_world/terrain/).
     Result ChooseBrushShape(CGui_Window* lpPage);

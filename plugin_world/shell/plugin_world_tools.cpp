@@ -43,9 +43,3 @@ Result CPluginSystem::LayoutToolWindow(CGui_Window* lpWindow)
 }
 
 Result CPluginSystem::InitWindow_Sets(CGui_Window*) { return Res_Ok; }
-Result CPluginSystem::InitWindow_Creatures(CGui_Window*) { return Res_Ok; }
-
-Result CPluginSystem::MessageLoop_Creatures_Plugin(HWND, unsigned int, unsigned long long, long long)
-{
-    return Res_Error;
-}

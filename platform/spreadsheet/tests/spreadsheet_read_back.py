@@ -70,7 +70,23 @@ def check_item_viewer(folder):
         assert 'n' * 4000 in names, 'the 4,000-character name'
 
 
-CHECKS = {'workbook': check_workbook, 'language': check_language, 'item_viewer': check_item_viewer}
+def check_creatures(folder):
+    # The world editor's creature table: one sheet, the titles in row 0,
+    # every value as text, "*" in the expected rows for any whole number.
+    expected = [line.rstrip('\n').split('\t')
+                for line in open(os.path.join(folder, 'creatures_expected.txt'), encoding='utf-8')]
+    book, table = rows(os.path.join(folder, 'creatures.xls'))
+    assert book.nsheets == 1, book.nsheets
+    assert len(table) == len(expected), (len(table), len(expected))
+    for got, want in zip(table, expected):
+        assert len(got) == len(want), (got, want)
+        for g, w in zip(got, want):
+            assert isinstance(g, str), (g, got)
+            assert g == w or (w == '*' and g.lstrip('-').isdigit()), (got, want)
+
+
+CHECKS = {'workbook': check_workbook, 'language': check_language, 'item_viewer': check_item_viewer,
+          'creatures': check_creatures}
 
 
 def main():
