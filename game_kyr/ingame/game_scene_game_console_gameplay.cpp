@@ -708,23 +708,44 @@ Result CGameConsole::OnPuzzleAClear(SConsoleCall& k)
 
 namespace
 {
+// The puzzle file: the rest of the line with ".data", kept to a relative
+// path below the working folder (no drive, no leading separator, no "..");
+// another name gives a console line and an empty result.
 std::wstring PuzzleFile(SConsoleCall& k)
 {
     CGameConsole::DropWord(k);
-    return std::wstring(k.lpLine) + L".data";
+    const std::wstring kName = k.lpLine;
+    const bool bAbsolute =
+        !kName.empty() && (kName[0] == L'\\' || kName[0] == L'/' || kName.find(L':') != std::wstring::npos);
+    if (kName.empty() || bAbsolute || kName.find(L"..") != std::wstring::npos)
+    {
+        CGameConsole::Reply(k, L"puzzle file refused: [%s]", k.lpLine);
+        return std::wstring();
+    }
+    return kName + L".data";
 }
 } // namespace
 
 Result CGameConsole::OnPuzzleASave(SConsoleCall& k)
 {
     CScene_Puzzle_A* p = k.g ? k.g->GetPuzzle_A() : nullptr;
-    return p ? (p->SaveState(PuzzleFile(k).c_str()), Res_Ok) : Res_Error;
+    if (!p)
+        return Res_Error;
+    const std::wstring kFile = PuzzleFile(k);
+    if (!kFile.empty())
+        p->SaveState(kFile.c_str());
+    return Res_Ok;
 }
 
 Result CGameConsole::OnPuzzleALoad(SConsoleCall& k)
 {
     CScene_Puzzle_A* p = k.g ? k.g->GetPuzzle_A() : nullptr;
-    return p ? (p->LoadState(PuzzleFile(k).c_str()), Res_Ok) : Res_Error;
+    if (!p)
+        return Res_Error;
+    const std::wstring kFile = PuzzleFile(k);
+    if (!kFile.empty())
+        p->LoadState(kFile.c_str());
+    return Res_Ok;
 }
 
 Result CGameConsole::OnC1(SConsoleCall& k)
