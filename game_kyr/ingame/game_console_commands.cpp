@@ -114,6 +114,14 @@ int CGameConsole::ScanFloat(const wchar_t* lpText, float& fValue)
     return 1;
 }
 
+float CGameConsole::FloatArgument(SConsoleCall& k, float fDefault)
+{
+    float f = fDefault;
+    DropWord(k);
+    ScanFloat(k.lpLine, f);
+    return f;
+}
+
 int CGameConsole::ScanTwoFloats(const wchar_t* lpText, float& fA, float& fB)
 {
     float a = 0.0f, b = 0.0f;

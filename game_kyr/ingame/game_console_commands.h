@@ -270,6 +270,8 @@ public:
     static int ScanInt(const wchar_t* lpText, int& iValue);
     static int ScanUnsigned(const wchar_t* lpText, unsigned long& dwValue);
     static int ScanFloat(const wchar_t* lpText, float& fValue);
+    // Drops the command word and reads "%f": the value, or the default.
+    static float FloatArgument(SConsoleCall& k, float fDefault);
     // Two floats "%f %f": each read one is stored. The number read.
     static int ScanTwoFloats(const wchar_t* lpText, float& fA, float& fB);
 

@@ -130,86 +130,51 @@ Result CGameConsole::OnAmpStop(SConsoleCall& k) { return _MediaPlayer(k, CMediaP
 
 // ---- Switches ----------------------------------------------------------------------
 
-// A pair of commands that set one world switch to 1 and 0.
-#define KYR_WORLD_SWITCH(on, off, setter)                                                                              \
+namespace
+{
+// The objects the switches set (null without them).
+CKyr_World* WorldOf(SConsoleCall& k) { return CGameConsole::World(k); }
+CKyr_Terrain* TerrainOf(SConsoleCall& k) { return WorldOf(k) ? WorldOf(k)->GetTerrain() : nullptr; }
+CVisualisationSystem* SimulatorOf(SConsoleCall& k)
+{
+    return WorldOf(k) ? WorldOf(k)->GetVisualisationSystem() : nullptr;
+}
+CKyrClient_Client* ClientOf(SConsoleCall& k) { return CGameConsole::Client(k); }
+CGraphics_System* GraphicsOf(SConsoleCall& k) { return k.g ? k.g->GetGraphics() : nullptr; }
+CSys_Streamer* StreamerOf(SConsoleCall& k) { return k.g ? k.g->GetStreamer() : nullptr; }
+} // namespace
+
+// A pair of commands that give one switch of an object the two values;
+// Res_Error without the object.
+#define KYR_SWITCH(on, off, object, setter, on_value, off_value)                                                       \
     Result CGameConsole::On##on(SConsoleCall& k)                                                                       \
     {                                                                                                                  \
-        CKyr_World* w = World(k);                                                                                      \
-        return w ? (w->setter(1), Res_Ok) : Res_Error;                                                                 \
+        auto* o = object(k);                                                                                           \
+        return o ? (o->setter(on_value), Res_Ok) : Res_Error;                                                          \
     }                                                                                                                  \
     Result CGameConsole::On##off(SConsoleCall& k)                                                                      \
     {                                                                                                                  \
-        CKyr_World* w = World(k);                                                                                      \
-        return w ? (w->setter(0), Res_Ok) : Res_Error;                                                                 \
+        auto* o = object(k);                                                                                           \
+        return o ? (o->setter(off_value), Res_Ok) : Res_Error;                                                         \
     }
 
-KYR_WORLD_SWITCH(Shadows, Noshadows, SetRenderShadows)
-KYR_WORLD_SWITCH(Entities, Noentities, SetRenderEntities)
-KYR_WORLD_SWITCH(Ai, Noai, SetRenderAIData)
-KYR_WORLD_SWITCH(Water, Nowater, SetRenderWater)
-KYR_WORLD_SWITCH(Terrain, Noterrain, SetRenderTerrain)
-KYR_WORLD_SWITCH(Grass, Nograss, SetRenderProcedurals)
-KYR_WORLD_SWITCH(River, Noriver, SetRenderRiverSystem)
-KYR_WORLD_SWITCH(Physics, Nophysics, SetRenderPhysicsNodes)
-KYR_WORLD_SWITCH(Fpson, Fpsoff, SetFirstPersonView)
-#undef KYR_WORLD_SWITCH
-
-// The same for the world's terrain.
-#define KYR_TERRAIN_SWITCH(on, off, setter)                                                                            \
-    Result CGameConsole::On##on(SConsoleCall& k)                                                                       \
-    {                                                                                                                  \
-        CKyr_World* w = World(k);                                                                                      \
-        return w ? (w->GetTerrain()->setter(1), Res_Ok) : Res_Error;                                                   \
-    }                                                                                                                  \
-    Result CGameConsole::On##off(SConsoleCall& k)                                                                      \
-    {                                                                                                                  \
-        CKyr_World* w = World(k);                                                                                      \
-        return w ? (w->GetTerrain()->setter(0), Res_Ok) : Res_Error;                                                   \
-    }
-
-KYR_TERRAIN_SWITCH(Animatedgrass, Noanimatedgrass, SetAnimatedProcedurals)
-KYR_TERRAIN_SWITCH(Blockgrass, Unblockgrass, SetBlockGrassRefresh)
-#undef KYR_TERRAIN_SWITCH
-
-Result CGameConsole::OnFlush(SConsoleCall& k)
-{
-    if (!k.g || !k.g->GetGraphics())
-        return Res_Error;
-    k.g->GetGraphics()->SetDriverFlushStatus(1);
-    return Res_Ok;
-}
-
-Result CGameConsole::OnNoflush(SConsoleCall& k)
-{
-    if (!k.g || !k.g->GetGraphics())
-        return Res_Error;
-    k.g->GetGraphics()->SetDriverFlushStatus(0);
-    return Res_Ok;
-}
-
-Result CGameConsole::OnPaths(SConsoleCall& k)
-{
-    CKyrClient_Client* c = Client(k);
-    return c ? (c->SetRenderPaths(1), Res_Ok) : Res_Error;
-}
-
-Result CGameConsole::OnNopaths(SConsoleCall& k)
-{
-    CKyrClient_Client* c = Client(k);
-    return c ? (c->SetRenderPaths(0), Res_Ok) : Res_Error;
-}
-
-Result CGameConsole::OnAmbx(SConsoleCall& k)
-{
-    CKyr_World* w = World(k);
-    return w ? (w->GetVisualisationSystem()->SetRenderSimulator(1), Res_Ok) : Res_Error;
-}
-
-Result CGameConsole::OnNoambx(SConsoleCall& k)
-{
-    CKyr_World* w = World(k);
-    return w ? (w->GetVisualisationSystem()->SetRenderSimulator(0), Res_Ok) : Res_Error;
-}
+KYR_SWITCH(Flush, Noflush, GraphicsOf, SetDriverFlushStatus, 1, 0)
+KYR_SWITCH(Shadows, Noshadows, WorldOf, SetRenderShadows, 1, 0)
+KYR_SWITCH(Entities, Noentities, WorldOf, SetRenderEntities, 1, 0)
+KYR_SWITCH(Ai, Noai, WorldOf, SetRenderAIData, 1, 0)
+KYR_SWITCH(Water, Nowater, WorldOf, SetRenderWater, 1, 0)
+KYR_SWITCH(Terrain, Noterrain, WorldOf, SetRenderTerrain, 1, 0)
+KYR_SWITCH(Paths, Nopaths, ClientOf, SetRenderPaths, 1, 0)
+KYR_SWITCH(Ambx, Noambx, SimulatorOf, SetRenderSimulator, 1, 0)
+KYR_SWITCH(Grass, Nograss, WorldOf, SetRenderProcedurals, 1, 0)
+KYR_SWITCH(Animatedgrass, Noanimatedgrass, TerrainOf, SetAnimatedProcedurals, 1, 0)
+KYR_SWITCH(Blockgrass, Unblockgrass, TerrainOf, SetBlockGrassRefresh, 1, 0)
+KYR_SWITCH(River, Noriver, WorldOf, SetRenderRiverSystem, 1, 0)
+KYR_SWITCH(Streamer, Nostreamer, StreamerOf, SetPause, 0, 1)
+KYR_SWITCH(Physics, Nophysics, WorldOf, SetRenderPhysicsNodes, 1, 0)
+KYR_SWITCH(Fpson, Fpsoff, WorldOf, SetFirstPersonView, 1, 0)
+KYR_SWITCH(Combaton, Combatoff, WorldOf, SetCombatMusicTimer, 10.0f, 0.0f)
+#undef KYR_SWITCH
 
 Result CGameConsole::OnStats(SConsoleCall& k)
 {
@@ -225,18 +190,6 @@ Result CGameConsole::OnNostats(SConsoleCall& k)
     return Res_Ok;
 }
 
-Result CGameConsole::OnStreamer(SConsoleCall& k)
-{
-    CSys_Streamer* s = k.g ? k.g->GetStreamer() : nullptr;
-    return s ? (s->SetPause(0), Res_Ok) : Res_Error;
-}
-
-Result CGameConsole::OnNostreamer(SConsoleCall& k)
-{
-    CSys_Streamer* s = k.g ? k.g->GetStreamer() : nullptr;
-    return s ? (s->SetPause(1), Res_Ok) : Res_Error;
-}
-
 Result CGameConsole::OnLog(SConsoleCall&)
 {
     LogLine(Log_Normal, L">>> main thread %d", static_cast<int>(GetCurrentThreadId()));
@@ -248,18 +201,6 @@ Result CGameConsole::OnNolog(SConsoleCall&)
 {
     CFile_Parser::SetOpenedFilesLogging(0);
     return Res_Ok;
-}
-
-Result CGameConsole::OnCombaton(SConsoleCall& k)
-{
-    CKyr_World* w = World(k);
-    return w ? (w->SetCombatMusicTimer(10.0f), Res_Ok) : Res_Error;
-}
-
-Result CGameConsole::OnCombatoff(SConsoleCall& k)
-{
-    CKyr_World* w = World(k);
-    return w ? (w->SetCombatMusicTimer(0.0f), Res_Ok) : Res_Error;
 }
 
 Result CGameConsole::OnUnlock(SConsoleCall& k)
@@ -297,10 +238,7 @@ Result CGameConsole::OnAmbxsize(SConsoleCall& k)
     CKyr_World* w = World(k);
     if (!w)
         return Res_Error;
-    float f = 25.0f;
-    DropWord(k);
-    ScanFloat(k.lpLine, f);
-    w->GetVisualisationSystem()->SetSceneSize(f);
+    w->GetVisualisationSystem()->SetSceneSize(FloatArgument(k, 25.0f));
     return Res_Ok;
 }
 
@@ -311,10 +249,7 @@ Result SetParticleCullSize(SConsoleCall& k, float fDefault)
     CEffects_System* e = k.g && k.g->GetGraphics() ? k.g->GetGraphics()->GetEffectsSystem() : nullptr;
     if (!e)
         return Res_Error;
-    float f = fDefault;
-    CGameConsole::DropWord(k);
-    CGameConsole::ScanFloat(k.lpLine, f);
-    e->SetMinCullSize(f);
+    e->SetMinCullSize(CGameConsole::FloatArgument(k, fDefault));
     return Res_Ok;
 }
 } // namespace
@@ -338,10 +273,7 @@ Result CGameConsole::OnFov(SConsoleCall& k)
     CKyr_World* w = World(k);
     if (!w)
         return Res_Error;
-    float fDegrees = 1.5707964f;
-    DropWord(k);
-    ScanFloat(k.lpLine, fDegrees);
-    const float fRadians = fDegrees * kPi / 180.0f;
+    const float fRadians = FloatArgument(k, 1.5707964f) * kPi / 180.0f;
     w->GetCamera()->SetFOV(fRadians);
     Reply(k, L"fov = %f (%f)", static_cast<double>(fRadians), static_cast<double>(fRadians * 180.0f / kPi));
     return Res_Ok;
@@ -352,10 +284,7 @@ Result CGameConsole::OnSl(SConsoleCall& k)
     CKyrClient_Client* c = Client(k);
     if (!c)
         return Res_Error;
-    float f = 0.0f;
-    DropWord(k);
-    ScanFloat(k.lpLine, f);
-    c->SetShadowLowOffset(f);
+    c->SetShadowLowOffset(FloatArgument(k, 0.0f));
     return Res_Ok;
 }
 
@@ -364,10 +293,7 @@ Result CGameConsole::OnSh(SConsoleCall& k)
     CKyrClient_Client* c = Client(k);
     if (!c)
         return Res_Error;
-    float f = 30.0f;
-    DropWord(k);
-    ScanFloat(k.lpLine, f);
-    c->SetShadowDivider(f);
+    c->SetShadowDivider(FloatArgument(k, 30.0f));
     return Res_Ok;
 }
 

@@ -724,29 +724,22 @@ std::wstring PuzzleFile(SConsoleCall& k)
     }
     return kName + L".data";
 }
+
+// The first puzzle window's save or load with the file of the line.
+Result PuzzleFileCommand(SConsoleCall& k, Result (CScene_Puzzle_A::*lpOperation)(const wchar_t*))
+{
+    CScene_Puzzle_A* p = k.g ? k.g->GetPuzzle_A() : nullptr;
+    if (!p)
+        return Res_Error;
+    const std::wstring kFile = PuzzleFile(k);
+    if (!kFile.empty())
+        (p->*lpOperation)(kFile.c_str());
+    return Res_Ok;
+}
 } // namespace
 
-Result CGameConsole::OnPuzzleASave(SConsoleCall& k)
-{
-    CScene_Puzzle_A* p = k.g ? k.g->GetPuzzle_A() : nullptr;
-    if (!p)
-        return Res_Error;
-    const std::wstring kFile = PuzzleFile(k);
-    if (!kFile.empty())
-        p->SaveState(kFile.c_str());
-    return Res_Ok;
-}
-
-Result CGameConsole::OnPuzzleALoad(SConsoleCall& k)
-{
-    CScene_Puzzle_A* p = k.g ? k.g->GetPuzzle_A() : nullptr;
-    if (!p)
-        return Res_Error;
-    const std::wstring kFile = PuzzleFile(k);
-    if (!kFile.empty())
-        p->LoadState(kFile.c_str());
-    return Res_Ok;
-}
+Result CGameConsole::OnPuzzleASave(SConsoleCall& k) { return PuzzleFileCommand(k, &CScene_Puzzle_A::SaveState); }
+Result CGameConsole::OnPuzzleALoad(SConsoleCall& k) { return PuzzleFileCommand(k, &CScene_Puzzle_A::LoadState); }
 
 Result CGameConsole::OnC1(SConsoleCall& k)
 {

@@ -261,8 +261,10 @@ TEST(ConsoleDiagnostics, TheLinesStandAsWritten)
         // "/loglights" writes one line per light with a whole radius.
         SLight* lpLight = w->GetLightList()->Add();
         ASSERT_NE(lpLight, nullptr);
-        *lpLight = SLight{};
+        lpLight->kPosition = CMath_Vector3(1.0f, 2.0f, 3.0f);
+        lpLight->kColor = CMath_Color(1.0f, 1.0f, 1.0f, 1.0f);
         lpLight->fRadius = 7.75f;
+        lpLight->kAttenuation = CMath_Vector4(1.0f, 0.0f, 0.0f, 0.0f);
         consoletest::Run(k, L"/loglights");
         t = consoletest::NewLog(k);
         EXPECT_NE(t.find(L", radius 7, attenuation "), std::wstring::npos);
