@@ -20,7 +20,9 @@
 #include "core_system_datanode.h"
 #include "core_system_memory.h"
 #include "core_test_process.h"
+#include "core_test_sounddevice.h"
 
+#include <shlobj.h>
 #include <windows.h>
 
 #include <chrono>
@@ -254,6 +256,7 @@ TEST(ConsoleDiagnostics, TheLinesStandAsWritten)
         // "/music" with the song list of "/playmusic".
         CAudio_System* a = k.g->GetAudio();
         ASSERT_NE(a, nullptr);
+        const unsigned long dwBefore = a->GetNumSongs();
         consoletest::Run(k, L"/playmusic");
         consoletest::Run(k, L"/music");
         const unsigned long dwSongs = a->GetNumSongs();
@@ -269,6 +272,40 @@ TEST(ConsoleDiagnostics, TheLinesStandAsWritten)
         t = consoletest::NewLog(k);
         EXPECT_NE(t.find(L", radius 7, attenuation "), std::wstring::npos);
     });
+}
+
+TEST(ConsoleDiagnostics, PlayMusicAddsTheSongAndItIsHeard)
+{
+    RunInGame(
+        [](CInGame& k) {
+            // The sample data has no "kordens_fall" music: a credits song
+            // stands in for it.
+            const wchar_t* lpSong = L"music\\kyr\\level_a\\kordens_fall\\water.ogg";
+            wchar_t szFolder[MAX_PATH];
+            GetCurrentDirectoryW(MAX_PATH, szFolder);
+            SHCreateDirectoryExW(nullptr, (std::wstring(szFolder) + L"\\music\\kyr\\level_a\\kordens_fall").c_str(),
+                                 nullptr);
+            ASSERT_TRUE(CopyFileW(L"music\\kyr\\credits\\the_ember.ogg", lpSong, FALSE));
+            CAudio_System* a = k.g->GetAudio();
+            ASSERT_NE(a, nullptr);
+            const unsigned long dwBefore = a->GetNumSongs();
+            const std::wstring kCapture = CapturePath();
+            consoletest::Run(k, L"/playmusic");
+            EXPECT_EQ(a->GetNumSongs(), dwBefore + 1);
+            consoletest::Run(k, L"/music");
+            EXPECT_EQ(consoletest::NewestLines(k, dwBefore + 2)[0], L"songs active: " + std::to_wstring(dwBefore + 1));
+            EXPECT_EQ(consoletest::NewestLine(k).rfind(L"song " + std::to_wstring(dwBefore) + L", volume ", 0), 0u);
+            if (!kCapture.empty())
+            {
+                bool bHeard = false;
+                for (int i = 0; i < 25 && !bHeard; ++i)
+                    bHeard = HasSound(ListenToCapture(kCapture, 200));
+                EXPECT_TRUE(bHeard);
+            }
+            a->StopMusic();
+            DeleteFileW(lpSong);
+        },
+        0);
 }
 
 TEST(ConsoleDiagnostics, TheEntityManagerStatisticsListNineRecordsInOrder)
