@@ -122,8 +122,9 @@ Result CGameConsole::OnMoney(SConsoleCall& k)
     KYR_PLAYER_DATA(d)
     unsigned long dwGold = static_cast<unsigned long>(d->iGold);
     DropWord(k);
+    // The gold is a signed count: larger numbers stop at its top.
     if (ScanUnsigned(k.lpLine, dwGold))
-        d->iGold = static_cast<int>(dwGold);
+        d->iGold = static_cast<int>(dwGold > 0x7FFFFFFFul ? 0x7FFFFFFFul : dwGold);
     return Res_Ok;
 }
 

@@ -253,6 +253,8 @@ TEST(ConsoleArguments, EachCommandReadsItsArgumentsOrKeepsItsValue)
         EXPECT_EQ(k.Data()->iGold, 1234);
         consoletest::Run(k, L"/money lots");
         EXPECT_EQ(k.Data()->iGold, 1234);
+        consoletest::Run(k, L"/money 4294967295");
+        EXPECT_EQ(k.Data()->iGold, 0x7FFFFFFF);
         consoletest::Run(k, L"/ambient 4 9");
         EXPECT_EQ(p->GetAmbientDay(4), 9u);
         consoletest::Run(k, L"/ambient 4");
