@@ -201,6 +201,8 @@ public:
     unsigned long GetNumStreamedMaterials() const;
     unsigned long GetNumCachedFiles() const { return aCachedFiles.GetNumItems(); }
     const SCreationCounter& GetCreationCounter(CounterKind eKind) const { return kCounters[eKind]; }
+    // The same record to change (the developer console's statistics tests).
+    SCreationCounter& GetCreationCounter(CounterKind eKind) { return kCounters[eKind]; }
 
     // Builds the trees of an entity graph (see ulmex_entitymanager_loader.cpp
     // for the node kinds): the first top-level entity, the others behind it

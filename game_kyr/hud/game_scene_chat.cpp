@@ -21,7 +21,15 @@ unsigned long CopyLine(wchar_t* lpBuffer, unsigned long dwCapacity, const wchar_
 }
 } // namespace
 
-CScene_Chat::CScene_Chat() : lpEdit(nullptr) {}
+CScene_Chat::CScene_Chat() : lpEdit(nullptr), fDisplayTime(0.0f) {}
+
+void CScene_Chat::AddLine(const wchar_t* lpText)
+{
+    kEntries.emplace_back(lpText ? lpText : L"");
+    while (kEntries.size() > MaxEntries)
+        kEntries.pop_front();
+    fDisplayTime = DisplayTime;
+}
 
 Result CScene_Chat::InitGui(CG_Window* lpNewWindow)
 {

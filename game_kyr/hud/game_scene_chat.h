@@ -9,10 +9,17 @@
 // holds all the same (press and release alike): Enter is consumed while no
 // window holds the key focus, the arrow keys while the edit holds it.
 //
+// The chat also keeps a list of at most ten entries (the oldest dropped)
+// and a display time of 30 seconds that each new entry restarts; the list
+// is never drawn, as the chat is never shown.
+//
 // Main thread only.
 #pragma once
 
 #include "game_scene_gamewindow.h"
+
+#include <deque>
+#include <string>
 
 class CScene_Chat : public CScene_GameWindow
 {
@@ -22,7 +29,9 @@ public:
         MaxInput = 64,
         LineBuffer = 2048,
         Report_Command = 1,
+        MaxEntries = 10,
     };
+    static constexpr float DisplayTime = 30.0f;
 
     CScene_Chat();
 
@@ -38,10 +47,18 @@ public:
     // Reports the edit's line as above, then empties it and drops the focus.
     void SubmitLine();
 
+    // Appends an entry (null counts as empty) and sets the display time to
+    // 30 seconds.
+    void AddLine(const wchar_t* lpText);
+    const std::deque<std::wstring>& GetEntries() const { return kEntries; }
+    float GetDisplayTime() const { return fDisplayTime; }
+
     CG_Edit* GetEdit() const { return lpEdit; }
     // The identifier of the direct child "edit" (one value for the class).
     static unsigned long sdwEditID;
 
 private:
     CG_Edit* lpEdit;
+    std::deque<std::wstring> kEntries;
+    float fDisplayTime;
 };

@@ -666,8 +666,3 @@ Result CScene_Game::Destroy()
     CScene_Window::Destroy();
     return Res_Ok;
 }
-
-// ---- Operations of the later in-game sources -----------------------------------
-// Each answers its "nothing done" value until its own source holds it.
-
-Result CScene_Game::ExecuteConsoleCommand(const wchar_t*) { return Res_Error; }

@@ -19,6 +19,7 @@
 //   (game_scene_game_items.h holds the helpers these four share)
 //   game_scene_game_render.cpp    the graphics passes, the hit overlay, the
 //                                 icons, the debug display and the tip box
+//   game_scene_game_console*.cpp  the developer console (game_console_commands.h)
 //
 // The window table (KYR_GAME_WINDOWS below) is the one list of the windows:
 // construction order, the owning pointers, the layouts with the identifiers
@@ -159,6 +160,8 @@ class CScene_Unlock;
 
 class CScene_Game : public CScene_Window
 {
+    friend class CGameConsole; // the developer console (game_console_commands.h)
+
 public:
     typedef TResourceManager<CGraphics_Texture>::THandleR TextureRef;
     typedef TResourceManager<CGraphics_Font>::THandleR FontRef;

@@ -315,6 +315,9 @@ public:
     // The sector of a position, clamped to the grid (NaN counts as 0). 0
     // without a grid.
     Result GetSectorOfPosition(const CMath_Vector3& p, unsigned long& dwColumn, unsigned long& dwRow) const;
+    // The sector grid's size: columns (x) and rows (z).
+    unsigned long GetNumSectorColumns() const { return kSectors.GetWidth(); }
+    unsigned long GetNumSectorRows() const { return kSectors.GetHeight(); }
     CKyrLevel_Sector* GetSector(unsigned long dwColumn, unsigned long dwRow)
     {
         return kSectors.GetData(dwColumn, dwRow);
