@@ -32,7 +32,13 @@ XVFB_PID=
 KYR_SLOT_FD=
 OUTPUT=
 WINE_PID=
+# The clean-up is this shell's alone. A background subshell (the exit guard,
+# the output copies) that is signalled in the moment after its fork, before
+# bash reset the traps it inherited, runs this shell's traps: without the
+# check it would remove the report file while the runner still reads it.
+RUNNER_PID=$BASHPID
 cleanup() {
+  [[ "$BASHPID" == "$RUNNER_PID" ]] || return 0
   # A program left running (the run was stopped) is ended by its own id.
   [[ -n "${WINE_PID:-}" ]] && kill -KILL "$WINE_PID" 2>/dev/null
   [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null
