@@ -26,12 +26,15 @@ using namespace worldtest;
 // A booted plug-in on its own level copy, the tool page shown at (0, 0)
 // with the given tab in front. The plug-in writes its key table and
 // settings back when it shuts down; cases rebind keys and change settings
-// freely, so both files are put back once it has gone.
+// freely, so both files are put back once it has gone; a case that checks
+// what one lifetime writes for the next keeps them (bKeepWritten) and puts
+// them back itself.
 class CPanelsWorld
 {
 public:
-    explicit CPanelsWorld(const std::wstring& kName, unsigned long dwTab = CPluginSystem::Tab_Terrain)
-        : kLevel(kName), kWorld(kLevel.Folder())
+    explicit CPanelsWorld(const std::wstring& kName, unsigned long dwTab = CPluginSystem::Tab_Terrain,
+                          bool bKeepWritten = false)
+        : lpKeep(bKeepWritten ? nullptr : new CConfigFiles), kLevel(kName), kWorld(kLevel.Folder())
     {
         CGui_Window* lpTool = Host()->lpToolPage;
         SetWindowPos(lpTool->GetHwnd(), HWND_TOP, 0, 0, 1400, 580, SWP_SHOWWINDOW);
@@ -48,7 +51,7 @@ public:
     CWorldData& World() const { return kWorld->GetWorld(); }
 
 private:
-    CConfigFiles kKeep; // first in, last out: restored after the shut-down
+    std::unique_ptr<CConfigFiles> lpKeep; // first in, last out: restored after the shut-down
     CLevelCopy kLevel;
     CWorldPlugin kWorld;
 };

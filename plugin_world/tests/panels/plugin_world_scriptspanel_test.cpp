@@ -192,7 +192,7 @@ TEST(ScriptsPanel, SeparatorsSurviveTwoLifetimes)
 {
     CConfigFiles kKeep;
     {
-        CPanelsWorld kWorld(L"scripts_layout_a", CPluginSystem::Tab_Scripts);
+        CPanelsWorld kWorld(L"scripts_layout_a", CPluginSystem::Tab_Scripts, true);
         CGui_PanelHolder::Node* r = kWorld->GetScripts()->GetPanelHolder()->GetRootNode();
         r->iDistance = 420;
         r->lpFirst->iDistance = 180;
