@@ -10,7 +10,10 @@
 # settings in config\, the saves, screenshots, logs, test scratch) and the
 # files at the top are real copies, since a file written in place through a
 # hard link would change the shared one. KYR_RUN_COPY_OWN names those folders
-# (default: config save screenshots logs test_scratch).
+# (default: config save screenshots logs test_scratch). A copy on another
+# file system than the run folder is a real copy of everything. A program
+# that rewrites files of other folders in place (a level's files) still
+# shares them: such a program keeps its lock.
 #
 # Use, as a command:
 #   tools/run-copy.sh make SRC DST    make DST as a copy of the run folder SRC
@@ -28,7 +31,12 @@ kyr_run_copy_make() {
   }
   rm -rf "$dst" "$dst.new" || return 1
   mkdir -p "$(dirname "$dst")" || return 1
-  cp -al "$src" "$dst.new" 2>/dev/null
+  # Hard links need one file system; on another the copy is a real one.
+  if [[ "$(stat -c %d "$src")" == "$(stat -c %d "$(dirname "$dst")")" ]]; then
+    cp -al "$src" "$dst.new" 2>/dev/null
+  else
+    cp -a "$src" "$dst.new" 2>/dev/null
+  fi
   [[ -d "$dst.new" ]] || {
     echo "run-copy: could not link $src into $dst" >&2
     return 1
