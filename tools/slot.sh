@@ -62,7 +62,7 @@ kyr_slot_acquire() {
     for ((i = 0; i < count; i++)); do
       exec {fd}>>"$root/$i.lock" || return 1
       if flock -n "$fd"; then
-        KYR_SLOT_FD=$fd
+        KYR_SLOT_FD=$fd KYR_SLOT_HOLDER=$BASHPID
         export KYR_SLOT=$i KYR_SLOT_DIR="$root/$i"
         if ! kyr_slot_prepare; then
           kyr_slot_release
@@ -85,9 +85,11 @@ kyr_slot_acquire() {
 }
 
 # kyr_slot_release: gives the held slot back (outside a session its display
-# and wineserver are stopped first).
+# and wineserver are stopped first). Only the shell that took the slot gives
+# it back: a background subshell that runs a copy of the holder's traps
+# (signalled before it reset them) leaves the slot alone.
 kyr_slot_release() {
-  [[ -n "${KYR_SLOT_FD:-}" ]] || return 0
+  [[ -n "${KYR_SLOT_FD:-}" && "${KYR_SLOT_HOLDER:-}" == "$BASHPID" ]] || return 0
   if [[ "${KYR_SLOT_SESSION:-}" != 1 ]]; then
     kyr_slot_stop_one "$KYR_SLOT_DIR"
   fi

@@ -13,8 +13,8 @@ if ! [[ "$part" =~ ^[0-9]+$ && "$parts" =~ ^[0-9]+$ ]] || ((part < 1 || part > p
   exit 2
 fi
 
-# The listing needs no slot: it runs no test.
-listing="$(KYR_SLOT_KIND= "$ROOT/tools/wine-run.sh" "$program" --gtest_list_tests 2>/dev/null | tr -d '\r')" || {
+# The listing needs no slot and no run folder of its own: it runs no test.
+listing="$(KYR_SLOT_KIND= KYR_RUN_COPY= "$ROOT/tools/wine-run.sh" "$program" --gtest_list_tests 2>/dev/null | tr -d '\r')" || {
   echo "test-part: could not list the tests of $program" >&2
   exit 1
 }

@@ -7,7 +7,8 @@
 # programs that read the screen or the sound capture) the program runs in a
 # test slot of its own (tools/slot.sh): its own display, prefix, wineserver
 # and capture file. A slot already held by the caller (KYR_SLOT set) is used
-# as it is.
+# as it is. With KYR_RUN_COPY=NAME the program runs in a run folder of its
+# own (tools/run-copy.sh), so that it writes nothing into the shared one.
 #
 # Wine's server sends SIGKILL to a process whose exit outlasts its grace time
 # after its last thread has ended; on a loaded machine a test program is
@@ -32,7 +33,13 @@ XVFB_PID=
 KYR_SLOT_FD=
 OUTPUT=
 WINE_PID=
+# The clean-up is this shell's alone. A background subshell (the exit guard,
+# the output copies) that is signalled in the moment after its fork, before
+# bash reset the traps it inherited, runs this shell's traps: without the
+# check it would remove the report file while the runner still reads it.
+RUNNER_PID=$BASHPID
 cleanup() {
+  [[ "$BASHPID" == "$RUNNER_PID" ]] || return 0
   # A program left running (the run was stopped) is ended by its own id.
   [[ -n "${WINE_PID:-}" ]] && kill -KILL "$WINE_PID" 2>/dev/null
   [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null
@@ -55,6 +62,23 @@ case "${KYR_SLOT_KIND:-}" in
 esac
 if [[ -z "${DISPLAY:-}" ]]; then
   kyr_start_xvfb || exit 1
+fi
+# A run folder of its own: with KYR_RUN_COPY set (to the CTest entry's name,
+# by the test registration) the program runs in a copy of the working folder,
+# $BUILD/run-copies/NAME (tools/run-copy.sh); a program path inside the
+# working folder is taken from the copy. The copy goes after a passing run
+# and stays after a failing one.
+ORIG_PWD="$PWD" ORIG_ARGS=("$@") RUN_COPY=
+if [[ -n "${KYR_RUN_COPY:-}" ]]; then
+  if ! [[ "$KYR_RUN_COPY" =~ ^[A-Za-z0-9_.-]+$ ]]; then
+    echo "wine-run.sh: KYR_RUN_COPY '$KYR_RUN_COPY' is not a plain name" >&2
+    exit 2
+  fi
+  source "$ROOT/tools/run-copy.sh"
+  RUN_COPY="$BUILD/run-copies/$KYR_RUN_COPY"
+  kyr_run_copy_make "$PWD" "$RUN_COPY" || exit 1
+  [[ "$1" == "$PWD"/* ]] && set -- "$RUN_COPY/${1#"$PWD"/}" "${@:2}"
+  cd "$RUN_COPY" || exit 1
 fi
 # Wine's background services must not hold this run's output open (nor the
 # slot's lock): start them first with no descriptors of ours (a no-op when a
@@ -145,7 +169,15 @@ if ((rc != 0)) && [[ "${KYR_CRASH_RERUN:-1}" != 0 ]] && grep -qs '^crash: ' "$OU
   line="$(date -u +%FT%TZ) $(basename "$1"): $(cat "$OUTPUT" "$OUTPUT.err" | grep -m1 '^crash: ' | tr -d '\r'); run once more"
   echo "wine-run.sh: $line" >&2
   echo "$line" >>"${KYR_CRASH_LOG:-$BUILD/wine-crash-reruns.log}"
-  KYR_CRASH_RERUN=0 "$ROOT/tools/wine-run.sh" "$@"
-  rc=$?
+  cd "$ORIG_PWD" || exit 1
+  KYR_CRASH_RERUN=0 "$ROOT/tools/wine-run.sh" "${ORIG_ARGS[@]}"
+  exit $?
+fi
+if [[ -n "$RUN_COPY" ]]; then
+  if ((rc == 0)); then
+    cd "$ORIG_PWD" && rm -rf "$RUN_COPY"
+  else
+    echo "wine-run.sh: the run folder of this run is kept: $RUN_COPY" >&2
+  fi
 fi
 exit "$rc"

@@ -6,7 +6,8 @@
 #   before its report was complete, fails with 137; other exit codes pass
 #   through as they are; a program still running after its complete report
 #   is ended after the grace time (and counted by its report); a child that
-#   keeps the output open does not hold the run.
+#   keeps the output open does not hold the run; runners side by side
+#   whose programs end at once keep their report files.
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -52,6 +53,25 @@ case_ killed_before_the_report 137 0 'printf "[ RUN      ] A.B\r\n"; kill -9 $$'
 case_ passed 0 0 "$PASSED"
 case_ failed 1 0 "$FAILED; exit 1"
 case_ crashed_after_passing 5 0 "$PASSED; exit 5"
+# Many runners at once whose program ends at once: the runner's report file
+# stays until the runner has read it (a background subshell signalled right
+# after its fork once ran the runner's clean-up and removed it).
+printf '%s\n' "$PASSED; $KILL" >"$T/at_once.exe"
+for j in 1 2 3 4 5 6 7 8; do
+  (
+    for i in 1 2 3 4 5 6; do
+      bash "$ROOT/tools/wine-run.sh" "$T/at_once.exe" >/dev/null 2>"$T/at_once.$j.err" || { cat "$T/at_once.$j.err"; exit 1; }
+    done
+  ) >"$T/at_once.$j.out" &
+done
+lost=0
+for j in 1 2 3 4 5 6 7 8; do wait -n || lost=$((lost + 1)); done
+if ((lost)); then
+  echo "FAIL: at_once: $lost of 8 runner loops failed: $(cat "$T"/at_once.*.out | head -c 400)" >&2
+  failures=$((failures + 1))
+else
+  echo "ok at_once"
+fi
 # A program that hangs in its exit after a complete report is ended after
 # the grace time; one silent in the middle of its run is left alone; output
 # kept open by a process the program started does not hold the run.

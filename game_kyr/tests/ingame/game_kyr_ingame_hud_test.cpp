@@ -798,7 +798,14 @@ TEST(HudMiniMap, TheRingArrowAndPlayerDotShowOnScreen)
         k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
         for (int i = 0; i < 500 && !(m.hGuiTexture.IsValid() && m.hGuiTexture->GetWidth()); ++i)
             Frames(k, 1);
-        Frames(k, 30);
+        // Frames until the compass shows (its textures load in the
+        // background), at most 60.
+        const auto Shown = [&] {
+            return CountNear(k, 79, 84, 1, 1, 0x20FF20, 24) == 1 && CountNear(k, 8, 12, 142, 142, 0x806040, 24) > 2000 &&
+                   CountNear(k, 8, 12, 142, 142, 0xF0F040, 24) > 500;
+        };
+        for (int i = 0; i < 60 && (i < 1 || !Shown()); ++i)
+            Frames(k, 1);
         EXPECT_EQ(CountNear(k, 79, 84, 1, 1, 0x20FF20, 24), 1); // the player's dot, drawn last
         EXPECT_GT(CountNear(k, 8, 12, 142, 142, 0x806040, 24), 2000); // the ring
         EXPECT_GT(CountNear(k, 8, 12, 142, 142, 0xF0F040, 24), 500);  // the arrow's bar

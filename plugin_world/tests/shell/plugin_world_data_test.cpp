@@ -1,6 +1,6 @@
 // The world data: the tick only while a level is loaded, a device reset,
 // the layer graphs, the save through the game's own reader, and level
-// files that are missing or cut.
+// files that are missing or cut (WorldDataBroken).
 #include "plugin_world_test_support.h"
 
 #include "core_test_graphics.h"
@@ -178,7 +178,9 @@ TEST(WorldData, ASavedLevelReadsBackInTheGame)
         EXPECT_EQ(ReadBytes(kTarget.Path(f)), ReadBytes(kAgain.Path(f))) << std::string(f.begin(), f.end());
 }
 
-TEST(WorldData, MissingOrCutLevelFilesAreLoggedAndLeaveAWorkingPlugin)
+// A suite of its own: the longest case of the program, run in a part of its
+// own beside the rest.
+TEST(WorldDataBroken, MissingOrCutLevelFilesAreLoggedAndLeaveAWorkingPlugin)
 {
     // A world that holds the shared resources keeps them loaded between the
     // boots (each boot would load them again otherwise).
