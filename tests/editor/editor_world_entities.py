@@ -113,16 +113,29 @@ def click_view(main_window):
     time.sleep(1.0)
 
 
+def open_menu(s, tool, button, what):
+    """Clicks a menu button until its menu window opens (a click that comes
+    while the editor is still busy with the last command may be lost)."""
+    shown = {w.xid for w in s.screen.windows()}
+    for attempt in range(5):
+        tool.click(*button)
+        try:
+            menu = kyr_driver.wait_until(
+                lambda: [w for w in s.screen.windows() if w.xid not in shown and w.geometry()[2] > 50] or None,
+                8 if attempt < 4 else 20, what)[0]
+            time.sleep(0.3)
+            return menu
+        except DriverFailure:
+            if attempt == 4:
+                raise
+    return None
+
+
 def save_level(s, tool):
     """File -> Save; waits until level.level_data is written anew."""
     path = s.path(LEVEL + "/level.level_data")
     before = os.stat(path).st_mtime_ns
-    shown = {w.xid for w in s.screen.windows()}
-    tool.click(*FILE_MENU)
-    menu = kyr_driver.wait_until(
-        lambda: [w for w in s.screen.windows() if w.xid not in shown and w.geometry()[2] > 50] or None, 20,
-        "the FILE MENU")[0]
-    time.sleep(0.3)
+    menu = open_menu(s, tool, FILE_MENU, "the FILE MENU")
     menu.click(*FILE_SAVE)
     kyr_driver.wait_until(lambda: os.stat(path).st_mtime_ns != before, 60, "level.level_data saved")
     time.sleep(1.0)  # the other files of the folder follow
