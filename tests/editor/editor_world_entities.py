@@ -88,7 +88,9 @@ def ground_hit(camera, height=0.0):
     return tuple(camera[i] + RAY[i] * t for i in range(3))
 
 
-def set_camera(tool, position):
+def set_camera(tool, position, back_to=TAB_ENTITIES):
+    """Types the position into the Camera page's edits, then shows the tab
+    `back_to`."""
     tool.click(*TAB_TERRAIN)
     time.sleep(0.8)
     tool.click(*PAGE_CAMERA)
@@ -101,7 +103,7 @@ def set_camera(tool, position):
         tool.type("%g" % value)
         tool.key("Return")
         time.sleep(0.2)
-    tool.click(*TAB_ENTITIES)
+    tool.click(*back_to)
     time.sleep(0.8)
 
 
@@ -221,22 +223,28 @@ def stage_removal(s, tool, main_window, before):
     return after
 
 
+def start_on_level_copy(s, keys):
+    """The editor with the world plug-in chosen, on a copy of the small
+    sample level of its own (the editor saves into it), with the key table
+    `keys`; returns (editor, tool window, main window)."""
+    shutil.copytree(s.path("maps/kyr/level_small"), s.path(LEVEL))
+    prepare_world_plugin(s, "maps\\kyr\\edstage")
+    write_utf16(s.path("config/plugin_world_keytable.txt"), keys)
+    editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
+    tool = editor.wait_window(title="^Tool Window$", timeout=90)
+    main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
+    choose_plugin(s, tool, PANEL, panel_timeout=60)
+    return editor, tool, main_window
+
+
 def main():
     run = kyr_driver.run_folder()
     if not all(os.path.exists(os.path.join(run, *p.split("/"))) for p in (EDITOR, PLUGIN, CHECKER)):
         print("editor world entities skipped: the editor, plugin_world.dll or its checker is not built")
         return SKIPPED
     with Session("editor_world_entities") as s:
-        # A copy of the level of its own (the editor saves into it).
-        shutil.copytree(s.path("maps/kyr/level_small"), s.path(LEVEL))
-        prepare_world_plugin(s, "maps\\kyr\\edstage")
-        write_utf16(s.path("config/plugin_world_keytable.txt"), KEYS)
+        editor, tool, main_window = start_on_level_copy(s, KEYS)
         before = read_entities(s)
-
-        editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
-        tool = editor.wait_window(title="^Tool Window$", timeout=90)
-        main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
-        choose_plugin(s, tool, PANEL, panel_timeout=60)
         stages = (("entity placement", stage_placement), ("entity removal", stage_removal))
         for number, (name, stage) in enumerate(stages, 1):
             began = time.monotonic()

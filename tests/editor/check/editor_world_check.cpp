@@ -14,6 +14,8 @@
 //   rivers    per geometry of level.rivers: "river I: keys N; amplitude A;
 //             distortion D; segments S", then its keys:
 //             key I J: t T; x X; y Y; z Z; width W
+//   raycast OX OY OZ DX DY DZ   the heights' ray from O along D:
+//             raycast: result R; type T; distance D; point X Y Z; square C R
 //
 // Runs in a run folder; exit code 0 when every part loaded, 1 otherwise
 // (with a line "PART: not loaded").
@@ -28,6 +30,7 @@
 #include "core_system_init.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -75,6 +78,21 @@ int Heights(CKyr_WorldInitData& kMap, const std::wstring& kFolder)
             std::printf(" %.4f", *m.GetData(x, z));
         std::printf("\n");
     }
+    return 1;
+}
+
+int Raycast(CKyr_WorldInitData& kMap, const std::wstring& kFolder, wchar_t** lpNumbers)
+{
+    CKyr_TerrainHeights h;
+    if (h.Create(&kMap) != Res_Ok || h.LoadFromFile((kFolder + L"\\level.terrain_height").c_str(), nullptr) != Res_Ok)
+        return 0;
+    float f[6];
+    for (int i = 0; i < 6; ++i)
+        f[i] = static_cast<float>(std::wcstod(lpNumbers[i], nullptr));
+    CKyr_TerrainHeights::SRaycastInfo k;
+    const Result r = h.Raycast(CMath_Vector3(f[0], f[1], f[2]), CMath_Vector3(f[3], f[4], f[5]), &k);
+    std::printf("raycast: result %d; type %d; distance %.4f; point %.4f %.4f %.4f; square %d %d\n", int(r), k.iType,
+                k.fDistance, k.kPosition.x, k.kPosition.y, k.kPosition.z, k.iColumn, k.iRow);
     return 1;
 }
 
@@ -153,6 +171,11 @@ int wmain(int iArgs, wchar_t** lpArgs)
                 bRead = Heights(kMap, kFolder);
             else if (bMap && kPart == L"layers")
                 bRead = Layers(kMap, kFolder);
+            else if (bMap && kPart == L"raycast" && i + 6 < iArgs)
+            {
+                bRead = Raycast(kMap, kFolder, lpArgs + i + 1);
+                i += 6;
+            }
             if (!bRead)
             {
                 std::printf("%ls: not loaded\n", kPart.c_str());
