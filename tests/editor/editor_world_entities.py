@@ -35,6 +35,10 @@ PLUGIN = "system/plugin_world.dll"
 CHECKER = "bin/editor_world_check.exe"
 SKIPPED = 77
 PANEL = (0, 60, 500, 115)
+# The editor's window places (config\\kyr_editor.txt) for the large tool
+# window, and its plug-in panel then.
+LARGE_PLACES = (("1010 100 500 600", "640 20 1030 900"), ("100 100 900 600", "0 100 630 500"))
+LARGE_PANEL = (0, 60, 1030, 115)
 LEVEL = "maps/kyr/edstage"
 KEYS = "\t{\n\tbindkey_normal: del deleteselectedentities\n\t}\n"
 # In the tool window: the tabs, the Camera page's edits, the Entity
@@ -65,20 +69,26 @@ def level_path(s):
     return "Z:" + os.path.abspath(s.path(LEVEL)).replace("/", "\\")
 
 
+def run_checker(s, *parts):
+    """What the game's readers make of the level copy (the checker's lines)."""
+    checker = s.start(CHECKER, [level_path(s)] + list(parts))
+    checker.wait_exit(timeout=120)
+    checker.check_ended(0, check_log=False)
+    return checker.stdout()
+
+
 def read_entities(s):
     """The instances as the game's level reader reads them: a list of
     (file, name, flags, 12 floats of the placement space)."""
-    checker = s.start(CHECKER, [level_path(s), "entities"])
-    checker.wait_exit(timeout=120)
-    checker.check_ended(0, check_log=False)
+    text = run_checker(s, "entities")
     found = []
-    for line in checker.stdout().splitlines():
+    for line in text.splitlines():
         m = ENTITY.match(line.strip())
         if m:
             vs = [float(v) for v in m.group(5).replace("|", " ").split()]
             found.append((m.group(2), m.group(3), int(m.group(4), 16), vs))
     if not found:
-        raise DriverFailure("mismatch", "the game's reader found no instance:\n%s" % checker.stdout())
+        raise DriverFailure("mismatch", "the game's reader found no instance:\n%s" % text)
     return found
 
 
@@ -133,13 +143,13 @@ def open_menu(s, tool, button, what):
     return None
 
 
-def save_level(s, tool):
-    """File -> Save; waits until level.level_data is written anew."""
-    path = s.path(LEVEL + "/level.level_data")
+def save_level(s, tool, written="level.level_data"):
+    """File -> Save; waits until the level's file `written` is written anew."""
+    path = s.path(LEVEL + "/" + written)
     before = os.stat(path).st_mtime_ns
     menu = open_menu(s, tool, FILE_MENU, "the FILE MENU")
     menu.click(*FILE_SAVE)
-    kyr_driver.wait_until(lambda: os.stat(path).st_mtime_ns != before, 60, "level.level_data saved")
+    kyr_driver.wait_until(lambda: os.stat(path).st_mtime_ns != before, 60, "%s saved" % written)
     time.sleep(1.0)  # the other files of the folder follow
 
 
@@ -223,17 +233,26 @@ def stage_removal(s, tool, main_window, before):
     return after
 
 
-def start_on_level_copy(s, keys):
+def start_on_level_copy(s, keys="\t{\n\t}\n", large=False):
     """The editor with the world plug-in chosen, on a copy of the small
     sample level of its own (the editor saves into it), with the key table
-    `keys`; returns (editor, tool window, main window)."""
+    `keys`; `large`: the tool window made large enough for the whole map
+    display (the main window beside it). Returns (editor, tool window, main
+    window)."""
     shutil.copytree(s.path("maps/kyr/level_small"), s.path(LEVEL))
     prepare_world_plugin(s, "maps\\kyr\\edstage")
     write_utf16(s.path("config/plugin_world_keytable.txt"), keys)
+    if large:
+        settings = s.path("config/kyr_editor.txt")
+        text = open(settings, "rb").read().decode("utf-16")
+        for old, new in LARGE_PLACES:
+            text = text.replace(old, new)
+        with open(settings, "wb") as f:
+            f.write(text.encode("utf-16"))
     editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
     tool = editor.wait_window(title="^Tool Window$", timeout=90)
     main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
-    choose_plugin(s, tool, PANEL, panel_timeout=60)
+    choose_plugin(s, tool, LARGE_PANEL if large else PANEL, panel_timeout=60)
     return editor, tool, main_window
 
 

@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, PLUGIN, RAY, SKIPPED, VIEW_POINT, click_view,  # noqa: E402
-                                   level_path, save_level, set_camera, start_on_level_copy)
+                                   run_checker, save_level, set_camera, start_on_level_copy)
 from editor_world_terrain import heights  # noqa: E402
 
 KEYS = "\t{\n\tbindkey_normal: u undo\n\tbindkey_normal: y redo\n\t}\n"
@@ -34,10 +34,7 @@ RADIUS, HEIGHT = 5.0, 1.0
 
 
 def ground_point(s):
-    checker = s.start(CHECKER, [level_path(s), "raycast"] + ["%g" % v for v in CAMERA + RAY])
-    checker.wait_exit(timeout=120)
-    checker.check_ended(0, check_log=False)
-    line = checker.stdout().strip()
+    line = run_checker(s, "raycast", *["%g" % v for v in CAMERA + RAY]).strip()
     if "type 5;" not in line:
         raise DriverFailure("mismatch", "the clicked ray meets no ground: %s" % line)
     return [float(v) for v in line.split("point ")[1].split(";")[0].split()]

@@ -13,19 +13,15 @@ same in each. Skipped (77) without the editor, the plug-in or the checker.
 """
 import os
 import re
-import shutil
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
-from editor_windows import choose_plugin, prepare_world_plugin  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
-from editor_world_entities import CHECKER, EDITOR, LEVEL, PLUGIN, SKIPPED, level_path, open_menu, save_level  # noqa: E402
+from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, open_menu, run_checker, save_level,  # noqa: E402
+                                   start_on_level_copy)
 
-PANEL = (0, 60, 1030, 115)
-# The editor's window places: the tool window large, the main window beside it.
-PLACES = (("1010 100 500 600", "640 20 1030 900"), ("100 100 900 600", "0 100 630 500"))
 TAB_MAP = (487, 100)
 EDIT_MENU = (80, 73)
 SET_ZERO_IN_SELECTION, ERASE_WITH_SELECTED = (150, 132), (150, 32)  # in the menu window
@@ -38,10 +34,23 @@ LAYER = re.compile(r"^layer (\d+) (\d+) (\d+): min (\d+) max (\d+) sum (\d+)$")
 
 
 def read(s, part):
-    checker = s.start(CHECKER, [level_path(s), part])
-    checker.wait_exit(timeout=120)
-    checker.check_ended(0, check_log=False)
-    return checker.stdout().splitlines()
+    return run_checker(s, part).splitlines()
+
+
+def select_sectors(s, tool, sectors):
+    """A drag on the map display over the sectors (c, r), in order. The map
+    reads the cursor when it takes the press: a slow drag, so that the
+    press is taken on the first sector."""
+    cells = [(21 + 16 * c, 619 - 16 * r) for c, r in sectors]
+    tool.mouse_move(*cells[0])
+    time.sleep(0.3)
+    s.screen.xdotool("mousedown", "1")
+    time.sleep(0.5)
+    for cell in cells[1:]:
+        tool.mouse_move(*cell)
+        time.sleep(0.5)
+    s.screen.xdotool("mouseup", "1")
+    time.sleep(0.5)
 
 
 def heights(s):
@@ -78,35 +87,12 @@ def main():
         print("editor world terrain skipped: the editor, plugin_world.dll or its checker is not built")
         return SKIPPED
     with Session("editor_world_terrain") as s:
-        shutil.copytree(s.path("maps/kyr/level_small"), s.path(LEVEL))
-        prepare_world_plugin(s, "maps\\kyr\\edstage")
-        settings = s.path("config/kyr_editor.txt")
-        text = open(settings, "rb").read().decode("utf-16")
-        for old, new in PLACES:
-            text = text.replace(old, new)
-        with open(settings, "wb") as f:
-            f.write(text.encode("utf-16"))
+        editor, tool, main_window = start_on_level_copy(s, large=True)
         before = heights(s)
-
-        editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
-        tool = editor.wait_window(title="^Tool Window$", timeout=90)
-        main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
-        choose_plugin(s, tool, PANEL, panel_timeout=60)
         began = time.monotonic()
         tool.click(*TAB_MAP)
         time.sleep(1.0)
-        cells = [(21 + 16 * c, 619 - 16 * r) for c, r in SECTORS]
-        # The map reads the cursor when it takes the press: a slow drag, so
-        # that the press is taken on the first sector.
-        tool.mouse_move(*cells[0])
-        time.sleep(0.3)
-        s.screen.xdotool("mousedown", "1")
-        time.sleep(0.5)
-        for cell in cells[1:]:
-            tool.mouse_move(*cell)
-            time.sleep(0.5)
-        s.screen.xdotool("mouseup", "1")
-        time.sleep(0.5)
+        select_sectors(s, tool, SECTORS)
         s.screenshot("editor_world_terrain_01_selected", tool)
         menu_command(s, tool, SET_ZERO_IN_SELECTION)
         menu_command(s, tool, ERASE_WITH_SELECTED)

@@ -14,6 +14,9 @@
 //   rivers    per geometry of level.rivers: "river I: keys N; amplitude A;
 //             distortion D; segments S", then its keys:
 //             key I J: t T; x X; y Y; z Z; width W
+//   environment  per ambient of environment.txt "ambient I: days N", per
+//             region "region I: NAME", per sector "sector C R: ambient A;
+//             region G; zone Z"
 //   raycast OX OY OZ DX DY DZ   the heights' ray from O along D:
 //             raycast: result R; type T; distance D; point X Y Z; square C R
 //
@@ -21,6 +24,8 @@
 // (with a line "PART: not loaded").
 #include <windows.h>
 
+#include "ulmex_kyr_environment.h"
+#include "ulmex_kyr_environment_region.h"
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_terrain.h"
 #include "ulmex_kyr_terrain_heights.h"
@@ -123,6 +128,24 @@ int Layers(CKyr_WorldInitData& kMap, const std::wstring& kFolder)
     return 1;
 }
 
+int Environment(CKyr_WorldInitData& kMap, const std::wstring& kFolder)
+{
+    CKyr_Environment e;
+    if (e.Create(&kMap, nullptr, nullptr) != Res_Ok ||
+        e.LoadFromFile((kFolder + L"\\environment.txt").c_str(), nullptr) != Res_Ok)
+        return 0;
+    for (unsigned long i = 0; i < e.GetNumAmbients(); ++i)
+        std::printf("ambient %lu: days %lu\n", i, e.GetAmbient(i)->GetNumDays());
+    for (unsigned long i = 0; i < e.GetNumRegions(); ++i)
+        std::printf("region %lu: %ls\n", i, e.GetRegion(i)->GetName());
+    for (unsigned long r = 0; r < e.GetNumRows(); ++r)
+        for (unsigned long c = 0; c < e.GetNumColumns(); ++c)
+            std::printf("sector %lu %lu: ambient %lu; region %lu; zone %lu\n", c, r,
+                        e.GetSectorAmbient(int(c), int(r)), e.GetRegionIndexForSector(int(c), int(r)),
+                        e.GetZoneForSector(int(c), int(r)));
+    return 1;
+}
+
 int Rivers(const std::wstring& kFolder)
 {
     CKyr_RiverSystem r;
@@ -150,7 +173,7 @@ int wmain(int iArgs, wchar_t** lpArgs)
 {
     if (iArgs < 3)
     {
-        std::printf("usage: editor_world_check FOLDER entities|heights|layers|rivers...\n");
+        std::printf("usage: editor_world_check FOLDER entities|heights|layers|rivers|environment|raycast...\n");
         return 2;
     }
     InitializeCore(GetModuleHandleW(nullptr));
@@ -169,6 +192,8 @@ int wmain(int iArgs, wchar_t** lpArgs)
                 bRead = Entities(kMap, kFolder);
             else if (bMap && kPart == L"heights")
                 bRead = Heights(kMap, kFolder);
+            else if (bMap && kPart == L"environment")
+                bRead = Environment(kMap, kFolder);
             else if (bMap && kPart == L"layers")
                 bRead = Layers(kMap, kFolder);
             else if (bMap && kPart == L"raycast" && i + 6 < iArgs)
