@@ -17,6 +17,9 @@
 //   environment  per ambient of environment.txt "ambient I: days N", per
 //             region "region I: NAME", per sector "sector C R: ambient A;
 //             region G; zone Z"
+//   ai        "ai: nodes N; edges E; node hash H; emitters M" of level.ai,
+//             then per emitter its name, creature file, flags, spawn limit,
+//             counts of locations and damage actions, position and path
 //   raycast OX OY OZ DX DY DZ   the heights' ray from O along D:
 //             raycast: result R; type T; distance D; point X Y Z; square C R
 //
@@ -24,6 +27,8 @@
 // (with a line "PART: not loaded").
 #include <windows.h>
 
+#include "ulmex_kyr_aisystem.h"
+#include "ulmex_kyr_creatureemitter.h"
 #include "ulmex_kyr_environment.h"
 #include "ulmex_kyr_environment_region.h"
 #include "ulmex_kyr_level.h"
@@ -146,6 +151,34 @@ int Environment(CKyr_WorldInitData& kMap, const std::wstring& kFolder)
     return 1;
 }
 
+int AISystem(CKyr_WorldInitData& kMap, const std::wstring& kFolder)
+{
+    CKyr_AISystem a;
+    if (a.Create(&kMap) != Res_Ok || a.LoadFromFile((kFolder + L"\\level.ai").c_str(), nullptr) != Res_Ok)
+        return 0;
+    unsigned long long qwSum = 0;
+    for (unsigned long i = 0; i < a.GetNumVertices(); ++i)
+    {
+        const CMath_Vector3 p = a.GetVertexPosition(i);
+        qwSum = qwSum * 31 + static_cast<unsigned long long>(static_cast<long long>(p.x * 100.0f + p.z * 7.0f));
+    }
+    std::printf("ai: nodes %lu; edges %lu; node hash %llx; emitters %lu\n", a.GetNumVertices(), a.GetNumEdges(), qwSum,
+                a.GetNumEmitters());
+    for (unsigned long i = 0; i < a.GetNumEmitters(); ++i)
+    {
+        const CKyr_CreatureEmitter* e = a.GetEmitter(i);
+        std::printf("emitter %lu: name %ls; creature %ls; flags %lx; max %d; locations %lu; on damage %lu; at", i,
+                    e->GetName(), e->kCreatureFile.Get() ? e->kCreatureFile.Get() : L"", e->dwFlags, e->iMaximum,
+                    e->kLocations.GetNumItems(), e->kOnDamage.GetNumItems());
+        PrintVector(e->kVectorSpace.kPosition);
+        std::printf("; path");
+        for (unsigned long k = 0; k < e->kPath.GetNumItems(); ++k)
+            PrintVector(*e->kPath[k]);
+        std::printf("\n");
+    }
+    return 1;
+}
+
 int Rivers(const std::wstring& kFolder)
 {
     CKyr_RiverSystem r;
@@ -173,7 +206,7 @@ int wmain(int iArgs, wchar_t** lpArgs)
 {
     if (iArgs < 3)
     {
-        std::printf("usage: editor_world_check FOLDER entities|heights|layers|rivers|environment|raycast...\n");
+        std::printf("usage: editor_world_check FOLDER entities|heights|layers|rivers|environment|ai|raycast...\n");
         return 2;
     }
     InitializeCore(GetModuleHandleW(nullptr));
@@ -192,6 +225,8 @@ int wmain(int iArgs, wchar_t** lpArgs)
                 bRead = Entities(kMap, kFolder);
             else if (bMap && kPart == L"heights")
                 bRead = Heights(kMap, kFolder);
+            else if (bMap && kPart == L"ai")
+                bRead = AISystem(kMap, kFolder);
             else if (bMap && kPart == L"environment")
                 bRead = Environment(kMap, kFolder);
             else if (bMap && kPart == L"layers")
