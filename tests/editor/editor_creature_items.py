@@ -19,7 +19,7 @@ import kyr_driver  # noqa: E402
 import xlrd  # noqa: E402
 from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
 from editor_windows import choose_plugin  # noqa: E402
-from editor_world_entities import LARGE_PLACES, open_menu  # noqa: E402
+from editor_world_entities import close_editor, open_menu, stage_passed, use_large_places  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -43,12 +43,7 @@ def main():
         for name in os.listdir(s.path("system")):
             if name.lower() != "plugin_creature.dll":
                 os.unlink(os.path.join(s.path("system"), name))
-        settings = s.path("config/kyr_editor.txt")
-        text = open(settings, "rb").read().decode("utf-16")
-        for old, new in LARGE_PLACES:
-            text = text.replace(old, new)
-        with open(settings, "wb") as f:
-            f.write(text.encode("utf-16"))
+        use_large_places(s)
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
         tool = editor.wait_window(title="^Tool Window$", timeout=90)
         main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
@@ -76,12 +71,8 @@ def main():
         first = sheet.row_values(2)
         if first[1] != FIRST_ITEM or str(first[0]) not in ("0", "0.0"):
             raise DriverFailure("mismatch", "the first item row is %r" % first[:3])
-        print("editor_creature_items: stage 01 editor: item tables passed in %.2f s" % (time.monotonic() - began))
-
-        w, h = main_window.geometry()[2:]
-        main_window.click(w // 2, h // 2, button=3)
-        time.sleep(0.5)
-        editor.close(timeout=60, window=main_window)
+        stage_passed("editor_creature_items", 1, "item tables", began)
+        close_editor(editor, main_window)
     print("editor creature items passed")
     return 0
 

@@ -20,8 +20,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
-from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, open_menu, run_checker, save_level,  # noqa: E402
-                                   start_on_level_copy)
+from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, open_menu,  # noqa: E402
+                                   run_checker, save_level, stage_passed, start_on_level_copy)
 from editor_world_terrain import EDIT_MENU, TAB_MAP, select_sectors  # noqa: E402
 
 IMPORT_TO_SELECTION, EXPORT_FROM_SELECTION = (150, 632), (150, 672)  # in the EDIT MENU window
@@ -97,12 +97,8 @@ def main():
             raise DriverFailure("mismatch", "the graph changed: %s, before %s" % (after_graph, graph))
         if rounded(after) != rounded(expected):
             raise DriverFailure("mismatch", "the emitters after the import:\n%s\nexpected:\n%s" % (after, expected))
-        print("editor_world_ai: stage 01 editor: AI exchange passed in %.2f s" % (time.monotonic() - began))
-
-        w, h = main_window.geometry()[2:]
-        main_window.click(w // 2, h // 2, button=3)
-        time.sleep(0.5)
-        editor.close(timeout=60, window=main_window)
+        stage_passed("editor_world_ai", 1, "AI exchange", began)
+        close_editor(editor, main_window)
     print("editor world ai passed")
     return 0
 

@@ -233,6 +233,29 @@ def stage_removal(s, tool, main_window, before):
     return after
 
 
+def use_large_places(s):
+    """The session's editor settings with the large tool window."""
+    settings = s.path("config/kyr_editor.txt")
+    text = open(settings, "rb").read().decode("utf-16")
+    for old, new in LARGE_PLACES:
+        text = text.replace(old, new)
+    with open(settings, "wb") as f:
+        f.write(text.encode("utf-16"))
+
+
+def stage_passed(test, number, name, began):
+    print("%s: stage %02d editor: %s passed in %.2f s" % (test, number, name, time.monotonic() - began))
+
+
+def close_editor(editor, main_window):
+    """A right press gives the keyboard to the 3D view (a left one would use
+    the tab's tool), and Alt+F4 there ends the editor with exit code 0."""
+    w, h = main_window.geometry()[2:]
+    main_window.click(w // 2, h // 2, button=3)
+    time.sleep(0.5)
+    editor.close(timeout=60, window=main_window)
+
+
 def start_on_level_copy(s, keys="\t{\n\t}\n", large=False):
     """The editor with the world plug-in chosen, on a copy of the small
     sample level of its own (the editor saves into it), with the key table
@@ -243,12 +266,7 @@ def start_on_level_copy(s, keys="\t{\n\t}\n", large=False):
     prepare_world_plugin(s, "maps\\kyr\\edstage")
     write_utf16(s.path("config/plugin_world_keytable.txt"), keys)
     if large:
-        settings = s.path("config/kyr_editor.txt")
-        text = open(settings, "rb").read().decode("utf-16")
-        for old, new in LARGE_PLACES:
-            text = text.replace(old, new)
-        with open(settings, "wb") as f:
-            f.write(text.encode("utf-16"))
+        use_large_places(s)
     editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
     tool = editor.wait_window(title="^Tool Window$", timeout=90)
     main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
@@ -268,13 +286,8 @@ def main():
         for number, (name, stage) in enumerate(stages, 1):
             began = time.monotonic()
             before = stage(s, tool, main_window, before)
-            print("editor_world_entities: stage %02d editor: %s passed in %.2f s"
-                  % (number, name, time.monotonic() - began))
-
-        w, h = main_window.geometry()[2:]
-        main_window.click(w // 2, h // 2, button=3)
-        time.sleep(0.5)
-        editor.close(timeout=60, window=main_window)
+            stage_passed("editor_world_entities", number, name, began)
+        close_editor(editor, main_window)
     print("editor world entities passed")
     return 0
 

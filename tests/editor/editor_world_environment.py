@@ -21,8 +21,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
-from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, run_checker, save_level,  # noqa: E402
-                                   start_on_level_copy)
+from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, run_checker,  # noqa: E402
+                                   save_level, stage_passed, start_on_level_copy)
 from editor_world_terrain import select_sectors  # noqa: E402
 
 # In the large tool window: the tabs (the tab line's right arrow scrolls it
@@ -118,13 +118,8 @@ def main():
             expected = (ambient, max(region - 1, 0), 37 if cell in SECTORS else zone)
             if after_cells.get(cell) != expected:
                 raise DriverFailure("mismatch", "sector %s: %s, expected %s" % (cell, after_cells.get(cell), expected))
-        print("editor_world_environment: stage 01 editor: ambients and regions passed in %.2f s"
-              % (time.monotonic() - began))
-
-        w, h = main_window.geometry()[2:]
-        main_window.click(w // 2, h // 2, button=3)
-        time.sleep(0.5)
-        editor.close(timeout=60, window=main_window)
+        stage_passed("editor_world_environment", 1, "ambients and regions", began)
+        close_editor(editor, main_window)
     print("editor world environment passed")
     return 0
 

@@ -22,8 +22,9 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
-from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, TAB_TERRAIN, run_checker, save_level,  # noqa: E402
-                                   set_camera, start_on_level_copy)
+from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, TAB_TERRAIN, close_editor,  # noqa: E402
+                                   run_checker, save_level, set_camera, stage_passed,
+                                   start_on_level_copy)
 from editor_world_environment import popup_choice  # noqa: E402
 
 # In the large tool window: the tab line's right arrow and the Rivers tab
@@ -143,12 +144,8 @@ def main():
         if moved[0][1:] != keys[0][1:] or moved[2][1:] != keys[2][1:] or moved[1][1:4] == keys[1][1:4]:
             raise DriverFailure("mismatch", "after the drag of the middle node the keys are %s, before %s"
                                 % (moved, keys))
-        print("editor_world_rivers: stage 01 editor: rivers passed in %.2f s" % (time.monotonic() - began))
-
-        w, h = main_window.geometry()[2:]
-        main_window.click(w // 2, h // 2, button=3)
-        time.sleep(0.5)
-        editor.close(timeout=60, window=main_window)
+        stage_passed("editor_world_rivers", 1, "rivers", began)
+        close_editor(editor, main_window)
     print("editor world rivers passed")
     return 0
 

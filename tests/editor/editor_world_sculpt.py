@@ -9,8 +9,8 @@ File -> Save; U; File -> Save; Y; File -> Save; Alt+F4. After each save the
 game's heights reader (bin/editor_world_check.exe) reads
 level.terrain_height: the click raised the points by the brush's falloff
 about the point where the clicked ray meets the ground (the game's raycast
-on the level as it was) and changed nothing beyond the brush radius; the undo gives the level back exactly; the redo gives the raised
-ground again. Skipped (77) without the editor, the plug-in or the checker.
+on the level as it was) and changed nothing beyond the brush radius; the
+undo gives the level back exactly; the redo gives the raised ground again. Skipped (77) without the editor, the plug-in or the checker.
 """
 import math
 import os
@@ -21,7 +21,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, PLUGIN, RAY, SKIPPED, VIEW_POINT, click_view,  # noqa: E402
-                                   run_checker, save_level, set_camera, start_on_level_copy)
+                                   close_editor, run_checker, save_level, set_camera, stage_passed,
+                                   start_on_level_copy)
 from editor_world_terrain import heights  # noqa: E402
 
 KEYS = "\t{\n\tbindkey_normal: u undo\n\tbindkey_normal: y redo\n\t}\n"
@@ -75,27 +76,18 @@ def main():
         check_raised(original, raised, centre)
 
         # A right press gives the keyboard to the 3D view (a left one would
-        # sculpt).
-        main_window.click(*VIEW_POINT, button=3)
-        time.sleep(0.5)
-        main_window.key("u")
-        time.sleep(0.5)
-        save_level(s, tool)
-        if heights(s) != original:
-            raise DriverFailure("mismatch", "the undo key did not give the level's heights back")
-        main_window.click(*VIEW_POINT, button=3)
-        time.sleep(0.5)
-        main_window.key("y")
-        time.sleep(0.5)
-        save_level(s, tool)
-        if heights(s) != raised:
-            raise DriverFailure("mismatch", "the redo key did not raise the ground again")
-        print("editor_world_sculpt: stage 01 editor: terrain sculpt passed in %.2f s" % (time.monotonic() - began))
-
-        w, h = main_window.geometry()[2:]
-        main_window.click(w // 2, h // 2, button=3)
-        time.sleep(0.5)
-        editor.close(timeout=60, window=main_window)
+        # sculpt); U undoes the stroke, Y redoes it.
+        for key, expected, what in (("u", original, "give the level's heights back"),
+                                    ("y", raised, "raise the ground again")):
+            main_window.click(*VIEW_POINT, button=3)
+            time.sleep(0.5)
+            main_window.key(key)
+            time.sleep(0.5)
+            save_level(s, tool)
+            if heights(s) != expected:
+                raise DriverFailure("mismatch", "the key %s did not %s" % (key.upper(), what))
+        stage_passed("editor_world_sculpt", 1, "terrain sculpt", began)
+        close_editor(editor, main_window)
     print("editor world sculpt passed")
     return 0
 

@@ -19,8 +19,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
-from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, open_menu, run_checker, save_level,  # noqa: E402
-                                   start_on_level_copy)
+from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, open_menu,  # noqa: E402
+                                   run_checker, save_level, stage_passed, start_on_level_copy)
 
 TAB_MAP = (487, 100)
 EDIT_MENU = (80, 73)
@@ -108,12 +108,8 @@ def main():
         full = [found.get(sector, []) for sector in UNLOCKED]
         if any(len(f) != 1 or f[0][1:] != (255, 255) for f in full) or len({f[0][0] for f in full}) != 1:
             raise DriverFailure("mismatch", "the mask layers of the unlocked sectors: %s" % full)
-        print("editor_world_terrain: stage 01 editor: terrain fills passed in %.2f s" % (time.monotonic() - began))
-
-        w, h = main_window.geometry()[2:]
-        main_window.click(w // 2, h // 2, button=3)
-        time.sleep(0.5)
-        editor.close(timeout=60, window=main_window)
+        stage_passed("editor_world_terrain", 1, "terrain fills", began)
+        close_editor(editor, main_window)
     print("editor world terrain passed")
     return 0
 
