@@ -9,8 +9,8 @@ binds Delete to "deleteselectedentities". One editor start, two stages:
   click into the 3D view place a box where the view's ray meets the grid
   plane; "Select" and a click on it; on "Flags" the name "door_1" typed with
   Enter and "Does Not Cast Shadows" pressed; File -> Save.
-- "editor: entity removal": the camera moved over another instance, "Select",
-  a click on it and Delete; File -> Save; F9 after a click into the 3D view.
+- "editor: entity deleted by its key": the camera moved over another
+  instance, "Select", a click on it and Delete; File -> Save; Alt+F4.
 
 After each save the game's level reader (bin/editor_world_check.exe) reads
 level.level_data: the new instance with that composite, name, flag 0x80, the
@@ -208,7 +208,7 @@ def stage_placement(s, tool, main_window, before):
     return after
 
 
-def stage_removal(s, tool, main_window, before):
+def stage_deletion(s, tool, main_window, before):
     # An instance of an unlocked sector, away from the others: the camera
     # above it so that the clicked ray meets the ground at its position.
     target = min(range(len(before)), key=lambda i: (before[i][3][0] - 79.5) ** 2 + (before[i][3][2] - 80.25) ** 2)
@@ -228,7 +228,7 @@ def stage_removal(s, tool, main_window, before):
     after = read_entities(s)
     expected = before[:target] + before[target + 1:]
     if after != expected:
-        raise DriverFailure("mismatch", "after the removal of instance %d at %s: %d instances, %d expected, "
+        raise DriverFailure("mismatch", "after the deletion of instance %d at %s: %d instances, %d expected, "
                             "or others changed" % (target, p, len(after), len(expected)))
     return after
 
@@ -282,7 +282,7 @@ def main():
     with Session("editor_world_entities") as s:
         editor, tool, main_window = start_on_level_copy(s, KEYS)
         before = read_entities(s)
-        stages = (("entity placement", stage_placement), ("entity removal", stage_removal))
+        stages = (("entity placement", stage_placement), ("entity deleted by its key", stage_deletion))
         for number, (name, stage) in enumerate(stages, 1):
             began = time.monotonic()
             before = stage(s, tool, main_window, before)
