@@ -5,12 +5,13 @@
 "Ambient Editor" tab a right click on "Ambient 0" -> "Add Ambient", on the
 new ambient -> "Add Day"; on the "Region" tab "Harbour" typed with Enter and
 a right click on "Region 0" -> "Delete Region"; on "Map Display" the sectors
-(0, 1) and (1, 1) selected, then "List Zones" -> "Zone 37"; File -> Save;
-Alt+F4. The game's environment reader (bin/editor_world_check.exe) then
+(0, 1) and (1, 1) selected, then "List Zones" -> "Zone 37"; back on "Ambient
+Editor", "Save Environment" with a typed name; File -> Save; Alt+F4. The game's environment reader (bin/editor_world_check.exe) then
 reads the saved environment.txt: one more ambient with two days, the other
 ambients as they were; the regions without the first and with "Harbour"
 last, the sectors' region numbers moved down by one; zone 37 in the two
-sectors and every other cell unchanged. Skipped (77) without the editor, the
+sectors and every other cell unchanged. The file saved under the typed name
+equals environment.txt. Skipped (77) without the editor, the
 plug-in or the checker.
 """
 import os
@@ -21,7 +22,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
-from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, run_checker,  # noqa: E402
+from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
+from editor_world_entities import (CHECKER, EDITOR, LEVEL, PLUGIN, SKIPPED, close_editor, run_checker,  # noqa: E402
                                    save_level, stage_passed, start_on_level_copy)
 from editor_world_terrain import select_sectors  # noqa: E402
 
@@ -30,6 +32,8 @@ from editor_world_terrain import select_sectors  # noqa: E402
 # menu entries from their menu window's top-left corner.
 TAB_AMBIENT, TAB_SCROLL = (367, 100), (1005, 100)
 TAB_REGION, TAB_MAP = (735, 100), (200, 100)  # after two scrolls
+TAB_AMBIENT_SCROLLED, SAVE_ENVIRONMENT = (80, 100), (290, 207)
+TYPED = LEVEL + "/typed_environment.txt"
 AMBIENT_ROW = lambda i: (100, 231 + 20 * i)  # noqa: E731
 ADD_AMBIENT, ADD_DAY = (70, 32), (70, 92)
 REGION_EDIT, REGION_0, DELETE_REGION = (190, 153), (120, 177), (70, 32)
@@ -107,7 +111,16 @@ def main():
         time.sleep(1.0)
         select_sectors(s, tool, SECTORS)
         popup_choice(s, tool, LIST_ZONES, 1, ZONE(37), "ZONES")
+        # "Save Environment" on the Ambient Editor tab (now the first one)
+        # under a typed name, then File -> Save.
+        tool.click(*TAB_AMBIENT_SCROLLED)
+        time.sleep(1.0)
+        tool.click(*SAVE_ENVIRONMENT)
+        answer_file_dialog(s, editor, "Save File", windows_path(s, TYPED))
+        s.wait_file(TYPED, timeout=30)
         save_level(s, tool, "environment.txt")
+        if open(s.path(TYPED), "rb").read() != open(s.path(LEVEL + "/environment.txt"), "rb").read():
+            raise DriverFailure("mismatch", "the environment saved under the typed name differs from environment.txt")
 
         after_days, after_regions, after_cells = environment(s)
         if after_days != days + [2]:
