@@ -6,13 +6,13 @@
 new ambient -> "Add Day"; on the "Region" tab "Harbour" typed with Enter and
 a right click on "Region 0" -> "Delete Region"; on "Map Display" the sectors
 (0, 1) and (1, 1) selected, then "List Zones" -> "Zone 37"; back on "Ambient
-Editor", "Save Environment" with a typed name; File -> Save; Alt+F4. The game's environment reader (bin/editor_world_check.exe) then
-reads the saved environment.txt: one more ambient with two days, the other
-ambients as they were; the regions without the first and with "Harbour"
-last, the sectors' region numbers moved down by one; zone 37 in the two
-sectors and every other cell unchanged. The file saved under the typed name
-equals environment.txt. Skipped (77) without the editor, the
-plug-in or the checker.
+Editor", "Save Environment" with a typed name; File -> Save; Alt+F4. The
+game's environment reader (bin/editor_world_check.exe) then reads the saved
+environment.txt: one more ambient with two days, the other ambients as they
+were; the regions without the first and with "Harbour" last, the sectors'
+region numbers moved down by one; zone 37 in the two sectors and every other
+cell unchanged. The file saved under the typed name equals environment.txt.
+Skipped (77) without the editor, the plug-in or the checker.
 """
 import os
 import re

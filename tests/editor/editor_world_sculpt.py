@@ -10,7 +10,8 @@ game's heights reader (bin/editor_world_check.exe) reads
 level.terrain_height: the click raised the points by the brush's falloff
 about the point where the clicked ray meets the ground (the game's raycast
 on the level as it was) and changed nothing beyond the brush radius; the
-undo gives the level back exactly; the redo gives the raised ground again. Skipped (77) without the editor, the plug-in or the checker.
+undo gives the level back exactly; the redo gives the raised ground again.
+Skipped (77) without the editor, the plug-in or the checker.
 """
 import math
 import os
