@@ -1,0 +1,296 @@
+#!/usr/bin/python3
+"""The world plug-in's entity tools in the editor, driven from outside, on a
+copy of the small sample level (maps\\kyr\\edstage) with a key table that
+binds Delete to "deleteselectedentities". One editor start, two stages:
+
+- "editor: entity placement": the camera placed by typing into the Terrain
+  Editing tab's Camera page; on "Entity Management" a right click on
+  "box.entity" in the Entity Tree, "Add", "Snap To Grid", "Rotate East" and a
+  click into the 3D view place a box where the view's ray meets the grid
+  plane; "Select" and a click on it; on "Flags" the name "door_1" typed with
+  Enter and "Does Not Cast Shadows" pressed; File -> Save.
+- "editor: entity deleted by its key": the camera moved over another
+  instance, "Select", a click on it and Delete; File -> Save; Alt+F4.
+
+After each save the game's level reader (bin/editor_world_check.exe) reads
+level.level_data: the new instance with that composite, name, flag 0x80, the
+placement axes of "Rotate East" and a position on the 6 m grid under the
+view's ray, every other instance unchanged; then the selected instance gone
+and every other one unchanged. Skipped (77) without the editor, the plug-in
+or the checker.
+"""
+import os
+import re
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
+import kyr_driver  # noqa: E402
+from editor_windows import choose_plugin, prepare_world_plugin  # noqa: E402
+from kyr_driver import DriverFailure, Session  # noqa: E402
+
+EDITOR = "bin/kyr_editor.exe"
+PLUGIN = "system/plugin_world.dll"
+CHECKER = "bin/editor_world_check.exe"
+SKIPPED = 77
+PANEL = (0, 60, 500, 115)
+# The editor's window places (config\\kyr_editor.txt) for the large tool
+# window, and its plug-in panel then.
+LARGE_PLACES = (("1010 100 500 600", "640 20 1030 900"), ("100 100 900 600", "0 100 630 500"))
+LARGE_PANEL = (0, 60, 1030, 115)
+LEVEL = "maps/kyr/edstage"
+KEYS = "\t{\n\tbindkey_normal: del deleteselectedentities\n\t}\n"
+# In the tool window: the tabs, the Camera page's edits, the Entity
+# Management pages and their controls.
+TAB_TERRAIN, TAB_ENTITIES = (80, 99), (223, 99)
+PAGE_CAMERA = (215, 128)
+CAMERA_EDITS = ((275, 269), (275, 293), (275, 317))
+PAGE_MANIPULATION, PAGE_FLAGS = (65, 129), (160, 129)
+MODE_ADD, MODE_SELECT = (52, 177), (305, 177)
+SNAP_TO_GRID, ROTATE_EAST = (100, 399), (280, 545)
+TREE_ENTITIES, TREE_BOX = (396, 153), (458, 233)  # "entities" and its second file
+NAME_EDIT, NO_SHADOWS = (190, 181), (280, 253)
+FILE_MENU, FILE_SAVE = (22, 73), (52, 32)  # "Save" in the menu window
+# The point of the 3D view clicked (main window), and the ray through it from
+# the start camera's orientation, which the Camera page keeps.
+VIEW_POINT = (446, 300)
+RAY = (-0.005172, -0.672938, 0.739681)
+GRID = 6.0
+ENTITY = re.compile(r"^entity (\d+): file (.*?); name (.*?); flags ([0-9a-f]+); vs (.*)$")
+
+
+def write_utf16(path, text):
+    with open(path, "wb") as f:
+        f.write(b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le"))
+
+
+def level_path(s):
+    return "Z:" + os.path.abspath(s.path(LEVEL)).replace("/", "\\")
+
+
+def run_checker(s, *parts):
+    """What the game's readers make of the level copy (the checker's lines)."""
+    checker = s.start(CHECKER, [level_path(s)] + list(parts))
+    checker.wait_exit(timeout=120)
+    checker.check_ended(0, check_log=False)
+    return checker.stdout()
+
+
+def read_entities(s):
+    """The instances as the game's level reader reads them: a list of
+    (file, name, flags, 12 floats of the placement space)."""
+    text = run_checker(s, "entities")
+    found = []
+    for line in text.splitlines():
+        m = ENTITY.match(line.strip())
+        if m:
+            vs = [float(v) for v in m.group(5).replace("|", " ").split()]
+            found.append((m.group(2), m.group(3), int(m.group(4), 16), vs))
+    if not found:
+        raise DriverFailure("mismatch", "the game's reader found no instance:\n%s" % text)
+    return found
+
+
+def ground_hit(camera, height=0.0):
+    """Where the ray from the camera through VIEW_POINT meets y = height."""
+    t = (camera[1] - height) / -RAY[1]
+    return tuple(camera[i] + RAY[i] * t for i in range(3))
+
+
+def set_camera(tool, position, back_to=TAB_ENTITIES):
+    """Types the position into the Camera page's edits, then shows the tab
+    `back_to`."""
+    tool.click(*TAB_TERRAIN)
+    time.sleep(0.8)
+    tool.click(*PAGE_CAMERA)
+    time.sleep(0.8)
+    for place, value in zip(CAMERA_EDITS, position):
+        tool.click(*place)
+        time.sleep(0.2)
+        tool.key("End")
+        tool.key(*(["BackSpace"] * 16))
+        tool.type("%g" % value)
+        tool.key("Return")
+        time.sleep(0.2)
+    tool.click(*back_to)
+    time.sleep(0.8)
+
+
+def click_view(main_window):
+    x, y = VIEW_POINT
+    main_window.mouse_move(x - 6, y - 10)
+    time.sleep(0.3)
+    main_window.click(x, y)
+    time.sleep(1.0)
+
+
+def open_menu(s, tool, button, what):
+    """Clicks a menu button until its menu window opens (a click that comes
+    while the editor is still busy with the last command may be lost)."""
+    shown = {w.xid for w in s.screen.windows()}
+    for attempt in range(5):
+        tool.click(*button)
+        try:
+            menu = kyr_driver.wait_until(
+                lambda: [w for w in s.screen.windows() if w.xid not in shown and w.geometry()[2] > 50] or None,
+                8 if attempt < 4 else 20, what)[0]
+            time.sleep(0.3)
+            return menu
+        except DriverFailure:
+            if attempt == 4:
+                raise
+    return None
+
+
+def save_level(s, tool, written="level.level_data"):
+    """File -> Save; waits until the level's file `written` is written anew."""
+    path = s.path(LEVEL + "/" + written)
+    before = os.stat(path).st_mtime_ns
+    menu = open_menu(s, tool, FILE_MENU, "the FILE MENU")
+    menu.click(*FILE_SAVE)
+    kyr_driver.wait_until(lambda: os.stat(path).st_mtime_ns != before, 60, "%s saved" % written)
+    time.sleep(1.0)  # the other files of the folder follow
+
+
+def near(a, b, tolerance=1e-3):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def stage_placement(s, tool, main_window, before):
+    camera = (72.0, 50.0, 10.0)
+    set_camera(tool, camera)
+    tool.click(*PAGE_MANIPULATION)
+    time.sleep(0.5)
+    tool.click(*TREE_ENTITIES)
+    time.sleep(0.8)
+    tool.click(*TREE_BOX, button=3)
+    time.sleep(0.8)
+    for control in (MODE_ADD, SNAP_TO_GRID, ROTATE_EAST):
+        tool.click(*control)
+        time.sleep(0.3)
+    click_view(main_window)
+    tool.click(*MODE_SELECT)
+    time.sleep(0.3)
+    click_view(main_window)
+    tool.click(*PAGE_FLAGS)
+    time.sleep(0.8)
+    tool.click(*NAME_EDIT)
+    time.sleep(0.3)
+    tool.type("door_1")
+    tool.key("Return")
+    time.sleep(0.3)
+    tool.click(*NO_SHADOWS)
+    time.sleep(0.5)
+    s.screenshot("editor_world_entities_01_flags", tool)
+    tool.click(*PAGE_MANIPULATION)
+    time.sleep(0.5)
+    save_level(s, tool)
+
+    after = read_entities(s)
+    if len(after) != len(before) + 1 or after[:len(before)] != before:
+        raise DriverFailure("mismatch", "%d instances before, %d after the placement, or old ones changed"
+                            % (len(before), len(after)))
+    file, name, flags, vs = after[-1]
+    hit = ground_hit(camera)
+    grid_point = (round(hit[0] / GRID) * GRID, 0.0, round(hit[2] / GRID) * GRID)
+    problems = []
+    if file != "entities\\box.entity":
+        problems.append("composite %s" % file)
+    if name != "door_1" or not flags & 0x80:
+        problems.append("name %r, flags %x" % (name, flags))
+    if not near(vs[0:3], grid_point):
+        problems.append("position %s, not the grid point %s under the ray" % (vs[0:3], grid_point))
+    if not near(vs[3:6], (0, 0, -1)) or not near(vs[9:12], (1, 0, 0)):
+        problems.append("right %s and front %s, not Rotate East's" % (vs[3:6], vs[9:12]))
+    if problems:
+        raise DriverFailure("mismatch", "the placed instance: " + "; ".join(problems))
+    return after
+
+
+def stage_deletion(s, tool, main_window, before):
+    # An instance of an unlocked sector, away from the others: the camera
+    # above it so that the clicked ray meets the ground at its position.
+    target = min(range(len(before)), key=lambda i: (before[i][3][0] - 79.5) ** 2 + (before[i][3][2] - 80.25) ** 2)
+    p = before[target][3][0:3]
+    height = 25.0
+    t = (height - p[1]) / -RAY[1]
+    set_camera(tool, (p[0] - RAY[0] * t, height, p[2] - RAY[2] * t))
+    tool.click(*PAGE_MANIPULATION)
+    time.sleep(0.5)
+    tool.click(*MODE_SELECT)
+    time.sleep(0.3)
+    click_view(main_window)
+    main_window.key("Delete")
+    time.sleep(0.5)
+    save_level(s, tool)
+
+    after = read_entities(s)
+    expected = before[:target] + before[target + 1:]
+    if after != expected:
+        raise DriverFailure("mismatch", "after the deletion of instance %d at %s: %d instances, %d expected, "
+                            "or others changed" % (target, p, len(after), len(expected)))
+    return after
+
+
+def use_large_places(s):
+    """The session's editor settings with the large tool window."""
+    settings = s.path("config/kyr_editor.txt")
+    text = open(settings, "rb").read().decode("utf-16")
+    for old, new in LARGE_PLACES:
+        text = text.replace(old, new)
+    with open(settings, "wb") as f:
+        f.write(text.encode("utf-16"))
+
+
+def stage_passed(test, number, name, began):
+    print("%s: stage %02d editor: %s passed in %.2f s" % (test, number, name, time.monotonic() - began))
+
+
+def close_editor(editor, main_window):
+    """A right press gives the keyboard to the 3D view (a left one would use
+    the tab's tool), and Alt+F4 there ends the editor with exit code 0."""
+    w, h = main_window.geometry()[2:]
+    main_window.click(w // 2, h // 2, button=3)
+    time.sleep(0.5)
+    editor.close(timeout=60, window=main_window)
+
+
+def start_on_level_copy(s, keys="\t{\n\t}\n", large=False):
+    """The editor with the world plug-in chosen, on a copy of the small
+    sample level of its own (the editor saves into it), with the key table
+    `keys`; `large`: the tool window made large enough for the whole map
+    display (the main window beside it). Returns (editor, tool window, main
+    window)."""
+    shutil.copytree(s.path("maps/kyr/level_small"), s.path(LEVEL))
+    prepare_world_plugin(s, "maps\\kyr\\edstage")
+    write_utf16(s.path("config/plugin_world_keytable.txt"), keys)
+    if large:
+        use_large_places(s)
+    editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
+    tool = editor.wait_window(title="^Tool Window$", timeout=90)
+    main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
+    choose_plugin(s, tool, LARGE_PANEL if large else PANEL, panel_timeout=60)
+    return editor, tool, main_window
+
+
+def main():
+    run = kyr_driver.run_folder()
+    if not all(os.path.exists(os.path.join(run, *p.split("/"))) for p in (EDITOR, PLUGIN, CHECKER)):
+        print("editor world entities skipped: the editor, plugin_world.dll or its checker is not built")
+        return SKIPPED
+    with Session("editor_world_entities") as s:
+        editor, tool, main_window = start_on_level_copy(s, KEYS)
+        before = read_entities(s)
+        stages = (("entity placement", stage_placement), ("entity deleted by its key", stage_deletion))
+        for number, (name, stage) in enumerate(stages, 1):
+            began = time.monotonic()
+            before = stage(s, tool, main_window, before)
+            stage_passed("editor_world_entities", number, name, began)
+        close_editor(editor, main_window)
+    print("editor world entities passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,141 @@
+#!/usr/bin/python3
+"""The world plug-in's environment editing in the editor, driven from outside
+(stage "editor: ambients and regions"), on a copy of the small sample level
+(maps\\kyr\\edstage) with the tool window made large. Real input: on the
+"Ambient Editor" tab a right click on "Ambient 0" -> "Add Ambient", on the
+new ambient -> "Add Day"; on the "Region" tab "Harbour" typed with Enter and
+a right click on "Region 0" -> "Delete Region"; on "Map Display" the sectors
+(0, 1) and (1, 1) selected, then "List Zones" -> "Zone 37"; back on "Ambient
+Editor", "Save Environment" with a typed name; File -> Save; Alt+F4. The
+game's environment reader (bin/editor_world_check.exe) then reads the saved
+environment.txt: one more ambient with two days, the other ambients as they
+were; the regions without the first and with "Harbour" last, the sectors'
+region numbers moved down by one; zone 37 in the two sectors and every other
+cell unchanged. The file saved under the typed name equals environment.txt.
+Skipped (77) without the editor, the plug-in or the checker.
+"""
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
+import kyr_driver  # noqa: E402
+from kyr_driver import DriverFailure, Session  # noqa: E402
+from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
+from editor_world_entities import (CHECKER, EDITOR, LEVEL, PLUGIN, SKIPPED, close_editor, run_checker,  # noqa: E402
+                                   save_level, stage_passed, start_on_level_copy)
+from editor_world_terrain import select_sectors  # noqa: E402
+
+# In the large tool window: the tabs (the tab line's right arrow scrolls it
+# by one), the ambient tree's rows, the region edit and tree, "List Zones";
+# menu entries from their menu window's top-left corner.
+TAB_AMBIENT, TAB_SCROLL = (367, 100), (1005, 100)
+TAB_REGION, TAB_MAP = (735, 100), (200, 100)  # after two scrolls
+TAB_AMBIENT_SCROLLED, SAVE_ENVIRONMENT = (80, 100), (290, 207)
+TYPED = LEVEL + "/typed_environment.txt"
+AMBIENT_ROW = lambda i: (100, 231 + 20 * i)  # noqa: E731
+ADD_AMBIENT, ADD_DAY = (70, 32), (70, 92)
+REGION_EDIT, REGION_0, DELETE_REGION = (190, 153), (120, 177), (70, 32)
+LIST_ZONES = (813, 308)
+ZONE = lambda k: (60, 32 + 20 * k)  # noqa: E731
+SECTORS = ((0, 1), (1, 1))
+AMBIENT = re.compile(r"^ambient (\d+): days (\d+)$")
+REGION = re.compile(r"^region (\d+): (.*)$")
+SECTOR = re.compile(r"^sector (\d+) (\d+): ambient (\d+); region (\d+); zone (\d+)$")
+
+
+def environment(s):
+    """(days per ambient, region names, {(c, r): (ambient, region, zone)})."""
+    days, regions, cells = [], [], {}
+    for line in run_checker(s, "environment").splitlines():
+        line = line.strip()
+        if AMBIENT.match(line):
+            days.append(int(AMBIENT.match(line).group(2)))
+        elif REGION.match(line):
+            regions.append(REGION.match(line).group(2))
+        elif SECTOR.match(line):
+            v = [int(n) for n in SECTOR.match(line).groups()]
+            cells[(v[0], v[1])] = tuple(v[2:])
+    if not days or not cells:
+        raise DriverFailure("mismatch", "the game's environment reader read no ambients or sectors")
+    return days, regions, cells
+
+
+def popup_choice(s, tool, place, button, entry, what):
+    """A click (button 3: right) at `place`, then the entry of the menu that
+    opens."""
+    shown = {w.xid for w in s.screen.windows()}
+    tool.click(*place, button=button)
+    menu = kyr_driver.wait_until(
+        lambda: [w for w in s.screen.windows() if w.xid not in shown and w.geometry()[2] > 50] or None, 20, what)[0]
+    time.sleep(0.3)
+    menu.click(*entry)
+    kyr_driver.wait_until(lambda: menu.xid not in {w.xid for w in s.screen.windows()}, 20, "%s to close" % what)
+    time.sleep(0.8)
+
+
+def main():
+    run = kyr_driver.run_folder()
+    if not all(os.path.exists(os.path.join(run, *p.split("/"))) for p in (EDITOR, PLUGIN, CHECKER)):
+        print("editor world environment skipped: the editor, plugin_world.dll or its checker is not built")
+        return SKIPPED
+    with Session("editor_world_environment") as s:
+        # New ambients write their day files into the shipped level's days
+        # folder: the session's own copies, never the build's.
+        days_folder = s.path("maps/kyr/level_a/days")
+        for name in os.listdir(days_folder):
+            s.own_copy("maps/kyr/level_a/days/" + name)
+        editor, tool, main_window = start_on_level_copy(s, large=True)
+        days, regions, cells = environment(s)
+        began = time.monotonic()
+
+        tool.click(*TAB_AMBIENT)
+        time.sleep(1.0)
+        popup_choice(s, tool, AMBIENT_ROW(0), 3, ADD_AMBIENT, "AMBIENT OPTIONS")
+        popup_choice(s, tool, AMBIENT_ROW(len(days)), 3, ADD_DAY, "AMBIENT OPTIONS")
+        s.screenshot("editor_world_environment_01_ambients", tool)
+        for _ in range(2):
+            tool.click(*TAB_SCROLL)
+            time.sleep(0.5)
+        tool.click(*TAB_REGION)
+        time.sleep(1.0)
+        tool.click(*REGION_EDIT)
+        time.sleep(0.3)
+        tool.type("Harbour")
+        tool.key("Return")
+        time.sleep(1.0)
+        popup_choice(s, tool, REGION_0, 3, DELETE_REGION, "REGION OPTIONS")
+        s.screenshot("editor_world_environment_02_regions", tool)
+        tool.click(*TAB_MAP)
+        time.sleep(1.0)
+        select_sectors(s, tool, SECTORS)
+        popup_choice(s, tool, LIST_ZONES, 1, ZONE(37), "ZONES")
+        # "Save Environment" on the Ambient Editor tab (now the first one)
+        # under a typed name, then File -> Save.
+        tool.click(*TAB_AMBIENT_SCROLLED)
+        time.sleep(1.0)
+        tool.click(*SAVE_ENVIRONMENT)
+        answer_file_dialog(s, editor, "Save File", windows_path(s, TYPED))
+        s.wait_file(TYPED, timeout=30)
+        save_level(s, tool, "environment.txt")
+        if open(s.path(TYPED), "rb").read() != open(s.path(LEVEL + "/environment.txt"), "rb").read():
+            raise DriverFailure("mismatch", "the environment saved under the typed name differs from environment.txt")
+
+        after_days, after_regions, after_cells = environment(s)
+        if after_days != days + [2]:
+            raise DriverFailure("mismatch", "days per ambient %s, before %s" % (after_days, days))
+        if after_regions != regions[1:] + ["Harbour"]:
+            raise DriverFailure("mismatch", "regions %s, before %s" % (after_regions, regions))
+        for cell, (ambient, region, zone) in cells.items():
+            expected = (ambient, max(region - 1, 0), 37 if cell in SECTORS else zone)
+            if after_cells.get(cell) != expected:
+                raise DriverFailure("mismatch", "sector %s: %s, expected %s" % (cell, after_cells.get(cell), expected))
+        stage_passed("editor_world_environment", 1, "ambients and regions", began)
+        close_editor(editor, main_window)
+    print("editor world environment passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,166 @@
+#!/usr/bin/python3
+"""The world plug-in's terrain fills in the editor, driven from outside
+(stage "editor: terrain fills"), on a copy of the small sample level
+(maps\\kyr\\edstage: 3 x 2 sectors, (0, 0), (1, 0) and (2, 1) locked) with
+the tool window made large enough for the whole map picture. Real clicks:
+"Map Display", a drag over the unlocked sectors (0, 1) and (1, 1); Edit ->
+"Set Heights To Zero In Selected Sectors" -> "Yes"; Edit -> "Erase Entire
+Map Using Selected Material" -> "Yes"; File -> Save. The game's readers
+(bin/editor_world_check.exe) then read the saved folder: the heights are
+zero in those two sectors but for their last column and row and unchanged
+elsewhere; every unlocked sector holds one full mask layer, the same in
+each. Then (stage "editor: terrain paint") the camera placed by typing into
+the Camera page, on "Modify" the preview of layer 1 and "Paint", a click
+into the 3D view, File -> Save: only layer 1 of the clicked sector has
+gained mask content. Alt+F4 ends the editor. Skipped (77) without the
+editor, the plug-in or the checker.
+"""
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
+import kyr_driver  # noqa: E402
+from kyr_driver import DriverFailure, Session  # noqa: E402
+from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, open_menu,  # noqa: E402
+                                   run_checker, save_level, set_camera, stage_passed,
+                                   start_on_level_copy)
+
+TAB_MAP = (487, 100)
+EDIT_MENU = (80, 73)
+SET_ZERO_IN_SELECTION, ERASE_WITH_SELECTED = (150, 132), (150, 32)  # in the menu window
+YES = (80, 80)  # in the warning box
+# Map picture: sector (c, r) is the 16-pixel cell whose centre is at
+# (21 + 16 c, 619 - 16 r) in the tool window (row 0 at the bottom).
+SECTORS = ((0, 1), (1, 1))
+UNLOCKED = ((2, 0), (0, 1), (1, 1))
+# The paint stroke: the camera over sector (1, 1), the Modify page, the
+# preview of layer 1 on the right "Layers" page, "Paint", the point clicked
+# in the main window (630 x 500) and its sector.
+CAMERA = (70.5, 20.0, 45.5)
+PAGE_MODIFY, PREVIEW_1, PAINT = (62, 128), (404, 203), (55, 676)
+PAINTED, PAINTED_SECTOR = (315, 400), (1, 1)
+LAYER = re.compile(r"^layer (\d+) (\d+) (\d+): min (\d+) max (\d+) sum (\d+)$")
+
+
+def read(s, part):
+    return run_checker(s, part).splitlines()
+
+
+def select_sectors(s, tool, sectors):
+    """A drag on the map display over the sectors (c, r), in order. The map
+    reads the cursor when it takes the press: a slow drag, so that the
+    press is taken on the first sector."""
+    cells = [(21 + 16 * c, 619 - 16 * r) for c, r in sectors]
+    tool.mouse_move(*cells[0])
+    time.sleep(0.3)
+    s.screen.xdotool("mousedown", "1")
+    time.sleep(0.5)
+    for cell in cells[1:]:
+        tool.mouse_move(*cell)
+        time.sleep(0.5)
+    s.screen.xdotool("mouseup", "1")
+    time.sleep(0.5)
+
+
+def heights(s):
+    rows = [[float(v) for v in line.split(":")[1].split()] for line in read(s, "heights") if line.startswith("row ")]
+    if not rows:
+        raise DriverFailure("mismatch", "the game's reader read no heights")
+    return rows
+
+
+def layers(s):
+    found = {}
+    for line in read(s, "layers"):
+        m = LAYER.match(line.strip())
+        if m:
+            x, z, k, lo, hi, total = (int(v) for v in m.groups())
+            found.setdefault((x, z), []).append((k, lo, hi, total))
+    return found
+
+
+def mask_sums(found):
+    """{(sector, layer): the sum of its mask} of layers()."""
+    return {(sector, k): total for sector, entries in found.items() for k, _, _, total in entries}
+
+
+def menu_command(s, tool, place):
+    """Edit -> the entry at `place` -> "Yes" in the warning."""
+    menu = open_menu(s, tool, EDIT_MENU, "the EDIT MENU")
+    menu.click(*place)
+    box = kyr_driver.wait_until(lambda: s.screen.windows(title="^WARNING!!!$") or None, 20, "the warning")[0]
+    time.sleep(0.3)
+    box.click(*YES)
+    kyr_driver.wait_until(lambda: not s.screen.windows(title="^WARNING!!!$"), 30, "the warning to close")
+    time.sleep(0.5)
+
+
+def stage_fills(s, tool, before):
+    """Map Display, the two sectors, the two fills answered "Yes", File ->
+    Save: the heights and the masks as the game reads them."""
+    began = time.monotonic()
+    tool.click(*TAB_MAP)
+    time.sleep(1.0)
+    select_sectors(s, tool, SECTORS)
+    s.screenshot("editor_world_terrain_01_selected", tool)
+    menu_command(s, tool, SET_ZERO_IN_SELECTION)
+    menu_command(s, tool, ERASE_WITH_SELECTED)
+    save_level(s, tool)
+
+    after = heights(s)
+    for z, row in enumerate(after):
+        for x, h in enumerate(row):
+            zeroed = any(16 * c <= x < 16 * c + 16 and 16 * r <= z < 16 * r + 16 for c, r in SECTORS)
+            if h != (0.0 if zeroed else before[z][x]):
+                raise DriverFailure("mismatch", "height %s at point %d, %d (was %s)" % (h, x, z, before[z][x]))
+    found = layers(s)
+    full = [found.get(sector, []) for sector in UNLOCKED]
+    if any(len(f) != 1 or f[0][1:3] != (255, 255) for f in full) or len({f[0][0] for f in full}) != 1:
+        raise DriverFailure("mismatch", "the mask layers of the unlocked sectors: %s" % full)
+    stage_passed("editor_world_terrain", 1, "terrain fills", began)
+
+
+def stage_paint(s, tool, main_window):
+    """The Camera page, "Modify", the preview of layer 1, "Paint" and a click
+    into the 3D view: only layer 1 of the clicked sector gains mask content."""
+    began = time.monotonic()
+    before = layers(s)
+    set_camera(tool, CAMERA, back_to=PAGE_MODIFY)
+    tool.click(*PREVIEW_1)
+    time.sleep(1.0)
+    tool.click(*PAINT)
+    time.sleep(0.5)
+    main_window.mouse_move(PAINTED[0] - 5, PAINTED[1] - 10)
+    time.sleep(0.3)
+    main_window.click(*PAINTED)
+    time.sleep(1.0)
+    save_level(s, tool, "level.terrain_chunks")
+    old, new = mask_sums(before), mask_sums(layers(s))
+    changed = {key: (old.get(key, 0), new.get(key, 0)) for key in set(old) | set(new)
+               if old.get(key, 0) != new.get(key, 0)}
+    key = (PAINTED_SECTOR, 1)
+    if list(changed) != [key] or changed[key][1] <= changed[key][0]:
+        raise DriverFailure("mismatch", "the stroke changed the mask sums (sector, layer): (before, after) %s"
+                            % changed)
+    stage_passed("editor_world_terrain", 2, "terrain paint", began)
+
+
+def main():
+    run = kyr_driver.run_folder()
+    if not all(os.path.exists(os.path.join(run, *p.split("/"))) for p in (EDITOR, PLUGIN, CHECKER)):
+        print("editor world terrain skipped: the editor, plugin_world.dll or its checker is not built")
+        return SKIPPED
+    with Session("editor_world_terrain") as s:
+        editor, tool, main_window = start_on_level_copy(s, large=True)
+        before = heights(s)
+        stage_fills(s, tool, before)
+        stage_paint(s, tool, main_window)
+        close_editor(editor, main_window)
+    print("editor world terrain passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
