@@ -100,5 +100,9 @@ Result CDialog_WorkspacePanel::MessageLoop(HWND hWnd, unsigned int uMessage, uns
 
 unsigned long CDialog_WorkspacePanel::GetSelectedNodeIndex() const
 {
-    return lpWorkspace ? lpWorkspace->GetSelectedNode() : 0xFFFFFFFF;
+    // The workspace keeps index 0 even while it shows no node: a selection
+    // is an index of a node that exists.
+    if (!lpWorkspace || lpWorkspace->GetSelectedNode() >= lpWorkspace->GetGraph()->GetNumItems())
+        return 0xFFFFFFFF;
+    return lpWorkspace->GetSelectedNode();
 }

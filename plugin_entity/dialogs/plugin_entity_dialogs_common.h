@@ -95,7 +95,7 @@ public:
     CGui_NodeWorkspace* GetNodeWorkspace() const { return lpWorkspace; }
     // The workspace's graph; null before InitGui.
     Graph* GetGraph() const { return lpWorkspace ? lpWorkspace->GetGraph() : nullptr; }
-    // 0xFFFFFFFF without a workspace or selection.
+    // 0xFFFFFFFF without a workspace or a selected node that exists.
     unsigned long GetSelectedNodeIndex() const;
 
 protected:

@@ -150,7 +150,7 @@ Result CPluginSystem::_GetMouseOverPoint(const CMath_Vector3& vOrigin, const CMa
         if (g > 0.0f)
         {
             const CMath_Vector3 vLocal = GridSpace.GetLocalPosition(vOrigin + vDirection * g);
-            const CMath_Vector3 vSnapped = SnapToGrid(vLocal, fGridSize, bSnap[0], bSnap[0]);
+            const CMath_Vector3 vSnapped = SnapToGrid(vLocal, fGridSize, bSnapToGrid, bSnapToGrid);
             if (lpDistance)
                 *lpDistance = g;
             if (lpPoint)

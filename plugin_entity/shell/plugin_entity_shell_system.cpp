@@ -59,7 +59,10 @@ CPluginSystem::~CPluginSystem()
     if (lpToolWindow)
         lpToolWindow->RemoveAllControls();
     PluginConfig.SaveToFile(SettingsFile);
-    KeyTable.SaveToFile(KeyTableFile);
+    // Only a key table that was read goes back: an object deleted before
+    // Initialize would otherwise replace the user's bindings with none.
+    if (bKeyTableLoaded)
+        KeyTable.SaveToFile(KeyTableFile);
     SpringSystem.Destroy();
     LineRenderer.Destroy();
     FlareRenderer.Destroy();
@@ -76,6 +79,7 @@ Result CPluginSystem::Initialize()
             *lpEntry = lpName;
     KeyTable.SetStringTable(&ActionNames);
     KeyTable.LoadFromFile(KeyTableFile, nullptr);
+    bKeyTableLoaded = 1;
 
     if (lpGS && lpGS->GetTextureManager() && lpGS->GetFontManager() && lpGS->GetModelManager() &&
         lpGS->GetMaterialManager())

@@ -18,8 +18,8 @@
 // Files: "config\plugin_entity.txt" (the settings tree, read at
 // construction, written at destruction) and "config\plugin_entity_keytable.txt"
 // (the key table of the actions "rotatemodelcw" and "rotatemodelccw", read
-// in Initialize, written at destruction); a missing file leaves the
-// defaults. F5 writes "screenshots\screenshot_hh_mm_ss__dd_mm_yyyy.tga".
+// in Initialize, written at destruction when Initialize read it); a
+// missing file leaves the defaults. F5 writes "screenshots\screenshot_hh_mm_ss__dd_mm_yyyy.tga".
 //
 // Decisions of this editor: controls 15 to 19 ("Set Grid In Model
 // Origin" ... "Set Grid To Entity") stay where the toolkit puts a new
@@ -305,4 +305,5 @@ private:
     CPhysics_SpringSystem SpringSystem;
     SSceneRenderData LastScene;
     SSceneRenderData ParticleScene;
+    int bKeyTableLoaded = 0;
 };
