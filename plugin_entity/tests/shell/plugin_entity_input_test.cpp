@@ -187,6 +187,7 @@ TEST(EntityInput, SnappingTable)
 TEST(EntityInput, KeyTableFirstThenNavigator)
 {
     SViewInput kInput;
+    SConfigKept kKept; // the binding below is written at exit
     CBooted s;
     s->GetKeyTable()->BindKey(0, 0, VK_LEFT, CPluginSystem::Action_RotateModelCW);
     const CMath_Vector3 vFront = s->GetPlacementSpace()->kFront;

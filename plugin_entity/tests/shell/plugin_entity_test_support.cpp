@@ -125,6 +125,24 @@ int PixelsNear(int x0, int y0, int x1, int y1, unsigned long c, int iTolerance)
     return n;
 }
 
+namespace
+{
+const wchar_t* const kConfigFiles[2] = {L"config\\plugin_entity.txt", L"config\\plugin_entity_keytable.txt"};
+}
+
+SConfigKept::SConfigKept()
+{
+    for (int i = 0; i < 2; ++i)
+        kBytes[i] = plugintest::ReadBytes(kConfigFiles[i]);
+}
+
+SConfigKept::~SConfigKept()
+{
+    for (int i = 0; i < 2; ++i)
+        if (!kBytes[i].empty())
+            plugintest::WriteBytes(kConfigFiles[i], kBytes[i]);
+}
+
 POINT ViewPoint(int x, int y) { return guitest::ClientToScreenPoint(Host()->lp3DPage->GetHwnd(), x, y); }
 
 void ShowView()

@@ -48,6 +48,15 @@ unsigned long BackPixel(int x, int y);
 int PixelsNot(int x0, int y0, int x1, int y1, unsigned long c, int iTolerance);
 int PixelsNear(int x0, int y0, int x1, int y1, unsigned long c, int iTolerance);
 
+// The run folder's two config files as they were, put back when it goes
+// (for cases whose plug-in writes changed bindings at exit).
+struct SConfigKept
+{
+    SConfigKept();
+    ~SConfigKept();
+    std::vector<unsigned char> kBytes[2];
+};
+
 // The screen point of a client point of the 3D view.
 POINT ViewPoint(int x, int y);
 // The 3D view on top (the tool page hidden) or the tool page shown.
