@@ -360,6 +360,10 @@ Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsig
             MouseTracker.UpdateFromHwnd(hWnd);
             return Res_Error;
         case WM_MOUSEWHEEL: {
+            // A notch the 3D view did not take goes on to its parent, the
+            // host's window, which hands it here again: one move per notch.
+            if (lpMainWindow && hWnd != lpMainWindow->GetHwnd())
+                return Res_Error;
             const float fDelta = static_cast<float>(static_cast<short>(HIWORD(wParam))) / WheelNotch;
             if (EditorCamera.Get3D())
                 EditorCamera.SetPosition(EditorCamera.GetPosition() + EditorCamera.GetFront() * fDelta);
