@@ -23,6 +23,9 @@ const wchar_t* const kBodyFolders[NumEntityBodyPresets] = {
     L"entities\\kyr\\characters\\human\\male\\body\\fat\\",
     nullptr,
 };
+const wchar_t* const kSpaceArguments[NumEntitySpaceArguments] = {
+    L"vs_position_x", L"vs_position_y", L"vs_position_z", L"vs_right_x", L"vs_right_y", L"vs_right_z",
+    L"vs_up_x",       L"vs_up_y",       L"vs_up_z",       L"vs_front_x", L"vs_front_y", L"vs_front_z"};
 const wchar_t* const kFemaleHead = L"entities\\kyr\\characters\\human\\female\\head\\";
 const wchar_t* const kMaleHead = L"entities\\kyr\\characters\\human\\male\\head\\";
 
@@ -34,6 +37,11 @@ Result PanelMessages(HWND hWnd, unsigned int uMessage, unsigned long long wParam
     return lpData ? static_cast<CDialog_Panel*>(lpData)->MessageLoop(hWnd, uMessage, wParam, lParam) : Res_Error;
 }
 } // namespace
+
+const wchar_t* GetEntitySpaceArgument(unsigned long dwIndex)
+{
+    return kSpaceArguments[dwIndex % NumEntitySpaceArguments];
+}
 
 const SEntityBodyPart& GetEntityBodyPart(unsigned long dwIndex) { return kBodyParts[dwIndex % NumEntityBodyParts]; }
 

@@ -36,7 +36,11 @@ enum : unsigned long
 {
     NumEntityBodyParts = 16,
     NumEntityBodyPresets = 6,
+    NumEntitySpaceArguments = 12,
 };
+// The twelve vector-space arguments of an "Entity" node, in their order:
+// "vs_position_x" ... "vs_position_z", then right, up and front.
+const wchar_t* GetEntitySpaceArgument(unsigned long dwIndex);
 const SEntityBodyPart& GetEntityBodyPart(unsigned long dwIndex);
 // The preset's body and head folders; null for the slim presets and past 5.
 const wchar_t* GetEntityBodyFolder(unsigned long dwPreset);

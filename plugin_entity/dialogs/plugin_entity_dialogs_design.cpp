@@ -8,10 +8,6 @@ namespace
 {
 const wchar_t* const kTemplate = L"plugins\\plugin_entity\\nwinitdata_entity.nwscript";
 
-const wchar_t* const kSpaceArguments[12] = {L"vs_position_x", L"vs_position_y", L"vs_position_z", L"vs_right_x",
-                                            L"vs_right_y",    L"vs_right_z",    L"vs_up_x",       L"vs_up_y",
-                                            L"vs_up_z",       L"vs_front_x",    L"vs_front_y",    L"vs_front_z"};
-
 void SetText(CSys_DataNode* lpNode, const wchar_t* lpName, const wchar_t* lpText)
 {
     if (CSys_Argument* a = lpNode->GetDataByName(lpName, 1))
@@ -31,7 +27,7 @@ void SetSpace(CSys_DataNode* lpNode, const CMath_Vector3& p, const CMath_VectorS
     const float f[12] = {p.x,        p.y,        p.z,        vs.kRight.x, vs.kRight.y, vs.kRight.z,
                          vs.kUp.x,   vs.kUp.y,   vs.kUp.z,   vs.kFront.x, vs.kFront.y, vs.kFront.z};
     for (int i = 0; i < 12; ++i)
-        if (CSys_Argument* a = lpNode->GetDataByName(kSpaceArguments[i], 1))
+        if (CSys_Argument* a = lpNode->GetDataByName(GetEntitySpaceArgument(i), 1))
             a->SetFloat(f[i]);
 }
 } // namespace

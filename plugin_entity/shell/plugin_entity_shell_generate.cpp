@@ -10,10 +10,6 @@
 
 namespace
 {
-const wchar_t* const kSpaceArguments[12] = {L"vs_position_x", L"vs_position_y", L"vs_position_z", L"vs_right_x",
-                                            L"vs_right_y",    L"vs_right_z",    L"vs_up_x",       L"vs_up_y",
-                                            L"vs_up_z",       L"vs_front_x",    L"vs_front_y",    L"vs_front_z"};
-
 typedef TGraph<CSys_DataNode> Graph;
 
 bool Named(CSys_DataNode* lpNode, const wchar_t* lpName)
@@ -122,8 +118,9 @@ void CPluginSystem::GenerateEntityPositionsFromCurrentAnimation()
         const unsigned long dwTrack = LastTrack(lpSet, lpName);
         if (dwTrack == ChannelSet_None)
             continue;
-        for (const wchar_t* lpArgument : kSpaceArguments)
+        for (unsigned long k = 0; k < NumEntitySpaceArguments; ++k)
         {
+            const wchar_t* lpArgument = GetEntitySpaceArgument(k);
             CSys_Argument* a = lpNode->GetDataByName(lpArgument, 0);
             CSys_ChannelSetData::CLine* lpLine = a ? FirstLine(lpSet, dwTrack, lpArgument) : nullptr;
             // A line without keys keeps its argument, as a missing line does.

@@ -4,6 +4,8 @@
 // outfit, F5's screenshot and F6's streaming.
 #include "plugin_entity_shell_system.h"
 
+#include "kyr_editor_plugin_view.h"
+
 #include "core_graphics_system.h"
 #include "core_gui_window.h"
 #include "core_math_system.h"
@@ -206,7 +208,6 @@ Result CPluginSystem::_OnLeftUp(HWND hWnd)
 Result CPluginSystem::_OnMouseMove(HWND hWnd, long long lParam)
 {
     MouseTracker.UpdateFromHwnd(hWnd);
-    const float x = MouseTracker.GetMouseX(), y = MouseTracker.GetMouseY();
     if (!MouseTracker.IsRMBDown() && !MouseTracker.IsMMBDown())
     {
         CMath_Vector3 o, d, p(0.0f, 0.0f, 0.0f);
@@ -232,26 +233,8 @@ Result CPluginSystem::_OnMouseMove(HWND hWnd, long long lParam)
             ModelPosition = p;
         }
     }
-    if (MouseTracker.IsRMBDown())
-    {
-        CMath_Vector3 v = EditorCamera.GetPosition();
-        v.y += (y - fLastMouseY) * 0.05f;
-        EditorCamera.SetPosition(v);
-        fLastMouseX = x;
-        fLastMouseY = y;
-    }
-    if (MouseTracker.IsMMBDown())
-    {
-        CMath_Vector3 f = EditorCamera.GetFront();
-        f.y = 0.0f;
-        const float l = std::sqrt(f.x * f.x + f.z * f.z);
-        if (l > 0.0f)
-            f = f * (1.0f / l);
-        EditorCamera.SetPosition(EditorCamera.GetPosition() + EditorCamera.GetRight() * (-(x - fLastMouseX) * 0.1f) +
-                                 f * ((y - fLastMouseY) * 0.1f));
-        fLastMouseX = x;
-        fLastMouseY = y;
-    }
+    // 3, 4: the camera drags (right: height 0.05 per pixel; middle: pan 0.1).
+    PluginFlyByMouse(EditorCamera, MouseTracker, hWnd, fLastMouseX, fLastMouseY);
     return Res_Error;
 }
 
@@ -275,14 +258,10 @@ Result CPluginSystem::_OnKeyDown(HWND, unsigned long dwKey)
     const unsigned long dwAction = KeyTable.GetKeyAlias(bShift, bCtrl, dwKey & 0xFF);
     if (dwAction != CSys_KeyAliasTable::Unbound && ExecuteAction(dwAction) == Res_Ok)
         return Res_Ok;
+    if (PluginNavigationKey(KeyNavigator, dwKey, 1, nullptr))
+        return Res_Error;
     switch (dwKey)
     {
-        case VK_LEFT: KeyNavigator.SetLeft(1); break;
-        case VK_RIGHT: KeyNavigator.SetRight(1); break;
-        case VK_UP: KeyNavigator.SetUp(1); break;
-        case VK_DOWN: KeyNavigator.SetDown(1); break;
-        case VK_DELETE: KeyNavigator.SetRotateLeft(1); break;
-        case VK_NEXT: KeyNavigator.SetRotateRight(1); break;
         case VK_F4:
             for (unsigned long i = 0; i < NumTestOutfitParts; ++i)
             {
@@ -301,19 +280,9 @@ Result CPluginSystem::_OnKeyDown(HWND, unsigned long dwKey)
 
 Result CPluginSystem::_OnKeyUp(unsigned long dwKey)
 {
-    float fTurn = 0.0f;
-    switch (dwKey)
-    {
-        case VK_LEFT: KeyNavigator.SetLeft(0); break;
-        case VK_RIGHT: KeyNavigator.SetRight(0); break;
-        case VK_UP: KeyNavigator.SetUp(0); break;
-        case VK_DOWN: KeyNavigator.SetDown(0); break;
-        case VK_DELETE: KeyNavigator.SetRotateLeft(0); break;
-        case VK_NEXT: KeyNavigator.SetRotateRight(0); break;
-        case VK_HOME: fTurn = KeyTurn; break;
-        case VK_END: fTurn = -KeyTurn; break;
-        default: break;
-    }
+    if (PluginNavigationKey(KeyNavigator, dwKey, 0, nullptr))
+        return Res_Error;
+    const float fTurn = dwKey == VK_HOME ? KeyTurn : (dwKey == VK_END ? -KeyTurn : 0.0f);
     if (fTurn != 0.0f)
     {
         const CMath_Matrix4x4 m = MatrixAxisRotate(EditorCamera.GetRight(), fTurn);

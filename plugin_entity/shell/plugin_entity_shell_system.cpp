@@ -3,6 +3,8 @@
 // table's actions.
 #include "plugin_entity_shell_system.h"
 
+#include "kyr_editor_plugin_view.h"
+
 #include "core_effects_system.h"
 #include "core_file_parser.h"
 #include "core_graphics_system.h"
@@ -193,15 +195,10 @@ Result CPluginSystem::MoveTime()
     if (lpGS && lpGS->GetEffectsSystem())
         lpGS->GetEffectsSystem()->SetFadeOrigin(CMath_Vector3(0.0f, 0.0f, 0.0f));
     SpringSystem.MoveTime(TimeStep);
-    KeyNavigator.MoveTime();
+    // The keyboard camera: 0.02 of the speeds along right and the flat
+    // front, 0.01 of the turn speed about the vertical (the front only).
     CGraphics_Camera& c = EditorCamera;
-    c.SetPosition(c.GetPosition() + c.GetRight() * (KeyNavigator.GetSpeedRight() * 0.02f));
-    CMath_Vector3 vFlat = c.GetFront();
-    vFlat.y = 0.0f;
-    const float fLength = std::sqrt(vFlat.x * vFlat.x + vFlat.z * vFlat.z);
-    if (fLength > 0.0f)
-        c.SetPosition(c.GetPosition() + vFlat * (KeyNavigator.GetSpeedFront() * 0.02f / fLength));
-    c.SetFront(PushInMatrix(c.GetFront(), MatrixRotateY(KeyNavigator.GetSpeedRotate() * 0.01f)));
+    PluginMoveTimeByKeys(c, KeyNavigator);
     GetLevel()->MoveTime(c.GetPosition(), TimeStep);
     if (CGui_Sequencer* s = DialogTrackView.GetSequencer())
         AnimationCamera.UpdateAnimations(s->GetCurrentRange());

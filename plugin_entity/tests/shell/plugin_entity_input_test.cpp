@@ -268,3 +268,31 @@ TEST(EntityInput, F5WritesTheViewAsATga)
     EXPECT_EQ(kImage.GetColor(5, 590) & 0xFFFFFF, 0xBBBBBBu) << "the view's background";
     DeleteFileW(kName);
 }
+
+TEST(EntityInput, CameraDragsWithTheRightAndMiddleButtons)
+{
+    SViewInput kInput;
+    CBooted s;
+    CGraphics_Camera* c = s->GetCamera();
+    const struct
+    {
+        DWORD dwDown, dwUp;
+        int dx, dy;
+    } kDrags[] = {{MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, 0, 40}, {MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, 20, 0}};
+    for (const auto& d : kDrags)
+    {
+        const CMath_Vector3 vStart = c->GetPosition(), vRight = c->GetRight();
+        guitest::MoveTo(ViewPoint(400, 300));
+        guitest::PumpIdle();
+        guitest::SendMouse(d.dwDown);
+        PumpUntil([&] { return s->GetMouseTracker()->IsRMBDown() || s->GetMouseTracker()->IsMMBDown(); });
+        guitest::MoveTo(ViewPoint(400 + d.dx, 300 + d.dy));
+        PumpUntil([&] { return !Near(c->GetPosition(), vStart); });
+        guitest::SendMouse(d.dwUp);
+        PumpUntil([&] { return !s->GetMouseTracker()->IsRMBDown() && !s->GetMouseTracker()->IsMMBDown(); });
+        const CMath_Vector3 vExpected =
+            vStart + CMath_Vector3(0.0f, d.dy * 0.05f, 0.0f) + vRight * (-d.dx * 0.1f);
+        EXPECT_TRUE(Near(c->GetPosition(), vExpected, 1e-3f))
+            << c->GetPosition().x << " " << c->GetPosition().y << " " << c->GetPosition().z;
+    }
+}
