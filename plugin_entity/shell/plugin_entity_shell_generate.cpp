@@ -7,6 +7,8 @@
 #include "core_system_channelset.h"
 
 #include <cwchar>
+#include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -23,17 +25,16 @@ const wchar_t* Text(CSys_DataNode* lpNode, const wchar_t* lpArgument)
     return a ? a->GetString() : nullptr;
 }
 
-// The last group of the set named lpName; ChannelSet_None when none is.
-unsigned long LastTrack(CSys_ChannelSetData* lpSet, const wchar_t* lpName)
+// The last group of each name, made once per pass (the pass stays linear
+// in nodes and tracks).
+typedef std::unordered_map<std::wstring, unsigned long> TrackIndex;
+TrackIndex LastTracks(CSys_ChannelSetData* lpSet)
 {
-    unsigned long dwFound = ChannelSet_None;
+    TrackIndex kIndex;
     for (unsigned long g = 0; g < lpSet->GetNumGroups(); ++g)
-    {
-        const wchar_t* lpTrack = lpSet->GetGroupName(g);
-        if (lpTrack && std::wcscmp(lpTrack, lpName) == 0)
-            dwFound = g;
-    }
-    return dwFound;
+        if (const wchar_t* lpTrack = lpSet->GetGroupName(g))
+            kIndex[lpTrack] = g;
+    return kIndex;
 }
 
 // The first line of the track named lpName; null when none is.
@@ -107,6 +108,7 @@ void CPluginSystem::GenerateEntityPositionsFromCurrentAnimation()
     if (!lpSet || !lpGraph)
         return;
     const float t = GetLevel()->GetTickCount();
+    const TrackIndex kTracks = LastTracks(lpSet);
     for (unsigned long i = 0; i < lpGraph->GetNumItems(); ++i)
     {
         CSys_DataNode* lpNode = lpGraph->GetNode(i);
@@ -115,9 +117,10 @@ void CPluginSystem::GenerateEntityPositionsFromCurrentAnimation()
         const wchar_t* lpName = Text(lpNode, L"nodename");
         if (!lpName || !lpName[0])
             continue;
-        const unsigned long dwTrack = LastTrack(lpSet, lpName);
-        if (dwTrack == ChannelSet_None)
+        const TrackIndex::const_iterator it = kTracks.find(lpName);
+        if (it == kTracks.end())
             continue;
+        const unsigned long dwTrack = it->second;
         for (unsigned long k = 0; k < NumEntitySpaceArguments; ++k)
         {
             const wchar_t* lpArgument = GetEntitySpaceArgument(k);

@@ -20,8 +20,6 @@
 #include "core_system_streamer.h"
 #include "core_system_timer.h"
 
-#include <mmsystem.h>
-
 #include <cwchar>
 
 namespace
@@ -30,8 +28,6 @@ typedef CGraphics_SpriteRenderer SR;
 const DWORD ClearGrey = 0xBBBBBB;
 const DWORD ClearBlack = 0x000000;
 const unsigned long TextSize = 512;
-
-CPluginSystem::ClockFunction slpClock = nullptr;
 
 IDirect3DTexture9* DeviceTexture(CGraphics_Texture* t) { return t ? t->GetTexture() : nullptr; }
 
@@ -109,13 +105,7 @@ const SCaption kCaptions[] = {
 // ---------------------------------------------------------------------------
 // Time
 
-unsigned long CPluginSystem::Now() { return slpClock ? slpClock() : timeGetTime(); }
-
-Result CPluginSystem::SetClock(ClockFunction lpFunction)
-{
-    slpClock = lpFunction;
-    return Res_Ok;
-}
+unsigned long CPluginSystem::Now() { return Sys_GetTimerMilliseconds(); }
 
 float CPluginSystem::GetTimeValue() { return static_cast<float>(Now() % 10000) / 10000.0f; }
 

@@ -30,8 +30,9 @@
 // imported model when one is loaded, otherwise the model dropped on the
 // entity design workspace.
 //
-// Time comes through one clock (milliseconds; timeGetTime unless a test
-// sets another): click timing, the frame's time value and the layer view.
+// Time comes through core's timer clock (Sys_GetTimerMilliseconds:
+// timeGetTime unless SetTimerClock installed another): click timing and the
+// frame's time value.
 //
 // Everything runs on the editor's main thread. Not copyable.
 #pragma once
@@ -76,7 +77,6 @@ public:
     typedef TResourceManager<CGraphics_Texture>::THandleR TextureHandle;
     typedef TResourceManager<CGraphics_Model>::THandleR ModelHandle;
     typedef TResourceManager<CGraphics_Material>::THandleR MaterialHandle;
-    typedef unsigned long (*ClockFunction)();
 
     enum : unsigned long
     {
@@ -180,7 +180,7 @@ public:
                                         CMath_VectorSpace& vsSpace, unsigned long dwFlag);
     // The frame's time value: (clock mod 10000) / 10000.
     static float GetTimeValue();
-    static Result SetClock(ClockFunction lpFunction);
+    // Core's timer clock (timeGetTime unless SetTimerClock installed another).
     static unsigned long Now();
     // The grid's matrix of a frame (with the camera given).
     CMath_Matrix4x4 GetGridMatrix(CGraphics_Camera* lpCamera) const;

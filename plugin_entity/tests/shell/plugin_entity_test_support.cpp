@@ -1,6 +1,7 @@
 #include "plugin_entity_test_support.h"
 
 #include "core_gui_window.h"
+#include "core_system_timer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,7 +35,7 @@ unsigned long gNow = 100000;
 
 CTestPluginHost* Host() { return plugintest::SharedHost(&PrepareHost); }
 
-void UseFixedClock() { CPluginSystem::SetClock(&FixedClock); }
+void UseFixedClock() { SetTimerClock(&FixedClock); }
 
 std::wstring Scratch(const wchar_t* lpName)
 {

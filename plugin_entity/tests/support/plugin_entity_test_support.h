@@ -24,7 +24,7 @@ typedef CDialog_WorkspacePanel::Graph Graph;
 CTestPluginHost* Host();
 using CBooted = plugintest::TBootedPlugin<CPluginSystem, &Host>;
 
-// The plug-in's clock reads this value (milliseconds) while a test runs.
+// Core's timer clock reads this value (milliseconds) once a test fixed it.
 extern unsigned long gNow;
 void UseFixedClock();
 
