@@ -165,3 +165,36 @@ TEST(EntityFrame, MinimisedGivesNoFrame)
     s->GetTrackView()->SetCameraSwitch(0);
     EXPECT_EQ(BackPixel(5, 590), Grey) << "the minimised view was not drawn";
 }
+
+TEST(EntityFrame, OnlyTheFirstEightLightsReachTheRecord)
+{
+    UseFixedClock();
+    CBooted s;
+    Graph g;
+    const unsigned long r = AddNode(g, L"Scene Root");
+    for (int i = 0; i < 10; ++i)
+    {
+        const unsigned long e = AddNode(g, L"Entity", r);
+        SetText(g, e, L"nodename", (L"lamp" + std::to_wstring(i)).c_str());
+        SetFloat(g, e, L"vs_position_x", static_cast<float>(i));
+        const unsigned long l = AddNode(g, L"Point Light", e);
+        SetFloat(g, l, L"radius", static_cast<float>(i + 1));
+        SetFloat(g, l, L"intensity", 1.0f);
+    }
+    ShowGraph(s->GetEntityDesign()->GetNodeWorkspace(), g);
+    ASSERT_EQ(s->GetEntityDesign()->CreateLevel(), Res_Ok);
+    s->MoveTime();
+    Frame(s.Get());
+    CLightmapper* m = s->GetLightmapper();
+    ASSERT_EQ(m->GetNumLights(), 10u) << "the frame gathered every light";
+    const SSceneRenderData& k = s->GetLastScene();
+    for (unsigned long i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(k.kPointLightPosition[i].x, m->GetLightPosition(i).x) << "slot " << i;
+        EXPECT_EQ(k.kPointLightPosition[i].w, m->GetLightRadius(i)) << "slot " << i;
+        EXPECT_EQ(k.kPointLightColor[i].w, m->GetLightRadius(i)) << "slot " << i;
+    }
+    for (unsigned long j = 8; j < 10; ++j)
+        for (unsigned long i = 0; i < 8; ++i)
+            EXPECT_NE(k.kPointLightPosition[i].w, m->GetLightRadius(j)) << "light " << j << " in slot " << i;
+}
