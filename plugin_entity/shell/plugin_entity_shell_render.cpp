@@ -439,8 +439,9 @@ Result CPluginSystem::_RenderScene(CGraphics_Camera* lpCamera, int bEditorCamera
         lpPostProcessor->End(3);
         lpPostProcessor->End(4);
         ExecuteStandardPostprocessing(lpPostProcessor, lpGS);
+        const CMath_Vector4 kGamma(2.2f, 2.2f, 2.2f, 2.2f);
         lpPostProcessor->Render(PostProcessingMaterial, fTime, CMath_Color(0.0f, 0.0f, 0.0f, 1.0f),
-                                CMath_Color(1.0f, 1.0f, 1.0f, 1.0f), nullptr, 0);
+                                CMath_Color(1.0f, 1.0f, 1.0f, 1.0f), &kGamma, 1);
     }
     // 18: overdraw.
     if (bPixelOverdraw)

@@ -5,6 +5,7 @@
 
 #include "core_graphics_system.h"
 #include "core_gui_window.h"
+#include "core_system_streamer.h"
 
 #include <cmath>
 
@@ -197,4 +198,23 @@ TEST(EntityFrame, OnlyTheFirstEightLightsReachTheRecord)
     for (unsigned long j = 8; j < 10; ++j)
         for (unsigned long i = 0; i < 8; ++i)
             EXPECT_NE(k.kPointLightPosition[i].w, m->GetLightRadius(j)) << "light " << j << " in slot " << i;
+}
+
+TEST(EntityFrame, StreamingIndicatorShowsOneQuadPerQueuedBuffer)
+{
+    UseFixedClock();
+    CBooted s;
+    // A streamer without its worker keeps its requests queued.
+    CSys_Streamer kQueued;
+    for (const wchar_t* lpPath : {L"textures\\queued_a.dds", L"textures\\queued_b.dds", L"textures\\queued_c.dds"})
+        kQueued.StreamBuffer(lpPath, 0);
+    ASSERT_EQ(kQueued.GetNumBuffersInStreamedList(), 3u);
+    CSys_Streamer* lpHostStreamer = s->lpStreamer;
+    s->lpStreamer = &kQueued;
+    Frame(s.Get());
+    s->lpStreamer = lpHostStreamer;
+    // Green (0, 0.25, 0) at 0.85 over the grey background.
+    const unsigned long kQuad = guitest::Rgb(0x1C, 0x52, 0x1C);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(PixelsNear(5 + 21 * i + 4, 580, 5 + 21 * i + 16, 590, kQuad, 10) > 100, i < 3) << "quad " << i;
 }
