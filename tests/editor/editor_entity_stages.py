@@ -2,13 +2,15 @@
 """The entity editor in the editor, driven from outside: a run folder whose
 "system" holds only plugin_entity.dll and whose two config files of the
 plug-in are removed. Real clicks on START and the menu entry choose "Entity
-Editor PlugIn"; its tool window then shows the plug-in's controls (the menu
-row, the tab line and the column of buttons). The 3D view is read through
+Editor PlugIn"; its tool window then matches its reference picture (the
+menu row, the tab line and the top of the column of buttons). The 3D view is read through
 F5's screenshots under screenshots\\ (the X screen shows the view black
 under Wine 8 on Xvfb): the first, from the start camera, has the view's grey
 background with the grid's lines in it; one wheel notch moves the camera
 forward, so the next screenshot differs where the grid is; a right drag
-lifts the camera, and the screenshot after it differs again. The right
+lifts the camera, and the screenshot after it differs again ("White
+Light" and "Show Raycast" lie below the tool window's default height: the
+shell tests click them and read the view back). The right
 press gives the keyboard to the 3D view, which does not take the editor's
 F9 (a key of the editor's own window): Alt+F4 ends the editor with exit
 code 0, and both config files are then written. Skipped (77) without the
@@ -16,6 +18,7 @@ editor or the plug-in.
 """
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
@@ -30,6 +33,18 @@ SKIPPED = 77
 # The plug-in's menu row, tab line and the top of its column (x0, y0, x1, y1).
 PANEL = (0, 60, 500, 200)
 GREY = (0xBB, 0xBB, 0xBB)
+def slow_drag(s, window, start, end, button, steps=6):
+    """A drag at a person's pace: the view reads the pointer when it handles
+    each message, so the press is given time to arrive before the pointer
+    moves on."""
+    window.mouse_move(*start)
+    s.screen.xdotool("mousedown", button)
+    time.sleep(0.3)
+    for i in range(1, steps + 1):
+        window.mouse_move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        time.sleep(0.05)
+    time.sleep(0.2)
+    s.screen.xdotool("mouseup", button)
 
 
 def near(a, b, tolerance=6):
@@ -68,9 +83,16 @@ def main():
         main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
         choose_plugin(s, tool, PANEL, panel_timeout=60)
         s.screenshot("editor_entity_01_chosen")
-        panel = tool.grab().crop(PANEL)
-        if len(set(panel.resize((100, 28)).getdata())) < 4:
-            raise DriverFailure("mismatch", "the tool window shows no controls of the plug-in")
+        reference = os.path.join(kyr_driver.REFERENCES, "editor_entity_stages", "tool_window.png")
+        if os.path.exists(reference) and os.environ.get("KYR_UPDATE_REFERENCES") != "1":
+            try:
+                kyr_driver.wait_until(
+                    lambda: kyr_driver.compare_images(tool.grab().crop(PANEL), reference,
+                                                      max_mean=4.0, max_pixels=400).ok,
+                    60, "the tool window drawn")
+            except DriverFailure:
+                pass
+        s.check_reference(tool.grab().crop(PANEL), "tool_window", max_mean=4.0, max_pixels=400)
 
         mx, my, mw, mh = main_window.geometry()
         main_window.click(mw // 2, mh // 2, button=3)  # the view takes the keyboard
@@ -82,11 +104,12 @@ def main():
         nearer = screenshot(s, main_window, taken)
         if differing_pixels(start, nearer) < 200:
             raise DriverFailure("mismatch", "one wheel notch did not move the view")
-        main_window.drag((mw // 2, mh // 2), (mw // 2, mh // 2 + 60), button=3)
+        slow_drag(s, main_window, (mw // 2, mh // 2), (mw // 2, mh // 2 + 60), button=3)
         lifted = screenshot(s, main_window, taken)
         if differing_pixels(nearer, lifted) < 200:
             raise DriverFailure("mismatch", "a right drag did not move the view")
         s.screenshot("editor_entity_02_view")
+
 
         editor.close(timeout=60, window=main_window)
         for name in CONFIG_FILES:
