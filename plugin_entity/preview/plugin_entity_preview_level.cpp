@@ -48,6 +48,19 @@ const wchar_t* TextOf(CLevel::Graph::Node* lpNode, const wchar_t* lpArgument)
     return a ? a->GetString() : nullptr;
 }
 
+// The preview's models are loaded at once, not streamed: a mesh's model
+// is there the moment the entity is built.
+Result LoadMeshNow(DWORD dwCode, EM::CEM_EntityNode* lpNode, void* lpUser)
+{
+    TGraphicsResourceManager<CGraphics_Model>* lpModels = static_cast<TGraphicsResourceManager<CGraphics_Model>*>(lpUser);
+    if (dwCode != EM::Code_Mesh || !lpModels)
+        return Res_Ok;
+    EM::CEM_Entity_Mesh* lpMesh = static_cast<EM::CEM_Entity_Mesh*>(lpNode);
+    if (lpMesh->hModel.GetHandle() && !lpMesh->hModel.IsValid())
+        lpModels->CreateResourceHandleObject(lpMesh->hModel, 128, lpMesh->wStreamingPriority);
+    return Res_Ok;
+}
+
 void GatherLights(EM::CEM_Entity* lpNode, CKyr_Lightmapper* lpLightmapper, CKyr_FlareRenderer* lpFlares)
 {
     for (; lpNode; lpNode = static_cast<CKyr_Level::EntityNode*>(lpNode)->lpNext)
@@ -129,8 +142,7 @@ Result CLevel::CreateFromMemory(Graph* lpGraph)
     lpEntity = _Build(lpGraph);
     if (lpEntity)
     {
-        for (EntityNode* n = lpEntity; n; n = n->lpNext)
-            _ProcessEntityResources(n, 1);
+        _LoadResources(lpEntity);
         for (EntityNode* n = lpEntity; n; n = n->lpNext)
             n->CalculateAABB();
     }
@@ -155,8 +167,7 @@ Result CLevel::EndEntityUpdate(EntityNode* lpNew)
 {
     if (!lpNew || lpNew != lpUpdate)
         return Res_Error;
-    for (EntityNode* n = lpNew; n; n = n->lpNext)
-        _ProcessEntityResources(n, 1);
+    _LoadResources(lpNew);
     for (EntityNode* n = lpNew; n; n = n->lpNext)
         n->CalculateAABB();
     EntityNode* lpOld = lpEntity;
@@ -164,6 +175,17 @@ Result CLevel::EndEntityUpdate(EntityNode* lpNew)
     lpUpdate = nullptr;
     if (lpOld != lpNew)
         _DestroyEntity(lpOld);
+    return Res_Ok;
+}
+
+Result CLevel::_LoadResources(EntityNode* lpChain)
+{
+    CGraphics_System* lpGraphics = GetGraphicsSystem();
+    TGraphicsResourceManager<CGraphics_Model>* lpModels = lpGraphics ? lpGraphics->GetModelManager() : nullptr;
+    for (EntityNode* n = lpChain; n && lpModels; n = n->lpNext)
+        n->Parse(&LoadMeshNow, lpModels, EM::Kind_Entity | EM::Kind_Mesh);
+    for (EntityNode* n = lpChain; n; n = n->lpNext)
+        _ProcessEntityResources(n, 1);
     return Res_Ok;
 }
 
@@ -283,9 +305,13 @@ Result CLevel::Raycast(const CMath_Vector3& vOrigin, const CMath_Vector3& vDirec
     RaycastInfo kBest;
     for (EntityNode* n = lpEntity; n; n = n->lpNext)
     {
+        // Into the top entity's own frame (the level is its parent space).
+        const CMath_VectorSpace& vs = n->vsLocal;
+        const CMath_Vector3 o = vs.GetLocalPosition(vOrigin);
+        const CMath_Vector3 d = vs.GetLocalPosition(vs.kPosition + vDirection);
         RaycastInfo kHit;
         EM::SEM_RaycastTempData kTemp = {0};
-        if (n->Raycast(vOrigin, vDirection, &kHit, &kTemp) == Res_Ok && kHit.fDistance > 0.0f &&
+        if (n->Raycast(o, d, &kHit, &kTemp) == Res_Ok && kHit.fDistance > 0.0f &&
             (kBest.fDistance <= 0.0f || kHit.fDistance < kBest.fDistance))
             kBest = kHit;
     }
@@ -313,12 +339,7 @@ Result CLevel::Select(const CMath_Vector3& vOrigin, const CMath_Vector3& vDirect
     return lpWorkspace->ActivateNode(0xFFFFFFFF);
 }
 
-Result CLevel::StreamResources(int)
-{
-    for (EntityNode* n = lpEntity; n; n = n->lpNext)
-        _ProcessEntityResources(n, 1);
-    return Res_Ok;
-}
+Result CLevel::StreamResources(int) { return _LoadResources(lpEntity); }
 
 Result CLevel::SetTickCount(float fValue)
 {

@@ -12,6 +12,8 @@
 // (hierarchy, physics shapes, areas, springs, rays, projectors) are entry
 // points that count their calls and draw nothing yet.
 //
+// The preview's models are loaded at once, never streamed.
+//
 // Life: constructed -> Create -> CreateFromMemory / Begin- and
 // EndEntityUpdate whenever the graph changes -> MoveTime and Render every
 // tick and frame -> Destroy (which only empties the preview; Create may
@@ -126,7 +128,7 @@ public:
     // hit but the entity); a miss keeps the selection, an unknown node
     // activates none. 1.
     Result Select(const CMath_Vector3& vOrigin, const CMath_Vector3& vDirection, CGui_NodeWorkspace* lpWorkspace);
-    // Requests every resource of the preview (bImmediate: loaded at once). 1.
+    // Loads every model of the preview at once (either form). 1.
     Result StreamResources(int bImmediate);
 
     // The level's animation time in seconds.
@@ -147,6 +149,8 @@ public:
 
 protected:
     EntityNode* _Build(Graph* lpGraph);
+    // The chain's models loaded at once, then the level's own resource pass.
+    Result _LoadResources(EntityNode* lpChain);
     Result _DestroyEntity(EntityNode* lpNode);
 
     EntityNode* lpEntity;

@@ -296,3 +296,50 @@ TEST(EntityInput, CameraDragsWithTheRightAndMiddleButtons)
             << c->GetPosition().x << " " << c->GetPosition().y << " " << c->GetPosition().z;
     }
 }
+
+TEST(EntityInput, RaycastHitsThePreviewAndSelectsItsNode)
+{
+    SViewInput kInput;
+    CBooted s;
+    Graph g;
+    const unsigned long r = AddNode(g, L"Scene Root");
+    const unsigned long e = AddNode(g, L"Entity", r);
+    SetText(g, e, L"nodename", L"crate");
+    SetFloat(g, e, L"vs_right_x", 1.0f); // an identity space at the origin
+    SetFloat(g, e, L"vs_up_y", 1.0f);
+    SetFloat(g, e, L"vs_front_z", 1.0f);
+    const unsigned long m = AddNode(g, L"Mesh", e);
+    SetText(g, m, L"nodename", L"");
+    SetText(g, m, L"modelfile", BoxModel);
+    CGui_NodeWorkspace* w = s->GetEntityDesign()->GetNodeWorkspace();
+    ShowGraph(w, g);
+    ASSERT_EQ(s->GetEntityDesign()->CreateLevel(), Res_Ok);
+    s->MoveTime();
+    CLevel::RaycastInfo kInfo;
+    ASSERT_EQ(s->GetLevel()->Raycast(CMath_Vector3(0.2f, 10.0f, 0.1f), CMath_Vector3(0.0f, -1.0f, 0.0f), &kInfo), Res_Ok);
+    EXPECT_NEAR(kInfo.fDistance, 9.0f, 0.05f) << "the box's top at y 1";
+    EXPECT_EQ(s->GetLevel()->Raycast(CMath_Vector3(5.0f, 10.0f, 5.0f), CMath_Vector3(0.0f, -1.0f, 0.0f), &kInfo),
+              Res_Error);
+
+    // "Show Raycast" with the mouse over the box: the marker's point on it.
+    s->bShowRaycast = 1;
+    s->GetCamera()->LookAt(CMath_Vector3(0.0f, 10.0f, -0.01f), CMath_Vector3(0.0f, 0.0f, 0.0f));
+    s->Render();
+    guitest::MoveTo(ViewPoint(400, 300));
+    PumpUntil([&] { return std::fabs(s->GetMouseTracker()->GetMouseX() - 400.0f) < 1.0f; });
+    s->MoveTime();
+    EXPECT_EQ(s->bRaycastHit, 1);
+    EXPECT_NEAR(s->vRaycastPoint.y, 1.0f, 0.05f);
+    s->bShowRaycast = 0;
+
+    // "Sel": a click on the box activates the workspace's entity node.
+    s->GetLevel()->SetCurrentEditMode(CLevel::EditMode_Select);
+    w->ActivateNode(r); // the panel reports it: the preview is built again
+    s->MoveTime();      // and placed by the next tick
+    PressAndRelease(s.Get(), ViewPoint(400, 300), 90000, 90100);
+    EXPECT_EQ(s->GetEntityDesign()->GetSelectedNodeIndex(), e);
+    w->ActivateNode(r);
+    s->MoveTime();
+    PressAndRelease(s.Get(), ViewPoint(30, 30), 91000, 91100);
+    EXPECT_EQ(s->GetEntityDesign()->GetSelectedNodeIndex(), r) << "a miss keeps the selection";
+}
