@@ -17,6 +17,9 @@
                                             ("rotatemodelcw"), E counter-clockwise
   data/config/plugin_flare.txt              the lens-flare editor's settings tree (no keys)
   data/config/plugin_creature.txt           the creature designer's settings tree (no keys)
+  data/config/plugin_entity.txt             the entity editor's settings tree (no keys)
+  data/config/plugin_entity_keytable.txt    its key table: Q turns the placed model clockwise
+                                            ("rotatemodelcw"), E counter-clockwise
   data/config/plugin_world.txt              the world editor's settings: the level to edit
                                             (files\map "maps\kyr\level_a")
   data/textures/editor/ai_nodes.tga         the AI editor's sprites: 64 x 64, clear but for
@@ -124,10 +127,11 @@ PLUGIN_WORLD_SETTINGS = [("files", [], [("map", "maps\\kyr\\level_a")])]
 
 # Settings trees of the plug-ins: their base's tree, which these plug-ins
 # keep but fill with no key of their own.
-PLUGIN_SETTINGS = ["plugin_gui", "plugin_effecteditor", "plugin_flare", "plugin_creature"]
+PLUGIN_SETTINGS = ["plugin_gui", "plugin_effecteditor", "plugin_flare", "plugin_creature", "plugin_entity"]
 
 # Key tables of the plug-ins that have one: (file, [(key name, action)]).
-PLUGIN_KEY_TABLES = [("plugin_effecteditor_keytable", [("q", "rotatemodelcw"), ("e", "rotatemodelccw")])]
+PLUGIN_KEY_TABLES = [("plugin_effecteditor_keytable", [("q", "rotatemodelcw"), ("e", "rotatemodelccw")]),
+                     ("plugin_entity_keytable", [("q", "rotatemodelcw"), ("e", "rotatemodelccw")])]
 
 # The world editor's tool actions: (table, key name, action). The 3D view
 # keeps the arrows, Delete, Page Down, Tab, Shift, F1, F2, F5, F11 and the

@@ -2,7 +2,9 @@
 """Writes the particle sample materials data/materials/particles.material
 (alpha blended) and particles_additive.material (one, one), and the effects
 editor's materials/kyr/sfx/particles_additive.material (one, one) and
-particles_glow.material (source alpha, one): fragment-linked graphs of
+particles_glow.material (source alpha, one), and the entity editor's third
+particle material materials/kyr/sfx/particles_special.material (source
+alpha, one): fragment-linked graphs of
 ps_particle over sampler_texture (Texture0, the particle atlas),
 vs_particle, and the state nodes. Run: python3 tools/make_particle_materials.py"""
 import os
@@ -51,7 +53,8 @@ def main():
     # Blend words by index: 1 one, 4 srcalpha, 5 invsrcalpha.
     for name, src, dst in (("particles.material", 4, 5), ("particles_additive.material", 1, 1),
                            ("kyr/sfx/particles_additive.material", 1, 1),
-                           ("kyr/sfx/particles_glow.material", 4, 1)):
+                           ("kyr/sfx/particles_glow.material", 4, 1),
+                           ("kyr/sfx/particles_special.material", 4, 1)):
         with open(os.path.join(folder, *name.split("/")), "wb") as f:
             f.write(material(src, dst).encode("ascii"))
 

@@ -23,10 +23,14 @@ struct SSample
     const wchar_t* lpName;
     void (*fnMake)(CGraphics_Model&);
     const wchar_t* lpMaterial;
+    float fRadius;   // half the box's diagonal
+    float fDownRay;  // the distance from (0.1, 5, 0.1) straight down
 };
-const SSample kSamples[] = {{L"box.model", &samplemodels::MakeBox, samplemodels::kLitMaterial},
-                            {L"sphere.model", &samplemodels::MakeSphere, samplemodels::kLitMaterial},
-                            {L"sphere_2.model", &samplemodels::MakeBrushSphere, samplemodels::kBrushMaterial}};
+const SSample kSamples[] = {
+    {L"box.model", &samplemodels::MakeBox, samplemodels::kLitMaterial, 1.7320508f, 4.0f},
+    {L"sphere.model", &samplemodels::MakeSphere, samplemodels::kLitMaterial, 1.7320508f, 4.0f},
+    {L"sphere_2.model", &samplemodels::MakeBrushSphere, samplemodels::kBrushMaterial, 1.7320508f, 4.0f},
+    {L"plane_5x5.model", &samplemodels::MakePlane5x5, samplemodels::kLitMaterial, 3.5355339f, 5.0f}};
 } // namespace
 
 TEST_F(GraphicsSampleModels, CommittedFilesEqualTheGenerator)
@@ -57,8 +61,7 @@ TEST_F(GraphicsSampleModels, CommittedFilesEqualTheGenerator)
         }();
         EXPECT_EQ(kLoaded.GetNumMaterials(), 1u);
         EXPECT_STREQ(kLoaded.GetMaterialSet(0)->kMaterials[0]->kPath.Get(), s.lpMaterial);
-        // Each fills the box from -1 to 1; the radius is half its diagonal.
-        EXPECT_NEAR(kLoaded.GetRadius(), std::sqrt(3.0f), 1e-4f);
-        EXPECT_NEAR(kLoaded.Raycast(CMath_Vector3(0.1f, 5.0f, 0.1f), CMath_Vector3(0, -1, 0)), 4.0f, 0.1f);
+        EXPECT_NEAR(kLoaded.GetRadius(), s.fRadius, 1e-4f) << "radius of " << s.fRadius;
+        EXPECT_NEAR(kLoaded.Raycast(CMath_Vector3(0.1f, 5.0f, 0.1f), CMath_Vector3(0, -1, 0)), s.fDownRay, 0.1f);
     }
 }

@@ -1,5 +1,5 @@
-// The generator of the sample models in data/models/editor: a box in the
-// text form and two spheres in the binary form, each with UVs, computed
+// The generator of the sample models in data/models/editor: a box and a
+// ground plane in the text form and two spheres in the binary form, each with UVs, computed
 // normals and tangents and one slot naming its material (the lit sample
 // material; the world editor's brush material for sphere_2). The
 // sample-model test compares the committed files with what this writes, and
@@ -100,6 +100,29 @@ inline void MakeSphere(CGraphics_Model& kModel) { MakeSphereOf(kModel, 8, 16, kL
 // unit sphere whose material writes only depth-tested stencil, no colour.
 const wchar_t* const kBrushMaterial = L">materials\\editor\\brush_sphere.material";
 inline void MakeBrushSphere(CGraphics_Model& kModel) { MakeSphereOf(kModel, 16, 32, kBrushMaterial); }
+
+// The entity editor's ground plane (models\editor\plane_5x5.model): a
+// square of 5 x 5 units on y = 0 around the origin, facing up, UVs
+// (0,0)-(1,1), in the text form with the lit material.
+inline void MakePlane5x5(CGraphics_Model& kModel)
+{
+    CGraphics_Mesh m;
+    const float kCorners[4][2] = {{-2.5f, -2.5f}, {2.5f, -2.5f}, {2.5f, 2.5f}, {-2.5f, 2.5f}};
+    for (const auto& c : kCorners)
+    {
+        *m.GetVertexList()->Add() = CMath_Vector3(c[0], 0.0f, c[1]);
+        *m.GetDiffuseList()->Add() = CMath_Vector3(c[0] / 5.0f + 0.5f, 0.5f - c[1] / 5.0f, 0.0f);
+    }
+    // (c - a) x (b - a) points up for both triangles.
+    const unsigned long kFaces[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (const auto& f : kFaces)
+    {
+        *m.GetFaceList()->Add() = {f[0], f[1], f[2], 0};
+        *m.GetDiffuseFaceList()->Add() = {f[0], f[1], f[2], 0};
+        std::memset(static_cast<void*>(m.GetNormalList()->Add()), 0, sizeof(CGraphics_FaceSpace));
+    }
+    Finish(kModel, m, 1);
+}
 
 // The file's bytes as CGraphics_Model::Save writes them.
 inline std::vector<unsigned char> Written(CGraphics_Model& kModel)
