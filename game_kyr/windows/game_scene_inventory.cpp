@@ -451,7 +451,9 @@ Result CScene_Inventory::Refresh()
     if (lpWorld->GetLevel()->GetModifiedCreatureData(p, kModified, nullptr, *lpWorld->GetPlayerData()) != Res_Ok)
         return Res_Ok;
     const long L = std::max(CDataBase_Rules::GetStrengthMaxWeight(kModified.iStrength), 1);
-    const float fWeight = CDataBase_Rules::GetItemsWeight(kModified);
+    // The modified copy takes the working values only (CreateCopyFrom), not
+    // the bags: the carried weight is that of the record's own bag items.
+    const float fWeight = CDataBase_Rules::GetItemsWeight(*d);
     const double W = std::isfinite(fWeight) ? std::floor(static_cast<double>(fWeight) + 0.5) : 0.0;
     const unsigned long V = static_cast<unsigned long>(std::min(std::max(W, 0.0), static_cast<double>(L)));
     w->SetNumItems(static_cast<unsigned long>(L));

@@ -250,7 +250,8 @@ TEST(PickUp, TheGridHoverPressesTakeAllAndClosingBothWindows)
             k.g->dwHeldItemKind = 3;
             Release(k);
             EXPECT_EQ(k.g->dwHeldItemIndex, None);
-            EXPECT_EQ(kParent.kReports, (std::vector<SReport>{{1, 13, 3}, {3, None, None}, {1, 13, 3}}));
+            // A button's release: the click first, then the release's notification.
+            EXPECT_EQ(kParent.kReports, (std::vector<SReport>{{1, 13, 3}, {1, 13, 3}, {3, None, None}}));
             kParent.kReports.clear();
             EXPECT_EQ(Clicked(p, p.lpTakeAll), Processed);
             EXPECT_EQ(kParent.kReports, (std::vector<SReport>{{2, None, None}}));
@@ -313,9 +314,9 @@ TEST(PickUpDraw, TheThreeReferencePointsMeetInTheRealTree)
             EXPECT_EQ(At(a, sw, x6 - 1, y6 + 25), 0x404040u);
             // The white mouse-over frame's ring on the same cell's edge.
             EXPECT_GT(Near(At(a, sw, x6 + 1, y6 + 25), 0x404040u), 30) << std::hex << At(a, sw, x6 + 1, y6 + 25);
-            // The count "5" in the bottom right of the cell (text colour).
+            // The count "5" right-aligned in the box (x, y + 3, 50 x 20).
             int nText = 0;
-            for (int y = y6 + 30; y < y6 + 50; ++y)
+            for (int y = y6 + 3; y < y6 + 23; ++y)
                 for (int x = x6 + 30; x < x6 + 50; ++x)
                     nText += Near(At(a, sw, x, y), 0xFFDE78) < 60;
             EXPECT_GT(nText, 3);
