@@ -9,6 +9,7 @@
 // Best of five rounds.
 #include "bench_clock.h"
 #include "bench_engine_boot.h"
+#include "bench_save_entities.h"
 
 #include "game_scene_game.h"
 #include "game_scene_inventory.h"
@@ -22,6 +23,7 @@
 #include "ulmex_kyr_database_playerdata.h"
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_level_entity_dynamic.h"
+#include "ulmex_kyr_rules.h"
 #include "ulmex_kyr_world.h"
 
 #include "core_ggui_window.h"
@@ -75,6 +77,7 @@ public:
             c.SetMapIndex(0);
             c.SetParent(g);
             c.GetWorld()->SetBlockUntilStreamerIsFinished(0);
+            FillWithMarauders(c, 1);
             ActivateScene(Scene_Game, 1, nullptr);
             Measure(*g, c);
         }
@@ -180,11 +183,18 @@ private:
                                      inv.hSlotTexture.IsValid() && inv.hSlotTexture->GetWidth() &&
                                      inv.hCountFont.IsValid());
              ++i)
+        {
             g.MoveTime(0.016f, 0);
+            CGraphics_System* s = GetGraphics();
+            if (s->BeginScene() == Res_Ok)
+                s->EndScene();
+            s->Present();
+        }
         if (!p || !p->GetCreatureData() || !inv.GetControl(I::Ctl_ItemsBackground) || !inv.hItemsTexture.IsValid() ||
             !inv.hTimeoutTexture.IsValid() || !inv.hCountFont.IsValid())
         {
-            std::printf("no player, tree or textures: nothing measured\n");
+            std::printf("no player (%d), tree (%d) or textures: nothing measured\n", p ? 1 : 0,
+                        inv.GetControl(I::Ctl_ItemsBackground) ? 1 : 0);
             return;
         }
         CDataBase_CreatureData& d = *p->GetCreatureData();
@@ -214,6 +224,14 @@ private:
             PerCall([&] { w.GetLevel()->GetModifiedCreatureData(p, kModified, nullptr, *w.GetPlayerData()); });
         std::printf("Refresh %.4f ms, GetModifiedCreatureData %.4f ms\n", dRefresh * 1000.0, dModified * 1000.0);
         std::printf("Refresh: modified copy / Refresh              %8.2f  (target >= 0.8)\n", dModified / dRefresh);
+        // The same copy with the weight sum over the 1,050 bag places that
+        // Refresh needs as well.
+        const double dWithWeight = PerCall([&] {
+            w.GetLevel()->GetModifiedCreatureData(p, kModified, nullptr, *w.GetPlayerData());
+            volatile float f = CDataBase_Rules::GetItemsWeight(d);
+            (void)f;
+        });
+        std::printf("Refresh: modified copy + items weight / Refresh %6.2f\n", dWithWeight / dRefresh);
         // A reversed bag: templates 69 ... 0 spread over the known ones.
         double dSort = 1e9;
         unsigned long dwReports = 0;

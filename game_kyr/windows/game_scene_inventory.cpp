@@ -447,7 +447,11 @@ Result CScene_Inventory::Refresh()
     if (!w)
         return Res_Ok;
     CKyr_World* lpWorld = GetClient()->GetWorld();
-    CDataBase_CreatureData kModified;
+    // The modified copy is made afresh every tick into one scratch record
+    // (a record of 1,070 item places is too big to build per tick).
+    if (!lpModified)
+        lpModified.reset(new CDataBase_CreatureData);
+    CDataBase_CreatureData& kModified = *lpModified;
     if (lpWorld->GetLevel()->GetModifiedCreatureData(p, kModified, nullptr, *lpWorld->GetPlayerData()) != Res_Ok)
         return Res_Ok;
     const long L = std::max(CDataBase_Rules::GetStrengthMaxWeight(kModified.iStrength), 1);
@@ -458,8 +462,9 @@ Result CScene_Inventory::Refresh()
     const unsigned long V = static_cast<unsigned long>(std::min(std::max(W, 0.0), static_cast<double>(L)));
     w->SetNumItems(static_cast<unsigned long>(L));
     w->SetCurrentItem(V);
-    if (GetGuiRenderer())
-        GetGuiRenderer()->SetLayoutFromHandle(w, hWeightLayouts[WeightLayoutFor(V, static_cast<unsigned long>(L))]);
+    CG_RendererLayoutHandle& h = hWeightLayouts[WeightLayoutFor(V, static_cast<unsigned long>(L))];
+    if (GetGuiRenderer() && w->GetRenderData()->lpLayout != h.Get())
+        GetGuiRenderer()->SetLayoutFromHandle(w, h);
     return Res_Ok;
 }
 

@@ -38,6 +38,8 @@
 #include "core_ggui_renderer_layout.h"
 #include "core_templates_resourcemanager.h"
 
+#include <memory>
+
 class CDataBase_CreatureData;
 class CDataBase_ItemInstance;
 class CDataBase_Rules;
@@ -215,5 +217,6 @@ private:
     int CellOf(unsigned long dwSlot, float& x, float& y) const;
     int Icon(SDraw& k, unsigned short wIcon, SIconCell& kCell) const;
 
-    CScene_Toolbar* lpToolbar = nullptr; // not owned
+    CScene_Toolbar* lpToolbar = nullptr;                    // not owned
+    std::unique_ptr<CDataBase_CreatureData> lpModified; // Refresh's scratch copy
 };

@@ -750,6 +750,53 @@ TEST(InventoryFuzz, BadSavesMutatedTreesAndRandomMouseInput)
                 lpDesktop->RemoveControlByAddress(lpRoot);
                 Prepare(k);
             }
+            // The loot window on mutated trees: binding, 100 frames, the
+            // grid's messages and closing survive.
+            CDataBase_ItemHolder kLoot;
+            Put(kLoot.kItems[3], 22, 0, 4);
+            Put(kLoot.kItems[4], 900, 0, 0);
+            kLoot.kItems[5].kSpellData.wIcon = 60000;
+            Put(kLoot.kItems[5], 30, 0, 65535);
+            k.World()->SetCurrentItemHolder(&kLoot);
+            for (unsigned long dwSeed = 1; dwSeed <= 6; ++dwSeed)
+            {
+                std::mt19937 m(100 + dwSeed);
+                CG_Window* lpRoot = hudtest::MutatedTree(lpDesktop, m, 950 + dwSeed, 300.0f, 360.0f,
+                                                         {L"x", L"take_all", L"items_background", L"title"},
+                                                         1 + dwSeed % 7);
+                CScene_PickUp* p = new CScene_PickUp;
+                CRecorder kParent;
+                p->SetParent(&kParent);
+                p->HandleSystemMessage(0, 0, k.d);
+                p->Create();
+                p->InitGui(lpRoot);
+                p->SetHeldItemRecord(&k.g->dwHeldItemIndex, &k.g->dwHeldItemKind);
+                p->SetMouseOverItemRecord(&k.g->dwMouseOverItemIndex, &k.g->dwMouseOverItemKind);
+                p->Activate(dwSeed % 7, nullptr);
+                const TRectangle<float> kClient(lpRoot->GetScreenX(), lpRoot->GetScreenY(), 300.0f, 360.0f);
+                for (int f = 0; f < 100; ++f)
+                {
+                    k.g->dwHeldItemIndex = f % 30;
+                    k.g->dwHeldItemKind = 3;
+                    p->RenderContents(kClient);
+                    p->RenderItems();
+                    k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+                }
+                for (CG_Window* c : {p->lpClose, p->lpTakeAll, p->lpBackground})
+                    if (c)
+                    {
+                        Notify(*p, c, Message_LButtonDown);
+                        Clicked(*p, c);
+                    }
+                for (const SReport& q : kParent.kReports)
+                    EXPECT_TRUE(q.dwType >= 1 && q.dwType <= 4 && (q.dwType != 1 || q.dwIndex < 25)) << q;
+                p->Deactivate(0, nullptr);
+                p->Destroy();
+                delete p;
+                lpDesktop->RemoveControlByAddress(lpRoot);
+            }
+            k.World()->SetCurrentItemHolder(nullptr);
+            k.g->dwHeldItemIndex = k.g->dwHeldItemKind = None;
             SUCCEED();
         },
         1, W, H);

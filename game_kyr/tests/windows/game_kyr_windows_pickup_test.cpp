@@ -5,17 +5,17 @@
 // take-all; "x" closing both windows; the three reference points on the
 // same pixels of the real tree; the dragged item drawn without a button.
 #include "game_kyr_windows_support.h"
+#include "game_test_sound.h"
 
 #include "ulmex_kyr_database_itemholder.h"
 
 #include "core_graphics_texture.h"
-#include "core_test_sounddevice.h"
 
-#include <cstring>
 #include <string>
 
 using namespace windowtest;
 using ingametest::RunInGame;
+using namespace soundtest;
 
 namespace
 {
@@ -40,47 +40,6 @@ void CloseLoot(CInGame& k)
     k.World()->SetCurrentItemHolder(nullptr);
     k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
     k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
-}
-
-// The mean frequency of the left channel of a capture (32-bit float stereo
-// at 44.1 kHz) over its non-silent frames, from its zero crossings.
-double CapturedFrequency(const std::string& kBytes)
-{
-    const size_t n = kBytes.size() / 8;
-    std::vector<float> v(n);
-    for (size_t i = 0; i < n; ++i)
-        std::memcpy(&v[i], kBytes.data() + 8 * i, 4);
-    size_t dwFirst = n, dwLast = 0, dwCrossings = 0;
-    for (size_t i = 0; i < n; ++i)
-        if (v[i] != 0.0f)
-        {
-            dwFirst = std::min(dwFirst, i);
-            dwLast = i;
-        }
-    if (dwFirst >= dwLast)
-        return 0.0;
-    for (size_t i = dwFirst + 1; i <= dwLast; ++i)
-        dwCrossings += (v[i - 1] < 0.0f) != (v[i] < 0.0f);
-    return dwCrossings / 2.0 / ((dwLast - dwFirst) / 44100.0);
-}
-
-std::string HeardWithin(const std::wstring& kCapture, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        std::string k = ListenToCapture(kCapture, 200);
-        if (HasSound(k))
-            return k;
-    }
-    return std::string();
-}
-
-bool SilentWithin(const std::wstring& kCapture, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (!HasSound(ListenToCapture(kCapture, 200)))
-            return true;
-    return false;
 }
 
 // The tone of stored sound i (tools/make_program_media.py).
