@@ -61,6 +61,8 @@ void CellCentre(I& inv, unsigned long s, float& x, float& y)
     y = b->GetScreenY() + 1.0f + 50.0f * (s / 7) + 25.0f;
 }
 
+CG_Window* lpBootsControl(I& inv) { return inv.GetControl(I::Ctl_Boots); }
+
 void Centre(CG_Window* c, float& x, float& y)
 {
     x = c->GetScreenX() + c->GetWidth() / 2;
@@ -458,6 +460,21 @@ TEST(InventoryDraw, BagEquipmentFramesCountsAndTheDragOnScreen)
                 EXPECT_GT(Changed(a, w, static_cast<int>(x) - 20, static_cast<int>(y) - 20, 40, 40), 800) << s;
                 EXPECT_NE(At(a, w, static_cast<int>(x), static_cast<int>(y)), 0x2C4C6Cu) << s;
             }
+            // The window's own render message after its children draws; one
+            // before them, or a child's, does not (both are answered).
+            CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
+            TRectangle<float> kClient(0.0f, 0.0f, 1.0f, 1.0f);
+            lpSR->Clear();
+            EXPECT_EQ(inv.GuiMessageCallback(inv.GetWindow(), inv.GetWindow(), Message_Render, 0, &kClient), Processed);
+            EXPECT_EQ(inv.GuiMessageCallback(inv.GetWindow(), lpBootsControl(inv), Message_Render,
+                                             GUIState_PostChildRender, &kClient),
+                      Processed);
+            EXPECT_EQ(lpSR->GetVertices().GetNumItems(), 0u);
+            EXPECT_EQ(inv.GuiMessageCallback(inv.GetWindow(), inv.GetWindow(), Message_Render,
+                                             GUIState_PostChildRender, &kClient),
+                      Processed);
+            EXPECT_GT(lpSR->GetVertices().GetNumItems(), 4u * 140u);
+            lpSR->Clear();
             // The stack count "2" in the cell's bottom right (text colour).
             CellCentre(inv, 0, x, y);
             int nText = 0;

@@ -268,6 +268,16 @@ TEST(PickUpDraw, TheThreeReferencePointsMeetInTheRealTree)
             EXPECT_EQ(k.g->dwMouseOverItemIndex, 6u);
             int sw = 0, sh = 0;
             const std::vector<unsigned long> a = Draw(k, [&] { p.RenderContents(kClient); }, &sw, &sh);
+            // The window's render message after its children draws in the
+            // rectangle it carries.
+            CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
+            TRectangle<float> kCopy = kClient;
+            lpSR->Clear();
+            EXPECT_EQ(p.GuiMessageCallback(w, w, Message_Render, 0, &kCopy), Processed);
+            EXPECT_EQ(lpSR->GetVertices().GetNumItems(), 0u);
+            EXPECT_EQ(p.GuiMessageCallback(w, w, Message_Render, GUIState_PostChildRender, &kCopy), Processed);
+            EXPECT_GE(lpSR->GetVertices().GetNumItems(), 4u);
+            lpSR->Clear();
             // The icon fills the cell's inside; nothing left or above the cell.
             EXPECT_NE(At(a, sw, x6 + 25, y6 + 25), 0x404040u);
             EXPECT_EQ(At(a, sw, x6 - 1, y6 + 25), 0x404040u);
