@@ -55,9 +55,9 @@ double PerCall(const std::function<void()>& f)
     double d = 1e9;
     for (int r = 0; r < kRounds; ++r)
         d = std::min(d, Timed([&] {
-                for (int i = 0; i < kFrames; ++i)
-                    f();
-            }) / kFrames);
+                            for (int i = 0; i < kFrames; ++i)
+                                f();
+                        }) / kFrames);
     return d;
 }
 
@@ -101,9 +101,9 @@ private:
             i.wVariation = static_cast<unsigned short>(s % 4);
             i.wNumItems = 5;
         }
-        const unsigned short kWorn[20][2] = {{14, 0}, {0, 0}, {6, 0}, {5, 0}, {5, 1}, {3, 0}, {2, 0}, {7, 0}, {18, 0},
-                                             {1, 0}, {2, 1}, {4, 0}, {0xFFFF, 0}, {0xFFFF, 0}, {0xFFFF, 0},
-                                             {0xFFFF, 0}, {36, 0}, {36, 1}, {36, 2}, {36, 3}};
+        const unsigned short kWorn[20][2] = {
+            {14, 0}, {0, 0}, {6, 0},      {5, 0},      {5, 1},      {3, 0},      {2, 0},  {7, 0},  {18, 0}, {1, 0},
+            {2, 1},  {4, 0}, {0xFFFF, 0}, {0xFFFF, 0}, {0xFFFF, 0}, {0xFFFF, 0}, {36, 0}, {36, 1}, {36, 2}, {36, 3}};
         for (unsigned long e = 0; e < 20; ++e)
         {
             d.kActiveItems[e].Reset();
@@ -177,11 +177,11 @@ private:
         I& inv = *g.GetInventory();
         CKyr_World& w = *c.GetWorld();
         CKyr_DynamicEntity* p = w.GetLevel()->GetDynamicEntityByID(c.GetControlledEntityID());
-        for (int i = 0; i < 600 && !(inv.hItemsTexture.IsValid() && inv.hItemsTexture->GetWidth() &&
-                                     inv.hTimeoutTexture.IsValid() && inv.hTimeoutTexture->GetWidth() &&
-                                     inv.hBackgroundTexture.IsValid() && inv.hBackgroundTexture->GetWidth() &&
-                                     inv.hSlotTexture.IsValid() && inv.hSlotTexture->GetWidth() &&
-                                     inv.hCountFont.IsValid());
+        for (int i = 0;
+             i < 600 && !(inv.hItemsTexture.IsValid() && inv.hItemsTexture->GetWidth() &&
+                          inv.hTimeoutTexture.IsValid() && inv.hTimeoutTexture->GetWidth() &&
+                          inv.hBackgroundTexture.IsValid() && inv.hBackgroundTexture->GetWidth() &&
+                          inv.hSlotTexture.IsValid() && inv.hSlotTexture->GetWidth() && inv.hCountFont.IsValid());
              ++i)
         {
             g.MoveTime(0.016f, 0);

@@ -37,22 +37,25 @@ namespace
 typedef CScene_Inventory I;
 
 const wchar_t* const kControlNames[I::NumControls] = {
-    L"x",         L"active_items", L"helmet",  L"quiver",  L"amulet",  L"torso",     L"ring_left", L"ring_right",
-    L"gauntlets", L"main_hand",    L"pants",   L"off_hand", L"bracers", L"boots",     L"items_background",
-    L"bag_1",     L"bag_2",        L"bag_3",   L"bag_4",   L"bag_5",   L"bag_6",     L"bag_7",     L"bag_8",
-    L"bag_9",     L"bag_10",       L"bag_11",  L"bag_12",  L"bag_13",  L"bag_14",    L"bag_15",    L"relic_a",
-    L"relic_b",   L"relic_c",      L"relic_d", L"title",   L"gold",    L"silver",    L"copper",    L"weight",
-    L"sort_asc",  L"sort_desc",    L"sort_ident", L"sort_price"};
+    L"x",         L"active_items", L"helmet",     L"quiver",    L"amulet",
+    L"torso",     L"ring_left",    L"ring_right", L"gauntlets", L"main_hand",
+    L"pants",     L"off_hand",     L"bracers",    L"boots",     L"items_background",
+    L"bag_1",     L"bag_2",        L"bag_3",      L"bag_4",     L"bag_5",
+    L"bag_6",     L"bag_7",        L"bag_8",      L"bag_9",     L"bag_10",
+    L"bag_11",    L"bag_12",       L"bag_13",     L"bag_14",    L"bag_15",
+    L"relic_a",   L"relic_b",      L"relic_c",    L"relic_d",   L"title",
+    L"gold",      L"silver",       L"copper",     L"weight",    L"sort_asc",
+    L"sort_desc", L"sort_ident",   L"sort_price"};
 
 const I::SEquipmentSlot kEquipment[I::NumEquipmentControls] = {
-    {0, L"quiver", I::Ctl_Quiver, 1, -1},       {1, L"helmet", I::Ctl_Helmet, 0, -1},
-    {2, L"amulet", I::Ctl_Amulet, 0, -1},       {3, L"ring_left", I::Ctl_RingLeft, 2, -1},
+    {0, L"quiver", I::Ctl_Quiver, 1, -1},        {1, L"helmet", I::Ctl_Helmet, 0, -1},
+    {2, L"amulet", I::Ctl_Amulet, 0, -1},        {3, L"ring_left", I::Ctl_RingLeft, 2, -1},
     {4, L"ring_right", I::Ctl_RingRight, 1, -1}, {5, L"torso", I::Ctl_Torso, 1, -1},
-    {6, L"gauntlets", I::Ctl_Gauntlets, 1, 0},  {7, L"main_hand", I::Ctl_MainHand, 1, 0},
-    {8, L"off_hand", I::Ctl_OffHand, 1, 0},     {9, L"pants", I::Ctl_Pants, 1, 0},
-    {10, L"bracers", I::Ctl_Bracers, 0, 0},     {11, L"boots", I::Ctl_Boots, 0, -1},
-    {16, L"relic_a", I::Ctl_RelicA, 0, -1},     {17, L"relic_b", I::Ctl_RelicB, 0, -1},
-    {18, L"relic_c", I::Ctl_RelicC, 0, -1}, {19, L"relic_d", I::Ctl_RelicD, 0, -1},
+    {6, L"gauntlets", I::Ctl_Gauntlets, 1, 0},   {7, L"main_hand", I::Ctl_MainHand, 1, 0},
+    {8, L"off_hand", I::Ctl_OffHand, 1, 0},      {9, L"pants", I::Ctl_Pants, 1, 0},
+    {10, L"bracers", I::Ctl_Bracers, 0, 0},      {11, L"boots", I::Ctl_Boots, 0, -1},
+    {16, L"relic_a", I::Ctl_RelicA, 0, -1},      {17, L"relic_b", I::Ctl_RelicB, 0, -1},
+    {18, L"relic_c", I::Ctl_RelicC, 0, -1},      {19, L"relic_d", I::Ctl_RelicD, 0, -1},
 };
 
 const wchar_t* const kWeightLayouts[I::NumWeightLayouts] = {
@@ -200,8 +203,8 @@ Result CScene_Inventory::Create()
 
 Result CScene_Inventory::Destroy()
 {
-    for (TextureRef* h : {&hGuiTexture, &hItemsTexture, &hTimeoutTexture, &hGlowTexture, &hBackgroundTexture,
-                          &hSlotTexture})
+    for (TextureRef* h :
+         {&hGuiTexture, &hItemsTexture, &hTimeoutTexture, &hGlowTexture, &hBackgroundTexture, &hSlotTexture})
         *h = TextureRef();
     hCountFont = FontRef();
     hBagFont = FontRef();
@@ -214,8 +217,8 @@ Result CScene_Inventory::InitGui(CG_Window* lpNewWindow)
 {
     CScene_GameWindow::InitGui(lpNewWindow);
     for (unsigned long i = 0; i < NumControls; ++i)
-        lpControls[i] = i == Ctl_Weight ? FindControl<CG_Progress>(kControlNames[i])
-                                        : FindControl<CG_Window>(kControlNames[i]);
+        lpControls[i] =
+            i == Ctl_Weight ? FindControl<CG_Progress>(kControlNames[i]) : FindControl<CG_Window>(kControlNames[i]);
     return Res_Ok;
 }
 
@@ -283,16 +286,16 @@ GuiResult CScene_Inventory::OnEquipment(const SEquipmentSlot& e, const SG_Comman
         return Unprocessed;
     switch (GameGui_NotifiedMouseMessage(&n))
     {
-    case Message_MouseMove: SetMouseOver(e.dwIndex, Kind_Equipment); break;
-    case Message_LButtonDown:
-        Report(1, e.dwIndex, Kind_Equipment);
-        dwPressTime = Sys_GetTimerMilliseconds();
-        break;
-    case Message_LButtonUp:
-        Report(3, 0, 0);
-        SetHeld(kNoSlot, kNoSlot);
-        break;
-    default: break;
+        case Message_MouseMove: SetMouseOver(e.dwIndex, Kind_Equipment); break;
+        case Message_LButtonDown:
+            Report(1, e.dwIndex, Kind_Equipment);
+            dwPressTime = Sys_GetTimerMilliseconds();
+            break;
+        case Message_LButtonUp:
+            Report(3, 0, 0);
+            SetHeld(kNoSlot, kNoSlot);
+            break;
+        default: break;
     }
     return Processed;
 }
@@ -315,23 +318,23 @@ GuiResult CScene_Inventory::OnBackground(const SG_CommandNotify& n)
         return Unprocessed;
     switch (GameGui_NotifiedMouseMessage(&n))
     {
-    case Message_MouseMove:
-        if (dx >= 0.0f && dx < b->GetWidth() && dy >= 0.0f && dy < b->GetHeight())
-            SetMouseOver(S, Kind_Bag);
-        break;
-    case Message_LButtonDown:
-        Report(1, S, Kind_Bag);
-        dwPressTime = Sys_GetTimerMilliseconds();
-        break;
-    case Message_LButtonUp:
-        Report(3, 0, 0);
-        SetHeld(kNoSlot, kNoSlot);
-        break;
-    case Message_RButtonDown:
-        if (GetPlayerData() && S < NumBagItems)
-            Report(2, S, Kind_Bag);
-        break;
-    default: break;
+        case Message_MouseMove:
+            if (dx >= 0.0f && dx < b->GetWidth() && dy >= 0.0f && dy < b->GetHeight())
+                SetMouseOver(S, Kind_Bag);
+            break;
+        case Message_LButtonDown:
+            Report(1, S, Kind_Bag);
+            dwPressTime = Sys_GetTimerMilliseconds();
+            break;
+        case Message_LButtonUp:
+            Report(3, 0, 0);
+            SetHeld(kNoSlot, kNoSlot);
+            break;
+        case Message_RButtonDown:
+            if (GetPlayerData() && S < NumBagItems)
+                Report(2, S, Kind_Bag);
+            break;
+        default: break;
     }
     return Processed;
 }
@@ -563,13 +566,13 @@ void CScene_Inventory::DrawBag(SDraw& k)
     for (unsigned long s = 0; s < BagSlots && CellOf(s, x, y); ++s)
     {
         const unsigned long g = CooldownGroup(k.r, k.d->kItems[dwFirst + s]);
-        const unsigned long f = g < Kyr_NumCooldowns ? GetCooldownFrame(k.d->fCooldownLengths[g], k.d->fCooldowns[g])
-                                                     : NoCooldownFrame;
+        const unsigned long f =
+            g < Kyr_NumCooldowns ? GetCooldownFrame(k.d->fCooldownLengths[g], k.d->fCooldowns[g]) : NoCooldownFrame;
         if (f == NoCooldownFrame)
             continue;
         k.sr->SetTexture(t->GetTexture(), 0);
-        k.sr->AddTexturedAlphaQuad(x, y, Cell, Cell, (f % 8) * 64.0f / tw, (f / 8) * 64.0f / th, 64.0f / tw,
-                                   64.0f / th, 0.75f * k.A);
+        k.sr->AddTexturedAlphaQuad(x, y, Cell, Cell, (f % 8) * 64.0f / tw, (f / 8) * 64.0f / th, 64.0f / tw, 64.0f / th,
+                                   0.75f * k.A);
     }
 }
 
@@ -714,7 +717,13 @@ Result CScene_Inventory::RenderContents()
     if (!c || !d || !sr || dwBagOnShow >= NumBags)
         return Res_Ok;
     CG_Window* a = lpControls[Ctl_ActiveItems];
-    SDraw k{sr, c, c->GetWorld()->GetRules(), d, hGuiTexture, hItemsTexture, GetInheritedFade(lpWindow),
+    SDraw k{sr,
+            c,
+            c->GetWorld()->GetRules(),
+            d,
+            hGuiTexture,
+            hItemsTexture,
+            GetInheritedFade(lpWindow),
             a && a->IsVisible()};
     SetWindowDrawStates(*sr);
     sr->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);

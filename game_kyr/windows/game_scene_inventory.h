@@ -32,8 +32,8 @@
 // a progress bar) is skipped wherever it is used. Main thread only.
 #pragma once
 
-#include "game_scene_gamewindow.h"
 #include "game_item_records.h"
+#include "game_scene_gamewindow.h"
 
 #include "core_ggui_renderer_layout.h"
 #include "core_templates_resourcemanager.h"
@@ -217,6 +217,6 @@ private:
     int CellOf(unsigned long dwSlot, float& x, float& y) const;
     int Icon(SDraw& k, unsigned short wIcon, SIconCell& kCell) const;
 
-    CScene_Toolbar* lpToolbar = nullptr;                    // not owned
+    CScene_Toolbar* lpToolbar = nullptr;                // not owned
     std::unique_ptr<CDataBase_CreatureData> lpModified; // Refresh's scratch copy
 };

@@ -77,12 +77,12 @@ CScene_PickUp::SSoundSets CScene_PickUp::GetSoundSets(unsigned long k)
 {
     switch (k)
     {
-    case 0: return {kWoodBox, 9, kWoodBox, 9};
-    case 1: return {kBasket, 6, kBasket, 6};
-    case 2: return {kBarrel, 11, kBarrel, 11};
-    case 3: return {kChestOpen, 6, kChestClose, 6};
-    case 4: return {kCreature, 1, kCreature, 1};
-    default: return {0, 0, 0, 0};
+        case 0: return {kWoodBox, 9, kWoodBox, 9};
+        case 1: return {kBasket, 6, kBasket, 6};
+        case 2: return {kBarrel, 11, kBarrel, 11};
+        case 3: return {kChestOpen, 6, kChestClose, 6};
+        case 4: return {kCreature, 1, kCreature, 1};
+        default: return {0, 0, 0, 0};
     }
 }
 
@@ -200,19 +200,19 @@ GuiResult CScene_PickUp::OnBackground(const SG_CommandNotify& n)
         return Unprocessed;
     switch (n.dwMessage == Message_Notify ? GameGui_NotifiedMouseMessage(&n) : 0xFFFFFFFF)
     {
-    case Message_MouseMove: Hover(); break;
-    case Message_LButtonDown:
-        Report(1, s);
-        dwPressTime = Sys_GetTimerMilliseconds();
-        break;
-    case Message_LButtonUp:
-        Report(3, 0);
-        if (kHeld.lpIndex)
-            *kHeld.lpIndex = NoSlot;
-        if (kHeld.lpKind)
-            *kHeld.lpKind = NoSlot;
-        break;
-    default: break;
+        case Message_MouseMove: Hover(); break;
+        case Message_LButtonDown:
+            Report(1, s);
+            dwPressTime = Sys_GetTimerMilliseconds();
+            break;
+        case Message_LButtonUp:
+            Report(3, 0);
+            if (kHeld.lpIndex)
+                *kHeld.lpIndex = NoSlot;
+            if (kHeld.lpKind)
+                *kHeld.lpKind = NoSlot;
+            break;
+        default: break;
     }
     return Processed;
 }
@@ -265,14 +265,13 @@ void Frame(CGraphics_SpriteRenderer* sr, CGraphics_Texture* g, float x, float y,
 }
 
 // The icon cell of an item; 0 when there is none or it lies past the atlas.
-int IconCell(CDataBase_Rules* r, const CDataBase_ItemInstance& i, CGraphics_Texture* t,
-             CScene_GameWindow::SIconCell& k)
+int IconCell(CDataBase_Rules* r, const CDataBase_ItemInstance& i, CGraphics_Texture* t, CScene_GameWindow::SIconCell& k)
 {
     if (!t || !t->GetTexture() || i.IsEmpty())
         return 0;
     const unsigned short w = i.kSpellData.wIcon != CScene_GameWindow::NoIcon ? i.kSpellData.wIcon
-                             : r                                              ? r->GetItemIcon(i, 1)
-                                                                              : CScene_GameWindow::NoIcon;
+                             : r                                             ? r->GetItemIcon(i, 1)
+                                                                             : CScene_GameWindow::NoIcon;
     return CScene_GameWindow::GetIconCell(w, static_cast<float>(t->GetWidth()), static_cast<float>(t->GetHeight()),
                                           k) &&
            k.u1 <= 1.0001f && k.v1 <= 1.0001f;
@@ -373,8 +372,8 @@ Result CScene_PickUp::RenderItems()
     {
         const float tw = static_cast<float>(lpGui->GetWidth()), th = static_cast<float>(lpGui->GetHeight());
         sr->SetTexture(lpGui->GetTexture(), 0);
-        sr->AddTexturedAlphaQuad(mx - 33.0f, my - 33.0f, Cell, Cell, kSlotBackX / tw, kSlotBackY / th,
-                                 kSlotBackW / tw, kSlotBackH / th, 1.0f);
+        sr->AddTexturedAlphaQuad(mx - 33.0f, my - 33.0f, Cell, Cell, kSlotBackX / tw, kSlotBackY / th, kSlotBackW / tw,
+                                 kSlotBackH / th, 1.0f);
     }
     sr->SetTexture(lpItems->GetTexture(), 0);
     sr->AddTexturedAlphaQuad(mx - 33.0f, my - 33.0f, Cell, Cell, k.u0, k.v0, du, dv, 1.0f,

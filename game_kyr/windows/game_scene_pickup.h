@@ -27,8 +27,8 @@
 // bound window or its background the grid reports nothing. Main thread only.
 #pragma once
 
-#include "game_scene_gamewindow.h"
 #include "game_item_records.h"
+#include "game_scene_gamewindow.h"
 
 #include "core_templates_resourcemanager.h"
 
@@ -72,10 +72,10 @@ public:
     CG_Window* lpClose;
     CG_Window* lpTakeAll;
     // The drag record and the mouse-over record are CItemRecordUser's.
-    CG_Window* lpBackground; // "items_background"
+    CG_Window* lpBackground;           // "items_background"
     CAudio_Sound* lpSounds[NumSounds]; // the sound tree's; null when not loaded
-    unsigned long dwKind;      // of the current opening
-    unsigned long dwPressTime; // Sys_GetTimerMilliseconds of the last left press on the grid
+    unsigned long dwKind;              // of the current opening
+    unsigned long dwPressTime;         // Sys_GetTimerMilliseconds of the last left press on the grid
 
     // ---- Scene slots ------------------------------------------------------------
     Result Create() override;

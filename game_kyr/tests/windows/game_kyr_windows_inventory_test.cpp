@@ -92,9 +92,9 @@ TEST(InventoryRules, GridCellsWeightBandsKeysBagSizesAndThePulse)
         float dx, dy;
         unsigned long dwBag, S;
     };
-    const SCell kCells[] = {{1, 1, 0, 0},    {51, 1, 0, 0},   {52, 1, 0, 1},     {351, 0, 0, 6},
-                            {352, 0, 0, 6},  {900, 0, 0, 6},  {-40, -40, 0, 0},  {2, 51, 0, 7},
-                            {2, 50, 0, 0},   {2, 501, 0, 63}, {2, 9000, 14, 1043}, {352, 501, 14, 1049}};
+    const SCell kCells[] = {{1, 1, 0, 0},   {51, 1, 0, 0},   {52, 1, 0, 1},       {351, 0, 0, 6},
+                            {352, 0, 0, 6}, {900, 0, 0, 6},  {-40, -40, 0, 0},    {2, 51, 0, 7},
+                            {2, 50, 0, 0},  {2, 501, 0, 63}, {2, 9000, 14, 1043}, {352, 501, 14, 1049}};
     for (const SCell& c : kCells)
         EXPECT_EQ(I::SlotAt(c.dx, c.dy, c.dwBag), c.S) << c.dx << ", " << c.dy;
     EXPECT_EQ(I::SlotAt(std::numeric_limits<float>::quiet_NaN(), 1.0f, 2), 140u);
@@ -103,11 +103,11 @@ TEST(InventoryRules, GridCellsWeightBandsKeysBagSizesAndThePulse)
     {
         unsigned long V, L, dwLayout;
     };
-    const SBand kBands[] = {{49, 100, I::Weight_Normal},  {50, 100, I::Weight_LightOrange},
-                            {59, 100, I::Weight_LightOrange}, {60, 100, I::Weight_Orange},
-                            {79, 100, I::Weight_Orange},  {80, 100, I::Weight_Red},
-                            {99, 200, I::Weight_Normal},  {100, 200, I::Weight_LightOrange},
-                            {2, 2, I::Weight_Red},        {0, 2, I::Weight_Normal}};
+    const SBand kBands[] = {
+        {49, 100, I::Weight_Normal}, {50, 100, I::Weight_LightOrange},  {59, 100, I::Weight_LightOrange},
+        {60, 100, I::Weight_Orange}, {79, 100, I::Weight_Orange},       {80, 100, I::Weight_Red},
+        {99, 200, I::Weight_Normal}, {100, 200, I::Weight_LightOrange}, {2, 2, I::Weight_Red},
+        {0, 2, I::Weight_Normal}};
     for (const SBand& b : kBands)
         EXPECT_EQ(I::WeightLayoutFor(b.V, b.L), b.dwLayout) << b.V << " of " << b.L;
     // Keys: recipes after every plain item; empty slots last.
@@ -171,7 +171,7 @@ TEST(Inventory, MoneyAndTheWeightBarByItsBands)
                 unsigned long p, dwLayout;
             };
             const SCase kCases[] = {{49, I::Weight_Normal}, {50, I::Weight_LightOrange}, {59, I::Weight_LightOrange},
-                                    {60, I::Weight_Orange}, {79, I::Weight_Orange},     {80, I::Weight_Red},
+                                    {60, I::Weight_Orange}, {79, I::Weight_Orange},      {80, I::Weight_Red},
                                     {250, I::Weight_Red}};
             for (const SCase& c : kCases)
             {
@@ -451,7 +451,8 @@ TEST(InventoryDraw, BagEquipmentFramesCountsAndTheDragOnScreen)
             int w = 0, h = 0;
             float x = 0.0f, y = 0.0f;
             k.lpSystem->GetMouse()->SetMousePos(-100.0f, -100.0f);
-            const std::vector<unsigned long> a = Draw(k, [&] { inv.RenderContents(); }, &w, &h);
+            const std::vector<unsigned long> a = Draw(
+                k, [&] { inv.RenderContents(); }, &w, &h);
             ASSERT_GE(w, static_cast<int>(W) - 1);
             // Every cell holds an icon (the diamond's middle is no grid colour).
             for (unsigned long s = 0; s < 70; s += 23)
@@ -470,8 +471,8 @@ TEST(InventoryDraw, BagEquipmentFramesCountsAndTheDragOnScreen)
                                              GUIState_PostChildRender, &kClient),
                       Processed);
             EXPECT_EQ(lpSR->GetVertices().GetNumItems(), 0u);
-            EXPECT_EQ(inv.GuiMessageCallback(inv.GetWindow(), inv.GetWindow(), Message_Render,
-                                             GUIState_PostChildRender, &kClient),
+            EXPECT_EQ(inv.GuiMessageCallback(inv.GetWindow(), inv.GetWindow(), Message_Render, GUIState_PostChildRender,
+                                             &kClient),
                       Processed);
             EXPECT_GT(lpSR->GetVertices().GetNumItems(), 4u * 140u);
             lpSR->Clear();
@@ -489,20 +490,33 @@ TEST(InventoryDraw, BagEquipmentFramesCountsAndTheDragOnScreen)
             EXPECT_EQ(At(a, w, cx + 3, cy + 1), At(a, w, cx + 1, cy + 1));
             // The ring's nudge (2, -1): nothing drawn without an item.
             CG_Window* lpRing = inv.GetControl(I::Ctl_RingLeft);
-            EXPECT_EQ(Changed(a, w, static_cast<int>(lpRing->GetScreenX()) + 4, static_cast<int>(lpRing->GetScreenY()) + 4,
-                              40, 40),
+            EXPECT_EQ(Changed(a, w, static_cast<int>(lpRing->GetScreenX()) + 4,
+                              static_cast<int>(lpRing->GetScreenY()) + 4, 40, 40),
                       0);
             // Bag buttons: bag 0 (70) and bag 1 (14) drawn with "70/70" and
             // "0/14"; bag 2 without slots draws nothing.
             for (unsigned long b = 0; b < 3; ++b)
             {
                 CG_Window* lpBag = inv.GetControl(I::Ctl_Bag1 + b);
-                const int n = Changed(a, w, static_cast<int>(lpBag->GetScreenX()), static_cast<int>(lpBag->GetScreenY()),
-                                      56, 56);
+                const int n =
+                    Changed(a, w, static_cast<int>(lpBag->GetScreenX()), static_cast<int>(lpBag->GetScreenY()), 56, 56);
                 if (b < 2)
                     EXPECT_GT(n, 500) << b;
                 else
                     EXPECT_EQ(n, 0) << b;
+                // The fill count ends at (bx + 52, by + 50) in the text colour
+                // (a small font, so its pale gold shows dimmed at the edges).
+                int nCount = 0;
+                const int bx = static_cast<int>(lpBag->GetScreenX()), by = static_cast<int>(lpBag->GetScreenY());
+                for (int py = by + 40; py < by + 51; ++py)
+                    for (int px = bx + 20; px < bx + 52; ++px)
+                    {
+                        const unsigned long c = At(a, w, px, py);
+                        const int r = (c >> 16) & 255, g = (c >> 8) & 255, bl = c & 255;
+                        nCount += r > 0xA0 && r > bl + 0x30 && g > bl + 0x20;
+                    }
+                EXPECT_EQ(nCount > 3, b < 2) << b << ": " << nCount;
+                EXPECT_EQ(Near(At(a, w, bx + 53, by + 45), 0x404040), 0) << b;
             }
             // The yellow frame on an empty dragged cell of bag 1; the white
             // frame only over a filled hovered one.
@@ -511,7 +525,8 @@ TEST(InventoryDraw, BagEquipmentFramesCountsAndTheDragOnScreen)
             k.g->dwHeldItemKind = 0;
             k.g->dwMouseOverItemIndex = 73;
             k.g->dwMouseOverItemKind = 0;
-            const std::vector<unsigned long> b = Draw(k, [&] { inv.RenderContents(); }, &w, &h);
+            const std::vector<unsigned long> b = Draw(
+                k, [&] { inv.RenderContents(); }, &w, &h);
             CellCentre(inv, 2, x, y);
             const unsigned long dwYellow = At(b, w, static_cast<int>(x) - 24, static_cast<int>(y));
             EXPECT_GT((dwYellow >> 16) & 255, 0x90u) << std::hex << dwYellow;
@@ -529,9 +544,11 @@ TEST(InventoryDraw, BagEquipmentFramesCountsAndTheDragOnScreen)
             d.kItems[4].kSpellData.wArea = CDataBase_ItemInstance::CSpellData::Area_Area;
             d.fCooldownLengths[11] = 64.0f;
             d.fCooldowns[11] = 64.0f - 9.5f; // frame 9: column 1, row 1
-            const std::vector<unsigned long> c = Draw(k, [&] { inv.RenderContents(); }, &w, &h);
+            const std::vector<unsigned long> c = Draw(
+                k, [&] { inv.RenderContents(); }, &w, &h);
             d.fCooldowns[11] = 0.0f;
-            const std::vector<unsigned long> c0 = Draw(k, [&] { inv.RenderContents(); }, &w, &h);
+            const std::vector<unsigned long> c0 = Draw(
+                k, [&] { inv.RenderContents(); }, &w, &h);
             CellCentre(inv, 4, x, y);
             EXPECT_GT(Near(At(c, w, static_cast<int>(x) - 20, static_cast<int>(y) - 20),
                            At(c0, w, static_cast<int>(x) - 20, static_cast<int>(y) - 20)),
@@ -539,9 +556,11 @@ TEST(InventoryDraw, BagEquipmentFramesCountsAndTheDragOnScreen)
             // The toolbar mark pulses: stronger at t = 1250 than at t = 3750.
             d.kShortcuts[0] = SDataBase_Shortcut(4, 0);
             k.lpClocks->dwMilliseconds() = 1250;
-            const std::vector<unsigned long> m1 = Draw(k, [&] { inv.RenderContents(); }, &w, &h);
+            const std::vector<unsigned long> m1 = Draw(
+                k, [&] { inv.RenderContents(); }, &w, &h);
             k.lpClocks->dwMilliseconds() = 3750;
-            const std::vector<unsigned long> m0 = Draw(k, [&] { inv.RenderContents(); }, &w, &h);
+            const std::vector<unsigned long> m0 = Draw(
+                k, [&] { inv.RenderContents(); }, &w, &h);
             CellCentre(inv, 4, x, y);
             const unsigned long dwStrong = At(m1, w, static_cast<int>(x), static_cast<int>(y) - 31);
             const unsigned long dwWeak = At(m0, w, static_cast<int>(x), static_cast<int>(y) - 31);
@@ -573,10 +592,12 @@ TEST(InventoryDraw, TheDraggedItemFollowsTheCursorFrom100Milliseconds)
             MouseAt(k, mx, my);
             int w = 0, h = 0;
             k.lpClocks->dwMilliseconds() = 10099;
-            const std::vector<unsigned long> a = Draw(k, [&] { inv.RenderItems(); }, &w, &h);
+            const std::vector<unsigned long> a = Draw(
+                k, [&] { inv.RenderItems(); }, &w, &h);
             EXPECT_EQ(Changed(a, w, 600, 200, 200, 200), 0);
             k.lpClocks->dwMilliseconds() = 10100;
-            const std::vector<unsigned long> b = Draw(k, [&] { inv.RenderItems(); }, &w, &h);
+            const std::vector<unsigned long> b = Draw(
+                k, [&] { inv.RenderItems(); }, &w, &h);
             // The slot background's top-left at (mx - 33, my - 33); the
             // silhouette over it; the icon 48 x 48 from (mx - 32, my - 32).
             EXPECT_EQ(At(b, w, 666, 266), 0x404040u);
@@ -585,7 +606,8 @@ TEST(InventoryDraw, TheDraggedItemFollowsTheCursorFrom100Milliseconds)
             EXPECT_NE(At(b, w, 692, 292), 0x404040u);
             // Released: the focus is gone, nothing follows the cursor.
             Release(k);
-            const std::vector<unsigned long> c = Draw(k, [&] { inv.RenderItems(); }, &w, &h);
+            const std::vector<unsigned long> c = Draw(
+                k, [&] { inv.RenderItems(); }, &w, &h);
             EXPECT_EQ(Changed(c, w, 600, 200, 200, 200), 0);
             Close(k);
         },
@@ -663,8 +685,8 @@ TEST(InventoryFuzz, BadSavesMutatedTreesAndRandomMouseInput)
                     n = static_cast<int>(r() % 4 == 0 ? 500 : r() % 80) - (r() % 9 == 0 ? 100 : 0);
                 for (unsigned long s = 0; s < 1050; ++s)
                 {
-                    CDataBase_ItemInstance& i = Put(d.kItems[s], r() % 40, r() % 6 == 0 ? 0xFFFF : r() % 30,
-                                                    r() % 3 == 0 ? 65535 : r() % 3);
+                    CDataBase_ItemInstance& i =
+                        Put(d.kItems[s], r() % 40, r() % 6 == 0 ? 0xFFFF : r() % 30, r() % 3 == 0 ? 65535 : r() % 3);
                     i.kSpellData.wIcon = static_cast<unsigned short>(r() % 3 == 0 ? 60000 : 0xFFFF);
                     i.kSpellData.wArea = static_cast<unsigned short>(r() % 4);
                 }
@@ -699,14 +721,14 @@ TEST(InventoryFuzz, BadSavesMutatedTreesAndRandomMouseInput)
             {
                 switch (r() % 4)
                 {
-                case 0: Press(k); break;
-                case 1: Release(k); break;
-                case 2:
-                    k.lpSystem->GetGui()->PressRMB();
-                    k.lpSystem->GetGui()->MoveTime(0.016f);
-                    k.lpSystem->GetGui()->ReleaseRMB();
-                    break;
-                default: MouseAt(k, 150.0f + r() % 1000, 80.0f + r() % 680); break;
+                    case 0: Press(k); break;
+                    case 1: Release(k); break;
+                    case 2:
+                        k.lpSystem->GetGui()->PressRMB();
+                        k.lpSystem->GetGui()->MoveTime(0.016f);
+                        k.lpSystem->GetGui()->ReleaseRMB();
+                        break;
+                    default: MouseAt(k, 150.0f + r() % 1000, 80.0f + r() % 680); break;
                 }
             }
             Release(k);
@@ -731,11 +753,11 @@ TEST(InventoryFuzz, BadSavesMutatedTreesAndRandomMouseInput)
             for (unsigned long dwSeed = 1; dwSeed <= 6; ++dwSeed)
             {
                 std::mt19937 m(dwSeed);
-                CG_Window* lpRoot = hudtest::MutatedTree(
-                    lpDesktop, m, 900 + dwSeed, 680.0f, 620.0f,
-                    {L"x", L"active_items", L"helmet", L"quiver", L"ring_left", L"boots", L"items_background",
-                     L"bag_1", L"bag_2", L"bag_15", L"relic_a", L"gold", L"weight", L"sort_asc", L"sort_desc"},
-                    1 + dwSeed % 7);
+                CG_Window* lpRoot = hudtest::MutatedTree(lpDesktop, m, 900 + dwSeed, 680.0f, 620.0f,
+                                                         {L"x", L"active_items", L"helmet", L"quiver", L"ring_left",
+                                                          L"boots", L"items_background", L"bag_1", L"bag_2", L"bag_15",
+                                                          L"relic_a", L"gold", L"weight", L"sort_asc", L"sort_desc"},
+                                                         1 + dwSeed % 7);
                 I* w = new I;
                 w->SetParent(k.g);
                 w->HandleSystemMessage(0, 0, k.d);
@@ -778,9 +800,9 @@ TEST(InventoryFuzz, BadSavesMutatedTreesAndRandomMouseInput)
             for (unsigned long dwSeed = 1; dwSeed <= 6; ++dwSeed)
             {
                 std::mt19937 m(100 + dwSeed);
-                CG_Window* lpRoot = hudtest::MutatedTree(lpDesktop, m, 950 + dwSeed, 300.0f, 360.0f,
-                                                         {L"x", L"take_all", L"items_background", L"title"},
-                                                         1 + dwSeed % 7);
+                CG_Window* lpRoot =
+                    hudtest::MutatedTree(lpDesktop, m, 950 + dwSeed, 300.0f, 360.0f,
+                                         {L"x", L"take_all", L"items_background", L"title"}, 1 + dwSeed % 7);
                 CScene_PickUp* p = new CScene_PickUp;
                 CRecorder kParent;
                 p->SetParent(&kParent);

@@ -69,9 +69,8 @@ TEST(PickUpRules, SoundSetsTheStoredOrderAndMouseColumns)
         unsigned long dwKind;
         P::SSoundSets s;
     };
-    const SCase kCases[] = {{0, {12, 9, 12, 9}},  {1, {32, 6, 32, 6}}, {2, {21, 11, 21, 11}},
-                            {3, {0, 6, 6, 6}},    {4, {38, 1, 38, 1}}, {5, {0, 0, 0, 0}},
-                            {0xFFFFFFFF, {0, 0, 0, 0}}};
+    const SCase kCases[] = {{0, {12, 9, 12, 9}}, {1, {32, 6, 32, 6}}, {2, {21, 11, 21, 11}},     {3, {0, 6, 6, 6}},
+                            {4, {38, 1, 38, 1}}, {5, {0, 0, 0, 0}},   {0xFFFFFFFF, {0, 0, 0, 0}}};
     for (const SCase& c : kCases)
     {
         const P::SSoundSets s = P::GetSoundSets(c.dwKind);
@@ -87,7 +86,7 @@ TEST(PickUpRules, SoundSetsTheStoredOrderAndMouseColumns)
         float dx, dy;
         unsigned long s;
     };
-    const SSlot kSlots[] = {{2, 1, 0},   {51, 50, 0}, {52, 51, 6}, {252, 1, 4},
+    const SSlot kSlots[] = {{2, 1, 0},      {51, 50, 0}, {52, 51, 6},  {252, 1, 4},
                             {900, 900, 24}, {-30, 1, 0}, {2, 201, 20}, {251, 0, 4}};
     for (const SSlot& c : kSlots)
         EXPECT_EQ(P::SlotAt(c.dx, c.dy), c.s) << c.dx << ", " << c.dy;
@@ -267,7 +266,8 @@ TEST(PickUpDraw, TheThreeReferencePointsMeetInTheRealTree)
             MouseAt(k, x6 + 25.0f, y6 + 25.0f);
             EXPECT_EQ(k.g->dwMouseOverItemIndex, 6u);
             int sw = 0, sh = 0;
-            const std::vector<unsigned long> a = Draw(k, [&] { p.RenderContents(kClient); }, &sw, &sh);
+            const std::vector<unsigned long> a = Draw(
+                k, [&] { p.RenderContents(kClient); }, &sw, &sh);
             // The window's render message after its children draws in the
             // rectangle it carries.
             CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
@@ -295,7 +295,8 @@ TEST(PickUpDraw, TheThreeReferencePointsMeetInTheRealTree)
             EXPECT_EQ(k.g->dwMouseOverItemIndex, 8u);
             k.g->dwHeldItemIndex = 6;
             k.g->dwHeldItemKind = 3;
-            const std::vector<unsigned long> b = Draw(k, [&] { p.RenderContents(kClient); }, &sw, &sh);
+            const std::vector<unsigned long> b = Draw(
+                k, [&] { p.RenderContents(kClient); }, &sw, &sh);
             EXPECT_GT(Near(At(b, sw, x6 + 101, y6 + 25), 0x404040u), 30);
             const unsigned long dwYellow = At(b, sw, x6 + 1, y6 + 25);
             EXPECT_GT((dwYellow >> 8) & 255, 0x60u) << std::hex << dwYellow;
@@ -305,14 +306,17 @@ TEST(PickUpDraw, TheThreeReferencePointsMeetInTheRealTree)
             p.dwPressTime = 5000;
             k.lpClocks->dwMilliseconds() = 5099;
             MouseAt(k, 900.0f, 600.0f);
-            const std::vector<unsigned long> c = Draw(k, [&] { p.RenderItems(); }, &sw, &sh);
+            const std::vector<unsigned long> c = Draw(
+                k, [&] { p.RenderItems(); }, &sw, &sh);
             EXPECT_EQ(Changed(c, sw, 850, 550, 100, 100), 0);
             k.lpClocks->dwMilliseconds() = 5100;
-            const std::vector<unsigned long> d = Draw(k, [&] { p.RenderItems(); }, &sw, &sh);
+            const std::vector<unsigned long> d = Draw(
+                k, [&] { p.RenderItems(); }, &sw, &sh);
             EXPECT_NE(At(d, sw, 892, 592), 0x404040u);
             EXPECT_EQ(At(d, sw, 866, 566), 0x404040u);
             k.g->dwHeldItemIndex = 25;
-            const std::vector<unsigned long> e = Draw(k, [&] { p.RenderItems(); }, &sw, &sh);
+            const std::vector<unsigned long> e = Draw(
+                k, [&] { p.RenderItems(); }, &sw, &sh);
             EXPECT_EQ(Changed(e, sw, 850, 550, 100, 100), 0);
             k.g->dwHeldItemIndex = k.g->dwHeldItemKind = None;
             CloseLoot(k);

@@ -138,8 +138,7 @@ inline void Release(CInGame& k)
 struct SNotify
 {
     SG_CommandNotify kInner, kCopy;
-    SNotify(CG_Window* c, unsigned long dwMouse)
-        : kInner(c, dwMouse, 0, nullptr), kCopy(c, Message_Notify, 0, &kInner)
+    SNotify(CG_Window* c, unsigned long dwMouse) : kInner(c, dwMouse, 0, nullptr), kCopy(c, Message_Notify, 0, &kInner)
     {
     }
 };
