@@ -926,7 +926,8 @@ def weight_layouts():
 
 def inventory_tree():
     """The inventory (tree 7), 680 x 620: "title", "x", "active_items" with
-    the 16 equipment controls (56 x 57), "items_background" (354 x 502, so
+    the 16 equipment controls (56 x 57; the window's own colour shows in its
+    top-left 70 x 70, where the play-through looks for an opened panel), "items_background" (354 x 502, so
     the 350 x 500 grid lies at its (2, 1)), the bag buttons "bag_1" ...
     "bag_15" in three columns, the money captions, the "weight" bar and the
     four sort buttons."""
@@ -935,10 +936,10 @@ def inventory_tree():
     top = g.add("Desktop")
     root = control(g, "Window", top, 420, 40, 680, 620, "equipment_new", E + "game\\equipment_new.guielement",
                    **game_root_id("equipment_new"))
-    control(g, "Button", root, 20, 6, 300, 24, "title", E + "panel\\panel_title.guielement",
+    control(g, "Button", root, 80, 6, 300, 24, "title", E + "panel\\panel_title.guielement",
             title=INVENTORY_KEYS + "title")
     control(g, "Button", root, 648, 4, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
-    active = control(g, "Window", root, 8, 36, 124, 460, "active_items")
+    active = control(g, "Window", root, 8, 70, 124, 460, "active_items")
     for name, column, row in EQUIPMENT_CONTROLS:
         control(g, "Button", active, 4 + 60 * column, 2 + 57 * row, 56, 57, name)
     control(g, "Button", root, 140, 36, 354, 502, "items_background")
