@@ -581,6 +581,19 @@ TEST(InventoryDraw, TheDraggedItemFollowsTheCursorFrom100Milliseconds)
             ASSERT_TRUE(WaitFor(k, inv.hGuiTexture));
             Put(d.kItems[8], 22, 0);
             float x = 0.0f, y = 0.0f;
+            // A whole engine frame: the GUI's render of the tree draws the
+            // usable cells and the icon over it.
+            ASSERT_TRUE(WaitFor(k, inv.hSlotTexture));
+            k.lpSystem->GetMouse()->SetMousePos(-100.0f, -100.0f);
+            Frames(k, 2);
+            int fw = 0, fh = 0;
+            const std::vector<unsigned long> f =
+                graphics_test::ReadBackBuffer(k.lpSystem->GetGraphics()->GetDevice(), &fw, &fh);
+            CellCentre(inv, 10, x, y);
+            EXPECT_LE(Near(At(f, fw, static_cast<int>(x), static_cast<int>(y)), 0x2C4C6C), 6)
+                << std::hex << At(f, fw, static_cast<int>(x), static_cast<int>(y));
+            CellCentre(inv, 8, x, y);
+            EXPECT_GT(Near(At(f, fw, static_cast<int>(x), static_cast<int>(y)), 0x2C4C6C), 30);
             CellCentre(inv, 8, x, y);
             MouseAt(k, x, y);
             k.lpClocks->dwMilliseconds() = 10000;
