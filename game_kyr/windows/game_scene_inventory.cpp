@@ -4,6 +4,7 @@
 #include "game_scene_inventory.h"
 
 #include "game_gui_controls.h"
+#include "game_item_drawing.h"
 #include "game_systemdata_client.h"
 
 #include "game_kyr_client_gameclient.h"
@@ -68,9 +69,8 @@ const wchar_t* const kWeightLayouts[I::NumWeightLayouts] = {
 const unsigned short kBagIcons[8] = {535, 536, 537, 538, 904, 905, 906, 907};
 
 const unsigned long kNoSlot = CItemRecordUser::NoSlot;
-const float kFrameX = 528.0f, kFrameY = 480.0f, kFrameCorner = 16.0f;
-const float kSlotBackX = 1014.0f, kSlotBackY = 817.0f, kSlotBackW = 52.0f, kSlotBackH = 53.0f;
-const CMath_Color kWhite(1.0f, 1.0f, 1.0f, 1.0f), kYellow(1.0f, 1.0f, 0.0f, 1.0f), kBlack(0.0f, 0.0f, 0.0f, 1.0f);
+const float kSlotBackW = 52.0f, kSlotBackH = 53.0f;
+const CMath_Color kWhite(1.0f, 1.0f, 1.0f, 1.0f), kYellow(1.0f, 1.0f, 0.0f, 1.0f);
 
 bool Known(CDataBase_Rules* r, const CDataBase_ItemInstance& i)
 {
@@ -509,14 +509,6 @@ int CScene_Inventory::Icon(SDraw& k, unsigned short wIcon, SIconCell& kCell) con
 
 namespace
 {
-void Frame(CGraphics_SpriteRenderer* sr, CGraphics_Texture* lpGui, float x, float y, float w, float h, float a,
-           const CMath_Color& kColour)
-{
-    if (lpGui && lpGui->GetTexture())
-        sr->RenderBitmap2x2(lpGui, x, y, w, h, kFrameX, kFrameY, a, kFrameCorner, kFrameCorner, kFrameCorner,
-                            kFrameCorner, kColour);
-}
-
 void WholeTexture(CGraphics_SpriteRenderer* sr, CGraphics_Texture* t, float x, float y, float w, float h, float a)
 {
     if (!t || !t->GetTexture())
@@ -525,14 +517,6 @@ void WholeTexture(CGraphics_SpriteRenderer* sr, CGraphics_Texture* t, float x, f
     sr->AddTexturedAlphaQuad(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, a);
 }
 
-void SlotBack(CGraphics_SpriteRenderer* sr, CGraphics_Texture* lpGui, float x, float y, float w, float h, float a)
-{
-    if (!lpGui || !lpGui->GetTexture() || !lpGui->GetWidth() || !lpGui->GetHeight())
-        return;
-    const float tw = static_cast<float>(lpGui->GetWidth()), th = static_cast<float>(lpGui->GetHeight());
-    sr->SetTexture(lpGui->GetTexture(), 0);
-    sr->AddTexturedAlphaQuad(x, y, w, h, kSlotBackX / tw, kSlotBackY / th, kSlotBackW / tw, kSlotBackH / th, a);
-}
 } // namespace
 
 void CScene_Inventory::DrawBag(SDraw& k)
@@ -548,7 +532,7 @@ void CScene_Inventory::DrawBag(SDraw& k)
     const unsigned long h = kMouseOver.lpIndex ? *kMouseOver.lpIndex : kNoSlot;
     if (kMouseOver.lpKind && *kMouseOver.lpKind == Kind_Bag && h >= dwFirst && h < dwFirst + BagSlots &&
         !k.d->kItems[h].IsEmpty() && CellOf(h - dwFirst, x, y))
-        Frame(k.sr, k.lpGui, x, y, Cell, Cell, 0.5f, kWhite);
+        ItemDrawing::Frame(*k.sr, k.lpGui, x, y, Cell, Cell, 0.5f, kWhite);
     // 4: icons of items the rules know.
     SIconCell kCell;
     for (unsigned long s = 0; s < BagSlots && CellOf(s, x, y); ++s)
@@ -587,10 +571,11 @@ void CScene_Inventory::DrawEquipment(SDraw& k)
         if (!c || wIcon == NoIcon)
             continue;
         const float cx = c->GetScreenX(), cy = c->GetScreenY();
-        SlotBack(k.sr, k.lpGui, cx + 2.0f + e.dx, cy + 3.0f + e.dy, kSlotBackW, kSlotBackH, k.A);
+        ItemDrawing::SlotBack(*k.sr, k.lpGui, cx + 2.0f + e.dx, cy + 3.0f + e.dy, kSlotBackW, kSlotBackH, k.A);
         if (kMouseOver.lpIndex && kMouseOver.lpKind && *kMouseOver.lpIndex == e.dwIndex &&
             *kMouseOver.lpKind == Kind_Equipment)
-            Frame(k.sr, k.lpGui, cx + 2.0f + e.dx, cy + 3.0f + e.dy, kSlotBackW, kSlotBackH, 0.5f, kWhite);
+            ItemDrawing::Frame(*k.sr, k.lpGui, cx + 2.0f + e.dx, cy + 3.0f + e.dy, kSlotBackW, kSlotBackH, 0.5f,
+                               kWhite);
         if (Icon(k, wIcon, kCell))
             k.sr->AddTexturedAlphaQuad(cx + 2.0f, cy + 3.0f, Cell, Cell, kCell.u0, kCell.v0, kCell.u1 - kCell.u0,
                                        kCell.v1 - kCell.v0, k.A);
@@ -642,13 +627,13 @@ void CScene_Inventory::DrawDragFrame(SDraw& k)
     if (i == kNoSlot)
         return;
     if (t == Kind_Bag && i >= dwFirst && i < dwFirst + BagSlots && CellOf(i - dwFirst, x, y))
-        Frame(k.sr, k.lpGui, x, y, Cell, Cell, 0.5f, kYellow);
+        ItemDrawing::Frame(*k.sr, k.lpGui, x, y, Cell, Cell, 0.5f, kYellow);
     if (t != Kind_Equipment)
         return;
     for (const SEquipmentSlot& e : kEquipment)
         if (e.dwIndex == i && lpControls[e.eControl])
-            Frame(k.sr, k.lpGui, lpControls[e.eControl]->GetScreenX() + 2.0f,
-                  lpControls[e.eControl]->GetScreenY() + 3.0f, Cell, Cell, 0.5f, kYellow);
+            ItemDrawing::Frame(*k.sr, k.lpGui, lpControls[e.eControl]->GetScreenX() + 2.0f,
+                               lpControls[e.eControl]->GetScreenY() + 3.0f, Cell, Cell, 0.5f, kYellow);
 }
 
 void CScene_Inventory::DrawToolbarMarks(SDraw& k)
@@ -804,20 +789,9 @@ Result CScene_Inventory::RenderItems()
     SIconCell kCell;
     if (!lpItem || wIcon == NoIcon)
         return Res_Ok;
-    const float mx = GetMouse()->GetMouseX(), my = GetMouse()->GetMouseY();
-    SetWindowDrawStates(*sr);
-    sr->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
-    SlotBack(sr, k.lpGui, mx - 33.0f, my - 33.0f, Cell, Cell, 1.0f);
     if (!Icon(k, wIcon, kCell))
         return Res_Ok;
-    const float du = kCell.u1 - kCell.u0, dv = kCell.v1 - kCell.v0;
-    sr->AddTexturedAlphaQuad(mx - 33.0f, my - 33.0f, Cell, Cell, kCell.u0, kCell.v0, du, dv, 1.0f, kBlack);
-    sr->AddTexturedAlphaQuad(mx - 32.0f, my - 32.0f, 48.0f, 48.0f, kCell.u0, kCell.v0, du, dv, 0.9f);
-    float fTime = 0.0f, fAlpha = 0.0f;
-    if (c->BeginItemGlowRender(fTime, fAlpha) == Res_Ok)
-    {
-        c->ItemGlowRender(mx - 32.0f, my - 32.0f, 48.0f, 48.0f, fTime, fAlpha, lpItem, 0);
-        c->EndItemGlowRender();
-    }
+    ItemDrawing::HeldAtCursor(*sr, *c, k.lpGui, k.lpItems, kCell, lpItem, GetMouse()->GetMouseX(),
+                              GetMouse()->GetMouseY());
     return Res_Ok;
 }

@@ -3,6 +3,8 @@
 #include "game_scene_pickup.h"
 
 #include "game_gui_controls.h"
+#include "game_item_drawing.h"
+#include "game_scene_inventory.h"
 #include "game_systemdata_client.h"
 
 #include "game_kyr_client_gameclient.h"
@@ -44,9 +46,6 @@ struct SSoundGroup
 const SSoundGroup kGroups[] = {{L"chest_open", 6}, {L"chest_close", 6}, {L"wood_box", 9},
                                {L"barrel", 11},    {L"basket", 6},      {L"creature_loot", 1}};
 const unsigned long kChestOpen = 0, kChestClose = 6, kWoodBox = 12, kBarrel = 21, kBasket = 32, kCreature = 38;
-
-const float kFrameX = 528.0f, kFrameY = 480.0f, kFrameCorner = 16.0f;
-const float kSlotBackX = 1014.0f, kSlotBackY = 817.0f, kSlotBackW = 52.0f, kSlotBackH = 53.0f;
 
 std::wstring& SoundPath(unsigned long i)
 {
@@ -257,21 +256,13 @@ CDataBase_ItemHolder* CScene_PickUp::Holder() const
 
 namespace
 {
-void Frame(CGraphics_SpriteRenderer* sr, CGraphics_Texture* g, float x, float y, const CMath_Color& kColour)
-{
-    if (g && g->GetTexture())
-        sr->RenderBitmap2x2(g, x, y, 50.0f, 50.0f, kFrameX, kFrameY, 0.5f, kFrameCorner, kFrameCorner, kFrameCorner,
-                            kFrameCorner, kColour);
-}
-
 // The icon cell of an item; 0 when there is none or it lies past the atlas.
 int IconCell(CDataBase_Rules* r, const CDataBase_ItemInstance& i, CGraphics_Texture* t, CScene_GameWindow::SIconCell& k)
 {
     if (!t || !t->GetTexture() || i.IsEmpty())
         return 0;
-    const unsigned short w = i.kSpellData.wIcon != CScene_GameWindow::NoIcon ? i.kSpellData.wIcon
-                             : r                                             ? r->GetItemIcon(i, 1)
-                                                                             : CScene_GameWindow::NoIcon;
+    // The container's icons follow the bag's rule: the spell's icon first.
+    const unsigned short w = CScene_Inventory::BagIcon(r, i);
     return CScene_GameWindow::GetIconCell(w, static_cast<float>(t->GetWidth()), static_cast<float>(t->GetHeight()),
                                           k) &&
            k.u1 <= 1.0001f && k.v1 <= 1.0001f;
@@ -292,8 +283,8 @@ Result CScene_PickUp::RenderContents(const TRectangle<float>& kClient)
     const auto IconY = [&](unsigned long i) { return kClient.y + 67.0f + Cell * (i / Columns); };
     const auto FrameAt = [&](unsigned long i, const CMath_Color& kColour) {
         if (lpBackground && i < NumSlots)
-            Frame(sr, lpGui, lpBackground->GetScreenX() + 1.0f + Cell * (i % Columns),
-                  lpBackground->GetScreenY() + 1.0f + Cell * (i / Columns), kColour);
+            ItemDrawing::Frame(*sr, lpGui, lpBackground->GetScreenX() + 1.0f + Cell * (i % Columns),
+                               lpBackground->GetScreenY() + 1.0f + Cell * (i / Columns), Cell, Cell, 0.5f, kColour);
     };
     SetWindowDrawStates(*sr);
     sr->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
@@ -360,30 +351,9 @@ Result CScene_PickUp::RenderItems()
         return Res_Ok;
     CDataBase_ItemInstance& i = h->kItems[*kHeld.lpIndex];
     CGraphics_Texture* lpItems = hItemsTexture;
-    CGraphics_Texture* lpGui = hGuiTexture;
     SIconCell k;
     if (!IconCell(c->GetWorld()->GetRules(), i, lpItems, k))
         return Res_Ok;
-    const float mx = GetMouse()->GetMouseX(), my = GetMouse()->GetMouseY();
-    const float du = k.u1 - k.u0, dv = k.v1 - k.v0;
-    SetWindowDrawStates(*sr);
-    sr->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
-    if (lpGui && lpGui->GetTexture() && lpGui->GetWidth() && lpGui->GetHeight())
-    {
-        const float tw = static_cast<float>(lpGui->GetWidth()), th = static_cast<float>(lpGui->GetHeight());
-        sr->SetTexture(lpGui->GetTexture(), 0);
-        sr->AddTexturedAlphaQuad(mx - 33.0f, my - 33.0f, Cell, Cell, kSlotBackX / tw, kSlotBackY / th, kSlotBackW / tw,
-                                 kSlotBackH / th, 1.0f);
-    }
-    sr->SetTexture(lpItems->GetTexture(), 0);
-    sr->AddTexturedAlphaQuad(mx - 33.0f, my - 33.0f, Cell, Cell, k.u0, k.v0, du, dv, 1.0f,
-                             CMath_Color(0.0f, 0.0f, 0.0f, 1.0f));
-    sr->AddTexturedAlphaQuad(mx - 32.0f, my - 32.0f, 48.0f, 48.0f, k.u0, k.v0, du, dv, 0.9f);
-    float fTime = 0.0f, fAlpha = 0.0f;
-    if (c->BeginItemGlowRender(fTime, fAlpha) == Res_Ok)
-    {
-        c->ItemGlowRender(mx - 32.0f, my - 32.0f, 48.0f, 48.0f, fTime, fAlpha, &i, 0);
-        c->EndItemGlowRender();
-    }
+    ItemDrawing::HeldAtCursor(*sr, *c, hGuiTexture, lpItems, k, &i, GetMouse()->GetMouseX(), GetMouse()->GetMouseY());
     return Res_Ok;
 }
