@@ -116,6 +116,11 @@ HUD_ATLAS = {"minimap_ring": (61, 18, 142, 142), "minimap_arrow": (1920, 1920, 1
 HUD_COLOURS.update({"tooltip_mark_2": 0xE0A020, "tooltip_mark_3": 0x20A0E0, "tooltip_mark_4": 0xA020E0})
 HUD_ATLAS.update({"tooltip_mark_2": (1463, 135, 23, 19), "tooltip_mark_3": (1494, 135, 23, 19),
                   "tooltip_mark_4": (1524, 135, 23, 19)})
+# The item windows' frame (a white ring three texels wide, drawn tinted as a
+# 2 x 2 of 16-texel corners) and the slot background behind equipped and
+# dragged items.
+HUD_COLOURS.update({"item_frame": 0xFFFFFF, "item_slot_back": 0x6A4A2A})
+HUD_ATLAS.update({"item_frame": (528, 480, 32, 32), "item_slot_back": (1014, 817, 52, 53)})
 
 # The passive-skill graph's link beam and the skills panel's description box
 # (a 2 x 2 source of 65 x 66 texels).
@@ -148,6 +153,8 @@ def hud_cells(put):
     for name, (x0, y0, w, h) in HUD_ATLAS.items():
         for y in range(h):
             for x in range(w):
+                if name == "item_frame" and min(x, y, w - 1 - x, h - 1 - y) >= 3:
+                    continue
                 if name != "minimap_arrow" or abs(x - w // 2) < 8:
                     put(x0 + x, y0 + y, 0xFF000000 | HUD_COLOURS[name])
 
@@ -782,6 +789,7 @@ BUILT_GAME_TREES = {"options_b", "load_game", "save_game", "defeated", "bug_repo
                     "console", "chat", "portrait_bar", "minimap_toolbar", "enemy_bar", "gods"}
 BUILT_GAME_TREES |= {"tooltip_button", "tooltip_window", "text_display", "watch"}
 BUILT_GAME_TREES |= {"achievements", "character_new", "reputation", "skills"}
+BUILT_GAME_TREES |= {"equipment_new", "pick_up"}
 
 
 def game_root_id(name):
@@ -1024,6 +1032,106 @@ def character_panel_pictures(run_folder):
     write_tga(os.path.join(folder, "splashscreens", "main.tga"), 64, 64, [0xFF606880] * 4096)
     px = [cell_colour(64 + (y // 48) * 10 + x // 48) for y in range(96) for x in range(480)]
     write_tga(os.path.join(folder, "map_icons_48.tga"), 480, 96, px)
+
+
+# The inventory's equipment controls: (name, column, row) in "active_items".
+EQUIPMENT_CONTROLS = [("helmet", 0, 0), ("amulet", 0, 1), ("torso", 0, 2), ("gauntlets", 0, 3), ("main_hand", 0, 4),
+                      ("pants", 0, 5), ("boots", 0, 6), ("quiver", 0, 7), ("ring_left", 1, 0),
+                      ("ring_right", 1, 1), ("bracers", 1, 2), ("off_hand", 1, 3), ("relic_a", 1, 4),
+                      ("relic_b", 1, 5), ("relic_c", 1, 6), ("relic_d", 1, 7)]
+# The weight bar's four looks, one colour each: below half the limit, then
+# light orange, orange and red.
+WEIGHT_LAYOUTS = [("weight", 0x40B040), ("weight_light_orange", 0xFFC080), ("weight_orange", 0xFF8000),
+                  ("weight_red", 0xE02020)]
+INVENTORY_KEYS = "game\\game_ex\\inventory_"
+
+
+def weight_layouts():
+    """gamedata\\kyr\\guielements\\panels\\weight*.guielement: a dark back and the
+    bar in the layout's colour (the near-white key cap tinted)."""
+    x, y, w, h = CLIENT_ATLAS[FLAT_REGION]
+    for name, colour in WEIGHT_LAYOUTS:
+        g = Graph()
+        c = g.add("Control")
+        bars = []
+        for _ in range(4):
+            n = g.add("Bitmap: 2x1", texture_x=x, texture_y=y, texture_leftwidth=w // 2, texture_rightwidth=w // 2,
+                      texture_height=h, active=True, name="bar")
+            g.link(n, 2, rgb(g, colour))
+            bars.append(n)
+        states(g, c, [[frame(g, "progress_back") for _ in range(4)], bars])
+        g.save(*ELEMENTS, "panels", name + ".guielement")
+
+
+def inventory_tree():
+    """The inventory (tree 7), 680 x 620: "title", "x", "active_items" with
+    the 16 equipment controls (56 x 57; the window's own colour shows in its
+    top-left 70 x 70, where the play-through looks for an opened panel), "items_background" (354 x 502, so
+    the 350 x 500 grid lies at its (2, 1)), the bag buttons "bag_1" ...
+    "bag_15" in three columns, the money captions, the "weight" bar and the
+    four sort buttons."""
+    flat_layout("equipment_new", game_tree_colour(7))
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, 420, 40, 680, 620, "equipment_new", E + "game\\equipment_new.guielement",
+                   **game_root_id("equipment_new"))
+    control(g, "Button", root, 80, 6, 300, 24, "title", E + "panel\\panel_title.guielement",
+            title=INVENTORY_KEYS + "title")
+    control(g, "Button", root, 648, 4, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    active = control(g, "Window", root, 8, 70, 124, 460, "active_items")
+    for name, column, row in EQUIPMENT_CONTROLS:
+        control(g, "Button", active, 4 + 60 * column, 2 + 57 * row, 56, 57, name)
+    control(g, "Button", root, 140, 36, 354, 502, "items_background")
+    for b in range(15):
+        control(g, "Button", root, 500 + 58 * (b % 3), 36 + 58 * (b // 3), 56, 56, "bag_%d" % (b + 1))
+    for i, name in enumerate(("gold", "silver", "copper")):
+        control(g, "Button", root, 140 + 90 * i, 546, 80, 20, name, BUTTON, title="-")
+    control(g, "Progress", root, 140, 574, 354, 16, "weight", E + "panels\\weight.guielement")
+    for i, name in enumerate(("sort_asc", "sort_desc", "sort_ident", "sort_price")):
+        control(g, "Button", root, 500 + 90 * (i % 2), 330 + 32 * (i // 2), 84, 26, name, BUTTON,
+                title=INVENTORY_KEYS + name)
+    g.save("gamedata", "kyr", "guiscripts", "game", "equipment_new.guiscript")
+
+
+def pick_up_tree():
+    """The loot container (tree 8), 300 x 360: "title", "x",
+    "items_background" at (31, 66), 252 x 251, so that its frame cells (+1,
+    +1) and its mouse cells (+2, +1) meet the icon cells the window draws at
+    (32, 67) of its client rectangle, and "take_all" below."""
+    flat_layout("pick_up", game_tree_colour(8))
+    g = Graph()
+    top = g.add("Desktop")
+    root = control(g, "Window", top, 60, 100, 300, 360, "pick_up", E + "game\\pick_up.guielement",
+                   **game_root_id("pick_up"))
+    control(g, "Button", root, 20, 6, 240, 24, "title", E + "panel\\panel_title.guielement",
+            title="game\\game_ex\\pickup_title")
+    control(g, "Button", root, 268, 4, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    control(g, "Button", root, 31, 66, 252, 251, "items_background")
+    control(g, "Button", root, 90, 324, 120, 28, "take_all", BUTTON, title="game\\game_ex\\pickup_take_all")
+    g.save("gamedata", "kyr", "guiscripts", "game", "pick_up.guiscript")
+
+
+def item_windows():
+    weight_layouts()
+    inventory_tree()
+    pick_up_tree()
+
+
+def item_window_pictures(run_folder):
+    """The inventory's grid background (350 x 500, dark with a lighter line
+    every 50 pixels), its usable cell (50 x 50) and the toolbar mark's glow
+    (a gold ring in the top-left 64 x 64 texels)."""
+    folder = os.path.join(run_folder, "textures", "kyr")
+    back = [0xFF000000 | (0x303848 if x % 50 == 0 or y % 50 == 0 else 0x182028) for y in range(500)
+            for x in range(350)]
+    write_tga(os.path.join(folder, "inventory_background.tga"), 350, 500, back)
+    write_tga(os.path.join(folder, "inventory_itemslot.tga"), 50, 50, [0xFF2C4C6C] * 2500)
+    glow = []
+    for y in range(64):
+        for x in range(64):
+            r = math.hypot(x - 31.5, y - 31.5)
+            glow.append(0xFFF0C040 if 26 <= r <= 31 else 0x00F0C040)
+    write_tga(os.path.join(folder, "glow_selected_item_a.tga"), 64, 64, glow)
 
 
 ACCOUNT_KEYS = "game\\game_ex\\mainmenu_chargen_chooseaccount_"
@@ -1283,6 +1391,7 @@ def pictures(run_folder):
     text_display_picture(run_folder)
     # The creature display's info-box separators among the panels' pictures.
     panel_pictures(run_folder)
+    item_window_pictures(run_folder)
     return 0
 
 
@@ -1372,6 +1481,7 @@ def main():
     hud_minimap()
     creature_display_tree()
     gods_tree()
+    item_windows()
     puzzle_b_test_tree()
     panel_layouts()
     character_panel_trees()

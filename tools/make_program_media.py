@@ -12,6 +12,7 @@
 #                                                     the in-game scene's sounds
 #   textures/kyr/blood_overlay_a.dds, textures/kyr/timeout.tga  its hit overlay and
 #                                                     cooldown cells (8 x 8 of 64 px)
+#   sounds/kyr/object_interaction/*.wav                the loot container's 39 sounds
 #   sounds/kyr/ambiental/..., creatures/wolf/..., dungeon/...  its 80 ambient sounds
 #   languages/kyr/english/voiceover/game/game_ex/map_intro/map_a_intro.wav  the intro voice-over
 # Every file tells itself apart from the others in a capture or a read-back:
@@ -77,6 +78,17 @@ for index, letter in enumerate("abcdefghijklmnop"):
     TONES["sounds/kyr/characters/female/female_short_moan_%s.wav" % letter] = 500 + 10 * index
 for index, letter in enumerate("abcdefghijklmnoprst"):
     TONES["sounds/kyr/characters/male/male_short_moan_%s.wav" % letter] = 700 + 10 * index
+
+# The loot container's 39 opening and closing sounds in the window's stored
+# order: one band of 1000 Hz per group, so a capture tells an opening from a
+# closing and the groups apart, and 40 Hz per letter, so every sound has its
+# own pitch (chest_open 2500 Hz and up, chest_close 3500, wood_box 4500,
+# barrel 5500, basket 6500, creature_loot_a 7500).
+OBJECT_GROUPS = [("chest_open", "abcdef"), ("chest_close", "abcdef"), ("wood_box", "abcdefghi"),
+                 ("barrel", "abcdefghijk"), ("basket", "abcdef"), ("creature_loot", "a")]
+for group_index, (stem, letters) in enumerate(OBJECT_GROUPS):
+    for letter_index, letter in enumerate(letters):
+        TONES["sounds/kyr/object_interaction/%s_%s.wav" % (stem, letter)] = 2500 + 1000 * group_index + 40 * letter_index
 
 # The in-game scene's ambient sets, one pitch band per set so that a capture
 # tells them apart: day 5000 Hz and up, night 6000, dungeon 7000 (10 Hz per

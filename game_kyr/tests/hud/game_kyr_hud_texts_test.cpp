@@ -8,6 +8,7 @@
 // texts, pictures, sound files and mutated trees.
 #include "game_test_ingame.h"
 #include "game_test_mutated_tree.h"
+#include "game_test_sound.h"
 
 #include "game_audio_ambient.h"
 #include "game_gui_controls.h"
@@ -53,6 +54,9 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using soundtest::CapturedFrequency;
+using soundtest::HeardWithin;
+using soundtest::SilentWithin;
 
 namespace
 {
@@ -123,48 +127,6 @@ CG_Popup* DesktopPopup(CInGame& k)
         if (d->GetControlFromIndex(i)->GetType() == GuiType_Popup)
             return static_cast<CG_Popup*>(d->GetControlFromIndex(i));
     return nullptr;
-}
-
-// The mean frequency of the left channel of a capture (32-bit float stereo
-// at 44.1 kHz) over its non-silent frames, from its zero crossings.
-double CapturedFrequency(const std::string& kBytes)
-{
-    const size_t n = kBytes.size() / 8;
-    std::vector<float> v(n);
-    for (size_t i = 0; i < n; ++i)
-        std::memcpy(&v[i], kBytes.data() + 8 * i, 4);
-    size_t dwFirst = n, dwLast = 0, dwCrossings = 0;
-    for (size_t i = 0; i < n; ++i)
-        if (v[i] != 0.0f)
-        {
-            dwFirst = std::min(dwFirst, i);
-            dwLast = i;
-        }
-    if (dwFirst >= dwLast)
-        return 0.0;
-    for (size_t i = dwFirst + 1; i <= dwLast; ++i)
-        dwCrossings += (v[i - 1] < 0.0f) != (v[i] < 0.0f);
-    return dwCrossings / 2.0 / ((dwLast - dwFirst) / 44100.0);
-}
-
-// Listens in 200 ms pieces until one holds sound (at most n pieces).
-std::string HeardWithin(const std::wstring& kCapture, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        std::string k = ListenToCapture(kCapture, 200);
-        if (HasSound(k))
-            return k;
-    }
-    return std::string();
-}
-
-bool SilentWithin(const std::wstring& kCapture, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (!HasSound(ListenToCapture(kCapture, 200)))
-            return true;
-    return false;
 }
 
 std::mt19937 kSeeded(94);

@@ -54,6 +54,12 @@ bool IsShown(CScene_Game& g, unsigned long w)
 {
     return g.GetWindowScene(w)->GetWindow() && g.GetWindowScene(w)->GetWindow()->IsVisible();
 }
+
+// Shown and not fading out (the inventory closes with a fade).
+bool IsOpen(CScene_Game& g, unsigned long w)
+{
+    return IsShown(g, w) && g.GetWindowScene(w)->GetWindow()->GetWindowState() != CG_Window::State_Hiding;
+}
 } // namespace
 
 TEST(InGameFrame, TheAutosaveKeepsItsIntervalsBlockersAndPlayerChecks)
@@ -227,7 +233,7 @@ TEST(InGameFrame, PanelsCloseBeyondOneUnitAndTheLootHoldIsDropped)
             g.dwHeldItemKind = 3;
             k.Tick();
             EXPECT_EQ(!IsShown(g, CScene_Game::Win_PickUp), c.bClosed) << c.fAway;
-            EXPECT_EQ(!IsShown(g, CScene_Game::Win_Inventory), c.bClosed) << c.fAway;
+            EXPECT_EQ(!IsOpen(g, CScene_Game::Win_Inventory), c.bClosed) << c.fAway;
             EXPECT_TRUE(IsShown(g, CScene_Game::Win_Store));
             EXPECT_EQ(g.dwHeldItemKind == CScene_Game::NoSlot, c.bClosed) << c.fAway;
         }
