@@ -61,18 +61,31 @@ CMath_Vector3 Side(const CMath_Vector3& a, const CMath_Vector3& b, const CMath_V
 }
 
 bool Finite(const CMath_Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-} // namespace
 
-CMath_Vector3 CKyr_RiverSystemEditor::Sample(Geometry& g, float t, float* lpWidth)
+// The sample from no cached interval. On a course found sorted (bSorted) the
+// interval that search would find is found by halving and handed in as the
+// cursor, and the look-up leaves the cursor on the key whose height holds:
+// the same values without the linear searches.
+CMath_Vector3 CourseSample(Geometry& g, float t, float* lpWidth, int bSorted)
 {
     Geometry::Course* c = g.GetCourse();
+    TArray<Key>& a = *c->GetData();
     Key k = Key();
     unsigned long dwCursor = Channel_NoCursor;
+    if (bSorted && t > a[0]->fTime && t < a[a.GetNumItems() - 1]->fTime)
+        dwCursor = g.FindCourseInterval(t);
     if (c->GetTCBInterpolationAll(t, k, dwCursor) != Res_Ok)
         k = Key();
     if (lpWidth)
         *lpWidth = k.fValue[Geometry::Key_Width];
-    return CMath_Vector3(k.fValue[Geometry::Key_X], HeldHeight(*c->GetData(), t), k.fValue[Geometry::Key_Z]);
+    const float y = bSorted ? a[dwCursor]->fValue[Geometry::Key_Y] : HeldHeight(a, t);
+    return CMath_Vector3(k.fValue[Geometry::Key_X], y, k.fValue[Geometry::Key_Z]);
+}
+} // namespace
+
+CMath_Vector3 CKyr_RiverSystemEditor::Sample(Geometry& g, float t, float* lpWidth)
+{
+    return CourseSample(g, t, lpWidth, 0);
 }
 
 void CKyr_RiverSystemEditor::AddSegment(const CMath_Vector3& a, const CMath_Vector3& b)
@@ -124,12 +137,18 @@ void CKyr_RiverSystemEditor::RenderRiver(Geometry& g, const CMath_Vector3& kEye)
     // The passes t = 0, 1, ... while t < last time + 0.1 (bounded for
     // damaged files); none past the line renderer's cap would add anything.
     const unsigned long dwPasses = g.GetNumStretches();
+    // Pass t uses the samples at t, t + 1 and t + 2: each is taken once and
+    // moved down a place per pass.
+    const int bSorted = g.HasSortedCourse();
+    float w0 = 0.0f, w1 = 0.0f, w2 = 0.0f;
+    CMath_Vector3 P0, P1 = CourseSample(g, 0.0f, &w1, bSorted), P2 = CourseSample(g, 1.0f, &w2, bSorted);
     for (unsigned long dwPass = 0;
          dwPass < dwPasses && kLineRenderer.GetNumQueuedVertices() < CGraphics_LineRenderer::RefuseAt; ++dwPass)
     {
         const float t = static_cast<float>(dwPass);
-        float w0 = 0.0f, w1 = 0.0f;
-        const CMath_Vector3 P0 = Sample(g, t, &w0), P1 = Sample(g, t + 1.0f, &w1), P2 = Sample(g, t + 2.0f, nullptr);
+        P0 = P1, w0 = w1;
+        P1 = P2, w1 = w2;
+        P2 = CourseSample(g, t + 2.0f, &w2, bSorted);
         AddSegment(P0 + Lift, P1 + Lift);
         bool bStep = false;
         const CMath_Vector3 s0 = Side(P0, P1, CMath_Vector3(0.0f, 0.0f, 0.0f), &bStep);

@@ -62,7 +62,7 @@ struct SStretch
 // ---------------------------------------------------------------------------
 CKyr_RiverSystem::CGeometry::CGeometry()
     : lpWaterObject(nullptr), kAABB(CMath_Vector3(0.0f, 0.0f, 0.0f), CMath_Vector3(0.0f, 0.0f, 0.0f)),
-      dwCursor(Channel_NoCursor)
+      dwCursor(Channel_NoCursor), iSortedWalk(0)
 {
     SetDefaults();
 }
@@ -203,8 +203,54 @@ Result CKyr_RiverSystem::CGeometry::Save(CFile_Saver* lpSaver)
     return Res_Ok;
 }
 
+int CKyr_RiverSystem::CGeometry::HasSortedCourse()
+{
+    TArray<Course::SData>* lpKeys = kCourse.GetData();
+    const unsigned long n = lpKeys->GetNumItems();
+    const Course::SData* k = lpKeys->GetData();
+    if (n < 2)
+        return 0;
+    for (unsigned long i = 0; i + 1 < n; ++i)
+        if (!(k[i].fTime <= k[i + 1].fTime))
+            return 0;
+    return 1;
+}
+
+unsigned long CKyr_RiverSystem::CGeometry::FindCourseInterval(float s)
+{
+    const Course::SData* k = kCourse.GetData()->GetData();
+    // The first i in [0, n - 2] with parameter(i + 1) >= s; the last key
+    // lies beyond s, so one exists, and parameter(i) < s for each such first.
+    unsigned long lo = 0, hi = kCourse.GetData()->GetNumItems() - 2;
+    while (lo < hi)
+    {
+        const unsigned long mid = lo + (hi - lo) / 2;
+        if (k[mid + 1].fTime >= s)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// On a sorted course a look-up whose cursor does not hold s finds the first
+// interval that does (walking on from the cursor or searching from the
+// start): setting the cursor there first gives the same values and leaves
+// the same cursor, without the linear search.
+void CKyr_RiverSystem::CGeometry::PrimeCursor(float s)
+{
+    TArray<Course::SData>* lpKeys = kCourse.GetData();
+    const unsigned long n = lpKeys->GetNumItems();
+    if (n < 2 || !(s > lpKeys->Get(0)->fTime && s < lpKeys->Get(n - 1)->fTime))
+        return;
+    if (kCourse._ValidateCachedIndex(s, dwCursor) != Res_Ok)
+        dwCursor = FindCourseInterval(s);
+}
+
 CMath_Vector3 CKyr_RiverSystem::CGeometry::GetCoursePoint(float s, float* lpWidth)
 {
+    if (iSortedWalk)
+        PrimeCursor(s);
     CMath_Vector3 p(kCourse.GetTCBInterpolation(s, Key_X, dwCursor), kCourse.GetStepInterpolation(s, Key_Y, dwCursor),
                     kCourse.GetTCBInterpolation(s, Key_Z, dwCursor));
     if (lpWidth)
@@ -228,6 +274,19 @@ unsigned long CKyr_RiverSystem::CGeometry::GetNumStretches()
 
 namespace
 {
+// Marks a walk over a geometry's stretches; the course is checked once.
+class CSortedWalk
+{
+public:
+    CSortedWalk(int& iFlag, int bSorted) : iFlag(iFlag) { iFlag = bSorted; }
+    ~CSortedWalk() { iFlag = 0; }
+    CSortedWalk(const CSortedWalk&) = delete;
+    CSortedWalk& operator=(const CSortedWalk&) = delete;
+
+private:
+    int& iFlag;
+};
+
 int MakeStretch(CKyr_RiverSystem::CGeometry& kGeometry, unsigned long s, SStretch& k)
 {
     float w2 = 0.0f;
@@ -260,6 +319,7 @@ int CKyr_RiverSystem::CGeometry::GetStretchCorners(unsigned long s, CMath_Vector
 Result CKyr_RiverSystem::CGeometry::CalculateAABB()
 {
     const unsigned long dwStretches = GetNumStretches();
+    CSortedWalk kWalk(iSortedWalk, HasSortedCourse());
     int bStarted = 0;
     for (unsigned long s = 0; s < dwStretches; ++s)
     {
@@ -355,6 +415,7 @@ Result CKyr_RiverSystem::CGeometry::Render(const CGraphics_PolygonRenderer::SSce
     CGraphics_Camera* lpCamera = lpScene->lpCamera;
     const CMath_Vector3 C = lpCamera->GetPosition();
     const unsigned long dwStretches = GetNumStretches();
+    CSortedWalk kWalk(iSortedWalk, HasSortedCourse());
     for (unsigned long s = 0; s < dwStretches; ++s)
     {
         CMath_Vector3 c[4];

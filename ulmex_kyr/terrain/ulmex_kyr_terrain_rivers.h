@@ -96,6 +96,14 @@ public:
         unsigned long GetNumStretches();
         // The course point at a parameter (x, z by spline, y held).
         CMath_Vector3 GetCoursePoint(float s, float* lpWidth);
+        // 1 when there are 2 keys or more and their parameters never fall
+        // (every one a number): intervals can then be found by halving.
+        int HasSortedCourse();
+        // For a sorted course and s strictly between the first and the last
+        // parameter: the first interval i with parameter(i) <= s <=
+        // parameter(i + 1), the one a look-up searching from the start
+        // finds, in logarithmic time.
+        unsigned long FindCourseInterval(float s);
 
         Course* GetCourse() { return &kCourse; }
         const CMath_AABB& GetAABB() const { return kAABB; }
@@ -117,6 +125,7 @@ public:
         void SetDefaults();
         Result LoadMaterial(const wchar_t* lpPath);
         void MeshStretch(unsigned long s, float fPhase);
+        void PrimeCursor(float s);
         void ShaderConstants(CMath_Vector4 kValues[10]) const;
 
         Course kCourse;
@@ -124,6 +133,7 @@ public:
         MaterialRef kMaterial;
         CMath_AABB kAABB;
         unsigned long dwCursor; // the spline's search cursor
+        int iSortedWalk;        // set while a walk checked the course sorted
     };
 
     CKyr_RiverSystem();

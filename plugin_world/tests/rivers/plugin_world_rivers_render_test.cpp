@@ -126,6 +126,37 @@ TEST(RiverRender, PassesCentreLinesAndGridsNearTheCamera)
     EXPECT_TRUE(kLog.empty());
 }
 
+// The passes sample a sorted course through a faster interval search and
+// reuse each sample; the centre lines must be the samples a look-up from no
+// cached interval gives, also on keys and on keys sharing a time (the held
+// height tells the intervals apart). Unsorted keys take the plain search.
+TEST(RiverRender, CentreLinesAreTheSamplesOnKeysAndSharedTimes)
+{
+    CEditor e;
+    E::SegmentLog kLog;
+    e->SetSegmentLog(&kLog);
+    e->SetRenderLines(1);
+    e.kCamera.SetPosition(CMath_Vector3(0, 0, 500)); // far: centre lines only
+    const CMath_Vector3 L(0, 0.2f, 0);
+    for (bool bSorted : {true, false})
+    {
+        if (bSorted)
+            SetKeys(e, 0, {{0, 0, 1, 0}, {1, 2, 2, 1}, {2, 4, 3, 0}, {2, 5, 4, 1}, {3.5f, 7, 5, 0}, {5, 9, 6, 1}});
+        else
+            SetKeys(e, 0, {{0, 0, 1, 0}, {2, 2, 2, 1}, {1, 4, 3, 0}, {3, 5, 4, 1}, {5, 9, 6, 1}});
+        kLog.clear();
+        Draw(e);
+        ASSERT_EQ(kLog.size(), 6u) << bSorted;
+        for (unsigned long t = 0; t < kLog.size(); ++t)
+        {
+            const CMath_Vector3 a = E::Sample(*e.Geometry(0), float(t), nullptr) + L;
+            const CMath_Vector3 b = E::Sample(*e.Geometry(0), float(t + 1), nullptr) + L;
+            EXPECT_TRUE(kLog[t].first.x == a.x && kLog[t].first.y == a.y && kLog[t].first.z == a.z) << t;
+            EXPECT_TRUE(kLog[t].second.x == b.x && kLog[t].second.y == b.y && kLog[t].second.z == b.z) << t;
+        }
+    }
+}
+
 TEST(RiverRender, TheFrameShowsLinesSquaresAndTheMarkerByMode)
 {
     CEditor e;

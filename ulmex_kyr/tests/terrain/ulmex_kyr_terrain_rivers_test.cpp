@@ -215,6 +215,55 @@ TEST_F(Rivers, StretchesEndWhereTheCourseStops)
     EXPECT_FLOAT_EQ(o->GetVertex(3)->kPosition.z, o->GetVertex(0)->kPosition.z);
 }
 
+// The box walks the stretches with a faster interval search on a sorted
+// course; it must find the very intervals the stretch-by-stretch look-ups
+// find, also where a parameter falls on a key or two keys share one (the
+// held level then tells the intervals apart).
+TEST_F(Rivers, BoxWalkFindsTheIntervalsOfSingleLookUps)
+{
+    const float kTimes[3][7] = {{0, 1, 2, 2, 3, 4.5f, 6}, {0, 0.5f, 1, 1, 1, 2, 3}, {0, 2, 1, 3, 4, 5, 6}};
+    for (const float* t : kTimes)
+    {
+        CGeometry a, b;
+        for (int i = 0; i < 7; ++i)
+        {
+            const float x = 3.0f * float(i), y = float(i), z = float(i % 2);
+            AddKey(a, t[i], x, y, z, 1.0f + 0.1f * float(i));
+            AddKey(b, t[i], x, y, z, 1.0f + 0.1f * float(i));
+        }
+        EXPECT_EQ(a.HasSortedCourse(), t[1] <= t[2] ? 1 : 0) << "only the third course falls";
+        if (a.HasSortedCourse())
+            for (float q = 0.25f; q < t[6]; q += 0.25f)
+            {
+                EXPECT_EQ(a.FindCourseInterval(q), a.GetCourse()->_GetInterval(q)) << t[3] << " at " << q;
+            }
+        a.CalculateAABB();
+        bool bStarted = false;
+        CMath_AABB kBox(CMath_Vector3(0, 0, 0), CMath_Vector3(0, 0, 0));
+        for (unsigned long s = 0; s < b.GetNumStretches(); ++s)
+        {
+            CMath_Vector3 c[4];
+            if (!b.GetStretchCorners(s, c))
+                continue;
+            if (!bStarted)
+                kBox = CMath_AABB(c[0], c[0]);
+            bStarted = true;
+            for (const CMath_Vector3& p : c)
+                kBox.IncludeVector(p);
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(a.GetAABB().kMinimum.f[i], kBox.kMinimum.f[i]) << t[3] << " axis " << i;
+            EXPECT_EQ(a.GetAABB().kMaximum.f[i], kBox.kMaximum.f[i]) << t[3] << " axis " << i;
+        }
+        // Both leave the same cursor: the next look-ups agree as well.
+        for (float q : {2.0f, 1.0f, 0.75f, 5.0f})
+        {
+            EXPECT_EQ(a.GetCoursePoint(q, nullptr).y, b.GetCoursePoint(q, nullptr).y) << t[3] << " at " << q;
+        }
+    }
+}
+
 TEST_F(Rivers, SegmentCountFromAFileIsBounded)
 {
     blocktext::LogCapture kLog;
