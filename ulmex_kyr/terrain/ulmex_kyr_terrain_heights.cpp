@@ -254,8 +254,9 @@ Result CKyr_TerrainHeights::Raycast(const CMath_Vector3& O, const CMath_Vector3&
         Try(D.z < 0.0f, CMath_Vector3(0.0f, 0.0f, z0), kNormalZ, cx, cz - 1);
         Try(D.x < 0.0f, CMath_Vector3(x0, 0.0f, 0.0f), kNormalX, cx - 1, cz);
 
-        // NaN stops here too.
-        if (!(fBest > 0.0f) || (lpInfo->fMaxDistance >= 0.0f && fBest >= lpInfo->fMaxDistance))
+        // A ray that starts on a border and leaves through it meets that side
+        // at distance 0: the walk goes on into the neighbour. NaN stops here.
+        if (!(fBest >= 0.0f) || (lpInfo->fMaxDistance >= 0.0f && fBest >= lpInfo->fMaxDistance))
             return Res_Ok;
         if (nx < 0 || nz < 0 || nx >= g.iWidth || nz >= g.iHeight)
         {

@@ -147,6 +147,10 @@ TEST(TerrainHeights, RaysWalkTheSquaresAndStopAsTheyShould)
         {"maximum distance 5, ground 10 away", {0.5f, 2.0f, 4.5f}, {1.0f, -0.1f, 0.0f}, 5.0f, 0, -1.0f, -1, -1, kUp},
         {"maximum distance 11, ground 10 away", {0.5f, 2.0f, 4.5f}, {1.0f, -0.1f, 0.0f}, 11.0f, 5, 10.0f, 10, 4, kUp},
         {"unlimited, ground 10 away", {0.5f, 2.0f, 4.5f}, {1.0f, -0.1f, 0.0f}, -1.0f, 5, 10.0f, 10, 4, kUp},
+        // The first exit side lies at distance 0: the walk goes on into the
+        // neighbour instead of ending there.
+        {"from a square border, leaving through it", {8.0f, 3.0f, 2.5f}, {-1.0f, -0.8f, 0.0f}, -1.0f, 5, 2.5f, 5, 2, kUp},
+        {"from a square corner, leaving through it", {8.0f, 3.0f, 2.0f}, {-1.0f, -0.8f, -0.2f}, -1.0f, 5, 2.5f, 5, 1, kUp},
     };
     for (const SCase& k : kCases)
     {
