@@ -94,6 +94,13 @@ PANEL_ATLAS = {"bar_hostile": (208, 0, 8, 8), "bar_hated": (224, 0, 8, 8), "bar_
                "upgrade_pressed": (2016, 64, 24, 24), "popup_background": (1792, 96, 24, 24)}
 COLOURS.update(PANEL_COLOURS)
 ATLAS.update(PANEL_ATLAS)
+# The quest log's row looks, one colour per quest state.
+QUEST_COLOURS = {"quest_active": 0xE0A020, "quest_completed": 0x20A0E0, "quest_not_completed": 0xA02060,
+                 "quest_available": 0x60C060}
+QUEST_ATLAS = {"quest_active": (1824, 96, 24, 24), "quest_completed": (1856, 96, 24, 24),
+               "quest_not_completed": (1888, 96, 24, 24), "quest_available": (1920, 96, 24, 24)}
+COLOURS.update(QUEST_COLOURS)
+ATLAS.update(QUEST_ATLAS)
 # The save windows' row background and the effect info box's bullet: white,
 # so the tints the game draws them with show as they are.
 SAVE_ATLAS = {"save_row": (0, 1940, 484, 63), "infobox_bullet": (1031, 769, 6, 6)}
@@ -782,6 +789,7 @@ BUILT_GAME_TREES = {"options_b", "load_game", "save_game", "defeated", "bug_repo
                     "console", "chat", "portrait_bar", "minimap_toolbar", "enemy_bar", "gods"}
 BUILT_GAME_TREES |= {"tooltip_button", "tooltip_window", "text_display", "watch"}
 BUILT_GAME_TREES |= {"achievements", "character_new", "reputation", "skills"}
+BUILT_GAME_TREES |= {"teleport", "quest_log"}
 
 
 def game_root_id(name):
@@ -949,6 +957,34 @@ def character_panel_trees():
     control(g, "Window", r, 10, 40, 280, 320, "back")
     control(g, "Button", r, 20, 366, 260, 24, "points", BUTTON, title="-")
     g.save("gamedata", "kyr", "guiscripts", "game", "skills.guiscript")
+
+
+def travel_and_quest_trees():
+    """The teleport list (tree 35: "x", "title", the drawn "list" of 64
+    pixel lines, "teleport" and "cancel") and the quest log (tree 20: "x",
+    the captions "quest_title", "character_name" and "location", the four
+    view buttons, the drawn "questlist" and "description"); the quest rows'
+    four looks."""
+    for name in ("quest_active", "quest_completed", "quest_not_completed", "quest_available"):
+        simple_layout(("panels", name + "_button.guielement"), name)
+    g, r = panel_root("teleport")
+    control(g, "Button", r, 20, 8, 280, 24, "title", TITLE, title="-")
+    control(g, "Button", r, 326, 6, 26, 26, "x", BUTTON, title="x")
+    drawn_list(g, r, 10, 40, 340, 220, "list")
+    control(g, "Button", r, 20, 276, 150, 30, "teleport", BUTTON, title="Teleport")
+    control(g, "Button", r, 190, 276, 150, 30, "cancel", BUTTON, title="Cancel")
+    g.save("gamedata", "kyr", "guiscripts", "game", "teleport.guiscript")
+
+    g, r = panel_root("quest_log")
+    control(g, "Button", r, 426, 6, 26, 26, "x", BUTTON, title="x")
+    for i, name in enumerate(("sort_active", "sort_solved", "sort_failed", "sort_available")):
+        control(g, "Button", r, 10 + 110 * i, 36, 104, 24, name, BUTTON, title=name.split("_")[1].title())
+    drawn_list(g, r, 10, 66, 440, 150, "questlist")
+    control(g, "Button", r, 10, 222, 440, 22, "quest_title", BUTTON, title="-")
+    control(g, "Button", r, 10, 246, 215, 22, "character_name", BUTTON, title="-")
+    control(g, "Button", r, 235, 246, 215, 22, "location", BUTTON, title="-")
+    drawn_list(g, r, 10, 272, 440, 140, "description")
+    g.save("gamedata", "kyr", "guiscripts", "game", "quest_log.guiscript")
 
 
 def passive_skills_test_tree():
@@ -1375,6 +1411,7 @@ def main():
     puzzle_b_test_tree()
     panel_layouts()
     character_panel_trees()
+    travel_and_quest_trees()
     passive_skills_test_tree()
     save_windows()
     defeated_and_bug_report()
