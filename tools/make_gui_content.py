@@ -101,6 +101,14 @@ QUEST_ATLAS = {"quest_active": (1824, 96, 24, 24), "quest_completed": (1856, 96,
                "quest_not_completed": (1888, 96, 24, 24), "quest_available": (1920, 96, 24, 24)}
 COLOURS.update(QUEST_COLOURS)
 ATLAS.update(QUEST_ATLAS)
+# The toolbar's end masks, plain and "active" (near a legendary item's
+# hiding place).
+TOOLBAR_COLOURS = {"mask_left": 0x504030, "mask_right": 0x403050, "mask_left_active": 0xF06010,
+                   "mask_right_active": 0x10F060}
+TOOLBAR_ATLAS = {"mask_left": (1952, 96, 24, 24), "mask_right": (1984, 96, 24, 24),
+                 "mask_left_active": (2016, 96, 24, 24), "mask_right_active": (1792, 128, 24, 24)}
+COLOURS.update(TOOLBAR_COLOURS)
+ATLAS.update(TOOLBAR_ATLAS)
 # The save windows' row background and the effect info box's bullet: white,
 # so the tints the game draws them with show as they are.
 SAVE_ATLAS = {"save_row": (0, 1940, 484, 63), "infobox_bullet": (1031, 769, 6, 6)}
@@ -789,7 +797,7 @@ BUILT_GAME_TREES = {"options_b", "load_game", "save_game", "defeated", "bug_repo
                     "console", "chat", "portrait_bar", "minimap_toolbar", "enemy_bar", "gods"}
 BUILT_GAME_TREES |= {"tooltip_button", "tooltip_window", "text_display", "watch"}
 BUILT_GAME_TREES |= {"achievements", "character_new", "reputation", "skills"}
-BUILT_GAME_TREES |= {"teleport", "quest_log"}
+BUILT_GAME_TREES |= {"teleport", "quest_log", "toolbar"}
 
 
 def game_root_id(name):
@@ -985,6 +993,22 @@ def travel_and_quest_trees():
     control(g, "Button", r, 235, 246, 215, 22, "location", BUTTON, title="-")
     drawn_list(g, r, 10, 272, 440, 140, "description")
     g.save("gamedata", "kyr", "guiscripts", "game", "quest_log.guiscript")
+
+
+def toolbar_tree():
+    """The toolbar (tree 0): "up" and "down" beside the set number "set",
+    the ten slot buttons "w0" ... "w9" and the experience bar "exp"; the
+    four end masks."""
+    for name in ("mask_left", "mask_right", "mask_left_active", "mask_right_active"):
+        simple_layout(("toolbar", name + ".guielement"), name)
+    g, r = panel_root("toolbar")
+    control(g, "Button", r, 4, 2, 22, 20, "up", BUTTON, title="+")
+    control(g, "Button", r, 4, 24, 22, 18, "set", BUTTON, title="1")
+    control(g, "Button", r, 4, 44, 22, 20, "down", BUTTON, title="-")
+    for p in range(10):
+        control(g, "Button", r, 32 + 57 * p, 2, 56, 56, "w%d" % p, BUTTON, title="")
+    control(g, "Progress", r, 32, 60, 568, 8, "exp", E + "progress\\experience_progress_small.guielement")
+    g.save("gamedata", "kyr", "guiscripts", "game", "toolbar.guiscript")
 
 
 def passive_skills_test_tree():
@@ -1319,6 +1343,15 @@ def pictures(run_folder):
     text_display_picture(run_folder)
     # The creature display's info-box separators among the panels' pictures.
     panel_pictures(run_folder)
+    # The toolbar's lens: a soft white disc.
+    lens = []
+    for y in range(64):
+        for x in range(64):
+            r = math.hypot(x - 31.5, y - 31.5) / 32.0
+            v = int(255 * max(0.0, 1.0 - r))
+            lens.append(0xFF000000 | (v << 16) | (v << 8) | v)
+    os.makedirs(os.path.join(run_folder, "materials", "kyr", "sfx"), exist_ok=True)
+    write_dds(os.path.join(run_folder, "materials", "kyr", "sfx", "toolbar_lens_a.dds"), 64, 64, lens)
     return 0
 
 
@@ -1412,6 +1445,7 @@ def main():
     panel_layouts()
     character_panel_trees()
     travel_and_quest_trees()
+    toolbar_tree()
     passive_skills_test_tree()
     save_windows()
     defeated_and_bug_report()
