@@ -12,6 +12,7 @@
 // Best of five rounds.
 #include "bench_clock.h"
 #include "bench_engine_boot.h"
+#include "bench_save_entities.h"
 
 #include "game_scene_character.h"
 #include "game_scene_game.h"
@@ -76,6 +77,7 @@ public:
             c.SetMapIndex(0);
             c.SetParent(g);
             c.GetWorld()->SetBlockUntilStreamerIsFinished(0);
+            FillWithMarauders(c, 1); // the first is the player
             ActivateScene(Scene_Game, 1, nullptr);
             Journal(*g, c);
             Sheet(*g, c);

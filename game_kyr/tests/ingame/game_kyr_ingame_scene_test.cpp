@@ -525,8 +525,9 @@ TEST(InGameScene, PlayShowsTheHudTreesInTheirOwnColours)
             frame_test::Pump();
         }
         // The toolbar's tree (identifier 0) at (95, 525), 610 x 70: the
-        // generator's colour of tree 0 on the near-white cut.
-        const DWORD c = frame_test::ReadBackBufferPixel(*k.lpSystem, 400, 560);
+        // generator's colour of tree 0 on the near-white cut, between the
+        // set buttons and the first slot.
+        const DWORD c = frame_test::ReadBackBufferPixel(*k.lpSystem, 124, 560);
         const double kPi = 3.14159265358979;
         int e[3];
         for (int j = 0; j < 3; ++j)
