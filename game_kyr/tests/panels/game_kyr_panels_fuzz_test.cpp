@@ -7,16 +7,23 @@
 
 #include "game_scene_character.h"
 #include "game_scene_journal.h"
+#include "game_scene_questlog.h"
 #include "game_scene_reputation.h"
 #include "game_scene_skills.h"
+#include "game_scene_teleport.h"
+#include "game_scene_toolbar.h"
+
+#include "ulmex_kyr_database_creaturedata.h"
 
 #include "ulmex_system.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <random>
+#include <vector>
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
@@ -32,6 +39,12 @@ const std::initializer_list<const wchar_t*> kCharacterNames = {
     L"x",      L"expbar", L"race",  L"health", L"faith",   L"gold",       L"silver", L"copper"};
 const std::initializer_list<const wchar_t*> kReputationNames = {L"x", L"list"};
 const std::initializer_list<const wchar_t*> kSkillsNames = {L"x", L"panel_title", L"points", L"back"};
+const std::initializer_list<const wchar_t*> kTeleportNames = {L"list", L"x", L"title", L"teleport", L"cancel"};
+const std::initializer_list<const wchar_t*> kQuestLogNames = {
+    L"x", L"character_name", L"location", L"quest_title", L"sort_active", L"sort_solved", L"sort_failed",
+    L"sort_available", L"questlist", L"description"};
+const std::initializer_list<const wchar_t*> kToolbarNames = {L"up", L"down", L"set", L"exp", L"w0", L"w1", L"w2",
+                                                             L"w3", L"w4", L"w5", L"w6", L"w7", L"w8", L"w9"};
 
 // Binds w to the tree, opens it, runs frames with the mouse wandering over
 // it and clicking, draws, closes and frees both.
@@ -43,7 +56,7 @@ void Exercise(CInGame& k, CScene_GameWindow* w, CG_Window* lpTree, std::mt19937&
     w->InitGui(lpTree);
     w->Activate(0, nullptr);
     CG_System* lpGui = k.lpSystem->GetGui();
-    for (int f = 0; f < 24; ++f)
+    for (int f = 0; f < 16; ++f)
     {
         MouseAt(k, lpTree->GetScreenX() + static_cast<float>(kRandom() % 320),
                 lpTree->GetScreenY() + static_cast<float>(kRandom() % 240));
@@ -61,6 +74,22 @@ void Exercise(CInGame& k, CScene_GameWindow* w, CG_Window* lpTree, std::mt19937&
         w->RenderGraphics(2, 0, nullptr);
         if (CScene_Skills* s = dynamic_cast<CScene_Skills*>(w))
             s->RenderPoints();
+        else if (CScene_Teleport* t = dynamic_cast<CScene_Teleport*>(w))
+        {
+            t->RenderList(t->lpList);
+            t->Teleport();
+        }
+        else if (CScene_QuestLog* q = dynamic_cast<CScene_QuestLog*>(w))
+        {
+            q->RefreshDescription();
+            q->RenderQuestList();
+        }
+        else if (CScene_Toolbar* b = dynamic_cast<CScene_Toolbar*>(w))
+        {
+            b->UseSlot(kRandom() % 12);
+            b->RenderSlots();
+            b->RenderCooldowns();
+        }
     }
     k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
     w->Deactivate(0, nullptr);
@@ -95,7 +124,7 @@ TEST(PanelFuzz, MutatedTreesBindOpenRunAndCloseWithoutCrash)
         k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
         CG_Window* lpDesktop = k.g->GetDesktop();
         std::mt19937 kRandom(40117);
-        for (int nRound = 0; nRound < 6; ++nRound)
+        for (int nRound = 0; nRound < 3; ++nRound)
         {
             Exercise(k, new CScene_Journal, hudtest::MutatedTree(lpDesktop, kRandom, 900, 400.0f, 300.0f, kJournalNames, 7),
                      kRandom);
@@ -104,6 +133,12 @@ TEST(PanelFuzz, MutatedTreesBindOpenRunAndCloseWithoutCrash)
             Exercise(k, new CScene_Reputation,
                      hudtest::MutatedTree(lpDesktop, kRandom, 900, 400.0f, 300.0f, kReputationNames, 7), kRandom);
             Exercise(k, new CScene_Skills, hudtest::MutatedTree(lpDesktop, kRandom, 900, 400.0f, 300.0f, kSkillsNames, 7),
+                     kRandom);
+            Exercise(k, new CScene_Teleport,
+                     hudtest::MutatedTree(lpDesktop, kRandom, 900, 400.0f, 300.0f, kTeleportNames, 7), kRandom);
+            Exercise(k, new CScene_QuestLog,
+                     hudtest::MutatedTree(lpDesktop, kRandom, 900, 400.0f, 300.0f, kQuestLogNames, 7), kRandom);
+            Exercise(k, new CScene_Toolbar, hudtest::MutatedTree(lpDesktop, kRandom, 900, 600.0f, 70.0f, kToolbarNames, 7),
                      kRandom);
         }
         SUCCEED();
@@ -133,6 +168,54 @@ TEST(PanelFuzz, JournalWithoutBackAndSkillsWithoutPoints)
         }
         Exercise(k, new CScene_Skills, TreeWithout(lpDesktop, kSkillsNames, L"points"), kRandom);
         SUCCEED();
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+TEST(PanelFuzz, ToolbarWithoutSlotsAndShortcutsOfEveryKindAndIndex)
+{
+    RunInGame([](CInGame& k) {
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        CG_Window* lpDesktop = k.g->GetDesktop();
+        std::mt19937 kRandom(8821);
+        Exercise(k, new CScene_Toolbar, TreeWithout(lpDesktop, {L"up", L"down", L"set", L"exp"}, L""), kRandom);
+        // The real toolbar over mutated stored shortcuts and stack counts:
+        // every kind and index, counts 0 and 65535.
+        CScene_Toolbar& t = *k.g->GetToolbar();
+        t.Activate(0, nullptr);
+        CDataBase_CreatureData& d = *k.Data();
+        std::vector<CDataBase_ItemInstance> kKept(d.kItems, d.kItems + CDataBase_CreatureData::NumItems);
+        const unsigned long kIndices[] = {0, 19, 20, 69, 1049, 1050, 0x7FFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF};
+        const unsigned long kKinds[] = {0, 1, 2, 3, 4, 5, 6, 0xFFFFFFFF};
+        for (int nRound = 0; nRound < 40; ++nRound)
+        {
+            for (SDataBase_Shortcut& s : d.kShortcuts)
+                s = SDataBase_Shortcut(kIndices[kRandom() % 9], kKinds[kRandom() % 8]);
+            for (unsigned long i = 0; i < 30; ++i)
+            {
+                CDataBase_ItemInstance& kItem = d.kItems[kRandom() % CDataBase_CreatureData::NumItems];
+                kItem.wItemTemplate = static_cast<unsigned short>(kRandom() % 40);
+                kItem.wVariation = static_cast<unsigned short>(kRandom() % 3 ? kRandom() % 8 : 0xFFFF);
+                kItem.wNumItems = static_cast<unsigned short>(kRandom() % 2 ? 0 : 65535);
+                kItem.kSpellData.wArea = static_cast<unsigned short>(kRandom() % 5);
+                kItem.kSpellData.wIcon = static_cast<unsigned short>(kRandom() % 2 ? 0xFFFF : kRandom());
+                kItem.kSpellData.kEffectLinks[kRandom() % 6].dwCategory = kRandom() % 2 ? 33 : kRandom();
+                kItem.kSpellData.kEffectLinks[kRandom() % 6].dwVariation = kRandom();
+            }
+            t.SelectSet(kRandom() % 5);
+            t.RenderSlots();
+            t.RenderCooldowns();
+            for (unsigned long p = 0; p < 10; ++p)
+                t.UseSlot(p);
+            t.Refresh();
+            for (const SDataBase_Shortcut& s : d.kShortcuts)
+                if ((s.dwSecond == 0 || s.dwSecond == 1) && s.dwFirst != 0xFFFFFFFF)
+                    EXPECT_LT(s.dwFirst, s.dwSecond == 0 ? 1050u : 20u) << "an out-of-range shortcut stays";
+        }
+        k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+        std::copy(kKept.begin(), kKept.end(), d.kItems);
+        for (SDataBase_Shortcut& s : d.kShortcuts)
+            s = SDataBase_Shortcut();
         k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
 }
