@@ -1006,7 +1006,7 @@ def toolbar_tree():
     control(g, "Button", r, 4, 24, 22, 18, "set", BUTTON, title="1")
     control(g, "Button", r, 4, 44, 22, 20, "down", BUTTON, title="-")
     for p in range(10):
-        control(g, "Button", r, 32 + 57 * p, 2, 56, 56, "w%d" % p, BUTTON, title="")
+        control(g, "Button", r, 32 + 57 * p, 2, 52, 56, "w%d" % p, BUTTON, title="")
     control(g, "Progress", r, 32, 60, 568, 8, "exp", E + "progress\\experience_progress_small.guielement")
     g.save("gamedata", "kyr", "guiscripts", "game", "toolbar.guiscript")
 
