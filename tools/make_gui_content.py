@@ -103,6 +103,9 @@ COLOURS.update(QUEST_COLOURS)
 ATLAS.update(QUEST_ATLAS)
 # The toolbar's end masks, plain and "active" (near a legendary item's
 # hiding place).
+# The spell book's faith caption: plain, and red while the player has less.
+COLOURS.update({"attribute_value": 0x2A3A2A, "attribute_value_red": 0xC02828})
+ATLAS.update({"attribute_value": (1824, 128, 24, 24), "attribute_value_red": (1856, 128, 24, 24)})
 TOOLBAR_COLOURS = {"mask_left": 0x504030, "mask_right": 0x403050, "mask_left_active": 0xF06010,
                    "mask_right_active": 0x10F060}
 TOOLBAR_ATLAS = {"mask_left": (1952, 96, 24, 24), "mask_right": (1984, 96, 24, 24),
@@ -797,7 +800,7 @@ BUILT_GAME_TREES = {"options_b", "load_game", "save_game", "defeated", "bug_repo
                     "console", "chat", "portrait_bar", "minimap_toolbar", "enemy_bar", "gods"}
 BUILT_GAME_TREES |= {"tooltip_button", "tooltip_window", "text_display", "watch"}
 BUILT_GAME_TREES |= {"achievements", "character_new", "reputation", "skills"}
-BUILT_GAME_TREES |= {"teleport", "quest_log", "toolbar"}
+BUILT_GAME_TREES |= {"teleport", "quest_log", "toolbar", "spellbook"}
 
 
 def game_root_id(name):
@@ -911,7 +914,7 @@ def panel_layouts():
 
 
 def panel_root(name):
-    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == name][0]
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1].split("\\")[-1] == name][0]
     flat_layout(name, game_tree_colour(game_root_id(name)["control_id"]))
     g = Graph()
     top = g.add("Desktop")
@@ -1009,6 +1012,49 @@ def toolbar_tree():
         control(g, "Button", r, 32 + 57 * p, 2, 52, 56, "w%d" % p, BUTTON, title="")
     control(g, "Progress", r, 32, 60, 568, 8, "exp", E + "progress\\experience_progress_small.guielement")
     g.save("gamedata", "kyr", "guiscripts", "game", "toolbar.guiscript")
+
+
+def spellbook_tree():
+    """The spell book (tree 18): "title", "x", the "box" holding the level
+    slots ("icon_0", "icon_1" of "level_box") and the six effect boxes
+    ("icon_0" and "description" each), the area check boxes in "area_box",
+    the spell level bar "progress", the name "edit" with "randomname", the
+    icon strip "icons_box" with "icon_up" and "icon_down", the captions
+    "faith" and "level" (with "level_up" and "level_down"), and the two
+    create buttons; the faith caption's two looks."""
+    for name in ("attribute_value", "attribute_value_red"):
+        g = Graph()
+        c = g.add("Control")
+        text = caption(g)
+        states(g, c, [[frame(g, name) for _ in range(4)], [text] * 4])
+        g.save(*ELEMENTS, "panels", name + ".guielement")
+    g, r = panel_root("spellbook")
+    control(g, "Button", r, 20, 8, 480, 24, "title", TITLE, title="-")
+    control(g, "Button", r, 526, 6, 26, 26, "x", BUTTON, title="x")
+    box = control(g, "Window", r, 10, 40, 540, 250, "box")
+    level = control(g, "Window", box, 10, 2, 120, 56, "level_box")
+    control(g, "Button", level, 0, 0, 56, 56, "icon_0", BUTTON, title="")
+    control(g, "Button", level, 60, 0, 56, 56, "icon_1", BUTTON, title="")
+    for k in range(6):
+        e = control(g, "Window", box, 10 + 265 * (k % 2), 64 + 60 * (k // 2), 260, 56, "effect%d_box" % k)
+        control(g, "Button", e, 0, 0, 56, 56, "icon_0", BUTTON, title="")
+        control(g, "Window", e, 60, 0, 196, 56, "description")
+    area = control(g, "Window", r, 10, 296, 540, 24, "area_box")
+    for i, name in enumerate(("check_caster", "check_creature", "check_area")):
+        control(g, "CheckBox", area, 180 * i, 0, 170, 24, name, CHECKBOX, title=name.split("_")[1].title())
+    control(g, "Progress", r, 10, 324, 300, 12, "progress", E + "progress\\experience_progress_small.guielement")
+    control(g, "Button", r, 320, 320, 40, 20, "level", BUTTON, title="1")
+    control(g, "Button", r, 364, 320, 20, 20, "level_up", BUTTON, title="+")
+    control(g, "Button", r, 388, 320, 20, 20, "level_down", BUTTON, title="-")
+    control(g, "Button", r, 420, 320, 120, 20, "faith", E + "panels\\attribute_value.guielement", title="0")
+    control(g, "Edit", r, 10, 344, 300, 24, "edit", E + "edit\\edit_line.guielement")
+    control(g, "Button", r, 316, 344, 100, 24, "randomname", BUTTON, title="Random")
+    control(g, "Window", r, 10, 372, 400, 40, "icons_box")
+    control(g, "Button", r, 414, 372, 20, 18, "icon_up", BUTTON, title="+")
+    control(g, "Button", r, 414, 392, 20, 18, "icon_down", BUTTON, title="-")
+    control(g, "Button", r, 440, 372, 110, 40, "createspell", BUTTON, title="Create")
+    control(g, "Button", r, 440, 344, 110, 24, "createspell_off", BUTTON, title="-")
+    g.save("gamedata", "kyr", "guiscripts", "game", "spellbook", "spellbook.guiscript")
 
 
 def passive_skills_test_tree():
@@ -1446,6 +1492,7 @@ def main():
     character_panel_trees()
     travel_and_quest_trees()
     toolbar_tree()
+    spellbook_tree()
     passive_skills_test_tree()
     save_windows()
     defeated_and_bug_report()
