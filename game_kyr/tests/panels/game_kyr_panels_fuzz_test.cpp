@@ -10,6 +10,7 @@
 #include "game_scene_questlog.h"
 #include "game_scene_reputation.h"
 #include "game_scene_skills.h"
+#include "game_scene_spellbook.h"
 #include "game_scene_teleport.h"
 #include "game_scene_toolbar.h"
 
@@ -43,6 +44,11 @@ const std::initializer_list<const wchar_t*> kTeleportNames = {L"list", L"x", L"t
 const std::initializer_list<const wchar_t*> kQuestLogNames = {
     L"x", L"character_name", L"location", L"quest_title", L"sort_active", L"sort_solved", L"sort_failed",
     L"sort_available", L"questlist", L"description"};
+const std::initializer_list<const wchar_t*> kSpellbookNames = {
+    L"title", L"x", L"box", L"createspell", L"createspell_off", L"effect0_box", L"icon_0", L"description",
+    L"effect1_box", L"icon_0", L"level_box", L"icon_0", L"icon_1", L"area_box", L"progress", L"edit",
+    L"check_caster", L"check_creature", L"check_area", L"icons_box", L"faith", L"icon_up", L"icon_down",
+    L"level", L"randomname"};
 const std::initializer_list<const wchar_t*> kToolbarNames = {L"up", L"down", L"set", L"exp", L"w0", L"w1", L"w2",
                                                              L"w3", L"w4", L"w5", L"w6", L"w7", L"w8", L"w9"};
 
@@ -83,6 +89,15 @@ void Exercise(CInGame& k, CScene_GameWindow* w, CG_Window* lpTree, std::mt19937&
         {
             q->RefreshDescription();
             q->RenderQuestList();
+        }
+        else if (CScene_Spellbook* sb = dynamic_cast<CScene_Spellbook*>(w))
+        {
+            sb->aSlots[kRandom() % 8] = SDataBase_Shortcut(kRandom() % 1100, kRandom() % 3);
+            sb->UpdateMouseOverItem();
+            sb->RenderSlots();
+            sb->RenderIcons(sb->lpIconsBox);
+            sb->WriteRandomName();
+            sb->CreateSpell();
         }
         else if (CScene_Toolbar* b = dynamic_cast<CScene_Toolbar*>(w))
         {
@@ -140,6 +155,8 @@ TEST(PanelFuzz, MutatedTreesBindOpenRunAndCloseWithoutCrash)
                      hudtest::MutatedTree(lpDesktop, kRandom, 900, 400.0f, 300.0f, kQuestLogNames, 7), kRandom);
             Exercise(k, new CScene_Toolbar, hudtest::MutatedTree(lpDesktop, kRandom, 900, 600.0f, 70.0f, kToolbarNames, 7),
                      kRandom);
+            Exercise(k, new CScene_Spellbook,
+                     hudtest::MutatedTree(lpDesktop, kRandom, 900, 560.0f, 420.0f, kSpellbookNames, 7), kRandom);
         }
         SUCCEED();
         k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
@@ -167,6 +184,9 @@ TEST(PanelFuzz, JournalWithoutBackAndSkillsWithoutPoints)
             Exercise(k, new CScene_Journal, TreeWithout(lpDesktop, kJournalNames, L"back"), kRandom);
         }
         Exercise(k, new CScene_Skills, TreeWithout(lpDesktop, kSkillsNames, L"points"), kRandom);
+        // A spell book without "edit", and one without its boxes.
+        Exercise(k, new CScene_Spellbook, TreeWithout(lpDesktop, kSpellbookNames, L"edit"), kRandom);
+        Exercise(k, new CScene_Spellbook, TreeWithout(lpDesktop, {L"x", L"edit", L"progress", L"faith"}, L""), kRandom);
         SUCCEED();
         k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
