@@ -12,6 +12,7 @@
 // Best of five rounds.
 #include "bench_clock.h"
 #include "bench_engine_boot.h"
+#include "bench_ingame_start.h"
 #include "bench_save_entities.h"
 
 #include "game_scene_character.h"
@@ -48,17 +49,14 @@ namespace
 const wchar_t* const kLevel = L"maps\\kyr\\level_a";
 const int kRounds = 5;
 
+// Seconds per call of f, best of the rounds of n calls.
 double Best(int n, const std::function<void()>& f)
 {
-    double d = 1e9;
-    for (int r = 0; r < kRounds; ++r)
-    {
-        const double t = Now();
-        for (int i = 0; i < n; ++i)
-            f();
-        d = std::min(d, (Now() - t) / n);
-    }
-    return d;
+    return BestTime(kRounds, [&] {
+               for (int i = 0; i < n; ++i)
+                   f();
+           }) /
+           n;
 }
 
 class CBenchPanels : public CSystem
@@ -67,16 +65,12 @@ public:
     Result OnCreate() override
     {
         const Result r = CSystem::OnCreate();
-        CScene_Game* g = static_cast<CScene_Game*>(GetScene(Scene_Game));
+        CScene_Game* g = nullptr;
+        CKyrClient_Client* lpClient = StartPlayOnLevel(*this, r, kLevel, g);
         CSystemData* d = GetSystemData();
-        if (r != Res_Ok || !g || !d || d->CreateClient() != Res_Ok || d->lpClient->LoadMap(kLevel, 0) != Res_Ok)
-            std::printf("the game or the play-size level did not start: the panels not measured\n");
-        else
+        if (lpClient)
         {
-            CKyrClient_Client& c = *d->lpClient;
-            c.SetMapIndex(0);
-            c.SetParent(g);
-            c.GetWorld()->SetBlockUntilStreamerIsFinished(0);
+            CKyrClient_Client& c = *lpClient;
             FillWithMarauders(c, 1); // the first is the player
             ActivateScene(Scene_Game, 1, nullptr);
             Journal(*g, c);

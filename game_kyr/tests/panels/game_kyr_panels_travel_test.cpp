@@ -48,6 +48,18 @@ std::vector<unsigned long> LineData(CG_List* L)
 }
 
 void Settle(CInGame& k) { k.lpSystem->GetGui()->MoveTime(1.0f); }
+
+// The in-game scene on, every quest reset, then quest 1 active and 2 solved.
+CScene_QuestLog& QuestLogWithQuests(CInGame& k)
+{
+    k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+    CDataBase_PlayerData& p = *k.World()->GetPlayerData();
+    for (unsigned long n = 0; n < 300; ++n)
+        p.ResetQuest(n);
+    p.ActivateQuest(1);
+    p.SolveQuest(2);
+    return *k.g->GetQuestLog();
+}
 } // namespace
 
 TEST(Teleport, StonesListedFromTheOneUnderThePlayer)
@@ -189,14 +201,9 @@ TEST(Teleport, BarHoverNeedsTheRowAreaTextHoverTheClipWidth)
 TEST(QuestLog, ViewsListTheFirstTenTitledQuestsAndKeepTheView)
 {
     RunInGame([](CInGame& k) {
-        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
-        CScene_QuestLog& q = *k.g->GetQuestLog();
+        CScene_QuestLog& q = QuestLogWithQuests(k);
         CDataBase_PlayerData& p = *k.World()->GetPlayerData();
-        for (unsigned long n = 0; n < 300; ++n)
-            p.ResetQuest(n);
-        p.ActivateQuest(1);
         p.ActivateQuest(3); // no title: not listed
-        p.SolveQuest(2);
         p.FailQuest(4);
         p.SolveQuest(250); // past the log's quests
         ASSERT_NE(q.lpQuestList, nullptr);
@@ -241,13 +248,7 @@ TEST(QuestLog, ViewsListTheFirstTenTitledQuestsAndKeepTheView)
 TEST(QuestLog, TheChosenQuestsDescriptionCaptionsAndRowLook)
 {
     RunInGame([](CInGame& k) {
-        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
-        CScene_QuestLog& q = *k.g->GetQuestLog();
-        CDataBase_PlayerData& p = *k.World()->GetPlayerData();
-        for (unsigned long n = 0; n < 300; ++n)
-            p.ResetQuest(n);
-        p.ActivateQuest(1);
-        p.SolveQuest(2);
+        CScene_QuestLog& q = QuestLogWithQuests(k);
         q.SetView(0);
         q.Activate(0, nullptr);
         if (q.GetWindow()->GetParent())
