@@ -112,6 +112,9 @@ TOOLBAR_ATLAS = {"mask_left": (1952, 96, 24, 24), "mask_right": (1984, 96, 24, 2
                  "mask_left_active": (2016, 96, 24, 24), "mask_right_active": (1792, 128, 24, 24)}
 COLOURS.update(TOOLBAR_COLOURS)
 ATLAS.update(TOOLBAR_ATLAS)
+# Cells left transparent: the plain masks show nothing; only the "active"
+# ones appear near a hiding place.
+CLEAR_CELLS = {"mask_left", "mask_right"}
 # The save windows' row background and the effect info box's bullet: white,
 # so the tints the game draws them with show as they are.
 SAVE_ATLAS = {"save_row": (0, 1940, 484, 63), "infobox_bullet": (1031, 769, 6, 6)}
@@ -191,6 +194,8 @@ def atlas_pixels():
                     on = abs((x - 1) - (y - 5) * 1) <= 1 and x <= 4 or abs((x - 4) + (y - 9)) <= 1 and x >= 4
                     if on:
                         put(x0 + x, y0 + y, 0xFF000000 | COLOURS["check"])
+                elif name in CLEAR_CELLS:
+                    pass  # fully transparent
                 elif name == "bead":
                     cx, cy = (w - 1) / 2.0, (h - 1) / 2.0
                     if math.hypot(x - cx, y - cy) <= w / 2.0:
@@ -999,18 +1004,19 @@ def travel_and_quest_trees():
 
 
 def toolbar_tree():
-    """The toolbar (tree 0): "up" and "down" beside the set number "set",
-    the ten slot buttons "w0" ... "w9" and the experience bar "exp"; the
-    four end masks."""
+    """The toolbar (tree 0): the ten slot buttons "w0" ... "w9", "up" and
+    "down" beside the set number "set" at the right end, and the experience
+    bar "exp"; the four end masks (the plain ones transparent)."""
     for name in ("mask_left", "mask_right", "mask_left_active", "mask_right_active"):
         simple_layout(("toolbar", name + ".guielement"), name)
     g, r = panel_root("toolbar")
-    control(g, "Button", r, 4, 2, 22, 20, "up", BUTTON, title="+")
-    control(g, "Button", r, 4, 24, 22, 18, "set", BUTTON, title="1")
-    control(g, "Button", r, 4, 44, 22, 20, "down", BUTTON, title="-")
+    # The slots wear the tree's own look, so the bar shows its colour.
     for p in range(10):
-        control(g, "Button", r, 32 + 57 * p, 2, 52, 56, "w%d" % p, BUTTON, title="")
-    control(g, "Progress", r, 32, 60, 568, 8, "exp", E + "progress\\experience_progress_small.guielement")
+        control(g, "Button", r, 4 + 57 * p, 2, 52, 56, "w%d" % p, E + "game\\toolbar.guielement", title="")
+    control(g, "Button", r, 578, 2, 26, 20, "up", BUTTON, title="+")
+    control(g, "Button", r, 578, 24, 26, 18, "set", BUTTON, title="1")
+    control(g, "Button", r, 578, 44, 26, 20, "down", BUTTON, title="-")
+    control(g, "Progress", r, 4, 60, 566, 8, "exp", E + "progress\\experience_progress_small.guielement")
     g.save("gamedata", "kyr", "guiscripts", "game", "toolbar.guiscript")
 
 

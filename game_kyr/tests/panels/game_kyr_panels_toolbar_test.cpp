@@ -233,7 +233,7 @@ TEST(Toolbar, CooldownFrameStacksReachAndMasks)
         EXPECT_EQ(TB::IsDynamicEntityInReach(e, o), 0);
         EXPECT_EQ(TB::IsDynamicEntityInReach(e, nullptr), 0);
         o->GetVS()->kPosition = vKept;
-        // Every legendary item owned: 1000 and the plain masks.
+        // Every legendary item owned: 1000 and the plain (clear) masks.
         EXPECT_FLOAT_EQ(TB::LegendaryDistance(1507.0f, 1483.0f, [](unsigned long) { return true; }), 1000.0f);
         EXPECT_FLOAT_EQ(TB::LegendaryDistance(1507.0f, 1443.0f, [](unsigned long) { return false; }), 40.0f);
         ClearShortcuts(k);
@@ -258,8 +258,8 @@ TEST(Toolbar, MasksTurnActiveAndTheLensShowsNearAHidingPlace)
             unsigned long kLeft;
         };
         const SCase kCases[] = {
-            {30.0f, 0, 1, 1, 0xF06010}, {60.0f, 0, 1, 0, 0xF06010}, {100.0f, 0, 0, 0, 0x504030},
-            {30.0f, 1, 0, 0, 0x504030},
+            {30.0f, 0, 1, 1, 0xF06010}, {60.0f, 0, 1, 0, 0xF06010}, {100.0f, 0, 0, 0, 0x404040},
+            {30.0f, 1, 0, 0, 0x404040},
         };
         const int mx = static_cast<int>(t.GetWindow()->GetScreenX()) - 76 + 40;
         const int my = static_cast<int>(t.GetWindow()->GetScreenY()) - 21 + 10;
