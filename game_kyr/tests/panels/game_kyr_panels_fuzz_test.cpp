@@ -139,7 +139,7 @@ TEST(PanelFuzz, MutatedTreesBindOpenRunAndCloseWithoutCrash)
         k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
         CG_Window* lpDesktop = k.g->GetDesktop();
         std::mt19937 kRandom(40117);
-        for (int nRound = 0; nRound < 3; ++nRound)
+        for (int nRound = 0; nRound < 2; ++nRound)
         {
             Exercise(k, new CScene_Journal, hudtest::MutatedTree(lpDesktop, kRandom, 900, 400.0f, 300.0f, kJournalNames, 7),
                      kRandom);

@@ -229,16 +229,13 @@ TEST(Spellbook, CreationConsumesTheRunesAndStoresTheSpell)
         b.dwIconPage = 2;
         b.dwSelectedIcon = 3;
         // The random spell item the book starts from can fail to be drawn
-        // (level and variation must agree): a seed that gives one.
-        unsigned seed = 1;
-        for (CDataBase_ItemInstance kTry; seed < 200; ++seed)
+        // (level and variation must agree); such a click changes nothing,
+        // so the player clicks again.
+        for (int nClick = 0; nClick < 60 && d.kItems[0].wItemTemplate != 30; ++nClick)
         {
-            std::srand(seed);
-            if (k.World()->GenerateRandomItem(30, 0, 0, 0, 20, 1, 1, kTry) == Res_Ok)
-                break;
+            ASSERT_EQ(d.kItems[2].wNumItems, 1u) << "a failed click consumed a rune";
+            Click(k, b.lpCreate);
         }
-        std::srand(seed);
-        EXPECT_EQ(b.CreateSpell(), Res_Ok);
         // Place 0 held the single level rune: freed and taken by the spell.
         const CDataBase_ItemInstance& s = d.kItems[0];
         EXPECT_EQ(s.wItemTemplate, 30u);
