@@ -426,8 +426,14 @@ Result CScene_Spellbook::Refresh()
     if (lpProgress)
         lpProgress->SetCurrentItem(L);
     SetNumber(lpFaith, R);
-    if (lpFaith && GetGuiRenderer())
-        GetGuiRenderer()->SetLayout(lpFaith, kFaithLayouts[d->GetMana() >= R ? 0 : 1]);
+    // The look is set again only when it changes (a lookup by path).
+    const int iLook = d->GetMana() >= R ? 0 : 1;
+    if (lpFaith && GetGuiRenderer() && (iLook != iFaithLook || lpFaith != lpFaithLooked))
+    {
+        GetGuiRenderer()->SetLayout(lpFaith, kFaithLayouts[iLook]);
+        iFaithLook = iLook;
+        lpFaithLooked = lpFaith;
+    }
     SetNumber(lpLevel, static_cast<int>(dwSpellLevel));
     return Res_Ok;
 }

@@ -142,6 +142,8 @@ public:
 
 private:
     CScene_Toolbar* lpToolbar = nullptr; // not owned
+    int iFaithLook = -1;                 // the faith caption's look: 0 plain, 1 red
+    CG_Window* lpFaithLooked = nullptr;  // the control it was set on
 
     void Play(unsigned long dwSound);
     unsigned long SlotOf(const CG_Window* lpControl) const;
