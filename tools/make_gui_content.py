@@ -94,6 +94,27 @@ PANEL_ATLAS = {"bar_hostile": (208, 0, 8, 8), "bar_hated": (224, 0, 8, 8), "bar_
                "upgrade_pressed": (2016, 64, 24, 24), "popup_background": (1792, 96, 24, 24)}
 COLOURS.update(PANEL_COLOURS)
 ATLAS.update(PANEL_ATLAS)
+# The quest log's row looks, one colour per quest state.
+QUEST_COLOURS = {"quest_active": 0xE0A020, "quest_completed": 0x20A0E0, "quest_not_completed": 0xA02060,
+                 "quest_available": 0x60C060}
+QUEST_ATLAS = {"quest_active": (1824, 96, 24, 24), "quest_completed": (1856, 96, 24, 24),
+               "quest_not_completed": (1888, 96, 24, 24), "quest_available": (1920, 96, 24, 24)}
+COLOURS.update(QUEST_COLOURS)
+ATLAS.update(QUEST_ATLAS)
+# The toolbar's end masks, plain and "active" (near a legendary item's
+# hiding place).
+# The spell book's faith caption: plain, and red while the player has less.
+COLOURS.update({"attribute_value": 0x2A3A2A, "attribute_value_red": 0xC02828})
+ATLAS.update({"attribute_value": (1824, 128, 24, 24), "attribute_value_red": (1856, 128, 24, 24)})
+TOOLBAR_COLOURS = {"mask_left": 0x504030, "mask_right": 0x403050, "mask_left_active": 0xF06010,
+                   "mask_right_active": 0x10F060}
+TOOLBAR_ATLAS = {"mask_left": (1952, 96, 24, 24), "mask_right": (1984, 96, 24, 24),
+                 "mask_left_active": (2016, 96, 24, 24), "mask_right_active": (1792, 128, 24, 24)}
+COLOURS.update(TOOLBAR_COLOURS)
+ATLAS.update(TOOLBAR_ATLAS)
+# Cells left transparent: the plain masks show nothing; only the "active"
+# ones appear near a hiding place.
+CLEAR_CELLS = {"mask_left", "mask_right"}
 # The save windows' row background and the effect info box's bullet: white,
 # so the tints the game draws them with show as they are.
 SAVE_ATLAS = {"save_row": (0, 1940, 484, 63), "infobox_bullet": (1031, 769, 6, 6)}
@@ -180,6 +201,8 @@ def atlas_pixels():
                     on = abs((x - 1) - (y - 5) * 1) <= 1 and x <= 4 or abs((x - 4) + (y - 9)) <= 1 and x >= 4
                     if on:
                         put(x0 + x, y0 + y, 0xFF000000 | COLOURS["check"])
+                elif name in CLEAR_CELLS:
+                    pass  # fully transparent
                 elif name == "bead":
                     cx, cy = (w - 1) / 2.0, (h - 1) / 2.0
                     if math.hypot(x - cx, y - cy) <= w / 2.0:
@@ -790,6 +813,7 @@ BUILT_GAME_TREES = {"options_b", "load_game", "save_game", "defeated", "bug_repo
 BUILT_GAME_TREES |= {"tooltip_button", "tooltip_window", "text_display", "watch"}
 BUILT_GAME_TREES |= {"achievements", "character_new", "reputation", "skills"}
 BUILT_GAME_TREES |= {"equipment_new", "pick_up"}
+BUILT_GAME_TREES |= {"teleport", "quest_log", "toolbar", "spellbook"}
 
 
 def game_root_id(name):
@@ -903,7 +927,7 @@ def panel_layouts():
 
 
 def panel_root(name):
-    _, _, x, y, w, h = [t for t in GAME_TREES if t[1] == name][0]
+    _, _, x, y, w, h = [t for t in GAME_TREES if t[1].split("\\")[-1] == name][0]
     flat_layout(name, game_tree_colour(game_root_id(name)["control_id"]))
     g = Graph()
     top = g.add("Desktop")
@@ -957,6 +981,94 @@ def character_panel_trees():
     control(g, "Window", r, 10, 40, 280, 320, "back")
     control(g, "Button", r, 20, 366, 260, 24, "points", BUTTON, title="-")
     g.save("gamedata", "kyr", "guiscripts", "game", "skills.guiscript")
+
+
+def travel_and_quest_trees():
+    """The teleport list (tree 35: "x", "title", the drawn "list" of 64
+    pixel lines, "teleport" and "cancel") and the quest log (tree 20: "x",
+    the captions "quest_title", "character_name" and "location", the four
+    view buttons, the drawn "questlist" and "description"); the quest rows'
+    four looks."""
+    for name in ("quest_active", "quest_completed", "quest_not_completed", "quest_available"):
+        simple_layout(("panels", name + "_button.guielement"), name)
+    g, r = panel_root("teleport")
+    control(g, "Button", r, 20, 8, 280, 24, "title", TITLE, title="-")
+    control(g, "Button", r, 326, 6, 26, 26, "x", BUTTON, title="x")
+    drawn_list(g, r, 10, 40, 340, 220, "list")
+    control(g, "Button", r, 20, 276, 150, 30, "teleport", BUTTON, title="Teleport")
+    control(g, "Button", r, 190, 276, 150, 30, "cancel", BUTTON, title="Cancel")
+    g.save("gamedata", "kyr", "guiscripts", "game", "teleport.guiscript")
+
+    g, r = panel_root("quest_log")
+    control(g, "Button", r, 426, 6, 26, 26, "x", BUTTON, title="x")
+    for i, name in enumerate(("sort_active", "sort_solved", "sort_failed", "sort_available")):
+        control(g, "Button", r, 10 + 110 * i, 36, 104, 24, name, BUTTON, title=name.split("_")[1].title())
+    drawn_list(g, r, 10, 66, 440, 150, "questlist")
+    control(g, "Button", r, 10, 222, 440, 22, "quest_title", BUTTON, title="-")
+    control(g, "Button", r, 10, 246, 215, 22, "character_name", BUTTON, title="-")
+    control(g, "Button", r, 235, 246, 215, 22, "location", BUTTON, title="-")
+    drawn_list(g, r, 10, 272, 440, 140, "description")
+    g.save("gamedata", "kyr", "guiscripts", "game", "quest_log.guiscript")
+
+
+def toolbar_tree():
+    """The toolbar (tree 0): the ten slot buttons "w0" ... "w9", "up" and
+    "down" beside the set number "set" at the right end, and the experience
+    bar "exp"; the four end masks (the plain ones transparent)."""
+    for name in ("mask_left", "mask_right", "mask_left_active", "mask_right_active"):
+        simple_layout(("toolbar", name + ".guielement"), name)
+    g, r = panel_root("toolbar")
+    # The slots wear the tree's own look, so the bar shows its colour.
+    for p in range(10):
+        control(g, "Button", r, 4 + 57 * p, 2, 52, 56, "w%d" % p, E + "game\\toolbar.guielement", title="")
+    control(g, "Button", r, 578, 2, 26, 20, "up", BUTTON, title="+")
+    control(g, "Button", r, 578, 24, 26, 18, "set", BUTTON, title="1")
+    control(g, "Button", r, 578, 44, 26, 20, "down", BUTTON, title="-")
+    control(g, "Progress", r, 4, 60, 566, 8, "exp", E + "progress\\experience_progress_small.guielement")
+    g.save("gamedata", "kyr", "guiscripts", "game", "toolbar.guiscript")
+
+
+def spellbook_tree():
+    """The spell book (tree 18): "title", "x", the "box" holding the level
+    slots ("icon_0", "icon_1" of "level_box") and the six effect boxes
+    ("icon_0" and "description" each), the area check boxes in "area_box",
+    the spell level bar "progress", the name "edit" with "randomname", the
+    icon strip "icons_box" with "icon_up" and "icon_down", the captions
+    "faith" and "level" (with "level_up" and "level_down"), and the two
+    create buttons; the faith caption's two looks."""
+    for name in ("attribute_value", "attribute_value_red"):
+        g = Graph()
+        c = g.add("Control")
+        text = caption(g)
+        states(g, c, [[frame(g, name) for _ in range(4)], [text] * 4])
+        g.save(*ELEMENTS, "panels", name + ".guielement")
+    g, r = panel_root("spellbook")
+    control(g, "Button", r, 20, 8, 480, 24, "title", TITLE, title="-")
+    control(g, "Button", r, 526, 6, 26, 26, "x", BUTTON, title="x")
+    box = control(g, "Window", r, 10, 40, 540, 250, "box")
+    level = control(g, "Window", box, 10, 2, 120, 56, "level_box")
+    control(g, "Button", level, 0, 0, 56, 56, "icon_0", BUTTON, title="")
+    control(g, "Button", level, 60, 0, 56, 56, "icon_1", BUTTON, title="")
+    for k in range(6):
+        e = control(g, "Window", box, 10 + 265 * (k % 2), 64 + 60 * (k // 2), 260, 56, "effect%d_box" % k)
+        control(g, "Button", e, 0, 0, 56, 56, "icon_0", BUTTON, title="")
+        control(g, "Window", e, 60, 0, 196, 56, "description")
+    area = control(g, "Window", r, 10, 296, 540, 24, "area_box")
+    for i, name in enumerate(("check_caster", "check_creature", "check_area")):
+        control(g, "CheckBox", area, 180 * i, 0, 170, 24, name, CHECKBOX, title=name.split("_")[1].title())
+    control(g, "Progress", r, 10, 324, 300, 12, "progress", E + "progress\\experience_progress_small.guielement")
+    control(g, "Button", r, 320, 320, 40, 20, "level", BUTTON, title="1")
+    control(g, "Button", r, 364, 320, 20, 20, "level_up", BUTTON, title="+")
+    control(g, "Button", r, 388, 320, 20, 20, "level_down", BUTTON, title="-")
+    control(g, "Button", r, 420, 320, 120, 20, "faith", E + "panels\\attribute_value.guielement", title="0")
+    control(g, "Edit", r, 10, 344, 300, 24, "edit", E + "edit\\edit_line.guielement")
+    control(g, "Button", r, 316, 344, 100, 24, "randomname", BUTTON, title="Random")
+    control(g, "Window", r, 10, 372, 400, 40, "icons_box")
+    control(g, "Button", r, 414, 372, 20, 18, "icon_up", BUTTON, title="+")
+    control(g, "Button", r, 414, 392, 20, 18, "icon_down", BUTTON, title="-")
+    control(g, "Button", r, 440, 372, 110, 40, "createspell", BUTTON, title="Create")
+    control(g, "Button", r, 440, 344, 110, 24, "createspell_off", BUTTON, title="-")
+    g.save("gamedata", "kyr", "guiscripts", "game", "spellbook", "spellbook.guiscript")
 
 
 def passive_skills_test_tree():
@@ -1392,6 +1504,15 @@ def pictures(run_folder):
     # The creature display's info-box separators among the panels' pictures.
     panel_pictures(run_folder)
     item_window_pictures(run_folder)
+    # The toolbar's lens: a soft white disc.
+    lens = []
+    for y in range(64):
+        for x in range(64):
+            r = math.hypot(x - 31.5, y - 31.5) / 32.0
+            v = int(255 * max(0.0, 1.0 - r))
+            lens.append(0xFF000000 | (v << 16) | (v << 8) | v)
+    os.makedirs(os.path.join(run_folder, "materials", "kyr", "sfx"), exist_ok=True)
+    write_dds(os.path.join(run_folder, "materials", "kyr", "sfx", "toolbar_lens_a.dds"), 64, 64, lens)
     return 0
 
 
@@ -1485,6 +1606,9 @@ def main():
     puzzle_b_test_tree()
     panel_layouts()
     character_panel_trees()
+    travel_and_quest_trees()
+    toolbar_tree()
+    spellbook_tree()
     passive_skills_test_tree()
     save_windows()
     defeated_and_bug_report()

@@ -1,5 +1,13 @@
 #include "game_panel_list.h"
 
+#include "game_kyr_client_gameclient.h"
+
+#include "ulmex_kyr_level.h"
+#include "ulmex_kyr_level_entity_dynamic.h"
+#include "ulmex_kyr_world.h"
+
+#include "core_animation_system.h"
+
 #include "ulmex_scene.h"
 #include "ulmex_system.h"
 
@@ -109,4 +117,29 @@ Result PanelList_ClipRender(CG_Window* lpWindow, unsigned long dwFlags, unsigned
     if (lpSR && dwPhase != 0)
         lpSR->EndClipRect();
     return Res_Ok;
+}
+
+CKyr_DynamicEntity* PanelList_AddCasting(CKyrClient_Client* c, CKyr_DynamicEntity* lpAt, const wchar_t* lpEntity,
+                                         const wchar_t* lpAnimation, int bTimed)
+{
+    if (!c || !lpAt || !lpAt->GetVS() || !c->GetWorld()->GetLevel())
+        return nullptr;
+    CKyr_Level* l = c->GetWorld()->GetLevel();
+    TGraph<CSys_DataNode> kGraph;
+    if (kGraph.LoadFromFile(lpEntity, nullptr) != Res_Ok)
+        return nullptr;
+    CEngine_AnimationSetRef hAnimation;
+    if (CEngine_Animation_System* lpAnimations = l->GetAnimationSystem())
+        lpAnimations->CreateResource(hAnimation, lpAnimation, 0, 3);
+    CMath_VectorSpace vs = *lpAt->GetVS();
+    CKyr_DynamicEntity* e = l->AddDynamicEntity(kGraph, l->GetUniqueDynamicEntityID(), vs, bTimed,
+                                                hAnimation.IsValid() ? &hAnimation : nullptr);
+    hAnimation.Destroy();
+    if (!e)
+        return nullptr;
+    e->SetSpeedEx(CMath_Vector3(0.0f, 0.0f, 0.0f));
+    e->SetCreationDelay(0.0f);
+    e->SetFlags(e->GetFlags() | CKyr_Entity::Flag_DestroyOnAnimEnd);
+    e->SetUpdatedEveryFrame(1);
+    return e;
 }

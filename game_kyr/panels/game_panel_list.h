@@ -8,6 +8,8 @@
 #include "core_api.h"
 
 class CEngine_Scene;
+class CKyrClient_Client;
+class CKyr_DynamicEntity;
 class CG_Button;
 class CG_ControlHolder;
 class CG_Renderer;
@@ -37,3 +39,10 @@ void PanelList_Finish(CG_ControlHolder* lpHolder, CEngine_Scene* lpScene);
 // of the holder's screen rectangle before its children, ended after them.
 Result PanelList_ClipRender(CG_Window* lpWindow, unsigned long dwFlags, unsigned long dwPhase, void* lpNull,
                             void* lpData);
+
+// A casting effect at the entity: the entity file's graph as a dynamic
+// entity at the entity's place with the animation (timed with bTimed), not
+// moving, made at once, destroyed at its animation's end and updated every
+// frame. Null when the file does not load or the level makes none.
+CKyr_DynamicEntity* PanelList_AddCasting(CKyrClient_Client* c, CKyr_DynamicEntity* lpAt, const wchar_t* lpEntity,
+                                         const wchar_t* lpAnimation, int bTimed);

@@ -3,6 +3,7 @@
 #include "game_scene_gods.h"
 
 #include "game_gui_controls.h"
+#include "game_panel_list.h"
 #include "game_scene_console.h"
 #include "game_systemdata_client.h"
 
@@ -527,31 +528,11 @@ Result CScene_Gods::RenderSlotItems()
 
 void CScene_Gods::AddCasting(const wchar_t* lpName)
 {
-    CKyrClient_Client* c = GetClient();
-    CKyr_DynamicEntity* p = GetPlayerEntity();
-    if (!c || !p || !p->GetVS())
-        return;
-    CKyr_Level* l = c->GetWorld()->GetLevel();
     wchar_t szEntity[MAX_PATH], szAnimation[MAX_PATH];
     _snwprintf(szEntity, MAX_PATH - 1, L"entities\\kyr\\spells\\%s\\casting.entity", lpName);
     _snwprintf(szAnimation, MAX_PATH - 1, L"animations\\kyr\\spells\\%s\\casting.animation", lpName);
     szEntity[MAX_PATH - 1] = szAnimation[MAX_PATH - 1] = 0;
-    TGraph<CSys_DataNode> kGraph;
-    if (kGraph.LoadFromFile(szEntity, nullptr) != Res_Ok)
-        return;
-    CEngine_AnimationSetRef hAnimation;
-    if (CEngine_Animation_System* lpAnimations = l->GetAnimationSystem())
-        lpAnimations->CreateResource(hAnimation, szAnimation, 0, 3);
-    CMath_VectorSpace vs = *p->GetVS();
-    CKyr_DynamicEntity* e =
-        l->AddDynamicEntity(kGraph, l->GetUniqueDynamicEntityID(), vs, 0, hAnimation.IsValid() ? &hAnimation : nullptr);
-    hAnimation.Destroy();
-    if (!e)
-        return;
-    e->SetSpeedEx(CMath_Vector3(0.0f, 0.0f, 0.0f));
-    e->SetCreationDelay(0.0f);
-    e->SetFlags(e->GetFlags() | CKyr_Entity::Flag_DestroyOnAnimEnd);
-    e->SetUpdatedEveryFrame(1);
+    PanelList_AddCasting(GetClient(), GetPlayerEntity(), szEntity, szAnimation, 0);
 }
 
 Result CScene_Gods::Sacrifice()

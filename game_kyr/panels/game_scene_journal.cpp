@@ -131,6 +131,7 @@ Result CScene_Journal::Create()
         _snwprintf(szKey, 255, L"game\\game_ex\\achievements_panel\\achievement_desc_%u", k);
         szKey[255] = 0;
         lpDescriptions[n] = PanelList_Text(r, szKey);
+        kEntryTexts[n] = ComposeEntry(lpTitles[n], lpDescriptions[n], CDataBase_PlayerData::GetMaxAchievementPoints(n));
     }
     return Res_Ok;
 }
@@ -302,11 +303,12 @@ Result CScene_Journal::RenderAchievement(CG_Window* lpButton)
     if (!e->GetCreatureData())
         return Res_Ok;
     const float fWidth = std::floor(W - 70.0f) - 19.0f;
-    kLast.kText = ComposeEntry(lpTitles[n], lpDescriptions[n], dwMax);
+    // Composed once in Create: titles, descriptions and maxima are fixed.
+    kLast.lpText = kEntryTexts[n].c_str();
     kLast.fTextAlpha = bComplete ? a * 0.5f : a;
     TRectangle<float> kText(x + 60.0f, y + 3.0f, fWidth, 22.0f);
     if (!hTitleLayout.IsEmpty())
-        r->RenderLayout(hTitleLayout, kText, kLast.fTextAlpha, 0, kLast.kText.c_str(), &oLabel);
+        r->RenderLayout(hTitleLayout, kText, kLast.fTextAlpha, 0, kLast.lpText, &oLabel);
     oBar.SetCurrentItem(dwCur);
     TRectangle<float> kBar(x + 60.0f, y + 22.0f, fWidth, 22.0f);
     CG_RendererLayoutHandle& hBar = bComplete ? hFriendlyLayout : hNeutralLayout;

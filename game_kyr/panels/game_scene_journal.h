@@ -82,7 +82,7 @@ public:
         float fTextAlpha = 0.0f;
         int bComplete = 0;
         float u0 = 0.0f, v0 = 0.0f;
-        std::wstring kText;
+        const wchar_t* lpText = L""; // the composed line, owned by the window
     };
     const SLastEntry& GetLastEntry() const { return kLast; }
 
@@ -105,6 +105,7 @@ private:
     const wchar_t* lpGroupTitles[NumGroups];
     const wchar_t* lpTitles[NumAchievements];
     const wchar_t* lpDescriptions[NumAchievements];
+    std::wstring kEntryTexts[NumAchievements];
     CG_Progress oBar;
     CG_Button oLabel;
     CG_Window* lpToggles[NumGroups];

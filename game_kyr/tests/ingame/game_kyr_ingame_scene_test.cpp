@@ -525,8 +525,9 @@ TEST(InGameScene, PlayShowsTheHudTreesInTheirOwnColours)
             frame_test::Pump();
         }
         // The toolbar's tree (identifier 0) at (95, 525), 610 x 70: the
-        // generator's colour of tree 0 on the near-white cut.
-        const DWORD c = frame_test::ReadBackBufferPixel(*k.lpSystem, 400, 560);
+        // generator's colour of tree 0 on the near-white cut (the slots
+        // wear it too), in the gap between slots 5 and 6.
+        const DWORD c = frame_test::ReadBackBufferPixel(*k.lpSystem, 438, 560);
         const double kPi = 3.14159265358979;
         int e[3];
         for (int j = 0; j < 3; ++j)
