@@ -26,8 +26,10 @@ from kyr_driver import DriverFailure, Session, run_stages, wait_until  # noqa: E
 import game_program as game  # noqa: E402
 import playthrough_accounts  # noqa: E402
 import playthrough_chargen  # noqa: E402
+import playthrough_hudtexts  # noqa: E402
 import playthrough_ingame  # noqa: E402
 import playthrough_options  # noqa: E402
+import playthrough_saves  # noqa: E402
 from playthrough_menu import (AWAY, EXIT_NO, EXIT_YES, MAIN_PAGE, MENU_BUTTONS, NAVIGATE, PAGE_POINT, PANEL,  # noqa: E402
                              PREVIEW_MIDDLE, SPLASH, TOOLTIP_CORNER, box_around, crop, region, start_menu,
                              wait_menu_drawn, without_build_date)
@@ -205,9 +207,9 @@ stage_worlds.__doc__ = playthrough_accounts.stage_worlds.__doc__
 stage_character_creation.__doc__ = playthrough_chargen.stage.__doc__
 
 
-def in_game_stage(name):
-    """The stage function of playthrough_ingame.stage_<name>."""
-    inner = getattr(playthrough_ingame, "stage_" + name)
+def in_game_stage(name, module=playthrough_ingame):
+    """The stage function of <module>.stage_<name>."""
+    inner = getattr(module, "stage_" + name)
 
     def run(s, number):
         inner(s, number, shot, press)
@@ -215,9 +217,16 @@ def in_game_stage(name):
     return run
 
 
+def stage_hud_texts_and_sound(s, number):
+    playthrough_hudtexts.stage(s, number, shot, press)
+
+
+stage_hud_texts_and_sound.__doc__ = playthrough_hudtexts.stage.__doc__
+
 STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_accounts, stage_worlds,
-          stage_character_creation] + [in_game_stage(name) for name in
-                                       ["enter_play", "in_game", "hud", "quick_save_and_load", "leave_play"]]
+          stage_character_creation] + [in_game_stage(name) for name in ["enter_play", "in_game", "hud"]] + [
+          stage_hud_texts_and_sound, in_game_stage("quick_save_and_load")] + [
+          in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [in_game_stage("leave_play")]
 
 
 def main(argv):
