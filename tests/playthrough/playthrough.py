@@ -29,6 +29,7 @@ import playthrough_chargen  # noqa: E402
 import playthrough_hudtexts  # noqa: E402
 import playthrough_ingame  # noqa: E402
 import playthrough_options  # noqa: E402
+import playthrough_panels  # noqa: E402
 import playthrough_saves  # noqa: E402
 from playthrough_menu import (AWAY, EXIT_NO, EXIT_YES, MAIN_PAGE, MENU_BUTTONS, NAVIGATE, PAGE_POINT, PANEL,  # noqa: E402
                              PREVIEW_MIDDLE, SPLASH, TOOLTIP_CORNER, box_around, crop, region, start_menu,
@@ -221,11 +222,16 @@ def stage_hud_texts_and_sound(s, number):
     playthrough_hudtexts.stage(s, number, shot, press)
 
 
+def stage_keys_and_panels(s, number):
+    playthrough_panels.stage(s, number, shot, press)
+
+
 stage_hud_texts_and_sound.__doc__ = playthrough_hudtexts.stage.__doc__
+stage_keys_and_panels.__doc__ = playthrough_panels.stage.__doc__
 
 STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_accounts, stage_worlds,
           stage_character_creation] + [in_game_stage(name) for name in ["enter_play", "in_game", "hud"]] + [
-          stage_hud_texts_and_sound, in_game_stage("quick_save_and_load")] + [
+          stage_hud_texts_and_sound, stage_keys_and_panels, in_game_stage("quick_save_and_load")] + [
           in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [in_game_stage("leave_play")]
 
 
