@@ -26,6 +26,7 @@ from kyr_driver import DriverFailure, Session, run_stages, wait_until  # noqa: E
 import game_program as game  # noqa: E402
 import playthrough_accounts  # noqa: E402
 import playthrough_chargen  # noqa: E402
+import playthrough_combat  # noqa: E402
 import playthrough_hudtexts  # noqa: E402
 import playthrough_ingame  # noqa: E402
 import playthrough_options  # noqa: E402
@@ -232,7 +233,9 @@ stage_keys_and_panels.__doc__ = playthrough_panels.stage.__doc__
 STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_accounts, stage_worlds,
           stage_character_creation] + [in_game_stage(name) for name in ["enter_play", "in_game", "hud"]] + [
           stage_hud_texts_and_sound, stage_keys_and_panels, in_game_stage("quick_save_and_load")] + [
-          in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [in_game_stage("leave_play")]
+          in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
+          in_game_stage(name, playthrough_combat) for name in ["creature_display_and_hit", "defeated"]] + [
+          in_game_stage("leave_play")]
 
 
 def main(argv):

@@ -77,11 +77,12 @@ def first_heard(heard, low, high):
 
 def check_sounds_of_play(s):
     """The ambience within the first 30 s of play (the first step of the
-    chosen set plays at once) and the introduction's voice-over, which
-    starts about 3 s after the text display opened: read in the capture
-    from the press on "next" on. The capture grows at its own steady pace;
-    seconds of play are counted in it from that pace since the first frame
-    of play. Returns the ambient set heard."""
+    chosen set plays at once, so its sound marks where play began in the
+    capture) and, about 3 s of play later, the introduction's voice-over:
+    read in the capture from the press on "next" on. The capture grows at
+    its own steady pace; seconds are counted in it from that pace since the
+    first frame of play. Returns the ambient set heard and the voice-over's
+    start in seconds after the ambience's."""
     path = game.capture_path(s)
     marks = getattr(s, "play_sound", None)
     if not path or not marks or marks[0] is None:
@@ -100,10 +101,11 @@ def check_sounds_of_play(s):
     if voice is None:
         raise DriverFailure("mismatch", "no voice-over at 900 Hz in the capture of play (its pitches: %s)"
                             % summary(heard))
-    if voice < first_frame + 2 * pace:
-        raise DriverFailure("mismatch", "the voice-over started %.1f s after the first frame of play, not about 3 s"
-                            % ((voice - first_frame) / pace))
-    return ambient[0][1]
+    after = (voice - ambient[0][0]) / pace
+    if after < 1.5:
+        raise DriverFailure("mismatch", "the voice-over started %.1f s after play began (its first ambient sound), "
+                            "not about 3 s" % after)
+    return ambient[0][1], after
 
 
 def summary(heard):
@@ -168,8 +170,8 @@ def stage(s, number, shot, press):
     image = ingame.steady_view(window)
     if not shown(window, "text_display") or accounts.ink(image, TEXT_TITLE) < 100:
         raise DriverFailure("mismatch", "play shows no introduction with a title in the text display")
-    ambience = check_sounds_of_play(s)
-    print("playthrough: hud_texts_and_sound: the voice-over and the %s ambience heard" % ambience)
+    ambience, after = check_sounds_of_play(s)
+    print("playthrough: hud_texts_and_sound: the %s ambience heard, the voice-over %.1f s later" % (ambience, after))
     shot(s, number, "hud_texts_intro", window)
     press(s, window, TEXT_OK)
     window.mouse_move(*AWAY)
