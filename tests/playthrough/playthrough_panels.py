@@ -111,9 +111,14 @@ def stage(s, number, shot, press):
     window.mouse_move(*AWAY)
     keys = bound_keys(s)
     missing = sorted(a for a in PANEL_ACTIONS if a not in keys)
-    if missing:
+    if len(missing) > 1 or "gui_toggle_character_panel" in missing or "gui_toggle_inventory_panel" in missing:
         raise DriverFailure("mismatch", "the key file binds no key to %s" % ", ".join(missing))
+    if missing:
+        # The options stage gives a panel's key to running forward.
+        print("playthrough: keys_and_panels: %s has no key in the key file (its key was rebound)" % missing[0])
     for action, tree in PANEL_ACTIONS.items():
+        if action in missing:
+            continue
         window.key(keys[action])
         wait_panel(window, tree, True, "the panel of %s (%s)" % (keys[action], action))
         window.key(keys[action])
