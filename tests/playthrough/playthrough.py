@@ -29,6 +29,7 @@ import playthrough_chargen  # noqa: E402
 import playthrough_combat  # noqa: E402
 import playthrough_hudtexts  # noqa: E402
 import playthrough_ingame  # noqa: E402
+import playthrough_news  # noqa: E402
 import playthrough_options  # noqa: E402
 import playthrough_panels  # noqa: E402
 import playthrough_saves  # noqa: E402
@@ -204,6 +205,11 @@ def stage_character_creation(s, number):
     playthrough_chargen.stage(s, number, shot, press)
 
 
+def stage_news(s, number):
+    playthrough_news.stage(s, number, shot, press)
+
+
+stage_news.__doc__ = playthrough_news.stage.__doc__
 stage_accounts.__doc__ = playthrough_accounts.stage.__doc__
 stage_worlds.__doc__ = playthrough_accounts.stage_worlds.__doc__
 stage_character_creation.__doc__ = playthrough_chargen.stage.__doc__
@@ -230,7 +236,7 @@ def stage_keys_and_panels(s, number):
 stage_hud_texts_and_sound.__doc__ = playthrough_hudtexts.stage.__doc__
 stage_keys_and_panels.__doc__ = playthrough_panels.stage.__doc__
 
-STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_accounts, stage_worlds,
+STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, stage_accounts, stage_worlds,
           stage_character_creation] + [in_game_stage(name) for name in ["enter_play", "in_game", "hud"]] + [
           stage_hud_texts_and_sound, stage_keys_and_panels, in_game_stage("quick_save_and_load")] + [
           in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
