@@ -129,12 +129,11 @@ def stage_creature_display_and_hit(s, number, shot, press):
     key_until(window, "Tab", lambda: creature_display(window) == "named", "the creature display with a name")
     shot(s, number, "creature_display", window)
     world = ingame.WORLD
-    calm = redness(window, world)
-    wait_until(lambda: redness(window, world) > calm + RED, 60, "the red of a hit over the view")
+    wait_until(lambda: redness(window, world) > RED, 60, "the red of a hit over the view")
     shot(s, number, "hit", window)
     if len(hits_on_player(s)) <= seen:
         raise DriverFailure("mismatch", "the view turned red with no hit of the war priest in the log")
-    wait_until(lambda: redness(window, world) < calm + RED / 3, 30, "the red of the hit to fade")
+    wait_until(lambda: redness(window, world) < GREEN, 30, "the red of the hit to fade")
     back_from_the_priest(s, window, saves)
     wait_until(lambda: creature_display(window) is None, 30, "the creature display to go")
 
@@ -160,8 +159,9 @@ def key_until(window, key, condition, what, timeout=60, again=5):
     return wait_until(pressed, timeout, what)
 
 
-# How much redder than before a hit turns the view.
-RED = 60
+# The grass around the priest is clearly green (red below green by about
+# 50); a hit's overlay makes it clearly red.
+RED, GREEN = 20.0, -10.0
 
 
 def defeated_shown(window):

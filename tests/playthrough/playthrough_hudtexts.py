@@ -144,6 +144,15 @@ def wait_closed(window, name):
                "the %s to close" % name.replace("_", " "))
 
 
+def close_intro(s, press, window):
+    """The player reads the introduction and presses "ok" when it still
+    shows (a walk started in play, after the stage that closes it)."""
+    if shown(window, "text_display"):
+        press(s, window, TEXT_OK)
+        window.mouse_move(*AWAY)
+        wait_closed(window, "text_display")
+
+
 def toggle_profiler(s, press, window):
     """The tip button's "profiler" opens its popup; its first line, chosen
     by a click, switches the profiler's drawing."""

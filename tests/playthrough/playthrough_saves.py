@@ -14,6 +14,7 @@ import re
 from kyr_driver import DriverFailure, compare_images, wait_until
 from PIL import Image
 import playthrough_accounts as accounts
+import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
 from playthrough_menu import AWAY, crop, region
 
@@ -21,6 +22,7 @@ OPTIONS = ingame.OPTIONS_BOX
 OPTIONS_SAVE, OPTIONS_LOAD = (OPTIONS[0] + 85, OPTIONS[1] + 435), (OPTIONS[0] + 242, OPTIONS[1] + 435)
 WINDOW = (590, 315, 500, 420)
 LIST = (WINDOW[0] + 10, WINDOW[1] + 40)
+LIST_BOX = LIST + (300, 330)
 ROW_HEIGHT = 64
 # The screenshot frame's inside, the name line and the buttons.
 FRAME = (WINDOW[0] + 321, WINDOW[1] + 41, 168, 104)
@@ -71,19 +73,26 @@ def close_options(s, press, window, options):
 
 def open_list_window(s, press, window, button):
     """From play: the options screen, then its "savegame" or "loadgame";
-    the window once it shows."""
+    the window once it shows, and the options screen's picture. (The
+    list's place tells: the buttons lighten under the pointer.)"""
     options = open_options(s, press, window)
     press(s, window, button)
     window.mouse_move(*AWAY)
-    s.wait_region(region(window, WINDOW), changed_from=crop(options, WINDOW), timeout=30, max_mean=6.0)
-    return ingame.steady_view(window)
+    s.wait_region(region(window, LIST_BOX), changed_from=crop(options, LIST_BOX), timeout=30, max_mean=6.0)
+    return ingame.steady_view(window), options
 
 
-def leave_list_window(s, press, window, image):
+def back_to_options(s, window, options):
+    """Waits until the options screen shows again in the list's place."""
+    s.wait_region(region(window, LIST_BOX), matches=crop(options, LIST_BOX), timeout=30, max_mean=6.0,
+                  max_pixels=3000)
+
+
+def leave_list_window(s, press, window, options):
     """"cancel" goes back to the options screen, which is closed too."""
     press(s, window, CANCEL)
     window.mouse_move(*AWAY)
-    s.wait_region(region(window, WINDOW), changed_from=crop(image, WINDOW), timeout=30, max_mean=6.0)
+    back_to_options(s, window, options)
     close_options(s, press, window, ingame.steady_view(window))
 
 
@@ -140,8 +149,9 @@ def stage_save_game(s, number, shot, press):
     after the new save's line; chosen, the line shows the delete button in
     place of the name line."""
     window = ingame.in_play(s, press)
+    hudtexts.close_intro(s, press, window)
     known = window_saves(s)
-    image = open_list_window(s, press, window, OPTIONS_SAVE)
+    image, options = open_list_window(s, press, window, OPTIONS_SAVE)
     if brightness(crop(image, row_name(0))) < brightness(crop(image, row_name(1))) + 40:
         raise DriverFailure("mismatch", "the save window's new save line is not chosen")
     type_save_name(s, window, SAVE_NAME)
@@ -154,18 +164,17 @@ def stage_save_game(s, number, shot, press):
     s.wait_file(thumbnail, timeout=30)
     check_saved(s, new, SAVE_NAME)
     # The save window closes and the options screen is back.
-    s.wait_region(region(window, WINDOW), changed_from=crop(image, WINDOW), timeout=30, max_mean=6.0)
-    options = ingame.steady_view(window)
+    back_to_options(s, window, options)
     press(s, window, OPTIONS_SAVE)
     window.mouse_move(*AWAY)
-    s.wait_region(region(window, WINDOW), changed_from=crop(options, WINDOW), timeout=30, max_mean=6.0)
+    s.wait_region(region(window, LIST_BOX), changed_from=crop(options, LIST_BOX), timeout=30, max_mean=6.0)
     before = ingame.steady_view(window)
     chosen = choose_row(s, window, 1)
     if compare_images(crop(chosen, EDIT_BOX), crop(before, EDIT_BOX)).ok:
         raise DriverFailure("mismatch", "choosing the save's line leaves the name line in place of the delete button")
     shot(s, number, "save_game_listed", window)
     s.stage_save = (new, crop(chosen, row_name(1)))
-    leave_list_window(s, press, window, chosen)
+    leave_list_window(s, press, window, options)
 
 
 def check_saved(s, name, title):
@@ -187,12 +196,13 @@ def stage_load_game(s, number, shot, press):
     save window then deletes the save: its line chosen, "delete" and "yes"
     in the confirm box remove the save and its thumbnail."""
     window = ingame.in_play(s, press)
+    hudtexts.close_intro(s, press, window)
     if not getattr(s, "stage_save", None):
         stage_save_game(s, number, shot, press)
     name, listed = s.stage_save
     there = check_saved(s, name, SAVE_NAME)
     ingame.walk(s, window)
-    image = open_list_window(s, press, window, OPTIONS_LOAD)
+    image, _ = open_list_window(s, press, window, OPTIONS_LOAD)
     shot(s, number, "load_game_list", window)
     same = compare_images(crop(image, row_name(0)), listed, max_mean=4.0, max_pixels=40)
     if not same.ok:
@@ -201,7 +211,7 @@ def stage_load_game(s, number, shot, press):
     console = crop(image, ingame.CONSOLE)
     press(s, window, SAVE_OR_LOAD)
     window.mouse_move(*AWAY)
-    s.wait_region(region(window, WINDOW), changed_from=crop(image, WINDOW), timeout=60, max_mean=6.0)
+    s.wait_region(region(window, LIST_BOX), changed_from=crop(image, LIST_BOX), timeout=60, max_mean=6.0)
     s.wait_region(region(window, ingame.CONSOLE), changed_from=console, timeout=60)
     ingame.wait_play(s, window)
     shot(s, number, "load_game_loaded", window)
@@ -219,7 +229,7 @@ def stage_load_game(s, number, shot, press):
 def delete_save(s, press, window, name):
     """The save window's second line (the newest save) chosen, "delete",
     and "yes" in the confirm box: the save and its thumbnail are gone."""
-    open_list_window(s, press, window, OPTIONS_SAVE)
+    _, options = open_list_window(s, press, window, OPTIONS_SAVE)
     chosen = choose_row(s, window, 1)
     press(s, window, DELETE)
     window.mouse_move(*AWAY)
@@ -229,7 +239,7 @@ def delete_save(s, press, window, name):
     window.mouse_move(*AWAY)
     if os.path.exists(s.path(accounts.SAVE_FOLDER + "/" + name[:-len(".savegame")] + ".jpg")):
         raise DriverFailure("mismatch", "deleting %s left its thumbnail" % name)
-    leave_list_window(s, press, window, ingame.steady_view(window))
+    leave_list_window(s, press, window, options)
 
 
 # The confirm box's "msgbox" (360 x 150), centred.
