@@ -9,6 +9,7 @@ import re
 
 from kyr_driver import DriverFailure, compare_images, wait_until
 from PIL import Image
+import playthrough_accounts as accounts
 import playthrough_ingame as ingame
 from playthrough_menu import AWAY, crop, region
 
@@ -54,7 +55,8 @@ def check_screenshot_key(s, window, key):
     """The screenshot key, pressed on a settled view, writes the next frame
     as a PNG that shows the view."""
     known = screenshots(s)
-    screen = ingame.steady_view(window)
+    # The options screen closed last fades out over the view's middle.
+    accounts.settled(s, window, ingame.OPTIONS_BOX)
     window.key(key)
     new = wait_until(lambda: sorted(screenshots(s) - known), 60, "a new picture in screenshots")[-1]
     path = s.wait_file(SCREENSHOTS + "/" + new, timeout=30)
@@ -66,6 +68,7 @@ def check_screenshot_key(s, window, key):
         except Exception:  # still being written
             return None
     picture = wait_until(loaded, 30, "the screenshot %s to load" % new)
+    screen = ingame.steady_view(window)
     if picture.size != screen.size:
         raise DriverFailure("mismatch", "the screenshot %s is %dx%d, the view %dx%d" % ((new,) + picture.size
                                                                                        + screen.size))
