@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
-from kyr_driver import DriverFailure, Session, run_stages, wait_until  # noqa: E402
+from kyr_driver import DriverFailure, Session, compare_images, run_stages, wait_until  # noqa: E402
 import game_program as game  # noqa: E402
 import playthrough_accounts  # noqa: E402
 import playthrough_chargen  # noqa: E402
@@ -88,9 +88,11 @@ def hover(s, window, point):
     state = {"last": s.screen.grab(box)}
 
     def steady():
+        # A few pixels may flicker where a see-through window lies over
+        # the world.
         time.sleep(0.2)
         image = s.screen.grab(box)
-        same = image.tobytes() == state["last"].tobytes()
+        same = compare_images(image, state["last"], max_mean=1.0, max_pixels=6).ok
         state["last"] = image
         return same
     wait_until(steady, 15, "the control to rest")
