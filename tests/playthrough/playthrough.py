@@ -22,12 +22,17 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
-from kyr_driver import DriverFailure, Session, run_stages, wait_until  # noqa: E402
+from kyr_driver import DriverFailure, Session, compare_images, run_stages, wait_until  # noqa: E402
 import game_program as game  # noqa: E402
 import playthrough_accounts  # noqa: E402
 import playthrough_chargen  # noqa: E402
+import playthrough_combat  # noqa: E402
+import playthrough_hudtexts  # noqa: E402
 import playthrough_ingame  # noqa: E402
+import playthrough_news  # noqa: E402
 import playthrough_options  # noqa: E402
+import playthrough_panels  # noqa: E402
+import playthrough_saves  # noqa: E402
 from playthrough_menu import (AWAY, EXIT_NO, EXIT_YES, MAIN_PAGE, MENU_BUTTONS, NAVIGATE, PAGE_POINT, PANEL,  # noqa: E402
                              PREVIEW_MIDDLE, SPLASH, TOOLTIP_CORNER, box_around, crop, region, start_menu,
                              wait_menu_drawn, without_build_date)
@@ -83,9 +88,11 @@ def hover(s, window, point):
     state = {"last": s.screen.grab(box)}
 
     def steady():
+        # A few pixels may flicker where a see-through window lies over
+        # the world.
         time.sleep(0.2)
         image = s.screen.grab(box)
-        same = image.tobytes() == state["last"].tobytes()
+        same = compare_images(image, state["last"], max_mean=1.0, max_pixels=6).ok
         state["last"] = image
         return same
     wait_until(steady, 15, "the control to rest")
@@ -200,14 +207,19 @@ def stage_character_creation(s, number):
     playthrough_chargen.stage(s, number, shot, press)
 
 
+def stage_news(s, number):
+    playthrough_news.stage(s, number, shot, press)
+
+
+stage_news.__doc__ = playthrough_news.stage.__doc__
 stage_accounts.__doc__ = playthrough_accounts.stage.__doc__
 stage_worlds.__doc__ = playthrough_accounts.stage_worlds.__doc__
 stage_character_creation.__doc__ = playthrough_chargen.stage.__doc__
 
 
-def in_game_stage(name):
-    """The stage function of playthrough_ingame.stage_<name>."""
-    inner = getattr(playthrough_ingame, "stage_" + name)
+def in_game_stage(name, module=playthrough_ingame):
+    """The stage function of <module>.stage_<name>."""
+    inner = getattr(module, "stage_" + name)
 
     def run(s, number):
         inner(s, number, shot, press)
@@ -215,9 +227,23 @@ def in_game_stage(name):
     return run
 
 
-STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_accounts, stage_worlds,
-          stage_character_creation] + [in_game_stage(name) for name in
-                                       ["enter_play", "in_game", "hud", "quick_save_and_load", "leave_play"]]
+def stage_hud_texts_and_sound(s, number):
+    playthrough_hudtexts.stage(s, number, shot, press)
+
+
+def stage_keys_and_panels(s, number):
+    playthrough_panels.stage(s, number, shot, press)
+
+
+stage_hud_texts_and_sound.__doc__ = playthrough_hudtexts.stage.__doc__
+stage_keys_and_panels.__doc__ = playthrough_panels.stage.__doc__
+
+STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, stage_accounts, stage_worlds,
+          stage_character_creation] + [in_game_stage(name) for name in ["enter_play", "in_game", "hud"]] + [
+          stage_hud_texts_and_sound, stage_keys_and_panels, in_game_stage("quick_save_and_load")] + [
+          in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
+          in_game_stage(name, playthrough_combat) for name in ["creature_display_and_hit", "defeated"]] + [
+          in_game_stage("leave_play")]
 
 
 def main(argv):

@@ -66,6 +66,25 @@ def share(image, box, colour, tolerance=20):
     return near / float(part.size[0] * part.size[1])
 
 
+def steady_view(window, timeout=20):
+    """The window's picture once two looks a little apart agree but for the
+    HUD's own small motions: the mini-map's clock, dots and day dial and the
+    portrait's refilling bars change a few hundred pixels now and then,
+    while a panel fading in or out changes thousands."""
+    end = time.monotonic() + timeout
+    last = window.grab()
+    while time.monotonic() < end:
+        time.sleep(0.3)
+        image = window.grab()
+        if compare_images(image, last, max_mean=0.3, max_pixels=STEADY_PIXELS).ok:
+            return image
+        last = image
+    return last
+
+
+STEADY_PIXELS = 600
+
+
 def one_colour(image, box):
     colours = crop(image, box).getcolors(4)
     return colours is not None and len(colours) == 1
@@ -101,13 +120,24 @@ def hud_shown(image):
             if share(image, box, tree_colour(tree)) > SHOWN_SHARE.get(name, 0.3)]
 
 
-def wait_play(s, window, timeout=600):
+def wait_toolbar(window, timeout=600):
     """Waits for the first frame of play: the toolbar in its colour. A
     loaded machine takes minutes to load the world."""
     tree, box = HUD["toolbar"]
     point = (box[0] + 20, box[1] + box[3] // 2)
     wait_until(lambda: game.near(window.pixel(*point), tree_colour(tree), 20), timeout, "the toolbar of play")
-    return game.steady_grab(window)
+
+
+def wait_play(s, window, timeout=600):
+    """The first steady frame of play."""
+    wait_toolbar(window, timeout)
+    return steady_view(window)
+
+
+def capture_size(s):
+    """How far the slot's sound capture has got (None without one)."""
+    path = game.capture_path(s)
+    return os.path.getsize(path) if path and os.path.exists(path) else None
 
 
 def in_play(s, press):
@@ -133,12 +163,18 @@ def enter_play(s, press, line=0):
         # The line is chosen afresh (another may be chosen from before).
         accounts.choose_account(s, window, 1 if line == 0 else 0)
     accounts.choose_account(s, window, line)
+    # Where the sound of play begins in the capture, and where the first
+    # frame of play was heard: the stage of the HUD's texts and sounds reads
+    # the capture from here.
+    next_pressed = capture_size(s)
     press(s, window, accounts.ACCOUNT_BUTTONS["next"])
     window.mouse_move(*AWAY)
     p.wait_log_line(r"map index = 0$", timeout=60)
     p.wait_log_line(r"lpAccountList->GetSelectedLine\(\) = %d$" % line, timeout=60)
+    wait_toolbar(window)
     s.place = "play"
-    return wait_play(s, window)
+    s.play_sound = (next_pressed, capture_size(s), time.monotonic())
+    return steady_view(window)
 
 
 def stage_enter_play(s, number, shot, press):
@@ -162,7 +198,7 @@ def stage_in_game(s, number, shot, press):
     changes (skipped while it is all one colour: the world is not drawn
     yet)."""
     window = in_play(s, press)
-    image = game.steady_grab(window)
+    image = steady_view(window)
     shot(s, number, "in_game", window)
     missing = sorted(set(HUD) - set(hud_shown(image)))
     if missing:
@@ -185,7 +221,7 @@ def open_and_close(s, press, window, name):
     tree = PANELS[name]
     box = MAP_BOX if name == "map" else PANEL_BOX
     if tree is None:
-        before = game.steady_grab(window)
+        before = steady_view(window)
         press(s, window, minimap_button(name))
         window.mouse_move(*AWAY)
         opened = s.wait_region(region(window, OPTIONS_BOX), changed_from=crop(before, OPTIONS_BOX), timeout=30)
@@ -214,14 +250,14 @@ def stage_hud(s, number, shot, press):
     for name in MINIMAP_BUTTONS:
         open_and_close(s, press, window, name)
     shot(s, number, "hud_panels_closed", window)
-    image = game.steady_grab(window)
+    image = steady_view(window)
     zoomed = None
     if not one_colour(image, COMPASS):
         # Out, then in: the zoom may start at either end of its range.
         for point in (ZOOM_OUT, ZOOM_IN):
             try:
                 zoomed = accounts.click_until(window, point, lambda: not compare_images(
-                    s.screen.grab(region(window, COMPASS)), crop(image, COMPASS)).ok, "the zoomed map", timeout=20)
+                    s.screen.grab(region(window, COMPASS)), crop(image, COMPASS)).ok, "the zoomed map", timeout=10)
             except DriverFailure:
                 pass
             window.mouse_move(*AWAY)
@@ -252,7 +288,7 @@ def quick_save(s, window, known):
     """F6: a new quick save (its name holds the second, so the first save
     of a new second) and a console line; returns the save's name."""
     known = quick_saves(s) | set(known)
-    console = game.steady_grab(window)
+    console = steady_view(window)
     window.key("F6")
     new = wait_until(lambda: sorted(quick_saves(s) - known), 60, "a new quick save in save\\kyr")
     s.wait_region(region(window, CONSOLE), changed_from=crop(console, CONSOLE), timeout=30)

@@ -1,0 +1,192 @@
+"""The play-through's stages beside a creature at 1680 x 1050: the
+creature display of the targeted creature, the red overlay of a hit, and
+the defeated window.
+
+The player is put beside the sample level's war priest (the combat
+creatures of tools/make_sample_level.py, `COMBAT_EMITTERS`) by a prepared
+quick save: the player's own quick save with his place (and, for the
+defeat, his health) changed, loaded by the quick-load key. The save's text
+is scrambled by inverting its bytes, as the game's file parser does.
+
+The places: the creature display (tree `enemy_bar`, 300 x 40 at 800 x 600)
+centred at the view's top; the defeated screen's "msgbox" (360 x 200)
+centred, its buttons "regenerate", "loadgame" and "mainmenu" at 80, 55 + 40 i."""
+import os
+import re
+import struct
+import time
+
+from kyr_driver import DriverFailure, log_lines, wait_until
+import game_program as game
+import playthrough_accounts as accounts
+import playthrough_hudtexts as hudtexts
+import playthrough_ingame as ingame
+from playthrough_menu import AWAY, PANEL, crop
+
+# The war priest's place (0.9583, 0.375 of the 1152 x 384 m level) and
+# the player's beside it, well within its awareness.
+PRIEST = (1104.0, 144.0)
+BESIDE = (1104.0, 134.0)
+LEVEL_SQUARES = 24 * 16
+SQUARE = 3.0
+ENEMY_BAR, ENEMY_TREE = (690, 0, 300, 63), 30
+ENEMY_NAME = (700, 4, 230, 20)
+# The look of a caption button (the portrait bar's name has it too).
+NAME_BUTTON = (48, 96, 192)
+MSGBOX = (660, 425, 360, 200)
+REGENERATE = (MSGBOX[0] + 180, MSGBOX[1] + 70)
+PRIEST_NAME = "War priest"
+
+
+def ground(s, x, z):
+    """The terrain's height at a point (the nearest corner of its square)."""
+    with open(s.path("maps/kyr/level_a/level.terrain_height"), "rb") as f:
+        data = f.read()
+    ix, iz = int(round(x / SQUARE)), int(round(z / SQUARE))
+    return struct.unpack_from("<f", data, 4 * (iz * (LEVEL_SQUARES + 1) + ix))[0]
+
+
+def unscrambled(data):
+    return bytes(255 - b for b in data)
+
+
+def prepared_save(s, source, place, health=None):
+    """A new quick save, newer than every other, made from `source` with
+    the player (the local player's entity and the world's player place,
+    not his respawn point) moved to `place` on the ground and, when given,
+    his health set; returns its name."""
+    with open(s.path(accounts.SAVE_FOLDER + "/" + source), "rb") as f:
+        text = unscrambled(f.read()).decode("utf-16-le")
+    at = re.search(r"playerposition: (\S+) \S+ (\S+)", text)
+    x, z = place
+    y = ground(s, x, z) + 1.0
+    text = re.sub(r"((?:data|playerposition): )%s \S+ %s" % (re.escape(at.group(1)), re.escape(at.group(2))),
+                  lambda m: "%s%.6f %.6f %.6f" % (m.group(1), x, y, z), text)
+    if health is not None:
+        player = text.index("addflag: localplayer")
+        m = re.compile(r"sethealth: (\d+) (\d+)").search(text, player)
+        text = text[:m.start()] + "sethealth: %d %s" % (health, m.group(2)) + text[m.end():]
+    ingame.next_second(source)
+    name = "savegameq%s.savegame" % time.strftime("%d%m%Y_%H%M%S")
+    game.write_bytes(s, accounts.SAVE_FOLDER + "/" + name, unscrambled(text.encode("utf-16-le")))
+    return name
+
+
+def quick_load(s, window, name):
+    window.key("F7")
+    s.game.wait_log_line(r"loading quicksave game: \[.*%s\]" % re.escape(name), timeout=60)
+    return ingame.wait_play(s, window)
+
+
+def beside_the_priest(s, window, health=None):
+    """A quick save of where the player is, then the prepared one beside
+    the war priest loaded; returns both names."""
+    base = ingame.quick_save(s, window, set())
+    prepared = prepared_save(s, base, BESIDE, health)
+    quick_load(s, window, prepared)
+    return base, prepared
+
+
+def back_from_the_priest(s, window, saves):
+    """The prepared save removed, the quick-load key loads the player's own
+    again (the newest quick save); then that one is removed too."""
+    base, prepared = saves
+    remove_save(s, prepared)
+    quick_load(s, window, base)
+    remove_save(s, base)
+
+
+def remove_save(s, name):
+    for gone in (name, name[:-len(".savegame")] + ".jpg"):
+        if os.path.exists(s.path(accounts.SAVE_FOLDER + "/" + gone)):
+            os.unlink(s.path(accounts.SAVE_FOLDER + "/" + gone))
+
+
+def hits_on_player(s):
+    """The log's lines of the war priest's hits on the player."""
+    return [line for line in log_lines(s.game.log_path())
+            if re.search(r"\[%s\] attacks \[[^\]]+\] and causes \d+ damage" % PRIEST_NAME, line)]
+
+
+def redness(window, box):
+    """How much the box's red exceeds its green (the world is green)."""
+    part = crop(window.grab(), box).resize((32, 16))
+    pixels = list(part.getdata())
+    return sum(p[0] - p[1] for p in pixels) / float(len(pixels))
+
+
+def stage_creature_display_and_hit(s, number, shot, press):
+    """Beside the war priest (a prepared quick save), the target key
+    chooses the nearest creature: the creature display shows at the view's
+    top with its name. The priest hits the player (the log's combat line)
+    and the screen turns red, then the red fades. Quick-loaded back where
+    he was, 70 m away, the player's target is too far: the display goes."""
+    window = ingame.in_play(s, press)
+    window.mouse_move(*AWAY)
+    seen = len(hits_on_player(s))
+    saves = beside_the_priest(s, window)
+    # Pressed again while the priest has not come into reach yet.
+    key_until(window, "Tab", lambda: creature_display(window) == "named", "the creature display with a name")
+    shot(s, number, "creature_display", window)
+    world = ingame.WORLD
+    wait_until(lambda: redness(window, world) > RED, 60, "the red of a hit over the view")
+    shot(s, number, "hit", window)
+    if len(hits_on_player(s)) <= seen:
+        raise DriverFailure("mismatch", "the view turned red with no hit of the war priest in the log")
+    wait_until(lambda: redness(window, world) < GREEN, 30, "the red of the hit to fade")
+    back_from_the_priest(s, window, saves)
+    wait_until(lambda: creature_display(window) is None, 30, "the creature display to go")
+
+
+def creature_display(window):
+    """"named" while the creature display shows with a name on its button,
+    "empty" while it shows without, None while it is hidden."""
+    image = window.grab()
+    if ingame.share(image, ENEMY_BAR, ingame.tree_colour(ENEMY_TREE)) < 0.1:
+        return None
+    button = ingame.share(image, ENEMY_NAME, NAME_BUTTON, 24) > 0.5
+    return "named" if button and hudtexts.light(image, ENEMY_NAME) > 20 else "empty"
+
+
+def key_until(window, key, condition, what, timeout=60, again=5):
+    """Presses a key until the condition holds, again after `again` s."""
+    def pressed():
+        window.key(key)
+        try:
+            return wait_until(condition, again, what)
+        except DriverFailure:
+            return None
+    return wait_until(pressed, timeout, what)
+
+
+# The grass around the priest is clearly green (red below green by about
+# 50); a hit's overlay makes it clearly red.
+RED, GREEN = 20.0, -10.0
+
+
+def defeated_shown(window):
+    """The defeated screen: its box in the middle, and the HUD windows
+    all gone (it closes every other window)."""
+    image = window.grab()
+    return ingame.share(image, MSGBOX, PANEL, 12) > 0.3 and not ingame.hud_shown(image)
+
+
+def stage_defeated(s, number, shot, press):
+    """Beside the war priest with one health point (a prepared quick
+    save), the priest's hits kill the player (the log's combat line): the
+    defeated window shows in the middle of the view with every HUD window
+    closed; "regenerate" closes it and play goes on with the HUD."""
+    window = ingame.in_play(s, press)
+    window.mouse_move(*AWAY)
+    seen = len(hits_on_player(s))
+    saves = beside_the_priest(s, window, health=1)
+    wait_until(lambda: defeated_shown(window), 90, "the defeated window")
+    if len(hits_on_player(s)) <= seen:
+        raise DriverFailure("mismatch", "the defeated window showed with no hit of the war priest in the log")
+    shot(s, number, "defeated", window)
+    accounts.click_until(window, REGENERATE, lambda: not defeated_shown(window), "the defeated window to close",
+                         timeout=60)
+    window.mouse_move(*AWAY)
+    ingame.wait_play(s, window)
+    for name in saves:
+        remove_save(s, name)

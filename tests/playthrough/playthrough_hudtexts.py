@@ -1,0 +1,203 @@
+"""The play-through's stage of the HUD's texts and sounds at 1680 x 1050:
+the first map's introduction in the text display with its voice-over, the
+tip window with a loading tip and the tip of the day, the tip button's
+profiler popup, and the ambient sounds of play.
+
+The places follow the HUD layout in play (playthrough_ingame.HUD) and the
+trees of tools/make_gui_content.py (`hud_tips_texts_watch`): the text
+display's "title" at 60, 8 and "ok" at 249, 380 of its window; the tip
+window's "title" at 70, 2 and "x" at 412, 2, its tip drawn from 12, 20; the
+tip button's "tooltip" at 0, 0 and "profiler" at 0, 22 (40 x 18 each).
+
+The sounds are the tones of tools/make_program_media.py: the introduction's
+voice-over 4 s of 900 Hz, the ambient sets' short tones in a band each (day
+from 5000 Hz, night from 6000, dungeon from 7000), beside the level's own
+low hum that plays all the time."""
+import os
+import struct
+import time
+
+from kyr_driver import DriverFailure, wait_until
+import game_program as game
+import playthrough_accounts as accounts
+import playthrough_ingame as ingame
+from playthrough_menu import AWAY, crop, region
+
+TEXT_DISPLAY = ingame.HUD["text_display"][1]
+TEXT_TITLE = (TEXT_DISPLAY[0] + 60, TEXT_DISPLAY[1] + 8, 478, 24)
+TEXT_OK = (TEXT_DISPLAY[0] + 299, TEXT_DISPLAY[1] + 395)
+TIP_WINDOW = ingame.HUD["tooltip_window"][1]
+TIP_TITLE = (TIP_WINDOW[0] + 70, TIP_WINDOW[1] + 2, 300, 16)
+TIP_TEXT = (TIP_WINDOW[0] + 70, TIP_WINDOW[1] + 20, 360, 40)
+TIP_X = (TIP_WINDOW[0] + 424, TIP_WINDOW[1] + 10)
+TIP_BUTTON = ingame.HUD["tooltip_button"][1]
+TIP_OF_THE_DAY = (TIP_BUTTON[0] + 20, TIP_BUTTON[1] + 9)
+PROFILER = (TIP_BUTTON[0] + 20, TIP_BUTTON[1] + 31)
+# The popup opens 320 pixels left of the button, its lines 24 high.
+POPUP = (TIP_BUTTON[0] - 320, TIP_BUTTON[1] + 22, 320, 48)
+
+# The capture: 32-bit float stereo at 44.1 kHz.
+RATE = 44100
+FRAME = 8
+VOICE_OVER = (800, 1000)
+AMBIENT_BANDS = [("day", 4500, 5700), ("night", 5700, 6700), ("dungeon", 6700, 7600)]
+# The mean step between two samples a tone needs to count as heard: the
+# level's hum stays five times below it, an ambient sound at its lowest
+# drawn volumes reaches it.
+HEARD_LEVEL = 0.0008
+
+
+# ---------------------------------------------------------------------------
+# The capture.
+
+def pitches(path, start, end, chunk=2048, stride=8192):
+    """(offset, frequency, level) of chunks of the capture between two
+    offsets, one every `stride` frames: the frequency from the zero
+    crossings of the left channel's first difference (which damps the low
+    hum), the level the mean size of that difference."""
+    out = []
+    with open(path, "rb") as f:
+        at = start // FRAME * FRAME
+        while at + chunk * FRAME <= end:
+            f.seek(at)
+            left = struct.unpack("<%df" % (2 * chunk), f.read(chunk * FRAME))[0::2]
+            step = [b - a for a, b in zip(left, left[1:])]
+            crossings = sum(1 for a, b in zip(step, step[1:]) if (a < 0) != (b < 0))
+            out.append((at, crossings / 2.0 / len(step) * RATE, sum(map(abs, step)) / len(step)))
+            at += stride * FRAME
+    return out
+
+
+def first_heard(heard, low, high):
+    """The offset of the first chunk holding a tone of the band, or None."""
+    for at, frequency, level in heard:
+        if low <= frequency <= high and level >= HEARD_LEVEL:
+            return at
+    return None
+
+
+def check_sounds_of_play(s):
+    """The ambience within the first 30 s of play (the first step of the
+    chosen set plays at once) and the introduction's voice-over (about 3 s
+    of play later): read in the capture from the press on "next" on. The
+    capture grows at its own steady pace; seconds are counted in it from
+    that pace since the first frame of play. Returns the ambient set heard
+    and the voice-over's start in seconds after the first frame."""
+    path = game.capture_path(s)
+    marks = getattr(s, "play_sound", None)
+    if not path or not marks or marks[0] is None:
+        raise DriverFailure("missing-file", "no sound capture of play (run in a test slot, entering play here)")
+    next_pressed, first_frame, since = marks
+    now = os.path.getsize(path)
+    pace = (now - first_frame) / max(time.monotonic() - since, 1.0)
+    heard = pitches(path, next_pressed, min(now, first_frame + int(150 * pace)))
+    ambient = [(first_heard([h for h in heard if h[0] <= first_frame + 30 * pace], low, high), name)
+               for name, low, high in AMBIENT_BANDS]
+    ambient = sorted((at, name) for at, name in ambient if at is not None)
+    if not ambient:
+        raise DriverFailure("mismatch", "no ambient sound in the first 30 s of play (the capture's pitches: %s)"
+                            % summary(heard))
+    voice = first_heard(heard, *VOICE_OVER)
+    if voice is None:
+        raise DriverFailure("mismatch", "no voice-over at 900 Hz in the capture of play (its pitches: %s)"
+                            % summary(heard))
+    # Its start is only told, not checked: a quiet first ambient sound can
+    # be missed, and the capture's pace is not the sounds' own.
+    return ambient[0][1], (voice - first_frame) / pace
+
+
+def summary(heard):
+    """The distinct loud pitches of a capture, for a failure's message."""
+    loud = sorted({int(round(f, -2)) for _, f, level in heard if level >= HEARD_LEVEL})
+    return ", ".join("%d Hz" % f for f in loud) or "none loud"
+
+
+# ---------------------------------------------------------------------------
+# The screen.
+
+# The profiler's call tree darkens the view's left part.
+PROFILER_PANEL = (20, 30, 700, 800)
+POPUP_LINES = {"Toggle Profiler": (POPUP[0] + 90, POPUP[1] + 12), "Write Profiler File": (POPUP[0] + 90, POPUP[1] + 36)}
+
+
+def light(image, box):
+    """Pixels of the box near white: a caption's letters on its bar."""
+    colours = crop(image, box).getcolors(1 << 22) or []
+    return sum(n for n, c in colours if min(c[:3]) > 180)
+
+
+def brightness(image, box):
+    part = crop(image, box).convert("L").resize((64, 64))
+    return sum(part.getdata()) / (64.0 * 64.0)
+
+
+def shown(window, name):
+    tree, box = ingame.HUD[name]
+    return ingame.share(window.grab(), box, ingame.tree_colour(tree)) > ingame.SHOWN_SHARE.get(name, 0.3)
+
+
+def wait_closed(window, name):
+    tree, box = ingame.HUD[name]
+    wait_until(lambda: ingame.share(window.grab(), box, ingame.tree_colour(tree)) < 0.05, 30,
+               "the %s to close" % name.replace("_", " "))
+
+
+def close_intro(s, press, window):
+    """The player reads the introduction and presses "ok" when it still
+    shows (a walk started in play, after the stage that closes it)."""
+    if shown(window, "text_display"):
+        press(s, window, TEXT_OK)
+        window.mouse_move(*AWAY)
+        wait_closed(window, "text_display")
+
+
+def toggle_profiler(s, press, window):
+    """The tip button's "profiler" opens its popup; its first line, chosen
+    by a click, switches the profiler's drawing."""
+    before = ingame.steady_view(window)
+    press(s, window, PROFILER)
+    window.mouse_move(*AWAY)
+    s.wait_region(region(window, POPUP), changed_from=crop(before, POPUP), timeout=30)
+    press(s, window, POPUP_LINES["Toggle Profiler"])
+    window.mouse_move(*AWAY)
+    s.wait_region(region(window, POPUP), matches=crop(before, POPUP), timeout=30, max_mean=8.0, max_pixels=2000)
+    return before
+
+
+def stage(s, number, shot, press):
+    """The first map's introduction shows in the text display with its
+    title, and its voice-over (900 Hz) is in the sound capture of play; the day, night or dungeon ambience is heard within
+    the first 30 s of play; "ok" closes the display. The tip window shows a
+    loading tip; the tip button gives the tip of the day (its title appears)
+    and "x" closes the window. "Toggle Profiler", chosen in the tip button's
+    popup, lays the profiler's call tree over the view, and chosen again
+    takes it away."""
+    window = ingame.in_play(s, press)
+    image = ingame.steady_view(window)
+    if not shown(window, "text_display") or accounts.ink(image, TEXT_TITLE) < 100:
+        raise DriverFailure("mismatch", "play shows no introduction with a title in the text display")
+    ambience, after = check_sounds_of_play(s)
+    print("playthrough: hud_texts_and_sound: the %s ambience heard, the voice-over %.1f s after the first frame"
+          % (ambience, after))
+    shot(s, number, "hud_texts_intro", window)
+    press(s, window, TEXT_OK)
+    window.mouse_move(*AWAY)
+    wait_closed(window, "text_display")
+    image = ingame.steady_view(window)
+    if not shown(window, "tooltip_window") or accounts.ink(image, TIP_TEXT) < 100:
+        raise DriverFailure("mismatch", "the tip window shows no loading tip")
+    if light(image, TIP_TITLE) > 20:
+        raise DriverFailure("mismatch", "the loading tip's window has a title")
+    press(s, window, TIP_OF_THE_DAY)
+    window.mouse_move(*AWAY)
+    wait_until(lambda: light(window.grab(), TIP_TITLE) > 30, 30, "the title of the tip of the day")
+    shot(s, number, "hud_texts_tip_of_the_day", window)
+    press(s, window, TIP_X)
+    window.mouse_move(*AWAY)
+    wait_closed(window, "tooltip_window")
+    before = toggle_profiler(s, press, window)
+    dark = brightness(before, PROFILER_PANEL) * 0.8
+    wait_until(lambda: brightness(window.grab(), PROFILER_PANEL) < dark, 30, "the profiler over the view")
+    shot(s, number, "hud_texts_profiler", window)
+    toggle_profiler(s, press, window)
+    wait_until(lambda: brightness(window.grab(), PROFILER_PANEL) > dark, 30, "the profiler to go")

@@ -1,0 +1,147 @@
+"""The play-through's stage of the keys in play at 1680 x 1050: the panel
+keys of the run folder's key file, Esc on the topmost panel and on none,
+the screenshot key and the mouse wheel's zoom.
+
+The panels open at 200, 100 (the map at 25, 25), all in one place, so the
+topmost shows its tree's colour there (playthrough_ingame.PANEL_BOX)."""
+import os
+import re
+
+from kyr_driver import DriverFailure, compare_images, wait_until
+from PIL import Image
+import playthrough_accounts as accounts
+import playthrough_ingame as ingame
+from playthrough_menu import AWAY, crop, region
+
+# The key file's panel actions and the tree of the panel each opens.
+PANEL_ACTIONS = {"gui_toggle_character_panel": 6, "gui_toggle_inventory_panel": 7, "gui_toggle_journal_panel": 10,
+                 "gui_toggle_map_panel": 9, "gui_toggle_skills_panel": 2, "gui_toggle_spells_panel": 18,
+                 "gui_toggle_questlog_panel": 20, "gui_toggle_bestiary_panel": 22,
+                 "gui_toggle_reputation_panel": 14, "gui_toggle_legendary_panel": 28}
+SCREENSHOTS = "screenshots"
+SCREENSHOT = re.compile(r"^screenshot_\d\d_\d\d_\d\d__\d\d_\d\d_\d{4}\.png$")
+
+
+def bound_keys(s):
+    """The key file's normal bindings: action -> key, as xdotool names it."""
+    keys = {}
+    for line in (s.read_text(ingame.KEY_FILE) or "").splitlines():
+        m = re.match(r"\s*bindkey_normal:\s+(\S+)\s+(\S+)\s*$", line)
+        if m:
+            key = m.group(1)
+            keys.setdefault(m.group(2), "Escape" if key == "escape" else key.upper() if re.match(r"f\d+$", key) else key)
+    return keys
+
+
+def panel_box(tree):
+    return ingame.MAP_BOX if tree == PANEL_ACTIONS["gui_toggle_map_panel"] else ingame.PANEL_BOX
+
+
+def showing(window, tree):
+    """The tree's colour covers the panel's place."""
+    return ingame.share(window.grab(), panel_box(tree), ingame.tree_colour(tree)) > 0.8
+
+
+def wait_panel(window, tree, shown, what):
+    wait_until(lambda: showing(window, tree) == shown, 30, "%s to %s" % (what, "open" if shown else "close"))
+
+
+def screenshots(s):
+    folder = s.path(SCREENSHOTS)
+    return {n for n in os.listdir(folder) if SCREENSHOT.match(n)} if os.path.isdir(folder) else set()
+
+
+def check_screenshot_key(s, window, key):
+    """The screenshot key, pressed on a settled view, writes the next frame
+    as a PNG that shows the view."""
+    known = screenshots(s)
+    # The options screen closed last fades out over the view's middle.
+    accounts.settled(s, window, ingame.OPTIONS_BOX)
+    window.key(key)
+    new = wait_until(lambda: sorted(screenshots(s) - known), 60, "a new picture in screenshots")[-1]
+    path = s.wait_file(SCREENSHOTS + "/" + new, timeout=30)
+
+    def loaded():
+        try:
+            with Image.open(path) as picture:
+                return picture.convert("RGB")
+        except Exception:  # still being written
+            return None
+    picture = wait_until(loaded, 30, "the screenshot %s to load" % new)
+    screen = ingame.steady_view(window)
+    if picture.size != screen.size:
+        raise DriverFailure("mismatch", "the screenshot %s is %dx%d, the view %dx%d" % ((new,) + picture.size
+                                                                                       + screen.size))
+    # Both small: the HUD's own motions between the two do not count.
+    same = compare_images(picture.resize((168, 105), Image.BOX), screen.resize((168, 105), Image.BOX),
+                          max_mean=8.0, max_pixels=300)
+    if not same.ok:
+        raise DriverFailure("mismatch", "the screenshot %s does not show the view: %s" % (new, same))
+
+
+def check_wheel(s, window):
+    """The wheel over the world zooms the camera: the world's part of the
+    view changes clearly (turned the other way when the zoom was at that
+    end of its range); then it is turned back."""
+    before = ingame.steady_view(window)
+    point = (ingame.WORLD[0] + ingame.WORLD[2] // 2, ingame.WORLD[1] + ingame.WORLD[3] // 2)
+    for clicks in (-3, 3):
+        window.wheel(point[0], point[1], clicks)
+
+        def zoomed():
+            return compare_images(crop(window.grab(), ingame.WORLD), crop(before, ingame.WORLD),
+                                  max_mean=4.0, max_pixels=1 << 30).ok is False
+        try:
+            wait_until(zoomed, 15, "the world to zoom")
+            break
+        except DriverFailure:
+            continue  # the zoom was at that end of its range
+    else:
+        raise DriverFailure("mismatch", "the mouse wheel over the world changes nothing")
+    window.wheel(point[0], point[1], -clicks)
+    window.mouse_move(*AWAY)
+
+
+def stage(s, number, shot, press):
+    """Each panel key of the key file (character, inventory, journal, map,
+    skills, spells, quest log, bestiary, reputation, legendary) opens its
+    panel in its place and closes it again. With the character and the
+    inventory open, Esc closes the inventory (the topmost), a second Esc the
+    character; Esc with no panel open opens the options screen, and Esc
+    again closes it. The screenshot key writes a PNG of the view into
+    screenshots; the mouse wheel over the world zooms the view."""
+    window = ingame.in_play(s, press)
+    window.mouse_move(*AWAY)
+    keys = bound_keys(s)
+    missing = sorted(a for a in PANEL_ACTIONS if a not in keys)
+    if len(missing) > 1 or "gui_toggle_character_panel" in missing or "gui_toggle_inventory_panel" in missing:
+        raise DriverFailure("mismatch", "the key file binds no key to %s" % ", ".join(missing))
+    if missing:
+        # The options stage gives a panel's key to running forward.
+        print("playthrough: keys_and_panels: %s has no key in the key file (its key was rebound)" % missing[0])
+    for action, tree in PANEL_ACTIONS.items():
+        if action in missing:
+            continue
+        window.key(keys[action])
+        wait_panel(window, tree, True, "the panel of %s (%s)" % (keys[action], action))
+        window.key(keys[action])
+        wait_panel(window, tree, False, "the panel of %s (%s)" % (keys[action], action))
+    character, inventory = PANEL_ACTIONS["gui_toggle_character_panel"], PANEL_ACTIONS["gui_toggle_inventory_panel"]
+    window.key(keys["gui_toggle_character_panel"])
+    wait_panel(window, character, True, "the character panel")
+    window.key(keys["gui_toggle_inventory_panel"])
+    wait_panel(window, inventory, True, "the inventory over the character panel")
+    shot(s, number, "keys_two_panels", window)
+    window.key("Escape")
+    wait_panel(window, character, True, "Esc: the inventory (topmost)")
+    window.key("Escape")
+    wait_panel(window, character, False, "Esc: the character panel")
+    before = ingame.steady_view(window)
+    window.key("Escape")
+    options = s.wait_region(region(window, ingame.OPTIONS_BOX), changed_from=crop(before, ingame.OPTIONS_BOX),
+                            timeout=30)
+    shot(s, number, "keys_options", window)
+    window.key("Escape")
+    s.wait_region(region(window, ingame.OPTIONS_BOX), changed_from=options, timeout=30)
+    check_screenshot_key(s, window, keys.get("miscellaneous_take_screenshot", "F12"))
+    check_wheel(s, window)
