@@ -121,6 +121,9 @@ HUD_ATLAS.update({"tooltip_mark_2": (1463, 135, 23, 19), "tooltip_mark_3": (1494
 # (a 2 x 2 source of 65 x 66 texels).
 HUD_COLOURS.update({"passive_beam": 0xFFFFFF, "skills_description": 0x303848})
 HUD_ATLAS.update({"passive_beam": (1606, 41, 6, 6), "skills_description": (791, 533, 65, 66)})
+# The world map's player arrow (19 x 15).
+HUD_COLOURS.update({"map_arrow": 0xFFE040})
+HUD_ATLAS.update({"map_arrow": (606, 1248, 19, 15)})
 
 
 def check_hud_cells():
@@ -782,6 +785,7 @@ BUILT_GAME_TREES = {"options_b", "load_game", "save_game", "defeated", "bug_repo
                     "console", "chat", "portrait_bar", "minimap_toolbar", "enemy_bar", "gods"}
 BUILT_GAME_TREES |= {"tooltip_button", "tooltip_window", "text_display", "watch"}
 BUILT_GAME_TREES |= {"achievements", "character_new", "reputation", "skills"}
+BUILT_GAME_TREES |= {"map_b", "bestiary"}
 
 
 def game_root_id(name):
@@ -949,6 +953,52 @@ def character_panel_trees():
     control(g, "Window", r, 10, 40, 280, 320, "back")
     control(g, "Button", r, 20, 366, 260, 24, "points", BUTTON, title="-")
     g.save("gamedata", "kyr", "guiscripts", "game", "skills.guiscript")
+
+
+def world_map_trees():
+    """The world map (tree 9: "root" with "x", "size", the view "map", the
+    title "title" in "title_parent", "position" in "position_parent",
+    "resize", the "bookmark" and "bookmark_erase" buttons, "filter" and the
+    "zoomslider"; the map lays them out itself) and the bestiary (tree 22:
+    "x" and the drawn "list")."""
+    g, w = panel_root("map_b")
+    root = control(g, "Window", w, 0, 0, 640, 480, "root")
+    control(g, "Button", root, 587, 16, 28, 28, "x", BUTTON, title="x")
+    control(g, "Button", root, 555, 16, 28, 28, "size", BUTTON, title="<")
+    control(g, "Window", root, 23, 48, 594, 380, "map")
+    parent = control(g, "Window", root, 28, 17, 527, 32, "title_parent")
+    control(g, "Button", parent, 10, 5, 475, 17, "title", BUTTON, title="-")
+    parent = control(g, "Window", root, 119, 441, 125, 16, "position_parent")
+    control(g, "Button", parent, 0, 0, 125, 16, "position", BUTTON, title="-")
+    control(g, "Window", root, 620, 460, 16, 16, "resize")
+    control(g, "Button", root, 20, 436, 96, 24, "bookmark", BUTTON, title="-")
+    control(g, "Button", root, 20, 456, 96, 20, "bookmark_erase", BUTTON, title="-")
+    control(g, "Button", root, 464, 434, 150, 29, "filter", BUTTON, title="Filter")
+    control(g, "Slider", root, 245, 432, 185, 36, "zoomslider", E + "slider\\slider_track.guielement",
+            state_button=E + "slider\\slider_thumb.guielement")
+    g.save("gamedata", "kyr", "guiscripts", "game", "map_b.guiscript")
+
+    g, r = panel_root("bestiary")
+    control(g, "Button", r, 486, 6, 26, 26, "x", BUTTON, title="x")
+    drawn_list(g, r, 10, 40, 440, 470 - 100, "list")
+    g.save("gamedata", "kyr", "guiscripts", "game", "bestiary.guiscript")
+
+
+def world_map_pictures(run_folder):
+    """The fog patch (fogofwar.tga, 64 x 64, dark grey fading out to its
+    rim), the route dot (map_dot.dds, 16 x 16 white disc) and the
+    destination marker (map_x.dds, 40 x 48 red)."""
+    folder = os.path.join(run_folder, "textures", "kyr")
+    fog = []
+    for y in range(64):
+        for x in range(64):
+            d = math.hypot(x - 31.5, y - 31.5) / 32.0
+            a = int(255 * max(0.0, min(1.0, (1.0 - d) * 2.0)))
+            fog.append((a << 24) | 0x202020)
+    write_tga(os.path.join(folder, "fogofwar.tga"), 64, 64, fog)
+    dot = [(0xFFFFFFFF if math.hypot(x - 7.5, y - 7.5) <= 7.5 else 0) for y in range(16) for x in range(16)]
+    write_dds(os.path.join(folder, "map_dot.dds"), 16, 16, dot)
+    write_dds(os.path.join(folder, "map_x.dds"), 40, 48, [0xFFE02020] * (40 * 48))
 
 
 def passive_skills_test_tree():
@@ -1283,6 +1333,7 @@ def pictures(run_folder):
     text_display_picture(run_folder)
     # The creature display's info-box separators among the panels' pictures.
     panel_pictures(run_folder)
+    world_map_pictures(run_folder)
     return 0
 
 
@@ -1375,6 +1426,7 @@ def main():
     puzzle_b_test_tree()
     panel_layouts()
     character_panel_trees()
+    world_map_trees()
     passive_skills_test_tree()
     save_windows()
     defeated_and_bug_report()
