@@ -773,7 +773,7 @@ GAME_TREES = [
     (14, "reputation", 220, 100, 360, 400), (15, "store", 100, 80, 600, 440), (16, "text_display", 101, 90, 598, 420),
     (17, "skill_bar", 437, 109, 353, 60), (18, "spellbook\\spellbook", 120, 90, 560, 420),
     (19, "console", 10, 350, 500, 200), (20, "quest_log", 170, 90, 460, 420), (21, "conversation_ex", 200, 100, 600, 300),
-    (22, "bestiary", 200, 100, 520, 420), (23, "confirm_panel", 0, 0, 800, 600), (24, "confirm_edit", 0, 0, 800, 600),
+    (22, "bestiary", 200, 100, 520, 500), (23, "confirm_panel", 0, 0, 800, 600), (24, "confirm_edit", 0, 0, 800, 600),
     (25, "load_game", 150, 90, 500, 420), (26, "save_game", 150, 90, 500, 420), (27, "watch", 680, 450, 120, 150),
     (28, "legendary_items", 190, 120, 420, 360), (29, "defeated", 200, 200, 400, 200),
     (30, "enemy_bar", 250, 0, 300, 40), (31, "gods", 190, 120, 420, 360), (32, "puzzle_a", 128, 140, 544, 320),
@@ -980,7 +980,9 @@ def world_map_trees():
 
     g, r = panel_root("bestiary")
     control(g, "Button", r, 486, 6, 26, 26, "x", BUTTON, title="x")
-    drawn_list(g, r, 10, 40, 440, 470 - 100, "list")
+    # The creature page is 470 high with its back link at 435: the list shows
+    # it whole.
+    drawn_list(g, r, 10, 28, 440, 466, "list")
     g.save("gamedata", "kyr", "guiscripts", "game", "bestiary.guiscript")
 
 
@@ -999,6 +1001,9 @@ def world_map_pictures(run_folder):
     dot = [(0xFFFFFFFF if math.hypot(x - 7.5, y - 7.5) <= 7.5 else 0) for y in range(16) for x in range(16)]
     write_dds(os.path.join(folder, "map_dot.dds"), 16, 16, dot)
     write_dds(os.path.join(folder, "map_x.dds"), 40, 48, [0xFFE02020] * (40 * 48))
+    # The bestiary pictures the sample creatures name (image_file).
+    for name, colour in (("crumbling_zombie", 0xFF30C060), ("combat_marauder", 0xFFC06030)):
+        write_dds(os.path.join(folder, "bestiary", name + ".dds"), 32, 64, [colour] * (32 * 64))
 
 
 def passive_skills_test_tree():

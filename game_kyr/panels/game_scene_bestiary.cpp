@@ -353,12 +353,17 @@ Result CScene_Bestiary::OpenCreaturePage(unsigned long t)
     CDataBase_Creature* lpCreature = hCreature;
     if (!lpCreature)
     {
+        hCreature = CDataBase_CreatureHandle();
         GameLog()->Write(Log_Warning, L"Game::CScene_Bestiary: the creature file %.200s does not load", lpPath);
         return Res_Error;
     }
     const wchar_t* lpImage = lpCreature->GetImageFile().Get();
     if (lpImage && *lpImage && *lpImage != L'\n' && GetGraphics() && GetGraphics()->GetTextureManager())
-        GetGraphics()->GetTextureManager()->CreateResource(hPicture, lpImage, 0, 3);
+    {
+        // Resource paths of the run folder start with ">".
+        const std::wstring kPath = (*lpImage == L'>' ? L"" : L">") + std::wstring(lpImage);
+        GetGraphics()->GetTextureManager()->CreateResource(hPicture, kPath.c_str(), 0, 3);
+    }
     return Res_Ok;
 }
 
@@ -540,7 +545,11 @@ Result CScene_Bestiary::RenderCreaturePage()
         f->End();
     }
     const TRectangle<float> o = GetBackLinkOrigin();
-    f->RenderFormattedTextFaded(o.x, o.y, lpBackLink, 1.0f, 0);
+    if (f->Begin() == Res_Ok)
+    {
+        f->RenderFormattedTextFaded(o.x, o.y, lpBackLink, 1.0f, 0);
+        f->End();
+    }
     lpSR->EndClipRect();
     if (GetMouse() && lpBackLink->GetHyperLinkFromPosition(GetMouse()->GetMouseX() - o.x,
                                                            GetMouse()->GetMouseY() - o.y) != 0xFFFFFFFF)

@@ -16,6 +16,7 @@
 #include "ulmex_kyr_world.h"
 
 #include "ulmex_system.h"
+#include "ulmex_kyr_test_records.h"
 
 #include "core_ggui_popup.h"
 #include "core_ggui_slider.h"
@@ -275,16 +276,47 @@ TEST(WorldMap, FogRouteAndDrawingUnderXvfb)
         r.dwSectorSizeX = 3;
         r.dwSectorSizeY = 2;
 
-        // The route: none without nodes; the marker alone is drawn.
+        // The route: the level has no nodes, so none; the marker alone.
         pd.SetDestinationMarker(CMath_Vector3(100.0f, 0.0f, 50.0f));
         pd.SetDestinationMarkerActive(1);
         EXPECT_EQ(w.kRoute.GetNumNodes(), 0u);
-        // Nodes 1 unit apart in a row: merged under 5 px, more when zoomed in.
+        ASSERT_TRUE(WaitFor(k, w.hDotTexture));
+        ASSERT_TRUE(WaitFor(k, w.hMarkerTexture));
+        kSR.Clear();
+        w.RenderMap(w.GetMapRect());
+        EXPECT_EQ(QuadsOf(kSR, w.hMarkerTexture->GetTexture()), 1u);
+        EXPECT_EQ(QuadsOf(kSR, w.hDotTexture->GetTexture()), 0u);
+        kSR.Clear();
+        // Nodes near the two fixed points with an edge: Activate finds the
+        // route; then twenty nodes one unit apart: 14.5 px apart at zoom 3
+        // (every one a dot), 4.8 px at zoom 1 (merged to every other).
         CKyr_AISystem& ai = *k.World()->GetAISystem();
+        std::wstring t = L"{\naddnode:\n{\naddposition: 630 3.7 614\n}\naddnode:\n{\naddposition: 765 2.4 613\n}\n";
+        for (int i = 0; i < 20; ++i)
+            t += L"addnode:\n{\naddposition: " + std::to_wstring(40 + i) + L" 0 30\n}\n";
+        t += L"addedge:\n{\naddedge: 1\n}\n}\n";
+        ASSERT_EQ(kyrtest::LoadText(ai, t), Res_Ok);
+        ASSERT_EQ(ai.GetNumVertices(), 22ul);
+        w.Activate(0, nullptr);
+        EXPECT_EQ(w.kRoute.GetNumNodes(), 2u);
         w.kRoute.Destroy();
-        for (unsigned long i = 0; i < 40 && i < ai.GetNumVertices(); ++i)
-            *w.kRoute.kNodes.Add() = i;
-        (void)ai;
+        for (unsigned long i = 0; i < 20; ++i)
+            *w.kRoute.kNodes.Add() = 2 + i;
+        pd.SetDestinationMarker(CMath_Vector3(50.0f, 0.0f, 30.0f));
+        for (const unsigned long dwSlider : {100000ul, 0ul})
+        {
+            w.lpZoomSlider->SetCurrent(dwSlider);
+            w.ChangeZoom();
+            w.kScroll = CMath_Vector2(0.0f, 0.0f);
+            w.ClampScroll();
+            kSR.Clear();
+            w.RenderMap(w.GetMapRect());
+            EXPECT_EQ(QuadsOf(kSR, w.hDotTexture->GetTexture()), dwSlider ? 20u : 10u) << dwSlider;
+        }
+        kSR.Clear();
+        w.lpZoomSlider->SetCurrent(100000);
+        w.ChangeZoom();
+        pd.SetDestinationMarkerActive(0);
 
         // Pixels: the picture where visited, fog where not, the arrow.
         int iw = 0, ih = 0;
