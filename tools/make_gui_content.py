@@ -768,7 +768,7 @@ GAME_TREES = [
     (0, "toolbar", 95, 525, 610, 70), (1, "portrait_bar", 580, 0, 220, 90), (2, "skills", 0, 0, 300, 400),
     (3, "minimap_toolbar", 620, 100, 180, 180), (4, "chat", 0, 52, 800, 120), (5, "bug_report", 0, 0, 800, 600),
     (6, "character_new", 20, 40, 340, 480), (7, "equipment_new", 420, 40, 360, 480), (8, "pick_up", 60, 100, 300, 260),
-    (9, "map_b", 80, 60, 640, 480), (10, "achievements", 120, 80, 560, 440), (11, "tooltip_button", 750, 200, 40, 40),
+    (9, "map_b", 25, 25, 750, 550), (10, "achievements", 120, 80, 560, 440), (11, "tooltip_button", 750, 200, 40, 40),
     (12, "tooltip_window", 340, 200, 440, 160), (13, "options_b", 100, 75, 600, 450),
     (14, "reputation", 220, 100, 360, 400), (15, "store", 100, 80, 600, 440), (16, "text_display", 101, 90, 598, 420),
     (17, "skill_bar", 437, 109, 353, 60), (18, "spellbook\\spellbook", 120, 90, 560, 420),
@@ -961,20 +961,25 @@ def world_map_trees():
     "resize", the "bookmark" and "bookmark_erase" buttons, "filter" and the
     "zoomslider"; the map lays them out itself) and the bestiary (tree 22:
     "x" and the drawn "list")."""
+    # Laid out as the map lays itself out in the 800 x 600 view (750 x 550);
+    # the bookmark buttons, which it does not move, sit under the view.
     g, w = panel_root("map_b")
-    root = control(g, "Window", w, 0, 0, 640, 480, "root")
-    control(g, "Button", root, 587, 16, 28, 28, "x", BUTTON, title="x")
-    control(g, "Button", root, 555, 16, 28, 28, "size", BUTTON, title="<")
-    control(g, "Window", root, 23, 48, 594, 380, "map")
-    parent = control(g, "Window", root, 28, 17, 527, 32, "title_parent")
-    control(g, "Button", parent, 10, 5, 475, 17, "title", BUTTON, title="-")
-    parent = control(g, "Window", root, 119, 441, 125, 16, "position_parent")
+    W, H = 750, 550
+    root = control(g, "Window", w, 0, 0, W, H, "root")
+    control(g, "Button", root, W - 53, 16, 28, 28, "x", BUTTON, title="x")
+    control(g, "Button", root, W - 85, 16, 28, 28, "size", BUTTON, title="<")
+    # The view is a button without a look: a press on it takes the mouse
+    # focus, which the map's dragging follows.
+    control(g, "Button", root, 23, 48, W - 46, H - 100, "map")
+    parent = control(g, "Window", root, 28, 17, W - 113, 32, "title_parent")
+    control(g, "Button", parent, 10, 5, W - 113 - 52, 17, "title", BUTTON, title="-")
+    parent = control(g, "Window", root, 119, H - 39, 125, 16, "position_parent")
     control(g, "Button", parent, 0, 0, 125, 16, "position", BUTTON, title="-")
-    control(g, "Window", root, 620, 460, 16, 16, "resize")
-    control(g, "Button", root, 20, 436, 96, 24, "bookmark", BUTTON, title="-")
-    control(g, "Button", root, 20, 456, 96, 20, "bookmark_erase", BUTTON, title="-")
-    control(g, "Button", root, 464, 434, 150, 29, "filter", BUTTON, title="Filter")
-    control(g, "Slider", root, 245, 432, 185, 36, "zoomslider", E + "slider\\slider_track.guielement",
+    control(g, "Window", root, W - 20, H - 20, 16, 16, "resize")
+    control(g, "Button", root, 20, H - 48, 96, 20, "bookmark", BUTTON, title="-")
+    control(g, "Button", root, 20, H - 26, 96, 20, "bookmark_erase", BUTTON, title="-")
+    control(g, "Button", root, W - 176, H - 46, 150, 29, "filter", BUTTON, title="Filter")
+    control(g, "Slider", root, 245, H - 48, W - 455, 36, "zoomslider", E + "slider\\slider_track.guielement",
             state_button=E + "slider\\slider_thumb.guielement")
     g.save("gamedata", "kyr", "guiscripts", "game", "map_b.guiscript")
 

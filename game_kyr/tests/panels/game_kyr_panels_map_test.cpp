@@ -37,10 +37,13 @@ namespace
 typedef CScene_Map M;
 const wchar_t* const kPicture = L"textures\\kyr\\reputation\\reputation_a.tga"; // flat 0x8040A0
 
-// A region over the whole small level (3 x 2 sectors of 48 units).
+// The test's own region (the sample level's pages and locations are
+// dropped): here over the whole small level (3 x 2 sectors of 48 units).
 CDataBase_MapData* AddRegion(CInGame& k, unsigned long x, unsigned long y, unsigned long w, unsigned long h,
                              unsigned long dwPriority, const wchar_t* lpImage = kPicture)
 {
+    k.World()->GetMapList()->DeleteAll();
+    k.World()->GetLocationList()->DeleteAll();
     CDataBase_MapData* r = k.World()->GetMapList()->Add();
     r->dwSectorX = x;
     r->dwSectorY = y;
