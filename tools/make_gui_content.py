@@ -1007,6 +1007,7 @@ def world_map_pictures(run_folder):
     write_dds(os.path.join(folder, "map_dot.dds"), 16, 16, dot)
     write_dds(os.path.join(folder, "map_x.dds"), 40, 48, [0xFFE02020] * (40 * 48))
     # The bestiary pictures the sample creatures name (image_file).
+    os.makedirs(os.path.join(folder, "bestiary"), exist_ok=True)
     for name, colour in (("crumbling_zombie", 0xFF30C060), ("combat_marauder", 0xFFC06030)):
         write_dds(os.path.join(folder, "bestiary", name + ".dds"), 32, 64, [colour] * (32 * 64))
 
