@@ -132,9 +132,10 @@ private:
         for (unsigned long i = 0; i < kSR.GetCommands().GetNumItems(); ++i)
         {
             const CGraphics_SRData& d = *kSR.GetCommands().Get(i);
+            // Vertices count on the last record of any kind.
             if (d.dwKind == CGraphics_SpriteRenderer::RDS_Texture && d.dwValue == 0)
                 c = d.lpTexture;
-            else if (d.dwKind == CGraphics_SpriteRenderer::RDS_Draw && c == t)
+            if (c == t)
                 n += d.dwPrimitives / 2;
         }
         return n;

@@ -91,13 +91,23 @@ size_t QuadsOf(CGraphics_SpriteRenderer& kSR, IDirect3DTexture9* t)
     for (unsigned long i = 0; i < c.GetNumItems(); ++i)
     {
         const CGraphics_SRData& d = *c.Get(i);
+        // Vertices count on the last record of any kind.
         if (d.dwKind == CGraphics_SpriteRenderer::RDS_Texture && d.dwValue == 0)
             lpCurrent = d.lpTexture;
-        else if (d.dwKind == CGraphics_SpriteRenderer::RDS_Draw && lpCurrent == t)
+        if (lpCurrent == t)
             n += d.dwPrimitives / 2;
     }
     return n;
 }
+// A pixel, or 0xFFFFFFFF outside the picture.
+unsigned long PixelAt(const std::vector<unsigned long>& px, int w, float x, float y)
+{
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    if (!(x >= 0.0f) || !(y >= 0.0f) || ix >= w || static_cast<size_t>(iy) * w + ix >= px.size())
+        return 0xFFFFFFFF;
+    return At(px, w, ix, iy);
+}
+
 // The icon sheet's colour of cell i (as the content script makes it).
 unsigned long CellColour(int i)
 {
@@ -279,7 +289,10 @@ TEST(WorldMap, FogRouteAndDrawingUnderXvfb)
         r.dwSectorSizeX = 3;
         r.dwSectorSizeY = 2;
 
-        // The route: the level has no nodes, so none; the marker alone.
+        // The route: without nodes none; the marker alone.
+        CKyr_AISystem& ai = *k.World()->GetAISystem();
+        ASSERT_EQ(kyrtest::LoadText(ai, L"{\n}\n"), Res_Ok);
+        w.Activate(0, nullptr);
         pd.SetDestinationMarker(CMath_Vector3(100.0f, 0.0f, 50.0f));
         pd.SetDestinationMarkerActive(1);
         EXPECT_EQ(w.kRoute.GetNumNodes(), 0u);
@@ -293,7 +306,6 @@ TEST(WorldMap, FogRouteAndDrawingUnderXvfb)
         // Nodes near the two fixed points with an edge: Activate finds the
         // route; then twenty nodes one unit apart: 14.5 px apart at zoom 3
         // (every one a dot), 4.8 px at zoom 1 (merged to every other).
-        CKyr_AISystem& ai = *k.World()->GetAISystem();
         std::wstring t = L"{\naddnode:\n{\naddposition: 630 3.7 614\n}\naddnode:\n{\naddposition: 765 2.4 613\n}\n";
         for (int i = 0; i < 20; ++i)
             t += L"addnode:\n{\naddposition: " + std::to_wstring(40 + i) + L" 0 30\n}\n";
@@ -320,6 +332,7 @@ TEST(WorldMap, FogRouteAndDrawingUnderXvfb)
         w.lpZoomSlider->SetCurrent(100000);
         w.ChangeZoom();
         pd.SetDestinationMarkerActive(0);
+        w.UpdateLayout(800.0f, 600.0f, 1);
 
         // Pixels: the picture where visited, fog where not, the arrow.
         int iw = 0, ih = 0;
@@ -329,21 +342,21 @@ TEST(WorldMap, FogRouteAndDrawingUnderXvfb)
         ASSERT_EQ(iw, 800);
         const CMath_Vector2 c11 = w.WorldToScreen(r, R, 48.0f * 1 + 24.0f, 48.0f * 1 + 24.0f);
         const CMath_Vector2 c00 = w.WorldToScreen(r, R, 24.0f, 24.0f);
-        EXPECT_LE(Near(At(px, iw, int(p.x), int(p.y)), 0xFFE040), 40) << std::hex << At(px, iw, int(p.x), int(p.y));
+        EXPECT_LE(Near(PixelAt(px, iw, p.x, p.y), 0xFFE040), 40) << std::hex << PixelAt(px, iw, p.x, p.y);
         if (c00.x > R.x + 2 && c00.y < R.y + R.height - 2 && c00.x < R.x + R.width && c00.y > R.y)
-            EXPECT_LE(Near(At(px, iw, int(c00.x) + 15, int(c00.y) + 15), 0x8040A0), 24);
+            EXPECT_LE(Near(PixelAt(px, iw, c00.x + 15, c00.y + 15), 0x8040A0), 24);
         if (c11.x > R.x && c11.x < R.x + R.width && c11.y > R.y && c11.y < R.y + R.height)
-            EXPECT_LE(Near(At(px, iw, int(c11.x), int(c11.y)), 0x202020), 24)
-                << std::hex << At(px, iw, int(c11.x), int(c11.y));
+            EXPECT_LE(Near(PixelAt(px, iw, c11.x, c11.y), 0x202020), 24)
+                << std::hex << PixelAt(px, iw, c11.x, c11.y);
         // Outside R nothing is drawn.
-        EXPECT_EQ(At(px, iw, int(R.x) - 10, int(R.y) + 10), 0x404040ul);
+        EXPECT_EQ(PixelAt(px, iw, R.x - 10, R.y + 10), 0x404040ul);
         // The dim switch darkens the picture, not the fog.
         M::BackgroundDim() = 1;
         px = Draw(k, [&] { w.RenderMap(R); }, &iw, &ih);
         M::BackgroundDim() = 0;
         if (c00.x > R.x + 2 && c00.y < R.y + R.height - 2)
-            EXPECT_LE(Near(At(px, iw, int(c00.x) + 15, int(c00.y) + 15), 0x331A40), 24)
-                << std::hex << At(px, iw, int(c00.x) + 15, int(c00.y) + 15);
+            EXPECT_LE(Near(PixelAt(px, iw, c00.x + 15, c00.y + 15), 0x331A40), 24)
+                << std::hex << PixelAt(px, iw, c00.x + 15, c00.y + 15);
     });
 }
 
@@ -387,8 +400,8 @@ TEST(WorldMap, InfoBoxPicksTheLastVisitedLocationAndSticksToTheEdge)
         int iw = 0, ih = 0;
         const std::vector<unsigned long> px = Draw(k, [&] { w.RenderLocationInfo(R); }, &iw, &ih);
         const int y = int(std::min(e.y - 32.0f, 600.0f - 260.0f)) + 100;
-        EXPECT_LE(Near(At(px, iw, 800 - 350 + 5, y), 0x000000), 32) << std::hex << At(px, iw, 800 - 350 + 5, y);
-        EXPECT_EQ(At(px, iw, 800 - 350 - 40, y), 0x404040ul);
+        EXPECT_LE(Near(PixelAt(px, iw, 800 - 350 + 5, float(y)), 0x000000), 32) << std::hex << PixelAt(px, iw, 800 - 350 + 5, float(y));
+        EXPECT_EQ(PixelAt(px, iw, 800 - 350 - 40, float(y)), 0x404040ul);
     });
 }
 
