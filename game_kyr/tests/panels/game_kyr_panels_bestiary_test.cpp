@@ -118,6 +118,7 @@ TEST(Bestiary, ContentsPageByARealClickBackLinkAndDrawing)
         Kill(k, L"gamedata\\kyr\\creatures\\none12.creature", L"Group twelve", 12, 1);
         Kill(k, kMarauder, L"Marauder", 11, 47);
         w.Activate(0, nullptr);
+        k.lpSystem->GetGui()->MoveTime(1.0f); // the fade-in done
         ASSERT_EQ(w.kContents.GetNumItems(), 2ul);
         EXPECT_EQ(w.kContents.Get(0)->dwIndex, 1ul);
         EXPECT_EQ(w.kContents.Get(1)->dwIndex, 3ul);

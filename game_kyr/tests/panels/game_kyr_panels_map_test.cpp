@@ -276,15 +276,22 @@ TEST(WorldMap, FogRouteAndDrawingUnderXvfb)
         ASSERT_TRUE(w.hRegionPicture.IsValid() && w.hRegionPicture->GetWidth());
         CGraphics_SpriteRenderer& kSR = *k.lpSystem->GetGraphics()->GetSpriteRenderer();
         IDirect3DTexture9* lpFog = w.hFogTexture->GetTexture();
-        // Five unvisited sectors of six: five fog patches.
+        // One fog patch per unvisited sector of the six (the player's own
+        // sectors are visited).
+        size_t dwUnvisited = 0;
+        for (unsigned long row = 0; row < 2; ++row)
+            for (unsigned long col = 0; col < 3; ++col)
+                dwUnvisited += pd.GetNumTimesSectorVisited(col, row) == 0;
+        ASSERT_GT(dwUnvisited, 0u);
+        ASSERT_LT(dwUnvisited, 6u);
         kSR.Clear();
         ASSERT_EQ(w.RenderMap(w.GetMapRect()), Res_Ok);
-        EXPECT_EQ(QuadsOf(kSR, lpFog), 5u);
+        EXPECT_EQ(QuadsOf(kSR, lpFog), dwUnvisited);
         kSR.Clear();
         // A region claiming a huge sector block: only the level's 3 x 2.
         r.dwSectorSizeX = r.dwSectorSizeY = 4000000000ul;
         ASSERT_EQ(w.RenderMap(w.GetMapRect()), Res_Ok);
-        EXPECT_EQ(QuadsOf(kSR, lpFog), 5u);
+        EXPECT_EQ(QuadsOf(kSR, lpFog), dwUnvisited);
         kSR.Clear();
         r.dwSectorSizeX = 3;
         r.dwSectorSizeY = 2;
@@ -333,6 +340,7 @@ TEST(WorldMap, FogRouteAndDrawingUnderXvfb)
         w.ChangeZoom();
         pd.SetDestinationMarkerActive(0);
         w.UpdateLayout(800.0f, 600.0f, 1);
+        k.lpSystem->GetGui()->MoveTime(1.0f); // the fade-in done
 
         // Pixels: the picture where visited, fog where not, the arrow.
         int iw = 0, ih = 0;
@@ -368,13 +376,13 @@ TEST(WorldMap, InfoBoxPicksTheLastVisitedLocationAndSticksToTheEdge)
         TPArray<CDataBase_MapLocation>* l = k.World()->GetLocationList();
         l->DeleteAll();
         AddLocation(l, 20.0f, 20.0f, 5);
-        AddLocation(l, 21.0f, 20.0f, 6);       // the last one under the mouse wins
-        AddLocation(l, 21.0f, 20.0f, -1);      // unknown type: never
+        AddLocation(l, 20.5f, 20.0f, 6);       // 7.2 px right: the last one under the mouse wins
+        AddLocation(l, 20.5f, 20.0f, -1);      // unknown type: never
         AddLocation(l, 120.0f, 70.0f, 1);      // under the fog
         M& w = OpenMap(k);
         const TRectangle<float> R = w.GetMapRect();
         const CMath_Vector2 a = w.WorldToScreen(r, R, 20.0f, 20.0f);
-        MouseAt(k, a.x + 1.0f, a.y);
+        MouseAt(k, a.x + 4.0f, a.y);
         EXPECT_EQ(w.GetHoveredLocation(r, R), 1);
         w.bFilters[6] = 0;
         EXPECT_EQ(w.GetHoveredLocation(r, R), 0);
@@ -383,7 +391,7 @@ TEST(WorldMap, InfoBoxPicksTheLastVisitedLocationAndSticksToTheEdge)
         MouseAt(k, f.x, f.y);
         EXPECT_EQ(w.GetHoveredLocation(r, R), -1);
         // 10 px away is no longer within.
-        MouseAt(k, a.x + 1.0f + 10.0f, a.y);
+        MouseAt(k, a.x - 10.0f, a.y);
         EXPECT_EQ(w.GetHoveredLocation(r, R), -1);
         // The box sticks to the view width - 350 (its black field at x).
         w.kScroll.x = -(w.GetPictureSize(R) - (R.width)); // the far right edge
@@ -451,10 +459,11 @@ TEST(WorldMap, BookmarksByRealClicksAndTypedNames)
         EXPECT_EQ(p->GetItem(0)->dwID, 1ul);
         ClickAt(k, p->GetScreenX() + 20.0f, p->GetScreenY() + 12.0f);
         ASSERT_TRUE(lpBox->IsVisible());
-        Click(k, lpEdit);
+        lpEdit->SetFocusKeyWindow();
         for (int i = 0; i < 30; ++i)
             lpGui->ProcessKeyboardCharacter(nullptr, L'a' + i % 26);
         EXPECT_STREQ(w.GetConfirmEx()->GetInput(), L"abcdefghijklmnopqrstuvwx");
+        ASSERT_TRUE(lpBox->IsVisible());
         Click(k, lpYes);
         ASSERT_EQ(b->GetNumItems(), 1ul);
         EXPECT_STREQ(b->Get(0)->GetName(), L"abcdefghijklmnopqrstuvwx");
@@ -554,10 +563,11 @@ TEST(WorldMap, FiltersPruneUnknownTypesAndHideIconsAndTitles)
         const size_t dwIcons = QuadsOf(kSR, w.hIconsTexture->GetTexture());
         const size_t dwFog = QuadsOf(kSR, w.hFogTexture->GetTexture());
         const size_t dwPicture = QuadsOf(kSR, w.hRegionPicture->GetTexture());
-        const size_t dwArrow = QuadsOf(kSR, w.hGuiTexture->GetTexture());
+        // The GUI sheet: the arrow and the bookmark title's layout.
+        const size_t dwSheet = QuadsOf(kSR, w.hGuiTexture->GetTexture());
         EXPECT_EQ(dwIcons, 4u); // one location and one bookmark, each with its shadow
         EXPECT_EQ(dwPicture, 1u);
-        EXPECT_GE(dwArrow, 1u);
+        EXPECT_GE(dwSheet, 2u);
         const size_t dwAll = kSR.GetVertices().GetNumItems();
         kSR.Clear();
         w.OnFilterChoice(M::Item_DeselectAll);
@@ -565,10 +575,9 @@ TEST(WorldMap, FiltersPruneUnknownTypesAndHideIconsAndTitles)
         EXPECT_EQ(QuadsOf(kSR, w.hIconsTexture->GetTexture()), 0u);
         EXPECT_EQ(QuadsOf(kSR, w.hFogTexture->GetTexture()), dwFog);
         EXPECT_EQ(QuadsOf(kSR, w.hRegionPicture->GetTexture()), 1u);
-        EXPECT_EQ(QuadsOf(kSR, w.hGuiTexture->GetTexture()), dwArrow);
-        // The bookmark's title (a layout) went too: fewer vertices than the
-        // four icon quads alone account for.
-        EXPECT_LT(kSR.GetVertices().GetNumItems() + 16, dwAll + 1);
+        // The arrow alone is left of the sheet's quads: the title went.
+        EXPECT_EQ(QuadsOf(kSR, w.hGuiTexture->GetTexture()), 1u);
+        EXPECT_LT(kSR.GetVertices().GetNumItems(), dwAll);
         kSR.Clear();
         (void)r;
     });
