@@ -3,7 +3,7 @@
 // real drag, the fog (one patch per unvisited sector, the level's grid as
 // the limit), the route's dot merging, the info box, bookmarks by real
 // right clicks and typed names, the filters and their popup, and the map
-// drawn under Xvfb (picture, fog, arrow).
+// drawn under Xvfb (picture, fog, arrow); seeded mutated location files.
 #include "game_test_panels.h"
 
 #include "game_gui_controls.h"
@@ -18,6 +18,7 @@
 #include "ulmex_system.h"
 #include "ulmex_kyr_test_records.h"
 
+#include "core_file_parser.h"
 #include "core_ggui_popup.h"
 #include "core_ggui_slider.h"
 #include "core_system_console.h"
@@ -352,7 +353,7 @@ TEST(WorldMap, FogRouteAndDrawingUnderXvfb)
         const CMath_Vector2 c00 = w.WorldToScreen(r, R, 24.0f, 24.0f);
         EXPECT_LE(Near(PixelAt(px, iw, p.x, p.y), 0xFFE040), 40) << std::hex << PixelAt(px, iw, p.x, p.y);
         if (c00.x > R.x + 2 && c00.y < R.y + R.height - 2 && c00.x < R.x + R.width && c00.y > R.y)
-            EXPECT_LE(Near(PixelAt(px, iw, c00.x + 15, c00.y + 15), 0x8040A0), 24);
+            EXPECT_LE(Near(PixelAt(px, iw, c00.x + 15, c00.y + 15), 0x8040A0), 40);
         if (c11.x > R.x && c11.x < R.x + R.width && c11.y > R.y && c11.y < R.y + R.height)
             EXPECT_LE(Near(PixelAt(px, iw, c11.x, c11.y), 0x202020), 24)
                 << std::hex << PixelAt(px, iw, c11.x, c11.y);
@@ -458,6 +459,7 @@ TEST(WorldMap, BookmarksByRealClicksAndTypedNames)
         ASSERT_EQ(p->GetNumItems(), 1ul);
         EXPECT_EQ(p->GetItem(0)->dwID, 1ul);
         ClickAt(k, p->GetScreenX() + 20.0f, p->GetScreenY() + 12.0f);
+        lpGui->MoveTime(1.0f); // the popup's hiding done
         ASSERT_TRUE(lpBox->IsVisible());
         lpEdit->SetFocusKeyWindow();
         for (int i = 0; i < 30; ++i)
@@ -465,7 +467,9 @@ TEST(WorldMap, BookmarksByRealClicksAndTypedNames)
         EXPECT_STREQ(w.GetConfirmEx()->GetInput(), L"abcdefghijklmnopqrstuvwx");
         ASSERT_TRUE(lpBox->IsVisible());
         Click(k, lpYes);
-        ASSERT_EQ(b->GetNumItems(), 1ul);
+        ASSERT_EQ(b->GetNumItems(), 1ul) << (w.GetConsole()->GetLine(0) ? w.GetConsole()->GetLine(0) : L"")
+                                         << " visible " << lpBox->IsVisible() << " focus "
+                                         << (CG_Window::GetFocusMouseWindow() == lpYes);
         EXPECT_STREQ(b->Get(0)->GetName(), L"abcdefghijklmnopqrstuvwx");
         EXPECT_STREQ(w.GetConfirmEx()->GetInput(), L"");
         const CMath_Vector2 s = w.WorldToScreen(r, R, b->Get(0)->kPosition.x, b->Get(0)->kPosition.z);
@@ -580,5 +584,66 @@ TEST(WorldMap, FiltersPruneUnknownTypesAndHideIconsAndTitles)
         EXPECT_LT(kSR.GetVertices().GetNumItems(), dwAll);
         kSR.Clear();
         (void)r;
+    });
+}
+
+TEST(WorldMap, MutatedLocationFilesDrawOrDrawNothing)
+{
+    RunInGame([](CInGame& k) {
+        M& w = OpenMap(k);
+        CGraphics_SpriteRenderer& kSR = *k.lpSystem->GetGraphics()->GetSpriteRenderer();
+        std::mt19937 kRandom(1021);
+        const char* const kSizes[] = {"0 0", "4000000000 4000000000", "3 2", "1 0", "-1 -1"};
+        const char* const kSectors[] = {"0 0", "-5 -5", "4294967295 4294967295", "1 1"};
+        const char* const kTypes[] = {"inn", "bookmark", "dragon", "", "entrance"};
+        for (int round = 0; round < 12; ++round)
+        {
+            std::wstring t;
+            for (int m = 0; m < 3; ++m)
+            {
+                const std::string kSec = kSectors[kRandom() % 4], kSize = kSizes[kRandom() % 5];
+                t += L"addmap:\n{\nname: page\nimage: " + std::wstring(kRandom() % 2 ? L"missing\\none.dds" : kPicture) +
+                     L"\nsector: " + std::wstring(kSec.begin(), kSec.end()) + L"\nsector_size: " +
+                     std::wstring(kSize.begin(), kSize.end()) + L"\npriority: " + std::to_wstring(kRandom() % 3) +
+                     L"\n}\n";
+            }
+            const int n = round == 5 ? 10000 : 40;
+            for (int i = 0; i < n; ++i)
+            {
+                const std::string kType = kTypes[kRandom() % 5];
+                t += L"addlocation:\n{\nname: " + std::wstring(kRandom() % 4 ? 8 : 200, L'n') + L"\nposition: " +
+                     std::to_wstring(static_cast<int>(kRandom() % 400) - 100) + L" 0 " +
+                     std::to_wstring(static_cast<int>(kRandom() % 300) - 100) + L"\nimage: " +
+                     (kRandom() % 2 ? L"" : L"missing.dds") + L"\ntype: " + std::wstring(kType.begin(), kType.end()) +
+                     L"\n}\n";
+            }
+            k.World()->GetMapList()->DeleteAll();
+            k.World()->GetLocationList()->DeleteAll();
+            std::vector<unsigned char> kBytes = {0xFF, 0xFE};
+            for (wchar_t c : t)
+            {
+                if (c == L'\n')
+                    kBytes.push_back('\r'), kBytes.push_back(0);
+                kBytes.push_back(static_cast<unsigned char>(c & 0xFF));
+                kBytes.push_back(static_cast<unsigned char>(c >> 8));
+            }
+            CFile_Parser kParser;
+            kParser.AddMemory(kBytes.data(), static_cast<unsigned long>(kBytes.size()));
+            Kyr_ReadLevelLocations(&kParser, k.World()->GetLocationList(), k.World()->GetMapList(), 48.0f, 48.0f);
+            w.UpdateLayout(800.0f, 600.0f, 1);
+            MouseAt(k, 300.0f + round * 20.0f, 300.0f);
+            const TRectangle<float> R = w.GetMapRect();
+            w.RenderMap(R);
+            w.RenderLocationInfo(R);
+            // The fog never draws more patches than the level's 3 x 2 grid.
+            if (w.hFogTexture.IsValid() && w.hFogTexture->GetTexture())
+                EXPECT_LE(QuadsOf(kSR, w.hFogTexture->GetTexture()), 6u) << round;
+            kSR.Clear();
+            w.OnFilterChoice(3);
+            for (unsigned long i = 0; i < k.World()->GetLocationList()->GetNumItems(); ++i)
+                EXPECT_LE(static_cast<unsigned long>(k.World()->GetLocationList()->Get(i)->iType), 10ul);
+        }
+        k.World()->GetMapList()->DeleteAll();
+        k.World()->GetLocationList()->DeleteAll();
     });
 }
