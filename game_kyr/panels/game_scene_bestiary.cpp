@@ -367,6 +367,18 @@ Result CScene_Bestiary::OpenCreaturePage(unsigned long t)
     return Res_Ok;
 }
 
+Result CScene_Bestiary::BeginPage(CGraphics_SpriteRenderer& kSR, int bAlphaBlend)
+{
+    kSR.SetColor(CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
+    if (kSR.BeginClipRect(TRectangle<float>(lpList->GetScreenX(), lpList->GetScreenY() + 5.0f,
+                                            lpList->GetWidth() - 30.0f, lpList->GetHeight() - 12.0f)) != Res_Ok)
+        return Res_Error;
+    SetWindowDrawStates(kSR);
+    kSR.SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaBlend, bAlphaBlend ? 1 : 0);
+    kSR.SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
+    return Res_Ok;
+}
+
 Result CScene_Bestiary::RenderContents()
 {
     CGraphics_SpriteRenderer* lpSR = GetGraphics() ? GetGraphics()->GetSpriteRenderer() : nullptr;
@@ -374,12 +386,8 @@ Result CScene_Bestiary::RenderContents()
     CGraphics_Font* f = hSmallFont;
     if (!lpList || !lpSR || !c || !f)
         return Res_Error;
-    lpSR->SetColor(CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
-    if (lpSR->BeginClipRect(TRectangle<float>(lpList->GetScreenX(), lpList->GetScreenY() + 5.0f,
-                                              lpList->GetWidth() - 30.0f, lpList->GetHeight() - 12.0f)) != Res_Ok)
+    if (BeginPage(*lpSR, 0) != Res_Ok)
         return Res_Error;
-    SetWindowDrawStates(*lpSR);
-    lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaBlend, 0);
     const float fFade = PageFade(lpWindow), r = GetRowHeight();
     const float x0 = lpList->GetScreenX() + 20.0f;
     float y = lpList->GetScreenY() - static_cast<float>(lpList->GetTopItemIndex()) + 19.0f;
@@ -499,13 +507,8 @@ Result CScene_Bestiary::RenderCreaturePage()
     CGraphics_Font* f = hSmallFont;
     if (!lpList || !lpSR || !lpCreature || !f)
         return Res_Error;
-    lpSR->SetColor(CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
-    if (lpSR->BeginClipRect(TRectangle<float>(lpList->GetScreenX(), lpList->GetScreenY() + 5.0f,
-                                              lpList->GetWidth() - 30.0f, lpList->GetHeight() - 12.0f)) != Res_Ok)
+    if (BeginPage(*lpSR, 1) != Res_Ok)
         return Res_Error;
-    SetWindowDrawStates(*lpSR);
-    lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaBlend, 1);
-    lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
     const float fFade = PageFade(lpWindow), r = GetRowHeight();
     const float lx = lpList->GetScreenX(), s = static_cast<float>(lpList->GetTopItemIndex());
     const float x0 = lx + 20.0f, y0 = lpList->GetScreenY() - s + 19.0f;

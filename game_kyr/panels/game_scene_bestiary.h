@@ -27,6 +27,7 @@ class CDataBase_Creature;
 class CDataBase_CreatureData;
 class CGraphics_Font;
 class CGraphics_FormattedText;
+class CGraphics_SpriteRenderer;
 class CGraphics_Texture;
 
 class CScene_Bestiary : public CScene_GameWindow
@@ -75,6 +76,9 @@ public:
     Result BuildBackLink();
     long GetContentsEntryUnderMouse() const;
     Result OpenCreaturePage(unsigned long dwType);
+    // The pages' common start: white, the list's clip (Res_Error when it
+    // cannot be set), the window states, alpha blending on or off.
+    Result BeginPage(CGraphics_SpriteRenderer& kSR, int bAlphaBlend);
     Result RenderContents();
     Result RenderCreaturePage();
     void RenderStatLine(CGraphics_Font* f, float fLabelX, float fValueEdge, float y, const wchar_t* lpLabel,

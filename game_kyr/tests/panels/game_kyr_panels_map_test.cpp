@@ -488,6 +488,7 @@ TEST(WorldMap, BookmarksByRealClicksAndTypedNames)
         ASSERT_TRUE(p && p->GetType() == GuiType_Popup && p->GetNumItems() == 1);
         EXPECT_EQ(p->GetItem(0)->dwID, 2ul);
         ClickAt(k, p->GetScreenX() + 20.0f, p->GetScreenY() + 12.0f);
+        lpGui->MoveTime(1.0f);
         ASSERT_EQ(b->GetNumItems(), 1ul);
         EXPECT_STREQ(b->Get(0)->GetName(), L"second");
         EXPECT_EQ(M::HoveredBookmark(), -1);
