@@ -289,6 +289,8 @@ TEST(InGameFrame, ACutsceneHidesTheHudAndBringsItBack)
         k.World()->SetInCutscene(1);
         k.World()->SetConversationInCutscene(1);
         k.Tick();
+        // The map fades out: its hiding ends with the GUI's transition.
+        k.lpSystem->GetGui()->MoveTime(1.0f);
         EXPECT_EQ(g.bHudHiddenForCutscene, 1);
         EXPECT_FALSE(IsShown(g, CScene_Game::Win_Map));
         EXPECT_FALSE(IsShown(g, CScene_Game::Win_Toolbar));
