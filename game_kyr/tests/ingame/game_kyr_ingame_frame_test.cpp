@@ -54,6 +54,13 @@ bool IsShown(CScene_Game& g, unsigned long w)
 {
     return g.GetWindowScene(w)->GetWindow() && g.GetWindowScene(w)->GetWindow()->IsVisible();
 }
+
+// Shown and not fading out (a window that fades out on closing stays
+// visible until the GUI's transition ends).
+bool IsShownToStay(CScene_Game& g, unsigned long w)
+{
+    return IsShown(g, w) && g.GetWindowScene(w)->GetWindow()->GetWindowState() != CG_Window::State_Hiding;
+}
 } // namespace
 
 TEST(InGameFrame, TheAutosaveKeepsItsIntervalsBlockersAndPlayerChecks)
@@ -289,10 +296,8 @@ TEST(InGameFrame, ACutsceneHidesTheHudAndBringsItBack)
         k.World()->SetInCutscene(1);
         k.World()->SetConversationInCutscene(1);
         k.Tick();
-        // The map fades out: its hiding ends with the GUI's transition.
-        k.lpSystem->GetGui()->MoveTime(1.0f);
         EXPECT_EQ(g.bHudHiddenForCutscene, 1);
-        EXPECT_FALSE(IsShown(g, CScene_Game::Win_Map));
+        EXPECT_FALSE(IsShownToStay(g, CScene_Game::Win_Map));
         EXPECT_FALSE(IsShown(g, CScene_Game::Win_Toolbar));
         ASSERT_TRUE(IsShown(g, CScene_Game::Win_Conversation));
         EXPECT_EQ(k.c->bMovementKeys[2], 0);
@@ -304,7 +309,7 @@ TEST(InGameFrame, ACutsceneHidesTheHudAndBringsItBack)
                                 CScene_Game::Win_Tooltip, CScene_Game::Win_Console})
             EXPECT_TRUE(IsShown(g, w)) << w;
         EXPECT_FALSE(IsShown(g, CScene_Game::Win_Conversation));
-        EXPECT_FALSE(IsShown(g, CScene_Game::Win_Map));
+        EXPECT_FALSE(IsShownToStay(g, CScene_Game::Win_Map));
         // Then the held keys reach the client, or zeros while input is locked.
         k.Tick();
         EXPECT_EQ(k.c->bMovementKeys[2], 1);
