@@ -147,6 +147,9 @@ HUD_ATLAS.update({"item_frame": (528, 480, 32, 32), "item_slot_back": (1014, 817
 # (a 2 x 2 source of 65 x 66 texels).
 HUD_COLOURS.update({"passive_beam": 0xFFFFFF, "skills_description": 0x303848})
 HUD_ATLAS.update({"passive_beam": (1606, 41, 6, 6), "skills_description": (791, 533, 65, 66)})
+# The world map's player arrow (19 x 15).
+HUD_COLOURS.update({"map_arrow": 0xFFE040})
+HUD_ATLAS.update({"map_arrow": (606, 1248, 19, 15)})
 
 
 def check_hud_cells():
@@ -795,12 +798,12 @@ GAME_TREES = [
     (0, "toolbar", 95, 525, 610, 70), (1, "portrait_bar", 580, 0, 220, 90), (2, "skills", 0, 0, 300, 400),
     (3, "minimap_toolbar", 620, 100, 180, 180), (4, "chat", 0, 52, 800, 120), (5, "bug_report", 0, 0, 800, 600),
     (6, "character_new", 20, 40, 340, 480), (7, "equipment_new", 420, 40, 360, 480), (8, "pick_up", 60, 100, 300, 260),
-    (9, "map_b", 80, 60, 640, 480), (10, "achievements", 120, 80, 560, 440), (11, "tooltip_button", 750, 200, 40, 40),
+    (9, "map_b", 25, 25, 750, 550), (10, "achievements", 120, 80, 560, 440), (11, "tooltip_button", 750, 200, 40, 40),
     (12, "tooltip_window", 340, 200, 440, 160), (13, "options_b", 100, 75, 600, 450),
     (14, "reputation", 220, 100, 360, 400), (15, "store", 100, 80, 600, 440), (16, "text_display", 101, 90, 598, 420),
     (17, "skill_bar", 437, 109, 353, 60), (18, "spellbook\\spellbook", 120, 90, 560, 420),
     (19, "console", 10, 350, 500, 200), (20, "quest_log", 170, 90, 460, 420), (21, "conversation_ex", 200, 100, 600, 300),
-    (22, "bestiary", 200, 100, 520, 420), (23, "confirm_panel", 0, 0, 800, 600), (24, "confirm_edit", 0, 0, 800, 600),
+    (22, "bestiary", 200, 100, 520, 500), (23, "confirm_panel", 0, 0, 800, 600), (24, "confirm_edit", 0, 0, 800, 600),
     (25, "load_game", 150, 90, 500, 420), (26, "save_game", 150, 90, 500, 420), (27, "watch", 680, 450, 120, 150),
     (28, "legendary_items", 190, 120, 420, 360), (29, "defeated", 200, 200, 400, 200),
     (30, "enemy_bar", 250, 0, 300, 40), (31, "gods", 190, 120, 420, 360), (32, "puzzle_a", 128, 140, 544, 320),
@@ -814,6 +817,7 @@ BUILT_GAME_TREES |= {"tooltip_button", "tooltip_window", "text_display", "watch"
 BUILT_GAME_TREES |= {"achievements", "character_new", "reputation", "skills"}
 BUILT_GAME_TREES |= {"equipment_new", "pick_up"}
 BUILT_GAME_TREES |= {"teleport", "quest_log", "toolbar", "spellbook"}
+BUILT_GAME_TREES |= {"map_b", "bestiary"}
 
 
 def game_root_id(name):
@@ -1069,6 +1073,61 @@ def spellbook_tree():
     control(g, "Button", r, 440, 372, 110, 40, "createspell", BUTTON, title="Create")
     control(g, "Button", r, 440, 344, 110, 24, "createspell_off", BUTTON, title="-")
     g.save("gamedata", "kyr", "guiscripts", "game", "spellbook", "spellbook.guiscript")
+def world_map_trees():
+    """The world map (tree 9: "root" with "x", "size", the view "map", the
+    title "title" in "title_parent", "position" in "position_parent",
+    "resize", the "bookmark" and "bookmark_erase" buttons, "filter" and the
+    "zoomslider"; the map lays them out itself) and the bestiary (tree 22:
+    "x" and the drawn "list")."""
+    # Laid out as the map lays itself out in the 800 x 600 view (750 x 550);
+    # the bookmark buttons, which it does not move, sit under the view.
+    g, w = panel_root("map_b")
+    W, H = 750, 550
+    root = control(g, "Window", w, 0, 0, W, H, "root")
+    control(g, "Button", root, W - 53, 16, 28, 28, "x", BUTTON, title="x")
+    control(g, "Button", root, W - 85, 16, 28, 28, "size", BUTTON, title="<")
+    # The view is a button without a look: a press on it takes the mouse
+    # focus, which the map's dragging follows.
+    control(g, "Button", root, 23, 48, W - 46, H - 100, "map")
+    parent = control(g, "Window", root, 28, 17, W - 113, 32, "title_parent")
+    control(g, "Button", parent, 10, 5, W - 113 - 52, 17, "title", BUTTON, title="-")
+    parent = control(g, "Window", root, 119, H - 39, 125, 16, "position_parent")
+    control(g, "Button", parent, 0, 0, 125, 16, "position", BUTTON, title="-")
+    control(g, "Window", root, W - 20, H - 20, 16, 16, "resize")
+    control(g, "Button", root, 20, H - 48, 96, 20, "bookmark", BUTTON, title="-")
+    control(g, "Button", root, 20, H - 26, 96, 20, "bookmark_erase", BUTTON, title="-")
+    control(g, "Button", root, W - 176, H - 46, 150, 29, "filter", BUTTON, title="Filter")
+    control(g, "Slider", root, 245, H - 48, W - 455, 36, "zoomslider", E + "slider\\slider_track.guielement",
+            state_button=E + "slider\\slider_thumb.guielement")
+    g.save("gamedata", "kyr", "guiscripts", "game", "map_b.guiscript")
+
+    g, r = panel_root("bestiary")
+    control(g, "Button", r, 486, 6, 26, 26, "x", BUTTON, title="x")
+    # The creature page is 470 high with its back link at 435: the list shows
+    # it whole.
+    drawn_list(g, r, 10, 28, 440, 466, "list")
+    g.save("gamedata", "kyr", "guiscripts", "game", "bestiary.guiscript")
+
+
+def world_map_pictures(run_folder):
+    """The fog patch (fogofwar.tga, 64 x 64, dark grey fading out to its
+    rim), the route dot (map_dot.dds, 16 x 16 white disc) and the
+    destination marker (map_x.dds, 40 x 48 red)."""
+    folder = os.path.join(run_folder, "textures", "kyr")
+    fog = []
+    for y in range(64):
+        for x in range(64):
+            d = math.hypot(x - 31.5, y - 31.5) / 32.0
+            a = int(255 * max(0.0, min(1.0, (1.0 - d) * 2.0)))
+            fog.append((a << 24) | 0x202020)
+    write_tga(os.path.join(folder, "fogofwar.tga"), 64, 64, fog)
+    dot = [(0xFFFFFFFF if math.hypot(x - 7.5, y - 7.5) <= 7.5 else 0) for y in range(16) for x in range(16)]
+    write_dds(os.path.join(folder, "map_dot.dds"), 16, 16, dot)
+    write_dds(os.path.join(folder, "map_x.dds"), 40, 48, [0xFFE02020] * (40 * 48))
+    # The bestiary pictures the sample creatures name (image_file).
+    os.makedirs(os.path.join(folder, "bestiary"), exist_ok=True)
+    for name, colour in (("crumbling_zombie", 0xFF30C060), ("combat_marauder", 0xFFC06030)):
+        write_dds(os.path.join(folder, "bestiary", name + ".dds"), 32, 64, [colour] * (32 * 64))
 
 
 def passive_skills_test_tree():
@@ -1513,6 +1572,7 @@ def pictures(run_folder):
             lens.append(0xFF000000 | (v << 16) | (v << 8) | v)
     os.makedirs(os.path.join(run_folder, "materials", "kyr", "sfx"), exist_ok=True)
     write_dds(os.path.join(run_folder, "materials", "kyr", "sfx", "toolbar_lens_a.dds"), 64, 64, lens)
+    world_map_pictures(run_folder)
     return 0
 
 
@@ -1609,6 +1669,7 @@ def main():
     travel_and_quest_trees()
     toolbar_tree()
     spellbook_tree()
+    world_map_trees()
     passive_skills_test_tree()
     save_windows()
     defeated_and_bug_report()

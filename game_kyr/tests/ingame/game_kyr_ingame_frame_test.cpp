@@ -55,7 +55,8 @@ bool IsShown(CScene_Game& g, unsigned long w)
     return g.GetWindowScene(w)->GetWindow() && g.GetWindowScene(w)->GetWindow()->IsVisible();
 }
 
-// Shown and not fading out (the inventory closes with a fade).
+// Shown and not fading out (a window that fades out on closing, as the
+// inventory and the map do, stays visible until the GUI's transition ends).
 bool IsOpen(CScene_Game& g, unsigned long w)
 {
     return IsShown(g, w) && g.GetWindowScene(w)->GetWindow()->GetWindowState() != CG_Window::State_Hiding;
@@ -296,7 +297,7 @@ TEST(InGameFrame, ACutsceneHidesTheHudAndBringsItBack)
         k.World()->SetConversationInCutscene(1);
         k.Tick();
         EXPECT_EQ(g.bHudHiddenForCutscene, 1);
-        EXPECT_FALSE(IsShown(g, CScene_Game::Win_Map));
+        EXPECT_FALSE(IsOpen(g, CScene_Game::Win_Map));
         EXPECT_FALSE(IsShown(g, CScene_Game::Win_Toolbar));
         ASSERT_TRUE(IsShown(g, CScene_Game::Win_Conversation));
         EXPECT_EQ(k.c->bMovementKeys[2], 0);
@@ -308,7 +309,7 @@ TEST(InGameFrame, ACutsceneHidesTheHudAndBringsItBack)
                                 CScene_Game::Win_Tooltip, CScene_Game::Win_Console})
             EXPECT_TRUE(IsShown(g, w)) << w;
         EXPECT_FALSE(IsShown(g, CScene_Game::Win_Conversation));
-        EXPECT_FALSE(IsShown(g, CScene_Game::Win_Map));
+        EXPECT_FALSE(IsOpen(g, CScene_Game::Win_Map));
         // Then the held keys reach the client, or zeros while input is locked.
         k.Tick();
         EXPECT_EQ(k.c->bMovementKeys[2], 1);
