@@ -797,7 +797,7 @@ def options_screen():
 GAME_TREES = [
     (0, "toolbar", 95, 525, 610, 70), (1, "portrait_bar", 580, 0, 220, 90), (2, "skills", 0, 0, 300, 400),
     (3, "minimap_toolbar", 620, 100, 180, 180), (4, "chat", 0, 52, 800, 120), (5, "bug_report", 0, 0, 800, 600),
-    (6, "character_new", 20, 40, 340, 480), (7, "equipment_new", 420, 40, 360, 480), (8, "pick_up", 60, 100, 300, 260),
+    (6, "character_new", 20, 40, 340, 480), (7, "equipment_new", 420, 40, 680, 620), (8, "pick_up", 60, 100, 300, 260),
     (9, "map_b", 25, 25, 750, 550), (10, "achievements", 120, 80, 560, 440), (11, "tooltip_button", 750, 200, 40, 40),
     (12, "tooltip_window", 340, 200, 440, 160), (13, "options_b", 100, 75, 600, 450),
     (14, "reputation", 220, 100, 360, 400), (15, "store", 100, 80, 600, 440), (16, "text_display", 101, 90, 598, 420),

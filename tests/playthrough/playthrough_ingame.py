@@ -33,13 +33,21 @@ CHAT_TREE = 4
 # A part of the view that no HUD window covers: the world shows there.
 WORLD = (560, 650, 560, 300)
 # The mini-map's panel buttons in their order and the panel each opens:
-# (tree id, a box inside the opened panel). Panels open at 200, 100 (the
-# map at 25, 25); the options screen is the real one, centred.
+# (tree id). Panels open at 200, 100 (the map at 25, 25); the options
+# screen is the real one, centred.
 MINIMAP_BUTTONS = ["character", "inventory", "journal", "reputation", "spellbook", "map", "options", "legendary",
                    "questlog", "bestiary", "skill"]
 PANELS = {"character": 6, "inventory": 7, "journal": 10, "reputation": 14, "spellbook": 18, "map": 9, "options": None,
           "legendary": 28, "questlog": 20, "bestiary": 22, "skill": 2}
-PANEL_BOX, MAP_BOX = (220, 120, 40, 40), (300, 360, 40, 40)
+# The panels' sizes (the generator's GAME_TREES). A placeholder is all its
+# tree's colour; a built panel shows it as its background around its
+# controls, so a panel counts as shown when its colour covers most of the
+# ring along its edges, and as closed when next to nothing of it is left
+# there. Panels opened at one place cover each other's rings: the share is
+# the topmost's.
+PANEL_SIZES = {2: (300, 400), 6: (340, 480), 7: (680, 620), 9: (750, 550), 10: (560, 440), 14: (360, 400),
+               18: (560, 420), 20: (460, 420), 22: (520, 500), 28: (420, 360)}
+PANEL_SHOWN_SHARE, PANEL_CLOSED_SHARE = 0.6, 0.05
 OPTIONS_BOX = (520, 285, 640, 480)
 KEY_FILE = "config/kyr_keys.txt"
 QUICK_KEYS = {"f6": "miscellaneous_quicksave", "f7": "global"}
@@ -56,6 +64,22 @@ def tree_colour(tree_id):
     h = (tree_id * 0.61803398875) % 1.0
     return tuple(int(int(60 + 150 * (0.5 + 0.5 * math.cos(2 * math.pi * (h - k / 3.0)))) * 0xF0 / 255.0)
                  for k in range(3))
+
+
+def panel_place(tree):
+    x, y = (25, 25) if tree == PANELS["map"] else (200, 100)
+    return (x, y) + PANEL_SIZES[tree]
+
+
+def panel_share(image, tree):
+    """The part of the ring along the panel's edges (4 pixels wide, 2 in
+    from the edge) in its tree's colour."""
+    x, y, w, h = panel_place(tree)
+    strips = [(x + 2, y + 2, w - 4, 4), (x + 2, y + h - 6, w - 4, 4), (x + 2, y + 6, 4, h - 12),
+              (x + w - 6, y + 6, 4, h - 12)]
+    areas = [sw * sh for _, _, sw, sh in strips]
+    colour = tree_colour(tree)
+    return sum(share(image, box, colour) * a for box, a in zip(strips, areas)) / float(sum(areas))
 
 
 def share(image, box, colour, tolerance=20):
@@ -219,7 +243,6 @@ def open_and_close(s, press, window, name):
     """A mini-map button opens its panel and a second press (Esc for the
     map, which covers the buttons) closes it."""
     tree = PANELS[name]
-    box = MAP_BOX if name == "map" else PANEL_BOX
     if tree is None:
         before = steady_view(window)
         press(s, window, minimap_button(name))
@@ -229,16 +252,15 @@ def open_and_close(s, press, window, name):
         window.mouse_move(*AWAY)
         s.wait_region(region(window, OPTIONS_BOX), changed_from=opened, timeout=30)
         return
-    colour = tree_colour(tree)
     press(s, window, minimap_button(name))
     window.mouse_move(*AWAY)
-    wait_until(lambda: share(window.grab(), box, colour) > 0.8, 30, "the %s panel to open" % name)
+    wait_until(lambda: panel_share(window.grab(), tree) > PANEL_SHOWN_SHARE, 30, "the %s panel to open" % name)
     if name == "map":
         window.key("Escape")
     else:
         press(s, window, minimap_button(name))
         window.mouse_move(*AWAY)
-    wait_until(lambda: share(window.grab(), box, colour) < 0.05, 30, "the %s panel to close" % name)
+    wait_until(lambda: panel_share(window.grab(), tree) < PANEL_CLOSED_SHARE, 30, "the %s panel to close" % name)
 
 
 def stage_hud(s, number, shot, press):

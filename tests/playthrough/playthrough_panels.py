@@ -3,7 +3,7 @@ keys of the run folder's key file, Esc on the topmost panel and on none,
 the screenshot key and the mouse wheel's zoom.
 
 The panels open at 200, 100 (the map at 25, 25), all in one place, so the
-topmost shows its tree's colour there (playthrough_ingame.PANEL_BOX)."""
+topmost shows its tree's colour there (playthrough_ingame.panel_share)."""
 import os
 import re
 
@@ -33,17 +33,13 @@ def bound_keys(s):
     return keys
 
 
-def panel_box(tree):
-    return ingame.MAP_BOX if tree == PANEL_ACTIONS["gui_toggle_map_panel"] else ingame.PANEL_BOX
-
-
-def showing(window, tree):
-    """The tree's colour covers the panel's place."""
-    return ingame.share(window.grab(), panel_box(tree), ingame.tree_colour(tree)) > 0.8
-
-
 def wait_panel(window, tree, shown, what):
-    wait_until(lambda: showing(window, tree) == shown, 30, "%s to %s" % (what, "open" if shown else "close"))
+    """Until the tree's colour covers its share of the panel's place, or
+    next to nothing of it is left there."""
+    def done():
+        part = ingame.panel_share(window.grab(), tree)
+        return part > ingame.PANEL_SHOWN_SHARE if shown else part < ingame.PANEL_CLOSED_SHARE
+    wait_until(done, 30, "%s to %s" % (what, "open" if shown else "close"))
 
 
 def screenshots(s):
