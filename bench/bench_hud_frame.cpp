@@ -15,6 +15,7 @@
 #include "bench_save_entities.h"
 
 #include "game_scene_console.h"
+#include "bench_ingame_start.h"
 #include "game_scene_game.h"
 #include "game_scene_minimap.h"
 #include "game_system.h"
@@ -51,30 +52,15 @@ class CBenchHud : public CSystem
 public:
     Result OnCreate() override
     {
-        const Result r = CSystem::OnCreate();
-        CScene_Game* g = static_cast<CScene_Game*>(GetScene(Scene_Game));
-        CSystemData* d = GetSystemData();
-        if (r != Res_Ok || !g || !d || d->CreateClient() != Res_Ok || d->lpClient->LoadMap(kLevel, 0) != Res_Ok)
-            std::printf("the game or the play-size level did not start: the HUD not measured\n");
-        else
-        {
-            CKyrClient_Client& c = *d->lpClient;
-            c.SetMapIndex(0);
-            c.SetParent(g);
-            c.GetWorld()->SetBlockUntilStreamerIsFinished(0);
-            FillWithMarauders(c, 101);
-            ActivateScene(Scene_Game, 1, nullptr);
-            for (int i = 0; i < 30; ++i)
-                g->GetConsole()->Write(L"<color:#FFFFFF00>Line %d<reset> of the console, long enough to wrap once or "
-                                       L"twice in the console's width at the small font",
-                                       i);
-            Measure(*g, c);
-        }
-        ActivateScene(Scene_MainMenu, 0, nullptr);
-        if (d)
-            d->DeleteClient();
-        PostQuitMessage(0);
-        return Res_Ok;
+        return MeasureInPlay(
+            *this, CSystem::OnCreate(), kLevel, [](CKyrClient_Client& c) { FillWithMarauders(c, 101); },
+            [this](CScene_Game& g, CKyrClient_Client& c) {
+                for (int i = 0; i < 30; ++i)
+                    g.GetConsole()->Write(L"<color:#FFFFFF00>Line %d<reset> of the console, long enough to wrap once or "
+                                          L"twice in the console's width at the small font",
+                                          i);
+                Measure(g, c);
+            });
     }
 
 private:

@@ -32,3 +32,25 @@ inline CKyrClient_Client* StartPlayOnLevel(CSystem& kSystem, Result kCreated, co
     c.GetWorld()->SetBlockUntilStreamerIsFinished(0);
     return &c;
 }
+
+// The whole of an in-game benchmark's OnCreate: play started on the level
+// (StartPlayOnLevel), kBefore(client) run, the in-game scene activated,
+// kMeasure(scene, client) run; then back to the main menu, the client
+// deleted and the program told to quit. Answers Res_Ok.
+template <class FBefore, class FMeasure>
+Result MeasureInPlay(CSystem& kSystem, Result kCreated, const wchar_t* lpLevel, FBefore&& kBefore,
+                     FMeasure&& kMeasure)
+{
+    CScene_Game* lpGame = nullptr;
+    if (CKyrClient_Client* c = StartPlayOnLevel(kSystem, kCreated, lpLevel, lpGame))
+    {
+        kBefore(*c);
+        kSystem.ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        kMeasure(*lpGame, *c);
+    }
+    kSystem.ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    if (CSystemData* d = kSystem.GetSystemData())
+        d->DeleteClient();
+    PostQuitMessage(0);
+    return Res_Ok;
+}

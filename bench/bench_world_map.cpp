@@ -14,6 +14,7 @@
 #include "bench_save_entities.h"
 
 #include "game_scene_bestiary.h"
+#include "bench_ingame_start.h"
 #include "game_scene_game.h"
 #include "game_scene_map.h"
 #include "game_system.h"
@@ -54,26 +55,9 @@ class CBenchWorldMap : public CSystem
 public:
     Result OnCreate() override
     {
-        const Result r = CSystem::OnCreate();
-        CScene_Game* g = static_cast<CScene_Game*>(GetScene(Scene_Game));
-        CSystemData* d = GetSystemData();
-        if (r != Res_Ok || !g || !d || d->CreateClient() != Res_Ok || d->lpClient->LoadMap(kLevel, 0) != Res_Ok)
-            std::printf("the game or the play-size level did not start: nothing measured\n");
-        else
-        {
-            CKyrClient_Client& c = *d->lpClient;
-            c.SetMapIndex(0);
-            c.SetParent(g);
-            c.GetWorld()->SetBlockUntilStreamerIsFinished(0);
-            FillWithMarauders(c, 1);
-            ActivateScene(Scene_Game, 1, nullptr);
-            Measure(*g, c);
-        }
-        ActivateScene(Scene_MainMenu, 0, nullptr);
-        if (d)
-            d->DeleteClient();
-        PostQuitMessage(0);
-        return Res_Ok;
+        return MeasureInPlay(
+            *this, CSystem::OnCreate(), kLevel, [](CKyrClient_Client& c) { FillWithMarauders(c, 1); },
+            [this](CScene_Game& g, CKyrClient_Client& c) { Measure(g, c); });
     }
 
 private:
