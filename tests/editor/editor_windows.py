@@ -38,9 +38,10 @@ def choose_plugin(s, tool, panel=None, panel_timeout=30):
         return [w for w in s.screen.windows()
                 if w.xid not in shown and tx - 5 <= w.geometry()[0] <= tx + tw and w.geometry()[1] > ty]
     # A click that comes while the editor is still busy with its boot may be
-    # lost: as a person would, click START again while no menu has opened.
+    # lost: as a person would, click START again while no menu has opened
+    # (on a loaded machine the boot's tail can take a minute or more).
     menu = None
-    for _ in range(8):
+    for _ in range(20):
         tool.click(40, th - 14)
         try:
             menu = kyr_driver.wait_until(new_menu, 8, "the plug-in menu")[0]

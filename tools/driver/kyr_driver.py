@@ -483,14 +483,35 @@ class Program:
         number = len(session.programs)
         self.stdout_path = os.path.join(session.work, "%02d_%s.stdout.txt" % (number, self.name))
         self.stderr_path = os.path.join(session.work, "%02d_%s.stderr.txt" % (number, self.name))
+        self.args = [str(a) for a in args]
+        self.expect_title = expect_title
+        self.started_again = False
+        self._launch()
+
+    def _launch(self):
         self.screen.start_services()
         self.started = time.monotonic()
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen(["wine", exe] + [str(a) for a in args], cwd=cwd, env=self.screen.env,
+            self.process = subprocess.Popen(["wine", self.exe] + self.args, cwd=self.cwd, env=self.screen.env,
                                             stdout=out, stderr=err, stdin=subprocess.DEVNULL,
                                             start_new_session=True)
         self.pid = self.process.pid
-        self.expect_title = expect_title
+
+    def _start_again_after_desktop_race(self):
+        """Under Wine a program that starts just as the slot's desktop
+        process is being replaced cannot make its first window (error 1400,
+        ERROR_INVALID_WINDOW_HANDLE, in its log) and ends at once. Such a
+        program is started once more, with a line saying so; True when it
+        was."""
+        if self.started_again or self.running() or getattr(self, "first_window_seconds", None) is not None:
+            return False
+        if not any("failed to create window (error = 1400)" in line for line in log_lines(self.log_path())):
+            return False
+        print("driver: %s could not make its first window (Wine's desktop was being replaced): started again"
+              % self.name)
+        self.started_again = True
+        self._launch()
+        return True
 
     # -- state ---------------------------------------------------------------
     def running(self):
@@ -556,6 +577,9 @@ class Program:
             if found:
                 self.first_window_seconds = time.monotonic() - self.started
                 return found[0]
+            if self._start_again_after_desktop_race():
+                end = time.monotonic() + timeout
+                continue
             self._check_alive(what)
             if time.monotonic() >= end:
                 self._fail("no-window", "showed no %s within %.1f s" % (what[2:], timeout))
