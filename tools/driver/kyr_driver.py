@@ -167,6 +167,35 @@ class Screen:
             self.close()  # another run took the number first: try the next
         raise DriverFailure("no-display", "no free X display number for Xvfb")
 
+    def _wait_desktop_closed(self, timeout=8):
+        """Waits (bounded) until no desktop process (explorer.exe) of this
+        screen's prefix is left from an earlier holder of the prefix. Wine's
+        desktop process ends about a second after the last program on it; a
+        program started in that moment attaches to the closing desktop and
+        cannot make its windows (error 1400) or never shows its popups."""
+        prefix = self.env.get("WINEPREFIX")
+        if not prefix:
+            return
+
+        def desktops():
+            found = []
+            for pid in os.listdir("/proc"):
+                if not pid.isdigit():
+                    continue
+                try:
+                    with open("/proc/%s/cmdline" % pid, "rb") as f:
+                        if b"explorer.exe" not in f.read():
+                            continue
+                    with open("/proc/%s/environ" % pid, "rb") as f:
+                        if ("WINEPREFIX=%s" % prefix).encode() in f.read().split(b"\0"):
+                            found.append(pid)
+                except OSError:
+                    continue
+            return found
+        end = time.monotonic() + timeout
+        while desktops() and time.monotonic() < end:
+            time.sleep(POLL)
+
     def start_services(self):
         """Starts the wineserver and Wine's own services detached from our
         output (a no-op when a session already runs them), and keeps the
@@ -176,6 +205,7 @@ class Screen:
         if not self._started_services:
             quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
                          env=self.env)
+            self._wait_desktop_closed()
             subprocess.run(["wineserver", "-p5"], timeout=30, **quiet)
             subprocess.run(["wine", "wineboot"], timeout=120, **quiet)
             self._started_services = True
