@@ -3,7 +3,7 @@
 (alpha blended) and particles_additive.material (one, one), and the effects
 editor's materials/kyr/sfx/particles_additive.material (one, one) and
 particles_glow.material (source alpha, one), and the entity editor's third
-particle material materials/kyr/sfx/particles_special.material (source
+particle material materials/kyr/sfx/particles_soft_additive.material (source
 alpha, one): fragment-linked graphs of
 ps_particle over sampler_texture (Texture0, the particle atlas),
 vs_particle, and the state nodes. Run: python3 tools/make_particle_materials.py"""
@@ -54,7 +54,7 @@ def main():
     for name, src, dst in (("particles.material", 4, 5), ("particles_additive.material", 1, 1),
                            ("kyr/sfx/particles_additive.material", 1, 1),
                            ("kyr/sfx/particles_glow.material", 4, 1),
-                           ("kyr/sfx/particles_special.material", 4, 1)):
+                           ("kyr/sfx/particles_soft_additive.material", 4, 1)):
         with open(os.path.join(folder, *name.split("/")), "wb") as f:
             f.write(material(src, dst).encode("ascii"))
 

@@ -101,7 +101,7 @@ Result CPluginSystem::Initialize()
         m->CreateResource(PostProcessingMaterial, L">materials\\kyr\\postprocessing\\default.material", 0, Priority);
         m->CreateResource(ParticleMaterials[0], L"materials\\kyr\\sfx\\particles_alpha.material", 0, Priority);
         m->CreateResource(ParticleMaterials[1], L"materials\\kyr\\sfx\\particles_additive.material", 0, Priority);
-        m->CreateResource(ParticleMaterials[2], L"materials\\kyr\\sfx\\particles_special.material", 0, Priority);
+        m->CreateResource(ParticleMaterials[2], L"materials\\kyr\\sfx\\particles_soft_additive.material", 0, Priority);
         m->CreateResource(WhiteMaterial, L">materials\\editor\\white.material", 0, Priority);
     }
     LineRenderer.Create(lpGS);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game_test_ingame.h"
+#include "game_test_panels.h"
 
 #include "game_scene_inventory.h"
 #include "game_scene_pickup.h"
@@ -32,6 +33,13 @@
 namespace windowtest
 {
 using ingametest::CInGame;
+// Frames, streamed textures and the back buffer read back as the panel
+// tests have them.
+using paneltest::At;
+using paneltest::Draw;
+using paneltest::Frames;
+using paneltest::Near;
+using paneltest::WaitFor;
 typedef CDataBase_ItemCategory::CItem CVariation;
 const unsigned long None = 0xFFFFFFFF;
 
@@ -58,23 +66,6 @@ public:
         return Res_Ok;
     }
 };
-
-inline void Frames(CInGame& k, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        k.lpClocks->MakeTicksDue(*k.lpSystem, 1);
-        k.lpSystem->MoveTime();
-        frame_test::Pump();
-    }
-}
-
-template <class H> bool WaitFor(CInGame& k, H& h)
-{
-    for (int i = 0; i < 500 && !(h.IsValid() && h->GetWidth()); ++i)
-        Frames(k, 1);
-    return h.IsValid() && h->GetWidth() > 0;
-}
 
 inline CVariation* V(CInGame& k, unsigned long c, unsigned long v)
 {
@@ -153,38 +144,6 @@ template <class W> GuiResult Clicked(W& w, CG_Window* c)
     return w.GuiMessageCallback(w.GetWindow(), c, Message_CopyMessage, 0, &n);
 }
 
-// Draws whatever fills the sprite batch onto a cleared back buffer.
-template <class F> std::vector<unsigned long> Draw(CInGame& k, F&& kFill, int* w, int* h)
-{
-    CGraphics_System* g = k.lpSystem->GetGraphics();
-    CGraphics_SpriteRenderer* lpSR = g->GetSpriteRenderer();
-    g->Clear(0xFF404040);
-    if (g->BeginScene() == Res_Ok)
-    {
-        lpSR->Clear();
-        lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_ZWrite, 0);
-        lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaBlend, 1);
-        lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
-        kFill();
-        lpSR->Render();
-        lpSR->Clear();
-        g->EndScene();
-    }
-    g->Present();
-    return graphics_test::ReadBackBuffer(g->GetDevice(), w, h);
-}
-
-inline unsigned long At(const std::vector<unsigned long>& px, int w, int x, int y)
-{
-    return px[size_t(y) * w + x] & 0xFFFFFF;
-}
-inline int Near(unsigned long a, unsigned long b)
-{
-    int d = 0;
-    for (int s = 0; s < 24; s += 8)
-        d = std::max(d, std::abs(static_cast<int>((a >> s) & 255) - static_cast<int>((b >> s) & 255)));
-    return d;
-}
 // Pixels of the rectangle that differ from the cleared grey.
 inline int Changed(const std::vector<unsigned long>& px, int w, int x0, int y0, int cw, int ch)
 {
