@@ -77,10 +77,10 @@ def check_placed(s, placed):
 
 def place_members(s, editor, tool, main_window):
     set_camera(tool, CAMERA, back_to=TAB_SETS)
-    s.screenshot("editor_world_sets_01_tab", tool)
     tool.click(*SETS_LOAD)
     answer_file_dialog(s, editor, "Open File", windows_path(s, SET_FILE))
     time.sleep(1.0)
+    s.screenshot("editor_world_sets_01_loaded", tool)
     for x, y in CLICKS:
         main_window.mouse_move(x - 5, y - 10)
         time.sleep(0.3)
@@ -141,6 +141,8 @@ def main():
         for got, want in zip(after[len(placed):], copies):
             if got[:3] != want[:3] or not near(got[3], want[3]):
                 raise DriverFailure("mismatch", "the imported copy %s, expected %s" % (got, want))
+        print("editor world sets: %d placed, %d copies of sector %s imported into %s"
+              % (len(placed) - len(before), len(copies), source, target))
         stage_passed("editor_world_sets", 1, "entity sets", began)
         close_editor(editor, main_window)
     print("editor world sets passed")

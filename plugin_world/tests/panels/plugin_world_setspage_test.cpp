@@ -251,6 +251,8 @@ TEST_F(WorldSetsPage, LoadSaveAndCancelledDialogs)
     ASSERT_EQ(lpEditor->GetEntitySet().GetNumItems(), 0u);
     Load(WorkingPath(L"entities\\sets\\sample.entityset"));
     ASSERT_EQ(w->GetGraph()->GetNumItems(), 4u) << "the set node and three members";
+    EXPECT_EQ(w->GetNodePosition(0).x, 360) << "the places the file gives";
+    EXPECT_EQ(w->GetNodePosition(3).y, 320);
     const std::vector<std::wstring> kFiles = MemberFiles(lpEditor);
     ASSERT_EQ(kFiles.size(), 3u);
     for (const std::wstring& f : kFiles)
