@@ -262,13 +262,14 @@ def dungeon_pieces():
 
 def entity_sets():
     """The sample entity set (entities/sets/sample.entityset): three members
-    linked to the "Entity Set" node."""
+    linked to the "Entity Set" node, with their places in the editor's node
+    workspace (the members in a column left of the set)."""
     g = Graph()
-    root = g.node("Entity Set")
-    for path, radius in (("entities\\box.entity", 1.0), ("entities\\gem.entity", 0.5),
-                         ("entities\\kyr\\level_a\\crate.entity", 1.5)):
+    root = g.node("Entity Set", panel_posx=360, panel_posy=120)
+    for row, (path, radius) in enumerate((("entities\\box.entity", 1.0), ("entities\\gem.entity", 0.5),
+                                          ("entities\\kyr\\level_a\\crate.entity", 1.5))):
         g.node("Entity", [(root, 0)], entity_file=path, min_terrain_angle=0.0, max_terrain_angle=1.0,
-               can_intersect=False, radius=radius)
+               can_intersect=False, radius=radius, panel_posx=20, panel_posy=20 + 150 * row)
     g.write("sets\\sample.entityset")
 
 

@@ -190,6 +190,25 @@ public:
     Result ExecuteAction_Sets(unsigned long dwAction);
     // The point under the mouse with the snap switches; 0 when none.
     Result _SetsMouseOverPoint(float x, float y, CMath_Vector3& kPoint);
+    // The "Entity Set Manager" page: the set's node workspace (id 1),
+    // "Load..." (2) and "Save..." (3). A click on Load... reads the chosen
+    // ".entityset" graph into the workspace and rebuilds the set from it;
+    // Save... writes the workspace's graph (with the panel places); a change
+    // in the workspace rebuilds the set. Cancelled dialogs change nothing.
+    // 1 for the clicks, changes and the resize; 0 for other messages.
+    Result MessageLoop_Sets(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // The set file into the workspace (a bare graph file, or the
+    // workspace's own file when the graph file holds no node), then the set
+    // rebuilt. 0 (a level-3 line) without the page or for an unreadable file.
+    Result LoadEntitySet(const wchar_t* lpPath);
+    // The workspace's graph with its panel places into the file, replacing
+    // it only when written whole. 0 (a level-3 line) when not written.
+    Result SaveEntitySet(const wchar_t* lpPath);
+    // The set rebuilt from the workspace's graph: CreateEntitySetFromMemory's
+    // answer.
+    Result RebuildEntitySetFromPage();
+    CGui_Window* GetSetsPage() const { return lpSetsPage; }
+    CGui_NodeWorkspace* GetSetsWorkspace() const { return lpSetsWorkspace; }
     Result MessageLoop_EntityScript_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                            long long lParam);
     // The "Entity Management" tab (plugin_world/level/plugin_world_level_*):
@@ -574,6 +593,8 @@ private:
     Result RiversMenu(unsigned long dwID);
     CGui_Window* lpRiversPage = nullptr;
     CGui_Grid* lpRiversGrid = nullptr;
+    CGui_Window* lpSetsPage = nullptr;           // the "Entity Set Manager" page
+    CGui_NodeWorkspace* lpSetsWorkspace = nullptr; // its workspace (id 1)
 
     // The AI tab's helpers (plugin_world/ai/).
     Result LayoutCreaturesPage(CGui_Window* lpPage);

@@ -41,5 +41,3 @@ Result CPluginSystem::LayoutToolWindow(CGui_Window* lpWindow)
     lpWindow->Redraw();
     return Res_Ok;
 }
-
-Result CPluginSystem::InitWindow_Sets(CGui_Window*) { return Res_Ok; }

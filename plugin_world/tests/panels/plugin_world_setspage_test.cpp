@@ -1,10 +1,18 @@
-// The entity set tool in the 3D view, by synthetic messages under a fake
+// The "Entity Set Manager" tab: its page (the workspace, "Load..." and
+// "Save..." through the answered file dialogs, a workspace change rebuilding
+// the set) and its tool in the 3D view, by synthetic messages under a fake
 // clock: clicks place random set members on the ground, a long press with a
 // drag turns the pending placement, the right and middle drags move the
 // camera only.
 #include "plugin_world_panels_support.h"
 
+#include "kyr_test_pluginfiles.h"
+
 #include "core_graphics_camera.h"
+#include "core_gui_button.h"
+#include "core_gui_nodeworkspace.h"
+#include "core_system_datanode.h"
+#include "core_templates_graph.h"
 #include "core_math_tables.h"
 #include "core_system_timer.h"
 #include "plugin_world_leveleditor.h"
@@ -154,4 +162,156 @@ TEST_F(WorldSets, NothingUnderTheMouseOrCameraDragsPlaceNothing)
     EXPECT_EQ(lpLevel->GetNumEntities(), n);
     // A key without a binding goes on to the view.
     EXPECT_EQ(Send(WM_KEYDOWN, 0, 0, 'Q'), Res_Error);
+}
+
+// ---------------------------------------------------------------------------
+// The page
+
+namespace
+{
+std::wstring WorkingPath(const wchar_t* lpRelative)
+{
+    wchar_t szFolder[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, szFolder);
+    return std::wstring(szFolder) + L"\\" + lpRelative;
+}
+
+std::vector<std::wstring> MemberFiles(CKyr_LevelEditor* lpEditor)
+{
+    std::vector<std::wstring> k;
+    for (unsigned long i = 0; i < lpEditor->GetEntitySet().GetNumItems(); ++i)
+        k.push_back(lpEditor->GetEntitySet()[i]->strFile.Get());
+    return k;
+}
+} // namespace
+
+struct WorldSetsPage : WorldSets
+{
+    void SetUp() override
+    {
+        WorldSets::SetUp();
+        lpPage = s->GetSetsPage();
+        ASSERT_NE(lpPage, nullptr);
+        w = s->GetSetsWorkspace();
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(lpPage->GetControl(1), static_cast<CGui_Window*>(w));
+    }
+    Result Click(unsigned long dwID) { return s->MessageLoop_Sets(lpPage->GetHwnd(), WM_USER + 100, dwID, 0); }
+    // Load... answered with the file (empty: cancelled).
+    void Load(const std::wstring& kPath) { plugintest::AnswerFileDialog(kPath, [&] { Click(2); }); }
+    void Save(const std::wstring& kPath) { plugintest::AnswerFileDialog(kPath, [&] { Click(3); }); }
+
+    CGui_Window* lpPage = nullptr;
+    CGui_NodeWorkspace* w = nullptr;
+};
+
+TEST_F(WorldSetsPage, ControlsTemplatesAndLayout)
+{
+    EXPECT_EQ(w->GetTextColor().GetDword() & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(w->GetBackColor().GetDword() & 0xFFFFFF, 0xCBCDD2u);
+    EXPECT_EQ(w->GetLeftIcon(), 407u);
+    EXPECT_EQ(w->GetRightIcon(), 408u);
+    std::vector<std::wstring> kTitles;
+    for (unsigned long i = 0; i < w->GetFragment()->GetNumItems(); ++i)
+        kTitles.push_back((*w->GetFragment())[i]->kTitle.Get());
+    EXPECT_EQ(kTitles, (std::vector<std::wstring>{L"Entity Set", L"Entity"}));
+    const struct
+    {
+        unsigned long dwID;
+        const wchar_t* lpText;
+        unsigned long dwIcon;
+    } kButtons[] = {{2, L"Load...", 8}, {3, L"Save...", 9}};
+    for (const auto& b : kButtons)
+    {
+        CGui_Button* lpButton = lpPage->GetButton(b.dwID);
+        ASSERT_NE(lpButton, nullptr) << b.dwID;
+        EXPECT_EQ(std::wstring(lpButton->GetText().Get()), b.lpText);
+        EXPECT_EQ(lpButton->GetIcon(), b.dwIcon);
+    }
+    SetWindowPos(lpPage->GetHwnd(), nullptr, 0, 0, 900, 400, SWP_NOMOVE | SWP_NOZORDER);
+    lpPage->RefreshSize();
+    EXPECT_EQ(s->MessageLoop_Sets(lpPage->GetHwnd(), WM_SIZE, 0, 0), Res_Ok);
+    const int kExpected[][5] = {{1, 104, 2, 900 - 106, 400 - 4}, {2, 2, 2, 100, 24}, {3, 2, 28, 100, 24}};
+    for (const auto& e : kExpected)
+    {
+        CGui_Window* c = lpPage->GetControl(static_cast<unsigned long>(e[0]));
+        ASSERT_NE(c, nullptr);
+        c->RefreshSize();
+        EXPECT_EQ(c->GetX(), e[1]) << e[0];
+        EXPECT_EQ(c->GetY(), e[2]) << e[0];
+        EXPECT_EQ(c->GetWidth(), e[3]) << e[0];
+        EXPECT_EQ(c->GetHeight(), e[4]) << e[0];
+    }
+    EXPECT_EQ(s->MessageLoop_Sets(lpPage->GetHwnd(), WM_KEYDOWN, 'A', 0), Res_Error) << "other messages: 0";
+}
+
+TEST_F(WorldSetsPage, LoadSaveAndCancelledDialogs)
+{
+    lpEditor->CreateEntitySetFromMemory(static_cast<void*>(nullptr));
+    ASSERT_EQ(lpEditor->GetEntitySet().GetNumItems(), 0u);
+    Load(WorkingPath(L"entities\\sets\\sample.entityset"));
+    ASSERT_EQ(w->GetGraph()->GetNumItems(), 4u) << "the set node and three members";
+    EXPECT_EQ(w->GetNodePosition(0).x, 360) << "the places the file gives";
+    EXPECT_EQ(w->GetNodePosition(3).y, 320);
+    const std::vector<std::wstring> kFiles = MemberFiles(lpEditor);
+    ASSERT_EQ(kFiles.size(), 3u);
+    for (const std::wstring& f : kFiles)
+        EXPECT_TRUE(FileExists(f)) << f;
+    const auto* lpFirst = lpEditor->GetEntitySet()[0]->lpEntity;
+    EXPECT_NE(lpFirst, nullptr);
+
+    // Save... writes the graph with the nodes' places; the set stays built.
+    CreateDirectoryW(L"tests", nullptr);
+    const std::wstring kSaved = WorkingPath(L"tests\\sets_page_saved.entityset");
+    DeleteFileW(kSaved.c_str());
+    std::vector<POINT> kPlaces;
+    for (unsigned long i = 0; i < w->GetGraph()->GetNumItems(); ++i)
+        kPlaces.push_back(w->GetNodePosition(i));
+    Save(kSaved);
+    ASSERT_TRUE(FileExists(kSaved));
+    EXPECT_EQ(lpEditor->GetEntitySet()[0]->lpEntity, lpFirst) << "a save does not rebuild the set";
+    const std::vector<unsigned char> kBytes = ReadBytes(kSaved);
+
+    // Cancelled dialogs change nothing: not the set, not the file.
+    Load(L"");
+    EXPECT_EQ(lpEditor->GetEntitySet()[0]->lpEntity, lpFirst);
+    EXPECT_EQ(w->GetGraph()->GetNumItems(), 4u);
+    Save(L"");
+    EXPECT_EQ(ReadBytes(kSaved), kBytes);
+
+    // The saved file: the same set by the level editor's own reader, and
+    // the same nodes at their places through Load....
+    lpEditor->CreateEntitySetFromMemory(kSaved.c_str());
+    EXPECT_EQ(MemberFiles(lpEditor), kFiles);
+    w->Clear();
+    Load(kSaved);
+    EXPECT_EQ(MemberFiles(lpEditor), kFiles);
+    ASSERT_EQ(w->GetGraph()->GetNumItems(), kPlaces.size());
+    for (unsigned long i = 0; i < kPlaces.size(); ++i)
+    {
+        EXPECT_EQ(w->GetNodePosition(i).x, kPlaces[i].x) << i;
+        EXPECT_EQ(w->GetNodePosition(i).y, kPlaces[i].y) << i;
+    }
+    DeleteFileW(kSaved.c_str());
+}
+
+TEST_F(WorldSetsPage, ANodeAddedInTheWorkspaceRebuildsTheSet)
+{
+    Load(WorkingPath(L"entities\\sets\\sample.entityset"));
+    ASSERT_EQ(lpEditor->GetEntitySet().GetNumItems(), 3u);
+    const unsigned long n = w->GetGraph()->GetNumItems();
+    ASSERT_EQ(w->AddFragmentToNodeWorkspace(1, 40, 300), Res_Ok) << "the \"Entity\" template";
+    ASSERT_EQ(w->GetGraph()->GetNumItems(), n + 1);
+    TGraph<CSys_DataNode>::Node* lpNode = w->GetGraph()->GetNode(n);
+    CSys_Argument* lpFile = lpNode->GetDataByName(L"entity_file", 0);
+    ASSERT_NE(lpFile, nullptr);
+    lpFile->SetString(L"entities\\box.entity");
+    w->Update(); // the workspace's change report to the page
+    EXPECT_EQ(lpEditor->GetEntitySet().GetNumItems(), 3u) << "not linked to the set node: ignored";
+    lpNode->AddLink(0, 3, 0);
+    w->Update();
+    const std::vector<std::wstring> kFiles = MemberFiles(lpEditor);
+    ASSERT_EQ(kFiles.size(), 4u);
+    EXPECT_EQ(kFiles.back(), L"entities\\box.entity");
+    EXPECT_NE(lpEditor->GetEntitySet()[3]->lpEntity, nullptr);
 }
