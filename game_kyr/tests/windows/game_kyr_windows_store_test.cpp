@@ -11,7 +11,9 @@
 
 #include "game_gui_controls.h"
 #include "game_money_drawing.h"
+#include "game_scene_playerhouse.h"
 #include "game_scene_store.h"
+#include "game_test_mutated_tree.h"
 
 #include "ulmex_kyr_database_itemholder.h"
 #include "ulmex_kyr_database_playerdata.h"
@@ -19,6 +21,7 @@
 #include "core_ggui_list.h"
 #include "core_graphics_font.h"
 #include "core_graphics_texture.h"
+#include "core_system_language.h"
 
 #include <memory>
 #include <random>
@@ -304,6 +307,17 @@ TEST(Store, SeededFuzzNeverWrapsMoneyNorChangesTheStock)
                 EXPECT_EQ(s.kItems[i].wNumItems, kStock[i].wNumItems) << i;
                 EXPECT_EQ(s.kItems[i].dwGold, kStock[i].dwGold) << i;
             }
+            // A name of 3,000 characters is listed and drawn.
+            CSys_Language* lpLanguage = k.lpSystem->GetGuiRenderer()->GetLanguage();
+            CSys_String* lpName = lpLanguage->GetText(k.World()->GetRules()->GetItemName(s.kItems[0]));
+            ASSERT_NE(lpName, nullptr);
+            const std::wstring kOld = lpName->Get();
+            *lpName = std::wstring(3000, L'w').c_str();
+            EXPECT_EQ(w.Refresh(1), Res_Ok);
+            EXPECT_EQ(w.RenderList(w.lpMerchant), Res_Ok);
+            EXPECT_EQ(w.RenderList(w.lpInventory), Res_Ok);
+            *lpName = kOld.c_str();
+            k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
             // An empty or unknown stock lists nothing and draws nothing bad.
             CDataBase_StoreData e;
             e.Reset();
@@ -313,6 +327,77 @@ TEST(Store, SeededFuzzNeverWrapsMoneyNorChangesTheStock)
             EXPECT_EQ(w.lpMerchant->GetNumLines(), 0u);
             EXPECT_EQ(w.RenderList(w.lpMerchant), Res_Ok);
             CloseStore(k);
+        },
+        1, W, H);
+}
+
+TEST(TradeFuzz, BothWindowsOnMutatedTrees)
+{
+    RunInGame(
+        [](CInGame& k) {
+            CDataBase_CreatureData& d = Prepare(k);
+            Put(d.kItems[0], 22, 0, 3).dwGold = 40;
+            Put(d.kItems[1], 9999, 0);
+            CDataBase_StoreData s;
+            FillStock(s);
+            k.World()->SetCurrentStoreData(&s);
+            CG_Window* lpDesktop = k.g->GetGuiDesktop();
+            for (unsigned long dwSeed = 1; dwSeed <= 6; ++dwSeed)
+            {
+                std::mt19937 m(300 + dwSeed);
+                CG_Window* lpRoot = hudtest::MutatedTree(lpDesktop, m, 950 + dwSeed, 600.0f, 440.0f,
+                                                         {L"x", L"gold", L"silver", L"copper", L"buy", L"sell",
+                                                          L"buy_all", L"sell_all", L"merchant", L"inventory"},
+                                                         1 + dwSeed % 7);
+                S* w = new S;
+                w->SetParent(k.g);
+                w->HandleSystemMessage(0, 0, k.d);
+                w->Create();
+                w->InitGui(lpRoot);
+                w->SetMouseOverItemRecord(&k.g->dwMouseOverItemIndex, &k.g->dwMouseOverItemKind);
+                w->Activate(0, nullptr);
+                for (CG_Window* c : {w->lpClose, w->lpBuy, w->lpBuyAll, w->lpSell, w->lpSellAll,
+                                     static_cast<CG_Window*>(w->lpMerchant), static_cast<CG_Window*>(w->lpInventory)})
+                    if (c)
+                    {
+                        Clicked(*w, c);
+                        Notify(*w, c, Message_MouseMove);
+                    }
+                for (CG_List* l : {w->lpMerchant, w->lpInventory})
+                    w->RenderList(l);
+                k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+                w->Deactivate(0, nullptr);
+                w->Destroy();
+                delete w;
+                lpDesktop->RemoveControlByAddress(lpRoot);
+                std::mt19937 n(400 + dwSeed);
+                lpRoot = hudtest::MutatedTree(lpDesktop, n, 960 + dwSeed, 420.0f, 360.0f,
+                                              {L"x", L"page", L"prev", L"next", L"item_0", L"item_title", L"item_buy",
+                                               L"item_1", L"item_title", L"item_5", L"item_buy"},
+                                              1 + dwSeed % 7);
+                CScene_PlayerHouse* h = new CScene_PlayerHouse;
+                h->SetParent(k.g);
+                h->HandleSystemMessage(0, 0, k.d);
+                h->Create();
+                h->InitGui(lpRoot);
+                h->Activate(0, nullptr);
+                d.iGold = 1000000;
+                for (int f = 0; f < 20; ++f)
+                {
+                    h->MoveTime(0.016f, 0);
+                    for (CG_Window* c : {h->lpClose, h->lpPrev, h->lpNext, h->lpBuyButtons[0], h->lpBuyButtons[5]})
+                        if (c && f % 4 == 0)
+                            Clicked(*h, c);
+                    h->RenderPrices();
+                    k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+                }
+                EXPECT_LT(h->dwPage, 8u);
+                h->Deactivate(0, nullptr);
+                h->Destroy();
+                delete h;
+                lpDesktop->RemoveControlByAddress(lpRoot);
+            }
+            k.World()->SetCurrentStoreData(nullptr);
         },
         1, W, H);
 }
