@@ -254,10 +254,16 @@ void CScene_Store::AddLine(CG_List* l, CDataBase_Rules& r, const CDataBase_ItemI
     CSys_String* s = l->AddLine();
     if (!s)
         return;
+    // A refresh looks each name key up once (bags hold many of a kind).
     const wchar_t* lpKey = r.GetItemName(i);
-    CSys_Language* lpLanguage = GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr;
-    CSys_String* t = lpLanguage && lpKey ? lpLanguage->GetText(lpKey) : nullptr;
-    s->Write(L"%s", t && t->Get() ? t->Get() : L"");
+    auto it = kNames.find(lpKey);
+    if (it == kNames.end())
+    {
+        CSys_Language* lpLanguage = GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr;
+        CSys_String* t = lpLanguage && lpKey ? lpLanguage->GetText(lpKey) : nullptr;
+        it = kNames.emplace(lpKey, t && t->Get() ? t->Get() : L"").first;
+    }
+    s->Write(L"%s", it->second);
 }
 
 void CScene_Store::FillMerchant(CDataBase_Rules& r, CDataBase_StoreData& s)
@@ -300,6 +306,7 @@ Result CScene_Store::Refresh(int bRebuildMerchant)
         return Res_Error;
     CDataBase_Rules& r = *GetClient()->GetWorld()->GetRules();
     CDataBase_StoreData* s = Store();
+    kNames.clear();
     if (bRebuildMerchant == 1 && s && lpMerchant)
         FillMerchant(r, *s);
     if (lpInventory)

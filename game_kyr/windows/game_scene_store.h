@@ -31,6 +31,8 @@
 #include "core_graphics_formattedtext.h"
 #include "core_templates_resourcemanager.h"
 
+#include <unordered_map>
+
 class CDataBase_CreatureData;
 class CDataBase_ItemInstance;
 class CDataBase_PlayerData;
@@ -147,4 +149,6 @@ private:
     void DrawTexts(SDraw& k);
 
     CScene_ItemTooltip* lpItemTooltip = nullptr; // not owned
+    // The texts of the name keys met during one Refresh.
+    std::unordered_map<const wchar_t*, const wchar_t*> kNames;
 };
