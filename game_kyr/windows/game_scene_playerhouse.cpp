@@ -79,9 +79,9 @@ CScene_PlayerHouse::CScene_PlayerHouse()
 Result CScene_PlayerHouse::Create()
 {
     if (auto* t = GetGraphics() ? GetGraphics()->GetTextureManager() : nullptr)
-        t->CreateResource(hGuiTexture, L">textures\\kyr\\gui.dds", 0, 0);
+        t->CreateResource(hGuiTexture, L">textures\\kyr\\gui.dds", 0, 3);
     if (auto* f = GetGraphics() ? GetGraphics()->GetFontManager() : nullptr)
-        f->CreateResource(hFont, L">fonts\\minion_12.txt", 0, 0);
+        f->CreateResource(hFont, L">fonts\\minion_12.txt", 0, 3);
     CSys_Language* lpLanguage = GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr;
     for (unsigned long i = 0; i < NumUpgrades && lpLanguage; ++i)
     {

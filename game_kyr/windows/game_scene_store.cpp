@@ -107,13 +107,13 @@ Result CScene_Store::Create()
 {
     if (auto* t = GetGraphics() ? GetGraphics()->GetTextureManager() : nullptr)
     {
-        t->CreateResource(hGuiTexture, L">textures\\kyr\\gui.dds", 0, 0);
-        t->CreateResource(hItemsTexture, L">textures\\kyr\\items.dds", 0, 0);
+        t->CreateResource(hGuiTexture, L">textures\\kyr\\gui.dds", 0, 3);
+        t->CreateResource(hItemsTexture, L">textures\\kyr\\items.dds", 0, 3);
     }
     if (auto* f = GetGraphics() ? GetGraphics()->GetFontManager() : nullptr)
     {
-        f->CreateResource(hPriceFont, L">fonts\\minion_14.txt", 0, 0);
-        f->CreateResource(hNameFont, L">fonts\\minion_12.txt", 0, 0);
+        f->CreateResource(hPriceFont, L">fonts\\minion_14.txt", 0, 3);
+        f->CreateResource(hNameFont, L">fonts\\minion_12.txt", 0, 3);
     }
     return Res_Ok;
 }

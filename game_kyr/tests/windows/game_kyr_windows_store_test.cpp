@@ -331,6 +331,27 @@ TEST(Store, SeededFuzzNeverWrapsMoneyNorChangesTheStock)
         1, W, H);
 }
 
+namespace
+{
+// A window of its own on a tree, as the in-game scene binds one.
+template <class T> T* Bound(CInGame& k, CG_Window* lpRoot)
+{
+    T* w = new T;
+    w->SetParent(k.g);
+    w->HandleSystemMessage(0, 0, k.d);
+    w->Create();
+    w->InitGui(lpRoot);
+    return w;
+}
+template <class T> void Unbind(T* w, CG_Window* lpDesktop, CG_Window* lpRoot)
+{
+    w->Deactivate(0, nullptr);
+    w->Destroy();
+    delete w;
+    lpDesktop->RemoveControlByAddress(lpRoot);
+}
+} // namespace
+
 TEST(TradeFuzz, BothWindowsOnMutatedTrees)
 {
     RunInGame(
@@ -349,11 +370,7 @@ TEST(TradeFuzz, BothWindowsOnMutatedTrees)
                                                          {L"x", L"gold", L"silver", L"copper", L"buy", L"sell",
                                                           L"buy_all", L"sell_all", L"merchant", L"inventory"},
                                                          1 + dwSeed % 7);
-                S* w = new S;
-                w->SetParent(k.g);
-                w->HandleSystemMessage(0, 0, k.d);
-                w->Create();
-                w->InitGui(lpRoot);
+                S* w = Bound<S>(k, lpRoot);
                 w->SetMouseOverItemRecord(&k.g->dwMouseOverItemIndex, &k.g->dwMouseOverItemKind);
                 w->Activate(0, nullptr);
                 for (CG_Window* c : {w->lpClose, w->lpBuy, w->lpBuyAll, w->lpSell, w->lpSellAll,
@@ -366,20 +383,13 @@ TEST(TradeFuzz, BothWindowsOnMutatedTrees)
                 for (CG_List* l : {w->lpMerchant, w->lpInventory})
                     w->RenderList(l);
                 k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
-                w->Deactivate(0, nullptr);
-                w->Destroy();
-                delete w;
-                lpDesktop->RemoveControlByAddress(lpRoot);
+                Unbind(w, lpDesktop, lpRoot);
                 std::mt19937 n(400 + dwSeed);
                 lpRoot = hudtest::MutatedTree(lpDesktop, n, 960 + dwSeed, 420.0f, 360.0f,
                                               {L"x", L"page", L"prev", L"next", L"item_0", L"item_title", L"item_buy",
                                                L"item_1", L"item_title", L"item_5", L"item_buy"},
                                               1 + dwSeed % 7);
-                CScene_PlayerHouse* h = new CScene_PlayerHouse;
-                h->SetParent(k.g);
-                h->HandleSystemMessage(0, 0, k.d);
-                h->Create();
-                h->InitGui(lpRoot);
+                CScene_PlayerHouse* h = Bound<CScene_PlayerHouse>(k, lpRoot);
                 h->Activate(0, nullptr);
                 d.iGold = 1000000;
                 for (int f = 0; f < 20; ++f)
@@ -392,10 +402,7 @@ TEST(TradeFuzz, BothWindowsOnMutatedTrees)
                     k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
                 }
                 EXPECT_LT(h->dwPage, 8u);
-                h->Deactivate(0, nullptr);
-                h->Destroy();
-                delete h;
-                lpDesktop->RemoveControlByAddress(lpRoot);
+                Unbind(h, lpDesktop, lpRoot);
             }
             k.World()->SetCurrentStoreData(nullptr);
         },
