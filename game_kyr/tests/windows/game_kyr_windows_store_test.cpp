@@ -244,6 +244,26 @@ TEST(Store, ListsBuyingSellingAndHover)
             w.GuiMessageCallback(w.GetWindow(), w.lpInventory, Message_CopyMessage, 0, &kMove2);
             EXPECT_EQ(k.g->dwMouseOverItemIndex, None);
             EXPECT_EQ(k.g->dwMouseOverItemKind, None);
+            // A purchase keeps the merchant's scroll and selection.
+            CDataBase_StoreData kLong;
+            kLong.Reset();
+            for (unsigned long i = 0; i < 10; ++i)
+                Put(kLong.kItems[i], 22, i % 4).dwGold = 1;
+            k.World()->SetCurrentStoreData(&kLong);
+            w.Refresh(1);
+            ASSERT_EQ(w.lpMerchant->GetNumLines(), 10u);
+            w.lpMerchant->ScrollToBottom();
+            const unsigned long dwTop = w.lpMerchant->GetTopItemIndex();
+            EXPECT_GT(dwTop, 0u);
+            w.lpMerchant->SetSelectedLine(9);
+            d.iGold = 100;
+            for (int i = 0; i < 5; ++i)
+                d.kItems[i].Reset();
+            EXPECT_EQ(w.Buy(1), 1u);
+            EXPECT_EQ(w.lpMerchant->GetTopItemIndex(), dwTop);
+            EXPECT_EQ(w.lpMerchant->GetSelectedLine(), 9u);
+            EXPECT_EQ(d.kItems[0].wVariation, 1);
+            k.World()->SetCurrentStoreData(&s);
             // "x" fades out; the direct click is answered.
             SG_CommandNotify kClick(w.lpClose, Message_Clicked, 0, nullptr);
             EXPECT_EQ(w.GuiMessageCallback(w.GetWindow(), w.lpClose, Message_Clicked, 0, &kClick), Processed);
