@@ -395,6 +395,9 @@ CREATURES = [
     ("zombie\\crumbling_zombie.creature", crumbling_zombie),
     ("kolpia\\kolpia.creature", kolpia),
     ("forest_wolf\\male_a.creature", simple("forest_wolf_male", 2, (10, 13, 9, 3, 4), (2, 5), size=1)),
+    # The player house's wolf pack: the same wolf on the player's side.
+    ("forest_wolf\\male_a_friendly.creature",
+     simple("forest_wolf_male", 2, (10, 13, 9, 3, 4), (2, 5), size=1, ai_group=0)),
     ("bear\\brown\\male_a.creature", simple("brown_bear_male", 7, (18, 8, 16, 3, 3), (7, 14), size=4)),
     ("fire_elemental\\fire_elemental_a.creature",
      simple("fire_elemental", 10, (15, 12, 14, 6, 12), (9, 16), size=3, parts=((GEM, 1), (PART, 2)))),

@@ -150,6 +150,13 @@ HUD_ATLAS.update({"passive_beam": (1606, 41, 6, 6), "skills_description": (791, 
 # The world map's player arrow (19 x 15).
 HUD_COLOURS.update({"map_arrow": 0xFFE040})
 HUD_ATLAS.update({"map_arrow": (606, 1248, 19, 15)})
+# The trading windows: the store's line background (white, drawn tinted as a
+# 2 x 2 of 26 x 11 corners), its ornament, the gold coin (also the copper
+# coin, tinted) and the silver coin.
+HUD_COLOURS.update({"store_line": 0xFFFFFF, "store_ornament": 0x6080C0, "coin_gold": 0xFFD040,
+                    "coin_silver": 0xC8C8D8})
+HUD_ATLAS.update({"store_line": (516, 549, 52, 22), "store_ornament": (1004, 576, 36, 31),
+                  "coin_gold": (97, 693, 23, 23), "coin_silver": (97, 723, 23, 23)})
 
 
 def check_hud_cells():
@@ -816,6 +823,7 @@ BUILT_GAME_TREES = {"options_b", "load_game", "save_game", "defeated", "bug_repo
 BUILT_GAME_TREES |= {"tooltip_button", "tooltip_window", "text_display", "watch"}
 BUILT_GAME_TREES |= {"achievements", "character_new", "reputation", "skills"}
 BUILT_GAME_TREES |= {"equipment_new", "pick_up"}
+BUILT_GAME_TREES |= {"store", "playerhouse"}
 BUILT_GAME_TREES |= {"teleport", "quest_log", "toolbar", "spellbook"}
 BUILT_GAME_TREES |= {"map_b", "bestiary"}
 
@@ -1282,10 +1290,49 @@ def pick_up_tree():
     g.save("gamedata", "kyr", "guiscripts", "game", "pick_up.guiscript")
 
 
+def store_tree():
+    """The store (tree 15), 600 x 440: "x", the drawn lists "inventory"
+    (right) and "merchant" (left), 285 x 330 each (six 54-pixel lines), the
+    inventory after the merchant in the tree, so that it draws first (a
+    window draws its children from the last to the first), the four trade
+    buttons and the money captions."""
+    g, r = panel_root("store")
+    control(g, "Button", r, 20, 6, 300, 24, "title", TITLE, title="game\\game_ex\\store_title")
+    control(g, "Button", r, 568, 4, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    drawn_list(g, r, 10, 40, 285, 330, "merchant")
+    drawn_list(g, r, 305, 40, 285, 330, "inventory")
+    for i, name in enumerate(("buy", "buy_all")):
+        control(g, "Button", r, 10 + 145 * i, 378, 140, 26, name, BUTTON, title="game\\game_ex\\store_" + name)
+    for i, name in enumerate(("sell", "sell_all")):
+        control(g, "Button", r, 305 + 145 * i, 378, 140, 26, name, BUTTON, title="game\\game_ex\\store_" + name)
+    for i, name in enumerate(("gold", "silver", "copper")):
+        control(g, "Button", r, 305 + 95 * i, 410, 90, 22, name, BUTTON, title="-")
+    g.save("gamedata", "kyr", "guiscripts", "game", "store.guiscript")
+
+
+def playerhouse_tree():
+    """The player house (tree 34), 420 x 360: "x", six offer windows
+    "item_0" ... "item_5" (195 x 88, two columns) each with its
+    "item_title" and "item_buy", and "prev", "page" and "next" below."""
+    g, r = panel_root("playerhouse")
+    control(g, "Button", r, 20, 6, 300, 24, "title", TITLE, title="game\\game_ex\\playerhouse_title")
+    control(g, "Button", r, 388, 4, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    for i in range(6):
+        o = control(g, "Window", r, 10 + 205 * (i % 2), 40 + 95 * (i // 2), 195, 88, "item_%d" % i)
+        control(g, "Button", o, 6, 6, 183, 24, "item_title", BUTTON, title="-")
+        control(g, "Button", o, 6, 58, 70, 24, "item_buy", BUTTON, title="game\\game_ex\\playerhouse_buy")
+    control(g, "Button", r, 10, 328, 60, 24, "prev", BUTTON, title="game\\game_ex\\playerhouse_prev")
+    control(g, "Button", r, 170, 328, 80, 24, "page", BUTTON, title="-")
+    control(g, "Button", r, 350, 328, 60, 24, "next", BUTTON, title="game\\game_ex\\playerhouse_next")
+    g.save("gamedata", "kyr", "guiscripts", "game", "playerhouse.guiscript")
+
+
 def item_windows():
     weight_layouts()
     inventory_tree()
     pick_up_tree()
+    store_tree()
+    playerhouse_tree()
 
 
 def item_window_pictures(run_folder):

@@ -786,7 +786,17 @@ SCRIPTED_ENTITIES = [
     ("shrine_01", LEVEL_COMPOSITES[0], "shrine"),
     ("bed_01", LEVEL_COMPOSITES[1], "bed"),
     ("chest_zone7", LEVEL_COMPOSITES[1], "chest_zone7"),
+    ("house_01", LEVEL_COMPOSITES[0], "house"),
 ]
+# The player house's furnishings (switched on when bought, so each is a
+# manual-activation instance), both extra drum entities and the wolf markers
+# a to c (found by name, never shown).
+HOUSE_UPGRADES = (["carpet_" + c for c in "abcdefgh"] + ["table_" + c for c in "abc"] +
+                  ["weapons_" + c for c in "abcd"] + ["closet_" + c for c in "abcdef"] +
+                  ["herb_" + c for c in "abc"] + ["bust_a", "swordfish_a"] + ["book_" + c for c in "abcd"] +
+                  ["bed_a", "drums_a"] + ["trophy_" + c for c in "abcdefg"] +
+                  ["forge_a", "boxes_a", "bedroll_a", "bedroll_b", "archery_a", "gong_a", "ship_a", "oracle_a"])
+HOUSE_ENTITIES = HOUSE_UPGRADES + ["drums_a1", "drums_a2"] + ["wolf_" + c for c in "abc"]
 
 
 def scripted_position(level, i, name):
@@ -833,7 +843,20 @@ def level_data(level):
         lines += instance_lines(x, 0.0, z, TURNS[rng.randrange(len(TURNS))], LEVEL_COMPOSITES[rng.randrange(3)],
                                 "", guid_text(rng), "", [])
     lines += scripted_instances(level)
+    lines += house_instances(level)
     return block_text(lines + ["\t}"])
+
+
+def house_instances(level):
+    """The house entities in rows of 16 beside the scripted row, 1.5 apart
+    (a random stream of their own)."""
+    rng = level.rng("level.level_data house")
+    lines = []
+    for i, name in enumerate(HOUSE_ENTITIES):
+        composite = LEVEL_COMPOSITES[1 if name.startswith("wolf_") else 0]
+        lines += instance_lines(14.0 + 1.5 * (i % 16), 0.0, 36.0 + 1.5 * (i // 16), TURNS[0], composite,
+                                "playerhouse\\" + name, guid_text(rng), "", ["manualactivation"])
+    return lines
 
 
 # --- Editor files ----------------------------------------------------------------

@@ -417,6 +417,11 @@ def shrine_nodes(g, objects):
     return {"Entity Clicked": g.function("Gods_Activate", [None], [("Type - Int", None, 2)])}
 
 
+def house_nodes(g, objects):
+    """A click on the house object opens the player house's shop."""
+    return {"Entity Clicked": g.function("Gui_OpenPlayerHousePanel", [None])}
+
+
 def bed_nodes(g, objects):
     """A click on the bed lets the player rest when the last rest is long
     enough ago."""
@@ -435,6 +440,7 @@ LEVEL_A_NODES = {
     "shop": shop_nodes,
     "shrine": shrine_nodes,
     "bed": bed_nodes,
+    "house": house_nodes,
     "door": door_nodes,
     "crate": crate_nodes,
     "lamp": lamp_nodes,
@@ -464,6 +470,7 @@ def level_a():
         "reward": ([("Entity", "reward_01")], ["Entity Clicked"]),
         "shrine": ([("Entity", "shrine_01")], ["Entity Clicked"]),
         "bed": ([("Entity", "bed_01")], ["Entity Clicked"]),
+        "house": ([("Entity", "house_01")], ["Entity Clicked"]),
         "chest_zone7": ([("Entity", "chest_zone7"), ("ItemHolder", "")], ["Entity Clicked"]),
     }
     for name, (objects, events) in sorted(scripts.items()):

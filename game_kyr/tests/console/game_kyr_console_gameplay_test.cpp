@@ -404,7 +404,8 @@ TEST(ConsoleGameplay, WindowCommandsOpenAndToggleTheirWindows)
             consoletest::Run(k, L"/phon");
             EXPECT_TRUE(w->IsVisible());
             consoletest::Run(k, L"/phoff");
-            EXPECT_FALSE(w->IsVisible());
+            // The house fades out.
+            EXPECT_EQ(w->GetWindowState(), static_cast<unsigned long>(CG_Window::State_Hiding));
         }
         consoletest::Run(k, L"/end");
         EXPECT_TRUE(k.g->GetDefeated()->GetWindow()->IsVisible());
