@@ -187,6 +187,9 @@ Result CScene_Crafting::InitGui(CG_Window* lpNewWindow)
         swprintf(sz, 32, L"recipe_%u", static_cast<unsigned>(k));
         lpGridSlots[k] = FindControl<CG_Window>(sz);
     }
+    // A tree that gives the recipe list no line height gets rows of 32.
+    if (lpRecipeList && !(lpRecipeList->GetLineHeight() > 0.0f))
+        lpRecipeList->SetLineHeight(32.0f);
     dwSkill = FirstSkill;
     iSelected = -1;
     dwPage = 0;
