@@ -7,6 +7,7 @@
 // description page, and the contents, dotted lines, icons and description
 // read back from the screen; long, numeric and blank names.
 #include "game_kyr_windows_support.h"
+#include "game_test_mutated_tree.h"
 
 #include "game_gui_controls.h"
 #include "game_scene_legendaryitems.h"
@@ -21,6 +22,7 @@
 #include "core_graphics_texture.h"
 #include "core_system_text.h"
 
+#include <random>
 #include <set>
 #include <string>
 
@@ -325,6 +327,60 @@ TEST(LegendaryItems, ContentsDottedLinesIconsAndDescriptionReadBack)
             px = Draw(k, [&] { w.RenderItemIcons(); }, &iw, &ih);
             EXPECT_NE(IconAt(2), dwFound);
             EXPECT_LE(Near(IconAt(1), dwMissing), 2);
+        },
+        1, W, H);
+}
+
+TEST(LegendaryItemsFuzz, MutatedTreesBindOpenClickDrawAndClose)
+{
+    RunInGame(
+        [](CInGame& k) {
+            k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+            CG_Window* lpDesktop = k.g->GetDesktop();
+            std::mt19937 kRandom(10406);
+            k.World()->GetPlayerData()->AddLegendaryItem(3);
+            std::vector<const wchar_t*> kNames = {L"x", L"main", L"list", L"list_r", L"sort", L"sort_button"};
+            static wchar_t kIcons[L::NumIcons][16];
+            for (unsigned long i = 0; i < L::NumIcons; ++i)
+            {
+                swprintf(kIcons[i], 16, L"item_%u", static_cast<unsigned>(i));
+                kNames.push_back(kIcons[i]);
+            }
+            for (int nRound = 0; nRound < 12; ++nRound)
+            {
+                L* w = new L;
+                CG_Window* lpTree = hudtest::MutatedTree(lpDesktop, kRandom, 902, 440.0f, 480.0f,
+                                                         {L"x", L"main", L"list", L"list_r", L"sort", L"sort_button",
+                                                          L"item_0", L"item_3", L"item_23"},
+                                                         1 + nRound % 7);
+                k.lpSystem->InitalizeScene(w, 0);
+                w->SetParent(k.g);
+                w->HandleSystemMessage(0, 0, k.d);
+                w->InitGui(lpTree);
+                w->Activate(0, nullptr);
+                for (int f = 0; f < 60; ++f)
+                {
+                    k.lpSystem->GetGui()->MoveTime(0.016f);
+                    MouseAt(k, float(kRandom() % W), float(kRandom() % H));
+                    CG_Window* c = w->FindControl(kNames[kRandom() % kNames.size()]);
+                    const unsigned long kMessages[] = {Message_Clicked, Message_DataChanged, Message_Render};
+                    SG_CommandNotify n(c, kMessages[kRandom() % 3], kRandom() % 2 ? GUIState_PostChildRender : 0,
+                                       nullptr);
+                    w->GuiMessageCallback(lpTree, c, Message_CopyMessage, 0, &n);
+                    if (f % 10 == 0)
+                        Choose(*w, kRandom() % 8);
+                    w->RenderContents();
+                    w->RenderItemDescription();
+                    w->RenderIntroduction();
+                    w->RenderItemIcons();
+                }
+                k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+                w->Deactivate(0, nullptr);
+                w->Destroy();
+                lpDesktop->RemoveControlByAddress(lpTree);
+                delete w;
+            }
+            k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
         },
         1, W, H);
 }
