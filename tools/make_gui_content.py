@@ -1120,8 +1120,9 @@ def legendary_items_tree():
     r = control(g, "Window", g.add("Desktop"), 200, 100, 440, 480, "legendary_items",
                 E + "game\\legendary_items.guielement", **game_root_id("legendary_items"))
     control(g, "Button", r, 20, 8, 200, 24, "sort", TITLE, title="-")
-    control(g, "Button", r, 226, 8, 100, 24, "sort_button", BUTTON, title="...")
-    control(g, "Button", r, 408, 6, 26, 26, "x", BUTTON, title="x")
+    control(g, "Button", r, 226, 8, 100, 24, "sort_button", BUTTON,
+            title="game\\game_ex\\legendaryitems\\sort_button")
+    control(g, "Button", r, 408, 6, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
     main = control(g, "Window", r, 10, 38, 420, 162, "main")
     for k in range(24):
         control(g, "Window", main, 2 + 52 * (k % 8), 2 + 52 * (k // 8), 52, 52, "item_%d" % k)
@@ -1140,19 +1141,19 @@ def crafting_test_tree():
     g = Graph()
     r = control(g, "Window", g.add("Desktop"), 40, 20, 640, 560, "crafting", E + "game\\crafting.guielement")
     control(g, "Button", r, 20, 8, 300, 24, "title", TITLE, title="-")
-    control(g, "Button", r, 608, 6, 26, 26, "x", BUTTON, title="x")
-    control(g, "Button", r, 330, 8, 120, 24, "skill", BUTTON, title="...")
+    control(g, "Button", r, 608, 6, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    control(g, "Button", r, 330, 8, 120, 24, "skill", BUTTON, title="game\\game_ex\\craftingpanel_skillbutton")
     control(g, "Window", r, 0, 0, 10, 10, "decor")
     for k in range(48):
         control(g, "Button", r, 10 + 40 * (k % 12), 40 + 40 * (k // 12), 40, 40, "recipe_%d" % k)
-    control(g, "Button", r, 500, 40, 60, 24, "prev", BUTTON, title="<")
-    control(g, "Button", r, 570, 40, 60, 24, "next", BUTTON, title=">")
+    control(g, "Button", r, 500, 40, 60, 24, "prev", BUTTON, title="game\\game_ex\\craftingpanel_prev")
+    control(g, "Button", r, 570, 40, 60, 24, "next", BUTTON, title="game\\game_ex\\craftingpanel_next")
     drawn_list(g, r, 10, 204, 300, 200, "recipes")
     drawn_list(g, r, 320, 204, 310, 200, "tooltip")
     res = control(g, "Window", r, 10, 410, 620, 100, "resources")
     for k in range(10):
         control(g, "Button", res, 4 + 61 * k, 4, 58, 58, "resource_%d" % k)
-    control(g, "Button", r, 260, 520, 120, 30, "craft", BUTTON, title="Craft")
+    control(g, "Button", r, 260, 520, 120, 30, "craft", BUTTON, title="game\\game_ex\\craftingpanel_craft")
     g.save("gamedata", "kyr", "guiscripts", "test", "crafting.guiscript")
 
 

@@ -37,6 +37,7 @@ KEYS = [
     (_L + 'godsigns', 'Signs of the gods'),
     (_L + 'legendaryitems', 'Legendary items'),
     (_L + 'others', 'Others'),
+    (_L + 'sort_button', 'Category'),
     (_L + 'common_description',
      'Legendary items are scattered over the land. Every one you find is written down here; '
      'open a found item to read its story.'),
@@ -57,6 +58,10 @@ KEYS += [
     (_C + 'static_gold', 'Gold'),
     (_C + 'static_silver', 'Silver'),
     (_C + 'static_copper', 'Copper'),
+    (_C + 'skillbutton', 'Skill'),
+    (_C + 'prev', 'Back'),
+    (_C + 'next', 'Next'),
+    (_C + 'craft', 'Craft'),
     ('game\\character\\label_level', 'Level'),
     ('game\\crafting\\level', 'Crafting level'),
 ]
