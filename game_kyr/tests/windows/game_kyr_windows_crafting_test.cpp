@@ -19,7 +19,9 @@
 
 #include "core_ggui_list.h"
 #include "core_ggui_popup.h"
+#include "core_ggui_renderer.h"
 #include "core_graphics_texture.h"
+#include "core_system_language.h"
 
 #include <random>
 #include <string>
@@ -196,6 +198,15 @@ TEST(Crafting, RecipesResourcesCraftingAndRecords)
             EXPECT_FALSE(kName.empty());
             for (wchar_t c : kName)
                 EXPECT_FALSE(c >= L'a' && c <= L'z') << std::string(kName.begin(), kName.end());
+            // C's toupper for the characters up to 255 (in the "C" locale only
+            // a-z change); those above 255 are kept as they are.
+            CSys_String* lpName = k.g->GetGuiRenderer()->GetLanguage()->GetText(V(k, 0, 1)->kName.Get());
+            ASSERT_NE(lpName, nullptr);
+            const std::wstring kOriginal = lpName->Get();
+            *lpName = L"b\u00e9\u0431\u4e2dz";
+            w.BuildRecipes();
+            EXPECT_STREQ(w.kRecipes.Get(0)->kName.Get(), L"B\u00e9\u0431\u4e2dZ");
+            *lpName = kOriginal.c_str();
             p->SetMaxPlayerLevel(2);
             w.BuildRecipes();
             EXPECT_EQ(Levels(w), 3u) << "setting 2: up to level 15";

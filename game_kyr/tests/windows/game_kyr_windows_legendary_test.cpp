@@ -19,7 +19,9 @@
 #include "core_ggui_list.h"
 #include "core_ggui_popup.h"
 #include "core_graphics_formattedtext.h"
+#include "core_ggui_renderer.h"
 #include "core_graphics_texture.h"
+#include "core_system_language.h"
 #include "core_system_text.h"
 
 #include <random>
@@ -321,6 +323,19 @@ TEST(LegendaryItems, ContentsDottedLinesIconsAndDescriptionReadBack)
             EXPECT_GT(int(kLink.width * kLink.height) - CountNear(px, iw, ih, int(x0 + kLink.x), int(y0 + kLink.y),
                                                                   int(kLink.width), int(kLink.height), 0x404040, 3),
                       5);
+            // A description with unclosed markup and 3,000 characters still
+            // lays out, ends in its back link and draws.
+            CSys_String* lpText = k.g->GetGuiRenderer()->GetLanguage()->GetText(
+                L"game\\game_ex\\legendaryitems\\list\\item_003_description");
+            ASSERT_NE(lpText, nullptr);
+            const std::wstring kSaved = lpText->Get();
+            *lpText = (L"<color:#80FF <link:start unclosed <offsety:" + std::wstring(3000, L'w')).c_str();
+            ASSERT_EQ(w.ShowItemDescription(3), Res_Ok);
+            EXPECT_GE(w.lpDescription->GetNumHyperLinks(), 1u);
+            EXPECT_FLOAT_EQ(w.lpListR->GetLineHeight(), w.lpDescription->GetRect().height + 19.0f);
+            EXPECT_EQ(w.RenderItemDescription(), Res_Ok);
+            k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+            *lpText = kSaved.c_str();
             // Nothing found: all icons dimmed alike.
             for (unsigned long i = 0; i < L::NumItems; ++i)
                 k.World()->GetPlayerData()->RemoveLegendaryItem(i);
