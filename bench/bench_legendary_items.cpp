@@ -45,10 +45,11 @@ const int kRounds = 5;
 
 double Best(int n, const std::function<void()>& f)
 {
-    return BestTime(kRounds, [&] {
-               for (int i = 0; i < n; ++i)
-                   f();
-           }) /
+    return BestTime(kRounds,
+                    [&] {
+                        for (int i = 0; i < n; ++i)
+                            f();
+                    }) /
            n;
 }
 
@@ -68,7 +69,9 @@ std::vector<SLine> PlainContents(const CScene_LegendaryItems& w)
         const wchar_t* s = w.lpNames[n];
         v.push_back({static_cast<long>(n), s[0] && s[1] ? 0ul : 1ul, std::wstring(s).substr(0, 2047)});
     }
-    const auto Less = [](const SLine& a, const SLine& b) { return strnatcasecmp(a.kText.c_str(), b.kText.c_str()) < 0; };
+    const auto Less = [](const SLine& a, const SLine& b) {
+        return strnatcasecmp(a.kText.c_str(), b.kText.c_str()) < 0;
+    };
     std::stable_sort(v.begin(), v.end(), Less);
     const size_t n = v.size();
     for (size_t i = 0; i < n; ++i)
@@ -139,8 +142,8 @@ Result Measure(CScene_Game& g, CKyrClient_Client& c, CSystem& s)
     size_t dwPlainLines = 0;
     const double dStable = Best(50, [&] { dwPlainLines = PlainContents(w).size(); });
     std::printf("BuildContents %.3f ms (%lu lines), std::stable_sort %.3f ms (%u lines), ratio stable / ours %.3f\n",
-                dBuild * 1000.0, w.kContents.GetNumItems(), dStable * 1000.0,
-                static_cast<unsigned>(dwPlainLines), dStable / dBuild);
+                dBuild * 1000.0, w.kContents.GetNumItems(), dStable * 1000.0, static_cast<unsigned>(dwPlainLines),
+                dStable / dBuild);
     {
         // The swaps of the bubble sort over the 101 names in number order.
         CScene_LegendaryItems& k = w;

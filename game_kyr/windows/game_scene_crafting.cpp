@@ -38,23 +38,28 @@ typedef CScene_Crafting C;
 const unsigned long kNone = 0xFFFFFFFF;
 
 #define KYR_CRAFT_SKILL(name, menu, ach)                                                                               \
-    {L"game\\game_ex\\craftingpanel_" name, L"game\\game_ex\\craftingpanel_title_" name, menu, ach}
+    {                                                                                                                  \
+        L"game\\game_ex\\craftingpanel_" name, L"game\\game_ex\\craftingpanel_title_" name, menu, ach                  \
+    }
 const C::SSkill kSkills[C::NumSkills] = {
-    KYR_CRAFT_SKILL(L"armorsmithing", 1, 129),  KYR_CRAFT_SKILL(L"brewing", 0, kNone),
-    KYR_CRAFT_SKILL(L"cooking", 1, 130),        KYR_CRAFT_SKILL(L"herbalism", 1, 131),
-    KYR_CRAFT_SKILL(L"jewelcrafting", 1, 132),  KYR_CRAFT_SKILL(L"leatherworking", 1, 133),
-    KYR_CRAFT_SKILL(L"metalworking", 1, 134),   KYR_CRAFT_SKILL(L"weaponsmithing", 1, 135),
-    KYR_CRAFT_SKILL(L"mining", 0, kNone),       KYR_CRAFT_SKILL(L"lumbering", 0, kNone),
+    KYR_CRAFT_SKILL(L"armorsmithing", 1, 129), KYR_CRAFT_SKILL(L"brewing", 0, kNone),
+    KYR_CRAFT_SKILL(L"cooking", 1, 130),       KYR_CRAFT_SKILL(L"herbalism", 1, 131),
+    KYR_CRAFT_SKILL(L"jewelcrafting", 1, 132), KYR_CRAFT_SKILL(L"leatherworking", 1, 133),
+    KYR_CRAFT_SKILL(L"metalworking", 1, 134),  KYR_CRAFT_SKILL(L"weaponsmithing", 1, 135),
+    KYR_CRAFT_SKILL(L"mining", 0, kNone),      KYR_CRAFT_SKILL(L"lumbering", 0, kNone),
 };
 #undef KYR_CRAFT_SKILL
 
 // Taken in Create; only the level label is shown.
-const wchar_t* const kOtherKeys[] = {
-    L"game\\game_ex\\craftingpanel_gridtitle_item",        L"game\\game_ex\\craftingpanel_gridtitle_resources",
-    L"game\\game_ex\\craftingpanel_static_requiresskill",  L"game\\game_ex\\craftingpanel_static_chanceofsuccess",
-    L"game\\game_ex\\craftingpanel_static_gold",           L"game\\game_ex\\craftingpanel_static_silver",
-    L"game\\game_ex\\craftingpanel_static_copper",         L"game\\character\\label_level",
-    L"game\\crafting\\level"};
+const wchar_t* const kOtherKeys[] = {L"game\\game_ex\\craftingpanel_gridtitle_item",
+                                     L"game\\game_ex\\craftingpanel_gridtitle_resources",
+                                     L"game\\game_ex\\craftingpanel_static_requiresskill",
+                                     L"game\\game_ex\\craftingpanel_static_chanceofsuccess",
+                                     L"game\\game_ex\\craftingpanel_static_gold",
+                                     L"game\\game_ex\\craftingpanel_static_silver",
+                                     L"game\\game_ex\\craftingpanel_static_copper",
+                                     L"game\\character\\label_level",
+                                     L"game\\crafting\\level"};
 
 const CMath_Color kGold(1.0f, 0.87f, 0.47f, 1.0f);
 
@@ -112,10 +117,9 @@ CScene_Crafting::CScene_Crafting()
     : lpClose(nullptr), lpCraft(nullptr), lpSkillButton(nullptr), lpTitle(nullptr), lpDecor(nullptr),
       lpResources(nullptr), lpResourceSlots{}, lpGridSlots{}, lpRecipeList(nullptr), lpTooltipList(nullptr),
       lpNext(nullptr), lpPrev(nullptr), iSelected(-1), dwPage(0), dwSkill(FirstSkill), bCrafting(0),
-      wCraftCategory(CDataBase_ItemInstance::Empty), wCraftVariation(CDataBase_ItemInstance::Empty),
-      fCraftTimer(0.0f), lpTooltipIndex(nullptr), lpTooltipKind(nullptr), iTooltipState(-1),
-      iSelectedCategory(-1), iSelectedVariation(-1), iHoverCategory(-1), iHoverVariation(-1),
-      lpItemTooltip(nullptr), lpLevelLabel(L"")
+      wCraftCategory(CDataBase_ItemInstance::Empty), wCraftVariation(CDataBase_ItemInstance::Empty), fCraftTimer(0.0f),
+      lpTooltipIndex(nullptr), lpTooltipKind(nullptr), iTooltipState(-1), iSelectedCategory(-1), iSelectedVariation(-1),
+      iHoverCategory(-1), iHoverVariation(-1), lpItemTooltip(nullptr), lpLevelLabel(L"")
 {
 }
 
@@ -254,7 +258,8 @@ Result CScene_Crafting::BuildRecipes()
     if (!k || !GetPlayerData())
         return Res_Error;
     if (lpTitle)
-        GameGui_SetCaption(lpTitle, GetSkill(dwSkill) ? LanguageText(GetGuiRenderer(), GetSkill(dwSkill)->lpTitle) : L"");
+        GameGui_SetCaption(lpTitle,
+                           GetSkill(dwSkill) ? LanguageText(GetGuiRenderer(), GetSkill(dwSkill)->lpTitle) : L"");
     kRecipes.DeleteAll();
     const unsigned long M = GetMaxRecipeLevel(k->GetWorld()->GetPlayerData()->GetMaxPlayerLevel());
     auto& t = k->GetWorld()->GetRules()->GetBasicItemTemplate();
@@ -283,7 +288,8 @@ Result CScene_Crafting::BuildRecipes()
     {
         bSwapped = 0;
         for (unsigned long i = 1; i < kRecipes.GetNumItems(); ++i)
-            if (kRecipes.Get(i)->lpVariation->dwCreationSkillLevel < kRecipes.Get(i - 1)->lpVariation->dwCreationSkillLevel)
+            if (kRecipes.Get(i)->lpVariation->dwCreationSkillLevel <
+                kRecipes.Get(i - 1)->lpVariation->dwCreationSkillLevel)
             {
                 kRecipes.Switch(i - 1, i);
                 bSwapped = 1;
@@ -451,11 +457,12 @@ Result CScene_Crafting::FinishCraft()
     kConsumedPlaces.clear();
     CDataBase_ItemInstance& kTarget = d->kItems[dwPlace];
     kTarget = kMade;
+    SendMessageToParent(1, 0, &kTarget);
     CKyr_World* w = GetClient()->GetWorld();
-    const unsigned long C = GetModifierChance(GetSkillLevel(), GetItemLevel(*v), w->GetPlayerData()->GetSkillUsage(dwSkill));
+    const unsigned long C =
+        GetModifierChance(GetSkillLevel(), GetItemLevel(*v), w->GetPlayerData()->GetSkillUsage(dwSkill));
     if (static_cast<unsigned long>(std::rand() % 100) < C)
         w->GetRules()->AddSpecialModifier(kTarget);
-    SendMessageToParent(1, 0, &kTarget);
     const SSkill* s = GetSkill(dwSkill);
     if (s && s->dwAchievement != kNone)
         w->GetPlayerData()->IncreaseAchievementPoints(s->dwAchievement, 1, w);
@@ -618,7 +625,8 @@ namespace
 int Cell(CGraphics_Texture* t, unsigned long dwIcon, CScene_GameWindow::SIconCell& k)
 {
     return t && t->GetTexture() && dwIcon != CScene_GameWindow::NoIcon &&
-           CScene_GameWindow::GetIconCell(dwIcon, static_cast<float>(t->GetWidth()), static_cast<float>(t->GetHeight()), k);
+           CScene_GameWindow::GetIconCell(dwIcon, static_cast<float>(t->GetWidth()), static_cast<float>(t->GetHeight()),
+                                          k);
 }
 } // namespace
 
@@ -677,10 +685,11 @@ Result CScene_Crafting::RenderRecipeList()
     const float ax = l->GetScreenX(), ay = l->GetScreenY() + 5.0f, aw = l->GetWidth();
     const float x = ax + 6.0f, iw = aw - 16.0f;
     const unsigned long dwFirst = static_cast<unsigned long>(std::floor(fScroll / h));
-    const unsigned long dwEnd = std::min(static_cast<unsigned long>(std::ceil((l->GetHeight() - 18.0f + fScroll) / h)),
-                                         l->GetNumLines());
+    const unsigned long dwEnd =
+        std::min(static_cast<unsigned long>(std::ceil((l->GetHeight() - 18.0f + fScroll) / h)), l->GetNumLines());
     const float y0 = ay + 7.0f - fScroll + h * dwFirst;
-    const float mx = GetMouse() ? GetMouse()->GetMouseX() : -1.0e9f, my = GetMouse() ? GetMouse()->GetMouseY() : -1.0e9f;
+    const float mx = GetMouse() ? GetMouse()->GetMouseX() : -1.0e9f,
+                my = GetMouse() ? GetMouse()->GetMouseY() : -1.0e9f;
     const unsigned long dwSel = l->GetSelectedLine(), dwLevel = GetSkillLevel();
     SetWindowDrawStates(*sr);
     sr->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);

@@ -71,8 +71,8 @@ public:
     class CCraftingData
     {
     public:
-        CSys_String kName;           // the variation's name text, upper case
-        CVariation* lpVariation;     // not owned
+        CSys_String kName;       // the variation's name text, upper case
+        CVariation* lpVariation; // not owned
         unsigned short wCategory, wVariation;
     };
     // A craft skill's texts and achievement (NoRecipe for none).

@@ -38,12 +38,9 @@ struct SCategory
     unsigned long dwFirst, dwLast;
 };
 const SCategory kCategories[L::NumCategories] = {
-    {L"game\\game_ex\\legendaryitems\\all", 0, 100},
-    {L"game\\game_ex\\legendaryitems\\rareartefacts", 17, 23},
-    {L"game\\game_ex\\legendaryitems\\ancientrelics", 5, 16},
-    {L"game\\game_ex\\legendaryitems\\godsigns", 1, 4},
-    {L"game\\game_ex\\legendaryitems\\legendaryitems", 0, 0},
-    {L"game\\game_ex\\legendaryitems\\others", 24, 100},
+    {L"game\\game_ex\\legendaryitems\\all", 0, 100},          {L"game\\game_ex\\legendaryitems\\rareartefacts", 17, 23},
+    {L"game\\game_ex\\legendaryitems\\ancientrelics", 5, 16}, {L"game\\game_ex\\legendaryitems\\godsigns", 1, 4},
+    {L"game\\game_ex\\legendaryitems\\legendaryitems", 0, 0}, {L"game\\game_ex\\legendaryitems\\others", 24, 100},
 };
 
 const CMath_Color kTextColour(206.0f / 255.0f, 194.0f / 255.0f, 172.0f / 255.0f, 1.0f);
@@ -503,7 +500,8 @@ Result CScene_LegendaryItems::RenderContents()
         return Res_Error;
     const float F = GetFade(), r = GetRowHeight(), w = lpListR->GetWidth();
     const float fTop = lpListR->GetScreenY() + 5.0f, fBottom = fTop + lpListR->GetHeight() - 12.0f;
-    const float mx = GetMouse() ? GetMouse()->GetMouseX() : -1.0e9f, my = GetMouse() ? GetMouse()->GetMouseY() : -1.0e9f;
+    const float mx = GetMouse() ? GetMouse()->GetMouseX() : -1.0e9f,
+                my = GetMouse() ? GetMouse()->GetMouseY() : -1.0e9f;
     float x0 = 0.0f, y = 0.0f;
     GetPageOrigin(x0, y);
     if (f->Begin() == Res_Ok)
@@ -606,7 +604,8 @@ Result CScene_LegendaryItems::RenderItemIcons()
     for (unsigned long i = 0; i < NumIcons; ++i)
     {
         CG_Window* c = lpIcons[i];
-        if (!c || !GetIconCell(FirstIconCell + i, static_cast<float>(t->GetWidth()), static_cast<float>(t->GetHeight()), k))
+        if (!c ||
+            !GetIconCell(FirstIconCell + i, static_cast<float>(t->GetWidth()), static_cast<float>(t->GetHeight()), k))
             continue;
         const int bPressed = CG_Window::GetFocusMouseWindow() == c;
         const float o = bPressed ? 1.0f : 0.0f, a = bPressed ? 0.5f * F : F;

@@ -68,14 +68,14 @@ public:
 
     // ---- Fields (after the frame's) ---------------------------------------------
     TextureRef hWhiteTexture, hGuiTexture, hItemsTexture, hTimeoutTexture;
-    CG_Window* lpClose;                 // "x"
-    CG_Window* lpMain;                  // "main"
-    CG_List* lpList;                    // "list": the introduction
-    CG_List* lpListR;                   // "list_r": contents or description
-    CG_Window* lpIcons[NumIcons];       // "item_0" ... "item_23"
-    CG_Window* lpSort;                  // "sort": the category caption
-    CG_Window* lpSortButton;            // "sort_button": the category menu
-    FontRef hSmallFont, hLargeFont;     // minion_12, minion_14
+    CG_Window* lpClose;             // "x"
+    CG_Window* lpMain;              // "main"
+    CG_List* lpList;                // "list": the introduction
+    CG_List* lpListR;               // "list_r": contents or description
+    CG_Window* lpIcons[NumIcons];   // "item_0" ... "item_23"
+    CG_Window* lpSort;              // "sort": the category caption
+    CG_Window* lpSortButton;        // "sort_button": the category menu
+    FontRef hSmallFont, hLargeFont; // minion_12, minion_14
     CGraphics_FormattedText* lpIntroduction;
     CGraphics_FormattedText* lpDescription;
     unsigned long dwPage;

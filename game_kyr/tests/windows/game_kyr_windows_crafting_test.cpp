@@ -143,9 +143,9 @@ TEST(CraftingRules, LevelLimitsChanceAndSkills)
     {
         unsigned long dwLevel, L, dwUsage, C;
     };
-    for (const SChance& s : {SChance{5, 1, 0, 23}, SChance{5, 1, 9, 23}, SChance{5, 1, 10, 27}, SChance{5, 1, 99, 59},
-                             SChance{5, 1, 100, 63}, SChance{5, 1, 250, 63}, SChance{1, 5, 0, 11},
-                             SChance{0, 0, 0, 10}})
+    for (const SChance& s :
+         {SChance{5, 1, 0, 23}, SChance{5, 1, 9, 23}, SChance{5, 1, 10, 27}, SChance{5, 1, 99, 59},
+          SChance{5, 1, 100, 63}, SChance{5, 1, 250, 63}, SChance{1, 5, 0, 11}, SChance{0, 0, 0, 10}})
         EXPECT_EQ(C::GetModifierChance(s.dwLevel, s.L, s.dwUsage), s.C) << s.dwLevel << " " << s.L << " " << s.dwUsage;
     const unsigned long kAchievements[C::NumSkills] = {129, None, 130, 131, 132, 133, 134, 135, None, None};
     for (unsigned long s = 19; s <= 28; ++s)
@@ -398,7 +398,8 @@ TEST(Crafting, GridGlowResourcesAndTooltipReadBack)
             CG_Window* g0 = w.lpGridSlots[0];
             CG_Window* g1 = w.lpGridSlots[1];
             int iw = 0, ih = 0;
-            std::vector<unsigned long> px = Draw(k, [&] { w.RenderRecipeGrid(); }, &iw, &ih);
+            std::vector<unsigned long> px = Draw(
+                k, [&] { w.RenderRecipeGrid(); }, &iw, &ih);
             // Recipe 0 bright, recipe 1 (level 9 > 5) at 0.1: near the background.
             const auto Mid = [&](CG_Window* g) {
                 return At(px, iw, int(g->GetScreenX() + 4 + (g->GetWidth() - 6) / 2),
@@ -407,9 +408,8 @@ TEST(Crafting, GridGlowResourcesAndTooltipReadBack)
             EXPECT_GT(Near(Mid(g0), 0x404040), 30);
             EXPECT_LT(Near(Mid(g1), 0x404040), Near(Mid(g0), 0x404040));
             // The glow ring (gold) around the selected slot.
-            const int dwGold =
-                CountNear(px, iw, ih, int(g0->GetScreenX()) - 1, int(g0->GetScreenY()) - 3, int(g0->GetWidth()) + 6,
-                          int(g0->GetHeight()) + 4, 0xF0C040, 40);
+            const int dwGold = CountNear(px, iw, ih, int(g0->GetScreenX()) - 1, int(g0->GetScreenY()) - 3,
+                                         int(g0->GetWidth()) + 6, int(g0->GetHeight()) + 4, 0xF0C040, 40);
             EXPECT_GT(dwGold, 10);
             EXPECT_EQ(CountNear(px, iw, ih, int(g1->GetScreenX()) + 6, int(g1->GetScreenY()), int(g1->GetWidth()) - 8,
                                 int(g1->GetHeight()), 0xF0C040, 40),
@@ -417,21 +417,24 @@ TEST(Crafting, GridGlowResourcesAndTooltipReadBack)
             // The resources: the icon dimmed (2 of 3) and "2/3" in the slot's corner.
             CG_Window* s = w.lpResourceSlots[0];
             ASSERT_NE(s, nullptr);
-            px = Draw(k, [&] { w.RenderResources(); }, &iw, &ih);
+            px = Draw(
+                k, [&] { w.RenderResources(); }, &iw, &ih);
             const int dwText = 100 * 20 - CountNear(px, iw, ih, int(s->GetScreenX() + s->GetWidth()) - 105,
                                                     int(s->GetScreenY() + s->GetHeight()) - 20, 100, 20, 0x404040, 3);
             EXPECT_GT(dwText, 10);
             const unsigned long dwDim = At(px, iw, int(s->GetScreenX() + s->GetWidth() / 2), int(s->GetScreenY() + 12));
             Put(d.kItems[1], 24, 0, 1);
-            px = Draw(k, [&] { w.RenderResources(); }, &iw, &ih);
+            px = Draw(
+                k, [&] { w.RenderResources(); }, &iw, &ih);
             EXPECT_NE(At(px, iw, int(s->GetScreenX() + s->GetWidth() / 2), int(s->GetScreenY() + 12)), dwDim);
             // The tooltip box inside the tooltip list.
             w.lpRecipeList->SetSelectedLine(0);
             CG_List* t = w.lpTooltipList;
-            px = Draw(k, [&] { w.RenderRecipeTooltip(); }, &iw, &ih);
+            px = Draw(
+                k, [&] { w.RenderRecipeTooltip(); }, &iw, &ih);
             const int dwInside = int(t->GetWidth() * (t->GetHeight() - 12)) -
-                                 CountNear(px, iw, ih, int(t->GetScreenX()), int(t->GetScreenY()) + 5, int(t->GetWidth()),
-                                           int(t->GetHeight()) - 12, 0x404040, 3);
+                                 CountNear(px, iw, ih, int(t->GetScreenX()), int(t->GetScreenY()) + 5,
+                                           int(t->GetWidth()), int(t->GetHeight()) - 12, 0x404040, 3);
             EXPECT_GT(dwInside, 200);
             // The box starts at the list's left border and below its top border.
             int iLeftmost = iw, iTopmost = ih;
@@ -447,10 +450,11 @@ TEST(Crafting, GridGlowResourcesAndTooltipReadBack)
             EXPECT_GE(iTopmost, int(t->GetScreenY()) + 16);
             EXPECT_LE(iTopmost, int(t->GetScreenY()) + 19);
             // The list draws its rows.
-            px = Draw(k, [&] { w.RenderRecipeList(); }, &iw, &ih);
+            px = Draw(
+                k, [&] { w.RenderRecipeList(); }, &iw, &ih);
             CG_List* l = w.lpRecipeList;
             EXPECT_GT(int(l->GetWidth() * 30) - CountNear(px, iw, ih, int(l->GetScreenX()), int(l->GetScreenY()) + 12,
-                                                           int(l->GetWidth()), 30, 0x404040, 3),
+                                                          int(l->GetWidth()), 30, 0x404040, 3),
                       50);
         },
         1, W, H);
@@ -469,8 +473,19 @@ TEST(Crafting, BadRecipesAndASeededFuzzOfClicks)
             Recipe(k, 0, 3, 19, 1000, {{24, 0, 1}});
             Recipe(k, 1, 0, 255, 1, {{24, 0, 1}});
             Recipe(k, 1, 1, 0, None, {{24, 0, 1}});
-            Recipe(k, 1, 2, 19, 3, {{24, 0, 1}, {24, 1, 1}, {24, 2, 1}, {24, 3, 1}, {25, 0, 1}, {25, 1, 1},
-                                    {25, 2, 1}, {25, 3, 1}, {26, 0, 1}, {26, 1, 1}, {26, 2, 1}, {27, 0, 1}});
+            Recipe(k, 1, 2, 19, 3,
+                   {{24, 0, 1},
+                    {24, 1, 1},
+                    {24, 2, 1},
+                    {24, 3, 1},
+                    {25, 0, 1},
+                    {25, 1, 1},
+                    {25, 2, 1},
+                    {25, 3, 1},
+                    {26, 0, 1},
+                    {26, 1, 1},
+                    {26, 2, 1},
+                    {27, 0, 1}});
             CCraft f(k);
             C& w = f.w;
             f.Open(k);
@@ -490,8 +505,8 @@ TEST(Crafting, BadRecipesAndASeededFuzzOfClicks)
             d.cSkills[19] = 10;
             // Fuzz: no resources at all, then a few; nothing is made without them.
             std::mt19937 kRandom(1234);
-            std::vector<CG_Window*> kControls = {w.lpClose, w.lpCraft, w.lpSkillButton, w.lpTitle, w.lpDecor,
-                                                 w.lpResources, w.lpRecipeList, w.lpTooltipList, w.lpNext, w.lpPrev};
+            std::vector<CG_Window*> kControls = {w.lpClose,     w.lpCraft,      w.lpSkillButton, w.lpTitle, w.lpDecor,
+                                                 w.lpResources, w.lpRecipeList, w.lpTooltipList, w.lpNext,  w.lpPrev};
             kControls.insert(kControls.end(), w.lpResourceSlots, w.lpResourceSlots + C::NumResources);
             kControls.insert(kControls.end(), w.lpGridSlots, w.lpGridSlots + C::NumGridSlots);
             const unsigned long kMessages[] = {Message_Clicked, Message_MouseMove, Message_DataChanged, Message_Render};
@@ -502,15 +517,14 @@ TEST(Crafting, BadRecipesAndASeededFuzzOfClicks)
                     const unsigned long m = kMessages[kRandom() % 4];
                     switch (kRandom() % 6)
                     {
-                    case 0: Popup(w, kRandom() % 256); break;
-                    case 1: w.MoveTime(0.01f * (kRandom() % 30), 0); break;
-                    case 2: Moved(w, c); break;
-                    default:
-                    {
-                        MouseAt(k, float(kRandom() % W), float(kRandom() % H));
-                        SG_CommandNotify kCopy(c, m, kRandom() % 2 ? GUIState_PostChildRender : 0, nullptr);
-                        w.GuiMessageCallback(w.GetWindow(), c, Message_CopyMessage, 0, &kCopy);
-                    }
+                        case 0: Popup(w, kRandom() % 256); break;
+                        case 1: w.MoveTime(0.01f * (kRandom() % 30), 0); break;
+                        case 2: Moved(w, c); break;
+                        default: {
+                            MouseAt(k, float(kRandom() % W), float(kRandom() % H));
+                            SG_CommandNotify kCopy(c, m, kRandom() % 2 ? GUIState_PostChildRender : 0, nullptr);
+                            w.GuiMessageCallback(w.GetWindow(), c, Message_CopyMessage, 0, &kCopy);
+                        }
                     }
                 }
                 w.MoveTime(1.0f, 0);

@@ -18,8 +18,8 @@
 
 #include "core_ggui_list.h"
 #include "core_ggui_popup.h"
-#include "core_graphics_formattedtext.h"
 #include "core_ggui_renderer.h"
+#include "core_graphics_formattedtext.h"
 #include "core_graphics_texture.h"
 #include "core_system_language.h"
 #include "core_system_text.h"
@@ -110,8 +110,8 @@ TEST(LegendaryItemsRules, CategoryRanges)
         unsigned long c;
         long a, b;
     };
-    for (const SCase& s : {SCase{0, 0, 100}, SCase{1, 17, 23}, SCase{2, 5, 16}, SCase{3, 1, 4}, SCase{4, 0, 0},
-                           SCase{5, 24, 100}})
+    for (const SCase& s :
+         {SCase{0, 0, 100}, SCase{1, 17, 23}, SCase{2, 5, 16}, SCase{3, 1, 4}, SCase{4, 0, 0}, SCase{5, 24, 100}})
         for (long n = 0; n <= 101; ++n)
             EXPECT_EQ(L::IsInCategory(s.c, n), n >= s.a && n <= s.b) << s.c << " " << n;
     EXPECT_EQ(L::IsInCategory(6, 0), 0);
@@ -132,9 +132,9 @@ TEST(LegendaryItems, ContentsOfEveryCategoryHeadingsSortingAndHeight)
             EXPECT_STREQ(w.lpNames[40], L"");
             EXPECT_STREQ(w.lpNames[41], L"Q");
             const std::set<long> kHeadingItems = {40, 41};
-            const std::set<long> kExpected[L::NumCategories] = {Range(0, 100, kHeadingItems), Range(17, 23),
-                                                                Range(5, 16), Range(1, 4), Range(0, 0),
-                                                                Range(24, 100, kHeadingItems)};
+            const std::set<long> kExpected[L::NumCategories] = {
+                Range(0, 100, kHeadingItems), Range(17, 23), Range(5, 16), Range(1, 4), Range(0, 0),
+                Range(24, 100, kHeadingItems)};
             for (unsigned long c = 0; c < L::NumCategories; ++c)
             {
                 Choose(w, c);
@@ -204,8 +204,9 @@ TEST(LegendaryItems, RealClicksOpenAFoundItemAndFollowTheBackLink)
                 float x, y;
                 long iItem;
             };
-            for (const SAt& a : {SAt{x0, y3, 3}, SAt{x0 - 0.5f, y3, -1}, SAt{x0 + wl - 40.5f, y3 + r - 0.5f, 3},
-                                 SAt{x0 + wl - 40.0f, y3, -1}, SAt{x0 + 5.0f, y0, -1}, SAt{x0 + 5.0f, y2 + r - 0.5f, 2}})
+            for (const SAt& a :
+                 {SAt{x0, y3, 3}, SAt{x0 - 0.5f, y3, -1}, SAt{x0 + wl - 40.5f, y3 + r - 0.5f, 3},
+                  SAt{x0 + wl - 40.0f, y3, -1}, SAt{x0 + 5.0f, y0, -1}, SAt{x0 + 5.0f, y2 + r - 0.5f, 2}})
             {
                 paneltest::MouseAt(k, a.x, a.y);
                 EXPECT_EQ(w.GetContentsEntryUnderMouse(), a.iItem) << a.x - x0 << ", " << a.y - y0;
@@ -282,11 +283,12 @@ TEST(LegendaryItems, ContentsDottedLinesIconsAndDescriptionReadBack)
             // Mouse on item 3's line: the hover colour; item 2 plain; item 1 dim.
             paneltest::MouseAt(k, x0 + 5.0f, LineY(w, 3) + r / 2);
             int iw = 0, ih = 0;
-            std::vector<unsigned long> px = Draw(k, [&] { w.RenderContents(); }, &iw, &ih);
+            std::vector<unsigned long> px = Draw(
+                k, [&] { w.RenderContents(); }, &iw, &ih);
             const auto Ink = [&](long iItem, float fx, float fw) {
-                return iw > 0 && ih > 0 ? (int(fw) * int(r) -
-                                  CountNear(px, iw, ih, int(x0 + fx), int(LineY(w, iItem)), int(fw), int(r), 0x404040, 3))
-                               : 0;
+                return iw > 0 && ih > 0 ? (int(fw) * int(r) - CountNear(px, iw, ih, int(x0 + fx), int(LineY(w, iItem)),
+                                                                        int(fw), int(r), 0x404040, 3))
+                                        : 0;
             };
             const auto Reddest = [&](long iItem) {
                 int best = -255;
@@ -307,7 +309,8 @@ TEST(LegendaryItems, ContentsDottedLinesIconsAndDescriptionReadBack)
             EXPECT_LT(Ink(1, 0, 120), Ink(2, 0, 120));
             // The icons: found 2 bright, missing 1 dimmed (blend 4).
             ASSERT_NE(w.lpIcons[1], nullptr);
-            px = Draw(k, [&] { w.RenderItemIcons(); }, &iw, &ih);
+            px = Draw(
+                k, [&] { w.RenderItemIcons(); }, &iw, &ih);
             const auto IconAt = [&](unsigned long i) {
                 return At(px, iw, int(w.lpIcons[i]->GetScreenX()) + 2 + 24, int(w.lpIcons[i]->GetScreenY()) + 2 + 24);
             };
@@ -317,7 +320,8 @@ TEST(LegendaryItems, ContentsDottedLinesIconsAndDescriptionReadBack)
             // The description page: ink in its top lines and the back link.
             w.ShowItemDescription(3);
             w.dwPage = L::Page_Description;
-            px = Draw(k, [&] { w.RenderItemDescription(); }, &iw, &ih);
+            px = Draw(
+                k, [&] { w.RenderItemDescription(); }, &iw, &ih);
             EXPECT_GT(int(300 * 20) - CountNear(px, iw, ih, int(x0), int(y0), 300, 20, 0x404040, 3), 20);
             const TRectangle<float> kLink = w.lpDescription->GetHyperLinkRect(0);
             EXPECT_GT(int(kLink.width * kLink.height) - CountNear(px, iw, ih, int(x0 + kLink.x), int(y0 + kLink.y),
@@ -339,7 +343,8 @@ TEST(LegendaryItems, ContentsDottedLinesIconsAndDescriptionReadBack)
             // Nothing found: all icons dimmed alike.
             for (unsigned long i = 0; i < L::NumItems; ++i)
                 k.World()->GetPlayerData()->RemoveLegendaryItem(i);
-            px = Draw(k, [&] { w.RenderItemIcons(); }, &iw, &ih);
+            px = Draw(
+                k, [&] { w.RenderItemIcons(); }, &iw, &ih);
             EXPECT_NE(IconAt(2), dwFound);
             EXPECT_LE(Near(IconAt(1), dwMissing), 2);
         },
@@ -364,10 +369,10 @@ TEST(LegendaryItemsFuzz, MutatedTreesBindOpenClickDrawAndClose)
             for (int nRound = 0; nRound < 12; ++nRound)
             {
                 L* w = new L;
-                CG_Window* lpTree = hudtest::MutatedTree(lpDesktop, kRandom, 902, 440.0f, 480.0f,
-                                                         {L"x", L"main", L"list", L"list_r", L"sort", L"sort_button",
-                                                          L"item_0", L"item_3", L"item_23"},
-                                                         1 + nRound % 7);
+                CG_Window* lpTree = hudtest::MutatedTree(
+                    lpDesktop, kRandom, 902, 440.0f, 480.0f,
+                    {L"x", L"main", L"list", L"list_r", L"sort", L"sort_button", L"item_0", L"item_3", L"item_23"},
+                    1 + nRound % 7);
                 k.lpSystem->InitalizeScene(w, 0);
                 w->SetParent(k.g);
                 w->HandleSystemMessage(0, 0, k.d);
