@@ -316,6 +316,30 @@ TEST(Crafting, RecipesResourcesCraftingAndRecords)
                              i.wSpecialModifierTemplate != CDataBase_ItemInstance::Empty;
             EXPECT_TRUE(bModifier);
 
+            // Level 1, L 1, no use: C = 11. Seeded, 300 crafts give about one
+            // in nine with the modifier (the item's making draws from rand()
+            // too, so the count is not fixed by the seed alone).
+            d.cSkills[19] = 1;
+            const auto Modified = [&](unsigned int dwSeed) {
+                std::srand(dwSeed);
+                int n = 0;
+                for (int i = 0; i < 300; ++i)
+                {
+                    Put(d.kItems[40], 24, 0, 1);
+                    Clicked(w, w.lpCraft);
+                    w.MoveTime(0.2f, 0);
+                    for (CDataBase_ItemInstance& m : d.kItems)
+                        if (m.wItemTemplate == 0 && m.wVariation == 1)
+                        {
+                            n += m.wSpecialModifierTemplate != CDataBase_ItemInstance::Empty;
+                            m.Reset();
+                        }
+                }
+                return n;
+            };
+            const int nFirst = Modified(77);
+            EXPECT_GT(nFirst, 10);
+            EXPECT_LT(nFirst, 70);
             // Pages 0 ... 2; an empty grid slot selects nothing that crafts.
             Clicked(w, w.lpNext);
             Clicked(w, w.lpNext);
