@@ -826,6 +826,7 @@ BUILT_GAME_TREES |= {"equipment_new", "pick_up"}
 BUILT_GAME_TREES |= {"store", "playerhouse"}
 BUILT_GAME_TREES |= {"teleport", "quest_log", "toolbar", "spellbook"}
 BUILT_GAME_TREES |= {"map_b", "bestiary"}
+BUILT_GAME_TREES |= {"legendary_items"}
 
 
 def game_root_id(name):
@@ -1115,6 +1116,53 @@ def world_map_trees():
     # it whole.
     drawn_list(g, r, 10, 28, 440, 466, "list")
     g.save("gamedata", "kyr", "guiscripts", "game", "bestiary.guiscript")
+
+
+def legendary_items_tree():
+    """The legendary items (tree 28), 440 x 480: the category caption "sort"
+    and its menu button "sort_button", "x", the icon panel "main" with
+    "item_0" ... "item_23" (8 x 3 cells of 52), the introduction "list" and
+    the drawn page list "list_r"."""
+    flat_layout("legendary_items", game_tree_colour(28))
+    g = Graph()
+    r = control(g, "Window", g.add("Desktop"), 200, 100, 440, 480, "legendary_items",
+                E + "game\\legendary_items.guielement", **game_root_id("legendary_items"))
+    control(g, "Button", r, 20, 8, 200, 24, "sort", TITLE, title="-")
+    control(g, "Button", r, 226, 8, 100, 24, "sort_button", BUTTON,
+            title="game\\game_ex\\legendaryitems\\sort_button")
+    control(g, "Button", r, 408, 6, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    main = control(g, "Window", r, 10, 38, 420, 162, "main")
+    for k in range(24):
+        control(g, "Window", main, 2 + 52 * (k % 8), 2 + 52 * (k // 8), 52, 52, "item_%d" % k)
+    drawn_list(g, r, 10, 204, 420, 64, "list")
+    drawn_list(g, r, 10, 272, 420, 200, "list_r")
+    g.save("gamedata", "kyr", "guiscripts", "game", "legendary_items.guiscript")
+
+
+def crafting_test_tree():
+    """The crafting window's test tree (guiscripts\\test\\crafting.guiscript,
+    640 x 560; nothing in the game opens it): "x", "craft", "skill",
+    "title", "decor", "resources" with "resource_0" ... "resource_9",
+    "recipe_0" ... "recipe_47" (12 x 4 cells of 40), the drawn "recipes"
+    and "tooltip" lists, "next" and "prev"."""
+    flat_layout("crafting", 0x3A3024)
+    g = Graph()
+    r = control(g, "Window", g.add("Desktop"), 40, 20, 640, 560, "crafting", E + "game\\crafting.guielement")
+    control(g, "Button", r, 20, 8, 300, 24, "title", TITLE, title="-")
+    control(g, "Button", r, 608, 6, 26, 26, "x", BUTTON, title="game\\game_ex\\mainmenu_close")
+    control(g, "Button", r, 330, 8, 120, 24, "skill", BUTTON, title="game\\game_ex\\craftingpanel_skillbutton")
+    control(g, "Window", r, 0, 0, 10, 10, "decor")
+    for k in range(48):
+        control(g, "Button", r, 10 + 40 * (k % 12), 40 + 40 * (k // 12), 40, 40, "recipe_%d" % k)
+    control(g, "Button", r, 500, 40, 60, 24, "prev", BUTTON, title="game\\game_ex\\craftingpanel_prev")
+    control(g, "Button", r, 570, 40, 60, 24, "next", BUTTON, title="game\\game_ex\\craftingpanel_next")
+    drawn_list(g, r, 10, 204, 300, 200, "recipes")
+    drawn_list(g, r, 320, 204, 310, 200, "tooltip")
+    res = control(g, "Window", r, 10, 410, 620, 100, "resources")
+    for k in range(10):
+        control(g, "Button", res, 4 + 61 * k, 4, 58, 58, "resource_%d" % k)
+    control(g, "Button", r, 260, 520, 120, 30, "craft", BUTTON, title="game\\game_ex\\craftingpanel_craft")
+    g.save("gamedata", "kyr", "guiscripts", "test", "crafting.guiscript")
 
 
 def world_map_pictures(run_folder):
@@ -1717,6 +1765,8 @@ def main():
     toolbar_tree()
     spellbook_tree()
     world_map_trees()
+    legendary_items_tree()
+    crafting_test_tree()
     passive_skills_test_tree()
     save_windows()
     defeated_and_bug_report()

@@ -33,6 +33,7 @@ import playthrough_news  # noqa: E402
 import playthrough_options  # noqa: E402
 import playthrough_panels  # noqa: E402
 import playthrough_saves  # noqa: E402
+import playthrough_legendary  # noqa: E402
 from playthrough_menu import (AWAY, EXIT_NO, EXIT_YES, MAIN_PAGE, MENU_BUTTONS, NAVIGATE, PAGE_POINT, PANEL,  # noqa: E402
                              PREVIEW_MIDDLE, SPLASH, TOOLTIP_CORNER, box_around, crop, region, start_menu,
                              wait_menu_drawn, without_build_date)
@@ -242,7 +243,7 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
           stage_character_creation] + [in_game_stage(name) for name in ["enter_play", "in_game", "hud"]] + [
           stage_hud_texts_and_sound, stage_keys_and_panels, in_game_stage("quick_save_and_load")] + [
           in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
-          in_game_stage("leave_play")]
+          in_game_stage("legendary_items", playthrough_legendary), in_game_stage("leave_play")]
 # Beside the war priest (playthrough_combat): the creature display and a
 # hit's red, and the defeated window. Left out of the walk for now: after
 # the load stage the player's health limit is lower than before the save,

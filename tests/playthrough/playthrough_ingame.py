@@ -46,7 +46,7 @@ PANELS = {"character": 6, "inventory": 7, "journal": 10, "reputation": 14, "spel
 # there. Panels opened at one place cover each other's rings: the share is
 # the topmost's.
 PANEL_SIZES = {2: (300, 400), 6: (340, 480), 7: (680, 620), 9: (750, 550), 10: (560, 440), 14: (360, 400),
-               18: (560, 420), 20: (460, 420), 22: (520, 500), 28: (420, 360)}
+               18: (560, 420), 20: (460, 420), 22: (520, 500), 28: (440, 480)}
 PANEL_SHOWN_SHARE, PANEL_CLOSED_SHARE = 0.6, 0.05
 OPTIONS_BOX = (520, 285, 640, 480)
 KEY_FILE = "config/kyr_keys.txt"
