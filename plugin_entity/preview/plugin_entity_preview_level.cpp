@@ -507,8 +507,8 @@ Result CLevel::Select(const CMath_Vector3& vOrigin, const CMath_Vector3& vDirect
     Raycast(vOrigin, vDirection, &kInfo);
     if (kInfo.fDistance < 0.0f || !lpWorkspace)
         return Res_Ok;
-    // The mesh hit, else the entity: its source node's address only.
-    const void* lpSource = kInfo.lpMesh ? kInfo.lpMesh->lpUserData : kInfo.lpEntity ? kInfo.lpEntity->lpUserData : nullptr;
+    // The hit entity's source node: its address only.
+    const void* lpSource = kInfo.lpEntity ? kInfo.lpEntity->lpUserData : nullptr;
     if (!lpSource)
         return Res_Ok;
     Graph* lpGraph = lpWorkspace->GetGraph();
