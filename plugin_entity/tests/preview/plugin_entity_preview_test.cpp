@@ -312,13 +312,13 @@ TEST(EntityPreview, SelectComparesSourceNodes)
     EXPECT_NEAR(kHit.fDistance, 9.0f, 1e-3f) << "the box's face at z = 9";
     l->Select(o, d, w);
     EXPECT_EQ(w->GetSelectedNode(), 1u) << "the hit entity's node";
-    // The workspace's graph replaced: the hit's node is gone and only its
-    // address is compared. Select asks for no active node (-1), which the
-    // workspace refuses, so its selection stays where it was.
-    ShowGraph(w, g);
+    // The entity node deleted from the workspace: the hit's node is gone and
+    // only its address is compared. Select asks for no active node (-1),
+    // which the workspace refuses, so its selection stays where it was.
+    ASSERT_EQ(w->DeleteNode(1), Res_Ok);
     w->ActivateNode(0);
     l->Select(o, d, w);
-    EXPECT_EQ(w->GetSelectedNode(), 0u) << "not the entity node of the new graph";
+    EXPECT_EQ(w->GetSelectedNode(), 0u) << "no node of the graph is the stale one";
 }
 
 TEST(EntityPreview, SavingWritesEntityBlocksAndKeepsTheOldFileOnFailure)
@@ -407,6 +407,93 @@ TEST(EntityPreview, AreaAndLightAreDrawnWhereTheyAre)
     const POINT i = v.At(CMath_Vector3(5.0f, 0.0f, 0.0f));
     EXPECT_GT(PixelsNear(i.x - 12, i.y - 12, i.x - 7, i.y - 7, 0xC3E053, 12), 4) << "cell 3's patch";
     kLines.Destroy();
+}
+
+TEST(EntityPreview, TheEntitySwitchKeepsTheHierarchyLines)
+{
+    UseFixedClock();
+    CBooted s;
+    CLevel* l = s->GetLevel();
+    Graph g;
+    LoadEntityFile("entities\\kyr\\tests\\preview_cases.entity", g);
+    ASSERT_EQ(l->CreateFromMemory(&g), Res_Ok);
+    l->MoveTime(CMath_Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+    CFixedView v(CMath_Vector3(5.0f, 0.0f, 0.0f));
+    SSceneRenderData kData;
+    kData.lpCamera = &v.kCamera;
+    CGraphics_LineRenderer kLines;
+    kLines.Create(&Host()->kGraphics);
+    const POINT o = v.At(CMath_Vector3(0.0f, 0.0f, 0.0f)), z = v.At(CMath_Vector3(10.0f, 0.0f, 0.0f));
+    const POINT m = v.At(CMath_Vector3(7.0f, 0.0f, 0.0f));
+    for (int bOn : {1, 0})
+    {
+        l->SetNodeTypeVisibility(CLevel::Show_Entity, bOn);
+        DrawFrame([&] { l->RenderHierarchy(&kData, &kLines); });
+        EXPECT_GT(PixelsNear(m.x - 2, m.y - 2, m.x + 3, m.y + 3, 0xFFFFFF, 40), 0) << "the line from zone to cases";
+        const int iIcon = PixelsNear(z.x - 12, z.y - 12, z.x - 7, z.y - 7, 0xC3E050, 12);
+        const int iMarker = PixelsNear(o.x - 2, o.y - 2, o.x + 3, o.y + 3, 0xFF8000, 40);
+        if (bOn)
+        {
+            EXPECT_GT(iIcon, 4) << "cell 0's patch at the child";
+            EXPECT_GT(iMarker, 0) << "the orange marker";
+        }
+        else
+        {
+            EXPECT_EQ(iIcon, 0);
+            EXPECT_EQ(iMarker, 0);
+        }
+    }
+    kLines.Destroy();
+}
+
+namespace
+{
+struct SDrawn
+{
+    int iCalls = 0;
+    CMath_Vector4 k0, k1;
+    CMath_Matrix4x4 kWorld;
+};
+
+Result CaptureDraw(void* lpUser, CGraphics_Material*, CEngine_ModelRenderer::SModelRenderDataEx* d, float)
+{
+    SDrawn* p = static_cast<SDrawn*>(lpUser);
+    ++p->iCalls;
+    p->k0 = d->kMaterialData.kParams[0];
+    p->k1 = d->kMaterialData.kParams[1];
+    p->kWorld = d->kModelMatrix;
+    return Res_Ok;
+}
+} // namespace
+
+TEST(EntityPreview, ProjectorsDrawTheBoxWithTheirConstants)
+{
+    CBooted s;
+    CLevel* l = s->GetLevel();
+    Graph g;
+    LoadEntityFile("entities\\kyr\\tests\\preview_cases.entity", g);
+    ASSERT_EQ(l->CreateFromMemory(&g), Res_Ok);
+    l->MoveTime(CMath_Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+    ASSERT_NE(l->GetEntity()->lpProjectors, nullptr);
+    CFixedView v(CMath_Vector3(0.0f, 0.0f, 0.0f));
+    SSceneRenderData kData;
+    kData.lpCamera = &v.kCamera;
+    SDrawn kDrawn;
+    kData.lpUserData = &kDrawn;
+    kData.lpDrawCallback = &CaptureDraw;
+    kData.dwShadowMode = 2;
+    DrawFrame([&] { l->RenderProjectors(&kData); });
+    EXPECT_EQ(kData.dwShadowMode, 2u) << "the flag word restored";
+    ASSERT_GT(kDrawn.iCalls, 0);
+    EXPECT_EQ(kDrawn.k0.x, 2.0f);
+    EXPECT_EQ(kDrawn.k0.w, 1.0f);
+    EXPECT_EQ(kDrawn.k1.y, 1.0f);
+    // scale(2, 4, 2) then the move to the projector relative to the camera.
+    const CMath_Vector3 c = v.kCamera.GetPosition();
+    EXPECT_EQ(kDrawn.kWorld.f[0], 2.0f);
+    EXPECT_EQ(kDrawn.kWorld.f[5], 4.0f);
+    EXPECT_NEAR(kDrawn.kWorld.f[13], -c.y, 1e-4f);
+    EXPECT_NEAR(kDrawn.kWorld.f[14], -c.z, 1e-4f);
 }
 
 TEST(EntityPreview, ShadowCameraCircles)
