@@ -19,6 +19,7 @@
 #include <d3d9.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core_graphics_camera.h"
 #include "core_graphics_linerenderer.h"
@@ -102,29 +103,29 @@ private:
     SSceneRenderData kSaved;
 };
 
-// The quad of one ray: (0, a, 0), (0, a - c, 0), (0, 0, b - c), (0, 0, b)
-// at the ray's position, unrotated, as two triangles 0 1 2 and 0 2 3.
-void AddRayQuad(CGraphics_PolygonRenderer::CRenderableObject* lpObject, const EM::CEM_Entity_Ray* r)
+// The quads of the rays of an entity and its children, one list: per ray
+// (0, a, 0), (0, a - c, 0), (0, 0, b - c), (0, 0, b) at the ray's position,
+// unrotated, as the two triangles 0 1 2 and 0 2 3.
+void CollectRays(EM::CEM_Entity* e, std::vector<CGraphics_Model::ModelVertex>& kVertices,
+                 std::vector<unsigned long>& kIndices)
 {
-    const CMath_Vector3 p = r->vsGlobal.kPosition;
-    const float a = r->fHeight, b = r->fLength, c = r->fWidth;
-    const CMath_Vector3 kCorners[4] = {CMath_Vector3(0.0f, a, 0.0f), CMath_Vector3(0.0f, a - c, 0.0f),
-                                       CMath_Vector3(0.0f, 0.0f, b - c), CMath_Vector3(0.0f, 0.0f, b)};
-    const float kUV[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    static const float kUV[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    static const unsigned long kQuad[6] = {0, 1, 2, 0, 2, 3};
     const CMath_Vector3 n(0.0f, 1.0f, 0.0f), t(0.0f, 0.0f, 1.0f), s(-1.0f, 0.0f, 0.0f);
-    CGraphics_Model::ModelVertex v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = CGraphics_Model::ModelVertex(kCorners[i] + p, n, kUV[i][0], kUV[i][1], t, s);
-    static const unsigned long kIndices[6] = {0, 1, 2, 0, 2, 3};
-    lpObject->AddIndexedList(4, v, 6, kIndices, 2);
-}
-
-void AddRays(CGraphics_PolygonRenderer::CRenderableObject* lpObject, EM::CEM_Entity* e)
-{
     for (EM::CEM_Entity_Ray* r = e->lpRays; r; r = Next(r))
-        AddRayQuad(lpObject, r);
+    {
+        const CMath_Vector3 p = r->vsGlobal.kPosition;
+        const float a = r->fHeight, b = r->fLength, c = r->fWidth;
+        const CMath_Vector3 kCorners[4] = {CMath_Vector3(0.0f, a, 0.0f), CMath_Vector3(0.0f, a - c, 0.0f),
+                                           CMath_Vector3(0.0f, 0.0f, b - c), CMath_Vector3(0.0f, 0.0f, b)};
+        const unsigned long dwFirst = static_cast<unsigned long>(kVertices.size());
+        for (int i = 0; i < 4; ++i)
+            kVertices.emplace_back(kCorners[i] + p, n, kUV[i][0], kUV[i][1], t, s);
+        for (unsigned long i : kQuad)
+            kIndices.push_back(dwFirst + i);
+    }
     for (CLevel::EntityNode* c = e->lpEntities; c; c = c->lpNext)
-        AddRays(lpObject, c);
+        CollectRays(c, kVertices, kIndices);
 }
 } // namespace
 
@@ -453,7 +454,13 @@ Result CLevel::RenderRays(SSceneRenderData* lpData)
         return Res_Error;
     lpBeam->Clear();
     CSavedScene kSaved(lpData);
-    AddRays(lpBeam, lpEntity);
+    kBeamVertices.clear();
+    kBeamIndices.clear();
+    CollectRays(lpEntity, kBeamVertices, kBeamIndices);
+    if (!kBeamVertices.empty())
+        lpBeam->AddIndexedList(static_cast<unsigned long>(kBeamVertices.size()), kBeamVertices.data(),
+                               static_cast<unsigned long>(kBeamIndices.size()), kBeamIndices.data(),
+                               static_cast<unsigned long>(kBeamIndices.size() / 3));
     lpBeam->SetMaterial(hBeamMaterial);
     lpBeam->RefreshVertexBuffer();
     if (lpData->lpCamera && GetGraphicsSystem())

@@ -72,30 +72,33 @@ bool IsAnimatedKind(DWORD dwCode)
            dwCode == EM::Code_Sound || dwCode == EM::Code_SpringSystem;
 }
 
-Result GiveAnimation(DWORD dwCode, EM::CEM_EntityNode* lpNode, void* lpUser)
+// One walk over a new tree: meshes whose models are not there yet loaded at
+// once, the preview animation set given to the animated kinds and, when
+// asked, effects that have a system and a game effect activated.
+struct SFinishPass
 {
-    if (IsAnimatedKind(dwCode))
-        lpNode->hAnimationSet = *static_cast<CEngine_AnimationSetRef*>(lpUser);
-    return Res_Ok;
-}
+    TGraphicsResourceManager<CGraphics_Model>* lpModels;
+    CEngine_AnimationSetRef* lpAnimation;
+    int bActivateEffects;
+};
 
-Result ActivateEffect(DWORD dwCode, EM::CEM_EntityNode* lpNode, void*)
+Result FinishItem(DWORD dwCode, EM::CEM_EntityNode* lpNode, void* lpUser)
 {
-    if (dwCode != EM::Code_Effect)
-        return Res_Ok;
-    EM::CEM_Entity_Effect* e = static_cast<EM::CEM_Entity_Effect*>(lpNode);
-    return e->lpEffectsSystem && e->GetInstance() ? e->Activate() : Res_Ok;
-}
-
-// The preview's models are loaded at once, not streamed.
-Result LoadMeshNow(DWORD dwCode, EM::CEM_EntityNode* lpNode, void* lpUser)
-{
-    auto* lpModels = static_cast<TGraphicsResourceManager<CGraphics_Model>*>(lpUser);
-    if (dwCode != EM::Code_Mesh || !lpModels)
-        return Res_Ok;
-    EM::CEM_Entity_Mesh* lpMesh = static_cast<EM::CEM_Entity_Mesh*>(lpNode);
-    if (lpMesh->hModel.GetHandle() && !lpMesh->hModel.IsValid())
-        lpModels->CreateResourceHandleObject(lpMesh->hModel, 0, lpMesh->wStreamingPriority);
+    const SFinishPass& k = *static_cast<SFinishPass*>(lpUser);
+    if (dwCode == EM::Code_Mesh && k.lpModels)
+    {
+        EM::CEM_Entity_Mesh* lpMesh = static_cast<EM::CEM_Entity_Mesh*>(lpNode);
+        if (lpMesh->hModel.GetHandle() && !lpMesh->hModel.IsValid())
+            k.lpModels->CreateResourceHandleObject(lpMesh->hModel, 0, lpMesh->wStreamingPriority);
+    }
+    if (k.lpAnimation && IsAnimatedKind(dwCode))
+        lpNode->hAnimationSet = *k.lpAnimation;
+    if (dwCode == EM::Code_Effect && k.bActivateEffects)
+    {
+        EM::CEM_Entity_Effect* e = static_cast<EM::CEM_Entity_Effect*>(lpNode);
+        if (e->lpEffectsSystem && e->GetInstance())
+            e->Activate();
+    }
     return Res_Ok;
 }
 
@@ -264,12 +267,16 @@ CLevel::EntityNode* CLevel::_Build(Graph* lpGraph)
 
 Result CLevel::_Finish(int bActivateEffects)
 {
-    StreamResources(1);
+    // Streaming with mode 1 (the models at once, then the level's resource
+    // pass), the animation link pass and the effect pass in one walk each
+    // entity, then the boxes and the channels.
+    CGraphics_System* lpGraphics = GetGraphicsSystem();
+    SFinishPass kPass = {lpGraphics ? lpGraphics->GetModelManager() : nullptr, &hAnimation, bActivateEffects};
     for (EntityNode* n = lpEntity; n; n = n->lpNext)
-        n->Parse(&GiveAnimation, &hAnimation);
-    if (bActivateEffects)
-        for (EntityNode* n = lpEntity; n; n = n->lpNext)
-            n->Parse(&ActivateEffect, nullptr, EM::Kind_Entity | EM::Kind_Effect);
+    {
+        n->Parse(&FinishItem, &kPass);
+        _ProcessEntityResources(n, 1);
+    }
     for (EntityNode* n = lpEntity; n; n = n->lpNext)
     {
         n->CalculateAABB();
@@ -445,11 +452,11 @@ Result CLevel::StreamResources(int iMode) { return StreamResources(lpEntity, iMo
 Result CLevel::StreamResources(EntityNode* lpFirst, int iMode)
 {
     CGraphics_System* lpGraphics = GetGraphicsSystem();
-    TGraphicsResourceManager<CGraphics_Model>* lpModels = lpGraphics ? lpGraphics->GetModelManager() : nullptr;
+    SFinishPass kPass = {lpGraphics ? lpGraphics->GetModelManager() : nullptr, nullptr, 0};
     for (EntityNode* n = lpFirst; n; n = n->lpNext)
     {
-        if (iMode == 1 && lpModels)
-            n->Parse(&LoadMeshNow, lpModels, EM::Kind_Entity | EM::Kind_Mesh);
+        if (iMode == 1 && kPass.lpModels)
+            n->Parse(&FinishItem, &kPass, EM::Kind_Entity | EM::Kind_Mesh);
         _ProcessEntityResources(n, iMode == 1 ? 1 : 0);
     }
     return Res_Ok;

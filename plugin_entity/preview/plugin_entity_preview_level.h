@@ -37,6 +37,8 @@
 #include "core_graphics_polygonrenderer.h"
 #include "core_math_vectorspace.h"
 
+#include <vector>
+
 class CEngine_PostProcessor;
 class CGraphics_LineRenderer;
 class CGui_NodeWorkspace;
@@ -254,4 +256,7 @@ protected:
     CEngine_PostProcessor* lpPostProcessor;
     CPhysics_SpringSystem* lpSpringSystem;
     SDrawCounts kCounts;
+    // The beam object's quads of a frame (kept to spare the allocations).
+    std::vector<CGraphics_Model::ModelVertex> kBeamVertices;
+    std::vector<unsigned long> kBeamIndices;
 };
