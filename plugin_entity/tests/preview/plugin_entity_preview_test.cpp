@@ -221,6 +221,62 @@ TEST(EntityPreview, AttachmentNodeHangsOnTheLastEqualName)
 
 // ---- ticking -------------------------------------------------------------------
 
+namespace
+{
+void AddChannel(CEngine_AnimationSet& a, const wchar_t* lpGroup, const wchar_t* lpName,
+                std::initializer_list<std::pair<float, float>> kKeys)
+{
+    CEngine_AnimationSet::CGroup* g = nullptr;
+    for (unsigned long i = 0; i < a.GetGroups()->GetNumItems(); ++i)
+        if (a.GetGroups()->Get(i)->kName == lpGroup)
+            g = a.GetGroups()->Get(i);
+    if (!g)
+    {
+        g = a.GetGroups()->Add();
+        g->kName = lpGroup;
+    }
+    CEngine_AnimationSet::CChannel* c = g->kChannels.Add();
+    c->kName = lpName;
+    c->dwControllerType = 0;
+    for (const auto& k : kKeys)
+    {
+        TChannelList<float, 4>::SData* d = c->kKeys.Add();
+        d->fTime = k.first;
+        d->fValue[0] = d->fValue[1] = d->fValue[2] = 0.0f;
+        d->fValue[3] = k.second;
+    }
+}
+} // namespace
+
+TEST(EntityPreview, AnimatedKindsFollowThePreviewTime)
+{
+    CBooted s;
+    CLevel* l = s->GetLevel();
+    CEngine_AnimationSet* a = l->GetAnimation();
+    ASSERT_NE(a, nullptr);
+    AddChannel(*a, L"top", L"position_x", {{0.0f, 0.0f}, {1.0f, 4.0f}});
+    AddChannel(*a, L"top", L"position_y", {{0.0f, 0.0f}});
+    AddChannel(*a, L"top", L"position_z", {{0.0f, 0.0f}});
+    AddChannel(*a, L"lamp", L"radius", {{0.0f, 1.0f}, {1.0f, 5.0f}});
+    Graph g;
+    BoxGraph(g, CMath_Vector3(0.0f, 0.0f, 0.0f));
+    const unsigned long dwLight = AddNode(g, L"Light", 1);
+    SetText(g, dwLight, L"nodename", L"lamp");
+    const unsigned long dwArea = AddNode(g, L"Area", 1);
+    SetFloat(g, dwArea, L"width", 1.0f);
+    ASSERT_EQ(l->CreateFromMemory(&g), Res_Ok);
+    l->SetCurrentTime(1.0f);
+    EXPECT_EQ(l->GetTickCount(), 1.0f);
+    l->MoveTime(CMath_Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+    EntityNode* e = l->GetEntity();
+    EXPECT_NEAR(e->vsLocal.kPosition.x, 4.0f, 1e-3f) << "the entity at its channel's value";
+    ASSERT_NE(e->lpLights, nullptr);
+    EXPECT_NEAR(e->lpLights->fRadius, 5.0f, 1e-3f) << "the light's radius";
+    ASSERT_NE(e->lpAreas, nullptr);
+    EXPECT_EQ(e->lpAreas->aabbArea.kMaximum.x, 1.0f) << "areas are not animated";
+    a->Destroy();
+}
+
 TEST(EntityPreview, TrailCastersSampleOncePerTick)
 {
     CBooted s;
@@ -409,6 +465,43 @@ TEST(EntityPreview, AreaAndLightAreDrawnWhereTheyAre)
     kLines.Destroy();
 }
 
+TEST(EntityPreview, PhysicsShapesAreDrawnAndMeshesAreNot)
+{
+    CBooted s;
+    CLevel* l = s->GetLevel();
+    CFixedView v(CMath_Vector3(0.0f, 0.0f, 0.0f));
+    SSceneRenderData kData;
+    kData.lpCamera = &v.kCamera;
+    const struct
+    {
+        const wchar_t* lpShape;
+        bool bDrawn;
+    } kCases[] = {{L"Physics Box", true}, {L"Physics Sphere", true}, {L"Physics Capsule", true}, {L"Physics Mesh", false}};
+    for (const auto& k : kCases)
+    {
+        Graph g;
+        BoxGraph(g, CMath_Vector3(0.0f, 0.0f, 0.0f));
+        const unsigned long p = AddNode(g, k.lpShape, 1);
+        SetFloat(g, p, L"width", 1.0f);
+        SetFloat(g, p, L"height", 1.0f);
+        SetFloat(g, p, L"length", 1.0f);
+        SetFloat(g, p, L"radius", 0.5f);
+        ASSERT_EQ(l->CreateFromMemory(&g), Res_Ok);
+        l->MoveTime(CMath_Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+        for (int bOn : {0, 1})
+        {
+            l->SetNodeTypeVisibility(CLevel::Show_Physics, bOn);
+            DrawFrame([&] {
+                ASSERT_EQ(l->BeginPhysicsRendering(), 1);
+                l->RenderPhysicsHierarchy(&kData, nullptr);
+                l->EndPhysicsRendering();
+            });
+            const int iDrawn = PixelsNot(0, 0, v.w, v.h, 0x000000, 8);
+            EXPECT_EQ(iDrawn > 0, bOn == 1 && k.bDrawn) << (k.bDrawn ? "a solid shape" : "a mesh shape") << ", switch " << bOn;
+        }
+    }
+}
+
 TEST(EntityPreview, TheEntitySwitchKeepsTheHierarchyLines)
 {
     UseFixedClock();
@@ -513,32 +606,6 @@ TEST(EntityPreview, ShadowCameraCircles)
 
 // ---- camera --------------------------------------------------------------------
 
-namespace
-{
-void AddChannel(CEngine_AnimationSet& a, const wchar_t* lpGroup, const wchar_t* lpName,
-                std::initializer_list<std::pair<float, float>> kKeys)
-{
-    CEngine_AnimationSet::CGroup* g = nullptr;
-    for (unsigned long i = 0; i < a.GetGroups()->GetNumItems(); ++i)
-        if (a.GetGroups()->Get(i)->kName == lpGroup)
-            g = a.GetGroups()->Get(i);
-    if (!g)
-    {
-        g = a.GetGroups()->Add();
-        g->kName = lpGroup;
-    }
-    CEngine_AnimationSet::CChannel* c = g->kChannels.Add();
-    c->kName = lpName;
-    c->dwControllerType = 0;
-    for (const auto& k : kKeys)
-    {
-        TChannelList<float, 4>::SData* d = c->kKeys.Add();
-        d->fTime = k.first;
-        d->fValue[0] = d->fValue[1] = d->fValue[2] = 0.0f;
-        d->fValue[3] = k.second;
-    }
-}
-} // namespace
 
 TEST(EntityPreview, AnimatedCamera)
 {
