@@ -13,6 +13,7 @@
 #include "core_graphics_linerenderer.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_system.h"
+#include "core_gui_window.h"
 #include "core_test_blocktext.h"
 #include "core_test_fuzz.h"
 #include "ulmex_test_graphs.h"
@@ -673,6 +674,26 @@ TEST(EntityPreview, BodyAttachmentsFollowTheTable)
         EXPECT_EQ(n, k.dwAttached) << "kind " << k.dwKind;
     }
     EXPECT_EQ(CDialog_Common().Activate(), Res_Ok) << "before InitGui";
+}
+
+TEST(EntityPreview, CommonPanelWindow)
+{
+    CBooted s;
+    CGui_Window* w = Host()->lpMainWindow->AddWindow(77, 0, GWF_Child | GWF_Hidden);
+    ASSERT_NE(w, nullptr);
+    {
+        CDialog_Common c;
+        EXPECT_EQ(c.Activate(), Res_Ok);
+        EXPECT_FALSE(IsWindowVisible(w->GetHwnd())) << "no window yet: nothing shown";
+        ASSERT_EQ(c.InitGui(w), Res_Ok);
+        EXPECT_EQ(c.GetWindow(), w);
+        EXPECT_TRUE(IsWindowVisible(w->GetHwnd()));
+        EXPECT_EQ(c.MessageLoop(w->GetHwnd(), WM_SIZE, 0, 0), Res_Ok);
+        EXPECT_EQ(c.MessageLoop(w->GetHwnd(), WM_USER + 5, 0, 0), Res_Error);
+        c.Deactivate();
+        EXPECT_FALSE(IsWindowVisible(w->GetHwnd()));
+        w->SetMessageFunction(nullptr, nullptr);
+    }
 }
 
 // ---- bad input -----------------------------------------------------------------
