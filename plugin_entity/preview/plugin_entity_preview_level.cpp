@@ -237,7 +237,7 @@ Result CLevel::AddEntity(CMath_VectorSpace* lpFrame, ModelRef hModel, DWORD dwMa
 {
     Clear();
     EM::CEM_Industry* lpIndustry = kEntityManager.GetIndustry();
-    if (!lpFrame || (hModel.GetHandle() && !hModel.IsValid()) || !hModel.GetHandle() || !lpIndustry)
+    if (!lpFrame || !hModel.IsValid() || !lpIndustry)
     {
         hModel.Destroy();
         return Res_Error;
@@ -251,7 +251,7 @@ Result CLevel::AddEntity(CMath_VectorSpace* lpFrame, ModelRef hModel, DWORD dwMa
     lpEntity = lpNew;
     TNode<EM::CEM_Entity_Mesh>* lpMesh = lpNew->AddMeshComponent();
     if (!lpMesh)
-        return Res_Error;
+        return Clear(), Res_Error;
     lpMesh->hModel = hModel;
     lpMesh->SetMaterialSet(dwMaterialSet);
     return Res_Ok;
