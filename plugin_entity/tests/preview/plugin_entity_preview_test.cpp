@@ -155,6 +155,14 @@ TEST(EntityPreview, NamesAreRepairedAndTheOldTreeGoesLast)
     EXPECT_EQ(l->CreateFromMemory(&kEmpty), Res_Error);
     EXPECT_TRUE(kLog.Has(L"failed to create graphed entity"));
     EXPECT_EQ(l->GetEntity(), nullptr);
+    // The same failure in the update bracket: the old tree destroyed, null.
+    ASSERT_EQ(l->CreateFromMemory(&g), Res_Ok);
+    const unsigned long dwBefore = p->kEntities.GetNumFree();
+    kLog.kLines.clear();
+    EXPECT_EQ(l->BeginEntityUpdate(&kEmpty), nullptr);
+    EXPECT_TRUE(kLog.Has(L"failed to create graphed entity"));
+    EXPECT_EQ(l->GetEntity(), nullptr);
+    EXPECT_GT(p->kEntities.GetNumFree(), dwBefore) << "the old tree went back to the pool";
 }
 
 TEST(EntityPreview, OnlyAFullBuildRunsTheEffects)
