@@ -211,6 +211,39 @@ def main():
     write_plugin_key_tables(data)
     write_plugin_world_config(data)
     write_ai_nodes_texture(data)
+    write_entity_editor_icons(data)
+
+
+# The entity editor's icon atlas: eight 32 x 32 cells side by side (entity,
+# mesh, sound, light, effect, lens flare and the shared cell 5, then two
+# spare cells), each a white shape of its own on a clear ground with the
+# 4 x 4 index patch (0xC3, 0xE0, ICONS_NUMBER + cell) at (4, 4) of the cell.
+ICONS_NUMBER = 80
+
+
+def icon_shape(cell, x, y):
+    dx, dy = x - 15.5, y - 15.5
+    r2 = dx * dx + dy * dy
+    return [abs(dx) > 11 or abs(dy) > 11,              # frame
+            r2 < 100,                                   # disc
+            y > 6 and abs(dx) < (y - 6) * 0.6,          # triangle
+            abs(dx) + abs(dy) < 12,                     # diamond
+            abs(dx) < 3 or abs(dy) < 3,                 # cross
+            64 < r2 < 144,                              # ring
+            abs(dy) < 4,                                # bar
+            abs(dx) < 4][cell]                          # post
+
+
+def write_entity_editor_icons(data):
+    def pixel(x, y):
+        cell, cx = divmod(x, 32)
+        if PATCH_AT <= cx < PATCH_AT + PATCH and PATCH_AT <= y < PATCH_AT + PATCH:
+            return (0xC3, 0xE0, ICONS_NUMBER + cell, 255)
+        return (255, 255, 255, 255) if icon_shape(cell, cx, y) else (0, 0, 0, 0)
+    target = os.path.join(data, "plugins", "plugin_entity", "editor_icons.tga")
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with open(target, "wb") as f:
+        f.write(rgba_picture(256, 32, pixel))
 
 
 def write_plugin_world_config(data):

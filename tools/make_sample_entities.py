@@ -438,6 +438,71 @@ def character_generation():
     g.write("kyr\\scenes\\character_generation.entity")
 
 
+# The body parts the entity editor's common panel hangs on a character, in
+# its order, and the builds of each sex.
+BODY_PARTS = ["pelvis", "torso", "arm_r_up", "arm_r_down", "arm_r_hand", "arm_l_up", "arm_l_down", "arm_l_hand",
+              "leg_r_up", "leg_l_down", "leg_r_foot", "leg_l_up", "leg_r_down", "leg_l_foot"]
+BODY_BUILDS = ["normal", "fat", "slim"]
+
+
+def small_box(name, r, gr, b):
+    """One entity with a small box mesh of its own colour."""
+    g = Graph()
+    root = g.node("Scene Root", scriptfile="")
+    e = g.node("Entity", [(root, 0)], nodename=name, **axes(0, 0, 0))
+    mesh = g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename=name + "_mesh")
+    params = g.node("Additional Mesh Parameters", [(mesh, 0)])
+    g.node("Color", [(params, 0)], r=r, g=gr, b=b)
+    return g
+
+
+def body_parts():
+    """The 84 body-part entities (two sexes, three builds, 14 parts) and the
+    two eyes, small boxes of distinct colours, and the rig that carries them
+    (entities/kyr/characters/tests/body_rig.entity: one "Entity" node named
+    after each part and eye)."""
+    for s, sex in enumerate(("female", "male")):
+        for b, build in enumerate(BODY_BUILDS):
+            for p, part in enumerate(BODY_PARTS):
+                g = small_box(part, p / 13.0, b / 2.0, float(s))
+                g.write("kyr\\characters\\human\\%s\\body\\%s\\%s.entity" % (sex, build, part))
+    small_box("eye_l", 1.0, 1.0, 1.0).write("female_body\\eye_l.entity")
+    small_box("eye_r", 0.0, 0.0, 0.0).write("female_body\\eye_r.entity")
+    g = Graph()
+    root = g.node("Scene Root", scriptfile="")
+    top = g.node("Entity", [(root, 0)], nodename="rig", **axes(0, 0, 0))
+    for i, name in enumerate(BODY_PARTS + ["eye_l", "eye_r"]):
+        g.node("Entity", [(top, 0)], nodename=name, **axes(0, i * 0.1, 0))
+    g.write("kyr\\characters\\tests\\body_rig.entity")
+
+
+def preview_cases():
+    """The entity editor's drawing cases (entities/kyr/tests/preview_cases.entity):
+    a light of radius 3 in the entity "cases" at the origin (the tests move it
+    to (5, 0, 0)), an area (0, 0, 0)-(2, 1, 1) under the entity "zone" at
+    (10, 0, 0), the physics box, sphere, capsule and mesh under "shapes" at
+    (0, 0, 10), a ray, a projector, a spring system and a trail caster."""
+    g = Graph()
+    root = g.node("Scene Root", scriptfile="")
+    e = g.node("Entity", [(root, 0)], nodename="cases", **axes(0, 0, 0))
+    light = g.node("Light", [(e, 0)], radius=3.0, time=1.0, nodename="lamp")
+    g.node("Color", [(light, 0)], r=1.0, g=1.0, b=1.0)
+    zone = g.node("Entity", [(e, 0)], nodename="zone", **axes(10, 0, 0))
+    g.node("Area", [(zone, 0)], offset_x=0.0, offset_y=0.0, offset_z=0.0, width=2.0, height=1.0, length=1.0, type=0)
+    shapes = g.node("Entity", [(e, 0)], nodename="shapes", **axes(0, 0, 10))
+    g.node("Physics Box", [(shapes, 0)], nodename="box", offset_x=0.0, offset_y=0.0, offset_z=0.0, width=1.0,
+           height=2.0, length=1.0)
+    g.node("Physics Sphere", [(shapes, 0)], nodename="sphere", radius=0.5)
+    g.node("Physics Capsule", [(shapes, 0)], nodename="capsule", radius=0.25, height=1.0)
+    g.node("Physics Mesh", [(shapes, 0)], nodename="mesh")
+    g.node("Ray", [(e, 0)], height=6.0, length=4.0, width=1.0)
+    g.node("Projector", [(e, 0)], material="materials\\lit.material", radius=2.0, height=4.0, rotation=1.0)
+    g.node("Spring System", [(e, 0)], type=2, scale_x=1.0, scale_y=1.0, scale_z=1.0,
+           material="materials\\lit.material")
+    g.node("Trail Caster", [(e, 0)], end_x=0.0, end_y=1.5, end_z=0.0)
+    g.write("kyr\\tests\\preview_cases.entity")
+
+
 if __name__ == "__main__":
     pivot_model()
     prop()
@@ -461,3 +526,5 @@ if __name__ == "__main__":
     console_entities()
     shrine_castings()
     character_generation()
+    body_parts()
+    preview_cases()

@@ -3,6 +3,8 @@
 
 #include "core_gui_window.h"
 
+#include <cstdio>
+
 namespace
 {
 const SEntityBodyPart kBodyParts[NumEntityBodyParts] = {
@@ -28,6 +30,20 @@ const wchar_t* const kSpaceArguments[NumEntitySpaceArguments] = {
     L"vs_up_x",       L"vs_up_y",       L"vs_up_z",       L"vs_front_x", L"vs_front_y", L"vs_front_z"};
 const wchar_t* const kFemaleHead = L"entities\\kyr\\characters\\human\\female\\head\\";
 const wchar_t* const kMaleHead = L"entities\\kyr\\characters\\human\\male\\head\\";
+
+// The common panel's body table.
+const wchar_t* const kCommonParts[CDialog_Common::NumBodyParts] = {
+    L"pelvis",   L"torso",      L"arm_r_up", L"arm_r_down", L"arm_r_hand", L"arm_l_up",   L"arm_l_down",
+    L"arm_l_hand", L"leg_r_up", L"leg_l_down", L"leg_r_foot", L"leg_l_up", L"leg_r_down", L"leg_l_foot"};
+const wchar_t* const kCommonSexes[2] = {L"female", L"male"};
+const wchar_t* const kCommonBuilds[3] = {L"normal", L"fat", L"slim"};
+const wchar_t* const kEyes[2][2] = {{L"eye_l", L"entities\\female_body\\eye_l.entity"},
+                                    {L"eye_r", L"entities\\female_body\\eye_r.entity"}};
+
+Result CommonMessages(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam, void* lpData)
+{
+    return lpData ? static_cast<CDialog_Common*>(lpData)->MessageLoop(hWnd, uMessage, wParam, lParam) : Res_Error;
+}
 
 const unsigned long WorkspaceRender = 0x100FB01;
 const unsigned long WorkspaceBack = 0xCBCDD2;
@@ -113,4 +129,73 @@ unsigned long CDialog_WorkspacePanel::GetSelectedNodeIndex() const
     if (!lpWorkspace || lpWorkspace->GetSelectedNode() >= lpWorkspace->GetGraph()->GetNumItems())
         return 0xFFFFFFFF;
     return lpWorkspace->GetSelectedNode();
+}
+
+// ---------------------------------------------------------------------------
+// The common panel
+
+Result CDialog_Common::InitGui(CGui_Window* lpWindow)
+{
+    lpPage = lpWindow;
+    if (!lpPage)
+        return Res_Ok;
+    lpPage->SetMessageFunction(CommonMessages, this);
+    lpPage->Show();
+    lpPage->Resize();
+    return Res_Ok;
+}
+
+Result CDialog_Common::MessageLoop(HWND hWnd, unsigned int uMessage, unsigned long long, long long)
+{
+    if (uMessage != WM_SIZE)
+        return Res_Error;
+    if (CGui_Window* w = CGui_Window::GetWindowFromHwnd(hWnd))
+        w->Redraw();
+    return Res_Ok;
+}
+
+Result CDialog_Common::Activate()
+{
+    if (lpPage)
+        lpPage->Show();
+    return Res_Ok;
+}
+
+Result CDialog_Common::Deactivate()
+{
+    if (lpPage)
+        lpPage->Hide();
+    return Res_Ok;
+}
+
+bool CDialog_Common::GetBodyAttachment(unsigned long dwKind, unsigned long dwIndex, wchar_t* lpPath,
+                                       unsigned long dwSize, const wchar_t** lppNode)
+{
+    if (dwKind >= NumBodyKinds || dwIndex >= NumBodyAttachments || !lpPath || !dwSize || !lppNode)
+        return false;
+    if (dwIndex < NumBodyParts)
+    {
+        *lppNode = kCommonParts[dwIndex];
+        _snwprintf(lpPath, dwSize, L"entities\\kyr\\characters\\human\\%s\\body\\%s\\%s.entity",
+                   kCommonSexes[dwKind / 3], kCommonBuilds[dwKind % 3], kCommonParts[dwIndex]);
+    }
+    else
+    {
+        *lppNode = kEyes[dwIndex - NumBodyParts][0];
+        _snwprintf(lpPath, dwSize, L"%s", kEyes[dwIndex - NumBodyParts][1]);
+    }
+    lpPath[dwSize - 1] = 0;
+    return true;
+}
+
+Result CDialog_Common::AddBodyAttachments(unsigned long dwKind)
+{
+    for (unsigned long i = 0; i < NumBodyAttachments; ++i)
+    {
+        wchar_t szPath[MAX_PATH];
+        const wchar_t* lpNode = nullptr;
+        if (GetBodyAttachment(dwKind, i, szPath, MAX_PATH, &lpNode))
+            kLevel.AddAttachment(szPath, lpNode);
+    }
+    return Res_Ok;
 }

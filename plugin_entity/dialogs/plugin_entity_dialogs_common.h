@@ -107,11 +107,41 @@ protected:
     CGui_NodeWorkspace* lpWorkspace;
 };
 
-// Owns the preview level that all panels share.
+// The shared panel: it owns the preview level that all panels reach (through
+// SetCommon and GetLevel) and attaches the built-in body parts. Kinds 0 to 5
+// (female normal, fat, slim, male normal, fat, slim) attach the 14 parts
+// "entities\kyr\characters\human\<sex>\body\<build>\<part>.entity"
+// under the node of the part's name, then "entities\female_body\eye_l.entity"
+// under "eye_l" and "entities\female_body\eye_r.entity" under "eye_r".
 class CDialog_Common : public CDialog_Panel
 {
 public:
+    enum : unsigned long
+    {
+        NumBodyKinds = 6,
+        NumBodyParts = 14,
+        NumBodyAttachments = NumBodyParts + 2,
+    };
+
     CLevel* GetPreviewLevel() { return &kLevel; }
+    CLevel* GetLevel() { return &kLevel; }
+    CGui_Window* GetWindow() const { return lpPage; }
+
+    // Keeps the window, sets its message function (a size message redraws
+    // it and answers 1, others 0), shows and lays it out. 1.
+    Result InitGui(CGui_Window* lpWindow) override;
+    Result MessageLoop(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam) override;
+    // Show / hide the window when there is one. 1.
+    Result Activate() override;
+    Result Deactivate() override;
+
+    // The 16 attachments of the kind on the preview entity, in table order,
+    // their results not tested; kind 6 or more attaches nothing. 1.
+    Result AddBodyAttachments(unsigned long dwKind);
+    // The file and node name of attachment i (0 ... 15) of a kind; false
+    // past the table. The path is cut to dwSize characters.
+    static bool GetBodyAttachment(unsigned long dwKind, unsigned long dwIndex, wchar_t* lpPath, unsigned long dwSize,
+                                  const wchar_t** lppNode);
 
 private:
     CLevel kLevel;

@@ -43,7 +43,7 @@ Result CDialog_EntityDesign::CreateLevel()
 Result CDialog_EntityDesign::Render(SSceneRenderData* lpData)
 {
     if (CLevel* lpLevel = GetLevel())
-        lpLevel->Render(lpData);
+        lpLevel->Render(lpData, lpWorkspace);
     return Res_Ok;
 }
 
@@ -110,21 +110,7 @@ Result CDialog_EntityDesign::AddAttachmentToGraph(const wchar_t* lpNode, const w
 
 Result CDialog_EntityDesign::AddBodyAttachments(unsigned long dwPreset)
 {
-    CLevel* lpLevel = GetLevel();
-    const wchar_t* lpBody = GetEntityBodyFolder(dwPreset);
-    const wchar_t* lpHead = GetEntityHeadFolder(dwPreset);
-    CLevel::EntityNode* lpEntity = lpLevel ? lpLevel->GetUpdateEntity() : nullptr;
-    if (!lpEntity || !lpBody)
-        return Res_Ok;
-    for (unsigned long i = 0; i < NumEntityBodyParts; ++i)
-    {
-        const SEntityBodyPart& p = GetEntityBodyPart(i);
-        wchar_t szPath[MAX_PATH];
-        _snwprintf(szPath, MAX_PATH, L"%s%s", p.bHead ? lpHead : lpBody, p.lpFile);
-        szPath[MAX_PATH - 1] = 0;
-        lpLevel->GetEntityManager()->AddAttachment(lpEntity, szPath, p.lpNode, nullptr);
-    }
-    return Res_Ok;
+    return lpCommon ? lpCommon->AddBodyAttachments(dwPreset) : Res_Ok;
 }
 
 Result CDialog_EntityDesign::UpdateEffects()

@@ -1,71 +1,64 @@
-// The track view's camera: its start view and the tracks that move it.
+// The animated camera: binding its channels and placing it at a time.
 #include "plugin_entity_preview_camera.h"
-
-#include "core_system_channelset.h"
-
-#include <cwchar>
 
 namespace
 {
-const float kFieldOfView = 1.0471975f;
+const wchar_t* const kGroup = L"camera_0";
+// Null: the handle is never bound.
+const wchar_t* const kChannels[CAnimation_Camera::NumChannels] = {
+    L"fov_angle", nullptr, L"position_x", L"position_y", L"position_z", L"target_x", L"target_y", L"target_z", L"roll"};
 
-// The value of the track's line at the time; false without such a line.
-bool LineValue(CSys_ChannelSetData* lpData, unsigned long dwGroup, const wchar_t* lpLine, float t, float& fOut)
+bool ValueAt(CAnimation_Camera::Handle& h, float fTime, float& fOut)
 {
-    for (unsigned long i = 0; i < lpData->GetNumLines(dwGroup); ++i)
-    {
-        const wchar_t* lpName = lpData->GetLineName(dwGroup, i);
-        CSys_ChannelSetData::CLine* lpEntry = lpData->GetLine(dwGroup, i);
-        if (!lpName || !lpEntry || std::wcscmp(lpName, lpLine) != 0)
-            continue;
-        TChannelList<float, 4>::SData kValue;
-        unsigned long dwCursor = 0xFFFFFFFF;
-        lpEntry->kChannel.GetLinearInterpolationAll(t, kValue, dwCursor);
-        fOut = kValue.fValue[3];
-        return true;
-    }
-    return false;
-}
-
-void TrackPoint(CSys_ChannelSetData* lpData, const wchar_t* lpTrack, float t, CMath_Vector3& v)
-{
-    for (unsigned long g = 0; g < lpData->GetNumGroups(); ++g)
-    {
-        const wchar_t* lpName = lpData->GetGroupName(g);
-        if (!lpName || std::wcscmp(lpName, lpTrack) != 0)
-            continue;
-        LineValue(lpData, g, L"x", t, v.x);
-        LineValue(lpData, g, L"y", t, v.y);
-        LineValue(lpData, g, L"z", t, v.z);
-    }
+    return h.IsValid() && h.GetFloat(fOut, fTime) == Res_Ok;
 }
 } // namespace
 
-CAnimation_Camera::CAnimation_Camera() : vEye(0.0f, 1.0f, -4.0f), vTarget(0.0f, 1.0f, 0.0f), lpLinked(nullptr)
+CAnimation_Camera::CAnimation_Camera() : lpAnimation(nullptr), vTarget(0.0f, 1.5f, 0.0f) {}
+
+CAnimation_Camera::~CAnimation_Camera()
 {
-    kCamera.SetFOV(kFieldOfView);
-    kCamera.LookAt(vEye, vTarget);
+    for (Handle& h : kHandles)
+        h.Destroy();
 }
 
-Result CAnimation_Camera::SetAnimation(CEngine_AnimationSetRef hNew)
+Result CAnimation_Camera::LinkAnimations()
 {
-    hAnimation = hNew;
-    hNew.Destroy();
-    return Res_Ok;
-}
-
-Result CAnimation_Camera::LinkAnimations(CSys_ChannelSetData* lpData)
-{
-    lpLinked = lpData;
+    for (Handle& h : kHandles)
+        h.Destroy();
+    if (!lpAnimation)
+        return Res_Ok;
+    for (unsigned long i = 0; i < NumChannels; ++i)
+        if (kChannels[i])
+            lpAnimation->GetHandle(kGroup, kChannels[i], kHandles[i]);
     return Res_Ok;
 }
 
 Result CAnimation_Camera::UpdateAnimations(float fTime)
 {
-    if (lpLinked)
+    if (!lpAnimation)
+        return Res_Ok;
+    float f = 0.0f;
+    if (ValueAt(kHandles[Channel_FieldOfView], fTime, f))
+        SetFOV(f);
+    CMath_Vector3 p = GetPosition();
+    float* const kPosition[3] = {&p.x, &p.y, &p.z};
+    float* const kTarget[3] = {&vTarget.x, &vTarget.y, &vTarget.z};
+    for (unsigned long i = 0; i < 3; ++i)
     {
-        TrackPoint(lpLinked, L"camera", fTime, vEye);
-        TrackPoint(lpLinked, L"target", fTime, vTarget);
+        ValueAt(kHandles[Channel_PositionX + i], fTime, *kPosition[i]);
+        ValueAt(kHandles[Channel_TargetX + i], fTime, *kTarget[i]);
     }
-    return kCamera.LookAt(vEye, vTarget);
+    SetPosition(p);
+    LookAt(p, vTarget);
+    float r = 0.0f;
+    if (ValueAt(kHandles[Channel_Roll], fTime, r) && r != 0.0f)
+    {
+        const CMath_Matrix4x4 m = MatrixAxisRotate(GetFront(), r);
+        const CMath_Vector3 vRight = PushInMatrix(GetRight(), m);
+        const CMath_Vector3 vUp = PushInMatrix(GetUp(), m);
+        SetRight(vRight);
+        SetUp(vUp);
+    }
+    return Res_Ok;
 }

@@ -1,38 +1,60 @@
-// CAnimation_Camera: the camera the track view plays. It looks from
-// (0, 1, -4) at (0, 1, 0) with a field of view of pi/3 until an animation
-// set is linked; a linked set's "camera" track drives the eye and its
-// "target" track the point looked at (lines "x", "y" and "z"; a missing
-// line keeps that coordinate).
+// CAnimation_Camera: a camera whose field of view, position, target and roll
+// follow the channels of group "camera_0" of an animation set: "fov_angle",
+// "position_x/y/z", "target_x/y/z" and "roll" (about the front vector). The
+// track view's sequence plays it. The set is not owned; without one the
+// camera stays as it is. The target starts at (0, 1.5, 0). The projection
+// is set up by the caller before drawing.
 //
-// The least the plug-in's shell needs: the camera, its target, the set and
-// the update at a time. Main thread only.
+// Main thread only.
 #pragma once
 
+#include "core_animation_object.h"
+#include "core_animation_set.h"
 #include "core_animation_system.h"
 #include "core_graphics_camera.h"
 #include "core_math_vector.h"
 
-class CSys_ChannelSetData;
-
-class CAnimation_Camera
+class CAnimation_Camera : public CGraphics_Camera, public CEngine_AnimationObject
 {
 public:
-    CAnimation_Camera();
+    typedef CEngine_AnimationSet::CAnimation_Handle Handle;
+    enum : unsigned long
+    {
+        Channel_FieldOfView,
+        Channel_Unbound, // reset with the others, never bound
+        Channel_PositionX,
+        Channel_PositionY,
+        Channel_PositionZ,
+        Channel_TargetX,
+        Channel_TargetY,
+        Channel_TargetZ,
+        Channel_Roll,
+        NumChannels
+    };
 
-    CGraphics_Camera* GetCamera() { return &kCamera; }
-    const CMath_Vector3& GetTarget() const { return vTarget; }
-    // Keeps the set (released with the next one). 1.
-    Result SetAnimation(CEngine_AnimationSetRef hNew);
-    // Takes the tracks to play from the set data (null: none). 1.
-    Result LinkAnimations(CSys_ChannelSetData* lpData);
-    Result LinkAnimations() { return LinkAnimations(lpLinked); }
-    // Places the camera at the tracks' values at the time. 1.
-    Result UpdateAnimations(float fTime);
+    CAnimation_Camera();
+    ~CAnimation_Camera() override;
+
+    // Releases the nine handles and binds each that the set has. 1.
+    Result LinkAnimations() override;
+    // The channels that yield a value at the time: field of view, position,
+    // target; then LookAt and, for a roll r other than 0, right and up
+    // turned by r about the front. 1 (nothing without a set).
+    Result UpdateAnimations(float fTime) override;
+    virtual Result Destroy() { return Res_Ok; }
+
+    Result SetAnimation(CEngine_AnimationSet* lpSet)
+    {
+        lpAnimation = lpSet;
+        return Res_Ok;
+    }
+    CEngine_AnimationSet* GetAnimation() const { return lpAnimation; }
+    CMath_Vector3 GetTarget() const { return vTarget; }
+    CGraphics_Camera* GetCamera() { return this; }
+    const Handle& GetHandle(unsigned long dwChannel) const { return kHandles[dwChannel % NumChannels]; }
 
 private:
-    CGraphics_Camera kCamera;
-    CMath_Vector3 vEye;
+    CEngine_AnimationSet* lpAnimation;
+    Handle kHandles[NumChannels];
     CMath_Vector3 vTarget;
-    CEngine_AnimationSetRef hAnimation;
-    CSys_ChannelSetData* lpLinked;
 };

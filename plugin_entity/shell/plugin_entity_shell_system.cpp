@@ -263,16 +263,17 @@ Result CPluginSystem::UpdateEntity()
     if (dwTab != Tab_Attachment && dwTab != Tab_AnimatedObject)
         return Res_Ok;
     CLevel* lpLevel = GetLevel();
-    CLevel::EntityNode* lpEntity = lpLevel->BeginEntityUpdate(DialogEntityDesign.GetGraph());
-    if (!lpEntity)
+    // The new tree is the preview from here on; the previous one goes at the end.
+    CLevel::EntityNode* lpPrevious = lpLevel->BeginEntityUpdate(DialogEntityDesign.GetGraph());
+    if (!lpLevel->GetEntity())
         return Res_Ok;
     if (bBodyAttachments == 1)
         DialogEntityDesign.AddBodyAttachments(dwBodyPreset);
     if (dwTab == Tab_Attachment)
-        lpLevel->AddAttachmentFromGraph(lpEntity, DialogAttachments.GetGraph());
+        lpLevel->AddAttachmentFromGraph(DialogAttachments.GetGraph());
     else
-        lpLevel->AddAttachmentsFromGraph(lpEntity, DialogAnimatedObject.GetGraph());
-    lpLevel->EndEntityUpdate(lpEntity);
+        lpLevel->AddAttachmentsFromGraph(DialogAnimatedObject.GetGraph());
+    lpLevel->EndEntityUpdate(lpPrevious);
     return Res_Ok;
 }
 

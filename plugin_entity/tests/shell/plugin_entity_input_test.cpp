@@ -318,8 +318,10 @@ TEST(EntityInput, RaycastHitsThePreviewAndSelectsItsNode)
     CLevel::RaycastInfo kInfo;
     ASSERT_EQ(s->GetLevel()->Raycast(CMath_Vector3(0.2f, 10.0f, 0.1f), CMath_Vector3(0.0f, -1.0f, 0.0f), &kInfo), Res_Ok);
     EXPECT_NEAR(kInfo.fDistance, 9.0f, 0.05f) << "the box's top at y 1";
-    EXPECT_EQ(s->GetLevel()->Raycast(CMath_Vector3(5.0f, 10.0f, 5.0f), CMath_Vector3(0.0f, -1.0f, 0.0f), &kInfo),
-              Res_Error);
+    CLevel::RaycastInfo kMiss;
+    EXPECT_EQ(s->GetLevel()->Raycast(CMath_Vector3(5.0f, 10.0f, 5.0f), CMath_Vector3(0.0f, -1.0f, 0.0f), &kMiss),
+              Res_Ok);
+    EXPECT_LT(kMiss.fDistance, 0.0f) << "a miss leaves the record without hit";
 
     // "Show Raycast" with the mouse over the box: the marker's point on it.
     s->bShowRaycast = 1;
