@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "core_file_parser.h"
 #include "core_file_report.h"
 #include "core_file_system.h"
 #include "core_system_loglevels.h"
@@ -89,7 +90,16 @@ void SetNodeText(CGui_NodeWorkspace* lpWorkspace, unsigned long dwNode, const wc
 
 Result LoadGraphFile(CGui_NodeWorkspace* lpWorkspace, const wchar_t* lpPath)
 {
-    const Result r = lpWorkspace->LoadFromFile(lpPath, nullptr);
+    Result r = lpWorkspace->LoadFromFile(lpPath, nullptr);
+    // The engine's own graph files hold the bare graph block, without the
+    // workspace's "addgraph:" wrapper: those are read as the engine reads them.
+    if (r == Res_Ok && lpWorkspace->GetGraph()->GetNumItems() == 0)
+    {
+        CFile_Parser kParser;
+        CGui_NodeWorkspace::Graph kGraph;
+        if (kParser.Load(lpPath, 1) == Res_Ok && kGraph.Load(&kParser, nullptr) == Res_Ok && kGraph.GetNumItems())
+            r = lpWorkspace->CreateFromGraph(&kGraph);
+    }
     lpWorkspace->ForceRedraw();
     return r;
 }

@@ -36,7 +36,8 @@ unsigned long AddTemplateNode(CGui_NodeWorkspace* lpWorkspace, const wchar_t* lp
 void SetParentLink(CGui_NodeWorkspace* lpWorkspace, unsigned long dwNode, unsigned long dwParent);
 // Sets a text argument of graph node i (created when missing).
 void SetNodeText(CGui_NodeWorkspace* lpWorkspace, unsigned long dwNode, const wchar_t* lpName, const wchar_t* lpText);
-// The file into the workspace, then a forced redraw; the read's result.
+// The file into the workspace (the workspace's graph file, or the engine's
+// bare graph block), then a forced redraw; the read's result.
 Result LoadGraphFile(CGui_NodeWorkspace* lpWorkspace, const wchar_t* lpPath);
 // SaveSame's result; without a file name 0 with a level-3 line.
 Result SaveSameReported(CGui_NodeWorkspace* lpWorkspace);

@@ -92,8 +92,10 @@ TEST(EntityDesign, EntityDropsLoadOrAddAComposite)
     DropEntityAnswering(d, kFile, IDYES, &kText);
     EXPECT_EQ(kText, L"Load this entity? (Click Yes to load or No to add as composite node)");
     Graph* g = d.kPanel.GetNodeWorkspaceGraph();
-    EXPECT_EQ(CountNodes(g, L"Mesh"), 0u) << "the file's graph replaced the body";
-    EXPECT_GT(g->GetNumItems(), 1u);
+    Graph kRead;
+    ASSERT_TRUE(ReadGraph(L"entities\\prop.entity", kRead));
+    EXPECT_EQ(g->GetNumItems(), kRead.GetNumItems()) << "the file's graph replaced the body";
+    EXPECT_EQ(CountNodes(g, L"Mesh"), CountNodes(&kRead, L"Mesh"));
     EXPECT_TRUE(d.kParent.kTypes.empty()) << "a loaded drop sends no message";
     EXPECT_NE(d.s->GetLevel()->GetEntity(), nullptr) << "the preview was rebuilt";
 

@@ -48,8 +48,12 @@ public:
     TPanelOnWindow& operator=(const TPanelOnWindow&) = delete;
 
     HWND Page() const { return lpWindow->GetHwnd(); }
-    // The message as the page's control id would send it.
-    LRESULT Send(unsigned int uMessage, WPARAM wParam, LPARAM lParam) { return SendMessageW(Page(), uMessage, wParam, lParam); }
+    // A message of the page's controls as the page hands it to its message
+    // function; the panel's answer.
+    Result Send(unsigned int uMessage, WPARAM wParam, LPARAM lParam)
+    {
+        return kPanel.GuiMessageCallback(Page(), uMessage, wParam, lParam);
+    }
     // The files dropped on control 0 as the shell drops them (WM_DROPFILES).
     void Drop(const std::vector<std::wstring>& kPaths)
     {

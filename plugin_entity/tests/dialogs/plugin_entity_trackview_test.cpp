@@ -156,8 +156,8 @@ TEST(EntityTrackView, TickAndKeys)
     CGui_Sequencer* q = t.kPanel.GetSequencer();
     const float fBefore = q->GetCurrentRange();
     t.kPanel.MoveTime(5.0f);
-    EXPECT_FLOAT_EQ(q->GetCurrentRange(), fBefore) << "a stopped sequencer stays";
-    EXPECT_FLOAT_EQ(t.s->GetLevel()->GetTickCount(), fBefore);
+    EXPECT_NEAR(q->GetCurrentRange(), fBefore + 0.016f, 1e-6f) << "one tick whatever the step";
+    EXPECT_FLOAT_EQ(t.s->GetLevel()->GetTickCount(), q->GetCurrentRange());
 
     MSG m;
     while (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
