@@ -24,7 +24,9 @@ int GetFirstDroppedFile(long long lParam, wchar_t* lpPath)
     const UINT uLength = DragQueryFileW(hDrop, 0, nullptr, 0);
     if (uLength == 0 || uLength >= DropPathSize || !DragQueryFileW(hDrop, 0, lpPath, DropPathSize))
         return 0;
-    return lpPath[0] ? 1 : 0;
+    // Folders and names of no file are not taken.
+    const DWORD dwAttributes = GetFileAttributesW(lpPath);
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
 }
 
 int HasExtension(const wchar_t* lpPath, const wchar_t* lpExtension)

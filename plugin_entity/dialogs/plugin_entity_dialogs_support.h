@@ -20,7 +20,8 @@ enum : unsigned long
 };
 
 // The first file of the drop handle (at most DropPathSize - 1 characters)
-// into lpPath; 0 for a null handle, an empty drop or a name that does not fit.
+// into lpPath; 0 for a null handle, an empty drop, a name that does not fit,
+// a folder or a name of no file.
 int GetFirstDroppedFile(long long lParam, wchar_t* lpPath);
 // 1 when the path ends in the extension (".entity"; letter case ignored).
 int HasExtension(const wchar_t* lpPath, const wchar_t* lpExtension);

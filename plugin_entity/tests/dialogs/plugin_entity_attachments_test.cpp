@@ -66,7 +66,7 @@ TEST(EntityAttachments, Drops)
     const POINT kSecond = o.kPanel.GetNodeWorkspace()->GetNodePosition(n + 1);
     EXPECT_EQ(kFirst.x, kSecond.x) << "every new node lands at the same point";
     EXPECT_EQ(kFirst.y, kSecond.y);
-    o.Drop({L"C:\\elsewhere\\x.attachment"});
+    o.Drop({OutsideCopy(L"entities\\prop.attachment", L"kyr_outside.attachment")});
     EXPECT_EQ(h->GetNumItems(), n + 2);
 
     // The attachment panel's templates hold no node titled "Attachment"

@@ -130,12 +130,12 @@ TEST(EntityDesign, OtherDropsAndFilesOutsideTheFolder)
 
     {
         guitest::CLogCapture kLog(L"tests\\plugin_entity_design_log.html");
-        DropEntityAnswering(d, L"C:\\elsewhere\\entities\\a.entity", IDNO);
+        DropEntityAnswering(d, OutsideCopy(L"entities\\prop.entity", L"kyr_outside.entity"), IDNO);
         EXPECT_EQ(g->GetNumItems(), n) << "a file outside the working folder adds nothing";
         EXPECT_TRUE(kLog.Contains(L"not inside the working folder"));
     }
 
-    d.Drop({InWorkingFolder(BoxModel), InWorkingFolder(L"models\\other.model")});
+    d.Drop({InWorkingFolder(BoxModel), InWorkingFolder(L"entities\\prop.entity")});
     ASSERT_TRUE(d.kPanel.GetDroppedModel().IsValid()) << "only the first file counts";
     EXPECT_EQ(std::wstring(d.kPanel.GetDroppedModelFile()), BoxModel);
 }

@@ -76,6 +76,16 @@ inline std::wstring InWorkingFolder(const std::wstring& kName)
     return std::wstring(szFolder) + L"\\" + kName;
 }
 
+// A copy of a sample file outside the working folder (in the temporary folder).
+inline std::wstring OutsideCopy(const wchar_t* lpSample, const wchar_t* lpName)
+{
+    wchar_t szFolder[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, szFolder);
+    const std::wstring kPath = std::wstring(szFolder) + lpName;
+    CopyFileW(lpSample, kPath.c_str(), FALSE);
+    return kPath;
+}
+
 // A graph file read as the engine reads it (the graph block of the file).
 inline bool ReadGraph(const std::wstring& kPath, Graph& g)
 {
