@@ -81,6 +81,8 @@ TEST(EntityDesign, LayoutAndChangeMessages)
         EXPECT_EQ(d.kParent.kTypes, std::vector<unsigned long>{1});
     }
     EXPECT_EQ(d.Send(GWM_Dropped, 3, 0), Res_Error) << "a drop on another control";
+    EXPECT_EQ(d.kPanel.GuiMessageCallback(nullptr, GWM_NodeActivated, 0, 0), Res_Error) << "no toolkit window";
+    EXPECT_EQ(d.kParent.kTypes.size(), 1u) << "nothing more sent";
 }
 
 TEST(EntityDesign, EntityDropsLoadOrAddAComposite)
