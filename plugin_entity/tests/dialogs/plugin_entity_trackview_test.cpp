@@ -199,9 +199,10 @@ TEST(EntityScripts, LayoutsAndTheTree)
     EXPECT_EQ(At(lpEditor), (std::vector<long>{34, 0, W - 34, H}));
     EXPECT_EQ(At(lpToggle), (std::vector<long>{2, 2, 32, 24}));
 
-    lpToggle->SetPressed(1);
-    p.Send(GWM_Click, 1, 0);
-    guitest::PumpIdle();
+    SetForegroundWindow(p.Page());
+    guitest::Click(guitest::ClientToScreenPoint(p.Page(), 18, 14));
+    ASSERT_TRUE(guitest::PumpUntil([&] { return IsWindowVisible(lpTree->GetHwnd()) != 0; })) << "a click checks the toggle";
+    EXPECT_EQ(lpToggle->GetPressed(), 1);
     EXPECT_TRUE(IsWindowVisible(lpTree->GetHwnd()));
     EXPECT_EQ(At(lpTree), (std::vector<long>{0, 28, 450, H - 28}));
     EXPECT_EQ(At(lpEditor), (std::vector<long>{450, 0, W - 450, H}));
