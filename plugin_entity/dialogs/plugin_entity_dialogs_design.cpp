@@ -32,7 +32,7 @@ void SetSpace(CSys_DataNode* lpNode, const CMath_Vector3& p, const CMath_VectorS
 }
 } // namespace
 
-CDialog_EntityDesign::CDialog_EntityDesign() : CDialog_WorkspacePanel(kTemplate), dwAdded(0) {}
+CDialog_EntityDesign::CDialog_EntityDesign() : CDialog_WorkspacePanel(kTemplate), dwAdded(0), bCookOnImport(1) {}
 
 Result CDialog_EntityDesign::CreateLevel()
 {
