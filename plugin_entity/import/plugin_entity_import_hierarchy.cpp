@@ -1,10 +1,9 @@
 // The ASE hierarchy import of the entity design panel (one "Entity" per
 // geometry object under a new "Scene Root") and the dialog of "Convert
 // Models And Create Hierarchy...".
-#include "plugin_entity_dialogs_design.h"
+#include "plugin_entity_import_frames.h"
 
 #include "ulmex_gui.h"
-#include "ulmex_tools_ase.h"
 
 #include "core_file_system.h"
 #include "core_gui.h"
@@ -22,17 +21,6 @@ typedef CFileFormat_Ase Ase;
 
 namespace
 {
-CMath_VectorSpace TurnedFrame(const Ase::CASENode& kNode)
-{
-    const CMath_Matrix4x4 R = MatrixAxisRotate(CDialog_EntityDesign::MaxToVector(kNode.vRotAxis), kNode.fRotAngle);
-    CMath_VectorSpace F;
-    F.Reset();
-    F.kRight = PushInMatrix(F.kRight, R);
-    F.kUp = PushInMatrix(F.kUp, R);
-    F.kFront = PushInMatrix(F.kFront, R);
-    return F;
-}
-
 // One double quote off each end, when there.
 CSys_String NodeName(const CSys_String& kName)
 {
@@ -78,7 +66,7 @@ Result CDialog_EntityDesign::ImportHierarchyFromAse(CFileFormat_Ase& kScene)
         const Ase::CASEGeomObject& o = *kScene.aGeomObjects[i];
         Graph::Node& kNode = *g->GetNode(i);
         CMath_Vector3 p = MaxUnitsToVector(o.Node.vPos);
-        CMath_VectorSpace F = TurnedFrame(o.Node);
+        CMath_VectorSpace F = AseNodeFrame(o.Node);
         if (o.strParent.IsClear())
             kNode.SetLink(0, r, 0);
         else
@@ -89,12 +77,7 @@ Result CDialog_EntityDesign::ImportHierarchyFromAse(CFileFormat_Ase& kScene)
                 kNode.SetLink(0, q, 0);
                 if (Log)
                     Log->Write(Log_Header3, L"'%s' parent is '%s'", o.strName.Get(), o.strParent.Get());
-                const Ase::CASENode& kParent = kScene.aGeomObjects[q]->Node;
-                const CMath_VectorSpace P = TurnedFrame(kParent);
-                F.kRight = GlobalToLocal(F.kRight, P);
-                F.kUp = GlobalToLocal(F.kUp, P);
-                F.kFront = GlobalToLocal(F.kFront, P);
-                p = GlobalToLocal(p - MaxUnitsToVector(kParent.vPos), P);
+                AseToParentFrame(p, F, kScene.aGeomObjects[q]->Node);
             }
         }
         WriteSpace(kNode, p, F);
@@ -148,7 +131,7 @@ void BuildConvertDialog(CGui_Dialog* lpDialog)
         if (CGui_Button* lpBrowse = CEngine_Gui::AddDialogButton(lpDialog, r * 3 + 2, 0x1007A01, 0, L"", BrowseIcon))
             lpBrowse->SetPosition(415, y + 24, 30, 25);
     }
-    if (CGui_Button* lpOk = CEngine_Gui::AddDialogButton(lpDialog, Control_Ok, 0x1007A01, 0, L"Ok", 0xFFFFFFFF, 1))
+    if (CGui_Button* lpOk = CEngine_Gui::AddDialogButton(lpDialog, Control_Ok, 0x1007A01, 0, L"Ok", 0xFFFFFFFF))
         lpOk->SetPosition(345, 188, 100, 25);
     if (CGui_Button* lpCancel = CEngine_Gui::AddDialogButton(lpDialog, Control_Cancel, 0x1007A01, 0, L"Cancel", 0xFFFFFFFF))
         lpCancel->SetPosition(235, 188, 100, 25);
@@ -167,6 +150,20 @@ void Browse(CGui_Dialog* lpDialog, unsigned long dwRow)
         return;
     if (CGui_Edit* lpEdit = EditOf(lpDialog, dwRow * 3 + 1))
         lpEdit->SetText(szPath);
+}
+
+// Whether a command came from one of the dialog's buttons or from a control
+// that is none of ours (the edits carry ids too: the dialog manager reports
+// Enter as a command of control 1, the first edit).
+bool FromButton(CGui_Dialog* lpDialog, HWND hControl)
+{
+    for (unsigned long dwID = 0; dwID <= Control_Cancel; ++dwID)
+    {
+        CGui_Window* lpControl = lpDialog->GetControl(dwID);
+        if (lpControl && lpControl->GetHwnd() == hControl)
+            return dynamic_cast<CGui_Button*>(lpControl) != nullptr;
+    }
+    return hControl != nullptr;
 }
 
 // The three edits into the strings the list holds (a null entry is passed over).
@@ -215,9 +212,14 @@ INT_PTR CALLBACK CDialog_EntityDesign::ConvertModelsDialogProc(HWND hWnd, UINT u
     }
     if (uMessage == WM_CLOSE)
         EndDialog(hWnd, -1); // Exit takes 32 bits: -1 would arrive as 0xFFFFFFFF
-    // Button commands only (an edit's notices carry other codes): one from a
-    // control accepts, one without a control (Enter) moves the focus on.
-    else if (uMessage == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && lParam)
+    // Button commands only (an edit's notices carry other codes). Escape
+    // arrives as control 2's command: its key state tells it apart and it
+    // cancels. A command from a button accepts; Enter moves the focus on.
+    else if (uMessage == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDCANCEL &&
+             (GetKeyState(VK_ESCAPE) & 0x8000))
+        EndDialog(hWnd, -1);
+    else if (uMessage == WM_COMMAND && HIWORD(wParam) == BN_CLICKED &&
+             FromButton(lpDialog, reinterpret_cast<HWND>(lParam)))
         Accept(lpDialog);
     else if (uMessage == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
         PostMessageW(hWnd, WM_NEXTDLGCTL, 0, FALSE);

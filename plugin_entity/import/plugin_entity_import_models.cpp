@@ -2,9 +2,7 @@
 // object of a scene export becomes one ".model" (in its own pivot's frame,
 // or its parent's) and one cooked physics mesh, with the axis and unit
 // conventions that the hierarchy import shares.
-#include "plugin_entity_dialogs_design.h"
-
-#include "ulmex_tools_ase.h"
+#include "plugin_entity_import_frames.h"
 
 #include "core_graphics_mesh.h"
 #include "core_system_log.h"
@@ -36,18 +34,6 @@ unsigned long CDialog_EntityDesign::GetNamedGeometryNodeIndex(CFileFormat_Ase& k
 
 namespace
 {
-// The identity frame with its axes turned by the object's rotation.
-CMath_VectorSpace NodeFrame(const Ase::CASENode& kNode)
-{
-    const CMath_Matrix4x4 R = MatrixAxisRotate(CDialog_EntityDesign::MaxToVector(kNode.vRotAxis), kNode.fRotAngle);
-    CMath_VectorSpace F;
-    F.Reset();
-    F.kRight = PushInMatrix(F.kRight, R);
-    F.kUp = PushInMatrix(F.kUp, R);
-    F.kFront = PushInMatrix(F.kFront, R);
-    return F;
-}
-
 const wchar_t* Text(const CSys_String& s) { return s.Get() ? s.Get() : L""; }
 
 // The name with every double quote removed.
@@ -214,22 +200,23 @@ Result CDialog_EntityDesign::ImportModelsFromAse(CFileFormat_Ase& kScene, const 
                 Log->Write(Log_Error, L"...object %lu skipped: its name is no file name: [%.200s]", i, Text(o.strName));
             continue;
         }
-        SPlacement kAt{MaxUnitsToVector(o.Node.vPos), NodeFrame(o.Node)};
+        SPlacement kAt{MaxUnitsToVector(o.Node.vPos), AseNodeFrame(o.Node)};
         const unsigned long q = o.strParent.IsClear() ? 0xFFFFFFFF : GetNamedGeometryNodeIndex(kScene, o.strParent.Get());
         if (q < dwGraphNodes && q < kScene.aGeomObjects.GetNumItems())
         {
-            const Ase::CASENode& kParent = kScene.aGeomObjects[q]->Node;
-            const CMath_VectorSpace P = NodeFrame(kParent);
-            kAt.F.kRight = GlobalToLocal(kAt.F.kRight, P);
-            kAt.F.kUp = GlobalToLocal(kAt.F.kUp, P);
-            kAt.F.kFront = GlobalToLocal(kAt.F.kFront, P);
-            kAt.p = GlobalToLocal(kAt.p - MaxUnitsToVector(kParent.vPos), P);
+            AseToParentFrame(kAt.p, kAt.F, kScene.aGeomObjects[q]->Node);
         }
         const std::vector<unsigned long> kKept = KeptFaces(o.Mesh);
         if (kKept.size() != o.Mesh.aFaces.GetNumItems() && Log)
             Log->Write(Log_Warning, L"...object %lu: %lu of %lu faces dropped (corners outside their lists)", i,
                        static_cast<unsigned long>(o.Mesh.aFaces.GetNumItems() - kKept.size()),
                        static_cast<unsigned long>(o.Mesh.aFaces.GetNumItems()));
+        if (kKept.empty())
+        {
+            if (Log)
+                Log->Write(Log_Error, L"...object %lu skipped: no face is left to write", i);
+            continue;
+        }
         CGraphics_Model kModel;
         CGraphics_Mesh kEmpty;
         if (kModel.AddMesh(&kEmpty) != Res_Ok)

@@ -221,7 +221,7 @@ TEST(EntityImportCooking, FailuresWriteNoFile)
         NxFailStep eStep;
         const wchar_t* lpLine;
     } kSteps[] = {{NX_FAIL_COOKING_LIB, L"...failed to initialize nvidia cooking lib"},
-                  {NX_FAIL_COOKING_INIT, L"...failed to initialize nvidia cooking\r\n"}};
+                  {NX_FAIL_COOKING_INIT, L"...failed to initialize nvidia cooking"}};
     for (const auto& k : kSteps)
     {
         logtest::CScratchLog kLog(Scratch(L"fail.log").c_str());
@@ -233,6 +233,7 @@ TEST(EntityImportCooking, FailuresWriteNoFile)
         EXPECT_TRUE(Contains(kText, L"Cooking Mesh"));
         EXPECT_TRUE(Contains(kText, k.lpLine)) << k.eStep;
         EXPECT_EQ(Contains(kText, L"...nvidia cooking lib initialized"), k.eStep == NX_FAIL_COOKING_INIT);
+        EXPECT_EQ(Contains(kText, L"...failed to initialize nvidia cooking lib"), k.eStep == NX_FAIL_COOKING_LIB);
         EXPECT_FALSE(Contains(kText, L"generated mesh"));
     }
     {
@@ -294,7 +295,8 @@ TEST(EntityImportCooking, FilesReadByThePhysicsLibrary)
     std::wstring kHullPath = kHull;
     EXPECT_EQ(kHullActor->AddConvexMesh(CMath_Vector3(0.0f, 0.0f, 0.0f), &kHullPath[0]), Res_Ok);
     EXPECT_EQ(kHullActor->Create(1), Res_Ok);
-    EXPECT_NEAR(kSystem.Raycast(CMath_Vector3(10.0f, 10.0f, 0.0f), CMath_Vector3(0, -1, 0), 20.0f), 9.5f, 1e-3f);
+    // The hull keeps the shapes' collision margin (0.01) around it.
+    EXPECT_NEAR(kSystem.Raycast(CMath_Vector3(10.0f, 10.0f, 0.0f), CMath_Vector3(0, -1, 0), 20.0f), 9.49f, 2e-3f);
     kSystem.Destroy();
     Physics_SetApplicationId(nullptr);
 }

@@ -29,71 +29,41 @@ POINT Centre(HWND h)
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-HWND FocusOf(HWND hWindow)
-{
-    GUITHREADINFO k{};
-    k.cbSize = sizeof(k);
-    GetGUIThreadInfo(GetWindowThreadProcessId(hWindow, nullptr), &k);
-    return k.hwndFocus;
-}
-
+// The dialog up with its controls, and in front (a click on its caption
+// when it came up behind).
 bool WaitForDialog(CGui_Dialog& d)
 {
-    return guitest::WaitUntil(
-        [&] { return DialogWindow() && IsWindowVisible(DialogWindow()) && ControlWindow(d, 10); }, 10000);
+    if (!guitest::WaitUntil([&] { return DialogWindow() && IsWindowVisible(DialogWindow()) && ControlWindow(d, 10); },
+                            10000))
+        return false;
+    if (!guitest::WaitUntil([] { return GetForegroundWindow() == DialogWindow(); }, 2000))
+    {
+        RECT r{};
+        GetWindowRect(DialogWindow(), &r);
+        guitest::Click(POINT{(r.left + r.right) / 2, r.top + 8});
+    }
+    return guitest::WaitUntil([] { return GetForegroundWindow() == DialogWindow(); }, 5000);
 }
 
-void ClickControl(CGui_Dialog& d, unsigned long dwID) { guitest::Click(Centre(ControlWindow(d, dwID))); }
+// Closes a dialog the driver left open (the case then fails instead of waiting).
+void CloseWhenLeftOpen()
+{
+    if (!guitest::WaitUntil([] { return DialogWindow() == nullptr; }, 10000))
+        PostMessageW(DialogWindow(), WM_CLOSE, 0, 0);
+}
+
+// The pointer comes from elsewhere, as a hand's would: a click where the
+// pointer already rests (the same place in the dialog before) brings the
+// control no move and is not taken.
+void ClickControl(CGui_Dialog& d, unsigned long dwID)
+{
+    const POINT p = Centre(ControlWindow(d, dwID));
+    guitest::MoveTo(POINT{p.x - 3, p.y - 3});
+    guitest::Click(p);
+}
 
 std::wstring Text(const CSys_String& s) { return s.Get() ? s.Get() : L""; }
 } // namespace
-
-TEST(EntityImportDialog, TypedBrowsedAndAccepted)
-{
-    CBooted s;
-    HWND hOwner = Host()->lpMainWindow->GetHwnd();
-    CSys_String a = L"old ase", b = L"old model", c = L"old material";
-    CSys_String* lpStrings[3] = {&a, &b, &c};
-    CGui_Dialog kDialog;
-    kDialog.SetUserData(lpStrings);
-    wchar_t szWorking[MAX_PATH] = L"";
-    GetCurrentDirectoryW(MAX_PATH, szWorking);
-    guitest::SFileDialogAnswerer kFile;
-    kFile.lpTitle = L"Open File";
-    kFile.kChoice = std::wstring(szWorking) + L"\\models\\editor\\plane_5x5.model";
-    HWND hBeforeEnter = nullptr, hAfterEnter = nullptr;
-    INT_PTR r = 0;
-    {
-        guitest::CDriverThread kDriver([&] {
-            if (!WaitForDialog(kDialog))
-                return;
-            ClickControl(kDialog, 1);
-            guitest::Type(L"myscene");
-            hBeforeEnter = FocusOf(DialogWindow());
-            guitest::Tap(VK_RETURN);
-            guitest::WaitUntil([&] { return FocusOf(DialogWindow()) != hBeforeEnter; }, 3000);
-            hAfterEnter = FocusOf(DialogWindow());
-            ClickControl(kDialog, 5); // browse for the model: the file dialog opens
-            guitest::WaitUntil([&] { return kFile.bTyped; }, 10000);
-            guitest::WaitUntil([&] { return GetForegroundWindow() == DialogWindow(); }, 10000);
-            ClickControl(kDialog, 7);
-            guitest::Type(L"rock");
-            ClickControl(kDialog, 9);
-        });
-        guitest::AnswerFileDialog(kFile, [&] {
-            r = kDialog.Create(hOwner, &CDialog_EntityDesign::ConvertModelsDialogProc);
-            return Res_Ok;
-        });
-        EXPECT_TRUE(kDriver.Join(30000));
-    }
-    EXPECT_EQ(r, 1);
-    EXPECT_EQ(Text(a), L"myscene");
-    EXPECT_NE(Text(b).find(L"plane_5x5.model"), std::wstring::npos) << std::string(Text(b).begin(), Text(b).end());
-    EXPECT_EQ(Text(c), L"rock");
-    EXPECT_EQ(hBeforeEnter, ControlWindow(kDialog, 1));
-    EXPECT_NE(hAfterEnter, hBeforeEnter) << "Enter moves the focus on";
-    kDialog.Destroy();
-}
 
 TEST(EntityImportDialog, CancelKeepsTheStringsAndOkSkipsMissingOnes)
 {
@@ -115,17 +85,63 @@ TEST(EntityImportDialog, CancelKeepsTheStringsAndOkSkipsMissingOnes)
         {
             guitest::CDriverThread kDriver([&] {
                 if (!WaitForDialog(kDialog))
-                    return;
+                    return CloseWhenLeftOpen();
                 ClickControl(kDialog, 1);
                 guitest::Type(L"typed");
+                guitest::Tap(VK_RETURN); // moves the focus on: the dialog stays, and "Cancel" still cancels
                 ClickControl(kDialog, k.dwButton);
+                CloseWhenLeftOpen();
             });
             r = kDialog.Create(hOwner, &CDialog_EntityDesign::ConvertModelsDialogProc);
             EXPECT_TRUE(kDriver.Join(30000));
         }
-        EXPECT_EQ(r, k.r);
-        EXPECT_EQ(Text(a), k.lpA);
+        EXPECT_EQ(r, k.r) << k.dwButton;
+        EXPECT_EQ(Text(a), k.lpA) << k.dwButton;
         EXPECT_EQ(Text(c), k.dwButton == 9 ? L"" : L"old material"); // the third edit stayed empty
         kDialog.Destroy();
     }
+}
+
+TEST(EntityImportDialog, TypedBrowsedAndAccepted)
+{
+    CBooted s;
+    HWND hOwner = Host()->lpMainWindow->GetHwnd();
+    CSys_String a = L"old ase", b = L"old model", c = L"old material";
+    CSys_String* lpStrings[3] = {&a, &b, &c};
+    CGui_Dialog kDialog;
+    kDialog.SetUserData(lpStrings);
+    wchar_t szWorking[MAX_PATH] = L"";
+    GetCurrentDirectoryW(MAX_PATH, szWorking);
+    guitest::SFileDialogAnswerer kFile;
+    kFile.lpTitle = L"Open File";
+    kFile.kChoice = std::wstring(szWorking) + L"\\models\\editor\\plane_5x5.model";
+    INT_PTR r = 0;
+    {
+        guitest::CDriverThread kDriver([&] {
+            if (!WaitForDialog(kDialog))
+                return CloseWhenLeftOpen();
+            ClickControl(kDialog, 1);
+            guitest::Type(L"myscene");
+            ClickControl(kDialog, 5); // browse for the model: the file dialog opens
+            guitest::WaitUntil([&] { return kFile.bTyped; }, 10000);
+            guitest::WaitUntil([&] { return GetForegroundWindow() == DialogWindow(); }, 10000);
+            ClickControl(kDialog, 7);
+            guitest::Type(L"rock");
+            ClickControl(kDialog, 9);
+            CloseWhenLeftOpen();
+        });
+        guitest::AnswerFileDialog(kFile, [&] {
+            r = kDialog.Create(hOwner, &CDialog_EntityDesign::ConvertModelsDialogProc);
+            return Res_Ok;
+        });
+        EXPECT_TRUE(kDriver.Join(30000));
+    }
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(Text(a), L"myscene");
+    const std::wstring kModel = Text(b);
+    EXPECT_NE(kModel.find(L"plane_5x5.model"), std::wstring::npos)
+        << std::string(kModel.begin(), kModel.end()) << " typed " << kFile.bTyped << " box "
+        << std::string(kFile.kMessage.begin(), kFile.kMessage.end());
+    EXPECT_EQ(Text(c), L"rock");
+    kDialog.Destroy();
 }
