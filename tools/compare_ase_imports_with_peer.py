@@ -10,8 +10,10 @@
 #     in the object's own frame and texture coordinate); where we drop faces
 #     whose corners lie past the vertex list (the peer keeps them), our
 #     corners are a part of the peer's and the count is that much lower;
-#   - per node of the hierarchy the position relative to its parent (a node
-#     whose parent does not exist: to the scene).
+#   - per node of the hierarchy the position relative to its parent. A node
+#     whose parent does not exist keeps its place in the scene with us; the
+#     peer puts it at the origin with its mesh in its own frame, so such
+#     nodes are listed, not compared.
 # Our figures come from the test program's "corner:", "faces:" and "node:"
 # lines.
 #   compare_ase_imports_with_peer.py <wine-run.sh> <plugin_entity_import_tests.exe> <data/_models/tests>
@@ -38,8 +40,8 @@ def ours(wine_run, program):
             corners[(p[1], p[2])].append(tuple(round(float(x), 3) for x in p[3:8]))
         elif len(p) == 4 and p[0] == "faces:":
             faces[(p[1], p[2])] = int(p[3])
-        elif len(p) == 6 and p[0] == "node:":
-            nodes[(p[1], p[2])] = tuple(round(float(x), 3) for x in p[3:6])
+        elif len(p) == 7 and p[0] == "node:":
+            nodes[(p[1], p[2])] = (tuple(round(float(x), 3) for x in p[3:6]), p[6] == "1")
     return corners, faces, nodes
 
 
@@ -98,9 +100,15 @@ def main():
             left.subtract(collections.Counter(mine))
             results.append((f"{name} corners", min(left.values(), default=0) >= 0 and
                             (dropped or not +left), True))
-        for (fix, name), position in nodes.items():
-            if fix == fixture and name in objects:
-                results.append((f"{name} node", position, objects[name][2]))
+        for (fix, name), (position, orphan) in nodes.items():
+            if fix != fixture or name not in objects:
+                continue
+            expected = objects[name][2]
+            if orphan:
+                print(f"note {fixture} {name} node: ours {position}; the peer drops the place of a node whose "
+                      f"parent is missing")
+                continue
+            results.append((f"{name} node", position, expected))
         for what, x, y in results:
             ok = x == y
             checks += 1

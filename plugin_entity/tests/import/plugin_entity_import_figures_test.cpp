@@ -3,7 +3,8 @@
 // with another importer's reading of the same files:
 //   corner: <fixture> <object> <x> <y> <z> <u> <v>   every face corner of the model
 //   faces: <fixture> <object> <count>
-//   node: <fixture> <name> <x> <y> <z>               the hierarchy's vs_position
+//   node: <fixture> <name> <x> <y> <z> <orphan>      the hierarchy's vs_position; orphan 1 when
+//                                                    the object names a parent no object has
 #include "plugin_entity_import_scenes.h"
 
 #include <cstdio>
@@ -69,9 +70,13 @@ TEST(EntityImportFigures, EveryFixtureImportsAndLoadsBack)
         s->GetEntityDesign()->ImportHierarchyFromAse(kScene);
         Graph* g = s->GetEntityDesign()->GetGraph();
         for (unsigned long i = 0; i < kScene.aGeomObjects.GetNumItems(); ++i)
-            std::printf("node: %s %s %.5f %.5f %.5f\n", kFixture.c_str(), Narrow(GetText(g, i, L"nodename")).c_str(),
+        {
+            const CSys_String& kParent = kScene.aGeomObjects[i]->strParent;
+            const int bOrphan = !kParent.IsClear() && kScene.GetNamedGeomObjectIndex(kParent.Get()) == 0xFFFFFFFF;
+            std::printf("node: %s %s %.5f %.5f %.5f %d\n", kFixture.c_str(), Narrow(GetText(g, i, L"nodename")).c_str(),
                         GetFloat(g, i, L"vs_position_x"), GetFloat(g, i, L"vs_position_y"),
-                        GetFloat(g, i, L"vs_position_z"));
+                        GetFloat(g, i, L"vs_position_z"), bOrphan);
+        }
     }
     std::fflush(stdout);
 }
