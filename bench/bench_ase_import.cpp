@@ -8,8 +8,8 @@
 //   (btTriangleIndexVertexArray and btBvhTriangleMeshShape);
 // - the weld at 20,000 faces beside Bullet's own welding
 //   (btTriangleMesh::addTriangle with vertex removal).
-// Best of three each. The scenes are written into the working folder and
-// removed afterwards.
+// Best of three each (the two model paths in turns, each into a new file).
+// The scenes are written into the working folder and removed afterwards.
 #include "bench_ase_scene.h"
 #include "bench_clock.h"
 
@@ -24,6 +24,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -35,19 +36,26 @@ struct SFigures
     double dOurs = 0, dTool = 0, dCook = 0, dBullet = 0;
 };
 
-double ToolPath(CFileFormat_Ase& kScene, const wchar_t* lpPath)
+// The model converter's path into a file.
+void ToolPath(CFileFormat_Ase& kScene, const wchar_t* lpPath)
 {
-    return BestTime(3, [&] {
-        CFile_Saver kFile;
-        if (kFile.Save(lpPath, 0) != Res_Ok)
-            return;
-        kFile.Write(0, L"addmodel:");
-        CGraphics_Model kModel;
-        SAseModelOptions kOptions = {0.01f, 1, 0, L"bench"};
-        CreateModelFromASE(kModel, kScene, kOptions);
-        kModel.Save(&kFile);
-        kFile.Close();
-    });
+    CFile_Saver kFile;
+    if (kFile.Save(lpPath, 0) != Res_Ok)
+        return;
+    kFile.Write(0, L"addmodel:");
+    CGraphics_Model kModel;
+    SAseModelOptions kOptions = {0.01f, 1, 0, L"bench"};
+    CreateModelFromASE(kModel, kScene, kOptions);
+    kModel.Save(&kFile);
+    kFile.Close();
+}
+
+// Seconds of one call.
+template <class F> double Timed(F kWork)
+{
+    const double d0 = Now();
+    kWork();
+    return Now() - d0;
 }
 
 double BulletMesh(CGraphics_Model& kModel)
@@ -74,8 +82,15 @@ SFigures Measure(unsigned n)
     CreateDirectoryW(L"bench_ase_import", nullptr);
     CDialog_EntityDesign kDesign;
     kDesign.SetCookOnImport(0);
-    f.dOurs = BestTime(3, [&] { kDesign.ImportModelsFromAse(kScene, L"bench_ase_import", 0, nullptr); });
-    f.dTool = ToolPath(kScene, L"bench_ase_import\\tool.model");
+    // Both in turns, each into a new file (the old ones removed untimed), best of three.
+    f.dOurs = f.dTool = 1e9;
+    for (int r = 0; r < 3; ++r)
+    {
+        DeleteFileW(L"bench_ase_import\\Grid.model");
+        DeleteFileW(L"bench_ase_import\\tool.model");
+        f.dOurs = std::min(f.dOurs, Timed([&] { kDesign.ImportModelsFromAse(kScene, L"bench_ase_import", 0, nullptr); }));
+        f.dTool = std::min(f.dTool, Timed([&] { ToolPath(kScene, L"bench_ase_import\\tool.model"); }));
+    }
     CGraphics_Model kModel;
     kModel.LoadFromFile(L"bench_ase_import\\Grid.model", nullptr);
     f.dwFaces = kModel.GetNumMeshes() ? kModel.GetMesh(0)->GetNumFaces() : 0;

@@ -19,15 +19,18 @@
 namespace
 {
 const float WeldDistance = 0.001f;
-// A little over the weld distance, so that two corners closer than it on an
-// axis never lie more than one cell apart whatever the rounding.
-const double CellSize = 0.0010001;
+// Cells a little over twice the weld distance: the corners that can join q,
+// closer than it on each axis, lie in at most two cells per axis, the ones
+// that the interval q +- Reach meets (Reach covers the distance whatever
+// the rounding).
+const double CellSize = 0.0021;
+const double Reach = 0.0010001;
 const double MaxCell = 1125899906842624.0; // 2^50: cells past it share the border cell
 const NxU32 NoVertex = 0xFFFFFFFF;
 
-int64_t CellOf(float f)
+int64_t CellOf(double d)
 {
-    double d = std::floor(static_cast<double>(f) / CellSize);
+    d = std::floor(d / CellSize);
     d = d < -MaxCell ? -MaxCell : (d > MaxCell ? MaxCell : d);
     return static_cast<int64_t>(d);
 }
@@ -88,23 +91,30 @@ NxU32 CPhysicsWeld::Add(const CMath_Vector3& q)
         kNext.push_back(NoVertex);
         return dwNew;
     }
-    const int64_t cx = CellOf(q.x), cy = CellOf(q.y), cz = CellOf(q.z);
+    int64_t lo[3], hi[3];
+    const float* f = &q.x;
+    for (int k = 0; k < 3; ++k)
+    {
+        lo[k] = CellOf(static_cast<double>(f[k]) - Reach);
+        hi[k] = CellOf(static_cast<double>(f[k]) + Reach);
+    }
     NxU32 dwBest = NoVertex;
-    for (int64_t dx = -1; dx <= 1; ++dx)
-        for (int64_t dy = -1; dy <= 1; ++dy)
-            for (int64_t dz = -1; dz <= 1; ++dz)
+    for (int64_t x = lo[0]; x <= hi[0]; ++x)
+        for (int64_t y = lo[1]; y <= hi[1]; ++y)
+            for (int64_t z = lo[2]; z <= hi[2]; ++z)
             {
-                const SSlot* s = Find(CellKey(cx + dx, cy + dy, cz + dz));
+                const SSlot* s = Find(CellKey(x, y, z));
                 for (NxU32 v = s->dwHead; v != NoVertex; v = kNext[v])
                     if (v < dwBest && Near(kVertices[v], q))
                         dwBest = v;
             }
     if (dwBest != NoVertex)
         return dwBest;
-    SSlot* s = Find(CellKey(cx, cy, cz));
+    const uint64_t qwOwn = CellKey(CellOf(q.x), CellOf(q.y), CellOf(q.z));
+    SSlot* s = Find(qwOwn);
     if (s->dwHead == NoVertex)
     {
-        s->qwKey = CellKey(cx, cy, cz);
+        s->qwKey = qwOwn;
         ++dwUsed;
     }
     kVertices.push_back(q);

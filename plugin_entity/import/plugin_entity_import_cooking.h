@@ -4,10 +4,10 @@
 //
 // Welding: a corner joins the first vertex of the list (lowest index) that
 // lies closer than 0.001 on each of the three axes; a corner near none is
-// appended. The vertices are found through a grid of cells slightly larger
-// than 0.001, so only the 27 cells around a corner are searched, which gives
-// the same answer as a search from the start of the list. Corners that are
-// not finite never join and are never joined.
+// appended. The vertices are found through a grid of cells a little over
+// 0.002 wide, so at most the 8 cells around a corner are searched, which
+// gives the same answer as a search from the start of the list. Corners that
+// are not finite never join and are never joined.
 #pragma once
 
 #include <cstddef>

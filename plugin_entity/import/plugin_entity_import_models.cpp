@@ -148,7 +148,8 @@ void NormaliseMaterials(CGraphics_Model& kModel)
     {
         const TArray<SGraphics_Face>& kFaces = *kModel.GetMesh(g)->GetFaceList();
         for (unsigned long i = 0; i < kFaces.GetNumItems(); ++i)
-            kIds.push_back(kFaces[i]->dwMaterial);
+            if (kIds.empty() || kIds.back() != kFaces[i]->dwMaterial) // runs of one id count once
+                kIds.push_back(kFaces[i]->dwMaterial);
     }
     std::sort(kIds.begin(), kIds.end());
     kIds.erase(std::unique(kIds.begin(), kIds.end()), kIds.end());
