@@ -5,6 +5,8 @@
 
 #include "core_gui_dialog.h"
 #include "core_gui_edit.h"
+#include "core_gui_system.h"
+#include "core_gui_theme.h"
 #include "core_gui_window.h"
 
 using namespace entitytest;
@@ -82,10 +84,12 @@ TEST(EntityImportDialog, CancelKeepsTheStringsAndOkSkipsMissingOnes)
         CGui_Dialog kDialog;
         kDialog.SetUserData(lpStrings);
         INT_PTR r = 0;
+        LRESULT lBrush = 0;
         {
             guitest::CDriverThread kDriver([&] {
                 if (!WaitForDialog(kDialog))
                     return CloseWhenLeftOpen();
+                lBrush = SendMessageW(DialogWindow(), WM_CTLCOLORDLG, 0, 0);
                 ClickControl(kDialog, 1);
                 guitest::Type(L"typed");
                 guitest::Tap(VK_RETURN); // moves the focus on: the dialog stays, and "Cancel" still cancels
@@ -96,6 +100,8 @@ TEST(EntityImportDialog, CancelKeepsTheStringsAndOkSkipsMissingOnes)
             EXPECT_TRUE(kDriver.Join(30000));
         }
         EXPECT_EQ(r, k.r) << k.dwButton;
+        // The dialog's colour is the toolkit theme's brush.
+        EXPECT_EQ(reinterpret_cast<HBRUSH>(lBrush), Gui->GetTheme(0)->GetBrush(0)->GetBrush());
         EXPECT_EQ(Text(a), k.lpA) << k.dwButton;
         EXPECT_EQ(Text(c), k.dwButton == 9 ? L"" : L"old material"); // the third edit stayed empty
         kDialog.Destroy();
