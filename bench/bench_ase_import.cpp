@@ -100,6 +100,8 @@ SFigures Measure(unsigned n)
         f.dBullet = BulletMesh(kModel);
     }
     DeleteFileW(kWide.c_str());
+    for (const wchar_t* lpFile : {L"Grid.model", L"Grid.cooked", L"tool.model"})
+        DeleteFileW((std::wstring(L"bench_ase_import\\") + lpFile).c_str());
     return f;
 }
 
@@ -136,6 +138,8 @@ void Welding(unsigned long dwFaces)
     std::printf("weld of %lu faces: ours %.3f s, btTriangleMesh::addTriangle(..., true) %.3f s\n", dwFaces, dOurs,
                 dBullet);
     std::printf("welding, Bullet / ours: %.2f (target >= 1)\n", dBullet / (dOurs > 0 ? dOurs : 1e-9));
+    DeleteFileW(L"bench_ase_import\\weld.cooked");
+    RemoveDirectoryW(L"bench_ase_import");
 }
 } // namespace
 

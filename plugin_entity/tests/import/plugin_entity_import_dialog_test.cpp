@@ -57,6 +57,8 @@ void CloseWhenLeftOpen()
 // The pointer comes from elsewhere, as a hand's would: a click where the
 // pointer already rests (the same place in the dialog before) brings the
 // control no move and is not taken.
+CGui_Edit* EditOf(CGui_Dialog& d, unsigned long dwID) { return dynamic_cast<CGui_Edit*>(d.GetControl(dwID)); }
+
 void ClickControl(CGui_Dialog& d, unsigned long dwID)
 {
     const POINT p = Centre(ControlWindow(d, dwID));
@@ -78,7 +80,7 @@ TEST(EntityImportDialog, CancelKeepsTheStringsAndOkSkipsMissingOnes)
         unsigned long dwButton;
         INT_PTR r;
         const wchar_t* lpA;
-    } kCases[] = {{10, -1, L"old ase"}, {9, 1, L"typed"}};
+    } kCases[] = {{10, -1, L"old ase"}, {9, 1, L"typed"}, {0, 1, L"typed"}}; // 0: a command from the "Ok" window
     for (const auto& k : kCases)
     {
         CGui_Dialog kDialog;
@@ -92,8 +94,14 @@ TEST(EntityImportDialog, CancelKeepsTheStringsAndOkSkipsMissingOnes)
                 lBrush = SendMessageW(DialogWindow(), WM_CTLCOLORDLG, 0, 0);
                 ClickControl(kDialog, 1);
                 guitest::Type(L"typed");
+                // Typed keys are taken after posted messages: wait until they arrived.
+                guitest::WaitUntil([&] { return std::wstring(EditOf(kDialog, 1)->GetText()) == L"typed"; }, 5000);
                 guitest::Tap(VK_RETURN); // moves the focus on: the dialog stays, and "Cancel" still cancels
-                ClickControl(kDialog, k.dwButton);
+                if (k.dwButton)
+                    ClickControl(kDialog, k.dwButton);
+                else
+                    PostMessageW(DialogWindow(), WM_COMMAND, MAKEWPARAM(9, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(ControlWindow(kDialog, 9)));
                 CloseWhenLeftOpen();
             });
             r = kDialog.Create(hOwner, &CDialog_EntityDesign::ConvertModelsDialogProc);
@@ -103,7 +111,7 @@ TEST(EntityImportDialog, CancelKeepsTheStringsAndOkSkipsMissingOnes)
         // The dialog's colour is the toolkit theme's brush.
         EXPECT_EQ(reinterpret_cast<HBRUSH>(lBrush), Gui->GetTheme(0)->GetBrush(0)->GetBrush());
         EXPECT_EQ(Text(a), k.lpA) << k.dwButton;
-        EXPECT_EQ(Text(c), k.dwButton == 9 ? L"" : L"old material"); // the third edit stayed empty
+        EXPECT_EQ(Text(c), k.dwButton == 10 ? L"old material" : L""); // the third edit stayed empty
         kDialog.Destroy();
     }
 }
