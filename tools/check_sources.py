@@ -84,7 +84,7 @@ AREA_LAYERS = {
         'view': 2,
         'panels': 2,
     },
-    'plugin_entity': {'preview': 0, 'dialogs': 1, 'shell': 2},
+    'plugin_entity': {'preview': 0, 'dialogs': 1, 'import': 1, 'shell': 2},
 }
 
 # Includes that point up on purpose: (including file, included header).

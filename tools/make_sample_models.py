@@ -21,6 +21,13 @@
 #                       around the sector whose corner is the origin (from
 #                       -144 m to 192 m), 5 m below it; committed as
 #                       models/kyr/nature/water/waterplane_7x7.model
+#   tests/*.ase         the entity editor's import fixtures: the hierarchy of
+#                       three (B child of A, C naming a parent that does not
+#                       exist), a box "Box01" with material ids 3, 5, 5, 7
+#                       beside an object without texture faces, a child 100 cm
+#                       above its parent, and exporter-style variants (spaces
+#                       for tabs, LF line ends, no normals, names with blanks,
+#                       a face corner past the vertices)
 # The converter names every material "unknown"; --materials then writes the
 # world's material paths into the converted sky and water models
 # (MODEL_MATERIALS).
@@ -288,6 +295,62 @@ MODEL_MATERIALS = {
 }
 
 
+def quad_object(name, pos=(0, 0, 0), parent=None, ids=(0, 0), size=50, uv=True, normals=True, faces=None):
+    """A textured quad (two faces) around its pivot, optionally a child."""
+    x, y, z = pos
+    vertices = [(x - size, y - size, z), (x + size, y - size, z), (x - size, y + size, z), (x + size, y + size, z)]
+    faces = faces or [(0, 1, 3), (3, 2, 0)]
+    ids = list(ids) + [ids[-1]] * (len(faces) - len(ids))
+    out = mesh_faces(vertices, faces, lambda i: 1, ids)
+    if uv:
+        out.append("\t\t}\n\t\t*MESH_NUMTVERTEX 4\n\t\t*MESH_TVERTLIST {\n")
+        for i, (u, v) in enumerate(QUAD_UV):
+            out.append(f"\t\t\t*MESH_TVERT {i}\t{f4(u)}\t{f4(v)}\t0.0000\n")
+        out.append(f"\t\t}}\n\t\t*MESH_NUMTVFACES {len(faces)}\n\t\t*MESH_TFACELIST {{\n")
+        for i in range(len(faces)):
+            t = (0, 1, 3) if i % 2 == 0 else (3, 2, 0)
+            out.append(f"\t\t\t*MESH_TFACE {i}\t{t[0]}\t{t[1]}\t{t[2]}\n")
+    if normals:
+        out.append("\t\t}\n\t\t*MESH_NORMALS {\n")
+        for i, (a, b, c) in enumerate(faces):
+            out.append(f"\t\t\t*MESH_FACENORMAL {i}\t0.0000\t0.0000\t1.0000\n")
+            for k in (a, b, c):
+                out.append(f"\t\t\t\t*MESH_VERTEXNORMAL {k}\t0.0000\t0.0000\t1.0000\n")
+    out.append("\t\t}\n\t}\n")
+    head = f"*GEOMOBJECT {{\n\t*NODE_NAME \"{name}\"\n"
+    if parent:
+        head += f"\t*NODE_PARENT \"{parent}\"\n"
+    return head + node_tm(name, pos) + "".join(out) + "\t*MATERIAL_REF 0\n}\n"
+
+
+def import_fixtures():
+    """The entity editor's import fixtures in data/_models/tests."""
+    stone = "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n" + material(0, "Stone", (0.7, 0.7, 0.65)) + "}\n"
+
+    def scene(name, *objects):
+        return HEADER.format(comment="Import fixture", name=name) + stone + "".join(objects)
+
+    fixtures = {
+        "hierarchy_abc": scene("hierarchy_abc", quad_object("A", (100, 200, 300)),
+                               quad_object("B", (150, 200, 300), parent="A"),
+                               quad_object("C", (0, 0, 50), parent="Missing")),
+        "box_material_ids": scene("box_material_ids",
+                                  quad_object("Box01", ids=(3, 5, 5, 7), faces=[(0, 1, 3), (3, 2, 0), (0, 1, 2),
+                                                                               (1, 3, 2)]),
+                                  quad_object("NoUV", (300, 0, 0), uv=False)),
+        "child_above": scene("child_above", quad_object("Base"), quad_object("Top", (0, 0, 100), parent="Base")),
+        "names_with_blanks": scene("names_with_blanks", quad_object("Rock Big 01"), quad_object("Rock Small")),
+        "no_normals": scene("no_normals", quad_object("Flat", normals=False)),
+        "corner_past": scene("corner_past", quad_object("Broken", faces=[(0, 1, 3), (3, 2, 9), (3, 2, 0)])),
+    }
+    for name, text in fixtures.items():
+        write(f"tests/{name}.ase", text)
+    write("tests/spaces_for_tabs.ase", fixtures["child_above"].replace("\t", "  "))
+    path = os.path.join(ROOT, "tests", "lf_line_ends.ase")
+    with open(path, "w", newline="\n") as f:
+        f.write(fixtures["hierarchy_abc"])
+
+
 def name_materials():
     """Writes the material paths into the converted models of data/models."""
     models = os.path.join(ROOT, "..", "models")
@@ -307,6 +370,7 @@ if __name__ == "__main__":
     pillar()
     hero()
     box_x()
+    import_fixtures()
     if "--materials" in sys.argv[1:]:
         name_materials()
         sys.exit(0)

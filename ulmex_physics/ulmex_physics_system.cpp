@@ -84,6 +84,8 @@ NxAssertResponse Physics_AssertMessageBox(const char* lpMessage, const char*, in
 
 NxFailHooks& Physics_GetFailHooks() { return NxGetFailHooks(); }
 
+NxCookingInterface* Physics_GetCookingLib(NxU32 dwVersion) { return NxGetCookingLib(dwVersion); }
+
 void Physics_SetApplicationId(const char* lpIdentifier)
 {
     gbApplicationIdSet = lpIdentifier != nullptr;

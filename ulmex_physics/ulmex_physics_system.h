@@ -40,6 +40,9 @@ ULMEX_PHYSICS_API void Physics_SetAssertHandler(PFN_PhysicsAssertHandler lpHandl
 ULMEX_PHYSICS_API NxAssertResponse Physics_AssertMessageBox(const char* lpMessage, const char* lpFile, int iLine);
 // The layer's failure hooks (tests make creation steps fail through them).
 ULMEX_PHYSICS_API NxFailHooks& Physics_GetFailHooks();
+// The layer's cooking library for the SDK version (null for another version
+// or when the hooks make it fail), for plug-ins that cook without linking the layer.
+ULMEX_PHYSICS_API NxCookingInterface* Physics_GetCookingLib(NxU32 dwVersion);
 // The application identifier given to the layer: by default the line
 // "applicationid: <text>" of config\physics.txt (empty when there is none).
 // A text set here is used instead; null goes back to the file.

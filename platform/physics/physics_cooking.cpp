@@ -107,7 +107,8 @@ static bool GatherPoints(const void* lpPoints, NxU32 dwCount, NxU32 dwStride, st
         const float* lpPoint = reinterpret_cast<const float*>(lpBytes + static_cast<size_t>(i) * dwStride);
         for (int k = 0; k < 3; ++k)
         {
-            if (!std::isfinite(lpPoint[k]))
+            // What ReadCookedMesh would refuse is not cooked either.
+            if (!std::isfinite(lpPoint[k]) || std::fabs(lpPoint[k]) > CookedMaxCoordinate)
                 return false;
             kOut[i * 3 + k] = lpPoint[k];
         }

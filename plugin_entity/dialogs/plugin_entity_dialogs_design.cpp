@@ -31,7 +31,7 @@ void SetSpace(CSys_DataNode* lpNode, const CMath_Vector3& p, const CMath_VectorS
 }
 } // namespace
 
-CDialog_EntityDesign::CDialog_EntityDesign() : CDialog_WorkspacePanel(kTemplate) {}
+CDialog_EntityDesign::CDialog_EntityDesign() : CDialog_WorkspacePanel(kTemplate), bCookOnImport(1) {}
 
 CDialog_EntityDesign::~CDialog_EntityDesign() { hModel.Destroy(); }
 

@@ -21,6 +21,9 @@
 #include "core_graphics_model.h"
 #include "core_math_vectorspace.h"
 #include "core_system_string.h"
+#include "core_templates.h"
+
+class CFileFormat_Ase;
 
 class CDialog_EntityDesign : public CDialog_WorkspacePanel
 {
@@ -77,6 +80,35 @@ public:
     const ModelHandle& GetDroppedModel() const { return hModel; }
     const wchar_t* GetDroppedModelFile() const { return kModelFile.Get() ? kModelFile.Get() : L""; }
 
+    // ASE import (plugin_entity/import/). Conventions: ASE z-up to y-up by
+    // trading y and z; positions from centimetres to metres (x 0.01); a vector
+    // in a frame is its three dot products with the axes (no offset taken).
+    static CMath_Vector3 MaxToVector(const CMath_Vector3& v);
+    static CMath_Vector3 MaxUnitsToVector(const CMath_Vector3& v);
+    static CMath_Vector3 GlobalToLocal(const CMath_Vector3& v, const CMath_VectorSpace& kFrame);
+    // The first geometry object named exactly so (quotes kept), or 0xFFFFFFFF.
+    static unsigned long GetNamedGeometryNodeIndex(CFileFormat_Ase& kScene, const wchar_t* lpName);
+    // One ".model" and one ".cooked" per textured geometry object into the
+    // folder; the written model paths appended to the list when one is given.
+    // Objects whose name is no single file-name component are skipped, faces
+    // with a corner past the vertices dropped (both logged). Always 1.
+    Result ImportModelsFromAse(CFileFormat_Ase& kScene, const wchar_t* lpFolder, int bSmooth,
+                               TPArray<CSys_String>* lpWritten);
+    // The model's faces welded into one list (corners A, C, B; 0.001) and
+    // cooked as a triangle or convex mesh into the file. 1 when the file was
+    // written; 0 (no file) for a null model, no cooking, a refused cook or a
+    // file that cannot be made.
+    Result ExportPhysicsMesh(CGraphics_Model* lpModel, const wchar_t* lpPath, int bConvex);
+    // One "Entity" per geometry object (graph node i = object i) from
+    // (100, 100) on, then the "Scene Root"; links and "vs_*" relative to the
+    // parent. Not redrawn, not rebuilt. 1.
+    Result ImportHierarchyFromAse(CFileFormat_Ase& kScene);
+    // "Convert Models And Create Hierarchy": user data three CSys_String
+    // pointers (ASE file, destination, material); 1 on "Ok", -1 on "Cancel".
+    static INT_PTR CALLBACK ConvertModelsDialogProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam);
+    // Whether the model import cooks (the benchmark measures it without). 1 by default.
+    void SetCookOnImport(int bCook) { bCookOnImport = bCook; }
+
 private:
     Result _Dropped(long long lParam);
     Result _DroppedEntity(const wchar_t* lpPath);
@@ -84,4 +116,5 @@ private:
     unsigned long _FindSceneRoot();
     ModelHandle hModel;
     CSys_String kModelFile;
+    int bCookOnImport;
 };
