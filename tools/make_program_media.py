@@ -90,6 +90,11 @@ for group_index, (stem, letters) in enumerate(OBJECT_GROUPS):
     for letter_index, letter in enumerate(letters):
         TONES["sounds/kyr/object_interaction/%s_%s.wav" % (stem, letter)] = 2500 + 1000 * group_index + 40 * letter_index
 
+# The rune lock's four sounds and the conversation's click, 200 Hz apart.
+for index, name in enumerate(("unlock/unlock", "unlock/unlock_fail", "unlock/rune_drop", "unlock/rune_miss",
+                              "conversation_click")):
+    TONES["sounds/kyr/gui/%s.wav" % name] = 8000 + 200 * index
+
 # The in-game scene's ambient sets, one pitch band per set so that a capture
 # tells them apart: day 5000 Hz and up, night 6000, dungeon 7000 (10 Hz per
 # sound). The paths are the sets' tables: 35 day birds, 6 wolves and 14 night
