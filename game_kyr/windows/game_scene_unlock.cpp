@@ -427,7 +427,8 @@ void CScene_Unlock::RenderPulse(CGraphics_SpriteRenderer& kSR, unsigned long k, 
 {
     const CG_Window* s = k < NumSlots ? lpSlotControls[k] : nullptr;
     CGraphics_Texture* t = hParticleTexture;
-    if (!s || !t || !t->GetWidth() || !t->GetHeight())
+    // A cell beyond the particle atlas draws nothing.
+    if (!s || !t || u + 64.0f > static_cast<float>(t->GetWidth()) || v + 64.0f > static_cast<float>(t->GetHeight()))
         return;
     const float d = GlowOffset(k, ms), tw = static_cast<float>(t->GetWidth()), th = static_cast<float>(t->GetHeight());
     kSR.AddTexturedAlphaQuad(s->GetScreenX() + d, s->GetScreenY() + d, s->GetWidth() - 2.0f * d,

@@ -142,6 +142,11 @@ TEST(PuzzleA, TheBoardIsDrawnAndCounted)
             EXPECT_EQ(p.lpProgress->GetCurrentItem(), 148u);
             p.Clear();
             EXPECT_EQ(p.lpProgress->GetCurrentItem(), 148u); // until the next update
+            // The sample state of the run folder (tools/make_puzzle_sample.py).
+            EXPECT_EQ(p.LoadState(L"tests\\puzzle_a\\sample.data"), Res_Ok);
+            EXPECT_EQ(p.CountTiles(), 180u);
+            EXPECT_EQ(p.GetPlace(3, 8, 3), 14);
+            p.Clear();
             p.GetWindow()->SetPosition(200.0f, 100.0f);
             k.lpSystem->GetGui()->MoveTime(0.016f);
             ASSERT_TRUE(WaitFor(k, p.hItemsTexture));

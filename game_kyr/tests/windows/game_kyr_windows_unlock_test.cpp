@@ -447,8 +447,10 @@ TEST(Unlock, TheLockIsDrawnEmblemLinksAndLitIcons)
             CG_Window* s0 = u.lpSlotControls[0];
             CG_Window* s24 = u.lpSlotControls[24];
             const int x0 = static_cast<int>(s0->GetScreenX()), y0 = static_cast<int>(s0->GetScreenY());
-            EXPECT_LE(Near(At(px, w, x0 + 27, y0 + static_cast<int>(s0->GetHeight()) + 15), 0x30E0E0), 16);
-            EXPECT_LE(Near(At(px, w, x0 + static_cast<int>(s0->GetWidth()) + 15, y0 + 27), 0xE030E0), 16);
+            const unsigned long dwDown = At(px, w, x0 + 27, y0 + static_cast<int>(s0->GetHeight()) + 15);
+            const unsigned long dwRight = At(px, w, x0 + static_cast<int>(s0->GetWidth()) + 15, y0 + 27);
+            EXPECT_LE(Near(dwDown, 0x30E0E0), 16) << std::hex << dwDown;
+            EXPECT_LE(Near(dwRight, 0xE030E0), 16) << std::hex << dwRight;
             EXPECT_EQ(Changed(px, w, static_cast<int>(s24->GetScreenX()) + 22,
                               static_cast<int>(s24->GetScreenY() + s24->GetHeight()) + 2, 10, 20),
                       0);
