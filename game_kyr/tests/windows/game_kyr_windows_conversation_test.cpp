@@ -52,7 +52,7 @@ void Dialogue(CInGame& k, const wchar_t* lpLine, std::initializer_list<std::pair
     for (int i = 0; i < 300; ++i)
     {
         w->FormatTitle(lpLine);
-        if (w->GetCutsceneTitleFormattedText()->GetRect().height > 0)
+        if (!lpLine[0] || w->GetCutsceneTitleFormattedText()->GetRect().height > 0)
             break;
         Frames(k, 1);
     }

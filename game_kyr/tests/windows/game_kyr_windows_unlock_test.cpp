@@ -8,6 +8,7 @@
 // the drawn emblem, links and lit and unlit icons read back; mutated trees.
 #include "game_kyr_windows_support.h"
 #include "game_test_mutated_tree.h"
+#include "game_test_sound.h"
 
 #include "game_scene_unlock.h"
 #include "game_window_scripts.h"
@@ -463,6 +464,36 @@ TEST(Unlock, TheLockIsDrawnEmblemLinksAndLitIcons)
             EXPECT_NE(a, 0x404040u);
             EXPECT_NE(a, b);
             u.Deactivate(0, nullptr);
+            CloseScene(k);
+        },
+        1, W, H);
+}
+
+// The four sounds' tones (tools/make_program_media.py): 8000 Hz and up, 200
+// Hz apart in the stored order.
+TEST(Unlock, TheFailAndDropTonesAreHeard)
+{
+    const std::wstring kCapture = CapturePath();
+    if (kCapture.empty())
+        GTEST_SKIP() << "KYR_AUDIO_CAPTURE is not set";
+    RunInGame(
+        [&](CInGame& k) {
+            SScriptsScope s;
+            CDataBase_CreatureData& d = Prepare(k);
+            U& u = OpenLock(k, 0, 0.0f, 0.0f, 0.0f);
+            for (unsigned long i = 0; i < U::NumSounds; ++i)
+                EXPECT_NE(u.lpSounds[i], nullptr) << i;
+            EXPECT_TRUE(soundtest::SilentWithin(kCapture, 20));
+            Put(d.kItems[0], 33, 7, 1);
+            Drop(k, u, 0, 1);
+            std::string kHeard = soundtest::HeardWithin(kCapture, 15);
+            ASSERT_TRUE(HasSound(kHeard));
+            EXPECT_NEAR(soundtest::CapturedFrequency(kHeard), 8400.0, 300.0);
+            EXPECT_TRUE(soundtest::SilentWithin(kCapture, 20));
+            Clicked(u, u.lpUnlock);
+            kHeard = soundtest::HeardWithin(kCapture, 15);
+            ASSERT_TRUE(HasSound(kHeard));
+            EXPECT_NEAR(soundtest::CapturedFrequency(kHeard), 8200.0, 300.0);
             CloseScene(k);
         },
         1, W, H);
