@@ -6,7 +6,8 @@
 //    >= 0.5. The same on 40 seeded 64 x 64 maps, the ratio only printed:
 //    the lock's sorted open list is linear per insert.
 //  - RenderLock of a full board (every slot filled, so the lock's path)
-//    beside the same quads added in a plain loop: the batch filled, ms per
+//    beside the same quads added in a plain loop (the links as the 2 x 2
+//    bitmaps their layouts draw): the batch filled, ms per
 //    frame. Target: plain / lock >= 0.5.
 // Best of five rounds.
 #include "bench_clock.h"
@@ -190,9 +191,10 @@ private:
         CGraphics_Texture* p = u.hParticleTexture;
         sr->SetTexture(e->GetTexture(), 0);
         sr->AddTexturedAlphaQuad(300, 30, 96, 48, 0, 0, 1, 1, 1.0f);
-        sr->SetTexture(gui->GetTexture(), 0);
+        // Each link as its layout draws it: a 2 x 2 bitmap of the 24-texel cell.
         for (int k = 0; k < 40; ++k)
-            sr->AddTexturedAlphaQuad(100.0f + 10 * k, 100, 15, 31, 0.1f, 0.1f, 0.01f, 0.01f, 1.0f);
+            sr->RenderBitmap2x2(gui, 100.0f + 10 * k, 100, k % 2 ? 31.0f : 15.0f, k % 2 ? 15.0f : 31.0f, 1952, 160, 1.0f,
+                                12, 12, 12, 12);
         const float tw = static_cast<float>(t->GetWidth()), th = static_cast<float>(t->GetHeight());
         for (int k = 0; k < 25; ++k)
         {
@@ -254,6 +256,13 @@ private:
                 }
             }) / kFrames);
         }
+        sr->Clear();
+        u.RenderLock();
+        const unsigned long dwOursV = sr->GetVertices().GetNumItems(), dwOursC = sr->GetCommands().GetNumItems();
+        sr->Clear();
+        PlainQuads(u);
+        std::printf("batch: lock %lu vertices %lu commands, plain %lu vertices %lu commands\n", dwOursV, dwOursC,
+                    sr->GetVertices().GetNumItems(), sr->GetCommands().GetNumItems());
         sr->Clear();
         std::printf("RenderLock, full board and a path of %lu cells: %.4f ms, plain quads %.4f ms\n",
                     u.kPath.GetNumNodes(), dOurs * 1000.0, dPlain * 1000.0);

@@ -90,10 +90,11 @@ for group_index, (stem, letters) in enumerate(OBJECT_GROUPS):
     for letter_index, letter in enumerate(letters):
         TONES["sounds/kyr/object_interaction/%s_%s.wav" % (stem, letter)] = 2500 + 1000 * group_index + 40 * letter_index
 
-# The rune lock's four sounds and the conversation's click, 200 Hz apart.
-for index, name in enumerate(("unlock/unlock", "unlock/unlock_fail", "unlock/rune_drop", "unlock/rune_miss",
-                              "conversation_click")):
-    TONES["sounds/kyr/gui/%s.wav" % name] = 8000 + 200 * index
+# The rune lock's four sounds (1650 Hz and up, 100 Hz apart, in the lock's
+# stored order) and the conversation's click (1400 Hz).
+for index, name in enumerate(("unlock", "unlock_fail", "rune_drop", "rune_miss")):
+    TONES["sounds/kyr/gui/unlock/%s.wav" % name] = 1650 + 100 * index
+TONES["sounds/kyr/gui/conversation_click.wav"] = 1400
 
 # The in-game scene's ambient sets, one pitch band per set so that a capture
 # tells them apart: day 5000 Hz and up, night 6000, dungeon 7000 (10 Hz per

@@ -7,12 +7,11 @@
 #include "game_kyr_windows_support.h"
 
 #include "game_scene_conversation.h"
-#include "game_window_scripts.h"
+#include "game_kyr_windows_scripts.h"
 
 #include "core_ggui_list.h"
 #include "core_graphics_formattedtext.h"
 #include "core_graphics_texture.h"
-#include "core_scriptsystem_system.h"
 
 #include <cmath>
 #include <string>
@@ -24,23 +23,6 @@ namespace
 {
 typedef CScene_Conversation C;
 const unsigned long W = 1280, H = 800;
-
-class CRecordingScripts : public CEngine_ScriptSystem
-{
-public:
-    std::vector<unsigned long> kOutputs;
-    Result ContinueInterruptedContext(unsigned long dwOutput) override
-    {
-        kOutputs.push_back(dwOutput);
-        return Res_Ok;
-    }
-};
-struct SScriptsScope
-{
-    CRecordingScripts kScripts;
-    SScriptsScope() { SetWindowScriptSystemForTests(&kScripts); }
-    ~SScriptsScope() { SetWindowScriptSystemForTests(nullptr); }
-};
 
 // A cutscene line with the answers (text, identifier); the title laid out
 // once the world's font has streamed in.

@@ -11,13 +11,12 @@
 #include "game_test_sound.h"
 
 #include "game_scene_unlock.h"
-#include "game_window_scripts.h"
+#include "game_kyr_windows_scripts.h"
 
 #include "ulmex_kyr_database_playerdata.h"
 
 #include "core_graphics_texture.h"
 #include "core_math_tables.h"
-#include "core_scriptsystem_system.h"
 
 #include <cmath>
 #include <limits>
@@ -33,24 +32,6 @@ typedef CPathFinding_System PF;
 const unsigned long W = 1280, H = 800;
 const unsigned long T36[36] = {8, 7, 4, 6, 3, 2, 5, 1, 0, 1, 6, 4, 0, 3, 2, 5, 8, 7,
                                1, 3, 5, 6, 2, 0, 7, 8, 4, 6, 8, 0, 3, 4, 1, 2, 5, 7};
-
-// Records the outputs the windows resume the waiting scripts at.
-class CRecordingScripts : public CEngine_ScriptSystem
-{
-public:
-    std::vector<unsigned long> kOutputs;
-    Result ContinueInterruptedContext(unsigned long dwOutput) override
-    {
-        kOutputs.push_back(dwOutput);
-        return Res_Ok;
-    }
-};
-struct SScriptsScope
-{
-    CRecordingScripts kScripts;
-    SScriptsScope() { SetWindowScriptSystemForTests(&kScripts); }
-    ~SScriptsScope() { SetWindowScriptSystemForTests(nullptr); }
-};
 
 std::vector<unsigned long> Runes(const U::SLock& k) { return std::vector<unsigned long>(k.dwRunes, k.dwRunes + 25); }
 
@@ -469,8 +450,9 @@ TEST(Unlock, TheLockIsDrawnEmblemLinksAndLitIcons)
         1, W, H);
 }
 
-// The four sounds' tones (tools/make_program_media.py): 8000 Hz and up, 200
-// Hz apart in the stored order.
+// The four sounds' tones (tools/make_program_media.py): 1650 Hz and up, 100
+// Hz apart in the stored order; the capture tells the band (the
+// stored order is checked through GetLastSound).
 TEST(Unlock, TheFailAndDropTonesAreHeard)
 {
     const std::wstring kCapture = CapturePath();
@@ -488,12 +470,12 @@ TEST(Unlock, TheFailAndDropTonesAreHeard)
             Drop(k, u, 0, 1);
             std::string kHeard = soundtest::HeardWithin(kCapture, 15);
             ASSERT_TRUE(HasSound(kHeard));
-            EXPECT_NEAR(soundtest::CapturedFrequency(kHeard), 8400.0, 300.0);
+            EXPECT_NEAR(soundtest::CapturedFrequency(kHeard), 1850.0, 0.12 * 1850.0);
             EXPECT_TRUE(soundtest::SilentWithin(kCapture, 20));
             Clicked(u, u.lpUnlock);
             kHeard = soundtest::HeardWithin(kCapture, 15);
             ASSERT_TRUE(HasSound(kHeard));
-            EXPECT_NEAR(soundtest::CapturedFrequency(kHeard), 8200.0, 300.0);
+            EXPECT_NEAR(soundtest::CapturedFrequency(kHeard), 1750.0, 0.12 * 1750.0);
             CloseScene(k);
         },
         1, W, H);
