@@ -46,8 +46,6 @@ Result CScene_Conversation::Create()
     if (GetGraphics() && GetGraphics()->GetFontManager())
     {
         GetGraphics()->GetFontManager()->CreateResource(hFont, L">fonts\\minion_13.txt", 0, 3);
-        if (CGraphics_Font* f = hFont)
-            f->SetKerning(-2);
     }
     if (GetAudio() && GetAudio()->GetSoundManager())
         lpClickSound = GetAudio()->GetSoundManager()->CreateResource(L">sounds\\kyr\\gui\\conversation_click.wav", 0);
@@ -215,6 +213,11 @@ Result CScene_Conversation::RenderDialogue()
                                     26.0f, 11.0f, 11.0f);
         }
     }
+    // The font is shared (the in-game scene's text uses it with kerning -1):
+    // kerning -2 holds for this drawing only.
+    const int iKerning = f ? f->GetKerning() : 0;
+    if (f)
+        f->SetKerning(-2);
     if (f && f->Begin() == Res_Ok)
     {
         f->RenderFormattedTextFaded(x + 20.0f, GetLineTop(), w->GetCutsceneTitleFormattedText(), a, 0,
@@ -225,6 +228,8 @@ Result CScene_Conversation::RenderDialogue()
                                             WithAlpha(IsHit(b, mx, my) ? HoverColour : AnswerColour, a), 1);
         f->End();
     }
+    if (f)
+        f->SetKerning(iKerning);
     sr->EndClipRect();
     return Res_Ok;
 }

@@ -57,7 +57,7 @@ public:
     CG_Window* lpClose;
     CG_Button* lpCharacterName;
     CG_List* lpNpcList;
-    FontRef hFont; // minion_13, kerning -2
+    FontRef hFont; // minion_13, shared: kerning -2 only while the dialogue is drawn
     TextureRef hGuiTexture;
     CAudio_Sound* lpClickSound; // the engine's sound tree's; null when not loaded
 
