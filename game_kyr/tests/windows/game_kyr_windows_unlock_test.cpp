@@ -14,6 +14,10 @@
 #include "game_kyr_windows_scripts.h"
 
 #include "ulmex_kyr_database_playerdata.h"
+#include "ulmex_kyr_level.h"
+#include "ulmex_kyr_scripting_values.h"
+
+#include "core_scriptsystem_scriptdata.h"
 
 #include "core_graphics_texture.h"
 #include "core_math_tables.h"
@@ -85,6 +89,21 @@ void Drop(CInGame& k, U& u, unsigned long dwPlace, unsigned long s)
     k.g->dwHeldItemKind = 0;
     u.UpdateMouseOverItem();
     k.g->dwHeldItemIndex = k.g->dwHeldItemKind = None;
+}
+
+// The Ints "opened" and "refused" of the sample door's script (objects 1
+// and 2: tools/make_sample_scripts.py).
+std::vector<int> DoorCounts(CEngine_ScriptData* d)
+{
+    std::vector<int> k;
+    for (unsigned long i = 1; i <= 2; ++i)
+    {
+        void* lpSlot = d ? d->GetObjectW(i, nullptr) : nullptr;
+        const bool bInt =
+            lpSlot && static_cast<CEngine_ScriptObjectType*>(lpSlot)->GetTypeID() == CScript_Int::dwTypeID;
+        k.push_back(bInt ? ScriptObjectFromSlot<CScript_Int>(lpSlot)->GetInt() : -1000);
+    }
+    return k;
 }
 
 bool Holds(const U& u, unsigned long s, unsigned long dwPlace)
@@ -445,6 +464,60 @@ TEST(Unlock, TheLockIsDrawnEmblemLinksAndLitIcons)
             EXPECT_NE(a, 0x404040u);
             EXPECT_NE(a, b);
             u.Deactivate(0, nullptr);
+            CloseScene(k);
+        },
+        1, W, H);
+}
+
+// The sample level's door: a click runs its script, which opens a Perun lock
+// through the world and waits; the lock lets it go on at "Failed" and then,
+// opened along a path, at "Success", through the engine's script system.
+TEST(Unlock, TheSampleDoorsScriptGoesOnAtTheLocksAnswer)
+{
+    RunInGame(
+        [](CInGame& k) {
+            CDataBase_CreatureData& d = Prepare(k);
+            k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+            CKyr_Entity* lpDoor = nullptr;
+            k.Level()->GetEntityByID(L"door_01", &lpDoor);
+            ASSERT_NE(lpDoor, nullptr);
+            ASSERT_NE(lpDoor->GetScriptData(), nullptr);
+            CEngine_ScriptSystem* s = k.lpSystem->GetScriptSystem();
+            ASSERT_NE(s, nullptr);
+            U& u = *k.g->GetUnlock();
+            const auto Click = [&] {
+                s->ExecuteFunction(*lpDoor->GetScriptData(), s->GetRegisteredEventIndex(L"Entity Clicked"), 0);
+                for (int i = 0; i < 200 && !u.IsResumePending(); ++i)
+                {
+                    s->MoveTime(0.05f);
+                    k.Tick();
+                }
+                k.lpSystem->GetGui()->MoveTime(1.0f);
+            };
+            const auto Settle = [&](const std::vector<int>& kBefore) {
+                for (int i = 0; i < 200 && DoorCounts(lpDoor->GetScriptData()) == kBefore; ++i)
+                    s->MoveTime(0.05f);
+            };
+            const std::vector<int> kStart = DoorCounts(lpDoor->GetScriptData());
+            ASSERT_NE(kStart[0], -1000);
+            Click();
+            ASSERT_EQ(u.IsResumePending(), 1);
+            EXPECT_EQ(u.iMode, 0);
+            EXPECT_TRUE(u.GetWindow()->IsVisible());
+            Clicked(u, u.lpUnlock); // no path
+            Settle(kStart);
+            EXPECT_EQ(DoorCounts(lpDoor->GetScriptData()), (std::vector<int>{kStart[0], kStart[1] + 1}));
+            // Again, with every slot but the centre filled there is a path.
+            Click();
+            ASSERT_EQ(u.IsResumePending(), 1);
+            Put(d.kItems[0], 33, 0, 1);
+            for (unsigned long i = 0; i < 25; ++i)
+                u.kSlots[i] = SDataBase_Shortcut(0, 0);
+            u.UpdatePath();
+            ASSERT_GT(u.kPath.GetNumNodes(), 0u);
+            Clicked(u, u.lpUnlock);
+            Settle({kStart[0], kStart[1] + 1});
+            EXPECT_EQ(DoorCounts(lpDoor->GetScriptData()), (std::vector<int>{kStart[0] + 1, kStart[1] + 1}));
             CloseScene(k);
         },
         1, W, H);
