@@ -9,7 +9,11 @@
 #include "game_scene_conversation.h"
 #include "game_kyr_windows_scripts.h"
 
+#include "ulmex_kyr_level.h"
+#include "ulmex_kyr_scripting_values.h"
+
 #include "core_ggui_list.h"
+#include "core_scriptsystem_scriptdata.h"
 #include "core_graphics_formattedtext.h"
 #include "core_graphics_texture.h"
 
@@ -63,6 +67,20 @@ void Close(CInGame& k)
     k.g->GetConversation()->Deactivate(0, nullptr);
     k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
     k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+}
+
+// The values of the first two Ints of a script instance (the sample
+// conversation's counts of its first and second answer).
+std::vector<int> AnswerCounts(CEngine_ScriptData* d)
+{
+    std::vector<int> k;
+    for (unsigned long i = 0; d && k.size() < 2 && i < 64; ++i)
+    {
+        void* lpSlot = d->GetObjectW(i, nullptr);
+        if (lpSlot && static_cast<CEngine_ScriptObjectType*>(lpSlot)->GetTypeID() == CScript_Int::dwTypeID)
+            k.push_back(ScriptObjectFromSlot<CScript_Int>(lpSlot)->GetInt());
+    }
+    return k;
 }
 
 float TitleHeight(CInGame& k) { return k.World()->GetCutsceneTitleFormattedText()->GetRect().height; }
@@ -174,6 +192,51 @@ TEST(Conversation, ClicksChooseTheAnswerUnderTheMouse)
             // A real click on the third answer through the list.
             paneltest::ClickAt(k, d.x + 4.0f, d.top + d.h / 2);
             EXPECT_EQ(s.kScripts.kOutputs, std::vector<unsigned long>({1, 3}));
+            Close(k);
+        },
+        1, W, H);
+}
+
+// The sample level's villager: a click starts its conversation script,
+// which waits for an answer; a real click on the second answer lets it go
+// on at that answer's branch through the engine's script system.
+TEST(Conversation, TheVillagersScriptGoesOnAtTheClickedAnswer)
+{
+    RunInGame(
+        [](CInGame& k) {
+            k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+            CKyr_Entity* lpVillager = nullptr;
+            k.Level()->GetEntityByID(L"villager_01", &lpVillager);
+            ASSERT_NE(lpVillager, nullptr);
+            ASSERT_NE(lpVillager->GetScriptData(), nullptr);
+            CEngine_ScriptSystem* s = k.lpSystem->GetScriptSystem();
+            const std::vector<int> kStart = AnswerCounts(lpVillager->GetScriptData());
+            ASSERT_EQ(kStart.size(), 2u);
+            s->ExecuteFunction(*lpVillager->GetScriptData(), s->GetRegisteredEventIndex(L"Entity Clicked"), 0);
+            for (int i = 0; i < 300 && k.World()->GetNumCutsceneAnswers() < 2; ++i)
+            {
+                s->MoveTime(0.05f);
+                k.Tick();
+            }
+            ASSERT_EQ(k.World()->GetNumCutsceneAnswers(), 2u);
+            for (int i = 0; i < 300 && TitleHeight(k) <= 0.0f; ++i)
+                Frames(k, 1);
+            k.World()->SetTitleTime(5.0f);
+            C& c = *k.g->GetConversation();
+            k.Tick();
+            if (!c.GetWindow()->IsVisible())
+                c.Activate(0, nullptr);
+            c.GetWindow()->SetPosition(200.0f, 100.0f);
+            c.GetWindow()->Resize();
+            ASSERT_EQ(c.RefreshAnswers(), Res_Ok);
+            k.lpSystem->GetGui()->MoveTime(0.016f);
+            C::SAnswerBox b;
+            ASSERT_TRUE(c.GetAnswerBox(*k.World(), 1, b));
+            ASSERT_GT(b.w, 4.0f);
+            paneltest::ClickAt(k, b.x + 2.0f, b.top + b.h / 2);
+            for (int i = 0; i < 200 && AnswerCounts(lpVillager->GetScriptData()) == kStart; ++i)
+                s->MoveTime(0.05f);
+            EXPECT_EQ(AnswerCounts(lpVillager->GetScriptData()), (std::vector<int>{kStart[0], kStart[1] + 1}));
             Close(k);
         },
         1, W, H);
