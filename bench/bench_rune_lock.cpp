@@ -88,7 +88,9 @@ bool Textbook(const SBoard& b, std::vector<unsigned>& g, std::vector<char>& clos
     closed.assign(static_cast<size_t>(n), 0);
     typedef std::pair<unsigned, int> Entry; // f, cell
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> q;
-    const auto H = [&](int c) { return 10u * static_cast<unsigned>(std::abs(c % b.w - b.ex) + std::abs(c / b.w - b.ey)); };
+    const auto H = [&](int c) {
+        return 10u * static_cast<unsigned>(std::abs(c % b.w - b.ex) + std::abs(c / b.w - b.ey));
+    };
     const int s = b.sy * b.w + b.sx, e = b.ey * b.w + b.ex;
     g[s] = 0;
     q.push({H(s), s});
@@ -193,8 +195,8 @@ private:
         sr->AddTexturedAlphaQuad(300, 30, 96, 48, 0, 0, 1, 1, 1.0f);
         // Each link as its layout draws it: a 2 x 2 bitmap of the 24-texel cell.
         for (int k = 0; k < 40; ++k)
-            sr->RenderBitmap2x2(gui, 100.0f + 10 * k, 100, k % 2 ? 31.0f : 15.0f, k % 2 ? 15.0f : 31.0f, 1952, 160, 1.0f,
-                                12, 12, 12, 12);
+            sr->RenderBitmap2x2(gui, 100.0f + 10 * k, 100, k % 2 ? 31.0f : 15.0f, k % 2 ? 15.0f : 31.0f, 1952, 160,
+                                1.0f, 12, 12, 12, 12);
         const float tw = static_cast<float>(t->GetWidth()), th = static_cast<float>(t->GetHeight());
         for (int k = 0; k < 25; ++k)
         {
@@ -221,9 +223,10 @@ private:
         }
         const float pos[3] = {0.0f, 0.0f, 0.0f};
         u.Activate(0, const_cast<float*>(pos));
-        for (int i = 0; i < 600 && !(u.hItemsTexture.IsValid() && u.hItemsTexture->GetWidth() && u.hEmblems[0].IsValid() &&
-                                     u.hEmblems[0]->GetWidth() && u.hParticleTexture.IsValid() &&
-                                     u.hParticleTexture->GetWidth() && u.hGuiTexture.IsValid() && u.hGuiTexture->GetWidth());
+        for (int i = 0;
+             i < 600 && !(u.hItemsTexture.IsValid() && u.hItemsTexture->GetWidth() && u.hEmblems[0].IsValid() &&
+                          u.hEmblems[0]->GetWidth() && u.hParticleTexture.IsValid() && u.hParticleTexture->GetWidth() &&
+                          u.hGuiTexture.IsValid() && u.hGuiTexture->GetWidth());
              ++i)
         {
             MoveTime();
@@ -242,19 +245,19 @@ private:
         for (int r = 0; r < kRounds; ++r)
         {
             dOurs = std::min(dOurs, Timed([&] {
-                for (int i = 0; i < kFrames; ++i)
-                {
-                    sr->Clear();
-                    u.RenderLock();
-                }
-            }) / kFrames);
+                                        for (int i = 0; i < kFrames; ++i)
+                                        {
+                                            sr->Clear();
+                                            u.RenderLock();
+                                        }
+                                    }) / kFrames);
             dPlain = std::min(dPlain, Timed([&] {
-                for (int i = 0; i < kFrames; ++i)
-                {
-                    sr->Clear();
-                    PlainQuads(u);
-                }
-            }) / kFrames);
+                                          for (int i = 0; i < kFrames; ++i)
+                                          {
+                                              sr->Clear();
+                                              PlainQuads(u);
+                                          }
+                                      }) / kFrames);
         }
         sr->Clear();
         u.RenderLock();

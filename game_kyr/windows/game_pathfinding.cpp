@@ -111,7 +111,9 @@ bool CPathFinding_System::FindPath(PathHandle& kPath, int sx, int sy, int ex, in
     ReleaseNodes();
     if (!GetCell(sx, sy) || !GetCell(ex, ey))
         return false;
-    const auto H = [ex, ey](int x, int y) { return 10ul * static_cast<unsigned long>(std::abs(ex - x) + std::abs(ey - y)); };
+    const auto H = [ex, ey](int x, int y) {
+        return 10ul * static_cast<unsigned long>(std::abs(ex - x) + std::abs(ey - y));
+    };
     Node* s = kPool.GetObjectW();
     if (!s)
         return false;

@@ -59,8 +59,8 @@ Result CScene_Puzzle_A::Deactivate(DWORD, void*)
     return Res_Ok;
 }
 
-GuiResult CScene_Puzzle_A::GuiMessageCallback(CG_Window*, CG_Window* lpControl, unsigned long dwMessage,
-                                              unsigned long, void* lpData)
+GuiResult CScene_Puzzle_A::GuiMessageCallback(CG_Window*, CG_Window* lpControl, unsigned long dwMessage, unsigned long,
+                                              void* lpData)
 {
     if (dwMessage == Message_Clicked)
     {
@@ -114,9 +114,9 @@ Result CScene_Puzzle_A::LoadState(const wchar_t* lpPath)
     if (b && kParser.GetSize() >= StateBytes)
         for (unsigned long i = 0; i < NumPlaces; ++i)
         {
-            const unsigned long u = static_cast<unsigned long>(b[4 * i]) | static_cast<unsigned long>(b[4 * i + 1]) << 8 |
-                                    static_cast<unsigned long>(b[4 * i + 2]) << 16 |
-                                    static_cast<unsigned long>(b[4 * i + 3]) << 24;
+            const unsigned long u =
+                static_cast<unsigned long>(b[4 * i]) | static_cast<unsigned long>(b[4 * i + 1]) << 8 |
+                static_cast<unsigned long>(b[4 * i + 2]) << 16 | static_cast<unsigned long>(b[4 * i + 3]) << 24;
             iBoard[i] = static_cast<int32_t>(static_cast<uint32_t>(u));
         }
     UpdateProgress();
@@ -207,11 +207,10 @@ Result CScene_Puzzle_A::RenderBoard()
                     !GetIconCell(static_cast<unsigned long>(v) + FirstTileIcon, tw, th, k) || k.u1 > 1.0001f ||
                     k.v1 > 1.0001f)
                     continue;
-                const CMath_Color kColour =
-                    e == dwHovered ? CMath_Color(1.0f, 1.0f, 0.0f, 1.0f)
-                    : IsTileFree(static_cast<int>(c), static_cast<int>(r), static_cast<int>(L))
-                        ? CMath_Color(1.0f, 1.0f, 1.0f, 1.0f)
-                        : CMath_Color(0.7f, 0.7f, 0.7f, 1.0f);
+                const CMath_Color kColour = e == dwHovered ? CMath_Color(1.0f, 1.0f, 0.0f, 1.0f)
+                                            : IsTileFree(static_cast<int>(c), static_cast<int>(r), static_cast<int>(L))
+                                                ? CMath_Color(1.0f, 1.0f, 1.0f, 1.0f)
+                                                : CMath_Color(0.7f, 0.7f, 0.7f, 1.0f);
                 sr->AddTexturedAlphaQuad(x0 + static_cast<float>(TileWidth * c) - static_cast<float>(LayerShift * L),
                                          y0 + static_cast<float>(TileHeight * r) - static_cast<float>(LayerShift * L),
                                          TileWidth, TileHeight, k.u0, k.v0, k.u1 - k.u0, k.v1 - k.v0, 1.0f, kColour);

@@ -88,7 +88,8 @@ CScene_Unlock::SLock CScene_Unlock::MakeLock(int iMode, const CMath_Vector3& p)
             k.dwRunes[i] = 27 + kT20[s % 20u];
         }
         else
-            k.dwRunes[i] = 9u * static_cast<uint32_t>(iMode) + kT36[static_cast<uint32_t>(a + 3u * c + 7u * e + i) % 36u];
+            k.dwRunes[i] =
+                9u * static_cast<uint32_t>(iMode) + kT36[static_cast<uint32_t>(a + 3u * c + 7u * e + i) % 36u];
     }
     if (iMode == Mode_Activation)
     {
@@ -132,8 +133,8 @@ void CScene_Unlock::GetKey(unsigned long& dwCategory, unsigned long& dwVariation
 // ---- Resources and binding --------------------------------------------------------------
 
 CScene_Unlock::CScene_Unlock()
-    : lpClose(nullptr), lpArea(nullptr), lpUnlock(nullptr), lpTitle(nullptr), lpSlotControls{}, dwRunes{},
-      dwStart(0), dwEnd(0), iMode(0), vPosition(0.0f, 0.0f, 0.0f), lpSounds{}
+    : lpClose(nullptr), lpArea(nullptr), lpUnlock(nullptr), lpTitle(nullptr), lpSlotControls{}, dwRunes{}, dwStart(0),
+      dwEnd(0), iMode(0), vPosition(0.0f, 0.0f, 0.0f), lpSounds{}
 {
     SetSlotReferences(kSlots, NumSlots);
 }
@@ -483,8 +484,10 @@ Result CScene_Unlock::RenderLock()
         const CG_Window* s = lpSlotControls[k];
         SIconCell q;
         const unsigned long dwIcon = k == Centre ? (lpKey ? lpKey->wIcon : NoIcon) : FirstRuneIcon + dwRunes[k];
-        if (!s || !GetIconCell(dwIcon, static_cast<float>(lpItems->GetWidth()), static_cast<float>(lpItems->GetHeight()),
-                               q) || q.v1 > 1.0001f)
+        if (!s ||
+            !GetIconCell(dwIcon, static_cast<float>(lpItems->GetWidth()), static_cast<float>(lpItems->GetHeight()),
+                         q) ||
+            q.v1 > 1.0001f)
             continue;
         const int bLit = IsLit(k);
         const float x = s->GetScreenX(), y = s->GetScreenY();

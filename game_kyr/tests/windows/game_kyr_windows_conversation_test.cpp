@@ -6,16 +6,16 @@
 // the answer's output; dialogues of 0 to 5 answers and very high ones.
 #include "game_kyr_windows_support.h"
 
-#include "game_scene_conversation.h"
 #include "game_kyr_windows_scripts.h"
+#include "game_scene_conversation.h"
 
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_scripting_values.h"
 
 #include "core_ggui_list.h"
-#include "core_scriptsystem_scriptdata.h"
 #include "core_graphics_formattedtext.h"
 #include "core_graphics_texture.h"
+#include "core_scriptsystem_scriptdata.h"
 
 #include <cmath>
 #include <string>
@@ -30,7 +30,8 @@ const unsigned long W = 1280, H = 800;
 
 // A cutscene line with the answers (text, identifier); the title laid out
 // once the world's font has streamed in.
-void Dialogue(CInGame& k, const wchar_t* lpLine, std::initializer_list<std::pair<const wchar_t*, unsigned long>> kAnswers)
+void Dialogue(CInGame& k, const wchar_t* lpLine,
+              std::initializer_list<std::pair<const wchar_t*, unsigned long>> kAnswers)
 {
     CKyr_World* w = k.World();
     w->SetInCutscene(1);
@@ -84,7 +85,10 @@ std::vector<int> AnswerCounts(CEngine_ScriptData* d)
 }
 
 float TitleHeight(CInGame& k) { return k.World()->GetCutsceneTitleFormattedText()->GetRect().height; }
-float AnswerHeight(CInGame& k, unsigned long i) { return k.World()->GetCutsceneAnswerFormattedText(i)->GetRect().height; }
+float AnswerHeight(CInGame& k, unsigned long i)
+{
+    return k.World()->GetCutsceneAnswerFormattedText(i)->GetRect().height;
+}
 } // namespace
 
 TEST(ConversationRules, FadeColoursAndBullets)
@@ -155,12 +159,14 @@ TEST(Conversation, TheDialogueFadesInOverTwoSeconds)
             {
                 float t;
                 unsigned long dwColour;
-            } kCases[] = {{0.0f, 0x404040}, {1.0f, 0x908050}, {2.0f, 0xE0C060}, {-4.0f, 0x404040}, {std::nanf(""), 0x404040}};
+            } kCases[] = {
+                {0.0f, 0x404040}, {1.0f, 0x908050}, {2.0f, 0xE0C060}, {-4.0f, 0x404040}, {std::nanf(""), 0x404040}};
             for (const auto& e : kCases)
             {
                 k.World()->SetTitleTime(e.t);
                 int w = 0, h = 0;
-                const std::vector<unsigned long> px = Draw(k, [&] { EXPECT_EQ(c.RenderDialogue(), Res_Ok); }, &w, &h);
+                const std::vector<unsigned long> px = Draw(
+                    k, [&] { EXPECT_EQ(c.RenderDialogue(), Res_Ok); }, &w, &h);
                 EXPECT_LE(Near(At(px, w, x, y), e.dwColour), 12) << e.t << " " << std::hex << At(px, w, x, y);
             }
             Close(k);
@@ -173,7 +179,8 @@ TEST(Conversation, ClicksChooseTheAnswerUnderTheMouse)
     RunInGame(
         [](CInGame& k) {
             SScriptsScope s;
-            Dialogue(k, L"Choose.", {{L"The first answer", 1}, {L"No identifier", 0xFFFFFFFF}, {L"The third answer", 3}});
+            Dialogue(k, L"Choose.",
+                     {{L"The first answer", 1}, {L"No identifier", 0xFFFFFFFF}, {L"The third answer", 3}});
             C& c = Open(k);
             C::SAnswerBox a, b, d;
             ASSERT_TRUE(c.GetAnswerBox(*k.World(), 0, a));
@@ -263,7 +270,8 @@ TEST(Conversation, AScrolledListMovesTheHitAreas)
             EXPECT_EQ(c.ChooseAnswer(), Res_Ok);
             EXPECT_EQ(s.kScripts.kOutputs, std::vector<unsigned long>({5}));
             int w = 0, h = 0;
-            Draw(k, [&] { c.RenderDialogue(); }, &w, &h);
+            Draw(
+                k, [&] { c.RenderDialogue(); }, &w, &h);
             Close(k);
         },
         1, W, H);
@@ -282,7 +290,8 @@ TEST(ConversationFuzz, OddDialoguesDrawAndClickSafely)
             {
                 Dialogue(k, n % 2 ? kHigh.c_str() : L"", {});
                 for (int i = 0; i < n; ++i)
-                    k.World()->AddCutsceneAnswer(i == 2 ? kHigh.c_str() : L"An answer", static_cast<unsigned long>(i + 1));
+                    k.World()->AddCutsceneAnswer(i == 2 ? kHigh.c_str() : L"An answer",
+                                                 static_cast<unsigned long>(i + 1));
                 C& c = Open(k);
                 k.World()->SetTitleTime(kTimes[n % 4]);
                 for (int f = 0; f < 10; ++f)
@@ -291,7 +300,8 @@ TEST(ConversationFuzz, OddDialoguesDrawAndClickSafely)
                     c.ChooseAnswer();
                     c.lpNpcList->ScrollToBottom();
                     int w = 0, h = 0;
-                    Draw(k, [&] { c.RenderDialogue(); }, &w, &h);
+                    Draw(
+                        k, [&] { c.RenderDialogue(); }, &w, &h);
                 }
             }
             Close(k);

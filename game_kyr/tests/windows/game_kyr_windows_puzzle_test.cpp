@@ -57,7 +57,8 @@ TEST(PuzzleA, ABoardSurvivesSavingAndLoadingByteForByte)
               (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01}));
     for (unsigned long i = 0; i < P::NumPlaces; ++i)
     {
-        const uint32_t u = b[4 * i] | b[4 * i + 1] << 8 | b[4 * i + 2] << 16 | static_cast<uint32_t>(b[4 * i + 3]) << 24;
+        const uint32_t u =
+            b[4 * i] | b[4 * i + 1] << 8 | b[4 * i + 2] << 16 | static_cast<uint32_t>(b[4 * i + 3]) << 24;
         ASSERT_EQ(static_cast<int32_t>(u), kSaved[i]) << i;
     }
     p.Clear();
@@ -106,9 +107,9 @@ TEST(PuzzleA, FreeTilesNeedNothingAboveAndOneOpenSide)
     EXPECT_EQ(p.IsTileFree(0, 0, 1), 0);
     EXPECT_EQ(p.IsTileFree(0, 0, 2), 1);
     // Coordinates out of range.
-    for (const int* c : {(const int[]){-1, 0, 0}, (const int[]){17, 0, 0}, (const int[]){0, 8, 0},
-                         (const int[]){0, -1, 0}, (const int[]){0, 0, 4}, (const int[]){0, 0, -1},
-                         (const int[]){1000, 0, 0}})
+    for (const int* c :
+         {(const int[]){-1, 0, 0}, (const int[]){17, 0, 0}, (const int[]){0, 8, 0}, (const int[]){0, -1, 0},
+          (const int[]){0, 0, 4}, (const int[]){0, 0, -1}, (const int[]){1000, 0, 0}})
         EXPECT_EQ(p.IsTileFree(c[0], c[1], c[2]), 0) << c[0] << " " << c[1] << " " << c[2];
     // The element order: layer x 136 + column x 8 + row.
     p.SetPlace(2, 3, 5, 42);
@@ -162,7 +163,8 @@ TEST(PuzzleA, TheBoardIsDrawnAndCounted)
             const float x0 = p.lpArea->GetScreenX() + 19.0f, y0 = p.lpArea->GetScreenY() + 14.0f;
             MouseAt(k, x0 + 45.0f * 8 + 1.0f, y0 + 1.0f); // inside both, beyond layer 1's left edge shift
             int w = 0, h = 0;
-            const std::vector<unsigned long> px = Draw(k, [&] { EXPECT_EQ(p.RenderBoard(), Res_Ok); }, &w, &h);
+            const std::vector<unsigned long> px = Draw(
+                k, [&] { EXPECT_EQ(p.RenderBoard(), Res_Ok); }, &w, &h);
             const auto Pixel = [&](int L, int c) {
                 return At(px, w, static_cast<int>(x0) + 45 * c - 5 * L + 22, static_cast<int>(y0) - 5 * L + 26);
             };
@@ -201,7 +203,8 @@ TEST(PuzzleAFuzz, OddStateFilesLoadAndDrawSafely)
                 EXPECT_LE(p.lpProgress->GetCurrentItem(), 148u);
                 MouseAt(k, static_cast<float>(kRandom() % 1000), static_cast<float>(kRandom() % 700));
                 int w = 0, h = 0;
-                Draw(k, [&] { p.RenderBoard(); }, &w, &h);
+                Draw(
+                    k, [&] { p.RenderBoard(); }, &w, &h);
             }
             std::remove("puzzle_fuzz.data");
             p.Clear();

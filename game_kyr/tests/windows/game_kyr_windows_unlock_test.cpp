@@ -10,8 +10,8 @@
 #include "game_test_mutated_tree.h"
 #include "game_test_sound.h"
 
-#include "game_scene_unlock.h"
 #include "game_kyr_windows_scripts.h"
+#include "game_scene_unlock.h"
 
 #include "ulmex_kyr_database_playerdata.h"
 #include "ulmex_kyr_level.h"
@@ -142,18 +142,42 @@ TEST(UnlockRules, LocksAtTheOriginAndAtThreeWorkedPositions)
         unsigned long dwStart, dwEnd, dwKey;
     };
     const SCase kCases[] = {
-        {CMath_Vector3(1.0f, 2.0f, 3.0f), 0,
-         {4, 6, 3, 2, 5, 1, 0, 1, 6, 4, 0, 3, 2, 5, 8, 7, 1, 3, 5, 6, 2, 0, 7, 8, 4}, 0, 21, 3},
-        {CMath_Vector3(1.0f, 2.0f, 3.0f), -1,
-         {31, 36, 36, 36, 28, 31, 31, 33, 34, 34, 34, 34, 29, 29, 29, 36, 31, 36, 33, 34, 34, 36, 34, 36, 33}, 0, 21, 3},
-        {CMath_Vector3(10.5f, -3.25f, 7.75f), 0,
-         {7, 8, 7, 4, 6, 3, 2, 5, 1, 0, 1, 6, 4, 0, 3, 2, 5, 8, 7, 1, 3, 5, 6, 2, 0}, 3, 18, 6},
-        {CMath_Vector3(10.5f, -3.25f, 7.75f), -1,
-         {35, 32, 29, 28, 33, 30, 28, 30, 32, 32, 30, 29, 32, 30, 28, 35, 33, 35, 32, 29, 32, 35, 30, 30, 29}, 3, 23, 6},
-        {CMath_Vector3(-0.5f, 40.125f, 2.25f), 0,
-         {4, 0, 3, 2, 5, 8, 7, 1, 3, 5, 6, 2, 0, 7, 8, 4, 6, 8, 0, 3, 4, 1, 2, 5, 7}, 2, 20, 5},
-        {CMath_Vector3(-0.5f, 40.125f, 2.25f), -1,
-         {30, 32, 30, 35, 30, 32, 35, 32, 30, 30, 32, 28, 35, 32, 33, 27, 35, 30, 32, 33, 30, 28, 32, 29, 32}, 2, 20, 5},
+        {CMath_Vector3(1.0f, 2.0f, 3.0f),
+         0,
+         {4, 6, 3, 2, 5, 1, 0, 1, 6, 4, 0, 3, 2, 5, 8, 7, 1, 3, 5, 6, 2, 0, 7, 8, 4},
+         0,
+         21,
+         3},
+        {CMath_Vector3(1.0f, 2.0f, 3.0f),
+         -1,
+         {31, 36, 36, 36, 28, 31, 31, 33, 34, 34, 34, 34, 29, 29, 29, 36, 31, 36, 33, 34, 34, 36, 34, 36, 33},
+         0,
+         21,
+         3},
+        {CMath_Vector3(10.5f, -3.25f, 7.75f),
+         0,
+         {7, 8, 7, 4, 6, 3, 2, 5, 1, 0, 1, 6, 4, 0, 3, 2, 5, 8, 7, 1, 3, 5, 6, 2, 0},
+         3,
+         18,
+         6},
+        {CMath_Vector3(10.5f, -3.25f, 7.75f),
+         -1,
+         {35, 32, 29, 28, 33, 30, 28, 30, 32, 32, 30, 29, 32, 30, 28, 35, 33, 35, 32, 29, 32, 35, 30, 30, 29},
+         3,
+         23,
+         6},
+        {CMath_Vector3(-0.5f, 40.125f, 2.25f),
+         0,
+         {4, 0, 3, 2, 5, 8, 7, 1, 3, 5, 6, 2, 0, 7, 8, 4, 6, 8, 0, 3, 4, 1, 2, 5, 7},
+         2,
+         20,
+         5},
+        {CMath_Vector3(-0.5f, 40.125f, 2.25f),
+         -1,
+         {30, 32, 30, 35, 30, 32, 35, 32, 30, 30, 32, 28, 35, 32, 33, 27, 35, 30, 32, 33, 30, 28, 32, 29, 32},
+         2,
+         20,
+         5},
     };
     for (const SCase& c : kCases)
     {
@@ -299,10 +323,10 @@ TEST(Unlock, DropsLayOnlyMatchingRunesOneStackPerSlot)
             EXPECT_EQ(u.dwEnd, 15u);
             EXPECT_EQ(u.IsResumePending(), 1);
             // Slot 1 and slot 17 ask for rune 7 (T36).
-            Put(d.kItems[0], 33, 8, 3);  // a wrong rune
-            Put(d.kItems[1], 24, 7, 3);  // variation 7 of a material
-            Put(d.kItems[2], 33, 7, 3);  // the right rune
-            Put(d.kItems[3], 33, 7, 1);  // a second stack of it
+            Put(d.kItems[0], 33, 8, 3); // a wrong rune
+            Put(d.kItems[1], 24, 7, 3); // variation 7 of a material
+            Put(d.kItems[2], 33, 7, 3); // the right rune
+            Put(d.kItems[3], 33, 7, 1); // a second stack of it
             Drop(k, u, 0, 1);
             Drop(k, u, 1, 1);
             EXPECT_FALSE(Holds(u, 1, 0) || Holds(u, 1, 1));
@@ -437,7 +461,8 @@ TEST(Unlock, TheLockIsDrawnEmblemLinksAndLitIcons)
             ASSERT_TRUE(WaitFor(k, u.hItemsTexture));
             ASSERT_TRUE(WaitFor(k, u.hGuiTexture));
             int w = 0, h = 0;
-            const std::vector<unsigned long> px = Draw(k, [&] { EXPECT_EQ(u.RenderLock(), Res_Ok); }, &w, &h);
+            const std::vector<unsigned long> px = Draw(
+                k, [&] { EXPECT_EQ(u.RenderLock(), Res_Ok); }, &w, &h);
             ASSERT_EQ(w, static_cast<int>(W));
             CG_Window* lpWindow = u.GetWindow();
             const int ex = static_cast<int>(lpWindow->GetScreenX() + std::floor(lpWindow->GetWidth() / 2 - 48)),
@@ -460,7 +485,8 @@ TEST(Unlock, TheLockIsDrawnEmblemLinksAndLitIcons)
             ASSERT_EQ(u.dwRunes[16], u.dwRunes[0]);
             const unsigned long a = At(px, w, x0 + 26, y0 + 27);
             CG_Window* s1 = u.lpSlotControls[16];
-            const unsigned long b = At(px, w, static_cast<int>(s1->GetScreenX()) + 26, static_cast<int>(s1->GetScreenY()) + 27);
+            const unsigned long b =
+                At(px, w, static_cast<int>(s1->GetScreenX()) + 26, static_cast<int>(s1->GetScreenY()) + 27);
             EXPECT_NE(a, 0x404040u);
             EXPECT_NE(a, b);
             u.Deactivate(0, nullptr);
@@ -576,7 +602,8 @@ TEST(UnlockFuzz, MutatedTreesBindOpenDropAndDraw)
             u->InitGui(lpTree);
             u->SetHeldItemRecord(&k.g->dwHeldItemIndex, &k.g->dwHeldItemKind);
             const float p[3] = {static_cast<float>(kRandom() % 1000) - 500.0f, 1e30f, std::nanf("")};
-            u->Activate(static_cast<DWORD>(static_cast<int>(kRandom() % 5) - 1), nRound % 3 ? const_cast<float*>(p) : nullptr);
+            u->Activate(static_cast<DWORD>(static_cast<int>(kRandom() % 5) - 1),
+                        nRound % 3 ? const_cast<float*>(p) : nullptr);
             for (int f = 0; f < 30; ++f)
             {
                 MouseAt(k, static_cast<float>(kRandom() % 800), static_cast<float>(kRandom() % 600));
