@@ -157,6 +157,13 @@ HUD_COLOURS.update({"store_line": 0xFFFFFF, "store_ornament": 0x6080C0, "coin_go
                     "coin_silver": 0xC8C8D8})
 HUD_ATLAS.update({"store_line": (516, 549, 52, 22), "store_ornament": (1004, 576, 36, 31),
                   "coin_gold": (97, 693, 23, 23), "coin_silver": (97, 723, 23, 23)})
+# The conversation's answer bullet (26 x 26); its hover box is the store's
+# line background above (the same 2 x 2 source of 52 x 22); the rune lock's
+# two links (drawn through their layouts).
+HUD_COLOURS.update({"conversation_bullet": 0xE0C060})
+HUD_ATLAS.update({"conversation_bullet": (1710, 157, 26, 26)})
+COLOURS.update({"unlock_link_vertical": 0x30E0E0, "unlock_link_horizontal": 0xE030E0})
+ATLAS.update({"unlock_link_vertical": (1952, 160, 24, 24), "unlock_link_horizontal": (1984, 160, 24, 24)})
 
 
 def check_hud_cells():
@@ -827,6 +834,7 @@ BUILT_GAME_TREES |= {"store", "playerhouse"}
 BUILT_GAME_TREES |= {"teleport", "quest_log", "toolbar", "spellbook"}
 BUILT_GAME_TREES |= {"map_b", "bestiary"}
 BUILT_GAME_TREES |= {"legendary_items"}
+BUILT_GAME_TREES |= {"conversation_ex", "puzzle_a", "unlock"}
 
 
 def game_root_id(name):
@@ -1381,6 +1389,55 @@ def item_windows():
     pick_up_tree()
     store_tree()
     playerhouse_tree()
+    world_window_trees()
+
+
+def world_window_trees():
+    """The rune lock (tree 33, 420 x 490): "title", "x", the "area" holding
+    the 25 slots "item0" ... "item24" (52 x 54, 83 and 85 pixels apart, so
+    the links fill the gaps) and "unlock"; the conversation (tree 21):
+    "character_name", the hidden "x" and the drawn "npclist"; the tile
+    puzzle (tree 32, 820 x 520): "x", the board "area" and "progress"; the
+    layouts the lock loads (only the links are drawn)."""
+    simple_layout(("spellbook", "link_vertical.guielement"), "unlock_link_vertical")
+    simple_layout(("spellbook", "link_horizontal.guielement"), "unlock_link_horizontal")
+    for parts in (("panels", "single_item_background.guielement"), ("arrus12_basic.guielement",),
+                  ("craft", "text_box_short.guielement")):
+        simple_layout(parts, "label")
+    g, r = panel_root_sized("unlock", 420, 490)
+    control(g, "Button", r, 20, 8, 340, 24, "title", TITLE, title="-")
+    control(g, "Button", r, 386, 6, 26, 26, "x", BUTTON, title="x")
+    area = control(g, "Window", r, 18, 40, 384, 394, "area")
+    for k in range(25):
+        control(g, "Button", area, 83 * (k % 5), 85 * (k // 5), 52, 54, "item%d" % k, BUTTON, title="")
+    control(g, "Button", r, 150, 448, 120, 30, "unlock", BUTTON, title="-")
+    g.save("gamedata", "kyr", "guiscripts", "game", "unlock.guiscript")
+
+    g, r = panel_root_sized("conversation_ex", 600, 300)
+    control(g, "Button", r, 20, 8, 400, 24, "character_name", TITLE, title="-")
+    control(g, "Button", r, 566, 6, 26, 26, "x", BUTTON, title="x")
+    drawn_list(g, r, 10, 40, 580, 250, "npclist")
+    g.save("gamedata", "kyr", "guiscripts", "game", "conversation_ex.guiscript")
+
+    g, r = panel_root_sized("puzzle_a", 820, 520)
+    control(g, "Button", r, 786, 6, 26, 26, "x", BUTTON, title="x")
+    control(g, "Window", r, 8, 36, 800, 452, "area")
+    control(g, "Progress", r, 8, 496, 400, 16, "progress", E + "progress\\experience_progress_small.guielement")
+    g.save("gamedata", "kyr", "guiscripts", "game", "puzzle_a.guiscript")
+
+
+def panel_root_sized(name, w, h):
+    """A tree's root at its table place with a size of its own."""
+    _, _, x, y, _, _ = [t for t in GAME_TREES if t[1] == name][0]
+    flat_layout(name, game_tree_colour(game_root_id(name)["control_id"]))
+    g = Graph()
+    top = g.add("Desktop")
+    return g, control(g, "Window", top, x, y, w, h, name, E + "game\\" + name + ".guielement", **game_root_id(name))
+
+
+# The rune lock's emblems, one colour each, 96 x 48.
+UNLOCK_EMBLEMS = [("unlock_perun.tga", 0xFFE04020), ("unlock_svarog.tga", 0xFF20C0E0),
+                  ("unlock_veles.tga", 0xFF40E040), ("unlock_activation.tga", 0xFFE0E040)]
 
 
 def item_window_pictures(run_folder):
@@ -1398,6 +1455,8 @@ def item_window_pictures(run_folder):
             r = math.hypot(x - 31.5, y - 31.5)
             glow.append(0xFFF0C040 if 26 <= r <= 31 else 0x00F0C040)
     write_tga(os.path.join(folder, "glow_selected_item_a.tga"), 64, 64, glow)
+    for name, colour in UNLOCK_EMBLEMS:
+        write_tga(os.path.join(folder, name), 96, 48, [colour] * (96 * 48))
 
 
 ACCOUNT_KEYS = "game\\game_ex\\mainmenu_chargen_chooseaccount_"

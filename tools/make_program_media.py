@@ -94,6 +94,12 @@ for group_index, (stem, letters) in enumerate(OBJECT_GROUPS):
     for letter_index, letter in enumerate(letters):
         TONES["sounds/kyr/object_interaction/%s_%s.wav" % (stem, letter)] = 2500 + 1000 * group_index + 40 * letter_index
 
+# The rune lock's four sounds (1650 Hz and up, 100 Hz apart, in the lock's
+# stored order) and the conversation's click (1400 Hz).
+for index, name in enumerate(("unlock", "unlock_fail", "rune_drop", "rune_miss")):
+    TONES["sounds/kyr/gui/unlock/%s.wav" % name] = 1650 + 100 * index
+TONES["sounds/kyr/gui/conversation_click.wav"] = 1400
+
 # The in-game scene's ambient sets, one pitch band per set so that a capture
 # tells them apart: day 5000 Hz and up, night 6000, dungeon 7000 (10 Hz per
 # sound). The paths are the sets' tables: 35 day birds, 6 wolves and 14 night
