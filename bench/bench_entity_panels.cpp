@@ -155,7 +155,7 @@ int main()
             std::printf("no animation set: key edit not measured\n");
             return 0;
         }
-        lpLevel->SetAnimation(hSet);
+        lpLevel->GetAnimation() = hSet;
         HWND hTracks = t->GetPage()->GetHwnd();
         TChannelList<float, 4> kKeys;
         q->GetLineChannel(50, 3, &kKeys);

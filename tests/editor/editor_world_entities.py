@@ -49,7 +49,18 @@ CAMERA_EDITS = ((275, 269), (275, 293), (275, 317))
 PAGE_MANIPULATION, PAGE_FLAGS = (65, 129), (160, 129)
 MODE_ADD, MODE_SELECT = (52, 177), (305, 177)
 SNAP_TO_GRID, ROTATE_EAST = (100, 399), (280, 545)
-TREE_ENTITIES, TREE_BOX = (396, 153), (458, 233)  # "entities" and its second file
+TREE_ENTITIES = (396, 153)  # "entities"; its rows follow, 20 pixels apart
+TREE_ROW, TREE_FILE_X = 20, 458
+
+
+def tree_row_of(s, folder, name):
+    """The tool window point of the file `name` in the opened Entity Tree
+    folder `folder` of the run folder: its subfolders come first, then its
+    files, each in name order."""
+    entries = os.listdir(s.path(folder))
+    folders = sorted(e for e in entries if os.path.isdir(os.path.join(s.path(folder), e)))
+    files = sorted(e for e in entries if not os.path.isdir(os.path.join(s.path(folder), e)))
+    return TREE_FILE_X, TREE_ENTITIES[1] + TREE_ROW * (len(folders) + files.index(name) + 1)
 NAME_EDIT, NO_SHADOWS = (190, 181), (280, 253)
 FILE_MENU, FILE_SAVE = (22, 73), (52, 32)  # "Save" in the menu window
 # The point of the 3D view clicked (main window), and the ray through it from
@@ -164,7 +175,7 @@ def stage_placement(s, tool, main_window, before):
     time.sleep(0.5)
     tool.click(*TREE_ENTITIES)
     time.sleep(0.8)
-    tool.click(*TREE_BOX, button=3)
+    tool.click(*tree_row_of(s, "entities", "box.entity"), button=3)
     time.sleep(0.8)
     for control in (MODE_ADD, SNAP_TO_GRID, ROTATE_EAST):
         tool.click(*control)

@@ -94,8 +94,8 @@ TEST(EntityPanelsFuzz, DamagedGraphFilesLoadWithoutHarm)
         CLevel* l = p.s->GetLevel();
         if (CLevel::EntityNode* e = l->BeginEntityUpdate(p.s->GetEntityDesign()->GetGraph()))
         {
-            l->AddAttachmentFromGraph(e, p.kPanel.GetNodeWorkspaceGraph());
-            l->AddAttachmentsFromGraph(e, p.kPanel.GetNodeWorkspaceGraph());
+            l->AddAttachmentFromGraph(p.kPanel.GetNodeWorkspaceGraph());
+            l->AddAttachmentsFromGraph(p.kPanel.GetNodeWorkspaceGraph());
             l->EndEntityUpdate(e);
         }
     };
@@ -111,7 +111,7 @@ TEST(EntityPanelsFuzz, DamagedAnimationsInTheTrackView)
     CEngine_AnimationSetRef hSet;
     Host()->kAnimation.GetAnimationManager()->CreateResource(hSet, L"animations\\sequencer_sample.animation", 0, 3);
     ASSERT_TRUE(hSet.IsValid());
-    t.s->GetLevel()->SetAnimation(hSet);
+    t.s->GetLevel()->GetAnimation() = hSet;
     std::mt19937 r(136);
     const std::string kSample = Bytes(L"animations\\sequencer_sample.animation");
     ASSERT_FALSE(kSample.empty());

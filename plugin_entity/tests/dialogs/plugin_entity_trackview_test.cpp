@@ -133,7 +133,7 @@ TEST(EntityTrackView, ChangesReachThePreviewAndTheParent)
     Host()->kAnimation.GetAnimationManager()->CreateResource(hSet, L"animations\\sequencer_sample.animation", 0, 3);
     ASSERT_TRUE(hSet.IsValid());
     const unsigned long dwSampleGroups = hSet->GetGroups()->GetNumItems();
-    lpLevel->SetAnimation(hSet);
+    lpLevel->GetAnimation() = hSet;
     t.kParent.kTypes.clear();
     t.Send(GWM_Changed, 0, 1);
     EXPECT_EQ(t.kParent.kTypes, std::vector<unsigned long>{2});

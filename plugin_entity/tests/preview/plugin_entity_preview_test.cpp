@@ -218,13 +218,16 @@ TEST(EntityPreview, AttachmentNodeHangsOnTheLastEqualName)
     EXPECT_EQ(dwTarget, b);
     EXPECT_STREQ(GetText(&g, g.GetNumItems() - 1, L"compositefile"), L"entities\\part.entity");
     EXPECT_EQ(l->AddAttachmentToGraph(&g, L"foot", L"x.entity"), Res_Error);
-    // The workspace form takes its node from the "Composite Object" template:
-    // without one, 0 and the graph as it was.
+    // The workspace form takes its node from the design workspace's
+    // "Composite Object" template, hung on the same last "hand".
     CGui_NodeWorkspace* w = s->GetEntityDesign()->GetNodeWorkspace();
     ShowGraph(w, g);
     const unsigned long n = w->GetGraph()->GetNumItems();
-    EXPECT_EQ(l->AddAttachmentToGraph(w, L"hand", L"entities\\part.entity"), Res_Error);
-    EXPECT_EQ(w->GetGraph()->GetNumItems(), n);
+    EXPECT_EQ(l->AddAttachmentToGraph(w, L"hand", L"entities\\part.entity"), Res_Ok);
+    ASSERT_EQ(w->GetGraph()->GetNumItems(), n + 1);
+    w->GetGraph()->GetNode(n)->GetLink(0, &dwTarget, &dwSub);
+    EXPECT_EQ(dwTarget, b);
+    EXPECT_STREQ(GetText(w->GetGraph(), n, L"compositefile"), L"entities\\part.entity");
     EXPECT_EQ(l->AddAttachmentToGraph(static_cast<CGui_NodeWorkspace*>(nullptr), L"hand", L"x"), Res_Error);
 }
 
