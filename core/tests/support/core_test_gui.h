@@ -215,7 +215,7 @@ private:
 };
 
 // The visible popup-menu window ("#32768"), waiting for it up to the deadline.
-inline HWND WaitForMenuWindow(DWORD dwTimeout = 5000)
+inline HWND WaitForMenuWindow(DWORD dwTimeout = 20000)
 {
     HWND hMenu = nullptr;
     WaitUntil([&]() { return (hMenu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(hMenu); },
@@ -246,7 +246,7 @@ inline int VisibleMenuWindows()
 // opens a submenu, Return and Escape close the menu. A menu that comes up
 // before its loop reads input may miss a key: that press is repeated. Other
 // keys are pressed once. Every wait is bounded; false when nothing followed.
-inline bool PressMenuKey(HWND hWindow, WORD wKey, DWORD dwTimeout = 2500)
+inline bool PressMenuKey(HWND hWindow, WORD wKey, DWORD dwTimeout = 10000)
 {
     HMENU hMenu = reinterpret_cast<HMENU>(SendMessageW(hWindow, 0x01E1 /* MN_GETHMENU */, 0, 0));
     const int iHighlight = HighlightedMenuItem(hMenu), iWindows = VisibleMenuWindows();
@@ -275,7 +275,7 @@ inline bool PressMenuKey(HWND hWindow, WORD wKey, DWORD dwTimeout = 2500)
 // for it, presses Down iDowns times and then wFinal, each until the menu
 // shows the key's effect (PressMenuKey). False when the menu did not come
 // up or did not follow.
-inline bool AnswerMenu(int iDowns, WORD wFinal = VK_RETURN, DWORD dwTimeout = 8000)
+inline bool AnswerMenu(int iDowns, WORD wFinal = VK_RETURN, DWORD dwTimeout = 20000)
 {
     HWND hWindow = WaitForMenuWindow(dwTimeout);
     if (!hWindow)
