@@ -77,15 +77,21 @@ def main():
         check_raised(original, raised, centre)
 
         # A right press gives the keyboard to the 3D view (a left one would
-        # sculpt); U undoes the stroke, Y redoes it.
+        # sculpt); U undoes the stroke, Y redoes it. A key that comes before
+        # the busy editor has taken the press goes to the tool window: the
+        # press and the key again (a second undo or redo of the one stroke
+        # does nothing) while the saved heights are not the expected ones.
         for key, expected, what in (("u", original, "give the level's heights back"),
                                     ("y", raised, "raise the ground again")):
-            main_window.click(*VIEW_POINT, button=3)
-            time.sleep(0.5)
-            main_window.key(key)
-            time.sleep(0.5)
-            save_level(s, tool)
-            if heights(s) != expected:
+            for attempt in range(3):
+                main_window.click(*VIEW_POINT, button=3)
+                main_window.key(key)
+                save_level(s, tool)
+                got = heights(s)
+                if got == expected:
+                    break
+                print("editor_world_sculpt: the key %s was not taken: pressed again" % key.upper())
+            if got != expected:
                 raise DriverFailure("mismatch", "the key %s did not %s" % (key.upper(), what))
         stage_passed("editor_world_sculpt", 1, "terrain sculpt", began)
         close_editor(editor, main_window)
