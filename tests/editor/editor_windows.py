@@ -95,7 +95,7 @@ def answer_box(s, title, place, what=None, timeout=WINDOW_WAIT):
     click_until_closed(s, box, place, what, timeout)
 
 
-def settle(window, box=None, before=None, changed_wait=10, timeout=REDRAW_WAIT):
+def settle(window, box=None, before=None, changed_wait=10, timeout=REDRAW_WAIT, what="the input"):
     """After an input on `window`: waits until the window's box (x0, y0, x1,
     y1; the whole window without one) has redrawn. Given `before` (its
     picture before the input) the box is first waited for to differ from
@@ -106,7 +106,7 @@ def settle(window, box=None, before=None, changed_wait=10, timeout=REDRAW_WAIT):
         try:
             return window.screen.wait_quiet(area, changed_from=before, timeout=changed_wait)
         except DriverFailure:
-            pass
+            print("editor: the box %d,%d %dx%d did not change within %g s of %s" % (area + (changed_wait, what)))
     return window.screen.wait_quiet(area, timeout=timeout)
 
 
@@ -115,7 +115,7 @@ def click_and_settle(window, place, box=None, button=1):
     its redraw waited for (see settle). Returns the box's picture."""
     before = window.screen.grab(window.area(box))
     window.click(*place, button=button)
-    return settle(window, box, before)
+    return settle(window, box, before, what="the click at %d, %d" % tuple(place))
 
 
 def click_until_changed(window, place, box, what, timeout=REDRAW_WAIT):

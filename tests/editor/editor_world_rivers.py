@@ -26,7 +26,7 @@ from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, TAB_TERRAIN
                                    run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
 from editor_world_environment import popup_choice  # noqa: E402
-from editor_windows import click_and_settle, settle  # noqa: E402
+from editor_windows import click_and_settle  # noqa: E402
 from editor_world_entities import type_into_edit  # noqa: E402
 
 # In the large tool window: the tab line's right arrow and the Rivers tab
@@ -99,12 +99,10 @@ def main():
         click_and_settle(tool, ADD_GEOMETRY)
         click_and_settle(tool, ADD_NODE)
         for x, y in NODES:
-            # The page redraws its controls as it takes each node.
-            before = tool.grab()
+            # The view takes its input in order with the tool window's.
             main_window.mouse_move(x - 5, y - 10)
             main_window.mouse_move(x, y)
             main_window.click(x, y)
-            settle(tool, before=before)
         popup_choice(s, tool, AMPLITUDE_MENU, 1, AMPLITUDE_020, "WAVE AMPLITUDE")
         type_into_edit(tool, DISTORTION, "0.5", clear=12)
         s.screenshot("editor_world_rivers_01_added", tool)
