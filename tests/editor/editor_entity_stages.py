@@ -18,11 +18,10 @@ editor or the plug-in.
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
-from editor_windows import choose_plugin, end_editor, wait_ready  # noqa: E402
+from editor_windows import choose_plugin, end_editor, paced_drag, wait_ready  # noqa: E402
 from editor_world_stages import differing_pixels, screenshot  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
@@ -33,18 +32,6 @@ SKIPPED = 77
 # The plug-in's menu row, tab line and the top of its column (x0, y0, x1, y1).
 PANEL = (0, 60, 500, 200)
 GREY = (0xBB, 0xBB, 0xBB)
-def slow_drag(s, window, start, end, button, steps=6):
-    """A drag at a person's pace: the view reads the pointer when it handles
-    each message, so the press is given time to arrive before the pointer
-    moves on."""
-    window.mouse_move(*start)
-    s.screen.xdotool("mousedown", button)
-    time.sleep(0.3)
-    for i in range(1, steps + 1):
-        window.mouse_move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
-        time.sleep(0.05)
-    time.sleep(0.2)
-    s.screen.xdotool("mouseup", button)
 
 
 def moved_view(s, view, taken, before, move, what, tries=3):
@@ -116,7 +103,7 @@ def main():
         nearer = moved_view(s, main_window, taken, start, lambda: main_window.wheel(mw // 2, mh // 2, 1),
                             "one wheel notch")
         moved_view(s, main_window, taken, nearer,
-                   lambda: slow_drag(s, main_window, (mw // 2, mh // 2), (mw // 2, mh // 2 + 60), button=3),
+                   lambda: paced_drag(main_window, (mw // 2, mh // 2), (mw // 2, mh // 2 + 60), button=3, steps=6),
                    "a right drag")
         s.screenshot("editor_entity_02_view")
 

@@ -9,13 +9,17 @@ that would go to the splash.
 Every step waits for a sign that the editor took it, and an input a busy
 editor may have lost is sent again while that sign has not come: a menu
 button is clicked until its menu opens, a menu entry (or a box's button)
-until its window closes, a tab until the tool window has redrawn; a file
-dialog is answered until it closes. The bounds are generous (a loaded
+until its window closes, a file dialog answered until it closes, an edit
+clicked until its caret shows (keys go to the window that has the keyboard
+when they arrive). Clicks on the windows that are there already are taken
+in their order, so after a tab, a page or a list the tool window's redraw
+is only waited for until it is quiet. The bounds are generous (a loaded
 machine may be many times slower than a quiet one) and every wait fails
 with what it waited for.
 """
 
 import os
+import time
 
 import kyr_driver  # the callers put the driver's folder on the path first
 from kyr_driver import DriverFailure
@@ -44,8 +48,13 @@ def is_open(s, window):
 def new_window(s, shown, min_width=50):
     """A window shown now that was not among `shown` (xids) and is wider
     than `min_width` (a menu, not the tray), or None."""
-    found = [w for w in s.screen.windows() if w.xid not in shown and w.geometry()[2] > min_width]
-    return found[0] if found else None
+    for w in s.screen.windows():
+        try:
+            if w.xid not in shown and w.geometry()[2] > min_width:
+                return w
+        except DriverFailure:  # it closed as it was looked at
+            continue
+    return None
 
 
 def wait_drawn(s, window, timeout=REDRAW_WAIT):
@@ -95,7 +104,7 @@ def answer_box(s, title, place, what=None, timeout=WINDOW_WAIT):
     click_until_closed(s, box, place, what, timeout)
 
 
-def settle(window, box=None, before=None, changed_wait=10, timeout=REDRAW_WAIT, what="the input"):
+def settle(window, box=None, before=None, changed_wait=5, timeout=REDRAW_WAIT, what="the input"):
     """After an input on `window`: waits until the window's box (x0, y0, x1,
     y1; the whole window without one) has redrawn. Given `before` (its
     picture before the input) the box is first waited for to differ from
@@ -118,18 +127,20 @@ def click_and_settle(window, place, box=None, button=1):
     return settle(window, box, before, what="the click at %d, %d" % tuple(place))
 
 
-def click_until_changed(window, place, box, what, timeout=REDRAW_WAIT):
-    """Clicks `place` until the window's box (x0, y0, x1, y1) differs from
-    its picture before the first click, then waits until it is quiet. Only
-    for a control that a second click leaves as the first did (a tab, a
-    radio button) and whose click must change the box."""
-    area = window.area(box)
-    before = window.screen.grab(area)
-    kyr_driver.retry_until(lambda: window.click(*place),
-                           lambda: not kyr_driver.compare_images(window.screen.grab(area), before,
-                                                                 max_pixels=40).ok,
-                           timeout, what)
-    return window.screen.wait_quiet(area, timeout=timeout)
+def paced_drag(window, start, end, button=1, steps=4, pause=0.3):
+    """A drag at a person's pace, in the window's coordinates: the press,
+    `pause` seconds for the view to draw a frame with it (a view that takes
+    the press in its frame would otherwise see the whole drag at once), the
+    moves `pause` apart, the release. The pace is the gesture itself; a
+    caller that sees the drag was not taken drags again, slower."""
+    screen = window.screen
+    window.mouse_move(*start)
+    screen.xdotool("mousedown", button)
+    time.sleep(pause)
+    for i in range(1, steps + 1):
+        window.mouse_move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        time.sleep(pause)
+    screen.xdotool("mouseup", button)
 
 
 def focus_box(window, place, box, what=None, timeout=REDRAW_WAIT):
@@ -144,7 +155,7 @@ def focus_box(window, place, box, what=None, timeout=REDRAW_WAIT):
                            timeout, what or "the edit at %d, %d to take the keyboard" % place, patience=4)
 
 
-def type_and_settle(window, keys=(), text=None, box=None, changed_wait=10):
+def type_and_settle(window, keys=(), text=None, box=None, changed_wait=5):
     """Keys (xdotool names) and then `text` typed into `window`; waits until
     its box (x0, y0, x1, y1; the whole window without one) has redrawn."""
     before = window.screen.grab(window.area(box))

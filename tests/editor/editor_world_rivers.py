@@ -26,7 +26,7 @@ from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, TAB_TERRAIN
                                    run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
 from editor_world_environment import popup_choice  # noqa: E402
-from editor_windows import click_and_settle  # noqa: E402
+from editor_windows import click_and_settle, paced_drag  # noqa: E402
 from editor_world_entities import type_into_edit  # noqa: E402
 
 # In the large tool window: the tab line's right arrow and the Rivers tab
@@ -118,15 +118,16 @@ def main():
         check_course(s, keys)
 
         # "Move Node" and a slow drag of the middle node (drawn where it was
-        # clicked).
+        # clicked); again, slower, while the saved node has not moved (the
+        # busy view took the press after the moves).
         click_and_settle(tool, MOVE_NODE)
-        main_window.mouse_move(*NODES[1])
-        s.screen.xdotool("mousedown", "1")
-        for step in range(1, 5):
-            main_window.mouse_move(NODES[1][0], NODES[1][1] + (DRAG_TO[1] - NODES[1][1]) * step // 4)
-        s.screen.xdotool("mouseup", "1")
-        save_level(s, tool, "level.rivers")
-        moved = rivers(s)[-1][2]
+        for attempt in range(3):
+            paced_drag(main_window, NODES[1], DRAG_TO, pause=0.3 * 3 ** attempt)
+            save_level(s, tool, "level.rivers")
+            moved = rivers(s)[-1][2]
+            if moved[1][1:4] != keys[1][1:4]:
+                break
+            print("editor_world_rivers: the middle node did not move: dragged again")
         check_course(s, moved)
         if moved[0][1:] != keys[0][1:] or moved[2][1:] != keys[2][1:] or moved[1][1:4] == keys[1][1:4]:
             raise DriverFailure("mismatch", "after the drag of the middle node the keys are %s, before %s"
