@@ -127,6 +127,48 @@ def click_and_settle(window, place, box=None, button=1):
     return settle(window, box, before, what="the click at %d, %d" % tuple(place))
 
 
+# The caption Wine draws: its colour while the window is the active one.
+CAPTION_ROW = 10
+ACTIVE_CAPTION = (50, 150, 250)
+
+
+def caption_area(window):
+    x, y, w, _ = window.geometry()
+    return (x + w // 2 - 20, y + CAPTION_ROW - 2, 40, 4)
+
+
+def is_active(window):
+    """True when the window's caption shows it active."""
+    pixel = window.screen.grab(caption_area(window)).getpixel((20, 2))
+    return all(abs(a - b) <= 24 for a, b in zip(pixel, ACTIVE_CAPTION))
+
+
+def click_in_view(main_window, place, button=1, timeout=REDRAW_WAIT):
+    """A move to `place` of the 3D view and a click there; the pointer stays
+    until the editor has taken the press: the tools that read the pointer
+    when they take it would else see it where it went next. The sign is the
+    main window becoming the active one (the press gives the view the
+    keyboard); when it is active already there is none, and the pointer
+    rests a moment."""
+    x, y = place
+    area = caption_area(main_window)
+    before = main_window.screen.grab(area)
+    was_active = is_active(main_window)
+    main_window.mouse_move(x - 6, y - 10)
+    main_window.mouse_move(x, y)
+    main_window.click(x, y, button=button)
+    if was_active:
+        time.sleep(1.0)
+        return
+    # The caption is drawn active just before the press reaches the view:
+    # the pointer stays a moment longer.
+    try:
+        main_window.screen.wait_quiet(area, quiet=0.3, timeout=timeout, changed_from=before, max_pixels=0)
+    except DriverFailure as failure:
+        raise DriverFailure(failure.kind, "the 3D view did not take the click at %d, %d: %s"
+                            % (x, y, failure.message))
+
+
 def paced_drag(window, start, end, button=1, steps=4, pause=0.3):
     """A drag at a person's pace, in the window's coordinates: the press,
     `pause` seconds for the view to draw a frame with it (a view that takes
@@ -202,7 +244,7 @@ def keys_to_view(main_window, keys, condition, what, button=3, place=None, timeo
     window that had the keyboard. Only for keys a second time leaves as the
     first did, or whose condition ends the tries."""
     def send():
-        main_window.click(*view_point(main_window, place), button=button)
+        click_in_view(main_window, view_point(main_window, place), button=button)
         main_window.key(*keys)
     return kyr_driver.retry_until(send, condition, timeout, what, patience)
 
@@ -214,7 +256,7 @@ def end_editor(editor, main_window, key="alt+F4", button=3, place=None, timeout=
     def send():
         try:
             if editor.running():
-                main_window.click(*view_point(main_window, place), button=button)
+                click_in_view(main_window, view_point(main_window, place), button=button)
                 main_window.key(key)
         except DriverFailure:  # its window went while the editor ended
             pass

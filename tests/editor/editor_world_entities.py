@@ -27,8 +27,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
-from editor_windows import (choose_entry, choose_plugin, click_and_settle, end_editor, focus_box,  # noqa: E402
-                            open_popup, prepare_world_plugin, settle, type_and_settle, wait_ready)
+from editor_windows import (choose_entry, choose_plugin, click_and_settle, click_in_view, end_editor,  # noqa: E402
+                            focus_box, open_popup, prepare_world_plugin, settle, type_and_settle, wait_ready)
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -130,13 +130,9 @@ def set_camera(tool, position, back_to=TAB_ENTITIES):
 
 
 def click_view(main_window):
-    """A click into the 3D view after a move there (the tools take the
-    press where the last move left the pointer). The view takes its input
-    in order with the tool window's, so the next step's input follows it."""
-    x, y = VIEW_POINT
-    main_window.mouse_move(x - 6, y - 10)
-    main_window.mouse_move(x, y)
-    main_window.click(x, y)
+    """A click into the 3D view at VIEW_POINT, taken there (see
+    click_in_view)."""
+    click_in_view(main_window, VIEW_POINT)
 
 
 def open_menu(s, tool, button, what):

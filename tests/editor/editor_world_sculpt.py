@@ -25,6 +25,7 @@ from editor_world_entities import (CHECKER, EDITOR, PLUGIN, RAY, SKIPPED, VIEW_P
                                    close_editor, run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
 from editor_world_terrain import heights  # noqa: E402
+from editor_windows import click_in_view  # noqa: E402
 
 KEYS = "\t{\n\tbindkey_normal: u undo\n\tbindkey_normal: y redo\n\t}\n"
 PAGE_MODIFY = (62, 128)
@@ -84,7 +85,7 @@ def main():
         for key, expected, what in (("u", original, "give the level's heights back"),
                                     ("y", raised, "raise the ground again")):
             for attempt in range(3):
-                main_window.click(*VIEW_POINT, button=3)
+                click_in_view(main_window, VIEW_POINT, button=3)
                 main_window.key(key)
                 save_level(s, tool)
                 got = heights(s)

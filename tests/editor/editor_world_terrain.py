@@ -23,7 +23,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
-from editor_windows import answer_box, choose_entry, click_and_settle, settle  # noqa: E402
+from editor_windows import answer_box, choose_entry, click_and_settle, click_in_view, settle  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, open_menu,  # noqa: E402
                                    run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
@@ -149,9 +149,7 @@ def stage_paint(s, tool, main_window):
     set_camera(tool, CAMERA, back_to=PAGE_MODIFY)
     click_and_settle(tool, PREVIEW_1)
     click_and_settle(tool, PAINT)
-    main_window.mouse_move(PAINTED[0] - 5, PAINTED[1] - 10)
-    main_window.mouse_move(*PAINTED)
-    main_window.click(*PAINTED)
+    click_in_view(main_window, PAINTED)
     save_level(s, tool, "level.terrain_chunks")
     old, new = mask_sums(before), mask_sums(layers(s))
     changed = {key: (old.get(key, 0), new.get(key, 0)) for key in set(old) | set(new)
