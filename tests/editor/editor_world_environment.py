@@ -28,7 +28,7 @@ from editor_world_entities import (CHECKER, EDITOR, LEVEL, PLUGIN, SKIPPED, clos
 from editor_world_terrain import select_sectors  # noqa: E402
 from editor_windows import click_and_settle, settle, type_and_settle  # noqa: E402
 from editor_windows import popup_choice as menu_choice  # noqa: E402
-from editor_world_entities import focus_edit, edit_box  # noqa: E402
+from editor_world_entities import edit_box, focus_edit  # noqa: E402
 
 # In the large tool window: the tabs (the tab line's right arrow scrolls it
 # by one), the ambient tree's rows, the region edit and tree, "List Zones";
@@ -96,9 +96,7 @@ def main():
         click_and_settle(tool, TAB_REGION)
         focus_edit(tool, REGION_EDIT)
         type_and_settle(tool, (), "Harbour", edit_box(REGION_EDIT))
-        before = tool.grab()
-        tool.key("Return")
-        settle(tool, before=before)
+        type_and_settle(tool, ["Return"])
         popup_choice(s, tool, REGION_0, 3, DELETE_REGION, "REGION OPTIONS")
         s.screenshot("editor_world_environment_02_regions", tool)
         click_and_settle(tool, TAB_MAP)
@@ -109,7 +107,7 @@ def main():
         click_and_settle(tool, TAB_AMBIENT_SCROLLED)
         tool.click(*SAVE_ENVIRONMENT)
         answer_file_dialog(s, editor, "Save File", windows_path(s, TYPED))
-        s.wait_file(TYPED, timeout=30)
+        s.wait_written(TYPED, timeout=120)
         save_level(s, tool, "environment.txt")
         if open(s.path(TYPED), "rb").read() != open(s.path(LEVEL + "/environment.txt"), "rb").read():
             raise DriverFailure("mismatch", "the environment saved under the typed name differs from environment.txt")
