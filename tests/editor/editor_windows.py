@@ -282,8 +282,9 @@ def choose_plugin(s, tool, panel=None, panel_timeout=30):
         return found[0] if found else None
     # A click that comes while the editor is still busy with its boot may be
     # lost: as a person would, click START again while no menu has opened
-    # (on a loaded machine the boot's tail can take a minute or more).
-    menu = kyr_driver.retry_until(lambda: tool.click(40, th - 14), new_menu, 240, "the plug-in menu")
+    # (on a loaded machine the boot's tail can take minutes: the editor has
+    # been seen to take no input at all for four of them).
+    menu = kyr_driver.retry_until(lambda: tool.click(40, th - 14), new_menu, 480, "the plug-in menu")
     wait_drawn(s, menu)
     choose_entry(s, menu, (menu.geometry()[2] // 2, 30), "the plug-in menu")
     s.wait_region(strip, changed_from=before, timeout=max(60, panel_timeout))
