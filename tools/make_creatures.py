@@ -404,6 +404,11 @@ CREATURES = [
     ("combat\\war_priest.creature", war_priest),
     ("combat\\summoner.creature", summoner),
     ("combat\\bone_golem.creature", bone_golem),
+    # What the developer console spawns and turns the player into.
+    ("skittler\\skittler\\adult_a.creature", simple("skittler_adult", 3, (9, 15, 8, 3, 4), (2, 4))),
+    ("bezharal\\bezharal_a.creature", simple("bezharal", 8, (16, 9, 15, 5, 7), (6, 11), size=3)),
+    ("spider_queen\\spider_queen_a.creature",
+     simple("spider_queen", 12, (17, 14, 16, 6, 10), (8, 15), size=4, item_kinds=(0, 7))),
 ]
 
 
@@ -552,6 +557,8 @@ OTHER_CREATURES = [
     # of the sector's zone).
     ("moesmin_a.creature", simple("moesmin_a", 4, (12, 10, 11, 5, 6), (3, 6), size=1)),
     ("-.creature", simple("zone_marker", 1, (5, 5, 5, 5, 5), (1, 2))),
+    # The developer console's transmutation into a fire zombie.
+    ("level_a\\npcs\\transmutations\\fire_zombie.creature", fire_zombie),
 ]
 
 

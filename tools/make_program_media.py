@@ -3,6 +3,8 @@
 # never committed; --run FOLDER), one function per file group:
 #   movies/kyr/intro_english.wmv, intro_russian.wmv   the intro movies
 #   music/kyr/credits/the_ember.ogg, tide_of_ember.ogg the credits and account music
+#   music/kyr/level_a/kordens_fall/water.ogg, maps/kyr/level_a/textures/screens/sidis_tarea.tga
+#                                                     the developer console's song and splash
 #   sounds/kyr/gui/menu_02.wav                        the menu sound
 #   sounds/kyr/scenes/character_generator/*.wav       the preview's 23 ambient sounds
 #   textures/kyr/splashscreens/main.dds, main_menu_1024.dds  the splash screens
@@ -42,6 +44,8 @@ MOVIE_SIZE = "840x525"  # the 16:10 of the 1680 x 1050 screen
 CHORDS = {
     "music/kyr/credits/the_ember.ogg": (220.0, 277.18, 329.63),
     "music/kyr/credits/tide_of_ember.ogg": (196.0, 246.94, 293.66),
+    # The song the developer console's "/phon" starts.
+    "music/kyr/level_a/kordens_fall/water.ogg": (174.61, 220.0, 261.63),
 }
 SONG_SECONDS = 12
 
@@ -132,6 +136,8 @@ PICTURES = {
     "textures/kyr/blood_overlay_a.dds": ("#a01010", 256, 256),
     "textures/kyr/splashscreens/main.dds": ("#203040", 1024, 768),
     "textures/kyr/splashscreens/main_menu_1024.dds": ("#304020", 1024, 768),
+    # The splash cut-scene of the developer console's "/splash".
+    "maps/kyr/level_a/textures/screens/sidis_tarea.tga": ("#6040a0", 512, 384),
 }
 for letter, colour in zip("abcdef", ("#c03030", "#30c030", "#3030c0", "#c0c030", "#c030c0", "#30c0c0")):
     PICTURES["textures/kyr/sequel/sidis_tarea_%s.jpg" % letter] = (colour, 512, 256)

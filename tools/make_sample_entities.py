@@ -367,6 +367,32 @@ def notify_effect():
         f.write("\r\n".join(["{", "\tsetlength: 1.000000", "}"]) + "\r\n")
 
 
+def console_entities():
+    """What the developer console places: the exclamation mark over the
+    player ("/dir": entities/kyr/helpers/npc_markings/exclamation_a.entity, a
+    small sphere above the head, with its one-second bobbing animation of the
+    same name under animations/kyr/entities/), the tornado that mirrors the
+    player ("/tornado": entities/tornado.entity) and the pick-up ("/item":
+    entities/pickup.entity, a small box on the ground)."""
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="exclamation", **axes(0, 2.5, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\sphere.model", nodename="exclamation_mesh")
+    g.write("kyr\\helpers\\npc_markings\\exclamation_a.entity")
+    write_animation("kyr\\entities\\helpers\\npc_markings\\exclamation_a.animation", 1.0,
+                    [("exclamation", [("position_y", [(0.0, 2.5), (0.5, 2.8), (1.0, 2.5)])])])
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="tornado", **axes(0, 1, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\sphere.model", nodename="tornado_mesh")
+    g.write("tornado.entity")
+    g = Graph()
+    root = g.node("Scene Root")
+    e = g.node("Entity", [(root, 0)], nodename="pickup", **axes(0, 0.25, 0))
+    g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename="pickup_mesh")
+    g.write("pickup.entity")
+
+
 SHRINE_CASTINGS = ["kyr\\spells\\path_of_discipline\\breath_of_smorog\\casting",
                    "kyr\\spells\\path_of_pain\\shadow_nova\\casting"]
 
@@ -431,5 +457,6 @@ if __name__ == "__main__":
     temporary_entities()
     client_arrow()
     notify_effect()
+    console_entities()
     shrine_castings()
     character_generation()

@@ -6,6 +6,7 @@
 #include "game_gui_controls.h"
 #include "game_log.h"
 #include "game_panel_list.h"
+#include "game_panel_mapview.h"
 #include "game_scene_confirm.h"
 #include "game_systemdata_client.h"
 
@@ -320,10 +321,7 @@ CDataBase_MapData* CScene_Map::GetCurrentRegion(long* lpIndex) const
 
 TRectangle<float> CScene_Map::GetMapRect() const
 {
-    if (!lpMap)
-        return TRectangle<float>(0.0f, 0.0f, 0.0f, 0.0f);
-    return TRectangle<float>(lpMap->GetScreenX() + 6.0f, lpMap->GetScreenY() + 5.0f, lpMap->GetWidth() - 10.0f,
-                             lpMap->GetHeight() - 12.0f);
+    return MapPanel_ViewRect(lpMap);
 }
 
 CMath_Vector2 CScene_Map::WorldToScreen(const CDataBase_MapData& r, const TRectangle<float>& R, float x,
@@ -385,18 +383,17 @@ float CScene_Map::GetIconHalfSize() const
 void CScene_Map::ChangeZoom()
 {
     const TRectangle<float> R = GetMapRect();
-    const float M = std::max(R.width, R.height), f0 = fZoom;
-    if (!(M > 0.0f))
+    const float f0 = fZoom;
+    if (!(std::max(R.width, R.height) > 0.0f))
         return;
-    const float cx = (R.width / 2.0f - kScroll.x) / (f0 * M), cy = (R.height / 2.0f - kScroll.y) / (f0 * M);
+    const CMath_Vector2 c = MapPanel_ZoomMiddle(R, kScroll, f0);
     // A slider without items counts as none: the zoom stays.
     if (!lpZoomSlider || lpZoomSlider->GetNumItems() == 0)
         return;
     const float f1 = lpZoomSlider->GetCurrent() * 2.0f / lpZoomSlider->GetNumItems() + 1.0f;
     fZoom = f1;
     ClampScroll();
-    kScroll.x -= (f1 - f0) * cx * M;
-    kScroll.y -= (f1 - f0) * cy * M;
+    MapPanel_KeepMiddle(R, c, f0, f1, kScroll);
     ClampScroll();
 }
 
@@ -412,15 +409,9 @@ Result CScene_Map::UpdateLayout(float fViewWidth, float fViewHeight, int bFirst)
             c->SetPosition(x, y, w, h);
         return c;
     };
-    place(L"root", 0.0f, 0.0f, W, H);
-    place(L"x", W - 53.0f, 16.0f, 28.0f, 28.0f);
+    MapPanel_PlaceFrame(*this, lpTitle, W, H);
     if (place(L"size", W - 85.0f, 16.0f, 28.0f, 28.0f))
         GameGui_SetCaption(lpSize, bLarge ? L"<" : L">");
-    place(L"map", 23.0f, 48.0f, W - 46.0f, H - 100.0f);
-    place(L"position_parent", 119.0f, H - 39.0f, 125.0f, 16.0f);
-    CG_Window* lpTitleParent = place(L"title_parent", 28.0f, 17.0f, W - 113.0f, 32.0f);
-    if (lpTitleParent && lpTitle)
-        lpTitle->SetPosition(10.0f, 5.0f, lpTitleParent->GetWidth() - 52.0f, 17.0f);
     place(L"filter", W - 176.0f, H - 46.0f, 150.0f, 29.0f);
     place(L"zoomslider", 245.0f, H - 48.0f, W - 455.0f, 36.0f);
     CDataBase_MapData* r = GetCurrentRegion();
@@ -882,35 +873,10 @@ Result CScene_Map::FilterPopupRenderCallback(CG_Window* lpWindow, unsigned long,
 Result CScene_Map::RenderFilterPopup(CG_Popup* p)
 {
     CGraphics_SpriteRenderer* lpSR = GetGraphics() ? GetGraphics()->GetSpriteRenderer() : nullptr;
-    CGraphics_Texture* lpGui = hGuiTexture;
-    if (!p || !lpSR || !IsReady(lpGui))
+    const float h = p ? p->GetLineHeight() : 0.0f;
+    if (MapPanel_RenderPopupBack(lpSR, hGuiTexture, p, h) != Res_Ok)
         return Res_Error;
-    const float tw = static_cast<float>(lpGui->GetWidth()), th = static_cast<float>(lpGui->GetHeight());
-    const float X = p->GetScreenX(), Y = p->GetScreenY(), W = p->GetWidth(), H = p->GetHeight();
-    const float h = p->GetLineHeight();
-    lpSR->SetTexture(lpGui->GetTexture(), 0);
-    lpSR->AddTexturedAlphaQuad(X + std::floor(W / 2.0f) - 40.0f, Y + H - 1.0f, 80.0f, 80.0f, 720.0f / tw, 352.0f / th,
-                               80.0f / tw, 80.0f / th, 1.0f);
-    lpSR->RenderBitmap2x2(lpGui, X, Y - 3.0f, W, H + 6.0f, 87.0f, 2024.0f, 1.0f, 27.0f, 27.0f, 12.0f, 12.0f);
-    for (unsigned long i = 0; i < p->GetNumItems(); ++i)
-    {
-        const CG_Popup::SPopupItem& k = *p->GetItem(i);
-        const float y = Y + h * i;
-        lpSR->SetTexture(lpGui->GetTexture(), 0);
-        if (k.dwType == CG_Popup::ItemType_Separator)
-        {
-            lpSR->AddTexturedAlphaQuad(X + std::floor(W / 2.0f) - 90.0f, y + 12.0f, 180.0f, 1.0f, 304.0f / tw,
-                                       14.0f / th, 1.0f / tw, 1.0f / th, 1.0f);
-            continue;
-        }
-        if (k.fHighlight > 0.01f)
-        {
-            lpSR->AddTexturedAlphaQuad(X + 7.0f, y, W - 10.0f, h, 304.0f / tw, 14.0f / th, 1.0f / tw, 1.0f / th,
-                                       k.fHighlight);
-            lpSR->RenderBitmap2x2(lpGui, X + 2.0f, y, W - 4.0f, h, 436.0f, 48.0f, k.fHighlight, 30.0f, 30.0f, 12.0f,
-                                  12.0f);
-        }
-    }
+    const float X = p->GetScreenX(), Y = p->GetScreenY(), W = p->GetWidth();
     CGraphics_Texture* lpIcons = hIconsTexture;
     for (unsigned long i = 0; IsReady(lpIcons) && i < p->GetNumItems(); ++i)
     {

@@ -3,6 +3,7 @@
 #include "game_scene_passiveskills.h"
 
 #include "game_gui_controls.h"
+#include "game_panel_mapview.h"
 #include "game_systemdata_client.h"
 
 #include "game_kyr_client_gameclient.h"
@@ -474,10 +475,7 @@ unsigned long CScene_PassiveSkills::CountPointsUnderMouse(float mx, float my, un
 
 TRectangle<float> CScene_PassiveSkills::ViewRect() const
 {
-    if (!lpMap)
-        return TRectangle<float>(0.0f, 0.0f, 0.0f, 0.0f);
-    return TRectangle<float>(lpMap->GetScreenX() + 6.0f, lpMap->GetScreenY() + 5.0f, lpMap->GetWidth() - 10.0f,
-                             lpMap->GetHeight() - 12.0f);
+    return MapPanel_ViewRect(lpMap);
 }
 
 float CScene_PassiveSkills::GraphScreenSize() const
@@ -518,18 +516,16 @@ void CScene_PassiveSkills::ClampPan()
 void CScene_PassiveSkills::Zoom()
 {
     const TRectangle<float> R = ViewRect();
-    const float M = std::max(R.width, R.height);
     const float z0 = fZoom;
-    if (M <= 0.0f)
+    if (std::max(R.width, R.height) <= 0.0f)
         return;
-    const float cx = (R.width * 0.5f - kPan.x) / (z0 * M), cy = (R.height * 0.5f - kPan.y) / (z0 * M);
+    const CMath_Vector2 c = MapPanel_ZoomMiddle(R, kPan, z0);
     const float z1 = lpZoomSlider && lpZoomSlider->GetNumItems()
                          ? static_cast<float>(lpZoomSlider->GetCurrent()) / lpZoomSlider->GetNumItems() + 1.0f
                          : 1.0f;
     ClampPan();
     fZoom = z1;
-    kPan.x -= (z1 - z0) * cx * M;
-    kPan.y -= (z1 - z0) * cy * M;
+    MapPanel_KeepMiddle(R, c, z0, z1, kPan);
     ClampPan();
 }
 
@@ -539,28 +535,13 @@ Result CScene_PassiveSkills::Layout(float fWidth, float fHeight, int bPlace)
         return Res_Error;
     const float W = bWide ? fWidth - 50.0f : std::floor((fWidth - 50.0f) / 3.0f), H = fHeight - 50.0f;
     lpWindow->SetPosition(bPlace ? 25.0f : lpWindow->GetX(), bPlace ? 25.0f : lpWindow->GetY(), W, H);
-    auto place = [this](const wchar_t* lpName, float x, float y, float w, float h) {
-        CG_Window* c = FindControl<CG_Window>(lpName);
-        if (c)
-            c->SetPosition(x, y, w, h);
-        return c;
-    };
-    place(L"root", 0.0f, 0.0f, W, H);
-    place(L"x", W - 53.0f, 16.0f, 28.0f, 28.0f);
     if (lpWidth)
     {
         lpWidth->SetPosition(W - 85.0f, 16.0f, 28.0f, 28.0f);
         GameGui_SetCaption(lpWidth, bWide ? L"<" : L">");
     }
-    place(L"map", 23.0f, 48.0f, W - 46.0f, H - 100.0f);
-    place(L"position_parent", 119.0f, H - 39.0f, 125.0f, 16.0f);
-    CG_Window* lpTitleParent = place(L"title_parent", 28.0f, 17.0f, W - 113.0f, 32.0f);
-    if (lpTitleParent && lpTitle)
-    {
-        lpTitle->SetPosition(10.0f, 5.0f, lpTitleParent->GetWidth() - 52.0f, 17.0f);
-        if (lpTitle->GetType() == GuiType_Button)
-            static_cast<CG_Button*>(lpTitle)->SetDragWindow(lpWindow);
-    }
+    if (MapPanel_PlaceFrame(*this, lpTitle, W, H) && lpTitle && lpTitle->GetType() == GuiType_Button)
+        static_cast<CG_Button*>(lpTitle)->SetDragWindow(lpWindow);
     if (lpMenu)
         lpMenu->SetPosition(W - 176.0f, H - 46.0f, 150.0f, 29.0f);
     lpZoomSlider = FindControl<CG_Slider>(L"zoomslider");
@@ -755,34 +736,15 @@ Result CScene_PassiveSkills::PopupRenderCallback(CG_Window* lpWindow, unsigned l
 Result CScene_PassiveSkills::RenderPopupMenu(CG_Popup* p)
 {
     CGraphics_SpriteRenderer* lpSR = GetGraphics() ? GetGraphics()->GetSpriteRenderer() : nullptr;
-    CGraphics_Texture* lpGui = hGuiTexture;
-    if (!p || !lpSR || !lpGui || !lpGui->GetTexture() || !lpGui->GetWidth() || !lpGui->GetHeight())
+    if (MapPanel_RenderPopupBack(lpSR, hGuiTexture, p, 32.0f) != Res_Ok)
         return Res_Error;
-    const float tw = static_cast<float>(lpGui->GetWidth()), th = static_cast<float>(lpGui->GetHeight());
-    const float X = p->GetScreenX(), Y = p->GetScreenY(), W = p->GetWidth(), H = p->GetHeight();
-    lpSR->SetTexture(lpGui->GetTexture(), 0);
-    lpSR->AddTexturedAlphaQuad(X + std::floor(W / 2.0f) - 40.0f, Y + H - 1.0f, 80.0f, 80.0f, 720.0f / tw, 352.0f / th,
-                               80.0f / tw, 80.0f / th, 1.0f);
-    lpSR->RenderBitmap2x2(lpGui, X, Y - 3.0f, W, H + 6.0f, 87.0f, 2024.0f, 1.0f, 27.0f, 27.0f, 12.0f, 12.0f);
+    const float X = p->GetScreenX(), Y = p->GetScreenY(), W = p->GetWidth();
     for (unsigned long i = 0; i < p->GetNumItems(); ++i)
     {
         const CG_Popup::SPopupItem& k = *p->GetItem(i);
         const float y = Y + 32.0f * i;
         if (k.dwType == CG_Popup::ItemType_Separator)
-        {
-            lpSR->SetTexture(lpGui->GetTexture(), 0);
-            lpSR->AddTexturedAlphaQuad(X + std::floor(W / 2.0f) - 90.0f, y + 12.0f, 180.0f, 1.0f, 304.0f / tw,
-                                       14.0f / th, 1.0f / tw, 1.0f / th, 1.0f);
             continue;
-        }
-        if (k.fHighlight > 0.01f)
-        {
-            lpSR->SetTexture(lpGui->GetTexture(), 0);
-            lpSR->AddTexturedAlphaQuad(X + 7.0f, y, W - 10.0f, 32.0f, 304.0f / tw, 14.0f / th, 1.0f / tw, 1.0f / th,
-                                       k.fHighlight);
-            lpSR->RenderBitmap2x2(lpGui, X + 2.0f, y, W - 4.0f, 32.0f, 436.0f, 48.0f, k.fHighlight, 30.0f, 30.0f,
-                                  12.0f, 12.0f);
-        }
         CGraphics_Texture* lpIcons = hIconsTexture;
         if (k.dwValue != 0xFFFFFFFF && lpIcons && lpIcons->GetTexture() && lpIcons->GetWidth())
         {

@@ -10,6 +10,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
+# The cases below time the driver's own bounds: unstretched.
+os.environ["KYR_DRIVER_WAIT_SCALE"] = "1"
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 

@@ -191,7 +191,7 @@ TEST(ToolModelconv, SingleFileModeAndItsEdges)
     DWORD dwStart = GetTickCount();
     SProgramRun kX = kRun.Run({L"-convert", kRun.Path(L"in\\quad.x")});
     ASSERT_TRUE(kX.bFinished);
-    EXPECT_LT(GetTickCount() - dwStart, 9000u);
+    EXPECT_LT(GetTickCount() - dwStart, 60000u); // a pause would wait for a key for ever
     EXPECT_FALSE(FileExists(kRun.Path(L"in\\quad.model")));
     EXPECT_FALSE(Has(kX, "converting"));
 

@@ -48,6 +48,12 @@ except ImportError:  # another interpreter than Debian's: use Debian's package
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 REFERENCES = os.path.join(ROOT, "tests", "references")
 POLL = 0.05  # seconds between two looks at a condition
+# The bounds of the waits for a program's windows, log lines, files, exit and
+# screen regions are stretched by this factor (KYR_DRIVER_WAIT_SCALE, default
+# 3): a wait ends as soon as its condition comes, so only a failing step takes
+# longer, while a loaded or slow machine (CI on two cores) gets the time it
+# needs. Retry loops that call wait_until themselves keep their own pace.
+WAIT_SCALE = max(1.0, float(os.environ.get("KYR_DRIVER_WAIT_SCALE", "3")))
 WINDOW_POLL = 0.02  # a window is looked for more often: its time is the start time
 
 # Folders a program writes into: they start empty in every fresh run folder.
@@ -196,28 +202,30 @@ class Screen:
         desktop process ends about a second after the last program on it; a
         program started in that moment attaches to the closing desktop and
         cannot make its windows (error 1400) or never shows its popups."""
+        end = time.monotonic() + timeout
+        while self.desktops() and time.monotonic() < end:
+            time.sleep(POLL)
+
+    def desktops(self):
+        """The process ids of the desktop processes (explorer.exe) of this
+        screen's Wine prefix."""
         prefix = self.env.get("WINEPREFIX")
         if not prefix:
-            return
-
-        def desktops():
-            found = []
-            for pid in os.listdir("/proc"):
-                if not pid.isdigit():
-                    continue
-                try:
-                    with open("/proc/%s/cmdline" % pid, "rb") as f:
-                        if b"explorer.exe" not in f.read():
-                            continue
-                    with open("/proc/%s/environ" % pid, "rb") as f:
-                        if ("WINEPREFIX=%s" % prefix).encode() in f.read().split(b"\0"):
-                            found.append(pid)
-                except OSError:
-                    continue
-            return found
-        end = time.monotonic() + timeout
-        while desktops() and time.monotonic() < end:
-            time.sleep(POLL)
+            return set()
+        found = set()
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if b"explorer.exe" not in f.read():
+                        continue
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if ("WINEPREFIX=%s" % prefix).encode() in f.read().split(b"\0"):
+                        found.add(pid)
+            except OSError:
+                continue
+        return found
 
     def start_services(self):
         """Starts the wineserver and Wine's own services detached from our
@@ -568,7 +576,7 @@ class Program:
         self.stderr_path = os.path.join(session.work, "%02d_%s.stderr.txt" % (number, self.name))
         self.args = [str(a) for a in args]
         self.expect_title = expect_title
-        self.started_again = False
+        self.started_again = 0
         self._launch()
 
     def _launch(self):
@@ -584,15 +592,20 @@ class Program:
         """Under Wine a program that starts just as the slot's desktop
         process is being replaced cannot make its first window (error 1400,
         ERROR_INVALID_WINDOW_HANDLE, in its log) and ends at once. Such a
-        program is started once more, with a line saying so; True when it
-        was."""
-        if self.started_again or self.running() or getattr(self, "first_window_seconds", None) is not None:
+        program is started again (up to three times), with a line saying so,
+        once the desktop processes it met have ended (at most 10 s); True
+        when it was."""
+        if self.started_again >= 3 or self.running() or getattr(self, "first_window_seconds", None) is not None:
             return False
         if not any("failed to create window (error = 1400)" in line for line in log_lines(self.log_path())):
             return False
         print("driver: %s could not make its first window (Wine's desktop was being replaced): started again"
               % self.name)
-        self.started_again = True
+        self.started_again += 1
+        met = self.screen.desktops()
+        end = time.monotonic() + 10
+        while met & self.screen.desktops() and time.monotonic() < end:
+            time.sleep(POLL)
         self._launch()
         return True
 
@@ -654,6 +667,7 @@ class Program:
         visible=False a created window that was never shown counts too."""
         self.expect_title = title if title is not None else self.expect_title
         what = "a window" + (" titled %r" % title if title else "") + (" of class %r" % cls if cls else "")
+        timeout *= WAIT_SCALE
         end = time.monotonic() + timeout
         while True:
             found = self.screen.windows(pid=self.pid, title=title, cls=cls, visible=visible)
@@ -687,16 +701,16 @@ class Program:
                 self._check_alive("log line %r" % pattern)
             return None
         try:
-            return wait_until(look, timeout, "log line %r in %s" % (pattern, path))
+            return wait_until(look, timeout * WAIT_SCALE, "log line %r in %s" % (pattern, path))
         except DriverFailure as failure:
             self._fail(failure.kind, failure.message)
 
     def wait_exit(self, timeout=20):
         """Waits for the program to end by itself; returns its exit code."""
         try:
-            self.process.wait(timeout=timeout)
+            self.process.wait(timeout=timeout * WAIT_SCALE)
         except subprocess.TimeoutExpired:
-            self._fail("timeout", "did not end within %.1f s" % timeout)
+            self._fail("timeout", "did not end within %.1f s" % (timeout * WAIT_SCALE))
         return self.process.returncode
 
     # -- ending --------------------------------------------------------------
@@ -708,6 +722,7 @@ class Program:
             targets = [window] if window else self.windows()
             if targets:
                 targets[0].key("alt+F4")
+            timeout *= WAIT_SCALE
             end = time.monotonic() + timeout
             while self.running() and time.monotonic() < end:
                 time.sleep(POLL)
@@ -925,7 +940,7 @@ class Session:
 
         def there():
             return os.path.isfile(path) and (not nonempty or os.path.getsize(path) > 0)
-        wait_until(there, timeout, "file %s" % relative)
+        wait_until(there, timeout * WAIT_SCALE, "file %s" % relative)
         return path
 
     def read_text(self, relative):
@@ -943,7 +958,7 @@ class Session:
             if changed_from is not None:
                 return not compare_images(image, changed_from, **tolerance).ok
             return compare_images(image, matches, **tolerance).ok
-        wait_until(look, timeout, "screen region %d,%d %dx%d to %s" % (
+        wait_until(look, timeout * WAIT_SCALE, "screen region %d,%d %dx%d to %s" % (
             tuple(box) + ("change" if changed_from is not None else "match",)))
         return state["image"]
 

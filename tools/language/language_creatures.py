@@ -14,6 +14,9 @@ _CREATURES = [
     ('character_female', 'Woman', 'A traveller like any other.'),
     ('animation_states', 'Restless one', 'It cannot keep still for a moment.'),
     ('editor_sample', 'Sample creature', 'The creature designer\'s sample: every node kind of its pages.'),
+    ('skittler_adult', 'Skittler', 'A many-legged scavenger that runs before it is seen.'),
+    ('bezharal', 'Bezharal', 'A horned brute of the caves, patient as the stone around it.'),
+    ('spider_queen', 'Spider queen', 'The mother of every web in the wood, and the largest of them.'),
 ]
 
 KEYS = []

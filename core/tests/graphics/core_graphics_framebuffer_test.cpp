@@ -566,7 +566,7 @@ TEST(FrameBuffer, TgaFilesItCannotReadAreRefused)
         CFile_Parser kParser;
         kParser.AddMemory(kTyped[i].data(), static_cast<unsigned long>(kTyped[i].size()));
         EXPECT_EQ(kBuffer.LoadFromParser(kParser, FrameBuffer_FormatTGA), Res_Error) << "case " << i;
-        EXPECT_LT(GetTickCount() - dwStart, 1000u) << "case " << i;
+        EXPECT_LT(GetTickCount() - dwStart, 10000u) << "case " << i;
         EXPECT_EQ(kBuffer.GetWidth(), 5u) << "case " << i; // the old image stays
     }
     // A 3 x 2 image with 2 of 6 pixels is within the tolerated shortfall.

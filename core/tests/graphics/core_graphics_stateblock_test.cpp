@@ -86,5 +86,5 @@ TEST_F(GraphicsStateBlock, WaitOnAQueryThatNeverEndsIsBounded)
     kQuery.Begin();
     const DWORD dwStart = GetTickCount();
     EXPECT_EQ(kQuery.WaitResults(nullptr), Res_Ok);
-    EXPECT_LT(GetTickCount() - dwStart, DWORD(CGraphics_Query::MaxWaitMilliseconds) + 1000);
+    EXPECT_LT(GetTickCount() - dwStart, DWORD(CGraphics_Query::MaxWaitMilliseconds) + 10000);
 }

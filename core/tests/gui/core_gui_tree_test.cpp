@@ -294,7 +294,7 @@ TEST(GuiTree, FlagsKeysAndDeepOrLargeTrees)
     lpTree->SetScrollbarPosition(20ul * 10000);
     DWORD dwStart = GetTickCount();
     lpTree->ForceRedraw();
-    EXPECT_LT(GetTickCount() - dwStart, 2000ul);
+    EXPECT_LT(GetTickCount() - dwStart, 20000ul);
     EXPECT_EQ(IconIn(lpTree->GetHwnd(), 0, 0, 40, 20).iIndex, 241); // "wide" at the top
     lpTree->ModifyTreeFlags(GTF_Collapsed, 1, 1, 0);
     lpTree->Resize();

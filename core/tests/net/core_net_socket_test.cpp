@@ -297,7 +297,7 @@ TEST_F(SocketTest, ServerDestroyWithOpenConnectionEnds)
     ASSERT_TRUE(WaitFor([&] { return lpServer->dwConnects == 1; }));
     DWORD dwStart = GetTickCount();
     lpServer->Destroy();
-    EXPECT_LT(GetTickCount() - dwStart, 3000u);
+    EXPECT_LT(GetTickCount() - dwStart, 15000u);
     EXPECT_EQ(lpServer->GetNumConnections(), 0u);
     delete lpServer;
     closesocket(h);

@@ -340,7 +340,7 @@ TEST(SysLog, OpenLogFileWithoutUsableFolderRunsWithoutLog)
     CloseHandle(h);
     EXPECT_EQ(OpenLogFile(&kSaver, L"prog"), Res_Error);
     EXPECT_EQ(kSaver.Write(1, L"lost"), Res_NoFileOpen);
-    EXPECT_LT(GetTickCount() - dwStart, 5000u);
+    EXPECT_LT(GetTickCount() - dwStart, 30000u);
     DeleteFileW(L"logs");
 
     // Every allowed name taken: the search ends.

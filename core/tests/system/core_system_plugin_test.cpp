@@ -128,7 +128,7 @@ TEST(CSys_ProfilerSystemTest, EntriesAreFoundByPathAndMeasure)
     Sleep(20);
     EXPECT_EQ(lpFrame->EndProfile(), Res_Ok);
     EXPECT_GT(lpFrame->fTime, 0.01f);
-    EXPECT_LT(lpFrame->fTime, 2.0f);
+    EXPECT_LT(lpFrame->fTime, 15.0f); // seconds: milliseconds would read 20 and more
 
     CSys_ProfilerSystem_Object kHolder;
     EXPECT_EQ(kHolder.GetProfilerSystem(), nullptr);

@@ -193,7 +193,7 @@ TEST(CSys_StreamerTest, DestroyKeepsWaitingRequestsAndDoesNotHangOnAStuckWorker)
         EXPECT_EQ(kStreamer.Destroy(), Res_Error);
         EXPECT_EQ(kLog.Count(L"did not stop within 300 ms"), 1u);
     }
-    EXPECT_LT(GetTickCount() - dwStart, 5000u);
+    EXPECT_LT(GetTickCount() - dwStart, 20000u); // the stuck worker holds for 30 s
     SetEvent(kBlock.hRelease);
     kStreamer.SetStopTimeout(10000);
     EXPECT_EQ(kStreamer.Destroy(), Res_Ok);

@@ -278,14 +278,6 @@ TEST(ConsoleDiagnostics, PlayMusicAddsTheSongAndItIsHeard)
 {
     RunInGame(
         [](CInGame& k) {
-            // The sample data has no "kordens_fall" music: a credits song
-            // stands in for it.
-            const wchar_t* lpSong = L"music\\kyr\\level_a\\kordens_fall\\water.ogg";
-            wchar_t szFolder[MAX_PATH];
-            GetCurrentDirectoryW(MAX_PATH, szFolder);
-            SHCreateDirectoryExW(nullptr, (std::wstring(szFolder) + L"\\music\\kyr\\level_a\\kordens_fall").c_str(),
-                                 nullptr);
-            ASSERT_TRUE(CopyFileW(L"music\\kyr\\credits\\the_ember.ogg", lpSong, FALSE));
             CAudio_System* a = k.g->GetAudio();
             ASSERT_NE(a, nullptr);
             const unsigned long dwBefore = a->GetNumSongs();
@@ -303,7 +295,6 @@ TEST(ConsoleDiagnostics, PlayMusicAddsTheSongAndItIsHeard)
                 EXPECT_TRUE(bHeard);
             }
             a->StopMusic();
-            DeleteFileW(lpSong);
         },
         0);
 }

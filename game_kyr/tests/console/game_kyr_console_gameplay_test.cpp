@@ -45,27 +45,17 @@ using consoletest::RunInGame;
 
 namespace
 {
-// A file copied to where a command looks for content the sample data does
-// not have, removed again at the end.
-struct CFixtureFile
+// A shipped file moved aside (in the test's own run folder) for as long as
+// the object lives, so that a command meets it missing.
+struct CFileAway
 {
     std::wstring kPath;
-    CFixtureFile(const wchar_t* lpFrom, const wchar_t* lpTo) : kPath(lpTo)
+    explicit CFileAway(const wchar_t* lpPath) : kPath(lpPath)
     {
-        const std::wstring kFolder = kPath.substr(0, kPath.rfind(L'\\'));
-        SHCreateDirectoryExW(nullptr, (GetCurrentDirectoryPath() + L"\\" + kFolder).c_str(), nullptr);
-        EXPECT_TRUE(CopyFileW(lpFrom, lpTo, FALSE)) << lpTo;
+        EXPECT_TRUE(MoveFileExW(lpPath, (kPath + L".away").c_str(), MOVEFILE_REPLACE_EXISTING)) << lpPath;
     }
-    ~CFixtureFile() { DeleteFileW(kPath.c_str()); }
-    static std::wstring GetCurrentDirectoryPath()
-    {
-        wchar_t sz[MAX_PATH];
-        GetCurrentDirectoryW(MAX_PATH, sz);
-        return sz;
-    }
+    ~CFileAway() { MoveFileExW((kPath + L".away").c_str(), kPath.c_str(), MOVEFILE_REPLACE_EXISTING); }
 };
-
-const wchar_t* const kWolf = L"gamedata\\kyr\\creatures\\level_a\\monsters\\forest_wolf\\male_a.creature";
 
 unsigned long CountMessages(CKyr_World* w, const wchar_t* lpText)
 {
@@ -231,8 +221,6 @@ TEST(ConsoleGameplay, MovementSpawningAndEntities)
         e->UpdatePosition(p0, 1);
         // "/spawn": the creature at the player with AI group 1.
         {
-            CFixtureFile kSkittler(
-                kWolf, L"gamedata\\kyr\\creatures\\level_a\\monsters\\skittler\\skittler\\adult_a.creature");
             const unsigned long n = l->GetNumDynamicEntities();
             ASSERT_EQ(consoletest::Run(k, L"/spawn"), Res_Ok);
             ASSERT_EQ(l->GetNumDynamicEntities(), n + 1);
@@ -245,7 +233,6 @@ TEST(ConsoleGameplay, MovementSpawningAndEntities)
         }
         // "/tornado" mirrors the player; "/item" adds the pick-up.
         {
-            CFixtureFile kTornado(L"entities\\box.entity", L"entities\\tornado.entity");
             const unsigned long n = l->GetNumDynamicEntities();
             ASSERT_EQ(consoletest::Run(k, L"/tornado"), Res_Ok);
             ASSERT_EQ(l->GetNumDynamicEntities(), n + 1);
@@ -266,7 +253,10 @@ TEST(ConsoleGameplay, MovementSpawningAndEntities)
         EXPECT_EQ(consoletest::Run(k, L"/activate gate"), Res_Ok);
         EXPECT_EQ(w->GetLogicFrameUpdate(), 0u);
         EXPECT_EQ(consoletest::Run(k, L"/damage"), Res_Ok);
+        // "/dir" links the exclamation mark to the player.
+        const unsigned long dwBeforeMark = l->GetNumDynamicEntities();
         EXPECT_EQ(consoletest::Run(k, L"/dir"), Res_Ok);
+        EXPECT_EQ(l->GetNumDynamicEntities(), dwBeforeMark + 1);
         // "/ferrow" without the creature does nothing.
         EXPECT_EQ(consoletest::Run(k, L"/ferrow"), Res_Ok);
     });
@@ -280,8 +270,11 @@ TEST(ConsoleGameplay, TheBodyChangeKeepsTheRecordAndAFailedChangeKeepsTheOldBody
         lpOld->SetNameEx(L"Hero");
         lpOld->SetFlags(lpOld->GetFlags() | CKyr_Entity::Flag_LocalPlayer);
         const unsigned long long qwOld = k.c->GetControlledEntityID();
-        // The creature file of "/change1" does not exist: nothing changes.
-        ASSERT_EQ(consoletest::Run(k, L"/change1"), Res_Ok);
+        // Without the creature file of "/change1" nothing changes.
+        {
+            CFileAway kAway(L"gamedata\\kyr\\creatures\\level_a\\monsters\\bezharal\\bezharal_a.creature");
+            ASSERT_EQ(consoletest::Run(k, L"/change1"), Res_Ok);
+        }
         EXPECT_EQ(k.c->GetControlledEntityID(), qwOld);
         EXPECT_EQ(l->GetDynamicEntityForLocalPlayer(), lpOld);
         EXPECT_TRUE(lpOld->IsActive());

@@ -7,6 +7,7 @@
 // game's table, cells, roll, caption and board on the screen; bad effect
 // lists and mutated trees.
 #include "game_test_ingame.h"
+#include "game_test_panels.h"
 
 #include "game_gui_controls.h"
 #include "game_scene_creaturedisplay.h"
@@ -54,56 +55,13 @@ typedef CScene_CreatureDisplay CD;
 typedef CScene_Gods G;
 typedef CScene_Puzzle_B PB;
 
-void Frames(CInGame& k, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        k.lpClocks->MakeTicksDue(*k.lpSystem, 1);
-        k.lpSystem->MoveTime();
-        frame_test::Pump();
-    }
-}
+using paneltest::Draw;
+using paneltest::Frames;
+using paneltest::Near;
+using paneltest::WaitFor;
+using paneltest::At;
 
-// Streams a texture in over the engine's frames.
-template <class H> bool WaitFor(CInGame& k, H& h)
-{
-    for (int i = 0; i < 500 && !(h.IsValid() && h->GetWidth()); ++i)
-        Frames(k, 1);
-    return h.IsValid() && h->GetWidth() > 0;
-}
-
-// Draws whatever fills the sprite batch onto a cleared back buffer and
-// returns the pixels.
-template <class F> std::vector<unsigned long> Draw(CInGame& k, F&& kFill, int* w, int* h)
-{
-    CGraphics_System* g = k.lpSystem->GetGraphics();
-    CGraphics_SpriteRenderer* lpSR = g->GetSpriteRenderer();
-    g->Clear(0xFF404040);
-    if (g->BeginScene() == Res_Ok)
-    {
-        lpSR->Clear();
-        lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_ZWrite, 0);
-        lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaBlend, 1);
-        lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
-        kFill();
-        lpSR->Render();
-        lpSR->Clear();
-        g->EndScene();
-    }
-    g->Present();
-    return graphics_test::ReadBackBuffer(g->GetDevice(), w, h);
-}
-
-unsigned long At(const std::vector<unsigned long>& px, int w, int x, int y) { return px[size_t(y) * w + x] & 0xFFFFFF; }
 int Channel(unsigned long c, int s) { return static_cast<int>((c >> s) & 255); }
-// The largest channel difference of two colours.
-int Near(unsigned long a, unsigned long b)
-{
-    int d = 0;
-    for (int s = 0; s < 24; s += 8)
-        d = std::max(d, std::abs(Channel(a, s) - Channel(b, s)));
-    return d;
-}
 
 // A timed or permanent effect on the entity.
 CDataBase_Effect& AddEffect(CInGame& k, CKyr_DynamicEntity* e, float fLeft, float fDuration, int iIcon = 455)

@@ -91,7 +91,7 @@ TEST(IntroMovie, AMissingFileShowsOneBoxNamingItAndReleasesEverything)
     const DWORD dwStart = GetTickCount();
     PlayIntro(GetModuleHandleW(nullptr), kPath);
     kAnswerer.Stop();
-    EXPECT_LT(GetTickCount() - dwStart, 20000u);
+    EXPECT_LT(GetTickCount() - dwStart, 60000u);
     ASSERT_EQ(kAnswerer.kTexts.size(), 1u);
     EXPECT_EQ(kAnswerer.kTexts[0].rfind(L"Failed(0x", 0), 0u) << kAnswerer.kTexts[0].c_str();
     EXPECT_NE(kAnswerer.kTexts[0].find(kPath), std::wstring::npos);

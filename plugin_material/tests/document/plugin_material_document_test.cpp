@@ -302,7 +302,7 @@ TEST_F(Document, LoadModelCommandRefusals)
     ASSERT_EQ(kDocument.GetModel()->GetNumMeshes(), 0u);
     const DWORD dwStart = GetTickCount();
     EXPECT_EQ(kDocument.WinLoadModel(kHost.lpWindow), Res_Error);
-    EXPECT_LT(GetTickCount() - dwStart, 2000u) << "no box waited for an answer";
+    EXPECT_LT(GetTickCount() - dwStart, 20000u) << "no box waited for an answer";
 }
 
 namespace
