@@ -166,7 +166,9 @@ Result CGui_Button::HandleMouse(unsigned int uMessage)
         if (bCheckBox == 1 && bReleaseOfPress)
             bPressed = bPressed ? 0 : 1;
         ForceRedraw();
-        if (IsMouseOver())
+        // A release over the button is a click, judged where it happened:
+        // a busy program takes it when the pointer may have moved on.
+        if (IsMessagePosOver() || IsMouseOver())
             SendMessageToParent(GWM_Click, dwID, 0);
         if (lpDragWindow)
             SendMessageToParent(GWM_Dropped, dwID, 0);

@@ -3,7 +3,9 @@
 matches itself, a single changed pixel stays within the tolerance, a changed
 region fails and the report names the region and where the difference is; a
 failing check saves both pictures side by side. Fresh run folders: nothing
-an earlier run wrote leaks into the next one."""
+an earlier run wrote leaks into the next one. The waits: an input sent
+again until its sign comes, a screen box settling, a file written, each
+failing at its bound."""
 import os
 import sys
 import tempfile
@@ -221,6 +223,68 @@ class RunFolders(unittest.TestCase):
         with self.assertRaises(kyr_driver.DriverFailure) as caught:
             kyr_driver.prepare_run_folder(os.path.join(self.folder.name, "x"), os.path.join(self.folder.name, "none"))
         self.assertEqual(caught.exception.kind, "missing-file")
+
+
+class FakeScreen(kyr_driver.Screen):
+    """Grabs that come from a list of pictures, the last one for ever."""
+
+    def __init__(self, pictures):  # no display, no slot
+
+        self.pictures = list(pictures)
+
+    def grab(self, box=None):
+        return self.pictures.pop(0) if len(self.pictures) > 1 else self.pictures[0]
+
+
+class Waits(unittest.TestCase):
+    """The waits that end slow steps: an input sent again while its sign has
+    not come, a screen box settling, a file written; each fails at its bound."""
+
+    def session(self, pictures):
+        s = kyr_driver.Session.__new__(kyr_driver.Session)
+        s.screen = FakeScreen(pictures)
+        return s
+
+    def test_retry_until_sends_again_until_the_sign_comes(self):
+        sent = []
+        got = kyr_driver.retry_until(lambda: sent.append(1), lambda: len(sent) >= 3 and "taken", 10, "a click",
+                                     patience=0.05)
+        self.assertEqual((got, len(sent)), ("taken", 3))
+
+    def test_retry_until_fails_at_its_bound_with_the_tries(self):
+        sent = []
+        with self.assertRaises(kyr_driver.DriverFailure) as caught:
+            kyr_driver.retry_until(lambda: sent.append(1), lambda: False, 0.4, "the menu", patience=0.05)
+        self.assertEqual(caught.exception.kind, "timeout")
+        self.assertIn("the menu not within 0.4 s (%d tries)" % len(sent), str(caught.exception))
+        self.assertGreater(len(sent), 1)
+
+    def test_wait_quiet_waits_for_a_change_and_the_quiet_after_it(self):
+        plain, changed = sample(), sample()
+        ImageDraw.Draw(changed).rectangle((80, 20, 140, 80), fill=(0, 200, 0))
+        s = self.session([plain, plain, changed])
+        image = s.wait_quiet((0, 0, 160, 120), quiet=0.2, timeout=10, changed_from=plain)
+        self.assertFalse(compare_images(image, plain).ok)
+
+    def test_wait_quiet_fails_on_a_box_that_keeps_changing(self):
+        pictures = []
+        for i in range(400):
+            image = sample()
+            ImageDraw.Draw(image).rectangle((i % 100, 0, i % 100 + 40, 40), fill=(0, 0, 255))
+            pictures.append(image)
+        with self.assertRaises(kyr_driver.DriverFailure) as caught:
+            self.session(pictures).wait_quiet((0, 0, 160, 120), quiet=0.5, timeout=0.3)
+        self.assertEqual(caught.exception.kind, "timeout")
+
+    def test_wait_written_waits_for_the_file_and_fails_without_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            s = kyr_driver.Session.__new__(kyr_driver.Session)
+            s.run = folder
+            with open(os.path.join(folder, "a.txt"), "w") as f:
+                f.write("done")
+            self.assertEqual(s.wait_written("a.txt", quiet=0.1, timeout=10), os.path.join(folder, "a.txt"))
+            with self.assertRaises(kyr_driver.DriverFailure):
+                s.wait_written("none.txt", quiet=0.1, timeout=0.3)
 
 
 if __name__ == "__main__":

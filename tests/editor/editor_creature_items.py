@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import kyr_driver  # noqa: E402
 import xlrd  # noqa: E402
 from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
-from editor_windows import choose_plugin  # noqa: E402
+from editor_windows import choose_entry, choose_plugin, click_and_settle, settle, wait_ready  # noqa: E402
 from editor_world_entities import close_editor, open_menu, stage_passed, use_large_places  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
@@ -45,22 +45,20 @@ def main():
                 os.unlink(os.path.join(s.path("system"), name))
         use_large_places(s)
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
-        tool = editor.wait_window(title="^Tool Window$", timeout=90)
-        main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
+        main_window, tool = wait_ready(editor)
         choose_plugin(s, tool)
         began = time.monotonic()
 
-        tool.click(*TAB_ITEMS)
-        time.sleep(1.0)
+        click_and_settle(tool, TAB_ITEMS)
         menu = open_menu(s, tool, ITEMS, "the ITEMS MENU")
-        menu.click(90, menu.geometry()[3] - 14)
-        time.sleep(1.5)
+        before = tool.grab()
+        choose_entry(s, menu, (90, menu.geometry()[3] - 14), "the ITEMS MENU")
+        settle(tool, before=before)
         s.screenshot("editor_creature_items_01_all_items", tool)
         menu = open_menu(s, tool, FILE, "the FILE MENU")
-        menu.click(*EXPORT)
+        choose_entry(s, menu, EXPORT, "the FILE MENU")
         answer_file_dialog(s, editor, "Save File", windows_path(s, SAVED))
-        s.wait_file(SAVED, timeout=30)
-        time.sleep(1.0)  # the writer replaces the file whole; let it finish
+        s.wait_written(SAVED, timeout=120)  # the writer replaces the file whole
 
         sheet = xlrd.open_workbook(s.path(SAVED)).sheet_by_index(0)
         titles = sheet.row_values(0)

@@ -16,7 +16,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
-from editor_windows import choose_plugin  # noqa: E402
+from editor_windows import choose_plugin, end_editor, settle, wait_ready  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -45,27 +45,23 @@ def main():
             if name.lower() != "plugin_creature.dll":
                 os.unlink(os.path.join(s.path("system"), name))
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
-        tool = editor.wait_window(title="^Tool Window$", timeout=90)
-        main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
+        main_window, tool = wait_ready(editor)
         choose_plugin(s, tool)
         s.screenshot("editor_creature_01_chosen")
 
         before = tool.grab()
         tool.click(*LOAD)
         answer_file_dialog(s, editor, "Open File", windows_path(s, SAMPLE))
-        s.wait_region(tool.geometry(), changed_from=before, timeout=20)
+        s.wait_region(tool.geometry(), changed_from=before, timeout=120)
+        settle(tool)
         s.screenshot("editor_creature_02_loaded")
 
         tool.click(*SAVE_AS)
         answer_file_dialog(s, editor, "Save File", windows_path(s, SAVED))
-        s.wait_file(SAVED, timeout=20)
+        s.wait_written(SAVED, timeout=120)
         s.screenshot("editor_creature_03_saved")
 
-        w, h = main_window.geometry()[2:]
-        main_window.click(w // 2, h // 2)
-        main_window.key("F9")
-        editor.wait_exit(timeout=60)
-        editor.check_ended(0)
+        end_editor(editor, main_window, key="F9", button=1)
 
         checker = s.start(CHECKER, [windows_path(s, SAVED)])
         checker.wait_exit(timeout=120)

@@ -18,11 +18,10 @@ editor or the plug-in.
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
-from editor_windows import choose_plugin  # noqa: E402
+from editor_windows import choose_plugin, end_editor, paced_drag, wait_ready  # noqa: E402
 from editor_world_stages import differing_pixels, screenshot  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
@@ -33,18 +32,17 @@ SKIPPED = 77
 # The plug-in's menu row, tab line and the top of its column (x0, y0, x1, y1).
 PANEL = (0, 60, 500, 200)
 GREY = (0xBB, 0xBB, 0xBB)
-def slow_drag(s, window, start, end, button, steps=6):
-    """A drag at a person's pace: the view reads the pointer when it handles
-    each message, so the press is given time to arrive before the pointer
-    moves on."""
-    window.mouse_move(*start)
-    s.screen.xdotool("mousedown", button)
-    time.sleep(0.3)
-    for i in range(1, steps + 1):
-        window.mouse_move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
-        time.sleep(0.05)
-    time.sleep(0.2)
-    s.screen.xdotool("mouseup", button)
+
+
+def moved_view(s, view, taken, before, move, what, tries=3):
+    """`move`, then a screenshot, until it differs from `before`; returns it."""
+    for attempt in range(tries):
+        move()
+        after = screenshot(s, view, taken)
+        if differing_pixels(before, after) >= 200:
+            return after
+        print("editor_entity_stages: %s did not move the view: again" % what)
+    raise DriverFailure("mismatch", "%s did not move the view" % what)
 
 
 def near(a, b, tolerance=6):
@@ -79,9 +77,8 @@ def main():
         os.makedirs(s.path("screenshots"), exist_ok=True)
 
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
-        tool = editor.wait_window(title="^Tool Window$", timeout=90)
-        main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
-        choose_plugin(s, tool, PANEL, panel_timeout=60)
+        main_window, tool = wait_ready(editor)
+        choose_plugin(s, tool, PANEL, panel_timeout=120)
         s.screenshot("editor_entity_01_chosen")
         reference = os.path.join(kyr_driver.REFERENCES, "editor_entity_stages", "tool_window.png")
         if os.path.exists(reference) and os.environ.get("KYR_UPDATE_REFERENCES") != "1":
@@ -100,18 +97,18 @@ def main():
         start = screenshot(s, main_window, taken)
         check_grid(start)
 
-        main_window.wheel(mw // 2, mh // 2, 1)
-        nearer = screenshot(s, main_window, taken)
-        if differing_pixels(start, nearer) < 200:
-            raise DriverFailure("mismatch", "one wheel notch did not move the view")
-        slow_drag(s, main_window, (mw // 2, mh // 2), (mw // 2, mh // 2 + 60), button=3)
-        lifted = screenshot(s, main_window, taken)
-        if differing_pixels(nearer, lifted) < 200:
-            raise DriverFailure("mismatch", "a right drag did not move the view")
+        # The view reads the pointer as it takes each message: an input the
+        # busy editor took when the pointer had moved on is given again (one
+        # more notch or drag moves the view on) while the view has not moved.
+        nearer = moved_view(s, main_window, taken, start, lambda: main_window.wheel(mw // 2, mh // 2, 1),
+                            "one wheel notch")
+        moved_view(s, main_window, taken, nearer,
+                   lambda: paced_drag(main_window, (mw // 2, mh // 2), (mw // 2, mh // 2 + 60), button=3, steps=6),
+                   "a right drag")
         s.screenshot("editor_entity_02_view")
 
 
-        editor.close(timeout=60, window=main_window)
+        end_editor(editor, main_window)
         for name in CONFIG_FILES:
             if not os.path.exists(s.path(name)):
                 raise DriverFailure("missing-file", "%s was not written at exit" % name)

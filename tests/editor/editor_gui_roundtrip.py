@@ -11,11 +11,10 @@ pixels right of the original's.
 """
 import os
 import re
-import shutil
 
-import kyr_driver
+import editor_windows
 from kyr_driver import DriverFailure
-from editor_windows import choose_plugin
+from editor_windows import choose_plugin, click_and_settle, end_editor, settle
 
 PLUGIN = "plugin_gui.dll"
 READER = "bin/plugin_gui_reader.exe"
@@ -48,12 +47,9 @@ def windows_path(s, relative):
 
 
 def answer_file_dialog(s, editor, title, path):
-    """Types the full path into the system file dialog and presses Return."""
-    dialog = editor.wait_window(title="^%s$" % title, timeout=20)
-    dialog.type(path)
-    dialog.key("Return")
-    kyr_driver.wait_until(lambda: not s.screen.windows(pid=editor.pid, title="^%s$" % title), 20,
-                          "the %r dialog to close" % title)
+    """Types the full path into the system file dialog and presses Return
+    (see editor_windows.answer_file_dialog)."""
+    editor_windows.answer_file_dialog(s, editor, title, path)
 
 
 def button_left_edges(s, files):
@@ -73,26 +69,28 @@ def round_trip_gui(s, editor, window):
     workspace_before = tool.grab()
     tool.click(*LOAD)
     answer_file_dialog(s, editor, "Open File", windows_path(s, ORIGINAL))
-    s.wait_region(tool.geometry(), changed_from=workspace_before, timeout=20)
+    s.wait_region(tool.area(), changed_from=workspace_before, timeout=120)
+    settle(tool)
     s.screenshot("editor_gui_02_loaded")
 
+    # Each drag is taken once the press is (the graph reads the pointer as
+    # the messages come); the tool window's redraw shows it.
     for place in UNSTACK_TO:
+        before = tool.grab()
         tool.drag(STACK_TITLE, place)
-    tool.click(*STACK_TITLE)
+        settle(tool, before=before)
+    click_and_settle(tool, STACK_TITLE)
     s.screenshot("editor_gui_03_selected")
     x, y = DRAG_FROM
     window.drag((x, y), (x + DRAG_BY, y))
 
     tool.click(*SAVE)
     answer_file_dialog(s, editor, "Save File", windows_path(s, MOVED))
-    s.wait_file(MOVED, timeout=20)
+    s.wait_written(MOVED, timeout=120)
     s.screenshot("editor_gui_04_saved")
 
     # F9, the editor's close key, after a click into the 3D view.
-    window.click(*DRAG_FROM)
-    window.key("F9")
-    editor.wait_exit(timeout=60)
-    editor.check_ended(0)
+    end_editor(editor, window, key="F9", button=1, place=DRAG_FROM)
 
     before, after = button_left_edges(s, [ORIGINAL, MOVED])
     if before < 0:

@@ -22,7 +22,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
-from editor_windows import EXPECT_TITLE, wait_ready  # noqa: E402
+from editor_windows import (EXPECT_TITLE, WINDOW_WAIT, end_editor, is_open, keys_to_view, open_popup,  # noqa: E402
+                            wait_ready)
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -38,6 +39,10 @@ def main_window_place(s):
     if not m:
         raise DriverFailure("missing-file", "no main window place in %s" % SETTINGS)
     return tuple(int(v) for v in m.groups())
+
+
+def log_has(program, pattern):
+    return any(re.search(pattern, line) for line in kyr_driver.log_lines(program.log_path()))
 
 
 def near(a, b, slack=40):
@@ -57,8 +62,8 @@ def main():
 
         editor = s.start(EDITOR, expect_title=EXPECT_TITLE)
         # The splash shows first, with the main window's title.
-        editor.wait_window(title="^Kyr Editor$", timeout=90)
-        main, tool = wait_ready(editor, timeout=60)
+        editor.wait_window(title="^Kyr Editor$", timeout=240)
+        main, tool = wait_ready(editor)
         x, y, w, h = main.geometry()
         if not (near(x, 100) and near(y, 100)):
             raise DriverFailure("mismatch", "main window at %d, %d, not at its stored 100, 100" % (x, y))
@@ -70,43 +75,38 @@ def main():
         # START (bottom left of the tool window), then the first entry.
         strip = (tx, ty + th - 44, tw, 40)
         before = s.screen.grab(strip)
-        shown = len(s.screen.windows())
-        tool.click(40, th - 14)
-        kyr_driver.wait_until(lambda: len(s.screen.windows()) > shown, 30, "the plug-in menu")
+        menu = open_popup(s, tool, (40, th - 14), "the plug-in menu", min_width=0)
         tool.key("Down")
         tool.key("Return")
+        kyr_driver.wait_until(lambda: not is_open(s, menu), WINDOW_WAIT, "the plug-in menu to close")
         # The plug-in's description appears at the bottom of the tool window.
         # (What it draws is read back by the in-process tests: under Wine 8
         # a present into the 3D view's child window does not reach the X
         # screen.)
-        s.wait_region(strip, changed_from=before, timeout=20)
+        s.wait_region(strip, changed_from=before, timeout=120)
         s.screenshot("editor_host_02_plugin_chosen")
 
         # A key on the main window reaches the plug-in, which answers with a
         # warning (its row colour on the log page is read back in-process:
         # the X screen shows none of the main window's client area once the
         # device has presented into it).
-        x0, y0, w, h = main.geometry()
-        main.click(w // 2, h // 2)
-        main.key("k")
-        editor.wait_log_line(r"Drawing Plugin: key 75", timeout=20)
+        # A key that comes before the busy editor has taken the click goes
+        # to the window that had the keyboard: both again until the line
+        # comes.
+        keys_to_view(main, ["k"], lambda: log_has(editor, r"Drawing Plugin: key 75"), "the plug-in's key 75 line",
+                     button=1)
 
         # A drag of the main window's bottom-right corner far inwards stops
         # at 800 x 540, and the editor goes on taking keys afterwards.
         main.drag((w - 2, h - 2), (w - 300, h - 200))
-        kyr_driver.wait_until(lambda: main.geometry()[2:] == (800, 540), 20, "the main window at 800 x 540")
-        main.click(400, 270)
-        main.key("j")
-        editor.wait_log_line(r"Drawing Plugin: key 74", timeout=20)
+        kyr_driver.wait_until(lambda: main.geometry()[2:] == (800, 540), 120, "the main window at 800 x 540")
+        keys_to_view(main, ["j"], lambda: log_has(editor, r"Drawing Plugin: key 74"), "the plug-in's key 74 line",
+                     button=1, place=(400, 270))
         s.screenshot("editor_host_03_dragged")
 
         # F9 on the main window ends the program (exit code 0, log closed)
         # with the places saved.
-        x0, y0, w, h = main.geometry()
-        main.click(w // 2, h // 2)
-        main.key("F9")
-        editor.wait_exit(timeout=60)
-        editor.check_ended(0)
+        end_editor(editor, main, key="F9", button=1)
         place = main_window_place(s)
 
         again = s.start(EDITOR, expect_title=EXPECT_TITLE)
@@ -114,7 +114,7 @@ def main():
         x2, y2, _, _ = main.geometry()
         if not (near(x2, place[0]) and near(y2, place[1])):
             raise DriverFailure("mismatch", "restarted at %d, %d, not at the saved %d, %d" % (x2, y2, place[0], place[1]))
-        again.close(timeout=60, window=main)
+        end_editor(again, main, button=1)
     print("editor host stages passed")
     return 0
 

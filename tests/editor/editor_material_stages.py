@@ -15,7 +15,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
-from editor_windows import choose_plugin  # noqa: E402
+from editor_windows import choose_plugin, end_editor, wait_ready  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -56,8 +56,7 @@ def main():
             f.write(b"\xff\xfe" + SEEDED.replace("\n", "\r\n").encode("utf-16-le"))
 
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
-        tool = editor.wait_window(title="^Tool Window$", timeout=90)
-        main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
+        main_window, tool = wait_ready(editor)
         # START, the first plug-in; its description shows in the strip at
         # the bottom, its tool panel above it.
         choose_plugin(s, tool, PANEL)
@@ -77,10 +76,7 @@ def main():
         # The tool panel: header row (File, Edit, Tools) and both tab rows.
         s.check_reference(tool.grab().crop(PANEL), "tool_panel", max_mean=4.0, max_pixels=400)
 
-        main_window.click(main_window.geometry()[2] // 2, main_window.geometry()[3] // 2)
-        main_window.key("F9")
-        editor.wait_exit(timeout=60)
-        editor.check_ended(0)
+        end_editor(editor, main_window, key="F9", button=1)
         text = settings_text(s)
         if not re.search(r"addfolder: gui\s*\{\s*addkey: render_shader_preview\s*\{\s*str: 0\s*\}", text):
             raise DriverFailure("mismatch", "the seeded 0 did not survive the run:\n%s" % text)

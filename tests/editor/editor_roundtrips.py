@@ -20,7 +20,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from editor_gui_roundtrip import round_trip_gui  # noqa: E402
-from editor_windows import EXPECT_TITLE, wait_ready  # noqa: E402
+from editor_windows import EXPECT_TITLE, end_editor, wait_ready  # noqa: E402
 from kyr_driver import Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -42,8 +42,11 @@ def start_editor(s):
 def close_editor(s, editor, window):
     """Closes the editor as a user does (Alt+F4 on its main window) unless
     it has ended already, and checks that it saved its settings."""
-    editor.close(timeout=60, window=window)
-    s.wait_file(SETTINGS, timeout=5)
+    if editor.running():
+        end_editor(editor, window)
+    else:
+        editor.check_ended(0)
+    s.wait_file(SETTINGS, timeout=60)
 
 
 def main(argv):

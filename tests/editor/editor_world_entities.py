@@ -27,7 +27,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
-from editor_windows import choose_plugin, prepare_world_plugin  # noqa: E402
+from editor_windows import (choose_entry, choose_plugin, click_and_settle, click_in_view, end_editor,  # noqa: E402
+                            focus_box, open_popup, prepare_world_plugin, settle, type_and_settle, wait_ready)
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -109,59 +110,59 @@ def ground_hit(camera, height=0.0):
     return tuple(camera[i] + RAY[i] * t for i in range(3))
 
 
+def edit_box(place):
+    """The box (x0, y0, x1, y1) about a one-line edit clicked at `place`."""
+    return (place[0] - 100, place[1] - 9, place[0] + 100, place[1] + 9)
+
+
+def focus_edit(window, place):
+    """Clicks a one-line edit until it has the keyboard (its caret shows:
+    keys typed before would go to the window that had it)."""
+    focus_box(window, place, edit_box(place))
+
+
+def type_into_edit(window, place, text, clear=16):
+    """The edit at `place` given the keyboard, its text replaced by `text`
+    and Enter; waits until it shows the new text."""
+    focus_edit(window, place)
+    type_and_settle(window, ["End"] + ["BackSpace"] * clear, text, edit_box(place))
+    window.key("Return")
+    settle(window)
+
+
 def set_camera(tool, position, back_to=TAB_ENTITIES):
     """Types the position into the Camera page's edits, then shows the tab
     `back_to`."""
-    tool.click(*TAB_TERRAIN)
-    time.sleep(0.8)
-    tool.click(*PAGE_CAMERA)
-    time.sleep(0.8)
+    click_and_settle(tool, TAB_TERRAIN)
+    click_and_settle(tool, PAGE_CAMERA)
     for place, value in zip(CAMERA_EDITS, position):
-        tool.click(*place)
-        time.sleep(0.2)
-        tool.key("End")
-        tool.key(*(["BackSpace"] * 16))
-        tool.type("%g" % value)
-        tool.key("Return")
-        time.sleep(0.2)
-    tool.click(*back_to)
-    time.sleep(0.8)
+        type_into_edit(tool, place, "%g" % value)
+    click_and_settle(tool, back_to)
 
 
 def click_view(main_window):
-    x, y = VIEW_POINT
-    main_window.mouse_move(x - 6, y - 10)
-    time.sleep(0.3)
-    main_window.click(x, y)
-    time.sleep(1.0)
+    """A click into the 3D view at VIEW_POINT, taken there (see
+    click_in_view)."""
+    click_in_view(main_window, VIEW_POINT)
 
 
 def open_menu(s, tool, button, what):
     """Clicks a menu button until its menu window opens (a click that comes
-    while the editor is still busy with the last command may be lost)."""
-    shown = {w.xid for w in s.screen.windows()}
-    for attempt in range(5):
-        tool.click(*button)
-        try:
-            menu = kyr_driver.wait_until(
-                lambda: [w for w in s.screen.windows() if w.xid not in shown and w.geometry()[2] > 50] or None,
-                8 if attempt < 4 else 20, what)[0]
-            time.sleep(0.3)
-            return menu
-        except DriverFailure:
-            if attempt == 4:
-                raise
-    return None
+    while the editor is still busy with the last command may be lost) and
+    the menu has drawn itself."""
+    return open_popup(s, tool, button, what)
 
 
 def save_level(s, tool, written="level.level_data"):
-    """File -> Save; waits until the level's file `written` is written anew."""
+    """File -> Save; waits until the level's file `written` is written anew
+    and the level's folder has been unchanged for a moment (the other files
+    follow)."""
     path = s.path(LEVEL + "/" + written)
     before = os.stat(path).st_mtime_ns
     menu = open_menu(s, tool, FILE_MENU, "the FILE MENU")
-    menu.click(*FILE_SAVE)
-    kyr_driver.wait_until(lambda: os.stat(path).st_mtime_ns != before, 60, "%s saved" % written)
-    time.sleep(1.0)  # the other files of the folder follow
+    choose_entry(s, menu, FILE_SAVE, "the FILE MENU")
+    kyr_driver.wait_until(lambda: os.stat(path).st_mtime_ns != before, 120, "%s saved" % written)
+    s.wait_written(LEVEL, quiet=1.5, timeout=120)
 
 
 def near(a, b, tolerance=1e-3):
@@ -171,31 +172,21 @@ def near(a, b, tolerance=1e-3):
 def stage_placement(s, tool, main_window, before):
     camera = (72.0, 50.0, 10.0)
     set_camera(tool, camera)
-    tool.click(*PAGE_MANIPULATION)
-    time.sleep(0.5)
-    tool.click(*TREE_ENTITIES)
-    time.sleep(0.8)
-    tool.click(*tree_row_of(s, "entities", "box.entity"), button=3)
-    time.sleep(0.8)
+    click_and_settle(tool, PAGE_MANIPULATION)
+    click_and_settle(tool, TREE_ENTITIES)
+    click_and_settle(tool, tree_row_of(s, "entities", "box.entity"), button=3)
     for control in (MODE_ADD, SNAP_TO_GRID, ROTATE_EAST):
-        tool.click(*control)
-        time.sleep(0.3)
+        click_and_settle(tool, control)
     click_view(main_window)
-    tool.click(*MODE_SELECT)
-    time.sleep(0.3)
+    click_and_settle(tool, MODE_SELECT)
     click_view(main_window)
-    tool.click(*PAGE_FLAGS)
-    time.sleep(0.8)
-    tool.click(*NAME_EDIT)
-    time.sleep(0.3)
-    tool.type("door_1")
+    click_and_settle(tool, PAGE_FLAGS)
+    focus_edit(tool, NAME_EDIT)
+    type_and_settle(tool, (), "door_1", edit_box(NAME_EDIT))
     tool.key("Return")
-    time.sleep(0.3)
-    tool.click(*NO_SHADOWS)
-    time.sleep(0.5)
+    click_and_settle(tool, NO_SHADOWS)
     s.screenshot("editor_world_entities_01_flags", tool)
-    tool.click(*PAGE_MANIPULATION)
-    time.sleep(0.5)
+    click_and_settle(tool, PAGE_MANIPULATION)
     save_level(s, tool)
 
     after = read_entities(s)
@@ -227,17 +218,20 @@ def stage_deletion(s, tool, main_window, before):
     height = 25.0
     t = (height - p[1]) / -RAY[1]
     set_camera(tool, (p[0] - RAY[0] * t, height, p[2] - RAY[2] * t))
-    tool.click(*PAGE_MANIPULATION)
-    time.sleep(0.5)
-    tool.click(*MODE_SELECT)
-    time.sleep(0.3)
+    click_and_settle(tool, PAGE_MANIPULATION)
+    click_and_settle(tool, MODE_SELECT)
     click_view(main_window)
-    main_window.key("Delete")
-    time.sleep(0.5)
-    save_level(s, tool)
-
-    after = read_entities(s)
     expected = before[:target] + before[target + 1:]
+    # A Delete that comes before the busy editor has taken the click goes
+    # to the tool window: pressed again (with nothing selected it deletes
+    # nothing) while the instance is still there.
+    for attempt in range(3):
+        main_window.key("Delete")
+        save_level(s, tool)
+        after = read_entities(s)
+        if after != before or attempt == 2:
+            break
+        print("editor_world_entities: the instance is still there after Delete: pressed again")
     if after != expected:
         raise DriverFailure("mismatch", "after the deletion of instance %d at %s: %d instances, %d expected, "
                             "or others changed" % (target, p, len(after), len(expected)))
@@ -261,10 +255,7 @@ def stage_passed(test, number, name, began):
 def close_editor(editor, main_window):
     """A right press gives the keyboard to the 3D view (a left one would use
     the tab's tool), and Alt+F4 there ends the editor with exit code 0."""
-    w, h = main_window.geometry()[2:]
-    main_window.click(w // 2, h // 2, button=3)
-    time.sleep(0.5)
-    editor.close(timeout=60, window=main_window)
+    end_editor(editor, main_window)
 
 
 def start_on_level_copy(s, keys="\t{\n\t}\n", large=False):
@@ -279,9 +270,8 @@ def start_on_level_copy(s, keys="\t{\n\t}\n", large=False):
     if large:
         use_large_places(s)
     editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
-    tool = editor.wait_window(title="^Tool Window$", timeout=90)
-    main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
-    choose_plugin(s, tool, LARGE_PANEL if large else PANEL, panel_timeout=60)
+    main_window, tool = wait_ready(editor, timeout=240)
+    choose_plugin(s, tool, LARGE_PANEL if large else PANEL, panel_timeout=120)
     return editor, tool, main_window
 
 

@@ -26,6 +26,9 @@ from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, LEVEL, PLUGIN, SKIPPED, close_editor, run_checker,  # noqa: E402
                                    save_level, stage_passed, start_on_level_copy)
 from editor_world_terrain import select_sectors  # noqa: E402
+from editor_windows import click_and_settle, settle, type_and_settle  # noqa: E402
+from editor_windows import popup_choice as menu_choice  # noqa: E402
+from editor_world_entities import edit_box, focus_edit  # noqa: E402
 
 # In the large tool window: the tabs (the tab line's right arrow scrolls it
 # by one), the ambient tree's rows, the region edit and tree, "List Zones";
@@ -63,16 +66,10 @@ def environment(s):
 
 
 def popup_choice(s, tool, place, button, entry, what):
-    """A click (button 3: right) at `place`, then the entry of the menu that
-    opens."""
-    shown = {w.xid for w in s.screen.windows()}
-    tool.click(*place, button=button)
-    menu = kyr_driver.wait_until(
-        lambda: [w for w in s.screen.windows() if w.xid not in shown and w.geometry()[2] > 50] or None, 20, what)[0]
-    time.sleep(0.3)
-    menu.click(*entry)
-    kyr_driver.wait_until(lambda: menu.xid not in {w.xid for w in s.screen.windows()}, 20, "%s to close" % what)
-    time.sleep(0.8)
+    """A click (button 3: right) at `place` until a menu opens, then its
+    entry until the menu closes; then the tool window's redraw."""
+    menu_choice(s, tool, place, button, entry, what)
+    settle(tool)
 
 
 def main():
@@ -90,34 +87,27 @@ def main():
         days, regions, cells = environment(s)
         began = time.monotonic()
 
-        tool.click(*TAB_AMBIENT)
-        time.sleep(1.0)
+        click_and_settle(tool, TAB_AMBIENT)
         popup_choice(s, tool, AMBIENT_ROW(0), 3, ADD_AMBIENT, "AMBIENT OPTIONS")
         popup_choice(s, tool, AMBIENT_ROW(len(days)), 3, ADD_DAY, "AMBIENT OPTIONS")
         s.screenshot("editor_world_environment_01_ambients", tool)
         for _ in range(2):
-            tool.click(*TAB_SCROLL)
-            time.sleep(0.5)
-        tool.click(*TAB_REGION)
-        time.sleep(1.0)
-        tool.click(*REGION_EDIT)
-        time.sleep(0.3)
-        tool.type("Harbour")
-        tool.key("Return")
-        time.sleep(1.0)
+            click_and_settle(tool, TAB_SCROLL)
+        click_and_settle(tool, TAB_REGION)
+        focus_edit(tool, REGION_EDIT)
+        type_and_settle(tool, (), "Harbour", edit_box(REGION_EDIT))
+        type_and_settle(tool, ["Return"])
         popup_choice(s, tool, REGION_0, 3, DELETE_REGION, "REGION OPTIONS")
         s.screenshot("editor_world_environment_02_regions", tool)
-        tool.click(*TAB_MAP)
-        time.sleep(1.0)
+        click_and_settle(tool, TAB_MAP)
         select_sectors(s, tool, SECTORS)
         popup_choice(s, tool, LIST_ZONES, 1, ZONE(37), "ZONES")
         # "Save Environment" on the Ambient Editor tab (now the first one)
         # under a typed name, then File -> Save.
-        tool.click(*TAB_AMBIENT_SCROLLED)
-        time.sleep(1.0)
+        click_and_settle(tool, TAB_AMBIENT_SCROLLED)
         tool.click(*SAVE_ENVIRONMENT)
         answer_file_dialog(s, editor, "Save File", windows_path(s, TYPED))
-        s.wait_file(TYPED, timeout=30)
+        s.wait_written(TYPED, timeout=120)
         save_level(s, tool, "environment.txt")
         if open(s.path(TYPED), "rb").read() != open(s.path(LEVEL + "/environment.txt"), "rb").read():
             raise DriverFailure("mismatch", "the environment saved under the typed name differs from environment.txt")

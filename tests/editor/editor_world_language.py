@@ -14,12 +14,12 @@ Skipped (77) without the editor or the plug-in.
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 import xlrd  # noqa: E402
-from editor_windows import choose_plugin, prepare_world_plugin  # noqa: E402
+from editor_windows import (REDRAW_WAIT, WINDOW_WAIT, answer_file_dialog, choose_plugin,  # noqa: E402
+                            click_and_settle, end_editor, focus_box, is_open, open_popup, prepare_world_plugin, wait_ready)
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -43,23 +43,16 @@ def screen_box(window, box):
     return (x + box[0], y + box[1], box[2] - box[0], box[3] - box[1])
 
 
-def save_database(s, tool, name):
+def save_database(s, editor, tool, name):
     """"File" -> "Save Language DataBase To File...", the name typed into the
     save dialog (which starts in "languages"), Enter; waits for the file."""
-    shown = {w.xid for w in s.screen.windows()}
-    tool.click(*ENTRIES_FILE)
-    kyr_driver.wait_until(lambda: [w for w in s.screen.windows() if w.xid not in shown] or None, 20,
-                          "the FILE OPTIONS menu")
+    menu = open_popup(s, tool, ENTRIES_FILE, "the FILE OPTIONS menu", min_width=0)
     tool.key("Down")
     tool.key("Down")
     tool.key("Return")
-    dialog = kyr_driver.wait_until(
-        lambda: [w for w in s.screen.windows(title="^Save File$") if w.xid not in shown] or None, 30,
-        "the save dialog")[0]
-    time.sleep(0.8)
-    dialog.type(name)
-    dialog.key("Return")
-    s.wait_file("languages/" + name, timeout=30)
+    kyr_driver.wait_until(lambda: not is_open(s, menu), WINDOW_WAIT, "the FILE OPTIONS menu to close")
+    answer_file_dialog(s, editor, "Save File", name)
+    s.wait_written("languages/" + name, timeout=120)
 
 
 def write_utf16(path, text):
@@ -97,37 +90,33 @@ def main():
         write_utf16(s.path(REFERENCE_TEXTS), DATABASE)
 
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
-        tool = editor.wait_window(title="^Tool Window$", timeout=90)
-        main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
-        choose_plugin(s, tool, PANEL, panel_timeout=60)
+        main_window, tool = wait_ready(editor)
+        choose_plugin(s, tool, PANEL, panel_timeout=120)
         # The tab line shows three tabs: its right arrow scrolls by one
         # until "Scripts and Languages" (the sixth) comes first.
         for _ in range(5):
-            tool.click(484, 107)
-            time.sleep(0.3)
+            click_and_settle(tool, (484, 107), PANEL)
         before = tool.grab()
         tool.click(60, 100)
-        kyr_driver.wait_until(lambda: not kyr_driver.compare_images(tool.grab(), before).ok or None, 20,
-                              "the scripts tab shown")
+        s.wait_quiet(tool.area(), changed_from=before, timeout=REDRAW_WAIT)
 
         # The key "greeting" (collapsed folders first, then the root's keys):
         # its text shows in the text editor.
         empty = tool.grab().crop(EDITOR_BOX)
         tool.click(*GREETING)
-        s.wait_region(screen_box(tool, EDITOR_BOX), changed_from=empty, timeout=20)
-        time.sleep(0.5)
+        s.wait_quiet(screen_box(tool, EDITOR_BOX), changed_from=empty, timeout=REDRAW_WAIT)
         s.check_reference(tool.grab().crop(EDITOR_BOX), "key_text", max_mean=4.0, max_pixels=300)
 
         # Typed at the end of the text, written back with "Update Key".
-        tool.click(EDITOR_BOX[2] - 10, EDITOR_BOX[1] + 10)
+        focus_box(tool, (EDITOR_BOX[2] - 10, EDITOR_BOX[1] + 10), EDITOR_BOX, "the text editor to take the keyboard")
         tool.key("End")
         shown = tool.grab().crop(EDITOR_BOX)
         tool.type(" again")
-        s.wait_region(screen_box(tool, EDITOR_BOX), changed_from=shown, timeout=20)
+        s.wait_quiet(screen_box(tool, EDITOR_BOX), changed_from=shown, timeout=REDRAW_WAIT)
         tool.click(*UPDATE_KEY)  # taken before the File button's click that follows
 
         for name in ("saved_language.txt", "saved_language.xls"):
-            save_database(s, tool, name)
+            save_database(s, editor, tool, name)
         texts = game_texts(s.path("languages/saved_language.txt"))
         if texts.get("greeting") != "Hello there again" or texts.get("menu\\title") != "Start Game":
             raise DriverFailure("mismatch", "the saved database holds %r" % texts)
@@ -139,10 +128,7 @@ def main():
 
         # The text editor has the keyboard (F9 would be typed there): a right
         # press gives it to the 3D view, and Alt+F4 there ends the editor.
-        mw, mh = main_window.geometry()[2:]
-        main_window.click(mw // 2, mh // 2, button=3)
-        time.sleep(0.5)
-        editor.close(timeout=60, window=main_window)
+        end_editor(editor, main_window)
         print("editor world language passed")
     return 0
 

@@ -26,6 +26,8 @@ from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, TAB_TERRAIN
                                    run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
 from editor_world_environment import popup_choice  # noqa: E402
+from editor_windows import click_and_settle, paced_drag  # noqa: E402
+from editor_world_entities import type_into_edit  # noqa: E402
 
 # In the large tool window: the tab line's right arrow and the Rivers tab
 # after two scrolls; the page's controls; menu entries from the menu's
@@ -92,27 +94,17 @@ def main():
         began = time.monotonic()
         set_camera(tool, CAMERA, back_to=TAB_TERRAIN)
         for _ in range(2):
-            tool.click(*TAB_SCROLL)
-            time.sleep(0.5)
-        tool.click(*TAB_RIVERS)
-        time.sleep(1.0)
-        tool.click(*ADD_GEOMETRY)
-        time.sleep(0.8)
-        tool.click(*ADD_NODE)
-        time.sleep(0.5)
+            click_and_settle(tool, TAB_SCROLL)
+        click_and_settle(tool, TAB_RIVERS)
+        click_and_settle(tool, ADD_GEOMETRY)
+        click_and_settle(tool, ADD_NODE)
         for x, y in NODES:
+            # The view takes its input in order with the tool window's.
             main_window.mouse_move(x - 5, y - 10)
-            time.sleep(0.3)
+            main_window.mouse_move(x, y)
             main_window.click(x, y)
-            time.sleep(0.8)
         popup_choice(s, tool, AMPLITUDE_MENU, 1, AMPLITUDE_020, "WAVE AMPLITUDE")
-        tool.click(*DISTORTION)
-        time.sleep(0.3)
-        tool.key("End")
-        tool.key(*(["BackSpace"] * 12))
-        tool.type("0.5")
-        tool.key("Return")
-        time.sleep(0.5)
+        type_into_edit(tool, DISTORTION, "0.5", clear=12)
         s.screenshot("editor_world_rivers_01_added", tool)
         save_level(s, tool, "level.rivers")
 
@@ -126,20 +118,16 @@ def main():
         check_course(s, keys)
 
         # "Move Node" and a slow drag of the middle node (drawn where it was
-        # clicked).
-        tool.click(*MOVE_NODE)
-        time.sleep(0.5)
-        main_window.mouse_move(*NODES[1])
-        time.sleep(0.3)
-        s.screen.xdotool("mousedown", "1")
-        time.sleep(0.5)
-        for step in range(1, 5):
-            main_window.mouse_move(NODES[1][0], NODES[1][1] + (DRAG_TO[1] - NODES[1][1]) * step // 4)
-            time.sleep(0.3)
-        s.screen.xdotool("mouseup", "1")
-        time.sleep(0.5)
-        save_level(s, tool, "level.rivers")
-        moved = rivers(s)[-1][2]
+        # clicked); again, slower, while the saved node has not moved (the
+        # busy view took the press after the moves).
+        click_and_settle(tool, MOVE_NODE)
+        for attempt in range(3):
+            paced_drag(main_window, NODES[1], DRAG_TO, pause=0.3 * 3 ** attempt)
+            save_level(s, tool, "level.rivers")
+            moved = rivers(s)[-1][2]
+            if moved[1][1:4] != keys[1][1:4]:
+                break
+            print("editor_world_rivers: the middle node did not move: dragged again")
         check_course(s, moved)
         if moved[0][1:] != keys[0][1:] or moved[2][1:] != keys[2][1:] or moved[1][1:4] == keys[1][1:4]:
             raise DriverFailure("mismatch", "after the drag of the middle node the keys are %s, before %s"

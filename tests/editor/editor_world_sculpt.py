@@ -25,6 +25,7 @@ from editor_world_entities import (CHECKER, EDITOR, PLUGIN, RAY, SKIPPED, VIEW_P
                                    close_editor, run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
 from editor_world_terrain import heights  # noqa: E402
+from editor_windows import click_in_view  # noqa: E402
 
 KEYS = "\t{\n\tbindkey_normal: u undo\n\tbindkey_normal: y redo\n\t}\n"
 PAGE_MODIFY = (62, 128)
@@ -77,15 +78,21 @@ def main():
         check_raised(original, raised, centre)
 
         # A right press gives the keyboard to the 3D view (a left one would
-        # sculpt); U undoes the stroke, Y redoes it.
+        # sculpt); U undoes the stroke, Y redoes it. A key that comes before
+        # the busy editor has taken the press goes to the tool window: the
+        # press and the key again (a second undo or redo of the one stroke
+        # does nothing) while the saved heights are not the expected ones.
         for key, expected, what in (("u", original, "give the level's heights back"),
                                     ("y", raised, "raise the ground again")):
-            main_window.click(*VIEW_POINT, button=3)
-            time.sleep(0.5)
-            main_window.key(key)
-            time.sleep(0.5)
-            save_level(s, tool)
-            if heights(s) != expected:
+            for attempt in range(3):
+                click_in_view(main_window, VIEW_POINT, button=3)
+                main_window.key(key)
+                save_level(s, tool)
+                got = heights(s)
+                if got == expected:
+                    break
+                print("editor_world_sculpt: the key %s was not taken: pressed again" % key.upper())
+            if got != expected:
                 raise DriverFailure("mismatch", "the key %s did not %s" % (key.upper(), what))
         stage_passed("editor_world_sculpt", 1, "terrain sculpt", began)
         close_editor(editor, main_window)

@@ -26,7 +26,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from PIL import Image, ImageChops  # noqa: E402
-from editor_windows import choose_plugin, prepare_world_plugin  # noqa: E402
+from editor_windows import choose_plugin, end_editor, prepare_world_plugin, wait_ready  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -47,9 +47,15 @@ def camera_lines(editor):
     return found
 
 
-def wait_camera_lines(editor, count):
-    return kyr_driver.wait_until(lambda: camera_lines(editor) if len(camera_lines(editor)) >= count else None, 20,
-                                 "%d camera lines" % count)
+def wait_camera_lines(editor, count, window=None):
+    """Waits for `count` camera lines; given the view's window, Numpad 1
+    first, and again while none comes (a key the busy editor took before
+    the view had the keyboard is lost; one more line does no harm)."""
+    def enough():
+        return camera_lines(editor) if len(camera_lines(editor)) >= count else None
+    if window is None:
+        return kyr_driver.wait_until(enough, 120, "%d camera lines" % count)
+    return kyr_driver.retry_until(lambda: window.key("KP_1"), enough, 120, "%d camera lines" % count, patience=15)
 
 
 def resting_camera(editor, window, timeout=60):
@@ -58,8 +64,7 @@ def resting_camera(editor, window, timeout=60):
     end = time.monotonic() + timeout
     while True:
         count = len(camera_lines(editor))
-        window.key("KP_1")
-        lines = wait_camera_lines(editor, count + 1)
+        lines = wait_camera_lines(editor, count + 1, window)
         if len(lines) >= 2 and lines[-1] == lines[-2]:
             return lines
         if time.monotonic() >= end:
@@ -90,15 +95,20 @@ def screenshot(s, view, taken):
     an RGB image; `taken` holds the names seen so far. Screenshots are named
     by the second, so the next one is asked for a second later at most."""
     time.sleep(max(0.0, 1.05 - (time.monotonic() - taken.get("at", 0.0))))
-    view.key("F5")
 
     def new_file():
         names = [n for n in os.listdir(s.path("screenshots"))
                  if n.startswith("screenshot_") and n.endswith(".tga") and n not in taken]
-        return names or None
-    name = kyr_driver.wait_until(new_file, 60, "a new screenshot file")[0]
-    taken[name] = True
+        return sorted(names) or None
+    # F5 again (a second later, so under another name) while no file has
+    # come: a key the busy editor took before the view had the keyboard is
+    # lost. The newest file is the picture; every new one counts as taken.
+    names = kyr_driver.retry_until(lambda: view.key("F5"), new_file, 180, "a new screenshot file", patience=30)
+    for name in names:
+        taken[name] = True
+    name = names[-1]
     taken["at"] = time.monotonic()
+    s.wait_written("screenshots/" + name, quiet=0.5, timeout=60)
     width, height, rows = read_tga(s.path("screenshots/" + name))
     image = Image.new("RGB", (width, height))
     image.putdata([p for row in rows for p in row])
@@ -133,13 +143,13 @@ def view_stages(s, view, taken):
     frames = ["animation_%05d.tga" % i for i in range(30)]
     kyr_driver.wait_until(lambda: all(os.path.exists(s.path("screenshots/movie/" + f)) for f in frames), 300,
                           "30 movie frames")
-    time.sleep(2.0)  # a few frames more: none of them is captured
-    if os.path.exists(s.path("screenshots/movie/animation_00030.tga")):
-        raise DriverFailure("mismatch", "the capture wrote more than 30 frames")
-
     # A box shot from the camera changes the view more than the view changes
     # by itself, and goes on changing it as it falls.
     quiet = [screenshot(s, view, taken) for _ in range(2)]
+    # Those screenshots are frames drawn after the capture's: none of them
+    # was captured.
+    if os.path.exists(s.path("screenshots/movie/animation_00030.tga")):
+        raise DriverFailure("mismatch", "the capture wrote more than 30 frames")
     view.key("KP_7")
     falling = [screenshot(s, view, taken) for _ in range(2)]
     alone = differing_pixels(quiet[0], quiet[1])
@@ -157,9 +167,8 @@ def main():
         os.makedirs(s.path("screenshots/movie"), exist_ok=True)  # as the build makes them
 
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
-        tool = editor.wait_window(title="^Tool Window$", timeout=90)
-        main_window = editor.wait_window(title="^Kyr Editor$", timeout=10)
-        choose_plugin(s, tool, PANEL, panel_timeout=60)
+        main_window, tool = wait_ready(editor)
+        choose_plugin(s, tool, PANEL, panel_timeout=120)
         reference = os.path.join(kyr_driver.REFERENCES, "editor_world_stages", "tool_window.png")
         if os.path.exists(reference) and os.environ.get("KYR_UPDATE_REFERENCES") != "1":
             try:
@@ -177,8 +186,7 @@ def main():
         main_window.click(mw // 2, mh // 2, button=3)
         taken = {}
         view_picture(s, main_window, taken)
-        main_window.key("KP_1")
-        first = wait_camera_lines(editor, 1)[0]
+        first = wait_camera_lines(editor, 1, main_window)[0]
         s.screen.xdotool("keydown", "Up")
         time.sleep(1.0)
         s.screen.xdotool("keyup", "Up")
@@ -190,8 +198,7 @@ def main():
             raise DriverFailure("mismatch", "Up held for 1 s moved the camera from %s to %s" % (first, second))
         count = len(lines)
         main_window.wheel(mw // 2, mh // 2, 1)
-        main_window.key("KP_1")
-        third = wait_camera_lines(editor, count + 1)[-1]
+        third = wait_camera_lines(editor, count + 1, main_window)[-1]
         step = math.sqrt(sum((a - b) ** 2 for a, b in zip(third, second)))
         if abs(step - 1.0) > 0.01:
             raise DriverFailure("mismatch", "one wheel notch moved the camera by %.3f, not 1" % step)
@@ -200,7 +207,7 @@ def main():
 
         # The right press gave the keyboard to the 3D page, which does not
         # take F9 (the editor's key on its own window): Alt+F4 closes it.
-        editor.close(timeout=60, window=main_window)
+        end_editor(editor, main_window)
         for name in CONFIG_FILES:
             if not os.path.exists(s.path(name)):
                 raise DriverFailure("missing-file", "%s was not written at exit" % name)

@@ -23,6 +23,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
+from editor_windows import answer_box, choose_entry, click_and_settle, click_in_view, settle  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, open_menu,  # noqa: E402
                                    run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
@@ -48,20 +49,42 @@ def read(s, part):
     return run_checker(s, part).splitlines()
 
 
+def cell_change(tool, cell, what, timeout=90):
+    """A wait (call it after the input) until the map display's cell about
+    `cell` (its centre in the tool window) looks other than it does now."""
+    area = tool.area((cell[0] - 8, cell[1] - 8, cell[0] + 8, cell[1] + 8))
+    before = tool.screen.grab(area)
+
+    def wait():
+        try:
+            tool.screen.wait_quiet(area, quiet=0.2, timeout=timeout, changed_from=before, max_pixels=0,
+                                   max_mean=0.0, pixel_threshold=8)
+        except DriverFailure as failure:
+            raise DriverFailure(failure.kind, "the map's sector at %d, %d after %s: %s"
+                                % (cell + (what, failure.message)))
+    return wait
+
+
 def select_sectors(s, tool, sectors):
     """A drag on the map display over the sectors (c, r), in order. The map
-    reads the cursor when it takes the press: a slow drag, so that the
-    press is taken on the first sector."""
+    reads the cursor when it takes the press and each move: the pointer
+    moves on only once the sector under it shows the change."""
     cells = [(21 + 16 * c, 619 - 16 * r) for c, r in sectors]
     tool.mouse_move(*cells[0])
-    time.sleep(0.3)
+    changed = cell_change(tool, cells[0], "the press")
     s.screen.xdotool("mousedown", "1")
-    time.sleep(0.5)
+    changed()
     for cell in cells[1:]:
+        # A move paints the press's value: a sector that has it already
+        # does not change.
+        changed = cell_change(tool, cell, "the move", timeout=30)
         tool.mouse_move(*cell)
-        time.sleep(0.5)
+        try:
+            changed()
+        except DriverFailure as failure:
+            print("editor: %s (taken as selected already)" % failure.message)
     s.screen.xdotool("mouseup", "1")
-    time.sleep(0.5)
+    settle(tool)
 
 
 def heights(s):
@@ -89,20 +112,16 @@ def mask_sums(found):
 def menu_command(s, tool, place):
     """Edit -> the entry at `place` -> "Yes" in the warning."""
     menu = open_menu(s, tool, EDIT_MENU, "the EDIT MENU")
-    menu.click(*place)
-    box = kyr_driver.wait_until(lambda: s.screen.windows(title="^WARNING!!!$") or None, 20, "the warning")[0]
-    time.sleep(0.3)
-    box.click(*YES)
-    kyr_driver.wait_until(lambda: not s.screen.windows(title="^WARNING!!!$"), 30, "the warning to close")
-    time.sleep(0.5)
+    choose_entry(s, menu, place, "the EDIT MENU")
+    answer_box(s, "^WARNING!!!$", YES, "warning")
+    settle(tool)
 
 
 def stage_fills(s, tool, before):
     """Map Display, the two sectors, the two fills answered "Yes", File ->
     Save: the heights and the masks as the game reads them."""
     began = time.monotonic()
-    tool.click(*TAB_MAP)
-    time.sleep(1.0)
+    click_and_settle(tool, TAB_MAP)
     select_sectors(s, tool, SECTORS)
     s.screenshot("editor_world_terrain_01_selected", tool)
     menu_command(s, tool, SET_ZERO_IN_SELECTION)
@@ -128,14 +147,9 @@ def stage_paint(s, tool, main_window):
     began = time.monotonic()
     before = layers(s)
     set_camera(tool, CAMERA, back_to=PAGE_MODIFY)
-    tool.click(*PREVIEW_1)
-    time.sleep(1.0)
-    tool.click(*PAINT)
-    time.sleep(0.5)
-    main_window.mouse_move(PAINTED[0] - 5, PAINTED[1] - 10)
-    time.sleep(0.3)
-    main_window.click(*PAINTED)
-    time.sleep(1.0)
+    click_and_settle(tool, PREVIEW_1)
+    click_and_settle(tool, PAINT)
+    click_in_view(main_window, PAINTED)
     save_level(s, tool, "level.terrain_chunks")
     old, new = mask_sums(before), mask_sums(layers(s))
     changed = {key: (old.get(key, 0), new.get(key, 0)) for key in set(old) | set(new)

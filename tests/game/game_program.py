@@ -28,9 +28,11 @@ MOVIES = {
     "russian": ((0, 0, 255), (255, 255, 0), 660),
 }
 START_LINES = ["Loading config file...", "Initializing sockets...", "Initializing steam...", "Creating system..."]
-# A skip key ends the movie at once; on a loaded machine Wine may take a few
-# seconds to close the movie's windows, so the wait allows that much.
-SKIP_SECONDS = 5.0
+# A skip key ends the movie at once; on a loaded machine Wine may take
+# seconds to close the movie's windows. The key is pressed once the first
+# colour shows, in the movie's first 2 of 12 seconds: an intro gone within
+# this wait was skipped, not played out.
+SKIP_SECONDS = 9.0
 VERSION_LINE = r"^Version \(release build \w{3} [ \d]\d \d{4} \d\d:\d\d:\d\d\)$"
 
 
@@ -100,7 +102,7 @@ def _sound_frames(data):
     return [(values[i] + values[i + 1]) * 0.5 for i in range(0, 2 * count, 2) if values[i] or values[i + 1]]
 
 
-def capture_sound_since(s, mark, seconds, rate, timeout=20):
+def capture_sound_since(s, mark, seconds, rate, timeout=120):
     """Mono samples of the first `seconds` of sound (silence left out) that
     reached the capture after the mark, waited for. A program that opens
     the device starts the file again; the reading then goes on from 0."""
@@ -245,7 +247,7 @@ def has_line(lines, pattern):
     return any(rx.search(re.sub(r"^\S*\s*", "", line)) or rx.search(line) for line in lines)
 
 
-def close_game(s, p, timeout=30):
+def close_game(s, p, timeout=120):
     """Closes the game's window as the system does when the player closes it
     (WM_CLOSE through Wine's taskkill without /F, in the session's own Wine
     server); checks the exit code 0 and the closed log."""
@@ -256,7 +258,7 @@ def close_game(s, p, timeout=30):
     return code
 
 
-def wait_game_window(p, timeout=60):
+def wait_game_window(p, timeout=240):
     return p.wait_window(title="^Game - KyR$", timeout=timeout)
 
 

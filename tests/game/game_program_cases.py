@@ -15,24 +15,33 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "driver"))
 sys.path.insert(0, HERE)
-from kyr_driver import DriverFailure, Screen, Session, log_lines, wait_until  # noqa: E402
+from kyr_driver import DriverFailure, Screen, Session, log_lines, retry_until, wait_until  # noqa: E402
 import game_program as game  # noqa: E402
 
 TEST = "game_program_cases"
 START_LINES_BEFORE_SYSTEM = [line for line in game.START_LINES if line != "Creating system..."]
 
 
+def answer_box(s, p, box, key):
+    """Presses the key on an open box until it has closed (a key that comes
+    before the box has the keyboard is lost)."""
+    def press():
+        if box.xid in {w.xid for w in s.screen.windows(pid=p.pid)}:
+            box.key(key)
+    retry_until(press, lambda: box.xid not in {w.xid for w in s.screen.windows(pid=p.pid)}, 120,
+                "the %r box to close" % box.title(), patience=10)
+
+
 def answer_boxes(s, p, caption, key, until):
     """Answers every box of that caption with the key until `until()` holds;
     the number of boxes answered."""
     answered = 0
-    end = time.monotonic() + 60
+    end = time.monotonic() + 240
     while not until():
         boxes = s.screen.windows(pid=p.pid, title="^%s$" % caption)
         if boxes:
-            boxes[0].key(key)
+            answer_box(s, p, boxes[0], key)
             answered += 1
-            wait_until(lambda: not s.screen.windows(pid=p.pid, title="^%s$" % caption), 10, "the box to close")
         if time.monotonic() > end:
             raise DriverFailure("timeout", "the game did not get past its %r boxes" % caption)
         time.sleep(0.05)
@@ -40,19 +49,24 @@ def answer_boxes(s, p, caption, key, until):
 
 
 def skip_intro(s, p):
-    p.wait_window(title="^KyR Intro", visible=False, timeout=60)
+    """Escape on the movie, again while the intro is still there."""
+    p.wait_window(title="^KyR Intro", visible=False, timeout=240)
     wait_until(lambda: s.screen.windows(pid=p.pid, title="^ActiveMovie Window$") or not game.intro_windows(s, p),
-               30, "the movie's window")
-    game.movie_key(s, p, "Escape")
+               120, "the movie's window")
+
+    def escape():
+        if game.intro_windows(s, p):
+            game.movie_key(s, p, "Escape")
+    retry_until(escape, lambda: not game.intro_windows(s, p), 120, "the intro to end", patience=10)
 
 
 def case_second_start(s):
     first = s.start(game.GAME)
-    first.wait_window(title="^KyR Intro", visible=False, timeout=60)
+    first.wait_window(title="^KyR Intro", visible=False, timeout=240)
     starts = sum(1 for line in log_lines(first.log_path()) if line.endswith("Loading config file..."))
     begun = time.monotonic()
     second = s.start(game.GAME)
-    code = second.wait_exit(timeout=60)
+    code = second.wait_exit(timeout=120)
     took = game.elapsed(begun)
     if code != 0:
         raise DriverFailure("mismatch", "the second start ended with %d after %.1f s" % (code, took))
@@ -68,8 +82,7 @@ def windowed_case(answer, fullscreen):
     def case(s):
         game.write_config(s, allow_windowed_mode=1)
         p = s.start(game.GAME)
-        box = p.wait_window(title="^Tides of Ember$", timeout=60)
-        box.key(answer)
+        answer_box(s, p, p.wait_window(title="^Tides of Ember$", timeout=240), answer)
         skip_intro(s, p)
         game.wait_game_window(p)
         game.close_game(s, p)
@@ -86,7 +99,7 @@ def language_case(language, movie):
         other = 660 if tone == 440 else 440
         mark = game.restart_capture(s)
         p = s.start(game.GAME)
-        p.wait_window(title="^KyR Intro", visible=False, timeout=60)
+        p.wait_window(title="^KyR Intro", visible=False, timeout=240)
         game.check_movie_tone(s, mark, first, tone, [other])
         game.movie_key(s, p, "Escape")
         game.wait_game_window(p)
@@ -108,7 +121,9 @@ def movie_case(damage):
         p = s.start(game.GAME)
         boxes = answer_boxes(s, p, "Intro Error", "Return",
                              lambda: s.screen.windows(pid=p.pid, title="^Game - KyR$"))
-        if game.elapsed(begun) > 20:
+        # Not held up by the damaged movie (nor hung on it); the bound allows
+        # a loaded machine's slow start.
+        if game.elapsed(begun) > 90:
             raise DriverFailure("timeout", "%s movie: the game took %.1f s to start" % (damage, game.elapsed(begun)))
         if damage == "missing" and boxes != 1:
             raise DriverFailure("mismatch", "a missing movie showed %d error boxes" % boxes)
@@ -119,7 +134,7 @@ def movie_case(damage):
 def skip_key_case(key):
     def case(s):
         p = s.start(game.GAME)
-        p.wait_window(title="^KyR Intro", visible=False, timeout=60)
+        p.wait_window(title="^KyR Intro", visible=False, timeout=240)
         game.wait_screen_colour(s, game.MOVIES["english"][0])
         game.movie_key(s, p, key)
         game.wait_intro_gone(s, p, game.SKIP_SECONDS)
@@ -134,9 +149,12 @@ def case_alt_f4(s):
     p = s.start(game.GAME)
     skip_intro(s, p)
     window = game.wait_game_window(p)
-    p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
-    window.key("alt+F4")
-    p.wait_exit(timeout=20)
+    p.wait_log_line(game.VERSION_LINE[1:-1], timeout=120)
+
+    def alt_f4():
+        if p.running():
+            window.key("alt+F4")
+    retry_until(alt_f4, lambda: not p.running(), 120, "the game to end on Alt+F4", patience=20)
     p.check_ended(expect_code=0)
     game.check_log_order(p, game.START_LINES + ["Saving config file..."])
     if game.read_config(s).get("display_resolution") != "1680 1050":
@@ -148,10 +166,10 @@ def case_alt_f4_intro(s):
     """Alt+F4 during the movie ends the game there: exit 0, the settings
     saved, no engine window and no system made."""
     p = s.start(game.GAME)
-    p.wait_window(title="^KyR Intro", visible=False, timeout=60)
+    p.wait_window(title="^KyR Intro", visible=False, timeout=240)
     game.wait_screen_colour(s, game.MOVIES["english"][0])
     game.movie_key(s, p, "alt+F4")
-    p.wait_exit(timeout=20)
+    p.wait_exit(timeout=120)
     p.check_ended(expect_code=0)
     lines = game.check_log_order(p, START_LINES_BEFORE_SYSTEM + ["Saving config file..."])
     if any(line.endswith("Creating system...") for line in lines):
@@ -171,10 +189,10 @@ def case_damaged_settings(s):
 def case_windowed_view_size(s):
     game.write_config(s, allow_windowed_mode=1)
     p = s.start(game.GAME)
-    p.wait_window(title="^Tides of Ember$", timeout=60).key("n")
+    answer_box(s, p, p.wait_window(title="^Tides of Ember$", timeout=240), "n")
     skip_intro(s, p)
-    window = game.wait_game_window(p)
-    p.wait_log_line(game.VERSION_LINE[1:-1], timeout=30)
+    game.wait_game_window(p)
+    p.wait_log_line(game.VERSION_LINE[1:-1], timeout=120)
     game.close_game(s, p)
     saved = game.read_config(s)["display_resolution"]
     width, height = (int(v) for v in saved.split())

@@ -100,6 +100,29 @@ def wait_until(condition, timeout, what):
         time.sleep(POLL)
 
 
+def retry_until(action, condition, timeout, what, patience=8.0):
+    """Does `action` (an input), then waits for `condition` as wait_until
+    does. While the condition has not come the action is done again, as a
+    person repeats a click a busy program lost, each wait twice as long as
+    the one before (from `patience` seconds), until `timeout` seconds in
+    all. Returns the condition's true result; raises
+    DriverFailure("timeout") naming `what` and the number of tries. Only
+    for inputs that do no harm when the program does take them twice, or
+    whose condition ends the tries as soon as one was taken (a menu
+    entry: the menu closes)."""
+    end = time.monotonic() + timeout
+    wait, tries = patience, 0
+    while True:
+        action()
+        tries += 1
+        try:
+            return wait_until(condition, max(0.0, min(wait, end - time.monotonic())), what)
+        except DriverFailure:
+            if time.monotonic() >= end:
+                raise DriverFailure("timeout", "%s not within %.1f s (%d tries)" % (what, timeout, tries))
+        wait *= 2
+
+
 # ---------------------------------------------------------------------------
 # Screen slot: one X display and one Wine prefix.
 
@@ -291,6 +314,28 @@ class Screen:
         """Types text character by character."""
         self.xdotool("type", "--clearmodifiers", "--delay", delay_ms, text)
 
+    def wait_quiet(self, box, quiet=0.8, timeout=60, changed_from=None, **tolerance):
+        """Waits until the screen box (x, y, w, h) has shown the same picture
+        for `quiet` seconds (by compare_images' tolerance; by default a
+        caret's blink or a few pixels pass), and with `changed_from` (an
+        image of the box) until it differs from that first: a redraw has
+        ended. Returns the last grab; raises DriverFailure("timeout") when
+        the box still changes (or has not changed) at `timeout`."""
+        tolerance.setdefault("max_pixels", 40)
+        state = {"image": self.grab(box), "since": time.monotonic(), "changed": changed_from is None}
+
+        def look():
+            image = self.grab(box)
+            if not state["changed"]:
+                state["changed"] = not compare_images(image, changed_from, **tolerance).ok
+            if not compare_images(image, state["image"], **tolerance).ok:
+                state["image"], state["since"] = image, time.monotonic()
+                return False
+            return state["changed"] and time.monotonic() - state["since"] >= quiet
+        wait_until(look, timeout, "screen region %d,%d %dx%d %sunchanged for %.1f s" % (
+            tuple(box) + ("changed and " if changed_from is not None else "", quiet)))
+        return state["image"]
+
     def close(self):
         if self._x is not None:
             self._x.close()
@@ -435,6 +480,14 @@ class Window:
     def _at(self, x, y):
         gx, gy, _, _ = self.geometry()
         return gx + x, gy + y
+
+    def area(self, box=None):
+        """The screen box (x, y, w, h) of the window's box (x0, y0, x1, y1)
+        (the whole window without one)."""
+        gx, gy, gw, gh = self.geometry()
+        if box is None:
+            return gx, gy, gw, gh
+        return gx + box[0], gy + box[1], box[2] - box[0], box[3] - box[1]
 
     def mouse_move(self, x, y):
         self.screen.mouse_move(*self._at(x, y))
@@ -908,6 +961,38 @@ class Session:
         wait_until(look, timeout * WAIT_SCALE, "screen region %d,%d %dx%d to %s" % (
             tuple(box) + ("change" if changed_from is not None else "match",)))
         return state["image"]
+
+    def wait_quiet(self, box, quiet=0.8, timeout=60, changed_from=None, **tolerance):
+        """Screen.wait_quiet on this session's screen."""
+        return self.screen.wait_quiet(box, quiet, timeout, changed_from, **tolerance)
+
+    def wait_written(self, relative, quiet=1.0, timeout=60):
+        """Waits until the file or folder `relative` of the run folder exists
+        and its files' sizes and times have not changed for `quiet` seconds
+        (a writer has finished); raises DriverFailure("timeout") past
+        `timeout`."""
+        path = self.path(relative)
+
+        def listing():
+            found = []
+            for folder, _, names in os.walk(path) if os.path.isdir(path) else [("", [], [path])]:
+                for name in names:
+                    try:
+                        st = os.stat(os.path.join(folder, name))
+                    except OSError:
+                        continue
+                    found.append((folder, name, st.st_size, st.st_mtime_ns))
+            return sorted(found)
+        state = {"seen": None, "since": time.monotonic()}
+
+        def look():
+            now = listing()
+            if now != state["seen"] or not now:
+                state["seen"], state["since"] = now, time.monotonic()
+                return False
+            return time.monotonic() - state["since"] >= quiet
+        wait_until(look, timeout, "%s written and unchanged for %.1f s" % (relative, quiet))
+        return path
 
     def screenshot(self, name, window=None):
         """Saves the screen (or a window) as <name>.png into the test's

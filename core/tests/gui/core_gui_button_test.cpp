@@ -90,6 +90,28 @@ TEST(GuiButton, ClicksReachParentAndOutsideParent)
     EXPECT_EQ(lpButton->GetPressed(), 0);
 }
 
+// A program busy while the user clicks takes the click later, when the
+// pointer has moved on: the click still counts where its release was, and
+// a release away from the button still does not.
+TEST(GuiButton, AClickTakenLateCountsWhereItsReleaseWas)
+{
+    CHost kHost;
+    SNotifications kParent;
+    kParent.Attach(kHost.lpWindow);
+    MakeButton(kHost, 4, 20, 20, 120, 30);
+    CGui_Button* lpButton = kHost.lpWindow->GetButton(4);
+    PumpIdle();
+    Click(CHost::At(lpButton, 60, 15));
+    const POINT kAway = CHost::At(kHost.lpWindow, 300, 250);
+    SetCursorPos(kAway.x, kAway.y);
+    ASSERT_TRUE(PumpUntil([&]() { return kParent.Count(GWM_Click) == 1; }));
+
+    Press(CHost::At(lpButton, 60, 15));
+    Release(kAway);
+    PumpIdle();
+    EXPECT_EQ(kParent.Count(GWM_Click), 1);
+}
+
 TEST(GuiButton, PressedLookHoverAndDisabledColours)
 {
     CHost kHost;
