@@ -593,8 +593,8 @@ class Program:
         process is being replaced cannot make its first window (error 1400,
         ERROR_INVALID_WINDOW_HANDLE, in its log) and ends at once. Such a
         program is started again (up to three times), with a line saying so,
-        once the desktop processes it met have ended (at most 10 s); True
-        when it was."""
+        once the desktop processes it met have ended (at most 10 s, then they
+        are ended); True when it was."""
         if self.started_again >= 3 or self.running() or getattr(self, "first_window_seconds", None) is not None:
             return False
         if not any("failed to create window (error = 1400)" in line for line in log_lines(self.log_path())):
@@ -606,6 +606,13 @@ class Program:
         end = time.monotonic() + 10
         while met & self.screen.desktops() and time.monotonic() < end:
             time.sleep(POLL)
+        # A desktop process that stays attached (it no longer makes windows
+        # for this prefix) is ended: Wine starts a new one for the program.
+        for pid in met & self.screen.desktops():
+            try:
+                os.kill(int(pid), signal.SIGKILL)
+            except OSError:
+                pass
         self._launch()
         return True
 
