@@ -212,9 +212,7 @@ Result CPluginSystem::RefreshStatistics()
         {
             s.dwFinishedSectors += WorldEditInfo.IsSectorMarkedForLocking(x, y) == 1 ? 1 : 0;
             s.kEntityCounts.push_back(w.GetLevelEditor()->GetNumEntitiesInSector(x, y));
-            // The terrain editor does not count a sector's materials yet:
-            // every sector reads as optimized.
-            s.kMaterialCounts.push_back(0);
+            s.kMaterialCounts.push_back(w.GetTerrainEditor()->GetNumMaterialsInSector(x, y));
         }
     TPArray<CKyr_CreatureEmitter>& kEmitters = w.GetAISystem()->GetEmitters();
     for (unsigned long i = 0; i < kEmitters.GetNumItems(); ++i)
