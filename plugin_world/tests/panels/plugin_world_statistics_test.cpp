@@ -1,12 +1,15 @@
 // The statistics panel: its lines computed for chosen counts (texts,
 // fractions, colour schemes, the sector classes adding up, an empty map),
 // and the panel built on a test window of a booted plug-in, its bars read
-// back from the screen, its material rows counting the terrain's layers.
+// back from the screen, its material rows counting the terrain's layers and
+// its item, plant and ore rows the basic item templates.
 #include "plugin_world_panels_support.h"
 
 #include "core_gui_button.h"
 #include "core_gui_progress.h"
 #include "plugin_world_statistics.h"
+#include "ulmex_kyr_database_itemtemplate.h"
+#include "ulmex_kyr_rules.h"
 
 using namespace panelstest;
 using namespace worldstatistics;
@@ -187,5 +190,32 @@ TEST(StatisticsPanel, TheMaterialRowsCountTheActiveLoadedLayersOfEachSector)
         EXPECT_FLOAT_EQ(p->GetPercentage(), float(m[i]) / float(w * h));
     }
     EXPECT_GE(m[0], 1u);
+    Host()->lpToolPage->RemoveControlByID(78);
+}
+
+TEST(StatisticsPanel, ItemPlantAndOreRowsCountTheBasicItemTemplates)
+{
+    CPanelsWorld kWorld(L"statistics_items");
+    CPluginSystem* s = kWorld.Get();
+    TPArray<CDataBase_ItemCategory>& kTemplates = kWorld.World().GetRules()->GetBasicItemTemplate();
+    ASSERT_GT(kTemplates.GetNumItems(), 30u);
+    // One more plant: group 28 counts among the items too.
+    kTemplates[28]->kVariations.Add();
+    unsigned long dwItems = 0;
+    for (unsigned long k = 0; k < 30; ++k)
+        dwItems += kTemplates[k]->GetNumVariations();
+    CGui_Window* lpWindow = Host()->lpToolPage->AddWindow(78, 1, 0);
+    ASSERT_NE(lpWindow, nullptr);
+    lpWindow->SetPosition(0, 0, 700, 520);
+    ASSERT_EQ(s->InitWindow_Statistics(lpWindow), Res_Ok);
+    ASSERT_EQ(s->RefreshStatistics(), Res_Ok);
+    auto Text = [&](unsigned long dwID) {
+        CGui_Progress* p = dynamic_cast<CGui_Progress*>(lpWindow->GetControl(dwID));
+        return p ? std::wstring(p->GetText()) : std::wstring(L"no bar");
+    };
+    EXPECT_EQ(Text(8), L"Items Implemented [" + std::to_wstring(dwItems) + L"/1000]");
+    EXPECT_EQ(Text(11), L"Plants Implemented [" + std::to_wstring(kTemplates[28]->GetNumVariations()) + L"/20]");
+    EXPECT_EQ(Text(12), L"Ores Implemented [" + std::to_wstring(kTemplates[24]->GetNumVariations()) + L"/20]");
+    EXPECT_GE(kTemplates[28]->GetNumVariations(), 1u);
     Host()->lpToolPage->RemoveControlByID(78);
 }
