@@ -285,8 +285,21 @@ Result CDialog_Scripts::UpdateTree_Scripts()
     t->CreateFolder(L"Sector Scripts", 1);
     for (unsigned long i = 0; i < NumMaterialScripts; ++i)
         Add(L"Material Scripts/Material " + std::to_wstring(i), Icon_Placeholder, nullptr, L"");
-    // Entities join under "Entity Scripts" by their names once the level
-    // editor reports named entities; without any the folder is absent.
+    // Named entities under "Entity Scripts"; without any the folder is
+    // absent and the emitters take its place.
+    CKyr_LevelEditor* lpLevelEditor = kWorld.GetLevelEditor();
+    const unsigned long dwEntities = lpLevelEditor ? lpLevelEditor->GetNumEntities() : 0;
+    for (unsigned long i = 0; i < dwEntities; ++i)
+    {
+        const wchar_t* lpName = lpLevelEditor->GetEntityName(i);
+        if (!lpName || !*lpName)
+            continue;
+        CSys_String kScript;
+        lpLevelEditor->GetEntityScriptName(i, kScript);
+        const unsigned long dwIcon = lpLevelEditor->DoesEntityHaveScript(i) ? Icon_Script : Icon_NoScript;
+        Add(std::wstring(L"Entity Scripts/") + lpName, dwIcon, lpLevelEditor->GetEntityScriptObject(i),
+            kScript.Get() ? kScript.Get() : L"");
+    }
     TPArray<CKyr_CreatureEmitter>& kEmitters = kWorld.GetAISystem()->GetEmitters();
     for (unsigned long i = 0; i < kEmitters.GetNumItems(); ++i)
         Add(std::wstring(L"Creature Emitter Scripts/") + kEmitters[i]->GetName(), Icon_NoScript, nullptr, L"");

@@ -14,6 +14,8 @@
 #include "ulmex_gui.h"
 #include "ulmex_kyr_aisystem.h"
 #include "ulmex_kyr_database_creature.h"
+#include "ulmex_kyr_database_itemtemplate.h"
+#include "ulmex_kyr_rules.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
 
 namespace worldstatistics
@@ -212,9 +214,7 @@ Result CPluginSystem::RefreshStatistics()
         {
             s.dwFinishedSectors += WorldEditInfo.IsSectorMarkedForLocking(x, y) == 1 ? 1 : 0;
             s.kEntityCounts.push_back(w.GetLevelEditor()->GetNumEntitiesInSector(x, y));
-            // The terrain editor does not count a sector's materials yet:
-            // every sector reads as optimized.
-            s.kMaterialCounts.push_back(0);
+            s.kMaterialCounts.push_back(w.GetTerrainEditor()->GetNumMaterialsInSector(x, y));
         }
     TPArray<CKyr_CreatureEmitter>& kEmitters = w.GetAISystem()->GetEmitters();
     for (unsigned long i = 0; i < kEmitters.GetNumItems(); ++i)
@@ -222,6 +222,14 @@ Result CPluginSystem::RefreshStatistics()
         const CDataBase_Creature* lpDefinition = kEmitters[i]->hCreature;
         s.dwNPCs += lpDefinition && lpDefinition->GetAIType() == 0 ? 1 : 0;
     }
+    // Items: the first 30 groups of the basic item templates; plants group
+    // 28, ores group 24.
+    TPArray<CDataBase_ItemCategory>& kTemplates = w.GetRules()->GetBasicItemTemplate();
+    auto Count = [&](unsigned long k) { return k < kTemplates.GetNumItems() ? kTemplates[k]->GetNumVariations() : 0; };
+    for (unsigned long k = 0; k < 30; ++k)
+        s.dwItems += Count(k);
+    s.dwPlants = Count(28);
+    s.dwOres = Count(24);
     s.dwAmbients = w.GetEnvironmentEditor()->GetNumAmbients();
     s.dwRegions = w.GetEnvironmentEditor()->GetNumRegions();
     for (const SLine& l : ComputeLines(s))

@@ -1,7 +1,9 @@
 // The shaded map layer images: tiles shaded from the ground's height at
-// their places, sectors off the map and the skip flag.
+// their places, sectors off the map and the skip flag; the map shot pasted
+// at the camera's sector, and a layer image that will not take it kept.
 #include "plugin_world_panels_support.h"
 
+#include "core_system_init.h"
 #include "ulmex_kyr_terrain_heights.h"
 
 using namespace panelstest;
@@ -50,4 +52,45 @@ TEST(WorldMapLayers, TilesAreShadedByHeightAtTheirPlaces)
     // Sector (2, 0) at (512, 256): 40 m, white; sector (2, 1) above it grey.
     EXPECT_EQ(t.At(600, 400), 0xFFFFFFFFu);
     EXPECT_NEAR(double(Grey(t.At(600, 100))), 127.5, 1.0);
+}
+
+TEST(WorldMapLayers, TheMapShotGoesIntoTheCamerasTileAndAnUnwritableImageIsKept)
+{
+    // The editor's mode, in which the back buffer is saved as TGA.
+    const int iKeptEditor = gbEditor;
+    gbEditor = 1;
+    CPanelsWorld kWorld(L"layers_shot");
+    MakeBlankLayers(kWorld);
+    const std::wstring kImage = LayerImage(kWorld);
+    // The camera above the middle of sector (1, 0), looking down.
+    kWorld.World().GetCamera()->LookAt(CMath_Vector3(72.0f, 80.0f, 24.0f), CMath_Vector3(72.0f, 0.0f, 24.01f));
+    EXPECT_EQ(kWorld->_RenderMapShot(), Res_Ok);
+    const STga t = ReadTga(kImage);
+    ASSERT_EQ(t.w, 768u);
+    ASSERT_EQ(t.h, 512u);
+    // Only the lower middle tile holds the shot (opaque pixels); the rest
+    // stays blank.
+    for (unsigned long y = 0; y < 512; y += 16)
+        for (unsigned long x = 0; x < 768; x += 16)
+        {
+            const bool bTile = x >= 256 && x < 512 && y >= 256;
+            ASSERT_EQ(t.At(x, y) >> 24, bTile ? 0xFFu : 0u) << x << ", " << y;
+        }
+    EXPECT_EQ(ReadTga(L"test_top3.tga").w, 256u);
+    // An existing layer image that cannot be written is left as it was.
+    MakeBlankLayers(kWorld);
+    const std::vector<unsigned char> kBlank = ReadBytes(kImage);
+    // Held open without sharing: the tile cannot be written.
+    const HANDLE hHeld = CreateFileW(kImage.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+    {
+        guitest::CLogCapture kLog(L"tests\\plugin_world_mapshot_log.html");
+        EXPECT_EQ(kWorld->_RenderMapShot(), Res_Ok);
+        EXPECT_TRUE(kLog.Contains(L"the map shot could not be written into"));
+    }
+    CloseHandle(hHeld);
+    EXPECT_EQ(ReadBytes(kImage), kBlank);
+    DeleteFileW(L"test_top2.tga");
+    DeleteFileW(L"test_top3.tga");
+    gbEditor = iKeptEditor;
 }

@@ -108,6 +108,17 @@ void AddTestKeys(CSys_Language* l)
 }
 } // namespace
 
+namespace
+{
+// The sample level's entities left without names.
+void ClearEntityNames(CPanelsWorld& kWorld)
+{
+    CKyr_Level* lpLevel = kWorld.World().GetLevel();
+    for (unsigned long i = 0; i < lpLevel->GetNumEntities(); ++i)
+        lpLevel->GetIndexedEntity(i)->SetName(L"");
+}
+} // namespace
+
 TEST(ScriptsPanel, BuildsThePagesAndListsTheScriptableObjects)
 {
     CPanelsWorld kWorld(L"scripts_pages", CPluginSystem::Tab_Scripts);
@@ -126,6 +137,8 @@ TEST(ScriptsPanel, BuildsThePagesAndListsTheScriptableObjects)
     EXPECT_STREQ(r->lpFirst->lpFirst->szName, L"Scriptable Objects");
     EXPECT_STREQ(r->lpSecond->lpSecond->szName, L"Language DataBase");
 
+    ClearEntityNames(kWorld);
+    ASSERT_EQ(s->UpdateTree_Scripts(), Res_Ok);
     ViewFolder* v = s->GetScriptObjectsTree()->GetTree()->GetRootFolder();
     CWorldData& w = kWorld.World();
     const unsigned long dwRegions = w.GetEnvironmentEditor()->GetNumRegions();
@@ -186,6 +199,48 @@ TEST(ScriptsPanel, BuildsThePagesAndListsTheScriptableObjects)
     s->ExecuteScriptCommand(1, lpObject, L"scripts\\tests\\counter.script");
     s->ExecuteScriptCommand(2, lpObject, nullptr);
     EXPECT_EQ(s->GetScriptEditor()->GetScriptedObject(), lpObject);
+}
+
+TEST(ScriptsPanel, NamedEntitiesAreListedUnderEntityScripts)
+{
+    CPanelsWorld kWorld(L"scripts_entities", CPluginSystem::Tab_Scripts);
+    CDialog_Scripts* s = kWorld->GetScripts();
+    CKyr_LevelEditor* lpEditor = kWorld.World().GetLevelEditor();
+    ASSERT_GE(lpEditor->GetNumEntities(), 2u);
+    ClearEntityNames(kWorld);
+    ASSERT_EQ(kWorld.World().GetLevel()->GetIndexedEntity(1)->SetName(L"gate"), Res_Ok);
+    ASSERT_EQ(s->UpdateTree_Scripts(), Res_Ok);
+    ViewFolder* v = s->GetScriptObjectsTree()->GetTree()->GetRootFolder();
+    EXPECT_EQ(FolderNames(v), (std::vector<std::wstring>{L"Level Scripts", L"Region Scripts", L"Sector Scripts",
+                                                         L"Material Scripts", L"Entity Scripts",
+                                                         L"Creature Emitter Scripts"}));
+    ViewFolder* lpEntities = Sub(v, L"Entity Scripts");
+    ASSERT_NE(lpEntities, nullptr);
+    ASSERT_EQ(lpEntities->kKeys.GetNumItems(), 1u) << "only the named entity";
+    EXPECT_STREQ(lpEntities->kKeys[0]->kKeyName.Get(), L"gate");
+    EXPECT_EQ(lpEntities->kKeys[0]->iIcon, 117);
+    CEngine_ScriptedObject* lpObject = s->GetItemObject(lpEntities->kKeys[0]->dwUserValue);
+    ASSERT_NE(lpObject, nullptr);
+    EXPECT_EQ(lpObject, lpEditor->GetEntityScriptObject(1));
+
+    // Its menu opens from folder position 4; a loaded script shows, and
+    // "Remove Script" takes it away again.
+    HWND hPage = s->GetScriptObjectsTree()->GetParent()->GetHwnd();
+    bool bMenu = false;
+    WithAnswer([&] { bMenu = guitest::AnswerMenu(0, VK_ESCAPE); },
+               [&] {
+                   SGui_TreeClickInfoEx c = Click({4, 0}, SGui_TreeClickInfoEx::KindKey);
+                   s->GuiMessageCallback_ScriptObjects(hPage, WM_USER + 102, 1, reinterpret_cast<long long>(&c));
+               });
+    EXPECT_TRUE(bMenu) << "ENTITY SCRIPT OPTIONS";
+    EXPECT_EQ(s->ExecuteScriptCommand(1, lpObject, L"scripts\\tests\\counter.script"), Res_Ok);
+    lpEntities = Sub(s->GetScriptObjectsTree()->GetTree()->GetRootFolder(), L"Entity Scripts");
+    EXPECT_EQ(lpEntities->kKeys[0]->iIcon, 118);
+    EXPECT_STREQ(lpEntities->kKeys[0]->kText.Get(), L" [scripts\\tests\\counter.script]");
+    EXPECT_EQ(s->ExecuteScriptCommand(3, lpObject, nullptr), Res_Ok);
+    lpEntities = Sub(s->GetScriptObjectsTree()->GetTree()->GetRootFolder(), L"Entity Scripts");
+    EXPECT_EQ(lpEntities->kKeys[0]->iIcon, 117);
+    EXPECT_EQ(lpEditor->DoesEntityHaveScript(1), 0);
 }
 
 TEST(ScriptsPanel, SeparatorsSurviveTwoLifetimes)

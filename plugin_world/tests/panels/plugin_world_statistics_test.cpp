@@ -1,12 +1,15 @@
 // The statistics panel: its lines computed for chosen counts (texts,
 // fractions, colour schemes, the sector classes adding up, an empty map),
 // and the panel built on a test window of a booted plug-in, its bars read
-// back from the screen.
+// back from the screen, its material rows counting the terrain's layers and
+// its item, plant and ore rows the basic item templates.
 #include "plugin_world_panels_support.h"
 
 #include "core_gui_button.h"
 #include "core_gui_progress.h"
 #include "plugin_world_statistics.h"
+#include "ulmex_kyr_database_itemtemplate.h"
+#include "ulmex_kyr_rules.h"
 
 using namespace panelstest;
 using namespace worldstatistics;
@@ -138,5 +141,81 @@ TEST(StatisticsPanel, BuiltOnAWindowItsBarsShowTheLines)
     ASSERT_GT(iFilled, 4);
     EXPECT_EQ(guitest::WindowPixel(p->GetHwnd(), 3, 17), dwBar);
     EXPECT_EQ(guitest::WindowPixel(p->GetHwnd(), iFilled + 3, 17), 0xDEDBB4ul);
+    Host()->lpToolPage->RemoveControlByID(78);
+}
+
+TEST(StatisticsPanel, TheMaterialRowsCountTheActiveLoadedLayersOfEachSector)
+{
+    CPanelsWorld kWorld(L"statistics_materials");
+    CPluginSystem* s = kWorld.Get();
+    CKyr_Terrain* lpTerrain = kWorld.World().GetTerrain();
+    CKyr_TerrainEditor* lpEditor = kWorld.World().GetTerrainEditor();
+    // Sector (0, 0) gets five active layers whose materials are loaded.
+    unsigned long dwAdded = 0;
+    for (unsigned long k = 0; k < CKyr_Terrain::NumLayers && dwAdded < 5; ++k)
+    {
+        const CKyr_Terrain::SMaterialData* lpMaterial = lpTerrain->GetMaterialData(k);
+        if (!lpMaterial || !lpMaterial->kMaterial.IsValid())
+            continue;
+        CKyr_Terrain::CLayerCache* lpLayer = lpTerrain->GetTextureCache(0, 0)->lpLayers[k];
+        if (!lpLayer)
+            lpLayer = lpTerrain->AddLayerToSector(0, 0, k);
+        ASSERT_NE(lpLayer, nullptr);
+        lpLayer->dwFlags = 1;
+        ++dwAdded;
+    }
+    ASSERT_EQ(dwAdded, 5u) << "the sample level loads five layer materials";
+    ASSERT_GE(lpEditor->GetNumMaterialsInSector(0, 0), 5u);
+    const unsigned long w = kWorld.World().GetWorldInitData()->GetNumSectorsPerMapWidth();
+    const unsigned long h = kWorld.World().GetWorldInitData()->GetNumSectorsPerMapHeight();
+    unsigned long m[3] = {};
+    for (unsigned long y = 0; y < h; ++y)
+        for (unsigned long x = 0; x < w; ++x)
+        {
+            const unsigned long n = lpEditor->GetNumMaterialsInSector(x, y);
+            ++m[n >= 5 ? 0 : n == 4 ? 1 : 2];
+        }
+    CGui_Window* lpWindow = Host()->lpToolPage->AddWindow(78, 1, 0);
+    ASSERT_NE(lpWindow, nullptr);
+    lpWindow->SetPosition(0, 0, 700, 520);
+    ASSERT_EQ(s->InitWindow_Statistics(lpWindow), Res_Ok);
+    ASSERT_EQ(s->RefreshStatistics(), Res_Ok);
+    const std::wstring kOf = L"/" + std::to_wstring(w * h) + L"]";
+    const wchar_t* const kNames[3] = {L"Overloaded Sectors [", L"Heavility Loaded Sectors [", L"Optimized Sectors ["};
+    for (unsigned long i = 0; i < 3; ++i)
+    {
+        CGui_Progress* p = dynamic_cast<CGui_Progress*>(lpWindow->GetControl(19 + i));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::wstring(p->GetText()), kNames[i] + std::to_wstring(m[i]) + kOf);
+        EXPECT_FLOAT_EQ(p->GetPercentage(), float(m[i]) / float(w * h));
+    }
+    EXPECT_GE(m[0], 1u);
+    Host()->lpToolPage->RemoveControlByID(78);
+}
+
+TEST(StatisticsPanel, ItemPlantAndOreRowsCountTheBasicItemTemplates)
+{
+    CPanelsWorld kWorld(L"statistics_items");
+    CPluginSystem* s = kWorld.Get();
+    TPArray<CDataBase_ItemCategory>& kTemplates = kWorld.World().GetRules()->GetBasicItemTemplate();
+    ASSERT_GT(kTemplates.GetNumItems(), 30u);
+    // One more plant: group 28 counts among the items too.
+    kTemplates[28]->kVariations.Add();
+    unsigned long dwItems = 0;
+    for (unsigned long k = 0; k < 30; ++k)
+        dwItems += kTemplates[k]->GetNumVariations();
+    CGui_Window* lpWindow = Host()->lpToolPage->AddWindow(78, 1, 0);
+    ASSERT_NE(lpWindow, nullptr);
+    lpWindow->SetPosition(0, 0, 700, 520);
+    ASSERT_EQ(s->InitWindow_Statistics(lpWindow), Res_Ok);
+    ASSERT_EQ(s->RefreshStatistics(), Res_Ok);
+    auto Text = [&](unsigned long dwID) {
+        CGui_Progress* p = dynamic_cast<CGui_Progress*>(lpWindow->GetControl(dwID));
+        return p ? std::wstring(p->GetText()) : std::wstring(L"no bar");
+    };
+    EXPECT_EQ(Text(8), L"Items Implemented [" + std::to_wstring(dwItems) + L"/1000]");
+    EXPECT_EQ(Text(11), L"Plants Implemented [" + std::to_wstring(kTemplates[28]->GetNumVariations()) + L"/20]");
+    EXPECT_EQ(Text(12), L"Ores Implemented [" + std::to_wstring(kTemplates[24]->GetNumVariations()) + L"/20]");
+    EXPECT_GE(kTemplates[28]->GetNumVariations(), 1u);
     Host()->lpToolPage->RemoveControlByID(78);
 }

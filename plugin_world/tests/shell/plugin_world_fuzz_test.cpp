@@ -1,11 +1,16 @@
 // Bounded, seeded fuzz of the three files the plug-in reads from outside:
 // editinfo.txt, config\plugin_world.txt and the key table. Property: every
 // input is read without a crash or a runaway, the locks stay within the
-// grid, and what the plug-in saves back reads again.
+// grid, and what the plug-in saves back reads again. Also records of random
+// sizes and types through ReceiveMessage, each ending at an inaccessible
+// page, so a read past the given size faults.
 #include "plugin_world_test_support.h"
 
 #include "core_test_fuzz.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
+
+#include <cstring>
+#include <random>
 
 using namespace worldtest;
 
@@ -76,4 +81,50 @@ TEST(WorldFuzz, SettingsAndKeyTablesAreReadAndWrittenBack)
             ASSERT_EQ(kAgain->GetKeyTable()->GetKeyAlias(0, 0, k), kBound[k]) << k;
         }
     }
+}
+
+TEST(WorldFuzz, RecordsOfRandomSizesAreReadWithinTheirSize)
+{
+    CLevelCopy kLevel(L"fuzz_records");
+    CWorldPlugin kWorld(kLevel.Folder());
+    CPluginSystem* p = kWorld.Get();
+    ASSERT_EQ(p->GetWorld().IsInitialized(), 1);
+    // Two writable pages, then one that faults on any access.
+    const size_t kPage = 4096;
+    unsigned char* lpBlock =
+        static_cast<unsigned char*>(VirtualAlloc(nullptr, 3 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(lpBlock, nullptr);
+    DWORD dwOld = 0;
+    ASSERT_TRUE(VirtualProtect(lpBlock + 2 * kPage, kPage, PAGE_NOACCESS, &dwOld));
+    const unsigned long kSizes[] = {0, 3, 4, 19, 20, 1171, 1172, 4119, 4120, 2 * 4096};
+    const unsigned long kTypes[] = {1, 3, 5, 0, 2, 9, 0xFFFFFFFFu};
+    std::mt19937 kRandom(0x3EC0);
+    for (int i = 0; i < Rounds * 4; ++i)
+    {
+        unsigned long dwSize = i % 2 ? kSizes[kRandom() % 10] - (kRandom() % 2) : kRandom() % (2 * 4096 + 1);
+        dwSize = std::min<unsigned long>(dwSize, 2 * 4096);
+        unsigned char* lpRecord = lpBlock + 2 * kPage - dwSize;
+        for (unsigned long b = 0; b < dwSize; ++b)
+            lpRecord[b] = static_cast<unsigned char>(kRandom());
+        // Mostly known types naming sectors of the 3 x 2 map (or just past it).
+        const unsigned long kHead[6] = {kTypes[kRandom() % 7], 0, kRandom() % 3, kRandom() % 4, kRandom() % 3,
+                                        kRandom() % 100};
+        std::memcpy(lpRecord, kHead, std::min<unsigned long>(dwSize, sizeof(kHead)));
+        const Result r = p->ReceiveMessage(dwSize ? lpRecord : nullptr, dwSize);
+        ASSERT_TRUE(r == Res_Ok || r == Res_Error);
+        if (dwSize < 4)
+            ASSERT_EQ(r, Res_Error) << dwSize;
+    }
+    VirtualFree(lpBlock, 0, MEM_RELEASE);
+    // The plug-in still takes a whole record.
+    std::vector<unsigned char> kHeights(CKyr_TerrainEditor::SectorHeightsRecordSize);
+    const unsigned long kHead[4] = {3, 0, 0, 0};
+    std::memcpy(kHeights.data(), kHead, 16);
+    for (int k = 0; k < 17 * 17; ++k)
+    {
+        const float f = 7.0f;
+        std::memcpy(kHeights.data() + 16 + 4 * k, &f, 4);
+    }
+    ASSERT_EQ(p->ReceiveMessage(kHeights.data(), static_cast<unsigned long>(kHeights.size())), Res_Ok);
+    EXPECT_EQ(*p->GetWorld().GetTerrainHeights()->GetHeight().GetData(16, 16), 7.0f);
 }
