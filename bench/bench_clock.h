@@ -41,6 +41,20 @@ template <class F> double BestTime(int iRuns, F kWork)
     return dBest;
 }
 
+// Seconds a step: iWarmUp steps first, then the best of iRounds timed runs
+// of n steps (the machine is shared: a round the processor was taken from
+// does not decide).
+template <class F> double SecondsPerStep(int n, F&& fStep, int iWarmUp, int iRounds)
+{
+    for (int i = 0; i < iWarmUp; ++i)
+        fStep();
+    return BestTime(iRounds, [&] {
+               for (int i = 0; i < n; ++i)
+                   fStep();
+           }) /
+           n;
+}
+
 // Seconds per frame of iFrames calls of kFrame, each followed by a pump.
 template <class F> double SecondsPerFrame(int iFrames, F kFrame)
 {

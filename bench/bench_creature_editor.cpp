@@ -20,15 +20,7 @@ namespace
 {
 const wchar_t* const kSample = L"gamedata\\kyr\\creatures\\level_a\\tests\\editor_sample.creature";
 
-template <class F> double Seconds(int n, F&& fStep)
-{
-    for (int i = 0; i < 3; ++i)
-        fStep();
-    const double t0 = Now();
-    for (int i = 0; i < n; ++i)
-        fStep();
-    return (Now() - t0) / n;
-}
+template <class F> double Seconds(int n, F&& fStep) { return SecondsPerStep(n, fStep, 3, 1); }
 
 // n "Item" nodes chained from the design graph's "Creature" node.
 void AddItems(CGui_NodeWorkspace* w, unsigned long n)

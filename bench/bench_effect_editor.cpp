@@ -25,15 +25,7 @@ int gFrames = 20;
 const wchar_t* const kSamples[] = {L"effects\\fire.effect", L"effects\\smoke.effect", L"effects\\fountain.effect",
                                    L"effects\\burst.effect", L"effects\\swirl.effect"};
 
-template <class F> double Seconds(int n, F&& fStep)
-{
-    for (int i = 0; i < 5; ++i)
-        fStep();
-    const double t0 = Now();
-    for (int i = 0; i < n; ++i)
-        fStep();
-    return (Now() - t0) / n;
-}
+template <class F> double Seconds(int n, F&& fStep) { return SecondsPerStep(n, fStep, 5, 1); }
 
 // Keeps layer 0 at 5,000 long-lived particles spread in front of the camera.
 void Fill(CEffects_System* fx)

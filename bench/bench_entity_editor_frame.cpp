@@ -28,22 +28,7 @@ namespace
 {
 typedef CDialog_WorkspacePanel::Graph Graph;
 
-// The best of five rounds of n steps (the machine is shared): seconds a step.
-template <class F> double Seconds(int n, F&& fStep)
-{
-    for (int i = 0; i < 3; ++i)
-        fStep();
-    double dBest = 1e30;
-    for (int r = 0; r < 5; ++r)
-    {
-        const double t0 = Now();
-        for (int i = 0; i < n; ++i)
-            fStep();
-        const double d = (Now() - t0) / n;
-        dBest = d < dBest ? d : dBest;
-    }
-    return dBest;
-}
+template <class F> double Seconds(int n, F&& fStep) { return SecondsPerStep(n, fStep, 3, 5); }
 
 // The root and n entities named "e<i>" (with their vector spaces).
 void ShowEntities(CPluginSystem* s, unsigned long n)

@@ -25,18 +25,7 @@ namespace
 {
 typedef CDialog_WorkspacePanel::Graph Graph;
 
-// Seconds a step: three steps to warm up, then the best of five rounds of
-// n steps (the machine is shared).
-template <class F> double Seconds(int n, F&& fStep)
-{
-    for (int i = 0; i < 3; ++i)
-        fStep();
-    return BestTime(5, [&] {
-               for (int i = 0; i < n; ++i)
-                   fStep();
-           }) /
-           n;
-}
+template <class F> double Seconds(int n, F&& fStep) { return SecondsPerStep(n, fStep, 3, 5); }
 
 // The root and n - 1 entities "e<i>" under it.
 void MakeGraph(Graph& g, unsigned long n)

@@ -30,21 +30,7 @@ typedef CDialog_WorkspacePanel::Graph Graph;
 typedef CEngine_EntityManager EM;
 typedef CGraphics_PrimitiveRenderer PR;
 
-template <class F> double Seconds(int n, F&& fStep)
-{
-    for (int i = 0; i < 2; ++i)
-        fStep();
-    double dBest = 1e30;
-    for (int r = 0; r < 5; ++r)
-    {
-        const double t0 = Now();
-        for (int i = 0; i < n; ++i)
-            fStep();
-        const double d = (Now() - t0) / n;
-        dBest = d < dBest ? d : dBest;
-    }
-    return dBest;
-}
+template <class F> double Seconds(int n, F&& fStep) { return SecondsPerStep(n, fStep, 2, 5); }
 
 unsigned long Node(Graph& g, const wchar_t* lpName, unsigned long dwParent)
 {

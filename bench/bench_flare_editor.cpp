@@ -16,15 +16,7 @@ namespace
 {
 const int kFrames = 300;
 
-template <class F> double Seconds(int n, F&& fStep)
-{
-    for (int i = 0; i < 5; ++i)
-        fStep();
-    const double t0 = Now();
-    for (int i = 0; i < n; ++i)
-        fStep();
-    return (Now() - t0) / n;
-}
+template <class F> double Seconds(int n, F&& fStep) { return SecondsPerStep(n, fStep, 5, 1); }
 } // namespace
 
 int main()

@@ -51,15 +51,7 @@ void Write(const wchar_t* lpPath, const std::wstring& kText)
     fclose(f);
 }
 
-template <class F> double Seconds(int n, F&& fStep)
-{
-    for (int i = 0; i < 5; ++i)
-        fStep();
-    const double t0 = Now();
-    for (int i = 0; i < n; ++i)
-        fStep();
-    return (Now() - t0) / n;
-}
+template <class F> double Seconds(int n, F&& fStep) { return SecondsPerStep(n, fStep, 5, 1); }
 
 Result PeerCallback(CG_Window* w, unsigned long f, unsigned long p, void* lpNull, void* lpData)
 {

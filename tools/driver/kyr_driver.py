@@ -206,6 +206,21 @@ class Screen:
         while self.desktops() and time.monotonic() < end:
             time.sleep(POLL)
 
+    def restart_wine(self):
+        """Ends every Wine process of this screen's own prefix (a held
+        slot's: its wineserver, desktop and anchor), so that the next
+        program starts them afresh; without a slot it does nothing."""
+        if self.slot is None or not self.env.get("WINEPREFIX"):
+            return
+        if self.anchor is not None:
+            self.anchor.kill()
+            self.anchor.wait(timeout=10)
+            self.anchor = None
+        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, env=self.env)
+        subprocess.run(["wineserver", "-k"], timeout=30, **quiet)
+        subprocess.run(["wineserver", "-w"], timeout=30, **quiet)
+        self._started_services = False
+
     def desktops(self):
         """The process ids of the desktop processes (explorer.exe) of this
         screen's Wine prefix."""
@@ -593,8 +608,9 @@ class Program:
         process is being replaced cannot make its first window (error 1400,
         ERROR_INVALID_WINDOW_HANDLE, in its log) and ends at once. Such a
         program is started again (up to three times), with a line saying so,
-        once the desktop processes it met have ended (at most 10 s, then they
-        are ended); True when it was."""
+        once the desktop processes it met have ended (at most 10 s; from the
+        second restart on, the slot's Wine is started afresh); True when it
+        was."""
         if self.started_again >= 3 or self.running() or getattr(self, "first_window_seconds", None) is not None:
             return False
         if not any("failed to create window (error = 1400)" in line for line in log_lines(self.log_path())):
@@ -606,13 +622,10 @@ class Program:
         end = time.monotonic() + 10
         while met & self.screen.desktops() and time.monotonic() < end:
             time.sleep(POLL)
-        # A desktop process that stays attached (it no longer makes windows
-        # for this prefix) is ended: Wine starts a new one for the program.
-        for pid in met & self.screen.desktops():
-            try:
-                os.kill(int(pid), signal.SIGKILL)
-            except OSError:
-                pass
+        # Still failing after a restart: the slot's Wine is started afresh
+        # (its wineserver, desktop and services).
+        if self.started_again > 1:
+            self.screen.restart_wine()
         self._launch()
         return True
 
