@@ -9,6 +9,8 @@ at 200, 100 (playthrough_ingame.panel_place) with their controls at the
 generator's offsets; the world map lays itself out over the view (25 px in
 from its edges). Each panel is opened by its key of the run folder's key
 file (playthrough_panels.bound_keys) and closed by its "x" or Esc."""
+import time
+
 from kyr_driver import DriverFailure, compare_images, wait_until
 import playthrough_accounts as accounts
 import playthrough_hudtexts as hudtexts
@@ -178,15 +180,26 @@ def stage_character_and_inventory(s, number, shot, press):
 MAP_VIEW = (60, 85, 1560, 860)
 MAP_POSITION = (144, 986, 124, 15)
 FOG = (0x22, 0x22, 0x22)
-# A point near the near end of the zoom slider's track.
-MAP_ZOOM_NEAR = (330, 994)
+# A drag across the map's view.
+MAP_DRAG_FROM, MAP_DRAG_TO = (1100, 500), (500, 300)
+
+
+def slow_drag(s, window, start, end, steps=20):
+    """A drag at a player's pace: the GUI follows the pointer once a tick,
+    so each step is held for a moment (a tenth of a second)."""
+    window.mouse_move(*start)
+    time.sleep(0.2)  # the player rests on the map before pressing
+    s.screen.xdotool("mousedown", "1")
+    for i in range(1, steps + 1):
+        window.mouse_move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        time.sleep(0.1)  # the player's hand moves on
+    s.screen.xdotool("mouseup", "1")
 
 
 def stage_world_map(s, number, shot, press):
     """The map key opens the world map over the view: the player's position
     shows under it, the map shows the land and the fog over the parts not
-    visited; a click on the zoom slider's track changes what it shows; Esc
-    closes it."""
+    visited; dragged, the map scrolls; Esc closes it."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
     image = open_panel(s, window, MAP)
@@ -195,12 +208,17 @@ def stage_world_map(s, number, shot, press):
     fog = ingame.share(image, MAP_VIEW, FOG, 16)
     if not 0.02 < fog < 0.98:
         raise DriverFailure("mismatch", "the world map shows %.2f of its view in the fog's colour" % fog)
-    # The zoom slider starts at its end with the whole level in the view: a
-    # click on its track's other end brings the map closer.
+    # The map starts zoomed in, centred on the player: dragged, it scrolls.
     before = crop(image, MAP_VIEW)
-    accounts.click_until(window, MAP_ZOOM_NEAR, lambda: not compare_images(
-        s.screen.grab(region(window, MAP_VIEW)), before, max_mean=2.0).ok, "the world map to zoom", timeout=60)
-    window.mouse_move(*AWAY)
-    shot(s, number, "world_map_zoomed", window)
+
+    def scrolled():
+        slow_drag(s, window, MAP_DRAG_FROM, MAP_DRAG_TO)
+        window.mouse_move(*AWAY)
+        try:
+            return s.wait_region(region(window, MAP_VIEW), changed_from=before, timeout=5, max_mean=2.0)
+        except DriverFailure:
+            return None
+    wait_until(scrolled, 60, "the world map to scroll under a drag")
+    shot(s, number, "world_map_scrolled", window)
     window.key("Escape")
     panels.wait_panel(window, MAP, False, "Esc: the world map")
