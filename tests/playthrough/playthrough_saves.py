@@ -61,6 +61,9 @@ def open_options(s, press, window):
     press(s, window, ingame.minimap_button("options"))
     window.mouse_move(*AWAY)
     s.wait_region(region(window, OPTIONS), changed_from=crop(before, OPTIONS), timeout=30)
+    # The screen fades in (slowly on a loaded machine): its picture, which
+    # tells later when it is back, is taken once its list's place rests.
+    accounts.settled(s, window, LIST_BOX, timeout=30)
     return ingame.steady_view(window)
 
 
