@@ -250,7 +250,7 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
           in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
           in_game_stage(name, playthrough_combat) for name in ["creature_display_and_hit", "defeated"]] + [
           in_game_stage(name, playthrough_windows) for name in ["toolbar_and_spell_book", "character_and_inventory",
-                                                                "world_map"]] + [
+                                                                "items_and_tooltip", "world_map"]] + [
           in_game_stage("leave_play")]
 
 

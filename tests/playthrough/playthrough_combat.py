@@ -115,7 +115,7 @@ def beside_the_priest(s, window, health=None):
     return base, prepared
 
 
-def back_from_the_priest(s, window, saves):
+def back_to_own_save(s, window, saves):
     """The prepared save removed, the quick-load key loads the player's own
     again (the newest quick save); then that one is removed too."""
     base, prepared = saves
@@ -162,7 +162,7 @@ def stage_creature_display_and_hit(s, number, shot, press):
     if len(hits_on_player(s)) <= seen:
         raise DriverFailure("mismatch", "the view turned red with no hit of the war priest in the log")
     wait_until(lambda: redness(window, world) < GREEN, 30, "the red of the hit to fade")
-    back_from_the_priest(s, window, saves)
+    back_to_own_save(s, window, saves)
     wait_until(lambda: creature_display(window) is None, 30, "the creature display to go")
 
 

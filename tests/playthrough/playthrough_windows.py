@@ -1,6 +1,7 @@
 """The play-through's stages of the in-game windows a player works with at
 1680 x 1050: the toolbar's set buttons and the spell book, the character
-sheet and the inventory, and the world map.
+sheet and the inventory, the carried items with the item tooltip, and the
+world map.
 
 The places follow tools/make_gui_content.py (`toolbar_tree`,
 `spellbook_tree`, `character_panel_trees`, `inventory_tree`,
@@ -9,10 +10,13 @@ at 200, 100 (playthrough_ingame.panel_place) with their controls at the
 generator's offsets; the world map lays itself out over the view (25 px in
 from its edges). Each panel is opened by its key of the run folder's key
 file (playthrough_panels.bound_keys) and closed by its "x" or Esc."""
+import os
 import time
 
 from kyr_driver import DriverFailure, compare_images, wait_until
+import game_program as game
 import playthrough_accounts as accounts
+import playthrough_combat as combat
 import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
 import playthrough_panels as panels
@@ -170,6 +174,59 @@ def stage_character_and_inventory(s, number, shot, press):
         raise DriverFailure("mismatch", "the inventory's bag shows no grid of cells (%.2f of it in the cells' colours)"
                             % bag_share(image))
     close_by_x(s, window, INVENTORY, INVENTORY_X)
+
+
+# ---------------------------------------------------------------------------
+# The carried items and the item tooltip.
+
+# The sample character carrying the items in play (written by the in-game
+# item tests, see game_kyr/README.md), on the walk's world.
+ITEMS_SAVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "saves", "items_in_play.savegame")
+INVENTORY_BOX = ingame.panel_place(INVENTORY)
+FIRST_CELL = (BAG_GRID[0], BAG_GRID[1], 50, 50)
+
+
+def cell_share(image, box):
+    return sum(ingame.share(image, box, colour, 12) for colour in BAG_COLOURS)
+
+
+def load_items_save(s, window):
+    """A quick save of where the player is, then the sample character as
+    the newest quick save, loaded by the quick-load key; returns both
+    names."""
+    base = ingame.quick_save(s, window, set())
+    ingame.next_second(base)
+    name = "savegameq%s.savegame" % time.strftime("%d%m%Y_%H%M%S")
+    with open(ITEMS_SAVE, "rb") as f:
+        game.write_bytes(s, accounts.SAVE_FOLDER + "/" + name, f.read())
+    combat.quick_load(s, window, name)
+    return base, name
+
+
+def stage_items_and_tooltip(s, number, shot, press):
+    """The sample character that carries the items in play
+    (tests/playthrough/saves/items_in_play.savegame, quick-loaded: its
+    player, made in another run, becomes the one played): the inventory's
+    bag shows the items as pictures over its cells; the pointer resting on
+    the first item brings the item tooltip up by it, and moved away the
+    tooltip goes. The player's own quick save is loaded back."""
+    window = ingame.in_play(s, press)
+    hudtexts.close_intro(s, press, window)
+    window.mouse_move(*AWAY)
+    saves = load_items_save(s, window)
+    image = open_panel(s, window, INVENTORY)
+    shot(s, number, "items", window)
+    if cell_share(image, FIRST_CELL) > 0.5:
+        raise DriverFailure("mismatch", "the inventory's first cell shows no item (%.2f of it in the cells' colours)"
+                            % cell_share(image, FIRST_CELL))
+    plain = crop(image, INVENTORY_BOX)
+    window.mouse_move(*centre(FIRST_CELL))
+    s.wait_region(region(window, INVENTORY_BOX), changed_from=plain, timeout=30, max_mean=3.0)
+    shot(s, number, "item_tooltip", window)
+    window.mouse_move(*AWAY)
+    s.wait_region(region(window, INVENTORY_BOX), matches=plain, timeout=30, max_mean=2.0, max_pixels=4000)
+    close_by_x(s, window, INVENTORY, INVENTORY_X)
+    combat.back_to_own_save(s, window, saves)
 
 
 # ---------------------------------------------------------------------------
