@@ -40,15 +40,26 @@ def centre(box):
     return (box[0] + box[2] // 2, box[1] + box[3] // 2)
 
 
-def open_panel(s, window, tree):
-    """The panel's key until the panel shows (a key pressed while the game
-    is busy may be lost)."""
+def open_panel(s, press, window, tree):
+    """The panel's key until the panel shows: a key pressed while the game
+    is busy may be lost, and the introduction, which a loaded game may
+    bring back, takes the keys while it shows (it is closed first)."""
     key = panels.bound_keys(s).get(KEYS[tree])
     if not key:
         raise DriverFailure("mismatch", "the key file binds no key to %s" % KEYS[tree])
-    window.mouse_move(*AWAY)
-    window.key(key)
-    panels.wait_panel(window, tree, True, "the panel of %s (%s)" % (key, KEYS[tree]))
+    what = "the panel of %s (%s)" % (key, KEYS[tree])
+
+    def opened():
+        hudtexts.close_intro(s, press, window)
+        window.mouse_move(*AWAY)
+        if ingame.panel_share(window.grab(), tree) <= ingame.PANEL_SHOWN_SHARE:
+            window.key(key)
+        try:
+            panels.wait_panel(window, tree, True, what)
+            return True
+        except DriverFailure:
+            return None
+    wait_until(opened, 90, what + " to open")
     return ingame.steady_view(window)
 
 
@@ -115,7 +126,7 @@ def stage_toolbar_and_spell_book(s, number, shot, press):
     press(s, window, SET_DOWN)
     window.mouse_move(*AWAY)
     s.wait_region(region(window, SET_CAPTION), matches=first, timeout=30, max_mean=2.0, max_pixels=8)
-    image = open_panel(s, window, SPELL_BOOK)
+    image = open_panel(s, press, window, SPELL_BOOK)
     expect_ink(image, {"title": SPELL_TITLE, "level bar": SPELL_PROGRESS}, "the spell book")
     creature = SPELL_CHECKS[1]
     # A check box does not light up under the pointer: it is clicked until
@@ -163,11 +174,11 @@ def stage_character_and_inventory(s, number, shot, press):
     show; its "x" closes it."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
-    image = open_panel(s, window, CHARACTER)
+    image = open_panel(s, press, window, CHARACTER)
     shot(s, number, "character", window)
     expect_ink(image, CHARACTER_TEXTS, "the character sheet")
     close_by_x(s, window, CHARACTER, CHARACTER_X)
-    image = open_panel(s, window, INVENTORY)
+    image = open_panel(s, press, window, INVENTORY)
     shot(s, number, "inventory", window)
     expect_ink(image, dict(INVENTORY_MONEY, title=INVENTORY_TITLE), "the inventory")
     if bag_share(image) < 0.8:
@@ -214,7 +225,7 @@ def stage_items_and_tooltip(s, number, shot, press):
     hudtexts.close_intro(s, press, window)
     window.mouse_move(*AWAY)
     saves = load_items_save(s, window)
-    image = open_panel(s, window, INVENTORY)
+    image = open_panel(s, press, window, INVENTORY)
     shot(s, number, "items", window)
     if cell_share(image, FIRST_CELL) > 0.5:
         raise DriverFailure("mismatch", "the inventory's first cell shows no item (%.2f of it in the cells' colours)"
@@ -259,7 +270,7 @@ def stage_world_map(s, number, shot, press):
     visited; dragged, the map scrolls; Esc closes it."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
-    image = open_panel(s, window, MAP)
+    image = open_panel(s, press, window, MAP)
     shot(s, number, "world_map", window)
     expect_ink(image, {"position": MAP_POSITION}, "the world map")
     fog = ingame.share(image, MAP_VIEW, FOG, 16)
