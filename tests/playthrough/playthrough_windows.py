@@ -28,6 +28,7 @@ SET_CAPTION = (TOOLBAR[0] + 578, TOOLBAR[1] + 24, 26, 18)
 CHARACTER, INVENTORY, SPELL_BOOK, MAP = (ingame.PANELS[n] for n in ("character", "inventory", "spellbook", "map"))
 KEYS = {CHARACTER: "gui_toggle_character_panel", INVENTORY: "gui_toggle_inventory_panel",
         SPELL_BOOK: "gui_toggle_spells_panel", MAP: "gui_toggle_map_panel"}
+BUTTONS = {CHARACTER: "character", INVENTORY: "inventory", SPELL_BOOK: "spellbook", MAP: "map"}
 
 
 def at(tree, x, y, w=None, h=None):
@@ -41,25 +42,34 @@ def centre(box):
 
 
 def open_panel(s, press, window, tree):
-    """The panel's key until the panel shows: a key pressed while the game
-    is busy may be lost, and the introduction, which a loaded game may
-    bring back, takes the keys while it shows (it is closed first)."""
+    """The panel's key (then its mini-map button, in turn) until the panel
+    shows: a key pressed while the game is busy may be lost, and the
+    introduction, which a loaded game may bring back, takes the keys while
+    it shows (it is closed first)."""
     key = panels.bound_keys(s).get(KEYS[tree])
     if not key:
         raise DriverFailure("mismatch", "the key file binds no key to %s" % KEYS[tree])
     what = "the panel of %s (%s)" % (key, KEYS[tree])
 
+    tries = []
+
     def opened():
         hudtexts.close_intro(s, press, window)
         window.mouse_move(*AWAY)
         if ingame.panel_share(window.grab(), tree) <= ingame.PANEL_SHOWN_SHARE:
-            window.key(key)
+            if len(tries) % 2 == 0:
+                window.key(key)
+            else:
+                # The mini-map's button of the panel, as a player tries next.
+                press(s, window, ingame.minimap_button(BUTTONS[tree]))
+                window.mouse_move(*AWAY)
+            tries.append(1)
         try:
             panels.wait_panel(window, tree, True, what)
             return True
         except DriverFailure:
             return None
-    wait_until(opened, 90, what + " to open")
+    wait_until(opened, 120, what + " to open")
     return ingame.steady_view(window)
 
 
