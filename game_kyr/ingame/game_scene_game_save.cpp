@@ -1,8 +1,9 @@
 // The in-game scene's save-game writer and reader, on the client's save-game
 // file (its blocks, checks and thumbnail): the writer adds the emitters'
 // block, the log lines and the thumbnail after the file is in place; the
-// reader checks the player first, then applies the file, restarts the
-// player's mana countdown, reloads the five creatures a new game preloads
+// reader checks the player first, then applies the file (the entity flagged
+// as the local player becomes the controlled one), restarts the player's
+// mana countdown, reloads the five creatures a new game preloads
 // and calls the world's script event 12.
 #include "game_scene_game.h"
 
@@ -71,6 +72,10 @@ int CScene_Game::_LoadGame(const wchar_t* lpPath)
     SKyrSaveReadOptions kOptions;
     kOptions.bRemoveScripts = 1;
     kOptions.bMapMustExist = 1;
+    // The saved entity flagged as the local player becomes the controlled
+    // one: every dynamic entity is made anew from the file, so the old
+    // identifier may name no entity, or another creature, afterwards.
+    kOptions.bPlayerFromFlag = 1;
     if (CKyrClient_SaveGameFile::Read(*c, lpPath, kOptions) != Res_Ok)
         return 0;
     CKyr_World* w = c->GetWorld();

@@ -9,7 +9,12 @@ movie) and skips the movie into the main menu ("intro"). Stages are added
 to STAGES in the order a player meets them; a later stage may rely on what
 the earlier ones left (the program still running, a saved game).
 
-    playthrough.py [--list] [--from NAME|NUMBER] [--until NAME|NUMBER]
+    playthrough.py [--list] [--from NAME|NUMBER] [--until NAME|NUMBER] [--test NAME]
+
+--test names the run (its run folder under build/test-runs, its artifacts
+and screenshots): two parts of the walk run side by side under names of
+their own (CTest: "playthrough" for the menu, "playthrough_ingame" from
+"enter_play" on).
 
 A later stage that needs the game in a place (the account page, play)
 gets there by itself when the stage before did not leave it there, so
@@ -34,6 +39,7 @@ import playthrough_options  # noqa: E402
 import playthrough_panels  # noqa: E402
 import playthrough_saves  # noqa: E402
 import playthrough_legendary  # noqa: E402
+import playthrough_windows  # noqa: E402
 from playthrough_menu import (AWAY, EXIT_NO, EXIT_YES, MAIN_PAGE, MENU_BUTTONS, NAVIGATE, PAGE_POINT, PANEL,  # noqa: E402
                              PREVIEW_MIDDLE, SPLASH, TOOLTIP_CORNER, box_around, crop, region, start_menu,
                              wait_menu_drawn, without_build_date)
@@ -42,7 +48,7 @@ TEST = "playthrough"
 
 
 def shot(s, number, name, window=None):
-    return s.screenshot("%s_%02d_%s" % (TEST, number, name), window)
+    return s.screenshot("%s_%02d_%s" % (s.test, number, name), window)
 
 
 def stage_start(s, number):
@@ -243,12 +249,19 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
           stage_character_creation] + [in_game_stage(name) for name in ["enter_play", "in_game", "hud"]] + [
           stage_hud_texts_and_sound, stage_keys_and_panels, in_game_stage("quick_save_and_load")] + [
           in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
-          in_game_stage("legendary_items", playthrough_legendary), in_game_stage("leave_play")]
-# Beside the war priest (playthrough_combat): the creature display and a
-# hit's red, and the defeated window. Left out of the walk for now: after
-# the load stage the player's health limit is lower than before the save,
-# and the priest's first hits end the walk in the defeated window.
-COMBAT_STAGES = [in_game_stage(name, playthrough_combat) for name in ["creature_display_and_hit", "defeated"]]
+          in_game_stage(name, playthrough_windows) for name in ["character_and_inventory", "world_map"]] + [
+          in_game_stage("legendary_items", playthrough_legendary)] + [
+          in_game_stage(name, playthrough_combat) for name in ["creature_display_and_hit", "defeated"]] + [
+          in_game_stage("leave_play")]
+
+# The toolbar's set buttons with the spell book, and the sample character's
+# items with the item tooltip (playthrough_windows). Left out of the walk for
+# now: in the whole walk the toolbar's set number is now and then covered by
+# two flat windows at the toolbar's ends, and after the sample character's
+# quick load neither the inventory key nor the mini-map's button opens the
+# inventory (each passes on its own, right after entering play).
+WINDOW_STAGES_OUT = [in_game_stage(name, playthrough_windows) for name in ["toolbar_and_spell_book",
+                                                                           "items_and_tooltip"]]
 
 
 def main(argv):
@@ -256,6 +269,7 @@ def main(argv):
     parser.add_argument("--list", action="store_true", help="list the stages")
     parser.add_argument("--from", dest="first", help="run the stages from this one (name or number)")
     parser.add_argument("--until", help="run the stages up to this one (name or number)")
+    parser.add_argument("--test", default=TEST, help="the run's name (its folders and artifacts)")
     opts = parser.parse_args(argv)
     names = [st.__name__[len("stage_"):] for st in STAGES]
     if opts.list:
@@ -266,7 +280,7 @@ def main(argv):
         return int(text) if text.isdigit() else names.index(text) + 1
     first = number_of(opts.first) if opts.first else 1
     last = number_of(opts.until) if opts.until else len(STAGES)
-    return run_stages(TEST, STAGES, Session(TEST), first=first, last=last)
+    return run_stages(opts.test, STAGES, Session(opts.test, references=TEST), first=first, last=last)
 
 
 if __name__ == "__main__":

@@ -50,13 +50,24 @@ def unscrambled(data):
     return bytes(255 - b for b in data)
 
 
+def save_text(s, name):
+    with open(s.path(accounts.SAVE_FOLDER + "/" + name), "rb") as f:
+        return unscrambled(f.read()).decode("utf-16-le")
+
+
+def player_health(s, name):
+    """The local player's health and its limit in a save (as texts)."""
+    text = save_text(s, name)
+    m = re.compile(r"sethealth: (\d+) (\d+)").search(text, text.index("addflag: localplayer"))
+    return m.group(1, 2)
+
+
 def prepared_save(s, source, place, health=None):
     """A new quick save, newer than every other, made from `source` with
     the player (the local player's entity and the world's player place,
     not his respawn point) moved to `place` on the ground and, when given,
     his health set; returns its name."""
-    with open(s.path(accounts.SAVE_FOLDER + "/" + source), "rb") as f:
-        text = unscrambled(f.read()).decode("utf-16-le")
+    text = save_text(s, source)
     at = re.search(r"playerposition: (\S+) \S+ (\S+)", text)
     x, z = place
     y = ground(s, x, z) + 1.0
@@ -75,19 +86,36 @@ def prepared_save(s, source, place, health=None):
 def quick_load(s, window, name):
     window.key("F7")
     s.game.wait_log_line(r"loading quicksave game: \[.*%s\]" % re.escape(name), timeout=60)
-    return ingame.wait_play(s, window)
+    return wait_play_undefeated(s, window)
+
+
+def wait_play_undefeated(s, window, timeout=600):
+    """The first steady frame of play; a clear failure at once when the
+    defeated window shows in its place (play would never come back)."""
+    tree, box = ingame.HUD["toolbar"]
+    point = (box[0] + 20, box[1] + box[3] // 2)
+
+    def seen():
+        if game.near(window.pixel(*point), ingame.tree_colour(tree), 20):
+            return "play"
+        return "defeated" if defeated_shown(window) else None
+    if wait_until(seen, timeout, "the toolbar of play") == "defeated":
+        raise DriverFailure("mismatch", "the defeated window shows where play was awaited (the war priest's hits: "
+                            "%d in the log)" % len(hits_on_player(s)))
+    return ingame.steady_view(window)
 
 
 def beside_the_priest(s, window, health=None):
     """A quick save of where the player is, then the prepared one beside
     the war priest loaded; returns both names."""
     base = ingame.quick_save(s, window, set())
+    print("playthrough: the player's health in %s: %s" % (base, "/".join(player_health(s, base))))
     prepared = prepared_save(s, base, BESIDE, health)
     quick_load(s, window, prepared)
     return base, prepared
 
 
-def back_from_the_priest(s, window, saves):
+def back_to_own_save(s, window, saves):
     """The prepared save removed, the quick-load key loads the player's own
     again (the newest quick save); then that one is removed too."""
     base, prepared = saves
@@ -134,7 +162,7 @@ def stage_creature_display_and_hit(s, number, shot, press):
     if len(hits_on_player(s)) <= seen:
         raise DriverFailure("mismatch", "the view turned red with no hit of the war priest in the log")
     wait_until(lambda: redness(window, world) < GREEN, 30, "the red of the hit to fade")
-    back_from_the_priest(s, window, saves)
+    back_to_own_save(s, window, saves)
     wait_until(lambda: creature_display(window) is None, 30, "the creature display to go")
 
 
@@ -187,6 +215,6 @@ def stage_defeated(s, number, shot, press):
     accounts.click_until(window, REGENERATE, lambda: not defeated_shown(window), "the defeated window to close",
                          timeout=60)
     window.mouse_move(*AWAY)
-    ingame.wait_play(s, window)
+    wait_play_undefeated(s, window)
     for name in saves:
         remove_save(s, name)

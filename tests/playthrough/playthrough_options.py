@@ -72,9 +72,14 @@ def stage(s, number, shot):
     press(s, window, SHADOWS)
     window.mouse_move(*AWAY)
     changed(s, window, (VALUE_LEFT, SHADOWS[1] - 10, 30, 20), video)  # the tick at the box's left
-    back = game.steady_grab(window)
-    if not game.near(back.getpixel((PAGE[0] + 40, PAGE[1] + 10))[:3], video.getpixel((PAGE[0] + 40, PAGE[1] + 10))[:3], 8):
+    # The blank frame may last a while on a loaded machine: the page is
+    # looked at until it is back.
+    spot = (PAGE[0] + 40, PAGE[1] + 10)
+    try:
+        wait_until(lambda: game.near(window.pixel(*spot), video.getpixel(spot)[:3], 8), 30, "the video page")
+    except DriverFailure:
         raise DriverFailure("mismatch", "the video page did not come back after the shadows switch")
+    back = game.steady_grab(window)
     # The grass group opens; its density popup.
     press(s, window, GRASS_TITLE)
     changed(s, window, PAGE, back)

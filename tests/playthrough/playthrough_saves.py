@@ -61,6 +61,9 @@ def open_options(s, press, window):
     press(s, window, ingame.minimap_button("options"))
     window.mouse_move(*AWAY)
     s.wait_region(region(window, OPTIONS), changed_from=crop(before, OPTIONS), timeout=30)
+    # The screen fades in (slowly on a loaded machine): its picture, which
+    # tells later when it is back, is taken once its list's place rests.
+    accounts.settled(s, window, LIST_BOX, timeout=30)
     return ingame.steady_view(window)
 
 
@@ -202,11 +205,17 @@ def stage_load_game(s, number, shot, press):
     name, listed = s.stage_save
     there = check_saved(s, name, SAVE_NAME)
     ingame.walk(s, window)
-    image, _ = open_list_window(s, press, window, OPTIONS_LOAD)
+    open_list_window(s, press, window, OPTIONS_LOAD)
+    # The options screen fades out over the load window (slowly on a loaded
+    # machine): the first line is looked at until it shows.
+    try:
+        s.wait_region(region(window, row_name(0)), matches=listed, timeout=30, max_mean=4.0, max_pixels=40)
+    except DriverFailure as failure:
+        shot(s, number, "load_game_list", window)
+        raise DriverFailure("mismatch", "the load window's first line is not the save window's %s: %s"
+                            % (name, failure.message))
+    image = ingame.steady_view(window)
     shot(s, number, "load_game_list", window)
-    same = compare_images(crop(image, row_name(0)), listed, max_mean=4.0, max_pixels=40)
-    if not same.ok:
-        raise DriverFailure("mismatch", "the load window's first line is not the save window's %s: %s" % (name, same))
     check_frame(image, s.path(accounts.SAVE_FOLDER + "/" + name[:-len(".savegame")] + ".jpg"))
     console = crop(image, ingame.CONSOLE)
     press(s, window, SAVE_OR_LOAD)

@@ -901,8 +901,11 @@ class Session:
     Use it in a `with` block; leaving the block by an exception saves the
     artifacts, and every program still running is killed."""
 
-    def __init__(self, test, screen=None, fresh_run_folder=True):
+    def __init__(self, test, screen=None, fresh_run_folder=True, references=None):
         self.test = test
+        # The folder of tests/references the test's pictures are kept in
+        # (parts of one test run under names of their own share it).
+        self.references = references or test
         self.build = build_folder()
         self.artifacts = os.path.join(self.build, "test-artifacts", test)
         self.work = os.path.join(self.build, "test-runs", test)
@@ -1034,12 +1037,12 @@ class Session:
 
     def check_reference(self, image, name, size=None, **tolerance):
         """Compares `image` (downscaled to `size` when given) with the
-        reference tests/references/<test>/<name>.png. With
+        reference tests/references/<references>/<name>.png. With
         KYR_UPDATE_REFERENCES=1 it writes the reference instead."""
         image = _image(image)
         if size:
             image = image.resize(size, Image.BOX)
-        ref = os.path.join(REFERENCES, self.test, name + ".png")
+        ref = os.path.join(REFERENCES, self.references, name + ".png")
         if os.environ.get("KYR_UPDATE_REFERENCES") == "1":
             os.makedirs(os.path.dirname(ref), exist_ok=True)
             image.save(ref, optimize=True)

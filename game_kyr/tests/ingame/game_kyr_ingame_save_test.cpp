@@ -137,9 +137,12 @@ struct SWorldState
 size_t Loads(CInGame& k) { return k.LogCount(L"Loading World"); }
 
 // The world as the round trip prepares it: a creature, a time, a date, a
-// respawn point and an emitter value of their own.
+// respawn point and an emitter value of their own; the save folder (a run
+// folder copied before any save was written has none).
 void Prepare(CInGame& k)
 {
+    CreateDirectoryW(L"save", nullptr);
+    CreateDirectoryW(L"save\\kyr", nullptr);
     ASSERT_NE(clienttest::SpawnWithAI(*k.c, clienttest::kMarauder, k.lpPlayer->GetVS()->kPosition.x + 6.0f,
                                         k.lpPlayer->GetVS()->kPosition.z),
               nullptr);
@@ -269,6 +272,40 @@ TEST(InGameSave, TheFileFollowsItsRulesForDifficultyDateAndUnknownEntities)
         EXPECT_EQ(k.World()->GetCurrentHour(), 9.25f);
         EXPECT_EQ(k.World()->GetCurrentDay(), 3u);
         DeleteFileW(kSave);
+    });
+}
+
+// A save whose local player carries another identifier than the one the
+// client controls (the player entity made anew since): the load follows the
+// flag, so play goes on with the saved player and its record, not with
+// whatever entity the old identifier names now.
+TEST(InGameSave, TheLoadedLocalPlayerIsTheControlledEntityWithItsRecord)
+{
+    RunInGame([](CInGame& k) {
+        Prepare(k);
+        k.Data()->iHealthMax = 69;
+        k.Data()->iHealth = 61;
+        const unsigned long long qwOld = k.lpPlayer->GetID();
+        ASSERT_EQ(k.g->_SaveGame(L"player", kSave), 1);
+        std::wstring t = PlainText(ReadBytes(kSave));
+        const size_t iFlag = t.find(L"addflag: localplayer");
+        ASSERT_NE(iFlag, std::wstring::npos);
+        const size_t iId = t.rfind(L"\tid: ", iFlag);
+        ASSERT_NE(iId, std::wstring::npos);
+        const unsigned long long qwNew = k.Level()->GetUniqueDynamicEntityID() + 100;
+        t.replace(iId + 1, t.find(L"\r\n", iId) - iId - 1, L"id: " + std::to_wstring(qwNew));
+        WriteBytes(kSave, Scrambled(t));
+        ASSERT_EQ(k.g->_LoadGame(kSave), 1);
+        EXPECT_EQ(k.c->GetControlledEntityID(), qwNew);
+        EXPECT_EQ(k.Level()->GetDynamicEntityByID(qwOld), nullptr);
+        ASSERT_NE(k.Player(), nullptr) << "no entity is the controlled one after the load";
+        EXPECT_EQ(k.g->GetPlayerEntity(), k.lpPlayer);
+        EXPECT_NE(k.lpPlayer->GetFlags() & CKyr_Entity::Flag_LocalPlayer, 0u);
+        EXPECT_EQ(k.Data()->GetHealth(), 61);
+        EXPECT_EQ(k.Data()->iHealthMax, 69);
+        EXPECT_EQ(k.Data()->fManaUpdateTime, 5.0f);
+        DeleteFileW(kSave);
+        DeleteFileW(CKyrClient_SaveGameFile::ThumbnailPath(kSave).c_str());
     });
 }
 
