@@ -179,6 +179,14 @@ init_wine_prefix() {
     WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
     wineserver -w || true
   fi
+  # Direct3D's commands are not handed to a second thread: under load the
+  # editor's main thread and that thread, swapping buffers, now and then
+  # waited on each other for ever.
+  if ! grep -q '^"csmt"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    log "Direct3D without its command thread in $WINEPREFIX"
+    WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null || true
+    wineserver -w || true
+  fi
 }
 
 install_packages
