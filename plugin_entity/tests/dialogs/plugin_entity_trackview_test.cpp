@@ -6,6 +6,9 @@
 #include "plugin_entity_dialogs_scripts.h"
 #include "plugin_entity_dialogs_trackview.h"
 
+#include "ulmex_entitymanager_components.h"
+#include "ulmex_entitymanager_entity.h"
+
 #include "core_animation_set.h"
 #include "core_gui_button.h"
 #include "core_gui_sequencer.h"
@@ -148,6 +151,67 @@ TEST(EntityTrackView, ChangesReachThePreviewAndTheParent)
     t.kParent.kTypes.clear();
     t.Send(GWM_Changed, 4, 0);
     EXPECT_TRUE(t.kParent.kTypes.empty()) << "another control";
+}
+
+// A key edit rebuilds the preview's set from the tracks; the preview, built
+// again as the plug-in does on the panel's message 1, scales its mesh by the
+// "scale" line of the group named after it.
+TEST(EntityTrackView, APreviewMeshFollowsItsGroupsScaleLine)
+{
+    CTrackPanel t;
+    CGui_Sequencer* q = t.kPanel.GetSequencer();
+    CLevel* lpLevel = t.s->GetLevel();
+    CEngine_AnimationSetRef hSet;
+    Host()->kAnimation.GetAnimationManager()->CreateResource(hSet, L"animations\\sequencer_sample.animation", 0, 3);
+    ASSERT_TRUE(hSet.IsValid());
+    lpLevel->GetAnimation() = hSet;
+    t.kPanel._Tracks_Create(0x4D455348); // MESH
+    ASSERT_EQ(q->GetNumGroups(), 1u);
+    GroupOf(q, 0)->kTitle = L"box";
+    unsigned long dwScale = 0xFFFFFFFF;
+    for (unsigned long l = 0; l < q->GetNumLines(0); ++l)
+        if (std::wcscmp(q->GetLineName(0, l), L"scale") == 0)
+            dwScale = l;
+    ASSERT_NE(dwScale, 0xFFFFFFFFu);
+    struct SKey
+    {
+        float t, v;
+    };
+    TChannelList<float, 4> kKeys;
+    for (const SKey& k : {SKey{0.0f, 1.0f}, SKey{1.0f, 3.0f}})
+    {
+        TChannelList<float, 4>::SData* d = kKeys.Add();
+        d->fTime = k.t;
+        d->fValue[0] = d->fValue[1] = d->fValue[2] = 0.0f;
+        d->fValue[3] = k.v;
+    }
+    ASSERT_EQ(q->SetLineChannel(0, dwScale, &kKeys), Res_Ok);
+    t.kParent.kTypes.clear();
+    t.Send(GWM_Changed, 0, 0);
+    ASSERT_EQ(t.kParent.kTypes, (std::vector<unsigned long>{3, 1, 2}));
+
+    Graph g;
+    const unsigned long r = AddNode(g, L"Scene Root");
+    const unsigned long e = AddNode(g, L"Entity", r);
+    SetText(g, e, L"nodename", L"top");
+    SetFloat(g, e, L"vs_right_x", 1.0f);
+    SetFloat(g, e, L"vs_up_y", 1.0f);
+    SetFloat(g, e, L"vs_front_z", 1.0f);
+    const unsigned long m = AddNode(g, L"Mesh", e);
+    SetText(g, m, L"modelfile", L"models\\editor\\box.model");
+    SetText(g, m, L"nodename", L"box");
+    ASSERT_EQ(lpLevel->CreateFromMemory(&g), Res_Ok);
+    CLevel::EntityNode* lpTop = lpLevel->GetEntity();
+    ASSERT_NE(lpTop, nullptr);
+    auto* lpMesh = lpTop->GetMeshComponentByName(L"box");
+    ASSERT_NE(lpMesh, nullptr);
+    for (const SKey& k : {SKey{0.5f, 2.0f}, SKey{1.0f, 3.0f}})
+    {
+        lpLevel->SetCurrentTime(k.t);
+        lpLevel->MoveTime(CMath_Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+        EXPECT_NEAR(lpMesh->vScale.x, k.v, 1e-3f) << "at " << k.t << " s";
+        EXPECT_NEAR(lpMesh->vScale.z, k.v, 1e-3f) << "at " << k.t << " s";
+    }
 }
 
 TEST(EntityTrackView, TickAndKeys)
