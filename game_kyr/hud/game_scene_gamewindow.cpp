@@ -5,7 +5,10 @@
 
 #include "game_kyr_client_gameclient.h"
 
+#include "ulmex_kyr_database_creaturedata.h"
+#include "ulmex_kyr_database_iteminstance.h"
 #include "ulmex_kyr_level_entity_dynamic.h"
+#include "ulmex_kyr_rules.h"
 #include "ulmex_kyr_world.h"
 
 #include "core_ggui_window.h"
@@ -55,6 +58,24 @@ CDataBase_CreatureData* CScene_GameWindow::GetPlayerData() const
 {
     CKyr_DynamicEntity* p = GetPlayerEntity();
     return p ? p->GetCreatureData() : nullptr;
+}
+
+CDataBase_ItemInstance* CScene_GameWindow::GetHeldBagItem(const SItemSlotRecord& kHeld, unsigned long* lpPlace,
+                                                          CDataBase_ItemCategory** lpTemplate,
+                                                          CDataBase_ItemCategory::CItem** lpVariation) const
+{
+    CKyrClient_Client* c = GetClient();
+    CDataBase_CreatureData* d = GetPlayerData();
+    if (!c || !d || !kHeld.lpIndex || !kHeld.lpKind || *kHeld.lpKind != 0 ||
+        *kHeld.lpIndex >= CDataBase_CreatureData::NumItems)
+        return nullptr;
+    CDataBase_ItemInstance& kItem = d->kItems[*kHeld.lpIndex];
+    if (kItem.IsEmpty() ||
+        c->GetWorld()->GetRules()->GetItemData(kItem, lpTemplate, lpVariation, nullptr, nullptr, nullptr) != Res_Ok)
+        return nullptr;
+    if (lpPlace)
+        *lpPlace = *kHeld.lpIndex;
+    return &kItem;
 }
 
 // ---- Fades ------------------------------------------------------------------------

@@ -15,7 +15,10 @@
 // Main thread only.
 #pragma once
 
+#include "game_item_records.h"
 #include "game_scene_window.h"
+
+#include "ulmex_kyr_database_itemtemplate.h"
 
 #include "core_ggui_messages.h"
 
@@ -30,6 +33,7 @@ class CG_Slider;
 class CG_Window;
 class CGraphics_SpriteRenderer;
 class CDataBase_CreatureData;
+class CDataBase_ItemInstance;
 class CKyrClient_Client;
 class CKyr_DynamicEntity;
 
@@ -98,6 +102,13 @@ public:
     CKyrClient_Client* GetClient() const;
     CKyr_DynamicEntity* GetPlayerEntity() const;
     CDataBase_CreatureData* GetPlayerData() const;
+    // The player's bag item the record holds on the mouse (kind 0, a place
+    // below the item count, not empty, known to the rules), with its place,
+    // template and variation (each output when given, null when the rules
+    // give none); null without the player chain or such an item.
+    CDataBase_ItemInstance* GetHeldBagItem(const SItemSlotRecord& kHeld, unsigned long* lpPlace,
+                                           CDataBase_ItemCategory** lpTemplate,
+                                           CDataBase_ItemCategory::CItem** lpVariation) const;
 
     // ---- Fades -----------------------------------------------------------------
     // A window's own fade: the fraction done while it shows (state 2), one

@@ -338,18 +338,11 @@ int CScene_Gods::IsMouseOverSlots() const
 
 Result CScene_Gods::UpdateMouseOverItem()
 {
-    CKyrClient_Client* c = GetClient();
-    CDataBase_CreatureData* d = Player();
-    if (!c || !d || !kHeld.lpIndex || !kHeld.lpKind || *kHeld.lpKind != 0 ||
-        *kHeld.lpIndex >= CDataBase_CreatureData::NumItems)
-        return Res_Error;
-    const unsigned long dwPlace = *kHeld.lpIndex;
-    CDataBase_ItemInstance& kItem = d->kItems[dwPlace];
+    unsigned long dwPlace = 0;
     CDataBase_ItemCategory* lpTemplate = nullptr;
     CDataBase_ItemCategory::CItem* lpVariation = nullptr;
-    if (kItem.IsEmpty() ||
-        c->GetWorld()->GetRules()->GetItemData(kItem, &lpTemplate, &lpVariation, nullptr, nullptr, nullptr) != Res_Ok ||
-        !lpTemplate || !lpVariation || kItem.wItemTemplate < 24 || kItem.wItemTemplate > 29)
+    CDataBase_ItemInstance* lpItem = GetHeldBagItem(kHeld, &dwPlace, &lpTemplate, &lpVariation);
+    if (!lpItem || !lpTemplate || !lpVariation || lpItem->wItemTemplate < 24 || lpItem->wItemTemplate > 29)
         return Res_Error;
     for (const SDataBase_Shortcut& s : kSlots)
         if (s.dwSecond == 0 && s.dwFirst == dwPlace)

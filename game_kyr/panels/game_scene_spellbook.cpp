@@ -453,17 +453,12 @@ int CScene_Spellbook::IsMouseOverSlots() const
 
 Result CScene_Spellbook::UpdateMouseOverItem()
 {
-    CDataBase_CreatureData* d = GetPlayerData();
-    CKyrClient_Client* c = GetClient();
-    const SItemSlotRecord& r = GetHeldItemRecord();
-    if (!d || !c || !r.lpIndex || !r.lpKind || *r.lpKind != 0 || *r.lpIndex >= CDataBase_CreatureData::NumItems)
-        return Res_Error;
-    const unsigned long dwPlace = *r.lpIndex;
-    CDataBase_ItemInstance& i = d->kItems[dwPlace];
+    unsigned long dwPlace = 0;
     CDataBase_ItemCategory::CItem* v = nullptr;
-    if (i.IsEmpty() || c->GetWorld()->GetRules()->GetItemData(i, nullptr, &v, nullptr, nullptr, nullptr) != Res_Ok ||
-        !v)
+    CDataBase_ItemInstance* lpItem = GetHeldBagItem(GetHeldItemRecord(), &dwPlace, nullptr, &v);
+    if (!lpItem || !v)
         return Res_Error;
+    CDataBase_ItemInstance& i = *lpItem;
     for (unsigned long n = 0; n < NumSlots; ++n)
         if (lpSlotControls[n] && aSlots[n].dwFirst == dwPlace && aSlots[n].dwSecond == 0)
             return Res_Ok;

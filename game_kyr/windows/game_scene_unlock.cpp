@@ -338,18 +338,14 @@ int CScene_Unlock::IsMouseOverSlots() const
 
 Result CScene_Unlock::UpdateMouseOverItem()
 {
-    CKyrClient_Client* c = GetClient();
-    CDataBase_CreatureData* d = GetPlayerData();
-    if (!c || !d || !kHeld.lpIndex || !kHeld.lpKind || *kHeld.lpKind != 0 ||
-        *kHeld.lpIndex >= CDataBase_CreatureData::NumItems)
-        return Res_Error;
-    const unsigned long dwPlace = *kHeld.lpIndex;
-    CDataBase_ItemInstance& kItem = d->kItems[dwPlace];
+    unsigned long dwPlace = 0;
     CDataBase_ItemCategory* lpTemplate = nullptr;
     CDataBase_ItemCategory::CItem* lpVariation = nullptr;
-    if (kItem.IsEmpty() ||
-        c->GetWorld()->GetRules()->GetItemData(kItem, &lpTemplate, &lpVariation, nullptr, nullptr, nullptr) != Res_Ok)
+    CDataBase_ItemInstance* lpItem = GetHeldBagItem(kHeld, &dwPlace, &lpTemplate, &lpVariation);
+    if (!lpItem)
         return Res_Error;
+    CDataBase_ItemInstance& kItem = *lpItem;
+    CDataBase_CreatureData* d = GetPlayerData(); // there: the item is the player's
     for (const SDataBase_Shortcut& s : kSlots)
         if (s.dwFirst == dwPlace && s.dwSecond == 0)
             return Res_Ok;

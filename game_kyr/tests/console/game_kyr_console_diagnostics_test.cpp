@@ -256,7 +256,6 @@ TEST(ConsoleDiagnostics, TheLinesStandAsWritten)
         // "/music" with the song list of "/playmusic".
         CAudio_System* a = k.g->GetAudio();
         ASSERT_NE(a, nullptr);
-        const unsigned long dwBefore = a->GetNumSongs();
         consoletest::Run(k, L"/playmusic");
         consoletest::Run(k, L"/music");
         const unsigned long dwSongs = a->GetNumSongs();
