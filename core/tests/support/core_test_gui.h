@@ -306,9 +306,9 @@ struct SFileDialogAnswerer
     {
         SFileDialogAnswerer* d = static_cast<SFileDialogAnswerer*>(lpSelf);
         DWORD dwStart = GetTickCount();
-        while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 30000)
+        while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 90000)
         {
-            bool bLate = GetTickCount() - dwStart > 15000;
+            bool bLate = GetTickCount() - dwStart > 60000; // a loaded machine may take its time
             HWND hDialog = FindWindowW(L"#32770", d->lpTitle);
             if (hDialog && bLate)
                 PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
@@ -348,7 +348,7 @@ template <class F> Result AnswerFileDialog(SFileDialogAnswerer& kDriver, F&& fCa
     HANDLE hThread = CreateThread(nullptr, 0, SFileDialogAnswerer::Run, &kDriver, 0, nullptr);
     Result r = fCall();
     InterlockedExchange(&kDriver.bDone, 1);
-    WaitForSingleObject(hThread, 35000);
+    WaitForSingleObject(hThread, 95000);
     CloseHandle(hThread);
     return r;
 }

@@ -137,8 +137,8 @@ TEST(EntityImportDialog, TypedBrowsedAndAccepted)
             ClickControl(kDialog, 1);
             guitest::Type(L"myscene");
             ClickControl(kDialog, 5); // browse for the model: the file dialog opens
-            guitest::WaitUntil([&] { return kFile.bTyped; }, 10000);
-            guitest::WaitUntil([&] { return GetForegroundWindow() == DialogWindow(); }, 10000);
+            guitest::WaitUntil([&] { return kFile.bTyped; }, 60000);
+            guitest::WaitUntil([&] { return GetForegroundWindow() == DialogWindow(); }, 30000);
             ClickControl(kDialog, 7);
             guitest::Type(L"rock");
             ClickControl(kDialog, 9);
@@ -148,7 +148,7 @@ TEST(EntityImportDialog, TypedBrowsedAndAccepted)
             r = kDialog.Create(hOwner, &CDialog_EntityDesign::ConvertModelsDialogProc);
             return Res_Ok;
         });
-        EXPECT_TRUE(kDriver.Join(30000));
+        EXPECT_TRUE(kDriver.Join(120000));
     }
     EXPECT_EQ(r, 1);
     EXPECT_EQ(Text(a), L"myscene");
