@@ -9,6 +9,8 @@
 #include "core_gui_theme.h"
 #include "core_gui_window.h"
 
+#include <cwchar>
+
 using namespace entitytest;
 using namespace importtest;
 
@@ -64,6 +66,41 @@ void ClickControl(CGui_Dialog& d, unsigned long dwID)
     const POINT p = Centre(ControlWindow(d, dwID));
     guitest::MoveTo(POINT{p.x - 3, p.y - 3});
     guitest::Click(p);
+}
+
+// The control that has the keyboard focus in the dialog's thread.
+HWND FocusOfDialog()
+{
+    GUITHREADINFO kInfo{};
+    kInfo.cbSize = sizeof(kInfo);
+    const HWND hDialog = DialogWindow();
+    if (!hDialog || !GetGUIThreadInfo(GetWindowThreadProcessId(hDialog, nullptr), &kInfo))
+        return nullptr;
+    return kInfo.hwndFocus;
+}
+
+// Clicks an edit box until it has the focus (under load a click can come
+// before the dialog takes the pointer again, and the keys would go to the
+// box focused before), then types and waits until the box shows the text.
+bool TypeInto(CGui_Dialog& d, unsigned long dwID, const wchar_t* lpText)
+{
+    const HWND hEdit = ControlWindow(d, dwID);
+    bool bFocused = false;
+    for (int i = 0; i < 3 && !bFocused; ++i)
+    {
+        ClickControl(d, dwID);
+        bFocused = guitest::WaitUntil([&] { return FocusOfDialog() == hEdit; }, 5000);
+    }
+    if (!bFocused)
+        return false;
+    guitest::Type(lpText);
+    return guitest::WaitUntil(
+        [&] {
+            wchar_t szText[256] = L"";
+            GetWindowTextW(hEdit, szText, 256);
+            return std::wcsstr(szText, lpText) != nullptr;
+        },
+        30000);
 }
 
 std::wstring Text(const CSys_String& s) { return s.Get() ? s.Get() : L""; }
@@ -134,13 +171,11 @@ TEST(EntityImportDialog, TypedBrowsedAndAccepted)
         guitest::CDriverThread kDriver([&] {
             if (!WaitForDialog(kDialog))
                 return CloseWhenLeftOpen();
-            ClickControl(kDialog, 1);
-            guitest::Type(L"myscene");
+            TypeInto(kDialog, 1, L"myscene");
             ClickControl(kDialog, 5); // browse for the model: the file dialog opens
             guitest::WaitUntil([&] { return kFile.bTyped; }, 60000);
             guitest::WaitUntil([&] { return GetForegroundWindow() == DialogWindow(); }, 30000);
-            ClickControl(kDialog, 7);
-            guitest::Type(L"rock");
+            TypeInto(kDialog, 7, L"rock");
             ClickControl(kDialog, 9);
             CloseWhenLeftOpen();
         });
