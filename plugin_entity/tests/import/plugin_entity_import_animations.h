@@ -110,7 +110,7 @@ public:
     // The entity's local position at the time, bound to the group's channels.
     CMath_Vector3 PositionAt(const wchar_t* lpGroup, float t)
     {
-        lpEntity->SetName(lpGroup);
+        lpEntity->SetName(lpGroup ? lpGroup : L"");
         lpEntity->hAnimationSet = hSet;
         lpEntity->LinkAnimations();
         lpEntity->vsLocal.Reset();
