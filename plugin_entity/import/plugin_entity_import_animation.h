@@ -12,7 +12,8 @@
 //   as "ase node: [%s]" (level 1), before the digits are cut. An empty name
 //   stays empty. At most 2,047 characters are kept. Always 1.
 //
-// ImportAnimationFromAse (scene, sequencer, flip): 0 for a null sequencer.
+// ImportAnimationFromAse (scene, sequencer, flip): 0 for a null sequencer
+//   or one without set data (not created).
 //   A scene whose frame speed or frame speed x ticks per frame is 0 (the
 //   product formed in 32-bit integers) cannot give times: nothing is
 //   imported, the sequencer keeps what it held, a level-3 line, 0.

@@ -17,14 +17,25 @@ using namespace animtest;
 
 namespace
 {
-const char* const kScenePieces[] = {
-    "*CONTROL_POS_SAMPLE 4294967295 nan 1e39 -1e39\n", "*SCENE_FRAMESPEED 0\n", "*SCENE_TICKSPERFRAME 4294967295\n",
-    "*CONTROL_ROT_SAMPLE 0 nan nan nan nan\n",         "*CONTROL_POS_SAMPLE -5 1 2 3\n", "*NODE_NAME \"\"\n",
-    "*NODE_PARENT \"arm_right_up\"\n",                 "}\n", "*TM_ANIMATION {\n", "*CONTROL_ROT_TCB {\n",
-    "*SCENE_FRAMESPEED -30\n"};
-const wchar_t* const kSetPieces[] = {L"addline:\r\n{\r\naddtitle: position_x\r\n}\r\n", L"addnode: nan nan\r\n",
-                                     L"addtitle: _x\r\n", L"addtitle: x\r\n", L"}\r\n", L"addtitle: vs_up_y\r\n",
-                                     L"addcontrollertype: float_linear4\r\n", L"addgroup:\r\n{\r\n",
+const char* const kScenePieces[] = {"*CONTROL_POS_SAMPLE 4294967295 nan 1e39 -1e39\n",
+                                    "*SCENE_FRAMESPEED 0\n",
+                                    "*SCENE_TICKSPERFRAME 4294967295\n",
+                                    "*CONTROL_ROT_SAMPLE 0 nan nan nan nan\n",
+                                    "*CONTROL_POS_SAMPLE -5 1 2 3\n",
+                                    "*NODE_NAME \"\"\n",
+                                    "*NODE_PARENT \"arm_right_up\"\n",
+                                    "}\n",
+                                    "*TM_ANIMATION {\n",
+                                    "*CONTROL_ROT_TCB {\n",
+                                    "*SCENE_FRAMESPEED -30\n"};
+const wchar_t* const kSetPieces[] = {L"addline:\r\n{\r\naddtitle: position_x\r\n}\r\n",
+                                     L"addnode: nan nan\r\n",
+                                     L"addtitle: _x\r\n",
+                                     L"addtitle: x\r\n",
+                                     L"}\r\n",
+                                     L"addtitle: vs_up_y\r\n",
+                                     L"addcontrollertype: float_linear4\r\n",
+                                     L"addgroup:\r\n{\r\n",
                                      L"addnode: 1e39 -1e39 0 0 0\r\n"};
 
 template <class S, class P, size_t N> S Damaged(S s, std::mt19937& r, P (&kPieces)[N])
@@ -121,8 +132,8 @@ TEST(EntityImportAnimationFuzz, DamagedScenesThroughTheImportAndTheBatch)
     CBooted s;
     CGui_Sequencer* q = Sequencer(s.Get());
     std::vector<std::string> kTexts;
-    for (const wchar_t* lpName : {L"_models\\tests\\arm_anim.ase", L"_models\\tests\\batch\\a.ase",
-                                  L"_models\\tests\\batch\\b.ase"})
+    for (const wchar_t* lpName :
+         {L"_models\\tests\\arm_anim.ase", L"_models\\tests\\batch\\a.ase", L"_models\\tests\\batch\\b.ase"})
     {
         kTexts.push_back(ReadText(lpName));
         ASSERT_FALSE(kTexts.back().empty());
