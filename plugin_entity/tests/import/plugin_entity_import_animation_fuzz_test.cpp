@@ -154,7 +154,7 @@ TEST(EntityImportAnimationFuzz, DamagedScenesThroughTheImportAndTheBatch)
         if (kResult == Res_Ok)
         {
             EXPECT_EQ(q->GetSetData()->GetNumGroups(), kScene.aGeomObjects.GetNumItems()) << i;
-            const std::wstring kPath = Absolute(Folder(L"animation_fuzz")) + L"\\scene.animation";
+            const std::wstring kPath = EmptyFolder(L"animation_fuzz") + L"\\scene.animation";
             ASSERT_EQ(q->SaveToFile(kPath.c_str()), Res_Ok) << i;
             CPlayed p(kPath);
             EXPECT_TRUE(p.Loaded()) << i;
@@ -165,7 +165,7 @@ TEST(EntityImportAnimationFuzz, DamagedScenesThroughTheImportAndTheBatch)
         if (i % 8 != 7)
             continue;
         // The batch over damaged scenes beside an animation it must keep.
-        const std::wstring kFolder = Absolute(Folder(L"animation_fuzz_batch"));
+        const std::wstring kFolder = EmptyFolder(L"animation_fuzz_batch");
         for (int k = 0; k < 4; ++k)
             WriteBytes(kFolder + L"\\s" + std::to_wstring(k) + L".ase",
                        Damaged(kTexts[r() % kTexts.size()], r, kScenePieces));
@@ -187,9 +187,8 @@ TEST(EntityImportAnimationFuzz, DamagedAnimationsThroughTheOptimisation)
     Ase kScene;
     ASSERT_EQ(kScene.LoadFromFile(L"_models\\tests\\arm_anim.ase", nullptr), Res_Ok);
     ASSERT_EQ(s->GetEntityDesign()->ImportAnimationFromAse(kScene, q, 0), Res_Ok);
-    const std::wstring kFolder = Absolute(Folder(L"optimize_fuzz"));
+    const std::wstring kFolder = EmptyFolder(L"optimize_fuzz", L"sub");
     const std::wstring kSub = kFolder + L"\\sub";
-    CreateDirectoryW(kSub.c_str(), nullptr);
     const std::wstring kBase = kFolder + L"\\base.animation";
     ASSERT_EQ(q->SaveToFile(kBase.c_str()), Res_Ok);
     const std::wstring kText = WideOf(plugintest::ReadBytes(kBase));

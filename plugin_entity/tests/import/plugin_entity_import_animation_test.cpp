@@ -194,10 +194,8 @@ TEST(EntityImportAnimation, BatchConvertsScenesOnly)
 {
     CBooted s;
     CGui_Sequencer* q = Sequencer(s.Get());
-    const std::wstring kFolder = Absolute(Folder(L"batch"));
+    const std::wstring kFolder = EmptyFolder(L"batch", L"deeper");
     const std::wstring kSub = kFolder + L"\\deeper";
-    CreateDirectoryW(kSub.c_str(), nullptr);
-    DeleteFileW((kSub + L"\\d.animation").c_str());
     ASSERT_TRUE(CopyInto(L"_models\\tests\\batch\\a.ase", kFolder + L"\\a.ase"));
     ASSERT_TRUE(CopyInto(L"_models\\tests\\batch\\b.ase", kFolder + L"\\b.ase"));
     ASSERT_TRUE(CopyInto(L"_models\\tests\\batch\\c.animation", kFolder + L"\\c.animation"));

@@ -140,9 +140,8 @@ TEST(EntityImportOptimize, FilesOfTheTreeAndASecondRun)
 {
     CBooted s;
     CGui_Sequencer* q = Sequencer(s.Get());
-    const std::wstring kFolder = Absolute(Folder(L"optimize_tree"));
+    const std::wstring kFolder = EmptyFolder(L"optimize_tree", L"sub");
     const std::wstring kSub = kFolder + L"\\sub";
-    CreateDirectoryW(kSub.c_str(), nullptr);
     const Lines kVector = Vector(L"position_x", L"position_y", L"position_z", 1);
     const std::wstring kTop = WriteSet(q, kFolder, L"top.animation", {{L"g", kVector}});
     const std::wstring kDeep = WriteSet(q, kSub, L"deep.Animation", {{L"g", kVector}});
@@ -177,7 +176,7 @@ TEST(EntityImportOptimize, MismatchedKeyCountsStayUnmerged)
 {
     CBooted s;
     CGui_Sequencer* q = Sequencer(s.Get());
-    const std::wstring kFolder = Absolute(Folder(L"optimize_mismatch"));
+    const std::wstring kFolder = EmptyFolder(L"optimize_mismatch");
     Lines kPosition = Vector(L"position_x", L"position_y", L"position_z", 1);
     kPosition[1].second = Keys({{0, 0, 0, 0, 9}});
     Lines kUp = Vector(L"vs_up_x", L"vs_up_y", L"vs_up_z", 3);
@@ -213,7 +212,7 @@ TEST(EntityImportOptimize, LockedFilesAreLeftAlone)
 {
     CBooted s;
     CGui_Sequencer* q = Sequencer(s.Get());
-    const std::wstring kFolder = Absolute(Folder(L"optimize_locked"));
+    const std::wstring kFolder = EmptyFolder(L"optimize_locked");
     const Lines kVector = Vector(L"position_x", L"position_y", L"position_z", 1);
     const std::wstring kUnread = WriteSet(q, kFolder, L"a.animation", {{L"g", kVector}});
     const std::wstring kUnwritten = WriteSet(q, kFolder, L"b.animation", {{L"g", kVector}});
