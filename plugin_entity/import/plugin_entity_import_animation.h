@@ -34,7 +34,7 @@
 //   sub-folders is loaded, its names cleaned, imported without flip, its
 //   keys moved to start at 0, the range set to the set's length, and saved
 //   beside the source as "<title>.animation" (replaced only by a complete
-//   write). Files of other extensions, and scenes that do not load or
+//   write; a failed one keeps the old file and is logged at level 3). Files of other extensions, and scenes that do not load or
 //   import, are passed over. Log: "Converting ASE Animations" (6), "ase file
 //   loaded: [%s]" (6), "...converted animation: [%s]" (1). A path without a
 //   folder part does nothing. Always 1.

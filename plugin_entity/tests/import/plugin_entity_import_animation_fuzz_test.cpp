@@ -169,9 +169,15 @@ TEST(EntityImportAnimationFuzz, DamagedScenesThroughTheImportAndTheBatch)
         for (int k = 0; k < 4; ++k)
             WriteBytes(kFolder + L"\\s" + std::to_wstring(k) + L".ase",
                        Damaged(kTexts[r() % kTexts.size()], r, kScenePieces));
-        WriteBytes(kFolder + L"\\keep.animation", std::string(kKept.begin(), kKept.end()));
+        // s3's output cannot replace the read-only file of its name.
+        const std::wstring kLocked = kFolder + L"\\s3.animation";
+        for (const std::wstring& kFile : {kFolder + L"\\keep.animation", kLocked})
+            WriteBytes(kFile, std::string(kKept.begin(), kKept.end()));
+        SetFileAttributesW(kLocked.c_str(), FILE_ATTRIBUTE_READONLY);
         EXPECT_EQ(s->GetEntityDesign()->ConvertAseFilesToAnimations((kFolder + L"\\s0.ase").c_str(), q), Res_Ok);
+        SetFileAttributesW(kLocked.c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(plugintest::ReadBytes(kFolder + L"\\keep.animation"), kKept) << i;
+        EXPECT_EQ(plugintest::ReadBytes(kLocked), kKept) << i;
         for (const std::wstring& kFile : Animations(kFolder))
         {
             CSys_ChannelSetData kSet;
