@@ -200,13 +200,15 @@ TEST(EntityImportAnimation, BatchConvertsScenesOnly)
     ASSERT_TRUE(CopyInto(L"_models\\tests\\batch\\b.ase", kFolder + L"\\b.ase"));
     ASSERT_TRUE(CopyInto(L"_models\\tests\\batch\\c.animation", kFolder + L"\\c.animation"));
     ASSERT_TRUE(CopyInto(L"_models\\tests\\arm_anim.ase", kSub + L"\\d.ASE"));
+    // A scene under another extension is no scene export of the batch.
+    ASSERT_TRUE(CopyInto(L"_models\\tests\\batch\\b.ase", kFolder + L"\\notes.txt"));
     const std::vector<unsigned char> kKept = Bytes(kFolder + L"\\c.animation");
     ASSERT_FALSE(kKept.empty());
 
     logtest::CScratchLog kLog(Scratch(L"batch.log").c_str());
     EXPECT_EQ(s->GetEntityDesign()->ConvertAseFilesToAnimations((kFolder + L"\\c.animation").c_str(), q), Res_Ok);
     EXPECT_EQ(Bytes(kFolder + L"\\c.animation"), kKept);
-    EXPECT_FALSE(Exists(kFolder + L"\\c.animation.animation"));
+    EXPECT_FALSE(Exists(kFolder + L"\\notes.animation"));
     const struct
     {
         const wchar_t* lpFile;
