@@ -136,7 +136,7 @@ TEST(SpringFuzz, RandomMeshesAndStepsNeverCrash)
         EXPECT_EQ(m.CalculateNormals(), Res_Ok);
         Result eUpdate = m.Update();
         EXPECT_TRUE(eUpdate == Res_Ok || eUpdate == Res_Error);
-        if (bFinite && dwKind != 12 && n <= 256) // crowded tubes are stiffer than the step allows
+        if (bFinite)
         {
             EXPECT_TRUE(Finite(m)) << dwKind << " " << w << "x" << h;
         }
