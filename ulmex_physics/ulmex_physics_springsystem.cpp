@@ -346,9 +346,19 @@ Result CPhysics_SpringSystem_Mesh::MoveTime(float h)
         }
         kNode.vVelocity = v + f * h;
     }
+    // A step stiffer than the springs allow overshoots and grows; a node
+    // whose next place is no longer a number stays where it is and stops.
     for (unsigned long k = 0; k < n; ++k)
-        if (!lpNodes[k].bPinned)
-            *lpNodes[k].lpPosition += lpNodes[k].vVelocity * h;
+    {
+        CSpringNode& kNode = lpNodes[k];
+        if (kNode.bPinned)
+            continue;
+        const CMath_Vector3 p = *kNode.lpPosition + kNode.vVelocity * h;
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+            *kNode.lpPosition = p;
+        else
+            kNode.vVelocity = CMath_Vector3(0.0f, 0.0f, 0.0f);
+    }
     return Res_Ok;
 }
 

@@ -4,6 +4,7 @@
 // hangs. The spring system reads no files; its outside data are the sizes,
 // kinds and steps its callers pass.
 #include "core_system_timer.h"
+#include "core_test_fuzz.h"
 #include "core_test_log.h"
 #include "ulmex_physics_springsystem.h"
 #include "ulmex_physics_test_world.h"
@@ -95,7 +96,7 @@ int Finite(CPhysics_SpringSystem_Mesh& m)
 TEST(SpringFuzz, RandomMeshesAndStepsNeverCrash)
 {
     logtest::CScratchLog kLog(physicstest::ScratchPath(L"springs_fuzz_test.htm").c_str());
-    std::mt19937 rng(4711);
+    std::mt19937 rng(fuzztest::Seeded(4711));
     CNullRenderer kRenderer;
     unsigned long dwBuilt = 0, dwRefused = 0;
     for (int it = 0; it < 400; ++it)
@@ -135,7 +136,7 @@ TEST(SpringFuzz, RandomMeshesAndStepsNeverCrash)
         EXPECT_EQ(m.CalculateNormals(), Res_Ok);
         Result eUpdate = m.Update();
         EXPECT_TRUE(eUpdate == Res_Ok || eUpdate == Res_Error);
-        if (bFinite && dwKind != 12 && n <= 256) // crowded tubes are stiffer than the step allows
+        if (bFinite)
         {
             EXPECT_TRUE(Finite(m)) << dwKind << " " << w << "x" << h;
         }
@@ -149,7 +150,7 @@ TEST(SpringFuzz, RandomMeshesAndStepsNeverCrash)
 // The whole system under random steps, clocks and flags.
 TEST(SpringFuzz, SystemStepsAndHandles)
 {
-    std::mt19937 rng(99);
+    std::mt19937 rng(fuzztest::Seeded(99));
     SetTimerClock(FuzzClock);
     CPhysics_SpringSystem kSystem;
     kSystem.Create(nullptr);

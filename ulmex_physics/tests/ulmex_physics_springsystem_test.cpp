@@ -476,6 +476,33 @@ TEST(SpringStep, LongRunsSettle)
     }
 }
 
+// A crowded skirt or tube thrown far apart is stiffer than a frame's step:
+// the explicit step overshoots and grows without bound. A node whose next
+// place would not be a number stays where it is and stops, so the cloth
+// never hands the renderer infinite or NaN positions.
+TEST(SpringStep, OvershootingStepsKeepEveryNodeFinite)
+{
+    for (unsigned long dwKind : {12ul, 13ul, 14ul})
+    {
+        SCOPED_TRACE(dwKind);
+        CPhysics_SpringSystem_Mesh m;
+        ASSERT_EQ(Res_Ok, m.InitializeMesh(dwKind, 8, 8));
+        for (unsigned long i = 0; i < m.GetNodeCount(); i += 3)
+            *m.GetNode(i)->lpPosition = CMath_Vector3(i % 2 ? 100.0f : -100.0f, 0, 0);
+        m.SetForce(CMath_Vector3(5, -9.8f, 3));
+        bool bBlewUp = false;
+        for (int tick = 0; tick < 400; ++tick)
+        {
+            ASSERT_EQ(Res_Ok, m.MoveTime(tick % 2 ? 0.05f : 0.016f));
+            for (unsigned long i = 0; i < m.GetNodeCount(); ++i)
+                bBlewUp |= Magnitude(*m.GetNode(i)->lpPosition) > 1e6f;
+        }
+        EXPECT_EQ(Res_Ok, m.CalculateNormals());
+        EXPECT_TRUE(AllFinite(&m));
+        EXPECT_TRUE(bBlewUp || dwKind == 14) << "the case no longer overshoots; it shows nothing";
+    }
+}
+
 TEST(SpringFlags, OnlyFlaggedMeshesMove)
 {
     CFixedClock kClock(1200);

@@ -3,6 +3,7 @@
 // allocation counters come back), a refused material count writes a log
 // line, and nothing crashes or hangs.
 #include "ulmex_tools_ase_test_util.h"
+#include "core_test_fuzz.h"
 
 #include "core_test_log.h"
 
@@ -102,7 +103,7 @@ TEST(AseFuzz, MutatedAndTruncatedScenesAreReadSafely)
     }
     kSeeds.push_back(Wide(kSeeds[0]));
     logtest::CScratchLog kLog(L"ulmex_tools_ase_fuzz_log.txt");
-    std::mt19937 kRandom(4242);
+    std::mt19937 kRandom(fuzztest::Seeded(4242));
     int iBefore = gdNumMemoryAllocations;
     unsigned long dwElements = 0;
     for (int it = 0; it < 4000; ++it)

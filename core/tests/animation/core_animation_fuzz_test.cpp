@@ -2,6 +2,7 @@
 // block form: each read gives a set (possibly empty) whose every channel
 // evaluates to a value at any time, and never crashes or hangs.
 #include "core_animation_set.h"
+#include "core_test_fuzz.h"
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_test_files.h"
@@ -94,7 +95,7 @@ TEST(AnimationFuzz, MutatedSetFilesNeverCrash)
     for (const std::string& s : kSeeds)
         ASSERT_FALSE(s.empty());
 
-    std::mt19937 rng(20261217);
+    std::mt19937 rng(fuzztest::Seeded(20261217));
     int iWithGroups = 0;
     for (int it = 0; it < 1500; ++it)
     {

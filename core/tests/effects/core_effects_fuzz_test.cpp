@@ -2,6 +2,7 @@
 // refuses the graph) without crashing or hanging, and every definition read
 // then runs 200 ticks with finite positions and table steps within 0..999.
 #include "core_test_effects.h"
+#include "core_test_fuzz.h"
 
 #include <cmath>
 #include <random>
@@ -109,12 +110,12 @@ void Simulate(Effect& kEffect, int dCase)
 TEST(EffectsFuzz, MutatedGraphFilesNeverCrash)
 {
     InitTables();
-    srand(3);
+    srand(fuzztest::Seeded(3));
     std::vector<std::string> kSeeds;
     for (const wchar_t* lpPath : kSamples)
         kSeeds.push_back(ReadFile(lpPath));
     ASSERT_FALSE(kSeeds[0].empty()) << "the samples are in the run folder";
-    std::mt19937 rng(20240611);
+    std::mt19937 rng(fuzztest::Seeded(20240611));
     int dBuilt = 0;
     for (int i = 0; i < 400; ++i)
     {
@@ -136,12 +137,12 @@ TEST(EffectsFuzz, MutatedGraphFilesNeverCrash)
 TEST(EffectsFuzz, MutatedTextFormNeverCrashes)
 {
     InitTables();
-    srand(4);
+    srand(fuzztest::Seeded(4));
     std::vector<std::string> kSeeds;
     for (const wchar_t* lpPath : kSamples)
         kSeeds.push_back(TextFormOf(lpPath));
     int dWithEmitters = 0;
-    std::mt19937 rng(777);
+    std::mt19937 rng(fuzztest::Seeded(777));
     for (int i = 0; i < 400; ++i)
     {
         std::string s = Mutate(kSeeds[rng() % kSeeds.size()], rng, kTextPieces);

@@ -3,6 +3,7 @@
 // hangs, the focus and mouse-over windows are always null or live windows of
 // the tree, and holders keep finite layouts.
 #include "core_ggui_button.h"
+#include "core_test_fuzz.h"
 #include "core_ggui_controlholder.h"
 #include "core_ggui_edit.h"
 #include "core_ggui_popup.h"
@@ -137,7 +138,7 @@ void Step(CTestGui& kGui, std::mt19937& kRandom)
 
 TEST(CGExtrasFuzzTest, RandomInputOnEditsPopupsAndHoldersKeepsTheTreeSound)
 {
-    std::mt19937 kRandom(2602);
+    std::mt19937 kRandom(fuzztest::Seeded(2602));
     for (int iRound = 0; iRound < 100; ++iRound)
     {
         SCOPED_TRACE(iRound);

@@ -3,6 +3,7 @@
 // always null or live windows of the tree, and every control child keeps a
 // finite rectangle.
 #include "core_ggui_button.h"
+#include "core_test_fuzz.h"
 #include "core_ggui_list.h"
 #include "core_ggui_overlapped.h"
 #include "core_ggui_scrollbar.h"
@@ -145,7 +146,7 @@ void Step(CTestGui& kGui, std::mt19937& kRandom)
 
 TEST(CGInputFuzzTest, RandomInputAndSizesKeepTheTreeSound)
 {
-    std::mt19937 kRandom(4242);
+    std::mt19937 kRandom(fuzztest::Seeded(4242));
     for (int iRound = 0; iRound < 40; ++iRound)
     {
         SCOPED_TRACE(iRound);

@@ -3,6 +3,7 @@
 // ends without its pixel shader says so in the log with the file's name;
 // nothing crashes or hangs.
 #include "core_test_files.h"
+#include "core_test_fuzz.h"
 #include "core_test_graphics.h"
 #include "core_test_log.h"
 
@@ -91,7 +92,7 @@ TEST_F(MaterialFuzz, CutAtEveryLineAndMutated)
         for (size_t p = kSeed.find('\n'); p != std::string::npos; p = kSeed.find('\n', p + 1))
             Load(kSeed.substr(0, p + 1));
     }
-    std::mt19937 rng(4711);
+    std::mt19937 rng(fuzztest::Seeded(4711));
     for (int it = 0; it < 150; ++it)
     {
         gbEditor = static_cast<int>(rng() % 2);
@@ -109,7 +110,7 @@ TEST(FragmentFuzz, MutatedFragmentFilesNeverCrash)
     std::vector<std::string> kSeeds;
     for (const wchar_t* f : kFiles)
         kSeeds.push_back(Bytes((std::wstring(L"shaders\\fragments\\") + f).c_str()));
-    std::mt19937 rng(99);
+    std::mt19937 rng(fuzztest::Seeded(99));
     for (int it = 0; it < 400; ++it)
     {
         CGraphics_FragmentLibrary kLibrary;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core_gui.h"
+#include "core_test_fuzz.h"
 #include "core_gui_nodeworkspace.h"
 #include "core_test_files.h"
 #include "core_test_gui.h"
@@ -120,7 +121,7 @@ TEST_F(NodeWorkspaceFuzz, MutatedFilesNeverCrash)
     ASSERT_GT(kSeeds[0].size(), 100u);
     ASSERT_GT(kSeeds[1].size(), 100u);
     CLogCapture kLog(L"nw_fuzz.log");
-    std::mt19937 rng(20261217);
+    std::mt19937 rng(fuzztest::Seeded(20261217));
     std::wstring kPath = kFiles.Path(L"fuzz.txt");
     for (int it = 0; it < 240; ++it)
     {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core_gui.h"
+#include "core_test_fuzz.h"
 #include "core_test_gui.h"
 
 namespace
@@ -31,7 +32,7 @@ TEST(RichEditFuzz, MutatedFilesNeverCrash)
     guitest::CLogCapture kLog(L"richedit_fuzz_log.txt");
     CGui_RichEdit* e = kHost.lpWindow->AddRichEdit(3, 1, 0);
     ASSERT_NE(e, nullptr);
-    std::mt19937 rng(4242);
+    std::mt19937 rng(fuzztest::Seeded(4242));
     std::string kLongPiece(2100, 'x');
     for (int it = 0; it < 400; ++it)
     {

@@ -2,6 +2,7 @@
 // with a log line, never a crash or a hang, and every script produced runs
 // 100 ticks with every call's parameters inside its context's stack.
 #include "core_scriptsystem_testlib.h"
+#include "core_test_fuzz.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ void Mutate(Lines& kLines, std::mt19937& rng)
 
 TEST(ScriptFuzz, MutatedGraphsCompileAndRunSafely)
 {
-    std::mt19937 rng(20261217);
+    std::mt19937 rng(fuzztest::Seeded(20261217));
     Lines kSeeds[3] = {SeedLines(0), SeedLines(1), SeedLines(2)};
     ASSERT_FALSE(kSeeds[0].empty());
     blocktext::LogCapture kLog; // keeps the expected complaints out of the process log

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,18 @@ inline Bytes Wide(const std::wstring& kText, bool bMark = true)
 
 inline Bytes Narrow(const std::string& kText) { return Bytes(kText.begin(), kText.end()); }
 
+// A test's fixed seed, moved by KYR_FUZZ_SEED when it is set: the runs of
+// tools/fuzz_reruns.sh draw fresh inputs through every fuzz test without
+// touching it; unset (as in CI), each test keeps its own seed.
+inline unsigned int Seeded(unsigned int dwSeed)
+{
+    char szValue[32];
+    const DWORD dwLength = GetEnvironmentVariableA("KYR_FUZZ_SEED", szValue, sizeof(szValue));
+    if (dwLength == 0 || dwLength >= sizeof(szValue))
+        return dwSeed;
+    return dwSeed + 7919u * static_cast<unsigned int>(strtoul(szValue, nullptr, 10));
+}
+
 // Seeds with 0 to 5 mutations each: bytes erased, a fragment inserted, a byte
 // replaced, a stretch of the input repeated, the input cut, a number field
 // set to an extreme.
@@ -41,7 +54,7 @@ class CMutator
 {
 public:
     CMutator(unsigned int dwSeed, std::vector<Bytes> kSeedInputs, std::vector<Bytes> kFragments)
-        : kRandom(dwSeed), kSeeds(std::move(kSeedInputs)), kPieces(std::move(kFragments))
+        : kRandom(Seeded(dwSeed)), kSeeds(std::move(kSeedInputs)), kPieces(std::move(kFragments))
     {
     }
 

@@ -1,6 +1,7 @@
 // Random and mutated shader texts: the compiler either gives code that the
 // disassembler reads or an error text, and never crashes.
 #include "hlsl_test_util.h"
+#include "core_test_fuzz.h"
 
 #include <random>
 
@@ -30,7 +31,7 @@ const char* const kPieces[] = {" ", "(", ")", "{", "}", ";", ",", "[", "]", ".",
 
 TEST(HlslFuzz, MutatedShadersNeverCrash)
 {
-    std::mt19937 rng(12345);
+    std::mt19937 rng(fuzztest::Seeded(12345));
     const char* profiles[] = {"vs_2_0", "ps_2_0", "vs_3_0", "ps_3_0"};
     int compiled = 0;
     for (int it = 0; it < 3000; ++it)
@@ -75,7 +76,7 @@ TEST(HlslFuzz, MutatedShadersNeverCrash)
 
 TEST(HlslFuzz, RandomTokenSoupAndDeepNesting)
 {
-    std::mt19937 rng(777);
+    std::mt19937 rng(fuzztest::Seeded(777));
     for (int it = 0; it < 1000; ++it)
     {
         std::string s;
