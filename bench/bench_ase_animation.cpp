@@ -9,8 +9,7 @@
 // Best of three each; the files are written again, untimed, before every
 // run, and removed afterwards.
 #include "bench_clock.h"
-#include "kyr_test_pluginhost.h"
-#include "plugin_entity_shell_system.h"
+#include "bench_entity_host.h"
 
 #include "plugin_entity_import_animation.h"
 #include "ulmex_tools_ase.h"
@@ -157,14 +156,7 @@ void OptimizeFigures(CDialog_EntityDesign* d, CGui_Sequencer* q)
 
 int main()
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    InitializeCore(GetModuleHandleW(nullptr));
-    {
-        CTestPluginHost kHost(800, 600);
-        kHost.kGraphics.InitShaderFragments(L"shaders\\fragments");
-        CPluginSystem* s = new CPluginSystem;
-        kHost.Boot(s);
-        kHost.Activate(s);
+    return RunWithEntityEditor([](CTestPluginHost&, CPluginSystem* s) {
         CDialog_EntityDesign* d = s->GetEntityDesign();
         CGui_Sequencer* q = s->GetTrackView()->GetSequencer();
         if (!q)
@@ -181,8 +173,6 @@ int main()
         std::printf("import, plain / ours: %.2f (target >= 0.5)\n", dPlain[0] / dOurs[0]);
         std::printf("import, 2n / n samples: %.2f (target about 2)\n", dOurs[1] / dOurs[0]);
         OptimizeFigures(d, q);
-        kHost.ShutDown(s);
-        delete s;
-    }
-    return 0;
+        return 0;
+    });
 }

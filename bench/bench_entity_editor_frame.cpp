@@ -12,8 +12,7 @@
 //   500 tracks, and with 1,000 and 1,000 (target 2n / n about 2: linear),
 //   then 2,000 and 4,000 (the smallest pass may still fit the cache).
 #include "bench_clock.h"
-#include "kyr_test_pluginhost.h"
-#include "plugin_entity_shell_system.h"
+#include "bench_entity_host.h"
 
 #include "ulmex_sortrenderer.h"
 
@@ -77,14 +76,7 @@ void FillTracks(CPluginSystem* s, unsigned long n)
 
 int main()
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    InitializeCore(GetModuleHandleW(nullptr));
-    {
-        CTestPluginHost kHost(800, 600);
-        kHost.kGraphics.InitShaderFragments(L"shaders\\fragments");
-        CPluginSystem* s = new CPluginSystem;
-        kHost.Boot(s);
-        kHost.Activate(s);
+    return RunWithEntityEditor([](CTestPluginHost& kHost, CPluginSystem* s) {
         if (!kHost.kGraphics.GetDevice())
         {
             std::printf("no device: entity editor frame not measured\n");
@@ -175,13 +167,6 @@ int main()
                     "(target about 2: linear)\n",
                     dGenerate[0] * 1e3, dGenerate[1] * 1e3, dGenerate[1] / dGenerate[0]);
         std::printf("  2000 %.3f ms, 4000 %.3f ms\n", dGenerate[2] * 1e3, dGenerate[3] * 1e3);
-        s->Deactivate();
-        kHost.ShutDown(s);
-        kHost.lp3DPage->SetMessageFunction(nullptr, nullptr);
-        kHost.lpToolPage->SetMessageFunction(nullptr, nullptr);
-        kHost.lpToolPage->RemoveAllControls();
-        delete s;
-    }
-    DeInitializeCore(GetModuleHandleW(nullptr));
-    return 0;
+        return 0;
+    });
 }

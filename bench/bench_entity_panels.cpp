@@ -10,8 +10,7 @@
 // The panels report to a quiet parent: the tool window's refresh and the
 // extra frame the plug-in runs on their messages are not measured.
 #include "bench_clock.h"
-#include "kyr_test_pluginhost.h"
-#include "plugin_entity_shell_system.h"
+#include "bench_entity_host.h"
 
 #include "core_animation_set.h"
 #include "core_gui_sequencer.h"
@@ -97,14 +96,7 @@ void FillTracks(CGui_Sequencer* q)
 
 int main()
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    InitializeCore(GetModuleHandleW(nullptr));
-    {
-        CTestPluginHost kHost(800, 600);
-        kHost.kGraphics.InitShaderFragments(L"shaders\\fragments");
-        CPluginSystem* s = new CPluginSystem;
-        kHost.Boot(s);
-        kHost.Activate(s);
+    return RunWithEntityEditor([](CTestPluginHost& kHost, CPluginSystem* s) {
         CLevel* lpLevel = s->GetLevel();
         CQuietParent kParent;
         kParent.lpLevel = lpLevel;
@@ -166,8 +158,6 @@ int main()
                     dEdit * 1e3, dRebuild * 1e3, dRebuild / dEdit);
         d->SetParent(s);
         t->SetParent(s);
-        kHost.ShutDown(s);
-        delete s;
-    }
-    return 0;
+        return 0;
+    });
 }

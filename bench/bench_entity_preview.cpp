@@ -11,8 +11,7 @@
 // - 1,000 rays into the one beam object, beside a plain vertex fill of the
 //   same quads and one draw (target >= 0.7).
 #include "bench_clock.h"
-#include "kyr_test_pluginhost.h"
-#include "plugin_entity_shell_system.h"
+#include "bench_entity_host.h"
 
 #include "core_graphics_linerenderer.h"
 #include "core_graphics_primitiverenderer.h"
@@ -101,14 +100,7 @@ template <class F> void InFrame(CGraphics_System* gs, F&& fDraw)
 
 int main()
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    InitializeCore(GetModuleHandleW(nullptr));
-    {
-        CTestPluginHost kHost(800, 600);
-        kHost.kGraphics.InitShaderFragments(L"shaders\\fragments");
-        CPluginSystem* s = new CPluginSystem;
-        kHost.Boot(s);
-        kHost.Activate(s);
+    return RunWithEntityEditor([](CTestPluginHost& kHost, CPluginSystem* s) {
         CGraphics_System* gs = &kHost.kGraphics;
         if (!gs->GetDevice())
         {
@@ -286,13 +278,6 @@ int main()
                     dRays * 1e3, dFill * 1e3, dFill / dRays);
         kPlain.Destroy();
         kLines.Destroy();
-        s->Deactivate();
-        kHost.ShutDown(s);
-        kHost.lp3DPage->SetMessageFunction(nullptr, nullptr);
-        kHost.lpToolPage->SetMessageFunction(nullptr, nullptr);
-        kHost.lpToolPage->RemoveAllControls();
-        delete s;
-    }
-    DeInitializeCore(GetModuleHandleW(nullptr));
-    return 0;
+        return 0;
+    });
 }
