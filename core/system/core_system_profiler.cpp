@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 Result CSys_ProfilerSystem::SProfileInfo::StartProfile()
@@ -24,6 +25,7 @@ namespace
 {
 const unsigned long MaxOpenZones = 256;
 const unsigned long NoNode = 0xFFFFFFFF;
+const unsigned long MaxCachedNames = 4096; // name addresses FindZoneOfCall keeps
 const float AverageWeight = 0.1f;
 
 struct SCounting
@@ -148,6 +150,26 @@ public:
         return NoNode;
     }
 
+    // FindZone for the zone calls, whose names are nearly always literals:
+    // the zone last found for a name's address is taken when its name still
+    // matches (a caller may reuse a buffer), so that a begin and an end cost
+    // one comparison, not one per zone. Callers that pass ever new buffers
+    // would only fill the cache: it starts again past MaxCachedNames.
+    unsigned long FindZoneOfCall(const char* lpName)
+    {
+        const std::unordered_map<const char*, unsigned long>::const_iterator it = kZoneOfName.find(lpName);
+        if (it != kZoneOfName.end() && aZones[it->second].kName == lpName)
+            return it->second;
+        const unsigned long dwZone = FindZone(lpName);
+        if (dwZone != NoNode)
+        {
+            if (kZoneOfName.size() >= MaxCachedNames)
+                kZoneOfName.clear();
+            kZoneOfName[lpName] = dwZone;
+        }
+        return dwZone;
+    }
+
     unsigned long FindChild(unsigned long dwNode, unsigned long dwZone) const
     {
         for (unsigned long dwChild : aNodes[dwNode].aChildren)
@@ -165,7 +187,7 @@ public:
             ++dwOverflow;
             return Res_Error;
         }
-        unsigned long dwZone = FindZone(lpName);
+        unsigned long dwZone = FindZoneOfCall(lpName);
         if (dwZone == NoNode)
         {
             SZone kZone;
@@ -229,7 +251,7 @@ public:
         size_t uDepth = aOpen.size(); // zones to close
         if (lpName)
         {
-            unsigned long dwZone = FindZone(lpName);
+            unsigned long dwZone = FindZoneOfCall(lpName);
             uDepth = 0;
             for (size_t i = aOpen.size(); i > 0 && dwZone != NoNode; --i)
                 if (aNodes[aOpen[i - 1].dwNode].dwZone == dwZone)
@@ -326,6 +348,7 @@ public:
 
     CSys_Timer kClock;
     std::vector<SZone> aZones;
+    std::unordered_map<const char*, unsigned long> kZoneOfName; // see FindZoneOfCall
     std::vector<SNode> aNodes;
     std::vector<SOpen> aOpen;
     unsigned long dwOverflow;

@@ -69,11 +69,14 @@ Result CSys_Timer::Reset()
     return Res_Ok;
 }
 
+// Only the clock of the current mode: each read of the other would cost
+// as much again, and GetTime and GetRawTime use one of them.
 void CSys_Timer::Read()
 {
-    dwLastTime = Now();
-    if (bHighFrequencyAvailable)
+    if (bUseHighFrequency)
         gCounter(&qwLastCounter);
+    else
+        dwLastTime = Now();
 }
 
 float CSys_Timer::GetTime()

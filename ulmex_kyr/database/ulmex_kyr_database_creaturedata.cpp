@@ -4,7 +4,12 @@
 
 #include "core_file_saver.h"
 
+#include <cstring>
 #include <cwchar>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 
 namespace
 {
@@ -62,13 +67,29 @@ CDataBase_CreatureData::CDataBase_CreatureData() : lpEntity(nullptr), lpWorld(nu
 
 CDataBase_CreatureData::~CDataBase_CreatureData() {}
 
+namespace
+{
+static_assert(std::is_trivially_copyable<CDataBase_ItemInstance>::value, "slots are emptied by block moves");
+
+// Every slot a copy of one empty instance: the copies double from the first,
+// so that the 1,050 slots take a few long moves in place of 1,050 short ones.
+template <size_t N> void EmptyAll(CDataBase_ItemInstance (&kSlots)[N])
+{
+    kSlots[0].Reset();
+    for (size_t dwDone = 1; dwDone < N;)
+    {
+        const size_t dwCount = dwDone < N - dwDone ? dwDone : N - dwDone;
+        std::memcpy(static_cast<void*>(kSlots + dwDone), static_cast<const void*>(kSlots), dwCount * sizeof(kSlots[0]));
+        dwDone += dwCount;
+    }
+}
+} // namespace
+
 Result CDataBase_CreatureData::Reset()
 {
     ResetValues();
-    for (CDataBase_ItemInstance& k : kActiveItems)
-        k.Reset();
-    for (CDataBase_ItemInstance& k : kItems)
-        k.Reset();
+    EmptyAll(kActiveItems);
+    EmptyAll(kItems);
     return Res_Ok;
 }
 
@@ -288,110 +309,180 @@ Result CDataBase_CreatureData::Save(CFile_Saver* lpSaver)
 // ---------------------------------------------------------------------------
 // Load
 // ---------------------------------------------------------------------------
-// The plain number keys; true when the line was one of them.
-bool CDataBase_CreatureData::LoadNumbers(const wchar_t* lpLine)
+namespace
 {
-    struct SNumber
-    {
-        const wchar_t* lpKey;
-        int* lpMember;
-        bool bUnsigned; // scanned "%u", else "%d"
-    } const kNumbers[] = {
-        {L"setlevel:", &iLevel, true},
-        {L"setexperience:", &iExperience, true},
-        {L"setexperiencewhenkilled:", &iExperienceWhenKilled, true},
-        {L"sethead:", &iHead, true},
-        {L"sethair:", &iHair, true},
-        {L"settype:", &iFamily, true},
-        {L"setsize:", &iSize, true},
-        {L"setgold:", &iGold, true},
-        {L"setstrength:", &iStrength, false},
-        {L"setdexterity:", &iDexterity, false},
-        {L"setvitality:", &iVitality, false},
-        {L"setintelligence:", &iIntelligence, false},
-        {L"setcharisma:", &iCharisma, false},
-        {L"setabilitypoints:", &iAbilityPoints, false},
-    };
-    const wchar_t* lpRest = nullptr;
-    unsigned long dwValue = 0;
-    for (const SNumber& k : kNumbers)
-        if (kyrdb::Key(lpLine, k.lpKey, lpRest))
-        {
-            if (!k.bUnsigned)
-                kyrdb::ScanInt(lpRest, *k.lpMember);
-            else if (kyrdb::ScanUnsigned(lpRest, dwValue))
-                *k.lpMember = static_cast<int>(dwValue);
-            return true;
-        }
-    for (int i = 0; i < NumResistances; ++i)
-        if (kyrdb::Key(lpLine, kResistanceKeys[i], lpRest))
-        {
-            if (kyrdb::ScanUnsigned(lpRest, dwValue))
-                iResistances[i] = static_cast<int>(dwValue);
-            return true;
-        }
-    for (int i = 0; i < Kyr_NumSkills; ++i)
-        if (kyrdb::Key(lpLine, Kyr_SkillKeys[i], lpRest))
-        {
-            if (kyrdb::ScanUnsigned(lpRest, dwValue))
-                cSkills[i] = static_cast<unsigned char>(dwValue & 0xFF);
-            return true;
-        }
-    struct SFloat
-    {
-        const wchar_t* lpKey;
-        float* lpMember;
-    } const kFloats[] = {
-        {L"setscale:", &fScale},
-        {L"sethealthupdatetime:", &fHealthUpdateTime},
-        {L"setmanaupdatetime:", &fManaUpdateTime},
-        {L"additionalawareness:", &fAdditionalAwareness},
-    };
-    for (const SFloat& k : kFloats)
-        if (kyrdb::Key(lpLine, k.lpKey, lpRest))
-        {
-            kyrdb::ScanFloat(lpRest, *k.lpMember);
-            return true;
-        }
-    if (kyrdb::Key(lpLine, L"skillpoints:", lpRest))
-    {
-        if (kyrdb::ScanUnsigned(lpRest, dwValue))
-            wSkillPoints = static_cast<unsigned short>(dwValue & 0xFFFF);
-        return true;
-    }
-    return false;
+typedef CDataBase_CreatureData Record;
+
+// The plain number keys.
+struct SNumber
+{
+    const wchar_t* lpKey;
+    int Record::*lpMember;
+    bool bUnsigned; // scanned "%u", else "%d"
+};
+const SNumber kNumbers[] = {
+    {L"setlevel:", &Record::iLevel, true},
+    {L"setexperience:", &Record::iExperience, true},
+    {L"setexperiencewhenkilled:", &Record::iExperienceWhenKilled, true},
+    {L"sethead:", &Record::iHead, true},
+    {L"sethair:", &Record::iHair, true},
+    {L"settype:", &Record::iFamily, true},
+    {L"setsize:", &Record::iSize, true},
+    {L"setgold:", &Record::iGold, true},
+    {L"setstrength:", &Record::iStrength, false},
+    {L"setdexterity:", &Record::iDexterity, false},
+    {L"setvitality:", &Record::iVitality, false},
+    {L"setintelligence:", &Record::iIntelligence, false},
+    {L"setcharisma:", &Record::iCharisma, false},
+    {L"setabilitypoints:", &Record::iAbilityPoints, false},
+};
+
+struct SFloat
+{
+    const wchar_t* lpKey;
+    float Record::*lpMember;
+};
+const SFloat kFloats[] = {
+    {L"setscale:", &Record::fScale},
+    {L"sethealthupdatetime:", &Record::fHealthUpdateTime},
+    {L"setmanaupdatetime:", &Record::fManaUpdateTime},
+    {L"additionalawareness:", &Record::fAdditionalAwareness},
+};
+
+// What the key of a line sets; the index is that of its table.
+enum EKeyKind
+{
+    Key_Number,
+    Key_Resistance,
+    Key_Skill,
+    Key_Float,
+    Key_SkillPoints,
+    Key_Name,
+    Key_HeadColor,
+    Key_HairColor,
+    Key_Health,
+    Key_Mana,
+    Key_Race,
+    Key_Gender,
+    Key_PageSlots,
+    Key_Item,
+    Key_ActiveItem,
+    Key_Shortcut,
+};
+
+struct SKey
+{
+    EKeyKind eKind;
+    int iIndex;
+};
+
+typedef std::unordered_map<std::wstring_view, SKey> KeyMap;
+
+// Every key of the block, found by the line's first word in one look-up
+// (a record has over a hundred lines and these keys number about seventy).
+const KeyMap& Keys()
+{
+    static const KeyMap kMap = [] {
+        KeyMap k;
+        for (int i = 0; i < static_cast<int>(sizeof(kNumbers) / sizeof(kNumbers[0])); ++i)
+            k.emplace(kNumbers[i].lpKey, SKey{Key_Number, i});
+        for (int i = 0; i < Record::NumResistances; ++i)
+            k.emplace(kResistanceKeys[i], SKey{Key_Resistance, i});
+        for (int i = 0; i < Kyr_NumSkills; ++i)
+            k.emplace(Kyr_SkillKeys[i], SKey{Key_Skill, i});
+        for (int i = 0; i < static_cast<int>(sizeof(kFloats) / sizeof(kFloats[0])); ++i)
+            k.emplace(kFloats[i].lpKey, SKey{Key_Float, i});
+        const std::pair<const wchar_t*, EKeyKind> kOthers[] = {
+            {L"skillpoints:", Key_SkillPoints},   {L"setname:", Key_Name},     {L"setheadcolor:", Key_HeadColor},
+            {L"sethaircolor:", Key_HairColor},    {L"sethealth:", Key_Health}, {L"setmana:", Key_Mana},
+            {L"setrace:", Key_Race},              {L"setgender:", Key_Gender}, {L"activeitemslots:", Key_PageSlots},
+            {L"additem:", Key_Item},              {L"addactiveitem:", Key_ActiveItem},
+            {L"shortcut:", Key_Shortcut},
+        };
+        for (const auto& o : kOthers)
+            k.emplace(o.first, SKey{o.second, 0}); // the first entry of a word stays
+        return k;
+    }();
+    return kMap;
 }
 
-// Name, race, gender, colours, health and mana; true when the line was one.
-bool CDataBase_CreatureData::LoadAppearance(const wchar_t* lpLine)
+// The key a line begins with (its whole first word, as RecognizeWord
+// matches it), or null; lpRest then points after the key and its blanks.
+const SKey* FindKey(const wchar_t* lpLine, const wchar_t*& lpRest)
 {
-    const wchar_t* lpRest = nullptr;
-    if (kyrdb::Key(lpLine, L"setname:", lpRest))
-        kyrdb::CopyText(szName, NameLength, lpRest);
-    else if (kyrdb::Key(lpLine, L"setheadcolor:", lpRest))
-        ScanColor(lpRest, kHeadColor);
-    else if (kyrdb::Key(lpLine, L"sethaircolor:", lpRest))
-        ScanColor(lpRest, kHairColor);
-    else if (kyrdb::Key(lpLine, L"sethealth:", lpRest))
-        ScanPair(lpRest, iHealth, iHealthMax);
-    else if (kyrdb::Key(lpLine, L"setmana:", lpRest))
-        ScanPair(lpRest, iMana, iManaMax);
-    else if (kyrdb::Key(lpLine, L"setrace:", lpRest))
-    {
-        const int i = FindWord(Kyr_RaceNames, Kyr_NumRaces, lpRest);
-        if (i >= 0)
-            cRace = static_cast<unsigned char>(i);
-    }
-    else if (kyrdb::Key(lpLine, L"setgender:", lpRest))
-    {
-        const int i = FindWord(Kyr_GenderNames, Kyr_NumGenders, lpRest);
-        if (i >= 0)
-            cGender = static_cast<unsigned char>(i);
-    }
-    else
-        return false;
-    return true;
+    size_t n = 0;
+    while (lpLine[n] && lpLine[n] != L' ' && lpLine[n] != L'\t' && lpLine[n] != L'\n')
+        ++n;
+    if (!n)
+        return nullptr;
+    const KeyMap& kKeys = Keys();
+    const KeyMap::const_iterator it = kKeys.find(std::wstring_view(lpLine, n));
+    if (it == kKeys.end())
+        return nullptr;
+    lpRest = kyrdb::Rest(lpLine, it->first.data());
+    return &it->second;
 }
+
+// A number key; false for another kind.
+bool LoadNumber(Record& r, const SKey& k, const wchar_t* lpRest)
+{
+    unsigned long dwValue = 0;
+    switch (k.eKind)
+    {
+        case Key_Number:
+        {
+            const SNumber& n = kNumbers[k.iIndex];
+            if (!n.bUnsigned)
+                kyrdb::ScanInt(lpRest, r.*n.lpMember);
+            else if (kyrdb::ScanUnsigned(lpRest, dwValue))
+                r.*n.lpMember = static_cast<int>(dwValue);
+            return true;
+        }
+        case Key_Resistance:
+            if (kyrdb::ScanUnsigned(lpRest, dwValue))
+                r.iResistances[k.iIndex] = static_cast<int>(dwValue);
+            return true;
+        case Key_Skill:
+            if (kyrdb::ScanUnsigned(lpRest, dwValue))
+                r.cSkills[k.iIndex] = static_cast<unsigned char>(dwValue & 0xFF);
+            return true;
+        case Key_Float: kyrdb::ScanFloat(lpRest, r.*kFloats[k.iIndex].lpMember); return true;
+        case Key_SkillPoints:
+            if (kyrdb::ScanUnsigned(lpRest, dwValue))
+                r.wSkillPoints = static_cast<unsigned short>(dwValue & 0xFFFF);
+            return true;
+        default: return false;
+    }
+}
+
+// Name, race, gender, colours, health and mana; false for another kind.
+bool LoadAppearance(Record& r, const SKey& k, const wchar_t* lpRest)
+{
+    switch (k.eKind)
+    {
+        case Key_Name: kyrdb::CopyText(r.szName, Record::NameLength, lpRest); return true;
+        case Key_HeadColor: ScanColor(lpRest, r.kHeadColor); return true;
+        case Key_HairColor: ScanColor(lpRest, r.kHairColor); return true;
+        case Key_Health: ScanPair(lpRest, r.iHealth, r.iHealthMax); return true;
+        case Key_Mana: ScanPair(lpRest, r.iMana, r.iManaMax); return true;
+        case Key_Race:
+        {
+            const int i = FindWord(Kyr_RaceNames, Kyr_NumRaces, lpRest);
+            if (i >= 0)
+                r.cRace = static_cast<unsigned char>(i);
+            return true;
+        }
+        case Key_Gender:
+        {
+            const int i = FindWord(Kyr_GenderNames, Kyr_NumGenders, lpRest);
+            if (i >= 0)
+                r.cGender = static_cast<unsigned char>(i);
+            return true;
+        }
+        default: return false;
+    }
+}
+} // namespace
 
 // The item block after an "additem:" or "addactiveitem:" line. A block
 // whose slot is out of range (or does not scan) is read into a scratch
@@ -417,29 +508,30 @@ Result CDataBase_CreatureData::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
     bool bPageCounts = false;
     kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
-        if (LoadNumbers(szLine) || LoadAppearance(szLine))
+        const SKey* lpKey = FindKey(szLine, lpRest);
+        if (!lpKey || LoadNumber(*this, *lpKey, lpRest) || LoadAppearance(*this, *lpKey, lpRest))
             return;
-        if (kyrdb::Key(szLine, L"activeitemslots:", lpRest))
+        if (lpKey->eKind == Key_PageSlots)
         {
             bPageCounts = true;
-            unsigned int dwPage = 0, dwCount = 0;
-            if (swscanf(lpRest, L"%u %u", &dwPage, &dwCount) == 2 && dwPage < NumItemPages)
+            unsigned int kPage[2] = {0, 0}; // page, count
+            if (kyrdb::ScanUnsigneds(lpRest, kPage, 2) == 2 && kPage[0] < NumItemPages)
             {
                 // A page has 70 slots: a larger count would let the
                 // inventory index past the page (and past the last slot).
-                const int iCount = static_cast<int>(dwCount);
-                iActiveItemSlots[dwPage] = iCount < 0 ? 0 : (iCount > NumPageSlots ? NumPageSlots : iCount);
+                const int iCount = static_cast<int>(kPage[1]);
+                iActiveItemSlots[kPage[0]] = iCount < 0 ? 0 : (iCount > NumPageSlots ? NumPageSlots : iCount);
             }
         }
-        else if (kyrdb::Key(szLine, L"additem:", lpRest))
+        else if (lpKey->eKind == Key_Item)
             LoadItem(lpParser, lpCallback, lpRest, kItems, NumItems);
-        else if (kyrdb::Key(szLine, L"addactiveitem:", lpRest))
+        else if (lpKey->eKind == Key_ActiveItem)
             LoadItem(lpParser, lpCallback, lpRest, kActiveItems, NumActiveItems);
-        else if (kyrdb::Key(szLine, L"shortcut:", lpRest))
+        else if (lpKey->eKind == Key_Shortcut)
         {
-            unsigned int dwIndex = 0, dwSecond = 0, dwFirst = 0;
-            if (swscanf(lpRest, L"%u %u %u", &dwIndex, &dwSecond, &dwFirst) == 3 && dwIndex < NumShortcuts)
-                kShortcuts[dwIndex] = SDataBase_Shortcut(dwFirst, dwSecond);
+            unsigned int kShortcut[3] = {0, 0, 0}; // index, second, first
+            if (kyrdb::ScanUnsigneds(lpRest, kShortcut, 3) == 3 && kShortcut[0] < NumShortcuts)
+                kShortcuts[kShortcut[0]] = SDataBase_Shortcut(kShortcut[2], kShortcut[1]);
         }
     });
     if (!bPageCounts)

@@ -165,6 +165,4 @@ private:
     void SaveItems(CFile_Saver* lpSaver);
     void LoadItem(CFile_Parser* lpParser, CFile_IOCallback* lpCallback, const wchar_t* lpRest,
                   CDataBase_ItemInstance* lpSlots, unsigned long dwSlots);
-    bool LoadNumbers(const wchar_t* lpLine);
-    bool LoadAppearance(const wchar_t* lpLine);
 };

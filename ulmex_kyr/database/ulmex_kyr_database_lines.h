@@ -31,9 +31,30 @@ inline bool Key(const wchar_t* lpLine, const wchar_t* lpKeyword, const wchar_t*&
     return true;
 }
 
+// One to nine decimal digits at the start of the text (a value that cannot
+// overflow): their value, and the text after them. False for anything else.
+inline bool ShortDigits(const wchar_t* lpText, unsigned long& dwValue, const wchar_t*& lpEnd)
+{
+    unsigned long v = 0;
+    int n = 0;
+    for (; n < 10 && lpText[n] >= L'0' && lpText[n] <= L'9'; ++n)
+        v = v * 10 + static_cast<unsigned long>(lpText[n] - L'0');
+    if (n == 0 || n == 10)
+        return false;
+    dwValue = v;
+    lpEnd = lpText + n;
+    return true;
+}
+
 // One "%u", "%d" or "%f"; false (the value untouched) when it does not scan.
+// A short number is read without the scanner (most lines hold one), with
+// the scanner's result; blanks before it, signs and long numbers go through
+// swscanf.
 inline bool ScanUnsigned(const wchar_t* lpText, unsigned long& dwValue)
 {
+    const wchar_t* lpEnd = nullptr;
+    if (ShortDigits(lpText, dwValue, lpEnd))
+        return true;
     unsigned int u = 0;
     if (swscanf(lpText, L"%u", &u) != 1)
         return false;
@@ -42,11 +63,43 @@ inline bool ScanUnsigned(const wchar_t* lpText, unsigned long& dwValue)
 }
 inline bool ScanInt(const wchar_t* lpText, int& iValue)
 {
+    unsigned long v = 0;
+    const wchar_t* lpEnd = nullptr;
+    const bool bNegative = lpText[0] == L'-';
+    if (ShortDigits(lpText + (bNegative ? 1 : 0), v, lpEnd))
+    {
+        iValue = bNegative ? -static_cast<int>(v) : static_cast<int>(v);
+        return true;
+    }
     int i = 0;
     if (swscanf(lpText, L"%d", &i) != 1)
         return false;
     iValue = i;
     return true;
+}
+// "%u %u" or "%u %u %u" (iCount 2 or 3) into lpValues; the number of
+// values scanned, as swscanf counts them. Short numbers apart by blanks
+// are read without the scanner.
+inline int ScanUnsigneds(const wchar_t* lpText, unsigned int* lpValues, int iCount)
+{
+    unsigned long kValues[3] = {0, 0, 0};
+    const wchar_t* p = lpText;
+    int i = 0;
+    for (; i < iCount; ++i)
+    {
+        while (i > 0 && (*p == L' ' || *p == L'\t'))
+            ++p;
+        if (!ShortDigits(p, kValues[i], p))
+            break;
+    }
+    if (i == iCount)
+    {
+        for (int j = 0; j < iCount; ++j)
+            lpValues[j] = static_cast<unsigned int>(kValues[j]);
+        return iCount;
+    }
+    return iCount == 2 ? swscanf(lpText, L"%u %u", &lpValues[0], &lpValues[1])
+                       : swscanf(lpText, L"%u %u %u", &lpValues[0], &lpValues[1], &lpValues[2]);
 }
 inline bool ScanFloat(const wchar_t* lpText, float& fValue)
 {

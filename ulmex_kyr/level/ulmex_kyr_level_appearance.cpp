@@ -300,6 +300,10 @@ Result CKyr_Level::_AttachItem(const CDataBase_CreatureData* lpData, const CData
         TResourceManager<CFile_Parser>::THandleR hFile;
         if (FileManager->CreateResource(hFile, lpPath->Get(), 0, 3) == Res_Ok && hFile.IsValid())
         {
+            // The file stays with the manager, as the appearance pre-load
+            // keeps it: the next dressing does not read it again.
+            if (hFile.GetHandle()->GetRefCount() == 1)
+                hFile.GetHandle()->AddRef();
             hFile->SetOffset(0);
             _AttachWeaponItemToBone(lpData, kItem, lpNode, hFile, dwSlot);
             hFile->SetOffset(0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -198,6 +199,38 @@ TEST_F(ProfilerZonesTest, UnbalancedAndWrongCallsAreRefusedOrRepaired)
     EXPECT_EQ(lpProfiler->GetOpenDepth(), 255u);
     lpProfiler->ResetZones();
     EXPECT_EQ(lpProfiler->GetOpenDepth(), 0u);
+}
+
+// A name is its text, not its address: one buffer that holds one name and
+// then another opens and closes two zones, also past the names the
+// profiler keeps by address.
+TEST_F(ProfilerZonesTest, AReusedNameBufferNamesTheZoneOfItsText)
+{
+    char szName[32] = "First";
+    lpProfiler->BeginZone(szName);
+    Wait(2);
+    std::strcpy(szName, "Second");
+    lpProfiler->BeginZone(szName);
+    Wait(3);
+    EXPECT_EQ(lpProfiler->EndZone(szName), Res_Ok);
+    EXPECT_EQ(lpProfiler->GetOpenDepth(), 1u) << "only Second closed";
+    std::strcpy(szName, "First");
+    EXPECT_EQ(lpProfiler->EndZone(szName), Res_Ok);
+    EXPECT_EQ(lpProfiler->GetOpenDepth(), 0u);
+    // Ever new buffers, one name each time.
+    for (int i = 0; i < 5000; ++i)
+    {
+        std::string kName = "Third";
+        ASSERT_EQ(lpProfiler->BeginZone(kName.c_str()), Res_Ok);
+        ASSERT_EQ(lpProfiler->EndZone(std::string("Third").c_str()), Res_Ok);
+    }
+    lpProfiler->UpdateZones();
+    EXPECT_EQ(Zone("First").dwCalls, 1u);
+    EXPECT_FLOAT_EQ(Zone("First").fTotal, 0.005f);
+    EXPECT_EQ(Zone("Second").dwCalls, 1u);
+    EXPECT_FLOAT_EQ(Zone("Second").fTotal, 0.003f);
+    EXPECT_EQ(Zone("Third").dwCalls, 5000u);
+    EXPECT_EQ(lpProfiler->GetNumZones(), 3u);
 }
 
 TEST_F(ProfilerZonesTest, TablesListZonesAndTheIndentedCallTreeAndReportTheirLength)

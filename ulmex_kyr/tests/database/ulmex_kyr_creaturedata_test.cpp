@@ -474,3 +474,115 @@ TEST(CreatureData, CreateCopyFromCopiesExactlyTheWorkingSet)
     lpSource->Reset();
     lpTarget->Reset();
 }
+
+namespace
+{
+// Every value of every slot, as the instance's own block writes it.
+std::vector<Lines> SlotBlocks(CDataBase_CreatureData& k)
+{
+    std::vector<Lines> kBlocks;
+    for (CDataBase_ItemInstance& kItem : k.kActiveItems)
+        kBlocks.push_back(SavedLines(kItem));
+    for (CDataBase_ItemInstance& kItem : k.kItems)
+        kBlocks.push_back(SavedLines(kItem));
+    return kBlocks;
+}
+
+// A used record: every stored value set, and slots at both ends of both
+// arrays written in members an empty-looking slot still has.
+void UseRecord(CDataBase_CreatureData& k)
+{
+    FillRecord(k);
+    for (CDataBase_ItemInstance* lpItem : {&k.kItems[1049], &k.kItems[1], &k.kActiveItems[0], &k.kActiveItems[19]})
+    {
+        SetItem(*lpItem, 9, 4);
+        lpItem->dwFlags = CDataBase_ItemInstance::Flag_ItemCursed;
+        lpItem->dwCurseType = 2;
+        lpItem->wNumItems = 12;
+        wcscpy(lpItem->kSpellData.szName, L"spark");
+    }
+    k.kItems[700].dwFlags = CDataBase_ItemInstance::Flag_Recipe; // template still 0xFFFF
+    k.bAttachmentsChanged = 1;
+    k.fTauntTime = 3.0f;
+}
+} // namespace
+
+// A record used and then reset, loaded from an empty block or given a fresh
+// record's copy equals a fresh record: stored lines, every member of every
+// slot and the values that are not stored.
+TEST(CreatureData, ReusedRecordEqualsFreshOne)
+{
+    struct SCase
+    {
+        const char* lpName;
+        void (*lpReuse)(CDataBase_CreatureData&);
+    } const kCases[] = {
+        {"reset", [](CDataBase_CreatureData& k) { k.Reset(); }},
+        {"loaded from an empty block", [](CDataBase_CreatureData& k) { LoadText(k, L"{\n}\n"); }},
+        {"a fresh record copied over it", [](CDataBase_CreatureData& k) { k = *NewRecord(); }},
+    };
+    for (const SCase& c : kCases)
+    {
+        SCOPED_TRACE(c.lpName);
+        Record lpFresh = NewRecord(), lpUsed = NewRecord();
+        c.lpReuse(*lpFresh); // the same step on a record never used
+        UseRecord(*lpUsed);
+        c.lpReuse(*lpUsed);
+        EXPECT_EQ(Joined(SavedLines(*lpUsed)), Joined(SavedLines(*lpFresh)));
+        const std::vector<Lines> kSlots = SlotBlocks(*lpUsed), kFreshSlots = SlotBlocks(*lpFresh);
+        ASSERT_EQ(kSlots.size(), kFreshSlots.size());
+        for (size_t i = 0; i < kSlots.size(); ++i)
+            ASSERT_EQ(Joined(kSlots[i]), Joined(kFreshSlots[i])) << "slot block " << i;
+        EXPECT_EQ(lpUsed->IsCursed(2), 0);
+        EXPECT_EQ(lpUsed->bAttachmentsChanged, 0);
+        EXPECT_EQ(lpUsed->fTauntTime, 0.0f);
+    }
+}
+
+// The reader's numbers are those of the scanner, for short numbers read
+// without it and for everything it is left to (signs, blanks, long numbers,
+// words).
+TEST(CreatureData, NumbersReadAsTheScannerReadsThem)
+{
+    const wchar_t* const kTexts[] = {L"0",          L"7",           L"007",         L"123456789",   L"1234567890",
+                                     L"4294967295", L"4294967296",  L"99999999999", L"-1",          L"-0",
+                                     L"-123456789", L"-2147483648", L"+5",          L"5x",          L"12 34",
+                                     L"x",          L"",            L"\v9",         L"-",           L"--3"};
+    for (const wchar_t* lpText : kTexts)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(lpText)));
+        Record lpRecord = NewRecord();
+        const std::wstring t = lpText;
+        LoadText(*lpRecord, L"{\nsetlevel: " + t + L"\nsetstrength: " + t + L"\nskill_bows: " + t + L"\n}\n");
+        int iStrength = 10;
+        unsigned int u = 0;
+        const bool bUnsigned = swscanf(lpText, L"%u", &u) == 1;
+        swscanf(lpText, L"%d", &iStrength);
+        EXPECT_EQ(lpRecord->iLevel, bUnsigned ? static_cast<int>(u) : 1);
+        EXPECT_EQ(lpRecord->iStrength, iStrength);
+        EXPECT_EQ(lpRecord->cSkills[10], bUnsigned ? static_cast<unsigned char>(u & 0xFF) : 0);
+    }
+    const wchar_t* const kLists[] = {L"3 9",  L"3\t9", L"3  9 1", L"3",     L"3x9",      L"-3 9",
+                                     L"3 -9", L"39",   L"3 9x",   L" 3 9", L"12 1234567890", L"4 5 6"};
+    for (const wchar_t* lpText : kLists)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(lpText)));
+        Record lpRecord = NewRecord();
+        const std::wstring t = lpText;
+        LoadText(*lpRecord, L"{\nactiveitemslots: " + t + L"\nshortcut: " + t + L"\n}\n");
+        // A page-count line was read: no page falls back to the loaded counts.
+        unsigned int p = 0, c = 0, s0 = 0, s1 = 0, s2 = 0;
+        Record lpExpected = NewRecord();
+        if (swscanf(lpText, L"%u %u", &p, &c) == 2 && p < CDataBase_CreatureData::NumItemPages)
+            lpExpected->iActiveItemSlots[p] = static_cast<int>(c) < 0 ? 0 : std::min(static_cast<int>(c), 70);
+        if (swscanf(lpText, L"%u %u %u", &s0, &s1, &s2) == 3 && s0 < CDataBase_CreatureData::NumShortcuts)
+            lpExpected->kShortcuts[s0] = SDataBase_Shortcut(s2, s1);
+        for (int i = 0; i < CDataBase_CreatureData::NumItemPages; ++i)
+            EXPECT_EQ(lpRecord->iActiveItemSlots[i], lpExpected->iActiveItemSlots[i]) << "page " << i;
+        for (int i = 0; i < CDataBase_CreatureData::NumShortcuts; ++i)
+        {
+            EXPECT_EQ(lpRecord->kShortcuts[i].dwFirst, lpExpected->kShortcuts[i].dwFirst) << "shortcut " << i;
+            EXPECT_EQ(lpRecord->kShortcuts[i].dwSecond, lpExpected->kShortcuts[i].dwSecond) << "shortcut " << i;
+        }
+    }
+}
