@@ -12,7 +12,9 @@ The rules files are block text as the game's savers write it (UTF-16
 little-endian with a byte-order mark, CR LF, blocks indented by tabs):
 set_items.txt, unique_items.txt, additional_items.txt, masteries.txt and
 items/basic_items_<category>.txt for each of the 37 item categories, each
-with the one "addbasicitem:" block of its category. Names and descriptions
+with the one "addbasicitem:" block of its category, and the sample
+level's item holders itemholders/level_a_chest.txt (a chest's fill) and
+itemholders/level_a_store.txt (a merchant's stock). Names and descriptions
 are language keys; their English texts are LANGUAGE_KEYS, which
 tools/language/language_items.py hands to tools/make_language.py.
 
@@ -20,7 +22,8 @@ The atlas is 2048 x 2048 A8R8G8B8, cells of 64 x 64, 32 per row. Every cell
 holds a shape in its category's colour and, at (60, 60), a 4 x 4 patch whose
 colour names the cell (red 0xC3, green the high and blue the low byte of the
 cell index), as in the toolkit's icons.tga. Cell 751 is the recipe scroll,
-cells 948-952 the difficulty icons.
+cells 948-952 the difficulty icons; cells 798 on (the rune lock's rune
+cells) show rune stones.
 
 Other issues extend the rules through the hooks below (one function per
 file); each returns the lines of its file.
@@ -40,6 +43,7 @@ CATEGORIES = [
 ]
 WEAPONS = range(7, 18)
 EQUIPMENT = range(0, 19)
+MATERIALS = range(24, 30)
 
 MASTERY_TYPES = [
     'mastery_swords', 'mastery_maces', 'mastery_axes', 'mastery_fists_and_knives', 'mastery_polearms_and_spears',
@@ -97,6 +101,39 @@ NAMES = {
                'Relic of the Wild', 'Relic of the Forge'],
 }
 
+# Variations that follow a category's first ones. They are never drawn at
+# random (nor stocked), so the choosers see the same candidates as without
+# them, and their icons follow the first ones' cells (from cell
+# NUM_BASE_CELLS), so no earlier icon number moves.
+#   keys: the 13 keys of the rune locks are variations 0-12;
+#   runestones: 0-26 the gods' runes (rune types 0-26), 27-36 the runes of
+#     the activation locks and the spell book's level slots, 37 the
+#     activation key, 38-64 the spell runes the item tooltip shows for rune
+#     type t (variation 38 + t);
+#   food, herb, jewel, leather, metal: crafted items (CRAFTED_IN_PLAY).
+ACTIVATION_RUNES = ['Dawn', 'Dusk', 'Stone', 'Water', 'Root', 'Ember', 'Frost', 'Thunder', 'Shadow', 'Light']
+ACTIVATION_KEY = 37
+FIRST_SPELL_RUNE = 38
+EXTRA_NAMES = {
+    'keys': ['Copper Key', 'Silver Key', 'Gold Key', 'Bone Key', 'Crystal Key', 'Rusty Key', 'Tower Key',
+             'Crypt Key', 'Gate Key', 'Vault Key'],
+    'runestones': (['Rune of ' + r for r in ACTIVATION_RUNES] + ['Key of Awakening'] +
+                   ['Spell Rune of ' + r for r in RUNES]),
+    'food': ['Porridge', 'Hunter\'s Stew', 'Wild Berries'],
+    'herb': ['Herbal Poultice'],
+    'jewel': ['Cut Emerald'],
+    'leather': ['Cured Leather'],
+    'metal': ['Armour Plate', 'Steel Ingot', 'Blade Blank'],
+}
+BASE_COUNT = {name: len(names) for name, names in NAMES.items()}
+for _name, _extra in EXTRA_NAMES.items():
+    NAMES[_name] = NAMES[_name] + _extra
+
+
+def is_extra(category, index):
+    return index >= BASE_COUNT[CATEGORIES[category]]
+
+
 # Category colours of the atlas shapes (R, G, B).
 def category_colour(c):
     import colorsys
@@ -132,19 +169,26 @@ def key(category, index, suffix=''):
     return 'game\\items\\%s_%d%s' % (category, index, suffix)
 
 
-def _first_cells():
-    first, cell = [], 0
+def _first_cells(counts, cell):
+    first = []
     for name in CATEGORIES:
         first.append(cell)
-        cell += len(NAMES[name])
+        cell += counts(name)
     return first, cell
 
 
-FIRST_CELL, NUM_ITEM_CELLS = _first_cells()
+FIRST_CELL, NUM_BASE_CELLS = _first_cells(lambda name: BASE_COUNT[name], 0)
+FIRST_EXTRA_CELL, NUM_ITEM_CELLS = _first_cells(lambda name: len(NAMES[name]) - BASE_COUNT[name], NUM_BASE_CELLS)
+# The rune lock shows rune number n in cell 798 + n.
+FIRST_RUNE_CELL = 798
+RUNE_CELLS = range(FIRST_RUNE_CELL, FIRST_RUNE_CELL + len(NAMES['runestones']))
 
 
 def icon_of(category, index):
-    """The variations' cells in category order from cell 0 (clear of 751)."""
+    """The first variations' cells in category order from cell 0, then the
+    added ones' (all clear of 366, where the spell icons start)."""
+    if is_extra(category, index):
+        return FIRST_EXTRA_CELL[category] + index - BASE_COUNT[CATEGORIES[category]]
     return FIRST_CELL[category] + index
 
 
@@ -156,12 +200,15 @@ def level_range(index, count):
 
 def variation_flags(c, i, count):
     flags = []
+    if is_extra(c, i):
+        flags.append('notrandomgenerated')
     if c in EQUIPMENT:
         flags.append('usable_by_all')
     elif c in (19, 22, 32):
         flags += ['usable', 'destroyed_when_used']
     if c in (21, 30, 31) and i > 0:
-        flags.append('notrandomgenerated')
+        if not is_extra(c, i):
+            flags.append('notrandomgenerated')
     elif c == 31:
         flags.append('notrandomgenerated')
     elif c not in (22, 19, 23, 32) and count > 2 and i == count - 1:
@@ -181,7 +228,7 @@ def variation_values(c, i, t):
     if c in (5, 6):
         t.line('fire_resistance: %d' % (5 + 5 * i))
         t.line('magic_resistance: %d' % (3 * i))
-    t.line('gold: %d' % (5 + 10 * i + c))
+    t.line('gold: %d' % variation_gold(c, i))
 
 
 def creation_requirements(c, i, t):
@@ -227,9 +274,9 @@ def variation(c, i, count):
         variation_values(c, i, t)
         if c == 30:
             t.line('requiresfaith: %d' % (5 * i))
-        lo, hi = level_range(i, count) if c not in (33, 36) else (0, 40)
+        lo, hi = level_range(i, count) if c not in (33, 36) and not is_extra(c, i) else (0, 40)
         t.line('level: %d %d' % (lo, hi))
-        t.line('weight: %f' % (0.5 + i))
+        t.line('weight: %f' % (0.5 if is_extra(c, i) else 0.5 + i))
         for flag in variation_flags(c, i, count):
             t.line('flag: ' + flag)
         if c in WEAPONS:
@@ -242,12 +289,22 @@ def variation(c, i, count):
             t.line('cooldown: items_scrolls %f' % 60.0)
         creation_requirements(c, i, t)
         t.line('maxinstack: %d' % (20 if c in (19, 22, 24, 25, 26, 27, 28, 29, 32, 33) else 1))
-        if c == 33:
-            t.line('rune_type: %d' % i)
+        if rune_type(c, i) is not None:
+            t.line('rune_type: %d' % rune_type(c, i))
         if c == 30 and i > 0:
             t.line('guaranteed_spell_level: %d' % i)
         items_in_play(c, i, t)
     return fill
+
+
+def rune_type(c, i):
+    """The gods' runes and the spell runes carry their rune type; the
+    activation runes and key none."""
+    if c != 33:
+        return None
+    if i < len(RUNES):
+        return i
+    return i - FIRST_SPELL_RUNE if i >= FIRST_SPELL_RUNE else None
 
 
 def weapon_skill(c):
@@ -272,7 +329,7 @@ def basic_items_file(c):
         t.line('type: ' + name)
         t.line('typeid: %d' % c)
         for i in range(len(names)):
-            t.block('addvariation: // variation %d' % i, variation(c, i, len(names)))
+            t.block('addvariation: // variation %d' % i, variation(c, i, BASE_COUNT[name]))
         if c in WEAPONS:
             def modifier(t):
                 t.line('addconstant: 2')
@@ -329,6 +386,9 @@ def unique_items_file():
         ('game\\items\\special_4', list(EQUIPMENT), [('charisma', 1), ('dexterity', 1), ('speed', 1)], (10, 40)),
         # Keys and rings at level 3: the magical items of the player nodes' tests.
         ('game\\items\\special_5', [21, 5], [('charisma', 1), ('cost', 5)], (3, 3)),
+        # Crafting materials of the highest levels (which crafting counts
+        # as no resource).
+        ('game\\items\\special_6', list(MATERIALS), [('cost', 20)], (30, 40)),
     ]
     for name, applies, values, levels in specials:
         t.block('addspecialmodifier:', modifier_block(name, applies, values, levels))
@@ -343,6 +403,7 @@ def additional_items_file():
         ('game\\items\\material_1', list(EQUIPMENT), [('attack', 3), ('damage', 2), ('weight', -1)], (10, 30)),
         ('game\\items\\material_2', list(EQUIPMENT), [('armor', 4), ('speed', 1), ('cost', 30)], (20, 40)),
         ('game\\items\\material_3', [21, 5], [('cost', 5)], (3, 3)),
+        ('game\\items\\material_4', list(MATERIALS), [('cost', 15)], (30, 40)),
     ]
     for name, applies, values, levels in materials:
         t.block('addadditionalitem:', modifier_block(name, applies, values, levels))
@@ -400,6 +461,38 @@ def itemholder_level_a_chest_file():
     return t.lines
 
 
+# The sample merchant's stock (slot: category, variation, level): slot 2
+# is empty, so only slots 0 and 1 are listed. The merchant's script trades
+# with faction STORE_FACTION (tools/make_sample_scripts.py, shop_nodes).
+STORE_STOCK = {0: (22, 0, 1), 1: (19, 1, 1), 3: (24, 1, 2), 4: (22, 2, 3)}
+STORE_FACTION = 2
+
+
+def variation_gold(c, i):
+    return 5 + 10 * i + c
+
+
+def itemholder_level_a_store_file():
+    """gamedata/kyr/itemholders/level_a_store.txt, a store's 25 slots as the
+    item holder reads them ("additem: slot" and the instance)."""
+    t = Text()
+    t.line('{')
+    t.depth += 1
+    for slot, (c, i, level) in sorted(STORE_STOCK.items()):
+        def fill(t, c=c, i=i, level=level):
+            t.line('level: %d' % level)
+            t.line('itemtemplate: %d' % c)
+            t.line('itemtemplatevariation: %d' % i)
+            for name in ('racematerialtemplate', 'specialmodifiertemplate', 'setmodifiertemplate'):
+                t.line('%s: 65535' % name)
+            t.line('gold: %d' % variation_gold(c, i))
+            t.line('numitems: 1')
+        t.block('additem: %d' % slot, fill)
+    t.depth -= 1
+    t.line('}')
+    return t.lines
+
+
 def passive_file():
     """passive.txt, the passive-skill graph: five nodes on grid points (types
     0 ... 2, ids 1 ... 5) and four links, in the form the graph window
@@ -427,6 +520,7 @@ def files():
         'masteries.txt': masteries_file(),
         'passive.txt': passive_file(),
         '../itemholders/level_a_chest.txt': itemholder_level_a_chest_file(),
+        '../itemholders/level_a_store.txt': itemholder_level_a_store_file(),
     }
     for c, name in enumerate(CATEGORIES):
         out['items/basic_items_%s.txt' % name] = basic_items_file(c)
@@ -464,9 +558,9 @@ def language_keys():
         keys.append((key('potions', i, '_effect'), text))
     for i, text in enumerate(['Set of the Warden', 'Set of the Hunter']):
         keys.append(('game\\items\\set_%d' % i, text))
-    for i, text in enumerate(['Keen', 'Vengeful', 'Warding', 'Wise', 'Nimble', 'Locksmith\'s']):
+    for i, text in enumerate(['Keen', 'Vengeful', 'Warding', 'Wise', 'Nimble', 'Locksmith\'s', 'Pure']):
         keys.append(('game\\items\\special_%d' % i, text))
-    for i, text in enumerate(['Danian-made', 'Elven', 'Dwarf-forged', 'Brass-bound']):
+    for i, text in enumerate(['Danian-made', 'Elven', 'Dwarf-forged', 'Brass-bound', 'Masterwork']):
         keys.append(('game\\items\\material_%d' % i, text))
     for name in MASTERY_TYPES:
         title = name.replace('_', ' ').title()
@@ -513,11 +607,12 @@ COLUMNS = 32
 def cell_category(index):
     if index == RECIPE_ICON:
         return 32
-    if index in DIFFICULTY_ICONS:
+    if index in RUNE_CELLS:
+        return 33
+    if index in DIFFICULTY_ICONS or index >= NUM_ITEM_CELLS:
         return None
-    if index >= NUM_ITEM_CELLS:
-        return None
-    return max(c for c in range(len(CATEGORIES)) if FIRST_CELL[c] <= index)
+    first = FIRST_CELL if index < NUM_BASE_CELLS else FIRST_EXTRA_CELL
+    return max(c for c in range(len(CATEGORIES)) if first[c] <= index)
 
 
 def draw_cell(px, index):
@@ -599,13 +694,26 @@ ITEMS_IN_PLAY = {
 for r in range(len(NAMES['relics'])):
     ITEMS_IN_PLAY[(36, r)] = (['usable_by_all'], [])
 
-# (category, variation): (skill, level, [(category, variation, count)])
+# (category, variation): (skill, level, [(category, variation, count)],
+# level of creation). Every skill of the crafting window's menu has recipes;
+# their levels run from 1 to 17: two cooking recipes of level 1 (the stew
+# lists bread twice), berries that need the skill but nothing to make
+# (no recipe), and recipes above level 15 for the top setting.
 CRAFTED_IN_PLAY = {
-    (19, 1): ('cooking', 1, [(19, 0, 2)]),
-    (28, 3): ('herbalism', 2, [(28, 0, 3)]),
-    (5, 1): ('jewelcrafting', 2, [(25, 0, 2), (24, 2, 1)]),
-    (2, 1): ('leatherworking', 2, [(27, 0, 2)]),
-    (24, 3): ('metalworking', 3, [(24, 2, 3)]),
+    (19, 1): ('cooking', 1, [(19, 0, 2)], None),
+    (28, 3): ('herbalism', 2, [(28, 0, 3)], None),
+    (5, 1): ('jewelcrafting', 2, [(25, 0, 2), (24, 2, 1)], None),
+    (2, 1): ('leatherworking', 2, [(27, 0, 2)], None),
+    (24, 3): ('metalworking', 3, [(24, 2, 3)], None),
+    (19, 4): ('cooking', 1, [(19, 0, 1), (28, 0, 1)], None),
+    (19, 5): ('cooking', 17, [(19, 0, 2), (28, 0, 1), (19, 0, 1)], (17, 20)),
+    (19, 6): ('cooking', 3, [], None),
+    (28, 4): ('herbalism', 9, [(28, 0, 2), (28, 1, 1)], None),
+    (25, 4): ('jewelcrafting', 16, [(25, 2, 1), (24, 2, 1)], (16, 20)),
+    (27, 3): ('leatherworking', 7, [(27, 0, 3)], None),
+    (24, 4): ('armorsmithing', 11, [(24, 1, 3)], None),
+    (24, 5): ('metalworking', 12, [(24, 1, 2), (26, 0, 1)], (12, 15)),
+    (24, 6): ('weaponsmithing', 14, [(24, 2, 2)], None),
 }
 
 
@@ -636,7 +744,7 @@ def items_in_play(c, i, t):
         t.block('addeffect:', item_effect(key('potions', 0, '_effect')))
         t.block('addinstanteffect:', item_effect(key('potions', 0, '_effect'), 'affects_radius'))
     if (c, i) in CRAFTED_IN_PLAY:
-        skill, level, needs = CRAFTED_IN_PLAY[(c, i)]
+        skill, level, needs, creation_levels = CRAFTED_IN_PLAY[(c, i)]
         for category, variation, count in needs:
             def fill(t, category=category, variation=variation, count=count):
                 t.line('itemtype: %s' % CATEGORIES[category])
@@ -644,6 +752,8 @@ def items_in_play(c, i, t):
                 t.line('numitems: %d' % count)
             t.block('requiresforcreation:', fill)
         t.line('requiresskillforcreation: %s %d' % (skill, level))
+        if creation_levels:
+            t.line('levelofcreation: %d %d' % creation_levels)
 
 
 def main(argv):

@@ -810,7 +810,11 @@ namespace
 // stacks of potions, food and scrolls, books, skill books, the function
 // items, a summoning, entity-creating and instant scroll, a two-handed
 // sword, a shield, a bow, two rings, two relics, a unique item, an item
-// with every requirement; a cursed helm and a ring worn.
+// with every requirement; a cursed helm and a ring worn. Then a spell item,
+// the rune stones of a path through the sample door's Perun lock (door_01
+// at (38, 0, 30): start slot 6, end 23; slots 7, 8, 13 and 18 need runes 4,
+// 0, 7 and 2), the door's key (key number 0), the activation key and a
+// spell rune: the store lists none of these (templates 30, 31 and 33).
 void FillSample(CDataBase_CreatureData& d)
 {
     const unsigned long kItems[][3] = {
@@ -821,7 +825,10 @@ void FillSample(CDataBase_CreatureData& d)
         {Books, 2, 1},  {Unique, 0, 1},  {23, 3, 1},      {Bags, 0, 1},  {Bags, 1, 1},  {23, 2, 1},
         {TwoHandedSwords, 0, 1}, {Shields, 0, 1}, {Bows, 0, 1}, {Rings, 0, 1}, {Rings, 2, 1}, {Relics, 0, 1},
         {Relics, 1, 1}, {Unique, 1, 1},  {Helms, 1, 1},
+        {30, 1, 1},     {33, 4, 1},      {33, 0, 1},     {33, 7, 1},     {33, 2, 1},    {21, 0, 1},    {33, 37, 1},
+        {33, 38, 1},
     };
+    const unsigned long dwWithRequirements = 41;
     unsigned long s = 0;
     for (const auto& i : kItems)
         d.kItems[s++] = Item(i[0], i[1], i[2]);
@@ -829,7 +836,7 @@ void FillSample(CDataBase_CreatureData& d)
         d.kItems[r].dwFlags |= CDataBase_ItemInstance::Flag_Recipe;
     d.kItems[17].wSpecialModifierTemplate = 0;
     for (unsigned long q = 0; q < CDataBase_ItemInstance::NumRequirements; ++q)
-        d.kItems[s - 1].dwRequirements[q] = 1 + q;
+        d.kItems[dwWithRequirements].dwRequirements[q] = 1 + q;
     d.kActiveItems[1] = Item(Helms, 0);
     d.kActiveItems[1].dwFlags |= CDataBase_ItemInstance::Flag_ItemCursed;
     d.kActiveItems[3] = Item(Rings, 3);

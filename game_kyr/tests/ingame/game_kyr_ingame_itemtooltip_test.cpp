@@ -847,18 +847,12 @@ TEST(ItemTooltipLayout, RecipeAndRuneIcons)
         const float X = 85.0f, Y = 17.0f + t.GetTitleText()->GetRect().height + 12.0f + 2.0f;
         EXPECT_TRUE(HasQuad(kQuads, X + 13.0f + mx, Y + 12.0f + my, 32.0f, 32.0f, U(dwOwn)));
 
-        // Runes resolve as category 33, variation rune + 38: the sample
-        // rules get stand-in variations up to 64 for the test.
+        // Runes resolve as category 33, variation rune + 38: the sample's
+        // spell runes, each with its own icon.
         CDataBase_ItemCategory* lpRunes = w->GetRules()->GetBasicItemTemplate().Get(33);
         ASSERT_NE(lpRunes, nullptr);
-        std::vector<CVariation*> kAdded;
-        while (lpRunes->GetNumVariations() < 65)
-        {
-            CVariation* v = new CVariation;
-            v->wIcon = static_cast<unsigned short>(600 + lpRunes->GetNumVariations());
-            lpRunes->kVariations.Add(v);
-            kAdded.push_back(v);
-        }
+        ASSERT_GE(lpRunes->GetNumVariations(), 65u);
+        EXPECT_NE(lpRunes->GetVariation(38)->wIcon, lpRunes->GetVariation(38 + 9)->wIcon);
         CDataBase_ItemInstance s = ItemOf(w, 30, 1);
         wcscpy(s.kSpellData.szName, L"Spell of the test");
         s.kSpellData.wArea = 1;
@@ -881,8 +875,6 @@ TEST(ItemTooltipLayout, RecipeAndRuneIcons)
                 << "rune " << dwRune << " at X + 18, 2 above its line";
         }
         EXPECT_NE(std::wstring(t.GetBodyMarkup().Get()).find(L"/s)"), std::wstring::npos) << "rune 26's second";
-        for (CVariation* v : kAdded)
-            lpRunes->kVariations.DeleteByAddress(v);
         lpSR->Clear();
     });
 }

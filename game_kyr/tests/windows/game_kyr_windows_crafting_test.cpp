@@ -23,8 +23,11 @@
 #include "core_graphics_texture.h"
 #include "core_system_language.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace windowtest;
 using ingametest::RunInGame;
@@ -165,6 +168,106 @@ TEST(CraftingRules, LevelLimitsChanceAndSkills)
     i.wRaceMaterialTemplate = CDataBase_ItemInstance::Empty;
     i.wSpecialModifierTemplate = 2;
     EXPECT_FALSE(C::IsPlainItem(i, 24, 0));
+}
+
+// The sample rules as they are: every skill of the menu lists recipes, in
+// ascending levels from 1 to 17; the two of cooking's level 1 keep their
+// file order; one lists a kind twice; the variation that needs the skill
+// but nothing to make it is no recipe; setting 2 drops those above 15;
+// each recipe's resources resolve, and materials with a racial material or
+// special modifier can be made but never count.
+TEST(Crafting, TheSampleRulesGiveEveryMenuSkillItsRecipes)
+{
+    RunInGame(
+        [](CInGame& k) {
+            CDataBase_CreatureData& d = Prepare(k);
+            CDataBase_PlayerData* p = k.World()->GetPlayerData();
+            p->SetMaxPlayerLevel(3);
+            CCraft f(k);
+            C& w = f.w;
+            f.Open(k);
+            unsigned long dwLow = 1000, dwHigh = 0, nTwice = 0, nAll = 0, nAbove15 = 0;
+            for (unsigned long s : {19ul, 21ul, 22ul, 23ul, 24ul, 25ul, 26ul})
+            {
+                SCOPED_TRACE(s);
+                Popup(w, s);
+                ASSERT_EQ(w.dwSkill, s);
+                const unsigned long n = Levels(w);
+                EXPECT_GE(n, 2u) << "each skill of the menu has recipes";
+                nAll += n;
+                for (unsigned long i = 0; i < n; ++i)
+                {
+                    const CVariation& v = *w.kRecipes.Get(i)->lpVariation;
+                    EXPECT_EQ(v.dwCreationSkill, s);
+                    ASSERT_GT(v.kCreationRequirements.GetNumItems(), 0u);
+                    if (i)
+                        EXPECT_LE(w.kRecipes.Get(i - 1)->lpVariation->dwCreationSkillLevel, v.dwCreationSkillLevel);
+                    dwLow = std::min(dwLow, v.dwCreationSkillLevel);
+                    dwHigh = std::max(dwHigh, v.dwCreationSkillLevel);
+                    nAbove15 += v.dwCreationSkillLevel > 15;
+                    std::vector<std::pair<unsigned long, unsigned long>> kKinds;
+                    for (unsigned long q = 0; q < v.kCreationRequirements.GetNumItems(); ++q)
+                    {
+                        const auto* r = v.kCreationRequirements.Get(q);
+                        EXPECT_NE(V(k, r->wItemType, r->wItemVariation), nullptr) << "a resource of no item";
+                        kKinds.push_back({r->wItemType, r->wItemVariation});
+                    }
+                    std::sort(kKinds.begin(), kKinds.end());
+                    nTwice += std::adjacent_find(kKinds.begin(), kKinds.end()) != kKinds.end();
+                }
+            }
+            EXPECT_EQ(dwLow, 1u);
+            EXPECT_EQ(dwHigh, 17u);
+            EXPECT_GE(nTwice, 1u);
+            EXPECT_GE(nAbove15, 1u);
+            // Cooking: two of level 1 in file order, and a variation that
+            // needs the skill but lists nothing to make it from.
+            Popup(w, 21);
+            ASSERT_GE(Levels(w), 2u);
+            const C::CCraftingData& a = *w.kRecipes.Get(0);
+            const C::CCraftingData& b = *w.kRecipes.Get(1);
+            EXPECT_EQ(a.lpVariation->dwCreationSkillLevel, b.lpVariation->dwCreationSkillLevel);
+            EXPECT_LT(std::make_pair(a.wCategory, a.wVariation), std::make_pair(b.wCategory, b.wVariation));
+            unsigned long nSkillOnly = 0;
+            auto& t = k.World()->GetRules()->GetBasicItemTemplate();
+            for (unsigned long c = 0; c < t.GetNumItems(); ++c)
+                for (unsigned long v = 0; t.Get(c) && v < t.Get(c)->GetNumVariations(); ++v)
+                {
+                    const CVariation* i = t.Get(c)->GetVariation(v);
+                    if (i->dwCreationSkill != None && i->kCreationRequirements.GetNumItems() == 0)
+                        for (unsigned long r = 0; r < w.kRecipes.GetNumItems(); ++r, ++nSkillOnly)
+                            EXPECT_NE(w.kRecipes.Get(r)->lpVariation, i) << "listed without requirements";
+                }
+            EXPECT_GT(nSkillOnly, 0u);
+            // Setting 2 leaves out the recipes above level 15.
+            unsigned long nSetting2 = 0;
+            p->SetMaxPlayerLevel(2);
+            for (unsigned long s : {19ul, 21ul, 22ul, 23ul, 24ul, 25ul, 26ul})
+            {
+                Popup(w, s);
+                nSetting2 += Levels(w);
+            }
+            EXPECT_EQ(nSetting2, nAll - nAbove15);
+            // Materials with the sample's racial material and special
+            // modifier for them (the last of each) at their level: neither
+            // counts as a resource.
+            CDataBase_Rules& r = *k.World()->GetRules();
+            const unsigned long dwRacial = r.GetRacialMaterialItemTemplate().GetNumItems() - 1;
+            const unsigned long dwSpecial = r.GetSpecialItemTemplate().GetNumItems() - 1;
+            ASSERT_TRUE(r.GetRacialMaterialItemTemplate()[dwRacial]->Fits(24, 30));
+            ASSERT_TRUE(r.GetSpecialItemTemplate()[dwSpecial]->Fits(24, 30));
+            CDataBase_ItemInstance kFine, kPure, kPlain;
+            ASSERT_EQ(k.World()->GenerateSpecifiedItem(24, 0, 30, 30, 2, 2, dwRacial, 1, None, None, kFine), Res_Ok);
+            ASSERT_EQ(r.GenerateSpecifiedItem(24, CDataBase_Rules::Generate_Special, 30, 30, 2, 2, None, 1, dwSpecial,
+                                              None, kPure),
+                      Res_Ok);
+            ASSERT_EQ(k.World()->GenerateSpecifiedItem(24, 0, 1, 1, 2, 2, None, 1, None, None, kPlain), Res_Ok);
+            d.kItems[0] = kFine;
+            d.kItems[1] = kPure;
+            d.kItems[2] = kPlain;
+            EXPECT_EQ(w.CountResource(d, 24, 1), CountBagItems(d, 24, 1) - kFine.wNumItems - kPure.wNumItems);
+        },
+        1, W, H);
 }
 
 TEST(Crafting, RecipesResourcesCraftingAndRecords)

@@ -18,6 +18,7 @@
 #include "ulmex_kyr_database_itemholder.h"
 #include "ulmex_kyr_database_playerdata.h"
 
+#include "core_file_parser.h"
 #include "core_ggui_list.h"
 #include "core_graphics_font.h"
 #include "core_graphics_texture.h"
@@ -269,6 +270,43 @@ TEST(Store, ListsBuyingSellingAndHover)
             EXPECT_EQ(w.GuiMessageCallback(w.GetWindow(), w.lpClose, Message_Clicked, 0, &kClick), Processed);
             EXPECT_EQ(w.GetWindow()->GetWindowState(), static_cast<unsigned long>(CG_Window::State_Hiding));
             w.SetParent(k.g);
+            CloseStore(k);
+        },
+        1, W, H);
+}
+
+// The sample merchant's stock (gamedata\kyr\itemholders\level_a_store.txt)
+// with the faction of its script: the run before the empty slot 2 is
+// listed, by the items' language names, at the faction's prices.
+TEST(Store, TheSampleMerchantsStockEndsAtItsGap)
+{
+    RunInGame(
+        [](CInGame& k) {
+            Prepare(k);
+            CFile_Parser kFile;
+            ASSERT_EQ(kFile.Load(L"gamedata\\kyr\\itemholders\\level_a_store.txt", 0), Res_Ok);
+            kFile.SetOffset(kFile.GetUnicode() ? 2 : 0);
+            CDataBase_StoreData s;
+            ASSERT_EQ(s.Load(&kFile, nullptr), Res_Ok);
+            s.SetReputation(2);
+            ASSERT_TRUE(s.kItems[2].IsEmpty());
+            ASSERT_FALSE(s.kItems[3].IsEmpty()) << "stock after the gap";
+            CDataBase_PlayerData& p = *k.World()->GetPlayerData();
+            p.SetReputation(2, 1000);
+            S& w = OpenStore(k, s);
+            ASSERT_EQ(w.lpMerchant->GetNumLines(), 2u);
+            CDataBase_Rules& r = *k.World()->GetRules();
+            for (unsigned long i = 0; i < 2; ++i)
+            {
+                const CDataBase_ItemInstance& e = s.kItems[i];
+                CVariation* v = V(k, e.wItemTemplate, e.wVariation);
+                ASSERT_NE(v, nullptr) << i;
+                EXPECT_EQ(e.dwGold, v->dwGold) << "the rules' price";
+                CSys_String* lpName = k.g->GetGuiRenderer()->GetLanguage()->GetText(v->kName.Get());
+                ASSERT_NE(lpName, nullptr);
+                EXPECT_STREQ(w.lpMerchant->GetLine(i), lpName->Get());
+                EXPECT_EQ(S::GetBuyPrice(r, s, p, e), r.GetPriceModifiedWithReputation(e.dwGold, 1000, p)) << i;
+            }
             CloseStore(k);
         },
         1, W, H);

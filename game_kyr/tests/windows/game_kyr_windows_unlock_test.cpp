@@ -440,11 +440,26 @@ TEST(Unlock, TheKeyOnTheCentreOpensAndIsUsedUp)
             Put(d.kItems[7], 21, 0, 3);
             Drop(k, u, 7, U::Centre);
             EXPECT_EQ(d.kItems[7].wNumItems, 2u);
-            // The activation key is rune stone 37.
+            // The sample has a key for every key number: at x = 0.53 the
+            // number is 12, which is the key's variation itself.
+            OpenLock(k, 0, 0.53f, 0.0f, 0.0f);
+            ASSERT_EQ(u.GetKeyVariation(), 12u);
+            u.GetKey(c, v);
+            EXPECT_EQ(c, 21u);
+            EXPECT_EQ(v, 12u);
+            ASSERT_NE(V(k, c, v), nullptr);
+            EXPECT_NE(V(k, c, v)->wIcon, 0xFFFF);
+            Put(d.kItems[8], 21, 12, 1);
+            Drop(k, u, 8, U::Centre);
+            EXPECT_TRUE(d.kItems[8].IsEmpty());
+            EXPECT_FALSE(u.GetWindow()->IsVisible());
+            // The activation key is rune stone 37, an item of the sample.
             OpenLock(k, -1, 0.0f, 0.0f, 0.0f);
             u.GetKey(c, v);
             EXPECT_EQ(c, 33u);
             EXPECT_EQ(v, 37u);
+            ASSERT_NE(V(k, c, v), nullptr);
+            EXPECT_NE(V(k, c, v)->wIcon, 0xFFFF);
             u.Deactivate(0, nullptr);
             CloseScene(k);
         },
@@ -533,13 +548,18 @@ TEST(Unlock, TheSampleDoorsScriptGoesOnAtTheLocksAnswer)
             Clicked(u, u.lpUnlock); // no path
             Settle(kStart);
             EXPECT_EQ(DoorCounts(lpDoor->GetScriptData()), (std::vector<int>{kStart[0], kStart[1] + 1}));
-            // Again, with every slot but the centre filled there is a path.
+            // Again, with the sample's rune stone of every slot but the
+            // centre dropped on its slot there is a path.
             Click();
             ASSERT_EQ(u.IsResumePending(), 1);
-            Put(d.kItems[0], 33, 0, 1);
             for (unsigned long i = 0; i < 25; ++i)
-                u.kSlots[i] = SDataBase_Shortcut(0, 0);
-            u.UpdatePath();
+            {
+                ASSERT_NE(V(k, 33, u.dwRunes[i]), nullptr) << "no rune stone " << u.dwRunes[i];
+                Put(d.kItems[i], 33, u.dwRunes[i], 1);
+                if (i != U::Centre)
+                    Drop(k, u, i, i);
+                EXPECT_EQ(u.kSlots[i].dwFirst, i == U::Centre ? None : i) << i;
+            }
             ASSERT_GT(u.kPath.GetNumNodes(), 0u);
             Clicked(u, u.lpUnlock);
             Settle({kStart[0], kStart[1] + 1});

@@ -33,6 +33,10 @@ size_t Failures(const blocktext::LogCapture& kLog)
     return n;
 }
 
+// The sample's numbers of special modifiers and racial materials.
+unsigned long SampleSpecials() { return CountSampleLines(L"unique_items.txt", L"addspecialmodifier:"); }
+unsigned long SampleRacials() { return CountSampleLines(L"additional_items.txt", L"addadditionalitem:"); }
+
 void ExpectSampleSizes(CDataBase_Rules& kRules)
 {
     ASSERT_EQ(kRules.GetBasicItemTemplate().GetNumItems(), 37u);
@@ -41,8 +45,10 @@ void ExpectSampleSizes(CDataBase_Rules& kRules)
         EXPECT_EQ(kRules.GetBasicItemTemplate()[c]->dwType, c);
         EXPECT_GT(kRules.GetBasicItemTemplate()[c]->GetNumVariations(), 1u) << c;
     }
-    EXPECT_EQ(kRules.GetRacialMaterialItemTemplate().GetNumItems(), 4u);
-    EXPECT_EQ(kRules.GetSpecialItemTemplate().GetNumItems(), 6u);
+    EXPECT_GE(SampleRacials(), 4u);
+    EXPECT_GE(SampleSpecials(), 6u);
+    EXPECT_EQ(kRules.GetRacialMaterialItemTemplate().GetNumItems(), SampleRacials());
+    EXPECT_EQ(kRules.GetSpecialItemTemplate().GetNumItems(), SampleSpecials());
     EXPECT_EQ(kRules.GetSetItemTemplate().GetNumItems(), 2u);
     EXPECT_EQ(kRules.GetSkillGroupTemplate().GetNumItems(), 17u);
     EXPECT_EQ(kRules.GetSkillTemplate().GetNumItems(), 34u);
@@ -58,11 +64,19 @@ TEST(RulesCreate, SampleRulesLoadTwiceWithoutErrors)
     EXPECT_EQ(kRules.Create(nullptr), Res_Ok);
     ASSERT_NO_FATAL_FAILURE(ExpectSampleSizes(kRules));
     EXPECT_EQ(Failures(kLog), 0u);
-    // Runestones in rune order, and the relics.
+    // Runestones: the gods' runes in rune order, the activation runes and
+    // the activation key (27-37) without a rune type, the spell runes from
+    // 38 in rune order; 13 keys; and the relics.
     const CDataBase_ItemCategory& kRunes = *kRules.GetBasicItemTemplate()[33];
-    ASSERT_EQ(kRunes.GetNumVariations(), 27u);
+    ASSERT_EQ(kRunes.GetNumVariations(), 38u + 27u);
     for (unsigned long i = 0; i < 27; ++i)
+    {
         EXPECT_EQ(kRunes.GetVariation(i)->dwRuneType, i);
+        EXPECT_EQ(kRunes.GetVariation(38 + i)->dwRuneType, i);
+    }
+    for (unsigned long i = 27; i <= 37; ++i)
+        EXPECT_EQ(kRunes.GetVariation(i)->dwRuneType, 0xFFFFFFFFul) << i;
+    EXPECT_EQ(kRules.GetBasicItemTemplate()[21]->GetNumVariations(), 13u);
     EXPECT_GE(kRules.GetBasicItemTemplate()[36]->GetNumVariations(), 5u);
     EXPECT_EQ(kRules.GetSetItemTemplate()[0]->kSetComponents.GetNumItems(), 3u);
 }
@@ -77,16 +91,18 @@ TEST(RulesCreate, MissingFilesTable)
         const wchar_t* lpLogLine;
         Result kResult;
         unsigned long dwSets, dwSpecials, dwBasics, dwRacials, dwMasteryTypes;
-    } const kCases[] = {
+    };
+    const unsigned long s = SampleSpecials(), r = SampleRacials();
+    const SCase kCases[] = {
         {L"set_items.txt", L"...failed to load world set item template database", Res_Error, 0, 0, 0, 0, 0},
         {L"unique_items.txt", L"...failed to load world item template database", Res_Error, 2, 0, 0, 0, 0},
         {L"items\\basic_items_helms.txt",
          L"...failed to load world basic item component file "
          L"[gamedata\\kyr\\game_rules\\items\\basic_items_helms.txt]",
-         Res_Ok, 2, 6, 37, 4, 17},
-        {L"additional_items.txt", L"...failed to load world additional item template database", Res_Error, 2, 6, 37, 0,
+         Res_Ok, 2, s, 37, r, 17},
+        {L"additional_items.txt", L"...failed to load world additional item template database", Res_Error, 2, s, 37, 0,
          0},
-        {L"masteries.txt", L"...failed to load masteries template database", Res_Error, 2, 6, 37, 4, 0},
+        {L"masteries.txt", L"...failed to load masteries template database", Res_Error, 2, s, 37, r, 0},
     };
     for (const SCase& k : kCases)
     {

@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,26 @@ inline std::vector<unsigned char> ReadBytes(const std::wstring& kPath)
         ReadFile(h, kBytes.data(), dwSize, &dwRead, nullptr);
     CloseHandle(h);
     return kBytes;
+}
+
+// The number of lines of a sample rules file (UTF-16 little-endian, relative
+// to RulesFolder) that open with the key after their indentation: how many
+// blocks of a kind the sample holds.
+inline unsigned long CountSampleLines(const wchar_t* lpFile, const wchar_t* lpKey)
+{
+    const std::vector<unsigned char> kBytes = ReadBytes(std::wstring(RulesFolder()) + lpFile);
+    std::wstring kText;
+    for (size_t i = 2; i + 1 < kBytes.size(); i += 2)
+        kText.push_back(static_cast<wchar_t>(kBytes[i] | (kBytes[i + 1] << 8)));
+    unsigned long n = 0;
+    for (size_t p = 0; p < kText.size();)
+    {
+        const size_t e = std::min(kText.find(L'\n', p), kText.size());
+        const size_t b = std::min(kText.find_first_not_of(L" \t", p), e);
+        n += kText.compare(b, wcslen(lpKey), lpKey) == 0;
+        p = e + 1;
+    }
+    return n;
 }
 
 inline void WriteBytes(const std::wstring& kPath, const std::vector<unsigned char>& kBytes)
