@@ -2,6 +2,7 @@
 // the key table, Initialize, the tool window and the slots around device
 // resets and plug-in switches.
 #include "plugin_world.h"
+#include "plugin_world_view.h"
 
 #include "core_audio_system.h"
 #include "core_graphics_system.h"
@@ -233,26 +234,33 @@ Result CPluginSystem::InitResources()
 {
     if (!lpGS)
         return Res_Ok;
-    RequestTexture(AmbientCubeMap, L">materials\\kyr\\ambients\\cubemap_overcast.dds");
+    RequestTexture(AmbientCubeMap,
+                   PluginWorldView_ResourcePath(L"materials\\kyr\\ambients\\cubemap_overcast.dds").c_str());
     if (lpGS->GetFontManager())
     {
-        lpGS->GetFontManager()->CreateResource(OverlayFont, L">fonts\\verdana_outline.txt", 0, Priority);
-        lpGS->GetFontManager()->CreateResource(SmallFont, L">fonts\\verdana_7.txt", 0, Priority);
+        lpGS->GetFontManager()->CreateResource(
+            OverlayFont, PluginWorldView_ResourcePath(L"fonts\\verdana_outline.txt").c_str(), 0, Priority);
+        lpGS->GetFontManager()->CreateResource(SmallFont, PluginWorldView_ResourcePath(L"fonts\\verdana_7.txt").c_str(),
+                                               0, Priority);
     }
-    RequestTexture(WhiteTexture, L">textures\\white.tga");
-    RequestMaterial(SimpleMaterial, L">shaders\\material_simple.fx");
+    RequestTexture(WhiteTexture, PluginWorldView_ResourcePath(L"textures\\white.tga").c_str());
+    RequestMaterial(SimpleMaterial, PluginWorldView_ResourcePath(L"shaders\\material_simple.fx").c_str());
     LineRenderer.Create(lpGS);
     StateBlock.Create(lpGS);
     if (lpGS->GetModelManager() &&
-        lpGS->GetModelManager()->CreateResource(SphereModel, L">models\\editor\\sphere_2.model", 0, Priority) ==
-            Res_Ok &&
+        lpGS->GetModelManager()->CreateResource(SphereModel,
+                                                PluginWorldView_ResourcePath(L"models\\editor\\sphere_2.model").c_str(),
+                                                0, Priority) == Res_Ok &&
         SphereModel.IsValid())
         lpGS->LoadModelResources(SphereModel, 0);
-    RequestTexture(OverdrawTexture, L">textures\\white.tga");
-    RequestTexture(BlackTexture, L">textures\\black.tga");
-    RequestTexture(ParticleTexture, L">materials\\kyr\\sfx\\particles_64x64.dds", 1024);
-    RequestMaterial(PostProcessingMaterials[0], L">materials\\kyr\\postprocessing\\default.material");
-    RequestMaterial(PostProcessingMaterials[1], L">materials\\kyr\\postprocessing\\underwater.material");
+    RequestTexture(OverdrawTexture, PluginWorldView_ResourcePath(L"textures\\white.tga").c_str());
+    RequestTexture(BlackTexture, PluginWorldView_ResourcePath(L"textures\\black.tga").c_str());
+    RequestTexture(ParticleTexture, PluginWorldView_ResourcePath(L"materials\\kyr\\sfx\\particles_64x64.dds").c_str(),
+                   1024);
+    RequestMaterial(PostProcessingMaterials[0],
+                    PluginWorldView_ResourcePath(L"materials\\kyr\\postprocessing\\default.material").c_str());
+    RequestMaterial(PostProcessingMaterials[1],
+                    PluginWorldView_ResourcePath(L"materials\\kyr\\postprocessing\\underwater.material").c_str());
     FrameRateGraph.Create(lpGS);
     FrameRateGraph.GetTitle() = L"FPS";
     Popups.Create(lpGS);

@@ -21,6 +21,16 @@ typedef void (*PluginWorldLocalTime)(SYSTEMTIME* lpTime);
 void PluginWorldView_SetLocalTime(PluginWorldLocalTime lpSource);
 void PluginWorldView_GetLocalTime(SYSTEMTIME* lpTime);
 
+// The folder the view's own resources are requested from (fonts, white,
+// black and particle textures, the simple and post-processing materials,
+// the brush sphere, the cube map, the gizmo's texture and font): the
+// working folder by default. A test names a folder without them to draw
+// frames that have none. Null or "" puts the default back; a folder is
+// given with its final backslash.
+void PluginWorldView_SetResourceFolder(const wchar_t* lpFolder);
+// ">" + that folder + lpPath (a path below the working folder, no ">").
+std::wstring PluginWorldView_ResourcePath(const wchar_t* lpPath);
+
 // A float channel as a byte of the post-processor's first target: 255 at 1
 // or above, 0 at 0 or below, else the integer part of f x 255 + 0.5.
 unsigned long PluginWorldView_ChannelByte(float f);

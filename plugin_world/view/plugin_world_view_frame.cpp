@@ -30,6 +30,11 @@ typedef CGraphics_SpriteRenderer SR;
 
 void SystemLocalTime(SYSTEMTIME* lpTime) { GetLocalTime(lpTime); }
 PluginWorldLocalTime g_lpLocalTime = SystemLocalTime;
+std::wstring& ResourceFolder()
+{
+    static std::wstring kFolder;
+    return kFolder;
+}
 
 float PhaseOf(unsigned long dwMilliseconds) { return static_cast<float>(dwMilliseconds % 10000) / 10000.0f; }
 
@@ -49,6 +54,13 @@ void PluginWorldView_SetLocalTime(PluginWorldLocalTime lpSource)
 }
 
 void PluginWorldView_GetLocalTime(SYSTEMTIME* lpTime) { g_lpLocalTime(lpTime); }
+
+void PluginWorldView_SetResourceFolder(const wchar_t* lpFolder) { ResourceFolder() = lpFolder ? lpFolder : L""; }
+
+std::wstring PluginWorldView_ResourcePath(const wchar_t* lpPath)
+{
+    return L">" + ResourceFolder() + (lpPath ? lpPath : L"");
+}
 
 unsigned long PluginWorldView_ChannelByte(float f)
 {

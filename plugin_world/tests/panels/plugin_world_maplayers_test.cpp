@@ -3,6 +3,7 @@
 // at the camera's sector, and a layer image that will not take it kept.
 #include "plugin_world_panels_support.h"
 
+#include "core_graphics_framebuffer.h"
 #include "core_system_init.h"
 #include "ulmex_kyr_terrain_heights.h"
 
@@ -52,6 +53,48 @@ TEST(WorldMapLayers, TilesAreShadedByHeightAtTheirPlaces)
     // Sector (2, 0) at (512, 256): 40 m, white; sector (2, 1) above it grey.
     EXPECT_EQ(t.At(600, 400), 0xFFFFFFFFu);
     EXPECT_NEAR(double(Grey(t.At(600, 100))), 127.5, 1.0);
+}
+
+// A layer image of another kind is refused with log lines and left as it
+// was; one smaller than the map takes the tiles that lie in it.
+TEST(WorldMapLayers, LayerImagesOfTheWrongKindOrSizeAreNotDamaged)
+{
+    CPanelsWorld kWorld(L"layers_kinds");
+    CreateDirectoryW((kWorld.Level().Folder() + L"\\map_layers").c_str(), nullptr);
+    const std::wstring kImage = LayerImage(kWorld);
+    CGraphics_FrameBuffer kSmall;
+    ASSERT_EQ(kSmall.Create(256, 256), Res_Ok);
+    kSmall.Clear(1, 0x00000000, 1.0f, 0);
+    // 24 bits, as an image tool may save it.
+    ASSERT_EQ(kSmall.SaveToFile(kImage.c_str(), FrameBuffer_FormatTGA), Res_Ok);
+    std::vector<unsigned char> kBytes = ReadBytes(kImage);
+    ASSERT_GE(kBytes.size(), 18u);
+    {
+        std::vector<unsigned char> k24(kBytes.begin(), kBytes.begin() + 18);
+        k24[16] = 24;
+        k24[17] = 0x20;
+        k24.resize(18 + 256 * 256 * 3, 0x40);
+        plugintest::WriteBytes(kImage, k24);
+        guitest::CLogCapture kLog(L"tests\\plugin_world_layerkinds_log.html");
+        EXPECT_EQ(kWorld->UpdateMapImageFile(kImage.c_str(), 0, 0, 0), Res_Ok);
+        EXPECT_TRUE(kLog.Contains(L"is not an uncompressed 32-bit TGA"));
+        EXPECT_TRUE(kLog.Contains(L"failed to write a tile into"));
+        EXPECT_EQ(ReadBytes(kImage), k24);
+    }
+    // One tile's size on a 3 x 2 map: only sector (0, 1) (the top left tile)
+    // lies inside; the others are refused, the file keeps its size.
+    ASSERT_EQ(kSmall.CreateLargeImageFile(kImage.c_str(), FrameBuffer_FormatTGA, 256, 256), Res_Ok);
+    kWorld.World().GetTerrainEditor()->Edit_SetHeightsTo(20.0f);
+    const size_t dwSize = ReadBytes(kImage).size();
+    {
+        guitest::CLogCapture kLog(L"tests\\plugin_world_layersize_log.html");
+        EXPECT_EQ(kWorld->UpdateMapImageFile(kImage.c_str(), 0, 0, 0), Res_Ok);
+        EXPECT_TRUE(kLog.Contains(L"lies outside"));
+    }
+    EXPECT_EQ(ReadBytes(kImage).size(), dwSize);
+    const STga t = ReadTga(kImage);
+    ASSERT_EQ(t.w, 256u);
+    EXPECT_NEAR(double(Grey(t.At(100, 100))), 127.5, 1.0); // shaded at 20 m
 }
 
 TEST(WorldMapLayers, TheMapShotGoesIntoTheCamerasTileAndAnUnwritableImageIsKept)
