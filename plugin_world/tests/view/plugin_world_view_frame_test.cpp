@@ -377,10 +377,9 @@ TEST_F(ViewOnSample, AScreenshotThatCannotBeWrittenIsLoggedAndTheCaptureEnds)
 
 // An iconic view draws and presents nothing, and a pending screenshot waits
 // for the next frame drawn. A minimised child window cannot be restored
-// through X under Wine, so the page is made iconic by its style alone.
+// through X under Wine: the view's window is said to be iconic.
 TEST_F(ViewOnSample, AnIconicViewDrawsNothingAndTheScreenshotWaits)
 {
-    HWND hView = Host()->lp3DPage->GetHwnd();
     IDirect3DDevice9* d = Host()->kGraphics.GetDevice();
     ASSERT_NE(d, nullptr);
     View()->Render();
@@ -389,17 +388,12 @@ TEST_F(ViewOnSample, AnIconicViewDrawsNothingAndTheScreenshotWaits)
     const DWORD dwMarker = 0x00123456;
     d->ColorFill(lpBack, nullptr, 0xFF000000 | dwMarker);
     lpBack->Release();
-    const LONG_PTR kStyle = GetWindowLongPtrW(hView, GWL_STYLE);
-    SetWindowLongPtrW(hView, GWL_STYLE, kStyle | WS_MINIMIZE);
-    const bool bIconic = IsIconic(hView) != 0;
+    PluginWorldView_SetIconicTest([](HWND) -> BOOL { return TRUE; });
     PluginWorldView_SetLocalTime(FixedTime);
     DeleteFileW(FixedShot);
     View()->iScreenshotRequest = 1;
-    if (bIconic)
-        View()->Render();
-    SetWindowLongPtrW(hView, GWL_STYLE, kStyle);
-    ASSERT_TRUE(bIconic);
-    ASSERT_FALSE(IsIconic(hView));
+    View()->Render();
+    PluginWorldView_SetIconicTest(nullptr);
     const CPicture kStill;
     EXPECT_EQ(kStill.Count(0, 0, kStill.iWidth - 1, kStill.iHeight - 1, [&](DWORD c) { return c != dwMarker; }), 0);
     EXPECT_EQ(View()->iScreenshotRequest, 1);
