@@ -11,8 +11,9 @@ view at their places, read through F5's screenshots (the X screen shows the
 view black under Wine 8 on Xvfb): beside each panel's left edge, the pixels
 inside are the ones outside blended with the panel's 45 % grey, and before
 the command they were not. Stage "editor: overlay switch": "View" ->
-"Render Overlay" takes the mark off its entry (the corner text it switches
-is left out of screenshots, so only the mark can be read). Stage "editor:
+"Render Overlay" takes the mark off its entry and the entity labels out of
+the view (the corner text it also switches is left out of screenshots by
+design, so the labels stand for it). Stage "editor:
 quit key": F9 in the 3D view ends the editor with exit code 0, and the
 plug-in's two config files (removed just before) are written at exit.
 Skipped (77) without the editor or the plug-in.
@@ -33,7 +34,7 @@ from editor_world_stages import CONFIG_FILES, camera_lines, screenshot, wait_cam
 TAB_DEBUGGING = (925, 100)
 VIEW_MENU, STATISTICS_MENU = (143, 73), (308, 73)
 # Menu entries: a title row, then 20 pixels a row (separators included).
-RENDER_OVERLAY, DISPLAY_SUMMARY = (100, 72), (100, 72)
+RENDER_OVERLAY, DISPLAY_SUMMARY, NO_STATISTICS = (100, 72), (100, 72), (100, 32)
 # The icon boxes of the first row ("Render Pixel Overdraw", not marked) and
 # the third, in the menu window.
 UNMARKED_ROW, OVERLAY_ROW = (2, 23, 24, 41), (2, 63, 24, 81)
@@ -126,14 +127,27 @@ def stage_summary(s, tool, main_window, taken):
         raise DriverFailure("mismatch", "panels showed before the summary was chosen: %d of %d rows" % before[::-1])
 
 
-def stage_overlay(s, tool):
+def white_pixels(image):
+    return sum(1 for p in image.getdata() if min(p) >= 220)
+
+
+def stage_overlay(s, tool, main_window, taken):
+    """Without statistics, the entity labels the overlay switch also draws
+    (white names on dark boxes) show in a screenshot; after "Render
+    Overlay" they are gone and its entry has lost its mark."""
     def icons(menu):
         picture = menu.grab()
         return picture.crop(UNMARKED_ROW).tobytes(), picture.crop(OVERLAY_ROW).tobytes()
+    menu_command(s, tool, STATISTICS_MENU, NO_STATISTICS, "the STATISTICS MENU")
+    give_view_keyboard(main_window)
+    shown = screenshot(s, main_window, taken)
     menu = open_menu(s, tool, VIEW_MENU, "the VIEW MENU")
     plain, marked = icons(menu)
     choose_entry(s, menu, RENDER_OVERLAY, "the VIEW MENU")
     settle(tool)
+    give_view_keyboard(main_window)
+    hidden = screenshot(s, main_window, taken)
+    hidden.save(os.path.join(s.artifacts, "editor_world_debugging_04_no_overlay.png"))
     menu = open_menu(s, tool, VIEW_MENU, "the VIEW MENU")
     plain_after, unmarked = icons(menu)
     kyr_driver.retry_until(lambda: menu.key("Escape"), lambda: menu.xid not in {w.xid for w in s.screen.windows()},
@@ -142,6 +156,11 @@ def stage_overlay(s, tool):
     if marked == plain or unmarked != plain_after:
         raise DriverFailure("mismatch", "\"Render Overlay\" marked before the command: %s; after it: %s"
                             % (marked != plain, unmarked != plain_after))
+    before, after = white_pixels(shown), white_pixels(hidden)
+    print("editor world debugging: white pixels with the overlay %d, without %d" % (before, after))
+    if before < 300 or after * 3 > before:
+        raise DriverFailure("mismatch", "the entity labels: %d white pixels with the overlay, %d without"
+                            % (before, after))
 
 
 def give_view_keyboard(main_window):
@@ -175,7 +194,7 @@ def main():
         stage_summary(s, tool, main_window, taken)
         stage_passed("editor_world_debugging", 2, "statistics summary", began)
         began = time.monotonic()
-        stage_overlay(s, tool)
+        stage_overlay(s, tool, main_window, taken)
         stage_passed("editor_world_debugging", 3, "overlay switch", began)
         began = time.monotonic()
         stage_quit_key(s, editor, main_window)
