@@ -2,7 +2,6 @@
 // the key table, Initialize, the tool window and the slots around device
 // resets and plug-in switches.
 #include "plugin_world.h"
-#include "plugin_world_view.h"
 
 #include "core_audio_system.h"
 #include "core_graphics_system.h"
@@ -215,6 +214,22 @@ Result CPluginSystem::InitLanguage()
     return Res_Ok;
 }
 
+namespace
+{
+std::wstring& ResourceFolder()
+{
+    static std::wstring kFolder;
+    return kFolder;
+}
+} // namespace
+
+void PluginWorld_SetResourceFolder(const wchar_t* lpFolder) { ResourceFolder() = lpFolder ? lpFolder : L""; }
+
+std::wstring PluginWorld_ResourcePath(const wchar_t* lpPath)
+{
+    return L">" + ResourceFolder() + (lpPath ? lpPath : L"");
+}
+
 Result CPluginSystem::RequestTexture(TextureHandle& kHandle, const wchar_t* lpPath, unsigned long dwFlags)
 {
     if (!lpGS || !lpGS->GetTextureManager())
@@ -235,32 +250,32 @@ Result CPluginSystem::InitResources()
     if (!lpGS)
         return Res_Ok;
     RequestTexture(AmbientCubeMap,
-                   PluginWorldView_ResourcePath(L"materials\\kyr\\ambients\\cubemap_overcast.dds").c_str());
+                   PluginWorld_ResourcePath(L"materials\\kyr\\ambients\\cubemap_overcast.dds").c_str());
     if (lpGS->GetFontManager())
     {
         lpGS->GetFontManager()->CreateResource(
-            OverlayFont, PluginWorldView_ResourcePath(L"fonts\\verdana_outline.txt").c_str(), 0, Priority);
-        lpGS->GetFontManager()->CreateResource(SmallFont, PluginWorldView_ResourcePath(L"fonts\\verdana_7.txt").c_str(),
+            OverlayFont, PluginWorld_ResourcePath(L"fonts\\verdana_outline.txt").c_str(), 0, Priority);
+        lpGS->GetFontManager()->CreateResource(SmallFont, PluginWorld_ResourcePath(L"fonts\\verdana_7.txt").c_str(),
                                                0, Priority);
     }
-    RequestTexture(WhiteTexture, PluginWorldView_ResourcePath(L"textures\\white.tga").c_str());
-    RequestMaterial(SimpleMaterial, PluginWorldView_ResourcePath(L"shaders\\material_simple.fx").c_str());
+    RequestTexture(WhiteTexture, PluginWorld_ResourcePath(L"textures\\white.tga").c_str());
+    RequestMaterial(SimpleMaterial, PluginWorld_ResourcePath(L"shaders\\material_simple.fx").c_str());
     LineRenderer.Create(lpGS);
     StateBlock.Create(lpGS);
     if (lpGS->GetModelManager() &&
         lpGS->GetModelManager()->CreateResource(SphereModel,
-                                                PluginWorldView_ResourcePath(L"models\\editor\\sphere_2.model").c_str(),
+                                                PluginWorld_ResourcePath(L"models\\editor\\sphere_2.model").c_str(),
                                                 0, Priority) == Res_Ok &&
         SphereModel.IsValid())
         lpGS->LoadModelResources(SphereModel, 0);
-    RequestTexture(OverdrawTexture, PluginWorldView_ResourcePath(L"textures\\white.tga").c_str());
-    RequestTexture(BlackTexture, PluginWorldView_ResourcePath(L"textures\\black.tga").c_str());
-    RequestTexture(ParticleTexture, PluginWorldView_ResourcePath(L"materials\\kyr\\sfx\\particles_64x64.dds").c_str(),
+    RequestTexture(OverdrawTexture, PluginWorld_ResourcePath(L"textures\\white.tga").c_str());
+    RequestTexture(BlackTexture, PluginWorld_ResourcePath(L"textures\\black.tga").c_str());
+    RequestTexture(ParticleTexture, PluginWorld_ResourcePath(L"materials\\kyr\\sfx\\particles_64x64.dds").c_str(),
                    1024);
     RequestMaterial(PostProcessingMaterials[0],
-                    PluginWorldView_ResourcePath(L"materials\\kyr\\postprocessing\\default.material").c_str());
+                    PluginWorld_ResourcePath(L"materials\\kyr\\postprocessing\\default.material").c_str());
     RequestMaterial(PostProcessingMaterials[1],
-                    PluginWorldView_ResourcePath(L"materials\\kyr\\postprocessing\\underwater.material").c_str());
+                    PluginWorld_ResourcePath(L"materials\\kyr\\postprocessing\\underwater.material").c_str());
     FrameRateGraph.Create(lpGS);
     FrameRateGraph.GetTitle() = L"FPS";
     Popups.Create(lpGS);

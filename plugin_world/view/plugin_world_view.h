@@ -3,7 +3,8 @@
 // files beside this one).
 //
 // Seams for tests: the local time that names screenshots, the iconic
-// state of the view's window, the folder of the view's resources, and the
+// state of the view's window (the folder of the view's resources is the
+// shell's: PluginWorld_SetResourceFolder), and the
 // statistics overlay's lists, built from one record of values before they
 // are drawn. The clocks are core's timer clock (SetTimerClock), which the
 // phase, the bar blinking and the memory refresh read.
@@ -27,16 +28,6 @@ void PluginWorldView_GetLocalTime(SYSTEMTIME* lpTime);
 // under Wine, so tests answer for it.
 typedef BOOL (*PluginWorldIsIconic)(HWND hWnd);
 void PluginWorldView_SetIconicTest(PluginWorldIsIconic lpTest);
-
-// The folder the view's own resources are requested from (fonts, white,
-// black and particle textures, the simple and post-processing materials,
-// the brush sphere, the cube map, the gizmo's texture and font): the
-// working folder by default. A test names a folder without them to draw
-// frames that have none. Null or "" puts the default back; a folder is
-// given with its final backslash.
-void PluginWorldView_SetResourceFolder(const wchar_t* lpFolder);
-// ">" + that folder + lpPath (a path below the working folder, no ">").
-std::wstring PluginWorldView_ResourcePath(const wchar_t* lpPath);
 
 // A float channel as a byte of the post-processor's first target: 255 at 1
 // or above, 0 at 0 or below, else the integer part of f x 255 + 0.5.

@@ -32,11 +32,6 @@ void SystemLocalTime(SYSTEMTIME* lpTime) { GetLocalTime(lpTime); }
 PluginWorldLocalTime g_lpLocalTime = SystemLocalTime;
 BOOL SystemIsIconic(HWND hWnd) { return IsIconic(hWnd); }
 PluginWorldIsIconic g_lpIsIconic = SystemIsIconic;
-std::wstring& ResourceFolder()
-{
-    static std::wstring kFolder;
-    return kFolder;
-}
 
 float PhaseOf(unsigned long dwMilliseconds) { return static_cast<float>(dwMilliseconds % 10000) / 10000.0f; }
 
@@ -59,12 +54,6 @@ void PluginWorldView_GetLocalTime(SYSTEMTIME* lpTime) { g_lpLocalTime(lpTime); }
 
 void PluginWorldView_SetIconicTest(PluginWorldIsIconic lpTest) { g_lpIsIconic = lpTest ? lpTest : SystemIsIconic; }
 
-void PluginWorldView_SetResourceFolder(const wchar_t* lpFolder) { ResourceFolder() = lpFolder ? lpFolder : L""; }
-
-std::wstring PluginWorldView_ResourcePath(const wchar_t* lpPath)
-{
-    return L">" + ResourceFolder() + (lpPath ? lpPath : L"");
-}
 
 unsigned long PluginWorldView_ChannelByte(float f)
 {

@@ -1,6 +1,7 @@
 // The move and rotate handle: picking, dragging and drawing.
 #include "plugin_world_vscontroller.h"
-#include "plugin_world_view.h"
+
+#include "plugin_world.h"
 
 #include "core_graphics_linerenderer.h"
 #include "core_graphics_primitiverenderer.h"
@@ -112,9 +113,9 @@ Result CVSController::Create(CGraphics_System* lpSystem, CGraphics_LineRenderer*
         return Res_Ok;
     if (lpSystem->GetTextureManager())
         lpSystem->GetTextureManager()->CreateResource(
-            WhiteTexture, PluginWorldView_ResourcePath(L"textures\\white.tga").c_str(), 0, 0);
+            WhiteTexture, PluginWorld_ResourcePath(L"textures\\white.tga").c_str(), 0, 0);
     if (lpSystem->GetFontManager())
-        lpSystem->GetFontManager()->CreateResource(Font, PluginWorldView_ResourcePath(L"fonts\\tahoma_8.txt").c_str(),
+        lpSystem->GetFontManager()->CreateResource(Font, PluginWorld_ResourcePath(L"fonts\\tahoma_8.txt").c_str(),
                                                    0, 0);
     return Res_Ok;
 }

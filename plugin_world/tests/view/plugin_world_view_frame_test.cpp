@@ -413,9 +413,9 @@ TEST_F(ViewOnSample, FramesDrawWithoutTheViewsOwnResources)
 {
     CWithoutToolPage kOwnPage;
     blocktext::LogCapture kLog;
-    PluginWorldView_SetResourceFolder(L"tests\\plugin_world_no_resources\\");
+    PluginWorld_SetResourceFolder(L"tests\\plugin_world_no_resources\\");
     CWorldPlugin kBare(lpLevel->Folder());
-    PluginWorldView_SetResourceFolder(nullptr);
+    PluginWorld_SetResourceFolder(nullptr);
     for (const wchar_t* lpFile : {L"verdana_outline.txt", L"verdana_7.txt", L"white.tga", L"black.tga",
                                   L"material_simple.fx", L"sphere_2.model", L"cubemap_overcast.dds",
                                   L"default.material", L"underwater.material", L"tahoma_8.txt"})
