@@ -1,6 +1,7 @@
 // The shaded map layer images: tiles shaded from the ground's height at
 // their places, sectors off the map and the skip flag; the map shot pasted
-// at the camera's sector, and a layer image that will not take it kept.
+// at the camera's sector, a missing layer image made blank, one of another
+// kind or one that will not take the tile kept.
 #include "plugin_world_panels_support.h"
 
 #include "core_graphics_framebuffer.h"
@@ -133,6 +134,49 @@ TEST(WorldMapLayers, TheMapShotGoesIntoTheCamerasTileAndAnUnwritableImageIsKept)
     }
     CloseHandle(hHeld);
     EXPECT_EQ(ReadBytes(kImage), kBlank);
+    DeleteFileW(L"test_top2.tga");
+    DeleteFileW(L"test_top3.tga");
+    gbEditor = iKeptEditor;
+}
+
+// Without a layer image the map shot makes the blank 8192 x 8192 one
+// (256 MB, written a row at a time) and pastes the tile at its place; the
+// file is read back where it matters, not whole.
+TEST(WorldMapLayers, TheMapShotMakesAMissingLayerImage)
+{
+    const int iKeptEditor = gbEditor;
+    gbEditor = 1;
+    CPanelsWorld kWorld(L"layers_missing");
+    CreateDirectoryW((kWorld.Level().Folder() + L"\\map_layers").c_str(), nullptr);
+    const std::wstring kImage = LayerImage(kWorld);
+    DeleteFileW(kImage.c_str());
+    kWorld.World().GetCamera()->LookAt(CMath_Vector3(72.0f, 80.0f, 24.0f), CMath_Vector3(72.0f, 0.0f, 24.01f));
+    EXPECT_EQ(kWorld->_RenderMapShot(), Res_Ok);
+    const HANDLE h = CreateFileW(kImage.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER kSize{};
+    GetFileSizeEx(h, &kSize);
+    const auto PixelAt = [&](unsigned long x, unsigned long y) {
+        LARGE_INTEGER kAt;
+        kAt.QuadPart = 18 + 4 * (static_cast<LONGLONG>(y) * 8192 + x);
+        unsigned long p = 0xDEADBEEF;
+        DWORD dwRead = 0;
+        SetFilePointerEx(h, kAt, nullptr, FILE_BEGIN);
+        ReadFile(h, &p, 4, &dwRead, nullptr);
+        return p;
+    };
+    unsigned char cHeader[18] = {};
+    DWORD dwRead = 0;
+    ReadFile(h, cHeader, 18, &dwRead, nullptr);
+    EXPECT_EQ(kSize.QuadPart, 18 + 4LL * 8192 * 8192);
+    EXPECT_EQ(cHeader[12] | cHeader[13] << 8, 8192);
+    EXPECT_EQ(cHeader[14] | cHeader[15] << 8, 8192);
+    // Sector (1, 0) of the 2-row map: the tile at (256, 256).
+    EXPECT_EQ(PixelAt(300, 300) >> 24, 0xFFu);
+    EXPECT_EQ(PixelAt(100, 100), 0u);
+    EXPECT_EQ(PixelAt(8191, 8191), 0u);
+    CloseHandle(h);
+    DeleteFileW(kImage.c_str());
     DeleteFileW(L"test_top2.tga");
     DeleteFileW(L"test_top3.tga");
     gbEditor = iKeptEditor;
