@@ -13,8 +13,10 @@ inside are the ones outside blended with the panel's 45 % grey, and before
 the command they were not. Stage "editor: overlay switch": "View" ->
 "Render Overlay" takes the mark off its entry and the entity labels out of
 the view (the corner text it also switches is left out of screenshots by
-design, so the labels stand for it). Stage "editor:
-quit key": F9 in the 3D view ends the editor with exit code 0, and the
+design, so the labels stand for it). Stage "editor: full screen and back":
+Tab, Tab in the 3D view, after which it takes keys and draws at its size
+again (Xvfb has only its own display mode, so the full-screen state itself
+shows nothing to read). Stage "editor: quit key": F9 in the 3D view ends the editor with exit code 0, and the
 plug-in's two config files (removed just before) are written at exit.
 Skipped (77) without the editor or the plug-in.
 """
@@ -170,6 +172,23 @@ def give_view_keyboard(main_window):
     time.sleep(0.5)
 
 
+def stage_full_screen(s, editor, main_window, taken):
+    """Tab, Tab: full screen and back. Xvfb offers only its own display mode,
+    and the view's device does not draw in full screen at the view's size
+    there, so what is read is the way back: the view takes keys again and
+    its screenshots come at the size they had."""
+    give_view_keyboard(main_window)
+    size = screenshot(s, main_window, taken).size
+    give_view_keyboard(main_window)
+    main_window.key("Tab", "Tab")
+    count = len(camera_lines(editor))
+    wait_camera_lines(editor, count + 1, main_window)
+    back = screenshot(s, main_window, taken)
+    if back.size != size or len(set(back.resize((64, 40)).getdata())) < 16:
+        raise DriverFailure("mismatch", "after Tab, Tab the view's screenshot is %dx%d (was %dx%d) or shows no level"
+                            % (back.size + size))
+
+
 def stage_quit_key(s, editor, main_window):
     for name in CONFIG_FILES:
         os.unlink(s.path(name))
@@ -197,8 +216,11 @@ def main():
         stage_overlay(s, tool, main_window, taken)
         stage_passed("editor_world_debugging", 3, "overlay switch", began)
         began = time.monotonic()
+        stage_full_screen(s, editor, main_window, taken)
+        stage_passed("editor_world_debugging", 4, "full screen and back", began)
+        began = time.monotonic()
         stage_quit_key(s, editor, main_window)
-        stage_passed("editor_world_debugging", 4, "quit key", began)
+        stage_passed("editor_world_debugging", 5, "quit key", began)
     print("editor world debugging passed")
     return 0
 
