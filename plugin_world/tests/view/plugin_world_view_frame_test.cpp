@@ -408,7 +408,8 @@ TEST_F(ViewOnSample, AnIconicViewDrawsNothingAndTheScreenshotWaits)
 // Without the view's own resources (a folder that holds none is where they
 // are asked for): each missing file is logged, and frames in every
 // statistics mode, in the overdraw view, with the grid and with a
-// screenshot still draw the level.
+// screenshot still draw the level; the overlay, without its font, leaves
+// the timings it did not show.
 TEST_F(ViewOnSample, FramesDrawWithoutTheViewsOwnResources)
 {
     CWithoutToolPage kOwnPage;
@@ -437,6 +438,13 @@ TEST_F(ViewOnSample, FramesDrawWithoutTheViewsOwnResources)
         kBare->iStatisticsMode = iMode;
         DrawsTheLevel(("statistics mode " + std::to_string(iMode)).c_str());
     }
+    // Without the small font the overlay stops before its text pass: the
+    // timings it would have shown are not cleared.
+    kBare->GetWorld().SetfStats_HourUpdate(0.5f);
+    kBare->iStatisticsMode = 1;
+    kBare->Render();
+    EXPECT_EQ(kBare->GetWorld().GetfStats_HourUpdate(), 0.5f);
+    kBare->GetWorld().SetfStats_HourUpdate(0.0f);
     kBare->iStatisticsMode = 0;
     kBare->bPixelOverdraw = 1;
     DrawsTheLevel("overdraw view");
