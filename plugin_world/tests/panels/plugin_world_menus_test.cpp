@@ -8,6 +8,7 @@
 
 #include "core_audio_system.h"
 #include "core_graphics_system.h"
+#include "core_system_init.h"
 #include "core_system_timer.h"
 #include "kyr_test_pluginfiles.h"
 #include "ulmex_kyr_terrain.h"
@@ -316,6 +317,34 @@ TEST(WorldMenus, TheFolderCommandsTakeOnlyFoldersOfTheWorkingFolder)
     EXPECT_EQ(kWorld->ExecuteMenuCommand(P::Menu_File, 3), Res_Error);
     EXPECT_EQ(ReadBytes(kWorld.Level().Path(L"level.terrain_height")), kHeights);
     RemoveTree(kTarget);
+}
+
+// View id 3, which no menu offers, captures the 30 turning frames before it
+// returns and leaves no capture running.
+TEST(WorldMenus, TheHiddenCaptureIdWritesThirtyFramesAtOnce)
+{
+    const int iKeptEditor = gbEditor;
+    gbEditor = 1;
+    CPanelsWorld kWorld(L"menus_hidden");
+    CreateDirectoryW(L"screenshots", nullptr);
+    CreateDirectoryW(L"screenshots\\movie", nullptr);
+    const auto Frame = [](int i) {
+        wchar_t sz[64];
+        _snwprintf(sz, 64, L"screenshots\\movie\\animation_%05d.tga", i);
+        return std::wstring(sz);
+    };
+    for (int i = 0; i <= 30; ++i)
+        DeleteFileW(Frame(i).c_str());
+    EXPECT_EQ(kWorld->ExecuteMenuCommand(P::Menu_View, 3), Res_Ok);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(FileExists(Frame(i))) << i;
+    EXPECT_FALSE(FileExists(Frame(30)));
+    EXPECT_EQ(kWorld->iAnimationFrame, -1);
+    EXPECT_EQ(kWorld->iScreenshotRequest, 0);
+    EXPECT_EQ(kWorld.World().GetLevel()->GetSortRenderer()->GetClipping(), 1);
+    for (int i = 0; i < 30; ++i)
+        DeleteFileW(Frame(i).c_str());
+    gbEditor = iKeptEditor;
 }
 
 TEST(WorldMenus, HeightsZeroedInTheSelectionAreSavedAndNothingElseChanges)
