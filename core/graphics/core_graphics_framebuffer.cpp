@@ -96,6 +96,16 @@ void MakeTGAHeader(unsigned char* p, unsigned long dwWidth, unsigned long dwHeig
     p[17] = 0x28;
 }
 
+// A header of CreateLargeImageFile's kind: no identification field or
+// colour map, uncompressed true colour, 32 bits, the first row on top, and
+// every pixel inside a file of qwFileSize bytes.
+bool IsLargeImageHeader(const unsigned char* p, unsigned long long qwFileSize)
+{
+    const unsigned long long w = p[12] | p[13] << 8, h = p[14] | p[15] << 8;
+    return p[0] == 0 && p[1] == 0 && p[2] == 2 && p[16] == 32 && (p[17] & 0x20) && w && h &&
+           qwFileSize >= 18 + 4 * w * h;
+}
+
 unsigned long ReadBigEndian(CFile_Parser& kParser, unsigned long dwBytes)
 {
     unsigned char b[4] = {0, 0, 0, 0};
@@ -895,16 +905,34 @@ Result CGraphics_FrameBuffer::CopyToLargeImageFile(const wchar_t* lpFileName, un
     HANDLE h = CreateFileW(lpFileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return Res_Error;
-    unsigned char cHeader[16];
+    unsigned char cHeader[18];
     DWORD dwRead = 0;
-    const BOOL bRead = ReadFile(h, cHeader, 16, &dwRead, nullptr);
+    LARGE_INTEGER kSize{};
+    const BOOL bRead = ReadFile(h, cHeader, 18, &dwRead, nullptr) && GetFileSizeEx(h, &kSize);
     CloseHandle(h);
-    if (!bRead || dwRead != 16)
+    if (!bRead || dwRead != 18)
         return Res_Error;
     const unsigned long dwFileWidth = cHeader[12] | cHeader[13] << 8;
     const unsigned long dwFileHeight = cHeader[14] | cHeader[15] << 8;
-    if (!dwFileWidth || !dwFileHeight)
+    // The rows are written in place as CreateLargeImageFile lays them out:
+    // any other kind of file would be damaged, so it is left alone.
+    if (!IsLargeImageHeader(cHeader, static_cast<unsigned long long>(kSize.QuadPart)))
+    {
+        if (Log)
+            Log->Write(Log_Error,
+                       L"Large image file: \"%s\" is not an uncompressed 32-bit TGA stored from the top (%u x %u, "
+                       L"type %u, %u bits, %llu bytes): nothing written",
+                       lpFileName, dwFileWidth, dwFileHeight, cHeader[2], cHeader[16],
+                       static_cast<unsigned long long>(kSize.QuadPart));
         return Res_Error;
+    }
+    if (x >= dwFileWidth || y >= dwFileHeight)
+    {
+        if (Log)
+            Log->Write(Log_Error, L"Large image file: the tile at %u, %u lies outside \"%s\" (%u x %u): nothing written",
+                       x, y, lpFileName, dwFileWidth, dwFileHeight);
+        return Res_Error;
+    }
     h = CreateFileW(lpFileName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return Res_Error;

@@ -89,6 +89,11 @@ public:
     // TGA (16-bit sides).
     Result CreateLargeImageFile(const wchar_t* lpFileName, unsigned long dwFormat, unsigned long dwWidth,
                                 unsigned long dwHeight);
+    // Writes the buffer into such a file at (x, y), in place, clipped at the
+    // file's right and bottom edges. Res_Error, with a log line and the file
+    // untouched, for a file of another kind (not an uncompressed 32-bit TGA
+    // stored from the top, an identification field or colour map, pixels
+    // past its end) and for a place outside the image.
     Result CopyToLargeImageFile(const wchar_t* lpFileName, unsigned long dwFormat, unsigned long x, unsigned long y);
 
     Result WriteInfo(const wchar_t* lpTitle, CFile_Saver* lpSaver, int bTable);

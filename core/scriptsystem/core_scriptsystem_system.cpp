@@ -81,6 +81,19 @@ template <class T> void WriteNames(const TPArray<T>& kList, const wchar_t* lpFor
     for (unsigned long i = 0; i < kList.GetNumItems(); ++i)
         Log->Write(Log_Normal, lpFormat, static_cast<int>(i), kList[i]->kName.Get());
 }
+// Replaces the entries of `kTo` with new copies of those of `kFrom`, in order.
+template <class T> Result CopyEntries(TPArray<T>& kTo, const TPArray<T>& kFrom)
+{
+    kTo.DeleteAll();
+    for (unsigned long i = 0; i < kFrom.GetNumItems(); ++i)
+    {
+        T* lpEntry = kTo.Add();
+        if (!lpEntry)
+            return Res_Error;
+        *lpEntry = *kFrom[i];
+    }
+    return Res_Ok;
+}
 } // namespace
 
 CEngine_ScriptSystem::CExecutableContext::CExecutableContext()
@@ -224,6 +237,20 @@ const wchar_t* CEngine_ScriptSystem::GetRegisteredFunctionNameByIndex(unsigned l
 Result CEngine_ScriptSystem::WriteRegisteredFunctions()
 {
     WriteNames(kFunctions, L"%d: %s\n");
+    return Res_Ok;
+}
+
+Result CEngine_ScriptSystem::CopyRegistriesFrom(const CEngine_ScriptSystem& kOther)
+{
+    if (&kOther == this)
+        return Res_Ok;
+    if (dwBusy > 0)
+        return Res_Error;
+    RemoveAllActiveScripts();
+    lpUserData = kOther.lpUserData;
+    if (CopyEntries(kEvents, kOther.kEvents) != Res_Ok || CopyEntries(kObjectTypes, kOther.kObjectTypes) != Res_Ok ||
+        CopyEntries(kFunctions, kOther.kFunctions) != Res_Ok)
+        return Res_Error;
     return Res_Ok;
 }
 

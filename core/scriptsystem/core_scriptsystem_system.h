@@ -179,6 +179,15 @@ public:
         lpUserData = lpData;
         return Res_Ok;
     }
+    // Makes this system's registries a copy of another's: its events, object
+    // types (with their callbacks, which are not called again) and functions
+    // (with their counts), in the other's order, so that registry numbers
+    // agree, and its user data. Nothing is shared: each entry is a new one.
+    // This system's running contexts are finished first (their op codes
+    // name the old numbers); its script manager, loaded scripts and counts
+    // stay its own. Refused (Res_Error) from inside a running slice; a copy
+    // of itself changes nothing.
+    Result CopyRegistriesFrom(const CEngine_ScriptSystem& kOther);
     unsigned long GetNumExecutableContexts() const { return dwNumContexts; }
     unsigned long GetNumActiveScriptData() const { return dwNumValidScriptData; }
     Result RemoveScriptsForScriptData(CEngine_ScriptData* lpData);

@@ -214,6 +214,22 @@ Result CPluginSystem::InitLanguage()
     return Res_Ok;
 }
 
+namespace
+{
+std::wstring& ResourceFolder()
+{
+    static std::wstring kFolder;
+    return kFolder;
+}
+} // namespace
+
+void PluginWorld_SetResourceFolder(const wchar_t* lpFolder) { ResourceFolder() = lpFolder ? lpFolder : L""; }
+
+std::wstring PluginWorld_ResourcePath(const wchar_t* lpPath)
+{
+    return L">" + ResourceFolder() + (lpPath ? lpPath : L"");
+}
+
 Result CPluginSystem::RequestTexture(TextureHandle& kHandle, const wchar_t* lpPath, unsigned long dwFlags)
 {
     if (!lpGS || !lpGS->GetTextureManager())
@@ -233,26 +249,33 @@ Result CPluginSystem::InitResources()
 {
     if (!lpGS)
         return Res_Ok;
-    RequestTexture(AmbientCubeMap, L">materials\\kyr\\ambients\\cubemap_overcast.dds");
+    RequestTexture(AmbientCubeMap,
+                   PluginWorld_ResourcePath(L"materials\\kyr\\ambients\\cubemap_overcast.dds").c_str());
     if (lpGS->GetFontManager())
     {
-        lpGS->GetFontManager()->CreateResource(OverlayFont, L">fonts\\verdana_outline.txt", 0, Priority);
-        lpGS->GetFontManager()->CreateResource(SmallFont, L">fonts\\verdana_7.txt", 0, Priority);
+        lpGS->GetFontManager()->CreateResource(
+            OverlayFont, PluginWorld_ResourcePath(L"fonts\\verdana_outline.txt").c_str(), 0, Priority);
+        lpGS->GetFontManager()->CreateResource(SmallFont, PluginWorld_ResourcePath(L"fonts\\verdana_7.txt").c_str(),
+                                               0, Priority);
     }
-    RequestTexture(WhiteTexture, L">textures\\white.tga");
-    RequestMaterial(SimpleMaterial, L">shaders\\material_simple.fx");
+    RequestTexture(WhiteTexture, PluginWorld_ResourcePath(L"textures\\white.tga").c_str());
+    RequestMaterial(SimpleMaterial, PluginWorld_ResourcePath(L"shaders\\material_simple.fx").c_str());
     LineRenderer.Create(lpGS);
     StateBlock.Create(lpGS);
     if (lpGS->GetModelManager() &&
-        lpGS->GetModelManager()->CreateResource(SphereModel, L">models\\editor\\sphere_2.model", 0, Priority) ==
-            Res_Ok &&
+        lpGS->GetModelManager()->CreateResource(SphereModel,
+                                                PluginWorld_ResourcePath(L"models\\editor\\sphere_2.model").c_str(),
+                                                0, Priority) == Res_Ok &&
         SphereModel.IsValid())
         lpGS->LoadModelResources(SphereModel, 0);
-    RequestTexture(OverdrawTexture, L">textures\\white.tga");
-    RequestTexture(BlackTexture, L">textures\\black.tga");
-    RequestTexture(ParticleTexture, L">materials\\kyr\\sfx\\particles_64x64.dds", 1024);
-    RequestMaterial(PostProcessingMaterials[0], L">materials\\kyr\\postprocessing\\default.material");
-    RequestMaterial(PostProcessingMaterials[1], L">materials\\kyr\\postprocessing\\underwater.material");
+    RequestTexture(OverdrawTexture, PluginWorld_ResourcePath(L"textures\\white.tga").c_str());
+    RequestTexture(BlackTexture, PluginWorld_ResourcePath(L"textures\\black.tga").c_str());
+    RequestTexture(ParticleTexture, PluginWorld_ResourcePath(L"materials\\kyr\\sfx\\particles_64x64.dds").c_str(),
+                   1024);
+    RequestMaterial(PostProcessingMaterials[0],
+                    PluginWorld_ResourcePath(L"materials\\kyr\\postprocessing\\default.material").c_str());
+    RequestMaterial(PostProcessingMaterials[1],
+                    PluginWorld_ResourcePath(L"materials\\kyr\\postprocessing\\underwater.material").c_str());
     FrameRateGraph.Create(lpGS);
     FrameRateGraph.GetTitle() = L"FPS";
     Popups.Create(lpGS);

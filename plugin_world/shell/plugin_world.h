@@ -85,6 +85,16 @@ struct SItem;
 struct SValues;
 } // namespace worldstats
 
+// The folder the view's own resources are requested from (fonts, white,
+// black and particle textures, the simple and post-processing materials,
+// the brush sphere, the cube map, the gizmo's texture and font): the
+// working folder by default. A test names a folder without them to draw
+// frames that have none. Null or "" puts the default back; a folder is
+// given with its final backslash.
+void PluginWorld_SetResourceFolder(const wchar_t* lpFolder);
+// ">" + that folder + lpPath (a path below the working folder, no ">").
+std::wstring PluginWorld_ResourcePath(const wchar_t* lpPath);
+
 class CPluginSystem : public CPluginSystemInterface, public CSys_NodeObject
 {
 public:

@@ -34,6 +34,17 @@ unsigned long RecordWord(const void* lpData, unsigned long dwIndex)
 }
 
 float Snap(float v, float fGrid) { return std::floor((v + fGrid * 0.5f) / fGrid) * fGrid; }
+
+// The editor's own keys (F9 ends it) belong to its main window, the 3D
+// page's top-level window; the page takes the keyboard once clicked, so a
+// key that reaches the page goes on to that window's handler. A key that
+// arrives at the top-level window itself stays there.
+void PassToEditorWindow(HWND hWnd, unsigned long dwKey)
+{
+    HWND hRoot = hWnd ? GetAncestor(hWnd, GA_ROOT) : nullptr;
+    if (hRoot && hRoot != hWnd)
+        SendMessageW(hRoot, WM_KEYDOWN, dwKey, 0);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -193,6 +204,7 @@ Result CPluginSystem::OnKeyDown(HWND hWnd, unsigned long dwKey)
             lpCamera->SetFront(CMath_Vector3(-0.15355f, -0.466547f, 0.871066f));
             break;
         case VK_F2: OpenNavigator(hWnd); break;
+        case VK_F9: PassToEditorWindow(hWnd, dwKey); break;
         case VK_F5:
             iScreenshotRequest = 1;
             iAnimationFrame = -1;

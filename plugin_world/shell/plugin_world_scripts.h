@@ -137,6 +137,14 @@ public:
     Result SetCommon(CDialog_Common* lpNewCommon);
     CDialog_Common* GetCommon() const { return lpCommon; }
     CEngine_ScriptSystem* GetScriptSystem() { return &kScriptSystem; }
+    // Copies a script system into the own one: its registries and user data
+    // (CEngine_ScriptSystem::CopyRegistriesFrom); the own system keeps its
+    // script manager. Null or the own system: nothing changes, 1. 0 when
+    // the copy was refused.
+    Result SetScriptSystem(const CEngine_ScriptSystem* lpSystem)
+    {
+        return lpSystem ? kScriptSystem.CopyRegistriesFrom(*lpSystem) : Res_Ok;
+    }
     CGui_Window* GetWindow() const { return lpWindow; }
 
     Result Create() { return Res_Ok; }

@@ -2,7 +2,9 @@
 // the statistics overlay (all members of CPluginSystem live in the .cpp
 // files beside this one).
 //
-// Seams for tests: the local time that names screenshots, and the
+// Seams for tests: the local time that names screenshots, the iconic
+// state of the view's window (the folder of the view's resources is the
+// shell's: PluginWorld_SetResourceFolder), and the
 // statistics overlay's lists, built from one record of values before they
 // are drawn. The clocks are core's timer clock (SetTimerClock), which the
 // phase, the bar blinking and the memory refresh read.
@@ -20,6 +22,12 @@
 typedef void (*PluginWorldLocalTime)(SYSTEMTIME* lpTime);
 void PluginWorldView_SetLocalTime(PluginWorldLocalTime lpSource);
 void PluginWorldView_GetLocalTime(SYSTEMTIME* lpTime);
+
+// Whether the view's window is iconic (IsIconic by default; null puts the
+// default back). A minimised child window cannot be restored through X
+// under Wine, so tests answer for it.
+typedef BOOL (*PluginWorldIsIconic)(HWND hWnd);
+void PluginWorldView_SetIconicTest(PluginWorldIsIconic lpTest);
 
 // A float channel as a byte of the post-processor's first target: 255 at 1
 // or above, 0 at 0 or below, else the integer part of f x 255 + 0.5.

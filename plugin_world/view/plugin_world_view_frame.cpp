@@ -30,6 +30,8 @@ typedef CGraphics_SpriteRenderer SR;
 
 void SystemLocalTime(SYSTEMTIME* lpTime) { GetLocalTime(lpTime); }
 PluginWorldLocalTime g_lpLocalTime = SystemLocalTime;
+BOOL SystemIsIconic(HWND hWnd) { return IsIconic(hWnd); }
+PluginWorldIsIconic g_lpIsIconic = SystemIsIconic;
 
 float PhaseOf(unsigned long dwMilliseconds) { return static_cast<float>(dwMilliseconds % 10000) / 10000.0f; }
 
@@ -49,6 +51,9 @@ void PluginWorldView_SetLocalTime(PluginWorldLocalTime lpSource)
 }
 
 void PluginWorldView_GetLocalTime(SYSTEMTIME* lpTime) { g_lpLocalTime(lpTime); }
+
+void PluginWorldView_SetIconicTest(PluginWorldIsIconic lpTest) { g_lpIsIconic = lpTest ? lpTest : SystemIsIconic; }
+
 
 unsigned long PluginWorldView_ChannelByte(float f)
 {
@@ -108,7 +113,7 @@ Result CPluginSystem::Render()
     StepTimer.Reset();
     FrameTimer.Reset();
     HWND hView = lpMainWindow ? lpMainWindow->GetHwnd() : nullptr;
-    if (!lpGS || !hView || IsIconic(hView))
+    if (!lpGS || !hView || g_lpIsIconic(hView))
         return Res_Ok;
     const UINT dwWidth = static_cast<UINT>(lpMainWindow->GetWidth());
     const UINT dwHeight = static_cast<UINT>(lpMainWindow->GetHeight());

@@ -1,6 +1,8 @@
 // The move and rotate handle: picking, dragging and drawing.
 #include "plugin_world_vscontroller.h"
 
+#include "plugin_world.h"
+
 #include "core_graphics_linerenderer.h"
 #include "core_graphics_primitiverenderer.h"
 #include "core_graphics_system.h"
@@ -110,9 +112,11 @@ Result CVSController::Create(CGraphics_System* lpSystem, CGraphics_LineRenderer*
     if (!lpSystem)
         return Res_Ok;
     if (lpSystem->GetTextureManager())
-        lpSystem->GetTextureManager()->CreateResource(WhiteTexture, L">textures\\white.tga", 0, 0);
+        lpSystem->GetTextureManager()->CreateResource(
+            WhiteTexture, PluginWorld_ResourcePath(L"textures\\white.tga").c_str(), 0, 0);
     if (lpSystem->GetFontManager())
-        lpSystem->GetFontManager()->CreateResource(Font, L">fonts\\tahoma_8.txt", 0, 0);
+        lpSystem->GetFontManager()->CreateResource(Font, PluginWorld_ResourcePath(L"fonts\\tahoma_8.txt").c_str(),
+                                                   0, 0);
     return Res_Ok;
 }
 

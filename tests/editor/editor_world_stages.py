@@ -12,8 +12,9 @@ Wine 8 on Xvfb): the first, from the start camera, is the view's size and
 matches its reference picture; F11 writes the 30 frames
 screenshots\\movie\\animation_00000.tga ... animation_00029.tga and no more;
 Numpad 7 shoots a physics box that changes the view more than it changes by
-itself, over successive screenshots. Alt+F4 ends the editor with exit code 0,
-and both config files of the plug-in are then written. Skipped (77) without
+itself, over successive screenshots. F9 in the 3D view (the editor's quit
+key, which the view passes on to the main window) ends the editor with exit
+code 0, and both config files of the plug-in are then written. Skipped (77) without
 the editor or the plug-in.
 """
 import math
@@ -205,9 +206,9 @@ def main():
 
         view_stages(s, main_window, taken)
 
-        # The right press gave the keyboard to the 3D page, which does not
-        # take F9 (the editor's key on its own window): Alt+F4 closes it.
-        end_editor(editor, main_window)
+        # The right press gave the keyboard to the 3D page, which passes
+        # F9 on to the editor's main window.
+        end_editor(editor, main_window, key="F9")
         for name in CONFIG_FILES:
             if not os.path.exists(s.path(name)):
                 raise DriverFailure("missing-file", "%s was not written at exit" % name)

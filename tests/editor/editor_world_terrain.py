@@ -5,7 +5,8 @@
 the tool window made large enough for the whole map picture. Real clicks:
 "Map Display", a drag over the unlocked sectors (0, 1) and (1, 1); Edit ->
 "Set Heights To Zero In Selected Sectors" -> "Yes"; Edit -> "Erase Entire
-Map Using Selected Material" -> "Yes"; File -> Save. The game's readers
+Map Using Selected Material" -> "Yes"; File -> Save, which writes
+editinfo.txt again, unchanged. The game's readers
 (bin/editor_world_check.exe) then read the saved folder: the heights are
 zero in those two sectors but for their last column and row and unchanged
 elsewhere; every unlocked sector holds one full mask layer, the same in
@@ -24,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 from editor_windows import answer_box, choose_entry, click_and_settle, click_in_view, settle  # noqa: E402
-from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, open_menu,  # noqa: E402
+from editor_world_entities import (CHECKER, EDITOR, LEVEL, PLUGIN, SKIPPED, close_editor, open_menu,  # noqa: E402
                                    run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
 
@@ -126,7 +127,13 @@ def stage_fills(s, tool, before):
     s.screenshot("editor_world_terrain_01_selected", tool)
     menu_command(s, tool, SET_ZERO_IN_SELECTION)
     menu_command(s, tool, ERASE_WITH_SELECTED)
+    info = s.path(LEVEL + "/editinfo.txt")
+    locks, written = open(info, "rb").read(), os.stat(info).st_mtime_ns
     save_level(s, tool)
+    # The save writes the sector locks again, as they were.
+    kyr_driver.wait_until(lambda: os.stat(info).st_mtime_ns != written, 60, "editinfo.txt written")
+    if open(info, "rb").read() != locks:
+        raise DriverFailure("mismatch", "the save changed editinfo.txt")
 
     after = heights(s)
     for z, row in enumerate(after):

@@ -10,6 +10,7 @@
 
 #include "core_file_parser.h"
 #include "core_graphics_framebuffer.h"
+#include "core_test_blocktext.h"
 #include "core_test_graphics.h"
 #include "core_test_files.h"
 
@@ -231,6 +232,113 @@ TEST(FrameBuffer, LargeImageFile)
     // Sides beyond 16 bits cannot be stored in the header.
     EXPECT_FALSE(kTile.CreateLargeImageFile(kFiles.Path(L"huge.tga").c_str(), FrameBuffer_FormatTGA, 70000, 2));
     EXPECT_TRUE(kTile.CreateLargeImageFile(kFiles.Path(L"other.tga").c_str(), 1, 70000, 2));
+}
+
+namespace
+{
+void WriteBytes(const std::wstring& kPath, const std::vector<unsigned char>& kBytes)
+{
+    HANDLE h = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD dwWritten = 0;
+    if (!kBytes.empty())
+        WriteFile(h, kBytes.data(), static_cast<DWORD>(kBytes.size()), &dwWritten, nullptr);
+    CloseHandle(h);
+}
+
+// A 4 x 3 layer file of the given header and pixel bytes (all 0x5A).
+std::vector<unsigned char> LayerFile(std::vector<unsigned char> kHeader, size_t dwPixelBytes)
+{
+    kHeader.resize(kHeader.size() + dwPixelBytes, 0x5A);
+    return kHeader;
+}
+} // namespace
+
+// Files the tiles cannot go into as they are laid out are left untouched,
+// with a log line: other bit depths, compressed or colour-mapped images,
+// an identification field, rows stored from the bottom, pixels past the
+// end of the file, a file that is no TGA at all.
+TEST(FrameBuffer, LargeImageFilesOfAnotherKindAreLeftAlone)
+{
+    CTestFiles kFiles;
+    const std::wstring kPath = kFiles.Path(L"layer.tga");
+    CGraphics_FrameBuffer kTile;
+    FillPattern(kTile, 2, 2);
+    std::vector<unsigned char> kRle = TgaHeader(4, 3, 32, 0x28), kMapped = TgaHeader(4, 3, 32, 0x28);
+    kRle[2] = 10;
+    kMapped[1] = 1;
+    const struct
+    {
+        const char* lpWhat;
+        std::vector<unsigned char> kBytes;
+    } kCases[] = {
+        {"24 bits", LayerFile(TgaHeader(4, 3, 24, 0x20), 4 * 3 * 3)},
+        {"run-length", LayerFile(kRle, 4 * 3 * 4)},
+        {"colour map", LayerFile(kMapped, 4 * 3 * 4)},
+        {"identification field", LayerFile(TgaHeader(4, 3, 32, 0x28, 2), 2 + 4 * 3 * 4)},
+        {"bottom-up rows", LayerFile(TgaHeader(4, 3, 32, 0x08), 4 * 3 * 4)},
+        {"cut short", LayerFile(TgaHeader(4, 3, 32, 0x28), 4 * 3 * 4 - 1)},
+        {"no size", LayerFile(TgaHeader(0, 3, 32, 0x28), 16)},
+        {"text", std::vector<unsigned char>(40, 'a')},
+        {"header only in part", std::vector<unsigned char>(17, 0)},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.lpWhat);
+        WriteBytes(kPath, c.kBytes);
+        blocktext::LogCapture kLog;
+        EXPECT_FALSE(kTile.CopyToLargeImageFile(kPath.c_str(), FrameBuffer_FormatTGA, 1, 1));
+        EXPECT_EQ(ReadBytes(kPath), c.kBytes);
+        if (c.kBytes.size() >= 18)
+            EXPECT_TRUE(kLog.Has(L"layer.tga\" is not an uncompressed 32-bit TGA"));
+    }
+    // The same file as CreateLargeImageFile makes it takes the tile.
+    const std::vector<unsigned char> kGood = LayerFile(TgaHeader(4, 3, 32, 0x28), 4 * 3 * 4);
+    WriteBytes(kPath, kGood);
+    EXPECT_TRUE(kTile.CopyToLargeImageFile(kPath.c_str(), FrameBuffer_FormatTGA, 1, 1));
+    EXPECT_EQ(ReadBytes(kPath).size(), kGood.size());
+    EXPECT_NE(ReadBytes(kPath), kGood);
+    // A tile wholly outside the file: refused and logged.
+    WriteBytes(kPath, kGood);
+    blocktext::LogCapture kLog;
+    EXPECT_FALSE(kTile.CopyToLargeImageFile(kPath.c_str(), FrameBuffer_FormatTGA, 4, 0));
+    EXPECT_FALSE(kTile.CopyToLargeImageFile(kPath.c_str(), FrameBuffer_FormatTGA, 0, 3));
+    EXPECT_TRUE(kLog.Has(L"lies outside"));
+    EXPECT_EQ(ReadBytes(kPath), kGood);
+}
+
+// Seeded random headers and lengths: a file is only ever written in place
+// (never longer), and only when its header is one the tiles fit.
+TEST(FrameBuffer, LargeImageFileHeadersFuzz)
+{
+    CTestFiles kFiles;
+    const std::wstring kPath = kFiles.Path(L"fuzz.tga");
+    CGraphics_FrameBuffer kTile;
+    FillPattern(kTile, 3, 3);
+    unsigned int dwSeed = 20261219;
+    const auto Next = [&]() {
+        dwSeed = dwSeed * 1103515245u + 12345u;
+        return (dwSeed >> 16) & 0x7FFF;
+    };
+    for (int i = 0; i < 300; ++i)
+    {
+        std::vector<unsigned char> kHeader = TgaHeader(static_cast<unsigned short>(Next() % 9),
+                                                       static_cast<unsigned short>(Next() % 9),
+                                                       Next() % 2 ? 32 : static_cast<unsigned char>(Next()),
+                                                       Next() % 2 ? 0x28 : static_cast<unsigned char>(Next()));
+        for (int k = Next() % 3; k > 0; --k)
+            kHeader[Next() % 18] = static_cast<unsigned char>(Next());
+        const std::vector<unsigned char> kBytes = LayerFile(kHeader, Next() % 300);
+        WriteBytes(kPath, kBytes);
+        blocktext::LogCapture kLog;
+        const Result r = kTile.CopyToLargeImageFile(kPath.c_str(), FrameBuffer_FormatTGA, Next() % 9, Next() % 9);
+        const std::vector<unsigned char> kAfter = ReadBytes(kPath);
+        ASSERT_EQ(kAfter.size(), kBytes.size()) << i;
+        if (r != Res_Ok)
+            ASSERT_EQ(kAfter, kBytes) << i;
+        else
+            ASSERT_TRUE(kBytes[0] == 0 && kBytes[1] == 0 && kBytes[2] == 2 && kBytes[16] == 32 && (kBytes[17] & 0x20))
+                << i;
+    }
 }
 
 TEST(FrameBuffer, FilterMatrixTable)

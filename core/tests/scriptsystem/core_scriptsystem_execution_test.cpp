@@ -355,3 +355,80 @@ TEST_F(ScriptExecution, InvalidCodesAreCountedAndPassedOver)
     EXPECT_EQ(Trace(), (Lines{L"mark 1"}));
     EXPECT_EQ(kSystem.GetNumExecutableContexts(), 0u);
 }
+
+// A copy of the registries: the same names at the same numbers, nothing
+// shared with the source (which may go first), the callbacks not called
+// again, the copy's own running contexts finished and its old entries gone.
+TEST(ScriptRegistryCopy, TheCopyRunsScriptsOnItsOwnAfterTheSourceHasGone)
+{
+    CEngine_ScriptSystem kCopy;
+    kCopy.RegisterEvent(L"Old");
+    kCopy.RegisterFunction(L"Wait", &Wait, 1, 1, 0, 0);
+    SCompiled kRunning(kCopy);
+    kRunning.kBuild.Event(L"Old", kRunning.kBuild.Node(L"Wait"));
+    kRunning.kBuild.Link(0, E);
+    ASSERT_EQ(kRunning.Compile(), Res_Ok);
+    ASSERT_EQ(kCopy.ExecuteFunction(kRunning.kData, 0, 0), Res_Ok);
+    ASSERT_EQ(kCopy.GetNumExecutableContexts(), 1u);
+    int iUserData = 7;
+    {
+        CEngine_ScriptSystem kSource;
+        Register(kSource);
+        kSource.SetUserData(&iUserData);
+        const unsigned long dwInt = CIntObject::RegisteredIndex(), kSentinel = 12345;
+        CIntObject::RegisteredIndex() = kSentinel;
+
+        EXPECT_EQ(kCopy.CopyRegistriesFrom(kSource), Res_Ok);
+        EXPECT_EQ(CIntObject::RegisteredIndex(), kSentinel);
+        CIntObject::RegisteredIndex() = dwInt;
+        EXPECT_EQ(kCopy.GetNumExecutableContexts(), 0u);
+        EXPECT_EQ(kCopy.GetUserData(), &iUserData);
+        EXPECT_EQ(kCopy.GetRegisteredEventIndex(L"Old"), CEngine_ScriptSystem::None);
+        unsigned long i = 0;
+        for (; kSource.GetRegisteredEventNameByIndex(i); ++i)
+            EXPECT_STREQ(kCopy.GetRegisteredEventNameByIndex(i), kSource.GetRegisteredEventNameByIndex(i));
+        EXPECT_EQ(kCopy.GetRegisteredEventNameByIndex(i), nullptr);
+        for (i = 0; kSource.GetRegisteredTypeNameByIndex(i); ++i)
+            EXPECT_STREQ(kCopy.GetRegisteredTypeNameByIndex(i), kSource.GetRegisteredTypeNameByIndex(i));
+        EXPECT_EQ(kCopy.GetRegisteredTypeNameByIndex(i), nullptr);
+        for (i = 0; kSource.GetRegisteredFunctionNameByIndex(i); ++i)
+            EXPECT_STREQ(kCopy.GetRegisteredFunctionNameByIndex(i), kSource.GetRegisteredFunctionNameByIndex(i));
+        EXPECT_EQ(kCopy.GetRegisteredFunctionNameByIndex(i), nullptr);
+        EXPECT_EQ(kCopy.CopyRegistriesFrom(kCopy), Res_Ok);
+        EXPECT_NE(kCopy.GetRegisteredFunctionNameByIndex(i - 1), nullptr);
+        EXPECT_EQ(kCopy.GetRegisteredFunctionNameByIndex(i), nullptr);
+    }
+    // A script compiled against the copy once the source has gone: the
+    // functions and the Int type's callback came along.
+    SCompiled c(kCopy);
+    const unsigned long n = c.kBuild.Node(L"Mark");
+    c.kBuild.Int(n, L"Value - Int", 5).Link(n, E).Link(n, E);
+    c.kBuild.Event(L"OnStart", n);
+    ASSERT_EQ(c.Compile(), Res_Ok);
+    Trace().clear();
+    ASSERT_EQ(kCopy.ExecuteFunction(c.kData, kCopy.GetRegisteredEventIndex(L"OnStart"), 3), Res_Ok);
+    EXPECT_EQ(Trace(), Lines{L"mark 5"});
+    kCopy.MoveTime(Tick);
+}
+
+// Inside a running slice the copy is refused and changes nothing.
+TEST(ScriptRegistryCopy, IsRefusedFromInsideARunningFunction)
+{
+    CEngine_ScriptSystem kSystem, kOther;
+    Register(kSystem);
+    kOther.RegisterEvent(L"Elsewhere");
+    SCompiled c(kSystem);
+    c.kBuild.Link(c.kBuild.Node(L"Hook"), E);
+    c.kBuild.Event(L"OnStart", 0);
+    ASSERT_EQ(c.Compile(), Res_Ok);
+    Result rInside = Res_Ok;
+    Controls().kHook = [&](CEngine_ScriptExecutionData&) {
+        rInside = kSystem.CopyRegistriesFrom(kOther);
+        return 0;
+    };
+    ASSERT_EQ(kSystem.ExecuteFunction(c.kData, OnStart, 3), Res_Ok);
+    EXPECT_EQ(rInside, Res_Error);
+    EXPECT_EQ(kSystem.GetRegisteredEventIndex(L"OnStart"), static_cast<unsigned long>(OnStart));
+    EXPECT_EQ(kSystem.GetRegisteredEventIndex(L"Elsewhere"), CEngine_ScriptSystem::None);
+    kSystem.MoveTime(Tick);
+}

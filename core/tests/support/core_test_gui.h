@@ -353,6 +353,100 @@ template <class F> Result AnswerFileDialog(SFileDialogAnswerer& kDriver, F&& fCa
     return r;
 }
 
+// Answers the system's folder browser from a helper thread the way a user
+// would: it waits for the browser (the dialog that shows the prompt
+// lpPrompt), selects the folder kChoice in it and presses OK, or presses
+// Cancel when kChoice is empty. Message boxes titled lpBoxTitle that come up
+// before or after it are answered with iBoxButton (OK where the box has no
+// such button), their texts kept in order. Every wait is bounded; a browser
+// still open at the deadline is cancelled.
+struct SFolderBrowserAnswerer
+{
+    const wchar_t* lpPrompt;
+    std::wstring kChoice;
+    const wchar_t* lpBoxTitle = nullptr;
+    int iBoxButton = IDOK;
+    std::vector<std::wstring> kMessages;
+    bool bAnswered = false;
+    volatile LONG bDone = 0;
+
+    struct SFind
+    {
+        const wchar_t* lpPrompt;
+        HWND hFound;
+    };
+    static BOOL CALLBACK Match(HWND hWnd, LPARAM lParam)
+    {
+        SFind* f = reinterpret_cast<SFind*>(lParam);
+        wchar_t szClass[16] = L"";
+        GetClassNameW(hWnd, szClass, 16);
+        if (std::wcscmp(szClass, L"#32770") != 0 || !IsWindowVisible(hWnd) ||
+            !FindWindowExW(hWnd, nullptr, L"Static", f->lpPrompt))
+            return TRUE;
+        f->hFound = hWnd;
+        return FALSE;
+    }
+    static HWND FindBrowser(const wchar_t* lpPrompt)
+    {
+        SFind f = {lpPrompt, nullptr};
+        EnumWindows(&SFolderBrowserAnswerer::Match, reinterpret_cast<LPARAM>(&f));
+        return f.hFound;
+    }
+    void AnswerBox()
+    {
+        HWND hBox = lpBoxTitle ? FindWindowW(L"#32770", lpBoxTitle) : nullptr;
+        if (!hBox || !IsWindowVisible(hBox))
+            return;
+        wchar_t szText[2048] = L"";
+        GetDlgItemTextW(hBox, 0xFFFF, szText, 2048);
+        kMessages.push_back(szText);
+        HWND hButton = GetDlgItem(hBox, iBoxButton);
+        if (!hButton)
+            hButton = GetDlgItem(hBox, IDOK);
+        if (hButton)
+            SendMessageW(hButton, BM_CLICK, 0, 0);
+        else
+            PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+        WaitUntil([&]() { return !IsWindow(hBox) || !IsWindowVisible(hBox); }, 3000);
+    }
+    static DWORD WINAPI Run(void* lpSelf)
+    {
+        SFolderBrowserAnswerer* d = static_cast<SFolderBrowserAnswerer*>(lpSelf);
+        const DWORD dwStart = GetTickCount();
+        while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 90000)
+        {
+            const bool bLate = GetTickCount() - dwStart > 60000; // a loaded machine may take its time
+            d->AnswerBox();
+            HWND hBrowser = d->bAnswered ? nullptr : FindBrowser(d->lpPrompt);
+            if (hBrowser && (bLate || d->kChoice.empty()))
+            {
+                PostMessageW(hBrowser, WM_COMMAND, IDCANCEL, 0);
+                d->bAnswered = true;
+            }
+            else if (hBrowser)
+            {
+                // BFFM_SETSELECTIONW with a path, then OK.
+                SendMessageW(hBrowser, WM_USER + 103, TRUE, reinterpret_cast<LPARAM>(d->kChoice.c_str()));
+                PostMessageW(hBrowser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                d->bAnswered = true;
+            }
+            Sleep(50);
+        }
+        return 0;
+    }
+};
+
+// Runs one call that opens the folder browser while the answerer answers it.
+template <class F> Result AnswerFolderBrowser(SFolderBrowserAnswerer& kDriver, F&& fCall)
+{
+    HANDLE hThread = CreateThread(nullptr, 0, SFolderBrowserAnswerer::Run, &kDriver, 0, nullptr);
+    Result r = fCall();
+    InterlockedExchange(&kDriver.bDone, 1);
+    WaitForSingleObject(hThread, 95000);
+    CloseHandle(hThread);
+    return r;
+}
+
 // ---------------------------------------------------------------------------
 // Message boxes
 // ---------------------------------------------------------------------------

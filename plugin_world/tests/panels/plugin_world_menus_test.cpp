@@ -8,6 +8,7 @@
 
 #include "core_audio_system.h"
 #include "core_graphics_system.h"
+#include "core_system_init.h"
 #include "core_system_timer.h"
 #include "kyr_test_pluginfiles.h"
 #include "ulmex_kyr_terrain.h"
@@ -249,6 +250,101 @@ TEST(WorldMenus, SaveWritesTheLevelAndTheLocksAndExitQuits)
     kWorld->ExecuteMenuCommand(P::Menu_File, 5);
     MSG m;
     EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// The folder commands no menu offers, answered in the folder browser. Save
+// As (4): a folder of the working folder gets the level and becomes the map
+// folder; one outside it is refused with the message box; a cancelled
+// browser changes nothing. Open (1), after "No" to its question, loads such
+// a folder the same way. New (2) leaves no level, and a save is refused.
+TEST(WorldMenus, TheFolderCommandsTakeOnlyFoldersOfTheWorkingFolder)
+{
+    CPanelsWorld kWorld(L"menus_folders");
+    wchar_t szBase[MAX_PATH] = L"", szTemp[MAX_PATH] = L"";
+    GetCurrentDirectoryW(MAX_PATH, szBase);
+    GetTempPathW(MAX_PATH, szTemp);
+    std::wstring kOutside = szTemp;
+    while (!kOutside.empty() && kOutside.back() == L'\\')
+        kOutside.pop_back();
+    const std::wstring kTarget = kWorld.Level().Folder() + L"_saved", kBase = szBase;
+    const std::wstring kOriginal = kWorld->GetMapFolder().Get();
+    RemoveTree(kTarget);
+    ASSERT_TRUE(CreateDirectoryW(kTarget.c_str(), nullptr));
+    const std::wstring kWrong =
+        L"You cannot save maps in folder other than maps folder in your main engine directory.";
+    const std::wstring kQuestion = L"Do you wish to save existing entity before proceeding?";
+    struct
+    {
+        unsigned long dwID;
+        std::wstring kChoice;
+        std::wstring kMapFolder;
+        std::vector<std::wstring> kMessages;
+    } kCases[] = {
+        {4, L"", kOriginal, {}},
+        {4, kOutside, kOriginal, {kWrong}},
+        {4, kBase + L"\\" + kTarget, kTarget, {}},
+        {1, L"", kTarget, {kQuestion}},
+        {1, kOutside, kTarget, {kQuestion, kWrong}},
+        {1, kBase + L"\\" + kOriginal, kOriginal, {kQuestion}},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.dwID << " " << std::string(c.kChoice.begin(), c.kChoice.end()));
+        guitest::SFolderBrowserAnswerer kAnswer;
+        kAnswer.lpPrompt = c.dwID == 4 ? L"Choose folder that will contain map files."
+                                       : L"Choose folder that contains map files to load.";
+        kAnswer.kChoice = c.kChoice;
+        kAnswer.lpBoxTitle = L"WARNING!!!";
+        kAnswer.iBoxButton = IDNO;
+        guitest::AnswerFolderBrowser(kAnswer, [&] { return kWorld->ExecuteMenuCommand(P::Menu_File, c.dwID); });
+        EXPECT_TRUE(kAnswer.bAnswered);
+        EXPECT_EQ(kAnswer.kMessages, c.kMessages);
+        EXPECT_STREQ(kWorld->GetMapFolder().Get(), c.kMapFolder.c_str());
+        EXPECT_TRUE(kWorld.World().IsInitialized());
+        wchar_t szNow[MAX_PATH] = L"";
+        GetCurrentDirectoryW(MAX_PATH, szNow);
+        EXPECT_EQ(std::wstring(szNow), kBase);
+    }
+    // Save As wrote the level and its locks; Open read them back.
+    for (const wchar_t* lpFile : {L"\\level.level_data", L"\\level.terrain_height", L"\\editinfo.txt"})
+        EXPECT_TRUE(FileExists(kTarget + lpFile)) << std::wstring(lpFile).c_str();
+    EXPECT_EQ(ReadBytes(kTarget + L"\\editinfo.txt"), ReadBytes(kWorld.Level().Path(L"editinfo.txt")));
+
+    const std::vector<unsigned char> kHeights = ReadBytes(kWorld.Level().Path(L"level.terrain_height"));
+    EXPECT_EQ(kWorld->ExecuteMenuCommand(P::Menu_File, 2), Res_Ok);
+    EXPECT_STREQ(kWorld->GetMapFolder().Get(), L"");
+    EXPECT_FALSE(kWorld.World().IsInitialized());
+    EXPECT_EQ(kWorld->ExecuteMenuCommand(P::Menu_File, 3), Res_Error);
+    EXPECT_EQ(ReadBytes(kWorld.Level().Path(L"level.terrain_height")), kHeights);
+    RemoveTree(kTarget);
+}
+
+// View id 3, which no menu offers, captures the 30 turning frames before it
+// returns and leaves no capture running.
+TEST(WorldMenus, TheHiddenCaptureIdWritesThirtyFramesAtOnce)
+{
+    const int iKeptEditor = gbEditor;
+    gbEditor = 1;
+    CPanelsWorld kWorld(L"menus_hidden");
+    CreateDirectoryW(L"screenshots", nullptr);
+    CreateDirectoryW(L"screenshots\\movie", nullptr);
+    const auto Frame = [](int i) {
+        wchar_t sz[64];
+        _snwprintf(sz, 64, L"screenshots\\movie\\animation_%05d.tga", i);
+        return std::wstring(sz);
+    };
+    for (int i = 0; i <= 30; ++i)
+        DeleteFileW(Frame(i).c_str());
+    EXPECT_EQ(kWorld->ExecuteMenuCommand(P::Menu_View, 3), Res_Ok);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(FileExists(Frame(i))) << i;
+    EXPECT_FALSE(FileExists(Frame(30)));
+    EXPECT_EQ(kWorld->iAnimationFrame, -1);
+    EXPECT_EQ(kWorld->iScreenshotRequest, 0);
+    EXPECT_EQ(kWorld.World().GetLevel()->GetSortRenderer()->GetClipping(), 1);
+    for (int i = 0; i < 30; ++i)
+        DeleteFileW(Frame(i).c_str());
+    gbEditor = iKeptEditor;
 }
 
 TEST(WorldMenus, HeightsZeroedInTheSelectionAreSavedAndNothingElseChanges)

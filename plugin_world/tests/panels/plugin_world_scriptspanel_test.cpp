@@ -243,6 +243,26 @@ TEST(ScriptsPanel, NamedEntitiesAreListedUnderEntityScripts)
     EXPECT_EQ(lpEditor->DoesEntityHaveScript(1), 0);
 }
 
+// SetScriptSystem copies another system's registries into the panel's own
+// system; the source may go first. Null and the own system change nothing.
+TEST(ScriptsPanel, SetScriptSystemCopiesTheRegistries)
+{
+    CDialog_Scripts kPanel;
+    {
+        CEngine_ScriptSystem kSource;
+        kSource.RegisterEvent(L"OnOpened");
+        kSource.RegisterFunction(L"Ring", [](CEngine_ScriptExecutionData&) { return 0; }, 1, 1, 0, 0);
+        EXPECT_EQ(kPanel.SetScriptSystem(&kSource), Res_Ok);
+    }
+    CEngine_ScriptSystem* lpOwn = kPanel.GetScriptSystem();
+    EXPECT_EQ(lpOwn->GetRegisteredEventIndex(L"OnOpened"), 0u);
+    EXPECT_EQ(lpOwn->GetRegisteredFunctionIndex(L"Ring"), 0u);
+    EXPECT_EQ(kPanel.SetScriptSystem(nullptr), Res_Ok);
+    EXPECT_EQ(kPanel.SetScriptSystem(lpOwn), Res_Ok);
+    EXPECT_STREQ(lpOwn->GetRegisteredFunctionNameByIndex(0), L"Ring");
+    EXPECT_EQ(lpOwn->GetRegisteredFunctionNameByIndex(1), nullptr);
+}
+
 TEST(ScriptsPanel, SeparatorsSurviveTwoLifetimes)
 {
     CConfigFiles kKeep;

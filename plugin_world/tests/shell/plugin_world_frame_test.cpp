@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 using namespace worldtest;
 
@@ -191,6 +192,29 @@ TEST_F(WorldOnSample, DebugKeysPlaceAndTurnTheCamera)
     EXPECT_EQ(kWorld->iScreenshotRequest, 1);
     EXPECT_EQ(kWorld->iAnimationFrame, -1);
     kWorld->iScreenshotRequest = 0;
+}
+
+// F9 at the 3D page goes on to the editor's top-level window, whose handler
+// ends the editor; at that window itself it stays there (no loop back).
+TEST_F(WorldOnSample, TheQuitKeyGoesOnToTheEditorWindow)
+{
+    CWorldPlugin& kWorld = SampleWorld();
+    CGui_Window* lpTop = Host()->lpMainWindow;
+    ASSERT_TRUE(lpTop && GetAncestor(kWorld.View(), GA_ROOT) == lpTop->GetHwnd());
+    std::vector<unsigned long long> kKeys;
+    lpTop->SetMessageFunction(
+        [](HWND, unsigned int m, unsigned long long w, long long, void* d) -> Result {
+            if (m == WM_KEYDOWN)
+                static_cast<std::vector<unsigned long long>*>(d)->push_back(w);
+            return Res_Error;
+        },
+        &kKeys);
+    kWorld.Send(WM_KEYDOWN, VK_F9);
+    EXPECT_EQ(kKeys, std::vector<unsigned long long>{VK_F9});
+    kWorld->MessageLoop_Plugin(lpTop->GetHwnd(), WM_KEYDOWN, VK_F9, 0);
+    kWorld.Send(WM_KEYDOWN, VK_F8);
+    EXPECT_EQ(kKeys.size(), 1u);
+    lpTop->SetMessageFunction(nullptr, nullptr);
 }
 
 TEST_F(WorldOnSample, TheToolInFrontTakesMessagesFirst)

@@ -102,6 +102,35 @@ TEST(WorldViewColours, TheFirstClearColourIsSkyBlue)
     EXPECT_EQ(kSystem.GetController(), nullptr);
 }
 
+// Tab in the 3D view puts the device into full screen, and a second Tab
+// back into its window, where it draws and presents again. On a host of
+// its own, so that the shared view keeps its window.
+TEST(WorldViewKeys, TabSwitchesToFullScreenAndBack)
+{
+    CTestPluginHost kOwn(640, 480);
+    IDirect3DDevice9* d = kOwn.kGraphics.GetDevice();
+    ASSERT_NE(d, nullptr);
+    CPluginSystem kSystem;
+    kOwn.Lend(&kSystem);
+    HWND hView = kOwn.lp3DPage->GetHwnd();
+    ASSERT_TRUE(kOwn.kGraphics.GetPP().Windowed);
+    kSystem.MessageLoop_Plugin(hView, WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_FALSE(kOwn.kGraphics.GetPP().Windowed);
+    kSystem.MessageLoop_Plugin(hView, WM_KEYUP, VK_TAB, 0);
+    kSystem.MessageLoop_Plugin(hView, WM_KEYDOWN, VK_TAB, 0);
+    ASSERT_TRUE(kOwn.kGraphics.GetPP().Windowed);
+    d = kOwn.kGraphics.GetDevice();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->TestCooperativeLevel(), D3D_OK);
+    kOwn.kGraphics.Clear(0x00336699);
+    EXPECT_EQ(kOwn.kGraphics.Present(640, 480, hView), Res_Ok);
+    kOwn.kGraphics.Clear(0x00336699);
+    int w = 0, h = 0;
+    const std::vector<unsigned long> kPixels = graphics_test::ReadBackBuffer(d, &w, &h);
+    ASSERT_FALSE(kPixels.empty());
+    EXPECT_EQ(kPixels[static_cast<size_t>(h / 2) * w + w / 2] & 0xFFFFFF, 0x336699u);
+}
+
 TEST_F(ViewOnSample, LaterFramesClearWithTheScenesColour)
 {
     View()->Render();
@@ -344,6 +373,93 @@ TEST_F(ViewOnSample, AScreenshotThatCannotBeWrittenIsLoggedAndTheCaptureEnds)
     RemoveDirectoryW(FixedShot);
     EXPECT_TRUE(kLog.Has(L"screenshot_09_05_07__03_04_2015.tga"));
     EXPECT_EQ(View()->iScreenshotRequest, 0);
+}
+
+// An iconic view draws and presents nothing, and a pending screenshot waits
+// for the next frame drawn. A minimised child window cannot be restored
+// through X under Wine: the view's window is said to be iconic.
+TEST_F(ViewOnSample, AnIconicViewDrawsNothingAndTheScreenshotWaits)
+{
+    IDirect3DDevice9* d = Host()->kGraphics.GetDevice();
+    ASSERT_NE(d, nullptr);
+    View()->Render();
+    IDirect3DSurface9* lpBack = nullptr;
+    ASSERT_EQ(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack), D3D_OK);
+    const DWORD dwMarker = 0x00123456;
+    d->ColorFill(lpBack, nullptr, 0xFF000000 | dwMarker);
+    lpBack->Release();
+    PluginWorldView_SetIconicTest([](HWND) -> BOOL { return TRUE; });
+    PluginWorldView_SetLocalTime(FixedTime);
+    DeleteFileW(FixedShot);
+    View()->iScreenshotRequest = 1;
+    View()->Render();
+    PluginWorldView_SetIconicTest(nullptr);
+    const CPicture kStill;
+    EXPECT_EQ(kStill.Count(0, 0, kStill.iWidth - 1, kStill.iHeight - 1, [&](DWORD c) { return c != dwMarker; }), 0);
+    EXPECT_EQ(View()->iScreenshotRequest, 1);
+    EXPECT_FALSE(FileExists(FixedShot));
+    View()->Render();
+    PluginWorldView_SetLocalTime(nullptr);
+    EXPECT_EQ(View()->iScreenshotRequest, 0);
+    EXPECT_TRUE(FileExists(FixedShot));
+    DeleteFileW(FixedShot);
+}
+
+// Without the view's own resources (a folder that holds none is where they
+// are asked for): each missing file is logged, and frames in every
+// statistics mode, in the overdraw view, with the grid and with a
+// screenshot still draw the level; the overlay, without its font, leaves
+// the timings it did not show.
+TEST_F(ViewOnSample, FramesDrawWithoutTheViewsOwnResources)
+{
+    CWithoutToolPage kOwnPage;
+    blocktext::LogCapture kLog;
+    PluginWorld_SetResourceFolder(L"tests\\plugin_world_no_resources\\");
+    CWorldPlugin kBare(lpLevel->Folder());
+    PluginWorld_SetResourceFolder(nullptr);
+    for (const wchar_t* lpFile : {L"verdana_outline.txt", L"verdana_7.txt", L"white.tga", L"black.tga",
+                                  L"material_simple.fx", L"sphere_2.model", L"cubemap_overcast.dds",
+                                  L"default.material", L"underwater.material", L"tahoma_8.txt"})
+        EXPECT_TRUE(kLog.Has(lpFile)) << std::wstring(lpFile).c_str();
+    CGraphics_Camera* c = kBare.Camera();
+    c->LookAt(CMath_Vector3(24.0f, 40.0f, 4.0f), CMath_Vector3(24.0f, 10.0f, 40.0f));
+    // The level under the camera: the lower half is not all one colour.
+    const auto DrawsTheLevel = [&](const char* lpWhat) {
+        SCOPED_TRACE(lpWhat);
+        kBare->Render();
+        const CPicture k;
+        const DWORD dwFirst = k.At(k.iWidth / 2, k.iHeight - 2);
+        EXPECT_GT(k.Count(0, k.iHeight / 2, k.iWidth - 1, k.iHeight - 1,
+                          [&](DWORD v) { return ColourDistance(v, dwFirst) > 8; }),
+                  100);
+    };
+    for (int iMode = 0; iMode <= 7; ++iMode)
+    {
+        kBare->iStatisticsMode = iMode;
+        DrawsTheLevel(("statistics mode " + std::to_string(iMode)).c_str());
+    }
+    // Without the small font the overlay stops before its text pass: the
+    // timings it would have shown are not cleared.
+    kBare->GetWorld().SetfStats_HourUpdate(0.5f);
+    kBare->iStatisticsMode = 1;
+    kBare->Render();
+    EXPECT_EQ(kBare->GetWorld().GetfStats_HourUpdate(), 0.5f);
+    kBare->GetWorld().SetfStats_HourUpdate(0.0f);
+    kBare->iStatisticsMode = 0;
+    kBare->bPixelOverdraw = 1;
+    DrawsTheLevel("overdraw view");
+    kBare->bPixelOverdraw = 0;
+    kBare->bGridPlacement = 1;
+    DrawsTheLevel("grid");
+    kBare->bGridPlacement = 0;
+    CEditorMode kEditor;
+    PluginWorldView_SetLocalTime(FixedTime);
+    DeleteFileW(FixedShot);
+    kBare->iScreenshotRequest = 1;
+    DrawsTheLevel("screenshot");
+    PluginWorldView_SetLocalTime(nullptr);
+    EXPECT_TRUE(FileExists(FixedShot));
+    DeleteFileW(FixedShot);
 }
 
 // ---------------------------------------------------------------------------
