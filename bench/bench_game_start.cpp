@@ -159,7 +159,7 @@ int wmain(int argc, wchar_t** argv)
         std::printf("a child did not reach its first frame: game start not measured\n");
         return 1;
     }
-    std::printf("game start to the first frame (main menu, scene 1 bare)  %8.3f s\n", dGame);
+    std::printf("game start to the first frame (the real main menu)      %8.3f s\n", dGame);
     std::printf("engine start to the first frame (empty scene)            %8.3f s\n", dEmpty);
     std::printf("ratio game / empty:                                      %8.2f  (target <= 3)\n", dGame / dEmpty);
     return 0;

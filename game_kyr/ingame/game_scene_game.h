@@ -353,8 +353,8 @@ public:
     // The quick saves under "save\kyr", newest first (paths relative to the
     // working folder); the sort's comparisons when asked for.
     static std::vector<std::wstring> ListQuickSaves(unsigned long* lpComparisons);
-    // The local time that the quick-save and screenshot names carry; tests
-    // fix it (null: the clock again).
+    // The local time that the autosave, quick-save and screenshot names
+    // carry; tests fix it (null: the clock again).
     static SYSTEMTIME GetLocalTimeForNames();
     static void SetLocalTimeForTests(const SYSTEMTIME* lpTime);
 

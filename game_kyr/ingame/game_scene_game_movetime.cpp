@@ -153,8 +153,7 @@ void CScene_Game::_MoveTime_Autosave()
     if (lpWorld->GetAutoSaveTimeout() <= GetAutosaveThreshold(GlobalConfig->dwAutosaveInterval))
         return;
     lpWorld->SetAutoSaveTimeout(0.0f);
-    SYSTEMTIME t;
-    GetLocalTime(&t);
+    const SYSTEMTIME t = GetLocalTimeForNames();
     const std::wstring kPath =
         CKyrClient_SaveGameFile::MakeFileName(L'-', t.wDay, t.wMonth, t.wYear, t.wHour, t.wMinute, t.wSecond);
     if (_SaveGame(L"~ autosave ~", kPath.c_str()) == 1 && GetConsole())

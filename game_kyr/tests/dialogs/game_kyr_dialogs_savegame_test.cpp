@@ -13,10 +13,14 @@
 #include "game_scene_savegame.h"
 
 #include "core_ggui_edit.h"
+#include "core_system_streamer.h"
+#include "core_system_scoped.h"
 
+#include <atomic>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using gui_test::CGuiHost;
@@ -217,6 +221,90 @@ TEST(SaveGameList, EqualTimesKeepTheWalkOrderAndAMissingFolderIsEmpty)
     FindClose(h);
     BuildSaveGameList(&k, nullptr, nullptr);
     EXPECT_EQ(Paths(k), kWalk);
+}
+
+namespace
+{
+// A streamer that tells whether it was paused each time it handed a loaded
+// buffer back (its recycling message to the parent).
+class CPauseWatchingStreamer : public CSys_Streamer
+{
+public:
+    Result SendMessageToParent(unsigned long dwType, unsigned long dwParameter, void* lpData) override
+    {
+        if (dwType == Msg_Recycled)
+            ++(GetPause() ? iRecycledPaused : iRecycledRunning);
+        return CSys_Streamer::SendMessageToParent(dwType, dwParameter, lpData);
+    }
+    std::atomic<int> iRecycledPaused{0};
+    std::atomic<int> iRecycledRunning{0};
+};
+
+// Keeps the loaded buffer referenced, so it stays in the streamer's list of
+// loaded buffers not handed back yet.
+struct SHeldBuffer
+{
+    std::atomic<CSys_StreamerBuffer*> lpBuffer{nullptr};
+};
+
+Result HoldingCallback(CSys_StreamerBuffer* lpBuffer, unsigned long dwMessage, void* lpOut, void* lpUserData)
+{
+    if (dwMessage == 1)
+    {
+        *static_cast<int*>(lpOut) = 1;
+        return Res_Ok;
+    }
+    lpBuffer->AddRef();
+    static_cast<SHeldBuffer*>(lpUserData)->lpBuffer = lpBuffer;
+    return Res_Ok;
+}
+
+template <class F> bool WaitFor(F&& kDone, DWORD dwMilliseconds = 60000)
+{
+    const DWORD dwStart = GetTickCount();
+    while (!kDone())
+    {
+        if (GetTickCount() - dwStart > dwMilliseconds)
+            return false;
+        Sleep(2);
+    }
+    return true;
+}
+} // namespace
+
+// The list is built with the streamer paused: it first waits until every
+// loaded buffer has been handed back (the streamer's thread does that while
+// paused), reads the saves, and lets the streamer go on afterwards.
+TEST(SaveGameList, TheStreamerIsPausedWhileTheSavesAreRead)
+{
+    CSaveFolder f;
+    for (int i = 0; i < 3; ++i)
+        WriteSave(SaveName(L'_', 1, 2, 2016, 9, i, 0), L"window");
+    CPauseWatchingStreamer kStreamer;
+    ASSERT_EQ(kStreamer.Create(nullptr, nullptr), Res_Ok);
+    SHeldBuffer kHeld;
+    const std::wstring kFile = std::wstring(f.szRoot) + L"\\save\\kyr\\" + SaveName(L'_', 1, 2, 2016, 9, 0, 0);
+    ASSERT_EQ(kStreamer.StreamBuffer(kFile.c_str(), 0, HoldingCallback, &kHeld), Res_Ok);
+    ASSERT_TRUE(WaitFor([&] { return kHeld.lpBuffer.load() != nullptr; })) << "the buffer was not loaded";
+    ASSERT_EQ(kStreamer.GetNumBuffersInLoadedList(), 1u);
+    // The held buffer is let go only once the build has paused the
+    // streamer, so the build cannot read the saves before it is handed back.
+    std::atomic<int> bSawPause{0};
+    std::thread kRelease([&] {
+        bSawPause = WaitFor([&] { return kStreamer.GetPause() != 0; }) ? 1 : 0;
+        CSys_ScopedLock kHold(*kStreamer.GetSynchronizer());
+        kHeld.lpBuffer.load()->Release();
+    });
+    CSaveGameList k;
+    EXPECT_EQ(BuildSaveGameList(&k, &kStreamer, nullptr), Res_Ok);
+    kRelease.join();
+    EXPECT_EQ(bSawPause.load(), 1) << "the build never paused the streamer";
+    EXPECT_EQ(kStreamer.iRecycledPaused.load(), 1) << "the buffer was handed back while paused";
+    EXPECT_EQ(kStreamer.iRecycledRunning.load(), 0);
+    EXPECT_EQ(kStreamer.GetNumBuffersInLoadedList(), 0u);
+    EXPECT_EQ(kStreamer.GetPause(), 0) << "the streamer goes on after the build";
+    EXPECT_EQ(k.GetNumItems(), 3u);
+    EXPECT_EQ(kStreamer.Destroy(), Res_Ok);
 }
 
 TEST(SaveGameList, OneSaveGivesItsInfoAndOnlyTheFlaggedCreature)

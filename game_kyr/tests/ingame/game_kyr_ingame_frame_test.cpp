@@ -123,6 +123,15 @@ TEST(InGameFrame, TheAutosaveKeepsItsIntervalsBlockersAndPlayerChecks)
         CFile_Saver::SetWriteFailureForTests(0);
         EXPECT_EQ(TakeAutosaves(), 0);
         EXPECT_TRUE(k.ConsoleLines().empty());
+        // The name carries the local time: day, month, year, then the hour.
+        SYSTEMTIME kAt = {};
+        kAt.wYear = 2015, kAt.wMonth = 11, kAt.wDay = 24, kAt.wHour = 18, kAt.wMinute = 30, kAt.wSecond = 5;
+        CScene_Game::SetLocalTimeForTests(&kAt);
+        k.World()->SetAutoSaveTimeout(700.0f);
+        k.Tick();
+        CScene_Game::SetLocalTimeForTests(nullptr);
+        EXPECT_NE(GetFileAttributesW(L"save\\kyr\\savegame-24112015_183005.savegame"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(TakeAutosaves(), 1);
         GlobalConfig->dwAutosaveInterval = dwOld;
     });
 }

@@ -1,13 +1,15 @@
 // The in-game scene's graphics passes in play on the sample level: the final
 // post-processing pass puts the world on the back buffer (the default and
 // the underwater material), the streamer wait, the hit overlay, the debug
-// display's lines, the parameter displays and the tip box.
+// display's lines, the effect icons after the portrait bar, the parameter
+// displays and the tip box.
 #include "game_test_ingame.h"
 
 #include "game_scene_portraitbar.h"
 
 #include "game_kyr_client_test_host.h"
 
+#include "ulmex_kyr_database_effect.h"
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_world.h"
 
@@ -15,6 +17,7 @@
 #include "ulmex_system.h"
 
 #include "core_file_ioobject.h"
+#include "core_ggui_system.h"
 #include "core_ggui_window.h"
 #include "core_system_console.h"
 #include "core_graphics_material.h"
@@ -421,6 +424,76 @@ TEST(InGameRender, TheTipBoxSitsAboveTheBottomRightHud)
             lpSR->Clear();
         },
         0);
+}
+
+// Pass 2 draws the player's effect icons from the portrait bar's lower left
+// corner + 80 on, 35 apart: two effects show in the first two places and
+// nothing in the third, and they go with the effects.
+TEST(InGameRender, TheEffectIconsFollowThePortraitBar)
+{
+    RunInGame([](CInGame& k) {
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        ASSERT_TRUE(WaitForMaterials(k));
+        k.lpSystem->GetGui()->SetMousePos(-50.0f, -50.0f);
+        k.lpSystem->GetMouse()->SetMousePos(-50.0f, -50.0f);
+        auto ClearEffects = [&] {
+            for (int i = 0; i < 200; ++i)
+                k.Level()->RemoveDynamicEntityEffectData(k.lpPlayer);
+        };
+        ClearEffects();
+        Frames(k, 3);
+        CG_Window* W = k.g->GetPortraitBar()->GetWindow();
+        ASSERT_NE(W, nullptr);
+        ASSERT_TRUE(W->IsVisible());
+        const int x0 = static_cast<int>(W->GetScreenX()) + 80, y0 = static_cast<int>(W->GetScreenY() + W->GetHeight());
+        IDirect3DDevice9* d = k.lpSystem->GetGraphics()->GetDevice();
+        int w = 0, h = 0;
+        const std::vector<unsigned long> kBefore = graphics_test::ReadBackBuffer(d, &w, &h);
+        ASSERT_GE(w, x0 + 3 * 35);
+        ASSERT_GE(h, y0 + 32);
+        // The pixels of place i (32 x 32) that differ clearly from before.
+        auto Changed = [&](const std::vector<unsigned long>& px, int i) {
+            int n = 0;
+            for (int y = y0; y < y0 + 32; ++y)
+                for (int x = x0 + 35 * i; x < x0 + 35 * i + 32; ++x)
+                {
+                    const DWORD a = px[static_cast<size_t>(y) * w + x], b = kBefore[static_cast<size_t>(y) * w + x];
+                    int iMost = 0;
+                    for (int c = 0; c < 24; c += 8)
+                        iMost = std::max(iMost, std::abs(Channel(a, c) - Channel(b, c)));
+                    n += iMost > 20;
+                }
+            return n;
+        };
+        for (int iIcon : {455, 366})
+        {
+            CKyr_DynamicEntity::EffectNode* n = k.Level()->CreateDynamicEntityEffectData(k.lpPlayer);
+            ASSERT_NE(n, nullptr);
+            n->kEffect.Destroy();
+            n->kEffect.iIcon = iIcon;
+            n->kEffect.fTime = 1000.0f;
+            n->kEffect.fFullTime = -1.0f; // unlimited: the tick keeps it, no timeout overlay
+        }
+        // The icons' atlas may still be loading: frames until both places
+        // show something (at most 200 frames).
+        std::vector<unsigned long> kAfter;
+        for (int i = 0; i < 200; ++i)
+        {
+            Frames(k, 1);
+            kAfter = graphics_test::ReadBackBuffer(d, &w, &h);
+            if (Changed(kAfter, 0) > 150 && Changed(kAfter, 1) > 150)
+                break;
+            Sleep(20);
+        }
+        EXPECT_GT(Changed(kAfter, 0), 150);
+        EXPECT_GT(Changed(kAfter, 1), 150);
+        EXPECT_LT(Changed(kAfter, 2), 40) << "a third place stays as it was";
+        ClearEffects();
+        Frames(k, 2);
+        kAfter = graphics_test::ReadBackBuffer(d, &w, &h);
+        EXPECT_LT(Changed(kAfter, 0), 40) << "the icons go with the effects";
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
 }
 
 // The parameter display: 20 n + 50 high, gauges green, yellow and red (red

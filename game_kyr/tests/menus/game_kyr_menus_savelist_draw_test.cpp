@@ -11,7 +11,9 @@
 #include "core_system_keys.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 using gametest::RunMenu;
 using gametest::SMenuRun;
@@ -85,6 +87,29 @@ std::string Picture(unsigned long dwRGB)
 }
 } // namespace
 
+// The pixel of a glyph in a box of the frame whose colour lies farthest
+// from the row's background (a stem the glyph covers fully).
+DWORD InkOf(SMenuRun& r, int x0, int y0, int w, int h, DWORD dwBackground)
+{
+    int iWidth = 0, iHeight = 0;
+    const std::vector<unsigned long> k =
+        graphics_test::ReadBackBuffer(r.lpSystem->GetGraphics()->GetDevice(), &iWidth, &iHeight);
+    auto Channel = [](DWORD c, int iShift) { return static_cast<int>((c >> iShift) & 0xFF); };
+    DWORD dwBest = dwBackground;
+    int iBest = -1;
+    for (int y = y0; y < y0 + h && y < iHeight; ++y)
+        for (int x = x0; x < x0 + w && x < iWidth; ++x)
+        {
+            const DWORD c = k[static_cast<size_t>(y) * iWidth + x];
+            int iDistance = 0;
+            for (int iShift : {0, 8, 16})
+                iDistance += std::abs(Channel(c, iShift) - Channel(dwBackground, iShift));
+            if (iDistance > iBest)
+                iBest = iDistance, dwBest = c;
+        }
+    return dwBest;
+}
+
 TEST(SaveListDrawing, RowsTintsIconAndThumbnails)
 {
     RunMenu(800, 600, [](SMenuRun& r) {
@@ -132,6 +157,14 @@ TEST(SaveListDrawing, RowsTintsIconAndThumbnails)
         const DWORD dwSelected = WaitForPixel(r, x + 8, Top(0) + 5, 0xBFBFBF, 10);
         EXPECT_TRUE(gui_test::Near(dwSelected, 0xBFBFBF, 10)) << std::hex << dwSelected;
         EXPECT_TRUE(gui_test::Near(Pixel(r, x + 8, Top(1) + 5), 0x4C4C4C, 10)) << std::hex << Pixel(r, x + 8, Top(1) + 5);
+        // The names' ink: the selected row's yellow (1, 1, 0.2745) at full
+        // strength; a plain row's (1, 1, 0.6667) at alpha 0.3 over its grey.
+        const int iNameX = static_cast<int>(x) + 78, iNameW = 90, iNameH = 20;
+        auto NameInk = [&](int i, DWORD dwBackground) {
+            return InkOf(r, iNameX, static_cast<int>(Top(i)) + 10, iNameW, iNameH, dwBackground);
+        };
+        EXPECT_TRUE(gui_test::Near(NameInk(0, 0xBFBFBF), 0xFFFF46, 24)) << std::hex << NameInk(0, 0xBFBFBF);
+        EXPECT_TRUE(gui_test::Near(NameInk(1, 0x4C4C4C), 0x828268, 16)) << std::hex << NameInk(1, 0x4C4C4C);
         // The normal difficulty's icon disc.
         EXPECT_TRUE(gui_test::Near(Pixel(r, x + fInner - 28, Top(0) + 32), 0xC85028, 16))
             << std::hex << Pixel(r, x + fInner - 28, Top(0) + 32);
@@ -149,6 +182,8 @@ TEST(SaveListDrawing, RowsTintsIconAndThumbnails)
         MouseAt(x + 40, Top(1) + 30);
         const DWORD dwHover = WaitForPixel(r, x + 8, Top(1) + 5, 0xB25900, 12);
         EXPECT_TRUE(gui_test::Near(dwHover, 0xB25900, 12)) << std::hex << dwHover;
+        // Its name in the pale yellow of a row under the mouse (1, 1, 0.8235).
+        EXPECT_TRUE(gui_test::Near(NameInk(1, 0xB25900), 0xFFFFD2, 24)) << std::hex << NameInk(1, 0xB25900);
         MouseAt(x + 40, Top(0) + 30);
         const DWORD dwKept = WaitForPixel(r, x + 8, Top(0) + 5, 0xBFBFBF, 10);
         EXPECT_TRUE(gui_test::Near(dwKept, 0xBFBFBF, 10)) << std::hex << dwKept;

@@ -329,6 +329,29 @@ TEST_F(LevelFiles, ImportIntoANearlyFullLevelSkipsWholeRecordsAndCountsThem)
     EXPECT_NE(kLog.Text().find(L"2 entities of"), std::wstring::npos) << "2 of the 3 exported are not imported";
 }
 
+// A level whose entity map is full takes no placement: the editor answers 1,
+// as the level's own placement does, and logs the refusal with the count.
+TEST_F(LevelFiles, AFullLevelPlacesNothingAndSaysSo)
+{
+    LoadRow();
+    std::wstring kFill = L"{\r\n";
+    for (unsigned long i = kLevel.GetNumEntities(); i < CKyr_Level::MaxInstances; ++i)
+        kFill += L"addcompositeinstance:\r\n{\r\n}\r\n";
+    kFill += L"}\r\n";
+    const std::wstring kFillPath = kFiles.WithBytes(L"fill_all.txt", Utf16(kFill));
+    ASSERT_EQ(kEditor.ImportEntitiesToSelectedSectorsToFile(kFillPath.c_str(), nullptr, 0), Res_Ok);
+    ASSERT_EQ(kLevel.GetNumEntities(), unsigned(CKyr_Level::MaxInstances));
+    ASSERT_EQ(kEditor.LoadCompositeEntity(kBox.c_str()), Res_Ok);
+    CMath_VectorSpace vs;
+    vs.Reset();
+    vs.kPosition = CMath_Vector3(20, 0, 20);
+    logtest::CScratchLog kLog(L"level_files_place_full.log");
+    EXPECT_EQ(kEditor.AddCompositeEntity(vs, 0), Res_Ok);
+    EXPECT_EQ(kLevel.GetNumEntities(), unsigned(CKyr_Level::MaxInstances));
+    EXPECT_NE(kLog.Text().find(L"cannot place " + kBox + L", the level holds 70000 entities"), std::wstring::npos)
+        << std::string(kLog.Text().begin(), kLog.Text().end());
+}
+
 // ---- dungeon layout --------------------------------------------------------------------
 
 TEST_F(LevelFiles, LayoutImagesTable)

@@ -439,11 +439,33 @@ TEST_F(STerrainTab, LayerBrushReleaseRebuildsTheLookupTextures)
     ClickControl(lpLayers, 1);
     EXPECT_EQ(m0, worldtools::MaskSnapshot(*W().World().GetTerrain()));
     LeftPage(W().Get(), 0);
+    // The release after a height stroke leaves the terrain's sector slots
+    // as they are; after a layer stroke every slot is let go once, so each
+    // rebuilds its lookup textures when it is drawn next.
+    CKyr_Terrain& t = *W().World().GetTerrain();
+    ASSERT_GT(t.GetNumSlots(), 0u);
+    auto MarkSlots = [&] {
+        for (unsigned long i = 0; i < t.GetNumSlots(); ++i)
+            t.GetSlot(i)->SetX(7), t.GetSlot(i)->SetY(static_cast<int>(i));
+    };
+    auto SlotsLetGo = [&] {
+        unsigned long n = 0;
+        for (unsigned long i = 0; i < t.GetNumSlots(); ++i)
+            n += t.GetSlot(i)->GetX() == -1 && t.GetSlot(i)->GetY() == -1;
+        return n;
+    };
+    E()->SetTerrainBrushType(0);
+    MarkSlots();
+    ClickView();
+    EXPECT_EQ(SlotsLetGo(), 0u) << "a height stroke";
+    E()->Undo_Restore();
     // A paint stroke changes the masks and no heights.
     E()->SetTerrainBrushType(6);
     E()->SetMaterial(1, nullptr);
     const std::vector<float> h0 = Heights();
+    MarkSlots();
     ClickView();
+    EXPECT_EQ(SlotsLetGo(), t.GetNumSlots()) << "a layer stroke";
     EXPECT_EQ(Changed(h0, Heights()), 0u);
     EXPECT_NE(m0, worldtools::MaskSnapshot(*W().World().GetTerrain()));
     E()->SetTerrainBrushType(0);
