@@ -117,17 +117,69 @@ SPELL_TITLE = at(SPELL_BOOK, 20, 8, 480, 24)
 SPELL_PROGRESS = at(SPELL_BOOK, 10, 324, 300, 12)
 # The area check boxes: caster, creature, area.
 SPELL_CHECKS = [at(SPELL_BOOK, 10 + 180 * i, 296, 170, 24) for i in range(3)]
+# The toolbar's end masks (164 x 97, from 76 px left of the toolbar and
+# 88 px in from its right end, 21 px above it): the plain ones show nothing,
+# the "active" ones, drawn within 80 m of a legendary item's hiding place
+# that is still to be found, are flat cells of their own colours and cover
+# the set buttons. Their parts beside the toolbar, above its top:
+MASK_LEFT = (TOOLBAR[0] - 70, TOOLBAR[1] - 19, 60, 14)
+MASK_RIGHT = (TOOLBAR[0] + TOOLBAR[2] + 6, TOOLBAR[1] - 19, 60, 14)
+MASK_COLOURS = {MASK_LEFT: (0xF0, 0x60, 0x10), MASK_RIGHT: (0x10, 0xF0, 0x60)}
+# Places of the walk's level (x, z): 66 m from hiding place 22 (1075, 164),
+# and more than 130 m from every hiding place; both well away from the war
+# priest (1104, 144). The level's own start (1094, 75) lies 91 m from
+# hiding place 22, so a few steps bring the active masks.
+NEAR_HIDING_PLACE = (1020.0, 200.0)
+AWAY_FROM_HIDING_PLACES = (1060.0, 30.0)
+
+
+def masks_active(image):
+    """Whether both active masks show beside the toolbar's ends."""
+    return all(ingame.share(image, box, colour, 24) > 0.8 for box, colour in MASK_COLOURS.items())
+
+
+def masks_plain(image):
+    return all(ingame.share(image, box, colour, 24) < 0.05 for box, colour in MASK_COLOURS.items())
+
+
+def load_at(s, press, window, base, place):
+    """A prepared quick save of `base` with the player at `place`, loaded;
+    the introduction the load brings back is closed. Returns its name."""
+    name = combat.prepared_save(s, base, place)
+    combat.quick_load(s, window, name)
+    hudtexts.close_intro(s, press, window)
+    window.mouse_move(*AWAY)
+    return name
+
+
+def check_masks(s, number, shot, press, window, base):
+    """Near a hiding place the toolbar's active masks show at its ends;
+    away from every hiding place the plain ones (nothing). Returns the
+    prepared save the player is left in (away)."""
+    near = load_at(s, press, window, base, NEAR_HIDING_PLACE)
+    wait_until(lambda: masks_active(window.grab()), 30, "the toolbar's active masks near a hiding place")
+    shot(s, number, "toolbar_masks_near_hiding_place", window)
+    combat.remove_save(s, near)
+    ingame.next_second(near)
+    away = load_at(s, press, window, base, AWAY_FROM_HIDING_PLACES)
+    wait_until(lambda: masks_plain(window.grab()), 30, "the toolbar's plain masks away from the hiding places")
+    return away
 
 
 def stage_toolbar_and_spell_book(s, number, shot, press):
-    """The toolbar's set number ("1") turns to another set under its "+"
-    and back to the first under its "-". The spell-book key opens the
-    spell book with its title and level bar drawn; "creature" among the
-    area check boxes changes its look when clicked, and the book's "x"
-    closes it."""
+    """Within 80 m of a legendary item's hiding place (a prepared quick
+    save) the toolbar's two active masks show at its ends; away from every
+    hiding place they go. There the toolbar's set number ("1") turns to
+    another set under its "+" and back to the first under its "-". The
+    spell-book key opens the spell book with its title and level bar drawn;
+    "creature" among the area check boxes changes its look when clicked,
+    and the book's "x" closes it. The player's own quick save is loaded
+    back."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
     window.mouse_move(*AWAY)
+    base = ingame.quick_save(s, window, set())
+    away = check_masks(s, number, shot, press, window, base)
     first = s.screen.grab(region(window, SET_CAPTION))
     if accounts.ink(ingame.steady_view(window), SET_CAPTION) < 8:
         raise DriverFailure("mismatch", "the toolbar shows no set number")
@@ -148,6 +200,7 @@ def stage_toolbar_and_spell_book(s, number, shot, press):
     window.mouse_move(*AWAY)
     shot(s, number, "spell_book", window)
     close_by_x(s, window, SPELL_BOOK, SPELL_X)
+    combat.back_to_own_save(s, window, (base, away))
 
 
 # ---------------------------------------------------------------------------
