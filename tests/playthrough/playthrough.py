@@ -255,6 +255,7 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
           in_game_stage(name, playthrough_combat) for name in ["creature_display_and_hit", "defeated"]] + [
           in_game_stage("leave_play")]
 
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--list", action="store_true", help="list the stages")

@@ -149,9 +149,9 @@ def intro_titled(window):
 
 
 def wait_intro(window, timeout=60):
-    """The introduction opens a moment after the first frame of play (its
-    text and voice-over are loaded first): waited for, a clear failure when
-    it does not come."""
+    """The introduction fades in over the first frames of play (a loaded
+    machine draws few of them): waited for, a clear failure when it does
+    not come."""
     try:
         wait_until(lambda: intro_titled(window), timeout, "the introduction")
     except DriverFailure:
