@@ -2,9 +2,9 @@
 // file (its blocks, checks and thumbnail): the writer adds the emitters'
 // block, the log lines and the thumbnail after the file is in place; the
 // reader checks the player first, then applies the file (the entity flagged
-// as the local player becomes the controlled one), restarts the player's
-// mana countdown, reloads the five creatures a new game preloads
-// and calls the world's script event 12.
+// as the local player becomes the controlled one), puts the world's camera
+// at the loaded player, restarts the player's mana countdown, reloads the
+// five creatures a new game preloads and calls the world's script event 12.
 #include "game_scene_game.h"
 
 #include "game_systemdata_client.h"
@@ -80,6 +80,11 @@ int CScene_Game::_LoadGame(const wchar_t* lpPath)
         return 0;
     CKyr_World* w = c->GetWorld();
     lpPlayer = GetPlayerEntity();
+    // The next tick keeps the sectors around the camera active and takes
+    // every creature outside them out of play: the camera goes to the
+    // loaded player first, so that a save made far from here keeps him.
+    if (lpPlayer && lpPlayer->GetVS())
+        w->GetCamera()->SetPosition(lpPlayer->GetVS()->kPosition);
     if (lpPlayer && lpPlayer->GetCreatureData())
         lpPlayer->GetCreatureData()->fManaUpdateTime = kManaUpdateTime;
     for (const wchar_t* lpCreature : kPreloadedCreatures)

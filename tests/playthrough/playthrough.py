@@ -249,19 +249,11 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
           stage_character_creation] + [in_game_stage(name) for name in ["enter_play", "in_game", "hud"]] + [
           stage_hud_texts_and_sound, stage_keys_and_panels, in_game_stage("quick_save_and_load")] + [
           in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
-          in_game_stage(name, playthrough_windows) for name in ["character_and_inventory", "world_map"]] + [
+          in_game_stage(name, playthrough_windows) for name in ["character_and_inventory", "world_map",
+                                                                 "toolbar_and_spell_book", "items_and_tooltip"]] + [
           in_game_stage("legendary_items", playthrough_legendary)] + [
           in_game_stage(name, playthrough_combat) for name in ["creature_display_and_hit", "defeated"]] + [
           in_game_stage("leave_play")]
-
-# The toolbar's set buttons with the spell book, and the sample character's
-# items with the item tooltip (playthrough_windows). Left out of the walk for
-# now: in the whole walk the toolbar's set number is now and then covered by
-# two flat windows at the toolbar's ends, and after the sample character's
-# quick load neither the inventory key nor the mini-map's button opens the
-# inventory (each passes on its own, right after entering play).
-WINDOW_STAGES_OUT = [in_game_stage(name, playthrough_windows) for name in ["toolbar_and_spell_book",
-                                                                           "items_and_tooltip"]]
 
 
 def main(argv):

@@ -142,6 +142,22 @@ def wait_closed(window, name):
                "the %s to close" % name.replace("_", " "))
 
 
+def intro_titled(window):
+    """The introduction shows in the text display with its title drawn."""
+    image = ingame.steady_view(window)
+    return shown(window, "text_display") and accounts.ink(image, TEXT_TITLE) >= 100
+
+
+def wait_intro(window, timeout=60):
+    """The introduction fades in over the first frames of play (a loaded
+    machine draws few of them): waited for, a clear failure when it does
+    not come."""
+    try:
+        wait_until(lambda: intro_titled(window), timeout, "the introduction")
+    except DriverFailure:
+        raise DriverFailure("mismatch", "play shows no introduction with a title in the text display")
+
+
 def close_intro(s, press, window):
     """The player reads the introduction and presses "ok" when it still
     shows (a walk started in play, after the stage that closes it)."""
@@ -173,9 +189,7 @@ def stage(s, number, shot, press):
     popup, lays the profiler's call tree over the view, and chosen again
     takes it away."""
     window = ingame.in_play(s, press)
-    image = ingame.steady_view(window)
-    if not shown(window, "text_display") or accounts.ink(image, TEXT_TITLE) < 100:
-        raise DriverFailure("mismatch", "play shows no introduction with a title in the text display")
+    wait_intro(window)
     ambience, after = check_sounds_of_play(s)
     print("playthrough: hud_texts_and_sound: the %s ambience heard, the voice-over %.1f s after the first frame"
           % (ambience, after))

@@ -117,17 +117,69 @@ SPELL_TITLE = at(SPELL_BOOK, 20, 8, 480, 24)
 SPELL_PROGRESS = at(SPELL_BOOK, 10, 324, 300, 12)
 # The area check boxes: caster, creature, area.
 SPELL_CHECKS = [at(SPELL_BOOK, 10 + 180 * i, 296, 170, 24) for i in range(3)]
+# The toolbar's end masks (164 x 97, from 76 px left of the toolbar and
+# 88 px in from its right end, 21 px above it): the plain ones show nothing,
+# the "active" ones, drawn within 80 m of a legendary item's hiding place
+# that is still to be found, are flat cells of their own colours and cover
+# the set buttons. Their parts beside the toolbar, above its top:
+MASK_LEFT = (TOOLBAR[0] - 70, TOOLBAR[1] - 19, 60, 14)
+MASK_RIGHT = (TOOLBAR[0] + TOOLBAR[2] + 6, TOOLBAR[1] - 19, 60, 14)
+MASK_COLOURS = {MASK_LEFT: (0xF0, 0x60, 0x10), MASK_RIGHT: (0x10, 0xF0, 0x60)}
+# Places of the walk's level (x, z): 66 m from hiding place 22 (1075, 164),
+# and more than 130 m from every hiding place; both well away from the war
+# priest (1104, 144). The level's own start (1094, 75) lies 91 m from
+# hiding place 22, so a few steps bring the active masks.
+NEAR_HIDING_PLACE = (1020.0, 200.0)
+AWAY_FROM_HIDING_PLACES = (1060.0, 30.0)
+
+
+def masks_active(image):
+    """Whether both active masks show beside the toolbar's ends."""
+    return all(ingame.share(image, box, colour, 24) > 0.8 for box, colour in MASK_COLOURS.items())
+
+
+def masks_plain(image):
+    return all(ingame.share(image, box, colour, 24) < 0.05 for box, colour in MASK_COLOURS.items())
+
+
+def load_at(s, press, window, base, place):
+    """A prepared quick save of `base` with the player at `place`, loaded;
+    the introduction the load brings back is closed. Returns its name."""
+    name = combat.prepared_save(s, base, place)
+    combat.quick_load(s, window, name)
+    hudtexts.close_intro(s, press, window)
+    window.mouse_move(*AWAY)
+    return name
+
+
+def check_masks(s, number, shot, press, window, base):
+    """Near a hiding place the toolbar's active masks show at its ends;
+    away from every hiding place the plain ones (nothing). Returns the
+    prepared save the player is left in (away)."""
+    near = load_at(s, press, window, base, NEAR_HIDING_PLACE)
+    wait_until(lambda: masks_active(window.grab()), 30, "the toolbar's active masks near a hiding place")
+    shot(s, number, "toolbar_masks_near_hiding_place", window)
+    combat.remove_save(s, near)
+    ingame.next_second(near)
+    away = load_at(s, press, window, base, AWAY_FROM_HIDING_PLACES)
+    wait_until(lambda: masks_plain(window.grab()), 30, "the toolbar's plain masks away from the hiding places")
+    return away
 
 
 def stage_toolbar_and_spell_book(s, number, shot, press):
-    """The toolbar's set number ("1") turns to another set under its "+"
-    and back to the first under its "-". The spell-book key opens the
-    spell book with its title and level bar drawn; "creature" among the
-    area check boxes changes its look when clicked, and the book's "x"
-    closes it."""
+    """Within 80 m of a legendary item's hiding place (a prepared quick
+    save) the toolbar's two active masks show at its ends; away from every
+    hiding place they go. There the toolbar's set number ("1") turns to
+    another set under its "+" and back to the first under its "-". The
+    spell-book key opens the spell book with its title and level bar drawn;
+    "creature" among the area check boxes changes its look when clicked,
+    and the book's "x" closes it. The player's own quick save is loaded
+    back."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
     window.mouse_move(*AWAY)
+    base = ingame.quick_save(s, window, set())
+    away = check_masks(s, number, shot, press, window, base)
     first = s.screen.grab(region(window, SET_CAPTION))
     if accounts.ink(ingame.steady_view(window), SET_CAPTION) < 8:
         raise DriverFailure("mismatch", "the toolbar shows no set number")
@@ -148,6 +200,7 @@ def stage_toolbar_and_spell_book(s, number, shot, press):
     window.mouse_move(*AWAY)
     shot(s, number, "spell_book", window)
     close_by_x(s, window, SPELL_BOOK, SPELL_X)
+    combat.back_to_own_save(s, window, (base, away))
 
 
 # ---------------------------------------------------------------------------
@@ -205,10 +258,75 @@ def stage_character_and_inventory(s, number, shot, press):
 ITEMS_SAVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "saves", "items_in_play.savegame")
 INVENTORY_BOX = ingame.panel_place(INVENTORY)
 FIRST_CELL = (BAG_GRID[0], BAG_GRID[1], 50, 50)
+# Bag slots of the sample (the item tests' FillSample), seven to a row: a
+# chest armour's recipe (no armour worn), a stack of twelve healing
+# draughts (an effect of 10 s with its icon), a copper ring (a ring is
+# worn) and an iron helm with every requirement (its weapon skills fail).
+ARMOUR_RECIPE, DRAUGHTS, RING, HELM = 0, 18, 36, 41
+# The item tooltip opens 50 px right of the pointer at its height, 400 px
+# wide, in its ground colour; a comparison tooltip of the item worn in the
+# same place stands right beside it. The helm's failed skill values lie
+# 215 ... 305 px right and 200 ... 400 px below the pointer, and blink.
+TOOLTIP_GROUND = (80, 112, 160)
+HELM_SKILL_VALUES = (215, 200, 90, 200)
+# The active effects' icons under the portrait bar.
+EFFECT_ICONS = (1520, 90, 80, 90)
 
 
 def cell_share(image, box):
     return sum(ingame.share(image, box, colour, 12) for colour in BAG_COLOURS)
+
+
+def bag_point(slot):
+    return (BAG_GRID[0] + 50 * (slot % 7) + 25, BAG_GRID[1] + 50 * (slot // 7) + 25)
+
+
+def tooltips_shown(image, point):
+    """How many tooltips stand side by side right of the pointer (their top
+    strips in the tooltip's ground): 0, 1 or 2."""
+    strips = [(point[0] + 70 + 400 * k, point[1] + 4, 80, 6) for k in range(2)]
+    shown = [ingame.share(image, box, TOOLTIP_GROUND) > 0.9 for box in strips]
+    return 2 if all(shown) else 1 if shown[0] else 0
+
+
+def point_at(s, window, slot, count):
+    """The pointer rests on a bag slot until `count` tooltips show."""
+    point = bag_point(slot)
+    window.mouse_move(*point)
+    wait_until(lambda: tooltips_shown(window.grab(), point) == count, 30,
+               "%d tooltip(s) by bag slot %d" % (count, slot))
+    return point
+
+
+def check_blinking_requirement(s, window):
+    """On the helm the failed skill values change their colour: two grabs a
+    quarter of a second apart differ there (grabbed for a few seconds)."""
+    point = point_at(s, window, HELM, 1)
+    x, y, w, h = HELM_SKILL_VALUES
+    box = (point[0] + x, point[1] + y, w, h)
+    state = {"last": s.screen.grab(region(window, box))}
+
+    def changed():
+        time.sleep(0.25)  # the blink's half period
+        image = s.screen.grab(region(window, box))
+        differs = not compare_images(image, state["last"], max_mean=255.0, max_pixels=200, pixel_threshold=40).ok
+        state["last"] = image
+        return differs
+    wait_until(changed, 10, "the helm's failed requirements to blink")
+
+
+def check_drinking(s, window):
+    """A right click on the draughts drinks one: the effect's icon joins
+    those under the portrait bar and goes again after its ten seconds."""
+    window.mouse_move(*AWAY)
+    before = crop(ingame.steady_view(window), EFFECT_ICONS)
+    point = point_at(s, window, DRAUGHTS, 1)
+    window.click(*point, button=3)
+    window.mouse_move(*AWAY)
+    # An icon on its dark backing changes about a thousand pixels; the grass
+    # behind sways in a few hundred at most.
+    s.wait_region(region(window, EFFECT_ICONS), changed_from=before, timeout=30, max_mean=255.0, max_pixels=600)
+    s.wait_region(region(window, EFFECT_ICONS), matches=before, timeout=60, max_mean=255.0, max_pixels=300)
 
 
 def load_items_save(s, window):
@@ -230,11 +348,16 @@ def stage_items_and_tooltip(s, number, shot, press):
     player, made in another run, becomes the one played): the inventory's
     bag shows the items as pictures over its cells; the pointer resting on
     the first item brings the item tooltip up by it, and moved away the
-    tooltip goes. The player's own quick save is loaded back."""
+    tooltip goes. A ring, with a ring worn, shows the worn one's tooltip
+    beside its own, an armour's recipe (no armour worn) only its own; the
+    helm's failed requirements blink. A right click drinks a healing
+    draught: its effect's icon shows under the portrait bar for its ten
+    seconds. The player's own quick save is loaded back."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
     window.mouse_move(*AWAY)
     saves = load_items_save(s, window)
+    hudtexts.close_intro(s, press, window)
     image = open_panel(s, press, window, INVENTORY)
     shot(s, number, "items", window)
     if cell_share(image, FIRST_CELL) > 0.5:
@@ -246,6 +369,11 @@ def stage_items_and_tooltip(s, number, shot, press):
     shot(s, number, "item_tooltip", window)
     window.mouse_move(*AWAY)
     s.wait_region(region(window, INVENTORY_BOX), matches=plain, timeout=30, max_mean=2.0, max_pixels=4000)
+    point_at(s, window, ARMOUR_RECIPE, 1)
+    point_at(s, window, RING, 2)
+    shot(s, number, "item_tooltip_compared", window)
+    check_blinking_requirement(s, window)
+    check_drinking(s, window)
     close_by_x(s, window, INVENTORY, INVENTORY_X)
     combat.back_to_own_save(s, window, saves)
 

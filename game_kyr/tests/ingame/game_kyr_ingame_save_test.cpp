@@ -309,6 +309,36 @@ TEST(InGameSave, TheLoadedLocalPlayerIsTheControlledEntityWithItsRecord)
     });
 }
 
+// A save made two sectors away from where the player stands (the sample
+// level's far column, outside the sectors kept around the camera): after
+// the load the ticks keep the player in play, where the save put him, and
+// the panel keys work on him.
+TEST(InGameSave, ASaveMadeFarAwayKeepsThePlayerInPlayAfterTheLoad)
+{
+    RunInGame([](CInGame& k) {
+        Prepare(k);
+        const CMath_Vector3 vHome = k.lpPlayer->GetVS()->kPosition;
+        const CMath_Vector3 vFar = clienttest::OnGround(*k.c, 130.0f, vHome.z);
+        k.lpPlayer->UpdatePosition(vFar, 1);
+        ASSERT_EQ(k.g->_SaveGame(L"far", kSave), 1);
+        k.lpPlayer->UpdatePosition(vHome, 1);
+        k.World()->GetCamera()->SetPosition(vHome);
+        k.Ticks(2);
+        ASSERT_EQ(k.g->_LoadGame(kSave), 1);
+        k.Ticks(3);
+        ASSERT_NE(k.Player(), nullptr) << "the loaded player left play at the first ticks";
+        EXPECT_NEAR(k.lpPlayer->GetVS()->kPosition.x, vFar.x, 1.0f);
+        EXPECT_NEAR(k.lpPlayer->GetVS()->kPosition.z, vFar.z, 1.0f);
+        CScene_Window* lpInventory = k.g->GetWindowScene(CScene_Game::Win_Inventory);
+        ASSERT_TRUE(lpInventory && lpInventory->GetWindow());
+        lpInventory->GetWindow()->Hide();
+        EXPECT_EQ(k.g->ExecuteKeyAction(17, nullptr), 1);
+        EXPECT_TRUE(lpInventory->GetWindow()->IsVisible());
+        DeleteFileW(kSave);
+        DeleteFileW(CKyrClient_SaveGameFile::ThumbnailPath(kSave).c_str());
+    });
+}
+
 TEST(InGameSave, TheMapRuleReloadsOtherMapsAndSetsTheLetterIndex)
 {
     ingametest::CLevelCopy kB(L"maps\\kyr\\level_c");
