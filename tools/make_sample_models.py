@@ -30,6 +30,8 @@
 #                       a face corner past the vertices); tests/sword.ase and
 #                       tests/sword.txt, the hierarchical-model conversion's
 #                       scene and description
+#   tests/arm_anim.ase, tests/batch/  the animation import's fixtures (see
+#                       animation_fixtures)
 # The converter names every material "unknown"; --materials then writes the
 # world's material paths into the converted sky and water models
 # (MODEL_MATERIALS).
@@ -358,6 +360,64 @@ def import_fixtures():
         f.write(fixtures["hierarchy_abc"])
 
 
+def tm_animation(name, positions=(), rotations=(), tcb=False):
+    """A *TM_ANIMATION block: position (tick, x, y, z) and rotation (tick, ax,
+    ay, az, angle) tracks, as samples or as TCB keys (tension, continuity,
+    bias, ease in and out after the values)."""
+    pos_track, pos_key = ("CONTROL_POS_TCB", "CONTROL_TCB_POS_KEY") if tcb else ("CONTROL_POS_TRACK",
+                                                                                   "CONTROL_POS_SAMPLE")
+    rot_track, rot_key = ("CONTROL_ROT_TCB", "CONTROL_TCB_ROT_KEY") if tcb else ("CONTROL_ROT_TRACK",
+                                                                                   "CONTROL_ROT_SAMPLE")
+    tail = "\t25.0000\t0.0000\t0.0000\t0.0000\t0.0000" if tcb else ""
+    out = [f"\t*TM_ANIMATION {{\n\t\t*NODE_NAME \"{name}\"\n"]
+    for track, key, rows in ((pos_track, pos_key, positions), (rot_track, rot_key, rotations)):
+        if rows:
+            out.append(f"\t\t*{track} {{\n")
+            out += [f"\t\t\t*{key} {row[0]}\t" + "\t".join(f4(v) for v in row[1:]) + tail + "\n" for row in rows]
+            out.append("\t\t}\n")
+    out.append("\t}\n")
+    return "".join(out)
+
+
+def animated(name, pos, animation, parent=None):
+    """An untextured quad (the model import passes it over) with key tracks."""
+    return quad_object(name, pos, parent=parent, uv=False).replace("\t*MATERIAL_REF 0\n}\n",
+                                                                    animation + "\t*MATERIAL_REF 0\n}\n")
+
+
+def animation_fixtures():
+    """The animation import's fixtures: tests/arm_anim.ase (30 frames a second,
+    160 ticks a frame, last frame 100; "arm_right_up", a root, with samples:
+    two turns of 90 degrees about z; "leg_left_up02", its child, with TCB
+    keys) and the batch folder tests/batch: a.ase, b.ase and c.animation, an
+    animation that the batch conversion must leave as it is."""
+    quarter = math.pi / 2
+    arm = tm_animation("arm_right_up", positions=[(0, 100, 200, 300), (4800, 0, 0, 0)],
+                       rotations=[(2400, 0, 0, 1, quarter), (4800, 0, 0, 1, quarter)])
+    leg = tm_animation("leg_left_up02", positions=[(0, 10, 20, 30), (4800, 100, 200, 300)],
+                       rotations=[(0, 0, 0, 1, 0), (4800, 0, 0, 1, quarter)], tcb=True)
+    stone = "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n" + material(0, "Stone", (0.7, 0.7, 0.65)) + "}\n"
+
+    def scene(name, *objects):
+        return HEADER.format(comment="Animation fixture", name=name) + stone + "".join(objects)
+
+    write("tests/arm_anim.ase", scene("arm_anim", animated("arm_right_up", (100, 200, 300), arm),
+                                      animated("leg_left_up02", (10, 20, 30), leg, parent="arm_right_up")))
+    write("tests/batch/a.ase", scene("a", animated("door_left", (0, 0, 0), tm_animation(
+        "door_left", positions=[(1600, 0, 0, 0), (3200, 0, 100, 0)]))))
+    write("tests/batch/b.ase", scene("b", animated("lid", (0, 0, 50), tm_animation(
+        "lid", rotations=[(0, 1, 0, 0, quarter)])), animated("lock", (0, 10, 50), tm_animation(
+            "lock", positions=[(0, 0, 10, 50)]), parent="lid")))
+    key = "\t\t\t\taddnode: 0.000000 0.000000 0.000000 0.000000 1.500000\r\n"
+    text = ("{\r\n\tsetlength: 1.000000\r\n\taddgroup:\r\n\t{\r\n\t\taddtitle: walk\r\n"
+            "\t\tadddescription: kept as it is\r\n\t\taddtype: ENTT\r\n\t\taddicon: 11\r\n\t\taddskin: 1\r\n"
+            "\t\taddflags: 0\r\n\t\taddline:\r\n\t\t{\r\n\t\t\taddtitle: position_y\r\n\t\t\taddskin: 1\r\n"
+            "\t\t\taddflags: 0\r\n\t\t\taddcontrollertype: float_tcb\r\n\t\t\taddchannel:\r\n\t\t\t{\r\n"
+            + key + "\t\t\t}\r\n\t\t}\r\n\t}\r\n}\r\n")
+    with open(os.path.join(ROOT, "tests", "batch", "c.animation"), "wb") as f:
+        f.write(b"\xff\xfe" + text.encode("utf-16-le"))
+
+
 SWORD_DESCRIPTION = """modelsfolder: models\\parts
 materialsfolder: materials\\parts
 entityfolder: entities\\parts
@@ -402,6 +462,7 @@ if __name__ == "__main__":
     hero()
     box_x()
     import_fixtures()
+    animation_fixtures()
     convert_fixtures()
     if "--materials" in sys.argv[1:]:
         name_materials()

@@ -24,6 +24,7 @@
 #include "core_templates.h"
 
 class CFileFormat_Ase;
+class CGui_Sequencer;
 
 class CDialog_EntityDesign : public CDialog_WorkspacePanel
 {
@@ -106,6 +107,15 @@ public:
     // "Convert Models And Create Hierarchy": user data three CSys_String
     // pointers (ASE file, destination, material); 1 on "Ok", -1 on "Cancel".
     static INT_PTR CALLBACK ConvertModelsDialogProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam);
+    // ASE animation import and animation optimisation
+    // (plugin_entity_import_animation.h, plugin_entity_import_optimize.h).
+    // The per-name clean-up handed to CFileFormat_Ase::ParseNodeNames.
+    static Result AseNodeNameCallback(CSys_String& kName, unsigned long dwKind, void* lpReserved, void* lpUser);
+    Result ImportAnimationFromAse(CFileFormat_Ase& kScene, CGui_Sequencer* lpSequencer, int bFlip);
+    Result ConvertAseFilesToAnimations(const wchar_t* lpPath, CGui_Sequencer* lpSequencer);
+    Result AddKeysToEmptyLines(const wchar_t* lpText, CGui_Sequencer* lpSequencer);
+    Result OptimizeAnimations(const wchar_t* lpPath, CGui_Sequencer* lpSequencer);
+
     // Whether the model import cooks (the benchmark measures it without). 1 by default.
     void SetCookOnImport(int bCook) { bCookOnImport = bCook; }
 
