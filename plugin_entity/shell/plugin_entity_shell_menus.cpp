@@ -15,6 +15,7 @@
 #include "core_graphics_system.h"
 #include "core_gui_dialog.h"
 #include "core_gui_popupmenu.h"
+#include "core_gui_sequencer.h"
 #include "core_gui_window.h"
 #include "core_system_log.h"
 
@@ -378,11 +379,32 @@ Result CPluginSystem::ExecuteEditItem(unsigned long dwItem)
     }
 }
 
-// The rows of the animation import and optimisation.
+// The rows of the animation import and optimisation (into the track view's sequencer).
 Result CPluginSystem::_ExecuteAnimationItem(unsigned long dwItem)
 {
-    (void)dwItem;
-    return Res_Ok;
+    wchar_t szPath[CFile_System::BufferSize];
+    CFileFormat_Ase kScene;
+    CGui_Sequencer* q = DialogTrackView.GetSequencer();
+    CDialog_EntityDesign& d = DialogEntityDesign;
+    const wchar_t* const kAnimationFile[3] = {L"Animation File", L"animation", L"animations"};
+    switch (dwItem)
+    {
+        case 2:
+        case 3:
+            if (!_ChooseAseFile(kScene, szPath))
+                return Res_Ok;
+            kScene.ParseNodeNames(&CDialog_EntityDesign::AseNodeNameCallback, nullptr);
+            return d.ImportAnimationFromAse(kScene, q, dwItem == 3 ? 1 : 0);
+        case 4: return _ChooseFile(false, kAseFile, szPath) ? d.ConvertAseFilesToAnimations(szPath, q) : Res_Ok;
+        case 5: return _ChooseFile(false, kAnimationFile, szPath) ? d.OptimizeAnimations(szPath, q) : Res_Ok;
+        case 10: return d.AddKeysToEmptyLines(L"", q);
+        case 8:
+            if (!_ChooseAseFile(kScene, szPath))
+                return Res_Ok;
+            d.ImportHierarchyFromAse(kScene);
+            return d.ImportAnimationFromAse(kScene, q, 0);
+        default: return Res_Ok;
+    }
 }
 
 // [SECTION] Convert Models And Create Hierarchy
