@@ -206,62 +206,55 @@ unsigned long OpenAtButton(CGui_PopupMenu& kMenu, CGui_Window* lpWindow, unsigne
 
 Result CPluginSystem::_ExecuteMenu_File(CGui_Window* lpWindow, unsigned long dwControl)
 {
-    if (!lpWindow)
-        return Res_Error;
-    CGui_PopupMenu kMenu;
-    if (kMenu.Create(lpWindow, L"MAIN MENU") != Res_Ok)
-        return Res_Error;
-    AddItems(kMenu, kFileMenu);
-    const unsigned long dwChoice = OpenAtButton(kMenu, lpWindow, dwControl);
-    if (dwChoice != NoChoice)
-        ExecuteFileItem(dwChoice);
-    return Res_Error;
+    return _RunMenu(lpWindow, dwControl, 0);
 }
 
 Result CPluginSystem::_ExecuteMenu_Edit(CGui_Window* lpWindow, unsigned long dwControl)
 {
-    if (!lpWindow)
-        return Res_Error;
-    CGui_PopupMenu kMenu;
-    if (kMenu.Create(lpWindow, L"EDIT MENU") != Res_Ok)
-        return Res_Error;
-    AddItems(kMenu, kEditMenu);
-    const unsigned long dwChoice = OpenAtButton(kMenu, lpWindow, dwControl);
-    if (dwChoice != NoChoice)
-        ExecuteEditItem(dwChoice);
-    return Res_Error;
+    return _RunMenu(lpWindow, dwControl, 1);
 }
 
 Result CPluginSystem::_ExecuteMenu_View(CGui_Window* lpWindow, unsigned long dwControl)
 {
-    if (!lpWindow)
-        return Res_Error;
-    CGui_PopupMenu kMenu;
-    if (kMenu.Create(lpWindow, L"VIEW MENU") != Res_Ok)
-        return Res_Error;
-    for (const SViewItem& i : kViewMenu)
-    {
-        if (i.dwID == Separator)
-            kMenu.AddSeparator();
-        else
-            kMenu.AddItem(i.lpText, L"", i.dwID, GetViewItemState(i.dwID) ? i.dwOn : i.dwOff, 0);
-    }
-    const unsigned long dwChoice = OpenAtButton(kMenu, lpWindow, dwControl);
-    if (dwChoice != NoChoice)
-        ExecuteViewItem(dwChoice);
-    return Res_Error;
+    return _RunMenu(lpWindow, dwControl, 2);
 }
 
 Result CPluginSystem::_ExecuteMenu_Camera(CGui_Window* lpWindow, unsigned long dwControl)
 {
-    if (!lpWindow)
-        return Res_Error;
+    return _RunMenu(lpWindow, dwControl, 3);
+}
+
+// Menu 0 to 3: main, edit, view, camera.
+Result CPluginSystem::_RunMenu(CGui_Window* lpWindow, unsigned long dwControl, unsigned long dwMenu)
+{
+    const wchar_t* const kTitles[4] = {L"MAIN MENU", L"EDIT MENU", L"VIEW MENU", L"CAMERA MENU"};
     CGui_PopupMenu kMenu;
-    if (kMenu.Create(lpWindow, L"CAMERA MENU") != Res_Ok)
+    if (!lpWindow || dwMenu > 3 || kMenu.Create(lpWindow, kTitles[dwMenu]) != Res_Ok)
         return Res_Error;
-    AddItems(kMenu, kCameraMenu);
+    if (dwMenu == 0)
+        AddItems(kMenu, kFileMenu);
+    else if (dwMenu == 1)
+        AddItems(kMenu, kEditMenu);
+    else if (dwMenu == 3)
+        AddItems(kMenu, kCameraMenu);
+    else
+        for (const SViewItem& i : kViewMenu)
+        {
+            if (i.dwID == Separator)
+                kMenu.AddSeparator();
+            else
+                kMenu.AddItem(i.lpText, L"", i.dwID, GetViewItemState(i.dwID) ? i.dwOn : i.dwOff, 0);
+        }
     const unsigned long dwChoice = OpenAtButton(kMenu, lpWindow, dwControl);
-    if (dwChoice != NoChoice)
+    if (dwChoice == NoChoice)
+        return Res_Error;
+    if (dwMenu == 0)
+        ExecuteFileItem(dwChoice);
+    else if (dwMenu == 1)
+        ExecuteEditItem(dwChoice);
+    else if (dwMenu == 2)
+        ExecuteViewItem(dwChoice);
+    else
         ExecuteCameraItem(dwChoice);
     return Res_Error;
 }

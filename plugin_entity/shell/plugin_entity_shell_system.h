@@ -293,6 +293,7 @@ private:
     Result _Screenshot();
     Result _RotatePlacement(const CMath_Matrix4x4& m);
     // Desktop menus (plugin_entity_shell_menus.cpp).
+    Result _RunMenu(CGui_Window* lpWindow, unsigned long dwControl, unsigned long dwMenu);
     int _ChooseFile(bool bSave, const wchar_t* const* lpType, wchar_t* lpPath);
     int _ChooseAseFile(CFileFormat_Ase& kScene, wchar_t* lpPath);
     Result _NewEntity();

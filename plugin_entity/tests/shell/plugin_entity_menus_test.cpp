@@ -10,6 +10,7 @@
 #include "core_gui_sequencer.h"
 #include "core_gui_window.h"
 #include "core_system_channelset.h"
+#include "core_test_blocktext.h"
 
 #include <cmath>
 #include <functional>
@@ -191,24 +192,6 @@ bool Exists(const std::wstring& kPath) { return GetFileAttributesW(kPath.c_str()
 
 bool Near(const CMath_Vector3& a, const CMath_Vector3& b) { return Magnitude(a - b) < 1e-4f; }
 
-// The tool page shown tall enough for the menus (as the desktop cases do).
-struct SToolWindow
-{
-    SToolWindow()
-    {
-        SetWindowPos(Host()->lpMainWindow->GetHwnd(), HWND_TOP, 0, 0, 800, 760, SWP_SHOWWINDOW);
-        Host()->lpMainWindow->RefreshSize();
-        Host()->lpToolPage->SetPosition(0, 0, 700, 740);
-        ShowTool();
-    }
-    ~SToolWindow()
-    {
-        SetWindowPos(Host()->lpMainWindow->GetHwnd(), HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
-        Host()->lpMainWindow->RefreshSize();
-        Host()->lpToolPage->SetPosition(0, 0, 700, 600);
-        guitest::PumpIdle();
-    }
-};
 
 SSeenItem I(int iID, const wchar_t* lpText, int iIcon) { return SSeenItem{iID, lpText, iIcon, false}; }
 const SSeenItem R{-1, L"", 0, true};
@@ -652,4 +635,36 @@ TEST(EntityMenus, ConvertModelsAndCreateHierarchy)
     for (unsigned long i = 0; i < g->GetNumItems(); ++i)
         bBase = bBase || std::wstring(Text(g, i, L"modelfile")) == L"models\\convert\\Base.model";
     EXPECT_TRUE(bBase);
+}
+
+// A destination or default material outside the working folder is refused
+// before anything is imported (a level-2 line each); inside, the scene alone
+// gives the hierarchy.
+TEST(EntityMenus, ConversionPathsOutsideTheWorkingFolder)
+{
+    CBooted s;
+    CDialog_EntityDesign* d = s->GetEntityDesign();
+    const std::wstring kAse = Absolute(L"_models\\tests\\child_above.ase");
+    const std::wstring kInside = Absolute(L"models\\convert\\destination.model");
+    const struct
+    {
+        const wchar_t* lpDestination;
+        const wchar_t* lpMaterial;
+    } kCases[] = {{L"C:\\outside\\models\\x.model", L""},
+                  {kInside.c_str(), L"C:\\outside\\steel.material"},
+                  {L"", L"C:\\outside\\steel.material"}};
+    for (const auto& c : kCases)
+    {
+        ShowRootOnly(d->GetNodeWorkspace());
+        blocktext::LogCapture kLog;
+        EXPECT_EQ(s->ConvertModelsAndCreateHierarchy(kAse.c_str(), c.lpDestination, c.lpMaterial), Res_Ok);
+        EXPECT_EQ(d->GetGraph()->GetNumItems(), 1u) << "nothing imported";
+        EXPECT_FALSE(kLog.kLines.empty()) << "a line names the refused path";
+    }
+    EXPECT_FALSE(Exists(L"C:\\outside"));
+    Graph kEmpty;
+    ShowGraph(d->GetNodeWorkspace(), kEmpty);
+    s->ConvertModelsAndCreateHierarchy(kAse.c_str(), L"", L"");
+    EXPECT_EQ(CountNodes(d->GetGraph(), L"Entity"), 2u);
+    EXPECT_EQ(CountNodes(d->GetGraph(), L"Mesh"), 2u);
 }
