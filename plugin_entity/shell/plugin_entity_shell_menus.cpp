@@ -277,11 +277,11 @@ Result CPluginSystem::_NewEntity()
                                     MB_YESNOCANCEL | MB_ICONQUESTION);
     if (iAnswer == IDYES)
     {
-        // A cancelled save dialog cancels "New": the entity is kept.
+        // A cancelled save dialog, or a save that failed (logged), cancels
+        // "New": the entity is kept.
         wchar_t szPath[CFile_System::BufferSize];
-        if (!_ChooseFile(true, kEntityFile, szPath))
+        if (!_ChooseFile(true, kEntityFile, szPath) || DialogEntityDesign.SaveToFile(szPath) != Res_Ok)
             return Res_Ok;
-        DialogEntityDesign.SaveToFile(szPath);
     }
     else if (iAnswer != IDNO)
         return Res_Ok;

@@ -111,6 +111,7 @@ struct SAnswer
     const wchar_t* lpBox = nullptr;        // a message box's title
     int iBoxButton = 0;
     const wchar_t* lpCancelled = nullptr; // a file dialog cancelled after the box
+    bool bOverwrite = false;               // the save dialog's overwrite question answered Yes
     std::function<void()> fDialog; // a dialog of the row, driven here
 };
 
@@ -156,6 +157,16 @@ SSeenMenu Choose(unsigned long dwButton, int iChoice, const SAnswer& a = SAnswer
                     [&] { return (h = FindWindowW(L"#32770", a.lpCancelled)) != nullptr && IsWindowVisible(h); }, 20000);
                 if (h)
                     PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
+            }
+            if (a.bOverwrite)
+            {
+                HWND h = nullptr;
+                guitest::WaitUntil([&] {
+                    h = FindWindowW(L"#32770", a.lpFileDialog);
+                    return h && IsWindowVisible(h) && GetDlgItem(h, IDYES);
+                }, 30000);
+                if (h && GetDlgItem(h, IDYES))
+                    SendMessageW(GetDlgItem(h, IDYES), BM_CLICK, 0, 0);
             }
             if (a.fDialog)
                 a.fDialog();
@@ -394,6 +405,17 @@ TEST(EntityMenus, NewAsksFirst)
     Choose(0, 0, a);
     EXPECT_TRUE(Exists(kSaved)) << "Yes and a name: saved first";
     EXPECT_LE(s->GetEntityDesign()->GetGraph()->GetNumItems(), 1u) << "then cleared";
+    // A save that fails (a read-only file, its replacement confirmed) keeps the entity.
+    Load();
+    ASSERT_TRUE(SetFileAttributesW(kSaved.c_str(), FILE_ATTRIBUTE_READONLY));
+    a.bOverwrite = true;
+    {
+        blocktext::LogCapture kLog;
+        Choose(0, 0, a);
+        EXPECT_TRUE(kLog.Has(L"menu_new_saved.entity")) << "the failed write is logged";
+    }
+    SetFileAttributesW(kSaved.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(s->GetEntityDesign()->GetGraph()->GetNumItems(), dwFull) << "Yes, then a failed save";
     Load();
     SAnswer kNo;
     kNo.lpBox = L"WARNING!!!";
