@@ -6,6 +6,7 @@
 
 #include "core_gui_button.h"
 #include "core_gui_dialog.h"
+#include "core_gui_edit.h"
 #include "core_gui_popupmenu.h"
 #include "core_gui_sequencer.h"
 #include "core_gui_window.h"
@@ -581,6 +582,9 @@ std::function<void()> ConvertDialog(std::vector<std::pair<unsigned long, std::ws
             // The file dialog closed (one that refused the name is cancelled).
             if (!guitest::WaitUntil([] { return !FindWindowW(L"#32770", L"Open File"); }, 30000))
                 PostMessageW(FindWindowW(L"#32770", L"Open File"), WM_COMMAND, IDCANCEL, 0);
+            // The browse has finished when its edit shows the answer.
+            CGui_Edit* lpEdit = dynamic_cast<CGui_Edit*>(d->GetControl(r.first - 1));
+            guitest::WaitUntil([&] { return lpEdit && std::wstring(lpEdit->GetText()).size() > 4; }, 30000);
             guitest::WaitUntil([&] { return GetForegroundWindow() == hDialog; }, 10000);
             InterlockedExchange(&kFile.bDone, 1);
             WaitForSingleObject(h, 95000);
@@ -634,15 +638,13 @@ TEST(EntityMenus, ConvertModelsAndCreateHierarchy)
             EXPECT_EQ(g->GetNode(i)->GetDataByName(L"materialsetindex", 0)->GetInt(), 0);
         }
 
-    // With a destination and a default material: the models re-saved with it,
-    // the Mesh nodes naming them relative to the working folder.
+    // With a destination and a default material (the dialog's three answers,
+    // as its own cases give them by real input): the models re-saved with
+    // it, the Mesh nodes naming them relative to the working folder.
     ShowGraph(d->GetNodeWorkspace(), kEmpty);
-    // The destination is chosen as a model file of the folder.
-    ASSERT_TRUE(CopyFileW(L"models\\crate.model", L"models\\convert\\destination.model", FALSE));
-    a.fDialog = ConvertDialog({{2, L"_models\\tests\\child_above.ase"},
-                               {5, L"models\\convert\\destination.model"},
-                               {8, L"materials\\kyr\\sfx\\particles_soft_additive.material"}});
-    Choose(2, 11, a);
+    s->ConvertModelsAndCreateHierarchy(Absolute(L"_models\\tests\\child_above.ase").c_str(),
+                                       Absolute(L"models\\convert\\destination.model").c_str(),
+                                       Absolute(L"materials\\kyr\\sfx\\particles_soft_additive.material").c_str());
     g = d->GetGraph();
     ASSERT_EQ(CountNodes(g, L"Mesh"), 2u);
     for (const wchar_t* lpModel : {L"models\\convert\\Base.model", L"models\\convert\\Top.model"})
