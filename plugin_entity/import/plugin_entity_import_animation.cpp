@@ -12,12 +12,16 @@
 #include "core_system_log.h"
 #include "core_system_text.h"
 
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 #include <string>
+#include <utility>
 
 typedef CFileFormat_Ase Ase;
 typedef TChannelList<float, 4> Channel;
+typedef CSys_ChannelSetData::CGroup Group;
+typedef CSys_ChannelSetData::CLine Line;
 
 namespace
 {
@@ -26,9 +30,9 @@ const unsigned long TrackIcon = 11;
 const unsigned long TrackSkin = 1;
 const unsigned long TrackType = 0x454E5454; // "ENTT"
 const unsigned long NumTrackLines = 12;
-const wchar_t* const kTrackLines[NumTrackLines] = {
-    L"position_x", L"position_y", L"position_z", L"vs_right_x", L"vs_right_y", L"vs_right_z",
-    L"vs_up_x",    L"vs_up_y",    L"vs_up_z",    L"vs_front_x", L"vs_front_y", L"vs_front_z"};
+const wchar_t* const kTrackLines[NumTrackLines] = {L"position_x", L"position_y", L"position_z", L"vs_right_x",
+                                                   L"vs_right_y", L"vs_right_z", L"vs_up_x",    L"vs_up_y",
+                                                   L"vs_up_z",    L"vs_front_x", L"vs_front_y", L"vs_front_z"};
 
 void AddScalarKey(Channel& kChannel, float t, float v)
 {
@@ -74,8 +78,7 @@ void KeyPositions(const Ase::CASEAnimation& a, const Ase::CASEScene& s, bool bFl
 }
 
 // Each sample turns relative to the previous one: the turns accumulate.
-void KeyRotations(const Ase::CASEAnimation& a, const Ase::CASEScene& s, const CMath_VectorSpace& B,
-                  Channel* lpChannels)
+void KeyRotations(const Ase::CASEAnimation& a, const Ase::CASEScene& s, const CMath_VectorSpace& B, Channel* lpChannels)
 {
     CMath_Matrix4x4 A = MatrixIdentity();
     for (unsigned long k = 0; k < a.aRotations.GetNumItems(); ++k)
@@ -89,23 +92,31 @@ void KeyRotations(const Ase::CASEAnimation& a, const Ase::CASEScene& s, const CM
     }
 }
 
-void ImportObject(const Ase::CASEGeomObject& o, const Ase::CASEScene& s, CGui_Sequencer* lpSequencer, int bFlip)
+// The object's group and its twelve lines, made in the set itself: the
+// sequencer's own CreateGroup and CreateLine redo the scroll bar on every
+// call, which the import does once at its end.
+void ImportObject(const Ase::CASEGeomObject& o, const Ase::CASEScene& s, CSys_ChannelSetData* lpSet, int bFlip)
 {
-    const unsigned long g = lpSequencer->CreateGroup(o.strName.Get() ? o.strName.Get() : L"",
-                                                     L"Imported mesh animation track.", TrackIcon, TrackSkin,
-                                                     TrackType);
-    if (g == CGui_Sequencer::None)
+    Group* g = lpSet->GetGroups()->Add();
+    if (!g)
         return;
-    unsigned long dwLines[NumTrackLines];
-    for (unsigned long l = 0; l < NumTrackLines; ++l)
-        dwLines[l] = lpSequencer->CreateLine(g, kTrackLines[l], CSys_ChannelSetData::Controller_FloatTCB, TrackSkin);
+    g->kTitle = o.strName.Get() ? o.strName.Get() : L"";
+    g->kDescription = L"Imported mesh animation track.";
+    g->dwIcon = TrackIcon, g->dwSkin = TrackSkin, g->dwType = TrackType;
     const bool bFlipped = bFlip == 1 && o.strParent.IsClear();
     Channel kChannels[NumTrackLines];
+    for (Channel& c : kChannels)
+        c.GetData()->SetGrowStep(1 + Max(o.Animation.aPositions.GetNumItems(), o.Animation.aRotations.GetNumItems()));
     KeyPositions(o.Animation, s, bFlipped, kChannels);
     KeyRotations(o.Animation, s, BaseFrame(bFlipped), kChannels + 3);
     for (unsigned long l = 0; l < NumTrackLines; ++l)
-        if (dwLines[l] != CGui_Sequencer::None)
-            lpSequencer->SetLineChannel(g, dwLines[l], &kChannels[l]);
+        if (Line* lpLine = g->kLines.Add())
+        {
+            lpLine->kTitle = kTrackLines[l];
+            lpLine->dwControllerType = CSys_ChannelSetData::Controller_FloatTCB;
+            lpLine->dwSkin = TrackSkin;
+            *lpLine->kChannel.GetData() = std::move(*kChannels[l].GetData());
+        }
 }
 
 bool SameText(const wchar_t* a, const wchar_t* b) { return a && b && std::wcscmp(a, b) == 0; }
@@ -152,15 +163,18 @@ Result CDialog_EntityDesign::ImportAnimationFromAse(CFileFormat_Ase& kScene, CGu
     if (s.dwFrameSpeed == 0 || static_cast<uint32_t>(s.dwFrameSpeed * s.dwTicksPerFrame) == 0)
     {
         if (Log)
-            Log->Write(Log_Error, L"ase animation: frame speed %lu and %lu ticks per frame give no time; nothing imported",
+            Log->Write(Log_Error,
+                       L"ase animation: frame speed %lu and %lu ticks per frame give no time; nothing imported",
                        s.dwFrameSpeed, s.dwTicksPerFrame);
         return Res_Error;
     }
-    if (CSys_ChannelSetData* lpSet = lpSequencer->GetSetData())
-        lpSet->Destroy();
+    CSys_ChannelSetData* lpSet = lpSequencer->GetSetData();
+    if (!lpSet)
+        return Res_Error;
+    lpSet->Destroy();
     const unsigned long n = kScene.aGeomObjects.GetNumItems();
     for (unsigned long i = 0; i < n; ++i)
-        ImportObject(*kScene.aGeomObjects[i], s, lpSequencer, bFlip);
+        ImportObject(*kScene.aGeomObjects[i], s, lpSet, bFlip);
     if (n)
         lpSequencer->SetMaxRange(static_cast<float>(s.dwLastFrame) / static_cast<float>(s.dwFrameSpeed));
     lpSequencer->SyncScrollbar();

@@ -12,7 +12,8 @@
 //   as "ase node: [%s]" (level 1), before the digits are cut. An empty name
 //   stays empty. At most 2,047 characters are kept. Always 1.
 //
-// ImportAnimationFromAse (scene, sequencer, flip): 0 for a null sequencer.
+// ImportAnimationFromAse (scene, sequencer, flip): 0 for a null sequencer
+//   or one without set data (not created).
 //   A scene whose frame speed or frame speed x ticks per frame is 0 (the
 //   product formed in 32-bit integers) cannot give times: nothing is
 //   imported, the sequencer keeps what it held, a level-3 line, 0.
@@ -33,7 +34,7 @@
 //   sub-folders is loaded, its names cleaned, imported without flip, its
 //   keys moved to start at 0, the range set to the set's length, and saved
 //   beside the source as "<title>.animation" (replaced only by a complete
-//   write). Files of other extensions, and scenes that do not load or
+//   write; a failed one keeps the old file and is logged at level 3). Files of other extensions, and scenes that do not load or
 //   import, are passed over. Log: "Converting ASE Animations" (6), "ase file
 //   loaded: [%s]" (6), "...converted animation: [%s]" (1). A path without a
 //   folder part does nothing. Always 1.

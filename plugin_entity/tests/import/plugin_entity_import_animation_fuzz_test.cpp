@@ -17,14 +17,25 @@ using namespace animtest;
 
 namespace
 {
-const char* const kScenePieces[] = {
-    "*CONTROL_POS_SAMPLE 4294967295 nan 1e39 -1e39\n", "*SCENE_FRAMESPEED 0\n", "*SCENE_TICKSPERFRAME 4294967295\n",
-    "*CONTROL_ROT_SAMPLE 0 nan nan nan nan\n",         "*CONTROL_POS_SAMPLE -5 1 2 3\n", "*NODE_NAME \"\"\n",
-    "*NODE_PARENT \"arm_right_up\"\n",                 "}\n", "*TM_ANIMATION {\n", "*CONTROL_ROT_TCB {\n",
-    "*SCENE_FRAMESPEED -30\n"};
-const wchar_t* const kSetPieces[] = {L"addline:\r\n{\r\naddtitle: position_x\r\n}\r\n", L"addnode: nan nan\r\n",
-                                     L"addtitle: _x\r\n", L"addtitle: x\r\n", L"}\r\n", L"addtitle: vs_up_y\r\n",
-                                     L"addcontrollertype: float_linear4\r\n", L"addgroup:\r\n{\r\n",
+const char* const kScenePieces[] = {"*CONTROL_POS_SAMPLE 4294967295 nan 1e39 -1e39\n",
+                                    "*SCENE_FRAMESPEED 0\n",
+                                    "*SCENE_TICKSPERFRAME 4294967295\n",
+                                    "*CONTROL_ROT_SAMPLE 0 nan nan nan nan\n",
+                                    "*CONTROL_POS_SAMPLE -5 1 2 3\n",
+                                    "*NODE_NAME \"\"\n",
+                                    "*NODE_PARENT \"arm_right_up\"\n",
+                                    "}\n",
+                                    "*TM_ANIMATION {\n",
+                                    "*CONTROL_ROT_TCB {\n",
+                                    "*SCENE_FRAMESPEED -30\n"};
+const wchar_t* const kSetPieces[] = {L"addline:\r\n{\r\naddtitle: position_x\r\n}\r\n",
+                                     L"addnode: nan nan\r\n",
+                                     L"addtitle: _x\r\n",
+                                     L"addtitle: x\r\n",
+                                     L"}\r\n",
+                                     L"addtitle: vs_up_y\r\n",
+                                     L"addcontrollertype: float_linear4\r\n",
+                                     L"addgroup:\r\n{\r\n",
                                      L"addnode: 1e39 -1e39 0 0 0\r\n"};
 
 template <class S, class P, size_t N> S Damaged(S s, std::mt19937& r, P (&kPieces)[N])
@@ -121,8 +132,8 @@ TEST(EntityImportAnimationFuzz, DamagedScenesThroughTheImportAndTheBatch)
     CBooted s;
     CGui_Sequencer* q = Sequencer(s.Get());
     std::vector<std::string> kTexts;
-    for (const wchar_t* lpName : {L"_models\\tests\\arm_anim.ase", L"_models\\tests\\batch\\a.ase",
-                                  L"_models\\tests\\batch\\b.ase"})
+    for (const wchar_t* lpName :
+         {L"_models\\tests\\arm_anim.ase", L"_models\\tests\\batch\\a.ase", L"_models\\tests\\batch\\b.ase"})
     {
         kTexts.push_back(ReadText(lpName));
         ASSERT_FALSE(kTexts.back().empty());
@@ -143,7 +154,7 @@ TEST(EntityImportAnimationFuzz, DamagedScenesThroughTheImportAndTheBatch)
         if (kResult == Res_Ok)
         {
             EXPECT_EQ(q->GetSetData()->GetNumGroups(), kScene.aGeomObjects.GetNumItems()) << i;
-            const std::wstring kPath = Absolute(Folder(L"animation_fuzz")) + L"\\scene.animation";
+            const std::wstring kPath = EmptyFolder(L"animation_fuzz") + L"\\scene.animation";
             ASSERT_EQ(q->SaveToFile(kPath.c_str()), Res_Ok) << i;
             CPlayed p(kPath);
             EXPECT_TRUE(p.Loaded()) << i;
@@ -154,13 +165,19 @@ TEST(EntityImportAnimationFuzz, DamagedScenesThroughTheImportAndTheBatch)
         if (i % 8 != 7)
             continue;
         // The batch over damaged scenes beside an animation it must keep.
-        const std::wstring kFolder = Absolute(Folder(L"animation_fuzz_batch"));
+        const std::wstring kFolder = EmptyFolder(L"animation_fuzz_batch");
         for (int k = 0; k < 4; ++k)
             WriteBytes(kFolder + L"\\s" + std::to_wstring(k) + L".ase",
                        Damaged(kTexts[r() % kTexts.size()], r, kScenePieces));
-        WriteBytes(kFolder + L"\\keep.animation", std::string(kKept.begin(), kKept.end()));
+        // s3's output cannot replace the read-only file of its name.
+        const std::wstring kLocked = kFolder + L"\\s3.animation";
+        for (const std::wstring& kFile : {kFolder + L"\\keep.animation", kLocked})
+            WriteBytes(kFile, std::string(kKept.begin(), kKept.end()));
+        SetFileAttributesW(kLocked.c_str(), FILE_ATTRIBUTE_READONLY);
         EXPECT_EQ(s->GetEntityDesign()->ConvertAseFilesToAnimations((kFolder + L"\\s0.ase").c_str(), q), Res_Ok);
+        SetFileAttributesW(kLocked.c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(plugintest::ReadBytes(kFolder + L"\\keep.animation"), kKept) << i;
+        EXPECT_EQ(plugintest::ReadBytes(kLocked), kKept) << i;
         for (const std::wstring& kFile : Animations(kFolder))
         {
             CSys_ChannelSetData kSet;
@@ -176,9 +193,8 @@ TEST(EntityImportAnimationFuzz, DamagedAnimationsThroughTheOptimisation)
     Ase kScene;
     ASSERT_EQ(kScene.LoadFromFile(L"_models\\tests\\arm_anim.ase", nullptr), Res_Ok);
     ASSERT_EQ(s->GetEntityDesign()->ImportAnimationFromAse(kScene, q, 0), Res_Ok);
-    const std::wstring kFolder = Absolute(Folder(L"optimize_fuzz"));
+    const std::wstring kFolder = EmptyFolder(L"optimize_fuzz", L"sub");
     const std::wstring kSub = kFolder + L"\\sub";
-    CreateDirectoryW(kSub.c_str(), nullptr);
     const std::wstring kBase = kFolder + L"\\base.animation";
     ASSERT_EQ(q->SaveToFile(kBase.c_str()), Res_Ok);
     const std::wstring kText = WideOf(plugintest::ReadBytes(kBase));

@@ -49,8 +49,7 @@ void AddRotation(Ase::CASEGeomObject* o, unsigned long dwTicks, CMath_Vector3 vA
 // The three scalar lines from line l on, at key k, as a vector.
 CMath_Vector3 Scalars(CSys_ChannelSetData* d, unsigned long g, unsigned long l, unsigned long k)
 {
-    return CMath_Vector3(KeyOf(d, g, l, k).fValue[3], KeyOf(d, g, l + 1, k).fValue[3],
-                         KeyOf(d, g, l + 2, k).fValue[3]);
+    return CMath_Vector3(KeyOf(d, g, l, k).fValue[3], KeyOf(d, g, l + 1, k).fValue[3], KeyOf(d, g, l + 2, k).fValue[3]);
 }
 } // namespace
 
@@ -59,9 +58,15 @@ TEST(EntityImportAnimation, NodeNamesAreCleaned)
     const struct
     {
         const wchar_t *lpIn, *lpOut;
-    } kNames[] = {{L"arm_right_up", L"arm_r_up"},   {L"upright", L"upr"},       {L"leg_left_up02", L"leg_l_up"},
-                  {L"\"Bip01 left\"", L"Bip01 l"}, {L"", L""},                 {L"007", L""},
-                  {L"Right", L"Right"},            {L"rightleft9x1", L"rl9x"}, {L"\"\"", L""}};
+    } kNames[] = {{L"arm_right_up", L"arm_r_up"},
+                  {L"upright", L"upr"},
+                  {L"leg_left_up02", L"leg_l_up"},
+                  {L"\"Bip01 left\"", L"Bip01 l"},
+                  {L"", L""},
+                  {L"007", L""},
+                  {L"Right", L"Right"},
+                  {L"rightleft9x1", L"rl9x"},
+                  {L"\"\"", L""}};
     for (const auto& n : kNames)
     {
         CSys_String s(n.lpIn);
@@ -189,21 +194,21 @@ TEST(EntityImportAnimation, BatchConvertsScenesOnly)
 {
     CBooted s;
     CGui_Sequencer* q = Sequencer(s.Get());
-    const std::wstring kFolder = Absolute(Folder(L"batch"));
+    const std::wstring kFolder = EmptyFolder(L"batch", L"deeper");
     const std::wstring kSub = kFolder + L"\\deeper";
-    CreateDirectoryW(kSub.c_str(), nullptr);
-    DeleteFileW((kSub + L"\\d.animation").c_str());
     ASSERT_TRUE(CopyInto(L"_models\\tests\\batch\\a.ase", kFolder + L"\\a.ase"));
     ASSERT_TRUE(CopyInto(L"_models\\tests\\batch\\b.ase", kFolder + L"\\b.ase"));
     ASSERT_TRUE(CopyInto(L"_models\\tests\\batch\\c.animation", kFolder + L"\\c.animation"));
     ASSERT_TRUE(CopyInto(L"_models\\tests\\arm_anim.ase", kSub + L"\\d.ASE"));
+    // A scene under another extension is no scene export of the batch.
+    ASSERT_TRUE(CopyInto(L"_models\\tests\\batch\\b.ase", kFolder + L"\\notes.txt"));
     const std::vector<unsigned char> kKept = Bytes(kFolder + L"\\c.animation");
     ASSERT_FALSE(kKept.empty());
 
     logtest::CScratchLog kLog(Scratch(L"batch.log").c_str());
     EXPECT_EQ(s->GetEntityDesign()->ConvertAseFilesToAnimations((kFolder + L"\\c.animation").c_str(), q), Res_Ok);
     EXPECT_EQ(Bytes(kFolder + L"\\c.animation"), kKept);
-    EXPECT_FALSE(Exists(kFolder + L"\\c.animation.animation"));
+    EXPECT_FALSE(Exists(kFolder + L"\\notes.animation"));
     const struct
     {
         const wchar_t* lpFile;
@@ -255,7 +260,9 @@ TEST(EntityImportAnimation, ForcedKeysOnEmptyVectorLines)
 
     q->GetSetData()->Destroy();
     AddGroup(q, L"arm_l_up",
-             {{L"vs_up", Channel()}, {L"position", Keys({{0.5f, 9, 9, 9, 0}})}, {L"vs_up_x", Channel()},
+             {{L"vs_up", Channel()},
+              {L"position", Keys({{0.5f, 9, 9, 9, 0}})},
+              {L"vs_up_x", Channel()},
               {L"vs_upper", Channel()}});
     AddGroup(q, L"nobody", {{L"vs_front", Channel()}});
     logtest::CScratchLog kLog(Scratch(L"forced.log").c_str());
@@ -277,9 +284,8 @@ TEST(EntityImportAnimation, ForcedKeysOnEmptyVectorLines)
     d->Destroy();
     AddGroup(q, L"arm_l_up", {{L"position", Channel()}});
     s->GetEntityDesign()->AddKeysToEmptyLines(L"", q);
-    EXPECT_TRUE(Near(CMath_Vector3(KeyOf(d, 0, 0, 0).fValue[0], KeyOf(d, 0, 0, 0).fValue[1],
-                                   KeyOf(d, 0, 0, 0).fValue[2]),
-                     4, 5, 6));
+    EXPECT_TRUE(Near(
+        CMath_Vector3(KeyOf(d, 0, 0, 0).fValue[0], KeyOf(d, 0, 0, 0).fValue[1], KeyOf(d, 0, 0, 0).fValue[2]), 4, 5, 6));
     EXPECT_EQ(s->GetEntityDesign()->AddKeysToEmptyLines(L"", nullptr), Res_Error);
 }
 

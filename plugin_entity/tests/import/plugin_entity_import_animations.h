@@ -83,6 +83,16 @@ inline std::wstring Absolute(const std::wstring& kPath)
     return n && n < MAX_PATH * 4 ? std::wstring(sz, n) : kPath;
 }
 
+// An empty scratch folder, with an empty sub-folder when named, made
+// absolute (the folder walks report absolute folders).
+inline std::wstring EmptyFolder(const wchar_t* lpName, const wchar_t* lpSub = nullptr)
+{
+    const std::wstring k = importtest::Folder(lpName);
+    if (lpSub)
+        importtest::Folder((std::wstring(lpName) + L"\\" + lpSub).c_str());
+    return Absolute(k);
+}
+
 inline std::vector<unsigned char> Bytes(const std::wstring& kPath) { return plugintest::ReadBytes(kPath.c_str()); }
 
 inline bool CopyInto(const std::wstring& kFrom, const std::wstring& kTo)

@@ -88,8 +88,7 @@ TEST(EntityImportOptimize, ImportedLinesBecomeFourVectors)
     ASSERT_EQ(a.kSet.GetNumGroups(), 2u);
     for (unsigned long g = 0; g < 2; ++g)
     {
-        EXPECT_EQ(LineNames(&a.kSet, g),
-                  (std::vector<std::wstring>{L"position", L"vs_right", L"vs_up", L"vs_front"}));
+        EXPECT_EQ(LineNames(&a.kSet, g), (std::vector<std::wstring>{L"position", L"vs_right", L"vs_up", L"vs_front"}));
         for (unsigned long l = 0; l < 4; ++l)
         {
             EXPECT_EQ(a.kSet.GetLineControllerType(g, l), 1u);
@@ -97,7 +96,8 @@ TEST(EntityImportOptimize, ImportedLinesBecomeFourVectors)
             for (unsigned long k = 0; k < 2; ++k)
             {
                 EXPECT_EQ(KeyOf(&a.kSet, g, l, k).fTime, KeyOf(&kBefore, g, 3 * l, k).fTime);
-                const CMath_Vector3 v(KeyOf(&kBefore, g, 3 * l, k).fValue[3], KeyOf(&kBefore, g, 3 * l + 1, k).fValue[3],
+                const CMath_Vector3 v(KeyOf(&kBefore, g, 3 * l, k).fValue[3],
+                                      KeyOf(&kBefore, g, 3 * l + 1, k).fValue[3],
                                       KeyOf(&kBefore, g, 3 * l + 2, k).fValue[3]);
                 EXPECT_TRUE(Near(Components(&a.kSet, g, l, k), v.x, v.y, v.z)) << g << " " << l << " " << k;
             }
@@ -113,12 +113,14 @@ TEST(EntityImportOptimize, OddGroups)
     CGui_Sequencer* q = Sequencer(s.Get());
     const std::wstring kFolder = Folder(L"optimize_odd");
     Channel kX = Keys({{0, 0, 0, 7, 1}, {1, 0, 0, 7, 2}});
-    const std::wstring kPath =
-        WriteSet(q, kFolder, L"odd.animation",
-                 {{L"alone", {{L"_x", Scalar(1)}, {L"_y", Scalar(2)}, {L"_z", Scalar(3)}}},
-                  {L"pair", {{L"position_x", kX}, {L"position_y", Keys({{0, 0, 0, 0, 5}, {1, 0, 0, 0, 6}})},
-                             {L"a", Channel()}, {L"b", Channel()}}},
-                  {L"short", {{L"x", Scalar(1)}, {L"x_", Scalar(1)}}}});
+    const std::wstring kPath = WriteSet(q, kFolder, L"odd.animation",
+                                        {{L"alone", {{L"_x", Scalar(1)}, {L"_y", Scalar(2)}, {L"_z", Scalar(3)}}},
+                                         {L"pair",
+                                          {{L"position_x", kX},
+                                           {L"position_y", Keys({{0, 0, 0, 0, 5}, {1, 0, 0, 0, 6}})},
+                                           {L"a", Channel()},
+                                           {L"b", Channel()}}},
+                                         {L"short", {{L"x", Scalar(1)}, {L"x_", Scalar(1)}}}});
     s->GetEntityDesign()->OptimizeAnimations(kPath.c_str(), q);
     SLoaded a(kPath);
     ASSERT_TRUE(a.bLoaded);
@@ -138,9 +140,8 @@ TEST(EntityImportOptimize, FilesOfTheTreeAndASecondRun)
 {
     CBooted s;
     CGui_Sequencer* q = Sequencer(s.Get());
-    const std::wstring kFolder = Absolute(Folder(L"optimize_tree"));
+    const std::wstring kFolder = EmptyFolder(L"optimize_tree", L"sub");
     const std::wstring kSub = kFolder + L"\\sub";
-    CreateDirectoryW(kSub.c_str(), nullptr);
     const Lines kVector = Vector(L"position_x", L"position_y", L"position_z", 1);
     const std::wstring kTop = WriteSet(q, kFolder, L"top.animation", {{L"g", kVector}});
     const std::wstring kDeep = WriteSet(q, kSub, L"deep.Animation", {{L"g", kVector}});
@@ -175,17 +176,16 @@ TEST(EntityImportOptimize, MismatchedKeyCountsStayUnmerged)
 {
     CBooted s;
     CGui_Sequencer* q = Sequencer(s.Get());
-    const std::wstring kFolder = Absolute(Folder(L"optimize_mismatch"));
+    const std::wstring kFolder = EmptyFolder(L"optimize_mismatch");
     Lines kPosition = Vector(L"position_x", L"position_y", L"position_z", 1);
     kPosition[1].second = Keys({{0, 0, 0, 0, 9}});
     Lines kUp = Vector(L"vs_up_x", L"vs_up_y", L"vs_up_z", 3);
     kUp[2].second = Keys({{0, 0, 0, 0, 9}});
-    const std::wstring kPath =
-        WriteSet(q, kFolder, L"mismatch.animation",
-                 {{L"pos", kPosition},
-                  {L"axes", Join({Vector(L"vs_right_x", L"vs_right_y", L"vs_right_z", 2), kUp,
-                                  Vector(L"vs_front_x", L"vs_front_y", L"vs_front_z", 4),
-                                  Vector(L"scale_x", L"scale_y", L"scale_z", 5)})}});
+    const std::wstring kPath = WriteSet(q, kFolder, L"mismatch.animation",
+                                        {{L"pos", kPosition},
+                                         {L"axes", Join({Vector(L"vs_right_x", L"vs_right_y", L"vs_right_z", 2), kUp,
+                                                         Vector(L"vs_front_x", L"vs_front_y", L"vs_front_z", 4),
+                                                         Vector(L"scale_x", L"scale_y", L"scale_z", 5)})}});
     logtest::CScratchLog kLog(Scratch(L"mismatch.log").c_str());
     s->GetEntityDesign()->OptimizeAnimations(kPath.c_str(), q);
     SLoaded a(kPath);
@@ -212,7 +212,7 @@ TEST(EntityImportOptimize, LockedFilesAreLeftAlone)
 {
     CBooted s;
     CGui_Sequencer* q = Sequencer(s.Get());
-    const std::wstring kFolder = Absolute(Folder(L"optimize_locked"));
+    const std::wstring kFolder = EmptyFolder(L"optimize_locked");
     const Lines kVector = Vector(L"position_x", L"position_y", L"position_z", 1);
     const std::wstring kUnread = WriteSet(q, kFolder, L"a.animation", {{L"g", kVector}});
     const std::wstring kUnwritten = WriteSet(q, kFolder, L"b.animation", {{L"g", kVector}});
