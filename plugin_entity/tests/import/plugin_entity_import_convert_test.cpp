@@ -81,34 +81,12 @@ int LevelOf(const std::vector<std::wstring>& kLines, const std::wstring& kText)
     return 0;
 }
 
-// Removes a folder below the run folder and everything in it.
-void RemoveTree(const std::wstring& kFolder)
-{
-    WIN32_FIND_DATAW f;
-    HANDLE h = FindFirstFileW((kFolder + L"\\*").c_str(), &f);
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            const std::wstring n = f.cFileName;
-            if (n == L"." || n == L"..")
-                continue;
-            if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(kFolder + L"\\" + n);
-            else
-                DeleteFileW((kFolder + L"\\" + n).c_str());
-        } while (FindNextFileW(h, &f));
-        FindClose(h);
-    }
-    RemoveDirectoryW(kFolder.c_str());
-}
-
 struct SCleanFolders
 {
     explicit SCleanFolders(const std::wstring& kName) : k(kName)
     {
         for (const wchar_t* lpTop : {L"models\\", L"materials\\", L"entities\\"})
-            RemoveTree(lpTop + k);
+            plugintest::RemoveTree(lpTop + k);
     }
     std::wstring k;
 };
@@ -169,7 +147,7 @@ TEST(EntityImportConvert, PartMatch)
 
 TEST(EntityImportConvert, CreateFolderInWorkingFolder)
 {
-    RemoveTree(L"tests\\entity_editor\\made");
+    plugintest::RemoveTree(L"tests\\entity_editor\\made");
     EXPECT_EQ(CDialog_EntityDesign::CreateFolderInWorkingFolder(L"tests\\entity_editor\\made\\a\\b"), 1);
     EXPECT_NE(GetFileAttributesW(L"tests\\entity_editor\\made\\a\\b"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(CDialog_EntityDesign::CreateFolderInWorkingFolder(L"tests\\entity_editor\\made\\a\\b"), 0) << "there";
