@@ -422,7 +422,9 @@ TEST(EntityImportConvert, FuzzedDescriptions)
                 EXPECT_LE(kModel.GetNumMaterialSets(), 26u) << i;
                 CGraphics_Model kBaked;
                 if (kModel.GetNumMaterialSets())
+                {
                     EXPECT_TRUE(LoadsBack(kBaked, kModelPath)) << i;
+                }
             } while (FindNextFileW(h, &f));
             FindClose(h);
         }

@@ -319,8 +319,6 @@ TEST(EntityMenus, MainMenuRows)
     CBooted s;
     ShowRootOnly(s->GetEntityDesign()->GetNodeWorkspace());
     Choose(0, 1, Open(L"entities\\prop.entity"));
-    Graph kProp;
-    ASSERT_EQ(kProp.LoadFromFile(L"entities\\prop.entity", nullptr), Res_Ok);
     const unsigned long dwPropNodes = s->GetEntityDesign()->GetGraph()->GetNumItems();
     EXPECT_GT(dwPropNodes, 1u) << "Load Composite Entity...";
 
@@ -354,7 +352,6 @@ TEST(EntityMenus, MainMenuRows)
         Remove(kPath);
         Choose(0, p.iSave);
         EXPECT_TRUE(Exists(kPath)) << p.iSave;
-        Graph g;
         ASSERT_EQ(p.lpPanel->LoadFromFile(kPath.c_str()), Res_Ok);
         EXPECT_EQ(p.lpPanel->GetGraph()->GetNumItems(), n) << p.lpSaved;
     }
