@@ -27,7 +27,9 @@
 #                       beside an object without texture faces, a child 100 cm
 #                       above its parent, and exporter-style variants (spaces
 #                       for tabs, LF line ends, no normals, names with blanks,
-#                       a face corner past the vertices)
+#                       a face corner past the vertices); tests/sword.ase and
+#                       tests/sword.txt, the hierarchical-model conversion's
+#                       scene and description
 #   tests/arm_anim.ase, tests/batch/  the animation import's fixtures (see
 #                       animation_fixtures)
 # The converter names every material "unknown"; --materials then writes the
@@ -297,10 +299,14 @@ MODEL_MATERIALS = {
 }
 
 
-def quad_object(name, pos=(0, 0, 0), parent=None, ids=(0, 0), size=50, uv=True, normals=True, faces=None):
-    """A textured quad (two faces) around its pivot, optionally a child."""
+def quad_object(name, pos=(0, 0, 0), parent=None, ids=(0, 0), size=50, uv=True, normals=True, faces=None,
+                turn=0.0):
+    """A textured quad (two faces) around its pivot, optionally a child;
+    turn: the node's rotation about z in radians, its vertices turned alike."""
     x, y, z = pos
-    vertices = [(x - size, y - size, z), (x + size, y - size, z), (x - size, y + size, z), (x + size, y + size, z)]
+    c, s = math.cos(turn), math.sin(turn)
+    corners = [(-size, -size), (size, -size), (-size, size), (size, size)]
+    vertices = [(x + c * dx - s * dy, y + s * dx + c * dy, z) for dx, dy in corners]
     faces = faces or [(0, 1, 3), (3, 2, 0)]
     ids = list(ids) + [ids[-1]] * (len(faces) - len(ids))
     out = mesh_faces(vertices, faces, lambda i: 1, ids)
@@ -322,7 +328,8 @@ def quad_object(name, pos=(0, 0, 0), parent=None, ids=(0, 0), size=50, uv=True, 
     head = f"*GEOMOBJECT {{\n\t*NODE_NAME \"{name}\"\n"
     if parent:
         head += f"\t*NODE_PARENT \"{parent}\"\n"
-    return head + node_tm(name, pos) + "".join(out) + "\t*MATERIAL_REF 0\n}\n"
+    tm = node_tm(name, pos) if not turn else node_tm(name, pos, ((c, s, 0), (-s, c, 0), (0, 0, 1)), (0, 0, 1), turn)
+    return head + tm + "".join(out) + "\t*MATERIAL_REF 0\n}\n"
 
 
 def import_fixtures():
@@ -411,6 +418,30 @@ def animation_fixtures():
         f.write(b"\xff\xfe" + text.encode("utf-16-le"))
 
 
+SWORD_DESCRIPTION = """modelsfolder: models\\parts
+materialsfolder: materials\\parts
+entityfolder: entities\\parts
+attachmentfolder: entities\\parts\\attachments
+materials: 2
+addmodel:
+{
+\tmaxname: "Sword"
+\tmodelname: sword_a
+\tmaterial: steel
+}
+"""
+
+
+def convert_fixtures():
+    """The hierarchical-model conversion's fixture: tests/sword.ase, the
+    blade "Sword" turned 90 degrees about z beside "Sword01", which the
+    description tests/sword.txt (two variants, one part) does not take."""
+    stone = "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n" + material(0, "Steel", (0.6, 0.6, 0.7)) + "}\n"
+    write("tests/sword.ase", HEADER.format(comment="Conversion fixture", name="sword") + stone +
+          quad_object("Sword", (100, 0, 0), turn=math.pi / 2) + quad_object("Sword01", (-100, 0, 0)))
+    write("tests/sword.txt", SWORD_DESCRIPTION)
+
+
 def name_materials():
     """Writes the material paths into the converted models of data/models."""
     models = os.path.join(ROOT, "..", "models")
@@ -432,6 +463,7 @@ if __name__ == "__main__":
     box_x()
     import_fixtures()
     animation_fixtures()
+    convert_fixtures()
     if "--materials" in sys.argv[1:]:
         name_materials()
         sys.exit(0)

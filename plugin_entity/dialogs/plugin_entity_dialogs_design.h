@@ -119,6 +119,19 @@ public:
     // Whether the model import cooks (the benchmark measures it without). 1 by default.
     void SetCookOnImport(int bCook) { bCookOnImport = bCook; }
 
+    // ---- Hierarchical-model resources (plugin_entity_import_convert.cpp) ----
+    // From the scene and its description file (CConvertData, relative to
+    // the working folder): F\N.model per described textured object (one
+    // material list per variant, "M\material_c\T.material") and per variant
+    // E\material_c\N.entity (three nodes: root, entity, mesh of set k).
+    // A description that does not load writes one log line and nothing
+    // else; folders outside the working folder, more than 26 variants and
+    // model names that are no file title are refused (level 3). Always 1.
+    Result ConvertResourcesForHierarchicalModel(CFileFormat_Ase& kScene, const wchar_t* lpDescription);
+    // Makes the folder (relative to the working folder) with every missing
+    // folder above it: 1 only when it made it (0 when it was there already).
+    static int CreateFolderInWorkingFolder(const wchar_t* lpFolder);
+
 private:
     Result _Dropped(long long lParam);
     Result _DroppedEntity(const wchar_t* lpPath);

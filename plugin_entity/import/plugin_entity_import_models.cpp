@@ -61,11 +61,8 @@ bool Inside(unsigned long a, unsigned long b, unsigned long c, unsigned long n) 
 
 // [SECTION] Mesh building
 
-namespace
+namespace aseimport
 {
-// The faces of the object that enter the model: corners inside the vertex
-// list and a texture face inside the texture vertices (faces past the end
-// of the texture-face list take texture vertex 0).
 std::vector<unsigned long> KeptFaces(const Ase::CASEMesh& m)
 {
     std::vector<unsigned long> k;
@@ -83,14 +80,6 @@ std::vector<unsigned long> KeptFaces(const Ase::CASEMesh& m)
     return k;
 }
 
-struct SPlacement
-{
-    CMath_Vector3 p;     // the pivot, in the parent's frame when there is one
-    CMath_VectorSpace F; // the object's axes, likewise
-};
-
-// Faces, texture space and normal records of the kept faces; a mesh whose
-// records do not cover its faces gets computed normals.
 void FillMesh(CGraphics_Mesh& kMesh, const Ase::CASEMesh& m, const std::vector<unsigned long>& kKept,
               const SPlacement& kAt)
 {
@@ -137,6 +126,14 @@ void FillMesh(CGraphics_Mesh& kMesh, const Ase::CASEMesh& m, const std::vector<u
     if (!bRecords)
         kMesh.CalculateVertexAndPolyNormals();
 }
+} // namespace aseimport
+
+using aseimport::KeptFaces;
+using aseimport::SPlacement;
+using aseimport::FillMesh;
+
+namespace
+{
 
 // Each material id becomes its rank among the ids the faces use (the
 // order kept, every value from 0 to the largest used); one material list

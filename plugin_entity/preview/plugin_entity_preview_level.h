@@ -218,6 +218,10 @@ public:
     virtual int GetNodeTypeVisibility(unsigned long dwIndex);
     virtual Result ToggleNodeTypeVisibility(unsigned long dwIndex);
 
+    // The bounding-sphere display switch (the View menu's "Show Model
+    // Bounding Spheres"); 0 at first.
+    int bShowBoundingSpheres = 0;
+
     EntityNode* GetEntity() const { return lpEntity; }
     CEngine_AnimationSetRef& GetAnimation() { return hAnimation; }
     CEngine_ShadowRenderer* GetShadowRenderer() { return &kShadowRenderer; }

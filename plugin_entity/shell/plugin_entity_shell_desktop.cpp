@@ -266,6 +266,14 @@ Result CPluginSystem::MessageLoop_Desktop(HWND hWnd, unsigned int uMessage, unsi
         UpdateEntity();
         return w->Resize();
     }
+    if (uMessage == GWM_Click && wParam == Control_Menu)
+        return _ExecuteMenu_File(w, Control_Menu);
+    if (uMessage == GWM_Click && wParam == Control_EditMenu)
+        return _ExecuteMenu_Edit(w, Control_EditMenu);
+    if (uMessage == GWM_Click && wParam == Control_ViewMenu)
+        return _ExecuteMenu_View(w, Control_ViewMenu);
+    if (uMessage == GWM_Click && wParam == Control_CameraMenu)
+        return _ExecuteMenu_Camera(w, Control_CameraMenu);
     if (uMessage == GWM_Click)
         return OnControl(w, static_cast<unsigned long>(wParam));
     (void)lParam;

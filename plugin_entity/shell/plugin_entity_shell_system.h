@@ -10,6 +10,7 @@
 // Render, _Render_SetupScene, the grid, markers, layer view, streaming
 // indicator and statistics), plugin_entity_shell_desktop.cpp (the tool
 // window: controls 0-48, layout, commands, RefreshControls),
+// plugin_entity_shell_menus.cpp (the four desktop menus and their rows),
 // plugin_entity_shell_input.cpp (the 3D view: MessageLoop_Plugin,
 // _GetMouseOverPoint, SnapToGrid, F4, F5, F6), plugin_entity_shell_generate.cpp
 // (entity graphs from animated objects, attachment files and the track
@@ -82,6 +83,9 @@ public:
     {
         // Tool window controls (see plugin_entity_shell_desktop.cpp).
         Control_Menu = 0,
+        Control_EditMenu = 2,
+        Control_ViewMenu = 4,
+        Control_CameraMenu = 6,
         Control_MenuFill = 8,
         Control_Mode = 9,
         Control_Add = 10,
@@ -210,6 +214,32 @@ public:
     Result GenerateEntityGraphFromAttachmentFile(const wchar_t* lpPath);
     void GenerateEntityPositionsFromCurrentAnimation();
 
+    // ---- Desktop menus (plugin_entity_shell_menus.cpp) ---------------------
+    // The popups of the buttons "Menu", "Edit", "View" and "Camera" ("MAIN
+    // MENU", "EDIT MENU", "VIEW MENU", "CAMERA MENU"), built per click,
+    // opened at the clicked control's lower-left corner and destroyed after
+    // the choice; a cancelled menu does nothing. Each answers 0 (a null
+    // window at once).
+    Result _ExecuteMenu_File(CGui_Window* lpWindow, unsigned long dwControl);
+    Result _ExecuteMenu_Edit(CGui_Window* lpWindow, unsigned long dwControl);
+    Result _ExecuteMenu_View(CGui_Window* lpWindow, unsigned long dwControl);
+    Result _ExecuteMenu_Camera(CGui_Window* lpWindow, unsigned long dwControl);
+    // What choosing a menu's item id does (file dialogs owned by the tool
+    // window; a cancelled dialog does nothing).
+    Result ExecuteFileItem(unsigned long dwItem);
+    Result ExecuteEditItem(unsigned long dwItem);
+    Result ExecuteViewItem(unsigned long dwItem);
+    Result ExecuteCameraItem(unsigned long dwItem);
+    // 1 when the View row's switch is on (its icon shows it).
+    int GetViewItemState(unsigned long dwItem);
+    // "Convert Models And Create Hierarchy" after its dialog: the models of
+    // the scene into the destination's folder (with the default material
+    // when one is given), the hierarchy, and a "Mesh" under every named
+    // "Entity". A destination or material outside the working folder does
+    // nothing (a level-2 line). 1.
+    Result ConvertModelsAndCreateHierarchy(const wchar_t* lpAse, const wchar_t* lpDestination,
+                                           const wchar_t* lpMaterial);
+
     // ---- For the menus, the tests and the benchmark ------------------------
     // Loads the imported model shown at the mouse in "Add" (empty: none).
     Result SetImportedModel(const wchar_t* lpPath);
@@ -262,6 +292,16 @@ private:
     Result _OnKeyUp(unsigned long dwKey);
     Result _Screenshot();
     Result _RotatePlacement(const CMath_Matrix4x4& m);
+    // Desktop menus (plugin_entity_shell_menus.cpp).
+    Result _RunMenu(CGui_Window* lpWindow, unsigned long dwControl, unsigned long dwMenu);
+    int _ChooseFile(bool bSave, const wchar_t* const* lpType, wchar_t* lpPath);
+    int _ChooseAseFile(CFileFormat_Ase& kScene, wchar_t* lpPath);
+    Result _NewEntity();
+    Result _ImportModelFromMenu();
+    Result _GenerateResourcesFromMenu();
+    Result _ExecuteAnimationItem(unsigned long dwItem);
+    Result _ConvertModelsFromMenu();
+    Result _AddMeshNodes(const wchar_t* lpModelFolder);
     float _ViewWidth() const;
     float _ViewHeight() const;
 

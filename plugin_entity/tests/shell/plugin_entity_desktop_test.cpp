@@ -43,25 +43,6 @@ unsigned long BackOf(unsigned long dwID)
 
 bool Near(const CMath_Vector3& a, const CMath_Vector3& b) { return Magnitude(a - b) < 1e-5f; }
 
-// The tool page shown, tall enough for its whole column (the host's window
-// grows for it and goes back afterwards).
-struct SToolWindow
-{
-    SToolWindow()
-    {
-        SetWindowPos(Host()->lpMainWindow->GetHwnd(), HWND_TOP, 0, 0, 800, 760, SWP_SHOWWINDOW);
-        Host()->lpMainWindow->RefreshSize();
-        Host()->lpToolPage->SetPosition(0, 0, 700, 740);
-        ShowTool();
-    }
-    ~SToolWindow()
-    {
-        SetWindowPos(Host()->lpMainWindow->GetHwnd(), HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
-        Host()->lpMainWindow->RefreshSize();
-        Host()->lpToolPage->SetPosition(0, 0, 700, 600);
-        guitest::PumpIdle();
-    }
-};
 } // namespace
 
 TEST(EntityDesktop, ControlTable)

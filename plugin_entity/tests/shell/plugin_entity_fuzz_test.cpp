@@ -82,7 +82,11 @@ TEST(EntityFuzz, RandomMessagesThroughEveryTabAndMode)
         if (r() % 4 == 0)
         {
             const unsigned int m = r() % 3 == 0 ? GWM_Changed : GWM_Click;
-            s->MessageLoop_Desktop(hTool, m, r() % 60, static_cast<long long>(r() % 60));
+            unsigned long dwID = r() % 60;
+            // The menu buttons open modal popups (the menus' cases choose from them).
+            if (m == GWM_Click && dwID <= CPluginSystem::Control_CameraMenu && dwID % 2 == 0)
+                ++dwID;
+            s->MessageLoop_Desktop(hTool, m, dwID, static_cast<long long>(r() % 60));
         }
         else
         {

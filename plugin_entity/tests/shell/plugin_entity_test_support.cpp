@@ -158,4 +158,20 @@ void ShowTool()
     Host()->lpToolPage->Show();
     guitest::PumpIdle();
 }
+
+SToolWindow::SToolWindow()
+{
+    SetWindowPos(Host()->lpMainWindow->GetHwnd(), HWND_TOP, 0, 0, 800, 760, SWP_SHOWWINDOW);
+    Host()->lpMainWindow->RefreshSize();
+    Host()->lpToolPage->SetPosition(0, 0, 700, 740);
+    ShowTool();
+}
+
+SToolWindow::~SToolWindow()
+{
+    SetWindowPos(Host()->lpMainWindow->GetHwnd(), HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    Host()->lpMainWindow->RefreshSize();
+    Host()->lpToolPage->SetPosition(0, 0, 700, 600);
+    guitest::PumpIdle();
+}
 } // namespace entitytest

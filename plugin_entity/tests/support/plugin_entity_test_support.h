@@ -62,4 +62,12 @@ POINT ViewPoint(int x, int y);
 // The 3D view on top (the tool page hidden) or the tool page shown.
 void ShowView();
 void ShowTool();
+
+// The tool page shown, tall enough for its whole column (the host's window
+// grows for it and goes back afterwards).
+struct SToolWindow
+{
+    SToolWindow();
+    ~SToolWindow();
+};
 } // namespace entitytest
