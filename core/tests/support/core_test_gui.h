@@ -409,6 +409,33 @@ struct SFolderBrowserAnswerer
             PostMessageW(hBox, WM_COMMAND, IDOK, 0);
         WaitUntil([&]() { return !IsWindow(hBox) || !IsWindowVisible(hBox); }, 3000);
     }
+    // Whether a browser's title names the folder (a browser that shows its
+    // selection in the title bar), trailing separators and case aside.
+    static bool TitleNames(HWND hBrowser, const std::wstring& kFolder)
+    {
+        wchar_t szTitle[MAX_PATH] = L"";
+        GetWindowTextW(hBrowser, szTitle, MAX_PATH);
+        std::wstring a = szTitle, b = kFolder;
+        while (!a.empty() && (a.back() == L'\\' || a.back() == L'/'))
+            a.pop_back();
+        while (!b.empty() && (b.back() == L'\\' || b.back() == L'/'))
+            b.pop_back();
+        return !a.empty() && _wcsicmp(a.c_str(), b.c_str()) == 0;
+    }
+    // BFFM_SETSELECTIONW with the path. A browser still starting up may put
+    // its own start folder over it, so the path is set again until the title
+    // shows it (for a few seconds: a browser that keeps its title is taken
+    // as it stands).
+    void Select(HWND hBrowser)
+    {
+        const DWORD dwStart = GetTickCount();
+        do
+        {
+            SendMessageW(hBrowser, WM_USER + 103, TRUE, reinterpret_cast<LPARAM>(kChoice.c_str()));
+            if (WaitUntil([&]() { return TitleNames(hBrowser, kChoice); }, 500))
+                return;
+        } while (IsWindow(hBrowser) && GetTickCount() - dwStart < 8000);
+    }
     static DWORD WINAPI Run(void* lpSelf)
     {
         SFolderBrowserAnswerer* d = static_cast<SFolderBrowserAnswerer*>(lpSelf);
@@ -425,8 +452,7 @@ struct SFolderBrowserAnswerer
             }
             else if (hBrowser)
             {
-                // BFFM_SETSELECTIONW with a path, then OK.
-                SendMessageW(hBrowser, WM_USER + 103, TRUE, reinterpret_cast<LPARAM>(d->kChoice.c_str()));
+                d->Select(hBrowser);
                 PostMessageW(hBrowser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                 d->bAnswered = true;
             }
