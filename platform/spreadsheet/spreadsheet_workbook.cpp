@@ -36,13 +36,16 @@ public:
         U16((v >> 16) & 0xFFFF);
     }
     void Zeros(size_t n) { k.insert(k.end(), n, 0); }
+    void Block(const void* p, size_t n)
+    {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        k.insert(k.end(), b, b + n);
+    }
     // UTF-16 little-endian, as wchar_t is here: copied whole.
     void Chars(const wchar_t* p, size_t n)
     {
         static_assert(sizeof(wchar_t) == 2, "UTF-16 code units");
-        const size_t at = k.size();
-        k.resize(at + 2 * n);
-        std::memcpy(k.data() + at, p, 2 * n);
+        Block(p, 2 * n);
     }
     void PutU32(size_t at, unsigned long v)
     {
@@ -56,8 +59,25 @@ private:
 };
 } // namespace
 
-CSpreadsheet_Sheet::CSpreadsheet_Sheet(const std::wstring& kSheetName) : kName(kSheetName), bSorted(true), bRefused(0)
+CSpreadsheet_Sheet::CSpreadsheet_Sheet(const std::wstring& kSheetName)
+    : kName(kSheetName), lpStoreNext(nullptr), dwStoreFree(0), bSorted(true), bRefused(0)
 {
+}
+
+const wchar_t* CSpreadsheet_Sheet::Store(const wchar_t* lpText, size_t dwLength)
+{
+    if (dwStoreFree < dwLength + 1)
+    {
+        dwStoreFree = std::max<size_t>(dwLength + 1, StoreBlockChars);
+        kStore.emplace_back(new wchar_t[dwStoreFree]);
+        lpStoreNext = kStore.back().get();
+    }
+    wchar_t* lpStored = lpStoreNext;
+    std::memcpy(lpStored, lpText, dwLength * sizeof(wchar_t));
+    lpStored[dwLength] = 0;
+    lpStoreNext += dwLength + 1;
+    dwStoreFree -= dwLength + 1;
+    return lpStored;
 }
 
 Result CSpreadsheet_Sheet::SetText(unsigned long dwRow, unsigned long dwColumn, const wchar_t* lpText, unsigned long)
@@ -80,9 +100,9 @@ Result CSpreadsheet_Sheet::SetText(unsigned long dwRow, unsigned long dwColumn, 
         n = MaxCellChars;
     }
     const unsigned long dwKey = (dwRow << 8) | dwColumn;
-    if (!kCells.empty() && kCells.back().first >= dwKey)
+    if (!kCells.empty() && kCells.back().dwKey >= dwKey)
         bSorted = false;
-    kCells.emplace_back(dwKey, std::wstring(p, n));
+    kCells.push_back(Cell{dwKey, static_cast<unsigned long>(n), Store(p, n)});
     return Res_Ok;
 }
 
@@ -91,15 +111,14 @@ const std::vector<CSpreadsheet_Sheet::Cell>& CSpreadsheet_Sheet::GetCells() cons
     if (bSorted)
         return kCells;
     std::stable_sort(kCells.begin(), kCells.end(),
-                     [](const Cell& a, const Cell& b) { return a.first < b.first; });
+                     [](const Cell& a, const Cell& b) { return a.dwKey < b.dwKey; });
     // Of the texts a cell was given, the last stays.
     size_t dwOut = 0;
     for (size_t i = 0; i < kCells.size(); ++i)
     {
-        if (dwOut && kCells[dwOut - 1].first == kCells[i].first)
+        if (dwOut && kCells[dwOut - 1].dwKey == kCells[i].dwKey)
             --dwOut;
-        if (dwOut != i)
-            kCells[dwOut] = std::move(kCells[i]);
+        kCells[dwOut] = kCells[i];
         ++dwOut;
     }
     kCells.resize(dwOut);
@@ -111,8 +130,8 @@ const wchar_t* CSpreadsheet_Sheet::GetText(unsigned long dwRow, unsigned long dw
 {
     const std::vector<Cell>& k = GetCells();
     const unsigned long dwKey = (dwRow << 8) | dwColumn;
-    auto it = std::lower_bound(k.begin(), k.end(), dwKey, [](const Cell& c, unsigned long v) { return c.first < v; });
-    return it == k.end() || it->first != dwKey ? nullptr : it->second.c_str();
+    auto it = std::lower_bound(k.begin(), k.end(), dwKey, [](const Cell& c, unsigned long v) { return c.dwKey < v; });
+    return it == k.end() || it->dwKey != dwKey ? nullptr : it->lpText;
 }
 
 CSpreadsheet_Workbook::CSpreadsheet_Workbook() {}
@@ -266,35 +285,43 @@ void WriteGlobalsHead(CRecords& r)
 // The shared strings: every cell's text once, in cell order. A record holds
 // at most 8,224 bytes of data; the table goes on in CONTINUE records, and a
 // string cut there starts its part in the next record with its flag byte.
-void WriteSst(CRecords& r, const std::vector<const std::wstring*>& kStrings)
+void WriteSstString(CRecords& r, const wchar_t* lpText, size_t dwLength)
 {
-    CBytes& b = r.Open(RecSst);
-    b.U32(static_cast<unsigned long>(kStrings.size()));
-    b.U32(static_cast<unsigned long>(kStrings.size()));
-    for (const std::wstring* lpText : kStrings)
+    CBytes& b = r.Bytes();
+    if (r.Room() < 5) // the header and one character stay together
     {
-        if (r.Room() < 5) // the header and one character stay together
+        r.Close();
+        r.Open(RecContinue);
+    }
+    b.U16(static_cast<unsigned>(dwLength));
+    b.U8(1); // 16-bit characters
+    size_t dwDone = 0;
+    while (dwDone < dwLength)
+    {
+        size_t n = std::min(dwLength - dwDone, r.Room() / 2);
+        if (!n)
         {
             r.Close();
             r.Open(RecContinue);
+            b.U8(1);
+            continue;
         }
-        b.U16(static_cast<unsigned>(lpText->size()));
-        b.U8(1); // 16-bit characters
-        size_t dwDone = 0;
-        while (dwDone < lpText->size())
-        {
-            size_t n = std::min(lpText->size() - dwDone, r.Room() / 2);
-            if (!n)
-            {
-                r.Close();
-                r.Open(RecContinue);
-                b.U8(1);
-                continue;
-            }
-            b.Chars(lpText->c_str() + dwDone, n);
-            dwDone += n;
-        }
+        b.Chars(lpText + dwDone, n);
+        dwDone += n;
     }
+}
+
+void WriteSst(CRecords& r, const std::vector<CSpreadsheet_Sheet*>& kSheets)
+{
+    unsigned long dwStrings = 0;
+    for (const CSpreadsheet_Sheet* lpSheet : kSheets)
+        dwStrings += lpSheet->GetNumCells();
+    CBytes& b = r.Open(RecSst);
+    b.U32(dwStrings);
+    b.U32(dwStrings);
+    for (const CSpreadsheet_Sheet* lpSheet : kSheets)
+        for (const auto& kCell : lpSheet->GetCells())
+            WriteSstString(r, kCell.lpText, kCell.dwLength);
     r.Close();
 }
 
@@ -305,8 +332,8 @@ void WriteSheet(CRecords& r, const CSpreadsheet_Sheet& kSheet, unsigned long& dw
     unsigned long dwRows = 0, dwColumns = 0;
     for (const auto& kCell : kCells)
     {
-        dwRows = std::max(dwRows, (kCell.first >> 8) + 1);
-        dwColumns = std::max(dwColumns, (kCell.first & 0xFF) + 1);
+        dwRows = std::max(dwRows, (kCell.dwKey >> 8) + 1);
+        dwColumns = std::max(dwColumns, (kCell.dwKey & 0xFF) + 1);
     }
     CBytes& d = r.Open(RecDimensions);
     d.U32(0);
@@ -315,14 +342,17 @@ void WriteSheet(CRecords& r, const CSpreadsheet_Sheet& kSheet, unsigned long& dw
     d.U16(dwColumns);
     d.U16(0);
     r.Close();
+    // The cell records, the bulk of a sheet, in one piece each.
     for (const auto& kCell : kCells)
     {
-        CBytes& c = r.Open(RecLabelSst);
-        c.U16(kCell.first >> 8);
-        c.U16(kCell.first & 0xFF);
-        c.U16(CellXf);
-        c.U32(dwString++);
-        r.Close();
+        const unsigned long dwRow = kCell.dwKey >> 8, dwColumn = kCell.dwKey & 0xFF, s = dwString++;
+        const unsigned char Record[14] = {
+            RecLabelSst & 0xFF, RecLabelSst >> 8, 10, 0, // type, data length
+            static_cast<unsigned char>(dwRow & 0xFF), static_cast<unsigned char>(dwRow >> 8),
+            static_cast<unsigned char>(dwColumn), 0, CellXf, 0,
+            static_cast<unsigned char>(s & 0xFF), static_cast<unsigned char>((s >> 8) & 0xFF),
+            static_cast<unsigned char>((s >> 16) & 0xFF), static_cast<unsigned char>((s >> 24) & 0xFF)};
+        r.Bytes().Block(Record, sizeof Record);
     }
     CBytes& w = r.Open(RecWindow2);
     w.U16(0x06B6);
@@ -337,9 +367,11 @@ void WriteSheet(CRecords& r, const CSpreadsheet_Sheet& kSheet, unsigned long& dw
     WriteEof(r);
 }
 
-void BuildWorkbookStream(const std::vector<CSpreadsheet_Sheet*>& kSheets, std::vector<unsigned char>& kStream)
+// The stream is appended to kFile; its offsets count from where it starts.
+void BuildWorkbookStream(const std::vector<CSpreadsheet_Sheet*>& kSheets, std::vector<unsigned char>& kFile)
 {
-    CRecords r(kStream);
+    const size_t dwBase = kFile.size();
+    CRecords r(kFile);
     WriteGlobalsHead(r);
     std::vector<size_t> kOffsets;
     for (const CSpreadsheet_Sheet* lpSheet : kSheets)
@@ -355,32 +387,25 @@ void BuildWorkbookStream(const std::vector<CSpreadsheet_Sheet*>& kSheets, std::v
         b.Chars(kName.c_str(), n);
         r.Close();
     }
-    std::vector<const std::wstring*> kStrings;
-    size_t dwBytes = 0;
-    for (const CSpreadsheet_Sheet* lpSheet : kSheets)
-        for (const auto& kCell : lpSheet->GetCells())
-        {
-            kStrings.push_back(&kCell.second);
-            dwBytes += 2 * kCell.second.size() + 3 + 14;
-        }
-    kStream.reserve(kStream.size() + dwBytes + dwBytes / 8000 * 5 + 4096);
-    WriteSst(r, kStrings);
+    WriteSst(r, kSheets);
     WriteEof(r);
     unsigned long dwString = 0;
     for (size_t i = 0; i < kSheets.size(); ++i)
     {
-        r.Bytes().PutU32(kOffsets[i], static_cast<unsigned long>(kStream.size()));
+        r.Bytes().PutU32(kOffsets[i], static_cast<unsigned long>(kFile.size() - dwBase));
         WriteSheet(r, *kSheets[i], dwString);
     }
     // Streams below 4,096 bytes would belong in the mini stream: the
     // workbook is padded past it instead.
-    if (kStream.size() < 4096)
-        kStream.resize(4096, 0);
+    if (kFile.size() - dwBase < 4096)
+        kFile.resize(dwBase + 4096, 0);
 }
 
 // ---------------------------------------------------------------------------
 // 3. the compound document: header, the workbook's sectors, one directory
-// sector, the FAT sectors and, past 109 FAT sectors, the DIFAT sectors.
+// sector, the FAT sectors and, past 109 FAT sectors, the DIFAT sectors. The
+// whole file is laid out in one block: the header's sector is reserved
+// first, the stream written after it, the header filled in last.
 
 enum : unsigned long
 {
@@ -408,25 +433,11 @@ void WriteDirEntry(CBytes& b, const wchar_t* lpName, unsigned dwType, unsigned l
     b.U32(0);
 }
 
-void BuildCompoundFile(const std::vector<unsigned char>& kStream, std::vector<unsigned char>& kFile)
+void WriteHeader(CBytes& b, unsigned long F, unsigned long X, unsigned long dwDir, unsigned long dwFirstFat,
+                 unsigned long dwFirstDifat)
 {
-    const unsigned long W = static_cast<unsigned long>((kStream.size() + SectorSize - 1) / SectorSize);
-    const unsigned long D = 1;
-    unsigned long F = 1, X = 0;
-    for (;;)
-    {
-        X = F > HeaderFats ? (F - HeaderFats + FatEntries - 2) / (FatEntries - 1) : 0;
-        if (F * FatEntries >= W + D + F + X)
-            break;
-        ++F;
-    }
-    const unsigned long dwDir = W, dwFirstFat = W + D, dwFirstDifat = W + D + F;
-    kFile.clear();
-    kFile.reserve(SectorSize * (1 + W + D + F + X));
-    CBytes b(kFile);
     static const unsigned char Signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    for (unsigned char c : Signature)
-        b.U8(c);
+    b.Block(Signature, sizeof Signature);
     b.Zeros(16);
     b.U16(0x003E);
     b.U16(0x0003);
@@ -445,12 +456,34 @@ void BuildCompoundFile(const std::vector<unsigned char>& kStream, std::vector<un
     b.U32(X);
     for (unsigned long i = 0; i < HeaderFats; ++i)
         b.U32(i < F ? dwFirstFat + i : FreeSect);
-    // The workbook stream.
-    kFile.insert(kFile.end(), kStream.begin(), kStream.end());
-    b.Zeros(static_cast<size_t>(W) * SectorSize - kStream.size());
+}
+
+// kFile: the header's sector (its bytes filled here), then the stream.
+void BuildCompoundFile(std::vector<unsigned char>& kFile)
+{
+    const size_t dwStream = kFile.size() - SectorSize;
+    const unsigned long W = static_cast<unsigned long>((dwStream + SectorSize - 1) / SectorSize);
+    const unsigned long D = 1;
+    unsigned long F = 1, X = 0;
+    for (;;)
+    {
+        X = F > HeaderFats ? (F - HeaderFats + FatEntries - 2) / (FatEntries - 1) : 0;
+        if (F * FatEntries >= W + D + F + X)
+            break;
+        ++F;
+    }
+    const unsigned long dwDir = W, dwFirstFat = W + D, dwFirstDifat = W + D + F;
+    std::vector<unsigned char> kHeader;
+    kHeader.reserve(SectorSize);
+    CBytes h(kHeader);
+    WriteHeader(h, F, X, dwDir, dwFirstFat, dwFirstDifat);
+    std::memcpy(kFile.data(), kHeader.data(), SectorSize);
+    kFile.reserve(SectorSize * (1 + W + D + F + X));
+    CBytes b(kFile);
+    b.Zeros(static_cast<size_t>(W) * SectorSize - dwStream);
     // The directory: the root, the workbook, two empty entries.
     WriteDirEntry(b, L"Root Entry", 5, 1, EndOfChain, 0);
-    WriteDirEntry(b, L"Workbook", 2, NoStream, 0, static_cast<unsigned long>(kStream.size()));
+    WriteDirEntry(b, L"Workbook", 2, NoStream, 0, static_cast<unsigned long>(dwStream));
     WriteDirEntry(b, nullptr, 0, NoStream, 0, 0);
     WriteDirEntry(b, nullptr, 0, NoStream, 0, 0);
     // The FAT.
@@ -491,7 +524,7 @@ bool WriteWhole(const std::wstring& kPath, const std::vector<unsigned char>& kFi
     size_t dwDone = 0;
     while (bOk && dwDone < kFile.size())
     {
-        const DWORD n = static_cast<DWORD>(std::min<size_t>(kFile.size() - dwDone, 1u << 20));
+        const DWORD n = static_cast<DWORD>(std::min<size_t>(kFile.size() - dwDone, 1u << 30));
         DWORD dwWritten = 0;
         bOk = WriteFile(h, kFile.data() + dwDone, n, &dwWritten, nullptr) && dwWritten == n;
         dwDone += dwWritten;
@@ -506,9 +539,18 @@ Result CSpreadsheet_Workbook::Build(std::vector<unsigned char>& kFile) const
     for (const CSpreadsheet_Sheet* lpSheet : kSheets)
         if (lpSheet->HasRefusedCells())
             return Res_Error;
-    std::vector<unsigned char> kStream;
-    BuildWorkbookStream(kSheets, kStream);
-    BuildCompoundFile(kStream, kFile);
+    // Room for the whole file at once: the texts, 14 bytes a cell, the
+    // CONTINUE heads, the FAT (4 bytes a sector) and a few sectors.
+    size_t dwStream = 4096;
+    for (const CSpreadsheet_Sheet* lpSheet : kSheets)
+        for (const auto& kCell : lpSheet->GetCells())
+            dwStream += 2 * kCell.dwLength + 3 + 14;
+    dwStream += dwStream / MaxRecordData * 5;
+    kFile.clear();
+    kFile.reserve(dwStream + dwStream / 64 + 8 * SectorSize);
+    kFile.resize(SectorSize);
+    BuildWorkbookStream(kSheets, kFile);
+    BuildCompoundFile(kFile);
     return Res_Ok;
 }
 

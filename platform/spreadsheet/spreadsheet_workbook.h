@@ -24,7 +24,7 @@
 
 #include "core_api.h"
 
-#include <utility>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,17 +37,32 @@ public:
 
     // Res_Error (and a log line) outside the limits; a long text is cut.
     Result SetText(unsigned long dwRow, unsigned long dwColumn, const wchar_t* lpText, unsigned long dwFormat);
+    // Null for a cell never set.
     const wchar_t* GetText(unsigned long dwRow, unsigned long dwColumn) const;
     const std::wstring& GetName() const { return kName; }
     unsigned long GetNumCells() const { return static_cast<unsigned long>(GetCells().size()); }
     int HasRefusedCells() const { return bRefused; }
 
-    typedef std::pair<unsigned long, std::wstring> Cell; // (row << 8 | column, text)
+    // A cell: its place (row << 8 | column) and its text (dwLength
+    // characters and a closing zero, kept by the sheet).
+    struct Cell
+    {
+        unsigned long dwKey, dwLength;
+        const wchar_t* lpText;
+    };
     // The cells in the order the file wants (rising row, then column).
     const std::vector<Cell>& GetCells() const;
 
 private:
+    enum { StoreBlockChars = 1 << 19 };
+    const wchar_t* Store(const wchar_t* lpText, size_t dwLength);
+
     std::wstring kName;
+    // The texts given, one after another in large blocks that never move:
+    // a few allocations a sheet rather than one a cell.
+    std::vector<std::unique_ptr<wchar_t[]>> kStore;
+    wchar_t* lpStoreNext;
+    size_t dwStoreFree;
     // Appended in any order; sorted (the last text of a cell kept) when read.
     mutable std::vector<Cell> kCells;
     mutable bool bSorted;
