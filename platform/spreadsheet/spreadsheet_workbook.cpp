@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "core_file_saver.h"
 #include "core_system_loglevels.h"
@@ -47,16 +48,90 @@ public:
         static_assert(sizeof(wchar_t) == 2, "UTF-16 code units");
         Block(p, 2 * n);
     }
-    void PutU32(size_t at, unsigned long v)
-    {
-        for (int i = 0; i < 4; ++i)
-            k[at + i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-    }
     size_t Size() const { return k.size(); }
 
 private:
     std::vector<unsigned char>& k;
 };
+
+// Where the file's bytes go. Without a file they all stay in the buffer
+// (Build). With one, the buffer is written out and used again each time it
+// holds SpillBytes and the writer says a new piece may start (between
+// records, between sectors): a save touches one small block of memory, not
+// one the size of the file. Bytes set later at a place already written (the
+// header, the sheets' offsets) are written there at the end.
+class COutput
+{
+public:
+    enum { SpillBytes = 1 << 18 };
+
+    COutput(std::vector<unsigned char>& kBuffer, HANDLE hFile) : k(kBuffer), h(hFile), dwWritten(0), bOk(true) {}
+    std::vector<unsigned char>& Buffer() { return k; }
+    // The file position of the next byte.
+    size_t Position() const { return dwWritten + k.size(); }
+    void Spill()
+    {
+        if (h == INVALID_HANDLE_VALUE || k.size() < SpillBytes)
+            return;
+        bOk = bOk && Write(k.data(), k.size());
+        dwWritten += k.size();
+        k.clear();
+    }
+    // n bytes at file position dwAt (below Position()).
+    void Put(size_t dwAt, const void* p, size_t n)
+    {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        const size_t dwLate = dwAt < dwWritten ? std::min(n, dwWritten - dwAt) : 0;
+        if (dwLate)
+            kLate.emplace_back(dwAt, std::vector<unsigned char>(b, b + dwLate));
+        if (dwLate < n)
+            std::memcpy(k.data() + (dwAt + dwLate - dwWritten), b + dwLate, n - dwLate);
+    }
+    // Writes the rest and the late bytes; false when a write failed.
+    bool Finish()
+    {
+        if (h == INVALID_HANDLE_VALUE)
+            return true;
+        bOk = bOk && Write(k.data(), k.size());
+        for (const auto& kPatch : kLate)
+        {
+            LARGE_INTEGER kAt;
+            kAt.QuadPart = static_cast<LONGLONG>(kPatch.first);
+            bOk = bOk && SetFilePointerEx(h, kAt, nullptr, FILE_BEGIN) &&
+                  Write(kPatch.second.data(), kPatch.second.size());
+        }
+        return bOk;
+    }
+
+private:
+    bool Write(const unsigned char* p, size_t n)
+    {
+        while (n)
+        {
+            const DWORD dwPart = static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
+            DWORD dwDone = 0;
+            if (!WriteFile(h, p, dwPart, &dwDone, nullptr) || dwDone != dwPart)
+                return false;
+            p += dwPart;
+            n -= dwPart;
+        }
+        return true;
+    }
+
+    std::vector<unsigned char>& k;
+    HANDLE h;
+    size_t dwWritten;
+    bool bOk;
+    std::vector<std::pair<size_t, std::vector<unsigned char>>> kLate;
+};
+
+void PutU32(COutput& o, size_t dwAt, unsigned long v)
+{
+    const unsigned char b[4] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>((v >> 8) & 0xFF),
+                                static_cast<unsigned char>((v >> 16) & 0xFF),
+                                static_cast<unsigned char>((v >> 24) & 0xFF)};
+    o.Put(dwAt, b, sizeof b);
+}
 } // namespace
 
 CSpreadsheet_Sheet::CSpreadsheet_Sheet(const std::wstring& kSheetName)
@@ -168,13 +243,15 @@ enum : unsigned
 };
 
 // Records are written with their data in place; the length is set when the
-// record is closed.
+// record is closed. The output may spill only when a record opens, so an
+// open record is always whole in the buffer.
 class CRecords
 {
 public:
-    explicit CRecords(std::vector<unsigned char>& kTarget) : b(kTarget), k(kTarget), dwStart(0) {}
+    explicit CRecords(COutput& kOutput) : o(kOutput), b(kOutput.Buffer()), k(kOutput.Buffer()), dwStart(0) {}
     CBytes& Open(unsigned dwType)
     {
+        o.Spill();
         b.U16(dwType);
         b.U16(0);
         dwStart = b.Size();
@@ -188,8 +265,10 @@ public:
     }
     size_t Room() const { return MaxRecordData - (b.Size() - dwStart); }
     CBytes& Bytes() { return b; }
+    COutput& Output() { return o; }
 
 private:
+    COutput& o;
     CBytes b;
     std::vector<unsigned char>& k;
     size_t dwStart;
@@ -367,17 +446,17 @@ void WriteSheet(CRecords& r, const CSpreadsheet_Sheet& kSheet, unsigned long& dw
     WriteEof(r);
 }
 
-// The stream is appended to kFile; its offsets count from where it starts.
-void BuildWorkbookStream(const std::vector<CSpreadsheet_Sheet*>& kSheets, std::vector<unsigned char>& kFile)
+// The stream's offsets count from where it starts.
+void BuildWorkbookStream(const std::vector<CSpreadsheet_Sheet*>& kSheets, COutput& o)
 {
-    const size_t dwBase = kFile.size();
-    CRecords r(kFile);
+    const size_t dwBase = o.Position();
+    CRecords r(o);
     WriteGlobalsHead(r);
     std::vector<size_t> kOffsets;
     for (const CSpreadsheet_Sheet* lpSheet : kSheets)
     {
         CBytes& b = r.Open(RecBoundSheet);
-        kOffsets.push_back(b.Size());
+        kOffsets.push_back(o.Position());
         b.U32(0); // the sheet's BOF, set below
         b.U16(0); // visible worksheet
         const std::wstring& kName = lpSheet->GetName();
@@ -392,20 +471,20 @@ void BuildWorkbookStream(const std::vector<CSpreadsheet_Sheet*>& kSheets, std::v
     unsigned long dwString = 0;
     for (size_t i = 0; i < kSheets.size(); ++i)
     {
-        r.Bytes().PutU32(kOffsets[i], static_cast<unsigned long>(kFile.size() - dwBase));
+        PutU32(o, kOffsets[i], static_cast<unsigned long>(o.Position() - dwBase));
         WriteSheet(r, *kSheets[i], dwString);
     }
     // Streams below 4,096 bytes would belong in the mini stream: the
     // workbook is padded past it instead.
-    if (kFile.size() - dwBase < 4096)
-        kFile.resize(dwBase + 4096, 0);
+    if (o.Position() - dwBase < 4096)
+        r.Bytes().Zeros(dwBase + 4096 - o.Position());
 }
 
 // ---------------------------------------------------------------------------
 // 3. the compound document: header, the workbook's sectors, one directory
 // sector, the FAT sectors and, past 109 FAT sectors, the DIFAT sectors. The
-// whole file is laid out in one block: the header's sector is reserved
-// first, the stream written after it, the header filled in last.
+// header's sector is kept first, the stream written after it, the header
+// filled in last.
 
 enum : unsigned long
 {
@@ -458,10 +537,10 @@ void WriteHeader(CBytes& b, unsigned long F, unsigned long X, unsigned long dwDi
         b.U32(i < F ? dwFirstFat + i : FreeSect);
 }
 
-// kFile: the header's sector (its bytes filled here), then the stream.
-void BuildCompoundFile(std::vector<unsigned char>& kFile)
+// So far written: the header's sector (its bytes set here), then the stream.
+void BuildCompoundFile(COutput& o)
 {
-    const size_t dwStream = kFile.size() - SectorSize;
+    const size_t dwStream = o.Position() - SectorSize;
     const unsigned long W = static_cast<unsigned long>((dwStream + SectorSize - 1) / SectorSize);
     const unsigned long D = 1;
     unsigned long F = 1, X = 0;
@@ -477,9 +556,8 @@ void BuildCompoundFile(std::vector<unsigned char>& kFile)
     kHeader.reserve(SectorSize);
     CBytes h(kHeader);
     WriteHeader(h, F, X, dwDir, dwFirstFat, dwFirstDifat);
-    std::memcpy(kFile.data(), kHeader.data(), SectorSize);
-    kFile.reserve(SectorSize * (1 + W + D + F + X));
-    CBytes b(kFile);
+    o.Put(0, kHeader.data(), SectorSize);
+    CBytes b(o.Buffer());
     b.Zeros(static_cast<size_t>(W) * SectorSize - dwStream);
     // The directory: the root, the workbook, two empty entries.
     WriteDirEntry(b, L"Root Entry", 5, 1, EndOfChain, 0);
@@ -489,6 +567,8 @@ void BuildCompoundFile(std::vector<unsigned char>& kFile)
     // The FAT.
     for (unsigned long s = 0; s < F * FatEntries; ++s)
     {
+        if (s % FatEntries == 0)
+            o.Spill();
         unsigned long v = FreeSect;
         if (s < W)
             v = s + 1 < W ? s + 1 : EndOfChain;
@@ -503,6 +583,7 @@ void BuildCompoundFile(std::vector<unsigned char>& kFile)
     // The DIFAT beyond the header's 109 entries.
     for (unsigned long x = 0; x < X; ++x)
     {
+        o.Spill();
         for (unsigned long i = 0; i < FatEntries - 1; ++i)
         {
             const unsigned long dwFat = HeaderFats + x * (FatEntries - 1) + i;
@@ -515,20 +596,31 @@ void BuildCompoundFile(std::vector<unsigned char>& kFile)
 // ---------------------------------------------------------------------------
 // 4. saving
 
-bool WriteWhole(const std::wstring& kPath, const std::vector<unsigned char>& kFile)
+void WriteWorkbookFile(const std::vector<CSpreadsheet_Sheet*>& kSheets, COutput& o)
+{
+    CBytes(o.Buffer()).Zeros(SectorSize);
+    BuildWorkbookStream(kSheets, o);
+    BuildCompoundFile(o);
+}
+
+bool HasRefusedCells(const std::vector<CSpreadsheet_Sheet*>& kSheets)
+{
+    for (const CSpreadsheet_Sheet* lpSheet : kSheets)
+        if (lpSheet->HasRefusedCells())
+            return true;
+    return false;
+}
+
+bool WriteTemporary(const std::wstring& kPath, const std::vector<CSpreadsheet_Sheet*>& kSheets)
 {
     HANDLE h = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
-    bool bOk = true;
-    size_t dwDone = 0;
-    while (bOk && dwDone < kFile.size())
-    {
-        const DWORD n = static_cast<DWORD>(std::min<size_t>(kFile.size() - dwDone, 1u << 30));
-        DWORD dwWritten = 0;
-        bOk = WriteFile(h, kFile.data() + dwDone, n, &dwWritten, nullptr) && dwWritten == n;
-        dwDone += dwWritten;
-    }
+    std::vector<unsigned char> kBuffer;
+    kBuffer.reserve(COutput::SpillBytes + 4 * MaxRecordData);
+    COutput o(kBuffer, h);
+    WriteWorkbookFile(kSheets, o);
+    bool bOk = o.Finish();
     bOk = FlushFileBuffers(h) && bOk;
     return CloseHandle(h) && bOk;
 }
@@ -536,9 +628,8 @@ bool WriteWhole(const std::wstring& kPath, const std::vector<unsigned char>& kFi
 
 Result CSpreadsheet_Workbook::Build(std::vector<unsigned char>& kFile) const
 {
-    for (const CSpreadsheet_Sheet* lpSheet : kSheets)
-        if (lpSheet->HasRefusedCells())
-            return Res_Error;
+    if (HasRefusedCells(kSheets))
+        return Res_Error;
     // Room for the whole file at once: the texts, 14 bytes a cell, the
     // CONTINUE heads, the FAT (4 bytes a sector) and a few sectors.
     size_t dwStream = 4096;
@@ -548,9 +639,8 @@ Result CSpreadsheet_Workbook::Build(std::vector<unsigned char>& kFile) const
     dwStream += dwStream / MaxRecordData * 5;
     kFile.clear();
     kFile.reserve(dwStream + dwStream / 64 + 8 * SectorSize);
-    kFile.resize(SectorSize);
-    BuildWorkbookStream(kSheets, kFile);
-    BuildCompoundFile(kFile);
+    COutput o(kFile, INVALID_HANDLE_VALUE);
+    WriteWorkbookFile(kSheets, o);
     return Res_Ok;
 }
 
@@ -558,8 +648,7 @@ Result CSpreadsheet_Workbook::SaveAs(const wchar_t* lpPath)
 {
     if (!lpPath || !*lpPath)
         return Res_NullArgument;
-    std::vector<unsigned char> kFile;
-    if (Build(kFile) != Res_Ok)
+    if (HasRefusedCells(kSheets))
     {
         if (Log)
             Log->Write(Log_Error, L"spreadsheet: %s not saved: cells were refused", lpPath);
@@ -567,7 +656,7 @@ Result CSpreadsheet_Workbook::SaveAs(const wchar_t* lpPath)
     }
     const std::wstring kTarget = lpPath;
     const std::wstring kTemp = kTarget + L".saving";
-    if (!WriteWhole(kTemp, kFile) || !MoveFileExW(kTemp.c_str(), kTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!WriteTemporary(kTemp, kSheets) || !MoveFileExW(kTemp.c_str(), kTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
     {
         DeleteFileW(kTemp.c_str());
         if (Log)

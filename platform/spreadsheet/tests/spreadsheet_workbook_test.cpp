@@ -185,9 +185,12 @@ TEST(SpreadsheetLimits, CompoundTablesPointWhereTheyShould)
 // checked against exactly these files, so the writer may get faster but not
 // different. Cells are given out of order, twice, empty, cut and non-ASCII;
 // the big table runs the string table over CONTINUE records and the FAT
-// past the header's 109 entries.
+// past the header's 109 entries. SaveAs writes the file a block at a time
+// and sets the header and the sheets' offsets last: the saved file must be
+// Build's bytes.
 TEST(SpreadsheetLimits, WritesTheSameBytesAsBefore)
 {
+    CreateDirectoryW(L"tests", nullptr), CreateDirectoryW(Folder.c_str(), nullptr);
     struct Case
     {
         const char* lpName;
@@ -231,6 +234,8 @@ TEST(SpreadsheetLimits, WritesTheSameBytesAsBefore)
             qwHash = (qwHash ^ b) * 1099511628211ull;
         EXPECT_EQ(k.size(), c.dwSize) << c.lpName;
         EXPECT_EQ(qwHash, c.qwHash) << c.lpName;
+        ASSERT_EQ(kBook.SaveAs(Path(L"pinned.xls").c_str()), Res_Ok) << c.lpName;
+        EXPECT_TRUE(ReadAll(Path(L"pinned.xls")) == k) << c.lpName << ": the saved file differs from Build's bytes";
     }
 }
 } // namespace
