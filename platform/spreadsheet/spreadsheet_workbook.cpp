@@ -157,6 +157,17 @@ const wchar_t* CSpreadsheet_Sheet::Store(const wchar_t* lpText, size_t dwLength)
 
 Result CSpreadsheet_Sheet::SetText(unsigned long dwRow, unsigned long dwColumn, const wchar_t* lpText, unsigned long)
 {
+    return AddCell(dwRow, dwColumn, lpText, 0);
+}
+
+Result CSpreadsheet_Sheet::SetTextKept(unsigned long dwRow, unsigned long dwColumn, const wchar_t* lpText,
+                                       unsigned long)
+{
+    return AddCell(dwRow, dwColumn, lpText, 1);
+}
+
+Result CSpreadsheet_Sheet::AddCell(unsigned long dwRow, unsigned long dwColumn, const wchar_t* lpText, int bKeep)
+{
     if (dwRow >= MaxRows || dwColumn >= MaxColumns)
     {
         bRefused = 1;
@@ -169,6 +180,7 @@ Result CSpreadsheet_Sheet::SetText(unsigned long dwRow, unsigned long dwColumn, 
     size_t n = std::wcslen(p);
     if (n > MaxCellChars)
     {
+        bKeep = 0; // the cut copy ends in its own zero
         if (Log)
             Log->Write(Log_Warning, L"spreadsheet: the text of cell (%lu, %lu) is cut at 32767 characters", dwRow,
                        dwColumn);
@@ -177,7 +189,7 @@ Result CSpreadsheet_Sheet::SetText(unsigned long dwRow, unsigned long dwColumn, 
     const unsigned long dwKey = (dwRow << 8) | dwColumn;
     if (!kCells.empty() && kCells.back().dwKey >= dwKey)
         bSorted = false;
-    kCells.push_back(Cell{dwKey, static_cast<unsigned long>(n), Store(p, n)});
+    kCells.push_back(Cell{dwKey, static_cast<unsigned long>(n), bKeep ? p : Store(p, n)});
     return Res_Ok;
 }
 

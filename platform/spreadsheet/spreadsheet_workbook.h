@@ -37,6 +37,10 @@ public:
 
     // Res_Error (and a log line) outside the limits; a long text is cut.
     Result SetText(unsigned long dwRow, unsigned long dwColumn, const wchar_t* lpText, unsigned long dwFormat);
+    // As SetText, but the sheet refers to lpText instead of copying it (a
+    // text past 32,767 characters is still copied, cut): the text must stay
+    // as it is, where it is, while the workbook holds the cell.
+    Result SetTextKept(unsigned long dwRow, unsigned long dwColumn, const wchar_t* lpText, unsigned long dwFormat);
     // Null for a cell never set.
     const wchar_t* GetText(unsigned long dwRow, unsigned long dwColumn) const;
     const std::wstring& GetName() const { return kName; }
@@ -44,7 +48,7 @@ public:
     int HasRefusedCells() const { return bRefused; }
 
     // A cell: its place (row << 8 | column) and its text (dwLength
-    // characters and a closing zero, kept by the sheet).
+    // characters and a closing zero: the sheet's copy or a kept text).
     struct Cell
     {
         unsigned long dwKey, dwLength;
@@ -55,6 +59,7 @@ public:
 
 private:
     enum { StoreBlockChars = 1 << 19 };
+    Result AddCell(unsigned long dwRow, unsigned long dwColumn, const wchar_t* lpText, int bKeep);
     const wchar_t* Store(const wchar_t* lpText, size_t dwLength);
 
     std::wstring kName;

@@ -201,7 +201,7 @@ Result FillLanguageSheet(CSpreadsheet_Sheet* lpSheet, unsigned long dwFormat, CL
         kPath.resize(dwStem);
         kPath += lpKey->kKeyName.Get();
         if (lpSheet->SetText(dwRow, 0, kPath.c_str(), dwFormat) != Res_Ok ||
-            lpSheet->SetText(dwRow, 1, lpKey->Get(), dwFormat) != Res_Ok)
+            lpSheet->SetTextKept(dwRow, 1, lpKey->Get(), dwFormat) != Res_Ok)
             kResult = Res_Error;
         ++dwRow;
     }

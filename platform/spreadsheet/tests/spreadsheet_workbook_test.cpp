@@ -206,9 +206,14 @@ TEST(SpreadsheetLimits, WritesTheSameBytesAsBefore)
              k.GetSheet(0)->SetText(3, 1, L"\u65e5\u672c\u8a9e text", 7);
              k.GetSheet(0)->SetText(0, 0, L"menu\\title", 0);
              k.GetSheet(0)->SetText(3, 0, L"gr\u00fc\u00dfe", 0);
-             k.GetSheet(0)->SetText(1, 1, L"", 0);
+             k.GetSheet(0)->SetTextKept(1, 1, L"", 0);
              k.GetSheet(0)->SetText(0, 0, L"menu\\again", 0);
-             k.GetSheet(1)->SetText(255, 255, std::wstring(40000, L'x').c_str(), 0);
+             // A kept text past the limit is copied, cut: changing it after
+             // changes nothing.
+             static std::wstring kLong;
+             kLong.assign(40000, L'x');
+             k.GetSheet(1)->SetTextKept(255, 255, kLong.c_str(), 0);
+             kLong.assign(40000, L'y');
              k.GetSheet(1)->SetText(2, 3, L"second", 0);
          },
          68608, 8061231199439715524ull},
@@ -219,6 +224,19 @@ TEST(SpreadsheetLimits, WritesTheSameBytesAsBefore)
              {
                  k.GetSheet(0)->SetText(r, 0, (L"key" + std::to_wstring(r)).c_str(), 0);
                  k.GetSheet(0)->SetText(r, 1, BigText(r).c_str(), 0);
+             }
+         },
+         12989440, 11477002569437291009ull},
+        {"20,000 rows, texts kept",
+         [](CSpreadsheet_Workbook& k) {
+             static std::vector<std::wstring> kTexts;
+             k.New(1);
+             for (unsigned long r = 0; r < 20000; ++r)
+                 kTexts.push_back(BigText(r));
+             for (unsigned long r = 0; r < 20000; ++r)
+             {
+                 k.GetSheet(0)->SetText(r, 0, (L"key" + std::to_wstring(r)).c_str(), 0);
+                 k.GetSheet(0)->SetTextKept(r, 1, kTexts[r].c_str(), 0);
              }
          },
          12989440, 11477002569437291009ull},
