@@ -197,8 +197,7 @@ const std::vector<CSpreadsheet_Sheet::Cell>& CSpreadsheet_Sheet::GetCells() cons
 {
     if (bSorted)
         return kCells;
-    std::stable_sort(kCells.begin(), kCells.end(),
-                     [](const Cell& a, const Cell& b) { return a.dwKey < b.dwKey; });
+    std::stable_sort(kCells.begin(), kCells.end(), [](const Cell& a, const Cell& b) { return a.dwKey < b.dwKey; });
     // Of the texts a cell was given, the last stays.
     size_t dwOut = 0;
     for (size_t i = 0; i < kCells.size(); ++i)

@@ -4,18 +4,20 @@
 //
 // - New(n) starts n empty sheets named "Sheet1" ... "Sheetn" and forgets
 //   what the workbook held.
-// - A sheet holds UTF-16 text cells by row and column (both from 0). Every
-//   cell uses the workbook's one cell format (index 0; other indices are
-//   taken as 0). A cell set twice keeps the last text.
+// - A sheet holds UTF-16 text cells by row and column (both from 0): copies
+//   of the texts (SetText) or the caller's own (SetTextKept). Every cell
+//   uses the workbook's one cell format (index 0; other indices are taken
+//   as 0). A cell set twice keeps the last text.
 // - Limits of the format: rows 0 ... 65,535 and columns 0 ... 255. A cell
 //   outside is refused with a log line (Res_Error), and the workbook then
 //   refuses to save, so a sheet that lost cells never reaches a file. A text
 //   longer than 32,767 characters is cut there, with a log line.
 // - SaveAs writes the whole file under a temporary name in the target's
-//   folder and replaces the target with it only after every byte was
-//   written and flushed; a failed save logs the path (level 3), removes the
-//   temporary, keeps the old file and answers Res_Error. Paths are wide, so
-//   any file name the system takes works.
+//   folder (in blocks of 256 KB from one buffer; the header and the
+//   sheets' offsets are set last) and replaces the target with it only
+//   after every byte was written and flushed; a failed save logs the path
+//   (level 3), removes the temporary, keeps the old file and answers
+//   Res_Error. Paths are wide, so any file name the system takes works.
 //
 // The records written are listed in platform/spreadsheet/README.md.
 //
