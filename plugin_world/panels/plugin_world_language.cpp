@@ -190,13 +190,18 @@ Result FillLanguageSheet(CSpreadsheet_Sheet* lpSheet, unsigned long dwFormat, CL
             Res_Ok)
             kResult = Res_Error;
     }
+    // One path buffer for the folder's keys: the prefix stays, the name changes.
+    std::wstring kPath = KeyPath(lpPrefix, L"");
+    const size_t dwStem = kPath.size();
     for (unsigned long i = 0; i < lpFolder->kKeys.GetNumItems() && kResult == Res_Ok; ++i)
     {
         TTree<CSys_String>::CTreeKey* lpKey = lpFolder->kKeys[i];
         if (lpKey->IsClear())
             continue;
-        if (lpSheet->SetText(dwRow, 0, KeyPath(lpPrefix, lpKey->kKeyName.Get()).c_str(), dwFormat) != Res_Ok ||
-            lpSheet->SetText(dwRow, 1, lpKey->Get(), dwFormat) != Res_Ok)
+        kPath.resize(dwStem);
+        kPath += lpKey->kKeyName.Get();
+        if (lpSheet->SetText(dwRow, 0, kPath.c_str(), dwFormat) != Res_Ok ||
+            lpSheet->SetTextKept(dwRow, 1, lpKey->Get(), dwFormat) != Res_Ok)
             kResult = Res_Error;
         ++dwRow;
     }

@@ -59,6 +59,8 @@ enum { LanguageSaveMode_Text = 0, LanguageSaveMode_Raw = 1 };
 Result SaveLanguageTexts(CFile_Saver* lpSaver, CLanguageFolder* lpFolder, int iMode, const wchar_t* lpPrefix = L"");
 // Text and raw files through a replacing save; Res_Error (logged) on failure.
 Result SaveLanguageFile(const wchar_t* lpPath, CSys_Language* lpDatabase, int iMode);
+// The sheet keeps the keys' texts, not copies: save it before the database
+// changes.
 Result FillLanguageSheet(CSpreadsheet_Sheet* lpSheet, unsigned long dwFormat, CLanguageFolder* lpFolder,
                          unsigned long& dwRow, const wchar_t* lpPrefix = L"");
 Result SaveLanguageSpreadsheet(const wchar_t* lpPath, CSys_Language* lpDatabase);

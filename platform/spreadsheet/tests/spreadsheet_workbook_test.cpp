@@ -180,4 +180,80 @@ TEST(SpreadsheetLimits, CompoundTablesPointWhereTheyShould)
         EXPECT_EQ(Fat(dwDir), 0xFFFFFFFEul);
     }
 }
+
+// The bytes of a few workbooks, pinned by size and FNV-1a hash: readers were
+// checked against exactly these files, so the writer may get faster but not
+// different. Cells are given out of order, twice, empty, cut and non-ASCII;
+// the big table runs the string table over CONTINUE records and the FAT
+// past the header's 109 entries. SaveAs writes the file a block at a time
+// and sets the header and the sheets' offsets last: the saved file must be
+// Build's bytes.
+TEST(SpreadsheetLimits, WritesTheSameBytesAsBefore)
+{
+    CreateDirectoryW(L"tests", nullptr), CreateDirectoryW(Folder.c_str(), nullptr);
+    struct Case
+    {
+        const char* lpName;
+        void (*fFill)(CSpreadsheet_Workbook& kBook);
+        size_t dwSize;
+        unsigned long long qwHash;
+    };
+    const Case Cases[] = {
+        {"empty", [](CSpreadsheet_Workbook& k) { k.New(1); }, 5632, 7335505905801936071ull},
+        {"mixed order, two sheets",
+         [](CSpreadsheet_Workbook& k) {
+             k.New(2);
+             k.GetSheet(0)->SetText(3, 1, L"\u65e5\u672c\u8a9e text", 7);
+             k.GetSheet(0)->SetText(0, 0, L"menu\\title", 0);
+             k.GetSheet(0)->SetText(3, 0, L"gr\u00fc\u00dfe", 0);
+             k.GetSheet(0)->SetTextKept(1, 1, L"", 0);
+             k.GetSheet(0)->SetText(0, 0, L"menu\\again", 0);
+             // A kept text past the limit is copied, cut: changing it after
+             // changes nothing.
+             static std::wstring kLong;
+             kLong.assign(40000, L'x');
+             k.GetSheet(1)->SetTextKept(255, 255, kLong.c_str(), 0);
+             kLong.assign(40000, L'y');
+             k.GetSheet(1)->SetText(2, 3, L"second", 0);
+         },
+         68608, 8061231199439715524ull},
+        {"20,000 rows",
+         [](CSpreadsheet_Workbook& k) {
+             k.New(1);
+             for (unsigned long r = 0; r < 20000; ++r)
+             {
+                 k.GetSheet(0)->SetText(r, 0, (L"key" + std::to_wstring(r)).c_str(), 0);
+                 k.GetSheet(0)->SetText(r, 1, BigText(r).c_str(), 0);
+             }
+         },
+         12989440, 11477002569437291009ull},
+        {"20,000 rows, texts kept",
+         [](CSpreadsheet_Workbook& k) {
+             static std::vector<std::wstring> kTexts;
+             k.New(1);
+             for (unsigned long r = 0; r < 20000; ++r)
+                 kTexts.push_back(BigText(r));
+             for (unsigned long r = 0; r < 20000; ++r)
+             {
+                 k.GetSheet(0)->SetText(r, 0, (L"key" + std::to_wstring(r)).c_str(), 0);
+                 k.GetSheet(0)->SetTextKept(r, 1, kTexts[r].c_str(), 0);
+             }
+         },
+         12989440, 11477002569437291009ull},
+    };
+    for (const Case& c : Cases)
+    {
+        CSpreadsheet_Workbook kBook;
+        c.fFill(kBook);
+        std::vector<unsigned char> k;
+        ASSERT_EQ(kBook.Build(k), Res_Ok) << c.lpName;
+        unsigned long long qwHash = 14695981039346656037ull;
+        for (unsigned char b : k)
+            qwHash = (qwHash ^ b) * 1099511628211ull;
+        EXPECT_EQ(k.size(), c.dwSize) << c.lpName;
+        EXPECT_EQ(qwHash, c.qwHash) << c.lpName;
+        ASSERT_EQ(kBook.SaveAs(Path(L"pinned.xls").c_str()), Res_Ok) << c.lpName;
+        EXPECT_TRUE(ReadAll(Path(L"pinned.xls")) == k) << c.lpName << ": the saved file differs from Build's bytes";
+    }
+}
 } // namespace
