@@ -15,7 +15,8 @@ using namespace importtest;
 namespace
 {
 const wchar_t* const kFixtures[] = {L"hierarchy_abc", L"box_material_ids", L"child_above", L"names_with_blanks",
-                                    L"no_normals",    L"corner_past",      L"spaces_for_tabs", L"lf_line_ends"};
+                                    L"no_normals",    L"corner_past",      L"spaces_for_tabs", L"lf_line_ends",
+                                    L"arm_anim"};
 
 std::string Narrow(const std::wstring& s)
 {
