@@ -2,7 +2,9 @@
 // - the plug-in's Render along a fixed camera path of 300 frames, beside
 //   the engine's empty frame (Clear, BeginScene, EndScene, Present) plus
 //   CKyr_World::Render with the same scene data and camera, along the same
-//   path (a time ratio; the view's own steps are what passes 1);
+//   path (a time ratio; the view's own steps are what passes 1), with the
+//   view's scene step split from its own timings: the world draw and the
+//   rest (the post-processing chain the peer does not run, the aids);
 // - one million gizmo picks beside a plain loop of the same seven
 //   CMath_System::DistanceToAABB tests (a speed ratio, bare over ours).
 // Best of three rounds. The machine is shared: figures are noisy.
@@ -32,15 +34,38 @@ void PlaceCamera(CGraphics_Camera* c, int i)
     c->LookAt(p, CMath_Vector3(576.0f, 20.0f, 192.0f));
 }
 
-double PluginFrames(CPluginSystem& s)
+// The view's own step timings, summed over every frame drawn.
+struct SViewSteps
+{
+    double dFrames = 0.0, dScene = 0.0, dWorld = 0.0;
+};
+
+double PluginFrames(CPluginSystem& s, SViewSteps* lpSteps = nullptr)
 {
     return BestTime(3, [&]() {
         for (int i = 0; i < Frames; ++i)
         {
             PlaceCamera(s.GetWorld().GetCamera(), i);
             s.Render();
+            if (lpSteps)
+            {
+                lpSteps->dFrames += 1.0;
+                lpSteps->dScene += s.GetRenderTiming(CPluginSystem::Timing_SceneRender);
+                lpSteps->dWorld += s.GetRenderTiming(CPluginSystem::Timing_RenderWorld);
+            }
         }
     });
+}
+
+// Where the view's frame goes beyond the world's draw: the scene step
+// holds the world draw, the post-processor's targets and chain, the brush
+// sphere and the editing aids.
+void PrintViewSteps(const SViewSteps& k)
+{
+    const double n = k.dFrames > 0.0 ? k.dFrames : 1.0;
+    std::printf("per frame: the view's scene step %.1f ms, of it the world draw %.1f ms and the rest "
+                "(post-processing, brush sphere, aids) %.1f ms\n",
+                k.dScene / n * 1e3, k.dWorld / n * 1e3, (k.dScene - k.dWorld) / n * 1e3);
 }
 
 double BareFrames(CPluginSystem& s, CTestPluginHost& h)
@@ -139,11 +164,13 @@ int main()
         else
         {
             PluginFrames(*lpSystem); // the first frames load what they draw
-            const double dOurs = PluginFrames(*lpSystem);
+            SViewSteps kSteps;
+            const double dOurs = PluginFrames(*lpSystem, &kSteps);
             const double dBare = BareFrames(*lpSystem, kHost);
             std::printf("%d frames: Render %.1f ms, empty frame + world render %.1f ms\n", Frames, dOurs * 1e3,
                         dBare * 1e3);
             std::printf("Render over the empty frame plus the world's render: %.3f (target <= 1.2)\n", dOurs / dBare);
+            PrintViewSteps(kSteps);
         }
         kHost.ShutDown(lpSystem);
         delete lpSystem;
