@@ -5,8 +5,8 @@
 //   reads, rays and Edit_Modify calls made directly (a speed ratio, bare
 //   over ours; the shell's own handling of each move, which reads the
 //   pointer once more, is part of ours);
-// - a paint of all 96 layer previews beside 96 bare clears and presents on
-//   the same windows (a speed ratio, bare over ours).
+// - a paint of all 96 layer previews beside 96 bare clears, sphere draws and
+//   presents on the same windows (a speed ratio, bare over ours).
 // Best of three rounds, each from the same heights. The machine is shared:
 // figures are noisy.
 #include "bench_clock.h"
@@ -15,6 +15,7 @@
 #include "plugin_world.h"
 #include "plugin_world_terraineditor.h"
 
+#include "core_graphics_modelrenderer.h"
 #include "core_graphics_system.h"
 #include "core_gui_button.h"
 #include "core_gui_tab.h"
@@ -88,6 +89,12 @@ void Previews(CPluginSystem& s, CTestPluginHost& kHost)
 {
     CGui_Window* lpPage = s.GetTerrainPreviewPage();
     CGraphics_System* g = &kHost.kGraphics;
+    TResourceManager<CGraphics_Model>::THandleR kSphere;
+    g->GetModelManager()->CreateResource(kSphere, L">models\\editor\\sphere_2.model", 0, 3);
+    if (kSphere.IsValid())
+        g->LoadModelResources(kSphere, 0);
+    CGraphics_Model* lpSphere = kSphere;
+    CKyr_TerrainEditor* e = s.GetWorld().GetTerrainEditor();
     const double dOurs = BestTime(3, [&]() {
         for (unsigned long k = 0; k < 96; ++k)
             s.MessageLoop_Terrain_Preview(lpPage->GetControl(k)->GetHwnd(), WM_PAINT, 0, 0);
@@ -96,12 +103,33 @@ void Previews(CPluginSystem& s, CTestPluginHost& kHost)
         for (unsigned long k = 0; k < 96; ++k)
         {
             CGui_Window* w = lpPage->GetControl(k);
+            CGraphics_Camera c;
+            c.SetViewport(static_cast<float>(w->GetWidth()), static_cast<float>(w->GetHeight()));
+            c.LookAt(Normalize(CMath_Vector3(1.0f, 1.0f, 1.0f)) * 2.3f, CMath_Vector3(0.0f, 0.0f, 0.0f));
+            c.SetupCamera();
             g->Clear(0);
+            if (g->BeginScene() == Res_Ok)
+            {
+                CGraphics_Material* m = e->GetIndexedMaterial(k);
+                if (m && lpSphere)
+                {
+                    CEngine_ModelRenderer::SModelRenderDataEx r;
+                    CMath_VectorSpace v;
+                    v.Reset();
+                    r.lpCamera = &c;
+                    r.lpVectorSpace = &v;
+                    r.kMaterialData.lpOverrideMaterial = m;
+                    r.kModelMatrix = MatrixScale(1.0f);
+                    CEngine_ModelRenderer::RenderModelEx(lpSphere, &r, 0.5f);
+                }
+                g->EndScene();
+            }
             g->Present(static_cast<UINT>(w->GetWidth()), static_cast<UINT>(w->GetHeight()), w->GetHwnd());
         }
     });
-    std::printf("96 previews: %.1f ms, bare clears and presents %.1f ms\n", dOurs * 1e3, dBare * 1e3);
+    std::printf("96 previews: %.1f ms, bare clears, spheres and presents %.1f ms\n", dOurs * 1e3, dBare * 1e3);
     std::printf("layer previews beside the bare draws: %.2f (target >= 0.8)\n", dBare / dOurs);
+    kSphere.Destroy();
 }
 } // namespace
 

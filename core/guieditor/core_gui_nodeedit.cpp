@@ -100,12 +100,27 @@ void CGui_NodeWorkspace::ScreenshotName(const wchar_t* lpTitle, unsigned long dw
 // ---------------------------------------------------------------------------
 // Link gestures and argument selection
 // ---------------------------------------------------------------------------
+// A node read from a file holds only the links written for it: an input
+// its template has past those gets its empty link slots before it is linked.
+void CGui_NodeWorkspace::_GrowLinksForInput(unsigned long dwNode, unsigned long dwPin)
+{
+    Node* lpNode = kGraph.GetNode(dwNode);
+    CNodeRenderCache* c = kCaches.Get(dwNode);
+    if (!lpNode || !c || !c->lpTemplate || dwPin >= c->lpTemplate->kInputs.GetNumItems())
+        return;
+    while (lpNode->GetNumItems() <= dwPin)
+        if (lpNode->AddLink(CoreGraph::EmptyLink, CoreGraph::EmptyLink, 0) != Res_Ok)
+            return;
+}
+
 Result CGui_NodeWorkspace::_ExecuteLinkClick(unsigned long dwNode, unsigned long dwCode, unsigned long dwPin)
 {
     Node* lpNode = kGraph.GetNode(dwNode);
     if (dwNode >= kCaches.GetNumItems() || !lpNode)
         return Res_Error;
     int bOutput = dwCode == Hit_Output ? 1 : 0;
+    if (!bOutput)
+        _GrowLinksForInput(dwNode, dwPin);
     if (dwPendingNode == None)
     {
         SetPendingLink(dwNode, dwPin, bOutput);

@@ -285,6 +285,7 @@ public:
     // makes it pending (an input also loses its link at once), the second
     // on another node joins an output to an input; notifies and redraws.
     Result _ExecuteLinkClick(unsigned long dwNode, unsigned long dwCode, unsigned long dwPin);
+    void _GrowLinksForInput(unsigned long dwNode, unsigned long dwPin);
     // Picks the link whose segments lie within 5 units of the logical
     // point, link style 0 only; the picked link is only drawn in yellow.
     Result _ExecuteLinkLineClick(float x, float y);

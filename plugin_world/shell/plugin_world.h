@@ -637,6 +637,7 @@ private:
     Result RedrawTerrainPreviews();
     unsigned long GetPreviewClearColor(unsigned long dwLayer);
     Result DrawTerrainPreview(CGui_Window* lpPreview, unsigned long dwLayer);
+    Result DrawTerrainPreviewSphere(int iWidth, int iHeight, unsigned long dwLayer);
     Result RefreshTerrainPreviewSector();
     unsigned long dwPreviewBase = 0;   // the id of layer 0's preview
     unsigned long dwPreviewPaints = 0; // previews drawn
@@ -720,6 +721,7 @@ private:
     MaterialHandle PostProcessingMaterials[2];
     CSys_MouseTracker MouseTracker;
     float fLastMouseX, fLastMouseY;
+    int bMoveTracked = 0; // the tab's tool has read the pointer for this move
     CGraphics_StateBlock StateBlock;
     CGui_Window* lpModelPreview;
     CGraphics_CameraNavigator CameraNavigator;

@@ -247,6 +247,7 @@ Result CPluginSystem::OnKeyUp(unsigned long dwKey)
 
 Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam)
 {
+    bMoveTracked = 0;
     if (lpTab)
     {
         const unsigned long dwTab = lpTab->GetCurrentTab();
@@ -261,7 +262,12 @@ Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsig
         case WM_MBUTTONDOWN:
         case WM_RBUTTONUP:
         case WM_MBUTTONUP: PluginTrackButton(MouseTracker, hWnd, uMessage, 1, fLastMouseX, fLastMouseY); break;
-        case WM_MOUSEMOVE: PluginFlyByMouse(*lpCamera, MouseTracker, hWnd, fLastMouseX, fLastMouseY); break;
+        case WM_MOUSEMOVE:
+            // A tool that has read the pointer and moved the camera by it
+            // leaves nothing to do (the pointer is not read twice a move).
+            if (!bMoveTracked)
+                PluginFlyByMouse(*lpCamera, MouseTracker, hWnd, fLastMouseX, fLastMouseY);
+            break;
         case WM_MOUSEWHEEL: {
             // A notch the 3D page did not take goes on to its parent, the
             // host's window, which hands it here again: one move per notch.

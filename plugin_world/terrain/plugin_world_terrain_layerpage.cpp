@@ -1,7 +1,6 @@
-// The terrain tab's right page "Layers": 96 layer previews (a colour that
-// marks the current layer and the layers active in the camera's sector; the
-// layer's material on the sphere model is not drawn yet, as that draw
-// changes how the 3D view's next frame comes out) above the node
+// The terrain tab's right page "Layers": 96 layer previews (the layer's
+// material on the sphere preview model, over a colour that marks the current
+// layer and the layers active in the camera's sector) above the node
 // workspace in which the current layer's graph is edited. A preview draws
 // only when the graphics device is free at once; the previews are drawn
 // again whenever the camera enters another sector.
@@ -13,6 +12,7 @@
 #include <cwchar>
 
 #include "core_graphics_camera.h"
+#include "core_graphics_modelrenderer.h"
 #include "core_graphics_system.h"
 #include "core_gui_iconworkspace.h"
 #include "core_gui_nodeworkspace.h"
@@ -164,12 +164,13 @@ Result CPluginSystem::DrawTerrainPreview(CGui_Window* lpPreview, unsigned long k
     const int w = lpPreview->GetWidth(), h = lpPreview->GetHeight();
     if (!d || w <= 0 || h <= 0)
         return Res_Error;
-    D3DVIEWPORT9 kOld;
-    d->GetViewport(&kOld);
-    D3DVIEWPORT9 v = {0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0.0f, 1.0f};
-    d->SetViewport(&v);
+    // Through the system, which keeps the viewport the 3D view's next frame
+    // reads its size from: it is put back the same way.
+    const D3DVIEWPORT9 kOld = lpGS->GetViewport();
+    lpGS->SetViewport(static_cast<DWORD>(w), static_cast<DWORD>(h));
     const unsigned long dwColor = GetPreviewClearColor(k);
     d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | dwColor, 1.0f, 0);
+    DrawTerrainPreviewSphere(w, h, k);
     // Straight through the swap chain: the system's Present would also
     // write a screenshot the 3D view has asked for from this picture.
     RECT kRect = {0, 0, w, h};
@@ -177,8 +178,37 @@ Result CPluginSystem::DrawTerrainPreview(CGui_Window* lpPreview, unsigned long k
         lpChain->Present(&kRect, &kRect, lpPreview->GetHwnd(), nullptr, 0);
     else
         d->Present(&kRect, &kRect, lpPreview->GetHwnd(), nullptr);
-    d->SetViewport(&kOld);
+    lpGS->SetViewport(kOld.X, kOld.Y, kOld.Width, kOld.Height);
     ++dwPreviewPaints;
+    return Res_Ok;
+}
+
+// The sphere preview model in layer k's material, seen from
+// normalize(1, 1, 1) x 2.3, lit from the eye; nothing without either.
+Result CPluginSystem::DrawTerrainPreviewSphere(int w, int h, unsigned long k)
+{
+    CGraphics_Material* lpMaterial = GetWorld().GetTerrainEditor()->GetIndexedMaterial(k);
+    CGraphics_Model* lpSphere = SphereModel;
+    if (!lpMaterial || !lpSphere || lpGS->BeginScene() != Res_Ok)
+        return Res_Error;
+    CGraphics_Camera c;
+    c.SetViewport(static_cast<float>(w), static_cast<float>(h));
+    c.SetFOV(0.33f * 3.14159265f);
+    c.LookAt(Normalize(CMath_Vector3(1.0f, 1.0f, 1.0f)) * 2.3f, CMath_Vector3(0.0f, 0.0f, 0.0f));
+    c.SetupCamera();
+    CEngine_ModelRenderer::SModelRenderDataEx r;
+    CMath_VectorSpace kIdentity;
+    kIdentity.Reset();
+    r.lpCamera = &c;
+    r.lpVectorSpace = &kIdentity;
+    r.lpEnvironment = AmbientCubeMap;
+    r.kMaterialData.lpOverrideMaterial = lpMaterial;
+    r.kLighting.kDiffuseDirection = c.GetFront();
+    r.kLighting.kDiffuseColor[0] = CMath_Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+    r.kModelMatrix = MatrixScale(1.0f);
+    const float fPhase = static_cast<float>(Sys_GetTimerMilliseconds() % 10000) / 10000.0f;
+    CEngine_ModelRenderer::RenderModelEx(lpSphere, &r, fPhase);
+    lpGS->EndScene();
     return Res_Ok;
 }
 

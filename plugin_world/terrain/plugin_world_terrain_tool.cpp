@@ -64,6 +64,7 @@ Result CPluginSystem::OnTerrainMouseMove(HWND hWnd)
         fLastMouseX = x;
         fLastMouseY = y;
     }
+    bMoveTracked = 1; // the camera moves above are the shell's own
     return Res_Error;
 }
 

@@ -390,6 +390,22 @@ TEST_F(NodeEditing, LinkGestures)
     EXPECT_EQ(Link(p, 0), NW::None);
 }
 
+// A node read from a graph file without the links of its later inputs:
+// a click on such an input still links it, the earlier slots stay empty.
+TEST_F(NodeEditing, AnInputPastTheLinksANodeWasReadWithIsLinkedByClicks)
+{
+    unsigned long a = Add(0, 50, 100), b = Add(1, 400, 300);
+    NW::Graph g;
+    ASSERT_EQ(lpWs->CreateGraphFromNodeWorkspace(&g), Res_Ok);
+    g.GetNode(a)->Destroy();
+    ASSERT_EQ(lpWs->CreateFromGraph(&g), Res_Ok);
+    ASSERT_EQ(lpWs->GetGraph()->GetNode(a)->GetNumItems(), 0u);
+    ClickAt(Find(b, NW::Hit_Output, 0));
+    ClickAt(Find(a, NW::Hit_Input, 1));
+    EXPECT_EQ(Link(a, 1), b);
+    EXPECT_EQ(Link(a, 0), NW::None);
+}
+
 TEST_F(NodeEditing, LinkPickTurnsTheLineYellowInStyleZeroOnly)
 {
     unsigned long b = Add(1, 50, 100), a = Add(1, 400, 100);

@@ -15,9 +15,13 @@
 #include "plugin_world_terraineditor.h"
 #include "plugin_world_test_tools.h"
 #include "kyr_editor_plugin_view.h"
+#include "ulmex_kyr_terrain.h"
+#include "ulmex_kyr_terrain_worldinitdata.h"
 
 #include <cmath>
+#include <cwchar>
 #include <thread>
+#include <vector>
 
 using namespace panelstest;
 
@@ -555,6 +559,33 @@ TEST_F(STerrainTab, LayerPreviewsLayoutClicksAndPixels)
         ASSERT_TRUE(PaintsReach(W().Get(), n + 1));
         EXPECT_EQ(graphics_test::ReadBackBufferPixel(d, 1, 1) & 0xFFFFFF, t.dwWant) << t.k;
     }
+
+    // The sphere in the layer's material covers the preview's middle; a
+    // layer without a material shows its colour there. A paint leaves the
+    // system's viewport (the 3D view's size) as it found it.
+    CGraphics_System& gs = Host()->kGraphics;
+    const int c = lpPage->GetControl(0)->GetWidth();
+    struct
+    {
+        unsigned long k;
+        bool bSphere;
+    } kSpheres[] = {{3, true}, {1, true}};
+    for (const auto& t : kSpheres)
+    {
+        ASSERT_EQ(e->GetIndexedMaterial(t.k) != nullptr, t.bSphere) << t.k;
+        const D3DVIEWPORT9 kBefore = gs.GetViewport();
+        const unsigned long n = W()->GetTerrainPreviewPaints();
+        lpPage->GetControl(t.k)->ForceRedraw();
+        ASSERT_TRUE(PaintsReach(W().Get(), n + 1));
+        const unsigned long dwBack = t.k == e->GetMaterial()       ? 0x8080FFul
+                                     : e->IsLayerActive(x, z, t.k) ? 0x800000ul
+                                                                   : 0ul;
+        const unsigned long dwMiddle = graphics_test::ReadBackBufferPixel(d, c / 2, c / 2) & 0xFFFFFF;
+        EXPECT_EQ(graphics_test::ReadBackBufferPixel(d, 1, 1) & 0xFFFFFF, dwBack) << t.k;
+        EXPECT_EQ(dwMiddle != dwBack, t.bSphere) << t.k << " " << std::hex << dwMiddle;
+        EXPECT_EQ(gs.GetViewport().Width, kBefore.Width) << t.k;
+        EXPECT_EQ(gs.GetViewport().Height, kBefore.Height) << t.k;
+    }
     e->SetMaterial(0, W()->GetTerrainWorkspace());
 }
 
@@ -639,6 +670,146 @@ TEST_F(STerrainTab, WorkspaceNodesReachTheGraphAndMovesKeepBothGraphs)
         ClickControl(lpPage, dwCurrent);
     }
     LeftPage(W().Get(), 0);
+    e->SetMaterial(0, ws);
+}
+
+namespace
+{
+typedef CGui_NodeWorkspace NW;
+
+// A screen point of node i of the workspace with the hit code and pin, in
+// the middle of that pin's area and outside every other node.
+bool FindPin(NW* ws, unsigned long i, unsigned long dwCode, unsigned long dwPin, POINT& kScreen)
+{
+    NW::CNodeRenderCache* c = const_cast<NW::CNodeRenderCache*>(ws->GetNodeRenderCache(i));
+    NW::CNodeTypeTemplate* lpLook = c ? ws->GetLook(c) : nullptr;
+    auto Covered = [&](int x, int y) {
+        for (unsigned long j = 0; j < ws->GetGraph()->GetNumItems(); ++j)
+            if (const NW::CNodeRenderCache* o = ws->GetNodeRenderCache(j))
+                if (j != i && x >= o->x - 2 && x <= o->x + o->iWidth + 2 && y >= o->y - 2 && y <= o->y + o->iHeight + 2)
+                    return true;
+        return false;
+    };
+    std::vector<POINT> kPoints;
+    for (int py = 0; lpLook && py < c->iHeight; ++py)
+        for (int px = 0; px < c->iWidth; ++px)
+        {
+            unsigned long dwGot = 0, dwGotPin = 0;
+            lpLook->GetPointData(c, px, py, &dwGot, &dwGotPin);
+            if (dwGot == dwCode && dwGotPin == dwPin && !Covered(c->x + px, c->y + py))
+                kPoints.push_back(POINT{c->x + px, c->y + py});
+        }
+    if (kPoints.empty())
+        return false;
+    long sx = 0, sy = 0;
+    for (const POINT& p : kPoints)
+        sx += p.x, sy += p.y;
+    const long mx = sx / static_cast<long>(kPoints.size()), my = sy / static_cast<long>(kPoints.size());
+    POINT kBest = kPoints[0];
+    for (const POINT& p : kPoints)
+        if ((p.x - mx) * (p.x - mx) + (p.y - my) * (p.y - my) <
+            (kBest.x - mx) * (kBest.x - mx) + (kBest.y - my) * (kBest.y - my))
+            kBest = p;
+    const CMath_Vector2 w = ws->LogicalToWindow(static_cast<float>(kBest.x) + 0.5f, static_cast<float>(kBest.y) + 0.5f,
+                                                static_cast<float>(ws->GetHeight()));
+    kScreen = guitest::ClientToScreenPoint(ws->GetHwnd(), static_cast<int>(w.x), static_cast<int>(w.y));
+    return true;
+}
+
+unsigned long NamedNode(NW* ws, const wchar_t* lpName)
+{
+    for (unsigned long i = 0; i < ws->GetGraph()->GetNumItems(); ++i)
+        if (std::wcscmp(ws->GetGraph()->GetNode(i)->GetName()->Get(), lpName) == 0)
+            return i;
+    return NW::None;
+}
+
+// A window point of the workspace's right half clear of every node (with
+// room for a new one right of it).
+POINT ClearSpot(NW* ws)
+{
+    for (int y = 20; y < ws->GetHeight() - 120; y += 20)
+        for (int x = ws->GetWidth() / 2; x < ws->GetWidth() - 260; x += 20)
+        {
+            const CMath_Vector2 m =
+                ws->WindowToLogical(static_cast<float>(x), static_cast<float>(y), static_cast<float>(ws->GetHeight()));
+            bool bFree = true;
+            for (unsigned long i = 0; bFree && i < ws->GetGraph()->GetNumItems(); ++i)
+                if (const NW::CNodeRenderCache* c = ws->GetNodeRenderCache(i))
+                    bFree = m.x + 250 < c->x || m.x > c->x + c->iWidth + 10 || m.y + 150 < c->y ||
+                            m.y > c->y + c->iHeight + 10;
+            if (bFree)
+                return POINT{x, y};
+        }
+    return POINT{ws->GetWidth() - 260, ws->GetHeight() / 3};
+}
+} // namespace
+
+// A "Grass" node put in by a real right click and its menu, linked to the
+// layer node by two real clicks, grows grass on layer 3 at once and in the
+// level the game reads after a save.
+TEST_F(STerrainTab, AGrassNodeAddedByRealInputReachesTheSavedLevel)
+{
+    CGui_Window* lpPage = RightPage(W().Get());
+    ASSERT_NE(lpPage, nullptr);
+    NW* ws = W()->GetTerrainWorkspace();
+    CKyr_TerrainEditor* e = E();
+    ClickControl(lpPage, 3);
+    ASSERT_EQ(e->GetMaterial(), 3u);
+    CKyr_Terrain::SMaterialData* lpLayer = W().World().GetTerrain()->GetMaterialData(3);
+    ASSERT_NE(lpLayer, nullptr);
+    ASSERT_EQ(lpLayer->kVegetation.GetNumItems(), 0u) << "the sample's layer 3 has no grass";
+    const unsigned long dwNodes = ws->GetGraph()->GetNumItems();
+    // The menu lists the template's nodes offered in menus, in order.
+    int iDowns = 0;
+    TPArray<CGui_Workspace2::CFragmentItem, 128>& f = ws->GetFragmentList();
+    for (unsigned long i = 0; i < f.GetNumItems(); ++i)
+        if (f[i]->bMenu == 1)
+        {
+            ++iDowns;
+            if (std::wcscmp(f[i]->kTitle.Get(), L"Grass") == 0)
+                break;
+        }
+    const POINT kSpot = ClearSpot(ws);
+    const POINT kEmpty = guitest::ClientToScreenPoint(ws->GetHwnd(), kSpot.x, kSpot.y);
+    bool bMenu = false;
+    WithAnswer([&] { bMenu = guitest::AnswerMenu(iDowns); },
+               [&] {
+                   guitest::MoveTo(kEmpty);
+                   guitest::SendMouse(MOUSEEVENTF_RIGHTDOWN);
+                   guitest::SendMouse(MOUSEEVENTF_RIGHTUP);
+                   guitest::PumpUntil([&] { return ws->GetGraph()->GetNumItems() > dwNodes; }, 20000);
+               });
+    ASSERT_TRUE(bMenu);
+    ASSERT_EQ(ws->GetGraph()->GetNumItems(), dwNodes + 1);
+    const unsigned long dwGrass = dwNodes, dwLayer = NamedNode(ws, L"Layer");
+    ASSERT_STREQ(ws->GetGraph()->GetNode(dwGrass)->GetName()->Get(), L"Grass");
+    ASSERT_NE(dwLayer, NW::None);
+    guitest::PumpIdle(30);
+    // The grass node's output, then the layer node's "Grass" input (pin 1).
+    POINT kOut{}, kIn{};
+    ASSERT_TRUE(FindPin(ws, dwGrass, NW::Hit_Output, 0, kOut));
+    ASSERT_TRUE(FindPin(ws, dwLayer, NW::Hit_Input, 1, kIn));
+    guitest::Click(kOut);
+    guitest::PumpIdle(30);
+    guitest::Click(kIn);
+    guitest::PumpIdle(30);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return lpLayer->kVegetation.GetNumItems() == 1; }, 10000));
+    unsigned long dwTarget = NW::None, dwSub = NW::None;
+    e->GetLayerGraph(3)->GetNode(e->GetLayerGraph(3)->GetFirstNamedNode(L"Layer"))->GetLink(1, &dwTarget, &dwSub);
+    ASSERT_NE(dwTarget, NW::None) << "graph 3 holds the link";
+    EXPECT_STREQ(e->GetLayerGraph(3)->GetNode(dwTarget)->GetName()->Get(), L"Grass");
+
+    // Saved, and read by the game's terrain: layer 3 grows the grass kind.
+    ASSERT_EQ(W()->SaveMap(nullptr), Res_Ok);
+    CKyr_WorldInitData kMap;
+    ASSERT_EQ(kMap.LoadFromFile(W().Level().Path(L"mapinfo.txt").c_str(), nullptr), Res_Ok);
+    CKyr_Terrain kGame;
+    kGame.SetWorldInitData(&kMap);
+    ASSERT_EQ(kGame.LoadFromFolder(W().Level().Folder().c_str(), nullptr), Res_Ok);
+    ASSERT_NE(kGame.GetMaterialData(3), nullptr);
+    EXPECT_EQ(kGame.GetMaterialData(3)->kVegetation.GetNumItems(), 1u);
+    EXPECT_EQ(kGame.GetMaterialData(2)->kVegetation.GetNumItems(), 0u);
     e->SetMaterial(0, ws);
 }
 
