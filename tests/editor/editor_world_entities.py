@@ -5,17 +5,20 @@ binds Delete to "deleteselectedentities". One editor start, two stages:
 
 - "editor: entity placement": the camera placed by typing into the Terrain
   Editing tab's Camera page; on "Entity Management" a right click on
-  "box.entity" in the Entity Tree, "Add", "Snap To Grid", "Rotate East" and a
-  click into the 3D view place a box where the view's ray meets the grid
-  plane; "Select" and a click on it; on "Flags" the name "door_1" typed with
-  Enter and "Does Not Cast Shadows" pressed; File -> Save.
+  "box.entity" in the Entity Tree, "Add", "Snap To Grid", "Rotate East"; the
+  tool window made taller by a drag of its bottom edge (the Vertical Offset
+  row lies below its first size), "VERTICAL OFFSET" -> "+0.50 meters"; a
+  click into the 3D view places a box where the view's ray meets the grid
+  plane, half a metre above it; "Select" and a click on it; on "Flags" the
+  name "door_1" typed with Enter and "Does Not Cast Shadows" pressed;
+  File -> Save.
 - "editor: entity deleted by its key": the camera moved over another
   instance, "Select", a click on it and Delete; File -> Save; Alt+F4.
 
 After each save the game's level reader (bin/editor_world_check.exe) reads
 level.level_data: the new instance with that composite, name, flag 0x80, the
-placement axes of "Rotate East" and a position on the 6 m grid under the
-view's ray, every other instance unchanged; then the selected instance gone
+placement axes of "Rotate East" and a position 0.5 above the 6 m grid
+point under the view's ray, every other instance unchanged; then the selected instance gone
 and every other one unchanged. Skipped (77) without the editor, the plug-in
 or the checker.
 """
@@ -28,7 +31,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from editor_windows import (choose_entry, choose_plugin, click_and_settle, click_in_view, end_editor,  # noqa: E402
-                            focus_box, open_popup, prepare_world_plugin, settle, type_and_settle, wait_ready)
+                            focus_box, open_popup, paced_drag, prepare_world_plugin, settle, type_and_settle,
+                            wait_ready)
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -50,6 +54,13 @@ CAMERA_EDITS = ((275, 269), (275, 293), (275, 317))
 PAGE_MANIPULATION, PAGE_FLAGS = (65, 129), (160, 129)
 MODE_ADD, MODE_SELECT = (52, 177), (305, 177)
 SNAP_TO_GRID, ROTATE_EAST = (100, 399), (280, 545)
+# The Vertical Offset row (below the tool window's first size): its edit and
+# the button that opens "VERTICAL OFFSET"; the menu's rows are 20 pixels
+# high, its title first, "+0.50 meters" the fourth item.
+OFFSET_EDIT, OFFSET_MENU = (262, 647), (351, 647)
+MENU_ROW, OFFSET_HALF_METRE = 20, 4
+# The tool window's bottom edge is dragged down to this screen row.
+TOOL_BOTTOM = 1000
 TREE_ENTITIES = (396, 153)  # "entities"; its rows follow, 20 pixels apart
 TREE_ROW, TREE_FILE_X = 20, 458
 
@@ -169,6 +180,30 @@ def near(a, b, tolerance=1e-3):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
+def enlarge_tool_window(s, tool):
+    """Drags the tool window's bottom edge (its sizing frame) down to the
+    screen row TOOL_BOTTOM, as a user makes it taller, until the window has
+    taken the new size; waits until it has redrawn."""
+    top = tool.geometry()[1]
+
+    def drag():
+        _, _, w, h = tool.geometry()
+        paced_drag(tool, (w // 2, h - 2), (w // 2, TOOL_BOTTOM - top), steps=6)
+    kyr_driver.retry_until(drag, lambda: sum(tool.geometry()[1::2]) >= TOOL_BOTTOM - 8, 120,
+                           "the tool window to grow to row %d" % TOOL_BOTTOM)
+    s.wait_quiet(tool.area(), timeout=90)
+
+
+def choose_vertical_offset(s, tool):
+    """"VERTICAL OFFSET" -> "+0.50 meters"; waits until the edit shows it."""
+    menu = open_menu(s, tool, OFFSET_MENU, "the VERTICAL OFFSET menu")
+    s.screenshot("editor_world_entities_01_offset_menu", menu)
+    row = (menu.geometry()[2] // 2, 3 + MENU_ROW * OFFSET_HALF_METRE + MENU_ROW // 2)
+    before = tool.screen.grab(tool.area(edit_box(OFFSET_EDIT)))
+    choose_entry(s, menu, row, "the VERTICAL OFFSET menu")
+    settle(tool, edit_box(OFFSET_EDIT), before, what="the VERTICAL OFFSET choice")
+
+
 def stage_placement(s, tool, main_window, before):
     camera = (72.0, 50.0, 10.0)
     set_camera(tool, camera)
@@ -177,6 +212,8 @@ def stage_placement(s, tool, main_window, before):
     click_and_settle(tool, tree_row_of(s, "entities", "box.entity"), button=3)
     for control in (MODE_ADD, SNAP_TO_GRID, ROTATE_EAST):
         click_and_settle(tool, control)
+    enlarge_tool_window(s, tool)
+    choose_vertical_offset(s, tool)
     click_view(main_window)
     click_and_settle(tool, MODE_SELECT)
     click_view(main_window)
@@ -185,7 +222,7 @@ def stage_placement(s, tool, main_window, before):
     type_and_settle(tool, (), "door_1", edit_box(NAME_EDIT))
     tool.key("Return")
     click_and_settle(tool, NO_SHADOWS)
-    s.screenshot("editor_world_entities_01_flags", tool)
+    s.screenshot("editor_world_entities_02_flags", tool)
     click_and_settle(tool, PAGE_MANIPULATION)
     save_level(s, tool)
 
@@ -201,8 +238,8 @@ def stage_placement(s, tool, main_window, before):
         problems.append("composite %s" % file)
     if name != "door_1" or not flags & 0x80:
         problems.append("name %r, flags %x" % (name, flags))
-    if not near(vs[0:3], grid_point):
-        problems.append("position %s, not the grid point %s under the ray" % (vs[0:3], grid_point))
+    if not near(vs[0:3], (grid_point[0], grid_point[1] + 0.5, grid_point[2])):
+        problems.append("position %s, not 0.5 above the grid point %s under the ray" % (vs[0:3], grid_point))
     if not near(vs[3:6], (0, 0, -1)) or not near(vs[9:12], (1, 0, 0)):
         problems.append("right %s and front %s, not Rotate East's" % (vs[3:6], vs[9:12]))
     if problems:
