@@ -278,15 +278,15 @@ def x_arrow(s, main_window, keep=None):
 
 def drag_x_arrow(s, main_window, distance=80):
     """With one entity selected in the Move mode: a drag of the gizmo's X
-    arrow `distance` pixels to the right (along +x), again slower while the
-    gizmo has not followed."""
-    start = kyr_driver.wait_until(lambda: x_arrow(s, main_window, "editor_world_entities_03_gizmo"), 120,
-                                  "the move gizmo's X arrow")
-
-    def followed():
-        arrow = x_arrow(s, main_window, "editor_world_entities_04_moved")
-        return arrow and arrow[0] - start[0] > distance // 3
+    arrow `distance` pixels to the right (along +x), again slower from
+    where the arrow then shows while the gizmo has not followed."""
     for attempt in range(3):
+        start = kyr_driver.wait_until(lambda: x_arrow(s, main_window, "editor_world_entities_03_gizmo"), 120,
+                                      "the move gizmo's X arrow")
+
+        def followed():
+            arrow = x_arrow(s, main_window, "editor_world_entities_04_moved")
+            return arrow and arrow[0] - start[0] > distance // 3
         paced_drag(main_window, start, (start[0] + distance, start[1]), steps=8, pause=0.3 * 3 ** attempt)
         try:
             kyr_driver.wait_until(followed, 60, "the gizmo to follow the drag")
