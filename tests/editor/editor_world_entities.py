@@ -5,19 +5,22 @@ binds Delete to "deleteselectedentities". One editor start, two stages:
 
 - "editor: entity placement": the camera placed by typing into the Terrain
   Editing tab's Camera page; on "Entity Management" a right click on
-  "box.entity" in the Entity Tree, "Add", "Snap To Grid", "Rotate East" and a
-  click into the 3D view place a box where the view's ray meets the grid
-  plane; "Select" and a click on it; on "Flags" the name "door_1" typed with
-  Enter and "Does Not Cast Shadows" pressed; File -> Save.
+  "box.entity" in the Entity Tree, "Add", "Snap To Grid", "Rotate East"; the
+  tool window made taller by a drag of its bottom edge (the Vertical Offset
+  row lies below its first size), "VERTICAL OFFSET" -> "+0.50 meters"; a
+  click into the 3D view places a box where the view's ray meets the grid
+  plane, half a metre above it; "Select" and a click on it; on "Flags" the
+  name "door_1" typed with Enter and "Does Not Cast Shadows" pressed;
+  "Move" and a drag of the gizmo's X arrow; File -> Save.
 - "editor: entity deleted by its key": the camera moved over another
   instance, "Select", a click on it and Delete; File -> Save; Alt+F4.
 
 After each save the game's level reader (bin/editor_world_check.exe) reads
 level.level_data: the new instance with that composite, name, flag 0x80, the
-placement axes of "Rotate East" and a position on the 6 m grid under the
-view's ray, every other instance unchanged; then the selected instance gone
-and every other one unchanged. Skipped (77) without the editor, the plug-in
-or the checker.
+placement axes of "Rotate East", a position 0.5 above the 6 m grid point
+under the view's ray and moved from there along x only, every other
+instance unchanged; then the selected instance gone and every other one
+unchanged. Skipped (77) without the editor, the plug-in or the checker.
 """
 import os
 import re
@@ -28,7 +31,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from editor_windows import (choose_entry, choose_plugin, click_and_settle, click_in_view, end_editor,  # noqa: E402
-                            focus_box, open_popup, prepare_world_plugin, settle, type_and_settle, wait_ready)
+                            focus_box, keys_to_view, open_popup, paced_drag, prepare_world_plugin, settle,
+                            type_and_settle, wait_ready)
+from editor_world_stages import read_tga  # noqa: E402
+from PIL import Image  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -48,8 +54,15 @@ TAB_TERRAIN, TAB_ENTITIES = (80, 99), (223, 99)
 PAGE_CAMERA = (215, 128)
 CAMERA_EDITS = ((275, 269), (275, 293), (275, 317))
 PAGE_MANIPULATION, PAGE_FLAGS = (65, 129), (160, 129)
-MODE_ADD, MODE_SELECT = (52, 177), (305, 177)
+MODE_ADD, MODE_MOVE, MODE_SELECT = (52, 177), (136, 177), (305, 177)
 SNAP_TO_GRID, ROTATE_EAST = (100, 399), (280, 545)
+# The Vertical Offset row (below the tool window's first size): its edit and
+# the button that opens "VERTICAL OFFSET"; the menu's rows are 20 pixels
+# high, its title first, "+0.50 meters" the fourth item.
+OFFSET_EDIT, OFFSET_MENU = (262, 647), (351, 647)
+MENU_ROW, OFFSET_HALF_METRE = 20, 4
+# The tool window's bottom edge is dragged down to this screen row.
+TOOL_BOTTOM = 1000
 TREE_ENTITIES = (396, 153)  # "entities"; its rows follow, 20 pixels apart
 TREE_ROW, TREE_FILE_X = 20, 458
 
@@ -169,6 +182,122 @@ def near(a, b, tolerance=1e-3):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
+def enlarge_tool_window(s, tool):
+    """Drags the tool window's bottom edge (its sizing frame) down to the
+    screen row TOOL_BOTTOM, as a user makes it taller, until the window has
+    taken the new size; waits until it has redrawn."""
+    top = tool.geometry()[1]
+
+    def drag():
+        _, _, w, h = tool.geometry()
+        paced_drag(tool, (w // 2, h - 2), (w // 2, TOOL_BOTTOM - top), steps=6)
+    kyr_driver.retry_until(drag, lambda: sum(tool.geometry()[1::2]) >= TOOL_BOTTOM - 8, 120,
+                           "the tool window to grow to row %d" % TOOL_BOTTOM)
+    s.wait_quiet(tool.area(), timeout=90)
+
+
+def choose_vertical_offset(s, tool):
+    """"VERTICAL OFFSET" -> "+0.50 meters"; waits until the edit shows it."""
+    menu = open_menu(s, tool, OFFSET_MENU, "the VERTICAL OFFSET menu")
+    s.screenshot("editor_world_entities_01_offset_menu", menu)
+    row = (menu.geometry()[2] // 2, 3 + MENU_ROW * OFFSET_HALF_METRE + MENU_ROW // 2)
+    before = tool.screen.grab(tool.area(edit_box(OFFSET_EDIT)))
+    choose_entry(s, menu, row, "the VERTICAL OFFSET menu")
+    settle(tool, edit_box(OFFSET_EDIT), before, what="the VERTICAL OFFSET choice")
+
+
+# The move gizmo in the 3D view. Under Wine on Xvfb the X screen shows the
+# view black once the device has presented into it, so the view is read
+# through F5's screenshots (its back buffer). The buffer has the size of the
+# main window's client area; the view's page lies under the main window's
+# tab line, and its points (those the view picks by) are the buffer's.
+MAIN_TAB_LINE = 27
+# A point of the 3D view away from the gizmo: a right press there gives the
+# view the keyboard and leaves the pointer where it lights nothing.
+AWAY_POINT = (VIEW_POINT[0] - 250, VIEW_POINT[1] + 150)
+
+
+def view_shot(s, main_window):
+    """F5 in the 3D view: (its picture as rows of (r, g, b), the main window
+    point of its first pixel). The screenshot files are removed first and
+    after (they are named by the second), so the one that comes is new."""
+    folder = s.path("screenshots")
+
+    def shots():
+        return sorted(n for n in os.listdir(folder) if n.startswith("screenshot_") and n.endswith(".tga"))
+
+    def remove_shots():
+        for name in shots():
+            os.unlink(os.path.join(folder, name))
+    remove_shots()
+    keys_to_view(main_window, ["F5"], lambda: shots() or None, "a screenshot of the 3D view", place=AWAY_POINT)
+    name = shots()[-1]
+    s.wait_written("screenshots/" + name, quiet=0.5, timeout=60)
+    width, height, rows = read_tga(os.path.join(folder, name))
+    remove_shots()
+    _, _, w, h = main_window.geometry()
+    border = (w - width) // 2
+    return rows, (border, h - border - height + MAIN_TAB_LINE)
+
+
+def save_view_shot(s, rows, name):
+    """A view picture kept among the test's artifacts for its reader."""
+    image = Image.new("RGB", (len(rows[0]), len(rows)))
+    image.putdata([p for row in rows for p in row])
+    os.makedirs(s.artifacts, exist_ok=True)
+    image.save(os.path.join(s.artifacts, name + ".png"))
+
+
+def letter_at(rows, origin, test):
+    """The centre (main window coordinates) of the points of a view
+    picture for which `test`(r, g, b) holds, or None without any."""
+    points = [(x, y) for y, row in enumerate(rows) for x, p in enumerate(row) if test(p)]
+    if not points:
+        return None
+    return (origin[0] + sum(p[0] for p in points) / len(points), origin[1] + sum(p[1] for p in points) / len(points))
+
+
+def x_arrow(s, main_window, keep=None):
+    """A point (main window coordinates) on the move gizmo's X arrow, or
+    None while no gizmo shows; `keep`: the name the picture is kept under.
+    The arrow is found from the gizmo's axis letters, drawn where the
+    arrows' ends project (1.3 from the centre): the view looks along +z,
+    so the X letter is level with the centre and the Z letter above it."""
+    rows, origin = view_shot(s, main_window)
+    if keep:
+        save_view_shot(s, rows, keep)
+    x_letter = letter_at(rows, origin, lambda p: p[0] > 90 and p[1] < 50 and p[2] < 50)
+    z_letter = letter_at(rows, origin, lambda p: 90 < p[2] < 215 and p[0] < 20 and p[1] < 30)
+    if not x_letter or not z_letter:
+        return None
+    centre = (z_letter[0], x_letter[1])
+    # Over half of the arrow's length (1.25) from the centre: away from the
+    # centre box, short of the arrow head.
+    return tuple(int(round(c + (x - c) * 0.55)) for c, x in zip(centre, x_letter))
+
+
+def drag_x_arrow(s, main_window, distance=80):
+    """With one entity selected in the Move mode: a drag of the gizmo's X
+    arrow `distance` pixels to the right (along +x), again slower from
+    where the arrow then shows while the gizmo has not followed."""
+    for attempt in range(3):
+        start = kyr_driver.wait_until(lambda: x_arrow(s, main_window, "editor_world_entities_03_gizmo"), 120,
+                                      "the move gizmo's X arrow")
+
+        def followed():
+            arrow = x_arrow(s, main_window, "editor_world_entities_04_moved")
+            return arrow and arrow[0] - start[0] > distance // 3
+        paced_drag(main_window, start, (start[0] + distance, start[1]), steps=8, pause=0.3 * 3 ** attempt)
+        try:
+            kyr_driver.wait_until(followed, 60, "the gizmo to follow the drag")
+            return
+        except DriverFailure:
+            if attempt == 2:
+                raise
+            print("editor_world_entities: the gizmo did not follow the drag from %d, %d: dragged again, slower"
+                  % start)
+
+
 def stage_placement(s, tool, main_window, before):
     camera = (72.0, 50.0, 10.0)
     set_camera(tool, camera)
@@ -177,6 +306,8 @@ def stage_placement(s, tool, main_window, before):
     click_and_settle(tool, tree_row_of(s, "entities", "box.entity"), button=3)
     for control in (MODE_ADD, SNAP_TO_GRID, ROTATE_EAST):
         click_and_settle(tool, control)
+    enlarge_tool_window(s, tool)
+    choose_vertical_offset(s, tool)
     click_view(main_window)
     click_and_settle(tool, MODE_SELECT)
     click_view(main_window)
@@ -185,8 +316,10 @@ def stage_placement(s, tool, main_window, before):
     type_and_settle(tool, (), "door_1", edit_box(NAME_EDIT))
     tool.key("Return")
     click_and_settle(tool, NO_SHADOWS)
-    s.screenshot("editor_world_entities_01_flags", tool)
+    s.screenshot("editor_world_entities_02_flags", tool)
     click_and_settle(tool, PAGE_MANIPULATION)
+    click_and_settle(tool, MODE_MOVE)
+    drag_x_arrow(s, main_window)
     save_level(s, tool)
 
     after = read_entities(s)
@@ -201,8 +334,9 @@ def stage_placement(s, tool, main_window, before):
         problems.append("composite %s" % file)
     if name != "door_1" or not flags & 0x80:
         problems.append("name %r, flags %x" % (name, flags))
-    if not near(vs[0:3], grid_point):
-        problems.append("position %s, not the grid point %s under the ray" % (vs[0:3], grid_point))
+    if not near((vs[1], vs[2]), (grid_point[1] + 0.5, grid_point[2])) or vs[0] - grid_point[0] < 0.5:
+        problems.append("position %s, not moved along +x from 0.5 above the grid point %s under the ray"
+                        % (vs[0:3], grid_point))
     if not near(vs[3:6], (0, 0, -1)) or not near(vs[9:12], (1, 0, 0)):
         problems.append("right %s and front %s, not Rotate East's" % (vs[3:6], vs[9:12]))
     if problems:
