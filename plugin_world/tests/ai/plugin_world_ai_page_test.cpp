@@ -2,8 +2,8 @@
 // level: the controls (their atlas cells read back), colours and layout,
 // the mode buttons by real clicks, the slider, the flag toggles and the name
 // edit, the creature file dialog, the node placement over a sector, and the
-// creature table with "creatures.xls" (read back by the host's spreadsheet reader through
-// platform/spreadsheet/tests/spreadsheet_read_back.py).
+// creature table with "creatures.xls" (read back by the host's spreadsheet
+// reader through platform/spreadsheet/tests/spreadsheet_read_back.py).
 #include "plugin_world_ai_tab_support.h"
 
 #include <algorithm>
