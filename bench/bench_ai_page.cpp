@@ -8,7 +8,8 @@
 //   the same cells through the bare spreadsheet layer (bare over ours);
 // - 1,000,000 zone picks beside a plain weighted choice over a prebuilt
 //   table of whole paths (plain over ours).
-// Best of three rounds. The machine is shared: figures are noisy.
+// Best of three rounds (the creature table: of five rounds taking turns with
+// the bare side). The machine is shared: figures are noisy.
 #include "bench_clock.h"
 
 #include "kyr_test_pluginhost.h"
@@ -21,6 +22,7 @@
 #include "ulmex_kyr_database_creaturemanager.h"
 #include "ulmex_kyr_terrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,20 @@
 
 namespace
 {
+// Five rounds of each side taking turns, alternating which goes first; each
+// keeps its best, so that a busy spell of the machine slows both alike.
+template <class A, class B> void BestOfTurns(A kOurs, B kPeer, double& dOurs, double& dPeer)
+{
+    for (int r = 0; r < 5; ++r)
+    {
+        if (r % 2)
+            dPeer = std::min(dPeer, BestTime(1, kPeer));
+        dOurs = std::min(dOurs, BestTime(1, kOurs));
+        if (r % 2 == 0)
+            dPeer = std::min(dPeer, BestTime(1, kPeer));
+    }
+}
+
 void ClearNodes(CWorldData& w)
 {
     w.GetAISystem()->GetNodes().DeleteAll();
@@ -126,9 +142,8 @@ void Table(CPluginSystem& s)
         WriteAll(kFolder + L"\\" + kPaths.back(), kCreature);
     }
     SetCurrentDirectoryW(kFolder.c_str());
-    const double dOurs = BestTime(3, [&]() { s.RefreshGrid_AI(); });
     CDataBase_CreatureManager* m = s.GetWorld().GetCreatureManager();
-    const double dBare = BestTime(3, [&]() {
+    const auto kBare = [&]() {
         CSpreadsheet_Workbook kBook;
         kBook.New(1);
         CSpreadsheet_Sheet* lpSheet = kBook.GetSheet(0);
@@ -152,7 +167,9 @@ void Table(CPluginSystem& s)
             h.Destroy();
         }
         kBook.SaveAs(L"creatures_bare.xls");
-    });
+    };
+    double dOurs = 1e9, dBare = 1e9;
+    BestOfTurns([&]() { s.RefreshGrid_AI(); }, kBare, dOurs, dBare);
     std::printf("%zu creatures listed\n", s.GetCreatureList().size());
     std::printf("RefreshGrid_AI over 500 creature files: %.2f ms, bare loads and cells %.2f ms; bare / ours: %.2f "
                 "(target >= 0.8)\n",

@@ -162,22 +162,24 @@ public:
     {
         if (!lpFolder || !lpName || !lpExtension || _wcsicmp(lpExtension, L".creature") != 0)
             return Res_Ok;
-        const std::wstring kPath = std::wstring(lpFolder) + L"\\" + lpName;
+        // One buffer for the whole walk: the list keeps only the part inside.
+        kPath.assign(lpFolder).append(1, L'\\').append(lpName);
         const wchar_t* lpInside = CFile_System::GetPathInFolder(kPath.c_str(), kWorking.c_str());
-        kOut.push_back(lpInside ? lpInside : kPath);
+        kOut.emplace_back(lpInside ? lpInside : kPath.c_str());
         return Res_Ok;
     }
 
 private:
     std::vector<std::wstring>& kOut;
     const std::wstring& kWorking;
+    std::wstring kPath;
 };
 
 void AddCell(CGui_Grid::SRow* lpRow, const wchar_t* lpText)
 {
     if (CGui_Grid::SCell* lpCell = lpRow->kCells.Add())
     {
-        lpCell->kText.Write(L"%s", lpText);
+        lpCell->kText = lpText;
         lpCell->dwIcon = CellIcon;
     }
 }

@@ -1,9 +1,9 @@
 // The "AI System" page of the booted plug-in on a copy of the small sample
-// level: the controls, colours and layout, the mode buttons by real clicks,
-// the slider, the flag toggles and the name edit, the creature file dialog,
-// the node placement over a sector, and the creature table with
-// "creatures.xls" (read back by the host's spreadsheet reader through
-// platform/spreadsheet/tests/spreadsheet_read_back.py).
+// level: the controls (their atlas cells read back), colours and layout,
+// the mode buttons by real clicks, the slider, the flag toggles and the name
+// edit, the creature file dialog, the node placement over a sector, and the
+// creature table with "creatures.xls" (read back by the host's spreadsheet
+// reader through platform/spreadsheet/tests/spreadsheet_read_back.py).
 #include "plugin_world_ai_tab_support.h"
 
 #include <algorithm>
@@ -37,6 +37,20 @@ std::wstring WithLevelAndType(std::wstring k, int iLevel, int iType)
     Set(L"level", iLevel);
     Set(L"type", iType);
     return k;
+}
+
+// The atlas cell a control draws (-1 for none): the control painted again
+// into its theme's back buffer, where its picture lies at the control's own
+// origin, and searched for a cell's patch.
+int DrawnIcon(CGui_Window* lpControl, int x0 = 0, int iWidth = -1, int iHeight = -1)
+{
+    HDC hDC = lpControl->GetTheme()->GetBackDC();
+    iWidth = iWidth < 0 ? lpControl->GetWidth() : iWidth;
+    iHeight = iHeight < 0 ? lpControl->GetHeight() : iHeight;
+    RECT k{0, 0, lpControl->GetWidth(), lpControl->GetHeight()};
+    FillRect(hDC, &k, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    lpControl->ForceRedraw();
+    return guitest::FindIcon(hDC, x0, 0, iWidth, iHeight).iIndex;
 }
 
 std::wstring ReadWide(const std::wstring& kPath)
@@ -97,6 +111,10 @@ TEST_F(SAITab, ControlsColoursAndLayout)
         ASSERT_NE(b, nullptr) << c.dwID;
         EXPECT_STREQ(b->GetText().Get(), c.lpCaption) << c.dwID;
         EXPECT_EQ(b->GetIcon(), c.dwIcon) << c.dwID;
+        // On screen: the cell of the table, none for titles and plain
+        // buttons, the released check box for the toggles.
+        const int iDrawn = c.dwID >= 22 && c.dwID <= 25 ? 117 : c.dwIcon == 0xFFFFFFFF ? -1 : int(c.dwIcon);
+        EXPECT_EQ(DrawnIcon(b), iDrawn) << c.dwID;
     }
     EXPECT_EQ(Packed(lpPage->GetBackColor()), 0xBEBEBEu);
     for (unsigned long dwID = 22; dwID <= 25; ++dwID)
@@ -121,6 +139,9 @@ TEST_F(SAITab, ControlsColoursAndLayout)
     EXPECT_STREQ(g->GetColumnTitle(1), L"creature");
     EXPECT_EQ(g->GetColumn(0)->dwIcon, 131u);
     EXPECT_EQ(g->GetColumn(1)->dwIcon, 132u);
+    // The column titles' cells drawn in the header, each within its column.
+    EXPECT_EQ(DrawnIcon(g, 0, 60, 30), 131);
+    EXPECT_EQ(DrawnIcon(g, 60, 520, 30), 132);
     EXPECT_EQ(g->GetColumn(0)->dwWidth, 60u);
     EXPECT_EQ(g->GetColumn(1)->dwWidth, 520u);
     EXPECT_EQ(Packed(g->GetTextColor()), 0u);
