@@ -40,6 +40,7 @@ import playthrough_panels  # noqa: E402
 import playthrough_saves  # noqa: E402
 import playthrough_legendary  # noqa: E402
 import playthrough_windows  # noqa: E402
+import playthrough_world  # noqa: E402
 from playthrough_menu import (AWAY, EXIT_NO, EXIT_YES, MAIN_PAGE, MENU_BUTTONS, NAVIGATE, PAGE_POINT, PANEL,  # noqa: E402
                              PREVIEW_MIDDLE, SPLASH, TOOLTIP_CORNER, box_around, crop, region, start_menu,
                              wait_menu_drawn, without_build_date)
@@ -251,6 +252,8 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
           in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
           in_game_stage(name, playthrough_windows) for name in ["character_and_inventory", "world_map"]] + [
           in_game_stage("legendary_items", playthrough_legendary)] + [
+          in_game_stage(name, playthrough_world) for name in ["store_and_house", "rune_lock_and_conversation",
+                                                              "loot"]] + [
           in_game_stage(name, playthrough_combat) for name in ["creature_display_and_hit", "defeated"]] + [
           in_game_stage("leave_play")]
 
