@@ -300,19 +300,16 @@ def temporary():
     g.write(os.path.join("tests", "temporary.script"))
 
 
-def conversation_nodes(g, keys, title, answers, item, gift=None):
+def conversation_nodes(g, keys, title, answers, item):
     """Cutscene_Start -> Cutscene_AddTitleAndAnswers (title, answers 1 and
-    3) -> per answer a count, answer 3 also an item (a key) or a gift of
-    gold -> Cutscene_End. Gives the start node; the counts are the graph's
-    first two Ints."""
+    3) -> per answer a count, answer 3 also an item (a key) -> Cutscene_End.
+    Gives the start node; the counts are the graph's first two Ints."""
     first, third = g.value("Int", "0"), g.value("Int", "0")
     strings = [g.value("String", keys + k) for k in [title] + answers]
     end = g.function("Cutscene_End", [None])
     kind, variation, amount = g.value("Int", "21"), g.value("Int", "0"), g.value("Int", "1")
     add = g.function("Player_Item_AddItem", [end, end], [("Type - Int", kind, 0), ("Variation - Int", variation, "0"),
                                                          ("Amount - Int", amount, "0")]) if item else end
-    if gift:
-        add = g.function("Player_Gold_Add", [add], [("Gold - Int", None, str(gift))])
     flows = [g.function("Int_Increment", [end], [("A - Int", first, "0")]), None,
              g.function("Int_Increment", [add], [("A - Int", third, "0")]), None]
     ask = g.function("Cutscene_AddTitleAndAnswers", flows,
@@ -366,15 +363,10 @@ def voice_overs():
             DATA_FILES[os.path.join(*parts)] = header + samples
 
 
-# The villager's farewell gift (gold) for the second answer.
-VILLAGER_GIFT = 25
-
-
 def villager_nodes(g, objects):
-    """The villager's greeting: its camera animation runs while it talks;
-    the second answer ("Goodbye.") gets a gift of gold."""
+    """The villager's greeting: its camera animation runs while it talks."""
     camera = g.value("Animation", VILLAGER_CAMERA)
-    start = conversation_nodes(g, VILLAGER_KEYS, "greeting", ["answer_news", "answer_bye"], False, VILLAGER_GIFT)
+    start = conversation_nodes(g, VILLAGER_KEYS, "greeting", ["answer_news", "answer_bye"], False)
     begin = g.function("Cutscene_AnimCameraBegin", [start])
     return {"Entity Clicked": g.function("Cutscene_SetCameraAnimation", [begin], [("Animation - Animation", camera, "")])}
 

@@ -252,8 +252,8 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
           in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
           in_game_stage(name, playthrough_windows) for name in ["character_and_inventory", "world_map"]] + [
           in_game_stage("legendary_items", playthrough_legendary)] + [
-          in_game_stage(name, playthrough_world) for name in ["store_and_house", "rune_lock_and_conversation",
-                                                              "loot"]] + [
+          in_game_stage(name, playthrough_world) for name in ["store_and_house", "loot",
+                                                              "rune_lock_and_conversation"]] + [
           in_game_stage(name, playthrough_combat) for name in ["creature_display_and_hit", "defeated"]] + [
           in_game_stage("leave_play")]
 

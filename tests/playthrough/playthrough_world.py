@@ -27,10 +27,12 @@ import re
 import time
 
 from kyr_driver import DriverFailure, Image, compare_images, wait_until
+import game_program as game
 import playthrough_accounts as accounts
 import playthrough_combat as combat
 import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
+import playthrough_windows as windows
 from playthrough_menu import AWAY, crop, region
 
 LEVEL_DATA = "maps/kyr/level_a/level.level_data"
@@ -379,9 +381,10 @@ ANSWER_LIST = (10, 40, 580, 250)
 def stage_rune_lock_and_conversation(s, number, shot, press):
     """Beside the door (a prepared quick save), a right click opens its
     rune lock; "unlock" with no runes laid fails and closes it. Beside the
-    villager a right click starts his conversation: the answers show, and
-    the second ("Goodbye.") clicked ends it, its branch giving the player
-    the villager's gift of gold (his saved money grows)."""
+    villager a right click starts his conversation with the HUD hidden:
+    the title and the two answers show, and the second ("Goodbye.")
+    clicked ends it, its branch ending the cutscene (the HUD comes back).
+    The game is closed then (see `conversation`)."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
     window.mouse_move(*AWAY)
@@ -398,35 +401,36 @@ def stage_rune_lock_and_conversation(s, number, shot, press):
     conversation(s, number, shot, window)
 
 
-VILLAGER_GIFT = 25
-
-
 def conversation(s, number, shot, window):
-    saves, place, player = beside_object(s, window, "villager_01", 1000)
-    try:
-        box = click_object(s, window, place, player, lambda: shown_window(window, TREES["conversation"]),
-                           "the villager's conversation")
-        window.mouse_move(*AWAY)
-        answers = (box[0] + ANSWER_LIST[0], box[1] + ANSWER_LIST[1]) + ANSWER_LIST[2:]
-        wait_until(lambda: accounts.ink(window.grab(), answers) > 200, 60, "the answers to be drawn")
-        image = quiet_region(s, window, answers)
-        shot(s, number, "conversation", window)
-        lines = answer_lines(image)
-        if len(lines) < 2:
-            raise DriverFailure("mismatch", "the conversation shows %d answer lines, not 2" % len(lines))
-        top, bottom = lines[1]
-        point = (answers[0] + 30, answers[1] + (top + bottom) // 2)
-        accounts.click_until(window, point, lambda: shown_window(window, TREES["conversation"]) is None,
-                             "the conversation to end after the second answer", timeout=60)
-        window.mouse_move(*AWAY)
-        after = quick_save_after(s, window, saves)
-        gold = saved_gold(s, after)
-        combat.remove_save(s, after)
-        if gold != 1000 + VILLAGER_GIFT:
-            raise DriverFailure("mismatch", "after the second answer the player holds %d gold, not %d" %
-                                (gold, 1000 + VILLAGER_GIFT))
-    finally:
-        combat.back_to_own_save(s, window, saves)
+    """The villager's conversation, the last of the stage: the player is
+    gone from the level once a conversation with an object has ended (the
+    quick save after it holds no local player and the quick-load key does
+    nothing), so the game is closed after it and a later stage starts play
+    afresh."""
+    saves, place, player = beside_object(s, window, "villager_01")
+    combat.remove_save(s, saves[1])
+    box = click_object(s, window, place, player, lambda: shown_window(window, TREES["conversation"]),
+                       "the villager's conversation")
+    window.mouse_move(*AWAY)
+    answers = (box[0] + ANSWER_LIST[0], box[1] + ANSWER_LIST[1]) + ANSWER_LIST[2:]
+    wait_until(lambda: accounts.ink(window.grab(), answers) > 200, 60, "the answers to be drawn")
+    image = quiet_region(s, window, answers)
+    shot(s, number, "conversation", window)
+    if ingame.hud_shown(image):
+        raise DriverFailure("mismatch", "the conversation shows with the HUD windows %s" % ingame.hud_shown(image))
+    lines = answer_lines(image)
+    if len(lines) != 2:
+        raise DriverFailure("mismatch", "the conversation shows %d answer lines, not 2" % len(lines))
+    top, bottom = lines[1]
+    point = (answers[0] + 30, answers[1] + (top + bottom) // 2)
+    accounts.click_until(window, point, lambda: shown_window(window, TREES["conversation"]) is None,
+                         "the conversation to end after the second answer", timeout=60)
+    window.mouse_move(*AWAY)
+    # The answer's branch ends the cutscene: the HUD comes back.
+    ingame.wait_toolbar(window, timeout=60)
+    shot(s, number, "conversation_ended", window)
+    game.close_game(s, s.game)
+    s.place = None
 
 
 def answer_lines(image):
@@ -454,15 +458,18 @@ def answer_lines(image):
 ANSWER_TEXT = (48, 400)
 
 
-# The pick-up window (tree 8): its first item cell and "take_all".
+# The pick-up window (tree 8, opened beside the inventory): its items,
+# "take_all" and "x".
+PICKUP_ITEMS = (31, 66, 252, 251)
 PICKUP_TAKE_ALL = (90 + 60, 324 + 14)
+PICKUP_X = (268 + 13, 4 + 13)
 
 
 def stage_loot(s, number, shot, press):
     """Beside the sample chest (a prepared quick save), a right click opens
-    the pick-up window with the chest's items; "take all" takes them, the
-    window closes, and the player's saved bag holds more items than
-    before."""
+    the pick-up window with the chest's items beside the inventory; "take
+    all" empties its cells and the player's saved bag holds more items than
+    before; the pick-up window's and the inventory's "x" close them."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
     window.mouse_move(*AWAY)
@@ -474,15 +481,22 @@ def stage_loot(s, number, shot, press):
         box = click_object(s, window, place, player, lambda: shown_window(window, TREES["pick_up"]),
                            "the chest's pick-up window", height=AIM_HEIGHT.get(composites.get("chest_01"), 1.0))
         window.mouse_move(*AWAY)
+        items = (box[0] + PICKUP_ITEMS[0], box[1] + PICKUP_ITEMS[1]) + PICKUP_ITEMS[2:]
+        full = quiet_region(s, window, items)
         shot(s, number, "loot", window)
-        accounts.click_until(window, at(box, *PICKUP_TAKE_ALL), lambda: shown_window(window, TREES["pick_up"]) is None,
-                             "the pick-up window to close after take all", timeout=60)
+        click_until_changed(s, window, at(box, *PICKUP_TAKE_ALL), items, "the chest's items to be taken", full)
         window.mouse_move(*AWAY)
+        shot(s, number, "loot_taken", window)
+        accounts.click_until(window, at(box, *PICKUP_X), lambda: shown_window(window, TREES["pick_up"]) is None,
+                             "the pick-up window to close by its x", timeout=60)
+        window.mouse_move(*AWAY)
+        if ingame.panel_share(window.grab(), windows.INVENTORY) > ingame.PANEL_SHOWN_SHARE:
+            windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
         after = quick_save_after(s, window, saves)
-        items = len(saved_items(s, after))
+        taken = len(saved_items(s, after))
         combat.remove_save(s, after)
-        if items <= before:
+        if taken <= before:
             raise DriverFailure("mismatch", "the bag holds %d items after taking the chest's, %d before" %
-                                (items, before))
+                                (taken, before))
     finally:
         combat.back_to_own_save(s, window, saves)
