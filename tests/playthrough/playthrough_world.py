@@ -24,7 +24,6 @@ Sections: the level's objects; the camera and a click in the world;
 windows by colour; the saves; the stages."""
 import math
 import re
-import time
 
 from kyr_driver import DriverFailure, Image, compare_images, wait_until
 import game_program as game
@@ -33,7 +32,7 @@ import playthrough_combat as combat
 import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
 import playthrough_windows as windows
-from playthrough_menu import AWAY, crop, region
+from playthrough_menu import AWAY, region
 
 LEVEL_DATA = "maps/kyr/level_a/level.level_data"
 SCREEN_W, SCREEN_H = 1680, 1050
@@ -83,7 +82,6 @@ def follow_camera(player):
     s = math.sqrt(CAMERA_DISTANCE * CAMERA_DISTANCE * 0.5)
     r = s / RIG_K
     lift = 2.0 * r * r * RIG_K
-    full = math.hypot(s, lift)
     look_ahead = min(1.0, max(0.0, 1.0 - (CAMERA_DISTANCE - 14.5) * 0.11111111)) * 2.0
     px, py, pz = player
     eye = (px, py + HEAD + lift, pz - s)
@@ -91,7 +89,6 @@ def follow_camera(player):
     front = unit(tuple(t - e for t, e in zip(target, eye)))
     right = unit(cross((0.0, 1.0, 0.0), front))
     up = cross(front, right)
-    assert full > 0
     return eye, front, right, up
 
 
@@ -135,10 +132,11 @@ AIM_RING = [(0, 0), (0, -25), (0, 25), (-25, 0), (25, 0), (0, -50), (-30, -30), 
 AIM_HEIGHT = {"entities\\gem.entity": 2.0}
 
 
-def click_object(s, window, s_place, player, opened, what, timeout=150, height=1.0):
-    """Right-clicks the object at `s_place` (its foot) seen from the player
-    at `player` until `opened()` holds; returns its answer."""
-    aim = screen_point(player, (s_place[0], s_place[1] + height, s_place[2]))
+def click_object(s, window, place, player, opened, what, timeout=150, height=1.0):
+    """Right-clicks the object at `place` (its foot; aimed `height` above
+    it) seen from the player at `player` until `opened()` holds; returns its
+    answer."""
+    aim = screen_point(player, (place[0], place[1] + height, place[2]))
     tries = []
 
     def clicked():
@@ -239,15 +237,6 @@ def set_gold(s, name, gold):
 def saved_gold(s, name):
     text = combat.save_text(s, name)
     return int(re.compile(r"setgold: (-?\d+)").search(text, text.index("addflag: localplayer")).group(1))
-
-
-def saved_items(s, name):
-    """The local player's bag items in a save: (slot, template, count)."""
-    text = combat.save_text(s, name)
-    text = text[text.index("addflag: localplayer"):]
-    end = text.find("adddynamicentity:")
-    text = text if end < 0 else text[:end]
-    return re.findall(r"additem: (\d+)\s+\{?\s*level: \d+\s+itemtemplate: (\d+)[\s\S]*?numitems: (\d+)", text)
 
 
 def beside_object(s, window, name, gold=None):
@@ -468,8 +457,8 @@ PICKUP_X = (268 + 13, 4 + 13)
 def stage_loot(s, number, shot, press):
     """Beside the sample chest (a prepared quick save), a right click opens
     the pick-up window with the chest's items beside the inventory; "take
-    all" empties its cells and the player's saved bag holds more items than
-    before; the pick-up window's and the inventory's "x" close them."""
+    all" empties its cells and the items show in the inventory's bag; the
+    pick-up window's and the inventory's "x" close them."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
     window.mouse_move(*AWAY)
@@ -477,26 +466,23 @@ def stage_loot(s, number, shot, press):
     composites = {}
     level_objects(s, composites)
     try:
-        before = len(saved_items(s, saves[1]))
         box = click_object(s, window, place, player, lambda: shown_window(window, TREES["pick_up"]),
                            "the chest's pick-up window", height=AIM_HEIGHT.get(composites.get("chest_01"), 1.0))
         window.mouse_move(*AWAY)
         items = (box[0] + PICKUP_ITEMS[0], box[1] + PICKUP_ITEMS[1]) + PICKUP_ITEMS[2:]
         full = quiet_region(s, window, items)
+        if ingame.panel_share(window.grab(), windows.INVENTORY) < ingame.PANEL_SHOWN_SHARE:
+            raise DriverFailure("mismatch", "the pick-up window shows without the inventory")
+        bag = quiet_region(s, window, windows.BAG_GRID)
         shot(s, number, "loot", window)
         click_until_changed(s, window, at(box, *PICKUP_TAKE_ALL), items, "the chest's items to be taken", full)
+        # The items land in the bag.
+        s.wait_region(region(window, windows.BAG_GRID), changed_from=bag, timeout=30)
         window.mouse_move(*AWAY)
         shot(s, number, "loot_taken", window)
         accounts.click_until(window, at(box, *PICKUP_X), lambda: shown_window(window, TREES["pick_up"]) is None,
                              "the pick-up window to close by its x", timeout=60)
         window.mouse_move(*AWAY)
-        if ingame.panel_share(window.grab(), windows.INVENTORY) > ingame.PANEL_SHOWN_SHARE:
-            windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
-        after = quick_save_after(s, window, saves)
-        taken = len(saved_items(s, after))
-        combat.remove_save(s, after)
-        if taken <= before:
-            raise DriverFailure("mismatch", "the bag holds %d items after taking the chest's, %d before" %
-                                (taken, before))
+        windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
     finally:
         combat.back_to_own_save(s, window, saves)
