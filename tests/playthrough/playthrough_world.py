@@ -298,13 +298,13 @@ def stage_store_and_house(s, number, shot, press):
         money = quiet_region(s, window, money_box)
         bag = quiet_region(s, window, inventory_box)
         shot(s, number, "store", window)
-        trade(s, window, at(box, *STORE_MERCHANT_LINE), at(box, *STORE_BUY), money_box, money, "buying")
+        trade(s, press, window, at(box, *STORE_MERCHANT_LINE), at(box, *STORE_BUY), money_box, money, "buying")
         s.wait_region(region(window, inventory_box), changed_from=bag, timeout=30)
         window.mouse_move(*AWAY)
         shot(s, number, "store_bought", window)
         bought = quiet_region(s, window, money_box)
         bought_bag = quiet_region(s, window, inventory_box)
-        trade(s, window, at(box, *STORE_INVENTORY_LINE), at(box, *STORE_SELL), money_box, bought, "selling")
+        trade(s, press, window, at(box, *STORE_INVENTORY_LINE), at(box, *STORE_SELL), money_box, bought, "selling")
         s.wait_region(region(window, inventory_box), changed_from=bought_bag, timeout=30)
         window.mouse_move(*AWAY)
         shot(s, number, "store_sold", window)
@@ -321,22 +321,29 @@ def stage_store_and_house(s, number, shot, press):
     house(s, number, shot, window)
 
 
-def trade(s, window, line, button, money_box, money, what):
-    """A list line chosen, then the trade button, until the money captions
-    change (a click a busy game lost is made again)."""
+def trade(s, press, window, line, button, money_box, money, what):
+    """A list line chosen, then the trade button pressed, until the money
+    captions change (a click a busy game lost is made again). The GUI
+    takes the pointer's place once a tick, so the line's look is awaited
+    before the pointer moves on (a line chosen before shows no change)."""
+    around = (line[0] - 130, line[1] - 25, 260, 50)
+
     def traded():
         window.mouse_move(*line)
-        s.wait_quiet(region(window, (line[0] - 100, line[1] - 20, 200, 40)), quiet=0.5, timeout=10, max_mean=2.0,
-                     max_pixels=200)
+        before = s.wait_quiet(region(window, around), quiet=0.5, timeout=15, max_mean=2.0, max_pixels=200)
         window.click(*line)
-        window.mouse_move(*button)
-        window.click(*button)
+        try:
+            s.wait_region(region(window, around), changed_from=before, timeout=5)
+        except DriverFailure:
+            pass
+        press(s, window, button)
+        window.mouse_move(*AWAY)
         try:
             return wait_until(lambda: not compare_images(s.screen.grab(region(window, money_box)), money,
-                                                         max_mean=1.0, max_pixels=30).ok, 5, what)
+                                                         max_mean=1.0, max_pixels=30).ok, 10, what)
         except DriverFailure:
             return None
-    wait_until(traded, 60, "the money captions to change after " + what)
+    wait_until(traded, 120, "the money captions to change after " + what)
 
 
 def house(s, number, shot, window):
@@ -369,7 +376,8 @@ ANSWER_LIST = (10, 40, 580, 250)
 
 def stage_rune_lock_and_conversation(s, number, shot, press):
     """Beside the door (a prepared quick save), a right click opens its
-    rune lock; "unlock" with no runes laid fails and closes it. Beside the
+    rune lock beside the inventory; "unlock" with no runes laid fails and
+    closes it (the inventory is closed by its x). Beside the
     villager a right click starts his conversation with the HUD hidden:
     the title and the two answers show, and the second ("Goodbye.")
     clicked ends it, its branch ending the cutscene (the HUD comes back).
@@ -385,6 +393,9 @@ def stage_rune_lock_and_conversation(s, number, shot, press):
         accounts.click_until(window, at(box, *UNLOCK_BUTTON), lambda: shown_window(window, TREES["unlock"]) is None,
                              "the failed lock to close", timeout=60)
         window.mouse_move(*AWAY)
+        # The lock opens beside the inventory, which stays.
+        if ingame.panel_share(window.grab(), windows.INVENTORY) > ingame.PANEL_SHOWN_SHARE:
+            windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
     finally:
         combat.back_to_own_save(s, window, saves)
     conversation(s, number, shot, window)
