@@ -156,6 +156,22 @@ def click_object(s, window, place, player, opened, what, timeout=150, height=1.0
                                                                             len(tries)))
 
 
+def settle(s, window, point):
+    """Rests the pointer on a control of an opened window until the control
+    shows it (its hover look): the GUI takes the pointer's place once a
+    tick, and a click before that would go to the place it had, in the
+    world (the object right-clicked: a left click there walks the player
+    off, which closes the window). A control already under the pointer
+    shows no change."""
+    box = (point[0] - 30, point[1] - 12, 60, 24)
+    before = s.screen.grab(region(window, box))
+    window.mouse_move(*point)
+    try:
+        s.wait_region(region(window, box), changed_from=before, timeout=10)
+    except DriverFailure:
+        pass
+
+
 # ---------------------------------------------------------------------------
 # Windows by colour.
 
@@ -292,7 +308,7 @@ def stage_store_and_house(s, number, shot, press):
     saves, place, player = beside_object(s, window, "shop_01", STORE_GOLD)
     try:
         box = click_object(s, window, place, player, lambda: shown_window(window, TREES["store"]), "the store")
-        window.mouse_move(*AWAY)
+        settle(s, window, at(box, *STORE_BUY))
         money_box = (box[0] + STORE_MONEY[0], box[1] + STORE_MONEY[1]) + STORE_MONEY[2:]
         inventory_box = (box[0] + STORE_INVENTORY[0], box[1] + STORE_INVENTORY[1]) + STORE_INVENTORY[2:]
         money = quiet_region(s, window, money_box)
@@ -329,6 +345,7 @@ def trade(s, press, window, line, button, money_box, money, what):
     around = (line[0] - 130, line[1] - 25, 260, 50)
 
     def traded():
+        settle(s, window, button)
         window.mouse_move(*line)
         before = s.wait_quiet(region(window, around), quiet=0.5, timeout=15, max_mean=2.0, max_pixels=200)
         window.click(*line)
@@ -354,6 +371,7 @@ def house(s, number, shot, window):
         around = (cx - 60, cy - 60, 120, 120)
         box = click_object(s, window, place, player, lambda: shown_window(window, TREES["playerhouse"]),
                            "the player house")
+        settle(s, window, at(box, *HOUSE_BUY))
         window.mouse_move(*AWAY)
         before = quiet_region(s, window, around)
         shot(s, number, "house", window)
@@ -388,6 +406,7 @@ def stage_rune_lock_and_conversation(s, number, shot, press):
     saves, place, player = beside_object(s, window, "door_01")
     try:
         box = click_object(s, window, place, player, lambda: shown_window(window, TREES["unlock"]), "the rune lock")
+        settle(s, window, at(box, *UNLOCK_BUTTON))
         window.mouse_move(*AWAY)
         shot(s, number, "rune_lock", window)
         accounts.click_until(window, at(box, *UNLOCK_BUTTON), lambda: shown_window(window, TREES["unlock"]) is None,
@@ -479,6 +498,7 @@ def stage_loot(s, number, shot, press):
     try:
         box = click_object(s, window, place, player, lambda: shown_window(window, TREES["pick_up"]),
                            "the chest's pick-up window", height=AIM_HEIGHT.get(composites.get("chest_01"), 1.0))
+        settle(s, window, at(box, *PICKUP_TAKE_ALL))
         window.mouse_move(*AWAY)
         items = (box[0] + PICKUP_ITEMS[0], box[1] + PICKUP_ITEMS[1]) + PICKUP_ITEMS[2:]
         full = quiet_region(s, window, items)
