@@ -356,8 +356,9 @@ def trade(s, press, window, line, button, money_box, money, what):
         press(s, window, button)
         window.mouse_move(*AWAY)
         try:
+            # A sale may change no more than the copper's two digits.
             return wait_until(lambda: not compare_images(s.screen.grab(region(window, money_box)), money,
-                                                         max_mean=1.0, max_pixels=30).ok, 10, what)
+                                                         max_mean=0.3, max_pixels=4).ok, 10, what)
         except DriverFailure:
             return None
     wait_until(traded, 120, "the money captions to change after " + what)
