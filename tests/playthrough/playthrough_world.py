@@ -314,13 +314,13 @@ def stage_store_and_house(s, number, shot, press):
         money = quiet_region(s, window, money_box)
         bag = quiet_region(s, window, inventory_box)
         shot(s, number, "store", window)
-        trade(s, press, window, at(box, *STORE_MERCHANT_LINE), at(box, *STORE_BUY), money_box, money, "buying")
+        trade(s, window, at(box, *STORE_MERCHANT_LINE), at(box, *STORE_BUY), money_box, money, "buying")
         s.wait_region(region(window, inventory_box), changed_from=bag, timeout=30)
         window.mouse_move(*AWAY)
         shot(s, number, "store_bought", window)
         bought = quiet_region(s, window, money_box)
         bought_bag = quiet_region(s, window, inventory_box)
-        trade(s, press, window, at(box, *STORE_INVENTORY_LINE), at(box, *STORE_SELL), money_box, bought, "selling")
+        trade(s, window, at(box, *STORE_INVENTORY_LINE), at(box, *STORE_SELL), money_box, bought, "selling")
         s.wait_region(region(window, inventory_box), changed_from=bought_bag, timeout=30)
         window.mouse_move(*AWAY)
         shot(s, number, "store_sold", window)
@@ -337,31 +337,23 @@ def stage_store_and_house(s, number, shot, press):
     house(s, number, shot, window)
 
 
-def trade(s, press, window, line, button, money_box, money, what):
-    """A list line chosen, then the trade button pressed, until the money
-    captions change (a click a busy game lost is made again). The GUI
-    takes the pointer's place once a tick, so the line's look is awaited
-    before the pointer moves on (a line chosen before shows no change)."""
-    around = (line[0] - 130, line[1] - 25, 260, 50)
-
+def trade(s, window, line, button, money_box, money, what):
+    """A list line chosen, then the trade button, until the money captions
+    change (a click a busy game lost is made again)."""
     def traded():
-        settle(s, window, button)
         window.mouse_move(*line)
-        before = s.wait_quiet(region(window, around), quiet=0.5, timeout=15, max_mean=2.0, max_pixels=200)
+        s.wait_quiet(region(window, (line[0] - 100, line[1] - 20, 200, 40)), quiet=0.5, timeout=10, max_mean=2.0,
+                     max_pixels=200)
         window.click(*line)
-        try:
-            s.wait_region(region(window, around), changed_from=before, timeout=5)
-        except DriverFailure:
-            pass
-        press(s, window, button)
-        window.mouse_move(*AWAY)
+        window.mouse_move(*button)
+        window.click(*button)
         try:
             # A sale may change no more than the copper's two digits.
             return wait_until(lambda: not compare_images(s.screen.grab(region(window, money_box)), money,
-                                                         max_mean=0.3, max_pixels=4).ok, 10, what)
+                                                         max_mean=0.3, max_pixels=4).ok, 5, what)
         except DriverFailure:
             return None
-    wait_until(traded, 120, "the money captions to change after " + what)
+    wait_until(traded, 60, "the money captions to change after " + what)
 
 
 def house(s, number, shot, window):
