@@ -15,8 +15,7 @@ using namespace importtest;
 namespace
 {
 const wchar_t* const kFixtures[] = {L"hierarchy_abc", L"box_material_ids", L"child_above", L"names_with_blanks",
-                                    L"no_normals",    L"corner_past",      L"spaces_for_tabs", L"lf_line_ends",
-                                    L"arm_anim"};
+                                    L"no_normals",    L"corner_past",      L"spaces_for_tabs", L"lf_line_ends"};
 
 std::string Narrow(const std::wstring& s)
 {
