@@ -416,9 +416,16 @@ def stage_world_map(s, number, shot, press):
         raise DriverFailure("mismatch", "the world map shows %.2f of its view in the fog's colour" % fog)
     # The map starts zoomed in, centred on the player: dragged, it scrolls.
     before = crop(image, MAP_VIEW)
+    drags = []
 
+    # A map held at its edge does not scroll further that way: every other
+    # try drags the other way, as a player would.
     def scrolled():
-        slow_drag(s, window, MAP_DRAG_FROM, MAP_DRAG_TO)
+        drags.append(1)
+        if len(drags) % 2:
+            slow_drag(s, window, MAP_DRAG_FROM, MAP_DRAG_TO)
+        else:
+            slow_drag(s, window, MAP_DRAG_TO, MAP_DRAG_FROM)
         window.mouse_move(*AWAY)
         try:
             return s.wait_region(region(window, MAP_VIEW), changed_from=before, timeout=5, max_mean=2.0)
