@@ -95,8 +95,17 @@ def wait_play_undefeated(s, window, timeout=600):
     tree, box = ingame.HUD["toolbar"]
     point = (box[0] + 20, box[1] + box[3] // 2)
 
+    portrait_tree, portrait = ingame.HUD["portrait_bar"]
+
     def seen():
         if game.near(window.pixel(*point), ingame.tree_colour(tree), 20):
+            return "play"
+        # A hit's red overlay tints the toolbar too; on a slow machine the
+        # priest may hit before the first look, and then again before the
+        # red fades. The portrait bar is drawn over the overlay.
+        image = window.grab()
+        if redness(window, ingame.WORLD) > RED and \
+                ingame.share(image, portrait, ingame.tree_colour(portrait_tree)) > 0.3:
             return "play"
         return "defeated" if defeated_shown(window) else None
     if wait_until(seen, timeout, "the toolbar of play") == "defeated":

@@ -36,8 +36,9 @@ PROFILER = (TIP_BUTTON[0] + 20, TIP_BUTTON[1] + 31)
 # The popup opens 320 pixels left of the button, its lines 24 high.
 POPUP = (TIP_BUTTON[0] - 320, TIP_BUTTON[1] + 22, 320, 48)
 
-# The capture: 32-bit float stereo at 44.1 kHz.
-RATE = 44100
+# The capture: 32-bit float stereo at the rate Wine's mixer runs the
+# device at, 48 kHz (a 44.1 kHz file's 900 Hz tone is 900 Hz at this rate).
+RATE = 48000
 FRAME = 8
 VOICE_OVER = (800, 1000)
 AMBIENT_BANDS = [("day", 4500, 5700), ("night", 5700, 6700), ("dungeon", 6700, 7600)]

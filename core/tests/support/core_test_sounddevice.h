@@ -7,7 +7,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
+
+// The capture's frames: 32-bit float stereo at the rate Wine's mixer runs
+// the device at (48 kHz, whatever the program's buffers hold: a 900 Hz
+// tone of a 44.1 kHz file is 900 Hz in the capture at this rate).
+constexpr unsigned kCaptureRate = 48000;
 
 // An audio system without device-loss handling.
 class CTestAudioSystem : public CAudio_System
@@ -57,15 +65,14 @@ inline std::string ReadCapture(const wchar_t* lpPath, unsigned long long qwFrom)
     return kBytes;
 }
 
-// The next dwMilliseconds of sound that reach the capture file (32-bit float
-// stereo frames at 44.1 kHz), waited for: a loaded machine delivers them
+// The next dwMilliseconds of sound that reach the capture file, waited for: a loaded machine delivers them
 // late, not short. Gives what came when the device stays silent past the
 // bound (ten times the length, at least 3 s: a device with nothing to play
 // may stop writing).
 inline std::string ListenToCapture(const std::wstring& kPath, DWORD dwMilliseconds)
 {
     const unsigned long long qwStart = ReadCapture(kPath.c_str(), 0).size();
-    const size_t dwWanted = static_cast<size_t>(dwMilliseconds) * 441 / 10 * 8;
+    const size_t dwWanted = static_cast<size_t>(dwMilliseconds) * kCaptureRate / 1000 * 8;
     const DWORD dwBound = dwMilliseconds * 10 > 3000 ? dwMilliseconds * 10 : 3000;
     const DWORD dwBegin = GetTickCount();
     std::string kBytes;
@@ -84,4 +91,33 @@ inline std::wstring CapturePath()
     wchar_t szPath[MAX_PATH] = {};
     DWORD n = GetEnvironmentVariableW(L"KYR_AUDIO_CAPTURE", szPath, MAX_PATH);
     return n && n < MAX_PATH ? std::wstring(szPath) : std::wstring();
+}
+
+// The mean frequency of the left channel of a capture from its zero
+// crossings, over its sounding 5 ms blocks only: a piece a tone starts or
+// ends in, the silence a late device writes, or a stray click before the
+// tone would otherwise count quiet time, or crossings of noise. 0 for
+// silence.
+inline double CapturedFrequency(const std::string& kBytes)
+{
+    const size_t n = kBytes.size() / 8;
+    std::vector<float> v(n);
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(&v[i], kBytes.data() + 8 * i, 4);
+    const size_t kBlock = kCaptureRate / 200;
+    const double kLoud = 1e-3; // the root mean square of a block that sounds
+    size_t dwCrossings = 0, dwIntervals = 0;
+    for (size_t b = 0; b + kBlock <= n; b += kBlock)
+    {
+        double fSquares = 0.0;
+        for (size_t i = b; i < b + kBlock; ++i)
+            fSquares += static_cast<double>(v[i]) * v[i];
+        if (fSquares / kBlock < kLoud * kLoud)
+            continue;
+        // The block's intervals, the one from the sample before it included.
+        for (size_t i = std::max<size_t>(b, 1); i < b + kBlock; ++i)
+            dwCrossings += (v[i - 1] < 0.0f) != (v[i] < 0.0f);
+        dwIntervals += b + kBlock - std::max<size_t>(b, 1);
+    }
+    return dwIntervals ? dwCrossings / 2.0 / (static_cast<double>(dwIntervals) / kCaptureRate) : 0.0;
 }

@@ -524,8 +524,7 @@ TEST(HudAmbient, TheDaySetIsHeardInItsBand)
             const std::string kHeard = HeardWithin(kCapture, 15);
             ASSERT_TRUE(HasSound(kHeard));
             const double f = CapturedFrequency(kHeard);
-            // Day 5000 ... 5340 Hz, night from 6000, dungeon from 7000 (the
-            // estimate runs a few per cent low over the faded ends).
+            // Day 5000 ... 5340 Hz, night from 6000, dungeon from 7000.
             EXPECT_TRUE(f > 4500.0 && f < 5600.0) << f;
         },
         0);

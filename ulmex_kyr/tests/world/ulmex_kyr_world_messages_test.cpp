@@ -37,37 +37,6 @@ protected:
 
 std::string Listen(const std::wstring& kPath, DWORD dwMilliseconds) { return ListenToCapture(kPath, dwMilliseconds); }
 
-// The pitch of the left channel over its sounding frames: sign changes / 2
-// per second. Runs of 16 or more exact zeros (a late device writes
-// silence) do not count as time. 0 for silence.
-double Pitch(const std::string& kBytes)
-{
-    size_t dwChanges = 0, dwSounding = 0, dwZeros = 0;
-    bool bAny = false;
-    float fPrevious = 0.0f;
-    const size_t dwFrames = kBytes.size() / 8;
-    for (size_t i = 0; i < dwFrames; ++i)
-    {
-        float f;
-        std::memcpy(&f, kBytes.data() + i * 8, 4);
-        if (f == 0.0f)
-        {
-            ++dwZeros;
-            continue;
-        }
-        if (bAny && dwZeros < 16)
-            dwSounding += dwZeros;
-        dwZeros = 0;
-        if (bAny)
-            ++dwSounding;
-        if (std::fabs(f) > 0.01f)
-            bAny = true;
-        if (bAny && ((f > 0.0f && fPrevious < 0.0f) || (f < 0.0f && fPrevious > 0.0f)))
-            ++dwChanges;
-        fPrevious = f;
-    }
-    return dwSounding ? dwChanges / 2.0 / (dwSounding / 44100.0) : 0.0;
-}
 } // namespace
 
 TEST_F(WorldMessages, NamedMessagesKeepUntilRemovedByName)
@@ -229,19 +198,19 @@ TEST_F(WorldMessages, TheVoiceOverAndTheEventSoundsAreHeard)
     CAudio_Sound::SetGlobalSoundVolume(1.0f);
     Listen(kCapture, 300); // what the device still held
 
-    // The device's clock is not exactly 44.1 kHz: pitches are measured
-    // against the event sound 12 (900 Hz) and compared as ratios.
+    // Pitches are measured against the event sound 12 (900 Hz) and
+    // compared as ratios (the device's clock need not be exact).
     EXPECT_EQ(kWorld->PlayGlobalSound(13), Res_Error);
     ASSERT_NE(kWorld->GetEventSound(12), nullptr);
     ASSERT_EQ(kWorld->PlayGlobalSound(12), Res_Ok);
-    const double dReference = Pitch(Listen(kCapture, 700));
+    const double dReference = CapturedFrequency(Listen(kCapture, 700));
     ASSERT_GT(dReference, 900.0 * 0.85);
     ASSERT_LT(dReference, 900.0 * 1.15);
     const double dScale = dReference / 900.0;
 
     ASSERT_EQ(kWorld->PlayVoiceOver(L"sample"), Res_Ok) << "the world_sounds target writes it";
     ASSERT_NE(kWorld->GetVoiceOverSound(), nullptr);
-    EXPECT_NEAR(Pitch(Listen(kCapture, 700)) / dScale, 2600.0, 2600.0 * 0.03);
+    EXPECT_NEAR(CapturedFrequency(Listen(kCapture, 700)) / dScale, 2600.0, 2600.0 * 0.03);
     EXPECT_EQ(kWorld->StopVoiceOver(), Res_Ok);
 
     // Without an entity the family is 0: one of nine (1000 + 40 i Hz) by
@@ -253,7 +222,7 @@ TEST_F(WorldMessages, TheVoiceOverAndTheEventSoundsAreHeard)
         srand(dwSeed);
         const unsigned long dwIndex = CKyr_World::GetMissSoundIndex(0, CRandReplay(dwSeed).Next());
         ASSERT_EQ(kWorld->PlayRandMissSound(nullptr), Res_Ok);
-        EXPECT_NEAR(Pitch(Listen(kCapture, 700)) / dScale, 1000.0 + 40.0 * dwIndex, 15.0) << dwIndex;
+        EXPECT_NEAR(CapturedFrequency(Listen(kCapture, 700)) / dScale, 1000.0 + 40.0 * dwIndex, 15.0) << dwIndex;
     }
 }
 

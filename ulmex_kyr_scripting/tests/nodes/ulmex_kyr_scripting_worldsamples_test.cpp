@@ -36,26 +36,6 @@ int IntAt(CEngine_ScriptData* lpData, unsigned long i)
     return lpInt ? lpInt->GetInt() : -1000;
 }
 
-// The tone of captured sound (32-bit float stereo at 44.1 kHz): the left
-// channel's sign changes per second over its loud frames, halved.
-float ToneOf(const std::string& kBytes)
-{
-    const size_t n = kBytes.size() / 8;
-    size_t dwLoud = 0, dwChanges = 0;
-    float fLast = 0.0f;
-    for (size_t i = 0; i < n; ++i)
-    {
-        float f;
-        std::memcpy(&f, kBytes.data() + i * 8, 4);
-        if (std::fabs(f) < 1e-4f)
-            continue;
-        ++dwLoud;
-        if (fLast != 0.0f && (f > 0.0f) != (fLast > 0.0f))
-            ++dwChanges;
-        fLast = f;
-    }
-    return dwLoud < 2000 ? 0.0f : dwChanges * 44100.0f / dwLoud / 2.0f;
-}
 
 class ScriptWorldSamples : public ScriptWorldTest
 {
@@ -161,9 +141,9 @@ TEST_F(ScriptWorldSamples, ConversationForBothGenders)
                   cGender ? "Well met, my" : "Well met, tr");
         if (bListen)
         {
-            const float fTone = ToneOf(ListenToCapture(CapturePath(), 300));
+            const double fTone = CapturedFrequency(ListenToCapture(CapturePath(), 300));
             const float fWanted = cGender ? 880.0f : 440.0f;
-            EXPECT_NEAR(fTone, fWanted, fWanted * 0.15f);
+            EXPECT_NEAR(fTone, fWanted, fWanted * 0.15);
         }
         const unsigned long n = W().Level()->GetNumDynamicEntities();
         Continue(2);
