@@ -32,7 +32,7 @@ void ChooseIcon(CPluginSystem* s, unsigned long dwNode, int iSubDowns, int iItem
     CGui_NodeWorkspace::SNodeWorkspacePanelClickInfo kInfo{nullptr, w->GetGraph(), n,
                                                           n->GetDataByName(L"effect_icon", 0), dwNode, 0};
     guitest::CDriverThread kDriver([&]() {
-        HWND h = guitest::WaitForMenuWindow(8000);
+        HWND h = guitest::WaitForMenuWindow();
         if (!h)
             return;
         HMENU hMenu = reinterpret_cast<HMENU>(SendMessageW(h, 0x01E1 /* MN_GETHMENU */, 0, 0));

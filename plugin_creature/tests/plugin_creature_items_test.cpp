@@ -730,7 +730,7 @@ TEST(ItemViewer, ButtonsOpenTheirMenus)
     auto Choose = [&](unsigned long dwButton, int iUps, RECT* lpMenu) {
         bool bChosen = false;
         guitest::CDriverThread kDriver([&]() {
-            HWND h = guitest::WaitForMenuWindow(8000);
+            HWND h = guitest::WaitForMenuWindow();
             if (!h)
                 return;
             GetWindowRect(h, lpMenu);

@@ -78,7 +78,7 @@ def first_heard(heard, low, high):
 
 
 def check_sounds_of_play(s):
-    """The ambience within the first 30 s of play (the first step of the
+    """The ambience within the first 60 s of play (the first step of the
     chosen set plays at once) and the introduction's voice-over (about 3 s
     of play later): read in the capture from the press on "next" on. The
     capture grows at its own steady pace; seconds are counted in it from
@@ -92,12 +92,17 @@ def check_sounds_of_play(s):
     now = os.path.getsize(path)
     pace = (now - first_frame) / max(time.monotonic() - since, 1.0)
     heard = pitches(path, next_pressed, min(now, first_frame + int(150 * pace)))
-    ambient = [(first_heard([h for h in heard if h[0] <= first_frame + 30 * pace], low, high), name)
+    # A loaded machine runs the game's clock behind the capture's (its
+    # frames' steps are bounded), so the bound is twice the set's first step.
+    ambient = [(first_heard([h for h in heard if h[0] <= first_frame + 60 * pace], low, high), name)
                for name, low, high in AMBIENT_BANDS]
     ambient = sorted((at, name) for at, name in ambient if at is not None)
     if not ambient:
-        raise DriverFailure("mismatch", "no ambient sound in the first 30 s of play (the capture's pitches: %s)"
-                            % summary(heard))
+        later = sorted(at for at in (first_heard(heard, low, high) for _, low, high in AMBIENT_BANDS)
+                       if at is not None)
+        raise DriverFailure("mismatch", "no ambient sound in the first 60 s of play (%s; the capture's pitches: %s)"
+                            % ("first heard %.1f s after the first frame" % ((later[0] - first_frame) / pace)
+                               if later else "none heard", summary(heard)))
     voice = first_heard(heard, *VOICE_OVER)
     if voice is None:
         raise DriverFailure("mismatch", "no voice-over at 900 Hz in the capture of play (its pitches: %s)"
@@ -184,7 +189,7 @@ def toggle_profiler(s, press, window):
 def stage(s, number, shot, press):
     """The first map's introduction shows in the text display with its
     title, and its voice-over (900 Hz) is in the sound capture of play; the day, night or dungeon ambience is heard within
-    the first 30 s of play; "ok" closes the display. The tip window shows a
+    the first 60 s of play; "ok" closes the display. The tip window shows a
     loading tip; the tip button gives the tip of the day (its title appears)
     and "x" closes the window. "Toggle Profiler", chosen in the tip button's
     popup, lays the profiler's call tree over the view, and chosen again

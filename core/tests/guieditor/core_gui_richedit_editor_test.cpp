@@ -260,7 +260,7 @@ TEST_F(SEditorFixture, ContextMenuSaveAsShowsTheSaveDialog)
     SFileDialogAnswerer kAnswer{L"Save File", szFull};
     bool bChosen = false;
     CDriverThread kKeys([&]() {
-        HWND hMenu = WaitForMenuWindow(8000);
+        HWND hMenu = WaitForMenuWindow();
         // From no selection to the last item, "Save As...": each key is
         // pressed until the menu shows it took it.
         bChosen = hMenu && PressMenuKey(hMenu, VK_UP) && PressMenuKey(hMenu, VK_RETURN);

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 #include <cwchar>
 
@@ -182,7 +183,9 @@ inline POINT ClientToScreenPoint(HWND hWnd, int x, int y)
 }
 
 // Runs a function on a second thread (the driver of a modal loop: a menu,
-// a dialog) and joins it with a deadline.
+// a dialog) and joins it with a deadline. A popup menu still open when the
+// function returns (a driver that gave up, or a key the menu missed) is
+// closed with Escape: its modal loop would otherwise hold the test for ever.
 class CDriverThread
 {
 public:
@@ -205,11 +208,7 @@ public:
     }
 
 private:
-    static DWORD WINAPI Run(void* lpSelf)
-    {
-        static_cast<CDriverThread*>(lpSelf)->kFunction();
-        return 0;
-    }
+    static DWORD WINAPI Run(void* lpSelf);
     std::function<void()> kFunction;
     HANDLE hThread;
 };
@@ -239,6 +238,25 @@ inline int VisibleMenuWindows()
     for (HWND h = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); h; h = FindWindowExW(nullptr, h, L"#32768", nullptr))
         n += IsWindowVisible(h) ? 1 : 0;
     return n;
+}
+
+// Presses Escape until no popup menu shows (each press closes one level),
+// for at most dwTimeout.
+inline void EndOpenMenus(DWORD dwTimeout = 20000)
+{
+    const DWORD dwStart = GetTickCount();
+    for (int n; (n = VisibleMenuWindows()) > 0 && GetTickCount() - dwStart < dwTimeout;)
+    {
+        Tap(VK_ESCAPE);
+        WaitUntil([&]() { return VisibleMenuWindows() < n; }, 2000);
+    }
+}
+
+inline DWORD WINAPI CDriverThread::Run(void* lpSelf)
+{
+    static_cast<CDriverThread*>(lpSelf)->kFunction();
+    EndOpenMenus();
+    return 0;
 }
 
 // Presses a key in the open menu of hWindow (on a driver thread) and waits
@@ -342,15 +360,22 @@ struct SFileDialogAnswerer
     }
 };
 
-// Runs one dialog call while the driver answers it.
-template <class F> Result AnswerFileDialog(SFileDialogAnswerer& kDriver, F&& fCall)
+// Runs one call that opens a system dialog while an answerer (a type with
+// a thread function Run and a flag bDone) answers it on a helper thread.
+template <class A, class F> Result RunAnswered(A& kDriver, F&& fCall)
 {
-    HANDLE hThread = CreateThread(nullptr, 0, SFileDialogAnswerer::Run, &kDriver, 0, nullptr);
+    HANDLE hThread = CreateThread(nullptr, 0, A::Run, &kDriver, 0, nullptr);
     Result r = fCall();
     InterlockedExchange(&kDriver.bDone, 1);
     WaitForSingleObject(hThread, 95000);
     CloseHandle(hThread);
     return r;
+}
+
+// Runs one dialog call while the driver answers it.
+template <class F> Result AnswerFileDialog(SFileDialogAnswerer& kDriver, F&& fCall)
+{
+    return RunAnswered(kDriver, std::forward<F>(fCall));
 }
 
 // Answers the system's folder browser from a helper thread the way a user
@@ -465,12 +490,7 @@ struct SFolderBrowserAnswerer
 // Runs one call that opens the folder browser while the answerer answers it.
 template <class F> Result AnswerFolderBrowser(SFolderBrowserAnswerer& kDriver, F&& fCall)
 {
-    HANDLE hThread = CreateThread(nullptr, 0, SFolderBrowserAnswerer::Run, &kDriver, 0, nullptr);
-    Result r = fCall();
-    InterlockedExchange(&kDriver.bDone, 1);
-    WaitForSingleObject(hThread, 95000);
-    CloseHandle(hThread);
-    return r;
+    return RunAnswered(kDriver, std::forward<F>(fCall));
 }
 
 // ---------------------------------------------------------------------------

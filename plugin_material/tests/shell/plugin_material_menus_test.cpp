@@ -143,7 +143,7 @@ TEST_F(MaterialMenus, TheEditMenuSetsTheModeByRealInput)
     EXPECT_EQ(-1, Item(CPluginSystem::DesktopMenu_Edit, L"Move")->iIcon);
     kMenu.Destroy();
     guitest::CDriverThread kDriver([] {
-        HWND h = guitest::WaitForMenuWindow(8000);
+        HWND h = guitest::WaitForMenuWindow();
         if (!h || !guitest::PressMenuKey(h, VK_DOWN) || !guitest::PressMenuKey(h, VK_RIGHT))
             return;
         HWND hSub = nullptr;
