@@ -18,6 +18,9 @@ const unsigned long EditStyle = 0x100F801;
 const unsigned long GridStyle = 0x1007901;
 const unsigned long AsmLexer = 7;
 const unsigned long NoIcon = 0xFFFFFFFF;
+// The holder is laid out at this size before it is split, so the split
+// distances are not clamped to the size of a page not yet placed.
+const int NominalWidth = 1600, NominalHeight = 1200;
 
 const wchar_t* const HlslKeywords = L"plugins\\plugin_material\\hlsl_keywords.txt";
 const wchar_t* const HlslStyles = L"plugins\\plugin_material\\hlsl_styling.txt";
@@ -82,12 +85,16 @@ Result PlaceOne(HWND hWnd, unsigned int uMessage, unsigned long dwID, int iInset
     CGui_Window* lpWindow = uMessage == WM_SIZE ? CGui_Window::GetWindowFromHwnd(hWnd) : nullptr;
     if (!lpWindow)
         return Res_Error;
-    if (CGui_Window* lpControl = lpWindow->GetControl(dwID))
+    // A page not placed yet (a hidden tab) keeps its control as it is: a
+    // holder sized to nothing would clamp its split distances to 0.
+    const int w = lpWindow->GetWidth(), h = lpWindow->GetHeight();
+    CGui_Window* lpControl = w > 2 * iInset + 1 && h > 2 * iInset + 1 ? lpWindow->GetControl(dwID) : nullptr;
+    if (lpControl)
     {
         if (iInset)
-            lpControl->SetPosition(iInset, iInset, lpWindow->GetWidth() - 2 * iInset, lpWindow->GetHeight() - 2 * iInset);
+            lpControl->SetPosition(iInset, iInset, w - 2 * iInset, h - 2 * iInset);
         else
-            lpControl->SetPosition(0, 0, lpWindow->GetWidth() - 1, lpWindow->GetHeight() - 1);
+            lpControl->SetPosition(0, 0, w - 1, h - 1);
     }
     lpWindow->Redraw();
     return Res_Ok;
@@ -191,6 +198,7 @@ Result CPluginSystem::InitShaderPage(CGui_Window* lpPage, int bPixel)
     {
         lpHolder->SetTextColor(Rgb(0xFFFFFF));
         lpHolder->SetBackColor(Rgb(0xD9D9D9));
+        lpHolder->SetPosition(2, 2, NominalWidth, NominalHeight);
         CGui_PanelHolder::Node *lpCode = nullptr, *lpDebug = nullptr, *lpHlsl = nullptr, *lpAsm = nullptr;
         lpHolder->AddPanel(nullptr, 500, 0, s.lpTitle, L"Debug", &lpCode, &lpDebug);
         lpHolder->AddPanel(lpCode, 600, 1, s.lpHlslTitle, s.lpAsmTitle, &lpHlsl, &lpAsm);
