@@ -74,9 +74,9 @@ protected:
     void SetUp() override
     {
         DeleteFileW(materialtest::ConfigPath().c_str());
-        lpHost.reset(new CTestPluginHost(1000, 700));
+        lpHost.reset(new CTestPluginHost(1400, 800));
         ASSERT_TRUE(lpHost->lpToolPage);
-        lpHost->lpToolPage->SetPosition(0, 0, 1000, 700);
+        lpHost->lpToolPage->SetPosition(0, 0, 1400, 800);
         lpHost->lpToolPage->Show();
         s.reset(new CPluginSystem);
         lpHost->Boot(s.get());

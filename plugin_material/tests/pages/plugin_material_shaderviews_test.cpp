@@ -211,7 +211,7 @@ TEST_F(ShaderViews, TintAndSyntaxColoursAreDrawn)
     CGui_RichEdit* x = Edit(ShaderControl_VertexAsm);
     EXPECT_TRUE(guitest::PumpUntil([&] { return Count(e->GetEditorHwnd(), 0x0000C0, 0, 0, 400, 30) > 10; }))
         << "keyword ink";
-    EXPECT_TRUE(guitest::PumpUntil([&] { return Count(x->GetEditorHwnd(), 0x0000C0, 0, 0, 300, 30) > 10; }))
+    EXPECT_TRUE(guitest::PumpUntil([&] { return Count(x->GetEditorHwnd(), 0x0000C0, 0, 0, 150, 30) > 10; }))
         << "instruction ink";
 }
 
