@@ -78,6 +78,9 @@ protected:
         ASSERT_TRUE(lpHost->lpToolPage);
         lpHost->lpToolPage->SetPosition(0, 0, 1400, 800);
         lpHost->lpToolPage->Show();
+        // The copying swap effect keeps the back buffer as it was presented.
+        lpHost->kGraphics.GetPP().SwapEffect = D3DSWAPEFFECT_COPY;
+        lpHost->kGraphics.UpdateDevice();
         s.reset(new CPluginSystem);
         lpHost->Boot(s.get());
         ASSERT_TRUE(s->lpEditorTabs);
