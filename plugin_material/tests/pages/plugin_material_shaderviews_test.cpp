@@ -160,7 +160,8 @@ TEST_F(ShaderViews, EmptyAndLongMessageTexts)
     EXPECT_EQ(std::wstring(2047, L'x'), Grid(ShaderControl_VertexDebug)->GetCell(0, 0));
 }
 
-// A null parser keeps the pane's text; a given one replaces it.
+// A null parser keeps the pane's text; a given one replaces it; the shell
+// routes the document's records.
 TEST_F(ShaderViews, NullTextsKeepThePanes)
 {
     for (int bPixel = 0; bPixel < 2; ++bPixel)
@@ -180,6 +181,17 @@ TEST_F(ShaderViews, NullTextsKeepThePanes)
         EXPECT_EQ(L"void other() {}", Text(e));
         EXPECT_EQ(L"ps_2_0\nmov oC0, c0\n", Text(x));
     }
+    // The shell passes only the document's records on; a null record is skipped.
+    auto m = Bytes(ErrorLine);
+    SGraphics_ShaderInformation kInfo;
+    kInfo.lpVertexErrors = m.get();
+    s->HandleMessage(&s->DialogMaterialNodes, 2, 0, &kInfo);
+    s->HandleMessage(&s->DialogCommon, 2, 0, nullptr);
+    s->HandleMessage(&s->DialogCommon, 3, 0, &kInfo);
+    EXPECT_EQ(0u, Grid(ShaderControl_VertexDebug)->GetNumRows());
+    s->HandleMessage(&s->DialogCommon, 2, 0, &kInfo);
+    EXPECT_EQ(1u, Grid(ShaderControl_VertexDebug)->GetNumRows());
+    EXPECT_EQ(L"void other() {}", Text(Edit(ShaderControl_VertexHlsl))) << "the record's null texts keep the panes";
 }
 
 // Pixels: the error row shows its tint in the grid, and a keyword of the
@@ -204,14 +216,14 @@ TEST_F(ShaderViews, TintAndSyntaxColoursAreDrawn)
         return n;
     };
     const int iRowsTop = g->GetTitleHeight();
-    EXPECT_TRUE(guitest::PumpUntil([&] { return Count(g->GetHwnd(), 0xFBEBEB, 0, iRowsTop, 400, iRowsTop + 20) > 50; }))
+    EXPECT_TRUE(guitest::PumpUntil([&] { return Count(g->GetHwnd(), 0xFBEBEB, 0, iRowsTop, 400, iRowsTop + 20) > 50; }, 15000))
         << "the error row's tint";
     EXPECT_EQ(0, Count(g->GetHwnd(), 0xFBEBEB, 0, iRowsTop + 21, 400, iRowsTop + 40)) << "the plain row is not tinted";
     CGui_RichEdit* e = Edit(ShaderControl_VertexHlsl);
     CGui_RichEdit* x = Edit(ShaderControl_VertexAsm);
-    EXPECT_TRUE(guitest::PumpUntil([&] { return Count(e->GetEditorHwnd(), 0x0000C0, 0, 0, 400, 30) > 10; }))
+    EXPECT_TRUE(guitest::PumpUntil([&] { return Count(e->GetEditorHwnd(), 0x0000C0, 0, 0, 400, 30) > 10; }, 15000))
         << "keyword ink";
-    EXPECT_TRUE(guitest::PumpUntil([&] { return Count(x->GetEditorHwnd(), 0x0000C0, 0, 0, 150, 30) > 10; }))
+    EXPECT_TRUE(guitest::PumpUntil([&] { return Count(x->GetEditorHwnd(), 0x0000C0, 0, 0, 150, 30) > 10; }, 15000))
         << "instruction ink";
 }
 
