@@ -4,11 +4,35 @@
 #include "plugin_material_pages_fixture.h"
 
 #include "core_gui_button.h"
+#include "core_gui_popupmenu.h"
 
 using namespace pagestest;
 
 namespace
 {
+// The items of an open popup menu: "-title" for titles and separators,
+// else "text|second text|icon".
+std::vector<std::wstring> MenuItems(HWND hWindow)
+{
+    std::vector<std::wstring> k;
+    HMENU h = hWindow ? reinterpret_cast<HMENU>(SendMessageW(hWindow, 0x01E1 /* MN_GETHMENU */, 0, 0)) : nullptr;
+    for (int i = 0; h && i < GetMenuItemCount(h); ++i)
+    {
+        MENUITEMINFOW kInfo{};
+        kInfo.cbSize = sizeof(kInfo);
+        kInfo.fMask = MIIM_FTYPE | MIIM_DATA;
+        GetMenuItemInfoW(h, static_cast<UINT>(i), TRUE, &kInfo);
+        const CGui_PopupMenuItem* p = reinterpret_cast<const CGui_PopupMenuItem*>(kInfo.dwItemData);
+        if (!p)
+            continue;
+        if (kInfo.fType & MFT_SEPARATOR)
+            k.push_back(std::wstring(L"-") + p->szText);
+        else
+            k.push_back(std::wstring(p->szText) + L"|" + p->szShortcut + L"|" + std::to_wstring(p->iIcon));
+    }
+    return k;
+}
+
 class FragmentPage : public CPagesFixture
 {
 protected:
@@ -84,13 +108,32 @@ TEST_F(FragmentPage, TheTypeMenuSetsTheCaption)
     {
         const std::wstring kBefore = Caption();
         bool bMenu = false;
+        std::vector<std::wstring> kSeen;
         guitest::CDriverThread kDriver([&] {
+            if (iDowns == 7)
+                kSeen = MenuItems(guitest::WaitForMenuWindow());
             bMenu = iDowns < 0 ? guitest::AnswerMenu(0, VK_ESCAPE) : guitest::AnswerMenu(iDowns);
         });
         guitest::Click(guitest::CHost::At(lpButton, 20, 10));
         guitest::PumpUntil([&] { return bMenu; }, 10000);
         EXPECT_TRUE(kDriver.Join(15000));
         EXPECT_TRUE(bMenu) << iDowns;
+        if (iDowns == 7)
+        {
+            const std::vector<std::wstring> kWant = {
+                L"-MODIFIER TYPES",
+                L"Pixel Shader|Pixel shaders|81",
+                L"Vertex Shader|Vertex shaders|81",
+                L"-",
+                L"Pixel Shader Sampler|Pixel shader samplers (textures)|81",
+                L"Pixel Shader Modifier|Pixel shader modifiers (functions)|81",
+                L"-",
+                L"Pixel Shader Generator|Pixel shader generated constants|81",
+                L"Pixel Shader Base|Base pixel shader variables|81",
+                L"-",
+                L"Vertex Shader Modifier|Vertex shader modifiers (functions)|81"};
+            EXPECT_EQ(kWant, kSeen);
+        }
         guitest::PumpIdle();
         const wchar_t* lpWant = iDowns == 7 ? L"Vertex Shader Modifier" : iDowns == 2 ? L"Vertex Shader" : kBefore.c_str();
         EXPECT_EQ(std::wstring(lpWant), Caption()) << iDowns;

@@ -282,5 +282,12 @@ TEST_F(Gizmo, RenderDrawsHandlesAndTexts)
     EXPECT_GT(Count(0, 0, 800, 600, Yellow), 5) << "the chosen axis";
     EXPECT_GT(Count(0, 0, 800, 600, Blue), iBlueBefore + 10) << "Nearest";
     EXPECT_EQ(1, k->bGrabbed) << "the grab offset is taken while drawing";
+
+    // Mode 1 draws no handles: the chosen axis is not shown, the texts are.
+    k->StartCapture(nullptr, 1);
+    k->EndCapture();
+    ASSERT_EQ(Res_Ok, Frame());
+    EXPECT_EQ(0, Count(0, 0, 800, 600, Yellow));
+    EXPECT_GT(Count(30, 30, 100, 46, Ink), 10) << "Axis 0";
 }
 } // namespace
