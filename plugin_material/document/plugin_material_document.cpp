@@ -143,6 +143,10 @@ Result CDialog_Common::LoadModel(const wchar_t* lpPath, int bGeometryOnly)
         RootMesh = *lpModel->GetMesh(0);
     else
         RootMesh.Destroy();
+    LoadedMeshes.DeleteAll();
+    for (unsigned long i = 1; i < lpModel->GetNumMeshes(); ++i)
+        if (CGraphics_Mesh* lpCopy = LoadedMeshes.Add())
+            *lpCopy = *lpModel->GetMesh(i);
     if (lpNodeWorkspaceVegetation)
         lpNodeWorkspaceVegetation->Clear();
     dwVegetationPrimitiveIndex = VegetationNone;
@@ -158,6 +162,20 @@ Result CDialog_Common::LoadModel(const wchar_t* lpPath, int bGeometryOnly)
     RecentModels.AddToList(lpPath);
     if (lpConfig)
         RecentModels.SaveToConfig(lpConfig, L"recent_models");
+    return Res_Ok;
+}
+
+Result CDialog_Common::RestoreLoadedMeshes()
+{
+    CGraphics_Model* lpModel = GetModel();
+    if (!lpModel)
+        return Res_Ok;
+    for (unsigned long i = 0; i < lpModel->GetNumMeshes(); ++i)
+    {
+        const CGraphics_Mesh* lpCopy = i == 0 ? &RootMesh : LoadedMeshes.Get(i - 1);
+        if (lpCopy)
+            *lpModel->GetMesh(i) = *lpCopy;
+    }
     return Res_Ok;
 }
 

@@ -145,6 +145,10 @@ public:
     }
     CGui_Window* GetWindow() const { return lpWindow; }
     CGraphics_Mesh& GetRootMesh() { return RootMesh; }
+    // Puts every geometry's mesh of the model back to the copy taken when
+    // it loaded (RootMesh for the first, LoadedMeshes for the others), so
+    // billboards grown since disappear. Nothing without a model. Res_Ok.
+    Result RestoreLoadedMeshes();
     CSys_RecentList& GetRecentModels() { return RecentModels; }
     CSys_RecentList& GetRecentMaterials() { return RecentMaterials; }
     CSys_RecentList& GetRecentTextures() { return RecentTextures; }
@@ -171,7 +175,8 @@ public:
 
     // Loads the model ">" + path again (flags 0x100, priority 3). Res_Error
     // when the manager refuses; a handle without a model logs "Error: %s %d"
-    // and answers Res_Ok. The first mesh is copied into RootMesh and the
+    // and answers Res_Ok. The first mesh is copied into RootMesh (and every
+    // further one into LoadedMeshes) and the
     // vegetation state cleared; with bGeometryOnly 1 that is all. Otherwise
     // the materials are loaded, the address becomes (0, 0), the workspace
     // gets material (0, 0)'s graph, (1, 1) is sent, every viewport redraws
@@ -250,6 +255,8 @@ public:
     CSys_RecentList RecentMaterials;
     CSys_RecentList RecentTextures;
     CGraphics_Mesh RootMesh;
+    // Copies of geometries 1 ... n - 1 taken at load time (the first is RootMesh).
+    TPArray<CGraphics_Mesh> LoadedMeshes;
     unsigned long dwVegetationPrimitiveIndex = VegetationNone;
     TPArray<SVegetationNode, 128> Billboards;
 

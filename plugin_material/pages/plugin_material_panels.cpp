@@ -18,4 +18,3 @@ Result CDialog_MaterialTree::UpdateTree(int)
     return Res_Ok;
 }
 
-Result CMaterialAnimation::UpdateAnimations(float) { return Res_Ok; }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core_math_vector.h"
+#include "plugin_material_animation.h"
 #include "core_system_nodeobject.h"
 #include "core_templates.h"
 
@@ -71,24 +72,14 @@ class CDialog_MaterialTemplates : public CMaterialPanel
 {
 };
 
+// The fragment editor panel. The shell makes and ends it with itself;
+// nothing calls its InitGui.
 class CDialog_FragmentEditor : public CMaterialPanel
 {
-};
-
-// The ten animated parameters "param_0" ... "param_9".
-class CMaterialAnimation
-{
 public:
-    CMaterialAnimation()
-    {
-        for (CMath_Vector4& v : Values)
-            v = CMath_Vector4(0.0f, 0.0f, 0.0f, 0.0f);
-    }
-    CMaterialAnimation(const CMaterialAnimation&) = delete;
-    CMaterialAnimation& operator=(const CMaterialAnimation&) = delete;
-    Result UpdateAnimations(float fTime);
-    CEngine_AnimationSet* lpAnimationSet = nullptr;
-    CMath_Vector4 Values[10]; // the current value of parameter i
+    // Takes the window (redrawn on WM_SIZE, 1; other messages 0), shows and
+    // sizes it. Res_Ok; Res_Error for a null window.
+    Result InitGui(CGui_Window* lpNewWindow);
 };
 
 // One post-processing operation.

@@ -315,15 +315,21 @@ Result CPluginSystem::BuildEditorPages()
         return Res_Ok;
     lpEditorTabs->SetRender(TabLayout);
     lpEditorTabs->SetBackColor(Rgb(PanelBack));
-    for (const SPage& p : EditorPages)
+    CGui_Window* kPages[6] = {};
+    for (int i = 0; i < 6; ++i)
     {
         // The page builders (node workspace, animator, shader views,
         // post-processing, vegetation) fill these pages.
+        const SPage& p = EditorPages[i];
         if (p.dwRender)
-            lpEditorTabs->AddTab(p.lpText, p.dwIcon, p.dwRender);
+            kPages[i] = lpEditorTabs->AddTab(p.lpText, p.dwIcon, p.dwRender);
         else
-            lpEditorTabs->AddTab(p.lpText, p.dwIcon);
+            kPages[i] = lpEditorTabs->AddTab(p.lpText, p.dwIcon);
     }
+    InitWindow_MaterialAnimator(kPages[1]);
+    InitWindow_VertexShader(kPages[2]);
+    InitWindow_PixelShader(kPages[3]);
+    InitWindow_Vegetation(kPages[5]);
     lpEditorTabs->ActivateTab(0);
     return Res_Ok;
 }
@@ -567,9 +573,11 @@ Result CPluginSystem::HandleMessage(CSys_NodeObject* lpSender, unsigned long dwT
     const bool bDocument = lpSender == &DialogCommon;
     if ((bDocument || lpSender == &DialogMaterialNodes) && dwType == 1)
         DialogMaterialTree.UpdateTree(dwParameter == 1 ? 1 : 0);
-    // Types 2 and 3 carry shader texts for the shader views, which show
-    // them once they exist.
-    (void)lpData;
+    const SGraphics_ShaderInformation* lpInfo = static_cast<const SGraphics_ShaderInformation*>(lpData);
+    if (bDocument && dwType == 2 && lpInfo)
+        UpdateVertexShaderData(lpInfo->lpVertexText, lpInfo->lpVertexDisassembly, lpInfo->lpVertexErrors);
+    if (bDocument && dwType == 3 && lpInfo)
+        UpdatePixelShaderData(lpInfo->lpPixelText, lpInfo->lpPixelDisassembly, lpInfo->lpPixelErrors);
     return Res_Ok;
 }
 

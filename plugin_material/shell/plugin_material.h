@@ -37,6 +37,7 @@
 #include "core_system_nodeobject.h"
 #include "core_templates.h"
 
+class CFile_Parser;
 class CGui_NodeWorkspace;
 class CGui_PopupMenu;
 class CGui_Sequencer;
@@ -164,6 +165,56 @@ public:
     // the given size, by control id 0..8; ids without a control get zeros.
     void ToolPanelLayout(int iWidth, int iHeight, RECT kRects[9]);
 
+    // The editor pages of the shader views, the material animator and the
+    // vegetation workspace (pages/); each page's message function forwards
+    // to its MessageLoop_ with the system object as data.
+    //
+    // "Vertex Shader" / "Pixel Shader": a panel holder of the HLSL pane, the
+    // assembler pane and the "Debug" grid of compiler messages. Res_Ok.
+    Result InitWindow_VertexShader(CGui_Window* lpPage);
+    Result InitWindow_PixelShader(CGui_Window* lpPage);
+    // WM_SIZE of the page (control 0 inset by 2) and of its three panes
+    // (controls 1, 2, 3 at (0, 0, width - 1, height - 1)): 1; else 0.
+    Result MessageLoop_PixelShader(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_PixelShader_HLSL(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_PixelShader_ASM(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    Result MessageLoop_PixelShader_Debug(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // The three texts of a rebuild, each may be null: a null text keeps its
+    // pane; the grid is cleared and gets one row per message line
+    // (SplitShaderMessages). The pixel shader's messages are read from
+    // their third byte. Res_Ok.
+    Result UpdateVertexShaderData(CFile_Parser* lpHlsl, CFile_Parser* lpAsm, CFile_Parser* lpMessages);
+    Result UpdatePixelShaderData(CFile_Parser* lpHlsl, CFile_Parser* lpAsm, CFile_Parser* lpMessages);
+
+    // "Material Animator": the sequencer (lpSequencer, given to the six
+    // viewports). Its menu button opens "TRACK VIEW MENU" ("Add Param");
+    // a change (WM_USER+106) with lparam 1 sets the set's length to the
+    // range, any other rebuilds AnimationSet, relinks MaterialAnimation and
+    // every viewport; both then run MoveTime and Render once. 0 but WM_SIZE.
+    Result InitWindow_MaterialAnimator(CGui_Window* lpPage);
+    Result MessageLoop_MaterialAnimator(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // For the code 0x4D504152 a "params" group of the lines "param_0" ...
+    // "param_9"; any other code adds nothing. Res_Ok.
+    Result _Tracks_Create_Material(unsigned long dwCode);
+    Result OpenTrackViewMenu(CGui_Window* lpPage, const RECT* lpButton);
+    Result MaterialTracksChanged(long long lParam);
+
+    // "Vegetation": the third node workspace (lpNodeWorkspaceVegetation,
+    // also the document's). A graph change regrows the billboards; drops
+    // are ignored. 0 but WM_SIZE.
+    Result InitWindow_Vegetation(CGui_Window* lpPage);
+    Result MessageLoop_Vegetation(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // With a model and the workspace: logs "reloading: [name]", restores the
+    // loaded meshes, then adds the graph's billboards to every geometry.
+    Result RegrowVegetation();
+
+    // "Fragment Data": the header form of a shader fragment. No window of
+    // the plug-in builds it. The type button (5) opens "MODIFIER TYPES".
+    Result InitWindow_FragmentEditor(CGui_Window* lpPage);
+    Result MessageLoop_FragmentEditor(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // Button 5 shows the title of dwFragmentType; a type above 6 leaves it.
+    Result UpdateEditFragmentControls();
+
     // Members, in order.
     CNotifyQueue NotifyQueue;
     CGui_NodeWorkspace* lpNodeWorkspace;
@@ -194,6 +245,7 @@ public:
     CGui_Window* lpFragmentDataPage;
     CGraphics_FragmentData FragmentData;
     CGui_Window* lpFragmentCodeEdit;
+    unsigned long dwFragmentType = 0; // the fragment data page's type, 0 ... 6
     CViewport Viewports[MaterialViewports];
     TArray<SPPOpCodeData> PostProcessingData;
     TResourceManager<CGraphics_Material>::THandleR PostProcessingMaterial;
@@ -218,6 +270,9 @@ private:
     void RemoveLoadedTemplates();
     void AddTemplates(CGui_NodeWorkspace* lpWorkspace);
     void ReleaseSurfaces();
+    Result InitShaderPage(CGui_Window* lpPage, int bPixel);
+    Result UpdateShaderViews(unsigned long dwHlsl, unsigned long dwAsm, unsigned long dwDebug, CFile_Parser* lpHlsl,
+                             CFile_Parser* lpAsm, CFile_Parser* lpMessages, unsigned long dwSkip);
     void HandleChangedFile(const wchar_t* lpName);
     void ReloadTexture(const wchar_t* lpPath, unsigned long dwFlags);
     void ConvertImage(const wchar_t* lpName);

@@ -40,6 +40,7 @@ class CGui_PopupMenu;
 class CGui_TreeEx;
 class CGui_Window;
 class CMaterialAnimation;
+class CGui_Sequencer;
 class CSys_Console;
 class CSys_FrameTimer;
 struct SPPOpCodeData;
@@ -205,6 +206,8 @@ public:
     CGraphics_Material* GetPPMaterial() const { return lpPPMaterial; }
     Result SetPPMaterial(CGraphics_Material* lp) { return Set(lpPPMaterial, lp); }
     Result SetMaterialAnimation(CMaterialAnimation* lp) { return Set(lpMaterialAnimation, lp); }
+    CGui_Sequencer* GetSequencer() const { return lpSequencer; }
+    Result SetSequencer(CGui_Sequencer* lp) { return Set(lpSequencer, lp); }
     Result SetQuery(CGraphics_Query* lp) { return Set(lpQuery, lp); }
     int GetRefresh() const { return bRefresh; }
     Result SetRefresh(int b) { return Set(bRefresh, b); }
@@ -256,6 +259,7 @@ public:
     CGraphics_Model* lpModel;
     int bRotateAroundOrigin;
     TResourceManager<CGraphics_Material>::THandleR hMaterialGrid;
+    CGui_Sequencer* lpSequencer = nullptr; // the material animator's, when the page exists
 
     static unsigned long dwEditMode; // 0 Camera, 1 Select, 2 Move
     static int bControl;             // Ctrl held in a drawing area

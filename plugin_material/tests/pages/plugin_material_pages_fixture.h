@@ -1,0 +1,109 @@
+// The pages' tests: the plug-in booted on a stand-in host with its tool
+// page shown, the editor pages by tab index, parsers made from bytes, and
+// the grid rows and rich-edit lines read back.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kyr_test_pluginhost.h"
+#include "plugin_material.h"
+#include "plugin_material_shaderviews.h"
+#include "plugin_material_test_support.h"
+
+#include "core_file_parser.h"
+#include "core_gui_grid.h"
+#include "core_gui_richedit.h"
+#include "core_gui_tab.h"
+#include "core_test_gui.h"
+
+namespace pagestest
+{
+enum : unsigned long
+{
+    Page_Animator = 1,
+    Page_Vertex = 2,
+    Page_Pixel = 3,
+    Page_Vegetation = 5,
+};
+
+inline std::unique_ptr<CFile_Parser> Bytes(const std::string& k)
+{
+    std::unique_ptr<CFile_Parser> p(new CFile_Parser);
+    if (!k.empty())
+        p->AddMemory(k.data(), static_cast<unsigned long>(k.size()));
+    return p;
+}
+
+// The cells of every row of a grid.
+inline std::vector<std::vector<std::wstring>> Rows(CGui_Grid* g)
+{
+    std::vector<std::vector<std::wstring>> k;
+    for (unsigned long r = 0; g && r < g->GetNumRows(); ++r)
+    {
+        std::vector<std::wstring> kRow;
+        for (unsigned long c = 0; c < g->GetRow(r)->kCells.GetNumItems(); ++c)
+            kRow.push_back(g->GetCell(c, r));
+        k.push_back(kRow);
+    }
+    return k;
+}
+
+// The edit's text, its lines joined with their ends.
+inline std::wstring Text(CGui_RichEdit* e)
+{
+    std::wstring k;
+    const unsigned long n = e ? e->GetNumLines() : 0;
+    for (unsigned long i = 0; n != 0xFFFFFFFF && i < n; ++i)
+    {
+        wchar_t sz[4096];
+        if (e->GetLine(i, sz, 4096) == Res_Ok)
+            k += sz;
+    }
+    return k;
+}
+
+class CPagesFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DeleteFileW(materialtest::ConfigPath().c_str());
+        lpHost.reset(new CTestPluginHost(1400, 800));
+        ASSERT_TRUE(lpHost->lpToolPage);
+        lpHost->lpToolPage->SetPosition(0, 0, 1400, 800);
+        lpHost->lpToolPage->Show();
+        // The copying swap effect keeps the back buffer as it was presented.
+        lpHost->kGraphics.GetPP().SwapEffect = D3DSWAPEFFECT_COPY;
+        lpHost->kGraphics.UpdateDevice();
+        s.reset(new CPluginSystem);
+        lpHost->Boot(s.get());
+        ASSERT_TRUE(s->lpEditorTabs);
+    }
+    void TearDown() override
+    {
+        if (s)
+            lpHost->ShutDown(s.get());
+        s.reset();
+        lpHost.reset();
+    }
+    CGui_Window* Page(unsigned long i) { return s->lpEditorTabs->GetControl(i); }
+    // Shows the page and lets it paint.
+    CGui_Window* Show(unsigned long i)
+    {
+        s->lpEditorTabs->ActivateTab(i);
+        guitest::PumpIdle();
+        return Page(i);
+    }
+    CGui_RichEdit* Edit(unsigned long dwSlot) { return static_cast<CGui_RichEdit*>(s->lpShaderControls[dwSlot]); }
+    CGui_Grid* Grid(unsigned long dwSlot) { return static_cast<CGui_Grid*>(s->lpShaderControls[dwSlot]); }
+
+    std::unique_ptr<CTestPluginHost> lpHost;
+    std::unique_ptr<CPluginSystem> s;
+};
+} // namespace pagestest
