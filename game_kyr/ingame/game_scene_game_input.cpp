@@ -88,9 +88,25 @@ GuiResult CScene_Game::GuiMessageCallback(CG_Window* lpReceiver, CG_Window* lpCo
     }
 }
 
+// A press sent by one of the desktop's own windows came up from a panel or a
+// HUD window under the pointer: the GUI took it, so it neither takes the
+// mouse focus nor reaches the world. The GUI sends a press on the game view
+// itself from the desktop's parent. Releases and moves always go through,
+// so that a walk or a look started on the view still ends.
+int CScene_Game::IsPressTakenByGui(CG_Window* lpControl, unsigned long dwMessage) const
+{
+    const int bPress = dwMessage == Message_LButtonDown || dwMessage == Message_RButtonDown;
+    return bPress && lpControl && GetDesktop() && lpControl != GetDesktop() &&
+                   lpControl->GetParent() == GetDesktop()
+               ? 1
+               : 0;
+}
+
 GuiResult CScene_Game::_PassMouse(CG_Window* lpReceiver, CG_Window* lpControl, unsigned long dwMessage,
                                   unsigned long dwParam, void* lpData)
 {
+    if (IsPressTakenByGui(lpControl, dwMessage))
+        return Processed;
     if (lpReceiver)
     {
         if ((bLeftButtonDown || bRightButtonDown) && !CG_Window::GetFocusMouseWindow())
