@@ -232,7 +232,7 @@ Result CKyr_Level::_RenderSectors(SSceneRenderData* lpData, SLevelRenderStats* l
                 if (lpStats)
                     ++lpStats->dwNumRoots;
                 CKyr_Entity* lpOwner = GetRootOwner(lpRoot);
-                if (!lpOwner)
+                if (!lpOwner || lpOwner->IsWaitingForActivation())
                     continue;
                 const bool bDynamic = lpOwner->IsDynamic() != 0;
                 if (bDynamic)
@@ -337,6 +337,8 @@ bool ClipOntoMap(CMath_Vector3& vOrigin, const CMath_Vector3& vDirection, float 
 bool RaycastSkips(const CKyr_Entity& kInstance, const EM::SEM_RaycastInfo& kInfo)
 {
     const bool bIgnore = kInfo.bIgnoreNoRaycast != 0;
+    if (kInstance.IsWaitingForActivation())
+        return true;
     if ((kInstance.dwFlags & CKyr_Entity::Flag_NoRaycast) && !bIgnore)
         return true;
     if ((kInstance.dwFlags & CKyr_Entity::Flag_DoNotRaycastUnlessScripted) && !kInstance.DoesHaveScript() && !bIgnore)
