@@ -88,15 +88,15 @@ GuiResult CScene_Game::GuiMessageCallback(CG_Window* lpReceiver, CG_Window* lpCo
     }
 }
 
-// A press sent by one of the desktop's own windows came up from a panel or a
-// HUD window under the pointer: the GUI took it, so it neither takes the
-// mouse focus nor reaches the world. The GUI sends a press on the game view
-// itself from the desktop's parent. Releases and moves always go through,
-// so that a walk or a look started on the view still ends.
-int CScene_Game::IsPressTakenByGui(CG_Window* lpControl, unsigned long dwMessage) const
+// The GUI sends a button on the game view itself from the desktop's parent;
+// one sent by a window of the desktop came up from a panel or a HUD window
+// under the pointer. (A press on the view gives the desktop the mouse
+// focus, so its release comes straight to the desktop as well.)
+int CScene_Game::IsButtonTakenByGui(CG_Window* lpControl, unsigned long dwMessage) const
 {
-    const int bPress = dwMessage == Message_LButtonDown || dwMessage == Message_RButtonDown;
-    return bPress && lpControl && GetDesktop() && lpControl != GetDesktop() &&
+    const int bButton = dwMessage == Message_LButtonDown || dwMessage == Message_LButtonUp ||
+                        dwMessage == Message_RButtonDown || dwMessage == Message_RButtonUp;
+    return bButton && lpControl && GetDesktop() && lpControl != GetDesktop() &&
                    lpControl->GetParent() == GetDesktop()
                ? 1
                : 0;
@@ -105,7 +105,7 @@ int CScene_Game::IsPressTakenByGui(CG_Window* lpControl, unsigned long dwMessage
 GuiResult CScene_Game::_PassMouse(CG_Window* lpReceiver, CG_Window* lpControl, unsigned long dwMessage,
                                   unsigned long dwParam, void* lpData)
 {
-    if (IsPressTakenByGui(lpControl, dwMessage))
+    if (IsButtonTakenByGui(lpControl, dwMessage))
         return Processed;
     if (lpReceiver)
     {

@@ -529,7 +529,7 @@ TEST(InGameMessages, LoadSaveAndRegenerateSwitchTheWindowsWhateverTheyGave)
 // A press on a window or panel is the GUI's: the player does not walk
 // towards the ground behind it, the desktop does not take the mouse, and
 // a panel that walking away closes stays open. The same press on the open
-// view walks.
+// view walks, and a later click on a window leaves that walk going.
 TEST(InGameInput, APressOnAWindowNeverReachesTheWorld)
 {
     RunInGame(
@@ -630,6 +630,16 @@ TEST(InGameInput, APressOnAWindowNeverReachesTheWorld)
             ASSERT_EQ(CG_Window::GetMouseOverWindow(), g.GetDesktop());
             k.lpSystem->GetGui()->PressLMB();
             k.lpSystem->GetGui()->ReleaseLMB();
+            EXPECT_EQ(k.c->kPathPoints.GetNumItems(), 1u);
+            EXPECT_EQ(k.c->bPathActive, 1);
+            // A click on a window a second later does not end that walk
+            // (a release long after its press stops a walk on the view).
+            OpenInventory();
+            k.lpSystem->GetGui()->MoveTime(1.0f);
+            frame_test::CFakeClocks::dwMilliseconds() += 1000;
+            float x = 0, y = 0;
+            Corner(Tree(g, CScene_Game::Win_Inventory), x, y);
+            paneltest::ClickAt(k, x, y);
             EXPECT_EQ(k.c->kPathPoints.GetNumItems(), 1u);
             EXPECT_EQ(k.c->bPathActive, 1);
             k.c->CancelPlayerMovement();
