@@ -172,6 +172,9 @@ Result CKyr_Level::PreprocessScene(CGraphics_Camera* lpCamera, CKyr_Lightmapper*
         CKyrLevel_Sector* lpSector = kSectors.GetData(kActiveSectors[i]->dwColumn, kActiveSectors[i]->dwRow);
         for (EntityNode* lpRoot = lpSector ? lpSector->lpEntities : nullptr; lpRoot; lpRoot = lpRoot->lpNext)
         {
+            CKyr_Entity* lpOwner = GetRootOwner(lpRoot);
+            if (lpOwner && lpOwner->IsWaitingForActivation())
+                continue; // nothing of it shines, flares or sounds yet
             k.lpRoot = lpRoot;
             PassTree(k, lpRoot);
         }
