@@ -300,6 +300,10 @@ public:
     // private data). Unprocessed until the desktop's input is built.
     GuiResult GuiMessageCallback(CG_Window* lpReceiver, CG_Window* lpControl, unsigned long dwMessage,
                                  unsigned long dwParam, void* lpData) override;
+    // 1 for a button press or release that came up to the desktop from one
+    // of its own windows (a panel or a HUD window under the pointer took
+    // it): it takes no mouse focus and never reaches the world.
+    int IsButtonTakenByGui(CG_Window* lpControl, unsigned long dwMessage) const;
 
     // ---- Save-game file (game_scene_game_save.cpp) ---------------------------
     // Writes the running game to lpPath (replacing it only when every write

@@ -88,9 +88,25 @@ GuiResult CScene_Game::GuiMessageCallback(CG_Window* lpReceiver, CG_Window* lpCo
     }
 }
 
+// The GUI sends a button on the game view itself from the desktop's parent;
+// one sent by a window of the desktop came up from a panel or a HUD window
+// under the pointer. (A press on the view gives the desktop the mouse
+// focus, so its release comes straight to the desktop as well.)
+int CScene_Game::IsButtonTakenByGui(CG_Window* lpControl, unsigned long dwMessage) const
+{
+    const int bButton = dwMessage == Message_LButtonDown || dwMessage == Message_LButtonUp ||
+                        dwMessage == Message_RButtonDown || dwMessage == Message_RButtonUp;
+    return bButton && lpControl && GetDesktop() && lpControl != GetDesktop() &&
+                   lpControl->GetParent() == GetDesktop()
+               ? 1
+               : 0;
+}
+
 GuiResult CScene_Game::_PassMouse(CG_Window* lpReceiver, CG_Window* lpControl, unsigned long dwMessage,
                                   unsigned long dwParam, void* lpData)
 {
+    if (IsButtonTakenByGui(lpControl, dwMessage))
+        return Processed;
     if (lpReceiver)
     {
         if ((bLeftButtonDown || bRightButtonDown) && !CG_Window::GetFocusMouseWindow())

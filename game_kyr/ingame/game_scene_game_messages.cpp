@@ -25,6 +25,7 @@
 #include "game_scene_laterpages.h"
 #include "game_scene_minimap.h"
 #include "game_scene_pickup.h"
+#include "game_scene_playerhouse.h"
 #include "game_scene_puzzle_b.h"
 #include "game_scene_savegame.h"
 #include "game_scene_skills.h"
@@ -420,6 +421,8 @@ void CScene_Game::_OnClientMessage(unsigned long t, unsigned long p, void* lpDat
         _OnMapChange(static_cast<const wchar_t*>(lpData));
         break;
     case 23:
+        if (GetClient())
+            CScene_PlayerHouse::ShowBoughtUpgrades(*GetClient()->GetWorld());
         _ShowPlayHud();
         _ShowTips();
         if (GetOptions())

@@ -7,6 +7,7 @@
 // five creatures a new game preloads and calls the world's script event 12.
 #include "game_scene_game.h"
 
+#include "game_scene_playerhouse.h"
 #include "game_systemdata_client.h"
 
 #include "game_kyr_client_gameclient.h"
@@ -93,6 +94,7 @@ int CScene_Game::_LoadGame(const wchar_t* lpPath)
         w->GetCreatureManager()->CreateResource(h, lpCreature, Flag_Reload, Priority);
         h.Destroy();
     }
+    CScene_PlayerHouse::ShowBoughtUpgrades(*w);
     w->CallScriptEvent(kLoadedEvent);
     return 1;
 }

@@ -223,6 +223,31 @@ Result CScene_PlayerHouse::Buy(unsigned long k)
     return Res_Ok;
 }
 
+void CScene_PlayerHouse::ShowBoughtUpgrades(CKyr_World& kWorld)
+{
+    CKyr_Level* l = kWorld.GetLevel();
+    CDataBase_PlayerData* p = kWorld.GetPlayerData();
+    if (!l || !p)
+        return;
+    auto Follow = [l](const wchar_t* lpEntity, bool bBought) {
+        if (bBought)
+            l->ActivateNamedEntity(lpEntity, 1);
+        else
+            l->ResetNamedEntityActivation(lpEntity);
+    };
+    for (unsigned long k = 1; k <= NumUpgrades; ++k)
+    {
+        const bool bBought = p->GetPlayerHouseIndex(k) == 1;
+        if (kUpgrades[k - 1].lpEntity[0])
+            Follow(kUpgrades[k - 1].lpEntity, bBought);
+        if (k == Upgrade_Drums)
+            for (const wchar_t* e : kDrums)
+                Follow(e, bBought);
+    }
+    kWorld.SetLogicFrameUpdate(0);
+    l->GetEntityManager()->ForceRefreshStreamedMaterials();
+}
+
 Result CScene_PlayerHouse::Refresh()
 {
     CKyrClient_Client* c = GetClient();

@@ -24,6 +24,7 @@
 
 class CGraphics_Font;
 class CGraphics_Texture;
+class CKyr_World;
 
 class CScene_PlayerHouse : public CScene_GameWindow
 {
@@ -86,6 +87,14 @@ public:
     Result RenderPrices();
     // The text's width in the window's font.
     float MeasureText(const wchar_t* lpText) const;
+
+    // The house furnishings the level shows follow the player data's house
+    // values: the entity of each bought upgrade (and both extra drums with
+    // upgrade 32) is switched on by hand, every other one waits to be bought
+    // and is not drawn. Called whenever a saved game has been loaded (the
+    // level's "manualactivation" entities wait again after a map load, and
+    // an older save may lack a purchase made since).
+    static void ShowBoughtUpgrades(CKyr_World& kWorld);
 
     // ---- Rules ------------------------------------------------------------------
     // Upgrade k (1 ... 48), or null.

@@ -345,10 +345,15 @@ public:
     Result _EvictSector(unsigned long dwColumn, unsigned long dwRow);
     Result _EvictAllSectors();
     // A manually activated instance is activated only with bManual 1 or in
-    // the editor.
+    // the editor; bManual 1 also lets the level draw it from then on
+    // (CKyr_Entity::IsWaitingForActivation).
     Result ActivateEntity(EntityNode* lpNode, int bManual, CKyr_Entity* lpInstance);
     Result DeactivateEntity(EntityNode* lpNode);
     Result ActivateNamedEntity(const wchar_t* lpName, int bManual);
+    // The named instance waits for its activation by hand again: a
+    // "manualactivation" entity is no longer drawn. 0 for no such name.
+    Result ResetNamedEntityActivation(const wchar_t* lpName);
+    void _MarkActivatedByHand(EntityNode* lpNode, CKyr_Entity* lpOwner);
     Result _AddEntityToSector(EntityNode* lpNode);
     Result CalculateSectorAABB(unsigned long dwColumn, unsigned long dwRow);
     Result CacheEntityResources(EntityNode* lpNode);

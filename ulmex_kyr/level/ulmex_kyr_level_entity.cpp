@@ -3,6 +3,7 @@
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_scriptsystem_system.h"
+#include "core_system_init.h"
 #include "core_system_log.h"
 #include "core_system_loglevels.h"
 #include "core_system_text.h"
@@ -135,13 +136,19 @@ const CSys_Guid& ZeroGuid()
 }
 } // namespace
 
-CKyr_Entity::CKyr_Entity() : kGuid(ZeroGuid()), iCompositeFile(-1), dwFlags(0), iScriptFile(-1), lpEntity(nullptr)
+CKyr_Entity::CKyr_Entity()
+    : kGuid(ZeroGuid()), iCompositeFile(-1), dwFlags(0), iScriptFile(-1), lpEntity(nullptr), bActivatedByHand(0)
 {
     szName[0] = 0;
     vsPlacement.Reset();
 }
 
 CKyr_Entity::~CKyr_Entity() {}
+
+int CKyr_Entity::IsWaitingForActivation() const
+{
+    return IsManuallyActivated() && bActivatedByHand != 1 && gbEditor != 1 ? 1 : 0;
+}
 
 Result CKyr_Entity::Destroy()
 {

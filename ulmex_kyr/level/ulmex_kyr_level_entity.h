@@ -131,6 +131,11 @@ public:
     int IsTimed() const { return (dwFlags & Flag_Timed) ? 1 : 0; }
     int IsNoRaycast() const { return (dwFlags & Flag_NoRaycast) ? 1 : 0; }
     int IsManuallyActivated() const { return (dwFlags & Flag_ManualActivation) ? 1 : 0; }
+    // 1 for a "manualactivation" entity the game or a script has not yet
+    // switched on by hand (CKyr_Level::ActivateEntity with the manual
+    // switch 1): outside the editor the level neither draws it nor lets a
+    // ray hit it. Every other entity: 0.
+    int IsWaitingForActivation() const;
     int IsEditorHelper() const { return (dwFlags & Flag_EditorHelper) ? 1 : 0; }
     int IsDoNotRaycastUnlessScripted() const { return (dwFlags & Flag_DoNotRaycastUnlessScripted) ? 1 : 0; }
     int DoesHaveScript() const { return iScriptFile != -1 ? 1 : 0; }
@@ -184,6 +189,10 @@ public:
     unsigned long dwFlags;
     int iScriptFile; // index in the level's script files, -1 none
     EntityNode* lpEntity;
+    // Set once the entity was switched on by hand; not saved: a level
+    // loaded anew waits again, and the game or its scripts switch on what
+    // its records say is there.
+    int bActivatedByHand;
 
 protected:
     Result _SaveScriptLine(CFile_Saver* lpSaver, SCompositeFile* lpComposite, CEngine_ScriptSystem* lpScriptSystem);

@@ -172,6 +172,9 @@ Result CKyr_Level::PreprocessScene(CGraphics_Camera* lpCamera, CKyr_Lightmapper*
         CKyrLevel_Sector* lpSector = kSectors.GetData(kActiveSectors[i]->dwColumn, kActiveSectors[i]->dwRow);
         for (EntityNode* lpRoot = lpSector ? lpSector->lpEntities : nullptr; lpRoot; lpRoot = lpRoot->lpNext)
         {
+            CKyr_Entity* lpOwner = GetRootOwner(lpRoot);
+            if (lpOwner && lpOwner->IsWaitingForActivation())
+                continue; // nothing of it shines, flares or sounds yet
             k.lpRoot = lpRoot;
             PassTree(k, lpRoot);
         }
@@ -232,7 +235,7 @@ Result CKyr_Level::_RenderSectors(SSceneRenderData* lpData, SLevelRenderStats* l
                 if (lpStats)
                     ++lpStats->dwNumRoots;
                 CKyr_Entity* lpOwner = GetRootOwner(lpRoot);
-                if (!lpOwner)
+                if (!lpOwner || lpOwner->IsWaitingForActivation())
                     continue;
                 const bool bDynamic = lpOwner->IsDynamic() != 0;
                 if (bDynamic)
@@ -337,6 +340,8 @@ bool ClipOntoMap(CMath_Vector3& vOrigin, const CMath_Vector3& vDirection, float 
 bool RaycastSkips(const CKyr_Entity& kInstance, const EM::SEM_RaycastInfo& kInfo)
 {
     const bool bIgnore = kInfo.bIgnoreNoRaycast != 0;
+    if (kInstance.IsWaitingForActivation())
+        return true;
     if ((kInstance.dwFlags & CKyr_Entity::Flag_NoRaycast) && !bIgnore)
         return true;
     if ((kInstance.dwFlags & CKyr_Entity::Flag_DoNotRaycastUnlessScripted) && !kInstance.DoesHaveScript() && !bIgnore)

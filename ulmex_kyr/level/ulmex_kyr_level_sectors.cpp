@@ -215,6 +215,8 @@ Result CKyr_Level::ActivateEntity(EntityNode* lpNode, int bManual, CKyr_Entity* 
     CKyr_Entity* lpOwner = lpInstance ? lpInstance : GetRootOwner(lpNode);
     if (lpOwner && bManual != 1 && lpOwner->IsManuallyActivated() && gbEditor != 1)
         return Res_Error;
+    if (bManual == 1)
+        _MarkActivatedByHand(lpNode, lpOwner);
     CMath_VectorSpace vsParent;
     vsParent.Reset();
     if (lpOwner && bManual == 1)
@@ -229,6 +231,18 @@ Result CKyr_Level::ActivateEntity(EntityNode* lpNode, int bManual, CKyr_Entity* 
     return Res_Ok;
 }
 
+// A script's entity object holds the tree's first node, not its root: the
+// instance is then the one whose tree starts with the node's chain.
+void CKyr_Level::_MarkActivatedByHand(EntityNode* lpNode, CKyr_Entity* lpOwner)
+{
+    for (unsigned long i = 0; !lpOwner && i < kInstances.GetNumItems(); ++i)
+        for (EntityNode* lpTop = kInstances[i].lpEntity; lpTop && !lpOwner; lpTop = lpTop->lpNext)
+            if (lpTop == lpNode)
+                lpOwner = &kInstances[i];
+    if (lpOwner)
+        lpOwner->bActivatedByHand = 1;
+}
+
 Result CKyr_Level::ActivateNamedEntity(const wchar_t* lpName, int bManual)
 {
     if (!lpName)
@@ -239,6 +253,16 @@ Result CKyr_Level::ActivateNamedEntity(const wchar_t* lpName, int bManual)
         return Res_Error;
     for (; lpNode; lpNode = lpNode->lpNext)
         ActivateEntity(lpNode, bManual, lpInstance);
+    return Res_Ok;
+}
+
+Result CKyr_Level::ResetNamedEntityActivation(const wchar_t* lpName)
+{
+    CKyr_Entity* lpInstance = nullptr;
+    GetEntityByID(lpName, &lpInstance);
+    if (!lpInstance)
+        return Res_Error;
+    lpInstance->bActivatedByHand = 0;
     return Res_Ok;
 }
 

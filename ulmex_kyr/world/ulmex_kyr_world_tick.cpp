@@ -283,7 +283,11 @@ Result CKyr_World::_MoveTime_DynamicEntityActivity(float fStep)
             bActive = c >= c0 && c <= c1 && r >= r0 && r <= r1 && aTable[(r - r0) * qwWidth + (c - c0)];
         else if (dwActive)
             bActive = IsSectorActive(c, r);
-        if (bActive)
+        // The local player is never taken out of play: the sectors follow
+        // the camera, and a cutscene's camera (which the world's camera
+        // copies while it runs) may stand far from him for longer than the
+        // grace time.
+        if (bActive || (lpEntity->GetFlags() & CKyr_Entity::Flag_LocalPlayer))
             lpEntity->SetDeactivationTime(5.0f);
         else if (lpEntity->GetDeactivationTime() > 0.0f)
             lpEntity->SetDeactivationTime(lpEntity->GetDeactivationTime() - fStep);

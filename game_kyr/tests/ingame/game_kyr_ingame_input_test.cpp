@@ -4,22 +4,29 @@
 // confirmation box and without a client, and the window senders of the
 // message handler.
 #include "game_test_ingame.h"
+#include "game_test_panels.h"
 
 #include "game_scene_character.h"
 #include "game_scene_chat.h"
 #include "game_scene_defeated.h"
 #include "game_scene_savegame.h"
+#include "game_scene_conversation.h"
 #include "game_scene_inventory.h"
 #include "game_scene_laterpages.h"
 #include "game_scene_minimap.h"
+#include "game_scene_store.h"
 
 #include "game_kyr_client_gameclient.h"
 #include "game_kyr_client_savegame.h"
 
+#include "ulmex_kyr_database_itemholder.h"
+
+#include "core_ggui_list.h"
 #include "core_ggui_messages.h"
 #include "core_ggui_system.h"
 #include "core_ggui_window.h"
 
+#include "core_graphics_camera.h"
 #include "core_graphics_system.h"
 
 #include <d3dx9.h>
@@ -55,6 +62,31 @@ void HideAll(CScene_Game& g)
             t->SetWindowState(CG_Window::State_Hidden);
             t->Hide();
         }
+}
+
+// The camera straight above the player, so that every point of the view
+// lies over the ground around him.
+void LookDownOnThePlayer(CInGame& k)
+{
+    CGraphics_Camera* c = k.World()->GetCamera();
+    const CMath_Vector3 p = k.Player()->GetVS()->kPosition;
+    c->LookAt(p + CMath_Vector3(0.0f, 14.0f, -3.0f), p);
+    c->SetViewport(static_cast<float>(k.c->GetGraphics()->GetViewWidth()),
+                   static_cast<float>(k.c->GetGraphics()->GetViewHeight()));
+    c->SetupCamera();
+}
+
+void Centre(CG_Window* w, float& x, float& y)
+{
+    x = w->GetScreenX() + w->GetWidth() / 2;
+    y = w->GetScreenY() + w->GetHeight() / 2;
+}
+
+// Just inside the window's lower left corner: its own frame, no control.
+void Corner(CG_Window* w, float& x, float& y)
+{
+    x = w->GetScreenX() + 4.0f;
+    y = w->GetScreenY() + w->GetHeight() - 4.0f;
 }
 } // namespace
 
@@ -492,4 +524,127 @@ TEST(InGameMessages, LoadSaveAndRegenerateSwitchTheWindowsWhateverTheyGave)
         DeleteFileW(kPath.c_str());
         DeleteFileW(CKyrClient_SaveGameFile::ThumbnailPath(kPath.c_str()).c_str());
     });
+}
+
+// A press on a window or panel is the GUI's: the player does not walk
+// towards the ground behind it, the desktop does not take the mouse, and
+// a panel that walking away closes stays open. The same press on the open
+// view walks, and a later click on a window leaves that walk going.
+TEST(InGameInput, APressOnAWindowNeverReachesTheWorld)
+{
+    RunInGame(
+        [](CInGame& k) {
+            CScene_Game& g = *k.g;
+            k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+            k.lpSystem->GetGui()->MoveTime(1.0f);
+            CDataBase_StoreData kStock;
+            kStock.Reset();
+            for (unsigned long i = 0; i < 3; ++i)
+            {
+                kStock.kItems[i].wItemTemplate = 22;
+                kStock.kItems[i].wNumItems = 1;
+                kStock.kItems[i].dwGold = 10;
+            }
+            k.World()->SetCurrentStoreData(&kStock);
+            struct SCase
+            {
+                const char* lpName;
+                unsigned long dwWindow;
+                std::function<void()> kOpen;
+                // The point pressed, on screen, once the window is open.
+                std::function<void(float&, float&)> kPoint;
+            };
+            auto WindowCentre = [&](unsigned long dwWindow) {
+                return [&g, dwWindow](float& x, float& y) { Centre(Tree(g, dwWindow), x, y); };
+            };
+            auto WindowCorner = [&](unsigned long dwWindow) {
+                return [&g, dwWindow](float& x, float& y) { Corner(Tree(g, dwWindow), x, y); };
+            };
+            auto OpenStore = [&] { g.HandleMessage(k.c, 5, 0, nullptr); };
+            auto OpenInventory = [&] { g.ExecuteKeyAction(17, nullptr); };
+            auto OpenLoot = [&] { g.HandleMessage(k.c, 3, 0, nullptr); };
+            auto OpenConversation = [&] { g.GetWindowScene(CScene_Game::Win_Conversation)->Activate(0, nullptr); };
+            const SCase kCases[] = {
+                {"the store's first merchant line", CScene_Game::Win_Store, OpenStore,
+                 [&](float& x, float& y) {
+                     CG_List* l = g.GetStore()->lpMerchant;
+                     x = l->GetScreenX() + 100.0f;
+                     y = l->GetScreenY() + 27.0f;
+                 }},
+                {"the store's inventory list", CScene_Game::Win_Store, OpenStore,
+                 [&](float& x, float& y) { Centre(g.GetStore()->lpInventory, x, y); }},
+                {"the store's frame", CScene_Game::Win_Store, OpenStore, WindowCorner(CScene_Game::Win_Store)},
+                {"the inventory", CScene_Game::Win_Inventory, OpenInventory, WindowCentre(CScene_Game::Win_Inventory)},
+                {"the inventory's frame", CScene_Game::Win_Inventory, OpenInventory,
+                 WindowCorner(CScene_Game::Win_Inventory)},
+                {"the loot container", CScene_Game::Win_PickUp, OpenLoot, WindowCentre(CScene_Game::Win_PickUp)},
+                {"the loot container's frame", CScene_Game::Win_PickUp, OpenLoot,
+                 WindowCorner(CScene_Game::Win_PickUp)},
+                {"the conversation's answers", CScene_Game::Win_Conversation, OpenConversation,
+                 [&](float& x, float& y) { Centre(g.GetConversation()->lpNpcList, x, y); }},
+                {"the conversation's frame", CScene_Game::Win_Conversation, OpenConversation,
+                 WindowCorner(CScene_Game::Win_Conversation)},
+            };
+            for (const SCase& t : kCases)
+            {
+                SCOPED_TRACE(t.lpName);
+                HideAll(g);
+                k.lpSystem->GetGui()->MoveTime(1.0f);
+                const CMath_Vector3 p = k.Player()->GetVS()->kPosition;
+                k.World()->SetShopHolderPlayerPosition(p);
+                k.World()->SetItemHolderPlayerPosition(p);
+                k.c->CancelPlayerMovement();
+                t.kOpen();
+                k.lpSystem->GetGui()->MoveTime(1.0f);
+                ASSERT_TRUE(Visible(g, t.dwWindow));
+                float x = 0, y = 0;
+                t.kPoint(x, y);
+                LookDownOnThePlayer(k);
+                paneltest::MouseAt(k, x, y);
+                k.lpSystem->GetGui()->MoveTime(0.016f);
+                k.lpSystem->GetGui()->PressLMB();
+                EXPECT_NE(CG_Window::GetFocusMouseWindow(), g.GetDesktop());
+                k.lpSystem->GetGui()->MoveTime(0.016f);
+                k.lpSystem->GetGui()->ReleaseLMB();
+                EXPECT_EQ(k.c->kPathPoints.GetNumItems(), 0u);
+                EXPECT_EQ(k.c->bPathActive, 0);
+                k.Ticks(30);
+                k.lpSystem->GetGui()->MoveTime(0.016f);
+                EXPECT_TRUE(Visible(g, t.dwWindow)) << "walking away closes it";
+                EXPECT_NEAR(k.Player()->GetVS()->kPosition.x, p.x, 0.05f);
+                EXPECT_NEAR(k.Player()->GetVS()->kPosition.z, p.z, 0.05f);
+                // The right button neither starts a look nor a talk there.
+                paneltest::MouseAt(k, x, y);
+                k.lpSystem->GetGui()->MoveTime(0.016f);
+                k.lpSystem->GetGui()->PressRMB();
+                EXPECT_EQ(k.c->bMouseLookActive, 0);
+                k.lpSystem->GetGui()->ReleaseRMB();
+            }
+            // The open view: the same press walks.
+            HideAll(g);
+            k.lpSystem->GetGui()->MoveTime(1.0f);
+            k.c->CancelPlayerMovement();
+            LookDownOnThePlayer(k);
+            paneltest::MouseAt(k, 300.0f, 250.0f);
+            k.lpSystem->GetGui()->MoveTime(0.016f);
+            ASSERT_EQ(CG_Window::GetMouseOverWindow(), g.GetDesktop());
+            k.lpSystem->GetGui()->PressLMB();
+            k.lpSystem->GetGui()->ReleaseLMB();
+            EXPECT_EQ(k.c->kPathPoints.GetNumItems(), 1u);
+            EXPECT_EQ(k.c->bPathActive, 1);
+            // A click on a window a second later does not end that walk
+            // (a release long after its press stops a walk on the view).
+            OpenInventory();
+            k.lpSystem->GetGui()->MoveTime(1.0f);
+            frame_test::CFakeClocks::dwMilliseconds() += 1000;
+            float x = 0, y = 0;
+            Corner(Tree(g, CScene_Game::Win_Inventory), x, y);
+            paneltest::ClickAt(k, x, y);
+            EXPECT_EQ(k.c->kPathPoints.GetNumItems(), 1u);
+            EXPECT_EQ(k.c->bPathActive, 1);
+            k.c->CancelPlayerMovement();
+            k.World()->SetCurrentStoreData(nullptr);
+            k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+        },
+        1, 1024, 768);
 }

@@ -9,6 +9,8 @@
 #include "game_kyr_windows_scripts.h"
 #include "game_scene_conversation.h"
 
+#include "game_kyr_client_savegame.h"
+
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_scripting_values.h"
 
@@ -244,6 +246,87 @@ TEST(Conversation, TheVillagersScriptGoesOnAtTheClickedAnswer)
             for (int i = 0; i < 200 && AnswerCounts(lpVillager->GetScriptData()) == kStart; ++i)
                 s->MoveTime(0.05f);
             EXPECT_EQ(AnswerCounts(lpVillager->GetScriptData()), (std::vector<int>{kStart[0], kStart[1] + 1}));
+            Close(k);
+        },
+        1, W, H);
+}
+
+// The villager is an object, not a creature, and its conversation runs
+// with its animated camera, which the world's camera follows while it
+// lasts (here far from the player: the sectors kept in play are the
+// camera's, not his). Long after the world's grace times, and after the
+// conversation has ended, the player is still in play, and a quick save
+// taken then holds him and loads with him.
+TEST(Conversation, AnObjectsConversationWithItsCameraKeepsThePlayerInPlay)
+{
+    RunInGame(
+        [](CInGame& k) {
+            k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+            CKyr_Entity* lpVillager = nullptr;
+            k.Level()->GetEntityByID(L"villager_01", &lpVillager);
+            ASSERT_NE(lpVillager, nullptr);
+            // The far corner of the map, two sectors from the camera's path.
+            const CMath_Vector3 p = clienttest::OnGround(*k.c, 130.0f, 80.0f);
+            k.Player()->UpdatePosition(p, 1);
+            k.World()->GetCamera()->SetPosition(p);
+            CEngine_ScriptSystem* s = k.lpSystem->GetScriptSystem();
+            // Game ticks with the script system's, and a frame now and then
+            // (the world's camera takes the cutscene's as it draws).
+            auto Play = [&](int n) {
+                for (int i = 0; i < n; ++i)
+                {
+                    s->MoveTime(0.016f);
+                    k.Tick();
+                    if (i % 60 == 0)
+                        Frames(k, 1);
+                }
+            };
+            Play(5);
+            s->ExecuteFunction(*lpVillager->GetScriptData(), s->GetRegisteredEventIndex(L"Entity Clicked"), 0);
+            for (int i = 0; i < 300 && k.World()->GetNumCutsceneAnswers() < 2; ++i)
+                Play(1);
+            ASSERT_EQ(k.World()->GetNumCutsceneAnswers(), 2u);
+            ASSERT_EQ(k.World()->GetAnimatedCameraInCutscene(), 1);
+            // Talking for 20 s, then "Goodbye." (the second answer).
+            for (int i = 0; i < 20; ++i)
+            {
+                Play(60);
+                ASSERT_NE(k.Level()->GetDynamicEntityForLocalPlayer(), nullptr) << "after " << i + 1 << " s";
+            }
+            for (int i = 0; i < 300 && TitleHeight(k) <= 0.0f; ++i)
+                Frames(k, 1);
+            k.World()->SetTitleTime(5.0f);
+            C& c = *k.g->GetConversation();
+            ASSERT_TRUE(c.GetWindow()->IsVisible());
+            c.GetWindow()->Resize();
+            ASSERT_EQ(c.RefreshAnswers(), Res_Ok);
+            k.lpSystem->GetGui()->MoveTime(0.016f);
+            C::SAnswerBox b;
+            ASSERT_TRUE(c.GetAnswerBox(*k.World(), 1, b));
+            paneltest::ClickAt(k, b.x + 2.0f, b.top + b.h / 2);
+            for (int i = 0; i < 300 && k.World()->GetInCutscene() == 1; ++i)
+                Play(1);
+            ASSERT_EQ(k.World()->GetInCutscene(), 0);
+            Play(600);
+            CKyr_DynamicEntity* lpPlayer = k.Level()->GetDynamicEntityForLocalPlayer();
+            ASSERT_NE(lpPlayer, nullptr);
+            EXPECT_EQ(lpPlayer->GetID(), k.c->GetControlledEntityID());
+            EXPECT_NEAR(lpPlayer->GetVS()->kPosition.x, p.x, 0.5f);
+            EXPECT_NEAR(lpPlayer->GetVS()->kPosition.z, p.z, 0.5f);
+            // The quick save holds him: its load finds him there.
+            CreateDirectoryW(L"save", nullptr);
+            CreateDirectoryW(L"save\\kyr", nullptr);
+            const std::vector<std::wstring> kBefore = CScene_Game::ListQuickSaves(nullptr);
+            ASSERT_EQ(k.g->_QuickSaveGame(), Res_Ok);
+            const std::vector<std::wstring> kAfter = CScene_Game::ListQuickSaves(nullptr);
+            ASSERT_EQ(kAfter.size(), kBefore.size() + 1);
+            lpPlayer->UpdatePosition(clienttest::OnGround(*k.c, 60.0f, 40.0f), 1);
+            ASSERT_EQ(k.g->_LoadGame(kAfter[0].c_str()), 1);
+            ASSERT_NE(k.Player(), nullptr);
+            EXPECT_NEAR(k.lpPlayer->GetVS()->kPosition.x, p.x, 0.5f);
+            EXPECT_NEAR(k.lpPlayer->GetVS()->kPosition.z, p.z, 0.5f);
+            DeleteFileW(kAfter[0].c_str());
+            DeleteFileW(CKyrClient_SaveGameFile::ThumbnailPath(kAfter[0].c_str()).c_str());
             Close(k);
         },
         1, W, H);

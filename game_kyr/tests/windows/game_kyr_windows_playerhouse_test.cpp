@@ -10,10 +10,13 @@
 #include "game_money_drawing.h"
 #include "game_scene_playerhouse.h"
 
+#include "game_kyr_client_savegame.h"
+
 #include "ulmex_kyr_database_playerdata.h"
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_level_entity.h"
 
+#include "core_graphics_camera.h"
 #include "core_graphics_texture.h"
 
 #include <cmath>
@@ -220,6 +223,91 @@ TEST(PlayerHouse, PagesPurchasesAndTheSaveGame)
 }
 
 // ---- Drawing and bad input -----------------------------------------------------------------
+
+// The sample level's first carpet seen from above: the house furnishings
+// wait unseen until bought; the bought carpet is drawn, and a saved game
+// puts the level's furnishings back as its house values say (a save that
+// holds the purchase shows it, one that lacks it hides it again).
+TEST(PlayerHouseDraw, FurnishingsShowOnceBoughtAndAsASaveHasThem)
+{
+    RunInGame(
+        [](CInGame& k) {
+            CDataBase_CreatureData& d = Prepare(k);
+            CDataBase_PlayerData& p = *k.World()->GetPlayerData();
+            k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+            k.lpSystem->GetGui()->SetMousePos(-50.0f, -50.0f);
+            k.lpSystem->GetMouse()->SetMousePos(-50.0f, -50.0f);
+            CKyr_Entity* lpCarpet = nullptr;
+            k.Level()->GetEntityByID(L"playerhouse\\carpet_a", &lpCarpet);
+            ASSERT_NE(lpCarpet, nullptr);
+            EXPECT_EQ(lpCarpet->IsWaitingForActivation(), 1);
+            const CMath_Vector3 c = lpCarpet->vsPlacement.kPosition;
+            // The player out of the picture; the camera stays where it is put.
+            k.Player()->UpdatePosition(clienttest::OnGround(*k.c, c.x + 12.0f, c.z - 12.0f), 1);
+            k.World()->SetCameraLockOnPlayer(0);
+            k.World()->GetCamera()->LookAt(c + CMath_Vector3(0.0f, 5.0f, -4.0f), c);
+            IDirect3DDevice9* lpDevice = k.lpSystem->GetGraphics()->GetDevice();
+            int w = 0, h = 0;
+            // Pixels around the carpet's place (the view's centre) that
+            // differ clearly between two pictures.
+            auto Differ = [&](const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+                int n = 0;
+                for (int y = h / 2 - 60; y < h / 2 + 60; ++y)
+                    for (int x = w / 2 - 60; x < w / 2 + 60; ++x)
+                        n += Near(At(a, w, x, y), At(b, w, x, y)) > 40;
+                return n;
+            };
+            // The picture once streaming has settled: the same twice in a row.
+            auto Settled = [&] {
+                Frames(k, 3);
+                std::vector<unsigned long> kLast = graphics_test::ReadBackBuffer(lpDevice, &w, &h);
+                for (int i = 0; i < 100; ++i)
+                {
+                    Frames(k, 3);
+                    std::vector<unsigned long> kNext = graphics_test::ReadBackBuffer(lpDevice, &w, &h);
+                    const bool bSame = Differ(kNext, kLast) < 20;
+                    kLast.swap(kNext);
+                    if (bSame)
+                        break;
+                }
+                return kLast;
+            };
+            const std::vector<unsigned long> kBare = Settled();
+            ASSERT_GT(w, 0);
+            P& house = *k.g->GetPlayerHouse();
+            d.iGold = 250;
+            ASSERT_EQ(house.Buy(1), Res_Ok);
+            EXPECT_EQ(lpCarpet->IsWaitingForActivation(), 0);
+            const std::vector<unsigned long> kBought = Settled();
+            EXPECT_GE(Differ(kBought, kBare), 400) << "the bought carpet is drawn";
+            const std::wstring kSave = L"save\\kyr\\playerhouse_draw_test.savegame";
+            CreateDirectoryW(L"save", nullptr);
+            CreateDirectoryW(L"save\\kyr", nullptr);
+            ASSERT_EQ(k.g->_SaveGame(L"house", kSave.c_str()), 1);
+            // Not bought (an older save): hidden again.
+            p.SetPlayerHouseIndex(1, 0);
+            CScene_PlayerHouse::ShowBoughtUpgrades(*k.World());
+            EXPECT_EQ(lpCarpet->IsWaitingForActivation(), 1);
+            EXPECT_LT(Differ(Settled(), kBare), 40);
+            // The save holds the purchase: the carpet is back.
+            ASSERT_EQ(k.g->_LoadGame(kSave.c_str()), 1);
+            k.Player();
+            EXPECT_EQ(p.GetPlayerHouseIndex(1), 1u);
+            EXPECT_EQ(lpCarpet->IsWaitingForActivation(), 0);
+            k.World()->SetCameraLockOnPlayer(0);
+            k.World()->GetCamera()->LookAt(c + CMath_Vector3(0.0f, 5.0f, -4.0f), c);
+            const std::vector<unsigned long> kLoaded = Settled();
+            EXPECT_GE(Differ(kLoaded, kBare), 400);
+            EXPECT_LT(Differ(kLoaded, kBought), 40);
+            DeleteFileW(kSave.c_str());
+            DeleteFileW(CKyrClient_SaveGameFile::ThumbnailPath(kSave.c_str()).c_str());
+            k.World()->SetCameraLockOnPlayer(1);
+            k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+            k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+        },
+        1, W, H);
+}
+
 
 TEST(PlayerHouseDraw, PriceLayoutsAndAFuzzOverTheTree)
 {

@@ -123,17 +123,39 @@ TEST_F(LevelSectors, ManualActivationOnlyWhenAskedOrInTheEditor)
         kParent.kMessages.clear();
         ASSERT_EQ(kLevel.ActivateSector(0, 0), Res_Ok);
         EXPECT_EQ(kParent.Count(1), 0u); // neither the plain nor the named one
+        CKyr_Entity* lpSwitch = nullptr;
+        kLevel.GetEntityByID(L"switch", &lpSwitch);
+        ASSERT_NE(lpSwitch, nullptr);
         CKyr_Level::EntityNode* lpRoot = kLevel.GetSector(0, 0)->lpEntities;
         ASSERT_NE(lpRoot, nullptr);
+        CKyr_Entity* lpPlain = CKyr_Level::GetRootOwner(lpRoot) == lpSwitch ? nullptr : CKyr_Level::GetRootOwner(lpRoot);
+        ASSERT_NE(lpPlain, nullptr);
+        // Waiting (neither drawn nor hit by rays) until switched on by hand.
+        EXPECT_EQ(lpPlain->IsWaitingForActivation(), 1);
+        EXPECT_EQ(lpSwitch->IsWaitingForActivation(), 1);
         EXPECT_EQ(kLevel.ActivateEntity(lpRoot, 0, nullptr), Res_Error);
+        EXPECT_EQ(lpPlain->IsWaitingForActivation(), 1);
         EXPECT_EQ(kLevel.ActivateEntity(lpRoot, 1, nullptr), Res_Ok);
+        EXPECT_EQ(lpPlain->IsWaitingForActivation(), 0);
         EXPECT_EQ(kLevel.ActivateNamedEntity(L"switch", 1), Res_Ok);
+        EXPECT_EQ(lpSwitch->IsWaitingForActivation(), 0);
         EXPECT_EQ(kLevel.ActivateNamedEntity(L"nothing", 1), Res_Error);
         EXPECT_EQ(kLevel.ActivateNamedEntity(nullptr, 1), Res_Error);
         EXPECT_EQ(kParent.Count(1), 2u);
+        // The sector's later round of activations keeps what was switched on.
+        ASSERT_EQ(kLevel.DeactivateSector(0, 0), Res_Ok);
+        ASSERT_EQ(kLevel.ActivateSector(0, 0), Res_Ok);
+        EXPECT_EQ(lpSwitch->IsWaitingForActivation(), 0);
+        EXPECT_EQ(kLevel.ResetNamedEntityActivation(L"switch"), Res_Ok);
+        EXPECT_EQ(lpSwitch->IsWaitingForActivation(), 1);
+        EXPECT_EQ(kLevel.ResetNamedEntityActivation(L"nothing"), Res_Error);
+        EXPECT_EQ(kLevel.ResetNamedEntityActivation(nullptr), Res_Error);
     }
     {
         SEditorSwitch kEditor(1);
+        CKyr_Entity* lpSwitch = nullptr;
+        kLevel.GetEntityByID(L"switch", &lpSwitch);
+        EXPECT_EQ(lpSwitch->IsWaitingForActivation(), 0) << "the editor shows everything";
         kParent.kMessages.clear();
         EXPECT_EQ(kLevel.ActivateEntity(kLevel.GetSector(0, 0)->lpEntities, 0, nullptr), Res_Ok);
         EXPECT_EQ(kParent.Count(1), 1u);

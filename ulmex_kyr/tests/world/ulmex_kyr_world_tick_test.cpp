@@ -230,7 +230,7 @@ TEST_F(WorldTick, DueEventsRunAndGoAndAKindTwoResultIsFreed)
     kWorld.lpWorld.reset();
 }
 
-TEST_F(WorldTick, ACreatureStaysActiveFiveSecondsAfterItsSectorLeaves)
+TEST_F(WorldTick, ACreatureStaysActiveFiveSecondsAfterItsSectorLeavesThePlayerAlways)
 {
     CKyr_DynamicEntity* lpNear = Wolf(12.0f, 12.0f, 901);
     CKyr_DynamicEntity* lpFar = Wolf(140.0f, 90.0f, 902);
@@ -250,6 +250,14 @@ TEST_F(WorldTick, ACreatureStaysActiveFiveSecondsAfterItsSectorLeaves)
     Tick(2);
     EXPECT_EQ(lpFar->IsActive(), 0);
     EXPECT_EQ(lpNear->IsActive(), 1);
+    // The local player stays in play wherever the sectors are.
+    CKyr_DynamicEntity* lpPlayer = Wolf(140.0f, 90.0f, 903);
+    ASSERT_NE(lpPlayer, nullptr);
+    lpPlayer->dwFlags |= CKyr_Entity::Flag_LocalPlayer;
+    lpPlayer->Activate();
+    Tick(400);
+    EXPECT_EQ(lpPlayer->IsActive(), 1);
+    EXPECT_EQ(lpPlayer->GetDeactivationTime(), 5.0f);
 }
 
 TEST_F(WorldTick, RegionChangesWriteTheirLinesAndAnHourOfExplorationCounts)
