@@ -156,11 +156,17 @@ void CKyr_TerrainEditor::PaintSector(CMath_Vector3 p, unsigned long x, unsigned 
     unsigned char w[MaskSize];
     for (unsigned long u = 0; u < MaskSize; ++u)
     {
+        // A texel not inside the radius has the weight 0 (its quotient is
+        // not below 1: the division rounds correctly), which changes no
+        // mask; so does a whole column of them.
         const float dx = fx + TexelEdge * static_cast<float>(u) - p.x;
+        if (!(dx * dx < r2))
+            continue;
         for (unsigned long v = 0; v < MaskSize; ++v)
         {
             const float dz = fz + TexelEdge * static_cast<float>(v) - p.z;
-            w[v] = GetPaintWeight((dx * dx + dz * dz) / r2);
+            const float q = dx * dx + dz * dz;
+            w[v] = q < r2 ? GetPaintWeight(q / r2) : 0;
         }
         unsigned char* m = lpMask->aMask + MaskSize * u;
         if (dwBrushType == Brush_Erase)

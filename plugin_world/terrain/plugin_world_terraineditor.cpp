@@ -11,14 +11,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace
 {
 const float MinHeight = -15.0f;
 const float MaxHeight = 40.0f;
 const float Pi = 3.14159265358979f;
+// The sector columns of a stroke whose lock state is kept a band (wider
+// strokes read the rest at every run).
+const unsigned long LockCache = 64;
 
 // A rectangle bound from a float, clamped before it becomes an integer
 // (NaN gives the lower bound).
@@ -46,6 +52,125 @@ float ClampHeight(float fNew, float fOld)
     if (std::isnan(fNew))
         return fOld; // an infinite brush times a zero falloff
     return fNew < MinHeight ? MinHeight : fNew > MaxHeight ? MaxHeight : fNew;
+}
+
+// The brush's falloff at a grid point: a cosine in the squared 3-D distance
+// over the squared radius. A distance not below the radius gives a quotient
+// not below 1 (the division rounds correctly), so only the points inside
+// are divided.
+inline float Falloff(const CMath_Vector3& p, float gx, float h, float gz, float fRadius2)
+{
+    const float dx = p.x - gx, dy = p.y - h, dz = p.z - gz;
+    const float fDistance2 = dx * dx + dy * dy + dz * dz;
+    if (!(fDistance2 < fRadius2))
+        return 0.0f;
+    const float d = fDistance2 / fRadius2;
+    return d < 1.0f ? 0.5f * std::cos(Pi * d) + 0.5f : 0.0f;
+}
+
+// The height field as the brush walks it: points x + z * stride, the last
+// column W and row H.
+struct SHeightField
+{
+    float* lpData;
+    unsigned long dwStride, W, H;
+};
+
+// A point's new height, before the clamp, for falloff a. Smoothing reads the
+// field in place: the left and upper neighbours are already the new ones.
+inline float NewHeight(const SHeightField& f, unsigned long dwType, float B, unsigned long x, unsigned long z, float a)
+{
+    const float* p = f.lpData + x + static_cast<size_t>(z) * f.dwStride;
+    const float h = *p;
+    switch (dwType)
+    {
+    case CKyr_TerrainEditor::Brush_Raise: return h + a * B;
+    case CKyr_TerrainEditor::Brush_Lower: return h - a * B;
+    case CKyr_TerrainEditor::Brush_SetAbsolute: return h + (B - h) * a;
+    case CKyr_TerrainEditor::Brush_Smooth:
+    {
+        float fSum = h;
+        int n = 1;
+        if (x > 0)
+            fSum += p[-1], ++n;
+        if (x < f.W)
+            fSum += p[1], ++n;
+        if (z > 0)
+            fSum += p[-static_cast<ptrdiff_t>(f.dwStride)], ++n;
+        if (z < f.H)
+            fSum += p[f.dwStride], ++n;
+        return h + (fSum / static_cast<float>(n) - h) * a;
+    }
+    case CKyr_TerrainEditor::Brush_Noise:
+        return h + (2.0f * static_cast<float>(std::rand()) / 32767.0f - 1.0f) * a * B;
+    default: return h;
+    }
+}
+
+// One stroke's settings: the point, the squared radius, the square size,
+// the brush height and type.
+struct SBrushPoint
+{
+    CMath_Vector3 p;
+    float fRadius2, sq, B;
+    unsigned long dwType;
+};
+
+// The box of the points a stroke changed within one band of sector rows.
+struct SChangedBox
+{
+    unsigned long x0, x1, z0, z1;
+};
+
+// The brush at point x of row z.
+inline void BrushPoint(const SHeightField& f, const SBrushPoint& b, float* lpRow, float gz, unsigned long x,
+                       unsigned long z, SChangedBox& kBox)
+{
+    const float h = lpRow[x];
+    const float a = Falloff(b.p, static_cast<float>(x) * b.sq, h, gz, b.fRadius2);
+    lpRow[x] = ClampHeight(NewHeight(f, b.dwType, b.B, x, z, a), h);
+    if (lpRow[x] == h)
+        return;
+    if (kBox.x0 > kBox.x1)
+        kBox.z0 = z;
+    kBox.x0 = std::min(kBox.x0, x), kBox.x1 = std::max(kBox.x1, x), kBox.z1 = z;
+}
+
+// Whether the brush leaves all four points x ... x + 3 of a row as they are:
+// each lies outside the radius (the distance computed as Falloff does, so
+// its falloff is 0), and its height is inside the clamp and not zero, so
+// that adding a zero change (or a NaN, which keeps the old height) gives the
+// height back to the bit. Noise draws for every point and never skips.
+inline bool UnchangedFour(const SBrushPoint& b, const float* lpRow, float gz, unsigned long x)
+{
+    const __m128 h = _mm_loadu_ps(lpRow + x);
+    const __m128 gx = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(int(x), int(x + 1), int(x + 2), int(x + 3))),
+                                 _mm_set1_ps(b.sq));
+    const __m128 dx = _mm_sub_ps(_mm_set1_ps(b.p.x), gx), dy = _mm_sub_ps(_mm_set1_ps(b.p.y), h);
+    const __m128 dz = _mm_set1_ps(b.p.z - gz);
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    // Not (d2 < r2), h >= min, h <= max, h != 0: all true in every lane.
+    const __m128 kKeep = _mm_and_ps(_mm_and_ps(_mm_cmpnlt_ps(d2, _mm_set1_ps(b.fRadius2)),
+                                               _mm_cmpneq_ps(h, _mm_setzero_ps())),
+                                    _mm_and_ps(_mm_cmpge_ps(h, _mm_set1_ps(MinHeight)),
+                                               _mm_cmple_ps(h, _mm_set1_ps(MaxHeight))));
+    return _mm_movemask_ps(kKeep) == 0xF;
+}
+
+// The brush over points xa ... xb - 1 of row z (all of one unlocked sector).
+void BrushRun(const SHeightField& f, const SBrushPoint& b, unsigned long xa, unsigned long xb, unsigned long z,
+              SChangedBox& kBox)
+{
+    float* lpRow = f.lpData + static_cast<size_t>(z) * f.dwStride;
+    const float gz = static_cast<float>(z) * b.sq;
+    unsigned long x = xa;
+    if (b.dwType != CKyr_TerrainEditor::Brush_Noise)
+        for (; x + 4 <= xb; x += 4)
+            if (!UnchangedFour(b, lpRow, gz, x))
+                for (unsigned long k = x; k < x + 4; ++k)
+                    BrushPoint(f, b, lpRow, gz, k, z, kBox);
+    for (; x < xb; ++x)
+        BrushPoint(f, b, lpRow, gz, x, z, kBox);
 }
 } // namespace
 
@@ -196,87 +321,55 @@ Result CKyr_TerrainEditor::_Edit_Modify(CMath_Vector3 kPoint)
     if (std::isnan(kPoint.x) || std::isnan(kPoint.z) || x0 >= x1 || z0 >= z1 || !sw || !sh)
         return Res_Error;
     Undo_Create(x0, z0, x1 - x0, z1 - z0);
+    const SHeightField f = {kField.GetData(0, 0), kField.GetWidth(), W, H};
+    const SBrushPoint b = {kPoint, r * r, sq, fBrushHeight, dwBrushType};
+    // The lock state of the band's sectors, read once a band of sector rows.
+    const unsigned long dwFirstSector = x0 / sw, dwSectors = (x1 - 1) / sw - dwFirstSector + 1;
+    unsigned char aLocked[LockCache];
     // The changed points' box within each band of sector rows marks the
     // modified sectors (one mark a band, not a point).
-    unsigned long bx0 = x1, bx1 = 0, bz0 = 0, bz1 = 0, dwNextBand = z0;
+    SChangedBox kBox = {x1, 0, 0, 0};
+    unsigned long dwNextBand = z0;
     for (unsigned long z = z0; z < z1; ++z)
     {
         if (z == dwNextBand)
         {
-            if (bx0 <= bx1)
-                MarkModifiedRectangle(bx0, bz0, bx1 + 1, bz1 + 1);
-            bx0 = x1, bx1 = 0, dwNextBand = (z / sh + 1) * sh;
+            if (kBox.x0 <= kBox.x1)
+                MarkModifiedRectangle(kBox.x0, kBox.z0, kBox.x1 + 1, kBox.z1 + 1);
+            kBox.x0 = x1, kBox.x1 = 0, dwNextBand = (z / sh + 1) * sh;
+            for (unsigned long i = 0; i < dwSectors && i < LockCache; ++i)
+                aLocked[i] = static_cast<unsigned char>(IsLocked(dwFirstSector + i, z / sh));
         }
-        const float* lpRow = kField.GetData(0, z);
-        unsigned long dwNextSector = x0;
-        int bLocked = 0;
-        for (unsigned long x = x0; x < x1; ++x)
+        // Runs of points within one sector: the lock state changes only at
+        // sector borders.
+        for (unsigned long x = x0; x < x1;)
         {
-            if (x == dwNextSector) // the lock state changes only at sector borders
-            {
-                bLocked = IsLocked(x / sw, z / sh);
-                dwNextSector = (x / sw + 1) * sw;
-            }
-            if (bLocked)
-                continue;
-            const float h = lpRow[x];
-            const CMath_Vector3 g(static_cast<float>(x) * sq, h, static_cast<float>(z) * sq);
-            _Edit_GetModification(x, z, _Edit_GetModificationPercentage(kPoint, g, r));
-            if (lpRow[x] == h)
-                continue;
-            if (bx0 > bx1)
-                bz0 = z;
-            bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), bz1 = z;
+            const unsigned long dwSector = x / sw, dwEnd = std::min(x1, (dwSector + 1) * sw);
+            const unsigned long i = dwSector - dwFirstSector;
+            if (!(i < LockCache ? aLocked[i] : IsLocked(dwSector, z / sh)))
+                BrushRun(f, b, x, dwEnd, z, kBox);
+            x = dwEnd;
         }
     }
-    if (bx0 <= bx1)
-        MarkModifiedRectangle(bx0, bz0, bx1 + 1, bz1 + 1);
+    if (kBox.x0 <= kBox.x1)
+        MarkModifiedRectangle(kBox.x0, kBox.z0, kBox.x1 + 1, kBox.z1 + 1);
     RefreshHeights(x0, z0, x1, z1);
     return Res_Ok;
 }
 
 float CKyr_TerrainEditor::_Edit_GetModificationPercentage(CMath_Vector3 a, CMath_Vector3 b, float fRadius) const
 {
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    const float d = (dx * dx + dy * dy + dz * dz) / (fRadius * fRadius);
-    return d < 1.0f ? 0.5f * std::cos(Pi * d) + 0.5f : 0.0f;
+    return Falloff(a, b.x, b.y, b.z, fRadius * fRadius);
 }
 
 Result CKyr_TerrainEditor::_Edit_GetModification(unsigned long x, unsigned long z, float a)
 {
     TMatrix<float>& k = lpHeights->GetHeight();
-    float* p = k.GetData(x, z);
-    if (!p)
+    if (!k.GetData(x, z))
         return Res_Error;
-    const float h = *p, B = fBrushHeight;
-    float v = h;
-    switch (dwBrushType)
-    {
-    case Brush_Raise: v = h + a * B; break;
-    case Brush_Lower: v = h - a * B; break;
-    case Brush_SetAbsolute: v = h + (B - h) * a; break;
-    case Brush_Smooth:
-    {
-        float fSum = h;
-        int n = 1;
-        const unsigned long W = k.GetWidth() - 1, H = k.GetHeight() - 1;
-        if (x > 0)
-            fSum += *k.GetData(x - 1, z), ++n;
-        if (x < W)
-            fSum += *k.GetData(x + 1, z), ++n;
-        if (z > 0)
-            fSum += *k.GetData(x, z - 1), ++n;
-        if (z < H)
-            fSum += *k.GetData(x, z + 1), ++n;
-        v = h + (fSum / static_cast<float>(n) - h) * a;
-        break;
-    }
-    case Brush_Noise:
-        v = h + (2.0f * static_cast<float>(std::rand()) / 32767.0f - 1.0f) * a * B;
-        break;
-    default: break;
-    }
-    *p = ClampHeight(v, h);
+    const SHeightField f = {k.GetData(0, 0), k.GetWidth(), k.GetWidth() - 1, k.GetHeight() - 1};
+    float* p = f.lpData + x + static_cast<size_t>(z) * f.dwStride;
+    *p = ClampHeight(NewHeight(f, dwBrushType, fBrushHeight, x, z, a), *p);
     return Res_Ok;
 }
 
@@ -350,15 +443,11 @@ Result CKyr_TerrainEditor::Undo_BackupPatch(unsigned long x, unsigned long z, un
     UndoNode* lpNode = kPool.GetObjectW();
     if (!lpNode)
         return Res_Error;
-    if (bToUndo == 1)
+    // The undo list keeps its newest MaxUndoPoints - 1 before the push.
+    if (bToUndo == 1 && kUndoOrder.size() > MaxUndoPoints - 1)
     {
-        unsigned long n = 1;
-        for (UndoNode* p = lpUndo; p; p = p->lpNext, ++n)
-            if (n == MaxUndoPoints - 1 && p->lpNext)
-            {
-                GiveBack(p->lpNext);
-                break;
-            }
+        GiveBack(kUndoOrder[MaxUndoPoints - 2]->lpNext);
+        kUndoOrder.resize(MaxUndoPoints - 1);
     }
     // A reused node keeps its patch when the size is the same.
     const bool bSame = lpNode->kHeights.GetWidth() == w && lpNode->kHeights.GetHeight() == h && w * h;
@@ -373,6 +462,8 @@ Result CKyr_TerrainEditor::Undo_BackupPatch(unsigned long x, unsigned long z, un
     UndoNode*& lpList = bToUndo == 1 ? lpUndo : lpRedo;
     lpNode->lpNext = lpList;
     lpList = lpNode;
+    if (bToUndo == 1)
+        kUndoOrder.push_front(lpNode);
     return Res_Ok;
 }
 
@@ -402,6 +493,7 @@ Result CKyr_TerrainEditor::Undo_Restore()
     if (!lpNode || !lpHeights)
         return Res_Error;
     lpUndo = lpNode->lpNext;
+    kUndoOrder.pop_front();
     Undo_BackupPatch(lpNode->x, lpNode->z, lpNode->kHeights.GetWidth(), lpNode->kHeights.GetHeight(), 0);
     return WritePatch(lpNode);
 }
@@ -419,6 +511,7 @@ Result CKyr_TerrainEditor::Undo_Redo()
 Result CKyr_TerrainEditor::Undo_Reset()
 {
     GiveBack(lpUndo);
+    kUndoOrder.clear();
     GiveBack(lpRedo);
     return Res_Ok;
 }

@@ -56,6 +56,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 
 #include "core_math_vector.h"
 #include "core_system_datanode.h"
@@ -382,6 +383,9 @@ private:
 
     UndoNode* lpUndo;
     UndoNode* lpRedo;
+    // The undo list's nodes newest first, so that the trim at the limit
+    // needs no walk.
+    std::deque<UndoNode*> kUndoOrder;
     TFactory<SUndoPoint> kPool;
     TMatrix<int> kModified;
     unsigned long dwBrushType;

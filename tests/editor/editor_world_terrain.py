@@ -10,7 +10,8 @@ editinfo.txt again, unchanged. The game's readers
 (bin/editor_world_check.exe) then read the saved folder: the heights are
 zero in those two sectors but for their last column and row and unchanged
 elsewhere; every unlocked sector holds one full mask layer, the same in
-each. Then (stage "editor: terrain paint") the camera placed by typing into
+each; level.terrain_data holds all 96 layer graphs, those of the level's
+own file node for node as they were, the others empty. Then (stage "editor: terrain paint") the camera placed by typing into
 the Camera page, on "Modify" the preview of layer 1 and "Paint", a click
 into the 3D view, File -> Save: only layer 1 of the clicked sector has
 gained mask content. Alt+F4 ends the editor. Skipped (77) without the
@@ -44,6 +45,10 @@ CAMERA = (70.5, 20.0, 45.5)
 PAGE_MODIFY, PREVIEW_1, PAINT = (62, 128), (404, 203), (55, 676)
 PAINTED, PAINTED_SECTOR = (315, 400), (1, 1)
 LAYER = re.compile(r"^layer (\d+) (\d+) (\d+): min (\d+) max (\d+) sum (\d+)$")
+GRAPHS = re.compile(r"^graphs: entries (\d+); kept (\d+)$")
+GRAPH = re.compile(r"^graph (\d+): nodes (\d+)$")
+NODE = re.compile(r"^node (\d+) (\d+): (.*)$")
+LAYER_GRAPHS = 96
 
 
 def read(s, part):
@@ -105,6 +110,41 @@ def layers(s):
     return found
 
 
+def graphs(s):
+    """The layer graphs as the game's terrain reads level.terrain_data:
+    (the number of "addlayer:" entries, per graph kept the list of its nodes'
+    lines "NAME; links ...; data ...")."""
+    entries, found = None, []
+    for line in read(s, "graphs"):
+        line = line.strip()
+        m = GRAPHS.match(line) or GRAPH.match(line) or NODE.match(line)
+        if not m:
+            continue
+        if m.re is GRAPHS:
+            entries = int(m.group(1))
+        elif m.re is GRAPH:
+            found.append([])
+        elif found and int(m.group(1)) == len(found) - 1:
+            found[-1].append(m.group(3))
+    if entries is None:
+        raise DriverFailure("mismatch", "the checker read no layer graphs")
+    return entries, found
+
+
+def check_graphs(before, after):
+    """The saved file holds all 96 layer graphs: the level's own as they
+    were, node for node, the others empty."""
+    entries, saved = after
+    if entries != LAYER_GRAPHS or len(saved) != LAYER_GRAPHS:
+        raise DriverFailure("mismatch", "level.terrain_data holds %d entries (%d kept), not %d"
+                            % (entries, len(saved), LAYER_GRAPHS))
+    own = before[1]
+    for k, nodes in enumerate(saved):
+        expected = own[k] if k < len(own) else []
+        if nodes != expected:
+            raise DriverFailure("mismatch", "layer graph %d: saved %s, was %s" % (k, nodes, expected))
+
+
 def mask_sums(found):
     """{(sector, layer): the sum of its mask} of layers()."""
     return {(sector, k): total for sector, entries in found.items() for k, _, _, total in entries}
@@ -118,9 +158,10 @@ def menu_command(s, tool, place):
     settle(tool)
 
 
-def stage_fills(s, tool, before):
+def stage_fills(s, tool, before, graphs_before):
     """Map Display, the two sectors, the two fills answered "Yes", File ->
-    Save: the heights and the masks as the game reads them."""
+    Save: the heights, the masks and the layer graphs as the game reads
+    them."""
     began = time.monotonic()
     click_and_settle(tool, TAB_MAP)
     select_sectors(s, tool, SECTORS)
@@ -145,6 +186,7 @@ def stage_fills(s, tool, before):
     full = [found.get(sector, []) for sector in UNLOCKED]
     if any(len(f) != 1 or f[0][1:3] != (255, 255) for f in full) or len({f[0][0] for f in full}) != 1:
         raise DriverFailure("mismatch", "the mask layers of the unlocked sectors: %s" % full)
+    check_graphs(graphs_before, graphs(s))
     stage_passed("editor_world_terrain", 1, "terrain fills", began)
 
 
@@ -176,7 +218,7 @@ def main():
     with Session("editor_world_terrain") as s:
         editor, tool, main_window = start_on_level_copy(s, large=True)
         before = heights(s)
-        stage_fills(s, tool, before)
+        stage_fills(s, tool, before, graphs(s))
         stage_paint(s, tool, main_window)
         close_editor(editor, main_window)
     print("editor world terrain passed")

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include <xmmintrin.h>
+
 // What the queries need of the grid, read once per query.
 struct CKyr_TerrainHeights::SGrid
 {
@@ -133,6 +135,33 @@ Result CKyr_TerrainHeights::Save(CFile_Saver* lpSaver)
                                                                                                             : Res_Error;
 }
 
+namespace
+{
+// The normal of one point from its four neighbours' heights.
+inline CMath_Vector3 PointNormal(float hL, float hR, float hU, float hD, float s)
+{
+    return Normalize(CMath_Vector3((hL - hR) * s, 4.0f * s * s, (hU - hD) * s));
+}
+
+// Points x ... x + 3 of an inner row (all four neighbours inside), four at a
+// time: the same operations in the same order as PointNormal, lane by lane,
+// so the results are the same to the bit.
+inline void InnerNormals4(const float* h, size_t i, size_t dwColumns, float s, CMath_Vector3* lpOut)
+{
+    const __m128 vs = _mm_set1_ps(s), vy = _mm_set1_ps(4.0f * s * s);
+    const __m128 nx = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(h + i - 1), _mm_loadu_ps(h + i + 1)), vs);
+    const __m128 nz = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(h + i - dwColumns), _mm_loadu_ps(h + i + dwColumns)), vs);
+    const __m128 m2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(vy, vy)), _mm_mul_ps(nz, nz));
+    const __m128 f = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(m2));
+    alignas(16) float x[4], y[4], z[4];
+    _mm_store_ps(x, _mm_mul_ps(nx, f));
+    _mm_store_ps(y, _mm_mul_ps(vy, f));
+    _mm_store_ps(z, _mm_mul_ps(nz, f));
+    for (int k = 0; k < 4; ++k)
+        lpOut[k] = CMath_Vector3(x[k], y[k], z[k]);
+}
+} // namespace
+
 Result CKyr_TerrainHeights::CalculateNormals(unsigned long dwFirstColumn, unsigned long dwFirstRow,
                                              unsigned long dwEndColumn, unsigned long dwEndRow)
 {
@@ -141,17 +170,33 @@ Result CKyr_TerrainHeights::CalculateNormals(unsigned long dwFirstColumn, unsign
         return Res_Error;
     const float s = lpWorldInitData ? lpWorldInitData->GetSquareSize() : 0.0f;
     const unsigned long dwEndX = Min(dwEndColumn, dwColumns), dwEndZ = Min(dwEndRow, dwRows);
+    if (dwFirstColumn >= dwEndX || dwFirstRow >= dwEndZ)
+        return Res_Ok;
     const float* h = kHeights.GetData(0, 0);
+    CMath_Vector3* n = kNormals.GetData(0, 0);
     for (unsigned long z = dwFirstRow; z < dwEndZ; ++z)
-        for (unsigned long x = dwFirstColumn; x < dwEndX; ++x)
-        {
-            const size_t i = x + static_cast<size_t>(z) * dwColumns;
+    {
+        const size_t dwRow = static_cast<size_t>(z) * dwColumns;
+        const auto Edge = [&](unsigned long x) {
+            const size_t i = x + dwRow;
             const float hL = x > 0 ? h[i - 1] : h[i];
             const float hR = x + 1 < dwColumns ? h[i + 1] : h[i];
             const float hU = z > 0 ? h[i - dwColumns] : h[i];
             const float hD = z + 1 < dwRows ? h[i + dwColumns] : h[i];
-            *kNormals.GetData(x, z) = Normalize(CMath_Vector3((hL - hR) * s, 4.0f * s * s, (hU - hD) * s));
+            n[i] = PointNormal(hL, hR, hU, hD, s);
+        };
+        unsigned long x = dwFirstColumn;
+        // The columns with all four neighbours inside, four at a time.
+        if (z > 0 && z + 1 < dwRows)
+        {
+            for (; x < dwEndX && x < 1; ++x)
+                Edge(x);
+            for (; x + 4 <= dwEndX && x + 4 < dwColumns; x += 4)
+                InnerNormals4(h, dwRow + x, dwColumns, s, n + dwRow + x);
         }
+        for (; x < dwEndX; ++x)
+            Edge(x);
+    }
     return Res_Ok;
 }
 

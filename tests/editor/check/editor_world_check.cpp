@@ -20,6 +20,10 @@
 //   ai        "ai: nodes N; edges E; node hash H; emitters M" of level.ai,
 //             then per emitter its name, creature file, flags, spawn limit,
 //             counts of locations and damage actions, position and path
+//   graphs    the layer graphs of level.terrain_data as the game's terrain
+//             reads them (editor_world_check_graphs.h): "graphs: entries N;
+//             kept K", per graph "graph G: nodes N", per node
+//             "node G I: NAME; links T.S ...; data NAME TYPE VALUE | ..."
 //   raycast OX OY OZ DX DY DZ   the heights' ray from O along D:
 //             raycast: result R; type T; distance D; point X Y Z; square C R
 //
@@ -27,6 +31,7 @@
 // (with a line "PART: not loaded").
 #include <windows.h>
 
+#include "editor_world_check_graphs.h"
 #include "ulmex_kyr_aisystem.h"
 #include "ulmex_kyr_creatureemitter.h"
 #include "ulmex_kyr_environment.h"
@@ -179,6 +184,16 @@ int AISystem(CKyr_WorldInitData& kMap, const std::wstring& kFolder)
     return 1;
 }
 
+int Graphs(const std::wstring& kFolder)
+{
+    worldcheck::SLayerGraphs k;
+    if (!worldcheck::ReadLayerGraphs((kFolder + L"\\level.terrain_data").c_str(), k))
+        return 0;
+    const std::string kLines = worldcheck::LayerGraphLines(k);
+    std::fwrite(kLines.data(), 1, kLines.size(), stdout);
+    return 1;
+}
+
 int Rivers(const std::wstring& kFolder)
 {
     CKyr_RiverSystem r;
@@ -206,7 +221,7 @@ int wmain(int iArgs, wchar_t** lpArgs)
 {
     if (iArgs < 3)
     {
-        std::printf("usage: editor_world_check FOLDER entities|heights|layers|rivers|environment|ai|raycast...\n");
+        std::printf("usage: editor_world_check FOLDER entities|heights|layers|graphs|rivers|environment|ai|raycast...\n");
         return 2;
     }
     InitializeCore(GetModuleHandleW(nullptr));
@@ -221,6 +236,8 @@ int wmain(int iArgs, wchar_t** lpArgs)
             int bRead = 0;
             if (kPart == L"rivers")
                 bRead = Rivers(kFolder);
+            else if (kPart == L"graphs")
+                bRead = Graphs(kFolder);
             else if (bMap && kPart == L"entities")
                 bRead = Entities(kMap, kFolder);
             else if (bMap && kPart == L"heights")
