@@ -52,12 +52,13 @@ const wchar_t* const kFlashAnimation = L"animations\\kyr\\spells\\path_of_aegis\
 
 // ---- Checked formats -------------------------------------------------------------
 
-// The conversions of a format, one letter each: "s" for a string, "u" for
-// an integer (d, i, u), anything else as it stands ("n", "l" for "%ls" and
-// the like); "%%" is none.
-std::wstring Conversions(const wchar_t* p)
+// 1 when the conversions of a format, one letter each, spell lpExpected:
+// "s" for a string, "u" for an integer (d, i, u), anything else as it
+// stands ("n", "l" for "%ls" and the like, "?" for a format ending inside a
+// conversion); "%%" is none. Compared as they are read: no text is built.
+int HasConversions(const wchar_t* p, const wchar_t* lpExpected)
 {
-    std::wstring k;
+    const wchar_t* e = lpExpected;
     for (; *p; ++p)
     {
         if (*p != L'%')
@@ -67,14 +68,72 @@ std::wstring Conversions(const wchar_t* p)
             continue;
         while (*p && wcschr(L"-+ #0123456789.", *p))
             ++p;
+        const wchar_t c = !*p ? L'?' : ((*p == L'd' || *p == L'i' || *p == L'u') ? L'u' : *p);
+        if (*e++ != c)
+            return 0;
         if (!*p)
-        {
-            k += L'?';
             break;
-        }
-        k += (*p == L'd' || *p == L'i' || *p == L'u') ? L'u' : *p;
     }
-    return k;
+    return *e == 0;
+}
+
+// 1 when every conversion of the format is a plain "%s", "%d", "%i" or "%u"
+// (no flags, width or precision).
+int IsPlainFormat(const wchar_t* p)
+{
+    for (; *p; ++p)
+        if (*p == L'%')
+        {
+            ++p;
+            if (*p != L'%' && (!*p || !wcschr(L"sdiu", *p)))
+                return 0;
+        }
+    return 1;
+}
+
+// A plain format filled as _vsnwprintf fills it ("(null)" for a null
+// string, "%d" and "%i" signed), cut at the capacity; gives the length.
+// The game's formats are all plain, and this is several times quicker.
+unsigned long FillPlainFormat(wchar_t* lpBuffer, unsigned long dwCapacity, const wchar_t* p, va_list k)
+{
+    const unsigned long dwMax = dwCapacity - 1;
+    unsigned long n = 0;
+    for (; *p && n < dwMax; ++p)
+    {
+        if (*p != L'%' || *++p == L'%')
+        {
+            lpBuffer[n++] = *p;
+            continue;
+        }
+        if (*p == L's')
+        {
+            const wchar_t* s = va_arg(k, const wchar_t*);
+            for (s = s ? s : L"(null)"; *s && n < dwMax; ++s)
+                lpBuffer[n++] = *s;
+            continue;
+        }
+        unsigned int v = 0;
+        int bNegative = 0;
+        if (*p == L'u')
+            v = va_arg(k, unsigned int);
+        else
+        {
+            const int i = va_arg(k, int);
+            bNegative = i < 0;
+            v = bNegative ? 0u - static_cast<unsigned int>(i) : static_cast<unsigned int>(i);
+        }
+        wchar_t szDigits[12];
+        int m = 0;
+        do
+            szDigits[m++] = static_cast<wchar_t>(L'0' + v % 10);
+        while (v /= 10);
+        if (bNegative)
+            lpBuffer[n++] = L'-';
+        while (m && n < dwMax)
+            lpBuffer[n++] = szDigits[--m];
+    }
+    lpBuffer[n] = 0;
+    return n;
 }
 
 // The text without its format: "%%" as "%", the rest as it stands.
@@ -99,14 +158,21 @@ unsigned long CScene_Game::FormatChecked(wchar_t* lpBuffer, unsigned long dwCapa
     lpBuffer[0] = 0;
     if (!lpText)
         return 0;
-    if (Conversions(lpText) == lpExpected)
+    if (HasConversions(lpText, lpExpected ? lpExpected : L""))
     {
         va_list k;
         va_start(k, lpExpected);
-        _vsnwprintf(lpBuffer, dwCapacity, lpText, k);
+        unsigned long n = 0;
+        if (IsPlainFormat(lpText))
+            n = FillPlainFormat(lpBuffer, dwCapacity, lpText, k);
+        else
+        {
+            _vsnwprintf(lpBuffer, dwCapacity, lpText, k);
+            lpBuffer[dwCapacity - 1] = 0;
+            n = static_cast<unsigned long>(wcslen(lpBuffer));
+        }
         va_end(k);
-        lpBuffer[dwCapacity - 1] = 0;
-        return static_cast<unsigned long>(wcslen(lpBuffer));
+        return n;
     }
     static std::set<std::wstring> s_kLogged;
     if (Log && s_kLogged.insert(lpKey ? lpKey : L"").second)
@@ -122,18 +188,29 @@ unsigned long CScene_Game::FormatChecked(wchar_t* lpBuffer, unsigned long dwCapa
 
 // ---- Names and the casting flash ----------------------------------------------------
 
-std::wstring CScene_Game::CreatureName(CKyr_DynamicEntity* e) const
+namespace
 {
+// The name a creature is shown by, into kOut (whose storage is reused): its
+// language text when the name is a key of the language, else the name.
+void ShownName(CSys_Language* lpLanguage, CKyr_DynamicEntity* e, std::wstring& kOut)
+{
+    kOut.clear();
     CDataBase_CreatureData* d = e ? e->GetCreatureData() : nullptr;
     if (!d)
-        return L"";
-    std::wstring kName(d->szName, wcsnlen(d->szName, CDataBase_CreatureData::NameLength));
-    CSys_Language* lpLanguage = GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr;
+        return;
+    kOut.assign(d->szName, wcsnlen(d->szName, CDataBase_CreatureData::NameLength));
     // A name that is no key is the usual case: looked up without the
     // language's missing-key line.
-    CSys_String* s = lpLanguage && !kName.empty() ? lpLanguage->GetTextTree()->GetNamedKey(kName.c_str()) : nullptr;
+    CSys_String* s = lpLanguage && !kOut.empty() ? lpLanguage->GetTextTree()->GetNamedKey(kOut.c_str()) : nullptr;
     if (s && s->Get() && s->Get()[0] != L'~')
-        return s->Get();
+        kOut.assign(s->Get());
+}
+} // namespace
+
+std::wstring CScene_Game::CreatureName(CKyr_DynamicEntity* e) const
+{
+    std::wstring kName;
+    ShownName(GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr, e, kName);
     return kName;
 }
 
@@ -214,17 +291,36 @@ int CreatureAttacks(CKyr_DynamicEntity* lpAttacker)
     return g != 0 && g != kNoGroup;
 }
 
-std::wstring Coloured(const wchar_t* lpColour, const std::wstring& kName)
+// The name between its colour and "<reset>", in place.
+void Colour(const wchar_t* lpColour, std::wstring& kName)
 {
-    return std::wstring(lpColour) + kName + L"<reset>";
+    kName.insert(0, lpColour);
+    kName.append(L"<reset>");
 }
 
-std::wstring Escaped(const std::wstring& k)
+// The name as it stands inside the HTML log, into kOut (storage reused).
+void EscapeInto(const std::wstring& k, std::wstring& kOut)
 {
-    std::wstring kOut(k.size() * 6 + 1, L'\0');
-    EscapeHtml(k.c_str(), &kOut[0], static_cast<unsigned long>(kOut.size()));
-    kOut.resize(wcslen(kOut.c_str()));
-    return kOut;
+    if (k.find_first_of(L"<>&") == std::wstring::npos)
+    {
+        kOut.assign(k);
+        return;
+    }
+    kOut.assign(k.size() * 6 + 1, L'\0');
+    kOut.resize(EscapeHtml(k.c_str(), &kOut[0], static_cast<unsigned long>(kOut.size())));
+}
+
+// The texts of one combat-log message. Hits come many a second, so they
+// are kept from message to message and their storage is reused; the
+// scene's messages are handled on the main thread only.
+struct SCombatTexts
+{
+    std::wstring kAttacker, kDefender, kRawAttacker, kRawDefender, kCalc;
+};
+SCombatTexts& CombatTexts()
+{
+    static SCombatTexts s_kTexts;
+    return s_kTexts;
 }
 } // namespace
 
@@ -232,8 +328,8 @@ void CScene_Game::_NamesOf(const SKyr_AttackResult& r, CKyr_DynamicEntity* lpCol
                            std::wstring& kDefender) const
 {
     const int bCreature = CreatureAttacks(lpColourBy);
-    kAttacker = Coloured(bCreature ? L"<color:#FFFF8000>" : L"<color:#FF00FF00>", kAttacker);
-    kDefender = Coloured(bCreature ? L"<color:#FF00FF00>" : L"<color:#FFFF8000>", kDefender);
+    Colour(bCreature ? L"<color:#FFFF8000>" : L"<color:#FF00FF00>", kAttacker);
+    Colour(bCreature ? L"<color:#FF00FF00>" : L"<color:#FFFF8000>", kDefender);
 }
 
 void CScene_Game::_PlayMoan(CKyr_DynamicEntity* lpDefender)
@@ -254,11 +350,21 @@ void CScene_Game::_PlayMoan(CKyr_DynamicEntity* lpDefender)
 
 void CScene_Game::_OnCombatLog(const SKyr_AttackResult& r)
 {
-    std::wstring kAttacker = CreatureName(r.lpAttacker), kDefender = CreatureName(r.lpDefender);
+    SCombatTexts& t = CombatTexts();
+    std::wstring &kAttacker = t.kAttacker, &kDefender = t.kDefender;
+    const std::wstring &kRawAttacker = t.kRawAttacker, &kRawDefender = t.kRawDefender;
+    CSys_Language* lpLanguage = GetGuiRenderer() ? GetGuiRenderer()->GetLanguage() : nullptr;
+    ShownName(lpLanguage, r.lpAttacker, kAttacker);
+    ShownName(lpLanguage, r.lpDefender, kDefender);
     const unsigned long dwDamage = r.iDamage > 0 ? static_cast<unsigned long>(r.iDamage) : 0;
     wchar_t sz[kTextLength];
-    const std::wstring kRawAttacker = Log ? Escaped(kAttacker) : L"";
-    const std::wstring kRawDefender = Log ? Escaped(kDefender) : L"";
+    t.kRawAttacker.clear();
+    t.kRawDefender.clear();
+    if (Log)
+    {
+        EscapeInto(kAttacker, t.kRawAttacker);
+        EscapeInto(kDefender, t.kRawDefender);
+    }
     _NamesOf(r, r.lpAttacker, kAttacker, kDefender);
     if (dwDamage > 0)
     {
@@ -286,9 +392,10 @@ void CScene_Game::_OnCombatLog(const SKyr_AttackResult& r)
             Log->Write(Log_Normal, L"[%s] attacks [%s] and misses [attack %d, defense %d, chance to hit %d]",
                        kRawAttacker.c_str(), kRawDefender.c_str(), r.iAttack, r.iDefense, r.iChance);
     }
-    const std::wstring kCalc = std::wstring(L"<color:#FF808080>") +
-                               (GetText(Text_AttackCalculations) ? GetText(Text_AttackCalculations)->Get() : L"") +
-                               L" ";
+    std::wstring& kCalc = t.kCalc;
+    kCalc.assign(L"<color:#FF808080>");
+    kCalc.append(GetText(Text_AttackCalculations) ? GetText(Text_AttackCalculations)->Get() : L"");
+    kCalc.append(L" ");
     FormatChecked(sz, kTextLength, L"console_attack_calculations", kCalc.c_str(), L"uuu",
                   static_cast<unsigned>(r.iAttack), static_cast<unsigned>(r.iDefense), static_cast<unsigned>(r.iChance));
     WriteConsole(L"%s", sz);

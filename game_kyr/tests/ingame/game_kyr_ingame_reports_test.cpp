@@ -67,6 +67,31 @@ TEST(InGameReports, LanguageFormatsAreFilledOnlyWithTheirExpectedConversions)
     // Cut at the capacity.
     CScene_Game::FormatChecked(sz, 4, L"k", L"%s", L"s", L"abcdef");
     EXPECT_EQ(std::wstring(sz), L"abc");
+    // Integers as the runtime prints them: "%d" and "%i" signed, "%u" not;
+    // cut inside a number; a null string.
+    struct SNumbers
+    {
+        unsigned long dwCapacity;
+        const wchar_t *lpText, *lpExpected;
+        unsigned a, b, c;
+        const wchar_t* lpOut;
+    };
+    const SNumbers kNumbers[] = {
+        {64, L"%d|%i|%u", L"uuu", static_cast<unsigned>(-5), 0u, 4294967295u, L"-5|0|4294967295"},
+        {64, L"%u%d%%", L"uu", 2147483648u, 2147483648u, 0u, L"2147483648-2147483648%"},
+        {5, L"x%u", L"u", 123456u, 0u, 0u, L"x123"},
+        {3, L"%d", L"u", static_cast<unsigned>(-7), 0u, 0u, L"-7"},
+        {2, L"%d", L"u", static_cast<unsigned>(-7), 0u, 0u, L"-"},
+    };
+    for (const SNumbers& n : kNumbers)
+    {
+        const unsigned long dwLength =
+            CScene_Game::FormatChecked(sz, n.dwCapacity, L"k", n.lpText, n.lpExpected, n.a, n.b, n.c);
+        EXPECT_EQ(std::wstring(sz), n.lpOut) << n.dwCapacity;
+        EXPECT_EQ(dwLength, wcslen(n.lpOut));
+    }
+    CScene_Game::FormatChecked(sz, 64, L"k", L"[%s]", L"s", static_cast<const wchar_t*>(nullptr));
+    EXPECT_EQ(std::wstring(sz), L"[(null)]");
 }
 
 TEST(InGameReports, AchievementKillAndWeaponTables)
