@@ -24,6 +24,8 @@ namespace
 const unsigned long ClickMilliseconds = 250;
 
 // The last left press: one record for the process, as the tool has one view.
+// Every mode's press sets the time (the hold of a gizmo drag counts from its
+// own press); the place and the placement are the Add mode's.
 struct SModelsPress
 {
     unsigned long dwTime = 0;
@@ -58,9 +60,9 @@ Result CPluginSystem::ModelsPress(HWND hWnd, float x, float y)
     CGraphics_Camera* c = w.GetCamera();
     const unsigned long dwMode = e->GetCurrentEditMode();
     const CMath_Vector3 kDirection = RayThrough(c, x, y);
+    g_kPress.dwTime = Sys_GetTimerMilliseconds();
     if (dwMode == 0)
     {
-        g_kPress.dwTime = Sys_GetTimerMilliseconds();
         g_kPress.x = x;
         g_kPress.y = y;
         g_kPress.kPlacement = CompositePlacement;

@@ -71,6 +71,62 @@ CMath_Vector3 RingPoint(unsigned long dwRing, float fDegrees)
     }
 }
 
+// The handles are drawn over the level: the level's depth is no guide to a
+// handle 12 units from the eye (over the ground it hides the whole gizmo,
+// which is then picked where nothing shows). While the scope lives, the
+// depth range is pinned to the near plane, so every handle passes the depth
+// test the renderers' material switches on and the later handles of the
+// gizmo cover the earlier ones; the blend states it keeps are those that
+// Translucent changes. Both come back as they were.
+class COverlayScope
+{
+public:
+    explicit COverlayScope(IDirect3DDevice9* d) : lpDevice(d), bViewport(false)
+    {
+        if (!d)
+            return;
+        for (int i = 0; i < 3; ++i)
+            d->GetRenderState(kStates[i], &dwKept[i]);
+        bViewport = SUCCEEDED(d->GetViewport(&kViewport));
+        if (!bViewport)
+            return;
+        D3DVIEWPORT9 v = kViewport;
+        v.MinZ = v.MaxZ = 0.0f;
+        d->SetViewport(&v);
+    }
+    ~COverlayScope()
+    {
+        if (!lpDevice)
+            return;
+        for (int i = 0; i < 3; ++i)
+            lpDevice->SetRenderState(kStates[i], dwKept[i]);
+        if (bViewport)
+            lpDevice->SetViewport(&kViewport);
+    }
+    COverlayScope(const COverlayScope&) = delete;
+    COverlayScope& operator=(const COverlayScope&) = delete;
+
+private:
+    static constexpr D3DRENDERSTATETYPE kStates[3] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND};
+    IDirect3DDevice9* lpDevice;
+    DWORD dwKept[3] = {};
+    D3DVIEWPORT9 kViewport{};
+    bool bViewport;
+};
+
+// After the primitive renderer's Begin (whose material draws opaque): the
+// colours' alpha blends them over what lies behind, as the plane squares,
+// their fills and the ring sphere are meant to show.
+void Translucent(CGraphics_System* lpSystem)
+{
+    IDirect3DDevice9* d = lpSystem ? lpSystem->GetDevice() : nullptr;
+    if (!d)
+        return;
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
+
 // The best-candidate rule of both pick kinds: above 0, and strictly
 // nearer than the best so far.
 void Consider(float t, unsigned long dwCode, float& fBest, unsigned long& dwBest)
@@ -92,7 +148,7 @@ Result CVSController::SetCursorSource(CursorSource lpSource)
 CVSController::CVSController()
     : lpLineRenderer(nullptr), fArrowRadius(0.045f), fArrowLength(0.25f), fPlaneStart(0.7f),
       fMaxControllerDistance(900.0f), hWindow(nullptr), fDisplayDistance(12.0f), dwCaptured(None),
-      kGrabOffset(0.0f, 0.0f, 0.0f), fStartAngle(0.0f)
+      kGrabOffset(0.0f, 0.0f, 0.0f), kArrowGrab(0.0f, 0.0f, 0.0f), fStartAngle(0.0f)
 {
     dwMode = Type_Rotate;
     kCurrent.Reset();
@@ -236,8 +292,24 @@ Result CVSController::StartCapture(HWND, CGraphics_Camera* lpCamera, unsigned lo
     if (dwMode == Type_Rotate)
         _StartCapture_Rotate();
     else
-        _StartCapture_Pan();
+        _StartCapture_Pan(lpCamera->GetPosition(), d);
     return dwCaptured != None ? 1 : 0;
+}
+
+// The grab offset is measured at the display centre, 12 units out; the
+// placement lies at its own depth, where the same offset is a different
+// move. An arrow keeps its grab on its drag plane instead.
+Result CVSController::_StartCapture_Pan(const CMath_Vector3& kEye, const CMath_Vector3& kDirection)
+{
+    if (dwCaptured <= Handle_Z)
+        kArrowGrab = ArrowPlaneHit(kEye, kDirection) - kAtCapture.kPosition;
+    return Res_Ok;
+}
+
+CMath_Vector3 CVSController::ArrowPlaneHit(const CMath_Vector3& kEye, const CMath_Vector3& kDirection) const
+{
+    const CMath_Vector3& n = dwCaptured == Handle_Y ? PlaneNormals[1] : PlaneNormals[0];
+    return kEye + kDirection * CMath_System::DistanceToPlane(kEye, kDirection, kAtCapture.kPosition, n);
 }
 
 Result CVSController::_StartCapture_Rotate()
@@ -270,9 +342,7 @@ Result CVSController::_Update_Pan(CGraphics_Camera* lpCamera)
     const CMath_Vector3 kFrom = kAtCapture.kPosition;
     if (dwCaptured <= Handle_Z)
     {
-        const CMath_Vector3& n = dwCaptured == Handle_Y ? PlaneNormals[1] : PlaneNormals[0];
-        const float d = CMath_System::DistanceToPlane(kEye, kDir, kFrom, n);
-        const CMath_Vector3 q = kEye + kDir * d - kGrabOffset;
+        const CMath_Vector3 q = ArrowPlaneHit(kEye, kDir) - kArrowGrab;
         kCurrent.kPosition.f[dwCaptured] = q.f[dwCaptured];
         return Res_Ok;
     }
@@ -326,10 +396,13 @@ Result CVSController::Render(CGraphics_Camera* lpCamera)
     if (dwMode != Type_Pan && dwMode != Type_Rotate)
         return Res_Ok;
     const CMath_Vector3 kDir = CursorRay(lpCamera);
-    if (dwMode == Type_Pan)
-        _Render_Pan(lpCamera, kDir);
-    else
-        _Render_Rotate(lpCamera, kDir);
+    {
+        COverlayScope kOverlay(m_lpGraphicsSystem->GetDevice());
+        if (dwMode == Type_Pan)
+            _Render_Pan(lpCamera, kDir);
+        else
+            _Render_Rotate(lpCamera, kDir);
+    }
     return RenderLetters(lpCamera);
 }
 
@@ -393,6 +466,7 @@ Result CVSController::_Render_AxesStretchBoxes(CGraphics_Camera* lpCamera, unsig
     if (!pr || pr->Begin() != Res_Ok)
         return Res_Error;
     pr->SetTexture(WhiteTexture->GetTexture());
+    Translucent(m_lpGraphicsSystem);
     const CMath_Matrix4x4 t = MatrixTranslate(Centre(lpCamera)) * lpCamera->GetCameraMatrix();
     const float s = (1.0f - fPlaneStart) * 0.5f, o = s + fPlaneStart, f = PlaneFlat;
     const CMath_Vector3 kScales[3] = {CMath_Vector3(s, f, s), CMath_Vector3(s, s, f), CMath_Vector3(f, s, s)};
@@ -443,6 +517,7 @@ Result CVSController::_Render_Rotate(CGraphics_Camera* lpCamera, const CMath_Vec
     if (!pr || pr->Begin() != Res_Ok)
         return Res_Ok;
     pr->SetTexture(WhiteTexture->GetTexture());
+    Translucent(m_lpGraphicsSystem);
     pr->Render(PR::Primitive_Sphere,
                MatrixScale(1.0f, 1.0f, 1.0f) * MatrixTranslate(Centre(lpCamera)) * lpCamera->GetCameraMatrix(),
                CMath_Color(0.5f, 0.5f, 0.5f, 0.2f));

@@ -14,6 +14,9 @@
 // The navigator base's mode field holds the type and its start point the
 // last cursor position (client coordinates of the window) that Render read.
 // Render needs Create first; without the white texture it draws nothing.
+// It draws the handles over whatever the frame drew before (the depth the
+// level left is not consulted), the squares and the ring sphere blended by
+// their colours' alpha; the device states it changes come back after.
 // Main thread only. Not copyable.
 #pragma once
 
@@ -62,7 +65,11 @@ public:
     Result Update() override { return Res_Ok; }
     Result Start(HWND) override { return Res_Ok; }
     // Moves (pan) or turns (rotate) the current placement from the one at
-    // capture; nothing without a capture or for another type. Res_Ok.
+    // capture; nothing without a capture or for another type. An arrow
+    // moves its coordinate by the cursor's move measured on the arrow's
+    // drag plane through the placement; a square or the centre box carries
+    // the move made at the display centre out to the placement's depth.
+    // Res_Ok.
     virtual Result Update(CGraphics_Camera* lpCamera);
     // Picks the handle under the cursor and captures it: 1 when one was
     // captured, 0 when none (the window and the value are not used).
@@ -125,7 +132,10 @@ public:
 
 private:
     CMath_Vector3 CursorRay(CGraphics_Camera* lpCamera);
-    Result _StartCapture_Pan() { return Res_Ok; }
+    Result _StartCapture_Pan(const CMath_Vector3& kEye, const CMath_Vector3& kDirection);
+    // The point where an arrow's drag plane (through the placement at
+    // capture) meets the ray.
+    CMath_Vector3 ArrowPlaneHit(const CMath_Vector3& kEye, const CMath_Vector3& kDirection) const;
     Result _StartCapture_Rotate();
     Result _Update_Pan(CGraphics_Camera* lpCamera);
     Result _Update_Rotate(CGraphics_Camera* lpCamera);
@@ -153,5 +163,9 @@ private:
     CMath_VectorSpace kAtCapture;
     unsigned long dwCaptured;
     CMath_Vector3 kGrabOffset;
+    // An arrow's grab point on its drag plane, from the placement at
+    // capture: the arrow drags by the cursor's move on that plane, so the
+    // placement does not jump at the first move.
+    CMath_Vector3 kArrowGrab;
     float fStartAngle;
 };

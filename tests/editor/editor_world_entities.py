@@ -248,32 +248,46 @@ def save_view_shot(s, rows, name):
     image.save(os.path.join(s.artifacts, name + ".png"))
 
 
-def letter_at(rows, origin, test):
-    """The centre (main window coordinates) of the points of a view
-    picture for which `test`(r, g, b) holds, or None without any."""
-    points = [(x, y) for y, row in enumerate(rows) for x, p in enumerate(row) if test(p)]
-    if not points:
-        return None
-    return (origin[0] + sum(p[0] for p in points) / len(points), origin[1] + sum(p[1] for p in points) / len(points))
+def is_arrow_red(p):
+    """A pixel of the X arrow's own red (its letter is darker, the XZ square
+    a quarter of red over the ground)."""
+    return p[0] > 150 and p[1] < 80 and p[2] < 80
+
+
+def longest_level_run(rows, test):
+    """(row, first column, column past the end) of the longest run of
+    neighbouring pixels in one row for which `test`(r, g, b) holds, or
+    None without any."""
+    best = None
+    for y, row in enumerate(rows):
+        x = 0
+        while x < len(row):
+            if not test(row[x]):
+                x += 1
+                continue
+            first = x
+            while x < len(row) and test(row[x]):
+                x += 1
+            if best is None or x - first > best[2] - best[1]:
+                best = (y, first, x)
+    return best
 
 
 def x_arrow(s, main_window, keep=None):
     """A point (main window coordinates) on the move gizmo's X arrow, or
     None while no gizmo shows; `keep`: the name the picture is kept under.
-    The arrow is found from the gizmo's axis letters, drawn where the
-    arrows' ends project (1.3 from the centre): the view looks along +z,
-    so the X letter is level with the centre and the Z letter above it."""
+    The view looks along +z, so the X arrow, drawn over the level, is the
+    longest level run of its red (the strokes of its letter are short); the
+    point is the run's middle: away from the centre box, short of the
+    arrow head."""
     rows, origin = view_shot(s, main_window)
     if keep:
         save_view_shot(s, rows, keep)
-    x_letter = letter_at(rows, origin, lambda p: p[0] > 90 and p[1] < 50 and p[2] < 50)
-    z_letter = letter_at(rows, origin, lambda p: 90 < p[2] < 215 and p[0] < 20 and p[1] < 30)
-    if not x_letter or not z_letter:
+    run = longest_level_run(rows, is_arrow_red)
+    if not run or run[2] - run[1] < 20:
         return None
-    centre = (z_letter[0], x_letter[1])
-    # Over half of the arrow's length (1.25) from the centre: away from the
-    # centre box, short of the arrow head.
-    return tuple(int(round(c + (x - c) * 0.55)) for c, x in zip(centre, x_letter))
+    y, first, end = run
+    return (origin[0] + (first + end) // 2, origin[1] + y)
 
 
 def drag_x_arrow(s, main_window, distance=80):

@@ -19,6 +19,7 @@
 #include "core_gui_grid.h"
 #include "core_gui_popupmenu.h"
 #include "core_gui_treeex.h"
+#include "core_math_system.h"
 #include "core_system_init.h"
 #include "core_system_timer.h"
 #include "plugin_world_level_pages.h"
@@ -1045,6 +1046,112 @@ TEST_F(SLevelTab, MoveModeSelectsDragsWithTheGizmoAndSnapsToTerrain)
     Send(WM_LBUTTONDOWN, At(5, 5));
     Send(WM_LBUTTONUP, At(5, 5));
     EXPECT_EQ(E()->GetNumSelectedEntities(), 0u);
+}
+
+// In the Move and the Rotate mode the entity takes the gizmo's placement
+// only once the button has been held for more than 250 ms since that
+// mode's own press, not since some earlier press in the Add mode.
+TEST_F(SLevelTab, MoveAndRotateHoldCountsFromTheirOwnPress)
+{
+    const struct
+    {
+        unsigned long dwMode, dwGizmoType;
+        float x;
+    } kCases[] = {{1, CVSController::Type_Pan, 84.0f}, {2, CVSController::Type_Rotate, 90.0f}};
+    CVSController* g = W()->GetController();
+    for (const auto& k : kCases)
+    {
+        const unsigned long a = PlaceBox(k.x, 60.0f);
+        CKyr_Entity* ea = L()->GetIndexedEntity(a);
+        const CMath_Vector3 p = ea->vsPlacement.kPosition;
+        LookDownAt(k.x, 60.0f);
+        // An Add-mode hold long before: it places nothing.
+        E()->SetCurrentEditMode(0);
+        const unsigned long n = L()->GetNumEntities();
+        ClickAt(620, 500, 1000);
+        ASSERT_EQ(L()->GetNumEntities(), n);
+        g_dwNow += 5000;
+        E()->SetCurrentEditMode(k.dwMode);
+        g->SetType(k.dwGizmoType);
+        g_kCursor = {0, 0}; // beside every handle
+        Send(WM_LBUTTONDOWN, At(400, 300));
+        ASSERT_EQ(E()->GetNumSelectedEntities(), 1u) << k.dwMode;
+        // What a drag would have made of the gizmo's placement by now.
+        CMath_VectorSpace vs = g->GetVSCurrent();
+        vs.kPosition.x += 2.0f;
+        g->SetVSCurrent(vs);
+        g_dwNow += 100;
+        Send(WM_MOUSEMOVE, At(401, 300));
+        EXPECT_TRUE(Near(ea->vsPlacement.kPosition, p, 1e-4f)) << "moved 100 ms after the press, mode " << k.dwMode;
+        g_dwNow += 200;
+        Send(WM_MOUSEMOVE, At(402, 300));
+        EXPECT_TRUE(Near(ea->vsPlacement.kPosition, vs.kPosition, 1e-4f)) << "held 300 ms, mode " << k.dwMode;
+        Send(WM_LBUTTONUP, At(402, 300));
+        g_dwNow += 1000;
+    }
+    g->SetType(CVSController::Type_Pan);
+}
+
+// A drag of the X arrow with the real mouse on an entity 30 m below: from
+// its first move the entity moves along x by as much as the cursor's ray
+// moved on the arrow's drag plane through the entity, nothing more.
+TEST_F(SLevelTab, ARealDragOfTheXArrowMovesTheEntityByTheMouseOnly)
+{
+    const unsigned long a = PlaceBox(86.0f, 72.0f);
+    CKyr_Entity* ea = L()->GetIndexedEntity(a);
+    E()->SetCurrentEditMode(1);
+    CVSController* g = W()->GetController();
+    g->SetType(CVSController::Type_Pan);
+    LookDownAt(86.0f, 72.0f);
+    g_kCursor = {0, 0}; // beside every handle
+    Send(WM_LBUTTONDOWN, At(400, 300));
+    Send(WM_LBUTTONUP, At(400, 300));
+    ASSERT_EQ(E()->GetNumSelectedEntities(), 1u);
+    const CMath_Vector3 p = ea->vsPlacement.kPosition;
+    CGraphics_Camera* c = W().World().GetCamera();
+    const CMath_Vector3 kEye = c->GetPosition();
+    RECT r;
+    GetClientRect(View(), &r);
+    ASSERT_EQ(r.right, 800);
+    ASSERT_EQ(r.bottom, 600);
+    // The pixel on the X arrow's middle, and 40 pixels to its right.
+    const CMath_Vector3 h =
+        PushInMatrix(CVSController::DisplayCentre(kEye, p) + CMath_Vector3(0.6f, 0.0f, 0.0f), c->GetCameraMatrix());
+    const POINT kFrom = {static_cast<LONG>(std::lround((h.x + 1.0f) * 400.0f)),
+                         static_cast<LONG>(std::lround((1.0f - h.y) * 300.0f))};
+    const POINT kTo = {kFrom.x + 40, kFrom.y};
+    auto PlaneX = [&](POINT k) {
+        const CMath_Vector3 d = c->GetRaycastDirection(float(k.x), float(k.y), 0);
+        return (kEye + d * CMath_System::DistanceToPlane(kEye, d, p, CMath_Vector3(0, 1, 0))).x;
+    };
+    ASSERT_EQ(g->_GetCurrentSelection(c, kEye, c->GetRaycastDirection(float(kFrom.x), float(kFrom.y), 0), nullptr),
+              CVSController::Handle_X);
+    // The real cursor, and the view in front of the tool page for it.
+    CVSController::SetCursorSource(nullptr);
+    SetWindowPos(View(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    guitest::PumpIdle(30);
+    const POINT s0 = guitest::ClientToScreenPoint(View(), kFrom.x, kFrom.y);
+    const POINT s1 = guitest::ClientToScreenPoint(View(), kTo.x, kTo.y);
+    guitest::MoveTo(s0);
+    guitest::PumpIdle(20);
+    guitest::Press(s0);
+    EXPECT_TRUE(guitest::PumpUntil([&] { return g->GetCapturedHandle() == CVSController::Handle_X; }));
+    g_dwNow += 300; // held
+    guitest::MoveTo(s1);
+    EXPECT_TRUE(guitest::PumpUntil([&] { return W()->GetMouseTracker()->GetMouseX() == float(kTo.x); }));
+    g->Update(c); // the frame tick, with the cursor where it now is
+    guitest::MoveTo(POINT{s1.x, s1.y + 1});
+    EXPECT_TRUE(guitest::PumpUntil([&] { return Near(ea->vsPlacement.kPosition, g->GetVSCurrent().kPosition); }));
+    guitest::Release(POINT{s1.x, s1.y + 1});
+    EXPECT_TRUE(guitest::PumpUntil([&] { return g->GetCapturedHandle() == CVSController::None; }));
+    SetWindowPos(Host()->lpToolPage->GetHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    guitest::PumpIdle(30);
+    const CMath_Vector3 q = ea->vsPlacement.kPosition;
+    const float fExpected = PlaneX(kTo) - PlaneX(kFrom);
+    EXPECT_GT(fExpected, 0.5f);
+    EXPECT_NEAR(q.x - p.x, fExpected, 0.02f);
+    EXPECT_NEAR(q.y, p.y, 1e-4f);
+    EXPECT_NEAR(q.z, p.z, 1e-4f);
 }
 
 TEST_F(SLevelTab, GridModesAndEntityOrientationFromThePress)

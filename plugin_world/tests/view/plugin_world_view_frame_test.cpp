@@ -9,6 +9,7 @@
 #include "core_graphics_spriterenderer.h"
 #include "core_gui_button.h"
 #include "core_system_init.h"
+#include "core_system_timer.h"
 #include "core_test_blocktext.h"
 #include "ulmex_gui.h"
 #include "ulmex_postprocessor.h"
@@ -215,6 +216,106 @@ TEST_F(ViewOnSample, TheGizmoDrawsOnlyForExactlyOneSelectedEntity)
     EXPECT_GT(iGreen[1], 0);
     EXPECT_EQ(iGreen[0], 0);
     EXPECT_EQ(iGreen[2], 0);
+}
+
+// The hue of a handle's pixel: its lines are one pixel wide, and the view's
+// last pass may mix them with their neighbours, so the colour is judged by
+// which channels stand out, not by its values.
+enum class EHue
+{
+    Other,
+    Red,
+    Green,
+    Blue,
+    Yellow
+};
+EHue HueOf(DWORD c)
+{
+    const int r = Red(c), g = Green(c), b = Blue(c);
+    if (r > b + 80 && g > b + 80 && std::abs(r - g) < 60)
+        return EHue::Yellow;
+    if (r > g + 80 && r > b + 80)
+        return EHue::Red;
+    if (g > r + 80 && g > b + 80)
+        return EHue::Green;
+    if (b > r + 80 && b > g + 80)
+        return EHue::Blue;
+    return EHue::Other;
+}
+
+// The gizmo over the ground, seen from above and aside: each arrow's line
+// and head show where they are picked, in their axis colour, yellow when the
+// cursor is on that arrow or on the centre box; the XY square lets the
+// ground show through its green. The clock stands, so the level draws the
+// same with and without the gizmo.
+TEST_F(ViewOnSample, TheGizmoDrawsOverTheGroundWhereItPicksAndLightsTheHandleUnderTheCursor)
+{
+    static POINT s_kCursor;
+    CVSController::SetCursorSource([](HWND) { return s_kCursor; });
+    SetTimerClock([]() -> unsigned long { return 500000; });
+    CVSController* lpGizmo = View()->GetController();
+    lpGizmo->SetType(CVSController::Type_Pan);
+    const CMath_Vector3 kEye(18.0f, 38.0f, 6.0f), kAt(24.0f, 10.0f, 40.0f);
+    Camera()->LookAt(kEye, kAt);
+    CMath_VectorSpace v;
+    v.Reset();
+    v.kPosition = kAt;
+    lpGizmo->SetVSCurrent(v);
+    const CMath_Vector3 c = CVSController::DisplayCentre(kEye, kAt);
+    CKyr_LevelEditor* lpLevel = World().GetLevelEditor();
+    auto Frame = [&](unsigned long dwSelected) {
+        lpLevel->SetNumSelectedEntities(dwSelected);
+        View()->Render();
+        lpLevel->SetNumSelectedEntities(0);
+        return CPicture();
+    };
+    CGraphics_Camera& k = *Camera(); // the render camera too
+    s_kCursor = {0, 0};
+    Frame(0); // the first frame at a new place may still differ
+    const CPicture kGround = Frame(0);
+    const CMath_Vector3 kAxes[3] = {CMath_Vector3(1, 0, 0), CMath_Vector3(0, 1, 0), CMath_Vector3(0, 0, 1)};
+    const EHue kAxisHues[3] = {EHue::Red, EHue::Green, EHue::Blue};
+    const struct
+    {
+        const char* lpWhere;
+        CMath_Vector3 kCursor;
+        unsigned long dwLit; // the arrows drawn yellow: bit i for axis i
+    } kCases[] = {
+        {"beside the gizmo", c + CMath_Vector3(3.0f, -3.0f, 0.0f), 0},
+        {"on the X arrow", c + CMath_Vector3(0.6f, 0.0f, 0.0f), 1},
+        {"on the centre box", c, 7},
+    };
+    for (const auto& t : kCases)
+    {
+        s_kCursor = Project(k, t.kCursor);
+        const CPicture kShot = Frame(1);
+        for (int i = 0; i < 3; ++i)
+        {
+            const EHue eWant = (t.dwLit >> i) & 1 ? EHue::Yellow : kAxisHues[i];
+            for (float f : {0.6f, 1.1f}) // the line's middle, the head
+            {
+                const POINT p = Project(k, c + kAxes[i] * f);
+                const auto Has = [&](EHue e) {
+                    return kShot.Count(p.x - 1, p.y - 1, p.x + 1, p.y + 1, [&](DWORD q) { return HueOf(q) == e; });
+                };
+                EXPECT_GT(Has(eWant), 0) << t.lpWhere << ": axis " << i << " at " << f << " (" << p.x << ", " << p.y
+                                         << ")";
+                if (eWant != EHue::Yellow)
+                    EXPECT_EQ(Has(EHue::Yellow), 0) << t.lpWhere << ": axis " << i << " at " << f;
+            }
+        }
+        if (t.dwLit == 0)
+        {
+            // A quarter of green over three quarters of the ground.
+            const POINT p = Project(k, c + CMath_Vector3(0.85f, 0.85f, 0.0f));
+            const DWORD g = kGround.At(p.x, p.y), q = kShot.At(p.x, p.y);
+            EXPECT_NEAR(Red(q), Red(g) * 0.75, 8) << std::hex << g << " " << q;
+            EXPECT_NEAR(Green(q), Green(g) * 0.75 + 255 * 0.25, 8) << std::hex << g << " " << q;
+            EXPECT_NEAR(Blue(q), Blue(g) * 0.75, 8) << std::hex << g << " " << q;
+        }
+    }
+    SetTimerClock(nullptr);
+    CVSController::SetCursorSource(nullptr);
 }
 
 TEST_F(ViewOnSample, TheGridShowsGreenLinesAtItsSpacing)

@@ -6,6 +6,8 @@
 
 #include "plugin_world_vscontroller.h"
 
+#include "core_math_system.h"
+
 #include <cmath>
 
 namespace
@@ -202,16 +204,54 @@ TEST_F(GizmoTest, ARayParallelToTheDragPlaneFollowsMinusOne)
     kGizmo.SetType(CVSController::Type_Pan);
     kGizmo.SetVSCurrent(PlacedAt(CMath_Vector3(0.0f, 0.0f, 12.0f)));
     CursorAt(CMath_Vector3(0.6f, 0.0f, 12.0f));
+    const CMath_Vector3 kGrabbed = Ray();
     ASSERT_EQ(kGizmo.StartCapture(nullptr, &kCamera, 1), 1);
-    const CMath_Vector3 kGrab = kGizmo.GetGrabOffset();
     // The centre row of pixels: the ray lies in the plane y = 0 (parallel
-    // to the X arrow's drag plane), so the distance is -1.
+    // to the X arrow's drag plane), so the distance is -1, at the grab as
+    // at the move: the position moves by the two points 1 behind the eye.
     g_kCursor.x = 2000 + 400;
     g_kCursor.y = 2000;
     const CMath_Vector3 d = Ray();
     ASSERT_EQ(d.y, 0.0f);
+    ASSERT_EQ(kGrabbed.y, 0.0f);
     kGizmo.Update(&kCamera);
-    EXPECT_NEAR(kGizmo.GetVSCurrent().kPosition.x, -d.x - kGrab.x, 1e-4f);
+    EXPECT_NEAR(kGizmo.GetVSCurrent().kPosition.x, kGrabbed.x - d.x, 1e-4f);
+}
+
+// An arrow grabbed on a placement far beyond the display centre: without a
+// cursor move the placement stays; a move drags the coordinate by as much
+// as the cursor's ray moved on the arrow's drag plane through the
+// placement, so the grabbed point stays under the cursor.
+TEST_F(GizmoTest, AnArrowDragFollowsTheCursorOnItsPlaneFromTheFirstMove)
+{
+    kGizmo.SetType(CVSController::Type_Pan);
+    kCamera.LookAt(CMath_Vector3(-15.0f, 10.0f, 25.0f), CMath_Vector3(0.0f, 0.0f, 40.0f));
+    kCamera.SetupCamera();
+    const CMath_Vector3 p(0.0f, 0.0f, 40.0f), kEye = kCamera.GetPosition();
+    const CMath_Vector3 c = CVSController::DisplayCentre(kEye, p);
+    const CMath_Vector3 kNormals[3] = {CMath_Vector3(0, 1, 0), CMath_Vector3(0, 0, 1), CMath_Vector3(0, 1, 0)};
+    auto PlaneHit = [&](int i) {
+        const CMath_Vector3 r = Ray();
+        return kEye + r * CMath_System::DistanceToPlane(kEye, r, p, kNormals[i]);
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        kGizmo.SetVSCurrent(PlacedAt(p));
+        CMath_Vector3 kAxis(0.0f, 0.0f, 0.0f);
+        kAxis.f[i] = 1.0f;
+        CursorAt(c + kAxis * 0.6f);
+        ASSERT_EQ(kGizmo.StartCapture(nullptr, &kCamera, 1), 1) << i;
+        ASSERT_EQ(kGizmo.GetCapturedHandle(), static_cast<unsigned long>(i));
+        const CMath_Vector3 kFrom = PlaneHit(i);
+        kGizmo.Update(&kCamera);
+        EXPECT_NEAR(kGizmo.GetVSCurrent().kPosition.f[i], p.f[i], 1e-3f) << "no move, axis " << i;
+        CursorAt(c + kAxis * 0.9f);
+        kGizmo.Update(&kCamera);
+        const float fMoved = kGizmo.GetVSCurrent().kPosition.f[i] - p.f[i];
+        EXPECT_GT(std::fabs(fMoved), 0.5f) << i;
+        EXPECT_NEAR(fMoved, PlaneHit(i).f[i] - kFrom.f[i], 1e-3f) << i;
+        kGizmo.EndCapture();
+    }
 }
 
 TEST_F(GizmoTest, RingDragStaysInAFullTurnAndDoesNotDrift)
