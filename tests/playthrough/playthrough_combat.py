@@ -92,13 +92,10 @@ def quick_load(s, window, name):
 def wait_play_undefeated(s, window, timeout=600):
     """The first steady frame of play; a clear failure at once when the
     defeated window shows in its place (play would never come back)."""
-    tree, box = ingame.HUD["toolbar"]
-    point = (box[0] + 20, box[1] + box[3] // 2)
-
     portrait_tree, portrait = ingame.HUD["portrait_bar"]
 
     def seen():
-        if game.near(window.pixel(*point), ingame.tree_colour(tree), 20):
+        if ingame.toolbar_shown(window):
             return "play"
         # A hit's red overlay tints the toolbar too; on a slow machine the
         # priest may hit before the first look, and then again before the
