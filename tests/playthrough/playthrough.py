@@ -252,7 +252,8 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
           in_game_stage(name, playthrough_windows) for name in ["character_and_inventory", "world_map",
                                                                  "toolbar_and_spell_book", "items_and_tooltip"]] + [
           in_game_stage("legendary_items", playthrough_legendary)] + [
-          in_game_stage(name, playthrough_combat) for name in ["creature_display_and_hit", "defeated"]] + [
+          in_game_stage(name, playthrough_combat) for name in ["creature_labels", "creature_display_and_hit",
+                                                                "defeated"]] + [
           in_game_stage("leave_play")]
 
 
