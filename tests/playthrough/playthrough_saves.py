@@ -124,6 +124,10 @@ def choose_row(s, window, i):
     """Clicks a row until it shows as chosen (its ground turns lighter)."""
     box = row_name(i)
     before = brightness(s.screen.grab(region(window, box)))
+    # The GUI takes the pointer's place once a tick: the pointer rests on the
+    # row first, so that the first click is not given to the old place.
+    window.mouse_move(*row_point(i))
+    accounts.settled(s, window, box, timeout=5)
     accounts.click_until(window, row_point(i), lambda: brightness(s.screen.grab(region(window, box))) > before + 40,
                          "row %d chosen" % i, timeout=60)
     window.mouse_move(*AWAY)
