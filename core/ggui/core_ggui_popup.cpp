@@ -78,6 +78,14 @@ Result CG_Popup::Activate()
     return Res_Ok;
 }
 
+Result CG_Popup::Close()
+{
+    if (IsFocusMouseWindow())
+        return Release(nullptr);
+    SetWindowState(State_Hiding);
+    return Res_Ok;
+}
+
 int CG_Popup::IsStillInTree(CG_Window* lpWindow) const
 {
     const CG_Window* lpRoot = this;

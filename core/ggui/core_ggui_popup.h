@@ -69,6 +69,10 @@ public:
     // Starts the show transition, sends itself Message_Show, takes the mouse
     // focus (remembering who had it) and deletes every line.
     Result Activate();
+    // Closes the popup without a choice, as a release outside it does: the
+    // focus goes back to the window that had it and the hide transition
+    // starts (also when the popup does not hold the focus).
+    Result Close();
 
     unsigned long GetNumItems() const { return kItems.GetNumItems(); }
     // Null at or past the line count.

@@ -22,6 +22,7 @@
 #include "ulmex_kyr_level_entity_dynamic.h"
 
 #include "core_ggui_messages.h"
+#include "core_ggui_popup.h"
 #include "core_ggui_window.h"
 #include "core_graphics_system.h"
 
@@ -220,6 +221,20 @@ int CScene_Game::_CloseTopPanel()
     CG_Window* d = GetDesktop();
     if (!d)
         return 0;
+    // An open popup (a page's value list, the key-binding keyboard; the GUI
+    // keeps it on its own desktop, over this scene's) holds the mouse: Esc
+    // closes only it, without a choice. Closing the panel under it would
+    // leave it open over play.
+    CG_Window* lpGui = GetGuiDesktop();
+    for (unsigned long i = 0; lpGui && i < lpGui->GetNumChildren(); ++i)
+    {
+        CG_Window* c = lpGui->GetControlFromIndex(i);
+        if (c && c->GetType() == GuiType_Popup && c->IsVisible() && c->GetWindowState() != kStateHiding)
+        {
+            static_cast<CG_Popup*>(c)->Close();
+            return 1;
+        }
+    }
     for (unsigned long i = 0; i < d->GetNumChildren(); ++i)
     {
         CG_Window* c = d->GetControlFromIndex(i);

@@ -250,18 +250,12 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
           stage_hud_texts_and_sound, stage_keys_and_panels, in_game_stage("quick_save_and_load")] + [
           in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
           in_game_stage(name, playthrough_windows) for name in ["character_and_inventory", "world_map",
-                                                                 "items_and_tooltip"]] + [
+                                                                 "toolbar_and_spell_book", "items_and_tooltip"]] + [
           in_game_stage("legendary_items", playthrough_legendary)] + [
-          in_game_stage(name, playthrough_combat) for name in ["creature_display_and_hit", "defeated"]] + [
+          in_game_stage(name, playthrough_combat) for name in ["creature_labels", "creature_display_and_hit",
+                                                                "defeated"]] + [
           in_game_stage("leave_play")]
 
-
-# The toolbar's active masks, set buttons and the spell book
-# (playthrough_windows). Left out of the walk for now: it passes on its own
-# and in a walk on a quiet machine, but twice in the whole test run the walk
-# stood still in it for over ten minutes, the game saving and loading its
-# prepared saves with a tip window open.
-WINDOW_STAGES_OUT = [in_game_stage("toolbar_and_spell_book", playthrough_windows)]
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])

@@ -92,13 +92,10 @@ def quick_load(s, window, name):
 def wait_play_undefeated(s, window, timeout=600):
     """The first steady frame of play; a clear failure at once when the
     defeated window shows in its place (play would never come back)."""
-    tree, box = ingame.HUD["toolbar"]
-    point = (box[0] + 20, box[1] + box[3] // 2)
-
     portrait_tree, portrait = ingame.HUD["portrait_bar"]
 
     def seen():
-        if game.near(window.pixel(*point), ingame.tree_colour(tree), 20):
+        if ingame.toolbar_shown(window):
             return "play"
         # A hit's red overlay tints the toolbar too; on a slow machine the
         # priest may hit before the first look, and then again before the
@@ -173,6 +170,81 @@ def stage_creature_display_and_hit(s, number, shot, press):
     wait_until(lambda: redness(window, world) < GREEN, 30, "the red of the hit to fade")
     back_to_own_save(s, window, saves)
     wait_until(lambda: creature_display(window) is None, 30, "the creature display to go")
+
+
+# The names over creatures within 20 m of the camera that are not hostile
+# (the sample level's creatures all are), coloured by their level against
+# the player's: two levels above in orange. A companion of the player's
+# kind is put beside him by a prepared quick save (a copy of the player's
+# own entity in the save, not the local player, two levels higher). Its
+# name is looked for above the console and the toolbar, left of the tip
+# window (the console writes names in orange too).
+LABEL_ORANGE = (248, 148, 29)
+LABELS = (300, 100, 900, 700)
+LABEL_INK = 20
+COMPANION_OFFSET = (2.0, -4.0)
+# The wheel's clicks towards the player, 1 m each (the camera stops at
+# 14.5 m).
+ZOOM_CLICKS = 6
+
+
+def label_ink(image):
+    colours = crop(image, LABELS).getcolors(1 << 22) or []
+    return sum(n for n, c in colours if game.near(c[:3], LABEL_ORANGE, 24))
+
+
+def braced_end(text, start):
+    """The end of the braced block whose header starts at `start`."""
+    at, depth = text.index("{", start), 0
+    while True:
+        depth += {"{": 1, "}": -1}.get(text[at], 0)
+        at += 1
+        if depth == 0:
+            return at
+
+
+def companion_save(s, source):
+    """A new quick save, newest of all, made from `source` with a copy of
+    the player's entity beside him as another creature; returns its name."""
+    text = save_text(s, source)
+    start = text.index("adddynamicentity:", text.index("creatures:"))
+    start = text.rindex("\n", 0, start) + 1
+    end = braced_end(text, start)
+    companion = text[start:end].replace("addflag: localplayer", "addflag: dynamic")
+    companion = re.sub(r"\bid: 0\b", "id: 777", companion)
+    companion = re.sub(r"setlevel: (\d+)", lambda m: "setlevel: %d" % (int(m.group(1)) + 2), companion, count=1)
+
+    def moved(m):
+        x, y, z = (float(v) for v in m.group(2, 3, 4))
+        return "%s%.6f %.6f %.6f" % (m.group(1), x + COMPANION_OFFSET[0], y, z + COMPANION_OFFSET[1])
+    companion = re.sub(r"(\bdata: )(\S+) (\S+) (\S+)", moved, companion)
+    text = text[:end] + "\r\n" + companion + text[end:]
+    ingame.next_second(source)
+    name = "savegameq%s.savegame" % time.strftime("%d%m%Y_%H%M%S")
+    game.write_bytes(s, accounts.SAVE_FOLDER + "/" + name, unscrambled(text.encode("utf-16-le")))
+    return name
+
+
+def stage_creature_labels(s, number, shot, press):
+    """A companion stands beside the player (a prepared quick save); the
+    wheel turned towards the player brings the camera nearer, and the
+    companion's name shows over him in orange, two levels above the player
+    (a screenshot with the creatures' auras on the ground). The wheel
+    turned back, the player's own quick save is loaded again."""
+    window = ingame.in_play(s, press)
+    hudtexts.close_intro(s, press, window)
+    window.mouse_move(*AWAY)
+    base = ingame.quick_save(s, window, set())
+    companion = companion_save(s, base)
+    quick_load(s, window, companion)
+    point = (ingame.WORLD[0] + ingame.WORLD[2] // 2, ingame.WORLD[1] + ingame.WORLD[3] // 2)
+    window.wheel(point[0], point[1], ZOOM_CLICKS)
+    window.mouse_move(*AWAY)
+    wait_until(lambda: label_ink(window.grab()) >= LABEL_INK, 30, "the companion's name over him")
+    shot(s, number, "creature_labels", window)
+    window.wheel(point[0], point[1], -ZOOM_CLICKS)
+    window.mouse_move(*AWAY)
+    back_to_own_save(s, window, (base, companion))
 
 
 def creature_display(window):

@@ -144,12 +144,18 @@ def hud_shown(image):
             if share(image, box, tree_colour(tree)) > SHOWN_SHARE.get(name, 0.3)]
 
 
+def toolbar_shown(window):
+    """Whether the toolbar shows in its colour. Looked at in its middle:
+    within 80 m of a legendary item's hiding place the toolbar's "active"
+    end masks cover 88 px of each of its ends."""
+    tree, box = HUD["toolbar"]
+    return game.near(window.pixel(box[0] + box[2] // 2, box[1] + box[3] // 2), tree_colour(tree), 20)
+
+
 def wait_toolbar(window, timeout=600):
     """Waits for the first frame of play: the toolbar in its colour. A
     loaded machine takes minutes to load the world."""
-    tree, box = HUD["toolbar"]
-    point = (box[0] + 20, box[1] + box[3] // 2)
-    wait_until(lambda: game.near(window.pixel(*point), tree_colour(tree), 20), timeout, "the toolbar of play")
+    wait_until(lambda: toolbar_shown(window), timeout, "the toolbar of play")
 
 
 def wait_play(s, window, timeout=600):
@@ -175,6 +181,36 @@ def in_play(s, press):
     return game.wait_game_window(s.game)
 
 
+# The loading screen at 1680 x 1050: its picture (one of the flat loading
+# pictures of tools/make_client_content.py, `SPLASH_COLOURS`) fills the
+# view, a loading tip in its box at the top left; the status panel along
+# the bottom shows the loader's report in its middle.
+LOADING_PICTURES = [(0x80, 0x30, 0x20), (0x20, 0x80, 0x40), (0x20, 0x30, 0x80), (0x80, 0x70, 0x20),
+                    (0x70, 0x20, 0x70)]
+LOADING_MIDDLE = (840, 400)
+LOADING_STATUS = (440, 998, 800, 36)
+LOADING_TIP = (100, 50, 350, 40)
+
+
+def loading_reported(image):
+    """The loading screen with a report in its status panel."""
+    middle = image.getpixel(LOADING_MIDDLE)[:3]
+    return any(game.near(middle, colour, 12) for colour in LOADING_PICTURES) and \
+        accounts.ink(image, LOADING_STATUS) >= 30
+
+
+def wait_loading_screen(s, window, timeout=120):
+    """The first picture of the loading screen with a progress report;
+    None when play showed first (a world loaded faster than the looks)."""
+    def seen():
+        image = window.grab()
+        if loading_reported(image):
+            return image
+        return "play" if toolbar_shown(window) else None
+    got = wait_until(seen, timeout, "the loading screen")
+    return None if got == "play" else got
+
+
 def enter_play(s, press, line=0):
     bind_quick_keys(s)
     if not accounts.account_files(s):
@@ -193,6 +229,7 @@ def enter_play(s, press, line=0):
     next_pressed = capture_size(s)
     press(s, window, accounts.ACCOUNT_BUTTONS["next"])
     window.mouse_move(*AWAY)
+    s.loading_screen = wait_loading_screen(s, window)
     p.wait_log_line(r"map index = 0$", timeout=60)
     p.wait_log_line(r"lpAccountList->GetSelectedLine\(\) = %d$" % line, timeout=60)
     wait_toolbar(window)
@@ -203,11 +240,21 @@ def enter_play(s, press, line=0):
 
 def stage_enter_play(s, number, shot, press):
     """The newest account (the one character creation made) is chosen and
-    "next" pressed: the log has "map index = 0" (the built-in world) and
-    the chosen line, and after the world's loading the first frame of play
-    shows the HUD."""
+    "next" pressed: the loading screen shows its picture, a loading tip and
+    the loader's report in its status panel (a screenshot); the log has
+    "map index = 0" (the built-in world) and the chosen line, and after the
+    world's loading the first frame of play shows the HUD."""
     first = enter_play(s, press)
     shot(s, number, "enter_play", game.wait_game_window(s.game))
+    loading = s.loading_screen
+    if loading is None:
+        print("playthrough: enter_play: play showed before a report of the loading screen was looked at")
+        return
+    path = os.path.join(s.artifacts, "%s_%02d_loading_screen.png" % (s.test, number))
+    loading.save(path)
+    s.screenshots.append(path)
+    if accounts.ink(loading, LOADING_TIP) < 100:
+        raise DriverFailure("mismatch", "the loading screen shows no loading tip")
     if "toolbar" not in hud_shown(first):
         raise DriverFailure("mismatch", "the first frame of play shows no toolbar")
 

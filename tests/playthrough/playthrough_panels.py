@@ -11,6 +11,7 @@ from kyr_driver import DriverFailure, compare_images, wait_until
 from PIL import Image
 import playthrough_accounts as accounts
 import playthrough_ingame as ingame
+import playthrough_options as options
 from playthrough_menu import AWAY, crop, region
 
 # The key file's panel actions and the tree of the panel each opens.
@@ -98,14 +99,49 @@ def check_wheel(s, window):
     window.mouse_move(*AWAY)
 
 
+# The options screen's controls tab and the key button of "run forward"
+# (playthrough_options); the key-binding popup (750 x 290) opens under the
+# button with its keyboard. Its ground shows alone below the keyboard, also
+# over the options screen's lower edge.
+KEY_POPUP_GROUND = (40, 56, 72)
+KEY_POPUP_FOOT = (options.VALUE_LEFT + 10, options.RUN_FORWARD[1] + 250, 300, 40)
+
+
+def key_popup_share(window):
+    return ingame.share(window.grab(), KEY_POPUP_FOOT, KEY_POPUP_GROUND, 3)
+
+
+def check_key_popup(s, number, shot, window):
+    """On the open options screen: the controls tab, then the key button of
+    "run forward" opens the key-binding popup with its keyboard
+    (screenshot); Esc closes the popup and the key file keeps its
+    bindings."""
+    keys = s.read_text(ingame.KEY_FILE)
+    window.mouse_move(*options.TABS[2])
+    accounts.settled(s, window, ingame.OPTIONS_BOX)
+    window.click(*options.TABS[2])
+    window.mouse_move(*options.RUN_FORWARD)
+    accounts.settled(s, window, ingame.OPTIONS_BOX)
+    accounts.click_until(window, options.RUN_FORWARD, lambda: key_popup_share(window) > 0.9,
+                         "the key-binding popup", timeout=60)
+    window.mouse_move(*AWAY)
+    shot(s, number, "keys_key_popup", window)
+    window.key("Escape")
+    wait_until(lambda: key_popup_share(window) < 0.1, 30, "Esc: the key-binding popup to close")
+    if s.read_text(ingame.KEY_FILE) != keys:
+        raise DriverFailure("mismatch", "the key file changed with the key-binding popup closed by Esc")
+
+
 def stage(s, number, shot, press):
     """Each panel key of the key file (character, inventory, journal, map,
     skills, spells, quest log, bestiary, reputation, legendary) opens its
     panel in its place and closes it again. With the character and the
     inventory open, Esc closes the inventory (the topmost), a second Esc the
-    character; Esc with no panel open opens the options screen, and Esc
-    again closes it. The screenshot key writes a PNG of the view into
-    screenshots; the mouse wheel over the world zooms the view."""
+    character; Esc with no panel open opens the options screen. On its
+    controls page the key-binding popup of "run forward" opens, and Esc
+    closes it with the bindings kept; Esc again closes the options screen.
+    The screenshot key writes a PNG of the view into screenshots; the mouse
+    wheel over the world zooms the view."""
     window = ingame.in_play(s, press)
     window.mouse_move(*AWAY)
     keys = bound_keys(s)
@@ -134,10 +170,11 @@ def stage(s, number, shot, press):
     wait_panel(window, character, False, "Esc: the character panel")
     before = ingame.steady_view(window)
     window.key("Escape")
-    options = s.wait_region(region(window, ingame.OPTIONS_BOX), changed_from=crop(before, ingame.OPTIONS_BOX),
-                            timeout=30)
+    screen = s.wait_region(region(window, ingame.OPTIONS_BOX), changed_from=crop(before, ingame.OPTIONS_BOX),
+                           timeout=30)
     shot(s, number, "keys_options", window)
+    check_key_popup(s, number, shot, window)
     window.key("Escape")
-    s.wait_region(region(window, ingame.OPTIONS_BOX), changed_from=options, timeout=30)
+    s.wait_region(region(window, ingame.OPTIONS_BOX), changed_from=screen, timeout=30)
     check_screenshot_key(s, window, keys.get("miscellaneous_take_screenshot", "F12"))
     check_wheel(s, window)

@@ -8,12 +8,15 @@ The places follow tools/make_gui_content.py (`options_screen`,
 load and save windows (500 x 420) centred in the view. The windows draw
 their list themselves: rows 64 high from 12 below the list's top, the
 name at 78, 12 of its row; the selected row on a lighter ground."""
+import datetime
 import os
 import re
 
 from kyr_driver import DriverFailure, compare_images, wait_until
-from PIL import Image
+from PIL import Image, ImageOps
+import game_program as game
 import playthrough_accounts as accounts
+import playthrough_combat as combat
 import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
 from playthrough_menu import AWAY, crop, region
@@ -121,6 +124,10 @@ def choose_row(s, window, i):
     """Clicks a row until it shows as chosen (its ground turns lighter)."""
     box = row_name(i)
     before = brightness(s.screen.grab(region(window, box)))
+    # The GUI takes the pointer's place once a tick: the pointer rests on the
+    # row first, so that the first click is not given to the old place.
+    window.mouse_move(*row_point(i))
+    accounts.settled(s, window, box, timeout=5)
     accounts.click_until(window, row_point(i), lambda: brightness(s.screen.grab(region(window, box))) > before + 40,
                          "row %d chosen" % i, timeout=60)
     window.mouse_move(*AWAY)
@@ -190,20 +197,101 @@ def check_saved(s, name, title):
     return tuple(float(v) for v in m.group(3, 4, 5))
 
 
+# ---------------------------------------------------------------------------
+# Saves prepared beside the stage's own for the load window's list: another
+# window save a second older, and three autosaves ("savegame-" names), the
+# newest two seconds older, the others hours older. The list keeps only the
+# newest autosave (the older ones are deleted with their thumbnails when it
+# is built), so its first rows are the stage's save, the other window save
+# and the newest autosave. Each has a thumbnail of its own (the stage's
+# in other colours), which the frame shows when its row is chosen.
+
+SECOND_SAVE = "Second save"
+AUTOSAVE_NAME = "~ autosave ~"
+
+
+def channels_turned(picture):
+    """The picture with its colours' channels moved round (green grass
+    turns blue)."""
+    r, g, b = picture.split()
+    return Image.merge("RGB", (b, r, g))
+
+
+# (kind of name, seconds older than the stage's save, name in the file, the
+# thumbnail made of the stage's)
+PREPARED = [("_", 1, SECOND_SAVE, ImageOps.invert), ("-", 2, AUTOSAVE_NAME, channels_turned),
+            ("-", 3600, AUTOSAVE_NAME, ImageOps.flip), ("-", 7200, AUTOSAVE_NAME, ImageOps.flip)]
+
+
+def name_time(name):
+    """The time a save's file name holds."""
+    return datetime.datetime.strptime(name[9:24], "%d%m%Y_%H%M%S")
+
+
+def thumbnail_of(name):
+    return accounts.SAVE_FOLDER + "/" + name[:-len(".savegame")] + ".jpg"
+
+
+def prepare_saves(s, source):
+    """Writes the prepared saves beside `source` (its text with the name
+    line changed) with their thumbnails; returns their names in the order
+    of PREPARED."""
+    text = combat.save_text(s, source)
+    with Image.open(s.path(thumbnail_of(source))) as picture:
+        thumbnail = picture.convert("RGB")
+    names = []
+    for kind, older, title, turn in PREPARED:
+        name = "savegame%s%s.savegame" % (kind, (name_time(source) - datetime.timedelta(seconds=older))
+                                          .strftime("%d%m%Y_%H%M%S"))
+        data = re.sub(r"(?m)^(\s*name: ).*?(\r?)$", lambda m: m.group(1) + title + m.group(2), text, count=1)
+        game.write_bytes(s, accounts.SAVE_FOLDER + "/" + name, combat.unscrambled(data.encode("utf-16-le")))
+        turn(thumbnail).save(s.path(thumbnail_of(name)), "JPEG", quality=95)
+        names.append(name)
+    return names
+
+
+def autosaves(s):
+    folder = s.path(accounts.SAVE_FOLDER)
+    return {n for n in os.listdir(folder) if n.startswith("savegame-") and n.endswith(".savegame")}
+
+
+def check_prepared_list(s, window, prepared):
+    """Only the newest autosave and its thumbnail are left; the second and
+    (when it is the newest autosave) the third row, chosen, show their
+    thumbnails in the frame. Then the first row is chosen again."""
+    second, newest, older = prepared[0], prepared[1], prepared[2:]
+    left = sorted(autosaves(s), key=name_time)
+    if left != [max(left + [newest], key=name_time)] or any(os.path.exists(s.path(thumbnail_of(n))) for n in older):
+        raise DriverFailure("mismatch", "the load window left the autosaves %s (of %s); it keeps the newest only"
+                            % (", ".join(left), ", ".join(prepared[1:])))
+    check_frame(choose_row(s, window, 1), s.path(thumbnail_of(second)))
+    if left == [newest]:
+        check_frame(choose_row(s, window, 2), s.path(thumbnail_of(newest)))
+    else:
+        print("playthrough: load_game: the game's own autosave %s is the newest: the third row not looked at"
+              % left[0])
+    return choose_row(s, window, 0)
+
+
 def stage_load_game(s, number, shot, press):
-    """The player runs away from where he saved; the options' "loadgame"
-    opens the load window with the newest save, the one the save window
-    listed, chosen first (its line shows the same name) and its thumbnail
-    in the screenshot frame. "load" closes the window with a console line,
-    and a quick save shows the player back where the save had him. The
-    save window then deletes the save: its line chosen, "delete" and "yes"
-    in the confirm box remove the save and its thumbnail."""
+    """The player runs away from where he saved. Beside the save are
+    another window save, a second older, and three autosaves, the newest
+    two seconds older. The options' "loadgame" opens the load window with
+    the newest save, the one the save window listed, chosen first (its line
+    shows the same name) and its thumbnail in the screenshot frame; the
+    list holds the other window save and only the newest autosave (the
+    older ones and their thumbnails are deleted), and each chosen shows its
+    own thumbnail. "load" on the first line closes the window with a
+    console line, and a quick save shows the player back where the save had
+    him. The save window then deletes the save: its line chosen, "delete"
+    and "yes" in the confirm box remove the save and its thumbnail."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
     if not getattr(s, "stage_save", None):
         stage_save_game(s, number, shot, press)
     name, listed = s.stage_save
     there = check_saved(s, name, SAVE_NAME)
+    prepared = prepare_saves(s, name)
     ingame.walk(s, window)
     open_list_window(s, press, window, OPTIONS_LOAD)
     # The options screen fades out over the load window (slowly on a loaded
@@ -216,7 +304,8 @@ def stage_load_game(s, number, shot, press):
                             % (name, failure.message))
     image = ingame.steady_view(window)
     shot(s, number, "load_game_list", window)
-    check_frame(image, s.path(accounts.SAVE_FOLDER + "/" + name[:-len(".savegame")] + ".jpg"))
+    check_frame(image, s.path(thumbnail_of(name)))
+    image = check_prepared_list(s, window, prepared)
     console = crop(image, ingame.CONSOLE)
     press(s, window, SAVE_OR_LOAD)
     window.mouse_move(*AWAY)
@@ -224,6 +313,8 @@ def stage_load_game(s, number, shot, press):
     s.wait_region(region(window, ingame.CONSOLE), changed_from=console, timeout=60)
     ingame.wait_play(s, window)
     shot(s, number, "load_game_loaded", window)
+    for gone in prepared:
+        combat.remove_save(s, gone)
     back = ingame.quick_save(s, window, set())
     _, now = ingame.read_save(s, back)
     for gone in (back, back[:-len(".savegame")] + ".jpg"):

@@ -132,6 +132,21 @@ TEST_F(PopupTest, ReleasesOutsideOrOverLinesThatCannotBeChosenCloseWithoutAChoic
     }
 }
 
+TEST_F(PopupTest, CloseHidesWithoutAChoiceAndGivesTheFocusBack)
+{
+    CG_Window* lpOther = CTestGui::Place(kGui.lpDesktop->AddWindow(3), L"other", 600, 0, 50, 50);
+    lpOther->SetFocusMouseWindow();
+    Open(200, 100, {Normal});
+    kGui.MoveTo(250, 110); // over its line: a release would choose it
+    EXPECT_EQ(lpPopup->Close(), Res_Ok);
+    EXPECT_EQ(Chosen().size(), 0u);
+    EXPECT_EQ(CG_Window::GetFocusMouseWindow(), lpOther);
+    EXPECT_EQ(lpPopup->GetWindowState(), static_cast<unsigned long>(CG_Window::State_Hiding));
+    for (int i = 0; i < 25; ++i)
+        kGui.Frame();
+    EXPECT_EQ(lpPopup->IsVisible(), 0);
+}
+
 TEST_F(PopupTest, WithoutAnEarlierFocusItKeepsTheFocusUntilHidden)
 {
     ASSERT_EQ(CG_Window::GetFocusMouseWindow(), nullptr);

@@ -23,6 +23,7 @@
 
 #include "core_ggui_list.h"
 #include "core_ggui_messages.h"
+#include "core_ggui_popup.h"
 #include "core_ggui_system.h"
 #include "core_ggui_window.h"
 
@@ -210,6 +211,26 @@ TEST(InGameInput, EscClosesTheTopmostPanelElseOpensTheOptions)
         CG_Window* o = Tree(g, CScene_Game::Win_Options);
         EXPECT_FLOAT_EQ(o->GetX(), std::floor(g.GetDesktop()->GetWidth() / 2) - std::floor(o->GetWidth() / 2));
         EXPECT_EQ(Send(g, Message_KeyDown, VK_ESCAPE), Unprocessed) << "and closes them again";
+        EXPECT_FALSE(Visible(g, CScene_Game::Win_Options));
+    });
+}
+
+TEST(InGameInput, EscOverAnOpenPopupClosesOnlyThePopup)
+{
+    RunInGame([](CInGame& k) {
+        CScene_Game& g = *k.g;
+        HideAll(g);
+        EXPECT_EQ(Send(g, Message_KeyDown, VK_ESCAPE), Processed);
+        ASSERT_TRUE(Visible(g, CScene_Game::Win_Options));
+        // The options' key-binding popup under a row's button.
+        CG_Popup* p = g.CreatePopup(Tree(g, CScene_Game::Win_Options), 3, 300.0f, 200.0f, 0, 750.0f, 290.0f);
+        ASSERT_NE(p, nullptr);
+        p->AddPopupItem(0, L"Keyboard", 0, CG_Popup::ItemType_Normal);
+        ASSERT_TRUE(p->IsVisible());
+        EXPECT_EQ(Send(g, Message_KeyDown, VK_ESCAPE), Unprocessed);
+        EXPECT_EQ(p->GetWindowState(), static_cast<unsigned long>(CG_Window::State_Hiding));
+        EXPECT_TRUE(Visible(g, CScene_Game::Win_Options)) << "the options screen under the popup stays";
+        EXPECT_EQ(Send(g, Message_KeyDown, VK_ESCAPE), Unprocessed) << "a hiding popup is passed over";
         EXPECT_FALSE(Visible(g, CScene_Game::Win_Options));
     });
 }
