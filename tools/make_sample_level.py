@@ -799,24 +799,47 @@ HOUSE_UPGRADES = (["carpet_" + c for c in "abcdefgh"] + ["table_" + c for c in "
 HOUSE_ENTITIES = HOUSE_UPGRADES + ["drums_a1", "drums_a2"] + ["wolf_" + c for c in "abc"]
 
 
+# The house object stands beside the first row of furnishings, so that a
+# player at it sees the first carpet appear when it is bought; the door and
+# the villager stand in a row of their own in front of the first, out of
+# the marauder's awareness (18 m; `COMBAT_EMITTERS`).
+HOUSE_OBJECT = (11.0, 36.0)
+APART = {"house_01": HOUSE_OBJECT, "door_01": (14.0, 22.0), "villager_01": (22.0, 22.0)}
+# In the play-size level the objects a player visits first stand on the
+# flat river bank by the start (the game streams the sectors around the
+# player, so these are the ones a prepared save beside the start reaches):
+# a row of them 6 m apart,
+# and the house object before the furnishings' rows.
+NEAR_START = {"shop_01": (1080.0, 68.0), "door_01": (1086.0, 68.0), "villager_01": (1092.0, 68.0),
+              "chest_01": (1098.0, 68.0), "house_01": (1077.0, 84.0)}
+HOUSE_ROWS = {"small": (14.0, 36.0), "play": (1080.0, 84.0)}
+
+
 def scripted_position(level, i, name):
     """(x, z) of scripted entity i: a row near the first sector's centre;
-    "chest_zone7" at the centre of the zone-7 sector."""
+    "chest_zone7" at the centre of the zone-7 sector, the house object, the
+    door and the villager apart (`APART`); in the play-size level those a
+    player visits first by the start (`NEAR_START`)."""
     if name == "chest_zone7":
         sector = level.SECTOR_SQUARES * level.SQUARE_SIZE
         return sector * (ZONE_7_SECTOR[0] + 0.5), sector * (ZONE_7_SECTOR[1] + 0.5)
+    if level.start is not None and name in NEAR_START:
+        return NEAR_START[name]
+    if name in APART:
+        return APART[name]
     return 14.0 + 4.0 * i, 30.0
 
 
 def scripted_instances(level):
     """The level's script line and its scripted entities at their places
-    (with a random stream of their own, so that the other instances keep
-    theirs)."""
+    on the ground, where a player can see and click them (with a random
+    stream of their own, so that the other instances keep theirs)."""
     rng = level.rng("level.level_data scripted")
+    ground = GroundHeights(level)
     lines = []
     for i, (name, composite, script) in enumerate(SCRIPTED_ENTITIES):
         x, z = scripted_position(level, i, name)
-        lines += instance_lines(x, 0.0, z, TURNS[0], composite, name, guid_text(rng),
+        lines += instance_lines(x, ground.at(x, z), z, TURNS[0], composite, name, guid_text(rng),
                                 "scripts\\kyr\\level_a\\%s.script" % script, [])
     return lines
 
@@ -848,14 +871,18 @@ def level_data(level):
 
 
 def house_instances(level):
-    """The house entities in rows of 16 beside the scripted row, 1.5 apart
-    (a random stream of their own)."""
+    """The house entities on the ground in rows of 16 beside the scripted
+    row (in the play-size level by the start), 1.5 apart (a random stream
+    of their own)."""
     rng = level.rng("level.level_data house")
+    ground = GroundHeights(level)
     lines = []
     for i, name in enumerate(HOUSE_ENTITIES):
         composite = LEVEL_COMPOSITES[1 if name.startswith("wolf_") else 0]
-        lines += instance_lines(14.0 + 1.5 * (i % 16), 0.0, 36.0 + 1.5 * (i // 16), TURNS[0], composite,
-                                "playerhouse\\" + name, guid_text(rng), "", ["manualactivation"])
+        x0, z0 = HOUSE_ROWS["small" if level.start is None else "play"]
+        x, z = x0 + 1.5 * (i % 16), z0 + 1.5 * (i // 16)
+        lines += instance_lines(x, ground.at(x, z), z, TURNS[0], composite, "playerhouse\\" + name,
+                                guid_text(rng), "", ["manualactivation"])
     return lines
 
 

@@ -47,7 +47,10 @@ SUMMARY_PANELS = ((10, 10, 600, 90), (10, 110, 600, 60), (10, 180, 600, 120), (1
 PANEL_ALPHA, PANEL_GREY = 0.45, 0.25 * 255
 FIRST_ROW = (400, 146)  # the grid's first row, in the tool window
 REPORT = "report_door.bug"
-POINT = (40.0, 6.0, 30.0)
+# The report stands on the ground by the sample level's door: the camera its
+# row puts 20 units before it looks over the level's named objects, whose
+# labels the overlay stage reads.
+POINT = (14.0, 36.0, 22.0)
 LOOK_DISTANCE = 20.0
 
 

@@ -291,6 +291,18 @@ void SetHeights(CPluginSystem* s, unsigned long x0, unsigned long x1, unsigned l
             *h.GetData(x, z) = fHeight(x, z);
 }
 
+// Sector (1, 0) without the level's entities (the sample level's objects
+// stand on its ground, above the flattened heights).
+void EmptySector(CPluginSystem* s)
+{
+    TMatrix<int> kMarked;
+    kMarked.Create(3, 2);
+    for (unsigned long y = 0; y < 2; ++y)
+        for (unsigned long x = 0; x < 3; ++x)
+            *kMarked.GetData(x, y) = x == 1 && y == 0 ? 1 : 0;
+    s->GetWorld().GetLevelEditor()->EvictAllSectorsFromSpecifiedSectors(&kMarked);
+}
+
 // The 288 candidate points of sector (1, 0).
 std::vector<std::pair<float, float>> Candidates()
 {
@@ -306,6 +318,7 @@ std::vector<std::pair<float, float>> Candidates()
 TEST_F(SAITab, NodePlacementFillsAFlatOpenSectorOnceByTheMenu)
 {
     SetHeights(s, 16, 32, 0, 16, [](unsigned long, unsigned long) { return 2.0f; });
+    EmptySector(s);
     Aim(CMath_Vector3(72.0f, 2.0f, 24.0f));
     WithAnswer([] { guitest::AnswerMenu(1); }, [&] { ClickControl(7); });
     ASSERT_EQ(ai->GetNumVertices(), 288u);

@@ -318,8 +318,11 @@ TEST_F(ViewOnSample, TheGizmoDrawsOverTheGroundWhereItPicksAndLightsTheHandleUnd
     CVSController::SetCursorSource(nullptr);
 }
 
+// Without the overlay, whose entity labels and script icons are drawn over
+// the grid where the level's objects stand.
 TEST_F(ViewOnSample, TheGridShowsGreenLinesAtItsSpacing)
 {
+    View()->bOverlay = 0;
     View()->bGridPlacement = 1;
     View()->GetGridPlane().Reset();
     View()->GetGridPlane().kPosition = CMath_Vector3(24.0f, 5.0f, 24.0f);
@@ -338,9 +341,10 @@ TEST_F(ViewOnSample, TheGridShowsGreenLinesAtItsSpacing)
     }
 }
 
+// From high above the level, where no entity is near enough for a label.
 TEST_F(ViewOnSample, CornerTextIsRightAlignedAndLeftOutOfScreenshots)
 {
-    Camera()->LookAt(CMath_Vector3(20.0f, 30.0f, 20.0f), CMath_Vector3(40.0f, 30.0f, 20.0f));
+    Camera()->LookAt(CMath_Vector3(20.0f, 200.0f, 20.0f), CMath_Vector3(40.0f, 200.0f, 20.0f));
     View()->Render();
     const CPicture kPicture;
     const int w = kPicture.iWidth;
@@ -523,8 +527,10 @@ TEST_F(ViewOnSample, FramesDrawWithoutTheViewsOwnResources)
                                   L"default.material", L"underwater.material", L"tahoma_8.txt"})
         EXPECT_TRUE(kLog.Has(lpFile)) << std::wstring(lpFile).c_str();
     CGraphics_Camera* c = kBare.Camera();
-    c->LookAt(CMath_Vector3(24.0f, 40.0f, 4.0f), CMath_Vector3(24.0f, 10.0f, 40.0f));
-    // The level under the camera: the lower half is not all one colour.
+    c->LookAt(CMath_Vector3(18.0f, 60.0f, 26.5f), CMath_Vector3(18.0f, 5.0f, 27.5f));
+    // The level under the camera, the door and the villager in the lower
+    // half (without the view's resources their script icons are what shows
+    // of them): the lower half is not all one colour.
     const auto DrawsTheLevel = [&](const char* lpWhat) {
         SCOPED_TRACE(lpWhat);
         kBare->Render();

@@ -1,0 +1,512 @@
+"""The play-through's stages at the sample level's scripted objects at 1680
+x 1050: the store and the player house, the rune lock and the villager's
+conversation, and the chest's loot.
+
+The player is put beside an object by a prepared quick save (as the combat
+stages do, playthrough_combat.prepared_save), 2.5 m on the camera's side of
+it: the follow camera looks along +z from behind the player (its first
+direction; no stage turns it), so the object stands just beyond him in the
+view. Its point on the screen is worked out from the camera's rig (the
+client's follow rig: distance 20, its lift and look-ahead, a horizontal
+field of view of 1.134464 rad), and the object is right-clicked there as a
+player does (a right click on a scripted object within 4 m runs its
+"Entity Clicked"); while its window does not show, the click is tried again
+on a ring of points around it, as a player's aim wanders.
+
+The objects and their places come from the run folder's level file
+(tools/make_sample_level.py: `SCRIPTED_ENTITIES` on the ground, the house's
+furnishings "playerhouse\\..." beside the house object). Windows are found
+by their tree's colour (playthrough_ingame.tree_colour) wherever the game
+placed them; their controls lie at the offsets of tools/make_gui_content.py
+(`store_tree`, `playerhouse_tree`, `pick_up_tree`, `world_window_trees`).
+
+Sections: the level's objects; the camera and a click in the world;
+windows by colour; the saves; the stages."""
+import math
+import re
+
+from kyr_driver import DriverFailure, Image, compare_images, wait_until
+import game_program as game
+import playthrough_accounts as accounts
+import playthrough_combat as combat
+import playthrough_hudtexts as hudtexts
+import playthrough_ingame as ingame
+import playthrough_windows as windows
+from playthrough_menu import AWAY, region
+
+LEVEL_DATA = "maps/kyr/level_a/level.level_data"
+SCREEN_W, SCREEN_H = 1680, 1050
+
+# ---------------------------------------------------------------------------
+# The level's objects.
+
+
+def level_objects(s, composites=None):
+    """Named instances of the run folder's level: name -> (x, y, z) (with
+    `composites`, a dictionary, also name -> composite file)."""
+    with open(s.path(LEVEL_DATA), "rb") as f:
+        text = f.read().decode("utf-16")
+    found = {}
+    for block in text.split("addcompositeinstance:")[1:]:
+        name = re.search(r"addname: ([^\r\n]*)", block)
+        data = re.search(r"data: (\S+) (\S+) (\S+)", block)
+        if name and data and name.group(1).strip():
+            found[name.group(1).strip()] = tuple(float(v) for v in data.groups())
+            composite = re.search(r"addcompositefile: ([^\r\n]*)", block)
+            if composites is not None and composite:
+                composites[name.group(1).strip()] = composite.group(1).strip()
+    return found
+
+
+def object_place(s, name):
+    places = level_objects(s)
+    if name not in places:
+        raise DriverFailure("missing-file", "the level %s holds no object %s" % (LEVEL_DATA, name))
+    return places[name]
+
+
+# ---------------------------------------------------------------------------
+# The camera and a click in the world.
+
+HEAD = 1.5
+CAMERA_DISTANCE = 20.0
+RIG_K = math.sqrt(1250.0)
+FOV = 1.134464
+# How far on the camera's side of an object the player is put.
+BESIDE = 2.5
+
+
+def follow_camera(player):
+    """(eye, front, right, up) of the follow camera behind a player at
+    `player`, its direction +z (the rig of the client's camera)."""
+    s = math.sqrt(CAMERA_DISTANCE * CAMERA_DISTANCE * 0.5)
+    r = s / RIG_K
+    lift = 2.0 * r * r * RIG_K
+    look_ahead = min(1.0, max(0.0, 1.0 - (CAMERA_DISTANCE - 14.5) * 0.11111111)) * 2.0
+    px, py, pz = player
+    eye = (px, py + HEAD + lift, pz - s)
+    target = (px, py + HEAD, pz + look_ahead)
+    front = unit(tuple(t - e for t, e in zip(target, eye)))
+    right = unit(cross((0.0, 1.0, 0.0), front))
+    up = cross(front, right)
+    return eye, front, right, up
+
+
+def unit(v):
+    m = math.sqrt(sum(c * c for c in v))
+    return tuple(c / m for c in v)
+
+
+def cross(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def dot(a, b):
+    return sum(x * y for x, y in zip(a, b))
+
+
+def screen_point(player, point):
+    """The pixel where the camera behind `player` shows a world point."""
+    eye, front, right, up = follow_camera(player)
+    d = tuple(p - e for p, e in zip(point, eye))
+    z = dot(d, front)
+    t = math.tan(FOV * 0.5)
+    x = dot(d, right) / z / t
+    y = dot(d, up) / z / t * (SCREEN_W / float(SCREEN_H))
+    return int(round((x + 1.0) * SCREEN_W / 2)), int(round((1.0 - y) * SCREEN_H / 2))
+
+
+def beside_place(place):
+    """Where the player stands for an object at `place`: on the camera's
+    side of it."""
+    return place[0], place[2] - BESIDE
+
+
+# Where a wandering aim tries next, in pixels from the worked-out point.
+AIM_RING = [(0, 0), (0, -25), (0, 25), (-25, 0), (25, 0), (0, -50), (-30, -30), (30, -30), (0, 50), (-50, 0),
+            (50, 0), (0, -80)]
+
+
+# How high above its foot an object is aimed at: the prop's box, the gem's
+# sphere (tools/make_sample_entities.py).
+AIM_HEIGHT = {"entities\\gem.entity": 2.0}
+
+
+def click_object(s, window, place, player, opened, what, timeout=150, height=1.0):
+    """Right-clicks the object at `place` (its foot; aimed `height` above
+    it) seen from the player at `player` until `opened()` holds; returns its
+    answer."""
+    aim = screen_point(player, (place[0], place[1] + height, place[2]))
+    tries = []
+
+    def clicked():
+        dx, dy = AIM_RING[len(tries) % len(AIM_RING)]
+        tries.append((aim[0] + dx, aim[1] + dy))
+        x, y = tries[-1]
+        window.mouse_move(x, y)
+        window.click(x, y, button=3)
+        try:
+            return wait_until(opened, 4, what)
+        except DriverFailure:
+            return None
+    try:
+        return wait_until(clicked, timeout, what)
+    finally:
+        print("playthrough: %s: right-clicked the object at %s (%d tries)" % (what, tries[-1] if tries else aim,
+                                                                            len(tries)))
+
+
+def settle(s, window, point):
+    """Rests the pointer on a control of an opened window until the control
+    shows it (its hover look): the GUI takes the pointer's place once a
+    tick, and a click before that would go to the place it had, in the
+    world (the object right-clicked: a left click there walks the player
+    off, which closes the window). A control already under the pointer
+    shows no change."""
+    box = (point[0] - 30, point[1] - 12, 60, 24)
+    before = s.screen.grab(region(window, box))
+    window.mouse_move(*point)
+    try:
+        s.wait_region(region(window, box), changed_from=before, timeout=10)
+    except DriverFailure:
+        pass
+
+
+# ---------------------------------------------------------------------------
+# Windows by colour.
+
+TREES = {"store": 15, "conversation": 21, "pick_up": 8, "unlock": 33, "playerhouse": 34}
+# The windows' sizes (tools/make_gui_content.py).
+SIZES = {15: (600, 440), 21: (600, 300), 8: (300, 360), 33: (420, 490), 34: (420, 360)}
+
+
+def window_box(image, tree, least=120):
+    """The window's box on the screen, found by its tree's flat colour (its
+    root's ground): the largest connected patch of that colour in a
+    quarter-size picture (the world's grass and earth come near some
+    trees' colours only in scattered specks). The controls cover parts of
+    the ground, so the place is taken from the patch's top-right corner and
+    the window's size. None while no patch of `least` cells shows."""
+    colour = ingame.tree_colour(tree)
+    small = image.convert("RGB").resize((SCREEN_W // 4, SCREEN_H // 4), Image.NEAREST)
+    pixels = small.load()
+    # Above the toolbar, whose colour some trees' nearly share.
+    w, h = small.size[0], ingame.HUD["toolbar"][1][1] // 4 - 2
+    cells = {(x, y) for y in range(h) for x in range(w)
+             if max(abs(pixels[x, y][i] - colour[i]) for i in range(3)) <= 6}
+    best = []
+    while cells:
+        todo, patch = [cells.pop()], []
+        while todo:
+            x, y = todo.pop()
+            patch.append((x, y))
+            for n in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                if n in cells:
+                    cells.remove(n)
+                    todo.append(n)
+        if len(patch) > len(best):
+            best = patch
+    if len(best) < least:
+        return None
+    ww, wh = SIZES[tree]
+    return 4 * (max(x for x, _ in best) + 1) - ww, 4 * min(y for _, y in best), ww, wh
+
+
+def shown_window(window, tree):
+    return window_box(window.grab(), tree)
+
+
+def wait_window_gone(window, tree, what, timeout=60):
+    wait_until(lambda: shown_window(window, tree) is None, timeout, what)
+
+
+def at(box, x, y):
+    return box[0] + x, box[1] + y
+
+
+def quiet_region(s, window, box, timeout=20):
+    """The box's picture once it has stopped changing."""
+    return s.wait_quiet(region(window, box), quiet=0.8, timeout=timeout, max_mean=1.0, max_pixels=40)
+
+
+def click_until_changed(s, window, point, box, what, before=None, timeout=60):
+    """Clicks a control until the box shows another picture."""
+    before = before or quiet_region(s, window, box)
+    return accounts.click_until(window, point, lambda: not compare_images(
+        s.screen.grab(region(window, box)), before, max_mean=1.0, max_pixels=30).ok, what, timeout=timeout)
+
+
+# ---------------------------------------------------------------------------
+# The saves.
+
+
+def set_gold(s, name, gold):
+    """The local player's gold in a prepared save."""
+    text = combat.save_text(s, name)
+    player = text.index("addflag: localplayer")
+    m = re.compile(r"setgold: -?\d+").search(text, player)
+    text = text[:m.start()] + "setgold: %d" % gold + text[m.end():]
+    with open(s.path(accounts.SAVE_FOLDER + "/" + name), "wb") as f:
+        f.write(combat.unscrambled(text.encode("utf-16-le")))
+
+
+def saved_gold(s, name):
+    text = combat.save_text(s, name)
+    return int(re.compile(r"setgold: (-?\d+)").search(text, text.index("addflag: localplayer")).group(1))
+
+
+def beside_object(s, window, name, gold=None):
+    """The player's own quick save, then a prepared one that puts him
+    beside the object (and gives him `gold`) loaded; returns (saves, the
+    object's place, the player's place)."""
+    place = object_place(s, name)
+    base = ingame.quick_save(s, window, set())
+    x, z = beside_place(place)
+    prepared = combat.prepared_save(s, base, (x, z))
+    if gold is not None:
+        set_gold(s, prepared, gold)
+    combat.quick_load(s, window, prepared)
+    return (base, prepared), place, (x, place[1], z)
+
+
+def quick_save_after(s, window, saves):
+    """A quick save of play as it is now (newer than the stage's two)."""
+    ingame.next_second(saves[1])
+    return ingame.quick_save(s, window, set(saves))
+
+
+# ---------------------------------------------------------------------------
+# The stages.
+
+# The store (tree 15, 600 x 440): the first merchant and inventory lines
+# (54 pixels high from the lists' tops), the trade buttons and the money.
+STORE_MERCHANT_LINE = (10 + 140, 40 + 28)
+STORE_INVENTORY_LINE = (305 + 140, 40 + 28)
+STORE_BUY, STORE_SELL = (10 + 70, 378 + 13), (305 + 70, 378 + 13)
+STORE_MONEY = (305, 410, 280, 22)
+STORE_X = (568 + 13, 4 + 13)
+STORE_INVENTORY = (305, 40, 285, 330)
+STORE_GOLD = 1000000
+# The player house (tree 34, 420 x 360): the first offer's buy button.
+HOUSE_BUY = (10 + 6 + 35, 40 + 58 + 12)
+HOUSE_GOLD = 5000000
+
+
+def stage_store_and_house(s, number, shot, press):
+    """Beside the sample merchant (a prepared quick save, with money), a
+    right click opens the store: its first stock line clicked and "buy"
+    pressed, the money captions and the inventory list change; the first
+    inventory line (the bought item) and "sell" change them again; "x"
+    closes the store and the player's saved money is no longer what he
+    came with. Beside the house object the house's window opens; the first upgrade's "buy" turns on the first
+    carpet in the world (the view around it changes); the player runs
+    forward and the window closes. The player's own quick save is loaded
+    back."""
+    window = ingame.in_play(s, press)
+    hudtexts.close_intro(s, press, window)
+    window.mouse_move(*AWAY)
+    saves, place, player = beside_object(s, window, "shop_01", STORE_GOLD)
+    try:
+        box = click_object(s, window, place, player, lambda: shown_window(window, TREES["store"]), "the store")
+        settle(s, window, at(box, *STORE_BUY))
+        money_box = (box[0] + STORE_MONEY[0], box[1] + STORE_MONEY[1]) + STORE_MONEY[2:]
+        inventory_box = (box[0] + STORE_INVENTORY[0], box[1] + STORE_INVENTORY[1]) + STORE_INVENTORY[2:]
+        money = quiet_region(s, window, money_box)
+        bag = quiet_region(s, window, inventory_box)
+        shot(s, number, "store", window)
+        trade(s, window, at(box, *STORE_MERCHANT_LINE), at(box, *STORE_BUY), money_box, money, "buying")
+        s.wait_region(region(window, inventory_box), changed_from=bag, timeout=30)
+        window.mouse_move(*AWAY)
+        shot(s, number, "store_bought", window)
+        bought = quiet_region(s, window, money_box)
+        bought_bag = quiet_region(s, window, inventory_box)
+        trade(s, window, at(box, *STORE_INVENTORY_LINE), at(box, *STORE_SELL), money_box, bought, "selling")
+        s.wait_region(region(window, inventory_box), changed_from=bought_bag, timeout=30)
+        window.mouse_move(*AWAY)
+        shot(s, number, "store_sold", window)
+        accounts.click_until(window, at(box, *STORE_X), lambda: shown_window(window, TREES["store"]) is None,
+                             "the store to close by its x", timeout=60)
+        window.mouse_move(*AWAY)
+        after = quick_save_after(s, window, saves)
+        gold = saved_gold(s, after)
+        combat.remove_save(s, after)
+        if gold == STORE_GOLD:
+            raise DriverFailure("mismatch", "after buying and selling the player still holds %d" % gold)
+    finally:
+        combat.back_to_own_save(s, window, saves)
+    house(s, number, shot, window)
+
+
+def trade(s, window, line, button, money_box, money, what):
+    """A list line chosen, then the trade button, until the money captions
+    change (a click a busy game lost is made again)."""
+    def traded():
+        window.mouse_move(*line)
+        s.wait_quiet(region(window, (line[0] - 100, line[1] - 20, 200, 40)), quiet=0.5, timeout=10, max_mean=2.0,
+                     max_pixels=200)
+        window.click(*line)
+        window.mouse_move(*button)
+        window.click(*button)
+        try:
+            # A sale may change no more than the copper's two digits.
+            return wait_until(lambda: not compare_images(s.screen.grab(region(window, money_box)), money,
+                                                         max_mean=0.3, max_pixels=4).ok, 5, what)
+        except DriverFailure:
+            return None
+    wait_until(traded, 60, "the money captions to change after " + what)
+
+
+def house(s, number, shot, window):
+    saves, place, player = beside_object(s, window, "house_01", HOUSE_GOLD)
+    try:
+        carpet = object_place(s, "playerhouse\\carpet_a")
+        cx, cy = screen_point(player, (carpet[0], carpet[1] + 0.5, carpet[2]))
+        around = (cx - 60, cy - 60, 120, 120)
+        box = click_object(s, window, place, player, lambda: shown_window(window, TREES["playerhouse"]),
+                           "the player house")
+        settle(s, window, at(box, *HOUSE_BUY))
+        window.mouse_move(*AWAY)
+        before = quiet_region(s, window, around)
+        shot(s, number, "house", window)
+        accounts.click_until(window, at(box, *HOUSE_BUY), lambda: not compare_images(
+            s.screen.grab(region(window, around)), before, max_mean=3.0, max_pixels=300).ok,
+            "the first carpet in the view", timeout=60)
+        window.mouse_move(*AWAY)
+        shot(s, number, "house_carpet", window)
+        ingame.walk(s, window, 1.0)
+        wait_window_gone(window, TREES["playerhouse"], "the house window to close when the player walks away")
+    finally:
+        combat.back_to_own_save(s, window, saves)
+
+
+# The rune lock (tree 33, 420 x 490): "unlock"; the conversation (tree 21,
+# 600 x 300): its answer list "npclist" from (10, 40).
+UNLOCK_BUTTON = (150 + 60, 448 + 15)
+ANSWER_LIST = (10, 40, 580, 250)
+
+
+def stage_rune_lock_and_conversation(s, number, shot, press):
+    """Beside the door (a prepared quick save), a right click opens its
+    rune lock beside the inventory; "unlock" with no runes laid fails and
+    closes it (the inventory is closed by its x). Beside the
+    villager a right click starts his conversation with the HUD hidden:
+    the title and the two answers show, and the second ("Goodbye.")
+    clicked ends it, its branch ending the cutscene (the HUD comes back).
+    The game is closed then (see `conversation`)."""
+    window = ingame.in_play(s, press)
+    hudtexts.close_intro(s, press, window)
+    window.mouse_move(*AWAY)
+    saves, place, player = beside_object(s, window, "door_01")
+    try:
+        box = click_object(s, window, place, player, lambda: shown_window(window, TREES["unlock"]), "the rune lock")
+        settle(s, window, at(box, *UNLOCK_BUTTON))
+        window.mouse_move(*AWAY)
+        shot(s, number, "rune_lock", window)
+        accounts.click_until(window, at(box, *UNLOCK_BUTTON), lambda: shown_window(window, TREES["unlock"]) is None,
+                             "the failed lock to close", timeout=60)
+        window.mouse_move(*AWAY)
+        # The lock opens beside the inventory, which stays.
+        if ingame.panel_share(window.grab(), windows.INVENTORY) > ingame.PANEL_SHOWN_SHARE:
+            windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
+    finally:
+        combat.back_to_own_save(s, window, saves)
+    conversation(s, number, shot, window)
+
+
+def conversation(s, number, shot, window):
+    """The villager's conversation, the last of the stage: the player is
+    gone from the level once a conversation with an object has ended (the
+    quick save after it holds no local player and the quick-load key does
+    nothing), so the game is closed after it and a later stage starts play
+    afresh."""
+    saves, place, player = beside_object(s, window, "villager_01")
+    combat.remove_save(s, saves[1])
+    box = click_object(s, window, place, player, lambda: shown_window(window, TREES["conversation"]),
+                       "the villager's conversation")
+    window.mouse_move(*AWAY)
+    answers = (box[0] + ANSWER_LIST[0], box[1] + ANSWER_LIST[1]) + ANSWER_LIST[2:]
+    wait_until(lambda: accounts.ink(window.grab(), answers) > 200, 60, "the answers to be drawn")
+    image = quiet_region(s, window, answers)
+    shot(s, number, "conversation", window)
+    if ingame.hud_shown(image):
+        raise DriverFailure("mismatch", "the conversation shows with the HUD windows %s" % ingame.hud_shown(image))
+    lines = answer_lines(image)
+    if len(lines) != 2:
+        raise DriverFailure("mismatch", "the conversation shows %d answer lines, not 2" % len(lines))
+    top, bottom = lines[1]
+    point = (answers[0] + 30, answers[1] + (top + bottom) // 2)
+    accounts.click_until(window, point, lambda: shown_window(window, TREES["conversation"]) is None,
+                         "the conversation to end after the second answer", timeout=60)
+    window.mouse_move(*AWAY)
+    # The answer's branch ends the cutscene: the HUD comes back.
+    ingame.wait_toolbar(window, timeout=60)
+    shot(s, number, "conversation_ended", window)
+    game.close_game(s, s.game)
+    s.place = None
+
+
+def answer_lines(image):
+    """The rows of text in the answer list below the title: (top, bottom)
+    of each run of inked rows, looked at right of the answers' bullets
+    (`ANSWER_TEXT`), in the list's pixels."""
+    part = image.convert("L")
+    w, h = part.size
+    pixels = part.load()
+    columns = range(ANSWER_TEXT[0], min(w, ANSWER_TEXT[1]))
+    base = sorted(pixels[x, y] for x in columns[::5] for y in range(0, h, 5))
+    base = base[len(base) // 2]
+    inked = [sum(1 for x in columns if abs(pixels[x, y] - base) > 60) > 2 for y in range(h)]
+    runs, start = [], None
+    for y, on in enumerate(inked + [False]):
+        if on and start is None:
+            start = y
+        elif not on and start is not None:
+            runs.append((start, y))
+            start = None
+    return [r for r in runs if r[1] - r[0] >= 4][1:]
+
+
+# The answers' texts begin 50 pixels into the list (their bullets before).
+ANSWER_TEXT = (48, 400)
+
+
+# The pick-up window (tree 8, opened beside the inventory): its items,
+# "take_all" and "x".
+PICKUP_ITEMS = (31, 66, 252, 251)
+PICKUP_TAKE_ALL = (90 + 60, 324 + 14)
+PICKUP_X = (268 + 13, 4 + 13)
+
+
+def stage_loot(s, number, shot, press):
+    """Beside the sample chest (a prepared quick save), a right click opens
+    the pick-up window with the chest's items beside the inventory; "take
+    all" empties its cells and the items show in the inventory's bag; the
+    pick-up window's and the inventory's "x" close them."""
+    window = ingame.in_play(s, press)
+    hudtexts.close_intro(s, press, window)
+    window.mouse_move(*AWAY)
+    saves, place, player = beside_object(s, window, "chest_01")
+    composites = {}
+    level_objects(s, composites)
+    try:
+        box = click_object(s, window, place, player, lambda: shown_window(window, TREES["pick_up"]),
+                           "the chest's pick-up window", height=AIM_HEIGHT.get(composites.get("chest_01"), 1.0))
+        settle(s, window, at(box, *PICKUP_TAKE_ALL))
+        window.mouse_move(*AWAY)
+        items = (box[0] + PICKUP_ITEMS[0], box[1] + PICKUP_ITEMS[1]) + PICKUP_ITEMS[2:]
+        full = quiet_region(s, window, items)
+        if ingame.panel_share(window.grab(), windows.INVENTORY) < ingame.PANEL_SHOWN_SHARE:
+            raise DriverFailure("mismatch", "the pick-up window shows without the inventory")
+        bag = quiet_region(s, window, windows.BAG_GRID)
+        shot(s, number, "loot", window)
+        click_until_changed(s, window, at(box, *PICKUP_TAKE_ALL), items, "the chest's items to be taken", full)
+        # The items land in the bag.
+        s.wait_region(region(window, windows.BAG_GRID), changed_from=bag, timeout=30)
+        window.mouse_move(*AWAY)
+        shot(s, number, "loot_taken", window)
+        accounts.click_until(window, at(box, *PICKUP_X), lambda: shown_window(window, TREES["pick_up"]) is None,
+                             "the pick-up window to close by its x", timeout=60)
+        window.mouse_move(*AWAY)
+        windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
+    finally:
+        combat.back_to_own_save(s, window, saves)
