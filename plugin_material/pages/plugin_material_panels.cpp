@@ -12,10 +12,4 @@ Result CMaterialPanel::Show() { return lpWindow ? lpWindow->Show() : Res_Ok; }
 
 Result CMaterialPanel::Hide() { return lpWindow ? lpWindow->Hide() : Res_Ok; }
 
-Result CDialog_MaterialTree::UpdateTree(int)
-{
-    ++dwTreeUpdates;
-    return Res_Ok;
-}
-
 Result CMaterialAnimation::UpdateAnimations(float) { return Res_Ok; }

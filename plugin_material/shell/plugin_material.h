@@ -120,6 +120,20 @@ public:
     // without a current model; the grey entries, the "SpeedTree" commands
     // and numbers no entry carries do nothing.
     Result RunDesktopCommand(unsigned long dwMenu, unsigned long dwCommand);
+    // Tools 100: the modal "Scale Model" dialog on the current model (it
+    // opens without one too); "Ok" scales by the edit's percentage (at
+    // least 1 %), a text that is no number and "Cancel" change nothing.
+    Result OpenScaleDialog();
+    // Tools 105: the first geometry's mesh becomes the copy taken at the
+    // load again; boxes and device buffers renewed. Nothing without a model.
+    Result ResetMesh();
+    // Tools 900: every ".material" below "materials\kyr" loaded into the
+    // current address and saved again (fresh shader code), one console line
+    // each; the current material is saved first and its own file put back
+    // at its address afterwards. Tools 901: each loaded through the
+    // material manager and released (the managers log what fails).
+    Result RecompileMaterials();
+    Result FindInvalidTextures();
     // The 3D view's: WM_SIZE arranges the viewport panes (1); else 0.
     Result MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
 
