@@ -221,6 +221,9 @@ public:
     // elsewhere before Initialize), and the fragment folder.
     const wchar_t* lpResourcePaths[MaterialResources];
     const wchar_t* lpFragmentFolder;
+    // The folder the batch commands (900, 901) walk (a test may point it
+    // elsewhere).
+    const wchar_t* lpBatchFolder = L"materials\\kyr";
 
 private:
     Result LoadResources();
@@ -235,6 +238,7 @@ private:
     void HandleChangedFile(const wchar_t* lpName);
     void ReloadTexture(const wchar_t* lpPath, unsigned long dwFlags);
     void ConvertImage(const wchar_t* lpName);
+    bool LoadedIntoWorkspace();
     void BuildFileMenu(CGui_PopupMenu* lpMenu);
     void BuildEditMenu(CGui_PopupMenu* lpMenu);
     void BuildToolsMenu(CGui_PopupMenu* lpMenu);

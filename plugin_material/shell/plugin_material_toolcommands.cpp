@@ -8,7 +8,9 @@
 #include "plugin_material_materialwalk.h"
 #include "plugin_material_modeltools.h"
 
+#include "core_graphics_material.h"
 #include "core_graphics_system.h"
+#include "core_gui_nodeworkspace.h"
 #include "core_gui_button.h"
 #include "core_gui_dialog.h"
 #include "core_gui_edit.h"
@@ -21,8 +23,6 @@
 
 namespace
 {
-const wchar_t* const BatchFolder = L"materials\\kyr";
-
 enum : unsigned long
 {
     Scale_Caption = 0,
@@ -161,10 +161,23 @@ Result CPluginSystem::ResetMesh()
     return Res_Ok;
 }
 
+// Whether the material just loaded at the current address gave a material
+// and a graph: saving one that gave neither would replace its file with an
+// empty graph.
+bool CPluginSystem::LoadedIntoWorkspace()
+{
+    CDialog_Common& d = DialogCommon;
+    CGraphics_Model::SMaterial* e = d.GetMaterialWithIndices(d.dwCurrentMaterialSet, d.dwCurrentMaterial);
+    if (!e || !static_cast<CGraphics_Material*>(e->kMaterial))
+        return false;
+    CGui_NodeWorkspace* w = d.GetNodeWorkspace();
+    return !w || w->GetGraph()->GetNumItems() > 0;
+}
+
 Result CPluginSystem::RecompileMaterials()
 {
     SMaterialWalk kWalk;
-    const unsigned long n = CollectMaterialFiles(BatchFolder, kWalk);
+    const unsigned long n = CollectMaterialFiles(lpBatchFolder, kWalk);
     CDialog_Common& d = DialogCommon;
     const unsigned long s = d.dwCurrentMaterialSet, m = d.dwCurrentMaterial;
     // The current material's edits are saved before the loop takes its
@@ -179,7 +192,10 @@ Result CPluginSystem::RecompileMaterials()
         if (Log)
             Log->Write(Log_Normal, L"%s", lpPath);
         d.LoadMaterial(lpPath, s, m, 0, 0);
-        d.SaveCurrentMaterial();
+        if (LoadedIntoWorkspace())
+            d.SaveCurrentMaterial();
+        else if (Log)
+            Log->Write(Log_Warning, L"Material Editor: %s could not be loaded; the file is left as it is", lpPath);
         if (lpConsole)
             lpConsole->Write(0, L"optimizing %d/%d: %s", static_cast<int>(i), static_cast<int>(n), lpPath);
         RefreshConsole();
@@ -192,7 +208,7 @@ Result CPluginSystem::RecompileMaterials()
 Result CPluginSystem::FindInvalidTextures()
 {
     SMaterialWalk kWalk;
-    const unsigned long n = CollectMaterialFiles(BatchFolder, kWalk);
+    const unsigned long n = CollectMaterialFiles(lpBatchFolder, kWalk);
     TGraphicsResourceManager<CGraphics_Material>* lpManager = lpGS ? lpGS->GetMaterialManager() : nullptr;
     for (unsigned long i = 0; i < n; ++i)
     {
