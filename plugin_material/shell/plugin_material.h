@@ -239,6 +239,7 @@ private:
     void ReloadTexture(const wchar_t* lpPath, unsigned long dwFlags);
     void ConvertImage(const wchar_t* lpName);
     bool LoadedIntoWorkspace();
+    void RefreshBatchConsole(unsigned long& dwShown, bool bLast);
     void BuildFileMenu(CGui_PopupMenu* lpMenu);
     void BuildEditMenu(CGui_PopupMenu* lpMenu);
     void BuildToolsMenu(CGui_PopupMenu* lpMenu);

@@ -23,6 +23,10 @@
 
 namespace
 {
+// The batch commands redraw the console at most this often (and after the
+// last file): a redraw costs more than loading a small material.
+const DWORD ConsoleRefreshPeriod = 100;
+
 enum : unsigned long
 {
     Scale_Caption = 0,
@@ -161,6 +165,15 @@ Result CPluginSystem::ResetMesh()
     return Res_Ok;
 }
 
+void CPluginSystem::RefreshBatchConsole(unsigned long& dwShown, bool bLast)
+{
+    const DWORD dwNow = GetTickCount();
+    if (!bLast && dwNow - dwShown < ConsoleRefreshPeriod)
+        return;
+    dwShown = dwNow;
+    RefreshConsole();
+}
+
 // Whether the material just loaded at the current address gave a material
 // and a graph: saving one that gave neither would replace its file with an
 // empty graph.
@@ -186,6 +199,7 @@ Result CPluginSystem::RecompileMaterials()
     if (CGraphics_Model::SMaterial* e = d.GetMaterialWithIndices(s, m))
         kOwn = e->kPath.Get() ? e->kPath.Get() : L"";
     d.SaveCurrentMaterial();
+    DWORD dwShown = GetTickCount() - ConsoleRefreshPeriod;
     for (unsigned long i = 0; i < n; ++i)
     {
         const wchar_t* lpPath = kWalk.kPaths[i]->Get();
@@ -198,7 +212,7 @@ Result CPluginSystem::RecompileMaterials()
             Log->Write(Log_Warning, L"Material Editor: %s could not be loaded; the file is left as it is", lpPath);
         if (lpConsole)
             lpConsole->Write(0, L"optimizing %d/%d: %s", static_cast<int>(i), static_cast<int>(n), lpPath);
-        RefreshConsole();
+        RefreshBatchConsole(dwShown, i + 1 == n);
     }
     if (kOwn.Get() && kOwn.Get()[0] && d.GetMaterialWithIndices(s, m))
         d.LoadMaterial(kOwn.Get(), s, m, 0, 1);
@@ -210,6 +224,7 @@ Result CPluginSystem::FindInvalidTextures()
     SMaterialWalk kWalk;
     const unsigned long n = CollectMaterialFiles(lpBatchFolder, kWalk);
     TGraphicsResourceManager<CGraphics_Material>* lpManager = lpGS ? lpGS->GetMaterialManager() : nullptr;
+    DWORD dwShown = GetTickCount() - ConsoleRefreshPeriod;
     for (unsigned long i = 0; i < n; ++i)
     {
         const wchar_t* lpPath = kWalk.kPaths[i]->Get();
@@ -222,7 +237,7 @@ Result CPluginSystem::FindInvalidTextures()
             lpManager->CreateResource(kHandle, kResource.Get(), 0, 3);
         if (lpConsole)
             lpConsole->Write(0, L"analyzing %d/%d: %s", static_cast<int>(i), static_cast<int>(n), lpPath);
-        RefreshConsole();
+        RefreshBatchConsole(dwShown, i + 1 == n);
         MSG kMessage;
         PeekMessageW(&kMessage, nullptr, 0, 0, PM_NOREMOVE);
         kHandle.Destroy();
