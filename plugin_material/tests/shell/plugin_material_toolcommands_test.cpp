@@ -175,6 +175,48 @@ TEST_F(MaterialToolCommands, MeshResetGivesBackTheLoadedMesh)
     EXPECT_EQ(Res_Ok, Tools(105));
 }
 
+// The normals of the baked vertices, read back from the device buffer.
+std::vector<CMath_Vector3> BakedNormals(CGraphics_Model* m)
+{
+    std::vector<CMath_Vector3> k;
+    IDirect3DVertexBuffer9* b = m->GetVB()->GetD3DVertexBuffer();
+    void* p = nullptr;
+    const unsigned long n = m->GetVB()->GetNumAllocatedVertices();
+    if (!b || !n || FAILED(b->Lock(0, 0, &p, D3DLOCK_READONLY)) || !p)
+        return k;
+    for (unsigned long i = 0; i < n; ++i)
+        k.push_back(static_cast<const CGraphics_Model::ModelVertex*>(p)[i].kNormal);
+    b->Unlock();
+    return k;
+}
+
+// "Calculate Normals and TNB Spaces" changes the mesh, not the device
+// buffers; the next command that re-creates the model shows the result.
+TEST_F(MaterialToolCommands, NormalsReachTheDeviceOnlyWithTheNextReCreation)
+{
+    CGraphics_Model* m = Doc().GetModel();
+    ASSERT_TRUE(m);
+    TArray<CGraphics_FaceSpace>& s = *m->GetMesh(0)->GetNormalList();
+    for (unsigned long i = 0; i < s.GetNumItems(); ++i)
+        for (int k = 0; k < 3; ++k)
+            s.Get(i)->kNormal[k] = CMath_Vector3(0, 0, 1);
+    ASSERT_EQ(Res_Ok, m->ReCreate());
+    const std::vector<CMath_Vector3> kFlat = BakedNormals(m);
+    ASSERT_FALSE(kFlat.empty()) << "the buffer can be read back";
+    auto AllFlat = [](const std::vector<CMath_Vector3>& k) {
+        return std::all_of(k.begin(), k.end(), [](const CMath_Vector3& n) { return n.x == 0 && n.y == 0 && n.z == 1; });
+    };
+    ASSERT_TRUE(AllFlat(kFlat));
+    EXPECT_EQ(Res_Ok, Tools(104));
+    bool bMeshChanged = false;
+    for (unsigned long i = 0; i < s.GetNumItems(); ++i)
+        bMeshChanged |= !(s.Get(i)->kNormal[0] == CMath_Vector3(0, 0, 1));
+    EXPECT_TRUE(bMeshChanged) << "the mesh has its normals again";
+    EXPECT_TRUE(AllFlat(BakedNormals(m))) << "the device buffer is as it was";
+    EXPECT_EQ(Res_Ok, Tools(800)); // re-creates the model
+    EXPECT_FALSE(AllFlat(BakedNormals(m)));
+}
+
 // ---------------------------------------------------------------------------
 // Batch commands
 
