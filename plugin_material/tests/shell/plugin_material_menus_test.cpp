@@ -32,6 +32,11 @@ protected:
         lpHost->lpToolPage->SetPosition(0, 0, 900, 500);
         lpSystem.reset(new CPluginSystem);
         lpHost->Boot(lpSystem.get());
+        // The editor's window active, as when a person clicks its button:
+        // a dialog of an earlier test may have left none active, and a menu
+        // then gets no keys.
+        SetForegroundWindow(lpHost->lpMainWindow->GetHwnd());
+        guitest::PumpUntil([&] { return GetForegroundWindow() == lpHost->lpMainWindow->GetHwnd(); });
     }
     void TearDown() override
     {
