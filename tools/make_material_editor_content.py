@@ -3,6 +3,8 @@
 
   data/plugins/plugin_material/light.tga   the light symbol of the viewports, 64 x 64
   data/textures/noise.tga                  seeded value noise, 64 x 64
+  data/materials/empty.material            the start of the materials panel's "Create Material":
+                                           a lit fragment graph without textures
   data/materials/test.material             the post-processing material: a tinted full-screen pass
   data/materials/pp_flat_distort.graph     the post-processing graph loaded at start: "Output"
                                            fed by operator 1 (displace) reading targets 0 and 4
@@ -270,14 +272,34 @@ def crate_material(name):
         ([], "state_sampler.fx", [arg("sampler", "int", 0), arg("min_filter", "int", 1),
                                   arg("mag_filter", "int", 1), arg("address_u", "int", 0)]),
     ]
+    return fragment_material(nodes, "%s%s.tga" % (CRATE_FOLDER, name))
+
+
+def fragment_material(nodes, texture0):
+    """A fragment-linked material file: its graph and its eight texture slots."""
     lines = ["addfragmented:", "{", "\taddgraph:", "\t{"]
     for links, node_name, args in nodes:
         lines += graph_node(2, links, node_name, args)
     lines += ["\t}", "}", "addtexturelist:", "{"]
-    lines.append("\taddtexture: 0 %s%s.tga" % (CRATE_FOLDER, name))
+    lines.append("\taddtexture: 0 %s" % texture0)
     lines += ["\taddtexture: %d unknown" % slot for slot in range(1, 8)]
     lines.append("}")
     return ("\r\n".join(lines) + "\r\n").encode("ascii")
+
+
+def empty_material():
+    """The start of "Create Material": the lit pixel root (white where
+    nothing is linked), the standard vertex stage and the default state."""
+    nodes = [
+        ([], "ps_lit.fx", [arg_triple("panel_x", "int", 300), arg_triple("panel_y", "int", 120)]),
+        ([], "vs_standard.fx", [arg_triple("panel_x", "int", 300)]),
+        ([], "state_material.fx", [arg_triple("alpha_blend", "bool", 0), arg_triple("alpha_ref", "int", 0)]),
+    ]
+    return fragment_material(nodes, "unknown")
+
+
+def arg_triple(arg_name, arg_type, value):
+    return (arg_name, arg_type, value)
 
 
 def crate_materials_model(root):
@@ -300,6 +322,7 @@ FILES = [
     ("plugins/plugin_material/light.tga", light_tga),
     ("textures/noise.tga", noise_tga),
     ("materials/test.material", test_material),
+    ("materials/empty.material", empty_material),
     ("materials/pp_flat_distort.graph", pp_flat_distort_graph),
     ("materials/editor/mapping.tga", mapping_tga),
     ("materials/editor/mapping.material", mapping_material),

@@ -12,9 +12,3 @@ Result CMaterialPanel::Show() { return lpWindow ? lpWindow->Show() : Res_Ok; }
 
 Result CMaterialPanel::Hide() { return lpWindow ? lpWindow->Hide() : Res_Ok; }
 
-Result CDialog_MaterialTree::UpdateTree(int)
-{
-    ++dwTreeUpdates;
-    return Res_Ok;
-}
-

@@ -40,7 +40,7 @@ public:
         return Res_Ok;
     }
     // Builds the panel's controls on its page.
-    Result InitGui(CGui_Window* lpPage);
+    virtual Result InitGui(CGui_Window* lpPage);
     Result Analyze() { return Res_Ok; }
     Result MoveTime(float) { return Res_Ok; }
     Result Invalidate() { return Res_Ok; }
@@ -53,15 +53,6 @@ public:
     CGraphics_System* lpGS = nullptr;
     CGui_Window* lpPageWindow = nullptr; // the page it builds on
     CGui_Window* lpWindow = nullptr;     // its own window, made by InitGui
-};
-
-class CDialog_MaterialTree : public CMaterialPanel
-{
-public:
-    Result UpdateTree(int bRebuild);
-    CGui_TreeEx* lpTree = nullptr;
-    int bAutoConvert = 0; // "Auto-Convert PSD to TGA"
-    unsigned long dwTreeUpdates = 0;
 };
 
 class CDialog_MaterialNodes : public CMaterialPanel
@@ -90,3 +81,6 @@ struct SPPOpCodeData
     unsigned long dwSource0 = 0, dwSource1 = 0;
     float fParameters[3] = {0, 0, 0};
 };
+
+// The "Materials" page.
+#include "plugin_material_materialtree.h"

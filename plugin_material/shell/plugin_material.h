@@ -121,6 +121,20 @@ public:
     // without a current model; the grey entries, the "SpeedTree" commands
     // and numbers no entry carries do nothing.
     Result RunDesktopCommand(unsigned long dwMenu, unsigned long dwCommand);
+    // Tools 100: the modal "Scale Model" dialog on the current model (it
+    // opens without one too); "Ok" scales by the edit's percentage (at
+    // least 1 %), a text that is no number and "Cancel" change nothing.
+    Result OpenScaleDialog();
+    // Tools 105: the first geometry's mesh becomes the copy taken at the
+    // load again; boxes and device buffers renewed. Nothing without a model.
+    Result ResetMesh();
+    // Tools 900: every ".material" below "materials\kyr" loaded into the
+    // current address and saved again (fresh shader code), one console line
+    // each; the current material is saved first and its own file put back
+    // at its address afterwards. Tools 901: each loaded through the
+    // material manager and released (the managers log what fails).
+    Result RecompileMaterials();
+    Result FindInvalidTextures();
     // The 3D view's: WM_SIZE arranges the viewport panes (1); else 0.
     Result MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
 
@@ -259,6 +273,9 @@ public:
     // elsewhere before Initialize), and the fragment folder.
     const wchar_t* lpResourcePaths[MaterialResources];
     const wchar_t* lpFragmentFolder;
+    // The folder the batch commands (900, 901) walk (a test may point it
+    // elsewhere).
+    const wchar_t* lpBatchFolder = L"materials\\kyr";
 
 private:
     Result LoadResources();
@@ -276,6 +293,8 @@ private:
     void HandleChangedFile(const wchar_t* lpName);
     void ReloadTexture(const wchar_t* lpPath, unsigned long dwFlags);
     void ConvertImage(const wchar_t* lpName);
+    bool LoadedIntoWorkspace();
+    void RefreshBatchConsole(unsigned long& dwShown, bool bLast);
     void BuildFileMenu(CGui_PopupMenu* lpMenu);
     void BuildEditMenu(CGui_PopupMenu* lpMenu);
     void BuildToolsMenu(CGui_PopupMenu* lpMenu);

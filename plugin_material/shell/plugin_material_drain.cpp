@@ -45,7 +45,7 @@ void CPluginSystem::HandleChangedFile(const wchar_t* lpName)
         szPath[NotifyNameSize + 15] = 0;
         ReloadTexture(szPath, 0);
     }
-    else if (BeginsWith(szExtension, L".psd") && DialogMaterialTree.bAutoConvert)
+    else if (BeginsWith(szExtension, L".psd") && DialogMaterialTree.IsAutoConverting())
         ConvertImage(lpName);
 }
 

@@ -6,56 +6,12 @@
 #include "core_file_system.h"
 #include "core_gui_popupmenu.h"
 #include "core_gui_window.h"
+#include "plugin_material_menuitems.h"
 #include "plugin_material_modeltools.h"
 #include "plugin_material_viewport.h"
 
-namespace
-{
-const unsigned long NoIcon = 0xFFFFFFFF;
-// Ids of the submenu headers (they carry no command).
-const unsigned long SubMenuIds = 60000;
-
-struct SMenuItem
-{
-    const wchar_t* lpText; // null: separator
-    unsigned long dwCommand;
-    unsigned long dwIcon;
-    unsigned long dwFlags;
-};
-
-void AddItems(CGui_PopupMenu* m, const SMenuItem* lpItems, int iCount, HMENU hSub)
-{
-    for (int i = 0; i < iCount; ++i)
-    {
-        const SMenuItem& e = lpItems[i];
-        HMENU h = hSub;
-        if (!e.lpText)
-            m->AddSeparator(hSub ? hSub : m->GetMenu());
-        else
-            m->AddItem(e.lpText, nullptr, e.dwCommand, e.dwIcon, e.dwFlags, h);
-    }
-}
-
-HMENU AddSubMenu(CGui_PopupMenu* m, unsigned long& dwHeader, const wchar_t* lpText, unsigned long dwIcon,
-                 unsigned long dwFlags = 0)
-{
-    HMENU hSub = nullptr;
-    m->AddItem(lpText, nullptr, SubMenuIds + dwHeader++, dwIcon, GPM_SubMenu | dwFlags, hSub);
-    return hSub;
-}
-
-void AddRecent(CGui_PopupMenu* m, HMENU hSub, const CSys_RecentList& kList, unsigned long dwFirst)
-{
-    for (unsigned long i = 0; hSub && i < kList.GetNumEntries(); ++i)
-    {
-        wchar_t szText[600];
-        _snwprintf(szText, 600, L"%d. %s", static_cast<int>(i + 1), kList.GetEntry(i));
-        szText[599] = 0;
-        HMENU h = hSub;
-        m->AddItem(szText, nullptr, dwFirst + i, 360, 0, h);
-    }
-}
-} // namespace
+using namespace MaterialMenus;
+typedef MaterialMenus::SItem SMenuItem;
 
 void CPluginSystem::BuildFileMenu(CGui_PopupMenu* m)
 {
@@ -225,6 +181,10 @@ Result CPluginSystem::RunToolsCommand(unsigned long c)
     CGraphics_Model* lpModel = DialogCommon.GetModel();
     switch (c)
     {
+        case 100: return OpenScaleDialog();
+        case 105: return lpModel ? ResetMesh() : Res_Ok;
+        case 900: return RecompileMaterials();
+        case 901: return FindInvalidTextures();
         case 101:
         case 102:
         case 103: return lpModel ? RotateModel(lpModel, static_cast<int>(c - 101)) : Res_Ok;

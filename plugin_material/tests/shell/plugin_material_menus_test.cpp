@@ -32,6 +32,11 @@ protected:
         lpHost->lpToolPage->SetPosition(0, 0, 900, 500);
         lpSystem.reset(new CPluginSystem);
         lpHost->Boot(lpSystem.get());
+        // The editor's window active, as when a person clicks its button:
+        // a dialog of an earlier test may have left none active, and a menu
+        // then gets no keys.
+        SetForegroundWindow(lpHost->lpMainWindow->GetHwnd());
+        guitest::PumpUntil([&] { return GetForegroundWindow() == lpHost->lpMainWindow->GetHwnd(); });
     }
     void TearDown() override
     {
@@ -160,6 +165,49 @@ TEST_F(MaterialMenus, TheEditMenuSetsTheModeByRealInput)
     EXPECT_EQ(1, Item(CPluginSystem::DesktopMenu_Edit, L"Move")->iIcon);
     EXPECT_EQ(-1, Item(CPluginSystem::DesktopMenu_Edit, L"Camera")->iIcon);
     kMenu.Destroy();
+}
+
+// With three recent models and two recent materials, the newest material
+// is command 13; chosen by keys under "Recent Materials" it is loaded into
+// the current address.
+TEST_F(MaterialMenus, ARecentMaterialChosenByRealInputLoadsIntoTheCurrentAddress)
+{
+    CDialog_Common& d = lpSystem->DialogCommon;
+    ASSERT_EQ(Res_Ok, d.LoadModel(L"models\\editor\\crate_materials.model", 0));
+    d.GetRecentModels().Destroy();
+    d.GetRecentMaterials().Destroy();
+    for (const wchar_t* p : {L"models\\m1.model", L"models\\m2.model", L"models\\m3.model"})
+        d.GetRecentModels().AddToList(p);
+    d.GetRecentMaterials().AddToList(L"materials\\kyr\\samples\\crate_metal.material");
+    d.GetRecentMaterials().AddToList(L"materials\\kyr\\samples\\crate_label.material");
+    EXPECT_EQ(13u, Command(Item(CPluginSystem::DesktopMenu_File, L"1. materials\\kyr\\samples\\crate_label.material")));
+    kMenu.Destroy();
+    d.dwCurrentMaterialSet = 1;
+    d.dwCurrentMaterial = 1;
+    guitest::CDriverThread kDriver([] {
+        HWND h = guitest::WaitForMenuWindow(8000);
+        if (!h)
+            return;
+        // Load, Save, Import, Export, Recent Models, Recent Materials.
+        for (int i = 0; i < 6; ++i)
+            if (!guitest::PressMenuKey(h, VK_DOWN))
+                return;
+        if (!guitest::PressMenuKey(h, VK_RIGHT))
+            return;
+        HWND hSub = nullptr;
+        for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w; w = FindWindowExW(nullptr, w, L"#32768", nullptr))
+            if (w != h && IsWindowVisible(w))
+                hSub = w;
+        if (hSub)
+            guitest::PressMenuKey(hSub, VK_RETURN);
+    });
+    SendMessageW(lpSystem->lpToolWindow->GetHwnd(), WM_USER + 100, 0, 0);
+    EXPECT_TRUE(kDriver.Join(20000));
+    CGraphics_Model::SMaterial* e = d.GetMaterialWithIndices(1, 1);
+    ASSERT_TRUE(e);
+    EXPECT_STREQ(L"materials\\kyr\\samples\\crate_label.material", e->kPath.Get());
+    EXPECT_EQ(1u, d.dwCurrentMaterialSet);
+    EXPECT_EQ(1u, d.dwCurrentMaterial);
 }
 
 TEST_F(MaterialMenus, ToolCommandsChangeTheCurrentModel)

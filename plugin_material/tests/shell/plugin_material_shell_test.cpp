@@ -365,7 +365,10 @@ TEST_F(MaterialShell, RenderDrawsThePrimaryViewOnlyWhenItCan)
             n += v.GetNumPresented();
         return n;
     };
-    // No tree control yet: nothing.
+    // Without the materials tree: nothing.
+    CGui_TreeEx* lpPanelTree = s.DialogMaterialTree.lpTree;
+    ASSERT_TRUE(lpPanelTree) << "the panel made its tree";
+    s.DialogMaterialTree.lpTree = nullptr;
     EXPECT_EQ(Res_Ok, s.Render());
     EXPECT_EQ(0u, Presented());
     // The start's model load asked every view to redraw; count from a clear flag.
@@ -397,7 +400,7 @@ TEST_F(MaterialShell, RenderDrawsThePrimaryViewOnlyWhenItCan)
     s.Render();
     EXPECT_EQ(3u, Presented());
     ShowWindow(lpHost->lpMainWindow->GetHwnd(), SW_RESTORE);
-    s.DialogMaterialTree.lpTree = nullptr;
+    s.DialogMaterialTree.lpTree = lpPanelTree;
 }
 
 TEST_F(MaterialShell, SurfacesExistOnlyBetweenRestoreAndInvalidate)
