@@ -116,12 +116,7 @@ Result CPluginSystem::MessageLoop_MaterialAnimator(HWND hWnd, unsigned int uMess
     if (!lpPage)
         return Res_Error;
     if (uMessage == WM_SIZE)
-    {
-        if (CGui_Window* lpControl = lpPage->GetControl(0))
-            lpControl->SetPosition(2, 2, lpPage->GetWidth() - 4, lpPage->GetHeight() - 4);
-        lpPage->Redraw();
-        return Res_Ok;
-    }
+        return FitPageToFirstControl(lpPage);
     if (uMessage == GWM_Click && wParam == 0 && lParam)
         OpenTrackViewMenu(lpPage, reinterpret_cast<const RECT*>(lParam));
     else if (uMessage == GWM_Changed && wParam == 0 && lpSequencer)

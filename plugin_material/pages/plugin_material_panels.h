@@ -19,6 +19,10 @@ class CGraphics_System;
 class CGui_TreeEx;
 class CGui_Window;
 
+// A page's size change: its control 0 fills the page but for a 2-pixel
+// margin, and the page is drawn again. Res_Ok.
+Result FitPageToFirstControl(CGui_Window* lpPage);
+
 // What every panel shares: links, window and the no-op steps.
 class CMaterialPanel : public CSys_NodeObject
 {

@@ -45,12 +45,7 @@ Result CPluginSystem::MessageLoop_Vegetation(HWND hWnd, unsigned int uMessage, u
     if (!lpPage)
         return Res_Error;
     if (uMessage == WM_SIZE)
-    {
-        if (CGui_Window* lpControl = lpPage->GetControl(0))
-            lpControl->SetPosition(2, 2, lpPage->GetWidth() - 4, lpPage->GetHeight() - 4);
-        lpPage->Redraw();
-        return Res_Ok;
-    }
+        return FitPageToFirstControl(lpPage);
     // Files dropped on the workspace (WM_USER+112) are ignored.
     if (uMessage == GWM_Changed && wParam == 0)
         RegrowVegetation();

@@ -115,7 +115,17 @@ std::wstring AnswerScaleDialog(const wchar_t* lpText, bool bOk)
         InvalidateRect(hEdit, nullptr, FALSE);
         kSeen = e ? e->GetText() : L"";
     }
-    guitest::Click(bOk ? Centre(395, 97) : Centre(285, 97));
+    // Clicked again while the dialog stays (a loaded machine may lose a
+    // click); a dialog still open at the end is closed, so that its modal
+    // loop never holds the test (the case then fails on its values).
+    const auto Gone = [h] { return !IsWindow(h) || !IsWindowVisible(h); };
+    for (int iTry = 0; iTry < 3 && !Gone(); ++iTry)
+    {
+        guitest::Click(bOk ? Centre(395, 97) : Centre(285, 97));
+        guitest::WaitUntil(Gone, 10000);
+    }
+    if (!Gone())
+        PostMessageW(h, WM_CLOSE, 0, 0);
     return kSeen;
 }
 
