@@ -52,25 +52,27 @@ kyr_xvfb_start() {
     [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]] && continue
     Xvfb ":$n" -screen 0 1680x1050x24 -nolisten tcp >"$log" 2>&1 </dev/null &
     XVFB_PID=$!
-    for ((i = 0; i < 200; i++)); do
-      [[ -e "/tmp/.X11-unix/X$n" ]] && break
+    # Wait until this server owns the number (its process id in the lock file
+    # and the socket there) or has ended. Another server's socket is no sign:
+    # one that is starting or stopping at the same moment may have it.
+    local owner=0
+    for ((i = 0; i < 600; i++)); do
       kill -0 "$XVFB_PID" 2>/dev/null || break
+      if [[ -e "/tmp/.X11-unix/X$n" && "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" == "$XVFB_PID" ]]; then
+        owner=1
+        break
+      fi
       sleep 0.05
     done
-    # The server that owns the number wrote its process id into the lock file:
-    # one started at the same moment by someone else may have won it.
-    if [[ -e "/tmp/.X11-unix/X$n" ]] && kill -0 "$XVFB_PID" 2>/dev/null &&
-      [[ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" == "$XVFB_PID" ]]; then
+    if ((owner)); then
       export DISPLAY=":$n" # XVFB_PID stays this shell's: children must not stop it
       ((own)) && rm -f "$log"
       return 0
     fi
-    if grep -qs "already active" "$log" || { [[ -e "/tmp/.X$n-lock" ]] && kill -0 "$XVFB_PID" 2>/dev/null; }; then
-      kill "$XVFB_PID" 2>/dev/null
-      wait "$XVFB_PID" 2>/dev/null
-      continue # another server took this number first
-    fi
     kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+    # Another server took this number first (it holds the lock or the socket).
+    grep -qsE "already active|Cannot establish any listening sockets" "$log" && continue
     echo "$who: Xvfb on display :$n failed to start (its output: $log)" >&2
     tail -n 5 "$log" >&2
     unset XVFB_PID

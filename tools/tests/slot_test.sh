@@ -9,7 +9,9 @@
 #   prefix    a slot whose prefix copy is missing gets it copied again
 #   xvfb      a display that fails to start is reported with its number and
 #             the holder fails at once
-# Usage: slot_test.sh [holders|crash|prefix|xvfb]... (default: all)
+#   race      displays started at the same moment on one range of numbers,
+#             while others stop, each get a number of their own
+# Usage: slot_test.sh [holders|crash|prefix|xvfb|race]... (default: all)
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -145,8 +147,37 @@ test_xvfb() {
   ((SECONDS - t0 < 120)) || fail "the failed start took $((SECONDS - t0)) s"
 }
 
+test_race() {
+  # Six starters at once on the same numbers, twice: the second round starts
+  # while the first round's servers are being stopped.
+  local round k
+  for round in 1 2; do
+    for ((k = 0; k < 6; k++)); do
+      (
+        # shellcheck source=../wine-env.sh
+        source "$ROOT/tools/wine-env.sh" >/dev/null 2>&1
+        if kyr_xvfb_start 600 640 "$T/race.$round.$k.log" "starter $k" 2>"$T/race.$round.$k.err"; then
+          echo "$DISPLAY $XVFB_PID" >"$T/race.$round.$k"
+          for ((i = 0; i < 600; i++)); do [[ -e "$T/race.stop.$round" ]] && break; sleep 0.05; done
+          kill "$XVFB_PID"
+          wait "$XVFB_PID" 2>/dev/null
+        fi
+      ) &
+      pids+=($!)
+    done
+    wait_for 120 bash -c 'n=0; for f in "$1"/race.'"$round"'.[0-9]; do [[ -s "$f" ]] && n=$((n + 1)); done; ((n == 6))' _ "$T" \
+      || fail "round $round: not every starter got a display: $(cat "$T"/race.$round.*.err 2>/dev/null)"
+    local got
+    got="$(cat "$T"/race.$round.[0-9] 2>/dev/null | cut -d' ' -f1 | sort)"
+    [[ "$(uniq <<<"$got" | wc -l)" == "$(wc -l <<<"$got")" ]] || fail "round $round: a display was given twice: $got"
+    touch "$T/race.stop.$round"
+  done
+  wait "${pids[@]}" 2>/dev/null
+  pids=()
+}
+
 cases=("$@")
-((${#cases[@]})) || cases=(holders crash prefix xvfb)
+((${#cases[@]})) || cases=(holders crash prefix xvfb race)
 for c in "${cases[@]}"; do
   echo "== $c"
   before=$failures
