@@ -63,6 +63,13 @@ print_summary() {
   echo "Slowest test programs:"
   sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" \
     | sort -rn | head -n 5 | while read -r secs name; do printf '  %8.1f s  %s\n' "$secs" "$name"; done
+  # What failed, in short, at the end where a shortened log still shows it:
+  # each failed case and the first lines of its failure.
+  if grep -q "tests failed out of" "$log"; then
+    echo "Failed cases (first lines of each failure):"
+    awk '/: Failure$/ { n = 4 } n > 0 { print "  " $0; n--; next }
+         /^\[  FAILED  \] .*\(/ || /^FAIL[: ]/ || /^[A-Za-z_.]*(Error|Exception): / { print "  " $0 }' "$log" | head -n 80
+  fi
   if [[ -s "$BUILD/wine-exit-kills.log" ]]; then
     echo "Programs Wine's server killed at their exit after all their tests passed (counted as passed):"
     sed 's/^/  /' "$BUILD/wine-exit-kills.log"
