@@ -21,6 +21,10 @@
                                            32 x 32 tinted checkers, numbers 2, 3 and 4
   data/models/editor/crate_materials.model models/crate.model with two material sets naming
                                            the three crate materials in two orders
+  data/materials/templates/flat_red.material, textured.material, metal/brushed.material
+                                           the node editor's templates: a red constant, the
+                                           slot-0 texture and a grey constant times the slot-0
+                                           texture, each into the lit pixel root
 
 Pictures are uncompressed 32-bit TGA files, top row first, each with a 4 x 4
 identification patch at (4, 4): red 0xC3, green 0xE1, blue the picture's
@@ -298,6 +302,40 @@ def empty_material():
     return fragment_material(nodes, "unknown")
 
 
+def template_material(base_nodes, texture0):
+    """A template: the lit pixel root fed by the given nodes (its base input),
+    the standard vertex stage and the default state."""
+    nodes = [
+        ([(1, 0)], "ps_lit.fx", [arg_triple("panel_x", "int", 300), arg_triple("panel_y", "int", 120)]),
+    ] + base_nodes + [
+        ([], "vs_standard.fx", [arg_triple("panel_x", "int", 300)]),
+        ([], "state_material.fx", [arg_triple("alpha_blend", "bool", 0), arg_triple("alpha_ref", "int", 0)]),
+    ]
+    return fragment_material(nodes, texture0)
+
+
+def constant(r, g, b):
+    return [arg_triple("r", "float", "%f" % r), arg_triple("g", "float", "%f" % g),
+            arg_triple("b", "float", "%f" % b), arg_triple("a", "float", "1.000000"),
+            arg_triple("panel_x", "int", 40)]
+
+
+def flat_red_template():
+    return template_material([([], "generator_constant.fx", constant(1.0, 0.0, 0.0))], "unknown")
+
+
+def textured_template():
+    return template_material([([], "sampler_texture_0.fx", [arg_triple("panel_x", "int", 40)])],
+                             CRATE_FOLDER + "crate_wood.tga")
+
+
+def brushed_template():
+    """The grey constant tints the texture through modifier_tint."""
+    nodes = [([(2, 0)], "modifier_tint.fx", [arg_triple("panel_x", "int", 160)]),
+             ([], "sampler_texture_0.fx", [arg_triple("panel_x", "int", 40)])]
+    return template_material(nodes, CRATE_FOLDER + "crate_metal.tga")
+
+
 def arg_triple(arg_name, arg_type, value):
     return (arg_name, arg_type, value)
 
@@ -327,6 +365,9 @@ FILES = [
     ("materials/editor/mapping.tga", mapping_tga),
     ("materials/editor/mapping.material", mapping_material),
     ("materials/editor/grid_a.material", grid_material),
+    ("materials/templates/flat_red.material", flat_red_template),
+    ("materials/templates/textured.material", textured_template),
+    ("materials/templates/metal/brushed.material", brushed_template),
 ]
 for _name, _tint, _number in CRATE_SAMPLES:
     FILES.append(("materials/kyr/samples/%s.tga" % _name, lambda t=_tint, n=_number: crate_tga(t, n)))

@@ -226,11 +226,31 @@ Result CDialog_Common::UpdateCurrentMaterial()
     return Res_Ok;
 }
 
+// The workspace's template of a fragment: the first one titled with the
+// fragment's file name (the workspace's own templates come before the
+// fragments', so their number varies), else the one after the fragment's
+// number.
+unsigned long CDialog_Common::FragmentTemplate(CGui_NodeWorkspace* lpWorkspace, unsigned long dwFragment)
+{
+    CGraphics_System* lpGS = GetGraphicsSystem();
+    if (!lpGS)
+        return dwFragment + 1;
+    CGraphics_System::CFragmentReader kHold(lpGS);
+    TPArray<CGraphics_FragmentData>* lpLibrary = lpGS->GetFragmentList();
+    CGraphics_FragmentData* lpFragment = lpLibrary ? lpLibrary->Get(dwFragment) : nullptr;
+    const wchar_t* lpName = lpFragment ? lpFragment->kFileName.Get() : nullptr;
+    TPArray<CGui_Workspace2::CFragmentItem, 128>* lpTemplates = lpWorkspace->GetFragment();
+    for (unsigned long i = 0; lpName && i < lpTemplates->GetNumItems(); ++i)
+        if ((*lpTemplates)[i]->kTitle.Get() && wcscmp((*lpTemplates)[i]->kTitle.Get(), lpName) == 0)
+            return i;
+    return dwFragment + 1;
+}
+
 Result CDialog_Common::AddFragmentToWorkspace(CGui_NodeWorkspace* lpWorkspace, unsigned long dwFragment, int x, int y)
 {
     if (!lpWorkspace)
         return Res_Error;
-    lpWorkspace->AddFragmentToNodeWorkspace(dwFragment + 1, x, y);
+    lpWorkspace->AddFragmentToNodeWorkspace(FragmentTemplate(lpWorkspace, dwFragment), x, y);
     CGui_NodeWorkspace::Graph* lpGraph = lpWorkspace->GetGraph();
     if (!lpGraph->GetNumItems())
         return Res_Ok;

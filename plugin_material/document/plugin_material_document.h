@@ -193,8 +193,10 @@ public:
     // Rebuilds the current material from the workspace graph and sends the
     // record as (2, 0) and (3, 0). Nothing without a current material. Res_Ok.
     Result UpdateCurrentMaterial();
-    // Adds a node of fragment dwFragment (template dwFragment + 1) at (x, y)
-    // and copies the fragment's arguments into the node's same-named ones.
+    // Adds a node of fragment dwFragment at (x, y) and copies the fragment's
+    // arguments into the node's same-named ones. The node's template is the
+    // first titled with the fragment's file name, else template
+    // dwFragment + 1.
     Result AddFragmentToWorkspace(CGui_NodeWorkspace* lpWorkspace, unsigned long dwFragment, int x, int y);
 
     // Menu commands with their message box ("WARNING!!!") and dialogs.
@@ -264,6 +266,7 @@ private:
     static Result CopyList(CSys_RecentList& kTarget, const CSys_RecentList& kSource);
     Result AskBeforeLoading(CGui_Window* lpOwner, int bSaveModel);
     Result LoadIntoWorkspace(const wchar_t* lpFile);
+    unsigned long FragmentTemplate(CGui_NodeWorkspace* lpWorkspace, unsigned long dwFragment);
 };
 
 // The vegetation feature's small panel: a "Generate Vegetation" button whose

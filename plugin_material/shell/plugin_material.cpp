@@ -326,9 +326,11 @@ Result CPluginSystem::BuildEditorPages()
         else
             kPages[i] = lpEditorTabs->AddTab(p.lpText, p.dwIcon);
     }
+    InitWindow_NodeWorkspace(kPages[0]);
     InitWindow_MaterialAnimator(kPages[1]);
     InitWindow_VertexShader(kPages[2]);
     InitWindow_PixelShader(kPages[3]);
+    InitWindow_PostProcessing(kPages[4]);
     InitWindow_Vegetation(kPages[5]);
     lpEditorTabs->ActivateTab(0);
     return Res_Ok;

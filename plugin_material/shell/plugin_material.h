@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <d3d9.h>
+#include <shellapi.h>
 
 #include "kyr_editor_plugin_interface.h"
 #include "plugin_material_document.h"
@@ -42,6 +43,7 @@ class CGui_NodeWorkspace;
 class CGui_PopupMenu;
 class CGui_Sequencer;
 class CGui_Tab;
+class CGui_Theme;
 class CPluginSystem;
 
 enum
@@ -53,6 +55,7 @@ enum
     MaterialResources = 7,
     MaterialToolTab = 7,  // the editor pages
     MaterialPanelTab = 8, // "Materials", "Nodes", "Templates"
+    MaxPPOperations = 4096, // the post-processing list's cap
 };
 
 // The one system object, null when none exists.
@@ -213,6 +216,55 @@ public:
     Result OpenTrackViewMenu(CGui_Window* lpPage, const RECT* lpButton);
     Result MaterialTracksChanged(long long lParam);
 
+    // "Node Material Editor": the material's node workspace (lpNodeWorkspace,
+    // also the document's), its templates from
+    // "plugins\plugin_material\nwinitdata.nwscript" and the previews drawn
+    // over its nodes. Res_Ok.
+    Result InitWindow_NodeWorkspace(CGui_Window* lpPage);
+    // WM_SIZE: the workspace fills the page less 2 pixels (1). A graph change
+    // (WM_USER+106, wparam 0) rebuilds the current material and refreshes
+    // the materials tree; files dropped (WM_USER+112, wparam 0, lparam the
+    // HDROP) go to DropFile. Else 0.
+    Result MessageLoop_NodeWorkspace(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // The first dropped file only, by its path inside the working folder (a
+    // file outside it is ignored with a level-2 log line) and its exact
+    // extension: ".model" loads the model, ".materialsets" imports the sets,
+    // ".material" loads into the current address (saving first) and
+    // becomes the newest recent material. Res_Error when nothing was taken.
+    Result DropFile(HDROP hDrop);
+    // Draws over the workspace's nodes: while the workspace holds the mouse
+    // capture only the constant swatches; otherwise, with a current model
+    // whose current set has materials, the thumbnails of the material's
+    // textures on "sampler_texture_<0..7>" nodes, the material on the sphere
+    // on pixel-shader nodes (rendered again at most once a second, with
+    // bRenderShaderPreview and the surface) and the swatches. 1 when drawn,
+    // 0 when there was nothing to draw on.
+    Result NodeWorkspaceRenderCallback(CGui_Theme* lpTheme, int x, int y, int iWidth, int iHeight);
+    // The current material on the sphere's first mesh, 128 x 128, copied
+    // from the back buffer into the surface; the device state is kept by the
+    // state block. 0 without surface, device or loaded current material.
+    Result Gui_RenderPixelShaderPreview(IDirect3DSurface9* lpSurface);
+    // The current slot's material, null when none is loaded.
+    CGraphics_Material* CurrentMaterial() const;
+
+    // "PostProcessing Editor": the second node workspace (lpPPNodeWorkspace,
+    // also the document's), with the same templates and no previews. Res_Ok.
+    Result InitWindow_PostProcessing(CGui_Window* lpPage);
+    // WM_SIZE as above (1). A graph change (WM_USER+106, wparam 0) translates
+    // the graph into PostProcessingData and compiles it into
+    // PostProcessingMaterial. Else 0.
+    Result MessageLoop_PostProcessing(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam);
+    // Empties PostProcessingData and fills it with the operations that
+    // produce the texture of the first node named exactly "Output", in
+    // post-order (source A's, source B's, then the node's own). A node met
+    // again on its own path stops that branch with a level-2 log line; the
+    // list holds at most MaxPPOperations (a level-2 line when more were due).
+    // Res_Ok also without "Output" (the list stays empty).
+    Result _CreatePPDataFromMemory(TGraph<CSys_DataNode>* lpGraph);
+    // The operations producing node n's texture, appended. Res_Error for a
+    // node that does not exist.
+    Result _CreatePPDataNodeFromMemory(TGraph<CSys_DataNode>* lpGraph, unsigned long dwNode);
+
     // "Vegetation": the third node workspace (lpNodeWorkspaceVegetation,
     // also the document's). A graph change regrows the billboards; drops
     // are ignored. 0 but WM_SIZE.
@@ -244,6 +296,7 @@ public:
     IDirect3DSurface9* lpShaderPreviewSurface;
     IDirect3DSurface9* lpThumbnailSurface;
     unsigned long dwShaderPreviewTime;
+    unsigned long dwShaderPreviewRenders = 0; // material previews rendered (for tests)
     TResourceManager<CGraphics_Texture>::THandleR LightTexture;
     CThreadNotify ThreadNotify;
     unsigned int dwImage;
@@ -287,6 +340,15 @@ private:
     void RemoveLoadedTemplates();
     void AddTemplates(CGui_NodeWorkspace* lpWorkspace);
     void ReleaseSurfaces();
+    void RenderThumbnails(CGui_Theme* lpTheme, HDC hDC);
+    void RenderShaderPreviews(HDC hDC);
+    void RenderSwatches(CGui_Theme* lpTheme, HDC hDC);
+    void SetUpPreviewCamera();
+    void DrawPreviewSphere(CGraphics_Material* lpMaterial);
+    // The post-processing translation's walk from one node; whether the
+    // cap was logged in this walk.
+    Result TranslatePPNode(TGraph<CSys_DataNode>* lpGraph, unsigned long dwNode);
+    int bPPCapLogged = 0;
     Result InitShaderPage(CGui_Window* lpPage, int bPixel);
     Result UpdateShaderViews(unsigned long dwHlsl, unsigned long dwAsm, unsigned long dwDebug, CFile_Parser* lpHlsl,
                              CFile_Parser* lpAsm, CFile_Parser* lpMessages, unsigned long dwSkip);

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "kyr_test_pluginfiles.h"
 #include "kyr_test_pluginhost.h"
 #include "plugin_material.h"
 #include "plugin_material_shaderviews.h"
 #include "plugin_material_test_support.h"
 
 #include "core_file_parser.h"
+#include "core_file_saver.h"
 #include "core_gui_grid.h"
 #include "core_gui_richedit.h"
 #include "core_gui_tab.h"
@@ -67,6 +69,47 @@ inline std::wstring Text(CGui_RichEdit* e)
     }
     return k;
 }
+
+// A log file of its own in place of the program's while it lives.
+class COwnLog
+{
+public:
+    COwnLog() : lpSaved(Log)
+    {
+        kPath = materialtest::TempFolder() + L"pm_pages_log_" + std::to_wstring(GetCurrentProcessId()) + L".html";
+        kOwn.Save(kPath.c_str(), 0);
+        Log = &kOwn;
+    }
+    ~COwnLog()
+    {
+        Close();
+        DeleteFileW(kPath.c_str());
+    }
+    // How often the text occurs in what was written (closes the log).
+    size_t Occurrences(const std::wstring& kPart)
+    {
+        Close();
+        const std::vector<unsigned char> k = plugintest::ReadBytes(kPath);
+        const std::wstring kText(reinterpret_cast<const wchar_t*>(k.data()), k.size() / 2);
+        size_t n = 0;
+        for (size_t p = kText.find(kPart); p != std::wstring::npos; p = kText.find(kPart, p + 1))
+            ++n;
+        return n;
+    }
+
+private:
+    void Close()
+    {
+        if (Log == &kOwn)
+        {
+            Log = lpSaved;
+            kOwn.Close();
+        }
+    }
+    CFile_Saver* lpSaved;
+    CFile_Saver kOwn;
+    std::wstring kPath;
+};
 
 class CPagesFixture : public ::testing::Test
 {

@@ -117,10 +117,11 @@ TEST_F(MaterialPanel, MetersShowTheCountsAndTheFrameRateEstimates)
     const int kMax[12] = {200, 200, 200, 200, 32, 96, 512, 65536, 64, 96, 512, 65536};
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(kMax[i], Panel().lpMeters[i]->GetMaxRange()) << i + 4;
-    // Without a workspace nothing is compiled: the update shows 0.
+    // The update shows the current material as the workspace compiles it:
+    // the crate's one texture read.
     Panel().SetMeters(5, 5);
     ASSERT_EQ(Res_Ok, Panel().UpdateTree(0));
-    EXPECT_EQ(0, Panel().lpMeters[4]->GetCurrent());
+    EXPECT_EQ(1, Panel().lpMeters[4]->GetCurrent());
 }
 
 // The window's pixels near a colour inside a rectangle of the tree.

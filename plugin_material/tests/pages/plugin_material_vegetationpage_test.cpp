@@ -18,47 +18,6 @@ namespace
 typedef CDialog_Common::DataGraph Graph;
 typedef TKNode<CSys_DataNode> Node;
 
-// A log file of its own in place of the program's while it lives.
-class COwnLog
-{
-public:
-    COwnLog() : lpSaved(Log)
-    {
-        kPath = materialtest::TempFolder() + L"pm_pages_log_" + std::to_wstring(GetCurrentProcessId()) + L".html";
-        kOwn.Save(kPath.c_str(), 0);
-        Log = &kOwn;
-    }
-    ~COwnLog()
-    {
-        Close();
-        DeleteFileW(kPath.c_str());
-    }
-    // How often the text occurs in what was written (closes the log).
-    size_t Occurrences(const std::wstring& kPart)
-    {
-        Close();
-        const std::vector<unsigned char> k = plugintest::ReadBytes(kPath);
-        const std::wstring kText(reinterpret_cast<const wchar_t*>(k.data()), k.size() / 2);
-        size_t n = 0;
-        for (size_t p = kText.find(kPart); p != std::wstring::npos; p = kText.find(kPart, p + 1))
-            ++n;
-        return n;
-    }
-
-private:
-    void Close()
-    {
-        if (Log == &kOwn)
-        {
-            Log = lpSaved;
-            kOwn.Close();
-        }
-    }
-    CFile_Saver* lpSaved;
-    CFile_Saver kOwn;
-    std::wstring kPath;
-};
-
 Node* AddNode(Graph& g, const wchar_t* lpName)
 {
     Node* n = g.Add();
