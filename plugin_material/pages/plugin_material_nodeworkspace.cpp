@@ -255,12 +255,10 @@ void CPluginSystem::RenderShaderPreviews(HDC hDC)
             if (Gui_RenderPixelShaderPreview(lpShaderPreviewSurface) != Res_Ok)
                 continue;
         }
-        HDC hSurface = nullptr;
-        if (FAILED(lpShaderPreviewSurface->GetDC(&hSurface)) || !hSurface)
-            continue;
         const POINT p = w->GetNodePosition(i);
-        BitBlt(hDC, p.x + 7, p.y + 36, MaterialPreviewSize, MaterialPreviewSize, hSurface, 0, 0, SRCCOPY);
-        lpShaderPreviewSurface->ReleaseDC(hSurface);
+        HBITMAP hPrevious = PreviewBitmap.Activate(hMemoryDC);
+        BitBlt(hDC, p.x + 7, p.y + 36, MaterialPreviewSize, MaterialPreviewSize, hMemoryDC, 0, 0, SRCCOPY);
+        PreviewBitmap.Deactivate(hMemoryDC, hPrevious);
     }
 }
 
@@ -320,10 +318,7 @@ Result CPluginSystem::Gui_RenderPixelShaderPreview(IDirect3DSurface9* lpSurface)
             DrawPreviewSphere(lpMaterial);
             lpDevice->EndScene();
         }
-        RECT k = {0, 0, MaterialPreviewSize, MaterialPreviewSize};
-        r = SUCCEEDED(D3DXLoadSurfaceFromSurface(lpSurface, nullptr, &k, lpBack, nullptr, &k, D3DX_DEFAULT, 0))
-                ? Res_Ok
-                : Res_Error;
+        r = CopyPreview(lpDevice, lpBack, lpSurface);
         lpDevice->SetRenderTarget(0, lpTarget ? lpTarget : lpBack);
     }
     for (IDirect3DSurface9* p : {lpBack, lpTarget, lpDepth})
@@ -331,6 +326,32 @@ Result CPluginSystem::Gui_RenderPixelShaderPreview(IDirect3DSurface9* lpSurface)
             p->Release();
     StateBlock.End();
     return r;
+}
+
+// The back buffer cannot be locked: its corner goes through a render target
+// of the preview's size into the system-memory surface.
+Result CPluginSystem::CopyPreview(IDirect3DDevice9* lpDevice, IDirect3DSurface9* lpBack, IDirect3DSurface9* lpSurface)
+{
+    IDirect3DSurface9* lpCorner = nullptr;
+    if (FAILED(lpDevice->CreateRenderTarget(MaterialPreviewSize, MaterialPreviewSize, D3DFMT_X8R8G8B8,
+                                            D3DMULTISAMPLE_NONE, 0, FALSE, &lpCorner, nullptr)) ||
+        !lpCorner)
+        return Res_Error;
+    RECT k = {0, 0, MaterialPreviewSize, MaterialPreviewSize};
+    const bool bCopied = SUCCEEDED(lpDevice->StretchRect(lpBack, &k, lpCorner, &k, D3DTEXF_NONE)) &&
+                         SUCCEEDED(lpDevice->GetRenderTargetData(lpCorner, lpSurface));
+    lpCorner->Release();
+    // The picture is kept in a bitmap as well: GDI copies from a surface's
+    // DC into a window's back DC do not arrive under every driver.
+    HDC hSurface = nullptr;
+    if (bCopied && SUCCEEDED(lpSurface->GetDC(&hSurface)) && hSurface)
+    {
+        HBITMAP hPrevious = PreviewBitmap.Activate(hMemoryDC);
+        BitBlt(hMemoryDC, 0, 0, MaterialPreviewSize, MaterialPreviewSize, hSurface, 0, 0, SRCCOPY);
+        PreviewBitmap.Deactivate(hMemoryDC, hPrevious);
+        lpSurface->ReleaseDC(hSurface);
+    }
+    return bCopied ? Res_Ok : Res_Error;
 }
 
 void CPluginSystem::SetUpPreviewCamera()

@@ -180,6 +180,7 @@ CPluginSystem::CPluginSystem()
         t.Bitmap.Create(MaterialThumbnailSize, MaterialThumbnailSize, 32);
         t.Name[0] = 0;
     }
+    PreviewBitmap.Create(MaterialPreviewSize, MaterialPreviewSize, 32);
 
     // Looked up without creating folders; an existing "gui" gets the key.
     bRenderShaderPreview = 1;

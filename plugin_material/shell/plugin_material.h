@@ -304,6 +304,7 @@ public:
     CGraphics_Camera PreviewCamera;
     TResourceManager<CGraphics_Model>::THandleR SphereModel;
     SThumbnail Thumbnails[MaterialThumbnails];
+    CGui_Bitmap PreviewBitmap; // the last material preview, 128 x 128
     HDC hMemoryDC;
     int bRenderShaderPreview;
     CGui_Window* lpShaderControls[6]; // of the "Vertex Shader" and "Pixel Shader" pages
@@ -344,6 +345,7 @@ private:
     void RenderShaderPreviews(HDC hDC);
     void RenderSwatches(CGui_Theme* lpTheme, HDC hDC);
     void SetUpPreviewCamera();
+    Result CopyPreview(IDirect3DDevice9* lpDevice, IDirect3DSurface9* lpBack, IDirect3DSurface9* lpSurface);
     void DrawPreviewSphere(CGraphics_Material* lpMaterial);
     // The post-processing translation's walk from one node; whether the
     // cap was logged in this walk.

@@ -240,15 +240,27 @@ TEST_F(NodeEditor, TheShaderPreviewIsRenderedAtMostOnceASecond)
     s->dwShaderPreviewRenders = 0;
     Paint();
     EXPECT_EQ(1u, s->dwShaderPreviewRenders);
-    // The sphere in the middle of the picture, the clear colour in its corner.
-    EXPECT_NE(0u, PixelAt(0, 7 + 64, 36 + 64));
-    EXPECT_EQ(0u, PixelAt(0, 7 + 2, 36 + 2));
+    // The window shows the rendered picture: the surface's pixels.
+    const auto Surface = [&](int x, int y) {
+        HDC h = nullptr;
+        unsigned long k = 0xFFFFFFFF;
+        if (SUCCEEDED(s->lpShaderPreviewSurface->GetDC(&h)) && h)
+        {
+            k = guitest::PixelOf(h, x, y);
+            s->lpShaderPreviewSurface->ReleaseDC(h);
+        }
+        return k;
+    };
+    for (int d : {2, 64, 125})
+        EXPECT_TRUE(Near(Surface(d, d), PixelAt(0, 7 + d, 36 + d), 2))
+            << d << " " << std::hex << Surface(d, d) << " " << PixelAt(0, 7 + d, 36 + d);
+    const unsigned long dwShown = PixelAt(0, 7 + 64, 36 + 64);
     // Half a second later (the time stamp moved back by that much): the
     // picture is copied again, not rendered.
     s->dwShaderPreviewTime -= 500;
     Paint();
     EXPECT_EQ(1u, s->dwShaderPreviewRenders);
-    EXPECT_NE(0u, PixelAt(0, 7 + 64, 36 + 64));
+    EXPECT_EQ(dwShown, PixelAt(0, 7 + 64, 36 + 64)) << "the last picture again";
     s->dwShaderPreviewTime -= 600;
     Paint();
     EXPECT_EQ(2u, s->dwShaderPreviewRenders);
@@ -266,7 +278,7 @@ TEST_F(NodeEditor, DuringANodeDragOnlyTheSwatchesAreDrawn)
     CGraphics_Material* m = s->CurrentMaterial();
     ASSERT_TRUE(m);
     ASSERT_EQ(Res_Ok, m->SetTexture(3, L"materials\\kyr\\samples\\crate_label.tga"));
-    Nodes({L"generator_constant2.fx", L"sampler_texture_3.fx"});
+    Nodes({L"generator_constant2.fx", L"sampler_texture_3.fx", L"ps_lit.fx"});
     Arg(0, L"r", 1.0f);
     Arg(0, L"g", 0.0f);
     s->dwShaderPreviewRenders = 0;
@@ -277,9 +289,11 @@ TEST_F(NodeEditor, DuringANodeDragOnlyTheSwatchesAreDrawn)
     const POINT kTitle = guitest::ClientToScreenPoint(W()->GetHwnd(), static_cast<int>(k.x), static_cast<int>(k.y));
     guitest::Press(kTitle);
     ASSERT_TRUE(guitest::PumpUntil([&] { return GetCapture() == W()->GetHwnd(); }));
+    s->dwShaderPreviewTime = GetTickCount() - 5000;
     Paint();
     EXPECT_TRUE(Near(guitest::Rgb(255, 0, 255), PixelAt(0, 115, 30), 1));
     EXPECT_FALSE(Near(dwTint, PixelAt(1, 112 + 50, 36 + 50), 12));
+    EXPECT_EQ(0u, s->dwShaderPreviewRenders);
     guitest::Release(kTitle);
     guitest::PumpUntil([&] { return GetCapture() != W()->GetHwnd(); });
     Paint();
