@@ -83,13 +83,23 @@ CGui_TreeEx* AddPanelTree(CGui_Window* lpPage)
     return lpTree;
 }
 
-// One key of a panel tree: icon, no extra text, draggable, the index.
+// One key of a panel tree: icon, no extra text, draggable, the index. The
+// tree's lookup takes a key whose name begins another's ("Constant" and
+// "Constant 2") for that key, so every key is made under a name of its own
+// and then given its display name.
 void AddKey(CGui_TreeEx* lpTree, const wchar_t* lpPath, int iIcon, unsigned long dwIndex)
 {
+    const wchar_t* lpSlash = wcsrchr(lpPath, L'\\');
+    const wchar_t* lpName = lpSlash ? lpSlash + 1 : (lpPath[0] == L'>' ? lpPath + 1 : lpPath);
+    if (!*lpName)
+        return;
+    CSys_String kUnique;
+    kUnique.Write(L"%.*s\x01%lu\x02", static_cast<int>(lpName - lpPath), lpPath, dwIndex);
     TTree<SGui_TreeData>* t = lpTree->GetTree();
     t->GoToRootFolder();
-    if (SGui_TreeData* k = t->CreateKey(lpPath, 1, nullptr))
+    if (SGui_TreeData* k = t->CreateKey(kUnique.Get(), 1, nullptr))
     {
+        static_cast<TTree<SGui_TreeData>::CTreeKey*>(k)->kKeyName = lpName;
         k->iIcon = iIcon;
         k->kText = L"";
         k->dwFlags = GTF_Draggable;

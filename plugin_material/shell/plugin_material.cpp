@@ -624,6 +624,10 @@ void CPluginSystem::AddTemplates(CGui_NodeWorkspace* lpWorkspace)
         for (unsigned long k = 0; k < f->kPanel.kInputs.GetNumItems(); ++k)
             if (CGui_Workspace2::CFragmentItemData* d = t->kInputs.Add())
                 d->kText = f->kPanel.kInputs[k]->szText, d->dwIcon = f->kPanel.kInputs[k]->dwIcon;
+        // A new node of the template carries the fragment's arguments.
+        for (unsigned long k = 0; k < f->kFragment.kArguments.GetNumItems(); ++k)
+            if (CSys_Argument* a = t->kArguments.Add())
+                *a = *f->kFragment.kArguments[k];
     }
 }
 

@@ -1,7 +1,8 @@
 // Seeded, bounded fuzz of the pages' data files: the four syntax files
 // loaded into a rich edit, the vegetation templates into a node workspace
 // and the timeline templates into a sequencer, each from damaged copies of
-// the shipped file. Nothing may crash; the lists stay within the original's.
+// the shipped file, and the node editor's templates. Nothing may crash;
+// the lists stay within the original's.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,24 @@ TEST_F(PagesFuzz, TemplateFiles)
         plugintest::WriteBytes(kScratch, Damage(kTimeline, r));
         q->LoadTimelineInitData(kScratch.c_str());
         EXPECT_LE(kGroups.GetNumItems(), dwGroups) << i;
+    }
+}
+
+// The node editor's templates ("Texture", "Operator", "Output").
+TEST_F(PagesFuzz, NodeEditorTemplates)
+{
+    CGui_NodeWorkspace* w = kHost->lpWindow->AddNodeWorkspace(2, 0x100F801, 0);
+    ASSERT_TRUE(w);
+    w->LoadInitDataFromFile(L"plugins\\plugin_material\\nwinitdata.nwscript");
+    ASSERT_EQ(3u, w->GetFragment()->GetNumItems());
+    std::mt19937 r(0x113C);
+    const std::vector<unsigned char> kShipped = Shipped(L"nwinitdata.nwscript");
+    for (int i = 0; i < Rounds; ++i)
+    {
+        plugintest::WriteBytes(kScratch, Damage(kShipped, r));
+        w->LoadInitDataFromFile(kScratch.c_str());
+        EXPECT_LE(w->GetFragment()->GetNumItems(), 3u) << i;
+        w->AddFragmentToNodeWorkspace(0, 10, 10);
     }
 }
 } // namespace
