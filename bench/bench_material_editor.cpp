@@ -56,6 +56,14 @@ void EditFigures(CTestPluginHost& kHost, CPluginSystem& s)
         s.Render();
         FinishDevice(d);
     });
+    const double dUpdate = BestTime(kRounds, [&] { s.DialogCommon.UpdateCurrentMaterial(); });
+    const double dTree = BestTime(kRounds, [&] { s.DialogMaterialTree.UpdateTree(0); });
+    const double dFrame = BestTime(kRounds, [&] {
+        s.Render();
+        FinishDevice(d);
+    });
+    std::printf("  of which UpdateCurrentMaterial %.2f ms, UpdateTree (0) %.2f ms, the viewport frame %.2f ms\n",
+                dUpdate * 1e3, dTree * 1e3, dFrame * 1e3);
     CGraphics_Model* lpModel = s.DialogCommon.GetModel();
     CGraphics_Camera kCamera;
     kCamera.LookAt(CMath_Vector3(2.0f, 2.0f, -2.0f), CMath_Vector3(0.0f, 0.0f, 0.0f));
@@ -133,7 +141,7 @@ double Chain(CPluginSystem& s, unsigned long dwPairs)
     }
     Node* t = g.Add();
     *t->GetName() = L"Texture";
-    return BestTime(kRounds, [&] { s._CreatePPDataFromMemory(&g); });
+    return BestTime(50, [&] { s._CreatePPDataFromMemory(&g); });
 }
 
 void TranslationFigures(CPluginSystem& s)

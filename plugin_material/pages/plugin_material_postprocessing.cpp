@@ -222,8 +222,14 @@ Result CPluginSystem::TranslatePPNode(TGraph<CSys_DataNode>* g, unsigned long dw
         }
         const SPPOpCodeData& k = f.kOperation;
         if ((k.dwSourceA != None || k.dwSourceB != None) && k.dwOperator < PPOperatorLimit)
+        {
+            // Past its first 128 the list grows by its size, so a long chain
+            // is not copied over and over.
+            if (PostProcessingData.GetNumItems() >= PostProcessingData.GetGrowStep())
+                PostProcessingData.SetGrowStep(PostProcessingData.GetNumItems());
             if (SPPOpCodeData* lpAdded = PostProcessingData.Add())
                 *lpAdded = k;
+        }
         kOnPath[f.dwNode] = 0;
         kStack.pop_back();
     }
