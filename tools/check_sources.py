@@ -148,12 +148,14 @@ SEAMS = {
     ('plugin_material_viewport_model.cpp', 'plugin_material_panels.h'),
     # A model load makes every viewport redraw (the viewports' class-wide flag).
     ('plugin_material_document.cpp', 'plugin_material_viewport.h'),
-    # The shader views, animator, vegetation and fragment data pages are
-    # operations of the shell's system object.
+    # The shader views, animator, vegetation, fragment data, node editor and
+    # post-processing pages are operations of the shell's system object.
     ('plugin_material_shaderviews.cpp', 'plugin_material.h'),
     ('plugin_material_animator.cpp', 'plugin_material.h'),
     ('plugin_material_vegetationpage.cpp', 'plugin_material.h'),
     ('plugin_material_fragmentpage.cpp', 'plugin_material.h'),
+    ('plugin_material_nodeworkspace.cpp', 'plugin_material.h'),
+    ('plugin_material_postprocessing.cpp', 'plugin_material.h'),
     # Containers count their allocations in the memory accounting.
     ('core_templates.h', 'core_system_memory.h'),
     ('core_templates_pool.h', 'core_system_memory.h'),
