@@ -10,6 +10,7 @@
 #include "core_gui_nodeworkspace.h"
 #include "core_gui_tab.h"
 #include "core_gui_treeex.h"
+#include "core_test_graphics.h"
 
 using namespace pagestest;
 
@@ -326,6 +327,120 @@ TEST_F(NodePanels, DamagedTemplatesNeverCrash)
         EXPECT_EQ(kOwn, std::wstring(Slot()->kPath.Get())) << i;
     }
     DeleteFileW(kScratch.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// A round trip: a constant dragged in, linked into the pixel root by two
+// real clicks on the pins, its colour set and reported as an edit; the saved
+// file read as the game reads it (precompiled shader) draws that colour.
+
+TEST_F(NodePanels, AConstantLinkedIntoTheRootIsSavedAndTheGameDrawsItsColour)
+{
+    ShowPanel(1);
+    CGui_NodeWorkspace* w = s->lpNodeWorkspace;
+    // The sample's nodes apart from each other, as a user would lay them
+    // out: the root at the right, the rest in a column at the left.
+    {
+        TGraph<CSys_DataNode> g;
+        ASSERT_EQ(Res_Ok, w->CreateGraphFromNodeWorkspace(&g));
+        for (unsigned long i = 0; i < g.GetNumItems(); ++i)
+        {
+            g.GetNode(i)->GetDataByName(L"panel_posx", 1)->SetInt(i == 0 ? w->GetWidth() - 260 : 10);
+            g.GetNode(i)->GetDataByName(L"panel_posy", 1)->SetInt(i == 0 ? 40 : 10 + 110 * static_cast<int>(i - 1));
+        }
+        w->CreateFromGraph(&g);
+        w->Update();
+        guitest::PumpIdle();
+    }
+    Drag(s->DialogMaterialNodes.lpTree, Constant(L"Constant"), w);
+    const unsigned long c = w->GetGraph()->GetNumItems() - 1;
+    ASSERT_STREQ(L"generator_constant.fx", w->GetGraph()->GetNode(c)->GetName()->Get());
+    ASSERT_STREQ(L"ps_lit.fx", w->GetGraph()->GetNode(0)->GetName()->Get());
+    const auto PinOnScreen = [&](unsigned long dwNode, unsigned long dwPin, int bInput) {
+        const POINT p = w->GetPinPoint(dwNode, dwPin, bInput);
+        const CMath_Vector2 k = w->LogicalToWindow(static_cast<float>(p.x), static_cast<float>(p.y),
+                                                   static_cast<float>(w->GetHeight()));
+        return guitest::ClientToScreenPoint(w->GetHwnd(), static_cast<int>(k.x), static_cast<int>(k.y));
+    };
+    // The root's first input row: found by moving the mouse over the node
+    // until the workspace reports that pin under it.
+    const TRectangle<int> kRoot = w->GetNodePositionAndSize(0);
+    POINT kInput = {0, 0};
+    bool bFound = false;
+    for (int dy = 0; dy < kRoot.height && !bFound; dy += 5)
+        for (int dx = 0; dx < kRoot.width && !bFound; dx += 10)
+        {
+            const CMath_Vector2 k = w->LogicalToWindow(static_cast<float>(kRoot.x + dx),
+                                                       static_cast<float>(kRoot.y + dy), static_cast<float>(w->GetHeight()));
+            kInput = guitest::ClientToScreenPoint(w->GetHwnd(), static_cast<int>(k.x), static_cast<int>(k.y));
+            guitest::MoveTo(kInput);
+            guitest::PumpOnce();
+            bFound = w->GetMouseOver().dwNode == 0 && w->GetMouseOver().dwCode == CGui_NodeWorkspace::Hit_Input &&
+                     w->GetMouseOver().dwSub == 0;
+        }
+    ASSERT_TRUE(bFound) << "the root's first input is under the mouse somewhere";
+    guitest::Click(PinOnScreen(c, 0, 0));
+    guitest::PumpIdle();
+    guitest::Click(kInput);
+    guitest::PumpIdle();
+    unsigned long dwSource = 0, dwPin = 0;
+    ASSERT_EQ(Res_Ok, w->GetGraph()->GetNode(0)->GetLink(0, &dwSource, &dwPin));
+    ASSERT_EQ(c, dwSource) << "the constant feeds the root's base";
+
+    Node* k = w->GetGraph()->GetNode(c);
+    k->GetDataByName(L"r", 0)->SetFloat(0.0f);
+    k->GetDataByName(L"g", 0)->SetFloat(1.0f);
+    k->GetDataByName(L"b", 0)->SetFloat(0.0f);
+    SendMessageW(Page(0)->GetHwnd(), WM_USER + 106, 0, 0);
+    ASSERT_EQ(Res_Ok, Doc().SaveCurrentMaterial());
+    EXPECT_NE(std::wstring::npos, Utf16Text(kOwn).find(L"generator_constant.fx"));
+
+    CFile_Parser kFile;
+    ASSERT_EQ(Res_Ok, kFile.Load(kOwn.c_str(), 1));
+    gbEditor = 0;
+    CGraphics_Material kGame;
+    kGame.SetGraphicsSystem(&lpHost->kGraphics);
+    const Result r = kGame.CreateFromParser(&kFile, 0);
+    gbEditor = 1;
+    ASSERT_EQ(Res_Ok, r);
+    IDirect3DDevice9* d = lpHost->kGraphics.GetDevice();
+    ASSERT_TRUE(d);
+    struct SVertex
+    {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    const SVertex q[6] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0},  {1, 1, 0.5f, 0, 0, -1, 1, 0}, {-1, -1, 0.5f, 0, 0, -1, 0, 1},
+                          {-1, -1, 0.5f, 0, 0, -1, 0, 1}, {1, 1, 0.5f, 0, 0, -1, 1, 0}, {1, -1, 0.5f, 0, 0, -1, 1, 1}};
+    IDirect3DSurface9* lpBack = nullptr;
+    ASSERT_TRUE(SUCCEEDED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)));
+    D3DSURFACE_DESC kDesc;
+    lpBack->GetDesc(&kDesc);
+    d->SetRenderTarget(0, lpBack);
+    lpBack->Release();
+    IDirect3DSurface9* lpDepth = nullptr;
+    d->GetDepthStencilSurface(&lpDepth);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | (lpDepth ? D3DCLEAR_ZBUFFER : 0), 0xFF000000, 1.0f, 0);
+    if (lpDepth)
+        lpDepth->Release();
+    d->SetRenderState(D3DRS_ZENABLE, FALSE);
+    ASSERT_TRUE(SUCCEEDED(d->BeginScene()));
+    ASSERT_EQ(Res_Ok, kGame.Begin());
+    CGraphics_MaterialConstantBlock* b = kGame.GetMaterialConstantBlock();
+    D3DXMATRIX I;
+    D3DXMatrixIdentity(&I);
+    kGame.SetVSMatrix(b->Get(0) ? b->Get(0) : kGame.GetVSConstantByName("model_matrix"), I);
+    kGame.SetVSMatrix(b->Get(1) ? b->Get(1) : kGame.GetVSConstantByName("camera_matrix"), I);
+    kGame.SetPSVector4(b->Get(15), CMath_Vector4(0.5f, 0.5f, 0.5f, 1), nullptr);
+    kGame.SetPSVector4(b->Get(19), CMath_Vector4(0, 0, 1, 0), nullptr);
+    kGame.SetPSVector4(b->Get(57), CMath_Vector4(0.25f, 0.25f, 0.25f, 1), nullptr);
+    d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, q, sizeof(SVertex));
+    d->EndScene();
+    const unsigned long p = graphics_test::ReadBackBufferPixel(d, kDesc.Width / 2, kDesc.Height / 2);
+    EXPECT_LT((p >> 16) & 0xFF, 8u) << std::hex << p;
+    EXPECT_GT((p >> 8) & 0xFF, 32u) << std::hex << p << " the constant's green";
+    EXPECT_LT(p & 0xFF, 8u) << std::hex << p;
 }
 
 // ---------------------------------------------------------------------------
