@@ -9,7 +9,7 @@
 //   without the callback, with the material preview rendered in the paint
 //   and with the last picture copied (target <= 1.3);
 // - the post-processing translation of a chain of 1,000 and of 2,000 nodes
-//   (linear: the time ratio of the two, target <= 2.5).
+//   (linear: the time ratio of the two, target <= 2.5), and of 4,000.
 // Run from build/run: bench_material_editor.exe
 #include "bench_device.h"
 
@@ -146,10 +146,10 @@ double Chain(CPluginSystem& s, unsigned long dwPairs)
 
 void TranslationFigures(CPluginSystem& s)
 {
-    const double d1 = Chain(s, 500), d2 = Chain(s, 1000);
+    const double d1 = Chain(s, 500), d2 = Chain(s, 1000), d4 = Chain(s, 2000);
     std::printf("post-processing translation: a chain of 1,000 nodes %.3f ms, of 2,000 %.3f ms, time ratio %.3f "
-                "(linear: target <= 2.5)\n",
-                d1 * 1e3, d2 * 1e3, d2 / d1);
+                "(linear: target <= 2.5); of 4,000 %.3f ms (4,000 / 2,000: %.3f)\n",
+                d1 * 1e3, d2 * 1e3, d2 / d1, d4 * 1e3, d4 / d2);
 }
 } // namespace
 
