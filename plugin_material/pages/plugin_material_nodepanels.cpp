@@ -9,13 +9,13 @@
 
 #include "plugin_material_document.h"
 
+#include "core_file_saver.h"
 #include "core_file_system.h"
 #include "core_graphics_system.h"
 #include "core_gui_nodeworkspace.h"
 #include "core_gui_treeex.h"
 #include "core_gui_window.h"
 #include "core_system_loglevels.h"
-#include "core_file_saver.h"
 
 namespace
 {
@@ -143,9 +143,8 @@ Result NodesMessageFunction(HWND hWnd, unsigned int uMessage, unsigned long long
 Result TemplatesMessageFunction(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam,
                                 void* lpData)
 {
-    return lpData
-               ? static_cast<CDialog_MaterialTemplates*>(lpData)->GuiMessageCallback(hWnd, uMessage, wParam, lParam)
-               : Res_Error;
+    return lpData ? static_cast<CDialog_MaterialTemplates*>(lpData)->GuiMessageCallback(hWnd, uMessage, wParam, lParam)
+                  : Res_Error;
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "core_file_saver.h"
 #include "core_file_system.h"
 #include "core_graphics_modelrenderer.h"
 #include "core_graphics_system.h"
@@ -17,7 +18,6 @@
 #include "core_gui_window.h"
 #include "core_system_loglevels.h"
 #include "core_system_text.h"
-#include "core_file_saver.h"
 
 namespace
 {
@@ -44,10 +44,7 @@ int StartsWith(const wchar_t* lpText, const wchar_t* lpPrefix)
     return lpText && wcsncmp(lpText, lpPrefix, wcslen(lpPrefix)) == 0;
 }
 
-const wchar_t* NodeName(CGui_NodeWorkspace::Node* n)
-{
-    return n && n->GetName() ? n->GetName()->Get() : nullptr;
-}
+const wchar_t* NodeName(CGui_NodeWorkspace::Node* n) { return n && n->GetName() ? n->GetName()->Get() : nullptr; }
 
 // The texture slot of a sampler node "sampler_texture_<0..7>...", else -1.
 int SamplerSlot(const wchar_t* lpName)
@@ -79,8 +76,7 @@ Result NodeWorkspaceMessageFunction(HWND hWnd, unsigned int uMessage, unsigned l
 
 Result NodeWorkspaceRenderFunction(CGui_Theme* lpTheme, int x, int y, int w, int h, void* lpData)
 {
-    return lpData ? static_cast<CPluginSystem*>(lpData)->NodeWorkspaceRenderCallback(lpTheme, x, y, w, h)
-                  : Res_Error;
+    return lpData ? static_cast<CPluginSystem*>(lpData)->NodeWorkspaceRenderCallback(lpTheme, x, y, w, h) : Res_Error;
 }
 
 // Draws in the workspace's plane for one pass; the DC state comes back after.
@@ -220,17 +216,15 @@ void CPluginSystem::RenderThumbnails(CGui_Theme* lpTheme, HDC hDC)
     for (unsigned long i = 0; i < w->GetGraph()->GetNumItems(); ++i)
     {
         CGraphics_FragmentData* f = FindFragmentByName(lpList, NodeName(w->GetGraph()->GetNode(i)));
-        const int iSlot = f && f->kFragment.dwType == CGraphics_FragmentData::Type_Sampler
-                              ? SamplerSlot(f->kFileName.Get())
-                              : -1;
+        const int iSlot =
+            f && f->kFragment.dwType == CGraphics_FragmentData::Type_Sampler ? SamplerSlot(f->kFileName.Get()) : -1;
         if (iSlot < 0 || CreateBitmapFromTexture(lpMaterial->GetTexture(iSlot), iSlot) != Res_Ok)
             continue;
         const POINT p = w->GetNodePosition(i);
         HBITMAP hPrevious = Thumbnails[iSlot].Bitmap.Activate(hMemoryDC);
         BitBlt(hDC, p.x + 112, p.y + 36, MaterialThumbnailSize, MaterialThumbnailSize, hMemoryDC, 0, 0, SRCCOPY);
         Thumbnails[iSlot].Bitmap.Deactivate(hMemoryDC, hPrevious);
-        lpTheme->RenderBorder(hDC, ThumbnailBorder, p.x + 112, p.y + 36, MaterialThumbnailSize,
-                              MaterialThumbnailSize);
+        lpTheme->RenderBorder(hDC, ThumbnailBorder, p.x + 112, p.y + 36, MaterialThumbnailSize, MaterialThumbnailSize);
     }
 }
 
@@ -279,7 +273,8 @@ void CPluginSystem::RenderSwatches(CGui_Theme* lpTheme, HDC hDC)
             const POINT p = w->GetNodePosition(i);
             HBRUSH hBrush = CreateSolidBrush(RGB(c[0], c[1], c[2]));
             HGDIOBJ hOldBrush = SelectObject(hDC, hBrush);
-            HGDIOBJ hOldPen = SelectObject(hDC, lpTheme->GetPen(3) ? lpTheme->GetPen(3)->GetPen() : GetStockObject(BLACK_PEN));
+            HGDIOBJ hOldPen =
+                SelectObject(hDC, lpTheme->GetPen(3) ? lpTheme->GetPen(3)->GetPen() : GetStockObject(BLACK_PEN));
             RoundRect(hDC, p.x + 82, p.y + 23, p.x + 148, p.y + 37, 8, 8);
             SelectObject(hDC, hOldPen);
             SelectObject(hDC, hOldBrush);

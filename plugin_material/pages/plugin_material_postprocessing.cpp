@@ -14,12 +14,12 @@
 
 #include <vector>
 
+#include "core_file_saver.h"
 #include "core_graphics_system.h"
 #include "core_gui_nodeworkspace.h"
 #include "core_gui_window.h"
 #include "core_system_loglevels.h"
 #include "core_system_text.h"
-#include "core_file_saver.h"
 
 const wchar_t* const PPOperatorFiles[PPOperatorMaterials] = {
     L"material_pp_stretchblit.material",
@@ -117,8 +117,7 @@ Result CPluginSystem::InitWindow_PostProcessing(CGui_Window* lpPage)
     return Res_Ok;
 }
 
-Result CPluginSystem::MessageLoop_PostProcessing(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
-                                                 long long)
+Result CPluginSystem::MessageLoop_PostProcessing(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long)
 {
     CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
     if (!lpPage)
@@ -203,9 +202,9 @@ Result CPluginSystem::TranslatePPNode(TGraph<CSys_DataNode>* g, unsigned long dw
             f.lpOperator = o;
             f.kOperation.dwTarget = IsTextureNode(n) ? Resource(n) : None;
             f.kOperation.dwOperator = static_cast<unsigned long>(ScanNodeArgument_Int(o, L"operator", 0));
-            f.kOperation.vParameters = CMath_Vector3(ScanNodeArgument_Float(o, L"x", 0),
-                                                     ScanNodeArgument_Float(o, L"y", 0),
-                                                     ScanNodeArgument_Float(o, L"z", 0));
+            f.kOperation.vParameters =
+                CMath_Vector3(ScanNodeArgument_Float(o, L"x", 0), ScanNodeArgument_Float(o, L"y", 0),
+                              ScanNodeArgument_Float(o, L"z", 0));
             f.iStage = 1;
             continue;
         }

@@ -173,8 +173,8 @@ TEST_F(NodePanels, TheNodesTreeHoldsTheFixedFoldersInOrderAndEveryFragment)
     ASSERT_TRUE(t);
     Folder* r = t->GetTree()->GetRootFolder();
     const std::vector<std::wstring> kTop = SubFolderNames(r);
-    const std::vector<std::wstring> kFixed = {L"Artistic", L"Colors", L"Constants", L"Math", L"Parameters",
-                                              L"Shaders", L"Texture Samplers", L"Vectors"};
+    const std::vector<std::wstring> kFixed = {L"Artistic",   L"Colors",  L"Constants",        L"Math",
+                                              L"Parameters", L"Shaders", L"Texture Samplers", L"Vectors"};
     ASSERT_GE(kTop.size(), kFixed.size());
     EXPECT_EQ(kFixed, std::vector<std::wstring>(kTop.begin(), kTop.begin() + kFixed.size()))
         << "the fixed folders first, the fragments' own after them";
@@ -300,7 +300,8 @@ TEST_F(NodePanels, ATemplateOnAnUnknownSlotOrOneThatDoesNotLoadLeavesTheFile)
     EXPECT_EQ(kBefore, plugintest::ReadBytes(kOwn));
 
     COwnLog kLog;
-    EXPECT_EQ(Res_Error, s->DialogMaterialTemplates._CreateGraphFromTemplate(L"materials\\templates\\nm_none.material"));
+    EXPECT_EQ(Res_Error,
+              s->DialogMaterialTemplates._CreateGraphFromTemplate(L"materials\\templates\\nm_none.material"));
     EXPECT_EQ(kBefore, plugintest::ReadBytes(kOwn)) << "byte for byte";
     EXPECT_EQ(kOwn, std::wstring(Slot()->kPath.Get()));
     EXPECT_EQ(1u, kLog.Occurrences(L"did not load"));
@@ -358,8 +359,8 @@ TEST_F(NodePanels, AConstantLinkedIntoTheRootIsSavedAndTheGameDrawsItsColour)
     ASSERT_STREQ(L"ps_lit.fx", w->GetGraph()->GetNode(0)->GetName()->Get());
     const auto PinOnScreen = [&](unsigned long dwNode, unsigned long dwPin, int bInput) {
         const POINT p = w->GetPinPoint(dwNode, dwPin, bInput);
-        const CMath_Vector2 k = w->LogicalToWindow(static_cast<float>(p.x), static_cast<float>(p.y),
-                                                   static_cast<float>(w->GetHeight()));
+        const CMath_Vector2 k =
+            w->LogicalToWindow(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(w->GetHeight()));
         return guitest::ClientToScreenPoint(w->GetHwnd(), static_cast<int>(k.x), static_cast<int>(k.y));
     };
     // The root's first input row: found by moving the mouse over the node
@@ -370,8 +371,8 @@ TEST_F(NodePanels, AConstantLinkedIntoTheRootIsSavedAndTheGameDrawsItsColour)
     for (int dy = 0; dy < kRoot.height && !bFound; dy += 5)
         for (int dx = 0; dx < kRoot.width && !bFound; dx += 10)
         {
-            const CMath_Vector2 k = w->LogicalToWindow(static_cast<float>(kRoot.x + dx),
-                                                       static_cast<float>(kRoot.y + dy), static_cast<float>(w->GetHeight()));
+            const CMath_Vector2 k = w->LogicalToWindow(
+                static_cast<float>(kRoot.x + dx), static_cast<float>(kRoot.y + dy), static_cast<float>(w->GetHeight()));
             kInput = guitest::ClientToScreenPoint(w->GetHwnd(), static_cast<int>(k.x), static_cast<int>(k.y));
             guitest::MoveTo(kInput);
             guitest::PumpOnce();
@@ -451,8 +452,8 @@ TEST(TemplateWalk, ListsMaterialFilesAndLeadingPartsWithTheirPathBelowTheFolder)
     const std::wstring kRoot = materialtest::TempFolder() + L"nm_walk_" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(kRoot.c_str(), nullptr);
     CreateDirectoryW((kRoot + L"\\metal").c_str(), nullptr);
-    for (const wchar_t* lpName : {L"a.material", L"b.mat", L"c.m", L"d.materials", L"e.MATERIAL", L"f.txt", L"g",
-                                  L"metal\\h.material"})
+    for (const wchar_t* lpName :
+         {L"a.material", L"b.mat", L"c.m", L"d.materials", L"e.MATERIAL", L"f.txt", L"g", L"metal\\h.material"})
         plugintest::WriteBytes(kRoot + L"\\" + lpName, {'{', '}'});
     TPArray<CSys_String, 128> kFiles;
     CTreeTemplate kWalk(&kFiles);

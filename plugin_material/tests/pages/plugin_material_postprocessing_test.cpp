@@ -95,10 +95,13 @@ TEST_F(PostProcessingTranslation, GraphsGiveTheirOperationsInPostOrder)
     const std::vector<SCase> kCases = {
         {"sources first, A before B", [](Graph& g) { Diamond(g); }, {{8, 1, 3, N}, {8, 2, 3, N}, {5, 0, 1, 2}}},
         {"an output that is no texture writes the back buffer",
-         [](Graph& g) { Diamond(g, L"Output", 5, 0, false); }, {{8, 1, 3, N}, {8, 2, 3, N}, {5, N, 1, 2}}},
-        {"operator 15 is dropped, its inputs' operations stay", [](Graph& g) { Diamond(g, L"Output", 15); },
+         [](Graph& g) { Diamond(g, L"Output", 5, 0, false); },
+         {{8, 1, 3, N}, {8, 2, 3, N}, {5, N, 1, 2}}},
+        {"operator 15 is dropped, its inputs' operations stay",
+         [](Graph& g) { Diamond(g, L"Output", 15); },
          {{8, 1, 3, N}, {8, 2, 3, N}}},
-        {"operator 14 is accepted", [](Graph& g) { Diamond(g, L"Output", 14); },
+        {"operator 14 is accepted",
+         [](Graph& g) { Diamond(g, L"Output", 14); },
          {{8, 1, 3, N}, {8, 2, 3, N}, {14, 0, 1, 2}}},
         {"a pin with only its node set is unconnected", [](Graph& g) { Diamond(g, L"Output", 5, N); }, {}},
         {"\"output\" in lower case is not the output", [](Graph& g) { Diamond(g, L"output"); }, {}},
@@ -164,13 +167,15 @@ TEST_F(PostProcessingTranslation, CyclesEndTheirBranchWithALogLine)
         std::vector<Op> kExpected;
     };
     const std::vector<SCase> kCases = {
-        {"the output reads itself", [](Graph& g) {
+        {"the output reads itself",
+         [](Graph& g) {
              Texture(g, 0, {{1, 0}}, L"Output");
              Operator(g, 1, {{0, 0}, {2, 0}});
              Texture(g, 4);
          },
          {{1, 0, 0, 4}}},
-        {"two textures feed each other", [](Graph& g) {
+        {"two textures feed each other",
+         [](Graph& g) {
              Texture(g, 0, {{1, 0}}, L"Output");
              Operator(g, 0, {{2, 0}});
              Texture(g, 1, {{3, 0}});
