@@ -247,7 +247,8 @@ stage_hud_texts_and_sound.__doc__ = playthrough_hudtexts.stage.__doc__
 stage_keys_and_panels.__doc__ = playthrough_panels.stage.__doc__
 
 STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, stage_accounts, stage_worlds,
-          stage_character_creation] + [in_game_stage(name) for name in ["enter_play", "in_game", "hud"]] + [
+          stage_character_creation, in_game_stage("new_account_after_restart", playthrough_chargen)] + [
+          in_game_stage(name) for name in ["enter_play", "in_game", "hud"]] + [
           stage_hud_texts_and_sound, stage_keys_and_panels, in_game_stage("quick_save_and_load")] + [
           in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
           in_game_stage(name, playthrough_windows) for name in ["character_and_inventory", "world_map",

@@ -1,6 +1,7 @@
-"""The play-through stage "character_creation" at 1680 x 1050: from the
-account page through the race and gender, ability, appearance and name
-pages into a new account.
+"""The play-through stages "character_creation" and
+"new_account_after_restart" at 1680 x 1050: from the account page through
+the race and gender, ability, appearance and name pages into a new account,
+which a new start of the game lists and enters play with.
 
 The places follow tools/make_gui_content.py (`chargen_frame` and the page
 functions): every creation page is 360 x 500 at the view's right edge,
@@ -13,7 +14,8 @@ import sys
 from kyr_driver import DriverFailure, compare_images, wait_until
 import game_program as game
 import playthrough_accounts as accounts
-from playthrough_menu import AWAY, region
+import playthrough_ingame as ingame
+from playthrough_menu import AWAY, crop, region
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import make_gui_content  # noqa: E402
@@ -34,6 +36,12 @@ NAME_EDIT = (LEFT + 180, TOP + 96)
 DIFFICULTY = {name: (LEFT + 140, TOP + 187 + 44 * i) for i, name in
               enumerate(["easy", "normal", "hard", "legendary", "custom"])}
 HERO = "Test Hero"
+# The account list's difficulty icons (tools/make_gamedata.py, cells 948 on:
+# a disc of (200, 40 + 40 * difficulty, 40)) left of each line's name.
+DIFFICULTY_COLOURS = {name: (200, 40 + 40 * i, 40) for i, name in enumerate(["easy", "normal", "hard", "legendary",
+                                                                            "custom"])}
+
+
 def check_box(point):
     """The box of a check box's tick at the left of the control."""
     return (point[0] - 19, point[1] - 17, 38, 34)
@@ -151,3 +159,52 @@ def expect_account(s, file_name, name, expected):
     out = accounts.run_checker(s, accounts.SAVE_FOLDER + "/" + file_name)
     if "account %s; character %s; %s" % (name, name, expected) not in out:
         raise DriverFailure("mismatch", "the game's reader of the new account: %s" % out.strip())
+
+
+def difficulty_icon(i):
+    """The box of an account line's difficulty icon."""
+    return (1346, 337 + accounts.ACCOUNT_LINE_HEIGHT * i, 44, 44)
+
+
+def icon_shows(window, i, difficulty):
+    """The line's icon holds a disc's worth of its difficulty's colour."""
+    colours = crop(window.grab(), difficulty_icon(i)).getcolors(1 << 20) or []
+    return sum(n for n, c in colours if game.near(c[:3], DIFFICULTY_COLOURS[difficulty], 12)) >= 200
+
+
+def made_accounts(s, name):
+    """The files in save\\kyr whose account and character the game's reader
+    reads as the name."""
+    files = accounts.account_files(s)
+    if not files:
+        return []
+    out = accounts.run_checker(s, *[accounts.SAVE_FOLDER + "/" + f for f in files])
+    return [f for f in files if "%s: account %s; character %s;" % (f, name, name) in out]
+
+
+def stage_new_account_after_restart(s, number, shot, press):
+    """The account that character creation made outlasts the game: the
+    game is closed and started again, and the account page lists "Test
+    Hero" first with the hard difficulty's icon (a sample account after it
+    keeps its custom one); choosing it and pressing "next" enters play (the
+    log names its line, the HUD's toolbar shows). The game is closed after."""
+    if not made_accounts(s, HERO):
+        raise DriverFailure("missing-file", "save\\kyr holds no account of %r: character_creation makes it" % HERO)
+    p = getattr(s, "game", None)
+    if p is not None and p.running():
+        game.close_game(s, p)
+    s.place = None
+    window = accounts.on_account_page(s, press)
+    names = wait_until(lambda: accounts.last_fill(s.game), 60, "the account list")
+    if names[0] != HERO:
+        raise DriverFailure("mismatch", "after a new start the account list is %s, not %r first" % (names, HERO))
+    wait_until(lambda: icon_shows(window, 0, "hard"), 30,
+               "the hard difficulty's icon on the first account line")
+    sample_names = [a[1] for a in accounts.ACCOUNTS]
+    if len(names) > 1 and names[1] in sample_names:
+        wait_until(lambda: icon_shows(window, 1, "custom"), 30, "the custom difficulty's icon on %r's line" % names[1])
+    shot(s, number, "accounts_restarted", window)
+    ingame.enter_play(s, press, line=0)
+    shot(s, number, "play", game.wait_game_window(s.game))
+    game.close_game(s, s.game)
+    s.place = None

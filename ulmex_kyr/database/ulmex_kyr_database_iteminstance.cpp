@@ -65,13 +65,58 @@ unsigned short Low16(unsigned long dwValue) { return static_cast<unsigned short>
 
 void ScanLink(const wchar_t* lpRest, CDataBase_ItemInstance::CSpellData::SItemLink& kLink)
 {
-    unsigned int a = 0, b = 0;
-    const int n = swscanf(lpRest, L"%u %u", &a, &b);
+    unsigned int v[2] = {0, 0};
+    const int n = kyrdb::ScanUnsigneds(lpRest, v, 2);
     if (n >= 1)
-        kLink.dwCategory = a;
+        kLink.dwCategory = v[0];
     if (n >= 2)
-        kLink.dwVariation = b;
+        kLink.dwVariation = v[1];
 }
+
+const wchar_t* const kEffectKeys[CDataBase_ItemInstance::CSpellData::NumEffectLinks] = {
+    L"addeffect_0:", L"addeffect_1:", L"addeffect_2:", L"addeffect_3:", L"addeffect_4:", L"addeffect_5:",
+};
+
+// The spell data's keys: the effect links by their index, then these.
+enum
+{
+    Spell_Name = CDataBase_ItemInstance::CSpellData::NumEffectLinks,
+    Spell_Icon,
+    Spell_Level0,
+    Spell_Level1,
+    Spell_Area,
+};
+
+const kyrdb::KeyIndex& SpellKeys()
+{
+    static const kyrdb::KeyIndex kIndex = [] {
+        kyrdb::KeyIndex k;
+        for (int i = 0; i < CDataBase_ItemInstance::CSpellData::NumEffectLinks; ++i)
+            k.Add(kEffectKeys[i], i);
+        k.Add(L"name:", Spell_Name);
+        k.Add(L"icon:", Spell_Icon);
+        k.Add(L"addlevel_0:", Spell_Level0);
+        k.Add(L"addlevel_1:", Spell_Level1);
+        k.Add(L"area:", Spell_Area);
+        return k;
+    }();
+    return kIndex;
+}
+
+// The item's keys beyond its tables of 16- and 32-bit members and
+// requirements (see Load).
+enum
+{
+    Item_Short = 0x000,
+    Item_Long = 0x100,
+    Item_Requirement = 0x200,
+    Item_Damage = 0x300,
+    Item_Gold,
+    Item_Flags,
+    Item_ChargeFlag,
+    Item_Speed,
+    Item_SpellData,
+};
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -108,35 +153,27 @@ Result CDataBase_ItemInstance::CSpellData::Save(CFile_Saver* lpSaver)
 Result CDataBase_ItemInstance::CSpellData::Load(CFile_Parser* lpParser, CFile_IOCallback*)
 {
     Reset();
+    const kyrdb::KeyIndex& kKeys = SpellKeys();
     kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
         unsigned long dwValue = 0;
-        if (kyrdb::Key(szLine, L"name:", lpRest))
+        const int iKey = kKeys.Find(szLine, lpRest);
+        if (iKey >= 0 && iKey < NumEffectLinks)
+            ScanLink(lpRest, kEffectLinks[iKey]);
+        else if (iKey == Spell_Name)
             kyrdb::CopyText(szName, NameLength, lpRest);
-        else if (kyrdb::Key(szLine, L"icon:", lpRest))
+        else if (iKey == Spell_Icon)
         {
             if (kyrdb::ScanUnsigned(lpRest, dwValue))
                 wIcon = Low16(dwValue);
         }
-        else if (kyrdb::Key(szLine, L"addlevel_0:", lpRest))
-            ScanLink(lpRest, kLevelLinks[0]);
-        else if (kyrdb::Key(szLine, L"addlevel_1:", lpRest))
-            ScanLink(lpRest, kLevelLinks[1]);
-        else if (kyrdb::Key(szLine, L"area:", lpRest))
+        else if (iKey == Spell_Level0 || iKey == Spell_Level1)
+            ScanLink(lpRest, kLevelLinks[iKey - Spell_Level0]);
+        else if (iKey == Spell_Area)
         {
             for (unsigned short w = 0; w <= Area_Area; ++w)
                 if (RecognizeWord(kAreaWords[w], lpRest))
                     wArea = w;
-        }
-        else
-        {
-            wchar_t szKey[16];
-            for (int i = 0; i < NumEffectLinks; ++i)
-            {
-                _snwprintf(szKey, 16, L"addeffect_%d:", i);
-                if (kyrdb::Key(szLine, szKey, lpRest))
-                    ScanLink(lpRest, kEffectLinks[i]);
-            }
         }
     });
     return Res_Ok;
@@ -259,43 +296,55 @@ Result CDataBase_ItemInstance::Load(CFile_Parser* lpParser, CFile_IOCallback* lp
         {L"recipeitemvariation:", &dwRecipeItemVariation, 0xFFFFFFFF},
         {L"curse_type:", &dwCurseType, 0xFFFFFFFF},
     };
+    // Every key found by the line's first word in one look-up: a full
+    // character holds over a thousand items of some fifty lines each.
+    static const kyrdb::KeyIndex kKeys = [&] {
+        kyrdb::KeyIndex k;
+        for (int i = 0; i < static_cast<int>(sizeof(kShorts) / sizeof(kShorts[0])); ++i)
+            k.Add(kShorts[i].lpKey, Item_Short + i);
+        for (int i = 0; i < static_cast<int>(sizeof(kLongs) / sizeof(kLongs[0])); ++i)
+            k.Add(kLongs[i].lpKey, Item_Long + i);
+        for (int i = 0; i < NumRequirements; ++i)
+            k.Add(kRequirementKeys[i], Item_Requirement + i);
+        k.Add(L"damage:", Item_Damage);
+        k.Add(L"gold:", Item_Gold);
+        k.Add(L"flags:", Item_Flags);
+        k.Add(L"chargeflag:", Item_ChargeFlag);
+        k.Add(L"speed:", Item_Speed);
+        k.Add(L"addspelldata:", Item_SpellData);
+        return k;
+    }();
     kyrdb::ForEachBlockLine(lpParser, [&](const wchar_t* szLine) {
         const wchar_t* lpRest = nullptr;
-        bool bDone = false;
-        for (const SShort& k : kShorts)
-            if ((bDone = kyrdb::Key(szLine, k.lpKey, lpRest)))
-            {
-                *k.lpMember = Low16(UnsignedOr(lpRest, 0));
-                break;
-            }
-        for (const SLong& k : kLongs)
-            if (!bDone && (bDone = kyrdb::Key(szLine, k.lpKey, lpRest)))
-                *k.lpMember = UnsignedOr(lpRest, k.dwFallback);
-        for (int i = 0; !bDone && i < NumRequirements; ++i)
-            if ((bDone = kyrdb::Key(szLine, kRequirementKeys[i], lpRest)))
-                dwRequirements[i] = UnsignedOr(lpRest, 0xFFFFFFFF);
-        if (bDone)
-            return;
-        if (kyrdb::Key(szLine, L"damage:", lpRest))
+        const int iKey = kKeys.Find(szLine, lpRest);
+        const int i = iKey & 0xFF;
+        if (iKey < 0)
+            return; // "addbonus:" and unknown lines: nothing
+        if (iKey < Item_Long)
+            *kShorts[i].lpMember = Low16(UnsignedOr(lpRest, 0));
+        else if (iKey < Item_Requirement)
+            *kLongs[i].lpMember = UnsignedOr(lpRest, kLongs[i].dwFallback);
+        else if (iKey < Item_Damage)
+            dwRequirements[i] = UnsignedOr(lpRest, 0xFFFFFFFF);
+        else if (iKey == Item_Damage)
         {
-            unsigned int a = 0, b = 0;
-            const int n = swscanf(lpRest, L"%u %u", &a, &b);
-            wMinDamage = n >= 1 ? Low16(a) : 0;
-            wMaxDamage = n >= 2 ? Low16(b) : 0;
+            unsigned int v[2] = {0, 0};
+            const int n = kyrdb::ScanUnsigneds(lpRest, v, 2);
+            wMinDamage = n >= 1 ? Low16(v[0]) : 0;
+            wMaxDamage = n >= 2 ? Low16(v[1]) : 0;
             if (wMaxDamage < wMinDamage)
                 wMaxDamage = wMinDamage;
         }
-        else if (kyrdb::Key(szLine, L"gold:", lpRest))
+        else if (iKey == Item_Gold)
             kyrdb::ScanUnsigned(lpRest, dwGold);
-        else if (kyrdb::Key(szLine, L"flags:", lpRest))
+        else if (iKey == Item_Flags)
             dwFlags |= BitsOfWords(kFlagWords, lpRest);
-        else if (kyrdb::Key(szLine, L"chargeflag:", lpRest))
+        else if (iKey == Item_ChargeFlag)
             dwChargeFlags |= BitsOfWords(kChargeWords, lpRest);
-        else if (kyrdb::Key(szLine, L"speed:", lpRest))
+        else if (iKey == Item_Speed)
             kyrdb::ScanFloat(lpRest, fSpeed);
-        else if (RecognizeWord(L"addspelldata:", szLine))
+        else if (iKey == Item_SpellData)
             kSpellData.Load(lpParser, lpCallback);
-        // "addbonus:" and unknown lines: nothing.
     });
     return Res_Ok;
 }

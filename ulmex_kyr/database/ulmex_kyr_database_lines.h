@@ -10,17 +10,62 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <string_view>
+#include <unordered_map>
 
 namespace kyrdb
 {
-// The text after the keyword and the blanks and tabs that follow it.
-inline const wchar_t* Rest(const wchar_t* lpLine, const wchar_t* lpKeyword)
+// The text from p on past its blanks and tabs.
+inline const wchar_t* SkipBlanks(const wchar_t* p)
 {
-    const wchar_t* p = lpLine + std::wcslen(lpKeyword);
     while (*p == L' ' || *p == L'\t')
         ++p;
     return p;
 }
+
+// The text after the keyword and the blanks and tabs that follow it.
+inline const wchar_t* Rest(const wchar_t* lpLine, const wchar_t* lpKeyword)
+{
+    return SkipBlanks(lpLine + std::wcslen(lpKeyword));
+}
+
+// The length of the line's first word as RecognizeWord ends it: up to a
+// blank, a tab, a new line or the end.
+inline size_t WordLength(const wchar_t* lpLine)
+{
+    size_t n = 0;
+    while (lpLine[n] && lpLine[n] != L' ' && lpLine[n] != L'\t' && lpLine[n] != L'\n')
+        ++n;
+    return n;
+}
+
+// A record's keywords found by the line's whole first word in one look-up,
+// as testing each with RecognizeWord finds them (a block of many lines and
+// keys would otherwise test every key on every line). Each keyword carries
+// the number its reader gave it; the keywords must outlive the index.
+class KeyIndex
+{
+public:
+    // The first number given to a keyword stays.
+    void Add(const wchar_t* lpKeyword, int iNumber) { kMap.emplace(lpKeyword, iNumber); }
+
+    // The number of the keyword the line begins with, or -1; lpRest then
+    // points after the keyword and its blanks.
+    int Find(const wchar_t* lpLine, const wchar_t*& lpRest) const
+    {
+        const size_t n = WordLength(lpLine);
+        if (!n)
+            return -1;
+        const auto it = kMap.find(std::wstring_view(lpLine, n));
+        if (it == kMap.end())
+            return -1;
+        lpRest = SkipBlanks(lpLine + n);
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::wstring_view, int> kMap;
+};
 
 // True when the line begins with the keyword; lpRest then points after it.
 inline bool Key(const wchar_t* lpLine, const wchar_t* lpKeyword, const wchar_t*& lpRest)

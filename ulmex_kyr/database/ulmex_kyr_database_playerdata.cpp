@@ -754,6 +754,9 @@ template <class T> void LoadPair(const wchar_t* lpRest, T* lpArray, unsigned lon
 
 void CDataBase_PlayerData::LoadLine(CFile_Parser* lpParser, const wchar_t* szLine, unsigned long& dwNextStack)
 {
+    // No key matches an empty line (every CR LF of the text leaves one).
+    if (!szLine[0])
+        return;
     const wchar_t* lpRest = nullptr;
     if (kyrdb::Key(szLine, L"addquestdata:", lpRest))
     {

@@ -214,6 +214,29 @@ TEST(ItemInstance, ReaderCases)
              EXPECT_EQ(k.kSpellData.wArea, 0xFFFF);
              EXPECT_EQ(k.wNumItems, 3); // read after the spell block
          }},
+        {"keys are whole first words; blanks and tabs after them are skipped",
+         L"{\nchargeflag:perun\ncharge:\t 4\nlevelx: 9\nlevel:\t7\ndamage:\t3\t8\nnumitems:\n}\n",
+         [](const CDataBase_ItemInstance& k) {
+             EXPECT_EQ(k.dwChargeFlags, 0u);
+             EXPECT_EQ(k.dwCharge, 4u);
+             EXPECT_EQ(k.wLevel, 7);
+             EXPECT_EQ(k.wMinDamage, 3);
+             EXPECT_EQ(k.wMaxDamage, 8);
+             EXPECT_EQ(k.wNumItems, 0);
+         }},
+        {"spell links by their whole keyword, one value or none",
+         L"{\naddspelldata:\n{\naddeffect_5:\t7 9\naddeffect_6: 1 1\naddeffect_0:1 2\naddlevel_1: 4\n"
+         L"addlevel_0: x\n}\n}\n",
+         [](const CDataBase_ItemInstance& k) {
+             const CDataBase_ItemInstance::CSpellData& d = k.kSpellData;
+             EXPECT_EQ(d.kEffectLinks[5].dwCategory, 7u);
+             EXPECT_EQ(d.kEffectLinks[5].dwVariation, 9u);
+             EXPECT_EQ(d.kEffectLinks[0].dwCategory, 0xFFFFFFFFu);
+             EXPECT_EQ(d.kLevelLinks[1].dwCategory, 4u);
+             EXPECT_EQ(d.kLevelLinks[1].dwVariation, 0xFFFFFFFFu);
+             EXPECT_EQ(d.kLevelLinks[0].dwCategory, 30u); // kept through the reset and the failed scan
+             EXPECT_EQ(d.kLevelLinks[0].dwVariation, 1u);
+         }},
     };
     RunReaderCases(kCases, FillItem);
 }
