@@ -45,18 +45,7 @@ namespace
 const wchar_t* const kLevel = L"maps\\kyr\\level_small";
 const int kRounds = 5;
 
-double Best(int n, const std::function<void()>& f)
-{
-    double d = 1e9;
-    for (int r = 0; r < kRounds; ++r)
-    {
-        const double t = Now();
-        for (int i = 0; i < n; ++i)
-            f();
-        d = std::min(d, (Now() - t) / n);
-    }
-    return d;
-}
+double Best(int n, const std::function<void()>& f) { return SecondsPerStep(n, f, 0, kRounds); }
 
 // Two measurements, alternating which runs first; best of the rounds.
 void Pair(int n, const std::function<void()>& a, const std::function<void()>& b, double& da, double& db)

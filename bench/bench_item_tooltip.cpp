@@ -44,18 +44,7 @@ namespace
 const wchar_t* const kLevel = L"maps\\kyr\\level_a";
 const int kRounds = 5;
 
-double Best(int n, const std::function<void()>& f)
-{
-    double d = 1e9;
-    for (int r = 0; r < kRounds; ++r)
-    {
-        const double t = Now();
-        for (int i = 0; i < n; ++i)
-            f();
-        d = std::min(d, (Now() - t) / n);
-    }
-    return d;
-}
+double Best(int n, const std::function<void()>& f) { return SecondsPerStep(n, f, 0, kRounds); }
 
 class CBenchTooltip : public CSystem
 {

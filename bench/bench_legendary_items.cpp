@@ -43,15 +43,7 @@ namespace
 const wchar_t* const kLevel = L"maps\\kyr\\level_a";
 const int kRounds = 5;
 
-double Best(int n, const std::function<void()>& f)
-{
-    return BestTime(kRounds,
-                    [&] {
-                        for (int i = 0; i < n; ++i)
-                            f();
-                    }) /
-           n;
-}
+double Best(int n, const std::function<void()>& f) { return SecondsPerStep(n, f, 0, kRounds); }
 
 struct SLine
 {

@@ -46,43 +46,26 @@ const wchar_t* const kLevel = L"maps\\kyr\\level_a";
 const int kRounds = 5;
 
 // Seconds per call of f, best of the rounds of n calls.
-double Best(int n, const std::function<void()>& f)
-{
-    return BestTime(kRounds, [&] {
-               for (int i = 0; i < n; ++i)
-                   f();
-           }) /
-           n;
-}
+double Best(int n, const std::function<void()>& f) { return SecondsPerStep(n, f, 0, kRounds); }
 
 class CBenchBar : public CSystem
 {
 public:
     Result OnCreate() override
     {
-        const Result r = CSystem::OnCreate();
-        CScene_Game* g = nullptr;
-        CKyrClient_Client* lpClient = StartPlayOnLevel(*this, r, kLevel, g);
-        CSystemData* d = GetSystemData();
-        if (lpClient)
-        {
-            CKyrClient_Client& c = *lpClient;
-            FillWithMarauders(c, 1); // the first is the player
-            ActivateScene(Scene_Game, 1, nullptr);
-            CKyr_DynamicEntity* e = g->GetPlayerEntity();
-            if (e && e->GetCreatureData())
-            {
-                Toolbar(*g, *e->GetCreatureData());
-                Book(*g, c, *e->GetCreatureData());
-            }
-            else
-                std::printf("no player: the toolbar and spell book not measured\n");
-        }
-        ActivateScene(Scene_MainMenu, 0, nullptr);
-        if (d)
-            d->DeleteClient();
-        PostQuitMessage(0);
-        return Res_Ok;
+        return MeasureInPlay(
+            *this, CSystem::OnCreate(), kLevel,
+            [](CKyrClient_Client& c) { FillWithMarauders(c, 1); }, // the first is the player
+            [this](CScene_Game& g, CKyrClient_Client& c) {
+                CKyr_DynamicEntity* e = g.GetPlayerEntity();
+                if (e && e->GetCreatureData())
+                {
+                    Toolbar(g, *e->GetCreatureData());
+                    Book(g, c, *e->GetCreatureData());
+                }
+                else
+                    std::printf("no player: the toolbar and spell book not measured\n");
+            });
     }
 
 private:

@@ -12,6 +12,7 @@
 #include <cwchar>
 
 #include "kyr_editor_plugin_interface.h"
+#include "kyr_editor_plugin_pages.h"
 
 #include "core_gui.h"
 #include "core_system_log.h"
@@ -622,12 +623,7 @@ Result EditorLogPageMessageFunction(HWND hWnd, unsigned int uMessage, unsigned l
     if (uMessage != WM_SIZE)
         return Res_Error;
     CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
-    if (!lpPage)
-        return Res_Ok;
-    if (CGui_Window* lpGrid = lpPage->GetControl(0))
-        lpGrid->SetPosition(2, 2, lpPage->GetWidth() - 4, lpPage->GetHeight() - 4);
-    lpPage->Redraw();
-    return Res_Ok;
+    return lpPage ? FitPageToFirstControl(lpPage) : Res_Ok;
 }
 
 Result EditorLoginMessageFunction(HWND, unsigned int uMessage, unsigned long long wParam, long long, void* lpData)

@@ -11,6 +11,7 @@
 #include "core_gui_theme.h"
 #include "core_gui_window.h"
 #include "core_system_loglevels.h"
+#include "kyr_editor_plugin_pages.h"
 #include "ulmex_kyr_database_itemtemplate.h"
 
 #include <shellapi.h>
@@ -185,11 +186,7 @@ Result CPluginSystem::InitWindow_CreatureDestructionTree(CGui_Window* p)
 
 Result CPluginSystem::LayoutGraphPage(CGui_Window* lpPage, unsigned long dwPage)
 {
-    const unsigned long dwControl = dwPage == Page_Logic ? Control_Grid : Control_Workspace;
-    if (CGui_Window* c = lpPage->GetControl(dwControl))
-        c->SetPosition(2, 2, lpPage->GetWidth() - 4, lpPage->GetHeight() - 4);
-    lpPage->Redraw();
-    return Res_Ok;
+    return FitPageToControl(lpPage, dwPage == Page_Logic ? Control_Grid : Control_Workspace);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core_file_system.h"
 #include "core_gui_window.h"
 #include "core_system_loglevels.h"
+#include "kyr_editor_plugin_pages.h"
 
 #include <cwchar>
 
@@ -235,11 +236,7 @@ Result CDialog_EffectDesign::GuiMessageCallback(HWND hWnd, unsigned int uMessage
         return Res_Error;
     switch (uMessage)
     {
-        case WM_SIZE:
-            if (CGui_Window* lpControl = lpPage->GetControl(0))
-                lpControl->SetPosition(2, 2, lpPage->GetWidth() - 4, lpPage->GetHeight() - 4);
-            lpPage->Redraw();
-            return Res_Ok;
+        case WM_SIZE: return FitPageToFirstControl(lpPage);
         case GWM_Changed:
             if (wParam == 0)
             {

@@ -7,6 +7,7 @@
 #include "core_animation_set.h"
 #include "core_gui.h"
 #include "core_gui_popupmenu.h"
+#include "kyr_editor_plugin_pages.h"
 
 namespace
 {
@@ -77,12 +78,7 @@ Result CPluginSystem::MessageLoop_ElementsTracks(HWND hWnd, unsigned int uMessag
     if (!lpPage)
         return Res_Error;
     if (uMessage == WM_SIZE)
-    {
-        if (CGui_Window* lpControl = lpPage->GetControl(0))
-            lpControl->SetPosition(2, 2, lpPage->GetWidth() - 4, lpPage->GetHeight() - 4);
-        lpPage->Redraw();
-        return Res_Ok;
-    }
+        return FitPageToFirstControl(lpPage);
     if (uMessage == GWM_Click && wParam == 0 && lParam)
         TrackMenu(lpPage, reinterpret_cast<const RECT*>(lParam));
     else if (uMessage == GWM_Changed && wParam == 0 && lpTrackSequencer)

@@ -11,6 +11,7 @@
 #include "core_gui_button.h"
 #include "core_gui_colordialog.h"
 #include "core_system_text.h"
+#include "kyr_editor_plugin_pages.h"
 #include "ulmex_gui.h"
 
 #include <cmath>
@@ -192,12 +193,7 @@ Result CPluginSystem::PageMessage(unsigned long dwPage, HWND hWnd, unsigned int 
     if (!lpPage)
         return Res_Error;
     if (uMessage == WM_SIZE)
-    {
-        if (CGui_Window* lpControl = lpPage->GetControl(0))
-            lpControl->SetPosition(2, 2, lpPage->GetWidth() - 4, lpPage->GetHeight() - 4);
-        lpPage->Redraw();
-        return Res_Ok;
-    }
+        return FitPageToFirstControl(lpPage);
     if (uMessage == GWM_Changed && wParam == 0)
     {
         if (kPageKinds[dwPage].bClearLinks)

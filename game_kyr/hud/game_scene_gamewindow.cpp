@@ -11,6 +11,8 @@
 #include "ulmex_kyr_rules.h"
 #include "ulmex_kyr_world.h"
 
+#include "core_audio_sound.h"
+#include "core_audio_system.h"
 #include "core_ggui_window.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_system_format.h"
@@ -162,6 +164,37 @@ void CScene_GameWindow::SetWindowDrawStates(CGraphics_SpriteRenderer& kSR)
     kSR.SetRenderState(SR::RDS_MinFilter, 10);
     kSR.SetRenderState(SR::RDS_MipFilter, 10);
     kSR.SetRenderState(SR::RDS_ZWrite, 0);
+}
+
+// ---- Sounds ------------------------------------------------------------------------
+
+void CScene_GameWindow::LoadOwnSound(CAudio_Sound*& lpSlot, const wchar_t* lpPath)
+{
+    auto* lpManager = GetAudio() ? GetAudio()->GetSoundManager() : nullptr;
+    CAudio_Sound* lpSource = lpManager ? lpManager->CreateResource(lpPath, 0) : nullptr;
+    if (!lpSource || lpSlot)
+        return;
+    lpSlot = new CAudio_Sound;
+    if (lpSlot->CreateDuplicate(*lpSource) != Res_Ok)
+    {
+        delete lpSlot;
+        lpSlot = nullptr;
+    }
+}
+
+void CScene_GameWindow::LoadOwnSounds(CAudio_Sound** lpSlots, const wchar_t* const* lpPaths, unsigned long dwCount)
+{
+    for (unsigned long i = 0; i < dwCount; ++i)
+        LoadOwnSound(lpSlots[i], lpPaths[i]);
+}
+
+void CScene_GameWindow::DeleteOwnSounds(CAudio_Sound** lpSlots, unsigned long dwCount)
+{
+    for (unsigned long i = 0; i < dwCount; ++i)
+    {
+        delete lpSlots[i];
+        lpSlots[i] = nullptr;
+    }
 }
 
 // ---- Texts ------------------------------------------------------------------------

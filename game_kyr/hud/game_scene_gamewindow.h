@@ -24,6 +24,7 @@
 
 #include <cstdarg>
 
+class CAudio_Sound;
 class CG_Button;
 class CG_CheckBox;
 class CG_Edit;
@@ -137,6 +138,17 @@ public:
     // The three texture filters of stage 0 linear (states 10, 11, 12 = 10)
     // and depth writes off (state 8 = 0), as the windows draw.
     static void SetWindowDrawStates(CGraphics_SpriteRenderer& kSR);
+
+    // ---- Sounds ----------------------------------------------------------------
+    // A window's own copy of a sound: the audio's sound manager is asked for
+    // the path (also when the slot is filled already); an empty slot then gets
+    // a new duplicate of it, which stays null when the manager has no such
+    // sound or the duplicate fails. Nothing without audio.
+    void LoadOwnSound(CAudio_Sound*& lpSlot, const wchar_t* lpPath);
+    // LoadOwnSound for each slot and the path of the same place.
+    void LoadOwnSounds(CAudio_Sound** lpSlots, const wchar_t* const* lpPaths, unsigned long dwCount);
+    // Deletes the owned copies; every slot is null after.
+    static void DeleteOwnSounds(CAudio_Sound** lpSlots, unsigned long dwCount);
 
     // ---- Texts -----------------------------------------------------------------
     // Fills lpText as a format when its conversions are exactly lpExpected

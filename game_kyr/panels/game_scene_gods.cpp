@@ -108,14 +108,7 @@ CScene_Gods::CScene_Gods()
 {
 }
 
-CScene_Gods::~CScene_Gods()
-{
-    for (CAudio_Sound*& s : lpCastingSounds)
-    {
-        delete s;
-        s = nullptr;
-    }
-}
+CScene_Gods::~CScene_Gods() { DeleteOwnSounds(lpCastingSounds, NumGods); }
 
 Result CScene_Gods::Create()
 {
@@ -128,30 +121,15 @@ Result CScene_Gods::Create()
                                     : nullptr;
         lpTitleTexts[i] = s && s->Get() ? s->Get() : L"";
     }
-    auto* lpSounds = GetAudio() ? GetAudio()->GetSoundManager() : nullptr;
-    for (unsigned long i = 0; i < NumGods && lpSounds; ++i)
-    {
-        CAudio_Sound* lpSource = lpSounds->CreateResource(kGods[i].lpSound, 0);
-        if (!lpSource || lpCastingSounds[i])
-            continue;
-        lpCastingSounds[i] = new CAudio_Sound;
-        if (lpCastingSounds[i]->CreateDuplicate(*lpSource) != Res_Ok)
-        {
-            delete lpCastingSounds[i];
-            lpCastingSounds[i] = nullptr;
-        }
-    }
+    for (unsigned long i = 0; i < NumGods; ++i)
+        LoadOwnSound(lpCastingSounds[i], kGods[i].lpSound);
     return Res_Ok;
 }
 
 Result CScene_Gods::Destroy()
 {
     hItemsTexture = TextureRef();
-    for (CAudio_Sound*& s : lpCastingSounds)
-    {
-        delete s;
-        s = nullptr;
-    }
+    DeleteOwnSounds(lpCastingSounds, NumGods);
     return CScene_GameWindow::Destroy();
 }
 

@@ -116,14 +116,7 @@ CScene_Spellbook::CScene_Spellbook()
     SetSlotReferences(aSlots, NumSlots);
 }
 
-CScene_Spellbook::~CScene_Spellbook()
-{
-    for (CAudio_Sound*& s : lpSounds)
-    {
-        delete s;
-        s = nullptr;
-    }
-}
+CScene_Spellbook::~CScene_Spellbook() { DeleteOwnSounds(lpSounds, NumSounds); }
 
 Result CScene_Spellbook::Create()
 {
@@ -131,19 +124,7 @@ Result CScene_Spellbook::Create()
         lpTextures->CreateResource(hItemsTexture, L">textures\\kyr\\items.dds", 0, 3);
     if (auto* lpFonts = GetGraphics() ? GetGraphics()->GetFontManager() : nullptr)
         lpFonts->CreateResource(hFont, L">fonts\\minion_12.txt", 0, 3);
-    auto* lpSoundTree = GetAudio() ? GetAudio()->GetSoundManager() : nullptr;
-    for (unsigned long i = 0; i < NumSounds && lpSoundTree; ++i)
-    {
-        CAudio_Sound* lpSource = lpSoundTree->CreateResource(kSoundPaths[i], 0);
-        if (!lpSource || lpSounds[i])
-            continue;
-        lpSounds[i] = new CAudio_Sound;
-        if (lpSounds[i]->CreateDuplicate(*lpSource) != Res_Ok)
-        {
-            delete lpSounds[i];
-            lpSounds[i] = nullptr;
-        }
-    }
+    LoadOwnSounds(lpSounds, kSoundPaths, NumSounds);
     CG_Renderer* r = GetGuiRenderer();
     lpSecondText = PanelList_Text(r, L"game\\game_ex\\spellspanel_second");
     for (unsigned long t = 0; t < NumRuneTypes; ++t)

@@ -139,14 +139,7 @@ CScene_Unlock::CScene_Unlock()
     SetSlotReferences(kSlots, NumSlots);
 }
 
-CScene_Unlock::~CScene_Unlock()
-{
-    for (CAudio_Sound*& s : lpSounds)
-    {
-        delete s;
-        s = nullptr;
-    }
-}
+CScene_Unlock::~CScene_Unlock() { DeleteOwnSounds(lpSounds, NumSounds); }
 
 Result CScene_Unlock::Create()
 {
@@ -161,19 +154,7 @@ Result CScene_Unlock::Create()
     if (CG_Renderer* r = GetGuiRenderer())
         for (unsigned long i = 0; i < NumLayouts; ++i)
             r->CreateResource(hLayouts[i], kLayoutPaths[i], 0);
-    auto* lpManager = GetAudio() ? GetAudio()->GetSoundManager() : nullptr;
-    for (unsigned long i = 0; i < NumSounds && lpManager; ++i)
-    {
-        CAudio_Sound* lpSource = lpManager->CreateResource(kSounds[i], 0);
-        if (!lpSource || lpSounds[i])
-            continue;
-        lpSounds[i] = new CAudio_Sound;
-        if (lpSounds[i]->CreateDuplicate(*lpSource) != Res_Ok)
-        {
-            delete lpSounds[i];
-            lpSounds[i] = nullptr;
-        }
-    }
+    LoadOwnSounds(lpSounds, kSounds, NumSounds);
     kPathFinder.Create();
     return Res_Ok;
 }
@@ -183,11 +164,7 @@ Result CScene_Unlock::Destroy()
     hItemsTexture = hGuiTexture = hParticleTexture = TextureRef();
     for (TextureRef& h : hEmblems)
         h = TextureRef();
-    for (CAudio_Sound*& s : lpSounds)
-    {
-        delete s;
-        s = nullptr;
-    }
+    DeleteOwnSounds(lpSounds, NumSounds);
     kPath.Destroy();
     kPathFinder.ReleaseNodes();
     return CScene_GameWindow::Destroy();

@@ -2,6 +2,7 @@
 #include "plugin_entity_dialogs_common.h"
 
 #include "core_gui_window.h"
+#include "kyr_editor_plugin_pages.h"
 
 #include <cstdio>
 
@@ -88,10 +89,7 @@ Result CDialog_Panel::MessageLoop(HWND hWnd, unsigned int uMessage, unsigned lon
     CGui_Window* lpWindow = CGui_Window::GetWindowFromHwnd(hWnd);
     if (!lpWindow || uMessage != WM_SIZE)
         return Res_Error;
-    if (CGui_Window* c = lpWindow->GetControl(0))
-        c->SetPosition(2, 2, lpWindow->GetWidth() - 4, lpWindow->GetHeight() - 4);
-    lpWindow->Redraw();
-    return Res_Ok;
+    return FitPageToFirstControl(lpWindow);
 }
 
 Result CDialog_WorkspacePanel::InitGui(CGui_Window* lpNewPage)

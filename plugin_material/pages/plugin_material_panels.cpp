@@ -11,11 +11,3 @@ Result CMaterialPanel::InitGui(CGui_Window* lpPage)
 Result CMaterialPanel::Show() { return lpWindow ? lpWindow->Show() : Res_Ok; }
 
 Result CMaterialPanel::Hide() { return lpWindow ? lpWindow->Hide() : Res_Ok; }
-
-Result FitPageToFirstControl(CGui_Window* lpPage)
-{
-    if (CGui_Window* lpControl = lpPage->GetControl(0))
-        lpControl->SetPosition(2, 2, lpPage->GetWidth() - 4, lpPage->GetHeight() - 4);
-    lpPage->Redraw();
-    return Res_Ok;
-}

@@ -17,16 +17,13 @@
 #include "plugin_material_animation.h"
 #include "core_system_nodeobject.h"
 #include "core_templates.h"
+#include "kyr_editor_plugin_pages.h"
 
 class CDialog_Common;
 class CEngine_AnimationSet;
 class CGraphics_System;
 class CGui_TreeEx;
 class CGui_Window;
-
-// A page's size change: its control 0 fills the page but for a 2-pixel
-// margin, and the page is drawn again. Res_Ok.
-Result FitPageToFirstControl(CGui_Window* lpPage);
 
 // What every panel shares: links, window and the no-op steps.
 class CMaterialPanel : public CSys_NodeObject

@@ -62,21 +62,6 @@ Result CPluginSystem::ExecuteAction_Creatures(unsigned long dwAction)
     }
 }
 
-Result CPluginSystem::CreaturesMouseOverPoint(CMath_Vector3* lpPoint)
-{
-    CGraphics_Camera* c = GetWorld().GetCamera();
-    if (!c)
-        return Res_Error;
-    CMath_Vector3 d = c->GetRaycastDirection(MouseTracker.GetMouseX(), MouseTracker.GetMouseY(), 0);
-    const float fLength = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (!(fLength > 0.0f))
-        return Res_Error;
-    d = d * (1.0f / fLength);
-    float fDistance = -1.0f;
-    _GetMouseOverPoint(c->GetPosition(), d, bGridPlacement, bEntityPlacement, 0, &fDistance, lpPoint);
-    return fDistance > 0.0f ? Res_Ok : Res_Error;
-}
-
 Result CPluginSystem::MessageLoop_Creatures_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                                    long long lParam)
 {
@@ -108,7 +93,7 @@ Result CPluginSystem::MessageLoop_Creatures_Plugin(HWND hWnd, unsigned int uMess
     const float y = static_cast<float>(static_cast<short>((lParam >> 16) & 0xFFFF));
     MouseTracker.SetMousePos(x, y);
     CMath_Vector3 p(0.0f, 0.0f, 0.0f);
-    const int bHit = CreaturesMouseOverPoint(&p) == Res_Ok ? 1 : 0;
+    const int bHit = MousePointOnLevel(&p) == Res_Ok ? 1 : 0;
     if (uMessage == WM_LBUTTONDOWN)
         return CreaturesPress(hWnd, bHit, p);
     if (uMessage == WM_LBUTTONUP)

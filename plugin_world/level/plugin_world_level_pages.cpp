@@ -26,6 +26,7 @@
 #include "core_gui_window.h"
 #include "plugin_world.h" // the pages are members of the shell's system object
 #include "plugin_world_level_pages.h"
+#include "plugin_world_pages.h"
 #include "plugin_world_vscontroller.h" // the view's gizmo, which the modes set and drag
 #include "plugin_world_leveleditor.h"
 #include "ulmex_gui.h"
@@ -245,16 +246,6 @@ MODELS_ADAPTER(PreviewMessages, MessageLoop_Models_Preview)
 MODELS_ADAPTER(PropertiesMessages, MessageLoop_Models_Properties)
 #undef MODELS_ADAPTER
 
-CGui_Tab* AddPageTab(CGui_Window* lpWindow, unsigned long dwID)
-{
-    CGui_Tab* lpTab = CEngine_Gui::AddTab(lpWindow, dwID);
-    if (!lpTab)
-        return nullptr;
-    lpTab->SetRender(0x1000001);
-    lpTab->SetBackColor(CMath_Color(PageBack));
-    return lpTab;
-}
-
 float Clamp(float v, float a, float b) { return v < a ? a : (v > b ? b : v); }
 
 void SetEditText(CGui_Window* lpPage, unsigned long dwID, const wchar_t* lpFormat, float v)
@@ -373,11 +364,7 @@ Result CPluginSystem::MessageLoop_Models(HWND hWnd, unsigned int uMessage, unsig
     CGui_Window* lpWindow = CGui_Window::GetWindowFromHwnd(hWnd);
     if (!lpWindow || uMessage != WM_SIZE)
         return Res_Error;
-    const int w = lpWindow->GetWidth(), h = lpWindow->GetHeight();
-    Place(lpWindow, 0, 2, 2, 360, h - 4);
-    Place(lpWindow, 1, 370, 2, w - 374, h - 4);
-    lpWindow->Redraw();
-    return Res_Ok;
+    return LayOutTwoPanes(lpWindow, 370, 4);
 }
 
 // ---------------------------------------------------------------------------

@@ -44,23 +44,6 @@ Result CPluginSystem::ExecuteAction_Rivers(unsigned long dwAction)
     }
 }
 
-// The terrain point under the mouse through the shell's pick with the two
-// snap settings; Res_Error without a hit.
-Result CPluginSystem::RiversMouseRay(CMath_Vector3* lpPoint)
-{
-    CGraphics_Camera* c = GetWorld().GetCamera();
-    if (!c)
-        return Res_Error;
-    CMath_Vector3 d = c->GetRaycastDirection(MouseTracker.GetMouseX(), MouseTracker.GetMouseY(), 0);
-    const float fLength = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (!(fLength > 0.0f))
-        return Res_Error;
-    d = d * (1.0f / fLength);
-    float fDistance = -1.0f;
-    _GetMouseOverPoint(c->GetPosition(), d, bGridPlacement, bEntityPlacement, 0, &fDistance, lpPoint);
-    return fDistance > 0.0f ? Res_Ok : Res_Error;
-}
-
 Result CPluginSystem::MessageLoop_Rivers_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                                 long long lParam)
 {
@@ -84,7 +67,7 @@ Result CPluginSystem::MessageLoop_Rivers_Plugin(HWND hWnd, unsigned int uMessage
             TakeFocus(hWnd);
             Track();
             CMath_Vector3 p(0.0f, 0.0f, 0.0f);
-            if (RiversMouseRay(&p) != Res_Ok)
+            if (MousePointOnLevel(&p) != Res_Ok)
                 return Res_Error;
             e->SetLastMouseOverPosition(p);
             if (e->GetEditMode() == CKyr_RiverSystemEditor::Mode_MoveNode && MouseTracker.IsLMBDown())
@@ -107,7 +90,7 @@ Result CPluginSystem::MessageLoop_Rivers_Plugin(HWND hWnd, unsigned int uMessage
             MouseTracker.ReleaseLMB();
             Track();
             CMath_Vector3 p(0.0f, 0.0f, 0.0f);
-            const bool bHit = RiversMouseRay(&p) == Res_Ok;
+            const bool bHit = MousePointOnLevel(&p) == Res_Ok;
             if (e->GetEditMode() == CKyr_RiverSystemEditor::Mode_AddNode &&
                 Sys_GetTimerMilliseconds() - g_dwRiverPress < ClickMilliseconds && bHit)
                 e->AddNode(p);

@@ -174,6 +174,12 @@ public:
     // a hit the outputs keep what they held. 1.
     Result _GetMouseOverPoint(const CMath_Vector3& kOrigin, const CMath_Vector3& kDirection, int bUsePlane,
                               int bUseEntities, int iUnused, float* lpDistance, CMath_Vector3* lpPoint);
+    // The unit ray from the eye through the mouse tracker's last position;
+    // Res_Error when that ray has no length.
+    Result MouseRay(CMath_Vector3* lpDirection);
+    // The point under the mouse by _GetMouseOverPoint with the grid and entity
+    // placement settings; Res_Error without a hit.
+    Result MousePointOnLevel(CMath_Vector3* lpPoint);
     // Each chosen coordinate becomes floor((v + grid / 2) / grid) * grid.
     static CMath_Vector3 SnapToGrid(const CMath_Vector3& kVector, float fGrid, int bSnapXZ, int bSnapY);
 
@@ -596,7 +602,6 @@ private:
     Result ReadMapFolder();
 
     // The river tab's helpers (plugin_world/rivers/).
-    Result RiversMouseRay(CMath_Vector3* lpPoint);
     Result LayoutRiversPage(CGui_Window* lpPage);
     Result OnRiversClick(unsigned long dwID);
     Result OnRiversChange(unsigned long dwID);
@@ -612,7 +617,6 @@ private:
     Result OnCreaturesChange(unsigned long dwID);
     Result OpenNodePlacementMenu();
     Result ChooseCreatureFile();
-    Result CreaturesMouseOverPoint(CMath_Vector3* lpPoint);
     Result CreaturesPress(HWND hWnd, int bHit, const CMath_Vector3& kPoint);
     Result CreaturesRelease(int bHit, const CMath_Vector3& kPoint);
     Result AddAgent(const CMath_Vector3& kPoint);

@@ -300,6 +300,28 @@ CMath_Vector3 CPluginSystem::SnapToGrid(const CMath_Vector3& kVector, float fGri
     return v;
 }
 
+Result CPluginSystem::MouseRay(CMath_Vector3* lpDirection)
+{
+    CGraphics_Camera* c = GetWorld().GetCamera();
+    const CMath_Vector3 d = c->GetRaycastDirection(MouseTracker.GetMouseX(), MouseTracker.GetMouseY(), 0);
+    const float fLength = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(fLength > 0.0f))
+        return Res_Error;
+    *lpDirection = d * (1.0f / fLength);
+    return Res_Ok;
+}
+
+Result CPluginSystem::MousePointOnLevel(CMath_Vector3* lpPoint)
+{
+    CMath_Vector3 d;
+    if (MouseRay(&d) != Res_Ok)
+        return Res_Error;
+    float fDistance = -1.0f;
+    _GetMouseOverPoint(GetWorld().GetCamera()->GetPosition(), d, bGridPlacement, bEntityPlacement, 0, &fDistance,
+                       lpPoint);
+    return fDistance > 0.0f ? Res_Ok : Res_Error;
+}
+
 Result CPluginSystem::_GetMouseOverPoint(const CMath_Vector3& kOrigin, const CMath_Vector3& kDirection, int bUsePlane,
                                          int bUseEntities, int, float* lpDistance, CMath_Vector3* lpPoint)
 {

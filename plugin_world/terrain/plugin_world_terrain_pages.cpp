@@ -20,6 +20,7 @@
 #include "core_gui_tab.h"
 #include "core_gui_window.h"
 #include "plugin_world.h" // the pages are members of the shell's system object
+#include "plugin_world_pages.h"
 #include "plugin_world_terraineditor.h"
 #include "ulmex_gui.h"
 
@@ -212,16 +213,6 @@ TERRAIN_ADAPTER(LayersMessages, MessageLoop_Terrain_Modify_Layers)
 TERRAIN_ADAPTER(CameraMessages, MessageLoop_Terrain_Modify_Camera)
 #undef TERRAIN_ADAPTER
 
-CGui_Tab* AddPageTab(CGui_Window* lpWindow, unsigned long dwID)
-{
-    CGui_Tab* lpTab = CEngine_Gui::AddTab(lpWindow, dwID);
-    if (!lpTab)
-        return nullptr;
-    lpTab->SetRender(0x1000001);
-    lpTab->SetBackColor(CMath_Color(PageBack));
-    return lpTab;
-}
-
 // "%f" of the text into v; 0 for no number, a number that is not finite,
 // or one that overflows a float.
 bool ReadCoordinate(const wchar_t* lpText, float& v)
@@ -269,11 +260,7 @@ Result CPluginSystem::MessageLoop_Terrain(HWND hWnd, unsigned int uMessage, unsi
     CGui_Window* lpWindow = CGui_Window::GetWindowFromHwnd(hWnd);
     if (!lpWindow || uMessage != WM_SIZE)
         return Res_Error;
-    const int w = lpWindow->GetWidth(), h = lpWindow->GetHeight();
-    Place(lpWindow, 0, 2, 2, 360, h - 4);
-    Place(lpWindow, 1, 364, 2, w - 366, h - 4);
-    lpWindow->Redraw();
-    return Res_Ok;
+    return LayOutTwoPanes(lpWindow, 364, 2);
 }
 
 // ---------------------------------------------------------------------------

@@ -18,15 +18,12 @@
 
 Result CPluginSystem::RaycastTerrainUnderMouse(CMath_Vector3* lpPoint)
 {
-    CGraphics_Camera* c = GetWorld().GetCamera();
-    CMath_Vector3 d = c->GetRaycastDirection(MouseTracker.GetMouseX(), MouseTracker.GetMouseY(), 0);
-    const float fLength = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (!(fLength > 0.0f))
+    CMath_Vector3 d;
+    if (MouseRay(&d) != Res_Ok)
         return Res_Error;
-    d = d * (1.0f / fLength);
     CKyr_TerrainHeights::SRaycastInfo kInfo;
     kInfo.fDistance = -1.0f;
-    if (GetWorld().GetTerrain()->Raycast(c->GetPosition(), d, &kInfo) != Res_Ok)
+    if (GetWorld().GetTerrain()->Raycast(GetWorld().GetCamera()->GetPosition(), d, &kInfo) != Res_Ok)
         return Res_Error;
     *lpPoint = kInfo.kPosition;
     return Res_Ok;

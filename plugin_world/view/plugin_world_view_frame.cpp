@@ -232,8 +232,16 @@ Result CPluginSystem::RenderPostTargets()
 
 // Steps 19 to 25: entity texts, the gizmo, the water switch, the selection,
 // the tool's drawing, the test boxes and the placement preview.
+//
+// The aids are drawn over the level: the depth it leaves is no guide to them
+// (where the ground is near, its depth hides every aid behind it, and the
+// ground's own depth reads nearer than the ground stands), so it is cleared
+// first. The aids then hide only one another by their own depth. The stencil
+// keeps the brush sphere's count for the ring pass.
 Result CPluginSystem::RenderEditingAids()
 {
+    if (IDirect3DDevice9* d = lpGS->GetDevice())
+        d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     CWorldData& kWorld = GetWorld();
     CKyr_LevelEditor* lpLevel = kWorld.GetLevelEditor();
     CGraphics_Font* lpFont = OverlayFont;

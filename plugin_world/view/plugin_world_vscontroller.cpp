@@ -71,47 +71,33 @@ CMath_Vector3 RingPoint(unsigned long dwRing, float fDegrees)
     }
 }
 
-// The handles are drawn over the level: the level's depth is no guide to a
-// handle 12 units from the eye (over the ground it hides the whole gizmo,
-// which is then picked where nothing shows). While the scope lives, the
-// depth range is pinned to the near plane, so every handle passes the depth
-// test the renderers' material switches on and the later handles of the
-// gizmo cover the earlier ones; the blend states it keeps are those that
-// Translucent changes. Both come back as they were.
-class COverlayScope
+// The blend states that Translucent changes, kept while the scope lives and
+// put back after. (The frame clears the depth before its aids, so the
+// handles are drawn over the level and hide only one another.)
+class CKeptBlendStates
 {
 public:
-    explicit COverlayScope(IDirect3DDevice9* d) : lpDevice(d), bViewport(false)
+    explicit CKeptBlendStates(IDirect3DDevice9* d) : lpDevice(d)
     {
         if (!d)
             return;
         for (int i = 0; i < 3; ++i)
             d->GetRenderState(kStates[i], &dwKept[i]);
-        bViewport = SUCCEEDED(d->GetViewport(&kViewport));
-        if (!bViewport)
-            return;
-        D3DVIEWPORT9 v = kViewport;
-        v.MinZ = v.MaxZ = 0.0f;
-        d->SetViewport(&v);
     }
-    ~COverlayScope()
+    ~CKeptBlendStates()
     {
         if (!lpDevice)
             return;
         for (int i = 0; i < 3; ++i)
             lpDevice->SetRenderState(kStates[i], dwKept[i]);
-        if (bViewport)
-            lpDevice->SetViewport(&kViewport);
     }
-    COverlayScope(const COverlayScope&) = delete;
-    COverlayScope& operator=(const COverlayScope&) = delete;
+    CKeptBlendStates(const CKeptBlendStates&) = delete;
+    CKeptBlendStates& operator=(const CKeptBlendStates&) = delete;
 
 private:
     static constexpr D3DRENDERSTATETYPE kStates[3] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND};
     IDirect3DDevice9* lpDevice;
     DWORD dwKept[3] = {};
-    D3DVIEWPORT9 kViewport{};
-    bool bViewport;
 };
 
 // After the primitive renderer's Begin (whose material draws opaque): the
@@ -397,7 +383,7 @@ Result CVSController::Render(CGraphics_Camera* lpCamera)
         return Res_Ok;
     const CMath_Vector3 kDir = CursorRay(lpCamera);
     {
-        COverlayScope kOverlay(m_lpGraphicsSystem->GetDevice());
+        CKeptBlendStates kOverlay(m_lpGraphicsSystem->GetDevice());
         if (dwMode == Type_Pan)
             _Render_Pan(lpCamera, kDir);
         else

@@ -14,9 +14,10 @@
 // The navigator base's mode field holds the type and its start point the
 // last cursor position (client coordinates of the window) that Render read.
 // Render needs Create first; without the white texture it draws nothing.
-// It draws the handles over whatever the frame drew before (the depth the
-// level left is not consulted), the squares and the ring sphere blended by
-// their colours' alpha; the device states it changes come back after.
+// It draws the handles with the depth test on, so the frame clears the depth
+// first to have them over the level (the 3D view does so before its aids);
+// the squares and the ring sphere are blended by their colours' alpha; the
+// blend states it changes come back after.
 // Main thread only. Not copyable.
 #pragma once
 

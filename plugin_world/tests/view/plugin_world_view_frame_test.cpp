@@ -318,6 +318,63 @@ TEST_F(ViewOnSample, TheGizmoDrawsOverTheGroundWhereItPicksAndLightsTheHandleUnd
     CVSController::SetCursorSource(nullptr);
 }
 
+// Seen from above and aside, the ground stands some 44 units ahead: the
+// gizmo 12 units ahead and a test box 14 units ahead show over it, each in
+// its own colours, and the level away from them draws as without them.
+TEST_F(ViewOnSample, AidsShowOverTheGroundBehindThem)
+{
+    static POINT s_kCursor;
+    CVSController::SetCursorSource([](HWND) { return s_kCursor; });
+    SetTimerClock([]() -> unsigned long { return 500000; });
+    View()->bOverlay = 0;
+    const CMath_Vector3 kEye(18.0f, 38.0f, 6.0f), kAt(24.0f, 10.0f, 40.0f);
+    CGraphics_Camera& k = *Camera(); // the render camera too
+    k.LookAt(kEye, kAt);
+    // A test box is made at the eye: made there, then the eye steps back.
+    const CMath_Vector3 kBox = kEye + k.GetFront() * 14.0f + k.GetRight() * 6.0f;
+    k.SetPosition(kBox);
+    lpWorld->Send(WM_KEYDOWN, VK_NUMPAD7);
+    ASSERT_EQ(View()->GetBoxes()->GetNumItems(), 1ul);
+    k.LookAt(kEye, kAt);
+    CVSController* lpGizmo = View()->GetController();
+    lpGizmo->SetType(CVSController::Type_Pan);
+    CMath_VectorSpace v;
+    v.Reset();
+    v.kPosition = kAt;
+    lpGizmo->SetVSCurrent(v);
+    const CMath_Vector3 c = CVSController::DisplayCentre(kEye, v.kPosition);
+    s_kCursor = Project(k, c + CMath_Vector3(3.0f, -3.0f, 0.0f)); // on no handle
+    CKyr_LevelEditor* lpLevel = World().GetLevelEditor();
+    lpLevel->SetNumSelectedEntities(1);
+    View()->Render();
+    View()->Render();
+    const CPicture kShot;
+    lpLevel->SetNumSelectedEntities(0);
+    View()->GetBoxes()->DeleteAll();
+    View()->Render();
+    const CPicture kGround;
+    SetTimerClock(nullptr);
+    CVSController::SetCursorSource(nullptr);
+
+    const CMath_Vector3 kAxes[3] = {CMath_Vector3(1, 0, 0), CMath_Vector3(0, 1, 0), CMath_Vector3(0, 0, 1)};
+    const EHue kAxisHues[3] = {EHue::Red, EHue::Green, EHue::Blue};
+    for (int i = 0; i < 3; ++i)
+        for (float f : {0.6f, 1.1f}) // the line's middle, the head
+        {
+            const POINT p = Project(k, c + kAxes[i] * f);
+            auto IsAxis = [&](DWORD q) { return HueOf(q) == kAxisHues[i]; };
+            EXPECT_GT(kShot.Count(p.x - 1, p.y - 1, p.x + 1, p.y + 1, IsAxis), 0)
+                << "gizmo axis " << i << " at " << f << " (" << p.x << ", " << p.y << ")";
+        }
+    const POINT b = Project(k, kBox);
+    auto IsRed = [](DWORD q) { return Red(q) > 200 && Green(q) < 60 && Blue(q) < 90; };
+    EXPECT_GT(kShot.Count(b.x - 40, b.y - 40, b.x + 40, b.y + 40, IsRed), 20) << "test box at " << b.x << ", " << b.y;
+    EXPECT_EQ(kGround.Count(b.x - 40, b.y - 40, b.x + 40, b.y + 40, IsRed), 0);
+    // Away from both aids the level is the same with and without them.
+    const int iCorner = kGround.iWidth - 20;
+    EXPECT_LE(ColourDistance(kShot.At(iCorner, kGround.iHeight - 20), kGround.At(iCorner, kGround.iHeight - 20)), 8);
+}
+
 // Without the overlay, whose entity labels and script icons are drawn over
 // the grid where the level's objects stand.
 TEST_F(ViewOnSample, TheGridShowsGreenLinesAtItsSpacing)

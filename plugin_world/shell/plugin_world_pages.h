@@ -1,0 +1,34 @@
+// What the world plug-in's two-pane tool tabs share ("Terrain Editing",
+// "Entity Management"): the tab control of a pane and the panes' layout.
+// Main thread only.
+#pragma once
+
+#include "core_gui_tab.h"
+#include "core_gui_window.h"
+#include "ulmex_gui.h"
+
+// A tab control dwID on the window, drawn as the tool pages draw theirs
+// (render 0x1000001 on the pages' grey, 0xBEBEBE); null when none is made.
+inline CGui_Tab* AddPageTab(CGui_Window* lpWindow, unsigned long dwID)
+{
+    CGui_Tab* lpTab = CEngine_Gui::AddTab(lpWindow, dwID);
+    if (!lpTab)
+        return nullptr;
+    lpTab->SetRender(0x1000001);
+    lpTab->SetBackColor(CMath_Color(0xBEBEBE));
+    return lpTab;
+}
+
+// The two panes on WM_SIZE: control 0 is 360 wide at the left, control 1
+// starts at iRightX and ends iRightMargin short of the right edge, both 2
+// from the top and the bottom; the window is drawn again. Res_Ok.
+inline Result LayOutTwoPanes(CGui_Window* lpWindow, int iRightX, int iRightMargin)
+{
+    const int w = lpWindow->GetWidth(), h = lpWindow->GetHeight();
+    if (CGui_Window* lpLeft = lpWindow->GetControl(0))
+        lpLeft->SetPosition(2, 2, 360, h - 4);
+    if (CGui_Window* lpRight = lpWindow->GetControl(1))
+        lpRight->SetPosition(iRightX, 2, w - iRightX - iRightMargin, h - 4);
+    lpWindow->Redraw();
+    return Res_Ok;
+}
