@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <type_traits>
 
@@ -98,6 +99,40 @@ TEST(GuiMenu, KeysChooseItemsAndTheOwnerIsRefreshed)
     // First, Second, Third, More; Right opens the sub-menu on "Deep".
     EXPECT_EQ(OpenDriven(kMenu, 400, 400, 2, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN}), 14u);
     EXPECT_EQ(f.lpOwner->iRefreshes, 3);
+}
+
+// A driver that gave up (or whose keys went elsewhere) leaves no menu open
+// for ever: one still open when its function returns, one with a sub-menu,
+// and one that comes up only after it returned are all closed before the
+// owner joins, without a key pressed.
+TEST(GuiMenu, ADriverThatGaveUpLeavesNoMenuOpen)
+{
+    SMenuFixture f;
+    CGui_PopupMenu kMenu;
+    BuildSample(kMenu, f.lpOwner);
+    const struct
+    {
+        const char* lpName;
+        std::function<void()> kDriver;
+    } kCases[] = {
+        {"returns at once", [] {}},
+        {"waits for the menu, presses nothing", [] { WaitForMenuWindow(); }},
+        {"leaves a sub-menu open",
+         [] {
+             HWND h = WaitForMenuWindow();
+             for (int k = 0; h && k < 4; ++k)
+                 PressMenuKey(h, VK_DOWN);
+             if (h)
+                 PressMenuKey(h, VK_RIGHT);
+         }},
+    };
+    for (const auto& c : kCases)
+    {
+        CDriverThread kDriver(c.kDriver);
+        EXPECT_EQ(kMenu.Open(400, 400, 2), 0xFFFFFFFFu) << c.lpName;
+        EXPECT_TRUE(kDriver.Join()) << c.lpName;
+        EXPECT_EQ(VisibleMenuWindows(), 0) << c.lpName;
+    }
 }
 
 TEST(GuiMenu, OwnerDrawnLookOfTheOpenMenu)

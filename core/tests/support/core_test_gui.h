@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,14 +185,20 @@ inline POINT ClientToScreenPoint(HWND hWnd, int x, int y)
 
 // Runs a function on a second thread (the driver of a modal loop: a menu,
 // a dialog) and joins it with a deadline. A popup menu still open when the
-// function returns (a driver that gave up, or a key the menu missed) is
-// closed with Escape: its modal loop would otherwise hold the test for ever.
+// function returns (a driver that gave up, or a key the menu missed), or one
+// that comes up afterwards before the owner joins (a modal call slower than
+// the driver's wait), is closed: its modal loop would otherwise hold the
+// test for ever. Menus are left alone while another driver's function runs.
 class CDriverThread
 {
 public:
-    explicit CDriverThread(std::function<void()> kWork) : kFunction(std::move(kWork))
+    explicit CDriverThread(std::function<void()> kWork) : lpState(std::make_shared<SState>())
     {
-        hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+        lpState->kFunction = std::move(kWork);
+        InterlockedIncrement(&RunningFunctions());
+        hThread = CreateThread(nullptr, 0, Run, new std::shared_ptr<SState>(lpState), 0, nullptr);
+        if (!hThread)
+            InterlockedDecrement(&RunningFunctions());
     }
     ~CDriverThread() { Join(); }
     CDriverThread(const CDriverThread&) = delete;
@@ -201,15 +208,31 @@ public:
     {
         if (!hThread)
             return true;
+        SetEvent(lpState->hJoined);
         bool bDone = WaitForSingleObject(hThread, dwTimeout) == WAIT_OBJECT_0;
         CloseHandle(hThread);
         hThread = nullptr;
         return bDone;
     }
 
+    // The number of driver functions that have not returned yet.
+    static LONG& RunningFunctions()
+    {
+        static LONG n = 0;
+        return n;
+    }
+
 private:
-    static DWORD WINAPI Run(void* lpSelf);
-    std::function<void()> kFunction;
+    // Shared with the thread, which may outlive a join that timed out.
+    struct SState
+    {
+        SState() : hJoined(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+        ~SState() { CloseHandle(hJoined); }
+        std::function<void()> kFunction;
+        HANDLE hJoined;
+    };
+    static DWORD WINAPI Run(void* lpShared);
+    std::shared_ptr<SState> lpState;
     HANDLE hThread;
 };
 
@@ -240,22 +263,44 @@ inline int VisibleMenuWindows()
     return n;
 }
 
-// Presses Escape until no popup menu shows (each press closes one level),
-// for at most dwTimeout.
+// The topmost visible popup-menu window, or null.
+inline HWND TopMenuWindow()
+{
+    for (HWND h = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); h; h = FindWindowExW(nullptr, h, L"#32768", nullptr))
+        if (IsWindowVisible(h))
+            return h;
+    return nullptr;
+}
+
+// Closes every popup menu that shows, a level at a time, for at most
+// dwTimeout. Escape is posted to the menu's own thread (a key pressed would
+// go to whichever window has the focus); a menu that does not follow is
+// ended.
 inline void EndOpenMenus(DWORD dwTimeout = 20000)
 {
     const DWORD dwStart = GetTickCount();
     for (int n; (n = VisibleMenuWindows()) > 0 && GetTickCount() - dwStart < dwTimeout;)
     {
-        Tap(VK_ESCAPE);
-        WaitUntil([&]() { return VisibleMenuWindows() < n; }, 2000);
+        if (HWND h = TopMenuWindow())
+            PostMessageW(h, WM_KEYDOWN, VK_ESCAPE, 0);
+        if (!WaitUntil([&]() { return VisibleMenuWindows() < n; }, 2000))
+            EndMenu();
     }
 }
 
-inline DWORD WINAPI CDriverThread::Run(void* lpSelf)
+inline DWORD WINAPI CDriverThread::Run(void* lpShared)
 {
-    static_cast<CDriverThread*>(lpSelf)->kFunction();
-    EndOpenMenus();
+    const std::unique_ptr<std::shared_ptr<SState>> lpKeep(static_cast<std::shared_ptr<SState>*>(lpShared));
+    SState& kState = **lpKeep;
+    kState.kFunction();
+    InterlockedDecrement(&RunningFunctions());
+    // Until the owner joins (its modal call has returned), at most 120 s.
+    const DWORD dwStart = GetTickCount();
+    do
+    {
+        if (RunningFunctions() == 0)
+            EndOpenMenus(2000);
+    } while (WaitForSingleObject(kState.hJoined, 50) == WAIT_TIMEOUT && GetTickCount() - dwStart < 120000);
     return 0;
 }
 
