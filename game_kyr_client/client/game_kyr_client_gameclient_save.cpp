@@ -25,9 +25,11 @@ void LogFramed(const wchar_t* lpFormat, const wchar_t* lpText)
 Result CKyrClient_Client::SaveGame(const wchar_t* lpPath)
 {
     const SKyrSaveWriteOptions kOptions = CKyrClient_SaveGameFile::OptionsNow(lpPath, 0);
+    // A name of the date and time only where no path was given.
     const std::wstring kGenerated =
-        CKyrClient_SaveGameFile::MakeFileName(L'_', kOptions.dwDay, kOptions.dwMonth, kOptions.dwYear, kOptions.dwHour,
-                                              kOptions.dwMinute, kOptions.dwSecond);
+        lpPath ? std::wstring()
+               : CKyrClient_SaveGameFile::MakeFileName(L'_', kOptions.dwDay, kOptions.dwMonth, kOptions.dwYear,
+                                                       kOptions.dwHour, kOptions.dwMinute, kOptions.dwSecond);
     const wchar_t* lpFile = lpPath ? lpPath : kGenerated.c_str();
     CreateDirectoryW(L"save", nullptr);
     CreateDirectoryW(L"save\\kyr", nullptr);

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 using namespace clienttest;
 
@@ -156,6 +157,53 @@ TEST(ClientSave, TheRoundTripKeepsTheWorldAndNamesThePlayerByItsFlag)
         EXPECT_EQ(k.World()->GetCurrentDay(), 17u);
         EXPECT_EQ(k.World()->GetCurrentMonth(), 7u);
         EXPECT_EQ(k.World()->GetCurrentYear(), 1574u);
+    });
+}
+
+// The file, written through the replacing saver over several output blocks,
+// holds exactly the bytes its blocks give in memory; SaveGame's own file
+// differs from them only before its name line (the date and time of now);
+// and it loads again with every entity.
+TEST(ClientSave, TheFileHoldsTheBytesOfItsBlocksAndLoadsAgain)
+{
+    WithLevel([&](CClientLevel& k) {
+        for (int i = 0; i < 100; ++i)
+            ASSERT_NE(SpawnCreature(*k.c, kMarauder, k.vHome.x + 4.0f + (i % 10) * 2.0f, k.vHome.z + (i / 10) * 2.0f),
+                      nullptr)
+                << i;
+        std::vector<unsigned long long> kIDs;
+        for (unsigned long i = 0; i < k.Level()->GetNumDynamicEntities(); ++i)
+            kIDs.push_back(k.Level()->GetDynamicEntityByIndex(i)->GetID());
+        SKyrSaveWriteOptions o;
+        o.lpName = kSave;
+        o.bEmitters = 0;
+        o.dwDay = 9;
+        o.dwMonth = 10;
+        o.dwYear = 2031;
+        o.dwHour = 11;
+        o.dwMinute = 12;
+        o.dwSecond = 13;
+        CFile_Parser kMemory;
+        CFile_Saver kSaver;
+        ASSERT_EQ(kSaver.SaveToMemory(&kMemory, 1), Res_Ok);
+        ASSERT_EQ(CKyrClient_SaveGameFile::WriteBlocks(*k.c, kSaver, o), Res_Ok);
+        kSaver.Close();
+        const std::string kBlocks(reinterpret_cast<const char*>(kMemory.GetData()), kMemory.GetSize());
+        ASSERT_GT(kBlocks.size(), 2u * 256u * 1024u) << "more than two output blocks";
+
+        ASSERT_EQ(CKyrClient_SaveGameFile::Write(*k.c, kSave, o), Res_Ok);
+        const std::string kFile = ReadBytes(kSave);
+        EXPECT_EQ(kFile.size(), kBlocks.size());
+        EXPECT_TRUE(kFile == kBlocks) << "the file's bytes differ from the blocks'";
+
+        ASSERT_EQ(k.c->SaveGame(kSave), Res_Ok);
+        const std::wstring t = PlainText(ReadBytes(kSave)), e = PlainText(kBlocks);
+        ASSERT_NE(t.find(L"name: "), std::wstring::npos);
+        EXPECT_TRUE(t.substr(t.find(L"name: ")) == e.substr(e.find(L"name: ")));
+
+        ASSERT_EQ(k.c->LoadGame(kSave), Res_Ok);
+        for (unsigned long long id : kIDs)
+            EXPECT_NE(k.Level()->GetDynamicEntityByID(id), nullptr) << id;
     });
 }
 
