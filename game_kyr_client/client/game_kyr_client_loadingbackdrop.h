@@ -7,6 +7,9 @@
 // copies that target to the back buffer unscaled. It draws again only when
 // the picture's texture or the view's size changes.
 //
+// Between loads the target is kept without its picture, so that the next
+// load's first redraw need not make it again.
+//
 // The target lives in Direct3D's default pool: Invalidate must be called
 // when the device is lost (the client's Invalidate does), and the next Copy
 // makes it again.
@@ -36,8 +39,11 @@ public:
     // picture, no device, a target that cannot be made or copied): the
     // caller then draws the picture itself.
     int Copy(CGraphics_System* lpGraphics, const TextureRef& hPicture);
-    // Releases the target and the picture (device lost, or loading over).
+    // Releases the target and the picture (device lost).
     void Invalidate();
+    // Lets the picture go (a load is over); the target stays for the next
+    // load, whose first redraw then only draws the picture into it.
+    void ReleasePicture();
 
     // 1 while a drawn picture is kept (for tests).
     int IsDrawn() const { return lpDrawnTexture != nullptr; }

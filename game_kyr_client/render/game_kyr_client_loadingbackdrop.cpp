@@ -34,6 +34,11 @@ CKyrClient_LoadingBackdrop::~CKyrClient_LoadingBackdrop() { Invalidate(); }
 void CKyrClient_LoadingBackdrop::Invalidate()
 {
     kTarget.Destroy();
+    ReleasePicture();
+}
+
+void CKyrClient_LoadingBackdrop::ReleasePicture()
+{
     hDrawn.Destroy();
     lpDrawnTexture = nullptr;
 }
@@ -65,8 +70,7 @@ int CKyrClient_LoadingBackdrop::Copy(CGraphics_System* lpGraphics, const Texture
 int CKyrClient_LoadingBackdrop::_Draw(CGraphics_System* lpGraphics, const TextureRef& hPicture,
                                       const D3DSURFACE_DESC& kDesc)
 {
-    hDrawn.Destroy();
-    lpDrawnTexture = nullptr;
+    ReleasePicture();
     SR* lpSR = lpGraphics->GetSpriteRenderer();
     if (!lpSR)
         return 0;

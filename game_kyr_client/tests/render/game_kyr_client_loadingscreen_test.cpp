@@ -249,7 +249,8 @@ TEST(ClientLoadingScreen, AFrameShowsTheSplashPanelAndIcons)
 
 // A redraw copies the picture from where it is kept drawn; the screen must
 // be the very one that drawing the picture with the rest gives, also after
-// the picture turned, and after a device loss let the kept one go.
+// the picture turned, and after a device loss or the end of a load let the
+// kept one go.
 TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
 {
     RunClient(1024, 768, [](CHostSystem& s, CHostScene& kHost) {
@@ -280,20 +281,24 @@ TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
         {
             const char* lpWhat;
             unsigned long dwAdvance;
-            int bLoseDevice;
+            int iLetGo; // 1 a device loss, 2 a load's end
             unsigned long dwPicture;
             DWORD dwColour;
         };
         for (const SStep& k : {SStep{"first", 0, 0, 1, 0x208040}, SStep{"kept", 1000, 0, 1, 0x208040},
-                               SStep{"turned", 10001, 0, 2, 0x203080}, SStep{"device lost", 1000, 1, 2, 0x203080}})
+                               SStep{"turned", 10001, 0, 2, 0x203080}, SStep{"device lost", 1000, 1, 2, 0x203080},
+                               SStep{"load over", 1000, 2, 2, 0x203080}})
         {
             frame_test::CFakeClocks::dwMilliseconds() += k.dwAdvance;
-            if (k.bLoseDevice)
+            if (k.iLetGo == 1)
             {
                 c->Invalidate();
-                EXPECT_FALSE(c->kLoadingBackdrop.IsDrawn()) << k.lpWhat;
                 c->Restore();
             }
+            else if (k.iLetGo == 2)
+                c->kLoadingBackdrop.ReleasePicture();
+            if (k.iLetGo)
+                EXPECT_FALSE(c->kLoadingBackdrop.IsDrawn()) << k.lpWhat;
             ASSERT_EQ(c->RenderLoadingScreen(&cb), Res_Ok);
             EXPECT_TRUE(c->kLoadingBackdrop.IsDrawn()) << k.lpWhat;
             EXPECT_EQ(c->dwSplashIndex, k.dwPicture) << k.lpWhat;
