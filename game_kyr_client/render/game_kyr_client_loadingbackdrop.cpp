@@ -61,8 +61,11 @@ int CKyrClient_LoadingBackdrop::Copy(CGraphics_System* lpGraphics, const Texture
                     kTarget.GetWidth() != kDesc.Width || kTarget.GetHeight() != kDesc.Height ||
                     kTarget.GetFormat() != kDesc.Format || !kTarget.GetSurface()))
         bCopied = _Draw(lpGraphics, hPicture, kDesc);
+    // The rectangle is named: a device that rounds texture sizes up holds
+    // the picture in the target's top left corner.
+    const RECT kRect = {0, 0, static_cast<LONG>(kDesc.Width), static_cast<LONG>(kDesc.Height)};
     if (bCopied)
-        bCopied = SUCCEEDED(lpDevice->StretchRect(kTarget.GetSurface(), nullptr, lpBack, nullptr, D3DTEXF_NONE));
+        bCopied = SUCCEEDED(lpDevice->StretchRect(kTarget.GetSurface(), &kRect, lpBack, &kRect, D3DTEXF_NONE));
     Sys_Release(lpBack);
     return bCopied;
 }
