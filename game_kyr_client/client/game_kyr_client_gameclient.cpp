@@ -192,6 +192,7 @@ Result CKyrClient_Client::Destroy()
 Result CKyrClient_Client::Invalidate()
 {
     lpLineRenderer->Invalidate();
+    kLoadingBackdrop.Invalidate();
     kWorld.Invalidate();
     return Res_Ok;
 }

@@ -27,6 +27,7 @@
 
 #include "game_kyr_client_api.h"
 #include "game_kyr_client_keyboard.h"
+#include "game_kyr_client_loadingbackdrop.h"
 
 #include "ulmex_kyr_scripting_initdata.h"
 #include "ulmex_kyr_world.h"
@@ -333,6 +334,11 @@ protected:
     void _PrepareWorld(CSys_MemoryProfiler& kProfiler);
     void _StartWorld(CSys_MemoryProfiler& kProfiler);
     void _WaitForStreamer();
+    // The loading screen's steps (render/game_kyr_client_loadingscreen.cpp):
+    // the picture's turn when its time has come, then everything the
+    // interior draws, the picture only when bPicture is 1.
+    void _TurnLoadingPicture();
+    Result _RenderLoadingLayers(CFile_IOCallback* lpCallback, int bPicture);
 
 public:
     // Fields, in the order of the client's record.
@@ -411,8 +417,10 @@ public:
     CG_Progress kProgressBar;
     int bLastClickHitCreature;
     unsigned long dwLastLeftButtonDownTime;
-    // Beyond the record: the cursor last set, the frame's own steps.
+    // Beyond the record: the cursor last set, the frame's own steps, the
+    // loading picture kept drawn while a load repaints the screen.
     unsigned long dwLastCursor;
+    CKyrClient_LoadingBackdrop kLoadingBackdrop;
 
 protected:
     void _MoveTime_CameraStep();

@@ -53,6 +53,7 @@ static Result ReadClientSave(CKyrClient_Client& c, const wchar_t* lpPath, const 
         lpPlayer->GetCreatureData()->fManaUpdateTime = 5.0f;
     c.SendMessageToParent(23, 0, nullptr);
     c.GetWorld()->SetBlockUntilStreamerIsFinished(1);
+    c.kLoadingBackdrop.ReleasePicture();
     c.hLoadingSplash.Destroy();
     return Res_Ok;
 }

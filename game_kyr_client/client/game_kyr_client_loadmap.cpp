@@ -80,6 +80,7 @@ Result CKyrClient_Client::LoadMap(const wchar_t* lpPath, int)
     _WaitForStreamer();
     kWorld.SetBlockUntilStreamerIsFinished(1);
     kProfiler.WriteCurrentToLog(L"Client -> Loading Finished");
+    kLoadingBackdrop.ReleasePicture();
     hLoadingSplash.Destroy();
     // A world that failed to load is no map: the caller must not play it.
     return bWorldReady ? Res_Ok : Res_Error;

@@ -66,12 +66,17 @@ Result CKyrClient_Client::RenderLoadingScreen(CFile_IOCallback* lpCallback)
         lpGraphics->SetViewport(0, 0, kPP.BackBufferWidth, kPP.BackBufferHeight);
     if (lpGraphics->Clear(0) != Res_Ok)
         return Res_Ok;
+    // The picture is copied from where it is kept drawn; only when that
+    // cannot be done is it drawn here with the rest.
+    if (lpCallback)
+        _TurnLoadingPicture();
+    const int bCopied = lpCallback && kLoadingBackdrop.Copy(lpGraphics, hLoadingSplash);
     if (lpGraphics->BeginScene() == Res_Ok)
     {
         if (SR* lpSR = lpGraphics->GetSpriteRenderer())
         {
             lpSR->Clear();
-            RenderLoadingScreenInterior(lpCallback);
+            _RenderLoadingLayers(lpCallback, !bCopied);
             lpSR->Render();
         }
         lpGraphics->EndScene();
@@ -81,6 +86,29 @@ Result CKyrClient_Client::RenderLoadingScreen(CFile_IOCallback* lpCallback)
 }
 
 Result CKyrClient_Client::RenderLoadingScreenInterior(CFile_IOCallback* lpCallback)
+{
+    CGraphics_System* lpGraphics = GetGraphics();
+    if (!lpGraphics || !lpGraphics->GetSpriteRenderer() || !lpCallback)
+        return Res_Ok;
+    _TurnLoadingPicture();
+    return _RenderLoadingLayers(lpCallback, 1);
+}
+
+void CKyrClient_Client::_TurnLoadingPicture()
+{
+    // The pictures change every 10 s of loading (the clock may wrap).
+    const unsigned long dwNow = Sys_GetTimerMilliseconds();
+    if (dwNow - dwLastSplashSwitch > SplashSwitchMilliseconds || !hLoadingSplash.IsValid())
+    {
+        dwLastSplashSwitch = dwNow;
+        dwSplashIndex = (dwSplashIndex + 1) % NumSplashPictures;
+        CGraphics_System* lpGraphics = GetGraphics();
+        if (lpGraphics && lpGraphics->GetTextureManager())
+            lpGraphics->GetTextureManager()->CreateResource(hLoadingSplash, kSplashPictures[dwSplashIndex], 0, 3);
+    }
+}
+
+Result CKyrClient_Client::_RenderLoadingLayers(CFile_IOCallback* lpCallback, int bPicture)
 {
     CGraphics_System* lpGraphics = GetGraphics();
     SR* lpSR = lpGraphics ? lpGraphics->GetSpriteRenderer() : nullptr;
@@ -93,20 +121,14 @@ Result CKyrClient_Client::RenderLoadingScreenInterior(CFile_IOCallback* lpCallba
     lpSR->SetRenderState(SR::RDS_MagFilter, 10);
     lpSR->SetRenderState(SR::RDS_MinFilter, 10);
     lpSR->SetRenderState(SR::RDS_MipFilter, 10);
-    // The pictures change every 10 s of loading (the clock may wrap).
-    const unsigned long dwNow = Sys_GetTimerMilliseconds();
-    if (dwNow - dwLastSplashSwitch > SplashSwitchMilliseconds || !hLoadingSplash.IsValid())
+    if (bPicture)
     {
-        dwLastSplashSwitch = dwNow;
-        dwSplashIndex = (dwSplashIndex + 1) % NumSplashPictures;
-        if (lpGraphics->GetTextureManager())
-            lpGraphics->GetTextureManager()->CreateResource(hLoadingSplash, kSplashPictures[dwSplashIndex], 0, 3);
+        // The picture is opaque over a cleared view: blending it would
+        // change nothing but its cost.
+        lpSR->SetRenderState(SR::RDS_AlphaBlend, 0);
+        KyrClient_AddPicture(lpSR, hLoadingSplash, fW, fH, 1.0f);
+        lpSR->SetRenderState(SR::RDS_AlphaBlend, 1);
     }
-    // The picture is opaque over a cleared view: blending it would change
-    // nothing but its cost.
-    lpSR->SetRenderState(SR::RDS_AlphaBlend, 0);
-    KyrClient_AddPicture(lpSR, hLoadingSplash, fW, fH, 1.0f);
-    lpSR->SetRenderState(SR::RDS_AlphaBlend, 1);
     const unsigned long dwLines = lpCallback->kSteps.GetNumItems() + 1;
     const float g = LineHeight(hFonts[0]);
     const float fPanelH = static_cast<float>(dwLines < 3 ? 3 : dwLines) * g;

@@ -34,10 +34,16 @@ CSys_MemoryProfiler& Profiler()
     return s_kProfiler;
 }
 
+// The new reference is taken before the handle lets its old one go: a world
+// created again keeps what it already holds instead of freeing and reading
+// it once more.
 template <class H, class M> void Load(M* lpManager, H& hHandle, const wchar_t* lpPath, unsigned long dwFlags = 0)
 {
-    if (lpManager)
-        lpManager->CreateResource(hHandle, lpPath, dwFlags, 3);
+    if (!lpManager)
+        return;
+    H hNew;
+    lpManager->CreateResource(hNew, lpPath, dwFlags, 3);
+    hHandle = hNew;
 }
 
 // A sound of the tree, or null when it did not load.

@@ -247,6 +247,70 @@ TEST(ClientLoadingScreen, AFrameShowsTheSplashPanelAndIcons)
     });
 }
 
+// A redraw copies the picture from where it is kept drawn; the screen must
+// be the very one that drawing the picture with the rest gives, also after
+// the picture turned, and after a device loss or the end of a load let the
+// kept one go.
+TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
+{
+    RunClient(1024, 768, [](CHostSystem& s, CHostScene& kHost) {
+        frame_test::CFakeClocks kClocks;
+        frame_test::CFakeClocks::dwMilliseconds() = 50000;
+        CKyrClient_Client* c = kHost.MakeClient();
+        CFile_IOCallback& cb = *c->GetLoadingCallback();
+        Fill(cb, 2, 2, 6, 0.4f);
+        auto Screen = [&] {
+            int w = 0, h = 0;
+            std::vector<unsigned long> k = graphics_test::ReadBackBuffer(s.GetGraphics()->GetDevice(), &w, &h);
+            EXPECT_EQ(w, 1024);
+            EXPECT_EQ(h, 768);
+            return k;
+        };
+        auto Differing = [](const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+            size_t n = a.size() == b.size() ? 0 : a.size() + b.size();
+            for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+                n += a[i] != b[i];
+            return n;
+        };
+        // The same frame with the picture drawn in the batch (no turn is due).
+        auto Direct = [&] {
+            s.Draw([&](CGraphics_SpriteRenderer&) { c->RenderLoadingScreenInterior(&cb); });
+            return Screen();
+        };
+        struct SStep
+        {
+            const char* lpWhat;
+            unsigned long dwAdvance;
+            int iLetGo; // 1 a device loss, 2 a load's end
+            unsigned long dwPicture;
+            DWORD dwColour;
+        };
+        for (const SStep& k : {SStep{"first", 0, 0, 1, 0x208040}, SStep{"kept", 1000, 0, 1, 0x208040},
+                               SStep{"turned", 10001, 0, 2, 0x203080}, SStep{"device lost", 1000, 1, 2, 0x203080},
+                               SStep{"load over", 1000, 2, 2, 0x203080}})
+        {
+            frame_test::CFakeClocks::dwMilliseconds() += k.dwAdvance;
+            if (k.iLetGo == 1)
+            {
+                c->Invalidate();
+                c->Restore();
+            }
+            else if (k.iLetGo == 2)
+                c->kLoadingBackdrop.ReleasePicture();
+            if (k.iLetGo)
+                EXPECT_FALSE(c->kLoadingBackdrop.IsDrawn()) << k.lpWhat;
+            ASSERT_EQ(c->RenderLoadingScreen(&cb), Res_Ok);
+            EXPECT_TRUE(c->kLoadingBackdrop.IsDrawn()) << k.lpWhat;
+            EXPECT_EQ(c->dwSplashIndex, k.dwPicture) << k.lpWhat;
+            const std::vector<unsigned long> kKept = Screen();
+            const DWORD dwPicture = s.Pixel(600, 300);
+            EXPECT_NEAR(R(dwPicture), static_cast<int>(k.dwColour >> 16), 6) << k.lpWhat << std::hex << dwPicture;
+            EXPECT_NEAR(B(dwPicture), static_cast<int>(k.dwColour & 0xFF), 6) << k.lpWhat;
+            EXPECT_EQ(Differing(kKept, Direct()), 0u) << k.lpWhat;
+        }
+    });
+}
+
 TEST(ClientLoadingScreen, ARedrawLeavesTheWindowQueueAlone)
 {
     RunClient(640, 480, [](CHostSystem& s, CHostScene& kHost) {
