@@ -38,7 +38,7 @@ Result CGraphics_IndexBuffer::Resize(unsigned long dwCount)
         dwUsage = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
         ePool = D3DPOOL_DEFAULT;
     }
-    const UINT dwBytes = static_cast<UINT>(dwCount) * (m_eFormat == D3DFMT_INDEX32 ? 4u : 2u);
+    const UINT dwBytes = static_cast<UINT>(dwCount) * IndexBytes();
     if (!lpDevice ||
         FAILED(lpDevice->CreateIndexBuffer(dwBytes, dwUsage, m_eFormat, ePool, &m_lpIndexBuffer, nullptr)))
     {
@@ -56,15 +56,18 @@ void* CGraphics_IndexBuffer::Lock(unsigned long dwCount)
         return nullptr;
     if ((dwCount > m_dwNumIndices || !m_lpIndexBuffer) && !Resize(dwCount))
         return nullptr;
-    const UINT dwBytes = static_cast<UINT>(dwCount) * (m_eFormat == D3DFMT_INDEX32 ? 4u : 2u);
+    const UINT dwBytes = static_cast<UINT>(dwCount) * IndexBytes();
     void* lpData = nullptr;
     if (FAILED(m_lpIndexBuffer->Lock(0, dwBytes, &lpData, m_dwKind == Kind_Dynamic ? D3DLOCK_DISCARD : 0)))
         return nullptr;
-    return lpData;
+    // A count of 0 locks the whole buffer.
+    m_dwLockedCount = dwCount ? dwCount : m_dwNumIndices;
+    return m_kLockCheck.Begin(lpData, static_cast<size_t>(m_dwLockedCount) * IndexBytes());
 }
 
 Result CGraphics_IndexBuffer::UnLock()
 {
+    m_kLockCheck.End(L"Core::CGraphics_IndexBuffer", m_dwLockedCount, IndexBytes());
     return (m_lpIndexBuffer && SUCCEEDED(m_lpIndexBuffer->Unlock())) ? Res_Ok : Res_Error;
 }
 

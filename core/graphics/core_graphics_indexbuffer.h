@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <d3d9.h>
 
+#include "core_graphics_lockcheck.h"
 #include "core_graphics_system_object.h"
 
 class CFile_Saver;
@@ -23,6 +24,9 @@ public:
 
     Result Create(unsigned long dwBits, unsigned long dwKind, unsigned long dwCount);
     Result Resize(unsigned long dwCount);
+    // Memory of the first dwCount indices (growing the buffer when needed),
+    // null when it cannot be had; a write past them is found by
+    // CGraphics_LockCheck.
     void* Lock(unsigned long dwCount);
     Result UnLock();
     Result Begin();
@@ -39,10 +43,15 @@ public:
     unsigned long GetType() const { return m_dwKind; }
     unsigned long GetNumAllocatedIndices() const { return m_dwNumIndices; }
     D3DFORMAT GetFormat() const { return m_eFormat; }
+    unsigned long IndexBytes() const { return m_eFormat == D3DFMT_INDEX32 ? 4u : 2u; }
 
     // Set directly by owners that size the buffer themselves with Resize.
     IDirect3DIndexBuffer9* m_lpIndexBuffer;
     D3DFORMAT m_eFormat;
     unsigned long m_dwKind;
     unsigned long m_dwNumIndices;
+
+private:
+    CGraphics_LockCheck m_kLockCheck;
+    unsigned long m_dwLockedCount = 0;
 };

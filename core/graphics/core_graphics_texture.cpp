@@ -331,6 +331,15 @@ Result CGraphics_DynamicTexture::Restore()
 
 template <class F> Result CGraphics_DynamicTexture::WriteRows(F kWrite)
 {
+    // The rows are written as 32-bit pixels: into a texture of smaller
+    // pixels they would run past each row and the last ones past the
+    // surface, into the driver's memory.
+    if (lpTexture && eFormat != D3DFMT_A8R8G8B8 && eFormat != D3DFMT_X8R8G8B8)
+    {
+        GraphicsLog(Log_Error, L"Core::CGraphics_DynamicTexture: format %d has no 32-bit pixels to write",
+                    static_cast<int>(eFormat));
+        return Res_Error;
+    }
     D3DLOCKED_RECT kLocked;
     // A texture that cannot be locked (a static default-pool one) keeps
     // its contents.

@@ -88,6 +88,8 @@ public:
     Result Restore();
 
     // Packed red, green, blue bytes, width x height of them, row after row.
+    // Both updates write 32-bit pixels: Res_Error (nothing written) for a
+    // texture of another format.
     Result UpdateFromMemory(const unsigned char* lpBytes);
     // The top-left width x height pixels of the frame buffer.
     Result UpdateFromFrameBuffer(CGraphics_FrameBuffer* lpFrameBuffer);

@@ -118,11 +118,14 @@ void* CGraphics_VertexBuffer::Lock(unsigned long dwCount)
     void* lpData = nullptr;
     if (FAILED(lpBuffer->Lock(0, dwCount * dwFVFSize, &lpData, dwFlags)))
         return nullptr;
-    return lpData;
+    // A count of 0 locks the whole buffer.
+    dwLockedCount = dwCount ? dwCount : dwNumAllocatedVertices;
+    return kLockCheck.Begin(lpData, static_cast<size_t>(dwLockedCount) * dwFVFSize);
 }
 
 Result CGraphics_VertexBuffer::UnLock()
 {
+    kLockCheck.End(L"Core::CGraphics_VertexBuffer", dwLockedCount, dwFVFSize);
     if (!lpBuffer || FAILED(lpBuffer->Unlock()))
         return Res_Error;
     return Res_Ok;

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <d3d9.h>
 
+#include "core_graphics_lockcheck.h"
 #include "core_graphics_system_object.h"
 
 class CFile_Saver;
@@ -31,7 +32,8 @@ public:
     // A new buffer of dwCount vertices; the contents are lost.
     Result Resize(unsigned long dwCount);
     // Memory of the first dwCount vertices (growing the buffer when needed),
-    // null when it cannot be had. Only static and dynamic buffers lock.
+    // null when it cannot be had. Only static and dynamic buffers lock. A
+    // write past the dwCount vertices is found by CGraphics_LockCheck.
     void* Lock(unsigned long dwCount);
     Result UnLock();
     Result Begin(int bSetDeclaration);
@@ -65,4 +67,6 @@ private:
     unsigned long dwNumAllocatedVertices;
     unsigned long dwFVFSize;
     int bUseVD;
+    CGraphics_LockCheck kLockCheck;
+    unsigned long dwLockedCount = 0;
 };

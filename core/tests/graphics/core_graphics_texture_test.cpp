@@ -430,6 +430,35 @@ TEST_F(GraphicsTexture, DynamicTextureTakesRgbBytesAndFrameBufferPixels)
     ASSERT_EQ(kTexture.UpdateFromFrameBuffer(&kFrame), Res_Ok);
     EXPECT_EQ(ReadTexels(kTexture.GetTexture())[5], 0xFF000102u);
 
+    // The updates write 32-bit pixels: a texture of 16-bit ones is refused
+    // and keeps its texels, instead of being written past its rows and its
+    // surface.
+    CGraphics_DynamicTexture kNarrow;
+    kNarrow.SetGraphicsSystem(lpSystem);
+    ASSERT_EQ(kNarrow.Create(3, 2, 1, D3DFMT_R5G6B5, D3DPOOL_DEFAULT), Res_Ok);
+    auto NarrowTexels = [&] {
+        std::vector<WORD> k;
+        D3DLOCKED_RECT r;
+        if (SUCCEEDED(kNarrow.GetTexture()->LockRect(0, &r, nullptr, 0)))
+        {
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x)
+                    k.push_back(reinterpret_cast<const WORD*>(static_cast<const BYTE*>(r.pBits) + y * r.Pitch)[x]);
+            kNarrow.GetTexture()->UnlockRect(0);
+        }
+        return k;
+    };
+    D3DLOCKED_RECT kRect;
+    ASSERT_EQ(kNarrow.GetTexture()->LockRect(0, &kRect, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            reinterpret_cast<WORD*>(static_cast<BYTE*>(kRect.pBits) + y * kRect.Pitch)[x] = 0xA55A;
+    kNarrow.GetTexture()->UnlockRect(0);
+    const unsigned char kSix[18] = {};
+    EXPECT_EQ(kNarrow.UpdateFromMemory(kSix), Res_Error);
+    EXPECT_EQ(kNarrow.UpdateFromFrameBuffer(&kFrame), Res_Error);
+    EXPECT_EQ(NarrowTexels(), std::vector<WORD>(6, 0xA55A));
+
     // A static default-pool texture cannot be locked: nothing is written.
     CGraphics_DynamicTexture kStatic;
     kStatic.SetGraphicsSystem(lpSystem);

@@ -2,9 +2,13 @@
 // through the buffer's own declaration, the frame counters, device resets.
 #include <windows.h>
 
+#include <cstring>
+
 #include "core_test_graphics.h"
 #include "core_test_log.h"
 
+#include "core_graphics_indexbuffer.h"
+#include "core_graphics_lockcheck.h"
 #include "core_graphics_modelrenderer.h"
 #include "core_graphics_vertexbuffer.h"
 #include "core_graphics_vertexdeclaration.h"
@@ -203,6 +207,58 @@ TEST_F(GraphicsVertexBuffer, BuffersDrawAndComeBackAfterAReset)
     ASSERT_EQ(FrameUntilDrawn(0x000000, 2000), 1);
     EXPECT_NE(kDynamic.Lock(6), nullptr);
     kDynamic.UnLock();
+}
+
+// With the lock check on, a lock hands out a copy of the locked bytes with a
+// guard behind it: a write past the locked vertices or indices is counted and
+// logged instead of landing in the driver's memory, and what was locked still
+// reaches the buffer (drawn and read back). A count of 0 locks it whole.
+TEST_F(GraphicsVertexBuffer, TheLockCheckFindsWritesPastTheLockAndTheLockedPartStillDraws)
+{
+    const int bWasEnabled = CGraphics_LockCheck::IsEnabled();
+    CGraphics_LockCheck::SetEnabled(1);
+    logtest::CScratchLog kLog(L"vertexbuffer_lockcheck_log.htm");
+    CGraphics_VertexBuffer kBuffer;
+    ASSERT_EQ(lpSystem->CreateVertexBuffer(&kBuffer, kScreenLayout, CGraphics_VertexBuffer::Kind_Dynamic, 12), Res_Ok);
+    CGraphics_IndexBuffer kIndices;
+    kIndices.SetGraphicsSystem(lpSystem);
+    ASSERT_EQ(kIndices.Create(16, CGraphics_IndexBuffer::Kind_Dynamic, 6), Res_Ok);
+    struct SCase
+    {
+        int bIndices;
+        unsigned long dwLock;
+        size_t dwWrite; // bytes written from the start
+        int bPast;
+    } kCases[] = {
+        {0, 6, 6 * 20, 0}, {0, 6, 6 * 20 + 1, 1}, {0, 5, 6 * 20, 1},   {0, 0, 12 * 20, 0},
+        {0, 0, 12 * 20 + 4, 1}, {1, 3, 3 * 2, 0}, {1, 3, 4 * 2, 1}, {1, 0, 6 * 2 + 1, 1},
+    };
+    for (const SCase& c : kCases)
+    {
+        const unsigned long dwBefore = CGraphics_LockCheck::GetNumOverruns();
+        void* p = c.bIndices ? kIndices.Lock(c.dwLock) : kBuffer.Lock(c.dwLock);
+        ASSERT_NE(p, nullptr) << c.dwLock;
+        std::memset(p, 0x11, c.dwWrite);
+        c.bIndices ? kIndices.UnLock() : kBuffer.UnLock();
+        EXPECT_EQ(CGraphics_LockCheck::GetNumOverruns() - dwBefore, c.bPast ? 1u : 0u)
+            << (c.bIndices ? "indices " : "vertices ") << c.dwLock << " locked, " << c.dwWrite << " bytes written";
+    }
+    EXPECT_NE(kLog.Text().find(L"Core::CGraphics_VertexBuffer written past the lock of 6 x 20 bytes (first at +120)"),
+              std::wstring::npos);
+    EXPECT_NE(kLog.Text().find(L"Core::CGraphics_IndexBuffer written past the lock of 3 x 2 bytes (first at +6)"),
+              std::wstring::npos);
+
+    // One vertex past the quad: counted, and the quad is drawn all the same.
+    const unsigned long dwBefore = CGraphics_LockCheck::GetNumOverruns();
+    void* p = kBuffer.Lock(6);
+    ASSERT_NE(p, nullptr);
+    WriteQuad(p, 10, 10, 40, 40, 0xFFFF0000);
+    std::memset(static_cast<char*>(p) + 6 * 20, 0, 20);
+    kBuffer.UnLock();
+    EXPECT_EQ(CGraphics_LockCheck::GetNumOverruns(), dwBefore + 1);
+    ASSERT_EQ(Frame(0x000000, [&] { DrawBuffer(lpDevice, kBuffer); }), 1);
+    EXPECT_EQ(ReadBackBufferPixel(lpDevice, 25, 25), 0xFF0000u);
+    CGraphics_LockCheck::SetEnabled(bWasEnabled);
 }
 
 TEST_F(GraphicsVertexBuffer, BeginCountsDeclarationsAndStreamsUntilTheNextScene)
