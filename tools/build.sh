@@ -67,7 +67,7 @@ print_summary() {
   # each failed case and the first lines of its failure.
   if grep -q "tests failed out of" "$log"; then
     echo "Failed cases (first lines of each failure):"
-    awk '/: Failure$/ { n = 4 } n > 0 { print "  " $0; n--; next }
+    awk '{ sub(/\r$/, "") } /: Failure$/ { n = 4 } n > 0 { print "  " $0; n--; next }
          /^\[  FAILED  \] .*\(/ || /^FAIL[: ]/ || /^[A-Za-z_.]*(Error|Exception): / { print "  " $0 }' "$log" | head -n 80
   fi
   if [[ -s "$BUILD/wine-exit-kills.log" ]]; then

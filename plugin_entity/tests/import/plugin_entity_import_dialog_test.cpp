@@ -38,21 +38,21 @@ POINT Centre(HWND h)
 bool WaitForDialog(CGui_Dialog& d)
 {
     if (!guitest::WaitUntil([&] { return DialogWindow() && IsWindowVisible(DialogWindow()) && ControlWindow(d, 10); },
-                            10000))
+                            60000))
         return false;
-    if (!guitest::WaitUntil([] { return GetForegroundWindow() == DialogWindow(); }, 2000))
+    if (!guitest::WaitUntil([] { return GetForegroundWindow() == DialogWindow(); }, 5000))
     {
         RECT r{};
         GetWindowRect(DialogWindow(), &r);
         guitest::Click(POINT{(r.left + r.right) / 2, r.top + 8});
     }
-    return guitest::WaitUntil([] { return GetForegroundWindow() == DialogWindow(); }, 5000);
+    return guitest::WaitUntil([] { return GetForegroundWindow() == DialogWindow(); }, 30000);
 }
 
 // Closes a dialog the driver left open (the case then fails instead of waiting).
 void CloseWhenLeftOpen()
 {
-    if (!guitest::WaitUntil([] { return DialogWindow() == nullptr; }, 10000))
+    if (!guitest::WaitUntil([] { return DialogWindow() == nullptr; }, 30000))
         PostMessageW(DialogWindow(), WM_CLOSE, 0, 0);
 }
 
@@ -129,13 +129,19 @@ TEST(EntityImportDialog, CancelKeepsTheStringsAndOkSkipsMissingOnes)
                 if (!WaitForDialog(kDialog))
                     return CloseWhenLeftOpen();
                 lBrush = SendMessageW(DialogWindow(), WM_CTLCOLORDLG, 0, 0);
-                ClickControl(kDialog, 1);
-                guitest::Type(L"typed");
                 // Typed keys are taken after posted messages: wait until they arrived.
-                guitest::WaitUntil([&] { return std::wstring(EditOf(kDialog, 1)->GetText()) == L"typed"; }, 5000);
+                TypeInto(kDialog, 1, L"typed");
+                guitest::WaitUntil([&] { return std::wstring(EditOf(kDialog, 1)->GetText()) == L"typed"; }, 30000);
                 guitest::Tap(VK_RETURN); // moves the focus on: the dialog stays, and "Cancel" still cancels
                 if (k.dwButton)
-                    ClickControl(kDialog, k.dwButton);
+                {
+                    // Clicked again while the dialog stays (a loaded machine may lose a click).
+                    for (int iTry = 0; iTry < 3 && DialogWindow(); ++iTry)
+                    {
+                        ClickControl(kDialog, k.dwButton);
+                        guitest::WaitUntil([] { return DialogWindow() == nullptr; }, 10000);
+                    }
+                }
                 else
                     PostMessageW(DialogWindow(), WM_COMMAND, MAKEWPARAM(9, BN_CLICKED),
                                  reinterpret_cast<LPARAM>(ControlWindow(kDialog, 9)));

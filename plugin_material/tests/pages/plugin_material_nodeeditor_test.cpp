@@ -281,7 +281,6 @@ TEST_F(NodeEditor, DuringANodeDragOnlyTheSwatchesAreDrawn)
     Nodes({L"generator_constant2.fx", L"sampler_texture_3.fx", L"ps_lit.fx"});
     Arg(0, L"r", 1.0f);
     Arg(0, L"g", 0.0f);
-    s->dwShaderPreviewRenders = 0;
     const unsigned long dwTint = guitest::Rgb(220, 200, 80);
     const POINT p = W()->GetNodePosition(1);
     const CMath_Vector2 k = W()->LogicalToWindow(static_cast<float>(p.x + 20), static_cast<float>(p.y + 8),
@@ -289,6 +288,8 @@ TEST_F(NodeEditor, DuringANodeDragOnlyTheSwatchesAreDrawn)
     const POINT kTitle = guitest::ClientToScreenPoint(W()->GetHwnd(), static_cast<int>(k.x), static_cast<int>(k.y));
     guitest::Press(kTitle);
     ASSERT_TRUE(guitest::PumpUntil([&] { return GetCapture() == W()->GetHwnd(); }));
+    // Counted from here: a paint the wait pumped came before the capture.
+    s->dwShaderPreviewRenders = 0;
     s->dwShaderPreviewTime = GetTickCount() - 5000;
     Paint();
     EXPECT_TRUE(Near(guitest::Rgb(255, 0, 255), PixelAt(0, 115, 30), 1));
