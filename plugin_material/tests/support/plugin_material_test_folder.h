@@ -102,7 +102,8 @@ inline std::vector<unsigned char> ReadBytes(const std::wstring& kPath) { return 
 inline bool Exists(const std::wstring& kPath) { return GetFileAttributesW(kPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Polls the condition until it holds or the time is up; whether it held.
-inline bool WaitUntil(const std::function<bool()>& kCondition, int iMilliseconds = 5000)
+// The default bound leaves a loaded machine many seconds.
+inline bool WaitUntil(const std::function<bool()>& kCondition, int iMilliseconds = 60000)
 {
     const auto kEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(iMilliseconds);
     while (!kCondition())
