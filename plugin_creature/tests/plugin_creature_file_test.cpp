@@ -263,10 +263,10 @@ std::wstring PickStyleColor(CPluginSystem* s, const wchar_t* lpRed, const wchar_
             kTrouble = EnterChannel(hPicker, n, kTexts[n]);
         // The button clicked again while the picker stays (a click a loaded
         // machine lost); one still open at the end is closed as cancelled.
-        const POINT kButton = ClientToScreenPoint(GetDlgItem(hPicker, bOk ? GCP_Ok : GCP_Cancel), 30, 12);
+        const HWND hButton = GetDlgItem(hPicker, bOk ? GCP_Ok : GCP_Cancel);
         for (const DWORD dwStart = GetTickCount(); IsWindow(hPicker) && GetTickCount() - dwStart < PickerWait;)
         {
-            Click(kButton);
+            Click(ClientToScreenPoint(hButton, 30, 12));
             WaitUntil([&]() { return !IsWindow(hPicker); }, 10000);
         }
         if (IsWindow(hPicker))

@@ -356,9 +356,13 @@ inline bool TypeIntoEdit(HWND hEdit, const std::wstring& kText, std::wstring* lp
 {
     const DWORD dwStart = GetTickCount();
     const auto InTime = [&] { return GetTickCount() - dwStart < dwTimeout; };
-    RECT kBox{};
-    GetClientRect(hEdit, &kBox);
-    const POINT kCentre = ClientToScreenPoint(hEdit, kBox.right / 2, kBox.bottom / 2);
+    // The centre where the edit is now (a window just shown may still be
+    // moved into its place).
+    const auto Centre = [hEdit] {
+        RECT kBox{};
+        GetClientRect(hEdit, &kBox);
+        return ClientToScreenPoint(hEdit, kBox.right / 2, kBox.bottom / 2);
+    };
     // Its window made the active one first: under Wine the activation of a
     // window that a click brings to the front may come after the click and
     // put the focus on the window itself, away from the edit.
@@ -376,7 +380,7 @@ inline bool TypeIntoEdit(HWND hEdit, const std::wstring& kText, std::wstring* lp
             SetForegroundWindow(hRoot);
             WaitUntil([&] { return !IsWindow(hEdit) || Active(); }, 5000);
         }
-        Click(kCentre);
+        Click(Centre());
         WaitUntil([&] { return !IsWindow(hEdit) || HasFocus(hEdit); }, 5000);
     }
     if (!IsWindow(hEdit) || !HasFocus(hEdit))
@@ -386,12 +390,15 @@ inline bool TypeIntoEdit(HWND hEdit, const std::wstring& kText, std::wstring* lp
             GUITHREADINFO kInfo{};
             kInfo.cbSize = sizeof(kInfo);
             GetGUIThreadInfo(GetWindowThreadProcessId(hEdit, nullptr), &kInfo);
-            wchar_t sz[160];
-            _snwprintf(sz, 160, L"<the edit %p never had the focus: focus %p, active %p, foreground %p, its window %p>",
+            wchar_t sz[200];
+            const POINT p = Centre();
+            _snwprintf(sz, 200,
+                       L"<the edit %p never had the focus: focus %p, active %p, capture %p, foreground %p, its "
+                       L"window %p, clicked at %ld, %ld>",
                        static_cast<void*>(hEdit), static_cast<void*>(kInfo.hwndFocus),
-                       static_cast<void*>(kInfo.hwndActive), static_cast<void*>(GetForegroundWindow()),
-                       static_cast<void*>(hRoot));
-            sz[159] = 0;
+                       static_cast<void*>(kInfo.hwndActive), static_cast<void*>(kInfo.hwndCapture),
+                       static_cast<void*>(GetForegroundWindow()), static_cast<void*>(hRoot), p.x, p.y);
+            sz[199] = 0;
             *lpSeen = sz;
         }
         return false;
@@ -565,7 +572,7 @@ struct SFolderBrowserAnswerer
     void Select(HWND hBrowser)
     {
         const DWORD dwStart = GetTickCount();
-        do
+        for (;;)
         {
             SendMessageW(hBrowser, WM_USER + 103, TRUE, reinterpret_cast<LPARAM>(kChoice.c_str()));
             if (WaitUntil([&]() { return TitleNames(hBrowser, kChoice); }, 2000))
@@ -573,7 +580,9 @@ struct SFolderBrowserAnswerer
                 bSelectionShown = true;
                 return;
             }
-        } while (IsWindow(hBrowser) && GetTickCount() - dwStart < SelectWait);
+            if (!IsWindow(hBrowser) || GetTickCount() - dwStart >= SelectWait)
+                break;
+        }
         wchar_t szTitle[MAX_PATH] = L"";
         GetWindowTextW(hBrowser, szTitle, MAX_PATH);
         kLastTitle = szTitle;
