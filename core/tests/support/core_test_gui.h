@@ -510,7 +510,11 @@ struct SFolderBrowserAnswerer
     bool bSelectionShown = false; // the browser's title named kChoice before OK
     std::wstring kLastTitle;      // its title when it never did
     volatile LONG bDone = 0;
-    enum : DWORD { SelectWait = 60000, CancelAt = 120000, GiveUpAt = 150000 };
+    enum : DWORD { CancelAt = 120000, GiveUpAt = 150000 };
+    DWORD dwSelectWait = 60000;
+    // A browser whose title never named kChoice is cancelled instead of
+    // taken as it stands (for a caller that then runs its call again).
+    bool bCancelUnshown = false;
 
     struct SFind
     {
@@ -567,8 +571,8 @@ struct SFolderBrowserAnswerer
     // BFFM_SETSELECTIONW with the path. A browser still starting up may put
     // its own start folder over it, and a loaded machine may take many
     // seconds to show it, so the path is set again until the title shows it
-    // (up to SelectWait: a browser that keeps its title is then taken as it
-    // stands, and bSelectionShown stays false).
+    // (up to dwSelectWait: a browser that keeps its title is then taken as
+    // it stands, and bSelectionShown stays false).
     void Select(HWND hBrowser)
     {
         const DWORD dwStart = GetTickCount();
@@ -580,7 +584,7 @@ struct SFolderBrowserAnswerer
                 bSelectionShown = true;
                 return;
             }
-            if (!IsWindow(hBrowser) || GetTickCount() - dwStart >= SelectWait)
+            if (!IsWindow(hBrowser) || GetTickCount() - dwStart >= dwSelectWait)
                 break;
         }
         wchar_t szTitle[MAX_PATH] = L"";
@@ -604,7 +608,8 @@ struct SFolderBrowserAnswerer
             else if (hBrowser)
             {
                 d->Select(hBrowser);
-                PostMessageW(hBrowser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                const bool bCancel = d->bCancelUnshown && !d->bSelectionShown;
+                PostMessageW(hBrowser, WM_COMMAND, bCancel ? IDCANCEL : MAKEWPARAM(IDOK, BN_CLICKED), 0);
                 d->bAnswered = true;
             }
             Sleep(50);

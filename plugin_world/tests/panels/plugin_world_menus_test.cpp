@@ -293,13 +293,25 @@ TEST(WorldMenus, TheFolderCommandsTakeOnlyFoldersOfTheWorkingFolder)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(testing::Message() << c.dwID << " " << std::string(c.kChoice.begin(), c.kChoice.end()));
+        // A browser that never shows the choice (its tree may have listed
+        // the folders while other programs made and removed theirs beside
+        // them) is cancelled, which changes nothing, and the command is run
+        // again with a new browser.
         guitest::SFolderBrowserAnswerer kAnswer;
-        kAnswer.lpPrompt = c.dwID == 4 ? L"Choose folder that will contain map files."
-                                       : L"Choose folder that contains map files to load.";
-        kAnswer.kChoice = c.kChoice;
-        kAnswer.lpBoxTitle = L"WARNING!!!";
-        kAnswer.iBoxButton = IDNO;
-        guitest::AnswerFolderBrowser(kAnswer, [&] { return kWorld->ExecuteMenuCommand(P::Menu_File, c.dwID); });
+        for (int iTry = 0; iTry < 3; ++iTry)
+        {
+            kAnswer = guitest::SFolderBrowserAnswerer();
+            kAnswer.lpPrompt = c.dwID == 4 ? L"Choose folder that will contain map files."
+                                           : L"Choose folder that contains map files to load.";
+            kAnswer.kChoice = c.kChoice;
+            kAnswer.lpBoxTitle = L"WARNING!!!";
+            kAnswer.iBoxButton = IDNO;
+            kAnswer.dwSelectWait = 30000;
+            kAnswer.bCancelUnshown = true;
+            guitest::AnswerFolderBrowser(kAnswer, [&] { return kWorld->ExecuteMenuCommand(P::Menu_File, c.dwID); });
+            if (c.kChoice.empty() || kAnswer.bSelectionShown)
+                break;
+        }
         EXPECT_TRUE(kAnswer.bAnswered);
         EXPECT_TRUE(c.kChoice.empty() || kAnswer.bSelectionShown)
             << "the browser's title never named the choice: "
