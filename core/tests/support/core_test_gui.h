@@ -99,9 +99,9 @@ inline void SendMouse(DWORD dwFlags, DWORD dwData = 0)
 
 // A mouse event that carries its own place (absolute, on the primary
 // monitor). A button event without one happens wherever the system last
-// put the cursor, and under Wine a pointer warp can still be overtaken by an
-// older motion report of the display: the press then lands on the place of
-// the previous click (a button of the dialog that came before).
+// put the cursor, which under Wine on a loaded machine may still be the
+// place of the previous click after SetCursorPos: the press then hits a
+// button of the dialog that came before (docs/platform.md).
 inline void SendMouseAt(POINT kScreen, DWORD dwFlags, DWORD dwData = 0)
 {
     const long long w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
