@@ -11,6 +11,7 @@
 #include "core_test_log.h"
 #include "ulmex_kyr_database_creaturemanager.h"
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace creaturetest;
@@ -197,40 +198,87 @@ namespace
 {
 const wchar_t* const kPickerTitle = L"Color Picker Dialog Window";
 
+// Bound of every wait of the picker's driver (a loaded machine may take
+// many seconds for a window or a key).
+const DWORD PickerWait = 60000;
+
+// The picker window once it is ready for input: it shows before its
+// controls are made.
+HWND ReadyPicker()
+{
+    HWND hPicker = FindWindowW(gszGuiWindowClass, kPickerTitle);
+    if (!hPicker || !IsWindowVisible(hPicker))
+        return nullptr;
+    for (int iID : {int(GCP_FirstEdit), GCP_FirstEdit + 1, GCP_FirstEdit + 2, int(GCP_Ok), int(GCP_Cancel)})
+        if (!GetDlgItem(hPicker, iID) || !IsWindowVisible(GetDlgItem(hPicker, iID)))
+            return nullptr;
+    return CGui_Window::GetWindowFromHwnd(hPicker) ? hPicker : nullptr;
+}
+
+// Types the byte into RGB edit n of the picker and presses Enter, until the
+// picker's edited colour shows it (Enter hands an edit's number over);
+// empty, or what went wrong.
+std::wstring EnterChannel(HWND hPicker, int n, const wchar_t* lpText)
+{
+    const CMath_Color* lpEdited =
+        static_cast<const CMath_Color*>(CGui_Window::GetWindowFromHwnd(hPicker)->GetUserData());
+    const HWND hEdit = GetDlgItem(hPicker, GCP_FirstEdit + n);
+    const long iByte = std::wcstol(lpText, nullptr, 10);
+    const auto Taken = [&] { return std::lround(lpEdited->f[n] * 255.0f) == iByte; };
+    std::wstring kSeen;
+    for (const DWORD dwStart = GetTickCount(); IsWindow(hPicker) && GetTickCount() - dwStart < PickerWait;)
+    {
+        if (!guitest::TypeIntoEdit(hEdit, lpText, &kSeen, PickerWait))
+            break;
+        guitest::Tap(VK_RETURN);
+        if (guitest::WaitUntil(Taken, 10000))
+            return L"";
+    }
+    return L"channel " + std::to_wstring(n) + L": the edit showed \"" + kSeen + L"\", the picker took " +
+           std::to_wstring(std::lround(lpEdited->f[n] * 255.0f)) + L" instead of " + lpText;
+}
+
 // Runs "Pick Style Color" while a second thread works the picker: the three
-// RGB edits typed and OK, or Cancel. No picker within the wait is fine (the
-// command did not open one).
-void PickStyleColor(CPluginSystem* s, const wchar_t* lpRed, const wchar_t* lpGreen, const wchar_t* lpBlue, int bOk)
+// RGB edits typed and OK, or Cancel. A command that returns without a
+// picker is fine (it did not open one); what went wrong with an open one is
+// given back.
+std::wstring PickStyleColor(CPluginSystem* s, const wchar_t* lpRed, const wchar_t* lpGreen, const wchar_t* lpBlue,
+                            int bOk)
 {
     using namespace guitest;
+    volatile LONG bReturned = 0;
+    std::wstring kTrouble;
     guitest::CDriverThread kDriver([&]() {
         HWND hPicker = nullptr;
-        if (!WaitUntil([&]() { return (hPicker = FindWindowW(gszGuiWindowClass, kPickerTitle)) && IsWindowVisible(hPicker); },
-                       4000))
+        WaitUntil([&]() { return (hPicker = ReadyPicker()) != nullptr || InterlockedCompareExchange(&bReturned, 0, 0); },
+                  PickerWait);
+        if (!hPicker)
+        {
+            if (!InterlockedCompareExchange(&bReturned, 0, 0))
+                kTrouble = L"no picker came up and the command did not return";
             return;
-        Sleep(200);
-        const struct
-        {
-            int iID;
-            const wchar_t* lpText;
-        } kEdits[] = {{GCP_FirstEdit, lpRed}, {GCP_FirstEdit + 1, lpGreen}, {GCP_FirstEdit + 2, lpBlue}};
-        for (const auto& e : kEdits)
-        {
-            Click(ClientToScreenPoint(GetDlgItem(hPicker, e.iID), 20, 10));
-            Sleep(100);
-            Tap(VK_END);
-            for (int i = 0; i < 8; ++i)
-                Tap(VK_BACK);
-            Type(e.lpText);
-            Tap(VK_RETURN);
-            Sleep(100);
         }
-        Click(ClientToScreenPoint(GetDlgItem(hPicker, bOk ? GCP_Ok : GCP_Cancel), 30, 12));
-        if (!WaitUntil([&]() { return !IsWindow(hPicker); }, 3000))
+        const wchar_t* const kTexts[] = {lpRed, lpGreen, lpBlue};
+        for (int n = 0; n < 3 && kTrouble.empty(); ++n)
+            kTrouble = EnterChannel(hPicker, n, kTexts[n]);
+        // The button clicked again while the picker stays (a click a loaded
+        // machine lost); one still open at the end is closed as cancelled.
+        const HWND hButton = GetDlgItem(hPicker, bOk ? GCP_Ok : GCP_Cancel);
+        for (const DWORD dwStart = GetTickCount(); IsWindow(hPicker) && GetTickCount() - dwStart < PickerWait;)
+        {
+            Click(ClientToScreenPoint(hButton, 30, 12));
+            WaitUntil([&]() { return !IsWindow(hPicker); }, 10000);
+        }
+        if (IsWindow(hPicker))
+        {
             PostMessageW(hPicker, GWM_ColorPickerClosed, 0, 0);
+            kTrouble += L" (the button did not close the picker)";
+        }
     });
     s->CommandPickStyleColor();
-    kDriver.Join();
+    InterlockedExchange(&bReturned, 1);
+    EXPECT_TRUE(kDriver.Join(PickerWait));
+    return kTrouble;
 }
 
 int Byte(CPluginSystem::GraphNode* n, const wchar_t* lpName) { return n->GetDataByName(lpName, 0)->GetInt(); }
@@ -247,21 +295,21 @@ TEST(CreatureFile, PickStyleColorWritesWholeBytesOnlyForHairAndSkinOnTheDesignPa
     CPluginSystem::GraphNode* lpSkin = g->GetNode(dwSkin);
     // Another node: nothing opens, nothing changes.
     w->ActivateNode(dwName);
-    PickStyleColor(s.Get(), L"1", L"2", L"3", 1);
+    EXPECT_EQ(PickStyleColor(s.Get(), L"1", L"2", L"3", 1), L"");
     EXPECT_EQ(Byte(lpSkin, L"r"), 120);
     // Another page: the same.
     w->ActivateNode(dwSkin);
     s->GetTab()->ActivateTab(CPluginSystem::Page_AnimTree);
-    PickStyleColor(s.Get(), L"1", L"2", L"3", 1);
+    EXPECT_EQ(PickStyleColor(s.Get(), L"1", L"2", L"3", 1), L"");
     EXPECT_EQ(Byte(lpSkin, L"r"), 120);
     s->GetTab()->ActivateTab(CPluginSystem::Page_Design);
     // Cancel keeps the colour.
-    PickStyleColor(s.Get(), L"1", L"2", L"3", 0);
+    EXPECT_EQ(PickStyleColor(s.Get(), L"1", L"2", L"3", 0), L"");
     EXPECT_EQ(Byte(lpSkin, L"r"), 120);
     EXPECT_EQ(Byte(lpSkin, L"g"), 100);
     EXPECT_EQ(Byte(lpSkin, L"b"), 80);
     // Typed and OK: whole bytes, the design tree rebuilt.
-    PickStyleColor(s.Get(), L"10", L"200", L"255", 1);
+    EXPECT_EQ(PickStyleColor(s.Get(), L"10", L"200", L"255", 1), L"");
     EXPECT_EQ(Byte(lpSkin, L"r"), 10);
     EXPECT_EQ(Byte(lpSkin, L"g"), 200);
     EXPECT_EQ(Byte(lpSkin, L"b"), 255);

@@ -56,6 +56,31 @@ public:
         return kBytes;
     }
 
+    // Removes the folder with everything below it (read-only files too).
+    static void RemoveTree(const std::wstring& kFolder)
+    {
+        WIN32_FIND_DATAW kFind;
+        HANDLE h = FindFirstFileW((kFolder + L"\\*").c_str(), &kFind);
+        if (h != INVALID_HANDLE_VALUE)
+        {
+            do
+            {
+                const std::wstring kName = kFind.cFileName, kChild = kFolder + L"\\" + kName;
+                if (kName == L"." || kName == L"..")
+                    continue;
+                if (kFind.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    RemoveTree(kChild);
+                else
+                {
+                    SetFileAttributesW(kChild.c_str(), FILE_ATTRIBUTE_NORMAL);
+                    DeleteFileW(kChild.c_str());
+                }
+            } while (FindNextFileW(h, &kFind));
+            FindClose(h);
+        }
+        RemoveDirectoryW(kFolder.c_str());
+    }
+
     // UTF-16 LE bytes of a text, as the writer produces them.
     static std::vector<unsigned char> Units(const std::wstring& kText)
     {

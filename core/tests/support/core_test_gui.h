@@ -98,42 +98,61 @@ inline void SendMouse(DWORD dwFlags, DWORD dwData = 0)
     SendInput(1, &kInput, sizeof(kInput));
 }
 
+// A mouse event that carries its own place (absolute, on the primary
+// monitor). A button event without one happens wherever the system last
+// put the cursor, which under Wine on a loaded machine may still be the
+// place of the previous click after SetCursorPos: the press then hits a
+// button of the dialog that came before (docs/platform.md).
+inline void SendMouseAt(POINT kScreen, DWORD dwFlags, DWORD dwData = 0)
+{
+    const long long w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT kInput{};
+    kInput.type = INPUT_MOUSE;
+    // The smallest normalised value that maps back onto the pixel (the
+    // system takes value * size / 65536).
+    kInput.mi.dx = w > 0 ? static_cast<LONG>((kScreen.x * 65536LL + w - 1) / w) : 0;
+    kInput.mi.dy = h > 0 ? static_cast<LONG>((kScreen.y * 65536LL + h - 1) / h) : 0;
+    kInput.mi.dwFlags = dwFlags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    kInput.mi.mouseData = dwData;
+    SendInput(1, &kInput, sizeof(kInput));
+}
+
 inline void MoveTo(POINT kScreen)
 {
     SetCursorPos(kScreen.x, kScreen.y);
-    SendMouse(MOUSEEVENTF_MOVE); // a zero move so the window sees WM_MOUSEMOVE
+    SendMouseAt(kScreen, 0); // so the window sees WM_MOUSEMOVE
 }
 
 inline void Press(POINT kScreen)
 {
     MoveTo(kScreen);
-    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouseAt(kScreen, MOUSEEVENTF_LEFTDOWN);
 }
 
 inline void Release(POINT kScreen)
 {
     MoveTo(kScreen);
-    SendMouse(MOUSEEVENTF_LEFTUP);
+    SendMouseAt(kScreen, MOUSEEVENTF_LEFTUP);
 }
 
 inline void Click(POINT kScreen)
 {
     Press(kScreen);
-    SendMouse(MOUSEEVENTF_LEFTUP);
+    SendMouseAt(kScreen, MOUSEEVENTF_LEFTUP);
 }
 
 // Two clicks in a row, within the system's double-click time and place.
 inline void DoubleClick(POINT kScreen)
 {
     Click(kScreen);
-    SendMouse(MOUSEEVENTF_LEFTDOWN);
-    SendMouse(MOUSEEVENTF_LEFTUP);
+    SendMouseAt(kScreen, MOUSEEVENTF_LEFTDOWN);
+    SendMouseAt(kScreen, MOUSEEVENTF_LEFTUP);
 }
 
 inline void Wheel(POINT kScreen, int iDelta)
 {
     MoveTo(kScreen);
-    SendMouse(MOUSEEVENTF_WHEEL, static_cast<DWORD>(iDelta));
+    SendMouseAt(kScreen, MOUSEEVENTF_WHEEL, static_cast<DWORD>(iDelta));
 }
 
 inline void Key(WORD wKey, bool bUp)
@@ -350,6 +369,101 @@ inline bool AnswerMenu(int iDowns, WORD wFinal = VK_RETURN, DWORD dwTimeout = 20
 }
 
 // ---------------------------------------------------------------------------
+// Toolkit edits
+// ---------------------------------------------------------------------------
+// The text of a toolkit edit (CGui_Edit) as its line editor holds it: the
+// edit draws its text itself, its window text stays empty. A driver thread
+// may read it while the edit's thread types: the line's buffer is only
+// reallocated when a text grows past every earlier one.
+inline std::wstring EditText(HWND hEdit)
+{
+    CGui_Edit* e = dynamic_cast<CGui_Edit*>(CGui_Window::GetWindowFromHwnd(hEdit));
+    return e ? std::wstring(e->GetText()) : std::wstring(L"<no toolkit edit>");
+}
+
+// Whether the window holds the keyboard focus of its thread.
+inline bool HasFocus(HWND hWnd)
+{
+    GUITHREADINFO kInfo{};
+    kInfo.cbSize = sizeof(kInfo);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(hWnd, nullptr), &kInfo) && kInfo.hwndFocus == hWnd;
+}
+
+// Types kText (letters, digits, blanks) into a toolkit edit by real keys
+// from a driver thread, as a person does: the edit clicked until it has the
+// focus, End, then one key at a time, each awaited in the edit's text:
+// Backspace while the text is no beginning of kText, else its next
+// character (a key a loaded machine lost is pressed again, one it brought
+// late is taken back). Enter is not pressed. True when the edit shows
+// exactly kText before the deadline; *lpSeen gets what it showed last.
+inline bool TypeIntoEdit(HWND hEdit, const std::wstring& kText, std::wstring* lpSeen = nullptr,
+                         DWORD dwTimeout = 60000)
+{
+    const DWORD dwStart = GetTickCount();
+    const auto InTime = [&] { return GetTickCount() - dwStart < dwTimeout; };
+    // The centre where the edit is now (a window just shown may still be
+    // moved into its place).
+    const auto Centre = [hEdit] {
+        RECT kBox{};
+        GetClientRect(hEdit, &kBox);
+        return ClientToScreenPoint(hEdit, kBox.right / 2, kBox.bottom / 2);
+    };
+    // Its window made the active one first: under Wine the activation of a
+    // window that a click brings to the front may come after the click and
+    // put the focus on the window itself, away from the edit.
+    const HWND hRoot = GetAncestor(hEdit, GA_ROOT);
+    const auto Active = [&] {
+        GUITHREADINFO kInfo{};
+        kInfo.cbSize = sizeof(kInfo);
+        return GetForegroundWindow() == hRoot &&
+               GetGUIThreadInfo(GetWindowThreadProcessId(hEdit, nullptr), &kInfo) && kInfo.hwndActive == hRoot;
+    };
+    while (IsWindow(hEdit) && !HasFocus(hEdit) && InTime())
+    {
+        if (!Active())
+        {
+            SetForegroundWindow(hRoot);
+            WaitUntil([&] { return !IsWindow(hEdit) || Active(); }, 5000);
+        }
+        Click(Centre());
+        WaitUntil([&] { return !IsWindow(hEdit) || HasFocus(hEdit); }, 5000);
+    }
+    if (!IsWindow(hEdit) || !HasFocus(hEdit))
+    {
+        if (lpSeen)
+        {
+            GUITHREADINFO kInfo{};
+            kInfo.cbSize = sizeof(kInfo);
+            GetGUIThreadInfo(GetWindowThreadProcessId(hEdit, nullptr), &kInfo);
+            wchar_t sz[200];
+            const POINT p = Centre();
+            _snwprintf(sz, 200,
+                       L"<the edit %p never had the focus: focus %p, active %p, capture %p, foreground %p, its "
+                       L"window %p, clicked at %ld, %ld>",
+                       static_cast<void*>(hEdit), static_cast<void*>(kInfo.hwndFocus),
+                       static_cast<void*>(kInfo.hwndActive), static_cast<void*>(kInfo.hwndCapture),
+                       static_cast<void*>(GetForegroundWindow()), static_cast<void*>(hRoot), p.x, p.y);
+            sz[199] = 0;
+            *lpSeen = sz;
+        }
+        return false;
+    }
+    Tap(VK_END);
+    std::wstring kNow;
+    while (IsWindow(hEdit) && (kNow = EditText(hEdit)) != kText && InTime())
+    {
+        if (kNow.size() < kText.size() && kText.compare(0, kNow.size(), kNow) == 0)
+            Type(kText.substr(kNow.size(), 1).c_str());
+        else
+            Tap(VK_BACK);
+        WaitUntil([&] { return !IsWindow(hEdit) || EditText(hEdit) != kNow; }, 5000);
+    }
+    if (lpSeen)
+        *lpSeen = kNow;
+    return kNow == kText;
+}
+
+// ---------------------------------------------------------------------------
 // File dialogs
 // ---------------------------------------------------------------------------
 // Answers the system's file dialogs from a helper thread the way a user
@@ -412,7 +526,7 @@ template <class A, class F> Result RunAnswered(A& kDriver, F&& fCall)
     HANDLE hThread = CreateThread(nullptr, 0, A::Run, &kDriver, 0, nullptr);
     Result r = fCall();
     InterlockedExchange(&kDriver.bDone, 1);
-    WaitForSingleObject(hThread, 95000);
+    WaitForSingleObject(hThread, 155000); // beyond every answerer's own bound
     CloseHandle(hThread);
     return r;
 }
@@ -438,7 +552,14 @@ struct SFolderBrowserAnswerer
     int iBoxButton = IDOK;
     std::vector<std::wstring> kMessages;
     bool bAnswered = false;
+    bool bSelectionShown = false; // the browser's title named kChoice before OK
+    std::wstring kLastTitle;      // its title when it never did
     volatile LONG bDone = 0;
+    enum : DWORD { CancelAt = 120000, GiveUpAt = 150000 };
+    DWORD dwSelectWait = 60000;
+    // A browser whose title never named kChoice is cancelled instead of
+    // taken as it stands (for a caller that then runs its call again).
+    bool bCancelUnshown = false;
 
     struct SFind
     {
@@ -493,26 +614,35 @@ struct SFolderBrowserAnswerer
         return !a.empty() && _wcsicmp(a.c_str(), b.c_str()) == 0;
     }
     // BFFM_SETSELECTIONW with the path. A browser still starting up may put
-    // its own start folder over it, so the path is set again until the title
-    // shows it (for a few seconds: a browser that keeps its title is taken
-    // as it stands).
+    // its own start folder over it, and a loaded machine may take many
+    // seconds to show it, so the path is set again until the title shows it
+    // (up to dwSelectWait: a browser that keeps its title is then taken as
+    // it stands, and bSelectionShown stays false).
     void Select(HWND hBrowser)
     {
         const DWORD dwStart = GetTickCount();
-        do
+        for (;;)
         {
             SendMessageW(hBrowser, WM_USER + 103, TRUE, reinterpret_cast<LPARAM>(kChoice.c_str()));
-            if (WaitUntil([&]() { return TitleNames(hBrowser, kChoice); }, 500))
+            if (WaitUntil([&]() { return TitleNames(hBrowser, kChoice); }, 2000))
+            {
+                bSelectionShown = true;
                 return;
-        } while (IsWindow(hBrowser) && GetTickCount() - dwStart < 8000);
+            }
+            if (!IsWindow(hBrowser) || GetTickCount() - dwStart >= dwSelectWait)
+                break;
+        }
+        wchar_t szTitle[MAX_PATH] = L"";
+        GetWindowTextW(hBrowser, szTitle, MAX_PATH);
+        kLastTitle = szTitle;
     }
     static DWORD WINAPI Run(void* lpSelf)
     {
         SFolderBrowserAnswerer* d = static_cast<SFolderBrowserAnswerer*>(lpSelf);
         const DWORD dwStart = GetTickCount();
-        while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 90000)
+        while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < GiveUpAt)
         {
-            const bool bLate = GetTickCount() - dwStart > 60000; // a loaded machine may take its time
+            const bool bLate = GetTickCount() - dwStart > CancelAt; // a loaded machine may take its time
             d->AnswerBox();
             HWND hBrowser = d->bAnswered ? nullptr : FindBrowser(d->lpPrompt);
             if (hBrowser && (bLate || d->kChoice.empty()))
@@ -523,7 +653,8 @@ struct SFolderBrowserAnswerer
             else if (hBrowser)
             {
                 d->Select(hBrowser);
-                PostMessageW(hBrowser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                const bool bCancel = d->bCancelUnshown && !d->bSelectionShown;
+                PostMessageW(hBrowser, WM_COMMAND, bCancel ? IDCANCEL : MAKEWPARAM(IDOK, BN_CLICKED), 0);
                 d->bAnswered = true;
             }
             Sleep(50);

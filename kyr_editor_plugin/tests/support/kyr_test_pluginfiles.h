@@ -142,34 +142,56 @@ inline bool FileExists(const std::wstring& kPath)
 
 // Answers the next system file dialog from a second thread: types the full
 // path into its name field and presses OK, or cancels it when the name is
-// empty. A dialog still open 15 s later is cancelled; the thread gives up
-// after 20 s.
+// empty. The same dialog still open RepeatAfter after the answer (a loaded
+// machine lost it, or the dialog was not yet reading its input) gets the
+// answer again; another dialog open OtherAfter after the answer (a message
+// box that followed it) is cancelled, and so is any dialog at CancelAt, so
+// that no modal loop holds the test; the thread gives up at GiveUpAt.
 struct SFileDialog
 {
+    enum : DWORD { RepeatAfter = 20000, OtherAfter = 15000, CancelAt = 75000, GiveUpAt = 90000 };
     std::wstring kName;
     volatile LONG bDone = 0;
 
+    static HWND NameBox(HWND hDialog)
+    {
+        HWND hName = GetDlgItem(hDialog, 0x47c);
+        return hName ? hName : GetDlgItem(hDialog, 0x480);
+    }
+    // The answer: the name typed and OK, or Cancel.
+    void Give(HWND hDialog) const
+    {
+        HWND hName = NameBox(hDialog);
+        if (kName.empty() || !hName)
+            PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
+        else
+        {
+            SetWindowTextW(hName, kName.c_str());
+            PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+    }
     static DWORD WINAPI Run(void* lpSelf)
     {
         SFileDialog* d = static_cast<SFileDialog*>(lpSelf);
         const DWORD dwStart = GetTickCount();
-        bool bAnswered = false;
-        while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 20000)
+        HWND hAnswered = nullptr;
+        DWORD dwAnswered = 0;
+        while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < GiveUpAt)
         {
             HWND hDialog = FindWindowW(L"#32770", nullptr);
-            if (hDialog && IsWindowVisible(hDialog) && (!bAnswered || GetTickCount() - dwStart > 15000))
+            const DWORD dwNow = GetTickCount();
+            if (hDialog && IsWindowVisible(hDialog))
             {
-                HWND hName = GetDlgItem(hDialog, 0x47c);
-                if (!hName)
-                    hName = GetDlgItem(hDialog, 0x480);
-                if (d->kName.empty() || !hName || bAnswered)
+                if (dwNow - dwStart > CancelAt)
                     PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
-                else
+                else if (!hAnswered || (hDialog == hAnswered && dwNow - dwAnswered > RepeatAfter))
                 {
-                    SetWindowTextW(hName, d->kName.c_str());
-                    PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                    d->Give(hDialog);
+                    hAnswered = hDialog;
+                    dwAnswered = dwNow;
                 }
-                bAnswered = true;
+                else if (hDialog != hAnswered && dwNow - dwAnswered > OtherAfter)
+                    PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
             }
             Sleep(30);
         }
@@ -182,7 +204,7 @@ struct SFileDialog
         HANDLE h = CreateThread(nullptr, 0, Run, this, 0, nullptr);
         fCall();
         InterlockedExchange(&bDone, 1);
-        WaitForSingleObject(h, 25000);
+        WaitForSingleObject(h, GiveUpAt + 5000);
         CloseHandle(h);
     }
 };

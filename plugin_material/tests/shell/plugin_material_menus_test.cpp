@@ -20,6 +20,10 @@ namespace
 {
 const ::testing::Environment* const gpEnvironment = ::testing::AddGlobalTestEnvironment(new materialtest::CEnvironment);
 
+// Bound of the waits for a menu or the active window: a loaded machine may
+// take many seconds.
+const DWORD MenuWait = 60000;
+
 class MaterialMenus : public ::testing::Test
 {
 protected:
@@ -36,7 +40,7 @@ protected:
         // a dialog of an earlier test may have left none active, and a menu
         // then gets no keys.
         SetForegroundWindow(lpHost->lpMainWindow->GetHwnd());
-        guitest::PumpUntil([&] { return GetForegroundWindow() == lpHost->lpMainWindow->GetHwnd(); });
+        guitest::PumpUntil([&] { return GetForegroundWindow() == lpHost->lpMainWindow->GetHwnd(); }, MenuWait);
     }
     void TearDown() override
     {
@@ -148,7 +152,7 @@ TEST_F(MaterialMenus, TheEditMenuSetsTheModeByRealInput)
     EXPECT_EQ(-1, Item(CPluginSystem::DesktopMenu_Edit, L"Move")->iIcon);
     kMenu.Destroy();
     guitest::CDriverThread kDriver([] {
-        HWND h = guitest::WaitForMenuWindow();
+        HWND h = guitest::WaitForMenuWindow(MenuWait);
         if (!h || !guitest::PressMenuKey(h, VK_DOWN) || !guitest::PressMenuKey(h, VK_RIGHT))
             return;
         HWND hSub = nullptr;
@@ -160,7 +164,7 @@ TEST_F(MaterialMenus, TheEditMenuSetsTheModeByRealInput)
             guitest::PressMenuKey(hSub, VK_RETURN);
     });
     SendMessageW(lpSystem->lpToolWindow->GetHwnd(), WM_USER + 100, 4, 0);
-    EXPECT_TRUE(kDriver.Join(20000));
+    EXPECT_TRUE(kDriver.Join(MenuWait));
     EXPECT_EQ(2u, CViewport::dwEditMode);
     EXPECT_EQ(1, Item(CPluginSystem::DesktopMenu_Edit, L"Move")->iIcon);
     EXPECT_EQ(-1, Item(CPluginSystem::DesktopMenu_Edit, L"Camera")->iIcon);
@@ -185,7 +189,7 @@ TEST_F(MaterialMenus, ARecentMaterialChosenByRealInputLoadsIntoTheCurrentAddress
     d.dwCurrentMaterialSet = 1;
     d.dwCurrentMaterial = 1;
     guitest::CDriverThread kDriver([] {
-        HWND h = guitest::WaitForMenuWindow(8000);
+        HWND h = guitest::WaitForMenuWindow(MenuWait);
         if (!h)
             return;
         // Load, Save, Import, Export, Recent Models, Recent Materials.
@@ -202,7 +206,7 @@ TEST_F(MaterialMenus, ARecentMaterialChosenByRealInputLoadsIntoTheCurrentAddress
             guitest::PressMenuKey(hSub, VK_RETURN);
     });
     SendMessageW(lpSystem->lpToolWindow->GetHwnd(), WM_USER + 100, 0, 0);
-    EXPECT_TRUE(kDriver.Join(20000));
+    EXPECT_TRUE(kDriver.Join(MenuWait));
     CGraphics_Model::SMaterial* e = d.GetMaterialWithIndices(1, 1);
     ASSERT_TRUE(e);
     EXPECT_STREQ(L"materials\\kyr\\samples\\crate_label.material", e->kPath.Get());

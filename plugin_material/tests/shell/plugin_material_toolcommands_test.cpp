@@ -70,19 +70,25 @@ protected:
 
 CMath_Vector3 FirstVertex(CGraphics_Model* m) { return *m->GetMesh(0)->GetVertexList()->Get(0); }
 
+// Bounds of the dialog's driver: a loaded machine may take many seconds
+// for a dialog or a click; a click still without effect after ClickWait is
+// made again.
+const DWORD DialogWait = 60000, ClickWait = 10000;
+
 // The scale dialog answered on a driver thread: the edit's text replaced
-// by kText (unless null), then "Ok" or "Cancel" clicked.
+// by kText (unless null), then "Ok" or "Cancel" clicked. What the edit held
+// when the button was clicked, or what went wrong, in <>.
 std::wstring AnswerScaleDialog(const wchar_t* lpText, bool bOk)
 {
-    std::wstring kSeen;
     HWND h = nullptr;
     guitest::WaitUntil([&] { return (h = FindWindowW(L"#32770", L"Scale Model")) != nullptr && IsWindowVisible(h); },
-                       20000);
+                       DialogWait);
     if (!h)
         return L"<no dialog>";
     // Places of the controls in the dialog's client area: the edit at
     // (10, 34, 435 x 25), "Ok" at (345, 85) and "Cancel" at (235, 85), 100 x 25.
     auto Centre = [h](int x, int y) { return guitest::ClientToScreenPoint(h, x, y); };
+    const auto Gone = [h] { return !IsWindow(h) || !IsWindowVisible(h); };
     // Its four controls made, then the edit holding the focus.
     auto Children = [h] {
         int n = 0;
@@ -90,12 +96,13 @@ std::wstring AnswerScaleDialog(const wchar_t* lpText, bool bOk)
             n += IsWindowVisible(c) ? 1 : 0;
         return n;
     };
-    if (!guitest::WaitUntil([&] { return Children() >= 4; }, 20000))
+    if (!guitest::WaitUntil([&] { return Children() >= 4 || Gone(); }, DialogWait) || Gone())
         return L"<no controls>";
     // Keys go to the active window: the dialog is made it, as a person's
     // first click would.
     SetForegroundWindow(h);
-    guitest::WaitUntil([&] { return GetForegroundWindow() == h; });
+    guitest::WaitUntil([&] { return GetForegroundWindow() == h || Gone(); }, DialogWait);
+    std::wstring kSeen;
     if (lpText)
     {
         CGui_Dialog* d = CGui_Dialog::GetDialogFromHwnd(h);
@@ -103,29 +110,43 @@ std::wstring AnswerScaleDialog(const wchar_t* lpText, bool bOk)
         if (!e)
             return L"<no edit>";
         const HWND hEdit = e->GetHwnd();
-        // Clicked, then given the text (keys sent to this dialog's edit were
-        // at times all lost under Wine; the edit's typing has its own tests).
-        guitest::Click(Centre(200, 46));
-        guitest::WaitUntil([&] {
+        const auto Focused = [&] {
             GUITHREADINFO k{};
             k.cbSize = sizeof(k);
             return GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &k) && k.hwndFocus == hEdit;
-        });
+        };
+        // Clicked (again while the focus stays elsewhere), then given the
+        // text (keys sent to this dialog's edit were at times all lost under
+        // Wine; the edit's typing has its own tests).
+        const DWORD dwStart = GetTickCount();
+        while (!Focused() && !Gone() && GetTickCount() - dwStart < DialogWait)
+        {
+            guitest::Click(Centre(200, 46));
+            guitest::WaitUntil([&] { return Focused() || Gone(); }, ClickWait);
+        }
+        // A click that closed the dialog leaves its edit destroyed.
+        if (Gone())
+            return L"<the dialog closed before its edit had the focus>";
+        if (!Focused())
+            return L"<the edit never had the focus>";
         e->SetText(lpText);
         InvalidateRect(hEdit, nullptr, FALSE);
-        kSeen = e ? e->GetText() : L"";
+        kSeen = e->GetText();
     }
     // Clicked again while the dialog stays (a loaded machine may lose a
     // click); a dialog still open at the end is closed, so that its modal
     // loop never holds the test (the case then fails on its values).
-    const auto Gone = [h] { return !IsWindow(h) || !IsWindowVisible(h); };
-    for (int iTry = 0; iTry < 3 && !Gone(); ++iTry)
+    const DWORD dwStart = GetTickCount();
+    while (!Gone() && GetTickCount() - dwStart < DialogWait)
     {
         guitest::Click(bOk ? Centre(395, 97) : Centre(285, 97));
-        guitest::WaitUntil(Gone, 10000);
+        guitest::WaitUntil(Gone, ClickWait);
     }
     if (!Gone())
+    {
         PostMessageW(h, WM_CLOSE, 0, 0);
+        return L"<the button did not close the dialog>";
+    }
     return kSeen;
 }
 
@@ -152,12 +173,9 @@ TEST_F(MaterialToolCommands, ScaleDialogByRealInput)
         std::wstring kSeen;
         guitest::CDriverThread kDriver([&] { kSeen = AnswerScaleDialog(c.lpText, c.bOk); });
         EXPECT_EQ(Res_Ok, Tools(100));
-        EXPECT_TRUE(kDriver.Join(30000));
+        EXPECT_TRUE(kDriver.Join(DialogWait));
         const CMath_Vector3 q = FirstVertex(m);
-        if (c.lpText)
-        {
-            EXPECT_EQ(std::wstring(c.lpText), kSeen) << "the edit's text when the button was clicked";
-        }
+        EXPECT_EQ(std::wstring(c.lpText ? c.lpText : L""), kSeen) << "the edit's text when the button was clicked";
         EXPECT_NEAR(p.x * c.fFactor, q.x, 1e-4f + std::fabs(p.x) * 1e-5f) << (c.lpText ? c.lpText : L"(default)");
         EXPECT_NEAR(p.y * c.fFactor, q.y, 1e-4f + std::fabs(p.y) * 1e-5f);
         const float fNow = m->GetMesh(0)->GetAABB().kMaximum.x - m->GetMesh(0)->GetAABB().kMinimum.x;
@@ -165,9 +183,11 @@ TEST_F(MaterialToolCommands, ScaleDialogByRealInput)
     }
     // Without a model the dialog still opens (and changes nothing).
     Doc().Model.Destroy();
-    guitest::CDriverThread kDriver([] { AnswerScaleDialog(L"50", true); });
+    std::wstring kSeen;
+    guitest::CDriverThread kDriver([&] { kSeen = AnswerScaleDialog(L"50", true); });
     EXPECT_EQ(Res_Ok, Tools(100));
-    EXPECT_TRUE(kDriver.Join(30000));
+    EXPECT_TRUE(kDriver.Join(DialogWait));
+    EXPECT_EQ(L"50", kSeen);
 }
 
 TEST_F(MaterialToolCommands, MeshResetGivesBackTheLoadedMesh)

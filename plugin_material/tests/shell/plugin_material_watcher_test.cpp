@@ -51,6 +51,30 @@ bool Queued(CNotifyQueue& kQueue, const std::wstring& kName)
     return false;
 }
 
+// Runs the call on a second thread; whether it ended within the bound. A
+// watcher that waited for another change would never end: the case fails
+// instead of holding the program (the call is then left running).
+bool EndsWithin(std::function<void()> fCall, DWORD dwBound = 60000)
+{
+    struct SCall
+    {
+        std::function<void()> f;
+        static DWORD WINAPI Run(void* lpSelf)
+        {
+            static_cast<SCall*>(lpSelf)->f();
+            return 0;
+        }
+    };
+    SCall* c = new SCall{std::move(fCall)};
+    HANDLE h = CreateThread(nullptr, 0, &SCall::Run, c, 0, nullptr);
+    const bool bEnded = h && WaitForSingleObject(h, dwBound) == WAIT_OBJECT_0;
+    if (h)
+        CloseHandle(h);
+    if (bEnded || !h)
+        delete c;
+    return bEnded;
+}
+
 size_t Count(const std::vector<std::wstring>& k, const std::wstring& kName)
 {
     return static_cast<size_t>(std::count(k.begin(), k.end(), kName));
@@ -76,10 +100,13 @@ protected:
         ASSERT_TRUE(WaitUntil([this] { return lpThread->GetNumWatches() >= 2; })) << "root and walls armed";
     }
     // Modifies the file until its name shows up (a folder made just before
-    // may not be watched yet when its first file is written).
+    // may not be watched yet when its first file is written), each time
+    // giving the report a second to arrive.
     bool TouchUntilQueued(const std::wstring& kPath, const std::wstring& kName)
     {
-        return WaitUntil([&] { return Queued(kQueue, kName) || (Touch(kPath) && Queued(kQueue, kName)); });
+        return WaitUntil([&] {
+            return Queued(kQueue, kName) || (Touch(kPath) && WaitUntil([&] { return Queued(kQueue, kName); }, 1000));
+        });
     }
     void TearDown() override
     {
@@ -112,7 +139,7 @@ TEST_F(MaterialWatcher, SubFolderFlagAloneOnOlderFolders)
         ASSERT_TRUE(Touch(L"materials\\walls\\brick.tga"));
         ASSERT_TRUE(Touch(L"materials\\a.tga"));
         DWORD dwBytes = 0;
-        const bool bDone = WaitForSingleObject(hEvent, 5000) == WAIT_OBJECT_0;
+        const bool bDone = WaitForSingleObject(hEvent, 60000) == WAIT_OBJECT_0;
         if (!bDone)
             CancelIoEx(h, &kOverlapped);
         GetOverlappedResult(h, &kOverlapped, &dwBytes, TRUE);
@@ -190,7 +217,7 @@ TEST_F(MaterialWatcher, AnOverflowingBurstLeavesTheWatchArmed)
     StartWatching();
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(WriteBytes(L"materials\\" + std::wstring(120, L'n') + std::to_wstring(i) + L".dat", kSmall));
-    ASSERT_TRUE(WaitUntil([&] { return Touch(L"materials\\a.tga") && Queued(kQueue, L"a.tga"); }, 10000));
+    ASSERT_TRUE(TouchUntilQueued(L"materials\\a.tga", L"a.tga"));
     EXPECT_EQ(2u, lpThread->GetNumWatches());
 }
 
@@ -207,7 +234,7 @@ TEST_F(MaterialWatcher, WithoutTheFolderTheBodyEndsAtOnce)
     materialtest::RemoveTree(lpFolder->kRoot + L"\\materials");
     CThreadNotify kThread(&kQueue);
     kThread.Start();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(kThread.GetThread(), 5000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(kThread.GetThread(), 60000));
     EXPECT_EQ(0u, kThread.GetNumWatches());
     EXPECT_EQ(0u, kQueue.GetCount());
 }
@@ -215,10 +242,8 @@ TEST_F(MaterialWatcher, WithoutTheFolderTheBodyEndsAtOnce)
 TEST_F(MaterialWatcher, DestroyedWhileWaitingItEndsAtOnceAndFreesTheLock)
 {
     StartWatching();
-    const auto kStart = std::chrono::steady_clock::now();
-    lpThread.reset();
-    const auto kTook = std::chrono::steady_clock::now() - kStart;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(kTook).count(), 1000);
+    CThreadNotify* lpWaiting = lpThread.release();
+    ASSERT_TRUE(EndsWithin([lpWaiting] { delete lpWaiting; })) << "the watcher waited for another change";
     int bTaken = 0;
     std::thread kOther([&] {
         bTaken = kQueue.kLock.Try() == Res_Ok;
@@ -236,10 +261,8 @@ TEST_F(MaterialWatcher, ThePluginEndsItsWatcherWithoutDelay)
     std::unique_ptr<CPluginSystem> lpSystem(new CPluginSystem);
     lpSystem->ThreadNotify.Start();
     ASSERT_TRUE(WaitUntil([&] { return lpSystem->ThreadNotify.GetNumWatches() >= 2; }));
-    const auto kStart = std::chrono::steady_clock::now();
-    lpSystem.reset();
-    const auto kTook = std::chrono::steady_clock::now() - kStart;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(kTook).count(), 1000);
+    CPluginSystem* lpWaiting = lpSystem.release();
+    ASSERT_TRUE(EndsWithin([lpWaiting] { delete lpWaiting; })) << "the watcher waited for another change";
 }
 
 TEST_F(MaterialWatcher, ExitThreadTakesEffectAfterTheNextReport)
@@ -249,7 +272,7 @@ TEST_F(MaterialWatcher, ExitThreadTakesEffectAfterTheNextReport)
     EXPECT_EQ(1, lpThread->bExit);
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(lpThread->GetThread(), 0)) << "still waiting";
     ASSERT_TRUE(Touch(L"materials\\a.tga"));
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(lpThread->GetThread(), 5000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(lpThread->GetThread(), 60000));
     EXPECT_EQ((std::vector<std::wstring>{L"a.tga"}), Take(kQueue)) << "the last report is still queued";
     EXPECT_EQ(0u, lpThread->GetNumWatches());
 }

@@ -16,30 +16,8 @@
 
 namespace materialtest
 {
-inline void RemoveTree(const std::wstring& kFolder)
-{
-    WIN32_FIND_DATAW kFind;
-    HANDLE h = FindFirstFileW((kFolder + L"\\*").c_str(), &kFind);
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            const std::wstring kName = kFind.cFileName;
-            if (kName == L"." || kName == L"..")
-                continue;
-            const std::wstring kPath = kFolder + L"\\" + kName;
-            if (kFind.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(kPath);
-            else
-            {
-                SetFileAttributesW(kPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(kPath.c_str());
-            }
-        } while (FindNextFileW(h, &kFind));
-        FindClose(h);
-    }
-    RemoveDirectoryW(kFolder.c_str());
-}
+// The folder with everything below it, read-only files too.
+inline void RemoveTree(const std::wstring& kFolder) { CTestFiles::RemoveTree(kFolder); }
 
 class CWorkingFolder
 {
@@ -102,7 +80,8 @@ inline std::vector<unsigned char> ReadBytes(const std::wstring& kPath) { return 
 inline bool Exists(const std::wstring& kPath) { return GetFileAttributesW(kPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Polls the condition until it holds or the time is up; whether it held.
-inline bool WaitUntil(const std::function<bool()>& kCondition, int iMilliseconds = 5000)
+// The default bound leaves a loaded machine many seconds.
+inline bool WaitUntil(const std::function<bool()>& kCondition, int iMilliseconds = 60000)
 {
     const auto kEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(iMilliseconds);
     while (!kCondition())

@@ -190,7 +190,7 @@ TEST(CutscenePanel, TracksKeysAndTheCompiledCamera)
     // The track menu, chosen with real keys: "Add Camera Group".
     RECT kButton{10, 10, 60, 30};
     auto ChooseItem = [&](int iDowns) {
-        WithAnswer([&] { guitest::AnswerMenu(iDowns); },
+        WithAnswer([&] { guitest::AnswerMenu(iDowns, VK_RETURN, AnswerWait); },
                    [&] { s->MessageLoop_Cutscene(lpWindow->GetHwnd(), WM_USER + 100, 0, reinterpret_cast<long long>(&kButton)); });
     };
     ChooseItem(1);

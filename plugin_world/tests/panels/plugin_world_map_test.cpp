@@ -119,13 +119,13 @@ TEST(WorldMap, ARightPressMovesTheCameraAndKeepsItsHeight)
 TEST(WorldMap, AZoneChoiceWithoutSelectionSwitchesTheLayerAndTheCaption)
 {
     CPanelsWorld kWorld(L"map_zone", CPluginSystem::Tab_Map);
-    WithAnswer([] { guitest::AnswerMenu(8); }, [&] { Click(kWorld.Get(), 11); });
+    WithAnswer([] { guitest::AnswerMenu(8, VK_RETURN, AnswerWait); }, [&] { Click(kWorld.Get(), 11); });
     EXPECT_EQ(kWorld->dwMapLayer, 6u);
     EXPECT_STREQ(kWorld->GetMapPage()->GetButton(11)->GetText().Get(), L"Zone 7");
     // With a selection the choice lands in the selected sectors.
     *kWorld->GetSectorSelection()->GetData(1, 1) = 1;
     const unsigned long dwOther = kWorld.World().GetEnvironment()->GetZoneForSector(0, 0);
-    WithAnswer([] { guitest::AnswerMenu(4); }, [&] { Click(kWorld.Get(), 11); });
+    WithAnswer([] { guitest::AnswerMenu(4, VK_RETURN, AnswerWait); }, [&] { Click(kWorld.Get(), 11); });
     EXPECT_EQ(kWorld.World().GetEnvironment()->GetZoneForSector(1, 1), 3u);
     EXPECT_EQ(kWorld.World().GetEnvironment()->GetZoneForSector(0, 0), dwOther);
 }

@@ -100,15 +100,16 @@ TEST(WorldMenus, ARealMenuOpensUnderItsButtonAndRunsTheChoice)
     const int iOverdraw = kWorld->bPixelOverdraw;
     HWND hTool = Host()->lpToolPage->GetHwnd();
     Result r = Res_Ok;
-    WithAnswer([] { guitest::AnswerMenu(1); },
+    WithAnswer([] { guitest::AnswerMenu(1, VK_RETURN, AnswerWait); },
                [&] { r = kWorld->MessageLoop_Desktop(hTool, WM_USER + 100, P::Menu_View, 0); });
     EXPECT_EQ(r, Res_Error);
     EXPECT_EQ(kWorld->bPixelOverdraw, iOverdraw ? 0 : 1);
     // Statistics: the second row is "Display Summary".
-    WithAnswer([] { guitest::AnswerMenu(2); }, [&] { SendMessageW(hTool, WM_USER + 100, P::Menu_Statistics, 0); });
+    WithAnswer([] { guitest::AnswerMenu(2, VK_RETURN, AnswerWait); },
+               [&] { SendMessageW(hTool, WM_USER + 100, P::Menu_Statistics, 0); });
     EXPECT_EQ(kWorld->iStatisticsMode, 1);
     // Dismissed: nothing changes.
-    WithAnswer([] { guitest::AnswerMenu(0, VK_ESCAPE); },
+    WithAnswer([] { guitest::AnswerMenu(0, VK_ESCAPE, AnswerWait); },
                [&] { SendMessageW(hTool, WM_USER + 100, P::Menu_Statistics, 0); });
     EXPECT_EQ(kWorld->iStatisticsMode, 1);
 }
@@ -144,8 +145,10 @@ TEST(WorldMenus, TheExchangeCommandsResetTheTimerAlsoWhenCancelled)
     kWorld->lpGameTimer = &kTimer;
     for (unsigned long id : {5ul, 11ul, 22ul})
     {
-        kTimer.CountFrames();
-        kTimer.CountFrames();
+        // A delta of the timer's own, other than the reset's 16 ms (which a
+        // loaded machine may just take between two counts).
+        for (int i = 0; i < 100 && (i < 2 || kTimer.GetDeltaFrame() == 16u); ++i)
+            kTimer.CountFrames();
         ASSERT_NE(kTimer.GetDeltaFrame(), 16u);
         plugintest::SFileDialog kCancel; // an empty name cancels
         kCancel.Answer([&] { kWorld->ExecuteMenuCommand(P::Menu_Edit, id); });
@@ -290,14 +293,29 @@ TEST(WorldMenus, TheFolderCommandsTakeOnlyFoldersOfTheWorkingFolder)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(testing::Message() << c.dwID << " " << std::string(c.kChoice.begin(), c.kChoice.end()));
+        // A browser that never shows the choice (its tree may have listed
+        // the folders while other programs made and removed theirs beside
+        // them) is cancelled, which changes nothing, and the command is run
+        // again with a new browser.
         guitest::SFolderBrowserAnswerer kAnswer;
-        kAnswer.lpPrompt = c.dwID == 4 ? L"Choose folder that will contain map files."
-                                       : L"Choose folder that contains map files to load.";
-        kAnswer.kChoice = c.kChoice;
-        kAnswer.lpBoxTitle = L"WARNING!!!";
-        kAnswer.iBoxButton = IDNO;
-        guitest::AnswerFolderBrowser(kAnswer, [&] { return kWorld->ExecuteMenuCommand(P::Menu_File, c.dwID); });
+        for (int iTry = 0; iTry < 3; ++iTry)
+        {
+            kAnswer = guitest::SFolderBrowserAnswerer();
+            kAnswer.lpPrompt = c.dwID == 4 ? L"Choose folder that will contain map files."
+                                           : L"Choose folder that contains map files to load.";
+            kAnswer.kChoice = c.kChoice;
+            kAnswer.lpBoxTitle = L"WARNING!!!";
+            kAnswer.iBoxButton = IDNO;
+            kAnswer.dwSelectWait = 30000;
+            kAnswer.bCancelUnshown = true;
+            guitest::AnswerFolderBrowser(kAnswer, [&] { return kWorld->ExecuteMenuCommand(P::Menu_File, c.dwID); });
+            if (c.kChoice.empty() || kAnswer.bSelectionShown)
+                break;
+        }
         EXPECT_TRUE(kAnswer.bAnswered);
+        EXPECT_TRUE(c.kChoice.empty() || kAnswer.bSelectionShown)
+            << "the browser's title never named the choice: "
+            << std::string(kAnswer.kLastTitle.begin(), kAnswer.kLastTitle.end());
         EXPECT_EQ(kAnswer.kMessages, c.kMessages);
         EXPECT_STREQ(kWorld->GetMapFolder().Get(), c.kMapFolder.c_str());
         EXPECT_TRUE(kWorld.World().IsInitialized());

@@ -85,19 +85,40 @@ inline unsigned long CountSelected(CPluginSystem* lpSystem)
     return n;
 }
 
-// Runs the call while a driver thread does the answer (a box, a menu).
+// Bound of the waits for a box or a menu: a loaded machine may take many
+// seconds to bring one up.
+const DWORD AnswerWait = 60000;
+
+// Runs the call while a driver thread does the answer (a box, a menu). The
+// driver ends before its captures go (an answer that outlasts the call
+// must not write into a later case).
 inline void WithAnswer(const std::function<void()>& fAnswer, const std::function<void()>& fCall)
 {
     guitest::CDriverThread kDriver(fAnswer);
     fCall();
-    kDriver.Join(20000);
+    EXPECT_TRUE(kDriver.Join(3 * AnswerWait)) << "the answering thread did not end";
 }
 
-// The box titled "WARNING!!!" answered with the button; its text.
+// The box titled "WARNING!!!" answered with the button; its text. The
+// driver waits for the box until the call has returned without one.
 inline std::wstring AnswerWarning(int iButton, const std::function<void()>& fCall)
 {
     std::wstring kText;
-    WithAnswer([&] { guitest::AnswerMessageBox(L"WARNING!!!", iButton, &kText); }, fCall);
+    volatile LONG bReturned = 0;
+    const auto Shown = [] {
+        HWND h = FindWindowW(L"#32770", L"WARNING!!!");
+        return h && IsWindowVisible(h);
+    };
+    WithAnswer(
+        [&] {
+            guitest::WaitUntil([&] { return Shown() || InterlockedCompareExchange(&bReturned, 0, 0); }, AnswerWait);
+            if (Shown())
+                guitest::AnswerMessageBox(L"WARNING!!!", iButton, &kText, AnswerWait);
+        },
+        [&] {
+            fCall();
+            InterlockedExchange(&bReturned, 1);
+        });
     return kText;
 }
 

@@ -179,7 +179,7 @@ TEST(ScriptsPanel, BuildsThePagesAndListsTheScriptableObjects)
     EXPECT_EQ(RightClick({3, 5}, SGui_TreeClickInfoEx::KindKey), Res_Error) << "a material placeholder";
     EXPECT_EQ(RightClick({4, 0}, SGui_TreeClickInfoEx::KindKey), Res_Error) << "an emitter item";
     bool bMenu = false;
-    WithAnswer([&] { bMenu = guitest::AnswerMenu(0, VK_ESCAPE); },
+    WithAnswer([&] { bMenu = guitest::AnswerMenu(0, VK_ESCAPE, AnswerWait); },
                [&] { RightClick({0, 0}, SGui_TreeClickInfoEx::KindKey); });
     EXPECT_TRUE(bMenu) << "LEVEL SCRIPT OPTIONS";
 
@@ -227,7 +227,7 @@ TEST(ScriptsPanel, NamedEntitiesAreListedUnderEntityScripts)
     // "Remove Script" takes it away again.
     HWND hPage = s->GetScriptObjectsTree()->GetParent()->GetHwnd();
     bool bMenu = false;
-    WithAnswer([&] { bMenu = guitest::AnswerMenu(0, VK_ESCAPE); },
+    WithAnswer([&] { bMenu = guitest::AnswerMenu(0, VK_ESCAPE, AnswerWait); },
                [&] {
                    SGui_TreeClickInfoEx c = Click({4, 0}, SGui_TreeClickInfoEx::KindKey);
                    s->GuiMessageCallback_ScriptObjects(hPage, WM_USER + 102, 1, reinterpret_cast<long long>(&c));
@@ -340,17 +340,17 @@ TEST(ScriptsPanel, LanguageTreeEditedKeyAndTreeEdits)
     EXPECT_EQ(s->Language_AddFolder(&kFolder, lpTree, 1, L"added"), Res_Ok);
     EXPECT_NE(Sub(z, L"added"), nullptr);
     std::wstring kText;
-    WithAnswer([&] { guitest::AnswerMessageBox(L"Error!", IDOK, &kText); },
+    WithAnswer([&] { guitest::AnswerMessageBox(L"Error!", IDOK, &kText, AnswerWait); },
                [&] { EXPECT_EQ(s->Language_AddFolder(&kFolder, lpTree, 1, L"added"), Res_Error); });
     EXPECT_EQ(kText, L"Unable to create folder. Folder with specified name already exists.");
     EXPECT_EQ(s->Language_AddKey(&kFolder, lpTree, L"newkey"), Res_Ok);
     EXPECT_STREQ(l->GetTextTree()->GetNamedKeyFromRoot(L"zz_panel\\newkey")->Get(), L"- empty key -");
-    WithAnswer([&] { guitest::AnswerMessageBox(L"Error!", IDOK, &kText); },
+    WithAnswer([&] { guitest::AnswerMessageBox(L"Error!", IDOK, &kText, AnswerWait); },
                [&] { EXPECT_EQ(s->Language_AddKey(&kFolder, lpTree, L"newkey"), Res_Error); });
     EXPECT_EQ(kText, L"Unable to create key. Key with specified name already exists.");
     const unsigned long dwAdded = IndexOf(z, L"added"), dwMenu = IndexOf(z, L"menu");
     const SGui_TreeClickInfoEx kAdded = Click({dwZ, dwAdded}, SGui_TreeClickInfoEx::KindFolder);
-    WithAnswer([&] { guitest::AnswerMessageBox(L"Error!", IDOK, &kText); },
+    WithAnswer([&] { guitest::AnswerMessageBox(L"Error!", IDOK, &kText, AnswerWait); },
                [&] { EXPECT_EQ(s->Language_Rename(&kAdded, lpTree, L"menu"), Res_Error); });
     EXPECT_EQ(kText, L"Unable to rename folder. Folder with specified name already exists.");
     EXPECT_EQ(s->Language_Rename(&kAdded, lpTree, L"renamed"), Res_Ok);
@@ -358,7 +358,7 @@ TEST(ScriptsPanel, LanguageTreeEditedKeyAndTreeEdits)
     EXPECT_EQ(s->GetEditedKey().StrLen(), 0u) << "a rename closes the edited key";
     // The key items of zz_panel: greeting, fresh is empty (not shown), newkey.
     const SGui_TreeClickInfoEx kGreeting = Click({dwZ, 0}, SGui_TreeClickInfoEx::KindKey);
-    WithAnswer([&] { guitest::AnswerMessageBox(L"Error!", IDOK, &kText); },
+    WithAnswer([&] { guitest::AnswerMessageBox(L"Error!", IDOK, &kText, AnswerWait); },
                [&] { EXPECT_EQ(s->Language_Rename(&kGreeting, lpTree, L"newkey"), Res_Error); });
     EXPECT_EQ(kText, L"Unable to rename key. Key with specified name already exists.");
 
@@ -424,19 +424,44 @@ TEST(ScriptsPanel, NameDialogsTakeRealKeys)
 {
     CPanelsWorld kWorld(L"scripts_dialogs", CPluginSystem::Tab_Scripts);
     HWND hOwner = kWorld->GetScripts()->GetWindow()->GetHwnd();
-    // Waits for the name dialog (a dialog window with the name field in
-    // front), then types and presses the key.
+    // Waits for the name dialog (the active dialog window with its name
+    // field made and holding the focus), types into the field until it shows
+    // the text, then presses the key until the dialog has gone (a dialog
+    // still open at the end is closed, so that its modal loop cannot hold the
+    // test; the case then fails on its values).
     auto Drive = [](const wchar_t* lpText, WORD wKey) {
         return [=] {
-            guitest::WaitUntil(
-                [&] {
-                    HWND h = GetForegroundWindow();
-                    wchar_t sz[16] = L"";
-                    return h && GetClassNameW(h, sz, 16) && std::wcscmp(sz, L"#32770") == 0;
-                },
-                8000);
-            guitest::Type(lpText);
-            guitest::Tap(wKey);
+            HWND hDialog = nullptr, hName = nullptr;
+            const auto Ready = [&] {
+                hDialog = FindWindowW(L"#32770", nullptr);
+                hName = hDialog ? GetDlgItem(hDialog, 2) : nullptr;
+                if (!hName || !IsWindowVisible(hDialog) || !IsWindowVisible(hName))
+                    return false;
+                if (GetForegroundWindow() != hDialog)
+                    SetForegroundWindow(hDialog);
+                return GetForegroundWindow() == hDialog && guitest::HasFocus(hName);
+            };
+            if (!guitest::WaitUntil(Ready, AnswerWait))
+            {
+                ADD_FAILURE() << "no name dialog with its field in front";
+                if (hDialog)
+                    PostMessageW(hDialog, WM_CLOSE, 0, 0);
+                return;
+            }
+            std::wstring kSeen;
+            if (*lpText && !guitest::TypeIntoEdit(hName, lpText, &kSeen, AnswerWait))
+                ADD_FAILURE() << "the name field showed \"" << std::string(kSeen.begin(), kSeen.end()) << "\"";
+            const auto Gone = [&] { return !IsWindow(hDialog) || !IsWindowVisible(hDialog); };
+            for (const DWORD dwStart = GetTickCount(); !Gone() && GetTickCount() - dwStart < AnswerWait;)
+            {
+                guitest::Tap(wKey);
+                guitest::WaitUntil(Gone, 10000);
+            }
+            if (!Gone())
+            {
+                ADD_FAILURE() << "the key did not close the name dialog";
+                PostMessageW(hDialog, WM_CLOSE, 0, 0);
+            }
         };
     };
     CSys_String kName;
@@ -511,7 +536,8 @@ TEST(ScriptsPanel, DragsOntoTheScriptEditor)
     // Near the workspace's left edge: the test screen may be narrower than
     // the tool page.
     const POINT kDrop = guitest::ClientToScreenPoint(w->GetHwnd(), 80, 80);
-    auto Drag = [&](HWND hTree, int x, int y) {
+    // The drop is awaited: the condition it makes true, pumped for.
+    auto Drag = [&](HWND hTree, int x, int y, const std::function<bool()>& fDropped) {
         guitest::Press(guitest::ClientToScreenPoint(hTree, x, y));
         guitest::PumpIdle(20);
         for (int i = 1; i <= 8; ++i)
@@ -521,7 +547,7 @@ TEST(ScriptsPanel, DragsOntoTheScriptEditor)
             guitest::PumpIdle(10);
         }
         guitest::Release(kDrop);
-        guitest::PumpIdle(40);
+        guitest::PumpUntil(fDropped, AnswerWait);
     };
 
     // Open "Level Scripts" (its expand box), then drag "Level Script".
@@ -530,7 +556,7 @@ TEST(ScriptsPanel, DragsOntoTheScriptEditor)
     HWND hObjects = s->GetScriptObjectsTree()->GetHwnd();
     guitest::Click(guitest::ClientToScreenPoint(hObjects, 7, 10));
     guitest::PumpIdle(30);
-    Drag(hObjects, 75, 30);
+    Drag(hObjects, 75, 30, [&] { return e->GetScriptedObject() == lpLevel; });
     EXPECT_EQ(e->GetScriptedObject(), lpLevel);
     EXPECT_EQ(e->GetScriptSystem(), s->GetScriptSystem()) << "dropped objects use the panel's own script system";
 
@@ -542,7 +568,7 @@ TEST(ScriptsPanel, DragsOntoTheScriptEditor)
     s->UpdateTree_Language();
     guitest::PumpIdle(30);
     const unsigned long dwNodes = w->GetGraph()->GetNumItems();
-    Drag(s->GetLanguageTree()->GetHwnd(), 60, 10);
+    Drag(s->GetLanguageTree()->GetHwnd(), 60, 10, [&] { return w->GetGraph()->GetNumItems() > dwNodes; });
     ASSERT_EQ(w->GetGraph()->GetNumItems(), dwNodes + 1);
     CSys_Argument* lpValue = w->GetGraph()->GetLast()->GetDataByName(L"value", 0);
     ASSERT_NE(lpValue, nullptr);

@@ -134,11 +134,18 @@ TEST(StatisticsPanel, BuiltOnAWindowItsBarsShowTheLines)
     EXPECT_STREQ(b->GetText().Get(), L"16.2 days");
 
     // The bar's pixels: the filled part in its colour, the rest in the back.
+    // Read once the window shows its paint (pumped for: a loaded machine may
+    // present it late).
     p->ForceRedraw();
-    guitest::PumpIdle(30);
     const unsigned long dwBar = BarColor(p->GetPercentage(), false);
     const int iFilled = p->GetBarWidth();
     ASSERT_GT(iFilled, 4);
+    guitest::PumpUntil(
+        [&] {
+            return guitest::WindowPixel(p->GetHwnd(), 3, 17) == dwBar &&
+                   guitest::WindowPixel(p->GetHwnd(), iFilled + 3, 17) == 0xDEDBB4ul;
+        },
+        AnswerWait);
     EXPECT_EQ(guitest::WindowPixel(p->GetHwnd(), 3, 17), dwBar);
     EXPECT_EQ(guitest::WindowPixel(p->GetHwnd(), iFilled + 3, 17), 0xDEDBB4ul);
     Host()->lpToolPage->RemoveControlByID(78);

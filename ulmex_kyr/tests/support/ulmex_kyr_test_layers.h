@@ -18,7 +18,11 @@
 
 namespace layertest
 {
-// A folder under the temporary folder, removed with its files.
+// An empty folder under the temporary folder, removed with everything in
+// it, also the files the code under test wrote there. Its name holds the
+// process id, which Wine gives out again to later programs of the same
+// prefix: a folder of that name left by an earlier program (one ended before
+// its clean-up) is removed first, so that a case never reads its files.
 class CTempFolder
 {
 public:
@@ -29,14 +33,10 @@ public:
         static int iNext = 0;
         kPath = std::wstring(sz) + L"kyr_terrain_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
                 std::to_wstring(iNext++);
+        CTestFiles::RemoveTree(kPath);
         CreateDirectoryW(kPath.c_str(), nullptr);
     }
-    ~CTempFolder()
-    {
-        for (const std::wstring& k : kFiles)
-            DeleteFileW(k.c_str());
-        RemoveDirectoryW(kPath.c_str());
-    }
+    ~CTempFolder() { CTestFiles::RemoveTree(kPath); }
     std::wstring Write(const wchar_t* lpName, const fuzztest::Bytes& kBytes)
     {
         const std::wstring k = kPath + L"\\" + lpName;
@@ -45,7 +45,6 @@ public:
         if (!kBytes.empty())
             WriteFile(h, kBytes.data(), static_cast<DWORD>(kBytes.size()), &dw, nullptr);
         CloseHandle(h);
-        kFiles.push_back(k);
         return k;
     }
     std::wstring WriteText(const wchar_t* lpName, const std::wstring& kText)
@@ -56,7 +55,6 @@ public:
 
 private:
     std::wstring kPath;
-    std::vector<std::wstring> kFiles;
 };
 
 // One argument of a graph node: name, type word ("int", "float", "char")
