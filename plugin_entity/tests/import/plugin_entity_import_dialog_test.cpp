@@ -59,8 +59,6 @@ void CloseWhenLeftOpen()
 // The pointer comes from elsewhere, as a hand's would: a click where the
 // pointer already rests (the same place in the dialog before) brings the
 // control no move and is not taken.
-CGui_Edit* EditOf(CGui_Dialog& d, unsigned long dwID) { return dynamic_cast<CGui_Edit*>(d.GetControl(dwID)); }
-
 void ClickControl(CGui_Dialog& d, unsigned long dwID)
 {
     const POINT p = Centre(ControlWindow(d, dwID));
@@ -68,39 +66,11 @@ void ClickControl(CGui_Dialog& d, unsigned long dwID)
     guitest::Click(p);
 }
 
-// The control that has the keyboard focus in the dialog's thread.
-HWND FocusOfDialog()
-{
-    GUITHREADINFO kInfo{};
-    kInfo.cbSize = sizeof(kInfo);
-    const HWND hDialog = DialogWindow();
-    if (!hDialog || !GetGUIThreadInfo(GetWindowThreadProcessId(hDialog, nullptr), &kInfo))
-        return nullptr;
-    return kInfo.hwndFocus;
-}
-
-// Clicks an edit box until it has the focus (under load a click can come
-// before the dialog takes the pointer again, and the keys would go to the
-// box focused before), then types and waits until the box shows the text.
+// Types into an edit box as a person does, each key awaited in the box's
+// own text (the window text of a toolkit edit stays empty).
 bool TypeInto(CGui_Dialog& d, unsigned long dwID, const wchar_t* lpText)
 {
-    const HWND hEdit = ControlWindow(d, dwID);
-    bool bFocused = false;
-    for (int i = 0; i < 3 && !bFocused; ++i)
-    {
-        ClickControl(d, dwID);
-        bFocused = guitest::WaitUntil([&] { return FocusOfDialog() == hEdit; }, 5000);
-    }
-    if (!bFocused)
-        return false;
-    guitest::Type(lpText);
-    return guitest::WaitUntil(
-        [&] {
-            wchar_t szText[256] = L"";
-            GetWindowTextW(hEdit, szText, 256);
-            return std::wcsstr(szText, lpText) != nullptr;
-        },
-        30000);
+    return guitest::TypeIntoEdit(ControlWindow(d, dwID), lpText);
 }
 
 std::wstring Text(const CSys_String& s) { return s.Get() ? s.Get() : L""; }
@@ -131,7 +101,6 @@ TEST(EntityImportDialog, CancelKeepsTheStringsAndOkSkipsMissingOnes)
                 lBrush = SendMessageW(DialogWindow(), WM_CTLCOLORDLG, 0, 0);
                 // Typed keys are taken after posted messages: wait until they arrived.
                 TypeInto(kDialog, 1, L"typed");
-                guitest::WaitUntil([&] { return std::wstring(EditOf(kDialog, 1)->GetText()) == L"typed"; }, 30000);
                 guitest::Tap(VK_RETURN); // moves the focus on: the dialog stays, and "Cancel" still cancels
                 if (k.dwButton)
                 {
@@ -178,7 +147,15 @@ TEST(EntityImportDialog, TypedBrowsedAndAccepted)
             if (!WaitForDialog(kDialog))
                 return CloseWhenLeftOpen();
             TypeInto(kDialog, 1, L"myscene");
-            ClickControl(kDialog, 5); // browse for the model: the file dialog opens
+            // Browse for the model: the file dialog opens (clicked again while
+            // none comes: a loaded machine may lose a click).
+            const auto FileDialogUp = [&] { return kFile.bTyped || FindWindowW(L"#32770", kFile.lpTitle) != nullptr; };
+            for (int iTry = 0; iTry < 3; ++iTry)
+            {
+                ClickControl(kDialog, 5);
+                if (guitest::WaitUntil(FileDialogUp, 30000))
+                    break;
+            }
             guitest::WaitUntil([&] { return kFile.bTyped; }, 60000);
             guitest::WaitUntil([&] { return GetForegroundWindow() == DialogWindow(); }, 30000);
             TypeInto(kDialog, 7, L"rock");
