@@ -26,7 +26,7 @@
 #include "core_gui_window.h"
 #include "plugin_world.h" // the pages are members of the shell's system object
 #include "plugin_world_level_pages.h"
-#include "plugin_world_pages.h"
+#include "kyr_editor_plugin_pages.h"
 #include "plugin_world_vscontroller.h" // the view's gizmo, which the modes set and drag
 #include "plugin_world_leveleditor.h"
 #include "ulmex_gui.h"

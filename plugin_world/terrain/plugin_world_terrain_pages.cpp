@@ -20,7 +20,7 @@
 #include "core_gui_tab.h"
 #include "core_gui_window.h"
 #include "plugin_world.h" // the pages are members of the shell's system object
-#include "plugin_world_pages.h"
+#include "kyr_editor_plugin_pages.h"
 #include "plugin_world_terraineditor.h"
 #include "ulmex_gui.h"
 
