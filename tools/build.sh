@@ -68,7 +68,7 @@ print_summary() {
   if grep -q "tests failed out of" "$log"; then
     echo "Failed cases (first lines of each failure):"
     awk '{ sub(/\r$/, "") } /: Failure$/ { n = 4 } n > 0 { print "  " $0; n--; next }
-         /^\[  FAILED  \] .*\(/ || /^FAIL[: ]/ || /^[A-Za-z_.]*(Error|Exception): / { print "  " $0 }' "$log" | head -n 80
+         /^\[  FAILED  \] .*\(/ || /^FAIL[: ]/ || /^[A-Za-z_.]*(Error|Exception|Failure): / { print "  " $0 }' "$log" | head -n 80
   fi
   if [[ -s "$BUILD/wine-exit-kills.log" ]]; then
     echo "Programs Wine's server killed at their exit after all their tests passed (counted as passed):"
