@@ -25,7 +25,6 @@ windows by colour; the saves; the stages."""
 import math
 import re
 import struct
-import time
 
 from kyr_driver import DriverFailure, Image, compare_images, wait_until
 import game_program as game
@@ -515,9 +514,10 @@ def rune_stones_for(s, place):
 
 def lay_rune(s, window, stone, slot, what, timeout=60):
     """Drags the rune stone from its bag cell onto the lock's slot by the
-    mouse until the slot shows it laid (lit): the stone taken up where the
-    GUI shows the pointer on it, carried at a player's pace and let go once
-    the slot shows the pointer over it."""
+    mouse until the slot's look changes (a drag again of a stone laid lays
+    nothing more; the open lock proves the stones): the stone taken up where the
+    GUI shows the pointer on it, carried over and let go once the slot
+    shows the pointer (or the stone) over it."""
     cell = windows.bag_point(stone)
     target = (slot[0] + slot[2] // 2, slot[1] + slot[3] // 2)
     window.mouse_move(*AWAY)
@@ -530,7 +530,6 @@ def lay_rune(s, window, stone, slot, what, timeout=60):
         s.screen.xdotool("mousedown", "1")
         for i in range(1, 9):
             window.mouse_move(cell[0] + (target[0] - cell[0]) * i // 8, cell[1] + (target[1] - cell[1]) * i // 8)
-            time.sleep(0.05)  # the player's hand moves on
         try:
             s.wait_region(region(window, slot), changed_from=empty, timeout=10)
         except DriverFailure:
