@@ -216,9 +216,13 @@ def chest_nodes(g, objects):
 
 def door_nodes(g, objects):
     """A click on the door opens the unlock panel for a Perun lock; the
-    player's choice counts into "opened" (Success) or "refused" (Failed)."""
+    player's choice counts into "opened" (Success) or "refused" (Failed).
+    Opened, the door gives up what it guards: a copper ring into the bag."""
     door, opened, refused = objects
-    counts = [g.function("Int_Increment", [None], [("A - Int", c, "0")]) for c in (opened, refused)]
+    ring = g.function("Player_Item_AddItem", [None, None],
+                      [("Type - Int", None, RINGS), ("Variation - Int", None, "0"), ("Amount - Int", None, "1")])
+    counts = [g.function("Int_Increment", [after], [("A - Int", c, "0")]) for c, after in ((opened, ring),
+                                                                                          (refused, None))]
     unlock = g.function("Gui_OpenUnlockPanel", counts, [("Type - Int", None, 0), ("Entity - Entity", door, "")])
     return {"Entity Clicked": unlock}
 

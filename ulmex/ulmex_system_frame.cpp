@@ -167,6 +167,23 @@ void RenderPasses(CEngine_System* lpSystem)
     if (lpScene && HasToolTip(lpOver))
         lpScene->RenderTooltip(lpOver, lpRenderer ? lpRenderer->GetToolTipTime() : 0.0f);
 }
+bool IsButtonMessage(UINT uMessage)
+{
+    switch (uMessage)
+    {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 Result CEngine_System::MoveTime()
@@ -312,6 +329,15 @@ Result CEngine_System::_RenderProfiler()
 
 Result CEngine_System::HandleMessage(HWND hWindow, UINT uMessage, WPARAM wParam, LPARAM lParam)
 {
+    // A button goes where it happened (the message's client place): the
+    // pointer may have moved on since the last tick took its place.
+    if (IsButtonMessage(uMessage))
+    {
+        const float x = static_cast<float>(static_cast<short>(LOWORD(lParam)));
+        const float y = static_cast<float>(static_cast<short>(HIWORD(lParam)));
+        kMouse.SetMousePos(x, y);
+        kGui.SetButtonPos(x, y);
+    }
     switch (uMessage)
     {
     case WM_DESTROY:

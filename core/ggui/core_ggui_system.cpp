@@ -21,6 +21,28 @@ Result CG_System::SetMousePos(float x, float y)
     return Res_Ok;
 }
 
+Result CG_System::SetButtonPos(float x, float y)
+{
+    SetMousePos(x, y);
+    if (CG_Window::lpWindow_FocusMouse)
+        return Res_Ok;
+    TRectangle<float> kClip(0, 0, kDesktop.GetWidth(), kDesktop.GetHeight());
+    CG_Window* lpOver = kDesktop.FindMouseOver(x, y, kClip);
+    if (lpOver == CG_Window::lpWindow_MouseOver)
+        return Res_Ok;
+    // As in MoveTime, the windows' statics forget one a handler deletes.
+    CG_Window::lpWindow_MouseLast = CG_Window::lpWindow_MouseOver;
+    CG_Window::lpWindow_MouseOver = lpOver;
+    if (CG_Window::lpWindow_MouseOver)
+        kDesktop.SendMessage(CG_Window::lpWindow_MouseOver, Message_MouseMove, 0, &kMouse);
+    if (CG_Window::lpWindow_MouseLast)
+        kDesktop.SendMessage(CG_Window::lpWindow_MouseLast, Message_MouseLeave, 0, &kMouse);
+    if (CG_Window::lpWindow_MouseOver)
+        kDesktop.SendMessage(CG_Window::lpWindow_MouseOver, Message_MouseEnter, 0, &kMouse);
+    CG_Window::lpWindow_MouseLast = nullptr;
+    return Res_Ok;
+}
+
 CG_Window* CG_System::GetMouseFocusWindow()
 {
     return CG_Window::lpWindow_FocusMouse ? CG_Window::lpWindow_FocusMouse : CG_Window::lpWindow_MouseOver;

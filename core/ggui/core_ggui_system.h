@@ -10,7 +10,10 @@
 //   neither, nothing is sent and Unprocessed tells the caller to route the
 //   key elsewhere;
 // - MoveTime lays out the tree, finds the window under the pointer, sends the
-//   move to the input target, then leave before enter.
+//   move to the input target, then leave before enter;
+// - SetButtonPos takes the place of a button message: a press that comes
+//   after a move but before the next MoveTime goes to the window under the
+//   place it happened, not to the one under the place the last MoveTime saw.
 //
 // Not copyable: a copy would own the desktop's children twice.
 #pragma once
@@ -33,6 +36,11 @@ public:
     CG_Window* GetDesktopWindow() { return &kDesktop; }
     // In the desktop's coordinates; sends nothing.
     Result SetMousePos(float x, float y);
+    // The pointer's place of a button message (the desktop's coordinates):
+    // the mouse record there and, while no window holds the mouse focus,
+    // the window under it found as MoveTime finds it; when that window
+    // changes, the move goes to it, then leave before enter.
+    Result SetButtonPos(float x, float y);
     float GetMouseX() const { return kMouse.x; }
     float GetMouseY() const { return kMouse.y; }
     const SMouseInput* GetMouseInput() const { return &kMouse; }

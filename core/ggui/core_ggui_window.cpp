@@ -665,6 +665,17 @@ Result CG_Window::MoveTime(float fStep, SMouseInput* lpMouse, float fOffsetX, fl
     return Res_Ok;
 }
 
+CG_Window* CG_Window::FindMouseOver(float x, float y, TRectangle<float> kClip)
+{
+    TRectangle<float> kOwn(fScreenX, fScreenY, fWidth, fHeight);
+    kOwn.ClipTo(kClip);
+    for (unsigned long i = 0; i < kChildren.GetNumItems() && dwWindowState != State_Hidden; ++i)
+        if (kChildren[i]->bVisible)
+            if (CG_Window* lpOver = kChildren[i]->FindMouseOver(x, y, kOwn))
+                return lpOver;
+    return kOwn.IsPointInside(x, y) && bVisible ? this : nullptr;
+}
+
 Result CG_Window::MoveTransition(float fStep)
 {
     if (dwWindowState == State_Showing)

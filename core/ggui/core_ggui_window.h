@@ -271,6 +271,9 @@ public:
     int IsFocusMouseWindow() const { return lpWindow_FocusMouse == this ? 1 : 0; }
     static CG_Window* GetFocusMouseWindow() { return lpWindow_FocusMouse; }
     static CG_Window* GetMouseOverWindow() { return lpWindow_MouseOver; }
+    // The window MoveTime takes as under the point (x, y), from the screen
+    // places the last MoveTime gave the tree; moves nothing.
+    CG_Window* FindMouseOver(float x, float y, TRectangle<float> kClip);
 
     // Messages, callbacks and rendering.
     Result SetMessageCopyReceiver(CG_Window* lpReceiver);

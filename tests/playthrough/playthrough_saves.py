@@ -162,7 +162,13 @@ def stage_save_game(s, number, shot, press):
     hudtexts.close_intro(s, press, window)
     known = window_saves(s)
     image, options = open_list_window(s, press, window, OPTIONS_SAVE)
-    if brightness(crop(image, row_name(0))) < brightness(crop(image, row_name(1))) + 40:
+    # A busy game may show the window a frame before its chosen line.
+    def new_line_chosen():
+        image = window.grab()
+        return brightness(crop(image, row_name(0))) >= brightness(crop(image, row_name(1))) + 40
+    try:
+        wait_until(new_line_chosen, 30, "the save window's new save line to show as chosen")
+    except DriverFailure:
         raise DriverFailure("mismatch", "the save window's new save line is not chosen")
     type_save_name(s, window, SAVE_NAME)
     shot(s, number, "save_game_named", window)

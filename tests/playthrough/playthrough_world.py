@@ -24,6 +24,7 @@ Sections: the level's objects; the camera and a click in the world;
 windows by colour; the saves; the stages."""
 import math
 import re
+import struct
 
 from kyr_driver import DriverFailure, Image, compare_images, wait_until
 import game_program as game
@@ -140,6 +141,12 @@ def click_object(s, window, place, player, opened, what, timeout=150, height=1.0
     tries = []
 
     def clicked():
+        # On a busy machine the level's introduction may come up late, over
+        # the object; the player reads it and presses "ok".
+        if hudtexts.shown(window, "text_display"):
+            accounts.click_until(window, hudtexts.TEXT_OK, lambda: not hudtexts.shown(window, "text_display"),
+                                 "the introduction to close", timeout=60)
+            window.mouse_move(*AWAY)
         dx, dy = AIM_RING[len(tries) % len(AIM_RING)]
         tries.append((aim[0] + dx, aim[1] + dy))
         x, y = tries[-1]
@@ -216,10 +223,6 @@ def shown_window(window, tree):
     return window_box(window.grab(), tree)
 
 
-def wait_window_gone(window, tree, what, timeout=60):
-    wait_until(lambda: shown_window(window, tree) is None, timeout, what)
-
-
 def at(box, x, y):
     return box[0] + x, box[1] + y
 
@@ -255,16 +258,59 @@ def saved_gold(s, name):
     return int(re.compile(r"setgold: (-?\d+)").search(text, text.index("addflag: localplayer")).group(1))
 
 
-def beside_object(s, window, name, gold=None):
+def player_part(text):
+    """(start, end) of the local player's entity in a save's text: from his
+    flag to the first line indented less than the entity's parts (the
+    level's script objects follow, their item holders with items too)."""
+    start = text.index("addflag: localplayer")
+    end = re.compile(r"\n\t?\S").search(text, start)
+    return start, end.start() if end else len(text)
+
+
+def bag_slots(s, name):
+    """The first bag of the local player in a save: (its size, {slot:
+    (category, variation)} of the items he carries)."""
+    text = combat.save_text(s, name)
+    start, end = player_part(text)
+    size = int(re.compile(r"activeitemslots: 0 (\d+)").search(text, start, end).group(1))
+    items = re.compile(r"\n\t*additem: (\d+)\r?\n[^}]*?itemtemplate: (\d+)\r?\n\t*itemtemplatevariation: (\d+)")
+    return size, {int(m.group(1)): (int(m.group(2)), int(m.group(3))) for m in items.finditer(text, start, end)}
+
+
+def add_bag_items(s, name, items):
+    """Puts items, (bag slot, category, variation) each one of its kind,
+    into the local player's bag in a prepared save: copies of the first
+    item he carries, remade."""
+    text = combat.save_text(s, name)
+    start, end = player_part(text)
+    first = re.compile(r"\n(\t*)additem: \d+\r?\n").search(text, start, end)
+    indent = first.group(1)
+    close = re.compile(r"\n%s\t\}\r?\n" % indent).search(text, first.end())
+    block = text[first.start() + 1:close.end()]
+    added = ""
+    for slot, category, variation in items:
+        item = re.sub(r"additem: \d+", "additem: %d" % slot, block, count=1)
+        for key, value in (("itemtemplate", category), ("itemtemplatevariation", variation), ("numitems", 1)):
+            item = re.sub(r"(\n\t*%s: )-?\d+" % key, lambda m: m.group(1) + str(value), item, count=1)
+        added += item
+    text = text[:close.end()] + added + text[close.end():]
+    with open(s.path(accounts.SAVE_FOLDER + "/" + name), "wb") as f:
+        f.write(combat.unscrambled(text.encode("utf-16-le")))
+
+
+def beside_object(s, window, name, gold=None, bag=None):
     """The player's own quick save, then a prepared one that puts him
-    beside the object (and gives him `gold`) loaded; returns (saves, the
-    object's place, the player's place)."""
+    beside the object (and gives him `gold`, and the items `bag` of
+    add_bag_items, a function of the prepared save's name) loaded;
+    returns (saves, the object's place, the player's place)."""
     place = object_place(s, name)
     base = ingame.quick_save(s, window, set())
     x, z = beside_place(place)
     prepared = combat.prepared_save(s, base, (x, z))
     if gold is not None:
         set_gold(s, prepared, gold)
+    if bag is not None:
+        add_bag_items(s, prepared, bag(prepared))
     combat.quick_load(s, window, prepared)
     return (base, prepared), place, (x, place[1], z)
 
@@ -373,44 +419,206 @@ def house(s, number, shot, window):
             "the first carpet in the view", timeout=60)
         window.mouse_move(*AWAY)
         shot(s, number, "house_carpet", window)
-        ingame.walk(s, window, 1.0)
-        wait_window_gone(window, TREES["playerhouse"], "the house window to close when the player walks away")
+        # The player runs on until the window closes (a busy game moves him
+        # less in a second of holding the key).
+        def walked_off():
+            ingame.walk(s, window, 1.0)
+            return shown_window(window, TREES["playerhouse"]) is None
+        wait_until(walked_off, 90, "the house window to close when the player walks away")
     finally:
         combat.back_to_own_save(s, window, saves)
 
 
-# The rune lock (tree 33, 420 x 490): "unlock"; the conversation (tree 21,
-# 600 x 300): its answer list "npclist" from (10, 40).
+# The rune lock (tree 33, 420 x 490): "unlock" and the 25 slots of its
+# "area" (from (18, 40); 52 x 54, 83 and 85 pixels apart); the
+# conversation (tree 21, 600 x 300): its answer list "npclist" from (10, 40).
 UNLOCK_BUTTON = (150 + 60, 448 + 15)
+LOCK_SLOT = (18, 40, 52, 54, 83, 85)
 ANSWER_LIST = (10, 40, 580, 250)
+# The rune stones (category 33) and the door's treasure, a copper ring
+# (category 5, variation 0; tools/make_sample_scripts.py, door_nodes).
+RUNE_STONES = 33
+DOOR_RING = (5, 0)
+# The god locks' rune order (the game's lock rules: the rune of slot k of
+# a god m's lock at (x, y, z) is 9 m + ORDER[(a + 3 c + 7 e + k) mod 36],
+# a, c, e = floor(17 |x|), floor(13 |y|), floor(11 |z|); the start slot
+# (a + e) mod 10, the end slot (3 a + 7 c + e) mod 10 + 15).
+GOD_LOCK_ORDER = (8, 7, 4, 6, 3, 2, 5, 1, 0, 1, 6, 4, 0, 3, 2, 5, 8, 7,
+                  1, 3, 5, 6, 2, 0, 7, 8, 4, 6, 8, 0, 3, 4, 1, 2, 5, 7)
+LOCK_CENTRE = 12
+
+
+def floored(factor, value):
+    """floor(factor |value|) as the game takes it from 32-bit floats."""
+    single = struct.unpack("<f", struct.pack("<f", value))[0]
+    return int(math.floor(factor * abs(single)))
+
+
+def god_lock(place, god=0):
+    """(the 25 slots' runes, the start slot, the end slot) of god's lock
+    at place."""
+    a, c, e = floored(17.0, place[0]), floored(13.0, place[1]), floored(11.0, place[2])
+    runes = [9 * god + GOD_LOCK_ORDER[(a + 3 * c + 7 * e + k) % 36] for k in range(25)]
+    return runes, (a + e) % 10, (3 * a + 7 * c + e) % 10 + 15
+
+
+def lock_path(start, end):
+    """The slots between start and end on a shortest way through the
+    board's neighbouring slots (never diagonally, never through a god
+    lock's centre), in order."""
+    came = {start: None}
+    todo = [start]
+    while todo and end not in came:
+        k = todo.pop(0)
+        r, c = divmod(k, 5)
+        for dr, dc in ((-1, 0), (0, -1), (1, 0), (0, 1)):
+            n = 5 * (r + dr) + c + dc
+            if 0 <= r + dr < 5 and 0 <= c + dc < 5 and n != LOCK_CENTRE and n not in came:
+                came[n] = k
+                todo.append(n)
+    way = []
+    k = came[end]
+    while k != start:
+        way.append(k)
+        k = came[k]
+    return way[::-1]
+
+
+def lock_slot_box(box, k):
+    x, y, w, h, dx, dy = LOCK_SLOT
+    return box[0] + x + dx * (k % 5), box[1] + y + dy * (k // 5), w, h
+
+
+def rune_stones_for(s, place):
+    """The bag items that open the door's lock at place: a stone of each
+    slot's rune on the way from start to end, in the bag's first free
+    slots. Returns (a function of the prepared save giving the items, the
+    record {"way", "stones", "carried"} filled when it is called: the
+    lock's slots in order, the bag slot and item of each one's stone, what
+    the bag holds with them)."""
+    runes, start, end = god_lock(place)
+    record = {"way": lock_path(start, end)}
+
+    def items(name):
+        size, held = bag_slots(s, name)
+        free = [k for k in range(size) if k not in held]
+        if len(free) < len(record["way"]) + 1:
+            raise DriverFailure("mismatch", "the prepared save's bag has %d free slots; the lock's way needs %d and "
+                                "the treasure one" % (len(free), len(record["way"])))
+        record["stones"] = [(slot, (RUNE_STONES, runes[k])) for slot, k in zip(free, record["way"])]
+        record["carried"] = dict(held)
+        record["carried"].update(record["stones"])
+        return [(slot, item[0], item[1]) for slot, item in record["stones"]]
+    return items, record
+
+
+def lay_rune(s, window, stone, slot, what, timeout=60):
+    """Drags the rune stone from its bag cell onto the lock's slot by the
+    mouse until the slot's look changes (a drag again of a stone laid lays
+    nothing more; the open lock proves the stones): the stone taken up where the
+    GUI shows the pointer on it, carried over and let go once the slot
+    shows the pointer (or the stone) over it."""
+    cell = windows.bag_point(stone)
+    target = (slot[0] + slot[2] // 2, slot[1] + slot[3] // 2)
+    window.mouse_move(*AWAY)
+    empty = quiet_region(s, window, slot)
+    tries = []
+
+    def laid():
+        tries.append(1)
+        settle(s, window, cell)
+        s.screen.xdotool("mousedown", "1")
+        for i in range(1, 9):
+            window.mouse_move(cell[0] + (target[0] - cell[0]) * i // 8, cell[1] + (target[1] - cell[1]) * i // 8)
+        try:
+            s.wait_region(region(window, slot), changed_from=empty, timeout=10)
+        except DriverFailure:
+            pass
+        s.screen.xdotool("mouseup", "1")
+        window.mouse_move(*AWAY)
+        try:
+            return s.wait_region(region(window, slot), changed_from=empty, timeout=5, max_mean=2.0)
+        except DriverFailure:
+            return None
+    try:
+        wait_until(laid, timeout, what)
+    finally:
+        print("playthrough: %s: %d drag(s)" % (what, len(tries)))
+
+
+def open_lock(s, window, place, player):
+    box = click_object(s, window, place, player, lambda: shown_window(window, TREES["unlock"]), "the rune lock")
+    settle(s, window, at(box, *UNLOCK_BUTTON))
+    window.mouse_move(*AWAY)
+    return box
+
+
+def close_inventory(s, window):
+    """The lock opens beside the inventory, which stays when it closes."""
+    if ingame.panel_share(window.grab(), windows.INVENTORY) > ingame.PANEL_SHOWN_SHARE:
+        windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
 
 
 def stage_rune_lock_and_conversation(s, number, shot, press):
-    """Beside the door (a prepared quick save), a right click opens its
-    rune lock beside the inventory; "unlock" with no runes laid fails and
-    closes it (the inventory is closed by its x). Beside the
-    villager a right click starts his conversation with the HUD hidden:
-    the title and the two answers show, and the second ("Goodbye.")
-    clicked ends it, its branch ending the cutscene (the HUD comes back).
-    The game is closed then (see `conversation`)."""
+    """Beside the door (a prepared quick save whose player carries the rune
+    stones of the door's lock: a stone for each slot on a way from its start
+    to its end), a right click opens its rune lock beside the inventory;
+    "unlock" with no runes laid fails and closes it (the inventory is closed
+    by its x). Opened again, each stone is dragged by the mouse from its bag
+    cell onto its slot, which lights up; "unlock" opens the lock, and the
+    door gives up what it guards: a ring shows in the bag's cell the game
+    gives it, the stones stay in theirs. Beside the villager a right click
+    starts his conversation with the HUD hidden: the title and the two
+    answers show, and the second ("Goodbye.") clicked ends it, its branch
+    ending the cutscene (the HUD comes back). The game is closed then (see
+    `conversation`)."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
     window.mouse_move(*AWAY)
-    saves, place, player = beside_object(s, window, "door_01")
+    stones, record = rune_stones_for(s, object_place(s, "door_01"))
+    saves, place, player = beside_object(s, window, "door_01", bag=stones)
     try:
-        box = click_object(s, window, place, player, lambda: shown_window(window, TREES["unlock"]), "the rune lock")
-        settle(s, window, at(box, *UNLOCK_BUTTON))
-        window.mouse_move(*AWAY)
+        box = open_lock(s, window, place, player)
         shot(s, number, "rune_lock", window)
         accounts.click_until(window, at(box, *UNLOCK_BUTTON), lambda: shown_window(window, TREES["unlock"]) is None,
                              "the failed lock to close", timeout=60)
         window.mouse_move(*AWAY)
-        # The lock opens beside the inventory, which stays.
-        if ingame.panel_share(window.grab(), windows.INVENTORY) > ingame.PANEL_SHOWN_SHARE:
-            windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
+        close_inventory(s, window)
+        solve_lock(s, number, shot, window, place, player, saves, record)
+        close_inventory(s, window)
     finally:
         combat.back_to_own_save(s, window, saves)
     conversation(s, number, shot, window)
+
+
+def solve_lock(s, number, shot, window, place, player, saves, record):
+    """The door's lock opened again and solved with the stones: the door's
+    ring shows in the bag, and the quick save after holds it beside the
+    stones."""
+    box = open_lock(s, window, place, player)
+    for (stone, _), k in zip(record["stones"], record["way"]):
+        lay_rune(s, window, stone, lock_slot_box(box, k), "the rune stone of bag slot %d laid on lock slot %d" %
+                 (stone, k))
+    bag = quiet_region(s, window, windows.BAG_GRID)
+    shot(s, number, "rune_lock_laid", window)
+    settle(s, window, at(box, *UNLOCK_BUTTON))
+    accounts.click_until(window, at(box, *UNLOCK_BUTTON), lambda: shown_window(window, TREES["unlock"]) is None,
+                         "the solved lock to open", timeout=60)
+    window.mouse_move(*AWAY)
+    after = quick_save_after(s, window, saves)
+    _, carried = bag_slots(s, after)
+    combat.remove_save(s, after)
+    given = [k for k, item in carried.items() if item == DOOR_RING and k not in record["carried"]]
+    kept = dict((k, carried.get(k)) for k, _ in record["stones"])
+    if len(given) != 1 or kept != dict(record["stones"]):
+        raise DriverFailure("mismatch", "after the lock opened the bag holds %s (rings given: %s; stones %s, laid "
+                            "were %s)" % (carried, given, kept, dict(record["stones"])))
+    cell = windows.bag_point(given[0])
+    cell = (cell[0] - 25, cell[1] - 25, 50, 50)
+    before = bag.crop((cell[0] - windows.BAG_GRID[0], cell[1] - windows.BAG_GRID[1],
+                       cell[0] - windows.BAG_GRID[0] + 50, cell[1] - windows.BAG_GRID[1] + 50))
+    s.wait_region(region(window, cell), changed_from=before, timeout=30)
+    shot(s, number, "rune_lock_opened", window)
 
 
 def conversation(s, number, shot, window):

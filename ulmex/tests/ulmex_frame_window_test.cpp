@@ -118,6 +118,47 @@ TEST(EngineWindowMessages, KeysCharactersButtonsWheelAndXButtonsReachTheirReceiv
     });
 }
 
+// A button that comes after the pointer moved on, before the next tick took
+// its place, goes where it happened (the message's place): to the window
+// there, and the mouse tracker holds that place for the scenes' own tests.
+TEST(EngineWindowMessages, AButtonGoesToTheWindowUnderItsPlaceBeforeTheNextTick)
+{
+    RunEngine(640, 480, [&](CFrameSystem& kSystem, CRecordingScene& kScene) {
+        CG_Window* lpScene = kScene.GetDesktop();
+        ASSERT_NE(lpScene, nullptr);
+        lpScene->SetWindowState(0);
+        CG_Window* a = lpScene->AddWindow(901);
+        CG_Window* b = lpScene->AddWindow(902);
+        a->SetPosition(10, 10, 100, 100);
+        b->SetPosition(200, 10, 100, 100);
+        static std::vector<std::pair<CG_Window*, unsigned long>> kSeen;
+        const auto Record = [](CG_Window* lpReceiver, CG_Window*, unsigned long dwMessage, unsigned long,
+                               void*) -> GuiResult {
+            if (dwMessage == Message_LButtonDown || dwMessage == Message_LButtonUp)
+                kSeen.emplace_back(lpReceiver, dwMessage);
+            return Processed;
+        };
+        a->SetMessageCallback(Record);
+        b->SetMessageCallback(Record);
+        if (CG_Window* lpHeld = CG_Window::GetFocusMouseWindow())
+            lpHeld->RemoveFocusMouseWindow();
+        CG_System& kGui = *kSystem.GetGui();
+        kGui.SetMousePos(50, 50);
+        kGui.MoveTime(0.016f);
+        ASSERT_EQ(CG_Window::GetMouseOverWindow(), a);
+        kSeen.clear();
+        Send(kSystem, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(250, 50));
+        Send(kSystem, WM_LBUTTONUP, 0, MAKELPARAM(250, 50));
+        const std::vector<std::pair<CG_Window*, unsigned long>> kWanted = {{b, Message_LButtonDown},
+                                                                           {b, Message_LButtonUp}};
+        EXPECT_EQ(kSeen, kWanted);
+        EXPECT_EQ(kSystem.GetMouse()->GetMouseX(), 250.0f);
+        EXPECT_EQ(kSystem.GetMouse()->GetMouseY(), 50.0f);
+        a->SetMessageCallback(nullptr);
+        b->SetMessageCallback(nullptr);
+    });
+}
+
 TEST(EngineWindowMessages, AltEnterTogglesTheWindowedModeAndEnterAloneDoesNot)
 {
     RunEngine(640, 480, [&](CFrameSystem& kSystem, CRecordingScene&) {

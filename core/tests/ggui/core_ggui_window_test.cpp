@@ -767,3 +767,68 @@ TEST(CGWindowTest, ShowOnlyAndHideOnlyPickOneChildByID)
     EXPECT_EQ(lpA->ToggleVisible(), 0);
     EXPECT_EQ(kGui.lpDesktop->ToggleEnabled(), 1);
 }
+
+// The window under a point without moving time is the one MoveTime takes:
+// the first child in order that holds the point, inside its parents' clip,
+// and nothing of a hidden window.
+TEST(CGWindowTest, TheWindowUnderAPointIsTheOneMoveTimeFinds)
+{
+    CTestGui kGui;
+    CG_Window* a = CTestGui::Place(kGui.lpDesktop->AddWindow(1), L"A", 0, 0, 100, 100);
+    CG_Window* b = CTestGui::Place(kGui.lpDesktop->AddWindow(2), L"B", 200, 0, 100, 100);
+    CG_Window* c = CTestGui::Place(a->AddWindow(3), L"C", 50, 50, 100, 100); // half outside A
+    CG_Window* h = CTestGui::Place(kGui.lpDesktop->AddWindow(4), L"H", 400, 0, 100, 100);
+    CTestGui::Place(h->AddWindow(5), L"HC", 0, 0, 50, 50);
+    h->Hide();
+    const struct
+    {
+        float x, y;
+        CG_Window* lpWanted;
+    } kCases[] = {{10, 10, a}, {60, 60, c}, {120, 60, kGui.lpDesktop}, {250, 50, b},
+                  {410, 10, kGui.lpDesktop}, {900, 900, nullptr}};
+    kGui.MoveTo(0, 0);
+    const TRectangle<float> kClip(0, 0, 800, 600);
+    for (const auto& k : kCases)
+    {
+        SCOPED_TRACE(std::to_string(k.x) + ", " + std::to_string(k.y));
+        EXPECT_EQ(kGui.lpDesktop->FindMouseOver(k.x, k.y, kClip), k.lpWanted);
+        kGui.MoveTo(k.x, k.y);
+        EXPECT_EQ(CG_Window::GetMouseOverWindow(), k.lpWanted);
+    }
+}
+
+// A button placed after a move and before the next MoveTime goes to the
+// window under its place (the move, then leave before enter); while a window
+// holds the mouse it still gets every button.
+TEST(CGWindowTest, AButtonGoesToTheWindowUnderItsPlaceBeforeTheNextTick)
+{
+    CTestGui kGui;
+    CG_Window* a = CTestGui::Place(kGui.lpDesktop->AddWindow(1), L"A", 0, 0, 100, 100);
+    CG_Window* b = CTestGui::Place(kGui.lpDesktop->AddWindow(2), L"B", 200, 0, 100, 100);
+    kGui.MoveTo(50, 50);
+    ASSERT_EQ(CG_Window::GetMouseOverWindow(), a);
+    kGui.kRecorder.Clear();
+    kGui.kSystem.SetButtonPos(250, 50);
+    kGui.kSystem.PressLMB();
+    EXPECT_EQ(CG_Window::GetMouseOverWindow(), b);
+    EXPECT_EQ(kGui.kSystem.GetMouseX(), 250.0f);
+    typedef std::vector<std::pair<CG_Window*, unsigned long>> Seen;
+    const auto SeenByAOrB = [&] {
+        Seen k;
+        for (const auto& r : kGui.kRecorder.kRecords)
+            if (r.lpReceiver == a || r.lpReceiver == b)
+                k.emplace_back(r.lpReceiver, r.dwMessage);
+        return k;
+    };
+    EXPECT_EQ(SeenByAOrB(), (Seen{{b, Message_MouseMove}, {a, Message_MouseLeave}, {b, Message_MouseEnter},
+                                  {b, Message_LButtonDown}}));
+    kGui.kSystem.ReleaseLMB();
+
+    a->SetFocusMouseWindow();
+    kGui.kRecorder.Clear();
+    kGui.kSystem.SetButtonPos(250, 60);
+    kGui.kSystem.PressLMB();
+    EXPECT_EQ(kGui.kSystem.GetMouseY(), 60.0f);
+    EXPECT_EQ(SeenByAOrB(), (Seen{{a, Message_LButtonDown}})) << "the window holding the mouse gets the button";
+    a->RemoveFocusMouseWindow();
+}

@@ -433,9 +433,10 @@ TEST(InGameInput, RealWindowMessagesReachTheDesktop)
         EXPECT_FLOAT_EQ(k.c->fCameraDistance, 19.0f);
         k.lpSystem->HandleMessage(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
         EXPECT_FLOAT_EQ(k.c->fCameraDistance, 20.0f);
-        k.lpSystem->HandleMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        // A button carries its place (a button goes where it happened).
+        k.lpSystem->HandleMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
         EXPECT_EQ(g.bLeftButtonDown, 1);
-        k.lpSystem->HandleMessage(h, WM_LBUTTONUP, 0, 0);
+        k.lpSystem->HandleMessage(h, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
         EXPECT_EQ(g.bLeftButtonDown, 0);
         // The inventory's key opens it and closes it again.
         const unsigned long dwKey = CKyrClient_Client::GetDefaultKey(17);

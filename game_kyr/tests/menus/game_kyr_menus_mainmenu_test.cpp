@@ -472,28 +472,32 @@ TEST(MainMenu, NavigationThroughTheMouseRotatesUntilTheReleaseAndResets)
         ASSERT_NE(lpLevel, nullptr);
         r.lpSystem->MoveTime();
         HWND hWindow = r.lpSystem->GetHwnd(0);
+        // The pointer rests on the button; its buttons carry that place.
+        LPARAM kAt = 0;
         auto PointAt = [&](const wchar_t* lpName) {
             CG_Window* lpButton = gui_test::Named(r.lpMenu->kNavigate.GetWindow(), lpName);
             ASSERT_NE(lpButton, nullptr) << lpName;
-            r.lpSystem->GetGui()->SetMousePos(lpButton->GetScreenX() + lpButton->GetWidth() / 2,
-                                              lpButton->GetScreenY() + lpButton->GetHeight() / 2);
+            const int x = static_cast<int>(lpButton->GetScreenX() + lpButton->GetWidth() / 2);
+            const int y = static_cast<int>(lpButton->GetScreenY() + lpButton->GetHeight() / 2);
+            r.lpSystem->GetGui()->SetMousePos(static_cast<float>(x), static_cast<float>(y));
             r.lpSystem->GetGui()->MoveTime(0.016f);
             ASSERT_EQ(CG_Window::GetMouseOverWindow(), lpButton) << lpName;
+            kAt = MAKELPARAM(x, y);
         };
         PointAt(L"rotateleft");
-        r.lpSystem->HandleMessage(hWindow, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        r.lpSystem->HandleMessage(hWindow, WM_LBUTTONDOWN, MK_LBUTTON, kAt);
         EXPECT_EQ(lpLevel->GetRotateLeft(), 1);
         for (int i = 0; i < 10; ++i)
             lpLevel->MoveTime(0.016f, 0.0f, 0.0f);
-        r.lpSystem->HandleMessage(hWindow, WM_LBUTTONUP, 0, 0);
+        r.lpSystem->HandleMessage(hWindow, WM_LBUTTONUP, 0, kAt);
         EXPECT_EQ(lpLevel->GetRotateLeft(), 0) << "released";
         const CMath_Vector3 vTurned = lpLevel->GetPlacement().kFront;
         EXPECT_NEAR(vTurned.z, std::cos(0.3f), 0.01f) << "ten ticks of 0.03";
         lpLevel->MoveTime(0.016f, 0.0f, 0.0f);
         EXPECT_NEAR(lpLevel->GetPlacement().kFront.x, vTurned.x, 1e-5f) << "no turn after the release";
         PointAt(L"reset");
-        r.lpSystem->HandleMessage(hWindow, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-        r.lpSystem->HandleMessage(hWindow, WM_LBUTTONUP, 0, 0);
+        r.lpSystem->HandleMessage(hWindow, WM_LBUTTONDOWN, MK_LBUTTON, kAt);
+        r.lpSystem->HandleMessage(hWindow, WM_LBUTTONUP, 0, kAt);
         EXPECT_NEAR(lpLevel->GetPlacement().kFront.z, 1.0f, 1e-5f) << "reset";
     });
 }
