@@ -106,7 +106,23 @@ def hover(s, window, point):
     wait_until(steady, 15, "the control to rest")
     before = state["last"]
     window.mouse_move(*point)
-    s.wait_region(box_around(window, point), changed_from=before, timeout=15)
+    try:
+        s.wait_region(box, changed_from=before, timeout=15)
+        return
+    except DriverFailure:
+        pass
+    # On a slow game the picture taken "before" may still have shown the
+    # control under the pointer (the frame after the pointer left had not
+    # come): the pointer is taken off until the control changes, then put
+    # back.
+    lit = s.screen.grab(box)
+    window.mouse_move(*AWAY)
+    s.wait_region(box, changed_from=lit, timeout=15)
+    state["last"] = s.screen.grab(box)
+    wait_until(steady, 15, "the control to rest")
+    before = state["last"]
+    window.mouse_move(*point)
+    s.wait_region(box, changed_from=before, timeout=15)
 
 
 def press(s, window, point):
