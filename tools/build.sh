@@ -65,7 +65,7 @@ print_summary() {
     | sort -rn | head -n 5 | while read -r secs name; do printf '  %8.1f s  %s\n' "$secs" "$name"; done
   # What failed, in short, at the end where a shortened log still shows it:
   # each failed case and the first lines of its failure.
-  if grep -q "tests failed out of" "$log"; then
+  if grep -qE "[1-9][0-9]* tests failed out of" "$log"; then
     echo "Failed cases (first lines of each failure):"
     awk '{ sub(/\r$/, "") } /: Failure$/ { n = 4 } n > 0 { print "  " $0; n--; next }
          /^\[  FAILED  \] .*\(/ || /^FAIL[: ]/ || /^[A-Za-z_.]*(Error|Exception|Failure): / { print "  " $0 }' "$log" | head -n 80
