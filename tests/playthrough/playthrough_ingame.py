@@ -286,6 +286,22 @@ def stage_in_game(s, number, shot, press):
         s.wait_region(region(window, WORLD), changed_from=world, timeout=60)
 
 
+def wait_covered(s, window, box, picture, what, timeout=60, rest=True):
+    """Waits until most of the box differs from `picture` (a window has
+    come up over it, or gone from it) and returns the box's picture, with
+    `rest` once it rests (a window fading in; the level behind a window
+    never rests, its sparkles drift). The sparkles and the swaying grass
+    change a few thousand pixels there, never most of them."""
+    need = box[2] * box[3] // 2
+    state = {}
+
+    def covered():
+        state["image"] = s.screen.grab(region(window, box))
+        return compare_images(state["image"], picture).count >= need
+    wait_until(covered, timeout, what)
+    return accounts.settled(s, window, box, timeout=60) if rest else state["image"]
+
+
 def open_and_close(s, press, window, name):
     """A mini-map button opens its panel and a second press (Esc for the
     map, which covers the buttons) closes it."""
@@ -294,10 +310,10 @@ def open_and_close(s, press, window, name):
         before = steady_view(window)
         press(s, window, minimap_button(name))
         window.mouse_move(*AWAY)
-        opened = s.wait_region(region(window, OPTIONS_BOX), changed_from=crop(before, OPTIONS_BOX), timeout=30)
+        opened = wait_covered(s, window, OPTIONS_BOX, crop(before, OPTIONS_BOX), "the options screen to open")
         press(s, window, minimap_button(name))
         window.mouse_move(*AWAY)
-        s.wait_region(region(window, OPTIONS_BOX), changed_from=opened, timeout=30)
+        wait_covered(s, window, OPTIONS_BOX, opened, "the options screen to close", rest=False)
         return
     press(s, window, minimap_button(name))
     window.mouse_move(*AWAY)

@@ -170,11 +170,11 @@ def stage(s, number, shot, press):
     wait_panel(window, character, False, "Esc: the character panel")
     before = ingame.steady_view(window)
     window.key("Escape")
-    screen = s.wait_region(region(window, ingame.OPTIONS_BOX), changed_from=crop(before, ingame.OPTIONS_BOX),
-                           timeout=30)
+    screen = ingame.wait_covered(s, window, ingame.OPTIONS_BOX, crop(before, ingame.OPTIONS_BOX),
+                                 "Esc: the options screen to open")
     shot(s, number, "keys_options", window)
     check_key_popup(s, number, shot, window)
     window.key("Escape")
-    s.wait_region(region(window, ingame.OPTIONS_BOX), changed_from=screen, timeout=30)
+    ingame.wait_covered(s, window, ingame.OPTIONS_BOX, screen, "Esc: the options screen to close", rest=False)
     check_screenshot_key(s, window, keys.get("miscellaneous_take_screenshot", "F12"))
     check_wheel(s, window)
