@@ -6,7 +6,9 @@
 //   files through the material manager in a loop (target >= 0.9);
 // - the trim and the quarter turns on 200,000 and 400,000 faces. Both walk
 //   the faces once, so the larger model takes about twice as long (target:
-//   time ratio 2n / n <= 2.5).
+//   time ratio 2n / n <= 2.5); beside them the trim's moves as a plain loop
+//   over the same arrays, which shows the machine's own growth (about 38 MB
+//   of arrays at n, 75 MB at 2n, beside the processor's cache).
 // Run from build/run: bench_material_tree.exe
 #include "bench_clock.h"
 
@@ -70,6 +72,29 @@ double ToolTime(unsigned long n, Result (*lpTool)(CGraphics_Model*))
 }
 
 Result Trim(CGraphics_Model* m) { return MaterialModelTools::TrimModel(m); }
+
+// The trim's reads and moves as a plain loop over the mesh's arrays: how the
+// machine itself grows from n to 2n faces (the larger model's arrays leave
+// the processor's cache where the smaller one's partly fit).
+Result PlainTrim(CGraphics_Model* m)
+{
+    CGraphics_Mesh& kMesh = *m->GetMesh(0);
+    const CMath_Vector3* v = kMesh.GetVertexList()->Get(0);
+    SGraphics_Face* f = kMesh.GetFaceList()->Get(0);
+    SGraphics_Face* uv = kMesh.GetDiffuseFaceList()->Get(0);
+    CGraphics_FaceSpace* fs = kMesh.GetNormalList()->Get(0);
+    const unsigned long n = kMesh.GetFaceList()->GetNumItems();
+    unsigned long w = 0;
+    for (unsigned long k = 0; k < n; ++k)
+    {
+        if (v[f[k].a].y > 1.5f && v[f[k].b].y > 1.5f && v[f[k].c].y > 1.5f)
+            continue;
+        f[w] = f[k];
+        uv[w] = uv[k];
+        fs[w++] = fs[k];
+    }
+    return w ? Res_Ok : Res_Error;
+}
 Result Turn(CGraphics_Model* m) { return MaterialModelTools::RotateModel(m, 1); }
 
 const wchar_t* const Samples[3] = {L"materials\\kyr\\samples\\crate_wood.material",
@@ -199,12 +224,15 @@ int main()
     {
         const char* lpName;
         Result (*lpTool)(CGraphics_Model*);
-    } kTools[] = {{"trim", Trim}, {"quarter turn", Turn}};
+        const char* lpTarget;
+    } kTools[] = {{"trim", Trim, "target <= 2.5"},
+                  {"plain loop of the trim's moves", PlainTrim, "the machine's own growth"},
+                  {"quarter turn", Turn, "target <= 2.5"}};
     for (const auto& t : kTools)
     {
         const double a = ToolTime(n, t.lpTool), b = ToolTime(2 * n, t.lpTool);
         std::printf("%s of %lu faces: %.2f ms, of %lu faces: %.2f ms\n", t.lpName, n, a * 1000.0, 2 * n, b * 1000.0);
-        std::printf("%s 2n / n time ratio: %.2f (target <= 2.5)\n", t.lpName, a > 0 ? b / a : 0.0);
+        std::printf("%s 2n / n time ratio: %.2f (%s)\n", t.lpName, a > 0 ? b / a : 0.0, t.lpTarget);
     }
     return 0;
 }

@@ -43,6 +43,9 @@ const unsigned long long MaxPixelBytes = 256ull << 20;
 const unsigned int MaxSide = 16384;
 // A file larger than any image the caps admit is not read at all.
 const long long MaxFileBytes = 1ll << 30;
+// The read buffer is kept for the next load up to this size: fresh pages for
+// every file cost more under the emulated system than reading the file.
+const size_t KeptReadBytes = 64u << 20;
 
 // Pixel blocks come from malloc (stb's and ours alike) and are kept as
 // decoded, without a copy.
@@ -59,11 +62,39 @@ struct SImage
     size_t Bytes() const { return static_cast<size_t>(w) * h * 4; }
 };
 
-// The whole file, not zero-filled first.
+// The whole file, in the state's read buffer (valid until the next read).
 struct SFile
 {
-    std::unique_ptr<unsigned char[]> kBytes;
+    const unsigned char* lpBytes = nullptr;
     size_t dwSize = 0;
+};
+
+// Bytes of the last file read, not zero-filled first; grown as needed.
+struct SReadBuffer
+{
+    std::unique_ptr<unsigned char[]> kBytes;
+    size_t dwCapacity = 0;
+
+    unsigned char* Reserve(size_t n)
+    {
+        if (n > dwCapacity)
+        {
+            kBytes.reset();
+            dwCapacity = 0;
+            kBytes.reset(new (std::nothrow) unsigned char[n]);
+            dwCapacity = kBytes ? n : 0;
+        }
+        return kBytes.get();
+    }
+    // A very large file's buffer is not held after its load.
+    void Trim()
+    {
+        if (dwCapacity > KeptReadBytes)
+        {
+            kBytes.reset();
+            dwCapacity = 0;
+        }
+    }
 };
 
 struct SState
@@ -72,6 +103,7 @@ struct SState
     unsigned int uNextName = 1;
     unsigned int uBound = 0;
     bool bFailNextSave = false;
+    SReadBuffer kRead;
 };
 
 SState& State()
@@ -87,7 +119,7 @@ SImage* Bound()
     return it == s.kImages.end() ? nullptr : &it->second;
 }
 
-bool ReadWholeFile(const wchar_t* lpPath, SFile* lpFile)
+bool ReadWholeFile(const wchar_t* lpPath, SReadBuffer& kBuffer, SFile* lpFile)
 {
     FILE* f = _wfopen(lpPath, L"rb");
     if (!f)
@@ -97,9 +129,11 @@ bool ReadWholeFile(const wchar_t* lpPath, SFile* lpFile)
     bOk = bOk && llSize > 0 && llSize <= MaxFileBytes && _fseeki64(f, 0, SEEK_SET) == 0;
     if (bOk)
     {
-        lpFile->dwSize = static_cast<size_t>(llSize);
-        lpFile->kBytes.reset(new (std::nothrow) unsigned char[lpFile->dwSize]);
-        bOk = lpFile->kBytes && fread(lpFile->kBytes.get(), 1, lpFile->dwSize, f) == lpFile->dwSize;
+        const size_t dwSize = static_cast<size_t>(llSize);
+        unsigned char* lpBytes = kBuffer.Reserve(dwSize);
+        bOk = lpBytes && fread(lpBytes, 1, dwSize, f) == dwSize;
+        lpFile->lpBytes = bOk ? lpBytes : nullptr;
+        lpFile->dwSize = bOk ? dwSize : 0;
     }
     fclose(f);
     return bOk;
@@ -117,9 +151,9 @@ bool DecodeWithStb(const SFile& kFile, SImage* lpOut)
         return false;
     const int iLength = static_cast<int>(kFile.dwSize);
     int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_memory(kFile.kBytes.get(), iLength, &w, &h, &n) || !SizeAllowed(w, h))
+    if (!stbi_info_from_memory(kFile.lpBytes, iLength, &w, &h, &n) || !SizeAllowed(w, h))
         return false;
-    CPixels kPixels(stbi_load_from_memory(kFile.kBytes.get(), iLength, &w, &h, &n, 4));
+    CPixels kPixels(stbi_load_from_memory(kFile.lpBytes, iLength, &w, &h, &n, 4));
     if (!kPixels || !SizeAllowed(w, h))
         return false;
     lpOut->w = static_cast<unsigned int>(w);
@@ -132,7 +166,7 @@ bool DecodeOwnPsd(const SFile& kFile, SImage* lpOut)
 {
     std::vector<unsigned char> kPixels;
     unsigned int w = 0, h = 0;
-    if (!PsdDecode(kFile.kBytes.get(), kFile.dwSize, MaxSide, MaxPixelBytes, &w, &h, &kPixels))
+    if (!PsdDecode(kFile.lpBytes, kFile.dwSize, MaxSide, MaxPixelBytes, &w, &h, &kPixels))
         return false;
     CPixels kBlock(static_cast<unsigned char*>(malloc(kPixels.size())));
     if (!kBlock)
@@ -206,20 +240,32 @@ void ilGenImages(int iCount, unsigned int* lpNames)
 
 void ilBindImage(unsigned int uName) { State().uBound = State().kImages.count(uName) ? uName : 0; }
 
+namespace
+{
+// The file's pixels into kNew; false when it cannot be read or decoded.
+bool LoadFile(const wchar_t* lpPath, SReadBuffer& kBuffer, SImage* lpNew)
+{
+    SFile kFile;
+    if (!ReadWholeFile(lpPath, kBuffer, &kFile))
+        return false;
+    // stb would fill the missing end of a PSD with black and succeed.
+    if (PsdIsCutShort(kFile.lpBytes, kFile.dwSize))
+        return false;
+    // stb reads RGB PSDs except 16-bit RLE ones; grey and 16-bit RLE files
+    // go through our own reader of the composited image.
+    return PsdNeedsOwnDecoder(kFile.lpBytes, kFile.dwSize) ? DecodeOwnPsd(kFile, lpNew) : DecodeWithStb(kFile, lpNew);
+}
+} // namespace
+
 bool ilLoadImage(const wchar_t* lpPath)
 {
     SImage* lpImage = Bound();
-    SFile kFile;
-    if (!lpImage || !lpPath || !ReadWholeFile(lpPath, &kFile))
-        return false;
-    // stb would fill the missing end of a PSD with black and succeed.
-    if (PsdIsCutShort(kFile.kBytes.get(), kFile.dwSize))
+    if (!lpImage || !lpPath)
         return false;
     SImage kNew;
-    // stb reads RGB PSDs except 16-bit RLE ones; grey and 16-bit RLE files
-    // go through our own reader of the composited image.
-    const bool bOk =
-        PsdNeedsOwnDecoder(kFile.kBytes.get(), kFile.dwSize) ? DecodeOwnPsd(kFile, &kNew) : DecodeWithStb(kFile, &kNew);
+    SReadBuffer& kBuffer = State().kRead;
+    const bool bOk = LoadFile(lpPath, kBuffer, &kNew);
+    kBuffer.Trim();
     if (!bOk)
         return false;
     *lpImage = std::move(kNew);

@@ -19,7 +19,8 @@
 // - ilDeleteImages frees the named images; a deleted bound image unbinds.
 //
 // The state is process-wide and not locked: use the library from one
-// thread only (the editor's main thread).
+// thread only (the editor's main thread). The buffer a file is read into
+// stays for the next load (one file of up to 64 MiB is held that way).
 #pragma once
 
 void ilInit();

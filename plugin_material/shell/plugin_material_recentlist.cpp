@@ -15,11 +15,22 @@ void CSys_RecentList::MoveToNewest(unsigned long dwIndex)
         Entries.Switch(k, k + 1);
 }
 
+namespace
+{
+// Whether the entry is exactly the dwLength units of lpText (the name's
+// length is taken once for the whole list).
+bool Holds(const CSys_String& kEntry, const wchar_t* lpText, unsigned long dwLength)
+{
+    return kEntry.StrLen() == dwLength && wmemcmp(kEntry.Get(), lpText, dwLength) == 0;
+}
+} // namespace
+
 Result CSys_RecentList::AddToList(const wchar_t* lpName)
 {
     const wchar_t* lpText = lpName ? lpName : L"";
+    const unsigned long dwLength = static_cast<unsigned long>(std::wcslen(lpText));
     for (unsigned long i = 0; i < Entries.GetNumItems(); ++i)
-        if (Entries[i]->Compare(lpText))
+        if (Holds(*Entries[i], lpText, dwLength))
         {
             // The same text again: it only moves.
             MoveToNewest(i);
