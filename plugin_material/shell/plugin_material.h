@@ -216,6 +216,19 @@ public:
     Result OpenTrackViewMenu(CGui_Window* lpPage, const RECT* lpButton);
     Result MaterialTracksChanged(long long lParam);
 
+    // The three node-workspace pages' common parts. InitWorkspacePage gives
+    // the page the message function fMessages and, as control 0, a workspace
+    // in the editor's style, black on 0xCBCDD2, kept in rKept and handed to
+    // the document by fHandOver, drawing through fRender when given, with
+    // the templates of lpTemplates; the page is then laid out. Res_Error
+    // without a page. SizeWorkspacePage is their message loops' prologue: 1
+    // when the message is answered (rAnswer: 0 for a window that is no page,
+    // the workspace fitted for WM_SIZE), 0 to go on.
+    Result InitWorkspacePage(CGui_Window* lpPage, GuiMessageFunction fMessages, CGui_NodeWorkspace*& rKept,
+                             Result (CDialog_Common::*fHandOver)(CGui_NodeWorkspace*), const wchar_t* lpTemplates,
+                             CGui_RenderCallback::RenderFunction fRender);
+    static int SizeWorkspacePage(HWND hWnd, unsigned int uMessage, Result& rAnswer);
+
     // "Node Material Editor": the material's node workspace (lpNodeWorkspace,
     // also the document's), its templates from
     // "plugins\plugin_material\nwinitdata.nwscript" and the previews drawn
@@ -368,3 +381,11 @@ private:
     // The templates the last InitFragments appended to each workspace.
     TArray<void*> kAppendedTemplates;
 };
+
+// A page's message function: the message goes to the system object's
+// MessageLoop_ F (the object is the function's data; none: 0).
+template <Result (CPluginSystem::*F)(HWND, unsigned int, unsigned long long, long long)>
+Result ForwardPageMessage(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam, void* lpData)
+{
+    return lpData ? (static_cast<CPluginSystem*>(lpData)->*F)(hWnd, uMessage, wParam, lParam) : Res_Error;
+}
