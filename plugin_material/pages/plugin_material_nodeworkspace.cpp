@@ -138,7 +138,11 @@ Result CPluginSystem::MessageLoop_NodeWorkspace(HWND hWnd, unsigned int uMessage
         return rAnswer;
     if (uMessage == GWM_Changed && wParam == 0)
     {
-        DialogCommon.UpdateCurrentMaterial();
+        // The tree's update begins with the material's own; the material is
+        // compiled once per edit, by this page only when the tree has no
+        // document.
+        if (DialogMaterialTree.lpDocument != &DialogCommon)
+            DialogCommon.UpdateCurrentMaterial();
         DialogMaterialTree.UpdateTree(0);
     }
     if (uMessage == GWM_Dropped && wParam == 0 && lParam)

@@ -77,16 +77,6 @@ unsigned long Input(Graph* g, Node* n, unsigned long dwPin)
         return None;
     return dwTarget;
 }
-
-// One texture node being translated: the operator feeding it and the
-// operation taking shape.
-struct SFrame
-{
-    unsigned long dwNode;
-    int iStage; // 0 entered, 1 source A next, 2 source B next, 3 done
-    Node* lpOperator;
-    SPPOpCodeData kOperation;
-};
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -123,7 +113,7 @@ Result CPluginSystem::MessageLoop_PostProcessing(HWND hWnd, unsigned int uMessag
 
 Result CPluginSystem::_CreatePPDataFromMemory(TGraph<CSys_DataNode>* lpGraph)
 {
-    PostProcessingData.DeleteAll();
+    PostProcessingData.Reset();
     if (!lpGraph)
         return Res_Error;
     for (unsigned long i = 0; i < lpGraph->GetNumItems(); ++i)
@@ -141,8 +131,10 @@ Result CPluginSystem::_CreatePPDataNodeFromMemory(TGraph<CSys_DataNode>* lpGraph
 
 Result CPluginSystem::TranslatePPNode(TGraph<CSys_DataNode>* g, unsigned long dwStart)
 {
-    std::vector<unsigned char> kOnPath(g->GetNumItems(), 0);
-    std::vector<SFrame> kStack;
+    std::vector<unsigned char>& kOnPath = kPPOnPath;
+    std::vector<SPPFrame>& kStack = kPPStack;
+    kOnPath.assign(g->GetNumItems(), 0);
+    kStack.clear();
     unsigned long dwVisits = 0;
     bPPCapLogged = 0;
     auto Enter = [&](unsigned long n) {
@@ -154,7 +146,7 @@ Result CPluginSystem::TranslatePPNode(TGraph<CSys_DataNode>* g, unsigned long dw
         }
         kOnPath[n] = 1;
         ++dwVisits;
-        kStack.push_back(SFrame{n, 0, nullptr, SPPOpCodeData()});
+        kStack.push_back(SPPFrame{n, 0, nullptr, SPPOpCodeData()});
     };
     Enter(dwStart);
     while (!kStack.empty())
@@ -166,7 +158,7 @@ Result CPluginSystem::TranslatePPNode(TGraph<CSys_DataNode>* g, unsigned long dw
             bPPCapLogged = 1;
             break;
         }
-        SFrame& f = kStack.back();
+        SPPFrame& f = kStack.back();
         Node* n = g->GetNode(f.dwNode);
         if (f.iStage == 0)
         {

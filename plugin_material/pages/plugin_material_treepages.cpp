@@ -206,8 +206,7 @@ Result CDialog_MaterialTree::UpdateTree_Model()
     lpCursor = f;
     UpdateTree_ModelInformation();
     lpCursor = lpRoot;
-    lpTree->Resize();
-    return Res_Ok;
+    return Res_Ok; // UpdateTree lays the tree out once its marks are set
 }
 
 Result CDialog_MaterialTree::UpdateTree_MaterialSets()

@@ -18,6 +18,8 @@
 #include <d3d9.h>
 #include <shellapi.h>
 
+#include <vector>
+
 #include "kyr_editor_plugin_interface.h"
 #include "plugin_material_document.h"
 #include "plugin_material_panels.h"
@@ -364,6 +366,19 @@ private:
     // cap was logged in this walk.
     Result TranslatePPNode(TGraph<CSys_DataNode>* lpGraph, unsigned long dwNode);
     int bPPCapLogged = 0;
+    // One texture node being translated: the operator feeding it and the
+    // operation taking shape.
+    struct SPPFrame
+    {
+        unsigned long dwNode;
+        int iStage; // 0 entered, 1 source A next, 2 source B next, 3 done
+        TKNode<CSys_DataNode>* lpOperator;
+        SPPOpCodeData kOperation;
+    };
+    // The walk's stack and its marks of the nodes on the current path, kept
+    // from one translation to the next (a graph is translated on every edit).
+    std::vector<SPPFrame> kPPStack;
+    std::vector<unsigned char> kPPOnPath;
     Result InitShaderPage(CGui_Window* lpPage, int bPixel);
     Result UpdateShaderViews(unsigned long dwHlsl, unsigned long dwAsm, unsigned long dwDebug, CFile_Parser* lpHlsl,
                              CFile_Parser* lpAsm, CFile_Parser* lpMessages, unsigned long dwSkip);
