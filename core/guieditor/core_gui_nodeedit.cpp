@@ -624,9 +624,13 @@ int CGui_NodeWorkspace::HandleMessages(unsigned int uMessage, unsigned long long
         }
         break;
     case WM_DROPFILES:
+        // The parent reads the files while the message is sent; the drop is
+        // this window's to release afterwards, as the shell expects.
         if (lpParent && lpParent->GetHwnd())
             SendMessageW(lpParent->GetHwnd(), GWM_Dropped, dwID, static_cast<LPARAM>(qwParam));
-        break;
+        if (qwParam)
+            DragFinish(reinterpret_cast<HDROP>(qwParam));
+        return 0;
     default:
         break;
     }

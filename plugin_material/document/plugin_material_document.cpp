@@ -220,7 +220,11 @@ Result CDialog_Common::UpdateCurrentMaterial()
         return Res_Ok;
     SShaderBuffers kBuffers(lpConsole, 0);
     if (lpNodeWorkspace)
+    {
         lpMaterial->CreateFromMemory(lpNodeWorkspace->GetGraph(), &kBuffers.kInfo);
+        dwBuiltTextureInstructions = kBuffers.kInfo.dwTextureInstructions;
+        dwBuiltArithmeticInstructions = kBuffers.kInfo.dwArithmeticInstructions;
+    }
     SendMessageToParent(2, 0, &kBuffers.kInfo);
     SendMessageToParent(3, 0, &kBuffers.kInfo);
     return Res_Ok;

@@ -193,6 +193,9 @@ public:
     // Rebuilds the current material from the workspace graph and sends the
     // record as (2, 0) and (3, 0). Nothing without a current material. Res_Ok.
     Result UpdateCurrentMaterial();
+    // The instruction counts of the last rebuild from the workspace (0
+    // before the first), for the tree that shows them right after.
+    unsigned long dwBuiltTextureInstructions = 0, dwBuiltArithmeticInstructions = 0;
     // Adds a node of fragment dwFragment at (x, y) and copies the fragment's
     // arguments into the node's same-named ones. The node's template is the
     // first titled with the fragment's file name, else template

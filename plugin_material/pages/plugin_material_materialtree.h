@@ -90,9 +90,10 @@ public:
     static void Layout(int W, int H, int bShowConfig, RECT kRects[Control_Progress + 1]);
     Result LayoutPage();
 
-    // Builds the tree (bRebuild 1: from an empty tree) or brings it up to
-    // date, and fills the meters from the current material. Res_Error
-    // without a tree or without a model.
+    // Rebuilds the current material (UpdateCurrentMaterial), then builds the
+    // tree (bRebuild 1: from an empty tree) or brings it up to date, and
+    // fills the meters from that rebuild's counts. Res_Error without a tree
+    // or without a model.
     Result UpdateTree(int bRebuild);
     CGui_TreeEx* GetTree() const { return lpTree; }
 

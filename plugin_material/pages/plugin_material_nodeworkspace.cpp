@@ -67,13 +67,6 @@ int Channel(float v)
     return c < 0 ? 0 : (c > 255 ? 255 : c);
 }
 
-Result NodeWorkspaceMessageFunction(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam,
-                                    void* lpData)
-{
-    return lpData ? static_cast<CPluginSystem*>(lpData)->MessageLoop_NodeWorkspace(hWnd, uMessage, wParam, lParam)
-                  : Res_Error;
-}
-
 Result NodeWorkspaceRenderFunction(CGui_Theme* lpTheme, int x, int y, int w, int h, void* lpData)
 {
     return lpData ? static_cast<CPluginSystem*>(lpData)->NodeWorkspaceRenderCallback(lpTheme, x, y, w, h) : Res_Error;
@@ -98,37 +91,58 @@ private:
 } // namespace
 
 // ---------------------------------------------------------------------------
-// The page
+// The workspace pages
 
-Result CPluginSystem::InitWindow_NodeWorkspace(CGui_Window* lpPage)
+Result CPluginSystem::InitWorkspacePage(CGui_Window* lpPage, GuiMessageFunction fMessages, CGui_NodeWorkspace*& rKept,
+                                        Result (CDialog_Common::*fHandOver)(CGui_NodeWorkspace*),
+                                        const wchar_t* lpTemplates, CGui_RenderCallback::RenderFunction fRender)
 {
     if (!lpPage)
         return Res_Error;
-    lpPage->SetMessageFunction(NodeWorkspaceMessageFunction, this);
+    lpPage->SetMessageFunction(fMessages, this);
     if (CGui_NodeWorkspace* w = lpPage->AddNodeWorkspace(0, WorkspaceStyle, 0))
     {
         w->SetTextColor(CMath_Color(0.0f, 0.0f, 0.0f, 1.0f));
         w->SetBackColor(CMath_Color(0xCB / 255.0f, 0xCD / 255.0f, 0xD2 / 255.0f, 1.0f));
-        lpNodeWorkspace = w;
-        DialogCommon.SetNodeWorkspace(w);
-        w->SetRenderCallback(NodeWorkspaceRenderFunction, this);
-        w->LoadInitDataFromFile(NodeTemplates);
+        rKept = w;
+        (DialogCommon.*fHandOver)(w);
+        if (fRender)
+            w->SetRenderCallback(fRender, this);
+        w->LoadInitDataFromFile(lpTemplates);
     }
     lpPage->Resize();
     return Res_Ok;
 }
 
+int CPluginSystem::SizeWorkspacePage(HWND hWnd, unsigned int uMessage, Result& rAnswer)
+{
+    CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
+    rAnswer = lpPage && uMessage == WM_SIZE ? FitPageToFirstControl(lpPage) : Res_Error;
+    return !lpPage || uMessage == WM_SIZE;
+}
+
+// ---------------------------------------------------------------------------
+// The page
+
+Result CPluginSystem::InitWindow_NodeWorkspace(CGui_Window* lpPage)
+{
+    return InitWorkspacePage(lpPage, ForwardPageMessage<&CPluginSystem::MessageLoop_NodeWorkspace>, lpNodeWorkspace,
+                             &CDialog_Common::SetNodeWorkspace, NodeTemplates, NodeWorkspaceRenderFunction);
+}
+
 Result CPluginSystem::MessageLoop_NodeWorkspace(HWND hWnd, unsigned int uMessage, unsigned long long wParam,
                                                 long long lParam)
 {
-    CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
-    if (!lpPage)
-        return Res_Error;
-    if (uMessage == WM_SIZE)
-        return FitPageToFirstControl(lpPage);
+    Result rAnswer = Res_Error;
+    if (SizeWorkspacePage(hWnd, uMessage, rAnswer))
+        return rAnswer;
     if (uMessage == GWM_Changed && wParam == 0)
     {
-        DialogCommon.UpdateCurrentMaterial();
+        // The tree's update begins with the material's own; the material is
+        // compiled once per edit, by this page only when the tree has no
+        // document.
+        if (DialogMaterialTree.lpDocument != &DialogCommon)
+            DialogCommon.UpdateCurrentMaterial();
         DialogMaterialTree.UpdateTree(0);
     }
     if (uMessage == GWM_Dropped && wParam == 0 && lParam)

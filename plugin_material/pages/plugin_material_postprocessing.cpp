@@ -43,19 +43,11 @@ namespace
 typedef TGraph<CSys_DataNode> Graph;
 typedef TKNode<CSys_DataNode> Node;
 
-const unsigned long WorkspaceStyle = 0x100F801;
 const wchar_t* const NodeTemplates = L"plugins\\plugin_material\\nwinitdata.nwscript";
 const wchar_t* const PPMaterialName = L">materials\\test.material";
 const unsigned long None = 0xFFFFFFFF;
 // Nodes visited by one translation at most (shared inputs repeat per path).
 const unsigned long MaxPPVisits = 16 * MaxPPOperations;
-
-Result PostProcessingMessageFunction(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam,
-                                     void* lpData)
-{
-    return lpData ? static_cast<CPluginSystem*>(lpData)->MessageLoop_PostProcessing(hWnd, uMessage, wParam, lParam)
-                  : Res_Error;
-}
 
 void LogLine(const wchar_t* lpFormat, const wchar_t* lpName)
 {
@@ -85,16 +77,6 @@ unsigned long Input(Graph* g, Node* n, unsigned long dwPin)
         return None;
     return dwTarget;
 }
-
-// One texture node being translated: the operator feeding it and the
-// operation taking shape.
-struct SFrame
-{
-    unsigned long dwNode;
-    int iStage; // 0 entered, 1 source A next, 2 source B next, 3 done
-    Node* lpOperator;
-    SPPOpCodeData kOperation;
-};
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -102,28 +84,15 @@ struct SFrame
 
 Result CPluginSystem::InitWindow_PostProcessing(CGui_Window* lpPage)
 {
-    if (!lpPage)
-        return Res_Error;
-    lpPage->SetMessageFunction(PostProcessingMessageFunction, this);
-    if (CGui_NodeWorkspace* w = lpPage->AddNodeWorkspace(0, WorkspaceStyle, 0))
-    {
-        w->SetTextColor(CMath_Color(0.0f, 0.0f, 0.0f, 1.0f));
-        w->SetBackColor(CMath_Color(0xCB / 255.0f, 0xCD / 255.0f, 0xD2 / 255.0f, 1.0f));
-        lpPPNodeWorkspace = w;
-        DialogCommon.SetPPNodeWorkspace(w);
-        w->LoadInitDataFromFile(NodeTemplates);
-    }
-    lpPage->Resize();
-    return Res_Ok;
+    return InitWorkspacePage(lpPage, ForwardPageMessage<&CPluginSystem::MessageLoop_PostProcessing>, lpPPNodeWorkspace,
+                             &CDialog_Common::SetPPNodeWorkspace, NodeTemplates, nullptr);
 }
 
 Result CPluginSystem::MessageLoop_PostProcessing(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long)
 {
-    CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
-    if (!lpPage)
-        return Res_Error;
-    if (uMessage == WM_SIZE)
-        return FitPageToFirstControl(lpPage);
+    Result rAnswer = Res_Error;
+    if (SizeWorkspacePage(hWnd, uMessage, rAnswer))
+        return rAnswer;
     if (uMessage == GWM_Changed && wParam == 0 && lpPPNodeWorkspace)
     {
         _CreatePPDataFromMemory(lpPPNodeWorkspace->GetGraph());
@@ -144,7 +113,7 @@ Result CPluginSystem::MessageLoop_PostProcessing(HWND hWnd, unsigned int uMessag
 
 Result CPluginSystem::_CreatePPDataFromMemory(TGraph<CSys_DataNode>* lpGraph)
 {
-    PostProcessingData.DeleteAll();
+    PostProcessingData.Reset();
     if (!lpGraph)
         return Res_Error;
     for (unsigned long i = 0; i < lpGraph->GetNumItems(); ++i)
@@ -162,8 +131,10 @@ Result CPluginSystem::_CreatePPDataNodeFromMemory(TGraph<CSys_DataNode>* lpGraph
 
 Result CPluginSystem::TranslatePPNode(TGraph<CSys_DataNode>* g, unsigned long dwStart)
 {
-    std::vector<unsigned char> kOnPath(g->GetNumItems(), 0);
-    std::vector<SFrame> kStack;
+    std::vector<unsigned char>& kOnPath = kPPOnPath;
+    std::vector<SPPFrame>& kStack = kPPStack;
+    kOnPath.assign(g->GetNumItems(), 0);
+    kStack.clear();
     unsigned long dwVisits = 0;
     bPPCapLogged = 0;
     auto Enter = [&](unsigned long n) {
@@ -175,7 +146,7 @@ Result CPluginSystem::TranslatePPNode(TGraph<CSys_DataNode>* g, unsigned long dw
         }
         kOnPath[n] = 1;
         ++dwVisits;
-        kStack.push_back(SFrame{n, 0, nullptr, SPPOpCodeData()});
+        kStack.push_back(SPPFrame{n, 0, nullptr, SPPOpCodeData()});
     };
     Enter(dwStart);
     while (!kStack.empty())
@@ -187,7 +158,7 @@ Result CPluginSystem::TranslatePPNode(TGraph<CSys_DataNode>* g, unsigned long dw
             bPPCapLogged = 1;
             break;
         }
-        SFrame& f = kStack.back();
+        SPPFrame& f = kStack.back();
         Node* n = g->GetNode(f.dwNode);
         if (f.iStage == 0)
         {

@@ -33,12 +33,6 @@ CMath_Color Rgb(unsigned long dwColor)
                        1.0f);
 }
 
-template <Result (CPluginSystem::*F)(HWND, unsigned int, unsigned long long, long long)>
-Result Forward(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam, void* lpData)
-{
-    return lpData ? (static_cast<CPluginSystem*>(lpData)->*F)(hWnd, uMessage, wParam, lParam) : Res_Error;
-}
-
 // One page's texts and the members its controls go to.
 struct SShaderPage
 {
@@ -115,23 +109,6 @@ void FillGrid(CGui_Grid* lpGrid, const unsigned char* lpBytes, unsigned long dwS
 }
 } // namespace
 
-Result ShaderPageMessageFunction(HWND h, unsigned int m, unsigned long long w, long long l, void* d)
-{
-    return Forward<&CPluginSystem::MessageLoop_PixelShader>(h, m, w, l, d);
-}
-Result ShaderHlslMessageFunction(HWND h, unsigned int m, unsigned long long w, long long l, void* d)
-{
-    return Forward<&CPluginSystem::MessageLoop_PixelShader_HLSL>(h, m, w, l, d);
-}
-Result ShaderAsmMessageFunction(HWND h, unsigned int m, unsigned long long w, long long l, void* d)
-{
-    return Forward<&CPluginSystem::MessageLoop_PixelShader_ASM>(h, m, w, l, d);
-}
-Result ShaderDebugMessageFunction(HWND h, unsigned int m, unsigned long long w, long long l, void* d)
-{
-    return Forward<&CPluginSystem::MessageLoop_PixelShader_Debug>(h, m, w, l, d);
-}
-
 // ---------------------------------------------------------------------------
 // The message reader
 
@@ -192,7 +169,7 @@ Result CPluginSystem::InitShaderPage(CGui_Window* lpPage, int bPixel)
     if (!lpPage)
         return Res_Error;
     const SShaderPage& s = bPixel ? PixelPage : VertexPage;
-    lpPage->SetMessageFunction(ShaderPageMessageFunction, this);
+    lpPage->SetMessageFunction(ForwardPageMessage<&CPluginSystem::MessageLoop_PixelShader>, this);
     CGui_PanelHolder* lpHolder = lpPage->AddPanelHolder(0, PanelHolderStyle, 0);
     if (lpHolder)
     {
@@ -204,7 +181,7 @@ Result CPluginSystem::InitShaderPage(CGui_Window* lpPage, int bPixel)
         lpHolder->AddPanel(lpCode, 600, 1, s.lpHlslTitle, s.lpAsmTitle, &lpHlsl, &lpAsm);
         if (CGui_Window* w = PanelWindow(lpHlsl))
         {
-            w->SetMessageFunction(ShaderHlslMessageFunction, this);
+            w->SetMessageFunction(ForwardPageMessage<&CPluginSystem::MessageLoop_PixelShader_HLSL>, this);
             CGui_RichEdit* e = AddCodeEdit(w, 1);
             lpShaderControls[s.dwHlsl] = e;
             if (e)
@@ -215,7 +192,7 @@ Result CPluginSystem::InitShaderPage(CGui_Window* lpPage, int bPixel)
         }
         if (CGui_Window* w = PanelWindow(lpAsm))
         {
-            w->SetMessageFunction(ShaderAsmMessageFunction, this);
+            w->SetMessageFunction(ForwardPageMessage<&CPluginSystem::MessageLoop_PixelShader_ASM>, this);
             CGui_RichEdit* e = AddCodeEdit(w, 2);
             lpShaderControls[s.dwAsm] = e;
             if (e)
@@ -227,7 +204,7 @@ Result CPluginSystem::InitShaderPage(CGui_Window* lpPage, int bPixel)
         }
         if (CGui_Window* w = PanelWindow(lpDebug))
         {
-            w->SetMessageFunction(ShaderDebugMessageFunction, this);
+            w->SetMessageFunction(ForwardPageMessage<&CPluginSystem::MessageLoop_PixelShader_Debug>, this);
             lpShaderControls[s.dwDebug] = AddDebugGrid(w);
         }
         lpHolder->SetFlagsToAllPanels(CGui_PanelHolder::Panel_TitleBar);

@@ -206,8 +206,7 @@ Result CDialog_MaterialTree::UpdateTree_Model()
     lpCursor = f;
     UpdateTree_ModelInformation();
     lpCursor = lpRoot;
-    lpTree->Resize();
-    return Res_Ok;
+    return Res_Ok; // UpdateTree lays the tree out once its marks are set
 }
 
 Result CDialog_MaterialTree::UpdateTree_MaterialSets()
@@ -353,13 +352,12 @@ Result CDialog_MaterialTree::UpdateTree_Material_ShaderInfo(unsigned long dwSet,
     CGraphics_Material* lpMaterial = MaterialAt(dwSet, dwMaterial);
     if (!lpMaterial)
         return Res_Ok;
-    SGraphics_ShaderInformation kInfo;
-    kInfo.lpConsole = lpCommon->GetConsole();
+    // The current material was rebuilt from the workspace as the update
+    // began (UpdateTree): its counts are that rebuild's.
     const bool bCurrent = dwSet == lpCommon->dwCurrentMaterialSet && dwMaterial == lpCommon->dwCurrentMaterial;
-    if (bCurrent && lpCommon->GetNodeWorkspace())
-        lpMaterial->CreateFromMemory(lpCommon->GetNodeWorkspace()->GetGraph(), &kInfo);
-    const unsigned long t = bCurrent ? kInfo.dwTextureInstructions : 0;
-    const unsigned long a = bCurrent ? kInfo.dwArithmeticInstructions : 0;
+    const bool bBuilt = bCurrent && lpCommon->GetNodeWorkspace();
+    const unsigned long t = bBuilt ? lpCommon->dwBuiltTextureInstructions : 0;
+    const unsigned long a = bBuilt ? lpCommon->dwBuiltArithmeticInstructions : 0;
     if (bCurrent)
     {
         dwCurrentTextureInstructions = t;

@@ -11,41 +11,21 @@
 
 namespace
 {
-const unsigned long WorkspaceStyle = 0x100F801;
 const wchar_t* const VegetationTemplates = L"plugins\\plugin_material\\nwinitdata_vegetation.nwscript";
 } // namespace
 
-Result VegetationMessageFunction(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam,
-                                 void* lpData)
-{
-    return lpData ? static_cast<CPluginSystem*>(lpData)->MessageLoop_Vegetation(hWnd, uMessage, wParam, lParam)
-                  : Res_Error;
-}
-
 Result CPluginSystem::InitWindow_Vegetation(CGui_Window* lpPage)
 {
-    if (!lpPage)
-        return Res_Error;
-    lpPage->SetMessageFunction(VegetationMessageFunction, this);
-    if (CGui_NodeWorkspace* w = lpPage->AddNodeWorkspace(0, WorkspaceStyle, 0))
-    {
-        w->SetTextColor(CMath_Color(0.0f, 0.0f, 0.0f, 1.0f));
-        w->SetBackColor(CMath_Color(0xCB / 255.0f, 0xCD / 255.0f, 0xD2 / 255.0f, 1.0f));
-        lpNodeWorkspaceVegetation = w;
-        DialogCommon.SetNodeWorkspaceVegetation(w);
-        w->LoadInitDataFromFile(VegetationTemplates);
-    }
-    lpPage->Resize();
-    return Res_Ok;
+    return InitWorkspacePage(lpPage, ForwardPageMessage<&CPluginSystem::MessageLoop_Vegetation>,
+                             lpNodeWorkspaceVegetation, &CDialog_Common::SetNodeWorkspaceVegetation,
+                             VegetationTemplates, nullptr);
 }
 
 Result CPluginSystem::MessageLoop_Vegetation(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long)
 {
-    CGui_Window* lpPage = CGui_Window::GetWindowFromHwnd(hWnd);
-    if (!lpPage)
-        return Res_Error;
-    if (uMessage == WM_SIZE)
-        return FitPageToFirstControl(lpPage);
+    Result rAnswer = Res_Error;
+    if (SizeWorkspacePage(hWnd, uMessage, rAnswer))
+        return rAnswer;
     // Files dropped on the workspace (WM_USER+112) are ignored.
     if (uMessage == GWM_Changed && wParam == 0)
         RegrowVegetation();

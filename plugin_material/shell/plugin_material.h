@@ -18,6 +18,8 @@
 #include <d3d9.h>
 #include <shellapi.h>
 
+#include <vector>
+
 #include "kyr_editor_plugin_interface.h"
 #include "plugin_material_document.h"
 #include "plugin_material_panels.h"
@@ -216,6 +218,19 @@ public:
     Result OpenTrackViewMenu(CGui_Window* lpPage, const RECT* lpButton);
     Result MaterialTracksChanged(long long lParam);
 
+    // The three node-workspace pages' common parts. InitWorkspacePage gives
+    // the page the message function fMessages and, as control 0, a workspace
+    // in the editor's style, black on 0xCBCDD2, kept in rKept and handed to
+    // the document by fHandOver, drawing through fRender when given, with
+    // the templates of lpTemplates; the page is then laid out. Res_Error
+    // without a page. SizeWorkspacePage is their message loops' prologue: 1
+    // when the message is answered (rAnswer: 0 for a window that is no page,
+    // the workspace fitted for WM_SIZE), 0 to go on.
+    Result InitWorkspacePage(CGui_Window* lpPage, GuiMessageFunction fMessages, CGui_NodeWorkspace*& rKept,
+                             Result (CDialog_Common::*fHandOver)(CGui_NodeWorkspace*), const wchar_t* lpTemplates,
+                             CGui_RenderCallback::RenderFunction fRender);
+    static int SizeWorkspacePage(HWND hWnd, unsigned int uMessage, Result& rAnswer);
+
     // "Node Material Editor": the material's node workspace (lpNodeWorkspace,
     // also the document's), its templates from
     // "plugins\plugin_material\nwinitdata.nwscript" and the previews drawn
@@ -351,6 +366,19 @@ private:
     // cap was logged in this walk.
     Result TranslatePPNode(TGraph<CSys_DataNode>* lpGraph, unsigned long dwNode);
     int bPPCapLogged = 0;
+    // One texture node being translated: the operator feeding it and the
+    // operation taking shape.
+    struct SPPFrame
+    {
+        unsigned long dwNode;
+        int iStage; // 0 entered, 1 source A next, 2 source B next, 3 done
+        TKNode<CSys_DataNode>* lpOperator;
+        SPPOpCodeData kOperation;
+    };
+    // The walk's stack and its marks of the nodes on the current path, kept
+    // from one translation to the next (a graph is translated on every edit).
+    std::vector<SPPFrame> kPPStack;
+    std::vector<unsigned char> kPPOnPath;
     Result InitShaderPage(CGui_Window* lpPage, int bPixel);
     Result UpdateShaderViews(unsigned long dwHlsl, unsigned long dwAsm, unsigned long dwDebug, CFile_Parser* lpHlsl,
                              CFile_Parser* lpAsm, CFile_Parser* lpMessages, unsigned long dwSkip);
@@ -368,3 +396,11 @@ private:
     // The templates the last InitFragments appended to each workspace.
     TArray<void*> kAppendedTemplates;
 };
+
+// A page's message function: the message goes to the system object's
+// MessageLoop_ F (the object is the function's data; none: 0).
+template <Result (CPluginSystem::*F)(HWND, unsigned int, unsigned long long, long long)>
+Result ForwardPageMessage(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam, void* lpData)
+{
+    return lpData ? (static_cast<CPluginSystem*>(lpData)->*F)(hWnd, uMessage, wParam, lParam) : Res_Error;
+}

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core_gui.h"
 #include "core_gui_nodeworkspace.h"
@@ -711,4 +712,43 @@ TEST(NodeWorkspaceWindows, FactoryMembersNotificationsAndTheRenderer)
     PumpIdle();
     EXPECT_EQ(12, FindIcon(kHost.lpTheme->GetBackDC(), 300 - 30, 10, 20, 20).iIndex);
     EXPECT_EQ(Res_Ok, lpRenderer->Destroy());
+}
+
+// Files dropped on the workspace reach the parent with the drop while it is
+// still readable; once the parent has answered, the workspace releases it,
+// so a drop does not leave its memory behind.
+TEST(NodeWorkspaceWindows, DroppedFilesReachTheParentAndTheDropIsReleased)
+{
+    struct SSeen
+    {
+        unsigned long long qwID = 0;
+        std::wstring kFile;
+        int iDrops = 0;
+        static Result Record(HWND, unsigned int uMessage, unsigned long long qwParam, long long qlParam, void* lpData)
+        {
+            SSeen* s = static_cast<SSeen*>(lpData);
+            if (uMessage != GWM_Dropped)
+                return Res_Error;
+            ++s->iDrops;
+            s->qwID = qwParam;
+            wchar_t szFile[MAX_PATH] = L"";
+            DragQueryFileW(reinterpret_cast<HDROP>(qlParam), 0, szFile, MAX_PATH);
+            s->kFile = szFile;
+            return Res_Error;
+        }
+    } kSeen;
+    CHost kHost(0, 0, 300, 200);
+    kHost.lpWindow->SetMessageFunction(SSeen::Record, &kSeen);
+    NW* lpWs = kHost.lpWindow->AddNodeWorkspace(7, 0, 0);
+    ASSERT_NE(nullptr, lpWs);
+    for (const wchar_t* lpFile : {L"C:\\first.material", L"C:\\second.model"})
+    {
+        HGLOBAL h = MakeDrop(std::vector<std::wstring>{lpFile, L"C:\\other.txt"});
+        ASSERT_NE(0u, GlobalSize(h));
+        SendMessageW(lpWs->GetHwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
+        EXPECT_EQ(7u, kSeen.qwID);
+        EXPECT_EQ(lpFile, kSeen.kFile) << "the first file, read during the notification";
+        EXPECT_EQ(0u, GlobalSize(h)) << "the drop was released after the parent answered";
+    }
+    EXPECT_EQ(2, kSeen.iDrops);
 }

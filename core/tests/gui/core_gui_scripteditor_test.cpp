@@ -208,8 +208,7 @@ protected:
     void Drop(const std::wstring& kPath)
     {
         HGLOBAL h = DropOf(kPath);
-        SendMessageW(lpWs->GetHwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
-        GlobalFree(h);
+        SendMessageW(lpWs->GetHwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0); // the workspace releases it
         PumpIdle();
     }
 

@@ -58,8 +58,7 @@ public:
     void Drop(const std::vector<std::wstring>& kPaths)
     {
         HGLOBAL h = guitest::MakeDrop(kPaths);
-        SendMessageW(lpWindow->GetControl(0)->GetHwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
-        GlobalFree(h);
+        SendMessageW(lpWindow->GetControl(0)->GetHwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0); // released there
     }
 
     CBooted s;

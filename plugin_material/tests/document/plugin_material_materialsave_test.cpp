@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <random>
 
+#include "core_test_materialquad.h"
+
 using namespace doctest;
 
 namespace
@@ -221,14 +223,6 @@ TEST_F(MaterialSave, FailedWriteKeepsTheFile)
     EXPECT_EQ(materialtest::ReadBytes(kWood), kBefore) << "a write that fails midway replaces nothing";
 }
 
-namespace
-{
-struct SQuadVertex
-{
-    float x, y, z, nx, ny, nz, u, v;
-};
-} // namespace
-
 TEST_F(MaterialSave, TheGameReadsTheSavedFileAndDrawsTheSame)
 {
     LoadCrate();
@@ -254,21 +248,7 @@ TEST_F(MaterialSave, TheGameReadsTheSavedFileAndDrawsTheSame)
     auto Draw = [&](CGraphics_Material& m) {
         FrameUntilDrawn(0xFF000000, 2000);
         Frame(0xFF000000, [&] {
-            ASSERT_EQ(m.Begin(), Res_Ok);
-            CGraphics_MaterialConstantBlock* c = m.GetMaterialConstantBlock();
-            D3DXMATRIX I;
-            D3DXMatrixIdentity(&I);
-            m.SetVSMatrix(c->Get(0) ? c->Get(0) : m.GetVSConstantByName("model_matrix"), I);
-            m.SetVSMatrix(c->Get(1) ? c->Get(1) : m.GetVSConstantByName("camera_matrix"), I);
-            m.SetPSVector4(c->Get(15), CMath_Vector4(0.5f, 0.5f, 0.5f, 1), nullptr);
-            m.SetPSVector4(c->Get(19), CMath_Vector4(0, 0, 1, 0), nullptr);
-            m.SetPSVector4(c->Get(57), CMath_Vector4(0.25f, 0.25f, 0.25f, 1), nullptr);
-            const SQuadVertex q[6] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0},  {1, 1, 0.5f, 0, 0, -1, 1, 0},
-                                      {-1, -1, 0.5f, 0, 0, -1, 0, 1}, {-1, -1, 0.5f, 0, 0, -1, 0, 1},
-                                      {1, 1, 0.5f, 0, 0, -1, 1, 0},   {1, -1, 0.5f, 0, 0, -1, 1, 1}};
-            lpDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
-            lpDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-            lpDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, q, sizeof(SQuadVertex));
+            ASSERT_EQ(graphics_test::DrawMaterialQuad(lpDevice, m), Res_Ok);
         });
         int w = 0, h = 0;
         return graphics_test::ReadBackBuffer(lpDevice, &w, &h);

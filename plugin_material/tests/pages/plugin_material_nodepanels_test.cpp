@@ -11,6 +11,7 @@
 #include "core_gui_tab.h"
 #include "core_gui_treeex.h"
 #include "core_test_graphics.h"
+#include "core_test_materialquad.h"
 
 using namespace pagestest;
 
@@ -406,12 +407,6 @@ TEST_F(NodePanels, AConstantLinkedIntoTheRootIsSavedAndTheGameDrawsItsColour)
     ASSERT_EQ(Res_Ok, r);
     IDirect3DDevice9* d = lpHost->kGraphics.GetDevice();
     ASSERT_TRUE(d);
-    struct SVertex
-    {
-        float x, y, z, nx, ny, nz, u, v;
-    };
-    const SVertex q[6] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0},  {1, 1, 0.5f, 0, 0, -1, 1, 0}, {-1, -1, 0.5f, 0, 0, -1, 0, 1},
-                          {-1, -1, 0.5f, 0, 0, -1, 0, 1}, {1, 1, 0.5f, 0, 0, -1, 1, 0}, {1, -1, 0.5f, 0, 0, -1, 1, 1}};
     IDirect3DSurface9* lpBack = nullptr;
     ASSERT_TRUE(SUCCEEDED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)));
     D3DSURFACE_DESC kDesc;
@@ -425,18 +420,7 @@ TEST_F(NodePanels, AConstantLinkedIntoTheRootIsSavedAndTheGameDrawsItsColour)
         lpDepth->Release();
     d->SetRenderState(D3DRS_ZENABLE, FALSE);
     ASSERT_TRUE(SUCCEEDED(d->BeginScene()));
-    ASSERT_EQ(Res_Ok, kGame.Begin());
-    CGraphics_MaterialConstantBlock* b = kGame.GetMaterialConstantBlock();
-    D3DXMATRIX I;
-    D3DXMatrixIdentity(&I);
-    kGame.SetVSMatrix(b->Get(0) ? b->Get(0) : kGame.GetVSConstantByName("model_matrix"), I);
-    kGame.SetVSMatrix(b->Get(1) ? b->Get(1) : kGame.GetVSConstantByName("camera_matrix"), I);
-    kGame.SetPSVector4(b->Get(15), CMath_Vector4(0.5f, 0.5f, 0.5f, 1), nullptr);
-    kGame.SetPSVector4(b->Get(19), CMath_Vector4(0, 0, 1, 0), nullptr);
-    kGame.SetPSVector4(b->Get(57), CMath_Vector4(0.25f, 0.25f, 0.25f, 1), nullptr);
-    d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, q, sizeof(SVertex));
+    EXPECT_EQ(Res_Ok, graphics_test::DrawMaterialQuad(d, kGame));
     d->EndScene();
     const unsigned long p = graphics_test::ReadBackBufferPixel(d, kDesc.Width / 2, kDesc.Height / 2);
     EXPECT_LT((p >> 16) & 0xFF, 8u) << std::hex << p;
