@@ -2,8 +2,9 @@
 // composite files, and one of 2n, beside a bare parse of the same files
 // (GetBlockLine and RecognizeWord over every line of the level, each
 // composite graph read into a TGraph). Then ActivateSector of 500 instances
-// beside CreateEntityFromMemory of the same graphs. Best of five rounds;
-// the machine is shared, so the figures are noisy.
+// beside CreateEntityFromMemory of the same graphs. Best of five rounds
+// (seven for the activation, the sides in turn); the machine is shared, so
+// the figures are noisy.
 #include "bench_clock.h"
 #include "ulmex_kyr_level.h"
 
@@ -167,26 +168,26 @@ void ActivationFigures()
     CFile_Parser kFile;
     FillParser(kFile, LevelText(Composites, 46.0f));
     kLevel.Load(&kFile, nullptr);
-    const double dOurs = Best([&] {
-        const double t0 = Now();
-        kLevel.ActivateSector(0, 0);
-        const double t = Now() - t0;
-        kLevel._EvictSector(0, 0);
-        kLevel.DeactivateAllSectors();
-        return t;
-    });
     CEngine_EntityManager kManager;
     kManager.Create(nullptr, nullptr, nullptr, nullptr);
     std::vector<TNode<CEngine_EntityManager::CEM_Entity>*> kTrees(Composites);
-    const double dPeer = Best([&] {
-        const double t0 = Now();
+    // The two sides take their rounds in turn: on a shared machine a side
+    // should not gain from running while the machine is quiet.
+    double dOurs = 1e30, dPeer = 1e30;
+    for (int r = 0; r < 7; ++r)
+    {
+        double t0 = Now();
+        kLevel.ActivateSector(0, 0);
+        dOurs = std::min(dOurs, Now() - t0);
+        kLevel._EvictSector(0, 0);
+        kLevel.DeactivateAllSectors();
+        t0 = Now();
         for (unsigned long i = 0; i < Composites; ++i)
             kTrees[i] = kManager.CreateEntityFromMemory(&kLevel.GetComposite(i)->kGraph);
-        const double t = Now() - t0;
+        dPeer = std::min(dPeer, Now() - t0);
         for (TNode<CEngine_EntityManager::CEM_Entity>* lpTree : kTrees)
             kManager.DestroyEntity(lpTree);
-        return t;
-    });
+    }
     wprintf(L"ActivateSector of %lu instances %.5f s, CreateEntityFromMemory of their graphs %.5f s\n", Composites,
             dOurs, dPeer);
     wprintf(L"activation peer / ours: %.3f (target >= 0.8)\n", dPeer / dOurs);

@@ -96,8 +96,12 @@ Result EM::CEM_Entity_Mesh::_LeaveStreamedList()
 {
     if (!lpIndustry)
         return Res_Ok;
+    // A mesh is listed once at most. The search runs from the end: meshes
+    // mostly go in the reverse order they came (a tree, a dressed character,
+    // the level's dynamic entities), and with every mesh of the level listed
+    // a search from the front would make each removal walk the whole list.
     TArray<CEM_Industry::SStreamedMaterialData>& kList = lpIndustry->aStreamedMaterials;
-    for (unsigned long i = 0; i < kList.GetNumItems(); ++i)
+    for (unsigned long i = kList.GetNumItems(); i-- > 0;)
         if (kList[i]->lpMesh == this)
             return kList.Delete(i); // the last entry takes its place
     return Res_Ok;

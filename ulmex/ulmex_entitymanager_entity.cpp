@@ -3,6 +3,7 @@
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 
+#include <cstring>
 #include <cwchar>
 
 typedef CEngine_EntityManager EM;
@@ -431,7 +432,64 @@ Result EM::CEM_Entity::Parse(ParseCallback lpCallback, void* lpUser, DWORD dwKin
 
 Result EM::CEM_Entity::Parse(ParseCallback lpCallback, void* lpUser) { return Parse(lpCallback, lpUser, Kind_All); }
 
+namespace
+{
+// For each pattern of flat axes of a box (bit 0 x, bit 1 y, bit 2 z: the
+// minimum and the maximum have the same bits), the corners in GetVertex
+// order that give a point no earlier corner gave: a flat axis makes corners
+// equal in pairs, and a point included a second time changes nothing.
+struct SCornerMasks
+{
+    unsigned char kMask[8];
+};
+
+constexpr SCornerMasks MakeCornerMasks()
+{
+    SCornerMasks k = {};
+    const unsigned kX[4] = {0, 1, 1, 0}, kZ[4] = {0, 0, 1, 1};
+    for (unsigned m = 0; m < 8; ++m)
+        for (unsigned i = 0; i < 8; ++i)
+        {
+            // The corner with the flat axes' choices cleared: equal points.
+            auto Point = [&](unsigned c) {
+                return ((m & 1) ? 0 : kX[c & 3]) | ((m & 2) ? 0 : (c & 4) >> 1) | ((m & 4) ? 0 : kZ[c & 3] << 2);
+            };
+            bool bSeen = false;
+            for (unsigned j = 0; j < i; ++j)
+                bSeen = bSeen || Point(j) == Point(i);
+            if (!bSeen)
+                k.kMask[m] = static_cast<unsigned char>(k.kMask[m] | (1u << i));
+        }
+    return k;
+}
+
+constexpr SCornerMasks CornerMasks = MakeCornerMasks();
+
+bool SameBits(float a, float b)
+{
+    unsigned int x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+unsigned CornersOf(const CMath_AABB& kBox)
+{
+    const unsigned m = (SameBits(kBox.kMinimum.x, kBox.kMaximum.x) ? 1u : 0u) |
+                       (SameBits(kBox.kMinimum.y, kBox.kMaximum.y) ? 2u : 0u) |
+                       (SameBits(kBox.kMinimum.z, kBox.kMaximum.z) ? 4u : 0u);
+    return CornerMasks.kMask[m];
+}
+} // namespace
+
 Result EM::CEM_Entity::CalculateAABB()
+{
+    for (TNode<CEM_Entity>* lpChild = lpEntities; lpChild; lpChild = lpChild->lpNext)
+        lpChild->CalculateAABB();
+    return CalculateAABBFromParts();
+}
+
+Result EM::CEM_Entity::CalculateAABBFromParts()
 {
     int bFirst = 1;
     auto Include = [&](const CMath_AABB& kBox) {
@@ -443,11 +501,17 @@ Result EM::CEM_Entity::CalculateAABB()
     };
     for (TNode<CEM_Entity>* lpChild = lpEntities; lpChild; lpChild = lpChild->lpNext)
     {
-        lpChild->CalculateAABB();
-        for (unsigned long i = 0; i < 8; ++i)
+        const CMath_AABB& kChild = lpChild->aabbBox;
+        for (unsigned long i = 0, dwCorners = CornersOf(kChild); i < 8; ++i)
         {
-            CMath_Vector3 p = lpChild->vsLocal.GetGlobalPosition(lpChild->aabbBox.GetVertex(i));
-            Include(CMath_AABB(p, p));
+            if (!(dwCorners & (1u << i)))
+                continue;
+            const CMath_Vector3 p = lpChild->vsLocal.GetGlobalPosition(kChild.GetVertex(i));
+            if (bFirst)
+                aabbBox = CMath_AABB(p, p);
+            else
+                aabbBox.IncludeVector(p);
+            bFirst = 0;
         }
     }
     for (TNode<CEM_Entity_Mesh>* lpMesh = lpMeshes; lpMesh; lpMesh = lpMesh->lpNext)

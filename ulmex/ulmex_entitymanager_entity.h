@@ -54,6 +54,9 @@ public:
     // through their vsLocal, meshes' and lights' object boxes as they are.
     // Without any of them the old box stays. 1.
     virtual Result CalculateAABB();
+    // The same from the children's boxes as they stand: no child box is
+    // calculated again (for a tree whose boxes are known to be current). 1.
+    Result CalculateAABBFromParts();
     // Nearest positive hit of a loaded mesh model in the subtree; a hit is
     // taken when the record has none yet (distance below 0) or is farther.
     // Children test the ray in their own space. Mesh offsets are not

@@ -222,6 +222,81 @@ TEST_F(EntityTree, BoundingBoxOfATurnedChild)
     EXPECT_TRUE(Near(lpEmpty->aabbBox.kMaximum, CMath_Vector3(0, 0, 0)));
 }
 
+// The box takes each child's eight corners through its vsLocal, the first
+// corner starting it, whatever the shape of the child's box: flat on any
+// set of axes, zeros of both signs, values that are not numbers.
+TEST_F(EntityTree, TheBoxIsTheOneOfEveryCornerForFlatAndOddChildBoxes)
+{
+    const float n = std::nanf(""), z = -0.0f;
+    struct SCase
+    {
+        CMath_Vector3 kMin, kMax;
+    } kCases[] = {
+        {CMath_Vector3(-1, -2, -3), CMath_Vector3(1, 2, 3)}, {CMath_Vector3(1, -2, -3), CMath_Vector3(1, 2, 3)},
+        {CMath_Vector3(-1, 2, -3), CMath_Vector3(1, 2, 3)},  {CMath_Vector3(1, 2, -3), CMath_Vector3(1, 2, 3)},
+        {CMath_Vector3(-1, -2, 3), CMath_Vector3(1, 2, 3)},  {CMath_Vector3(1, -2, 3), CMath_Vector3(1, 2, 3)},
+        {CMath_Vector3(-1, 2, 3), CMath_Vector3(1, 2, 3)},   {CMath_Vector3(1, 2, 3), CMath_Vector3(1, 2, 3)},
+        {CMath_Vector3(0, 0, 0), CMath_Vector3(0, 0, 0)},    {CMath_Vector3(z, 0, z), CMath_Vector3(0, 0, 0)},
+        {CMath_Vector3(n, 1, 1), CMath_Vector3(n, 2, 1)},    {CMath_Vector3(1, 1, 1), CMath_Vector3(n, 2, 1)},
+    };
+    auto Bits = [](const CMath_AABB& k) {
+        std::string t(reinterpret_cast<const char*>(&k), sizeof k);
+        return t;
+    };
+    const float s = std::sqrt(0.5f);
+    for (const SCase& c : kCases)
+        for (int iTurn = 0; iTurn < 2; ++iTurn)
+        {
+            TNode<EM::CEM_Entity>* lpChild = AddChild(lpRoot, L"child", CMath_Vector3(5, -1, 0.25f));
+            // A point box beside it, level with its middle.
+            TNode<EM::CEM_Entity>* lpSecond = AddChild(lpRoot, L"second", CMath_Vector3(-3, -1, 0.25f));
+            if (iTurn)
+            {
+                lpChild->vsLocal.kRight = CMath_Vector3(s, 0.1f, -s) * 2.0f;
+                lpChild->vsLocal.kFront = CMath_Vector3(s, 0, s);
+            }
+            lpChild->aabbBox = CMath_AABB(c.kMin, c.kMax);
+            const CMath_Vector3 vMiddle = (c.kMin + c.kMax) * 0.5f;
+            lpSecond->aabbBox = CMath_AABB(vMiddle, vMiddle);
+            // The plain rule, children in list order (the newest first).
+            CMath_AABB kWant;
+            int bFirst = 1;
+            for (EM::CEM_Entity* e : {static_cast<EM::CEM_Entity*>(lpSecond), static_cast<EM::CEM_Entity*>(lpChild)})
+                for (unsigned long i = 0; i < 8; ++i)
+                {
+                    const CMath_Vector3 p = e->vsLocal.GetGlobalPosition(e->aabbBox.GetVertex(i));
+                    if (bFirst)
+                        kWant = CMath_AABB(p, p);
+                    else
+                        kWant.IncludeVector(p);
+                    bFirst = 0;
+                }
+            // Children without parts keep their boxes, so both forms agree.
+            ASSERT_EQ(lpRoot->CalculateAABBFromParts(), Res_Ok);
+            EXPECT_EQ(Bits(lpRoot->aabbBox), Bits(kWant)) << c.kMin.x << " " << c.kMax.x << " turn " << iTurn;
+            lpRoot->aabbBox = CMath_AABB(CMath_Vector3(9, 9, 9), CMath_Vector3(9, 9, 9));
+            lpRoot->CalculateAABB();
+            EXPECT_EQ(Bits(lpRoot->aabbBox), Bits(kWant)) << c.kMin.x << " " << c.kMax.x << " turn " << iTurn;
+            lpRoot->Remove();
+        }
+}
+
+// CalculateAABBFromParts takes a child's box as it stands; CalculateAABB
+// makes it again first.
+TEST_F(EntityTree, TheBoxFromPartsLeavesTheChildrenAlone)
+{
+    TNode<EM::CEM_Entity>* lpChild = AddChild(lpRoot, L"child", CMath_Vector3(5, 0, 0));
+    AddMesh(lpChild, kBoxModel, L"box");
+    lpChild->aabbBox = CMath_AABB(CMath_Vector3(0, 0, 0), CMath_Vector3(0.5f, 0.5f, 0.5f));
+    lpRoot->CalculateAABBFromParts();
+    EXPECT_TRUE(Near(lpChild->aabbBox.kMinimum, CMath_Vector3(0, 0, 0)));
+    EXPECT_TRUE(Near(lpRoot->aabbBox.kMinimum, CMath_Vector3(5, 0, 0)));
+    EXPECT_TRUE(Near(lpRoot->aabbBox.kMaximum, CMath_Vector3(5.5f, 0.5f, 0.5f)));
+    lpRoot->CalculateAABB();
+    EXPECT_TRUE(Near(lpChild->aabbBox.kMinimum, CMath_Vector3(-1, -1, -1)));
+    EXPECT_TRUE(Near(lpRoot->aabbBox.kMinimum, CMath_Vector3(4, -1, -1)));
+}
+
 TEST_F(EntityTree, RemoveReturnsEveryListToItsPool)
 {
     struct SCount

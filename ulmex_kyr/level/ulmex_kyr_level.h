@@ -558,6 +558,9 @@ protected:
     // hangs it into its sector and places it. 0 (with a log line for an
     // empty graph) when nothing was built.
     Result _BuildInstanceTree(unsigned long dwInstance);
+    // _AddCompositeEntity's work. With bFirstBoxCurrent the first top node's
+    // box is taken as it stands (CreateEntityFromMemory has just made it).
+    Result _HangTree(EntityNode* lpTree, CMath_VectorSpace* lpSpace, CKyr_Entity* lpInstance, int bFirstBoxCurrent);
     // The level file's pieces.
     Result _ReadLevelBlock(CFile_Parser* lpParser, CFile_IOCallback* lpCallback, CSys_String& kScriptPath);
     Result _LogEntityCounts();

@@ -226,6 +226,12 @@ Result CKyr_Level::_LoadCompositeEntityFromFile(unsigned long dwIndex)
 
 Result CKyr_Level::_AddCompositeEntity(EntityNode* lpTree, CMath_VectorSpace* lpSpace, CKyr_Entity* lpInstance)
 {
+    return _HangTree(lpTree, lpSpace, lpInstance, 0);
+}
+
+Result CKyr_Level::_HangTree(EntityNode* lpTree, CMath_VectorSpace* lpSpace, CKyr_Entity* lpInstance,
+                             int bFirstBoxCurrent)
+{
     _StartStep();
     CEngine_EntityManager::CEM_Industry* lpIndustry = kEntityManager.GetIndustry();
     EntityNode* lpRoot = lpIndustry ? lpIndustry->kEntities.GetObjectW() : nullptr;
@@ -243,7 +249,10 @@ Result CKyr_Level::_AddCompositeEntity(EntityNode* lpTree, CMath_VectorSpace* lp
     if (lpSpace)
         *lpRoot->GetVectorSpace() = *lpSpace;
     _EndStep(kBuildTimes.fBasicSetup);
-    lpRoot->CalculateAABB();
+    for (EntityNode* lpTop = lpTree; lpTop; lpTop = lpTop->lpNext)
+        if (lpTop != lpTree || !bFirstBoxCurrent)
+            lpTop->CalculateAABB();
+    lpRoot->CalculateAABBFromParts();
     _EndStep(kBuildTimes.fAABB);
     _AddEntityToSector(lpRoot);
     _EndStep(kBuildTimes.fAddToSector);
@@ -294,7 +303,8 @@ Result CKyr_Level::_BuildInstanceTree(unsigned long dwInstance)
     _EndStep(kBuildTimes.fCreateFromMemory);
     if (!lpTree)
         return Res_Error;
-    _AddCompositeEntity(lpTree, &lpInstance->vsPlacement, lpInstance);
+    // The engine calculates the first top node's box as its last step.
+    _HangTree(lpTree, &lpInstance->vsPlacement, lpInstance, 1);
     _EndStep(kBuildTimes.fAddComposite);
     // The instance keeps the tree's first node; the root holds the instance.
     lpInstance->lpEntity = lpTree;

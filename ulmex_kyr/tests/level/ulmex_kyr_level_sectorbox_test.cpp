@@ -1,7 +1,9 @@
 // The sector box: the roots' local boxes placed with their vector spaces
 // give exactly the box of their eight placed corners, for turned, scaled
 // and mirrored roots, and a root with values that are not finite adds only
-// what its corners add.
+// what its corners add. The roots' own boxes after activation equal a
+// fresh calculation of their whole trees.
+#include "ulmex_kyr_test_creatures.h"
 #include "ulmex_kyr_test_level.h"
 
 #include <cmath>
@@ -23,6 +25,30 @@ CMath_AABB CornerBox(CKyr_Level::EntityNode* lpFirst)
 }
 
 bool Same(const CMath_Vector3& a, const CMath_Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// A composite of two top entities, each with a crate and a moved child
+// entity with a crate of its own, written to the temporary folder.
+std::wstring TwoTopComposite()
+{
+    CCreatureGraph g;
+    const unsigned long r = g.Node(L"Scene Root");
+    for (int t = 0; t < 2; ++t)
+    {
+        const unsigned long e = g.Node(L"Entity", {{0, r}});
+        g.Text(e, L"nodename", t ? L"second" : L"first").Float(e, L"vs_position_x", 2.0f * t);
+        g.Float(e, L"vs_right_x", 1).Float(e, L"vs_up_y", 1).Float(e, L"vs_front_z", 1);
+        g.Text(g.Node(L"Mesh", {{0, e}}), L"modelfile", L"models\\crate.model");
+        const unsigned long c = g.Node(L"Entity", {{0, e}});
+        g.Float(c, L"vs_position_y", 3.0f + t).Float(c, L"vs_right_x", 1).Float(c, L"vs_up_y", 1);
+        g.Float(c, L"vs_front_z", 1);
+        g.Text(g.Node(L"Mesh", {{0, c}}), L"modelfile", L"models\\crate.model");
+    }
+    wchar_t szFolder[MAX_PATH];
+    GetTempPathW(MAX_PATH, szFolder);
+    const std::wstring kFile = std::wstring(szFolder) + L"level_two_tops.entity";
+    CCreatureFile::SaveText(kFile, g.Written(L""));
+    return kFile;
+}
 } // namespace
 
 TEST_F(LevelFixture, SectorBoxEqualsTheBoxOfThePlacedCorners)
@@ -59,4 +85,36 @@ TEST_F(LevelFixture, SectorBoxEqualsTheBoxOfThePlacedCorners)
     const CMath_AABB kExpected = CornerBox(lpFirst);
     const CMath_AABB& kBox = kLevel.GetSector(0, 0)->kAABB;
     EXPECT_TRUE(Same(kBox.kMinimum, kExpected.kMinimum) && Same(kBox.kMaximum, kExpected.kMaximum));
+}
+
+// Activation takes the first top node's box from the build; it must be the
+// box a calculation of the whole tree gives.
+TEST_F(LevelFixture, RootBoxesAfterActivationEqualAFreshCalculation)
+{
+    std::vector<SInstance> kInstances;
+    int i = 0;
+    const std::wstring kTwoTops = TwoTopComposite();
+    for (const std::wstring& kComposite :
+         {std::wstring(Prop()), std::wstring(Gem()), std::wstring(AllComponents()), kTwoTops})
+        kInstances.push_back({kComposite, 5.0f + 9.0f * i++, 20.0f, L"", L"", {}});
+    ASSERT_EQ(Load(LevelText(kInstances)), Res_Ok);
+    ASSERT_EQ(kLevel.ActivateSector(0, 0), Res_Ok);
+    int iRoots = 0;
+    for (CKyr_Level::EntityNode* lpRoot = kLevel.GetSector(0, 0)->lpEntities; lpRoot; lpRoot = lpRoot->lpNext, ++iRoots)
+    {
+        std::vector<CMath_AABB> kBuilt = {*lpRoot->GetAABB()};
+        for (CKyr_Level::EntityNode* lpTop = lpRoot->lpEntities; lpTop; lpTop = lpTop->lpNext)
+            kBuilt.push_back(*lpTop->GetAABB());
+        ASSERT_EQ(lpRoot->CalculateAABB(), Res_Ok);
+        EXPECT_TRUE(Same(kBuilt[0].kMinimum, lpRoot->GetAABB()->kMinimum) &&
+                    Same(kBuilt[0].kMaximum, lpRoot->GetAABB()->kMaximum))
+            << iRoots;
+        size_t t = 1;
+        for (CKyr_Level::EntityNode* lpTop = lpRoot->lpEntities; lpTop; lpTop = lpTop->lpNext, ++t)
+            EXPECT_TRUE(Same(kBuilt[t].kMinimum, lpTop->GetAABB()->kMinimum) &&
+                        Same(kBuilt[t].kMaximum, lpTop->GetAABB()->kMaximum))
+                << iRoots << " top " << t;
+    }
+    EXPECT_EQ(iRoots, 4);
+    DeleteFileW(kTwoTops.c_str());
 }
