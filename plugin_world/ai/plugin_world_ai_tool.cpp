@@ -38,12 +38,6 @@ const wchar_t* const ZoneMarker = L"gamedata\\kyr\\creatures\\-.creature";
 // The last press in one of the adding modes (one value for the process).
 unsigned long g_dwCreaturesPress = 0;
 
-void TakeFocus(HWND hWnd)
-{
-    if (hWnd && GetFocus() != hWnd)
-        SetFocus(hWnd);
-}
-
 bool IsAddingMode(unsigned long m)
 {
     return m == E::Mode_AddNode || m == E::Mode_AddCreatureEmitter || m == E::Mode_AddPath;
@@ -98,7 +92,7 @@ Result CPluginSystem::MessageLoop_Creatures_Plugin(HWND hWnd, unsigned int uMess
         return CreaturesPress(hWnd, bHit, p);
     if (uMessage == WM_LBUTTONUP)
         return CreaturesRelease(bHit, p);
-    TakeFocus(hWnd);
+    TakeViewFocus(hWnd);
     if (bHit)
         e->SetLastMouseOverPosition(p);
     if (!MouseTracker.IsLMBDown())
@@ -130,7 +124,7 @@ Result CPluginSystem::MessageLoop_Creatures_Plugin(HWND hWnd, unsigned int uMess
 Result CPluginSystem::CreaturesPress(HWND hWnd, int bHit, const CMath_Vector3& kPoint)
 {
     E* e = GetWorld().GetAISystemEditor();
-    TakeFocus(hWnd);
+    TakeViewFocus(hWnd);
     MouseTracker.PressLMB();
     const unsigned long m = e->GetAIEditMode();
     if (IsAddingMode(m))

@@ -51,8 +51,7 @@ int CPluginSystem::ModelsMouseOverPoint(float x, float y, CMath_Vector3& kPoint)
 
 Result CPluginSystem::ModelsPress(HWND hWnd, float x, float y)
 {
-    if (GetFocus() != hWnd)
-        SetFocus(hWnd);
+    TakeViewFocus(hWnd);
     MouseTracker.PressLMB();
     MouseTracker.SetMousePos(x, y);
     CWorldData& w = GetWorld();

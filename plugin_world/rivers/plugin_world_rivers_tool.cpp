@@ -23,14 +23,6 @@ const unsigned long Action_DeleteGeometry = 27;
 
 // The last press in "Add Node": one value for the process (one view).
 unsigned long g_dwRiverPress = 0;
-
-// The keyboard focus to the view, asked of the system only when it is
-// elsewhere (every press and move asks).
-void TakeFocus(HWND hWnd)
-{
-    if (GetFocus() != hWnd)
-        SetFocus(hWnd);
-}
 } // namespace
 
 Result CPluginSystem::ExecuteAction_Rivers(unsigned long dwAction)
@@ -64,7 +56,7 @@ Result CPluginSystem::MessageLoop_Rivers_Plugin(HWND hWnd, unsigned int uMessage
             return dwAction == 0xFFFFFFFF ? Res_Error : ExecuteAction_Rivers(dwAction);
         }
         case WM_MOUSEMOVE: {
-            TakeFocus(hWnd);
+            TakeViewFocus(hWnd);
             Track();
             CMath_Vector3 p(0.0f, 0.0f, 0.0f);
             if (MousePointOnLevel(&p) != Res_Ok)
@@ -75,7 +67,7 @@ Result CPluginSystem::MessageLoop_Rivers_Plugin(HWND hWnd, unsigned int uMessage
             return Res_Error;
         }
         case WM_LBUTTONDOWN:
-            TakeFocus(hWnd);
+            TakeViewFocus(hWnd);
             MouseTracker.PressLMB();
             if (e->GetEditMode() == CKyr_RiverSystemEditor::Mode_AddNode)
                 g_dwRiverPress = Sys_GetTimerMilliseconds();

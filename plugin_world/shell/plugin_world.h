@@ -180,6 +180,12 @@ public:
     // The point under the mouse by _GetMouseOverPoint with the grid and entity
     // placement settings; Res_Error without a hit.
     Result MousePointOnLevel(CMath_Vector3* lpPoint);
+    // The keyboard focus to the view hWnd, as a press or a move in the view
+    // gives it. The system is asked only while the view is not known to hold
+    // it: the view's WM_SETFOCUS and WM_KILLFOCUS (seen by MessageLoop_Plugin
+    // before any tool) keep that knowledge, since asking costs a round trip
+    // to the window server on every message.
+    void TakeViewFocus(HWND hWnd);
     // Each chosen coordinate becomes floor((v + grid / 2) / grid) * grid.
     static CMath_Vector3 SnapToGrid(const CMath_Vector3& kVector, float fGrid, int bSnapXZ, int bSnapY);
 
@@ -726,6 +732,7 @@ private:
     CSys_MouseTracker MouseTracker;
     float fLastMouseX, fLastMouseY;
     int bMoveTracked = 0; // the tab's tool has read the pointer for this move
+    HWND hFocusedView = nullptr; // the view known to hold the keyboard focus
     CGraphics_StateBlock StateBlock;
     CGui_Window* lpModelPreview;
     CGraphics_CameraNavigator CameraNavigator;

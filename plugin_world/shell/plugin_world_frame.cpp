@@ -245,9 +245,24 @@ Result CPluginSystem::OnKeyUp(unsigned long dwKey)
     return Res_Error;
 }
 
+void CPluginSystem::TakeViewFocus(HWND hWnd)
+{
+    if (!hWnd || hFocusedView == hWnd)
+        return;
+    if (GetFocus() != hWnd)
+        SetFocus(hWnd);
+    // Its WM_KILLFOCUS clears this again whenever the focus leaves it.
+    if (GetFocus() == hWnd)
+        hFocusedView = hWnd;
+}
+
 Result CPluginSystem::MessageLoop_Plugin(HWND hWnd, unsigned int uMessage, unsigned long long wParam, long long lParam)
 {
     bMoveTracked = 0;
+    if (uMessage == WM_SETFOCUS)
+        hFocusedView = hWnd;
+    else if ((uMessage == WM_KILLFOCUS || uMessage == WM_DESTROY) && hFocusedView == hWnd)
+        hFocusedView = nullptr;
     if (lpTab)
     {
         const unsigned long dwTab = lpTab->GetCurrentTab();

@@ -405,6 +405,36 @@ TEST_F(SRiversTab, PressesPickDragsMoveOnlyInMoveMode)
     EXPECT_TRUE(Near(Node(1), kMoved));
 }
 
+// Every press and move in the view gives it the keyboard focus, also after
+// the focus went to another window between them (the tools that take it:
+// rivers, AI system, models).
+TEST_F(SRiversTab, PressesAndMovesInTheViewTakeTheFocusBackEachTime)
+{
+    const HWND hView = Host()->lp3DPage->GetHwnd();
+    CGui_Window* lpEdit = lpPage->GetControl(19);
+    ASSERT_NE(lpEdit, nullptr);
+    struct SCase
+    {
+        unsigned long dwTab;
+        unsigned int uMessage;
+    } kCases[] = {{P::Tab_Rivers, WM_LBUTTONDOWN}, {P::Tab_Rivers, WM_MOUSEMOVE}, {P::Tab_Creatures, WM_LBUTTONDOWN},
+                  {P::Tab_Creatures, WM_MOUSEMOVE}, {P::Tab_Models, WM_LBUTTONDOWN}};
+    for (const SCase& c : kCases)
+    {
+        s->GetTabControl()->ActivateTab(c.dwTab);
+        for (int i = 0; i < 3; ++i)
+        {
+            SetFocus(lpEdit->GetHwnd());
+            ASSERT_EQ(GetFocus(), lpEdit->GetHwnd());
+            s->MessageLoop_Plugin(hView, c.uMessage, 0, MAKELPARAM(400, 300));
+            EXPECT_EQ(GetFocus(), hView) << "tab " << c.dwTab << ", message " << c.uMessage << ", round " << i;
+            if (c.uMessage == WM_LBUTTONDOWN)
+                s->MessageLoop_Plugin(hView, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+        }
+    }
+    s->GetTabControl()->ActivateTab(P::Tab_Rivers);
+}
+
 TEST_F(SRiversTab, BackspaceDeletesTheNodeAndTheGeometryKeyDoesNothing)
 {
     Press(300, 300, 50);
