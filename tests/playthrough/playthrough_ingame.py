@@ -72,14 +72,26 @@ def panel_place(tree):
 
 
 def panel_share(image, tree):
-    """The part of the ring along the panel's edges (4 pixels wide, 2 in
-    from the edge) in its tree's colour."""
-    x, y, w, h = panel_place(tree)
+    """The part of the ring along the panel's edges in its tree's colour."""
+    return ring_share(image, panel_place(tree), tree_colour(tree))
+
+
+def ring_share(image, place, colour):
+    """The part of the ring along a box's edges (4 pixels wide, 2 in from
+    the edge) near the colour."""
+    x, y, w, h = place
     strips = [(x + 2, y + 2, w - 4, 4), (x + 2, y + h - 6, w - 4, 4), (x + 2, y + 6, 4, h - 12),
               (x + w - 6, y + 6, 4, h - 12)]
     areas = [sw * sh for _, _, sw, sh in strips]
-    colour = tree_colour(tree)
     return sum(share(image, box, colour) * a for box, a in zip(strips, areas)) / float(sum(areas))
+
+
+# The options screen's ground along its edges.
+OPTIONS_GROUND = (48, 56, 72)
+
+
+def options_shown(image):
+    return ring_share(image, OPTIONS_BOX, OPTIONS_GROUND) > PANEL_SHOWN_SHARE
 
 
 def share(image, box, colour, tolerance=20):
@@ -286,20 +298,16 @@ def stage_in_game(s, number, shot, press):
         s.wait_region(region(window, WORLD), changed_from=world, timeout=60)
 
 
-def wait_covered(s, window, box, picture, what, timeout=60, rest=True):
-    """Waits until most of the box differs from `picture` (a window has
-    come up over it, or gone from it) and returns the box's picture, with
-    `rest` once it rests (a window fading in; the level behind a window
-    never rests, its sparkles drift). The sparkles and the swaying grass
-    change a few thousand pixels there, never most of them."""
-    need = box[2] * box[3] // 2
-    state = {}
-
-    def covered():
-        state["image"] = s.screen.grab(region(window, box))
-        return compare_images(state["image"], picture).count >= need
-    wait_until(covered, timeout, what)
-    return accounts.settled(s, window, box, timeout=60) if rest else state["image"]
+def wait_options(s, window, shown, what, timeout=60):
+    """Waits until the options screen shows (its ground along its edges)
+    or has gone, and returns its box's picture, when shown once it rests
+    (it fades in; the level behind it never rests, its sparkles drift). A
+    change of the box alone does not tell: a view still settling after a
+    load changes most of it."""
+    wait_until(lambda: options_shown(window.grab()) == shown, timeout, what)
+    if shown:
+        return accounts.settled(s, window, OPTIONS_BOX, timeout=60)
+    return s.screen.grab(region(window, OPTIONS_BOX))
 
 
 def open_and_close(s, press, window, name):
@@ -307,13 +315,12 @@ def open_and_close(s, press, window, name):
     map, which covers the buttons) closes it."""
     tree = PANELS[name]
     if tree is None:
-        before = steady_view(window)
         press(s, window, minimap_button(name))
         window.mouse_move(*AWAY)
-        opened = wait_covered(s, window, OPTIONS_BOX, crop(before, OPTIONS_BOX), "the options screen to open")
+        wait_options(s, window, True, "the options screen to open")
         press(s, window, minimap_button(name))
         window.mouse_move(*AWAY)
-        wait_covered(s, window, OPTIONS_BOX, opened, "the options screen to close", rest=False)
+        wait_options(s, window, False, "the options screen to close")
         return
     press(s, window, minimap_button(name))
     window.mouse_move(*AWAY)

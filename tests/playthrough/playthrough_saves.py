@@ -60,12 +60,11 @@ def window_saves(s):
 # The windows.
 
 def open_options(s, press, window):
-    before = ingame.steady_view(window)
     press(s, window, ingame.minimap_button("options"))
     window.mouse_move(*AWAY)
     # The screen fades in (slowly on a loaded machine): its picture, which
     # tells later when it is back, is taken once it rests.
-    ingame.wait_covered(s, window, OPTIONS, crop(before, OPTIONS), "the options screen to open")
+    ingame.wait_options(s, window, True, "the options screen to open")
     return ingame.steady_view(window)
 
 
@@ -73,7 +72,7 @@ def close_options(s, press, window, options):
     """The mini-map's options button again: the options screen goes."""
     press(s, window, ingame.minimap_button("options"))
     window.mouse_move(*AWAY)
-    ingame.wait_covered(s, window, OPTIONS, crop(options, OPTIONS), "the options screen to close", rest=False)
+    ingame.wait_options(s, window, False, "the options screen to close")
 
 
 def open_list_window(s, press, window, button):
