@@ -34,10 +34,11 @@ public:
     CKyrClient_LoadingBackdrop& operator=(const CKyrClient_LoadingBackdrop&) = delete;
 
     // Puts the picture of hPicture over the whole current render target
-    // (the back buffer, cleared, outside a scene), whose size is the view's.
-    // 1 when the target now shows the picture; 0 when nothing was copied (no
-    // picture, no device, a target that cannot be made or copied): the
-    // caller then draws the picture itself.
+    // (the back buffer, outside a scene), whose size is the view's: every
+    // pixel is written (black beside the picture), so the target need not
+    // be cleared first. 1 when the target now shows the picture; 0 when
+    // nothing was copied (no picture, no device, a target that cannot be
+    // made or copied): the caller then clears and draws the picture itself.
     int Copy(CGraphics_System* lpGraphics, const TextureRef& hPicture);
     // Releases the target and the picture (device lost).
     void Invalidate();

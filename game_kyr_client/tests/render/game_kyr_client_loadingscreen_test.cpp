@@ -250,10 +250,13 @@ TEST(ClientLoadingScreen, AFrameShowsTheSplashPanelAndIcons)
 // A redraw copies the picture from where it is kept drawn; the screen must
 // be the very one that drawing the picture with the rest gives, also after
 // the picture turned, and after a device loss or the end of a load let the
-// kept one go.
+// kept one go. The redraw does not clear the colour first: each starts on
+// a back buffer of another colour (and a depth that would hide every
+// sprite tested against it), and nothing of it may show, beside the 4:3
+// picture of a wider view either.
 TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
 {
-    RunClient(1024, 768, [](CHostSystem& s, CHostScene& kHost) {
+    RunClient(1280, 800, [](CHostSystem& s, CHostScene& kHost) {
         frame_test::CFakeClocks kClocks;
         frame_test::CFakeClocks::dwMilliseconds() = 50000;
         CKyrClient_Client* c = kHost.MakeClient();
@@ -262,8 +265,8 @@ TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
         auto Screen = [&] {
             int w = 0, h = 0;
             std::vector<unsigned long> k = graphics_test::ReadBackBuffer(s.GetGraphics()->GetDevice(), &w, &h);
-            EXPECT_EQ(w, 1024);
-            EXPECT_EQ(h, 768);
+            EXPECT_EQ(w, 1280);
+            EXPECT_EQ(h, 800);
             return k;
         };
         auto Differing = [](const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
@@ -299,6 +302,8 @@ TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
                 c->kLoadingBackdrop.ReleasePicture();
             if (k.iLetGo)
                 EXPECT_FALSE(c->kLoadingBackdrop.IsDrawn()) << k.lpWhat;
+            s.GetGraphics()->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
+                                                0xFFFF00FF, 0.0f, 0xFF);
             ASSERT_EQ(c->RenderLoadingScreen(&cb), Res_Ok);
             EXPECT_TRUE(c->kLoadingBackdrop.IsDrawn()) << k.lpWhat;
             EXPECT_EQ(c->dwSplashIndex, k.dwPicture) << k.lpWhat;
