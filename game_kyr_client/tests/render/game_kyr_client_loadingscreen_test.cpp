@@ -250,7 +250,8 @@ TEST(ClientLoadingScreen, AFrameShowsTheSplashPanelAndIcons)
 // A redraw copies the picture from where it is kept drawn; the screen must
 // be the very one that drawing the picture with the rest gives, also after
 // the picture turned, and after a device loss or the end of a load let the
-// kept one go. The redraw does not clear the colour first: each starts on
+// kept one go. A load that shows the same picture again draws nothing new;
+// one that shows another draws it. The redraw does not clear the colour first: each starts on
 // a back buffer of another colour (and a depth that would hide every
 // sprite tested against it), and nothing of it may show, beside the 4:3
 // picture of a wider view either.
@@ -284,13 +285,19 @@ TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
         {
             const char* lpWhat;
             unsigned long dwAdvance;
-            int iLetGo; // 1 a device loss, 2 a load's end
+            int iLetGo; // 1 a device loss, 2 a load's end and the next load's start
             unsigned long dwPicture;
             DWORD dwColour;
+            unsigned long dwDraws; // pictures drawn into the kept target by the redraw
         };
-        for (const SStep& k : {SStep{"first", 0, 0, 1, 0x208040}, SStep{"kept", 1000, 0, 1, 0x208040},
-                               SStep{"turned", 10001, 0, 2, 0x203080}, SStep{"device lost", 1000, 1, 2, 0x203080},
-                               SStep{"load over", 1000, 2, 2, 0x203080}})
+        const wchar_t* const kPictures[] = {L"", L">textures\\kyr\\splashscreens\\main_load_a.tga",
+                                            L">textures\\kyr\\splashscreens\\main_load_b.tga",
+                                            L">textures\\kyr\\splashscreens\\main_load_c.tga"};
+        for (const SStep& k :
+             {SStep{"first", 0, 0, 1, 0x208040, 1}, SStep{"kept", 1000, 0, 1, 0x208040, 0},
+              SStep{"turned", 10001, 0, 2, 0x203080, 1}, SStep{"device lost", 1000, 1, 2, 0x203080, 1},
+              SStep{"load over, the same picture", 1000, 2, 2, 0x203080, 0},
+              SStep{"load over, another picture", 1000, 2, 3, 0x807020, 1}})
         {
             frame_test::CFakeClocks::dwMilliseconds() += k.dwAdvance;
             if (k.iLetGo == 1)
@@ -299,7 +306,15 @@ TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
                 c->Restore();
             }
             else if (k.iLetGo == 2)
+            {
+                // As a load ends and the next begins: the picture is let go
+                // and loaded again by its name.
                 c->kLoadingBackdrop.ReleasePicture();
+                c->hLoadingSplash.Destroy();
+                c->dwSplashIndex = k.dwPicture;
+                s.GetGraphics()->GetTextureManager()->CreateResource(c->hLoadingSplash, kPictures[k.dwPicture], 0, 3);
+            }
+            const unsigned long dwDrawsBefore = c->kLoadingBackdrop.GetNumDraws();
             if (k.iLetGo)
                 EXPECT_FALSE(c->kLoadingBackdrop.IsDrawn()) << k.lpWhat;
             s.GetGraphics()->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
@@ -312,6 +327,7 @@ TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
             EXPECT_NEAR(R(dwPicture), static_cast<int>(k.dwColour >> 16), 6) << k.lpWhat << std::hex << dwPicture;
             EXPECT_NEAR(B(dwPicture), static_cast<int>(k.dwColour & 0xFF), 6) << k.lpWhat;
             EXPECT_EQ(Differing(kKept, Direct()), 0u) << k.lpWhat;
+            EXPECT_EQ(c->kLoadingBackdrop.GetNumDraws() - dwDrawsBefore, k.dwDraws) << k.lpWhat;
         }
     });
 }
