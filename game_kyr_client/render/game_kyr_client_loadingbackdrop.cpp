@@ -25,15 +25,27 @@ int CurrentTarget(IDirect3DDevice9* lpDevice, IDirect3DSurface9*& lpSurface, D3D
     }
     return 1;
 }
+
+// The texture manager's name of the picture; empty without one.
+std::wstring PictureName(CGraphics_System* lpGraphics, const CKyrClient_LoadingBackdrop::TextureRef& hPicture)
+{
+    CKyrClient_LoadingBackdrop::TextureRef h = hPicture;
+    CSys_String kName;
+    if (!lpGraphics->GetTextureManager() || lpGraphics->GetTextureManager()->GetObjectPathAndName(h, kName) != Res_Ok ||
+        !kName.Get())
+        return std::wstring();
+    return kName.Get();
+}
 } // namespace
 
-CKyrClient_LoadingBackdrop::CKyrClient_LoadingBackdrop() : lpDrawnTexture(nullptr) {}
+CKyrClient_LoadingBackdrop::CKyrClient_LoadingBackdrop() : lpDrawnTexture(nullptr), dwNumDraws(0) {}
 
 CKyrClient_LoadingBackdrop::~CKyrClient_LoadingBackdrop() { Invalidate(); }
 
 void CKyrClient_LoadingBackdrop::Invalidate()
 {
     kTarget.Destroy();
+    kShownName.clear();
     ReleasePicture();
 }
 
@@ -59,7 +71,8 @@ int CKyrClient_LoadingBackdrop::Copy(CGraphics_System* lpGraphics, const Texture
                   kView.Width == kDesc.Width && kView.Height == kDesc.Height;
     if (bCopied && (hDrawn != lpPicture || lpDrawnTexture != lpPicture->GetTexture() ||
                     kTarget.GetWidth() != kDesc.Width || kTarget.GetHeight() != kDesc.Height ||
-                    kTarget.GetFormat() != kDesc.Format || !kTarget.GetSurface()))
+                    kTarget.GetFormat() != kDesc.Format || !kTarget.GetSurface()) &&
+        !_TakeBack(lpGraphics, hPicture, kDesc))
         bCopied = _Draw(lpGraphics, hPicture, kDesc);
     // The rectangle is named: a device that rounds texture sizes up holds
     // the picture in the target's top left corner.
@@ -70,10 +83,23 @@ int CKyrClient_LoadingBackdrop::Copy(CGraphics_System* lpGraphics, const Texture
     return bCopied;
 }
 
+int CKyrClient_LoadingBackdrop::_TakeBack(CGraphics_System* lpGraphics, const TextureRef& hPicture,
+                                          const D3DSURFACE_DESC& kDesc)
+{
+    if (hDrawn.IsValid() || kShownName.empty() || !kTarget.GetSurface() || kTarget.GetWidth() != kDesc.Width ||
+        kTarget.GetHeight() != kDesc.Height || kTarget.GetFormat() != kDesc.Format ||
+        PictureName(lpGraphics, hPicture) != kShownName)
+        return 0;
+    hDrawn = hPicture;
+    lpDrawnTexture = hDrawn->GetTexture();
+    return 1;
+}
+
 int CKyrClient_LoadingBackdrop::_Draw(CGraphics_System* lpGraphics, const TextureRef& hPicture,
                                       const D3DSURFACE_DESC& kDesc)
 {
     ReleasePicture();
+    kShownName.clear();
     SR* lpSR = lpGraphics->GetSpriteRenderer();
     if (!lpSR)
         return 0;
@@ -112,6 +138,8 @@ int CKyrClient_LoadingBackdrop::_Draw(CGraphics_System* lpGraphics, const Textur
     {
         hDrawn = hPicture;
         lpDrawnTexture = hDrawn->GetTexture();
+        kShownName = PictureName(lpGraphics, hPicture);
+        ++dwNumDraws;
     }
     return bDrawn;
 }

@@ -64,13 +64,21 @@ Result CKyrClient_Client::RenderLoadingScreen(CFile_IOCallback* lpCallback)
     const D3DPRESENT_PARAMETERS& kPP = lpGraphics->GetPP();
     if (kPP.BackBufferWidth && kPP.BackBufferHeight)
         lpGraphics->SetViewport(0, 0, kPP.BackBufferWidth, kPP.BackBufferHeight);
-    if (lpGraphics->Clear(0) != Res_Ok)
+    // Clear brings a lost device back; without it there is no frame.
+    if (lpGraphics->IsDeviceLost() && lpGraphics->Clear(0) != Res_Ok)
         return Res_Ok;
-    // The picture is copied from where it is kept drawn; only when that
-    // cannot be done is it drawn here with the rest.
+    // The picture is copied from where it is kept drawn, over every pixel
+    // of the back buffer, so that only depth and stencil are cleared then
+    // (a full clear before it was a good part of the frame). Only when the
+    // copy cannot be done is the view cleared and the picture drawn here
+    // with the rest.
     if (lpCallback)
         _TurnLoadingPicture();
     const int bCopied = lpCallback && kLoadingBackdrop.Copy(lpGraphics, hLoadingSplash);
+    if (bCopied)
+        lpGraphics->GetDevice()->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    else if (lpGraphics->Clear(0) != Res_Ok)
+        return Res_Ok;
     if (lpGraphics->BeginScene() == Res_Ok)
     {
         if (SR* lpSR = lpGraphics->GetSpriteRenderer())

@@ -25,7 +25,9 @@ struct SKyr_WorldLink
     // The world's rules, or null.
     CDataBase_Rules* (*GetRules)(CKyr_World* lpWorld);
     // Recreates a saved creature of an emitter with its identifier (the
-    // level's dynamic-entity records); *lppOut the entity or null.
+    // level's dynamic-entity records), not yet dressed from its creature
+    // data (UpdateDynamicEntityAttachments does that once the record's data
+    // is read); *lppOut the entity or null.
     Result (*SpawnCreature)(CKyr_World* lpWorld, unsigned long dwEmitter, const unsigned long long& qwID,
                             CKyr_DynamicEntity** lppOut);
     // Rebuilds a creature's tree from its creature data.

@@ -7,7 +7,9 @@
 // them) is read and dropped whole, nested blocks included, so its "}"
 // cannot end the record early; identifiers above 32 bits are refused with
 // a log line; the AI blocks fill the chain in their saved order instead of
-// adding one more node on every load.
+// adding one more node on every load; a restored creature's tree is
+// rebuilt from its creature data once, after the record's data is read,
+// not also from the template's data before it.
 #include "ulmex_kyr_level.h"
 
 #include "core_file_parser.h"
@@ -386,11 +388,22 @@ CKyr_DynamicEntity* RestoreCreature(CKyr_Level& kLevel, const SEntityData& k)
     }
     else if (lpEntity->lpAI)
         lpEntity->lpAI->iGroup = 0;
-    if (kLevel.GetWorld())
-        Kyr_UpdateDynamicEntityAttachments(kLevel.GetWorld(), k.qwID);
+    // Not dressed yet: the record's own creature data follows, and the
+    // reader dresses the creature once that is read (DressRestored).
     if (lpEntity->lpEntity)
         kLevel.ActivateEntity(lpEntity->lpEntity, 0, nullptr);
     return lpEntity;
+}
+
+// Rebuilds a restored creature's tree from its creature data (equipment,
+// head, hair, colours, scale) and activates it; only with a world.
+void DressRestored(CKyr_Level& kLevel, CKyr_DynamicEntity* lpEntity)
+{
+    if (!lpEntity || !kLevel.GetWorld())
+        return;
+    Kyr_UpdateDynamicEntityAttachments(kLevel.GetWorld(), lpEntity->GetID());
+    if (lpEntity->lpEntity)
+        kLevel.ActivateEntity(lpEntity->lpEntity, 0, nullptr);
 }
 
 CKyr_DynamicEntity* LoadDynamicEntityData(CKyr_Level& kLevel, CFile_Parser* lpParser)
@@ -579,6 +592,10 @@ Result CKyr_Level::LoadDynamicEntityFromParser(CFile_Parser* lpParser, CFile_IOC
         if (Key(szLine, L"adddynamicentitydata:", r))
         {
             CKyr_DynamicEntity* lpLoaded = LoadDynamicEntityData(*this, lpParser);
+            // A second entity in one record: the first is left here, so it
+            // is dressed now.
+            if (lpLoaded && lpEntity && lpLoaded != lpEntity)
+                DressRestored(*this, lpEntity);
             lpEntity = lpLoaded ? lpLoaded : lpEntity;
         }
         else if (Key(szLine, L"addentitydata:", r))
@@ -605,12 +622,7 @@ Result CKyr_Level::LoadDynamicEntityFromParser(CFile_Parser* lpParser, CFile_IOC
     if (lpEntity)
     {
         RestoreCorpse(*this, lpEntity);
-        if (lpWorld)
-        {
-            Kyr_UpdateDynamicEntityAttachments(lpWorld, lpEntity->GetID());
-            if (lpEntity->lpEntity)
-                ActivateEntity(lpEntity->lpEntity, 0, nullptr);
-        }
+        DressRestored(*this, lpEntity);
     }
     if (lpCallback)
         lpCallback->End();

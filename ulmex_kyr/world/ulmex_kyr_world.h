@@ -819,7 +819,9 @@ public:
     // The first creature of the level whose emitter has that name.
     Result GetNamedCreature(const wchar_t* lpName, CKyr_DynamicEntity** lppOut);
     // Recreates a saved creature of an emitter with its identifier, without
-    // the tests. Res_Error for an index out of range or a creature that
+    // the tests, and leaves its tree as the template made it: the caller
+    // (the level's record reader) dresses it once the saved creature data
+    // is read. Res_Error for an index out of range or a creature that
     // cannot be added (*lppOut null).
     Result _SpawnCreature(unsigned long dwEmitter, const unsigned long long& qwID, CKyr_DynamicEntity** lppOut);
     // A creature of a file at the placement (raised 0.6 m), AI group 1,
@@ -1111,10 +1113,11 @@ protected:
                                     const CMath_Color& kColor);
     // The spawn tests, in their order; alive counts the emitter's creatures.
     int _EmitterMaySpawn(unsigned long dwEmitter, CKyr_CreatureEmitter& kEmitter, int bRespawn, int bForced);
-    // Controller, AI node, group and emitter, the rebuilt tree (keeping the
-    // placement), the emitter's script; shared by the spawn forms.
+    // Controller, AI node, group and emitter, the tree rebuilt from the
+    // creature data (keeping the placement; only with bRebuild), the
+    // emitter's script; shared by the spawn forms.
     void _DressSpawnedCreature(CKyr_DynamicEntity* lpEntity, CDataBase_Creature* lpDefinition, int iEmitter, int iGroup,
-                               const CSys_String* lpScript);
+                               const CSys_String* lpScript, int bRebuild = 1);
     void _ApplyDifficulty(CKyr_DynamicEntity* lpEntity);
     void _AddDefinitionEffects(CKyr_DynamicEntity* lpEntity, CDataBase_Creature* lpDefinition);
     // The record's effect entity at the creature (when it names an entity

@@ -100,7 +100,7 @@ int CKyr_World::_EmitterMaySpawn(unsigned long dwEmitter, CKyr_CreatureEmitter& 
 // --- spawning -------------------------------------------------------------------
 
 void CKyr_World::_DressSpawnedCreature(CKyr_DynamicEntity* lpEntity, CDataBase_Creature* lpDefinition, int iEmitter,
-                                       int iGroup, const CSys_String* lpScript)
+                                       int iGroup, const CSys_String* lpScript, int bRebuild)
 {
     if (!(lpDefinition->GetSpawnFlags() & CDataBase_Creature::Spawn_Invisible))
         lpEntity->CreatePhysicsController(&kLevel, 0.5f, 1.0f);
@@ -109,7 +109,8 @@ void CKyr_World::_DressSpawnedCreature(CKyr_DynamicEntity* lpEntity, CDataBase_C
         lpAI->iGroup = iGroup;
         lpAI->iEmitter = iEmitter;
     }
-    if (CDataBase_CreatureData* lpData = lpEntity->GetCreatureData())
+    CDataBase_CreatureData* lpData = bRebuild ? lpEntity->GetCreatureData() : nullptr;
+    if (lpData)
     {
         // The rebuild makes a new tree: the placement is carried over.
         const CMath_VectorSpace vs = lpEntity->vsPlacement;
@@ -261,8 +262,10 @@ Result CKyr_World::_SpawnCreature(unsigned long dwEmitter, const unsigned long l
     CKyr_DynamicEntity* lpEntity = kLevel.GetDynamicEntityByID(qwID);
     if (!lpEntity)
         return Res_Error;
+    // The tree is not rebuilt here: the saved creature data comes next,
+    // and the record's reader dresses the creature once from it.
     _DressSpawnedCreature(lpEntity, lpDefinition, static_cast<int>(dwEmitter), lpDefinition->GetAIType(),
-                          &lpEmitter->kScript);
+                          &lpEmitter->kScript, 0);
     kLevel.ResetAnimationBlending(lpEntity, 1);
     if (lppOut)
         *lppOut = lpEntity;

@@ -250,10 +250,14 @@ TEST(ClientLoadingScreen, AFrameShowsTheSplashPanelAndIcons)
 // A redraw copies the picture from where it is kept drawn; the screen must
 // be the very one that drawing the picture with the rest gives, also after
 // the picture turned, and after a device loss or the end of a load let the
-// kept one go.
+// kept one go. A load that shows the same picture again draws nothing new;
+// one that shows another draws it. The redraw does not clear the colour first: each starts on
+// a back buffer of another colour (and a depth that would hide every
+// sprite tested against it), and nothing of it may show, beside the 4:3
+// picture of a wider view either.
 TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
 {
-    RunClient(1024, 768, [](CHostSystem& s, CHostScene& kHost) {
+    RunClient(1280, 800, [](CHostSystem& s, CHostScene& kHost) {
         frame_test::CFakeClocks kClocks;
         frame_test::CFakeClocks::dwMilliseconds() = 50000;
         CKyrClient_Client* c = kHost.MakeClient();
@@ -262,8 +266,8 @@ TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
         auto Screen = [&] {
             int w = 0, h = 0;
             std::vector<unsigned long> k = graphics_test::ReadBackBuffer(s.GetGraphics()->GetDevice(), &w, &h);
-            EXPECT_EQ(w, 1024);
-            EXPECT_EQ(h, 768);
+            EXPECT_EQ(w, 1280);
+            EXPECT_EQ(h, 800);
             return k;
         };
         auto Differing = [](const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
@@ -281,13 +285,19 @@ TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
         {
             const char* lpWhat;
             unsigned long dwAdvance;
-            int iLetGo; // 1 a device loss, 2 a load's end
+            int iLetGo; // 1 a device loss, 2 a load's end and the next load's start
             unsigned long dwPicture;
             DWORD dwColour;
+            unsigned long dwDraws; // pictures drawn into the kept target by the redraw
         };
-        for (const SStep& k : {SStep{"first", 0, 0, 1, 0x208040}, SStep{"kept", 1000, 0, 1, 0x208040},
-                               SStep{"turned", 10001, 0, 2, 0x203080}, SStep{"device lost", 1000, 1, 2, 0x203080},
-                               SStep{"load over", 1000, 2, 2, 0x203080}})
+        const wchar_t* const kPictures[] = {L"", L">textures\\kyr\\splashscreens\\main_load_a.tga",
+                                            L">textures\\kyr\\splashscreens\\main_load_b.tga",
+                                            L">textures\\kyr\\splashscreens\\main_load_c.tga"};
+        for (const SStep& k :
+             {SStep{"first", 0, 0, 1, 0x208040, 1}, SStep{"kept", 1000, 0, 1, 0x208040, 0},
+              SStep{"turned", 10001, 0, 2, 0x203080, 1}, SStep{"device lost", 1000, 1, 2, 0x203080, 1},
+              SStep{"load over, the same picture", 1000, 2, 2, 0x203080, 0},
+              SStep{"load over, another picture", 1000, 2, 3, 0x807020, 1}})
         {
             frame_test::CFakeClocks::dwMilliseconds() += k.dwAdvance;
             if (k.iLetGo == 1)
@@ -296,9 +306,19 @@ TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
                 c->Restore();
             }
             else if (k.iLetGo == 2)
+            {
+                // As a load ends and the next begins: the picture is let go
+                // and loaded again by its name.
                 c->kLoadingBackdrop.ReleasePicture();
+                c->hLoadingSplash.Destroy();
+                c->dwSplashIndex = k.dwPicture;
+                s.GetGraphics()->GetTextureManager()->CreateResource(c->hLoadingSplash, kPictures[k.dwPicture], 0, 3);
+            }
+            const unsigned long dwDrawsBefore = c->kLoadingBackdrop.GetNumDraws();
             if (k.iLetGo)
                 EXPECT_FALSE(c->kLoadingBackdrop.IsDrawn()) << k.lpWhat;
+            s.GetGraphics()->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
+                                                0xFFFF00FF, 0.0f, 0xFF);
             ASSERT_EQ(c->RenderLoadingScreen(&cb), Res_Ok);
             EXPECT_TRUE(c->kLoadingBackdrop.IsDrawn()) << k.lpWhat;
             EXPECT_EQ(c->dwSplashIndex, k.dwPicture) << k.lpWhat;
@@ -307,6 +327,7 @@ TEST(ClientLoadingScreen, AFrameFromTheKeptPictureEqualsADirectOne)
             EXPECT_NEAR(R(dwPicture), static_cast<int>(k.dwColour >> 16), 6) << k.lpWhat << std::hex << dwPicture;
             EXPECT_NEAR(B(dwPicture), static_cast<int>(k.dwColour & 0xFF), 6) << k.lpWhat;
             EXPECT_EQ(Differing(kKept, Direct()), 0u) << k.lpWhat;
+            EXPECT_EQ(c->kLoadingBackdrop.GetNumDraws() - dwDrawsBefore, k.dwDraws) << k.lpWhat;
         }
     });
 }

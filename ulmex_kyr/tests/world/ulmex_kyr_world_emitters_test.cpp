@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -77,6 +78,15 @@ private:
 std::wstring EmitterText(const std::wstring& kBody)
 {
     return L"{\naddnode:\n{\naddposition: 0 0 0\n}\naddedge:\n{\n}\naddcreatureemitter:\n{\n" + kBody + L"}\n}\n";
+}
+
+// The first material colour of every mesh, in tree order.
+Result CollectMeshColor(DWORD dwCode, CEngine_EntityManager::CEM_EntityNode* lpNode, void* lpUser)
+{
+    if (dwCode == CEngine_EntityManager::Code_Mesh)
+        static_cast<std::vector<CMath_Color>*>(lpUser)->push_back(
+            static_cast<CEngine_EntityManager::CEM_Entity_Mesh*>(lpNode)->clMaterialColor[0]);
+    return Res_Ok;
 }
 
 class WorldSpawns : public ::testing::Test
@@ -428,6 +438,70 @@ TEST_F(WorldSpawns, ASavedCreatureOfAnEmitterComesBackThroughItsEmitter)
     const wchar_t* lpLine = kConsole.GetLine(0);
     EXPECT_EQ(std::wstring(lpLine ? lpLine : L"").find(L"creature spawned"), std::wstring::npos)
         << "a restore writes no console line";
+}
+
+// A saved creature comes back dressed once, from the record's creature
+// data: only the tree the template made is replaced (one deactivated tree),
+// and the saved head, hair and colours are on the tree it ends with.
+TEST_F(WorldSpawns, ARestoredCreatureIsDressedOnceFromItsSavedData)
+{
+    const CMath_Color kSkin(1.0f, 0.0f, 0.0f, 0.0f), kHair(0.0f, 1.0f, 0.0f, 0.0f);
+    for (const bool bEmitter : {false, true})
+    {
+        SCOPED_TRACE(bEmitter ? "through its emitter" : "without an emitter");
+        SetUp();
+        CMath_VectorSpace vs = kyrtest::CDynamicLevel::At(4.0f, 0.0f, 4.0f);
+        CKyr_Level& kLevel = *lpWorld->GetLevel();
+        ASSERT_EQ(kLevel.AddDynamicEntityFromDataBase(kyrtest::MaleCreature, 7, vs), Res_Ok);
+        CKyr_DynamicEntity* lpMan = kLevel.GetDynamicEntityByID(7);
+        ASSERT_NE(lpMan, nullptr);
+        if (bEmitter)
+            kLevel.CreateDynamicEntityAIData(lpMan)->iEmitter = 0;
+        CDataBase_CreatureData& kData = *lpMan->GetCreatureData();
+        kData.iHead = 5; // the template's is head 0
+        kData.iHair = 0;
+        kData.kHeadColor = kSkin;
+        kData.kHairColor = kHair;
+        for (CDataBase_ItemInstance& kItem : kData.kActiveItems)
+            kItem.Reset();
+        CFile_Parser kTarget;
+        CFile_Saver kSaver;
+        kSaver.SaveToMemory(&kTarget, 0);
+        ASSERT_EQ(kLevel.SaveDynamicEntityToSaver(&kSaver, lpMan), Res_Ok);
+        kSaver.Close();
+
+        TearDown();
+        SetUp();
+        if (bEmitter)
+            Emitter(L"", kyrtest::MaleCreature);
+        kParent.kMessages.clear();
+        CFile_Parser kSource;
+        kSource.AddMemory(kTarget.GetData(), kTarget.GetSize());
+        CKyr_DynamicEntity* lpLoaded = nullptr;
+        ASSERT_EQ(lpWorld->GetLevel()->LoadDynamicEntityFromParser(&kSource, nullptr, &lpLoaded), Res_Ok);
+        ASSERT_NE(lpLoaded, nullptr);
+        EXPECT_EQ(kParent.Count(2), 1u) << "trees made and thrown away during the load";
+        ASSERT_NE(lpLoaded->lpEntity, nullptr);
+        ASSERT_NE(lpLoaded->lpEntity->lpEntities, nullptr);
+        EXPECT_EQ(lpLoaded->GetCreatureData()->iHead, 5);
+        CEngine_EntityManager::CEM_Entity* lpHead =
+            lpLoaded->lpEntity->lpEntities->GetEntityComponentByName(L"head");
+        ASSERT_NE(lpHead, nullptr);
+        EXPECT_NE(lpHead->GetEntityComponentByName(L"headpart"), nullptr);
+        EXPECT_NE(lpHead->GetEntityComponentByName(L"hairpart"), nullptr);
+        std::vector<CMath_Color> kColors;
+        for (auto* n = lpLoaded->lpEntity; n; n = n->lpNext)
+            n->Parse(&CollectMeshColor, &kColors, CEngine_EntityManager::Kind_All);
+        auto Has = [&](const CMath_Color& c) {
+            for (const CMath_Color& k : kColors)
+                if (k.r == c.r && k.g == c.g && k.b == c.b)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(Has(kSkin)) << "the saved skin colour";
+        EXPECT_TRUE(Has(kHair)) << "the saved hair colour";
+        TearDown();
+    }
 }
 
 TEST_F(WorldSpawns, AnOnDamageRecordWithAnEntityAndAnAnimationShowsItsEffect)
