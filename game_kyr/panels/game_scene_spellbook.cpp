@@ -143,6 +143,8 @@ Result CScene_Spellbook::Destroy()
 {
     for (CGraphics_FormattedText& t : aDescriptions)
         t.Destroy();
+    for (SDescribed& k : aDescribed)
+        k = SDescribed{};
     hItemsTexture = TextureRef();
     hFont = FontRef();
     return CScene_GameWindow::Destroy();
@@ -589,6 +591,27 @@ Result CScene_Spellbook::LayoutDescription(CGraphics_FormattedText& kText, CG_Wi
     return kText.Create(lpFont, TRectangle<float>(0.0f, 0.0f, lpControl->GetWidth() - 20.0f, 40.0f), &kData, s);
 }
 
+void CScene_Spellbook::Describe(unsigned long k, unsigned long A, unsigned long L, unsigned long t)
+{
+    CG_Window* w = lpDescriptionControls[k];
+    CKyrClient_Client* c = GetClient();
+    if (!w || !c)
+        return;
+    const wchar_t* lpRune = aRuneTexts[t][A == 0 ? 0 : 1];
+    const SDescribed kNow = {t, A, L, lpRune, lpSecondText, static_cast<CGraphics_Font*>(hFont), w, w->GetWidth()};
+    if (kNow == aDescribed[k])
+        return;
+    wchar_t szRange[2048];
+    c->GetWorld()->GetRules()->GetSpellRangesString(szRange, 2048, A, L, t);
+    wchar_t sz[4096];
+    if (IsPerSecondFormat(A, t))
+        _snwprintf(sz, 4095, L"%s %s/%s)", lpRune, szRange, lpSecondText);
+    else
+        _snwprintf(sz, 4095, L"%s %s", lpRune, szRange);
+    sz[4095] = 0;
+    aDescribed[k] = LayoutDescription(aDescriptions[k], w, sz) == Res_Ok ? kNow : SDescribed{};
+}
+
 Result CScene_Spellbook::RenderSlots()
 {
     CKyrClient_Client* c = GetClient();
@@ -604,20 +627,7 @@ Result CScene_Spellbook::RenderSlots()
         if (!GetSlotItem(n, &v))
             continue;
         if (n >= 2 && v->dwRuneType < NumRuneTypes)
-        {
-            const unsigned long t = v->dwRuneType;
-            wchar_t szRange[2048] = L"";
-            c->GetWorld()->GetRules()->GetSpellRangesString(szRange, 2048, A, L, t);
-            const wchar_t* lpRune = aRuneTexts[t][A == 0 ? 0 : 1];
-            wchar_t sz[4096];
-            if (IsPerSecondFormat(A, t))
-                _snwprintf(sz, 4095, L"%s %s/%s)", lpRune, szRange, lpSecondText);
-            else
-                _snwprintf(sz, 4095, L"%s %s", lpRune, szRange);
-            sz[4095] = 0;
-            if (lpDescriptionControls[n - 2])
-                LayoutDescription(aDescriptions[n - 2], lpDescriptionControls[n - 2], sz);
-        }
+            Describe(n - 2, A, L, v->dwRuneType);
         SIconCell k;
         if (lpSlotControls[n] && lpItems && lpItems->GetTexture() &&
             GetIconCell(v->wIcon, static_cast<float>(lpItems->GetWidth()), static_cast<float>(lpItems->GetHeight()), k))
