@@ -143,6 +143,7 @@ private:
             i.wVariation = static_cast<unsigned short>(k * 4);
             b.aSlots[k + 2] = SDataBase_Shortcut(20 + k, 0);
         }
+        b.MoveTime(1.0f, 0); // the six descriptions faded in, as in play
         CGraphics_SpriteRenderer* lpSR = GetGraphics()->GetSpriteRenderer();
         const double dOurs = Best(200, [&] {
             lpSR->Clear();

@@ -643,8 +643,10 @@ Result CScene_Spellbook::RenderSlots()
         return Res_Ok;
     for (unsigned long k = 0; k < NumEffects; ++k)
     {
+        // A description faded out entirely (an empty slot's) has no glyph
+        // to show.
         CG_Window* w = lpDescriptionControls[k];
-        if (!w)
+        if (!w || afFade[k] <= 0.0f)
             continue;
         const float h = aDescriptions[k].GetRect().height;
         lpFont->RenderFormattedTextFaded(w->GetScreenX() + 10.0f, std::floor(w->GetScreenY() + 6.0f + (40.0f - h) * 0.5f),
