@@ -598,9 +598,14 @@ void CScene_Spellbook::Describe(unsigned long k, unsigned long A, unsigned long 
     if (!w || !c)
         return;
     const wchar_t* lpRune = aRuneTexts[t][A == 0 ? 0 : 1];
-    const SDescribed kNow = {t, A, L, lpRune, lpSecondText, static_cast<CGraphics_Font*>(hFont), w, w->GetWidth()};
+    CGraphics_Font* lpFont = hFont;
+    const SDescribed kNow = {t, A, L, lpRune, lpSecondText, lpFont, w, w->GetWidth()};
     if (kNow == aDescribed[k])
+    {
+        // The shared font is left with the spacing a layout gives it.
+        lpFont->SetKerning(-1);
         return;
+    }
     wchar_t szRange[2048];
     c->GetWorld()->GetRules()->GetSpellRangesString(szRange, 2048, A, L, t);
     wchar_t sz[4096];
