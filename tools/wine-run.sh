@@ -126,7 +126,7 @@ unfinished_cases() {
 # check_cases FILE: fails, with a line naming them, when cases of the run
 # never finished or the program never listed its cases.
 check_cases() {
-  local name listed missing shown
+  local name listed missing count shown
   name="$(basename "$PROGRAM")"
   if [[ ! -e "$1" ]]; then
     echo "wine-run.sh: $name ended with exit code 0 but never listed its cases (it ended before its first test, or it is not linked with the test support); counted as failed" >&2
@@ -135,7 +135,6 @@ check_cases() {
   missing="$(unfinished_cases "$1")"
   [[ -z "$missing" ]] && return 0
   listed="$(grep -c '^case ' "$1")"
-  local count
   count="$(wc -l <<<"$missing")"
   shown="$(head -n 30 <<<"$missing" | paste -sd ' ')"
   ((count > 30)) && shown+=" ... and $((count - 30)) more"
