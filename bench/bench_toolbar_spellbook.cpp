@@ -5,7 +5,8 @@
 //    beside the same icon and overlay quads and 23 distance tests in a plain
 //    loop. Target: bare / toolbar >= 0.6.
 //  - the spell book's Refresh and RenderSlots with six runes beside six
-//    GetSpellRangesString calls and six bare description layouts. Target:
+//    GetSpellRangesString calls and six bare layouts of the descriptions the
+//    book shows (rune text and ranges in the control's width). Target:
 //    bare / book >= 0.8.
 // Best of five rounds.
 #include "bench_clock.h"
@@ -93,6 +94,10 @@ private:
             t.RenderSlots();
             t.RenderCooldowns();
         });
+        std::printf("toolbar parts: Refresh %.4f ms, RenderSlots %.4f ms, RenderCooldowns %.4f ms\n",
+                    1000.0 * Best(500, [&] { t.Refresh(); }),
+                    1000.0 * Best(500, [&] { lpSR->Clear(); t.RenderSlots(); }),
+                    1000.0 * Best(500, [&] { lpSR->Clear(); t.RenderCooldowns(); }));
         CGraphics_Texture* lpItems = t.hItems;
         CGraphics_Texture* lpCooldown = t.hCooldown;
         const CMath_Vector3 v = g.GetPlayerEntity()->GetVS()->kPosition;
@@ -138,22 +143,45 @@ private:
             i.wVariation = static_cast<unsigned short>(k * 4);
             b.aSlots[k + 2] = SDataBase_Shortcut(20 + k, 0);
         }
+        b.MoveTime(1.0f, 0); // the six descriptions faded in, as in play
         CGraphics_SpriteRenderer* lpSR = GetGraphics()->GetSpriteRenderer();
         const double dOurs = Best(200, [&] {
             lpSR->Clear();
             b.Refresh();
             b.RenderSlots();
         });
+        std::printf("spell book parts: Refresh %.4f ms, RenderSlots %.4f ms\n", 1000.0 * Best(200, [&] { b.Refresh(); }),
+                    1000.0 * Best(200, [&] { lpSR->Clear(); b.RenderSlots(); }));
+        // The bare side lays out the texts the book shows: each rune's text
+        // and its ranges at the book's area and level, in its control's width.
         CDataBase_Rules& kRules = *c.GetWorld()->GetRules();
+        const unsigned long A = b.GetArea(), L = b.GetSpellLevel();
+        unsigned long t[6] = {};
+        float w[6] = {};
+        for (unsigned long k = 0; k < 6; ++k)
+        {
+            CDataBase_ItemCategory::CItem* v = nullptr;
+            t[k] = b.GetSlotItem(k + 2, &v) && v ? v->dwRuneType : 0;
+            w[k] = b.lpDescriptionControls[k] ? b.lpDescriptionControls[k]->GetWidth() - 20.0f : 176.0f;
+        }
         CGraphics_FormattedText kTexts[6];
         SFormattedTextData kData;
         kData.dwFlags = 1;
-        wchar_t szRange[2048];
+        kData.fBorderLeft = kData.fBorderRight = kData.fBorderTop = kData.fBorderBottom = 0.0f;
+        kData.fLineSpacing = kData.fIndent = 0.0f;
+        kData.dwIndentLines = 1;
+        wchar_t szRange[2048], sz[4096];
         const double dBare = Best(200, [&] {
             for (unsigned long k = 0; k < 6; ++k)
             {
-                kRules.GetSpellRangesString(szRange, 2048, 0, 1, k * 4);
-                kTexts[k].Create(b.hFont, TRectangle<float>(0.0f, 0.0f, 176.0f, 40.0f), &kData, szRange);
+                kRules.GetSpellRangesString(szRange, 2048, A, L, t[k]);
+                const wchar_t* lpRune = b.aRuneTexts[t[k] % CScene_Spellbook::NumRuneTypes][A == 0 ? 0 : 1];
+                if (CScene_Spellbook::IsPerSecondFormat(A, t[k]))
+                    _snwprintf(sz, 4095, L"%s %s/%s)", lpRune, szRange, b.lpSecondText);
+                else
+                    _snwprintf(sz, 4095, L"%s %s", lpRune, szRange);
+                sz[4095] = 0;
+                kTexts[k].Create(b.hFont, TRectangle<float>(0.0f, 0.0f, w[k], 40.0f), &kData, sz);
             }
         });
         lpSR->Clear();

@@ -17,6 +17,12 @@
 # pass and is logged here and in $BUILD/wine-exit-kills.log; any other kill
 # stays a failure.
 #
+# A GoogleTest program (one given a --gtest_ option other than a listing)
+# that ends with exit code 0 passes only when it finished every case it was
+# to run: the test support writes the cases and each finished one into a
+# file named by KYR_TEST_CASES_FILE (core/tests/support/core_test_cases.cpp);
+# an early exit fails with a line naming the cases that never finished.
+#
 # A test program that ends by a crash (the test support's "crash:" report
 # line) is run once more, and the crash is logged in
 # $BUILD/wine-crash-reruns.log: an intermittent fault then shows in the log
@@ -43,7 +49,7 @@ cleanup() {
   # A program left running (the run was stopped) is ended by its own id.
   [[ -n "${WINE_PID:-}" ]] && kill -KILL "$WINE_PID" 2>/dev/null
   [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null
-  [[ -n "$OUTPUT" ]] && rm -f "$OUTPUT" "$OUTPUT.err" "$OUTPUT.exit-hang"
+  [[ -n "$OUTPUT" ]] && rm -f "$OUTPUT" "$OUTPUT.err" "$OUTPUT.exit-hang" "$OUTPUT.cases"
   kyr_slot_release
 }
 trap cleanup EXIT
@@ -97,6 +103,44 @@ gtest_passed() {
 report_complete() {
   [[ "$(grep -E '^\[==========\] ' "$1" | tail -n 1)" =~ \ ran\. ]]
 }
+# gtest_run ARGS...: the arguments start a GoogleTest run of cases (not a
+# listing nor the help text).
+gtest_run() {
+  local arg found=1
+  for arg in "$@"; do
+    case "$arg" in
+      --gtest_list_tests* | --gtest_help | --help | -h | -\?) return 1 ;;
+      --gtest_*) found=0 ;;
+    esac
+  done
+  return $found
+}
+# unfinished_cases FILE: the cases the program listed and did not finish,
+# in its order, one a line.
+unfinished_cases() {
+  awk '{ sub(/\r$/, "") }
+       /^case / { name = substr($0, 6); if (!(name in listed)) { listed[name] = 1; order[++n] = name } }
+       /^done / { finished[substr($0, 6)] = 1 }
+       END { for (i = 1; i <= n; i++) if (!(order[i] in finished)) print order[i] }' "$1"
+}
+# check_cases FILE: fails, with a line naming them, when cases of the run
+# never finished or the program never listed its cases.
+check_cases() {
+  local name listed missing count shown
+  name="$(basename "$PROGRAM")"
+  if [[ ! -e "$1" ]]; then
+    echo "wine-run.sh: $name ended with exit code 0 but never listed its cases (it ended before its first test, or it is not linked with the test support); counted as failed" >&2
+    return 1
+  fi
+  missing="$(unfinished_cases "$1")"
+  [[ -z "$missing" ]] && return 0
+  listed="$(grep -c '^case ' "$1")"
+  count="$(wc -l <<<"$missing")"
+  shown="$(head -n 30 <<<"$missing" | paste -sd ' ')"
+  ((count > 30)) && shown+=" ... and $((count - 30)) more"
+  echo "wine-run.sh: $name ended with exit code 0 after $((listed - count)) of $listed cases; never finished: $shown; counted as failed" >&2
+  return 1
+}
 # guard_exit PID: a program whose report is complete but which stays
 # silent and alive for KYR_EXIT_GRACE seconds (default 60) hangs in its
 # exit: it is ended (by its own process id) and its report counts.
@@ -120,6 +164,7 @@ guard_exit() {
 }
 PROGRAM="$1"
 OUTPUT="$(mktemp "${TMPDIR:-/tmp}/kyr-wine-run.XXXXXX")" || exit 1
+CASES="$OUTPUT.cases"
 exec {TEE_FD}> >(exec tee "$OUTPUT")
 TEE_PID=$!
 # The program runs as this background process itself (exec), so that
@@ -129,7 +174,7 @@ exec {ERR_FD}> >(exec tee "$OUTPUT.err" >&2)
 ERR_PID=$!
 (
   [[ -n "${KYR_SLOT_FD:-}" ]] && exec {KYR_SLOT_FD}>&-
-  exec wine "$@"
+  KYR_TEST_CASES_FILE="Z:${CASES//\//\\}" exec wine "$@"
 ) >&"$TEE_FD" 2>&"$ERR_FD" {TEE_FD}>&- {ERR_FD}>&- &
 WINE_PID=$!
 guard_exit "$WINE_PID" {TEE_FD}>&- {ERR_FD}>&- &
@@ -164,6 +209,9 @@ elif ((rc == 137)) && gtest_passed "$OUTPUT"; then
   echo "wine-run.sh: $line" >&2
   echo "$line" >>"$BUILD/wine-exit-kills.log"
   rc=0
+fi
+if ((rc == 0)) && gtest_run "${@:2}" && ! check_cases "$CASES"; then
+  rc=1
 fi
 if ((rc != 0)) && [[ "${KYR_CRASH_RERUN:-1}" != 0 ]] && grep -qs '^crash: ' "$OUTPUT" "$OUTPUT.err"; then
   line="$(date -u +%FT%TZ) $(basename "$1"): $(cat "$OUTPUT" "$OUTPUT.err" | grep -m1 '^crash: ' | tr -d '\r'); run once more"

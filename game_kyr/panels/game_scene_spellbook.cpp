@@ -143,6 +143,8 @@ Result CScene_Spellbook::Destroy()
 {
     for (CGraphics_FormattedText& t : aDescriptions)
         t.Destroy();
+    for (SDescribed& k : aDescribed)
+        k = SDescribed{};
     hItemsTexture = TextureRef();
     hFont = FontRef();
     return CScene_GameWindow::Destroy();
@@ -589,6 +591,32 @@ Result CScene_Spellbook::LayoutDescription(CGraphics_FormattedText& kText, CG_Wi
     return kText.Create(lpFont, TRectangle<float>(0.0f, 0.0f, lpControl->GetWidth() - 20.0f, 40.0f), &kData, s);
 }
 
+void CScene_Spellbook::Describe(unsigned long k, unsigned long A, unsigned long L, unsigned long t)
+{
+    CG_Window* w = lpDescriptionControls[k];
+    CKyrClient_Client* c = GetClient();
+    if (!w || !c)
+        return;
+    const wchar_t* lpRune = aRuneTexts[t][A == 0 ? 0 : 1];
+    CGraphics_Font* lpFont = hFont;
+    const SDescribed kNow = {t, A, L, lpRune, lpSecondText, lpFont, w, w->GetWidth()};
+    if (kNow == aDescribed[k])
+    {
+        // The shared font is left with the spacing a layout gives it.
+        lpFont->SetKerning(-1);
+        return;
+    }
+    wchar_t szRange[2048];
+    c->GetWorld()->GetRules()->GetSpellRangesString(szRange, 2048, A, L, t);
+    wchar_t sz[4096];
+    if (IsPerSecondFormat(A, t))
+        _snwprintf(sz, 4095, L"%s %s/%s)", lpRune, szRange, lpSecondText);
+    else
+        _snwprintf(sz, 4095, L"%s %s", lpRune, szRange);
+    sz[4095] = 0;
+    aDescribed[k] = LayoutDescription(aDescriptions[k], w, sz) == Res_Ok ? kNow : SDescribed{};
+}
+
 Result CScene_Spellbook::RenderSlots()
 {
     CKyrClient_Client* c = GetClient();
@@ -604,20 +632,7 @@ Result CScene_Spellbook::RenderSlots()
         if (!GetSlotItem(n, &v))
             continue;
         if (n >= 2 && v->dwRuneType < NumRuneTypes)
-        {
-            const unsigned long t = v->dwRuneType;
-            wchar_t szRange[2048] = L"";
-            c->GetWorld()->GetRules()->GetSpellRangesString(szRange, 2048, A, L, t);
-            const wchar_t* lpRune = aRuneTexts[t][A == 0 ? 0 : 1];
-            wchar_t sz[4096];
-            if (IsPerSecondFormat(A, t))
-                _snwprintf(sz, 4095, L"%s %s/%s)", lpRune, szRange, lpSecondText);
-            else
-                _snwprintf(sz, 4095, L"%s %s", lpRune, szRange);
-            sz[4095] = 0;
-            if (lpDescriptionControls[n - 2])
-                LayoutDescription(aDescriptions[n - 2], lpDescriptionControls[n - 2], sz);
-        }
+            Describe(n - 2, A, L, v->dwRuneType);
         SIconCell k;
         if (lpSlotControls[n] && lpItems && lpItems->GetTexture() &&
             GetIconCell(v->wIcon, static_cast<float>(lpItems->GetWidth()), static_cast<float>(lpItems->GetHeight()), k))
@@ -633,8 +648,10 @@ Result CScene_Spellbook::RenderSlots()
         return Res_Ok;
     for (unsigned long k = 0; k < NumEffects; ++k)
     {
+        // A description faded out entirely (an empty slot's) has no glyph
+        // to show.
         CG_Window* w = lpDescriptionControls[k];
-        if (!w)
+        if (!w || afFade[k] <= 0.0f)
             continue;
         const float h = aDescriptions[k].GetRect().height;
         lpFont->RenderFormattedTextFaded(w->GetScreenX() + 10.0f, std::floor(w->GetScreenY() + 6.0f + (40.0f - h) * 0.5f),

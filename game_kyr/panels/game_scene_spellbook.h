@@ -143,6 +143,26 @@ public:
 private:
     CScene_Toolbar* lpToolbar = nullptr; // not owned
     int iFaithLook = -1;                 // the faith caption's look: 0 plain, 1 red
+    // What each description was last laid out from: RenderSlots lays one out
+    // again only when any of it changed (the text follows from these alone).
+    struct SDescribed
+    {
+        unsigned long t, A, L;
+        const wchar_t* lpRune;
+        const wchar_t* lpSecond;
+        const CGraphics_Font* lpFont;
+        const CG_Window* lpControl;
+        float fWidth;
+        bool operator==(const SDescribed& o) const
+        {
+            return t == o.t && A == o.A && L == o.L && lpRune == o.lpRune && lpSecond == o.lpSecond &&
+                   lpFont == o.lpFont && lpControl == o.lpControl && fWidth == o.fWidth;
+        }
+    };
+    SDescribed aDescribed[NumEffects] = {};
+    // Description k of rune type t at area A and level L, laid out when its
+    // source changed.
+    void Describe(unsigned long k, unsigned long A, unsigned long L, unsigned long t);
     CG_Window* lpFaithLooked = nullptr;  // the control it was set on
 
     void Play(unsigned long dwSound);

@@ -84,6 +84,8 @@ CScene_Toolbar::CScene_Toolbar() : lpUp(nullptr), lpDown(nullptr), lpSetButton(n
 {
 }
 
+CScene_Toolbar::~CScene_Toolbar() = default;
+
 Result CScene_Toolbar::Create()
 {
     if (auto* lpTextures = GetGraphics() ? GetGraphics()->GetTextureManager() : nullptr)
@@ -253,8 +255,9 @@ Result CScene_Toolbar::Refresh()
     CKyr_World* w = c ? c->GetWorld() : nullptr;
     if (!d || !w || !w->GetLevel() || !w->GetPlayerData())
         return Res_Error;
-    CDataBase_CreatureData kModified;
-    if (w->GetLevel()->GetModifiedCreatureData(e, kModified, nullptr, *w->GetPlayerData()) != Res_Ok)
+    if (!lpModified)
+        lpModified = std::make_unique<CDataBase_CreatureData>();
+    if (w->GetLevel()->GetModifiedCreatureData(e, *lpModified, nullptr, *w->GetPlayerData()) != Res_Ok)
         return Res_Error;
     if (lpExp)
     {

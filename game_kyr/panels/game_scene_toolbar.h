@@ -25,6 +25,7 @@
 #include "core_templates_resourcemanager.h"
 
 #include <cmath>
+#include <memory>
 
 class CG_Progress;
 class CGraphics_Font;
@@ -55,6 +56,7 @@ public:
     };
 
     CScene_Toolbar();
+    ~CScene_Toolbar();
 
     // Textures, fonts and the four mask layouts. Res_Ok.
     Result Create() override;
@@ -135,6 +137,12 @@ private:
     CG_Button oMask;
     SLastDraw kLast;
     CScene_Spellbook* lpSpellbook = nullptr; // not owned
+    // The record Refresh has the level fill with the player's modified
+    // values, kept from one refresh to the next: a record holds the 1,050
+    // bag places, and a fresh one each tick emptied them all. The level
+    // writes only values copied from the player's record and what follows
+    // from them (the maxima its clamp reads), never the places.
+    std::unique_ptr<CDataBase_CreatureData> lpModified;
 
     void WriteSet();
     void SendUse(unsigned long dwShortcut);

@@ -7,7 +7,10 @@
 #   through as they are; a program still running after its complete report
 #   is ended after the grace time (and counted by its report); a child that
 #   keeps the output open does not hold the run; runners side by side
-#   whose programs end at once keep their report files.
+#   whose programs end at once keep their report files. A GoogleTest run
+#   ending with exit code 0 fails when cases it listed never finished (the
+#   line names them) or when it never listed its cases; a listing is not
+#   checked.
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -19,7 +22,10 @@ mkdir -p "$T/bin" "$T/build"
 # Wine's console output has them).
 printf '#!/bin/sh\n[ "$1" = wineboot ] && exit 0\nexec sh "$1"\n' >"$T/bin/wine"
 printf '#!/bin/sh\nexit 0\n' >"$T/bin/wineserver"
-chmod +x "$T/bin/wine" "$T/bin/wineserver"
+# "record LINE..." in a program writes lines into the file of its cases, as
+# the test support does (the runner names it by its Windows path).
+printf '#!/bin/sh\nf=$(printf "%%s" "$KYR_TEST_CASES_FILE" | sed "s/^Z://" | tr "\\\\" /)\n[ $# -eq 0 ] && { : >"$f"; exit 0; }\nprintf "%%s\\r\\n" "$@" >>"$f"\n' >"$T/bin/record"
+chmod +x "$T/bin/wine" "$T/bin/wineserver" "$T/bin/record"
 export PATH="$T/bin:$PATH" BUILD="$T/build" DISPLAY=:0
 unset KYR_SLOT_KIND KYR_SLOT
 
@@ -81,6 +87,40 @@ case_ hung_after_a_failure 137 0 "$FAILED; exec sleep 600"
 case_ silent_before_the_report 0 0 'printf "[==========] Running 2 tests from 1 test suite.\r\n"; sleep 4; '"$PASSED"
 case_ output_held_by_a_child 0 0 "(sleep 12 &); $PASSED"
 unset KYR_EXIT_GRACE
+# gcase NAME EXPECTED_CODE TEXT SCRIPT [ARGS...]: a run with GoogleTest
+# options (--gtest_color=no unless ARGS are given); standard error must hold
+# TEXT (when not empty).
+gcase() {
+  local name="$1" want="$2" text="$3" rc=0
+  printf '%s\n' "$4" >"$T/$name.exe"
+  shift 4
+  (($#)) || set -- --gtest_color=no
+  bash "$ROOT/tools/wine-run.sh" "$T/$name.exe" "$@" >"$T/$name.out" 2>"$T/$name.err" || rc=$?
+  if ((rc != want)); then
+    echo "FAIL: $name: exit code $rc, not $want ($(cat "$T/$name.err"))" >&2
+    failures=$((failures + 1))
+  elif [[ -n "$text" ]] && ! grep -qF -- "$text" "$T/$name.err"; then
+    echo "FAIL: $name: standard error lacks '$text': $(cat "$T/$name.err")" >&2
+    failures=$((failures + 1))
+  else
+    echo "ok $name"
+  fi
+}
+LISTED='record "case A.One" "case A.Two" "case B.Three"'
+many="" i=0
+while ((i < 35)); do many+=" \"case M.C$i\""; i=$((i + 1)); done
+gcase every_case_finished 0 "" "$LISTED; record 'done A.One' 'done A.Two' 'done B.Three'; $PASSED"
+gcase exit_0_inside_a_case 1 "exit code 0 after 1 of 3 cases; never finished: A.Two B.Three" \
+  "$LISTED; record 'done A.One'; printf '[ RUN      ] A.Two\r\n'; exit 0"
+gcase exit_0_before_listing 1 "never listed its cases" 'printf "[==========] Running 3 tests\r\n"; exit 0'
+gcase no_case_to_run 0 "" "record; printf '[==========] 0 tests from 0 test suites ran.\r\n'"
+gcase killed_after_passing_with_cases_left 1 "after 2 of 3 cases; never finished: B.Three" \
+  "$LISTED; record 'done A.One' 'done A.Two'; $PASSED; $KILL"
+gcase a_failure_keeps_its_code 1 "" "$LISTED; record 'done A.One'; $FAILED; exit 1"
+gcase many_unfinished_are_cut 1 "never finished: M.C0 M.C1" "record $many; exit 0"
+grep -q "M.C29 ... and 5 more" "$T/many_unfinished_are_cut.err" \
+  || { echo "FAIL: many_unfinished_are_cut: $(cat "$T/many_unfinished_are_cut.err")" >&2; failures=$((failures + 1)); }
+gcase a_listing_is_not_checked 0 "" 'printf "A.\r\n  One\r\n"' --gtest_list_tests
 grep -q "killed_after_passing.exe: killed by SIGKILL" "$BUILD/wine-exit-kills.log" 2>/dev/null \
   || { echo "FAIL: the log does not name the program" >&2; failures=$((failures + 1)); }
 ((failures == 0)) || { echo "$failures failure(s)" >&2; exit 1; }

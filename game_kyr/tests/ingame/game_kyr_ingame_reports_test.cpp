@@ -2,16 +2,24 @@
 // sample level with the sample language: checked language formats,
 // experience over several levels, the combat and kill lines byte for byte
 // with the hit overlay and the achievement counters, achievement titles,
-// the casting flash, and texts and records from outside that must not
-// break a line.
+// the casting flash, the moans heard in the sound capture, the statistics
+// stored on an achievement, and texts and records from outside that must
+// not break a line.
 #include "game_test_ingame.h"
+#include "game_test_sound.h"
 
 #include "ulmex_kyr_database_playerdata.h"
+#include "ulmex_kyr_database_steam.h"
 #include "ulmex_kyr_rules.h"
+
+#include "core_test_files.h"
+
+#include "steam_local.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
@@ -34,6 +42,32 @@ std::wstring Last(CInGame& k, size_t nBack = 0)
 {
     const auto& l = k.ConsoleLines();
     return l.size() > nBack ? l[l.size() - 1 - nBack] : L"";
+}
+
+// The first seed from s on whose first rand () % 100 is below 20 (a hit
+// that moans) or, for bMoan false, not below 20.
+unsigned SeedFrom(unsigned s, bool bMoan)
+{
+    for (;; ++s)
+    {
+        std::srand(s);
+        if ((std::rand() % 100 < 20) == bMoan)
+            return s;
+    }
+}
+
+// The moan of n a seed picks: its second rand () % n.
+unsigned PickOf(unsigned s, unsigned n)
+{
+    std::srand(s);
+    std::rand();
+    return static_cast<unsigned>(std::rand()) % n;
+}
+
+std::string ReadText(const std::wstring& kPath)
+{
+    const std::vector<unsigned char> k = CTestFiles::Read(kPath);
+    return std::string(k.begin(), k.end());
 }
 } // namespace
 
@@ -215,6 +249,90 @@ TEST(InGameReports, CombatAndKillLinesCountersAndTheOverlay)
             r = Attack(z, lpPlayer, 1);
             EXPECT_EQ(g.HandleMessage(k.c, 20, 0, &r), Res_Ok);
         }
+    });
+}
+
+// A hit on the player moans in about one record in five, a female moan
+// (500 Hz and 10 Hz up per letter) for gender 1, a male one (700 Hz and up)
+// for gender 0, none for gender 2, as the seeded rand picks; heard in the
+// sound capture.
+TEST(InGameReports, MoansOfTheSeededPickAreHeardByGender)
+{
+    const std::wstring kCapture = CapturePath();
+    if (kCapture.empty())
+        GTEST_SKIP() << "KYR_AUDIO_CAPTURE is not set";
+    RunInGame([&](CInGame& k) {
+        CKyr_DynamicEntity* z = ingametest::AddCreature(k, 2);
+        ASSERT_NE(z, nullptr);
+        CKyr_DynamicEntity* p = k.Player();
+        ASSERT_TRUE(soundtest::SilentWithin(kCapture, 20));
+        struct SCase
+        {
+            char cGender;
+            bool bMoan;      // the seed's first draw moans
+            unsigned n;      // moans of the gender
+            double fLowest;  // the pitch of its first moan
+        };
+        const SCase kCases[] = {{1, true, 16, 500.0}, {0, true, 19, 700.0}, {1, false, 16, 0.0},
+                                {2, true, 19, 0.0},   {1, true, 16, 500.0}, {0, true, 19, 700.0}};
+        unsigned s = 1;
+        for (const SCase& c : kCases)
+        {
+            s = SeedFrom(s + 1, c.bMoan);
+            SCOPED_TRACE(testing::Message() << "gender " << int(c.cGender) << ", seed " << s);
+            p->GetCreatureData()->cGender = c.cGender;
+            std::srand(s);
+            SKyr_AttackResult r = Attack(z, p, 1);
+            EXPECT_EQ(k.g->HandleMessage(k.c, 20, 0, &r), Res_Ok);
+            if (c.fLowest == 0.0)
+            {
+                EXPECT_FALSE(HasSound(ListenToCapture(kCapture, 1000)));
+                continue;
+            }
+            // The whole moan: the first piece that sounds and what follows.
+            std::string kHeard = soundtest::HeardWithin(kCapture, 15);
+            ASSERT_TRUE(HasSound(kHeard));
+            kHeard += ListenToCapture(kCapture, 400);
+            EXPECT_NEAR(CapturedFrequency(kHeard), c.fLowest + 10.0 * PickOf(s, c.n), 4.0);
+            ASSERT_TRUE(soundtest::SilentWithin(kCapture, 20));
+        }
+    });
+}
+
+// An achievement report stores the statistics: through the Steam stand-in
+// the statistics file gains the counter's value; a report of no achievement
+// stores nothing.
+TEST(InGameReports, AnAchievementStoresTheStatisticsFile)
+{
+    CTestFiles kFiles;
+    const std::wstring kStats = kFiles.Path(L"steam_stats.txt");
+    RunInGame([&](CInGame& k) {
+        struct SSteamOff
+        {
+            ~SSteamOff()
+            {
+                SteamLocal_Reset();
+                DeInitializeSteamStats();
+                DeInitializeSteam();
+            }
+        } kOff;
+        SteamLocal_Configure(480, 1, kStats.c_str());
+        ASSERT_EQ(InitializeSteam(), 1);
+        ASSERT_EQ(InitializeSteamStats(), 1);
+        SteamMoveTime();
+        const std::string kBefore = ReadText(kStats);
+        const std::string kName = Kyr_GetSteamStats()[6].lpApiName;
+        k.World()->GetPlayerData()->IncreaseAchievementPoints(6, 12, k.World());
+        const std::string kLine = "stat: " + kName + " " + std::to_string(SteamReadStat(6));
+        EXPECT_EQ(kBefore.find(kLine), std::string::npos);
+        EXPECT_EQ(k.g->HandleMessage(k.c, 27, 6, nullptr), Res_Ok);
+        const std::string kAfter = ReadText(kStats);
+        EXPECT_GT(kAfter.size(), kBefore.size());
+        EXPECT_NE(kAfter.find(kLine), std::string::npos) << kAfter.substr(0, 400);
+        // Counter 143 has no achievement: the file stays as it was.
+        k.World()->GetPlayerData()->IncreaseAchievementPoints(6, 5, k.World());
+        EXPECT_EQ(k.g->HandleMessage(k.c, 27, 143, nullptr), Res_Ok);
+        EXPECT_EQ(ReadText(kStats), kAfter);
     });
 }
 

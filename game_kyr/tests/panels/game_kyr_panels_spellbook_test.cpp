@@ -1,6 +1,7 @@
 // The spell book on the real in-game scene: runestones dropped into the
 // slots under the mouse, the faith required (8 for one rune, 39 for six, 0
-// for none), a click on an empty slot, the fades, the icon pages, and the
+// for none), a click on an empty slot, the fades, the icon pages, the
+// descriptions drawn from the runes, area and level of the moment, and the
 // creation: the index from two level runes, the place in the bags, the
 // runes consumed, the achievement and the casting entity; a full inventory
 // and an index the spells category lacks refuse before anything is used.
@@ -23,10 +24,12 @@
 
 #include "core_ggui_button.h"
 #include "core_ggui_edit.h"
+#include "core_graphics_formattedtext.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
@@ -168,6 +171,72 @@ TEST(Spellbook, DropsFaithSlotsFadesAndPages)
         EXPECT_STREQ(b.lpEdit->GetInputLine()->Get(),
                      k.g->GetGuiRenderer()->GetLanguage()->GetText(SB::GetRandomNameKey(r))->Get());
         Click(k, b.lpChecks[0]);
+    });
+}
+
+TEST(Spellbook, EachDrawingShowsTheDescriptionsOfTheRunesAreaAndLevelNow)
+{
+    RunInGame([](CInGame& k) {
+        CBook t(k);
+        SB& b = t.b;
+        // The text drawn for effect slot e (its glyphs; spaces take none).
+        const auto Drawn = [&](unsigned long e) {
+            b.RenderSlots();
+            std::wstring s;
+            const CGraphics_FormattedText& x = b.aDescriptions[e];
+            for (unsigned long i = 0; i < x.GetNumGlyphs(); ++i)
+                s += static_cast<wchar_t>(x.GetGlyphs()[i].dwCodePoint);
+            return s;
+        };
+        // A rune variation of the given type, and one raising the level.
+        const auto Find = [&](auto&& bWanted) -> unsigned short {
+            for (unsigned short w = 0; w < 64; ++w)
+                if (CDataBase_ItemCategory::CItem* v = t.Template(33, w))
+                    if (v->dwRuneType < SB::NumRuneTypes && bWanted(*v))
+                        return w;
+            return 0xFFFF;
+        };
+        const unsigned short wSeven = Find([](const CDataBase_ItemCategory::CItem& v) { return v.dwRuneType == 7; });
+        const unsigned short wHigh = Find([](const CDataBase_ItemCategory::CItem& v) { return v.dwRuneType == 1; });
+        ASSERT_NE(wSeven, 0xFFFF);
+        ASSERT_NE(wHigh, 0xFFFF);
+        ASSERT_LE(t.Template(33, 0)->dwGuaranteedSpellLevel, 1u);
+        // The second rune guarantees level 4 for this test.
+        struct SLevel
+        {
+            unsigned long& dw;
+            const unsigned long dwWas;
+            ~SLevel() { dw = dwWas; }
+        } kLevel{t.Template(33, wHigh)->dwGuaranteedSpellLevel, t.Template(33, wHigh)->dwGuaranteedSpellLevel};
+        const unsigned long g = kLevel.dw = 4;
+        t.Put(0, 33, 0, 1);
+        t.Put(1, 33, wHigh, 1);
+        t.Put(2, 33, wSeven, 1);
+        ASSERT_EQ(t.Drop(0, 2), Res_Ok);
+        // Rune type 0 at level 1: 5 on the caster, 5 to 15 on a creature,
+        // an open "(-1" per second on an area.
+        const std::wstring kCaster = Drawn(0);
+        EXPECT_NE(kCaster.find(L"(+5)"), std::wstring::npos) << kCaster;
+        EXPECT_EQ(Drawn(0), kCaster);
+        Click(k, b.lpChecks[1]);
+        const std::wstring kCreature = Drawn(0);
+        EXPECT_NE(kCreature.find(L"(5-15)"), std::wstring::npos) << kCreature;
+        Click(k, b.lpChecks[2]);
+        EXPECT_NE(Drawn(0).find(L"(-1/"), std::wstring::npos) << Drawn(0);
+        Click(k, b.lpChecks[0]);
+        EXPECT_EQ(Drawn(0), kCaster);
+        // A second rune of a higher guaranteed level raises the first's range.
+        ASSERT_EQ(t.Drop(1, 3), Res_Ok);
+        const std::wstring kRaised = L"(+" + std::to_wstring(5 * g) + L")";
+        EXPECT_NE(Drawn(0).find(kRaised), std::wstring::npos) << Drawn(0);
+        Click(k, b.lpSlotControls[3]);
+        EXPECT_EQ(Drawn(0), kCaster);
+        // Another rune in the same slot: its own text.
+        Click(k, b.lpSlotControls[2]);
+        ASSERT_EQ(t.Drop(2, 2), Res_Ok);
+        const std::wstring kSeven = Drawn(0);
+        EXPECT_NE(kSeven.find(L"(5%)"), std::wstring::npos) << kSeven;
+        EXPECT_NE(kSeven, kCaster);
     });
 }
 

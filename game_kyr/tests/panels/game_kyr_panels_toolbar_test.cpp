@@ -3,7 +3,8 @@
 // with the drag going on, the clicks that send nothing, a right click while
 // dragging, stored shortcuts out of range counting as empty, stack counts,
 // the cooldown frame, the reach of 20 units, and the end masks and lens
-// near a hiding place by pixels.
+// near a hiding place by pixels, and each refresh holding health and faith
+// to the modified maxima of the moment.
 #include "game_test_panels.h"
 
 #include "game_gui_controls.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using ingametest::CInGame;
@@ -116,6 +118,29 @@ TEST(Toolbar, SetsCycleByCallsAndKeys)
         EXPECT_EQ(t.GetCurrentSet(), 1u);
         t.SelectSet(0);
         k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+// Each refresh asks the level for the player's modified record, whose
+// maxima the level holds health and faith to: after a change of vitality
+// and intelligence the next refresh holds them to the new maxima, up or down.
+TEST(Toolbar, EachRefreshHoldsHealthAndFaithToTheMaximaOfThatMoment)
+{
+    RunInGame([](CInGame& k) {
+        TB& t = Open(k);
+        CDataBase_CreatureData& d = *k.Data();
+        CDataBase_PlayerData& pd = *k.World()->GetPlayerData();
+        for (int iAbility : {30, 12, 3, 20})
+        {
+            SCOPED_TRACE(iAbility);
+            d.iVitality = d.iIntelligence = iAbility;
+            auto m = std::make_unique<CDataBase_CreatureData>();
+            ASSERT_EQ(k.Level()->GetModifiedCreatureData(k.Player(), *m, nullptr, pd), Res_Ok);
+            d.iHealth = d.iHealthMax = d.iMana = d.iManaMax = 1000000;
+            EXPECT_EQ(t.Refresh(), Res_Ok);
+            EXPECT_EQ(d.iHealth, m->iHealthMax);
+            EXPECT_EQ(d.iMana, m->iManaMax);
+        }
     });
 }
 
