@@ -2,8 +2,9 @@
 // plug-in's MoveTime and Render (helpers off, post-processing off) with
 // 5,000 particles of size 1 in layer 0, beside Move_Time and the two layer
 // renders with the same camera and render states, one clear and one
-// present; the same with markers on (printed only). And _RefreshEffect on
-// the sample effects beside CreateFromMemory plus Effect_Game_Add directly.
+// present, the two taking turns; the same with markers on (printed only).
+// And _RefreshEffect on the sample effects beside CreateFromMemory plus
+// Effect_Game_Add directly.
 // Prints the ratios (peer time over ours: 1 is as fast as the peer).
 #include "bench_clock.h"
 #include "kyr_test_pluginhost.h"
@@ -22,6 +23,9 @@ namespace
 // Frames per figure; the first argument, if any, replaces it. (Runs of 200
 // frames did not end within 15 minutes on the shared machine.)
 int gFrames = 20;
+// Rounds of gFrames frames in which the preview and the peer take turns
+// (each keeps its best round).
+const int kRounds = 3;
 const wchar_t* const kSamples[] = {L"effects\\fire.effect", L"effects\\smoke.effect", L"effects\\fountain.effect",
                                    L"effects\\burst.effect", L"effects\\swirl.effect"};
 
@@ -50,49 +54,46 @@ void Fill(CEffects_System* fx)
     }
 }
 
-double PeerFrame(CTestPluginHost& h, CPluginSystem* lpSystem)
+// One frame of the effects system alone.
+void PeerStep(CTestPluginHost& h, CPluginSystem* lpSystem)
 {
     CGraphics_System& gs = h.kGraphics;
     CEffects_System* fx = gs.GetEffectsSystem();
     CGraphics_Camera* lpCamera = lpSystem->GetCamera();
-    return Seconds(gFrames, [&] {
-        fx->Move_Time(0.016f);
-        Fill(fx);
-        gs.SetViewport(0, 0, 800, 600);
-        gs.Clear(0x222222);
-        gs.BeginScene();
-        CGraphics_SpriteRenderer* sr = gs.GetSpriteRenderer();
-        sr->Clear();
-        // The same sampler and blend states as the plug-in's particle pass,
-        // so both draw the same pixels the same way.
-        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MagFilter, 10);
-        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MinFilter, 10);
-        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MipFilter, 10);
-        for (unsigned long i = 0; i < 2; ++i)
-        {
-            sr->SetTexture(lpSystem->GetParticleTexture(i) ? lpSystem->GetParticleTexture(i)->GetTexture() : nullptr,
-                           0);
-            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_ZWrite, 0);
-            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 2);
-            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaBlend, 1);
-            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaTest, 0);
-            fx->Render(lpCamera, fx->GetLayer(i));
-        }
-        sr->Render();
-        gs.EndScene();
-        gs.Present(800, 600, h.lp3DPage->GetHwnd());
-    });
+    fx->Move_Time(0.016f);
+    Fill(fx);
+    gs.SetViewport(0, 0, 800, 600);
+    gs.Clear(0x222222);
+    gs.BeginScene();
+    CGraphics_SpriteRenderer* sr = gs.GetSpriteRenderer();
+    sr->Clear();
+    // The same sampler and blend states as the plug-in's particle pass,
+    // so both draw the same pixels the same way.
+    sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MagFilter, 10);
+    sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MinFilter, 10);
+    sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MipFilter, 10);
+    for (unsigned long i = 0; i < 2; ++i)
+    {
+        sr->SetTexture(lpSystem->GetParticleTexture(i) ? lpSystem->GetParticleTexture(i)->GetTexture() : nullptr, 0);
+        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_ZWrite, 0);
+        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 2);
+        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaBlend, 1);
+        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaTest, 0);
+        fx->Render(lpCamera, fx->GetLayer(i));
+    }
+    sr->Render();
+    gs.EndScene();
+    gs.Present(800, 600, h.lp3DPage->GetHwnd());
 }
 
-double OurFrame(CTestPluginHost& h, CPluginSystem* lpSystem)
+// One frame of the preview.
+void OurStep(CTestPluginHost& h, CPluginSystem* lpSystem)
 {
     CEffects_System* fx = h.kGraphics.GetEffectsSystem();
-    return Seconds(gFrames, [&] {
-        lpSystem->MoveTime();
-        fx->Move_Time(0.016f);
-        Fill(fx);
-        lpSystem->Render();
-    });
+    lpSystem->MoveTime();
+    fx->Move_Time(0.016f);
+    Fill(fx);
+    lpSystem->Render();
 }
 
 void Refresh(CTestPluginHost& h, CPluginSystem* lpSystem)
@@ -141,16 +142,20 @@ int main(int argc, char** argv)
         lpSystem->SetSwitches(1, 0, 0, 1);
         CEffects_System* fx = kHost.kGraphics.GetEffectsSystem();
         Fill(fx);
-        const double dPeer = PeerFrame(kHost, lpSystem);
+        // The preview's frames (warming up first) set up the camera both
+        // draw through: its construction only places it, and through its
+        // default matrices the peer would draw other pixels.
+        double dOurs = 0.0, dPeer = 0.0;
+        BestOfRounds([&] { OurStep(kHost, lpSystem); }, [&] { PeerStep(kHost, lpSystem); }, &dOurs, &dPeer,
+                     gFrames * kRounds, 5, kRounds);
         std::printf("effects system alone: %.3f ms a frame\n", dPeer * 1e3);
-        const double dOurs = OurFrame(kHost, lpSystem);
         std::printf("effect preview, 5,000 particles: plug-in %.3f ms, effects system alone %.3f ms; preview speed "
                     "beside %.2f (target 0.85)\n",
                     dOurs * 1e3, dPeer * 1e3, dPeer / dOurs);
         lpSystem->GetDesigner()->LoadFromFile(kSamples[0]);
         lpSystem->_RefreshEffect();
         lpSystem->SetSwitches(1, 0, 0, 0);
-        const double dMarkers = OurFrame(kHost, lpSystem);
+        const double dMarkers = Seconds(gFrames, [&] { OurStep(kHost, lpSystem); });
         std::printf("effect preview with markers: %.3f ms; with markers beside %.2f\n", dMarkers * 1e3,
                     dPeer / dMarkers);
         lpSystem->SetSwitches(1, 0, 0, 1);

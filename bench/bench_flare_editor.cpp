@@ -1,8 +1,8 @@
 // The lens-flare editor's preview beside the flare renderer alone: the
 // plug-in's MoveTime and Render with the sample flare, beside one clear, the
 // renderer's Clear, AddFlare and Render with the same flare, textures,
-// camera and render states, and one present. Prints the ratio (peer time
-// over ours: 1 is as fast as the peer).
+// camera and render states, and one present, the two taking turns. Prints
+// the ratio (peer time over ours: 1 is as fast as the peer).
 #include "bench_clock.h"
 #include "kyr_test_pluginhost.h"
 #include "plugin_flare.h"
@@ -14,9 +14,9 @@
 
 namespace
 {
+// Frames per figure, in rounds taken in turns (each keeps its best round).
 const int kFrames = 300;
-
-template <class F> double Seconds(int n, F&& fStep) { return SecondsPerStep(n, fStep, 5, 1); }
+const int kRounds = 5;
 } // namespace
 
 int main()
@@ -29,14 +29,14 @@ int main()
         CPluginSystem* lpSystem = new CPluginSystem;
         kHost.Boot(lpSystem);
         lpSystem->LoadFlare(L"effects\\flares\\sample.flare");
-        const double dOurs = Seconds(kFrames, [&] {
+        auto Ours = [&] {
             lpSystem->MoveTime();
             lpSystem->Render();
-        });
+        };
         CKyr_FlareRenderer kRenderer;
         kRenderer.Create(&gs);
         CGraphics_Camera* lpCamera = lpSystem->GetCamera();
-        const double dPeer = Seconds(kFrames, [&] {
+        auto Peer = [&] {
             gs.SetViewport(0, 0, 800, 600);
             gs.Clear(0x222222);
             gs.BeginScene();
@@ -58,7 +58,10 @@ int main()
             sr->Render();
             gs.EndScene();
             gs.Present(800, 600, kHost.lp3DPage->GetHwnd());
-        });
+        };
+        // The preview's frame first sets up the camera both draw through.
+        double dOurs = 0.0, dPeer = 0.0;
+        BestOfRounds(Ours, Peer, &dOurs, &dPeer, kFrames, 5, kRounds);
         std::printf("flare preview: plug-in %.3f ms, flare renderer alone %.3f ms; flare preview speed beside %.2f "
                     "(target 0.9)\n",
                     dOurs * 1e3, dPeer * 1e3, dPeer / dOurs);

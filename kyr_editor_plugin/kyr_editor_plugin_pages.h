@@ -1,5 +1,6 @@
 // The page layouts the editor and its plug-ins share: a tool page whose one
-// control fills it, and a tool tab of two panes with its tab control. Inline, so that the editor, which includes the plug-in
+// control fills it, and a tool tab of two panes with its tab control; and
+// what a plug-in's shutdown takes off the pages the host lent it. Inline, so that the editor, which includes the plug-in
 // base's headers without linking the library, uses the same code. Main
 // thread only.
 #pragma once
@@ -45,5 +46,33 @@ inline Result LayOutTwoPanes(CGui_Window* lpWindow, int iRightX, int iRightMargi
     if (CGui_Window* lpRight = lpWindow->GetControl(1))
         lpRight->SetPosition(iRightX, 2, w - iRightX - iRightMargin, h - 4);
     lpWindow->Redraw();
+    return Res_Ok;
+}
+
+// Whether a page the host lent still stands: hPage, its window as the boot
+// saw it, is still a window and still belongs to lpPage. The editor
+// destroys its 3D pages before DeInitialize, so a plug-in asks this before
+// it touches its 3D page at shutdown.
+inline bool HostPageStands(const CGui_Window* lpPage, HWND hPage)
+{
+    return lpPage && hPage && IsWindow(hPage) && CGui_Window::GetWindowFromHwnd(hPage) == lpPage;
+}
+
+// A plug-in's shutdown leaves the host's pages as it found them: the tool
+// page loses every control and its message function, and so does the 3D
+// page when it still stands (see HostPageStands; hViewPage null: the 3D
+// page is not touched). The pages themselves stay the host's. Res_Ok.
+inline Result ReleaseHostPages(CGui_Window* lpToolPage, CGui_Window* lpViewPage, HWND hViewPage)
+{
+    if (lpToolPage)
+    {
+        lpToolPage->SetMessageFunction(nullptr, nullptr);
+        lpToolPage->RemoveAllControls();
+    }
+    if (HostPageStands(lpViewPage, hViewPage))
+    {
+        lpViewPage->SetMessageFunction(nullptr, nullptr);
+        lpViewPage->RemoveAllControls();
+    }
     return Res_Ok;
 }

@@ -13,6 +13,7 @@
 #include "core_gui_tab.h"
 #include "core_gui_window.h"
 #include "core_system_timer.h"
+#include "kyr_editor_plugin_pages.h"
 #include "ulmex_gui.h"
 #include "ulmex_scenedata.h"
 #include "ulmex_sortrenderer.h"
@@ -265,6 +266,19 @@ Result CPluginSystem::InitializeWindows()
         lpToolWindow->Resize();
     }
     return ResetCamera();
+}
+
+Result CPluginSystem::DeInitialize()
+{
+    ReleaseHostPages(lpToolWindow, nullptr, nullptr);
+    for (CGui_NodeWorkspace*& lpWorkspace : lpWorkspaces)
+        lpWorkspace = nullptr;
+    for (CGui_Grid*& lpGrid : lpItemGrids)
+        lpGrid = nullptr;
+    lpTab = nullptr;
+    lpItemPage = nullptr;
+    lpMainWindow = nullptr;
+    return Res_Ok;
 }
 
 unsigned long CPluginSystem::GetCurrentTab() const

@@ -138,6 +138,10 @@ public:
 
     Result Initialize() override;
     Result InitializeWindows() override;
+    // The host has removed the 3D page before this call: the tool page's
+    // controls go with its message function, and the pointers into them
+    // are dropped.
+    Result DeInitialize() override;
     Result MoveTime() override;
     Result Render() override;
     Result Invalidate() override;

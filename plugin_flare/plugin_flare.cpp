@@ -12,6 +12,7 @@
 #include "core_gui_window.h"
 #include "core_system_loglevels.h"
 #include "core_system_timer.h"
+#include "kyr_editor_plugin_pages.h"
 #include "kyr_editor_plugin_view.h"
 #include "ulmex_gui.h"
 
@@ -157,8 +158,7 @@ Result CPluginSystem::InitializeWindows()
 
 Result CPluginSystem::DeInitialize()
 {
-    if (lpToolWindow)
-        lpToolWindow->SetMessageFunction(nullptr, nullptr);
+    ReleaseHostPages(lpToolWindow, nullptr, nullptr);
     lpNodeWorkspace = nullptr;
     lpMainWindow = nullptr;
     return Res_Ok;

@@ -65,9 +65,9 @@ public:
 
     Result Initialize() override;
     Result InitializeWindows() override;
-    // The host has removed the 3D page before this call and removes the tool
-    // page's controls after it: the message functions are taken back and the
-    // pointers into both dropped.
+    // The host has removed the 3D page before this call: the tool page's
+    // controls go with its message function, and the pointers into both
+    // pages are dropped.
     Result DeInitialize() override;
     Result MoveTime() override;
     Result Render() override;

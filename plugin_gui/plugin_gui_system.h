@@ -101,10 +101,11 @@ public:
 
     Result Initialize() override;
     Result InitializeWindows() override;
-    // The host has removed the 3D page before this call and removes the tool
-    // page's controls after it: the message functions installed on them are
-    // taken back and the pointers into them dropped, so that no message of
-    // their teardown reaches a page, a workspace or the view that is gone.
+    // The host has removed the 3D page before this call: the message
+    // functions installed on the pages are taken back first, so that no
+    // message of their teardown reaches a page, a workspace or the view that
+    // is gone; then the tool page's controls go and the pointers into both
+    // pages are dropped.
     Result DeInitialize() override;
     Result MoveTime() override;
     Result Render() override;

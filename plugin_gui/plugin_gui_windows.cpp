@@ -119,8 +119,7 @@ Result CPluginSystem::DeInitialize()
     for (CGui_Window* lpPage : lpPages)
         if (lpPage)
             lpPage->SetMessageFunction(nullptr, nullptr);
-    if (lpToolWindow)
-        lpToolWindow->SetMessageFunction(nullptr, nullptr);
+    ReleaseHostPages(lpToolWindow, nullptr, nullptr);
     lpControlsWorkspace = lpElementsWorkspace = lpDesktopLayoutWorkspace = lpGizmoWorkspace = nullptr;
     lpTab = nullptr;
     lpMainWindow = nullptr;

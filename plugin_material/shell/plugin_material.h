@@ -87,6 +87,10 @@ public:
 
     Result Initialize() override;
     Result InitializeWindows() override;
+    // Shutdown: the tool page's controls go, and the viewport panes with
+    // the 3D page's other controls while that page still stands (the
+    // editor destroys it first); both pages lose the message functions.
+    Result DeInitialize() override;
     Result MoveTime() override;
     Result Render() override;
     Result Invalidate() override;
@@ -330,6 +334,7 @@ public:
     CGui_Window* lpFragmentCodeEdit;
     unsigned long dwFragmentType = 0; // the fragment data page's type, 0 ... 6
     CViewport Viewports[MaterialViewports];
+    HWND hViewPage = nullptr; // the 3D page's window as InitializeViewports found it
     TArray<SPPOpCodeData> PostProcessingData;
     TResourceManager<CGraphics_Material>::THandleR PostProcessingMaterial;
     CGraphics_LineRenderer LineRenderer;

@@ -1,12 +1,15 @@
-// The system object's six viewport panes inside the 3D page.
+// The system object's six viewport panes inside the 3D page, and what its
+// shutdown takes off the host's pages.
 #include "plugin_material.h"
 
 #include "core_gui_window.h"
+#include "kyr_editor_plugin_pages.h"
 
 Result CPluginSystem::InitializeViewports(CGui_Window* lpPage)
 {
     if (!lpPage)
         return Res_Ok;
+    hViewPage = lpPage->GetHwnd();
     lpPage->SetRender(1);
     lpPage->SetBackColor(CMath_Color(0xBE / 255.0f, 0xBE / 255.0f, 0xBE / 255.0f, 0.0f));
     for (unsigned long i = 0; i < MaterialViewports; ++i)
@@ -19,5 +22,15 @@ Result CPluginSystem::InitializeViewports(CGui_Window* lpPage)
         Viewports[i].InitializeWindows();
     }
     lpPage->Resize();
+    return Res_Ok;
+}
+
+Result CPluginSystem::DeInitialize()
+{
+    ReleaseHostPages(lpToolWindow, lpMainWindow, hViewPage);
+    for (CViewport& v : Viewports)
+        v.lpWindow = v.lpDrawWindow = nullptr;
+    hViewPage = nullptr;
+    lpMainWindow = nullptr;
     return Res_Ok;
 }
