@@ -3,7 +3,8 @@
 // page layouts are):
 // - ScanAccounts + FillAccountList over 200 account files beside a plain
 //   FindFirstFileW walk that reads each file whole (target <= 2.0), and the
-//   same over 400 files beside 200 (target <= 2.2);
+//   same over 400 files beside 200 (target <= 2.2); the parser's line read
+//   of the same files is printed beside them for the record;
 // - DownloadNews of a 64 KB text from a loopback server beside a bare
 //   WinINet read of the same address (target <= 1.5).
 // Each side keeps its best of several runs.
@@ -18,6 +19,7 @@
 
 #include "game_kyr_server_user.h"
 
+#include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_ggui_list.h"
 #include "core_ggui_renderer.h"
@@ -107,6 +109,30 @@ unsigned long long ReadAllFiles()
     return qwBytes;
 }
 
+// For the record: every file of the folder through the game's parser, line
+// by line, without reading any record (the least any scan that parses the
+// files costs).
+void ReadAllLines()
+{
+    WIN32_FIND_DATAW k;
+    HANDLE hFind = FindFirstFileW((std::wstring(kFolder) + L"\\*").c_str(), &k);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return;
+    wchar_t szLine[Parser_LineSize];
+    do
+    {
+        if (k.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        CFile_Parser kParser;
+        if (kParser.Load((std::wstring(kFolder) + L"\\" + k.cFileName).c_str(), 1) != Res_Ok)
+            continue;
+        while (kParser.GetLine(szLine, Parser_LineSize) == Res_Ok)
+        {
+        }
+    } while (FindNextFileW(hFind, &k));
+    FindClose(hFind);
+}
+
 // The bare read of the news address: session, open, reads, close.
 unsigned long BareRead(const std::wstring& kUrl)
 {
@@ -172,6 +198,7 @@ int main()
     const double d200 = BestTime(3, Scan);
     const unsigned long dwLines200 = p.kAccount.GetAccountList()->GetNumLines();
     const double dPeer = BestTime(3, [] { ReadAllFiles(); });
+    const double dLines = BestTime(3, [] { ReadAllLines(); });
 
     WriteAccounts(200, 400);
     const double d400 = BestTime(3, Scan);
@@ -180,6 +207,8 @@ int main()
     std::printf("accounts listed: %lu and %lu\n", dwLines200, dwLines400);
     Report("ScanAccounts + FillAccountList, 200 accounts", "FindFirstFileW walk reading each file, 200",
            "ratio scan / file reads:", d200, dPeer, 2.0);
+    std::printf("%-52s %9.3f ms (%.2f x the file reads; no target)\n", "the same files' lines through the parser, 200",
+                dLines * 1000.0, dLines / dPeer);
     Report("ScanAccounts + FillAccountList, 400 accounts", "the same, 200 accounts", "ratio 400 / 200 accounts:", d400,
            d200, 2.2);
 

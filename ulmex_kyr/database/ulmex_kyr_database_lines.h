@@ -146,6 +146,26 @@ inline int ScanUnsigneds(const wchar_t* lpText, unsigned int* lpValues, int iCou
     return iCount == 2 ? swscanf(lpText, L"%u %u", &lpValues[0], &lpValues[1])
                        : swscanf(lpText, L"%u %u %u", &lpValues[0], &lpValues[1], &lpValues[2]);
 }
+// "%u %d" into dwFirst and iSecond; the number of values scanned, as
+// swscanf counts them. Short numbers apart by blanks (the second with or
+// without a minus) are read without the scanner.
+inline int ScanUnsignedInt(const wchar_t* lpText, unsigned int& dwFirst, int& iSecond)
+{
+    unsigned long a = 0, b = 0;
+    const wchar_t* p = lpText;
+    if (ShortDigits(p, a, p))
+    {
+        p = SkipBlanks(p);
+        const bool bNegative = *p == L'-';
+        if (ShortDigits(p + (bNegative ? 1 : 0), b, p))
+        {
+            dwFirst = static_cast<unsigned int>(a);
+            iSecond = bNegative ? -static_cast<int>(b) : static_cast<int>(b);
+            return 2;
+        }
+    }
+    return swscanf(lpText, L"%u %d", &dwFirst, &iSecond);
+}
 inline bool ScanFloat(const wchar_t* lpText, float& fValue)
 {
     float f = 0;

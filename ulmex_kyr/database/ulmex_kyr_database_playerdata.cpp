@@ -32,11 +32,11 @@ template <size_t N> int FindWord(const wchar_t* const (&lpWords)[N], const wchar
 // "%u %u" into two values; false when either does not scan.
 bool ScanPair(const wchar_t* lpText, unsigned long& dwFirst, unsigned long& dwSecond)
 {
-    unsigned int a = 0, b = 0;
-    if (swscanf(lpText, L"%u %u", &a, &b) != 2)
+    unsigned int kValues[2] = {0, 0};
+    if (kyrdb::ScanUnsigneds(lpText, kValues, 2) != 2)
         return false;
-    dwFirst = a;
-    dwSecond = b;
+    dwFirst = kValues[0];
+    dwSecond = kValues[1];
     return true;
 }
 
@@ -758,7 +758,16 @@ void CDataBase_PlayerData::LoadLine(CFile_Parser* lpParser, const wchar_t* szLin
     if (!szLine[0])
         return;
     const wchar_t* lpRest = nullptr;
-    if (kyrdb::Key(szLine, L"addquestdata:", lpRest))
+    // The most frequent line (1,024 of them a record) is tested first; the
+    // keys are whole words, so the order picks no other branch.
+    if (kyrdb::Key(szLine, L"addshareddata:", lpRest))
+    {
+        unsigned int dwIndex = 0;
+        int iValue = 0;
+        if (kyrdb::ScanUnsignedInt(lpRest, dwIndex, iValue) == 2 && dwIndex < NumSharedData)
+            iSharedData[dwIndex] = iValue;
+    }
+    else if (kyrdb::Key(szLine, L"addquestdata:", lpRest))
     {
         // A block of an index out of range is read and dropped: left unread,
         // its "}" would end this record and the rest would be lost.
@@ -784,7 +793,7 @@ void CDataBase_PlayerData::LoadLine(CFile_Parser* lpParser, const wchar_t* szLin
     {
         unsigned int dwIndex = 0;
         int iValue = 0;
-        if (swscanf(lpRest, L"%u %d", &dwIndex, &iValue) == 2 && dwIndex < NumReputations)
+        if (kyrdb::ScanUnsignedInt(lpRest, dwIndex, iValue) == 2 && dwIndex < NumReputations)
             iReputations[dwIndex] = iValue;
     }
     else if (kyrdb::Key(szLine, L"addachievementdata:", lpRest))
@@ -795,10 +804,10 @@ void CDataBase_PlayerData::LoadLine(CFile_Parser* lpParser, const wchar_t* szLin
         LoadPair(lpRest, dwSacrificedItems, NumGods);
     else if (kyrdb::Key(szLine, L"sectorvisited:", lpRest))
     {
-        unsigned int x = 0, y = 0, n = 0;
-        if (swscanf(lpRest, L"%u %u %u", &x, &y, &n) == 3)
-            if (unsigned long* lpCounter = kSectorVisits.GetData(x, y))
-                *lpCounter = n;
+        unsigned int v[3] = {0, 0, 0};
+        if (kyrdb::ScanUnsigneds(lpRest, v, 3) == 3)
+            if (unsigned long* lpCounter = kSectorVisits.GetData(v[0], v[1]))
+                *lpCounter = v[2];
     }
     else if (kyrdb::Key(szLine, L"addkilledcreature:", lpRest))
     {
@@ -871,13 +880,6 @@ void CDataBase_PlayerData::LoadLine(CFile_Parser* lpParser, const wchar_t* szLin
     }
     else if (kyrdb::Key(szLine, L"destinationmarkeractive:", lpRest))
         kyrdb::ScanInt(lpRest, iDestinationMarkerActive);
-    else if (kyrdb::Key(szLine, L"addshareddata:", lpRest))
-    {
-        unsigned int dwIndex = 0;
-        int iValue = 0;
-        if (swscanf(lpRest, L"%u %d", &dwIndex, &iValue) == 2 && dwIndex < NumSharedData)
-            iSharedData[dwIndex] = iValue;
-    }
 }
 
 Result CDataBase_PlayerData::Load(CFile_Parser* lpParser, CFile_IOCallback*)

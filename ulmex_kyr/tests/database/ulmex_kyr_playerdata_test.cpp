@@ -318,6 +318,18 @@ TEST(PlayerData, LoadRulesPerKey)
              EXPECT_EQ(k.GetReputation(2), 5000);
              EXPECT_EQ(k.GetReputation(0), 77); // kept from before the load
          }},
+        {"pairs with signs, tabs and long numbers",
+         L"{\naddshareddata: 3 -7\naddshareddata: 4\t12\naddshareddata: 5 +9\naddshareddata: 6 1234567890\n"
+         L"addshareddata: 7x 3\naddreputation: 1 -40\naddreputation: 0 -\n}\n",
+         [](const CDataBase_PlayerData& k) {
+             EXPECT_EQ(k.GetSharedData(3), -7);
+             EXPECT_EQ(k.GetSharedData(4), 12);
+             EXPECT_EQ(k.GetSharedData(5), 9);
+             EXPECT_EQ(k.GetSharedData(6), 1234567890);
+             EXPECT_EQ(k.GetSharedData(7), 0); // the second value does not scan
+             EXPECT_EQ(k.GetReputation(1), -40);
+             EXPECT_EQ(k.GetReputation(0), 77); // kept from before the load
+         }},
         {"unknown difficulty and game type words",
          L"{\ndifficulty: hard\ndifficulty: brutal\ngametype: kyr3\n"
          L"gametype: kyr9\n}\n",
