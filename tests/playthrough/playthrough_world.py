@@ -144,12 +144,12 @@ def close_late_intro(window):
         window.mouse_move(*AWAY)
 
 
-def click_window_until(window, point, condition, what, timeout=60):
+def click_window_until(window, point, condition, what, timeout=60, again=5):
     """Clicks a control of a window until the condition holds, a late
     introduction closed first each time. A failure says which of the
     play screen's windows show over the point."""
     try:
-        return accounts.click_until(window, point, condition, what, timeout=timeout,
+        return accounts.click_until(window, point, condition, what, timeout=timeout, again=again,
                                     before=lambda: close_late_intro(window))
     except DriverFailure as failure:
         image = window.grab()
@@ -604,8 +604,10 @@ def stage_rune_lock_and_conversation(s, number, shot, press):
     try:
         box = open_lock(s, window, place, player)
         shot(s, number, "rune_lock", window)
+        # A second click on a lock that is already closing would reach the
+        # world and walk the player off: a busy game gets 20 s to start it.
         click_window_until(window, at(box, *UNLOCK_BUTTON), lambda: shown_window(window, TREES["unlock"]) is None,
-                           "the failed lock to close", timeout=60)
+                           "the failed lock to close", timeout=90, again=20)
         window.mouse_move(*AWAY)
         close_inventory(s, window)
         solve_lock(s, number, shot, window, place, player, saves, record)
@@ -618,7 +620,9 @@ def stage_rune_lock_and_conversation(s, number, shot, press):
 def solve_lock(s, number, shot, window, place, player, saves, record):
     """The door's lock opened again and solved with the stones: the door's
     ring shows in the bag, and the quick save after holds it beside the
-    stones."""
+    stones. The prepared save is loaded again first, so the player stands
+    where the aim expects him whatever the failed attempt did."""
+    combat.quick_load(s, window, saves[1])
     box = open_lock(s, window, place, player)
     for (stone, _), k in zip(record["stones"], record["way"]):
         lay_rune(s, window, stone, lock_slot_box(box, k), "the rune stone of bag slot %d laid on lock slot %d" %
