@@ -65,8 +65,11 @@ def open_options(s, press, window):
     window.mouse_move(*AWAY)
     s.wait_region(region(window, OPTIONS), changed_from=crop(before, OPTIONS), timeout=30)
     # The screen fades in (slowly on a loaded machine): its picture, which
-    # tells later when it is back, is taken once its list's place rests.
+    # tells later when it is back, is taken once it has rested for a while
+    # (a game at a frame a second shows the same fading picture to two
+    # looks a moment apart).
     accounts.settled(s, window, LIST_BOX, timeout=30)
+    s.wait_quiet(region(window, OPTIONS), quiet=2.5, timeout=60, max_mean=1.0, max_pixels=600)
     return ingame.steady_view(window)
 
 
