@@ -269,17 +269,15 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
           in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
           in_game_stage(name, playthrough_windows) for name in ["character_and_inventory", "world_map",
                                                                  "toolbar_and_spell_book", "items_and_tooltip"]] + [
+          in_game_stage("store_and_house", playthrough_world)] + [
           in_game_stage("legendary_items", playthrough_legendary)] + [
           in_game_stage(name, playthrough_world) for name in ["loot", "rune_lock_and_conversation"]] + [
           in_game_stage(name, playthrough_combat) for name in ["creature_labels", "creature_display_and_hit",
                                                                 "defeated"]] + [
           in_game_stage("leave_play")]
 
-# The store and the player house (playthrough_world). Left out of the walk
-# for now: with a button now going to the window under its own place it
-# passes on its own and in loaded walks, but in one whole test run a
-# purchase still did not change the money captions within 60 s.
-WORLD_STAGES_OUT = [in_game_stage("store_and_house", playthrough_world)]
+# Stages kept out of the walk (none now).
+WORLD_STAGES_OUT = []
 
 
 def main(argv):

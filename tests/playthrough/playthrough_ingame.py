@@ -306,7 +306,9 @@ def wait_options(s, window, shown, what, timeout=60):
     load changes most of it."""
     wait_until(lambda: options_shown(window.grab()) == shown, timeout, what)
     if shown:
-        return accounts.settled(s, window, OPTIONS_BOX, timeout=60)
+        # Still for a while: a game at a frame a second shows the same
+        # fading picture to two looks a moment apart.
+        return s.wait_quiet(region(window, OPTIONS_BOX), quiet=2.5, timeout=60, max_mean=1.0, max_pixels=600)
     return s.screen.grab(region(window, OPTIONS_BOX))
 
 

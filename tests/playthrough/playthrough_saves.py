@@ -63,7 +63,9 @@ def open_options(s, press, window):
     press(s, window, ingame.minimap_button("options"))
     window.mouse_move(*AWAY)
     # The screen fades in (slowly on a loaded machine): its picture, which
-    # tells later when it is back, is taken once it rests.
+    # tells later when it is back, is taken once it has rested for a while
+    # (a game at a frame a second shows the same fading picture to two
+    # looks a moment apart).
     ingame.wait_options(s, window, True, "the options screen to open")
     return ingame.steady_view(window)
 

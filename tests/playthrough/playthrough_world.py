@@ -133,17 +133,6 @@ AIM_RING = [(0, 0), (0, -25), (0, 25), (-25, 0), (25, 0), (0, -50), (-30, -30), 
 AIM_HEIGHT = {"entities\\gem.entity": 2.0}
 
 
-def close_late_intro(window):
-    """On a busy machine the level's introduction may come up late, after a
-    quick load, in the middle of the screen: over the object aimed at or
-    over a window's controls (the rune lock's "unlock" lies under it). The
-    player reads it and presses "ok"."""
-    if hudtexts.shown(window, "text_display"):
-        accounts.click_until(window, hudtexts.TEXT_OK, lambda: not hudtexts.shown(window, "text_display"),
-                             "the introduction to close", timeout=60)
-        window.mouse_move(*AWAY)
-
-
 def click_window_until(window, point, condition, what, timeout=60, again=5):
     """Clicks a control of a window until the condition holds, a late
     introduction closed first each time. A failure says which of the
@@ -184,6 +173,19 @@ def click_object(s, window, place, player, opened, what, timeout=150, height=1.0
     finally:
         print("playthrough: %s: right-clicked the object at %s (%d tries)" % (what, tries[-1] if tries else aim,
                                                                             len(tries)))
+
+
+def close_late_intro(window):
+    """On a busy machine the level's introduction may come up late, after a
+    quick load, in the middle of the screen: over the object aimed at or
+    over a window's controls (the rune lock's "unlock" lies under it). The
+    player reads it and presses "ok". True when it showed."""
+    if not hudtexts.shown(window, "text_display"):
+        return False
+    accounts.click_until(window, hudtexts.TEXT_OK, lambda: not hudtexts.shown(window, "text_display"),
+                         "the introduction to close", timeout=60)
+    window.mouse_move(*AWAY)
+    return True
 
 
 def settle(s, window, point):
@@ -380,16 +382,16 @@ def stage_store_and_house(s, number, shot, press):
         settle(s, window, at(box, *STORE_BUY))
         money_box = (box[0] + STORE_MONEY[0], box[1] + STORE_MONEY[1]) + STORE_MONEY[2:]
         inventory_box = (box[0] + STORE_INVENTORY[0], box[1] + STORE_INVENTORY[1]) + STORE_INVENTORY[2:]
-        money = quiet_region(s, window, money_box)
+        close_late_intro(window)
+        window.mouse_move(*AWAY)
         bag = quiet_region(s, window, inventory_box)
         shot(s, number, "store", window)
-        trade(s, window, at(box, *STORE_MERCHANT_LINE), at(box, *STORE_BUY), money_box, money, "buying")
+        trade(s, window, at(box, *STORE_MERCHANT_LINE), at(box, *STORE_BUY), money_box, "buying")
         s.wait_region(region(window, inventory_box), changed_from=bag, timeout=30)
         window.mouse_move(*AWAY)
         shot(s, number, "store_bought", window)
-        bought = quiet_region(s, window, money_box)
         bought_bag = quiet_region(s, window, inventory_box)
-        trade(s, window, at(box, *STORE_INVENTORY_LINE), at(box, *STORE_SELL), money_box, bought, "selling")
+        trade(s, window, at(box, *STORE_INVENTORY_LINE), at(box, *STORE_SELL), money_box, "selling")
         s.wait_region(region(window, inventory_box), changed_from=bought_bag, timeout=30)
         window.mouse_move(*AWAY)
         shot(s, number, "store_sold", window)
@@ -406,23 +408,60 @@ def stage_store_and_house(s, number, shot, press):
     house(s, number, shot, window)
 
 
-def trade(s, window, line, button, money_box, money, what):
-    """A list line chosen, then the trade button, until the money captions
-    change (a click a busy game lost is made again)."""
+def trade(s, window, line, button, money_box, what, timeout=90):
+    """A list line chosen, then the trade button pressed, until the money
+    captions change. Each try starts from what the player sees: a late
+    introduction is closed first (the captions are looked at again), the
+    line is clicked until it is drawn chosen with the pointer off it, and
+    the button is pressed while the line stays chosen; a press a busy game
+    lost is made again. A failure says what each try saw and leaves the
+    screen of the first unchanged try among the artifacts."""
+    line_box = (line[0] - 130, line[1] - 25, 260, 50)
+    window.mouse_move(*AWAY)
+    state = {"unchosen": quiet_region(s, window, line_box), "money": quiet_region(s, window, money_box),
+             "seen": []}
+
+    def chosen():
+        return not compare_images(s.screen.grab(region(window, line_box)), state["unchosen"], max_mean=1.0,
+                                  max_pixels=30).ok
+
+    def changed():
+        # A sale may change no more than the copper's two digits.
+        return not compare_images(s.screen.grab(region(window, money_box)), state["money"], max_mean=0.3,
+                                  max_pixels=4).ok
+
+    def look(seen):
+        if not state["seen"]:
+            s.screenshot("%s_store_%s_unchanged" % (s.test, what), window)
+        state["seen"].append(seen)
+        return None
+
     def traded():
-        window.mouse_move(*line)
-        s.wait_quiet(region(window, (line[0] - 100, line[1] - 20, 200, 40)), quiet=0.5, timeout=10, max_mean=2.0,
-                     max_pixels=200)
-        window.click(*line)
-        window.mouse_move(*button)
+        if close_late_intro(window):
+            state["money"] = quiet_region(s, window, money_box)
+        if shown_window(window, TREES["store"]) is None:
+            raise DriverFailure("mismatch", "the store closed while %s (tries: %s)" % (what, state["seen"]))
+        if not chosen():
+            settle(s, window, line)
+            window.click(*line)
+            window.mouse_move(*AWAY)
+            try:
+                wait_until(chosen, 10, "the line to be drawn chosen")
+            except DriverFailure:
+                return look("the line not drawn chosen")
+        settle(s, window, button)
         window.click(*button)
         try:
-            # A sale may change no more than the copper's two digits.
-            return wait_until(lambda: not compare_images(s.screen.grab(region(window, money_box)), money,
-                                                         max_mean=0.3, max_pixels=4).ok, 5, what)
+            return wait_until(changed, 5, what)
         except DriverFailure:
-            return None
-    wait_until(traded, 60, "the money captions to change after " + what)
+            window.mouse_move(*AWAY)
+            return look("pressed, the captions unchanged (the line %s)" % ("chosen" if chosen() else "not chosen"))
+    try:
+        wait_until(traded, timeout, "the money captions to change after " + what)
+    except DriverFailure as error:
+        raise DriverFailure(error.kind, "%s (tries: %s)" % (error.message, "; ".join(state["seen"])))
+    finally:
+        print("playthrough: %s: %d unchanged tries" % (what, len(state["seen"])))
 
 
 def house(s, number, shot, window):
