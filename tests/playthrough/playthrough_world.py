@@ -25,6 +25,7 @@ windows by colour; the saves; the stages."""
 import math
 import re
 import struct
+import time
 
 from kyr_driver import DriverFailure, Image, compare_images, wait_until
 import game_program as game
@@ -559,18 +560,89 @@ def close_inventory(s, window):
         windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
 
 
+# The boxes the door's script drops beside the player when the lock
+# answers (tools/make_sample_scripts.py, LOCK_MARKERS): their offset from
+# him along the world's axes and their colour's test on a pixel: yellow for
+# "Success" on his left, magenta for "Failed" on his right. A 1 m box
+# shows some 60 pixels wide here; its lit faces count.
+LOCK_MARKERS = {"Success": ((-2.5, 0.0, 0.0), lambda r, g, b: min(r, g) > 110 and b < 0.6 * min(r, g)),
+                "Failed": ((2.5, 0.0, 0.0), lambda r, g, b: min(r, b) > 110 and g < 0.6 * min(r, b))}
+MARKER_LEAST = 400
+MARKER_HALF = 90
+
+
+def marker_box(player, answer, dropped=None):
+    """The screen box where the answer's box lies, seen from the player at
+    `player` when it was dropped beside him at `dropped` (by default where
+    he stands)."""
+    dropped = dropped or player
+    offset, _ = LOCK_MARKERS[answer]
+    x, y = screen_point(player, (dropped[0] + offset[0], dropped[1] + 0.5, dropped[2] + offset[2]))
+    return x - MARKER_HALF, y - MARKER_HALF, 2 * MARKER_HALF, 2 * MARKER_HALF
+
+
+def marker_pixels(image, box, answer):
+    """How many pixels of the answer's colour the box of the screen holds."""
+    part = image.convert("RGB").crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
+    test = LOCK_MARKERS[answer][1]
+    return sum(1 for p in part.getdata() if test(*p))
+
+
+def lock_answered(s, window, player, answer, what, dropped=None):
+    """Waits until the answer's box shows beside the player while the
+    other answer's place stays without one (the screen shows which branch
+    the door's script went on)."""
+    other = "Failed" if answer == "Success" else "Success"
+    boxes = {a: marker_box(player, a, dropped) for a in (answer, other)}
+    seen = {}
+
+    def shown():
+        image = window.grab()
+        seen.update((a, marker_pixels(image, b, a)) for a, b in boxes.items())
+        return seen[answer] >= MARKER_LEAST
+    try:
+        wait_until(shown, 60, what)
+    finally:
+        print("playthrough: %s: %s" % (what, seen))
+    if seen[other] >= MARKER_LEAST // 4:
+        raise DriverFailure("mismatch", "%s: the %s box shows too (%s)" % (what, other, seen))
+
+
+def no_lock_answer(s, window, player, what):
+    """Neither answer's box shows beside the player."""
+    image = window.grab()
+    seen = dict((a, marker_pixels(image, marker_box(player, a), a)) for a in LOCK_MARKERS)
+    if max(seen.values()) >= MARKER_LEAST // 4:
+        raise DriverFailure("mismatch", "%s: a lock answer's box shows already (%s)" % (what, seen))
+
+
+def run_back(s, window, seconds):
+    """The player runs backwards (towards the camera) for a while, holding
+    the key of the run folder's key file (S by default)."""
+    m = re.search(r"bindkey_normal:\s+(\S+)\s+movement_run_backward", s.read_text(ingame.KEY_FILE) or "")
+    key = m.group(1) if m else "s"
+    window.focus()
+    s.screen.xdotool("keydown", key)
+    time.sleep(seconds)  # the player holds the key
+    s.screen.xdotool("keyup", key)
+
+
 def stage_rune_lock_and_conversation(s, number, shot, press):
     """Beside the door (a prepared quick save whose player carries the rune
     stones of the door's lock: a stone for each slot on a way from its start
     to its end), a right click opens its rune lock beside the inventory;
     "unlock" with no runes laid fails and closes it (the inventory is closed
-    by its x). Opened again, each stone is dragged by the mouse from its bag
-    cell onto its slot, which lights up; "unlock" opens the lock, and the
-    door gives up what it guards: a ring shows in the bag's cell the game
-    gives it, the stones stay in theirs. Beside the villager a right click
-    starts his conversation with the HUD hidden: the title and the two
-    answers show, and the second ("Goodbye.") clicked ends it, its branch
-    ending the cutscene (the HUD comes back). The game is closed then (see
+    by its x), and the door's script drops its magenta "Failed" box on the
+    player's right. Loaded again, the lock opened a second time closes as
+    the player runs off, and the script drops the "Failed" box where he
+    ran. Loaded again and opened, each stone is dragged by the mouse from
+    its bag cell onto its slot, which lights up; "unlock" opens the lock,
+    the yellow "Success" box drops on his left and the door gives up what
+    it guards: a ring shows in the bag's cell the game gives it, the stones
+    stay in theirs. Beside the villager a right click starts his
+    conversation with the HUD hidden: the title and the two answers show,
+    and the second ("Goodbye.") clicked ends it, its branch ending the
+    cutscene (the HUD comes back). The game is closed then (see
     `conversation`)."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
@@ -578,17 +650,47 @@ def stage_rune_lock_and_conversation(s, number, shot, press):
     stones, record = rune_stones_for(s, object_place(s, "door_01"))
     saves, place, player = beside_object(s, window, "door_01", bag=stones)
     try:
+        no_lock_answer(s, window, player, "beside the door")
         box = open_lock(s, window, place, player)
         shot(s, number, "rune_lock", window)
         accounts.click_until(window, at(box, *UNLOCK_BUTTON), lambda: shown_window(window, TREES["unlock"]) is None,
                              "the failed lock to close", timeout=60)
         window.mouse_move(*AWAY)
         close_inventory(s, window)
+        lock_answered(s, window, player, "Failed", "the failed lock's box")
+        shot(s, number, "rune_lock_failed", window)
+        walk_off_lock(s, number, shot, window, place, player, saves)
+        combat.quick_load(s, window, saves[1])
+        no_lock_answer(s, window, player, "beside the door loaded again")
         solve_lock(s, number, shot, window, place, player, saves, record)
-        close_inventory(s, window)
     finally:
         combat.back_to_own_save(s, window, saves)
     conversation(s, number, shot, window)
+
+
+def walk_off_lock(s, number, shot, window, place, player, saves):
+    """The prepared save loaded again (the first answer's box gone), the
+    lock opened a second time closes as the player runs off backwards (the
+    game closes it once he is 1 m from where it opened), and the door's
+    script goes on at "Failed": its box lies 1 m or so before the player's
+    first place, on its right, seen from where he stopped (his place in a
+    quick save after)."""
+    combat.quick_load(s, window, saves[1])
+    no_lock_answer(s, window, player, "beside the door loaded again")
+    open_lock(s, window, place, player)
+
+    def walked_off():
+        run_back(s, window, 0.5)
+        return shown_window(window, TREES["unlock"]) is None
+    wait_until(walked_off, 90, "the lock to close when the player runs off")
+    window.mouse_move(*AWAY)
+    after = quick_save_after(s, window, saves)
+    _, there = ingame.read_save(s, after)
+    combat.remove_save(s, after)
+    dropped = (player[0], player[1], player[2] - 1.0)
+    lock_answered(s, window, (there[0], player[1], there[2]), "Failed", "the box of the lock left behind",
+                  dropped=dropped)
+    shot(s, number, "rune_lock_walked_off", window)
 
 
 def solve_lock(s, number, shot, window, place, player, saves, record):
@@ -619,6 +721,9 @@ def solve_lock(s, number, shot, window, place, player, saves, record):
                        cell[0] - windows.BAG_GRID[0] + 50, cell[1] - windows.BAG_GRID[1] + 50))
     s.wait_region(region(window, cell), changed_from=before, timeout=30)
     shot(s, number, "rune_lock_opened", window)
+    close_inventory(s, window)
+    lock_answered(s, window, player, "Success", "the opened lock's box")
+    shot(s, number, "rune_lock_success", window)
 
 
 def conversation(s, number, shot, window):
