@@ -554,6 +554,22 @@ def open_lock(s, window, place, player):
     return box
 
 
+def press_unlock(s, window, box, what):
+    """Clicks the lock's "unlock" until the lock window has gone. The text
+    display comes to the front over the lock's lower half when a script
+    opens it (the level's introduction on a busy machine comes late): the
+    player reads it and presses "ok" first."""
+    point = at(box, *UNLOCK_BUTTON)
+
+    def closed():
+        if hudtexts.shown(window, "text_display"):
+            accounts.click_until(window, hudtexts.TEXT_OK, lambda: not hudtexts.shown(window, "text_display"),
+                                 "the text display over the lock to close", timeout=60)
+            window.mouse_move(*point)
+        return shown_window(window, TREES["unlock"]) is None
+    accounts.click_until(window, point, closed, what, timeout=60)
+
+
 def close_inventory(s, window):
     """The lock opens beside the inventory, which stays when it closes."""
     if ingame.panel_share(window.grab(), windows.INVENTORY) > ingame.PANEL_SHOWN_SHARE:
@@ -653,8 +669,7 @@ def stage_rune_lock_and_conversation(s, number, shot, press):
         no_lock_answer(s, window, player, "beside the door")
         box = open_lock(s, window, place, player)
         shot(s, number, "rune_lock", window)
-        accounts.click_until(window, at(box, *UNLOCK_BUTTON), lambda: shown_window(window, TREES["unlock"]) is None,
-                             "the failed lock to close", timeout=60)
+        press_unlock(s, window, box, "the failed lock to close")
         window.mouse_move(*AWAY)
         close_inventory(s, window)
         lock_answered(s, window, player, "Failed", "the failed lock's box")
@@ -704,8 +719,7 @@ def solve_lock(s, number, shot, window, place, player, saves, record):
     bag = quiet_region(s, window, windows.BAG_GRID)
     shot(s, number, "rune_lock_laid", window)
     settle(s, window, at(box, *UNLOCK_BUTTON))
-    accounts.click_until(window, at(box, *UNLOCK_BUTTON), lambda: shown_window(window, TREES["unlock"]) is None,
-                         "the solved lock to open", timeout=60)
+    press_unlock(s, window, box, "the solved lock to open")
     window.mouse_move(*AWAY)
     after = quick_save_after(s, window, saves)
     _, carried = bag_slots(s, after)
