@@ -27,7 +27,7 @@ import re
 import struct
 import time
 
-from kyr_driver import DriverFailure, Image, compare_images, wait_until
+from kyr_driver import DriverFailure, Image, compare_images, log_lines, wait_until
 import game_program as game
 import playthrough_accounts as accounts
 import playthrough_combat as combat
@@ -632,6 +632,20 @@ def no_lock_answer(s, window, player, what):
         raise DriverFailure("mismatch", "%s: a lock answer's box shows already (%s)" % (what, seen))
 
 
+def load_again(s, window, name):
+    """The quick-load key loads the newest quick save, `name`, once more:
+    the log's line of this load is a new one (the earlier loads of the same
+    save wrote the same line), then the first steady frame of play."""
+    line = re.compile(r"loading quicksave game: \[.*%s\]" % re.escape(name))
+
+    def loads():
+        return sum(1 for text in log_lines(s.game.log_path()) if line.search(text))
+    before = loads()
+    window.key("F7")
+    wait_until(lambda: loads() > before, 60, "the quick save %s to load again" % name)
+    return combat.wait_play_undefeated(s, window)
+
+
 def run_back(s, window, seconds):
     """The player runs backwards (towards the camera) for a while, holding
     the key of the run folder's key file (S by default)."""
@@ -675,7 +689,7 @@ def stage_rune_lock_and_conversation(s, number, shot, press):
         lock_answered(s, window, player, "Failed", "the failed lock's box")
         shot(s, number, "rune_lock_failed", window)
         walk_off_lock(s, number, shot, window, place, player, saves)
-        combat.quick_load(s, window, saves[1])
+        load_again(s, window, saves[1])
         no_lock_answer(s, window, player, "beside the door loaded again")
         solve_lock(s, number, shot, window, place, player, saves, record)
     finally:
@@ -690,7 +704,7 @@ def walk_off_lock(s, number, shot, window, place, player, saves):
     script goes on at "Failed": its box lies 1 m or so before the player's
     first place, on its right, seen from where he stopped (his place in a
     quick save after)."""
-    combat.quick_load(s, window, saves[1])
+    load_again(s, window, saves[1])
     no_lock_answer(s, window, player, "beside the door loaded again")
     open_lock(s, window, place, player)
 
