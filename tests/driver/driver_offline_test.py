@@ -276,6 +276,20 @@ class Waits(unittest.TestCase):
             self.session(pictures).wait_quiet((0, 0, 160, 120), quiet=0.5, timeout=0.3)
         self.assertEqual(caught.exception.kind, "timeout")
 
+    def test_a_failed_region_wait_keeps_both_pictures_and_says_how_they_differ(self):
+        plain, changed = sample(), sample()
+        ImageDraw.Draw(changed).rectangle((10, 10, 40, 40), fill=(0, 200, 0))
+        with tempfile.TemporaryDirectory() as folder:
+            s = self.session([changed])
+            s.artifacts = folder
+            with self.assertRaises(kyr_driver.DriverFailure) as caught:
+                s.wait_region((0, 0, 160, 120), matches=plain, timeout=0.3 / kyr_driver.WAIT_SCALE)
+            self.assertIn("961 pixels differ", caught.exception.message)
+            kept = sorted(os.listdir(folder))
+            self.assertEqual(kept, ["region_01_0_0_160x120_last.png", "region_01_0_0_160x120_reference.png"])
+            self.assertTrue(compare_images(os.path.join(folder, kept[0]), changed).ok)
+            self.assertTrue(compare_images(os.path.join(folder, kept[1]), plain).ok)
+
     def test_wait_written_waits_for_the_file_and_fails_without_it(self):
         with tempfile.TemporaryDirectory() as folder:
             s = kyr_driver.Session.__new__(kyr_driver.Session)

@@ -61,13 +61,18 @@ def chosen(window, box):
     return sum(n for n, c in colours if game.near(c[:3], CHOSEN, 30)) >= 10
 
 
-def click_until(window, point, condition, what, timeout=90, again=5):
+def click_until(window, point, condition, what, timeout=90, again=5, before=None):
     """Clicks a point until the condition holds: the GUI reads the pointer
     once a tick, a click before that is given to the old place, and the
-    player clicks again when nothing happened for `again` seconds."""
+    player clicks again when nothing happened for `again` seconds.
+    `before()`, when given, runs before each click (a window that came up
+    over the point closed)."""
     window.mouse_move(*point)
 
     def clicked():
+        if before:
+            before()
+            window.mouse_move(*point)
         window.click(*point)
         try:
             return wait_until(condition, again, what)

@@ -17,7 +17,7 @@ import os
 import struct
 import time
 
-from kyr_driver import DriverFailure, wait_until
+from kyr_driver import DriverFailure, compare_images, wait_until
 import game_program as game
 import playthrough_accounts as accounts
 import playthrough_ingame as ingame
@@ -180,9 +180,13 @@ def toggle_profiler(s, press, window):
     press(s, window, PROFILER)
     window.mouse_move(*AWAY)
     s.wait_region(region(window, POPUP), changed_from=crop(before, POPUP), timeout=30)
+    popup = s.wait_quiet(region(window, POPUP), quiet=0.8, timeout=60, max_mean=1.0, max_pixels=40)
     press(s, window, POPUP_LINES["Toggle Profiler"])
     window.mouse_move(*AWAY)
-    s.wait_region(region(window, POPUP), matches=crop(before, POPUP), timeout=30, max_mean=8.0, max_pixels=2000)
+    # Gone once most of its place shows something else: the view under it
+    # is not compared, as the level's drifting sparkles pass there.
+    wait_until(lambda: compare_images(s.screen.grab(region(window, POPUP)), popup).count >= POPUP[2] * POPUP[3] // 2,
+               30, "the profiler's popup to close")
     return before
 
 

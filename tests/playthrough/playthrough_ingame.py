@@ -72,14 +72,26 @@ def panel_place(tree):
 
 
 def panel_share(image, tree):
-    """The part of the ring along the panel's edges (4 pixels wide, 2 in
-    from the edge) in its tree's colour."""
-    x, y, w, h = panel_place(tree)
+    """The part of the ring along the panel's edges in its tree's colour."""
+    return ring_share(image, panel_place(tree), tree_colour(tree))
+
+
+def ring_share(image, place, colour):
+    """The part of the ring along a box's edges (4 pixels wide, 2 in from
+    the edge) near the colour."""
+    x, y, w, h = place
     strips = [(x + 2, y + 2, w - 4, 4), (x + 2, y + h - 6, w - 4, 4), (x + 2, y + 6, 4, h - 12),
               (x + w - 6, y + 6, 4, h - 12)]
     areas = [sw * sh for _, _, sw, sh in strips]
-    colour = tree_colour(tree)
     return sum(share(image, box, colour) * a for box, a in zip(strips, areas)) / float(sum(areas))
+
+
+# The options screen's ground along its edges.
+OPTIONS_GROUND = (48, 56, 72)
+
+
+def options_shown(image):
+    return ring_share(image, OPTIONS_BOX, OPTIONS_GROUND) > PANEL_SHOWN_SHARE
 
 
 def share(image, box, colour, tolerance=20):
@@ -286,18 +298,29 @@ def stage_in_game(s, number, shot, press):
         s.wait_region(region(window, WORLD), changed_from=world, timeout=60)
 
 
+def wait_options(s, window, shown, what, timeout=60):
+    """Waits until the options screen shows (its ground along its edges)
+    or has gone, and returns its box's picture, when shown once it rests
+    (it fades in; the level behind it never rests, its sparkles drift). A
+    change of the box alone does not tell: a view still settling after a
+    load changes most of it."""
+    wait_until(lambda: options_shown(window.grab()) == shown, timeout, what)
+    if shown:
+        return accounts.settled(s, window, OPTIONS_BOX, timeout=60)
+    return s.screen.grab(region(window, OPTIONS_BOX))
+
+
 def open_and_close(s, press, window, name):
     """A mini-map button opens its panel and a second press (Esc for the
     map, which covers the buttons) closes it."""
     tree = PANELS[name]
     if tree is None:
-        before = steady_view(window)
         press(s, window, minimap_button(name))
         window.mouse_move(*AWAY)
-        opened = s.wait_region(region(window, OPTIONS_BOX), changed_from=crop(before, OPTIONS_BOX), timeout=30)
+        wait_options(s, window, True, "the options screen to open")
         press(s, window, minimap_button(name))
         window.mouse_move(*AWAY)
-        s.wait_region(region(window, OPTIONS_BOX), changed_from=opened, timeout=30)
+        wait_options(s, window, False, "the options screen to close")
         return
     press(s, window, minimap_button(name))
     window.mouse_move(*AWAY)

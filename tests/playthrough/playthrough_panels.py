@@ -12,7 +12,7 @@ from PIL import Image
 import playthrough_accounts as accounts
 import playthrough_ingame as ingame
 import playthrough_options as options
-from playthrough_menu import AWAY, crop, region
+from playthrough_menu import AWAY, crop
 
 # The key file's panel actions and the tree of the panel each opens.
 PANEL_ACTIONS = {"gui_toggle_character_panel": 6, "gui_toggle_inventory_panel": 7, "gui_toggle_journal_panel": 10,
@@ -168,13 +168,11 @@ def stage(s, number, shot, press):
     wait_panel(window, character, True, "Esc: the inventory (topmost)")
     window.key("Escape")
     wait_panel(window, character, False, "Esc: the character panel")
-    before = ingame.steady_view(window)
     window.key("Escape")
-    screen = s.wait_region(region(window, ingame.OPTIONS_BOX), changed_from=crop(before, ingame.OPTIONS_BOX),
-                           timeout=30)
+    ingame.wait_options(s, window, True, "Esc: the options screen to open")
     shot(s, number, "keys_options", window)
     check_key_popup(s, number, shot, window)
     window.key("Escape")
-    s.wait_region(region(window, ingame.OPTIONS_BOX), changed_from=screen, timeout=30)
+    ingame.wait_options(s, window, False, "Esc: the options screen to close")
     check_screenshot_key(s, window, keys.get("miscellaneous_take_screenshot", "F12"))
     check_wheel(s, window)

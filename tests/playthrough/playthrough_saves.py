@@ -60,13 +60,11 @@ def window_saves(s):
 # The windows.
 
 def open_options(s, press, window):
-    before = ingame.steady_view(window)
     press(s, window, ingame.minimap_button("options"))
     window.mouse_move(*AWAY)
-    s.wait_region(region(window, OPTIONS), changed_from=crop(before, OPTIONS), timeout=30)
     # The screen fades in (slowly on a loaded machine): its picture, which
-    # tells later when it is back, is taken once its list's place rests.
-    accounts.settled(s, window, LIST_BOX, timeout=30)
+    # tells later when it is back, is taken once it rests.
+    ingame.wait_options(s, window, True, "the options screen to open")
     return ingame.steady_view(window)
 
 
@@ -74,7 +72,7 @@ def close_options(s, press, window, options):
     """The mini-map's options button again: the options screen goes."""
     press(s, window, ingame.minimap_button("options"))
     window.mouse_move(*AWAY)
-    s.wait_region(region(window, OPTIONS), changed_from=crop(options, OPTIONS), timeout=30)
+    ingame.wait_options(s, window, False, "the options screen to close")
 
 
 def open_list_window(s, press, window, button):

@@ -134,6 +134,34 @@ AIM_RING = [(0, 0), (0, -25), (0, 25), (-25, 0), (25, 0), (0, -50), (-30, -30), 
 AIM_HEIGHT = {"entities\\gem.entity": 2.0}
 
 
+def close_late_intro(window):
+    """On a busy machine the level's introduction may come up late, after a
+    quick load, in the middle of the screen: over the object aimed at or
+    over a window's controls (the rune lock's "unlock" lies under it). The
+    player reads it and presses "ok"."""
+    if hudtexts.shown(window, "text_display"):
+        accounts.click_until(window, hudtexts.TEXT_OK, lambda: not hudtexts.shown(window, "text_display"),
+                             "the introduction to close", timeout=60)
+        window.mouse_move(*AWAY)
+
+
+def click_window_until(window, point, condition, what, timeout=60):
+    """Clicks a control of a window until the condition holds, a late
+    introduction closed first each time. A failure says which of the
+    play screen's windows show over the point."""
+    try:
+        return accounts.click_until(window, point, condition, what, timeout=timeout,
+                                    before=lambda: close_late_intro(window))
+    except DriverFailure as failure:
+        image = window.grab()
+        shown = ["tree %d at %s" % (tree, box) for tree, box in
+                 ((tree, window_box(image, tree)) for tree in sorted(SIZES)) if box]
+        if hudtexts.shown(window, "text_display"):
+            shown.append("the text display")
+        raise DriverFailure(failure.kind, "%s (clicked at %s; shown: %s)" %
+                            (failure.message, point, ", ".join(shown) or "none of the known windows"))
+
+
 def click_object(s, window, place, player, opened, what, timeout=150, height=1.0):
     """Right-clicks the object at `place` (its foot; aimed `height` above
     it) seen from the player at `player` until `opened()` holds; returns its
@@ -142,12 +170,7 @@ def click_object(s, window, place, player, opened, what, timeout=150, height=1.0
     tries = []
 
     def clicked():
-        # On a busy machine the level's introduction may come up late, over
-        # the object; the player reads it and presses "ok".
-        if hudtexts.shown(window, "text_display"):
-            accounts.click_until(window, hudtexts.TEXT_OK, lambda: not hudtexts.shown(window, "text_display"),
-                                 "the introduction to close", timeout=60)
-            window.mouse_move(*AWAY)
+        close_late_intro(window)
         dx, dy = AIM_RING[len(tries) % len(AIM_RING)]
         tries.append((aim[0] + dx, aim[1] + dy))
         x, y = tries[-1]
@@ -236,7 +259,7 @@ def quiet_region(s, window, box, timeout=20):
 def click_until_changed(s, window, point, box, what, before=None, timeout=60):
     """Clicks a control until the box shows another picture."""
     before = before or quiet_region(s, window, box)
-    return accounts.click_until(window, point, lambda: not compare_images(
+    return click_window_until(window, point, lambda: not compare_images(
         s.screen.grab(region(window, box)), before, max_mean=1.0, max_pixels=30).ok, what, timeout=timeout)
 
 
@@ -527,6 +550,7 @@ def lay_rune(s, window, stone, slot, what, timeout=60):
 
     def laid():
         tries.append(1)
+        close_late_intro(window)
         settle(s, window, cell)
         s.screen.xdotool("mousedown", "1")
         for i in range(1, 9):
@@ -552,22 +576,6 @@ def open_lock(s, window, place, player):
     settle(s, window, at(box, *UNLOCK_BUTTON))
     window.mouse_move(*AWAY)
     return box
-
-
-def press_unlock(s, window, box, what):
-    """Clicks the lock's "unlock" until the lock window has gone. The text
-    display comes to the front over the lock's lower half when a script
-    opens it (the level's introduction on a busy machine comes late): the
-    player reads it and presses "ok" first."""
-    point = at(box, *UNLOCK_BUTTON)
-
-    def closed():
-        if hudtexts.shown(window, "text_display"):
-            accounts.click_until(window, hudtexts.TEXT_OK, lambda: not hudtexts.shown(window, "text_display"),
-                                 "the text display over the lock to close", timeout=60)
-            window.mouse_move(*point)
-        return shown_window(window, TREES["unlock"]) is None
-    accounts.click_until(window, point, closed, what, timeout=60)
 
 
 def close_inventory(s, window):
@@ -683,7 +691,8 @@ def stage_rune_lock_and_conversation(s, number, shot, press):
         no_lock_answer(s, window, player, "beside the door")
         box = open_lock(s, window, place, player)
         shot(s, number, "rune_lock", window)
-        press_unlock(s, window, box, "the failed lock to close")
+        click_window_until(window, at(box, *UNLOCK_BUTTON), lambda: shown_window(window, TREES["unlock"]) is None,
+                           "the failed lock to close", timeout=60)
         window.mouse_move(*AWAY)
         close_inventory(s, window)
         lock_answered(s, window, player, "Failed", "the failed lock's box")
@@ -733,7 +742,8 @@ def solve_lock(s, number, shot, window, place, player, saves, record):
     bag = quiet_region(s, window, windows.BAG_GRID)
     shot(s, number, "rune_lock_laid", window)
     settle(s, window, at(box, *UNLOCK_BUTTON))
-    press_unlock(s, window, box, "the solved lock to open")
+    click_window_until(window, at(box, *UNLOCK_BUTTON), lambda: shown_window(window, TREES["unlock"]) is None,
+                       "the solved lock to open", timeout=60)
     window.mouse_move(*AWAY)
     after = quick_save_after(s, window, saves)
     _, carried = bag_slots(s, after)
@@ -776,8 +786,8 @@ def conversation(s, number, shot, window):
         raise DriverFailure("mismatch", "the conversation shows %d answer lines, not 2" % len(lines))
     top, bottom = lines[1]
     point = (answers[0] + 30, answers[1] + (top + bottom) // 2)
-    accounts.click_until(window, point, lambda: shown_window(window, TREES["conversation"]) is None,
-                         "the conversation to end after the second answer", timeout=60)
+    click_window_until(window, point, lambda: shown_window(window, TREES["conversation"]) is None,
+                       "the conversation to end after the second answer", timeout=60)
     window.mouse_move(*AWAY)
     # The answer's branch ends the cutscene: the HUD comes back.
     ingame.wait_toolbar(window, timeout=60)
@@ -845,8 +855,8 @@ def stage_loot(s, number, shot, press):
         s.wait_region(region(window, windows.BAG_GRID), changed_from=bag, timeout=30)
         window.mouse_move(*AWAY)
         shot(s, number, "loot_taken", window)
-        accounts.click_until(window, at(box, *PICKUP_X), lambda: shown_window(window, TREES["pick_up"]) is None,
-                             "the pick-up window to close by its x", timeout=60)
+        click_window_until(window, at(box, *PICKUP_X), lambda: shown_window(window, TREES["pick_up"]) is None,
+                           "the pick-up window to close by its x", timeout=60)
         window.mouse_move(*AWAY)
         windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
     finally:

@@ -981,9 +981,29 @@ class Session:
             if changed_from is not None:
                 return not compare_images(image, changed_from, **tolerance).ok
             return compare_images(image, matches, **tolerance).ok
-        wait_until(look, timeout * WAIT_SCALE, "screen region %d,%d %dx%d to %s" % (
-            tuple(box) + ("change" if changed_from is not None else "match",)))
+        what = "screen region %d,%d %dx%d to %s" % (tuple(box) + ("change" if changed_from is not None else "match",))
+        try:
+            wait_until(look, timeout * WAIT_SCALE, what)
+        except DriverFailure as failure:
+            raise DriverFailure(failure.kind, "%s (%s)" % (failure.message, self.keep_region_pictures(
+                box, state.get("image"), changed_from if changed_from is not None else matches, **tolerance)))
         return state["image"]
+
+    def keep_region_pictures(self, box, last, reference, **tolerance):
+        """Keeps a failed wait's last look and the picture it was held
+        against in the artifacts; says how they differ and where they are."""
+        if last is None or reference is None:
+            return "nothing grabbed"
+        compared = compare_images(last, reference, **tolerance)
+        # Waits that are retried keep no more than the first few pairs.
+        self.kept_regions = getattr(self, "kept_regions", 0) + 1
+        if self.kept_regions > 20:
+            return str(compared)
+        os.makedirs(self.artifacts, exist_ok=True)
+        stem = os.path.join(self.artifacts, "region_%02d_%d_%d_%dx%d" % ((self.kept_regions,) + tuple(box)))
+        last.save(stem + "_last.png")
+        _image(reference).save(stem + "_reference.png")
+        return "%s; kept as %s_last.png and _reference.png" % (compared, os.path.basename(stem))
 
     def wait_quiet(self, box, quiet=0.8, timeout=60, changed_from=None, **tolerance):
         """Screen.wait_quiet on this session's screen."""
