@@ -633,11 +633,18 @@ def lock_answered(s, window, player, answer, what, dropped=None):
 
 
 def no_lock_answer(s, window, player, what):
-    """Neither answer's box shows beside the player."""
-    image = window.grab()
-    seen = dict((a, marker_pixels(image, marker_box(player, a), a)) for a in LOCK_MARKERS)
-    if max(seen.values()) >= MARKER_LEAST // 4:
-        raise DriverFailure("mismatch", "%s: a lock answer's box shows already (%s)" % (what, seen))
+    """Neither answer's box shows beside the player: waited for, as a load
+    shows the loaded game a few frames after its log line."""
+    seen = {}
+
+    def absent():
+        image = window.grab()
+        seen.update((a, marker_pixels(image, marker_box(player, a), a)) for a in LOCK_MARKERS)
+        return max(seen.values()) < MARKER_LEAST // 4
+    try:
+        wait_until(absent, 60, what)
+    except DriverFailure:
+        raise DriverFailure("mismatch", "%s: a lock answer's box shows (%s)" % (what, seen))
 
 
 def load_again(s, window, name):
