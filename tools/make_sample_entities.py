@@ -238,6 +238,28 @@ def level_a_crate():
     g.write("kyr\\level_a\\crate.entity")
 
 
+# The boxes the door's script drops beside the player when its lock
+# answers (tools/make_sample_scripts.py, door_nodes): yellow for
+# "Success", magenta for "Failed".
+LOCK_MARKERS = [("lock_opened", (1.0, 1.0, 0.0)), ("lock_refused", (1.0, 0.0, 1.0))]
+
+
+def level_a_lock_markers():
+    """The door's two answer boxes (entities/kyr/level_a/lock_opened.entity
+    and lock_refused.entity: a 1 m box of its colour each) and the
+    one-second animation they are made with
+    (animations/kyr/level_a/lock_marker.animation)."""
+    for name, (r, gr, b) in LOCK_MARKERS:
+        g = Graph()
+        root = g.node("Scene Root", scriptfile="")
+        e = g.node("Entity", [(root, 0)], nodename=name, **axes(0, 0, 0))
+        mesh = g.node("Mesh", [(e, 0)], modelfile="models\\editor\\box.model", nodename=name + "_mesh")
+        params = g.node("Additional Mesh Parameters", [(mesh, 0)], mat_0_visible=True)
+        g.node("Color", [(params, 0)], r=r, g=gr, b=b)
+        g.write("kyr\\level_a\\%s.entity" % name)
+    write_animation("kyr\\level_a\\lock_marker.animation", 1.0, [])
+
+
 def level_a_decal():
     """The decal the crate's script scatters (entities/kyr/level_a/decal.entity):
     a small sphere."""
@@ -520,6 +542,7 @@ if __name__ == "__main__":
     level_a_lamp()
     level_a_crate()
     level_a_decal()
+    level_a_lock_markers()
     temporary_entities()
     client_arrow()
     notify_effect()

@@ -214,15 +214,40 @@ def chest_nodes(g, objects):
     return {"Entity Clicked": g.function("Gui_OpenChestPanel", [None])}
 
 
+# The boxes the door's lock answer drops beside the player
+# (tools/make_sample_entities.py, LOCK_MARKERS): where they land, from his
+# feet (yellow on the left for "Success", magenta on the right for
+# "Failed"), and how long they stay.
+LOCK_MARKERS = {"Success": ("entities\\kyr\\level_a\\lock_opened.entity", (-2.5, 1.0, 0.0)),
+                "Failed": ("entities\\kyr\\level_a\\lock_refused.entity", (2.5, 1.0, 0.0))}
+LOCK_MARKER_ANIMATION = "animations\\kyr\\level_a\\lock_marker.animation"
+LOCK_MARKER_SECONDS = "3600"
+
+
+def lock_marker(g, answer, following):
+    """The answer's box dropped beside the player, kept for an hour; then
+    `following`."""
+    entity, offset = LOCK_MARKERS[answer]
+    inputs = [("Entity - ObjectName", g.value("ObjectName", entity), ""),
+              ("Animation - ObjectName", g.value("ObjectName", LOCK_MARKER_ANIMATION), ""),
+              ("Delay - Float", g.value("Float", "0"), "0")]
+    inputs += [("Offset%s - Float" % a, g.value("Float", repr(o)), "0") for a, o in zip("XYZ", offset)]
+    inputs += [("Velocity%s - Float" % a, g.value("Float", "0"), "0") for a in "XYZ"]
+    inputs.append(("Timeout - Float", g.value("Float", LOCK_MARKER_SECONDS), "0"))
+    return g.function("World_CreatePhysicalRelativeToPlayer", [following], inputs)
+
+
 def door_nodes(g, objects):
     """A click on the door opens the unlock panel for a Perun lock; the
-    player's choice counts into "opened" (Success) or "refused" (Failed).
-    Opened, the door gives up what it guards: a copper ring into the bag."""
+    player's choice counts into "opened" (Success) or "refused" (Failed)
+    and drops that answer's box beside him. Opened, the door gives up what
+    it guards: a copper ring into the bag."""
     door, opened, refused = objects
     ring = g.function("Player_Item_AddItem", [None, None],
                       [("Type - Int", None, RINGS), ("Variation - Int", None, "0"), ("Amount - Int", None, "1")])
-    counts = [g.function("Int_Increment", [after], [("A - Int", c, "0")]) for c, after in ((opened, ring),
-                                                                                          (refused, None))]
+    shown = [lock_marker(g, "Success", ring), lock_marker(g, "Failed", None)]
+    counts = [g.function("Int_Increment", [after], [("A - Int", c, "0")]) for c, after in ((opened, shown[0]),
+                                                                                          (refused, shown[1]))]
     unlock = g.function("Gui_OpenUnlockPanel", counts, [("Type - Int", None, 0), ("Entity - Entity", door, "")])
     return {"Entity Clicked": unlock}
 

@@ -25,8 +25,9 @@ windows by colour; the saves; the stages."""
 import math
 import re
 import struct
+import time
 
-from kyr_driver import DriverFailure, Image, compare_images, wait_until
+from kyr_driver import DriverFailure, Image, compare_images, log_lines, wait_until
 import game_program as game
 import playthrough_accounts as accounts
 import playthrough_combat as combat
@@ -622,18 +623,110 @@ def close_inventory(s, window):
         windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
 
 
+# The boxes the door's script drops beside the player when the lock
+# answers (tools/make_sample_scripts.py, LOCK_MARKERS): their offset from
+# him along the world's axes and their colour's test on a pixel: yellow for
+# "Success" on his left, magenta for "Failed" on his right. A 1 m box
+# shows some 60 pixels wide here; its lit faces count.
+LOCK_MARKERS = {"Success": ((-2.5, 0.0, 0.0), lambda r, g, b: min(r, g) > 110 and b < 0.6 * min(r, g)),
+                "Failed": ((2.5, 0.0, 0.0), lambda r, g, b: min(r, b) > 110 and g < 0.6 * min(r, b))}
+MARKER_LEAST = 400
+MARKER_HALF = 90
+
+
+def marker_box(player, answer, dropped=None):
+    """The screen box where the answer's box lies, seen from the player at
+    `player` when it was dropped beside him at `dropped` (by default where
+    he stands)."""
+    dropped = dropped or player
+    offset, _ = LOCK_MARKERS[answer]
+    x, y = screen_point(player, (dropped[0] + offset[0], dropped[1] + 0.5, dropped[2] + offset[2]))
+    return x - MARKER_HALF, y - MARKER_HALF, 2 * MARKER_HALF, 2 * MARKER_HALF
+
+
+def marker_pixels(image, box, answer):
+    """How many pixels of the answer's colour the box of the screen holds."""
+    part = image.convert("RGB").crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
+    test = LOCK_MARKERS[answer][1]
+    return sum(1 for p in part.getdata() if test(*p))
+
+
+def lock_answered(s, window, player, answer, what, dropped=None):
+    """Waits until the answer's box shows beside the player while the
+    other answer's place stays without one (the screen shows which branch
+    the door's script went on)."""
+    other = "Failed" if answer == "Success" else "Success"
+    boxes = {a: marker_box(player, a, dropped) for a in (answer, other)}
+    seen = {}
+
+    def shown():
+        image = window.grab()
+        seen.update((a, marker_pixels(image, b, a)) for a, b in boxes.items())
+        return seen[answer] >= MARKER_LEAST
+    try:
+        wait_until(shown, 60, what)
+    finally:
+        print("playthrough: %s: %s" % (what, seen))
+    if seen[other] >= MARKER_LEAST // 4:
+        raise DriverFailure("mismatch", "%s: the %s box shows too (%s)" % (what, other, seen))
+
+
+def no_lock_answer(s, window, player, what):
+    """Neither answer's box shows beside the player: waited for, as a load
+    shows the loaded game a few frames after its log line."""
+    seen = {}
+
+    def absent():
+        image = window.grab()
+        seen.update((a, marker_pixels(image, marker_box(player, a), a)) for a in LOCK_MARKERS)
+        return max(seen.values()) < MARKER_LEAST // 4
+    try:
+        wait_until(absent, 60, what)
+    except DriverFailure:
+        raise DriverFailure("mismatch", "%s: a lock answer's box shows (%s)" % (what, seen))
+
+
+def load_again(s, window, name):
+    """The quick-load key loads the newest quick save, `name`, once more:
+    the log's line of this load is a new one (the earlier loads of the same
+    save wrote the same line), then the first steady frame of play."""
+    line = re.compile(r"loading quicksave game: \[.*%s\]" % re.escape(name))
+
+    def loads():
+        return sum(1 for text in log_lines(s.game.log_path()) if line.search(text))
+    before = loads()
+    window.key("F7")
+    wait_until(lambda: loads() > before, 60, "the quick save %s to load again" % name)
+    return combat.wait_play_undefeated(s, window)
+
+
+def run_back(s, window, seconds):
+    """The player runs backwards (towards the camera) for a while, holding
+    the key of the run folder's key file (S by default)."""
+    m = re.search(r"bindkey_normal:\s+(\S+)\s+movement_run_backward", s.read_text(ingame.KEY_FILE) or "")
+    key = m.group(1) if m else "s"
+    window.focus()
+    s.screen.xdotool("keydown", key)
+    time.sleep(seconds)  # the player holds the key
+    s.screen.xdotool("keyup", key)
+
+
 def stage_rune_lock_and_conversation(s, number, shot, press):
     """Beside the door (a prepared quick save whose player carries the rune
     stones of the door's lock: a stone for each slot on a way from its start
     to its end), a right click opens its rune lock beside the inventory;
     "unlock" with no runes laid fails and closes it (the inventory is closed
-    by its x). Opened again, each stone is dragged by the mouse from its bag
-    cell onto its slot, which lights up; "unlock" opens the lock, and the
-    door gives up what it guards: a ring shows in the bag's cell the game
-    gives it, the stones stay in theirs. Beside the villager a right click
-    starts his conversation with the HUD hidden: the title and the two
-    answers show, and the second ("Goodbye.") clicked ends it, its branch
-    ending the cutscene (the HUD comes back). The game is closed then (see
+    by its x), and the door's script drops its magenta "Failed" box on the
+    player's right. Loaded again, the lock opened a second time closes as
+    the player runs off, and the script drops the "Failed" box where he
+    ran. Loaded again and opened, each stone is dragged by the mouse from
+    its bag cell onto its slot, which lights up; "unlock" opens the lock,
+    the yellow "Success" box drops on his left and the door gives up what
+    it guards: a ring shows in the bag's cell the game gives it, the stones
+    stay in theirs. Beside the villager a right click starts his
+    conversation with the HUD hidden: the title and the two answers show,
+    and the second ("Goodbye.") clicked ends it, its branch ending the
+    cutscene (the HUD comes back). The game is closed then (see
     `conversation`)."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
@@ -641,6 +734,7 @@ def stage_rune_lock_and_conversation(s, number, shot, press):
     stones, record = rune_stones_for(s, object_place(s, "door_01"))
     saves, place, player = beside_object(s, window, "door_01", bag=stones)
     try:
+        no_lock_answer(s, window, player, "beside the door")
         box = open_lock(s, window, place, player)
         shot(s, number, "rune_lock", window)
         # A second click on a lock that is already closing would reach the
@@ -649,19 +743,47 @@ def stage_rune_lock_and_conversation(s, number, shot, press):
                            "the failed lock to close", timeout=90, again=20)
         window.mouse_move(*AWAY)
         close_inventory(s, window)
+        lock_answered(s, window, player, "Failed", "the failed lock's box")
+        shot(s, number, "rune_lock_failed", window)
+        walk_off_lock(s, number, shot, window, place, player, saves)
+        load_again(s, window, saves[1])
+        no_lock_answer(s, window, player, "beside the door loaded again")
         solve_lock(s, number, shot, window, place, player, saves, record)
-        close_inventory(s, window)
     finally:
         combat.back_to_own_save(s, window, saves)
     conversation(s, number, shot, window)
 
 
+def walk_off_lock(s, number, shot, window, place, player, saves):
+    """The prepared save loaded again (the first answer's box gone), the
+    lock opened a second time closes as the player runs off backwards (the
+    game closes it once he is 1 m from where it opened), and the door's
+    script goes on at "Failed": its box lies 1 m or so before the player's
+    first place, on its right, seen from where he stopped (his place in a
+    quick save after)."""
+    load_again(s, window, saves[1])
+    no_lock_answer(s, window, player, "beside the door loaded again")
+    open_lock(s, window, place, player)
+
+    def walked_off():
+        run_back(s, window, 0.5)
+        return shown_window(window, TREES["unlock"]) is None
+    wait_until(walked_off, 90, "the lock to close when the player runs off")
+    window.mouse_move(*AWAY)
+    after = quick_save_after(s, window, saves)
+    _, there = ingame.read_save(s, after)
+    combat.remove_save(s, after)
+    dropped = (player[0], player[1], player[2] - 1.0)
+    lock_answered(s, window, (there[0], player[1], there[2]), "Failed", "the box of the lock left behind",
+                  dropped=dropped)
+    shot(s, number, "rune_lock_walked_off", window)
+
+
 def solve_lock(s, number, shot, window, place, player, saves, record):
     """The door's lock opened again and solved with the stones: the door's
     ring shows in the bag, and the quick save after holds it beside the
-    stones. The prepared save is loaded again first, so the player stands
-    where the aim expects him whatever the failed attempt did."""
-    combat.quick_load(s, window, saves[1])
+    stones. (The stage has loaded the prepared save again, so the player
+    stands where the aim expects him whatever the attempts before did.)"""
     box = open_lock(s, window, place, player)
     for (stone, _), k in zip(record["stones"], record["way"]):
         lay_rune(s, window, stone, lock_slot_box(box, k), "the rune stone of bag slot %d laid on lock slot %d" %
@@ -686,6 +808,9 @@ def solve_lock(s, number, shot, window, place, player, saves, record):
                        cell[0] - windows.BAG_GRID[0] + 50, cell[1] - windows.BAG_GRID[1] + 50))
     s.wait_region(region(window, cell), changed_from=before, timeout=30)
     shot(s, number, "rune_lock_opened", window)
+    close_inventory(s, window)
+    lock_answered(s, window, player, "Success", "the opened lock's box")
+    shot(s, number, "rune_lock_success", window)
 
 
 def conversation(s, number, shot, window):

@@ -513,6 +513,9 @@ TEST(Unlock, TheLockIsDrawnEmblemLinksAndLitIcons)
 // The sample level's door: a click runs its script, which opens a Perun lock
 // through the world and waits; the lock lets it go on at "Failed" and then,
 // opened along a path, at "Success", through the engine's script system.
+// Each answer drops its box beside the player (tools/make_sample_scripts.py,
+// LOCK_MARKERS): "Failed" 2.5 m along +x, "Success" 2.5 m along -x, kept an
+// hour.
 TEST(Unlock, TheSampleDoorsScriptGoesOnAtTheLocksAnswer)
 {
     RunInGame(
@@ -539,15 +542,31 @@ TEST(Unlock, TheSampleDoorsScriptGoesOnAtTheLocksAnswer)
                 for (int i = 0; i < 200 && DoorCounts(lpDoor->GetScriptData()) == kBefore; ++i)
                     s->MoveTime(0.05f);
             };
+            // The entity the answer added (the script goes on to it after
+            // the count): one, its box beside the player, kept for an hour.
+            const auto ExpectDropped = [&](unsigned long dwBefore, float fSide) {
+                for (int i = 0; i < 200 && k.Level()->GetNumDynamicEntities() == dwBefore; ++i)
+                    s->MoveTime(0.05f);
+                ASSERT_EQ(k.Level()->GetNumDynamicEntities(), dwBefore + 1);
+                CKyr_DynamicEntity* e = k.Level()->GetDynamicEntityByIndex(dwBefore);
+                ASSERT_TRUE(e && e->GetVS() && k.Player() && k.Player()->GetVS());
+                const CMath_Vector3 p = k.Player()->GetVS()->kPosition, q = e->GetVS()->kPosition;
+                EXPECT_NEAR(q.x - p.x, fSide, 0.01f);
+                EXPECT_NEAR(q.z - p.z, 0.0f, 0.01f);
+                EXPECT_FLOAT_EQ(e->GetTime(), 3600.0f);
+                EXPECT_EQ(e->GetActor().IsValid(), 1);
+            };
             const std::vector<int> kStart = DoorCounts(lpDoor->GetScriptData());
             ASSERT_NE(kStart[0], -1000);
             Click();
             ASSERT_EQ(u.IsResumePending(), 1);
             EXPECT_EQ(u.iMode, 0);
             EXPECT_TRUE(u.GetWindow()->IsVisible());
+            unsigned long dwEntities = k.Level()->GetNumDynamicEntities();
             Clicked(u, u.lpUnlock); // no path
             Settle(kStart);
             EXPECT_EQ(DoorCounts(lpDoor->GetScriptData()), (std::vector<int>{kStart[0], kStart[1] + 1}));
+            ExpectDropped(dwEntities, 2.5f);
             // Again, with the sample's rune stone of every slot but the
             // centre dropped on its slot there is a path.
             Click();
@@ -561,9 +580,11 @@ TEST(Unlock, TheSampleDoorsScriptGoesOnAtTheLocksAnswer)
                 EXPECT_EQ(u.kSlots[i].dwFirst, i == U::Centre ? None : i) << i;
             }
             ASSERT_GT(u.kPath.GetNumNodes(), 0u);
+            dwEntities = k.Level()->GetNumDynamicEntities();
             Clicked(u, u.lpUnlock);
             Settle({kStart[0], kStart[1] + 1});
             EXPECT_EQ(DoorCounts(lpDoor->GetScriptData()), (std::vector<int>{kStart[0] + 1, kStart[1] + 1}));
+            ExpectDropped(dwEntities, -2.5f);
             CloseScene(k);
         },
         1, W, H);
