@@ -93,23 +93,11 @@ inline std::wstring CapturePath()
     return n && n < MAX_PATH ? std::wstring(szPath) : std::wstring();
 }
 
-// A run of exact zeros within the samples [b, b + n): the silence a device
-// writes into a period its late mixer left unfilled (a tone never holds
-// eight zero samples in a row).
-inline bool HasGap(const std::vector<float>& v, size_t b, size_t n)
-{
-    size_t dwRun = 0;
-    for (size_t i = b; i < b + n; ++i)
-        if ((dwRun = v[i] == 0.0f ? dwRun + 1 : 0) >= 8)
-            return true;
-    return false;
-}
-
 // The mean frequency of the left channel of a capture from its zero
 // crossings, over its sounding 5 ms blocks only: a piece a tone starts or
-// ends in, the silence a late device writes (also within a block, on a
-// loaded machine), or a stray click before the tone would otherwise count
-// quiet time, or crossings of noise. 0 for silence.
+// ends in, the silence a late device writes, or a stray click before the
+// tone would otherwise count quiet time, or crossings of noise. 0 for
+// silence.
 inline double CapturedFrequency(const std::string& kBytes)
 {
     const size_t n = kBytes.size() / 8;
@@ -124,7 +112,7 @@ inline double CapturedFrequency(const std::string& kBytes)
         double fSquares = 0.0;
         for (size_t i = b; i < b + kBlock; ++i)
             fSquares += static_cast<double>(v[i]) * v[i];
-        if (fSquares / kBlock < kLoud * kLoud || HasGap(v, b, kBlock))
+        if (fSquares / kBlock < kLoud * kLoud)
             continue;
         // The block's intervals, the one from the sample before it included.
         for (size_t i = std::max<size_t>(b, 1); i < b + kBlock; ++i)
