@@ -25,9 +25,10 @@ SPLASH = (0x30, 0x40, 0x20)
 PAGE_POINT, PANEL = (700, 380), (0x30, 0x38, 0x48)
 
 
-def wait_menu_drawn(window, timeout=30):
+def wait_menu_drawn(window, timeout=90):
     """The menu's first steady frame. Until the game presents its first
-    frame the window is black, which would pass for steady as well."""
+    frame the window is black, which would pass for steady as well (a
+    game started beside nine others took more than 30 s to its first)."""
     wait_until(lambda: game.near(window.pixel(20, 20), SPLASH, 24), timeout, "the menu's splash")
     return game.steady_grab(window)
 
