@@ -7,6 +7,7 @@
 // Effect_Game_Add directly.
 // Prints the ratios (peer time over ours: 1 is as fast as the peer).
 #include "bench_clock.h"
+#include "bench_sprite_states.h"
 #include "kyr_test_pluginhost.h"
 #include "plugin_effect.h"
 
@@ -69,16 +70,11 @@ void PeerStep(CTestPluginHost& h, CPluginSystem* lpSystem)
     sr->Clear();
     // The same sampler and blend states as the plug-in's particle pass,
     // so both draw the same pixels the same way.
-    sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MagFilter, 10);
-    sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MinFilter, 10);
-    sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MipFilter, 10);
+    SetEditorSamplerStates(sr);
     for (unsigned long i = 0; i < 2; ++i)
     {
         sr->SetTexture(lpSystem->GetParticleTexture(i) ? lpSystem->GetParticleTexture(i)->GetTexture() : nullptr, 0);
-        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_ZWrite, 0);
-        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 2);
-        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaBlend, 1);
-        sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaTest, 0);
+        SetEditorBlendStates(sr);
         fx->Render(lpCamera, fx->GetLayer(i));
     }
     sr->Render();

@@ -4,6 +4,7 @@
 // camera and render states, and one present, the two taking turns. Prints
 // the ratio (peer time over ours: 1 is as fast as the peer).
 #include "bench_clock.h"
+#include "bench_sprite_states.h"
 #include "kyr_test_pluginhost.h"
 #include "plugin_flare.h"
 
@@ -43,13 +44,8 @@ int main()
             CGraphics_SpriteRenderer* sr = gs.GetSpriteRenderer();
             sr->Clear();
             // The plug-in's sampler and blend states, so both draw the same way.
-            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MagFilter, 10);
-            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MinFilter, 10);
-            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_MipFilter, 10);
-            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaBlend, 1);
-            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_AlphaTest, 0);
-            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 2);
-            sr->SetRenderState(CGraphics_SpriteRenderer::RDS_ZWrite, 0);
+            SetEditorSamplerStates(sr);
+            SetEditorBlendStates(sr);
             kRenderer.Clear();
             kRenderer.AddFlare(CMath_Vector3(0.0f, 0.0f, 0.0f), lpSystem->GetEditedFlare(), 1.0f);
             kRenderer.Render(lpCamera, lpSystem->GetFlareTexture(CPluginSystem::Atlas_Component),
