@@ -396,8 +396,8 @@ def stage_store_and_house(s, number, shot, press):
         s.wait_region(region(window, inventory_box), changed_from=bought_bag, timeout=30)
         window.mouse_move(*AWAY)
         shot(s, number, "store_sold", window)
-        accounts.click_until(window, at(box, *STORE_X), lambda: shown_window(window, TREES["store"]) is None,
-                             "the store to close by its x", timeout=60)
+        click_window_until(window, at(box, *STORE_X), lambda: shown_window(window, TREES["store"]) is None,
+                           "the store to close by its x")
         window.mouse_move(*AWAY)
         after = quick_save_after(s, window, saves)
         gold = saved_gold(s, after)
@@ -477,7 +477,7 @@ def house(s, number, shot, window):
         window.mouse_move(*AWAY)
         before = quiet_region(s, window, around)
         shot(s, number, "house", window)
-        accounts.click_until(window, at(box, *HOUSE_BUY), lambda: not compare_images(
+        click_window_until(window, at(box, *HOUSE_BUY), lambda: not compare_images(
             s.screen.grab(region(window, around)), before, max_mean=3.0, max_pixels=300).ok,
             "the first carpet in the view", timeout=60)
         window.mouse_move(*AWAY)
