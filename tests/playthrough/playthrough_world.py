@@ -485,6 +485,7 @@ def house(s, number, shot, window):
         # The player runs on until the window closes (a busy game moves him
         # less in a second of holding the key).
         def walked_off():
+            close_late_intro(window)
             ingame.walk(s, window, 1.0)
             return shown_window(window, TREES["playerhouse"]) is None
         wait_until(walked_off, 90, "the house window to close when the player walks away")
@@ -766,6 +767,7 @@ def walk_off_lock(s, number, shot, window, place, player, saves):
     open_lock(s, window, place, player)
 
     def walked_off():
+        close_late_intro(window)
         run_back(s, window, 0.5)
         return shown_window(window, TREES["unlock"]) is None
     wait_until(walked_off, 90, "the lock to close when the player runs off")
