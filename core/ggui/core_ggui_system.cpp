@@ -21,6 +21,18 @@ Result CG_System::SetMousePos(float x, float y)
     return Res_Ok;
 }
 
+// Leave to the window the mouse was over, enter to the one it is over now;
+// the previous window is kept in a static of the windows, so that one
+// deleted by a handler is forgotten, not reached.
+static void SendLeaveAndEnter(CG_Window& kDesktop, CG_Window*& lpLast, CG_Window* lpOver, SMouseInput* lpMouse)
+{
+    if (lpLast)
+        kDesktop.SendMessage(lpLast, Message_MouseLeave, 0, lpMouse);
+    if (lpOver)
+        kDesktop.SendMessage(lpOver, Message_MouseEnter, 0, lpMouse);
+    lpLast = nullptr;
+}
+
 Result CG_System::SetButtonPos(float x, float y)
 {
     SetMousePos(x, y);
@@ -30,16 +42,11 @@ Result CG_System::SetButtonPos(float x, float y)
     CG_Window* lpOver = kDesktop.FindMouseOver(x, y, kClip);
     if (lpOver == CG_Window::lpWindow_MouseOver)
         return Res_Ok;
-    // As in MoveTime, the windows' statics forget one a handler deletes.
     CG_Window::lpWindow_MouseLast = CG_Window::lpWindow_MouseOver;
     CG_Window::lpWindow_MouseOver = lpOver;
     if (CG_Window::lpWindow_MouseOver)
         kDesktop.SendMessage(CG_Window::lpWindow_MouseOver, Message_MouseMove, 0, &kMouse);
-    if (CG_Window::lpWindow_MouseLast)
-        kDesktop.SendMessage(CG_Window::lpWindow_MouseLast, Message_MouseLeave, 0, &kMouse);
-    if (CG_Window::lpWindow_MouseOver)
-        kDesktop.SendMessage(CG_Window::lpWindow_MouseOver, Message_MouseEnter, 0, &kMouse);
-    CG_Window::lpWindow_MouseLast = nullptr;
+    SendLeaveAndEnter(kDesktop, CG_Window::lpWindow_MouseLast, CG_Window::lpWindow_MouseOver, &kMouse);
     return Res_Ok;
 }
 
@@ -102,8 +109,6 @@ GuiResult CG_System::ProcessKeyboardCharacter(HWND, unsigned long dwCharacter)
 
 Result CG_System::MoveTime(float fStep)
 {
-    // The previous window is kept in a static of the windows, so that one
-    // deleted by a handler during the frame is forgotten, not reached.
     CG_Window::lpWindow_MouseLast = CG_Window::lpWindow_MouseOver;
     CG_Window::lpWindow_MouseOver = nullptr;
     TRectangle<float> kClip(0, 0, kDesktop.GetWidth(), kDesktop.GetHeight());
@@ -112,12 +117,7 @@ Result CG_System::MoveTime(float fStep)
     if (lpTarget)
         kDesktop.SendMessage(lpTarget, Message_MouseMove, 0, &kMouse);
     if (CG_Window::lpWindow_MouseOver != CG_Window::lpWindow_MouseLast)
-    {
-        if (CG_Window::lpWindow_MouseLast)
-            kDesktop.SendMessage(CG_Window::lpWindow_MouseLast, Message_MouseLeave, 0, &kMouse);
-        if (CG_Window::lpWindow_MouseOver)
-            kDesktop.SendMessage(CG_Window::lpWindow_MouseOver, Message_MouseEnter, 0, &kMouse);
-    }
+        SendLeaveAndEnter(kDesktop, CG_Window::lpWindow_MouseLast, CG_Window::lpWindow_MouseOver, &kMouse);
     CG_Window::lpWindow_MouseLast = nullptr;
     return Res_Ok;
 }

@@ -160,14 +160,22 @@ def stage_creature_display_and_hit(s, number, shot, press):
     seen = len(hits_on_player(s))
     saves = beside_the_priest(s, window)
     # Pressed again while the priest has not come into reach yet.
-    key_until(window, "Tab", lambda: creature_display(window) == "named", "the creature display with a name")
+    # A late introduction takes the keys, and its window's pink would read
+    # as the hit's red: it is closed before each look.
+    key_until(window, "Tab", lambda: creature_display(window) == "named", "the creature display with a name",
+              before=lambda: hudtexts.close_late_intro(window))
     shot(s, number, "creature_display", window)
     world = ingame.WORLD
-    wait_until(lambda: redness(window, world) > RED, 60, "the red of a hit over the view")
+
+    def red(above):
+        hudtexts.close_late_intro(window)
+        value = redness(window, world)
+        return value > RED if above else value < GREEN
+    wait_until(lambda: red(True), 60, "the red of a hit over the view")
     shot(s, number, "hit", window)
     if len(hits_on_player(s)) <= seen:
         raise DriverFailure("mismatch", "the view turned red with no hit of the war priest in the log")
-    wait_until(lambda: redness(window, world) < GREEN, 30, "the red of the hit to fade")
+    wait_until(lambda: red(False), 30, "the red of the hit to fade")
     back_to_own_save(s, window, saves)
     wait_until(lambda: creature_display(window) is None, 30, "the creature display to go")
 
@@ -257,9 +265,12 @@ def creature_display(window):
     return "named" if button and hudtexts.light(image, ENEMY_NAME) > 20 else "empty"
 
 
-def key_until(window, key, condition, what, timeout=60, again=5):
-    """Presses a key until the condition holds, again after `again` s."""
+def key_until(window, key, condition, what, timeout=60, again=5, before=None):
+    """Presses a key until the condition holds, again after `again` s;
+    `before()`, when given, runs before each press."""
     def pressed():
+        if before:
+            before()
         window.key(key)
         try:
             return wait_until(condition, again, what)

@@ -225,3 +225,16 @@ def stage(s, number, shot, press):
     shot(s, number, "hud_texts_profiler", window)
     toggle_profiler(s, press, window)
     wait_until(lambda: brightness(window.grab(), PROFILER_PANEL) > dark, 30, "the profiler to go")
+
+
+def close_late_intro(window):
+    """On a busy machine the level's introduction may come up late, after a
+    quick load, in the middle of the screen: over the object aimed at or
+    over a window's controls (the rune lock's "unlock" lies under it). The
+    player reads it and presses "ok". True when it showed."""
+    if not shown(window, "text_display"):
+        return False
+    accounts.click_until(window, TEXT_OK, lambda: not shown(window, "text_display"),
+                         "the introduction to close", timeout=60)
+    window.mouse_move(*AWAY)
+    return True

@@ -34,6 +34,7 @@ import playthrough_combat as combat
 import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
 import playthrough_windows as windows
+from playthrough_hudtexts import close_late_intro
 from playthrough_menu import AWAY, region
 
 LEVEL_DATA = "maps/kyr/level_a/level.level_data"
@@ -174,19 +175,6 @@ def click_object(s, window, place, player, opened, what, timeout=150, height=1.0
     finally:
         print("playthrough: %s: right-clicked the object at %s (%d tries)" % (what, tries[-1] if tries else aim,
                                                                             len(tries)))
-
-
-def close_late_intro(window):
-    """On a busy machine the level's introduction may come up late, after a
-    quick load, in the middle of the screen: over the object aimed at or
-    over a window's controls (the rune lock's "unlock" lies under it). The
-    player reads it and presses "ok". True when it showed."""
-    if not hudtexts.shown(window, "text_display"):
-        return False
-    accounts.click_until(window, hudtexts.TEXT_OK, lambda: not hudtexts.shown(window, "text_display"),
-                         "the introduction to close", timeout=60)
-    window.mouse_move(*AWAY)
-    return True
 
 
 def settle(s, window, point):

@@ -52,6 +52,17 @@ CMath_Color Preview(HWND hPicker)
     return lpPreview ? lpPreview->GetColor() : CMath_Color(-1.0f, -1.0f, -1.0f, -1.0f);
 }
 
+// The preview once it no longer shows `kBefore` (a busy machine takes a
+// while to deliver real input), at most 5 s later.
+CMath_Color ChangedPreview(HWND hPicker, const CMath_Color& kBefore)
+{
+    auto same = [](const CMath_Color& a, const CMath_Color& b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    };
+    WaitUntil([&]() { return !same(Preview(hPicker), kBefore); }, 5000);
+    return Preview(hPicker);
+}
+
 void ClickControl(HWND hPicker, int iID, int x, int y)
 {
     Click(At(hPicker, iID, x, y));
@@ -200,19 +211,25 @@ TEST_F(GuiColorPicker, FieldClicksEditsAndTheValueSliderAsAUserSeesThem)
         std::wstring kRedText;
     } kSeen;
     CMath_Color kResult = Run(CMath_Color(0.2f, 0.4f, 0.6f, 0.25f), [&](HWND hPicker) {
+        // Every step changes the preview.
+        CMath_Color kLast = Preview(hPicker);
         DragSlider(hPicker, 17, -30);
-        kSeen.kValueSlid = Preview(hPicker);
+        kLast = kSeen.kValueSlid = ChangedPreview(hPicker, kLast);
         ClickControl(hPicker, GCP_Field, 128, 0);
-        kSeen.kTop = Preview(hPicker);
+        kLast = kSeen.kTop = ChangedPreview(hPicker, kLast);
         ClickControl(hPicker, GCP_Field, 255, 128);
-        kSeen.kRight = Preview(hPicker);
+        kLast = kSeen.kRight = ChangedPreview(hPicker, kLast);
         ClickControl(hPicker, GCP_Field, 128, 128);
-        kSeen.kCentre = Preview(hPicker);
+        kLast = kSeen.kCentre = ChangedPreview(hPicker, kLast);
         TypeInto(hPicker, 22, L"300");
-        kSeen.kRedTyped = Preview(hPicker);
+        kLast = kSeen.kRedTyped = ChangedPreview(hPicker, kLast);
+        WaitUntil([&]() { return ControlOf<CGui_Edit>(hPicker, 22)->GetText() == L"255"; }, 5000);
         kSeen.kRedText = ControlOf<CGui_Edit>(hPicker, 22)->GetText();
+        // The swatch may give the colour already shown; the typed hue
+        // is awaited itself.
         ClickControl(hPicker, GCP_Swatches, 8, 8 * 16 + 8);
         TypeInto(hPicker, 25, L"50");
+        WaitUntil([&]() { return fabsf(HueOf(Preview(hPicker)) - 0.5f) < 0.01f; }, 5000);
         kSeen.kHueTyped = Preview(hPicker);
         ClickControl(hPicker, GCP_Ok, 60, 15);
     });

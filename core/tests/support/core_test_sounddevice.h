@@ -121,3 +121,33 @@ inline double CapturedFrequency(const std::string& kBytes)
     }
     return dwIntervals ? dwCrossings / 2.0 / (static_cast<double>(dwIntervals) / kCaptureRate) : 0.0;
 }
+
+// As CapturedFrequency, with every run of 8 or more silent frames cut out
+// first: a device running late under load writes such runs into the middle
+// of a tone, and the crossings they lack would read as a lower pitch. For a
+// single tone whose exact pitch matters; a tone's own samples are silent
+// only one at a time.
+inline double CapturedToneFrequency(const std::string& kBytes)
+{
+    const size_t kFrame = 8, kRun = 8;
+    const char kSilent[8] = {};
+    std::string kCut;
+    kCut.reserve(kBytes.size());
+    size_t i = 0;
+    while (i + kFrame <= kBytes.size())
+    {
+        size_t j = i;
+        while (j + kFrame <= kBytes.size() && std::memcmp(kBytes.data() + j, kSilent, kFrame) == 0)
+            j += kFrame;
+        if (j == i)
+        {
+            kCut.append(kBytes, i, kFrame);
+            i += kFrame;
+            continue;
+        }
+        if ((j - i) / kFrame < kRun)
+            kCut.append(kBytes, i, j - i);
+        i = j;
+    }
+    return CapturedFrequency(kCut);
+}

@@ -293,7 +293,7 @@ TEST(InGameReports, MoansOfTheSeededPickAreHeardByGender)
             std::string kHeard = soundtest::HeardWithin(kCapture, 15);
             ASSERT_TRUE(HasSound(kHeard));
             kHeard += ListenToCapture(kCapture, 400);
-            EXPECT_NEAR(CapturedFrequency(kHeard), c.fLowest + 10.0 * PickOf(s, c.n), 4.0);
+            EXPECT_NEAR(CapturedToneFrequency(kHeard), c.fLowest + 10.0 * PickOf(s, c.n), 4.0);
             ASSERT_TRUE(soundtest::SilentWithin(kCapture, 20));
         }
     });
