@@ -31,7 +31,7 @@ from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, LEVEL, PLUGIN, SKIPPED, run_checker,  # noqa: E402
                                    save_level, stage_passed, start_on_level_copy)
 from editor_world_terrain import select_sectors  # noqa: E402
-from editor_windows import click_and_settle, end_editor, settle, type_and_settle  # noqa: E402
+from editor_windows import click_and_settle, end_editor, focus_box, settle, type_and_settle  # noqa: E402
 from editor_windows import popup_choice as menu_choice  # noqa: E402
 from editor_world_entities import edit_box, focus_edit  # noqa: E402
 
@@ -122,8 +122,12 @@ def main():
         new = len(days)
         popup_choice(s, tool, AMBIENT_ROW(0), 3, ADD_AMBIENT, "AMBIENT OPTIONS")
         popup_choice(s, tool, AMBIENT_ROW(new), 3, ADD_DAY, "AMBIENT OPTIONS")
-        # The new ambient's box opens it: its days 0 and 1 on the next rows.
-        click_and_settle(tool, (AMBIENT_BOX_X, AMBIENT_ROW(new)[1]))
+        # The new ambient's box opens it: its days 0 and 1 on the next rows
+        # (clicked again while the second day's row stays empty).
+        day_y = AMBIENT_ROW(new + 2)[1]
+        focus_box(tool, (AMBIENT_BOX_X, AMBIENT_ROW(new)[1]), (40, day_y - 8, 300, day_y + 8),
+                  "the new ambient to open")
+        settle(tool)
         popup_choice(s, tool, AMBIENT_ROW(new + 2), 3, ACTIVATE_DAY, "DAY OPTIONS")
         popup_choice(s, tool, TRACK_MENU, 1, ADD_WEATHER, "TRACK VIEW MENU")
         s.screenshot("editor_world_environment_01_ambients", tool)
