@@ -10,7 +10,8 @@
 //   bitmap (plain over ours);
 // - UpdateTree_Ambient with 100 and with 200 ambients of 10 days (the time
 //   ratio, linear: 2).
-// Best of five rounds. The machine is shared: figures are noisy.
+// Each side's best of several turns, the sides taking turns. The machine
+// is shared: figures are noisy.
 #include "bench_clock.h"
 
 #include "kyr_test_pluginhost.h"
@@ -36,6 +37,18 @@ namespace
 {
 typedef CKyr_Environment::CDay CDay;
 typedef CEngine_ModelRenderer::SSceneRenderData SView;
+
+// The best of iTurns timed calls of each, the two taking turns, so that a
+// stretch of load on the shared machine falls on both sides.
+template <class A, class B> void BestOfTurns(int iTurns, A&& kOurs, B&& kPlain, double& dOurs, double& dPlain)
+{
+    dOurs = dPlain = 1e9;
+    for (int t = 0; t < iTurns; ++t)
+    {
+        dOurs = std::min(dOurs, BestTime(1, kOurs));
+        dPlain = std::min(dPlain, BestTime(1, kPlain));
+    }
+}
 
 float Clamped(float v, float a, float b) { return v < a ? a : v > b ? b : v; }
 
@@ -94,16 +107,16 @@ void LightAndFog(CWorldData& w)
     SView kView;
     kView.lpCamera = &kCamera;
     float fCheck = 0.0f;
-    const double dOurs = BestTime(5, [&]() {
+    auto kOurs = [&]() {
         for (size_t i = 0; i < kPositions.size(); ++i)
         {
             kCamera.SetPosition(kPositions[i]);
             e->CalculateEnvironmentForTime(kView, float(i % 24), &w);
             fCheck += kView.fFogEnd;
         }
-    });
+    };
     float fPlainCheck = 0.0f;
-    const double dPlain = BestTime(5, [&]() {
+    auto kPlain = [&]() {
         for (size_t i = 0; i < kPositions.size(); ++i)
         {
             const CMath_Vector3& P = kPositions[i];
@@ -120,7 +133,9 @@ void LightAndFog(CWorldData& w)
                 o[k] = Math_Lerp(fz, Math_Lerp(fx, v[0][k], v[1][k]), Math_Lerp(fx, v[2][k], v[3][k]));
             fPlainCheck += o[16];
         }
-    });
+    };
+    double dOurs = 0.0, dPlain = 0.0;
+    BestOfTurns(9, kOurs, kPlain, dOurs, dPlain);
     std::printf("CalculateEnvironmentForTime at 10,000 positions: %.2f ms, plain %.2f ms (checks %.1f, %.1f); "
                 "plain / ours: %.2f (target >= 0.7)\n",
                 dOurs * 1e3, dPlain * 1e3, double(fCheck / 3), double(fPlainCheck / 3), dPlain / dOurs);
@@ -143,16 +158,16 @@ void Bitmap(CKyr_EnvironmentEditor* e, const char* lpWhat)
 {
     CGui_Bitmap b;
     b.Create(512, 512, 32);
-    const int Rounds = 100;
-    const double dOurs = BestTime(5, [&]() {
+    const int Rounds = 20;
+    auto kOurs = [&]() {
         for (int k = 0; k < Rounds; ++k)
             e->Environment_CreateBitmap(&b, 0, 0, 0);
-    });
+    };
     const unsigned long nc = std::min(e->GetNumColumns(), 32ul), nr = std::min(e->GetNumRows(), 32ul);
     CGui_Theme* lpTheme = Gui ? Gui->GetTheme(0) : nullptr;
     CGui_Font* lpFont = lpTheme ? lpTheme->GetFont(6) : nullptr;
     CGui_Brush* lpBrush = lpTheme ? lpTheme->GetBrush(2) : nullptr;
-    const double dPlain = BestTime(5, [&]() {
+    auto kPlain = [&]() {
         for (int k = 0; k < Rounds; ++k)
         {
             HDC hDC = CreateCompatibleDC(nullptr);
@@ -183,7 +198,9 @@ void Bitmap(CKyr_EnvironmentEditor* e, const char* lpWhat)
             b.Deactivate(hDC, hOld);
             DeleteDC(hDC);
         }
-    });
+    };
+    double dOurs = 0.0, dPlain = 0.0;
+    BestOfTurns(15, kOurs, kPlain, dOurs, dPlain);
     std::printf("Environment_CreateBitmap of %s (%lu x %lu sectors): %.2f ms, plain GDI loop %.2f ms; plain / ours: "
                 "%.2f (target >= 0.8)\n",
                 lpWhat, nc, nr, dOurs * 1e3 / Rounds, dPlain * 1e3 / Rounds, dPlain / dOurs);
@@ -238,14 +255,16 @@ void LoadAmbients(CWorldData& w, unsigned long n)
 void Tree(CPluginSystem& s)
 {
     // The two sizes take turns, so that a stretch of load on the shared
-    // machine falls on both; the best round of each counts.
-    const int Rounds = 50;
+    // machine falls on both; the best round of each counts. The first
+    // rebuild after a load replaces the other size's tree and is not timed.
+    const int Rounds = 10;
     double d[2] = {1e9, 1e9};
     const unsigned long kCounts[2] = {100, 200};
-    for (int t = 0; t < 9; ++t)
+    for (int t = 0; t < 30; ++t)
         for (int i = 0; i < 2; ++i)
         {
             LoadAmbients(s.GetWorld(), kCounts[i]);
+            s.UpdateTree_Ambient(1); // the tree of the other size goes untimed
             d[i] = std::min(d[i], BestTime(1, [&]() {
                                 for (int k = 0; k < Rounds; ++k)
                                     s.UpdateTree_Ambient(1);
