@@ -4,12 +4,14 @@
 //   evaluation of the same four sectors' 19 channels (the day's handles
 //   read directly into flat arrays, the same clamps and the same bilinear
 //   blend; plain time over ours);
-// - Environment_CreateBitmap of the ambient map from sector (0, 0) beside a
+// - Environment_CreateBitmap of the ambient map from sector (0, 0), of a
+//   whole 32 x 32-sector window and of the play-size level's map, beside a
 //   plain GDI loop drawing the same rectangles and "%u" texts into the same
 //   bitmap (plain over ours);
 // - UpdateTree_Ambient with 100 and with 200 ambients of 10 days (the time
 //   ratio, linear: 2).
-// Best of five rounds. The machine is shared: figures are noisy.
+// Each side's best of several turns, the sides taking turns. The machine
+// is shared: figures are noisy.
 #include "bench_clock.h"
 
 #include "kyr_test_pluginhost.h"
@@ -35,6 +37,18 @@ namespace
 {
 typedef CKyr_Environment::CDay CDay;
 typedef CEngine_ModelRenderer::SSceneRenderData SView;
+
+// The best of iTurns timed calls of each, the two taking turns, so that a
+// stretch of load on the shared machine falls on both sides.
+template <class A, class B> void BestOfTurns(int iTurns, A&& kOurs, B&& kPlain, double& dOurs, double& dPlain)
+{
+    dOurs = dPlain = 1e9;
+    for (int t = 0; t < iTurns; ++t)
+    {
+        dOurs = std::min(dOurs, BestTime(1, kOurs));
+        dPlain = std::min(dPlain, BestTime(1, kPlain));
+    }
+}
 
 float Clamped(float v, float a, float b) { return v < a ? a : v > b ? b : v; }
 
@@ -93,16 +107,16 @@ void LightAndFog(CWorldData& w)
     SView kView;
     kView.lpCamera = &kCamera;
     float fCheck = 0.0f;
-    const double dOurs = BestTime(5, [&]() {
+    auto kOurs = [&]() {
         for (size_t i = 0; i < kPositions.size(); ++i)
         {
             kCamera.SetPosition(kPositions[i]);
             e->CalculateEnvironmentForTime(kView, float(i % 24), &w);
             fCheck += kView.fFogEnd;
         }
-    });
+    };
     float fPlainCheck = 0.0f;
-    const double dPlain = BestTime(5, [&]() {
+    auto kPlain = [&]() {
         for (size_t i = 0; i < kPositions.size(); ++i)
         {
             const CMath_Vector3& P = kPositions[i];
@@ -119,27 +133,41 @@ void LightAndFog(CWorldData& w)
                 o[k] = Math_Lerp(fz, Math_Lerp(fx, v[0][k], v[1][k]), Math_Lerp(fx, v[2][k], v[3][k]));
             fPlainCheck += o[16];
         }
-    });
+    };
+    double dOurs = 0.0, dPlain = 0.0;
+    BestOfTurns(9, kOurs, kPlain, dOurs, dPlain);
     std::printf("CalculateEnvironmentForTime at 10,000 positions: %.2f ms, plain %.2f ms (checks %.1f, %.1f); "
                 "plain / ours: %.2f (target >= 0.7)\n",
                 dOurs * 1e3, dPlain * 1e3, double(fCheck / 3), double(fPlainCheck / 3), dPlain / dOurs);
 }
 
-void Bitmap(CWorldData& w)
+// Block text as the parser reads it from a file (UTF-16 with its mark).
+std::vector<unsigned char> Utf16(const std::wstring& k)
 {
-    CKyr_EnvironmentEditor* e = w.GetEnvironmentEditor();
+    std::vector<unsigned char> b = {0xFF, 0xFE};
+    for (wchar_t c : k)
+    {
+        b.push_back(static_cast<unsigned char>(c & 255));
+        b.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    return b;
+}
+
+// The ambient map of the editor's sectors from (0, 0); `lpWhat` names them.
+void Bitmap(CKyr_EnvironmentEditor* e, const char* lpWhat)
+{
     CGui_Bitmap b;
     b.Create(512, 512, 32);
-    const int Rounds = 100;
-    const double dOurs = BestTime(5, [&]() {
+    const int Rounds = 20;
+    auto kOurs = [&]() {
         for (int k = 0; k < Rounds; ++k)
             e->Environment_CreateBitmap(&b, 0, 0, 0);
-    });
+    };
     const unsigned long nc = std::min(e->GetNumColumns(), 32ul), nr = std::min(e->GetNumRows(), 32ul);
     CGui_Theme* lpTheme = Gui ? Gui->GetTheme(0) : nullptr;
     CGui_Font* lpFont = lpTheme ? lpTheme->GetFont(6) : nullptr;
     CGui_Brush* lpBrush = lpTheme ? lpTheme->GetBrush(2) : nullptr;
-    const double dPlain = BestTime(5, [&]() {
+    auto kPlain = [&]() {
         for (int k = 0; k < Rounds; ++k)
         {
             HDC hDC = CreateCompatibleDC(nullptr);
@@ -170,10 +198,39 @@ void Bitmap(CWorldData& w)
             b.Deactivate(hDC, hOld);
             DeleteDC(hDC);
         }
-    });
-    std::printf("Environment_CreateBitmap of %lu x %lu sectors: %.2f ms, plain GDI loop %.2f ms; plain / ours: %.2f "
-                "(target >= 0.8)\n",
-                nc, nr, dOurs * 1e3 / Rounds, dPlain * 1e3 / Rounds, dPlain / dOurs);
+    };
+    double dOurs = 0.0, dPlain = 0.0;
+    BestOfTurns(15, kOurs, kPlain, dOurs, dPlain);
+    std::printf("Environment_CreateBitmap of %s (%lu x %lu sectors): %.2f ms, plain GDI loop %.2f ms; plain / ours: "
+                "%.2f (target >= 0.8)\n",
+                lpWhat, nc, nr, dOurs * 1e3 / Rounds, dPlain * 1e3 / Rounds, dPlain / dOurs);
+}
+
+// The whole 32 x 32-sector window of the map display: an editor over a map
+// of its own of 32 x 32 sectors (the play-size level has fewer), every
+// sector on one of five ambients.
+void WindowBitmap()
+{
+    CKyr_WorldInitData kMap;
+    {
+        const std::vector<unsigned char> b =
+            Utf16(L"{\r\naddlookuptexelspersquare: 4\r\naddmapwidth: 512\r\naddmapheight: 512\r\n"
+                  L"addsectorwidth: 16\r\naddsectorheight: 16\r\naddsquaresize: 3.0\r\nwatermaterial: \r\n}\r\n");
+        CFile_Parser kParser;
+        kParser.AddMemory(b.data(), static_cast<unsigned long>(b.size()));
+        kMap.Load(&kParser, nullptr);
+    }
+    CKyr_Environment kEnvironment;
+    kEnvironment.Create(&kMap, nullptr, nullptr);
+    CKyr_EnvironmentEditor e;
+    e.SetWorldInitData(&kMap);
+    e.SetEnvironment(&kEnvironment);
+    for (unsigned long r = 0; r < e.GetNumRows(); ++r)
+        for (unsigned long c = 0; c < e.GetNumColumns(); ++c)
+            e.SetSectorAmbient(c, r, (7 * c + 3 * r) % 5);
+    if (e.GetNumColumns() != 32 || e.GetNumRows() != 32)
+        std::printf("the 32 x 32-sector map was not made (%lu x %lu)\n", e.GetNumColumns(), e.GetNumRows());
+    Bitmap(&e, "a 32 x 32-sector window");
 }
 
 // An environment of n ambients of 10 days (the day files absent: nothing
@@ -189,12 +246,7 @@ void LoadAmbients(CWorldData& w, unsigned long n)
         k += L"}\r\n";
     }
     k += L"}\r\n";
-    std::vector<unsigned char> b = {0xFF, 0xFE};
-    for (wchar_t c : k)
-    {
-        b.push_back(static_cast<unsigned char>(c & 255));
-        b.push_back(static_cast<unsigned char>(c >> 8));
-    }
+    const std::vector<unsigned char> b = Utf16(k);
     CFile_Parser kParser;
     kParser.AddMemory(b.data(), static_cast<unsigned long>(b.size()));
     w.GetEnvironmentEditor()->Load(&kParser, nullptr);
@@ -202,17 +254,22 @@ void LoadAmbients(CWorldData& w, unsigned long n)
 
 void Tree(CPluginSystem& s)
 {
-    const int Rounds = 50;
-    double d[2] = {};
+    // The two sizes take turns, so that a stretch of load on the shared
+    // machine falls on both; the best round of each counts. The first
+    // rebuild after a load replaces the other size's tree and is not timed.
+    const int Rounds = 10;
+    double d[2] = {1e9, 1e9};
     const unsigned long kCounts[2] = {100, 200};
-    for (int i = 0; i < 2; ++i)
-    {
-        LoadAmbients(s.GetWorld(), kCounts[i]);
-        d[i] = BestTime(5, [&]() {
-            for (int k = 0; k < Rounds; ++k)
-                s.UpdateTree_Ambient(1);
-        });
-    }
+    for (int t = 0; t < 30; ++t)
+        for (int i = 0; i < 2; ++i)
+        {
+            LoadAmbients(s.GetWorld(), kCounts[i]);
+            s.UpdateTree_Ambient(1); // the tree of the other size goes untimed
+            d[i] = std::min(d[i], BestTime(1, [&]() {
+                                for (int k = 0; k < Rounds; ++k)
+                                    s.UpdateTree_Ambient(1);
+                            }));
+        }
     std::printf("UpdateTree_Ambient, 100 ambients of 10 days: %.2f ms, 200: %.2f ms\n", d[0] * 1e3 / Rounds,
                 d[1] * 1e3 / Rounds);
     std::printf("UpdateTree_Ambient time, 200 ambients over 100: %.2f (target 1.8 to 2.2)\n", d[1] / d[0]);
@@ -233,7 +290,8 @@ int main()
         else
         {
             LightAndFog(w);
-            Bitmap(w);
+            WindowBitmap();
+            Bitmap(w.GetEnvironmentEditor(), "the play-size level's map");
             Tree(*lpSystem);
         }
         kHost.ShutDown(lpSystem);

@@ -359,6 +359,43 @@ TEST(AmbientEditor, SaveEnvironmentWritesTheDayFirstThenTheEnvironmentInsideTheW
     EXPECT_EQ(w->SaveEnvironmentTo(L"Z:\\elsewhere\\environment.txt"), Res_Error);
 }
 
+// A file beside the working folder whose path begins with the folder's own
+// (cutting the folder's length off would leave "_beside\..."), and one in
+// another folder, are refused with a level-2 line: the environment stays.
+TEST(AmbientEditor, LoadEvironmentReadsOnlyInsideTheWorkingFolder)
+{
+    CEnvWorld w(L"env_load_outside");
+    CKyr_EnvironmentEditor* e = w.Editor();
+    w->AmbientMenuCommand(1, 0, 0, 2); // a third ambient, saved, then deleted
+    const std::wstring kInside = w.Level().Path(L"three_ambients.txt");
+    ASSERT_EQ(w->SaveEnvironmentTo(Full(kInside).c_str()), Res_Ok);
+    w->AmbientMenuCommand(1, 2, 0, 3);
+    ASSERT_EQ(e->GetNumAmbients(), 2u);
+
+    wchar_t szTemp[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring kBeside = WorkingFolder() + L"_beside";
+    CreateDirectoryW(kBeside.c_str(), nullptr);
+    const std::wstring kOutside[] = {kBeside + L"\\three_ambients.txt", std::wstring(szTemp) + L"three_ambients.txt"};
+    for (const std::wstring& k : kOutside)
+    {
+        ASSERT_TRUE(CopyFileW(Full(kInside).c_str(), k.c_str(), FALSE)) << k.size();
+        guitest::CLogCapture kLog(w.Level().Path(L"load_outside_log.html").c_str());
+        EXPECT_EQ(w->LoadEnvironmentFrom(k.c_str()), Res_Ok);
+        EXPECT_TRUE(kLog.Contains(L"Load Evironment: ")) << kLog.Text().size();
+        EXPECT_TRUE(kLog.Contains(L"is outside the working folder"));
+        EXPECT_EQ(e->GetNumAmbients(), 2u);
+        EXPECT_EQ(e->GetNumRegions(), 3u);
+        EXPECT_EQ(w.Root(w->GetAmbientTree())->kSubFolders.GetNumItems(), 2u);
+        DeleteFileW(k.c_str());
+    }
+    RemoveDirectoryW(kBeside.c_str());
+    // The same file inside is read.
+    ASSERT_EQ(w->LoadEnvironmentFrom(Full(kInside).c_str()), Res_Ok);
+    EXPECT_EQ(e->GetNumAmbients(), 3u);
+    EXPECT_EQ(w.Root(w->GetAmbientTree())->kSubFolders.GetNumItems(), 3u);
+}
+
 TEST(AmbientEditor, FogAndShadowsFlipTheirSwitches)
 {
     CEnvWorld w(L"env_switches");

@@ -15,8 +15,10 @@
 //             distortion D; segments S", then its keys:
 //             key I J: t T; x X; y Y; z Z; width W
 //   environment  per ambient of environment.txt "ambient I: days N", per
-//             region "region I: NAME", per sector "sector C R: ambient A;
-//             region G; zone Z"
+//             day as its .day file loaded "day I J: channels B; weather W"
+//             (B of the 19 channels bound, then the names of its W weather
+//             effects, each after a "|"), per region "region I: NAME", per
+//             sector "sector C R: ambient A; region G; zone Z"
 //   ai        "ai: nodes N; edges E; node hash H; emitters M" of level.ai,
 //             then per emitter its name, creature file, flags, spawn limit,
 //             counts of locations and damage actions, position and path
@@ -36,6 +38,7 @@
 #include "ulmex_kyr_creatureemitter.h"
 #include "ulmex_kyr_environment.h"
 #include "ulmex_kyr_environment_region.h"
+#include "ulmex_kyr_environment_weather.h"
 #include "ulmex_kyr_level.h"
 #include "ulmex_kyr_terrain.h"
 #include "ulmex_kyr_terrain_heights.h"
@@ -138,6 +141,20 @@ int Layers(CKyr_WorldInitData& kMap, const std::wstring& kFolder)
     return 1;
 }
 
+void PrintDay(unsigned long dwAmbient, unsigned long dwDay, CKyr_Environment::CDay* d)
+{
+    unsigned long dwBound = 0;
+    for (unsigned long k = 0; k < CKyr_Environment::CDay::NumChannels; ++k)
+        dwBound += d->GetHandle(k).IsValid() ? 1 : 0;
+    std::printf("day %lu %lu: channels %lu; weather %lu", dwAmbient, dwDay, dwBound, d->GetNumWeatherEffects());
+    for (unsigned long k = 0; k < d->GetNumWeatherEffects(); ++k)
+    {
+        const wchar_t* lpName = d->GetWeatherEffect(k)->GetName();
+        std::printf(" | %ls", lpName ? lpName : L"");
+    }
+    std::printf("\n");
+}
+
 int Environment(CKyr_WorldInitData& kMap, const std::wstring& kFolder)
 {
     CKyr_Environment e;
@@ -146,6 +163,9 @@ int Environment(CKyr_WorldInitData& kMap, const std::wstring& kFolder)
         return 0;
     for (unsigned long i = 0; i < e.GetNumAmbients(); ++i)
         std::printf("ambient %lu: days %lu\n", i, e.GetAmbient(i)->GetNumDays());
+    for (unsigned long i = 0; i < e.GetNumAmbients(); ++i)
+        for (unsigned long j = 0; j < e.GetAmbient(i)->GetNumDays(); ++j)
+            PrintDay(i, j, e.GetDay(i, j));
     for (unsigned long i = 0; i < e.GetNumRegions(); ++i)
         std::printf("region %lu: %ls\n", i, e.GetRegion(i)->GetName());
     for (unsigned long r = 0; r < e.GetNumRows(); ++r)
