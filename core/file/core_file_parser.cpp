@@ -339,6 +339,19 @@ Result CFile_Parser::GetLine(wchar_t* lpBuffer, unsigned long dwSize) { return R
 
 Result CFile_Parser::GetBlockLine(wchar_t* lpBuffer)
 {
+    // The LF behind a CR in UTF-16 text, every other line there: the empty
+    // line ReadLine gives for it, without the call.
+    const unsigned long dwDataSize = kData.GetNumItems();
+    if (bUnicode && lpBuffer && dwPosition != 0 && dwPosition < dwDataSize && dwDataSize - dwPosition >= 2)
+    {
+        const unsigned char* p = kData.GetData() + dwPosition;
+        if (p[0] == 10 && p[1] == 0)
+        {
+            dwPosition += 2;
+            lpBuffer[0] = 0;
+            return Res_Ok;
+        }
+    }
     if (!ReadLine(lpBuffer, Parser_LineSize, 1))
         return Res_Error;
     return lpBuffer[0] == L'}' ? Res_Error : Res_Ok;

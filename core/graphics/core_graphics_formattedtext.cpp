@@ -520,24 +520,48 @@ void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
                 lpLink->kRect.width += fAdvance;
             continue;
         }
-        if (SGlyphData* r = kGlyphs.Add())
-        {
-            // Field by field: a whole-record copy from the stack stalls.
-            r->x = x + fOffsetX;
-            r->y = y + fOffsetY;
-            r->dwCodePoint = c;
-            r->Color.r = kColor.r;
-            r->Color.g = kColor.g;
-            r->Color.b = kColor.b;
-            r->Color.a = kColor.a;
-            r->bBlink = bBlink;
-        }
-        const float fAdvance = s.Advance(c);
-        x += fAdvance;
+        // The run of glyphs up to the next blank, "<" or the end: the markup
+        // is looked at once per run, the records are written in one go.
+        const wchar_t* q = p + 1;
+        while (*q && *q != L' ' && *q != L'<')
+            ++q;
+        x = PlaceRun(s, p, static_cast<unsigned long>(q - p), x, y + fOffsetY, fOffsetX, kColor, bBlink);
         if (lpLink)
-            lpLink->kRect.width += fAdvance;
+            for (const wchar_t* k = p; k < q; ++k)
+                lpLink->kRect.width += s.Advance(*k);
+        p = q - 1;
     }
     s.fPenX = x;
+}
+
+float CGraphics_FormattedText::PlaceRun(const SLayout& s, const wchar_t* p, unsigned long n, float x, float y,
+                                        float fOffsetX, const CMath_Color& kColor, int bBlink)
+{
+    const unsigned long dwFirst = kGlyphs.GetNumItems();
+    if (kGlyphs.AddMultiple(n) != Res_Ok)
+    {
+        // No room for the run: the pen moves on all the same.
+        for (unsigned long i = 0; i < n; ++i)
+            x += s.Advance(p[i]);
+        return x;
+    }
+    SGlyphData* r = kGlyphs.GetData() + dwFirst;
+    const float cr = kColor.r, cg = kColor.g, cb = kColor.b, ca = kColor.a;
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        const wchar_t c = p[i];
+        // Field by field: a whole-record copy from the stack stalls.
+        r[i].x = x + fOffsetX;
+        r[i].y = y;
+        r[i].dwCodePoint = c;
+        r[i].Color.r = cr;
+        r[i].Color.g = cg;
+        r[i].Color.b = cb;
+        r[i].Color.a = ca;
+        r[i].bBlink = bBlink;
+        x += s.Advance(c);
+    }
+    return x;
 }
 
 const wchar_t* CGraphics_FormattedText::GetHyperLinkName(unsigned long dwIndex) const

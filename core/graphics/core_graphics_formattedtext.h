@@ -109,6 +109,8 @@ private:
     void PlaceOpenLine(SLayout& s, int bFinal);
     void PlaceLine(SLayout& s, int bFinal, size_t dwLength);
     void WalkLine(SLayout& s, int bJustify);
+    float PlaceRun(const SLayout& s, const wchar_t* p, unsigned long n, float x, float y, float fOffsetX,
+                   const CMath_Color& kColor, int bBlink);
     void ApplyLineTag(SLayout& s, const wchar_t* lpTag, const wchar_t* lpEnd);
     SHyperlink* AddHyperlink(const wchar_t* lpName, unsigned long dwLength, float x, float y, float h);
 

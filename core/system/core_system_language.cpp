@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -110,13 +111,18 @@ bool MayInclude(const wchar_t* lpPath, const std::wstring& kName, SIncludes& kIn
 // through its folder. Lookups follow the tree's own rules: a folder by its
 // exact name; a key by the first key (in folder order) whose name is a
 // leading word of the component. The index views the names the tree holds.
+// Its entries live only for one load: they are carved from the blocks of an
+// arena that goes with the index, not allocated one by one.
 class CTextIndex
 {
 public:
     typedef TTree<CSys_String>::CTreeFolder CFolder;
     typedef TTree<CSys_String>::CTreeKey CKey;
 
-    explicit CTextIndex(TTree<CSys_String>& kTree) { AddFolder(kTree.GetRootFolder()); }
+    explicit CTextIndex(TTree<CSys_String>& kTree) : kArena(ArenaBlock), kIndex(&kArena)
+    {
+        AddFolder(kTree.GetRootFolder());
+    }
 
     // The key at the path from the root, folders made on the way; null when
     // the key name is empty, a name is too long or memory runs out.
@@ -128,22 +134,46 @@ private:
         void* lpItem;
         unsigned long dwOrder;
     };
-    typedef std::unordered_map<std::wstring_view, SEntry> TNames;
+    typedef std::pmr::unordered_map<std::wstring_view, SEntry> TNames;
     struct SNames
     {
+        typedef std::pmr::polymorphic_allocator<std::byte> allocator_type;
+        explicit SNames(const allocator_type& kAllocator) : kFolders(kAllocator), kKeys(kAllocator) {}
+        SNames(const SNames& kOther, const allocator_type& kAllocator)
+            : kFolders(kOther.kFolders, kAllocator), kKeys(kOther.kKeys, kAllocator)
+        {
+        }
         TNames kFolders, kKeys;
     };
+    enum { ArenaBlock = 64 * 1024 };
 
     static std::wstring_view View(const CSys_String& kName) { return std::wstring_view(kName.Get()); }
     void AddFolder(CFolder* lpFolder);
     CKey* FindKey(const TNames& kKeys, std::wstring_view kComponent) const;
 
-    std::unordered_map<CFolder*, SNames> kIndex;
+    SNames& Names(CFolder* lpFolder);
+
+    std::pmr::monotonic_buffer_resource kArena;
+    std::pmr::unordered_map<CFolder*, SNames> kIndex;
+    // The folder last looked up and its names: keys mostly follow one
+    // another in one folder.
+    CFolder* lpLastFolder = nullptr;
+    SNames* lpLastNames = nullptr;
 };
+
+CTextIndex::SNames& CTextIndex::Names(CFolder* lpFolder)
+{
+    if (lpFolder != lpLastFolder)
+    {
+        lpLastNames = &kIndex.try_emplace(lpFolder).first->second;
+        lpLastFolder = lpFolder;
+    }
+    return *lpLastNames;
+}
 
 void CTextIndex::AddFolder(CFolder* lpFolder)
 {
-    SNames& kNames = kIndex[lpFolder];
+    SNames& kNames = Names(lpFolder);
     for (unsigned long i = 0; i < lpFolder->kKeys.GetNumItems(); ++i)
         kNames.kKeys.emplace(View(lpFolder->kKeys[i]->kKeyName), SEntry{lpFolder->kKeys[i], i});
     for (unsigned long i = 0; i < lpFolder->kSubFolders.GetNumItems(); ++i)
@@ -180,7 +210,7 @@ CSys_String* CTextIndex::CreateKey(CFolder* lpRoot, const wchar_t* lpPath)
             lpFolder = lpRoot;
         const size_t n = std::wcscspn(p, L"\\/");
         const std::wstring_view kComponent(p, n);
-        SNames& kNames = kIndex[lpFolder];
+        SNames& kNames = Names(lpFolder);
         if (!p[n])
         {
             if (kComponent.empty())

@@ -10,22 +10,10 @@
 
 namespace
 {
-inline bool IsWordEnd(wchar_t c) { return c == 0 || c == L'\t' || c == L'\n' || c == L' '; }
 
 wchar_t szRootPath[2048] = {0};
 unsigned long dwRootPathLength = 0;
 } // namespace
-
-int RecognizeWord(const wchar_t* lpKeyword, const wchar_t* lpLine)
-{
-    if (!lpKeyword || !lpLine || !*lpKeyword || !*lpLine)
-        return 0;
-    unsigned long i = 0;
-    for (; lpKeyword[i]; ++i)
-        if (lpLine[i] != lpKeyword[i])
-            return 0;
-    return IsWordEnd(lpLine[i]) ? 1 : 0;
-}
 
 int RecognizeString(const wchar_t* lpText, const wchar_t* lpLine)
 {
