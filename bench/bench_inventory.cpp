@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -216,6 +217,15 @@ private:
             (void)f;
         });
         std::printf("Refresh: modified copy + items weight / Refresh %6.2f\n", dWithWeight / dRefresh);
+        // The copy the inventory's design makes: the whole record (its 1,070
+        // item places) copied with the modified values, where the level's
+        // modified copy here takes the working values only.
+        std::unique_ptr<CDataBase_CreatureData> lpWhole(new CDataBase_CreatureData);
+        const double dWhole = PerCall([&] {
+            *lpWhole = d;
+            w.GetLevel()->GetModifiedCreatureData(p, *lpWhole, nullptr, *w.GetPlayerData());
+        });
+        std::printf("Refresh: whole record copy + modified copy / Refresh %6.2f\n", dWhole / dRefresh);
         // A reversed bag: templates 69 ... 0 spread over the known ones.
         double dSort = 1e9;
         unsigned long dwReports = 0;

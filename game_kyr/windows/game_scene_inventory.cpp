@@ -432,7 +432,10 @@ void CScene_Inventory::SetMoney(EControl e, unsigned long v)
     wchar_t sz[16];
     _snwprintf(sz, 15, L"%d", static_cast<int>(v));
     sz[15] = 0;
-    GameGui_SetCaption(lpControls[e], sz);
+    // Refreshed every tick: a caption already showing the amount is left
+    // as it is.
+    if (std::wcscmp(GameGui_GetCaption(lpControls[e]), sz) != 0)
+        GameGui_SetCaption(lpControls[e], sz);
 }
 
 Result CScene_Inventory::Refresh()

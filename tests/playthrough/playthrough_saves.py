@@ -343,7 +343,12 @@ def delete_save(s, press, window, name):
     accounts.click_until(window, accounts.CONFIRM_YES, lambda: name not in window_saves(s),
                          "the deleted save's file to go", timeout=60)
     window.mouse_move(*AWAY)
-    if os.path.exists(s.path(accounts.SAVE_FOLDER + "/" + name[:-len(".savegame")] + ".jpg")):
+    # The game deletes the thumbnail right after the save: a loaded machine
+    # may show the moment between the two.
+    thumbnail = s.path(accounts.SAVE_FOLDER + "/" + name[:-len(".savegame")] + ".jpg")
+    try:
+        wait_until(lambda: not os.path.exists(thumbnail), 10, "the thumbnail to go")
+    except DriverFailure:
         raise DriverFailure("mismatch", "deleting %s left its thumbnail" % name)
     leave_list_window(s, press, window, options)
 

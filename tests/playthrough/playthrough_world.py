@@ -1,6 +1,6 @@
 """The play-through's stages at the sample level's scripted objects at 1680
 x 1050: the store and the player house, the rune lock and the villager's
-conversation, and the chest's loot.
+conversation, and the inventory with the chest's loot.
 
 The player is put beside an object by a prepared quick save (as the combat
 stages do, playthrough_combat.prepared_save), 2.5 m on the camera's side of
@@ -23,6 +23,7 @@ placed them; their controls lie at the offsets of tools/make_gui_content.py
 Sections: the level's objects; the camera and a click in the world;
 windows by colour; the saves; the stages."""
 import math
+import os
 import re
 import struct
 import time
@@ -262,9 +263,7 @@ def set_gold(s, name, gold):
     text = combat.save_text(s, name)
     player = text.index("addflag: localplayer")
     m = re.compile(r"setgold: -?\d+").search(text, player)
-    text = text[:m.start()] + "setgold: %d" % gold + text[m.end():]
-    with open(s.path(accounts.SAVE_FOLDER + "/" + name), "wb") as f:
-        f.write(combat.unscrambled(text.encode("utf-16-le")))
+    write_save(s, name, text[:m.start()] + "setgold: %d" % gold + text[m.end():])
 
 
 def saved_gold(s, name):
@@ -291,16 +290,30 @@ def bag_slots(s, name):
     return size, {int(m.group(1)): (int(m.group(2)), int(m.group(3))) for m in items.finditer(text, start, end)}
 
 
-def add_bag_items(s, name, items):
+# The use requirements of an item in a save (they are written for every
+# item, -1 for none), and its flags' key.
+REQUIREMENT_KEYS = ["min_%s_required_to_use" % name for name in
+                    ("level", "strength", "dexterity", "vitality", "intelligence", "1handedswords",
+                     "2handedswords", "1handedaxes", "2handedaxes", "1handedmaces", "2handedmaces", "knives",
+                     "polearms", "spears", "staves", "bows")]
+
+
+def add_bag_items(s, name, items, plain=False):
     """Puts items, (bag slot, category, variation) each one of its kind,
     into the local player's bag in a prepared save: copies of the first
-    item he carries, remade."""
+    item he carries, remade; `plain` ones without his item's flags (a
+    recipe, an unidentified or cursed item) and use requirements, so any
+    player may wear them."""
     text = combat.save_text(s, name)
     start, end = player_part(text)
     first = re.compile(r"\n(\t*)additem: \d+\r?\n").search(text, start, end)
     indent = first.group(1)
     close = re.compile(r"\n%s\t\}\r?\n" % indent).search(text, first.end())
     block = text[first.start() + 1:close.end()]
+    if plain:
+        block = re.sub(r"\n\t*flags: \S+\r?(?=\n)", "", block)
+        for key in REQUIREMENT_KEYS:
+            block = re.sub(r"(\n\t*%s: )-?\d+" % key, lambda m: m.group(1) + "-1", block, count=1)
     added = ""
     for slot, category, variation in items:
         item = re.sub(r"additem: \d+", "additem: %d" % slot, block, count=1)
@@ -308,23 +321,72 @@ def add_bag_items(s, name, items):
             item = re.sub(r"(\n\t*%s: )-?\d+" % key, lambda m: m.group(1) + str(value), item, count=1)
         added += item
     text = text[:close.end()] + added + text[close.end():]
+    write_save(s, name, text)
+
+
+def set_bag_size(s, name, bag, size):
+    """The number of usable slots of the local player's bag (0 ... 14) in a
+    prepared save."""
+    text = combat.save_text(s, name)
+    start, end = player_part(text)
+    m = re.compile(r"activeitemslots: %d -?\d+" % bag).search(text, start, end)
+    write_save(s, name, text[:m.start()] + "activeitemslots: %d %d" % (bag, size) + text[m.end():])
+
+
+def empty_bag(s, name, bag, size):
+    """The local player's bag (0 ... 14) in a prepared save emptied and
+    given `size` usable slots."""
+    text = combat.save_text(s, name)
+    start, end = player_part(text)
+    item = re.compile(r"\n(\t*)additem: (\d+)\r?\n")
+    at = start
+    while True:
+        m = item.search(text, at, end)
+        if not m:
+            break
+        close = re.compile(r"\n%s\t\}\r?\n" % m.group(1)).search(text, m.end())
+        if 70 * bag <= int(m.group(2)) < 70 * bag + 70:
+            text = text[:m.start() + 1] + text[close.end():]
+            end -= close.end() - m.start() - 1
+            at = m.start()
+        else:
+            at = close.end() - 1
+    write_save(s, name, text)
+    set_bag_size(s, name, bag, size)
+
+
+def write_save(s, name, text):
     with open(s.path(accounts.SAVE_FOLDER + "/" + name), "wb") as f:
         f.write(combat.unscrambled(text.encode("utf-16-le")))
 
 
-def beside_object(s, window, name, gold=None, bag=None):
+def worn(s, name, index):
+    """(category, variation) of the local player's equipped item `index`
+    in a save, or None."""
+    text = combat.save_text(s, name)
+    start, end = player_part(text)
+    m = re.compile(r"\n\t*addactiveitem: %d\r?\n[^}]*?itemtemplate: (\d+)\r?\n\t*itemtemplatevariation: (\d+)"
+                   % index).search(text, start, end)
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def beside_object(s, window, name, gold=None, bag=None, plain=False, prepare=None):
     """The player's own quick save, then a prepared one that puts him
     beside the object (and gives him `gold`, and the items `bag` of
-    add_bag_items, a function of the prepared save's name) loaded;
-    returns (saves, the object's place, the player's place)."""
+    add_bag_items, a function of the prepared save's name, `plain` ones
+    when asked; `prepare`, when
+    given, changes the prepared save by its name first) loaded; returns
+    (saves, the object's place, the player's place)."""
     place = object_place(s, name)
     base = ingame.quick_save(s, window, set())
     x, z = beside_place(place)
     prepared = combat.prepared_save(s, base, (x, z))
     if gold is not None:
         set_gold(s, prepared, gold)
+    if prepare is not None:
+        prepare(prepared)
     if bag is not None:
-        add_bag_items(s, prepared, bag(prepared))
+        add_bag_items(s, prepared, bag(prepared), plain=plain)
     combat.quick_load(s, window, prepared)
     return (base, prepared), place, (x, place[1], z)
 
@@ -567,34 +629,46 @@ def rune_stones_for(s, place):
 def lay_rune(s, window, stone, slot, what, timeout=60):
     """Drags the rune stone from its bag cell onto the lock's slot by the
     mouse until the slot's look changes (a drag again of a stone laid lays
-    nothing more; the open lock proves the stones): the stone taken up where the
-    GUI shows the pointer on it, carried over and let go once the slot
-    shows the pointer (or the stone) over it."""
-    cell = windows.bag_point(stone)
-    target = (slot[0] + slot[2] // 2, slot[1] + slot[3] // 2)
+    nothing more; the open lock proves the stones)."""
     window.mouse_move(*AWAY)
     empty = quiet_region(s, window, slot)
-    tries = []
 
     def laid():
-        tries.append(1)
-        close_late_intro(window)
-        settle(s, window, cell)
-        s.screen.xdotool("mousedown", "1")
-        for i in range(1, 9):
-            window.mouse_move(cell[0] + (target[0] - cell[0]) * i // 8, cell[1] + (target[1] - cell[1]) * i // 8)
-        try:
-            s.wait_region(region(window, slot), changed_from=empty, timeout=10)
-        except DriverFailure:
-            pass
-        s.screen.xdotool("mouseup", "1")
-        window.mouse_move(*AWAY)
         try:
             return s.wait_region(region(window, slot), changed_from=empty, timeout=5, max_mean=2.0)
         except DriverFailure:
             return None
+    drag_until(s, window, windows.bag_point(stone), slot, laid, what, timeout=timeout, empty=empty)
+
+
+def drag_until(s, window, start, box, done, what, timeout=60, empty=None):
+    """Drags by the mouse from `start` to the middle of `box` until `done()`
+    holds after the release: the item taken up where the GUI shows the
+    pointer on it, carried over and let go once the box shows the pointer
+    (or the item) over it (`empty`: the box's look before, by default its
+    quiet look with the pointer away)."""
+    target = (box[0] + box[2] // 2, box[1] + box[3] // 2)
+    if empty is None:
+        window.mouse_move(*AWAY)
+        empty = quiet_region(s, window, box)
+    tries = []
+
+    def dragged():
+        tries.append(1)
+        close_late_intro(window)
+        settle(s, window, start)
+        s.screen.xdotool("mousedown", "1")
+        for i in range(1, 9):
+            window.mouse_move(start[0] + (target[0] - start[0]) * i // 8, start[1] + (target[1] - start[1]) * i // 8)
+        try:
+            s.wait_region(region(window, box), changed_from=empty, timeout=10)
+        except DriverFailure:
+            pass
+        s.screen.xdotool("mouseup", "1")
+        window.mouse_move(*AWAY)
+        return done()
     try:
-        wait_until(laid, timeout, what)
+        return wait_until(dragged, timeout, what)
     finally:
         print("playthrough: %s: %d drag(s)" % (what, len(tries)))
 
@@ -865,38 +939,203 @@ ANSWER_TEXT = (48, 400)
 PICKUP_ITEMS = (31, 66, 252, 251)
 PICKUP_TAKE_ALL = (90 + 60, 324 + 14)
 PICKUP_X = (268 + 13, 4 + 13)
+# The inventory's controls on the panel at its place (tools/make_gui_content.py,
+# inventory_tree): the helmet's in "active_items" (on the window's green while
+# nothing is worn there), "sort_asc", and the bag buttons in three columns
+# 58 apart; a usable cell of the bag's grid is drawn in its own blue.
+HELMET_BOX = windows.at(windows.INVENTORY, 12, 72, 56, 57)
+ACTIVE_ITEMS_GROUND = (94, 197, 88)
+SORT_ASC = windows.at(windows.INVENTORY, 500 + 42, 330 + 13)
+USABLE_CELL = (0x2C, 0x4C, 0x6C)
+HELMET = 1
+# The stage's items: a helmet (category 0) in bag 1, of another variation
+# than one the player may wear; bag 2, emptied and given five rows, holds a
+# one-handed sword (7) and a torso (3) with an empty slot between, which
+# sort to the torso, the sword, then the empty slot.
+BAG_2, BAG_2_SIZE = 1, 35
+UNSORTED = {70: (7, 0), 72: (3, 0)}
+SORTED = {70: (3, 0), 71: (7, 0)}
+# The sample chest's script opens it with "Gui_OpenChestPanel", which names
+# no container kind: kind 0, whose opening and closing sounds are both one
+# of wood_box a ... i (tools/make_program_media.py: 4500 ... 4820 Hz).
+WOOD_BOX_BAND = (4470, 4850)
 
 
-def stage_loot(s, number, shot, press):
-    """Beside the sample chest (a prepared quick save), a right click opens
-    the pick-up window with the chest's items beside the inventory; "take
-    all" empties its cells and the items show in the inventory's bag; the
-    pick-up window's and the inventory's "x" close them."""
+def bag_button(bag):
+    """The middle of the button of bag 0 ... 14."""
+    return windows.at(windows.INVENTORY, 500 + 58 * (bag % 3) + 28, 36 + 58 * (bag // 3) + 28)
+
+
+def cell_box(slot):
+    x, y = windows.bag_point(slot)
+    return x - 25, y - 25, 50, 50
+
+
+def shows_item(image, slot):
+    """The bag cell of the slot (of the bag on show) shows an icon in its
+    middle, where an empty usable cell is blue."""
+    x, y = windows.bag_point(slot % 70)
+    return ingame.share(image, (x - 8, y - 8, 16, 16), USABLE_CELL, 12) < 0.5
+
+
+def usable_rows(image):
+    """How many rows of the grid show usable cells (told by their corners,
+    which no icon covers; a mouse-over frame may cover one)."""
+    def usable(slot):
+        x, y = windows.bag_point(slot)
+        return ingame.share(image, (x - 23, y - 23, 6, 6), USABLE_CELL, 12) > 0.8
+    return sum(1 for row in range(10) if sum(1 for c in range(7) if usable(7 * row + c)) >= 5)
+
+
+def shown_rows(size):
+    """The rows usable_rows counts for a bag of `size` usable slots."""
+    return min(size, 70) // 7 + (1 if size < 70 and size % 7 >= 5 else 0)
+
+
+def bag_shown(window, rows, items, empty):
+    """The grid shows a bag of `rows` usable rows with icons in the cells
+    of the slots `items` and none in those of `empty`."""
+    image = window.grab()
+    return usable_rows(image) == rows and all(shows_item(image, k) for k in items) and \
+        not any(shows_item(image, k) for k in empty)
+
+
+def helmet_worn(window):
+    return ingame.share(window.grab(), HELMET_BOX, ACTIVE_ITEMS_GROUND, 12) < 0.5
+
+
+def capture_mark(s):
+    """How far the slot's sound capture has got."""
+    path = game.capture_path(s)
+    if not path:
+        raise DriverFailure("missing-file", "no sound capture (run in a test slot)")
+    return os.path.getsize(path) if os.path.exists(path) else 0
+
+
+def wait_tone(s, mark, band, what, timeout=30):
+    """Waits until the capture holds a tone of the band after the mark
+    (every 2,048 frames looked at: the tones last 0.6 s)."""
+    path = game.capture_path(s)
+    heard = []
+
+    def found():
+        heard[:] = hudtexts.pitches(path, mark, os.path.getsize(path), stride=2048)
+        return hudtexts.first_heard(heard, *band) is not None
+    try:
+        wait_until(found, timeout, what)
+    except DriverFailure:
+        raise DriverFailure("mismatch", "%s: not heard within %d s (the capture's pitches: %s)"
+                            % (what, timeout, hudtexts.summary(heard)))
+
+
+def inventory_items(s, record):
+    """The stage's items for the prepared save (add_bag_items): the helmet
+    in bag 1's first free slot, the unsorted pair in bag 2 (emptied by the
+    stage first). Fills the record with the helmet's slot and the worn helmet."""
+    def items(name):
+        size, held = bag_slots(s, name)
+        free = [k for k in range(size) if k not in held]
+        if not free:
+            raise DriverFailure("mismatch", "the prepared save's bag 1 has no free slot")
+        record["worn"] = worn(s, name, HELMET)
+        record["helmet"] = (0, 1) if record["worn"] == (0, 0) else (0, 0)
+        record["slot"], record["size"] = free[0], size
+        return [(record["slot"],) + record["helmet"]] + [(k,) + item for k, item in sorted(UNSORTED.items())]
+    return items
+
+
+def stage_inventory_and_loot(s, number, shot, press):
+    """Beside the sample chest (a prepared quick save whose player carries
+    a helmet in bag 1 and an unsorted bag 2), the inventory's key opens the
+    inventory: the helmet is dragged by the mouse onto the helmet's control
+    and back into its cell, bag 2 is chosen and "sort_asc" sorts it (a
+    quick save holds the helmet in its cell, the worn one unchanged and bag
+    2 sorted), bag 1 chosen again and the inventory closed. A right click on
+    the chest opens the pick-up window with the chest's items beside the
+    inventory, and its opening sound is heard; "take all" empties its cells
+    and the items show in the inventory's bag; the pick-up window's "x"
+    closes it with its closing sound, the inventory's "x" the inventory."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
     window.mouse_move(*AWAY)
-    saves, place, player = beside_object(s, window, "chest_01")
+    record = {}
+    saves, place, player = beside_object(s, window, "chest_01", bag=inventory_items(s, record), plain=True,
+                                         prepare=lambda name: empty_bag(s, name, BAG_2, BAG_2_SIZE))
     composites = {}
     level_objects(s, composites)
     try:
-        box = click_object(s, window, place, player, lambda: shown_window(window, TREES["pick_up"]),
-                           "the chest's pick-up window", height=AIM_HEIGHT.get(composites.get("chest_01"), 1.0))
-        settle(s, window, at(box, *PICKUP_TAKE_ALL))
-        window.mouse_move(*AWAY)
-        items = (box[0] + PICKUP_ITEMS[0], box[1] + PICKUP_ITEMS[1]) + PICKUP_ITEMS[2:]
-        full = quiet_region(s, window, items)
-        if ingame.panel_share(window.grab(), windows.INVENTORY) < ingame.PANEL_SHOWN_SHARE:
-            raise DriverFailure("mismatch", "the pick-up window shows without the inventory")
-        bag = quiet_region(s, window, windows.BAG_GRID)
-        shot(s, number, "loot", window)
-        click_until_changed(s, window, at(box, *PICKUP_TAKE_ALL), items, "the chest's items to be taken", full)
-        # The items land in the bag.
-        s.wait_region(region(window, windows.BAG_GRID), changed_from=bag, timeout=30)
-        window.mouse_move(*AWAY)
-        shot(s, number, "loot_taken", window)
-        click_window_until(window, at(box, *PICKUP_X), lambda: shown_window(window, TREES["pick_up"]) is None,
-                           "the pick-up window to close by its x", timeout=60)
-        window.mouse_move(*AWAY)
-        windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
+        inventory(s, number, shot, press, window, saves, record)
+        loot(s, number, shot, window, place, player, composites)
     finally:
         combat.back_to_own_save(s, window, saves)
+
+
+def inventory(s, number, shot, press, window, saves, record):
+    """The helmet worn and taken off by the mouse, bag 2 sorted, each step
+    seen on the screen; the inventory closed at the end."""
+    windows.open_panel(s, press, window, windows.INVENTORY)
+    slot, rows = record["slot"], shown_rows(record["size"])
+    drag_until(s, window, windows.bag_point(slot), HELMET_BOX,
+               lambda: wait_shown(lambda: helmet_worn(window) and bag_shown(window, rows, [], [slot])),
+               "the helmet dragged onto its control")
+    shot(s, number, "helmet_worn", window)
+    drag_until(s, window, windows.centre(HELMET_BOX), cell_box(slot),
+               lambda: wait_shown(lambda: not helmet_worn(window) and bag_shown(window, rows, [slot], [])),
+               "the helmet dragged back into bag slot %d" % slot)
+    choose_bag(window, BAG_2, shown_rows(BAG_2_SIZE), [70, 72], [71], "bag 2 to show with its unsorted items")
+    shot(s, number, "bag_2", window)
+    click_window_until(window, SORT_ASC, lambda: bag_shown(window, shown_rows(BAG_2_SIZE), [70, 71], [72]),
+                       "bag 2 to show its items sorted")
+    shot(s, number, "bag_2_sorted", window)
+    choose_bag(window, 0, rows, [slot], [], "bag 1 to show again")
+    windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
+    after = quick_save_after(s, window, saves)
+    _, carried = bag_slots(s, after)
+    wearing = worn(s, after, HELMET)
+    combat.remove_save(s, after)
+    bag_2 = dict((k, item) for k, item in carried.items() if 70 * BAG_2 <= k < 70 * BAG_2 + 70)
+    if carried.get(slot) != record["helmet"] or wearing != record["worn"] or bag_2 != SORTED:
+        raise DriverFailure("mismatch", "after the drags and the sort bag slot %d holds %s (the helmet %s), the "
+                            "helmet worn is %s (was %s), bag 2 holds %s (sorted: %s)"
+                            % (slot, carried.get(slot), record["helmet"], wearing, record["worn"], bag_2, SORTED))
+
+
+def wait_shown(condition, timeout=10):
+    """True once the condition holds within the time, else False."""
+    try:
+        return wait_until(condition, timeout, "the screen to show it")
+    except DriverFailure:
+        return False
+
+
+def choose_bag(window, bag, rows, items, empty, what):
+    """The bag's button clicked until the grid shows it."""
+    click_window_until(window, bag_button(bag), lambda: bag_shown(window, rows, items, empty), what)
+
+
+def loot(s, number, shot, window, place, player, composites):
+    """The chest opened and emptied by "take all", both sounds heard."""
+    mark = capture_mark(s)
+    box = click_object(s, window, place, player, lambda: shown_window(window, TREES["pick_up"]),
+                       "the chest's pick-up window", height=AIM_HEIGHT.get(composites.get("chest_01"), 1.0))
+    wait_tone(s, mark, WOOD_BOX_BAND, "the chest's opening sound")
+    settle(s, window, at(box, *PICKUP_TAKE_ALL))
+    window.mouse_move(*AWAY)
+    items = (box[0] + PICKUP_ITEMS[0], box[1] + PICKUP_ITEMS[1]) + PICKUP_ITEMS[2:]
+    full = quiet_region(s, window, items)
+    if ingame.panel_share(window.grab(), windows.INVENTORY) < ingame.PANEL_SHOWN_SHARE:
+        raise DriverFailure("mismatch", "the pick-up window shows without the inventory")
+    bag = quiet_region(s, window, windows.BAG_GRID)
+    shot(s, number, "loot", window)
+    click_until_changed(s, window, at(box, *PICKUP_TAKE_ALL), items, "the chest's items to be taken", full)
+    # The items land in the bag.
+    s.wait_region(region(window, windows.BAG_GRID), changed_from=bag, timeout=30)
+    window.mouse_move(*AWAY)
+    shot(s, number, "loot_taken", window)
+    mark = capture_mark(s)
+    click_window_until(window, at(box, *PICKUP_X), lambda: shown_window(window, TREES["pick_up"]) is None,
+                       "the pick-up window to close by its x", timeout=60)
+    wait_tone(s, mark, WOOD_BOX_BAND, "the chest's closing sound")
+    window.mouse_move(*AWAY)
+    # The pick-up window's "x" closes the inventory beside it too.
+    close_inventory(s, window)
