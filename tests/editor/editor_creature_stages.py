@@ -16,7 +16,8 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
-from editor_windows import choose_plugin, end_editor, settle, wait_ready  # noqa: E402
+from editor_material_nodes import POSITIONS, write_utf16  # noqa: E402
+from editor_windows import choose_plugin, end_editor, paced_drag, settle, wait_ready  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -30,9 +31,56 @@ SKIPPED = 77
 # (130 x 24), as the GUI editor's round trip finds its own.
 LOAD = (60, 72)
 SAVE_AS = (60, 97)
-# What the game builds from the sample: skin 120 100 80, three animations,
-# a logic graph of three nodes, the skin node where the sample places it.
-EXPECTED = re.compile(r": skin 120 100 80; animations 3; logic nodes 3; skin node at 740 170\s*$", re.M)
+PICK_STYLE_COLOR = (60, 181)
+# The design workspace's plane has its origin at (130, 92) of the tool
+# window's picture (the tool window made wide by the editor's settings), one
+# pixel a unit; the sample puts the "Render Skin" node at (740, 170).
+ORIGIN = (130, 92)
+SKIN_NODE = (740, 170)
+# The title's row 12 from the node's top: on the title both before and after
+# the first click, whose release puts the node on the workspace's grid of 20
+# (170 -> 180).
+SKIN_TITLE = (ORIGIN[0] + SKIN_NODE[0] + 40, ORIGIN[1] + SKIN_NODE[1] + 12)
+ON_GRID = (740, 180)
+DRAG_BY = (0, 60)
+PICKER = "Color Picker Dialog Window"
+# The picker's red, green and blue edits (rows 295, 316, 337, x 270-370, 20
+# high) and its OK button (10, h - 35, 130 x 30), under its 17-pixel caption.
+CHANNEL_ROWS = (322, 343, 364)
+TYPED = (30, 160, 220)
+# What the game builds from the saved creature: the typed skin colour,
+# three animations, a logic graph of three nodes, the skin node moved.
+EXPECTED = re.compile(r": skin %d %d %d; animations 3; logic nodes 3; skin node at %d %d\s*$"
+                      % (TYPED + (ON_GRID[0] + DRAG_BY[0], ON_GRID[1] + DRAG_BY[1])), re.M)
+
+
+def pick_skin_colour(s, tool):
+    """The skin node clicked, "Pick Style Color", RGB typed, OK."""
+    tool.click(*SKIN_TITLE)
+    settle(tool)
+    tool.click(*PICK_STYLE_COLOR)
+    picker = kyr_driver.wait_until(lambda: s.screen.windows(title=PICKER) or None, 60, "the colour picker")[0]
+    s.screen.wait_quiet(picker.area())
+    s.screenshot("editor_creature_03_picker")
+    x0 = picker.geometry()[2] - 790
+    for row, value in zip(CHANNEL_ROWS, TYPED):
+        picker.click(x0 + 360, row)
+        picker.key("End")
+        picker.key(*(["BackSpace"] * 5))
+        picker.type(str(value))
+        picker.key("Return")
+    s.screenshot("editor_creature_04_typed")
+    kyr_driver.retry_until(lambda: picker.click(x0 + 75, 480), lambda: not s.screen.windows(title=PICKER),
+                           60, "the picker to close")
+    settle(tool)
+
+
+def drag_skin_node(s, tool):
+    """The skin node dragged by its title."""
+    end = (SKIN_TITLE[0] + DRAG_BY[0], SKIN_TITLE[1] + DRAG_BY[1])
+    paced_drag(tool, SKIN_TITLE, end, steps=6)
+    settle(tool)
+    s.screenshot("editor_creature_05_dragged")
 
 
 def main():
@@ -44,6 +92,9 @@ def main():
         for name in os.listdir(s.path("system")):
             if name.lower() != "plugin_creature.dll":
                 os.unlink(os.path.join(s.path("system"), name))
+        if os.path.exists(s.path("config/kyr_editor.txt")):
+            os.unlink(s.path("config/kyr_editor.txt"))
+        write_utf16(s.path("config/kyr_editor.txt"), POSITIONS)
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
         main_window, tool = wait_ready(editor)
         choose_plugin(s, tool)
@@ -56,10 +107,13 @@ def main():
         settle(tool)
         s.screenshot("editor_creature_02_loaded")
 
+        pick_skin_colour(s, tool)
+        drag_skin_node(s, tool)
+
         tool.click(*SAVE_AS)
         answer_file_dialog(s, editor, "Save File", windows_path(s, SAVED))
         s.wait_written(SAVED, timeout=120)
-        s.screenshot("editor_creature_03_saved")
+        s.screenshot("editor_creature_06_saved")
 
         end_editor(editor, main_window, key="F9", button=1)
 
