@@ -1,13 +1,18 @@
 #!/usr/bin/python3
 """The creature designer in the editor, driven from outside: a run folder
-whose "system" holds plugin_creature.dll alone. Real clicks choose "Creature
-Designer PlugIn"; "Load..." takes the sample creature through the "Open
-File" dialog (its path typed), "Save As..." writes a new file through the
-"Save File" dialog, and F9 after a click into the 3D view ends the editor
-with exit code 0. The game's reader (bin/plugin_creature_check.exe: the
-game's creature manager) then loads the saved file and prints the skin
-colour, the animations and the logic graph's nodes of the sample. Skipped
-(77) without the editor, the plug-in or the checker.
+whose "system" holds plugin_creature.dll alone, the tool window made wide by
+the editor's settings. Real clicks choose "Creature Designer PlugIn";
+"Load..." takes the sample creature through the "Open File" dialog (its
+path typed); the "Render Skin" node is clicked, "Pick Style Color" opens the
+picker, red, green and blue are typed into its edits and OK taken; the node
+is dragged by its title; "Save As..." writes a new file through the "Save
+File" dialog, and F9 after a click into the 3D view ends the editor with
+exit code 0. The game's reader (bin/plugin_creature_check.exe: the game's
+creature manager) then loads the saved file and prints the typed skin
+colour, the animations, the logic graph's nodes and the node's new place.
+The 3D view itself reads black on the X screen under Wine, so the
+creature's drawing is checked by the library tests. Skipped (77) without
+the editor, the plug-in or the checker.
 """
 import os
 import re
@@ -63,12 +68,18 @@ def pick_skin_colour(s, tool):
     s.screen.wait_quiet(picker.area())
     s.screenshot("editor_creature_03_picker")
     x0 = picker.geometry()[2] - 790
-    for row, value in zip(CHANNEL_ROWS, TYPED):
-        picker.click(x0 + 360, row)
-        picker.key("End")
-        picker.key(*(["BackSpace"] * 5))
-        picker.type(str(value))
-        picker.key("Return")
+
+    def type_channels():
+        for row, value in zip(CHANNEL_ROWS, TYPED):
+            picker.click(x0 + 360, row)
+            picker.key("End")
+            picker.key(*(["BackSpace"] * 5))
+            picker.type(str(value))
+            picker.key("Return")
+    # Typed again while the picker's "Edited color" swatch (its top row)
+    # does not show the colour: keys a busy picker lost.
+    kyr_driver.retry_until(type_channels, lambda: picker.find_colour(TYPED, (0, 0, 790, 60)), 90,
+                           "the typed colour in the picker", patience=15)
     s.screenshot("editor_creature_04_typed")
     kyr_driver.retry_until(lambda: picker.click(x0 + 75, 480), lambda: not s.screen.windows(title=PICKER),
                            60, "the picker to close")
@@ -78,8 +89,10 @@ def pick_skin_colour(s, tool):
 def drag_skin_node(s, tool):
     """The skin node dragged by its title."""
     end = (SKIN_TITLE[0] + DRAG_BY[0], SKIN_TITLE[1] + DRAG_BY[1])
+    title = (end[0] - 30, end[1] - 8, end[0] + 60, end[1] + 4)
+    before = tool.grab().crop(title)
     paced_drag(tool, SKIN_TITLE, end, steps=6)
-    settle(tool)
+    settle(tool, title, before)
     s.screenshot("editor_creature_05_dragged")
 
 
