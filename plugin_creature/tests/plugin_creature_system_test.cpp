@@ -4,10 +4,12 @@
 
 #include "core_gui_tab.h"
 #include "core_gui_window.h"
+#include "ulmex_kyr_environment.h"
 #include "ulmex_scenedata.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 using namespace creaturetest;
 
@@ -223,6 +225,26 @@ TEST(CreatureSystem, MinimisedDrawsNothingAndAResetDeviceDrawsAgain)
     s->Restore();
     s.Frame();
     EXPECT_EQ(BackPixel(400, 120), 0xBBBBBBu);
+}
+
+// maps\environment_editor_neutral.txt: one ambient, its day the neutral
+// light (ambient power 0.3 all day).
+TEST(CreatureSystem, TheNeutralEnvironmentIsRead)
+{
+    CBooted s;
+    CKyr_Environment* e = s->GetEnvironment();
+    ASSERT_EQ(e->GetNumAmbients(), 1u);
+    CKyr_Environment::CDay* d = e->GetDay(0, 0);
+    ASSERT_NE(d, nullptr);
+    int iFound = 0;
+    for (unsigned long i = 0; i < CKyr_Environment::CDay::NumChannels; ++i)
+    {
+        const wchar_t* lpTitle = CKyr_Environment::CDay::GetChannelTitle(i);
+        float f = -1.0f;
+        if (lpTitle && std::wcscmp(lpTitle, L"Ambient power") == 0 && d->ReadFloat(i, f, 12.0f) == Res_Ok)
+            iFound += std::fabs(f - 0.3f) < 1e-4f;
+    }
+    EXPECT_EQ(iFound, 1) << "the day's ambient power";
 }
 
 TEST(CreatureSystem, WithoutRulesEnvironmentOrLanguageItStillStartsAndDraws)
