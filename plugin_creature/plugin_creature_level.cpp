@@ -25,9 +25,6 @@ typedef CEngine_EntityManager EM;
 const wchar_t* const kMaleTemplate = L"entities\\kyr\\characters\\templates\\male_normal.entity";
 const wchar_t* const kFemaleTemplate = L"entities\\kyr\\characters\\templates\\female_normal.entity";
 const unsigned long RequestPriority = 3;
-// The delay of a scheduled sound found due in this tick (no delay that is
-// still waiting can be negative).
-const float DueMark = -1.0e30f;
 
 // The node kinds whose entities are looked up by name.
 const wchar_t* const kNamedKinds[] = {L"Entity", L"Entity, Angular", L"Mesh", L"Sound",
@@ -215,29 +212,15 @@ Result CLevel::MoveTime(const CMath_Vector3& vListener, float fStep)
         lpNode->UpdateAnimations(kAnimationInstance.GetAnimationTime());
         lpNode->MoveTime(fStep, &vsNeutral);
     }
-    // Most ticks nothing is due: one tight walk counts the waiting entries
-    // down and marks the due ones, and only then are those played and
-    // deleted in index order (each deletion moves the next entry into its
-    // place, which is examined next).
-    const unsigned long n = kPreviewSounds.GetNumItems();
-    unsigned long dwDue = 0;
-    for (unsigned long i = 0; i < n; ++i)
-    {
-        CScheduledSound* lpEntry = kPreviewSounds[i];
-        const float fDelay = lpEntry->fDelay;
-        const bool bWaits = fDelay > fStep;
-        lpEntry->fDelay = bWaits ? fDelay - fStep : DueMark;
-        dwDue += bWaits ? 0 : 1;
-    }
-    for (unsigned long i = 0; dwDue && i < kPreviewSounds.GetNumItems();)
+    for (unsigned long i = 0; i < kPreviewSounds.GetNumItems();)
     {
         CScheduledSound* lpEntry = kPreviewSounds.Get(i);
-        if (lpEntry->fDelay != DueMark)
+        if (lpEntry->fDelay > fStep)
         {
+            lpEntry->fDelay -= fStep;
             ++i;
             continue;
         }
-        --dwDue;
         if (CAudio_Sound* lpSound = lpEntry->lpSound)
         {
             const CMath_Vector3 d = lpEntry->vPosition - vListener;
