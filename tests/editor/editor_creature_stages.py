@@ -4,12 +4,12 @@ whose "system" holds plugin_creature.dll alone, the tool window made wide by
 the editor's settings. Real clicks choose "Creature Designer PlugIn";
 "Load..." takes the sample creature through the "Open File" dialog (its
 path typed); the "Render Skin" node is clicked, "Pick Style Color" opens the
-picker, red, green and blue are typed into its edits and OK taken; the node
-is dragged by its title; "Save As..." writes a new file through the "Save
+picker, red, green and blue are typed into its edits and OK taken; on the
+animation tree's page the root node is dragged by its title; "Save As..." writes a new file through the "Save
 File" dialog, and F9 after a click into the 3D view ends the editor with
 exit code 0. The game's reader (bin/plugin_creature_check.exe: the game's
 creature manager) then loads the saved file and prints the typed skin
-colour, the animations, the logic graph's nodes and the node's new place.
+colour, the animations, the logic graph's nodes and the root's new place.
 The 3D view itself reads black on the X screen under Wine, so the
 creature's drawing is checked by the library tests. Skipped (77) without
 the editor, the plug-in or the checker.
@@ -47,16 +47,23 @@ SKIN_NODE = (740, 170)
 # (170 -> 180).
 SKIN_TITLE = (ORIGIN[0] + SKIN_NODE[0] + 40, ORIGIN[1] + SKIN_NODE[1] + 12)
 ON_GRID = (740, 180)
-DRAG_BY = (0, 60)
+# The animation tree's page, and its root ("Creature Animations") at (20, 20)
+# dragged 40 down by its title.
+ANIMATION_TAB = (492, 74)
+ANIMATION_ROOT = (20, 20)
+ROOT_TITLE = (ORIGIN[0] + ANIMATION_ROOT[0] + 40, ORIGIN[1] + ANIMATION_ROOT[1] + 10)
+DRAG_BY = (0, 40)
 PICKER = "Color Picker Dialog Window"
 # The picker's red, green and blue edits (rows 295, 316, 337, x 270-370, 20
 # high) and its OK button (10, h - 35, 130 x 30), under its 17-pixel caption.
 CHANNEL_ROWS = (322, 343, 364)
 TYPED = (30, 160, 220)
 # What the game builds from the saved creature: the typed skin colour,
-# three animations, a logic graph of three nodes, the skin node moved.
-EXPECTED = re.compile(r": skin %d %d %d; animations 3; logic nodes 3; skin node at %d %d\s*$"
-                      % (TYPED + (ON_GRID[0] + DRAG_BY[0], ON_GRID[1] + DRAG_BY[1])), re.M)
+# three animations, a logic graph of three nodes, the skin node on the grid
+# and the animation root moved.
+EXPECTED = re.compile(r": skin %d %d %d; animations 3; logic nodes 3; skin node at %d %d; "
+                      r"animation root at %d %d\s*$"
+                      % (TYPED + ON_GRID + (ANIMATION_ROOT[0] + DRAG_BY[0], ANIMATION_ROOT[1] + DRAG_BY[1])), re.M)
 
 
 def pick_skin_colour(s, tool):
@@ -86,12 +93,15 @@ def pick_skin_colour(s, tool):
     settle(tool)
 
 
-def drag_skin_node(s, tool):
-    """The skin node dragged by its title."""
-    end = (SKIN_TITLE[0] + DRAG_BY[0], SKIN_TITLE[1] + DRAG_BY[1])
+def drag_animation_root(s, tool):
+    """The animation tree's page, its root node dragged by its title."""
+    before = tool.screen.grab(tool.area())
+    tool.click(*ANIMATION_TAB)
+    settle(tool, before=before, what="the animation tree's tab")
+    end = (ROOT_TITLE[0] + DRAG_BY[0], ROOT_TITLE[1] + DRAG_BY[1])
     title = (end[0] - 30, end[1] - 8, end[0] + 60, end[1] + 4)
     before = tool.grab().crop(title)
-    paced_drag(tool, SKIN_TITLE, end, steps=6)
+    paced_drag(tool, ROOT_TITLE, end, steps=6)
     settle(tool, title, before)
     s.screenshot("editor_creature_05_dragged")
 
@@ -121,7 +131,7 @@ def main():
         s.screenshot("editor_creature_02_loaded")
 
         pick_skin_colour(s, tool)
-        drag_skin_node(s, tool)
+        drag_animation_root(s, tool)
 
         tool.click(*SAVE_AS)
         answer_file_dialog(s, editor, "Save File", windows_path(s, SAVED))
