@@ -348,6 +348,7 @@ public:
     CGui_Bitmap* GetNodeIcons() { return &NodeIcons; }
     CGui_Bitmap* GetMenuIcons() { return &MenuIcons; }
     CSys_Language* GetLanguage() { return &Language; }
+    CKyr_Environment* GetEnvironment() { return &Environment; }
     const SSceneRenderData& GetLastScene() const { return LastScene; }
     // The grid's place: the world matrix of a frame.
     CMath_Matrix4x4 GetGridMatrix();

@@ -15,8 +15,10 @@
                                      with two sounds of chances 1 and 0, an
                                      old-form animation node ("sound",
                                      "percentage", one link), a three-node
-                                     logic graph; nodes placed for the
-                                     designer's workspace
+                                     logic graph, a destruction tree on an
+                                     entity of seven named entity nodes;
+                                     nodes placed for the designer's
+                                     workspace
 
 A .creature file is one block of four keyword blocks ("adddesign:",
 "addlogic:", "addanimtree:", "adddestructiontree:"), each holding an
@@ -52,6 +54,8 @@ HOVER = "sounds\\gui\\hover.wav"
 ENTITY = "entities\\prop.entity"
 PART = "entities\\part.entity"
 GEM = "entities\\gem.entity"
+# Seven named entity nodes: the body with its box and six parts.
+EDITOR_SAMPLE_BODY = "entities\\kyr\\tests\\editor_sample_body.entity"
 
 
 def key(name):
@@ -228,9 +232,9 @@ def borrowed_animation_tree(path):
 # ---------------------------------------------------------------------------
 # Destruction trees
 # ---------------------------------------------------------------------------
-def destruction_tree(parts=((PART, 0), (PART, 1))):
+def destruction_tree(parts=((PART, 0), (PART, 1)), entity=ENTITY):
     g = Graph()
-    creature = g.add("Creature", entity=ENTITY)
+    creature = g.add("Creature", entity=entity)
     for path, kind in parts:
         g.link(g.add("Detachable Part", entity=path, type=kind), 0, creature)
     g.add("Melee Death Description", num_parts_min=2, num_parts_max=4, time_to_expire_min=6.0,
@@ -546,7 +550,7 @@ def editor_sample():
     condition = logic.add("Condition", state=0, kind=5)
     logic.link(state, 0, condition)
     logic.link(condition, 0, logic.add("Action", action=1, param=1))
-    return lay_out(g), lay_out(anim), lay_out(destruction_tree()), lay_out(logic)
+    return lay_out(g), lay_out(anim), lay_out(destruction_tree(entity=EDITOR_SAMPLE_BODY)), lay_out(logic)
 
 
 OTHER_CREATURES = [

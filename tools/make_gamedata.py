@@ -6,7 +6,8 @@
                                    run; exit status 1 and one line per
                                    differing file
   make_gamedata.py --atlas PATH    writes the item-icon atlas (made by the
-                                   build as textures\\kyr\\items.dds)
+                                   build as textures\\kyr\\items.dds) and the
+                                   same pixels beside it as items.tga
 
 The rules files are block text as the game's savers write it (UTF-16
 little-endian with a byte-order mark, CR LF, blocks indented by tabs):
@@ -646,9 +647,16 @@ def draw_cell(px, index):
 
 
 def write_atlas(path):
+    """The atlas as a DDS at `path` and, beside it, the same pixels as a TGA
+    (the editor's icon menus and node icons are GDI bitmaps read from it)."""
     px = bytearray(ATLAS * ATLAS * 4)
     for index in range(COLUMNS * (ATLAS // CELL)):
         draw_cell(px, index)
+    write_dds(path, px)
+    write_tga(os.path.splitext(path)[0] + '.tga', px)
+
+
+def write_dds(path, px):
     # The header the engine's frame buffer writes: caps, height, width and
     # pixel format, no pitch.
     flags = 0x1 | 0x2 | 0x4 | 0x1000
@@ -657,6 +665,15 @@ def write_atlas(path):
     header += struct.pack('<IIIIIIII', 32, 0x41, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
     header += struct.pack('<IIIII', 0x1000, 0, 0, 0, 0)
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, 'wb') as f:
+        f.write(header)
+        f.write(bytes(px))
+
+
+def write_tga(path, px):
+    """Uncompressed 32-bit, rows top-down with 8 alpha bits (descriptor
+    0x28): the pixels are already blue, green, red, alpha."""
+    header = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, ATLAS, ATLAS, 32, 0x28)
     with open(path, 'wb') as f:
         f.write(header)
         f.write(bytes(px))

@@ -498,6 +498,24 @@ def body_parts():
     g.write("kyr\\characters\\tests\\body_rig.entity")
 
 
+EDITOR_SAMPLE_PARTS = [("head", (0, 2.5, 0)), ("arm_l", (-3, 0.5, 0)), ("arm_r", (3, 0.5, 0)),
+                       ("leg_l", (-1, -2.5, 0)), ("leg_r", (1, -2.5, 0)), ("tail", (0, 0, -3))]
+
+
+def editor_sample_body():
+    """The creature designer sample's entity (entities/kyr/tests/editor_sample_body.entity):
+    seven named "Entity" nodes, the "body" at the origin with the box, and
+    below it the six parts without meshes (the bones "Generate Bones"
+    turns into detachable parts)."""
+    g = Graph()
+    root = g.node("Scene Root", scriptfile="")
+    body = g.node("Entity", [(root, 0)], nodename="body", **axes(0, 0, 0))
+    g.node("Mesh", [(body, 0)], modelfile="models\\editor\\box.model", nodename="body_mesh")
+    for name, (x, y, z) in EDITOR_SAMPLE_PARTS:
+        g.node("Entity", [(body, 0)], nodename=name, **axes(x, y, z))
+    g.write("kyr\\tests\\editor_sample_body.entity")
+
+
 def preview_cases():
     """The entity editor's drawing cases (entities/kyr/tests/preview_cases.entity):
     a light of radius 3 in the entity "cases" at the origin (the tests move it
@@ -551,3 +569,4 @@ if __name__ == "__main__":
     character_generation()
     body_parts()
     preview_cases()
+    editor_sample_body()

@@ -3,7 +3,12 @@
 
     python3 tools/make_sample_level.py                  the small level into data/maps/kyr/level_a/
     python3 tools/make_sample_level.py --size play DIR  the play-size level into DIR
-    python3 tools/make_sample_level.py --check          the small level made anew equals the committed one
+    python3 tools/make_sample_level.py --check          the small level made anew equals the committed one,
+                                                        and so do the editors' neutral environment files
+
+The editors' neutral environment (data/maps/environment_editor_neutral.txt
+and its day environment_editor_neutral.day, for the creature and entity
+plug-ins' previews) is written with the small level.
 
 small: 3 x 2 sectors (144 x 96 m), committed in data/maps/kyr/level_a/; the
        build copies it to build/run/maps/kyr/level_small/ for the tests.
@@ -928,6 +933,30 @@ LEVEL_FILES = [
 ]
 
 
+# The editors' neutral environment: one ambient with one day of the neutral
+# light (the empty day's channels), no regions, no sector cells.
+EDITOR_FOLDER = os.path.join(ROOT, "data", "maps")
+EDITOR_DAY = "maps\\environment_editor_neutral.day"
+
+
+def editor_environment():
+    body = ["addambient:", ["addday:", ["cName: neutral", "cFileName: %s" % EDITOR_DAY, "cScriptName: "]]]
+    return block_text(nested_lines(body, 1))
+
+
+EDITOR_FILES = [
+    ("environment_editor_neutral.txt", editor_environment),
+    ("environment_editor_neutral.day", lambda: day_file(NEUTRAL_DAY)),
+]
+
+
+def write_editor_files(folder):
+    os.makedirs(folder, exist_ok=True)
+    for name, writer in EDITOR_FILES:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(writer())
+
+
 def write_level(level, folder):
     for name, writer in LEVEL_FILES:
         path = os.path.join(folder, *name.split("/"))
@@ -961,10 +990,15 @@ def check():
                 with open(os.path.join(folder, name), "rb") as a, open(committed, "rb") as b:
                     if a.read() != b.read():
                         failures.append("%s differs from the committed file" % name)
+    for name, writer in EDITOR_FILES:
+        path = os.path.join(EDITOR_FOLDER, name)
+        if not os.path.exists(path) or open(path, "rb").read() != writer():
+            failures.append("%s differs from the committed file" % name)
     for line in failures:
         print(line)
     if failures:
-        print("run python3 tools/make_sample_level.py and commit data/maps/kyr/level_a/")
+        print("run python3 tools/make_sample_level.py and commit data/maps/kyr/level_a/ and "
+              "data/maps/environment_editor_neutral.*")
     return 1 if failures else 0
 
 
@@ -979,6 +1013,8 @@ def main(args):
         print(__doc__)
         return 2
     write_level(SIZES[size], args[0] if args else COMMITTED)
+    if not args:
+        write_editor_files(EDITOR_FOLDER)
     return 0
 
 

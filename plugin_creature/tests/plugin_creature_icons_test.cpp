@@ -78,13 +78,13 @@ TEST(CreatureIcons, TheIconMenuByRealKeys)
     EXPECT_EQ(a->GetInt(), 70);
 }
 
-TEST(CreatureIcons, DesignNodesShowTheirCells)
+namespace
 {
-    CBooted s(MadeWithAtlas());
-    ASSERT_EQ(s->LoadCreatureFile(SampleCreature, 0), Res_Ok);
+// One effect node alone near the corner of the design page, so nothing
+// covers its icon.
+CGui_NodeWorkspace* LoneEffectNode(CPluginSystem* s)
+{
     CGui_NodeWorkspace* w = s->GetWorkspace(CPluginSystem::Page_Design);
-    Graph* g = w->GetGraph();
-    // One effect node alone near the corner, so nothing covers its icon.
     Graph kOne;
     CPluginSystem::GraphNode* lpNode = kOne.Add();
     lpNode->GetName()->Write(L"%s", L"Creature Effects");
@@ -92,7 +92,31 @@ TEST(CreatureIcons, DesignNodesShowTheirCells)
     lpNode->GetDataByName(L"panel_posx", 1)->SetInt(20);
     lpNode->GetDataByName(L"panel_posy", 1)->SetInt(20);
     w->CreateFromGraph(&kOne);
-    ASSERT_EQ(g->GetNumItems(), 1u);
+    return w;
+}
+
+// The node drawn with that icon, then the pixel (dx, dy) of its icon's
+// place (x + w - 74, y + h - 78), 0xRRGGBB; 0xFFFFFFFF without the node.
+unsigned long IconPixel(CGui_NodeWorkspace* w, int iIcon, int dx, int dy)
+{
+    w->GetGraph()->GetNode(0)->GetDataByName(L"effect_icon", 0)->SetInt(iIcon);
+    w->Paint();
+    const CGui_NodeWorkspace::CNodeRenderCache* r = w->GetNodeRenderCache(0);
+    if (!r)
+        return 0xFFFFFFFF;
+    const CMath_Vector2 p = w->LogicalToWindow(static_cast<float>(r->x + r->iWidth - 74 + dx),
+                                               static_cast<float>(r->y + r->iHeight - 78 + dy), 0.0f);
+    const COLORREF k = GetPixel(w->GetTheme()->GetBackDC(), static_cast<int>(p.x), static_cast<int>(p.y));
+    return (GetRValue(k) << 16) | (GetGValue(k) << 8) | GetBValue(k);
+}
+} // namespace
+
+TEST(CreatureIcons, DesignNodesShowTheirCells)
+{
+    CBooted s(MadeWithAtlas());
+    ASSERT_EQ(s->LoadCreatureFile(SampleCreature, 0), Res_Ok);
+    CGui_NodeWorkspace* w = LoneEffectNode(s.Get());
+    ASSERT_EQ(w->GetGraph()->GetNumItems(), 1u);
     const struct
     {
         int iIcon;
@@ -100,14 +124,8 @@ TEST(CreatureIcons, DesignNodesShowTheirCells)
     } kCases[] = {{70, 1}, {5, 1}, {-1, 0}, {1024, 0}};
     for (const auto& c : kCases)
     {
-        g->GetNode(0)->GetDataByName(L"effect_icon", 0)->SetInt(c.iIcon);
-        w->Paint();
-        const CGui_NodeWorkspace::CNodeRenderCache* r = w->GetNodeRenderCache(0);
-        ASSERT_NE(r, nullptr);
-        const CMath_Vector2 p = w->LogicalToWindow(static_cast<float>(r->x + r->iWidth - 74 + 32),
-                                                   static_cast<float>(r->y + r->iHeight - 78 + 32), 0.0f);
-        const COLORREF k = GetPixel(w->GetTheme()->GetBackDC(), static_cast<int>(p.x), static_cast<int>(p.y));
-        const unsigned long dwSeen = (GetRValue(k) << 16) | (GetGValue(k) << 8) | GetBValue(k);
+        const unsigned long dwSeen = IconPixel(w, c.iIcon, 32, 32);
+        ASSERT_NE(dwSeen, 0xFFFFFFFFu);
         // Drawn on nodes, icon i is the cell (i mod 32, i div 32) of the atlas.
         const int iCell = c.iIcon % 32, iRow = c.iIcon / 32;
         const unsigned long dwCell = iCell < kColumns && iRow < kRows ? CellColour(iCell, iRow) : 0;
@@ -118,4 +136,24 @@ TEST(CreatureIcons, DesignNodesShowTheirCells)
                 for (int row = 0; row < kRows; ++row)
                     EXPECT_NE(dwSeen, CellColour(col, row)) << "icon " << c.iIcon;
     }
+}
+
+// The atlas the build writes beside items.dds, read in the run folder: each
+// drawn icon carries its cell's index patch at (60, 60) (red 0xC3, green the
+// high and blue the low byte of the index), and the menus open.
+TEST(CreatureIcons, TheBuiltAtlasShowsEachIconsIndexPatch)
+{
+    CBooted s;
+    ASSERT_EQ(s->GetMenuIcons()->GetWidth(), 2048u) << "textures\\kyr\\items.tga in the run folder";
+    CGui_NodeWorkspace* w = LoneEffectNode(s.Get());
+    for (int iIcon : {70, 5, 300, 1023})
+        EXPECT_EQ(IconPixel(w, iIcon, 61, 61), 0xC30000u | static_cast<unsigned long>(iIcon)) << "icon " << iIcon;
+    EXPECT_NE(IconPixel(w, -1, 61, 61) >> 16, 0xC3u) << "no icon -1";
+    Graph* g = s->GetWorkspace(CPluginSystem::Page_Design)->GetGraph();
+    ASSERT_EQ(s->LoadCreatureFile(SampleCreature, 0), Res_Ok);
+    const unsigned long dwEffect = g->GetFirstNamedNode(L"Creature Effects");
+    ASSERT_NE(dwEffect, 0xFFFFFFFFu);
+    int iItems = 0;
+    ChooseIcon(s.Get(), dwEffect, 0, 0, true, &iItems);
+    EXPECT_GE(iItems, 16) << "the menu opened with its 16 sub-menus";
 }

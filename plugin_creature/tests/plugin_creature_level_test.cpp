@@ -5,7 +5,10 @@
 
 #include "core_test_log.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace creaturetest;
 
@@ -226,4 +229,26 @@ TEST(CreatureLevel, GenerateBonesPlacesSixToAColumn)
         ++dwFound;
     }
     EXPECT_EQ(dwFound, 7u);
+}
+
+// The sample's own entity holds seven named entity nodes (the body and six
+// parts): one detachable part for each, the seventh heading a second column.
+TEST(CreatureLevel, GenerateBonesOnTheSampleMakesAPartPerNamedEntity)
+{
+    CBooted s;
+    ASSERT_EQ(s->LoadCreatureFile(SampleCreature, 0), Res_Ok);
+    CGui_NodeWorkspace* w = s->GetWorkspace(CPluginSystem::Page_DestructionTree);
+    const unsigned long dwBefore = w->GetGraph()->GetNumItems();
+    ASSERT_EQ(s->AddDetachableParts(), Res_Ok);
+    std::vector<std::wstring> kNames;
+    for (unsigned long i = dwBefore; i < w->GetGraph()->GetNumItems(); ++i)
+        kNames.push_back(w->GetGraph()->GetNode(i)->GetDataByName(L"entity", 0)->GetString());
+    std::sort(kNames.begin(), kNames.end());
+    const std::vector<std::wstring> kExpected = {L"arm_l", L"arm_r", L"body", L"head", L"leg_l", L"leg_r", L"tail"};
+    EXPECT_EQ(kNames, kExpected);
+    ASSERT_EQ(w->GetGraph()->GetNumItems(), dwBefore + 7);
+    const POINT p = w->GetNodePosition(dwBefore + 6);
+    const CMath_Vector2 v = w->WindowToLogical(280.0f, 20.0f, 0.0f);
+    EXPECT_NEAR(p.x, v.x, 1.0f);
+    EXPECT_NEAR(p.y, v.y, 1.0f);
 }

@@ -4,10 +4,12 @@
 
 #include "core_gui_tab.h"
 #include "core_gui_window.h"
+#include "ulmex_kyr_environment.h"
 #include "ulmex_scenedata.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 using namespace creaturetest;
 
@@ -225,6 +227,26 @@ TEST(CreatureSystem, MinimisedDrawsNothingAndAResetDeviceDrawsAgain)
     EXPECT_EQ(BackPixel(400, 120), 0xBBBBBBu);
 }
 
+// maps\environment_editor_neutral.txt: one ambient, its day the neutral
+// light (ambient power 0.3 all day).
+TEST(CreatureSystem, TheNeutralEnvironmentIsRead)
+{
+    CBooted s;
+    CKyr_Environment* e = s->GetEnvironment();
+    ASSERT_EQ(e->GetNumAmbients(), 1u);
+    CKyr_Environment::CDay* d = e->GetDay(0, 0);
+    ASSERT_NE(d, nullptr);
+    int iFound = 0;
+    for (unsigned long i = 0; i < CKyr_Environment::CDay::NumChannels; ++i)
+    {
+        const wchar_t* lpTitle = CKyr_Environment::CDay::GetChannelTitle(i);
+        float f = -1.0f;
+        if (lpTitle && std::wcscmp(lpTitle, L"Ambient power") == 0 && d->ReadFloat(i, f, 12.0f) == Res_Ok)
+            iFound += std::fabs(f - 0.3f) < 1e-4f;
+    }
+    EXPECT_EQ(iFound, 1) << "the day's ambient power";
+}
+
 TEST(CreatureSystem, WithoutRulesEnvironmentOrLanguageItStillStartsAndDraws)
 {
     wchar_t szTemp[MAX_PATH] = L"";
@@ -242,4 +264,93 @@ TEST(CreatureSystem, WithoutRulesEnvironmentOrLanguageItStillStartsAndDraws)
         EXPECT_EQ(s->CommandReloadRules(), Res_Ok);
     }
     SetCurrentDirectoryW(kRun.c_str());
+}
+
+namespace
+{
+typedef CEngine_EntityManager EM;
+
+// The meshes of a tree: how many, how many with their model loaded, and the
+// first loaded one of an entity at the origin (the creature's body).
+struct SMeshes
+{
+    int iAll = 0, iLoaded = 0;
+    EM::CEM_Entity_Mesh* lpBody = nullptr;
+};
+
+Result CountMesh(DWORD dwCode, EM::CEM_EntityNode* n, void* lpUser)
+{
+    if (dwCode != EM::Code_Mesh)
+        return Res_Ok;
+    SMeshes& k = *static_cast<SMeshes*>(lpUser);
+    EM::CEM_Entity_Mesh* m = static_cast<EM::CEM_Entity_Mesh*>(n);
+    ++k.iAll;
+    k.iLoaded += m->IsModelLoaded();
+    if (!k.lpBody && m->IsModelLoaded() && m->vsGlobal.kPosition.x == 0.0f && m->vsGlobal.kPosition.z == 0.0f)
+        k.lpBody = m;
+    return Res_Ok;
+}
+
+SMeshes Meshes(CPluginSystem* s)
+{
+    SMeshes k;
+    for (CLevel::EntityNode* e = s->GetLevel()->GetEntity(); e; e = e->lpNext)
+        e->Parse(&CountMesh, &k, EM::Kind_Entity | EM::Kind_Mesh);
+    return k;
+}
+
+// Frames until the condition holds, for at most 60 s (streaming and the
+// models' one-second fade-in).
+template <class F> bool FramesUntil(CBooted& s, F fCondition)
+{
+    for (const DWORD dwStart = GetTickCount(); GetTickCount() - dwStart < 60000;)
+    {
+        s.Frame();
+        if (fCondition())
+            return true;
+        Sleep(15);
+    }
+    return false;
+}
+
+int Channel(unsigned long c, int iShift) { return static_cast<int>((c >> iShift) & 0xFF); }
+} // namespace
+
+// The models stream in through the host's streamer, as in the editor; the
+// body then covers the middle of its front face in the skin's colour, and
+// a new skin colour reaches the preview through the rebuild.
+TEST(CreatureSystem, TheCreatureShowsInItsSkinColourOnceItsModelsStreamIn)
+{
+    CBooted s;
+    ASSERT_EQ(s->LoadCreatureFile(SampleCreature, 0), Res_Ok);
+    ASSERT_TRUE(FramesUntil(s, [&] {
+        const SMeshes k = Meshes(s.Get());
+        return k.iAll > 0 && k.iLoaded == k.iAll;
+    })) << "the creature's models never loaded";
+    const SMeshes k = Meshes(s.Get());
+    ASSERT_NE(k.lpBody, nullptr);
+    const CMath_AABB b = k.lpBody->hModel->GetAABB();
+    // A point of the front face above the ground and off the grid's lines
+    // (the grid is drawn over the scene).
+    const POINT p = Project(s.Get(), CMath_Vector3(b.kMinimum.x * 0.3f + b.kMaximum.x * 0.7f,
+                                                   b.kMinimum.y * 0.25f + b.kMaximum.y * 0.75f, b.kMaximum.z));
+    ASSERT_TRUE(p.x > 0 && p.x < 800 && p.y > 0 && p.y < 600) << p.x << ", " << p.y;
+    // Skin 120 100 80, lit: red over green over blue (the background and the
+    // grid are grey).
+    unsigned long c = 0;
+    EXPECT_TRUE(FramesUntil(s, [&] {
+        c = BackPixel(p.x, p.y);
+        return Channel(c, 16) > Channel(c, 8) + 10 && Channel(c, 8) > Channel(c, 0) + 10;
+    })) << std::hex << c;
+    Graph* g = s->GetWorkspace(CPluginSystem::Page_Design)->GetGraph();
+    CPluginSystem::GraphNode* lpSkin = g->GetNode(g->GetFirstNamedNode(L"Render Skin"));
+    lpSkin->GetDataByName(L"r", 0)->SetInt(0);
+    lpSkin->GetDataByName(L"g", 0)->SetInt(200);
+    lpSkin->GetDataByName(L"b", 0)->SetInt(0);
+    ASSERT_EQ(s->RebuildTree(CPluginSystem::Page_Design), Res_Ok);
+    ASSERT_EQ(s->UpdateCreature(), Res_Ok);
+    EXPECT_TRUE(FramesUntil(s, [&] {
+        c = BackPixel(p.x, p.y);
+        return Channel(c, 8) > Channel(c, 16) + 40 && Channel(c, 8) > Channel(c, 0) + 40;
+    })) << std::hex << c;
 }

@@ -13,13 +13,24 @@ namespace
 const ::testing::Environment* const gpEnvironment =
     ::testing::AddGlobalTestEnvironment(new plugintest::CHostEnvironment);
 
-// What the editor's boot adds: the audio system and the shader fragments
-// (the sample models' materials are fragment graphs).
+// What the editor's boot adds: the audio system, the streamer behind the
+// texture, material, model and font managers (an entity's models and their
+// materials are asked for as streamed loads, which fail without one) and
+// the shader fragments (the sample models' materials are fragment graphs).
 void PrepareHost(CTestPluginHost& h)
 {
     if (h.lpMainWindow)
         h.kAudio.Create(h.lpMainWindow->GetHwnd());
-    h.kGraphics.InitShaderFragments(L"shaders\\fragments");
+    auto& g = h.kGraphics;
+    if (g.GetTextureManager())
+        g.GetTextureManager()->SetStreamer(&h.kStreamer);
+    if (g.GetMaterialManager())
+        g.GetMaterialManager()->SetStreamer(&h.kStreamer);
+    if (g.GetModelManager())
+        g.GetModelManager()->SetStreamer(&h.kStreamer);
+    if (g.GetFontManager())
+        g.GetFontManager()->SetStreamer(&h.kStreamer);
+    g.InitShaderFragments(L"shaders\\fragments");
 }
 } // namespace
 
