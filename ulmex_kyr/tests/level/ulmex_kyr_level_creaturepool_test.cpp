@@ -47,20 +47,6 @@ TEST_F(DynamicLevelTest, APooledCreatureNodeShowsNothingOfItsLastEntity)
 
 namespace
 {
-template <class T> std::wstring SavedText(T& k)
-{
-    CFile_Parser kTarget;
-    CFile_Saver kSaver;
-    kSaver.SaveToMemory(&kTarget, 0);
-    k.Save(&kSaver);
-    kSaver.Close();
-    const unsigned char* p = kTarget.GetData();
-    std::wstring kText;
-    for (unsigned long i = 2; i + 1 < kTarget.GetSize(); i += 2)
-        kText += static_cast<wchar_t>(p[i] | (p[i + 1] << 8));
-    return kText;
-}
-
 std::wstring ItemText(const CDataBase_ItemInstance& k)
 {
     CDataBase_ItemInstance kCopy = k;
