@@ -262,11 +262,15 @@ int main()
                     "out\n",
                     dModified * 1e6, dZone * 1e6, dLeftOut * 1e6);
     }
-    // One more round of n, recording, its zones measured alone.
-    Sys_GetProfiler()->ResetZones();
-    Sys_GetProfiler()->UpdateZones();
-    b.Tick(Ticks);
-    Sys_GetProfiler()->UpdateZones();
-    PrintZones(n);
+    // One more round of n and of 2n, recording, their zones measured alone.
+    for (unsigned long dwCount : {n, 2 * n})
+    {
+        b.Populate(dwCount);
+        Sys_GetProfiler()->ResetZones();
+        Sys_GetProfiler()->UpdateZones();
+        b.Tick(Ticks);
+        Sys_GetProfiler()->UpdateZones();
+        PrintZones(dwCount);
+    }
     return fSink == 42.0f ? 1 : 0;
 }
