@@ -5,8 +5,11 @@
 // per-creature maths (effect timers, 27 cooldowns, push decay, the drowning
 // test, the position from the controller, timed life). The tick of 2n may
 // cost at most 2.2 times that of n, and the plain loop at least a quarter of
-// ours. Then the time per tick of each profiler zone of the level. Best of
-// three rounds of 200 ticks.
+// ours. The game's frames time the level's profiler zones only while the
+// profiler overlay or its dump asks for them, so both sides are measured with
+// the profiler not recording; a tick that records is printed beside them,
+// then the time per tick of each profiler zone of the level. Best of three
+// rounds of 200 ticks.
 #include "bench_clock.h"
 
 #include "ulmex_kyr_database_names.h"
@@ -190,6 +193,17 @@ double Plain(unsigned long n, float& fSink)
     return d;
 }
 
+// Seconds per scoped zone, opened and closed n times.
+double ZoneCost(unsigned long n)
+{
+    const double t0 = Now();
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        CSys_ProfileZone kZone("LevelMoveTimeDEMisc");
+    }
+    return (Now() - t0) / n;
+}
+
 void PrintZones(unsigned long n)
 {
 
@@ -209,7 +223,8 @@ int main()
     SBench b;
     const unsigned long n = 1000;
     float fSink = 0.0f;
-    double dOurs1 = 1e9, dOurs2 = 1e9, dPlain1 = 1e9, dPlain2 = 1e9;
+    double dOurs1 = 1e9, dOurs2 = 1e9, dPlain1 = 1e9, dPlain2 = 1e9, dRecording = 1e9;
+    Sys_GetProfiler()->SetRecording(0);
     for (int r = 0; r < 3; ++r)
     {
         b.Populate(n);
@@ -219,10 +234,16 @@ int main()
         dOurs2 = std::min(dOurs2, Ours(b));
         dPlain2 = std::min(dPlain2, Plain(2 * n, fSink));
     }
+    Sys_GetProfiler()->SetRecording(1);
+    b.Populate(n);
+    for (int r = 0; r < 3; ++r)
+        dRecording = std::min(dRecording, Ours(b));
     std::printf("one tick of %lu creatures: %.3f ms; plain loop %.3f ms\n", n, dOurs1 * 1000.0, dPlain1 * 1000.0);
     std::printf("one tick of %lu creatures: %.3f ms; plain loop %.3f ms\n", 2 * n, dOurs2 * 1000.0, dPlain2 * 1000.0);
     std::printf("  tick, plain / ours: %.3f (target >= 0.25)\n", dPlain1 / dOurs1);
     std::printf("  tick, 2n beside n: %.2f x (target <= 2.2)\n", dOurs2 / dOurs1);
+    std::printf("one tick of %lu creatures with the profiler recording: %.3f ms (plain / ours %.3f)\n", n,
+                dRecording * 1000.0, dPlain1 / dRecording);
     // What two fixed parts of every creature's turn cost alone: the modified
     // statistics and one profiler zone.
     {
@@ -233,20 +254,23 @@ int main()
             for (unsigned long i = 0; i < dwCount; ++i)
                 b.lpLevel->GetModifiedCreatureData(b.lpLevel->GetDynamicEntityByIndex(i), *lpOut, nullptr, *b.lpPlayer);
         const double dModified = (Now() - t0) / (20.0 * dwCount);
-        t0 = Now();
-        for (unsigned long i = 0; i < 20 * dwCount; ++i)
-        {
-            CSys_ProfileZone kZone("LevelMoveTimeDEMisc");
-        }
-        const double dZone = (Now() - t0) / (20.0 * dwCount);
-        std::printf("per creature: modified statistics %.3f us, one profiler zone %.3f us\n", dModified * 1e6,
-                    dZone * 1e6);
+        const double dZone = ZoneCost(20 * dwCount);
+        Sys_GetProfiler()->SetRecording(0);
+        const double dLeftOut = ZoneCost(20 * dwCount);
+        Sys_GetProfiler()->SetRecording(1);
+        std::printf("per creature: modified statistics %.3f us, one profiler zone %.3f us recorded, %.4f us left "
+                    "out\n",
+                    dModified * 1e6, dZone * 1e6, dLeftOut * 1e6);
     }
-    // One more round of 2n, its zones measured alone.
-    Sys_GetProfiler()->ResetZones();
-    Sys_GetProfiler()->UpdateZones();
-    b.Tick(Ticks);
-    Sys_GetProfiler()->UpdateZones();
-    PrintZones(2 * n);
+    // One more round of n and of 2n, recording, their zones measured alone.
+    for (unsigned long dwCount : {n, 2 * n})
+    {
+        b.Populate(dwCount);
+        Sys_GetProfiler()->ResetZones();
+        Sys_GetProfiler()->UpdateZones();
+        b.Tick(Ticks);
+        Sys_GetProfiler()->UpdateZones();
+        PrintZones(dwCount);
+    }
     return fSink == 42.0f ? 1 : 0;
 }

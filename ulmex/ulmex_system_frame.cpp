@@ -184,6 +184,25 @@ bool IsButtonMessage(UINT uMessage)
         return false;
     }
 }
+
+// The scoped zones of the scenes, the world and the level are timed only in
+// frames whose tables are shown or written: a zone left out costs next to
+// nothing. The profiler's recording state outside frames is given back.
+class CFrameRecording
+{
+public:
+    explicit CFrameRecording(CSys_ProfilerSystem* lpOf) : lpProfiler(lpOf), bBefore(lpOf->IsRecording())
+    {
+        lpProfiler->SetRecording(CEngine_Scene::bRenderProfiler == 1 || CEngine_Scene::bWriteProfilerToFile == 1);
+    }
+    ~CFrameRecording() { lpProfiler->SetRecording(bBefore); }
+    CFrameRecording(const CFrameRecording&) = delete;
+    CFrameRecording& operator=(const CFrameRecording&) = delete;
+
+private:
+    CSys_ProfilerSystem* lpProfiler;
+    int bBefore;
+};
 } // namespace
 
 Result CEngine_System::MoveTime()
@@ -194,6 +213,7 @@ Result CEngine_System::MoveTime()
     if (hMain && IsIconic(hMain))
         return Res_Ok;
 
+    CFrameRecording kRecording(lpProfiler);
     lpProfiler->BeginZone("Frame");
     lpProfiler->BeginZone("SystemPreprocess");
     kFrameTimer.CountFrames();
@@ -303,7 +323,10 @@ Result CEngine_System::_RenderProfiler()
             lpFont->End();
         }
     }
-    if (CEngine_Scene::bWriteProfilerToFile == 1)
+    // Tables of a frame that left scoped zones out (nothing asked for them
+    // then) are not written: the flag stays, so the next frame records them
+    // and the one after writes them.
+    if (CEngine_Scene::bWriteProfilerToFile == 1 && lpProfiler->GetNumSkippedZones() == 0)
     {
         CEngine_Scene::bWriteProfilerToFile = 0;
         if (Log)

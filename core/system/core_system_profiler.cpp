@@ -361,7 +361,10 @@ public:
 // The zone bookkeeping is made at the first zone call. It holds only standard
 // containers and, for the process-wide profiler, lives as long as the process,
 // so it is not one of the counted engine objects.
-CSys_ProfilerSystem::CSys_ProfilerSystem() : lpZones(nullptr) {}
+CSys_ProfilerSystem::CSys_ProfilerSystem()
+    : lpZones(nullptr), bRecording(1), dwSkippedZones(0), dwLastSkippedZones(0)
+{
+}
 
 CSys_ProfilerSystem::~CSys_ProfilerSystem() { delete lpZones; }
 
@@ -391,6 +394,8 @@ Result CSys_ProfilerSystem::EndZone(const char* lpName)
 
 Result CSys_ProfilerSystem::UpdateZones()
 {
+    dwLastSkippedZones = dwSkippedZones;
+    dwSkippedZones = 0;
     if (!lpZones)
         lpZones = new CSys_ProfilerZones;
     return lpZones->Update();
@@ -402,6 +407,7 @@ Result CSys_ProfilerSystem::ResetZones()
 {
     delete lpZones;
     lpZones = nullptr;
+    dwSkippedZones = dwLastSkippedZones = 0;
     return Res_Ok;
 }
 

@@ -95,24 +95,61 @@ public:
     unsigned long GetOpenDepth() const;
     unsigned long GetNumUpdates() const;
 
+    // --- Recording -----------------------------------------------------------
+    // While the profiler is not recording, a scoped zone (CSys_ProfileZone) is
+    // neither timed nor listed: it costs a test and a count, where a timed
+    // zone costs two clock reads and its bookkeeping. Zones begun with
+    // BeginZone are timed either way. The count of the scoped zones left out
+    // in the frame closed by the latest UpdateZones tells whether that frame's
+    // tables are complete. A profiler records from its construction.
+    Result SetRecording(int bOn)
+    {
+        bRecording = bOn ? 1 : 0;
+        return Res_Ok;
+    }
+    int IsRecording() const { return bRecording; }
+    void CountSkippedZone() { ++dwSkippedZones; }
+    unsigned long GetNumSkippedZones() const { return dwLastSkippedZones; }
+
 private:
     TTree<SProfileInfo> kTree;
     CSys_ProfilerZones* lpZones; // made at the first zone call
+    int bRecording;
+    unsigned long dwSkippedZones;     // since the latest update
+    unsigned long dwLastSkippedZones; // in the frame the latest update closed
 };
 
 // The process-wide zone profiler of the engine's frame and the world.
 CORE_API CSys_ProfilerSystem* Sys_GetProfiler();
 
-// Opens a zone of the process-wide profiler for the lifetime of the object.
+// Opens a zone of a profiler (the process-wide one unless given) for the
+// lifetime of the object, when the profiler is recording; otherwise only
+// counts the zone as left out. A zone that was opened is closed even when
+// the recording stops inside it.
 class CSys_ProfileZone
 {
 public:
-    explicit CSys_ProfileZone(const char* lpName) : lpZoneName(lpName) { Sys_GetProfiler()->BeginZone(lpName); }
-    ~CSys_ProfileZone() { Sys_GetProfiler()->EndZone(lpZoneName); }
+    explicit CSys_ProfileZone(const char* lpName, CSys_ProfilerSystem* lpOf = Sys_GetProfiler())
+        : lpProfiler(lpOf), lpZoneName(lpName)
+    {
+        if (lpProfiler->IsRecording())
+            lpProfiler->BeginZone(lpName);
+        else
+        {
+            lpProfiler->CountSkippedZone();
+            lpProfiler = nullptr;
+        }
+    }
+    ~CSys_ProfileZone()
+    {
+        if (lpProfiler)
+            lpProfiler->EndZone(lpZoneName);
+    }
     CSys_ProfileZone(const CSys_ProfileZone&) = delete;
     CSys_ProfileZone& operator=(const CSys_ProfileZone&) = delete;
 
 private:
+    CSys_ProfilerSystem* lpProfiler; // null when the zone was left out
     const char* lpZoneName;
 };
 

@@ -176,3 +176,55 @@ TEST(EngineFrame, TheProfilerDumpWritesItsTablesBetweenTheFixedLinesOnce)
         EXPECT_EQ(aLines[12], L"<br>");
     });
 }
+
+// The scene's scoped zones are timed only in frames whose tables the overlay
+// shows or the dump writes; outside frames the profiler records as before. A
+// dump asked after a frame that left them out waits for a frame that timed
+// them and writes that one.
+TEST(EngineFrame, ScopedZonesAreTimedOnlyForTheOverlayAndTheDump)
+{
+    RunEngine(640, 480, [&](CFrameSystem& kSystem, CRecordingScene& kScene) {
+        CFakeClocks kClocks;
+        CSys_ProfilerSystem* lpProfiler = Sys_GetProfiler();
+        kScene.lpTickZone = "RecordingSceneTick";
+        auto Frame = [&] {
+            kClocks.MakeTicksDue(kSystem, 1);
+            kSystem.MoveTime();
+        };
+        auto Calls = [&](const std::wstring& kZones) {
+            unsigned long dwCalls = 0;
+            const size_t uAt = kZones.find(L"\nRecordingSceneTick ");
+            if (uAt != std::wstring::npos)
+                swscanf(kZones.c_str() + uAt + 1, L"RecordingSceneTick %lu", &dwCalls);
+            return dwCalls;
+        };
+        Frame();
+        EXPECT_EQ(lpProfiler->GetNumSkippedZones(), 1u) << "one tick, its zone left out";
+        EXPECT_EQ(lpProfiler->IsRecording(), 1) << "outside the frame";
+        CEngine_Scene::bRenderProfiler = 1;
+        Frame();
+        CEngine_Scene::bRenderProfiler = 0;
+        EXPECT_EQ(lpProfiler->GetNumSkippedZones(), 0u);
+        CSys_ProfilerSystem::SZoneStatistics kStats = {};
+        ASSERT_EQ(lpProfiler->GetZoneStatistics("RecordingSceneTick", &kStats), Res_Ok);
+        EXPECT_EQ(kStats.dwCalls, 1u);
+        Frame();
+        std::vector<std::wstring> aLines;
+        std::vector<int> aFlagAfter;
+        {
+            logtest::CScratchLog kLog(L"frame_profiler_dump_waits.html");
+            CEngine_Scene::bWriteProfilerToFile = 1;
+            for (int i = 0; i < 3; ++i)
+            {
+                Frame();
+                aFlagAfter.push_back(CEngine_Scene::bWriteProfilerToFile);
+            }
+            aLines = kLog.Lines();
+        }
+        CEngine_Scene::bWriteProfilerToFile = 0;
+        kScene.lpTickZone = nullptr;
+        EXPECT_EQ(aFlagAfter, (std::vector<int>{1, 0, 0})) << "written by the second frame, once";
+        ASSERT_EQ(aLines.size(), 13u);
+        EXPECT_EQ(Calls(aLines[5]), 1u) << "the recorded frame's zone";
+    });
+}

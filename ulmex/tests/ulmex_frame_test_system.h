@@ -22,6 +22,7 @@
 
 #include "core_animation_system.h"
 #include "core_ggui_window.h"
+#include "core_system_profiler.h"
 #include "core_system_timer.h"
 
 namespace frame_test
@@ -60,6 +61,7 @@ public:
     int bWhitePass0 = 0;            // pass 0 clears the current target to white
     std::function<void(DWORD)> kOnPass; // draws in a pass
     GuiResult eKeyAnswer = Unprocessed;
+    const char* lpTickZone = nullptr; // a scoped profiler zone each tick opens
     // Recorded.
     std::vector<DWORD> aTicks;
     std::vector<int> aPassIntoTargets;
@@ -115,7 +117,13 @@ public:
     Result MoveTime(float, DWORD dwTick) override
     {
         aTicks.push_back(dwTick);
-        AdvanceFakeCounter(fTickWall);
+        if (lpTickZone)
+        {
+            CSys_ProfileZone kZone(lpTickZone);
+            AdvanceFakeCounter(fTickWall);
+        }
+        else
+            AdvanceFakeCounter(fTickWall);
         return Res_Ok;
     }
     Result Analyze() override { return Res_Ok; }

@@ -394,6 +394,19 @@ public:
                                         CMath_VectorSpace& kSpace);
     Result AddDynamicEntityFromDataBase(CDataBase_CreatureHandle& hCreature, const unsigned long long& qwID,
                                         CMath_VectorSpace& kSpace);
+    // The spawn of a saved creature (the record reader): as
+    // AddDynamicEntityFromDataBase, without copying the template's creature
+    // data (about 430 KB), which the record's own creature block replaces
+    // whole (its load resets the record). The new node gets its entity and
+    // world only and keeps, until filled, what its pool left in it: the
+    // entity that got it is given in lpUnfilled (else null), and
+    // FillCreatureDataFromTemplate fills it when no block comes.
+    Result AddDynamicEntityFromDataBaseUnfilled(const wchar_t* lpCreaturePath, const unsigned long long& qwID,
+                                                CMath_VectorSpace& kSpace, CKyr_DynamicEntity*& lpUnfilled);
+    // The template's creature data into the entity's first creature node, as
+    // a spawn gives it: experience 0, the entity and the level's world.
+    // Res_Error without a template or a node.
+    Result FillCreatureDataFromTemplate(CKyr_DynamicEntity* lpEntity);
     CKyr_DynamicEntity* AddDynamicEntityFromDetachedEntity(EntityNode* lpTree, const wchar_t* lpNodeName,
                                                            const unsigned long long& qwID, int bTimed);
     Result AddLinkedDynamicEntity(const unsigned long long& qwParent, const unsigned long long& qwChild,
@@ -578,6 +591,12 @@ protected:
     // a new AI node with the fresh-node values.
     EntityNode* _TakeDynamicRoot();
     void _ListDynamicEntity(CKyr_DynamicEntity* lpEntity, unsigned long dwFlags);
+    // The database spawns; bFill 0 leaves the creature data to the caller.
+    // lpSpawned is the entity that got the new creature node, else null.
+    Result _AddCreatureFromPath(const wchar_t* lpCreaturePath, const unsigned long long& qwID,
+                                CMath_VectorSpace& kSpace, int bFill, CKyr_DynamicEntity*& lpSpawned);
+    Result _AddCreature(CDataBase_CreatureHandle& hCreature, const unsigned long long& qwID,
+                        CMath_VectorSpace& kSpace, int bFill, CKyr_DynamicEntity*& lpSpawned);
     void _ReleaseDynamicEntityNodes(CKyr_DynamicEntity* lpEntity);
     CKyr_DynamicEntity::AINode* _NewAINode(CKyr_DynamicEntity* lpEntity);
     // Animation sounds (ulmex_kyr_level_animation.cpp).

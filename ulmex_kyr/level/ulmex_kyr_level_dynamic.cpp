@@ -192,11 +192,25 @@ CKyr_DynamicEntity* CKyr_Level::AddDynamicEntity(TGraph<CSys_DataNode>& kGraph, 
 Result CKyr_Level::AddDynamicEntityFromDataBase(const wchar_t* lpCreaturePath, const unsigned long long& qwID,
                                                 CMath_VectorSpace& kSpace)
 {
+    CKyr_DynamicEntity* lpFilled = nullptr;
+    return _AddCreatureFromPath(lpCreaturePath, qwID, kSpace, 1, lpFilled);
+}
+
+Result CKyr_Level::AddDynamicEntityFromDataBaseUnfilled(const wchar_t* lpCreaturePath, const unsigned long long& qwID,
+                                                        CMath_VectorSpace& kSpace, CKyr_DynamicEntity*& lpUnfilled)
+{
+    return _AddCreatureFromPath(lpCreaturePath, qwID, kSpace, 0, lpUnfilled);
+}
+
+Result CKyr_Level::_AddCreatureFromPath(const wchar_t* lpCreaturePath, const unsigned long long& qwID,
+                                        CMath_VectorSpace& kSpace, int bFill, CKyr_DynamicEntity*& lpSpawned)
+{
+    lpSpawned = nullptr;
     if (!lpCreatureManager)
         return Res_Error;
     CDataBase_CreatureHandle hCreature;
     lpCreatureManager->CreateResource(hCreature, lpCreaturePath, 0, 3);
-    const Result r = AddDynamicEntityFromDataBase(hCreature, qwID, kSpace);
+    const Result r = _AddCreature(hCreature, qwID, kSpace, bFill, lpSpawned);
     hCreature.Destroy();
     return r;
 }
@@ -204,6 +218,27 @@ Result CKyr_Level::AddDynamicEntityFromDataBase(const wchar_t* lpCreaturePath, c
 Result CKyr_Level::AddDynamicEntityFromDataBase(CDataBase_CreatureHandle& hCreature, const unsigned long long& qwID,
                                                 CMath_VectorSpace& kSpace)
 {
+    CKyr_DynamicEntity* lpFilled = nullptr;
+    return _AddCreature(hCreature, qwID, kSpace, 1, lpFilled);
+}
+
+Result CKyr_Level::FillCreatureDataFromTemplate(CKyr_DynamicEntity* lpEntity)
+{
+    CDataBase_Creature* lpCreature = lpEntity ? static_cast<CDataBase_Creature*>(lpEntity->hCreature) : nullptr;
+    if (!lpCreature || !lpEntity->lpCreature)
+        return Res_Error;
+    CDataBase_CreatureData& k = lpEntity->lpCreature->kCreatureData;
+    k = lpCreature->GetCreatureData();
+    k.iExperience = 0;
+    k.lpEntity = lpEntity;
+    k.lpWorld = lpWorld;
+    return Res_Ok;
+}
+
+Result CKyr_Level::_AddCreature(CDataBase_CreatureHandle& hCreature, const unsigned long long& qwID,
+                                CMath_VectorSpace& kSpace, int bFill, CKyr_DynamicEntity*& lpSpawned)
+{
+    lpSpawned = nullptr;
     if (!lpCreatureManager)
         return Res_Error;
     CDataBase_Creature* lpCreature = hCreature;
@@ -230,15 +265,18 @@ Result CKyr_Level::AddDynamicEntityFromDataBase(CDataBase_CreatureHandle& hCreat
     lpEntity->SetSpeedEx(CMath_Vector3(0.0f, 0.0f, 0.0f));
     lpEntity->AnimationInstance.SetUserData(lpEntity);
     lpEntity->SetAnimationState(0, lpEntity->dwAnimationStateParam);
-    // The template's statistics are copied over the whole record.
     CKyr_DynamicEntity::CreatureNode* lpNode = TakeCreatureNode(kCreatureFactory, lpEntity);
     if (!lpNode)
         return Res_Ok;
-    lpNode->kCreatureData = lpCreature->GetCreatureData();
-    lpNode->kCreatureData.iExperience = 0;
-    lpNode->kCreatureData.lpEntity = lpEntity;
-    lpNode->kCreatureData.lpWorld = lpWorld;
-    const wchar_t* lpName = lpNode->kCreatureData.szName;
+    if (bFill)
+        FillCreatureDataFromTemplate(lpEntity); // the template's statistics over the whole record
+    else
+    {
+        lpNode->kCreatureData.lpEntity = lpEntity;
+        lpNode->kCreatureData.lpWorld = lpWorld;
+    }
+    lpSpawned = lpEntity;
+    const wchar_t* lpName = lpCreature->GetCreatureData().szName;
     CSys_String* lpText = lpLanguage ? lpLanguage->GetText(lpName) : nullptr;
     lpEntity->SetNameEx(lpText ? lpText->Get() : lpName);
     return Res_Ok;

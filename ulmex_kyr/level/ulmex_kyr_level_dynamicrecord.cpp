@@ -351,7 +351,9 @@ void SaveDynamicEntityNodes(CFile_Saver* lpSaver, CKyr_DynamicEntity* lpEntity)
 // ---------------------------------------------------------------------------
 // Reading
 // ---------------------------------------------------------------------------
-CKyr_DynamicEntity* RestoreCreature(CKyr_Level& kLevel, const SEntityData& k)
+// lpUnfilled: the creature spawned from the database, whose creature data
+// waits for the record's own block (see LoadDynamicEntityFromParser).
+CKyr_DynamicEntity* RestoreCreature(CKyr_Level& kLevel, const SEntityData& k, CKyr_DynamicEntity*& lpUnfilled)
 {
     if (!k.szName[0] || !k.bIDValid)
         return nullptr;
@@ -372,7 +374,7 @@ CKyr_DynamicEntity* RestoreCreature(CKyr_Level& kLevel, const SEntityData& k)
         return lpSpawned;
     }
     CMath_VectorSpace vsSpace = k.vsSpace;
-    if (kLevel.AddDynamicEntityFromDataBase(k.szCreature, k.qwID, vsSpace) != Res_Ok)
+    if (kLevel.AddDynamicEntityFromDataBaseUnfilled(k.szCreature, k.qwID, vsSpace, lpUnfilled) != Res_Ok)
         LogError(L"failed to add creature (%s)", k.szCreature);
     CKyr_DynamicEntity* lpEntity = kLevel.GetDynamicEntityByID(k.qwID);
     if (!lpEntity)
@@ -406,11 +408,12 @@ void DressRestored(CKyr_Level& kLevel, CKyr_DynamicEntity* lpEntity)
         kLevel.ActivateEntity(lpEntity->lpEntity, 0, nullptr);
 }
 
-CKyr_DynamicEntity* LoadDynamicEntityData(CKyr_Level& kLevel, CFile_Parser* lpParser)
+CKyr_DynamicEntity* LoadDynamicEntityData(CKyr_Level& kLevel, CFile_Parser* lpParser,
+                                          CKyr_DynamicEntity*& lpUnfilled)
 {
     SEntityData k;
     ReadEntityData(lpParser, k);
-    CKyr_DynamicEntity* lpEntity = RestoreCreature(kLevel, k);
+    CKyr_DynamicEntity* lpEntity = RestoreCreature(kLevel, k, lpUnfilled);
     if (!lpEntity)
         return nullptr;
     const CMath_Vector3 p = k.vsSpace.kPosition + CMath_Vector3(0.0f, 0.1f, 0.0f);
@@ -582,6 +585,13 @@ Result CKyr_Level::LoadDynamicEntityFromParser(CFile_Parser* lpParser, CFile_IOC
     if (lpCallback)
         lpCallback->Begin();
     CKyr_DynamicEntity* lpEntity = nullptr;
+    // A creature spawned for this record gets no copy of its template's
+    // creature data: the record's "addcreaturenode:" block, which a saved
+    // creature has right after its entity data, resets and fills the whole
+    // record. Until then the node holds what its pool left, so before any
+    // other block (and at the end, for a record without one) it is filled
+    // from the template, as the spawn would have.
+    CKyr_DynamicEntity* lpUnfilled = nullptr;
     CKyr_DynamicEntity::AINode* lpLastAI = nullptr;
     wchar_t szLine[Parser_LineSize];
     const wchar_t* r = nullptr;
@@ -589,9 +599,15 @@ Result CKyr_Level::LoadDynamicEntityFromParser(CFile_Parser* lpParser, CFile_IOC
     {
         if (szLine[0] == L'{')
             continue;
+        const bool bOwnBlock = lpEntity == lpUnfilled && Key(szLine, L"addcreaturenode:", r);
+        if (lpUnfilled && !bOwnBlock && !Key(szLine, L"addentitydata:", r))
+        {
+            FillCreatureDataFromTemplate(lpUnfilled);
+            lpUnfilled = nullptr;
+        }
         if (Key(szLine, L"adddynamicentitydata:", r))
         {
-            CKyr_DynamicEntity* lpLoaded = LoadDynamicEntityData(*this, lpParser);
+            CKyr_DynamicEntity* lpLoaded = LoadDynamicEntityData(*this, lpParser, lpUnfilled);
             // A second entity in one record: the first is left here, so it
             // is dressed now.
             if (lpLoaded && lpEntity && lpLoaded != lpEntity)
@@ -603,7 +619,11 @@ Result CKyr_Level::LoadDynamicEntityFromParser(CFile_Parser* lpParser, CFile_IOC
         else if (Key(szLine, L"addcreaturenode:", r))
         {
             if (lpEntity && lpEntity->lpCreature)
+            {
                 lpEntity->lpCreature->kCreatureData.Load(lpParser, lpCallback);
+                if (lpEntity == lpUnfilled)
+                    lpUnfilled = nullptr;
+            }
             else
             {
                 LogError(L"failed to load creature data for invalid dynamic entity...");
@@ -619,6 +639,8 @@ Result CKyr_Level::LoadDynamicEntityFromParser(CFile_Parser* lpParser, CFile_IOC
         else
             SkipKeywordBlock(lpParser); // "addgravitynode:" and unknown keywords
     }
+    if (lpUnfilled)
+        FillCreatureDataFromTemplate(lpUnfilled);
     if (lpEntity)
     {
         RestoreCorpse(*this, lpEntity);

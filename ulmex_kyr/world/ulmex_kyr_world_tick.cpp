@@ -82,14 +82,7 @@ template <class T, class Keep> void AgeList(TPArray<T>& kList, float fStep, Keep
 }
 
 // The zone of a step group, closed when the group ends.
-struct SZone
-{
-    explicit SZone(const char* lpName) : lpZone(lpName) { Sys_GetProfiler()->BeginZone(lpName); }
-    ~SZone() { Sys_GetProfiler()->EndZone(lpZone); }
-    SZone(const SZone&) = delete;
-    SZone& operator=(const SZone&) = delete;
-    const char* lpZone;
-};
+typedef CSys_ProfileZone SZone;
 } // namespace
 
 void CKyr_World::ResetProcessWideTickState()

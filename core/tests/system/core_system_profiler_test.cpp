@@ -322,3 +322,51 @@ TEST(ProfilerZoneScopeTest, TheProcessWideProfilerTimesAScope)
     ASSERT_EQ(lpProfiler->GetZoneStatistics("ScopeZoneTest", &kStats), Res_Ok);
     EXPECT_EQ(kStats.dwCalls, 1u);
 }
+
+// Not recording, a scoped zone is neither timed nor listed, only counted for
+// the frame the next update closes; zones begun by hand are timed either way.
+// Recording again, the same frame gives the same figures as before, and a
+// scope opened while recording closes although the recording stops inside it.
+TEST_F(ProfilerZonesTest, ScopedZonesAreLeftOutAndCountedWhileNotRecording)
+{
+    auto ScopedFrame = [&] {
+        lpProfiler->BeginZone("Frame");
+        for (int i = 0; i < 3; ++i)
+        {
+            CSys_ProfileZone kOuter("Scoped", lpProfiler);
+            Wait(2);
+            CSys_ProfileZone kInner("Inner", lpProfiler);
+            Wait(1);
+        }
+        lpProfiler->EndZone("Frame");
+        lpProfiler->UpdateZones();
+    };
+    EXPECT_EQ(lpProfiler->IsRecording(), 1);
+    lpProfiler->SetRecording(0);
+    ScopedFrame();
+    EXPECT_EQ(lpProfiler->GetNumSkippedZones(), 6u);
+    EXPECT_FLOAT_EQ(Zone("Frame").fTotal, 0.009f);
+    CSys_ProfilerSystem::SZoneStatistics kStats = {};
+    EXPECT_EQ(lpProfiler->GetZoneStatistics("Scoped", &kStats), Res_Error);
+    EXPECT_EQ(lpProfiler->GetNumNodes(), 1u);
+    EXPECT_EQ(lpProfiler->GetOpenDepth(), 0u);
+
+    lpProfiler->SetRecording(1);
+    ScopedFrame();
+    EXPECT_EQ(lpProfiler->GetNumSkippedZones(), 0u);
+    EXPECT_EQ(Zone("Scoped").dwCalls, 3u);
+    EXPECT_FLOAT_EQ(Zone("Scoped").fTotal, 0.009f);
+    EXPECT_FLOAT_EQ(Zone("Scoped").fSelf, 0.006f);
+    EXPECT_FLOAT_EQ(Node("Frame/Scoped/Inner").fTotal, 0.003f);
+
+    {
+        CSys_ProfileZone kZone("Scoped", lpProfiler);
+        lpProfiler->SetRecording(0);
+        CSys_ProfileZone kLeftOut("Inner", lpProfiler);
+        EXPECT_EQ(lpProfiler->GetOpenDepth(), 1u);
+    }
+    EXPECT_EQ(lpProfiler->GetOpenDepth(), 0u);
+    lpProfiler->UpdateZones();
+    EXPECT_EQ(Zone("Scoped").dwCalls, 1u);
+    EXPECT_EQ(lpProfiler->GetNumSkippedZones(), 1u);
+}

@@ -33,6 +33,27 @@ inline bool Near(const CMath_Vector3& a, const CMath_Vector3& b, float fToleranc
            std::fabs(a.z - b.z) <= fTolerance;
 }
 
+// The UTF-16 text a saver wrote into a parser, without its mark.
+inline std::wstring WrittenText(CFile_Parser& kTarget)
+{
+    const unsigned char* p = kTarget.GetData();
+    std::wstring kText;
+    for (unsigned long i = 2; i + 1 < kTarget.GetSize(); i += 2)
+        kText += static_cast<wchar_t>(p[i] | (p[i + 1] << 8));
+    return kText;
+}
+
+// What a record (anything with Save(CFile_Saver*)) saves, as text.
+template <class T> std::wstring SavedText(T& k)
+{
+    CFile_Parser kTarget;
+    CFile_Saver kSaver;
+    kSaver.SaveToMemory(&kTarget, 0);
+    k.Save(&kSaver);
+    kSaver.Close();
+    return WrittenText(kTarget);
+}
+
 // The level with its pools in reach.
 class CTestLevel : public CKyr_Level
 {
@@ -97,11 +118,7 @@ public:
         kSaver.SaveToMemory(&kTarget, 0);
         lpLevel->SaveDynamicEntityToSaver(&kSaver, lpEntity);
         kSaver.Close();
-        const unsigned char* p = kTarget.GetData();
-        std::wstring kText;
-        for (unsigned long i = 2; i + 1 < kTarget.GetSize(); i += 2)
-            kText += static_cast<wchar_t>(p[i] | (p[i + 1] << 8));
-        return kText;
+        return WrittenText(kTarget);
     }
     // Loads a record from text (UTF-16 with its mark); the parser is given
     // back so that tests can see what was consumed.
