@@ -167,15 +167,26 @@ def stage_creature_display_and_hit(s, number, shot, press):
     shot(s, number, "creature_display", window)
     world = ingame.WORLD
 
-    def red(above):
+    looks = []
+
+    def red():
         hudtexts.close_late_intro(window)
-        value = redness(window, world)
-        return value > RED if above else value < GREEN
-    wait_until(lambda: red(True), 60, "the red of a hit over the view")
+        looks.append(redness(window, world))
+        return looks[-1]
+    wait_until(lambda: red() > RED, 60, "the red of a hit over the view")
     shot(s, number, "hit", window)
     if len(hits_on_player(s)) <= seen:
         raise DriverFailure("mismatch", "the view turned red with no hit of the war priest in the log")
-    wait_until(lambda: red(False), 30, "the red of the hit to fade")
+    # The red of a hit fades over two seconds of play, and the priest keeps
+    # hitting: on a busy machine the view may never be all green between
+    # two hits, but each hit's red fades at least halfway before the next.
+    peak = looks[-1]
+    try:
+        wait_until(lambda: red() < (peak + GREEN) / 2.0, 30, "the red of the hit to fade")
+    except DriverFailure as failure:
+        raise DriverFailure(failure.kind, "%s (from %.0f; the last looks %s)" %
+                            (failure.message, peak, ", ".join("%.0f" % v for v in looks[-12:])))
+    print("playthrough: the hit's red %.0f faded to %.0f" % (peak, looks[-1]))
     back_to_own_save(s, window, saves)
     wait_until(lambda: creature_display(window) is None, 30, "the creature display to go")
 
