@@ -1594,8 +1594,8 @@ MINIMAP_BUTTONS = ["character", "inventory", "journal", "reputation", "spellbook
 def hud_minimap():
     """The mini-map at the view's top-left (its drawings use fixed screen
     pixels): the "compass" the map is drawn into, the "watchback" of the day
-    dial, the captions "time" and "location", the zoom buttons and a column
-    of the eleven panel buttons."""
+    dial, the captions "time" and "location", the zoom buttons (with their
+    tip texts) and a column of the eleven panel buttons."""
     g = Graph()
     top = g.add("Desktop")
     root = control(g, "Window", top, 0, 0, 200, 340, "minimap_toolbar", **game_root_id("minimap_toolbar"))
@@ -1603,8 +1603,9 @@ def hud_minimap():
     control(g, "Window", root, 40, 236, 78, 76, "watchback")
     control(g, "Button", root, 4, 0, 150, 16, "time", BUTTON, title="-")
     control(g, "Button", root, 4, 154, 150, 18, "location", BUTTON, title="-")
-    control(g, "Button", root, 130, 176, 24, 24, "zoom_in", BUTTON, title="+")
-    control(g, "Button", root, 100, 176, 24, 24, "zoom_out", BUTTON, title="-")
+    for name, x, title in (("zoom_in", 130, "+"), ("zoom_out", 100, "-")):
+        button = control(g, "Button", root, x, 176, 24, 24, name, BUTTON, title=title)
+        g.link(g.add("Tooltip", text="game\\game_ex\\minimap_" + name), 0, button)
     for i, name in enumerate(MINIMAP_BUTTONS):
         control(g, "Button", root, 164, 10 + 28 * i, 26, 26, name, BUTTON, title="-")
     g.save("gamedata", "kyr", "guiscripts", "game", "minimap_toolbar.guiscript")

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the sample entity graphs of data/entities/ and the gizmo model they
 use (data/models/entities/pivot_box.model, the editor box with one position
-gizmo and one axis gizmo). Run from the repository root:
+gizmo and one axis gizmo), and the spell table's visuals (SPELL_ROWS: the
+entities and casting animations; tools/make_world_render_content.py writes
+their aura materials from the same table). Run from the repository root:
     python3 tools/make_sample_entities.py
 """
 import os
@@ -436,6 +438,123 @@ def shrine_castings():
             f.write("\r\n".join(["{", "\tsetlength: 1.000000", "}"]) + "\r\n")
 
 
+# The spell visual table of the in-game scene: per row (spell, aura, ward,
+# missile), and per path (folder, first row, number of rows).
+SPELL_ROWS = [
+    ("pestilence", "pestilence", "ward_of_pain", "pestilence"),
+    ("misfortune", "misfortune", "ward_of_pain", "misfortune"),
+    ("vaes_command", "vaes_command", "ward_of_pain", "vaes_command"),
+    ("shadow_nova", "varunajs_embrace", "ward_of_pain", "strands_of_shadow"),
+    ("oath_of_blood", "oath_of_blood", "ward_of_pain", "oath_of_blood"),
+    ("lash_of_velunas", "lash_of_velunas", "ward_of_pain", "lash_of_velunas"),
+    ("strands_of_shadow", "blessing_of_pain", "ward_of_pain", "strands_of_shadow"),
+    ("varunajs_bargain", "blessing_of_pain", "ward_of_pain", "varunajs_bargain"),
+    ("wither_strength", "wither_strength", "ward_of_secrets", "wither_strength"),
+    ("lament_of_velunas", "lament_of_velunas", "ward_of_secrets", "wither_strength"),
+    ("varunajs_spite", "veles_shadow_visions", "ward_of_secrets", "varunajs_spite"),
+    ("weaponry_of_dreams", "blessing_of_vae", "velunas_breath", "crippling_grasp"),
+    ("velunas_guise", "blessing_of_harmony", "ward_of_discord", "curse_of_discord"),
+    ("numb_intelligence", "numb_intelligence", "velunas_breath", "numb_intelligence"),
+    ("runes_of_froeras", "paruns_charge", "ward_of_the_aegis", "pa-runs_touch"),
+    ("song_of_strength", "song_of_strength", "ward_of_the_aegis", "berouns_thunder"),
+    ("lightning_nova", "song_of_strength", "ward_of_the_aegis", "pa-runs_touch"),
+    ("pa-runs_touch", "paruns_guise", "ward_of_the_aegis", "pa-runs_touch"),
+    ("pa-runs_vigilance", "paruns_vigilance", "ward_of_the_aegis", "berouns_thunder"),
+    ("berouns_thunder", "paruns_guise", "ward_of_the_aegis", "berouns_thunder"),
+    ("pa-runs_charge", "paruns_charge", "ward_of_the_aegis", "pa-runs_touch"),
+    ("berouns_cover", "berouns_cover", "ward_of_the_aegis", "berouns_thunder"),
+    ("freoras_war_chant", "froeras_war_chant", "pa-runs_ward", "freoras_war_chant"),
+    ("blessing_of_pa-run", "blessing_of_parun", "pa-runs_ward", "lightning_arc"),
+    ("froeras_chosen", "froeras_chosen", "pa-runs_ward", "freoras_war_chant"),
+    ("pa-runs_ward", "froeras_chosen", "pa-runs_ward", "berouns_piercing_stare"),
+    ("chant_of_agility", "chant_of_agility", "pa-runs_ward", "lightning_arc"),
+    ("cloak_of_pa-run", "cloak_of_parun", "pa-runs_ward", "freoras_war_chant"),
+    ("misty_haze", "misty_haze", "pa-runs_ward", "berouns_piercing_stare"),
+    ("blessing_of_the_wind", "berouns_piercing_stare", "pa-runs_ward", "lightning_arc"),
+    ("pa-runs_gaze", "paruns_gaze", "ward_of_the_titans", "pa-runs_gaze"),
+    ("incantations_of_pa-run", "righteous_might_of_parun", "ward_of_the_titans", "pa-runs_gaze"),
+    ("lightning", "paruns_bastion", "ward_of_the_titans", "lightning"),
+    ("smorogs_scale", "smorogs_scale", "smorogs_ward", "smorogs_searing_light"),
+    ("breath_of_smorog", "smorogs_searing_light", "smorogs_ward", "breath_of_smorog"),
+    ("smorogs_strike", "word_of_slumber", "smorogs_ward", "smorogs_strike"),
+    ("smorogs_mark", "smorogs_burning_curse", "ward_of_spite", "smorogs_mark"),
+    ("tongues_of_smorog", "tongues_of_smorog", "ward_of_spite", "smorogs_burning_curse"),
+    ("smorogs_command", "smorogs_command", "ward_of_spite", "smorogs_command"),
+    ("cripple_agility", "cripple_agility", "ward_of_the_harbinger", "cripple_agility"),
+    ("illusionary_shield", "illusionary_shield", "smorogs_frost_rune", "cripple_agility"),
+    ("zvar-rons_embrace", "zvarrons_bliss", "ward_of_the_harbinger", "ksvargas_glance"),
+]
+SPELL_PATHS = [
+    ("path_of_aegis", 14, 8),
+    ("path_of_discipline", 33, 3),
+    ("path_of_harmony", 11, 3),
+    ("path_of_pain", 0, 8),
+    ("path_of_secrets", 8, 3),
+    ("path_of_spiteful", 36, 3),
+    ("path_of_harbinger", 39, 3),
+    ("path_of_tempest", 22, 8),
+    ("path_of_titan", 30, 3),
+]
+
+
+def spell_path_of_row(row):
+    for folder, first, count in SPELL_PATHS:
+        if first <= row < first + count:
+            return folder
+    return None
+
+
+def spell_assets(row):
+    """The row's visuals as the in-game scene names them: (kind, path below
+    data/ without its extension). Kinds: hands, casting, animation, aura,
+    ward, missile, missile_m, missile_h, decals."""
+    spell, aura, ward, missile = SPELL_ROWS[row]
+    e = "entities\\kyr\\spells\\%s\\" % spell_path_of_row(row)
+    assets = [("hands", e + spell + "\\hands"), ("casting", e + spell + "\\casting"),
+              ("animation", "animations\\kyr\\spells\\%s\\%s\\casting" % (spell_path_of_row(row), spell)),
+              ("aura", "materials\\kyr\\auras\\spells\\%s\\%s" % (spell_path_of_row(row), aura)),
+              ("ward", e + ward + "\\ward")]
+    assets += [(kind, e + missile + "\\" + kind) for kind in ("missile", "missile_m", "missile_h", "decals")]
+    exceptions = {(24, "hands"): "entities\\kyr\\spells\\froeras_chosen\\hands",
+                  (34, "decals"): "entities\\kyr\\spells\\path_of_discipline\\word_of_slumber\\decals"}
+    return [(kind, exceptions.get((row, kind), path)) for kind, path in assets]
+
+
+def spell_tint(row, kind):
+    """The colour of a row's visual: red the row (row / 41), green the kind."""
+    kinds = ["hands", "casting", "ward", "missile", "missile_m", "missile_h", "decals", "aura"]
+    return row / 41.0, kinds.index(kind) / 7.0 if kind in kinds else 0.0, 0.5
+
+
+def spell_visuals():
+    """The spell table's visuals (rows of SPELL_ROWS, paths as the in-game
+    scene builds them): for every row the hands, casting, ward, three
+    missiles (by level) and decals, each a small box or sphere tinted by
+    the first row that names it (spell_tint), and the casting's one-second
+    animation. Files another function writes (the notify effect, the
+    shrines' castings, the combat creatures' missile) are left to it."""
+    kept = {"entities\\" + p for p in [NOTIFY_EFFECT] + SHRINE_CASTINGS} | {
+        "entities\\kyr\\spells\\path_of_pain\\strands_of_shadow\\missile"}
+    written = set()
+    for row in range(len(SPELL_ROWS)):
+        for kind, path in spell_assets(row):
+            if path in written or path in kept or kind == "aura":
+                continue
+            written.add(path)
+            if kind == "animation":
+                write_animation(path[len("animations\\"):] + ".animation", 1.0, [])
+                continue
+            model = "box" if kind in ("hands", "ward", "decals") else "sphere"
+            r, gr, b = spell_tint(row, kind)
+            g = Graph()
+            root = g.node("Scene Root")
+            e = g.node("Entity", [(root, 0)], nodename=kind, **axes(0, 1 if kind == "casting" else 0, 0))
+            mesh = g.node("Mesh", [(e, 0)], modelfile="models\\editor\\%s.model" % model, nodename=kind + "_mesh")
+            params = g.node("Additional Mesh Parameters", [(mesh, 0)])
+            g.node("Color", [(params, 0)], r=r, g=gr, b=b)
+            g.write(path[len("entities\\"):] + ".entity")
+
+
 def character_generation():
     """The set behind the character being created: a floor of boxes, a
     warm and a cold point light, one spring system and two rays of light
@@ -566,6 +685,7 @@ if __name__ == "__main__":
     notify_effect()
     console_entities()
     shrine_castings()
+    spell_visuals()
     character_generation()
     body_parts()
     preview_cases()

@@ -14,6 +14,9 @@
 #   materials/kyr/auras/aura.material
 #       the aura box's material: a ring for user value 2 ("param_2".x), the
 #       user texture "Texture0" for 3 (decals), else a soft glow
+#   materials/kyr/auras/spells/<path>/<aura>.material
+#       the spell table's auras (make_sample_entities.SPELL_ROWS): the aura
+#       material with its glow tinted by the first row that names it
 #   materials/kyr/sfx/particles_alpha.material
 #       the world's alpha-blended particle material (source alpha, inverse
 #       source alpha), the particle fragments of make_particle_materials.py
@@ -153,12 +156,12 @@ def explosion_text(rgb):
     return MATERIAL.format(declarations="", body=body)
 
 
-def aura_text():
+def aura_text(glow="0.4, 0.6, 1"):
     declarations = "\t\tfloat4 param_0;\n\t\tfloat4 param_2;\n\t\tsampler Texture0;"
     body = ("\t\t\tfloat2 d = uv * 2 - 1;\n"
             "\t\t\tfloat r = sqrt(dot(d, d));\n"
             "\t\t\tfloat4 ring = float4(0.9, 0.8, 0.3, 1) * saturate(1 - abs(r - 0.85) * 8);\n"
-            "\t\t\tfloat4 glow = float4(0.4, 0.6, 1, 1) * saturate(1 - r) * 0.5;\n"
+            f"\t\t\tfloat4 glow = float4({glow}, 1) * saturate(1 - r) * 0.5;\n"
             "\t\t\tfloat4 user = tex2D(Texture0, uv);\n"
             "\t\t\treturn param_2.x > 2.5 ? user : (param_2.x > 1.5 ? ring : glow);")
     return MATERIAL.format(declarations=declarations, body=body)
@@ -170,6 +173,16 @@ def effect_materials(files):
     for i, rgb in enumerate(EXPLOSION_TINTS):
         files[f"materials/kyr/sfx/explosions/explosion_{chr(97 + i)}.material"] = explosion_text(rgb).encode()
     files["materials/kyr/auras/aura.material"] = aura_text().encode()
+
+
+def spell_auras(files):
+    """The spell table's aura materials (make_sample_entities.SPELL_ROWS):
+    the aura's glow tinted by the first row that names it."""
+    from make_sample_entities import SPELL_ROWS, spell_assets, spell_tint
+    for row in range(len(SPELL_ROWS)):
+        path = dict(spell_assets(row))["aura"].replace("\\", "/") + ".material"
+        if path not in files:
+            files[path] = aura_text("%.3f, %.3f, %.3f" % spell_tint(row, "aura")).encode()
 
 
 BANDS = [(20, 20, 30), (30, 90, 40), (200, 170, 60), (120, 30, 20), (20, 20, 30)]
@@ -260,6 +273,7 @@ def make_files():
     files = {}
     decals(files)
     effect_materials(files)
+    spell_auras(files)
     particle_materials(files)
     razer_images(files)
     water_materials(files)

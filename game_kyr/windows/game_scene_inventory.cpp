@@ -755,8 +755,13 @@ unsigned long CScene_Inventory::GetItemUnderMouse(unsigned long* lpIndex, unsign
     CG_Window* g = lpControls[Ctl_ItemsBackground];
     if (u != g || !GetMouse())
         return 0;
-    const unsigned long S =
-        SlotAt(GetMouse()->GetMouseX() - g->GetScreenX(), GetMouse()->GetMouseY() - g->GetScreenY(), dwBagOnShow);
+    // The GUI's window under the mouse is the one of its last tick: a drag
+    // let go over another window may still find the grid there, and the
+    // clamped columns would give a cell the pointer is not on.
+    const float dx = GetMouse()->GetMouseX() - g->GetScreenX(), dy = GetMouse()->GetMouseY() - g->GetScreenY();
+    if (!(dx >= 0.0f && dy >= 0.0f && dx < g->GetWidth() && dy < g->GetHeight()))
+        return 0;
+    const unsigned long S = SlotAt(dx, dy, dwBagOnShow);
     const unsigned long dwFirst = BagSlots * dwBagOnShow;
     return S >= dwFirst && S < dwFirst + BagSize(*d, dwBagOnShow) ? Give(S, Kind_Bag) : 0;
 }

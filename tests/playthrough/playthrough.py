@@ -271,9 +271,10 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
                                                                  "toolbar_and_spell_book", "items_and_tooltip"]] + [
           in_game_stage("store_and_house", playthrough_world)] + [
           in_game_stage("legendary_items", playthrough_legendary)] + [
-          in_game_stage(name, playthrough_world) for name in ["inventory_and_loot", "rune_lock_and_conversation"]] + [
-          in_game_stage(name, playthrough_combat) for name in ["creature_labels", "creature_display_and_hit",
-                                                                "defeated"]] + [
+          in_game_stage(name, playthrough_world) for name in ["shrine", "inventory_and_loot", "rune_lock_and_conversation"]] + [
+          in_game_stage(name, playthrough_combat) for name in ["creature_labels", "creature_display_and_hit"]] + [
+          in_game_stage("tip_box", playthrough_hudtexts)] + [
+          in_game_stage("defeated", playthrough_combat)] + [
           in_game_stage("leave_play")]
 
 # Stages kept out of the walk (none now).

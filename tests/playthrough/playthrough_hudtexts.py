@@ -238,3 +238,49 @@ def close_late_intro(window):
                          "the introduction to close", timeout=60)
     window.mouse_move(*AWAY)
     return True
+
+
+# The tip box of a HUD control with a tip text: the mini-map's zoom-in
+# button's "Zoom in" (one line, so 48 px high inside its 20 px frame). The
+# box stands 460 px in from the view's right edge, its top 110 + 48 + 40 px
+# above the view's bottom; looked for in the view's bottom right, where no
+# HUD window stands.
+TIP_CONTROL = ingame.ZOOM_IN
+TIP_AREA = (1100, 760, 580, 200)
+TIP_BOX_LEFT, TIP_BOX_TOP = 1680 - 460, 1050 - 110 - 48 - 40
+TIP_EDGE = 6
+
+
+def changed_edges(before, after, threshold=40, least=20):
+    """The leftmost column and the topmost row of two pictures of a box
+    where at least `least` pixels differ clearly (in box pixels)."""
+    a, b = before.convert("RGB").load(), after.convert("RGB").load()
+    w, h = before.size
+    moved = [[max(abs(a[x, y][i] - b[x, y][i]) for i in range(3)) > threshold for x in range(w)] for y in range(h)]
+    columns = [x for x in range(w) if sum(moved[y][x] for y in range(h)) >= least]
+    rows = [y for y in range(h) if sum(moved[y]) >= least]
+    return (columns[0], rows[0]) if columns and rows else (None, None)
+
+
+def stage_tip_box(s, number, shot, press):
+    """The pointer resting on the mini-map's zoom-in button, whose tip text
+    is "Zoom in", brings the scene's tip box up over the view's bottom
+    right: its left edge 460 px from the view's right edge and its top
+    198 px above the bottom (110 for the HUD, 40 of frame, 48 of text).
+    Moved away, the box goes."""
+    window = ingame.in_play(s, press)
+    close_intro(s, press, window)
+    window.mouse_move(*AWAY)
+    box = region(window, TIP_AREA)
+    before = s.wait_quiet(box, quiet=0.8, timeout=30, max_mean=1.0, max_pixels=40)
+    window.mouse_move(*TIP_CONTROL)
+    after = s.wait_region(box, changed_from=before, timeout=30, max_mean=255.0, max_pixels=2000)
+    after = s.wait_quiet(box, quiet=0.5, timeout=30, max_mean=1.0, max_pixels=40)
+    shot(s, number, "tip_box", window)
+    left, top = changed_edges(before, after)
+    if left is None or abs(TIP_AREA[0] + left - TIP_BOX_LEFT) > TIP_EDGE or \
+            abs(TIP_AREA[1] + top - TIP_BOX_TOP) > TIP_EDGE:
+        raise DriverFailure("mismatch", "the tip box's corner shows at %s, not at %s" % (
+            None if left is None else (TIP_AREA[0] + left, TIP_AREA[1] + top), (TIP_BOX_LEFT, TIP_BOX_TOP)))
+    window.mouse_move(*AWAY)
+    s.wait_region(box, matches=before, timeout=30, max_mean=255.0, max_pixels=300)

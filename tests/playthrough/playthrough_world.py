@@ -36,7 +36,7 @@ import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
 import playthrough_windows as windows
 from playthrough_hudtexts import close_late_intro
-from playthrough_menu import AWAY, region
+from playthrough_menu import AWAY, crop, region
 
 LEVEL_DATA = "maps/kyr/level_a/level.level_data"
 SCREEN_W, SCREEN_H = 1680, 1050
@@ -197,9 +197,9 @@ def settle(s, window, point):
 # ---------------------------------------------------------------------------
 # Windows by colour.
 
-TREES = {"store": 15, "conversation": 21, "pick_up": 8, "unlock": 33, "playerhouse": 34}
+TREES = {"store": 15, "conversation": 21, "pick_up": 8, "unlock": 33, "playerhouse": 34, "gods": 31}
 # The windows' sizes (tools/make_gui_content.py).
-SIZES = {15: (600, 440), 21: (600, 300), 8: (300, 360), 33: (420, 490), 34: (420, 360)}
+SIZES = {15: (600, 440), 21: (600, 300), 8: (300, 360), 33: (420, 490), 34: (420, 360), 31: (420, 360)}
 
 
 def window_box(image, tree, least=120):
@@ -283,7 +283,11 @@ def player_part(text):
 def bag_slots(s, name):
     """The first bag of the local player in a save: (its size, {slot:
     (category, variation)} of the items he carries)."""
-    text = combat.save_text(s, name)
+    return bag_slots_of_text(combat.save_text(s, name))
+
+
+def bag_slots_of_text(text):
+    """bag_slots of a save's text."""
     start, end = player_part(text)
     size = int(re.compile(r"activeitemslots: 0 (\d+)").search(text, start, end).group(1))
     items = re.compile(r"\n\t*additem: (\d+)\r?\n[^}]*?itemtemplate: (\d+)\r?\n\t*itemtemplatevariation: (\d+)")
@@ -299,11 +303,12 @@ REQUIREMENT_KEYS = ["min_%s_required_to_use" % name for name in
 
 
 def add_bag_items(s, name, items, plain=False):
-    """Puts items, (bag slot, category, variation) each one of its kind,
-    into the local player's bag in a prepared save: copies of the first
-    item he carries, remade; `plain` ones without his item's flags (a
-    recipe, an unidentified or cursed item) and use requirements, so any
-    player may wear them."""
+    """Puts items, (bag slot, category, variation[, flag words]) each one
+    of its kind, into the local player's bag in a prepared save: copies of
+    the first item he carries, remade; `plain` ones without his item's
+    flags (a recipe, an unidentified or cursed item) and use requirements,
+    so any player may wear them (with flag words, a list, the copy's flags
+    are those words alone)."""
     text = combat.save_text(s, name)
     start, end = player_part(text)
     first = re.compile(r"\n(\t*)additem: \d+\r?\n").search(text, start, end)
@@ -315,10 +320,15 @@ def add_bag_items(s, name, items, plain=False):
         for key in REQUIREMENT_KEYS:
             block = re.sub(r"(\n\t*%s: )-?\d+" % key, lambda m: m.group(1) + "-1", block, count=1)
     added = ""
-    for slot, category, variation in items:
+    for slot, category, variation, *flags in items:
         item = re.sub(r"additem: \d+", "additem: %d" % slot, block, count=1)
         for key, value in (("itemtemplate", category), ("itemtemplatevariation", variation), ("numitems", 1)):
             item = re.sub(r"(\n\t*%s: )-?\d+" % key, lambda m: m.group(1) + str(value), item, count=1)
+        if flags:
+            item = re.sub(r"\n\t*flags: [^\r\n]*\r?(?=\n)", "", item)
+            line = re.search(r"\n(\t*)itemtemplatevariation: [^\r\n]*(\r?\n)", item)
+            words = "".join("%sflags: %s%s" % (line.group(1), word, line.group(2)) for word in flags[0])
+            item = item[:line.end()] + words + item[line.end():]
         added += item
     text = text[:close.end()] + added + text[close.end():]
     write_save(s, name, text)
@@ -1139,3 +1149,109 @@ def loot(s, number, shot, window, place, player, composites):
     window.mouse_move(*AWAY)
     # The pick-up window's "x" closes the inventory beside it too.
     close_inventory(s, window)
+
+
+# The shrine of the gods (tree 31, opened beside the inventory): the first
+# slot's image and "sacrifice" (tools/make_gui_content.py, gods_tree). The
+# sample shrine is Veles' (tools/make_sample_scripts.py, shrine_nodes).
+GODS_SLOT = (20, 40, 56, 56)
+GODS_SACRIFICE = (290 + 55, 306 + 15)
+# What the player brings: two crafting materials (a metal and a herb of
+# tools/make_gamedata.py) and a copper ring with a known curse.
+SHRINE_MATERIALS = [(24, 0), (28, 0)]
+CURSED_RING = (5, 0)
+BLESSING = "game\\gods\\blessing_of_veles"
+# The curse-removed line writes the item's name in light blue (#09D4FF).
+LIGHT_BLUE_LEAST = 15
+
+
+def light_blue(image):
+    """How many pixels of the console show the light blue of an item's name."""
+    part = image.convert("RGB").crop((ingame.CONSOLE[0], ingame.CONSOLE[1], ingame.CONSOLE[0] + ingame.CONSOLE[2],
+                                      ingame.CONSOLE[1] + ingame.CONSOLE[3]))
+    return sum(1 for r, g, b in part.getdata() if b > 170 and g > 130 and r < 100 and b - r > 100)
+
+
+def bag_item_text(text, slot):
+    """The lines of the local player's bag item in `slot` of a save's text
+    (up to its count), or None."""
+    start, end = player_part(text)
+    m = re.compile(r"\n\t*additem: %d\r?\n(.*?)\n\t*numitems:" % slot, re.S).search(text, start, end)
+    return m.group(1) if m else None
+
+
+def shrine_items(s, record):
+    """The bag items for the shrine: the two materials and the cursed ring
+    in the bag's free slots nearest its left edge (their slots kept in the
+    record): the item tooltip that opens right of a resting pointer then
+    ends short of the shrine's slot, which a drag ends on."""
+    def items(name):
+        size, held = bag_slots(s, name)
+        free = sorted((k for k in range(size) if k not in held), key=lambda k: (k % 7, k // 7))[:3]
+        if len(free) < 3:
+            raise DriverFailure("mismatch", "the prepared save's bag has %d free slots; the shrine needs 3" % len(free))
+        record["slots"] = free
+        print("playthrough: the shrine's items in bag slots %s (the bag of %d holds %s)" % (free, size, held))
+        return [(free[0],) + SHRINE_MATERIALS[0] + ([],), (free[1],) + SHRINE_MATERIALS[1] + ([],),
+                (free[2],) + CURSED_RING + (["item_cursed"],)]
+    return items
+
+
+def stage_shrine(s, number, shot, press):
+    """Beside the sample shrine (a prepared quick save whose player carries
+    two crafting materials and a copper ring with a known curse), a right
+    click opens Veles' shrine beside the inventory; the opening lifts the
+    ring's curse, and the console shows the line with the ring's name in
+    light blue. The first material dragged by the mouse from its bag cell
+    onto the shrine's one slot shows there, the second dragged onto it takes
+    its place, and "sacrifice" gives the god's blessing: its icon joins
+    those under the portrait bar. A quick save after holds the first
+    material, not the sacrificed second one, the ring without its curse and
+    the blessing. The player's own quick save is loaded back."""
+    window = ingame.in_play(s, press)
+    hudtexts.close_intro(s, press, window)
+    window.mouse_move(*AWAY)
+    record = {}
+    saves, place, player = beside_object(s, window, "shrine_01", bag=shrine_items(s, record))
+    try:
+        window.mouse_move(*AWAY)
+        blue = light_blue(ingame.steady_view(window))
+        box = click_object(s, window, place, player, lambda: shown_window(window, TREES["gods"]),
+                           "the shrine of the gods")
+        window.mouse_move(*AWAY)
+        wait_until(lambda: light_blue(window.grab()) >= blue + LIGHT_BLUE_LEAST, 30,
+                   "the console's line of the ring's lifted curse")
+        shot(s, number, "shrine", window)
+        slot = at(box, *GODS_SLOT[:2]) + GODS_SLOT[2:]
+        empty = quiet_region(s, window, slot)
+        for k in (0, 1):
+            lay_rune(s, window, record["slots"][k], slot, "material %d dragged onto the shrine's slot" % (k + 1))
+        icons = crop(ingame.steady_view(window), windows.EFFECT_ICONS)
+        shot(s, number, "shrine_slot", window)
+        # The sacrificed material was the slot's only one: the slot empties.
+        settle(s, window, at(box, *GODS_SACRIFICE))
+        click_window_until(window, at(box, *GODS_SACRIFICE), lambda: compare_images(
+            s.screen.grab(region(window, slot)), empty, max_mean=3.0, max_pixels=200).ok,
+            "the sacrificed material to leave the slot", timeout=60, again=10)
+        window.mouse_move(*AWAY)
+        s.wait_region(region(window, windows.EFFECT_ICONS), changed_from=icons, timeout=30, max_mean=255.0,
+                      max_pixels=600)
+        shot(s, number, "shrine_blessing", window)
+        after = quick_save_after(s, window, saves)
+        text = combat.save_text(s, after)
+        combat.remove_save(s, after)
+        check_sacrifice(text, record["slots"])
+    finally:
+        combat.back_to_own_save(s, window, saves)
+
+
+def check_sacrifice(text, slots):
+    """The quick save after the sacrifice: the first material kept, the
+    second given, the ring's curse lifted, the blessing on the player."""
+    _, held = bag_slots_of_text(text)
+    ring = bag_item_text(text, slots[2]) or ""
+    found = {"first material": held.get(slots[0]), "second material": held.get(slots[1]),
+             "ring cursed": "item_cursed" in ring, "blessing": BLESSING in text}
+    if found != {"first material": SHRINE_MATERIALS[0], "second material": None, "ring cursed": False,
+                 "blessing": True}:
+        raise DriverFailure("mismatch", "after the sacrifice the save shows %s (the bag: %s)" % (found, held))

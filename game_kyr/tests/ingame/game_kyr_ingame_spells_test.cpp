@@ -16,6 +16,9 @@
 #include "ulmex_physics_actor.h"
 #include "ulmex_physics_system.h"
 
+#include "core_animation_system.h"
+#include "core_graphics_material.h"
+#include "core_graphics_system.h"
 #include "core_templates_graph.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
@@ -108,6 +112,69 @@ TEST(InGameSpells, TheVisualTableMapsIconsToRowsSoundsAndWards)
     const unsigned long n = V::MakeMissileNumber(12, 41);
     EXPECT_EQ(V::MissileLevel(n), 12u);
     EXPECT_EQ(V::MissileRow(n), 41u);
+}
+
+// Every visual the table names is in the run folder and loads: the entities
+// as graphs, the casting animations through the level's animation system and
+// the auras through the material manager. The visuals the table generator
+// made carry the colour of their row (red row / 41), so a read-back names it.
+TEST(InGameSpells, EveryVisualOfTheTableLoads)
+{
+    RunInGame([](CInGame& k) {
+        CEngine_Animation_System* lpAnimations = k.Level()->GetAnimationSystem();
+        auto* lpMaterials = k.lpSystem->GetGraphics()->GetMaterialManager();
+        ASSERT_TRUE(lpAnimations && lpMaterials);
+        std::set<std::wstring> kSeen;
+        std::vector<TResourceManager<CGraphics_Material>::THandleR> kAuras;
+        for (unsigned long r = 0; r < V::NumRows; ++r)
+            for (unsigned long a = 0; a < V::NumAssets; ++a)
+            {
+                const std::wstring kPath = V::GetAssetPath(r, static_cast<V::EAsset>(a));
+                if (!kSeen.insert(kPath).second)
+                    continue;
+                if (a == V::Asset_CastingAnimation)
+                {
+                    CEngine_AnimationSetRef h;
+                    lpAnimations->CreateResource(h, kPath.c_str(), 0, 3);
+                    EXPECT_TRUE(h.IsValid()) << r;
+                    continue;
+                }
+                if (a == V::Asset_Aura)
+                {
+                    kAuras.emplace_back();
+                    lpMaterials->CreateResource(kAuras.back(), (L">" + kPath).c_str(), 0, 3);
+                    continue;
+                }
+                TGraph<CSys_DataNode> kGraph;
+                ASSERT_EQ(kGraph.LoadFromFile(kPath.c_str(), nullptr), Res_Ok) << r << " " << a;
+                EXPECT_NE(kGraph.GetFirstNamedNode(L"Mesh"), CoreGraph::EmptyLink) << r << " " << a;
+            }
+        EXPECT_EQ(kSeen.size(), 282u);
+        EXPECT_EQ(kAuras.size(), 37u);
+        auto Compiled = [&] {
+            for (auto& h : kAuras)
+            {
+                CGraphics_Material* m = h;
+                if (!m || !m->GetPS())
+                    return false;
+            }
+            return true;
+        };
+        for (int i = 0; i < 200 && !Compiled(); ++i)
+        {
+            k.lpClocks->MakeTicksDue(*k.lpSystem, 1);
+            k.lpSystem->MoveTime();
+            frame_test::Pump();
+            Sleep(20);
+        }
+        EXPECT_TRUE(Compiled()) << "every aura compiles";
+        // Row 41's hands (a row of its own) are tinted by it.
+        TGraph<CSys_DataNode> kHands;
+        ASSERT_EQ(kHands.LoadFromFile(V::GetAssetPath(41, V::Asset_Hands).c_str(), nullptr), Res_Ok);
+        const unsigned long dwColour = kHands.GetFirstNamedNode(L"Color");
+        ASSERT_NE(dwColour, CoreGraph::EmptyLink);
+        EXPECT_NEAR(kHands.GetNode(dwColour)->GetDataByName(L"r", 0)->GetFloat(), 1.0f, 1e-5f);
+    });
 }
 
 namespace

@@ -410,6 +410,15 @@ TEST(Inventory, ThePlaceUnderTheMouseAndOpeningWithADrag)
             CellCentre(inv, 14, x, y);
             MouseAt(k, x, y);
             EXPECT_EQ(inv.GetItemUnderMouse(&i, &t), 0u);
+            // The GUI still names the grid (its last tick) while the pointer
+            // has gone on right of it: no cell, not the clamped last column.
+            CellCentre(inv, 13, x, y);
+            MouseAt(k, x, y);
+            CG_Window* lpGrid = inv.GetControl(I::Ctl_ItemsBackground);
+            k.lpSystem->GetMouse()->SetMousePos(lpGrid->GetScreenX() + lpGrid->GetWidth() + 200.0f, y);
+            i = t = None;
+            EXPECT_EQ(inv.GetItemUnderMouse(&i, &t), 0u);
+            EXPECT_EQ(i, None);
             inv.dwBagOnShow = 0;
             // Opening keeps the drag's kind; closing drops a bag drag only.
             k.g->dwHeldItemIndex = 5;
