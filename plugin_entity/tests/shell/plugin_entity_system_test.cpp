@@ -1,6 +1,6 @@
 // The plug-in as the editor drives it: the exports, its console line, the
-// panels' messages, UpdateEntity by tab, the key-table actions and its two
-// config files.
+// panels' messages, UpdateEntity by tab, the key-table actions, its two
+// config files and the cloth kinds its ticks step.
 #include "plugin_entity_test_support.h"
 
 #include "ulmex_physics_springsystem.h"
