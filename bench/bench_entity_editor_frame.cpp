@@ -6,8 +6,9 @@
 //   level's sort renderer, the four sort passes, EndScene, Present
 //   (target bare / plug-in >= 0.7);
 // - the plug-in's MoveTime with 1,000 entities in the preview beside the
-//   preview level's MoveTime alone (target level / plug-in >= 0.9), and the
-//   share of the spring system's own tick in it;
+//   preview level's MoveTime alone (target level / plug-in >= 0.9), after a
+//   frame that drew no cloth (the spring system steps only the kinds drawn),
+//   and the spring system's tick with no kind and with all fifteen;
 // - GenerateEntityPositionsFromCurrentAnimation with 500 "Entity" nodes and
 //   500 tracks, and with 1,000 and 1,000 (target 2n / n about 2: linear),
 //   then 2,000 and 4,000 (the smallest pass may still fit the cache).
@@ -139,19 +140,24 @@ int main()
 
         ShowEntities(s, 1000);
         s->GetEntityDesign()->CreateLevel();
+        s->Render(); // the frame tells the spring system which cloth kinds it drew: none here
+        Pump();
         const int m = 400;
         const double dMove = Seconds(m, [&] { s->MoveTime(); });
         const CMath_Vector3 vListener = s->GetCamera()->GetPosition();
         const double dLevel = Seconds(m, [&] { lpLevel->MoveTime(vListener, 0.016f); });
-        // The spring system's own tick (its wind reads the clock twice) is one of the plug-in's steps.
+        // The spring system's own tick (its wind reads the clock twice) is one of the plug-in's steps;
+        // with every kind flagged, as before a frame has drawn, it would step all fifteen meshes.
         CPhysics_SpringSystem kSprings;
         kSprings.Create(gs);
-        const double dSprings = Seconds(m, [&] { kSprings.MoveTime(0.016f); });
+        const double dAllKinds = Seconds(m, [&] { kSprings.MoveTime(0.016f); });
+        kSprings.ClearAllMeshUpdateFlags();
+        const double dNoKind = Seconds(m, [&] { kSprings.MoveTime(0.016f); });
         std::printf("MoveTime with 1000 entities %.4f ms, CLevel::MoveTime alone %.4f ms; level / plug-in %.2f "
                     "(target >= 0.9)\n",
                     dMove * 1e3, dLevel * 1e3, dLevel / dMove);
-        std::printf("  of which an empty spring system's MoveTime %.4f ms; level / (plug-in - springs) %.2f\n",
-                    dSprings * 1e3, dLevel / (dMove - dSprings));
+        std::printf("  the spring system's MoveTime with no kind drawn %.4f ms, with all fifteen %.4f ms\n",
+                    dNoKind * 1e3, dAllKinds * 1e3);
 
         double dGenerate[4] = {0.0, 0.0, 0.0, 0.0};
         for (int k = 0; k < 4; ++k) // 500, 1000, 2000, 4000

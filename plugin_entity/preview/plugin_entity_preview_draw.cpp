@@ -468,12 +468,28 @@ Result CLevel::RenderRays(SSceneRenderData* lpData)
     return Res_Ok;
 }
 
+// The tree the frame's cloth walk draws: the node and its children.
+void CLevel::FlagDrawnSprings(EntityNode* lpNode)
+{
+    if (!lpNode)
+        return;
+    for (EM::CEM_Entity_SpringSystem* s = lpNode->lpSpringSystems; s; s = Next(s))
+        if (s->hSpring.IsValid())
+            s->hSpring.UpdateOnNextFrame();
+    for (EntityNode* c = lpNode->lpEntities; c; c = c->lpNext)
+        FlagDrawnSprings(c);
+}
+
 Result CLevel::RenderSpringSystems(SSceneRenderData* lpData)
 {
     ++kCounts.dwSprings;
-    if (!lpEntity || !lpData)
+    if (!lpSpringSystem)
         return Res_Ok;
-    if (!lpSpringSystem || lpSpringSystem->Update() != Res_Ok)
+    // As in the game, the next ticks step only the cloth kinds drawn now; a
+    // kind that comes back goes on from the state it was left in.
+    lpSpringSystem->ClearAllMeshUpdateFlags();
+    FlagDrawnSprings(lpEntity);
+    if (!lpEntity || !lpData || lpSpringSystem->Update() != Res_Ok)
         return Res_Ok;
     CGraphics_System* lpSystem = GetGraphicsSystem();
     if (!lpSystem || !lpData->lpCamera)

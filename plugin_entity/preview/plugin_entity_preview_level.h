@@ -186,6 +186,8 @@ public:
     Result RenderAreaHierarchy(SSceneRenderData* lpData, CGraphics_LineRenderer* lpLines);
     Result RenderProjectors(SSceneRenderData* lpData);
     Result RenderRays(SSceneRenderData* lpData);
+    // Draws the preview's cloth; from now on the spring system steps only
+    // the kinds of this tree (the game's rule: only the kinds drawn move).
     Result RenderSpringSystems(SSceneRenderData* lpData);
     // The trail ribbons of the preview into lpObject with the material,
     // drawn with the graphics system's polygon renderer. 1.
@@ -239,6 +241,7 @@ protected:
     Result _RenderHierarchy(SSceneRenderData* lpData, CGraphics_LineRenderer* lpLines, EntityNode* lpNode);
     virtual Result _RenderPhysicsNode(SSceneRenderData* lpData, CGraphics_LineRenderer* lpLines, EntityNode* lpNode);
     Result _RenderAreaNode(SSceneRenderData* lpData, EntityNode* lpNode);
+    void FlagDrawnSprings(EntityNode* lpNode);
     Result _RenderTrails(RenderableObject* lpObject, EntityNode* lpNode);
     Result _RenderIcon(SSceneRenderData* lpData, const CMath_Vector3& p, unsigned long dwCell,
                        const CMath_Color& kColor);

@@ -106,6 +106,7 @@ Result CPluginSystem::Initialize()
     }
     LineRenderer.Create(lpGS);
     SpringSystem.Create(lpGS);
+    SpringSystem.ClearAllMeshUpdateFlags(); // no cloth is drawn yet, so none moves
 
     CFile_Parser kEnvironment;
     if (kEnvironment.Load(EnvironmentFile, 1) == Res_Ok)

@@ -264,6 +264,7 @@ public:
     CSys_KeyAliasTable* GetKeyTable() { return &KeyTable; }
     CSys_MouseTracker* GetMouseTracker() { return &MouseTracker; }
     CLightmapper* GetLightmapper() { return &Lightmapper; }
+    CPhysics_SpringSystem* GetSpringSystem() { return &SpringSystem; }
     const SSceneRenderData& GetLastScene() const { return LastScene; }
     int bPixelOverdraw;
     int bWireframe;

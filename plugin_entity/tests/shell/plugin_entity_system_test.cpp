@@ -1,7 +1,9 @@
 // The plug-in as the editor drives it: the exports, its console line, the
-// panels' messages, UpdateEntity by tab, the key-table actions and its two
-// config files.
+// panels' messages, UpdateEntity by tab, the key-table actions, its two
+// config files and the cloth kinds its ticks step.
 #include "plugin_entity_test_support.h"
+
+#include "ulmex_physics_springsystem.h"
 
 #include "core_gui_tab.h"
 #include "core_system_console.h"
@@ -197,4 +199,71 @@ TEST(EntitySystem, MissingConfigFilesLeaveDefaultsAndAreWritten)
     CBooted s;
     EXPECT_EQ(s->GetKeyTable()->GetKeyAlias(0, 0, 'Q'), static_cast<unsigned long>(CPluginSystem::Action_RotateModelCW))
         << "the shipped key table binds Q";
+}
+
+namespace
+{
+// The root, one "Entity" and a "Spring System" of the kind under it.
+void ShowCloth(CPluginSystem* s, int iKind)
+{
+    Graph g;
+    const unsigned long r = AddNode(g, L"Scene Root");
+    const unsigned long e = AddNode(g, L"Entity", r);
+    SetText(g, e, L"nodename", L"banner");
+    const unsigned long c = AddNode(g, L"Spring System", e);
+    g.GetNode(c)->GetDataByName(L"type", 1)->SetInt(iKind);
+    ShowGraph(s->GetEntityDesign()->GetNodeWorkspace(), g);
+    s->GetEntityDesign()->CreateLevel();
+}
+
+std::vector<CMath_Vector3> Cloth(CPhysics_SpringSystem* k, unsigned long dwKind)
+{
+    std::vector<CMath_Vector3> v;
+    CPhysics_SpringSystem_Mesh* m = k->GetPhysicsMesh(dwKind);
+    for (unsigned long i = 0; m && i < m->GetNodeCount(); ++i)
+        v.push_back(*m->GetNode(i)->lpPosition);
+    return v;
+}
+
+bool SameCloth(const std::vector<CMath_Vector3>& a, const std::vector<CMath_Vector3>& b)
+{
+    if (a.empty() || a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!Near(a[i], b[i], 1e-6f))
+            return false;
+    return true;
+}
+} // namespace
+
+// The preview steps only the cloth kinds its last frame drew, as the game
+// does; a kind that comes into the tree later goes on from the state it
+// was left in (here the state it was made with).
+TEST(EntitySystem, OnlyTheClothKindsDrawnMove)
+{
+    UseFixedClock();
+    CBooted s;
+    CPhysics_SpringSystem* k = s->GetSpringSystem();
+    ASSERT_EQ(k->GetNumMeshes(), 15u);
+    CPhysics_SpringSystem kFresh; // the kinds as made, stepped as the game steps one drawn kind
+    kFresh.Create(&Host()->kGraphics);
+    const std::vector<CMath_Vector3> kMade2 = Cloth(&kFresh, 2), kMade5 = Cloth(&kFresh, 5);
+    s->MoveTime();
+    EXPECT_TRUE(SameCloth(Cloth(k, 2), kMade2)) << "nothing drawn yet, nothing moves";
+
+    ShowCloth(s.Get(), 2);
+    s.Frame(); // this frame draws kind 2
+    s->MoveTime();
+    EXPECT_FALSE(SameCloth(Cloth(k, 2), kMade2)) << "the drawn kind moves";
+    EXPECT_TRUE(SameCloth(Cloth(k, 5), kMade5)) << "a kind not drawn stays";
+
+    ShowCloth(s.Get(), 5);
+    s->Render(); // kind 5 drawn now, kind 2 no longer
+    const std::vector<CMath_Vector3> kLeft2 = Cloth(k, 2);
+    s->MoveTime();
+    kFresh.ClearAllMeshUpdateFlags();
+    kFresh.UpdateOnNextFrame(5);
+    kFresh.MoveTime(0.016f);
+    EXPECT_TRUE(SameCloth(Cloth(k, 5), Cloth(&kFresh, 5))) << "kind 5 steps from its state as made";
+    EXPECT_TRUE(SameCloth(Cloth(k, 2), kLeft2)) << "kind 2 is left where it was";
 }
