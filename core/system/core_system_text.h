@@ -13,20 +13,7 @@ class CSys_DataNode;
 template <class T> class TKNode;
 
 // Keywords and words.
-// Whether the line starts with the keyword as a whole word (followed by the
-// end, a blank, a tab or a line feed); 0 for a null or empty keyword or
-// line. Inline: every block-text loader tries several keywords on each line.
-inline int RecognizeWord(const wchar_t* lpKeyword, const wchar_t* lpLine)
-{
-    if (!lpKeyword || !lpLine || !*lpKeyword || !*lpLine)
-        return 0;
-    unsigned long i = 0;
-    for (; lpKeyword[i]; ++i)
-        if (lpLine[i] != lpKeyword[i])
-            return 0;
-    const wchar_t c = lpLine[i];
-    return c == 0 || c == L'\t' || c == L'\n' || c == L' ' ? 1 : 0;
-}
+// RecognizeWord(lpKeyword, lpLine): in core_system_textvalues.h.
 CORE_API int RecognizeString(const wchar_t* lpText, const wchar_t* lpLine);
 CORE_API int CompareStrings(const wchar_t* lpA, const wchar_t* lpB);
 CORE_API Result MoveStringToMark(wchar_t* lpLine, wchar_t cMark1, wchar_t cMark2, wchar_t* lpOutput);

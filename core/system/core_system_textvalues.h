@@ -5,6 +5,21 @@
 
 #include <cstddef>
 
+// Whether the line starts with the keyword as a whole word (followed by the
+// end, a blank, a tab or a line feed); 0 for a null or empty keyword or
+// line. Inline: every block-text loader tries several keywords on each line.
+inline int RecognizeWord(const wchar_t* lpKeyword, const wchar_t* lpLine)
+{
+    if (!lpKeyword || !lpLine || !*lpKeyword || !*lpLine)
+        return 0;
+    unsigned long i = 0;
+    for (; lpKeyword[i]; ++i)
+        if (lpLine[i] != lpKeyword[i])
+            return 0;
+    const wchar_t c = lpLine[i];
+    return c == 0 || c == L'\t' || c == L'\n' || c == L' ' ? 1 : 0;
+}
+
 namespace CoreText
 {
 // The value of a keyword line: what follows the keyword's dwKeywordLength

@@ -18,7 +18,6 @@ class CFile_Saver;
 class CFile_IOCallback;
 class CFile_IOObject;
 
-CORE_API int RecognizeWord(const wchar_t* lpKeyword, const wchar_t* lpLine);
 
 namespace CoreGraph
 {

@@ -25,7 +25,6 @@ class CFile_IOCallback;
 class CFile_IOObject;
 class CSys_String;
 
-CORE_API int RecognizeWord(const wchar_t* lpKeyword, const wchar_t* lpLine);
 
 namespace CoreTree
 {

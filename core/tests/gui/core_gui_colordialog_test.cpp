@@ -223,7 +223,7 @@ TEST_F(GuiColorPicker, FieldClicksEditsAndTheValueSliderAsAUserSeesThem)
         kLast = kSeen.kCentre = ChangedPreview(hPicker, kLast);
         TypeInto(hPicker, 22, L"300");
         kLast = kSeen.kRedTyped = ChangedPreview(hPicker, kLast);
-        WaitUntil([&]() { return ControlOf<CGui_Edit>(hPicker, 22)->GetText() == L"255"; }, 5000);
+        WaitUntil([&]() { return std::wstring(ControlOf<CGui_Edit>(hPicker, 22)->GetText()) == L"255"; }, 5000);
         kSeen.kRedText = ControlOf<CGui_Edit>(hPicker, 22)->GetText();
         // The swatch may give the colour already shown; the typed hue
         // is awaited itself.
