@@ -36,15 +36,41 @@ SELECT_ALL, DESELECT_ALL = 12, 13
 NAME_BOX = ((1680 - 360) // 2, (1050 - 190) // 2, 360, 190)
 NAME_EDIT = (NAME_BOX[0] + 20 + 160, NAME_BOX[1] + 75 + 12)
 NAME_YES = (NAME_BOX[0] + 40 + 60, NAME_BOX[1] + 110 + 15)
-# The bookmark's point on the map, away from the player's arrow in the
-# middle, and its title's place above it. Its name uses no letter the key
-# file binds (the box's edit line takes them, but a key lost to the game
-# would open a panel).
-BOOKMARK = (700, 400)
-BOOKMARK_TITLE = (BOOKMARK[0] - 128, BOOKMARK[1] - 32, 256, 24)
+# The bookmark's name uses no letter the key file binds (the box's edit
+# line takes them, but a key lost to the game would open a panel). Its
+# point is looked for on the visited land (not the fog's colour), its title
+# clear of the name box and of the filter popup.
 BOOKMARK_NAME = "fen"
+FOG = (0x22, 0x22, 0x22)
+MAP_VIEW = (60, 85, 1560, 860)
 # The map's view left of the filter popup's place.
 MAP_LEFT = (60, 85, 1200, 860)
+ARROW_MIDDLE = (MAP_WINDOW[0] + MAP_WINDOW[2] // 2, MAP_WINDOW[1] + MAP_WINDOW[3] // 2)
+
+
+def title_box(point):
+    return (point[0] - 128, point[1] - 32, 256, 24)
+
+
+def overlaps(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def visited_point(image):
+    """A point of the map on visited land, with room for its title there,
+    away from the player's arrow, the name box and the filter popup."""
+    for y in range(MAP_VIEW[1] + 80, MAP_VIEW[1] + MAP_VIEW[3] - 40, 40):
+        for x in range(MAP_VIEW[0] + 160, MAP_VIEW[0] + MAP_VIEW[2] - 160, 40):
+            box = title_box((x, y))
+            room = (box[0] - 8, box[1] - 8, box[2] + 16, box[3] + 56)
+            if overlaps(room, NAME_BOX) or overlaps(room, FILTER_POPUP):
+                continue
+            if abs(x - ARROW_MIDDLE[0]) < 120 and abs(y - ARROW_MIDDLE[1]) < 120:
+                continue
+            if ingame.share(image, room, FOG, 16) < 0.02 and accounts.ink(image, box) < 4:
+                return (x, y)
+    raise DriverFailure("mismatch", "the world map shows no visited land with room for a bookmark's title")
+
 
 ZOMBIE = ("gamedata\\kyr\\creatures\\level_a\\monsters\\zombie\\crumbling_zombie.creature", "Crumbling zombie", 3)
 KILLS = 47
@@ -65,45 +91,55 @@ def region_changed(window, box, before, pixels=40, mean=0.5):
     return not compare_images(crop(window.grab(), box), before, max_mean=mean, max_pixels=pixels).ok
 
 
-def check_slider(s, window):
-    """A click on the zoom slider's left part (the map starts zoomed in,
-    the slider at its right end) zooms the map out."""
+def check_slider(s, window, drag):
+    """The zoom slider's thumb (at the right end: the map starts zoomed in)
+    dragged to the left by `drag` (a player's pace) zooms the map out."""
     window.mouse_move(*AWAY)
     before = crop(ingame.steady_view(window), MAP_LEFT)
-    point = (SLIDER[0] + 40, SLIDER[1] + SLIDER[3] // 2)
-    accounts.click_until(window, point, lambda: region_changed(window, MAP_LEFT, before, 2000, 2.0),
-                         "the world map to zoom by its slider", timeout=60)
-    window.mouse_move(*AWAY)
+    y = SLIDER[1] + SLIDER[3] // 2
+    thumb, left = (SLIDER[0] + SLIDER[2] - 9, y), (SLIDER[0] + SLIDER[2] // 3, y)
+
+    def zoomed():
+        drag(s, window, thumb, left)
+        window.mouse_move(*AWAY)
+        try:
+            return wait_until(lambda: region_changed(window, MAP_LEFT, before, 2000, 2.0), 10, "the zoom")
+        except DriverFailure:
+            return None
+    wait_until(zoomed, 60, "the world map to zoom out by its slider")
 
 
 def check_bookmark(s, window):
-    """Right-click on the map, "add", the name typed with real keys, "yes":
-    the bookmark's title shows above its point."""
+    """Right-click on visited land, "add", the name typed with real keys,
+    "yes": the bookmark's title shows above its point. Returns the title's
+    box."""
     window.mouse_move(*AWAY)
-    title = crop(ingame.steady_view(window), BOOKMARK_TITLE)
-    box = crop(window.grab(), NAME_BOX)
+    image = ingame.steady_view(window)
+    point = visited_point(image)
+    box_title = title_box(point)
+    title, box = crop(image, box_title), crop(image, NAME_BOX)
 
     def popup_then_add():
-        window.mouse_move(*BOOKMARK)
-        window.click(*BOOKMARK, button=3)
+        window.mouse_move(*point)
+        window.click(*point, button=3)
         time.sleep(0.5)  # the popup fades in before it takes a click
-        window.click(BOOKMARK[0] + 20, BOOKMARK[1] + 12)
+        window.click(point[0] + 20, point[1] + 12)
         window.mouse_move(*AWAY)
         try:
             return wait_until(lambda: region_changed(window, NAME_BOX, box, 4000, 4.0), 10, "the name box")
         except DriverFailure:
-            window.key("Escape")  # a popup left open
-            return None
+            return None  # the next right-click puts the popup up again
     wait_until(popup_then_add, 90, "the bookmark name box from the map's right-click popup")
-    shot_box = crop(window.grab(), NAME_BOX)
+    typed = crop(window.grab(), NAME_BOX)
     window.click(*NAME_EDIT)
     window.type(BOOKMARK_NAME, delay_ms=120)
-    wait_until(lambda: region_changed(window, NAME_BOX, shot_box, 20, 0.05), 20, "the typed name in the name box")
+    wait_until(lambda: region_changed(window, NAME_BOX, typed, 20, 0.05), 20, "the typed name in the name box")
     accounts.click_until(window, NAME_YES, lambda: not region_changed(window, NAME_BOX, box, 4000, 4.0),
                          "the name box to close on yes", timeout=60)
     window.mouse_move(*AWAY)
-    wait_until(lambda: accounts.ink(window.grab(), BOOKMARK_TITLE) > 20 and
-               region_changed(window, BOOKMARK_TITLE, title, 40, 1.0), 30, "the bookmark's title on the map")
+    wait_until(lambda: accounts.ink(window.grab(), box_title) > 20 and
+               region_changed(window, box_title, title, 40, 1.0), 30, "the bookmark's title on the map")
+    return box_title
 
 
 def choose_filter(s, window, item):
@@ -120,14 +156,14 @@ def choose_filter(s, window, item):
     window.mouse_move(*AWAY)
 
 
-def check_filters(s, window):
+def check_filters(s, window, box_title):
     """"Deselect all" hides the icons, bookmarks and titles: the bookmark's
     title goes; "select all" brings it back."""
     choose_filter(s, window, DESELECT_ALL)
-    wait_until(lambda: accounts.ink(window.grab(), BOOKMARK_TITLE) < 10, 30,
+    wait_until(lambda: accounts.ink(window.grab(), box_title) < 10, 30,
                "the bookmark's title to go with every filter off")
     choose_filter(s, window, SELECT_ALL)
-    wait_until(lambda: accounts.ink(window.grab(), BOOKMARK_TITLE) > 20, 30,
+    wait_until(lambda: accounts.ink(window.grab(), box_title) > 20, 30,
                "the bookmark's title back with every filter on")
 
 

@@ -410,10 +410,11 @@ def slow_drag(s, window, start, end, steps=20):
 def stage_world_map(s, number, shot, press):
     """The map key opens the world map over the view: the player's position
     shows under it, the map shows the land and the fog over the parts not
-    visited; dragged, the map scrolls; a click on the zoom slider zooms it
-    out. A right-click, "add", a name typed with real keys and "yes" put a
-    bookmark whose title shows; "deselect all" in the filter popup takes
-    the title away and "select all" brings it back. Esc closes the map.
+    visited; dragged, the map scrolls. A right-click, "add", a name typed
+    with real keys and "yes" put a bookmark whose title shows; "deselect
+    all" in the filter popup takes the title away and "select all" brings
+    it back; the zoom slider's thumb dragged left zooms the map out. Esc
+    closes the map.
     With a killed creature in the player's progress (a prepared quick
     save) the bestiary lists it, its page opens with its picture, and the
     back link returns to the list (playthrough_map)."""
@@ -444,10 +445,10 @@ def stage_world_map(s, number, shot, press):
             return None
     wait_until(scrolled, 60, "the world map to scroll under a drag")
     shot(s, number, "world_map_scrolled", window)
-    worldmap.check_slider(s, window)
-    worldmap.check_bookmark(s, window)
+    title = worldmap.check_bookmark(s, window)
     shot(s, number, "world_map_bookmark", window)
-    worldmap.check_filters(s, window)
+    worldmap.check_filters(s, window, title)
+    worldmap.check_slider(s, window, slow_drag)
     window.key("Escape")
     panels.wait_panel(window, MAP, False, "Esc: the world map")
     worldmap.check_bestiary(s, number, shot, press, window, open_panel)
