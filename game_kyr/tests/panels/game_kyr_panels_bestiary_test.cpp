@@ -201,7 +201,14 @@ TEST(Bestiary, ContentsPageByARealClickBackLinkAndDrawing)
             w.BuildStatLines(w.hCreature->GetCreatureData(), 0.0f, r, kLines, kValues);
             EXPECT_STREQ(kValues[7], L"1");
         }
+        // The program's end lets go of an open page before the world goes.
+        ASSERT_EQ(w.OpenCreaturePage(3), Res_Ok);
+        ASSERT_TRUE(w.hCreature.IsValid());
+        k.g->ReleaseWorldResources();
+        EXPECT_FALSE(w.hCreature.IsValid());
+        EXPECT_FALSE(w.hPicture.IsValid());
         // Hidden, the window holds no page; reopening shows the table.
+        ASSERT_EQ(w.OpenCreaturePage(3), Res_Ok);
         w.Deactivate(0, nullptr);
         EXPECT_FALSE(w.hCreature.IsValid());
         w.Activate(0, nullptr);
