@@ -12,6 +12,7 @@
 //   operations of the later in-game sources
 #include "game_scene_game.h"
 
+#include "game_scene_bestiary.h"
 #include "game_scene_bugreport.h"
 #include "game_scene_confirm.h"
 #include "game_scene_defeated.h"
@@ -653,6 +654,12 @@ Result CScene_Game::Restore()
         if (w)
             w->Restore();
     return Res_Ok;
+}
+
+void CScene_Game::ReleaseWorldResources()
+{
+    if (CScene_Bestiary* b = GetBestiary())
+        b->ReleasePage();
 }
 
 Result CScene_Game::Destroy()

@@ -250,6 +250,9 @@ public:
     Result Create() override;
     // Empties the ambient sets, every window's Destroy, the physics system. 1.
     Result Destroy() override;
+    // Lets go of what the windows hold of the world (the bestiary's page):
+    // the program deletes the world before it destroys its scenes.
+    void ReleaseWorldResources();
     // data: the path of a save to load, or null; param 1 enters play (the HUD
     // shown, the settings applied). 1.
     Result Activate(DWORD dwParam, void* lpData) override;

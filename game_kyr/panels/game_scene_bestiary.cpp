@@ -147,8 +147,7 @@ Result CScene_Bestiary::Create()
 
 Result CScene_Bestiary::Destroy()
 {
-    hCreature = CDataBase_CreatureHandle();
-    hPicture = TextureRef();
+    ReleasePage();
     hCursorMove = TextureRef();
     hCursorUse = TextureRef();
     hSmallFont = FontRef();
@@ -196,17 +195,32 @@ Result CScene_Bestiary::InitGui(CG_Window* lpNewWindow)
 Result CScene_Bestiary::Activate(DWORD, void*)
 {
     if (GetClient())
-    {
-        BuildContents();
-        dwPage = Page_Contents;
-    }
+        ShowContents();
     if (lpWindow)
         lpWindow->SetWindowState(CG_Window::State_Showing);
     return Res_Ok;
 }
 
+void CScene_Bestiary::ShowContents()
+{
+    BuildContents();
+    dwPage = Page_Contents;
+    ReleasePage();
+}
+
+void CScene_Bestiary::ReleasePage()
+{
+    // The definition belongs to the world's creature manager: held past the
+    // page it would be released into a manager the world has already
+    // destroyed when the game ends.
+    hCreature = CDataBase_CreatureHandle();
+    hPicture = TextureRef();
+}
+
 Result CScene_Bestiary::Deactivate(DWORD, void*)
 {
+    ReleasePage();
+    dwPage = Page_Contents;
     if (lpWindow)
         lpWindow->SetWindowState(CG_Window::State_Hiding);
     return Res_Ok;
@@ -240,8 +254,7 @@ GuiResult CScene_Bestiary::GuiMessageCallback(CG_Window*, CG_Window* lpControl, 
     {
         if (BackRequested())
         {
-            BuildContents();
-            dwPage = Page_Contents;
+            ShowContents();
             BackRequested() = 0;
         }
         if (dwPage == Page_Contents)

@@ -98,6 +98,12 @@ public:
                                  wchar_t (*kValues)[32]) const;
     static int& BackRequested();
     TRectangle<float> GetBackLinkOrigin() const;
+    // The table of contents shown again; the page's creature and picture
+    // released (ReleasePage).
+    void ShowContents();
+    // Lets go of the page's creature definition and picture, so that
+    // nothing of the world's creature manager outlives the page.
+    void ReleasePage();
 
     CG_Window* lpClose;
     CG_List* lpList;

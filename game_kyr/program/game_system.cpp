@@ -205,6 +205,10 @@ Result CSystem::OnDestroy()
     }
     if (lpSystemData)
     {
+        // The scenes are destroyed after this: what their windows hold of the
+        // world goes first.
+        if (CScene_Game* g = dynamic_cast<CScene_Game*>(GetScene(Scene_Game)))
+            g->ReleaseWorldResources();
         if (lpGuiRenderer && lpGuiRenderer->GetLanguage() == &lpSystemData->kLanguage)
             lpGuiRenderer->SetLanguage(nullptr);
         if (MM)

@@ -30,6 +30,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from kyr_driver import DriverFailure, Session, compare_images, run_stages, wait_until  # noqa: E402
 import game_program as game  # noqa: E402
 import playthrough_accounts  # noqa: E402
+import playthrough_character  # noqa: E402
 import playthrough_chargen  # noqa: E402
 import playthrough_combat  # noqa: E402
 import playthrough_hudtexts  # noqa: E402
@@ -269,6 +270,7 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
           in_game_stage(name, playthrough_saves) for name in ["save_game", "load_game"]] + [
           in_game_stage(name, playthrough_windows) for name in ["character_and_inventory", "world_map",
                                                                  "toolbar_and_spell_book", "items_and_tooltip"]] + [
+          in_game_stage("character_panels", playthrough_character)] + [
           in_game_stage("store_and_house", playthrough_world)] + [
           in_game_stage("legendary_items", playthrough_legendary)] + [
           in_game_stage(name, playthrough_world) for name in ["shrine", "inventory_and_loot", "rune_lock_and_conversation"]] + [

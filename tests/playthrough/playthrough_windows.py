@@ -19,6 +19,7 @@ import playthrough_accounts as accounts
 import playthrough_combat as combat
 import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
+import playthrough_map as worldmap
 import playthrough_panels as panels
 from playthrough_menu import AWAY, crop, region
 
@@ -26,9 +27,13 @@ TOOLBAR = ingame.HUD["toolbar"][1]
 SET_UP, SET_DOWN = (TOOLBAR[0] + 591, TOOLBAR[1] + 12), (TOOLBAR[0] + 591, TOOLBAR[1] + 54)
 SET_CAPTION = (TOOLBAR[0] + 578, TOOLBAR[1] + 24, 26, 18)
 CHARACTER, INVENTORY, SPELL_BOOK, MAP = (ingame.PANELS[n] for n in ("character", "inventory", "spellbook", "map"))
+JOURNAL, REPUTATION, SKILLS, BESTIARY = (ingame.PANELS[n] for n in ("journal", "reputation", "skill", "bestiary"))
 KEYS = {CHARACTER: "gui_toggle_character_panel", INVENTORY: "gui_toggle_inventory_panel",
-        SPELL_BOOK: "gui_toggle_spells_panel", MAP: "gui_toggle_map_panel"}
-BUTTONS = {CHARACTER: "character", INVENTORY: "inventory", SPELL_BOOK: "spellbook", MAP: "map"}
+        SPELL_BOOK: "gui_toggle_spells_panel", MAP: "gui_toggle_map_panel", JOURNAL: "gui_toggle_journal_panel",
+        REPUTATION: "gui_toggle_reputation_panel", SKILLS: "gui_toggle_skills_panel",
+        BESTIARY: "gui_toggle_bestiary_panel"}
+BUTTONS = {CHARACTER: "character", INVENTORY: "inventory", SPELL_BOOK: "spellbook", MAP: "map", JOURNAL: "journal",
+           REPUTATION: "reputation", SKILLS: "skill", BESTIARY: "bestiary"}
 
 
 def at(tree, x, y, w=None, h=None):
@@ -405,7 +410,14 @@ def slow_drag(s, window, start, end, steps=20):
 def stage_world_map(s, number, shot, press):
     """The map key opens the world map over the view: the player's position
     shows under it, the map shows the land and the fog over the parts not
-    visited; dragged, the map scrolls; Esc closes it."""
+    visited; dragged, the map scrolls. A right-click, "add", a name typed
+    with real keys and "yes" put a bookmark whose title shows; "deselect
+    all" in the filter popup takes the title away and "select all" brings
+    it back; the zoom slider's thumb dragged left zooms the map out. Esc
+    closes the map.
+    With a killed creature in the player's progress (a prepared quick
+    save) the bestiary lists it, its page opens with its picture, and the
+    back link returns to the list (playthrough_map)."""
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
     image = open_panel(s, press, window, MAP)
@@ -433,5 +445,10 @@ def stage_world_map(s, number, shot, press):
             return None
     wait_until(scrolled, 60, "the world map to scroll under a drag")
     shot(s, number, "world_map_scrolled", window)
+    title = worldmap.check_bookmark(s, window)
+    shot(s, number, "world_map_bookmark", window)
+    worldmap.check_filters(s, window, title)
+    worldmap.check_slider(s, window, slow_drag)
     window.key("Escape")
     panels.wait_panel(window, MAP, False, "Esc: the world map")
+    worldmap.check_bestiary(s, number, shot, press, window, open_panel)

@@ -171,6 +171,11 @@ TEST(Bestiary, ContentsPageByARealClickBackLinkAndDrawing)
         k.lpSystem->GetGui()->Render();
         EXPECT_EQ(w.dwPage, static_cast<unsigned long>(B::Page_Contents));
         EXPECT_EQ(B::BackRequested(), 0);
+        // Back at the table the page lets go of the creature and its picture:
+        // the definition is the world's, and the game ends by destroying the
+        // world before its windows.
+        EXPECT_FALSE(w.hCreature.IsValid());
+        EXPECT_FALSE(w.hPicture.IsValid());
 
         // 47 kills: every statistic shows, and a value is drawn where "?"
         // was (experience, made long).
@@ -196,8 +201,16 @@ TEST(Bestiary, ContentsPageByARealClickBackLinkAndDrawing)
             w.BuildStatLines(w.hCreature->GetCreatureData(), 0.0f, r, kLines, kValues);
             EXPECT_STREQ(kValues[7], L"1");
         }
-        // Reopening shows the table.
+        // The program's end lets go of an open page before the world goes.
+        ASSERT_EQ(w.OpenCreaturePage(3), Res_Ok);
+        ASSERT_TRUE(w.hCreature.IsValid());
+        k.g->ReleaseWorldResources();
+        EXPECT_FALSE(w.hCreature.IsValid());
+        EXPECT_FALSE(w.hPicture.IsValid());
+        // Hidden, the window holds no page; reopening shows the table.
+        ASSERT_EQ(w.OpenCreaturePage(3), Res_Ok);
         w.Deactivate(0, nullptr);
+        EXPECT_FALSE(w.hCreature.IsValid());
         w.Activate(0, nullptr);
         EXPECT_EQ(w.dwPage, static_cast<unsigned long>(B::Page_Contents));
         w.Destroy();

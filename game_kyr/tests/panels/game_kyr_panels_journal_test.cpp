@@ -2,7 +2,8 @@
 // scheme, the groups' table and icon cells, completion and a complete
 // entry's look, the collapsed start, the composed title's format (one "%s"
 // or "%u", anything else literal), an entry's icon and the reputation bars
-// on the screen, the bands and their texts.
+// on the screen, the bands and their texts, and both lists clipped at their
+// top when scrolled.
 #include "game_test_panels.h"
 
 #include "game_scene_journal.h"
@@ -15,9 +16,11 @@
 #include "ulmex_system.h"
 
 #include "core_ggui_button.h"
+#include "core_ggui_controlholder.h"
 #include "core_ggui_list.h"
 #include "core_ggui_progress.h"
 #include "core_ggui_renderer.h"
+#include "core_ggui_scrollbar.h"
 
 #include <gtest/gtest.h>
 
@@ -182,5 +185,59 @@ TEST(Reputation, BandsTextsBarsAndOnlyThreeRows)
         // The third row lies below the list's bottom and is clipped away.
         const int yClip = static_cast<int>(rp.lpList->GetScreenY() + rp.lpList->GetHeight());
         EXPECT_EQ(CountNear(px, w, h, x, yClip, bw, h - yClip, 0x2040E0, 10), 0);
+    });
+}
+
+// Scrolled, the list clips what lies above its top: the first entry of the
+// open first group, scrolled 40 pixels up, shows its icon's lower part and
+// nothing above the list. The reputation list scrolled by half a row shows
+// the first row's picture from the list's top, not above it.
+TEST(Journal, EntriesScrolledPastTheListsTopAreClippedAndSoAreReputationRows)
+{
+    RunInGame([](CInGame& k) {
+        CScene_Journal& j = *k.g->GetJournal();
+        Open(k, j);
+        ASSERT_TRUE(WaitFor(k, j.hAchievementsTexture));
+        CG_Window* t = j.GetGroupToggle(0);
+        ASSERT_TRUE(t && t->GetParent() && t->GetParent()->GetParent());
+        PanelList_SetOpen(t, 1);
+        CG_Window* lpHolder = t->GetParent()->GetParent();
+        ASSERT_EQ(lpHolder->GetType(), GuiType_ControlHolder);
+        CG_ControlHolder* h = static_cast<CG_ControlHolder*>(lpHolder);
+        CG_Scrollbar* lpBar = h->GetScrollbar(0);
+        ASSERT_NE(lpBar, nullptr);
+        lpBar->SetCurrent(40);
+        lpBar->SendMessage(h, Message_DataChanged, 0, nullptr);
+        k.lpSystem->GetGui()->MoveTime(0.016f);
+        CG_Button* e = j.GetEntry(CScene_Journal::GetGroupFirst(0));
+        const int top = static_cast<int>(h->GetScreenY());
+        ASSERT_LT(static_cast<int>(e->GetScreenY()) + 5, top) << "the entry's icon starts above the list";
+        int w = 0, hh = 0;
+        const std::vector<unsigned long> px = Draw(k, [&] { k.lpSystem->GetGui()->Render(); }, &w, &hh);
+        const int ix = static_cast<int>(e->GetScreenX()) + 6 + 22;
+        EXPECT_LE(Near(At(px, w, ix, top + 6), CellColour(0)), 8) << std::hex << At(px, w, ix, top + 6);
+        EXPECT_GT(Near(At(px, w, ix, top - 2), CellColour(0)), 8) << std::hex << At(px, w, ix, top - 2);
+        lpBar->SetCurrent(0);
+        lpBar->SendMessage(h, Message_DataChanged, 0, nullptr);
+        PanelList_SetOpen(t, 0);
+        j.Deactivate(0, nullptr);
+
+        CScene_Reputation& rp = *k.g->GetReputation();
+        Open(k, rp);
+        ASSERT_TRUE(WaitFor(k, rp.hPictures[0]));
+        const int x = static_cast<int>(rp.lpList->GetScreenX()) + 6 + 16;
+        const int y = static_cast<int>(rp.lpList->GetScreenY()) + 5;
+        const std::vector<unsigned long> kTop = Draw(k, [&] { rp.RenderRows(rp.lpList); }, &w, &hh);
+        EXPECT_GT(Near(At(kTop, w, x, y + 2), 0x8040A0), 8) << "unscrolled, the picture starts 10 px down";
+        EXPECT_LE(Near(At(kTop, w, x, y + 12), 0x8040A0), 8);
+        CG_Scrollbar* lpListBar = rp.lpList->GetScrollbarControl();
+        ASSERT_NE(lpListBar, nullptr);
+        lpListBar->SetCurrent(CScene_Reputation::LineHeight / 2);
+        ASSERT_EQ(rp.lpList->GetTopItemIndex(), static_cast<unsigned long>(CScene_Reputation::LineHeight / 2));
+        const std::vector<unsigned long> kHalf = Draw(k, [&] { rp.RenderRows(rp.lpList); }, &w, &hh);
+        EXPECT_LE(Near(At(kHalf, w, x, y + 2), 0x8040A0), 8) << std::hex << At(kHalf, w, x, y + 2);
+        EXPECT_GT(Near(At(kHalf, w, x, y - 2), 0x8040A0), 8) << std::hex << At(kHalf, w, x, y - 2);
+        lpListBar->SetCurrent(0);
+        rp.Deactivate(0, nullptr);
     });
 }

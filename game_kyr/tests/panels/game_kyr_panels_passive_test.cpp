@@ -2,7 +2,8 @@
 // the file's round trips, deleting and renumbering, link toggles in both
 // orders, the type cycle, editing over every point under the mouse, zoom
 // and clamping, the hover square's edges, the graph on the screen, and bad
-// files (cut at every line, mutated, links out of range, 100,000 nodes).
+// files (cut at every line, mutated, links out of range, 100,000 nodes), a
+// failed save keeping the old file, the menu popup and a link's beam.
 #include "game_test_panels.h"
 
 #include "game_scene_passiveskills.h"
@@ -10,6 +11,7 @@
 #include "ulmex_system.h"
 
 #include "core_file_parser.h"
+#include "core_ggui_popup.h"
 #include "core_ggui_renderer.h"
 #include "core_ggui_slider.h"
 
@@ -20,6 +22,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
@@ -270,5 +274,101 @@ TEST(PassiveGraph, EditingZoomClampAndTheScreen)
         EXPECT_LE(Near(At(px, iw, static_cast<int>(R.x) + 3, static_cast<int>(R.y + R.height) - 3), 0x262933), 6);
         EXPECT_NE(At(px, iw, static_cast<int>(m.x), static_cast<int>(m.y)), 0x262933u);
         EXPECT_EQ(At(px, iw, static_cast<int>(R.x) - 3, static_cast<int>(R.y) + 20), 0x404040u);
+    });
+}
+
+// "Save Graph" replaces the file only after a whole write: a file held open
+// by another program or a missing folder gives Res_Error and a log line,
+// and the old graph is still there. The menu button's popup offers "Load
+// Graph" and "Save Graph"; no choice (-1) is taken and changes nothing,
+// "Load Graph" reads the rules file. A link draws its beam between the two
+// nodes.
+TEST(PassiveGraph, AFailedSaveKeepsTheOldFileTheMenuLoadsAndALinkDrawsItsBeam)
+{
+    RunInGame([](CInGame& k) {
+        CGraph g(k);
+        PS& w = g.kWindow;
+        *w.kNodes.Add() = Node(120.0f, 0.0f, 2, 7);
+        *w.kNodes.Add() = Node(240.0f, 96.0f);
+        *w.kLinks.Add() = PS::SLink{0, 1};
+        ASSERT_EQ(w.SaveGraph(kScratch), Res_Ok);
+        *w.kNodes.Add() = Node(360.0f, 0.0f);
+        const size_t dwLines = k.LogCount(L"Passive skills:");
+        {
+            // Held open without sharing, as an editor holding the file would.
+            const HANDLE h = CreateFileW(kScratch, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(w.SaveGraph(kScratch), Res_Error);
+            CloseHandle(h);
+        }
+        EXPECT_EQ(w.SaveGraph(L"no_such_folder\\passive.txt"), Res_Error);
+        EXPECT_EQ(k.LogCount(L"Passive skills:"), dwLines + 2);
+        ASSERT_EQ(w.LoadGraph(kScratch), Res_Ok);
+        ASSERT_EQ(w.kNodes.GetNumItems(), 2u);
+        EXPECT_EQ(w.kNodes.Get(0)->iID, 7);
+        EXPECT_EQ(w.kLinks.GetNumItems(), 1u);
+        _wremove(kScratch);
+
+        // The menu button's click (as its copy reaches the window): the
+        // scene's popup with two lines.
+        ASSERT_NE(w.lpMenu, nullptr);
+        SG_CommandNotify kClick(w.lpMenu, Message_Clicked, 0, nullptr);
+        w.GuiMessageCallback(w.GetWindow(), w.lpMenu, Message_CopyMessage, 0, &kClick);
+        CG_Popup* p = nullptr;
+        CG_Window* d = k.g->GetGuiDesktop();
+        for (unsigned long i = 0; i < d->GetNumChildren() && !p; ++i)
+            if (CG_Window* c = d->GetControlFromIndex(i))
+                if (c->GetType() == GuiType_Popup)
+                    p = static_cast<CG_Popup*>(c);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetPopupID(), static_cast<unsigned long>(PS::PopupID));
+        ASSERT_EQ(p->GetNumItems(), 2ul);
+        EXPECT_STREQ(p->GetItem(0)->szText, L"Load Graph");
+        EXPECT_STREQ(p->GetItem(1)->szText, L"Save Graph");
+        CG_Popup::SPopupItem kNone = *p->GetItem(0), kLoad = *p->GetItem(0);
+        kNone.dwID = 0xFFFFFFFF;
+        EXPECT_EQ(w.GuiMessageCallback(w.GetWindow(), p, Message_PopupItemSelected, PS::PopupID, &kNone), Processed);
+        EXPECT_EQ(w.kNodes.GetNumItems(), 2u);
+        w.GuiMessageCallback(w.GetWindow(), p, Message_PopupItemSelected, PS::PopupID, &kLoad);
+        EXPECT_EQ(w.kNodes.GetNumItems(), 5u);
+        EXPECT_EQ(w.kLinks.GetNumItems(), 4u);
+        p->Hide();
+        k.lpSystem->GetGui()->MoveTime(0.5f);
+
+        // The beam: the point halfway between two linked nodes changes when
+        // the link is drawn.
+        w.kNodes.DeleteAll();
+        w.kLinks.DeleteAll();
+        w.fZoom = 1.0f;
+        w.kPan = CMath_Vector2(0.0f, 0.0f);
+        w.ClampPan();
+        // The nodes where the view shows them, 0.3 and 0.7 across its middle
+        // (the screen mapping is linear in x and z).
+        const TRectangle<float> R = w.ViewRect();
+        const CMath_Vector2 o = w.ToScreen(0.0f, 0.0f), u = w.ToScreen(1000.0f, 1000.0f);
+        auto graphPoint = [&](float sx, float sy) {
+            return CMath_Vector3((sx - o.x) * 1000.0f / (u.x - o.x), 0.0f, (sy - o.y) * 1000.0f / (u.y - o.y));
+        };
+        const CMath_Vector3 a = graphPoint(R.x + 0.3f * R.width, R.y + 0.5f * R.height);
+        const CMath_Vector3 b = graphPoint(R.x + 0.7f * R.width, R.y + 0.5f * R.height);
+        *w.kNodes.Add() = Node(a.x, a.z);
+        *w.kNodes.Add() = Node(b.x, b.z);
+        ASSERT_TRUE(WaitFor(k, w.hGuiTexture));
+        ASSERT_TRUE(WaitFor(k, w.hSplashTexture));
+        const CMath_Vector2 sa = w.ToScreen(a.x, a.z), sb = w.ToScreen(b.x, b.z);
+        const int mx = static_cast<int>((sa.x + sb.x) / 2), my = static_cast<int>((sa.y + sb.y) / 2);
+        ASSERT_TRUE(mx > R.x && mx < R.x + R.width && my > R.y && my < R.y + R.height) << mx << " " << my;
+        ASSERT_GT(sb.x - sa.x, 4.0f * w.HalfSize()) << "the nodes' icons leave the middle free";
+        MouseAt(k, -100.0f, -100.0f);
+        int iw = 0, ih = 0;
+        const std::vector<unsigned long> kPlain = Draw(k, [&] { w.RenderGraph(); }, &iw, &ih);
+        *w.kLinks.Add() = PS::SLink{0, 1};
+        const std::vector<unsigned long> kLinked = Draw(k, [&] { w.RenderGraph(); }, &iw, &ih);
+        EXPECT_GT(Near(At(kLinked, iw, mx, my), At(kPlain, iw, mx, my)), 24)
+            << std::hex << At(kLinked, iw, mx, my) << " " << At(kPlain, iw, mx, my);
+        // Beside the beam (6 px wide) the picture is unchanged.
+        EXPECT_LE(Near(At(kLinked, iw, mx, my + 12), At(kPlain, iw, mx, my + 12)), 2);
+        w.kNodes.DeleteAll();
+        w.kLinks.DeleteAll();
     });
 }

@@ -2,7 +2,8 @@
 // by real clicks (captions, points, counters, console lines, hidden
 // buttons), the sheet's caption rules as one table, the skills' cap and
 // level rules, the name shift, the description box's place and layouts,
-// the rows and the upgrade button's edges.
+// the rows and the upgrade button's edges; a modified ability beside its
+// base.
 #include "game_test_panels.h"
 
 #include "game_gui_controls.h"
@@ -10,8 +11,11 @@
 #include "game_scene_skills.h"
 
 #include "ulmex_kyr_database_creaturedata.h"
+#include "ulmex_kyr_database_effect.h"
+#include "ulmex_kyr_database_names.h"
 #include "ulmex_kyr_database_playerdata.h"
 #include "ulmex_kyr_level.h"
+#include "ulmex_kyr_level_entity_dynamic.h"
 #include "ulmex_kyr_world.h"
 
 #include "ulmex_system.h"
@@ -268,5 +272,37 @@ TEST(SkillsPanel, RowsNameShiftDescriptionLayoutsAndTheTables)
                               SHit{85.5f, 10.0f, 0}, SHit{70.0f, 5.0f, 0}, SHit{70.0f, 27.0f, 1},
                               SHit{70.0f, 27.5f, 0}})
             EXPECT_EQ(CScene_Skills::IsInUpgradeButton(0.0f, 0.0f, h.x, h.y), h.bIn) << h.x << " " << h.y;
+    });
+}
+
+// Abilities show the modified record, the raise buttons the base one: +2
+// strength on a base of 29 (an effect on the player, as an item gives) shows
+// 30, the rules' limit, and strength's raise button stays; without the
+// effect the caption is the base 29 again.
+TEST(CharacterSheet, AModifiedAbilityShowsClampedWhileTheBaseKeepsItsRaiseButton)
+{
+    RunInGame([](CInGame& k) {
+        CScene_Character& c = *k.g->GetCharacter();
+        CDataBase_CreatureData& d = *k.Data();
+        d.iStrength = 29;
+        d.iAbilityPoints = 2;
+        Open(k, c);
+        auto* lpNode = k.Level()->CreateDynamicEntityEffectData(k.lpPlayer);
+        ASSERT_NE(lpNode, nullptr);
+        CDataBase_Effect& e = lpNode->kEffect;
+        for (CDataBase_Effect::SSubEffect& s : e.kSubEffects)
+            s = {CDataBase_Effect::NoSubEffect, 0, 0, 0};
+        e.kSubEffects[0] = {Sub_Strength, 2, 0, 0};
+        e.fFullTime = -1.0f;
+        e.fTime = 0.0f;
+        e.dwFlags = 0;
+        ASSERT_EQ(c.Refresh(), Res_Ok);
+        EXPECT_EQ(Caption(c.lpAbilities[0]), L"30");
+        EXPECT_TRUE(c.GetRaiseButton(0)->IsVisible());
+        EXPECT_EQ(d.iStrength, 29);
+        while (k.lpPlayer->GetEffect())
+            k.Level()->RemoveDynamicEntityEffectData(k.lpPlayer);
+        ASSERT_EQ(c.Refresh(), Res_Ok);
+        EXPECT_EQ(Caption(c.lpAbilities[0]), L"29");
     });
 }
