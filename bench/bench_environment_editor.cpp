@@ -13,6 +13,7 @@
 // Each side's best of several turns, the sides taking turns. The machine
 // is shared: figures are noisy.
 #include "bench_clock.h"
+#include "core_test_files.h"
 
 #include "kyr_test_pluginhost.h"
 #include "plugin_world.h"
@@ -141,17 +142,6 @@ void LightAndFog(CWorldData& w)
                 dOurs * 1e3, dPlain * 1e3, double(fCheck / 3), double(fPlainCheck / 3), dPlain / dOurs);
 }
 
-// Block text as the parser reads it from a file (UTF-16 with its mark).
-std::vector<unsigned char> Utf16(const std::wstring& k)
-{
-    std::vector<unsigned char> b = {0xFF, 0xFE};
-    for (wchar_t c : k)
-    {
-        b.push_back(static_cast<unsigned char>(c & 255));
-        b.push_back(static_cast<unsigned char>(c >> 8));
-    }
-    return b;
-}
 
 // The ambient map of the editor's sectors from (0, 0); `lpWhat` names them.
 void Bitmap(CKyr_EnvironmentEditor* e, const char* lpWhat)
@@ -214,7 +204,7 @@ void WindowBitmap()
     CKyr_WorldInitData kMap;
     {
         const std::vector<unsigned char> b =
-            Utf16(L"{\r\naddlookuptexelspersquare: 4\r\naddmapwidth: 512\r\naddmapheight: 512\r\n"
+            Utf16FileBytes(L"{\r\naddlookuptexelspersquare: 4\r\naddmapwidth: 512\r\naddmapheight: 512\r\n"
                   L"addsectorwidth: 16\r\naddsectorheight: 16\r\naddsquaresize: 3.0\r\nwatermaterial: \r\n}\r\n");
         CFile_Parser kParser;
         kParser.AddMemory(b.data(), static_cast<unsigned long>(b.size()));
@@ -246,7 +236,7 @@ void LoadAmbients(CWorldData& w, unsigned long n)
         k += L"}\r\n";
     }
     k += L"}\r\n";
-    const std::vector<unsigned char> b = Utf16(k);
+    const std::vector<unsigned char> b = Utf16FileBytes(k);
     CFile_Parser kParser;
     kParser.AddMemory(b.data(), static_cast<unsigned long>(b.size()));
     w.GetEnvironmentEditor()->Load(&kParser, nullptr);

@@ -118,17 +118,23 @@ BONES = [("head", (0, 2, 0)), ("back_r", (-0.5, 1, -1)), ("back_l", (0.5, 1, -1)
          ("spell_r_hand", (1.5, -0.5, 0.5))]
 
 
+def body_with_parts(height, mesh_name, parts):
+    """A "body" entity `height` above the root with the box as its mesh and
+    the named parts (name, place) below it."""
+    g = Graph()
+    root = g.node("Scene Root", scriptfile="")
+    body = g.node("Entity", [(root, 0)], nodename="body", **axes(0, height, 0))
+    g.node("Mesh", [(body, 0)], modelfile="models\\editor\\box.model", nodename=mesh_name)
+    for name, (x, y, z) in parts:
+        g.node("Entity", [(body, 0)], nodename=name, **axes(x, y, z))
+    return g
+
+
 def character_templates():
     """The male and female character templates: a body box and the bones
     that heads, hair and items hang on."""
     for gender in ("male", "female"):
-        g = Graph()
-        root = g.node("Scene Root", scriptfile="")
-        body = g.node("Entity", [(root, 0)], nodename="body", **axes(0, 1, 0))
-        g.node("Mesh", [(body, 0)], modelfile="models\\editor\\box.model", nodename="bodymesh")
-        for name, (x, y, z) in BONES:
-            g.node("Entity", [(body, 0)], nodename=name, **axes(x, y, z))
-        g.write(CHARACTERS + "templates\\%s_normal.entity" % gender)
+        body_with_parts(1, "bodymesh", BONES).write(CHARACTERS + "templates\\%s_normal.entity" % gender)
 
 
 def character_parts():
@@ -626,13 +632,7 @@ def editor_sample_body():
     seven named "Entity" nodes, the "body" at the origin with the box, and
     below it the six parts without meshes (the bones "Generate Bones"
     turns into detachable parts)."""
-    g = Graph()
-    root = g.node("Scene Root", scriptfile="")
-    body = g.node("Entity", [(root, 0)], nodename="body", **axes(0, 0, 0))
-    g.node("Mesh", [(body, 0)], modelfile="models\\editor\\box.model", nodename="body_mesh")
-    for name, (x, y, z) in EDITOR_SAMPLE_PARTS:
-        g.node("Entity", [(body, 0)], nodename=name, **axes(x, y, z))
-    g.write("kyr\\tests\\editor_sample_body.entity")
+    body_with_parts(0, "body_mesh", EDITOR_SAMPLE_PARTS).write("kyr\\tests\\editor_sample_body.entity")
 
 
 def preview_cases():

@@ -7,6 +7,19 @@
 #include <string>
 #include <vector>
 
+// Block text as a file holds it: the UTF-16 mark, then the units, low byte
+// first (line ends as given).
+inline std::vector<unsigned char> Utf16FileBytes(const std::wstring& kText)
+{
+    std::vector<unsigned char> k = {0xFF, 0xFE};
+    for (wchar_t c : kText)
+    {
+        k.push_back(static_cast<unsigned char>(c & 0xFF));
+        k.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    return k;
+}
+
 class CTestFiles
 {
 public:

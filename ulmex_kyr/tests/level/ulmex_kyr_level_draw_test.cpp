@@ -63,16 +63,6 @@ std::wstring GraphText(const std::vector<SGraphNode>& kNodes)
     return t + L"}\r\n";
 }
 
-std::vector<unsigned char> Utf16(const std::wstring& kText)
-{
-    std::vector<unsigned char> k = {0xFF, 0xFE};
-    for (wchar_t c : kText)
-    {
-        k.push_back(static_cast<unsigned char>(c & 0xFF));
-        k.push_back(static_cast<unsigned char>(c >> 8));
-    }
-    return k;
-}
 
 // A root, an entity named "body" with unit axes at the root's origin, and
 // one component under it.
@@ -161,7 +151,7 @@ protected:
             return;
         bHeavy = gbUseHeavyStreaming;
         gbUseHeavyStreaming = 0; // models load with their trees
-        kBox = kFiles.WithBytes(L"box.entity", Utf16(BoxComposite()));
+        kBox = kFiles.WithBytes(L"box.entity", Utf16FileBytes(BoxComposite()));
         terraintest::MakeMap(kMap, 40, 40, 1.0f, 8);
         kLevel.SetParent(&kParent);
         ASSERT_EQ(kLevel.Create(lpSystem, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &kMap, nullptr),
@@ -460,7 +450,7 @@ protected:
         ASSERT_EQ(sResult, Res_Ok) << "DirectSound needs the ALSA null device";
         fGlobal = CAudio_Sound::GetGlobalSoundVolume();
         CAudio_Sound::SetGlobalSoundVolume(1.0f);
-        kComposite = kFiles.WithBytes(L"sound.entity", Utf16(SoundComposite()));
+        kComposite = kFiles.WithBytes(L"sound.entity", Utf16FileBytes(SoundComposite()));
         terraintest::MakeMap(kMap, 40, 40, 1.0f, 8);
         ASSERT_EQ(kLevel.Create(nullptr, slpAudio, nullptr, nullptr, nullptr, nullptr, nullptr, &kMap, nullptr),
                   Res_Ok);
