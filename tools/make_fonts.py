@@ -114,12 +114,19 @@ def make_font(name, face, size, switches, out_dir, tool):
     # The tool works in its run folder: the image goes by its full path (drive
     # Z: is the Unix root under Wine), and the font is written beside it.
     windows_image = "Z:" + image.replace("/", "\\")
-    run = subprocess.run(["wine", tool, windows_image] + switches, cwd=out_dir, capture_output=True,
-                         stdin=subprocess.DEVNULL)
     text = os.path.join(out_dir, name + ".txt")
     sorted_image = os.path.join(out_dir, name + "_sorted.tga")
-    if not os.path.exists(text) or not os.path.exists(sorted_image):
-        sys.stderr.write(run.stdout.decode("latin-1", "replace")[-2000:])
+    # Wine now and then fails to start a program while a parallel build starts
+    # many: such a run leaves no font and no output, and is made again.
+    for attempt in range(1, 4):
+        run = subprocess.run(["wine", tool, windows_image] + switches, cwd=out_dir, capture_output=True,
+                             stdin=subprocess.DEVNULL)
+        if os.path.exists(text) and os.path.exists(sorted_image):
+            break
+        sys.stderr.write("make_fonts: run %d for %s left no font (exit code %d)\n%s%s" % (
+            attempt, name, run.returncode, run.stdout.decode("latin-1", "replace")[-2000:],
+            run.stderr.decode("latin-1", "replace")[-2000:]))
+    else:
         raise RuntimeError("tool_fontgen made no font for %s" % name)
     subprocess.run([convert_program(), sorted_image, "-define", "dds:compression=none",
                     "-define", "dds:mipmaps=0", os.path.join(out_dir, name + ".dds")], check=True)
