@@ -113,27 +113,43 @@ def check_bookmark(s, window):
     """Right-click on visited land, "add", the name typed with real keys,
     "yes": the bookmark's title shows above its point. Returns the title's
     box."""
+    hudtexts.close_late_intro(window)
     window.mouse_move(*AWAY)
     image = ingame.steady_view(window)
     point = visited_point(image)
     box_title = title_box(point)
     title, box = crop(image, box_title), crop(image, NAME_BOX)
+    shown = [box]
 
     def popup_then_add():
+        if hudtexts.close_late_intro(window):
+            shown[0] = crop(ingame.steady_view(window), NAME_BOX)
         window.mouse_move(*point)
         window.click(*point, button=3)
         time.sleep(0.5)  # the popup fades in before it takes a click
         window.click(point[0] + 20, point[1] + 12)
         window.mouse_move(*AWAY)
         try:
-            return wait_until(lambda: region_changed(window, NAME_BOX, box, 4000, 4.0), 10, "the name box")
+            return wait_until(lambda: region_changed(window, NAME_BOX, shown[0], 4000, 4.0), 10, "the name box")
         except DriverFailure:
             return None  # the next right-click puts the popup up again
     wait_until(popup_then_add, 90, "the bookmark name box from the map's right-click popup")
-    typed = crop(window.grab(), NAME_BOX)
-    window.click(*NAME_EDIT)
-    window.type(BOOKMARK_NAME, delay_ms=120)
-    wait_until(lambda: region_changed(window, NAME_BOX, typed, 20, 0.05), 20, "the typed name in the name box")
+    typed = [crop(ingame.steady_view(window), NAME_BOX)]
+
+    def name_typed():
+        # A click while the box still fades in leaves the edit without the
+        # keyboard, and the keys go nowhere: clicked and typed again (a
+        # late introduction over the box closed first).
+        if hudtexts.close_late_intro(window):
+            typed[0] = crop(ingame.steady_view(window), NAME_BOX)
+        window.mouse_move(*NAME_EDIT)
+        window.click(*NAME_EDIT)
+        window.type(BOOKMARK_NAME, delay_ms=120)
+        try:
+            return wait_until(lambda: region_changed(window, NAME_BOX, typed[0], 20, 0.05), 8, "the typed name")
+        except DriverFailure:
+            return None
+    wait_until(name_typed, 60, "the typed name in the name box")
     accounts.click_until(window, NAME_YES, lambda: not region_changed(window, NAME_BOX, box, 4000, 4.0),
                          "the name box to close on yes", timeout=60)
     window.mouse_move(*AWAY)
