@@ -1075,6 +1075,10 @@ def stage_inventory_and_loot(s, number, shot, press):
     level_objects(s, composites)
     try:
         inventory(s, number, shot, press, window, saves, record)
+        # A marauder roams near the chest: by the end of the inventory's
+        # steps on a busy machine he may have drawn the player into a fight
+        # away from his place. The prepared save is loaded again first.
+        load_again(s, window, saves[1])
         loot(s, number, shot, window, place, player, composites)
     finally:
         combat.back_to_own_save(s, window, saves)
