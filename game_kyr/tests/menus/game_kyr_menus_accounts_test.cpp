@@ -402,7 +402,7 @@ TEST(WorldList, TheScanPutsTheBuiltInWorldFirstAndAddsTheLanguage)
     kSaver.Write(0, L"language: %s", kLanguageFile.c_str());
     kSaver.Close();
     WriteBytes(kLanguageFile,
-               accounttest::Utf16(L"addkey: worlds\\isle\\greeting\r\n{\r\nWelcome to the isle\r\n}\r\n"));
+               Utf16FileBytes(L"addkey: worlds\\isle\\greeting\r\n{\r\nWelcome to the isle\r\n}\r\n"));
 
     CGuiHost h;
     CSys_Language kLanguage;

@@ -9,6 +9,7 @@
 #include "game_kyr_server_user.h"
 
 #include "core_file_saver.h"
+#include "core_test_files.h"
 #include "core_system_nodeobject.h"
 
 #include <functional>
@@ -96,18 +97,6 @@ inline void WriteBytes(const std::wstring& kPath, const std::vector<unsigned cha
     DWORD n = 0;
     WriteFile(h, kBytes.data(), static_cast<DWORD>(kBytes.size()), &n, nullptr);
     CloseHandle(h);
-}
-
-// UTF-16 with its mark, as the game's text files are.
-inline std::vector<unsigned char> Utf16(const std::wstring& kText)
-{
-    std::vector<unsigned char> k = {0xFF, 0xFE};
-    for (wchar_t w : kText)
-    {
-        k.push_back(static_cast<unsigned char>(w & 0xFF));
-        k.push_back(static_cast<unsigned char>(w >> 8));
-    }
-    return k;
 }
 
 inline int Exists(const std::wstring& kPath) { return GetFileAttributesW(kPath.c_str()) != INVALID_FILE_ATTRIBUTES; }

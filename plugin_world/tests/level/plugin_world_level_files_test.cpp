@@ -79,7 +79,7 @@ class LevelFiles : public LevelEditorFixture
 protected:
     Result BuildSet(const std::wstring& kText)
     {
-        const std::wstring kPath = kFiles.WithBytes(L"set.entityset", Utf16(kText));
+        const std::wstring kPath = kFiles.WithBytes(L"set.entityset", Utf16FileBytes(kText));
         TGraph<CSys_DataNode> kGraph;
         EXPECT_EQ(kGraph.LoadFromFile(kPath.c_str(), nullptr), Res_Ok);
         return kEditor.CreateEntitySetFromMemory(static_cast<void*>(&kGraph));
@@ -202,7 +202,7 @@ TEST_F(LevelFiles, SeededRandomMemberIsPlaced)
 TEST_F(LevelFiles, SetFileFormAndRebuildOnANewLevel)
 {
     Load({});
-    const std::wstring kPath = kFiles.WithBytes(L"two.entityset", Utf16(SetGraph({{File(kBox), true},
+    const std::wstring kPath = kFiles.WithBytes(L"two.entityset", Utf16FileBytes(SetGraph({{File(kBox), true},
                                                                                   {File(kScripted), true}})));
     EXPECT_EQ(kEditor.CreateEntitySetFromMemory(kPath.c_str()), Res_Ok);
     ASSERT_EQ(kEditor.GetEntitySet().GetNumItems(), 2u);
@@ -317,7 +317,7 @@ TEST_F(LevelFiles, ImportIntoANearlyFullLevelSkipsWholeRecordsAndCountsThem)
     for (unsigned long i = kLevel.GetNumEntities(); i + 1 < CKyr_Level::MaxInstances; ++i)
         kFill += L"addcompositeinstance:\r\n{\r\n}\r\n";
     kFill += L"}\r\n";
-    const std::wstring kFillPath = kFiles.WithBytes(L"fill.txt", Utf16(kFill));
+    const std::wstring kFillPath = kFiles.WithBytes(L"fill.txt", Utf16FileBytes(kFill));
     ASSERT_EQ(kEditor.ImportEntitiesToSelectedSectorsToFile(kFillPath.c_str(), nullptr, 0), Res_Ok);
     ASSERT_EQ(kLevel.GetNumEntities(), unsigned(CKyr_Level::MaxInstances) - 1);
     logtest::CScratchLog kLog(L"level_files_full.log");
@@ -338,7 +338,7 @@ TEST_F(LevelFiles, AFullLevelPlacesNothingAndSaysSo)
     for (unsigned long i = kLevel.GetNumEntities(); i < CKyr_Level::MaxInstances; ++i)
         kFill += L"addcompositeinstance:\r\n{\r\n}\r\n";
     kFill += L"}\r\n";
-    const std::wstring kFillPath = kFiles.WithBytes(L"fill_all.txt", Utf16(kFill));
+    const std::wstring kFillPath = kFiles.WithBytes(L"fill_all.txt", Utf16FileBytes(kFill));
     ASSERT_EQ(kEditor.ImportEntitiesToSelectedSectorsToFile(kFillPath.c_str(), nullptr, 0), Res_Ok);
     ASSERT_EQ(kLevel.GetNumEntities(), unsigned(CKyr_Level::MaxInstances));
     ASSERT_EQ(kEditor.LoadCompositeEntity(kBox.c_str()), Res_Ok);

@@ -221,7 +221,7 @@ TEST_F(LevelRender, TheCompositeAtAPosition)
 {
     // Two roots 6 m apart along x.
     const std::wstring kTwo =
-        kFiles.WithBytes(L"two.entity", Utf16(BoxGraph(L"models\\editor\\box.model", L"", {0.0f, 6.0f})));
+        kFiles.WithBytes(L"two.entity", Utf16FileBytes(BoxGraph(L"models\\editor\\box.model", L"", {0.0f, 6.0f})));
     Load({});
     ASSERT_EQ(kEditor.LoadCompositeEntity(kTwo.c_str()), Res_Ok);
     ASSERT_NE(kEditor.GetLoadedComposite(), nullptr);

@@ -13,6 +13,7 @@
 
 #include "core_graphics_camera.h"
 #include "core_scriptsystem_system.h"
+#include "core_test_files.h"
 #include "core_test_log.h"
 #include "core_test_rendermaterials.h"
 #include "plugin_world_editinfo.h"
@@ -29,17 +30,6 @@ namespace leveltest
 {
 using kyrtest::SInstance;
 typedef CKyr_LevelEditor::EntityNode EntityNode;
-
-inline std::vector<unsigned char> Utf16(const std::wstring& kText)
-{
-    std::vector<unsigned char> k = {0xFF, 0xFE};
-    for (wchar_t c : kText)
-    {
-        k.push_back(static_cast<unsigned char>(c & 0xFF));
-        k.push_back(static_cast<unsigned char>(c >> 8));
-    }
-    return k;
-}
 
 // A composite graph: a "Scene Root" (its script) and one top-level entity
 // per offset, each with a mesh of the model under it.
@@ -87,9 +77,9 @@ protected:
         bHeavy = gbUseHeavyStreaming;
         gbUseHeavyStreaming = 0; // models load with their trees
         kScript = kFiles.WithBytes(L"crate.script", {'{', '\r', '\n', '}', '\r', '\n'});
-        kBox = kFiles.WithBytes(L"box.entity", Utf16(BoxGraph(L"models\\editor\\box.model", L"")));
-        kScripted = kFiles.WithBytes(L"scripted.entity", Utf16(BoxGraph(L"models\\editor\\box.model", kScript)));
-        kEmpty = kFiles.WithBytes(L"empty.entity", Utf16(L"{\r\n}\r\n"));
+        kBox = kFiles.WithBytes(L"box.entity", Utf16FileBytes(BoxGraph(L"models\\editor\\box.model", L"")));
+        kScripted = kFiles.WithBytes(L"scripted.entity", Utf16FileBytes(BoxGraph(L"models\\editor\\box.model", kScript)));
+        kEmpty = kFiles.WithBytes(L"empty.entity", Utf16FileBytes(L"{\r\n}\r\n"));
         kGarbage = kFiles.WithBytes(L"garbage.entity", {0x01, 0xFF, 0x7B, 0x00, 0x00, 0xD8, 0x41});
         terraintest::MakeMap(kMap, 40, 40, 1.0f, 8);
         kLevel.SetParent(&kParent);
