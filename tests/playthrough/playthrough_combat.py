@@ -238,8 +238,9 @@ def red_of_a_hit(s, number, shot, window, seen):
     print("playthrough: the hit's red %.0f faded to %.0f" % (peak, looks[-1]))
 
 
-# The display goes beyond 20 m from the target; the priest (3 m/s) loses
-# the player beyond his awareness of 18 m and stops chasing.
+# The display goes beyond 20 m between the two (the positions' distance,
+# heights included); the priest (3 m/s) loses the player beyond his
+# awareness of 18 m and stops chasing.
 DISPLAY_REACH = 20.0
 PRIEST_CREATURE = "combat\\war_priest.creature"
 
@@ -268,7 +269,7 @@ def walk_away_from_priest(s, number, shot, window, saves):
         priest = creature_place(s, after, PRIEST_CREATURE)
     finally:
         remove_save(s, after)
-    apart = ingame.distance((there[0], there[2]), (priest[0], priest[2]))
+    apart = ingame.distance(there, priest)
     print("playthrough: the creature display went after %d s of running, %.1f m from the priest" %
           (len(steps), apart))
     if apart <= DISPLAY_REACH:
@@ -277,9 +278,10 @@ def walk_away_from_priest(s, number, shot, window, saves):
 
 
 def creature_place(s, name, creature):
-    """(x, y, z) of the first creature of a template in a save."""
+    """(x, y, z) of the first creature of a template in a save's
+    creatures."""
     text = save_text(s, name)
-    at = text.lower().find(creature.lower())
+    at = text.lower().find(creature.lower(), max(0, text.find("creatures:")))
     m = re.compile(r"data: (\S+) (\S+) (\S+)").search(text, at) if at >= 0 else None
     if not m:
         raise DriverFailure("mismatch", "the save %s holds no creature %s" % (name, creature))
