@@ -21,6 +21,7 @@ import game_program as game
 import playthrough_accounts as accounts
 import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
+import playthrough_world as world
 from playthrough_menu import AWAY, PANEL, crop
 
 # The war priest's place (0.9583, 0.375 of the 1152 x 384 m level) and
@@ -150,28 +151,76 @@ def redness(window, box):
 
 
 def stage_creature_display_and_hit(s, number, shot, press):
-    """Beside the war priest (a prepared quick save), the target key
-    chooses the nearest creature: the creature display shows at the view's
-    top with its name. The priest hits the player (the log's combat line)
-    and the screen turns red, then the red fades. Quick-loaded back where
-    he was, 70 m away, the player's target is too far: the display goes."""
+    """Beside the war priest (a prepared quick save), the priest comes and
+    strikes; a left click on him makes him the player's target: the
+    creature display shows at the view's top with his name. His hits turn
+    the screen red (the log's combat lines), then the red fades. The player
+    runs off backwards until the display goes: a quick save then holds him
+    more than 20 m from the priest. The prepared save loaded again, the
+    target key chooses the nearest creature, the priest, and the display
+    shows his name again. The player's own quick save is loaded back."""
     window = ingame.in_play(s, press)
     window.mouse_move(*AWAY)
     seen = len(hits_on_player(s))
     saves = beside_the_priest(s, window)
-    # Pressed again while the priest has not come into reach yet.
+    try:
+        click_priest(s, window, seen)
+        shot(s, number, "creature_display", window)
+        red_of_a_hit(s, number, shot, window, seen)
+        walk_away_from_priest(s, number, shot, window, saves)
+        world.load_again(s, window, saves[1])
+        key_until(window, "Tab", lambda: creature_display(window) == "named", "the creature display with a name",
+                  before=lambda: hudtexts.close_late_intro(window))
+    finally:
+        back_to_own_save(s, window, saves)
+
+
+# Where the war priest stands once he strikes, in metres ahead of the
+# player (he comes from 10 m ahead and strikes from within 3 m), tried in
+# turn, and how high on him a click aims (his box is about 2 m tall).
+PRIEST_AHEAD = (2.5, 1.5, 3.5, 5.0)
+PRIEST_AIM_HEIGHT = 1.0
+
+
+def click_priest(s, window, seen, timeout=120):
+    """Once the priest has struck (he stands before the player then), left
+    clicks aim at him, on a ring of points around where the camera shows
+    him, until the creature display shows his name. A click beside him on
+    the ground walks the player towards him, a metre or two at most."""
+    wait_until(lambda: len(hits_on_player(s)) > seen, 90, "the war priest's first hit on the player")
+    player = (BESIDE[0], ground(s, *BESIDE), BESIDE[1])
+    aims = [world.screen_point(player, (player[0], player[1] + PRIEST_AIM_HEIGHT, player[2] + ahead))
+            for ahead in PRIEST_AHEAD]
+    tries = []
+
+    def clicked():
+        hudtexts.close_late_intro(window)
+        aim = aims[len(tries) % len(aims)]
+        dx, dy = world.AIM_RING[(len(tries) // len(aims)) % len(world.AIM_RING)]
+        tries.append((aim[0] + dx, aim[1] + dy))
+        window.mouse_move(*tries[-1])
+        window.click(*tries[-1])
+        try:
+            return wait_until(lambda: creature_display(window) == "named", 3, "the creature display with a name")
+        except DriverFailure:
+            return None
+    try:
+        wait_until(clicked, timeout, "the creature display with a name after a click on the war priest")
+    finally:
+        window.mouse_move(*AWAY)
+        print("playthrough: the war priest clicked at %s (%d tries)" % (tries[-1] if tries else None, len(tries)))
+
+
+def red_of_a_hit(s, number, shot, window, seen):
+    """The priest's hits turn the view red (a combat line in the log for
+    each), and each hit's red fades at least halfway before the next."""
     # A late introduction takes the keys, and its window's pink would read
     # as the hit's red: it is closed before each look.
-    key_until(window, "Tab", lambda: creature_display(window) == "named", "the creature display with a name",
-              before=lambda: hudtexts.close_late_intro(window))
-    shot(s, number, "creature_display", window)
-    world = ingame.WORLD
-
     looks = []
 
     def red():
         hudtexts.close_late_intro(window)
-        looks.append(redness(window, world))
+        looks.append(redness(window, ingame.WORLD))
         return looks[-1]
     wait_until(lambda: red() > RED, 60, "the red of a hit over the view")
     shot(s, number, "hit", window)
@@ -187,8 +236,56 @@ def stage_creature_display_and_hit(s, number, shot, press):
         raise DriverFailure(failure.kind, "%s (from %.0f; the last looks %s)" %
                             (failure.message, peak, ", ".join("%.0f" % v for v in looks[-12:])))
     print("playthrough: the hit's red %.0f faded to %.0f" % (peak, looks[-1]))
-    back_to_own_save(s, window, saves)
-    wait_until(lambda: creature_display(window) is None, 30, "the creature display to go")
+
+
+# The display goes beyond 20 m between the two (the positions' distance,
+# heights included); the priest (3 m/s) loses the player beyond his
+# awareness of 18 m and stops chasing.
+DISPLAY_REACH = 20.0
+PRIEST_CREATURE = "combat\\war_priest.creature"
+
+
+def walk_away_from_priest(s, number, shot, window, saves):
+    """The player runs off backwards, a second at a time, until the
+    creature display goes (it shows on through the first steps, the priest
+    chasing); a quick save after holds him beyond the display's reach of
+    the priest (the display does not hide early)."""
+    steps = []
+
+    def gone():
+        hudtexts.close_late_intro(window)
+        world.run_back(s, window, 1.0)
+        steps.append(creature_display(window))
+        # A hit's red tints the bar too: it counts as gone in a view that
+        # is not red.
+        return steps[-1] is None and redness(window, ingame.WORLD) < RED
+    wait_until(gone, 120, "the creature display to go as the player runs away from the war priest")
+    shot(s, number, "creature_display_gone", window)
+    if len(steps) < 2:
+        raise DriverFailure("mismatch", "the creature display went after the first second of running off")
+    after = world.quick_save_after(s, window, saves)
+    try:
+        _, there = ingame.read_save(s, after)
+        priest = creature_place(s, after, PRIEST_CREATURE)
+    finally:
+        remove_save(s, after)
+    apart = ingame.distance(there, priest)
+    print("playthrough: the creature display went after %d s of running, %.1f m from the priest" %
+          (len(steps), apart))
+    if apart <= DISPLAY_REACH:
+        raise DriverFailure("mismatch", "the creature display went with the player %.1f m from the war priest "
+                            "(him at %s, the priest at %s)" % (apart, there, priest))
+
+
+def creature_place(s, name, creature):
+    """(x, y, z) of the first creature of a template in a save's
+    creatures."""
+    text = save_text(s, name)
+    at = text.lower().find(creature.lower(), max(0, text.find("creatures:")))
+    m = re.compile(r"data: (\S+) (\S+) (\S+)").search(text, at) if at >= 0 else None
+    if not m:
+        raise DriverFailure("mismatch", "the save %s holds no creature %s" % (name, creature))
+    return tuple(float(v) for v in m.groups())
 
 
 # The names over creatures within 20 m of the camera that are not hostile
