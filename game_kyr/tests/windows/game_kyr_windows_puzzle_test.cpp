@@ -288,6 +288,8 @@ TEST(PuzzleA, TypedCommandsShowTheSampleBoardOnTheScreen)
             ASSERT_EQ(kSample.size(), 2176u) << "tools/make_puzzle_sample.py writes it";
             ASSERT_EQ(kAtlas.size(), 128u + 2048u * 2048u * 4u) << "the build writes it (tools/make_gamedata.py)";
             WriteBytes("sample.data", kSample);
+            POINT kPointerBefore = {0, 0};
+            GetCursorPos(&kPointerBefore);
             const auto Place = [&](int L, int c, int r) {
                 const size_t i = 4 * (static_cast<size_t>(L) * 136 + c * 8 + r);
                 return static_cast<int32_t>(kSample[i] | kSample[i + 1] << 8 | kSample[i + 2] << 16 |
@@ -359,6 +361,7 @@ TEST(PuzzleA, TypedCommandsShowTheSampleBoardOnTheScreen)
             EXPECT_GT(Near(dwAfter & 0xFFFFFF, AtlasTexel(kAtlas, dwTop % 32 * 64 + 32, dwTop / 32 * 64 + 32)), 24);
             p.Clear();
             std::remove("sample.data");
+            SetCursorPos(kPointerBefore.x, kPointerBefore.y);
             k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
             k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
         },
