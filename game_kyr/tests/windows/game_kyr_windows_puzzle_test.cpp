@@ -3,10 +3,14 @@
 // empty and random files; the free-tile rule's cases; on the real in-game
 // scene, 200 tiles filling the bar to 148 of 148 and the drawn board read
 // back (the higher layer's tile lit under the mouse, free and blocked
-// tiles, values past the atlas drawing nothing).
+// tiles, values past the atlas drawing nothing); the sample board opened by
+// commands typed into the chat line and compared on the screen.
 #include "game_kyr_windows_support.h"
 
+#include "game_scene_chat.h"
 #include "game_scene_puzzle_a.h"
+
+#include "core_ggui_edit.h"
 
 #include "core_ggui_progress.h"
 #include "core_graphics_texture.h"
@@ -38,6 +42,58 @@ void WriteBytes(const char* lpPath, const std::vector<unsigned char>& b)
 }
 
 std::vector<int32_t> Board(const P& p) { return std::vector<int32_t>(p.iBoard, p.iBoard + P::NumPlaces); }
+
+// The pointer itself moved to (x, y) of the game window: the engine's
+// frames take the mouse from it.
+void PointerTo(CInGame& k, float x, float y)
+{
+    POINT kAt = {static_cast<LONG>(x), static_cast<LONG>(y)};
+    ClientToScreen(k.lpSystem->GetHwnd(0), &kAt);
+    SetCursorPos(kAt.x, kAt.y);
+    Frames(k, 1);
+}
+
+// A press and release of the left button at (x, y) as the window delivers
+// them, a frame after each.
+void ClickByWindow(CInGame& k, float x, float y)
+{
+    HWND hWindow = k.lpSystem->GetHwnd(0);
+    const LPARAM kAt = MAKELPARAM(static_cast<int>(x), static_cast<int>(y));
+    PointerTo(k, x, y);
+    k.lpSystem->HandleMessage(hWindow, WM_LBUTTONDOWN, MK_LBUTTON, kAt);
+    Frames(k, 1);
+    k.lpSystem->HandleMessage(hWindow, WM_LBUTTONUP, 0, kAt);
+    Frames(k, 1);
+}
+
+// A line typed into the chat line as the window delivers the keys: a click
+// into the edit, the characters, Enter.
+void TypeLine(CInGame& k, CG_Window* lpEdit, const wchar_t* lpLine)
+{
+    HWND hWindow = k.lpSystem->GetHwnd(0);
+    ClickByWindow(k, lpEdit->GetScreenX() + 20.0f, lpEdit->GetScreenY() + lpEdit->GetHeight() / 2);
+    for (const wchar_t* c = lpLine; *c; ++c)
+        k.lpSystem->HandleMessage(hWindow, WM_CHAR, *c, 0);
+    k.lpSystem->HandleMessage(hWindow, WM_KEYDOWN, VK_RETURN, 0);
+    k.lpSystem->HandleMessage(hWindow, WM_CHAR, 13, 0);
+    k.lpSystem->HandleMessage(hWindow, WM_KEYUP, VK_RETURN, 0);
+    Frames(k, 1);
+}
+
+// The texel of the item atlas (textures\kyr\items.dds: a 128-byte header,
+// 2048 x 2048 B, G, R, A) at (x, y), as 0xRRGGBB.
+unsigned long AtlasTexel(const std::vector<unsigned char>& kAtlas, unsigned long x, unsigned long y)
+{
+    const size_t i = 128 + (static_cast<size_t>(y) * 2048 + x) * 4;
+    return i + 3 < kAtlas.size() ? kAtlas[i] | kAtlas[i + 1] << 8 | static_cast<unsigned long>(kAtlas[i + 2]) << 16
+                                 : 0xFFFFFFFF;
+}
+
+unsigned long Tinted(unsigned long c, float r, float g, float b)
+{
+    const auto q = [](unsigned long v, float f) { return static_cast<unsigned long>(static_cast<float>(v) * f + 0.5f); };
+    return q(c >> 16 & 255, r) << 16 | q(c >> 8 & 255, g) << 8 | q(c & 255, b);
+}
 } // namespace
 
 TEST(PuzzleA, ABoardSurvivesSavingAndLoadingByteForByte)
@@ -209,6 +265,103 @@ TEST(PuzzleAFuzz, OddStateFilesLoadAndDrawSafely)
             std::remove("puzzle_fuzz.data");
             p.Clear();
             p.Deactivate(0, nullptr);
+            k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+            k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+        },
+        1, W, H);
+}
+
+// The board reached as a player of the developer console reaches it: the
+// sample state in the working folder as "sample.data", the chat line
+// clicked and "/puzzle_a_load sample" and "/puzzle_a" typed and entered as
+// the window delivers them (play never shows the chat line, so it is shown
+// here, as the console's only way in); the frame the engine draws shows
+// every top tile of the sample at its place in its atlas colour, white when
+// free, 0.7 when blocked (the rule worked out here from the file), yellow
+// under the pointer; a click on "x" closes the board.
+TEST(PuzzleA, TypedCommandsShowTheSampleBoardOnTheScreen)
+{
+    RunInGame(
+        [](CInGame& k) {
+            const std::vector<unsigned char> kSample = ReadBytes("tests\\puzzle_a\\sample.data");
+            const std::vector<unsigned char> kAtlas = ReadBytes("textures\\kyr\\items.dds");
+            ASSERT_EQ(kSample.size(), 2176u) << "tools/make_puzzle_sample.py writes it";
+            ASSERT_EQ(kAtlas.size(), 128u + 2048u * 2048u * 4u) << "the build writes it (tools/make_gamedata.py)";
+            WriteBytes("sample.data", kSample);
+            POINT kPointerBefore = {0, 0};
+            GetCursorPos(&kPointerBefore);
+            const auto Place = [&](int L, int c, int r) {
+                const size_t i = 4 * (static_cast<size_t>(L) * 136 + c * 8 + r);
+                return static_cast<int32_t>(kSample[i] | kSample[i + 1] << 8 | kSample[i + 2] << 16 |
+                                            static_cast<uint32_t>(kSample[i + 3]) << 24);
+            };
+            k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+            P& p = *k.g->GetPuzzle_A();
+            CScene_Chat& ch = *k.g->GetChat();
+            ASSERT_NE(ch.GetEdit(), nullptr);
+            ASSERT_NE(p.GetWindow(), nullptr);
+            EXPECT_FALSE(p.GetWindow()->IsVisible());
+            ch.Activate(0, nullptr);
+            Frames(k, 2);
+            TypeLine(k, ch.GetEdit(), L"/puzzle_a_load sample");
+            EXPECT_EQ(p.CountTiles(), 180u);
+            EXPECT_FALSE(p.GetWindow()->IsVisible());
+            TypeLine(k, ch.GetEdit(), L"/puzzle_a");
+            ch.Deactivate(0, nullptr);
+            ASSERT_TRUE(p.GetWindow()->IsVisible());
+            EXPECT_EQ(p.GetWindow()->GetX(), 200.0f);
+            EXPECT_EQ(p.GetWindow()->GetY(), 100.0f);
+            ASSERT_TRUE(WaitFor(k, p.hItemsTexture));
+            const float x0 = p.lpArea->GetScreenX() + 19.0f, y0 = p.lpArea->GetScreenY() + 14.0f;
+            // The pointer on the lower right of the layer-3 tile at column
+            // 8, row 3, clear of the pixel read in its middle.
+            const float fPointerX = x0 + 45.0f * 8 - 15.0f + 40.0f, fPointerY = y0 + 53.0f * 3 - 15.0f + 48.0f;
+            PointerTo(k, fPointerX, fPointerY);
+            Frames(k, 2);
+            ASSERT_NEAR(k.lpSystem->GetMouse()->GetMouseX(), fPointerX, 1.0f);
+            ASSERT_NEAR(k.lpSystem->GetMouse()->GetMouseY(), fPointerY, 1.0f);
+            int w = 0, h = 0;
+            const std::vector<unsigned long> px = graphics_test::ReadBackBuffer(k.lpSystem->GetGraphics()->GetDevice(), &w, &h);
+            ASSERT_EQ(w, static_cast<int>(W));
+            int iTops = 0, iFree = 0, iBlocked = 0;
+            for (int c = 0; c < 17; ++c)
+                for (int r = 0; r < 8; ++r)
+                {
+                    int L = 3;
+                    while (L >= 0 && Place(L, c, r) < 0)
+                        --L;
+                    if (L < 0)
+                        continue;
+                    const auto Empty = [&](int l, int cc) { return Place(l, cc, r) < 0; };
+                    const bool bFree = (L == 3 || Empty(L + 1, c)) && (c == 0 || Empty(L, c - 1) || c == 16 ||
+                                                                        Empty(L, c + 1));
+                    const bool bHovered = L == 3 && c == 8 && r == 3;
+                    const unsigned long dwCell = 798 + static_cast<unsigned long>(Place(L, c, r));
+                    const unsigned long dwTexel = AtlasTexel(kAtlas, dwCell % 32 * 64 + 32, dwCell / 32 * 64 + 32);
+                    const unsigned long dwWant = bHovered ? Tinted(dwTexel, 1.0f, 1.0f, 0.0f)
+                                                          : (bFree ? dwTexel : Tinted(dwTexel, 0.7f, 0.7f, 0.7f));
+                    const unsigned long dwSeen = At(px, w, static_cast<int>(x0) + 45 * c - 5 * L + 22,
+                                                    static_cast<int>(y0) + 53 * r - 5 * L + 26);
+                    EXPECT_LE(Near(dwSeen, dwWant), 6) << "layer " << L << " column " << c << " row " << r << std::hex
+                                                       << ": seen " << dwSeen << ", wanted " << dwWant;
+                    ++iTops;
+                    (bFree ? iFree : iBlocked) += 1;
+                }
+            EXPECT_EQ(iTops, 13 * 8);
+            EXPECT_GT(iFree, 10);
+            EXPECT_GT(iBlocked, 10);
+            // The "x" by the mouse closes the board; the frame shows none.
+            ClickByWindow(k, p.lpClose->GetScreenX() + p.lpClose->GetWidth() / 2,
+                          p.lpClose->GetScreenY() + p.lpClose->GetHeight() / 2);
+            EXPECT_FALSE(p.GetWindow()->IsVisible());
+            Frames(k, 2);
+            const DWORD dwAfter = frame_test::ReadBackBufferPixel(*k.lpSystem, static_cast<int>(x0) + 45 * 2 + 22,
+                                                                  static_cast<int>(y0) + 26);
+            const unsigned long dwTop = Place(0, 2, 0) < 0 ? 0 : 798 + static_cast<unsigned long>(Place(0, 2, 0));
+            EXPECT_GT(Near(dwAfter & 0xFFFFFF, AtlasTexel(kAtlas, dwTop % 32 * 64 + 32, dwTop / 32 * 64 + 32)), 24);
+            p.Clear();
+            std::remove("sample.data");
+            SetCursorPos(kPointerBefore.x, kPointerBefore.y);
             k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
             k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
         },

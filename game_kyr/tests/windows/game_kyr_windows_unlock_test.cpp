@@ -5,7 +5,8 @@
 // the same stack twice, a second stack replacing the first), the key on
 // the centre, slot clicks, "unlock" with and without a path and the resume
 // of the waiting scripts (a recording script system), achievement 140, and
-// the drawn emblem, links and lit and unlit icons read back; mutated trees.
+// the drawn emblem, links and lit and unlit icons read back, the ends' and
+// the path's glows pulsing with a set clock; mutated trees.
 #include "game_kyr_windows_support.h"
 #include "game_test_mutated_tree.h"
 #include "game_test_sound.h"
@@ -504,6 +505,86 @@ TEST(Unlock, TheLockIsDrawnEmblemLinksAndLitIcons)
                 At(px, w, static_cast<int>(s1->GetScreenX()) + 26, static_cast<int>(s1->GetScreenY()) + 27);
             EXPECT_NE(a, 0x404040u);
             EXPECT_NE(a, b);
+            u.Deactivate(0, nullptr);
+            CloseScene(k);
+        },
+        1, W, H);
+}
+
+// The glows of the ends and of the path. The committed particle atlas is a
+// 256 x 256 stand-in of 8 x 8 cells without the lock's cells (64 x 64 at
+// (512, 128) and (320, 1280)), so the lock draws no glow from it; the
+// effect designer's atlas made by the build (tools/make_effect_editor_atlases.py)
+// is the full 2048 x 2048 one with the same cell colours and, in each cell's
+// middle, a patch naming the cell. Icons are moved off the atlas so the
+// glows' middles show on the cleared grey.
+TEST(Unlock, TheEndsAndThePathGlowAndPulse)
+{
+    RunInGame(
+        [](CInGame& k) {
+            Prepare(k);
+            U& u = OpenLock(k, 1, 0.0f, 0.0f, 0.0f);
+            ASSERT_TRUE(WaitFor(k, u.hParticleTexture));
+            ASSERT_TRUE(WaitFor(k, u.hGuiTexture));
+            ASSERT_EQ(u.dwStart, 0u);
+            ASSERT_EQ(u.dwEnd, 15u);
+            for (unsigned long& r : u.dwRunes)
+                r = 100000;
+            const auto Slot = [&](unsigned long s) { return u.lpSlotControls[s]; };
+            const auto Middle = [&](const std::vector<unsigned long>& px, int w, unsigned long s) {
+                return At(px, w, static_cast<int>(Slot(s)->GetScreenX() + Slot(s)->GetWidth() / 2),
+                          static_cast<int>(Slot(s)->GetScreenY() + Slot(s)->GetHeight() / 2));
+            };
+            // 15 px and 30 px left of slot 0, half way down.
+            const auto Left = [&](const std::vector<unsigned long>& px, int w, int dx) {
+                return At(px, w, static_cast<int>(Slot(0)->GetScreenX()) - dx,
+                          static_cast<int>(Slot(0)->GetScreenY() + Slot(0)->GetHeight() / 2));
+            };
+            int w = 0, h = 0;
+            const auto DrawAt = [&](unsigned long ms) {
+                frame_test::CFakeClocks::dwMilliseconds() = ms;
+                return Draw(
+                    k, [&] { EXPECT_EQ(u.RenderLock(), Res_Ok); }, &w, &h);
+            };
+            std::vector<unsigned long> px;
+            if (u.hParticleTexture->GetWidth() < 2048)
+            {
+                px = DrawAt(1250);
+                EXPECT_EQ(Left(px, w, 15), 0x404040u);
+                EXPECT_EQ(Middle(px, w, 0), 0x404040u);
+            }
+
+            ASSERT_EQ(k.lpSystem->GetGraphics()->GetTextureManager()->CreateResource(
+                          u.hParticleTexture, L">materials\\kyr\\sfx\\particles_64x64.tga", 0, 3),
+                      Res_Ok);
+            ASSERT_TRUE(WaitFor(k, u.hParticleTexture));
+            ASSERT_EQ(u.hParticleTexture->GetWidth(), 2048u);
+            // Cell 72 (column 8, row 2) is added: its colour (8/31, 2/31,
+            // 0.5) around, its patch (72, 0x80, 0xA0) in the middle.
+            const unsigned long dwCell72 = 0x8250C0, dwPatch72 = 0x88C0E0, dwPatch645 = 0xC5C2E0;
+            // At 1250 ms slot 0's glow reaches d = 10 sin(2 pi / 4) - 30 =
+            // -20 px beyond its edges, at 3750 ms -40 px.
+            px = DrawAt(1250);
+            EXPECT_LE(Near(Middle(px, w, 0), dwPatch72), 4) << std::hex << Middle(px, w, 0);
+            EXPECT_LE(Near(Middle(px, w, 15), dwPatch72), 4) << std::hex << Middle(px, w, 15);
+            EXPECT_LE(Near(Left(px, w, 15), dwCell72), 4) << std::hex << Left(px, w, 15);
+            EXPECT_EQ(Left(px, w, 30), 0x404040u);
+            EXPECT_EQ(Middle(px, w, 5), 0x404040u); // no path yet
+            px = DrawAt(3750);
+            EXPECT_LE(Near(Left(px, w, 30), dwCell72), 4) << std::hex << Left(px, w, 30);
+            EXPECT_EQ(Left(px, w, 45), 0x404040u);
+            // The path 0, 5, 10, 15 down column 0: its inner nodes glow with
+            // cell 645 (column 5, row 20), its ends only with their own.
+            u.kSlots[5] = SDataBase_Shortcut(0, 0);
+            u.kSlots[10] = SDataBase_Shortcut(1, 0);
+            u.UpdatePath();
+            ASSERT_EQ(u.kPath.GetNumNodes(), 4u);
+            px = DrawAt(3750);
+            for (unsigned long s : {5u, 10u})
+                EXPECT_LE(Near(Middle(px, w, s), dwPatch645), 4) << s << " " << std::hex << Middle(px, w, s);
+            for (unsigned long s : {0u, 15u})
+                EXPECT_LE(Near(Middle(px, w, s), dwPatch72), 4) << s << " " << std::hex << Middle(px, w, s);
+            EXPECT_EQ(Middle(px, w, 20), 0x404040u);
             u.Deactivate(0, nullptr);
             CloseScene(k);
         },
