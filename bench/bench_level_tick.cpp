@@ -10,8 +10,9 @@
 // the profiler not recording; a tick that records is printed beside them,
 // then the time per tick of each profiler zone of the level, and for n and
 // 2n the modified statistics alone, creature after creature as the tick
-// takes them and each creature many times in a row. Best of three rounds
-// of 200 ticks.
+// takes them and each creature many times in a row; last the cost per
+// creature of the tick and of the modified statistics over sizes from 250 to
+// 4,000. Best of three rounds of 200 ticks.
 #include "bench_clock.h"
 
 #include "ulmex_kyr_database_names.h"
@@ -293,6 +294,20 @@ int main()
         b.Tick(Ticks);
         Sys_GetProfiler()->UpdateZones();
         PrintZones(dwCount);
+    }
+    // The cost per creature over sizes: a walk that grew with the number
+    // of creatures would make it climb at every size, while a working set
+    // that outgrows the caches makes it step up once and stay.
+    Sys_GetProfiler()->SetRecording(0);
+    std::printf("per creature over sizes (tick, not recording; modified statistics in turn, in a row):\n");
+    for (unsigned long dwCount : {250ul, 500ul, 1000ul, 1500ul, 2000ul, 4000ul})
+    {
+        b.Populate(dwCount);
+        double d = 1e9;
+        for (int r = 0; r < 3; ++r)
+            d = std::min(d, Ours(b));
+        std::printf("  %5lu creatures: %.3f us, %.3f us, %.3f us\n", dwCount, d * 1e6 / dwCount, ModifiedCost(b) * 1e6,
+                    ModifiedCost(b, 1) * 1e6);
     }
     return fSink == 42.0f ? 1 : 0;
 }
