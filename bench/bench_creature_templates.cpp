@@ -4,8 +4,9 @@
 // reading each file and loading its four graphs. Then a design tree of 100
 // and of 200 "Creature Attack" nodes read from memory: the load time must
 // grow at most 2.2 times. The loads alternate with the bare reads after a
-// warm-up round, best of five; the two design trees are read in turns, seven
-// times each, best kept.
+// warm-up round, best of five; the same loads are then timed in their parts
+// (read, graphs, the three trees) to show where the difference lies; the two
+// design trees are read in turns, seven times each, best kept.
 #include "bench_clock.h"
 
 #include "ulmex_kyr_test_creatures.h"
@@ -80,6 +81,78 @@ double LoadBare(unsigned long& dwSink)
     return Now() - t0;
 }
 
+// The parts of the same loads, each timed alone and summed over the loads:
+// the file read, its four graphs, the template made (or emptied, when its
+// path was read before), the design, animation and destruction trees, and
+// the eight templates deleted.
+struct SParts
+{
+    enum
+    {
+        Read,
+        Graphs,
+        New,
+        Design,
+        Animations,
+        Destruction,
+        Delete,
+        Count
+    };
+    double d[Count] = {};
+};
+
+// The templates are kept by path, as the manager keeps them: a path asked
+// again is read again into its template.
+SParts LoadParts(CEngine_Animation_System& kAnimations, unsigned long& dwSink)
+{
+    SParts k;
+    std::unique_ptr<CDataBase_Creature> kTemplates[8];
+    for (int i = 0; i < kLoads; ++i)
+    {
+        double t = Now();
+        auto Lap = [&](int iPart) {
+            const double tNow = Now();
+            k.d[iPart] += tNow - t;
+            t = tNow;
+        };
+        CFile_Parser kParser;
+        if (kParser.Load(Path(i).c_str(), 1) != Res_Ok)
+            continue;
+        Lap(SParts::Read);
+        CDataBase_Creature::Graph kGraphs[4]; // design, logic, animations, destruction
+        int iGraph = 0;
+        wchar_t szLine[Parser_LineSize];
+        while (kParser.GetBlockLine(szLine) == Res_Ok)
+        {
+            if (szLine[0] != L'a' || iGraph >= 4)
+                continue;
+            while (kParser.GetBlockLine(szLine) == Res_Ok)
+                if (RecognizeWord(L"addgraph:", szLine))
+                    kGraphs[iGraph].Load(&kParser, nullptr);
+            ++iGraph;
+        }
+        Lap(SParts::Graphs);
+        std::unique_ptr<CDataBase_Creature>& lpCreature = kTemplates[i % 8];
+        if (!lpCreature)
+            lpCreature.reset(new CDataBase_Creature);
+        lpCreature->SetAnimationSystem(&kAnimations);
+        lpCreature->Destroy();
+        Lap(SParts::New);
+        lpCreature->CreateDesignTree(kGraphs[0]);
+        Lap(SParts::Design);
+        lpCreature->CreateAnimationTree(&kGraphs[2]);
+        Lap(SParts::Animations);
+        lpCreature->CreateDestructionTree(kGraphs[3]);
+        Lap(SParts::Destruction);
+        dwSink += lpCreature->GetNumAnimations();
+    }
+    double t = Now();
+    for (std::unique_ptr<CDataBase_Creature>& lpCreature : kTemplates)
+        lpCreature.reset();
+    k.d[SParts::Delete] = Now() - t;
+    return k;
+}
+
 // A design tree with n attacks, each with a special attack and visuals.
 std::wstring Attacks(int n)
 {
@@ -134,6 +207,21 @@ int main()
     std::printf("%d template loads through a fresh manager: %.1f ms, bare parser and four graphs %.1f ms: "
                 "bare / ours = %.2f (target >= 0.6)\n",
                 kLoads, dOurs * 1000.0, dBare * 1000.0, dBare / dOurs);
+    // Where a load's time goes: each part's best of five rounds.
+    SParts kParts;
+    for (double& d : kParts.d)
+        d = 1e9;
+    for (int r = 0; r < 5; ++r)
+    {
+        const SParts k = LoadParts(kAnimations, dwSink);
+        for (int p = 0; p < SParts::Count; ++p)
+            kParts.d[p] = std::min(kParts.d[p], k.d[p]);
+    }
+    std::printf("the same loads in parts: read %.1f ms, four graphs %.1f ms, template made or emptied %.1f ms, design tree "
+                "%.1f ms, animation tree %.1f ms, destruction tree %.1f ms, templates deleted %.1f ms\n",
+                kParts.d[SParts::Read] * 1000.0, kParts.d[SParts::Graphs] * 1000.0, kParts.d[SParts::New] * 1000.0,
+                kParts.d[SParts::Design] * 1000.0, kParts.d[SParts::Animations] * 1000.0,
+                kParts.d[SParts::Destruction] * 1000.0, kParts.d[SParts::Delete] * 1000.0);
     // The two sizes in turns, so that a busy spell of the machine does not
     // fall on one of them; the best of seven reads each.
     CFile_Parser k100, k200;

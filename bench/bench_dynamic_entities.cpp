@@ -6,7 +6,8 @@
 // sword attachment). Ours may cost at most twice the bare work, and 2n at
 // most 2.2 times n. Then n creature records saved and loaded through the
 // level beside the bare block writer and reader on the same lines (a load
-// also spawns each creature from the database; that part is printed
+// also spawns each creature from the database, and each record's creature
+// block starts by resetting the whole record: both parts are printed
 // alone). Best of three rounds.
 #include "bench_block_lines.h"
 #include "bench_clock.h"
@@ -259,11 +260,28 @@ int main()
         dSpawn = std::min(dSpawn, Now() - t0);
         DeleteAll(kLevel);
     }
+    // The reset that each record's creature block starts with, over n
+    // records of the size the level keeps.
+    double dReset = 1e9;
+    {
+        std::vector<std::unique_ptr<CDataBase_CreatureData>> kRecords(n);
+        for (auto& lpRecord : kRecords)
+            lpRecord.reset(new CDataBase_CreatureData);
+        for (int r = 0; r < 3; ++r)
+        {
+            const double t0 = Now();
+            for (auto& lpRecord : kRecords)
+                lpRecord->Reset();
+            dReset = std::min(dReset, Now() - t0);
+        }
+    }
     std::printf("%lu records, %zu lines, %.1f MB of text\n", n, kLines.size(), kText.GetSize() / 1048576.0);
     std::printf("  save %.1f ms, bare writer %.1f ms: records save, bare / ours: %.2f (target >= 0.5)\n",
                 dSave * 1000.0, dSaveBare * 1000.0, dSaveBare / dSave);
     std::printf("  load %.1f ms, bare reader %.1f ms: records load, bare / ours: %.2f (target >= 0.5)\n",
                 dLoad * 1000.0, dLoadBare * 1000.0, dLoadBare / dLoad);
     std::printf("  of the load, the %lu spawns from the database alone: %.1f ms\n", n, dSpawn * 1000.0);
+    std::printf("  of the load, the %lu resets of a %.0f KB record alone: %.1f ms\n", n,
+                sizeof(CDataBase_CreatureData) / 1024.0, dReset * 1000.0);
     return dwSink == 42 && qwSink == 42 ? 1 : 0;
 }

@@ -8,8 +8,11 @@
 // ours. The game's frames time the level's profiler zones only while the
 // profiler overlay or its dump asks for them, so both sides are measured with
 // the profiler not recording; a tick that records is printed beside them,
-// then the time per tick of each profiler zone of the level. Best of three
-// rounds of 200 ticks.
+// then the time per tick of each profiler zone of the level, and for n and
+// 2n the modified statistics alone, creature after creature as the tick
+// takes them and each creature many times in a row; last the cost per
+// creature of the tick and of the modified statistics over sizes from 250 to
+// 4,000. Best of three rounds of 200 ticks.
 #include "bench_clock.h"
 
 #include "ulmex_kyr_database_names.h"
@@ -193,6 +196,22 @@ double Plain(unsigned long n, float& fSink)
     return d;
 }
 
+// Seconds per creature of the modified statistics alone, every creature of
+// the level 20 times over: in turn as the tick does (bWarm 0), or each
+// creature 20 times in a row, its record then in the caches (bWarm 1).
+double ModifiedCost(SBench& b, int bWarm = 0)
+{
+    std::unique_ptr<CDataBase_CreatureData> lpOut(new CDataBase_CreatureData);
+    const unsigned long dwCount = b.lpLevel->GetNumDynamicEntities();
+    const double t0 = Now();
+    for (unsigned long k = 0; k < 20 * dwCount; ++k)
+    {
+        const unsigned long i = bWarm ? k / 20 : k % dwCount;
+        b.lpLevel->GetModifiedCreatureData(b.lpLevel->GetDynamicEntityByIndex(i), *lpOut, nullptr, *b.lpPlayer);
+    }
+    return (Now() - t0) / (20.0 * dwCount);
+}
+
 // Seconds per scoped zone, opened and closed n times.
 double ZoneCost(unsigned long n)
 {
@@ -247,13 +266,8 @@ int main()
     // What two fixed parts of every creature's turn cost alone: the modified
     // statistics and one profiler zone.
     {
-        std::unique_ptr<CDataBase_CreatureData> lpOut(new CDataBase_CreatureData);
         const unsigned long dwCount = b.lpLevel->GetNumDynamicEntities();
-        double t0 = Now();
-        for (int t = 0; t < 20; ++t)
-            for (unsigned long i = 0; i < dwCount; ++i)
-                b.lpLevel->GetModifiedCreatureData(b.lpLevel->GetDynamicEntityByIndex(i), *lpOut, nullptr, *b.lpPlayer);
-        const double dModified = (Now() - t0) / (20.0 * dwCount);
+        const double dModified = ModifiedCost(b);
         const double dZone = ZoneCost(20 * dwCount);
         Sys_GetProfiler()->SetRecording(0);
         const double dLeftOut = ZoneCost(20 * dwCount);
@@ -262,15 +276,38 @@ int main()
                     "out\n",
                     dModified * 1e6, dZone * 1e6, dLeftOut * 1e6);
     }
-    // One more round of n and of 2n, recording, their zones measured alone.
+    // One more round of n and of 2n, recording, their zones measured alone,
+    // and the modified statistics of each size alone: what one creature's
+    // turn reads lies scattered over its record (its head, cooldowns, the
+    // 20 equipment slots, the skills), so the cost per creature follows how
+    // much of the records the caches hold.
+    std::printf("creature record %.0f KB\n", sizeof(CDataBase_CreatureData) / 1024.0);
     for (unsigned long dwCount : {n, 2 * n})
     {
         b.Populate(dwCount);
+        const double dCold = ModifiedCost(b);
+        std::printf("modified statistics over %lu creatures: %.3f us per creature in turn, %.3f us each one 20 "
+                    "times in a row\n",
+                    dwCount, dCold * 1e6, ModifiedCost(b, 1) * 1e6);
         Sys_GetProfiler()->ResetZones();
         Sys_GetProfiler()->UpdateZones();
         b.Tick(Ticks);
         Sys_GetProfiler()->UpdateZones();
         PrintZones(dwCount);
+    }
+    // The cost per creature over sizes: a walk that grew with the number
+    // of creatures would make it climb at every size, while a working set
+    // that outgrows the caches makes it step up once and stay.
+    Sys_GetProfiler()->SetRecording(0);
+    std::printf("per creature over sizes (tick, not recording; modified statistics in turn, in a row):\n");
+    for (unsigned long dwCount : {250ul, 500ul, 1000ul, 1500ul, 2000ul, 4000ul})
+    {
+        b.Populate(dwCount);
+        double d = 1e9;
+        for (int r = 0; r < 3; ++r)
+            d = std::min(d, Ours(b));
+        std::printf("  %5lu creatures: %.3f us, %.3f us, %.3f us\n", dwCount, d * 1e6 / dwCount, ModifiedCost(b) * 1e6,
+                    ModifiedCost(b, 1) * 1e6);
     }
     return fSink == 42.0f ? 1 : 0;
 }
