@@ -4,7 +4,8 @@
 // - ScanAccounts + FillAccountList over 200 account files beside a plain
 //   FindFirstFileW walk that reads each file whole (target <= 2.0), and the
 //   same over 400 files beside 200 (target <= 2.2); the parser's line read
-//   of the same files is printed beside them for the record;
+//   of the same files and the records made without a file are printed
+//   beside them for the record (together the least a scan can cost);
 // - DownloadNews of a 64 KB text from a loopback server beside a bare
 //   WinINet read of the same address (target <= 1.5).
 // Each side keeps its best of several runs.
@@ -119,11 +120,11 @@ void ReadAllLines()
     if (hFind == INVALID_HANDLE_VALUE)
         return;
     wchar_t szLine[Parser_LineSize];
+    CFile_Parser kParser; // one buffer for every file, as the scan has
     do
     {
         if (k.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
-        CFile_Parser kParser;
         if (kParser.Load((std::wstring(kFolder) + L"\\" + k.cFileName).c_str(), 1) != Res_Ok)
             continue;
         while (kParser.GetLine(szLine, Parser_LineSize) == Res_Ok)
@@ -199,6 +200,15 @@ int main()
     const unsigned long dwLines200 = p.kAccount.GetAccountList()->GetNumLines();
     const double dPeer = BestTime(3, [] { ReadAllFiles(); });
     const double dLines = BestTime(3, [] { ReadAllLines(); });
+    // For the record: the 200 records alone, without any file (each holds a
+    // character of about 383 KB, which fresh memory must take).
+    const double dMake = BestTime(3, [] {
+        TPArray<CKyrServer_User> k;
+        for (int i = 0; i < 200; ++i)
+            if (CKyrServer_User* lpUser = k.Add())
+                lpUser->Add();
+        k.DeleteAll();
+    });
 
     WriteAccounts(200, 400);
     const double d400 = BestTime(3, Scan);
@@ -209,6 +219,10 @@ int main()
            "ratio scan / file reads:", d200, dPeer, 2.0);
     std::printf("%-52s %9.3f ms (%.2f x the file reads; no target)\n", "the same files' lines through the parser, 200",
                 dLines * 1000.0, dLines / dPeer);
+    std::printf("%-52s %9.3f ms (%.2f x the file reads; no target)\n", "the 200 records made alone, no file",
+                dMake * 1000.0, dMake / dPeer);
+    std::printf("%-52s %9.2f  (the least a scan that reads every record costs)\n", "lines + records / file reads:",
+                (dLines + dMake) / dPeer);
     Report("ScanAccounts + FillAccountList, 400 accounts", "the same, 200 accounts", "ratio 400 / 200 accounts:", d400,
            d200, 2.2);
 

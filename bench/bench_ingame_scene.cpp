@@ -9,6 +9,8 @@
 //  - The scene's MoveTime with its windows beside the client's MoveTime
 //    alone, 1,000 ticks each after a warm-up, with the share of each zone.
 //    Target <= 1.15 (meaningful once the windows are the real ones).
+// For the record, the save's item-slot test over every creature record
+// alone, and the save ratio without it.
 // Best of five rounds, alternating which goes first.
 #include "bench_clock.h"
 #include "bench_ingame_start.h"
@@ -49,8 +51,27 @@ double Timed(const std::function<void()>& f)
 
 struct SFigures
 {
-    double dSave = 1e9, dThumb = 1e9, dBlocks = 1e9, dWriter = 1e9, dLoad = 1e9, dReader = 1e9;
+    double dSave = 1e9, dThumb = 1e9, dBlocks = 1e9, dWriter = 1e9, dLoad = 1e9, dReader = 1e9, dSlots = 1e9;
 };
+
+// For the record: what the save's item test costs alone. Every creature
+// record holds 1,070 item slots of 336 bytes, each asked whether it is
+// empty before anything is written; the bare writer has no records.
+unsigned long WalkItemSlots(CKyrClient_Client& c)
+{
+    unsigned long dwOccupied = 0;
+    CKyr_Level* lpLevel = c.GetWorld()->GetLevel();
+    for (unsigned long i = 0; i < lpLevel->GetNumDynamicEntities(); ++i)
+        if (CKyr_DynamicEntity* e = lpLevel->GetDynamicEntityByIndex(i))
+            for (CKyr_DynamicEntity::CreatureNode* n = e->lpCreature; n; n = n->lpNext)
+            {
+                for (const CDataBase_ItemInstance& k : n->kCreatureData.kItems)
+                    dwOccupied += CDataBase_CreatureData::IsOccupied(k) ? 1 : 0;
+                for (const CDataBase_ItemInstance& k : n->kCreatureData.kActiveItems)
+                    dwOccupied += CDataBase_CreatureData::IsOccupied(k) ? 1 : 0;
+            }
+    return dwOccupied;
+}
 
 class CBenchGame : public CSystem
 {
@@ -132,6 +153,8 @@ private:
             }));
             if (r % 2 == 0)
                 k.dWriter = std::min(k.dWriter, Timed([&] { BareWriter(kLines); }));
+            volatile unsigned long dwOccupied = 0;
+            k.dSlots = std::min(k.dSlots, Timed([&] { dwOccupied = WalkItemSlots(c); }));
         }
         for (int r = 0; r < kRounds; ++r)
         {
@@ -146,6 +169,8 @@ private:
                     "%.2f ms; _LoadGame %.2f ms, bare reader %.2f ms\n",
                     n, k.dSave * 1000.0, k.dThumb * 1000.0, k.dBlocks * 1000.0, k.dWriter * 1000.0, k.dLoad * 1000.0,
                     k.dReader * 1000.0);
+        std::printf("%lu entities: the item-slot test alone %.2f ms; (_SaveGame - that) / bare writer %.2f\n", n,
+                    k.dSlots * 1000.0, std::max(0.0, SaveOnly(k) - k.dSlots) / k.dWriter);
         return k;
     }
     static double SaveOnly(const SFigures& k) { return std::max(0.0, k.dSave - k.dThumb); }

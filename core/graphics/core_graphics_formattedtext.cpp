@@ -603,6 +603,24 @@ Result CGraphics_FormattedText::GetMark(unsigned long dwIndex, unsigned long& dw
 // ---------------------------------------------------------------------------
 // Drawing the records
 
+namespace
+{
+// The alpha byte of a glyph drawn at fBase (255, or the blink's) times f.
+unsigned long FadedAlpha(float fBase, float f)
+{
+    float fAlpha = std::floor(fBase * f);
+    fAlpha = fAlpha < 0.0f ? 0.0f : (fAlpha > 255.0f ? 255.0f : fAlpha);
+    return static_cast<unsigned long>(fAlpha);
+}
+
+// Equal channels pack alike (+0 and -0 too); a NaN channel never matches
+// and is packed again.
+bool SameColor(const CMath_Color& a, const CMath_Color& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+} // namespace
+
 Result CGraphics_Font::RenderFormattedText(float x, float y, CGraphics_FormattedText* lpText)
 {
     return RenderFormattedTextFaded(x, y, lpText, 1.0f, 0, 0, 0);
@@ -621,19 +639,31 @@ Result CGraphics_Font::RenderFormattedTextFaded(float x, float y, CGraphics_Form
     const float fSin = Math_GetSin(timeGetTime() % 1000);
     const float fBlink = 64.0f + (fSin + 1.0f) * 0.5f * (255.0f - 64.0f);
     const unsigned long dwRGB = dwColor & 0x00FFFFFF;
+    // A glyph's alpha depends only on its blink flag and fade, its colour on
+    // its record's: both are worked out once and again only when they change
+    // (a text's glyphs mostly share one colour).
+    const unsigned long dwSteady = FadedAlpha(255.0f, dMode != 0 ? 1.0f : fFade);
+    const unsigned long dwBlinking = FadedAlpha(fBlink, dMode != 0 ? 1.0f : fFade);
+    CMath_Color kPacked(0.0f, 0.0f, 0.0f, 0.0f);
+    unsigned long dwPackedRGB = 0;
+    bool bPacked = false;
     for (unsigned long k = 0; k < n; ++k)
     {
         const CGraphics_FormattedText::SGlyphData& r = lpRecords[k];
         const CGraphics_Glyph* g = GetGlyph(r.dwCodePoint);
         if (!g || (r.dwCodePoint == 0x5F && gbEditor != 1))
             continue;
-        float f = dMode != 0 ? 1.0f : fFade;
+        unsigned long dwAlpha = r.bBlink ? dwBlinking : dwSteady;
         if (dMode == 1)
-            f = static_cast<float>(k + 1) / static_cast<float>(n) > fFade ? 0.0f : 1.0f;
-        float fAlpha = std::floor((r.bBlink ? fBlink : 255.0f) * f);
-        fAlpha = fAlpha < 0.0f ? 0.0f : (fAlpha > 255.0f ? 255.0f : fAlpha);
-        const unsigned long dwRecordRGB = Font_PackColor(r.Color) & 0x00FFFFFF;
-        const unsigned long c = (static_cast<unsigned long>(fAlpha) << 24) | (bUseColor == 1 ? dwRGB : dwRecordRGB);
+            dwAlpha = FadedAlpha(r.bBlink ? fBlink : 255.0f,
+                                 static_cast<float>(k + 1) / static_cast<float>(n) > fFade ? 0.0f : 1.0f);
+        if (bUseColor != 1 && (!bPacked || !SameColor(r.Color, kPacked)))
+        {
+            kPacked = r.Color;
+            dwPackedRGB = Font_PackColor(r.Color) & 0x00FFFFFF;
+            bPacked = true;
+        }
+        const unsigned long c = (dwAlpha << 24) | (bUseColor == 1 ? dwRGB : dwPackedRGB);
         const float l = x + r.x, t = y + r.y;
         AddGlyphQuad(*g, l, t, l + g->w, t + g->h, c);
     }

@@ -12,6 +12,7 @@
 #include "game_kyr_client_gameclient.h"
 
 #include "core_audio_system.h"
+#include "core_file_parser.h"
 #include "core_file_virtualmemory.h"
 #include "core_ggui_list.h"
 #include "core_ggui_renderer.h"
@@ -68,7 +69,7 @@ int CScene_ChooseAccount::SDelay::Step(float fStep)
 CScene_ChooseAccount::CScene_ChooseAccount()
     : lpConfirm(nullptr), lpServers(nullptr), lpClose(nullptr), lpTitle(nullptr), lpPrevious(nullptr), lpNext(nullptr),
       lpAccountList(nullptr), lpCreate(nullptr), lpDelete(nullptr), lpConfirmTop(nullptr), lpConfirmBottom(nullptr),
-      dwClears(0)
+      dwClears(0), lpScanParser(nullptr)
 {
     kFolder.Write(L"%s", L"save\\kyr");
 }
@@ -211,7 +212,7 @@ Result CScene_ChooseAccount::AddAccount(const wchar_t* lpFolder, const wchar_t* 
     if (!lpUser)
         return Res_Error;
     lpUser->SetFileName(szPath);
-    lpUser->LoadFromFile(szPath, nullptr);
+    LoadAccountFile(*lpUser, szPath);
     GameLog()->Write(Log_Normal, L"found user: %s", szPath);
     unsigned long long qwTime = 0;
     int v[6] = {};
@@ -222,11 +223,29 @@ Result CScene_ChooseAccount::AddAccount(const wchar_t* lpFolder, const wchar_t* 
     return Res_Ok;
 }
 
+// As LoadFromFile does it (a file that cannot be read leaves the record as
+// it is), through the scan's parser when there is one.
+void CScene_ChooseAccount::LoadAccountFile(CKyrServer_User& kUser, const wchar_t* lpPath)
+{
+    if (!lpScanParser)
+    {
+        kUser.LoadFromFile(lpPath, nullptr);
+        return;
+    }
+    if (lpScanParser->Load(lpPath, 1))
+        kUser.Load(lpScanParser, nullptr);
+    lpScanParser->Close();
+}
+
 Result CScene_ChooseAccount::ScanAccounts()
 {
     kAccounts.DeleteAll();
+    CFile_Parser kParser;
+    lpScanParser = &kParser;
     // An extension that begins with ".netuser" counts (".netuserx" too).
-    return MenuList_WalkFiles(kFolder.Get(), L".netuser", &CScene_ChooseAccount::FoundAccount, this);
+    const Result r = MenuList_WalkFiles(kFolder.Get(), L".netuser", &CScene_ChooseAccount::FoundAccount, this);
+    lpScanParser = nullptr;
+    return r;
 }
 
 Result CScene_ChooseAccount::SortAccountsByDate()

@@ -31,6 +31,7 @@
 #include "core_math_vector.h"
 #include "core_templates.h"
 
+class CFile_Parser;
 class CG_List;
 class CScene_ChooseServer;
 class CScene_Confirm;
@@ -116,6 +117,7 @@ public:
 private:
     static Result FoundAccount(void* lpOwner, const wchar_t* lpFolder, const wchar_t* lpName);
     Result AddAccount(const wchar_t* lpFolder, const wchar_t* lpName);
+    void LoadAccountFile(CKyrServer_User& kUser, const wchar_t* lpPath);
     Result DeleteSelectedAccount();
     Result Leave();
     Result Next();
@@ -142,4 +144,8 @@ private:
     SDelay kLeaveDelay;
     CSys_String kFolder;
     unsigned long dwClears;
+    // The one parser every file of a scan is read with (its buffer grows to
+    // the largest file once, in place of fresh memory for each); null
+    // outside ScanAccounts.
+    CFile_Parser* lpScanParser;
 };

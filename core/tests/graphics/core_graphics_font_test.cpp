@@ -394,6 +394,32 @@ TEST_F(FontRender, FormattedTextRecordsAndUnderscores)
     EXPECT_EQ(dVisible, 1) << "a and the hidden underscore of 4 records";
 }
 
+// Each glyph takes its own record's colour and the fade's alpha, also where
+// the colour changes from glyph to glyph, returns, or only its alpha
+// differs, and with a fade that is not a whole step.
+TEST_F(FontRender, EveryGlyphTakesItsRecordsColourAndTheFade)
+{
+    CGraphics_FormattedText t;
+    t.Create(f.get(), TRectangle<float>(0.0f, 0.0f, 400.0f, 0.0f), nullptr,
+             L"<color:#FF00FF00>ab<color:#80FF0000>c<color:#FF00FF00>d<color:#7F00FF00>e<color:#FF123456>fg");
+    const unsigned long n = t.GetNumGlyphs();
+    ASSERT_EQ(n, 7u);
+    for (const float fFade : {1.0f, 0.5f, 0.3333f, 0.0f})
+    {
+        sr->Clear();
+        f->RenderFormattedTextFaded(0.0f, 0.0f, &t, fFade, 0);
+        const std::vector<SQuad> q = Quads();
+        ASSERT_EQ(q.size(), n) << fFade;
+        for (unsigned long k = 0; k < n; ++k)
+        {
+            const DWORD dwAlpha = static_cast<DWORD>(std::floor(255.0f * fFade));
+            const DWORD dwExpected = (dwAlpha << 24) | (Font_PackColor(t.GetGlyphs()[k].Color) & 0xFFFFFF);
+            EXPECT_EQ(q[k].dwColor, dwExpected) << "glyph " << k << " at fade " << fFade;
+        }
+    }
+    EXPECT_NE(Quads()[1].dwColor, Quads()[2].dwColor) << "the colours do differ";
+}
+
 TEST_F(FontRender, MissingOrEmptyTexturesAreLogged)
 {
     blocktext::TempFile kFile(L"font_notexture.txt");

@@ -302,6 +302,61 @@ TEST(AccountPage, CreationTimesFromNames)
     }
 }
 
+// The scan reads every file with one parser; each record must come out as
+// a record loaded from its file alone, whatever was read before it (a larger
+// account, a damaged file, a file cut short, plain 8-bit text).
+TEST(AccountPage, ScannedRecordsEqualRecordsLoadedFromTheirFileAlone)
+{
+    SAccountPage p(L"menus_accounts_same");
+    const std::wstring kBig = p.kFolder.Make(L"profile_01022026_101010.netuser");
+    {
+        CKyrServer_User kUser;
+        kUser.SetLogin(L"Large");
+        for (int i = 0; i < 3; ++i)
+            if (CKyrCommon_Character* c = kUser.Add())
+            {
+                wcsncpy(c->GetData().szName, (L"Large " + std::to_wstring(i)).c_str(), 127);
+                c->GetPlayerData().SetDifficulty(static_cast<unsigned long>(i + 2));
+            }
+        CFile_Saver kSaver;
+        ASSERT_EQ(kSaver.Save(kBig.c_str(), 0), Res_Ok);
+        kSaver.Write(0, L"adduser:");
+        kUser.Save(&kSaver);
+        ASSERT_EQ(kSaver.Close(), Res_Ok);
+    }
+    const std::vector<unsigned char> kBigBytes = CTestFiles::Read(kBig);
+    ASSERT_GT(kBigBytes.size(), 1000u);
+    // Names chosen so that the walk meets files of every size in turn.
+    WriteAccount(p.kFolder.Make(L"profile_02022026_101010.netuser"), L"Small", 4);
+    WriteBytes(p.kFolder.Make(L"profile_03022026_101010.netuser"),
+               std::vector<unsigned char>(kBigBytes.begin(), kBigBytes.begin() + kBigBytes.size() / 2));
+    WriteBytes(p.kFolder.Make(L"profile_04022026_101010.netuser"), {0x00, 0xFF, 0x13, '{', '{', 0x80});
+    const std::string kPlain = "adduser:\r\n{\r\naccount: Plain\r\n}\r\n";
+    WriteBytes(p.kFolder.Make(L"profile_05022026_101010.netuser"),
+               std::vector<unsigned char>(kPlain.begin(), kPlain.end()));
+    WriteAccount(p.kFolder.Make(L"deeper\\profile_06022026_101010.netuser"), L"Deep", 0);
+    p.Open();
+    TPArray<CKyrServer_User, 128>& kScanned = p.kPage.GetAccounts();
+    ASSERT_EQ(kScanned.GetNumItems(), 6u);
+    for (unsigned long i = 0; i < kScanned.GetNumItems(); ++i)
+    {
+        CKyrServer_User& kUser = *kScanned.Get(i);
+        CKyrServer_User kAlone;
+        kAlone.LoadFromFile(kUser.GetFileName(), nullptr);
+        blocktext::TempFile kA(L"menus_accounts_scanned.txt"), kB(L"menus_accounts_alone.txt");
+        const blocktext::Lines kScannedLines = blocktext::Save(kUser, kA);
+        EXPECT_FALSE(kScannedLines.empty());
+        EXPECT_EQ(kScannedLines, blocktext::Save(kAlone, kB)) << kUser.GetFileName();
+        EXPECT_EQ(std::wstring(kUser.GetLogin()), std::wstring(kAlone.GetLogin())) << kUser.GetFileName();
+        EXPECT_EQ(std::wstring(kUser.GetPassword()), std::wstring(kAlone.GetPassword())) << kUser.GetFileName();
+    }
+    std::vector<std::wstring> kLines = Lines(p.List());
+    ASSERT_EQ(kLines.size(), 6u);
+    kLines[3].clear(); // the half file: whatever its first character left
+    EXPECT_EQ(kLines, (std::vector<std::wstring>{L"Deep", L"profile_05022026_101010", L"profile_04022026_101010", L"",
+                                                 L"Small", L"Large 0"}));
+}
+
 // Seeded, bounded: random names for the time parse, and random files in the
 // folder that the scan reads.
 TEST(AccountPageFuzz, NamesAndFilesNeverCrashTheScan)
