@@ -16,7 +16,6 @@ from playthrough_menu import AWAY, crop
 
 TOOLBAR = ingame.HUD["toolbar"][1]
 SPELL_CATEGORY = 30
-MANA = 1000
 # (icon, area, use count): the caster's spell at level 1 (row 0), the
 # ward at level 5 (row 22), the target's at level 12 (row 6, carried only:
 # it needs a chosen creature within reach).
@@ -62,7 +61,8 @@ def set_spell(text, slot, icon, area, uses):
 
 def prepare_spells(s, name, record):
     """The spells in the bag's first free slots, shortcuts of the toolbar
-    slots to the first two and the faith at MANA of MANA."""
+    slots to the first two and the faith full (its limit kept in the
+    record)."""
     size, held = world.bag_slots(s, name)
     free = [k for k in range(size) if k not in held][:len(SPELLS)]
     if len(free) < len(SPELLS):
@@ -74,11 +74,12 @@ def prepare_spells(s, name, record):
     for k, (icon, area, uses) in zip(free, SPELLS):
         text = set_spell(text, k, icon, area, uses)
     start, end = world.player_part(text)
-    mana = re.compile(r"\n(\t*)setmana: -?\d+ -?\d+(\r?)\n").search(text, start, end)
-    lines = "".join("%sshortcut: %d 0 %d%s\n" % (mana.group(1), p, free[i], mana.group(2))
+    mana = re.compile(r"\n(\t*)setmana: -?\d+ (-?\d+)(\r?)\n").search(text, start, end)
+    record["mana"] = int(mana.group(2))
+    lines = "".join("%sshortcut: %d 0 %d%s\n" % (mana.group(1), p, free[i], mana.group(3))
                     for i, p in enumerate(CAST_SLOTS))
-    text = text[:mana.start() + 1] + "%ssetmana: %d %d%s\n" % (mana.group(1), MANA, MANA, mana.group(2)) + \
-        lines + text[mana.end():]
+    text = text[:mana.start() + 1] + "%ssetmana: %d %d%s\n" % (
+        mana.group(1), record["mana"], record["mana"], mana.group(3)) + lines + text[mana.end():]
     world.write_save(s, name, text)
 
 
@@ -124,7 +125,8 @@ def cast(s, press, window, p, player, what):
         if key:
             window.key(key)
         else:
-            press(s, window, slot_point(p))
+            # A slot does not light up under the pointer: a plain click.
+            window.click(*slot_point(p))
             window.mouse_move(*AWAY)
         try:
             return wait_until(shown, 5, what)
@@ -153,9 +155,9 @@ def cast_from_toolbar(s, number, shot, press, window, saves):
         mana, uses = saved_spells(s, after, record["slots"])
         combat.remove_save(s, after)
         expected = [u + (1 if i < len(CAST_SLOTS) else 0) for i, (_, _, u) in enumerate(SPELLS)]
-        if uses != expected or not mana < MANA:
+        if uses != expected or not mana < record["mana"]:
             raise DriverFailure("mismatch", "after the two casts the save holds uses %s (not %s) and faith %d of %d"
-                                % (uses, expected, mana, MANA))
-        print("playthrough: two spells cast from the toolbar; faith %d of %d, uses %s" % (mana, MANA, uses))
+                                % (uses, expected, mana, record["mana"]))
+        print("playthrough: two spells cast from the toolbar; faith %d of %d, uses %s" % (mana, record["mana"], uses))
     finally:
         combat.remove_save(s, name)
