@@ -10,7 +10,8 @@
 //    update, beside 60 bare CPhysics_System::Raycast calls along the same
 //    rays with the same vector updates. Target: scene / bare <= 1.3; and
 //    120 missiles <= 2.2 x 60.
-// Best of five rounds, alternating which goes first.
+// Best of five rounds for the missiles; the pass-2 loops take turns over
+// 15 rounds.
 #include "bench_clock.h"
 #include "bench_engine_boot.h"
 #include "bench_ingame_start.h"
@@ -38,6 +39,7 @@ namespace
 {
 const wchar_t* const kLevel = L"maps\\kyr\\level_a";
 const int kRounds = 5;
+const int kPassRounds = 15;
 const int kPasses = 200;
 const int kTicks = 200;
 
@@ -132,20 +134,47 @@ private:
             lpBegun->End();
     }
 
-    double Pass2(CScene_Game& g)
+    // kPasses of pass 2 as the switches stand.
+    void Pass2(CScene_Game& g)
     {
         CGraphics_SpriteRenderer* lpSR = GetGraphics()->GetSpriteRenderer();
-        return Best([&] {
-                   for (int i = 0; i < kPasses; ++i)
-                   {
-                       lpSR->Clear();
-                       DWORD dwGui = 1;
-                       g.RenderGraphics(2, 0, &dwGui);
-                   }
-               }) /
-               kPasses;
+        for (int i = 0; i < kPasses; ++i)
+        {
+            lpSR->Clear();
+            DWORD dwGui = 1;
+            g.RenderGraphics(2, 0, &dwGui);
+        }
     }
 
+    // kPasses of the plain loop: the recorded strings in the console font,
+    // the displays' texts in theirs, and the quads.
+    void Plain(CScene_Game& g, const std::vector<CScene_Game::SDrawnText>& kTexts,
+               const std::vector<SDisplayText>& kDisplayTexts)
+    {
+        CGraphics_SpriteRenderer* lpSR = GetGraphics()->GetSpriteRenderer();
+        CGraphics_Font* lpFont = g.hConsoleFont;
+        const int kQuads = 30;
+        for (int i = 0; i < kPasses; ++i)
+        {
+            lpSR->Clear();
+            if (!lpFont || lpFont->Begin() != Res_Ok)
+                continue;
+            SFontData d;
+            for (const CScene_Game::SDrawnText& t : kTexts)
+            {
+                d.dwFlags = t.dwFlags;
+                lpFont->Render(t.x, t.y, &d, t.kText.c_str());
+            }
+            lpFont->End();
+            RenderDisplayTexts(kDisplayTexts);
+            for (int q = 0; q < kQuads; ++q)
+                lpSR->AddTexturedAlphaQuad(760.0f, 100.0f + q * 20.0f, 290.0f, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.75f);
+        }
+    }
+
+    // The three loops take turns round by round (the order turned about
+    // every other round), so that a busy moment of a shared machine falls
+    // on all of them alike; the best round of each counts.
     void MeasurePass2(CScene_Game& g, CKyrClient_Client& c)
     {
         // The fonts and textures stream in over the first frames.
@@ -161,33 +190,27 @@ private:
         g.RenderGraphics(2, 0, &dwGui);
         g.lpTextRecord = nullptr;
         const std::vector<SDisplayText> kDisplayTexts = DisplayTexts(g);
-        const double dOn = Pass2(g);
+        double dOn = 1e9, dOff = 1e9, dPlain = 1e9;
+        const std::function<void()> kLoops[3] = {
+            [&] {
+                c.SetShowHelpers(1);
+                g.bStatistics = 1;
+                dOn = std::min(dOn, Timed([&] { Pass2(g); }));
+            },
+            [&] {
+                c.SetShowHelpers(0);
+                g.bStatistics = 0;
+                dOff = std::min(dOff, Timed([&] { Pass2(g); }));
+            },
+            [&] { dPlain = std::min(dPlain, Timed([&] { Plain(g, kTexts, kDisplayTexts); })); },
+        };
+        for (int r = 0; r < kPassRounds; ++r)
+            for (int k = 0; k < 3; ++k)
+                kLoops[r % 2 ? 2 - k : k]();
         c.SetShowHelpers(0);
         g.bStatistics = 0;
-        const double dOff = Pass2(g);
-        CGraphics_Font* lpFont = g.hConsoleFont;
-        const int kQuads = 30;
-        const double dPlain = Best([&] {
-                                  for (int i = 0; i < kPasses; ++i)
-                                  {
-                                      lpSR->Clear();
-                                      if (!lpFont || lpFont->Begin() != Res_Ok)
-                                          continue;
-                                      SFontData d;
-                                      for (const CScene_Game::SDrawnText& t : kTexts)
-                                      {
-                                          d.dwFlags = t.dwFlags;
-                                          lpFont->Render(t.x, t.y, &d, t.kText.c_str());
-                                      }
-                                      lpFont->End();
-                                      RenderDisplayTexts(kDisplayTexts);
-                                      for (int q = 0; q < kQuads; ++q)
-                                          lpSR->AddTexturedAlphaQuad(760.0f, 100.0f + q * 20.0f, 290.0f, 10.0f, 0.0f,
-                                                                     0.0f, 1.0f, 1.0f, 0.75f);
-                                  }
-                              }) /
-                              kPasses;
         lpSR->Clear();
+        dOn /= kPasses, dOff /= kPasses, dPlain /= kPasses;
         const double dScene = std::max(dOn - dOff, 1e-9);
         std::printf("pass 2: %u texts and %u of the displays; with the debug display %.4f ms, without %.4f ms, "
                     "plain loop %.4f ms\n",
