@@ -3,18 +3,21 @@
 //  - pass 2 with the debug display, its statistics block and both parameter
 //    displays (about 75 text lines and 30 quads), as the extra cost over the
 //    same pass without them, beside a plain loop that sends the same strings
-//    (recorded from the pass) and as many quads to the font and the sprite
-//    renderer. Target: plain / scene >= 0.7.
+//    (recorded from the pass, the displays' titles and rows in their own
+//    font) and as many quads to the font and the sprite renderer.
+//    Target: plain / scene >= 0.7.
 //  - 60 missiles in flight (10 casts) per tick through the scene's missile
 //    update, beside 60 bare CPhysics_System::Raycast calls along the same
 //    rays with the same vector updates. Target: scene / bare <= 1.3; and
 //    120 missiles <= 2.2 x 60.
-// Best of five rounds, alternating which goes first.
+// Best of five rounds for the missiles; the pass-2 loops take turns over
+// 15 rounds.
 #include "bench_clock.h"
 #include "bench_engine_boot.h"
 #include "bench_ingame_start.h"
 #include "bench_save_entities.h"
 
+#include "game_paramdisplay.h"
 #include "game_spell_visuals.h"
 
 #include "ulmex_kyr_level.h"
@@ -29,12 +32,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
 {
 const wchar_t* const kLevel = L"maps\\kyr\\level_a";
 const int kRounds = 5;
+const int kPassRounds = 15;
 const int kPasses = 200;
 const int kTicks = 200;
 
@@ -75,20 +80,101 @@ public:
     }
 
 private:
-    double Pass2(CScene_Game& g)
+    // A title or row text of a parameter display, drawn in the display's
+    // own font at the display's place.
+    struct SDisplayText
     {
-        CGraphics_SpriteRenderer* lpSR = GetGraphics()->GetSpriteRenderer();
-        return Best([&] {
-                   for (int i = 0; i < kPasses; ++i)
-                   {
-                       lpSR->Clear();
-                       DWORD dwGui = 1;
-                       g.RenderGraphics(2, 0, &dwGui);
-                   }
-               }) /
-               kPasses;
+        CGraphics_Font* lpFont;
+        float x, y;
+        std::wstring kText;
+    };
+
+    // The texts the two displays draw at (760, 100) and below (the memory
+    // display only when its counters were read).
+    static std::vector<SDisplayText> DisplayTexts(CScene_Game& g)
+    {
+        std::vector<SDisplayText> v;
+        float y = 100.0f;
+        for (CGraphics_ParamDisplay* d : {&g.GetResourcesDisplay(), &g.GetMemoryDisplay()})
+        {
+            if (d == &g.GetMemoryDisplay() && !g.bMemoryRead)
+                break;
+            CGraphics_Font* lpFont = d->hFont;
+            v.push_back({lpFont, 770.0f, y + 4.0f, d->GetTitle()});
+            wchar_t szLine[CGraphics_ParamDisplay::MaxName + CGraphics_ParamDisplay::MaxUnit + 64];
+            for (unsigned long i = 0; i < d->GetNumRows(); ++i)
+            {
+                d->FormatRow(i, szLine, sizeof(szLine) / sizeof(szLine[0]));
+                v.push_back({lpFont, 770.0f, y + 35.0f + 20.0f * static_cast<float>(i), szLine});
+            }
+            y += d->GetHeight() + 10.0f;
+        }
+        return v;
     }
 
+    static void RenderDisplayTexts(const std::vector<SDisplayText>& v)
+    {
+        CGraphics_Font* lpBegun = nullptr;
+        SFontData d;
+        d.dwFlags = FDF_Left;
+        for (const SDisplayText& t : v)
+        {
+            if (!t.lpFont)
+                continue;
+            if (t.lpFont != lpBegun)
+            {
+                if (lpBegun)
+                    lpBegun->End();
+                lpBegun = t.lpFont->Begin() == Res_Ok ? t.lpFont : nullptr;
+            }
+            if (lpBegun)
+                lpBegun->Render(t.x, t.y, &d, t.kText.c_str());
+        }
+        if (lpBegun)
+            lpBegun->End();
+    }
+
+    // kPasses of pass 2 as the switches stand.
+    void Pass2(CScene_Game& g)
+    {
+        CGraphics_SpriteRenderer* lpSR = GetGraphics()->GetSpriteRenderer();
+        for (int i = 0; i < kPasses; ++i)
+        {
+            lpSR->Clear();
+            DWORD dwGui = 1;
+            g.RenderGraphics(2, 0, &dwGui);
+        }
+    }
+
+    // kPasses of the plain loop: the recorded strings in the console font,
+    // the displays' texts in theirs, and the quads.
+    void Plain(CScene_Game& g, const std::vector<CScene_Game::SDrawnText>& kTexts,
+               const std::vector<SDisplayText>& kDisplayTexts)
+    {
+        CGraphics_SpriteRenderer* lpSR = GetGraphics()->GetSpriteRenderer();
+        CGraphics_Font* lpFont = g.hConsoleFont;
+        const int kQuads = 30;
+        for (int i = 0; i < kPasses; ++i)
+        {
+            lpSR->Clear();
+            if (!lpFont || lpFont->Begin() != Res_Ok)
+                continue;
+            SFontData d;
+            for (const CScene_Game::SDrawnText& t : kTexts)
+            {
+                d.dwFlags = t.dwFlags;
+                lpFont->Render(t.x, t.y, &d, t.kText.c_str());
+            }
+            lpFont->End();
+            RenderDisplayTexts(kDisplayTexts);
+            for (int q = 0; q < kQuads; ++q)
+                lpSR->AddTexturedAlphaQuad(760.0f, 100.0f + q * 20.0f, 290.0f, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.75f);
+        }
+    }
+
+    // The three loops take turns round by round (the order turned about
+    // every other round), so that a busy moment of a shared machine falls
+    // on all of them alike; the best round of each counts.
     void MeasurePass2(CScene_Game& g, CKyrClient_Client& c)
     {
         // The fonts and textures stream in over the first frames.
@@ -103,35 +189,33 @@ private:
         DWORD dwGui = 1;
         g.RenderGraphics(2, 0, &dwGui);
         g.lpTextRecord = nullptr;
-        const double dOn = Pass2(g);
+        const std::vector<SDisplayText> kDisplayTexts = DisplayTexts(g);
+        double dOn = 1e9, dOff = 1e9, dPlain = 1e9;
+        const std::function<void()> kLoops[3] = {
+            [&] {
+                c.SetShowHelpers(1);
+                g.bStatistics = 1;
+                dOn = std::min(dOn, Timed([&] { Pass2(g); }));
+            },
+            [&] {
+                c.SetShowHelpers(0);
+                g.bStatistics = 0;
+                dOff = std::min(dOff, Timed([&] { Pass2(g); }));
+            },
+            [&] { dPlain = std::min(dPlain, Timed([&] { Plain(g, kTexts, kDisplayTexts); })); },
+        };
+        for (int r = 0; r < kPassRounds; ++r)
+            for (int k = 0; k < 3; ++k)
+                kLoops[r % 2 ? 2 - k : k]();
         c.SetShowHelpers(0);
         g.bStatistics = 0;
-        const double dOff = Pass2(g);
-        CGraphics_Font* lpFont = g.hConsoleFont;
-        const int kQuads = 30;
-        const double dPlain = Best([&] {
-                                  for (int i = 0; i < kPasses; ++i)
-                                  {
-                                      lpSR->Clear();
-                                      if (!lpFont || lpFont->Begin() != Res_Ok)
-                                          continue;
-                                      SFontData d;
-                                      for (const CScene_Game::SDrawnText& t : kTexts)
-                                      {
-                                          d.dwFlags = t.dwFlags;
-                                          lpFont->Render(t.x, t.y, &d, t.kText.c_str());
-                                      }
-                                      lpFont->End();
-                                      for (int q = 0; q < kQuads; ++q)
-                                          lpSR->AddTexturedAlphaQuad(760.0f, 100.0f + q * 20.0f, 290.0f, 10.0f, 0.0f,
-                                                                     0.0f, 1.0f, 1.0f, 0.75f);
-                                  }
-                              }) /
-                              kPasses;
         lpSR->Clear();
+        dOn /= kPasses, dOff /= kPasses, dPlain /= kPasses;
         const double dScene = std::max(dOn - dOff, 1e-9);
-        std::printf("pass 2: %u texts; with the debug display %.4f ms, without %.4f ms, plain loop %.4f ms\n",
-                    static_cast<unsigned>(kTexts.size()), dOn * 1000.0, dOff * 1000.0, dPlain * 1000.0);
+        std::printf("pass 2: %u texts and %u of the displays; with the debug display %.4f ms, without %.4f ms, "
+                    "plain loop %.4f ms\n",
+                    static_cast<unsigned>(kTexts.size()), static_cast<unsigned>(kDisplayTexts.size()), dOn * 1000.0,
+                    dOff * 1000.0, dPlain * 1000.0);
         std::printf("debug display: plain / scene                 %8.2f  (target >= 0.7)\n", dPlain / dScene);
     }
 

@@ -682,7 +682,7 @@ def write_tga(path, px):
 # --- items in play --------------------------------------------------------------
 # What the in-game scene's item use, equipment and crafting need of the
 # sample rules: functions (legendary item, skill books, travel, fishing,
-# bags, repair), a summoning, an entity-creating, an instant and a
+# bags, repair, the spell cast), a summoning, an entity-creating, an instant and a
 # hand-effect item, an item that changes into another when used, a faith
 # cost, relics that can be equipped, and a recipe for every crafting skill.
 FLASH_ENTITY = 'entities\\kyr\\spells\\path_of_aegis\\pa-runs_charge\\casting.entity'
@@ -710,6 +710,9 @@ ITEMS_IN_PLAY = {
 }
 for r in range(len(NAMES['relics'])):
     ITEMS_IN_PLAY[(36, r)] = (['usable_by_all'], [])
+# Every spell casts its spell data when used (from the bag or a toolbar slot).
+for r in range(len(NAMES['spells'])):
+    ITEMS_IN_PLAY[(30, r)] = (['usable'], ['function: 2 0 0'])
 
 # (category, variation): (skill, level, [(category, variation, count)],
 # level of creation). Every skill of the crafting window's menu has recipes;

@@ -47,6 +47,21 @@ float CGraphics_ParamDisplay::GetFraction(const SData& kRow)
     return f >= 1.0f ? 1.0f : f;
 }
 
+void CGraphics_ParamDisplay::FormatRow(unsigned long dwIndex, wchar_t* lpText, unsigned long dwSize) const
+{
+    if (!lpText || dwSize == 0)
+        return;
+    lpText[0] = 0;
+    const SData* r = kRows.Get(dwIndex);
+    if (!r)
+        return;
+    if (r->dType == Row_Float)
+        _snwprintf(lpText, dwSize - 1, L"%s: %.2f %s", r->szName, static_cast<double>(r->fValue), r->szUnit);
+    else
+        _snwprintf(lpText, dwSize - 1, L"%s: %d %s", r->szName, r->iValue, r->szUnit);
+    lpText[dwSize - 1] = 0;
+}
+
 Result CGraphics_ParamDisplay::Render(float x, float& y)
 {
     CGraphics_System* lpGraphics = GetGraphicsSystem();
@@ -90,14 +105,7 @@ Result CGraphics_ParamDisplay::Render(float x, float& y)
         wchar_t szLine[MaxName + MaxUnit + 64];
         for (unsigned long i = 0; i < kRows.GetNumItems(); ++i)
         {
-            const SData& r = *kRows.Get(i);
-            if (r.dType == Row_Float)
-                _snwprintf(szLine, sizeof(szLine) / sizeof(szLine[0]) - 1, L"%s: %.2f %s", r.szName,
-                           static_cast<double>(r.fValue), r.szUnit);
-            else
-                _snwprintf(szLine, sizeof(szLine) / sizeof(szLine[0]) - 1, L"%s: %d %s", r.szName, r.iValue,
-                           r.szUnit);
-            szLine[sizeof(szLine) / sizeof(szLine[0]) - 1] = 0;
+            FormatRow(i, szLine, sizeof(szLine) / sizeof(szLine[0]));
             lpFont->Render(x + 10.0f, y + 35.0f + 20.0f * static_cast<float>(i), &kData, szLine);
         }
         lpFont->End();

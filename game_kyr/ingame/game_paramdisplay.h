@@ -80,6 +80,9 @@ public:
     // A row's gauge fraction: value / maximum by its type, clamped to
     // 0 ... 1; not a number (0 / 0) gives 0.
     static float GetFraction(const SData& kRow);
+    // Row dwIndex's text, "%s: %d %s" or "%s: %.2f %s" by its type, cut to
+    // dwSize - 1 characters (empty for no such row).
+    void FormatRow(unsigned long dwIndex, wchar_t* lpText, unsigned long dwSize) const;
     unsigned long GetNumRows() const { return kRows.GetNumItems(); }
     SData* GetRow(unsigned long dwIndex) { return kRows.Get(dwIndex); }
     const SData* GetRow(unsigned long dwIndex) const { return kRows.Get(dwIndex); }

@@ -175,8 +175,10 @@ Result CScene_Game::_CastSpell(CDataBase_ItemInstance* lpSpell)
     const int iCost = static_cast<int>(GetSpellFaithCost(*w->GetRules(), *lpSpell, dwLevel));
     if (!CanCastSpell(lpPlayer, dwArea, iCost))
         return Res_Error;
-    d->fCooldowns[kGlobalSlot] = 3.0f;
-    d->fCooldowns[kFirstAreaSlot + dwArea] = static_cast<float>(iCost) * 0.25f + 3.0f;
+    // The lengths go with the seconds: the toolbar's sweep of a slot is
+    // drawn from them.
+    d->SetActionCooldown(kGlobalSlot, 3.0f);
+    d->SetActionCooldown(kFirstAreaSlot + dwArea, static_cast<float>(iCost) * 0.25f + 3.0f);
     d->AddMana(-iCost);
     lpSpell->dwNumTimesUsed += 1;
     const V::SChoice k = V::Choose(lpSpell->kSpellData.wIcon);

@@ -178,8 +178,11 @@ def stage_toolbar_and_spell_book(s, number, shot, press):
     another set under its "+" and back to the first under its "-". The
     spell-book key opens the spell book with its title and level bar drawn;
     "creature" among the area check boxes changes its look when clicked,
-    and the book's "x" closes it. The player's own quick save is loaded
-    back."""
+    and the book's "x" closes it. Two spells put on the toolbar (a
+    prepared save there, playthrough_spells) are cast by a click on their
+    slot and by a slot's key. The player's own quick save is loaded back."""
+    # Imported here: its helpers' module imports this one.
+    import playthrough_spells as spells
     window = ingame.in_play(s, press)
     hudtexts.close_intro(s, press, window)
     window.mouse_move(*AWAY)
@@ -205,6 +208,7 @@ def stage_toolbar_and_spell_book(s, number, shot, press):
     window.mouse_move(*AWAY)
     shot(s, number, "spell_book", window)
     close_by_x(s, window, SPELL_BOOK, SPELL_X)
+    spells.cast_from_toolbar(s, number, shot, press, window, (base, away))
     combat.back_to_own_save(s, window, (base, away))
 
 

@@ -3,6 +3,7 @@
 // knock-back, and wards.
 #include "game_test_ingame.h"
 
+#include "game_scene_gamewindow.h"
 #include "game_spell_visuals.h"
 
 #include "ulmex_kyr_database_creaturedata.h"
@@ -296,6 +297,11 @@ TEST(InGameSpells, RefusedCastsPayNothingAndACastPaysItsCost)
         EXPECT_EQ(k.Data()->GetMana(), 1000 - iCost);
         EXPECT_FLOAT_EQ(k.Data()->fCooldowns[0], 3.0f);
         EXPECT_FLOAT_EQ(k.Data()->fCooldowns[9], iCost * 0.25f + 3.0f);
+        // The lengths too, so the toolbar's sweep starts at its first frame
+        // (with a stale length of 0 it showed the last frame throughout).
+        EXPECT_FLOAT_EQ(k.Data()->fCooldownLengths[0], 3.0f);
+        EXPECT_FLOAT_EQ(k.Data()->fCooldownLengths[9], iCost * 0.25f + 3.0f);
+        EXPECT_EQ(CScene_GameWindow::GetCooldownFrame(k.Data()->fCooldownLengths[9], k.Data()->fCooldowns[9]), 0u);
         EXPECT_EQ(kItem.dwNumTimesUsed, 1u);
         EXPECT_EQ(Shockwaves(k), n + L / 5 + 1);
         ASSERT_NE(k.Player()->GetEffect(), nullptr) << "the aura's effect on the caster";
