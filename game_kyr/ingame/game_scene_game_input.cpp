@@ -344,7 +344,10 @@ void CScene_Game::_Regenerate()
     ShowWindow(Win_TooltipWindow);
     c->CancelPlayerMovement();
     if (GetMap())
+    {
+        GetMap()->ZoomOutOneStep();
         GetMap()->ClampScroll();
+    }
     c->GetWorld()->UpdateDynamicEntityAttachments(c->GetControlledEntityID());
 }
 

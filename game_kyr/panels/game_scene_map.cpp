@@ -397,6 +397,14 @@ void CScene_Map::ChangeZoom()
     ClampScroll();
 }
 
+void CScene_Map::ZoomOutOneStep()
+{
+    if (!lpZoomSlider || lpZoomSlider->GetCurrent() == 0)
+        return;
+    lpZoomSlider->SetCurrent(lpZoomSlider->GetCurrent() - 1);
+    ChangeZoom();
+}
+
 Result CScene_Map::UpdateLayout(float fViewWidth, float fViewHeight, int bFirst)
 {
     if (!lpWindow)

@@ -101,6 +101,8 @@ public:
     Result UpdateLayout(float fViewWidth, float fViewHeight, int bFirst);
     // The zoom change of the slider, about the middle of R.
     void ChangeZoom();
+    // The zoom slider one item down when above 0, the zoom following it.
+    void ZoomOutOneStep();
     // Half size of an icon: 12 ... 24 with the slider, 24 without.
     float GetIconHalfSize() const;
 

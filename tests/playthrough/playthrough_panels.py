@@ -6,9 +6,11 @@ The panels open at 200, 100 (the map at 25, 25), all in one place, so the
 topmost shows its tree's colour there (playthrough_ingame.panel_share)."""
 import os
 import re
+import time
 
 from kyr_driver import DriverFailure, compare_images, wait_until
-from PIL import Image
+from PIL import Image, ImageChops, ImageStat
+import game_program as game
 import playthrough_accounts as accounts
 import playthrough_ingame as ingame
 import playthrough_options as options
@@ -141,7 +143,12 @@ def stage(s, number, shot, press):
     controls page the key-binding popup of "run forward" opens, and Esc
     closes it with the bindings kept; Esc again closes the options screen.
     The screenshot key writes a PNG of the view into screenshots; the mouse
-    wheel over the world zooms the view."""
+    wheel over the world zooms the view. Alt+Enter puts the game into a
+    window, and a drag of the window's top-left corner makes it smaller:
+    the toolbar shows, unscaled, at the bottom middle of the smaller view
+    (the device was reset to the new size and the HUD laid out for it).
+    The game is closed after it with the full-screen size put back in its
+    settings; the next stage starts play again."""
     window = ingame.in_play(s, press)
     window.mouse_move(*AWAY)
     keys = bound_keys(s)
@@ -176,3 +183,92 @@ def stage(s, number, shot, press):
     ingame.wait_options(s, window, False, "Esc: the options screen to close")
     check_screenshot_key(s, window, keys.get("miscellaneous_take_screenshot", "F12"))
     check_wheel(s, window)
+    check_resize(s, number, shot, window)
+
+
+
+# The toolbar's upper 40 rows at 1680 x 1050 (the toolbar sits at
+# (840 - 305, 1050 - 75), 610 x 75): in a window the frame's lower edge
+# (and so the view's last rows) reaches past the screen's bottom.
+TOOLBAR = (535, 975, 610, 40)
+# Where the drag takes the window's top-left corner.
+CORNER_DRAG = ((2, 2), (302, 202))
+
+
+def mean_difference(a, b):
+    """The mean absolute difference of two pictures of one size, over the
+    three channels."""
+    return sum(ImageStat.Stat(ImageChops.difference(a.convert("RGB"), b.convert("RGB"))).mean[:3]) / 3.0
+
+
+def best_match(screen, picture, around, reach):
+    """The place (x, y) within `reach` pixels of `around` where the screen
+    shows `picture` best (both halved), and its mean difference."""
+    small = picture.resize((picture.width // 2, picture.height // 2), Image.BOX)
+    best = None
+    for dy in range(-reach, reach + 1, 2):
+        for dx in range(-reach, reach + 1, 2):
+            x, y = around[0] + dx, around[1] + dy
+            part = screen.crop((x, y, x + picture.width, y + picture.height))
+            part = part.resize(small.size, Image.BOX)
+            mean = mean_difference(part, small)
+            if best is None or mean < best[1]:
+                best = ((x, y), mean)
+    return best
+
+
+def steady_geometry(window, condition, what, timeout=30):
+    """The window's place and size once they meet `condition` and stay the
+    same for a second."""
+    state = {"last": None, "since": 0.0}
+
+    def settled():
+        g = window.geometry()
+        if not condition(g):
+            state["last"] = None
+            return None
+        if g != state["last"]:
+            state["last"], state["since"] = g, time.monotonic()
+            return None
+        return g if time.monotonic() - state["since"] >= 1.0 else None
+    return wait_until(settled, timeout, what)
+
+
+def check_resize(s, number, shot, window):
+    """Alt+Enter, then the window's top-left corner dragged inwards: the
+    toolbar's picture shows at the bottom middle of the smaller view."""
+    full = ingame.steady_view(window)
+    toolbar = crop(full, TOOLBAR)
+    window.key("alt+Return")
+    framed = steady_geometry(window, lambda g: g != (0, 0, full.width, full.height), "Alt+Enter: the game in a window")
+    start, end = CORNER_DRAG
+    for attempt in (1, 2):
+        # A drag while the frame is still being drawn may not take: once more.
+        s.screen.drag(start, end)
+        try:
+            steady_geometry(window, lambda g: g[2] < framed[2] - 200 and g[3] < framed[3] - 100,
+                            "the window to shrink with the drag of its corner (it was %s)" % (framed,), timeout=20)
+            break
+        except DriverFailure:
+            if attempt == 2:
+                raise
+    gx, gy, gw, gh = window.geometry()
+    # The client area lies inside the window's frame (a few pixels at the
+    # sides and the bottom, the caption at the top).
+    expected = (gx + gw // 2 - 305, gy + gh - 75)
+
+    def toolbar_shown():
+        place, mean = best_match(s.screen.grab(), toolbar, expected, 12)
+        return (place, mean) if mean < 10.0 else None
+    try:
+        place, mean = wait_until(toolbar_shown, 60, "the toolbar at the bottom middle of the smaller view")
+    finally:
+        shot(s, number, "keys_resized")
+    stale = mean_difference(crop(s.screen.grab(), TOOLBAR), toolbar)
+    if stale < mean + 8.0:
+        raise DriverFailure("mismatch", "the toolbar still shows at its full-screen place (%.1f)" % stale)
+    print("playthrough: keys_and_panels: the window %dx%d at %d,%d shows the toolbar at %d,%d (%.1f)"
+          % (gw, gh, gx, gy, place[0], place[1], mean))
+    game.close_game(s, s.game)
+    game.write_config(s, display_resolution="%d %d" % full.size)
+    s.place = None

@@ -13,6 +13,7 @@
 #include "game_scene_conversation.h"
 #include "game_scene_inventory.h"
 #include "game_scene_laterpages.h"
+#include "game_scene_map.h"
 #include "game_scene_minimap.h"
 #include "game_scene_store.h"
 
@@ -24,6 +25,7 @@
 #include "core_ggui_list.h"
 #include "core_ggui_messages.h"
 #include "core_ggui_popup.h"
+#include "core_ggui_slider.h"
 #include "core_ggui_system.h"
 #include "core_ggui_window.h"
 
@@ -538,6 +540,17 @@ TEST(InGameMessages, LoadSaveAndRegenerateSwitchTheWindowsWhateverTheyGave)
         EXPECT_FALSE(Visible(g, CScene_Game::Win_Defeated));
         EXPECT_TRUE(Visible(g, CScene_Game::Win_Toolbar));
         EXPECT_GT(k.Player()->GetCreatureData()->GetHealth(), 0);
+        // Each regeneration takes the map's zoom one slider item down, to 0.
+        CG_Slider* lpZoom = g.GetMap()->lpZoomSlider;
+        ASSERT_NE(lpZoom, nullptr);
+        for (const unsigned long dwStart : {7ul, 1ul, 0ul})
+        {
+            lpZoom->SetCurrent(dwStart);
+            g.GetMap()->ChangeZoom();
+            EXPECT_EQ(g.ExecuteKeyAction(48, nullptr), 1);
+            EXPECT_EQ(lpZoom->GetCurrent(), dwStart ? dwStart - 1 : 0);
+            EXPECT_FLOAT_EQ(g.GetMap()->GetZoom(), lpZoom->GetCurrent() * 2.0f / lpZoom->GetNumItems() + 1.0f);
+        }
         // The options' close-all.
         Tree(g, CScene_Game::Win_Map)->Show();
         EXPECT_EQ(g.HandleMessage(g.GetOptions(), 3, 1, nullptr), Res_Ok);
@@ -558,6 +571,15 @@ TEST(InGameInput, APressOnAWindowNeverReachesTheWorld)
         [](CInGame& k) {
             CScene_Game& g = *k.g;
             k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+            // The sample level's marauders stand still and the player stands
+            // at ease before the walk: a strike (state 7) stops any walk, and
+            // when one comes depends on the process's random draws so far.
+            for (unsigned long i = 0; i < k.Level()->GetNumDynamicEntities(); ++i)
+            {
+                CKyr_DynamicEntity* e = k.Level()->GetDynamicEntityByIndex(i);
+                if (e && e != k.Player() && e->GetAI())
+                    k.Level()->RemoveDynamicEntityAIData(e);
+            }
             k.lpSystem->GetGui()->MoveTime(1.0f);
             CDataBase_StoreData kStock;
             kStock.Reset();
@@ -646,6 +668,7 @@ TEST(InGameInput, APressOnAWindowNeverReachesTheWorld)
             HideAll(g);
             k.lpSystem->GetGui()->MoveTime(1.0f);
             k.c->CancelPlayerMovement();
+            k.Player()->SetAnimationState(0, 0);
             LookDownOnThePlayer(k);
             paneltest::MouseAt(k, 300.0f, 250.0f);
             k.lpSystem->GetGui()->MoveTime(0.016f);

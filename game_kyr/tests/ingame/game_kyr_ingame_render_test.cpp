@@ -1,8 +1,8 @@
 // The in-game scene's graphics passes in play on the sample level: the final
 // post-processing pass puts the world on the back buffer (the default and
-// the underwater material), the streamer wait, the hit overlay, the debug
-// display's lines, the effect icons after the portrait bar, the parameter
-// displays and the tip box.
+// the underwater material), a resize of the window in play, the streamer
+// wait, the hit overlay, the debug display's lines, the effect icons after
+// the portrait bar, the parameter displays and the tip box.
 #include "game_test_ingame.h"
 
 #include "game_scene_portraitbar.h"
@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -108,6 +109,138 @@ TEST(InGameRender, InPlayTheFinalPassPutsTheWorldOnTheScreen)
             iLit += Brightness(dwScreen) > 30;
         }
         EXPECT_GE(iLit, 3) << "the world is drawn, not a black view";
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+namespace
+{
+// The engine window's client area set to w x h as a window manager's resize
+// ends: the window procedure gets WM_SIZE at once.
+void ResizeClient(HWND hWindow, int iWidth, int iHeight)
+{
+    RECT r{0, 0, iWidth, iHeight};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(hWindow, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(hWindow, GWL_EXSTYLE)));
+    SetWindowPos(hWindow, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+struct SShot
+{
+    std::vector<unsigned long> kPixels;
+    int w = 0, h = 0;
+    DWORD At(int x, int y) const { return kPixels[static_cast<size_t>(y) * w + x]; }
+};
+
+SShot Shot(CInGame& k)
+{
+    SShot s;
+    s.kPixels = graphics_test::ReadBackBuffer(k.lpSystem->GetGraphics()->GetDevice(), &s.w, &s.h);
+    return s;
+}
+
+// The mean channel difference of a w x h block at (ax, ay) in a and at
+// (bx, by) in b.
+double BlockDifference(const SShot& a, int ax, int ay, const SShot& b, int bx, int by, int w, int h)
+{
+    double fSum = 0.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 24; c += 8)
+                fSum += std::abs(Channel(a.At(ax + x, ay + y), c) - Channel(b.At(bx + x, by + y), c));
+    return fSum / (3.0 * w * h);
+}
+} // namespace
+
+// A resize of the game's window in play: the device is reset to the new
+// client size, the HUD is laid out for it (the toolbar's picture moves to its
+// new place, the world fills the whole view) and nothing of the play is lost
+// (an open panel in its place, the console's lines, the client, the player
+// and its place). Back at the first size the toolbar shows as before.
+TEST(InGameRender, AResizedWindowResetsTheDeviceAndLaysTheHudOutWithNothingLost)
+{
+    RunInGame([](CInGame& k) {
+        CGraphics_System* lpGS = k.lpSystem->GetGraphics();
+        ASSERT_TRUE(lpGS->GetPP().Windowed);
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        ASSERT_TRUE(WaitForMaterials(k));
+        k.lpSystem->GetGui()->SetMousePos(-50.0f, -50.0f);
+        k.lpSystem->GetMouse()->SetMousePos(-50.0f, -50.0f);
+        Frames(k, 4);
+        CG_Window* lpDesktop = k.g->GetDesktop();
+        CG_Window* lpToolbar = lpDesktop->GetControl(0);
+        ASSERT_NE(lpToolbar, nullptr);
+        ASSERT_TRUE(lpToolbar->IsVisible());
+        const int iBarW = static_cast<int>(lpToolbar->GetWidth()), iBarH = static_cast<int>(lpToolbar->GetHeight());
+        ASSERT_GT(iBarW * iBarH, 0);
+        // The toolbar's picture before, without a panel over it.
+        const SShot kBefore = Shot(k);
+        ASSERT_EQ(kBefore.w, 800);
+        ASSERT_EQ(kBefore.h, 600);
+        ASSERT_EQ(k.g->ExecuteKeyAction(16, nullptr), 1);
+        CG_Window* lpCharacter = k.g->GetWindowScene(CScene_Game::Win_Character)->GetWindow();
+        ASSERT_TRUE(lpCharacter->IsVisible());
+        k.g->GetConsole()->Write(L"a line from before the resize");
+        Frames(k, 2);
+        const std::deque<std::wstring> kLines = k.ConsoleLines();
+        const CMath_Vector3 kPlace = k.Player()->GetVS()->kPosition;
+        CKyrClient_Client* lpClient = k.c;
+        const float fCharacterX = lpCharacter->GetX(), fCharacterY = lpCharacter->GetY();
+
+        HWND hMain = k.lpSystem->GetHwnd(0);
+        ASSERT_NE(hMain, nullptr);
+        ResizeClient(hMain, 1024, 768);
+        Frames(k, 2);
+        EXPECT_EQ(lpGS->GetDevice()->TestCooperativeLevel(), D3D_OK);
+        EXPECT_EQ(lpGS->GetPP().BackBufferWidth, 1024u);
+        EXPECT_EQ(lpGS->GetPP().BackBufferHeight, 768u);
+        EXPECT_FLOAT_EQ(lpDesktop->GetWidth(), 1024.0f);
+        EXPECT_FLOAT_EQ(lpDesktop->GetHeight(), 768.0f);
+        EXPECT_FLOAT_EQ(lpToolbar->GetX(), 207.0f);
+        EXPECT_FLOAT_EQ(lpToolbar->GetY(), 693.0f);
+        EXPECT_FLOAT_EQ(lpDesktop->GetControl(4)->GetX(), 112.0f);
+        // Nothing of the play is lost.
+        EXPECT_EQ(k.c, lpClient);
+        EXPECT_EQ(k.d->lpClient, lpClient);
+        ASSERT_NE(k.Player(), nullptr);
+        EXPECT_FLOAT_EQ(k.Player()->GetVS()->kPosition.x, kPlace.x);
+        EXPECT_FLOAT_EQ(k.Player()->GetVS()->kPosition.z, kPlace.z);
+        EXPECT_TRUE(lpCharacter->IsVisible());
+        EXPECT_FLOAT_EQ(lpCharacter->GetX(), fCharacterX);
+        EXPECT_FLOAT_EQ(lpCharacter->GetY(), fCharacterY);
+        EXPECT_EQ(k.ConsoleLines(), kLines);
+        // The panel closed, the picture at the new size.
+        ASSERT_EQ(k.g->ExecuteKeyAction(16, nullptr), 1);
+        for (int i = 0; i < 200 && lpCharacter->IsVisible(); ++i)
+            Frames(k, 1);
+        ASSERT_FALSE(lpCharacter->IsVisible());
+        Frames(k, 2);
+        const SShot kWide = Shot(k);
+        ASSERT_EQ(kWide.w, 1024);
+        ASSERT_EQ(kWide.h, 768);
+        const double fMoved = BlockDifference(kWide, 207, 693, kBefore, 95, 525, iBarW, iBarH);
+        const double fLeft = BlockDifference(kWide, 95, 525, kBefore, 95, 525, iBarW, iBarH);
+        EXPECT_LT(fMoved, 12.0) << "the toolbar's picture is at its new place";
+        EXPECT_GT(fLeft, fMoved + 8.0) << "and no longer at the old one (" << fLeft << ")";
+        // The world reaches the view's new right and bottom parts.
+        D3DSURFACE_DESC kChain{};
+        k.lpSystem->GetPostProcessor()->GetRT(1)->GetSurface()->GetDesc(&kChain);
+        EXPECT_EQ(kChain.Width, 1024u);
+        EXPECT_EQ(kChain.Height, 768u);
+        int iLit = 0;
+        const int kGrown[][2] = {{900, 450}, {600, 640}, {880, 300}};
+        for (const int* p : kGrown)
+            iLit += Brightness(kWide.At(p[0], p[1])) > 30;
+        EXPECT_GE(iLit, 2) << "the world is drawn in the grown part of the view";
+
+        ResizeClient(hMain, 800, 600);
+        Frames(k, 2);
+        const SShot kBack = Shot(k);
+        ASSERT_EQ(kBack.w, 800);
+        ASSERT_EQ(kBack.h, 600);
+        EXPECT_FLOAT_EQ(lpToolbar->GetX(), 95.0f);
+        EXPECT_LT(BlockDifference(kBack, 95, 525, kBefore, 95, 525, iBarW, iBarH), 12.0);
         k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
 }
