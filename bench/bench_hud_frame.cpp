@@ -89,26 +89,27 @@ private:
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&m);
     }
-    // The sprite batch of the last frame: draw calls, and the area of its
-    // triangles in screens (what the rasteriser fills).
+    // The sprite batch of the last frame: records, draw calls, and the area
+    // of its triangles in views (what the rasteriser fills).
     void BatchOfLastFrame(const char* lpWhat)
     {
         CGraphics_System* s = GetGraphics();
         CGraphics_SpriteRenderer* lpSR = s->GetSpriteRenderer();
         const TArray<CGraphics_SRData>& kCommands = lpSR->GetCommands();
         const TArray<SpriteVertex>& kVertices = lpSR->GetVertices();
-        unsigned long dwDraws = 0;
+        unsigned long dwRecords = 0;
         for (unsigned long i = 0; i < kCommands.GetNumItems(); ++i)
-            dwDraws += kCommands[i]->dwPrimitives ? 1 : 0;
+            dwRecords += kCommands[i]->dwPrimitives ? 1 : 0;
         double dArea = 0.0;
         for (unsigned long i = 0; i + 2 < kVertices.GetNumItems(); i += 3)
         {
             const SpriteVertex &a = *kVertices[i], &b = *kVertices[i + 1], &c = *kVertices[i + 2];
             dArea += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5;
         }
-        std::printf("  %s: %lu commands, %lu draws, %lu vertices, %.2f screens of sprites\n", lpWhat,
-                    kCommands.GetNumItems(), dwDraws, kVertices.GetNumItems(),
-                    dArea / (s->GetViewWidth() * s->GetViewHeight()));
+        // The vertices are in clip space, where the view is 2 x 2.
+        std::printf("  %s: %lu commands, %lu with primitives, %lu draw calls, %lu vertices, %.2f views of sprites\n",
+                    lpWhat, kCommands.GetNumItems(), dwRecords, lpSR->GetLastDrawCalls(), kVertices.GetNumItems(),
+                    dArea / 4.0);
     }
     double Frames(CScene_Game& g)
     {
