@@ -9,7 +9,8 @@
 //    skills, world map, spell book). Target >= 0.6.
 //  - the mini-map's drawing with 100 and with 200 creatures. Target: linear
 //    (200 / 100 about 2 or less).
-// Best of five rounds, alternating which goes first.
+// Best of five rounds, alternating which goes first. With "--per-window" it
+// also prints what each of the windows adds to the frame shown alone.
 #include "bench_clock.h"
 #include "bench_engine_boot.h"
 #include "bench_save_entities.h"
@@ -30,6 +31,8 @@
 #include "core_graphics_texture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -39,6 +42,8 @@ namespace
 const wchar_t* const kLevel = L"maps\\kyr\\level_a";
 const int kRounds = 5;
 const int kFrames = 60;
+// "--per-window": also what each window adds alone (slow: two pairs a window).
+bool sbPerWindow = false;
 
 double Timed(const std::function<void()>& f)
 {
@@ -83,6 +88,28 @@ private:
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&m);
+    }
+    // The sprite batch of the last frame: records, draw calls, and the area
+    // of its triangles in views (what the rasteriser fills).
+    void BatchOfLastFrame(const char* lpWhat)
+    {
+        CGraphics_System* s = GetGraphics();
+        CGraphics_SpriteRenderer* lpSR = s->GetSpriteRenderer();
+        const TArray<CGraphics_SRData>& kCommands = lpSR->GetCommands();
+        const TArray<SpriteVertex>& kVertices = lpSR->GetVertices();
+        unsigned long dwRecords = 0;
+        for (unsigned long i = 0; i < kCommands.GetNumItems(); ++i)
+            dwRecords += kCommands[i]->dwPrimitives ? 1 : 0;
+        double dArea = 0.0;
+        for (unsigned long i = 0; i + 2 < kVertices.GetNumItems(); i += 3)
+        {
+            const SpriteVertex &a = *kVertices[i], &b = *kVertices[i + 1], &c = *kVertices[i + 2];
+            dArea += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5;
+        }
+        // The vertices are in clip space, where the view is 2 x 2.
+        std::printf("  %s: %lu commands, %lu with primitives, %lu draw calls, %lu vertices, %.2f views of sprites\n",
+                    lpWhat, kCommands.GetNumItems(), dwRecords, lpSR->GetLastDrawCalls(), kVertices.GetNumItems(),
+                    dArea / 4.0);
     }
     double Frames(CScene_Game& g)
     {
@@ -129,6 +156,18 @@ private:
         lpSR->Clear();
         return d;
     }
+    // What each window adds to the frame when it alone is shown.
+    void PerWindow(CScene_Game& g, const std::vector<unsigned long>& kWindows)
+    {
+        Show(g, kWindows, 0);
+        for (unsigned long w : kWindows)
+        {
+            double dShown = 0.0, dHidden = 0.0;
+            Pair(g, {w}, dShown, dHidden);
+            Show(g, {w}, 0);
+            std::printf("  window %2lu alone adds %7.3f ms\n", w, (dShown - dHidden) * 1000.0);
+        }
+    }
     void Measure(CScene_Game& g, CKyrClient_Client& c)
     {
         typedef CScene_Game G;
@@ -144,12 +183,23 @@ private:
             Frame(g);
         double dShown = 0.0, dHidden = 0.0, dAllShown = 0.0, dAllHidden = 0.0;
         Pair(g, kHud, dShown, dHidden);
+        Show(g, kHud, 1);
+        Frame(g);
+        BatchOfLastFrame("HUD shown");
+        Show(g, kHud, 0);
+        Frame(g);
+        BatchOfLastFrame("HUD hidden");
         Pair(g, kAll, dAllShown, dAllHidden);
+        Show(g, kAll, 1);
+        Frame(g);
+        BatchOfLastFrame("HUD and panels shown");
         std::printf("frame, HUD shown %.3f ms, hidden %.3f ms\n", dShown * 1000.0, dHidden * 1000.0);
         std::printf("HUD: hidden / shown                         %8.2f  (target >= 0.8)\n", dHidden / dShown);
         std::printf("frame, HUD and panels shown %.3f ms, hidden %.3f ms\n", dAllShown * 1000.0, dAllHidden * 1000.0);
-        std::printf("HUD and panels: hidden / shown              %8.2f  (target >= 0.6; panels are placeholders)\n",
+        std::printf("HUD and panels: hidden / shown              %8.2f  (target >= 0.6)\n",
                     dAllHidden / dAllShown);
+        if (sbPerWindow)
+            PerWindow(g, kAll);
         FillWithMarauders(c, 101);
         std::printf("mini-map: player %s, GUI atlas %s\n", g.GetPlayerEntity() ? "present" : "missing",
                     g.GetMiniMap()->hGuiTexture.IsValid() && g.GetMiniMap()->hGuiTexture->GetWidth() ? "loaded"
@@ -163,4 +213,8 @@ private:
 };
 } // namespace
 
-int main() { return BenchRunEngine<CBenchHud>(L"bench_hud_frame", 800, 600, "the HUD"); }
+int main(int argc, char** argv)
+{
+    sbPerWindow = argc > 1 && std::strcmp(argv[1], "--per-window") == 0;
+    return BenchRunEngine<CBenchHud>(L"bench_hud_frame", 800, 600, "the HUD");
+}

@@ -57,8 +57,8 @@ public:
         AddScene(new CBenchIdleScene);
         const unsigned long dwIdle = GetNumScenes() - 1;
         ActivateScene(1, 0, nullptr);
-        MeasurePreview(*lpMenu);
-        MeasureSplash(*lpMenu, dwIdle);
+        const double dPlain = MeasurePreview(*lpMenu);
+        MeasureSplash(*lpMenu, dwIdle, dPlain);
         PostQuitMessage(0);
         return Res_Ok;
     }
@@ -96,13 +96,14 @@ private:
         s->ReleaseExclusiveDeviceAccess();
     }
 
-    void MeasurePreview(CScene_MainMenu& kMenu)
+    // The plain frame's time, 0 when the preview could not be measured.
+    double MeasurePreview(CScene_MainMenu& kMenu)
     {
         kMenu.HandleMessage(&kMenu.kMain, 1, 0, nullptr); // new game: the preview comes on
         if (!kMenu.GetLevel() || kMenu.GetPreview() != 1)
         {
             std::printf("no preview level: preview frames not measured\n");
-            return;
+            return 0.0;
         }
         double dMenu = 0, dPlain = 0;
         BestOfRounds([&] { MoveTime(); }, [&] { PlainPreviewFrame(kMenu); }, &dMenu, &dPlain, kFrames, kWarmUp, kRounds);
@@ -111,9 +112,10 @@ private:
         Report("menu frame with the preview", "the two entities, sorted, no shadows or post",
                "ratio preview / sorted entities:", dMenu, dPlain, 2.5);
         kMenu.HandleMessage(&kMenu.kAccount, 1, 0, nullptr); // back: the preview goes off
+        return dPlain;
     }
 
-    void MeasureSplash(CScene_MainMenu& kMenu, unsigned long dwIdle)
+    void MeasureSplash(CScene_MainMenu& kMenu, unsigned long dwIdle, double dPlain)
     {
         double dMenu = 0, dEmpty = 0;
         BestOfRounds(
@@ -130,6 +132,10 @@ private:
             &dMenu, &dEmpty, kFrames, kWarmUp, kRounds);
         Report("menu frame without the preview", "engine frame, empty scene", "ratio menu / empty frame:", dMenu,
                dEmpty, 1.5);
+        // The floor under the preview's figure: the engine's frame with
+        // nothing of the preview drawn (scene targets, post chain, GUI).
+        if (dPlain > 0.0)
+            std::printf("floor: empty frame / sorted entities:   %8.2f\n", dEmpty / dPlain);
     }
 };
 

@@ -23,7 +23,8 @@ const CMath_Color White(1.0f, 1.0f, 1.0f, 1.0f);
 
 CGraphics_SpriteRenderer::CGraphics_SpriteRenderer()
     : lpVB(nullptr), hCameraMatrix(nullptr), hDiffuseColor(nullptr), hClipPlane(nullptr), hTexture0(nullptr),
-      hTexture1(nullptr), hRenderMode(nullptr), dClipIndex(-1), lpStateBlock(nullptr), lpBound{}, dRenderMode(0)
+      hTexture1(nullptr), hRenderMode(nullptr), dClipIndex(-1), lpStateBlock(nullptr), lpBound{}, dRenderMode(0),
+      dwColorCache(0xFFFFFFFF), dwLastDrawCalls(0)
 {
     kCommands.SetGrowStep(128);
     kVertices.SetGrowStep(128);

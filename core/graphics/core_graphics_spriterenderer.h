@@ -195,6 +195,8 @@ public:
     const TArray<SpriteVertex>& GetVertices() const { return kVertices; }
     const TArray<TRectangle<float>>& GetClipSequence() const { return kClipSequence; }
     unsigned long GetClipStackDepth() const { return kClipStack.GetNumItems(); }
+    // Draw calls the last Render gave the device.
+    unsigned long GetLastDrawCalls() const { return dwLastDrawCalls; }
 
 private:
     CGraphics_SRData* AddCommand(DWORD dwKind, DWORD dwValue);
@@ -205,6 +207,8 @@ private:
     void SetDeviceState(D3DRENDERSTATETYPE eState, DWORD dwValue);
     void SetClipPlane(float l, float t, float r, float b);
     void ApplyRecord(const CGraphics_SRData& kRecord, int& dClipIndex, int& bLines);
+    int CachedState(D3DRENDERSTATETYPE eState, DWORD dwValue) const;
+    int RecordChangesState(const CGraphics_SRData& kRecord, int bLines) const;
     void BindTexture(IDirect3DTexture9* lpTexture, DWORD dwStage);
     void RunCallback(const CGraphics_SRData& kRecord);
 
@@ -220,4 +224,6 @@ private:
     DWORD dwStateCache[StateCacheSize];
     IDirect3DBaseTexture9* lpBound[BoundTextures];
     int dRenderMode;
+    DWORD dwColorCache; // the diffuse colour the shader holds while drawing
+    unsigned long dwLastDrawCalls;
 };

@@ -22,6 +22,30 @@ int TexelSize(CGraphics_Texture* lpTexture, float& fTexelU, float& fTexelV)
     fTexelV = 1.0f / static_cast<float>(lpTexture->GetHeight());
     return 1;
 }
+
+// The blend modes 1 ... 5: the shader's render mode and the blend factors.
+const struct
+{
+    int dRenderMode;
+    DWORD dwSource, dwDest;
+} kBlend[5] = {{0, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {0, D3DBLEND_ONE, D3DBLEND_ONE},
+               {1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {2, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+               {3, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}};
+
+D3DRENDERSTATETYPE DeviceStateOf(DWORD dwKind)
+{
+    switch (dwKind)
+    {
+    case CGraphics_SpriteRenderer::RDS_AlphaBlend: return D3DRS_ALPHABLENDENABLE;
+    case CGraphics_SpriteRenderer::RDS_AlphaTest: return D3DRS_ALPHATESTENABLE;
+    case CGraphics_SpriteRenderer::RDS_AlphaRef: return D3DRS_ALPHAREF;
+    case CGraphics_SpriteRenderer::RDS_ZEnable: return D3DRS_ZENABLE;
+    case CGraphics_SpriteRenderer::RDS_ZWrite: return D3DRS_ZWRITEENABLE;
+    default: return D3DRS_FORCE_DWORD;
+    }
+}
+
+DWORD CullModeOf(DWORD v) { return v == 6 ? D3DCULL_CW : (v == 7 ? D3DCULL_CCW : D3DCULL_NONE); }
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -150,13 +174,6 @@ void CGraphics_SpriteRenderer::RunCallback(const CGraphics_SRData& kRecord)
 
 void CGraphics_SpriteRenderer::ApplyRecord(const CGraphics_SRData& r, int& dClip, int& bLines)
 {
-    static const struct
-    {
-        int dRenderMode;
-        DWORD dwSource, dwDest;
-    } kBlend[5] = {{0, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {0, D3DBLEND_ONE, D3DBLEND_ONE},
-                   {1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {2, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
-                   {3, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}};
     IDirect3DDevice9* d = m_lpGraphicsSystem->GetDevice();
     const DWORD v = r.dwValue;
     switch (r.dwKind)
@@ -176,20 +193,21 @@ void CGraphics_SpriteRenderer::ApplyRecord(const CGraphics_SRData& r, int& dClip
             SetDeviceState(D3DRS_DESTBLEND, kBlend[v - 1].dwDest);
         }
         break;
-    case RDS_AlphaBlend: SetDeviceState(D3DRS_ALPHABLENDENABLE, v); break;
-    case RDS_AlphaTest: SetDeviceState(D3DRS_ALPHATESTENABLE, v); break;
-    case RDS_AlphaRef: SetDeviceState(D3DRS_ALPHAREF, v); break;
+    case RDS_AlphaBlend:
+    case RDS_AlphaTest:
+    case RDS_AlphaRef:
+    case RDS_ZEnable:
+    case RDS_ZWrite: SetDeviceState(DeviceStateOf(r.dwKind), v); break;
     case RDS_Color:
     {
         const CMath_Color c(static_cast<unsigned long>(v));
         kMaterial.SetVSVector(hDiffuseColor, CMath_Vector4(c.r, c.g, c.b, c.a));
+        dwColorCache = v;
         break;
     }
-    case RDS_ZEnable: SetDeviceState(D3DRS_ZENABLE, v); break;
-    case RDS_ZWrite: SetDeviceState(D3DRS_ZWRITEENABLE, v); break;
     case RDS_Cull:
         if (v >= 6 && v <= 8)
-            SetDeviceState(D3DRS_CULLMODE, v == 6 ? D3DCULL_CW : (v == 7 ? D3DCULL_CCW : D3DCULL_NONE));
+            SetDeviceState(D3DRS_CULLMODE, CullModeOf(v));
         break;
     case RDS_MagFilter:
     case RDS_MinFilter:
@@ -233,8 +251,49 @@ void CGraphics_SpriteRenderer::ApplyRecord(const CGraphics_SRData& r, int& dClip
     }
 }
 
+int CGraphics_SpriteRenderer::CachedState(D3DRENDERSTATETYPE eState, DWORD dwValue) const
+{
+    const unsigned long i = static_cast<unsigned long>(eState);
+    return i < StateCacheSize && dwStateCache[i] == dwValue;
+}
+
+// Whether applying the record would change what the next triangles are drawn
+// with. The draws around a record that changes nothing go to the device as
+// one: the same triangles in the same order under the same states.
+int CGraphics_SpriteRenderer::RecordChangesState(const CGraphics_SRData& r, int bLines) const
+{
+    const DWORD v = r.dwValue;
+    switch (r.dwKind)
+    {
+    case RDS_Draw: return 0;
+    case RDS_Texture:
+    {
+        ID3DXConstantTable* lpTable = kMaterial.GetPSTable();
+        D3DXHANDLE h = v == 0 ? hTexture0 : hTexture1;
+        if (!lpTable || !h)
+            return 0;
+        const UINT dwSampler = lpTable->GetSamplerIndex(h);
+        return dwSampler < BoundTextures && lpBound[dwSampler] != r.lpTexture;
+    }
+    case RDS_BlendMode:
+        return v >= 1 && v <= 5 &&
+               (kBlend[v - 1].dRenderMode != dRenderMode || !CachedState(D3DRS_SRCBLEND, kBlend[v - 1].dwSource) ||
+                !CachedState(D3DRS_DESTBLEND, kBlend[v - 1].dwDest));
+    case RDS_AlphaBlend:
+    case RDS_AlphaTest:
+    case RDS_AlphaRef:
+    case RDS_ZEnable:
+    case RDS_ZWrite: return !CachedState(DeviceStateOf(r.dwKind), v);
+    case RDS_Color: return dwColorCache != v;
+    case RDS_Cull: return v >= 6 && v <= 8 && !CachedState(D3DRS_CULLMODE, CullModeOf(v));
+    case RDS_PrimitiveType: return (v == 11 || v == 12) && (v == 11) != (bLines != 0);
+    default: return 1; // samplers, clip rectangles, callbacks and the unknown
+    }
+}
+
 Result CGraphics_SpriteRenderer::Render()
 {
+    dwLastDrawCalls = 0;
     const unsigned long dwCount = kVertices.GetNumItems();
     if (!dwCount || !kCommands.GetNumItems() || !m_lpGraphicsSystem || !m_lpGraphicsSystem->GetDevice() || !lpVB)
         return Res_Ok;
@@ -252,6 +311,7 @@ Result CGraphics_SpriteRenderer::Render()
     D3DXMatrixIdentity(&kIdentity);
     kMaterial.SetVSMatrix(hCameraMatrix, kIdentity);
     kMaterial.SetVSVector(hDiffuseColor, CMath_Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    dwColorCache = 0xFFFFFFFF;
     SetClipPlane(-1.0f, 1.0f, 1.0f, -1.0f);
     const CGraphics_SRData* lpFirst = kCommands[0];
     IDirect3DTexture9* lpFirstTexture = lpFirst->dwKind == RDS_Texture ? lpFirst->lpTexture : nullptr;
@@ -260,21 +320,42 @@ Result CGraphics_SpriteRenderer::Render()
     dRenderMode = 0;
     kMaterial.SetPSInt(hRenderMode, 0, nullptr);
 
+    // A draw is held back while the records after it change nothing.
     int dClip = -1, bLines = 0;
-    unsigned long dwOffset = 0;
+    unsigned long dwOffset = 0, dwRunStart = 0, dwRunPrimitives = 0;
+    auto Flush = [&] {
+        if (dwRunPrimitives)
+        {
+            d->DrawPrimitive(bLines ? D3DPT_LINELIST : D3DPT_TRIANGLELIST, dwRunStart, dwRunPrimitives);
+            ++dwLastDrawCalls;
+        }
+        dwRunPrimitives = 0;
+    };
     for (unsigned long i = 0; i < kCommands.GetNumItems(); ++i)
     {
         const CGraphics_SRData& r = *kCommands[i];
-        ApplyRecord(r, dClip, bLines);
+        if (RecordChangesState(r, bLines))
+        {
+            Flush();
+            ApplyRecord(r, dClip, bLines);
+        }
         if (r.dwPrimitives)
         {
             const unsigned long dwStep = bLines ? 2 : 3;
             if (dwOffset + r.dwPrimitives * dwStep <= dwCount)
-                d->DrawPrimitive(bLines ? D3DPT_LINELIST : D3DPT_TRIANGLELIST, dwOffset, r.dwPrimitives);
+            {
+                if (!dwRunPrimitives)
+                    dwRunStart = dwOffset;
+                dwRunPrimitives += r.dwPrimitives;
+            }
             dwOffset += r.dwPrimitives * dwStep;
         }
         if (r.dwKind == RDS_Callback)
+        {
+            Flush();
             RunCallback(r);
+        }
     }
+    Flush();
     return Res_Ok;
 }

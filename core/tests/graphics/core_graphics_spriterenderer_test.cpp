@@ -298,6 +298,50 @@ TEST_F(SpriteRenderer, CallbackStateDoesNotLeakAndUnknownValuesChangeNothing)
     EXPECT_EQ(dwMag, static_cast<DWORD>(D3DTEXF_LINEAR)) << "filter value 3 is ignored";
 }
 
+// Records that change nothing (the bound texture again, the blend mode in
+// effect, the colour the shader holds) leave the quads around them one draw;
+// a record that changes a state ends the draw. The pixels are the ones each
+// quad gives under its own states.
+TEST_F(SpriteRenderer, RecordsThatChangeNothingLeaveTheirQuadsOneDraw)
+{
+    typedef CGraphics_SpriteRenderer SR;
+    CGraphics_Texture kWhite;
+    ASSERT_TRUE(LoadWhite(kWhite));
+    const CMath_Color kQuarterRed(0.25f, 0.0f, 0.0f, 1.0f);
+    const struct
+    {
+        const char* lpCase;
+        DWORD dwSecondMode; // the blend mode set again before the second quad
+        int bCallback;      // a callback between the quads
+        unsigned long dwDraws;
+        DWORD dwPixel;
+    } kCases[] = {
+        {"the same states again", 2, 0, 1, 0x800000},
+        {"another blend mode", 1, 0, 2, 0x400000},
+        {"a callback between", 2, 1, 2, 0x800000},
+    };
+    for (const auto& k : kCases)
+    {
+        DrawBatch([&] {
+            sr->SetTexture(kWhite.GetTexture(), 0);
+            sr->SetRenderState(SR::RDS_BlendMode, 2);
+            sr->AddTexturedAlphaQuad(0, 0, 20, 20, 0, 0, 1, 1, 1, kQuarterRed);
+            sr->SetTexture(kWhite.GetTexture(), 0);
+            sr->SetColor(CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
+            sr->SetRenderState(SR::RDS_BlendMode, k.dwSecondMode);
+            if (k.bCallback)
+                sr->Callback(CullingCallback, lpDevice, nullptr);
+            sr->AddTexturedAlphaQuad(0, 0, 20, 20, 0, 0, 1, 1, 1, kQuarterRed);
+        });
+        EXPECT_EQ(sr->GetLastDrawCalls(), k.dwDraws) << k.lpCase;
+        const int dRed = static_cast<int>((Pixel(10, 10) >> 16) & 0xFF);
+        EXPECT_NEAR(dRed, static_cast<int>(k.dwPixel >> 16), 2) << k.lpCase;
+        EXPECT_EQ(Pixel(10, 10) & 0xFFFF, 0u) << k.lpCase;
+        EXPECT_EQ(Pixel(30, 30), 0u) << k.lpCase;
+    }
+    kWhite.Destroy();
+}
+
 TEST_F(SpriteRenderer, NineSliceAndBandDrawTheirParts)
 {
     // A 2 x 2 texture, a colour per texel: the right and bottom parts start
