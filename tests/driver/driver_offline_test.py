@@ -5,7 +5,7 @@ region fails and the report names the region and where the difference is; a
 failing check saves both pictures side by side. Fresh run folders: nothing
 an earlier run wrote leaks into the next one. The waits: an input sent
 again until its sign comes, a screen box settling, a file written, each
-failing at its bound."""
+failing at its bound. The walk's table of CTest entries."""
 import os
 import sys
 import tempfile
@@ -299,6 +299,46 @@ class Waits(unittest.TestCase):
             self.assertEqual(s.wait_written("a.txt", quiet=0.1, timeout=10), os.path.join(folder, "a.txt"))
             with self.assertRaises(kyr_driver.DriverFailure):
                 s.wait_written("none.txt", quiet=0.1, timeout=0.3)
+
+
+class WalkParts(unittest.TestCase):
+    """The walk's CTest entries (tests/playthrough/parts.txt): each stage in
+    exactly one entry, in the stage list's order; a broken table is refused
+    with the line or entry at fault, never run with stages left out."""
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "playthrough"))
+        import playthrough
+        cls.walk = playthrough
+        cls.names = [st.__name__[len("stage_"):] for st in playthrough.STAGES]
+
+    def test_the_entries_cover_every_stage_once_in_order(self):
+        parts = self.walk.walk_parts(self.names)
+        covered = [n for _, first, last in parts for n in range(first, last + 1)]
+        self.assertEqual(covered, list(range(1, len(self.names) + 1)))
+        self.assertEqual(len({entry for entry, _, _ in parts}), len(parts))
+        self.assertGreaterEqual(len(parts), 3, "the in-game walk runs as two entries or more")
+
+    def test_a_new_stage_joins_the_entry_whose_range_it_falls_in(self):
+        names = ["a", "b", "new", "c", "d"]
+        self.assertEqual(self.walk.read_parts("one a\n# comment\n\ntwo c\n", names),
+                         [("one", 1, 3), ("two", 4, 5)])
+
+    def test_broken_tables_are_refused_naming_the_fault(self):
+        names = ["a", "b", "c"]
+        cases = [("one a\ntwo x\n", "'x', which is no stage"),
+                 ("one a\ntwo c\nthree b\n", "three (from b)"),
+                 ("one a\none b\n", "one (from b) is named twice"),
+                 ("one b\n", "does not start at the walk's first stage"),
+                 ("one a\n two b\n", "' two b' is not"),
+                 ("one a extra\n", "'one a extra' is not"),
+                 ("# only a comment\n", "does not start")]
+        for text, said in cases:
+            with self.subTest(text=text):
+                with self.assertRaises(ValueError) as got:
+                    self.walk.read_parts(text, names)
+                self.assertIn(said, str(got.exception))
 
 
 if __name__ == "__main__":

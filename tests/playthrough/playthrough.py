@@ -9,12 +9,14 @@ movie) and skips the movie into the main menu ("intro"). Stages are added
 to STAGES in the order a player meets them; a later stage may rely on what
 the earlier ones left (the program still running, a saved game).
 
-    playthrough.py [--list] [--from NAME|NUMBER] [--until NAME|NUMBER] [--test NAME]
+    playthrough.py [--list] [--parts] [--part ENTRY] [--from NAME|NUMBER] [--until NAME|NUMBER] [--test NAME]
 
 --test names the run (its run folder under build/test-runs, its artifacts
-and screenshots): two parts of the walk run side by side under names of
-their own (CTest: "playthrough" for the menu, "playthrough_ingame" from
-"enter_play" on).
+and screenshots). The walk runs as CTest entries side by side, one per line
+of parts.txt beside this script (the entry's name and its first stage);
+--part ENTRY runs that entry's stages under its name, as CTest does
+(--from/--until given as well narrow it); --parts lists the entries with
+their stages.
 
 A later stage that needs the game in a place (the account page, play)
 gets there by itself when the stage before did not leave it there, so
@@ -283,23 +285,73 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
 WORLD_STAGES_OUT = []
 
 
+PARTS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "parts.txt")
+
+
+def read_parts(text, names):
+    """The walk's entries from the lines of parts.txt ("entry first_stage",
+    "#" comments): [(entry, first, last)] with stage numbers from 1, each
+    entry up to the stage before the next one's first. The entries must
+    cover every stage once, in the order of the stage list."""
+    parts, seen = [], set()
+    for line in text.splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        row = line.split()
+        # CMake takes the lines that start with a letter (tests/CMakeLists.txt).
+        if len(row) != 2 or not line[0].isalpha():
+            raise ValueError("parts.txt: %r is not \"entry first_stage\" from the line's start" % line)
+        entry, stage = row
+        if stage not in names:
+            raise ValueError("parts.txt: %s starts at %r, which is no stage of the walk" % (entry, stage))
+        first = names.index(stage) + 1
+        if entry in seen or (parts and first <= parts[-1][1]):
+            raise ValueError("parts.txt: %s (from %s) is named twice or not after the entry before it"
+                             % (entry, stage))
+        seen.add(entry)
+        parts.append((entry, first))
+    if not parts or parts[0][1] != 1:
+        raise ValueError("parts.txt: the first entry does not start at the walk's first stage %r" % names[0])
+    ends = [first - 1 for _, first in parts[1:]] + [len(names)]
+    return [(entry, first, last) for (entry, first), last in zip(parts, ends)]
+
+
+def walk_parts(names):
+    with open(PARTS_FILE, encoding="utf-8") as f:
+        return read_parts(f.read(), names)
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--list", action="store_true", help="list the stages")
+    parser.add_argument("--parts", action="store_true", help="list the CTest entries with their stages")
+    parser.add_argument("--part", help="run the stages of this CTest entry under its name")
     parser.add_argument("--from", dest="first", help="run the stages from this one (name or number)")
     parser.add_argument("--until", help="run the stages up to this one (name or number)")
-    parser.add_argument("--test", default=TEST, help="the run's name (its folders and artifacts)")
+    parser.add_argument("--test", help="the run's name (its folders and artifacts)")
     opts = parser.parse_args(argv)
     names = [st.__name__[len("stage_"):] for st in STAGES]
-    if opts.list:
-        for number, name in enumerate(names, 1):
-            print("%02d %s" % (number, name))
+    parts = walk_parts(names)
+    if opts.list or opts.parts:
+        for entry, first, last in parts:
+            if opts.parts:
+                print("%s %s..%s" % (entry, names[first - 1], names[last - 1]))
+                continue
+            for number in range(first, last + 1):
+                print("%02d %s (%s)" % (number, names[number - 1], entry))
         return 0
+
     def number_of(text):
         return int(text) if text.isdigit() else names.index(text) + 1
-    first = number_of(opts.first) if opts.first else 1
-    last = number_of(opts.until) if opts.until else len(STAGES)
-    return run_stages(opts.test, STAGES, Session(opts.test, references=TEST), first=first, last=last)
+    first, last, test = 1, len(STAGES), TEST
+    if opts.part:
+        by_name = {entry: (a, b) for entry, a, b in parts}
+        if opts.part not in by_name:
+            parser.error("no walk entry %r in parts.txt (%s)" % (opts.part, ", ".join(by_name)))
+        (first, last), test = by_name[opts.part], opts.part
+    first = number_of(opts.first) if opts.first else first
+    last = number_of(opts.until) if opts.until else last
+    return run_stages(opts.test or test, STAGES, Session(opts.test or test, references=TEST), first=first, last=last)
 
 
 if __name__ == "__main__":
