@@ -577,6 +577,11 @@ def prepare_run_folder(dest, source=None):
 # ---------------------------------------------------------------------------
 # Programs.
 
+# The first window's errors of a program that met the slot's desktop being
+# replaced or not yet up (see Program._start_again_after_desktop_race).
+DESKTOP_RACE_ERRORS = (1400, 2)
+
+
 class Program:
     """One program started under Wine by a session."""
 
@@ -606,17 +611,20 @@ class Program:
     def _start_again_after_desktop_race(self):
         """Under Wine a program that starts just as the slot's desktop
         process is being replaced cannot make its first window (error 1400,
-        ERROR_INVALID_WINDOW_HANDLE, in its log) and ends at once. Such a
+        ERROR_INVALID_WINDOW_HANDLE, or, when the desktop had not come up
+        yet, error 2, in its log) and ends at once. Such a
         program is started again (up to three times), with a line saying so,
         once the desktop processes it met have ended (at most 10 s; from the
         second restart on, the slot's Wine is started afresh); True when it
         was."""
         if self.started_again >= 3 or self.running() or getattr(self, "first_window_seconds", None) is not None:
             return False
-        if not any("failed to create window (error = 1400)" in line for line in log_lines(self.log_path())):
+        codes = [code for code in DESKTOP_RACE_ERRORS
+                 if any("failed to create window (error = %d)" % code in line for line in log_lines(self.log_path()))]
+        if not codes:
             return False
-        print("driver: %s could not make its first window (Wine's desktop was being replaced): started again"
-              % self.name)
+        print("driver: %s could not make its first window (error %d: Wine's desktop was being replaced): started again"
+              % (self.name, codes[0]))
         self.started_again += 1
         met = self.screen.desktops()
         end = time.monotonic() + 10
