@@ -2,7 +2,9 @@
 // named peer in the same run:
 // - a frame with every switchable pass off but the terrain (no sky model),
 //   beside CKyr_Terrain::Render called directly with the same scene record:
-//   the pipeline's own cost (target terrain / frame >= 0.9);
+//   the pipeline's own cost (target terrain / frame >= 0.9); the spring
+//   update is switched off too; the frame's slots are printed as submitted
+//   and with the device finishing each pass;
 // - the full frame on the play-size level (maps\kyr\level_a) with 100 and
 //   with 200 creatures, the timing slots of both printed (target 200 / 100
 //   <= 2.2);
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -86,9 +89,67 @@ void Look(CGraphics_Camera& c, CGraphics_System& s, const CMath_Vector3& e, cons
     c.SetupCamera();
 }
 
+void PrintSlots(const char* lpTitle, CKyr_World& w)
+{
+    std::printf("%s", lpTitle);
+    for (unsigned long i = 0; i < Kyr_NumRenderTimings; ++i)
+        std::printf(" %lu:%.3f", i, w.GetTiming(i) * 1e3);
+    std::printf("\n");
+}
+
 template <class F> double FrameTime(CGraphics_System& s, int n, F kDraw)
 {
     return TimeDeviceFrames(s, n, 2, BenchFrame_SystemScene, kDraw);
+}
+
+// The world's frame beside the terrain drawn directly, both best of seven
+// rounds taken in turn: {ours, peer} in seconds.
+std::pair<double, double> TerrainOnlyFrames(CGraphics_System& s, CBenchWorld& w, CGraphics_Camera& kViewer)
+{
+    CGraphics_PolygonRenderer::SSceneRenderData kScene;
+    double fOurs = 0.0, fPeer = 0.0;
+    BestPair(
+        [&] {
+            return FrameTime(s, 30, [&] {
+                w.Render_SetupScene(kScene, 0.5f, -1.0f, nullptr, &kViewer);
+                w.Render(kScene);
+            });
+        },
+        [&] {
+            return FrameTime(s, 30, [&] {
+                w.Render_SetupScene(kScene, 0.5f, -1.0f, nullptr, &kViewer);
+                // The depth and stencil as the frame leaves them for its
+                // terrain: the harness clears the depth alone, which on a
+                // depth-stencil buffer keeps the stencil and drew this side's
+                // terrain about 1 ms slower than after the frame's own clear.
+                s.GetDevice()->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+                const CMath_Vector3 o = w.GetWorldInitData()->GetRenderOrigin();
+                CGraphics_Camera* c = kScene.lpCamera;
+                const CMath_Vector3 p = c->GetPosition();
+                c->SetPosition(p - o);
+                c->SetupCamera();
+                w.GetTerrain()->Render(&kScene, w.GetTerrainStats(), o);
+                c->SetPosition(p);
+                c->SetupCamera();
+            });
+        },
+        fOurs, fPeer);
+    return {fOurs, fPeer};
+}
+
+// Where the device's time goes: the slots of a few frames with the device
+// finishing each pass before its slot is read (slot 12 then also holds what
+// the frame queued before Render: its clear and the scene set-up).
+void PrintFlushedSlots(CGraphics_System& s, CBenchWorld& w, CGraphics_Camera& kViewer)
+{
+    CGraphics_PolygonRenderer::SSceneRenderData kScene;
+    s.SetDriverFlushStatus(1);
+    FrameTime(s, 5, [&] {
+        w.Render_SetupScene(kScene, 0.5f, -1.0f, nullptr, &kViewer);
+        w.Render(kScene);
+    });
+    s.SetDriverFlushStatus(0);
+    PrintSlots("  its slots with the device flushed (ms):", w);
 }
 
 void BenchPipeline(SHost& kHost, CGraphics_System& s)
@@ -106,33 +167,14 @@ void BenchPipeline(SHost& kHost, CGraphics_System& s)
     w->SetRenderProcedurals(0);
     w->SetRenderSelections(0);
     w->SetRenderShadows(0);
+    w->SetUseSpringSystems(0);
     w->SetShadowType(1);
     w->GetSkydomeModel().Destroy();
-    CGraphics_PolygonRenderer::SSceneRenderData kScene;
-    double fOurs = 0.0, fPeer = 0.0;
-    BestPair(
-        [&] {
-            return FrameTime(s, 30, [&] {
-                w->Render_SetupScene(kScene, 0.5f, -1.0f, nullptr, &kViewer);
-                w->Render(kScene);
-            });
-        },
-        [&] {
-            return FrameTime(s, 30, [&] {
-                w->Render_SetupScene(kScene, 0.5f, -1.0f, nullptr, &kViewer);
-                const CMath_Vector3 o = w->GetWorldInitData()->GetRenderOrigin();
-                CGraphics_Camera* c = kScene.lpCamera;
-                const CMath_Vector3 p = c->GetPosition();
-                c->SetPosition(p - o);
-                c->SetupCamera();
-                w->GetTerrain()->Render(&kScene, w->GetTerrainStats(), o);
-                c->SetPosition(p);
-                c->SetupCamera();
-            });
-        },
-        fOurs, fPeer);
+    const std::pair<double, double> t = TerrainOnlyFrames(s, *w, kViewer);
     std::printf("frame with only the terrain: ours %8.3f ms   terrain alone %8.3f ms   ratio %.2fx (target >= 0.9)\n",
-                fOurs * 1e3, fPeer * 1e3, fPeer / fOurs);
+                t.first * 1e3, t.second * 1e3, t.second / t.first);
+    PrintSlots("  its slots as submitted (ms):", *w);
+    PrintFlushedSlots(s, *w, kViewer);
 }
 
 double FullFrame(SHost& kHost, CGraphics_System& s, int iCreatures)
@@ -158,10 +200,9 @@ double FullFrame(SHost& kHost, CGraphics_System& s, int iCreatures)
     double fBest = 1e9;
     for (int r = 0; r < 5; ++r)
         fBest = std::min(fBest, FrameTime(s, 10, kFrame));
-    std::printf("%d creatures: %.3f ms a frame; slots (ms):", iCreatures, fBest * 1e3);
-    for (unsigned long i = 0; i < Kyr_NumRenderTimings; ++i)
-        std::printf(" %lu:%.3f", i, w->GetTiming(i) * 1e3);
-    std::printf("\n");
+    char szTitle[64];
+    std::snprintf(szTitle, sizeof(szTitle), "%d creatures: %.3f ms a frame; slots (ms):", iCreatures, fBest * 1e3);
+    PrintSlots(szTitle, *w);
     return fBest;
 }
 
