@@ -318,7 +318,8 @@ class WalkParts(unittest.TestCase):
         covered = [n for _, first, last in parts for n in range(first, last + 1)]
         self.assertEqual(covered, list(range(1, len(self.names) + 1)))
         self.assertEqual(len({entry for entry, _, _ in parts}), len(parts))
-        self.assertGreaterEqual(len(parts), 3, "the in-game walk runs as two entries or more")
+        self.assertEqual(parts[0][:2], ("playthrough", 1), "the menu's entry comes first")
+        self.assertGreaterEqual(len(parts), 2, "the menu and the in-game walk are entries of their own")
 
     def test_a_new_stage_joins_the_entry_whose_range_it_falls_in(self):
         names = ["a", "b", "new", "c", "d"]

@@ -203,14 +203,14 @@ TEST_F(WorldMessages, TheVoiceOverAndTheEventSoundsAreHeard)
     EXPECT_EQ(kWorld->PlayGlobalSound(13), Res_Error);
     ASSERT_NE(kWorld->GetEventSound(12), nullptr);
     ASSERT_EQ(kWorld->PlayGlobalSound(12), Res_Ok);
-    const double dReference = CapturedFrequency(Listen(kCapture, 700));
+    const double dReference = CapturedToneFrequency(Listen(kCapture, 700));
     ASSERT_GT(dReference, 900.0 * 0.85);
     ASSERT_LT(dReference, 900.0 * 1.15);
     const double dScale = dReference / 900.0;
 
     ASSERT_EQ(kWorld->PlayVoiceOver(L"sample"), Res_Ok) << "the world_sounds target writes it";
     ASSERT_NE(kWorld->GetVoiceOverSound(), nullptr);
-    EXPECT_NEAR(CapturedFrequency(Listen(kCapture, 700)) / dScale, 2600.0, 2600.0 * 0.03);
+    EXPECT_NEAR(CapturedToneFrequency(Listen(kCapture, 700)) / dScale, 2600.0, 2600.0 * 0.03);
     EXPECT_EQ(kWorld->StopVoiceOver(), Res_Ok);
 
     // Without an entity the family is 0: one of nine (1000 + 40 i Hz) by
@@ -222,7 +222,7 @@ TEST_F(WorldMessages, TheVoiceOverAndTheEventSoundsAreHeard)
         srand(dwSeed);
         const unsigned long dwIndex = CKyr_World::GetMissSoundIndex(0, CRandReplay(dwSeed).Next());
         ASSERT_EQ(kWorld->PlayRandMissSound(nullptr), Res_Ok);
-        EXPECT_NEAR(CapturedFrequency(Listen(kCapture, 700)) / dScale, 1000.0 + 40.0 * dwIndex, 15.0) << dwIndex;
+        EXPECT_NEAR(CapturedToneFrequency(Listen(kCapture, 700)) / dScale, 1000.0 + 40.0 * dwIndex, 15.0) << dwIndex;
     }
 }
 
