@@ -8,8 +8,8 @@
 //    GetSpellRangesString calls and six bare layouts of the descriptions the
 //    book shows (rune text and ranges in the control's width). Target:
 //    bare / book >= 0.8.
-// The toolbar and its plain loop take turns over 15 rounds; the rest is
-// best of five rounds.
+// Each side and its peer take turns over 15 rounds; the parts are best of
+// five rounds.
 #include "bench_clock.h"
 #include "bench_engine_boot.h"
 #include "bench_ingame_start.h"
@@ -56,6 +56,21 @@ volatile float fSink = 0.0f;
 
 // Seconds per call of f, best of the rounds of n calls.
 double Best(int n, const std::function<void()>& f) { return SecondsPerStep(n, f, 0, kRounds); }
+
+// Ours and its peer take turns round by round (the order turned about every
+// other round), so that a busy moment of the shared machine falls on both
+// alike; the best round of each counts.
+void TakeTurns(const std::function<void()>& kOurs, const std::function<void()>& kPeer, double& dOurs, double& dPeer)
+{
+    const auto kTurn = [](const std::function<void()>& f, double& dBest) {
+        dBest = std::min(dBest, SecondsPerStep(kTurnFrames, f, 0, 1));
+    };
+    for (int r = 0; r < kTurnRounds; ++r)
+        if (r % 2)
+            kTurn(kPeer, dPeer), kTurn(kOurs, dOurs);
+        else
+            kTurn(kOurs, dOurs), kTurn(kPeer, dPeer);
+}
 
 class CBenchBar : public CSystem
 {
@@ -237,7 +252,7 @@ private:
              ++i)
             MoveTime();
         CGraphics_SpriteRenderer* lpSR = GetGraphics()->GetSpriteRenderer();
-        const auto kOurs = [&] {
+        const std::function<void()> kOurs = [&] {
             lpSR->Clear();
             t.Refresh();
             t.RenderSlots();
@@ -245,16 +260,18 @@ private:
         };
         kOurs();
         const unsigned long dwOurs = lpSR->GetVertices().GetNumItems();
+        const unsigned long dwOurCommands = lpSR->GetCommands().GetNumItems();
         const SPlainBar k = PlainBar(t, c, d);
         CG_Button oMask;
         const CMath_Vector3 v = g.GetPlayerEntity()->GetVS()->kPosition;
-        const auto kPlain = [&] {
+        const std::function<void()> kPlain = [&] {
             lpSR->Clear();
             PlainFrame(t, c, k, oMask, v.x, v.z);
         };
         kPlain();
         const unsigned long dwPlain = lpSR->GetVertices().GetNumItems();
-        std::printf("toolbar vertices a frame (quads and glyphs): toolbar %lu, plain loop %lu\n", dwOurs, dwPlain);
+        std::printf("toolbar vertices a frame (quads and glyphs): toolbar %lu, plain loop %lu; commands %lu, %lu\n",
+                    dwOurs, dwPlain, dwOurCommands, static_cast<unsigned long>(lpSR->GetCommands().GetNumItems()));
         if (dwOurs != dwPlain || dwOurs == 0)
         {
             std::printf("toolbar: the plain loop does not send what the toolbar sends: not measured\n");
@@ -264,17 +281,8 @@ private:
                     1000.0 * Best(500, [&] { t.Refresh(); }),
                     1000.0 * Best(500, [&] { lpSR->Clear(); t.RenderSlots(); }),
                     1000.0 * Best(500, [&] { lpSR->Clear(); t.RenderCooldowns(); }));
-        // The two take turns round by round, the order turned about every
-        // other round; the best round of each counts.
         double dOurs = 1e9, dBare = 1e9;
-        const auto kTurn = [&](const std::function<void()>& f, double& dBest) {
-            dBest = std::min(dBest, SecondsPerStep(kTurnFrames, f, 0, 1));
-        };
-        for (int r = 0; r < kTurnRounds; ++r)
-            if (r % 2)
-                kTurn(kPlain, dBare), kTurn(kOurs, dOurs);
-            else
-                kTurn(kOurs, dOurs), kTurn(kPlain, dBare);
+        TakeTurns(kOurs, kPlain, dOurs, dBare);
         lpSR->Clear();
         for (unsigned long p = 0; p < 10; ++p)
             d.kShortcuts[p] = SDataBase_Shortcut();
@@ -298,11 +306,11 @@ private:
         }
         b.MoveTime(1.0f, 0); // the six descriptions faded in, as in play
         CGraphics_SpriteRenderer* lpSR = GetGraphics()->GetSpriteRenderer();
-        const double dOurs = Best(200, [&] {
+        const std::function<void()> kBook = [&] {
             lpSR->Clear();
             b.Refresh();
             b.RenderSlots();
-        });
+        };
         std::printf("spell book parts: Refresh %.4f ms, RenderSlots %.4f ms\n", 1000.0 * Best(200, [&] { b.Refresh(); }),
                     1000.0 * Best(200, [&] { lpSR->Clear(); b.RenderSlots(); }));
         // The bare side lays out the texts the book shows: each rune's text
@@ -324,7 +332,7 @@ private:
         kData.fLineSpacing = kData.fIndent = 0.0f;
         kData.dwIndentLines = 1;
         wchar_t szRange[2048], sz[4096];
-        const double dBare = Best(200, [&] {
+        const std::function<void()> kBare = [&] {
             for (unsigned long k = 0; k < 6; ++k)
             {
                 kRules.GetSpellRangesString(szRange, 2048, A, L, t[k]);
@@ -336,7 +344,9 @@ private:
                 sz[4095] = 0;
                 kTexts[k].Create(b.hFont, TRectangle<float>(0.0f, 0.0f, w[k], 40.0f), &kData, sz);
             }
-        });
+        };
+        double dOurs = 1e9, dBare = 1e9;
+        TakeTurns(kBook, kBare, dOurs, dBare);
         lpSR->Clear();
         for (SDataBase_Shortcut& s : b.aSlots)
             s = SDataBase_Shortcut();

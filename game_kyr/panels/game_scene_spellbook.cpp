@@ -626,6 +626,7 @@ Result CScene_Spellbook::RenderSlots()
     const unsigned long L = GetSpellLevel(), A = GetArea();
     CGraphics_Texture* lpItems = hItemsTexture;
     SetWindowDrawStates(*lpSR);
+    int bIconStates = 0; // the items texture and blend 1 set, once, before the first icon
     for (unsigned long n = 0; n < NumSlots; ++n)
     {
         CDataBase_ItemCategory::CItem* v = nullptr;
@@ -637,8 +638,12 @@ Result CScene_Spellbook::RenderSlots()
         if (lpSlotControls[n] && lpItems && lpItems->GetTexture() &&
             GetIconCell(v->wIcon, static_cast<float>(lpItems->GetWidth()), static_cast<float>(lpItems->GetHeight()), k))
         {
-            lpSR->SetTexture(lpItems->GetTexture(), 0);
-            lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
+            if (!bIconStates)
+            {
+                bIconStates = 1;
+                lpSR->SetTexture(lpItems->GetTexture(), 0);
+                lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
+            }
             lpSR->AddTexturedAlphaQuad(lpSlotControls[n]->GetScreenX() + 2.0f, lpSlotControls[n]->GetScreenY() + 3.0f,
                                        50.0f, 50.0f, k.u0, k.v0, k.u1 - k.u0, k.v1 - k.v0, 1.0f);
         }
