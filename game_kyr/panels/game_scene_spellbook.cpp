@@ -70,12 +70,20 @@ const unsigned long kEmpty = 0xFFFFFFFF;
 
 int IsFilled(const SDataBase_Shortcut& s) { return s.dwFirst != kEmpty || s.dwSecond != kEmpty; }
 
+// The caption is written only when it changes (each Refresh sets them all).
+void SetCaptionOnce(CG_Window* lpControl, const wchar_t* lpText)
+{
+    const wchar_t* lpNow = GameGui_GetCaption(lpControl);
+    if (!lpNow || std::wcscmp(lpNow, lpText) != 0)
+        GameGui_SetCaption(lpControl, lpText);
+}
+
 void SetNumber(CG_Window* lpControl, int n)
 {
     wchar_t sz[16];
     _snwprintf(sz, 15, L"%d", n);
     sz[15] = 0;
-    GameGui_SetCaption(lpControl, sz);
+    SetCaptionOnce(lpControl, sz);
 }
 
 int IsInside(const CG_Window* w, float mx, float my)
@@ -396,7 +404,7 @@ Result CScene_Spellbook::Refresh()
     const int bNamed = lpEdit && lpEdit->GetInputLine()->StrLen() > 0;
     const unsigned long L = GetSpellLevel(), A = GetArea();
     for (CG_Window* w : lpDescriptionControls)
-        GameGui_SetCaption(w, L"");
+        SetCaptionOnce(w, L"");
     unsigned long F = 0;
     for (unsigned long k = 2; k < NumSlots; ++k)
         F += GetSlotItem(k) ? 1 : 0;
