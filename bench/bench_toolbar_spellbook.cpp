@@ -2,8 +2,11 @@
 // (maps\kyr\level_a) under the game's own system object:
 //  - the toolbar's frame (its Refresh, the slots with 10 filled shortcuts
 //    and running cooldowns, the masks and the legendary-item distance)
-//    beside the same icon and overlay quads and 23 distance tests in a plain
-//    loop. Target: bare / toolbar >= 0.6.
+//    beside a plain loop sending the same quads (icons, glow, mask layouts,
+//    lens, cooldown frames), the same numbers and stack counts through the
+//    same fonts, and 23 distance tests, with nothing looked up; both sides
+//    must give the sprite renderer as many vertices, or nothing is measured.
+//    Target: bare / toolbar >= 0.6.
 //  - the spell book's Refresh and RenderSlots with six runes beside six
 //    GetSpellRangesString calls and six bare layouts of the descriptions the
 //    book shows (rune text and ranges in the control's width). Target:
