@@ -70,12 +70,20 @@ const unsigned long kEmpty = 0xFFFFFFFF;
 
 int IsFilled(const SDataBase_Shortcut& s) { return s.dwFirst != kEmpty || s.dwSecond != kEmpty; }
 
+// The caption is written only when it changes (each Refresh sets them all).
+void SetCaptionOnce(CG_Window* lpControl, const wchar_t* lpText)
+{
+    const wchar_t* lpNow = GameGui_GetCaption(lpControl);
+    if (!lpNow || std::wcscmp(lpNow, lpText) != 0)
+        GameGui_SetCaption(lpControl, lpText);
+}
+
 void SetNumber(CG_Window* lpControl, int n)
 {
     wchar_t sz[16];
     _snwprintf(sz, 15, L"%d", n);
     sz[15] = 0;
-    GameGui_SetCaption(lpControl, sz);
+    SetCaptionOnce(lpControl, sz);
 }
 
 int IsInside(const CG_Window* w, float mx, float my)
@@ -396,7 +404,7 @@ Result CScene_Spellbook::Refresh()
     const int bNamed = lpEdit && lpEdit->GetInputLine()->StrLen() > 0;
     const unsigned long L = GetSpellLevel(), A = GetArea();
     for (CG_Window* w : lpDescriptionControls)
-        GameGui_SetCaption(w, L"");
+        SetCaptionOnce(w, L"");
     unsigned long F = 0;
     for (unsigned long k = 2; k < NumSlots; ++k)
         F += GetSlotItem(k) ? 1 : 0;
@@ -626,6 +634,7 @@ Result CScene_Spellbook::RenderSlots()
     const unsigned long L = GetSpellLevel(), A = GetArea();
     CGraphics_Texture* lpItems = hItemsTexture;
     SetWindowDrawStates(*lpSR);
+    int bIconStates = 0; // the items texture and blend 1 set, once, before the first icon
     for (unsigned long n = 0; n < NumSlots; ++n)
     {
         CDataBase_ItemCategory::CItem* v = nullptr;
@@ -637,8 +646,12 @@ Result CScene_Spellbook::RenderSlots()
         if (lpSlotControls[n] && lpItems && lpItems->GetTexture() &&
             GetIconCell(v->wIcon, static_cast<float>(lpItems->GetWidth()), static_cast<float>(lpItems->GetHeight()), k))
         {
-            lpSR->SetTexture(lpItems->GetTexture(), 0);
-            lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
+            if (!bIconStates)
+            {
+                bIconStates = 1;
+                lpSR->SetTexture(lpItems->GetTexture(), 0);
+                lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
+            }
             lpSR->AddTexturedAlphaQuad(lpSlotControls[n]->GetScreenX() + 2.0f, lpSlotControls[n]->GetScreenY() + 3.0f,
                                        50.0f, 50.0f, k.u0, k.v0, k.u1 - k.u0, k.v1 - k.v0, 1.0f);
         }

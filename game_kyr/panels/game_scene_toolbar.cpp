@@ -426,8 +426,11 @@ void CScene_Toolbar::RenderSlots()
             lpSR->AddTexturedAlphaQuad(lpSlots[p]->GetScreenX() + 2.0f, lpSlots[p]->GetScreenY() + 3.0f, kIconSize,
                                        kIconSize, k.u0, k.v0, k.u1 - k.u0, k.v1 - k.v0, 1.0f);
             kLast.dwIcons |= 1ul << p;
+            // Blend 1 is back for the next slot (it is already, after a
+            // bright icon).
+            if (bDim)
+                lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
         }
-        lpSR->SetRenderState(CGraphics_SpriteRenderer::RDS_BlendMode, 1);
     }
     float fTime = 0.0f, fAlpha = 0.0f;
     if (c->BeginItemGlowRender(fTime, fAlpha) == Res_Ok)
@@ -487,6 +490,8 @@ void CScene_Toolbar::RenderCooldowns()
     const int bTexture = lpTexture && lpTexture->GetTexture() && lpTexture->GetWidth() && lpTexture->GetHeight();
     if (bTexture)
         lpSR->SetTexture(lpTexture->GetTexture(), 0);
+    const float tw = bTexture ? static_cast<float>(lpTexture->GetWidth()) : 1.0f;
+    const float th = bTexture ? static_cast<float>(lpTexture->GetHeight()) : 1.0f;
     for (unsigned long p = 0; p < NumSlots; ++p)
     {
         if (!lpSlots[p])
@@ -524,7 +529,6 @@ void CScene_Toolbar::RenderCooldowns()
         kLast.dwFrames[p] = f;
         if (f == NoCooldownFrame || !bTexture)
             continue;
-        const float tw = static_cast<float>(lpTexture->GetWidth()), th = static_cast<float>(lpTexture->GetHeight());
         lpSR->AddTexturedAlphaQuad(lpSlots[p]->GetScreenX() + 2.0f, lpSlots[p]->GetScreenY() + 3.0f, 52.0f, 50.0f,
                                    (f % 8) * 64.0f / tw, (f / 8) * 64.0f / th, 64.0f / tw, 64.0f / th, 0.75f);
     }

@@ -2,7 +2,8 @@
 // drops by real clicks moving a shortcut across sets, a loot item refused
 // with the drag going on, the clicks that send nothing, a right click while
 // dragging, stored shortcuts out of range counting as empty, stack counts,
-// the cooldown frame, the reach of 20 units, and the end masks and lens
+// the cooldown frame, the reach of 20 units, a dimmed icon beside a bright
+// one by pixels, and the end masks and lens
 // near a hiding place by pixels, and each refresh holding health and faith
 // to the modified maxima of the moment.
 #include "game_test_panels.h"
@@ -261,6 +262,44 @@ TEST(Toolbar, CooldownFrameStacksReachAndMasks)
         // Every legendary item owned: 1000 and the plain (clear) masks.
         EXPECT_FLOAT_EQ(TB::LegendaryDistance(1507.0f, 1483.0f, [](unsigned long) { return true; }), 1000.0f);
         EXPECT_FLOAT_EQ(TB::LegendaryDistance(1507.0f, 1443.0f, [](unsigned long) { return false; }), 40.0f);
+        ClearShortcuts(k);
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+TEST(Toolbar, ADimmedIconDrawsDimAndTheNextIconBright)
+{
+    RunInGame([](CInGame& k) {
+        TB& t = Open(k);
+        ClearShortcuts(k);
+        ASSERT_TRUE(WaitFor(k, t.hItems));
+        CDataBase_CreatureData& d = *k.Data();
+        const int iKeptMana = d.iMana;
+        d.iMana = 1000000;
+        // Slot 0 a spell (an area-1 one has no target: dimmed), slot 1 a herb.
+        CDataBase_ItemInstance& kSpell = PutItem(k, 0, 30, 1);
+        kSpell.kSpellData.wIcon = 366;
+        PutItem(k, 1, 13, 1);
+        d.kShortcuts[0] = SDataBase_Shortcut(0, 0);
+        d.kShortcuts[1] = SDataBase_Shortcut(1, 0);
+        ASSERT_TRUE(t.lpSlots[0] && t.lpSlots[1]);
+        const auto Centre = [&](const std::vector<unsigned long>& px, int w, unsigned long p) {
+            return At(px, w, static_cast<int>(t.lpSlots[p]->GetScreenX()) + 27,
+                      static_cast<int>(t.lpSlots[p]->GetScreenY()) + 28);
+        };
+        unsigned long kSeen[2][2] = {};
+        for (unsigned short wArea : {1, 0})
+        {
+            kSpell.kSpellData.wArea = wArea;
+            int w = 0, h = 0;
+            const std::vector<unsigned long> px = Draw(k, [&] { t.RenderSlots(); }, &w, &h);
+            EXPECT_EQ(t.GetLastDraw().dwDimmed, wArea == 1 ? 1u : 0u);
+            EXPECT_EQ(t.GetLastDraw().dwIcons & 3u, 3u);
+            kSeen[wArea][0] = Centre(px, w, 0), kSeen[wArea][1] = Centre(px, w, 1);
+        }
+        EXPECT_GT(Near(kSeen[1][0], kSeen[0][0]), 8) << std::hex << kSeen[1][0] << " " << kSeen[0][0];
+        EXPECT_LE(Near(kSeen[1][1], kSeen[0][1]), 8) << std::hex << kSeen[1][1] << " " << kSeen[0][1];
+        d.iMana = iKeptMana;
         ClearShortcuts(k);
         k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
