@@ -54,6 +54,23 @@ double LoadThroughManager(CEngine_Animation_System& kAnimations, unsigned long& 
     return Now() - t0;
 }
 
+// The file's four graphs (design, logic, animations, destruction) loaded
+// from their blocks.
+void LoadGraphs(CFile_Parser& kParser, CDataBase_Creature::Graph (&kGraphs)[4])
+{
+    int iGraph = 0;
+    wchar_t szLine[Parser_LineSize];
+    while (kParser.GetBlockLine(szLine) == Res_Ok)
+    {
+        if (szLine[0] != L'a' || iGraph >= 4)
+            continue;
+        while (kParser.GetBlockLine(szLine) == Res_Ok)
+            if (RecognizeWord(L"addgraph:", szLine))
+                kGraphs[iGraph].Load(&kParser, nullptr);
+        ++iGraph;
+    }
+}
+
 // The bare work: the file read, and its four graphs loaded from their blocks.
 double LoadBare(unsigned long& dwSink)
 {
@@ -64,17 +81,7 @@ double LoadBare(unsigned long& dwSink)
         if (kParser.Load(Path(i).c_str(), 1) != Res_Ok)
             continue;
         CDataBase_Creature::Graph kGraphs[4];
-        int iGraph = 0;
-        wchar_t szLine[Parser_LineSize];
-        while (kParser.GetBlockLine(szLine) == Res_Ok)
-        {
-            if (szLine[0] != L'a' || iGraph >= 4)
-                continue;
-            while (kParser.GetBlockLine(szLine) == Res_Ok)
-                if (RecognizeWord(L"addgraph:", szLine))
-                    kGraphs[iGraph].Load(&kParser, nullptr);
-            ++iGraph;
-        }
+        LoadGraphs(kParser, kGraphs);
         for (CDataBase_Creature::Graph& g : kGraphs)
             dwSink += g.GetNumItems();
     }
@@ -120,17 +127,7 @@ SParts LoadParts(CEngine_Animation_System& kAnimations, unsigned long& dwSink)
             continue;
         Lap(SParts::Read);
         CDataBase_Creature::Graph kGraphs[4]; // design, logic, animations, destruction
-        int iGraph = 0;
-        wchar_t szLine[Parser_LineSize];
-        while (kParser.GetBlockLine(szLine) == Res_Ok)
-        {
-            if (szLine[0] != L'a' || iGraph >= 4)
-                continue;
-            while (kParser.GetBlockLine(szLine) == Res_Ok)
-                if (RecognizeWord(L"addgraph:", szLine))
-                    kGraphs[iGraph].Load(&kParser, nullptr);
-            ++iGraph;
-        }
+        LoadGraphs(kParser, kGraphs);
         Lap(SParts::Graphs);
         std::unique_ptr<CDataBase_Creature>& lpCreature = kTemplates[i % 8];
         if (!lpCreature)
