@@ -241,6 +241,17 @@ Result EM::_InitFromMemory_MeshOffset(SLoad& kLoad, unsigned long dwNode, CEM_En
         return Res_Error;
     const int bHasOffset = Arg(lpNode, L"offset") != nullptr;
     const int iOffset = ArgInt(lpNode, L"offset");
+    ModelRef hModel;
+    if (TGraphicsResourceManager<CGraphics_Model>* lpModels = _Models())
+        lpModels->CreateResource(hModel, szPath, 128, 3);
+    // The managed model's gizmo wins; the file is parsed into the scratch
+    // model only when that has none (every tree made from the graph would
+    // otherwise parse the whole model file again).
+    if (!bHasOffset || iOffset < 0 || (hModel.IsValid() && SetPositionFromGizmo(hModel, bHasOffset, iOffset, lpEntity->vsLocal)))
+    {
+        _CacheIfFirst(hFile);
+        return Res_Ok;
+    }
     CFile_Parser* lpParser = hFile;
     lpParser->SetOffset(0);
     mdlScratch.SetGraphicsSystem(GetGraphicsSystem());
@@ -250,13 +261,6 @@ Result EM::_InitFromMemory_MeshOffset(SLoad& kLoad, unsigned long dwNode, CEM_En
         SetPositionFromGizmo(&mdlScratch, bHasOffset, iOffset, lpEntity->vsLocal);
     }
     mdlScratch.Destroy();
-    if (TGraphicsResourceManager<CGraphics_Model>* lpModels = _Models())
-    {
-        ModelRef hModel;
-        lpModels->CreateResource(hModel, szPath, 128, 3);
-        if (hModel.IsValid())
-            SetPositionFromGizmo(hModel, bHasOffset, iOffset, lpEntity->vsLocal);
-    }
     return Res_Ok;
 }
 

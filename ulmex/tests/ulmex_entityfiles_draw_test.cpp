@@ -110,6 +110,12 @@ TEST_F(EntityFilesDraw, GizmoPlacementsFromLoadedModels)
     EXPECT_TRUE(Near(lpHinge->lpEntities->vsLocal.kPosition, CMath_Vector3(-1, 0, 0)));
     EXPECT_STREQ(lpHinge->lpEntities->GetName(), L"");
     EXPECT_GE(kManager.GetNumCachedFiles(), 2u); // the mesh-offset model and the composite file
+    // A second tree takes its placements from the cached model: the same.
+    TNode<EM::CEM_Entity>* lpAgain = LoadFile(L"entities\\prop.entity");
+    ASSERT_NE(lpAgain, nullptr);
+    ASSERT_NE(lpAgain->GetEntityComponentByName(L"hand"), nullptr);
+    EXPECT_TRUE(Near(lpAgain->GetEntityComponentByName(L"hand")->vsLocal.kPosition, CMath_Vector3(0, 0.5f, 0)));
+    kManager.DestroyEntity(lpAgain);
     kManager.DestroyEntity(lpTop);
 }
 

@@ -487,11 +487,19 @@ public:
     // tree left as it was. lpEntity is the CKyr_DynamicEntity (or null).
     Result UpdateEntity(const CDataBase_CreatureData* lpData, EntityNode** lppRoot, void* lpEntity,
                         CDataBase_Creature* lpTemplate);
+    // Dresses a creature whose tree was just made from its own template's
+    // graph and not touched since (a restored save record): where the
+    // rebuild would make that same tree again (no race and gender graph),
+    // the tree is kept and only dressed, else as UpdateEntity. Then the
+    // animation blending is reset, as the world's attachment service does.
+    Result DressSpawnedEntity(CKyr_DynamicEntity* lpEntity);
     // The rebuild alone: 0 and *lppRoot unchanged when there is no graph,
     // no node or nothing built; else the new tree (placement, animation set
     // and owner of the old one, which goes after its models are cached). 1.
     Result _UpdateEntityData(const CDataBase_CreatureData* lpData, EntityNode** lppRoot,
                              CKyr_DynamicEntity* lpEntity, CDataBase_Creature* lpTemplate);
+    Result _DressEntity(const CDataBase_CreatureData* lpData, EntityNode** lppRoot, void* lpEntity,
+                        CDataBase_Creature* lpTemplate, int bKeepSpawnedTree);
     Result _AddAttachments_Head(const CDataBase_CreatureData* lpData, EntityNode* lpNode);
     Result _AddAttachments_Hair(const CDataBase_CreatureData* lpData, EntityNode* lpNode);
     // "-skin" meshes take the skin colour, "-hair" meshes the hair colour,

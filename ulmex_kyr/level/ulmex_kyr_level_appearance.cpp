@@ -149,12 +149,59 @@ const wchar_t* Kyr_GetItemBone(unsigned long t, unsigned long dwSlot, int bSheat
 // ---------------------------------------------------------------------------
 // Rebuilding and dressing
 // ---------------------------------------------------------------------------
+namespace
+{
+// The template graph of a character's race and gender; the creature
+// template's own graph for the other races (the undead among them).
+TGraph<CSys_DataNode>* CharacterGraph(CKyr_Level& kLevel, const CDataBase_CreatureData* lpData,
+                                      CDataBase_Creature* lpTemplate)
+{
+    switch (lpData->cRace)
+    {
+        case Kyr_Race_Human:
+        case Kyr_Race_Danian:
+        case Kyr_Race_Elf:
+            if (lpData->cGender == Kyr_Gender_Male || lpData->cGender == Kyr_Gender_Female)
+                return &kLevel.GetCharacterTemplate(lpData->cGender);
+            return nullptr;
+        default: return lpTemplate ? &lpTemplate->GetEntityGraph() : nullptr;
+    }
+}
+} // namespace
+
 Result CKyr_Level::UpdateEntity(const CDataBase_CreatureData* lpData, EntityNode** lppRoot, void* lpEntity,
                                 CDataBase_Creature* lpTemplate)
 {
+    return _DressEntity(lpData, lppRoot, lpEntity, lpTemplate, 0);
+}
+
+Result CKyr_Level::DressSpawnedEntity(CKyr_DynamicEntity* lpEntity)
+{
+    if (!lpEntity || !lpEntity->hCreature.IsValid() || !lpEntity->GetCreatureData() || !lpEntity->lpEntity)
+        return Res_Error;
+    _DressEntity(lpEntity->GetCreatureData(), &lpEntity->lpEntity, lpEntity, lpEntity->hCreature, 1);
+    return ResetAnimationBlending(lpEntity, 1);
+}
+
+Result CKyr_Level::_DressEntity(const CDataBase_CreatureData* lpData, EntityNode** lppRoot, void* lpEntity,
+                                CDataBase_Creature* lpTemplate, int bKeepSpawnedTree)
+{
     if (!lpData || !lppRoot)
         return Res_Error;
-    if (_UpdateEntityData(lpData, lppRoot, static_cast<CKyr_DynamicEntity*>(lpEntity), lpTemplate) != Res_Ok)
+    // A tree spawned from the template's own graph is what the rebuild
+    // would make again: it is kept, and gets the head the rebuild adds.
+    const bool bKeep = bKeepSpawnedTree && lpTemplate && *lppRoot && (*lppRoot)->lpEntities &&
+                       CharacterGraph(*this, lpData, lpTemplate) == &lpTemplate->GetEntityGraph();
+    if (bKeep)
+    {
+        (*lppRoot)->CalculateAABB();
+        if (lpData->iHead != -1)
+            _AddAttachments_Head(lpData, *lppRoot);
+        ActivateEntity(*lppRoot, 0, nullptr);
+        if (lpEntity)
+            static_cast<CKyr_DynamicEntity*>(lpEntity)->Activate();
+    }
+    else if (_UpdateEntityData(lpData, lppRoot, static_cast<CKyr_DynamicEntity*>(lpEntity), lpTemplate) != Res_Ok)
     {
         // The old tree is kept as it was, already dressed: dressing it again
         // would hang every item and the hair on it twice.
@@ -178,26 +225,6 @@ Result CKyr_Level::UpdateEntity(const CDataBase_CreatureData* lpData, EntityNode
     ResetAnimationBlending(lpRoot, 1);
     return Res_Ok;
 }
-
-namespace
-{
-// The template graph of a character's race and gender; the creature
-// template's own graph for the other races (the undead among them).
-TGraph<CSys_DataNode>* CharacterGraph(CKyr_Level& kLevel, const CDataBase_CreatureData* lpData,
-                                      CDataBase_Creature* lpTemplate)
-{
-    switch (lpData->cRace)
-    {
-        case Kyr_Race_Human:
-        case Kyr_Race_Danian:
-        case Kyr_Race_Elf:
-            if (lpData->cGender == Kyr_Gender_Male || lpData->cGender == Kyr_Gender_Female)
-                return &kLevel.GetCharacterTemplate(lpData->cGender);
-            return nullptr;
-        default: return lpTemplate ? &lpTemplate->GetEntityGraph() : nullptr;
-    }
-}
-} // namespace
 
 Result CKyr_Level::_UpdateEntityData(const CDataBase_CreatureData* lpData, EntityNode** lppRoot,
                                      CKyr_DynamicEntity* lpEntity, CDataBase_Creature* lpTemplate)

@@ -398,12 +398,16 @@ CKyr_DynamicEntity* RestoreCreature(CKyr_Level& kLevel, const SEntityData& k, CK
 }
 
 // Rebuilds a restored creature's tree from its creature data (equipment,
-// head, hair, colours, scale) and activates it; only with a world.
-void DressRestored(CKyr_Level& kLevel, CKyr_DynamicEntity* lpEntity)
+// head, hair, colours, scale) and activates it; only with a world. A tree
+// spawned for this record and untouched since is dressed in place.
+void DressRestored(CKyr_Level& kLevel, CKyr_DynamicEntity* lpEntity, int bSpawnedTree)
 {
     if (!lpEntity || !kLevel.GetWorld())
         return;
-    Kyr_UpdateDynamicEntityAttachments(kLevel.GetWorld(), lpEntity->GetID());
+    if (bSpawnedTree)
+        kLevel.DressSpawnedEntity(lpEntity);
+    else
+        Kyr_UpdateDynamicEntityAttachments(kLevel.GetWorld(), lpEntity->GetID());
     if (lpEntity->lpEntity)
         kLevel.ActivateEntity(lpEntity->lpEntity, 0, nullptr);
 }
@@ -592,6 +596,10 @@ Result CKyr_Level::LoadDynamicEntityFromParser(CFile_Parser* lpParser, CFile_IOC
     // other block (and at the end, for a record without one) it is filled
     // from the template, as the spawn would have.
     CKyr_DynamicEntity* lpUnfilled = nullptr;
+    // The creature this record spawned while its tree is still the one made
+    // from the template: entity data, creature data and AI blocks leave the
+    // tree alone, anything else (a script, an effect) may not.
+    CKyr_DynamicEntity* lpSpawned = nullptr;
     CKyr_DynamicEntity::AINode* lpLastAI = nullptr;
     wchar_t szLine[Parser_LineSize];
     const wchar_t* r = nullptr;
@@ -605,14 +613,18 @@ Result CKyr_Level::LoadDynamicEntityFromParser(CFile_Parser* lpParser, CFile_IOC
             FillCreatureDataFromTemplate(lpUnfilled);
             lpUnfilled = nullptr;
         }
+        if (!Key(szLine, L"addentitydata:", r) && !Key(szLine, L"addcreaturenode:", r) &&
+            !Key(szLine, L"addainode:", r))
+            lpSpawned = nullptr;
         if (Key(szLine, L"adddynamicentitydata:", r))
         {
             CKyr_DynamicEntity* lpLoaded = LoadDynamicEntityData(*this, lpParser, lpUnfilled);
             // A second entity in one record: the first is left here, so it
             // is dressed now.
             if (lpLoaded && lpEntity && lpLoaded != lpEntity)
-                DressRestored(*this, lpEntity);
+                DressRestored(*this, lpEntity, 0);
             lpEntity = lpLoaded ? lpLoaded : lpEntity;
+            lpSpawned = lpLoaded && lpLoaded == lpUnfilled ? lpLoaded : nullptr;
         }
         else if (Key(szLine, L"addentitydata:", r))
             LoadEntityData(lpParser, lpEntity);
@@ -643,8 +655,11 @@ Result CKyr_Level::LoadDynamicEntityFromParser(CFile_Parser* lpParser, CFile_IOC
         FillCreatureDataFromTemplate(lpUnfilled);
     if (lpEntity)
     {
+        // A corpse's tree took its last pose: it is rebuilt, as before.
+        const CDataBase_CreatureData* lpData = lpEntity->GetCreatureData();
+        const int bKeepTree = lpEntity == lpSpawned && lpData && lpData->iHealth != 0;
         RestoreCorpse(*this, lpEntity);
-        DressRestored(*this, lpEntity);
+        DressRestored(*this, lpEntity, bKeepTree);
     }
     if (lpCallback)
         lpCallback->End();

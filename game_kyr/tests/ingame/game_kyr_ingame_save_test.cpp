@@ -13,6 +13,8 @@
 #include "ulmex_kyr_creatureemitter.h"
 #include "ulmex_kyr_database_creaturemanager.h"
 #include "ulmex_kyr_database_playerdata.h"
+#include "ulmex_entitymanager_components.h"
+#include "ulmex_entitymanager_entity.h"
 #include "ulmex_postprocessor.h"
 
 #include "core_file_parser.h"
@@ -165,6 +167,40 @@ void FrameOfColour(CInGame& k, DWORD dwColour)
     g->Present();
     k.g->GetPostProcessor()->LoadBackBufferInRenderTarget(1);
 }
+
+// A creature's tree as text: each entity node's name and local place, each
+// mesh's name, model, scale and first colour, depth first.
+void TreeText(TNode<CEngine_EntityManager::CEM_Entity>* lpNode, int iDepth, std::wstring& t)
+{
+    wchar_t sz[256];
+    for (; lpNode; lpNode = lpNode->lpNext)
+    {
+        const CMath_Vector3& p = lpNode->vsLocal.kPosition;
+        _snwprintf(sz, 256, L"%d %s (%.4f %.4f %.4f)\n", iDepth, lpNode->GetName(), p.x, p.y, p.z);
+        sz[255] = 0;
+        t += sz;
+        for (auto* m = lpNode->lpMeshes; m; m = m->lpNext)
+        {
+            const CMath_Color& c = m->clMaterialColor[0];
+            _snwprintf(sz, 256, L"%d  mesh %s %p (%.4f %.4f %.4f) (%.3f %.3f %.3f %.3f)\n", iDepth, m->GetName(),
+                       static_cast<void*>(m->hModel.IsValid() ? static_cast<CGraphics_Model*>(m->hModel) : nullptr),
+                       m->vScale.x, m->vScale.y, m->vScale.z, c.r, c.g, c.b, c.a);
+            sz[255] = 0;
+            t += sz;
+        }
+        TreeText(lpNode->lpEntities, iDepth + 1, t);
+    }
+}
+std::map<unsigned long long, std::wstring> Trees(CInGame& k)
+{
+    std::map<unsigned long long, std::wstring> kTrees;
+    CKyr_Level* l = k.Level();
+    for (unsigned long i = 0; i < l->GetNumDynamicEntities(); ++i)
+        if (CKyr_DynamicEntity* e = l->GetDynamicEntityByIndex(i))
+            if (e->lpEntity)
+                TreeText(e->lpEntity, 0, kTrees[e->GetID()]);
+    return kTrees;
+}
 } // namespace
 
 TEST(InGameSave, TheRoundTripRestoresTheWorldWithoutAReload)
@@ -234,6 +270,34 @@ TEST(InGameSave, TheRoundTripRestoresTheWorldWithoutAReload)
             nPresent += Exists(lpPath);
         EXPECT_GT(nPresent, 0);
         EXPECT_GE(lpCreatures->GetNumCreatedTemplates(), dwTemplates + static_cast<unsigned long>(nPresent));
+        DeleteFileW(kSave);
+        DeleteFileW(CKyrClient_SaveGameFile::ThumbnailPath(kSave).c_str());
+    });
+}
+
+// A load dresses each restored creature on the tree it was spawned with:
+// the trees equal what the full rebuild (the world's attachment service)
+// makes of the same records, and their records and places stay as loaded.
+TEST(InGameSave, LoadedCreaturesTreesEqualTheFullRebuild)
+{
+    RunInGame([](CInGame& k) {
+        Prepare(k);
+        ASSERT_EQ(k.g->_SaveGame(L"trees", kSave), 1);
+        ASSERT_EQ(k.g->_LoadGame(kSave), 1);
+        const std::map<unsigned long long, std::wstring> kLoaded = Trees(k);
+        const SWorldState kState = SWorldState::Of(k);
+        ASSERT_GE(kLoaded.size(), 2u);
+        for (const auto& e : kLoaded)
+            ASSERT_EQ(k.World()->UpdateDynamicEntityAttachments(e.first), Res_Ok) << e.first;
+        const std::map<unsigned long long, std::wstring> kRebuilt = Trees(k);
+        ASSERT_EQ(kRebuilt.size(), kLoaded.size());
+        for (const auto& e : kLoaded)
+        {
+            EXPECT_FALSE(e.second.empty()) << e.first;
+            // The rebuilt tree's model handles are the cached ones: equal.
+            EXPECT_EQ(kRebuilt.at(e.first), e.second) << e.first;
+        }
+        EXPECT_EQ(SWorldState::Of(k).Diff(kState), "");
         DeleteFileW(kSave);
         DeleteFileW(CKyrClient_SaveGameFile::ThumbnailPath(kSave).c_str());
     });
