@@ -345,9 +345,15 @@ int CScene_Game::_LaunchSpellMissiles(unsigned long long qwTarget, TGraph<CSys_D
         e->SetDestructionCallback(SpellMissileDestructionCallback, this);
         e->SetDestructionData(kData);
         e->SetReferenceID(qwTarget);
+        // The carried effect waits for the impact: a spell of damage alone
+        // has no time of its own and would run out at the missile's first
+        // tick, so that the hit did nothing.
         if (i == 0 && lpEffect)
             if (CKyr_DynamicEntity::EffectNode* lpNode = l->CreateDynamicEntityEffectData(e))
+            {
                 lpNode->kEffect = *lpEffect;
+                lpNode->dwExecutedUponDestruction = 1;
+            }
     }
     return 1;
 }

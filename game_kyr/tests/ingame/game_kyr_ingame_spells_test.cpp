@@ -413,6 +413,38 @@ TEST(InGameSpells, MissilesFlyHitOncePushByTierAndApplyTheEffect)
     });
 }
 
+// A spell of damage alone has no time (its effect ends at once on a
+// creature): the copy the first missile carries still lasts until the hit,
+// which takes the damage off the target.
+TEST(InGameSpells, AMissileCarriesADamageOnlyEffectUntilItsHit)
+{
+    RunInGame([](CInGame& k) {
+        CKyr_DynamicEntity* t = ingametest::AddCreature(k, 1);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->GetCreatureData()->SetHealth(60), Res_Ok);
+        const int iBefore = t->GetCreatureData()->GetHealth();
+        TGraph<CSys_DataNode> kGraph;
+        ASSERT_EQ(kGraph.LoadFromFile(V::GetAssetPath(6, V::Asset_Missile).c_str(), nullptr), Res_Ok);
+        CDataBase_Effect kEffect;
+        std::wcscpy(kEffect.szName, L"Damage");
+        kEffect.fTime = kEffect.fFullTime = 0.0f;
+        kEffect.kSubEffects[0] = {Sub_EffectDamage, 25, 25, 2};
+        const SDestructionData kData = {0, 1, 10, 2.5f, 5.5f, 0};
+        const size_t m = Missiles(k).size();
+        ASSERT_EQ(k.g->_LaunchSpellMissiles(t->GetID(), kGraph, k.World(), *k.Player()->GetVS(), &kEffect, kData,
+                                            V::MakeMissileNumber(1, 6)),
+                  1);
+        std::vector<CKyr_DynamicEntity*> kFlying = Missiles(k);
+        ASSERT_EQ(kFlying.size(), m + 6);
+        kFlying.erase(kFlying.begin(), kFlying.begin() + static_cast<long>(m));
+        for (int i = 0; i < 200 && kFlying[0]->IsActive(); ++i)
+            k.Tick();
+        ASSERT_FALSE(kFlying[0]->IsActive()) << "the first missile hit";
+        EXPECT_LT(t->GetCreatureData()->GetHealth(), iBefore) << "the hit took the carried damage off";
+        k.Level()->RemoveDynamicEntity(t->GetID());
+    });
+}
+
 // The aim keeps its axes where the direction is undefined (the point itself,
 // straight above); elsewhere the axes are orthonormal towards the point.
 TEST(InGameSpells, TheAimKeepsItsAxesWhereNoDirectionExists)
