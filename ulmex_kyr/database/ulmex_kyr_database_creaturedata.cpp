@@ -7,7 +7,6 @@
 #include <cstring>
 #include <cwchar>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -69,19 +68,12 @@ CDataBase_CreatureData::~CDataBase_CreatureData() {}
 
 namespace
 {
-static_assert(std::is_trivially_copyable<CDataBase_ItemInstance>::value, "slots are emptied by block moves");
-
-// Every slot a copy of one empty instance: the copies double from the first,
-// so that the 1,050 slots take a few long moves in place of 1,050 short ones.
+// Every slot reset on its own: a reset keeps the slot's spell level links,
+// so one empty slot cannot be copied over the others.
 template <size_t N> void EmptyAll(CDataBase_ItemInstance (&kSlots)[N])
 {
-    kSlots[0].Reset();
-    for (size_t dwDone = 1; dwDone < N;)
-    {
-        const size_t dwCount = dwDone < N - dwDone ? dwDone : N - dwDone;
-        std::memcpy(static_cast<void*>(kSlots + dwDone), static_cast<const void*>(kSlots), dwCount * sizeof(kSlots[0]));
-        dwDone += dwCount;
-    }
+    for (CDataBase_ItemInstance& k : kSlots)
+        k.Reset();
 }
 } // namespace
 

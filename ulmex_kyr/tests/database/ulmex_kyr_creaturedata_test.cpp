@@ -539,6 +539,41 @@ TEST(CreatureData, ReusedRecordEqualsFreshOne)
     }
 }
 
+// A reset empties every slot but keeps each slot's own spell level links, as
+// the item's reset does: slot 0's links are not spread over the others.
+TEST(CreatureData, ResetKeepsEachSlotsOwnLevelLinks)
+{
+    Record lpRecord = NewRecord();
+    CDataBase_CreatureData& k = *lpRecord;
+    typedef CDataBase_ItemInstance::CSpellData::SItemLink Link;
+    const auto Set = [](Link& l, unsigned long dwCategory, unsigned long dwVariation) {
+        l.dwCategory = dwCategory;
+        l.dwVariation = dwVariation;
+    };
+    const size_t dwLast = CDataBase_CreatureData::NumItems - 1;
+    Set(k.kItems[0].kSpellData.kLevelLinks[0], 33, 4);
+    k.kItems[0].wItemTemplate = 7;
+    Set(k.kItems[dwLast].kSpellData.kLevelLinks[1], 33, 2);
+    Set(k.kActiveItems[3].kSpellData.kLevelLinks[0], 33, 9);
+    k.kActiveItems[3].wItemTemplate = 8;
+    k.Reset();
+    const auto Pair = [](const CDataBase_ItemInstance& kItem, int i) {
+        const auto& l = kItem.kSpellData.kLevelLinks[i];
+        return std::make_pair(l.dwCategory, l.dwVariation);
+    };
+    const auto kNone = std::make_pair(0xFFFFFFFFul, 0xFFFFFFFFul);
+    EXPECT_EQ(Pair(k.kItems[0], 0), std::make_pair(33ul, 4ul));
+    EXPECT_EQ(Pair(k.kItems[dwLast], 1), std::make_pair(33ul, 2ul));
+    EXPECT_EQ(Pair(k.kActiveItems[3], 0), std::make_pair(33ul, 9ul));
+    EXPECT_EQ(k.kItems[0].wItemTemplate, CDataBase_ItemInstance::Empty);
+    EXPECT_EQ(k.kActiveItems[3].wItemTemplate, CDataBase_ItemInstance::Empty);
+    for (size_t i : {size_t(1), size_t(69), dwLast - 1})
+        EXPECT_EQ(Pair(k.kItems[i], 0), kNone) << "item slot " << i;
+    EXPECT_EQ(Pair(k.kItems[0], 1), kNone);
+    EXPECT_EQ(Pair(k.kActiveItems[0], 0), kNone);
+    EXPECT_EQ(Pair(k.kActiveItems[4], 0), kNone);
+}
+
 // The reader's numbers are those of the scanner, for short numbers read
 // without it and for everything it is left to (signs, blanks, long numbers,
 // words).
