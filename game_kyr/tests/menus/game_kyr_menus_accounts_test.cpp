@@ -257,6 +257,7 @@ TEST(AccountPage, LeavingTwiceWithinTheDelaySendsOneBack)
     p.kPage.MoveTime(0.2f, 0);
     Click(Named(p.kPage.GetWindow(), L"previous"));
     p.kPage.MoveTime(0.2f, 0);
+    Click(Named(p.kPage.GetWindow(), L"x"));
     EXPECT_TRUE(p.kParent.kCodes.empty());
     for (int i = 0; i < 10; ++i)
         p.kPage.MoveTime(0.1f, 0);

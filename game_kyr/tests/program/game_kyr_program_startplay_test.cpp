@@ -1,11 +1,13 @@
 // The account page in the running game system: the account music after the
-// menu's 2 s and its silence on leaving, and "next" leading from the menu
+// menu's 2 s and its silence on leaving (by the song list and heard in the
+// sound capture), and "next" leading from the menu
 // into the in-game scene with the player placed (the client gets the physics
 // system the in-game scene will hand it).
 #include "game_kyr_test_system.h"
 
 #include "game_kyr_test_accounts.h"
 #include "game_kyr_test_gui.h"
+#include "game_test_sound.h"
 
 #include "core_test_blocktext.h"
 
@@ -51,6 +53,19 @@ std::wstring Song(CAudio_System* lpAudio)
         lpAudio->GetSongFile(0, sz, 260);
     return sz;
 }
+
+// The capture with its right channel in the left one's place, for the tone
+// reader (which reads the left channel): the account song is a chord whose
+// right channel is a single tone of 246.94 Hz (tools/make_program_media.py:
+// sox gives the chord's notes to the channels in turn).
+std::string RightChannel(const std::string& kBytes)
+{
+    std::string k = kBytes;
+    for (size_t i = 0; i + 8 <= k.size(); i += 8)
+        k.replace(i, 4, kBytes, i + 4, 4);
+    return k;
+}
+const double kSongRightTone = 246.94;
 } // namespace
 
 TEST(AccountPageInTheGame, TheMusicStartsAfterTwoSecondsAndStopsOnLeaving)
@@ -76,6 +91,46 @@ TEST(AccountPageInTheGame, TheMusicStartsAfterTwoSecondsAndStopsOnLeaving)
         EXPECT_FALSE(m->kAccount.GetWindow()->IsVisible());
         EXPECT_TRUE(m->kMain.GetWindow()->IsVisible());
         EXPECT_EQ(m->GetPreview(), 0);
+    });
+}
+
+// The same on the sound device: silence until the page's clock passes 2 s,
+// then the song's own tone in the capture (the credits and console songs
+// have other right-channel tones), and silence at once after "x", while the
+// page still waits out its leave delay: a song faded out instead would
+// sound for seconds (a fade moves 0.1 a second). The page's clock is driven
+// by hand; the song fades in on the audio system's own clock.
+TEST(AccountPageInTheGame, TheSongIsHeardAfterTwoSecondsAndIsSilentAtOnceOnLeaving)
+{
+    const std::wstring kCapture = CapturePath();
+    if (kCapture.empty())
+        GTEST_SKIP() << "KYR_AUDIO_CAPTURE is not set";
+    RunGameSystem(800, 600, [&](CTestGameSystem& kSystem) {
+        CScene_MainMenu* m = Menu(kSystem);
+        kSystem.ActivateScene(1, 0, nullptr);
+        CAudio_System* lpAudio = kSystem.GetAudio();
+        ASSERT_NE(lpAudio, nullptr);
+        lpAudio->StopMusic();
+        lpAudio->RemoveAllSongs();
+        ASSERT_TRUE(soundtest::SilentWithin(kCapture, 20)) << "the device is silent before the page opens";
+        m->HandleMessage(&m->kMain, 1, 0, nullptr);
+        for (int i = 0; i < 19; ++i)
+            m->kAccount.MoveTime(0.1f, 0);
+        EXPECT_FALSE(HasSound(ListenToCapture(kCapture, 600))) << "nothing before 2 s";
+        m->kAccount.MoveTime(0.2f, 0);
+        std::string kHeard = soundtest::HeardWithin(kCapture, 15);
+        ASSERT_TRUE(HasSound(kHeard)) << "the song after 2 s";
+        kHeard += ListenToCapture(kCapture, 1500);
+        EXPECT_NEAR(CapturedToneFrequency(RightChannel(kHeard)), kSongRightTone, 4.0);
+        // Leaving: the next pieces of the capture fall silent (what the
+        // device had buffered may still sound in the first) and stay so.
+        gui_test::Click(gui_test::Named(m->kAccount.GetWindow(), L"x"));
+        EXPECT_TRUE(soundtest::SilentWithin(kCapture, 2)) << "silent at once";
+        EXPECT_FALSE(HasSound(ListenToCapture(kCapture, 600))) << "and stays silent";
+        EXPECT_TRUE(m->kAccount.GetWindow()->IsVisible()) << "before the leave delay ends";
+        for (int i = 0; i < 6; ++i)
+            m->kAccount.MoveTime(0.1f, 0);
+        EXPECT_FALSE(m->kAccount.GetWindow()->IsVisible());
     });
 }
 
