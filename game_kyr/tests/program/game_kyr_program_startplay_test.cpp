@@ -178,3 +178,39 @@ TEST(AccountPageInTheGame, NextEntersTheInGameSceneWithThePlayer)
         kPhysics.Destroy();
     });
 }
+
+// "next" on a world whose ".info" file could not be read (listed without a
+// folder): the map load fails with a log line, the in-game scene comes up on
+// an uninitialised world and runs its frames; nothing crashes.
+TEST(AccountPageInTheGame, NextOnAWorldWithoutAFolder)
+{
+    CAccounts kAccounts(L"program_accounts_nofolder");
+    RunGameSystem(800, 600, [&](CTestGameSystem& kSystem) {
+        CScene_MainMenu* m = Menu(kSystem);
+        kSystem.ActivateScene(1, 0, nullptr);
+        m->HandleMessage(&m->kMain, 1, 0, nullptr);
+        CSystemData* lpData = m->GetSystemData();
+        ASSERT_NE(lpData, nullptr);
+        ASSERT_NE(lpData->lpClient, nullptr);
+        m->kAccount.SetAccountFolder(kAccounts.kPath.c_str());
+        m->kAccount.Activate(0, nullptr);
+        CScene_ChooseServer::CWorldItem* lpWorld = m->kServerList.GetWorlds().Get(0);
+        ASSERT_NE(lpWorld, nullptr);
+        lpWorld->szFolder[0] = 0;
+        lpWorld->szName[0] = 0;
+        CPhysics_System kPhysics;
+        lpData->lpClient->SetPhysicsSystem(&kPhysics);
+        blocktext::LogCapture kLog;
+        gui_test::Click(gui_test::Named(m->kAccount.GetWindow(), L"next"));
+        const blocktext::Lines kLines = kLog.Finish();
+        EXPECT_TRUE(accounttest::HasLine(kLines, L"map index = 0"));
+        EXPECT_TRUE(accounttest::HasLine(kLines, L"failed to load world init data")) << "the log says why";
+        EXPECT_EQ(kSystem.GetActiveScene(), kSystem.GetScene(2));
+        EXPECT_FALSE(lpData->lpClient->GetWorld()->IsInitialized());
+        // The in-game scene runs its frames on the empty world.
+        for (int i = 0; i < 3; ++i)
+            kSystem.MoveTime();
+        lpData->DeleteClient();
+        kPhysics.Destroy();
+    });
+}
