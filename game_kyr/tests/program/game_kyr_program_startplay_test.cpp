@@ -66,6 +66,21 @@ std::string RightChannel(const std::string& kBytes)
     return k;
 }
 const double kSongRightTone = 246.94;
+
+// "newgame" on the main menu, then the account page opened on the scratch
+// accounts; the menu's system data, null without it or its client.
+CSystemData* OpenOnAccounts(CTestGameSystem& kSystem, const CAccounts& kAccounts)
+{
+    CScene_MainMenu* m = Menu(kSystem);
+    kSystem.ActivateScene(1, 0, nullptr);
+    m->HandleMessage(&m->kMain, 1, 0, nullptr);
+    CSystemData* lpData = m->GetSystemData();
+    if (!lpData || !lpData->lpClient)
+        return nullptr;
+    m->kAccount.SetAccountFolder(kAccounts.kPath.c_str());
+    m->kAccount.Activate(0, nullptr);
+    return lpData;
+}
 } // namespace
 
 TEST(AccountPageInTheGame, TheMusicStartsAfterTwoSecondsAndStopsOnLeaving)
@@ -139,13 +154,8 @@ TEST(AccountPageInTheGame, NextEntersTheInGameSceneWithThePlayer)
     CAccounts kAccounts(L"program_accounts_next");
     RunGameSystem(800, 600, [&](CTestGameSystem& kSystem) {
         CScene_MainMenu* m = Menu(kSystem);
-        kSystem.ActivateScene(1, 0, nullptr);
-        m->HandleMessage(&m->kMain, 1, 0, nullptr);
-        CSystemData* lpData = m->GetSystemData();
-        ASSERT_NE(lpData, nullptr);
-        ASSERT_NE(lpData->lpClient, nullptr) << "new game makes the client";
-        m->kAccount.SetAccountFolder(kAccounts.kPath.c_str());
-        m->kAccount.Activate(0, nullptr);
+        CSystemData* lpData = OpenOnAccounts(kSystem, kAccounts);
+        ASSERT_NE(lpData, nullptr) << "new game makes the client";
         ASSERT_EQ(m->kAccount.GetAccountList()->GetNumLines(), 1u);
         ASSERT_EQ(m->kAccount.GetAccountList()->GetSelectedLine(), 0u);
         // The built-in world, on the small level to keep the test short.
@@ -187,13 +197,8 @@ TEST(AccountPageInTheGame, NextOnAWorldWithoutAFolder)
     CAccounts kAccounts(L"program_accounts_nofolder");
     RunGameSystem(800, 600, [&](CTestGameSystem& kSystem) {
         CScene_MainMenu* m = Menu(kSystem);
-        kSystem.ActivateScene(1, 0, nullptr);
-        m->HandleMessage(&m->kMain, 1, 0, nullptr);
-        CSystemData* lpData = m->GetSystemData();
-        ASSERT_NE(lpData, nullptr);
-        ASSERT_NE(lpData->lpClient, nullptr);
-        m->kAccount.SetAccountFolder(kAccounts.kPath.c_str());
-        m->kAccount.Activate(0, nullptr);
+        CSystemData* lpData = OpenOnAccounts(kSystem, kAccounts);
+        ASSERT_NE(lpData, nullptr) << "new game makes the client";
         CScene_ChooseServer::CWorldItem* lpWorld = m->kServerList.GetWorlds().Get(0);
         ASSERT_NE(lpWorld, nullptr);
         lpWorld->szFolder[0] = 0;
