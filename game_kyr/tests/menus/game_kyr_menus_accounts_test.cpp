@@ -257,6 +257,7 @@ TEST(AccountPage, LeavingTwiceWithinTheDelaySendsOneBack)
     p.kPage.MoveTime(0.2f, 0);
     Click(Named(p.kPage.GetWindow(), L"previous"));
     p.kPage.MoveTime(0.2f, 0);
+    Click(Named(p.kPage.GetWindow(), L"x"));
     EXPECT_TRUE(p.kParent.kCodes.empty());
     for (int i = 0; i < 10; ++i)
         p.kPage.MoveTime(0.1f, 0);
@@ -493,6 +494,35 @@ TEST(WorldList, TheScanPutsTheBuiltInWorldFirstAndAddsTheLanguage)
     CScene_ChooseServer kBare;
     EXPECT_EQ(kBare.ScanWorlds(), static_cast<Result>(0));
     EXPECT_EQ(kBare.GetSelectedWorld(), nullptr);
+}
+
+// A ".info" file that cannot be opened (held by another program) still
+// counts as a world, with no name, folder or position, and the scan reads
+// the files after it.
+TEST(WorldList, AnUnreadableInfoFileIsListedEmptyAndTheScanGoesOn)
+{
+    CScratch kMaps(L"menus_worlds_held");
+    const std::wstring kHeld = kMaps.Make(L"a\\held.info");
+    const std::wstring kNext = kMaps.Make(L"b\\next.info");
+    WriteBytes(kHeld, Utf16FileBytes(L"mapname: Held\r\nstarting_position: 1 2 3\r\n"));
+    WriteBytes(kNext, Utf16FileBytes(L"mapname: Next\r\nstarting_position: 4 5 6\r\n"));
+    HANDLE hHold = CreateFileW(kHeld.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hHold, INVALID_HANDLE_VALUE);
+    CGuiHost h;
+    CScene_ChooseServer kPage;
+    kPage.SetWorldFolder(kMaps.kPath.c_str());
+    kPage.InitGui(h.Load(kWorldPage));
+    CloseHandle(hHold);
+    ASSERT_NE(kPage.GetList(), nullptr);
+    EXPECT_EQ(Lines(kPage.GetList()), (std::vector<std::wstring>{L"Tides of Ember", L"", L"Next"}));
+    ASSERT_EQ(kPage.GetWorlds().GetNumItems(), 3u);
+    const CScene_ChooseServer::CWorldItem* lpHeld = kPage.GetWorlds().Get(1);
+    EXPECT_STREQ(lpHeld->szName, L"");
+    EXPECT_STREQ(lpHeld->szFolder, L"");
+    EXPECT_EQ(lpHeld->vStart.x, 0.0f);
+    EXPECT_STREQ(kPage.GetWorlds().Get(2)->szFolder, L"menus_worlds_held\\b");
+    EXPECT_EQ(kPage.GetWorlds().Get(2)->vStart.z, 6.0f);
+    kPage.Destroy();
 }
 
 // Seeded, bounded: random ".info" texts (bytes, long lines, keywords with

@@ -271,6 +271,15 @@ TEST(StartPlay, ANewFemaleAndAPlayedMaleOnTheSmallLevel)
             EXPECT_NEAR(lpPlayer->GetVS()->kPosition.y, 6.0f, 1e-4f) << "1.0 above the start";
             EXPECT_NEAR(lpPlayer->GetVS()->kPosition.x, 60.0f, 1e-4f);
             EXPECT_NE(lpPlayer->dwFlags & 0x20u, 0u);
+            // The controller of radius 0.5 and height 1.0. (The group call
+            // finds no AI node on a player entity and changes nothing.)
+            if (lpPlayer->GetController().IsValid())
+            {
+                EXPECT_EQ(lpPlayer->GetController()->GetRadius(), 0.5f);
+                EXPECT_EQ(lpPlayer->GetController()->GetHeight(), 1.0f);
+            }
+            else
+                ADD_FAILURE() << "no physics controller for " << c.lpName;
             EXPECT_STREQ(lpPlayer->GetNameEx().Get(), c.lpName);
             CDataBase_CreatureData& d = *lpPlayer->GetCreatureData();
             EXPECT_STREQ(d.szName, c.lpName);
