@@ -302,6 +302,10 @@ class Screen:
     def mouse_move(self, x, y):
         # Without --sync, which waits for a motion that never comes when the
         # pointer is there already; the X server handles the events in order.
+        # xdotool would read a negative number as an option and fail with its
+        # usage text: a point off the screen means a window in a wrong place.
+        if x < 0 or y < 0:
+            raise DriverFailure("input", "mouse move to (%d, %d): the point lies off the screen" % (x, y))
         self.xdotool("mousemove", x, y)
 
     def click(self, x, y, button=1, count=1):
