@@ -112,12 +112,15 @@ def wait_play_undefeated(s, window, timeout=600):
     return ingame.steady_view(window)
 
 
-def beside_the_priest(s, window, health=None):
+def beside_the_priest(s, window, health=None, prepare=None):
     """A quick save of where the player is, then the prepared one beside
-    the war priest loaded; returns both names."""
+    the war priest (changed further by `prepare(s, name)`, when given)
+    loaded; returns both names."""
     base = ingame.quick_save(s, window, set())
     print("playthrough: the player's health in %s: %s" % (base, "/".join(player_health(s, base))))
     prepared = prepared_save(s, base, BESIDE, health)
+    if prepare:
+        prepare(s, prepared)
     quick_load(s, window, prepared)
     return base, prepared
 
@@ -154,20 +157,28 @@ def stage_creature_display_and_hit(s, number, shot, press):
     """Beside the war priest (a prepared quick save), the priest comes and
     strikes; a left click on him makes him the player's target: the
     creature display shows at the view's top with his name. His hits turn
-    the screen red (the log's combat lines), then the red fades. The player
-    runs off backwards until the display goes: a quick save then holds him
-    more than 20 m from the priest. The prepared save loaded again, the
-    target key chooses the nearest creature, the priest, and the display
+    the screen red (the log's combat lines), then the red fades. The
+    player runs off backwards until the display goes: a quick save then
+    holds him more than 20 m from the priest. The prepared save loaded
+    again (it carries the spells), the priest clicked once more, the
+    targeted spell cast at him from the toolbar takes a share of his health
+    (playthrough_spells.cast_at_priest). Loaded once more, the target key chooses the nearest creature, the priest, and the display
     shows his name again. The player's own quick save is loaded back."""
     window = ingame.in_play(s, press)
     window.mouse_move(*AWAY)
     seen = len(hits_on_player(s))
-    saves = beside_the_priest(s, window)
+    import playthrough_spells as spells
+    record = {}
+    saves = beside_the_priest(s, window, prepare=lambda s, name: spells.prepare_target_spell(s, name, record))
     try:
         click_priest(s, window, seen)
         shot(s, number, "creature_display", window)
         red_of_a_hit(s, number, shot, window, seen)
         walk_away_from_priest(s, number, shot, window, saves)
+        seen = len(hits_on_player(s))
+        world.load_again(s, window, saves[1])
+        click_priest(s, window, seen)
+        spells.cast_at_priest(s, number, shot, window, saves, record)
         world.load_again(s, window, saves[1])
         key_until(window, "Tab", lambda: creature_display(window) == "named", "the creature display with a name",
                   before=lambda: hudtexts.close_late_intro(window))
