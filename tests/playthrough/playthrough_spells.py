@@ -222,12 +222,19 @@ def cast_at_priest(s, number, shot, window, saves, record):
     by a click, in the prepared save the stage stands in (saves[1],
     prepare_target_spell): a click on toolbar slot 3 (again after the
     cooldown, until seen) starts its sweep and the cast shows around the
-    player. A quick save at once holds the use counted and the faith paid;
-    the priest's health gauge and saved health are printed beside."""
+    player; the missiles' hit takes a share off the priest's health gauge
+    on the creature display. A quick save at once holds the use counted,
+    the faith paid and the priest's health below what he had."""
     slot, spell = TARGET_SHORTCUTS[0]
     gauge = gauge_fill(window.grab())
     cast(s, None, window, slot, saved_position(s, saves[1]), "the targeted spell cast at the war priest from "
          "toolbar slot 3")
+    looks = []
+
+    def hurt():
+        looks.append(gauge_fill(window.grab()))
+        return looks[-1] < gauge - 0.15 and combat.creature_display(window) == "named"
+    wait_until(hurt, 10, "the targeted spell's hit to take a share off the war priest's health gauge (%.2f)" % gauge)
     after = world.quick_save_after(s, window, saves)
     shot(s, number, "toolbar_cast_target", window)
     try:
@@ -237,7 +244,8 @@ def cast_at_priest(s, number, shot, window, saves, record):
         combat.remove_save(s, after)
     cast_uses = SPELLS[spell][2]
     print("playthrough: the targeted spell cast at the war priest: his gauge %.2f -> %.2f, saved health %s; "
-          "faith %d of %d, uses %d" % (gauge, gauge_fill(window.grab()), health, mana, record["mana"], uses[spell]))
-    if uses[spell] <= cast_uses or not mana < record["mana"]:
-        raise DriverFailure("mismatch", "after the targeted cast the save holds uses %d (before %d) and faith %d of "
-                            "%d" % (uses[spell], cast_uses, mana, record["mana"]))
+          "faith %d of %d, uses %d" % (gauge, looks[-1], health, mana, record["mana"], uses[spell]))
+    # An unhurt creature's save line holds its health twice.
+    if uses[spell] <= cast_uses or not mana < record["mana"] or not health or not health[0] < health[1]:
+        raise DriverFailure("mismatch", "after the targeted cast the save holds uses %d (before %d), faith %d of "
+                            "%d and the priest's health %s" % (uses[spell], cast_uses, mana, record["mana"], health))
