@@ -189,9 +189,10 @@ def creature_health(s, name, creature):
 HEALTH_GAUGE = (700, 31, 980)
 GAUGE_FILL = (32, 192, 224)
 # The targeted spell's item level: its damage rune draws 5 L + rand() % 10 L
-# (20 to 59 at 4), clearly less than the war priest's 68 and clearly seen on
-# the gauge.
-TARGET_ITEM_LEVEL = 4
+# (15 to 44 at 3), clearly seen on the gauge and clearly less than the 56 of
+# 68 the war priest has left when it is cast (the hit must not kill him: his
+# display would go before the gauge is read).
+TARGET_ITEM_LEVEL = 3
 
 
 def gauge_fill(image):
