@@ -182,8 +182,6 @@ def creature_health(s, name, creature):
     return (int(m.group(1)), int(m.group(2))) if m else None
 
 
-
-
 # The creature display's health gauge (its row through the bar, x from its
 # left to its right end) and the gauge's fill colour.
 HEALTH_GAUGE = (700, 31, 980)
@@ -215,7 +213,6 @@ def prepare_target_spell(s, name, record):
     prepare_spells(s, name, record, TARGET_SHORTCUTS)
     slot = record["slots"][TARGET_SHORTCUTS[0][1]]
     world.write_save(s, name, set_item_level(combat.save_text(s, name), slot, TARGET_ITEM_LEVEL))
-
 
 
 def cast_at_priest(s, number, shot, window, saves, record):
