@@ -112,12 +112,15 @@ def wait_play_undefeated(s, window, timeout=600):
     return ingame.steady_view(window)
 
 
-def beside_the_priest(s, window, health=None):
+def beside_the_priest(s, window, health=None, prepare=None):
     """A quick save of where the player is, then the prepared one beside
-    the war priest loaded; returns both names."""
+    the war priest (changed further by `prepare(s, name)`, when given)
+    loaded; returns both names."""
     base = ingame.quick_save(s, window, set())
     print("playthrough: the player's health in %s: %s" % (base, "/".join(player_health(s, base))))
     prepared = prepared_save(s, base, BESIDE, health)
+    if prepare:
+        prepare(s, prepared)
     quick_load(s, window, prepared)
     return base, prepared
 
@@ -154,20 +157,28 @@ def stage_creature_display_and_hit(s, number, shot, press):
     """Beside the war priest (a prepared quick save), the priest comes and
     strikes; a left click on him makes him the player's target: the
     creature display shows at the view's top with his name. His hits turn
-    the screen red (the log's combat lines), then the red fades. The player
-    runs off backwards until the display goes: a quick save then holds him
-    more than 20 m from the priest. The prepared save loaded again, the
-    target key chooses the nearest creature, the priest, and the display
-    shows his name again. The player's own quick save is loaded back."""
+    the screen red (the log's combat lines), then the red fades. The
+    targeted spell cast at him from the toolbar (the prepared save carries
+    the spells) takes a share of his health
+    (playthrough_spells.cast_at_priest). The player runs off backwards
+    until the display goes: a quick save then holds him more than 20 m from
+    the priest. The prepared save loaded again, the target key chooses the
+    nearest creature, the priest, and the display shows his name again.
+    The player's own quick save is loaded back."""
     window = ingame.in_play(s, press)
     window.mouse_move(*AWAY)
     seen = len(hits_on_player(s))
-    saves = beside_the_priest(s, window)
+    import playthrough_spells as spells
+    record = {}
+    saves = beside_the_priest(s, window, prepare=lambda s, name: spells.prepare_target_spell(s, name, record))
     try:
         click_priest(s, window, seen)
         shot(s, number, "creature_display", window)
         red_of_a_hit(s, number, shot, window, seen)
+        spells.cast_at_priest(s, number, shot, window, saves, record)
         walk_away_from_priest(s, number, shot, window, saves)
+        # The prepared save holds no priest: it is loaded again only out of
+        # his sector's reach (out_of_spawn_reach), so that he spawns again.
         world.load_again(s, window, saves[1])
         key_until(window, "Tab", lambda: creature_display(window) == "named", "the creature display with a name",
                   before=lambda: hudtexts.close_late_intro(window))
@@ -245,11 +256,45 @@ DISPLAY_REACH = 20.0
 PRIEST_CREATURE = "combat\\war_priest.creature"
 
 
+# The game keeps the sectors around the player's own active (3 x 3 of
+# 16 squares each) and spawns an emitter's creature as its sector becomes
+# active; a load deletes every creature and keeps the active sectors. The
+# war priest's emitter (tools/make_sample_level.py, `COMBAT_EMITTERS`:
+# 0.9583, 0.375 of the level) lies just inside sector column 22.
+SECTOR = 16 * SQUARE
+PRIEST_EMITTER = (1152.0 * 0.9583, 384.0 * 0.375)
+MORE_RUNNING = 10
+
+
+def in_spawn_reach(place):
+    """Whether the priest's emitter sector is among the active sectors
+    around a player at (x, y, z)."""
+    return all(abs(int(p // SECTOR) - int(e // SECTOR)) <= 1 for p, e in zip((place[0], place[2]), PRIEST_EMITTER))
+
+
+def out_of_spawn_reach(s, window, saves, there):
+    """The player runs on backwards, a second at a time, until a quick
+    save holds him where the priest's sector is no longer active: the
+    prepared save (which holds no priest) loaded then spawns him again."""
+    for _ in range(MORE_RUNNING):
+        if not in_spawn_reach(there):
+            return there
+        world.run_back(s, window, 1.0)
+        after = world.quick_save_after(s, window, saves)
+        try:
+            _, there = ingame.read_save(s, after)
+        finally:
+            remove_save(s, after)
+    raise DriverFailure("mismatch", "after %d s more of running the player at %s is still within the active "
+                        "sectors around the war priest's emitter" % (MORE_RUNNING, there))
+
+
 def walk_away_from_priest(s, number, shot, window, saves):
     """The player runs off backwards, a second at a time, until the
     creature display goes (it shows on through the first steps, the priest
     chasing); a quick save after holds him beyond the display's reach of
-    the priest (the display does not hide early)."""
+    the priest (the display does not hide early). He runs on out of the
+    priest's sector's reach (out_of_spawn_reach)."""
     steps = []
 
     def gone():
@@ -275,6 +320,8 @@ def walk_away_from_priest(s, number, shot, window, saves):
     if apart <= DISPLAY_REACH:
         raise DriverFailure("mismatch", "the creature display went with the player %.1f m from the war priest "
                             "(him at %s, the priest at %s)" % (apart, there, priest))
+    there = out_of_spawn_reach(s, window, saves, there)
+    print("playthrough: the player at %.1f, %.1f, out of the priest's sector's reach" % (there[0], there[2]))
 
 
 def creature_place(s, name, creature):

@@ -4,10 +4,13 @@ data when used) put into the bag of a prepared quick save, with toolbar
 shortcuts to the caster's and the ward's; a click on the first slot and the
 key of the second cast them. Each cast shows around the player (the casting
 pose, hands and shockwaves) and starts its slot's cooldown sweep; a quick
-save after holds both uses counted and the faith paid."""
+save after holds both uses counted and the faith paid. The targeted one
+is cast at the war priest in the `creature_display_and_hit` stage
+(cast_at_priest)."""
 import re
 
 from kyr_driver import DriverFailure, compare_images, wait_until
+import game_program as game
 import playthrough_combat as combat
 import playthrough_ingame as ingame
 import playthrough_panels as panels
@@ -17,11 +20,15 @@ from playthrough_menu import AWAY, crop
 TOOLBAR = ingame.HUD["toolbar"][1]
 SPELL_CATEGORY = 30
 # (icon, area, use count): the caster's spell at level 1 (row 0), the
-# ward at level 5 (row 22), the target's at level 12 (row 6, carried only:
-# it needs a chosen creature within reach).
+# ward at level 5 (row 22), the target's at level 12 (row 6, cast at a
+# chosen creature within reach: cast_at_priest).
 SPELLS = [(396, "caster", 0), (436, "area", 100), (402, "targetcreature", 20000)]
-# The toolbar slots the first two are put on (0 clicked, 1 by its key).
+# The toolbar slots the first two are put on (0 clicked, 1 by its key):
+# (toolbar slot, spell) each.
 CAST_SLOTS = (0, 1)
+CAST_SHORTCUTS = ((0, 0), (1, 1))
+# The targeted spell's shortcut, cast at the war priest by a click.
+TARGET_SHORTCUTS = ((2, 2),)
 SLOT_KEYS = {1: "gui_toolbar_use_item_2"}
 # The view around the player's feet and head, in pixels from his place.
 AROUND_PLAYER = (-160, -260, 320, 300)
@@ -59,10 +66,9 @@ def set_spell(text, slot, icon, area, uses):
     return text[:start] + block + text[end:]
 
 
-def prepare_spells(s, name, record):
-    """The spells in the bag's first free slots, shortcuts of the toolbar
-    slots to the first two and the faith full (its limit kept in the
-    record)."""
+def prepare_spells(s, name, record, shortcuts=CAST_SHORTCUTS):
+    """The spells in the bag's first free slots, the toolbar's shortcuts
+    (slot, spell) and the faith full (its limit kept in the record)."""
     size, held = world.bag_slots(s, name)
     free = [k for k in range(size) if k not in held][:len(SPELLS)]
     if len(free) < len(SPELLS):
@@ -77,7 +83,7 @@ def prepare_spells(s, name, record):
     mana = re.compile(r"\n(\t*)setmana: -?\d+ (-?\d+)(\r?)\n").search(text, start, end)
     record["mana"] = int(mana.group(2))
     lines = "".join("%sshortcut: %d 0 %d%s\n" % (mana.group(1), p, free[i], mana.group(3))
-                    for i, p in enumerate(CAST_SLOTS))
+                    for p, i in shortcuts)
     text = text[:mana.start() + 1] + "%ssetmana: %d %d%s\n" % (
         mana.group(1), record["mana"], record["mana"], mana.group(3)) + lines + text[mana.end():]
     world.write_save(s, name, text)
@@ -161,3 +167,83 @@ def cast_from_toolbar(s, number, shot, press, window, saves):
         print("playthrough: two spells cast from the toolbar; faith %d of %d, uses %s" % (mana, record["mana"], uses))
     finally:
         combat.remove_save(s, name)
+
+
+def creature_health(s, name, creature):
+    """The two values of the "sethealth:" line of the first creature of a
+    template in a save (its health first), None when the save holds
+    none."""
+    text = combat.save_text(s, name)
+    at = text.lower().find(creature.lower(), max(0, text.find("creatures:")))
+    if at < 0:
+        return None
+    end = text.find("adddynamicentity:", at)
+    m = re.compile(r"sethealth: (-?\d+) (-?\d+)").search(text, at, end if end > 0 else len(text))
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+# The creature display's health gauge (its row through the bar, x from its
+# left to its right end) and the gauge's fill colour.
+HEALTH_GAUGE = (700, 31, 980)
+GAUGE_FILL = (32, 192, 224)
+# The targeted spell's item level: its damage rune draws 5 L + rand() % 10 L
+# (15 to 44 at 3), clearly seen on the gauge and clearly less than the 56 of
+# 68 the war priest has left when it is cast (the hit must not kill him: his
+# display would go before the gauge is read).
+TARGET_ITEM_LEVEL = 3
+
+
+def gauge_fill(image):
+    """The share of the creature display's health gauge that is filled
+    (its last fill-coloured pixel; the gauge's text sits over its middle)."""
+    left, y, right = HEALTH_GAUGE
+    filled = [x for x in range(left, right) if game.near(image.getpixel((x, y))[:3], GAUGE_FILL, 24)]
+    return (max(filled) - left + 1) / float(right - left) if filled else 0.0
+
+
+def set_item_level(text, slot, level):
+    start, end = item_block(text, slot)
+    block = re.sub(r"(\n\t*level: )-?\d+", lambda m: m.group(1) + str(level), text[start:end], count=1)
+    return text[:start] + block + text[end:]
+
+
+def prepare_target_spell(s, name, record):
+    """The spells in a prepared save's bag, toolbar slot 3 the targeted
+    one's shortcut, that one at item level TARGET_ITEM_LEVEL."""
+    prepare_spells(s, name, record, TARGET_SHORTCUTS)
+    slot = record["slots"][TARGET_SHORTCUTS[0][1]]
+    world.write_save(s, name, set_item_level(combat.save_text(s, name), slot, TARGET_ITEM_LEVEL))
+
+
+def cast_at_priest(s, number, shot, window, saves, record):
+    """The targeted spell cast from the toolbar at the war priest, chosen
+    by a click, in the prepared save the stage stands in (saves[1],
+    prepare_target_spell): a click on toolbar slot 3 (again after the
+    cooldown, until seen) starts its sweep and the cast shows around the
+    player; the missiles' hit takes a share off the priest's health gauge
+    on the creature display. A quick save at once holds the use counted,
+    the faith paid and the priest's health below what he had."""
+    slot, spell = TARGET_SHORTCUTS[0]
+    gauge = gauge_fill(window.grab())
+    cast(s, None, window, slot, saved_position(s, saves[1]), "the targeted spell cast at the war priest from "
+         "toolbar slot 3")
+    looks = []
+
+    def hurt():
+        looks.append(gauge_fill(window.grab()))
+        return looks[-1] < gauge - 0.15 and combat.creature_display(window) == "named"
+    wait_until(hurt, 10, "the targeted spell's hit to take a share off the war priest's health gauge (%.2f)" % gauge)
+    after = world.quick_save_after(s, window, saves)
+    shot(s, number, "toolbar_cast_target", window)
+    try:
+        mana, uses = saved_spells(s, after, record["slots"])
+        health = creature_health(s, after, combat.PRIEST_CREATURE)
+    finally:
+        combat.remove_save(s, after)
+    cast_uses = SPELLS[spell][2]
+    print("playthrough: the targeted spell cast at the war priest: his gauge %.2f -> %.2f, saved health %s; "
+          "faith %d of %d, uses %d" % (gauge, looks[-1], health, mana, record["mana"], uses[spell]))
+    # An unhurt creature's save line holds its health twice.
+    if uses[spell] <= cast_uses or not mana < record["mana"] or not health or not health[0] < health[1]:
+        raise DriverFailure("mismatch", "after the targeted cast the save holds uses %d (before %d), faith %d of "
+                            "%d and the priest's health %s" % (uses[spell], cast_uses, mana, record["mana"], health))
