@@ -15,9 +15,12 @@
 #include "ulmex_kyr_database_config.h"
 #include "ulmex_sortrenderer.h"
 
+#include "core_effects_system.h"
 #include "core_graphics_system.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -35,6 +38,9 @@ struct CCursorSwitch : CGraphics_System
         lpGraphics->*(&CCursorSwitch::m_dHardwareCursor) = dValue;
     }
 };
+
+int Red(unsigned long c) { return static_cast<int>((c >> 16) & 0xFF); }
+int Green(unsigned long c) { return static_cast<int>((c >> 8) & 0xFF); }
 
 // The control indexes of the page windows that are visible (a window in its
 // hide transition counts as hidden: the GUI's next steps hide it).
@@ -458,6 +464,299 @@ TEST(MainMenu, ThePreviewDrawsTheRaysOfTheSet)
                 ++nBrighter;
         }
         EXPECT_GT(nBrighter, kWith.size() / 50) << "pixels lit by the rays: " << nBrighter;
+    });
+}
+
+namespace
+{
+// The preview as the game shows it, its pages hidden, for the drawn tests.
+CLevel* StartPreview(SMenuRun& r)
+{
+    r.lpMenu->GetWindow()->SetPosition(0, 0, 800, 600);
+    r.lpSystem->SetGraphicsRenderingPassFlags(0, 1);
+    r.lpSystem->SetUsePostProcessing(1);
+    r.lpMenu->HandleMessage(&r.lpMenu->kMain, 1, 0, nullptr);
+    for (unsigned long n = 0; n < M::NumPages; ++n)
+        if (CG_Window* lpPage = r.lpMenu->GetPageWindow(n))
+            lpPage->Hide();
+    return r.lpMenu->GetLevel();
+}
+
+// The pixels of two frames whose colours differ by more than 40 in a channel.
+std::vector<size_t> ChangedPixels(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b)
+{
+    std::vector<size_t> k;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        for (int c = 0; c < 24; c += 8)
+            if (std::abs(static_cast<int>((a[i] >> c) & 0xFF) - static_cast<int>((b[i] >> c) & 0xFF)) > 40)
+            {
+                k.push_back(i);
+                break;
+            }
+    return k;
+}
+
+// A still particle of the atlas cell at p in the layer: size 10 (world
+// half-axes 0.3), ten seconds of life, white, fully opaque.
+CEffects_System::CEffects_Particle* AddStillParticle(CEffects_System* fx, CEffects_System::CEffects_Layer* lpLayer,
+                                                     const CMath_Vector3& p, unsigned long dwFlags,
+                                                     unsigned long dwCell)
+{
+    CEffects_System::CEffects_Particle* lpParticle = fx->Add_Particle(lpLayer);
+    if (!lpParticle)
+        return nullptr;
+    lpParticle->Reset();
+    lpParticle->kPosition = p;
+    lpParticle->fSize = 10.0f;
+    lpParticle->fWidthFactor = lpParticle->fHeightFactor = 1.0f;
+    lpParticle->fInverseLife = 0.1f;
+    lpParticle->fRemainingLife = 10.0f;
+    lpParticle->fOpacity = 1.0f;
+    lpParticle->kColor = CMath_Color(1.0f, 1.0f, 1.0f, 1.0f);
+    lpParticle->dwRenderFlags = dwFlags;
+    lpParticle->dwAtlasCell = dwCell;
+    return lpParticle;
+}
+
+// The screen square a particle of world half-size h at p covers under the
+// camera: left, top, right, bottom in pixels.
+struct SScreenSquare
+{
+    int x0, y0, x1, y1;
+    bool Holds(int x, int y, int dMargin) const
+    {
+        return x >= x0 - dMargin && x <= x1 + dMargin && y >= y0 - dMargin && y <= y1 + dMargin;
+    }
+};
+SScreenSquare ScreenSquare(CGraphics_Camera kCamera, const CMath_Vector3& p, float h, int w, int hgt)
+{
+    const CMath_Vector3 c = PushInMatrix(p, kCamera.GetCameraMatrix());
+    const CMath_Vector3 e = PushInMatrix(p + kCamera.GetRight() * h, kCamera.GetCameraMatrix());
+    const float fHalf = std::fabs(e.x - c.x) * 0.5f * static_cast<float>(w);
+    const float x = (c.x + 1.0f) * 0.5f * static_cast<float>(w), y = (1.0f - c.y) * 0.5f * static_cast<float>(hgt);
+    return SScreenSquare{static_cast<int>(x - fHalf), static_cast<int>(y - fHalf), static_cast<int>(x + fHalf),
+                         static_cast<int>(y + fHalf)};
+}
+} // namespace
+
+// The preview draws every layer of the effects system through its two
+// particle materials: an alpha-blended particle in the first layer and an
+// additive one in the last change the frame inside their squares, and
+// nowhere else; the frame without them is the set alone again.
+TEST(MainMenu, ThePreviewDrawsItsParticleLayersThroughBothMaterials)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        ASSERT_EQ(r.lpSystem->GetGraphics()->InitShaderFragments(L"shaders\\fragments", 1, 0), Res_Ok);
+        CLevel* lpLevel = StartPreview(r);
+        ASSERT_NE(lpLevel, nullptr);
+        lpLevel->SetCharacterShown(0);
+        CEffects_System* fx = r.lpSystem->GetGraphics()->GetEffectsSystem();
+        ASSERT_NE(fx, nullptr);
+        ASSERT_GE(fx->GetNumLayers(), 2u);
+        for (unsigned long i = 0; i < fx->GetNumLayers(); ++i)
+            fx->Remove_Particles(fx->GetLayer(i));
+        fx->SetAmbientColor(CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
+        IDirect3DDevice9* d = r.lpSystem->GetGraphics()->GetDevice();
+        int w = 0, h = 0;
+        // The materials and the set stream in: frames until both particle
+        // materials have their shaders and the floor shows (at most 10 s).
+        auto Ready = [&] {
+            for (unsigned long i = 0; i < 2; ++i)
+                if (!r.lpMenu->GetParticleMaterial(i) || !r.lpMenu->GetParticleMaterial(i)->GetPS())
+                    return false;
+            return !gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 560), 0x141416, 6);
+        };
+        for (int i = 0; i < 200 && !Ready(); ++i)
+        {
+            r.lpSystem->MoveTime();
+            Sleep(50);
+        }
+        ASSERT_TRUE(Ready()) << "the particle materials load";
+        r.lpSystem->MoveTime();
+        const std::vector<unsigned long> kWithout = graphics_test::ReadBackBuffer(d, &w, &h);
+        // Cell 31 of the atlas is a magenta dot (1, 0, 0.5), cell 992 a
+        // green one (0, 1, 0.5).
+        const CMath_Vector3 kAt[2] = {CMath_Vector3(-0.6f, 1.4f, 0.8f), CMath_Vector3(0.6f, 1.4f, 0.8f)};
+        ASSERT_NE(AddStillParticle(fx, fx->GetLayer(0), kAt[0], 0, 31), nullptr);
+        ASSERT_NE(AddStillParticle(fx, fx->GetLayer(fx->GetNumLayers() - 1), kAt[1], ERF_AdditiveBlend, 992), nullptr);
+        r.lpSystem->MoveTime();
+        const std::vector<unsigned long> kWith = graphics_test::ReadBackBuffer(d, &w, &h);
+        SScreenSquare kSquare[2];
+        for (int i = 0; i < 2; ++i)
+            kSquare[i] = ScreenSquare(r.lpMenu->GetPreviewCamera(), kAt[i], 0.3f, w, h);
+        // Changed: nearly all of each square, little of the ring of 30
+        // pixels around it (the slow sway of the camera moves an edge or two
+        // by a pixel, the banner waves), little of the whole frame.
+        size_t nIn[2] = {0, 0}, nRing[2] = {0, 0}, nOutside = 0;
+        for (size_t i : ChangedPixels(kWithout, kWith))
+        {
+            const int x = static_cast<int>(i % static_cast<size_t>(w)), y = static_cast<int>(i / static_cast<size_t>(w));
+            const int n = kSquare[0].Holds(x, y, 4) ? 0 : kSquare[1].Holds(x, y, 4) ? 1 : -1;
+            if (n >= 0)
+                ++nIn[n];
+            else
+                ++nOutside;
+            for (int k = 0; k < 2 && n < 0; ++k)
+                nRing[k] += kSquare[k].Holds(x, y, 30);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            const SScreenSquare& q = kSquare[i];
+            const size_t nArea = static_cast<size_t>((q.x1 - q.x0) * (q.y1 - q.y0));
+            const size_t nRingArea = static_cast<size_t>((q.x1 - q.x0 + 60) * (q.y1 - q.y0 + 60)) - nArea;
+            EXPECT_GT(nIn[i] * 10, nArea * 8) << "particle " << i << " in " << q.x0 << "," << q.y0 << " - " << q.x1
+                                              << "," << q.y1;
+            EXPECT_LT(nRing[i] * 20, nRingArea) << "around particle " << i;
+        }
+        EXPECT_LT(nOutside * 100, kWith.size()) << "pixels changed away from the particles";
+        // Each keeps the colour of its cell at its centre: the alpha one more
+        // red than green, the additive one more green than red.
+        auto Centre = [&](int n) {
+            const SScreenSquare& q = kSquare[n];
+            return kWith[static_cast<size_t>((q.y0 + q.y1) / 2) * static_cast<size_t>(w) + (q.x0 + q.x1) / 2];
+        };
+        EXPECT_GT(Red(Centre(0)), Green(Centre(0)) + 40) << std::hex << Centre(0);
+        EXPECT_GT(Green(Centre(1)), Red(Centre(1)) + 40) << std::hex << Centre(1);
+        // Over the grey floor (low in the squares) the blended one covers it,
+        // the additive one adds to it: the floor's red stays in it.
+        auto Low = [&](const std::vector<unsigned long>& v, int n) {
+            const SScreenSquare& q = kSquare[n];
+            return v[static_cast<size_t>(q.y1 - 12) * static_cast<size_t>(w) + (q.x0 + q.x1) / 2];
+        };
+        ASSERT_GT(Red(Low(kWithout, 1)), 60) << "the floor is under both squares " << std::hex << Low(kWithout, 1);
+        EXPECT_LT(Green(Low(kWith, 0)), 30) << std::hex << Low(kWith, 0);
+        EXPECT_NEAR(Red(Low(kWith, 1)), Red(Low(kWithout, 1)), 24) << std::hex << Low(kWith, 1);
+        EXPECT_GT(Green(Low(kWith, 1)), Green(Low(kWithout, 1)) + 40) << std::hex << Low(kWith, 1);
+        // Off again: the set alone in their squares.
+        for (unsigned long i = 0; i < fx->GetNumLayers(); ++i)
+            fx->Remove_Particles(fx->GetLayer(i));
+        r.lpSystem->MoveTime();
+        size_t nLeft = 0;
+        for (size_t i : ChangedPixels(kWithout, graphics_test::ReadBackBuffer(d, &w, &h)))
+        {
+            const int x = static_cast<int>(i % static_cast<size_t>(w)), y = static_cast<int>(i / static_cast<size_t>(w));
+            nLeft += kSquare[0].Holds(x, y, 4) || kSquare[1].Holds(x, y, 4);
+        }
+        EXPECT_LT(nLeft * 10, nIn[0] + nIn[1]) << "particle pixels left";
+    });
+}
+
+namespace
+{
+// The box around the pixels that turned near white between two frames
+// (every channel 200 or more, and one of them 60 brighter than before).
+struct SBox
+{
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    size_t n = 0;
+};
+SBox WhitenedBox(const std::vector<unsigned long>& kBefore, const std::vector<unsigned long>& kAfter, int w)
+{
+    SBox b;
+    for (size_t i = 0; i < kAfter.size() && i < kBefore.size(); ++i)
+    {
+        const unsigned long c = kAfter[i], o = kBefore[i];
+        int bWhite = 1, bBrighter = 0;
+        for (int s = 0; s < 24; s += 8)
+        {
+            const int v = static_cast<int>((c >> s) & 0xFF), u = static_cast<int>((o >> s) & 0xFF);
+            bWhite &= v >= 200;
+            bBrighter |= v > u + 60;
+        }
+        if (!bWhite || !bBrighter)
+            continue;
+        const int x = static_cast<int>(i % static_cast<size_t>(w)), y = static_cast<int>(i / static_cast<size_t>(w));
+        b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+        ++b.n;
+    }
+    return b;
+}
+} // namespace
+
+// The character's caption is drawn in white over the processed scene at
+// twice the small font's size, centred on the view with its top at y 200.
+TEST(MainMenu, TheCaptionIsCentredWithItsTopAtTwoHundred)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        CLevel* lpLevel = StartPreview(r);
+        ASSERT_NE(lpLevel, nullptr);
+        lpLevel->SetCharacterShown(1);
+        IDirect3DDevice9* d = r.lpSystem->GetGraphics()->GetDevice();
+        int w = 0, h = 0;
+        lpLevel->GetCaption().Write(L"%s", L"");
+        r.lpSystem->MoveTime();
+        const std::vector<unsigned long> kBare = graphics_test::ReadBackBuffer(d, &w, &h);
+        lpLevel->GetCaption().Write(L"%s", L"HHHHHHHH");
+        // The font streams in: frames until the caption shows (at most 10 s).
+        SBox b;
+        for (int i = 0; i < 200 && b.n < 100; ++i)
+        {
+            r.lpSystem->MoveTime();
+            b = WhitenedBox(kBare, graphics_test::ReadBackBuffer(d, &w, &h), w);
+            if (b.n < 100)
+                Sleep(50);
+        }
+        ASSERT_GE(b.n, 100u) << "caption pixels";
+        EXPECT_GE(b.y0, 200) << "nothing above its top";
+        EXPECT_LE(b.y0, 214) << "the letters start at its top";
+        EXPECT_LT(b.y1, 250);
+        EXPECT_NEAR((b.x0 + b.x1) / 2.0, 400.0, 3.0) << b.x0 << " - " << b.x1;
+        // Twice the size: eight capitals of the 13-point font are wider
+        // than 100 pixels and taller than 14.
+        EXPECT_GT(b.x1 - b.x0, 100);
+        EXPECT_GT(b.y1 - b.y0, 14);
+        // Without a shown character, no caption.
+        lpLevel->SetCharacterShown(0);
+        r.lpSystem->MoveTime();
+        r.lpSystem->MoveTime();
+        const SBox kHidden = WhitenedBox(kBare, graphics_test::ReadBackBuffer(d, &w, &h), w);
+        EXPECT_LT(kHidden.n, 10u);
+    });
+}
+
+// The set's spring system (a banner of cloth) is drawn in its material: with
+// its mesh kind taken away the banner's pixels change, and the level draws
+// no spring mesh.
+TEST(MainMenu, ThePreviewDrawsTheSpringMeshesOfTheSet)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        CLevel* lpLevel = StartPreview(r);
+        ASSERT_NE(lpLevel, nullptr);
+        ASSERT_NE(lpLevel->GetSceneEntity(), nullptr);
+        lpLevel->SetCharacterShown(0);
+        CEngine_EntityManager::CEM_Entity_SpringSystem* lpSpring = nullptr;
+        std::function<void(CEngine_EntityManager::CEM_Entity*)> Find = [&](CEngine_EntityManager::CEM_Entity* e) {
+            for (; e && !lpSpring; e = static_cast<CKyr_Level::EntityNode*>(e)->lpNext)
+            {
+                if (e->lpSpringSystems)
+                    lpSpring = e->lpSpringSystems;
+                Find(e->lpEntities);
+            }
+        };
+        Find(lpLevel->GetSceneEntity());
+        ASSERT_NE(lpSpring, nullptr) << "the set's banner";
+        ASSERT_TRUE(lpSpring->hSpring.IsValid());
+        IDirect3DDevice9* d = r.lpSystem->GetGraphics()->GetDevice();
+        int w = 0, h = 0;
+        // Its material streams in: frames until it has its shaders and the
+        // banner is drawn (at most 10 s).
+        for (int i = 0; i < 200 && !(lpSpring->hMaterial.IsValid() && lpSpring->hMaterial->GetPS() &&
+                                     lpLevel->GetNumDrawnSprings() == 1);
+             ++i)
+        {
+            r.lpSystem->MoveTime();
+            Sleep(50);
+        }
+        ASSERT_EQ(lpLevel->GetNumDrawnSprings(), 1u);
+        r.lpSystem->MoveTime();
+        const std::vector<unsigned long> kWith = graphics_test::ReadBackBuffer(d, &w, &h);
+        const unsigned long dwKind = lpSpring->hSpring.dwIndex;
+        lpSpring->hSpring.dwIndex = 0xFFFFFFFF;
+        r.lpSystem->MoveTime();
+        EXPECT_EQ(lpLevel->GetNumDrawnSprings(), 0u);
+        const std::vector<unsigned long> kWithout = graphics_test::ReadBackBuffer(d, &w, &h);
+        lpSpring->hSpring.dwIndex = dwKind;
+        EXPECT_GT(ChangedPixels(kWith, kWithout).size(), kWith.size() / 500) << "the banner's pixels";
     });
 }
 
