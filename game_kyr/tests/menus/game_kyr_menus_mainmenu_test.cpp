@@ -482,17 +482,31 @@ CLevel* StartPreview(SMenuRun& r)
     return r.lpMenu->GetLevel();
 }
 
-// The pixels of two frames whose colours differ by more than 40 in a channel.
-std::vector<size_t> ChangedPixels(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b)
+// The pixels of frame b (w pixels wide) that differ by more than 40 in a
+// channel from every pixel of frame a within r pixels: an edge that the
+// camera's slow sway moved by up to r pixels does not count.
+std::vector<size_t> ChangedPixels(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b, int w,
+                                  int r)
 {
-    std::vector<size_t> k;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    auto Differ = [](unsigned long p, unsigned long q) {
         for (int c = 0; c < 24; c += 8)
-            if (std::abs(static_cast<int>((a[i] >> c) & 0xFF) - static_cast<int>((b[i] >> c) & 0xFF)) > 40)
-            {
+            if (std::abs(static_cast<int>((p >> c) & 0xFF) - static_cast<int>((q >> c) & 0xFF)) > 40)
+                return true;
+        return false;
+    };
+    std::vector<size_t> k;
+    const int h = w > 0 ? static_cast<int>(std::min(a.size(), b.size()) / static_cast<size_t>(w)) : 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            bool bChanged = true;
+            for (int v = std::max(0, y - r); bChanged && v <= std::min(h - 1, y + r); ++v)
+                for (int u = std::max(0, x - r); bChanged && u <= std::min(w - 1, x + r); ++u)
+                    bChanged = Differ(b[i], a[static_cast<size_t>(v) * static_cast<size_t>(w) + static_cast<size_t>(u)]);
+            if (bChanged)
                 k.push_back(i);
-                break;
-            }
+        }
     return k;
 }
 
@@ -527,6 +541,10 @@ struct SScreenSquare
     {
         return x >= x0 - dMargin && x <= x1 + dMargin && y >= y0 - dMargin && y <= y1 + dMargin;
     }
+    size_t Area(int dMargin) const
+    {
+        return static_cast<size_t>((x1 - x0 + 2 * dMargin) * (y1 - y0 + 2 * dMargin));
+    }
 };
 SScreenSquare ScreenSquare(CGraphics_Camera kCamera, const CMath_Vector3& p, float h, int w, int hgt)
 {
@@ -540,9 +558,10 @@ SScreenSquare ScreenSquare(CGraphics_Camera kCamera, const CMath_Vector3& p, flo
 } // namespace
 
 // The preview draws every layer of the effects system through its two
-// particle materials: an alpha-blended particle in the first layer and an
-// additive one in the last change the frame inside their squares, and
-// nowhere else; the frame without them is the set alone again.
+// particle materials: an alpha-blended particle in the first layer covers
+// the floor in its cell's colour, an additive one in the last adds its
+// colour to the floor, each inside its own square and nowhere around it;
+// the frame without them is the set alone again.
 TEST(MainMenu, ThePreviewDrawsItsParticleLayersThroughBothMaterials)
 {
     RunMenu(800, 600, [](SMenuRun& r) {
@@ -553,18 +572,31 @@ TEST(MainMenu, ThePreviewDrawsItsParticleLayersThroughBothMaterials)
         CEffects_System* fx = r.lpSystem->GetGraphics()->GetEffectsSystem();
         ASSERT_NE(fx, nullptr);
         ASSERT_GE(fx->GetNumLayers(), 2u);
-        for (unsigned long i = 0; i < fx->GetNumLayers(); ++i)
-            fx->Remove_Particles(fx->GetLayer(i));
+        auto Clear = [&] {
+            for (unsigned long i = 0; i < fx->GetNumLayers(); ++i)
+                fx->Remove_Particles(fx->GetLayer(i));
+        };
+        Clear();
         fx->SetAmbientColor(CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
         IDirect3DDevice9* d = r.lpSystem->GetGraphics()->GetDevice();
         int w = 0, h = 0;
-        // The materials and the set stream in: frames until both particle
-        // materials have their shaders and the floor shows (at most 10 s).
+        // The floor fills the lower part of the view once all its tiles are
+        // drawn: hardly a pixel of the cleared scene below y 400.
+        auto SetShown = [&](const std::vector<unsigned long>& v) {
+            if (v.size() < 600 * static_cast<size_t>(w))
+                return false;
+            size_t nClear = 0;
+            for (size_t i = 400 * static_cast<size_t>(w); i < 600 * static_cast<size_t>(w); ++i)
+                nClear += gui_test::Near(v[i], 0x141416, 6);
+            return nClear * 100 < 200 * static_cast<size_t>(w);
+        };
+        // The materials stream in: frames until both particle materials have
+        // their shaders (at most 10 s).
         auto Ready = [&] {
             for (unsigned long i = 0; i < 2; ++i)
                 if (!r.lpMenu->GetParticleMaterial(i) || !r.lpMenu->GetParticleMaterial(i)->GetPS())
                     return false;
-            return !gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 560), 0x141416, 6);
+            return true;
         };
         for (int i = 0; i < 200 && !Ready(); ++i)
         {
@@ -572,23 +604,32 @@ TEST(MainMenu, ThePreviewDrawsItsParticleLayersThroughBothMaterials)
             Sleep(50);
         }
         ASSERT_TRUE(Ready()) << "the particle materials load";
-        r.lpSystem->MoveTime();
-        const std::vector<unsigned long> kWithout = graphics_test::ReadBackBuffer(d, &w, &h);
         // Cell 31 of the atlas is a magenta dot (1, 0, 0.5), cell 992 a
         // green one (0, 1, 0.5).
         const CMath_Vector3 kAt[2] = {CMath_Vector3(-0.6f, 1.4f, 0.8f), CMath_Vector3(0.6f, 1.4f, 0.8f)};
-        ASSERT_NE(AddStillParticle(fx, fx->GetLayer(0), kAt[0], 0, 31), nullptr);
-        ASSERT_NE(AddStillParticle(fx, fx->GetLayer(fx->GetNumLayers() - 1), kAt[1], ERF_AdditiveBlend, 992), nullptr);
-        r.lpSystem->MoveTime();
-        const std::vector<unsigned long> kWith = graphics_test::ReadBackBuffer(d, &w, &h);
+        // A frame without the particles and the next with them, taken again
+        // until both show the set (while materials are rebuilt a frame can
+        // show the cleared scene alone): at most 200 pairs.
+        std::vector<unsigned long> kWithout, kWith;
+        for (int i = 0; i < 200 && !(SetShown(kWithout) && SetShown(kWith)); ++i)
+        {
+            Clear();
+            r.lpSystem->MoveTime();
+            kWithout = graphics_test::ReadBackBuffer(d, &w, &h);
+            ASSERT_NE(AddStillParticle(fx, fx->GetLayer(0), kAt[0], 0, 31), nullptr);
+            ASSERT_NE(AddStillParticle(fx, fx->GetLayer(fx->GetNumLayers() - 1), kAt[1], ERF_AdditiveBlend, 992),
+                      nullptr);
+            r.lpSystem->MoveTime();
+            kWith = graphics_test::ReadBackBuffer(d, &w, &h);
+        }
+        ASSERT_TRUE(SetShown(kWithout) && SetShown(kWith)) << "the set is drawn";
         SScreenSquare kSquare[2];
         for (int i = 0; i < 2; ++i)
             kSquare[i] = ScreenSquare(r.lpMenu->GetPreviewCamera(), kAt[i], 0.3f, w, h);
         // Changed: nearly all of each square, little of the ring of 30
-        // pixels around it (the slow sway of the camera moves an edge or two
-        // by a pixel, the banner waves), little of the whole frame.
+        // pixels around it, little of the whole frame (the banner waves).
         size_t nIn[2] = {0, 0}, nRing[2] = {0, 0}, nOutside = 0;
-        for (size_t i : ChangedPixels(kWithout, kWith))
+        for (size_t i : ChangedPixels(kWithout, kWith, w, 3))
         {
             const int x = static_cast<int>(i % static_cast<size_t>(w)), y = static_cast<int>(i / static_cast<size_t>(w));
             const int n = kSquare[0].Holds(x, y, 4) ? 0 : kSquare[1].Holds(x, y, 4) ? 1 : -1;
@@ -602,37 +643,37 @@ TEST(MainMenu, ThePreviewDrawsItsParticleLayersThroughBothMaterials)
         for (int i = 0; i < 2; ++i)
         {
             const SScreenSquare& q = kSquare[i];
-            const size_t nArea = static_cast<size_t>((q.x1 - q.x0) * (q.y1 - q.y0));
-            const size_t nRingArea = static_cast<size_t>((q.x1 - q.x0 + 60) * (q.y1 - q.y0 + 60)) - nArea;
-            EXPECT_GT(nIn[i] * 10, nArea * 8) << "particle " << i << " in " << q.x0 << "," << q.y0 << " - " << q.x1
-                                              << "," << q.y1;
-            EXPECT_LT(nRing[i] * 20, nRingArea) << "around particle " << i;
+            EXPECT_GT(nIn[i] * 10, q.Area(0) * 8) << "particle " << i << " in " << q.x0 << "," << q.y0 << " - " << q.x1
+                                                  << "," << q.y1;
+            EXPECT_LT(nRing[i] * 20, q.Area(30) - q.Area(0)) << "around particle " << i;
         }
         EXPECT_LT(nOutside * 100, kWith.size()) << "pixels changed away from the particles";
         // Each keeps the colour of its cell at its centre: the alpha one more
         // red than green, the additive one more green than red.
-        auto Centre = [&](int n) {
+        auto At = [&](const std::vector<unsigned long>& v, int n, int dLow) {
             const SScreenSquare& q = kSquare[n];
-            return kWith[static_cast<size_t>((q.y0 + q.y1) / 2) * static_cast<size_t>(w) + (q.x0 + q.x1) / 2];
+            const int y = dLow ? q.y1 - 12 : (q.y0 + q.y1) / 2;
+            return v[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>((q.x0 + q.x1) / 2)];
         };
-        EXPECT_GT(Red(Centre(0)), Green(Centre(0)) + 40) << std::hex << Centre(0);
-        EXPECT_GT(Green(Centre(1)), Red(Centre(1)) + 40) << std::hex << Centre(1);
+        EXPECT_GT(Red(At(kWith, 0, 0)), Green(At(kWith, 0, 0)) + 40) << std::hex << At(kWith, 0, 0);
+        EXPECT_GT(Green(At(kWith, 1, 0)), Red(At(kWith, 1, 0)) + 40) << std::hex << At(kWith, 1, 0);
         // Over the grey floor (low in the squares) the blended one covers it,
         // the additive one adds to it: the floor's red stays in it.
-        auto Low = [&](const std::vector<unsigned long>& v, int n) {
-            const SScreenSquare& q = kSquare[n];
-            return v[static_cast<size_t>(q.y1 - 12) * static_cast<size_t>(w) + (q.x0 + q.x1) / 2];
-        };
-        ASSERT_GT(Red(Low(kWithout, 1)), 60) << "the floor is under both squares " << std::hex << Low(kWithout, 1);
-        EXPECT_LT(Green(Low(kWith, 0)), 30) << std::hex << Low(kWith, 0);
-        EXPECT_NEAR(Red(Low(kWith, 1)), Red(Low(kWithout, 1)), 24) << std::hex << Low(kWith, 1);
-        EXPECT_GT(Green(Low(kWith, 1)), Green(Low(kWithout, 1)) + 40) << std::hex << Low(kWith, 1);
+        ASSERT_GT(Red(At(kWithout, 1, 1)), 60) << "the floor under the squares " << std::hex << At(kWithout, 1, 1);
+        EXPECT_LT(Green(At(kWith, 0, 1)), 30) << std::hex << At(kWith, 0, 1);
+        EXPECT_NEAR(Red(At(kWith, 1, 1)), Red(At(kWithout, 1, 1)), 24) << std::hex << At(kWith, 1, 1);
+        EXPECT_GT(Green(At(kWith, 1, 1)), Green(At(kWithout, 1, 1)) + 40) << std::hex << At(kWith, 1, 1);
         // Off again: the set alone in their squares.
-        for (unsigned long i = 0; i < fx->GetNumLayers(); ++i)
-            fx->Remove_Particles(fx->GetLayer(i));
-        r.lpSystem->MoveTime();
+        std::vector<unsigned long> kOff;
+        Clear();
+        for (int i = 0; i < 200 && !SetShown(kOff); ++i)
+        {
+            r.lpSystem->MoveTime();
+            kOff = graphics_test::ReadBackBuffer(d, &w, &h);
+        }
+        ASSERT_TRUE(SetShown(kOff));
         size_t nLeft = 0;
-        for (size_t i : ChangedPixels(kWithout, graphics_test::ReadBackBuffer(d, &w, &h)))
+        for (size_t i : ChangedPixels(kWithout, kOff, w, 3))
         {
             const int x = static_cast<int>(i % static_cast<size_t>(w)), y = static_cast<int>(i / static_cast<size_t>(w));
             nLeft += kSquare[0].Holds(x, y, 4) || kSquare[1].Holds(x, y, 4);
@@ -756,7 +797,7 @@ TEST(MainMenu, ThePreviewDrawsTheSpringMeshesOfTheSet)
         EXPECT_EQ(lpLevel->GetNumDrawnSprings(), 0u);
         const std::vector<unsigned long> kWithout = graphics_test::ReadBackBuffer(d, &w, &h);
         lpSpring->hSpring.dwIndex = dwKind;
-        EXPECT_GT(ChangedPixels(kWith, kWithout).size(), kWith.size() / 500) << "the banner's pixels";
+        EXPECT_GT(ChangedPixels(kWith, kWithout, w, 3).size(), kWith.size() / 500) << "the banner's pixels";
     });
 }
 
