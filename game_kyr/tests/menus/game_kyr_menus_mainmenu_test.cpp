@@ -17,6 +17,7 @@
 
 #include "core_effects_system.h"
 #include "core_graphics_system.h"
+#include "core_system_streamer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -326,6 +327,58 @@ TEST(MainMenu, TheFirstFrameShowsTheSplashAcrossTheWidth)
         r.lpMenu->HandleMessage(&r.lpMenu->kMain, 1, 0, nullptr);
         r.lpSystem->MoveTime();
         EXPECT_FALSE(gui_test::Near(frame_test::ReadBackBufferPixel(*r.lpSystem, 20, 20), 0x304020));
+    });
+}
+
+// The loading line ("Loading n:m" at (10, H - 50), half transparent) is
+// drawn only while the streamer holds buffers; the version line below it
+// always. A paused streamer keeps a request queued until it goes on.
+TEST(MainMenu, TheLoadingLineShowsOnlyWhileTheStreamerHoldsBuffers)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        r.lpMenu->GetWindow()->SetPosition(0, 0, 800, 600);
+        r.lpMenu->kMain.GetWindow()->Hide();
+        CSys_Streamer* lpStreamer = r.lpSystem->GetStreamer();
+        // Lit pixels (red above 100: the splash and the cleared frame have
+        // less) of a text row: the loading line's y 548..565, the version
+        // line's 568..590.
+        IDirect3DDevice9* d = r.lpSystem->GetGraphics()->GetDevice();
+        auto Lit = [&](int y0, int y1) {
+            int w = 0, h = 0, n = 0;
+            const std::vector<unsigned long> v = graphics_test::ReadBackBuffer(d, &w, &h);
+            for (int y = y0; y <= y1 && y < h; ++y)
+                for (int x = 10; x < 300 && x < w; ++x)
+                    n += ((v[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] >> 16) & 0xFF) >
+                         100;
+            return n;
+        };
+        auto Idle = [&] {
+            return lpStreamer->GetNumBuffersInStreamedList() == 0 && lpStreamer->GetNumBuffersInLoadedList() == 0 &&
+                   !lpStreamer->IsBusy();
+        };
+        // The menu's own files stream in first: frames until the streamer
+        // is idle and the version line shows (at most 10 s).
+        for (int i = 0; i < 200 && !(Idle() && Lit(568, 590) > 20); ++i)
+        {
+            r.lpSystem->MoveTime();
+            Sleep(50);
+        }
+        ASSERT_TRUE(Idle());
+        r.lpSystem->MoveTime();
+        EXPECT_GT(Lit(568, 590), 20) << "the version line";
+        EXPECT_LT(Lit(548, 565), 3) << "no loading line while idle";
+        lpStreamer->SetPause(1);
+        ASSERT_EQ(lpStreamer->StreamBuffer(L"textures\\white.tga", 3), Res_Ok);
+        ASSERT_EQ(lpStreamer->GetNumBuffersInStreamedList(), 1u);
+        r.lpSystem->MoveTime();
+        EXPECT_GT(Lit(548, 565), 20) << "the loading line while a request waits";
+        EXPECT_GT(Lit(568, 590), 20);
+        lpStreamer->SetPause(0);
+        for (int i = 0; i < 200 && !Idle(); ++i)
+            Sleep(10);
+        ASSERT_TRUE(Idle());
+        r.lpSystem->MoveTime();
+        EXPECT_LT(Lit(548, 565), 3) << "gone once the request is served";
     });
 }
 
