@@ -122,7 +122,7 @@ CLevel::CLevel()
     : lpAnimation(nullptr), bRotateLeft(0), bRotateRight(0), bZoom(0), lpSounds{}, bCharacterShown(0),
       fCharacterScale(1.0f), dwPlayed{}, dwNumPlayed(0), dwSpringSteps(0), dwRebuilds(0), lpCharacter(nullptr),
       lpColorMeshes{}, cColorKinds{}, dwNumColorMeshes(NoColorList), lpSceneEntity(nullptr), lpHead(nullptr),
-      lpRayObject(nullptr), dwRayQuads(0)
+      kSpringObjects(&kSpringRenderer), lpRayObject(nullptr), dwRayQuads(0), dwDrawnSprings(0)
 {
     kCamera.SetViewport(1600.0f, 1200.0f);
     kCamera.LookAt(CMath_Vector3(0.0f, 2.0f, 3.0f), CMath_Vector3(0.0f, 1.2f, 0.0f));
@@ -145,7 +145,9 @@ Result CLevel::Create(CGraphics_System* lpGraphics, CAudio_System* lpAudio, CKyr
     lpAnimation = lpAnimationSystem;
     if (lpGraphics)
     {
+        kSpringRenderer.Create(lpGraphics);
         kSprings.Create(lpGraphics);
+        kSprings.SetRenderer(&kSpringObjects);
         kRayRenderer.Create(lpGraphics);
         if (lpGraphics->GetMaterialManager())
             lpGraphics->GetMaterialManager()->CreateResource(hBeam, kBeamMaterial, 0, 3);
@@ -222,6 +224,8 @@ Result CLevel::Destroy()
     for (CAudio_Sound*& lpSound : lpSounds)
         lpSound = nullptr;
     CKyr_Level::Destroy();
+    kSprings.SetRenderer(nullptr);
+    kSpringRenderer.Destroy();
     return kSprings.Destroy();
 }
 
@@ -451,7 +455,7 @@ Result CLevel::PreprocessLights(CGraphics_Camera*, CKyr_Lightmapper* lpLightmapp
     return Res_Ok;
 }
 
-Result CLevel::Render(SSceneRenderData* lpData, int bCharacter, int bScene, int)
+Result CLevel::Render(SSceneRenderData* lpData, int bCharacter, int bScene, int bSprings)
 {
     if (!lpData)
         return Res_Error;
@@ -459,6 +463,50 @@ Result CLevel::Render(SSceneRenderData* lpData, int bCharacter, int bScene, int)
         RenderChain(lpCharacter, lpData, 2);
     if (bScene == 1)
         RenderChain(lpSceneEntity, lpData, 1);
+    if (bSprings == 1)
+        RenderSprings(lpData);
+    return Res_Ok;
+}
+
+namespace
+{
+// Draws the spring meshes of a chain of entities and their children.
+void DrawSpringChain(EM::CEM_Entity* lpNode, SSceneRenderData* lpData, CGraphics_PolygonRenderer* lpRenderer,
+                     unsigned long& dwDrawn)
+{
+    for (; lpNode; lpNode = static_cast<CKyr_Level::EntityNode*>(lpNode)->lpNext)
+    {
+        for (auto* s = lpNode->lpSpringSystems; s; s = s->lpNext)
+        {
+            if (!s->hSpring.IsValid())
+                continue;
+            s->hSpring.UpdateOnNextFrame();
+            s->hSpring.GetSpringSystem()->Update(s->hSpring);
+            auto* lpSpring = dynamic_cast<CPhysics_SpringSystem_PolygonObject*>(s->hSpring.GetRenderableObject());
+            CGraphics_PolygonRenderer::CRenderableObject* lpObject = lpSpring ? lpSpring->GetPolygonObject() : nullptr;
+            if (!lpObject || !s->hMaterial.IsValid())
+                continue;
+            lpObject->SetMaterial(s->hMaterial);
+            const CMath_VectorSpace& vs = *s->GetGlobalVectorSpace();
+            lpData->kModelMatrix = MatrixScale(s->vScale) * vs.GetModelMatrix() * MatrixTranslate(vs.kPosition);
+            if (lpRenderer->RenderObject(lpData, lpObject) == Res_Ok)
+                ++dwDrawn;
+        }
+        DrawSpringChain(lpNode->lpEntities, lpData, lpRenderer, dwDrawn);
+    }
+}
+} // namespace
+
+Result CLevel::RenderSprings(SSceneRenderData* lpData)
+{
+    dwDrawnSprings = 0;
+    CGraphics_System* lpGraphics = GetGraphicsSystem();
+    if (!lpData || !lpGraphics)
+        return Res_Ok;
+    kSprings.ClearAllMeshUpdateFlags();
+    const CMath_Matrix4x4 kSaved = lpData->kModelMatrix;
+    DrawSpringChain(lpSceneEntity, lpData, &kSpringRenderer, dwDrawnSprings);
+    lpData->kModelMatrix = kSaved;
     return Res_Ok;
 }
 
@@ -487,6 +535,7 @@ Result CLevel::RenderShadowCascade(SSceneRenderData* lpData, CEngine_ShadowRende
         }
         lpGraphics->EndStandardVBRendering();
     }
+    RenderSprings(lpData);
     return lpSorter->End();
 }
 
@@ -569,9 +618,17 @@ Result CLevel::RenderRays(SSceneRenderData* lpData)
     return Res_Ok;
 }
 
-Result CLevel::Invalidate() { return kRayRenderer.Invalidate(); }
+Result CLevel::Invalidate()
+{
+    kSpringRenderer.Invalidate();
+    return kRayRenderer.Invalidate();
+}
 
-Result CLevel::Restore() { return kRayRenderer.Restore(); }
+Result CLevel::Restore()
+{
+    kSpringRenderer.Restore();
+    return kRayRenderer.Restore();
+}
 
 Result CLevel::SetProfileFolder(const wchar_t* lpFolder)
 {

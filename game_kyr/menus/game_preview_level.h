@@ -15,6 +15,7 @@
 #include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_creaturedata.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
+#include "ulmex_physics_springrenderer.h"
 #include "ulmex_physics_springsystem.h"
 
 #include "core_animation_system.h"
@@ -67,8 +68,17 @@ public:
 
     // Queues the character's nodes (draw flags 2) and the scene's nodes
     // (flags 1) in the level's sort renderer (the scene data must sort);
-    // the character only while it is shown. Res_Ok.
+    // the character only while it is shown; with bSprings 1 draws the
+    // spring meshes (RenderSprings). Res_Ok.
     Result Render(SSceneRenderData* lpData, int bCharacter, int bScene, int bSprings);
+    // Every spring component of the scene entity (child entities too) with
+    // a valid mesh kind: flagged to move on the next step, its mesh refilled
+    // and drawn in its material at scale x placement x position. The update
+    // flags of the kinds not drawn are cleared. The data's model matrix is
+    // given back. Res_Ok.
+    Result RenderSprings(SSceneRenderData* lpData);
+    // The spring meshes the last RenderSprings drew.
+    unsigned long GetNumDrawnSprings() const { return dwDrawnSprings; }
     // The shadow map: near 0.1, far 500, the light along
     // normalise(-0.25, -1, -1) seen from 150 m away at the origin, two
     // cascades (8.3325 and 33.33 m) in the two halves of the map, each the
@@ -224,11 +234,16 @@ private:
     CEngine_EntityManager::CEM_Entity* lpHead;
     CGraphics_Camera kCamera;
     CKyr_WorldInitData kMapInfo;
+    // The spring meshes' objects come from their own polygon renderer
+    // (declared before the system, which gives its objects back first).
+    CGraphics_PolygonRenderer kSpringRenderer;
+    CPhysics_SpringSystem_PolygonRenderer kSpringObjects;
     CPhysics_SpringSystem kSprings;
     CGraphics_PolygonRenderer kRayRenderer;
     CGraphics_PolygonRenderer::CRenderableObject* lpRayObject; // made on the first RenderRays
     TResourceManager<CGraphics_Material>::THandleR hBeam;
     unsigned long dwRayQuads;
+    unsigned long dwDrawnSprings;
 
     static unsigned long sdwSpringCounter;
     static ClockFunction slpClock;

@@ -136,6 +136,18 @@ Result CScene_MainMenu::Create()
         lpMenuWindow->RemoveAllControls();
         InitGui(lpMenuWindow);
     }
+    return LoadParticleMaterials();
+}
+
+Result CScene_MainMenu::LoadParticleMaterials()
+{
+    CGraphics_System* lpGraphics = GetGraphics();
+    if (!lpGraphics || !lpGraphics->GetMaterialManager())
+        return Res_Ok;
+    static const wchar_t* const kPaths[2] = {L"materials\\kyr\\sfx\\particles_alpha.material",
+                                             L"materials\\kyr\\sfx\\particles_additive.material"};
+    for (int i = 0; i < 2; ++i)
+        lpGraphics->GetMaterialManager()->CreateResource(hParticleMaterials[i], kPaths[i], 0, 3);
     return Res_Ok;
 }
 

@@ -41,6 +41,7 @@
 #include "core_graphics_camera.h"
 #include "core_graphics_documentloader.h"
 #include "core_graphics_font.h"
+#include "core_graphics_polygonrenderer.h"
 #include "core_graphics_texture.h"
 #include "core_system_string.h"
 #include "core_templates.h"
@@ -200,12 +201,21 @@ public:
     CScene_Window* GetPage(unsigned long dwIndex);
     CG_Window* GetTooltipControl() const { return lpTooltipControl; }
     CGraphics_Document& GetTooltipDocument() { return kTooltipDocument; }
+    // The preview's view as the last frame set it up.
+    const CGraphics_Camera& GetPreviewCamera() const { return kCamera; }
+    // The preview's particle materials: 0 alpha blended, 1 additive.
+    CGraphics_Material* GetParticleMaterial(unsigned long dwIndex) const
+    {
+        return dwIndex < 2 ? static_cast<CGraphics_Material*>(hParticleMaterials[dwIndex]) : nullptr;
+    }
 
 private:
     typedef TResourceManager<CGraphics_Texture>::THandleR TextureRef;
     typedef TResourceManager<CGraphics_Font>::THandleR FontRef;
+    typedef CGraphics_PolygonRenderer::MaterialRef MaterialRef;
 
     Result LoadResources();
+    Result LoadParticleMaterials();
     Result SetLinks();
     Result WaitForStreamer();
     Result UpdateKeyboardDisplay(float fRed, float fGreen, float fBlue);
@@ -226,6 +236,7 @@ private:
     Result FillLightSlots(SSceneRenderData& kData);
     Result DrawSortedLayers(SSceneRenderData& kData, const unsigned long (*lpDraws)[2], unsigned long dwCount);
     Result RenderCaption();
+    Result RenderParticleLayers(SSceneRenderData& kData);
 
     FontRef hSmallFont;
     FontRef hLargeFont;
@@ -247,4 +258,5 @@ private:
     CKyr_Lightmapper kLightmapper;
     CKyr_FlareRenderer kFlareRenderer;
     CEngine_ShadowRenderer kShadowRenderer;
+    MaterialRef hParticleMaterials[2]; // alpha blended, additive
 };

@@ -1,5 +1,5 @@
 // The character preview behind the account and creation pages: the menu's
-// renderers for it, its camera, scene values and layers.
+// renderers for it, its camera, scene values, layers and particles.
 #include "game_scene_mainmenu.h"
 
 #include "game_preview_level.h"
@@ -13,6 +13,7 @@
 #include "ulmex_sortrenderer.h"
 #include "ulmex_system.h"
 
+#include "core_effects_system.h"
 #include "core_graphics_system.h"
 
 #include <d3d9.h>
@@ -189,7 +190,17 @@ Result CScene_MainMenu::RenderBackground(DWORD dwPass)
         RenderBackgroundLayers(kData);
         lpGraphics->EndStandardVBRendering();
     }
+    RenderParticleLayers(kData);
     return lpLevel->RenderRays(&kData);
+}
+
+Result CScene_MainMenu::RenderParticleLayers(SSceneRenderData& kData)
+{
+    CEffects_System* lpEffects = GetGraphics()->GetEffectsSystem();
+    for (unsigned long i = 0; lpEffects && i < lpEffects->GetNumLayers(); ++i)
+        lpEffects->RenderWithMaterials(&kData, lpEffects->GetLayer(i), hParticleMaterials[0], hParticleMaterials[1],
+                                       hParticleMaterials[0]);
+    return Res_Ok;
 }
 
 Result CScene_MainMenu::RenderCaption()

@@ -15,9 +15,13 @@
 #include "ulmex_kyr_database_config.h"
 #include "ulmex_sortrenderer.h"
 
+#include "core_effects_system.h"
 #include "core_graphics_system.h"
+#include "core_system_streamer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -35,6 +39,9 @@ struct CCursorSwitch : CGraphics_System
         lpGraphics->*(&CCursorSwitch::m_dHardwareCursor) = dValue;
     }
 };
+
+int Red(unsigned long c) { return static_cast<int>((c >> 16) & 0xFF); }
+int Green(unsigned long c) { return static_cast<int>((c >> 8) & 0xFF); }
 
 // The control indexes of the page windows that are visible (a window in its
 // hide transition counts as hidden: the GUI's next steps hide it).
@@ -323,6 +330,58 @@ TEST(MainMenu, TheFirstFrameShowsTheSplashAcrossTheWidth)
     });
 }
 
+// The loading line ("Loading n:m" at (10, H - 50), half transparent) is
+// drawn only while the streamer holds buffers; the version line below it
+// always. A paused streamer keeps a request queued until it goes on.
+TEST(MainMenu, TheLoadingLineShowsOnlyWhileTheStreamerHoldsBuffers)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        r.lpMenu->GetWindow()->SetPosition(0, 0, 800, 600);
+        r.lpMenu->kMain.GetWindow()->Hide();
+        CSys_Streamer* lpStreamer = r.lpSystem->GetStreamer();
+        // Lit pixels (red above 100: the splash and the cleared frame have
+        // less) of a text row: the loading line's y 548..565, the version
+        // line's 568..590.
+        IDirect3DDevice9* d = r.lpSystem->GetGraphics()->GetDevice();
+        auto Lit = [&](int y0, int y1) {
+            int w = 0, h = 0, n = 0;
+            const std::vector<unsigned long> v = graphics_test::ReadBackBuffer(d, &w, &h);
+            for (int y = y0; y <= y1 && y < h; ++y)
+                for (int x = 10; x < 300 && x < w; ++x)
+                    n += ((v[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] >> 16) & 0xFF) >
+                         100;
+            return n;
+        };
+        auto Idle = [&] {
+            return lpStreamer->GetNumBuffersInStreamedList() == 0 && lpStreamer->GetNumBuffersInLoadedList() == 0 &&
+                   !lpStreamer->IsBusy();
+        };
+        // The menu's own files stream in first: frames until the streamer
+        // is idle and the version line shows (at most 10 s).
+        for (int i = 0; i < 200 && !(Idle() && Lit(568, 590) > 20); ++i)
+        {
+            r.lpSystem->MoveTime();
+            Sleep(50);
+        }
+        ASSERT_TRUE(Idle());
+        r.lpSystem->MoveTime();
+        EXPECT_GT(Lit(568, 590), 20) << "the version line";
+        EXPECT_LT(Lit(548, 565), 3) << "no loading line while idle";
+        lpStreamer->SetPause(1);
+        ASSERT_EQ(lpStreamer->StreamBuffer(L"textures\\white.tga", 3), Res_Ok);
+        ASSERT_EQ(lpStreamer->GetNumBuffersInStreamedList(), 1u);
+        r.lpSystem->MoveTime();
+        EXPECT_GT(Lit(548, 565), 20) << "the loading line while a request waits";
+        EXPECT_GT(Lit(568, 590), 20);
+        lpStreamer->SetPause(0);
+        for (int i = 0; i < 200 && !Idle(); ++i)
+            Sleep(10);
+        ASSERT_TRUE(Idle());
+        r.lpSystem->MoveTime();
+        EXPECT_LT(Lit(548, 565), 3) << "gone once the request is served";
+    });
+}
+
 // New game turns the preview on: the level builds the character from the
 // template and the set from its file, the account page shows the first
 // account's character (none without accounts),
@@ -458,6 +517,340 @@ TEST(MainMenu, ThePreviewDrawsTheRaysOfTheSet)
                 ++nBrighter;
         }
         EXPECT_GT(nBrighter, kWith.size() / 50) << "pixels lit by the rays: " << nBrighter;
+    });
+}
+
+namespace
+{
+// The preview as the game shows it, its pages hidden, for the drawn tests.
+CLevel* StartPreview(SMenuRun& r)
+{
+    r.lpMenu->GetWindow()->SetPosition(0, 0, 800, 600);
+    r.lpSystem->SetGraphicsRenderingPassFlags(0, 1);
+    r.lpSystem->SetUsePostProcessing(1);
+    r.lpMenu->HandleMessage(&r.lpMenu->kMain, 1, 0, nullptr);
+    for (unsigned long n = 0; n < M::NumPages; ++n)
+        if (CG_Window* lpPage = r.lpMenu->GetPageWindow(n))
+            lpPage->Hide();
+    return r.lpMenu->GetLevel();
+}
+
+// The pixels of frame b (w pixels wide) that differ by more than 40 in a
+// channel from every pixel of frame a within r pixels: an edge that the
+// camera's slow sway moved by up to r pixels does not count.
+std::vector<size_t> ChangedPixels(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b, int w,
+                                  int r)
+{
+    auto Differ = [](unsigned long p, unsigned long q) {
+        for (int c = 0; c < 24; c += 8)
+            if (std::abs(static_cast<int>((p >> c) & 0xFF) - static_cast<int>((q >> c) & 0xFF)) > 40)
+                return true;
+        return false;
+    };
+    std::vector<size_t> k;
+    const int h = w > 0 ? static_cast<int>(std::min(a.size(), b.size()) / static_cast<size_t>(w)) : 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            bool bChanged = true;
+            for (int v = std::max(0, y - r); bChanged && v <= std::min(h - 1, y + r); ++v)
+                for (int u = std::max(0, x - r); bChanged && u <= std::min(w - 1, x + r); ++u)
+                    bChanged = Differ(b[i], a[static_cast<size_t>(v) * static_cast<size_t>(w) + static_cast<size_t>(u)]);
+            if (bChanged)
+                k.push_back(i);
+        }
+    return k;
+}
+
+// A still particle of the atlas cell at p in the layer: size 10 (world
+// half-axes 0.3), ten seconds of life, white, fully opaque.
+CEffects_System::CEffects_Particle* AddStillParticle(CEffects_System* fx, CEffects_System::CEffects_Layer* lpLayer,
+                                                     const CMath_Vector3& p, unsigned long dwFlags,
+                                                     unsigned long dwCell)
+{
+    CEffects_System::CEffects_Particle* lpParticle = fx->Add_Particle(lpLayer);
+    if (!lpParticle)
+        return nullptr;
+    lpParticle->Reset();
+    lpParticle->kPosition = p;
+    lpParticle->fSize = 10.0f;
+    lpParticle->fWidthFactor = lpParticle->fHeightFactor = 1.0f;
+    lpParticle->fInverseLife = 0.1f;
+    lpParticle->fRemainingLife = 10.0f;
+    lpParticle->fOpacity = 1.0f;
+    lpParticle->kColor = CMath_Color(1.0f, 1.0f, 1.0f, 1.0f);
+    lpParticle->dwRenderFlags = dwFlags;
+    lpParticle->dwAtlasCell = dwCell;
+    return lpParticle;
+}
+
+// The screen square a particle of world half-size h at p covers under the
+// camera: left, top, right, bottom in pixels.
+struct SScreenSquare
+{
+    int x0, y0, x1, y1;
+    bool Holds(int x, int y, int dMargin) const
+    {
+        return x >= x0 - dMargin && x <= x1 + dMargin && y >= y0 - dMargin && y <= y1 + dMargin;
+    }
+    size_t Area(int dMargin) const
+    {
+        return static_cast<size_t>((x1 - x0 + 2 * dMargin) * (y1 - y0 + 2 * dMargin));
+    }
+};
+SScreenSquare ScreenSquare(CGraphics_Camera kCamera, const CMath_Vector3& p, float h, int w, int hgt)
+{
+    const CMath_Vector3 c = PushInMatrix(p, kCamera.GetCameraMatrix());
+    const CMath_Vector3 e = PushInMatrix(p + kCamera.GetRight() * h, kCamera.GetCameraMatrix());
+    const float fHalf = std::fabs(e.x - c.x) * 0.5f * static_cast<float>(w);
+    const float x = (c.x + 1.0f) * 0.5f * static_cast<float>(w), y = (1.0f - c.y) * 0.5f * static_cast<float>(hgt);
+    return SScreenSquare{static_cast<int>(x - fHalf), static_cast<int>(y - fHalf), static_cast<int>(x + fHalf),
+                         static_cast<int>(y + fHalf)};
+}
+} // namespace
+
+// The preview draws every layer of the effects system through its two
+// particle materials: an alpha-blended particle in the first layer covers
+// the floor in its cell's colour, an additive one in the last adds its
+// colour to the floor, each inside its own square and nowhere around it;
+// the frame without them is the set alone again.
+TEST(MainMenu, ThePreviewDrawsItsParticleLayersThroughBothMaterials)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        ASSERT_EQ(r.lpSystem->GetGraphics()->InitShaderFragments(L"shaders\\fragments", 1, 0), Res_Ok);
+        CLevel* lpLevel = StartPreview(r);
+        ASSERT_NE(lpLevel, nullptr);
+        lpLevel->SetCharacterShown(0);
+        CEffects_System* fx = r.lpSystem->GetGraphics()->GetEffectsSystem();
+        ASSERT_NE(fx, nullptr);
+        ASSERT_GE(fx->GetNumLayers(), 2u);
+        auto Clear = [&] {
+            for (unsigned long i = 0; i < fx->GetNumLayers(); ++i)
+                fx->Remove_Particles(fx->GetLayer(i));
+        };
+        Clear();
+        fx->SetAmbientColor(CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
+        IDirect3DDevice9* d = r.lpSystem->GetGraphics()->GetDevice();
+        int w = 0, h = 0;
+        // The floor fills the lower part of the view once all its tiles are
+        // drawn: hardly a pixel of the cleared scene below y 400.
+        auto SetShown = [&](const std::vector<unsigned long>& v) {
+            if (v.size() < 600 * static_cast<size_t>(w))
+                return false;
+            size_t nClear = 0;
+            for (size_t i = 400 * static_cast<size_t>(w); i < 600 * static_cast<size_t>(w); ++i)
+                nClear += gui_test::Near(v[i], 0x141416, 6);
+            return nClear * 100 < 200 * static_cast<size_t>(w);
+        };
+        // The materials stream in: frames until both particle materials have
+        // their shaders (at most 10 s).
+        auto Ready = [&] {
+            for (unsigned long i = 0; i < 2; ++i)
+                if (!r.lpMenu->GetParticleMaterial(i) || !r.lpMenu->GetParticleMaterial(i)->GetPS())
+                    return false;
+            return true;
+        };
+        for (int i = 0; i < 200 && !Ready(); ++i)
+        {
+            r.lpSystem->MoveTime();
+            Sleep(50);
+        }
+        ASSERT_TRUE(Ready()) << "the particle materials load";
+        // Cell 31 of the atlas is a magenta dot (1, 0, 0.5), cell 992 a
+        // green one (0, 1, 0.5).
+        const CMath_Vector3 kAt[2] = {CMath_Vector3(-0.6f, 1.4f, 0.8f), CMath_Vector3(0.6f, 1.4f, 0.8f)};
+        // A frame without the particles and the next with them, taken again
+        // until both show the set (while materials are rebuilt a frame can
+        // show the cleared scene alone): at most 200 pairs.
+        std::vector<unsigned long> kWithout, kWith;
+        for (int i = 0; i < 200 && !(SetShown(kWithout) && SetShown(kWith)); ++i)
+        {
+            Clear();
+            r.lpSystem->MoveTime();
+            kWithout = graphics_test::ReadBackBuffer(d, &w, &h);
+            ASSERT_NE(AddStillParticle(fx, fx->GetLayer(0), kAt[0], 0, 31), nullptr);
+            ASSERT_NE(AddStillParticle(fx, fx->GetLayer(fx->GetNumLayers() - 1), kAt[1], ERF_AdditiveBlend, 992),
+                      nullptr);
+            r.lpSystem->MoveTime();
+            kWith = graphics_test::ReadBackBuffer(d, &w, &h);
+        }
+        ASSERT_TRUE(SetShown(kWithout) && SetShown(kWith)) << "the set is drawn";
+        SScreenSquare kSquare[2];
+        for (int i = 0; i < 2; ++i)
+            kSquare[i] = ScreenSquare(r.lpMenu->GetPreviewCamera(), kAt[i], 0.3f, w, h);
+        // Changed: nearly all of each square, little of the ring of 30
+        // pixels around it, little of the whole frame (the banner waves).
+        size_t nIn[2] = {0, 0}, nRing[2] = {0, 0}, nOutside = 0;
+        for (size_t i : ChangedPixels(kWithout, kWith, w, 3))
+        {
+            const int x = static_cast<int>(i % static_cast<size_t>(w)), y = static_cast<int>(i / static_cast<size_t>(w));
+            const int n = kSquare[0].Holds(x, y, 4) ? 0 : kSquare[1].Holds(x, y, 4) ? 1 : -1;
+            if (n >= 0)
+                ++nIn[n];
+            else
+                ++nOutside;
+            for (int k = 0; k < 2 && n < 0; ++k)
+                nRing[k] += kSquare[k].Holds(x, y, 30);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            const SScreenSquare& q = kSquare[i];
+            EXPECT_GT(nIn[i] * 10, q.Area(0) * 8) << "particle " << i << " in " << q.x0 << "," << q.y0 << " - " << q.x1
+                                                  << "," << q.y1;
+            EXPECT_LT(nRing[i] * 20, q.Area(30) - q.Area(0)) << "around particle " << i;
+        }
+        EXPECT_LT(nOutside * 100, kWith.size()) << "pixels changed away from the particles";
+        // Each keeps the colour of its cell at its centre: the alpha one more
+        // red than green, the additive one more green than red.
+        auto At = [&](const std::vector<unsigned long>& v, int n, int dLow) {
+            const SScreenSquare& q = kSquare[n];
+            const int y = dLow ? q.y1 - 12 : (q.y0 + q.y1) / 2;
+            return v[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>((q.x0 + q.x1) / 2)];
+        };
+        EXPECT_GT(Red(At(kWith, 0, 0)), Green(At(kWith, 0, 0)) + 40) << std::hex << At(kWith, 0, 0);
+        EXPECT_GT(Green(At(kWith, 1, 0)), Red(At(kWith, 1, 0)) + 40) << std::hex << At(kWith, 1, 0);
+        // Over the grey floor (low in the squares) the blended one covers it,
+        // the additive one adds to it: the floor's red stays in it.
+        ASSERT_GT(Red(At(kWithout, 1, 1)), 60) << "the floor under the squares " << std::hex << At(kWithout, 1, 1);
+        EXPECT_LT(Green(At(kWith, 0, 1)), 30) << std::hex << At(kWith, 0, 1);
+        EXPECT_NEAR(Red(At(kWith, 1, 1)), Red(At(kWithout, 1, 1)), 24) << std::hex << At(kWith, 1, 1);
+        EXPECT_GT(Green(At(kWith, 1, 1)), Green(At(kWithout, 1, 1)) + 40) << std::hex << At(kWith, 1, 1);
+        // Off again: the set alone in their squares.
+        std::vector<unsigned long> kOff;
+        Clear();
+        for (int i = 0; i < 200 && !SetShown(kOff); ++i)
+        {
+            r.lpSystem->MoveTime();
+            kOff = graphics_test::ReadBackBuffer(d, &w, &h);
+        }
+        ASSERT_TRUE(SetShown(kOff));
+        size_t nLeft = 0;
+        for (size_t i : ChangedPixels(kWithout, kOff, w, 3))
+        {
+            const int x = static_cast<int>(i % static_cast<size_t>(w)), y = static_cast<int>(i / static_cast<size_t>(w));
+            nLeft += kSquare[0].Holds(x, y, 4) || kSquare[1].Holds(x, y, 4);
+        }
+        EXPECT_LT(nLeft * 10, nIn[0] + nIn[1]) << "particle pixels left";
+    });
+}
+
+namespace
+{
+// The box around the pixels that turned near white between two frames
+// (every channel 200 or more, and one of them 60 brighter than before).
+struct SBox
+{
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    size_t n = 0;
+};
+SBox WhitenedBox(const std::vector<unsigned long>& kBefore, const std::vector<unsigned long>& kAfter, int w)
+{
+    SBox b;
+    for (size_t i = 0; i < kAfter.size() && i < kBefore.size(); ++i)
+    {
+        const unsigned long c = kAfter[i], o = kBefore[i];
+        int bWhite = 1, bBrighter = 0;
+        for (int s = 0; s < 24; s += 8)
+        {
+            const int v = static_cast<int>((c >> s) & 0xFF), u = static_cast<int>((o >> s) & 0xFF);
+            bWhite &= v >= 200;
+            bBrighter |= v > u + 60;
+        }
+        if (!bWhite || !bBrighter)
+            continue;
+        const int x = static_cast<int>(i % static_cast<size_t>(w)), y = static_cast<int>(i / static_cast<size_t>(w));
+        b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+        ++b.n;
+    }
+    return b;
+}
+} // namespace
+
+// The character's caption is drawn in white over the processed scene at
+// twice the small font's size, centred on the view with its top at y 200.
+TEST(MainMenu, TheCaptionIsCentredWithItsTopAtTwoHundred)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        CLevel* lpLevel = StartPreview(r);
+        ASSERT_NE(lpLevel, nullptr);
+        lpLevel->SetCharacterShown(1);
+        IDirect3DDevice9* d = r.lpSystem->GetGraphics()->GetDevice();
+        int w = 0, h = 0;
+        lpLevel->GetCaption().Write(L"%s", L"");
+        r.lpSystem->MoveTime();
+        const std::vector<unsigned long> kBare = graphics_test::ReadBackBuffer(d, &w, &h);
+        lpLevel->GetCaption().Write(L"%s", L"HHHHHHHH");
+        // The font streams in: frames until the caption shows (at most 10 s).
+        SBox b;
+        for (int i = 0; i < 200 && b.n < 100; ++i)
+        {
+            r.lpSystem->MoveTime();
+            b = WhitenedBox(kBare, graphics_test::ReadBackBuffer(d, &w, &h), w);
+            if (b.n < 100)
+                Sleep(50);
+        }
+        ASSERT_GE(b.n, 100u) << "caption pixels";
+        EXPECT_GE(b.y0, 200) << "nothing above its top";
+        EXPECT_LE(b.y0, 214) << "the letters start at its top";
+        EXPECT_LT(b.y1, 250);
+        EXPECT_NEAR((b.x0 + b.x1) / 2.0, 400.0, 3.0) << b.x0 << " - " << b.x1;
+        // Twice the size: eight capitals of the 13-point font are wider
+        // than 100 pixels and taller than 14.
+        EXPECT_GT(b.x1 - b.x0, 100);
+        EXPECT_GT(b.y1 - b.y0, 14);
+        // Without a shown character, no caption.
+        lpLevel->SetCharacterShown(0);
+        r.lpSystem->MoveTime();
+        r.lpSystem->MoveTime();
+        const SBox kHidden = WhitenedBox(kBare, graphics_test::ReadBackBuffer(d, &w, &h), w);
+        EXPECT_LT(kHidden.n, 10u);
+    });
+}
+
+// The set's spring system (a banner of cloth) is drawn in its material: with
+// its mesh kind taken away the banner's pixels change, and the level draws
+// no spring mesh.
+TEST(MainMenu, ThePreviewDrawsTheSpringMeshesOfTheSet)
+{
+    RunMenu(800, 600, [](SMenuRun& r) {
+        CLevel* lpLevel = StartPreview(r);
+        ASSERT_NE(lpLevel, nullptr);
+        ASSERT_NE(lpLevel->GetSceneEntity(), nullptr);
+        lpLevel->SetCharacterShown(0);
+        CEngine_EntityManager::CEM_Entity_SpringSystem* lpSpring = nullptr;
+        std::function<void(CEngine_EntityManager::CEM_Entity*)> Find = [&](CEngine_EntityManager::CEM_Entity* e) {
+            for (; e && !lpSpring; e = static_cast<CKyr_Level::EntityNode*>(e)->lpNext)
+            {
+                if (e->lpSpringSystems)
+                    lpSpring = e->lpSpringSystems;
+                Find(e->lpEntities);
+            }
+        };
+        Find(lpLevel->GetSceneEntity());
+        ASSERT_NE(lpSpring, nullptr) << "the set's banner";
+        ASSERT_TRUE(lpSpring->hSpring.IsValid());
+        IDirect3DDevice9* d = r.lpSystem->GetGraphics()->GetDevice();
+        int w = 0, h = 0;
+        // Its material streams in: frames until it has its shaders and the
+        // banner is drawn (at most 10 s).
+        for (int i = 0; i < 200 && !(lpSpring->hMaterial.IsValid() && lpSpring->hMaterial->GetPS() &&
+                                     lpLevel->GetNumDrawnSprings() == 1);
+             ++i)
+        {
+            r.lpSystem->MoveTime();
+            Sleep(50);
+        }
+        ASSERT_EQ(lpLevel->GetNumDrawnSprings(), 1u);
+        r.lpSystem->MoveTime();
+        const std::vector<unsigned long> kWith = graphics_test::ReadBackBuffer(d, &w, &h);
+        const unsigned long dwKind = lpSpring->hSpring.dwIndex;
+        lpSpring->hSpring.dwIndex = 0xFFFFFFFF;
+        r.lpSystem->MoveTime();
+        EXPECT_EQ(lpLevel->GetNumDrawnSprings(), 0u);
+        const std::vector<unsigned long> kWithout = graphics_test::ReadBackBuffer(d, &w, &h);
+        lpSpring->hSpring.dwIndex = dwKind;
+        EXPECT_GT(ChangedPixels(kWith, kWithout, w, 3).size(), kWith.size() / 500) << "the banner's pixels";
     });
 }
 
