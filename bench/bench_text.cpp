@@ -63,13 +63,28 @@ std::wstring Words(bool bTags)
 
 struct SPlaced
 {
+    SPlaced() = default;
+    SPlaced(float fX, float fY) : x(fX), y(fY) {}
     float x, y;
+};
+
+// The same wrap writing the layout's own 32-byte record (position, code,
+// colour, blink) per glyph: what the record alone costs beside x and y.
+struct SRecordPlaced
+{
+    SRecordPlaced() = default;
+    SRecordPlaced(float fX, float fY) : x(fX), y(fY), dwCode(0), r(1.0f), g(1.0f), b(1.0f), a(1.0f), bBlink(0) {}
+    float x, y;
+    unsigned long dwCode;
+    float r, g, b, a;
+    int bBlink;
 };
 
 // The greedy wrap: words separated by blanks, a line break when the next
 // word does not fit, x and y written per glyph.
+template <class TPlaced>
 size_t PlainWrap(const std::wstring& s, const float* lpWidths, float fSpace, float fLine, float fWidth,
-                 std::vector<SPlaced>& kOut)
+                 std::vector<TPlaced>& kOut)
 {
     size_t n = 0;
     float x = 0.0f, y = 0.0f;
@@ -88,7 +103,7 @@ size_t PlainWrap(const std::wstring& s, const float* lpWidths, float fSpace, flo
             x = 0.0f, y += fLine;
         for (size_t k = i; k < j; ++k)
         {
-            kOut[n++] = SPlaced{x, y};
+            kOut[n++] = TPlaced(x, y);
             x += lpWidths[s[k] & 0xFF];
         }
         x += fSpace;
@@ -227,6 +242,19 @@ int main()
     std::printf("  (%lu glyph records laid out, %lu placed by the plain wrap, last at %.0f, %.0f)\n", t.GetNumGlyphs(),
                 static_cast<unsigned long>(dwPlaced), kPlaced[dwPlaced - 1].x, kPlaced[dwPlaced - 1].y);
     Print("CGraphics_FormattedText::Create, 10,000 words", t.GetNumGlyphs() / fLayout, dwPlaced / fPlainLayout, 0.3);
+    // What the record alone costs: the plain wrap writing the 32-byte record.
+    std::vector<SRecordPlaced> kRecords(kPlainText.size());
+    double fRecordLayout = 1e30;
+    for (int r = 0; r < 3; ++r)
+    {
+        const double t0 = Now();
+        for (int i = 0; i < kLayouts; ++i)
+            PlainWrap(kPlainText, kWidths, f->GetGlyph(L' ')->w, f->GetGlyph(L'!')->h, 600.0f, kRecords);
+        const double a = (Now() - t0) / kLayouts;
+        fRecordLayout = a < fRecordLayout ? a : fRecordLayout;
+    }
+    std::printf("  (the plain wrap writing the 32-byte record: %.0f glyphs/s, %.2fx the plain wrap; ours %.2fx it)\n",
+                dwPlaced / fRecordLayout, fPlainLayout / fRecordLayout, fRecordLayout / fLayout);
 
     // Drawing the layout beside the same quads.
     const CGraphics_FormattedText::SGlyphData* lpRecords = t.GetGlyphs();
