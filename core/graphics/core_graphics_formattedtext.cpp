@@ -141,12 +141,17 @@ struct SLineText
     std::vector<wchar_t> kBlock;
     size_t n = 0;
 
-    // Room for dwCount more characters at the end; their place.
-    wchar_t* Append(size_t dwCount)
+    // Room for dwCount more characters at the end, not yet counted; their place.
+    wchar_t* Room(size_t dwCount)
     {
         if (n + dwCount > kBlock.size())
             kBlock.resize((n + dwCount) * 2 + 64);
-        wchar_t* p = kBlock.data() + n;
+        return kBlock.data() + n;
+    }
+    // dwCount more characters at the end; their place.
+    wchar_t* Append(size_t dwCount)
+    {
+        wchar_t* p = Room(dwCount);
         n += dwCount;
         return p;
     }
@@ -297,11 +302,9 @@ void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
         }
         if (c != L' ')
         {
-            // The run of word characters up to the next blank, tag or end.
-            const wchar_t* q = p;
-            while (*q && *q != L' ' && *q != L'<')
-                ++q;
-            fWord += AppendRun(s, p, static_cast<size_t>(q - p));
+            float fRun = 0.0f;
+            const wchar_t* q = AppendRun(s, p, fRun);
+            fWord += fRun;
             p = q - 1;
             if (*q)
                 continue;
@@ -319,37 +322,66 @@ void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
         PlaceOpenLine(s, 1);
 }
 
-HOT_INLINE float CGraphics_FormattedText::AppendRun(SLayout& s, const wchar_t* p, size_t n)
+namespace
+{
+// A run's characters from p are copied and measured up to the next blank,
+// "<" or the end, or until dwRoom are copied; a run begins with a word
+// character. The run's end is returned.
+template <class TLayout, class FCase>
+HOT_INLINE const wchar_t* CopyRun(TLayout& s, const wchar_t* p, size_t dwRoom, float& fWidth,
+                                  FCase kCase)
+{
+    // Room is made a chunk at a time, so a short word does not reserve a
+    // whole string's length.
+    for (;;)
+    {
+        const size_t dwChunk = dwRoom < 64 ? dwRoom : 64;
+        wchar_t* lpOut = s.kLine.Room(dwChunk);
+        size_t i = 0;
+        for (; i < dwChunk; ++i)
+        {
+            const wchar_t c = p[i];
+            if (!c || c == L' ' || c == L'<')
+                break;
+            lpOut[i] = kCase(c);
+            fWidth += s.Advance(lpOut[i]); // a code without a glyph adds 0
+        }
+        s.kLine.n += i;
+        p += i;
+        dwRoom -= i;
+        if (i < dwChunk || !dwRoom)
+            return p;
+    }
+}
+} // namespace
+
+HOT_INLINE const wchar_t* CGraphics_FormattedText::AppendRun(SLayout& s, const wchar_t* p, float& fWidth)
 {
     if (!s.bInWord)
         BeginWord(s);
     const size_t dwRoom = CSys_String::MaxLength - (s.kLine.size() - s.dwWordStart);
-    if (n > dwRoom)
+    const wchar_t* q;
+    if (s.bUpper || s.bLower)
     {
-        // A word is held to the length of one string.
+        const int bUpper = s.bUpper;
+        q = CopyRun(s, p, dwRoom, fWidth, [bUpper](wchar_t c) {
+            return static_cast<wchar_t>(bUpper ? towupper(c) : towlower(c));
+        });
+    }
+    else
+        q = CopyRun(s, p, dwRoom, fWidth, [](wchar_t c) { return c; });
+    if (*q && *q != L' ' && *q != L'<')
+    {
+        // A word is held to the length of one string: the rest of the run
+        // is dropped.
         if (!s.bWordCut)
             GraphicsLog(Log_Error, L"Core::CGraphics_FormattedText: word longer than %d characters cut",
                         CSys_String::MaxLength);
         s.bWordCut = 1;
-        n = dwRoom;
+        while (*q && *q != L' ' && *q != L'<')
+            ++q;
     }
-    wchar_t* lpRun = s.kLine.Append(n);
-    float fWidth = 0.0f;
-    // A code without a glyph adds 0.
-    if (s.bUpper || s.bLower)
-        for (size_t i = 0; i < n; ++i)
-        {
-            lpRun[i] = static_cast<wchar_t>(s.bUpper ? towupper(p[i]) : towlower(p[i]));
-            fWidth += s.Advance(lpRun[i]);
-        }
-    else
-        for (size_t i = 0; i < n; ++i)
-        {
-            const wchar_t c = p[i];
-            lpRun[i] = c;
-            fWidth += s.Advance(c);
-        }
-    return fWidth;
+    return q;
 }
 
 void CGraphics_FormattedText::AppendTag(SLayout& s, const wchar_t* p, const wchar_t* lpEnd)

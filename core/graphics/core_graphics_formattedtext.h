@@ -103,7 +103,7 @@ private:
     void WordPass(SLayout& s, const wchar_t* lpText);
     void AppendTag(SLayout& s, const wchar_t* lpTag, const wchar_t* lpEnd);
     int AddWordChar(SLayout& s, wchar_t c);
-    float AppendRun(SLayout& s, const wchar_t* p, size_t n);
+    const wchar_t* AppendRun(SLayout& s, const wchar_t* p, float& fWidth);
     void BeginWord(SLayout& s);
     void FlushWord(SLayout& s);
     void PlaceOpenLine(SLayout& s, int bFinal);
