@@ -112,6 +112,72 @@ size_t PlainWrap(const std::wstring& s, const float* lpWidths, float fSpace, flo
     return n;
 }
 
+// The wrap in two passes, as a layout that aligns whole lines must work: the
+// words are measured into a line buffer, and a line is placed (32-byte
+// records) when the next word does not fit. No markup, no alignment: the
+// floor under a layout that places lines rather than words.
+size_t TwoPassWrap(const std::wstring& s, const float* lpWidths, float fSpace, float fLine, float fWidth,
+                   std::vector<wchar_t>& kLine, std::vector<SRecordPlaced>& kOut)
+{
+    size_t n = 0, dwLine = 0;
+    float fLineWidth = 0.0f, y = 0.0f;
+    auto kPlace = [&] {
+        float x = 0.0f;
+        for (size_t k = 0; k < dwLine; ++k)
+        {
+            const wchar_t c = kLine[k];
+            if (c == L' ')
+            {
+                x += fSpace;
+                continue;
+            }
+            kOut[n] = SRecordPlaced(x, y);
+            kOut[n++].dwCode = c;
+            x += lpWidths[c & 0xFF];
+        }
+        dwLine = 0;
+        fLineWidth = 0.0f;
+        y += fLine;
+    };
+    size_t i = 0;
+    while (i < s.size())
+    {
+        while (i < s.size() && s[i] == L' ')
+            ++i;
+        const size_t dwStart = dwLine + (dwLine ? 1 : 0);
+        float w = 0.0f;
+        size_t j = i;
+        for (; j < s.size() && s[j] != L' '; ++j)
+        {
+            kLine[dwStart + j - i] = s[j];
+            w += lpWidths[s[j] & 0xFF];
+        }
+        if (j == i)
+            break;
+        if (dwLine && fLineWidth + fSpace + w > fWidth)
+        {
+            // The word moves to the start of the next line.
+            const size_t dwWord = j - i;
+            kPlace();
+            for (size_t k = 0; k < dwWord; ++k)
+                kLine[k] = kLine[dwStart + k];
+            dwLine = dwWord;
+            fLineWidth = w;
+        }
+        else
+        {
+            if (dwLine)
+                kLine[dwLine] = L' ', fLineWidth += fSpace;
+            dwLine = dwStart + (j - i);
+            fLineWidth += w;
+        }
+        i = j;
+    }
+    if (dwLine)
+        kPlace();
+    return n;
+}
+
 // The best of three alternating rounds of each: the device timings of a
 // shared machine vary from round to round.
 template <class F, class G> void BestOfThree(CGraphics_System& s, F kOurs, G kPlain, double& fOurs, double& fPlain)
@@ -255,6 +321,23 @@ int main()
     }
     std::printf("  (the plain wrap writing the 32-byte record: %.0f glyphs/s, %.2fx the plain wrap; ours %.2fx it)\n",
                 dwPlaced / fRecordLayout, fPlainLayout / fRecordLayout, fRecordLayout / fLayout);
+    // The floor of placing whole lines: measured into a line, then placed.
+    std::vector<wchar_t> kLineBuffer(kPlainText.size() + 1);
+    double fTwoPass = 1e30;
+    size_t dwTwoPass = 0;
+    for (int r = 0; r < 3; ++r)
+    {
+        const double t0 = Now();
+        for (int i = 0; i < kLayouts; ++i)
+            dwTwoPass = TwoPassWrap(kPlainText, kWidths, f->GetGlyph(L' ')->w, f->GetGlyph(L'!')->h, 600.0f,
+                                    kLineBuffer, kRecords);
+        const double a = (Now() - t0) / kLayouts;
+        fTwoPass = a < fTwoPass ? a : fTwoPass;
+    }
+    std::printf("  (the wrap in two passes, a line measured then placed: %.0f glyphs/s for %lu, %.2fx the plain wrap; "
+                "ours %.2fx it)\n",
+                dwTwoPass / fTwoPass, static_cast<unsigned long>(dwTwoPass), fPlainLayout / fTwoPass,
+                fTwoPass / fLayout);
 
     // Drawing the layout beside the same quads.
     const CGraphics_FormattedText::SGlyphData* lpRecords = t.GetGlyphs();
