@@ -63,13 +63,28 @@ std::wstring Words(bool bTags)
 
 struct SPlaced
 {
+    SPlaced() = default;
+    SPlaced(float fX, float fY) : x(fX), y(fY) {}
     float x, y;
+};
+
+// The same wrap writing the layout's own 32-byte record (position, code,
+// colour, blink) per glyph: what the record alone costs beside x and y.
+struct SRecordPlaced
+{
+    SRecordPlaced() = default;
+    SRecordPlaced(float fX, float fY) : x(fX), y(fY), dwCode(0), r(1.0f), g(1.0f), b(1.0f), a(1.0f), bBlink(0) {}
+    float x, y;
+    unsigned long dwCode;
+    float r, g, b, a;
+    int bBlink;
 };
 
 // The greedy wrap: words separated by blanks, a line break when the next
 // word does not fit, x and y written per glyph.
+template <class TPlaced>
 size_t PlainWrap(const std::wstring& s, const float* lpWidths, float fSpace, float fLine, float fWidth,
-                 std::vector<SPlaced>& kOut)
+                 std::vector<TPlaced>& kOut)
 {
     size_t n = 0;
     float x = 0.0f, y = 0.0f;
@@ -88,12 +103,78 @@ size_t PlainWrap(const std::wstring& s, const float* lpWidths, float fSpace, flo
             x = 0.0f, y += fLine;
         for (size_t k = i; k < j; ++k)
         {
-            kOut[n++] = SPlaced{x, y};
+            kOut[n++] = TPlaced(x, y);
             x += lpWidths[s[k] & 0xFF];
         }
         x += fSpace;
         i = j;
     }
+    return n;
+}
+
+// The wrap in two passes, as a layout that aligns whole lines must work: the
+// words are measured into a line buffer, and a line is placed (32-byte
+// records) when the next word does not fit. No markup, no alignment: the
+// floor under a layout that places lines rather than words.
+size_t TwoPassWrap(const std::wstring& s, const float* lpWidths, float fSpace, float fLine, float fWidth,
+                   std::vector<wchar_t>& kLine, std::vector<SRecordPlaced>& kOut)
+{
+    size_t n = 0, dwLine = 0;
+    float fLineWidth = 0.0f, y = 0.0f;
+    auto kPlace = [&] {
+        float x = 0.0f;
+        for (size_t k = 0; k < dwLine; ++k)
+        {
+            const wchar_t c = kLine[k];
+            if (c == L' ')
+            {
+                x += fSpace;
+                continue;
+            }
+            kOut[n] = SRecordPlaced(x, y);
+            kOut[n++].dwCode = c;
+            x += lpWidths[c & 0xFF];
+        }
+        dwLine = 0;
+        fLineWidth = 0.0f;
+        y += fLine;
+    };
+    size_t i = 0;
+    while (i < s.size())
+    {
+        while (i < s.size() && s[i] == L' ')
+            ++i;
+        const size_t dwStart = dwLine + (dwLine ? 1 : 0);
+        float w = 0.0f;
+        size_t j = i;
+        for (; j < s.size() && s[j] != L' '; ++j)
+        {
+            kLine[dwStart + j - i] = s[j];
+            w += lpWidths[s[j] & 0xFF];
+        }
+        if (j == i)
+            break;
+        if (dwLine && fLineWidth + fSpace + w > fWidth)
+        {
+            // The word moves to the start of the next line.
+            const size_t dwWord = j - i;
+            kPlace();
+            for (size_t k = 0; k < dwWord; ++k)
+                kLine[k] = kLine[dwStart + k];
+            dwLine = dwWord;
+            fLineWidth = w;
+        }
+        else
+        {
+            if (dwLine)
+                kLine[dwLine] = L' ', fLineWidth += fSpace;
+            dwLine = dwStart + (j - i);
+            fLineWidth += w;
+        }
+        i = j;
+    }
+    if (dwLine)
+        kPlace();
     return n;
 }
 
@@ -227,6 +308,36 @@ int main()
     std::printf("  (%lu glyph records laid out, %lu placed by the plain wrap, last at %.0f, %.0f)\n", t.GetNumGlyphs(),
                 static_cast<unsigned long>(dwPlaced), kPlaced[dwPlaced - 1].x, kPlaced[dwPlaced - 1].y);
     Print("CGraphics_FormattedText::Create, 10,000 words", t.GetNumGlyphs() / fLayout, dwPlaced / fPlainLayout, 0.3);
+    // What the record alone costs: the plain wrap writing the 32-byte record.
+    std::vector<SRecordPlaced> kRecords(kPlainText.size());
+    double fRecordLayout = 1e30;
+    for (int r = 0; r < 3; ++r)
+    {
+        const double t0 = Now();
+        for (int i = 0; i < kLayouts; ++i)
+            PlainWrap(kPlainText, kWidths, f->GetGlyph(L' ')->w, f->GetGlyph(L'!')->h, 600.0f, kRecords);
+        const double a = (Now() - t0) / kLayouts;
+        fRecordLayout = a < fRecordLayout ? a : fRecordLayout;
+    }
+    std::printf("  (the plain wrap writing the 32-byte record: %.0f glyphs/s, %.2fx the plain wrap; ours %.2fx it)\n",
+                dwPlaced / fRecordLayout, fPlainLayout / fRecordLayout, fRecordLayout / fLayout);
+    // The floor of placing whole lines: measured into a line, then placed.
+    std::vector<wchar_t> kLineBuffer(kPlainText.size() + 1);
+    double fTwoPass = 1e30;
+    size_t dwTwoPass = 0;
+    for (int r = 0; r < 3; ++r)
+    {
+        const double t0 = Now();
+        for (int i = 0; i < kLayouts; ++i)
+            dwTwoPass = TwoPassWrap(kPlainText, kWidths, f->GetGlyph(L' ')->w, f->GetGlyph(L'!')->h, 600.0f,
+                                    kLineBuffer, kRecords);
+        const double a = (Now() - t0) / kLayouts;
+        fTwoPass = a < fTwoPass ? a : fTwoPass;
+    }
+    std::printf("  (the wrap in two passes, a line measured then placed: %.0f glyphs/s for %lu, %.2fx the plain wrap; "
+                "ours %.2fx it)\n",
+                dwTwoPass / fTwoPass, static_cast<unsigned long>(dwTwoPass), fPlainLayout / fTwoPass,
+                fTwoPass / fLayout);
 
     // Drawing the layout beside the same quads.
     const CGraphics_FormattedText::SGlyphData* lpRecords = t.GetGlyphs();

@@ -18,6 +18,11 @@
 #include "core_math_tables.h"
 #include "core_system_init.h"
 
+// The steps of the word pass and of the line walk run once per word: they
+// are inlined into the two loops (the class's members are exported, which
+// otherwise keeps each a call).
+#define HOT_INLINE inline __attribute__((always_inline))
+
 namespace
 {
 // The tags in the order they are tested.
@@ -48,13 +53,39 @@ const STagName kTags[Tag_Count] = {
     {L"<link:", 6},  {L"<endlink", 8}, {L"<mark:", 6}, {L"<offsetx:", 9}, {L"<offsety:", 9},
 };
 
-// The tag that starts at p (which holds "<"), Tag_None for any other "<".
-ETag FindTag(const wchar_t* p)
+// Whether the text at p begins with the tag's prefix; a shorter text
+// differs at its terminating zero.
+inline bool HasPrefix(const wchar_t* p, ETag eTag)
 {
-    for (int i = 0; i < Tag_Count; ++i)
-        if (wcsncmp(p, kTags[i].lpPrefix, kTags[i].dwLength) == 0)
-            return static_cast<ETag>(i);
-    return Tag_None;
+    const STagName& t = kTags[eTag];
+    for (unsigned long i = 0; i < t.dwLength; ++i)
+        if (p[i] != t.lpPrefix[i])
+            return false;
+    return true;
+}
+
+// The tag that starts at p (which holds "<"), Tag_None for any other "<".
+// No prefix is the start of another, so the letter after "<" leaves at most
+// two to compare.
+inline ETag FindTag(const wchar_t* p)
+{
+    ETag a = Tag_None, b = Tag_None;
+    switch (p[1])
+    {
+    case L'b': a = Tag_Blink; break;
+    case L'u': a = Tag_UCase; break;
+    case L'c': a = Tag_Color; break;
+    case L'r': a = Tag_Reset; break;
+    case L'l': a = Tag_LCase, b = Tag_Link; break;
+    case L'n': a = Tag_Newline; break;
+    case L'e': a = Tag_EndLink; break;
+    case L'm': a = Tag_Mark; break;
+    case L'o': a = Tag_OffsetX, b = Tag_OffsetY; break;
+    default: return Tag_None;
+    }
+    if (HasPrefix(p, a))
+        return a;
+    return b != Tag_None && HasPrefix(p, b) ? b : Tag_None;
 }
 
 // The ">" that ends the tag at p, or the end of the text.
@@ -103,6 +134,44 @@ Result SFormattedTextData::Reset()
     return Res_Ok;
 }
 
+// The characters of the open line: a block that only grows, written in
+// place (a word is copied inline, without a library call per word).
+struct SLineText
+{
+    std::vector<wchar_t> kBlock;
+    size_t n = 0;
+
+    // Room for dwCount more characters at the end, not yet counted; their place.
+    wchar_t* Room(size_t dwCount)
+    {
+        if (n + dwCount > kBlock.size())
+            kBlock.resize((n + dwCount) * 2 + 64);
+        return kBlock.data() + n;
+    }
+    // dwCount more characters at the end; their place.
+    wchar_t* Append(size_t dwCount)
+    {
+        wchar_t* p = Room(dwCount);
+        n += dwCount;
+        return p;
+    }
+    void push_back(wchar_t c) { *Append(1) = c; }
+    void pop_back() { --n; }
+    bool empty() const { return n == 0; }
+    size_t size() const { return n; }
+    void clear() { n = 0; }
+    wchar_t* data() { return kBlock.data(); }
+    wchar_t& operator[](size_t i) { return kBlock[i]; }
+    // Drops the first k characters; the rest (the open word) moves up.
+    void DropFront(size_t k)
+    {
+        wchar_t* p = kBlock.data();
+        for (size_t i = k; i < n; ++i)
+            p[i - k] = p[i];
+        n -= k;
+    }
+};
+
 // State of one layout. The offsets live here rather than in process-wide
 // values, so layouts on two threads do not meet.
 struct CGraphics_FormattedText::SLayout
@@ -112,7 +181,7 @@ struct CGraphics_FormattedText::SLayout
     float fSpaceWidth, fSpaceHeight, fLineHeight, fSpacing;
     // The line's text with the open word at its end: the word starts at
     // dwWordStart, after a separator of its own when bWordSeparator is 1.
-    std::vector<wchar_t> kLine;
+    SLineText kLine;
     size_t dwWordStart;
     int bInWord, bWordSeparator;
     float fLineWidth;
@@ -127,6 +196,8 @@ struct CGraphics_FormattedText::SLayout
     SHyperlink* lpLink;
     float fPenX, fFree;
     int bJustify;
+    // 1 while the records have room for the whole line being placed.
+    int bRoom;
     // The advance (width plus spacing) of the codes below 256, 0 where the
     // font has no glyph; the codes above are looked up in the font.
     float afAdvance[256];
@@ -194,12 +265,8 @@ Result CGraphics_FormattedText::Create(CGraphics_Font* lpFont, TRectangle<float>
     }
     if (!lpText)
         lpText = L"";
-    // Room for a record per character: the records then never grow while
-    // a long text is laid out (their storage stays for the next layout).
-    const unsigned long dwLength = static_cast<unsigned long>(wcslen(lpText));
-    if (kGlyphs.AddMultiple(dwLength) == Res_Ok)
-        kGlyphs.Reset();
-    s.kLine.reserve(256);
+    s.kLine.Append(256);
+    s.kLine.clear();
     WordPass(s, lpText);
     kRect.height = s.fPenY + kData.fBorderBottom;
     return Res_Ok;
@@ -235,11 +302,9 @@ void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
         }
         if (c != L' ')
         {
-            // The run of word characters up to the next blank, tag or end.
-            const wchar_t* q = p;
-            while (*q && *q != L' ' && *q != L'<')
-                ++q;
-            fWord += AppendRun(s, p, static_cast<size_t>(q - p));
+            float fRun = 0.0f;
+            const wchar_t* q = AppendRun(s, p, fRun);
+            fWord += fRun;
             p = q - 1;
             if (*q)
                 continue;
@@ -257,30 +322,66 @@ void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
         PlaceOpenLine(s, 1);
 }
 
-float CGraphics_FormattedText::AppendRun(SLayout& s, const wchar_t* p, size_t n)
+namespace
+{
+// A run's characters from p are copied and measured up to the next blank,
+// "<" or the end, or until dwRoom are copied; a run begins with a word
+// character. The run's end is returned.
+template <class TLayout, class FCase>
+HOT_INLINE const wchar_t* CopyRun(TLayout& s, const wchar_t* p, size_t dwRoom, float& fWidth,
+                                  FCase kCase)
+{
+    // Room is made a chunk at a time, so a short word does not reserve a
+    // whole string's length.
+    for (;;)
+    {
+        const size_t dwChunk = dwRoom < 64 ? dwRoom : 64;
+        wchar_t* lpOut = s.kLine.Room(dwChunk);
+        size_t i = 0;
+        for (; i < dwChunk; ++i)
+        {
+            const wchar_t c = p[i];
+            if (!c || c == L' ' || c == L'<')
+                break;
+            lpOut[i] = kCase(c);
+            fWidth += s.Advance(lpOut[i]); // a code without a glyph adds 0
+        }
+        s.kLine.n += i;
+        p += i;
+        dwRoom -= i;
+        if (i < dwChunk || !dwRoom)
+            return p;
+    }
+}
+} // namespace
+
+HOT_INLINE const wchar_t* CGraphics_FormattedText::AppendRun(SLayout& s, const wchar_t* p, float& fWidth)
 {
     if (!s.bInWord)
         BeginWord(s);
     const size_t dwRoom = CSys_String::MaxLength - (s.kLine.size() - s.dwWordStart);
-    if (n > dwRoom)
+    const wchar_t* q;
+    if (s.bUpper || s.bLower)
     {
-        // A word is held to the length of one string.
+        const int bUpper = s.bUpper;
+        q = CopyRun(s, p, dwRoom, fWidth, [bUpper](wchar_t c) {
+            return static_cast<wchar_t>(bUpper ? towupper(c) : towlower(c));
+        });
+    }
+    else
+        q = CopyRun(s, p, dwRoom, fWidth, [](wchar_t c) { return c; });
+    if (*q && *q != L' ' && *q != L'<')
+    {
+        // A word is held to the length of one string: the rest of the run
+        // is dropped.
         if (!s.bWordCut)
             GraphicsLog(Log_Error, L"Core::CGraphics_FormattedText: word longer than %d characters cut",
                         CSys_String::MaxLength);
         s.bWordCut = 1;
-        n = dwRoom;
+        while (*q && *q != L' ' && *q != L'<')
+            ++q;
     }
-    const size_t dwAt = s.kLine.size();
-    s.kLine.insert(s.kLine.end(), p, p + n);
-    wchar_t* lpRun = s.kLine.data() + dwAt;
-    if (s.bUpper || s.bLower)
-        for (size_t i = 0; i < n; ++i)
-            lpRun[i] = static_cast<wchar_t>(s.bUpper ? towupper(lpRun[i]) : towlower(lpRun[i]));
-    float fWidth = 0.0f;
-    for (size_t i = 0; i < n; ++i)
-        fWidth += s.Advance(lpRun[i]); // a code without a glyph adds 0
-    return fWidth;
+    return q;
 }
 
 void CGraphics_FormattedText::AppendTag(SLayout& s, const wchar_t* p, const wchar_t* lpEnd)
@@ -299,7 +400,7 @@ void CGraphics_FormattedText::AppendTag(SLayout& s, const wchar_t* p, const wcha
         AddWordChar(s, L'>');
 }
 
-void CGraphics_FormattedText::BeginWord(SLayout& s)
+HOT_INLINE void CGraphics_FormattedText::BeginWord(SLayout& s)
 {
     s.bInWord = 1;
     s.bWordSeparator = s.kLine.empty() ? 0 : 1;
@@ -325,7 +426,7 @@ int CGraphics_FormattedText::AddWordChar(SLayout& s, wchar_t c)
     return 0;
 }
 
-void CGraphics_FormattedText::FlushWord(SLayout& s)
+HOT_INLINE void CGraphics_FormattedText::FlushWord(SLayout& s)
 {
     if (!s.bInWord)
         return;
@@ -352,7 +453,7 @@ void CGraphics_FormattedText::PlaceOpenLine(SLayout& s, int bFinal)
         return;
     }
     PlaceLine(s, bFinal, s.dwWordStart - static_cast<size_t>(s.bWordSeparator));
-    s.kLine.erase(s.kLine.begin(), s.kLine.begin() + static_cast<long>(s.dwWordStart));
+    s.kLine.DropFront(s.dwWordStart);
     s.dwWordStart = 0;
     s.bWordSeparator = 0;
 }
@@ -464,6 +565,7 @@ void CGraphics_FormattedText::PlaceLine(SLayout& s, int bFinal, size_t dwLength)
         s.kLine[dwLength] = 0;
     else
         s.kLine.push_back(0);
+    s.bRoom = ReserveRecords(static_cast<unsigned long>(dwLength));
     WalkLine(s, bJustify);
     if (bInside)
         s.kLine[dwLength] = cKept;
@@ -522,6 +624,11 @@ void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
         }
         // The run of glyphs up to the next blank, "<" or the end: the markup
         // is looked at once per run, the records are written in one go.
+        if (s.bRoom)
+        {
+            p = WriteRun(s, p, x, y + fOffsetY, fOffsetX, kColor, bBlink, lpLink) - 1;
+            continue;
+        }
         const wchar_t* q = p + 1;
         while (*q && *q != L' ' && *q != L'<')
             ++q;
@@ -532,6 +639,55 @@ void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
         p = q - 1;
     }
     s.fPenX = x;
+}
+
+int CGraphics_FormattedText::ReserveRecords(unsigned long n)
+{
+    // The block at least doubles when it grows, so a long text grows it a
+    // few times only; its storage stays for the next layout.
+    const unsigned long dwCount = kGlyphs.GetNumItems();
+    if (dwCount + n < kGlyphs.GetCapacity())
+        return 1;
+    if (kGlyphs.AddMultiple(n + kGlyphs.GetCapacity()) != Res_Ok)
+        return 0;
+    kGlyphs.Reset();
+    kGlyphs.AddMultiple(dwCount);
+    return 1;
+}
+
+HOT_INLINE const wchar_t* CGraphics_FormattedText::WriteRun(const SLayout& s, const wchar_t* p, float& x, float y,
+                                                 float fOffsetX, const CMath_Color& kColor, int bBlink,
+                                                 SHyperlink* lpLink)
+{
+    // The first character is the run's even when it is a "<" that starts
+    // no tag; the run ends before the next blank, "<" or the end.
+    SGlyphData* r = kGlyphs.GetData() + kGlyphs.GetNumItems();
+    const float cr = kColor.r, cg = kColor.g, cb = kColor.b, ca = kColor.a;
+    float fPen = x, fLink = lpLink ? lpLink->kRect.width : 0.0f;
+    const wchar_t* q = p;
+    do
+    {
+        const wchar_t c = *q;
+        // Field by field: a whole-record copy from the stack stalls.
+        r->x = fPen + fOffsetX;
+        r->y = y;
+        r->dwCodePoint = c;
+        r->Color.r = cr;
+        r->Color.g = cg;
+        r->Color.b = cb;
+        r->Color.a = ca;
+        r->bBlink = bBlink;
+        const float fAdvance = s.Advance(c);
+        fPen += fAdvance;
+        fLink += fAdvance;
+        ++r;
+        ++q;
+    } while (*q && *q != L' ' && *q != L'<');
+    kGlyphs.AddMultiple(static_cast<unsigned long>(q - p));
+    x = fPen;
+    if (lpLink)
+        lpLink->kRect.width = fLink;
+    return q;
 }
 
 float CGraphics_FormattedText::PlaceRun(const SLayout& s, const wchar_t* p, unsigned long n, float x, float y,

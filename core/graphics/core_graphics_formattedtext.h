@@ -103,7 +103,7 @@ private:
     void WordPass(SLayout& s, const wchar_t* lpText);
     void AppendTag(SLayout& s, const wchar_t* lpTag, const wchar_t* lpEnd);
     int AddWordChar(SLayout& s, wchar_t c);
-    float AppendRun(SLayout& s, const wchar_t* p, size_t n);
+    const wchar_t* AppendRun(SLayout& s, const wchar_t* p, float& fWidth);
     void BeginWord(SLayout& s);
     void FlushWord(SLayout& s);
     void PlaceOpenLine(SLayout& s, int bFinal);
@@ -111,6 +111,9 @@ private:
     void WalkLine(SLayout& s, int bJustify);
     float PlaceRun(const SLayout& s, const wchar_t* p, unsigned long n, float x, float y, float fOffsetX,
                    const CMath_Color& kColor, int bBlink);
+    int ReserveRecords(unsigned long n);
+    const wchar_t* WriteRun(const SLayout& s, const wchar_t* p, float& x, float y, float fOffsetX,
+                            const CMath_Color& kColor, int bBlink, SHyperlink* lpLink);
     void ApplyLineTag(SLayout& s, const wchar_t* lpTag, const wchar_t* lpEnd);
     SHyperlink* AddHyperlink(const wchar_t* lpName, unsigned long dwLength, float x, float y, float h);
 

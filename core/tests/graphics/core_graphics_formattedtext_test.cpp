@@ -261,6 +261,145 @@ TEST_F(FormattedText, FontWithoutSpaceLaysOutNothing)
     delete lpCodes;
 }
 
+// Seeded texts of words, runs of blanks, codes without a glyph and every
+// kind of markup (glued to words and alone, known, unknown and unended), laid
+// out with each alignment, indent, borders and widths narrower than a word.
+// The records, links, marks and height of each are folded into one number;
+// the numbers were taken from the layout as it was first built, so any change
+// to a position, colour, code, link or mark shows here.
+class FormattedTextSeeded : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        lpFont = new CGraphics_Font;
+        // Widths 3 to 9 by code, so that lines break at many places.
+        fonttest::LoadWithoutDevice(*lpFont, [](int c) {
+            if (c == ' ')
+                return 3;
+            return c > 32 && c < 127 ? 3 + (c * 7) % 7 : 0;
+        });
+    }
+    static void TearDownTestSuite()
+    {
+        delete lpFont;
+        lpFont = nullptr;
+    }
+    static inline CGraphics_Font* lpFont = nullptr;
+
+    static std::wstring Text(unsigned int dSeed)
+    {
+        static const wchar_t* const kMarkup[] = {
+            L"<color:#FF20A0C0>", L"<reset>",     L"<blink:on>",  L"<blink:off>", L"<ucase:on>",   L"<ucase:off>",
+            L"<lcase:on>",        L"<lcase:off>", L"<newline>",   L"<link:a b>",  L"<endlink>",    L"<mark:12>",
+            L"<offsetx:4>",       L"<offsety:-3>", L"<b>",        L"<foo bar>",   L"<color:#80FF0000>", L"<"};
+        unsigned int r = dSeed * 2654435761u + 1u;
+        auto kNext = [&r](unsigned int n) {
+            r = r * 1103515245u + 12345u;
+            return (r >> 16) % n;
+        };
+        std::wstring s;
+        const unsigned int dTokens = 20 + kNext(120);
+        for (unsigned int i = 0; i < dTokens; ++i)
+        {
+            const unsigned int k = kNext(10);
+            if (k < 2)
+                s += kMarkup[kNext(sizeof(kMarkup) / sizeof(kMarkup[0]) - 1)];
+            else if (k == 2 && i + 1 == dTokens)
+                s += kMarkup[sizeof(kMarkup) / sizeof(kMarkup[0]) - 1];
+            const unsigned int dLetters = 1 + kNext(k == 3 ? 30 : 8);
+            for (unsigned int c = 0; c < dLetters; ++c)
+            {
+                const unsigned int v = kNext(40);
+                s += v == 0 ? L'\x416' : (v == 1 ? L'\xC8' : static_cast<wchar_t>((v % 2 ? L'a' : L'A') + v % 26));
+            }
+            if (kNext(5))
+                s.append(1 + kNext(3) / 2, L' ');
+        }
+        return s;
+    }
+
+    static void Fold(unsigned long long& h, const void* lpData, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const unsigned char*>(lpData)[i]) * 1099511628211ull;
+    }
+    static unsigned long long Fingerprint(const CGraphics_FormattedText& t)
+    {
+        unsigned long long h = 14695981039346656037ull;
+        for (unsigned long i = 0; i < t.GetNumGlyphs(); ++i)
+        {
+            const CGraphics_FormattedText::SGlyphData& g = t.GetGlyphs()[i];
+            const float k[6] = {g.x, g.y, g.Color.r, g.Color.g, g.Color.b, g.Color.a};
+            Fold(h, k, sizeof(k));
+            Fold(h, &g.dwCodePoint, sizeof(g.dwCodePoint));
+            Fold(h, &g.bBlink, sizeof(g.bBlink));
+        }
+        for (unsigned long i = 0; i < t.GetNumHyperLinks(); ++i)
+        {
+            const TRectangle<float> r = t.GetHyperLinkRect(i);
+            const float k[4] = {r.x, r.y, r.width, r.height};
+            Fold(h, k, sizeof(k));
+            Fold(h, t.GetHyperLinkName(i), wcslen(t.GetHyperLinkName(i)) * sizeof(wchar_t));
+        }
+        for (unsigned long i = 0; i < t.GetNumMarks(); ++i)
+        {
+            unsigned long dwId = 0;
+            float k[2] = {0.0f, 0.0f};
+            t.GetMark(i, dwId, k[0], k[1]);
+            Fold(h, &dwId, sizeof(dwId));
+            Fold(h, k, sizeof(k));
+        }
+        Fold(h, &t.GetRect().height, sizeof(float));
+        return h;
+    }
+    // Every seed's text under every setting, one number per setting.
+    static std::vector<unsigned long long> Layouts()
+    {
+        struct SSetting
+        {
+            unsigned long dwFlags;
+            float fWidth, fIndent, fBorder, fLineSpacing;
+            unsigned long dwIndentLines;
+        };
+        const SSetting kSettings[] = {
+            {0, 120.0f, 0.0f, 0.0f, 0.0f, 1},        {FDF_Justify, 120.0f, 0.0f, 0.0f, 0.0f, 1},
+            {FDF_CenterX, 97.0f, 6.0f, 2.0f, 1.5f, 2}, {FDF_Right, 150.0f, 9.0f, 3.0f, 0.0f, 3},
+            {FDF_Justify, 41.0f, 5.0f, 1.0f, 2.0f, 1}, {0, 20.0f, 0.0f, 0.0f, 0.0f, 1},
+        };
+        std::vector<unsigned long long> k;
+        CGraphics_FormattedText t;
+        for (const SSetting& e : kSettings)
+        {
+            SFormattedTextData d;
+            d.dwFlags = e.dwFlags;
+            d.fIndent = e.fIndent;
+            d.fBorderLeft = d.fBorderRight = d.fBorderTop = d.fBorderBottom = e.fBorder;
+            d.fLineSpacing = e.fLineSpacing;
+            d.dwIndentLines = e.dwIndentLines;
+            unsigned long long h = 14695981039346656037ull;
+            for (unsigned int dSeed = 0; dSeed < 200; ++dSeed)
+            {
+                t.Create(lpFont, TRectangle<float>(3.0f, 5.0f, e.fWidth, 0.0f), &d, Text(dSeed).c_str());
+                const unsigned long long f = Fingerprint(t);
+                Fold(h, &f, sizeof(f));
+            }
+            k.push_back(h);
+        }
+        return k;
+    }
+};
+
+TEST_F(FormattedTextSeeded, LayoutsKeepTheirRecords)
+{
+    const unsigned long long kExpected[] = {0x473ff33654a717e1ull, 0x6f4f59a3998dad44ull, 0x5b930c353868ca1bull,
+                                            0x9e0256ba2152c0dcull, 0x35538c5b687fd315ull, 0x25704506c4e17cd0ull};
+    const std::vector<unsigned long long> k = Layouts();
+    ASSERT_EQ(k.size(), sizeof(kExpected) / sizeof(kExpected[0]));
+    for (size_t i = 0; i < k.size(); ++i)
+        EXPECT_EQ(k[i], kExpected[i]) << "setting " << i;
+}
+
 TEST(FormattedTextList, RingOfTexts)
 {
     CGraphics_TextList k;
