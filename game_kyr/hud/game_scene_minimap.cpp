@@ -129,7 +129,7 @@ GuiResult CScene_MiniMap::GuiMessageCallback(CG_Window* lpReceiver, CG_Window*, 
         if (lpZoomOut && lpControl == lpZoomOut && dwZoomLevel > 0)
             --dwZoomLevel;
     }
-    else if (IsPreChildRenderCopy(dwMessage, lpData))
+    else if (TakePreChildRenderCopy(dwMessage, lpData))
     {
         if (lpCompass && lpControl == lpCompass)
             RenderMap();
