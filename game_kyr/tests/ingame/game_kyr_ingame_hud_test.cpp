@@ -23,6 +23,7 @@
 #include "game_scene_skillbar.h"
 #include "game_gui_controls.h"
 
+#include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_creaturedata.h"
 #include "ulmex_kyr_database_iteminstance.h"
 #include "ulmex_kyr_database_mapdata.h"
@@ -913,6 +914,39 @@ TEST(HudMiniMap, TheDotUnderTheMouseNamesItsCreature)
             EXPECT_EQ(m.GetHoveredEntity() == k.lpPlayer, c.bHovered != 0) << c.mx << " " << c.my;
             EXPECT_EQ(m.GetTooltipText(), c.lpText ? c.lpText : L"") << c.mx << " " << c.my << " " << c.lpName;
         }
+    });
+}
+
+TEST(HudMiniMap, ACreatureFlaggedOffTheMiniMapGetsNoDot)
+{
+    RunInGame([](CInGame& k) {
+        CTestWindowHost h(k);
+        CScene_MiniMap& m = *k.g->GetMiniMap();
+        ASSERT_TRUE(h.WaitFor(m.hGuiTexture));
+        // A zombie and a kolpia (flagged not_visible_on_minimap) a metre from
+        // the player (inside the dots' radius of 55 px at 28 px a metre),
+        // hostile, their families known well enough.
+        CKyr_DynamicEntity* z = ingametest::AddCreature(k, 1);
+        CKyr_DynamicEntity* p =
+            ingametest::AddCreature(k, 1, L"gamedata\\kyr\\creatures\\level_a\\monsters\\kolpia\\kolpia.creature");
+        ASSERT_TRUE(z && p);
+        for (CKyr_DynamicEntity* e : {z, p})
+        {
+            e->GetVS()->kPosition = k.lpPlayer->GetVS()->kPosition;
+            e->GetVS()->kPosition.x += 1.0f;
+        }
+        ASSERT_TRUE(p->GetCreatureHandle().IsValid());
+        EXPECT_NE(p->GetCreatureHandle()->GetSpawnFlags() & CDataBase_Creature::Spawn_NotOnMiniMap, 0u);
+        for (CKyr_DynamicEntity* e : {z, p})
+        {
+            const int f = e->GetCreatureData()->iFamily;
+            ASSERT_TRUE(f >= 0 && f <= 7);
+            k.Data()->cSkills[11 + f] = 60;
+        }
+        EXPECT_EQ(CScene_MiniMap::IsHiddenOnMiniMap(*z), 0);
+        EXPECT_EQ(CScene_MiniMap::IsHiddenOnMiniMap(*p), 1);
+        h.Batch([&] { EXPECT_EQ(m.RenderMap(), Res_Ok); });
+        EXPECT_EQ(m.GetNumDots(CScene_MiniMap::Dot_Creature), 1u); // the zombie's
     });
 }
 
