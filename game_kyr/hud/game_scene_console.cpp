@@ -78,7 +78,7 @@ GuiResult CScene_Console::GuiMessageCallback(CG_Window*, CG_Window*, unsigned lo
     if (lpText && GetCopiedControl(dwMessage, lpData) == lpText &&
         static_cast<SG_CommandNotify*>(lpData)->dwMessage == Message_Render)
     {
-        if (IsPreChildRenderCopy(dwMessage, lpData))
+        if (TakePreChildRenderCopy(dwMessage, lpData))
             RenderLines();
         return Processed;
     }

@@ -142,6 +142,24 @@ int CScene_GameWindow::IsPreChildRenderCopy(unsigned long dwMessage, void* lpDat
     return n->dwMessage == Message_Render && !(n->dwParam & GUIState_PostChildRender);
 }
 
+int CScene_GameWindow::TakePreChildRenderCopy(unsigned long dwMessage, void* lpData)
+{
+    const CG_Window* c = GetCopiedControl(dwMessage, lpData);
+    const SG_CommandNotify* n = static_cast<const SG_CommandNotify*>(lpData);
+    if (!c || n->dwMessage != Message_Render)
+        return 0;
+    if (!IsPreChildRenderCopy(dwMessage, lpData))
+    {
+        if (c == lpDrawnCopyControl)
+            lpDrawnCopyControl = nullptr, lpDrawnCopyRect = nullptr;
+        return 0;
+    }
+    const int bSecond = n->lpParam && c == lpDrawnCopyControl && n->lpParam == lpDrawnCopyRect;
+    lpDrawnCopyControl = c;
+    lpDrawnCopyRect = n->lpParam;
+    return !bSecond;
+}
+
 unsigned long CScene_GameWindow::GetCooldownFrame(float fLength, float fRemaining)
 {
     if (!(fRemaining > 0.1f))

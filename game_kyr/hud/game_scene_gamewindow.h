@@ -128,6 +128,14 @@ public:
     // 1 for a copied render message (67 carrying 75) sent before the
     // control's children (its copied param lacks GUIState_PostChildRender).
     static int IsPreChildRenderCopy(unsigned long dwMessage, void* lpData);
+    // 1 for the first pre-child render copy of a control's render step. The
+    // GUI copies the render message a control sends to itself and the one
+    // it sends to its parent, so every step brings two pre-child copies of
+    // the same client rectangle; a window that drew on both would draw
+    // twice a frame (translucent edges doubled, the cost doubled). The
+    // second is answered 0; a post-child copy of the control ends the step.
+    // Copies without a rectangle (as tests send them) always count.
+    int TakePreChildRenderCopy(unsigned long dwMessage, void* lpData);
     // The control a copy is about, or null for a message that is no copy.
     static CG_Window* GetCopiedControl(unsigned long dwMessage, void* lpData);
     // The cooldown overlay frame 0 ... 63 for the length L and the time left
@@ -165,5 +173,8 @@ public:
 
 private:
     CG_Window* FindInHierarchy(const wchar_t* lpName) const;
+    // The pre-child copy last drawn on: its control and client rectangle.
+    const CG_Window* lpDrawnCopyControl = nullptr;
+    const void* lpDrawnCopyRect = nullptr;
     CG_Window* FindDirect(const wchar_t* lpName) const;
 };

@@ -6,6 +6,7 @@
 
 #include "game_kyr_client_gameclient.h"
 
+#include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_creaturedata.h"
 #include "ulmex_kyr_database_mapdata.h"
 #include "ulmex_kyr_level.h"
@@ -129,7 +130,7 @@ GuiResult CScene_MiniMap::GuiMessageCallback(CG_Window* lpReceiver, CG_Window*, 
         if (lpZoomOut && lpControl == lpZoomOut && dwZoomLevel > 0)
             --dwZoomLevel;
     }
-    else if (IsPreChildRenderCopy(dwMessage, lpData))
+    else if (TakePreChildRenderCopy(dwMessage, lpData))
     {
         if (lpCompass && lpControl == lpCompass)
             RenderMap();
@@ -208,6 +209,12 @@ float CScene_MiniMap::GetGlowAlpha(unsigned long t)
 unsigned long CScene_MiniMap::GetGlowStep(unsigned long t) { return (t % 10000) / 10; }
 
 // ---- Drawing ------------------------------------------------------------------------
+
+int CScene_MiniMap::IsHiddenOnMiniMap(CKyr_DynamicEntity& e)
+{
+    CDataBase_CreatureHandle& h = e.GetCreatureHandle();
+    return h.IsValid() && (h->GetSpawnFlags() & CDataBase_Creature::Spawn_NotOnMiniMap) != 0;
+}
 
 Result CScene_MiniMap::RenderMap()
 {
@@ -359,7 +366,8 @@ void CScene_MiniMap::RenderDots(SR& kSR, CKyr_DynamicEntity& kPlayer, float s)
         const float dz = (e->GetVS()->kPosition.z - vPlayer.z) * s;
         const int iFamily = d->iFamily;
         const int iLore = lpPlayerData && iFamily >= 0 && iFamily <= 7 ? lpPlayerData->cSkills[11 + iFamily] : 0;
-        const EDot eDot = ClassifyDot(dx, dz, e == &kPlayer, e->GetAIGroup(), 0, iFamily, iLore, d->iLevel);
+        const EDot eDot = ClassifyDot(dx, dz, e == &kPlayer, e->GetAIGroup(), IsHiddenOnMiniMap(*e), iFamily, iLore,
+                                      d->iLevel);
         if (eDot == Dot_None)
             continue;
         ++dwDots[eDot];

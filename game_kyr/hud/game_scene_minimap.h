@@ -102,6 +102,8 @@ public:
     // level the player's lore for that family + 3 reaches.
     static EDot ClassifyDot(float dx, float dz, int bIsPlayer, int iAIGroup, int bHidden, int iFamily, int iLore,
                             int iLevel);
+    // 1 when the entity's creature template is flagged not_visible_on_minimap.
+    static int IsHiddenOnMiniMap(CKyr_DynamicEntity& e);
     // The dial's turn in thousandths for an hour: ((h / 24 + 0.25) x 1000) mod 1000.
     static unsigned long GetDialStep(float fHour);
     // The glows' alpha and turn for a clock in milliseconds.

@@ -7,11 +7,15 @@
 // limit and keys; the portrait bar's modified record, curse rows and
 // tooltip shift; the mini-map's rules, captions, reports by real clicks,
 // zoom, map picture and its ring, arrow and dot on screen; mutated trees
-// bound and run.
+// bound and run. The windows are hosted, their reports recorded, their input
+// driven and their drawing read back by the window host
+// (tests/support/game_test_windows.h).
 #include "game_test_ingame.h"
 #include "game_test_mutated_tree.h"
+#include "game_test_windows.h"
 
 #include "game_scene_chat.h"
+#include "game_scene_game.h"
 #include "game_scene_console.h"
 #include "game_scene_gamewindow.h"
 #include "game_scene_minimap.h"
@@ -19,6 +23,7 @@
 #include "game_scene_skillbar.h"
 #include "game_gui_controls.h"
 
+#include "ulmex_kyr_database_creature.h"
 #include "ulmex_kyr_database_creaturedata.h"
 #include "ulmex_kyr_database_iteminstance.h"
 #include "ulmex_kyr_database_mapdata.h"
@@ -50,6 +55,7 @@
 #include <cmath>
 #include <cwchar>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,69 +66,13 @@ using ingametest::RunInGame;
 namespace
 {
 typedef CScene_GameWindow GW;
-
-// A parent that records the reports of its windows (the data as text).
-class CRecorder : public CSys_NodeObject
-{
-public:
-    struct SReport
-    {
-        CSys_NodeObject* lpSender;
-        unsigned long dwType;
-        unsigned long dwParam;
-        std::wstring kText;
-    };
-    std::vector<SReport> kReports;
-
-    Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParam, void* lpData) override
-    {
-        kReports.push_back({lpSender, dwType, dwParam, lpData ? static_cast<const wchar_t*>(lpData) : L""});
-        return Res_Ok;
-    }
-};
+using ingametest::CTestWindowHost;
 
 // The sprite batch's visible glyph vertices (alpha above 0) of the
 // console's lines drawn now.
-unsigned long DrawnVertices(CInGame& k, CScene_Console& c)
+unsigned long DrawnVertices(CTestWindowHost& h, CScene_Console& c)
 {
-    CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
-    lpSR->Clear();
-    EXPECT_EQ(c.RenderLines(), Res_Ok);
-    unsigned long n = 0;
-    const TArray<SpriteVertex>& v = lpSR->GetVertices();
-    for (unsigned long i = 0; i < v.GetNumItems(); ++i)
-        n += (v[i]->dwDiffuse >> 24) != 0;
-    lpSR->Clear();
-    return n;
-}
-
-// Frames of the engine with the game scene active.
-void Frames(CInGame& k, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        k.lpClocks->MakeTicksDue(*k.lpSystem, 1);
-        k.lpSystem->MoveTime();
-        frame_test::Pump();
-    }
-}
-
-// Pixels of the back buffer in a rectangle that are near the colour.
-int CountNear(CInGame& k, int x0, int y0, int w, int h, unsigned long dwColour, int iTolerance)
-{
-    int iW = 0, iH = 0;
-    const std::vector<unsigned long> px = graphics_test::ReadBackBuffer(k.lpSystem->GetGraphics()->GetDevice(), &iW, &iH);
-    int n = 0;
-    for (int y = y0; y < y0 + h && y < iH; ++y)
-        for (int x = x0; x < x0 + w && x < iW; ++x)
-        {
-            const unsigned long c = px[static_cast<size_t>(y) * iW + x];
-            int d = 0;
-            for (int s = 0; s < 24; s += 8)
-                d = std::max(d, std::abs(static_cast<int>((c >> s) & 255) - static_cast<int>((dwColour >> s) & 255)));
-            n += d <= iTolerance;
-        }
-    return n;
+    return h.Batch([&] { EXPECT_EQ(c.RenderLines(), Res_Ok); }).dwVisibleVertices;
 }
 } // namespace
 
@@ -205,15 +155,17 @@ TEST(HudFrame, LanguageTextsFormatOnlyWithTheExpectedConversions)
 
 TEST(HudFrame, NamedControlsOfAnotherKindCountAsMissingAndFadesFollowTheirRules)
 {
-    CG_Window kRoot;
-    CG_Window* lpPanel = kRoot.AddWindow(1);
+    CTestWindowHost h; // the GUI without a device
+    CG_Window* lpRoot = h.Desktop()->AddWindow(1);
+    CG_Window* lpPanel = lpRoot->AddWindow(1);
     CG_List* lpList = lpPanel->AddList(2);
     CG_Window* lpHealth = lpPanel->AddButton(3);
     ASSERT_TRUE(lpPanel && lpList && lpHealth);
     *lpList->GetControlName() = L"text";
     *lpHealth->GetControlName() = L"health";
-    CScene_Console kConsole;
-    kConsole.InitGui(lpPanel);
+    CScene_Console& kConsole = h.Host<CScene_Console>(lpPanel);
+    EXPECT_EQ(kConsole.GetWindow(), lpPanel);
+    EXPECT_EQ(kConsole.GetParent(), &h);
     EXPECT_EQ(kConsole.FindControl<CG_List>(L"text"), lpList);
     EXPECT_EQ(lpList->GetMessageCopyReceiver(), lpPanel);
     EXPECT_EQ(kConsole.FindControl<CG_Progress>(L"health"), nullptr);
@@ -226,14 +178,31 @@ TEST(HudFrame, NamedControlsOfAnotherKindCountAsMissingAndFadesFollowTheirRules)
     // inherited one (set by the GUI's frame).
     lpPanel->Show();
     EXPECT_FLOAT_EQ(GW::GetAncestorFade(lpList), 1.0f);
-    kRoot.SetWindowState(CG_Window::State_Showing);
-    EXPECT_FLOAT_EQ(GW::GetStateFade(&kRoot), 0.0f);
+    lpRoot->SetWindowState(CG_Window::State_Showing);
+    EXPECT_FLOAT_EQ(GW::GetStateFade(lpRoot), 0.0f);
     EXPECT_FLOAT_EQ(GW::GetAncestorFade(lpList), 0.0f);
     lpPanel->SetWindowState(CG_Window::State_Hiding);
     EXPECT_FLOAT_EQ(GW::GetAncestorFade(lpList), 1.0f); // the panel is nearer: 1 - 0
     EXPECT_FLOAT_EQ(GW::GetInheritedFade(lpList), 1.0f); // no inherited window yet
     EXPECT_FLOAT_EQ(GW::GetStateFade(nullptr), 1.0f);
-    kConsole.Destroy();
+    // Through the GUI's frame, the root fading in over 1 s and the panel out
+    // over its 0.3 s: the list inherits the outer fading window, while its
+    // nearest fading ancestor is the panel.
+    lpRoot->SetActivationTime(1.0f);
+    lpRoot->SetWindowState(CG_Window::State_Showing);
+    lpPanel->SetWindowState(CG_Window::State_Hiding);
+    h.Step(0.15f);
+    EXPECT_EQ(lpList->GetInherited(), lpRoot);
+    EXPECT_NEAR(GW::GetInheritedFade(lpList), 0.15f, 1e-4f);
+    EXPECT_NEAR(GW::GetAncestorFade(lpList), 0.5f, 1e-4f);
+    h.Step(0.2f); // the panel hidden: the root alone fades
+    EXPECT_EQ(lpPanel->GetWindowState(), static_cast<unsigned long>(CG_Window::State_Hidden));
+    EXPECT_NEAR(GW::GetAncestorFade(lpList), 0.35f, 1e-4f);
+    lpRoot->SetWindowState(CG_Window::State_Hiding);
+    lpPanel->SetWindowState(CG_Window::State_Shown);
+    h.Step(0.075f);
+    EXPECT_NEAR(GW::GetInheritedFade(lpList), 0.75f, 1e-4f);
+    EXPECT_NEAR(GW::GetAncestorFade(lpList), 0.75f, 1e-4f);
 }
 
 namespace
@@ -349,54 +318,93 @@ TEST(HudConsole, TheLogKeepsTheNewestThirtyLinesScrolledDownAndCutsLongInput)
 TEST(HudConsole, LinesTypeThemselvesInWhileTheConsoleFadesAndShowOnScreen)
 {
     RunInGame([](CInGame& k) {
-        CScene_Console& c = *k.g->GetConsole();
-        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        CTestWindowHost h(k);
+        CScene_Console& c = h.Adopt(*k.g->GetConsole());
+        h.Play();
         c.ClearLines();
         for (int i = 0; i < 8; ++i)
             c.Write(L"<color:#FFFFFF00>WWWWWWWWWWWWWWWWWWWW<reset>");
         // Fading in over one second, half way.
         c.GetWindow()->SetActivationTime(1.0f);
         c.Activate(0, nullptr);
-        k.lpSystem->GetGui()->MoveTime(0.5f);
+        h.Step(0.5f);
         EXPECT_NEAR(CScene_GameWindow::GetAncestorFade(c.GetTextList()), 0.5f, 0.01f);
-        const unsigned long dwHalf = DrawnVertices(k, c);
-        k.lpSystem->GetGui()->MoveTime(1.0f);
+        const unsigned long dwHalf = DrawnVertices(h, c);
+        h.Step(1.0f);
         EXPECT_EQ(c.GetWindow()->GetWindowState(), static_cast<unsigned long>(CG_Window::State_Shown));
-        const unsigned long dwFull = DrawnVertices(k, c);
+        const unsigned long dwFull = DrawnVertices(h, c);
         ASSERT_GT(dwFull, 0u);
         EXPECT_NEAR(static_cast<double>(dwHalf) / dwFull, 0.5, 0.06);
         // On screen: the yellow glyphs inside the list at (10, 350), 500 x 200.
-        Frames(k, 3);
-        EXPECT_GT(CountNear(k, 10, 350, 500, 200, 0xFFFF00, 60), 100);
+        h.Frames(3);
+        EXPECT_GT(h.BackBuffer().CountNear(10, 350, 500, 200, 0xFFFF00, 60), 100);
         c.ClearLines();
-        Frames(k, 2);
-        EXPECT_EQ(CountNear(k, 10, 350, 500, 200, 0xFFFF00, 60), 0);
+        h.Frames(2);
+        EXPECT_EQ(h.BackBuffer().CountNear(10, 350, 500, 200, 0xFFFF00, 60), 0);
         // Fading out the lines vanish from their ends.
         for (int i = 0; i < 8; ++i)
             c.Write(L"<color:#FFFFFF00>WWWWWWWWWWWWWWWWWWWW<reset>");
         c.Deactivate(0, nullptr); // over the window's 0.3 s
-        k.lpSystem->GetGui()->MoveTime(0.225f);
-        EXPECT_NEAR(static_cast<double>(DrawnVertices(k, c)) / dwFull, 0.25, 0.06);
-        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+        h.Step(0.225f);
+        EXPECT_NEAR(static_cast<double>(DrawnVertices(h, c)) / dwFull, 0.25, 0.06);
+    });
+}
+
+TEST(HudConsole, ItDrawsOnceAFrameInThePreChildRenderCopiesOfItsList)
+{
+    RunInGame([](CInGame& k) {
+        CTestWindowHost h(k);
+        CScene_Console& c = h.Adopt(*k.g->GetConsole());
+        h.Play();
+        c.Write(L"one line to draw");
+        c.Activate(0, nullptr);
+        h.Step(1.0f);
+        CG_List* lpList = c.GetTextList();
+        ASSERT_NE(lpList, nullptr);
+        // The sprite commands one copied message adds.
+        const auto Commands = [&](CG_Window* lpControl, unsigned long dwMessage, unsigned long dwParam) {
+            SG_CommandNotify n(lpControl, dwMessage, dwParam, nullptr);
+            return h.Batch([&] { c.GuiMessageCallback(c.GetWindow(), lpControl, Message_CopyMessage, 0, &n); })
+                .dwCommands;
+        };
+        EXPECT_GT(Commands(lpList, Message_Render, 0), 0u);
+        EXPECT_EQ(Commands(lpList, Message_Render, GUIState_PostChildRender), 0u);
+        EXPECT_EQ(Commands(c.GetWindow(), Message_Render, 0), 0u);
+        EXPECT_EQ(Commands(lpList, Message_MouseMove, 0), 0u);
+        // The GUI's own drawing sends the list's render step twice before its
+        // children (to the list and to its parent) and twice after: the
+        // console draws its lines once, frame after frame.
+        const unsigned long dwOnce = h.Batch([&] { c.RenderLines(); }).dwVertices;
+        ASSERT_GT(dwOnce, 0u);
+        void* lpScene = c.GetWindow()->GetPrivateData();
+        for (int nFrame = 0; nFrame < 3; ++nFrame)
+        {
+            const unsigned long dwWith = h.Batch([&] { h.Gui()->Render(); }).dwVertices;
+            c.GetWindow()->SetPrivateData(nullptr); // now the callback passes every copy on
+            const unsigned long dwWithout = h.Batch([&] { h.Gui()->Render(); }).dwVertices;
+            c.GetWindow()->SetPrivateData(lpScene);
+            EXPECT_EQ(dwWith - dwWithout, dwOnce) << nFrame;
+        }
     });
 }
 
 TEST(HudChat, SlashLinesReachTheParentAndTheEditEndsEmptyWithoutFocus)
 {
     RunInGame([](CInGame& k) {
+        CTestWindowHost h(k);
         CScene_Chat& ch = *k.g->GetChat();
         CG_Edit* e = ch.GetEdit();
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(CScene_Chat::sdwEditID, e->GetID());
         EXPECT_FALSE(ch.GetWindow()->IsVisible());
         EXPECT_EQ(e->GetInputLine()->GetMaxStringLength(), 64u);
-        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        h.Play();
         EXPECT_FALSE(ch.GetWindow()->IsVisible()); // play never shows it
-        CRecorder kParent;
-        ch.SetParent(&kParent);
+        h.Adopt(ch);
+        h.CopyReportText(CScene_Chat::Report_Command);
         // Shown here so that the GUI's keys reach its edit.
         ch.Activate(0, nullptr);
-        k.lpSystem->GetGui()->MoveTime(0.016f);
+        h.Step();
         struct SCase
         {
             const wchar_t* lpTyped;
@@ -404,37 +412,37 @@ TEST(HudChat, SlashLinesReachTheParentAndTheEditEndsEmptyWithoutFocus)
         };
         const SCase kCases[] = {{L"  /quit", L"/quit"}, {L"\t \t/save one", L"/save one"}, {L"hello", nullptr},
                                 {L"", nullptr}, {L"x /no", nullptr}};
-        CG_System* lpGui = k.lpSystem->GetGui();
         for (const SCase& c : kCases)
         {
-            kParent.kReports.clear();
+            h.kReports.clear();
             e->SetFocusKeyWindow();
             // Typed where the edit takes it (a tab moves the focus on).
             if (std::wstring(c.lpTyped).find(L'\t') == std::wstring::npos)
-                for (const wchar_t* p = c.lpTyped; *p; ++p)
-                    lpGui->ProcessKeyboardCharacter(nullptr, *p);
+                h.Type(c.lpTyped);
             else
                 e->GetInputLine()->Write(1, L"%s", c.lpTyped);
             EXPECT_STREQ(e->GetInputLine()->Get(), c.lpTyped);
-            lpGui->ProcessKeyboardInput(nullptr, VK_RETURN, 1);
-            lpGui->ProcessKeyboardInput(nullptr, VK_RETURN, 0);
+            h.Key(VK_RETURN);
             if (c.lpReported)
             {
-                ASSERT_EQ(kParent.kReports.size(), 1u) << c.lpTyped;
-                EXPECT_EQ(kParent.kReports[0].lpSender, &ch);
-                EXPECT_EQ(kParent.kReports[0].dwType, 1u);
-                EXPECT_EQ(kParent.kReports[0].dwParam, 0u);
-                EXPECT_EQ(kParent.kReports[0].kText, c.lpReported);
+                ASSERT_EQ(h.kReports.size(), 1u) << c.lpTyped;
+                EXPECT_EQ(h.kReports[0].lpSender, &ch);
+                EXPECT_EQ(h.kReports[0].dwType, 1u);
+                EXPECT_EQ(h.kReports[0].dwParam, 0u);
+                EXPECT_EQ(h.kReports[0].kText, c.lpReported);
             }
             else
-                EXPECT_TRUE(kParent.kReports.empty()) << c.lpTyped;
+                EXPECT_TRUE(h.kReports.empty()) << c.lpTyped;
             EXPECT_EQ(e->GetInputLine()->StrLen(), 0u) << c.lpTyped;
             EXPECT_FALSE(e->IsFocusKeyWindow()) << c.lpTyped;
         }
         // 70 typed characters keep 64.
         e->SetFocusKeyWindow();
         for (int i = 0; i < 70; ++i)
-            lpGui->ProcessKeyboardCharacter(nullptr, L'a' + i % 26);
+        {
+            const wchar_t szOne[2] = {static_cast<wchar_t>(L'a' + i % 26), 0};
+            h.Type(szOne);
+        }
         EXPECT_EQ(e->GetInputLine()->StrLen(), 64u);
         // The key table, press and release alike, alone and through the scene.
         for (int bDown : {1, 0})
@@ -456,20 +464,13 @@ TEST(HudChat, SlashLinesReachTheParentAndTheEditEndsEmptyWithoutFocus)
             EXPECT_EQ(ch.ProcessKeyboardInput(nullptr, VK_ESCAPE, bDown), Unprocessed);
         }
         // Pass 2 sets the filters and depth writes, whether shown or not.
-        CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
         for (int bShown : {1, 0})
         {
             if (!bShown)
                 ch.Deactivate(0, nullptr);
-            lpSR->Clear();
-            EXPECT_EQ(ch.RenderGraphics(1, 0, nullptr), Res_Ok);
-            EXPECT_EQ(lpSR->GetCommands().GetNumItems(), 0u);
-            EXPECT_EQ(ch.RenderGraphics(2, 0, nullptr), Res_Ok);
-            EXPECT_EQ(lpSR->GetCommands().GetNumItems(), 4u);
-            lpSR->Clear();
+            EXPECT_EQ(h.Batch([&] { EXPECT_EQ(ch.RenderGraphics(1, 0, nullptr), Res_Ok); }).dwCommands, 0u);
+            EXPECT_EQ(h.Batch([&] { EXPECT_EQ(ch.RenderGraphics(2, 0, nullptr), Res_Ok); }).dwCommands, 4u);
         }
-        ch.SetParent(k.g);
-        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
 }
 
@@ -570,15 +571,13 @@ TEST(HudPortrait, TheBarsShowTheModifiedRecordAndCursesGoInRowsOfFour)
 TEST(HudPortrait, TheCurseTooltipNamesItsTextAndMovesLeftNearTheEdge)
 {
     RunInGame([](CInGame& k) {
-        CScene_PortraitBar& b = *k.g->GetPortraitBar();
+        CTestWindowHost h(k);
+        CScene_PortraitBar& b = h.Adopt(*k.g->GetPortraitBar());
         CDataBase_CreatureData& d = *k.Data();
         const unsigned long long id = k.c->GetControlledEntityID();
-        CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
         const float fView = k.lpSystem->GetGraphics()->GetViewWidth();
         // The GUI atlas streams in over the engine's frames.
-        for (int i = 0; i < 500 && !(b.hGuiTexture.IsValid() && b.hGuiTexture->GetWidth()); ++i)
-            Frames(k, 1);
-        ASSERT_TRUE(b.hGuiTexture.IsValid() && b.hGuiTexture->GetWidth());
+        ASSERT_TRUE(h.WaitFor(b.hGuiTexture));
         struct SCase
         {
             float x;
@@ -597,92 +596,89 @@ TEST(HudPortrait, TheCurseTooltipNamesItsTextAndMovesLeftNearTheEdge)
             EXPECT_EQ(std::wstring(CScene_PortraitBar::GetCurseTextKey(d.kActiveItems[3])),
                       c.bIdentified ? L"game\\curse_known\\description" : L"game\\curse_unknown\\description");
             // Hovering strictly inside the icon; its edge is outside.
-            k.lpSystem->GetMouse()->SetMousePos(c.x, 130.0f);
-            lpSR->Clear();
             float nx, ny;
-            b.RenderCurses(id, c.x, 120.0f, &nx, &ny);
+            const auto Render = [&] { b.RenderCurses(id, c.x, 120.0f, &nx, &ny); };
+            h.MouseAt(c.x, 130.0f);
+            h.Batch(Render);
             EXPECT_EQ(b.GetLastTooltipX(), -1.0f);
-            k.lpSystem->GetMouse()->SetMousePos(c.x + 10.0f, 130.0f);
-            lpSR->Clear();
-            b.RenderCurses(id, c.x, 120.0f, &nx, &ny);
+            h.MouseAt(c.x + 10.0f, 130.0f);
+            const CTestWindowHost::SBatch kBatch = h.Batch(Render);
             EXPECT_EQ(b.GetLastTooltipX(), c.fTooltipX) << c.x;
             EXPECT_EQ(b.GetLastTooltipY(), 171.0f);
             EXPECT_GT(b.GetCurseDescription().GetNumGlyphs(), 20u);
             // The tooltip's box in the batch: its top edge at the tooltip's y
             // begins at the tooltip's x.
             float fMinX = 1e9f;
-            const TArray<SpriteVertex>& v = lpSR->GetVertices();
-            CGraphics_System* lpGraphics = k.lpSystem->GetGraphics();
-            for (unsigned long i = 0; i < v.GetNumItems(); ++i)
-            {
-                D3DXVECTOR3 p;
-                lpGraphics->HomoToScreen(p, v[i]->x, v[i]->y, 0.0f);
+            for (const CTestWindowHost::SPoint& p : kBatch.kPoints)
                 if (std::fabs(p.y - 171.0f) < 0.75f) // half-pixel centres
                     fMinX = std::min(fMinX, p.x);
-            }
             EXPECT_NEAR(fMinX, c.fTooltipX, 0.75f) << c.x;
-            lpSR->Clear();
+            // On the screen: the box begins at the tooltip's x.
+            const CTestWindowHost::SPixels px = h.Drawn(Render);
+            const int tx = static_cast<int>(c.fTooltipX);
+            for (int y : {176, 190})
+            {
+                EXPECT_EQ(px.At(tx - 1, y), 0x404040u) << c.x << " " << y;
+                EXPECT_NE(px.At(tx, y), 0x404040u) << c.x << " " << y;
+                EXPECT_EQ(px.At(tx, y), px.At(tx + 5, y)) << c.x << " " << y;
+            }
             // The next icon's test starts without a tooltip.
-            k.lpSystem->GetMouse()->SetMousePos(-10.0f, -10.0f);
-            b.RenderCurses(id, c.x, 120.0f, &nx, &ny);
-            lpSR->Clear();
+            h.MouseAt(-10.0f, -10.0f);
+            h.Batch(Render);
         }
     });
 }
 
 
+namespace
+{
+// One window of class W hosted on a mutated tree, opened, run for 100
+// frames (kFrame does the window's own work of each frame) and closed.
+template <class W, class F> void FuzzWindow(CTestWindowHost& h, std::mt19937& kRandom, F&& kFrame)
+{
+    CG_Window* lpTree = hudtest::MutatedTree(h.Desktop(), kRandom, 900, 300.0f, 200.0f,
+                                             {L"text", L"edit", L"name", L"level", L"health", L"mana"}, 7);
+    W& w = h.Host<W>(lpTree);
+    w.Activate(0, nullptr);
+    for (int f = 0; f < 100; ++f)
+    {
+        w.MoveTime(0.016f, f);
+        h.Step();
+        h.Batch([&] {
+            w.RenderGraphics(2, 0, nullptr);
+            kFrame(w, f);
+        });
+    }
+    h.Close(w);
+}
+} // namespace
+
 TEST(HudFuzz, MutatedTreesBindOpenRunAndCloseWithoutCrash)
 {
     RunInGame([](CInGame& k) {
-        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
-        CG_Window* lpDesktop = k.g->GetDesktop();
+        CTestWindowHost h(k);
+        h.Play();
         std::mt19937 kRandom(9173);
         const unsigned long long id = k.c->GetControlledEntityID();
         for (int nRound = 0; nRound < 12; ++nRound)
         {
-            CScene_GameWindow* kWindows[] = {new CScene_Console, new CScene_Chat, new CScene_PortraitBar,
-                                             new CScene_Skillbar};
-            for (CScene_GameWindow* w : kWindows)
-            {
-                CG_Window* lpTree = hudtest::MutatedTree(lpDesktop, kRandom, 900, 300.0f, 200.0f,
-                                                         {L"text", L"edit", L"name", L"level", L"health", L"mana"}, 7);
-                k.lpSystem->InitalizeScene(w, 0);
-                w->SetParent(k.g);
-                w->HandleSystemMessage(0, 0, k.d);
-                w->InitGui(lpTree);
-                w->Activate(0, nullptr);
-                for (int f = 0; f < 100; ++f)
-                {
-                    w->MoveTime(0.016f, f);
-                    k.lpSystem->GetGui()->MoveTime(0.016f);
-                    w->RenderGraphics(2, 0, nullptr);
-                    if (CScene_Console* c = dynamic_cast<CScene_Console*>(w))
-                    {
-                        c->Write(L"round %d frame %d <color:#FF00FF00>%s", nRound, f, f % 2 ? L"<reset>" : L"<");
-                        c->RenderLines();
-                    }
-                    else if (CScene_Chat* ch = dynamic_cast<CScene_Chat*>(w))
-                    {
-                        if (ch->GetEdit())
-                            ch->GetEdit()->GetInputLine()->Write(1, L"%s", f % 3 ? L"/x" : L"");
-                        ch->SubmitLine();
-                        ch->ProcessKeyboardInput(nullptr, VK_RETURN, f % 2);
-                    }
-                    else if (CScene_PortraitBar* b = dynamic_cast<CScene_PortraitBar*>(w))
-                    {
-                        float x, y;
-                        b->RenderCurses(id, 10.0f, 10.0f, &x, &y);
-                    }
-                }
-                k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
-                w->Deactivate(0, nullptr);
-                w->Destroy();
-                lpDesktop->RemoveControlByAddress(lpTree);
-                delete w;
-            }
+            FuzzWindow<CScene_Console>(h, kRandom, [&](CScene_Console& c, int f) {
+                c.Write(L"round %d frame %d <color:#FF00FF00>%s", nRound, f, f % 2 ? L"<reset>" : L"<");
+                c.RenderLines();
+            });
+            FuzzWindow<CScene_Chat>(h, kRandom, [&](CScene_Chat& ch, int f) {
+                if (ch.GetEdit())
+                    ch.GetEdit()->GetInputLine()->Write(1, L"%s", f % 3 ? L"/x" : L"");
+                ch.SubmitLine();
+                ch.ProcessKeyboardInput(nullptr, VK_RETURN, f % 2);
+            });
+            FuzzWindow<CScene_PortraitBar>(h, kRandom, [&](CScene_PortraitBar& b, int) {
+                float x, y;
+                b.RenderCurses(id, 10.0f, 10.0f, &x, &y);
+            });
+            FuzzWindow<CScene_Skillbar>(h, kRandom, [](CScene_Skillbar&, int) {});
         }
         SUCCEED();
-        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
 }
 
@@ -726,6 +722,7 @@ TEST(HudMiniMap, TheRulesOfZoomDotsDialAndGlows)
 TEST(HudMiniMap, CaptionsZoomAndTheElevenReportsByRealClicks)
 {
     RunInGame([](CInGame& k) {
+        CTestWindowHost h(k);
         CScene_MiniMap& m = *k.g->GetMiniMap();
         for (unsigned long i = 0; i < CScene_MiniMap::NumButtons; ++i)
             ASSERT_NE(m.GetButton(i), nullptr) << i;
@@ -746,88 +743,77 @@ TEST(HudMiniMap, CaptionsZoomAndTheElevenReportsByRealClicks)
         m.MoveTime(0.016f, 0);
         EXPECT_STREQ(GameGui_GetCaption(m.lpLocation), L"Vyr ford");
 
-        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
-        CRecorder kParent;
-        m.SetParent(&kParent);
-        CG_System* lpGui = k.lpSystem->GetGui();
-        lpGui->MoveTime(1.0f);
-        const auto Click = [&](CG_Window* b) {
-            lpGui->SetMousePos(b->GetScreenX() + b->GetWidth() / 2, b->GetScreenY() + b->GetHeight() / 2);
-            lpGui->MoveTime(0.016f);
-            lpGui->PressLMB();
-            lpGui->MoveTime(0.016f);
-            lpGui->ReleaseLMB();
-            lpGui->MoveTime(0.016f);
-        };
+        h.Play();
+        h.Adopt(m);
+        h.Step(1.0f);
         for (unsigned long i = 0; i < CScene_MiniMap::NumButtons; ++i)
         {
-            kParent.kReports.clear();
-            Click(m.GetButton(i));
-            ASSERT_EQ(kParent.kReports.size(), 1u) << i;
-            EXPECT_EQ(kParent.kReports[0].lpSender, &m);
-            EXPECT_EQ(kParent.kReports[0].dwType, i + 1);
-            EXPECT_EQ(kParent.kReports[0].dwParam, 0u);
+            h.kReports.clear();
+            h.Click(m.GetButton(i));
+            ASSERT_EQ(h.kReports.size(), 1u) << i;
+            EXPECT_EQ(h.kReports[0].lpSender, &m);
+            EXPECT_EQ(h.kReports[0].dwType, i + 1);
+            EXPECT_EQ(h.kReports[0].dwParam, 0u);
         }
         // Zoom: twice in from 1 stays at 2, out from 0 stays at 0.
-        kParent.kReports.clear();
+        h.kReports.clear();
         EXPECT_EQ(m.GetZoomLevel(), 1u);
         const unsigned long kIn[] = {2, 2};
         for (unsigned long e : kIn)
         {
-            Click(m.lpZoomIn);
+            h.Click(m.lpZoomIn);
             EXPECT_EQ(m.GetZoomLevel(), e);
         }
         const unsigned long kOut[] = {1, 0, 0};
         for (unsigned long e : kOut)
         {
-            Click(m.lpZoomOut);
+            h.Click(m.lpZoomOut);
             EXPECT_EQ(m.GetZoomLevel(), e);
         }
-        EXPECT_TRUE(kParent.kReports.empty()); // zooms report nothing
-        m.SetParent(k.g);
+        EXPECT_TRUE(h.kReports.empty()); // zooms report nothing
         m.ResetMapTexture();
         EXPECT_EQ(m.IsReloadPending(), 1);
-        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
 }
 
 TEST(HudMiniMap, TheRingArrowAndPlayerDotShowOnScreen)
 {
     RunInGame([](CInGame& k) {
+        CTestWindowHost h(k);
         CScene_MiniMap& m = *k.g->GetMiniMap();
-        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
-        for (int i = 0; i < 500 && !(m.hGuiTexture.IsValid() && m.hGuiTexture->GetWidth()); ++i)
-            Frames(k, 1);
+        h.Play();
+        h.WaitFor(m.hGuiTexture);
+        const auto CountNear = [&](int x0, int y0, int w, int hh, unsigned long c, int t) {
+            return h.BackBuffer().CountNear(x0, y0, w, hh, c, t);
+        };
         // Frames until the compass shows (its textures load in the
         // background), at most 60.
         const auto Shown = [&] {
-            return CountNear(k, 79, 84, 1, 1, 0x20FF20, 24) == 1 && CountNear(k, 8, 12, 142, 142, 0x806040, 24) > 2000 &&
-                   CountNear(k, 8, 12, 142, 142, 0xF0F040, 24) > 500;
+            return CountNear(79, 84, 1, 1, 0x20FF20, 24) == 1 && CountNear(8, 12, 142, 142, 0x806040, 24) > 2000 &&
+                   CountNear(8, 12, 142, 142, 0xF0F040, 24) > 500;
         };
         for (int i = 0; i < 60 && (i < 1 || !Shown()); ++i)
-            Frames(k, 1);
-        EXPECT_EQ(CountNear(k, 79, 84, 1, 1, 0x20FF20, 24), 1); // the player's dot, drawn last
-        EXPECT_GT(CountNear(k, 8, 12, 142, 142, 0x806040, 24), 2000); // the ring
-        EXPECT_GT(CountNear(k, 8, 12, 142, 142, 0xF0F040, 24), 500);  // the arrow's bar
+            h.Frames(1);
+        EXPECT_EQ(CountNear(79, 84, 1, 1, 0x20FF20, 24), 1); // the player's dot, drawn last
+        EXPECT_GT(CountNear(8, 12, 142, 142, 0x806040, 24), 2000); // the ring
+        EXPECT_GT(CountNear(8, 12, 142, 142, 0xF0F040, 24), 500);  // the arrow's bar
         // Hidden, none of it.
         m.Deactivate(0, nullptr);
-        Frames(k, 2);
-        EXPECT_EQ(CountNear(k, 8, 12, 142, 142, 0x806040, 24), 0);
+        h.Frames(2);
+        EXPECT_EQ(CountNear(8, 12, 142, 142, 0x806040, 24), 0);
         // The dots of the last drawing: the player's own entity counts by its AI group.
         m.Activate(0, nullptr);
-        k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
-        EXPECT_EQ(m.RenderMap(), Res_Ok);
+        h.Batch([&] { EXPECT_EQ(m.RenderMap(), Res_Ok); });
         EXPECT_EQ(m.GetNumDots(CScene_MiniMap::Dot_NonCombatant) + m.GetNumDots(CScene_MiniMap::Dot_Creature) +
                       m.GetNumDots(CScene_MiniMap::Dot_None),
                   k.lpPlayer->GetAIGroup() == 0 ? 1u : 0u);
-        k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
-        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
 }
 
 TEST(HudMiniMap, ThePictureFollowsTheHalfThePlayerCrossedIntoAndZoomScalesIt)
 {
     RunInGame([](CInGame& k) {
+        CTestWindowHost h(k);
         CScene_MiniMap& m = *k.g->GetMiniMap();
         TPArray<CDataBase_MapData>& kMaps = *k.World()->GetMapList();
         kMaps.DeleteAll();
@@ -852,7 +838,7 @@ TEST(HudMiniMap, ThePictureFollowsTheHalfThePlayerCrossedIntoAndZoomScalesIt)
         }
         const float W = k.World()->GetWorldInitData()->GetMapFloatWidth();
         ASSERT_GT(W, 0.0f);
-        const float h = W / 2;
+        const float fHalf = W / 2;
         const auto Width = [&] { return m.hMapTexture.IsValid() ? m.hMapTexture->GetWidth() : 0ul; };
         m.ResetMapTexture();
         EXPECT_EQ(Width(), 0ul);
@@ -863,8 +849,8 @@ TEST(HudMiniMap, ThePictureFollowsTheHalfThePlayerCrossedIntoAndZoomScalesIt)
         };
         // A reload takes the first fitting page; then crossings pick the
         // half, x = W/2 counting as east.
-        const SStep kSteps[] = {{h - 100, 2048}, {h + 10, 128}, {h + 20, 128}, {h - 1, 2048},
-                                {h, 128},        {h + 5, 128},  {h - 0.5f, 2048}, {h, 128}};
+        const SStep kSteps[] = {{fHalf - 100, 2048}, {fHalf + 10, 128}, {fHalf + 20, 128}, {fHalf - 1, 2048},
+                                {fHalf, 128},        {fHalf + 5, 128},  {fHalf - 0.5f, 2048}, {fHalf, 128}};
         for (const SStep& s : kSteps)
         {
             m.ChooseMapPicture(s.x, W);
@@ -877,12 +863,10 @@ TEST(HudMiniMap, ThePictureFollowsTheHalfThePlayerCrossedIntoAndZoomScalesIt)
         for (unsigned long z = 0; z < 3; ++z)
         {
             m.dwZoomLevel = z;
-            k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
-            ASSERT_EQ(m.RenderMap(), Res_Ok);
+            h.Batch([&] { EXPECT_EQ(m.RenderMap(), Res_Ok); });
             EXPECT_NEAR(m.GetMapDU(), fWidths[z] * 141.0f / Width(), 1e-6f) << z;
         }
         m.dwZoomLevel = 1;
-        k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
         // A picture that does not load: one log line each time, the reload stays.
         kMaps.DeleteAll();
         CDataBase_MapData* d = kMaps.Add();
@@ -905,10 +889,9 @@ TEST(HudMiniMap, ThePictureFollowsTheHalfThePlayerCrossedIntoAndZoomScalesIt)
 TEST(HudMiniMap, TheDotUnderTheMouseNamesItsCreature)
 {
     RunInGame([](CInGame& k) {
+        CTestWindowHost h(k);
         CScene_MiniMap& m = *k.g->GetMiniMap();
-        for (int i = 0; i < 500 && !(m.hGuiTexture.IsValid() && m.hGuiTexture->GetWidth()); ++i)
-            Frames(k, 1);
-        CGraphics_SpriteRenderer* lpSR = k.lpSystem->GetGraphics()->GetSpriteRenderer();
+        h.WaitFor(m.hGuiTexture);
         CDataBase_CreatureData& d = *k.Data();
         struct SCase
         {
@@ -926,12 +909,214 @@ TEST(HudMiniMap, TheDotUnderTheMouseNamesItsCreature)
         for (const SCase& c : kCases)
         {
             std::wcscpy(d.szName, c.lpName);
-            k.lpSystem->GetMouse()->SetMousePos(c.mx, c.my);
-            lpSR->Clear();
-            ASSERT_EQ(m.RenderMap(), Res_Ok);
+            h.MouseAt(c.mx, c.my);
+            h.Batch([&] { EXPECT_EQ(m.RenderMap(), Res_Ok); });
             EXPECT_EQ(m.GetHoveredEntity() == k.lpPlayer, c.bHovered != 0) << c.mx << " " << c.my;
             EXPECT_EQ(m.GetTooltipText(), c.lpText ? c.lpText : L"") << c.mx << " " << c.my << " " << c.lpName;
         }
-        lpSR->Clear();
+    });
+}
+
+TEST(HudMiniMap, ACreatureFlaggedOffTheMiniMapGetsNoDot)
+{
+    RunInGame([](CInGame& k) {
+        CTestWindowHost h(k);
+        CScene_MiniMap& m = *k.g->GetMiniMap();
+        ASSERT_TRUE(h.WaitFor(m.hGuiTexture));
+        // A zombie and a kolpia (flagged not_visible_on_minimap) a metre from
+        // the player (inside the dots' radius of 55 px at 28 px a metre),
+        // hostile, their families known well enough.
+        CKyr_DynamicEntity* z = ingametest::AddCreature(k, 1);
+        CKyr_DynamicEntity* p =
+            ingametest::AddCreature(k, 1, L"gamedata\\kyr\\creatures\\level_a\\monsters\\kolpia\\kolpia.creature");
+        ASSERT_TRUE(z && p);
+        for (CKyr_DynamicEntity* e : {z, p})
+        {
+            e->GetVS()->kPosition = k.lpPlayer->GetVS()->kPosition;
+            e->GetVS()->kPosition.x += 1.0f;
+        }
+        ASSERT_TRUE(p->GetCreatureHandle().IsValid());
+        EXPECT_NE(p->GetCreatureHandle()->GetSpawnFlags() & CDataBase_Creature::Spawn_NotOnMiniMap, 0u);
+        for (CKyr_DynamicEntity* e : {z, p})
+        {
+            const int f = e->GetCreatureData()->iFamily;
+            ASSERT_TRUE(f >= 0 && f <= 7);
+            k.Data()->cSkills[11 + f] = 60;
+        }
+        EXPECT_EQ(CScene_MiniMap::IsHiddenOnMiniMap(*z), 0);
+        EXPECT_EQ(CScene_MiniMap::IsHiddenOnMiniMap(*p), 1);
+        h.Batch([&] { EXPECT_EQ(m.RenderMap(), Res_Ok); });
+        EXPECT_EQ(m.GetNumDots(CScene_MiniMap::Dot_Creature), 1u); // the zombie's
+    });
+}
+
+TEST(HudMiniMap, TheMapPictureShowsInsideTheRingAndZoomScalesIt)
+{
+    RunInGame([](CInGame& k) {
+        CTestWindowHost h(k);
+        CScene_MiniMap& m = *k.g->GetMiniMap();
+        h.Play();
+        ASSERT_TRUE(h.WaitFor(m.hGuiTexture));
+        TPArray<CDataBase_MapData>& kMaps = *k.World()->GetMapList();
+        // Both halves' pages (priority 0, 32 x 32 sectors) with one opaque
+        // picture of 400 x 800 texels, or none.
+        const auto Pages = [&](const wchar_t* lpImage) {
+            kMaps.DeleteAll();
+            for (unsigned long x : {0ul, 32ul})
+                if (lpImage)
+                {
+                    CDataBase_MapData* d = kMaps.Add();
+                    d->kImage = lpImage;
+                    d->dwSectorX = x;
+                    d->dwSectorSizeX = d->dwSectorSizeY = 32;
+                    d->dwPriority = 0;
+                }
+            m.ResetMapTexture();
+        };
+        // Pixels of the rectangle that differ between two views.
+        const auto Differing = [](const CTestWindowHost::SPixels& a, const CTestWindowHost::SPixels& b, int x0, int y0,
+                                  int w, int hh) {
+            int n = 0;
+            for (int y = y0; y < y0 + hh; ++y)
+                for (int x = x0; x < x0 + w; ++x)
+                    n += paneltest::Near(a.At(x, y), b.At(x, y)) > 24;
+            return n;
+        };
+        const int kQuad[4] = {11, 18, 141, 132}, kBeside[4] = {160, 18, 141, 132};
+        const auto Q = [&](const CTestWindowHost::SPixels& a, const CTestWindowHost::SPixels& b) {
+            return Differing(a, b, kQuad[0], kQuad[1], kQuad[2], kQuad[3]);
+        };
+        // The view once the mini-map holds still (its textures stream in):
+        // two frames in a row alike in it, at most 60 frames.
+        const auto View = [&] {
+            h.Frames(1);
+            CTestWindowHost::SPixels p = h.BackBuffer();
+            for (int i = 0; i < 60; ++i)
+            {
+                h.Frames(1);
+                CTestWindowHost::SPixels q = h.BackBuffer();
+                const int n = Q(p, q);
+                p = q;
+                if (n < 20)
+                    break;
+            }
+            return p;
+        };
+        Pages(nullptr);
+        View();
+        const CTestWindowHost::SPixels kBare = View();
+        ASSERT_GT(kBare.CountNear(8, 12, 142, 142, 0x806040, 24), 2000); // the ring, no picture
+        Pages(L"textures\\icons.tga");
+        CTestWindowHost::SPixels kZoom[3];
+        for (unsigned long z = 0; z < 3; ++z)
+        {
+            m.dwZoomLevel = z;
+            kZoom[z] = View();
+        }
+        m.dwZoomLevel = 1;
+        const CTestWindowHost::SPixels kAgain = View();
+        // The picture covers the ring's inside; each zoom shows it at another
+        // scale; the same zoom again the same pixels; nothing beside the
+        // mini-map changes with the zoom.
+        EXPECT_GT(Q(kBare, kZoom[1]), 12000);
+        EXPECT_GT(Q(kZoom[0], kZoom[1]), 4000);
+        EXPECT_GT(Q(kZoom[1], kZoom[2]), 4000);
+        EXPECT_LT(Q(kZoom[1], kAgain), 100);
+        EXPECT_LT(Differing(kZoom[0], kZoom[2], kBeside[0], kBeside[1], kBeside[2], kBeside[3]), 200);
+        // No page again: the ring shows as before.
+        Pages(nullptr);
+        EXPECT_LT(Q(kBare, View()), 100);
+    });
+}
+
+namespace
+{
+// A window in one of the scene's places that writes down what reaches it.
+class CProbe : public CScene_Window
+{
+public:
+    CProbe(std::vector<unsigned long>& kLog, unsigned long dwIndex) : kLog(kLog), dwIndex(dwIndex) {}
+    Result RenderGraphics(DWORD, DWORD, void*) override
+    {
+        kLog.push_back(dwIndex);
+        return Res_Ok;
+    }
+    GuiResult ProcessKeyboardInput(HWND, DWORD, int) override
+    {
+        kLog.push_back(dwIndex);
+        return dwIndex == dwTaker ? Processed : Unprocessed;
+    }
+    static unsigned long dwTaker;
+
+private:
+    std::vector<unsigned long>& kLog;
+    unsigned long dwIndex;
+};
+unsigned long CProbe::dwTaker = 0xFFFFFFFF;
+
+// Every window of the scene replaced by a probe until the end of the scope.
+struct SProbes
+{
+    CScene_Game& g;
+    std::vector<unsigned long> kLog;
+    std::vector<std::unique_ptr<CProbe>> kProbes;
+    CScene_Window* lpSaved[CScene_Game::NumWindows];
+    // dwKeep: a window left in its place (one the scene's own drawing reads).
+    SProbes(CScene_Game& g, unsigned long dwKeep) : g(g)
+    {
+        for (unsigned long w = 0; w < CScene_Game::NumWindows; ++w)
+        {
+            lpSaved[w] = g.lpWindowScenes[w];
+            kProbes.emplace_back(new CProbe(kLog, w));
+            if (w != dwKeep)
+                g.lpWindowScenes[w] = kProbes.back().get();
+        }
+    }
+    ~SProbes()
+    {
+        for (unsigned long w = 0; w < CScene_Game::NumWindows; ++w)
+            g.lpWindowScenes[w] = lpSaved[w];
+    }
+    std::vector<std::wstring> Names() const
+    {
+        std::vector<std::wstring> k;
+        for (unsigned long w : kLog)
+            k.push_back(CScene_Game::GetWindowInfo(w).lpName);
+        return k;
+    }
+};
+} // namespace
+
+TEST(HudFrame, TheSceneDrawsNineWindowsAndAKeyStopsAtTheFirstTaker)
+{
+    RunInGame([](CInGame& k) {
+        ASSERT_EQ(CScene_Game::NumWindows, 38u);
+        // Passes 0 and 1 reach the nine, in construction order (pass 2's own
+        // drawing reads the real windows; pass 1's the options window's gamma).
+        const std::vector<std::wstring> kNine = {L"CScene_Map",     L"CScene_Journal",  L"CScene_BugReport",
+                                                 L"CScene_Character", L"CScene_Spellbook", L"CScene_Chat",
+                                                 L"CScene_Toolbar", L"CScene_MiniMap",  L"CScene_PortraitBar"};
+        for (DWORD dwPass : {0ul, 1ul})
+        {
+            SProbes p(*k.g, CScene_Game::Win_Options);
+            unsigned long dwGui = 0;
+            k.g->RenderGraphics(dwPass, 0, &dwGui);
+            EXPECT_EQ(p.Names(), kNine) << dwPass;
+            k.lpSystem->GetGraphics()->GetSpriteRenderer()->Clear();
+        }
+        SProbes p(*k.g, CScene_Game::NumWindows);
+        // A key offer: every window in order until the first that takes it.
+        for (unsigned long dwTaker : {0ul, 9ul, 37ul, 0xFFFFFFFFul})
+        {
+            CProbe::dwTaker = dwTaker;
+            p.kLog.clear();
+            const GuiResult r = k.g->ProcessKeyboardInput(nullptr, VK_F24, 1);
+            const unsigned long dwOffered = dwTaker == 0xFFFFFFFF ? 38 : dwTaker + 1;
+            ASSERT_EQ(p.kLog.size(), dwOffered) << dwTaker;
+            for (unsigned long i = 0; i < dwOffered; ++i)
+                EXPECT_EQ(p.kLog[i], i);
+            EXPECT_EQ(r, dwTaker == 0xFFFFFFFF ? Unprocessed : Processed) << dwTaker;
+        }
+        CProbe::dwTaker = 0xFFFFFFFF;
     });
 }

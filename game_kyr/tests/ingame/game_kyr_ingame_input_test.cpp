@@ -152,7 +152,8 @@ TEST(InGameInput, AResizeLaysTheHudOutByFlooredHalves)
             float w, h;
             float fToolbarX, fToolbarY, fChatX, fConsoleY;
         };
-        for (const SCase& c : {SCase{1024, 768, 207, 693, 112, 518}, SCase{1025, 769, 207, 694, 112, 519}})
+        for (const SCase& c : {SCase{1680, 1050, 535, 975, 440, 800}, SCase{1024, 768, 207, 693, 112, 518},
+                               SCase{1025, 769, 207, 694, 112, 519}})
         {
             d->SetPosition(0, 0, c.w, c.h);
             CG_Window* t = d->GetControl(0);

@@ -134,15 +134,16 @@ private:
     }
 };
 
-// A crumbling zombie of the given AI group three metres beside the player
-// (the sample level has no creatures of its own), or null.
-inline CKyr_DynamicEntity* AddCreature(CInGame& k, unsigned long dwAIGroup)
+// A crumbling zombie (or the creature of that file) of the given AI group
+// three metres beside the player, or null.
+inline CKyr_DynamicEntity* AddCreature(CInGame& k, unsigned long dwAIGroup, const wchar_t* lpCreature = nullptr)
 {
     CMath_VectorSpace vs = *k.Player()->GetVS();
     vs.kPosition.x += 3.0f;
     const unsigned long long qwID = k.Level()->GetUniqueDynamicEntityID();
     if (k.Level()->AddDynamicEntityFromDataBase(
-            L"gamedata\\kyr\\creatures\\level_a\\monsters\\zombie\\crumbling_zombie.creature", qwID, vs) != Res_Ok)
+            lpCreature ? lpCreature : L"gamedata\\kyr\\creatures\\level_a\\monsters\\zombie\\crumbling_zombie.creature",
+            qwID, vs) != Res_Ok)
         return nullptr;
     CKyr_DynamicEntity* e = k.Level()->GetDynamicEntityByID(qwID);
     if (e && !e->GetAI())
