@@ -1,5 +1,5 @@
-// A checked lock of a vertex or index buffer, for finding writes past the
-// locked range. Such a write lands in the driver's own memory (under Wine on
+// A checked lock of a vertex or index buffer or of a dynamic texture's rows,
+// for finding writes past the locked range. Such a write lands in the driver's own memory (under Wine on
 // the heap of its Unix side) and shows much later as a foreign crash, if at
 // all.
 //

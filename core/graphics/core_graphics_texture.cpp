@@ -3,11 +3,14 @@
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_graphics_framebuffer.h"
+#include "core_graphics_lockcheck.h"
 #include "core_graphics_log.h"
 #include "core_graphics_system.h"
 #include "core_system_scoped.h"
 
 #include <d3dx9.h>
+
+#include <cstring>
 
 namespace
 {
@@ -345,11 +348,27 @@ template <class F> Result CGraphics_DynamicTexture::WriteRows(F kWrite)
     // its contents.
     if (!lpTexture || FAILED(lpTexture->LockRect(0, &kLocked, nullptr, 0)))
         return Res_Ok;
-    unsigned char* lpRow = static_cast<unsigned char*>(kLocked.pBits);
-    for (unsigned long y = 0; y < dwHeight; ++y, lpRow += kLocked.Pitch)
+    // A dynamic texture's lock may hand out the driver's own memory (a
+    // mapped pixel buffer): checked like a vertex buffer's lock.
+    const unsigned long dwPitch = kLocked.Pitch > 0 ? static_cast<unsigned long>(kLocked.Pitch) : 0;
+    CGraphics_LockCheck kCheck;
+    unsigned char* lpRow =
+        static_cast<unsigned char*>(kCheck.Begin(kLocked.pBits, static_cast<size_t>(dwPitch) * dwHeight));
+    for (unsigned long y = 0; lpRow && y < dwHeight; ++y, lpRow += dwPitch)
         kWrite(y, reinterpret_cast<DWORD*>(lpRow));
+    kCheck.End(L"Core::CGraphics_DynamicTexture", dwHeight, dwPitch);
     lpTexture->UnlockRect(0);
     return Res_Ok;
+}
+
+Result CGraphics_DynamicTexture::UpdateFromPixels(const DWORD* lpPixels)
+{
+    if (!dwWidth || !dwHeight || !lpPixels)
+        return Res_Error;
+    const unsigned long w = dwWidth;
+    return WriteRows([lpPixels, w](unsigned long y, DWORD* lpDestination) {
+        std::memcpy(lpDestination, lpPixels + static_cast<size_t>(y) * w, w * sizeof(DWORD));
+    });
 }
 
 Result CGraphics_DynamicTexture::UpdateFromMemory(const unsigned char* lpBytes)

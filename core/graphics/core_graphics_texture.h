@@ -93,6 +93,8 @@ public:
     Result UpdateFromMemory(const unsigned char* lpBytes);
     // The top-left width x height pixels of the frame buffer.
     Result UpdateFromFrameBuffer(CGraphics_FrameBuffer* lpFrameBuffer);
+    // Width x height 32-bit pixels, row after row.
+    Result UpdateFromPixels(const DWORD* lpPixels);
     Result UpdateFromDwordMatrix(TMatrix<unsigned long>*) { return Res_Ok; }
     Result UpdateFromColorMatrix(TMatrix<CMath_Color>*) { return Res_Ok; }
     Result Remove() { return Res_Ok; }
@@ -103,7 +105,8 @@ public:
     IDirect3DSurface9* GetSurface() const { return lpSurface; }
 
 private:
-    // Locks level 0 and hands each row to kWrite (row index, row memory).
+    // Locks level 0 and hands each row to kWrite (row index, row memory);
+    // the lock is checked by CGraphics_LockCheck.
     template <class F> Result WriteRows(F kWrite);
 
     IDirect3DTexture9* lpTexture;

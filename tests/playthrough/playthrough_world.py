@@ -746,10 +746,14 @@ def lock_answered(s, window, player, answer, what, dropped=None):
 
 def no_lock_answer(s, window, player, what):
     """Neither answer's box shows beside the player: waited for, as a load
-    shows the loaded game a few frames after its log line."""
+    shows the loaded game a few frames after its log line. A late level
+    introduction (its magenta frame is the "Failed" box's colour) is closed
+    first."""
     seen = {}
 
     def absent():
+        if close_late_intro(window):
+            return False
         image = window.grab()
         seen.update((a, marker_pixels(image, marker_box(player, a), a)) for a in LOCK_MARKERS)
         return max(seen.values()) < MARKER_LEAST // 4

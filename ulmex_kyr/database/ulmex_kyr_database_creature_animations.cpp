@@ -122,8 +122,9 @@ Result CDataBase_Creature::CreateAnimationTree(Graph* lpGraph)
         return Res_Error;
     // The animations are emptied; the old ones are freed only at the end, so
     // that a template read again keeps its sets loaded meanwhile. Their
-    // sounds go with them (a re-read appended to the old ones, which nothing
-    // referred to any more).
+    // sounds go with them (a re-read appended to the old ones); a level's
+    // sound waiting for its delay names its record by number, not by
+    // address, and so outlives the re-read.
     TPArray<CAnimation> kOld(std::move(kAnimations));
     TPArray<CSound> kOldSounds(std::move(kAnimationSounds));
     Graph kOther;

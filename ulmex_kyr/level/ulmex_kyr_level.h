@@ -169,13 +169,25 @@ public:
     typedef TCachedComponent<CEngine_EntityManager::CEM_Entity_SpringSystem> SCachedSpringSystem;
     typedef TCachedComponent<CEngine_EntityManager::CEM_Entity_Ray> SCachedRay;
     typedef TCachedComponent<CEngine_EntityManager::CEM_Entity_Projector> SCachedProjector;
-    // A sound of a creature template waiting for its delay.
+    // A sound of a creature template waiting for its delay. An animation's
+    // sound is named by its record in the template (dwRecord, bSecond) and
+    // found again when it plays: a template read again (a loaded save reads
+    // the preloaded ones anew) frees its old records, and then the record of
+    // that number, if any, plays. Without a record number lpSound plays.
     class ULMEX_KYR_API CScheduledSound
     {
     public:
-        CScheduledSound() : lpSound(nullptr), fDelay(0.0f), vPosition(0.0f, 0.0f, 0.0f) {}
+        enum : unsigned long { NoRecord = 0xFFFFFFFFUL };
+        CScheduledSound() : lpSound(nullptr), dwRecord(NoRecord), bSecond(0), fDelay(0.0f), vPosition(0.0f, 0.0f, 0.0f)
+        {
+        }
+        // The sound to play now: the record's (null when the template no
+        // longer has it), else lpSound.
+        CAudio_Sound* GetSound() const;
         CDataBase_CreatureHandle hCreature;
         CAudio_Sound* lpSound;
+        unsigned long dwRecord;
+        int bSecond;
         float fDelay;
         CMath_Vector3 vPosition;
     };

@@ -154,6 +154,27 @@ CDataBase_Creature::CSound* GetStateAnimation(CKyr_Level& kLevel, CKyr_DynamicEn
 }
 } // namespace
 
+CAudio_Sound* CKyr_Level::CScheduledSound::GetSound() const
+{
+    if (dwRecord == NoRecord)
+        return lpSound;
+    const CDataBase_Creature* lpCreature = hCreature;
+    CDataBase_Creature::CSound* lpRecord = lpCreature ? lpCreature->GetAnimationSoundByIndex(dwRecord) : nullptr;
+    return lpRecord ? (bSecond ? &lpRecord->kSound2 : &lpRecord->kSound) : nullptr;
+}
+
+namespace
+{
+// The number of the record among the template's animation sounds.
+unsigned long RecordOf(const CDataBase_Creature* lpCreature, const CDataBase_Creature::CSound& kSound)
+{
+    for (unsigned long i = 0; lpCreature && i < lpCreature->GetNumAnimationSounds(); ++i)
+        if (lpCreature->GetAnimationSoundByIndex(i) == &kSound)
+            return i;
+    return CKyr_Level::CScheduledSound::NoRecord;
+}
+} // namespace
+
 void CKyr_Level::_PlayAnimationSound(CKyr_DynamicEntity* lpEntity, CDataBase_Creature::CSound& kSound,
                                      CGraphics_Camera* lpCamera)
 {
@@ -162,8 +183,10 @@ void CKyr_Level::_PlayAnimationSound(CKyr_DynamicEntity* lpEntity, CDataBase_Cre
         CAudio_Sound* lpSound;
         float fChance;
         float fDelay;
-    } kParts[2] = {{&kSound.kSound, kSound.fPercentage, kSound.fOffset},
-                   {&kSound.kSound2, kSound.fPercentage2, kSound.fOffset2}};
+        int bSecond;
+    } kParts[2] = {{&kSound.kSound, kSound.fPercentage, kSound.fOffset, 0},
+                   {&kSound.kSound2, kSound.fPercentage2, kSound.fOffset2, 1}};
+    const unsigned long dwRecord = RecordOf(lpEntity->hCreature, kSound);
     for (SPart& k : kParts)
     {
         if (!k.lpSound->GetSound() || !(Math_GetRand() < k.fChance))
@@ -178,6 +201,8 @@ void CKyr_Level::_PlayAnimationSound(CKyr_DynamicEntity* lpEntity, CDataBase_Cre
             continue;
         lpScheduled->hCreature = lpEntity->hCreature;
         lpScheduled->lpSound = k.lpSound;
+        lpScheduled->dwRecord = dwRecord;
+        lpScheduled->bSecond = k.bSecond;
         lpScheduled->fDelay = k.fDelay;
         lpScheduled->vPosition = lpEntity->vsPlacement.kPosition;
     }

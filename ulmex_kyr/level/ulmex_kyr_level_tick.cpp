@@ -348,16 +348,16 @@ Result CKyr_Level::_PlayScheduledSounds(float fStep, CGraphics_Camera& kCamera)
             ++i;
             continue;
         }
-        if (lpEntry->lpSound)
+        if (CAudio_Sound* lpSound = lpEntry->GetSound())
         {
             const CMath_Vector3 d = lpEntry->vPosition - kCamera.GetPosition();
             const float fDistance = Magnitude(d);
             // A sound at the camera (or at no place) has no direction: centred.
             const float fPan =
                 fDistance > 0.0f && std::isfinite(fDistance) ? DotProduct(kCamera.GetRight(), d) / fDistance : 0.0f;
-            lpEntry->lpSound->SetVolume(Clamp(1.0f - (fDistance - 10.0f) / 30.0f, 0.0f, 1.0f));
-            lpEntry->lpSound->SetPan(Clamp(fPan, -1.0f, 1.0f));
-            lpEntry->lpSound->Play(0);
+            lpSound->SetVolume(Clamp(1.0f - (fDistance - 10.0f) / 30.0f, 0.0f, 1.0f));
+            lpSound->SetPan(Clamp(fPan, -1.0f, 1.0f));
+            lpSound->Play(0);
         }
         kScheduledSounds.Delete(i);
     }

@@ -75,22 +75,14 @@ CKyr_Terrain::CLayerTexture* CKyr_Terrain::_GetLookupTexture(int iColumn, int iR
 int CKyr_Terrain::Upload(CLayerTexture* lpTexture, const CLayerCache* lpMask)
 {
     ++dwTotalRefreshedTextures;
-    IDirect3DTexture9* lpDevice = lpTexture->GetTexture();
-    D3DLOCKED_RECT kLocked;
-    if (SUCCEEDED(lpDevice->LockRect(0, &kLocked, nullptr, 0)))
-    {
-        unsigned char* lpRow = static_cast<unsigned char*>(kLocked.pBits);
-        for (int y = 0; y < MaskSize; ++y, lpRow += kLocked.Pitch)
+    DWORD kPixels[MaskSize * MaskSize];
+    for (int y = 0; y < MaskSize; ++y)
+        for (int x = 0; x < MaskSize; ++x)
         {
-            DWORD* p = reinterpret_cast<DWORD*>(lpRow);
-            for (int x = 0; x < MaskSize; ++x)
-            {
-                const DWORD w = lpMask->Get(x, y);
-                p[x] = (w << 24) | (w << 16) | (w << 8) | 255u;
-            }
+            const DWORD w = lpMask->Get(x, y);
+            kPixels[y * MaskSize + x] = (w << 24) | (w << 16) | (w << 8) | 255u;
         }
-        lpDevice->UnlockRect(0);
-    }
+    lpTexture->UpdateFromPixels(kPixels);
     ++iTexturesRefreshedThisFrame;
     return 1;
 }

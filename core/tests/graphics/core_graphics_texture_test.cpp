@@ -15,6 +15,7 @@
 
 #include "core_file_parser.h"
 #include "core_graphics_framebuffer.h"
+#include "core_graphics_lockcheck.h"
 #include "core_graphics_texture.h"
 #include "core_system_streamer.h"
 
@@ -467,6 +468,29 @@ TEST_F(GraphicsTexture, DynamicTextureTakesRgbBytesAndFrameBufferPixels)
     kStatic.Destroy();
     EXPECT_EQ(kStatic.GetWidth(), 0u);
     EXPECT_EQ(kStatic.GetTexture(), nullptr);
+}
+
+// With the lock check on, a dynamic texture's rows are written into a
+// guarded copy of its lock and copied into the texture at the unlock:
+// every update keeps its pixels, and none writes past the lock.
+TEST_F(GraphicsTexture, DynamicTextureUpdatesGoThroughTheLockCheck)
+{
+    const int bWasEnabled = CGraphics_LockCheck::IsEnabled();
+    CGraphics_LockCheck::SetEnabled(1);
+    const unsigned long dwBefore = CGraphics_LockCheck::GetNumOverruns();
+    CGraphics_DynamicTexture kTexture;
+    kTexture.SetGraphicsSystem(lpSystem);
+    ASSERT_EQ(kTexture.Create(3, 2, 1, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT), Res_Ok);
+    const DWORD kPixels[6] = {Red, Green, Blue, White, 0xFF123456, 0x80654321};
+    ASSERT_EQ(kTexture.UpdateFromPixels(kPixels), Res_Ok);
+    EXPECT_EQ(ReadTexels(kTexture.GetTexture()), std::vector<DWORD>(kPixels, kPixels + 6));
+    EXPECT_EQ(kTexture.UpdateFromPixels(nullptr), Res_Error);
+    const unsigned char kBytes[18] = {1, 2, 3};
+    ASSERT_EQ(kTexture.UpdateFromMemory(kBytes), Res_Ok);
+    EXPECT_EQ(ReadTexels(kTexture.GetTexture())[0], 0x00010203u);
+    EXPECT_EQ(ReadTexels(kTexture.GetTexture())[5], 0u);
+    EXPECT_EQ(CGraphics_LockCheck::GetNumOverruns(), dwBefore);
+    CGraphics_LockCheck::SetEnabled(bWasEnabled);
 }
 
 TEST_F(GraphicsTexture, StreamedTexturesWaitForALostDeviceOnTheStreamerThread)

@@ -176,6 +176,8 @@ TEST_F(CreatureAnimation, SoundsPlayAtVariantZeroOnlyAndWaitWithACamera)
         EXPECT_FLOAT_EQ(s->fDelay, 0.5f);
         EXPECT_TRUE(Near(s->vPosition, CMath_Vector3(4, 0, 5)));
         EXPECT_EQ(static_cast<CDataBase_Creature*>(s->hCreature), static_cast<CDataBase_Creature*>(lpLoud->hCreature));
+        EXPECT_NE(s->dwRecord, CKyr_Level::CScheduledSound::NoRecord) << "named by its record, found when it plays";
+        EXPECT_EQ(s->GetSound(), s->lpSound);
     }
     lpLevel->kScheduledSounds.DeleteAll();
     // The same seed draws the same sounds; without a camera they play at

@@ -428,8 +428,34 @@ TEST_F(LevelTick, ScheduledSoundsWaitThenPlayByDistanceAndSide)
             bHeard = HasSound(ReadCapture(kCapture.c_str(), qwStart));
         EXPECT_TRUE(bHeard);
     }
+    // A template read again (a loaded save reads the creatures it preloads
+    // anew) frees its old sound records: a sound scheduled before by its
+    // record plays that record of the template as it is now (the freed one
+    // would be called), and one whose record is gone plays nothing.
+    kSound.Stop(1);
+    Schedule(vEye + vRight * 10.0f, 0.5f);
+    lpLevel->kScheduledSounds[0]->dwRecord = 0;
+    Schedule(vEye, 0.5f);
+    lpLevel->kScheduledSounds[1]->dwRecord = lpLoud->hCreature->GetNumAnimationSounds();
+    CDataBase_CreatureHandle hAgain;
+    const unsigned long dwAgain = TResourceManager<CDataBase_Creature>::Flag_Reinitialize;
+    ASSERT_EQ(kCreatures.CreateResource(hAgain, StatesCreature, dwAgain, 3), Res_Ok);
+    ASSERT_EQ(static_cast<CDataBase_Creature*>(hAgain), static_cast<CDataBase_Creature*>(lpLoud->hCreature));
+    lpLoud->hCreature->LoadAnimationSounds();
+    CDataBase_Creature::CSound* lpNewRecord = lpLoud->hCreature->GetAnimationSoundByIndex(0);
+    ASSERT_NE(lpNewRecord, nullptr);
+    ASSERT_NE(lpNewRecord->kSound.GetSound(), nullptr);
+    EXPECT_EQ(lpLevel->kScheduledSounds[0]->GetSound(), &lpNewRecord->kSound);
+    EXPECT_EQ(lpLevel->kScheduledSounds[1]->GetSound(), nullptr);
+    lpNewRecord->kSound.Stop(1);
+    Tick(32);
+    EXPECT_EQ(lpLevel->kScheduledSounds.GetNumItems(), 0u);
+    EXPECT_TRUE(lpNewRecord->kSound.IsPlaying());
+    EXPECT_NEAR(lpNewRecord->kSound.GetVolume(), 1.0f, 0.02f);
+    hAgain.Destroy();
     // A sound still waiting goes with the level: it holds its template.
     Schedule(vEye, 10.0f);
+    lpLevel->kScheduledSounds[0]->dwRecord = 0;
     lpLevel->Destroy();
     EXPECT_EQ(lpLevel->kScheduledSounds.GetNumItems(), 0u);
     kCreatures.SetAudioSystem(nullptr);
