@@ -792,6 +792,7 @@ SCRIPTED_ENTITIES = [
     ("bed_01", LEVEL_COMPOSITES[1], "bed"),
     ("chest_zone7", LEVEL_COMPOSITES[1], "chest_zone7"),
     ("house_01", LEVEL_COMPOSITES[0], "house"),
+    ("counter_01", LEVEL_COMPOSITES[0], "counter"),
 ]
 # The player house's furnishings (switched on when bought, so each is a
 # manual-activation instance), both extra drum entities and the wolf markers
