@@ -775,8 +775,8 @@ def special_instances(level):
 
 
 LEVEL_SCRIPT = "scripts\\kyr\\level_a\\level.script"
-# The scripted entities of both sizes: (ID, composite, script), the scripts
-# under scripts\kyr\level_a\ (tools/make_sample_scripts.py).
+# The scripted entities of both sizes (but `SMALL_ONLY`): (ID, composite,
+# script), the scripts under scripts\kyr\level_a\ (tools/make_sample_scripts.py).
 SCRIPTED_ENTITIES = [
     ("lever_01", "entities\\kyr\\level_a\\lever.entity", "lever"),
     ("chest_01", LEVEL_COMPOSITES[1], "chest"),
@@ -792,7 +792,11 @@ SCRIPTED_ENTITIES = [
     ("bed_01", LEVEL_COMPOSITES[1], "bed"),
     ("chest_zone7", LEVEL_COMPOSITES[1], "chest_zone7"),
     ("house_01", LEVEL_COMPOSITES[0], "house"),
+    ("counter_01", LEVEL_COMPOSITES[0], "counter"),
 ]
+# Scripted entities of the small level alone: the counter serves the
+# in-game tests' save-game round trip.
+SMALL_ONLY = {"counter_01"}
 # The player house's furnishings (switched on when bought, so each is a
 # manual-activation instance), both extra drum entities and the wolf markers
 # a to c (found by name, never shown).
@@ -843,6 +847,8 @@ def scripted_instances(level):
     ground = GroundHeights(level)
     lines = []
     for i, (name, composite, script) in enumerate(SCRIPTED_ENTITIES):
+        if level.start is not None and name in SMALL_ONLY:
+            continue
         x, z = scripted_position(level, i, name)
         lines += instance_lines(x, ground.at(x, z), z, TURNS[0], composite, name, guid_text(rng),
                                 "scripts\\kyr\\level_a\\%s.script" % script, [])

@@ -404,6 +404,16 @@ def level_nodes(g, objects):
     """The level fades in over 5 s when it is loaded."""
     seconds = g.value("Float", "5.0")
     return {"Level Loaded": g.function("World_FadeIn", [None], [("Time - Float", seconds, "0")])}
+def counter_nodes(g, objects):
+    """The counter counts the seconds it is ticked into its first Int and
+    its activations (a sector entered, the world's "Level Loaded" event
+    when a map or a save game is loaded) into its second; both travel with
+    a save game."""
+    _, seconds, activations = objects
+    return {"Entity Second Ticked": g.function("Int_Increment", [None], [("A - Int", seconds, "0")]),
+            "Entity Activated": g.function("Int_Increment", [None], [("A - Int", activations, "0")])}
+
+
 # The item categories the player scripts name (their category indexes).
 KEYS, RINGS = 21, 5
 
@@ -476,6 +486,7 @@ LEVEL_A_NODES = {
     "villager": villager_nodes,
     "level": level_nodes,
     "reward": reward_nodes,
+    "counter": counter_nodes,
 }
 
 
@@ -501,6 +512,8 @@ def level_a():
         "bed": ([("Entity", "bed_01")], ["Entity Clicked"]),
         "house": ([("Entity", "house_01")], ["Entity Clicked"]),
         "chest_zone7": ([("Entity", "chest_zone7"), ("ItemHolder", "")], ["Entity Clicked"]),
+        "counter": ([("Entity", "counter_01"), ("Int", "0"), ("Int", "0")],
+                    ["Entity Activated", "Entity Second Ticked"]),
     }
     for name, (objects, events) in sorted(scripts.items()):
         g = Graph()

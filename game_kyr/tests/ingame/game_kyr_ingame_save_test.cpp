@@ -1,6 +1,8 @@
 // The in-game scene's save-game writer and reader on the sample level: the
 // round trip (no reload, the entities' stored forms, the player raised by
-// 0.1, time, date, respawn, emitters, mana, the preloads); the file's first
+// 0.1, time, date, respawn, emitters, the scripts' states with the sample
+// counter's count, mana, the preloads, the world's "Level Loaded" event
+// raised once); the file's first
 // bytes and its difficulty line; a world block without a date; an unknown
 // GUID; the map rule; failed writes that keep the old file and thumbnail;
 // the thumbnail of the last frame; refused files that leave the game as it
@@ -13,6 +15,7 @@
 #include "ulmex_kyr_creatureemitter.h"
 #include "ulmex_kyr_database_creaturemanager.h"
 #include "ulmex_kyr_database_playerdata.h"
+#include "ulmex_kyr_scripting_values.h"
 #include "ulmex_entitymanager_components.h"
 #include "ulmex_entitymanager_entity.h"
 #include "ulmex_postprocessor.h"
@@ -20,10 +23,14 @@
 #include "core_file_parser.h"
 #include "core_file_saver.h"
 #include "core_graphics_system.h"
+#include "core_scriptsystem_scriptdata.h"
+#include "core_scriptsystem_system.h"
 #include "core_test_fuzz.h"
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -54,11 +61,25 @@ std::wstring LineOf(const std::wstring& t, const std::wstring& kKey)
     return t.substr(i, t.find(L"\r\n", i) - i);
 }
 
+// What a saver wrote into memory, as text.
+std::wstring SavedText(const std::function<void(CFile_Saver&)>& kWrite)
+{
+    CFile_Parser kMemory;
+    CFile_Saver kSaver;
+    kSaver.SaveToMemory(&kMemory, 0);
+    kWrite(kSaver);
+    kSaver.Close();
+    return std::wstring(reinterpret_cast<const wchar_t*>(kMemory.GetData()), kMemory.GetSize() / 2);
+}
+
 // What a load must leave alone or restore: every dynamic entity's stored
-// form by its identifier, the time, the date, the respawn point.
+// form by its identifier, every scripted level entity's script state (what
+// its objects write for a save game) by its index, the time, the date, the
+// respawn point.
 struct SWorldState
 {
     std::map<unsigned long long, std::wstring> kForms;
+    std::map<unsigned long, std::wstring> kScripts;
     std::map<unsigned long long, CMath_Vector3> kPositions;
     float fHour;
     unsigned long dwDate[3];
@@ -72,12 +93,7 @@ struct SWorldState
         for (unsigned long i = 0; i < l->GetNumDynamicEntities(); ++i)
             if (CKyr_DynamicEntity* e = l->GetDynamicEntityByIndex(i))
             {
-                CFile_Parser kMemory;
-                CFile_Saver kSaver;
-                kSaver.SaveToMemory(&kMemory, 0);
-                l->SaveDynamicEntityToSaver(&kSaver, e);
-                kSaver.Close();
-                std::wstring t(reinterpret_cast<const wchar_t*>(kMemory.GetData()), kMemory.GetSize() / 2);
+                std::wstring t = SavedText([&](CFile_Saver& kSaver) { l->SaveDynamicEntityToSaver(&kSaver, e); });
                 // The place apart: a load puts every creature 0.1 higher.
                 const size_t i = t.find(L"data: ", t.find(L"addvs:"));
                 if (i != std::wstring::npos)
@@ -85,6 +101,11 @@ struct SWorldState
                 s.kForms[e->GetID()] = t;
                 s.kPositions[e->GetID()] = e->GetVS()->kPosition;
             }
+        CEngine_ScriptSystem* lpScripts = k.c->GetScriptSystem();
+        for (unsigned long i = 0; i < l->GetNumEntities() && lpScripts; ++i)
+            if (CEngine_ScriptData* d = l->GetIndexedEntity(i) ? l->GetIndexedEntity(i)->GetScriptData() : nullptr)
+                s.kScripts[i] = l->GetIndexedEntity(i)->GetName() + std::wstring(L": ") +
+                                SavedText([&](CFile_Saver& kSaver) { lpScripts->SendMessageToObjects(d, 5, 0, &kSaver); });
         CKyr_World* w = k.World();
         s.fHour = w->GetCurrentHour();
         s.dwDate[0] = w->GetCurrentDay();
@@ -123,6 +144,8 @@ struct SWorldState
                      std::string(b.begin(), b.end()) + "]; ";
             }
         }
+        if (kScripts != o.kScripts)
+            k += "script states; ";
         if (fHour != o.fHour)
             k += "hour; ";
         if (dwDate[0] != o.dwDate[0] || dwDate[1] != o.dwDate[1] || dwDate[2] != o.dwDate[2])
@@ -137,6 +160,43 @@ struct SWorldState
 };
 
 size_t Loads(CInGame& k) { return k.LogCount(L"Loading World"); }
+
+// The sample level's counter (counter_01): its script counts the seconds
+// it is ticked into its first Int and its activations into its second.
+struct SCounter
+{
+    CScript_Int* lpSeconds = nullptr;
+    CScript_Int* lpActivations = nullptr;
+    std::wstring kGuid;
+
+    static SCounter Of(CInGame& k)
+    {
+        SCounter c;
+        CKyr_Level* l = k.Level();
+        for (unsigned long i = 0; i < l->GetNumEntities(); ++i)
+        {
+            CKyr_Entity* e = l->GetIndexedEntity(i);
+            CEngine_ScriptData* d = e && std::wcscmp(e->GetName(), L"counter_01") == 0 ? e->GetScriptData() : nullptr;
+            if (!d)
+                continue;
+            c.lpSeconds = IntAt(d, 1);
+            c.lpActivations = IntAt(d, 2);
+            wchar_t szGuid[64] = {};
+            e->GetGuid().WriteToString(szGuid, 64);
+            c.kGuid = szGuid;
+        }
+        return c;
+    }
+    static CScript_Int* IntAt(CEngine_ScriptData* d, unsigned long i)
+    {
+        void* lpSlot = d->GetObjectW(i, nullptr);
+        return lpSlot && static_cast<CEngine_ScriptObjectType*>(lpSlot)->GetTypeID() == CScript_Int::dwTypeID
+                   ? ScriptObjectFromSlot<CScript_Int>(lpSlot)
+                   : nullptr;
+    }
+    int Seconds() const { return lpSeconds->GetInt(); }
+    int Activations() const { return lpActivations->GetInt(); }
+};
 
 // The world as the round trip prepares it: a creature, a time, a date, a
 // respawn point and an emitter value of their own; the save folder (a run
@@ -206,8 +266,16 @@ std::map<unsigned long long, std::wstring> Trees(CInGame& k)
 TEST(InGameSave, TheRoundTripRestoresTheWorldWithoutAReload)
 {
     RunInGame([](CInGame& k) {
+        // The counter counts its first seconds of play (before the round
+        // trip's creature comes near the player).
+        const SCounter kCounter = SCounter::Of(k);
+        ASSERT_TRUE(kCounter.lpSeconds && kCounter.lpActivations) << "the sample level has no counter_01";
+        for (int i = 0; i < 2000 && kCounter.Seconds() < 2; ++i)
+            k.FrameTick();
+        ASSERT_GE(kCounter.Seconds(), 2);
         Prepare(k);
         k.World()->SetAutoSaveTimeout(500.0f);
+        const int iSeconds = kCounter.Seconds(), iActivations = kCounter.Activations();
         const CMath_Vector3 p = k.lpPlayer->GetVS()->kPosition;
         const SWorldState kBefore = SWorldState::Of(k);
         const unsigned long long qwPlayer = k.lpPlayer->GetID();
@@ -223,7 +291,14 @@ TEST(InGameSave, TheRoundTripRestoresTheWorldWithoutAReload)
         EXPECT_EQ(LineOf(t, L"name:"), L"name: round <trip>");
         EXPECT_EQ(LineOf(t, L"mapfolder:"), L"mapfolder: maps\\kyr\\level_d");
         EXPECT_NE(t.find(L"emitters:"), std::wstring::npos);
+        // The counter's entity by its name and GUID, its Ints in its block.
+        const std::wstring kCounterLines = t.substr(t.find(L"// counter_01"), 400);
+        EXPECT_EQ(LineOf(kCounterLines, L"//"), L"// counter_01");
+        EXPECT_EQ(LineOf(kCounterLines, L"addentity:"), L"addentity: " + kCounter.kGuid);
+        EXPECT_EQ(LineOf(kCounterLines, L"setdata:"), L"setdata: " + std::to_wstring(iSeconds));
         // The world moves on, then the save comes back.
+        kCounter.lpSeconds->Set(iSeconds + 100);
+        kCounter.lpActivations->Set(iActivations + 100);
         k.World()->SetCurrentHour(2.0f);
         k.World()->SetCurrentDay(9);
         k.World()->SetRespawnPoint(CMath_Vector3(0.0f, 0.0f, 0.0f));
@@ -245,8 +320,13 @@ TEST(InGameSave, TheRoundTripRestoresTheWorldWithoutAReload)
         EXPECT_NEAR(q.y, p.y + 0.1f, 1e-3);
         EXPECT_NEAR(q.z, p.z, 1e-3);
         EXPECT_EQ(k.Data()->fManaUpdateTime, 5.0f);
-        // Every other entity's stored form, the time, the date, the respawn
-        // point and the emitters as saved.
+        // The counter's count as saved (its script data stays: the level's
+        // entities are not rebuilt).
+        EXPECT_EQ(SCounter::Of(k).lpSeconds, kCounter.lpSeconds);
+        EXPECT_EQ(kCounter.Seconds(), iSeconds);
+        EXPECT_EQ(kCounter.Activations(), iActivations);
+        // Every other entity's stored form, the scripts' states, the time,
+        // the date, the respawn point and the emitters as saved.
         SWorldState kAfter = SWorldState::Of(k);
         SWorldState kExpected = kBefore;
         kExpected.kForms.erase(qwPlayer);
@@ -270,6 +350,14 @@ TEST(InGameSave, TheRoundTripRestoresTheWorldWithoutAReload)
             nPresent += Exists(lpPath);
         EXPECT_GT(nPresent, 0);
         EXPECT_GE(lpCreatures->GetNumCreatedTemplates(), dwTemplates + static_cast<unsigned long>(nPresent));
+        // The load raised the world's "Level Loaded" event: each level
+        // entity runs "Entity Activated" once, on the next script tick.
+        for (int i = 0; i < 600 && kCounter.Activations() == iActivations; ++i)
+            k.FrameTick();
+        EXPECT_EQ(kCounter.Activations(), iActivations + 1);
+        for (int i = 0; i < 30; ++i)
+            k.FrameTick();
+        EXPECT_EQ(kCounter.Activations(), iActivations + 1) << "raised once";
         DeleteFileW(kSave);
         DeleteFileW(CKyrClient_SaveGameFile::ThumbnailPath(kSave).c_str());
     });

@@ -25,6 +25,8 @@
 #include "ulmex_kyr_database_config.h"
 #include "ulmex_kyr_level_entity_dynamic.h"
 
+#include "core_scriptsystem_system.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -58,6 +60,9 @@ struct CInGame
         for (int i = 0; i < n; ++i)
             Tick();
     }
+    // One tick as the engine's frame runs it: the script system's contexts
+    // first (the events raised so far run here), then the scene.
+    void FrameTick();
     // The run's log so far: what the scratch log holds is taken (its reader
     // closes it) and the log is opened afresh for what follows.
     std::wstring LogText()
@@ -133,6 +138,13 @@ private:
             k.d->DeleteClient();
     }
 };
+
+inline void CInGame::FrameTick()
+{
+    if (CEngine_ScriptSystem* lpScripts = lpSystem->GetScriptSystem())
+        lpScripts->MoveTime(0.016f);
+    Tick();
+}
 
 // A crumbling zombie (or the creature of that file) of the given AI group
 // three metres beside the player, or null.
