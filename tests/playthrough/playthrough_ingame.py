@@ -186,11 +186,16 @@ def in_play(s, press):
     """The window of a game in play: the one an earlier stage left there,
     else a new start through the account page and "next" on its first
     account."""
-    p = getattr(s, "game", None)
-    if p is not None and p.running() and getattr(s, "place", None) == "play":
-        return game.wait_game_window(p)
+    if playing(s):
+        return game.wait_game_window(s.game)
     enter_play(s, press)
     return game.wait_game_window(s.game)
+
+
+def playing(s):
+    """Whether an earlier stage left the game running in play."""
+    p = getattr(s, "game", None)
+    return p is not None and p.running() and getattr(s, "place", None) == "play"
 
 
 # The loading screen at 1680 x 1050: its picture (one of the flat loading

@@ -401,6 +401,35 @@ def beside_object(s, window, name, gold=None, bag=None, plain=False, prepare=Non
     return (base, prepared), place, (x, place[1], z)
 
 
+# Play started afresh in the middle of the walk (a later CTest entry's
+# first stage, or a run by hand from there) holds the level's creatures
+# where their emitters put them, and the hostile ones by the objects that
+# the stages visit fight the fresh character during a stage's steps there
+# (a marauder by the shrine killed him during the sacrifice on a loaded
+# machine). Such a start goes on from a quick save without the hostile
+# creatures within their awareness (18 m) and a margin of a named object.
+HOSTILE_REACH = 30.0
+
+
+def without_hostiles_by_objects(s, press, window):
+    """The fresh start's own quick save, then one without the hostile
+    creatures by the level's named objects (their emitters emptied)
+    loaded; both saves are removed after, as a stage removes its own."""
+    base = ingame.quick_save(s, window, set())
+    places = [(x, z) for x, _, z in level_objects(s).values()]
+    text, gone = combat.without_hostiles_near(combat.save_text(s, base), places, HOSTILE_REACH)
+    for name, (x, z), emitter in gone:
+        print("playthrough: the start goes on without the hostile %s at (%.1f, %.1f) (emitter %d)"
+              % (name, x, z, emitter))
+    saves = (base, combat.new_quick_save(s, base, text)) if gone else (base,)
+    if gone:
+        combat.quick_load(s, window, saves[1])
+        hudtexts.close_intro(s, press, window)
+        window.mouse_move(*AWAY)
+    for name in saves:
+        combat.remove_save(s, name)
+
+
 def quick_save_after(s, window, saves):
     """A quick save of play as it is now (newer than the stage's two)."""
     ingame.next_second(saves[1])
