@@ -388,6 +388,15 @@ class WalkStartSave(unittest.TestCase):
         self.assertEqual(text.count("{"), text.count("}"))
         self.assertIn("\t}\r\nscripts:", text)
 
+    def test_the_level_emitters_in_reach_empty_before_their_creatures_come(self):
+        # Emitter 10's creature has not come yet; 11's stands far off.
+        emitters = [(900.0, 0.0)] * 10 + [(55.0, 31.0), (1104.0, 144.0)]
+        text, gone = self.combat.without_hostiles_near(self.save(), [(54.0, 30.0)], 15.0, emitters)
+        self.assertEqual([name for name, _, _ in gone], ["Marauder", "Wolf"])
+        self.assertEqual(re.findall(r"emitter: (\d+) (\S+)", text),
+                         [("1", "12.500000"), ("10", "12.500000"), ("11", "-1000000.000000"),
+                          ("12", "12.500000")])
+
     def test_a_save_without_hostile_creatures_in_reach_stays_as_it_was(self):
         save = self.save()
         self.assertEqual(self.combat.without_hostiles_near(save, [(500.0, 500.0)], 30.0), (save, []))

@@ -118,19 +118,23 @@ def saved_creatures(text):
         at = end
 
 
-def without_hostiles_near(text, places, reach):
+def without_hostiles_near(text, places, reach, emitters=()):
     """A save's text without the hostile creatures that stand within
     `reach` metres of one of `places` ((x, z) pairs), each one's emitter
     marked as emptied at the save's time so that it spawns none again
-    (a kill keeps an emitter empty for hours of play); returns the text
-    and [(name, (x, z), emitter)] of those taken out."""
-    near = [c for c in saved_creatures(text) if c[3] == HOSTILE_GROUP and c[5] is not None and
-            any(math.hypot(c[5][0] - x, c[5][1] - z) <= reach for x, z in places)]
+    (a kill keeps an emitter empty for hours of play), and so the level's
+    `emitters` ([(x, z)] by index) within reach, whose creatures may not
+    have come yet; returns the text and [(name, (x, z), emitter)] of the
+    creatures taken out."""
+    def in_reach(place):
+        return any(math.hypot(place[0] - x, place[1] - z) <= reach for x, z in places)
+    near = [c for c in saved_creatures(text) if c[3] == HOSTILE_GROUP and c[5] is not None and in_reach(c[5])]
     now = re.search(r"\bsystemtime: (\S+)", text).group(1)
-    for start, end, _, _, emitter, _ in reversed(near):
+    emptied = {i for i, place in enumerate(emitters) if in_reach(place)} | {c[4] for c in near if c[4] >= 0}
+    for start, end, _, _, _, _ in reversed(near):
         text = text[:start] + text[end:]
-        if emitter >= 0:
-            text = re.sub(r"(\bemitter: %d )\S+" % emitter, lambda m: m.group(1) + now, text)
+    for emitter in sorted(emptied):
+        text = re.sub(r"(\bemitter: %d )\S+" % emitter, lambda m: m.group(1) + now, text)
     return text, [(name, place, emitter) for _, _, name, _, emitter, place in near]
 
 
