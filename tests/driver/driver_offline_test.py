@@ -5,8 +5,10 @@ region fails and the report names the region and where the difference is; a
 failing check saves both pictures side by side. Fresh run folders: nothing
 an earlier run wrote leaks into the next one. The waits: an input sent
 again until its sign comes, a screen box settling, a file written, each
-failing at its bound. The walk's table of CTest entries."""
+failing at its bound. The walk's table of CTest entries and a later
+entry's start save."""
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -340,6 +342,64 @@ class WalkParts(unittest.TestCase):
                 with self.assertRaises(ValueError) as got:
                     self.walk.read_parts(text, names)
                 self.assertIn(said, str(got.exception))
+
+
+def save_creature(name, emitter, x, z, group):
+    """A creature's block of a save's text, as the game writes it."""
+    lines = ["\tadddynamicentity:", "\t\t{", "\t\tadddynamicentitydata:", "\t\t\t{", "\t\t\tname: " + name,
+             "\t\t\tai_emitterid: %d" % emitter, "\t\t\taddvs:", "\t\t\t\t{",
+             "\t\t\t\tdata: %f 7.000000 %f 1.000000 0.000000 0.000000" % (x, z), "\t\t\t\t}", "\t\t\t}"]
+    if group is not None:
+        lines += ["\t\taddainode:", "\t\t\t{", "\t\t\tai_group: %d" % group, "\t\t\tai_emitterid: %d" % emitter,
+                  "\t\t\t}"]
+    return "".join(line + "\r\n" for line in lines + ["\t\t}"])
+
+
+class WalkStartSave(unittest.TestCase):
+    """A later walk entry's start (playthrough_combat.without_hostiles_near):
+    only the hostile creatures within reach of an object leave the save,
+    each one's emitter emptied at the save's time (no other emitter's
+    line changes); the player, a friendly creature and a far hostile one
+    stay, and the save's blocks stay whole."""
+
+    CREATURES = [("Brannoc", -1, 54.0, 27.5, None), ("Marauder", 1, 48.0, 24.0, 1), ("Companion", 10, 50.0, 28.0, 0),
+                 ("War priest", 11, 1104.0, 144.0, 1), ("Wolf", 12, 60.0, 40.0, 1)]
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "playthrough"))
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
+        import playthrough_combat
+        cls.combat = playthrough_combat
+
+    def save(self):
+        emitters = "".join("\temitter: %d -1000000.000000\r\n" % i for i in (1, 10, 11, 12))
+        return ("playerdata:\r\n\t{\r\n\tsystemtime: 12.500000\r\n\t}\r\ncreatures:\r\n\t{\r\n" +
+                "".join(save_creature(*c) for c in self.CREATURES) + "\t}\r\nscripts:\r\n\t{\r\n\t}\r\n" +
+                "emitters:\r\n\t{\r\n" + emitters + "\t}\r\n")
+
+    def test_the_hostile_creatures_in_reach_leave_and_their_emitters_empty(self):
+        text, gone = self.combat.without_hostiles_near(self.save(), [(54.0, 30.0), (2000.0, 2000.0)], 15.0)
+        self.assertEqual(gone, [("Marauder", (48.0, 24.0), 1), ("Wolf", (60.0, 40.0), 12)])
+        self.assertEqual([c[2] for c in self.combat.saved_creatures(text)], ["Brannoc", "Companion", "War priest"])
+        self.assertEqual(re.findall(r"emitter: (\d+) (\S+)", text),
+                         [("1", "12.500000"), ("10", "-1000000.000000"), ("11", "-1000000.000000"),
+                          ("12", "12.500000")])
+        self.assertEqual(text.count("{"), text.count("}"))
+        self.assertIn("\t}\r\nscripts:", text)
+
+    def test_the_level_emitters_in_reach_empty_before_their_creatures_come(self):
+        # Emitter 10's creature has not come yet; 11's stands far off.
+        emitters = [(900.0, 0.0)] * 10 + [(55.0, 31.0), (1104.0, 144.0)]
+        text, gone = self.combat.without_hostiles_near(self.save(), [(54.0, 30.0)], 15.0, emitters)
+        self.assertEqual([name for name, _, _ in gone], ["Marauder", "Wolf"])
+        self.assertEqual(re.findall(r"emitter: (\d+) (\S+)", text),
+                         [("1", "12.500000"), ("10", "12.500000"), ("11", "-1000000.000000"),
+                          ("12", "12.500000")])
+
+    def test_a_save_without_hostile_creatures_in_reach_stays_as_it_was(self):
+        save = self.save()
+        self.assertEqual(self.combat.without_hostiles_near(save, [(500.0, 500.0)], 30.0), (save, []))
 
 
 if __name__ == "__main__":

@@ -281,6 +281,26 @@ STAGES = [stage_start, stage_intro, stage_main_menu, stage_options, stage_news, 
           in_game_stage("defeated", playthrough_combat)] + [
           in_game_stage("leave_play")]
 
+
+
+def started_in_play(stage):
+    """<stage>, which needs the game in play: when no stage before left it
+    there (the first stage of a later entry, or a run from it by hand),
+    play is started afresh and goes on without the hostile creatures by
+    the level's objects (playthrough_world.without_hostiles_by_objects)."""
+    def run(s, number):
+        if not playthrough_ingame.playing(s):
+            window = playthrough_ingame.in_play(s, press)
+            playthrough_world.without_hostiles_by_objects(s, press, window)
+        stage(s, number)
+    run.__name__, run.__doc__ = stage.__name__, stage.__doc__
+    return run
+
+
+# The stages after the one that enters play need play.
+IN_PLAY_FROM = [st.__name__ for st in STAGES].index("stage_enter_play") + 1
+STAGES = STAGES[:IN_PLAY_FROM] + [started_in_play(st) for st in STAGES[IN_PLAY_FROM:]]
+
 # Stages kept out of the walk (none now).
 WORLD_STAGES_OUT = []
 

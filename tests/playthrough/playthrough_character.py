@@ -13,10 +13,8 @@ journal's and the skills' lists are control holders filling their "back"
 window: a group is a title check box 28 high (3 px in, 5 px from the left)
 with rows of 56 below it, each row 3 px in from the holder's left."""
 import re
-import time
 
 from kyr_driver import DriverFailure, compare_images, wait_until
-import game_program as game
 import playthrough_accounts as accounts
 import playthrough_combat as combat
 import playthrough_hudtexts as hudtexts
@@ -61,10 +59,7 @@ def points_save(s, source, ability_points, skill_points):
         if not m:
             raise DriverFailure("mismatch", "the save %s holds no %s for the player" % (source, key))
         text = text[:m.start()] + m.group(1) + str(value) + text[m.end():]
-    ingame.next_second(source)
-    name = "savegameq%s.savegame" % time.strftime("%d%m%Y_%H%M%S")
-    game.write_bytes(s, accounts.SAVE_FOLDER + "/" + name, combat.unscrambled(text.encode("utf-16-le")))
-    return name
+    return combat.new_quick_save(s, source, text)
 
 
 def open_by_key(s, press, window, tree):

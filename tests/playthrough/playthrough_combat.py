@@ -11,6 +11,7 @@ is scrambled by inverting its bytes, as the game's file parser does.
 The places: the creature display (tree `enemy_bar`, 300 x 40 at 800 x 600)
 centred at the view's top; the defeated screen's "msgbox" (360 x 200)
 centred, its buttons "regenerate", "loadgame" and "mainmenu" at 80, 55 + 40 i."""
+import math
 import os
 import re
 import struct
@@ -78,10 +79,63 @@ def prepared_save(s, source, place, health=None):
         player = text.index("addflag: localplayer")
         m = re.compile(r"sethealth: (\d+) (\d+)").search(text, player)
         text = text[:m.start()] + "sethealth: %d %s" % (health, m.group(2)) + text[m.end():]
+    return new_quick_save(s, source, text)
+
+
+def new_quick_save(s, source, text):
+    """`text` written as a new quick save, newer than `source` and every
+    other; returns its name."""
     ingame.next_second(source)
     name = "savegameq%s.savegame" % time.strftime("%d%m%Y_%H%M%S")
     game.write_bytes(s, accounts.SAVE_FOLDER + "/" + name, unscrambled(text.encode("utf-16-le")))
     return name
+
+
+# A creature's AI group of the hostile ones (the player's is 0).
+HOSTILE_GROUP = 1
+
+
+def saved_creatures(text):
+    """The creatures' blocks of a save's text: [(start, end, name, group,
+    emitter, (x, z))], each block from its line's start to its line end."""
+    found, at = [], text.index("creatures:")
+    end_of_list = braced_end(text, at)
+    at = text.index("{", at) + 1
+    while True:
+        start = text.find("adddynamicentity:", at, end_of_list)
+        if start < 0:
+            return found
+        start = text.rindex("\n", 0, start) + 1
+        end = braced_end(text, start)
+        block = text[start:end]
+        name = re.search(r"\bname: ([^\r\n]*)", block)
+        group = re.search(r"\bai_group: (-?\d+)", block)
+        emitter = re.search(r"\bai_emitterid: (-?\d+)", block)
+        place = re.search(r"\bdata: (\S+) \S+ (\S+)", block)
+        found.append((start, text.index("\n", end) + 1, name.group(1).strip() if name else "",
+                      int(group.group(1)) if group else None, int(emitter.group(1)) if emitter else -1,
+                      (float(place.group(1)), float(place.group(2))) if place else None))
+        at = end
+
+
+def without_hostiles_near(text, places, reach, emitters=()):
+    """A save's text without the hostile creatures that stand within
+    `reach` metres of one of `places` ((x, z) pairs), each one's emitter
+    marked as emptied at the save's time so that it spawns none again
+    (a kill keeps an emitter empty for hours of play), and so the level's
+    `emitters` ([(x, z)] by index) within reach, whose creatures may not
+    have come yet; returns the text and [(name, (x, z), emitter)] of the
+    creatures taken out."""
+    def in_reach(place):
+        return any(math.hypot(place[0] - x, place[1] - z) <= reach for x, z in places)
+    near = [c for c in saved_creatures(text) if c[3] == HOSTILE_GROUP and c[5] is not None and in_reach(c[5])]
+    now = re.search(r"\bsystemtime: (\S+)", text).group(1)
+    emptied = {i for i, place in enumerate(emitters) if in_reach(place)} | {c[4] for c in near if c[4] >= 0}
+    for start, end, _, _, _, _ in reversed(near):
+        text = text[:start] + text[end:]
+    for emitter in sorted(emptied):
+        text = re.sub(r"(\bemitter: %d )\S+" % emitter, lambda m: m.group(1) + now, text)
+    return text, [(name, place, emitter) for _, _, name, _, emitter, place in near]
 
 
 def quick_load(s, window, name):
@@ -382,10 +436,7 @@ def companion_save(s, source):
         return "%s%.6f %.6f %.6f" % (m.group(1), x + COMPANION_OFFSET[0], y, z + COMPANION_OFFSET[1])
     companion = re.sub(r"(\bdata: )(\S+) (\S+) (\S+)", moved, companion)
     text = text[:end] + "\r\n" + companion + text[end:]
-    ingame.next_second(source)
-    name = "savegameq%s.savegame" % time.strftime("%d%m%Y_%H%M%S")
-    game.write_bytes(s, accounts.SAVE_FOLDER + "/" + name, unscrambled(text.encode("utf-16-le")))
-    return name
+    return new_quick_save(s, source, text)
 
 
 def stage_creature_labels(s, number, shot, press):

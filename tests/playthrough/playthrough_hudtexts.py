@@ -271,6 +271,9 @@ def stage_tip_box(s, number, shot, press):
     window = ingame.in_play(s, press)
     close_intro(s, press, window)
     window.mouse_move(*AWAY)
+    # The box's place lies over the world: it is compared with the world
+    # once the fade-in of the stage before's load is over.
+    ingame.wait_faded_in(window)
     box = region(window, TIP_AREA)
     before = s.wait_quiet(box, quiet=0.8, timeout=30, max_mean=1.0, max_pixels=40)
     window.mouse_move(*TIP_CONTROL)

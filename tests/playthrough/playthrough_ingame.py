@@ -120,6 +120,42 @@ def steady_view(window, timeout=20):
 
 STEADY_PIXELS = 600
 
+# A load fades the world in from black, one step of 300 each world tick:
+# on a loaded machine the game ticks slowly, the fade lasts minutes and
+# each frame is only a little brighter than the one before, so a look
+# that waits for a quiet view can be taken in the middle of it. The
+# fade is over once the world's part of the view, looked at some seconds
+# apart, no longer grows brighter.
+FADE_LOOKS_APART = 3.0
+FADE_RISE = 0.3
+
+
+def world_brightness(window):
+    """The mean of the middle half of the world part's grey levels (the
+    level's drifting sparkles, few and bright, fall outside it)."""
+    levels = sorted(crop(window.grab(), WORLD).convert("L").resize((64, 32)).getdata())
+    middle = levels[len(levels) // 4:3 * len(levels) // 4]
+    return sum(middle) / float(len(middle))
+
+
+def wait_faded_in(window, timeout=300):
+    """Returns once the world's part of the view stops growing brighter
+    (a load's fade-in is over)."""
+    start, first = time.monotonic(), world_brightness(window)
+    last = [first, start]
+
+    def over():
+        if time.monotonic() - last[1] < FADE_LOOKS_APART:
+            return False
+        now = world_brightness(window)
+        rising = now - last[0] > FADE_RISE
+        last[:] = [now, time.monotonic()]
+        return not rising
+    wait_until(over, timeout, "the world's fade-in after the load")
+    if last[1] - start > 2 * FADE_LOOKS_APART:
+        print("playthrough: the world faded in for %.0f s more (grey %.1f -> %.1f)"
+              % (last[1] - start, first, last[0]))
+
 
 def one_colour(image, box):
     colours = crop(image, box).getcolors(4)
@@ -186,11 +222,16 @@ def in_play(s, press):
     """The window of a game in play: the one an earlier stage left there,
     else a new start through the account page and "next" on its first
     account."""
-    p = getattr(s, "game", None)
-    if p is not None and p.running() and getattr(s, "place", None) == "play":
-        return game.wait_game_window(p)
+    if playing(s):
+        return game.wait_game_window(s.game)
     enter_play(s, press)
     return game.wait_game_window(s.game)
+
+
+def playing(s):
+    """Whether an earlier stage left the game running in play."""
+    p = getattr(s, "game", None)
+    return p is not None and p.running() and getattr(s, "place", None) == "play"
 
 
 # The loading screen at 1680 x 1050: its picture (one of the flat loading

@@ -193,10 +193,7 @@ def kills_save(s, source, record, kills):
     lines = ["\taddkilledcreature:", "\t\t{", "\t\tfile: %s" % file, "\t\tname: %s" % name,
              "\t\tkillcount: %d" % kills, "\t\tlocalcount: %d" % kills, "\t\tgroup: %d" % group, "\t\t}"]
     text = text[:at] + "".join(line + "\r\n" for line in lines) + text[at:]
-    ingame.next_second(source)
-    new = "savegameq%s.savegame" % time.strftime("%d%m%Y_%H%M%S")
-    game.write_bytes(s, accounts.SAVE_FOLDER + "/" + new, combat.unscrambled(text.encode("utf-16-le")))
-    return new
+    return combat.new_quick_save(s, source, text)
 
 
 def picture_shown(image):

@@ -391,6 +391,7 @@ def beside_object(s, window, name, gold=None, bag=None, plain=False, prepare=Non
     base = ingame.quick_save(s, window, set())
     x, z = beside_place(place)
     prepared = combat.prepared_save(s, base, (x, z))
+    without_hostiles_by(s, prepared, [(place[0], place[2])])
     if gold is not None:
         set_gold(s, prepared, gold)
     if prepare is not None:
@@ -399,6 +400,51 @@ def beside_object(s, window, name, gold=None, bag=None, plain=False, prepare=Non
         add_bag_items(s, prepared, bag(prepared), plain=plain)
     combat.quick_load(s, window, prepared)
     return (base, prepared), place, (x, place[1], z)
+
+
+# Play started afresh in the middle of the walk (a later CTest entry's
+# first stage, or a run by hand from there) holds the level's creatures
+# where their emitters put them, and the hostile ones by the objects that
+# the stages visit fight the fresh character during a stage's steps there
+# (a marauder by the shrine killed him during the sacrifice on a loaded
+# machine). Such a start goes on from a quick save without the hostile
+# creatures within their awareness (18 m) and a margin of a named object.
+HOSTILE_REACH = 30.0
+
+
+def without_hostiles_by(s, name, places):
+    """A prepared save without the hostile creatures within reach of
+    `places`: the stages at an object start out of every fight (in the
+    whole walk the marauder by the shrine killed the player during the
+    sacrifice on a loaded machine too)."""
+    text, gone = combat.without_hostiles_near(combat.save_text(s, name), places, HOSTILE_REACH, level_emitters(s))
+    for creature, (x, z), emitter in gone:
+        print("playthrough: %s without the hostile %s at (%.1f, %.1f) (emitter %d)" % (name, creature, x, z, emitter))
+    write_save(s, name, text)
+    return gone
+
+
+def level_emitters(s):
+    """The (x, z) of the run folder's level's creature emitters, by index."""
+    with open(s.path("maps/kyr/level_a/level.ai"), "rb") as f:
+        text = f.read().decode("utf-16")
+    return [tuple(float(v) for v in re.search(r"addvs: (\S+) \S+ (\S+)", block).groups())
+            for block in text.split("addcreatureemitter:")[1:]]
+
+
+def without_hostiles_by_objects(s, press, window):
+    """The fresh start's own quick save, then one without the hostile
+    creatures by the level's named objects (their emitters emptied)
+    loaded; both saves are removed after, as a stage removes its own."""
+    base = ingame.quick_save(s, window, set())
+    places = [(x, z) for x, _, z in level_objects(s).values()]
+    saves = (base, combat.new_quick_save(s, base, combat.save_text(s, base)))
+    without_hostiles_by(s, saves[1], places)
+    combat.quick_load(s, window, saves[1])
+    hudtexts.close_intro(s, press, window)
+    window.mouse_move(*AWAY)
+    for name in saves:
+        combat.remove_save(s, name)
 
 
 def quick_save_after(s, window, saves):
