@@ -166,6 +166,26 @@ def wait_play_undefeated(s, window, timeout=600):
     return ingame.steady_view(window)
 
 
+# A sturdier player for the stages that stand long beside the war priest
+# (about 10 damage a hit, one a second): his limit follows vitality and
+# level, (vitality - 6) x level + 20.
+STURDY_VITALITY = 40
+
+
+def sturdy_player(s, name):
+    """The local player of a prepared save at STURDY_VITALITY, his health
+    full at the limit that gives, so that a busy machine's slower steps
+    beside the priest do not cost the player his life."""
+    text = save_text(s, name)
+    player = text.index("addflag: localplayer")
+    level = int(re.compile(r"setlevel: (\d+)").search(text, player).group(1))
+    limit = (STURDY_VITALITY - 6) * level + 20
+    for key, value in (("setvitality", "%d" % STURDY_VITALITY), ("sethealth", "%d %d" % (limit, limit))):
+        m = re.compile(r"%s: [^\r\n]*" % key).search(text, player)
+        text = text[:m.start()] + "%s: %s" % (key, value) + text[m.end():]
+    world.write_save(s, name, text)
+
+
 def beside_the_priest(s, window, health=None, prepare=None):
     """A quick save of where the player is, then the prepared one beside
     the war priest (changed further by `prepare(s, name)`, when given)
@@ -224,7 +244,11 @@ def stage_creature_display_and_hit(s, number, shot, press):
     seen = len(hits_on_player(s))
     import playthrough_spells as spells
     record = {}
-    saves = beside_the_priest(s, window, prepare=lambda s, name: spells.prepare_target_spell(s, name, record))
+
+    def prepare(s, name):
+        sturdy_player(s, name)
+        spells.prepare_target_spell(s, name, record)
+    saves = beside_the_priest(s, window, prepare=prepare)
     try:
         click_priest(s, window, seen)
         shot(s, number, "creature_display", window)
