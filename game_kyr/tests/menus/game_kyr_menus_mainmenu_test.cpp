@@ -16,6 +16,7 @@
 #include "ulmex_sortrenderer.h"
 
 #include "core_effects_system.h"
+#include "core_test_particles.h"
 #include "core_graphics_system.h"
 #include "core_system_streamer.h"
 
@@ -569,20 +570,7 @@ CEffects_System::CEffects_Particle* AddStillParticle(CEffects_System* fx, CEffec
                                                      const CMath_Vector3& p, unsigned long dwFlags,
                                                      unsigned long dwCell)
 {
-    CEffects_System::CEffects_Particle* lpParticle = fx->Add_Particle(lpLayer);
-    if (!lpParticle)
-        return nullptr;
-    lpParticle->Reset();
-    lpParticle->kPosition = p;
-    lpParticle->fSize = 10.0f;
-    lpParticle->fWidthFactor = lpParticle->fHeightFactor = 1.0f;
-    lpParticle->fInverseLife = 0.1f;
-    lpParticle->fRemainingLife = 10.0f;
-    lpParticle->fOpacity = 1.0f;
-    lpParticle->kColor = CMath_Color(1.0f, 1.0f, 1.0f, 1.0f);
-    lpParticle->dwRenderFlags = dwFlags;
-    lpParticle->dwAtlasCell = dwCell;
-    return lpParticle;
+    return particles_test::AddParticle(*fx, lpLayer, p, 10.0f, dwFlags, dwCell);
 }
 
 // The screen square a particle of world half-size h at p covers under the
