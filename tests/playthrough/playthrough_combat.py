@@ -40,12 +40,25 @@ REGENERATE = (MSGBOX[0] + 180, MSGBOX[1] + 70)
 PRIEST_NAME = "War priest"
 
 
+def corner_height(s, ix, iz):
+    with open(s.path("maps/kyr/level_a/level.terrain_height"), "rb") as f:
+        f.seek(4 * (iz * (LEVEL_SQUARES + 1) + ix))
+        return struct.unpack("<f", f.read(4))[0]
+
+
 def ground(s, x, z):
     """The terrain's height at a point (the nearest corner of its square)."""
-    with open(s.path("maps/kyr/level_a/level.terrain_height"), "rb") as f:
-        data = f.read()
-    ix, iz = int(round(x / SQUARE)), int(round(z / SQUARE))
-    return struct.unpack_from("<f", data, 4 * (iz * (LEVEL_SQUARES + 1) + ix))[0]
+    return corner_height(s, int(round(x / SQUARE)), int(round(z / SQUARE)))
+
+
+def standing_height(s, x, z):
+    """Where a player put at (x, z) stands: a hair above the highest corner
+    of the terrain's square there (the ground between corners lies no
+    higher). The player's place is his feet; one put higher falls, and a
+    window opened beside him before he lands (the store, kept within 1 m of
+    where it opened) closes when he does."""
+    ix, iz = int(x // SQUARE), int(z // SQUARE)
+    return max(corner_height(s, ix + dx, iz + dz) for dx in (0, 1) for dz in (0, 1)) + 0.05
 
 
 def unscrambled(data):
@@ -67,12 +80,12 @@ def player_health(s, name):
 def prepared_save(s, source, place, health=None):
     """A new quick save, newer than every other, made from `source` with
     the player (the local player's entity and the world's player place,
-    not his respawn point) moved to `place` on the ground and, when given,
+    not his respawn point) moved to `place`, standing on the ground, and, when given,
     his health set; returns its name."""
     text = save_text(s, source)
     at = re.search(r"playerposition: (\S+) \S+ (\S+)", text)
     x, z = place
-    y = ground(s, x, z) + 1.0
+    y = standing_height(s, x, z)
     text = re.sub(r"((?:data|playerposition): )%s \S+ %s" % (re.escape(at.group(1)), re.escape(at.group(2))),
                   lambda m: "%s%.6f %.6f %.6f" % (m.group(1), x, y, z), text)
     if health is not None:
