@@ -288,17 +288,23 @@ def click_priest(s, window, seen, timeout=120):
     """Once the priest has struck (he stands before the player then), left
     clicks aim at him, on a ring of points around where the camera shows
     him, until the creature display shows his name. A click beside him on
-    the ground walks the player towards him, a metre or two at most."""
+    the ground walks the player towards him, a metre or two at most. Where
+    the two stand is read from a quick save every few tries (on a busy
+    machine he may stand elsewhere than the first guess ahead of the
+    player, and the player where the slope's fall left him)."""
     wait_until(lambda: len(hits_on_player(s)) > seen, 90, "the war priest's first hit on the player")
     player = (BESIDE[0], ground(s, *BESIDE), BESIDE[1])
-    aims = [world.screen_point(player, (player[0], player[1] + PRIEST_AIM_HEIGHT, player[2] + ahead))
-            for ahead in PRIEST_AHEAD]
+    state = {"aims": [world.screen_point(player, (player[0], player[1] + PRIEST_AIM_HEIGHT, player[2] + ahead))
+                      for ahead in PRIEST_AHEAD], "round": 0}
     tries = []
 
     def clicked():
         hudtexts.close_late_intro(window)
+        if tries and len(tries) % PRIEST_LOOK_EVERY == 0:
+            state["aims"], state["round"] = priest_aims(s, window) or state["aims"], state["round"] + 1
+        aims = state["aims"]
+        dx, dy = world.AIM_RING[(len(tries) // len(aims) + state["round"]) % len(world.AIM_RING)]
         aim = aims[len(tries) % len(aims)]
-        dx, dy = world.AIM_RING[(len(tries) // len(aims)) % len(world.AIM_RING)]
         tries.append((aim[0] + dx, aim[1] + dy))
         window.mouse_move(*tries[-1])
         window.click(*tries[-1])
@@ -310,7 +316,29 @@ def click_priest(s, window, seen, timeout=120):
         wait_until(clicked, timeout, "the creature display with a name after a click on the war priest")
     finally:
         window.mouse_move(*AWAY)
-        print("playthrough: the war priest clicked at %s (%d tries)" % (tries[-1] if tries else None, len(tries)))
+        print("playthrough: the war priest clicked at %s (%d tries, %d looks at a save)"
+              % (tries[-1] if tries else None, len(tries), state["round"]))
+
+
+# Tries between two looks at where the player and the priest stand.
+PRIEST_LOOK_EVERY = 6
+
+
+def priest_aims(s, window):
+    """Points on the priest as the camera shows him now, worked out from a
+    quick save of where he and the player stand (removed again); None when
+    the save holds no priest."""
+    ingame.next_second(max(ingame.quick_saves(s)))
+    name = ingame.quick_save(s, window, set())
+    text = save_text(s, name)
+    remove_save(s, name)
+    at = re.search(r"playerposition: (\S+) (\S+) (\S+)", text)
+    player = tuple(float(v) for v in at.groups())
+    priests = [c[5] for c in saved_creatures(text) if c[2] == PRIEST_NAME and c[5] is not None]
+    if not priests:
+        return None
+    x, z = min(priests, key=lambda p: math.hypot(p[0] - player[0], p[1] - player[2]))
+    return [world.screen_point(player, (x, player[1] + height, z)) for height in (PRIEST_AIM_HEIGHT, 0.6, 1.4)]
 
 
 def red_of_a_hit(s, number, shot, window, seen):
@@ -328,12 +356,15 @@ def red_of_a_hit(s, number, shot, window, seen):
     shot(s, number, "hit", window)
     if len(hits_on_player(s)) <= seen:
         raise DriverFailure("mismatch", "the view turned red with no hit of the war priest in the log")
-    # The red of a hit fades over two seconds of play, and the priest keeps
-    # hitting: on a busy machine the view may never be all green between
-    # two hits, but each hit's red fades at least halfway before the next.
+    # The red of a hit fades over two seconds of play (alpha = time x 0.5),
+    # and the priest strikes about once a second: between two hits the red
+    # falls to about half, which a busy machine's slow looks seldom catch
+    # (the lowest look of twelve was 88 from 129 twice). A red that fades
+    # falls by a quarter of the way to the green within the wait; a stuck
+    # one stays at its peak.
     peak = looks[-1]
     try:
-        wait_until(lambda: red() < (peak + GREEN) / 2.0, 30, "the red of the hit to fade")
+        wait_until(lambda: red() < peak - (peak - GREEN) / 4.0, 30, "the red of the hit to fade")
     except DriverFailure as failure:
         raise DriverFailure(failure.kind, "%s (from %.0f; the last looks %s)" %
                             (failure.message, peak, ", ".join("%.0f" % v for v in looks[-12:])))
