@@ -202,7 +202,10 @@ int main()
                 fPlainBare * 1e3, fPlain / fPlainBare);
     {
         // The load's share that records the material's state blocks (Restore
-        // records them again, as the load does).
+        // records them again, as the load does). A lower bound: Restore
+        // records into the memory it has just freed, while each load's blocks
+        // are new allocations of the device, whose pages the heap gave back
+        // when the previous material was destroyed.
         CFile_Parser p;
         p.AddMemory(kPlain.data(), static_cast<unsigned long>(kPlain.size()));
         CGraphics_Material m;
