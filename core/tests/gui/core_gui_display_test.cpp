@@ -636,6 +636,83 @@ TEST_F(GuiDisplay, IconWorkspacePaintsWhatMeetsTheUpdateRectangle)
     EXPECT_TRUE(Near(kAfter.At(260 + 20, 10 + 20), Blend220(AtlasPixel(6, 20, 20), dwGround)));
 }
 
+namespace
+{
+// Counts the WM_PAINT and WM_NCPAINT a window receives, by a subclass of its
+// window procedure, while it lives.
+class CPaintCount
+{
+public:
+    explicit CPaintCount(HWND hWindow) : hWnd(hWindow)
+    {
+        SetPropW(hWnd, kProp, this);
+        lpPrevious = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CPaintCount::Proc)));
+    }
+    ~CPaintCount()
+    {
+        SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(lpPrevious));
+        RemovePropW(hWnd, kProp);
+    }
+    CPaintCount(const CPaintCount&) = delete;
+    CPaintCount& operator=(const CPaintCount&) = delete;
+
+    int iPaints = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hWindow, UINT uMessage, WPARAM wParam, LPARAM lParam)
+    {
+        CPaintCount* lpCount = static_cast<CPaintCount*>(GetPropW(hWindow, kProp));
+        if (uMessage == WM_PAINT || uMessage == WM_NCPAINT)
+            ++lpCount->iPaints;
+        return CallWindowProcW(lpCount->lpPrevious, hWindow, uMessage, wParam, lParam);
+    }
+    static constexpr const wchar_t* kProp = L"CoreGuiDisplayTestPaintCount";
+    HWND hWnd;
+    WNDPROC lpPrevious = nullptr;
+};
+} // namespace
+
+// The workspace's own redraws leave its scroll bar (and the bar's buttons)
+// alone while range, page, position and place stay; a scroll repaints it.
+TEST_F(GuiDisplay, IconWorkspaceRepaintsItsScrollBarOnlyWhenTheScrollStateMoves)
+{
+    CGui_IconWorkspace* lpSpace = MakeWorkspace(Host(), 520, 300);
+    for (unsigned long i = 0; i < 40; ++i)
+        lpSpace->AddIcon(i, 0, 0, i % 10, L"name", L"");
+    lpSpace->Resize();
+    // The cursor rests on the workspace, off every cell (leaving it would
+    // redraw everything).
+    MoveTo(CHost::At(lpSpace, 5, 290));
+    PumpIdle();
+    CGui_Scrollbar* lpBar = lpSpace->GetScrollbar(0);
+    SImage kBarBefore = Capture(lpBar);
+    CPaintCount kSpacePaints(lpSpace->GetHwnd()), kBarPaints(lpBar->GetHwnd());
+    CPaintCount kThumbPaints(lpBar->GetControl(CGui_Scrollbar::ButtonThumb)->GetHwnd());
+
+    // Mouse moves, a press on no icon and a change message that moves nothing.
+    for (int i = 0; i < 4; ++i)
+        SendMessageW(lpSpace->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 290));
+    SendMessageW(lpSpace->GetHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(5, 290));
+    SendMessageW(lpSpace->GetHwnd(), GWM_Changed, 0, 0);
+    PumpIdle(20, 300);
+    EXPECT_GE(kSpacePaints.iPaints, 6);
+    EXPECT_EQ(kBarPaints.iPaints, 0);
+    EXPECT_EQ(kThumbPaints.iPaints, 0);
+    CMemoryCanvas kCanvas(lpBar->GetWidth(), lpBar->GetHeight());
+    HDC hBarDC = GetDC(lpBar->GetHwnd());
+    BitBlt(kCanvas.hDC, 0, 0, kCanvas.iWidth, kCanvas.iHeight, hBarDC, 0, 0, SRCCOPY);
+    ReleaseDC(lpBar->GetHwnd(), hBarDC);
+    const RECT kWholeBar{0, 0, kCanvas.iWidth, kCanvas.iHeight};
+    EXPECT_EQ(Differences(kCanvas.Image(), kBarBefore, kWholeBar), 0);
+
+    // Scrolled: the icons move and the bar is drawn again.
+    lpBar->SetCurrent(100);
+    SendMessageW(lpSpace->GetHwnd(), GWM_Changed, 0, 0);
+    EXPECT_EQ(lpSpace->GetIcon(0)->y, 10 - 100);
+    EXPECT_GE(kBarPaints.iPaints, 1);
+}
+
 TEST_F(GuiDisplay, ImageHolderWithoutImageDrawsBackgroundAndBorder)
 {
     CGui_ImageHolder* lpHolder = Host()->AddImageHolder(10, 0x7901, 0);
