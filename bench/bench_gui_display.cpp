@@ -28,6 +28,31 @@ namespace
 int kRepeats = 30;
 const int kGraphWidth = 600, kGraphHeight = 300;
 
+// Milliseconds per repaint of a plain child window whose WM_PAINT draws
+// nothing (DefWindowProcW validates it), asked for as ForceRedraw asks: what
+// any control's repaint costs before it draws a pixel.
+double EmptyRepaint(HWND hParent, int iWidth, int iHeight)
+{
+    static const wchar_t* kClass = L"BenchEmptyPaint";
+    WNDCLASSEXW kInfo{};
+    kInfo.cbSize = sizeof(kInfo);
+    kInfo.lpfnWndProc = DefWindowProcW;
+    kInfo.hInstance = GetModuleHandleW(nullptr);
+    kInfo.lpszClassName = kClass;
+    RegisterClassExW(&kInfo);
+    HWND hWindow = CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 10, 10,
+                                   iWidth, iHeight, hParent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    Pump();
+    double dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+        RedrawWindow(hWindow, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_INTERNALPAINT | RDW_UPDATENOW);
+    double dTime = Now() - dStart;
+    DestroyWindow(hWindow);
+    Pump();
+    return dTime * 1e3 / kRepeats;
+}
+
 // Milliseconds per paint of our graph.
 double GraphOurs(CGui_Window* lpHost)
 {
@@ -223,6 +248,8 @@ void RunGraph(CGui_Window* lpHost, HDC hBack, HFONT hFont0)
         dGraphOurs, dGraphPlain, dGraphOurs / dGraphPlain);
     printf("  with the 8 legend lines drawn by hand as well: plain GDI %.3f ms, ratio %.2f\n", dGraphLegend,
            dGraphOurs / dGraphLegend);
+    printf("  a repaint that draws nothing (RedrawWindow, WM_PAINT validated by DefWindowProcW): %.3f ms\n",
+           EmptyRepaint(lpHost->GetHwnd(), kGraphWidth, kGraphHeight));
 }
 
 void RunWorkspace(CGui_Window* lpHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFont2)
@@ -241,6 +268,8 @@ void RunWorkspace(CGui_Window* lpHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFon
     printf("  ForceRedraw, which repaints the scroll bar and its buttons too: %.3f ms; the scroll bar's own "
            "repaint: %.3f ms\n",
            gdForceRedrawMs, gdScrollbarMs);
+    printf("  a repaint that draws nothing (RedrawWindow, WM_PAINT validated by DefWindowProcW): %.3f ms\n",
+           EmptyRepaint(lpHost->GetHwnd(), kSpaceWidth, kSpaceHeight));
 }
 
 void RunMeasure(CGui_Window* lpHost, HDC hBack, HFONT hFont6)

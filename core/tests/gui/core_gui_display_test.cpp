@@ -893,6 +893,60 @@ TEST_F(GuiDisplay, StatsGraphLegendAndStatistics)
     EXPECT_GT(CountColor(kShot, RECT{0, 170, 360, 200}, 0xFF7F7F), 10);
 }
 
+// Every legend line is the font's own writing over the grid: one that fits
+// its box, one too long for it (shortened with an ellipsis) and one with a
+// prefix character.
+TEST_F(GuiDisplay, StatsGraphLegendLinesAreTheFontsWriting)
+{
+    const std::wstring kLong(60, L'w');
+    const wchar_t* kNames[] = {L"Frame", kLong.c_str(), L"R&D"};
+    CGui_Font* lpFont = Theme()->GetFont(0);
+    for (const wchar_t* lpName : kNames)
+    {
+        CGui_StatsGraph* lpGraph = Host()->AddStatsGraph(13, GRF_BackColor, 0);
+        lpGraph->SetBackColor(CMath_Color(0.0f, 0.0f, 0.0f, 1.0f));
+        lpGraph->SetPosition(10, 10, 400, 200);
+        KillTimer(lpGraph->GetHwnd(), CGui_StatsGraph::TimerID);
+        lpGraph->AddDataBlock(lpName, L"ms", Color(255, 0, 0));
+        Sample(lpGraph, {1.0f, 2.0f, 6.0f});
+        wchar_t szLegend[256];
+        lpGraph->FormatLegend(0, szLegend, 256);
+        SImage kShot = Capture(lpGraph);
+
+        CMemoryCanvas kCanvas(400, 200);
+        kCanvas.Fill(0);
+        SelectObject(kCanvas.hDC, GetStockObject(DC_PEN));
+        SetDCPenColor(kCanvas.hDC, RGB(0, 128, 64));
+        for (int x = -5 * lpGraph->GetGridPhase(); x < 400; x += 10)
+        {
+            MoveToEx(kCanvas.hDC, x, 0, nullptr);
+            LineTo(kCanvas.hDC, x, 200);
+        }
+        for (int y = 0; y < 200; y += 10)
+        {
+            MoveToEx(kCanvas.hDC, 0, y, nullptr);
+            LineTo(kCanvas.hDC, 400, y);
+        }
+        unsigned long r = lpFont->GetRed(), g = lpFont->GetGreen(), b = lpFont->GetBlue();
+        lpFont->SetColor(255, 127, 127);
+        lpFont->Write(kCanvas.hDC, szLegend, GRF_AlignLeft, 10, 200 - 15 - 5, 380, 20);
+        lpFont->SetColor(r, g, b);
+        SImage kWanted = kCanvas.Image();
+        if (lpName == kLong.c_str())
+        {
+            SIZE kExtent{0, 0};
+            HGDIOBJ hOld = SelectObject(kCanvas.hDC, lpFont->GetFont());
+            GetTextExtentPoint32W(kCanvas.hDC, szLegend, static_cast<int>(wcslen(szLegend)), &kExtent);
+            SelectObject(kCanvas.hDC, hOld);
+            EXPECT_GT(kExtent.cx, 380); // wider than its box
+        }
+        // Up to the box's right edge; the line's newest samples lie right of it.
+        EXPECT_EQ(Differences(kShot, kWanted, RECT{0, 170, 390, 200}), 0) << wcslen(lpName);
+        EXPECT_GT(CountColor(kShot, RECT{0, 170, 390, 200}, 0xFF7F7F), 10);
+        Host()->RemoveAllControls();
+    }
+}
+
 TEST_F(GuiDisplay, StatsGraphLines)
 {
     CGui_StatsGraph* lpGraph = MakeGraph(Host());
