@@ -4,8 +4,11 @@
 //      the grid lines and 8 Polyline calls of 501 points;
 //  (b) an icon workspace holding 2,000 icons, one paint as a mouse move over
 //      it asks (the scroll state unchanged), beside as many AlphaBlend calls
-//      of the atlas as there are visible cells; ForceRedraw, which repaints
-//      the scroll bar and its buttons as well, is printed beside it;
+//      of the atlas as there are visible cells; the repaint without the
+//      move's mouse tracking, and ForceRedraw, which repaints the scroll bar
+//      and its buttons as well, are printed beside it;
+// each section also prints what a repaint that draws nothing costs: the
+// window system's share of any control's paint, which the peers never pay.
 //  (c) GetOptimalHeight of a text display with 200 entries, beside DrawTextW
 //      with DT_CALCRECT | DT_WORDBREAK of the same texts.
 //
@@ -125,7 +128,7 @@ double GraphPlain(HWND hWindow, HDC hBack, HFONT hLegend)
 }
 
 const int kSpaceWidth = 520, kSpaceHeight = 600;
-double gdScrollbarMs = 0.0, gdForceRedrawMs = 0.0;
+double gdScrollbarMs = 0.0, gdForceRedrawMs = 0.0, gdRepaintMs = 0.0;
 
 double WorkspaceOurs(CGui_Window* lpHost)
 {
@@ -147,6 +150,11 @@ double WorkspaceOurs(CGui_Window* lpHost)
     for (int r = 0; r < kRepeats; ++r)
         SendMessageW(hSpace, WM_MOUSEMOVE, 0, MAKELPARAM(kSpaceWidth - 30, kSpaceHeight - 5));
     double dTime = Now() - dStart;
+    // The repaint alone, as the workspace asks it when the scroll state stays.
+    dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+        RedrawWindow(hSpace, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_INTERNALPAINT | RDW_UPDATENOW);
+    gdRepaintMs = (Now() - dStart) * 1e3 / kRepeats;
     dStart = Now();
     for (int r = 0; r < kRepeats; ++r)
         lpSpace->ForceRedraw();
@@ -265,6 +273,8 @@ void RunWorkspace(CGui_Window* lpHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFon
            iVisible, dSpaceOurs, iVisible, dSpacePlain, dSpaceOurs / dSpacePlain);
     printf("  with the %d names drawn by hand as well: plain GDI %.3f ms, ratio %.2f\n", iVisible, dSpaceNames,
            dSpaceOurs / dSpaceNames);
+    printf("  of ours, the repaint without the mouse move's tracking: %.3f ms, ratio %.2f\n", gdRepaintMs,
+           gdRepaintMs / dSpacePlain);
     printf("  ForceRedraw, which repaints the scroll bar and its buttons too: %.3f ms; the scroll bar's own "
            "repaint: %.3f ms\n",
            gdForceRedrawMs, gdScrollbarMs);
