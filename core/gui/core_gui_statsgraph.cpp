@@ -2,8 +2,6 @@
 
 #include <math.h>
 
-#include <vector>
-
 #include "core_gui_internal.h"
 
 namespace
@@ -118,18 +116,17 @@ Result CGui_StatsGraph::FormatLegend(unsigned long dwIndex, wchar_t* lpText, uns
 
 void CGui_StatsGraph::DrawGrid(HDC hDC)
 {
-    // Every line one two-point polyline of a single call; a polyline leaves
-    // out its last pixel as LineTo does, so the pixels are the same.
-    std::vector<POINT> kPoints;
-    for (int x = -5 * iPhase; x < iWidth; x += 10)
-        kPoints.insert(kPoints.end(), {POINT{x, 0}, POINT{x, iHeight}});
-    for (int y = 0; y < iHeight; y += 10)
-        kPoints.insert(kPoints.end(), {POINT{0, y}, POINT{iWidth, y}});
-    if (kPoints.empty())
-        return;
-    std::vector<DWORD> kCounts(kPoints.size() / 2, 2);
     SetDCPenColor(hDC, RGB(0, 128, 64));
-    PolyPolyline(hDC, kPoints.data(), kCounts.data(), static_cast<DWORD>(kCounts.size()));
+    for (int x = -5 * iPhase; x < iWidth; x += 10)
+    {
+        MoveToEx(hDC, x, 0, nullptr);
+        LineTo(hDC, x, iHeight);
+    }
+    for (int y = 0; y < iHeight; y += 10)
+    {
+        MoveToEx(hDC, 0, y, nullptr);
+        LineTo(hDC, iWidth, y);
+    }
 }
 
 void CGui_StatsGraph::DrawBlock(HDC hDC, const SDataBlock& kBlock)
