@@ -6,12 +6,13 @@
 // the old positions and scroll range. The scroll bar (child id 0) covers
 // rows x 60 + 20 items with a page of the workspace's height; a resize sets
 // its position back to 0. The workspace's own redraws (layout, mouse move,
-// press) leave the scroll bar alone unless its range, page, position or place
-// changed since it was last drawn. A paint draws only the cells that meet its update
-// rectangle and puts only that rectangle on the screen, so it costs the
-// visible icons whatever their number. Over a plain back colour the names
-// are written once into a cached atlas bitmap and copied from it later (the
-// same pixels: a name is cached with its font, grey and ground).
+// press) leave the scroll bar alone unless its range, page, position or
+// place changed since it was last drawn. A paint draws only the cells that
+// meet its update rectangle and puts only that rectangle on the screen, so
+// it costs the visible icons whatever their number. Over a plain back
+// colour the names are written once into a cached atlas bitmap and copied
+// from it later (the same pixels: a name is cached with its font, grey and
+// ground).
 //
 // Big icons come from bitmap 1 of the theme (48-pixel cells), blended at
 // alpha 220, the selected one opaque and colour-keyed. A left press selects
