@@ -205,6 +205,41 @@ bool CGui_IconWorkspace::CellContains(const SGui_Icon& kIcon, int x, int y) cons
     return x >= kIcon.x && x < kIcon.x + CellWidth && y >= kIcon.y && y < kIcon.y + CellHeight;
 }
 
+bool CGui_IconWorkspace::SBarState::operator==(const SBarState& k) const
+{
+    return dwItems == k.dwItems && dwPage == k.dwPage && dwCurrent == k.dwCurrent && EqualRect(&kPlace, &k.kPlace);
+}
+
+CGui_IconWorkspace::SBarState CGui_IconWorkspace::ReadBarState()
+{
+    SBarState kState;
+    CGui_Scrollbar* lpBar = static_cast<CGui_Scrollbar*>(GetControl(0));
+    if (!lpBar || !lpBar->GetHwnd())
+        return kState;
+    kState.dwItems = lpBar->GetNumItems();
+    kState.dwPage = lpBar->GetPageSize();
+    kState.dwCurrent = lpBar->GetCurrent();
+    GetWindowRect(lpBar->GetHwnd(), &kState.kPlace);
+    MapWindowPoints(nullptr, hWnd, reinterpret_cast<POINT*>(&kState.kPlace), 2);
+    return kState;
+}
+
+void CGui_IconWorkspace::RedrawNow()
+{
+    if (!hWnd)
+        return;
+    const SBarState kState = ReadBarState();
+    if (!bBarDrawn || !(kState == kBarDrawn))
+    {
+        kBarDrawn = kState;
+        bBarDrawn = true;
+        ForceRedraw();
+        return;
+    }
+    // The children clip out of this window's paint: their pixels stay.
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_INTERNALPAINT | RDW_UPDATENOW);
+}
+
 void CGui_IconWorkspace::Layout(bool bResetScroll)
 {
     RefreshSize();
@@ -398,7 +433,7 @@ void CGui_IconWorkspace::OnLeftDown(int x, int y)
         SetCursor(LoadCursorW(nullptr, IDC_HELP));
         hwndPreviousCapture = SetCapture(hWnd);
     }
-    ForceRedraw();
+    RedrawNow();
 }
 
 void CGui_IconWorkspace::OnLeftUp()
@@ -426,9 +461,9 @@ int CGui_IconWorkspace::HandleMessages(unsigned int uMessage, unsigned long long
         case WM_SIZE:
         case GWM_Changed:
             Layout(uMessage == WM_SIZE);
-            ForceRedraw();
+            RedrawNow();
             return 1;
-        case WM_MOUSEMOVE: ForceRedraw(); return 1;
+        case WM_MOUSEMOVE: RedrawNow(); return 1;
         case WM_PAINT:
             if (!DelegatePaint(lpParent, dwRender, dwID))
                 Paint();

@@ -20,6 +20,15 @@ int FloorToInt(double v)
 }
 
 bool IsFinite(float v) { return v == v && v - v == 0.0f; }
+
+// What DrawTextW treats on its own: prefixes, tabs and line breaks.
+bool IsPlainLine(const wchar_t* lpText, int iLength)
+{
+    for (int i = 0; i < iLength; ++i)
+        if (lpText[i] == L'&' || lpText[i] == L'\t' || lpText[i] == L'\n' || lpText[i] == L'\r')
+            return false;
+    return true;
+}
 } // namespace
 
 CGui_StatsGraph::CGui_StatsGraph() : iPhase(0) {}
@@ -126,10 +135,11 @@ void CGui_StatsGraph::DrawBlock(HDC hDC, const SDataBlock& kBlock)
     if (n == 0)
         return;
     POINT kPoints[MaxSamples + 1];
+    const float* lpSamples = kBlock.kSamples.GetData();
     double dMin = kBlock.fMinimum, dRange = static_cast<double>(kBlock.fMaximum) - dMin;
     for (unsigned long j = 0; j < n; ++j)
     {
-        double v = *kBlock.kSamples.Get(n - 1 - j);
+        double v = lpSamples[n - 1 - j];
         double dNormal = dRange > 0.0 ? (v - dMin) / dRange : 0.0;
         kPoints[j + 1].x = iWidth - 5 * static_cast<int>(j);
         kPoints[j + 1].y = FloorToInt(static_cast<double>(iHeight) * dNormal);
@@ -138,6 +148,42 @@ void CGui_StatsGraph::DrawBlock(HDC hDC, const SDataBlock& kBlock)
     kPoints[0].y = kPoints[1].y;
     SetDCPenColor(hDC, RGB(GuiChannel(kBlock.kColor.r), GuiChannel(kBlock.kColor.g), GuiChannel(kBlock.kColor.b)));
     Polyline(hDC, kPoints, static_cast<int>(n + 1));
+}
+
+void CGui_StatsGraph::DrawLegend(HDC hDC, CGui_Font& kFont)
+{
+    // A line that fits its box is put down as the font's Write puts it
+    // (DrawTextW of one line ends in one clipped ExtTextOutW at the box's
+    // top-left): measured once, without DrawTextW's second measuring. Any
+    // other line goes through Write.
+    HFONT hFont = kFont.GetFont();
+    HGDIOBJ hPrevious = hFont ? SelectObject(hDC, hFont) : nullptr;
+    SetBkMode(hDC, TRANSPARENT);
+    const int iBoxWidth = iWidth - 20, iBoxHeight = 20;
+    int y = iHeight - 15 * static_cast<int>(kBlocks.GetNumItems()) - 5;
+    for (unsigned long i = 0; i < kBlocks.GetNumItems(); ++i, y += 15)
+    {
+        const CMath_Color& c = kBlocks.Get(i)->kColor;
+        kFont.SetColor(GuiChannel((c.r + 1.0f) / 2.0f), GuiChannel((c.g + 1.0f) / 2.0f),
+                       GuiChannel((c.b + 1.0f) / 2.0f));
+        wchar_t szText[512];
+        FormatLegend(i, szText, 512);
+        const int iLength = static_cast<int>(wcslen(szText));
+        SIZE kExtent{0, 0};
+        GetTextExtentPoint32W(hDC, szText, iLength, &kExtent);
+        if (iBoxWidth <= 0 || kExtent.cx > iBoxWidth || !IsPlainLine(szText, iLength))
+        {
+            kFont.Write(hDC, szText, GRF_AlignLeft, 10, y, iBoxWidth, iBoxHeight);
+            if (hFont)
+                SelectObject(hDC, hFont);
+            continue;
+        }
+        const RECT kBox{10, y + iBoxHeight / 2 - kExtent.cy / 2, 10 + iBoxWidth, y + iBoxHeight};
+        ::SetTextColor(hDC, RGB(kFont.GetRed() & 0xFF, kFont.GetGreen() & 0xFF, kFont.GetBlue() & 0xFF));
+        ExtTextOutW(hDC, kBox.left, kBox.top, ETO_CLIPPED, &kBox, szText, static_cast<UINT>(iLength), nullptr);
+    }
+    if (hFont)
+        SelectObject(hDC, hPrevious);
 }
 
 void CGui_StatsGraph::Paint()
@@ -156,18 +202,7 @@ void CGui_StatsGraph::Paint()
         DrawBlock(hBack, *kBlocks.Get(i));
     RestoreDC(hBack, iSaved);
     if (CGui_Font* lpFont = lpTheme->GetFont(0))
-    {
-        int y = iHeight - 15 * static_cast<int>(kBlocks.GetNumItems()) - 5;
-        for (unsigned long i = 0; i < kBlocks.GetNumItems(); ++i, y += 15)
-        {
-            const CMath_Color& c = kBlocks.Get(i)->kColor;
-            lpFont->SetColor(GuiChannel((c.r + 1.0f) / 2.0f), GuiChannel((c.g + 1.0f) / 2.0f),
-                             GuiChannel((c.b + 1.0f) / 2.0f));
-            wchar_t szText[512];
-            FormatLegend(i, szText, 512);
-            lpFont->Write(hBack, szText, GRF_AlignLeft, 10, y, iWidth - 20, 20);
-        }
-    }
+        DrawLegend(hBack, *lpFont);
     lpTheme->RenderBorder(nullptr, dwRender, 0, 0, iWidth, iHeight);
     lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
 }

@@ -65,6 +65,7 @@ private:
     void Paint();
     void DrawGrid(HDC hDC);
     void DrawBlock(HDC hDC, const SDataBlock& kBlock);
+    void DrawLegend(HDC hDC, CGui_Font& kFont);
 
     TPArray<SDataBlock, 128> kBlocks;
     int iPhase;

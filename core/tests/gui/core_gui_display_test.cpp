@@ -636,6 +636,83 @@ TEST_F(GuiDisplay, IconWorkspacePaintsWhatMeetsTheUpdateRectangle)
     EXPECT_TRUE(Near(kAfter.At(260 + 20, 10 + 20), Blend220(AtlasPixel(6, 20, 20), dwGround)));
 }
 
+namespace
+{
+// Counts the WM_PAINT and WM_NCPAINT a window receives, by a subclass of its
+// window procedure, while it lives.
+class CPaintCount
+{
+public:
+    explicit CPaintCount(HWND hWindow) : hWnd(hWindow)
+    {
+        SetPropW(hWnd, kProp, this);
+        lpPrevious = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CPaintCount::Proc)));
+    }
+    ~CPaintCount()
+    {
+        SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(lpPrevious));
+        RemovePropW(hWnd, kProp);
+    }
+    CPaintCount(const CPaintCount&) = delete;
+    CPaintCount& operator=(const CPaintCount&) = delete;
+
+    int iPaints = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hWindow, UINT uMessage, WPARAM wParam, LPARAM lParam)
+    {
+        CPaintCount* lpCount = static_cast<CPaintCount*>(GetPropW(hWindow, kProp));
+        if (uMessage == WM_PAINT || uMessage == WM_NCPAINT)
+            ++lpCount->iPaints;
+        return CallWindowProcW(lpCount->lpPrevious, hWindow, uMessage, wParam, lParam);
+    }
+    static constexpr const wchar_t* kProp = L"CoreGuiDisplayTestPaintCount";
+    HWND hWnd;
+    WNDPROC lpPrevious = nullptr;
+};
+} // namespace
+
+// The workspace's own redraws leave its scroll bar (and the bar's buttons)
+// alone while range, page, position and place stay; a scroll repaints it.
+TEST_F(GuiDisplay, IconWorkspaceRepaintsItsScrollBarOnlyWhenTheScrollStateMoves)
+{
+    CGui_IconWorkspace* lpSpace = MakeWorkspace(Host(), 520, 300);
+    for (unsigned long i = 0; i < 40; ++i)
+        lpSpace->AddIcon(i, 0, 0, i % 10, L"name", L"");
+    lpSpace->Resize();
+    // The cursor rests on the workspace, off every cell (leaving it would
+    // redraw everything).
+    MoveTo(CHost::At(lpSpace, 5, 290));
+    PumpIdle();
+    CGui_Scrollbar* lpBar = lpSpace->GetScrollbar(0);
+    SImage kBarBefore = Capture(lpBar);
+    CPaintCount kSpacePaints(lpSpace->GetHwnd()), kBarPaints(lpBar->GetHwnd());
+    CPaintCount kThumbPaints(lpBar->GetControl(CGui_Scrollbar::ButtonThumb)->GetHwnd());
+
+    // Mouse moves, a press on no icon and a change message that moves nothing.
+    for (int i = 0; i < 4; ++i)
+        SendMessageW(lpSpace->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 290));
+    SendMessageW(lpSpace->GetHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(5, 290));
+    SendMessageW(lpSpace->GetHwnd(), GWM_Changed, 0, 0);
+    PumpIdle(20, 300);
+    EXPECT_GE(kSpacePaints.iPaints, 6);
+    EXPECT_EQ(kBarPaints.iPaints, 0);
+    EXPECT_EQ(kThumbPaints.iPaints, 0);
+    CMemoryCanvas kCanvas(lpBar->GetWidth(), lpBar->GetHeight());
+    HDC hBarDC = GetDC(lpBar->GetHwnd());
+    BitBlt(kCanvas.hDC, 0, 0, kCanvas.iWidth, kCanvas.iHeight, hBarDC, 0, 0, SRCCOPY);
+    ReleaseDC(lpBar->GetHwnd(), hBarDC);
+    const RECT kWholeBar{0, 0, kCanvas.iWidth, kCanvas.iHeight};
+    EXPECT_EQ(Differences(kCanvas.Image(), kBarBefore, kWholeBar), 0);
+
+    // Scrolled: the icons move and the bar is drawn again.
+    lpBar->SetCurrent(100);
+    SendMessageW(lpSpace->GetHwnd(), GWM_Changed, 0, 0);
+    EXPECT_EQ(lpSpace->GetIcon(0)->y, 10 - 100);
+    EXPECT_GE(kBarPaints.iPaints, 1);
+}
+
 TEST_F(GuiDisplay, ImageHolderWithoutImageDrawsBackgroundAndBorder)
 {
     CGui_ImageHolder* lpHolder = Host()->AddImageHolder(10, 0x7901, 0);
@@ -814,6 +891,60 @@ TEST_F(GuiDisplay, StatsGraphLegendAndStatistics)
     SImage kWanted = kCanvas.Image();
     EXPECT_EQ(Differences(kShot, kWanted, RECT{0, 170, 360, 200}), 0);
     EXPECT_GT(CountColor(kShot, RECT{0, 170, 360, 200}, 0xFF7F7F), 10);
+}
+
+// Every legend line is the font's own writing over the grid: one that fits
+// its box, one too long for it (shortened with an ellipsis) and one with a
+// prefix character.
+TEST_F(GuiDisplay, StatsGraphLegendLinesAreTheFontsWriting)
+{
+    const std::wstring kLong(60, L'w');
+    const wchar_t* kNames[] = {L"Frame", kLong.c_str(), L"R&D"};
+    CGui_Font* lpFont = Theme()->GetFont(0);
+    for (const wchar_t* lpName : kNames)
+    {
+        CGui_StatsGraph* lpGraph = Host()->AddStatsGraph(13, GRF_BackColor, 0);
+        lpGraph->SetBackColor(CMath_Color(0.0f, 0.0f, 0.0f, 1.0f));
+        lpGraph->SetPosition(10, 10, 400, 200);
+        KillTimer(lpGraph->GetHwnd(), CGui_StatsGraph::TimerID);
+        lpGraph->AddDataBlock(lpName, L"ms", Color(255, 0, 0));
+        Sample(lpGraph, {1.0f, 2.0f, 6.0f});
+        wchar_t szLegend[256];
+        lpGraph->FormatLegend(0, szLegend, 256);
+        SImage kShot = Capture(lpGraph);
+
+        CMemoryCanvas kCanvas(400, 200);
+        kCanvas.Fill(0);
+        SelectObject(kCanvas.hDC, GetStockObject(DC_PEN));
+        SetDCPenColor(kCanvas.hDC, RGB(0, 128, 64));
+        for (int x = -5 * lpGraph->GetGridPhase(); x < 400; x += 10)
+        {
+            MoveToEx(kCanvas.hDC, x, 0, nullptr);
+            LineTo(kCanvas.hDC, x, 200);
+        }
+        for (int y = 0; y < 200; y += 10)
+        {
+            MoveToEx(kCanvas.hDC, 0, y, nullptr);
+            LineTo(kCanvas.hDC, 400, y);
+        }
+        unsigned long r = lpFont->GetRed(), g = lpFont->GetGreen(), b = lpFont->GetBlue();
+        lpFont->SetColor(255, 127, 127);
+        lpFont->Write(kCanvas.hDC, szLegend, GRF_AlignLeft, 10, 200 - 15 - 5, 380, 20);
+        lpFont->SetColor(r, g, b);
+        SImage kWanted = kCanvas.Image();
+        if (lpName == kLong.c_str())
+        {
+            SIZE kExtent{0, 0};
+            HGDIOBJ hOld = SelectObject(kCanvas.hDC, lpFont->GetFont());
+            GetTextExtentPoint32W(kCanvas.hDC, szLegend, static_cast<int>(wcslen(szLegend)), &kExtent);
+            SelectObject(kCanvas.hDC, hOld);
+            EXPECT_GT(kExtent.cx, 380); // wider than its box
+        }
+        // Up to the box's right edge; the line's newest samples lie right of it.
+        EXPECT_EQ(Differences(kShot, kWanted, RECT{0, 170, 390, 200}), 0) << wcslen(lpName);
+        EXPECT_GT(CountColor(kShot, RECT{0, 170, 390, 200}, 0xFF7F7F), 10);
+        Host()->RemoveAllControls();
+    }
 }
 
 TEST_F(GuiDisplay, StatsGraphLines)
