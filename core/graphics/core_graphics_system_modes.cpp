@@ -201,12 +201,17 @@ Result CGraphics_System::ToggleWindowedMode(DWORD dwWidth, DWORD dwHeight)
         UpdateDevice();
         return Res_Ok;
     }
+    RECT kWindowed{};
+    GetClientRect(kPP.hDeviceWindow, &kWindowed);
     if (EnterFullScreenMode(dwWidth, dwHeight) == Res_Ok)
         return Res_Ok;
     // Refused (no mode at all, or the display would not take it): back into
-    // a working window rather than a lost full-screen device.
+    // a working window of the size it had, rather than a lost full-screen
+    // device.
     GraphicsLog(Log_Error, L"Core::CGraphics_System: full screen at %d x %d refused, staying windowed",
                 kPP.BackBufferWidth, kPP.BackBufferHeight);
+    SetWindowPos(kPP.hDeviceWindow, nullptr, 0, 0, kWindowed.right - kWindowed.left,
+                 kWindowed.bottom - kWindowed.top, SWP_NOMOVE | SWP_NOZORDER);
     kPP.Windowed = 1;
     EnterWindowedMode();
     UpdateDevice();
