@@ -310,6 +310,10 @@ protected:
     volatile int m_dDeviceRestored;
     TPArray<CGraphics_DisplayMode> m_kDisplayModes;
     int m_dCurrentDisplayMode;
+    // The window's client size when full screen began: full screen sizes the
+    // window to the mode, so the way back takes this size (0 x 0 before the
+    // first switch: the way back then takes the window as it is).
+    SIZE m_kWindowedSize;
     CGraphics_DisplayMode m_kDisplayModeMin;
     CGraphics_DisplayMode m_kDisplayModeMax;
     // Built with the effects and renderer classes; null until then.

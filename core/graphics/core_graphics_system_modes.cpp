@@ -153,6 +153,8 @@ void CGraphics_System::EnterWindowedMode()
     HWND hWindow = kPP.hDeviceWindow;
     RECT kClient{};
     GetClientRect(hWindow, &kClient);
+    if (m_kWindowedSize.cx > 0 && m_kWindowedSize.cy > 0)
+        kClient = RECT{0, 0, m_kWindowedSize.cx, m_kWindowedSize.cy};
     kPP.FullScreen_RefreshRateInHz = 0;
     kPP.BackBufferWidth = static_cast<UINT>(kClient.right - kClient.left);
     kPP.BackBufferHeight = static_cast<UINT>(kClient.bottom - kClient.top);
@@ -203,6 +205,7 @@ Result CGraphics_System::ToggleWindowedMode(DWORD dwWidth, DWORD dwHeight)
     }
     RECT kWindowed{};
     GetClientRect(kPP.hDeviceWindow, &kWindowed);
+    m_kWindowedSize = SIZE{kWindowed.right - kWindowed.left, kWindowed.bottom - kWindowed.top};
     if (EnterFullScreenMode(dwWidth, dwHeight) == Res_Ok)
         return Res_Ok;
     // Refused (no mode at all, or the display would not take it): back into
@@ -210,8 +213,6 @@ Result CGraphics_System::ToggleWindowedMode(DWORD dwWidth, DWORD dwHeight)
     // device.
     GraphicsLog(Log_Error, L"Core::CGraphics_System: full screen at %d x %d refused, staying windowed",
                 kPP.BackBufferWidth, kPP.BackBufferHeight);
-    SetWindowPos(kPP.hDeviceWindow, nullptr, 0, 0, kWindowed.right - kWindowed.left,
-                 kWindowed.bottom - kWindowed.top, SWP_NOMOVE | SWP_NOZORDER);
     kPP.Windowed = 1;
     EnterWindowedMode();
     UpdateDevice();

@@ -229,7 +229,9 @@ void ExpectFullScreen(CGraphics_System* lpGraphics, HWND hWindow, const char* lp
     EXPECT_TRUE(IsWindowVisible(hWindow)) << lpWhen;
 }
 
-void ExpectWindowed(CGraphics_System* lpGraphics, HWND hWindow, const char* lpWhen)
+// Windowed again at the size the window had before full screen (which
+// sized the window to the mode), back buffer and client alike.
+void ExpectWindowed(CGraphics_System* lpGraphics, HWND hWindow, const char* lpWhen, UINT dwWidth, UINT dwHeight)
 {
     EXPECT_EQ(lpGraphics->GetPP().Windowed, TRUE) << lpWhen;
     EXPECT_TRUE(FrameSucceeds(lpGraphics)) << lpWhen;
@@ -237,8 +239,10 @@ void ExpectWindowed(CGraphics_System* lpGraphics, HWND hWindow, const char* lpWh
     EXPECT_TRUE(IsWindowVisible(hWindow)) << lpWhen;
     RECT kClient{};
     GetClientRect(hWindow, &kClient);
-    EXPECT_EQ(lpGraphics->GetPP().BackBufferWidth, UINT(kClient.right)) << lpWhen;
-    EXPECT_EQ(lpGraphics->GetPP().BackBufferHeight, UINT(kClient.bottom)) << lpWhen;
+    EXPECT_EQ(UINT(kClient.right), dwWidth) << lpWhen;
+    EXPECT_EQ(UINT(kClient.bottom), dwHeight) << lpWhen;
+    EXPECT_EQ(lpGraphics->GetPP().BackBufferWidth, dwWidth) << lpWhen;
+    EXPECT_EQ(lpGraphics->GetPP().BackBufferHeight, dwHeight) << lpWhen;
 }
 
 // The frame dragged to a new client size: the window manager's move-size
@@ -259,7 +263,8 @@ void DragFrameToClientSize(HWND hWindow, int dWidth, int dHeight)
 
 // The walk's case: full screen, Alt+Enter into a window, the frame dragged
 // to a size no display mode has, Alt+Enter again: full screen at a real
-// mode, and the switch keeps working both ways.
+// mode, and the switch keeps working both ways, each way back at the size
+// the window had.
 TEST(EngineWindowMessages, AltEnterAfterTheFrameWasDraggedGoesFullScreenAtADisplayMode)
 {
     RunEngine(640, 480, [&](CFrameSystem& kSystem, CRecordingScene&) {
@@ -269,7 +274,7 @@ TEST(EngineWindowMessages, AltEnterAfterTheFrameWasDraggedGoesFullScreenAtADispl
         Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
         ExpectFullScreen(lpGraphics, hWindow, "from the 640 x 480 window");
         Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
-        ExpectWindowed(lpGraphics, hWindow, "back in a window");
+        ExpectWindowed(lpGraphics, hWindow, "back in a window", 640, 480);
 
         DragFrameToClientSize(hWindow, 1388, 862);
         ASSERT_EQ(lpGraphics->GetPP().BackBufferWidth, 1388u);
@@ -280,12 +285,12 @@ TEST(EngineWindowMessages, AltEnterAfterTheFrameWasDraggedGoesFullScreenAtADispl
         for (int i = 0; i < 2; ++i)
         {
             Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
-            ExpectWindowed(lpGraphics, hWindow, "windowed again");
+            ExpectWindowed(lpGraphics, hWindow, "windowed again", 1388, 862);
             Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
             ExpectFullScreen(lpGraphics, hWindow, "full screen again");
         }
         Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
-        ExpectWindowed(lpGraphics, hWindow, "at the end");
+        ExpectWindowed(lpGraphics, hWindow, "at the end", 1388, 862);
     });
 }
 
