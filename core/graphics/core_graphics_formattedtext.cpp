@@ -470,6 +470,14 @@ void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
             if (!s.bInWord)
             {
                 p = AppendRun(s, p, fWord);
+                // A word that ends at a blank is flushed here and then.
+                if (*p == L' ')
+                {
+                    s.fWordWidth = fWord;
+                    FlushWord(s);
+                    fWord = 0.0f;
+                    ++p;
+                }
                 continue;
             }
             float fRun = 0.0f;
@@ -671,13 +679,33 @@ void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
     // pointer and counted once at the end.
     SGlyphData* const lpFirst = kGlyphs.GetData() + kGlyphs.GetNumItems();
     SGlyphData* r = lpFirst;
+    // A blank: the space's width, with the justification's share.
+    const auto kBlank = [&] {
+        float fAdvance = fSpaceWidth;
+        if (bJustify && dwRemaining)
+        {
+            const float fExtra = std::floor(s.fFree / static_cast<float>(dwRemaining));
+            fAdvance += fExtra;
+            s.fFree -= fExtra;
+        }
+        if (dwRemaining)
+            --dwRemaining;
+        x += fAdvance;
+        if (lpLink)
+            lpLink->kRect.width += fAdvance;
+    };
     for (const wchar_t* p = s.kLine.data(); *p; ++p)
     {
         const wchar_t c = *p;
-        // A word begins with a letter more often than not: its run first.
+        // A word begins with a letter more often than not: its run first,
+        // and the blank after it.
         if (IsTableGlyph(c) && s.bRoom)
         {
-            p = WriteRun(s, p, r, x, y + fOffsetY, fOffsetX, kColor, bBlink, lpLink) - 1;
+            p = WriteRun(s, p, r, x, y + fOffsetY, fOffsetX, kColor, bBlink, lpLink);
+            if (*p != L' ')
+                --p;
+            else
+                kBlank();
             continue;
         }
         const ETag eTag = c == L'<' ? FindTag(p) : Tag_None;
@@ -698,18 +726,7 @@ void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
         }
         if (c == L' ')
         {
-            float fAdvance = fSpaceWidth;
-            if (bJustify && dwRemaining)
-            {
-                const float fExtra = std::floor(s.fFree / static_cast<float>(dwRemaining));
-                fAdvance += fExtra;
-                s.fFree -= fExtra;
-            }
-            if (dwRemaining)
-                --dwRemaining;
-            x += fAdvance;
-            if (lpLink)
-                lpLink->kRect.width += fAdvance;
+            kBlank();
             continue;
         }
         // The run of glyphs up to the next blank, "<" or the end: the markup
