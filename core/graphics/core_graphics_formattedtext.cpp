@@ -778,8 +778,7 @@ HOT_INLINE const wchar_t* WriteRecords(const TLayout& s, const wchar_t* p, CGrap
     float x = fPen, w = fLink;
     const wchar_t* q = p;
     wchar_t c = *q;
-    for (;;)
-    {
+    const auto kWrite = [&](float fAdvance) {
         // Field by field: a whole-record copy from the stack stalls.
         r->x = x + fOffsetX;
         r->y = y;
@@ -789,13 +788,19 @@ HOT_INLINE const wchar_t* WriteRecords(const TLayout& s, const wchar_t* p, CGrap
         r->Color.b = cb;
         r->Color.a = ca;
         r->bBlink = bBlink;
-        const float fAdvance = IsTableGlyph(c) ? s.afAdvance[static_cast<unsigned>(c)] : s.Advance(c);
         x += fAdvance;
         if (bLink)
             w += fAdvance;
         ++r;
         c = *++q;
-        if (!IsTableGlyph(c) && (!c || c == L' ' || c == L'<'))
+    };
+    for (;;)
+    {
+        kWrite(s.Advance(c));
+        // The codes of the table follow one another without further tests.
+        while (IsTableGlyph(c))
+            kWrite(s.afAdvance[static_cast<unsigned>(c)]);
+        if (!c || c == L' ' || c == L'<')
             break;
     }
     fPen = x;
