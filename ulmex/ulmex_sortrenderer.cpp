@@ -289,7 +289,7 @@ CEngine_SortRenderer::CRenderObject* CEngine_SortRenderer::AddModelToLayer(DWORD
             _EnterGrids(lpNode, dwLayer, dwBucket);
     }
     if (lpFrameEntry)
-        *lpFrameEntry = SDrawEntry{lpNode, lpNode->lpMesh, lpNode->vCenter, dwFlags};
+        *lpFrameEntry = SDrawEntry{lpNode, lpNode->lpMesh, lpNode->vCenter, dwFlags, 0};
     return lpNode;
 }
 
@@ -311,7 +311,7 @@ Result CEngine_SortRenderer::_EnterGrids(RenderNode* lpNode, DWORD dwLayer, DWOR
         kLayer.aGridDraws[dwBucket].DeleteLast();
         return Res_Error;
     }
-    *lpEntry = SDrawEntry{lpNode, lpNode->lpMesh, lpNode->vCenter, lpNode->dwFlags};
+    *lpEntry = SDrawEntry{lpNode, lpNode->lpMesh, lpNode->vCenter, lpNode->dwFlags, 0};
     *lpCell = static_cast<unsigned char>(dwCell);
     return Res_Ok;
 }

@@ -122,13 +122,15 @@ public:
     };
     typedef TNode<CRenderObject> RenderNode;
 
-    // A draw as a pass first reads it, packed beside the others of its bucket.
+    // A draw as a pass first reads it, packed beside the others of its bucket;
+    // qwDrawnFrame follows the draw's own when a pass draws it from here.
     struct SDrawEntry
     {
         RenderNode* lpNode;
         CEngine_EntityManager::CEM_Entity_Mesh* lpMesh;
         CMath_Vector3 vCenter;
         DWORD dwFlags;
+        unsigned long long qwDrawnFrame;
     };
 
     class ULMEX_API CRenderLayer : public CFile_IOObject
@@ -307,11 +309,11 @@ private:
                         DWORD dwPassFlags);
     // The entries (by index when lpIndices is set, else all, newest first):
     // those the pass flags take and the camera sees are drawn.
-    Result _RenderEntries(CGraphics_System* lpSystem, SSceneRenderData* lpScene, const TArray<SDrawEntry>& kEntries,
+    Result _RenderEntries(CGraphics_System* lpSystem, SSceneRenderData* lpScene, TArray<SDrawEntry>& kEntries,
                           const TArray<unsigned long>* lpIndices, int bBackToFront, DWORD dwPassFlags);
     // Sorts out what the packed entry settles: 0 nothing more to do, 1 drawn
     // on (the sphere seen), 2 taken the whole way (no model yet).
-    int _TestEntry(const SDrawEntry& kEntry, CGraphics_Camera* lpCamera, DWORD dwPassFlags);
+    int _TestEntry(const SDrawEntry& kEntry, CGraphics_Camera* lpCamera, int bBackToFront, DWORD dwPassFlags);
     Result _RenderLoaded(CGraphics_System* lpSystem, SSceneRenderData* lpScene, RenderNode* lpNode,
                          CGraphics_Model* lpModel, int bBackToFront, int bCull);
     int _SphereSeen(CGraphics_Camera* lpCamera, const CMath_Vector3& vCenter, DWORD dwFlags,
@@ -362,7 +364,7 @@ private:
     // The draws a pass goes on to touch, and whether their sphere was seen.
     struct SSurvivor
     {
-        RenderNode* lpNode;
+        SDrawEntry* lpEntry;
         int bSeen;
     };
     TArray<SSurvivor> aSurvivors;

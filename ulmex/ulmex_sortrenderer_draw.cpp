@@ -234,22 +234,26 @@ void CEngine_SortRenderer::_Prefetch(const RenderNode* lpNode, int bLastFieldsOn
         __builtin_prefetch(p, 1);
 }
 
-int CEngine_SortRenderer::_TestEntry(const SDrawEntry& kEntry, CGraphics_Camera* lpCamera, DWORD dwPassFlags)
+int CEngine_SortRenderer::_TestEntry(const SDrawEntry& kEntry, CGraphics_Camera* lpCamera, int bBackToFront,
+                                     DWORD dwPassFlags)
 {
     if (!_FlagsAccept(kEntry.dwFlags, dwPassFlags) || !kEntry.lpMesh)
         return 0;
     CGraphics_Model* lpModel = kEntry.lpMesh->hModel;
     if (!lpModel)
         return 2;
-    if (_SphereSeen(lpCamera, kEntry.vCenter, kEntry.dwFlags, lpModel))
+    // Drawn in this frame (back to front then only counts it, unless it has
+    // debug drawings to make), or not seen: counted as processed, no further.
+    const int bDebug = bRenderBoundingSpheres == 1 || bRenderBoundingBoxes == 1;
+    const int bDrawn = bBackToFront && !bDebug && kEntry.qwDrawnFrame == qwFrame;
+    if (!bDrawn && _SphereSeen(lpCamera, kEntry.vCenter, kEntry.dwFlags, lpModel))
         return 1;
-    // Not seen: the draw would be counted as processed and go no further.
     ++dwNumProcessedModels;
     return 0;
 }
 
 Result CEngine_SortRenderer::_RenderEntries(CGraphics_System* lpSystem, SSceneRenderData* lpScene,
-                                            const TArray<SDrawEntry>& kEntries, const TArray<unsigned long>* lpIndices,
+                                            TArray<SDrawEntry>& kEntries, const TArray<unsigned long>* lpIndices,
                                             int bBackToFront, DWORD dwPassFlags)
 {
     const unsigned long n = lpIndices ? lpIndices->GetNumItems() : kEntries.GetNumItems();
@@ -259,36 +263,36 @@ Result CEngine_SortRenderer::_RenderEntries(CGraphics_System* lpSystem, SSceneRe
     // First the packed entries alone, in drawing order: what the flags or the
     // camera turn away is settled without reading the draw.
     CGraphics_Camera* lpCamera = SceneCamera(lpScene);
-    const SDrawEntry* lpEntries = kEntries.GetData();
+    SDrawEntry* lpEntries = kEntries.GetData();
     const unsigned long* lpOrder = lpIndices ? lpIndices->GetData() : nullptr;
     SSurvivor* lpOut = aSurvivors.GetData();
     unsigned long dwLeft = 0;
     for (unsigned long i = 0; i < n; ++i)
     {
-        const SDrawEntry& kEntry = lpEntries[lpOrder ? lpOrder[i] : n - 1 - i];
-        if (const int dWay = _TestEntry(kEntry, lpCamera, dwPassFlags))
-            lpOut[dwLeft++] = SSurvivor{kEntry.lpNode, dWay == 1};
+        SDrawEntry& kEntry = lpEntries[lpOrder ? lpOrder[i] : n - 1 - i];
+        if (const int dWay = _TestEntry(kEntry, lpCamera, bBackToFront, dwPassFlags))
+            lpOut[dwLeft++] = SSurvivor{&kEntry, dWay == 1};
     }
     // Then the draws left, in the same order. They lie apart in memory: a
-    // later one's fields are asked for while this one is drawn (back to
-    // front mostly finds them drawn: only the last fields are read then).
+    // later one's fields are asked for while this one is drawn.
     const unsigned long dwAhead = 6;
     for (unsigned long i = 0; i < dwLeft; ++i)
     {
         if (i + dwAhead < dwLeft)
-            _Prefetch(lpOut[i + dwAhead].lpNode, bBackToFront);
-        RenderNode* lpNode = lpOut[i].lpNode;
+            _Prefetch(lpOut[i + dwAhead].lpEntry->lpNode, 0);
+        RenderNode* lpNode = lpOut[i].lpEntry->lpNode;
         if (lpNode->dwFlags & Draw_Cached)
             lpNode->qwVisibleFrame = qwFrame;
         if (!lpOut[i].bSeen)
-        {
             _RenderOne(lpSystem, lpScene, lpNode, bBackToFront, dwPassFlags);
-            continue;
+        else
+        {
+            if (bRenderColoredObjects == 1)
+                sRenderData.kLighting.kDiffuseColor[0] =
+                    CMath_Vector4(lpNode->clRandom.r, lpNode->clRandom.g, lpNode->clRandom.b, 1.0f);
+            _RenderLoaded(lpSystem, lpScene, lpNode, lpNode->lpMesh->hModel, bBackToFront, 0);
         }
-        if (bRenderColoredObjects == 1)
-            sRenderData.kLighting.kDiffuseColor[0] =
-                CMath_Vector4(lpNode->clRandom.r, lpNode->clRandom.g, lpNode->clRandom.b, 1.0f);
-        _RenderLoaded(lpSystem, lpScene, lpNode, lpNode->lpMesh->hModel, bBackToFront, 0);
+        lpOut[i].lpEntry->qwDrawnFrame = lpNode->qwDrawnFrame;
     }
     aSurvivors.Reset();
     return Res_Ok;
