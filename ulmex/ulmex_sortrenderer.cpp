@@ -254,6 +254,12 @@ CEngine_SortRenderer::CRenderObject* CEngine_SortRenderer::AddModelToLayer(DWORD
             kLayer.aFrameDraws[dwBucket].DeleteLast();
         return nullptr;
     }
+    // The next draw added goes into the pool's next node: its fields are
+    // asked for while this one is filled.
+    if (const RenderNode* lpNextFree = objectPool.PeekNext())
+        for (const char* p = reinterpret_cast<const char*>(&lpNextFree->mParent);
+             p < reinterpret_cast<const char*>(lpNextFree + 1); p += 64)
+            __builtin_prefetch(p, 1);
     RenderNode*& lpList = (dwFlags & Draw_Cached) ? kBucket.lpCached : kBucket.lpFrame;
     lpNode->lpNext = lpList;
     lpList = lpNode;

@@ -19,6 +19,28 @@ namespace
 {
 const float Pi = 3.14159265358979f;
 
+// The state block lists of a draw and of the model render record: copied and
+// compared in place (every draw passes them on twice; the runtime's calls
+// cost more than the twenty pointers).
+typedef IDirect3DStateBlock9* StateBlocks[CEngine_SortRenderer::NumStateBlocks];
+static_assert(sizeof(StateBlocks) == sizeof(CEngine_ModelRenderer::SOptimizationData::lpStateBlocks),
+              "a draw keeps as many state blocks as the model renderer takes");
+
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void CopyBlocks(StateBlocks& kTo,
+                                                                               const StateBlocks& kFrom)
+{
+    for (int i = 0; i < CEngine_SortRenderer::NumStateBlocks; ++i)
+        kTo[i] = kFrom[i];
+}
+
+int SameBlocks(const StateBlocks& a, const StateBlocks& b)
+{
+    for (int i = 0; i < CEngine_SortRenderer::NumStateBlocks; ++i)
+        if (a[i] != b[i])
+            return 0;
+    return 1;
+}
+
 int IsStatic(DWORD dwFlags)
 {
     return !(dwFlags & CEngine_SortRenderer::Draw_Dynamic) || (dwFlags & CEngine_SortRenderer::Draw_StaticPath);
@@ -124,7 +146,7 @@ Result CEngine_SortRenderer::_FillDraw(CRenderObject& kObject, SSceneRenderData*
     d.kMaterialData.lpColorMultipliers = reinterpret_cast<CMath_Vector4*>(lpMesh->clMaterialColor);
     d.kMaterialData.dwNumColorMultipliers = CEngine_EntityManager::CEM_Entity_Mesh::NumMaterialSlots;
     d.kMaterialData.fAlpha = fAlpha;
-    std::memcpy(d.kOptimizationData.lpStateBlocks, kObject.apCached, sizeof(kObject.apCached));
+    CopyBlocks(d.kOptimizationData.lpStateBlocks, kObject.apCached);
     d.kOptimizationData.dwUseStateBlocks = 0;
     // The per-draw transforms travel as three row tables; the model matrix is
     // then the identity.
@@ -145,8 +167,8 @@ Result CEngine_SortRenderer::_Submit(CRenderObject& kObject, CGraphics_Model* lp
     kObject.qwDrawnFrame = qwFrame;
     // Written only when the model renderer changed them: the draw's lines
     // stay clean otherwise.
-    if (std::memcmp(kObject.apCached, sRenderData.kOptimizationData.lpStateBlocks, sizeof(kObject.apCached)))
-        std::memcpy(kObject.apCached, sRenderData.kOptimizationData.lpStateBlocks, sizeof(kObject.apCached));
+    if (!SameBlocks(kObject.apCached, sRenderData.kOptimizationData.lpStateBlocks))
+        CopyBlocks(kObject.apCached, sRenderData.kOptimizationData.lpStateBlocks);
     return Res_Ok;
 }
 
@@ -269,6 +291,9 @@ Result CEngine_SortRenderer::_RenderEntries(CGraphics_System* lpSystem, SSceneRe
     unsigned long dwLeft = 0;
     for (unsigned long i = 0; i < n; ++i)
     {
+        // The seen entries of a bucket lie apart: a later one is asked for.
+        if (lpOrder && i + 16 < n)
+            __builtin_prefetch(&lpEntries[lpOrder[i + 16]]);
         SDrawEntry& kEntry = lpEntries[lpOrder ? lpOrder[i] : n - 1 - i];
         if (const int dWay = _TestEntry(kEntry, lpCamera, bBackToFront, dwPassFlags))
             lpOut[dwLeft++] = SSurvivor{&kEntry, dWay == 1};
