@@ -13,6 +13,7 @@
 #include "core_templates.h"
 #include "core_templates_resourcemanager.h"
 
+class CEngine_ScriptExecutionData;
 class CFile_Parser;
 
 enum EOpCode
@@ -87,6 +88,25 @@ public:
 private:
     friend class CEngine_ScriptSystem;
     Result AddCode(unsigned long dwOpCode, unsigned long dwArgument);
+
+    // The code decoded for the interpreter, one step per code: the step of
+    // a call of a registered function holds the function and its
+    // parameter and flow output counts, so the call needs no look-up in
+    // the registry. Made by the system that compiles the script, for its
+    // registry as it is then (the decode version); a step keeps the
+    // function number it was made from, and a call whose number no longer
+    // matches makes the system decode the script again. Other steps, and
+    // calls whose counts do not fit, have no function: such calls go
+    // through the registry. The op codes above stay what is stored.
+    struct SStep
+    {
+        int (*lpFunction)(CEngine_ScriptExecutionData&);
+        unsigned long dwArgument;
+        unsigned short wNumParams;
+        unsigned short wNumFlowOutputs;
+    };
+    TArray<SStep> kSteps;
+    unsigned long long qwDecodedFor = 0;
 
     CSys_String kName;
 };
