@@ -469,6 +469,32 @@ TEST(ScriptRegistryCopy, TheCopyRunsScriptsOnItsOwnAfterTheSourceHasGone)
     kCopy.MoveTime(Tick);
 }
 
+// A script decoded before the copy calls, at its numbers, the functions
+// the copy brought, not the ones it was decoded with.
+TEST(ScriptRegistryCopy, AScriptDecodedBeforeTheCopyCallsTheCopiedFunctions)
+{
+    CEngine_ScriptSystem kSource, kCopy;
+    Register(kSource);
+    ASSERT_EQ(kSource.GetRegisteredFunctionIndex(L"Step"), 0u);
+    kCopy.RegisterEvent(L"OnStart");
+    kCopy.RegisterFunction(L"First", &Stop, 1, 0, 0, 0);
+    SCompiled c(kCopy);
+    c.kBuild.Event(L"OnStart", c.kBuild.Node(L"First"));
+    ASSERT_EQ(c.Compile(), Res_Ok);
+    auto Run = [&] {
+        Trace().clear();
+        ASSERT_EQ(kCopy.ExecuteFunction(c.kData, 0, 0), Res_Ok);
+        kCopy.MoveTime(Tick);
+        EXPECT_EQ(kCopy.GetNumExecutableContexts(), 0u);
+    };
+    Run();
+    EXPECT_EQ(Trace(), Lines{L"stop 0"});
+    ASSERT_EQ(kCopy.CopyRegistriesFrom(kSource), Res_Ok);
+    Run();
+    EXPECT_EQ(Trace(), Lines{});
+    EXPECT_EQ(Controls().iSteps, 1);
+}
+
 // Inside a running slice the copy is refused and changes nothing.
 TEST(ScriptRegistryCopy, IsRefusedFromInsideARunningFunction)
 {
