@@ -90,14 +90,14 @@ private:
     Result AddCode(unsigned long dwOpCode, unsigned long dwArgument);
 
     // The code decoded for the interpreter, one step per code: the step of
-    // a call of a registered function holds the function and its
-    // parameter and flow output counts, so the call needs no look-up in
-    // the registry. Made by the system that compiles the script, for its
-    // registry as it is then (the decode version); a step keeps the
-    // function number it was made from, and a call whose number no longer
-    // matches makes the system decode the script again. Other steps, and
-    // calls whose counts do not fit, have no function: such calls go
-    // through the registry. The op codes above stay what is stored.
+    // a call of a registered function holds the function and its counts,
+    // so the call needs no look-up in the registry; the step of a push
+    // holds the length of the run of pushes it starts (wNumParams). Made
+    // when the script is compiled, for the registry as it is then (the
+    // decode version); a call whose number no longer matches its step, or
+    // another registry or code count, makes the system decode it again.
+    // Calls without a decoded function go through the registry. The op
+    // codes above stay what is stored and what runs.
     struct SStep
     {
         int (*lpFunction)(CEngine_ScriptExecutionData&);
