@@ -8,6 +8,7 @@
 
 #include "core_system_log.h"
 
+#include <atomic>
 #include <cwchar>
 
 namespace
@@ -28,6 +29,36 @@ inline unsigned long PushRun(TArray<unsigned long>& kStack, const CEngine_Script
             lpStack[i] = lpCode[dwPosition + i].dwArgument;
     }
     return dwRun;
+}
+
+// The same for a run whose length the decoded step gives (dwHint, at least
+// 1): one pass that pushes and checks that each code is still a push.
+inline unsigned long PushDecodedRun(TArray<unsigned long>& kStack, const CEngine_Script::SCode* lpCode,
+                                    unsigned long dwPosition, unsigned long dwCount, unsigned long dwHint,
+                                    unsigned long dwRoom)
+{
+    unsigned long n = Min(Min(dwHint, dwRoom), dwCount - dwPosition), dwBase = kStack.GetNumItems();
+    const CEngine_Script::SCode* lpRun = lpCode + dwPosition;
+    if (kStack.AddMultiple(n) != Res_Ok)
+    {
+        // No room on the stack: the pushes count all the same.
+        unsigned long i = 1;
+        while (i < n && lpRun[i].dwOpCode == EOpCode_PushVar)
+            ++i;
+        return i;
+    }
+    unsigned long* lpStack = kStack.GetData() + dwBase;
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        if (lpRun[i].dwOpCode != EOpCode_PushVar)
+        {
+            for (unsigned long j = i; j < n; ++j)
+                kStack.DeleteLast();
+            return i;
+        }
+        lpStack[i] = lpRun[i].dwArgument;
+    }
+    return n;
 }
 
 __attribute__((noinline)) void EndWithoutParameters(CEngine_ScriptSystem::ContextNode* lpContext,
@@ -95,17 +126,91 @@ Result CEngine_ScriptSystem::ExecuteFunction(CEngine_ScriptData& kData, unsigned
     return Res_Ok;
 }
 
-// Runs the call of lpFunction at dwPosition. Gives 1 when the slice stops here (the
+void CEngine_ScriptSystem::_NewDecodeVersion()
+{
+    static std::atomic<unsigned long long> s_qwLastVersion{0};
+    qwDecodeVersion = ++s_qwLastVersion;
+}
+
+const CEngine_Script::SStep* CEngine_ScriptSystem::_DecodeScript(CEngine_Script& kScript)
+{
+    unsigned long dwCount = kScript.kCode.GetNumItems();
+    kScript.qwDecodedFor = 0;
+    kScript.kSteps.Reset();
+    if (dwCount && kScript.kSteps.AddMultiple(dwCount) != Res_Ok)
+        return nullptr;
+    const CEngine_Script::SCode* lpCode = kScript.kCode.GetData();
+    CEngine_Script::SStep* lpSteps = kScript.kSteps.GetData();
+    for (unsigned long i = dwCount; i-- > 0;)
+    {
+        CEngine_Script::SStep& kStep = lpSteps[i];
+        kStep = CEngine_Script::SStep{nullptr, lpCode[i].dwArgument, 0, 0};
+        if (lpCode[i].dwOpCode == EOpCode_PushVar)
+        {
+            // The length of the run of pushes from here.
+            unsigned long dwRun = i + 1 < dwCount && lpCode[i + 1].dwOpCode == EOpCode_PushVar
+                                      ? lpSteps[i + 1].wNumParams + 1UL
+                                      : 1UL;
+            kStep.wNumParams = static_cast<unsigned short>(Min(dwRun, 0xFFFFUL));
+            continue;
+        }
+        const CRegisteredFunction* lpEntry =
+            lpCode[i].dwOpCode == EOpCode_ExecuteFunction ? kFunctions.Get(lpCode[i].dwArgument) : nullptr;
+        if (!lpEntry || lpEntry->dwNumParams > 0xFFFF || lpEntry->dwNumFlowOutputs > 0xFFFF)
+            continue;
+        kStep.lpFunction = lpEntry->lpFunction;
+        kStep.wNumParams = static_cast<unsigned short>(lpEntry->dwNumParams);
+        kStep.wNumFlowOutputs = static_cast<unsigned short>(lpEntry->dwNumFlowOutputs);
+    }
+    kScript.qwDecodedFor = qwDecodeVersion;
+    return lpSteps;
+}
+
+// The function of the call of function dwArgument at dwPosition and its
+// counts: from the call's decoded step (the script decoded again when the
+// step was made for another code or registry), or from the registry when
+// the call has no decoded function. False when dwArgument is no registered
+// function.
+inline __attribute__((always_inline)) bool
+CEngine_ScriptSystem::_FunctionOfCall(CEngine_Script& kScript, const CEngine_Script::SStep*& lpSteps,
+                                      unsigned long dwPosition, unsigned long dwArgument,
+                                      PFN_ScriptFunction& lpFunction, unsigned long& P, unsigned long& F)
+{
+    const CEngine_Script::SStep* lpStep = lpSteps ? &lpSteps[dwPosition] : nullptr;
+    if (!lpStep || lpStep->dwArgument != dwArgument)
+    {
+        lpSteps = _DecodeScript(kScript);
+        lpStep = lpSteps ? &lpSteps[dwPosition] : nullptr;
+    }
+    if (lpStep && lpStep->lpFunction)
+    {
+        lpFunction = lpStep->lpFunction;
+        P = lpStep->wNumParams;
+        F = lpStep->wNumFlowOutputs;
+        return true;
+    }
+    const CRegisteredFunction* lpEntry = kFunctions.Get(dwArgument);
+    if (!lpEntry)
+        return false;
+    lpFunction = lpEntry->lpFunction;
+    P = lpEntry->dwNumParams;
+    F = lpEntry->dwNumFlowOutputs;
+    return true;
+}
+
+// Runs the decoded call at dwPosition. Gives 1 when the slice stops here (the
 // context sleeps, waits or was finished), 0 when the call counts; dwNext and
 // bEnding say how the slice goes on.
 inline __attribute__((always_inline)) int
-CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, CRegisteredFunction* lpFunction,
-                                        unsigned long dwPosition, unsigned long& dwNext, bool& bEnding)
+CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, PFN_ScriptFunction lpFunction, unsigned long P,
+                                        unsigned long F, unsigned long dwPosition, unsigned long& dwNext,
+                                        bool& bEnding)
 {
-    unsigned long P = lpFunction->dwNumParams, dwStacked = lpContext->kStack.GetNumItems();
-    if (dwStacked < P || !lpFunction->lpFunction)
+    unsigned long dwStacked = lpContext->kStack.GetNumItems();
+    if (dwStacked < P || !lpFunction)
     {
-        EndWithoutParameters(lpContext, lpFunction, dwPosition);
+        const CEngine_Script::SCode* lpCall = lpContext->lpScript->kCode[dwPosition];
+        EndWithoutParameters(lpContext, kFunctions[lpCall->dwArgument], dwPosition);
         return 1;
     }
     kExecutionData.lpScriptData = lpContext->lpScriptData;
@@ -114,7 +219,7 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, CRegisteredFunction*
     kExecutionData.lpUserData = lpUserData;
     kExecutionData.fSleepTime = 0.0f;
     kExecutionData.lpContext = static_cast<CExecutableContext*>(lpContext);
-    unsigned long r = static_cast<unsigned long>(lpFunction->lpFunction(kExecutionData));
+    unsigned long r = static_cast<unsigned long>(lpFunction(kExecutionData));
     // Finished during its own call: its data and script may be gone.
     if (!lpContext->bActive)
         return 1;
@@ -123,7 +228,6 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, CRegisteredFunction*
     else
         for (unsigned long i = 0; i < P; ++i)
             lpContext->kStack.DeleteLast();
-    unsigned long F = lpFunction->dwNumFlowOutputs;
     if (r == None || F == 0)
     {
         bEnding = true;
@@ -160,6 +264,7 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
     unsigned long dwLimit = (lpContext->dwFlags & Flag_LongSlice) ? LongSliceBudget : SliceBudget;
     unsigned long dwCounted = 0, dwFreeJumps = 0;
     const CEngine_Script::SCode* lpCode = lpScript->kCode.GetData();
+    const CEngine_Script::SStep* lpSteps = _ValidSteps(*lpScript);
     for (;;)
     {
         unsigned long dwOpCode = lpCode[dwPosition].dwOpCode, dwArgument = lpCode[dwPosition].dwArgument;
@@ -169,7 +274,9 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
         {
             // A run of pushes in one go, each counted, cut where the budget
             // ends (after a counted code the count is at most the limit).
-            unsigned long dwRun = PushRun(lpContext->kStack, lpCode, dwPosition, dwCount, dwLimit + 1 - dwCounted);
+            unsigned long dwHint = lpSteps ? lpSteps[dwPosition].wNumParams : 0, dwRoom = dwLimit + 1 - dwCounted;
+            unsigned long dwRun = dwHint ? PushDecodedRun(lpContext->kStack, lpCode, dwPosition, dwCount, dwHint, dwRoom)
+                                         : PushRun(lpContext->kStack, lpCode, dwPosition, dwCount, dwRoom);
             dwFreeJumps = 0;
             dwCounted += dwRun;
             dwPosition += dwRun;
@@ -193,21 +300,27 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
         }
         else if (dwOpCode == EOpCode_Exit)
             bEnding = dwArgument < dwCount;
-        else if (dwOpCode == EOpCode_ExecuteFunction && dwArgument < kFunctions.GetNumItems())
+        else if (dwOpCode == EOpCode_ExecuteFunction)
         {
-            if (_CallFunction(lpContext, kFunctions[dwArgument], dwPosition, dwNext, bEnding))
-                return;
-            // A reload from inside the function may have rebuilt the code.
-            lpCode = lpScript->kCode.GetData();
-            dwCount = lpScript->kCode.GetNumItems();
-            // The usual way on: a counted call and the free jump of its slot.
-            if (!bEnding && dwCounted < dwLimit && dwNext < dwCount && lpCode[dwNext].dwOpCode == EOpCode_Jmp &&
-                lpCode[dwNext].dwArgument < dwCount)
+            PFN_ScriptFunction lpFunction;
+            unsigned long P, F;
+            if (_FunctionOfCall(*lpScript, lpSteps, dwPosition, dwArgument, lpFunction, P, F))
             {
-                ++dwCounted;
-                dwFreeJumps = 1;
-                dwPosition = lpCode[dwNext].dwArgument;
-                continue;
+                if (_CallFunction(lpContext, lpFunction, P, F, dwPosition, dwNext, bEnding))
+                    return;
+                // A reload from inside the function may have rebuilt the code.
+                lpCode = lpScript->kCode.GetData();
+                dwCount = lpScript->kCode.GetNumItems();
+                lpSteps = _ValidSteps(*lpScript);
+                // The usual way on: a counted call and the free jump of its slot.
+                if (!bEnding && dwCounted < dwLimit && dwNext < dwCount && lpCode[dwNext].dwOpCode == EOpCode_Jmp &&
+                    lpCode[dwNext].dwArgument < dwCount)
+                {
+                    ++dwCounted;
+                    dwFreeJumps = 1;
+                    dwPosition = lpCode[dwNext].dwArgument;
+                    continue;
+                }
             }
         }
         dwFreeJumps = 0;
