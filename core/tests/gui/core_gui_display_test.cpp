@@ -851,6 +851,31 @@ void Sample(CGui_StatsGraph* lpGraph, std::initializer_list<float> kValues)
         lpGraph->Tick();
     }
 }
+
+// What a 400 x 200 graph on black shows of its grid and its first legend
+// line: the font's own writing in the lightened colour, left of the line.
+SImage LegendOverGrid(CGui_StatsGraph* lpGraph, CGui_Font* lpFont, const wchar_t* lpLegend)
+{
+    CMemoryCanvas kCanvas(400, 200);
+    kCanvas.Fill(0);
+    SelectObject(kCanvas.hDC, GetStockObject(DC_PEN));
+    SetDCPenColor(kCanvas.hDC, RGB(0, 128, 64));
+    for (int x = -5 * lpGraph->GetGridPhase(); x < 400; x += 10)
+    {
+        MoveToEx(kCanvas.hDC, x, 0, nullptr);
+        LineTo(kCanvas.hDC, x, 200);
+    }
+    for (int y = 0; y < 200; y += 10)
+    {
+        MoveToEx(kCanvas.hDC, 0, y, nullptr);
+        LineTo(kCanvas.hDC, 400, y);
+    }
+    unsigned long r = lpFont->GetRed(), g = lpFont->GetGreen(), b = lpFont->GetBlue();
+    lpFont->SetColor(255, 127, 127);
+    lpFont->Write(kCanvas.hDC, lpLegend, GRF_AlignLeft, 10, 200 - 15 - 5, 380, 20);
+    lpFont->SetColor(r, g, b);
+    return kCanvas.Image();
+}
 } // namespace
 
 TEST_F(GuiDisplay, StatsGraphLegendAndStatistics)
@@ -869,26 +894,7 @@ TEST_F(GuiDisplay, StatsGraphLegendAndStatistics)
 
     // The legend over the grid, in the lightened colour, left of the line.
     SImage kShot = Capture(lpGraph);
-    CMemoryCanvas kCanvas(400, 200);
-    kCanvas.Fill(0);
-    SelectObject(kCanvas.hDC, GetStockObject(DC_PEN));
-    SetDCPenColor(kCanvas.hDC, RGB(0, 128, 64));
-    for (int x = -5 * lpGraph->GetGridPhase(); x < 400; x += 10)
-    {
-        MoveToEx(kCanvas.hDC, x, 0, nullptr);
-        LineTo(kCanvas.hDC, x, 200);
-    }
-    for (int y = 0; y < 200; y += 10)
-    {
-        MoveToEx(kCanvas.hDC, 0, y, nullptr);
-        LineTo(kCanvas.hDC, 400, y);
-    }
-    CGui_Font* lpFont = Theme()->GetFont(0);
-    unsigned long r = lpFont->GetRed(), g = lpFont->GetGreen(), bl = lpFont->GetBlue();
-    lpFont->SetColor(255, 127, 127);
-    lpFont->Write(kCanvas.hDC, szLegend, GRF_AlignLeft, 10, 200 - 15 - 5, 380, 20);
-    lpFont->SetColor(r, g, bl);
-    SImage kWanted = kCanvas.Image();
+    SImage kWanted = LegendOverGrid(lpGraph, Theme()->GetFont(0), szLegend);
     EXPECT_EQ(Differences(kShot, kWanted, RECT{0, 170, 360, 200}), 0);
     EXPECT_GT(CountColor(kShot, RECT{0, 170, 360, 200}, 0xFF7F7F), 10);
 }
@@ -913,27 +919,10 @@ TEST_F(GuiDisplay, StatsGraphLegendLinesAreTheFontsWriting)
         lpGraph->FormatLegend(0, szLegend, 256);
         SImage kShot = Capture(lpGraph);
 
-        CMemoryCanvas kCanvas(400, 200);
-        kCanvas.Fill(0);
-        SelectObject(kCanvas.hDC, GetStockObject(DC_PEN));
-        SetDCPenColor(kCanvas.hDC, RGB(0, 128, 64));
-        for (int x = -5 * lpGraph->GetGridPhase(); x < 400; x += 10)
-        {
-            MoveToEx(kCanvas.hDC, x, 0, nullptr);
-            LineTo(kCanvas.hDC, x, 200);
-        }
-        for (int y = 0; y < 200; y += 10)
-        {
-            MoveToEx(kCanvas.hDC, 0, y, nullptr);
-            LineTo(kCanvas.hDC, 400, y);
-        }
-        unsigned long r = lpFont->GetRed(), g = lpFont->GetGreen(), b = lpFont->GetBlue();
-        lpFont->SetColor(255, 127, 127);
-        lpFont->Write(kCanvas.hDC, szLegend, GRF_AlignLeft, 10, 200 - 15 - 5, 380, 20);
-        lpFont->SetColor(r, g, b);
-        SImage kWanted = kCanvas.Image();
+        SImage kWanted = LegendOverGrid(lpGraph, lpFont, szLegend);
         if (lpName == kLong.c_str())
         {
+            CMemoryCanvas kCanvas(8, 8);
             SIZE kExtent{0, 0};
             HGDIOBJ hOld = SelectObject(kCanvas.hDC, lpFont->GetFont());
             GetTextExtentPoint32W(kCanvas.hDC, szLegend, static_cast<int>(wcslen(szLegend)), &kExtent);
