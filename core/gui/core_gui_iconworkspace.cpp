@@ -276,15 +276,15 @@ void CGui_IconWorkspace::Layout(bool bResetScroll)
         lpBar->SetPosition(iWidth - 22, 2, 21, iHeight - 4);
 }
 
-void CGui_IconWorkspace::Paint()
+void CGui_IconWorkspace::Paint(HDC hWindowDC, RECT kUpdate)
 {
-    // The update rectangle, taken before anything validates the window.
-    RECT kUpdate{0, 0, 0, 0};
     RefreshSize();
-    if (!GetUpdateRect(hWnd, &kUpdate, FALSE) || IsRectEmpty(&kUpdate))
+    // Without a DC of the paint message's: one of the window's own, over
+    // the whole client area.
+    const bool bOwnDC = !hWindowDC;
+    if (bOwnDC || IsRectEmpty(&kUpdate))
         kUpdate = RECT{0, 0, iWidth, iHeight};
-    HDC hWindowDC = nullptr;
-    if (!lpTheme || lpTheme->BeginScene(hWnd, &hWindowDC) != Res_Ok)
+    if (!lpTheme || (bOwnDC ? lpTheme->BeginScene(hWnd, &hWindowDC) : lpTheme->BeginHdcScene(hWindowDC)) != Res_Ok)
         return;
     lpTheme->RenderBackground(nullptr, dwRender, 0, 0, iWidth, iHeight, &kBackColor);
     lpTheme->RenderBackgroundImage(nullptr, lpBackground, dwBitmapAlignment, iWidth, iHeight, 0);
@@ -313,7 +313,8 @@ void CGui_IconWorkspace::Paint()
     // What lies outside the update rectangle is on the screen already.
     lpTheme->PresentHdc(hWindowDC, kUpdate.left, kUpdate.top, kUpdate.right - kUpdate.left,
                         kUpdate.bottom - kUpdate.top, kUpdate.left, kUpdate.top);
-    ReleaseDC(hWnd, hWindowDC);
+    if (bOwnDC)
+        ReleaseDC(hWnd, hWindowDC);
 }
 
 void CGui_IconWorkspace::PaintIcon(unsigned long dwIndex, const RECT& kUpdate, bool bCaptured, POINT kCursor,
@@ -465,9 +466,10 @@ int CGui_IconWorkspace::HandleMessages(unsigned int uMessage, unsigned long long
             return 1;
         case WM_MOUSEMOVE: RedrawNow(); return 1;
         case WM_PAINT:
-            if (!DelegatePaint(lpParent, dwRender, dwID))
-                Paint();
-            break;
+            if (DelegatePaint(lpParent, dwRender, dwID))
+                break;
+            PaintFromMessage(hWnd, [this](HDC hDC, const RECT& kUpdate) { Paint(hDC, kUpdate); });
+            return 0;
         case WM_LBUTTONDOWN: OnLeftDown(LOWORD(qlParam), HIWORD(qlParam)); break;
         case WM_LBUTTONUP: OnLeftUp(); break;
         case WM_RBUTTONDOWN: SendMessageToParent(GWM_RightClick, dwID, 0); break;

@@ -186,10 +186,11 @@ void CGui_StatsGraph::DrawLegend(HDC hDC, CGui_Font& kFont)
         SelectObject(hDC, hPrevious);
 }
 
-void CGui_StatsGraph::Paint()
+void CGui_StatsGraph::Paint(HDC hWindowDC)
 {
-    HDC hWindowDC = nullptr;
-    if (!lpTheme || lpTheme->BeginScene(hWnd, &hWindowDC) != Res_Ok)
+    // Without a DC of the paint message's: one of the window's own.
+    const bool bOwnDC = !hWindowDC;
+    if (!lpTheme || (bOwnDC ? lpTheme->BeginScene(hWnd, &hWindowDC) : lpTheme->BeginHdcScene(hWindowDC)) != Res_Ok)
         return;
     RefreshSize();
     HDC hBack = lpTheme->GetBackDC();
@@ -204,7 +205,10 @@ void CGui_StatsGraph::Paint()
     if (CGui_Font* lpFont = lpTheme->GetFont(0))
         DrawLegend(hBack, *lpFont);
     lpTheme->RenderBorder(nullptr, dwRender, 0, 0, iWidth, iHeight);
-    lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
+    if (bOwnDC)
+        lpTheme->Present(hWnd, hWindowDC, iWidth, iHeight);
+    else
+        lpTheme->PresentHdc(hWindowDC, 0, 0, iWidth, iHeight, 0, 0);
 }
 
 int CGui_StatsGraph::HandleMessages(unsigned int uMessage, unsigned long long qwParam, long long qlParam)
@@ -218,7 +222,10 @@ int CGui_StatsGraph::HandleMessages(unsigned int uMessage, unsigned long long qw
                     SendMessageW(lpParent->GetHwnd(), GWM_PaintRequest, dwID, 0);
             }
             else
-                Paint();
+            {
+                PaintFromMessage(hWnd, [this](HDC hDC, const RECT&) { Paint(hDC); });
+                return 0;
+            }
             break;
         case WM_TIMER:
             if (qwParam == TimerID)

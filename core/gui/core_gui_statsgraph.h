@@ -62,7 +62,8 @@ public:
 
 private:
     static void UpdateBlock(SDataBlock& kBlock);
-    void Paint();
+    // Into hWindowDC, or a DC of the window's own when it is null.
+    void Paint(HDC hWindowDC);
     void DrawGrid(HDC hDC);
     void DrawBlock(HDC hDC, const SDataBlock& kBlock);
     void DrawLegend(HDC hDC, CGui_Font& kFont);
