@@ -981,6 +981,37 @@ TEST_F(GuiDisplay, StatsGraphLines)
     Capture(lpGraph);
 }
 
+// The ground and grid come from a copy kept across paints: each change of
+// colour, size or phase shows at once.
+TEST_F(GuiDisplay, StatsGraphGroundFollowsItsColourSizeAndPhase)
+{
+    CGui_StatsGraph* lpGraph = MakeGraph(Host());
+    KillTimer(lpGraph->GetHwnd(), CGui_StatsGraph::TimerID);
+    // Pixels above the legend (and inside the ground's outline) that are not
+    // the grid line or the ground they should be.
+    auto Wrong = [&](unsigned long dwGround) {
+        SImage kShot = Capture(lpGraph);
+        const int w = lpGraph->GetWidth(), h = lpGraph->GetHeight() - 40, p = lpGraph->GetGridPhase();
+        int iWrong = 0;
+        for (int y = 1; y < h; ++y)
+            for (int x = 1; x < w; ++x)
+                iWrong += kShot.At(x, y) != ((x + 5 * p) % 10 == 0 || y % 10 == 0 ? 0x008040u : dwGround);
+        return iWrong;
+    };
+    EXPECT_EQ(Wrong(0x000000), 0);
+    lpGraph->Tick();
+    EXPECT_EQ(Wrong(0x000000), 0);
+    lpGraph->SetBackColor(CMath_Color(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(Wrong(0x0000FF), 0);
+    lpGraph->Tick(); // the other phase, drawn before in black
+    EXPECT_EQ(Wrong(0x0000FF), 0);
+    lpGraph->SetPosition(10, 10, 300, 150);
+    EXPECT_EQ(lpGraph->GetWidth(), 300);
+    EXPECT_EQ(Wrong(0x0000FF), 0);
+    lpGraph->Tick();
+    EXPECT_EQ(Wrong(0x0000FF), 0);
+}
+
 TEST_F(GuiDisplay, StatsGraphTakesNonFiniteSamplesAsZero)
 {
     CGui_StatsGraph* lpGraph = MakeGraph(Host());
