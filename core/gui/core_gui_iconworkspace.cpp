@@ -39,24 +39,20 @@ const int IconSize = 48;
 // The big-icon atlas (theme bitmap 1) selected into one DC for a whole
 // paint: each blended icon is then one AlphaBlend, as the theme draws it. A
 // bitmap sits in one DC at a time, so the theme's own drawing of the atlas
-// (the opaque selected icon) runs between Pause and Resume.
+// (the opaque selected icon) runs between Pause and Resume. The DC is the
+// workspace's, kept from paint to paint; the atlas leaves it at the end.
 class CGui_IconWorkspace::CAtlasBlits
 {
 public:
-    CAtlasBlits(CGui_Theme* lpTheme, HDC hTarget) : hBack(hTarget)
+    CAtlasBlits(CGui_Theme* lpTheme, HDC hTarget, HDC hKeptDC) : hBack(hTarget)
     {
         lpAtlas = lpTheme->GetBitmap(1);
         if (!hBack || !lpAtlas || !lpAtlas->GetHandle() || lpAtlas->GetWidth() < static_cast<unsigned long>(IconSize))
             lpAtlas = nullptr;
-        hDC = lpAtlas ? CreateCompatibleDC(hBack) : nullptr;
+        hDC = lpAtlas ? hKeptDC : nullptr;
         Resume();
     }
-    ~CAtlasBlits()
-    {
-        Pause();
-        if (hDC)
-            DeleteDC(hDC);
-    }
+    ~CAtlasBlits() { Pause(); }
     CAtlasBlits(const CAtlasBlits&) = delete;
     CAtlasBlits& operator=(const CAtlasBlits&) = delete;
 
@@ -160,6 +156,19 @@ CGui_IconWorkspace::~CGui_IconWorkspace()
 {
     kIcons.DeleteAll();
     delete lpNameCache;
+    if (hAtlasDC)
+        DeleteDC(hAtlasDC);
+}
+
+HDC CGui_IconWorkspace::AtlasDC(HDC hBack)
+{
+    if (hAtlasDC && hAtlasFor == hBack)
+        return hAtlasDC;
+    if (hAtlasDC)
+        DeleteDC(hAtlasDC);
+    hAtlasDC = hBack ? CreateCompatibleDC(hBack) : nullptr;
+    hAtlasFor = hAtlasDC ? hBack : nullptr;
+    return hAtlasDC;
 }
 
 Result CGui_IconWorkspace::Create(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
@@ -305,7 +314,8 @@ void CGui_IconWorkspace::Paint(HDC hWindowDC, RECT kUpdate)
         ++lpNameCache->dwPaint;
         lpNameCache->kDrawn.clear();
     }
-    CAtlasBlits kAtlas(lpTheme, lpTheme->GetBackDC());
+    HDC hBack = lpTheme->GetBackDC();
+    CAtlasBlits kAtlas(lpTheme, hBack, AtlasDC(hBack));
     for (unsigned long i = 0; i < kIcons.GetNumItems(); ++i)
         PaintIcon(i, kUpdate, bCaptured, kCursor, kAtlas);
     kAtlas.Pause();

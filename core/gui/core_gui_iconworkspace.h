@@ -96,6 +96,9 @@ private:
     SNameCache* lpNameCache;
     SBarState kBarDrawn;
     bool bBarDrawn = false;
+    // A memory DC for the atlas, kept across paints, for the back DC hAtlasFor.
+    HDC AtlasDC(HDC hBack);
+    HDC hAtlasDC = nullptr, hAtlasFor = nullptr;
 };
 
 class CORE_API CGui_ImageHolder : public CGui_Window
