@@ -238,12 +238,18 @@ void CGui_StatsGraph::DrawBlock(HDC hDC, const SDataBlock& kBlock)
     unsigned long n = kBlock.kSamples.GetNumItems();
     if (n == 0)
         return;
+    // The line ends at its first point left of the window: the one-pixel
+    // pen draws nothing between points that both lie left of it.
+    const unsigned long dwVisible = iWidth >= 0 ? static_cast<unsigned long>(iWidth) / 5 + 2 : 1;
+    if (n > dwVisible)
+        n = dwVisible;
     POINT kPoints[MaxSamples + 1];
     const float* lpSamples = kBlock.kSamples.GetData();
+    const unsigned long dwLast = kBlock.kSamples.GetNumItems() - 1;
     double dMin = kBlock.fMinimum, dRange = static_cast<double>(kBlock.fMaximum) - dMin;
     for (unsigned long j = 0; j < n; ++j)
     {
-        double v = lpSamples[n - 1 - j];
+        double v = lpSamples[dwLast - j];
         double dNormal = dRange > 0.0 ? (v - dMin) / dRange : 0.0;
         kPoints[j + 1].x = iWidth - 5 * static_cast<int>(j);
         kPoints[j + 1].y = FloorToInt(static_cast<double>(iHeight) * dNormal);
