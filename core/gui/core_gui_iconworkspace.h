@@ -82,7 +82,9 @@ private:
     // Repaints now; the scroll bar too only when its state moved.
     void RedrawNow();
     void Layout(bool bResetScroll);
-    void Paint();
+    // The update rectangle into hWindowDC, or everything through a DC of
+    // the window's own when it is null.
+    void Paint(HDC hWindowDC, RECT kUpdate);
     void PaintIcon(unsigned long dwIndex, const RECT& kUpdate, bool bCaptured, POINT kCursor, CAtlasBlits& kAtlas);
     bool BlitCachedName(const SGui_Icon& kIcon, CGui_Font* lpFont, unsigned long dwGrey, int x, int y);
     void OnLeftDown(int x, int y);
@@ -94,6 +96,9 @@ private:
     SNameCache* lpNameCache;
     SBarState kBarDrawn;
     bool bBarDrawn = false;
+    // A memory DC for the atlas, kept across paints, for the back DC hAtlasFor.
+    HDC AtlasDC(HDC hBack);
+    HDC hAtlasDC = nullptr, hAtlasFor = nullptr;
 };
 
 class CORE_API CGui_ImageHolder : public CGui_Window

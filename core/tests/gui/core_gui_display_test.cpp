@@ -970,6 +970,71 @@ TEST_F(GuiDisplay, StatsGraphLines)
     Capture(lpGraph);
 }
 
+// A line of 500 samples reaching far past the left edge puts down the
+// pixels of the whole line drawn in one Polyline.
+TEST_F(GuiDisplay, StatsGraphLongLinePassingTheLeftEdge)
+{
+    CGui_StatsGraph* lpGraph = MakeGraph(Host());
+    KillTimer(lpGraph->GetHwnd(), CGui_StatsGraph::TimerID);
+    for (int i = 0; i < 500; ++i)
+        Sample(lpGraph, {static_cast<float>(i * 37 % 97)});
+    const CGui_StatsGraph::SDataBlock& b = *lpGraph->GetDataBlock(0);
+    ASSERT_EQ(b.fMaximum, 96.0f);
+    std::vector<POINT> kLine(1);
+    for (int j = 0; j < 500; ++j)
+        kLine.push_back(POINT{400 - 5 * j, static_cast<int>(floor(200.0 * *b.kSamples.Get(499 - j) / 96.0))});
+    kLine[0] = POINT{403, kLine[1].y};
+    CMemoryCanvas kCanvas(400, 200);
+    kCanvas.Fill(0);
+    HGDIOBJ hOld = SelectObject(kCanvas.hDC, GetStockObject(DC_PEN));
+    SetDCPenColor(kCanvas.hDC, RGB(255, 0, 0));
+    Polyline(kCanvas.hDC, kLine.data(), static_cast<int>(kLine.size()));
+    SelectObject(kCanvas.hDC, hOld);
+    const SImage kWanted = kCanvas.Image(), kShot = Capture(lpGraph);
+    // Above the legend, red where the whole line is red and nowhere else.
+    int iWrong = 0, iRed = 0;
+    for (int y = 0; y < 175; ++y)
+        for (int x = 0; x < 400; ++x)
+        {
+            iRed += kWanted.At(x, y) == 0xFF0000u;
+            iWrong += (kShot.At(x, y) == 0xFF0000u) != (kWanted.At(x, y) == 0xFF0000u);
+        }
+    EXPECT_GT(iRed, 2000);
+    EXPECT_EQ(iWrong, 0);
+    EXPECT_GT(CountColor(kShot, RECT{0, 0, 5, 175}, 0xFF0000), 10); // the segment over the left edge
+}
+
+// The ground and grid come from a copy kept across paints: each change of
+// colour, size or phase shows at once.
+TEST_F(GuiDisplay, StatsGraphGroundFollowsItsColourSizeAndPhase)
+{
+    CGui_StatsGraph* lpGraph = MakeGraph(Host());
+    KillTimer(lpGraph->GetHwnd(), CGui_StatsGraph::TimerID);
+    // Pixels above the legend (and inside the ground's outline) that are not
+    // the grid line or the ground they should be.
+    auto Wrong = [&](unsigned long dwGround) {
+        SImage kShot = Capture(lpGraph);
+        const int w = lpGraph->GetWidth(), h = lpGraph->GetHeight() - 40, p = lpGraph->GetGridPhase();
+        int iWrong = 0;
+        for (int y = 1; y < h; ++y)
+            for (int x = 1; x < w; ++x)
+                iWrong += kShot.At(x, y) != ((x + 5 * p) % 10 == 0 || y % 10 == 0 ? 0x008040u : dwGround);
+        return iWrong;
+    };
+    EXPECT_EQ(Wrong(0x000000), 0);
+    lpGraph->Tick();
+    EXPECT_EQ(Wrong(0x000000), 0);
+    lpGraph->SetBackColor(CMath_Color(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(Wrong(0x0000FF), 0);
+    lpGraph->Tick(); // the other phase, drawn before in black
+    EXPECT_EQ(Wrong(0x0000FF), 0);
+    lpGraph->SetPosition(10, 10, 300, 150);
+    EXPECT_EQ(lpGraph->GetWidth(), 300);
+    EXPECT_EQ(Wrong(0x0000FF), 0);
+    lpGraph->Tick();
+    EXPECT_EQ(Wrong(0x0000FF), 0);
+}
+
 TEST_F(GuiDisplay, StatsGraphTakesNonFiniteSamplesAsZero)
 {
     CGui_StatsGraph* lpGraph = MakeGraph(Host());
