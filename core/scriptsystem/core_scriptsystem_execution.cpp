@@ -152,6 +152,13 @@ const CEngine_Script::SStep* CEngine_ScriptSystem::_DecodeScript(CEngine_Script&
                                       ? lpSteps[i + 1].wNumParams + 1UL
                                       : 1UL;
             kStep.wNumParams = static_cast<unsigned short>(Min(dwRun, 0xFFFFUL));
+            // A run that is exactly the parameters of the decoded call after
+            // it also holds that call: the slice goes from the pushes
+            // straight into the call.
+            const CEngine_Script::SStep* lpCall = i + dwRun < dwCount ? &lpSteps[i + dwRun] : nullptr;
+            if (lpCall && lpCall->lpFunction && lpCall->wNumParams == dwRun)
+                kStep = CEngine_Script::SStep{lpCall->lpFunction, lpCall->dwArgument, lpCall->wNumParams,
+                                              lpCall->wNumFlowOutputs};
             continue;
         }
         const CRegisteredFunction* lpEntry =
@@ -268,13 +275,13 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
     for (;;)
     {
         unsigned long dwOpCode = lpCode[dwPosition].dwOpCode, dwArgument = lpCode[dwPosition].dwArgument;
-        unsigned long dwNext = dwPosition + 1;
-        bool bEnding = false;
+        const CEngine_Script::SStep* lpFused = nullptr;
         if (dwOpCode == EOpCode_PushVar)
         {
             // A run of pushes in one go, each counted, cut where the budget
             // ends (after a counted code the count is at most the limit).
-            unsigned long dwHint = lpSteps ? lpSteps[dwPosition].wNumParams : 0, dwRoom = dwLimit + 1 - dwCounted;
+            const CEngine_Script::SStep* lpStep = lpSteps ? &lpSteps[dwPosition] : nullptr;
+            unsigned long dwHint = lpStep ? lpStep->wNumParams : 0, dwRoom = dwLimit + 1 - dwCounted;
             unsigned long dwRun = dwHint ? PushDecodedRun(lpContext->kStack, lpCode, dwPosition, dwCount, dwHint, dwRoom)
                                          : PushRun(lpContext->kStack, lpCode, dwPosition, dwCount, dwRoom);
             dwFreeJumps = 0;
@@ -285,9 +292,22 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
             else if (dwPosition >= dwCount)
                 lpContext->bActive = 0;
             else
-                continue;
-            return;
+            {
+                // The whole run pushed and the call after it the one its
+                // step was decoded with: that call at once.
+                if (!lpStep || !lpStep->lpFunction || dwRun != dwHint ||
+                    lpCode[dwPosition].dwOpCode != EOpCode_ExecuteFunction ||
+                    lpCode[dwPosition].dwArgument != lpStep->dwArgument)
+                    continue;
+                lpFused = lpStep;
+                dwOpCode = EOpCode_ExecuteFunction;
+                dwArgument = lpStep->dwArgument;
+            }
+            if (!lpFused)
+                return;
         }
+        unsigned long dwNext = dwPosition + 1;
+        bool bEnding = false;
         if (dwOpCode == EOpCode_Jmp)
         {
             // Valid jumps are free; a run of more free jumps than codes can
@@ -302,9 +322,9 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
             bEnding = dwArgument < dwCount;
         else if (dwOpCode == EOpCode_ExecuteFunction)
         {
-            PFN_ScriptFunction lpFunction;
-            unsigned long P, F;
-            if (_FunctionOfCall(*lpScript, lpSteps, dwPosition, dwArgument, lpFunction, P, F))
+            PFN_ScriptFunction lpFunction = lpFused ? lpFused->lpFunction : nullptr;
+            unsigned long P = lpFused ? lpFused->wNumParams : 0, F = lpFused ? lpFused->wNumFlowOutputs : 0;
+            if (lpFused || _FunctionOfCall(*lpScript, lpSteps, dwPosition, dwArgument, lpFunction, P, F))
             {
                 if (_CallFunction(lpContext, lpFunction, P, F, dwPosition, dwNext, bEnding))
                     return;
