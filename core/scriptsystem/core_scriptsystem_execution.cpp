@@ -256,6 +256,77 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, PFN_ScriptFunction l
     return 0;
 }
 
+// Runs, from dwPosition, the blocks the decoder fused (a run of pushes that
+// is exactly the parameters of the call after it, the call and the free
+// jump of its slot) while each fits the slice's budget whole: the counts,
+// stops and results of the codes one by one, with fewer checks and no
+// second look at each code. Gives 1 when the slice is over, 0 when the
+// codes at dwPosition go on one by one.
+int CEngine_ScriptSystem::_RunFusedBlocks(ContextNode* lpContext, unsigned long& dwPosition,
+                                          unsigned long& dwCounted, unsigned long& dwFreeJumps, unsigned long dwLimit)
+{
+    CEngine_Script& kScript = *lpContext->lpScript;
+    const CEngine_Script::SCode* lpCode = kScript.kCode.GetData();
+    unsigned long dwCount = kScript.kCode.GetNumItems(), dwAt = dwPosition, dwUsed = dwCounted;
+    const CEngine_Script::SStep* lpSteps = _ValidSteps(kScript);
+    int iOver = 0;
+    while (lpSteps && dwAt < dwCount)
+    {
+        const CEngine_Script::SStep kStep = lpSteps[dwAt];
+        unsigned long P = kStep.wNumParams, dwCall = dwAt + P;
+        if (!kStep.lpFunction || lpCode[dwAt].dwOpCode != EOpCode_PushVar || dwUsed + P >= dwLimit ||
+            dwCall >= dwCount || lpCode[dwCall].dwOpCode != EOpCode_ExecuteFunction ||
+            lpCode[dwCall].dwArgument != kStep.dwArgument)
+            break;
+        TArray<unsigned long>& kStack = lpContext->kStack;
+        unsigned long dwBase = kStack.GetNumItems(), i = 0;
+        if (kStack.AddMultiple(P) != Res_Ok)
+            break;
+        unsigned long* lpTop = kStack.GetData() + dwBase;
+        for (; i < P && lpCode[dwAt + i].dwOpCode == EOpCode_PushVar; ++i)
+            lpTop[i] = lpCode[dwAt + i].dwArgument;
+        if (i < P)
+        {
+            for (i = 0; i < P; ++i)
+                kStack.DeleteLast();
+            break;
+        }
+        dwUsed += P;
+        unsigned long dwNext = dwCall + 1;
+        bool bEnding = false;
+        if (_CallFunction(lpContext, kStep.lpFunction, P, kStep.wNumFlowOutputs, dwCall, dwNext, bEnding))
+            return 1;
+        if (bEnding)
+        {
+            lpContext->bActive = 0;
+            return 1;
+        }
+        // A reload from inside the function may have rebuilt the code.
+        lpCode = kScript.kCode.GetData();
+        dwCount = kScript.kCode.GetNumItems();
+        lpSteps = _ValidSteps(kScript);
+        ++dwUsed;
+        if (dwNext < dwCount && lpCode[dwNext].dwOpCode == EOpCode_Jmp && lpCode[dwNext].dwArgument < dwCount)
+        {
+            dwFreeJumps = 1;
+            dwAt = lpCode[dwNext].dwArgument;
+            continue;
+        }
+        // A counted call without the jump (the budget left room for it).
+        dwFreeJumps = 0;
+        dwAt = dwNext;
+        if (dwAt >= dwCount)
+        {
+            lpContext->bActive = 0;
+            iOver = 1;
+        }
+        break;
+    }
+    dwPosition = dwAt;
+    dwCounted = dwUsed;
+    return iOver;
+}
+
 void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
 {
     CEngine_Script* lpScript = lpContext->lpScript;
@@ -276,6 +347,24 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
     {
         unsigned long dwOpCode = lpCode[dwPosition].dwOpCode, dwArgument = lpCode[dwPosition].dwArgument;
         const CEngine_Script::SStep* lpFused = nullptr;
+        if (dwOpCode == EOpCode_PushVar && lpSteps && lpSteps[dwPosition].lpFunction)
+        {
+            unsigned long dwBefore = dwCounted;
+            if (_RunFusedBlocks(lpContext, dwPosition, dwCounted, dwFreeJumps, dwLimit))
+                return;
+            if (dwCounted != dwBefore)
+            {
+                lpCode = lpScript->kCode.GetData();
+                dwCount = lpScript->kCode.GetNumItems();
+                lpSteps = _ValidSteps(*lpScript);
+                if (dwPosition >= dwCount)
+                {
+                    lpContext->bActive = 0;
+                    return;
+                }
+                continue;
+            }
+        }
         if (dwOpCode == EOpCode_PushVar)
         {
             // A run of pushes in one go, each counted, cut where the budget
