@@ -13,6 +13,9 @@
 
 namespace
 {
+// The budget a slice must have left to go into the loop of fused blocks.
+const unsigned long FusedRunMinimum = 64;
+
 // Pushes the run of push codes at dwPosition (at most dwRoom of them) and
 // gives its length.
 inline unsigned long PushRun(TArray<unsigned long>& kStack, const CEngine_Script::SCode* lpCode,
@@ -347,7 +350,10 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
     {
         unsigned long dwOpCode = lpCode[dwPosition].dwOpCode, dwArgument = lpCode[dwPosition].dwArgument;
         const CEngine_Script::SStep* lpFused = nullptr;
-        if (dwOpCode == EOpCode_PushVar && lpSteps && lpSteps[dwPosition].lpFunction)
+        // The loop of fused blocks pays off only across many of them: short
+        // slices take the codes one by one.
+        if (dwOpCode == EOpCode_PushVar && lpSteps && lpSteps[dwPosition].lpFunction &&
+            dwLimit - dwCounted >= FusedRunMinimum)
         {
             unsigned long dwBefore = dwCounted;
             if (_RunFusedBlocks(lpContext, dwPosition, dwCounted, dwFreeJumps, dwLimit))
