@@ -13,6 +13,9 @@
 
 namespace
 {
+// The budget a slice must have left to go into the loop of fused blocks.
+const unsigned long FusedRunMinimum = 64;
+
 // Pushes the run of push codes at dwPosition (at most dwRoom of them) and
 // gives its length.
 inline unsigned long PushRun(TArray<unsigned long>& kStack, const CEngine_Script::SCode* lpCode,
@@ -152,6 +155,13 @@ const CEngine_Script::SStep* CEngine_ScriptSystem::_DecodeScript(CEngine_Script&
                                       ? lpSteps[i + 1].wNumParams + 1UL
                                       : 1UL;
             kStep.wNumParams = static_cast<unsigned short>(Min(dwRun, 0xFFFFUL));
+            // A run that is exactly the parameters of the decoded call after
+            // it also holds that call: the slice goes from the pushes
+            // straight into the call.
+            const CEngine_Script::SStep* lpCall = i + dwRun < dwCount ? &lpSteps[i + dwRun] : nullptr;
+            if (lpCall && lpCall->lpFunction && lpCall->wNumParams == dwRun)
+                kStep = CEngine_Script::SStep{lpCall->lpFunction, lpCall->dwArgument, lpCall->wNumParams,
+                                              lpCall->wNumFlowOutputs};
             continue;
         }
         const CRegisteredFunction* lpEntry =
@@ -249,6 +259,77 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, PFN_ScriptFunction l
     return 0;
 }
 
+// Runs, from dwPosition, the blocks the decoder fused (a run of pushes that
+// is exactly the parameters of the call after it, the call and the free
+// jump of its slot) while each fits the slice's budget whole: the counts,
+// stops and results of the codes one by one, with fewer checks and no
+// second look at each code. Gives 1 when the slice is over, 0 when the
+// codes at dwPosition go on one by one.
+int CEngine_ScriptSystem::_RunFusedBlocks(ContextNode* lpContext, unsigned long& dwPosition,
+                                          unsigned long& dwCounted, unsigned long& dwFreeJumps, unsigned long dwLimit)
+{
+    CEngine_Script& kScript = *lpContext->lpScript;
+    const CEngine_Script::SCode* lpCode = kScript.kCode.GetData();
+    unsigned long dwCount = kScript.kCode.GetNumItems(), dwAt = dwPosition, dwUsed = dwCounted;
+    const CEngine_Script::SStep* lpSteps = _ValidSteps(kScript);
+    int iOver = 0;
+    while (lpSteps && dwAt < dwCount)
+    {
+        const CEngine_Script::SStep kStep = lpSteps[dwAt];
+        unsigned long P = kStep.wNumParams, dwCall = dwAt + P;
+        if (!kStep.lpFunction || lpCode[dwAt].dwOpCode != EOpCode_PushVar || dwUsed + P >= dwLimit ||
+            dwCall >= dwCount || lpCode[dwCall].dwOpCode != EOpCode_ExecuteFunction ||
+            lpCode[dwCall].dwArgument != kStep.dwArgument)
+            break;
+        TArray<unsigned long>& kStack = lpContext->kStack;
+        unsigned long dwBase = kStack.GetNumItems(), i = 0;
+        if (kStack.AddMultiple(P) != Res_Ok)
+            break;
+        unsigned long* lpTop = kStack.GetData() + dwBase;
+        for (; i < P && lpCode[dwAt + i].dwOpCode == EOpCode_PushVar; ++i)
+            lpTop[i] = lpCode[dwAt + i].dwArgument;
+        if (i < P)
+        {
+            for (i = 0; i < P; ++i)
+                kStack.DeleteLast();
+            break;
+        }
+        dwUsed += P;
+        unsigned long dwNext = dwCall + 1;
+        bool bEnding = false;
+        if (_CallFunction(lpContext, kStep.lpFunction, P, kStep.wNumFlowOutputs, dwCall, dwNext, bEnding))
+            return 1;
+        if (bEnding)
+        {
+            lpContext->bActive = 0;
+            return 1;
+        }
+        // A reload from inside the function may have rebuilt the code.
+        lpCode = kScript.kCode.GetData();
+        dwCount = kScript.kCode.GetNumItems();
+        lpSteps = _ValidSteps(kScript);
+        ++dwUsed;
+        if (dwNext < dwCount && lpCode[dwNext].dwOpCode == EOpCode_Jmp && lpCode[dwNext].dwArgument < dwCount)
+        {
+            dwFreeJumps = 1;
+            dwAt = lpCode[dwNext].dwArgument;
+            continue;
+        }
+        // A counted call without the jump (the budget left room for it).
+        dwFreeJumps = 0;
+        dwAt = dwNext;
+        if (dwAt >= dwCount)
+        {
+            lpContext->bActive = 0;
+            iOver = 1;
+        }
+        break;
+    }
+    dwPosition = dwAt;
+    dwCounted = dwUsed;
+    return iOver;
+}
+
 void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
 {
     CEngine_Script* lpScript = lpContext->lpScript;
@@ -268,13 +349,34 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
     for (;;)
     {
         unsigned long dwOpCode = lpCode[dwPosition].dwOpCode, dwArgument = lpCode[dwPosition].dwArgument;
-        unsigned long dwNext = dwPosition + 1;
-        bool bEnding = false;
+        const CEngine_Script::SStep* lpFused = nullptr;
+        // The loop of fused blocks pays off only across many of them: short
+        // slices take the codes one by one.
+        if (dwOpCode == EOpCode_PushVar && lpSteps && lpSteps[dwPosition].lpFunction &&
+            dwLimit - dwCounted >= FusedRunMinimum)
+        {
+            unsigned long dwBefore = dwCounted;
+            if (_RunFusedBlocks(lpContext, dwPosition, dwCounted, dwFreeJumps, dwLimit))
+                return;
+            if (dwCounted != dwBefore)
+            {
+                lpCode = lpScript->kCode.GetData();
+                dwCount = lpScript->kCode.GetNumItems();
+                lpSteps = _ValidSteps(*lpScript);
+                if (dwPosition >= dwCount)
+                {
+                    lpContext->bActive = 0;
+                    return;
+                }
+                continue;
+            }
+        }
         if (dwOpCode == EOpCode_PushVar)
         {
             // A run of pushes in one go, each counted, cut where the budget
             // ends (after a counted code the count is at most the limit).
-            unsigned long dwHint = lpSteps ? lpSteps[dwPosition].wNumParams : 0, dwRoom = dwLimit + 1 - dwCounted;
+            const CEngine_Script::SStep* lpStep = lpSteps ? &lpSteps[dwPosition] : nullptr;
+            unsigned long dwHint = lpStep ? lpStep->wNumParams : 0, dwRoom = dwLimit + 1 - dwCounted;
             unsigned long dwRun = dwHint ? PushDecodedRun(lpContext->kStack, lpCode, dwPosition, dwCount, dwHint, dwRoom)
                                          : PushRun(lpContext->kStack, lpCode, dwPosition, dwCount, dwRoom);
             dwFreeJumps = 0;
@@ -285,9 +387,22 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
             else if (dwPosition >= dwCount)
                 lpContext->bActive = 0;
             else
-                continue;
-            return;
+            {
+                // The whole run pushed and the call after it the one its
+                // step was decoded with: that call at once.
+                if (!lpStep || !lpStep->lpFunction || dwRun != dwHint ||
+                    lpCode[dwPosition].dwOpCode != EOpCode_ExecuteFunction ||
+                    lpCode[dwPosition].dwArgument != lpStep->dwArgument)
+                    continue;
+                lpFused = lpStep;
+                dwOpCode = EOpCode_ExecuteFunction;
+                dwArgument = lpStep->dwArgument;
+            }
+            if (!lpFused)
+                return;
         }
+        unsigned long dwNext = dwPosition + 1;
+        bool bEnding = false;
         if (dwOpCode == EOpCode_Jmp)
         {
             // Valid jumps are free; a run of more free jumps than codes can
@@ -302,9 +417,9 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
             bEnding = dwArgument < dwCount;
         else if (dwOpCode == EOpCode_ExecuteFunction)
         {
-            PFN_ScriptFunction lpFunction;
-            unsigned long P, F;
-            if (_FunctionOfCall(*lpScript, lpSteps, dwPosition, dwArgument, lpFunction, P, F))
+            PFN_ScriptFunction lpFunction = lpFused ? lpFused->lpFunction : nullptr;
+            unsigned long P = lpFused ? lpFused->wNumParams : 0, F = lpFused ? lpFused->wNumFlowOutputs : 0;
+            if (lpFused || _FunctionOfCall(*lpScript, lpSteps, dwPosition, dwArgument, lpFunction, P, F))
             {
                 if (_CallFunction(lpContext, lpFunction, P, F, dwPosition, dwNext, bEnding))
                     return;

@@ -92,7 +92,9 @@ private:
     // The code decoded for the interpreter, one step per code: the step of
     // a call of a registered function holds the function and its counts,
     // so the call needs no look-up in the registry; the step of a push
-    // holds the length of the run of pushes it starts (wNumParams). Made
+    // holds the length of the run of pushes it starts (wNumParams) and,
+    // when that run is exactly the parameters of the decoded call after
+    // it, that call's function, number and flow outputs as well. Made
     // when the script is compiled, for the registry as it is then (the
     // decode version); a call whose number no longer matches its step, or
     // another registry or code count, makes the system decode it again.

@@ -212,6 +212,8 @@ private:
     void _ExecuteContext(ContextNode* lpContext);
     int _CallFunction(ContextNode* lpContext, PFN_ScriptFunction lpFunction, unsigned long P, unsigned long F,
                       unsigned long dwPosition, unsigned long& dwNext, bool& bEnding);
+    int _RunFusedBlocks(ContextNode* lpContext, unsigned long& dwPosition, unsigned long& dwCounted,
+                        unsigned long& dwFreeJumps, unsigned long dwLimit);
     // The script's decoded steps when they were made for this system's
     // registry as it is now and for as many codes as it has, else null.
     const CEngine_Script::SStep* _ValidSteps(const CEngine_Script& kScript) const

@@ -414,6 +414,47 @@ TEST_F(ScriptExecution, DecodedCallsFollowTheCodeAndTheRegistry)
     EXPECT_EQ(Controls().iSteps, 1);
 }
 
+// A loop of one-parameter calls in long slices: each slice makes as many
+// calls as its codes counted one by one allow (the push and the call count,
+// the jump back is free; the slice ends inside a turn, so the next one
+// starts there), every call gets its parameter on the context's stack, and
+// a sleep asked for in the middle of a slice ends it at that call.
+TEST_F(ScriptExecution, LongSlicesCountEachPushAndCallOfALoop)
+{
+    unsigned long h = c.kBuild.Node(L"HookIn");
+    c.kBuild.Int(h, L"Value - Int", 5).Link(h, h).Link(h, E);
+    c.kBuild.Event(L"OnStart", h);
+    Compile();
+    int iCalls = 0, iSleepAt = -1, iFaults = 0;
+    Controls().kHook = [&](CEngine_ScriptExecutionData& k) {
+        CIntObject* a = IntParam(k, 0);
+        iFaults += !a || a->iValue != 5;
+        if (++iCalls == iSleepAt)
+            k.Sleep(0.02f);
+        return 0;
+    };
+    ASSERT_EQ(kSystem.ExecuteFunction(c.kData, OnStart, CEngine_ScriptSystem::Flag_LongSlice), Res_Ok);
+    const int kSlices[3] = {15000, 15001, 15000};
+    int iTotal = 0;
+    for (int iSlice : kSlices)
+    {
+        kSystem.MoveTime(Tick);
+        iTotal += iSlice;
+        EXPECT_EQ(iCalls, iTotal);
+    }
+    iSleepAt = iTotal + 7000;
+    kSystem.MoveTime(Tick);
+    EXPECT_EQ(iCalls, iSleepAt);
+    kSystem.MoveTime(Tick);
+    EXPECT_EQ(iCalls, iSleepAt);
+    kSystem.MoveTime(Tick);
+    EXPECT_GT(iCalls, iSleepAt + 7000);
+    EXPECT_EQ(iFaults, 0);
+    EXPECT_EQ(kSystem.GetNumExecutableContexts(), 1u);
+    Controls().kHook = nullptr;
+    kSystem.RemoveAllActiveScripts();
+}
+
 // A copy of the registries: the same names at the same numbers, nothing
 // shared with the source (which may go first), the callbacks not called
 // again, the copy's own running contexts finished and its old entries gone.
