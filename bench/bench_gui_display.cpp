@@ -2,24 +2,59 @@
 // hand into the back buffer and copied to the window:
 //  (a) a statistics graph with 8 blocks of 500 samples, one paint, beside
 //      the grid lines and 8 Polyline calls of 501 points;
-//  (b) an icon workspace holding 2,000 icons, one paint, beside as many
-//      AlphaBlend calls of the atlas as there are visible cells;
+//  (b) an icon workspace holding 2,000 icons, one paint as a mouse move over
+//      it asks (the scroll state unchanged), beside as many AlphaBlend calls
+//      of the atlas as there are visible cells; the repaint without the
+//      move's mouse tracking, and ForceRedraw, which repaints the scroll bar
+//      and its buttons as well, are printed beside it;
+// each section also prints what a repaint that draws nothing costs: the
+// window system's share of any control's paint, which the peers never pay.
 //  (c) GetOptimalHeight of a text display with 200 entries, beside DrawTextW
 //      with DT_CALCRECT | DT_WORDBREAK of the same texts.
 //
-//   bench_gui_display.exe      (run from the run folder: it loads textures\icons.tga and textures\icons_big.tga)
+//   bench_gui_display.exe [graph|workspace|text [repeats]]
+// (run from the run folder: it loads textures\icons.tga and
+// textures\icons_big.tga). A section named alone, with more repeats, is
+// what a profiler is pointed at.
 #include "bench_clock.h"
 #include "core_gui.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
 {
-const int kRepeats = 30;
+int kRepeats = 30;
 const int kGraphWidth = 600, kGraphHeight = 300;
+
+// Milliseconds per repaint of a plain child window whose WM_PAINT draws
+// nothing (DefWindowProcW validates it), asked for as ForceRedraw asks: what
+// any control's repaint costs before it draws a pixel.
+double EmptyRepaint(HWND hParent, int iWidth, int iHeight)
+{
+    static const wchar_t* kClass = L"BenchEmptyPaint";
+    WNDCLASSEXW kInfo{};
+    kInfo.cbSize = sizeof(kInfo);
+    kInfo.lpfnWndProc = DefWindowProcW;
+    kInfo.hInstance = GetModuleHandleW(nullptr);
+    kInfo.lpszClassName = kClass;
+    RegisterClassExW(&kInfo);
+    HWND hWindow = CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 10, 10,
+                                   iWidth, iHeight, hParent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    Pump();
+    double dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+        RedrawWindow(hWindow, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_INTERNALPAINT | RDW_UPDATENOW);
+    double dTime = Now() - dStart;
+    DestroyWindow(hWindow);
+    Pump();
+    return dTime * 1e3 / kRepeats;
+}
 
 // Milliseconds per paint of our graph.
 double GraphOurs(CGui_Window* lpHost)
@@ -93,7 +128,7 @@ double GraphPlain(HWND hWindow, HDC hBack, HFONT hLegend)
 }
 
 const int kSpaceWidth = 520, kSpaceHeight = 600;
-double gdScrollbarMs = 0.0;
+double gdScrollbarMs = 0.0, gdForceRedrawMs = 0.0, gdRepaintMs = 0.0;
 
 double WorkspaceOurs(CGui_Window* lpHost)
 {
@@ -103,11 +138,28 @@ double WorkspaceOurs(CGui_Window* lpHost)
         lpSpace->AddIcon(i, 0, 0, i % 100, L"Icon", L"");
     lpSpace->Resize();
     Pump();
+    // A mouse move over the workspace redraws it at once. The cursor rests
+    // on it (leaving would redraw everything), outside every cell, so no
+    // name changes its grey.
+    HWND hSpace = lpSpace->GetHwnd();
+    POINT kRest{kSpaceWidth - 30, kSpaceHeight - 5};
+    ClientToScreen(hSpace, &kRest);
+    SetCursorPos(kRest.x, kRest.y);
+    Pump();
     double dStart = Now();
     for (int r = 0; r < kRepeats; ++r)
-        lpSpace->ForceRedraw();
+        SendMessageW(hSpace, WM_MOUSEMOVE, 0, MAKELPARAM(kSpaceWidth - 30, kSpaceHeight - 5));
     double dTime = Now() - dStart;
-    // The scroll bar child repaints with the workspace: its share alone.
+    // The repaint alone, as the workspace asks it when the scroll state stays.
+    dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+        RedrawWindow(hSpace, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_INTERNALPAINT | RDW_UPDATENOW);
+    gdRepaintMs = (Now() - dStart) * 1e3 / kRepeats;
+    dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+        lpSpace->ForceRedraw();
+    gdForceRedrawMs = (Now() - dStart) * 1e3 / kRepeats;
+    // The scroll bar child with its buttons alone.
     dStart = Now();
     for (int r = 0; r < kRepeats; ++r)
         lpSpace->GetScrollbar(0)->ForceRedraw();
@@ -191,10 +243,62 @@ double MeasurePlain(HDC hBack, HFONT hFont)
     SelectObject(hBack, hOld);
     return iHeight > 0 ? dTime * 1e3 / kRepeats : 0.0;
 }
+
+void RunGraph(CGui_Window* lpHost, HDC hBack, HFONT hFont0)
+{
+    GraphOurs(lpHost);
+    GraphPlain(lpHost->GetHwnd(), hBack, nullptr);
+    double dGraphOurs = GraphOurs(lpHost);
+    double dGraphPlain = GraphPlain(lpHost->GetHwnd(), hBack, nullptr);
+    double dGraphLegend = GraphPlain(lpHost->GetHwnd(), hBack, hFont0);
+    printf(
+        "statistics graph, 8 x 500 samples, one paint: ours %.3f ms, plain GDI %.3f ms, ratio %.2f (target <= 1.5)\n",
+        dGraphOurs, dGraphPlain, dGraphOurs / dGraphPlain);
+    printf("  with the 8 legend lines drawn by hand as well: plain GDI %.3f ms, ratio %.2f\n", dGraphLegend,
+           dGraphOurs / dGraphLegend);
+    printf("  a repaint that draws nothing (RedrawWindow, WM_PAINT validated by DefWindowProcW): %.3f ms\n",
+           EmptyRepaint(lpHost->GetHwnd(), kGraphWidth, kGraphHeight));
+}
+
+void RunWorkspace(CGui_Window* lpHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFont2)
+{
+    int iVisible = 2 * (kSpaceHeight / 60 + 1);
+    WorkspaceOurs(lpHost);
+    WorkspacePlain(lpHost->GetHwnd(), hBack, lpBig, iVisible, nullptr);
+    double dSpaceOurs = WorkspaceOurs(lpHost);
+    double dSpacePlain = WorkspacePlain(lpHost->GetHwnd(), hBack, lpBig, iVisible, nullptr);
+    double dSpaceNames = WorkspacePlain(lpHost->GetHwnd(), hBack, lpBig, iVisible, hFont2);
+    printf("icon workspace, 2000 icons (%d visible), one paint: ours %.3f ms, %d AlphaBlend %.3f ms, ratio %.2f "
+           "(target <= 1.5)\n",
+           iVisible, dSpaceOurs, iVisible, dSpacePlain, dSpaceOurs / dSpacePlain);
+    printf("  with the %d names drawn by hand as well: plain GDI %.3f ms, ratio %.2f\n", iVisible, dSpaceNames,
+           dSpaceOurs / dSpaceNames);
+    printf("  of ours, the repaint without the mouse move's tracking: %.3f ms, ratio %.2f\n", gdRepaintMs,
+           gdRepaintMs / dSpacePlain);
+    printf("  ForceRedraw, which repaints the scroll bar and its buttons too: %.3f ms; the scroll bar's own "
+           "repaint: %.3f ms\n",
+           gdForceRedrawMs, gdScrollbarMs);
+    printf("  a repaint that draws nothing (RedrawWindow, WM_PAINT validated by DefWindowProcW): %.3f ms\n",
+           EmptyRepaint(lpHost->GetHwnd(), kSpaceWidth, kSpaceHeight));
+}
+
+void RunMeasure(CGui_Window* lpHost, HDC hBack, HFONT hFont6)
+{
+    MeasureOurs(lpHost);
+    MeasurePlain(hBack, hFont6);
+    double dMeasureOurs = MeasureOurs(lpHost);
+    double dMeasurePlain = MeasurePlain(hBack, hFont6);
+    printf("text display, 200 entries, GetOptimalHeight: ours %.3f ms, DrawTextW %.3f ms, ratio %.2f (target <= 1.2)\n",
+           dMeasureOurs, dMeasurePlain, dMeasureOurs / dMeasurePlain);
+}
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const char* lpOnly = argc > 1 ? argv[1] : nullptr;
+    if (argc > 2)
+        kRepeats = Max(1, atoi(argv[2]));
+    auto Runs = [lpOnly](const char* lpSection) { return !lpOnly || strcmp(lpOnly, lpSection) == 0; };
     RegisterGuiWindowClasses(GetModuleHandleW(nullptr));
     CGui_System* lpSystem = new CGui_System;
     Gui = lpSystem;
@@ -209,36 +313,12 @@ int main()
     HDC hBack = lpTheme->GetBackDC();
 
     HFONT hFont0 = lpTheme->GetFont(0)->GetFont(), hFont2 = lpTheme->GetFont(2)->GetFont();
-    GraphOurs(lpHost);
-    GraphPlain(lpHost->GetHwnd(), hBack, nullptr);
-    double dGraphOurs = GraphOurs(lpHost);
-    double dGraphPlain = GraphPlain(lpHost->GetHwnd(), hBack, nullptr);
-    double dGraphLegend = GraphPlain(lpHost->GetHwnd(), hBack, hFont0);
-    printf(
-        "statistics graph, 8 x 500 samples, one paint: ours %.3f ms, plain GDI %.3f ms, ratio %.2f (target <= 1.5)\n",
-        dGraphOurs, dGraphPlain, dGraphOurs / dGraphPlain);
-    printf("  with the 8 legend lines drawn by hand as well: plain GDI %.3f ms, ratio %.2f\n", dGraphLegend,
-           dGraphOurs / dGraphLegend);
-
-    int iVisible = 2 * (kSpaceHeight / 60 + 1);
-    WorkspaceOurs(lpHost);
-    WorkspacePlain(lpHost->GetHwnd(), hBack, lpBig, iVisible, nullptr);
-    double dSpaceOurs = WorkspaceOurs(lpHost);
-    double dSpacePlain = WorkspacePlain(lpHost->GetHwnd(), hBack, lpBig, iVisible, nullptr);
-    double dSpaceNames = WorkspacePlain(lpHost->GetHwnd(), hBack, lpBig, iVisible, hFont2);
-    printf("icon workspace, 2000 icons (%d visible), one paint: ours %.3f ms, %d AlphaBlend %.3f ms, ratio %.2f "
-           "(target <= 1.5)\n",
-           iVisible, dSpaceOurs, iVisible, dSpacePlain, dSpaceOurs / dSpacePlain);
-    printf("  with the %d names drawn by hand as well: plain GDI %.3f ms, ratio %.2f\n", iVisible, dSpaceNames,
-           dSpaceOurs / dSpaceNames);
-    printf("  of ours, the scroll bar child's own repaint: %.3f ms\n", gdScrollbarMs);
-
-    MeasureOurs(lpHost);
-    MeasurePlain(hBack, lpTheme->GetFont(6)->GetFont());
-    double dMeasureOurs = MeasureOurs(lpHost);
-    double dMeasurePlain = MeasurePlain(hBack, lpTheme->GetFont(6)->GetFont());
-    printf("text display, 200 entries, GetOptimalHeight: ours %.3f ms, DrawTextW %.3f ms, ratio %.2f (target <= 1.2)\n",
-           dMeasureOurs, dMeasurePlain, dMeasureOurs / dMeasurePlain);
+    if (Runs("graph"))
+        RunGraph(lpHost, hBack, hFont0);
+    if (Runs("workspace"))
+        RunWorkspace(lpHost, hBack, lpBig, hFont2);
+    if (Runs("text"))
+        RunMeasure(lpHost, hBack, lpTheme->GetFont(6)->GetFont());
 
     delete lpSystem;
     Gui = nullptr;

@@ -1,5 +1,6 @@
 // Material loads on the device: each path (plain, fragment-linked,
-// precompiled) averaged over 100 loads beside the bare compile of the same
+// precompiled) averaged over 100 loads (the plain one over 200, in rounds
+// alternating with its bare compile) beside the bare compile of the same
 // shader texts; Begin (one state-block apply) beside the same shaders,
 // textures and states set call by call.
 #include "bench_device.h"
@@ -27,10 +28,10 @@ std::string FileText(const wchar_t* lpPath)
     return std::string(reinterpret_cast<const char*>(p.GetData()), p.GetSize());
 }
 
-double LoadMaterials(CGraphics_System& s, const std::string& kText)
+double LoadMaterials(CGraphics_System& s, const std::string& kText, int iLoads = kLoads)
 {
     double t0 = Now();
-    for (int i = 0; i < kLoads; ++i)
+    for (int i = 0; i < iLoads; ++i)
     {
         CFile_Parser p;
         p.AddMemory(kText.data(), static_cast<unsigned long>(kText.size()));
@@ -38,14 +39,14 @@ double LoadMaterials(CGraphics_System& s, const std::string& kText)
         m.SetGraphicsSystem(&s);
         m.CreateFromParser(&p, 0);
     }
-    return (Now() - t0) / kLoads;
+    return (Now() - t0) / iLoads;
 }
 
 // The plain path's own texts: compile and create both shaders.
-double BareCompile(CGraphics_System& s, const std::string& kVS, const std::string& kPS)
+double BareCompile(CGraphics_System& s, const std::string& kVS, const std::string& kPS, int iLoads = kLoads)
 {
     double t0 = Now();
-    for (int i = 0; i < kLoads; ++i)
+    for (int i = 0; i < iLoads; ++i)
     {
         ID3DXBuffer *v = nullptr, *p = nullptr;
         ID3DXConstantTable *tv = nullptr, *tp = nullptr;
@@ -61,7 +62,22 @@ double BareCompile(CGraphics_System& s, const std::string& kVS, const std::strin
             if (o)
                 o->Release();
     }
-    return (Now() - t0) / kLoads;
+    return (Now() - t0) / iLoads;
+}
+
+// The plain load beside the bare compile, in alternating rounds so that a
+// change of the machine's load falls on both alike; each figure is the
+// average over all its rounds.
+void PlainBesideBare(CGraphics_System& s, const std::string& kPlain, const std::string& kVS, const std::string& kPS,
+                     double& fPlain, double& fBare)
+{
+    const int kRounds = 20, kPerRound = kLoads / 10;
+    fPlain = fBare = 0;
+    for (int r = 0; r < kRounds; ++r)
+    {
+        fPlain += LoadMaterials(s, kPlain, kPerRound) / kRounds;
+        fBare += BareCompile(s, kVS, kPS, kPerRound) / kRounds;
+    }
 }
 
 // The linked path's captured texts: gather, link and create both shaders.
@@ -179,13 +195,17 @@ int main()
     std::printf("profiles %s / %s, averages of %d loads\n", s.GetVertexShaderProfile(), s.GetPixelShaderProfile(), kLoads);
 
     std::string kPlain = FileText(L"materials\\editor\\missing.material");
-    double fPlain = LoadMaterials(s, kPlain);
-    double fPlainBare = BareCompile(s, BlockText(kPlain, "addvertexshader:"), BlockText(kPlain, "addpixelshader:"));
+    double fPlain = 0, fPlainBare = 0;
+    PlainBesideBare(s, kPlain, BlockText(kPlain, "addvertexshader:"), BlockText(kPlain, "addpixelshader:"), fPlain,
+                    fPlainBare);
     std::printf("plain load             %8.3f ms   bare compile %8.3f ms   ratio %.2fx\n", fPlain * 1e3,
                 fPlainBare * 1e3, fPlain / fPlainBare);
     {
         // The load's share that records the material's state blocks (Restore
-        // records them again, as the load does).
+        // records them again, as the load does). A lower bound: Restore
+        // records into the memory it has just freed, while each load's blocks
+        // are new allocations of the device, whose pages the heap gave back
+        // when the previous material was destroyed.
         CFile_Parser p;
         p.AddMemory(kPlain.data(), static_cast<unsigned long>(kPlain.size()));
         CGraphics_Material m;

@@ -4,7 +4,8 @@
 // (a) as one context with long slices and (b) as 10,000 contexts with normal
 // slices, each for 1,000 ticks. The peer is a plain loop that calls the same
 // functions through their pointers with a filled execution record and the
-// same parameter arrays: the most an interpreter could reach. Each figure
+// same parameter arrays: the most an interpreter could reach. The floor is
+// the work every slice does per call, op codes aside (RunFloor). Each figure
 // is the best of five interleaved rounds.
 //
 //   bench_script.exe
@@ -33,6 +34,7 @@ struct CInt final : public CEngine_ScriptObjectType
 
 unsigned long gdwIntType = 0xFFFFFFFF;
 unsigned long long gqwCalls = 0;
+volatile unsigned long gdwSlices = 0;
 
 Result IntType(unsigned long dwMessage, unsigned long dwParam, void* lpData)
 {
@@ -134,6 +136,55 @@ double RunPlain(CEngine_ScriptData& kData, unsigned long long qwCalls)
     }
     return Now() - dStart;
 }
+// The floor under the interpreter: what a slice must do per call whatever
+// its dispatch, without reading op codes: the three pushes (their object
+// indices read from the compiled code) on a context's stack, the record
+// filled with the parameters on that stack, the call, the pops and the
+// checks of the result, the flow output, the interruption, the sleep and
+// the slice budget.
+double RunFloor(CEngine_Script& kScript, CEngine_ScriptData& kData, unsigned long long qwCalls)
+{
+    volatile unsigned long dwOne = 1;
+    for (int i = 0; i < 3; ++i)
+        gkTable[i] = kFunctions[(i + dwOne - 1) % 3];
+    CEngine_ScriptSystem::CExecutableContext kContext;
+    kContext.bActive = 1;
+    const CEngine_Script::SCode* lpCode = kScript.kCode.GetData();
+    const unsigned long dwBlocks = kScript.kCode.GetNumItems() / 5;
+    CEngine_ScriptExecutionData kRecord;
+    unsigned long dwBlock = 0, dwCounted = 0, dwSlices = 0;
+    gqwCalls = 0;
+    double dStart = Now();
+    for (unsigned long long i = 0; i < qwCalls; ++i)
+    {
+        const CEngine_Script::SCode* lpBlock = lpCode + 5 * dwBlock;
+        unsigned long dwBase = kContext.kStack.GetNumItems();
+        kContext.kStack.AddMultiple(3);
+        unsigned long* lpStack = kContext.kStack.GetData() + dwBase;
+        for (int k = 0; k < 3; ++k)
+            lpStack[k] = lpBlock[k].dwArgument;
+        kRecord.lpScriptData = &kData;
+        kRecord.lpParams = lpStack;
+        kRecord.dwNumParams = 3;
+        kRecord.lpUserData = nullptr;
+        kRecord.fSleepTime = 0.0f;
+        kRecord.lpContext = &kContext;
+        unsigned long r = static_cast<unsigned long>(gkTable[dwBlock % 3](kRecord));
+        if (!kContext.bActive || r == 0xFFFFFFFF || kContext.bInterrupted || kRecord.fSleepTime > 0.0f)
+            break;
+        kContext.kStack.Reset();
+        dwBlock = lpBlock[4].dwArgument / 5;
+        dwBlock = dwBlock < dwBlocks ? dwBlock : 0;
+        if ((dwCounted += 4) > CEngine_ScriptSystem::LongSliceBudget)
+        {
+            dwCounted = 0;
+            ++dwSlices;
+        }
+    }
+    double d = Now() - dStart;
+    gdwSlices = dwSlices;
+    return d;
+}
 } // namespace
 
 int main()
@@ -158,7 +209,7 @@ int main()
     // The machine is shared: each figure is the best of five rounds, the
     // three runs interleaved.
     unsigned long long qwA = 0, qwB = 0;
-    double dA = 1e30, dB = 1e30, dPlain = 1e30;
+    double dA = 1e30, dB = 1e30, dPlain = 1e30, dFloor = 1e30;
     for (int r = 0; r < 5; ++r)
     {
         double d = RunScript(kSystem, kData, 1, 1, qwA);
@@ -167,6 +218,8 @@ int main()
         dB = d < dB ? d : dB;
         d = RunPlain(kData, qwB);
         dPlain = d < dPlain ? d : dPlain;
+        d = RunFloor(kScript, kData, qwB);
+        dFloor = d < dFloor ? d : dFloor;
     }
     unsigned long long qwPlain = qwB;
     double a = qwA / dA, b = qwB / dB, p = qwPlain / dPlain;
@@ -174,8 +227,11 @@ int main()
     wprintf(L"(a) one context, long slices:   %12.0f calls/s (%llu calls in %.3f s)\n", a, qwA, dA);
     wprintf(L"(b) 10000 contexts, 10 a slice: %12.0f calls/s (%llu calls in %.3f s)\n", b, qwB, dB);
     wprintf(L"plain loop through pointers:    %12.0f calls/s (%llu calls in %.3f s)\n", p, qwPlain, dPlain);
+    wprintf(L"floor, the slice's work per call:%12.0f calls/s (%llu calls in %.3f s)\n", qwPlain / dFloor, qwPlain,
+            dFloor);
     wprintf(L"ratio (a) / plain: %.2f (target 0.33)\n", a / p);
     wprintf(L"ratio (b) / plain: %.2f (target 0.25)\n", b / p);
+    wprintf(L"ratio floor / plain: %.2f (the most a slice reaches)\n", qwPlain / dFloor / p);
     kSystem.DestroyScriptData(&kData);
     return 0;
 }

@@ -60,6 +60,54 @@ struct SPlainDraw
     unsigned long long qwDrawn;
 };
 
+// The draws the last frame drew, in the order front to back took them.
+std::vector<SR::RenderNode*> DrawnInOrder(SR& kRenderer)
+{
+    std::vector<SR::RenderNode*> kDrawn;
+    SR::CRenderLayer* lpLayer = kRenderer.GetLayer(0);
+    auto Keep = [&](SR::RenderNode* lpNode) {
+        if (lpNode->qwDrawnFrame == kRenderer.GetFrame())
+            kDrawn.push_back(lpNode);
+    };
+    for (int b = 0; b < SR::NumBuckets; ++b)
+        for (unsigned long i = 0; i < lpLayer->aVisible[b].GetNumItems(); ++i)
+            Keep(lpLayer->aGridDraws[b].GetData()[lpLayer->aVisible[b].GetData()[i]].lpNode);
+    for (int b = 0; b < SR::NumBuckets; ++b)
+        for (unsigned long i = lpLayer->aFrameDraws[b].GetNumItems(); i-- > 0;)
+            Keep(lpLayer->aFrameDraws[b].GetData()[i].lpNode);
+    return kDrawn;
+}
+
+// The floor under the passes: each drawn draw's record read in drawing order
+// (what drawing one must read of it: placement, matrix, state blocks, mesh,
+// opacity and stamps; its stamp written), asked for ahead as the passes do,
+// and nothing else done; one frame's reading, taken after a whole frame so
+// that the caches hold what they hold when the front-to-back pass begins.
+double RecordFloor(const std::vector<SR::RenderNode*>& kDrawn, unsigned long long& qwStamp)
+{
+    const double t0 = Now();
+    float fSum = 0.0f;
+    {
+        ++qwStamp;
+        for (size_t i = 0; i < kDrawn.size(); ++i)
+        {
+            if (i + 6 < kDrawn.size())
+                for (const char* p = reinterpret_cast<const char*>(kDrawn[i + 6]->apCached);
+                     p <= reinterpret_cast<const char*>(&kDrawn[i + 6]->dwFlags); p += 64)
+                    __builtin_prefetch(p, 1);
+            SR::RenderNode* lpNode = kDrawn[i];
+            IDirect3DStateBlock9* apBlocks[SR::NumStateBlocks];
+            std::memcpy(apBlocks, lpNode->apCached, sizeof(apBlocks));
+            fSum += lpNode->vsObject.kRight.x + lpNode->mWorld.f[12] + (apBlocks[7] ? 1.0f : 0.0f) +
+                    (lpNode->lpMesh ? 1.0f : 0.0f) + (lpNode->lpOpacity ? 1.0f : 0.0f) +
+                    static_cast<float>(lpNode->dwFlags + lpNode->dwNumTransforms + lpNode->qwVisibleFrame);
+            lpNode->qwDrawnFrame = qwStamp;
+        }
+    }
+    const double fTime = Now() - t0;
+    return fSum == -1.0f ? 0.0 : fTime;
+}
+
 void BenchLogic(CGraphics_System& s, CGraphics_Model* lpModel, std::vector<TNode<EM::CEM_Entity_Mesh>*>& kMeshes)
 {
     CGraphics_Camera kCamera;
@@ -157,6 +205,27 @@ void BenchLogic(CGraphics_System& s, CGraphics_Model* lpModel, std::vector<TNode
     std::printf("  our frame in steps: adding the frame draws %.3f ms, Begin + CreatePVS %.3f ms, front to back "
                 "%.3f ms, back to front %.3f ms\n",
                 afBest[0] * 1e3, afBest[1] * 1e3, afBest[2] * 1e3, afBest[3] * 1e3);
+    // Reading the drawn draws' records alone, beside the plain loop: the
+    // ratio no frame that draws these records can pass.
+    // Taken once: the frame draws' nodes come back from the pool each frame,
+    // so the list keeps pointing at the records a frame fills; the stamps
+    // written lie far past the frames the renderer counts.
+    const std::vector<SR::RenderNode*> kDrawn = DrawnInOrder(kRenderer);
+    unsigned long long qwStamp = kRenderer.GetFrame() + 1000;
+    double fFloor = 1e9;
+    for (int r = 0; r < 5; ++r)
+    {
+        double fRound = 0.0;
+        for (int f = 0; f < kFrames; ++f)
+        {
+            OurFrame();
+            fRound += RecordFloor(kDrawn, qwStamp);
+        }
+        fFloor = std::min(fFloor, fRound / kFrames);
+    }
+    std::printf("  floor: reading the %zu drawn draws' records in drawing order after a frame %.3f ms, plain loop "
+                "/ floor %.2fx\n",
+                kDrawn.size(), fFloor * 1e3, fPlain / fFloor);
     kRenderer.ClearAllLayers(3);
 }
 

@@ -25,6 +25,10 @@ const int kFrames = 40;
 const int kPageLines = 40, kPageColumns = 50;
 const int kWords = 10000, kTagEvery = 20;
 const int kLayouts = 10;
+// The layouts and their peers are timed in more rounds than the frames: a
+// round of theirs is a few milliseconds, which one busy moment of a shared
+// machine spoils whole (both sides take the best of the same number).
+const int kLayoutRounds = 15;
 
 // Seconds per frame over kFrames frames after a warm-up.
 template <class F> double TimeFrames(CGraphics_System& s, F kFrame)
@@ -217,7 +221,8 @@ int main()
         std::printf("no font fonts\\minion_13.txt (run from the run folder)\n");
         return 1;
     }
-    std::printf("best of 3 rounds: averages of %d frames, of %d layouts\n", kFrames, kLayouts);
+    std::printf("best of 3 rounds: averages of %d frames; best of %d rounds: averages of %d layouts\n", kFrames,
+                kLayoutRounds, kLayouts);
 
     // Render of a page beside the same quads.
     const std::vector<std::wstring> kPage = Page();
@@ -292,7 +297,7 @@ int main()
         kWidths[c] = f->GetGlyph(static_cast<unsigned long>(c))->w + f->GetSpacing();
     std::vector<SPlaced> kPlaced(kPlainText.size());
     size_t dwPlaced = 0;
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < kLayoutRounds; ++r)
     {
         double t0 = Now();
         for (int i = 0; i < kLayouts; ++i)
@@ -311,7 +316,7 @@ int main()
     // What the record alone costs: the plain wrap writing the 32-byte record.
     std::vector<SRecordPlaced> kRecords(kPlainText.size());
     double fRecordLayout = 1e30;
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < kLayoutRounds; ++r)
     {
         const double t0 = Now();
         for (int i = 0; i < kLayouts; ++i)
@@ -325,7 +330,7 @@ int main()
     std::vector<wchar_t> kLineBuffer(kPlainText.size() + 1);
     double fTwoPass = 1e30;
     size_t dwTwoPass = 0;
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < kLayoutRounds; ++r)
     {
         const double t0 = Now();
         for (int i = 0; i < kLayouts; ++i)

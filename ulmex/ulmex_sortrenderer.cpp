@@ -24,9 +24,6 @@ int ClampIndex(float f, int dMax)
 }
 
 float Clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
-
-// How many draws ahead a walk over a cell's draws asks for memory.
-const unsigned long PrefetchAhead = 8;
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -34,7 +31,7 @@ const unsigned long PrefetchAhead = 8;
 // ---------------------------------------------------------------------------
 CEngine_SortRenderer::CRenderObject::CRenderObject()
     : vPivot(0.0f, 0.0f, 0.0f), clRandom(0.0f, 0.0f, 0.0f, 0.5f), vCenter(0.0f, 0.0f, 0.0f), dwNumTransforms(0),
-      lpOpacity(nullptr), lpMesh(nullptr), qwVisibleFrame(0), qwDrawnFrame(0), qwCacheSerial(0), dwFlags(0)
+      lpOpacity(nullptr), lpMesh(nullptr), qwVisibleFrame(0), qwDrawnFrame(0), dwFlags(0)
 {
     vsObject.Reset();
     mParent = MatrixIdentity();
@@ -59,13 +56,20 @@ Result CEngine_SortRenderer::CRenderObject::ReleaseStateBlocks()
 Result CEngine_SortRenderer::CRenderObject::Remove()
 {
     lpMesh = nullptr;
-    qwCacheSerial = 0;
     return ReleaseStateBlocks();
 }
 
 CEngine_SortRenderer::CRenderLayer::CRenderLayer() : dwFlags(0), lpPool(nullptr), qwVisibleFrame(0)
 {
     std::memset(aBuckets, 0, sizeof(aBuckets));
+    // A rebuilt cache adds thousands of draws to a bucket.
+    for (int i = 0; i < NumBuckets; ++i)
+    {
+        aGridDraws[i].SetGrowStep(1024);
+        aGridCells[i].SetGrowStep(1024);
+        aFrameDraws[i].SetGrowStep(1024);
+        aVisible[i].SetGrowStep(1024);
+    }
 }
 
 CEngine_SortRenderer::CRenderLayer::~CRenderLayer() { Destroy(); }
@@ -77,7 +81,12 @@ Result CEngine_SortRenderer::CRenderLayer::Clear(DWORD dwClearFlags)
     for (SBucket& kBucket : aBuckets)
     {
         if (dwClearFlags & Clear_Cached)
-            aVisible[&kBucket - aBuckets].Reset();
+        {
+            const ptrdiff_t i = &kBucket - aBuckets;
+            aGridDraws[i].Reset();
+            aGridCells[i].Reset();
+            aVisible[i].Reset();
+        }
         if ((dwClearFlags & Clear_Cached) && kBucket.lpCached)
         {
             lpPool->AddObject(kBucket.lpCached);
@@ -85,9 +94,29 @@ Result CEngine_SortRenderer::CRenderLayer::Clear(DWORD dwClearFlags)
         }
         if ((dwClearFlags & Clear_Frame) && kBucket.lpFrame)
         {
-            lpPool->AddObject(kBucket.lpFrame);
+            _ReturnFrameDraws(aFrameDraws[&kBucket - aBuckets]);
             kBucket.lpFrame = nullptr;
         }
+        if (dwClearFlags & Clear_Frame)
+            aFrameDraws[&kBucket - aBuckets].Reset();
+    }
+    return Res_Ok;
+}
+
+Result CEngine_SortRenderer::CRenderLayer::_ReturnFrameDraws(const TArray<SDrawEntry>& kEntries)
+{
+    // The entries hold the chain's draws: they go back one by one, each
+    // asked for ahead, rather than by following the chain from draw to draw.
+    const SDrawEntry* lpEntries = kEntries.GetData();
+    const unsigned long n = kEntries.GetNumItems();
+    const unsigned long dwAhead = 8;
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        if (i + dwAhead < n)
+            _Prefetch(lpEntries[i + dwAhead].lpNode, 0);
+        RenderNode* lpNode = lpEntries[i].lpNode;
+        lpNode->lpNext = nullptr;
+        lpPool->AddObject(lpNode);
     }
     return Res_Ok;
 }
@@ -150,12 +179,7 @@ Result CEngine_SortRenderer::CSAABB::Enter(RenderNode* lpNode, const CMath_AABB&
     return aabbClip.IncludeOOBB(kObjectBox, vO, vX, vY, vZ);
 }
 
-Result CEngine_SortRenderer::CSAABB::Reset()
-{
-    aObjects.Reset();
-    aPlaces.Reset();
-    return aSerials.Reset();
-}
+Result CEngine_SortRenderer::CSAABB::Reset() { return aObjects.Reset(); }
 
 // ---------------------------------------------------------------------------
 // The renderer
@@ -165,9 +189,10 @@ CEngine_SortRenderer::CEngine_SortRenderer()
       dwNumRenderedModels(0), bClipping(1), bRenderBoundingSpheres(0), bRenderBoundingBoxes(0),
       bRenderClipBoxHierarchy(0), bRenderColoredObjects(0), dwNumVisibleClipBoxes(0), dwNumTotalClipBoxes(0),
       dwActiveClipBoxLevel(0), vDynamicOffset(0.0f, 0.0f, 0.0f), bUseForceBlended(1), bIgnoreShadowCasters(0),
-      qwCacheSerial(0), afFadeSizes{0.75f, 2.75f, 5.75f}, afFadeDistances{10.0f, 20.0f, 30.0f, 40.0f, 100.0f, 150.0f}, dwPassTime(0)
+      qwSeenFrame(0), afFadeSizes{0.75f, 2.75f, 5.75f}, afFadeDistances{10.0f, 20.0f, 30.0f, 40.0f, 100.0f, 150.0f}, dwPassTime(0)
 {
     vsModel.Reset();
+    std::memset(abSeenCells, 0, sizeof(abSeenCells));
     _AddLayer(L"default", 0);
     _AddLayer(L"alphastuff", Layer_BackToFront);
     _AddLayer(L"additionalalpha", Layer_BackToFront);
@@ -216,16 +241,30 @@ CEngine_SortRenderer::CRenderObject* CEngine_SortRenderer::AddModelToLayer(DWORD
     if (dwLayer >= aLayers.GetNumItems())
         return nullptr;
     const DWORD dwBucket = GetBucket(fDistance);
-    CRenderLayer::SBucket& kBucket = aLayers[dwLayer]->aBuckets[dwBucket];
+    CRenderLayer& kLayer = *aLayers[dwLayer];
+    CRenderLayer::SBucket& kBucket = kLayer.aBuckets[dwBucket];
+    // A frame draw is drawn from its entry: without one it is not taken.
+    SDrawEntry* lpFrameEntry = nullptr;
+    if (!(dwFlags & Draw_Cached) && !(lpFrameEntry = kLayer.aFrameDraws[dwBucket].Add()))
+        return nullptr;
     RenderNode* lpNode = objectPool.GetObjectW();
     if (!lpNode)
+    {
+        if (lpFrameEntry)
+            kLayer.aFrameDraws[dwBucket].DeleteLast();
         return nullptr;
+    }
+    // The next draw added goes into the pool's next node: its fields are
+    // asked for while this one is filled.
+    if (const RenderNode* lpNextFree = objectPool.PeekNext())
+        for (const char* p = reinterpret_cast<const char*>(&lpNextFree->mParent);
+             p < reinterpret_cast<const char*>(lpNextFree + 1); p += 64)
+            __builtin_prefetch(p, 1);
     RenderNode*& lpList = (dwFlags & Draw_Cached) ? kBucket.lpCached : kBucket.lpFrame;
     lpNode->lpNext = lpList;
     lpList = lpNode;
     if (dwFlags & Draw_Cached)
         ++dwNumCachedEntities;
-    lpNode->qwCacheSerial = (dwFlags & Draw_Cached) ? ++qwCacheSerial : 0;
 
     lpNode->lpMesh = kTemplate.lpMesh;
     lpNode->vsObject = kTemplate.vsObject;
@@ -255,6 +294,8 @@ CEngine_SortRenderer::CRenderObject* CEngine_SortRenderer::AddModelToLayer(DWORD
         if (dwFlags & Draw_Cached)
             _EnterGrids(lpNode, dwLayer, dwBucket);
     }
+    if (lpFrameEntry)
+        *lpFrameEntry = SDrawEntry{lpNode, lpNode->lpMesh, lpNode->vCenter, dwFlags, 0};
     return lpNode;
 }
 
@@ -262,19 +303,22 @@ Result CEngine_SortRenderer::_EnterGrids(RenderNode* lpNode, DWORD dwLayer, DWOR
 {
     const CMath_AABB& kBox = lpNode->lpMesh->aabbBox;
     aCoarseBoxes[GetCoarseCell(lpNode->vCenter)].Enter(lpNode, kBox);
-    CSAABB& kFine = aFineBoxes[GetFineCell(lpNode->vCenter)];
-    if (kFine.Enter(lpNode, kBox) != Res_Ok)
+    const DWORD dwCell = GetFineCell(lpNode->vCenter);
+    if (aFineBoxes[dwCell].Enter(lpNode, kBox) != Res_Ok)
         return Res_Error;
-    DWORD* lpPlace = kFine.aPlaces.Add();
-    unsigned long long* lpSerial = kFine.aSerials.Add();
-    if (!lpPlace || !lpSerial)
+    CRenderLayer& kLayer = *aLayers[dwLayer];
+    SDrawEntry* lpEntry = kLayer.aGridDraws[dwBucket].Add();
+    if (!lpEntry)
+        return Res_Error;
+    unsigned char* lpCell = kLayer.aGridCells[dwBucket].Add();
+    if (!lpCell)
     {
-        // The entry would lack what the visible set reads: it goes again.
-        kFine.Reset();
+        // The two arrays stay entry by entry alike.
+        kLayer.aGridDraws[dwBucket].DeleteLast();
         return Res_Error;
     }
-    *lpPlace = dwLayer * NumBuckets + dwBucket;
-    *lpSerial = lpNode->qwCacheSerial;
+    *lpEntry = SDrawEntry{lpNode, lpNode->lpMesh, lpNode->vCenter, lpNode->dwFlags, 0};
+    *lpCell = static_cast<unsigned char>(dwCell);
     return Res_Ok;
 }
 
@@ -317,14 +361,12 @@ Result CEngine_SortRenderer::CreatePVS(SSceneRenderData* lpScene)
     if (!lpCamera)
         return Res_Error;
     CGraphics_Camera* lpSecond = SceneSecondCamera(lpScene);
-    // A second call in one frame adds to the lists of the first.
-    for (unsigned long l = 0; l < aLayers.GetNumItems(); ++l)
-        if (aLayers[l]->qwVisibleFrame != qwFrame)
-        {
-            aLayers[l]->qwVisibleFrame = qwFrame;
-            for (TArray<SVisibleDraw>& kList : aLayers[l]->aVisible)
-                kList.Reset();
-        }
+    // A second call in one frame adds its cells to those of the first.
+    if (qwSeenFrame != qwFrame)
+    {
+        qwSeenFrame = qwFrame;
+        std::memset(abSeenCells, 0, sizeof(abSeenCells));
+    }
     for (int iz = 0; iz < FineCells; ++iz)
         for (int ix = 0; ix < FineCells; ++ix)
         {
@@ -337,45 +379,40 @@ Result CEngine_SortRenderer::CreatePVS(SSceneRenderData* lpScene)
                 continue;
             ++dwNumVisibleClipBoxes;
             dwNumTotalClipBoxes += kBox.aObjects.GetNumItems();
-            _MarkVisible(kBox);
+            abSeenCells[ix * FineCells + iz] = 1;
         }
-    // Newest first, as the cached chains hold them.
     for (unsigned long l = 0; l < aLayers.GetNumItems(); ++l)
-        for (TArray<SVisibleDraw>& kList : aLayers[l]->aVisible)
-            std::sort(kList.GetData(), kList.GetData() + kList.GetNumItems(),
-                      [](const SVisibleDraw& a, const SVisibleDraw& b) { return a.qwSerial > b.qwSerial; });
+        _ListVisible(*aLayers[l]);
     return Res_Ok;
 }
 
-Result CEngine_SortRenderer::_MarkVisible(CSAABB& kBox)
+Result CEngine_SortRenderer::_ListVisible(CRenderLayer& kLayer)
 {
-    const unsigned long n = kBox.aObjects.GetNumItems();
-    if (kBox.aSerials.GetNumItems() != n || kBox.aPlaces.GetNumItems() != n)
-        return Res_Error;
-    RenderNode* const* lpNodes = kBox.aObjects.GetData();
-    const unsigned long long* lpSerials = kBox.aSerials.GetData();
-    const DWORD* lpPlaces = kBox.aPlaces.GetData();
-    const DWORD dwLayers = aLayers.GetNumItems();
-    for (unsigned long i = 0; i < n; ++i)
+    kLayer.qwVisibleFrame = qwFrame;
+    for (int b = 0; b < NumBuckets; ++b)
     {
-        // The draws lie apart in memory: ask for a later one while this one
-        // is read.
-        if (i + PrefetchAhead < n)
-            __builtin_prefetch(&lpNodes[i + PrefetchAhead]->qwCacheSerial, 1);
-        RenderNode* lpNode = lpNodes[i];
-        // Left behind by a layer cleared on its own, or listed by an earlier
-        // call in this frame.
-        if (lpNode->qwCacheSerial != lpSerials[i] || lpNode->qwVisibleFrame == qwFrame)
-            continue;
-        lpNode->qwVisibleFrame = qwFrame;
-        const DWORD dwLayer = lpPlaces[i] / NumBuckets;
-        if (dwLayer >= dwLayers)
-            continue;
-        if (SVisibleDraw* lpEntry = aLayers[dwLayer]->aVisible[lpPlaces[i] % NumBuckets].Add())
+        TArray<unsigned long>& kVisible = kLayer.aVisible[b];
+        kVisible.Reset();
+        const unsigned long n = kLayer.aGridDraws[b].GetNumItems();
+        if (!n || kLayer.aGridCells[b].GetNumItems() != n || kVisible.AddMultiple(n) != Res_Ok)
         {
-            lpEntry->qwSerial = lpSerials[i];
-            lpEntry->lpNode = lpNode;
+            kVisible.Reset();
+            continue;
         }
+        // Newest first; every entry is written and only those of seen cells
+        // are kept, which leaves the walk without a branch to guess.
+        const unsigned char* lpCells = kLayer.aGridCells[b].GetData();
+        unsigned long* lpOut = kVisible.GetData();
+        unsigned long k = 0;
+        for (unsigned long i = n; i-- > 0;)
+        {
+            lpOut[k] = i;
+            k += abSeenCells[lpCells[i]];
+        }
+        // Shrinking the count keeps the entries written.
+        kVisible.Reset();
+        if (k)
+            kVisible.AddMultiple(k);
     }
     return Res_Ok;
 }

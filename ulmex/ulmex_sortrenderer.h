@@ -10,14 +10,19 @@
 // cells of 24 units, 5 x 5 of 48) that CreatePVS tests against the cameras.
 // Every other draw is a frame draw, cleared with bit 1.
 //
-// A frame costs the visible draws, not the cached ones: each fine cell keeps
-// its draws' layer, bucket and cache serial side by side with them, a
-// cell the cameras do not see is passed over whole, and CreatePVS hands the
-// draws of the seen cells to their layer's buckets by index, newest first
-// (the cache serial grows with every cached draw added). While clipping is
-// on a pass walks those lists instead of the cached chains; the order is
-// the chains' own. A draw given back to the pool loses its serial, so a cell
-// entry left behind by a layer cleared on its own marks nothing.
+// A frame costs the visible draws, not the cached ones. Beside its chains
+// each bucket keeps its draws in arrays of packed entries (the draw, its
+// mesh, centre and flags as they were when it was added), oldest first: the
+// cached draws entered into the grids, with each one's fine cell in a second
+// array, and the frame draws. CreatePVS tests the cells as wholes, then fills
+// each bucket's visible list with the indices of the entries of seen cells,
+// newest first, reading only the cell numbers. A pass walks those lists (and
+// the frame entries, newest first) instead of the chains, so the order is
+// the chains' own; it tests pass flags and the culling sphere on the packed
+// entries and touches only the draws that pass. While clipping is off the
+// cached chains are walked as they are. A layer cleared of its cached draws
+// empties its arrays, so an entry a layer cleared on its own leaves behind
+// in a cell's list marks nothing.
 //
 // A pass draws a draw when (its flag 0x1 and pass bit 0x1) or (its flag 0x2
 // and pass bit 0x2) are set. Front to back draws only opaque draws (alpha
@@ -108,20 +113,24 @@ public:
         DWORD dwNumTransforms;
         float* lpOpacity;
         CEngine_EntityManager::CEM_Entity_Mesh* lpMesh;
+        // Stamped when a pass reaches the draw through the visible set of
+        // this frame (the draws of seen cells that no pass reaches keep
+        // their older stamp).
         unsigned long long qwVisibleFrame;
         unsigned long long qwDrawnFrame;
-        // Order of the cached draws (larger is newer); 0 for frame draws and
-        // draws back in the pool.
-        unsigned long long qwCacheSerial;
         DWORD dwFlags;
     };
     typedef TNode<CRenderObject> RenderNode;
 
-    // A cached draw of a seen cell with the serial it was entered with.
-    struct SVisibleDraw
+    // A draw as a pass first reads it, packed beside the others of its bucket;
+    // qwDrawnFrame follows the draw's own when a pass draws it from here.
+    struct SDrawEntry
     {
-        unsigned long long qwSerial;
         RenderNode* lpNode;
+        CEngine_EntityManager::CEM_Entity_Mesh* lpMesh;
+        CMath_Vector3 vCenter;
+        DWORD dwFlags;
+        unsigned long long qwDrawnFrame;
     };
 
     class ULMEX_API CRenderLayer : public CFile_IOObject
@@ -143,14 +152,24 @@ public:
         // Clears the layer, then reads "name:" and "flags: backtofront".
         Result Load(CFile_Parser* lpParser, CFile_IOCallback* lpCallback) override;
         Result Save(CFile_Saver* lpSaver) override;
+        // Gives the frame draws of a bucket back to the pool.
+        Result _ReturnFrameDraws(const TArray<SDrawEntry>& kEntries);
 
         CSys_String strName;
         DWORD dwFlags;
         SBucket aBuckets[NumBuckets];
         TFactory<CRenderObject>* lpPool;
-        // The cached draws CreatePVS found seen in frame qwVisibleFrame,
-        // per bucket, newest first.
-        TArray<SVisibleDraw> aVisible[NumBuckets];
+        // Per bucket, the cached draws entered into the grids, oldest first,
+        // and beside them entry by entry their fine cells; emptied with the
+        // cached chains.
+        TArray<SDrawEntry> aGridDraws[NumBuckets];
+        TArray<unsigned char> aGridCells[NumBuckets];
+        // Per bucket, the frame draws, oldest first; emptied with the frame
+        // chains.
+        TArray<SDrawEntry> aFrameDraws[NumBuckets];
+        // The indices in aGridDraws of the draws in the cells CreatePVS found
+        // seen in frame qwVisibleFrame, per bucket, newest first.
+        TArray<unsigned long> aVisible[NumBuckets];
         unsigned long long qwVisibleFrame;
     };
 
@@ -173,10 +192,6 @@ public:
 
         CMath_AABB aabbClip;
         TArray<RenderNode*> aObjects;
-        // Beside aObjects, entry by entry (filled by the fine grid): where the
-        // visible set puts the draw, and the serial it was entered with.
-        TArray<DWORD> aPlaces; // layer index * NumBuckets + bucket
-        TArray<unsigned long long> aSerials;
     };
 
     CEngine_SortRenderer();
@@ -289,11 +304,24 @@ private:
     }
     CRenderLayer* _AddLayer(const wchar_t* lpName, DWORD dwFlags);
     Result _EnterGrids(RenderNode* lpNode, DWORD dwLayer, DWORD dwBucket);
-    Result _MarkVisible(CSAABB& kBox);
+    Result _ListVisible(CRenderLayer& kLayer);
     Result _RenderChain(CGraphics_System* lpSystem, SSceneRenderData* lpScene, RenderNode* lpNode, int bBackToFront,
                         DWORD dwPassFlags);
-    Result _RenderVisible(CGraphics_System* lpSystem, SSceneRenderData* lpScene, const TArray<SVisibleDraw>& kList,
-                          int bBackToFront, DWORD dwPassFlags);
+    // The entries (by index when lpIndices is set, else all, newest first):
+    // those the pass flags take and the camera sees are drawn.
+    Result _RenderEntries(CGraphics_System* lpSystem, SSceneRenderData* lpScene, TArray<SDrawEntry>& kEntries,
+                          const TArray<unsigned long>* lpIndices, int bBackToFront, DWORD dwPassFlags);
+    // Sorts out what the packed entry settles: 0 nothing more to do, 1 drawn
+    // on (the sphere seen), 2 taken the whole way (no model yet).
+    int _TestEntry(const SDrawEntry& kEntry, CGraphics_Camera* lpCamera, int bBackToFront, DWORD dwPassFlags);
+    Result _RenderLoaded(CGraphics_System* lpSystem, SSceneRenderData* lpScene, RenderNode* lpNode,
+                         CGraphics_Model* lpModel, int bBackToFront, int bCull);
+    int _SphereSeen(CGraphics_Camera* lpCamera, const CMath_Vector3& vCenter, DWORD dwFlags,
+                    CGraphics_Model* lpModel) const;
+    int _FlagsAccept(DWORD dwFlags, DWORD dwPassFlags) const;
+    // Asks for the fields a pass reads of a draw (only the last ones, where
+    // the draw's frame stamps lie, when bLastFieldsOnly is 1).
+    static void _Prefetch(const RenderNode* lpNode, int bLastFieldsOnly);
     Result _RenderOne(CGraphics_System* lpSystem, SSceneRenderData* lpScene, RenderNode* lpNode, int bBackToFront,
                       DWORD dwPassFlags);
     int _PassAccepts(const CRenderObject& kObject, DWORD dwPassFlags) const;
@@ -330,8 +358,16 @@ private:
     int bUseForceBlended;
     int bIgnoreShadowCasters;
     CMath_VectorSpace vsModel;
-    // Serial of the last cached draw added.
-    unsigned long long qwCacheSerial;
+    // The fine cells seen by the visible sets of frame qwSeenFrame (1 seen).
+    unsigned char abSeenCells[FineCells * FineCells];
+    unsigned long long qwSeenFrame;
+    // The draws a pass goes on to touch, and whether their sphere was seen.
+    struct SSurvivor
+    {
+        SDrawEntry* lpEntry;
+        int bSeen;
+    };
+    TArray<SSurvivor> aSurvivors;
     float afFadeSizes[3];
     float afFadeDistances[6];
     // The clock at the start of the pass, for the fade-in.

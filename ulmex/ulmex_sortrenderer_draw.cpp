@@ -19,11 +19,49 @@ namespace
 {
 const float Pi = 3.14159265358979f;
 
+// The state block lists of a draw and of the model render record: copied and
+// compared in place (every draw passes them on twice; the runtime's calls
+// cost more than the twenty pointers).
+typedef IDirect3DStateBlock9* StateBlocks[CEngine_SortRenderer::NumStateBlocks];
+static_assert(sizeof(StateBlocks) == sizeof(CEngine_ModelRenderer::SOptimizationData::lpStateBlocks),
+              "a draw keeps as many state blocks as the model renderer takes");
+
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void CopyBlocks(StateBlocks& kTo,
+                                                                               const StateBlocks& kFrom)
+{
+    for (int i = 0; i < CEngine_SortRenderer::NumStateBlocks; ++i)
+        kTo[i] = kFrom[i];
+}
+
+int SameBlocks(const StateBlocks& a, const StateBlocks& b)
+{
+    for (int i = 0; i < CEngine_SortRenderer::NumStateBlocks; ++i)
+        if (a[i] != b[i])
+            return 0;
+    return 1;
+}
+
 int IsStatic(DWORD dwFlags)
 {
     return !(dwFlags & CEngine_SortRenderer::Draw_Dynamic) || (dwFlags & CEngine_SortRenderer::Draw_StaticPath);
 }
 } // namespace
+
+int CEngine_SortRenderer::_FlagsAccept(DWORD dwFlags, DWORD dwPassFlags) const
+{
+    if (bIgnoreShadowCasters == 1 && (dwFlags & Draw_ShadowCaster))
+        return 0;
+    return ((dwFlags & Draw_Cached) && (dwPassFlags & Draw_Cached)) ||
+           ((dwFlags & Draw_Dynamic) && (dwPassFlags & Draw_Dynamic));
+}
+
+int CEngine_SortRenderer::_SphereSeen(CGraphics_Camera* lpCamera, const CMath_Vector3& vCenter, DWORD dwFlags,
+                                      CGraphics_Model* lpModel) const
+{
+    const int bStatic = IsStatic(dwFlags) && gbEditor != 1;
+    CMath_Vector3 vCull = bStatic ? vCenter - vDynamicOffset : vCenter;
+    return lpCamera && lpCamera->GetFrustum()->IsSphereVisible(vCull, lpModel->GetRadius()) == 1;
+}
 
 int CEngine_SortRenderer::_PassAccepts(const CRenderObject& kObject, DWORD dwPassFlags) const
 {
@@ -108,7 +146,7 @@ Result CEngine_SortRenderer::_FillDraw(CRenderObject& kObject, SSceneRenderData*
     d.kMaterialData.lpColorMultipliers = reinterpret_cast<CMath_Vector4*>(lpMesh->clMaterialColor);
     d.kMaterialData.dwNumColorMultipliers = CEngine_EntityManager::CEM_Entity_Mesh::NumMaterialSlots;
     d.kMaterialData.fAlpha = fAlpha;
-    std::memcpy(d.kOptimizationData.lpStateBlocks, kObject.apCached, sizeof(kObject.apCached));
+    CopyBlocks(d.kOptimizationData.lpStateBlocks, kObject.apCached);
     d.kOptimizationData.dwUseStateBlocks = 0;
     // The per-draw transforms travel as three row tables; the model matrix is
     // then the identity.
@@ -127,7 +165,10 @@ Result CEngine_SortRenderer::_Submit(CRenderObject& kObject, CGraphics_Model* lp
         CEngine_ModelRenderer::RenderModelEx(lpModel, &sRenderData, SceneTime(lpScene), dwCode);
     ++dwNumRenderedModels;
     kObject.qwDrawnFrame = qwFrame;
-    std::memcpy(kObject.apCached, sRenderData.kOptimizationData.lpStateBlocks, sizeof(kObject.apCached));
+    // Written only when the model renderer changed them: the draw's lines
+    // stay clean otherwise.
+    if (!SameBlocks(kObject.apCached, sRenderData.kOptimizationData.lpStateBlocks))
+        CopyBlocks(kObject.apCached, sRenderData.kOptimizationData.lpStateBlocks);
     return Res_Ok;
 }
 
@@ -145,6 +186,13 @@ Result CEngine_SortRenderer::_Render(CGraphics_System* lpSystem, SSceneRenderDat
             lpSystem->GetModelManager()->CreateResourceHandleObject(lpMesh->hModel, 0xC1, lpMesh->wStreamingPriority);
         return Res_Ok;
     }
+    return _RenderLoaded(lpSystem, lpScene, lpNode, lpModel, bBackToFront, 1);
+}
+
+Result CEngine_SortRenderer::_RenderLoaded(CGraphics_System* lpSystem, SSceneRenderData* lpScene, RenderNode* lpNode,
+                                           CGraphics_Model* lpModel, int bBackToFront, int bCull)
+{
+    CRenderObject& kObject = *lpNode;
     ++dwNumProcessedModels;
     // Drawn already in this frame: back to front has nothing left to do but
     // the debug drawings.
@@ -156,9 +204,7 @@ Result CEngine_SortRenderer::_Render(CGraphics_System* lpSystem, SSceneRenderDat
     float fAlpha = _FadeAlpha(kObject, lpScene);
     if (fAlpha < 0.01f)
         return Res_Ok;
-    CGraphics_Camera* lpCamera = SceneCamera(lpScene);
-    CMath_Vector3 vCull = bStatic ? kObject.vCenter - vDynamicOffset : kObject.vCenter;
-    if (!lpCamera || lpCamera->GetFrustum()->IsSphereVisible(vCull, lpModel->GetRadius()) != 1)
+    if (bCull && !_SphereSeen(SceneCamera(lpScene), kObject.vCenter, kObject.dwFlags, lpModel))
         return Res_Ok;
     CMath_Matrix4x4 mModel = lpScene->kModelMatrix * kObject.mWorld;
     if (bStatic && (vDynamicOffset.x != 0.0f || vDynamicOffset.y != 0.0f || vDynamicOffset.z != 0.0f))
@@ -200,25 +246,80 @@ Result CEngine_SortRenderer::_RenderChain(CGraphics_System* lpSystem, SSceneRend
     return Res_Ok;
 }
 
-Result CEngine_SortRenderer::_RenderVisible(CGraphics_System* lpSystem, SSceneRenderData* lpScene,
-                                            const TArray<SVisibleDraw>& kList, int bBackToFront, DWORD dwPassFlags)
+void CEngine_SortRenderer::_Prefetch(const RenderNode* lpNode, int bLastFieldsOnly)
 {
-    const SVisibleDraw* lpEntries = kList.GetData();
-    for (unsigned long i = 0, n = kList.GetNumItems(); i < n; ++i)
+    const char* lpLast = reinterpret_cast<const char*>(&lpNode->dwFlags);
+    __builtin_prefetch(lpLast, 1);
+    if (bLastFieldsOnly)
+        return;
+    for (const char* p = reinterpret_cast<const char*>(lpNode->apCached); p < lpLast; p += 64)
+        __builtin_prefetch(p, 1);
+}
+
+int CEngine_SortRenderer::_TestEntry(const SDrawEntry& kEntry, CGraphics_Camera* lpCamera, int bBackToFront,
+                                     DWORD dwPassFlags)
+{
+    if (!_FlagsAccept(kEntry.dwFlags, dwPassFlags) || !kEntry.lpMesh)
+        return 0;
+    CGraphics_Model* lpModel = kEntry.lpMesh->hModel;
+    if (!lpModel)
+        return 2;
+    // Drawn in this frame (back to front then only counts it, unless it has
+    // debug drawings to make), or not seen: counted as processed, no further.
+    const int bDebug = bRenderBoundingSpheres == 1 || bRenderBoundingBoxes == 1;
+    const int bDrawn = bBackToFront && !bDebug && kEntry.qwDrawnFrame == qwFrame;
+    if (!bDrawn && _SphereSeen(lpCamera, kEntry.vCenter, kEntry.dwFlags, lpModel))
+        return 1;
+    ++dwNumProcessedModels;
+    return 0;
+}
+
+Result CEngine_SortRenderer::_RenderEntries(CGraphics_System* lpSystem, SSceneRenderData* lpScene,
+                                            TArray<SDrawEntry>& kEntries, const TArray<unsigned long>* lpIndices,
+                                            int bBackToFront, DWORD dwPassFlags)
+{
+    const unsigned long n = lpIndices ? lpIndices->GetNumItems() : kEntries.GetNumItems();
+    aSurvivors.Reset();
+    if (!n || aSurvivors.AddMultiple(n) != Res_Ok)
+        return Res_Ok;
+    // First the packed entries alone, in drawing order: what the flags or the
+    // camera turn away is settled without reading the draw.
+    CGraphics_Camera* lpCamera = SceneCamera(lpScene);
+    SDrawEntry* lpEntries = kEntries.GetData();
+    const unsigned long* lpOrder = lpIndices ? lpIndices->GetData() : nullptr;
+    SSurvivor* lpOut = aSurvivors.GetData();
+    unsigned long dwLeft = 0;
+    for (unsigned long i = 0; i < n; ++i)
     {
-        // The draws lie apart in memory: ask for a later one's fields while
-        // this one is drawn.
-        if (i + 8 < n)
-        {
-            __builtin_prefetch(&lpEntries[i + 8].lpNode->qwCacheSerial);
-            __builtin_prefetch(&lpEntries[i + 8].lpNode->mWorld);
-        }
-        // A draw cleared since CreatePVS (its node back in the pool, or in use
-        // again) has another serial.
-        RenderNode* lpNode = lpEntries[i].lpNode;
-        if (lpNode->qwCacheSerial == lpEntries[i].qwSerial)
-            _RenderOne(lpSystem, lpScene, lpNode, bBackToFront, dwPassFlags);
+        // The seen entries of a bucket lie apart: a later one is asked for.
+        if (lpOrder && i + 16 < n)
+            __builtin_prefetch(&lpEntries[lpOrder[i + 16]]);
+        SDrawEntry& kEntry = lpEntries[lpOrder ? lpOrder[i] : n - 1 - i];
+        if (const int dWay = _TestEntry(kEntry, lpCamera, bBackToFront, dwPassFlags))
+            lpOut[dwLeft++] = SSurvivor{&kEntry, dWay == 1};
     }
+    // Then the draws left, in the same order. They lie apart in memory: a
+    // later one's fields are asked for while this one is drawn.
+    const unsigned long dwAhead = 6;
+    for (unsigned long i = 0; i < dwLeft; ++i)
+    {
+        if (i + dwAhead < dwLeft)
+            _Prefetch(lpOut[i + dwAhead].lpEntry->lpNode, 0);
+        RenderNode* lpNode = lpOut[i].lpEntry->lpNode;
+        if (lpNode->dwFlags & Draw_Cached)
+            lpNode->qwVisibleFrame = qwFrame;
+        if (!lpOut[i].bSeen)
+            _RenderOne(lpSystem, lpScene, lpNode, bBackToFront, dwPassFlags);
+        else
+        {
+            if (bRenderColoredObjects == 1)
+                sRenderData.kLighting.kDiffuseColor[0] =
+                    CMath_Vector4(lpNode->clRandom.r, lpNode->clRandom.g, lpNode->clRandom.b, 1.0f);
+            _RenderLoaded(lpSystem, lpScene, lpNode, lpNode->lpMesh->hModel, bBackToFront, 0);
+        }
+        lpOut[i].lpEntry->qwDrawnFrame = lpNode->qwDrawnFrame;
+    }
+    aSurvivors.Reset();
     return Res_Ok;
 }
 
@@ -244,11 +345,12 @@ Result CEngine_SortRenderer::Render(CGraphics_System* lpSystem, SSceneRenderData
             const int iBucket = bBackToFront ? NumBuckets - 1 - k : k;
             CRenderLayer::SBucket& kBucket = lpLayer->aBuckets[iBucket];
             if (dList == 1)
-                _RenderChain(lpSystem, lpScene, kBucket.lpFrame, bBackToFront, dwPassFlags);
+                _RenderEntries(lpSystem, lpScene, lpLayer->aFrameDraws[iBucket], nullptr, bBackToFront, dwPassFlags);
             else if (!bVisibleLists)
                 _RenderChain(lpSystem, lpScene, kBucket.lpCached, bBackToFront, dwPassFlags);
             else if (bVisibleNow)
-                _RenderVisible(lpSystem, lpScene, lpLayer->aVisible[iBucket], bBackToFront, dwPassFlags);
+                _RenderEntries(lpSystem, lpScene, lpLayer->aGridDraws[iBucket], &lpLayer->aVisible[iBucket],
+                               bBackToFront, dwPassFlags);
         }
     if (bUseStandardVB == 1)
         lpSystem->EndStandardVBRendering();

@@ -74,6 +74,17 @@ long MemoryTell(void* lpSource)
 
 const ov_callbacks kMemoryCallbacks = {MemoryRead, MemorySeek, MemoryClose, MemoryTell};
 
+// Whether decoding stops at a read's error. A hole in the data is reported
+// once and reading goes on past it (up to a limit of holes in a row); any
+// other error (a link that cannot be decoded, a decoder that never started)
+// lasts, and reading again after it is not safe: the library then decodes
+// with half-made codebooks.
+bool IsLastingDecodeError(long iRead, int& iHoles)
+{
+    const int MaxHoles = 64;
+    return iRead != OV_HOLE || ++iHoles > MaxHoles;
+}
+
 unsigned short ReadU16(const unsigned char* p) { return (unsigned short)(p[0] | (p[1] << 8)); }
 unsigned long ReadU32(const unsigned char* p)
 {
@@ -110,7 +121,7 @@ void CopyPart(const unsigned char*& lpSource, unsigned long& dwLeft, void* lpPar
 
 CAudio_Sound::CAudio_Sound()
     : dwFlags(0), lpBuffer(nullptr), dwHalfSize(DefaultHalfSize), lpStream(nullptr), iWrittenHalf(0), iPlayHalf(0),
-      bEndReached(0), bStopPending(0), bLooping(0), bStreamOpen(0), bFinished(1), lpStreamData(nullptr)
+      bEndReached(0), bStopPending(0), bLooping(0), bStreamOpen(0), bFinished(1), bDamaged(0), lpStreamData(nullptr)
 {
 }
 
@@ -375,7 +386,8 @@ unsigned long CAudio_Sound::Decode(unsigned char* lpDestination, unsigned long d
     unsigned long dwDone = 0;
     int iSection = 0;
     int iRestarts = 0;
-    while (dwDone < dwBytes)
+    int iHoles = 0;
+    while (dwDone < dwBytes && !bDamaged)
     {
         long iRead = ov_read(lpStream, reinterpret_cast<char*>(lpDestination + dwDone), (int)(dwBytes - dwDone), 0, 2, 1,
                              &iSection);
@@ -383,10 +395,18 @@ unsigned long CAudio_Sound::Decode(unsigned char* lpDestination, unsigned long d
         {
             dwDone += (unsigned long)iRead;
             iRestarts = 0;
+            iHoles = 0;
             continue;
         }
         if (iRead < 0)
+        {
+            if (IsLastingDecodeError(iRead, iHoles))
+            {
+                LogLine(Log_Error, L"Core::CAudio_Sound: damaged sound stream, decoding stopped (%s)", szName);
+                bDamaged = 1;
+            }
             continue;
+        }
         // The end of the stream.
         if (!bWrap || iRestarts++ || ov_raw_seek(lpStream, 0) != 0)
             break;
@@ -481,6 +501,7 @@ Result CAudio_Sound::CloseOGG()
         DecreaseMemoryCount();
     }
     bStreamOpen = 0;
+    bDamaged = 0;
     return Res_Ok;
 }
 
@@ -557,9 +578,11 @@ Result CAudio_Sound::Update()
     iPlayHalf = dwPlay >= dwHalfSize ? 1 : 0;
     if (iPlayHalf == iWrittenHalf)
         return Res_Ok;
-    if (bStopPending && !bLooping)
+    // A damaged stream ends as a stream without looping does.
+    const int bRunsOn = bLooping && !bDamaged;
+    if (bStopPending && !bRunsOn)
         Stop(1);
-    if (bEndReached && !bLooping)
+    if (bEndReached && !bRunsOn)
         bStopPending = 1;
     void* lpPart1 = nullptr;
     void* lpPart2 = nullptr;
@@ -756,7 +779,7 @@ bool DecodeAll(OggVorbis_File& kFile, std::vector<unsigned char>& kOut, unsigned
     kOut.resize(44);
     char szChunk[4096];
     int iSection = 0;
-    int iErrors = 0;
+    int iHoles = 0;
     for (;;)
     {
         long n = ov_read(&kFile, szChunk, static_cast<int>(sizeof(szChunk)), 0, 2, 1, &iSection);
@@ -764,7 +787,7 @@ bool DecodeAll(OggVorbis_File& kFile, std::vector<unsigned char>& kOut, unsigned
             return kOut.size() > 44;
         if (n < 0)
         {
-            if (++iErrors > 64)
+            if (IsLastingDecodeError(n, iHoles))
                 return false;
             continue;
         }

@@ -93,7 +93,8 @@ private:
     Result LockEntireBuffer(void*& lpPart1, DWORD& dwBytes1, void*& lpPart2, DWORD& dwBytes2);
     // Decodes into lpDestination until dwBytes are written or the stream
     // ends; returns the bytes written. With bWrap the stream starts again at
-    // its end (and finished is set).
+    // its end (and finished is set). A stream whose decoder keeps failing is
+    // marked damaged (one log line) and decodes nothing more.
     unsigned long Decode(unsigned char* lpDestination, unsigned long dwBytes, int bWrap);
 
     unsigned long dwFlags;
@@ -107,6 +108,7 @@ private:
     int bLooping;
     int bStreamOpen;
     int bFinished;
+    int bDamaged;
     // The whole Ogg Vorbis file (from a package or the disk) that the
     // decoder reads, kept while the stream is open.
     CFile_Parser* lpStreamData;

@@ -415,8 +415,14 @@ Result CFile_Parser::SetFilename(const wchar_t* lpFileName)
 {
     if (!lpFileName)
         lpFileName = L"";
-    wcsncpy(szFileName, lpFileName, 2047);
-    szFileName[2047] = 0;
+    // Only the name and its terminator are written: every parser and every
+    // shader text buffer is named, and padding the rest of the field with
+    // zeros cost more than the name.
+    size_t dwLength = 0;
+    while (dwLength < 2047 && lpFileName[dwLength])
+        ++dwLength;
+    wmemcpy(szFileName, lpFileName, dwLength);
+    szFileName[dwLength] = 0;
     return Res_Ok;
 }
 

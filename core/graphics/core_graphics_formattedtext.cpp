@@ -108,12 +108,25 @@ int ReadInt(const wchar_t* p)
     return static_cast<int>(d < INT_MIN ? INT_MIN : (d > INT_MAX ? INT_MAX : d));
 }
 
-// Hexadecimal digits as "%x" reads them; 0 without digits.
+// Hexadecimal digits as "%x" reads them; 0 without digits. The ASCII
+// digits and letters are told apart here, other codes by the runtime.
 unsigned long ReadHex(const wchar_t* p)
 {
     unsigned long v = 0;
-    for (; iswxdigit(*p); ++p)
-        v = (v << 4) | static_cast<unsigned long>(iswdigit(*p) ? *p - L'0' : (towlower(*p) - L'a' + 10));
+    for (;; ++p)
+    {
+        const wchar_t c = *p;
+        unsigned long d;
+        if (c >= L'0' && c <= L'9')
+            d = static_cast<unsigned long>(c - L'0');
+        else if ((c | 0x20) >= L'a' && (c | 0x20) <= L'f')
+            d = static_cast<unsigned long>((c | 0x20) - L'a' + 10);
+        else if (c < 0x80 || !iswxdigit(c))
+            break;
+        else
+            d = static_cast<unsigned long>(iswdigit(c) ? c - L'0' : (towlower(c) - L'a' + 10));
+        v = (v << 4) | d;
+    }
     return v;
 }
 
@@ -139,14 +152,21 @@ Result SFormattedTextData::Reset()
 struct SLineText
 {
     std::vector<wchar_t> kBlock;
+    // The block's start and size, kept beside it for the per-word checks.
+    wchar_t* lpBlock = nullptr;
+    size_t dwSize = 0;
     size_t n = 0;
 
     // Room for dwCount more characters at the end, not yet counted; their place.
     wchar_t* Room(size_t dwCount)
     {
-        if (n + dwCount > kBlock.size())
+        if (n + dwCount > dwSize)
+        {
             kBlock.resize((n + dwCount) * 2 + 64);
-        return kBlock.data() + n;
+            lpBlock = kBlock.data();
+            dwSize = kBlock.size();
+        }
+        return lpBlock + n;
     }
     // dwCount more characters at the end; their place.
     wchar_t* Append(size_t dwCount)
@@ -160,12 +180,12 @@ struct SLineText
     bool empty() const { return n == 0; }
     size_t size() const { return n; }
     void clear() { n = 0; }
-    wchar_t* data() { return kBlock.data(); }
-    wchar_t& operator[](size_t i) { return kBlock[i]; }
+    wchar_t* data() { return lpBlock; }
+    wchar_t& operator[](size_t i) { return lpBlock[i]; }
     // Drops the first k characters; the rest (the open word) moves up.
     void DropFront(size_t k)
     {
-        wchar_t* p = kBlock.data();
+        wchar_t* p = lpBlock;
         for (size_t i = k; i < n; ++i)
             p[i - k] = p[i];
         n -= k;
@@ -178,6 +198,10 @@ struct CGraphics_FormattedText::SLayout
 {
     CGraphics_Font* lpFont;
     float fLeft, fWidth, fPenY;
+    // The width a word must stay below on the line being filled: the
+    // layout's width, less the indent up to line dwIndentLines (that one
+    // too); set again whenever the line index moves.
+    float fWrapWidth;
     float fSpaceWidth, fSpaceHeight, fLineHeight, fSpacing;
     // The line's text with the open word at its end: the word starts at
     // dwWordStart, after a separator of its own when bWordSeparator is 1.
@@ -267,63 +291,22 @@ Result CGraphics_FormattedText::Create(CGraphics_Font* lpFont, TRectangle<float>
         lpText = L"";
     s.kLine.Append(256);
     s.kLine.clear();
+    SetLineIndex(s, 0);
     WordPass(s, lpText);
     kRect.height = s.fPenY + kData.fBorderBottom;
     return Res_Ok;
 }
 
-void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
-{
-    // The word's width is kept in a local while characters are appended.
-    float fWord = 0.0f;
-    for (const wchar_t* p = lpText; *p; ++p)
-    {
-        wchar_t c = *p;
-        if (c == L'<')
-        {
-            const ETag eTag = FindTag(p);
-            const wchar_t* lpEnd = TagEnd(p);
-            s.fWordWidth = fWord;
-            if (eTag == Tag_UCase)
-                s.bUpper = IsOn(p + kTags[eTag].dwLength);
-            else if (eTag == Tag_LCase)
-                s.bLower = IsOn(p + kTags[eTag].dwLength);
-            else if (eTag == Tag_Newline)
-            {
-                PlaceOpenLine(s, 1);
-                ++s.dwLineIndex;
-            }
-            else
-                AppendTag(s, p, lpEnd);
-            if (!*lpEnd)
-                break;
-            p = lpEnd;
-            continue;
-        }
-        if (c != L' ')
-        {
-            float fRun = 0.0f;
-            const wchar_t* q = AppendRun(s, p, fRun);
-            fWord += fRun;
-            p = q - 1;
-            if (*q)
-                continue;
-        }
-        if (c == L' ' || !p[1])
-        {
-            s.fWordWidth = fWord;
-            FlushWord(s);
-            fWord = 0.0f;
-        }
-    }
-    s.fWordWidth = fWord;
-    FlushWord(s);
-    if (!s.kLine.empty())
-        PlaceOpenLine(s, 1);
-}
-
 namespace
 {
+// Codes from "=" to 0xFF: never a blank, "<" or the end, and their advance
+// is in the layout's table. Letters fall here, so one test per glyph tells
+// the usual case from the rest.
+HOT_INLINE bool IsTableGlyph(wchar_t c)
+{
+    return static_cast<unsigned>(c) - 0x3Du < 0x100u - 0x3Du;
+}
+
 // A run's characters from p are copied and measured up to the next blank,
 // "<" or the end, or until dwRoom are copied; a run begins with a word
 // character. The run's end is returned.
@@ -353,6 +336,37 @@ HOT_INLINE const wchar_t* CopyRun(TLayout& s, const wchar_t* p, size_t dwRoom, f
             return p;
     }
 }
+
+// CopyRun without a change of case: a code of the table is copied and
+// measured without further tests (the same widths added in the same order).
+template <class TLayout>
+HOT_INLINE const wchar_t* CopyPlainRun(TLayout& s, const wchar_t* p, size_t dwRoom, float& fWidth)
+{
+    for (;;)
+    {
+        const size_t dwChunk = dwRoom < 64 ? dwRoom : 64;
+        wchar_t* lpOut = s.kLine.Room(dwChunk);
+        size_t i = 0;
+        for (; i < dwChunk; ++i)
+        {
+            const wchar_t c = p[i];
+            lpOut[i] = c;
+            if (IsTableGlyph(c))
+            {
+                fWidth += s.afAdvance[static_cast<unsigned>(c)];
+                continue;
+            }
+            if (!c || c == L' ' || c == L'<')
+                break;
+            fWidth += s.Advance(c);
+        }
+        s.kLine.n += i;
+        p += i;
+        dwRoom -= i;
+        if (i < dwChunk || !dwRoom)
+            return p;
+    }
+}
 } // namespace
 
 HOT_INLINE const wchar_t* CGraphics_FormattedText::AppendRun(SLayout& s, const wchar_t* p, float& fWidth)
@@ -369,7 +383,7 @@ HOT_INLINE const wchar_t* CGraphics_FormattedText::AppendRun(SLayout& s, const w
         });
     }
     else
-        q = CopyRun(s, p, dwRoom, fWidth, [](wchar_t c) { return c; });
+        q = CopyPlainRun(s, p, dwRoom, fWidth);
     if (*q && *q != L' ' && *q != L'<')
     {
         // A word is held to the length of one string: the rest of the run
@@ -394,10 +408,7 @@ void CGraphics_FormattedText::AppendTag(SLayout& s, const wchar_t* p, const wcha
         GraphicsLog(Log_Error, L"Core::CGraphics_FormattedText: tag longer than %d characters cut", MaxTagLength);
         dwLength = MaxTagLength;
     }
-    for (unsigned long i = 0; i < dwLength; ++i)
-        AddWordChar(s, p[i]);
-    if (*lpEnd)
-        AddWordChar(s, L'>');
+    AddWordChars(s, p, dwLength, *lpEnd ? L">" : L"");
 }
 
 HOT_INLINE void CGraphics_FormattedText::BeginWord(SLayout& s)
@@ -409,31 +420,31 @@ HOT_INLINE void CGraphics_FormattedText::BeginWord(SLayout& s)
     s.dwWordStart = s.kLine.size();
 }
 
-int CGraphics_FormattedText::AddWordChar(SLayout& s, wchar_t c)
+void CGraphics_FormattedText::AddWordChars(SLayout& s, const wchar_t* p, unsigned long n, const wchar_t* lpTail)
 {
     if (!s.bInWord)
         BeginWord(s);
-    // A word is held to the length of one string.
-    if (s.kLine.size() - s.dwWordStart < CSys_String::MaxLength)
-    {
-        s.kLine.push_back(c);
-        return 1;
-    }
+    // A word is held to the length of one string: what does not fit is cut,
+    // the tail (a tag's ">") after the characters.
+    const size_t dwTail = lpTail[0] ? 1 : 0;
+    const size_t dwRoom = CSys_String::MaxLength - (s.kLine.size() - s.dwWordStart);
+    const size_t dwCopy = n + dwTail < dwRoom ? n + dwTail : dwRoom;
+    wchar_t* lpOut = s.kLine.Append(dwCopy);
+    for (size_t i = 0; i < dwCopy; ++i)
+        lpOut[i] = i < n ? p[i] : lpTail[0];
+    if (dwCopy == n + dwTail)
+        return;
     if (!s.bWordCut)
         GraphicsLog(Log_Error, L"Core::CGraphics_FormattedText: word longer than %d characters cut",
                     CSys_String::MaxLength);
     s.bWordCut = 1;
-    return 0;
 }
 
 HOT_INLINE void CGraphics_FormattedText::FlushWord(SLayout& s)
 {
     if (!s.bInWord)
         return;
-    float fAvailable = s.fWidth;
-    if (s.dwLineIndex <= kData.dwIndentLines)
-        fAvailable -= kData.fIndent;
-    if (static_cast<float>(s.dwSeparators) * s.fSpaceWidth + s.fLineWidth + s.fWordWidth >= fAvailable)
+    if (static_cast<float>(s.dwSeparators) * s.fSpaceWidth + s.fLineWidth + s.fWordWidth >= s.fWrapWidth)
         PlaceOpenLine(s, 0);
     else if (s.bWordSeparator)
         ++s.dwSeparators;
@@ -441,6 +452,74 @@ HOT_INLINE void CGraphics_FormattedText::FlushWord(SLayout& s)
     s.bInWord = 0;
     s.fWordWidth = 0.0f;
     s.bWordCut = 0;
+}
+
+void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
+{
+    // The word's width is kept in a local while characters are appended.
+    float fWord = 0.0f;
+    const wchar_t* p = lpText;
+    for (;;)
+    {
+        const wchar_t c = *p;
+        if (IsTableGlyph(c) || (c && c != L' ' && c != L'<'))
+        {
+            // A run adds its own sum to the word's width; the first run of a
+            // word (whose width is still +0, to which adding changes nothing)
+            // is summed into it directly.
+            if (!s.bInWord)
+            {
+                p = AppendRun(s, p, fWord);
+                // A word that ends at a blank is flushed here and then.
+                if (*p == L' ')
+                {
+                    s.fWordWidth = fWord;
+                    FlushWord(s);
+                    fWord = 0.0f;
+                    ++p;
+                }
+                continue;
+            }
+            float fRun = 0.0f;
+            p = AppendRun(s, p, fRun);
+            fWord += fRun;
+            continue;
+        }
+        if (c == L' ')
+        {
+            if (s.bInWord)
+            {
+                s.fWordWidth = fWord;
+                FlushWord(s);
+                fWord = 0.0f;
+            }
+            ++p;
+            continue;
+        }
+        if (!c)
+            break;
+        const ETag eTag = FindTag(p);
+        const wchar_t* lpEnd = TagEnd(p);
+        s.fWordWidth = fWord;
+        if (eTag == Tag_UCase)
+            s.bUpper = IsOn(p + kTags[eTag].dwLength);
+        else if (eTag == Tag_LCase)
+            s.bLower = IsOn(p + kTags[eTag].dwLength);
+        else if (eTag == Tag_Newline)
+        {
+            PlaceOpenLine(s, 1);
+            SetLineIndex(s, s.dwLineIndex + 1);
+        }
+        else
+            AppendTag(s, p, lpEnd);
+        if (!*lpEnd)
+            break;
+        p = lpEnd + 1;
+    }
+    s.fWordWidth = fWord;
+    FlushWord(s);
+    if (!s.kLine.empty())
+        PlaceOpenLine(s, 1);
 }
 
 void CGraphics_FormattedText::PlaceOpenLine(SLayout& s, int bFinal)
@@ -477,9 +556,9 @@ CGraphics_FormattedText::SHyperlink* CGraphics_FormattedText::AddHyperlink(const
     return lpLink;
 }
 
-void CGraphics_FormattedText::ApplyLineTag(SLayout& s, const wchar_t* p, const wchar_t* lpEnd)
+void CGraphics_FormattedText::ApplyLineTag(SLayout& s, const wchar_t* p, const wchar_t* lpEnd, int dTag)
 {
-    const ETag eTag = FindTag(p);
+    const ETag eTag = static_cast<ETag>(dTag);
     const wchar_t* lpArg = p + (eTag == Tag_None ? 0 : kTags[eTag].dwLength);
     if (lpArg > lpEnd)
         lpArg = lpEnd;
@@ -574,7 +653,15 @@ void CGraphics_FormattedText::PlaceLine(SLayout& s, int bFinal, size_t dwLength)
     s.fPenY += s.fLineHeight + kData.fLineSpacing;
     s.fLineWidth = 0.0f;
     s.dwSeparators = 0;
-    ++s.dwLineIndex;
+    SetLineIndex(s, s.dwLineIndex + 1);
+}
+
+void CGraphics_FormattedText::SetLineIndex(SLayout& s, unsigned long dwIndex)
+{
+    s.dwLineIndex = dwIndex;
+    s.fWrapWidth = s.fWidth;
+    if (dwIndex <= kData.dwIndentLines)
+        s.fWrapWidth -= kData.fIndent;
 }
 
 void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
@@ -588,14 +675,45 @@ void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
     CMath_Color kColor = s.kColor;
     int bBlink = s.bBlink;
     unsigned long dwRemaining = s.dwSeparators;
+    // With room for the line the records are written through a local
+    // pointer and counted once at the end.
+    SGlyphData* const lpFirst = kGlyphs.GetData() + kGlyphs.GetNumItems();
+    SGlyphData* r = lpFirst;
+    // A blank: the space's width, with the justification's share.
+    const auto kBlank = [&] {
+        float fAdvance = fSpaceWidth;
+        if (bJustify && dwRemaining)
+        {
+            const float fExtra = std::floor(s.fFree / static_cast<float>(dwRemaining));
+            fAdvance += fExtra;
+            s.fFree -= fExtra;
+        }
+        if (dwRemaining)
+            --dwRemaining;
+        x += fAdvance;
+        if (lpLink)
+            lpLink->kRect.width += fAdvance;
+    };
     for (const wchar_t* p = s.kLine.data(); *p; ++p)
     {
         const wchar_t c = *p;
-        if (c == L'<' && FindTag(p) != Tag_None)
+        // A word begins with a letter more often than not: its run first,
+        // and the blank after it.
+        if (IsTableGlyph(c) && s.bRoom)
+        {
+            p = WriteRun(s, p, r, x, y + fOffsetY, fOffsetX, kColor, bBlink, lpLink);
+            if (*p != L' ')
+                --p;
+            else
+                kBlank();
+            continue;
+        }
+        const ETag eTag = c == L'<' ? FindTag(p) : Tag_None;
+        if (eTag != Tag_None)
         {
             const wchar_t* lpEnd = TagEnd(p);
             s.fPenX = x;
-            ApplyLineTag(s, p, lpEnd);
+            ApplyLineTag(s, p, lpEnd, eTag);
             lpLink = s.lpLink;
             fOffsetX = static_cast<float>(s.dOffsetX);
             fOffsetY = static_cast<float>(s.dOffsetY);
@@ -608,25 +726,14 @@ void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
         }
         if (c == L' ')
         {
-            float fAdvance = fSpaceWidth;
-            if (bJustify && dwRemaining)
-            {
-                const float fExtra = std::floor(s.fFree / static_cast<float>(dwRemaining));
-                fAdvance += fExtra;
-                s.fFree -= fExtra;
-            }
-            if (dwRemaining)
-                --dwRemaining;
-            x += fAdvance;
-            if (lpLink)
-                lpLink->kRect.width += fAdvance;
+            kBlank();
             continue;
         }
         // The run of glyphs up to the next blank, "<" or the end: the markup
         // is looked at once per run, the records are written in one go.
         if (s.bRoom)
         {
-            p = WriteRun(s, p, x, y + fOffsetY, fOffsetX, kColor, bBlink, lpLink) - 1;
+            p = WriteRun(s, p, r, x, y + fOffsetY, fOffsetX, kColor, bBlink, lpLink) - 1;
             continue;
         }
         const wchar_t* q = p + 1;
@@ -638,6 +745,8 @@ void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
                 lpLink->kRect.width += s.Advance(*k);
         p = q - 1;
     }
+    if (r != lpFirst)
+        kGlyphs.AddMultiple(static_cast<unsigned long>(r - lpFirst));
     s.fPenX = x;
 }
 
@@ -655,21 +764,23 @@ int CGraphics_FormattedText::ReserveRecords(unsigned long n)
     return 1;
 }
 
-HOT_INLINE const wchar_t* CGraphics_FormattedText::WriteRun(const SLayout& s, const wchar_t* p, float& x, float y,
-                                                 float fOffsetX, const CMath_Color& kColor, int bBlink,
-                                                 SHyperlink* lpLink)
+namespace
 {
-    // The first character is the run's even when it is a "<" that starts
-    // no tag; the run ends before the next blank, "<" or the end.
-    SGlyphData* r = kGlyphs.GetData() + kGlyphs.GetNumItems();
+// The records of a run from p up to the next blank, "<" or the end (the
+// first character is the run's even when it is a "<" that starts no tag),
+// into r; the pen and, with bLink, the link's width grow by each advance.
+template <bool bLink, class TLayout>
+HOT_INLINE const wchar_t* WriteRecords(const TLayout& s, const wchar_t* p, CGraphics_FormattedText::SGlyphData* r,
+                                       float& fPen, float& fLink, float y, float fOffsetX,
+                                       const CMath_Color& kColor, int bBlink)
+{
     const float cr = kColor.r, cg = kColor.g, cb = kColor.b, ca = kColor.a;
-    float fPen = x, fLink = lpLink ? lpLink->kRect.width : 0.0f;
+    float x = fPen, w = fLink;
     const wchar_t* q = p;
-    do
-    {
-        const wchar_t c = *q;
+    wchar_t c = *q;
+    const auto kWrite = [&](float fAdvance) {
         // Field by field: a whole-record copy from the stack stalls.
-        r->x = fPen + fOffsetX;
+        r->x = x + fOffsetX;
         r->y = y;
         r->dwCodePoint = c;
         r->Color.r = cr;
@@ -677,14 +788,35 @@ HOT_INLINE const wchar_t* CGraphics_FormattedText::WriteRun(const SLayout& s, co
         r->Color.b = cb;
         r->Color.a = ca;
         r->bBlink = bBlink;
-        const float fAdvance = s.Advance(c);
-        fPen += fAdvance;
-        fLink += fAdvance;
+        x += fAdvance;
+        if (bLink)
+            w += fAdvance;
         ++r;
-        ++q;
-    } while (*q && *q != L' ' && *q != L'<');
-    kGlyphs.AddMultiple(static_cast<unsigned long>(q - p));
-    x = fPen;
+        c = *++q;
+    };
+    for (;;)
+    {
+        kWrite(s.Advance(c));
+        // The codes of the table follow one another without further tests.
+        while (IsTableGlyph(c))
+            kWrite(s.afAdvance[static_cast<unsigned>(c)]);
+        if (!c || c == L' ' || c == L'<')
+            break;
+    }
+    fPen = x;
+    fLink = w;
+    return q;
+}
+} // namespace
+
+HOT_INLINE const wchar_t* CGraphics_FormattedText::WriteRun(const SLayout& s, const wchar_t* p, SGlyphData*& r,
+                                                            float& x, float y, float fOffsetX,
+                                                            const CMath_Color& kColor, int bBlink, SHyperlink* lpLink)
+{
+    float fLink = lpLink ? lpLink->kRect.width : 0.0f;
+    const wchar_t* q = lpLink ? WriteRecords<true>(s, p, r, x, fLink, y, fOffsetX, kColor, bBlink)
+                              : WriteRecords<false>(s, p, r, x, fLink, y, fOffsetX, kColor, bBlink);
+    r += q - p;
     if (lpLink)
         lpLink->kRect.width = fLink;
     return q;

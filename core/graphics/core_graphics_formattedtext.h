@@ -102,19 +102,21 @@ private:
     struct SLayout;
     void WordPass(SLayout& s, const wchar_t* lpText);
     void AppendTag(SLayout& s, const wchar_t* lpTag, const wchar_t* lpEnd);
-    int AddWordChar(SLayout& s, wchar_t c);
+    void AddWordChars(SLayout& s, const wchar_t* p, unsigned long n, const wchar_t* lpTail);
     const wchar_t* AppendRun(SLayout& s, const wchar_t* p, float& fWidth);
     void BeginWord(SLayout& s);
     void FlushWord(SLayout& s);
     void PlaceOpenLine(SLayout& s, int bFinal);
+    void SetLineIndex(SLayout& s, unsigned long dwIndex);
     void PlaceLine(SLayout& s, int bFinal, size_t dwLength);
     void WalkLine(SLayout& s, int bJustify);
     float PlaceRun(const SLayout& s, const wchar_t* p, unsigned long n, float x, float y, float fOffsetX,
                    const CMath_Color& kColor, int bBlink);
     int ReserveRecords(unsigned long n);
-    const wchar_t* WriteRun(const SLayout& s, const wchar_t* p, float& x, float y, float fOffsetX,
+    const wchar_t* WriteRun(const SLayout& s, const wchar_t* p, SGlyphData*& r, float& x, float y, float fOffsetX,
                             const CMath_Color& kColor, int bBlink, SHyperlink* lpLink);
-    void ApplyLineTag(SLayout& s, const wchar_t* lpTag, const wchar_t* lpEnd);
+    // dTag: the tag's kind, as the walk found it.
+    void ApplyLineTag(SLayout& s, const wchar_t* lpTag, const wchar_t* lpEnd, int dTag);
     SHyperlink* AddHyperlink(const wchar_t* lpName, unsigned long dwLength, float x, float y, float h);
 
     SFormattedTextData kData;

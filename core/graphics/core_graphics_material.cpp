@@ -30,6 +30,10 @@ namespace
 // to the device's own thread.
 const DWORD DeviceLockTryMilliseconds = 250;
 
+// A shader block's text grows by this much: a few blocks of it hold the
+// shaders of the plain materials.
+const unsigned long ShaderTextGrowStep = 4096;
+
 void ReleaseCom(IUnknown* lpObject)
 {
     if (lpObject)
@@ -303,6 +307,22 @@ Result CGraphics_Material::Save(CFile_Saver* lpSaver)
     return Res_Ok;
 }
 
+namespace
+{
+// The line as 8-bit text ended by CR LF, the bytes WriteAscii(L"%s", line)
+// writes, without running the line through the formatter.
+void AppendAsciiLine(CFile_Parser& kText, const wchar_t* lpLine)
+{
+    unsigned char szBytes[Parser_LineSize + 2];
+    unsigned long n = 0;
+    for (; n < Parser_LineSize - 1 && lpLine[n]; ++n)
+        szBytes[n] = static_cast<unsigned char>(lpLine[n]);
+    szBytes[n++] = '\r';
+    szBytes[n++] = '\n';
+    kText.AddMemory(szBytes, n);
+}
+} // namespace
+
 // After the block's "{": lines up to the brace that closes it, with their
 // indentation removed, as 8-bit text. A block without its closing brace
 // ends with the file; that is reported.
@@ -317,7 +337,7 @@ Result CGraphics_Material::ReadShaderBlock(CFile_Parser* lpParser, CFile_Parser&
             iDepth += *p == L'{' ? 1 : (*p == L'}' ? -1 : 0);
         if (iDepth < 2)
             return Res_Ok;
-        kText.WriteAscii(L"%s", SkipBlanks(szLine));
+        AppendAsciiLine(kText, SkipBlanks(szLine));
     }
     GraphicsLog(Log_Warning, L"Core::CGraphics_Material: shader block without its closing brace in %s",
                 SEscaped(lpParser->GetFilename()).szText);
@@ -327,6 +347,7 @@ Result CGraphics_Material::ReadShaderBlock(CFile_Parser* lpParser, CFile_Parser&
 Result CGraphics_Material::Load_VS(CFile_Parser* lpParser)
 {
     CFile_Parser kText;
+    kText.SetAllocSize(ShaderTextGrowStep);
     kText.SetFilename(L"vertex shader");
     ReadShaderBlock(lpParser, kText);
     // A second block replaces the first vertex shader; the pixel shader stays.
@@ -338,6 +359,7 @@ Result CGraphics_Material::Load_VS(CFile_Parser* lpParser)
 Result CGraphics_Material::Load_PS(CFile_Parser* lpParser)
 {
     CFile_Parser kText;
+    kText.SetAllocSize(ShaderTextGrowStep);
     kText.SetFilename(L"pixel shader");
     ReadShaderBlock(lpParser, kText);
     ReleaseCom(lpPS);
@@ -351,9 +373,9 @@ Result CGraphics_Material::Load_PS(CFile_Parser* lpParser)
 namespace
 {
 // Compiles the 8-bit text; the code buffer or null, with the error text
-// logged after the given line.
-ID3DXBuffer* Compile(CFile_Parser* lpText, const char* lpProfile, ID3DXConstantTable** lpTable,
-                     const wchar_t* lpFailure)
+// logged after the line LogFailure writes.
+template <class F>
+ID3DXBuffer* Compile(CFile_Parser* lpText, const char* lpProfile, ID3DXConstantTable** lpTable, F LogFailure)
 {
     ID3DXBuffer* lpCode = nullptr;
     ID3DXBuffer* lpErrors = nullptr;
@@ -361,7 +383,7 @@ ID3DXBuffer* Compile(CFile_Parser* lpText, const char* lpProfile, ID3DXConstantT
                                    nullptr, "main", lpProfile, 0, &lpCode, &lpErrors, lpTable);
     if (FAILED(hr) || !lpCode)
     {
-        GraphicsLog(Log_Error, L"%s", lpFailure);
+        LogFailure();
         wchar_t szError[2048] = L"";
         if (lpErrors)
             _snwprintf(szError, 2047, L"%S", static_cast<const char*>(lpErrors->GetBufferPointer()));
@@ -385,12 +407,10 @@ Result CGraphics_Material::CreateVS(CFile_Parser* lpText)
     IDirect3DDevice9* d = Device();
     if (!d || !lpText)
         return Res_Error;
-    wchar_t szFailure[512];
-    _snwprintf(szFailure, 511, L"Core::CGraphics_Material: could not compile material vertex shader (%S)",
-               m_lpGraphicsSystem->GetVertexShaderProfile());
-    szFailure[511] = 0;
-    ID3DXBuffer* lpCode =
-        Compile(lpText, m_lpGraphicsSystem->GetVertexShaderProfile(), &lpConstTable[VertexTable], szFailure);
+    const char* lpProfile = m_lpGraphicsSystem->GetVertexShaderProfile();
+    ID3DXBuffer* lpCode = Compile(lpText, lpProfile, &lpConstTable[VertexTable], [&] {
+        GraphicsLog(Log_Error, L"Core::CGraphics_Material: could not compile material vertex shader (%S)", lpProfile);
+    });
     if (!lpCode)
         return Res_Error;
     HRESULT hr = d->CreateVertexShader(static_cast<const DWORD*>(lpCode->GetBufferPointer()), &lpVS);
@@ -410,12 +430,10 @@ Result CGraphics_Material::CreatePS(CFile_Parser* lpText)
     IDirect3DDevice9* d = Device();
     if (!d || !lpText)
         return Res_Error;
-    wchar_t szFailure[512];
-    _snwprintf(szFailure, 511, L"Core::CGraphics_Material: could not compile material pixel shader [%s]",
-               SEscaped(lpText->GetFilename()).szText);
-    szFailure[511] = 0;
-    ID3DXBuffer* lpCode =
-        Compile(lpText, m_lpGraphicsSystem->GetPixelShaderProfile(), &lpConstTable[PixelTable], szFailure);
+    ID3DXBuffer* lpCode = Compile(lpText, m_lpGraphicsSystem->GetPixelShaderProfile(), &lpConstTable[PixelTable], [&] {
+        GraphicsLog(Log_Error, L"Core::CGraphics_Material: could not compile material pixel shader [%s]",
+                    SEscaped(lpText->GetFilename()).szText);
+    });
     if (!lpCode)
         return Res_Error;
     HRESULT hr = d->CreatePixelShader(static_cast<const DWORD*>(lpCode->GetBufferPointer()), &lpPS);

@@ -4,6 +4,7 @@
 #include "core_file_saver.h"
 #include "core_system_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +53,60 @@ struct SNameTable
     }
 };
 const SNameTable kNameTable;
+
+// Per shader, the entry indexes ordered by name, for a binary search.
+struct SNameIndex
+{
+    unsigned long dwIndex[2][MCB_NumNamed];
+    unsigned long dwCount[2];
+    SNameIndex() : dwIndex{}, dwCount{}
+    {
+        for (unsigned long i = 0; i < MCB_NumNamed; ++i)
+        {
+            const unsigned long s = kNameTable.kEntries[i].dwShader;
+            dwIndex[s][dwCount[s]++] = i;
+        }
+        for (unsigned long s = 0; s < 2; ++s)
+            std::sort(dwIndex[s], dwIndex[s] + dwCount[s], [](unsigned long a, unsigned long b) {
+                return std::strcmp(kNameTable.kEntries[a].szName, kNameTable.kEntries[b].szName) < 0;
+            });
+    }
+    // The entry of that shader with that name, or -1.
+    long Find(unsigned long dwShader, const char* lpName) const
+    {
+        const unsigned long* b = dwIndex[dwShader];
+        const unsigned long* e = b + dwCount[dwShader];
+        const unsigned long* p = std::lower_bound(
+            b, e, lpName, [](unsigned long i, const char* n) { return std::strcmp(kNameTable.kEntries[i].szName, n) < 0; });
+        return p != e && !std::strcmp(kNameTable.kEntries[*p].szName, lpName) ? static_cast<long>(*p) : -1;
+    }
+};
+const SNameIndex kNameIndex;
+
+// The entries of one shader from its table. A shader declares a few of the
+// names, so its own top-level constants are looked up among the names, not
+// every name in the table; the handles are the ones a lookup by name gives.
+void ResolveShader(D3DXHANDLE* lpHandles, ID3DXConstantTable* t, unsigned long dwShader)
+{
+    D3DXCONSTANTTABLE_DESC kTable;
+    const int bListed = SUCCEEDED(t->GetDesc(&kTable));
+    for (unsigned long i = 0; i < MCB_NumNamed; ++i)
+        if (kNameTable.kEntries[i].dwShader == dwShader)
+            lpHandles[i] = bListed ? nullptr : t->GetConstantByName(nullptr, kNameTable.kEntries[i].szName);
+    if (!bListed)
+        return;
+    for (UINT k = 0; k < kTable.Constants; ++k)
+    {
+        D3DXHANDLE h = t->GetConstant(nullptr, k);
+        D3DXCONSTANT_DESC kDesc;
+        UINT dwCount = 1;
+        if (!h || FAILED(t->GetConstantDesc(h, &kDesc, &dwCount)) || dwCount < 1 || !kDesc.Name)
+            continue;
+        const long i = kNameIndex.Find(dwShader, kDesc.Name);
+        if (i >= 0 && !lpHandles[i])
+            lpHandles[i] = h;
+    }
+}
 } // namespace
 
 const SShaderConstantName* GetShaderConstantNames() { return kNameTable.kEntries; }
@@ -64,13 +119,10 @@ Result CGraphics_MaterialConstantBlock::Destroy()
 
 Result CGraphics_MaterialConstantBlock::InitializeConstants(ID3DXConstantTable* lpVSTable, ID3DXConstantTable* lpPSTable)
 {
-    for (unsigned long i = 0; i < MCB_NumNamed; ++i)
-    {
-        const SShaderConstantName& e = kNameTable.kEntries[i];
-        ID3DXConstantTable* t = e.dwShader == MCB_Shader_Vertex ? lpVSTable : lpPSTable;
-        if (t)
-            lpHandles[i] = t->GetConstantByName(nullptr, e.szName);
-    }
+    if (lpVSTable)
+        ResolveShader(lpHandles, lpVSTable, MCB_Shader_Vertex);
+    if (lpPSTable)
+        ResolveShader(lpHandles, lpPSTable, MCB_Shader_Pixel);
     if (lpInitializationCallback)
         for (unsigned long i = MCB_NumNamed; i < MCB_NumHandles; ++i)
             lpInitializationCallback(this, i, lpVSTable, lpPSTable, lpContext);

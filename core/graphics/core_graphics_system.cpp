@@ -67,7 +67,7 @@ void CGraphics_System::ReleaseObject(IUnknown** lpObject)
 
 CGraphics_System::CGraphics_System()
     : m_dHardwareCursor(1), m_lpD3D(nullptr), m_lpDevice(nullptr), m_kPresentParameters{}, m_lpSwapChain(nullptr),
-      m_dDeviceLost(1), m_dDeviceRestored(0), m_dCurrentDisplayMode(-1), m_kDisplayModeMin{1024, 768, 0, 0},
+      m_dDeviceLost(1), m_dDeviceRestored(0), m_dCurrentDisplayMode(-1), m_kWindowedSize{0, 0}, m_kDisplayModeMin{1024, 768, 0, 0},
       m_kDisplayModeMax{10000, 10000, 0, 10000}, m_lpEffectsSystem(nullptr), m_lpSpriteRenderer(nullptr),
       m_lpPolygonRenderer(nullptr), m_lpPrimitiveRenderer(nullptr), m_lpTextureManager(nullptr),
       m_lpMaterialManager(nullptr), m_lpFontManager(nullptr), m_lpModelManager(nullptr), m_lpFragmentList(nullptr),

@@ -220,6 +220,10 @@ public:
     Result SetDisplayModeMin(CGraphics_DisplayMode kMode);
     Result SetDisplayModeMax(CGraphics_DisplayMode kMode);
     DWORD GetClosestDisplayMode(DWORD dwWidth, DWORD dwHeight) const;
+    // The mode full screen takes for a size: the closest at most that size,
+    // else (every mode is larger somewhere) the smallest mode by area;
+    // 0xFFFFFFFF only without modes.
+    DWORD GetFullScreenDisplayMode(DWORD dwWidth, DWORD dwHeight) const;
     Result ChangeDisplayMode(DWORD dwWidth, DWORD dwHeight);
     Result ChangeDisplayModeIndex(DWORD dwIndex);
     Result SetNextDisplayMode();
@@ -287,6 +291,9 @@ protected:
     void ReloadCursor();
     Result SetStandardFrameRect(UINT dwWidth, UINT dwHeight, RECT& kRect) const;
     Result InvalidateAndReset(const char* lpDebugText);
+    // The two halves of the windowed-mode switch (Windowed already set).
+    void EnterWindowedMode();
+    Result EnterFullScreenMode(DWORD dwWidth, DWORD dwHeight);
     static Result RebuildMaterial(TResourceManager<CGraphics_Material>::THandleR& kMaterial, void* lpUserData);
     static void ReleaseObject(IUnknown** lpObject);
     // Compiles the common vertex shader from the "addvertexshader:" block of
@@ -303,6 +310,10 @@ protected:
     volatile int m_dDeviceRestored;
     TPArray<CGraphics_DisplayMode> m_kDisplayModes;
     int m_dCurrentDisplayMode;
+    // The window's client size when full screen began: full screen sizes the
+    // window to the mode, so the way back takes this size (0 x 0 before the
+    // first switch: the way back then takes the window as it is).
+    SIZE m_kWindowedSize;
     CGraphics_DisplayMode m_kDisplayModeMin;
     CGraphics_DisplayMode m_kDisplayModeMax;
     // Built with the effects and renderer classes; null until then.

@@ -130,45 +130,93 @@ Result CGraphics_System::SetPreviousDisplayMode()
     return ChangeDisplayModeIndex(dwCurrent - 1);
 }
 
+DWORD CGraphics_System::GetFullScreenDisplayMode(DWORD dwWidth, DWORD dwHeight) const
+{
+    const DWORD dwClosest = GetClosestDisplayMode(dwWidth, dwHeight);
+    if (dwClosest != 0xFFFFFFFF)
+        return dwClosest;
+    DWORD dwResult = 0xFFFFFFFF;
+    unsigned long long qwBestArea = ~0ull;
+    for (unsigned long i = 0; i < m_kDisplayModes.GetNumItems(); ++i)
+    {
+        const unsigned long long qwArea =
+            static_cast<unsigned long long>(m_kDisplayModes[i]->m_dwWidth) * m_kDisplayModes[i]->m_dwHeight;
+        if (qwArea < qwBestArea)
+            dwResult = i, qwBestArea = qwArea;
+    }
+    return dwResult;
+}
+
+void CGraphics_System::EnterWindowedMode()
+{
+    D3DPRESENT_PARAMETERS& kPP = m_kPresentParameters;
+    HWND hWindow = kPP.hDeviceWindow;
+    RECT kClient{};
+    GetClientRect(hWindow, &kClient);
+    if (m_kWindowedSize.cx > 0 && m_kWindowedSize.cy > 0)
+        kClient = RECT{0, 0, m_kWindowedSize.cx, m_kWindowedSize.cy};
+    kPP.FullScreen_RefreshRateInHz = 0;
+    kPP.BackBufferWidth = static_cast<UINT>(kClient.right - kClient.left);
+    kPP.BackBufferHeight = static_cast<UINT>(kClient.bottom - kClient.top);
+    const DWORD dwStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    const DWORD dwExStyle = static_cast<DWORD>(GetWindowLongW(hWindow, GWL_EXSTYLE));
+    SetWindowLongW(hWindow, GWL_STYLE, static_cast<LONG>(dwStyle));
+    RECT kOuter = kClient;
+    AdjustWindowRectEx(&kOuter, dwStyle, FALSE, dwExStyle);
+    SetWindowPos(hWindow, nullptr, 0, 0, kOuter.right - kOuter.left, kOuter.bottom - kOuter.top,
+                 SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+}
+
+Result CGraphics_System::EnterFullScreenMode(DWORD dwWidth, DWORD dwHeight)
+{
+    D3DPRESENT_PARAMETERS& kPP = m_kPresentParameters;
+    HWND hWindow = kPP.hDeviceWindow;
+    // The popup keeps the window shown, and the frame change drops the
+    // frame at once (a style alone leaves the old frame in place).
+    SetWindowLongW(hWindow, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
+    SetWindowLongW(hWindow, GWL_EXSTYLE, 0);
+    SetWindowPos(hWindow, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    if (!dwWidth || !dwHeight)
+    {
+        dwWidth = kPP.BackBufferWidth;
+        dwHeight = kPP.BackBufferHeight;
+    }
+    // A window dragged to a size no mode has still gets a real mode: a
+    // reset to full screen at an odd size is refused.
+    const CGraphics_DisplayMode* lpMode = m_kDisplayModes.Get(GetFullScreenDisplayMode(dwWidth, dwHeight));
+    if (lpMode)
+    {
+        kPP.BackBufferWidth = lpMode->m_dwWidth;
+        kPP.BackBufferHeight = lpMode->m_dwHeight;
+    }
+    return UpdateDevice();
+}
+
 Result CGraphics_System::ToggleWindowedMode(DWORD dwWidth, DWORD dwHeight)
 {
     D3DPRESENT_PARAMETERS& kPP = m_kPresentParameters;
     kPP.Windowed = kPP.Windowed == 0 ? 1 : 0;
-    HWND hWindow = kPP.hDeviceWindow;
-    RECT kClient{};
-    GetClientRect(hWindow, &kClient);
     if (kPP.Windowed)
     {
-        kPP.FullScreen_RefreshRateInHz = 0;
-        kPP.BackBufferWidth = static_cast<UINT>(kClient.right - kClient.left);
-        kPP.BackBufferHeight = static_cast<UINT>(kClient.bottom - kClient.top);
-        const DWORD dwStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-        const DWORD dwExStyle = static_cast<DWORD>(GetWindowLongW(hWindow, GWL_EXSTYLE));
-        SetWindowLongW(hWindow, GWL_STYLE, static_cast<LONG>(dwStyle));
-        RECT kOuter = kClient;
-        AdjustWindowRectEx(&kOuter, dwStyle, FALSE, dwExStyle);
-        SetWindowPos(hWindow, nullptr, 0, 0, kOuter.right - kOuter.left, kOuter.bottom - kOuter.top,
-                     SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+        EnterWindowedMode();
+        UpdateDevice();
+        return Res_Ok;
     }
-    else
-    {
-        SetWindowLongW(hWindow, GWL_STYLE, static_cast<LONG>(WS_POPUP));
-        SetWindowLongW(hWindow, GWL_EXSTYLE, 0);
-        if (!dwWidth || !dwHeight)
-        {
-            dwWidth = kPP.BackBufferWidth;
-            dwHeight = kPP.BackBufferHeight;
-        }
-        // Without a mode at most that size the back buffer keeps its size.
-        const CGraphics_DisplayMode* lpMode = m_kDisplayModes.Get(GetClosestDisplayMode(dwWidth, dwHeight));
-        if (lpMode)
-        {
-            kPP.BackBufferWidth = lpMode->m_dwWidth;
-            kPP.BackBufferHeight = lpMode->m_dwHeight;
-        }
-    }
+    RECT kWindowed{};
+    GetClientRect(kPP.hDeviceWindow, &kWindowed);
+    m_kWindowedSize = SIZE{kWindowed.right - kWindowed.left, kWindowed.bottom - kWindowed.top};
+    if (EnterFullScreenMode(dwWidth, dwHeight) == Res_Ok)
+        return Res_Ok;
+    // Refused (no mode at all, or the display would not take it): back into
+    // a working window of the size it had, rather than a lost full-screen
+    // device.
+    GraphicsLog(Log_Error, L"Core::CGraphics_System: full screen at %d x %d refused, staying windowed",
+                kPP.BackBufferWidth, kPP.BackBufferHeight);
+    kPP.Windowed = 1;
+    EnterWindowedMode();
     UpdateDevice();
-    return Res_Ok;
+    return Res_Error;
 }
 
 Result CGraphics_System::ChangeWindowedModeSize()

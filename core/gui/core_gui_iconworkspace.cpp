@@ -39,24 +39,20 @@ const int IconSize = 48;
 // The big-icon atlas (theme bitmap 1) selected into one DC for a whole
 // paint: each blended icon is then one AlphaBlend, as the theme draws it. A
 // bitmap sits in one DC at a time, so the theme's own drawing of the atlas
-// (the opaque selected icon) runs between Pause and Resume.
+// (the opaque selected icon) runs between Pause and Resume. The DC is the
+// workspace's, kept from paint to paint; the atlas leaves it at the end.
 class CGui_IconWorkspace::CAtlasBlits
 {
 public:
-    CAtlasBlits(CGui_Theme* lpTheme, HDC hTarget) : hBack(hTarget)
+    CAtlasBlits(CGui_Theme* lpTheme, HDC hTarget, HDC hKeptDC) : hBack(hTarget)
     {
         lpAtlas = lpTheme->GetBitmap(1);
         if (!hBack || !lpAtlas || !lpAtlas->GetHandle() || lpAtlas->GetWidth() < static_cast<unsigned long>(IconSize))
             lpAtlas = nullptr;
-        hDC = lpAtlas ? CreateCompatibleDC(hBack) : nullptr;
+        hDC = lpAtlas ? hKeptDC : nullptr;
         Resume();
     }
-    ~CAtlasBlits()
-    {
-        Pause();
-        if (hDC)
-            DeleteDC(hDC);
-    }
+    ~CAtlasBlits() { Pause(); }
     CAtlasBlits(const CAtlasBlits&) = delete;
     CAtlasBlits& operator=(const CAtlasBlits&) = delete;
 
@@ -160,6 +156,19 @@ CGui_IconWorkspace::~CGui_IconWorkspace()
 {
     kIcons.DeleteAll();
     delete lpNameCache;
+    if (hAtlasDC)
+        DeleteDC(hAtlasDC);
+}
+
+HDC CGui_IconWorkspace::AtlasDC(HDC hBack)
+{
+    if (hAtlasDC && hAtlasFor == hBack)
+        return hAtlasDC;
+    if (hAtlasDC)
+        DeleteDC(hAtlasDC);
+    hAtlasDC = hBack ? CreateCompatibleDC(hBack) : nullptr;
+    hAtlasFor = hAtlasDC ? hBack : nullptr;
+    return hAtlasDC;
 }
 
 Result CGui_IconWorkspace::Create(unsigned long dwNewID, unsigned long dwNewRender, unsigned long dwNewFlags)
@@ -205,6 +214,41 @@ bool CGui_IconWorkspace::CellContains(const SGui_Icon& kIcon, int x, int y) cons
     return x >= kIcon.x && x < kIcon.x + CellWidth && y >= kIcon.y && y < kIcon.y + CellHeight;
 }
 
+bool CGui_IconWorkspace::SBarState::operator==(const SBarState& k) const
+{
+    return dwItems == k.dwItems && dwPage == k.dwPage && dwCurrent == k.dwCurrent && EqualRect(&kPlace, &k.kPlace);
+}
+
+CGui_IconWorkspace::SBarState CGui_IconWorkspace::ReadBarState()
+{
+    SBarState kState;
+    CGui_Scrollbar* lpBar = static_cast<CGui_Scrollbar*>(GetControl(0));
+    if (!lpBar || !lpBar->GetHwnd())
+        return kState;
+    kState.dwItems = lpBar->GetNumItems();
+    kState.dwPage = lpBar->GetPageSize();
+    kState.dwCurrent = lpBar->GetCurrent();
+    GetWindowRect(lpBar->GetHwnd(), &kState.kPlace);
+    MapWindowPoints(nullptr, hWnd, reinterpret_cast<POINT*>(&kState.kPlace), 2);
+    return kState;
+}
+
+void CGui_IconWorkspace::RedrawNow()
+{
+    if (!hWnd)
+        return;
+    const SBarState kState = ReadBarState();
+    if (!bBarDrawn || !(kState == kBarDrawn))
+    {
+        kBarDrawn = kState;
+        bBarDrawn = true;
+        ForceRedraw();
+        return;
+    }
+    // The children clip out of this window's paint: their pixels stay.
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_INTERNALPAINT | RDW_UPDATENOW);
+}
+
 void CGui_IconWorkspace::Layout(bool bResetScroll)
 {
     RefreshSize();
@@ -241,15 +285,15 @@ void CGui_IconWorkspace::Layout(bool bResetScroll)
         lpBar->SetPosition(iWidth - 22, 2, 21, iHeight - 4);
 }
 
-void CGui_IconWorkspace::Paint()
+void CGui_IconWorkspace::Paint(HDC hWindowDC, RECT kUpdate)
 {
-    // The update rectangle, taken before anything validates the window.
-    RECT kUpdate{0, 0, 0, 0};
     RefreshSize();
-    if (!GetUpdateRect(hWnd, &kUpdate, FALSE) || IsRectEmpty(&kUpdate))
+    // Without a DC of the paint message's: one of the window's own, over
+    // the whole client area.
+    const bool bOwnDC = !hWindowDC;
+    if (bOwnDC || IsRectEmpty(&kUpdate))
         kUpdate = RECT{0, 0, iWidth, iHeight};
-    HDC hWindowDC = nullptr;
-    if (!lpTheme || lpTheme->BeginScene(hWnd, &hWindowDC) != Res_Ok)
+    if (!lpTheme || (bOwnDC ? lpTheme->BeginScene(hWnd, &hWindowDC) : lpTheme->BeginHdcScene(hWindowDC)) != Res_Ok)
         return;
     lpTheme->RenderBackground(nullptr, dwRender, 0, 0, iWidth, iHeight, &kBackColor);
     lpTheme->RenderBackgroundImage(nullptr, lpBackground, dwBitmapAlignment, iWidth, iHeight, 0);
@@ -270,7 +314,8 @@ void CGui_IconWorkspace::Paint()
         ++lpNameCache->dwPaint;
         lpNameCache->kDrawn.clear();
     }
-    CAtlasBlits kAtlas(lpTheme, lpTheme->GetBackDC());
+    HDC hBack = lpTheme->GetBackDC();
+    CAtlasBlits kAtlas(lpTheme, hBack, AtlasDC(hBack));
     for (unsigned long i = 0; i < kIcons.GetNumItems(); ++i)
         PaintIcon(i, kUpdate, bCaptured, kCursor, kAtlas);
     kAtlas.Pause();
@@ -278,7 +323,8 @@ void CGui_IconWorkspace::Paint()
     // What lies outside the update rectangle is on the screen already.
     lpTheme->PresentHdc(hWindowDC, kUpdate.left, kUpdate.top, kUpdate.right - kUpdate.left,
                         kUpdate.bottom - kUpdate.top, kUpdate.left, kUpdate.top);
-    ReleaseDC(hWnd, hWindowDC);
+    if (bOwnDC)
+        ReleaseDC(hWnd, hWindowDC);
 }
 
 void CGui_IconWorkspace::PaintIcon(unsigned long dwIndex, const RECT& kUpdate, bool bCaptured, POINT kCursor,
@@ -398,7 +444,7 @@ void CGui_IconWorkspace::OnLeftDown(int x, int y)
         SetCursor(LoadCursorW(nullptr, IDC_HELP));
         hwndPreviousCapture = SetCapture(hWnd);
     }
-    ForceRedraw();
+    RedrawNow();
 }
 
 void CGui_IconWorkspace::OnLeftUp()
@@ -426,13 +472,14 @@ int CGui_IconWorkspace::HandleMessages(unsigned int uMessage, unsigned long long
         case WM_SIZE:
         case GWM_Changed:
             Layout(uMessage == WM_SIZE);
-            ForceRedraw();
+            RedrawNow();
             return 1;
-        case WM_MOUSEMOVE: ForceRedraw(); return 1;
+        case WM_MOUSEMOVE: RedrawNow(); return 1;
         case WM_PAINT:
-            if (!DelegatePaint(lpParent, dwRender, dwID))
-                Paint();
-            break;
+            if (DelegatePaint(lpParent, dwRender, dwID))
+                break;
+            PaintFromMessage(hWnd, [this](HDC hDC, const RECT& kUpdate) { Paint(hDC, kUpdate); });
+            return 0;
         case WM_LBUTTONDOWN: OnLeftDown(LOWORD(qlParam), HIWORD(qlParam)); break;
         case WM_LBUTTONUP: OnLeftUp(); break;
         case WM_RBUTTONDOWN: SendMessageToParent(GWM_RightClick, dwID, 0); break;

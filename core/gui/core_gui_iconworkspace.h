@@ -5,11 +5,14 @@
 // position; a workspace too narrow for one column lays nothing out and keeps
 // the old positions and scroll range. The scroll bar (child id 0) covers
 // rows x 60 + 20 items with a page of the workspace's height; a resize sets
-// its position back to 0. A paint draws only the cells that meet its update
-// rectangle and puts only that rectangle on the screen, so it costs the
-// visible icons whatever their number. Over a plain back colour the names
-// are written once into a cached atlas bitmap and copied from it later (the
-// same pixels: a name is cached with its font, grey and ground).
+// its position back to 0. The workspace's own redraws (layout, mouse move,
+// press) leave the scroll bar alone unless its range, page, position or
+// place changed since it was last drawn. A paint draws only the cells that
+// meet its update rectangle and puts only that rectangle on the screen, so
+// it costs the visible icons whatever their number. Over a plain back
+// colour the names are written once into a cached atlas bitmap and copied
+// from it later (the same pixels: a name is cached with its font, grey and
+// ground).
 //
 // Big icons come from bitmap 1 of the theme (48-pixel cells), blended at
 // alpha 220, the selected one opaque and colour-keyed. A left press selects
@@ -68,8 +71,20 @@ public:
 private:
     struct SNameCache;
     class CAtlasBlits;
+    // What the scroll bar shows: its range, page, position and place.
+    struct SBarState
+    {
+        unsigned long dwItems = 0, dwPage = 0, dwCurrent = 0;
+        RECT kPlace{0, 0, 0, 0};
+        bool operator==(const SBarState& k) const;
+    };
+    SBarState ReadBarState();
+    // Repaints now; the scroll bar too only when its state moved.
+    void RedrawNow();
     void Layout(bool bResetScroll);
-    void Paint();
+    // The update rectangle into hWindowDC, or everything through a DC of
+    // the window's own when it is null.
+    void Paint(HDC hWindowDC, RECT kUpdate);
     void PaintIcon(unsigned long dwIndex, const RECT& kUpdate, bool bCaptured, POINT kCursor, CAtlasBlits& kAtlas);
     bool BlitCachedName(const SGui_Icon& kIcon, CGui_Font* lpFont, unsigned long dwGrey, int x, int y);
     void OnLeftDown(int x, int y);
@@ -79,6 +94,11 @@ private:
     TPArray<SGui_Icon, 128> kIcons;
     unsigned long dwSelected;
     SNameCache* lpNameCache;
+    SBarState kBarDrawn;
+    bool bBarDrawn = false;
+    // A memory DC for the atlas, kept across paints, for the back DC hAtlasFor.
+    HDC AtlasDC(HDC hBack);
+    HDC hAtlasDC = nullptr, hAtlasFor = nullptr;
 };
 
 class CORE_API CGui_ImageHolder : public CGui_Window

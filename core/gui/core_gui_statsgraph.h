@@ -62,10 +62,17 @@ public:
 
 private:
     static void UpdateBlock(SDataBlock& kBlock);
-    void Paint();
+    // Into hWindowDC, or a DC of the window's own when it is null.
+    void Paint(HDC hWindowDC);
     void DrawGrid(HDC hDC);
+    // The ground and grid of this phase copied from the cache (drawn into
+    // it first when it has none); false when this ground is not cached.
+    bool BlitGround(HDC hBack);
     void DrawBlock(HDC hDC, const SDataBlock& kBlock);
+    void DrawLegend(HDC hDC, CGui_Font& kFont);
 
+    struct SGround;
     TPArray<SDataBlock, 128> kBlocks;
     int iPhase;
+    SGround* lpGround = nullptr;
 };

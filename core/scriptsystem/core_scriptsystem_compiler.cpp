@@ -94,15 +94,14 @@ const wchar_t* TypeOfArgumentName(const wchar_t* p)
 Result CEngine_ScriptSystem::CompileFunction(TGraph<CSys_DataNode>* lpGraph, CEngine_Script& kScript, CFile_Parser*)
 {
     kScript.Destroy();
-    if (!lpGraph)
-        return Res_Error;
-    if (_CompileFunction_Init(lpGraph, kScript) != Res_Ok)
-        return Res_Error;
-    if (_CompileFunction_CreateObjects(lpGraph, kScript) != Res_Ok)
-        return Res_Error;
-    if (_CompileFunction_Compile(lpGraph, kScript) != Res_Ok)
-        return Res_Error;
-    return _CompileFunction_Link(lpGraph, kScript);
+    Result r = Res_Error;
+    if (lpGraph && _CompileFunction_Init(lpGraph, kScript) == Res_Ok &&
+        _CompileFunction_CreateObjects(lpGraph, kScript) == Res_Ok &&
+        _CompileFunction_Compile(lpGraph, kScript) == Res_Ok)
+        r = _CompileFunction_Link(lpGraph, kScript);
+    // What was built runs, also after a failed step: decoded now.
+    _DecodeScript(kScript);
+    return r;
 }
 
 Result CEngine_ScriptSystem::_CompileFunction_Init(TGraph<CSys_DataNode>* lpGraph, CEngine_Script&)

@@ -8,10 +8,14 @@
 
 #include "core_system_log.h"
 
+#include <atomic>
 #include <cwchar>
 
 namespace
 {
+// The budget a slice must have left to go into the loop of fused blocks.
+const unsigned long FusedRunMinimum = 64;
+
 // Pushes the run of push codes at dwPosition (at most dwRoom of them) and
 // gives its length.
 inline unsigned long PushRun(TArray<unsigned long>& kStack, const CEngine_Script::SCode* lpCode,
@@ -28,6 +32,36 @@ inline unsigned long PushRun(TArray<unsigned long>& kStack, const CEngine_Script
             lpStack[i] = lpCode[dwPosition + i].dwArgument;
     }
     return dwRun;
+}
+
+// The same for a run whose length the decoded step gives (dwHint, at least
+// 1): one pass that pushes and checks that each code is still a push.
+inline unsigned long PushDecodedRun(TArray<unsigned long>& kStack, const CEngine_Script::SCode* lpCode,
+                                    unsigned long dwPosition, unsigned long dwCount, unsigned long dwHint,
+                                    unsigned long dwRoom)
+{
+    unsigned long n = Min(Min(dwHint, dwRoom), dwCount - dwPosition), dwBase = kStack.GetNumItems();
+    const CEngine_Script::SCode* lpRun = lpCode + dwPosition;
+    if (kStack.AddMultiple(n) != Res_Ok)
+    {
+        // No room on the stack: the pushes count all the same.
+        unsigned long i = 1;
+        while (i < n && lpRun[i].dwOpCode == EOpCode_PushVar)
+            ++i;
+        return i;
+    }
+    unsigned long* lpStack = kStack.GetData() + dwBase;
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        if (lpRun[i].dwOpCode != EOpCode_PushVar)
+        {
+            for (unsigned long j = i; j < n; ++j)
+                kStack.DeleteLast();
+            return i;
+        }
+        lpStack[i] = lpRun[i].dwArgument;
+    }
+    return n;
 }
 
 __attribute__((noinline)) void EndWithoutParameters(CEngine_ScriptSystem::ContextNode* lpContext,
@@ -95,17 +129,98 @@ Result CEngine_ScriptSystem::ExecuteFunction(CEngine_ScriptData& kData, unsigned
     return Res_Ok;
 }
 
-// Runs the call of lpFunction at dwPosition. Gives 1 when the slice stops here (the
+void CEngine_ScriptSystem::_NewDecodeVersion()
+{
+    static std::atomic<unsigned long long> s_qwLastVersion{0};
+    qwDecodeVersion = ++s_qwLastVersion;
+}
+
+const CEngine_Script::SStep* CEngine_ScriptSystem::_DecodeScript(CEngine_Script& kScript)
+{
+    unsigned long dwCount = kScript.kCode.GetNumItems();
+    kScript.qwDecodedFor = 0;
+    kScript.kSteps.Reset();
+    if (dwCount && kScript.kSteps.AddMultiple(dwCount) != Res_Ok)
+        return nullptr;
+    const CEngine_Script::SCode* lpCode = kScript.kCode.GetData();
+    CEngine_Script::SStep* lpSteps = kScript.kSteps.GetData();
+    for (unsigned long i = dwCount; i-- > 0;)
+    {
+        CEngine_Script::SStep& kStep = lpSteps[i];
+        kStep = CEngine_Script::SStep{nullptr, lpCode[i].dwArgument, 0, 0};
+        if (lpCode[i].dwOpCode == EOpCode_PushVar)
+        {
+            // The length of the run of pushes from here.
+            unsigned long dwRun = i + 1 < dwCount && lpCode[i + 1].dwOpCode == EOpCode_PushVar
+                                      ? lpSteps[i + 1].wNumParams + 1UL
+                                      : 1UL;
+            kStep.wNumParams = static_cast<unsigned short>(Min(dwRun, 0xFFFFUL));
+            // A run that is exactly the parameters of the decoded call after
+            // it also holds that call: the slice goes from the pushes
+            // straight into the call.
+            const CEngine_Script::SStep* lpCall = i + dwRun < dwCount ? &lpSteps[i + dwRun] : nullptr;
+            if (lpCall && lpCall->lpFunction && lpCall->wNumParams == dwRun)
+                kStep = CEngine_Script::SStep{lpCall->lpFunction, lpCall->dwArgument, lpCall->wNumParams,
+                                              lpCall->wNumFlowOutputs};
+            continue;
+        }
+        const CRegisteredFunction* lpEntry =
+            lpCode[i].dwOpCode == EOpCode_ExecuteFunction ? kFunctions.Get(lpCode[i].dwArgument) : nullptr;
+        if (!lpEntry || lpEntry->dwNumParams > 0xFFFF || lpEntry->dwNumFlowOutputs > 0xFFFF)
+            continue;
+        kStep.lpFunction = lpEntry->lpFunction;
+        kStep.wNumParams = static_cast<unsigned short>(lpEntry->dwNumParams);
+        kStep.wNumFlowOutputs = static_cast<unsigned short>(lpEntry->dwNumFlowOutputs);
+    }
+    kScript.qwDecodedFor = qwDecodeVersion;
+    return lpSteps;
+}
+
+// The function of the call of function dwArgument at dwPosition and its
+// counts: from the call's decoded step (the script decoded again when the
+// step was made for another code or registry), or from the registry when
+// the call has no decoded function. False when dwArgument is no registered
+// function.
+inline __attribute__((always_inline)) bool
+CEngine_ScriptSystem::_FunctionOfCall(CEngine_Script& kScript, const CEngine_Script::SStep*& lpSteps,
+                                      unsigned long dwPosition, unsigned long dwArgument,
+                                      PFN_ScriptFunction& lpFunction, unsigned long& P, unsigned long& F)
+{
+    const CEngine_Script::SStep* lpStep = lpSteps ? &lpSteps[dwPosition] : nullptr;
+    if (!lpStep || lpStep->dwArgument != dwArgument)
+    {
+        lpSteps = _DecodeScript(kScript);
+        lpStep = lpSteps ? &lpSteps[dwPosition] : nullptr;
+    }
+    if (lpStep && lpStep->lpFunction)
+    {
+        lpFunction = lpStep->lpFunction;
+        P = lpStep->wNumParams;
+        F = lpStep->wNumFlowOutputs;
+        return true;
+    }
+    const CRegisteredFunction* lpEntry = kFunctions.Get(dwArgument);
+    if (!lpEntry)
+        return false;
+    lpFunction = lpEntry->lpFunction;
+    P = lpEntry->dwNumParams;
+    F = lpEntry->dwNumFlowOutputs;
+    return true;
+}
+
+// Runs the decoded call at dwPosition. Gives 1 when the slice stops here (the
 // context sleeps, waits or was finished), 0 when the call counts; dwNext and
 // bEnding say how the slice goes on.
 inline __attribute__((always_inline)) int
-CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, CRegisteredFunction* lpFunction,
-                                        unsigned long dwPosition, unsigned long& dwNext, bool& bEnding)
+CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, PFN_ScriptFunction lpFunction, unsigned long P,
+                                        unsigned long F, unsigned long dwPosition, unsigned long& dwNext,
+                                        bool& bEnding)
 {
-    unsigned long P = lpFunction->dwNumParams, dwStacked = lpContext->kStack.GetNumItems();
-    if (dwStacked < P || !lpFunction->lpFunction)
+    unsigned long dwStacked = lpContext->kStack.GetNumItems();
+    if (dwStacked < P || !lpFunction)
     {
-        EndWithoutParameters(lpContext, lpFunction, dwPosition);
+        const CEngine_Script::SCode* lpCall = lpContext->lpScript->kCode[dwPosition];
+        EndWithoutParameters(lpContext, kFunctions[lpCall->dwArgument], dwPosition);
         return 1;
     }
     kExecutionData.lpScriptData = lpContext->lpScriptData;
@@ -114,7 +229,7 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, CRegisteredFunction*
     kExecutionData.lpUserData = lpUserData;
     kExecutionData.fSleepTime = 0.0f;
     kExecutionData.lpContext = static_cast<CExecutableContext*>(lpContext);
-    unsigned long r = static_cast<unsigned long>(lpFunction->lpFunction(kExecutionData));
+    unsigned long r = static_cast<unsigned long>(lpFunction(kExecutionData));
     // Finished during its own call: its data and script may be gone.
     if (!lpContext->bActive)
         return 1;
@@ -123,7 +238,6 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, CRegisteredFunction*
     else
         for (unsigned long i = 0; i < P; ++i)
             lpContext->kStack.DeleteLast();
-    unsigned long F = lpFunction->dwNumFlowOutputs;
     if (r == None || F == 0)
     {
         bEnding = true;
@@ -145,6 +259,77 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, CRegisteredFunction*
     return 0;
 }
 
+// Runs, from dwPosition, the blocks the decoder fused (a run of pushes that
+// is exactly the parameters of the call after it, the call and the free
+// jump of its slot) while each fits the slice's budget whole: the counts,
+// stops and results of the codes one by one, with fewer checks and no
+// second look at each code. Gives 1 when the slice is over, 0 when the
+// codes at dwPosition go on one by one.
+int CEngine_ScriptSystem::_RunFusedBlocks(ContextNode* lpContext, unsigned long& dwPosition,
+                                          unsigned long& dwCounted, unsigned long& dwFreeJumps, unsigned long dwLimit)
+{
+    CEngine_Script& kScript = *lpContext->lpScript;
+    const CEngine_Script::SCode* lpCode = kScript.kCode.GetData();
+    unsigned long dwCount = kScript.kCode.GetNumItems(), dwAt = dwPosition, dwUsed = dwCounted;
+    const CEngine_Script::SStep* lpSteps = _ValidSteps(kScript);
+    int iOver = 0;
+    while (lpSteps && dwAt < dwCount)
+    {
+        const CEngine_Script::SStep kStep = lpSteps[dwAt];
+        unsigned long P = kStep.wNumParams, dwCall = dwAt + P;
+        if (!kStep.lpFunction || lpCode[dwAt].dwOpCode != EOpCode_PushVar || dwUsed + P >= dwLimit ||
+            dwCall >= dwCount || lpCode[dwCall].dwOpCode != EOpCode_ExecuteFunction ||
+            lpCode[dwCall].dwArgument != kStep.dwArgument)
+            break;
+        TArray<unsigned long>& kStack = lpContext->kStack;
+        unsigned long dwBase = kStack.GetNumItems(), i = 0;
+        if (kStack.AddMultiple(P) != Res_Ok)
+            break;
+        unsigned long* lpTop = kStack.GetData() + dwBase;
+        for (; i < P && lpCode[dwAt + i].dwOpCode == EOpCode_PushVar; ++i)
+            lpTop[i] = lpCode[dwAt + i].dwArgument;
+        if (i < P)
+        {
+            for (i = 0; i < P; ++i)
+                kStack.DeleteLast();
+            break;
+        }
+        dwUsed += P;
+        unsigned long dwNext = dwCall + 1;
+        bool bEnding = false;
+        if (_CallFunction(lpContext, kStep.lpFunction, P, kStep.wNumFlowOutputs, dwCall, dwNext, bEnding))
+            return 1;
+        if (bEnding)
+        {
+            lpContext->bActive = 0;
+            return 1;
+        }
+        // A reload from inside the function may have rebuilt the code.
+        lpCode = kScript.kCode.GetData();
+        dwCount = kScript.kCode.GetNumItems();
+        lpSteps = _ValidSteps(kScript);
+        ++dwUsed;
+        if (dwNext < dwCount && lpCode[dwNext].dwOpCode == EOpCode_Jmp && lpCode[dwNext].dwArgument < dwCount)
+        {
+            dwFreeJumps = 1;
+            dwAt = lpCode[dwNext].dwArgument;
+            continue;
+        }
+        // A counted call without the jump (the budget left room for it).
+        dwFreeJumps = 0;
+        dwAt = dwNext;
+        if (dwAt >= dwCount)
+        {
+            lpContext->bActive = 0;
+            iOver = 1;
+        }
+        break;
+    }
+    dwPosition = dwAt;
+    dwCounted = dwUsed;
+    return iOver;
+}
+
 void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
 {
     CEngine_Script* lpScript = lpContext->lpScript;
@@ -160,16 +345,40 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
     unsigned long dwLimit = (lpContext->dwFlags & Flag_LongSlice) ? LongSliceBudget : SliceBudget;
     unsigned long dwCounted = 0, dwFreeJumps = 0;
     const CEngine_Script::SCode* lpCode = lpScript->kCode.GetData();
+    const CEngine_Script::SStep* lpSteps = _ValidSteps(*lpScript);
     for (;;)
     {
         unsigned long dwOpCode = lpCode[dwPosition].dwOpCode, dwArgument = lpCode[dwPosition].dwArgument;
-        unsigned long dwNext = dwPosition + 1;
-        bool bEnding = false;
+        const CEngine_Script::SStep* lpFused = nullptr;
+        // The loop of fused blocks pays off only across many of them: short
+        // slices take the codes one by one.
+        if (dwOpCode == EOpCode_PushVar && lpSteps && lpSteps[dwPosition].lpFunction &&
+            dwLimit - dwCounted >= FusedRunMinimum)
+        {
+            unsigned long dwBefore = dwCounted;
+            if (_RunFusedBlocks(lpContext, dwPosition, dwCounted, dwFreeJumps, dwLimit))
+                return;
+            if (dwCounted != dwBefore)
+            {
+                lpCode = lpScript->kCode.GetData();
+                dwCount = lpScript->kCode.GetNumItems();
+                lpSteps = _ValidSteps(*lpScript);
+                if (dwPosition >= dwCount)
+                {
+                    lpContext->bActive = 0;
+                    return;
+                }
+                continue;
+            }
+        }
         if (dwOpCode == EOpCode_PushVar)
         {
             // A run of pushes in one go, each counted, cut where the budget
             // ends (after a counted code the count is at most the limit).
-            unsigned long dwRun = PushRun(lpContext->kStack, lpCode, dwPosition, dwCount, dwLimit + 1 - dwCounted);
+            const CEngine_Script::SStep* lpStep = lpSteps ? &lpSteps[dwPosition] : nullptr;
+            unsigned long dwHint = lpStep ? lpStep->wNumParams : 0, dwRoom = dwLimit + 1 - dwCounted;
+            unsigned long dwRun = dwHint ? PushDecodedRun(lpContext->kStack, lpCode, dwPosition, dwCount, dwHint, dwRoom)
+                                         : PushRun(lpContext->kStack, lpCode, dwPosition, dwCount, dwRoom);
             dwFreeJumps = 0;
             dwCounted += dwRun;
             dwPosition += dwRun;
@@ -178,9 +387,22 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
             else if (dwPosition >= dwCount)
                 lpContext->bActive = 0;
             else
-                continue;
-            return;
+            {
+                // The whole run pushed and the call after it the one its
+                // step was decoded with: that call at once.
+                if (!lpStep || !lpStep->lpFunction || dwRun != dwHint ||
+                    lpCode[dwPosition].dwOpCode != EOpCode_ExecuteFunction ||
+                    lpCode[dwPosition].dwArgument != lpStep->dwArgument)
+                    continue;
+                lpFused = lpStep;
+                dwOpCode = EOpCode_ExecuteFunction;
+                dwArgument = lpStep->dwArgument;
+            }
+            if (!lpFused)
+                return;
         }
+        unsigned long dwNext = dwPosition + 1;
+        bool bEnding = false;
         if (dwOpCode == EOpCode_Jmp)
         {
             // Valid jumps are free; a run of more free jumps than codes can
@@ -193,21 +415,27 @@ void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
         }
         else if (dwOpCode == EOpCode_Exit)
             bEnding = dwArgument < dwCount;
-        else if (dwOpCode == EOpCode_ExecuteFunction && dwArgument < kFunctions.GetNumItems())
+        else if (dwOpCode == EOpCode_ExecuteFunction)
         {
-            if (_CallFunction(lpContext, kFunctions[dwArgument], dwPosition, dwNext, bEnding))
-                return;
-            // A reload from inside the function may have rebuilt the code.
-            lpCode = lpScript->kCode.GetData();
-            dwCount = lpScript->kCode.GetNumItems();
-            // The usual way on: a counted call and the free jump of its slot.
-            if (!bEnding && dwCounted < dwLimit && dwNext < dwCount && lpCode[dwNext].dwOpCode == EOpCode_Jmp &&
-                lpCode[dwNext].dwArgument < dwCount)
+            PFN_ScriptFunction lpFunction = lpFused ? lpFused->lpFunction : nullptr;
+            unsigned long P = lpFused ? lpFused->wNumParams : 0, F = lpFused ? lpFused->wNumFlowOutputs : 0;
+            if (lpFused || _FunctionOfCall(*lpScript, lpSteps, dwPosition, dwArgument, lpFunction, P, F))
             {
-                ++dwCounted;
-                dwFreeJumps = 1;
-                dwPosition = lpCode[dwNext].dwArgument;
-                continue;
+                if (_CallFunction(lpContext, lpFunction, P, F, dwPosition, dwNext, bEnding))
+                    return;
+                // A reload from inside the function may have rebuilt the code.
+                lpCode = lpScript->kCode.GetData();
+                dwCount = lpScript->kCode.GetNumItems();
+                lpSteps = _ValidSteps(*lpScript);
+                // The usual way on: a counted call and the free jump of its slot.
+                if (!bEnding && dwCounted < dwLimit && dwNext < dwCount && lpCode[dwNext].dwOpCode == EOpCode_Jmp &&
+                    lpCode[dwNext].dwArgument < dwCount)
+                {
+                    ++dwCounted;
+                    dwFreeJumps = 1;
+                    dwPosition = lpCode[dwNext].dwArgument;
+                    continue;
+                }
             }
         }
         dwFreeJumps = 0;

@@ -21,6 +21,8 @@ CEngine_Script::~CEngine_Script() { Destroy(); }
 Result CEngine_Script::Destroy()
 {
     kCode.DeleteAll();
+    kSteps.DeleteAll();
+    qwDecodedFor = 0;
     kEvents.DeleteAll();
     kDataTemplate.Destroy();
     kStates.DeleteAll();

@@ -13,6 +13,7 @@
 #include "core_templates.h"
 #include "core_templates_resourcemanager.h"
 
+class CEngine_ScriptExecutionData;
 class CFile_Parser;
 
 enum EOpCode
@@ -87,6 +88,27 @@ public:
 private:
     friend class CEngine_ScriptSystem;
     Result AddCode(unsigned long dwOpCode, unsigned long dwArgument);
+
+    // The code decoded for the interpreter, one step per code: the step of
+    // a call of a registered function holds the function and its counts,
+    // so the call needs no look-up in the registry; the step of a push
+    // holds the length of the run of pushes it starts (wNumParams) and,
+    // when that run is exactly the parameters of the decoded call after
+    // it, that call's function, number and flow outputs as well. Made
+    // when the script is compiled, for the registry as it is then (the
+    // decode version); a call whose number no longer matches its step, or
+    // another registry or code count, makes the system decode it again.
+    // Calls without a decoded function go through the registry. The op
+    // codes above stay what is stored and what runs.
+    struct SStep
+    {
+        int (*lpFunction)(CEngine_ScriptExecutionData&);
+        unsigned long dwArgument;
+        unsigned short wNumParams;
+        unsigned short wNumFlowOutputs;
+    };
+    TArray<SStep> kSteps;
+    unsigned long long qwDecodedFor = 0;
 
     CSys_String kName;
 };

@@ -104,8 +104,9 @@ CEngine_ScriptSystem::CExecutableContext::CExecutableContext()
 
 CEngine_ScriptSystem::CEngine_ScriptSystem()
     : lpActiveContexts(nullptr), dwNumContexts(0), dwNumValidScriptData(0), lpUserData(nullptr), qwNextContextId(0),
-      dwNumExplicitObjects(0), dwBusy(0), dwNestedRuns(0)
+      qwDecodeVersion(0), dwNumExplicitObjects(0), dwBusy(0), dwNestedRuns(0)
 {
+    _NewDecodeVersion();
     kExecutionData.lpScriptData = nullptr;
     kExecutionData.lpParams = nullptr;
     kExecutionData.dwNumParams = 0;
@@ -209,6 +210,7 @@ Result CEngine_ScriptSystem::RegisterFunction(const wchar_t* lpName, PFN_ScriptF
     CRegisteredFunction* lpEntry = kFunctions.Add();
     if (!lpEntry)
         return Res_Error;
+    _NewDecodeVersion();
     lpEntry->kName = lpName;
     lpEntry->lpFunction = lpFunction;
     lpEntry->dwNumParams = dwInputs + dwOutputs;
@@ -248,6 +250,7 @@ Result CEngine_ScriptSystem::CopyRegistriesFrom(const CEngine_ScriptSystem& kOth
         return Res_Error;
     RemoveAllActiveScripts();
     lpUserData = kOther.lpUserData;
+    _NewDecodeVersion();
     if (CopyEntries(kEvents, kOther.kEvents) != Res_Ok || CopyEntries(kObjectTypes, kOther.kObjectTypes) != Res_Ok ||
         CopyEntries(kFunctions, kOther.kFunctions) != Res_Ok)
         return Res_Error;

@@ -210,8 +210,27 @@ private:
     Result _LinkFunctionNode(TGraph<CSys_DataNode>* lpGraph, CEngine_Script& kScript, unsigned long dwNode);
     Result _LinkEventNode(TGraph<CSys_DataNode>* lpGraph, CEngine_Script& kScript, unsigned long dwNode);
     void _ExecuteContext(ContextNode* lpContext);
-    int _CallFunction(ContextNode* lpContext, CRegisteredFunction* lpFunction, unsigned long dwPosition,
-                      unsigned long& dwNext, bool& bEnding);
+    int _CallFunction(ContextNode* lpContext, PFN_ScriptFunction lpFunction, unsigned long P, unsigned long F,
+                      unsigned long dwPosition, unsigned long& dwNext, bool& bEnding);
+    int _RunFusedBlocks(ContextNode* lpContext, unsigned long& dwPosition, unsigned long& dwCounted,
+                        unsigned long& dwFreeJumps, unsigned long dwLimit);
+    // The script's decoded steps when they were made for this system's
+    // registry as it is now and for as many codes as it has, else null.
+    const CEngine_Script::SStep* _ValidSteps(const CEngine_Script& kScript) const
+    {
+        return kScript.qwDecodedFor == qwDecodeVersion && kScript.kSteps.GetNumItems() == kScript.kCode.GetNumItems()
+                   ? kScript.kSteps.GetData()
+                   : nullptr;
+    }
+    bool _FunctionOfCall(CEngine_Script& kScript, const CEngine_Script::SStep*& lpSteps, unsigned long dwPosition,
+                         unsigned long dwArgument, PFN_ScriptFunction& lpFunction, unsigned long& P,
+                         unsigned long& F);
+    // Decodes the script for the registry as it is now (null when there is
+    // no room for the steps).
+    const CEngine_Script::SStep* _DecodeScript(CEngine_Script& kScript);
+    // A registry change: every script decoded before is decoded again
+    // before it runs.
+    void _NewDecodeVersion();
     void _UnlinkFinished();
     void _FinishContexts(CEngine_ScriptData* lpData);
 
@@ -227,6 +246,9 @@ private:
     CEngine_ScriptExecutionData kExecutionData;
     TScriptResourceManager<CEngine_Script> kScriptManager;
     unsigned long long qwNextContextId;
+    // Unique among all systems and registry states; scripts record the one
+    // they were decoded for.
+    unsigned long long qwDecodeVersion;
     unsigned long dwNumExplicitObjects;
 
     // Depth of running slices (a walk of MoveTime or a run-at-once start):

@@ -96,6 +96,9 @@ public:
     }
 
     unsigned long GetNumFree() const { return dwNumFree; }
+    // The node GetObjectW hands out next (null when it must make a block
+    // first), for callers that ask for its memory ahead.
+    const Node* PeekNext() const { return lpFree; }
     unsigned long GetBlockSize() const { return dwBlockSize; }
 
 private:

@@ -183,6 +183,117 @@ TEST(EngineWindowMessages, AltEnterTogglesTheWindowedModeAndEnterAloneDoesNot)
     });
 }
 
+namespace
+{
+// A whole frame on the device: cleared (a lost device is reset there),
+// drawn and presented; tried a bounded number of times while the device
+// settles after a mode change.
+bool FrameSucceeds(CGraphics_System* lpGraphics)
+{
+    for (int i = 0; i < 100; ++i)
+    {
+        Pump();
+        if (lpGraphics->Clear(0x203040) != Res_Ok)
+            continue;
+        const bool bDrawn = lpGraphics->BeginScene() == Res_Ok && lpGraphics->EndScene() == Res_Ok;
+        if (lpGraphics->Present() == Res_Ok && bDrawn)
+            return true;
+    }
+    return false;
+}
+
+bool IsEnumeratedSize(CGraphics_System* lpGraphics, UINT dwWidth, UINT dwHeight)
+{
+    for (DWORD i = 0; i < lpGraphics->GetNumEnumeratedModes(); ++i)
+        if (lpGraphics->GetEnumeratedMode(i)->GetWidth() == dwWidth &&
+            lpGraphics->GetEnumeratedMode(i)->GetHeight() == dwHeight)
+            return true;
+    return false;
+}
+
+// Full screen for real: the device reset to an enumerated mode and usable,
+// the window a visible popup without a frame.
+void ExpectFullScreen(CGraphics_System* lpGraphics, HWND hWindow, const char* lpWhen)
+{
+    const D3DPRESENT_PARAMETERS& kPP = lpGraphics->GetPP();
+    EXPECT_EQ(kPP.Windowed, FALSE) << lpWhen;
+    EXPECT_TRUE(IsEnumeratedSize(lpGraphics, kPP.BackBufferWidth, kPP.BackBufferHeight))
+        << lpWhen << ": " << kPP.BackBufferWidth << " x " << kPP.BackBufferHeight;
+    EXPECT_TRUE(FrameSucceeds(lpGraphics)) << lpWhen;
+    EXPECT_EQ(lpGraphics->GetDevice()->TestCooperativeLevel(), D3D_OK) << lpWhen;
+    EXPECT_EQ(lpGraphics->IsDeviceLost(), 0) << lpWhen;
+    const LONG dwStyle = GetWindowLongW(hWindow, GWL_STYLE);
+    EXPECT_TRUE(dwStyle & WS_POPUP) << lpWhen;
+    EXPECT_FALSE(dwStyle & (WS_CAPTION | WS_THICKFRAME)) << lpWhen;
+    EXPECT_EQ(GetWindowLongW(hWindow, GWL_EXSTYLE) & (WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE), 0) << lpWhen;
+    EXPECT_TRUE(IsWindowVisible(hWindow)) << lpWhen;
+}
+
+// Windowed again at the size the window had before full screen (which
+// sized the window to the mode), back buffer and client alike.
+void ExpectWindowed(CGraphics_System* lpGraphics, HWND hWindow, const char* lpWhen, UINT dwWidth, UINT dwHeight)
+{
+    EXPECT_EQ(lpGraphics->GetPP().Windowed, TRUE) << lpWhen;
+    EXPECT_TRUE(FrameSucceeds(lpGraphics)) << lpWhen;
+    EXPECT_TRUE(GetWindowLongW(hWindow, GWL_STYLE) & WS_CAPTION) << lpWhen;
+    EXPECT_TRUE(IsWindowVisible(hWindow)) << lpWhen;
+    RECT kClient{};
+    GetClientRect(hWindow, &kClient);
+    EXPECT_EQ(UINT(kClient.right), dwWidth) << lpWhen;
+    EXPECT_EQ(UINT(kClient.bottom), dwHeight) << lpWhen;
+    EXPECT_EQ(lpGraphics->GetPP().BackBufferWidth, dwWidth) << lpWhen;
+    EXPECT_EQ(lpGraphics->GetPP().BackBufferHeight, dwHeight) << lpWhen;
+}
+
+// The frame dragged to a new client size: the window manager's move-size
+// loop ends with the window at its new size, each step through the
+// window's own procedure.
+void DragFrameToClientSize(HWND hWindow, int dWidth, int dHeight)
+{
+    SendMessageW(hWindow, WM_ENTERSIZEMOVE, 0, 0);
+    RECT kOuter{0, 0, dWidth, dHeight};
+    AdjustWindowRectEx(&kOuter, static_cast<DWORD>(GetWindowLongW(hWindow, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(hWindow, GWL_EXSTYLE)));
+    SetWindowPos(hWindow, nullptr, 0, 0, kOuter.right - kOuter.left, kOuter.bottom - kOuter.top,
+                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    SendMessageW(hWindow, WM_EXITSIZEMOVE, 0, 0);
+    Pump();
+}
+} // namespace
+
+// The walk's case: full screen, Alt+Enter into a window, the frame dragged
+// to a size no display mode has, Alt+Enter again: full screen at a real
+// mode, and the switch keeps working both ways, each way back at the size
+// the window had.
+TEST(EngineWindowMessages, AltEnterAfterTheFrameWasDraggedGoesFullScreenAtADisplayMode)
+{
+    RunEngine(640, 480, [&](CFrameSystem& kSystem, CRecordingScene&) {
+        CGraphics_System* lpGraphics = kSystem.GetGraphics();
+        HWND hWindow = kSystem.GetHwnd(0);
+        ASSERT_GT(lpGraphics->GetNumEnumeratedModes(), 0u);
+        Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        ExpectFullScreen(lpGraphics, hWindow, "from the 640 x 480 window");
+        Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        ExpectWindowed(lpGraphics, hWindow, "back in a window", 640, 480);
+
+        DragFrameToClientSize(hWindow, 1388, 862);
+        ASSERT_EQ(lpGraphics->GetPP().BackBufferWidth, 1388u);
+        ASSERT_EQ(lpGraphics->GetPP().BackBufferHeight, 862u);
+        ASSERT_FALSE(IsEnumeratedSize(lpGraphics, 1388, 862));
+        Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        ExpectFullScreen(lpGraphics, hWindow, "after the drag");
+        for (int i = 0; i < 2; ++i)
+        {
+            Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+            ExpectWindowed(lpGraphics, hWindow, "windowed again", 1388, 862);
+            Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+            ExpectFullScreen(lpGraphics, hWindow, "full screen again");
+        }
+        Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        ExpectWindowed(lpGraphics, hWindow, "at the end", 1388, 862);
+    });
+}
+
 TEST(EngineWindowMessages, WithoutAnActiveSceneKeysAndSceneCallsAreDropped)
 {
     RunEngine(640, 480, [&](CFrameSystem& kSystem, CRecordingScene& kScene) {

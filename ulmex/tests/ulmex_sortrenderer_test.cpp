@@ -326,6 +326,25 @@ TEST_F(SortRendererTest, CachedDrawIsCulledByTheCellItIsIn)
     EXPECT_EQ(Pass(0, 1, 0, 0).size(), 0u);
 }
 
+TEST_F(SortRendererTest, ACachedDrawIsDrawnOnceAFrameWhicheverListReachesIt)
+{
+    // With clipping off a pass reaches cached draws through their chains,
+    // with it on through the visible set: switched between the two passes of
+    // a frame, the draw is still drawn once, in either order, frame after frame.
+    TNode<EM::CEM_Entity_Mesh>* lpMesh = Mesh(kBoxModel);
+    Add(SR::Draw_Cached, lpMesh, CMath_Vector3(0, 0, 30));
+    for (int bClipFirst = 0; bClipFirst < 2; ++bClipFirst)
+        for (int dFrame = 0; dFrame < 2; ++dFrame)
+        {
+            kRenderer.SetClipping(bClipFirst);
+            EXPECT_EQ(Pass(0, 1).size(), 1u) << bClipFirst << dFrame;
+            kRenderer.SetClipping(!bClipFirst);
+            EXPECT_EQ(Pass(1, 1, 0, 0).size(), 0u) << bClipFirst << dFrame;
+        }
+    EXPECT_EQ(kRenderer.GetNumRenderedModels(), 4u);
+    kRenderer.SetClipping(1);
+}
+
 TEST_F(SortRendererTest, ClearingFrameDrawsKeepsTheCache)
 {
     TNode<EM::CEM_Entity_Mesh>* lpMesh = Mesh(kBoxModel);

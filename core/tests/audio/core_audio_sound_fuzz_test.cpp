@@ -38,7 +38,9 @@ TEST(AudioFuzz, MutatedSoundFilesLoadOrFailWithALogLine)
     ScratchFolder kScratch(L"audio_fuzz");
     const std::vector<fuzztest::Bytes> kWavs = {ToBytes(MakeWav(Wav_Plain, 300)), ToBytes(MakeWav(Wav_LongFormat, 200)),
                                                 ToBytes(MakeWav(Wav_Extensible, 200))};
-    const std::vector<fuzztest::Bytes> kOggs = {ToBytes(MakeOgg(2000))};
+    // The damaged file's decoder fails at every read: mutations of it reach
+    // the stream's error handling.
+    const std::vector<fuzztest::Bytes> kOggs = {ToBytes(MakeOgg(2000)), ToBytes(MakeDamagedOgg(2000))};
     const std::vector<fuzztest::Bytes> kFragments = {fuzztest::Narrow("RIFF"), fuzztest::Narrow("fmt "),
                                                      fuzztest::Narrow("data"), fuzztest::Narrow("fact"),
                                                      fuzztest::Narrow("OggS"), {0xFE, 0xFF}, {0xFF, 0xFF, 0xFF, 0x7F}};
@@ -78,7 +80,8 @@ TEST(AudioFuzz, MutatedSoundFilesLoadOrFailWithALogLine)
 // the limit, or Res_Error with nothing allocated; never a crash or a hang.
 TEST(AudioFuzz, MutatedOggFilesDecodeToAWaveImageOrFail)
 {
-    const std::vector<fuzztest::Bytes> kOggs = {ToBytes(MakeOgg(3000)), ToBytes(MakeOgg(500))};
+    const std::vector<fuzztest::Bytes> kOggs = {ToBytes(MakeOgg(3000)), ToBytes(MakeOgg(500)),
+                                                ToBytes(MakeDamagedOgg(500))};
     const std::vector<fuzztest::Bytes> kFragments = {fuzztest::Narrow("OggS"), fuzztest::Narrow("vorbis"),
                                                      {0x01, 0x76, 0x6F}, {0xFF, 0xFF, 0xFF, 0x7F}, {0, 0, 0, 0}};
     fuzztest::CMutator kMutator(8003, kOggs, kFragments);

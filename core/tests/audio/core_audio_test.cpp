@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace
@@ -395,17 +396,88 @@ TEST_F(AudioTest, UpdateThreadFadesSongsOnItsOwn)
     EXPECT_NEAR(slpSystem->GetSongVolume(0), slpSystem->GetSongFade(0), 0.05f);
 }
 
+namespace
+{
+// Runs fnBody on a thread of its own and waits at most dwMilliseconds for it
+// to end; false when it is still running (it is then left running).
+bool EndsWithin(const std::function<void()>& fnBody, DWORD dwMilliseconds)
+{
+    auto fnRun = [](void* lpBody) -> DWORD {
+        (*static_cast<const std::function<void()>*>(lpBody))();
+        return 0;
+    };
+    HANDLE hThread = CreateThread(nullptr, 0, fnRun, const_cast<std::function<void()>*>(&fnBody), 0, nullptr);
+    if (!hThread)
+        return false;
+    const bool bEnded = WaitForSingleObject(hThread, dwMilliseconds) == WAIT_OBJECT_0;
+    if (bEnded)
+        CloseHandle(hThread);
+    return bEnded;
+}
+} // namespace
+
+// A file whose headers read but whose decoder never starts (a codebook that
+// forms no code tree): the first read reports an error, and a read after it
+// decodes with half-made codebooks (a crash). The whole sound keeps what was
+// decoded (silence here) and the stream ends as if at its end, even when it
+// loops; each says so in one log line.
+TEST_F(AudioTest, ADamagedStreamEndsWithALogLineInsteadOfDecodingForEver)
+{
+    const std::string kDamaged = MakeDamagedOgg(22050);
+    ASSERT_FALSE(kDamaged.empty()) << "the encoder's first codebook is stored another way";
+    slpFiles->MakeFile(L"damaged.ogg", kDamaged);
+    slpSystem->SetBufferSize(8820);
+    for (unsigned long dwFlags : {0ul, static_cast<unsigned long>(CAudio_Sound::Flag_Stream)})
+    {
+        SCOPED_TRACE(dwFlags);
+        CLogCapture kLog;
+        CAudio_Sound* lpSound = new CAudio_Sound;
+        Result r = Res_Error;
+        bool bStopped = false;
+        const bool bEnded = EndsWithin(
+            [&] {
+                r = slpSystem->CreateSound(lpSound, File(L"damaged.ogg").c_str(), dwFlags);
+                if (r != Res_Ok || !dwFlags)
+                    return;
+                lpSound->Play(1);
+                bStopped = WaitFor([&] { return lpSound->IsFinished() && !lpSound->IsPlaying(); },
+                                   [&] { lpSound->Update(); }, 10000);
+            },
+            30000);
+        ASSERT_TRUE(bEnded) << "the decoder still runs";
+        EXPECT_EQ(r, Res_Ok);
+        EXPECT_EQ(kLog.Count(L"Core::CAudio_Sound: damaged sound stream, decoding stopped (audio_scratch\\damaged.ogg)"),
+                  1u);
+        if (dwFlags)
+        {
+            EXPECT_TRUE(bStopped) << "the looping stream plays on";
+            EXPECT_EQ(lpSound->IsMusic(), 1);
+        }
+        else
+        {
+            ASSERT_NE(lpSound->GetSound(), nullptr);
+            EXPECT_EQ(BufferBytes(lpSound->GetSound()), 22050u * 4);
+        }
+        delete lpSound;
+    }
+}
+
 // Decoding into a WAVE image: every refusal leaves the outputs empty, an
 // empty input as well (a caller may free what it gets back).
 TEST(AudioDecodeTest, RefusedDataLeavesTheOutputsEmpty)
 {
     const std::string kBroken = "OggS broken";
+    const std::string kDamaged = MakeDamagedOgg(4410);
+    ASSERT_FALSE(kDamaged.empty());
     const struct
     {
         const char* lpName;
         const void* lpData;
         unsigned long dwSize;
-    } kCases[] = {{"no data", nullptr, 4}, {"empty data", kBroken.data(), 0}, {"not vorbis", kBroken.data(), 11}};
+    } kCases[] = {{"no data", nullptr, 4},
+                  {"empty data", kBroken.data(), 0},
+                  {"not vorbis", kBroken.data(), 11},
+                  {"damaged codebook", kDamaged.data(), static_cast<unsigned long>(kDamaged.size())}};
     for (const auto& c : kCases)
     {
         unsigned char* lpWave = reinterpret_cast<unsigned char*>(1);

@@ -216,6 +216,44 @@ TEST_F(Materials, SecondVertexShaderBlockKeepsThePixelShader)
     EXPECT_EQ(ReadBackBufferPixel(lpDevice, 80, 60), 0x00FF00FFu);
 }
 
+// A shader block that does not compile leaves that shader out with the
+// compiler's text in the log, keeps the other one, and Begin fails.
+TEST_F(Materials, ShaderBlocksThatDoNotCompileAreLogged)
+{
+    const std::string kVS = "\taddvertexshader:\r\n\t{\r\n\t\tfloat4 main(float3 p : POSITION) : POSITION\r\n\t\t{\r\n"
+                            "\t\t\treturn float4(p, 1);\r\n\t\t}\r\n\t}\r\n";
+    const std::string kPS = "\taddpixelshader:\r\n\t{\r\n\t\tfloat4 main() : COLOR\r\n\t\t{\r\n"
+                            "\t\t\treturn float4(1, 0, 1, 1);\r\n\t\t}\r\n\t}\r\n";
+    const std::string kBroken = "\t{\r\n\t\tfloat4 main() : COLOR\r\n\t\t{\r\n\t\t\treturn undeclared_name;\r\n\t\t}\r\n\t}\r\n";
+    struct SCase
+    {
+        std::string kText;
+        int bVS, bPS;
+        std::wstring kLine;
+    };
+    const std::wstring kProfile(lpSystem->GetVertexShaderProfile(),
+                                lpSystem->GetVertexShaderProfile() + strlen(lpSystem->GetVertexShaderProfile()));
+    const SCase kCases[] = {
+        {"\taddvertexshader:\r\n" + kBroken + kPS, 0, 1,
+         L"Core::CGraphics_Material: could not compile material vertex shader (" + kProfile + L")"},
+        {kVS + "\taddpixelshader:\r\n" + kBroken, 1, 0,
+         L"Core::CGraphics_Material: could not compile material pixel shader [pixel shader]"},
+    };
+    for (const SCase& c : kCases)
+    {
+        logtest::CScratchLog kLog(L"material_compile_log.htm");
+        CGraphics_Material m;
+        ASSERT_EQ(FromText(m, "{\r\n" + c.kText + "}\r\n"), Res_Ok);
+        EXPECT_EQ(m.GetVS() != nullptr, c.bVS != 0);
+        EXPECT_EQ(m.GetPS() != nullptr, c.bPS != 0);
+        EXPECT_EQ(m.Begin(), Res_Error);
+        const std::wstring kText = kLog.Text();
+        const size_t p = kText.find(c.kLine);
+        ASSERT_NE(p, std::wstring::npos) << c.kText;
+        EXPECT_NE(kText.find(L"undeclared_name", p), std::wstring::npos); // the compiler's text follows
+    }
+}
+
 TEST_F(Materials, FragmentLinkedMaterialDrawsTextureTimesLight)
 {
     gbEditor = 1;

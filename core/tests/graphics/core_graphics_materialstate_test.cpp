@@ -206,6 +206,54 @@ TEST(MaterialConstantBlockTest, HandlesByName)
         lpErrors->Release();
 }
 
+// Every entry holds what a lookup of its name in its shader's table gives:
+// names declared or not, one the other shader uses, one differing only in
+// case, a structure and an array among them.
+TEST(MaterialConstantBlockTest, HandlesMatchTheLookupByName)
+{
+    struct SCase
+    {
+        const char* lpProfile;
+        const char* lpSource;
+    };
+    const SCase kCases[] = {
+        {"vs_3_0", "float4x4 model_matrix; float4x4 camera_matrix; float fTime; float4 Fog; float4 diffuse_color;\n"
+                   "struct SBlend { float4 a; float4 b; }; SBlend blend_matrix; float4 vBlendUp[3];\n"
+                   "float4 main(float3 p : POSITION) : POSITION { return mul(mul(float4(p, 1), model_matrix), camera_matrix)"
+                   " * fTime + Fog + diffuse_color + blend_matrix.a + blend_matrix.b + vBlendUp[2]; }"},
+        {"ps_3_0", "sampler2D Texture0; sampler2D Texture7; float4 param_9; float4 fTime; float4 model_matrix;\n"
+                   "float4 camera_matrix; float4 Texture1x; float4 pointlight_attenuation;\n"
+                   "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(Texture0, uv) * tex2D(Texture7, uv) * param_9"
+                   " + fTime + model_matrix + camera_matrix + Texture1x + pointlight_attenuation; }"},
+    };
+    ID3DXConstantTable* lpTables[2] = {};
+    for (int k = 0; k < 2; ++k)
+    {
+        ID3DXBuffer *lpCode = nullptr, *lpErrors = nullptr;
+        ASSERT_EQ(HlslCompileShader(kCases[k].lpSource, static_cast<UINT>(strlen(kCases[k].lpSource)), nullptr, nullptr,
+                                    "main", kCases[k].lpProfile, 0, &lpCode, &lpErrors, &lpTables[k]),
+                  D3D_OK)
+            << (lpErrors ? static_cast<const char*>(lpErrors->GetBufferPointer()) : "");
+        lpCode->Release();
+        if (lpErrors)
+            lpErrors->Release();
+    }
+    CGraphics_MaterialConstantBlock b;
+    for (unsigned long i = 0; i < MCB_NumNamed; ++i)
+        b.Set(i, reinterpret_cast<D3DXHANDLE>(0x1234)); // stale handles of an earlier link
+    ASSERT_EQ(b.InitializeConstants(lpTables[0], lpTables[1]), Res_Ok);
+    const SShaderConstantName* n = GetShaderConstantNames();
+    int iFound = 0;
+    for (unsigned long i = 0; i < MCB_NumNamed; ++i)
+    {
+        EXPECT_EQ(b.Get(i), lpTables[n[i].dwShader]->GetConstantByName(nullptr, n[i].szName)) << n[i].szName;
+        iFound += b.Get(i) != nullptr;
+    }
+    EXPECT_EQ(iFound, 11); // 5 vertex (not "Fog" nor "diffuse_color"), 6 pixel (not "camera_matrix" nor "Texture1x")
+    for (ID3DXConstantTable* t : lpTables)
+        t->Release();
+}
+
 namespace
 {
 class MaterialStates : public CGraphicsFixture

@@ -364,6 +364,10 @@ TEST_F(GraphicsSystem, ModeListKeepsOneEntryPerResolutionWithItsHighestRate)
                                  {1000, 700, 0xFFFFFFFF}, {1300, 1030, 0}};
     for (const auto& kCase : kClosest)
         EXPECT_EQ(lpSystem->GetClosestDisplayMode(kCase[0], kCase[1]), kCase[2]) << kCase[0] << "x" << kCase[1];
+    // Full screen always finds a mode: below every mode, the smallest one.
+    const DWORD kFullScreen[][3] = {{1680, 1050, 2}, {1100, 900, 1}, {1000, 700, 1}, {1388, 700, 1}, {0, 0, 1}};
+    for (const auto& kCase : kFullScreen)
+        EXPECT_EQ(lpSystem->GetFullScreenDisplayMode(kCase[0], kCase[1]), kCase[2]) << kCase[0] << "x" << kCase[1];
 
     // The adapter's own list obeys the same bounds.
     ASSERT_EQ(lpSystem->EnumerateDisplayModes(), Res_Ok);
@@ -384,6 +388,7 @@ TEST_F(GraphicsSystem, NextAndPreviousModeWrapAround)
     lpSystem->ClearModes();
     EXPECT_EQ(lpSystem->SetNextDisplayMode(), Res_Error);
     EXPECT_EQ(lpSystem->SetPreviousDisplayMode(), Res_Error);
+    EXPECT_EQ(lpSystem->GetFullScreenDisplayMode(800, 600), 0xFFFFFFFFu);
     lpSystem->SetDisplayModeMin(CGraphics_DisplayMode{0, 0, 0, 0});
     lpSystem->AddEnumeratedMode(Mode(96, 64, 60));
     lpSystem->AddEnumeratedMode(Mode(128, 96, 60));

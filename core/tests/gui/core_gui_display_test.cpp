@@ -636,6 +636,83 @@ TEST_F(GuiDisplay, IconWorkspacePaintsWhatMeetsTheUpdateRectangle)
     EXPECT_TRUE(Near(kAfter.At(260 + 20, 10 + 20), Blend220(AtlasPixel(6, 20, 20), dwGround)));
 }
 
+namespace
+{
+// Counts the WM_PAINT and WM_NCPAINT a window receives, by a subclass of its
+// window procedure, while it lives.
+class CPaintCount
+{
+public:
+    explicit CPaintCount(HWND hWindow) : hWnd(hWindow)
+    {
+        SetPropW(hWnd, kProp, this);
+        lpPrevious = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CPaintCount::Proc)));
+    }
+    ~CPaintCount()
+    {
+        SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(lpPrevious));
+        RemovePropW(hWnd, kProp);
+    }
+    CPaintCount(const CPaintCount&) = delete;
+    CPaintCount& operator=(const CPaintCount&) = delete;
+
+    int iPaints = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hWindow, UINT uMessage, WPARAM wParam, LPARAM lParam)
+    {
+        CPaintCount* lpCount = static_cast<CPaintCount*>(GetPropW(hWindow, kProp));
+        if (uMessage == WM_PAINT || uMessage == WM_NCPAINT)
+            ++lpCount->iPaints;
+        return CallWindowProcW(lpCount->lpPrevious, hWindow, uMessage, wParam, lParam);
+    }
+    static constexpr const wchar_t* kProp = L"CoreGuiDisplayTestPaintCount";
+    HWND hWnd;
+    WNDPROC lpPrevious = nullptr;
+};
+} // namespace
+
+// The workspace's own redraws leave its scroll bar (and the bar's buttons)
+// alone while range, page, position and place stay; a scroll repaints it.
+TEST_F(GuiDisplay, IconWorkspaceRepaintsItsScrollBarOnlyWhenTheScrollStateMoves)
+{
+    CGui_IconWorkspace* lpSpace = MakeWorkspace(Host(), 520, 300);
+    for (unsigned long i = 0; i < 40; ++i)
+        lpSpace->AddIcon(i, 0, 0, i % 10, L"name", L"");
+    lpSpace->Resize();
+    // The cursor rests on the workspace, off every cell (leaving it would
+    // redraw everything).
+    MoveTo(CHost::At(lpSpace, 5, 290));
+    PumpIdle();
+    CGui_Scrollbar* lpBar = lpSpace->GetScrollbar(0);
+    SImage kBarBefore = Capture(lpBar);
+    CPaintCount kSpacePaints(lpSpace->GetHwnd()), kBarPaints(lpBar->GetHwnd());
+    CPaintCount kThumbPaints(lpBar->GetControl(CGui_Scrollbar::ButtonThumb)->GetHwnd());
+
+    // Mouse moves, a press on no icon and a change message that moves nothing.
+    for (int i = 0; i < 4; ++i)
+        SendMessageW(lpSpace->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 290));
+    SendMessageW(lpSpace->GetHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(5, 290));
+    SendMessageW(lpSpace->GetHwnd(), GWM_Changed, 0, 0);
+    PumpIdle(20, 300);
+    EXPECT_GE(kSpacePaints.iPaints, 6);
+    EXPECT_EQ(kBarPaints.iPaints, 0);
+    EXPECT_EQ(kThumbPaints.iPaints, 0);
+    CMemoryCanvas kCanvas(lpBar->GetWidth(), lpBar->GetHeight());
+    HDC hBarDC = GetDC(lpBar->GetHwnd());
+    BitBlt(kCanvas.hDC, 0, 0, kCanvas.iWidth, kCanvas.iHeight, hBarDC, 0, 0, SRCCOPY);
+    ReleaseDC(lpBar->GetHwnd(), hBarDC);
+    const RECT kWholeBar{0, 0, kCanvas.iWidth, kCanvas.iHeight};
+    EXPECT_EQ(Differences(kCanvas.Image(), kBarBefore, kWholeBar), 0);
+
+    // Scrolled: the icons move and the bar is drawn again.
+    lpBar->SetCurrent(100);
+    SendMessageW(lpSpace->GetHwnd(), GWM_Changed, 0, 0);
+    EXPECT_EQ(lpSpace->GetIcon(0)->y, 10 - 100);
+    EXPECT_GE(kBarPaints.iPaints, 1);
+}
+
 TEST_F(GuiDisplay, ImageHolderWithoutImageDrawsBackgroundAndBorder)
 {
     CGui_ImageHolder* lpHolder = Host()->AddImageHolder(10, 0x7901, 0);
@@ -774,6 +851,31 @@ void Sample(CGui_StatsGraph* lpGraph, std::initializer_list<float> kValues)
         lpGraph->Tick();
     }
 }
+
+// What a 400 x 200 graph on black shows of its grid and its first legend
+// line: the font's own writing in the lightened colour, left of the line.
+SImage LegendOverGrid(CGui_StatsGraph* lpGraph, CGui_Font* lpFont, const wchar_t* lpLegend)
+{
+    CMemoryCanvas kCanvas(400, 200);
+    kCanvas.Fill(0);
+    SelectObject(kCanvas.hDC, GetStockObject(DC_PEN));
+    SetDCPenColor(kCanvas.hDC, RGB(0, 128, 64));
+    for (int x = -5 * lpGraph->GetGridPhase(); x < 400; x += 10)
+    {
+        MoveToEx(kCanvas.hDC, x, 0, nullptr);
+        LineTo(kCanvas.hDC, x, 200);
+    }
+    for (int y = 0; y < 200; y += 10)
+    {
+        MoveToEx(kCanvas.hDC, 0, y, nullptr);
+        LineTo(kCanvas.hDC, 400, y);
+    }
+    unsigned long r = lpFont->GetRed(), g = lpFont->GetGreen(), b = lpFont->GetBlue();
+    lpFont->SetColor(255, 127, 127);
+    lpFont->Write(kCanvas.hDC, lpLegend, GRF_AlignLeft, 10, 200 - 15 - 5, 380, 20);
+    lpFont->SetColor(r, g, b);
+    return kCanvas.Image();
+}
 } // namespace
 
 TEST_F(GuiDisplay, StatsGraphLegendAndStatistics)
@@ -792,28 +894,46 @@ TEST_F(GuiDisplay, StatsGraphLegendAndStatistics)
 
     // The legend over the grid, in the lightened colour, left of the line.
     SImage kShot = Capture(lpGraph);
-    CMemoryCanvas kCanvas(400, 200);
-    kCanvas.Fill(0);
-    SelectObject(kCanvas.hDC, GetStockObject(DC_PEN));
-    SetDCPenColor(kCanvas.hDC, RGB(0, 128, 64));
-    for (int x = -5 * lpGraph->GetGridPhase(); x < 400; x += 10)
-    {
-        MoveToEx(kCanvas.hDC, x, 0, nullptr);
-        LineTo(kCanvas.hDC, x, 200);
-    }
-    for (int y = 0; y < 200; y += 10)
-    {
-        MoveToEx(kCanvas.hDC, 0, y, nullptr);
-        LineTo(kCanvas.hDC, 400, y);
-    }
-    CGui_Font* lpFont = Theme()->GetFont(0);
-    unsigned long r = lpFont->GetRed(), g = lpFont->GetGreen(), bl = lpFont->GetBlue();
-    lpFont->SetColor(255, 127, 127);
-    lpFont->Write(kCanvas.hDC, szLegend, GRF_AlignLeft, 10, 200 - 15 - 5, 380, 20);
-    lpFont->SetColor(r, g, bl);
-    SImage kWanted = kCanvas.Image();
+    SImage kWanted = LegendOverGrid(lpGraph, Theme()->GetFont(0), szLegend);
     EXPECT_EQ(Differences(kShot, kWanted, RECT{0, 170, 360, 200}), 0);
     EXPECT_GT(CountColor(kShot, RECT{0, 170, 360, 200}, 0xFF7F7F), 10);
+}
+
+// Every legend line is the font's own writing over the grid: one that fits
+// its box, one too long for it (shortened with an ellipsis) and one with a
+// prefix character.
+TEST_F(GuiDisplay, StatsGraphLegendLinesAreTheFontsWriting)
+{
+    const std::wstring kLong(60, L'w');
+    const wchar_t* kNames[] = {L"Frame", kLong.c_str(), L"R&D"};
+    CGui_Font* lpFont = Theme()->GetFont(0);
+    for (const wchar_t* lpName : kNames)
+    {
+        CGui_StatsGraph* lpGraph = Host()->AddStatsGraph(13, GRF_BackColor, 0);
+        lpGraph->SetBackColor(CMath_Color(0.0f, 0.0f, 0.0f, 1.0f));
+        lpGraph->SetPosition(10, 10, 400, 200);
+        KillTimer(lpGraph->GetHwnd(), CGui_StatsGraph::TimerID);
+        lpGraph->AddDataBlock(lpName, L"ms", Color(255, 0, 0));
+        Sample(lpGraph, {1.0f, 2.0f, 6.0f});
+        wchar_t szLegend[256];
+        lpGraph->FormatLegend(0, szLegend, 256);
+        SImage kShot = Capture(lpGraph);
+
+        SImage kWanted = LegendOverGrid(lpGraph, lpFont, szLegend);
+        if (lpName == kLong.c_str())
+        {
+            CMemoryCanvas kCanvas(8, 8);
+            SIZE kExtent{0, 0};
+            HGDIOBJ hOld = SelectObject(kCanvas.hDC, lpFont->GetFont());
+            GetTextExtentPoint32W(kCanvas.hDC, szLegend, static_cast<int>(wcslen(szLegend)), &kExtent);
+            SelectObject(kCanvas.hDC, hOld);
+            EXPECT_GT(kExtent.cx, 380); // wider than its box
+        }
+        // Up to the box's right edge; the line's newest samples lie right of it.
+        EXPECT_EQ(Differences(kShot, kWanted, RECT{0, 170, 390, 200}), 0) << wcslen(lpName);
+        EXPECT_GT(CountColor(kShot, RECT{0, 170, 390, 200}, 0xFF7F7F), 10);
+        Host()->RemoveAllControls();
+    }
 }
 
 TEST_F(GuiDisplay, StatsGraphLines)
@@ -848,6 +968,71 @@ TEST_F(GuiDisplay, StatsGraphLines)
     EXPECT_EQ(*b->kSamples.Get(499), 500.0f);
     EXPECT_EQ(b->fMinimum, 1.0f);
     Capture(lpGraph);
+}
+
+// A line of 500 samples reaching far past the left edge puts down the
+// pixels of the whole line drawn in one Polyline.
+TEST_F(GuiDisplay, StatsGraphLongLinePassingTheLeftEdge)
+{
+    CGui_StatsGraph* lpGraph = MakeGraph(Host());
+    KillTimer(lpGraph->GetHwnd(), CGui_StatsGraph::TimerID);
+    for (int i = 0; i < 500; ++i)
+        Sample(lpGraph, {static_cast<float>(i * 37 % 97)});
+    const CGui_StatsGraph::SDataBlock& b = *lpGraph->GetDataBlock(0);
+    ASSERT_EQ(b.fMaximum, 96.0f);
+    std::vector<POINT> kLine(1);
+    for (int j = 0; j < 500; ++j)
+        kLine.push_back(POINT{400 - 5 * j, static_cast<int>(floor(200.0 * *b.kSamples.Get(499 - j) / 96.0))});
+    kLine[0] = POINT{403, kLine[1].y};
+    CMemoryCanvas kCanvas(400, 200);
+    kCanvas.Fill(0);
+    HGDIOBJ hOld = SelectObject(kCanvas.hDC, GetStockObject(DC_PEN));
+    SetDCPenColor(kCanvas.hDC, RGB(255, 0, 0));
+    Polyline(kCanvas.hDC, kLine.data(), static_cast<int>(kLine.size()));
+    SelectObject(kCanvas.hDC, hOld);
+    const SImage kWanted = kCanvas.Image(), kShot = Capture(lpGraph);
+    // Above the legend, red where the whole line is red and nowhere else.
+    int iWrong = 0, iRed = 0;
+    for (int y = 0; y < 175; ++y)
+        for (int x = 0; x < 400; ++x)
+        {
+            iRed += kWanted.At(x, y) == 0xFF0000u;
+            iWrong += (kShot.At(x, y) == 0xFF0000u) != (kWanted.At(x, y) == 0xFF0000u);
+        }
+    EXPECT_GT(iRed, 2000);
+    EXPECT_EQ(iWrong, 0);
+    EXPECT_GT(CountColor(kShot, RECT{0, 0, 5, 175}, 0xFF0000), 10); // the segment over the left edge
+}
+
+// The ground and grid come from a copy kept across paints: each change of
+// colour, size or phase shows at once.
+TEST_F(GuiDisplay, StatsGraphGroundFollowsItsColourSizeAndPhase)
+{
+    CGui_StatsGraph* lpGraph = MakeGraph(Host());
+    KillTimer(lpGraph->GetHwnd(), CGui_StatsGraph::TimerID);
+    // Pixels above the legend (and inside the ground's outline) that are not
+    // the grid line or the ground they should be.
+    auto Wrong = [&](unsigned long dwGround) {
+        SImage kShot = Capture(lpGraph);
+        const int w = lpGraph->GetWidth(), h = lpGraph->GetHeight() - 40, p = lpGraph->GetGridPhase();
+        int iWrong = 0;
+        for (int y = 1; y < h; ++y)
+            for (int x = 1; x < w; ++x)
+                iWrong += kShot.At(x, y) != ((x + 5 * p) % 10 == 0 || y % 10 == 0 ? 0x008040u : dwGround);
+        return iWrong;
+    };
+    EXPECT_EQ(Wrong(0x000000), 0);
+    lpGraph->Tick();
+    EXPECT_EQ(Wrong(0x000000), 0);
+    lpGraph->SetBackColor(CMath_Color(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(Wrong(0x0000FF), 0);
+    lpGraph->Tick(); // the other phase, drawn before in black
+    EXPECT_EQ(Wrong(0x0000FF), 0);
+    lpGraph->SetPosition(10, 10, 300, 150);
+    EXPECT_EQ(lpGraph->GetWidth(), 300);
+    EXPECT_EQ(Wrong(0x0000FF), 0);
+    lpGraph->Tick();
+    EXPECT_EQ(Wrong(0x0000FF), 0);
 }
 
 TEST_F(GuiDisplay, StatsGraphTakesNonFiniteSamplesAsZero)

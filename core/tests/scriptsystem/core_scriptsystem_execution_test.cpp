@@ -356,6 +356,105 @@ TEST_F(ScriptExecution, InvalidCodesAreCountedAndPassedOver)
     EXPECT_EQ(kSystem.GetNumExecutableContexts(), 0u);
 }
 
+// The interpreter runs calls from steps decoded at compile time; the code
+// stays what counts. A call changed in the code after decoding, before a
+// run or by a function during the slice, calls the new function, and a
+// number registered after decoding is called from then on.
+TEST_F(ScriptExecution, DecodedCallsFollowTheCodeAndTheRegistry)
+{
+    Node(L"Hook", {1});
+    Node(L"Step", {E});
+    c.kBuild.Event(L"OnStart", 0);
+    Compile();
+    CEngine_Script& s = c.kScript;
+    auto CallOf = [&](const wchar_t* lpName) {
+        unsigned long f = kSystem.GetRegisteredFunctionIndex(lpName);
+        for (unsigned long i = 0; i < s.kCode.GetNumItems(); ++i)
+            if (s.kCode[i]->dwOpCode == EOpCode_ExecuteFunction && s.kCode[i]->dwArgument == f)
+                return s.kCode[i];
+        return static_cast<CEngine_Script::SCode*>(nullptr);
+    };
+    auto Run = [&] {
+        Trace().clear();
+        Controls().iSteps = 0;
+        kSystem.ExecuteFunction(c.kData, OnStart, 0);
+        kSystem.MoveTime(Tick);
+        EXPECT_EQ(kSystem.GetNumExecutableContexts(), 0u);
+    };
+    CEngine_Script::SCode* lpStep = CallOf(L"Step");
+    ASSERT_NE(lpStep, nullptr);
+    Run();
+    EXPECT_EQ(Controls().iSteps, 1);
+
+    lpStep->dwArgument = kSystem.GetRegisteredFunctionIndex(L"Stop");
+    Run();
+    EXPECT_EQ(Controls().iSteps, 0);
+    EXPECT_EQ(Trace(), (Lines{L"stop 0"}));
+
+    const unsigned long dwStep = kSystem.GetRegisteredFunctionIndex(L"Step");
+    Controls().kHook = [&](CEngine_ScriptExecutionData&) {
+        lpStep->dwArgument = dwStep;
+        return 0;
+    };
+    Run();
+    EXPECT_EQ(Controls().iSteps, 1);
+    EXPECT_EQ(Trace(), (Lines{}));
+
+    const unsigned long dwLate = kSystem.GetRegisteredFunctionIndex(L"HookIn") + 1;
+    Controls().kHook = [&](CEngine_ScriptExecutionData&) {
+        lpStep->dwArgument = dwLate;
+        return 0;
+    };
+    Run();
+    EXPECT_EQ(Controls().iSteps, 0);
+    Controls().kHook = nullptr;
+    ASSERT_EQ(kSystem.RegisterFunction(L"Late", &Step, 1, 1, 0, 0), Res_Ok);
+    ASSERT_EQ(kSystem.GetRegisteredFunctionIndex(L"Late"), dwLate);
+    Run();
+    EXPECT_EQ(Controls().iSteps, 1);
+}
+
+// A loop of one-parameter calls in long slices: each slice makes as many
+// calls as its codes counted one by one allow (the push and the call count,
+// the jump back is free; the slice ends inside a turn, so the next one
+// starts there), every call gets its parameter on the context's stack, and
+// a sleep asked for in the middle of a slice ends it at that call.
+TEST_F(ScriptExecution, LongSlicesCountEachPushAndCallOfALoop)
+{
+    unsigned long h = c.kBuild.Node(L"HookIn");
+    c.kBuild.Int(h, L"Value - Int", 5).Link(h, h).Link(h, E);
+    c.kBuild.Event(L"OnStart", h);
+    Compile();
+    int iCalls = 0, iSleepAt = -1, iFaults = 0;
+    Controls().kHook = [&](CEngine_ScriptExecutionData& k) {
+        CIntObject* a = IntParam(k, 0);
+        iFaults += !a || a->iValue != 5;
+        if (++iCalls == iSleepAt)
+            k.Sleep(0.02f);
+        return 0;
+    };
+    ASSERT_EQ(kSystem.ExecuteFunction(c.kData, OnStart, CEngine_ScriptSystem::Flag_LongSlice), Res_Ok);
+    const int kSlices[3] = {15000, 15001, 15000};
+    int iTotal = 0;
+    for (int iSlice : kSlices)
+    {
+        kSystem.MoveTime(Tick);
+        iTotal += iSlice;
+        EXPECT_EQ(iCalls, iTotal);
+    }
+    iSleepAt = iTotal + 7000;
+    kSystem.MoveTime(Tick);
+    EXPECT_EQ(iCalls, iSleepAt);
+    kSystem.MoveTime(Tick);
+    EXPECT_EQ(iCalls, iSleepAt);
+    kSystem.MoveTime(Tick);
+    EXPECT_GT(iCalls, iSleepAt + 7000);
+    EXPECT_EQ(iFaults, 0);
+    EXPECT_EQ(kSystem.GetNumExecutableContexts(), 1u);
+    Controls().kHook = nullptr;
+    kSystem.RemoveAllActiveScripts();
+}
+
 // A copy of the registries: the same names at the same numbers, nothing
 // shared with the source (which may go first), the callbacks not called
 // again, the copy's own running contexts finished and its old entries gone.
@@ -409,6 +508,32 @@ TEST(ScriptRegistryCopy, TheCopyRunsScriptsOnItsOwnAfterTheSourceHasGone)
     ASSERT_EQ(kCopy.ExecuteFunction(c.kData, kCopy.GetRegisteredEventIndex(L"OnStart"), 3), Res_Ok);
     EXPECT_EQ(Trace(), Lines{L"mark 5"});
     kCopy.MoveTime(Tick);
+}
+
+// A script decoded before the copy calls, at its numbers, the functions
+// the copy brought, not the ones it was decoded with.
+TEST(ScriptRegistryCopy, AScriptDecodedBeforeTheCopyCallsTheCopiedFunctions)
+{
+    CEngine_ScriptSystem kSource, kCopy;
+    Register(kSource);
+    ASSERT_EQ(kSource.GetRegisteredFunctionIndex(L"Step"), 0u);
+    kCopy.RegisterEvent(L"OnStart");
+    kCopy.RegisterFunction(L"First", &Stop, 1, 0, 0, 0);
+    SCompiled c(kCopy);
+    c.kBuild.Event(L"OnStart", c.kBuild.Node(L"First"));
+    ASSERT_EQ(c.Compile(), Res_Ok);
+    auto Run = [&] {
+        Trace().clear();
+        ASSERT_EQ(kCopy.ExecuteFunction(c.kData, 0, 0), Res_Ok);
+        kCopy.MoveTime(Tick);
+        EXPECT_EQ(kCopy.GetNumExecutableContexts(), 0u);
+    };
+    Run();
+    EXPECT_EQ(Trace(), Lines{L"stop 0"});
+    ASSERT_EQ(kCopy.CopyRegistriesFrom(kSource), Res_Ok);
+    Run();
+    EXPECT_EQ(Trace(), Lines{});
+    EXPECT_EQ(Controls().iSteps, 1);
 }
 
 // Inside a running slice the copy is refused and changes nothing.

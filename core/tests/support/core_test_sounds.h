@@ -156,3 +156,36 @@ inline std::string MakeOgg(unsigned long dwFrames)
     return kOut;
 }
 
+
+// MakeOgg's file with one code length of its first codebook changed: the
+// headers still read, but the codebook no longer forms a whole code tree, so
+// the decoder refuses to start and the first read reports an error. The page's
+// checksum is set again so the page itself stays whole. Empty when the
+// encoder's first codebook is not stored the way this expects.
+inline std::string MakeDamagedOgg(unsigned long dwFrames)
+{
+    std::string kOut = MakeOgg(dwFrames);
+    const size_t iSetup = kOut.find(std::string("\x05vorbis", 7));
+    if (iSetup == std::string::npos || iSetup + 17 > kOut.size() || kOut.compare(iSetup + 8, 3, "BCV") != 0 ||
+        (kOut[iSetup + 16] & 1))
+        return std::string();
+    kOut[iSetup + 16] = static_cast<char>(kOut[iSetup + 16] ^ 4); // the lowest bit of the first length
+    for (size_t iPage = 0; iPage + 27 <= kOut.size();)
+    {
+        if (kOut.compare(iPage, 4, "OggS") != 0)
+            return std::string();
+        unsigned char* lpBytes = reinterpret_cast<unsigned char*>(&kOut[0]);
+        const long iHeader = 27 + lpBytes[iPage + 26];
+        long iBody = 0;
+        for (long i = 27; i < iHeader; ++i)
+            iBody += lpBytes[iPage + i];
+        if (iSetup < iPage + iHeader + iBody)
+        {
+            ogg_page kPage{lpBytes + iPage, iHeader, lpBytes + iPage + iHeader, iBody};
+            ogg_page_checksum_set(&kPage);
+            return kOut;
+        }
+        iPage += iHeader + iBody;
+    }
+    return std::string();
+}

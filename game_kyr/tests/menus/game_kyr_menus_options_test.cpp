@@ -68,6 +68,21 @@ public:
         kConfirm.Destroy();
         return CRecordingScene::Destroy();
     }
+    // The device's invalidate and restore reach the client, as the game's
+    // owners of the screen (the main menu, the game scene) pass them on.
+    CSystemData* lpSystemData = nullptr;
+    Result Invalidate() override
+    {
+        if (lpSystemData && lpSystemData->lpClient)
+            lpSystemData->lpClient->Invalidate();
+        return CRecordingScene::Invalidate();
+    }
+    Result Restore() override
+    {
+        if (lpSystemData && lpSystemData->lpClient)
+            lpSystemData->lpClient->Restore();
+        return CRecordingScene::Restore();
+    }
 };
 
 struct SRun
@@ -172,6 +187,7 @@ void RunOptions(const std::function<void(SRun&)>& kBody)
         p->kOptions.InitGui(
             Load(lpRenderer, p->GetGuiDesktop(), L"gamedata\\kyr\\guiscripts\\game\\options_b.guiscript"));
         p->kOptions.SetConfirm(&p->kConfirm);
+        p->lpSystemData = lpData;
         p->kOptions.HandleSystemMessage(0, 0, lpData);
         p->kConfirm.HandleSystemMessage(0, 0, lpData);
         lpData->CreateClient();
@@ -182,6 +198,7 @@ void RunOptions(const std::function<void(SRun&)>& kBody)
             ADD_FAILURE() << "no client";
         lpData->DeleteClient();
         lpRenderer->SetLanguage(nullptr);
+        p->lpSystemData = nullptr;
         delete lpData;
         static_cast<SDataBase_ConfigValues&>(*GlobalConfig) = kSaved;
     });
@@ -997,6 +1014,26 @@ void DrawGui(SRun& r)
 }
 } // namespace
 
+// Frames until the layouts and the atlas have streamed in and the value
+// button shows its look.
+void ExpectValueButtonLook(SRun& r, TResourceManager<CGraphics_Texture>::THandleR& hAtlas, CG_Window* b)
+{
+    UINT x = 0, y = 0;
+    DWORD dwPixel = 0;
+    for (int i = 0; i < 100 && !gui_test::Near(dwPixel, 0x1E5A2A, 12); ++i)
+    {
+        r.lpSystem->GetGuiRenderer()->SetDefaultTexture(static_cast<CGraphics_Texture*>(hAtlas));
+        r.lpSystem->MoveTime(); // the GUI's step places the windows on the screen
+        DrawGui(r);
+        x = static_cast<UINT>(b->GetScreenX() + 3);
+        y = static_cast<UINT>(b->GetScreenY() + 3);
+        dwPixel = frame_test::ReadBackBufferPixel(*r.lpSystem, x, y);
+        if (!gui_test::Near(dwPixel, 0x1E5A2A, 12))
+            Sleep(50);
+    }
+    EXPECT_TRUE(gui_test::Near(dwPixel, 0x1E5A2A, 12)) << std::hex << dwPixel << " at " << std::dec << x << "," << y;
+}
+
 TEST(Options, TheVideoPageDrawsItsValueButtonsInTheirLook)
 {
     RunOptions([](SRun& r) {
@@ -1010,22 +1047,8 @@ TEST(Options, TheVideoPageDrawsItsValueButtonsInTheirLook)
         o.GetWindow()->SetWindowState(CG_Window::State_Shown);
         CG_Window* b = o.GetRowControl(O::Page_Video, O::Row_RenderingDistance);
         ASSERT_NE(b, nullptr);
-        // The layouts and the atlas stream in: frames until the look shows.
-        UINT x = 0, y = 0;
-        DWORD dwPixel = 0;
-        for (int i = 0; i < 100 && !gui_test::Near(dwPixel, 0x1E5A2A, 12); ++i)
-        {
-            lpRenderer->SetDefaultTexture(static_cast<CGraphics_Texture*>(hAtlas));
-            r.lpSystem->MoveTime(); // the GUI's step places the windows on the screen
-            DrawGui(r);
-            x = static_cast<UINT>(b->GetScreenX() + 3);
-            y = static_cast<UINT>(b->GetScreenY() + 3);
-            dwPixel = frame_test::ReadBackBufferPixel(*r.lpSystem, x, y);
-            if (!gui_test::Near(dwPixel, 0x1E5A2A, 12))
-                Sleep(50);
-        }
-        EXPECT_TRUE(gui_test::Near(dwPixel, 0x1E5A2A, 12))
-            << std::hex << dwPixel << " at " << std::dec << x << "," << y;
+        UINT x = 0;
+        ExpectValueButtonLook(r, hAtlas, b);
         // The key page's holder clips: its rows reach far below its bottom
         // edge, and nothing of them is drawn there.
         gui_test::Click(gui_test::Named(o.GetWindow(), L"button3"));
@@ -1046,6 +1069,32 @@ TEST(Options, TheVideoPageDrawsItsValueButtonsInTheirLook)
                 frame_test::ReadBackBufferPixel(*r.lpSystem, x, static_cast<UINT>(fBottom + fBelow)), 0x1E5A2A, 12))
                 << fBelow;
         lpRenderer->SetDefaultTexture(nullptr);
+        o.Deactivate(0, nullptr);
+    });
+}
+
+// A device reset with the screen open and drawn (every default-pool object
+// of the screen and its client released and made again): the device is
+// usable after it and the screen draws its look again.
+TEST(Options, TheDeviceResetsWithTheScreenOpenAndTheScreenDrawsAgain)
+{
+    RunOptions([](SRun& r) {
+        O& o = *r.lpOptions;
+        CGraphics_System* g = r.lpSystem->GetGraphics();
+        TResourceManager<CGraphics_Texture>::THandleR hAtlas;
+        g->GetTextureManager()->CreateResource(hAtlas, L">textures\\kyr\\gui.dds", 0, 3);
+        CTempFolder kFolder(L"kyr_options_reset");
+        o.Activate(0, nullptr);
+        o.GetWindow()->SetWindowState(CG_Window::State_Shown);
+        CG_Window* b = o.GetRowControl(O::Page_Video, O::Row_RenderingDistance);
+        ASSERT_NE(b, nullptr);
+        ExpectValueButtonLook(r, hAtlas, b);
+        ASSERT_TRUE(g->GetPP().Windowed);
+        EXPECT_EQ(g->UpdateDevice(), Res_Ok);
+        EXPECT_EQ(g->IsDeviceLost(), 0);
+        EXPECT_EQ(g->GetDevice()->TestCooperativeLevel(), D3D_OK);
+        ExpectValueButtonLook(r, hAtlas, b);
+        r.lpSystem->GetGuiRenderer()->SetDefaultTexture(nullptr);
         o.Deactivate(0, nullptr);
     });
 }
