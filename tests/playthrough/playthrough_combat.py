@@ -359,16 +359,22 @@ def red_of_a_hit(s, number, shot, window, seen):
     # The red of a hit fades over two seconds of play (alpha = time x 0.5),
     # and the priest strikes about once a second: between two hits the red
     # falls to about half, which a busy machine's slow looks seldom catch
-    # (the lowest look of twelve was 88 from 129 twice). A red that fades
-    # falls by a quarter of the way to the green within the wait; a stuck
-    # one stays at its peak.
-    peak = looks[-1]
+    # (the lowest look of twelve was 88 from 129 twice). The first look may
+    # also come while the red still rises (48, then 111). A red that fades
+    # falls from the highest look so far by a quarter of the way to the
+    # green within the wait; a stuck one stays at its peak.
+    peak = {"red": looks[-1]}
+
+    def faded():
+        now = red()
+        peak["red"] = max(peak["red"], now)
+        return now < peak["red"] - (peak["red"] - GREEN) / 4.0
     try:
-        wait_until(lambda: red() < peak - (peak - GREEN) / 4.0, 30, "the red of the hit to fade")
+        wait_until(faded, 30, "the red of the hit to fade")
     except DriverFailure as failure:
-        raise DriverFailure(failure.kind, "%s (from %.0f; the last looks %s)" %
-                            (failure.message, peak, ", ".join("%.0f" % v for v in looks[-12:])))
-    print("playthrough: the hit's red %.0f faded to %.0f" % (peak, looks[-1]))
+        raise DriverFailure(failure.kind, "%s (peak %.0f; the last looks %s)" %
+                            (failure.message, peak["red"], ", ".join("%.0f" % v for v in looks[-12:])))
+    print("playthrough: the hit's red %.0f faded to %.0f" % (peak["red"], looks[-1]))
 
 
 # The display goes beyond 20 m between the two (the positions' distance,
