@@ -454,6 +454,40 @@ HOT_INLINE void CGraphics_FormattedText::FlushWord(SLayout& s)
     s.bWordCut = 0;
 }
 
+namespace
+{
+template <class TLayout, class FFlush>
+HOT_INLINE bool PlainWord(TLayout& s, const wchar_t*& p, float fWord, FFlush kFlush)
+{
+    // The usual word: codes of the table up to a blank, begun and flushed
+    // in one go (its width from +0, as a word's first run). Any other word
+    // is left to the runs, from its start again.
+    const size_t n = s.kLine.size();
+    const size_t dwSeparator = n ? 1 : 0;
+    wchar_t* const lpLine = s.kLine.Room(64 + 1);
+    lpLine[0] = L' '; // the separator, or overwritten by the first letter
+    wchar_t* const lpOut = lpLine + dwSeparator;
+    const wchar_t* q = p;
+    float w = fWord;
+    size_t i = 0;
+    for (; i < 64 && IsTableGlyph(q[i]); ++i)
+    {
+        lpOut[i] = q[i];
+        w += s.afAdvance[static_cast<unsigned>(q[i])];
+    }
+    if (q[i] != L' ')
+        return false;
+    s.kLine.n = n + dwSeparator + i;
+    s.bInWord = 1;
+    s.bWordSeparator = static_cast<int>(dwSeparator);
+    s.dwWordStart = n + dwSeparator;
+    s.fWordWidth = w;
+    kFlush();
+    p = q + i + 1;
+    return true;
+}
+} // namespace
+
 void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
 {
     // The word's width is kept in a local while characters are appended.
@@ -467,6 +501,8 @@ void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
             // A run adds its own sum to the word's width; the first run of a
             // word (whose width is still +0, to which adding changes nothing)
             // is summed into it directly.
+            if (!s.bInWord && !(s.bUpper | s.bLower) && PlainWord(s, p, fWord, [&] { FlushWord(s); }))
+                continue;
             if (!s.bInWord)
             {
                 p = AppendRun(s, p, fWord);
