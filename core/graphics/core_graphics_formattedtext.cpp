@@ -700,6 +700,48 @@ void CGraphics_FormattedText::SetLineIndex(SLayout& s, unsigned long dwIndex)
         s.fWrapWidth -= kData.fIndent;
 }
 
+namespace
+{
+// The records of words of table codes from p (which holds one), each word
+// followed by its blank, until another character; x moves on by each
+// advance and blank in order. The character that stopped it is returned.
+template <class TLayout, class FBlank>
+HOT_INLINE const wchar_t* WritePlainWords(const TLayout& s, const wchar_t* p, CGraphics_FormattedText::SGlyphData*& r,
+                                          float& x, float y, float fOffsetX, const CMath_Color& kColor, int bBlink,
+                                          FBlank kBlank)
+{
+    const float cr = kColor.r, cg = kColor.g, cb = kColor.b, ca = kColor.a;
+    CGraphics_FormattedText::SGlyphData* q = r;
+    wchar_t c = *p;
+    for (;;)
+    {
+        do
+        {
+            // Field by field: a whole-record copy from the stack stalls.
+            q->x = x + fOffsetX;
+            q->y = y;
+            q->dwCodePoint = c;
+            q->Color.r = cr;
+            q->Color.g = cg;
+            q->Color.b = cb;
+            q->Color.a = ca;
+            q->bBlink = bBlink;
+            x += s.afAdvance[static_cast<unsigned>(c)];
+            ++q;
+            c = *++p;
+        } while (IsTableGlyph(c));
+        if (c != L' ')
+            break;
+        kBlank();
+        c = *++p;
+        if (!IsTableGlyph(c))
+            break;
+    }
+    r = q;
+    return p;
+}
+} // namespace
+
 void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
 {
     // The pen, the link and the style live in locals; a tag changes them
@@ -735,6 +777,12 @@ void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
         const wchar_t c = *p;
         // A word begins with a letter more often than not: its run first,
         // and the blank after it.
+        if (IsTableGlyph(c) && s.bRoom && !lpLink)
+        {
+            // Words of table codes, each after a blank, in one loop.
+            p = WritePlainWords(s, p, r, x, y + fOffsetY, fOffsetX, kColor, bBlink, kBlank) - 1;
+            continue;
+        }
         if (IsTableGlyph(c) && s.bRoom)
         {
             p = WriteRun(s, p, r, x, y + fOffsetY, fOffsetX, kColor, bBlink, lpLink);
