@@ -478,12 +478,21 @@ HOT_INLINE bool PlainWord(TLayout& s, const wchar_t*& p, float fWord, FFlush kFl
     if (q[i] != L' ')
         return false;
     s.kLine.n = n + dwSeparator + i;
+    p = q + i + 1;
+    // The word's flush: the test of FlushWord (a NaN width does not wrap
+    // there either); only a word that moves on to
+    // the next line needs the open word's state.
+    if (!(static_cast<float>(s.dwSeparators) * s.fSpaceWidth + s.fLineWidth + w >= s.fWrapWidth))
+    {
+        s.dwSeparators += static_cast<unsigned long>(dwSeparator);
+        s.fLineWidth += w;
+        return true;
+    }
     s.bInWord = 1;
     s.bWordSeparator = static_cast<int>(dwSeparator);
     s.dwWordStart = n + dwSeparator;
     s.fWordWidth = w;
     kFlush();
-    p = q + i + 1;
     return true;
 }
 } // namespace
