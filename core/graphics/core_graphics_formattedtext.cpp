@@ -454,6 +454,49 @@ HOT_INLINE void CGraphics_FormattedText::FlushWord(SLayout& s)
     s.bWordCut = 0;
 }
 
+namespace
+{
+template <class TLayout, class FFlush>
+HOT_INLINE bool PlainWord(TLayout& s, const wchar_t*& p, float fWord, FFlush kFlush)
+{
+    // The usual word: codes of the table up to a blank, begun and flushed
+    // in one go (its width from +0, as a word's first run). Any other word
+    // is left to the runs, from its start again.
+    const size_t n = s.kLine.size();
+    const size_t dwSeparator = n ? 1 : 0;
+    wchar_t* const lpLine = s.kLine.Room(64 + 1);
+    lpLine[0] = L' '; // the separator, or overwritten by the first letter
+    wchar_t* const lpOut = lpLine + dwSeparator;
+    const wchar_t* q = p;
+    float w = fWord;
+    size_t i = 0;
+    for (; i < 64 && IsTableGlyph(q[i]); ++i)
+    {
+        lpOut[i] = q[i];
+        w += s.afAdvance[static_cast<unsigned>(q[i])];
+    }
+    if (q[i] != L' ')
+        return false;
+    s.kLine.n = n + dwSeparator + i;
+    p = q + i + 1;
+    // The word's flush: the test of FlushWord (a NaN width does not wrap
+    // there either); only a word that moves on to
+    // the next line needs the open word's state.
+    if (!(static_cast<float>(s.dwSeparators) * s.fSpaceWidth + s.fLineWidth + w >= s.fWrapWidth))
+    {
+        s.dwSeparators += static_cast<unsigned long>(dwSeparator);
+        s.fLineWidth += w;
+        return true;
+    }
+    s.bInWord = 1;
+    s.bWordSeparator = static_cast<int>(dwSeparator);
+    s.dwWordStart = n + dwSeparator;
+    s.fWordWidth = w;
+    kFlush();
+    return true;
+}
+} // namespace
+
 void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
 {
     // The word's width is kept in a local while characters are appended.
@@ -467,6 +510,8 @@ void CGraphics_FormattedText::WordPass(SLayout& s, const wchar_t* lpText)
             // A run adds its own sum to the word's width; the first run of a
             // word (whose width is still +0, to which adding changes nothing)
             // is summed into it directly.
+            if (!s.bInWord && !(s.bUpper | s.bLower) && PlainWord(s, p, fWord, [&] { FlushWord(s); }))
+                continue;
             if (!s.bInWord)
             {
                 p = AppendRun(s, p, fWord);
@@ -664,6 +709,48 @@ void CGraphics_FormattedText::SetLineIndex(SLayout& s, unsigned long dwIndex)
         s.fWrapWidth -= kData.fIndent;
 }
 
+namespace
+{
+// The records of words of table codes from p (which holds one), each word
+// followed by its blank, until another character; x moves on by each
+// advance and blank in order. The character that stopped it is returned.
+template <class TLayout, class FBlank>
+HOT_INLINE const wchar_t* WritePlainWords(const TLayout& s, const wchar_t* p, CGraphics_FormattedText::SGlyphData*& r,
+                                          float& x, float y, float fOffsetX, const CMath_Color& kColor, int bBlink,
+                                          FBlank kBlank)
+{
+    const float cr = kColor.r, cg = kColor.g, cb = kColor.b, ca = kColor.a;
+    CGraphics_FormattedText::SGlyphData* q = r;
+    wchar_t c = *p;
+    for (;;)
+    {
+        do
+        {
+            // Field by field: a whole-record copy from the stack stalls.
+            q->x = x + fOffsetX;
+            q->y = y;
+            q->dwCodePoint = c;
+            q->Color.r = cr;
+            q->Color.g = cg;
+            q->Color.b = cb;
+            q->Color.a = ca;
+            q->bBlink = bBlink;
+            x += s.afAdvance[static_cast<unsigned>(c)];
+            ++q;
+            c = *++p;
+        } while (IsTableGlyph(c));
+        if (c != L' ')
+            break;
+        kBlank();
+        c = *++p;
+        if (!IsTableGlyph(c))
+            break;
+    }
+    r = q;
+    return p;
+}
+} // namespace
+
 void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
 {
     // The pen, the link and the style live in locals; a tag changes them
@@ -699,6 +786,12 @@ void CGraphics_FormattedText::WalkLine(SLayout& s, int bJustify)
         const wchar_t c = *p;
         // A word begins with a letter more often than not: its run first,
         // and the blank after it.
+        if (IsTableGlyph(c) && s.bRoom && !lpLink)
+        {
+            // Words of table codes, each after a blank, in one loop.
+            p = WritePlainWords(s, p, r, x, y + fOffsetY, fOffsetX, kColor, bBlink, kBlank) - 1;
+            continue;
+        }
         if (IsTableGlyph(c) && s.bRoom)
         {
             p = WriteRun(s, p, r, x, y + fOffsetY, fOffsetX, kColor, bBlink, lpLink);
