@@ -180,6 +180,33 @@ kyr_slot_display() {
   unset XVFB_PID
 }
 
+# Ends the processes started with the slot's prefix (their environment
+# names it), this shell and its parents left alone. A Wine program that was
+# still starting when its holder died has not reached the wineserver yet, so
+# "wineserver -k" misses it, and it would run on beside the next holder.
+kyr_slot_end_prefix_processes() {
+  local prefix="WINEPREFIX=$1" keep=" $$ $BASHPID " p proc round found
+  p=$PPID
+  while [[ "$p" -gt 1 ]]; do
+    keep+="$p "
+    p="$(sed -E 's/.*\) [A-Za-z] ([0-9]+).*/\1/' "/proc/$p/stat" 2>/dev/null)" || break
+    [[ "$p" =~ ^[0-9]+$ ]] || break
+  done
+  # A program that forks while it is ended may leave a child: a few rounds.
+  for round in 1 2 3; do
+    found=0
+    for proc in /proc/[0-9]*; do
+      p="${proc#/proc/}"
+      [[ "$keep" == *" $p "* ]] && continue
+      if grep -qzx -- "$prefix" "$proc/environ" 2>/dev/null; then
+        kill -9 "$p" 2>/dev/null && found=1
+      fi
+    done
+    ((found)) || break
+  done
+  return 0
+}
+
 kyr_slot_prepare() {
   local dir="$KYR_SLOT_DIR"
   mkdir -p "$dir" || return 1
@@ -187,6 +214,7 @@ kyr_slot_prepare() {
     # The last holder ended without giving the slot back: what it left
     # running in the slot's prefix goes.
     [[ -f "$dir/wine/system.reg" ]] && WINEPREFIX="$dir/wine" wineserver -k >/dev/null 2>&1 </dev/null {KYR_SLOT_FD}>&-
+    kyr_slot_end_prefix_processes "$dir/wine"
   fi
   echo "$$" >"$dir/busy"
   kyr_slot_copy_prefix || { echo "slot $KYR_SLOT: could not copy the Wine prefix into $dir/wine" >&2; return 1; }

@@ -5,7 +5,7 @@
 #             one of them ends
 #   crash     a holder killed while its Wine program hangs gives the slot
 #             back; the next holder gets a working display and Wine, and
-#             the hung program is gone; a display that died is started again
+#             the hung program and one still starting are gone; a display that died is started again
 #   prefix    a slot whose prefix copy is missing gets it copied again
 #   xvfb      a display that fails to start is reported with its number and
 #             the holder fails at once
@@ -50,6 +50,13 @@ wait_for() {
     ((SECONDS >= deadline)) && return 1
     sleep 0.1
   done
+}
+# gone PID: the process has ended. One whose parent died may stay a zombie
+# when the system's first process does not reap it: it runs no more.
+gone() {
+  local state
+  state="$(sed -E 's/.*\) ([A-Za-z]).*/\1/' "/proc/$1/stat" 2>/dev/null)"
+  [[ -z "$state" || "$state" == Z || "$state" == X ]]
 }
 # What a holder records: its display and prefix, whether the display answers
 # and what Wine prints of its display in the slot.
@@ -99,27 +106,32 @@ test_crash() {
   export KYR_SLOTS=1
   # The holder's Wine program hangs (it waits for input that never comes);
   # then the holder is killed, and the program is left behind in the slot.
+  # A second program is still starting when the holder dies (it reaches
+  # Wine only later, so that the slot's wineserver does not know it yet).
   mkfifo "$T/never"
-  bash "$SLOT" run bash -c 'wine cmd /c "set /p x=" <> "$2" & echo $! > "$1"; wait' _ "$T/hung.pid" "$T/never" &
+  bash "$SLOT" run bash -c 'wine cmd /c "set /p x=" <> "$2" & echo $! > "$1"
+    bash -c "sleep 5; exec wine cmd /c \"set /p x=\"" <> "$2" & echo $! > "$3"; wait' \
+    _ "$T/hung.pid" "$T/never" "$T/late.pid" &
   local holder=$!
   pids+=($holder)
-  wait_for 60 test -s "$T/hung.pid" || { fail "the hanging holder did not start"; return; }
-  local hung
-  hung="$(cat "$T/hung.pid")"
+  wait_for 60 test -s "$T/hung.pid" -a -s "$T/late.pid" || { fail "the hanging holder did not start"; return; }
+  local hung late
+  hung="$(cat "$T/hung.pid")" late="$(cat "$T/late.pid")"
   kill -9 "$holder"
   wait "$holder" 2>/dev/null
   KYR_SLOT_WAIT=60 KYR_SLOT_SESSION=1 bash "$SLOT" run bash -c "$HOLDER" _ "$T/next" \
     || fail "no slot after a holder was killed"
   grep -qx display-ok "$T/next.env" 2>/dev/null || fail "the next holder's display does not answer"
   grep -q "^wine-ok :" "$T/next.env" 2>/dev/null || fail "Wine did not run for the next holder"
-  wait_for 30 bash -c "! kill -0 $hung 2>/dev/null" || fail "the hung program $hung still runs"
+  wait_for 30 gone "$hung" || fail "the hung program $hung still runs"
+  wait_for 30 gone "$late" || fail "the program $late that was still starting runs on"
 
   # Under a session the display stays up between holders; one that died is
   # started again for the next holder.
   local d pid
   read -r d pid <"$KYR_SLOT_ROOT/0/display"
   kill "$pid"
-  wait_for 30 bash -c "! kill -0 $pid 2>/dev/null"
+  wait_for 30 gone "$pid"
   KYR_SLOT_SESSION=1 bash "$SLOT" run bash -c "$HOLDER" _ "$T/again" || fail "no slot after its display died"
   grep -qx display-ok "$T/again.env" 2>/dev/null || fail "the display was not started again"
 }
