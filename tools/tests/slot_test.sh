@@ -5,7 +5,8 @@
 #             one of them ends
 #   crash     a holder killed while its Wine program hangs gives the slot
 #             back; the next holder gets a working display and Wine, and
-#             the hung program and one still starting are gone; a display that died is started again
+#             the hung program and one still starting are gone; a display
+#             that died is started again
 #   prefix    a slot whose prefix copy is missing gets it copied again
 #   xvfb      a display that fails to start is reported with its number and
 #             the holder fails at once
