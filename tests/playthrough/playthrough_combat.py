@@ -244,14 +244,18 @@ def stage_creature_display_and_hit(s, number, shot, press):
     """Beside the war priest (a prepared quick save), the priest comes and
     strikes; a left click on him makes him the player's target: the
     creature display shows at the view's top with his name. His hits turn
-    the screen red (the log's combat lines), then the red fades. The
-    targeted spell cast at him from the toolbar (the prepared save carries
-    the spells) takes a share of his health
-    (playthrough_spells.cast_at_priest). The player runs off backwards
-    until the display goes: a quick save then holds him more than 20 m from
-    the priest. The prepared save loaded again, the target key chooses the
-    nearest creature, the priest, and the display shows his name again.
-    The player's own quick save is loaded back."""
+    the screen red (the log's combat lines). The targeted spell cast at him
+    from the toolbar (the prepared save carries the spells) takes a share
+    of his health (playthrough_spells.cast_at_priest). The prepared save
+    loaded again holds no priest (his sector stays active), and the red of
+    his hits fades. The player runs out of his sector's reach; a second
+    prepared save then puts him 19 m from where the priest spawns again,
+    beyond the priest's awareness and within the target key's reach: the
+    key chooses the nearest creature, the priest, and the display shows his
+    name. The player runs off until it goes: a quick save then holds him
+    more than 20 m from the priest. (He does not run off from beside the
+    priest: while the player's target stands within 3 m a held movement
+    key does not move him.) The player's own quick save is loaded back."""
     window = ingame.in_play(s, press)
     window.mouse_move(*AWAY)
     seen = len(hits_on_player(s))
@@ -262,18 +266,24 @@ def stage_creature_display_and_hit(s, number, shot, press):
         sturdy_player(s, name)
         spells.prepare_target_spell(s, name, record)
     saves = beside_the_priest(s, window, prepare=prepare)
+    far = None
     try:
         click_priest(s, window, seen)
         shot(s, number, "creature_display", window)
-        red_of_a_hit(s, number, shot, window, seen)
+        hit = red_of_a_hit(s, number, shot, window, seen)
         spells.cast_at_priest(s, number, shot, window, saves, record)
-        walk_away_from_priest(s, number, shot, window, saves)
-        # The prepared save holds no priest: it is loaded again only out of
-        # his sector's reach (out_of_spawn_reach), so that he spawns again.
         world.load_again(s, window, saves[1])
+        red_fades(s, number, shot, window, hit)
+        out_of_spawn_reach(s, window, saves, (BESIDE[0], ground(s, *BESIDE), BESIDE[1]))
+        far = prepared_save(s, saves[0], FAR_FROM_PRIEST)
+        sturdy_player(s, far)
+        quick_load(s, window, far)
         key_until(window, "Tab", lambda: creature_display(window) == "named", "the creature display with a name",
                   before=lambda: hudtexts.close_late_intro(window))
+        walk_away_from_priest(s, number, shot, window, (saves[0], far))
     finally:
+        if far:
+            remove_save(s, far)
         back_to_own_save(s, window, saves)
 
 
@@ -343,7 +353,7 @@ def priest_aims(s, window):
 
 def red_of_a_hit(s, number, shot, window, seen):
     """The priest's hits turn the view red (a combat line in the log for
-    each), and each hit's red fades at least halfway before the next."""
+    each); returns the highest red looked at."""
     # A late introduction takes the keys, and its window's pink would read
     # as the hit's red: it is closed before each look.
     looks = []
@@ -356,31 +366,36 @@ def red_of_a_hit(s, number, shot, window, seen):
     shot(s, number, "hit", window)
     if len(hits_on_player(s)) <= seen:
         raise DriverFailure("mismatch", "the view turned red with no hit of the war priest in the log")
-    # The red of a hit fades over two seconds of play (alpha = time x 0.5),
-    # and the priest strikes about once a second: between two hits the red
-    # falls to about half, which a busy machine's slow looks seldom catch
-    # (the lowest look of twelve was 88 from 129 twice). The first look may
-    # also come while the red still rises (48, then 111). A red that fades
-    # falls from the highest look so far by a quarter of the way to the
-    # green within the wait; a stuck one stays at its peak.
-    peak = {"red": looks[-1]}
+    return max(looks)
+
+
+def red_fades(s, number, shot, window, hit):
+    """Without the priest the red of his last hit fades (over two seconds
+    of play, alpha = time x 0.5); a stuck one stays. (Beside him it does not
+    fade whole: he strikes about once a second.)"""
+    looks = []
 
     def faded():
-        now = red()
-        peak["red"] = max(peak["red"], now)
-        return now < peak["red"] - (peak["red"] - GREEN) / 4.0
+        hudtexts.close_late_intro(window)
+        looks.append(redness(window, ingame.WORLD))
+        return looks[-1] < RED
     try:
-        wait_until(faded, 30, "the red of the hit to fade")
+        wait_until(faded, 30, "the red of the war priest's hits to fade without him")
     except DriverFailure as failure:
-        raise DriverFailure(failure.kind, "%s (peak %.0f; the last looks %s)" %
-                            (failure.message, peak["red"], ", ".join("%.0f" % v for v in looks[-12:])))
-    print("playthrough: the hit's red %.0f faded to %.0f" % (peak["red"], looks[-1]))
+        raise DriverFailure(failure.kind, "%s (the last looks %s)" %
+                            (failure.message, ", ".join("%.0f" % v for v in looks[-12:])))
+    shot(s, number, "hit_faded", window)
+    print("playthrough: the hit's red %.0f faded to %.0f (%d looks)" % (hit, looks[-1], len(looks)))
 
 
 # The display goes beyond 20 m between the two (the positions' distance,
 # heights included); the priest (3 m/s) loses the player beyond his
 # awareness of 18 m and stops chasing.
 DISPLAY_REACH = 20.0
+# 19 m from the priest's emitter across flat ground (heights within 0.1 m):
+# beyond his awareness of 18 m, within the target key's 20 m. The player
+# faces along z after a load and runs off backwards along -z.
+FAR_FROM_PRIEST = (1084.96, 144.0)
 PRIEST_CREATURE = "combat\\war_priest.creature"
 
 
@@ -391,7 +406,7 @@ PRIEST_CREATURE = "combat\\war_priest.creature"
 # 0.9583, 0.375 of the level) lies just inside sector column 22.
 SECTOR = 16 * SQUARE
 PRIEST_EMITTER = (1152.0 * 0.9583, 384.0 * 0.375)
-MORE_RUNNING = 10
+MORE_RUNNING, RUNNING_STEP = 6, 3.0
 
 
 def in_spawn_reach(place):
@@ -401,41 +416,41 @@ def in_spawn_reach(place):
 
 
 def out_of_spawn_reach(s, window, saves, there):
-    """The player runs on backwards, a second at a time, until a quick
-    save holds him where the priest's sector is no longer active: the
-    prepared save (which holds no priest) loaded then spawns him again."""
+    """The player runs on backwards, a few seconds at a time, until a
+    quick save holds him where the priest's sector is no longer active: a
+    prepared save loaded then spawns the priest again."""
     for _ in range(MORE_RUNNING):
         if not in_spawn_reach(there):
             return there
-        world.run_back(s, window, 1.0)
+        world.run_back(s, window, RUNNING_STEP)
         after = world.quick_save_after(s, window, saves)
         try:
             _, there = ingame.read_save(s, after)
         finally:
             remove_save(s, after)
-    raise DriverFailure("mismatch", "after %d s more of running the player at %s is still within the active "
-                        "sectors around the war priest's emitter" % (MORE_RUNNING, there))
+    raise DriverFailure("mismatch", "after %.0f s more of running the player at %s is still within the active "
+                        "sectors around the war priest's emitter" % (MORE_RUNNING * RUNNING_STEP, there))
 
 
 def walk_away_from_priest(s, number, shot, window, saves):
-    """The player runs off backwards, a second at a time, until the
-    creature display goes (it shows on through the first steps, the priest
-    chasing); a quick save after holds him beyond the display's reach of
-    the priest (the display does not hide early). He runs on out of the
-    priest's sector's reach (out_of_spawn_reach)."""
+    """The player, 19 m from the priest with him as the target, runs off
+    backwards, the run key held, until the creature display goes; a quick
+    save after holds him beyond the display's reach of the priest (the
+    display does not hide early)."""
     steps = []
-
-    def gone():
-        hudtexts.close_late_intro(window)
-        world.run_back(s, window, 1.0)
-        steps.append(creature_display(window))
-        # A hit's red tints the bar too: it counts as gone in a view that
-        # is not red.
-        return steps[-1] is None and redness(window, ingame.WORLD) < RED
-    wait_until(gone, 120, "the creature display to go as the player runs away from the war priest")
+    started = time.time()
+    with world.running_back(s, window) as again:
+        def gone():
+            if hudtexts.close_late_intro(window):
+                again()
+            steps.append(creature_display(window))
+            return steps[-1] is None
+        try:
+            wait_until(gone, 120, "the creature display to go as the player runs away from the war priest")
+        except DriverFailure as failure:
+            raise DriverFailure(failure.kind, "%s (the display's last looks %s)" %
+                                (failure.message, ", ".join(str(v) for v in steps[-8:])))
     shot(s, number, "creature_display_gone", window)
-    if len(steps) < 2:
-        raise DriverFailure("mismatch", "the creature display went after the first second of running off")
     after = world.quick_save_after(s, window, saves)
     try:
         _, there = ingame.read_save(s, after)
@@ -443,13 +458,11 @@ def walk_away_from_priest(s, number, shot, window, saves):
     finally:
         remove_save(s, after)
     apart = ingame.distance(there, priest)
-    print("playthrough: the creature display went after %d s of running, %.1f m from the priest" %
-          (len(steps), apart))
+    print("playthrough: the creature display went after %.0f s of running (%d looks), %.1f m from the priest" %
+          (time.time() - started, len(steps), apart))
     if apart <= DISPLAY_REACH:
         raise DriverFailure("mismatch", "the creature display went with the player %.1f m from the war priest "
                             "(him at %s, the priest at %s)" % (apart, there, priest))
-    there = out_of_spawn_reach(s, window, saves, there)
-    print("playthrough: the player at %.1f, %.1f, out of the priest's sector's reach" % (there[0], there[2]))
 
 
 def creature_place(s, name, creature):
@@ -561,7 +574,7 @@ def key_until(window, key, condition, what, timeout=60, again=5, before=None):
 
 # The grass around the priest is clearly green (red below green by about
 # 50); a hit's overlay makes it clearly red.
-RED, GREEN = 20.0, -10.0
+RED = 20.0
 
 
 def defeated_shown(window):

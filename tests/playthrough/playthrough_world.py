@@ -22,6 +22,7 @@ placed them; their controls lie at the offsets of tools/make_gui_content.py
 
 Sections: the level's objects; the camera and a click in the world;
 windows by colour; the saves; the stages."""
+import contextlib
 import math
 import os
 import re
@@ -823,15 +824,37 @@ def load_again(s, window, name):
     return combat.wait_play_undefeated(s, window)
 
 
+def run_back_key(s):
+    """The key that runs the player backwards in the run folder's key file
+    (S by default)."""
+    m = re.search(r"bindkey_normal:\s+(\S+)\s+movement_run_backward", s.read_text(ingame.KEY_FILE) or "")
+    return m.group(1) if m else "s"
+
+
 def run_back(s, window, seconds):
     """The player runs backwards (towards the camera) for a while, holding
-    the key of the run folder's key file (S by default)."""
-    m = re.search(r"bindkey_normal:\s+(\S+)\s+movement_run_backward", s.read_text(ingame.KEY_FILE) or "")
-    key = m.group(1) if m else "s"
+    the run key."""
+    with running_back(s, window):
+        time.sleep(seconds)  # the player holds the key
+
+
+@contextlib.contextmanager
+def running_back(s, window):
+    """The player runs backwards while the block runs, the run key held
+    down; `again()` (yielded) presses it anew, after a window that took the
+    keys was closed."""
+    key = run_back_key(s)
+
+    def again():
+        s.screen.xdotool("keyup", key)
+        window.focus()
+        s.screen.xdotool("keydown", key)
     window.focus()
     s.screen.xdotool("keydown", key)
-    time.sleep(seconds)  # the player holds the key
-    s.screen.xdotool("keyup", key)
+    try:
+        yield again
+    finally:
+        s.screen.xdotool("keyup", key)
 
 
 def stage_rune_lock_and_conversation(s, number, shot, press):
