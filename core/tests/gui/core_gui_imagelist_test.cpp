@@ -252,8 +252,9 @@ TEST_F(GuiImageList, ThumbnailsStreamInWhileTheWindowKeepsPainting)
     ASSERT_TRUE(bStopped);
     EXPECT_EQ(slpStreamer->IsBusy(), 0);
     // The bound leaves room for a machine loaded by test programs running
-    // side by side; a window thread held by the decoding stops for good.
-    EXPECT_LT(dwLongestGap, 1000u);
+    // side by side (a second was passed once at a load of 120 on 15
+    // cores); a window thread held by the decoding stops for good.
+    EXPECT_LT(dwLongestGap, 3000u);
     unsigned long dwPaintsAtStop = lpList->GetNumPaints();
     PumpIdle(100);
     EXPECT_LE(lpList->GetNumPaints(), dwPaintsAtStop + 1); // the timer is gone

@@ -273,6 +273,22 @@ inline int HighlightedMenuItem(HMENU hMenu)
     return -1;
 }
 
+// The position that iSteps presses of Down reach from iFrom (-1 when no
+// item is highlighted): separators are passed over, the end wraps round.
+inline int MenuPositionAfterDowns(HMENU hMenu, int iFrom, int iSteps)
+{
+    const int n = hMenu ? GetMenuItemCount(hMenu) : 0;
+    int p = iFrom;
+    for (int k = 0; k < iSteps && n > 0; ++k)
+        for (int g = 0; g < n; ++g)
+        {
+            p = (p + 1) % n;
+            if (!(GetMenuState(hMenu, static_cast<UINT>(p), MF_BYPOSITION) & MF_SEPARATOR))
+                break;
+        }
+    return p;
+}
+
 // The number of visible popup-menu windows (a submenu adds one).
 inline int VisibleMenuWindows()
 {
@@ -362,8 +378,14 @@ inline bool AnswerMenu(int iDowns, WORD wFinal = VK_RETURN, DWORD dwTimeout = 20
     HWND hWindow = WaitForMenuWindow(dwTimeout);
     if (!hWindow)
         return false;
-    for (int k = 0; k < iDowns; ++k)
-        if (!PressMenuKey(hWindow, VK_DOWN))
+    HMENU hMenu = reinterpret_cast<HMENU>(SendMessageW(hWindow, 0x01E1 /* MN_GETHMENU */, 0, 0));
+    const int iTarget = MenuPositionAfterDowns(hMenu, HighlightedMenuItem(hMenu), iDowns);
+    // Each press is awaited in the highlight; a key a loaded machine brought
+    // so late that it was pressed again lands one item too far, and the way
+    // back is taken before the final key.
+    const DWORD dwStart = GetTickCount();
+    for (int h = HighlightedMenuItem(hMenu); iDowns > 0 && h != iTarget; h = HighlightedMenuItem(hMenu))
+        if (GetTickCount() - dwStart > 60000 || !PressMenuKey(hWindow, h == -1 || h < iTarget ? VK_DOWN : VK_UP))
             return false;
     return PressMenuKey(hWindow, wFinal);
 }
