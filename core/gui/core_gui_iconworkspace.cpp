@@ -245,8 +245,11 @@ void CGui_IconWorkspace::RedrawNow()
         ForceRedraw();
         return;
     }
-    // The children clip out of this window's paint: their pixels stay.
-    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_INTERNALPAINT | RDW_UPDATENOW);
+    // The children clip out of this window's paint: their pixels stay, and
+    // the update looks for no child to paint (one question fewer to the
+    // window server).
+    RedrawWindow(hWnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_INTERNALPAINT | RDW_UPDATENOW | RDW_NOCHILDREN);
 }
 
 void CGui_IconWorkspace::Layout(bool bResetScroll)
@@ -297,7 +300,6 @@ void CGui_IconWorkspace::Paint(HDC hWindowDC, RECT kUpdate)
         return;
     lpTheme->RenderBackground(nullptr, dwRender, 0, 0, iWidth, iHeight, &kBackColor);
     lpTheme->RenderBackgroundImage(nullptr, lpBackground, dwBitmapAlignment, iWidth, iHeight, 0);
-    bool bCaptured = GetCapture() == hWnd;
     POINT kCursor = MessageCursor(hWnd);
     // Names are cached only over the plain back colour: a gradient or a
     // picture behind a name would differ from cell to cell.
@@ -317,7 +319,7 @@ void CGui_IconWorkspace::Paint(HDC hWindowDC, RECT kUpdate)
     HDC hBack = lpTheme->GetBackDC();
     CAtlasBlits kAtlas(lpTheme, hBack, AtlasDC(hBack));
     for (unsigned long i = 0; i < kIcons.GetNumItems(); ++i)
-        PaintIcon(i, kUpdate, bCaptured, kCursor, kAtlas);
+        PaintIcon(i, kUpdate, kCursor, kAtlas);
     kAtlas.Pause();
     lpTheme->RenderBorder(nullptr, dwRender, 0, 0, iWidth, iHeight);
     // What lies outside the update rectangle is on the screen already.
@@ -327,14 +329,15 @@ void CGui_IconWorkspace::Paint(HDC hWindowDC, RECT kUpdate)
         ReleaseDC(hWnd, hWindowDC);
 }
 
-void CGui_IconWorkspace::PaintIcon(unsigned long dwIndex, const RECT& kUpdate, bool bCaptured, POINT kCursor,
-                                   CAtlasBlits& kAtlas)
+void CGui_IconWorkspace::PaintIcon(unsigned long dwIndex, const RECT& kUpdate, POINT kCursor, CAtlasBlits& kAtlas)
 {
     const SGui_Icon& kIcon = *kIcons.Get(dwIndex);
     if (kIcon.y + CellHeight + 1 <= 0 || kIcon.y >= iHeight || kIcon.x + CellWidth + 1 <= 0 || kIcon.x >= iWidth)
         return;
     bool bSelected = dwIndex == dwSelected;
-    int p = bCaptured && bSelected ? 1 : 0;
+    // Only the selected icon moves while pressed: the capture is asked for
+    // it alone (the question goes to the window server).
+    int p = bSelected && GetCapture() == hWnd ? 1 : 0;
     // Everything the cell draws, its text box included (it reaches below the
     // cell).
     const RECT kCell{kIcon.x + p, kIcon.y + p, kIcon.x + p + CellWidth, kIcon.y + p + TextTop + TextHeight};

@@ -85,7 +85,7 @@ private:
     // The update rectangle into hWindowDC, or everything through a DC of
     // the window's own when it is null.
     void Paint(HDC hWindowDC, RECT kUpdate);
-    void PaintIcon(unsigned long dwIndex, const RECT& kUpdate, bool bCaptured, POINT kCursor, CAtlasBlits& kAtlas);
+    void PaintIcon(unsigned long dwIndex, const RECT& kUpdate, POINT kCursor, CAtlasBlits& kAtlas);
     bool BlitCachedName(const SGui_Icon& kIcon, CGui_Font* lpFont, unsigned long dwGrey, int x, int y);
     void OnLeftDown(int x, int y);
     void OnLeftUp();
