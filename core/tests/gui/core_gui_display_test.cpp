@@ -560,6 +560,40 @@ TEST_F(GuiDisplay, IconWorkspaceBlendsAllButTheSelectedIcon)
     EXPECT_TRUE(PumpUntil([&]() { return kNotes.Count(GWM_RightClick) > 0; }, 1500));
 }
 
+// While the workspace holds the capture its selected icon is drawn one
+// pixel right and down, opaque; after the release it is back in its cell.
+TEST_F(GuiDisplay, IconWorkspaceDrawsThePressedIconOnePixelAside)
+{
+    CGui_IconWorkspace* lpSpace = MakeWorkspace(Host(), 520, 300);
+    lpSpace->AddIcon(100, 0, 0, 0, L"first", L"");
+    lpSpace->AddIcon(101, 0, 0, 1, L"second", L"");
+    lpSpace->Resize();
+    MoveTo(CHost::At(Host(), 700, 500));
+    PumpIdle();
+    // A pixel of the second picture unlike its neighbour up and to the left.
+    int x = 0, y = 0;
+    for (int i = 1; i < 47 && !x; ++i)
+        for (int j = 1; j < 47 && !x; ++j)
+            if (AtlasPixel(1, i, j) != 0xFF00FF && AtlasPixel(1, i - 1, j - 1) != 0xFF00FF &&
+                AtlasPixel(1, i, j) != AtlasPixel(1, i - 1, j - 1))
+                x = i, y = j;
+    ASSERT_NE(x, 0);
+    const unsigned long dwPixel = AtlasPixel(1, x, y);
+
+    HWND hSpace = lpSpace->GetHwnd();
+    SendMessageW(hSpace, WM_LBUTTONDOWN, 0, MAKELPARAM(260 + 20, 10 + 20));
+    ASSERT_EQ(GetCapture(), hSpace);
+    SImage kPressed = Capture(lpSpace);
+    EXPECT_EQ(kPressed.At(260 + 1 + x, 10 + 1 + y), dwPixel);
+    EXPECT_NE(kPressed.At(260 + x, 10 + y), dwPixel);
+
+    SendMessageW(hSpace, WM_LBUTTONUP, 0, MAKELPARAM(260 + 20, 10 + 20));
+    EXPECT_NE(GetCapture(), hSpace);
+    EXPECT_EQ(lpSpace->GetSelectedID(), 101u);
+    SImage kReleased = Capture(lpSpace);
+    EXPECT_EQ(kReleased.At(260 + x, 10 + y), dwPixel);
+}
+
 TEST_F(GuiDisplay, IconWorkspacePaintsOnlyVisibleCells)
 {
     CGui_IconWorkspace* lpSpace = MakeWorkspace(Host(), 520, 300);
