@@ -33,10 +33,9 @@ namespace
 int kRepeats = 30;
 const int kGraphWidth = 600, kGraphHeight = 300;
 
-// Milliseconds per repaint of a plain child window whose WM_PAINT draws
-// nothing (DefWindowProcW validates it), asked for as ForceRedraw asks: what
-// any control's repaint costs before it draws a pixel.
-double EmptyRepaint(HWND hParent, int iWidth, int iHeight)
+// A plain child window whose WM_PAINT draws nothing (DefWindowProcW
+// validates it).
+HWND MakeEmptyWindow(HWND hParent, int iWidth, int iHeight)
 {
     static const wchar_t* kClass = L"BenchEmptyPaint";
     WNDCLASSEXW kInfo{};
@@ -48,14 +47,28 @@ double EmptyRepaint(HWND hParent, int iWidth, int iHeight)
     HWND hWindow = CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 10, 10,
                                    iWidth, iHeight, hParent, nullptr, GetModuleHandleW(nullptr), nullptr);
     Pump();
+    return hWindow;
+}
+
+// Milliseconds per repaint of such a window asked with uFlags: what any
+// control's repaint costs before it draws a pixel.
+double EmptyRepaintRound(HWND hWindow, UINT uFlags)
+{
     double dStart = Now();
     for (int r = 0; r < kRepeats; ++r)
-        RedrawWindow(hWindow, nullptr, nullptr,
-                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_INTERNALPAINT | RDW_UPDATENOW);
-    double dTime = Now() - dStart;
+        RedrawWindow(hWindow, nullptr, nullptr, uFlags);
+    return (Now() - dStart) * 1e3 / kRepeats;
+}
+
+// The same, asked as ForceRedraw asks.
+double EmptyRepaint(HWND hParent, int iWidth, int iHeight)
+{
+    HWND hWindow = MakeEmptyWindow(hParent, iWidth, iHeight);
+    double dTime =
+        EmptyRepaintRound(hWindow, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_INTERNALPAINT | RDW_UPDATENOW);
     DestroyWindow(hWindow);
     Pump();
-    return dTime * 1e3 / kRepeats;
+    return dTime;
 }
 
 // Milliseconds per paint of our graph.
@@ -277,7 +290,7 @@ void RunWorkspace(CGui_Window* lpHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFon
     HGDIOBJ hOld = SelectObject(hAtlasDC, lpBig->GetHandle());
     WorkspaceMove(lpSpace);
     WorkspacePlain(hHost, hBack, hAtlasDC, iVisible, nullptr);
-    double dMove = 1e9, dRepaint = 1e9, dPlain = 1e9, dNames = 1e9;
+    double dMove = 1e9, dRepaint = 1e9, dPlain = 1e9, dNames = 1e9, dEmpty = 1e9;
     for (int r = 0; r < kRounds; ++r)
     {
         auto Ours = [&] {
@@ -301,6 +314,7 @@ void RunWorkspace(CGui_Window* lpHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFon
     }
     SelectObject(hAtlasDC, hOld);
     DeleteDC(hAtlasDC);
+
     double dStart = Now();
     for (int r = 0; r < kRepeats; ++r)
         lpSpace->ForceRedraw();
@@ -311,6 +325,14 @@ void RunWorkspace(CGui_Window* lpHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFon
         lpSpace->GetScrollbar(0)->ForceRedraw();
     const double dScrollbar = (Now() - dStart) * 1e3 / kRepeats;
     lpHost->RemoveAllControls();
+    Pump();
+    // The window system's share alone: a window of the workspace's place and
+    // size that draws nothing, redrawn as the workspace asks.
+    HWND hEmpty = MakeEmptyWindow(hHost, kSpaceWidth, kSpaceHeight);
+    for (int r = 0; r < kRounds; ++r)
+        dEmpty = Min(dEmpty, EmptyRepaintRound(hEmpty, kSpaceRedraw));
+    DestroyWindow(hEmpty);
+    Pump();
     printf("icon workspace, 2000 icons (%d visible), one paint: ours %.3f ms, %d AlphaBlend %.3f ms, ratio %.2f "
            "(target <= 1.5)\n",
            iVisible, dRepaint, iVisible, dPlain, dRepaint / dPlain);
@@ -319,6 +341,9 @@ void RunWorkspace(CGui_Window* lpHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFon
            kRounds, kRepeats);
     printf("  with the %d names drawn by hand as well: plain GDI %.3f ms, ratio %.2f\n", iVisible, dNames,
            dRepaint / dNames);
+    printf("  floor: the peer's drawing plus a repaint that draws nothing, asked as the workspace asks it "
+           "(%.3f ms): %.3f ms, ratio %.2f\n",
+           dEmpty, dPlain + dEmpty, (dPlain + dEmpty) / dPlain);
     printf("  a mouse move over ours (the base window's leave tracking and parent note, then the redraw): %.3f ms, "
            "ratio %.2f\n",
            dMove, dMove / dPlain);
