@@ -281,15 +281,17 @@ void RunGraph(CGui_Window* lpHost, HDC hBack, HFONT hFont0)
 // other.
 const int kRounds = 9;
 
-void RunWorkspace(CGui_Window* lpHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFont2)
+// The peer copies into a window of its own beside ours (ours stays up
+// between the rounds: a copy under it would be clipped away).
+void RunWorkspace(CGui_Window* lpHost, CGui_Window* lpPeerHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFont2)
 {
     const int iVisible = 2 * (kSpaceHeight / 60 + 1);
     CGui_IconWorkspace* lpSpace = MakeWorkspace(lpHost);
-    HWND hHost = lpHost->GetHwnd();
+    HWND hHost = lpHost->GetHwnd(), hPeer = lpPeerHost->GetHwnd();
     HDC hAtlasDC = CreateCompatibleDC(hBack);
     HGDIOBJ hOld = SelectObject(hAtlasDC, lpBig->GetHandle());
     WorkspaceMove(lpSpace);
-    WorkspacePlain(hHost, hBack, hAtlasDC, iVisible, nullptr);
+    WorkspacePlain(hPeer, hBack, hAtlasDC, iVisible, nullptr);
     double dMove = 1e9, dRepaint = 1e9, dPlain = 1e9, dNames = 1e9, dEmpty = 1e9;
     for (int r = 0; r < kRounds; ++r)
     {
@@ -298,8 +300,8 @@ void RunWorkspace(CGui_Window* lpHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFon
             dMove = Min(dMove, WorkspaceMove(lpSpace));
         };
         auto Plain = [&] {
-            dPlain = Min(dPlain, WorkspacePlain(hHost, hBack, hAtlasDC, iVisible, nullptr));
-            dNames = Min(dNames, WorkspacePlain(hHost, hBack, hAtlasDC, iVisible, hFont2));
+            dPlain = Min(dPlain, WorkspacePlain(hPeer, hBack, hAtlasDC, iVisible, nullptr));
+            dNames = Min(dNames, WorkspacePlain(hPeer, hBack, hAtlasDC, iVisible, hFont2));
         };
         if (r % 2)
         {
@@ -388,7 +390,13 @@ int main(int argc, char** argv)
     if (Runs("graph"))
         RunGraph(lpHost, hBack, hFont0);
     if (Runs("workspace"))
-        RunWorkspace(lpHost, hBack, lpBig, hFont2);
+    {
+        CGui_Window* lpPeerHost = lpSystem->AddWindow(2, GWF_Popup);
+        lpPeerHost->SetBackColor(CMath_Color(0.5f, 0.5f, 0.5f, 1.0f));
+        lpPeerHost->SetPosition(720, 0, 700, 700);
+        Pump();
+        RunWorkspace(lpHost, lpPeerHost, hBack, lpBig, hFont2);
+    }
     if (Runs("text"))
         RunMeasure(lpHost, hBack, lpTheme->GetFont(6)->GetFont());
 
