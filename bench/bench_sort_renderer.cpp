@@ -32,7 +32,7 @@ const int kCached = 50000;
 const int kFrameDraws = 5000;
 const int kRealDraws = 2000;
 const int kFrames = 20;
-const int kDeviceRounds = 25, kDeviceFrames = 8;
+const int kDeviceRounds = 40, kDeviceFrames = 5;
 
 unsigned long gdwClock = 1000000;
 unsigned long Clock() { return gdwClock; }
