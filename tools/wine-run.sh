@@ -24,7 +24,9 @@
 # an early exit fails with a line naming the cases that never finished.
 #
 # A test program that ends by a crash (the test support's "crash:" report
-# line) is run once more, and the crash is logged in
+# line, or Wine's X11 driver ended by an X error it did not expect, as a
+# window Xvfb had already dropped during a display-mode change) is run once
+# more, and the crash is logged in
 # $BUILD/wine-crash-reruns.log: an intermittent fault then shows in the log
 # without stopping the whole run; a crash that repeats still fails.
 # KYR_CRASH_RERUN=0 turns this off.
@@ -213,8 +215,9 @@ fi
 if ((rc == 0)) && gtest_run "${@:2}" && ! check_cases "$CASES"; then
   rc=1
 fi
-if ((rc != 0)) && [[ "${KYR_CRASH_RERUN:-1}" != 0 ]] && grep -qs '^crash: ' "$OUTPUT" "$OUTPUT.err"; then
-  line="$(date -u +%FT%TZ) $(basename "$1"): $(cat "$OUTPUT" "$OUTPUT.err" | grep -m1 '^crash: ' | tr -d '\r'); run once more"
+CRASH_LINE='^crash: |^X Error of failed request: '
+if ((rc != 0)) && [[ "${KYR_CRASH_RERUN:-1}" != 0 ]] && grep -Eqs "$CRASH_LINE" "$OUTPUT" "$OUTPUT.err"; then
+  line="$(date -u +%FT%TZ) $(basename "$1"): $(cat "$OUTPUT" "$OUTPUT.err" | grep -Em1 "$CRASH_LINE" | tr -d '\r'); run once more"
   echo "wine-run.sh: $line" >&2
   echo "$line" >>"${KYR_CRASH_LOG:-$BUILD/wine-crash-reruns.log}"
   cd "$ORIG_PWD" || exit 1

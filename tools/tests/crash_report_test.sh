@@ -6,7 +6,9 @@
 #                access, the test and a call stack;
 #                a crash is run once more (and crashes again, so it fails);
 #   raw:         without the report (filter removed), through Wine's own
-#                unhandled path with its debugger switched off.
+#                unhandled path with its debugger switched off;
+#   xerror:      ended as Wine's X11 driver ends on an unexpected X error:
+#                run once more (and fails again).
 #   tools/tests/crash_report_test.sh program.exe
 set -uo pipefail
 
@@ -47,5 +49,6 @@ case_ read '^crash: exception 0xc0000005 at .*\(read of 0x0\) in test CrashRepor
   'wine-run.sh: .*crash: exception 0xc0000005.*; run once more'
 case_ write '^crash: exception 0xc0000005 at .*\(write of 0x0\) in test CrashReport\.DeliberateCrash' "$STACK"
 case_ raw 'Unhandled page fault'
+case_ xerror '^X Error of failed request: ' 'wine-run.sh: .*X Error of failed request: .*; run once more'
 ((failures == 0)) || { echo "$failures failure(s)" >&2; exit 1; }
 echo "all passed"

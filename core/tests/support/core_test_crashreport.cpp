@@ -8,7 +8,9 @@
 // CrashReport.DeliberateCrash, which crashes that way: the build's own check
 // that crashes fail fast (tools/tests/crash_report_test.sh). With =raw the
 // test removes the filter first, to show that Wine's own unhandled path
-// (its debugger switched off) ends the program too.
+// (its debugger switched off) ends the program too. With =xerror it ends as
+// Wine's X11 driver does on an X error it did not expect: Xlib's lines on
+// standard error, exit code 1.
 #include "core_test_address.h"
 
 #include <windows.h>
@@ -84,13 +86,21 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* lpPointers)
 }
 
 // A test that crashes as KYR_TEST_CRASH asks ("read" or "write" through a
-// null pointer; "raw" reads after removing the filter).
+// null pointer; "raw" reads after removing the filter; "xerror" ends as an
+// X error does).
 class CDeliberateCrash : public ::testing::Test
 {
 public:
     explicit CDeliberateCrash(const char* lpMode) : lpMode(lpMode) {}
     void TestBody() override
     {
+        if (std::strcmp(lpMode, "xerror") == 0)
+        {
+            std::fprintf(stderr, "X Error of failed request:  BadWindow (invalid Window parameter)\n"
+                                 "  Major opcode of failed request:  12 (X_ConfigureWindow)\n");
+            std::fflush(stderr);
+            ExitProcess(1);
+        }
         if (std::strcmp(lpMode, "raw") == 0)
             SetUnhandledExceptionFilter(nullptr);
         volatile int* lpNowhere = nullptr;

@@ -688,7 +688,10 @@ TEST(MainMenu, ThePreviewDrawsItsParticleLayersThroughBothMaterials)
                                                   << "," << q.y1;
             EXPECT_LT(nRing[i] * 20, q.Area(30) - q.Area(0)) << "around particle " << i;
         }
-        EXPECT_LT(nOutside * 100, kWith.size()) << "pixels changed away from the particles";
+        // The banner moves with the time between the two frames: 1 % was
+        // passed once on a machine at a load of 100 (a particle astray fails
+        // the squares above; a frame drawn anew changes most of it).
+        EXPECT_LT(nOutside * 100, kWith.size() * 3) << "pixels changed away from the particles";
         // Each keeps the colour of its cell at its centre: the alpha one more
         // red than green, the additive one more green than red.
         auto At = [&](const std::vector<unsigned long>& v, int n, int dLow) {

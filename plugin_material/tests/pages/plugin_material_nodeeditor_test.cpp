@@ -255,9 +255,10 @@ TEST_F(NodeEditor, TheShaderPreviewIsRenderedAtMostOnceASecond)
         EXPECT_TRUE(Near(Surface(d, d), PixelAt(0, 7 + d, 36 + d), 2))
             << d << " " << std::hex << Surface(d, d) << " " << PixelAt(0, 7 + d, 36 + d);
     const unsigned long dwShown = PixelAt(0, 7 + 64, 36 + 64);
-    // Half a second later (the time stamp moved back by that much): the
-    // picture is copied again, not rendered.
-    s->dwShaderPreviewTime -= 500;
+    // Half a second after the render (the time stamp put that far back; a
+    // loaded machine may have spent more than that on the checks above):
+    // the picture is copied again, not rendered.
+    s->dwShaderPreviewTime = GetTickCount() - 500;
     Paint();
     EXPECT_EQ(1u, s->dwShaderPreviewRenders);
     EXPECT_EQ(dwShown, PixelAt(0, 7 + 64, 36 + 64)) << "the last picture again";
