@@ -357,6 +357,9 @@ class HeaderPrefixes:
         return tuple(out) if self.walk(os.path.abspath(header), {os.path.abspath(header)}, out) else None
 
     def walk(self, path, seen, out):
+        """Appends the file's includes to `out` while it has nothing else;
+        True when the Windows headers came in, None when other code came
+        first, False when the file ended."""
         for line in self.lines(path):
             m = HEADER_INCLUDE.match(line)
             if not m:
