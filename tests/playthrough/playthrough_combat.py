@@ -330,8 +330,10 @@ def click_priest(s, window, seen, timeout=120):
               % (tries[-1] if tries else None, len(tries), state["round"]))
 
 
-# Tries between two looks at where the player and the priest stand.
+# Tries between two looks at where the player and the priest stand; how
+# far from the screen's edges an aim must lie (the aim ring's widest step).
 PRIEST_LOOK_EVERY = 6
+AIM_MARGIN = 80
 
 
 def priest_aims(s, window):
@@ -348,7 +350,13 @@ def priest_aims(s, window):
     if not priests:
         return None
     x, z = min(priests, key=lambda p: math.hypot(p[0] - player[0], p[1] - player[2]))
-    return [world.screen_point(player, (x, player[1] + height, z)) for height in (PRIEST_AIM_HEIGHT, 0.6, 1.4)]
+    # The camera's worked-out place stands behind the player's saved one; a
+    # priest beside or behind it (the player turned in the fight) shows
+    # nowhere such points say: those aims are left out.
+    aims = [world.screen_point(player, (x, player[1] + height, z)) for height in (PRIEST_AIM_HEIGHT, 0.6, 1.4)]
+    aims = [a for a in aims if AIM_MARGIN <= a[0] < world.SCREEN_W - AIM_MARGIN and
+            AIM_MARGIN <= a[1] < world.SCREEN_H - AIM_MARGIN]
+    return aims or None
 
 
 def red_of_a_hit(s, number, shot, window, seen):
