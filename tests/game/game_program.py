@@ -34,6 +34,17 @@ START_LINES = ["Loading config file...", "Initializing sockets...", "Initializin
 # this wait was skipped, not played out.
 SKIP_SECONDS = 9.0
 VERSION_LINE = r"^Version \(release build \w{3} [ \d]\d \d{4} \d\d:\d\d:\d\d\)$"
+# The frame limit the driven game runs under (KYR_FRAME_LIMIT, frames a
+# second): on Wine's software renderer an unlimited game draws on every core
+# it gets, starving the tests beside it, while play keeps its speed at this
+# rate (each frame runs the 16 ms ticks that fell due). The game a player
+# starts has no limit.
+FRAME_LIMIT = 30
+
+
+def start(s):
+    """Starts the game in the session `s` under the test frame limit."""
+    return s.start(GAME, env={"KYR_FRAME_LIMIT": str(FRAME_LIMIT)})
 
 
 # ---------------------------------------------------------------------------
