@@ -14,7 +14,7 @@ import struct
 import subprocess
 import time
 
-from kyr_driver import DriverFailure, log_lines, wait_until
+from kyr_driver import DriverFailure, ImageChops, log_lines, wait_until
 
 CONFIG = "config/game_kyr.config.txt"
 GAME = "bin/game_kyr.exe"
@@ -178,6 +178,21 @@ def check_movie_tone(s, mark, colour, frequency, others, shot=None):
 
 def near(pixel, colour, tolerance=60):
     return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def count_where(image, tests):
+    """The pixels of `image` whose red, green and blue each pass their test
+    (a function of the channel's value): one look-up table per channel, so
+    a large box costs no Python loop over its pixels."""
+    masks = [band.point([255 if test(v) else 0 for v in range(256)])
+             for band, test in zip(image.convert("RGB").split(), tests)]
+    return ImageChops.darker(ImageChops.darker(masks[0], masks[1]), masks[2]).histogram()[255]
+
+
+def count_near(image, colour, tolerance=60):
+    """The pixels of `image` near `colour` (near: every channel within the
+    tolerance)."""
+    return count_where(image, [lambda v, c=c: abs(v - c) <= tolerance for c in colour[:3]])
 
 
 def screen_points(s):
