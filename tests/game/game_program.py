@@ -38,13 +38,14 @@ VERSION_LINE = r"^Version \(release build \w{3} [ \d]\d \d{4} \d\d:\d\d:\d\d\)$"
 # second): on Wine's software renderer an unlimited game draws on every core
 # it gets, starving the tests beside it, while play keeps its speed at this
 # rate (each frame runs the 16 ms ticks that fell due). The game a player
-# starts has no limit.
-FRAME_LIMIT = 30
+# starts has no limit. KYR_TEST_FRAME_LIMIT sets another one for a run by
+# hand (0: none).
+FRAME_LIMIT = int(os.environ.get("KYR_TEST_FRAME_LIMIT", "30"))
 
 
 def start(s):
     """Starts the game in the session `s` under the test frame limit."""
-    return s.start(GAME, env={"KYR_FRAME_LIMIT": str(FRAME_LIMIT)})
+    return s.start(GAME, env={"KYR_FRAME_LIMIT": str(FRAME_LIMIT)} if FRAME_LIMIT else None)
 
 
 # ---------------------------------------------------------------------------

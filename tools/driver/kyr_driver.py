@@ -111,6 +111,16 @@ def wait_until(condition, timeout, what):
         time.sleep(min(next(pauses), max(0.0, end - now)))
 
 
+def wait_a_while(condition, timeout):
+    """wait_until without its failure, for a wait whose end is no fault:
+    True once the condition holds, False at the bound."""
+    try:
+        wait_until(condition, timeout, "a condition")
+        return True
+    except DriverFailure:
+        return False
+
+
 def poll_pauses():
     """The pauses between a wait's looks: POLL_FIRST, growing by POLL_GROWTH
     to POLL_MAX and staying there."""
@@ -222,9 +232,7 @@ class Screen:
         desktop process ends about a second after the last program on it; a
         program started in that moment attaches to the closing desktop and
         cannot make its windows (error 1400) or never shows its popups."""
-        end = time.monotonic() + timeout
-        while self.desktops() and time.monotonic() < end:
-            time.sleep(POLL)
+        wait_a_while(lambda: not self.desktops(), timeout)
 
     def restart_wine(self):
         """Ends every Wine process of this screen's own prefix (a held
@@ -652,9 +660,7 @@ class Program:
               % (self.name, codes[0]))
         self.started_again += 1
         met = self.screen.desktops()
-        end = time.monotonic() + 10
-        while met & self.screen.desktops() and time.monotonic() < end:
-            time.sleep(POLL)
+        wait_a_while(lambda: not met & self.screen.desktops(), 10)
         # Still failing after a restart: the slot's Wine is started afresh
         # (its wineserver, desktop and services).
         if self.started_again > 1:
