@@ -15,6 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
 import kyr_driver  # noqa: E402
 from kyr_driver import Image, ImageDraw, compare_images  # noqa: E402
 
@@ -237,6 +238,21 @@ class FakeScreen(kyr_driver.Screen):
 
     def grab(self, box=None):
         return self.pictures.pop(0) if len(self.pictures) > 1 else self.pictures[0]
+
+
+class PixelCounts(unittest.TestCase):
+    """The walk's counts of a box's pixels near a colour or above a level
+    agree with a look at every pixel, at the tolerance's edges too."""
+
+    def test_the_table_counts_agree_with_each_pixel(self):
+        import game_program as game
+        image = sample()
+        pixels = list(image.getdata())
+        for colour, tolerance in [((200, 40, 40), 0), ((200, 40, 40), 20), ((80, 120, 200), 24), ((0, 0, 0), 60)]:
+            expected = sum(1 for p in pixels if game.near(p, colour, tolerance))
+            self.assertEqual(game.count_near(image, colour, tolerance), expected, (colour, tolerance))
+        self.assertEqual(game.count_where(image, [game.ABOVE_180] * 3), sum(1 for p in pixels if min(p) > 180))
+        self.assertEqual(game.count_near(image, (200, 40, 40), 0), 41 * 31, "the box of the sample alone")
 
 
 class Waits(unittest.TestCase):

@@ -7,6 +7,7 @@ The capture file of a test slot holds 32-bit float stereo frames
 (tools/wine-env.sh) at the rate the playing program opened the device at;
 a tone is found with the Goertzel filter.
 """
+import functools
 import math
 import os
 import re
@@ -181,19 +182,27 @@ def near(pixel, colour, tolerance=60):
     return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 
 
-def count_where(image, tests):
-    """The pixels of `image` whose red, green and blue each pass their test
-    (a function of the channel's value): one look-up table per channel, so
+def count_where(image, tables):
+    """The pixels of `image` whose red, green and blue each pass their test,
+    given as a table of 256 values per channel (255 passes, 0 does not):
     a large box costs no Python loop over its pixels."""
-    masks = [band.point([255 if test(v) else 0 for v in range(256)])
-             for band, test in zip(image.convert("RGB").split(), tests)]
+    masks = [band.point(table) for band, table in zip(image.convert("RGB").split(), tables)]
     return ImageChops.darker(ImageChops.darker(masks[0], masks[1]), masks[2]).histogram()[255]
+
+
+@functools.lru_cache(maxsize=256)
+def within_table(value, tolerance):
+    """The table of channel values within `tolerance` of `value`."""
+    return tuple(255 if abs(v - value) <= tolerance else 0 for v in range(256))
+
+
+ABOVE_180 = tuple(255 if v > 180 else 0 for v in range(256))
 
 
 def count_near(image, colour, tolerance=60):
     """The pixels of `image` near `colour` (near: every channel within the
     tolerance)."""
-    return count_where(image, [lambda v, c=c: abs(v - c) <= tolerance for c in colour[:3]])
+    return count_where(image, [within_table(c, tolerance) for c in colour[:3]])
 
 
 def screen_points(s):

@@ -128,7 +128,7 @@ POPUP_LINES = {"Toggle Profiler": (POPUP[0] + 90, POPUP[1] + 12), "Write Profile
 
 def light(image, box):
     """Pixels of the box near white: a caption's letters on its bar."""
-    return game.count_where(crop(image, box), [lambda v: v > 180] * 3)
+    return game.count_where(crop(image, box), [game.ABOVE_180] * 3)
 
 
 def brightness(image, box):
