@@ -143,36 +143,14 @@ def type_into_edit(window, place, text, clear=16):
     settle(window)
 
 
-# What the tool window shows, as far as this run has seen it: the plug-in
-# opens on its first tab, the Entity Management tab on its Manipulation page,
-# and a tab shows again the page it showed last. A click on the tab or page
-# already shown would change nothing, and its redraw would be waited for in
-# vain (settle's five seconds), so it is left out. Tabs and pages clicked
-# other than through show() make what is shown unknown again.
-def mark_fresh(tool):
-    tool.world_shown = {"tab": TAB_TERRAIN, "pages": {TAB_ENTITIES: PAGE_MANIPULATION}}
-
-
-def show(tool, tab, page=None):
-    """Shows the tab `tab` (and its page `page`) unless it is shown already."""
-    shown = getattr(tool, "world_shown", None)
-    if shown is None or shown["tab"] != tab:
-        click_and_settle(tool, tab)
-    if page is not None and (shown is None or shown["pages"].get(tab) != page):
-        click_and_settle(tool, page)
-    if shown is not None:
-        shown["tab"] = tab
-        if page is not None:
-            shown["pages"][tab] = page
-
-
 def set_camera(tool, position, back_to=TAB_ENTITIES):
     """Types the position into the Camera page's edits, then shows the tab
     `back_to`."""
-    show(tool, TAB_TERRAIN, PAGE_CAMERA)
+    click_and_settle(tool, TAB_TERRAIN)
+    click_and_settle(tool, PAGE_CAMERA)
     for place, value in zip(CAMERA_EDITS, position):
         type_into_edit(tool, place, "%g" % value)
-    show(tool, back_to)
+    click_and_settle(tool, back_to)
 
 
 def click_view(main_window):
@@ -337,7 +315,7 @@ def drag_x_arrow(s, main_window, distance=80):
 def stage_placement(s, tool, main_window, before):
     camera = (72.0, 50.0, 10.0)
     set_camera(tool, camera)
-    show(tool, TAB_ENTITIES, PAGE_MANIPULATION)
+    click_and_settle(tool, PAGE_MANIPULATION)
     click_and_settle(tool, TREE_ENTITIES)
     click_and_settle(tool, tree_row_of(s, "entities", "box.entity"), button=3)
     for control in (MODE_ADD, SNAP_TO_GRID, ROTATE_EAST):
@@ -347,13 +325,13 @@ def stage_placement(s, tool, main_window, before):
     click_view(main_window)
     click_and_settle(tool, MODE_SELECT)
     click_view(main_window)
-    show(tool, TAB_ENTITIES, PAGE_FLAGS)
+    click_and_settle(tool, PAGE_FLAGS)
     focus_edit(tool, NAME_EDIT)
     type_and_settle(tool, (), "door_1", edit_box(NAME_EDIT))
     tool.key("Return")
     click_and_settle(tool, NO_SHADOWS)
     s.screenshot("editor_world_entities_02_flags", tool)
-    show(tool, TAB_ENTITIES, PAGE_MANIPULATION)
+    click_and_settle(tool, PAGE_MANIPULATION)
     click_and_settle(tool, MODE_MOVE)
     drag_x_arrow(s, main_window)
     save_level(s, tool)
@@ -388,7 +366,7 @@ def stage_deletion(s, tool, main_window, before):
     height = 25.0
     t = (height - p[1]) / -RAY[1]
     set_camera(tool, (p[0] - RAY[0] * t, height, p[2] - RAY[2] * t))
-    show(tool, TAB_ENTITIES, PAGE_MANIPULATION)
+    click_and_settle(tool, PAGE_MANIPULATION)
     click_and_settle(tool, MODE_SELECT)
     click_view(main_window)
     expected = before[:target] + before[target + 1:]
@@ -442,7 +420,6 @@ def start_on_level_copy(s, keys="\t{\n\t}\n", large=False):
     editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
     main_window, tool = wait_ready(editor, timeout=240)
     choose_plugin(s, tool, LARGE_PANEL if large else PANEL, panel_timeout=120)
-    mark_fresh(tool)
     return editor, tool, main_window
 
 
