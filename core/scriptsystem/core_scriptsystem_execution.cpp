@@ -77,6 +77,50 @@ __attribute__((noinline)) void EndWithoutParameters(CEngine_ScriptSystem::Contex
                    static_cast<int>(dwPosition));
     lpContext->bActive = 0;
 }
+// The call itself, its P parameters the top of the context's stack (dwStacked
+// entries, lpParams the first of the P): the record filled, the function
+// called, its parameters popped, the flow output, interruption and sleep it
+// asked for. Gives what _CallFunction gives.
+inline __attribute__((always_inline)) int
+CallWithParameters(CEngine_ScriptExecutionData& kRecord, void* lpUserData, CEngine_ScriptSystem::ContextNode* lpContext,
+                   PFN_ScriptFunction lpFunction, unsigned long* lpParams, unsigned long dwStacked, unsigned long P,
+                   unsigned long F, unsigned long dwPosition, unsigned long& dwNext, bool& bEnding)
+{
+    kRecord.lpScriptData = lpContext->lpScriptData;
+    kRecord.lpParams = lpParams;
+    kRecord.dwNumParams = P;
+    kRecord.lpUserData = lpUserData;
+    kRecord.fSleepTime = 0.0f;
+    kRecord.lpContext = static_cast<CEngine_ScriptSystem::CExecutableContext*>(lpContext);
+    unsigned long r = static_cast<unsigned long>(lpFunction(kRecord));
+    // Finished during its own call: its data and script may be gone.
+    if (!lpContext->bActive)
+        return 1;
+    if (dwStacked == P)
+        lpContext->kStack.Reset();
+    else
+        for (unsigned long i = 0; i < P; ++i)
+            lpContext->kStack.DeleteLast();
+    if (r == CEngine_ScriptSystem::None || F == 0)
+    {
+        bEnding = true;
+        return 0;
+    }
+    if (lpContext->bInterrupted)
+    {
+        lpContext->dwPosition = dwPosition + 1;
+        return 1;
+    }
+    unsigned long dwOutput = static_cast<int>(r) < 0 ? 0 : (r > F - 1 ? F - 1 : r);
+    dwNext = dwPosition + 1 + dwOutput;
+    if (kRecord.fSleepTime > 0.0f)
+    {
+        lpContext->dwPosition = dwNext;
+        lpContext->fSleepTime = kRecord.fSleepTime;
+        return 1;
+    }
+    return 0;
+}
 } // namespace
 
 Result CEngine_ScriptSystem::ExecuteFunction(CEngine_ScriptData& kData, unsigned long dwEvent, unsigned long dwFlags)
@@ -223,40 +267,9 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, PFN_ScriptFunction l
         EndWithoutParameters(lpContext, kFunctions[lpCall->dwArgument], dwPosition);
         return 1;
     }
-    kExecutionData.lpScriptData = lpContext->lpScriptData;
-    kExecutionData.lpParams = lpContext->kStack.GetData() ? lpContext->kStack.GetData() + (dwStacked - P) : nullptr;
-    kExecutionData.dwNumParams = P;
-    kExecutionData.lpUserData = lpUserData;
-    kExecutionData.fSleepTime = 0.0f;
-    kExecutionData.lpContext = static_cast<CExecutableContext*>(lpContext);
-    unsigned long r = static_cast<unsigned long>(lpFunction(kExecutionData));
-    // Finished during its own call: its data and script may be gone.
-    if (!lpContext->bActive)
-        return 1;
-    if (dwStacked == P)
-        lpContext->kStack.Reset();
-    else
-        for (unsigned long i = 0; i < P; ++i)
-            lpContext->kStack.DeleteLast();
-    if (r == None || F == 0)
-    {
-        bEnding = true;
-        return 0;
-    }
-    if (lpContext->bInterrupted)
-    {
-        lpContext->dwPosition = dwPosition + 1;
-        return 1;
-    }
-    unsigned long dwOutput = static_cast<int>(r) < 0 ? 0 : (r > F - 1 ? F - 1 : r);
-    dwNext = dwPosition + 1 + dwOutput;
-    if (kExecutionData.fSleepTime > 0.0f)
-    {
-        lpContext->dwPosition = dwNext;
-        lpContext->fSleepTime = kExecutionData.fSleepTime;
-        return 1;
-    }
-    return 0;
+    unsigned long* lpParams = lpContext->kStack.GetData() ? lpContext->kStack.GetData() + (dwStacked - P) : nullptr;
+    return CallWithParameters(kExecutionData, lpUserData, lpContext, lpFunction, lpParams, dwStacked, P, F,
+                              dwPosition, dwNext, bEnding);
 }
 
 // Runs, from dwPosition, the blocks the decoder fused (a run of pushes that
@@ -265,68 +278,80 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, PFN_ScriptFunction l
 // stops and results of the codes one by one, with fewer checks and no
 // second look at each code. Gives 1 when the slice is over, 0 when the
 // codes at dwPosition go on one by one.
+//
+// The stack's size is carried from block to block (only this loop changes
+// it between the calls) and the parameters' place handed to the call as it
+// was pushed: a function's first reads then wait on no reload of the
+// stack's size.
 int CEngine_ScriptSystem::_RunFusedBlocks(ContextNode* lpContext, unsigned long& dwPosition,
                                           unsigned long& dwCounted, unsigned long& dwFreeJumps, unsigned long dwLimit)
 {
     CEngine_Script& kScript = *lpContext->lpScript;
+    TArray<unsigned long>& kStack = lpContext->kStack;
     const CEngine_Script::SCode* lpCode = kScript.kCode.GetData();
-    unsigned long dwCount = kScript.kCode.GetNumItems(), dwAt = dwPosition, dwUsed = dwCounted;
     const CEngine_Script::SStep* lpSteps = _ValidSteps(kScript);
+    unsigned long dwCount = kScript.kCode.GetNumItems(), dwAt = dwPosition, dwBase = kStack.GetNumItems();
+    // What the budget has left (the caller leaves at least the minimum).
+    unsigned long dwLeft = dwLimit - dwCounted;
     int iOver = 0;
     while (lpSteps && dwAt < dwCount)
     {
         const CEngine_Script::SStep kStep = lpSteps[dwAt];
-        unsigned long P = kStep.wNumParams, dwCall = dwAt + P;
-        if (!kStep.lpFunction || lpCode[dwAt].dwOpCode != EOpCode_PushVar || dwUsed + P >= dwLimit ||
-            dwCall >= dwCount || lpCode[dwCall].dwOpCode != EOpCode_ExecuteFunction ||
-            lpCode[dwCall].dwArgument != kStep.dwArgument)
+        const unsigned long P = kStep.wNumParams, dwCall = dwAt + P;
+        if (!kStep.lpFunction || P >= dwLeft || dwCall >= dwCount ||
+            lpCode[dwCall].dwOpCode != EOpCode_ExecuteFunction || lpCode[dwCall].dwArgument != kStep.dwArgument ||
+            dwBase + P >= kStack.GetCapacity())
             break;
-        TArray<unsigned long>& kStack = lpContext->kStack;
-        unsigned long dwBase = kStack.GetNumItems(), i = 0;
-        if (kStack.AddMultiple(P) != Res_Ok)
-            break;
+        // The pushes, each still a push, written where the stack grows to.
         unsigned long* lpTop = kStack.GetData() + dwBase;
-        for (; i < P && lpCode[dwAt + i].dwOpCode == EOpCode_PushVar; ++i)
-            lpTop[i] = lpCode[dwAt + i].dwArgument;
-        if (i < P)
+        const CEngine_Script::SCode* lpRun = lpCode + dwAt;
+        unsigned long i = 0;
+        while (i < P && lpRun[i].dwOpCode == EOpCode_PushVar)
         {
-            for (i = 0; i < P; ++i)
-                kStack.DeleteLast();
-            break;
+            lpTop[i] = lpRun[i].dwArgument;
+            ++i;
         }
-        dwUsed += P;
+        if (i < P)
+            break;
+        kStack.AddMultiple(P);
+        dwLeft -= P;
         unsigned long dwNext = dwCall + 1;
         bool bEnding = false;
-        if (_CallFunction(lpContext, kStep.lpFunction, P, kStep.wNumFlowOutputs, dwCall, dwNext, bEnding))
+        if (CallWithParameters(kExecutionData, lpUserData, lpContext, kStep.lpFunction, lpTop, dwBase + P, P,
+                               kStep.wNumFlowOutputs, dwCall, dwNext, bEnding))
             return 1;
         if (bEnding)
         {
             lpContext->bActive = 0;
             return 1;
         }
+        dwBase = dwBase == 0 ? 0 : kStack.GetNumItems();
         // A reload from inside the function may have rebuilt the code.
         lpCode = kScript.kCode.GetData();
         dwCount = kScript.kCode.GetNumItems();
         lpSteps = _ValidSteps(kScript);
-        ++dwUsed;
+        --dwLeft;
         if (dwNext < dwCount && lpCode[dwNext].dwOpCode == EOpCode_Jmp && lpCode[dwNext].dwArgument < dwCount)
         {
-            dwFreeJumps = 1;
             dwAt = lpCode[dwNext].dwArgument;
             continue;
         }
         // A counted call without the jump (the budget left room for it).
         dwFreeJumps = 0;
-        dwAt = dwNext;
-        if (dwAt >= dwCount)
+        dwPosition = dwNext;
+        dwCounted = dwLimit - dwLeft;
+        if (dwNext >= dwCount)
         {
             lpContext->bActive = 0;
             iOver = 1;
         }
-        break;
+        return iOver;
     }
+    // Stopped before a block: after one that ended in its jump, or at once.
+    if (dwLimit - dwLeft != dwCounted)
+        dwFreeJumps = 1;
     dwPosition = dwAt;
-    dwCounted = dwUsed;
+    dwCounted = dwLimit - dwLeft;
     return iOver;
 }
 
