@@ -77,6 +77,44 @@ __attribute__((noinline)) void EndWithoutParameters(CEngine_ScriptSystem::Contex
                    static_cast<int>(dwPosition));
     lpContext->bActive = 0;
 }
+// Copies the arguments of the P codes from lpRun to lpTop when each is a
+// push (false, lpTop written in part, when one is not); the usual short runs
+// without a loop.
+inline __attribute__((always_inline)) bool CopyPushes(unsigned long* lpTop, const CEngine_Script::SCode* lpRun,
+                                                      unsigned long P)
+{
+    auto Push = [&](unsigned long i) { return lpRun[i].dwOpCode == EOpCode_PushVar; };
+    switch (P)
+    {
+    case 3:
+        if (!Push(0) || !Push(1) || !Push(2))
+            return false;
+        lpTop[0] = lpRun[0].dwArgument;
+        lpTop[1] = lpRun[1].dwArgument;
+        lpTop[2] = lpRun[2].dwArgument;
+        return true;
+    case 2:
+        if (!Push(0) || !Push(1))
+            return false;
+        lpTop[0] = lpRun[0].dwArgument;
+        lpTop[1] = lpRun[1].dwArgument;
+        return true;
+    case 1:
+        if (!Push(0))
+            return false;
+        lpTop[0] = lpRun[0].dwArgument;
+        return true;
+    default:
+        for (unsigned long i = 0; i < P; ++i)
+        {
+            if (!Push(i))
+                return false;
+            lpTop[i] = lpRun[i].dwArgument;
+        }
+        return true;
+    }
+}
+
 // The call itself, its P parameters the top of the context's stack (dwStacked
 // entries, lpParams the first of the P): the record filled, the function
 // called, its parameters popped, the flow output, interruption and sleep it
@@ -304,14 +342,7 @@ int CEngine_ScriptSystem::_RunFusedBlocks(ContextNode* lpContext, unsigned long&
             break;
         // The pushes, each still a push, written where the stack grows to.
         unsigned long* lpTop = kStack.GetData() + dwBase;
-        const CEngine_Script::SCode* lpRun = lpCode + dwAt;
-        unsigned long i = 0;
-        while (i < P && lpRun[i].dwOpCode == EOpCode_PushVar)
-        {
-            lpTop[i] = lpRun[i].dwArgument;
-            ++i;
-        }
-        if (i < P)
+        if (!CopyPushes(lpTop, lpCode + dwAt, P))
             break;
         kStack.AddMultiple(P);
         dwLeft -= P;
