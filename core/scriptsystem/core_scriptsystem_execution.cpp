@@ -34,6 +34,44 @@ inline unsigned long PushRun(TArray<unsigned long>& kStack, const CEngine_Script
     return dwRun;
 }
 
+// Copies the arguments of the P codes from lpRun to lpTop when each is a
+// push (false, lpTop written in part, when one is not); the usual short runs
+// without a loop.
+inline __attribute__((always_inline)) bool CopyPushes(unsigned long* lpTop, const CEngine_Script::SCode* lpRun,
+                                                      unsigned long P)
+{
+    auto Push = [&](unsigned long i) { return lpRun[i].dwOpCode == EOpCode_PushVar; };
+    switch (P)
+    {
+    case 3:
+        if (!Push(0) || !Push(1) || !Push(2))
+            return false;
+        lpTop[0] = lpRun[0].dwArgument;
+        lpTop[1] = lpRun[1].dwArgument;
+        lpTop[2] = lpRun[2].dwArgument;
+        return true;
+    case 2:
+        if (!Push(0) || !Push(1))
+            return false;
+        lpTop[0] = lpRun[0].dwArgument;
+        lpTop[1] = lpRun[1].dwArgument;
+        return true;
+    case 1:
+        if (!Push(0))
+            return false;
+        lpTop[0] = lpRun[0].dwArgument;
+        return true;
+    default:
+        for (unsigned long i = 0; i < P; ++i)
+        {
+            if (!Push(i))
+                return false;
+            lpTop[i] = lpRun[i].dwArgument;
+        }
+        return true;
+    }
+}
+
 // The same for a run whose length the decoded step gives (dwHint, at least
 // 1): one pass that pushes and checks that each code is still a push.
 inline unsigned long PushDecodedRun(TArray<unsigned long>& kStack, const CEngine_Script::SCode* lpCode,
@@ -77,50 +115,52 @@ __attribute__((noinline)) void EndWithoutParameters(CEngine_ScriptSystem::Contex
                    static_cast<int>(dwPosition));
     lpContext->bActive = 0;
 }
-// Copies the arguments of the P codes from lpRun to lpTop when each is a
-// push (false, lpTop written in part, when one is not); the usual short runs
-// without a loop.
-inline __attribute__((always_inline)) bool CopyPushes(unsigned long* lpTop, const CEngine_Script::SCode* lpRun,
-                                                      unsigned long P)
+// The call of a fused block through one of a few call sites, each kept for
+// one function met in this slice. A loop of blocks calls a few functions
+// in turn: from one shared site the processor cannot tell which comes next
+// (the branches of the loop between two calls are the same every time),
+// from a site of its own each call goes where it went the last time.
+struct SCallSites
 {
-    auto Push = [&](unsigned long i) { return lpRun[i].dwOpCode == EOpCode_PushVar; };
-    switch (P)
+    PFN_ScriptFunction kSeen[4] = {nullptr, nullptr, nullptr, nullptr};
+    unsigned long dwReplace = 0;
+
+    int operator()(PFN_ScriptFunction lpFunction, CEngine_ScriptExecutionData& kRecord)
     {
-    case 3:
-        if (!Push(0) || !Push(1) || !Push(2))
-            return false;
-        lpTop[0] = lpRun[0].dwArgument;
-        lpTop[1] = lpRun[1].dwArgument;
-        lpTop[2] = lpRun[2].dwArgument;
-        return true;
-    case 2:
-        if (!Push(0) || !Push(1))
-            return false;
-        lpTop[0] = lpRun[0].dwArgument;
-        lpTop[1] = lpRun[1].dwArgument;
-        return true;
-    case 1:
-        if (!Push(0))
-            return false;
-        lpTop[0] = lpRun[0].dwArgument;
-        return true;
-    default:
-        for (unsigned long i = 0; i < P; ++i)
+        // The markers keep the compiler from folding the sites into one.
+        if (lpFunction == kSeen[0])
         {
-            if (!Push(i))
-                return false;
-            lpTop[i] = lpRun[i].dwArgument;
+            __asm__ volatile("# call site 0");
+            return lpFunction(kRecord);
         }
-        return true;
+        if (lpFunction == kSeen[1])
+        {
+            __asm__ volatile("# call site 1");
+            return lpFunction(kRecord);
+        }
+        if (lpFunction == kSeen[2])
+        {
+            __asm__ volatile("# call site 2");
+            return lpFunction(kRecord);
+        }
+        if (lpFunction == kSeen[3])
+        {
+            __asm__ volatile("# call site 3");
+            return lpFunction(kRecord);
+        }
+        kSeen[dwReplace++ & 3] = lpFunction;
+        return lpFunction(kRecord);
     }
-}
+};
 
 // The call itself, its P parameters the top of the context's stack (dwStacked
 // entries, lpParams the first of the P): the record filled, the function
 // called, its parameters popped, the flow output, interruption and sleep it
 // asked for. Gives what _CallFunction gives.
+template <class TCall>
 inline __attribute__((always_inline)) int
-CallWithParameters(CEngine_ScriptExecutionData& kRecord, void* lpUserData, CEngine_ScriptSystem::ContextNode* lpContext,
+CallWithParameters(TCall&& kCall, CEngine_ScriptExecutionData& kRecord, void* lpUserData,
+                   CEngine_ScriptSystem::ContextNode* lpContext,
                    PFN_ScriptFunction lpFunction, unsigned long* lpParams, unsigned long dwStacked, unsigned long P,
                    unsigned long F, unsigned long dwPosition, unsigned long& dwNext, bool& bEnding)
 {
@@ -130,7 +170,7 @@ CallWithParameters(CEngine_ScriptExecutionData& kRecord, void* lpUserData, CEngi
     kRecord.lpUserData = lpUserData;
     kRecord.fSleepTime = 0.0f;
     kRecord.lpContext = static_cast<CEngine_ScriptSystem::CExecutableContext*>(lpContext);
-    unsigned long r = static_cast<unsigned long>(lpFunction(kRecord));
+    unsigned long r = static_cast<unsigned long>(kCall(lpFunction, kRecord));
     // Finished during its own call: its data and script may be gone.
     if (!lpContext->bActive)
         return 1;
@@ -306,7 +346,8 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, PFN_ScriptFunction l
         return 1;
     }
     unsigned long* lpParams = lpContext->kStack.GetData() ? lpContext->kStack.GetData() + (dwStacked - P) : nullptr;
-    return CallWithParameters(kExecutionData, lpUserData, lpContext, lpFunction, lpParams, dwStacked, P, F,
+    auto Call = [](PFN_ScriptFunction lpCalled, CEngine_ScriptExecutionData& kRecord) { return lpCalled(kRecord); };
+    return CallWithParameters(Call, kExecutionData, lpUserData, lpContext, lpFunction, lpParams, dwStacked, P, F,
                               dwPosition, dwNext, bEnding);
 }
 
@@ -331,6 +372,7 @@ int CEngine_ScriptSystem::_RunFusedBlocks(ContextNode* lpContext, unsigned long&
     unsigned long dwCount = kScript.kCode.GetNumItems(), dwAt = dwPosition, dwBase = kStack.GetNumItems();
     // What the budget has left (the caller leaves at least the minimum).
     unsigned long dwLeft = dwLimit - dwCounted;
+    SCallSites kSites;
     int iOver = 0;
     while (lpSteps && dwAt < dwCount)
     {
@@ -348,7 +390,7 @@ int CEngine_ScriptSystem::_RunFusedBlocks(ContextNode* lpContext, unsigned long&
         dwLeft -= P;
         unsigned long dwNext = dwCall + 1;
         bool bEnding = false;
-        if (CallWithParameters(kExecutionData, lpUserData, lpContext, kStep.lpFunction, lpTop, dwBase + P, P,
+        if (CallWithParameters(kSites, kExecutionData, lpUserData, lpContext, kStep.lpFunction, lpTop, dwBase + P, P,
                                kStep.wNumFlowOutputs, dwCall, dwNext, bEnding))
             return 1;
         if (bEnding)
