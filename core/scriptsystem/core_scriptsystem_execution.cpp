@@ -153,6 +153,11 @@ struct SCallSites
     }
 };
 
+// The record a function reads first is written field by field: the
+// compiler would pair the data and parameter pointers into one 16-byte
+// store, which the function's first two 8-byte reads then wait on longer.
+#define SCRIPT_SCALAR_STORES __attribute__((optimize("no-tree-slp-vectorize")))
+
 // The call itself, its P parameters the top of the context's stack (dwStacked
 // entries, lpParams the first of the P): the record filled, the function
 // called, its parameters popped, the flow output, interruption and sleep it
@@ -362,7 +367,7 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, PFN_ScriptFunction l
 // it between the calls) and the parameters' place handed to the call as it
 // was pushed: a function's first reads then wait on no reload of the
 // stack's size.
-int CEngine_ScriptSystem::_RunFusedBlocks(ContextNode* lpContext, unsigned long& dwPosition,
+SCRIPT_SCALAR_STORES int CEngine_ScriptSystem::_RunFusedBlocks(ContextNode* lpContext, unsigned long& dwPosition,
                                           unsigned long& dwCounted, unsigned long& dwFreeJumps, unsigned long dwLimit)
 {
     CEngine_Script& kScript = *lpContext->lpScript;
@@ -428,7 +433,7 @@ int CEngine_ScriptSystem::_RunFusedBlocks(ContextNode* lpContext, unsigned long&
     return iOver;
 }
 
-void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
+SCRIPT_SCALAR_STORES void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
 {
     CEngine_Script* lpScript = lpContext->lpScript;
     unsigned long dwPosition = lpContext->dwPosition;
