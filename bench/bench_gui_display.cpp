@@ -2,11 +2,13 @@
 // hand into the back buffer and copied to the window:
 //  (a) a statistics graph with 8 blocks of 500 samples, one paint, beside
 //      the grid lines and 8 Polyline calls of 501 points;
-//  (b) an icon workspace holding 2,000 icons, one paint as a mouse move over
-//      it asks (the scroll state unchanged), beside as many AlphaBlend calls
-//      of the atlas as there are visible cells; the repaint without the
-//      move's mouse tracking, and ForceRedraw, which repaints the scroll bar
-//      and its buttons as well, are printed beside it;
+//  (b) an icon workspace holding 2,000 icons, one paint as the workspace
+//      asks it when the scroll state stays (invalidated, then WM_PAINT at
+//      once), beside as many AlphaBlend calls of the atlas as there are
+//      visible cells, the best of alternating rounds of each; a whole mouse
+//      move (the base window's leave tracking before the same redraw), and
+//      ForceRedraw, which repaints the scroll bar and its buttons as well,
+//      are printed beside it;
 // each section also prints what a repaint that draws nothing costs: the
 // window system's share of any control's paint, which the peers never pay.
 //  (c) GetOptimalHeight of a text display with 200 entries, beside DrawTextW
@@ -31,10 +33,9 @@ namespace
 int kRepeats = 30;
 const int kGraphWidth = 600, kGraphHeight = 300;
 
-// Milliseconds per repaint of a plain child window whose WM_PAINT draws
-// nothing (DefWindowProcW validates it), asked for as ForceRedraw asks: what
-// any control's repaint costs before it draws a pixel.
-double EmptyRepaint(HWND hParent, int iWidth, int iHeight)
+// A plain child window whose WM_PAINT draws nothing (DefWindowProcW
+// validates it).
+HWND MakeEmptyWindow(HWND hParent, int iWidth, int iHeight)
 {
     static const wchar_t* kClass = L"BenchEmptyPaint";
     WNDCLASSEXW kInfo{};
@@ -46,14 +47,28 @@ double EmptyRepaint(HWND hParent, int iWidth, int iHeight)
     HWND hWindow = CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 10, 10,
                                    iWidth, iHeight, hParent, nullptr, GetModuleHandleW(nullptr), nullptr);
     Pump();
+    return hWindow;
+}
+
+// Milliseconds per repaint of such a window asked with uFlags: what any
+// control's repaint costs before it draws a pixel.
+double EmptyRepaintRound(HWND hWindow, UINT uFlags)
+{
     double dStart = Now();
     for (int r = 0; r < kRepeats; ++r)
-        RedrawWindow(hWindow, nullptr, nullptr,
-                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_INTERNALPAINT | RDW_UPDATENOW);
-    double dTime = Now() - dStart;
+        RedrawWindow(hWindow, nullptr, nullptr, uFlags);
+    return (Now() - dStart) * 1e3 / kRepeats;
+}
+
+// The same, asked as ForceRedraw asks.
+double EmptyRepaint(HWND hParent, int iWidth, int iHeight)
+{
+    HWND hWindow = MakeEmptyWindow(hParent, iWidth, iHeight);
+    double dTime =
+        EmptyRepaintRound(hWindow, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_INTERNALPAINT | RDW_UPDATENOW);
     DestroyWindow(hWindow);
     Pump();
-    return dTime * 1e3 / kRepeats;
+    return dTime;
 }
 
 // Milliseconds per paint of our graph.
@@ -128,9 +143,12 @@ double GraphPlain(HWND hWindow, HDC hBack, HFONT hLegend)
 }
 
 const int kSpaceWidth = 520, kSpaceHeight = 600;
-double gdScrollbarMs = 0.0, gdForceRedrawMs = 0.0, gdRepaintMs = 0.0;
+// The workspace's redraw: what it asks of the window system when the scroll
+// state stays (its children clip out of its paint).
+const UINT kSpaceRedraw = RDW_INVALIDATE | RDW_ERASE | RDW_INTERNALPAINT | RDW_UPDATENOW | RDW_NOCHILDREN;
 
-double WorkspaceOurs(CGui_Window* lpHost)
+// Our workspace of 2,000 icons, the cursor resting on it.
+CGui_IconWorkspace* MakeWorkspace(CGui_Window* lpHost)
 {
     CGui_IconWorkspace* lpSpace = lpHost->AddIconWorkspace(1, 1, 0);
     lpSpace->SetPosition(10, 10, kSpaceWidth, kSpaceHeight);
@@ -141,37 +159,37 @@ double WorkspaceOurs(CGui_Window* lpHost)
     // A mouse move over the workspace redraws it at once. The cursor rests
     // on it (leaving would redraw everything), outside every cell, so no
     // name changes its grey.
-    HWND hSpace = lpSpace->GetHwnd();
     POINT kRest{kSpaceWidth - 30, kSpaceHeight - 5};
-    ClientToScreen(hSpace, &kRest);
+    ClientToScreen(lpSpace->GetHwnd(), &kRest);
     SetCursorPos(kRest.x, kRest.y);
     Pump();
+    return lpSpace;
+}
+
+// Milliseconds per mouse move over the workspace (its tracking, then the
+// redraw).
+double WorkspaceMove(CGui_IconWorkspace* lpSpace)
+{
+    HWND hSpace = lpSpace->GetHwnd();
     double dStart = Now();
     for (int r = 0; r < kRepeats; ++r)
         SendMessageW(hSpace, WM_MOUSEMOVE, 0, MAKELPARAM(kSpaceWidth - 30, kSpaceHeight - 5));
-    double dTime = Now() - dStart;
-    // The repaint alone, as the workspace asks it when the scroll state stays.
-    dStart = Now();
-    for (int r = 0; r < kRepeats; ++r)
-        RedrawWindow(hSpace, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_INTERNALPAINT | RDW_UPDATENOW);
-    gdRepaintMs = (Now() - dStart) * 1e3 / kRepeats;
-    dStart = Now();
-    for (int r = 0; r < kRepeats; ++r)
-        lpSpace->ForceRedraw();
-    gdForceRedrawMs = (Now() - dStart) * 1e3 / kRepeats;
-    // The scroll bar child with its buttons alone.
-    dStart = Now();
-    for (int r = 0; r < kRepeats; ++r)
-        lpSpace->GetScrollbar(0)->ForceRedraw();
-    gdScrollbarMs = (Now() - dStart) * 1e3 / kRepeats;
-    lpHost->RemoveAllControls();
-    return dTime * 1e3 / kRepeats;
+    return (Now() - dStart) * 1e3 / kRepeats;
 }
 
-double WorkspacePlain(HWND hWindow, HDC hBack, CGui_Bitmap* lpAtlas, int iVisible, HFONT hNames)
+// Milliseconds per redraw as the workspace asks it: invalidated, painted at
+// once through WM_PAINT.
+double WorkspaceRepaint(CGui_IconWorkspace* lpSpace)
 {
-    HDC hAtlasDC = CreateCompatibleDC(hBack);
-    HGDIOBJ hOld = SelectObject(hAtlasDC, lpAtlas->GetHandle());
+    HWND hSpace = lpSpace->GetHwnd();
+    double dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+        RedrawWindow(hSpace, nullptr, nullptr, kSpaceRedraw);
+    return (Now() - dStart) * 1e3 / kRepeats;
+}
+
+double WorkspacePlain(HWND hWindow, HDC hBack, HDC hAtlasDC, int iVisible, HFONT hNames)
+{
     double dStart = Now();
     for (int r = 0; r < kRepeats; ++r)
     {
@@ -194,10 +212,7 @@ double WorkspacePlain(HWND hWindow, HDC hBack, CGui_Bitmap* lpAtlas, int iVisibl
         BitBlt(hWindowDC, 10, 10, kSpaceWidth, kSpaceHeight, hBack, 0, 0, SRCCOPY);
         ReleaseDC(hWindow, hWindowDC);
     }
-    double dTime = Now() - dStart;
-    SelectObject(hAtlasDC, hOld);
-    DeleteDC(hAtlasDC);
-    return dTime * 1e3 / kRepeats;
+    return (Now() - dStart) * 1e3 / kRepeats;
 }
 
 std::wstring EntryText(int i)
@@ -260,26 +275,85 @@ void RunGraph(CGui_Window* lpHost, HDC hBack, HFONT hFont0)
            EmptyRepaint(lpHost->GetHwnd(), kGraphWidth, kGraphHeight));
 }
 
-void RunWorkspace(CGui_Window* lpHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFont2)
+// The best of kRounds rounds of each, taken in turn (the machine is shared:
+// a round the processor was taken from does not decide), the order within a
+// round swapped every round so that neither side always runs warm after the
+// other.
+const int kRounds = 9;
+
+// The peer copies into a window of its own beside ours (ours stays up
+// between the rounds: a copy under it would be clipped away).
+void RunWorkspace(CGui_Window* lpHost, CGui_Window* lpPeerHost, HDC hBack, CGui_Bitmap* lpBig, HFONT hFont2)
 {
-    int iVisible = 2 * (kSpaceHeight / 60 + 1);
-    WorkspaceOurs(lpHost);
-    WorkspacePlain(lpHost->GetHwnd(), hBack, lpBig, iVisible, nullptr);
-    double dSpaceOurs = WorkspaceOurs(lpHost);
-    double dSpacePlain = WorkspacePlain(lpHost->GetHwnd(), hBack, lpBig, iVisible, nullptr);
-    double dSpaceNames = WorkspacePlain(lpHost->GetHwnd(), hBack, lpBig, iVisible, hFont2);
+    const int iVisible = 2 * (kSpaceHeight / 60 + 1);
+    CGui_IconWorkspace* lpSpace = MakeWorkspace(lpHost);
+    HWND hHost = lpHost->GetHwnd(), hPeer = lpPeerHost->GetHwnd();
+    HDC hAtlasDC = CreateCompatibleDC(hBack);
+    HGDIOBJ hOld = SelectObject(hAtlasDC, lpBig->GetHandle());
+    WorkspaceMove(lpSpace);
+    WorkspacePlain(hPeer, hBack, hAtlasDC, iVisible, nullptr);
+    double dMove = 1e9, dRepaint = 1e9, dPlain = 1e9, dNames = 1e9, dEmpty = 1e9;
+    for (int r = 0; r < kRounds; ++r)
+    {
+        auto Ours = [&] {
+            dRepaint = Min(dRepaint, WorkspaceRepaint(lpSpace));
+            dMove = Min(dMove, WorkspaceMove(lpSpace));
+        };
+        auto Plain = [&] {
+            dPlain = Min(dPlain, WorkspacePlain(hPeer, hBack, hAtlasDC, iVisible, nullptr));
+            dNames = Min(dNames, WorkspacePlain(hPeer, hBack, hAtlasDC, iVisible, hFont2));
+        };
+        if (r % 2)
+        {
+            Plain();
+            Ours();
+        }
+        else
+        {
+            Ours();
+            Plain();
+        }
+    }
+    SelectObject(hAtlasDC, hOld);
+    DeleteDC(hAtlasDC);
+
+    double dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+        lpSpace->ForceRedraw();
+    const double dForceRedraw = (Now() - dStart) * 1e3 / kRepeats;
+    // The scroll bar child with its buttons alone.
+    dStart = Now();
+    for (int r = 0; r < kRepeats; ++r)
+        lpSpace->GetScrollbar(0)->ForceRedraw();
+    const double dScrollbar = (Now() - dStart) * 1e3 / kRepeats;
+    lpHost->RemoveAllControls();
+    Pump();
+    // The window system's share alone: a window of the workspace's place and
+    // size that draws nothing, redrawn as the workspace asks.
+    HWND hEmpty = MakeEmptyWindow(hHost, kSpaceWidth, kSpaceHeight);
+    for (int r = 0; r < kRounds; ++r)
+        dEmpty = Min(dEmpty, EmptyRepaintRound(hEmpty, kSpaceRedraw));
+    DestroyWindow(hEmpty);
+    Pump();
     printf("icon workspace, 2000 icons (%d visible), one paint: ours %.3f ms, %d AlphaBlend %.3f ms, ratio %.2f "
            "(target <= 1.5)\n",
-           iVisible, dSpaceOurs, iVisible, dSpacePlain, dSpaceOurs / dSpacePlain);
-    printf("  with the %d names drawn by hand as well: plain GDI %.3f ms, ratio %.2f\n", iVisible, dSpaceNames,
-           dSpaceOurs / dSpaceNames);
-    printf("  of ours, the repaint without the mouse move's tracking: %.3f ms, ratio %.2f\n", gdRepaintMs,
-           gdRepaintMs / dSpacePlain);
+           iVisible, dRepaint, iVisible, dPlain, dRepaint / dPlain);
+    printf("  (best of %d rounds of %d, taken in turn; ours: the redraw the workspace asks, invalidated and painted "
+           "at once through WM_PAINT)\n",
+           kRounds, kRepeats);
+    printf("  with the %d names drawn by hand as well: plain GDI %.3f ms, ratio %.2f\n", iVisible, dNames,
+           dRepaint / dNames);
+    printf("  floor: the peer's drawing plus a repaint that draws nothing, asked as the workspace asks it "
+           "(%.3f ms): %.3f ms, ratio %.2f\n",
+           dEmpty, dPlain + dEmpty, (dPlain + dEmpty) / dPlain);
+    printf("  a mouse move over ours (the base window's leave tracking and parent note, then the redraw): %.3f ms, "
+           "ratio %.2f\n",
+           dMove, dMove / dPlain);
     printf("  ForceRedraw, which repaints the scroll bar and its buttons too: %.3f ms; the scroll bar's own "
            "repaint: %.3f ms\n",
-           gdForceRedrawMs, gdScrollbarMs);
+           dForceRedraw, dScrollbar);
     printf("  a repaint that draws nothing (RedrawWindow, WM_PAINT validated by DefWindowProcW): %.3f ms\n",
-           EmptyRepaint(lpHost->GetHwnd(), kSpaceWidth, kSpaceHeight));
+           EmptyRepaint(hHost, kSpaceWidth, kSpaceHeight));
 }
 
 void RunMeasure(CGui_Window* lpHost, HDC hBack, HFONT hFont6)
@@ -316,7 +390,13 @@ int main(int argc, char** argv)
     if (Runs("graph"))
         RunGraph(lpHost, hBack, hFont0);
     if (Runs("workspace"))
-        RunWorkspace(lpHost, hBack, lpBig, hFont2);
+    {
+        CGui_Window* lpPeerHost = lpSystem->AddWindow(2, GWF_Popup);
+        lpPeerHost->SetBackColor(CMath_Color(0.5f, 0.5f, 0.5f, 1.0f));
+        lpPeerHost->SetPosition(720, 0, 700, 700);
+        Pump();
+        RunWorkspace(lpHost, lpPeerHost, hBack, lpBig, hFont2);
+    }
     if (Runs("text"))
         RunMeasure(lpHost, hBack, lpTheme->GetFont(6)->GetFont());
 

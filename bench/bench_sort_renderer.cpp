@@ -32,6 +32,7 @@ const int kCached = 50000;
 const int kFrameDraws = 5000;
 const int kRealDraws = 2000;
 const int kFrames = 20;
+const int kDeviceRounds = 40, kDeviceFrames = 5;
 
 unsigned long gdwClock = 1000000;
 unsigned long Clock() { return gdwClock; }
@@ -239,7 +240,7 @@ const char* const kFlatMaterial =
 
 template <class F> double TimeFrames(CGraphics_System& s, F kFrame)
 {
-    return TimeDeviceFrames(s, kFrames, 3, BenchFrame_SystemScene, kFrame);
+    return TimeDeviceFrames(s, kDeviceFrames, 3, BenchFrame_SystemScene, kFrame);
 }
 
 void BenchDevice(CGraphics_System& s, EM::CEM_Entity_Mesh* lpMesh)
@@ -286,12 +287,18 @@ void BenchDevice(CGraphics_System& s, EM::CEM_Entity_Mesh* lpMesh)
             CEngine_ModelRenderer::RenderModelEx(lpModel, &d, 0.0f, 2);
         }
     };
-    // The machine is shared: the best of five rounds taken in turn.
+    // The machine is shared and the device's work swings from round to
+    // round: the best of many short rounds taken in turn (a short round more
+    // often falls in a quiet moment), which side goes first swapped every
+    // round (neither always follows the other's work).
     double fOurs = 1e9, fDirect = 1e9;
-    for (int r = 0; r < 5; ++r)
+    for (int r = 0; r < kDeviceRounds; ++r)
     {
+        if (r % 2)
+            fDirect = std::min(fDirect, TimeFrames(s, DirectFrame));
         fOurs = std::min(fOurs, TimeFrames(s, OurFrame));
-        fDirect = std::min(fDirect, TimeFrames(s, DirectFrame));
+        if (!(r % 2))
+            fDirect = std::min(fDirect, TimeFrames(s, DirectFrame));
     }
     const DWORD dwDrawn = kRenderer.GetNumRenderedModels();
     const double tAdd = Now();
@@ -308,7 +315,8 @@ void BenchDevice(CGraphics_System& s, EM::CEM_Entity_Mesh* lpMesh)
     std::printf("%d model draws: sort renderer %8.3f ms   direct RenderModelEx %8.3f ms   ratio %.2fx "
                 "(target >= 0.9x; %lu drawn per frame, adding them %.3f ms)\n",
                 kRealDraws, fOurs * 1e3, fDirect * 1e3, fDirect / fOurs,
-                static_cast<unsigned long>(dwDrawn / (5 * (kFrames + 3))), fAdding * 1e3);
+                static_cast<unsigned long>(dwDrawn / (kDeviceRounds * (kDeviceFrames + 3))), fAdding * 1e3);
+    std::printf("  (best of %d rounds of %d frames each, taken in turn)\n", kDeviceRounds, kDeviceFrames);
     kRenderer.ClearAllLayers(3);
 }
 } // namespace

@@ -15,6 +15,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -300,6 +301,96 @@ def check_deliverable_layers():
     return faults
 
 
+# A header compiled on its own starts with its leading includes. When those
+# lead, through files of nothing but includes, to a whole file that brings in
+# the Windows headers (the bulk of every compile), the tokens up to and with
+# that file are the same for every header that starts that way: they are
+# compiled once into a precompiled header and each such header is checked
+# after it. Every header of the repository has #pragma once, so its own
+# includes of those files are then empty, and the header is seen exactly as
+# alone. A compile through a precompiled header that fails is repeated
+# without it, so a fault is always the header's own.
+HEADER_INCLUDE = re.compile(r'^#\s*include\s*([<"])([^">]+)[">]$')
+WINDOWS_HEADERS = ('windows.h', 'd3d9.h', 'd3dx9.h')
+
+
+class HeaderPrefixes:
+    def __init__(self, include_dirs):
+        self.include_dirs = include_dirs
+        self.code = {}
+        self.brings_windows = {}
+
+    def lines(self, path):
+        if path not in self.code:
+            with open(path, encoding='utf-8', errors='replace') as f:
+                text = re.sub(r'/\*.*?\*/', ' ', f.read(), flags=re.S)
+            stripped = (re.sub(r'//.*', '', l).strip() for l in text.splitlines())
+            self.code[path] = [l for l in stripped if l and l != '#pragma once']
+        return self.code[path]
+
+    def resolve(self, name, here):
+        for d in [os.path.dirname(here)] + self.include_dirs:
+            p = os.path.join(d, name)
+            if os.path.isfile(p):
+                return os.path.abspath(p)
+        return None
+
+    def windows(self, path):
+        """Whether the file includes a Windows header, through any branch."""
+        if path not in self.brings_windows:
+            self.brings_windows[path] = False
+            found = False
+            for line in self.lines(path):
+                m = HEADER_INCLUDE.match(line)
+                if m and m.group(1) == '<':
+                    found = found or m.group(2).lower() in WINDOWS_HEADERS
+                elif m:
+                    p = self.resolve(m.group(2), path)
+                    found = found or bool(p and self.windows(p))
+            self.brings_windows[path] = found
+        return self.brings_windows[path]
+
+    def prefix(self, header):
+        """The includes that open the header up to a whole file bringing in
+        the Windows headers, or None when other code comes first."""
+        out = []
+        return tuple(out) if self.walk(os.path.abspath(header), {os.path.abspath(header)}, out) else None
+
+    def walk(self, path, seen, out):
+        """Appends the file's includes to `out` while it has nothing else;
+        True when the Windows headers came in, None when other code came
+        first, False when the file ended."""
+        for line in self.lines(path):
+            m = HEADER_INCLUDE.match(line)
+            if not m:
+                return None
+            if m.group(1) == '<':
+                out.append('<%s>' % m.group(2))
+                if m.group(2).lower() in WINDOWS_HEADERS:
+                    return True
+                continue
+            p = self.resolve(m.group(2), path)
+            if p is None:
+                return None
+            if p in seen:
+                continue
+            # Into the file while it opens with includes; when its own code
+            # comes first it is taken whole.
+            kept, known = len(out), set(seen)
+            seen.add(p)
+            ended = self.walk(p, seen, out)
+            if ended:
+                return True
+            if ended is None:
+                del out[kept:]
+                seen.intersection_update(known)
+                seen.add(p)
+                out.append('"%s"' % p)
+                if self.windows(p):
+                    return True
+        return False
+
+
 def check_headers(compiler):
     include_dirs = [os.path.join(ROOT, 'core')]
     include_dirs += [os.path.join(ROOT, 'core', a) for a in LAYERS if os.path.isdir(os.path.join(ROOT, 'core', a))]
@@ -313,20 +404,39 @@ def check_headers(compiler):
         if path.endswith('.h') and (r.startswith('core' + os.sep) or r.startswith('platform' + os.sep)) \
                 and os.sep + 'tests' + os.sep not in path:
             headers.append(path)
-    flags = ['-std=c++17', '-fsyntax-only', '-DUNICODE', '-D_UNICODE', '-DNOMINMAX', '-D_WIN32_WINNT=0x0601',
-             '-DCORE_EXPORTS', '-Wall', '-Wno-pragma-once-outside-header', '-Wno-unknown-pragmas', '-Wno-missing-braces', '-x', 'c++']
+    flags = ['-std=c++17', '-DUNICODE', '-D_UNICODE', '-DNOMINMAX', '-D_WIN32_WINNT=0x0601',
+             '-DCORE_EXPORTS', '-Wall', '-Wno-pragma-once-outside-header', '-Wno-unknown-pragmas', '-Wno-missing-braces']
     flags += ['-I' + d for d in include_dirs]
+    prefixes = HeaderPrefixes(include_dirs)
+    groups = {}
+    for header in headers:
+        groups.setdefault(prefixes.prefix(header), []).append(header)
+    shared = sorted(k for k, v in groups.items() if k is not None and len(v) > 1)
 
-    def compile_one(header):
-        p = subprocess.run([compiler] + flags + [header], capture_output=True, text=True)
+    def compile_one(header, pch=None):
+        before = ['-include', pch, '-Winvalid-pch'] if pch else []
+        p = subprocess.run([compiler] + flags + ['-fsyntax-only'] + before + ['-x', 'c++', header],
+                           capture_output=True, text=True)
+        if p.returncode != 0 and pch:
+            return compile_one(header)
         if p.returncode != 0:
             lines = p.stderr.strip().splitlines() or ['?']
             first = next((l for l in lines if 'error' in l), lines[0])
             return '%s does not compile on its own: %s' % (rel(header), first)
         return None
 
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        return [f for f in pool.map(compile_one, sorted(headers)) if f]
+    with tempfile.TemporaryDirectory(prefix='kyr-headers-') as scratch, \
+            ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
+        def precompile(index):
+            source = os.path.join(scratch, 'prefix%d.h' % index)
+            with open(source, 'w') as f:
+                f.writelines('#include %s\n' % i for i in shared[index])
+            p = subprocess.run([compiler] + flags + ['-x', 'c++-header', source, '-o', source + '.gch'],
+                               capture_output=True)
+            return source if p.returncode == 0 else None
+        pchs = dict(zip(shared, pool.map(precompile, range(len(shared)))))
+        jobs = [(h, pchs.get(prefixes.prefix(h))) for h in sorted(headers)]
+        return [f for f in pool.map(lambda job: compile_one(*job), jobs) if f]
 
 
 def rel(path):

@@ -221,6 +221,11 @@ kyr_slot_prepare() {
   kyr_slot_display || return 1
   export WINEPREFIX="$dir/wine"
   kyr_sound_home "$dir/home" "$dir/audio/capture.raw"
+  # Wine's software GL draws with one thread per core by default: on a large
+  # machine a game in a slot then burns half as much again per frame for
+  # about the same rate as with two (two cores being CI's, and the rate a
+  # slot gets beside the others anyway).
+  export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 }
 
 # kyr_slot_exec CMD [ARGS...]: runs CMD without the slot's lock descriptor,
@@ -235,7 +240,7 @@ kyr_slot_exec() {
 
 kyr_slot_env_lines() {
   local v
-  for v in DISPLAY WINEPREFIX HOME KYR_AUDIO_CAPTURE KYR_AUDIO_CAPTURE_UNIX KYR_SLOT KYR_SLOT_DIR; do
+  for v in DISPLAY WINEPREFIX HOME KYR_AUDIO_CAPTURE KYR_AUDIO_CAPTURE_UNIX KYR_SLOT KYR_SLOT_DIR LP_NUM_THREADS; do
     printf '%s=%s\n' "$v" "${!v}"
   done
 }

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "ulmex_framepacer.h"
 #include "ulmex_scene.h"
 #include "ulmex_postprocessor.h"
 
@@ -50,6 +51,18 @@ unsigned long ViewWidth(CGraphics_System* lpGraphics)
 unsigned long ViewHeight(CGraphics_System* lpGraphics)
 {
     return lpGraphics ? static_cast<unsigned long>(lpGraphics->GetViewHeight()) : 0;
+}
+
+// With a frame limit, the frames the loop drew and their rate (test runs
+// measure their cost by it).
+void WriteFrameCount(unsigned long dwFrames, ULONGLONG qwMilliseconds)
+{
+    const unsigned long dwLimit = EngineFramePacer().GetLimit();
+    if (!Log || !dwLimit || !qwMilliseconds)
+        return;
+    const double dSeconds = static_cast<double>(qwMilliseconds) / 1000.0;
+    Log->Write(Log_Normal, L"Frames drawn: %lu in %.1f s, %.1f a second (limit %lu)", dwFrames, dSeconds,
+               static_cast<double>(dwFrames) / dSeconds, dwLimit);
 }
 } // namespace
 
@@ -413,7 +426,10 @@ Result CEngine_System::Run(SEngineBootInfo* lpBootInfo)
             lpSceneWindow->SetPosition(0.0f, 0.0f, lpGraphics->GetViewWidth(), lpGraphics->GetViewHeight());
     FileReport(Log_Normal, L"System gdNumMemoryAllocations = %d", gdNumMemoryAllocations);
     kGameTimer.ResetZeroTimer();
+    const ULONGLONG qwLoopStart = GetTickCount64();
+    const unsigned long dwFramesBefore = EngineFramePacer().GetNumFrames();
     RunMessageLoop(hMainWindow, EngineIdleCallback, this);
+    WriteFrameCount(EngineFramePacer().GetNumFrames() - dwFramesBefore, GetTickCount64() - qwLoopStart);
 
     // Teardown.
     lpAnimationSystem->GetAnimationManager()->SetStreamer(nullptr);
@@ -475,7 +491,7 @@ Result CEngine_System::_ExecutePostProcessing()
 Result EngineIdleCallback(void* lpData)
 {
     CEngine_System* lpSystem = static_cast<CEngine_System*>(lpData);
-    if (!lpSystem)
+    if (!lpSystem || !EngineFramePacer().WaitForFrame())
         return Res_Ok;
     Result r = lpSystem->MoveTime();
     if (lpSystem->GetProfile() == 1)

@@ -71,20 +71,27 @@ public:
             bSelected = hPrevious != nullptr;
         }
     }
-    // The icon blended at iAlpha; one past the atlas draws nothing.
-    void Blend(unsigned long dwIndex, int x, int y, int iAlpha)
+    // Whether the atlas has a picture dwIndex.
+    bool Holds(unsigned long dwIndex) const
     {
-        if (dwIndex == 0xFFFFFFFF)
+        return dwIndex != 0xFFFFFFFF && dwIndex / Columns() < lpAtlas->GetHeight() / IconSize;
+    }
+    HBITMAP Handle() const { return lpAtlas->GetHandle(); }
+    // The icon blended at iAlpha; one past the atlas draws nothing.
+    void Blend(unsigned long dwIndex, int x, int y, int iAlpha) { BlendInto(hBack, dwIndex, x, y, iAlpha); }
+    void BlendInto(HDC hTarget, unsigned long dwIndex, int x, int y, int iAlpha)
+    {
+        if (!Holds(dwIndex))
             return;
-        const unsigned long dwColumns = lpAtlas->GetWidth() / IconSize;
-        if (dwIndex / dwColumns >= lpAtlas->GetHeight() / IconSize)
-            return;
+        const unsigned long dwColumns = Columns();
         BLENDFUNCTION kBlend{AC_SRC_OVER, 0, static_cast<BYTE>(Clamp(iAlpha, 0, 255)), 0};
-        AlphaBlend(hBack, x, y, IconSize, IconSize, hDC, static_cast<int>((dwIndex % dwColumns) * IconSize),
+        AlphaBlend(hTarget, x, y, IconSize, IconSize, hDC, static_cast<int>((dwIndex % dwColumns) * IconSize),
                    static_cast<int>((dwIndex / dwColumns) * IconSize), IconSize, IconSize, kBlend);
     }
 
 private:
+    unsigned long Columns() const { return lpAtlas->GetWidth() / IconSize; }
+
     HDC hBack;
     CGui_Bitmap* lpAtlas = nullptr;
     HDC hDC = nullptr;
@@ -92,20 +99,15 @@ private:
     bool bSelected = false;
 };
 
-// The names written over the back colour, one slot of NameWidth x
-// NameHeight each in one bitmap; a slot is found by everything that makes
-// its pixels (name, font, grey, ground), so icons of one name share it.
-struct CGui_IconWorkspace::SNameCache
+namespace
 {
-    struct SSlot
-    {
-        std::wstring kName;
-        HFONT hFont = nullptr;
-        unsigned long dwGrey = 0;
-        COLORREF clGround = 0;
-        unsigned long dwUsed = 0;
-    };
-    ~SNameCache() { Release(); }
+// One bitmap like the back buffer's, selected into a DC of its own.
+struct SSlotBitmap
+{
+    SSlotBitmap() = default;
+    SSlotBitmap(const SSlotBitmap&) = delete;
+    SSlotBitmap& operator=(const SSlotBitmap&) = delete;
+    ~SSlotBitmap() { Release(); }
     void Release()
     {
         if (hDC)
@@ -117,33 +119,92 @@ struct CGui_IconWorkspace::SNameCache
             DeleteObject(hBitmap);
         hDC = nullptr;
         hBitmap = nullptr;
-        kSlots.clear();
     }
-    // Room for at least n slots in a bitmap like the back buffer's.
-    bool Reserve(HDC hBack, size_t n)
+    bool Make(HDC hBack, int iWidth, int iHeight)
     {
-        if (hDC && kSlots.size() >= n)
-            return true;
         Release();
         hDC = CreateCompatibleDC(hBack);
-        hBitmap = hDC ? CreateCompatibleBitmap(hBack, NameWidth, NameHeight * static_cast<int>(n)) : nullptr;
+        hBitmap = hDC ? CreateCompatibleBitmap(hBack, iWidth, iHeight) : nullptr;
         if (!hBitmap)
         {
             Release();
             return false;
         }
         hOld = SelectObject(hDC, hBitmap);
-        kSlots.resize(n);
         return true;
     }
 
     HDC hDC = nullptr;
     HBITMAP hBitmap = nullptr;
     HGDIOBJ hOld = nullptr;
+};
+
+// The slot that matches, else the least recently used one (bFound false).
+template <class TSlot, class TMatch> size_t FindSlot(const std::vector<TSlot>& kSlots, TMatch&& fnMatches, bool& bFound)
+{
+    size_t dwSlot = 0;
+    bFound = false;
+    for (size_t i = 0; i < kSlots.size(); ++i)
+    {
+        if (fnMatches(kSlots[i]))
+        {
+            bFound = true;
+            return i;
+        }
+        if (kSlots[i].dwUsed < kSlots[dwSlot].dwUsed)
+            dwSlot = i;
+    }
+    return dwSlot;
+}
+} // namespace
+
+// What is drawn over the plain back colour, kept across paints: the names,
+// one slot of NameWidth x NameHeight each, found by everything that makes
+// their pixels (name, font, grey, ground), so icons of one name share one;
+// and the blended pictures, one slot of IconSize x IconSize each, found by
+// picture, ground and atlas. A slot is copied whole, so it may only land on
+// the bare ground.
+struct CGui_IconWorkspace::SNameCache
+{
+    struct SSlot
+    {
+        std::wstring kName;
+        HFONT hFont = nullptr;
+        unsigned long dwGrey = 0;
+        COLORREF clGround = 0;
+        unsigned long dwUsed = 0;
+    };
+    struct SPicture
+    {
+        unsigned long dwIcon = 0xFFFFFFFF;
+        COLORREF clGround = 0;
+        HBITMAP hAtlas = nullptr;
+        unsigned long dwUsed = 0;
+    };
+    // Room for at least n slots of each kind.
+    bool Reserve(HDC hBack, size_t n) { return ReserveSlots(kNames, kSlots, hBack, NameWidth, NameHeight, n); }
+    bool ReservePictures(HDC hBack, size_t n)
+    {
+        return ReserveSlots(kPictureSlots, kPictures, hBack, IconSize, IconSize, n);
+    }
+    template <class TSlot>
+    static bool ReserveSlots(SSlotBitmap& kBitmap, std::vector<TSlot>& kList, HDC hBack, int iWidth, int iHeight,
+                             size_t n)
+    {
+        if (kBitmap.hDC && kList.size() >= n)
+            return true;
+        kList.clear();
+        if (!kBitmap.Make(hBack, iWidth, iHeight * static_cast<int>(n)))
+            return false;
+        kList.resize(n);
+        return true;
+    }
+
+    SSlotBitmap kNames, kPictureSlots;
     std::vector<SSlot> kSlots;
+    std::vector<SPicture> kPictures;
     unsigned long dwPaint = 0;
-    // What this paint has drawn so far: a cached name is copied whole, so it
-    // may only land on the bare ground.
+    // What this paint has drawn so far.
     std::vector<RECT> kDrawn;
 };
 
@@ -245,8 +306,11 @@ void CGui_IconWorkspace::RedrawNow()
         ForceRedraw();
         return;
     }
-    // The children clip out of this window's paint: their pixels stay.
-    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_INTERNALPAINT | RDW_UPDATENOW);
+    // The children clip out of this window's paint: their pixels stay, and
+    // the update looks for no child to paint (one question fewer to the
+    // window server).
+    RedrawWindow(hWnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_INTERNALPAINT | RDW_UPDATENOW | RDW_NOCHILDREN);
 }
 
 void CGui_IconWorkspace::Layout(bool bResetScroll)
@@ -297,7 +361,6 @@ void CGui_IconWorkspace::Paint(HDC hWindowDC, RECT kUpdate)
         return;
     lpTheme->RenderBackground(nullptr, dwRender, 0, 0, iWidth, iHeight, &kBackColor);
     lpTheme->RenderBackgroundImage(nullptr, lpBackground, dwBitmapAlignment, iWidth, iHeight, 0);
-    bool bCaptured = GetCapture() == hWnd;
     POINT kCursor = MessageCursor(hWnd);
     // Names are cached only over the plain back colour: a gradient or a
     // picture behind a name would differ from cell to cell.
@@ -317,7 +380,7 @@ void CGui_IconWorkspace::Paint(HDC hWindowDC, RECT kUpdate)
     HDC hBack = lpTheme->GetBackDC();
     CAtlasBlits kAtlas(lpTheme, hBack, AtlasDC(hBack));
     for (unsigned long i = 0; i < kIcons.GetNumItems(); ++i)
-        PaintIcon(i, kUpdate, bCaptured, kCursor, kAtlas);
+        PaintIcon(i, kUpdate, kCursor, kAtlas);
     kAtlas.Pause();
     lpTheme->RenderBorder(nullptr, dwRender, 0, 0, iWidth, iHeight);
     // What lies outside the update rectangle is on the screen already.
@@ -327,14 +390,15 @@ void CGui_IconWorkspace::Paint(HDC hWindowDC, RECT kUpdate)
         ReleaseDC(hWnd, hWindowDC);
 }
 
-void CGui_IconWorkspace::PaintIcon(unsigned long dwIndex, const RECT& kUpdate, bool bCaptured, POINT kCursor,
-                                   CAtlasBlits& kAtlas)
+void CGui_IconWorkspace::PaintIcon(unsigned long dwIndex, const RECT& kUpdate, POINT kCursor, CAtlasBlits& kAtlas)
 {
     const SGui_Icon& kIcon = *kIcons.Get(dwIndex);
     if (kIcon.y + CellHeight + 1 <= 0 || kIcon.y >= iHeight || kIcon.x + CellWidth + 1 <= 0 || kIcon.x >= iWidth)
         return;
     bool bSelected = dwIndex == dwSelected;
-    int p = bCaptured && bSelected ? 1 : 0;
+    // Only the selected icon moves while pressed: the capture is asked for
+    // it alone (the question goes to the window server).
+    int p = bSelected && GetCapture() == hWnd ? 1 : 0;
     // Everything the cell draws, its text box included (it reaches below the
     // cell).
     const RECT kCell{kIcon.x + p, kIcon.y + p, kIcon.x + p + CellWidth, kIcon.y + p + TextTop + TextHeight};
@@ -344,7 +408,10 @@ void CGui_IconWorkspace::PaintIcon(unsigned long dwIndex, const RECT& kUpdate, b
     CGui_Font* lpNameFont = lpTheme->GetFont(2);
     CGui_Font* lpTextFont = lpTheme->GetFont(0);
     if (!bSelected && kAtlas.IsReady())
-        kAtlas.Blend(kIcon.dwIcon, kIcon.x + p, kIcon.y + p, 220);
+    {
+        if (!BlitCachedPicture(kIcon.dwIcon, kIcon.x + p, kIcon.y + p, kAtlas))
+            kAtlas.Blend(kIcon.dwIcon, kIcon.x + p, kIcon.y + p, 220);
+    }
     else
     {
         kAtlas.Pause();
@@ -373,54 +440,99 @@ void CGui_IconWorkspace::PaintIcon(unsigned long dwIndex, const RECT& kUpdate, b
     }
 }
 
-bool CGui_IconWorkspace::BlitCachedName(const SGui_Icon& kIcon, CGui_Font* lpFont, unsigned long dwGrey, int x, int y)
+bool CGui_IconWorkspace::OnBareGround(const RECT& kTarget) const
 {
     // Not on the frame line of the ground or past the client edge.
-    if (!lpNameCache || !lpFont->GetFont() || x < 1 || y < 1 || x + NameWidth > iWidth - 1 ||
-        y + NameHeight > iHeight - 1)
+    if (!lpNameCache || kTarget.left < 1 || kTarget.top < 1 || kTarget.right > iWidth - 1 ||
+        kTarget.bottom > iHeight - 1)
         return false;
-    HDC hBack = lpTheme->GetBackDC();
-    SNameCache& c = *lpNameCache;
-    const RECT kTarget{x, y, x + NameWidth, y + NameHeight};
-    for (const RECT& kDrawn : c.kDrawn)
+    for (const RECT& kDrawn : lpNameCache->kDrawn)
         if (Meets(kDrawn, kTarget))
             return false;
-    const size_t dwWanted = static_cast<size_t>((iHeight / CellHeight + 2) * Max(1, (iWidth - 20) / CellWidth)) * 2;
-    if (!c.Reserve(hBack, Max<size_t>(64, dwWanted)))
+    return true;
+}
+
+COLORREF CGui_IconWorkspace::GroundColor() const
+{
+    return RGB(GuiChannel(kBackColor.r), GuiChannel(kBackColor.g), GuiChannel(kBackColor.b));
+}
+
+size_t CGui_IconWorkspace::SlotsWanted() const
+{
+    const size_t dwVisible = static_cast<size_t>((iHeight / CellHeight + 2) * Max(1, (iWidth - 20) / CellWidth));
+    return Max<size_t>(64, dwVisible * 2);
+}
+
+// A slot filled with the ground colour.
+static void FillSlot(HDC hSlots, int iTop, int iWidth, int iHeight, COLORREF clGround)
+{
+    HBRUSH hGround = CreateSolidBrush(clGround);
+    RECT kBox{0, iTop, iWidth, iTop + iHeight};
+    FillRect(hSlots, &kBox, hGround);
+    DeleteObject(hGround);
+}
+
+bool CGui_IconWorkspace::BlitCachedPicture(unsigned long dwIcon, int x, int y, CAtlasBlits& kAtlas)
+{
+    HDC hBack = lpTheme->GetBackDC();
+    if (!kAtlas.Holds(dwIcon) || !OnBareGround(RECT{x, y, x + IconSize, y + IconSize}) ||
+        !lpNameCache->ReservePictures(hBack, SlotsWanted()))
         return false;
-    const COLORREF clGround = RGB(GuiChannel(kBackColor.r), GuiChannel(kBackColor.g), GuiChannel(kBackColor.b));
-    // Its own slot when it has one, else the least recently used.
-    size_t dwSlot = 0;
+    SNameCache& c = *lpNameCache;
+    const COLORREF clGround = GroundColor();
+    const HBITMAP hAtlas = kAtlas.Handle();
     bool bFound = false;
-    for (size_t i = 0; i < c.kSlots.size() && !bFound; ++i)
+    const size_t dwSlot = FindSlot(
+        c.kPictures,
+        [&](const SNameCache::SPicture& k) { return k.dwIcon == dwIcon && k.clGround == clGround && k.hAtlas == hAtlas; },
+        bFound);
+    SNameCache::SPicture& kSlot = c.kPictures[dwSlot];
+    const int iTop = static_cast<int>(dwSlot) * IconSize;
+    if (!bFound)
     {
-        const SNameCache::SSlot& k = c.kSlots[i];
-        if (k.hFont == lpFont->GetFont() && k.dwGrey == dwGrey && k.clGround == clGround && k.kName == kIcon.kName.Get())
-        {
-            dwSlot = i;
-            bFound = true;
-        }
-        else if (c.kSlots[i].dwUsed < c.kSlots[dwSlot].dwUsed)
-            dwSlot = i;
+        // Blended once over the ground: the same pixels as blended in place.
+        FillSlot(c.kPictureSlots.hDC, iTop, IconSize, IconSize, clGround);
+        kAtlas.BlendInto(c.kPictureSlots.hDC, dwIcon, 0, iTop, 220);
+        kSlot = SNameCache::SPicture{dwIcon, clGround, hAtlas, 0};
     }
+    kSlot.dwUsed = c.dwPaint;
+    BitBlt(hBack, x, y, IconSize, IconSize, c.kPictureSlots.hDC, 0, iTop, SRCCOPY);
+    return true;
+}
+
+bool CGui_IconWorkspace::BlitCachedName(const SGui_Icon& kIcon, CGui_Font* lpFont, unsigned long dwGrey, int x, int y)
+{
+    const RECT kTarget{x, y, x + NameWidth, y + NameHeight};
+    HDC hBack = lpTheme->GetBackDC();
+    if (!lpFont->GetFont() || !OnBareGround(kTarget) || !lpNameCache->Reserve(hBack, SlotsWanted()))
+        return false;
+    SNameCache& c = *lpNameCache;
+    const COLORREF clGround = GroundColor();
+    // Its own slot when it has one, else the least recently used.
+    bool bFound = false;
+    const size_t dwSlot = FindSlot(
+        c.kSlots,
+        [&](const SNameCache::SSlot& k) {
+            return k.hFont == lpFont->GetFont() && k.dwGrey == dwGrey && k.clGround == clGround &&
+                   k.kName == kIcon.kName.Get();
+        },
+        bFound);
     SNameCache::SSlot& kSlot = c.kSlots[dwSlot];
     const int iTop = static_cast<int>(dwSlot) * NameHeight;
+    HDC hSlots = c.kNames.hDC;
     if (!bFound)
     {
         // The font centres one line in the box: a line taller than the box
         // would draw above it.
         SIZE kExtent{0, 0};
-        HGDIOBJ hPrevious = SelectObject(c.hDC, lpFont->GetFont());
-        GetTextExtentPoint32W(c.hDC, kIcon.kName.Get(), static_cast<int>(wcslen(kIcon.kName.Get())), &kExtent);
-        SelectObject(c.hDC, hPrevious);
+        HGDIOBJ hPrevious = SelectObject(hSlots, lpFont->GetFont());
+        GetTextExtentPoint32W(hSlots, kIcon.kName.Get(), static_cast<int>(wcslen(kIcon.kName.Get())), &kExtent);
+        SelectObject(hSlots, hPrevious);
         if (kExtent.cy > NameHeight)
             return false;
-        HBRUSH hGround = CreateSolidBrush(clGround);
-        RECT kBox{0, iTop, NameWidth, iTop + NameHeight};
-        FillRect(c.hDC, &kBox, hGround);
-        DeleteObject(hGround);
+        FillSlot(hSlots, iTop, NameWidth, NameHeight, clGround);
         lpFont->SetColor(dwGrey, dwGrey, dwGrey);
-        lpFont->Write(c.hDC, kIcon.kName.Get(), GRF_WordWrap, 0, iTop, NameWidth, NameHeight);
+        lpFont->Write(hSlots, kIcon.kName.Get(), GRF_WordWrap, 0, iTop, NameWidth, NameHeight);
         kSlot.kName = kIcon.kName.Get();
         kSlot.hFont = lpFont->GetFont();
         kSlot.dwGrey = dwGrey;
@@ -428,7 +540,7 @@ bool CGui_IconWorkspace::BlitCachedName(const SGui_Icon& kIcon, CGui_Font* lpFon
     }
     kSlot.dwUsed = c.dwPaint;
     lpFont->SetColor(dwGrey, dwGrey, dwGrey); // as the direct path leaves it
-    BitBlt(hBack, x, y, NameWidth, NameHeight, c.hDC, 0, iTop, SRCCOPY);
+    BitBlt(hBack, x, y, NameWidth, NameHeight, hSlots, 0, iTop, SRCCOPY);
     c.kDrawn.push_back(kTarget);
     return true;
 }

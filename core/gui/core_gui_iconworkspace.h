@@ -85,8 +85,15 @@ private:
     // The update rectangle into hWindowDC, or everything through a DC of
     // the window's own when it is null.
     void Paint(HDC hWindowDC, RECT kUpdate);
-    void PaintIcon(unsigned long dwIndex, const RECT& kUpdate, bool bCaptured, POINT kCursor, CAtlasBlits& kAtlas);
+    void PaintIcon(unsigned long dwIndex, const RECT& kUpdate, POINT kCursor, CAtlasBlits& kAtlas);
     bool BlitCachedName(const SGui_Icon& kIcon, CGui_Font* lpFont, unsigned long dwGrey, int x, int y);
+    // The blended picture copied from the cache, blended there first if new.
+    bool BlitCachedPicture(unsigned long dwIcon, int x, int y, CAtlasBlits& kAtlas);
+    // Whether kTarget lies inside the frame on ground nothing of this paint
+    // has covered yet (where a cached slot may be copied whole).
+    bool OnBareGround(const RECT& kTarget) const;
+    COLORREF GroundColor() const;
+    size_t SlotsWanted() const;
     void OnLeftDown(int x, int y);
     void OnLeftUp();
     bool CellContains(const SGui_Icon& kIcon, int x, int y) const;

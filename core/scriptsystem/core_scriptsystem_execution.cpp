@@ -34,6 +34,44 @@ inline unsigned long PushRun(TArray<unsigned long>& kStack, const CEngine_Script
     return dwRun;
 }
 
+// Copies the arguments of the P codes from lpRun to lpTop when each is a
+// push (false, lpTop written in part, when one is not); the usual short runs
+// without a loop.
+inline __attribute__((always_inline)) bool CopyPushes(unsigned long* lpTop, const CEngine_Script::SCode* lpRun,
+                                                      unsigned long P)
+{
+    auto Push = [&](unsigned long i) { return lpRun[i].dwOpCode == EOpCode_PushVar; };
+    switch (P)
+    {
+    case 3:
+        if (!Push(0) || !Push(1) || !Push(2))
+            return false;
+        lpTop[0] = lpRun[0].dwArgument;
+        lpTop[1] = lpRun[1].dwArgument;
+        lpTop[2] = lpRun[2].dwArgument;
+        return true;
+    case 2:
+        if (!Push(0) || !Push(1))
+            return false;
+        lpTop[0] = lpRun[0].dwArgument;
+        lpTop[1] = lpRun[1].dwArgument;
+        return true;
+    case 1:
+        if (!Push(0))
+            return false;
+        lpTop[0] = lpRun[0].dwArgument;
+        return true;
+    default:
+        for (unsigned long i = 0; i < P; ++i)
+        {
+            if (!Push(i))
+                return false;
+            lpTop[i] = lpRun[i].dwArgument;
+        }
+        return true;
+    }
+}
+
 // The same for a run whose length the decoded step gives (dwHint, at least
 // 1): one pass that pushes and checks that each code is still a push.
 inline unsigned long PushDecodedRun(TArray<unsigned long>& kStack, const CEngine_Script::SCode* lpCode,
@@ -76,6 +114,95 @@ __attribute__((noinline)) void EndWithoutParameters(CEngine_ScriptSystem::Contex
                    static_cast<int>(lpContext->kStack.GetNumItems()), lpContext->lpScript->GetName(),
                    static_cast<int>(dwPosition));
     lpContext->bActive = 0;
+}
+// The call of a fused block through one of a few call sites, each kept for
+// one function met in this slice. A loop of blocks calls a few functions
+// in turn: from one shared site the processor cannot tell which comes next
+// (the branches of the loop between two calls are the same every time),
+// from a site of its own each call goes where it went the last time.
+struct SCallSites
+{
+    PFN_ScriptFunction kSeen[4] = {nullptr, nullptr, nullptr, nullptr};
+    unsigned long dwReplace = 0;
+
+    int operator()(PFN_ScriptFunction lpFunction, CEngine_ScriptExecutionData& kRecord)
+    {
+        // The markers keep the compiler from folding the sites into one.
+        if (lpFunction == kSeen[0])
+        {
+            __asm__ volatile("# call site 0");
+            return lpFunction(kRecord);
+        }
+        if (lpFunction == kSeen[1])
+        {
+            __asm__ volatile("# call site 1");
+            return lpFunction(kRecord);
+        }
+        if (lpFunction == kSeen[2])
+        {
+            __asm__ volatile("# call site 2");
+            return lpFunction(kRecord);
+        }
+        if (lpFunction == kSeen[3])
+        {
+            __asm__ volatile("# call site 3");
+            return lpFunction(kRecord);
+        }
+        kSeen[dwReplace++ & 3] = lpFunction;
+        return lpFunction(kRecord);
+    }
+};
+
+// The record a function reads first is written field by field: the
+// compiler would pair the data and parameter pointers into one 16-byte
+// store, which the function's first two 8-byte reads then wait on longer.
+#define SCRIPT_SCALAR_STORES __attribute__((optimize("no-tree-slp-vectorize")))
+
+// The call itself, its P parameters the top of the context's stack (dwStacked
+// entries, lpParams the first of the P): the record filled, the function
+// called, its parameters popped, the flow output, interruption and sleep it
+// asked for. Gives what _CallFunction gives.
+template <class TCall>
+inline __attribute__((always_inline)) int
+CallWithParameters(TCall&& kCall, CEngine_ScriptExecutionData& kRecord, void* lpUserData,
+                   CEngine_ScriptSystem::ContextNode* lpContext,
+                   PFN_ScriptFunction lpFunction, unsigned long* lpParams, unsigned long dwStacked, unsigned long P,
+                   unsigned long F, unsigned long dwPosition, unsigned long& dwNext, bool& bEnding)
+{
+    kRecord.lpScriptData = lpContext->lpScriptData;
+    kRecord.lpParams = lpParams;
+    kRecord.dwNumParams = P;
+    kRecord.lpUserData = lpUserData;
+    kRecord.fSleepTime = 0.0f;
+    kRecord.lpContext = static_cast<CEngine_ScriptSystem::CExecutableContext*>(lpContext);
+    unsigned long r = static_cast<unsigned long>(kCall(lpFunction, kRecord));
+    // Finished during its own call: its data and script may be gone.
+    if (!lpContext->bActive)
+        return 1;
+    if (dwStacked == P)
+        lpContext->kStack.Reset();
+    else
+        for (unsigned long i = 0; i < P; ++i)
+            lpContext->kStack.DeleteLast();
+    if (r == CEngine_ScriptSystem::None || F == 0)
+    {
+        bEnding = true;
+        return 0;
+    }
+    if (lpContext->bInterrupted)
+    {
+        lpContext->dwPosition = dwPosition + 1;
+        return 1;
+    }
+    unsigned long dwOutput = static_cast<int>(r) < 0 ? 0 : (r > F - 1 ? F - 1 : r);
+    dwNext = dwPosition + 1 + dwOutput;
+    if (kRecord.fSleepTime > 0.0f)
+    {
+        lpContext->dwPosition = dwNext;
+        lpContext->fSleepTime = kRecord.fSleepTime;
+        return 1;
+    }
+    return 0;
 }
 } // namespace
 
@@ -223,40 +350,10 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, PFN_ScriptFunction l
         EndWithoutParameters(lpContext, kFunctions[lpCall->dwArgument], dwPosition);
         return 1;
     }
-    kExecutionData.lpScriptData = lpContext->lpScriptData;
-    kExecutionData.lpParams = lpContext->kStack.GetData() ? lpContext->kStack.GetData() + (dwStacked - P) : nullptr;
-    kExecutionData.dwNumParams = P;
-    kExecutionData.lpUserData = lpUserData;
-    kExecutionData.fSleepTime = 0.0f;
-    kExecutionData.lpContext = static_cast<CExecutableContext*>(lpContext);
-    unsigned long r = static_cast<unsigned long>(lpFunction(kExecutionData));
-    // Finished during its own call: its data and script may be gone.
-    if (!lpContext->bActive)
-        return 1;
-    if (dwStacked == P)
-        lpContext->kStack.Reset();
-    else
-        for (unsigned long i = 0; i < P; ++i)
-            lpContext->kStack.DeleteLast();
-    if (r == None || F == 0)
-    {
-        bEnding = true;
-        return 0;
-    }
-    if (lpContext->bInterrupted)
-    {
-        lpContext->dwPosition = dwPosition + 1;
-        return 1;
-    }
-    unsigned long dwOutput = static_cast<int>(r) < 0 ? 0 : (r > F - 1 ? F - 1 : r);
-    dwNext = dwPosition + 1 + dwOutput;
-    if (kExecutionData.fSleepTime > 0.0f)
-    {
-        lpContext->dwPosition = dwNext;
-        lpContext->fSleepTime = kExecutionData.fSleepTime;
-        return 1;
-    }
-    return 0;
+    unsigned long* lpParams = lpContext->kStack.GetData() ? lpContext->kStack.GetData() + (dwStacked - P) : nullptr;
+    auto Call = [](PFN_ScriptFunction lpCalled, CEngine_ScriptExecutionData& kRecord) { return lpCalled(kRecord); };
+    return CallWithParameters(Call, kExecutionData, lpUserData, lpContext, lpFunction, lpParams, dwStacked, P, F,
+                              dwPosition, dwNext, bEnding);
 }
 
 // Runs, from dwPosition, the blocks the decoder fused (a run of pushes that
@@ -265,72 +362,78 @@ CEngine_ScriptSystem::_CallFunction(ContextNode* lpContext, PFN_ScriptFunction l
 // stops and results of the codes one by one, with fewer checks and no
 // second look at each code. Gives 1 when the slice is over, 0 when the
 // codes at dwPosition go on one by one.
-int CEngine_ScriptSystem::_RunFusedBlocks(ContextNode* lpContext, unsigned long& dwPosition,
+//
+// The stack's size is carried from block to block (only this loop changes
+// it between the calls) and the parameters' place handed to the call as it
+// was pushed: a function's first reads then wait on no reload of the
+// stack's size.
+SCRIPT_SCALAR_STORES int CEngine_ScriptSystem::_RunFusedBlocks(ContextNode* lpContext, unsigned long& dwPosition,
                                           unsigned long& dwCounted, unsigned long& dwFreeJumps, unsigned long dwLimit)
 {
     CEngine_Script& kScript = *lpContext->lpScript;
+    TArray<unsigned long>& kStack = lpContext->kStack;
     const CEngine_Script::SCode* lpCode = kScript.kCode.GetData();
-    unsigned long dwCount = kScript.kCode.GetNumItems(), dwAt = dwPosition, dwUsed = dwCounted;
     const CEngine_Script::SStep* lpSteps = _ValidSteps(kScript);
+    unsigned long dwCount = kScript.kCode.GetNumItems(), dwAt = dwPosition, dwBase = kStack.GetNumItems();
+    // What the budget has left (the caller leaves at least the minimum).
+    unsigned long dwLeft = dwLimit - dwCounted;
+    SCallSites kSites;
     int iOver = 0;
     while (lpSteps && dwAt < dwCount)
     {
         const CEngine_Script::SStep kStep = lpSteps[dwAt];
-        unsigned long P = kStep.wNumParams, dwCall = dwAt + P;
-        if (!kStep.lpFunction || lpCode[dwAt].dwOpCode != EOpCode_PushVar || dwUsed + P >= dwLimit ||
-            dwCall >= dwCount || lpCode[dwCall].dwOpCode != EOpCode_ExecuteFunction ||
-            lpCode[dwCall].dwArgument != kStep.dwArgument)
+        const unsigned long P = kStep.wNumParams, dwCall = dwAt + P;
+        if (!kStep.lpFunction || P >= dwLeft || dwCall >= dwCount ||
+            lpCode[dwCall].dwOpCode != EOpCode_ExecuteFunction || lpCode[dwCall].dwArgument != kStep.dwArgument ||
+            dwBase + P >= kStack.GetCapacity())
             break;
-        TArray<unsigned long>& kStack = lpContext->kStack;
-        unsigned long dwBase = kStack.GetNumItems(), i = 0;
-        if (kStack.AddMultiple(P) != Res_Ok)
-            break;
+        // The pushes, each still a push, written where the stack grows to.
         unsigned long* lpTop = kStack.GetData() + dwBase;
-        for (; i < P && lpCode[dwAt + i].dwOpCode == EOpCode_PushVar; ++i)
-            lpTop[i] = lpCode[dwAt + i].dwArgument;
-        if (i < P)
-        {
-            for (i = 0; i < P; ++i)
-                kStack.DeleteLast();
+        if (!CopyPushes(lpTop, lpCode + dwAt, P))
             break;
-        }
-        dwUsed += P;
+        kStack.AddMultiple(P);
+        dwLeft -= P;
         unsigned long dwNext = dwCall + 1;
         bool bEnding = false;
-        if (_CallFunction(lpContext, kStep.lpFunction, P, kStep.wNumFlowOutputs, dwCall, dwNext, bEnding))
+        if (CallWithParameters(kSites, kExecutionData, lpUserData, lpContext, kStep.lpFunction, lpTop, dwBase + P, P,
+                               kStep.wNumFlowOutputs, dwCall, dwNext, bEnding))
             return 1;
         if (bEnding)
         {
             lpContext->bActive = 0;
             return 1;
         }
+        dwBase = dwBase == 0 ? 0 : kStack.GetNumItems();
         // A reload from inside the function may have rebuilt the code.
         lpCode = kScript.kCode.GetData();
         dwCount = kScript.kCode.GetNumItems();
         lpSteps = _ValidSteps(kScript);
-        ++dwUsed;
+        --dwLeft;
         if (dwNext < dwCount && lpCode[dwNext].dwOpCode == EOpCode_Jmp && lpCode[dwNext].dwArgument < dwCount)
         {
-            dwFreeJumps = 1;
             dwAt = lpCode[dwNext].dwArgument;
             continue;
         }
         // A counted call without the jump (the budget left room for it).
         dwFreeJumps = 0;
-        dwAt = dwNext;
-        if (dwAt >= dwCount)
+        dwPosition = dwNext;
+        dwCounted = dwLimit - dwLeft;
+        if (dwNext >= dwCount)
         {
             lpContext->bActive = 0;
             iOver = 1;
         }
-        break;
+        return iOver;
     }
+    // Stopped before a block: after one that ended in its jump, or at once.
+    if (dwLimit - dwLeft != dwCounted)
+        dwFreeJumps = 1;
     dwPosition = dwAt;
-    dwCounted = dwUsed;
+    dwCounted = dwLimit - dwLeft;
     return iOver;
 }
 
-void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
+SCRIPT_SCALAR_STORES void CEngine_ScriptSystem::_ExecuteContext(ContextNode* lpContext)
 {
     CEngine_Script* lpScript = lpContext->lpScript;
     unsigned long dwPosition = lpContext->dwPosition;

@@ -4,6 +4,7 @@
 #include "game_intro_movie.h"
 #include "game_system.h"
 
+#include "ulmex_framepacer.h"
 #include "ulmex_kyr_database_config.h"
 #include "ulmex_kyr_database_steam.h"
 
@@ -27,6 +28,15 @@ void LogStep(const wchar_t* lpText)
 }
 
 CSystem* MakeDefaultSystem() { return new (std::nothrow) CSystem; }
+
+// The test driver's frame limit (KYR_FRAME_LIMIT); without it the game draws
+// as fast as it can.
+void ApplyFrameLimit()
+{
+    EngineFramePacer().SetLimit(FrameLimitFromEnvironment());
+    if (EngineFramePacer().GetLimit() && Log)
+        Log->Write(Log_Normal, L"Frame limit: %lu a second", EngineFramePacer().GetLimit());
+}
 } // namespace
 
 HANDLE AcquireGameMutex()
@@ -115,6 +125,7 @@ Result RunGameSystem(SEngineBootInfo& kBoot, const SGameStartOptions& kOptions)
     if (Gui)
         Gui->DestroyBackBuffer();
     SetCursor(nullptr);
+    ApplyFrameLimit();
     const Result r = lpSystem->Run(&kBoot);
     if (r != Res_Ok)
         FileReport(Log_Error, L"RunGameSystem: the engine could not start");

@@ -11,9 +11,11 @@ import os
 import re
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
 import kyr_driver  # noqa: E402
 from kyr_driver import Image, ImageDraw, compare_images  # noqa: E402
 
@@ -238,6 +240,21 @@ class FakeScreen(kyr_driver.Screen):
         return self.pictures.pop(0) if len(self.pictures) > 1 else self.pictures[0]
 
 
+class PixelCounts(unittest.TestCase):
+    """The walk's counts of a box's pixels near a colour or above a level
+    agree with a look at every pixel, at the tolerance's edges too."""
+
+    def test_the_table_counts_agree_with_each_pixel(self):
+        import game_program as game
+        image = sample()
+        pixels = list(image.getdata())
+        for colour, tolerance in [((200, 40, 40), 0), ((200, 40, 40), 20), ((80, 120, 200), 24), ((0, 0, 0), 60)]:
+            expected = sum(1 for p in pixels if game.near(p, colour, tolerance))
+            self.assertEqual(game.count_near(image, colour, tolerance), expected, (colour, tolerance))
+        self.assertEqual(game.count_where(image, [game.ABOVE_180] * 3), sum(1 for p in pixels if min(p) > 180))
+        self.assertEqual(game.count_near(image, (200, 40, 40), 0), 41 * 31, "the box of the sample alone")
+
+
 class Waits(unittest.TestCase):
     """The waits that end slow steps: an input sent again while its sign has
     not come, a screen box settling, a file written; each fails at its bound."""
@@ -260,6 +277,25 @@ class Waits(unittest.TestCase):
         self.assertEqual(caught.exception.kind, "timeout")
         self.assertIn("the menu not within 0.4 s (%d tries)" % len(sent), str(caught.exception))
         self.assertGreater(len(sent), 1)
+
+    def test_a_wait_looks_often_at_first_then_seldom_and_last_at_its_bound(self):
+        looks = []
+
+        def look(after):
+            looks.append(time.monotonic())
+            return looks[-1] - looks[0] >= after
+        kyr_driver.wait_until(lambda: look(0.03), 5, "a quick sign")
+        self.assertLess(looks[-1] - looks[0], 0.15, "a quick condition answers at once")
+        looks.clear()
+        with self.assertRaises(kyr_driver.DriverFailure) as caught:
+            kyr_driver.wait_until(lambda: look(99), 2.0, "a slow sign")
+        self.assertIn("a slow sign not within 2.0 s", str(caught.exception))
+        gaps = [b - a for a, b in zip(looks, looks[1:])]
+        self.assertLess(gaps[0], 0.1)
+        self.assertLess(max(gaps), kyr_driver.POLL_MAX + 0.15)
+        # Twenty looks a second at a fixed pace would be forty.
+        self.assertLess(len(looks), 20)
+        self.assertGreaterEqual(looks[-1] - looks[0], 2.0 - 0.01, "the last look comes at the bound")
 
     def test_wait_quiet_waits_for_a_change_and_the_quiet_after_it(self):
         plain, changed = sample(), sample()

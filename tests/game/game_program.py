@@ -7,6 +7,7 @@ The capture file of a test slot holds 32-bit float stereo frames
 (tools/wine-env.sh) at the rate the playing program opened the device at;
 a tone is found with the Goertzel filter.
 """
+import functools
 import math
 import os
 import re
@@ -14,7 +15,7 @@ import struct
 import subprocess
 import time
 
-from kyr_driver import DriverFailure, log_lines, wait_until
+from kyr_driver import DriverFailure, ImageChops, log_lines, wait_until
 
 CONFIG = "config/game_kyr.config.txt"
 GAME = "bin/game_kyr.exe"
@@ -34,6 +35,18 @@ START_LINES = ["Loading config file...", "Initializing sockets...", "Initializin
 # this wait was skipped, not played out.
 SKIP_SECONDS = 9.0
 VERSION_LINE = r"^Version \(release build \w{3} [ \d]\d \d{4} \d\d:\d\d:\d\d\)$"
+# The frame limit the driven game runs under (KYR_FRAME_LIMIT, frames a
+# second): on Wine's software renderer an unlimited game draws on every core
+# it gets, starving the tests beside it, while play keeps its speed at this
+# rate (each frame runs the 16 ms ticks that fell due). The game a player
+# starts has no limit. KYR_TEST_FRAME_LIMIT sets another one for a run by
+# hand (0: none).
+FRAME_LIMIT = int(os.environ.get("KYR_TEST_FRAME_LIMIT", "30"))
+
+
+def start(s):
+    """Starts the game in the session `s` under the test frame limit."""
+    return s.start(GAME, env={"KYR_FRAME_LIMIT": str(FRAME_LIMIT)} if FRAME_LIMIT else None)
 
 
 # ---------------------------------------------------------------------------
@@ -167,6 +180,29 @@ def check_movie_tone(s, mark, colour, frequency, others, shot=None):
 
 def near(pixel, colour, tolerance=60):
     return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def count_where(image, tables):
+    """The pixels of `image` whose red, green and blue each pass their test,
+    given as a table of 256 values per channel (255 passes, 0 does not):
+    a large box costs no Python loop over its pixels."""
+    masks = [band.point(table) for band, table in zip(image.convert("RGB").split(), tables)]
+    return ImageChops.darker(ImageChops.darker(masks[0], masks[1]), masks[2]).histogram()[255]
+
+
+@functools.lru_cache(maxsize=256)
+def within_table(value, tolerance):
+    """The table of channel values within `tolerance` of `value`."""
+    return tuple(255 if abs(v - value) <= tolerance else 0 for v in range(256))
+
+
+ABOVE_180 = tuple(255 if v > 180 else 0 for v in range(256))
+
+
+def count_near(image, colour, tolerance=60):
+    """The pixels of `image` near `colour` (near: every channel within the
+    tolerance)."""
+    return count_where(image, [within_table(c, tolerance) for c in colour[:3]])
 
 
 def screen_points(s):

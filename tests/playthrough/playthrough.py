@@ -61,7 +61,7 @@ def stage_start(s, number):
     speakers."""
     first, _, tone = game.MOVIES["english"]
     mark = game.restart_capture(s)
-    s.game = s.start(game.GAME)
+    s.game = game.start(s)
     s.game.wait_window(title="^KyR Intro", visible=False, timeout=60)
     game.check_movie_tone(s, mark, first, tone, [660], shot=lambda: shot(s, number, "start"))
 

@@ -57,8 +57,7 @@ CHOSEN = (255, 127, 0)
 
 def chosen(window, box):
     """The line in the box shows the chosen line's text colour."""
-    colours = crop(window.grab(), box).getcolors(1 << 20) or []
-    return sum(n for n, c in colours if game.near(c[:3], CHOSEN, 30)) >= 10
+    return game.count_near(crop(window.grab(), box), CHOSEN, 30) >= 10
 
 
 def click_until(window, point, condition, what, timeout=90, again=5, before=None):
@@ -251,8 +250,9 @@ def stage_worlds(s, number, shot, press):
 
 def ink(image, box):
     """Pixels of the box that differ clearly from its most common colour."""
-    colours = sorted(crop(image, box).getcolors(1 << 22) or [], reverse=True)
+    part = crop(image, box)
+    colours = part.getcolors(1 << 22) or []
     if not colours:
         return 0
-    ground = colours[0][1][:3]
-    return sum(n for n, c in colours[1:] if not game.near(c[:3], ground, 60))
+    ground = max(colours)[1][:3]
+    return part.size[0] * part.size[1] - game.count_near(part, ground, 60)

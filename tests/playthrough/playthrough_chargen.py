@@ -168,8 +168,7 @@ def difficulty_icon(i):
 
 def icon_shows(window, i, difficulty):
     """The line's icon holds a disc's worth of its difficulty's colour."""
-    colours = crop(window.grab(), difficulty_icon(i)).getcolors(1 << 20) or []
-    return sum(n for n, c in colours if game.near(c[:3], DIFFICULTY_COLOURS[difficulty], 12)) >= 200
+    return game.count_near(crop(window.grab(), difficulty_icon(i)), DIFFICULTY_COLOURS[difficulty], 12) >= 200
 
 
 def made_accounts(s, name):

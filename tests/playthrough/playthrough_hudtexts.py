@@ -128,8 +128,7 @@ POPUP_LINES = {"Toggle Profiler": (POPUP[0] + 90, POPUP[1] + 12), "Write Profile
 
 def light(image, box):
     """Pixels of the box near white: a caption's letters on its bar."""
-    colours = crop(image, box).getcolors(1 << 22) or []
-    return sum(n for n, c in colours if min(c[:3]) > 180)
+    return game.count_where(crop(image, box), [game.ABOVE_180] * 3)
 
 
 def brightness(image, box):

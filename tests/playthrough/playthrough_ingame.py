@@ -97,9 +97,7 @@ def options_shown(image):
 def share(image, box, colour, tolerance=20):
     """The part of the box's pixels near the colour."""
     part = crop(image, box)
-    colours = part.getcolors(1 << 22) or []
-    near = sum(n for n, c in colours if game.near(c[:3], colour, tolerance))
-    return near / float(part.size[0] * part.size[1])
+    return game.count_near(part, colour, tolerance) / float(part.size[0] * part.size[1])
 
 
 def steady_view(window, timeout=20):

@@ -6,6 +6,7 @@ keeps the contents as they are; the key closes it again.
 The window's tree (tools/make_gui_content.py, legendary_items_tree) is 440 x
 480: the page list "list_r" at (10, 272), 420 x 200."""
 from kyr_driver import DriverFailure, compare_images, wait_until
+import game_program as game
 import playthrough_ingame as ingame
 import playthrough_panels as panels
 from playthrough_menu import AWAY, crop
@@ -24,7 +25,7 @@ def ink(image, box, background_tolerance=24):
     part = crop(image, box).convert("RGB")
     colours = part.getcolors(1 << 22) or []
     base = max(colours)[1] if colours else (0, 0, 0)
-    return sum(n for n, c in colours if max(abs(c[i] - base[i]) for i in range(3)) > background_tolerance)
+    return part.size[0] * part.size[1] - game.count_near(part, base, background_tolerance)
 
 
 def stage_legendary_items(s, number, shot, press):

@@ -45,7 +45,7 @@ def without_build_date(image):
 def start_menu(s):
     """Starts the game, skips the movie and waits for the main menu's first
     drawn frame; the game's window."""
-    s.game = s.start(game.GAME)
+    s.game = game.start(s)
     p = s.game
     p.wait_window(title="^KyR Intro", visible=False, timeout=60)
     wait_until(lambda: s.screen.windows(pid=p.pid, title="^ActiveMovie Window$") or not game.intro_windows(s, p),

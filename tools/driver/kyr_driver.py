@@ -47,7 +47,14 @@ except ImportError:  # another interpreter than Debian's: use Debian's package
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 REFERENCES = os.path.join(ROOT, "tests", "references")
-POLL = 0.05  # seconds between two looks at a condition
+POLL = 0.05  # seconds between two looks in the driver's own fixed-pace loops
+# A condition is looked at again after a pause that starts short and grows by
+# POLL_GROWTH up to POLL_MAX: a quick condition still answers at once, while a
+# long wait (a load, a fade, a slow redraw), whose looks often grab the
+# screen, costs a few looks a second instead of twenty.
+POLL_FIRST = 0.02
+POLL_GROWTH = 1.5
+POLL_MAX = 0.25
 # The bounds of the waits for a program's windows, log lines, files, exit and
 # screen regions are stretched by this factor (KYR_DRIVER_WAIT_SCALE, default
 # 3): a wait ends as soon as its condition comes, so only a failing step takes
@@ -89,15 +96,38 @@ def run_folder():
 
 def wait_until(condition, timeout, what):
     """Calls `condition` until it returns something true and returns that;
-    raises DriverFailure("timeout") after `timeout` seconds."""
+    raises DriverFailure("timeout") after `timeout` seconds. The pauses
+    between looks grow from POLL_FIRST to POLL_MAX (poll_pauses)."""
     end = time.monotonic() + timeout
+    pauses = poll_pauses()
     while True:
         got = condition()
         if got:
             return got
-        if time.monotonic() >= end:
+        now = time.monotonic()
+        if now >= end:
             raise DriverFailure("timeout", "%s not within %.1f s" % (what, timeout))
-        time.sleep(POLL)
+        # The last look comes at the bound, not a long pause after it.
+        time.sleep(min(next(pauses), max(0.0, end - now)))
+
+
+def wait_a_while(condition, timeout):
+    """wait_until without its failure, for a wait whose end is no fault:
+    True once the condition holds, False at the bound."""
+    try:
+        wait_until(condition, timeout, "a condition")
+        return True
+    except DriverFailure:
+        return False
+
+
+def poll_pauses():
+    """The pauses between a wait's looks: POLL_FIRST, growing by POLL_GROWTH
+    to POLL_MAX and staying there."""
+    pause = POLL_FIRST
+    while True:
+        yield pause
+        pause = min(POLL_MAX, pause * POLL_GROWTH)
 
 
 def retry_until(action, condition, timeout, what, patience=8.0):
@@ -202,9 +232,7 @@ class Screen:
         desktop process ends about a second after the last program on it; a
         program started in that moment attaches to the closing desktop and
         cannot make its windows (error 1400) or never shows its popups."""
-        end = time.monotonic() + timeout
-        while self.desktops() and time.monotonic() < end:
-            time.sleep(POLL)
+        wait_a_while(lambda: not self.desktops(), timeout)
 
     def restart_wine(self):
         """Ends every Wine process of this screen's own prefix (a held
@@ -589,8 +617,9 @@ DESKTOP_RACE_ERRORS = (1400, 2)
 class Program:
     """One program started under Wine by a session."""
 
-    def __init__(self, session, exe, args, cwd, expect_title=None):
+    def __init__(self, session, exe, args, cwd, expect_title=None, env=None):
         self.session = session
+        self.extra_env = dict(env or {})
         self.screen = session.screen
         self.exe = exe
         self.name = os.path.splitext(os.path.basename(exe))[0]
@@ -607,7 +636,7 @@ class Program:
         self.screen.start_services()
         self.started = time.monotonic()
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen(["wine", self.exe] + self.args, cwd=self.cwd, env=self.screen.env,
+            self.process = subprocess.Popen(["wine", self.exe] + self.args, cwd=self.cwd, env=dict(self.screen.env, **self.extra_env),
                                             stdout=out, stderr=err, stdin=subprocess.DEVNULL,
                                             start_new_session=True)
         self.pid = self.process.pid
@@ -631,9 +660,7 @@ class Program:
               % (self.name, codes[0]))
         self.started_again += 1
         met = self.screen.desktops()
-        end = time.monotonic() + 10
-        while met & self.screen.desktops() and time.monotonic() < end:
-            time.sleep(POLL)
+        wait_a_while(lambda: not met & self.screen.desktops(), 10)
         # Still failing after a restart: the slot's Wine is started afresh
         # (its wineserver, desktop and services).
         if self.started_again > 1:
@@ -959,13 +986,14 @@ class Session:
             f.write(data)
         return path
 
-    def start(self, exe, args=(), cwd=None, expect_title=None):
+    def start(self, exe, args=(), cwd=None, expect_title=None, env=None):
         """Starts `exe` (a path relative to the run folder, e.g.
-        "bin/game_kyr.exe") with the run folder as working folder."""
+        "bin/game_kyr.exe") with the run folder as working folder; `env`
+        (names to values) is added to the slot's environment for it."""
         path = exe if os.path.isabs(exe) else self.path(exe)
         if not os.path.exists(path):
             raise DriverFailure("missing-file", "no program %s" % path)
-        p = Program(self, path, list(args), cwd or self.run, expect_title)
+        p = Program(self, path, list(args), cwd or self.run, expect_title, env)
         self.programs.append(p)
         return p
 

@@ -560,6 +560,84 @@ TEST_F(GuiDisplay, IconWorkspaceBlendsAllButTheSelectedIcon)
     EXPECT_TRUE(PumpUntil([&]() { return kNotes.Count(GWM_RightClick) > 0; }, 1500));
 }
 
+// While the workspace holds the capture its selected icon is drawn one
+// pixel right and down, opaque; after the release it is back in its cell.
+TEST_F(GuiDisplay, IconWorkspaceDrawsThePressedIconOnePixelAside)
+{
+    CGui_IconWorkspace* lpSpace = MakeWorkspace(Host(), 520, 300);
+    lpSpace->AddIcon(100, 0, 0, 0, L"first", L"");
+    lpSpace->AddIcon(101, 0, 0, 1, L"second", L"");
+    lpSpace->Resize();
+    MoveTo(CHost::At(Host(), 700, 500));
+    PumpIdle();
+    // A pixel of the second picture unlike its neighbour up and to the left.
+    int x = 0, y = 0;
+    for (int i = 1; i < 47 && !x; ++i)
+        for (int j = 1; j < 47 && !x; ++j)
+            if (AtlasPixel(1, i, j) != 0xFF00FF && AtlasPixel(1, i - 1, j - 1) != 0xFF00FF &&
+                AtlasPixel(1, i, j) != AtlasPixel(1, i - 1, j - 1))
+                x = i, y = j;
+    ASSERT_NE(x, 0);
+    const unsigned long dwPixel = AtlasPixel(1, x, y);
+
+    HWND hSpace = lpSpace->GetHwnd();
+    SendMessageW(hSpace, WM_LBUTTONDOWN, 0, MAKELPARAM(260 + 20, 10 + 20));
+    ASSERT_EQ(GetCapture(), hSpace);
+    SImage kPressed = Capture(lpSpace);
+    EXPECT_EQ(kPressed.At(260 + 1 + x, 10 + 1 + y), dwPixel);
+    EXPECT_NE(kPressed.At(260 + x, 10 + y), dwPixel);
+
+    SendMessageW(hSpace, WM_LBUTTONUP, 0, MAKELPARAM(260 + 20, 10 + 20));
+    EXPECT_NE(GetCapture(), hSpace);
+    EXPECT_EQ(lpSpace->GetSelectedID(), 101u);
+    SImage kReleased = Capture(lpSpace);
+    EXPECT_EQ(kReleased.At(260 + x, 10 + y), dwPixel);
+}
+
+// The blended pictures are copied from a cache after the first paint: every
+// paint shows each picture exactly as blended in place over the ground,
+// through a change of the back colour and of a cell's picture.
+TEST_F(GuiDisplay, IconWorkspaceCachedPicturesAreTheBlendOverTheGround)
+{
+    CGui_IconWorkspace* lpSpace = MakeWorkspace(Host(), 520, 300);
+    const unsigned long adwPictures[6] = {0, 1, 2, 1, 0, 3};
+    for (unsigned long i = 0; i < 6; ++i)
+        lpSpace->AddIcon(i, 0, 0, adwPictures[i], L"", L"");
+    lpSpace->Resize();
+    MoveTo(CHost::At(Host(), 700, 500));
+    PumpIdle();
+    CGui_Bitmap* lpAtlas = Theme()->GetBitmap(1);
+    ASSERT_TRUE(lpAtlas && lpAtlas->GetHandle());
+    const unsigned long dwColumns = lpAtlas->GetWidth() / 48;
+    // Each cell's picture blended by hand over the ground the workspace shows
+    // (the atlas sits in one DC at a time: in ours while the workspace paints).
+    auto ExpectBlends = [&](const char* lpStep) {
+        SImage kShot = Capture(lpSpace);
+        CMemoryCanvas kReference(520, 300);
+        kReference.Fill(kShot.At(5, 250));
+        HDC hAtlasDC = CreateCompatibleDC(nullptr);
+        HGDIOBJ hOld = SelectObject(hAtlasDC, lpAtlas->GetHandle());
+        for (unsigned long i = 0; i < lpSpace->GetNumIcons(); ++i)
+        {
+            const SGui_Icon& k = *lpSpace->GetIcon(i);
+            BLENDFUNCTION kBlend{AC_SRC_OVER, 0, 220, 0};
+            AlphaBlend(kReference.hDC, k.x, k.y, 48, 48, hAtlasDC, static_cast<int>(k.dwIcon % dwColumns) * 48,
+                       static_cast<int>(k.dwIcon / dwColumns) * 48, 48, 48, kBlend);
+            const RECT kPicture{k.x, k.y, k.x + 48, k.y + 48};
+            EXPECT_EQ(Differences(kShot, kReference.Image(), kPicture), 0) << lpStep << ", cell " << i;
+        }
+        SelectObject(hAtlasDC, hOld);
+        DeleteDC(hAtlasDC);
+    };
+    ExpectBlends("first paint");
+    ExpectBlends("second paint");
+    lpSpace->SetBackColor(CMath_Color(0.2f, 0.6f, 0.3f, 1.0f));
+    ExpectBlends("new back colour");
+    lpSpace->GetIcon(1)->dwIcon = 4;
+    lpSpace->GetIcon(4)->dwIcon = 4;
+    ExpectBlends("new pictures");
+}
+
 TEST_F(GuiDisplay, IconWorkspacePaintsOnlyVisibleCells)
 {
     CGui_IconWorkspace* lpSpace = MakeWorkspace(Host(), 520, 300);

@@ -455,6 +455,50 @@ TEST_F(ScriptExecution, LongSlicesCountEachPushAndCallOfALoop)
     kSystem.RemoveAllActiveScripts();
 }
 
+// Notes its function's number and its input's value (N * 100 + value).
+template <int N> int MarkAs(CEngine_ScriptExecutionData& k)
+{
+    CIntObject* a = IntParam(k, 0);
+    Note(L"mark %d", N * 100 + (a ? a->iValue : -1));
+    return 0;
+}
+
+// A long-slice loop of more functions than a slice keeps call sites for,
+// some met again before others: every call goes to its node's function
+// with its node's value, in the loop's order.
+TEST_F(ScriptExecution, LongSlicesCallEachFunctionOfALoopOfMany)
+{
+    const PFN_ScriptFunction kFunctions[6] = {&MarkAs<0>, &MarkAs<1>, &MarkAs<2>,
+                                              &MarkAs<3>, &MarkAs<4>, &MarkAs<5>};
+    const wchar_t* kNames[6] = {L"Mark0", L"Mark1", L"Mark2", L"Mark3", L"Mark4", L"Mark5"};
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(kSystem.RegisterFunction(kNames[i], kFunctions[i], 1, 1, 1, 0), Res_Ok);
+    const int kLoop[8] = {0, 1, 2, 3, 4, 1, 5, 2};
+    for (unsigned long i = 0; i < 8; ++i)
+    {
+        unsigned long n = c.kBuild.Node(kNames[kLoop[i]]);
+        c.kBuild.Int(n, L"Value - Int", static_cast<int>(i)).Link(n, (i + 1) % 8).Link(n, E);
+    }
+    c.kBuild.Event(L"OnStart", 0);
+    Compile();
+    ASSERT_EQ(kSystem.ExecuteFunction(c.kData, OnStart, CEngine_ScriptSystem::Flag_LongSlice), Res_Ok);
+    kSystem.MoveTime(Tick);
+    // A push and a call count for each node; the jump back is free.
+    ASSERT_EQ(Trace().size(), static_cast<size_t>(CEngine_ScriptSystem::LongSliceBudget / 2));
+    size_t dwWrong = 0, dwFirstWrong = 0;
+    for (size_t i = 0; i < Trace().size(); ++i)
+    {
+        wchar_t sz[32];
+        _snwprintf(sz, 32, L"mark %d", kLoop[i % 8] * 100 + static_cast<int>(i % 8));
+        sz[31] = 0;
+        if (Trace()[i] != sz && dwWrong++ == 0)
+            dwFirstWrong = i;
+    }
+    const std::wstring& kFirst = Trace()[dwFirstWrong];
+    EXPECT_EQ(dwWrong, 0u) << "first wrong call " << dwFirstWrong << ": " << std::string(kFirst.begin(), kFirst.end());
+    kSystem.RemoveAllActiveScripts();
+}
+
 // A copy of the registries: the same names at the same numbers, nothing
 // shared with the source (which may go first), the callbacks not called
 // again, the copy's own running contexts finished and its old entries gone.

@@ -116,11 +116,32 @@ void Report(SHeader* h, const char* lpWhat, size_t dwFirst, size_t dwLast, unsig
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), s_szText, static_cast<DWORD>(n), &dw, nullptr);
 }
 
+// Whether n bytes from b all hold c, eight at a time: every held block is
+// looked at again at each test's end, up to a gigabyte of them.
+bool AllBytes(const unsigned char* b, size_t n, unsigned char c)
+{
+    const uint64_t qwPattern = 0x0101010101010101ull * c;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        uint64_t qw;
+        std::memcpy(&qw, b + i, 8);
+        if (qw != qwPattern)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (b[i] != c)
+            return false;
+    return true;
+}
+
 // Checks the guard (and, for a freed block, its fill); reports once.
 void Check(SHeader* h)
 {
     const unsigned char* b = Body(h);
     const size_t dwSize = static_cast<size_t>(h->qwSize);
+    if (AllBytes(b + dwSize, kGuardBytes, kGuardFill) && (!h->qwFreed || AllBytes(b, dwSize, kFreedFill)))
+        return;
     size_t dwFirst = SIZE_MAX, dwLast = 0;
     unsigned long dwChanged = 0;
     const size_t dwFrom = h->qwFreed ? 0 : dwSize;

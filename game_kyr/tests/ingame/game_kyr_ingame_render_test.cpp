@@ -40,12 +40,13 @@ using ingametest::RunInGame;
 
 namespace
 {
-// Frames of the engine with the game scene active.
-void Frames(CInGame& k, int n)
+// Frames of the engine with the game scene active, each with dwTicks ticks
+// of game time.
+void Frames(CInGame& k, int n, unsigned long dwTicks = 1)
 {
     for (int i = 0; i < n; ++i)
     {
-        k.lpClocks->MakeTicksDue(*k.lpSystem, 1);
+        k.lpClocks->MakeTicksDue(*k.lpSystem, dwTicks);
         k.lpSystem->MoveTime();
         frame_test::Pump();
     }
@@ -211,9 +212,11 @@ TEST(InGameRender, AResizedWindowResetsTheDeviceAndLaysTheHudOutWithNothingLost)
         EXPECT_FLOAT_EQ(lpCharacter->GetY(), fCharacterY);
         EXPECT_EQ(k.ConsoleLines(), kLines);
         // The panel closed, the picture at the new size.
+        // Its closing runs on ticks, eight to a frame: a frame at this size
+        // takes most of a second under the software device.
         ASSERT_EQ(k.g->ExecuteKeyAction(16, nullptr), 1);
         for (int i = 0; i < 200 && lpCharacter->IsVisible(); ++i)
-            Frames(k, 1);
+            Frames(k, 1, 8);
         ASSERT_FALSE(lpCharacter->IsVisible());
         Frames(k, 2);
         const SShot kWide = Shot(k);
