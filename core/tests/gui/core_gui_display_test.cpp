@@ -449,6 +449,19 @@ CGui_IconWorkspace* MakeWorkspace(CGui_Window* lpHostWindow, int iWidth, int iHe
     return lpSpace;
 }
 
+// Two icons, "first" (picture 0) and "second" (picture 1), laid out and
+// painted with the cursor off the workspace.
+CGui_IconWorkspace* TwoIconWorkspace(CGui_Window* lpHostWindow)
+{
+    CGui_IconWorkspace* lpSpace = MakeWorkspace(lpHostWindow, 520, 300);
+    lpSpace->AddIcon(100, 0, 0, 0, L"first", L"");
+    lpSpace->AddIcon(101, 0, 0, 1, L"second", L"");
+    lpSpace->Resize();
+    MoveTo(CHost::At(lpHostWindow, 700, 500));
+    PumpIdle();
+    return lpSpace;
+}
+
 unsigned long ScrollRange(CGui_IconWorkspace* lpSpace) { return lpSpace->GetScrollbar(0)->GetNumItems(); }
 
 // A pixel of a big-icon atlas cell, 0xRRGGBB, read from the atlas file.
@@ -564,12 +577,7 @@ TEST_F(GuiDisplay, IconWorkspaceBlendsAllButTheSelectedIcon)
 // pixel right and down, opaque; after the release it is back in its cell.
 TEST_F(GuiDisplay, IconWorkspaceDrawsThePressedIconOnePixelAside)
 {
-    CGui_IconWorkspace* lpSpace = MakeWorkspace(Host(), 520, 300);
-    lpSpace->AddIcon(100, 0, 0, 0, L"first", L"");
-    lpSpace->AddIcon(101, 0, 0, 1, L"second", L"");
-    lpSpace->Resize();
-    MoveTo(CHost::At(Host(), 700, 500));
-    PumpIdle();
+    CGui_IconWorkspace* lpSpace = TwoIconWorkspace(Host());
     // A pixel of the second picture unlike its neighbour up and to the left.
     int x = 0, y = 0;
     for (int i = 1; i < 47 && !x; ++i)
@@ -674,12 +682,7 @@ TEST_F(GuiDisplay, IconWorkspacePaintsOnlyVisibleCells)
 
 TEST_F(GuiDisplay, IconWorkspacePaintsWhatMeetsTheUpdateRectangle)
 {
-    CGui_IconWorkspace* lpSpace = MakeWorkspace(Host(), 520, 300);
-    lpSpace->AddIcon(100, 0, 0, 0, L"first", L"");
-    lpSpace->AddIcon(101, 0, 0, 1, L"second", L"");
-    lpSpace->Resize();
-    MoveTo(CHost::At(Host(), 700, 500));
-    PumpIdle();
+    CGui_IconWorkspace* lpSpace = TwoIconWorkspace(Host());
     SImage kBefore = Capture(lpSpace);
     const unsigned long dwGround = kBefore.At(5, 250);
     // The names copied from the cache are the font's own writing.
