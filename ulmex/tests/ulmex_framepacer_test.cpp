@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,30 @@ TEST(FramePacer, TheSettingTextGivesALimitOrNoneWithALine)
         logtest::CScratchLog kLog(L"frame_limit_log.htm");
         EXPECT_EQ(FrameLimitFromText(kText.lpText), kText.dwLimit);
         EXPECT_EQ(HasLine(kLog.Lines(), L"Frame limit"), kText.bLogged);
+    }
+}
+
+// Seeded texts of digits, signs, blanks and letters: a limit only from a
+// text of digits alone, and then its value, never above the most.
+TEST(FramePacer, SeededSettingTextsGiveALimitOnlyFromDigits)
+{
+    std::mt19937 kRandom(20261221u);
+    const wchar_t kAlphabet[] = L"0123456789012345678901234567890 +-.xf\t\x00e9\xFFFF";
+    logtest::CScratchLog kLog(L"frame_limit_fuzz_log.htm");
+    const unsigned long dwMost = CEngine_FramePacer::MaxLimit;
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::wstring kText;
+        for (int n = static_cast<int>(kRandom() % 25); n > 0; --n)
+            kText += kAlphabet[kRandom() % (sizeof(kAlphabet) / sizeof(kAlphabet[0]) - 1)];
+        const unsigned long dwLimit = FrameLimitFromText(kText.c_str());
+        SCOPED_TRACE(std::string(kText.begin(), kText.end()));
+        ASSERT_LE(dwLimit, dwMost);
+        if (dwLimit)
+        {
+            ASSERT_EQ(kText.find_first_not_of(L"0123456789"), std::wstring::npos);
+            ASSERT_EQ(std::wcstoul(kText.c_str(), nullptr, 10), dwLimit);
+        }
     }
 }
 
