@@ -1,4 +1,5 @@
 #include "ulmex_sortrenderer.h"
+#include "ulmex_sortrenderer_local.h"
 
 #include "core_file_parser.h"
 #include "core_file_saver.h"
@@ -44,6 +45,9 @@ CEngine_SortRenderer::CRenderObject::~CRenderObject() {}
 
 Result CEngine_SortRenderer::CRenderObject::ReleaseStateBlocks()
 {
+    // Most draws hold none: the twenty empty slots are seen at once.
+    if (sort_render::NoBlocks(apCached))
+        return Res_Ok;
     for (IDirect3DStateBlock9*& lpBlock : apCached)
         if (lpBlock)
         {
@@ -281,9 +285,9 @@ CEngine_SortRenderer::CRenderObject* CEngine_SortRenderer::AddModelToLayer(DWORD
     }
     lpNode->dwFlags = dwFlags;
 
-    lpNode->mWorld = MatrixTranslate(lpNode->vsObject.kPosition) * lpNode->mParent;
+    lpNode->mWorld = sort_render::Product(MatrixTranslate(lpNode->vsObject.kPosition), lpNode->mParent);
     lpNode->vPivot = lpNode->vCenter = PushInMatrix(CMath_Vector3(0.0f, 0.0f, 0.0f), lpNode->mWorld);
-    lpNode->mFull = lpNode->vsObject.GetModelMatrix() * lpNode->mWorld;
+    lpNode->mFull = sort_render::Product(lpNode->vsObject.GetModelMatrix(), lpNode->mWorld);
     lpNode->qwVisibleFrame = lpNode->qwDrawnFrame = 0;
     lpNode->clRandom = CMath_Color(Math_GetRand(), Math_GetRand(), Math_GetRand(), 0.5f);
 
