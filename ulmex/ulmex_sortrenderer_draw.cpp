@@ -230,10 +230,12 @@ Result CEngine_SortRenderer::_RenderChain(CGraphics_System* lpSystem, SSceneRend
 void CEngine_SortRenderer::_Prefetch(const RenderNode* lpNode, int bLastFieldsOnly)
 {
     const char* lpLast = reinterpret_cast<const char*>(&lpNode->dwFlags);
-    __builtin_prefetch(lpLast, 1);
     if (bLastFieldsOnly)
+    {
+        __builtin_prefetch(lpLast, 1);
         return;
-    for (const char* p = reinterpret_cast<const char*>(lpNode->apCached); p < lpLast; p += 64)
+    }
+    for (const char* p = reinterpret_cast<const char*>(lpNode->apCached); p <= lpLast; p += 64)
         __builtin_prefetch(p, 1);
 }
 
