@@ -1,4 +1,5 @@
 #include "ulmex_sortrenderer.h"
+#include "ulmex_sortrenderer_local.h"
 
 #include "core_file_parser.h"
 #include "core_file_saver.h"
@@ -9,11 +10,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 
 namespace
 {
+typedef CEngine_SortRenderer::CRenderObject DrawRecord;
+static_assert(alignof(DrawRecord) == 64 && offsetof(DrawRecord, apCached) % 64 == 0 &&
+                  offsetof(DrawRecord, dwFlags) + sizeof(DWORD) - offsetof(DrawRecord, apCached) <= 5 * 64,
+              "what a pass reads of a drawn draw fills five cache lines");
+
 int ClampIndex(float f, int dMax)
 {
     if (!(f > 0.0f)) // negative or not a number
@@ -30,7 +37,7 @@ float Clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 // Draws, layers, clip boxes
 // ---------------------------------------------------------------------------
 CEngine_SortRenderer::CRenderObject::CRenderObject()
-    : vPivot(0.0f, 0.0f, 0.0f), clRandom(0.0f, 0.0f, 0.0f, 0.5f), vCenter(0.0f, 0.0f, 0.0f), dwNumTransforms(0),
+    : vPivot(0.0f, 0.0f, 0.0f), vCenter(0.0f, 0.0f, 0.0f), clRandom(0.0f, 0.0f, 0.0f, 0.5f), dwNumTransforms(0),
       lpOpacity(nullptr), lpMesh(nullptr), qwVisibleFrame(0), qwDrawnFrame(0), dwFlags(0)
 {
     vsObject.Reset();
@@ -44,6 +51,9 @@ CEngine_SortRenderer::CRenderObject::~CRenderObject() {}
 
 Result CEngine_SortRenderer::CRenderObject::ReleaseStateBlocks()
 {
+    // Most draws hold none: the twenty empty slots are seen at once.
+    if (sort_render::NoBlocks(apCached))
+        return Res_Ok;
     for (IDirect3DStateBlock9*& lpBlock : apCached)
         if (lpBlock)
         {
@@ -113,7 +123,10 @@ Result CEngine_SortRenderer::CRenderLayer::_ReturnFrameDraws(const TArray<SDrawE
     for (unsigned long i = 0; i < n; ++i)
     {
         if (i + dwAhead < n)
+        {
             _Prefetch(lpEntries[i + dwAhead].lpNode, 0);
+            __builtin_prefetch(&lpEntries[i + dwAhead].lpNode->lpNext, 1);
+        }
         RenderNode* lpNode = lpEntries[i].lpNode;
         lpNode->lpNext = nullptr;
         lpPool->AddObject(lpNode);
@@ -254,12 +267,20 @@ CEngine_SortRenderer::CRenderObject* CEngine_SortRenderer::AddModelToLayer(DWORD
             kLayer.aFrameDraws[dwBucket].DeleteLast();
         return nullptr;
     }
-    // The next draw added goes into the pool's next node: its fields are
-    // asked for while this one is filled.
+    // The draws added next go into the pool's next nodes: the fields of the
+    // one after the next are asked for while this one is filled (the next
+    // one's were asked for by the last draw added, and its link, read here,
+    // with them). The transform rows only when a draw has any.
     if (const RenderNode* lpNextFree = objectPool.PeekNext())
-        for (const char* p = reinterpret_cast<const char*>(&lpNextFree->mParent);
-             p < reinterpret_cast<const char*>(lpNextFree + 1); p += 64)
-            __builtin_prefetch(p, 1);
+        if (const RenderNode* lpAfter = lpNextFree->lpNext)
+        {
+            for (const char* p = reinterpret_cast<const char*>(&lpAfter->mParent);
+                 p < reinterpret_cast<const char*>(lpAfter->avTransformRow0); p += 64)
+                __builtin_prefetch(p, 1);
+            for (const char* p = reinterpret_cast<const char*>(lpAfter->apCached);
+                 p < reinterpret_cast<const char*>(lpAfter + 1); p += 64)
+                __builtin_prefetch(p, 1);
+        }
     RenderNode*& lpList = (dwFlags & Draw_Cached) ? kBucket.lpCached : kBucket.lpFrame;
     lpNode->lpNext = lpList;
     lpList = lpNode;
@@ -281,9 +302,9 @@ CEngine_SortRenderer::CRenderObject* CEngine_SortRenderer::AddModelToLayer(DWORD
     }
     lpNode->dwFlags = dwFlags;
 
-    lpNode->mWorld = MatrixTranslate(lpNode->vsObject.kPosition) * lpNode->mParent;
+    lpNode->mWorld = sort_render::Product(MatrixTranslate(lpNode->vsObject.kPosition), lpNode->mParent);
     lpNode->vPivot = lpNode->vCenter = PushInMatrix(CMath_Vector3(0.0f, 0.0f, 0.0f), lpNode->mWorld);
-    lpNode->mFull = lpNode->vsObject.GetModelMatrix() * lpNode->mWorld;
+    lpNode->mFull = sort_render::Product(lpNode->vsObject.GetModelMatrix(), lpNode->mWorld);
     lpNode->qwVisibleFrame = lpNode->qwDrawnFrame = 0;
     lpNode->clRandom = CMath_Color(Math_GetRand(), Math_GetRand(), Math_GetRand(), 0.5f);
 

@@ -95,21 +95,21 @@ public:
         Result Remove();
         Result ReleaseStateBlocks();
 
-        // The per-draw transforms (at most 37, three rows each) come first,
-        // then what a drawn draw reads of itself; the fields a pass reads of
-        // every draw it reaches are last, in one run beside the pool's next
-        // link, so that passing over a draw touches one or two cache lines.
-        CMath_Vector4 avTransformRow0[MaxTransforms];
-        CMath_Vector4 avTransformRow1[MaxTransforms];
-        CMath_Vector4 avTransformRow2[MaxTransforms];
+        // What adding a draw writes comes first, then the per-draw transforms
+        // (at most 37, three rows each). What a pass reads of a draw it
+        // draws is last, in one run of five cache lines on a line of its own
+        // (the nodes are aligned to lines), beside the pool's next link.
         CMath_Matrix4x4 mParent;
         CMath_Matrix4x4 mFull;
         CMath_Vector3 vPivot;
+        CMath_Vector3 vCenter;
         CMath_Color clRandom;
-        IDirect3DStateBlock9* apCached[NumStateBlocks];
+        CMath_Vector4 avTransformRow0[MaxTransforms];
+        CMath_Vector4 avTransformRow1[MaxTransforms];
+        CMath_Vector4 avTransformRow2[MaxTransforms];
+        alignas(64) IDirect3DStateBlock9* apCached[NumStateBlocks];
         CMath_VectorSpace vsObject;
         CMath_Matrix4x4 mWorld;
-        CMath_Vector3 vCenter;
         DWORD dwNumTransforms;
         float* lpOpacity;
         CEngine_EntityManager::CEM_Entity_Mesh* lpMesh;

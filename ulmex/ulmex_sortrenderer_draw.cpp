@@ -1,6 +1,7 @@
 // Drawing the layers: the pass rules, fade, culling and streaming requests,
 // the shared model render record, and the debug drawings.
 #include "ulmex_sortrenderer.h"
+#include "ulmex_sortrenderer_local.h"
 
 #include "core_graphics_camera.h"
 #include "core_graphics_model.h"
@@ -19,33 +20,13 @@ namespace
 {
 const float Pi = 3.14159265358979f;
 
-// The state block lists of a draw and of the model render record: copied and
-// compared in place (every draw passes them on twice; the runtime's calls
-// cost more than the twenty pointers).
-typedef IDirect3DStateBlock9* StateBlocks[CEngine_SortRenderer::NumStateBlocks];
-static_assert(sizeof(StateBlocks) == sizeof(CEngine_ModelRenderer::SOptimizationData::lpStateBlocks),
-              "a draw keeps as many state blocks as the model renderer takes");
-
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void CopyBlocks(StateBlocks& kTo,
-                                                                               const StateBlocks& kFrom)
-{
-    for (int i = 0; i < CEngine_SortRenderer::NumStateBlocks; ++i)
-        kTo[i] = kFrom[i];
-}
-
-int SameBlocks(const StateBlocks& a, const StateBlocks& b)
-{
-    for (int i = 0; i < CEngine_SortRenderer::NumStateBlocks; ++i)
-        if (a[i] != b[i])
-            return 0;
-    return 1;
-}
-
 int IsStatic(DWORD dwFlags)
 {
     return !(dwFlags & CEngine_SortRenderer::Draw_Dynamic) || (dwFlags & CEngine_SortRenderer::Draw_StaticPath);
 }
 } // namespace
+
+using namespace sort_render;
 
 int CEngine_SortRenderer::_FlagsAccept(DWORD dwFlags, DWORD dwPassFlags) const
 {
@@ -206,9 +187,9 @@ Result CEngine_SortRenderer::_RenderLoaded(CGraphics_System* lpSystem, SSceneRen
         return Res_Ok;
     if (bCull && !_SphereSeen(SceneCamera(lpScene), kObject.vCenter, kObject.dwFlags, lpModel))
         return Res_Ok;
-    CMath_Matrix4x4 mModel = lpScene->kModelMatrix * kObject.mWorld;
+    CMath_Matrix4x4 mModel = Product(lpScene->kModelMatrix, kObject.mWorld);
     if (bStatic && (vDynamicOffset.x != 0.0f || vDynamicOffset.y != 0.0f || vDynamicOffset.z != 0.0f))
-        mModel = mModel * MatrixTranslate(vDynamicOffset * -1.0f);
+        mModel = Product(mModel, MatrixTranslate(vDynamicOffset * -1.0f));
 
     _RequestMaterials(lpSystem, kObject, lpModel);
     _FillDraw(kObject, lpScene, mModel, fAlpha);
@@ -249,10 +230,12 @@ Result CEngine_SortRenderer::_RenderChain(CGraphics_System* lpSystem, SSceneRend
 void CEngine_SortRenderer::_Prefetch(const RenderNode* lpNode, int bLastFieldsOnly)
 {
     const char* lpLast = reinterpret_cast<const char*>(&lpNode->dwFlags);
-    __builtin_prefetch(lpLast, 1);
     if (bLastFieldsOnly)
+    {
+        __builtin_prefetch(lpLast, 1);
         return;
-    for (const char* p = reinterpret_cast<const char*>(lpNode->apCached); p < lpLast; p += 64)
+    }
+    for (const char* p = reinterpret_cast<const char*>(lpNode->apCached); p <= lpLast; p += 64)
         __builtin_prefetch(p, 1);
 }
 
