@@ -40,6 +40,12 @@ void BackBufferSize(CGraphics_System* lpSystem, DWORD& dwWidth, DWORD& dwHeight)
     dwHeight = lpSystem->GetPP().BackBufferHeight;
 }
 
+// The outline steps of the standard chain (the last three), the target
+// they start from, and what they make of it when it was cleared to 0.
+const int OutlineFirstStep = 16;
+const DWORD OutlineTarget = 11;
+const D3DCOLOR OutlineBlack = 0xFF000000;
+
 // The divisor of a size class (0 for the fixed class).
 DWORD SizeDivisor(DWORD dwSizeClass)
 {
@@ -55,7 +61,10 @@ DWORD SizeDivisor(DWORD dwSizeClass)
 
 CEngine_PostProcessor::CGraphics_RenderTargetEx::~CGraphics_RenderTargetEx() {}
 
-CEngine_PostProcessor::CEngine_PostProcessor() : aConstants{}, fWidth(0.0f), fHeight(0.0f) {}
+CEngine_PostProcessor::CEngine_PostProcessor()
+    : aConstants{}, fWidth(0.0f), fHeight(0.0f), bOutlineSourceCleared(0), bOutlineBlack(0)
+{
+}
 
 CEngine_PostProcessor::~CEngine_PostProcessor()
 {
@@ -300,8 +309,18 @@ Result CEngine_PostProcessor::Render(CGraphics_Material* lpMaterial, float fTime
     return Render(lpMaterial, fTime, clColor1, clColor2, nullptr, 0);
 }
 
+int CEngine_PostProcessor::TakeOutlineKept()
+{
+    const int bCleared = bOutlineSourceCleared;
+    bOutlineSourceCleared = 0;
+    const int bKept = bCleared && bOutlineBlack;
+    bOutlineBlack = bCleared;
+    return bKept;
+}
+
 Result CEngine_PostProcessor::Invalidate()
 {
+    bOutlineBlack = 0;
     vbQuad.Invalidate();
     for (CGraphics_Material& kMaterial : aOperators)
         kMaterial.Invalidate();
@@ -312,6 +331,7 @@ Result CEngine_PostProcessor::Invalidate()
 
 Result CEngine_PostProcessor::Restore()
 {
+    bOutlineBlack = 0;
     vbQuad.Restore();
     for (CGraphics_Material& kMaterial : aOperators)
         kMaterial.Restore();
@@ -334,6 +354,7 @@ Result CEngine_PostProcessor::Restore()
 
 Result CEngine_PostProcessor::Destroy()
 {
+    bOutlineBlack = 0;
     vbQuad.Destroy();
     for (CGraphics_Material& kMaterial : aOperators)
         kMaterial.Destroy();
@@ -438,8 +459,16 @@ Result ExecuteStandardPostprocessing(CEngine_PostProcessor* lpPostProcessor, CGr
         {PP::Op_BlurNarrow, 12, 11, vBlur},
         {PP::Op_BlurNarrow, 11, 12, vBlur},
     };
-    for (const auto& s : kSteps)
-        lpPostProcessor->ExecuteOperator(s.dwOperator, s.dwTarget, s.dwSource, N, s.vParam);
+    const int bOutlineKept = lpPostProcessor->TakeOutlineKept();
+    const int iSteps = bOutlineKept ? OutlineFirstStep : static_cast<int>(sizeof(kSteps) / sizeof(kSteps[0]));
+    for (int i = 0; i < iSteps; ++i)
+        lpPostProcessor->ExecuteOperator(kSteps[i].dwOperator, kSteps[i].dwTarget, kSteps[i].dwSource, N,
+                                         kSteps[i].vParam);
     lpPostProcessor->EndPostProcessing();
+    // The outline left out: target 12 holds its opaque black from the last
+    // run, target 11 gets the black that the second narrow blur left there.
+    if (bOutlineKept && lpDevice && lpPostProcessor->GetNumRT() > OutlineTarget)
+        if (IDirect3DSurface9* lpSurface = lpPostProcessor->GetRT(OutlineTarget)->GetSurface())
+            lpDevice->ColorFill(lpSurface, nullptr, OutlineBlack);
     return Res_Ok;
 }

@@ -185,6 +185,19 @@ public:
     // into i + 1 for i = 0 to 7; 1.
     Result _DownSampleSurface(IDirect3DSurface9* lpSurface);
 
+    // The outline of the standard chain (edge detection 11 -> 12 and its two
+    // narrow blurs) turns a target 11 cleared to 0 into opaque black in
+    // targets 11 and 12. A caller that cleared target 11 for the frame and
+    // drew nothing into it says so with 1 (and with 0 when it drew); the
+    // next chain then leaves the three steps out when its last run already
+    // gave that black (target 11 only gets its opaque black again), and
+    // forgets the note. A device reset forgets what the targets hold.
+    void SetOutlineSourceCleared(int bCleared) { bOutlineSourceCleared = bCleared ? 1 : 0; }
+    int GetOutlineSourceCleared() const { return bOutlineSourceCleared; }
+    // 1 when the chain may leave the outline steps out (see above), and
+    // records whether this run's outline gives the black; the note is used up.
+    int TakeOutlineKept();
+
 private:
     Result _InitializeMaterial(DWORD dwSlot, const wchar_t* lpPath);
     Result _FillVB();
@@ -197,6 +210,10 @@ private:
     float fWidth;
     float fHeight;
     TPArray<CGraphics_RenderTargetEx, 128> aTargets;
+    // The outline note of this frame, and whether targets 11 and 12 hold the
+    // outline of a cleared source.
+    int bOutlineSourceCleared;
+    int bOutlineBlack;
 };
 
 // The standard target set (indices 0 to 12) for a width and height; 0 for a
@@ -205,6 +222,7 @@ ULMEX_API Result CreateStandardPostprocessorRenderTargets(CEngine_PostProcessor*
                                                           DWORD dwHeight);
 // The fixed nineteen-step chain: antialiasing 0 -> 1, tone mapping 4 -> 5,
 // downsamples 5 -> 6 -> 7, blurs at the three small sizes, edge detection
-// 11 -> 12 and its narrow blur. 0 for a null post-processor, without a
-// system or when the quad cannot be begun.
+// 11 -> 12 and its narrow blur (left out when they would give what targets
+// 11 and 12 hold, see SetOutlineSourceCleared). 0 for a null
+// post-processor, without a system or when the quad cannot be begun.
 ULMEX_API Result ExecuteStandardPostprocessing(CEngine_PostProcessor* lpPostProcessor, CGraphics_System* lpSystem);

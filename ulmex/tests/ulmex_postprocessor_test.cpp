@@ -15,6 +15,7 @@
 #include "core_graphics_system.h"
 #include "core_templates_resourcekinds.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -363,6 +364,106 @@ TEST_F(PostProcessor, StandardChainReturnsToTheBackBuffer)
     const Texels kOut = Read(1);
     ASSERT_FALSE(kOut.empty());
     EXPECT_LE(ColourDistance(kOut[Width * Height / 2 + Width / 2], 0x204060), 1);
+}
+
+// Each texel moves towards the mean of itself (four times) and its four
+// neighbours (the edge texel standing in past the border) by twice the
+// luminance contrast among the five, held to 1: the texels as they are,
+// not filtered between them.
+TEST_F(PostProcessor, AntiAliasingBlendsEachTexelWithItsNeighboursByTheirContrast)
+{
+    const int W = 40, H = 24;
+    Texels kSource = RandomTexels(W * H, 11, 255);
+    for (int i = 0; i < W * H / 3; ++i)
+        kSource[i] = Rgb(90, 90, 90); // a flat part stays as it is
+    const DWORD dwSource = Target(W, H, kSource), dwOut = Target(W, H, Texels(W * H, 0));
+    Run(PP::Op_AntiAliasing, dwOut, dwSource, PP::NoIndex, CMath_Vector3(1.0f / W, 1.0f / H, 0));
+    auto At = [&](int x, int y) { return kSource[std::min(std::max(y, 0), H - 1) * W + std::min(std::max(x, 0), W - 1)]; };
+    auto Luminance = [](DWORD c) { return (0.299 * Channel(c, 2) + 0.587 * Channel(c, 1) + 0.114 * Channel(c, 0)) / 255.0; };
+    Texels kExpected(W * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+        {
+            const DWORD k[5] = {At(x, y), At(x, y - 1), At(x, y + 1), At(x - 1, y), At(x + 1, y)};
+            double fLow = 1.0, fHigh = 0.0;
+            for (DWORD c : k)
+                fLow = std::min(fLow, Luminance(c)), fHigh = std::max(fHigh, Luminance(c));
+            const double t = std::min(1.0, (fHigh - fLow) * 2.0);
+            int v[3];
+            for (int j = 0; j < 3; ++j)
+            {
+                const double fMean = (4.0 * Channel(k[0], j) + Channel(k[1], j) + Channel(k[2], j) + Channel(k[3], j) +
+                                      Channel(k[4], j)) / 8.0;
+                v[j] = static_cast<int>(Channel(k[0], j) + (fMean - Channel(k[0], j)) * t + 0.5);
+            }
+            kExpected[y * W + x] = Rgb(v[2], v[1], v[0]);
+        }
+    EXPECT_LE(Distance(Read(dwOut), kExpected), 1);
+}
+
+// A cleared target 11 gives opaque black in targets 11 and 12. Once a run
+// has given it, a run noted as cleared leaves the three outline steps out
+// (a marker in target 12 stays) and puts only the black back into 11;
+// anything drawn into 11, a run without the note or a device reset makes the
+// next noted run draw the steps again.
+TEST_F(PostProcessor, OutlineOfAClearedSourceIsLeftOutOnceItsBlackIsThere)
+{
+    ASSERT_EQ(CreateStandardPostprocessorRenderTargets(&kPP, Width, Height), Res_Ok);
+    const DWORD kMarker = 0xFF20C040, kBlack = 0xFF000000;
+    auto Fill = [&](DWORD dwIndex, DWORD dwColour) {
+        ASSERT_TRUE(SUCCEEDED(lpDevice->ColorFill(kPP.GetRT(dwIndex)->GetSurface(), nullptr, dwColour)));
+    };
+    auto Chain = [&](int bNoted) {
+        kPP.SetOutlineSourceCleared(1);
+        if (!bNoted)
+            kPP.SetOutlineSourceCleared(0); // a later word takes the note back
+        ASSERT_EQ(Frame(0, [&] { ExecuteStandardPostprocessing(&kPP, lpSystem); }), 1);
+    };
+    auto Texel = [&](DWORD dwIndex) {
+        const Texels k = Read(dwIndex);
+        return k.empty() ? 0u : k[k.size() / 2 + 7];
+    };
+    const int bLeftOut = 1, bDrawn = 0;
+    const struct
+    {
+        const char* lpStep;
+        int bNoted, bPattern, bReset, bExpectLeftOut;
+    } kRuns[] = {
+        {"first noted run draws", 1, 0, 0, bDrawn},
+        {"second noted run leaves out", 1, 0, 0, bLeftOut},
+        {"and the next", 1, 0, 0, bLeftOut},
+        {"a run without the note draws", 0, 0, 0, bDrawn},
+        {"a noted run after it draws", 1, 0, 0, bDrawn},
+        {"drawn into 11, unnoted", 0, 1, 0, bDrawn},
+        {"noted again: its black is not there yet", 1, 0, 0, bDrawn},
+        {"then left out", 1, 0, 0, bLeftOut},
+        {"after a device reset it draws", 1, 0, 1, bDrawn},
+        {"and then leaves out", 1, 0, 0, bLeftOut},
+    };
+    for (const auto& r : kRuns)
+    {
+        SCOPED_TRACE(r.lpStep);
+        if (r.bReset)
+        {
+            kPP.Invalidate();
+            kPP.Restore();
+        }
+        Fill(12, kMarker);
+        if (r.bPattern)
+            ASSERT_TRUE(WriteSurface(lpDevice, kPP.GetRT(11)->GetSurface(), RandomTexels(Width / 4 * (Height / 4), 5, 255)));
+        else
+            Fill(11, 0);
+        Chain(r.bNoted);
+        if (r.bExpectLeftOut)
+            EXPECT_EQ(Texel(12), kMarker) << "the outline steps were left out";
+        else
+            EXPECT_NE(Texel(12), kMarker) << "the outline steps drew";
+        if (!r.bPattern)
+        {
+            EXPECT_EQ(Texel(12) == kMarker ? kBlack : Texel(12), kBlack) << std::hex << Texel(12);
+            EXPECT_EQ(Texel(11), kBlack) << std::hex << Texel(11);
+        }
+    }
 }
 
 TEST_F(PostProcessor, LoadBackBufferInRenderTarget)

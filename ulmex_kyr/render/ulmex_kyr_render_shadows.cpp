@@ -239,12 +239,19 @@ Result CKyr_World::_RenderSpringSystems(SSceneRenderData& kData)
 Result CKyr_World::RenderGlowForScriptedEntities(SSceneRenderData& kData)
 {
     // Without a post-processor there is no target to glow into.
-    if (bRenderSelections != 1 || !lpPostProcessor || lpPostProcessor->GetNumRT() <= 11)
+    if (!lpPostProcessor || lpPostProcessor->GetNumRT() <= 11)
+        return Res_Ok;
+    // Whether target 11 is left cleared for the chain's outline this frame.
+    lpPostProcessor->SetOutlineSourceCleared(0);
+    if (bRenderSelections != 1)
         return Res_Ok;
     FillSurface(GetGraphicsSystem(), lpPostProcessor, 11, 0x00000000);
     EntityNode* lpNode = lpMouseOverEntity ? lpMouseOverEntity->GetEntity() : nullptr;
     if (!lpNode || (lpMouseOverEntity->dwFlags & CKyr_Entity::Flag_DoesNotGlow))
+    {
+        lpPostProcessor->SetOutlineSourceCleared(1);
         return Res_Ok;
+    }
     CMath_VectorSpace vs = *lpNode->GetVectorSpace();
     _EndSceneTargets();
     lpPostProcessor->Begin(11, 3);

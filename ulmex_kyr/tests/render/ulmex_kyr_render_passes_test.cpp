@@ -198,17 +198,22 @@ TEST_F(WorldPasses, TheGlowInksTargetElevenAroundTheEntityUnderTheMouse)
             n += (c & 0xFFFFFF) != 0 ? 1 : 0;
         return n;
     };
+    // The note to the chain's outline says whether target 11 was left cleared.
     W().SetMouseOverEntity(e, e);
+    kPost.SetOutlineSourceCleared(1);
     ASSERT_EQ(RenderFrame(), Res_Ok);
     EXPECT_GT(kInk(), 10) << "the outline and the entity";
+    EXPECT_EQ(kPost.GetOutlineSourceCleared(), 0) << "drawn into: no note";
     e->dwFlags |= CKyr_Entity::Flag_DoesNotGlow;
     ASSERT_EQ(RenderFrame(), Res_Ok);
     EXPECT_EQ(kInk(), 0) << "doesnotglow leaves the cleared target";
+    EXPECT_EQ(kPost.GetOutlineSourceCleared(), 1) << "left cleared: noted";
     lpDevice->ColorFill(kPost.GetRT(11)->GetSurface(), nullptr, 0xFF00FF00);
     W().SetRenderSelections(0);
     ASSERT_EQ(RenderFrame(), Res_Ok);
     EXPECT_EQ(SurfacePixels(kPost.GetRT(11)->GetSurface())[3] & 0xFFFFFF, 0x00FF00ul)
         << "selections off: the target is not even cleared";
+    EXPECT_EQ(kPost.GetOutlineSourceCleared(), 0) << "not cleared: the note is taken back";
     W().SetPostProcessor(nullptr);
     W().SetMouseOverEntity(nullptr, nullptr);
 }
