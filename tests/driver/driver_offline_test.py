@@ -297,6 +297,40 @@ class Waits(unittest.TestCase):
         self.assertLess(len(looks), 20)
         self.assertGreaterEqual(looks[-1] - looks[0], 2.0 - 0.01, "the last look comes at the bound")
 
+    def test_the_wait_log_says_how_each_wait_ended_and_the_report_finds_the_bound_ones(self):
+        sys.path.insert(0, os.path.dirname(kyr_driver.__file__))
+        import wait_report
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "waits.txt")
+            os.environ["KYR_WAIT_LOG"] = path
+            try:
+                kyr_driver.wait_until(lambda: True, 5, "a sign\tthat is there")
+                with self.assertRaises(kyr_driver.DriverFailure):
+                    kyr_driver.wait_until(lambda: False, 0.2, "a sign that never comes")
+                sent = []
+                kyr_driver.retry_until(lambda: sent.append(1), lambda: len(sent) >= 2, 10, "a click", patience=0.05)
+                kyr_driver.pause(0.05, "a moment")
+                with self.assertRaises(ZeroDivisionError):
+                    kyr_driver.wait_until(lambda: 1 / 0, 5, "a broken look")
+            finally:
+                del os.environ["KYR_WAIT_LOG"]
+            with open(path, "a") as f:
+                f.write("a torn line\n")
+            records = wait_report.read_log(path)
+        got = [(r["what"], r["depth"], r["ended"]) for r in records]
+        self.assertEqual(got, [("a sign that is there", 0, "condition"), ("a sign that never comes", 0, "bound"),
+                               ("a click", 1, "bound"), ("a click", 1, "condition"), ("tries: a click", 0, "condition"),
+                               ("a moment", 0, "pause"), ("a broken look", 0, "failed")])
+        self.assertGreaterEqual(records[1]["seconds"], 0.2)
+        self.assertIn("driver_offline_test.py:", records[0]["site"])
+        self.assertEqual(records[0]["entry"], os.path.splitext(os.path.basename(sys.argv[0]))[0])
+        entries, groups = wait_report.summary(records)
+        self.assertEqual([(what, ended, inner) for (_, what, ended, inner), _ in groups][:1],
+                         [("a sign that never comes", "bound", False)])
+        self.assertEqual(sorted((what, inner) for (_, what, _, inner), _ in groups),
+                         [("a click", True), ("a moment", False), ("a sign that never comes", False)])
+        self.assertEqual(entries[0][1][0], 5, "waits of their own: the inner ones are not counted twice")
+
     def test_wait_quiet_waits_for_a_change_and_the_quiet_after_it(self):
         plain, changed = sample(), sample()
         ImageDraw.Draw(changed).rectangle((80, 20, 140, 80), fill=(0, 200, 0))

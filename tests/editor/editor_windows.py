@@ -158,7 +158,7 @@ def click_in_view(main_window, place, button=1, timeout=REDRAW_WAIT):
     main_window.mouse_move(x, y)
     main_window.click(x, y, button=button)
     if was_active:
-        time.sleep(1.0)
+        kyr_driver.pause(1.0, "the 3D view to take the click at %d, %d (no sign)" % (x, y))
         return
     # The caption is drawn active just before the press reaches the view:
     # the pointer stays a moment longer.

@@ -25,7 +25,8 @@ private Xvfb is started when DISPLAY is unset; the prefix defaults to
 build/wine through tools/wine-env.sh); KYR_RUN_DIR names the run folder
 (default build/run);
 KYR_UPDATE_REFERENCES=1 makes `check_reference` write references instead of
-comparing (set by update_references.py only).
+comparing (set by update_references.py only); KYR_WAIT_LOG=<file> appends a
+line for every wait (see WaitRecord; tools/driver/wait_report.py sums them).
 """
 import ctypes
 import glob
@@ -37,6 +38,7 @@ import signal
 import subprocess
 import sys
 import time
+import traceback
 
 # ImageDraw is for the tests, which draw their pictures with the same PIL.
 try:
@@ -94,21 +96,90 @@ def run_folder():
     return os.path.abspath(os.environ.get("KYR_RUN_DIR") or os.path.join(build_folder(), "run"))
 
 
+# ---------------------------------------------------------------------------
+# The wait log: with KYR_WAIT_LOG set, each wait appends one tab-separated
+# line to that file: the entry (script and --part), the nesting (0: a wait of
+# its own; 1 and more: a wait inside a retry or another wait), how it ended
+# ("condition", "bound": its time ran out, "failed": another fault ended it,
+# "pause": a fixed pause), its seconds, its bound, where it was called (the
+# innermost calls outside this file) and what it waited for. A wait that
+# usually runs to its bound costs that bound every time; the log finds them.
+
+WAIT_LOG_FIELDS = ("entry", "depth", "ended", "seconds", "bound", "site", "what")
+
+
+def _wait_log_entry():
+    args = sys.argv[1:]
+    part = args[args.index("--part") + 1] if "--part" in args[:-1] else ""
+    return (os.path.splitext(os.path.basename(sys.argv[0]))[0] + (" " + part if part else "")).strip()
+
+
+def _wait_site():
+    frames = [f for f in traceback.extract_stack() if os.path.abspath(f.filename) != os.path.abspath(__file__)]
+    return " < ".join("%s:%d" % (os.path.basename(f.filename), f.lineno) for f in reversed(frames[-3:]))
+
+
+class WaitRecord:
+    """One wait of the wait log (a context manager around it): the time
+    from entering to leaving, ended by its condition unless a DriverFailure
+    of kind "timeout" (its bound) or another exception left it."""
+    depth = 0
+
+    def __init__(self, what, bound, ended=None):
+        self.what, self.bound, self.ended = what, bound, ended
+
+    def __enter__(self):
+        self.start = time.monotonic()
+        WaitRecord.depth += 1
+        return self
+
+    def __exit__(self, kind, value, trace):
+        WaitRecord.depth -= 1
+        path = os.environ.get("KYR_WAIT_LOG")
+        if not path:
+            return False
+        ended = self.ended or ("condition" if kind is None else
+                               "bound" if isinstance(value, subprocess.TimeoutExpired) or (
+                                   isinstance(value, DriverFailure) and value.kind in ("timeout", "no-window"))
+                               else "failed")
+        line = "\t".join(str(v).replace("\t", " ").replace("\n", " ") for v in (
+            _wait_log_entry(), WaitRecord.depth, ended, "%.3f" % (time.monotonic() - self.start),
+            "%.3f" % self.bound, _wait_site(), self.what)) + "\n"
+        try:
+            # One write of one line: entries side by side share the file.
+            fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+            try:
+                os.write(fd, line.encode("utf-8"))
+            finally:
+                os.close(fd)
+        except OSError as error:
+            print("driver: the wait log %s cannot be written: %s" % (path, error), file=sys.stderr)
+        return False
+
+
+def pause(seconds, what):
+    """A fixed pause (a gesture's pace, a moment for the program to take an
+    input that shows no sign), logged in the wait log as one."""
+    with WaitRecord(what, seconds, ended="pause"):
+        time.sleep(seconds)
+
+
 def wait_until(condition, timeout, what):
     """Calls `condition` until it returns something true and returns that;
     raises DriverFailure("timeout") after `timeout` seconds. The pauses
     between looks grow from POLL_FIRST to POLL_MAX (poll_pauses)."""
-    end = time.monotonic() + timeout
-    pauses = poll_pauses()
-    while True:
-        got = condition()
-        if got:
-            return got
-        now = time.monotonic()
-        if now >= end:
-            raise DriverFailure("timeout", "%s not within %.1f s" % (what, timeout))
-        # The last look comes at the bound, not a long pause after it.
-        time.sleep(min(next(pauses), max(0.0, end - now)))
+    with WaitRecord(what, timeout):
+        end = time.monotonic() + timeout
+        pauses = poll_pauses()
+        while True:
+            got = condition()
+            if got:
+                return got
+            now = time.monotonic()
+            if now >= end:
+                raise DriverFailure("timeout", "%s not within %.1f s" % (what, timeout))
+            # The last look comes at the bound, not a long pause after it.
+            time.sleep(min(next(pauses), max(0.0, end - now)))
 
 
 def wait_a_while(condition, timeout):
@@ -140,17 +211,18 @@ def retry_until(action, condition, timeout, what, patience=8.0):
     for inputs that do no harm when the program does take them twice, or
     whose condition ends the tries as soon as one was taken (a menu
     entry: the menu closes)."""
-    end = time.monotonic() + timeout
-    wait, tries = patience, 0
-    while True:
-        action()
-        tries += 1
-        try:
-            return wait_until(condition, max(0.0, min(wait, end - time.monotonic())), what)
-        except DriverFailure:
-            if time.monotonic() >= end:
-                raise DriverFailure("timeout", "%s not within %.1f s (%d tries)" % (what, timeout, tries))
-        wait *= 2
+    with WaitRecord("tries: " + what, timeout):
+        end = time.monotonic() + timeout
+        wait, tries = patience, 0
+        while True:
+            action()
+            tries += 1
+            try:
+                return wait_until(condition, max(0.0, min(wait, end - time.monotonic())), what)
+            except DriverFailure:
+                if time.monotonic() >= end:
+                    raise DriverFailure("timeout", "%s not within %.1f s (%d tries)" % (what, timeout, tries))
+            wait *= 2
 
 
 # ---------------------------------------------------------------------------
@@ -727,19 +799,20 @@ class Program:
         self.expect_title = title if title is not None else self.expect_title
         what = "a window" + (" titled %r" % title if title else "") + (" of class %r" % cls if cls else "")
         timeout *= WAIT_SCALE
-        end = time.monotonic() + timeout
-        while True:
-            found = self.screen.windows(pid=self.pid, title=title, cls=cls, visible=visible)
-            if found:
-                self.first_window_seconds = time.monotonic() - self.started
-                return found[0]
-            if self._start_again_after_desktop_race():
-                end = time.monotonic() + timeout
-                continue
-            self._check_alive(what)
-            if time.monotonic() >= end:
-                self._fail("no-window", "showed no %s within %.1f s" % (what[2:], timeout))
-            time.sleep(WINDOW_POLL)
+        with WaitRecord(what, timeout):
+            end = time.monotonic() + timeout
+            while True:
+                found = self.screen.windows(pid=self.pid, title=title, cls=cls, visible=visible)
+                if found:
+                    self.first_window_seconds = time.monotonic() - self.started
+                    return found[0]
+                if self._start_again_after_desktop_race():
+                    end = time.monotonic() + timeout
+                    continue
+                self._check_alive(what)
+                if time.monotonic() >= end:
+                    self._fail("no-window", "showed no %s within %.1f s" % (what[2:], timeout))
+                time.sleep(WINDOW_POLL)
 
     def log_path(self, name=None):
         return os.path.join(self.cwd, "logs", "%s.htm" % (name or self.name))
@@ -767,7 +840,8 @@ class Program:
     def wait_exit(self, timeout=20):
         """Waits for the program to end by itself; returns its exit code."""
         try:
-            self.process.wait(timeout=timeout * WAIT_SCALE)
+            with WaitRecord("%s to end by itself" % self.name, timeout * WAIT_SCALE):
+                self.process.wait(timeout=timeout * WAIT_SCALE)
         except subprocess.TimeoutExpired:
             self._fail("timeout", "did not end within %.1f s" % (timeout * WAIT_SCALE))
         return self.process.returncode
@@ -782,9 +856,11 @@ class Program:
             if targets:
                 targets[0].key("alt+F4")
             timeout *= WAIT_SCALE
-            end = time.monotonic() + timeout
-            while self.running() and time.monotonic() < end:
-                time.sleep(POLL)
+            with WaitRecord("%s to end after Alt+F4" % self.name, timeout) as record:
+                end = time.monotonic() + timeout
+                while self.running() and time.monotonic() < end:
+                    time.sleep(POLL)
+                record.ended = "bound" if self.running() else None
             if self.running():
                 self._fail("timeout", "did not end within %.1f s of being closed" % timeout)
         return self.check_ended(expect_code, check_log)
