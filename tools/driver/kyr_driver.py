@@ -182,11 +182,11 @@ def wait_until(condition, timeout, what):
             time.sleep(min(next(pauses), max(0.0, end - now)))
 
 
-def wait_a_while(condition, timeout):
+def wait_a_while(condition, timeout, what="a condition"):
     """wait_until without its failure, for a wait whose end is no fault:
     True once the condition holds, False at the bound."""
     try:
-        wait_until(condition, timeout, "a condition")
+        wait_until(condition, timeout, what)
         return True
     except DriverFailure:
         return False
@@ -304,7 +304,7 @@ class Screen:
         desktop process ends about a second after the last program on it; a
         program started in that moment attaches to the closing desktop and
         cannot make its windows (error 1400) or never shows its popups."""
-        wait_a_while(lambda: not self.desktops(), timeout)
+        wait_a_while(lambda: not self.desktops(), timeout, "the desktop of an earlier holder to end")
 
     def restart_wine(self):
         """Ends every Wine process of this screen's own prefix (a held
@@ -719,9 +719,11 @@ class Program:
         ERROR_INVALID_WINDOW_HANDLE, or, when the desktop had not come up
         yet, error 2, in its log) and ends at once. Such a
         program is started again (up to three times), with a line saying so,
-        once the desktop processes it met have ended (at most 10 s; from the
-        second restart on, the slot's Wine is started afresh); True when it
-        was."""
+        once the desktop processes it met have ended (at most 10 s). A
+        desktop that has not ended by then stays (it no longer serves the
+        slot: a second start on it failed each time it was seen), and from
+        the second restart on the start failed with the desktop gone: in
+        both cases the slot's Wine is started afresh. True when it was."""
         if self.started_again >= 3 or self.running() or getattr(self, "first_window_seconds", None) is not None:
             return False
         codes = [code for code in DESKTOP_RACE_ERRORS
@@ -732,10 +734,10 @@ class Program:
               % (self.name, codes[0]))
         self.started_again += 1
         met = self.screen.desktops()
-        wait_a_while(lambda: not met & self.screen.desktops(), 10)
-        # Still failing after a restart: the slot's Wine is started afresh
-        # (its wineserver, desktop and services).
-        if self.started_again > 1:
+        ended = wait_a_while(lambda: not met & self.screen.desktops(), 10, "the desktop the start met to end")
+        # A desktop that stays, or still failing after a restart: the slot's
+        # Wine is started afresh (its wineserver, desktop and services).
+        if not ended or self.started_again > 1:
             self.screen.restart_wine()
         self._launch()
         return True
