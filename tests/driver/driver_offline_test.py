@@ -331,6 +331,41 @@ class Waits(unittest.TestCase):
                          [("a click", True), ("a moment", False), ("a sign that never comes", False)])
         self.assertEqual(entries[0][1][0], 5, "waits of their own: the inner ones are not counted twice")
 
+    def test_a_start_that_met_a_replaced_desktop_restarts_wine_only_when_the_desktop_stays(self):
+        class RacedProgram(kyr_driver.Program):
+            def __init__(self, folder, desktops_left):
+                self.name, self.cwd, self.started_again, self.launches = "kyr_editor", folder, 0, 0
+                self.left = desktops_left
+                self.screen = type("FakeScreen", (), {})()
+                self.screen.restarts = 0
+                self.screen.desktops = lambda: {"41"} if self.left() else set()
+                self.screen.restart_wine = lambda: setattr(self.screen, "restarts", self.screen.restarts + 1)
+
+            def running(self):
+                return False
+
+            def _launch(self):
+                self.launches += 1
+        with tempfile.TemporaryDirectory() as folder:
+            os.makedirs(os.path.join(folder, "logs"))
+            with open(os.path.join(folder, "logs", "kyr_editor.htm"), "w") as f:
+                f.write("<p>CGui_Window: failed to create window (error = 1400)</p>\n")
+            ends_soon = time.monotonic() + 0.3
+            cases = [("the desktop ends", lambda: time.monotonic() < ends_soon, 0, 0.2),
+                     ("the desktop stays", lambda: True, 1, kyr_driver.DESKTOP_END_WAIT)]
+            for what, left, restarts, least in cases:
+                program = RacedProgram(folder, left)
+                began = time.monotonic()
+                self.assertTrue(program._start_again_after_desktop_race(), what)
+                self.assertEqual((program.launches, program.screen.restarts), (1, restarts), what)
+                self.assertGreaterEqual(time.monotonic() - began, least, what)
+                self.assertLess(time.monotonic() - began, kyr_driver.DESKTOP_END_WAIT + 1.0, what)
+            # From the second restart on Wine is restarted whatever the desktop does.
+            program = RacedProgram(folder, lambda: False)
+            program.started_again = 1
+            self.assertTrue(program._start_again_after_desktop_race())
+            self.assertEqual(program.screen.restarts, 1)
+
     def test_wait_quiet_waits_for_a_change_and_the_quiet_after_it(self):
         plain, changed = sample(), sample()
         ImageDraw.Draw(changed).rectangle((80, 20, 140, 80), fill=(0, 200, 0))

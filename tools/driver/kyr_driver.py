@@ -64,6 +64,13 @@ POLL_MAX = 0.25
 # needs. Retry loops that call wait_until themselves keep their own pace.
 WAIT_SCALE = max(1.0, float(os.environ.get("KYR_DRIVER_WAIT_SCALE", "3")))
 WINDOW_POLL = 0.02  # a window is looked for more often: its time is the start time
+# Seconds a desktop process that is being replaced is given to end. Wine's
+# desktop ends about a second after the last program on it (an earlier
+# holder's ended within 0.75 s in each of 40 starts of the editor entries'
+# wait logs); one still there after this bound stays (a second start on it
+# failed in each of 3 runs where it was tried), and the slot's Wine is
+# restarted instead.
+DESKTOP_END_WAIT = 3.0
 
 # Folders a program writes into: they start empty in every fresh run folder.
 WRITTEN_FOLDERS = ("config", "logs", "save", "screenshots")
@@ -719,11 +726,12 @@ class Program:
         ERROR_INVALID_WINDOW_HANDLE, or, when the desktop had not come up
         yet, error 2, in its log) and ends at once. Such a
         program is started again (up to three times), with a line saying so,
-        once the desktop processes it met have ended (at most 10 s). A
-        desktop that has not ended by then stays (it no longer serves the
-        slot: a second start on it failed each time it was seen), and from
-        the second restart on the start failed with the desktop gone: in
-        both cases the slot's Wine is started afresh. True when it was."""
+        once the desktop processes it met have ended (at most
+        DESKTOP_END_WAIT). A desktop that has not ended by then stays (it no
+        longer serves the slot: a second start on it failed each time it was
+        seen), and from the second restart on the start failed with the
+        desktop gone: in both cases the slot's Wine is started afresh. True
+        when it was."""
         if self.started_again >= 3 or self.running() or getattr(self, "first_window_seconds", None) is not None:
             return False
         codes = [code for code in DESKTOP_RACE_ERRORS
@@ -734,7 +742,8 @@ class Program:
               % (self.name, codes[0]))
         self.started_again += 1
         met = self.screen.desktops()
-        ended = wait_a_while(lambda: not met & self.screen.desktops(), 10, "the desktop the start met to end")
+        ended = wait_a_while(lambda: not met & self.screen.desktops(), DESKTOP_END_WAIT,
+                             "the desktop the start met to end")
         # A desktop that stays, or still failing after a restart: the slot's
         # Wine is started afresh (its wineserver, desktop and services).
         if not ended or self.started_again > 1:
