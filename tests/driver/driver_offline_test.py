@@ -5,8 +5,8 @@ region fails and the report names the region and where the difference is; a
 failing check saves both pictures side by side. Fresh run folders: nothing
 an earlier run wrote leaks into the next one. The waits: an input sent
 again until its sign comes, a screen box settling, a file written, each
-failing at its bound. The walk's table of CTest entries and a later
-entry's start save."""
+failing at its bound; the wait log. The editor drivers' tab clicks. The
+walk's table of CTest entries and a later entry's start save."""
 import os
 import re
 import sys
@@ -16,6 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "editor"))
 import kyr_driver  # noqa: E402
 from kyr_driver import Image, ImageDraw, compare_images  # noqa: E402
 
@@ -253,6 +254,65 @@ class PixelCounts(unittest.TestCase):
             self.assertEqual(game.count_near(image, colour, tolerance), expected, (colour, tolerance))
         self.assertEqual(game.count_where(image, [game.ABOVE_180] * 3), sum(1 for p in pixels if min(p) > 180))
         self.assertEqual(game.count_near(image, (200, 40, 40), 0), 41 * 31, "the box of the sample alone")
+
+
+class FakeTabLine:
+    """A window that is a tab line as the editor draws it: three tabs 100
+    pixels wide on the line's background, the shown one filled, each with a
+    dark label; a click shows its tab `delay` seconds later (a busy editor)."""
+
+    def __init__(self, shown, delay=0.0):
+        self.shown, self.delay, self.clicks, self.due = shown, delay, [], None
+        self.screen = self
+
+    def picture(self):
+        if self.due and time.monotonic() >= self.due[0]:
+            self.shown, self.due = self.due[1], None
+        image = Image.new("RGB", (300, 40), (190, 190, 190))
+        draw = ImageDraw.Draw(image)
+        draw.rectangle((self.shown * 100 + 2, 14, self.shown * 100 + 97, 39), fill=(206, 206, 206))
+        for tab in range(3):
+            draw.rectangle((tab * 100 + 30, 22, tab * 100 + 70, 27), fill=(0, 0, 0) if tab == self.shown else (100,) * 3)
+        return image
+
+    def grab(self, box=None):
+        x, y, w, h = box or (0, 0, 300, 40)
+        return self.picture().crop((x, y, x + w, y + h))
+
+    def area(self, box=None):
+        return (0, 0, 300, 40) if box is None else (box[0], box[1], box[2] - box[0], box[3] - box[1])
+
+    def click(self, x, y):
+        self.clicks.append((x, y))
+        self.due = (time.monotonic() + self.delay, x // 100)
+
+    def wait_quiet(self, box, quiet=0.8, timeout=60, changed_from=None, **tolerance):
+        return kyr_driver.Screen.wait_quiet(self, box, 0.1, timeout, changed_from, **tolerance)
+
+
+class TabClicks(unittest.TestCase):
+    """The editor drivers read which tab a tab line shows from its pixels:
+    a click on the shown tab waits for no change, a click on another waits
+    until the line shows it (not for any change, nor a fixed bound)."""
+
+    def test_the_shown_tab_is_read_from_the_line(self):
+        import editor_windows
+        line = FakeTabLine(shown=1)
+        self.assertEqual([editor_windows.tab_shown(line, (x, 25)) for x in (50, 150, 250)], [False, True, False])
+        self.assertEqual([editor_windows.tab_shown(line, (x, 25)) for x in (130, 170)], [True, True],
+                         "the label's ink aside")
+
+    def test_a_click_waits_for_its_tab_to_show_and_the_shown_one_for_nothing(self):
+        import editor_windows
+        line = FakeTabLine(shown=0, delay=0.6)
+        began = time.monotonic()
+        editor_windows.click_tab(line, (50, 25))
+        self.assertLess(time.monotonic() - began, 2.0, "no wait for a change that cannot come")
+        editor_windows.click_tab(line, (250, 25))
+        self.assertGreaterEqual(time.monotonic() - began, 0.6, "the late redraw waited for")
+        self.assertEqual(line.shown, 2)
+        self.assertTrue(editor_windows.tab_shown(line, (250, 25)))
+        self.assertEqual(line.clicks, [(50, 25), (250, 25)], "one click each: none left out, none sent again")
 
 
 class Waits(unittest.TestCase):
