@@ -5,8 +5,8 @@ region fails and the report names the region and where the difference is; a
 failing check saves both pictures side by side. Fresh run folders: nothing
 an earlier run wrote leaks into the next one. The waits: an input sent
 again until its sign comes, a screen box settling, a file written, each
-failing at its bound. The walk's table of CTest entries and a later
-entry's start save."""
+failing at its bound; the wait log. The editor drivers' tab clicks. The
+walk's table of CTest entries and a later entry's start save."""
 import os
 import re
 import sys
@@ -16,6 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "editor"))
 import kyr_driver  # noqa: E402
 from kyr_driver import Image, ImageDraw, compare_images  # noqa: E402
 
@@ -255,6 +256,65 @@ class PixelCounts(unittest.TestCase):
         self.assertEqual(game.count_near(image, (200, 40, 40), 0), 41 * 31, "the box of the sample alone")
 
 
+class FakeTabLine:
+    """A window that is a tab line as the editor draws it: three tabs 100
+    pixels wide on the line's background, the shown one filled, each with a
+    dark label; a click shows its tab `delay` seconds later (a busy editor)."""
+
+    def __init__(self, shown, delay=0.0):
+        self.shown, self.delay, self.clicks, self.due = shown, delay, [], None
+        self.screen = self
+
+    def picture(self):
+        if self.due and time.monotonic() >= self.due[0]:
+            self.shown, self.due = self.due[1], None
+        image = Image.new("RGB", (300, 40), (190, 190, 190))
+        draw = ImageDraw.Draw(image)
+        draw.rectangle((self.shown * 100 + 2, 14, self.shown * 100 + 97, 39), fill=(206, 206, 206))
+        for tab in range(3):
+            draw.rectangle((tab * 100 + 30, 22, tab * 100 + 70, 27), fill=(0, 0, 0) if tab == self.shown else (100,) * 3)
+        return image
+
+    def grab(self, box=None):
+        x, y, w, h = box or (0, 0, 300, 40)
+        return self.picture().crop((x, y, x + w, y + h))
+
+    def area(self, box=None):
+        return (0, 0, 300, 40) if box is None else (box[0], box[1], box[2] - box[0], box[3] - box[1])
+
+    def click(self, x, y):
+        self.clicks.append((x, y))
+        self.due = (time.monotonic() + self.delay, x // 100)
+
+    def wait_quiet(self, box, quiet=0.8, timeout=60, changed_from=None, **tolerance):
+        return kyr_driver.Screen.wait_quiet(self, box, 0.1, timeout, changed_from, **tolerance)
+
+
+class TabClicks(unittest.TestCase):
+    """The editor drivers read which tab a tab line shows from its pixels:
+    a click on the shown tab waits for no change, a click on another waits
+    until the line shows it (not for any change, nor a fixed bound)."""
+
+    def test_the_shown_tab_is_read_from_the_line(self):
+        import editor_windows
+        line = FakeTabLine(shown=1)
+        self.assertEqual([editor_windows.tab_shown(line, (x, 25)) for x in (50, 150, 250)], [False, True, False])
+        self.assertEqual([editor_windows.tab_shown(line, (x, 25)) for x in (130, 170)], [True, True],
+                         "the label's ink aside")
+
+    def test_a_click_waits_for_its_tab_to_show_and_the_shown_one_for_nothing(self):
+        import editor_windows
+        line = FakeTabLine(shown=0, delay=0.6)
+        began = time.monotonic()
+        editor_windows.click_tab(line, (50, 25))
+        self.assertLess(time.monotonic() - began, 2.0, "no wait for a change that cannot come")
+        editor_windows.click_tab(line, (250, 25))
+        self.assertGreaterEqual(time.monotonic() - began, 0.6, "the late redraw waited for")
+        self.assertEqual(line.shown, 2)
+        self.assertTrue(editor_windows.tab_shown(line, (250, 25)))
+        self.assertEqual(line.clicks, [(50, 25), (250, 25)], "one click each: none left out, none sent again")
+
+
 class Waits(unittest.TestCase):
     """The waits that end slow steps: an input sent again while its sign has
     not come, a screen box settling, a file written; each fails at its bound."""
@@ -296,6 +356,75 @@ class Waits(unittest.TestCase):
         # Twenty looks a second at a fixed pace would be forty.
         self.assertLess(len(looks), 20)
         self.assertGreaterEqual(looks[-1] - looks[0], 2.0 - 0.01, "the last look comes at the bound")
+
+    def test_the_wait_log_says_how_each_wait_ended_and_the_report_finds_the_bound_ones(self):
+        sys.path.insert(0, os.path.dirname(kyr_driver.__file__))
+        import wait_report
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "waits.txt")
+            os.environ["KYR_WAIT_LOG"] = path
+            try:
+                kyr_driver.wait_until(lambda: True, 5, "a sign\tthat is there")
+                with self.assertRaises(kyr_driver.DriverFailure):
+                    kyr_driver.wait_until(lambda: False, 0.2, "a sign that never comes")
+                sent = []
+                kyr_driver.retry_until(lambda: sent.append(1), lambda: len(sent) >= 2, 10, "a click", patience=0.05)
+                kyr_driver.pause(0.05, "a moment")
+                with self.assertRaises(ZeroDivisionError):
+                    kyr_driver.wait_until(lambda: 1 / 0, 5, "a broken look")
+            finally:
+                del os.environ["KYR_WAIT_LOG"]
+            with open(path, "a") as f:
+                f.write("a torn line\n")
+            records = wait_report.read_log(path)
+        got = [(r["what"], r["depth"], r["ended"]) for r in records]
+        self.assertEqual(got, [("a sign that is there", 0, "condition"), ("a sign that never comes", 0, "bound"),
+                               ("a click", 1, "bound"), ("a click", 1, "condition"), ("tries: a click", 0, "condition"),
+                               ("a moment", 0, "pause"), ("a broken look", 0, "failed")])
+        self.assertGreaterEqual(records[1]["seconds"], 0.2)
+        self.assertIn("driver_offline_test.py:", records[0]["site"])
+        self.assertEqual(records[0]["entry"], os.path.splitext(os.path.basename(sys.argv[0]))[0])
+        entries, groups = wait_report.summary(records)
+        self.assertEqual([(what, ended, inner) for (_, what, ended, inner), _ in groups][:1],
+                         [("a sign that never comes", "bound", False)])
+        self.assertEqual(sorted((what, inner) for (_, what, _, inner), _ in groups),
+                         [("a click", True), ("a moment", False), ("a sign that never comes", False)])
+        self.assertEqual(entries[0][1][0], 5, "waits of their own: the inner ones are not counted twice")
+
+    def test_a_start_that_met_a_replaced_desktop_restarts_wine_only_when_the_desktop_stays(self):
+        class RacedProgram(kyr_driver.Program):
+            def __init__(self, folder, desktops_left):
+                self.name, self.cwd, self.started_again, self.launches = "kyr_editor", folder, 0, 0
+                self.left = desktops_left
+                self.screen = type("FakeScreen", (), {})()
+                self.screen.restarts = 0
+                self.screen.desktops = lambda: {"41"} if self.left() else set()
+                self.screen.restart_wine = lambda: setattr(self.screen, "restarts", self.screen.restarts + 1)
+
+            def running(self):
+                return False
+
+            def _launch(self):
+                self.launches += 1
+        with tempfile.TemporaryDirectory() as folder:
+            os.makedirs(os.path.join(folder, "logs"))
+            with open(os.path.join(folder, "logs", "kyr_editor.htm"), "w") as f:
+                f.write("<p>CGui_Window: failed to create window (error = 1400)</p>\n")
+            ends_soon = time.monotonic() + 0.3
+            cases = [("the desktop ends", lambda: time.monotonic() < ends_soon, 0, 0.2),
+                     ("the desktop stays", lambda: True, 1, kyr_driver.DESKTOP_END_WAIT)]
+            for what, left, restarts, least in cases:
+                program = RacedProgram(folder, left)
+                began = time.monotonic()
+                self.assertTrue(program._start_again_after_desktop_race(), what)
+                self.assertEqual((program.launches, program.screen.restarts), (1, restarts), what)
+                self.assertGreaterEqual(time.monotonic() - began, least, what)
+                self.assertLess(time.monotonic() - began, kyr_driver.DESKTOP_END_WAIT + 1.0, what)
+            # From the second restart on Wine is restarted whatever the desktop does.
+            program = RacedProgram(folder, lambda: False)
+            program.started_again = 1
+            self.assertTrue(program._start_again_after_desktop_race())
+            self.assertEqual(program.screen.restarts, 1)
 
     def test_wait_quiet_waits_for_a_change_and_the_quiet_after_it(self):
         plain, changed = sample(), sample()

@@ -127,6 +127,37 @@ def click_and_settle(window, place, box=None, button=1):
     return settle(window, box, before, what="the click at %d, %d" % tuple(place))
 
 
+# A tab line (core's tab control) fills the tab it shows with this grey; the
+# others show the line's background (190) with grey text.
+SHOWN_TAB = (206, 206, 206)
+
+
+def tab_shown(window, place):
+    """True when the tab or page of a tab line at `place` of `window` is
+    drawn as the one shown: most of a 24 x 12 box about the point (its
+    label's ink aside) has the shown tab's fill."""
+    x, y = place
+    image = window.screen.grab(window.area((x - 12, y - 6, x + 12, y + 6)))
+    colours = image.getcolors(image.width * image.height) or []
+    filled = sum(n for n, c in colours if all(abs(a - b) <= 3 for a, b in zip(c, SHOWN_TAB)))
+    return filled >= 0.3 * image.width * image.height
+
+
+def click_tab(window, place, box=None):
+    """A click on a tab or page of a tab line of `window`, then its redraw
+    waited for. What the line shows is read from the window: the tab shown
+    already changes nothing when clicked, so only the quiet is waited for
+    (a wait for a change would run to its bound); another tab is clicked
+    until the line draws it shown (a busy editor may lose a click), then
+    the quiet. Returns the box's picture (see settle)."""
+    if tab_shown(window, place):
+        window.click(*place)
+        return settle(window, box)
+    kyr_driver.retry_until(lambda: window.click(*place), lambda: tab_shown(window, place), REDRAW_WAIT,
+                           "the tab at %d, %d to show" % tuple(place))
+    return settle(window, box)
+
+
 # The caption Wine draws: its colour while the window is the active one.
 CAPTION_ROW = 10
 ACTIVE_CAPTION = (50, 150, 250)
@@ -158,7 +189,7 @@ def click_in_view(main_window, place, button=1, timeout=REDRAW_WAIT):
     main_window.mouse_move(x, y)
     main_window.click(x, y, button=button)
     if was_active:
-        time.sleep(1.0)
+        kyr_driver.pause(1.0, "the 3D view to take the click at %d, %d (no sign)" % (x, y))
         return
     # The caption is drawn active just before the press reaches the view:
     # the pointer stays a moment longer.

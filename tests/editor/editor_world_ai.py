@@ -23,7 +23,7 @@ from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, open_menu,  # noqa: E402
                                    run_checker, save_level, stage_passed, start_on_level_copy)
 from editor_world_terrain import EDIT_MENU, TAB_MAP, select_sectors  # noqa: E402
-from editor_windows import choose_entry, click_and_settle, settle  # noqa: E402
+from editor_windows import choose_entry, click_tab, settle  # noqa: E402
 
 IMPORT_TO_SELECTION, EXPORT_FROM_SELECTION = (150, 632), (150, 672)  # in the EDIT MENU window
 SECTOR_SIZE = 48.0
@@ -81,7 +81,7 @@ def main():
         if not moving:
             raise DriverFailure("mismatch", "the sample has no emitter in sector %s" % (FROM,))
         began = time.monotonic()
-        click_and_settle(tool, TAB_MAP)
+        click_tab(tool, TAB_MAP)
         select_sectors(s, tool, [FROM])
         edit_command(s, editor, tool, EXPORT_FROM_SELECTION, "Save File", windows_path(s, EXCHANGE))
         s.wait_written(EXCHANGE, timeout=120)

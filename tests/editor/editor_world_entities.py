@@ -30,9 +30,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
-from editor_windows import (choose_entry, choose_plugin, click_and_settle, click_in_view, end_editor,  # noqa: E402
-                            focus_box, keys_to_view, open_popup, paced_drag, prepare_world_plugin, settle,
-                            type_and_settle, wait_ready)
+from editor_windows import (choose_entry, choose_plugin, click_and_settle, click_in_view, click_tab,  # noqa: E402
+                            end_editor, focus_box, keys_to_view, open_popup, paced_drag, prepare_world_plugin,
+                            settle, type_and_settle, wait_ready)
 from editor_world_stages import read_tga  # noqa: E402
 from PIL import Image  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
@@ -128,6 +128,17 @@ def edit_box(place):
     return (place[0] - 100, place[1] - 9, place[0] + 100, place[1] + 9)
 
 
+# The left edge of the edits that run across a page (an entity's name, a
+# region's): their text starts there, left of an edit_box about the middle.
+PAGE_EDIT_LEFT = 12
+
+
+def page_edit_box(place):
+    """The box (x0, y0, x1, y1) of an edit across the page clicked at
+    `place`, from its left edge, where typed text shows."""
+    return (PAGE_EDIT_LEFT, place[1] - 9, place[0] + 100, place[1] + 9)
+
+
 def focus_edit(window, place):
     """Clicks a one-line edit until it has the keyboard (its caret shows:
     keys typed before would go to the window that had it)."""
@@ -146,11 +157,11 @@ def type_into_edit(window, place, text, clear=16):
 def set_camera(tool, position, back_to=TAB_ENTITIES):
     """Types the position into the Camera page's edits, then shows the tab
     `back_to`."""
-    click_and_settle(tool, TAB_TERRAIN)
-    click_and_settle(tool, PAGE_CAMERA)
+    click_tab(tool, TAB_TERRAIN)
+    click_tab(tool, PAGE_CAMERA)
     for place, value in zip(CAMERA_EDITS, position):
         type_into_edit(tool, place, "%g" % value)
-    click_and_settle(tool, back_to)
+    click_tab(tool, back_to)
 
 
 def click_view(main_window):
@@ -315,7 +326,7 @@ def drag_x_arrow(s, main_window, distance=80):
 def stage_placement(s, tool, main_window, before):
     camera = (72.0, 50.0, 10.0)
     set_camera(tool, camera)
-    click_and_settle(tool, PAGE_MANIPULATION)
+    click_tab(tool, PAGE_MANIPULATION)
     click_and_settle(tool, TREE_ENTITIES)
     click_and_settle(tool, tree_row_of(s, "entities", "box.entity"), button=3)
     for control in (MODE_ADD, SNAP_TO_GRID, ROTATE_EAST):
@@ -325,13 +336,13 @@ def stage_placement(s, tool, main_window, before):
     click_view(main_window)
     click_and_settle(tool, MODE_SELECT)
     click_view(main_window)
-    click_and_settle(tool, PAGE_FLAGS)
+    click_tab(tool, PAGE_FLAGS)
     focus_edit(tool, NAME_EDIT)
-    type_and_settle(tool, (), "door_1", edit_box(NAME_EDIT))
+    type_and_settle(tool, (), "door_1", page_edit_box(NAME_EDIT))
     tool.key("Return")
     click_and_settle(tool, NO_SHADOWS)
     s.screenshot("editor_world_entities_02_flags", tool)
-    click_and_settle(tool, PAGE_MANIPULATION)
+    click_tab(tool, PAGE_MANIPULATION)
     click_and_settle(tool, MODE_MOVE)
     drag_x_arrow(s, main_window)
     save_level(s, tool)
@@ -366,7 +377,7 @@ def stage_deletion(s, tool, main_window, before):
     height = 25.0
     t = (height - p[1]) / -RAY[1]
     set_camera(tool, (p[0] - RAY[0] * t, height, p[2] - RAY[2] * t))
-    click_and_settle(tool, PAGE_MANIPULATION)
+    click_tab(tool, PAGE_MANIPULATION)
     click_and_settle(tool, MODE_SELECT)
     click_view(main_window)
     expected = before[:target] + before[target + 1:]

@@ -31,9 +31,9 @@ from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, LEVEL, PLUGIN, SKIPPED, run_checker,  # noqa: E402
                                    save_level, stage_passed, start_on_level_copy)
 from editor_world_terrain import select_sectors  # noqa: E402
-from editor_windows import click_and_settle, end_editor, focus_box, settle, type_and_settle  # noqa: E402
+from editor_windows import click_and_settle, click_tab, end_editor, focus_box, settle, type_and_settle  # noqa: E402
 from editor_windows import popup_choice as menu_choice  # noqa: E402
-from editor_world_entities import edit_box, focus_edit  # noqa: E402
+from editor_world_entities import edit_box, focus_edit, page_edit_box  # noqa: E402
 
 # In the large tool window: the tabs (the tab line's right arrow scrolls it
 # by one), the ambient tree's rows, the region edit and tree, "List Zones";
@@ -118,7 +118,7 @@ def main():
         days, regions, cells, day_files = environment(s)
         began = time.monotonic()
 
-        click_and_settle(tool, TAB_AMBIENT)
+        click_tab(tool, TAB_AMBIENT)
         new = len(days)
         popup_choice(s, tool, AMBIENT_ROW(0), 3, ADD_AMBIENT, "AMBIENT OPTIONS")
         popup_choice(s, tool, AMBIENT_ROW(new), 3, ADD_DAY, "AMBIENT OPTIONS")
@@ -133,18 +133,18 @@ def main():
         s.screenshot("editor_world_environment_01_ambients", tool)
         for _ in range(2):
             click_and_settle(tool, TAB_SCROLL)
-        click_and_settle(tool, TAB_REGION)
+        click_tab(tool, TAB_REGION)
         focus_edit(tool, REGION_EDIT)
-        type_and_settle(tool, (), "Harbour", edit_box(REGION_EDIT))
+        type_and_settle(tool, (), "Harbour", page_edit_box(REGION_EDIT))
         type_and_settle(tool, ["Return"])
         popup_choice(s, tool, REGION_0, 3, DELETE_REGION, "REGION OPTIONS")
         s.screenshot("editor_world_environment_02_regions", tool)
-        click_and_settle(tool, TAB_MAP)
+        click_tab(tool, TAB_MAP)
         select_sectors(s, tool, SECTORS)
         popup_choice(s, tool, LIST_ZONES, 1, ZONE(37), "ZONES")
         # "Save Environment" on the Ambient Editor tab (now the first one)
         # under a typed name, then File -> Save.
-        click_and_settle(tool, TAB_AMBIENT_SCROLLED)
+        click_tab(tool, TAB_AMBIENT_SCROLLED)
         tool.click(*SAVE_ENVIRONMENT)
         answer_file_dialog(s, editor, "Save File", windows_path(s, TYPED))
         s.wait_written(TYPED, timeout=120)

@@ -19,7 +19,7 @@ from kyr_driver import DriverFailure, Session  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, read_entities,  # noqa: E402
                                    save_level, stage_passed, start_on_level_copy)
 from editor_world_terrain import TAB_MAP, menu_command, select_sectors  # noqa: E402
-from editor_windows import click_and_settle  # noqa: E402
+from editor_windows import click_tab  # noqa: E402
 
 REMOVE_IN_SELECTION = (150, 212)  # in the EDIT MENU window
 SECTOR_SIZE = 48.0
@@ -42,7 +42,7 @@ def main():
         if len(kept) == len(before):
             raise DriverFailure("mismatch", "the sample has no instance in the sectors %s" % (SECTORS,))
         began = time.monotonic()
-        click_and_settle(tool, TAB_MAP)
+        click_tab(tool, TAB_MAP)
         select_sectors(s, tool, SECTORS)
         menu_command(s, tool, REMOVE_IN_SELECTION)
         save_level(s, tool)

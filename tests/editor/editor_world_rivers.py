@@ -26,7 +26,7 @@ from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, TAB_TERRAIN
                                    run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
 from editor_world_environment import popup_choice  # noqa: E402
-from editor_windows import click_and_settle, paced_drag  # noqa: E402
+from editor_windows import click_and_settle, click_tab, paced_drag  # noqa: E402
 from editor_world_entities import type_into_edit  # noqa: E402
 
 # In the large tool window: the tab line's right arrow and the Rivers tab
@@ -95,7 +95,7 @@ def main():
         set_camera(tool, CAMERA, back_to=TAB_TERRAIN)
         for _ in range(2):
             click_and_settle(tool, TAB_SCROLL)
-        click_and_settle(tool, TAB_RIVERS)
+        click_tab(tool, TAB_RIVERS)
         click_and_settle(tool, ADD_GEOMETRY)
         click_and_settle(tool, ADD_NODE)
         for x, y in NODES:

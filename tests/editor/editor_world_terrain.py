@@ -25,7 +25,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
-from editor_windows import answer_box, choose_entry, click_and_settle, click_in_view, settle  # noqa: E402
+from editor_windows import answer_box, choose_entry, click_and_settle, click_tab, click_in_view, settle  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, LEVEL, PLUGIN, SKIPPED, close_editor, open_menu,  # noqa: E402
                                    run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
@@ -163,7 +163,7 @@ def stage_fills(s, tool, before, graphs_before):
     Save: the heights, the masks and the layer graphs as the game reads
     them."""
     began = time.monotonic()
-    click_and_settle(tool, TAB_MAP)
+    click_tab(tool, TAB_MAP)
     select_sectors(s, tool, SECTORS)
     s.screenshot("editor_world_terrain_01_selected", tool)
     menu_command(s, tool, SET_ZERO_IN_SELECTION)

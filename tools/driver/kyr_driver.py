@@ -25,7 +25,8 @@ private Xvfb is started when DISPLAY is unset; the prefix defaults to
 build/wine through tools/wine-env.sh); KYR_RUN_DIR names the run folder
 (default build/run);
 KYR_UPDATE_REFERENCES=1 makes `check_reference` write references instead of
-comparing (set by update_references.py only).
+comparing (set by update_references.py only); KYR_WAIT_LOG=<file> appends a
+line for every wait (see WaitRecord; tools/driver/wait_report.py sums them).
 """
 import ctypes
 import glob
@@ -37,6 +38,7 @@ import signal
 import subprocess
 import sys
 import time
+import traceback
 
 # ImageDraw is for the tests, which draw their pictures with the same PIL.
 try:
@@ -62,6 +64,13 @@ POLL_MAX = 0.25
 # needs. Retry loops that call wait_until themselves keep their own pace.
 WAIT_SCALE = max(1.0, float(os.environ.get("KYR_DRIVER_WAIT_SCALE", "3")))
 WINDOW_POLL = 0.02  # a window is looked for more often: its time is the start time
+# Seconds a desktop process that is being replaced is given to end. Wine's
+# desktop ends about a second after the last program on it (an earlier
+# holder's ended within 0.75 s in each of 40 starts of the editor entries'
+# wait logs); one still there after this bound stays (a second start on it
+# failed in each of 3 runs where it was tried), and the slot's Wine is
+# restarted instead.
+DESKTOP_END_WAIT = 3.0
 
 # Folders a program writes into: they start empty in every fresh run folder.
 WRITTEN_FOLDERS = ("config", "logs", "save", "screenshots")
@@ -94,28 +103,97 @@ def run_folder():
     return os.path.abspath(os.environ.get("KYR_RUN_DIR") or os.path.join(build_folder(), "run"))
 
 
+# ---------------------------------------------------------------------------
+# The wait log: with KYR_WAIT_LOG set, each wait appends one tab-separated
+# line to that file: the entry (script and --part), the nesting (0: a wait of
+# its own; 1 and more: a wait inside a retry or another wait), how it ended
+# ("condition", "bound": its time ran out, "failed": another fault ended it,
+# "pause": a fixed pause), its seconds, its bound, where it was called (the
+# innermost calls outside this file) and what it waited for. A wait that
+# usually runs to its bound costs that bound every time; the log finds them.
+
+WAIT_LOG_FIELDS = ("entry", "depth", "ended", "seconds", "bound", "site", "what")
+
+
+def _wait_log_entry():
+    args = sys.argv[1:]
+    part = args[args.index("--part") + 1] if "--part" in args[:-1] else ""
+    return (os.path.splitext(os.path.basename(sys.argv[0]))[0] + (" " + part if part else "")).strip()
+
+
+def _wait_site():
+    frames = [f for f in traceback.extract_stack() if os.path.abspath(f.filename) != os.path.abspath(__file__)]
+    return " < ".join("%s:%d" % (os.path.basename(f.filename), f.lineno) for f in reversed(frames[-3:]))
+
+
+class WaitRecord:
+    """One wait of the wait log (a context manager around it): the time
+    from entering to leaving, ended by its condition unless a DriverFailure
+    of kind "timeout" (its bound) or another exception left it."""
+    depth = 0
+
+    def __init__(self, what, bound, ended=None):
+        self.what, self.bound, self.ended = what, bound, ended
+
+    def __enter__(self):
+        self.start = time.monotonic()
+        WaitRecord.depth += 1
+        return self
+
+    def __exit__(self, kind, value, trace):
+        WaitRecord.depth -= 1
+        path = os.environ.get("KYR_WAIT_LOG")
+        if not path:
+            return False
+        ended = self.ended or ("condition" if kind is None else
+                               "bound" if isinstance(value, subprocess.TimeoutExpired) or (
+                                   isinstance(value, DriverFailure) and value.kind in ("timeout", "no-window"))
+                               else "failed")
+        line = "\t".join(str(v).replace("\t", " ").replace("\n", " ") for v in (
+            _wait_log_entry(), WaitRecord.depth, ended, "%.3f" % (time.monotonic() - self.start),
+            "%.3f" % self.bound, _wait_site(), self.what)) + "\n"
+        try:
+            # One write of one line: entries side by side share the file.
+            fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+            try:
+                os.write(fd, line.encode("utf-8"))
+            finally:
+                os.close(fd)
+        except OSError as error:
+            print("driver: the wait log %s cannot be written: %s" % (path, error), file=sys.stderr)
+        return False
+
+
+def pause(seconds, what):
+    """A fixed pause (a gesture's pace, a moment for the program to take an
+    input that shows no sign), logged in the wait log as one."""
+    with WaitRecord(what, seconds, ended="pause"):
+        time.sleep(seconds)
+
+
 def wait_until(condition, timeout, what):
     """Calls `condition` until it returns something true and returns that;
     raises DriverFailure("timeout") after `timeout` seconds. The pauses
     between looks grow from POLL_FIRST to POLL_MAX (poll_pauses)."""
-    end = time.monotonic() + timeout
-    pauses = poll_pauses()
-    while True:
-        got = condition()
-        if got:
-            return got
-        now = time.monotonic()
-        if now >= end:
-            raise DriverFailure("timeout", "%s not within %.1f s" % (what, timeout))
-        # The last look comes at the bound, not a long pause after it.
-        time.sleep(min(next(pauses), max(0.0, end - now)))
+    with WaitRecord(what, timeout):
+        end = time.monotonic() + timeout
+        pauses = poll_pauses()
+        while True:
+            got = condition()
+            if got:
+                return got
+            now = time.monotonic()
+            if now >= end:
+                raise DriverFailure("timeout", "%s not within %.1f s" % (what, timeout))
+            # The last look comes at the bound, not a long pause after it.
+            time.sleep(min(next(pauses), max(0.0, end - now)))
 
 
-def wait_a_while(condition, timeout):
+def wait_a_while(condition, timeout, what="a condition"):
     """wait_until without its failure, for a wait whose end is no fault:
     True once the condition holds, False at the bound."""
     try:
-        wait_until(condition, timeout, "a condition")
+        wait_until(condition, timeout, what)
         return True
     except DriverFailure:
         return False
@@ -140,17 +218,18 @@ def retry_until(action, condition, timeout, what, patience=8.0):
     for inputs that do no harm when the program does take them twice, or
     whose condition ends the tries as soon as one was taken (a menu
     entry: the menu closes)."""
-    end = time.monotonic() + timeout
-    wait, tries = patience, 0
-    while True:
-        action()
-        tries += 1
-        try:
-            return wait_until(condition, max(0.0, min(wait, end - time.monotonic())), what)
-        except DriverFailure:
-            if time.monotonic() >= end:
-                raise DriverFailure("timeout", "%s not within %.1f s (%d tries)" % (what, timeout, tries))
-        wait *= 2
+    with WaitRecord("tries: " + what, timeout):
+        end = time.monotonic() + timeout
+        wait, tries = patience, 0
+        while True:
+            action()
+            tries += 1
+            try:
+                return wait_until(condition, max(0.0, min(wait, end - time.monotonic())), what)
+            except DriverFailure:
+                if time.monotonic() >= end:
+                    raise DriverFailure("timeout", "%s not within %.1f s (%d tries)" % (what, timeout, tries))
+            wait *= 2
 
 
 # ---------------------------------------------------------------------------
@@ -232,7 +311,7 @@ class Screen:
         desktop process ends about a second after the last program on it; a
         program started in that moment attaches to the closing desktop and
         cannot make its windows (error 1400) or never shows its popups."""
-        wait_a_while(lambda: not self.desktops(), timeout)
+        wait_a_while(lambda: not self.desktops(), timeout, "the desktop of an earlier holder to end")
 
     def restart_wine(self):
         """Ends every Wine process of this screen's own prefix (a held
@@ -647,9 +726,12 @@ class Program:
         ERROR_INVALID_WINDOW_HANDLE, or, when the desktop had not come up
         yet, error 2, in its log) and ends at once. Such a
         program is started again (up to three times), with a line saying so,
-        once the desktop processes it met have ended (at most 10 s; from the
-        second restart on, the slot's Wine is started afresh); True when it
-        was."""
+        once the desktop processes it met have ended (at most
+        DESKTOP_END_WAIT). A desktop that has not ended by then stays (it no
+        longer serves the slot: a second start on it failed each time it was
+        seen), and from the second restart on the start failed with the
+        desktop gone: in both cases the slot's Wine is started afresh. True
+        when it was."""
         if self.started_again >= 3 or self.running() or getattr(self, "first_window_seconds", None) is not None:
             return False
         codes = [code for code in DESKTOP_RACE_ERRORS
@@ -660,10 +742,11 @@ class Program:
               % (self.name, codes[0]))
         self.started_again += 1
         met = self.screen.desktops()
-        wait_a_while(lambda: not met & self.screen.desktops(), 10)
-        # Still failing after a restart: the slot's Wine is started afresh
-        # (its wineserver, desktop and services).
-        if self.started_again > 1:
+        ended = wait_a_while(lambda: not met & self.screen.desktops(), DESKTOP_END_WAIT,
+                             "the desktop the start met to end")
+        # A desktop that stays, or still failing after a restart: the slot's
+        # Wine is started afresh (its wineserver, desktop and services).
+        if not ended or self.started_again > 1:
             self.screen.restart_wine()
         self._launch()
         return True
@@ -727,19 +810,20 @@ class Program:
         self.expect_title = title if title is not None else self.expect_title
         what = "a window" + (" titled %r" % title if title else "") + (" of class %r" % cls if cls else "")
         timeout *= WAIT_SCALE
-        end = time.monotonic() + timeout
-        while True:
-            found = self.screen.windows(pid=self.pid, title=title, cls=cls, visible=visible)
-            if found:
-                self.first_window_seconds = time.monotonic() - self.started
-                return found[0]
-            if self._start_again_after_desktop_race():
-                end = time.monotonic() + timeout
-                continue
-            self._check_alive(what)
-            if time.monotonic() >= end:
-                self._fail("no-window", "showed no %s within %.1f s" % (what[2:], timeout))
-            time.sleep(WINDOW_POLL)
+        with WaitRecord(what, timeout):
+            end = time.monotonic() + timeout
+            while True:
+                found = self.screen.windows(pid=self.pid, title=title, cls=cls, visible=visible)
+                if found:
+                    self.first_window_seconds = time.monotonic() - self.started
+                    return found[0]
+                if self._start_again_after_desktop_race():
+                    end = time.monotonic() + timeout
+                    continue
+                self._check_alive(what)
+                if time.monotonic() >= end:
+                    self._fail("no-window", "showed no %s within %.1f s" % (what[2:], timeout))
+                time.sleep(WINDOW_POLL)
 
     def log_path(self, name=None):
         return os.path.join(self.cwd, "logs", "%s.htm" % (name or self.name))
@@ -767,7 +851,8 @@ class Program:
     def wait_exit(self, timeout=20):
         """Waits for the program to end by itself; returns its exit code."""
         try:
-            self.process.wait(timeout=timeout * WAIT_SCALE)
+            with WaitRecord("%s to end by itself" % self.name, timeout * WAIT_SCALE):
+                self.process.wait(timeout=timeout * WAIT_SCALE)
         except subprocess.TimeoutExpired:
             self._fail("timeout", "did not end within %.1f s" % (timeout * WAIT_SCALE))
         return self.process.returncode
@@ -782,9 +867,11 @@ class Program:
             if targets:
                 targets[0].key("alt+F4")
             timeout *= WAIT_SCALE
-            end = time.monotonic() + timeout
-            while self.running() and time.monotonic() < end:
-                time.sleep(POLL)
+            with WaitRecord("%s to end after Alt+F4" % self.name, timeout) as record:
+                end = time.monotonic() + timeout
+                while self.running() and time.monotonic() < end:
+                    time.sleep(POLL)
+                record.ended = "bound" if self.running() else None
             if self.running():
                 self._fail("timeout", "did not end within %.1f s of being closed" % timeout)
         return self.check_ended(expect_code, check_log)
