@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Which pairs of test sources tools/unity_groups.py keeps out of one unity
+file: every way a file-local name of one file could reach the other, and the
+harmless repeats it lets through. Exit status 0 when all cases hold."""
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import unity_groups  # noqa: E402
+
+# (what, first file, second file, must they be kept apart)
+CASES = [
+    ('an overload in an anonymous namespace',
+     'namespace {\nint Near(int a) { return a; }\n}\n',
+     'namespace {\nfloat Near(float a) { return a; }\n}\n', True),
+    ('a static helper the other file calls from a library',
+     'static int Clamp(int v) { return v; }\n',
+     'TEST(S, T) { EXPECT_EQ(Clamp(3.5), 3); }\n', True),
+    ('a file-local type the other file names',
+     'namespace {\nstruct SCase { int a; };\n}\n',
+     'TEST(S, T) { SCase c{}; }\n', True),
+    ('an enumerator of an unscoped enum',
+     'namespace {\nenum EMode { kFast = 1, kSlow };\n}\n',
+     'TEST(S, T) { int kSlow = 2; }\n', True),
+    ('a table and a variable of the same name',
+     'namespace {\nconst int kSizes[] = { 1, 2 };\n}\n',
+     'namespace {\nconst float kSizes[] = { 1.f };\n}\n', True),
+    ('a function template',
+     'namespace {\ntemplate <typename T> T Twice(T v) { return v + v; }\n}\n',
+     'TEST(S, T) { Twice(2); }\n', True),
+    ('a macro, even after the includes',
+     '#include "a.h"\n#define PIXEL(x) x\n',
+     'TEST(S, T) {}\n', True),
+    ('a using-directive that shows a name the other file uses',
+     'namespace kyrunitytest {\nint Helper(int);\n}\nusing namespace kyrunitytest;\n',
+     'TEST(S, T) { Helper(1); }\n', True),
+    ('a prototype declared differently',
+     'int Shared(int);\n', 'int Shared(long);\nTEST(S, T) { Shared(1); }\n', True),
+    ('a name only in a comment or a string of the other file',
+     'namespace {\nint Near(int a) { return a; }\n}\n',
+     '// Near\nTEST(S, T) { const char* s = "Near"; }\n', False),
+    ('the same prototype and using-declaration in both',
+     'int Shared(int);\nusing kyr::Pick;\n', 'int Shared(int);\nusing kyr::Pick;\nTEST(S, T) { Shared(1); Pick(); }\n', False),
+    ('a forward-declared class in both',
+     'class CInGame;\n', 'class CInGame;\nTEST(S, T) { CInGame* p = nullptr; }\n', False),
+    ('different file-local names',
+     'namespace {\nint First() { return 1; }\n}\nTEST(A, One) { First(); }\n',
+     'namespace {\nint Second() { return 2; }\n}\nTEST(B, Two) { Second(); }\n', False),
+]
+
+
+def main():
+    faults = []
+    with tempfile.TemporaryDirectory(prefix='kyr-unity-') as scratch:
+        for n, (what, first, second, apart) in enumerate(CASES):
+            paths = []
+            for k, text in enumerate((first, second)):
+                paths.append(os.path.join(scratch, 'case%d_%d.cpp' % (n, k)))
+                with open(paths[-1], 'w') as f:
+                    f.write(text)
+            reason = unity_groups.clash(*[unity_groups.FileNames(p) for p in paths])
+            grouped = unity_groups.groups(8, paths)
+            if apart != (grouped == [0, 0]):
+                faults.append('%s: groups %s (%s)' % (what, grouped, reason))
+    for fault in faults:
+        print(fault)
+    print('%d cases, %d faults' % (len(CASES), len(faults)))
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

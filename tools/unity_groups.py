@@ -1,0 +1,378 @@
+#!/usr/bin/env python3
+"""Groups a test program's sources into unity files whose members cannot see
+each other's file-local names.
+
+  unity_groups.py SIZE FILE...   one line per file: "<group> <file>"; group 0
+                                 means the file is compiled alone
+  unity_groups.py --explain A B  why two files may not share a unity file
+  unity_groups.py --cmake SIZE LIST OUT
+                                 LIST: "target;source" lines of the test
+                                 programs; OUT: the CMake settings that build
+                                 each program from its groups
+
+In a unity file every source sees the names and macros of the sources before
+it. A second definition of the same name is a compile error, but a second
+overload, a macro or a using-directive changes what a later file calls
+without a word. So two files share a group only when
+- neither declares at namespace scope (anonymous namespaces, `static`,
+  types, enumerators, aliases, variables, functions) a name that the other
+  one mentions, nor a function that the other one's project headers call
+  unqualified;
+- a prototype or using-declaration that both mention is the same in both;
+- a using-directive of one shows the other none of the names that the test
+  sources declare in that namespace.
+A file that defines or undefines a macro or sets a pragma (a header included
+after it could read it), or asks for it with "unity: alone", stays alone.
+Sources compiled alone are listed with SKIP_UNITY_BUILD_INCLUSION.
+"""
+import os
+import re
+import sys
+
+TOKEN = re.compile(r'[A-Za-z_]\w*|::|[{}()\[\];=<>,]|\S')
+GTEST_MACROS = {
+    'TEST', 'TEST_F', 'TEST_P', 'TYPED_TEST', 'TYPED_TEST_P', 'TYPED_TEST_SUITE',
+    'TYPED_TEST_SUITE_P', 'REGISTER_TYPED_TEST_SUITE_P', 'INSTANTIATE_TEST_SUITE_P',
+    'INSTANTIATE_TYPED_TEST_SUITE_P', 'GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST',
+    'MATCHER', 'MATCHER_P', 'MATCHER_P2', 'MATCHER_P3', 'ACTION', 'ACTION_P', 'ACTION_P2',
+}
+KEYWORDS = {
+    'const', 'constexpr', 'static', 'inline', 'extern', 'volatile', 'mutable', 'unsigned',
+    'signed', 'int', 'char', 'bool', 'float', 'double', 'long', 'short', 'void', 'auto',
+    'wchar_t', 'operator', 'typename', 'template', 'struct', 'class', 'union', 'enum',
+    'final', 'override', 'noexcept', 'decltype', 'sizeof', 'alignas', 'thread_local',
+}
+
+
+def strip_source(text):
+    """The text without comments, strings and character literals."""
+    out = re.sub(r'R"(\w*)\((?:.|\n)*?\)\1"', '""', text)
+    out = re.sub(r'//[^\n]*|/\*(?:.|\n)*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
+                 lambda m: '\n' * m.group(0).count('\n') if m.group(0)[0] == '/' else '""', out)
+    return out
+
+
+class FileNames:
+    """What one source declares at namespace scope, defines as macros, mentions."""
+
+    def __init__(self, path):
+        with open(path, encoding='utf-8', errors='replace') as f:
+            raw = f.read()
+        self.alone = 'unity: alone' in raw
+        text = strip_source(raw)
+        self.macros, code, seen_include = set(), [], False
+        for line in re.sub(r'\\\n', ' ', text).split('\n'):
+            m = re.match(r'\s*#\s*(\w+)\s*(\w*)', line)
+            if not m:
+                code.append(line)
+                continue
+            if m.group(1) == 'include':
+                seen_include = True
+            elif m.group(1) in ('define', 'undef', 'pragma'):
+                self.macros.add(m.group(2))
+                self.alone = True
+        tokens = TOKEN.findall('\n'.join(code))
+        self.mentions = {t for t in tokens if t[0].isalpha() or t[0] == '_'} | self.macros
+        self.header_calls = set()
+        for header in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M):
+            self.header_calls |= header_words(os.path.basename(header))
+        self.declared, self.using, self.prototypes = set(), set(), {}
+        self.in_namespace, self._where, self.functions = {}, '', set()
+        self._scan(tokens)
+
+    def _scan(self, tokens):
+        scopes, statement, expect_enumerator, names = [], [], False, []
+        for tok in tokens:
+            if scopes and scopes[-1] == 'enum':
+                if expect_enumerator and self._word(tok):
+                    self._add(tok)
+                expect_enumerator = tok == ','
+            if not all(s in ('ns', 'anon') for s in scopes):
+                if tok == '{':
+                    scopes.append('other')
+                    names.append('')
+                elif tok == '}':
+                    scopes.pop()
+                    names.pop()
+                    if all(s in ('ns', 'anon') for s in scopes) and '=' not in statement:
+                        statement = []
+                continue
+            if tok == '{':
+                if statement[:1] == ['namespace'] or statement[:2] == ['extern', '""']:
+                    scopes.append('anon' if statement == ['namespace'] else 'ns')
+                    names.append(statement[-1] if len(statement) > 1 else '')
+                    self._where = [n for n in names if n][-1:] and [n for n in names if n][-1] or ''
+                    statement = []
+                    continue
+                self._declare(statement)
+                unscoped_enum = 'enum' in statement and not {'class', 'struct'} & set(statement)
+                scopes.append('enum' if unscoped_enum else 'other')
+                names.append('')
+                expect_enumerator = unscoped_enum
+                if '=' not in statement:
+                    statement = []
+            elif tok == '}':
+                if scopes:
+                    scopes.pop()
+                    names.pop()
+                    self._where = ([n for n in names if n] or [''])[-1]
+                statement = []
+            elif tok == ';':
+                if not self._prototype(statement, 'anon' in scopes):
+                    self._declare(statement)
+                statement = []
+            else:
+                statement.append(tok)
+
+    def _prototype(self, st, anonymous):
+        """Records a declaration of something defined elsewhere (a function
+        prototype without `static`, a forward-declared type, an `extern`
+        variable, a using-declaration): the same one in two files changes
+        nothing."""
+        if not st or '=' in st or st[0] == 'static_assert':
+            return False
+        if st[0] == 'using' and st[1:2] != ['namespace']:
+            self.prototypes[st[-1]] = ' '.join(st)
+            self.in_namespace.setdefault(self._where, set()).add(st[-1])
+            return True
+        if anonymous or 'static' in st:
+            return False
+        words = [t for t in st if self._word(t)]
+        if st[0] in ('class', 'struct') and len(st) == 2:
+            return True
+        if st[0] == 'extern' or ('(' in st and st[0] not in ('using', 'typedef')):
+            depth, name = 0, None
+            for tok in st:
+                if tok == '(' and depth == 0:
+                    break
+                depth += {'<': 1, '>': -1}.get(tok, 0)
+                if depth == 0 and self._word(tok):
+                    name = tok
+            if name and name not in GTEST_MACROS:
+                self.prototypes[name] = ' '.join(st)
+                self.in_namespace.setdefault(self._where, set()).add(name)
+                return True
+            return bool(words) and st[0] == 'extern'
+        return False
+
+    def _add(self, name):
+        self.declared.add(name)
+        self.in_namespace.setdefault(self._where, set()).add(name)
+
+    def _declare(self, st):
+        if not st or st[0] == 'static_assert':
+            return
+        if st[:2] == ['using', 'namespace']:
+            self.using.add(''.join(st[2:]))
+            return
+        st = self._drop_templates(st)
+        for i, tok in enumerate(st):
+            if tok in ('struct', 'class', 'union', 'enum'):
+                rest = [t for t in st[i + 1:] if t not in ('class', 'struct', 'final')]
+                if rest and self._word(rest[0]):
+                    self._add(rest[0])
+                return
+        if st[0] == 'using' and '=' in st:
+            self._add(st[1])
+            return
+        if st[0] == 'typedef' or st[0] == 'using':
+            names = [t for t in st if self._word(t)]
+            if names:
+                self._add(names[-1])
+            return
+        depth, last, stop = 0, None, None
+        for tok in st:
+            if tok in ('(', '=', '[') and depth == 0:
+                stop = tok
+                break
+            if tok == '<':
+                depth += 1
+            elif tok == '>':
+                depth -= 1
+            elif depth == 0 and self._word(tok):
+                last = tok
+        if last and last not in GTEST_MACROS:
+            self._add(last)
+            if stop == '(':
+                self.functions.add(last)
+
+    @staticmethod
+    def _drop_templates(st):
+        out, depth = [], 0
+        i = 0
+        while i < len(st):
+            if st[i] == 'template' and i + 1 < len(st) and st[i + 1] == '<':
+                depth, i = 1, i + 2
+                while i < len(st) and depth:
+                    depth += {'<': 1, '>': -1}.get(st[i], 0)
+                    i += 1
+                continue
+            out.append(st[i])
+            i += 1
+        return out
+
+    @staticmethod
+    def _word(tok):
+        return (tok[0].isalpha() or tok[0] == '_') and tok not in KEYWORDS
+
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+_namespaces = {}
+
+
+def _repo_files(suffixes):
+    for folder, dirs, files in os.walk(ROOT):
+        dirs[:] = [d for d in dirs if d not in ('build', '.git', 'data', 'docs')]
+        for name in files:
+            if name.endswith(suffixes):
+                yield folder, name
+
+
+_test_texts = {}
+
+
+def namespace_names(ns):
+    """The names that the test sources and headers declare in namespace ns."""
+    if not _test_texts:
+        for folder, name in _repo_files(('.h', '.cpp')):
+            if os.sep + 'tests' in folder:
+                path = os.path.join(folder, name)
+                with open(path, encoding='utf-8', errors='replace') as f:
+                    _test_texts[path] = f.read()
+    if ns not in _namespaces:
+        pattern = re.compile(r'namespace\s+%s\b' % re.escape(ns))
+        _namespaces[ns] = set()
+        for path, text in _test_texts.items():
+            if pattern.search(text):
+                _namespaces[ns] |= FileNames(path).in_namespace.get(ns, set())
+    return _namespaces[ns]
+
+
+_headers, _header_words = {}, {}
+
+
+def called_words(tokens):
+    """The names a text calls unqualified or through the global namespace
+    (not members, not names qualified by a namespace or class)."""
+    words = set()
+    for i in range(len(tokens) - 1):
+        tok = tokens[i]
+        if tokens[i + 1] != '(' or not (tok[0].isalpha() or tok[0] == '_'):
+            continue
+        before = tokens[i - 1] if i else ''
+        member = before == '.' or (before == '>' and i > 1 and tokens[i - 2] == '-')
+        qualified = before == '::' and i > 1 and (tokens[i - 2][0].isalnum() or tokens[i - 2][0] in '_>')
+        if not member and not qualified:
+            words.add(tok)
+    return words
+
+
+def header_words(name):
+    """The names that a project header and the project headers it includes
+    call: a file-local function of an earlier file in the unity file would be
+    one more overload for such a call, where the header's code is at global
+    scope. (A file-local type or variable of the same name as one a header
+    uses makes the name ambiguous: an error, not a silent change.)"""
+    if not _headers:
+        for folder, f in _repo_files(('.h', '.hpp', '.inl')):
+            _headers.setdefault(f, os.path.join(folder, f))
+    if name in _header_words or name not in _headers:
+        return _header_words.get(name, set())
+    _header_words[name] = set()
+    with open(_headers[name], encoding='utf-8', errors='replace') as f:
+        raw = f.read()
+    words = called_words(TOKEN.findall(strip_source(raw)))
+    for inner in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M):
+        words |= header_words(os.path.basename(inner))
+    _header_words[name] = words
+    return words
+
+
+def clash(a, b):
+    """Why files a and b may not share a unity file, or None."""
+    for x, y in ((a, b), (b, a)):
+        for ns in sorted(x.using - y.using):
+            seen = (namespace_names(ns) | x.in_namespace.get(ns, set())) & y.mentions
+            if seen:
+                return 'using namespace %s would show: %s' % (ns, ', '.join(sorted(seen)[:8]))
+        shared = (x.declared | x.macros) & y.mentions
+        if shared:
+            return 'shared names: ' + ', '.join(sorted(shared)[:8])
+        shared = x.functions & y.header_calls
+        if shared:
+            return 'its headers call: ' + ', '.join(sorted(shared)[:8])
+        differ = [n for n, text in x.prototypes.items()
+                  if n in y.mentions and y.prototypes.get(n) != text]
+        if differ:
+            return 'declared differently or used unseen: ' + ', '.join(sorted(differ)[:8])
+    return None
+
+
+def groups(size, paths):
+    files = [FileNames(p) for p in paths]
+    members, result = [], []
+    for f in files:
+        if f.alone or size < 2:
+            result.append(0)
+            continue
+        for g, group in enumerate(members):
+            if len(group) < size and not any(clash(f, other) for other in group):
+                group.append(f)
+                result.append(g + 1)
+                break
+        else:
+            members.append([f])
+            result.append(len(members))
+    # a group of one is a file compiled alone
+    counts = {g: result.count(g) for g in set(result)}
+    return [g if counts[g] > 1 else 0 for g in result]
+
+
+def write_cmake(size, list_path, out_path):
+    """Unity groups for every test program: a source that more than one
+    program of a folder compiles is compiled alone (a group is a property of
+    the source file in its folder)."""
+    sources, owners = {}, {}
+    with open(list_path, encoding='utf-8') as f:
+        for line in f.read().splitlines():
+            target, _, source = line.partition(';')
+            if source.endswith('.cpp'):
+                sources.setdefault(target, []).append(source)
+                owners.setdefault(source, set()).add(target)
+    lines = ['# Made by tools/unity_groups.py: which sources of a test program share a unity file.']
+    for target, paths in sorted(sources.items()):
+        own = [p for p in paths if len(owners[p]) == 1]
+        assigned = dict(zip(own, groups(size, own)))
+        lines.append('set_target_properties(%s PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)' % target)
+        # a test class on a fixture of an anonymous namespace is fine in a unity file too
+        lines.append('target_compile_options(%s PRIVATE -Wno-subobject-linkage)' % target)
+        for path in paths:
+            group = assigned.get(path, 0)
+            prop = 'UNITY_GROUP %s_%d' % (target, group) if group else 'SKIP_UNITY_BUILD_INCLUSION ON'
+            lines.append('set_source_files_properties("%s" TARGET_DIRECTORY %s PROPERTIES %s)'
+                         % (path, target, prop))
+    text = '\n'.join(lines) + '\n'
+    old = None
+    if os.path.exists(out_path):
+        with open(out_path, encoding='utf-8') as f:
+            old = f.read()
+    if old != text:
+        with open(out_path, 'w', encoding='utf-8') as f:
+            f.write(text)
+    return 0
+
+
+def main(argv):
+    if argv[1:2] == ['--cmake']:
+        return write_cmake(int(argv[2]), argv[3], argv[4])
+    if argv[1:2] == ['--explain']:
+        print(clash(FileNames(argv[2]), FileNames(argv[3])) or 'no clash')
+        return 0
+    size, paths = int(argv[1]), argv[2:]
+    for g, p in zip(groups(size, paths), paths):
+        print(g, p)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
