@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Runs one part of a GoogleTest program: of its test suites in listing order,
-# every N-th starting at the I-th (I from 1). Whole suites stay together, so
-# tests that share a fixture's files never run in two parts at once.
+# Runs one part of a GoogleTest program's test suites, split into N parts of
+# about the same weight (I from 1). A suite weighs its number of cases plus one
+# (its fixture's set-up); the heaviest suites are handed out first, each to the
+# lightest part so far (ties: by suite name, then the lower part), so the parts
+# do not depend on the order the program lists its suites in. Whole suites stay
+# together, so tests that share a fixture's files never run in two parts at once.
 #   tools/test-part.sh I N program.exe [args...]
 set -uo pipefail
 
@@ -18,14 +21,31 @@ listing="$(KYR_SLOT_KIND= KYR_RUN_COPY= "$ROOT/tools/wine-run.sh" "$program" --g
   echo "test-part: could not list the tests of $program" >&2
   exit 1
 }
-filter="" k=0
-while IFS= read -r line; do
-  [[ "$line" =~ ^([A-Za-z0-9_/]+)\.($|\ ) ]] || continue
-  if ((k % parts == part - 1)); then
-    filter+="${filter:+:}${BASH_REMATCH[1]}.*"
-  fi
-  k=$((k + 1))
-done <<<"$listing"
+# One line per suite: its weight and name, then the suites of this part.
+filter="$(LC_ALL=C awk -v part="$part" -v parts="$parts" '
+  /^[A-Za-z0-9_\/]+\.($| )/ { name = $1; sub(/\.$/, "", name); order[++k] = name; weight[name] = 1; next }
+  /^  [A-Za-z0-9_\/]/ && k > 0 { weight[name]++ }
+  END {
+    for (i = 1; i <= parts; i++) load[i] = 0
+    # Heaviest first, ties by name: a plain selection sort (a few hundred suites).
+    for (n = 1; n <= k; n++) {
+      best = 0
+      for (i = 1; i <= k; i++) {
+        if (taken[i]) continue
+        if (!best || weight[order[i]] > weight[order[best]] ||
+            (weight[order[i]] == weight[order[best]] && order[i] < order[best])) best = i
+      }
+      taken[best] = 1
+      lightest = 1
+      for (i = 2; i <= parts; i++) if (load[i] < load[lightest]) lightest = i
+      load[lightest] += weight[order[best]]
+      if (lightest == part) out = out (out == "" ? "" : ":") order[best] ".*"
+    }
+    print k " " out
+  }' <<<"$listing")"
+k="${filter%% *}"
+filter="${filter#* }"
+[[ "$filter" == "$k" ]] && filter=""
 if ((k == 0)); then
   echo "test-part: $program lists no tests" >&2
   exit 1
