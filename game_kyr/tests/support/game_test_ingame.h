@@ -35,11 +35,13 @@
 #include "ulmex_kyr_database_config.h"
 #include "ulmex_kyr_level_entity_dynamic.h"
 
+#include "core_ggui_list.h"
 #include "core_scriptsystem_system.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -126,7 +128,11 @@ public:
     {
         kBody = kCase;
         bWithLevel = bLevel;
-        ResetForCase();
+        if (bRanCase)
+            ResetForCase();
+        else
+            KeepBootState();
+        bRanCase = 1;
         RunBody();
         if (CScene_Game* g = static_cast<CScene_Game*>(GetScene(Scene_Game)))
             g->ReleaseWorldResources();
@@ -135,6 +141,25 @@ public:
     }
 
 private:
+    int bRanCase = 0;
+    std::deque<std::wstring> kBootConsole; // the console's lines after the boot
+
+    void KeepBootState()
+    {
+        CScene_Game* g = static_cast<CScene_Game*>(GetScene(Scene_Game));
+        if (g && g->GetConsole())
+            kBootConsole = g->GetConsole()->GetLines();
+    }
+    void ResetConsole(CScene_Console& c)
+    {
+        if (c.GetLines() == kBootConsole)
+            return;
+        c.ClearLines();
+        for (const std::wstring& kLine : kBootConsole)
+            c.Write(L"%s", kLine.c_str());
+        if (c.GetTextList())
+            c.GetTextList()->ScrollToBottom();
+    }
     void ResetForCase()
     {
         lpHost->kLog.Text();
@@ -147,9 +172,10 @@ private:
                 g->_DeactivateAllWindows();
                 for (int i = 0; i < 3; ++i)
                     GetGui()->MoveTime(1.0f);
+                HideAllWindows(*g); // the toolbar and the portrait bar stay open above
             }
-            if (g->GetConsole() && !g->GetConsole()->GetLines().empty())
-                g->GetConsole()->ClearLines();
+            if (g->GetConsole())
+                ResetConsole(*g->GetConsole());
         }
         if (GetActiveScene() != GetScene(Scene_MainMenu))
             ActivateScene(Scene_MainMenu, 0, nullptr);
@@ -163,6 +189,14 @@ private:
                     if (w->IsVisible())
                         return true;
         return false;
+    }
+    static void HideAllWindows(CScene_Game& g)
+    {
+        for (unsigned long i = 0; i < CScene_Game::NumWindows; ++i)
+            if (CScene_Window* s = g.GetWindowScene(i))
+                if (CG_Window* w = s->GetWindow())
+                    if (w->IsVisible())
+                        w->Hide();
     }
     void RunBody()
     {
