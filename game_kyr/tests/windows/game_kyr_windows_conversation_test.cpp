@@ -24,6 +24,7 @@
 
 using namespace windowtest;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -176,9 +177,11 @@ TEST(Conversation, TheDialogueFadesInOverTwoSeconds)
         1, W, H);
 }
 
+// On a boot of its own: after its chosen answers the conversation window of
+// the same boot resumes the next case's scripts six times more.
 TEST(Conversation, ClicksChooseTheAnswerUnderTheMouse)
 {
-    RunInGame(
+    RunInGameAlone(
         [](CInGame& k) {
             SScriptsScope s;
             Dialogue(k, L"Choose.",
