@@ -201,9 +201,11 @@ TEST(Teleport, BarHoverNeedsTheRowAreaTextHoverTheClipWidth)
     });
 }
 
+// On a boot of its own: it starts from the view the boot leaves, and the
+// quest log keeps the view a case on the same boot chose.
 TEST(QuestLog, ViewsListTheFirstTenTitledQuestsAndKeepTheView)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         CScene_QuestLog& q = QuestLogWithQuests(k);
         CDataBase_PlayerData& p = *k.World()->GetPlayerData();
         p.ActivateQuest(3); // no title: not listed
