@@ -335,9 +335,11 @@ TEST(Conversation, AnObjectsConversationWithItsCameraKeepsThePlayerInPlay)
         1, W, H);
 }
 
+// On a boot of its own: it counts every script resumption, and after another
+// conversation on the same boot its window resumes six more.
 TEST(Conversation, AScrolledListMovesTheHitAreas)
 {
-    RunInGame(
+    RunInGameAlone(
         [](CInGame& k) {
             SScriptsScope s;
             const wchar_t* lpTall = L"one<newline>two<newline>three<newline>four<newline>five<newline>six";
