@@ -369,27 +369,6 @@ inline bool PressMenuKey(HWND hWindow, WORD wKey, DWORD dwTimeout = 10000)
     return false;
 }
 
-// A menu that opens under the pointer (at the cursor, or moved to fit the
-// screen) highlights the item beneath it, and the Downs of an answer would
-// count from there: the pointer is moved off the menu first and the highlight
-// it made is awaited gone (bounded; a menu that keeps it is counted from it).
-inline void MovePointerOffMenu(HWND hWindow, HMENU hMenu)
-{
-    RECT kMenu{};
-    POINT kAt{};
-    if (!GetWindowRect(hWindow, &kMenu) || !GetCursorPos(&kAt) || !PtInRect(&kMenu, kAt))
-        return;
-    const int iScreenW = GetSystemMetrics(SM_CXSCREEN), iScreenH = GetSystemMetrics(SM_CYSCREEN);
-    POINT kOff{kMenu.left - 16, kMenu.top - 16};
-    if (kOff.x < 0 || kOff.y < 0)
-        kOff = POINT{kMenu.right + 16 < iScreenW ? kMenu.right + 16 : kMenu.left - 16,
-                     kMenu.bottom + 16 < iScreenH ? kMenu.bottom + 16 : kMenu.top - 16};
-    kOff.x = kOff.x < 0 ? 0 : kOff.x;
-    kOff.y = kOff.y < 0 ? 0 : kOff.y;
-    MoveTo(kOff);
-    WaitUntil([&]() { return HighlightedMenuItem(hMenu) == -1; }, 2000);
-}
-
 // Answers the popup menu that is about to open (on a driver thread): waits
 // for it, presses Down iDowns times and then wFinal, each until the menu
 // shows the key's effect (PressMenuKey). False when the menu did not come
@@ -400,7 +379,6 @@ inline bool AnswerMenu(int iDowns, WORD wFinal = VK_RETURN, DWORD dwTimeout = 20
     if (!hWindow)
         return false;
     HMENU hMenu = reinterpret_cast<HMENU>(SendMessageW(hWindow, 0x01E1 /* MN_GETHMENU */, 0, 0));
-    MovePointerOffMenu(hWindow, hMenu);
     const int iTarget = MenuPositionAfterDowns(hMenu, HighlightedMenuItem(hMenu), iDowns);
     // Each press is awaited in the highlight; a key a loaded machine brought
     // so late that it was pressed again lands one item too far, and the way
