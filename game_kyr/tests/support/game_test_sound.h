@@ -30,4 +30,17 @@ inline bool SilentWithin(const std::wstring& kCapture, int n)
             return true;
     return false;
 }
+
+// True as soon as iRun pieces in a row are silent, within at most n pieces:
+// a tone the mixer brings late may follow one silent piece, not a run of them.
+inline bool QuietFor(const std::wstring& kCapture, int iRun, int n)
+{
+    for (int i = 0, iSilent = 0; i < n; ++i)
+    {
+        iSilent = HasSound(ListenToCapture(kCapture, 200)) ? 0 : iSilent + 1;
+        if (iSilent >= iRun)
+            return true;
+    }
+    return false;
+}
 } // namespace soundtest

@@ -160,8 +160,9 @@ TEST(PickUp, AChestsOpeningAndClosingAreHeardInTheirBands)
             f = CapturedFrequency(kHeard);
             EXPECT_NEAR(f, ToneOf(dwClose), 0.1 * ToneOf(dwClose)) << dwClose;
             EXPECT_GT(f, 3100.0) << "a closing tone, not an opening one";
-            // A hidden window and kind 5 stay silent.
-            EXPECT_TRUE(SilentWithin(kCapture, 20));
+            // A hidden window and kind 5 stay silent (once the closing tone
+            // has ended for good).
+            EXPECT_TRUE(QuietFor(kCapture, 3, 30));
             p.Deactivate(0, nullptr);
             p.Activate(5, nullptr);
             p.Deactivate(0, nullptr);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -141,6 +142,11 @@ TEST_F(ViewportFrame, MappingPreviewGrowsUnderTheCursor)
     lpView->dwSpecialMaterialsMode = 3;
     lpView->bRenderGrid = 0;
     HWND h = lpView->lpDrawWindow->GetHwnd();
+    // The real cursor goes back where it was: a popup menu that a later case
+    // opens under it would highlight the item beneath.
+    POINT kWas{};
+    GetCursorPos(&kWas);
+    const std::shared_ptr<void> kPutBack(nullptr, [kWas](void*) { SetCursorPos(kWas.x, kWas.y); });
     auto DrawWithCursorAt = [&](int x, int y) {
         POINT p = {x, y};
         ClientToScreen(h, &p);
