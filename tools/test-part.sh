@@ -45,7 +45,6 @@ filter="$(LC_ALL=C awk -v part="$part" -v parts="$parts" '
   }' <<<"$listing")"
 k="${filter%% *}"
 filter="${filter#* }"
-[[ "$filter" == "$k" ]] && filter=""
 if ((k == 0)); then
   echo "test-part: $program lists no tests" >&2
   exit 1

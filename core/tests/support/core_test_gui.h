@@ -369,6 +369,14 @@ inline bool PressMenuKey(HWND hWindow, WORD wKey, DWORD dwTimeout = 10000)
     return false;
 }
 
+// The real pointer into the screen's bottom right corner, away from where a
+// case's popup menu will open: a menu that opens under the pointer highlights
+// the item beneath it, and an answer's Downs would count from there.
+inline void MovePointerToCorner()
+{
+    MoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1});
+}
+
 // Answers the popup menu that is about to open (on a driver thread): waits
 // for it, presses Down iDowns times and then wFinal, each until the menu
 // shows the key's effect (PressMenuKey). False when the menu did not come

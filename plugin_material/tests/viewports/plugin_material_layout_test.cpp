@@ -214,9 +214,7 @@ TEST_F(ViewportLayout, AMenuChoiceLeavesFullSizeAndLaysOut)
     kPanes[0]->SetPosition(0, 0, 600, 400);
     CGui_Viewport v;
     ASSERT_EQ(Res_Ok, v.InitializeViewport(kPanes[0], nullptr));
-    // The pointer away from where the menu opens: a menu that opens under it
-    // highlights the item beneath, and the Downs would count from there.
-    guitest::MoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1});
+    guitest::MovePointerToCorner();
     guitest::CDriverThread kDriver([] { guitest::AnswerMenu(3); });
     SendMessageW(kPanes[0]->GetHwnd(), WM_USER + 100, CGui_Viewport::ViewportButton, 0);
     EXPECT_TRUE(kDriver.Join(10000));

@@ -200,9 +200,7 @@ TEST_F(ViewportOnHost, ChoicesSetTheirMembersAndAskForARedraw)
 // The Rendering menu opened by its button and answered with the keyboard.
 TEST_F(ViewportOnHost, TheRenderingMenuOpensFromItsButton)
 {
-    // The pointer away from where the menu opens: a menu that opens under it
-    // highlights the item beneath, and the Downs would count from there.
-    guitest::MoveTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1});
+    guitest::MovePointerToCorner();
     guitest::CDriverThread kDriver([] { guitest::AnswerMenu(2); });
     lpView->bRefresh = 0;
     SendMessageW(lpView->lpWindow->GetHwnd(), WM_USER + 100, 0, 0);
