@@ -26,11 +26,13 @@ typedef TPanelOnWindow<CDialog_Scripts> CScriptsPanel;
 
 // Opens the track menu as the sequencer's button does; a driver thread
 // notes the menu's item ids and then presses Down iDowns times and Return
-// (Escape for 0).
+// (Escape for 0), the pointer kept off the menu.
 std::vector<int> ChooseFromMenu(CTrackPanel& t, int iDowns)
 {
     std::vector<int> kIds;
     RECT kButton{10, 10, 60, 30};
+    // An earlier case may have left the real pointer where the menu opens.
+    guitest::MovePointerToCorner();
     guitest::CDriverThread kDriver([&] {
         HWND hMenu = guitest::WaitForMenuWindow();
         HMENU h = hMenu ? reinterpret_cast<HMENU>(SendMessageW(hMenu, 0x01E1 /* MN_GETHMENU */, 0, 0)) : nullptr;
