@@ -27,7 +27,7 @@ printf '#!/bin/sh\nexit 0\n' >"$T/bin/wineserver"
 printf '#!/bin/sh\nf=$(printf "%%s" "$KYR_TEST_CASES_FILE" | sed "s/^Z://" | tr "\\\\" /)\n[ $# -eq 0 ] && { : >"$f"; exit 0; }\nprintf "%%s\\r\\n" "$@" >>"$f"\n' >"$T/bin/record"
 chmod +x "$T/bin/wine" "$T/bin/wineserver" "$T/bin/record"
 export PATH="$T/bin:$PATH" BUILD="$T/build" DISPLAY=:0
-unset KYR_SLOT_KIND KYR_SLOT
+unset KYR_SLOT_KIND KYR_SLOT KYR_SLOT_SESSION
 
 failures=0
 PASSED='printf "[==========] 2 tests from 1 test suite ran. (5 ms total)\r\n[  PASSED  ] 2 tests.\r\n"'
@@ -81,12 +81,17 @@ fi
 # A program that hangs in its exit after a complete report is ended after
 # the grace time; one silent in the middle of its run is left alone; output
 # kept open by a process the program started does not hold the run.
-export KYR_EXIT_GRACE=2
+export KYR_EXIT_GRACE=1 KYR_OUTPUT_WAIT=1
 case_ hung_after_passing 0 1 "$PASSED; exec sleep 600"
 case_ hung_after_a_failure 137 0 "$FAILED; exec sleep 600"
-case_ silent_before_the_report 0 0 'printf "[==========] Running 2 tests from 1 test suite.\r\n"; sleep 4; '"$PASSED"
-case_ output_held_by_a_child 0 0 "(sleep 12 &); $PASSED"
-unset KYR_EXIT_GRACE
+case_ silent_before_the_report 0 0 'printf "[==========] Running 2 tests from 1 test suite.\r\n"; sleep 3; '"$PASSED"
+began=$SECONDS
+case_ output_held_by_a_child 0 0 "(sleep 60 &); $PASSED"
+if ((SECONDS - began > 30)); then
+  echo "FAIL: output_held_by_a_child: the run waited $((SECONDS - began)) s for the child that held its output" >&2
+  failures=$((failures + 1))
+fi
+unset KYR_EXIT_GRACE KYR_OUTPUT_WAIT
 # gcase NAME EXPECTED_CODE TEXT SCRIPT [ARGS...]: a run with GoogleTest
 # options (--gtest_color=no unless ARGS are given); standard error must hold
 # TEXT (when not empty).
