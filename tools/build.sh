@@ -53,6 +53,8 @@ start_session() {
   # Start Wine's own services now, detached from the test runner's pipes:
   # started from a test they would inherit its output and keep it open.
   wine wineboot >/dev/null 2>&1 </dev/null || true
+  # The programs of the session then start no more of them (tools/wine-run.sh).
+  kyr_wine_services_mark "$WINEPREFIX"
 }
 
 # The stage times and the five slowest CTest entries of the log.

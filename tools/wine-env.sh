@@ -85,3 +85,33 @@ kyr_xvfb_start() {
 
 # The display of a run outside any slot.
 kyr_start_xvfb() { kyr_xvfb_start 90 199 "" "display"; }
+
+# kyr_wine_services_up PREFIX: Wine's own services (services.exe) that
+# kyr_wine_services_mark saw for the prefix PREFIX still run: the same
+# process (its id and start time in PREFIX/.kyr-services), not a later one
+# that took its id. Reads no other process: a scan of every process costs
+# a third of a second on a loaded machine.
+kyr_wine_services_up() {
+  local pid start stat
+  read -r pid start 2>/dev/null <"$1/.kyr-services" || return 1
+  [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+  stat="$(cat "/proc/$pid/stat" 2>/dev/null)" || return 1
+  [[ "$stat" == "$pid (services.exe) "* ]] || return 1
+  read -ra stat <<<"${stat##*) }"
+  [[ "${stat[19]}" == "$start" ]] || return 1
+  grep -qzx -- "WINEPREFIX=$1" "/proc/$pid/environ" 2>/dev/null
+}
+
+# kyr_wine_services_mark PREFIX: notes the services.exe running for the
+# prefix PREFIX (if any) in PREFIX/.kyr-services for kyr_wine_services_up.
+kyr_wine_services_mark() {
+  local p stat
+  for p in $(pgrep -x services.exe); do
+    grep -qzx -- "WINEPREFIX=$1" "/proc/$p/environ" 2>/dev/null || continue
+    stat="$(cat "/proc/$p/stat" 2>/dev/null)" || continue
+    read -ra stat <<<"${stat##*) }"
+    printf '%s %s\n' "$p" "${stat[19]}" >"$1/.kyr-services.$$" && mv -f "$1/.kyr-services.$$" "$1/.kyr-services"
+    return 0
+  done
+  rm -f "$1/.kyr-services"
+}

@@ -89,12 +89,19 @@ if [[ -n "${KYR_RUN_COPY:-}" ]]; then
   cd "$RUN_COPY" || exit 1
 fi
 # Wine's background services must not hold this run's output open (nor the
-# slot's lock): start them first with no descriptors of ours (a no-op when a
-# session or the slot runs them already). In a session they stay up.
+# slot's lock): start them first with no descriptors of ours. In a session
+# they stay up with its persistent wineserver (tools/build.sh for the shared
+# prefix, the slot's first holder for a slot's): once they run, a program
+# of the session starts nothing more (a wineboot costs as much as a small
+# program's whole run). Outside a session a lingering wineserver may be just
+# ending with its services, so they are started each time.
 linger=-p5
 [[ "${KYR_SLOT_SESSION:-}" == 1 && -n "${KYR_SLOT:-}" ]] && linger=-p
-kyr_slot_exec wineserver "$linger" >/dev/null 2>&1 </dev/null || true
-kyr_slot_exec wine wineboot >/dev/null 2>&1 </dev/null || true
+if [[ "${KYR_SLOT_SESSION:-}" != 1 ]] || ! kyr_wine_services_up "$WINEPREFIX"; then
+  kyr_slot_exec wineserver "$linger" >/dev/null 2>&1 </dev/null || true
+  kyr_slot_exec wine wineboot >/dev/null 2>&1 </dev/null || true
+  [[ "${KYR_SLOT_SESSION:-}" == 1 ]] && kyr_wine_services_mark "$WINEPREFIX"
+fi
 # gtest_passed FILE: the output holds GoogleTest's closing "[  PASSED  ]"
 # line and no failed test.
 gtest_passed() {
@@ -164,22 +171,36 @@ guard_exit() {
     fi
   done
 }
+# drop_slot_lock: a background helper of this run (the output copies, the
+# exit guard and the sleeps it leaves behind when it is ended) must not hold
+# the slot's lock: the slot's next holder would wait for it.
+drop_slot_lock() {
+  [[ -z "${KYR_SLOT_FD:-}" ]] || exec {KYR_SLOT_FD}>&-
+}
+# wait_gone PID SECONDS: waits (bounded) until the process PID has ended.
+wait_gone() {
+  local end=$((${EPOCHREALTIME/./} + $2 * 1000000))
+  while kill -0 "$1" 2>/dev/null; do
+    ((${EPOCHREALTIME/./} < end)) || return 1
+    sleep 0.02
+  done
+}
 PROGRAM="$1"
 OUTPUT="$(mktemp "${TMPDIR:-/tmp}/kyr-wine-run.XXXXXX")" || exit 1
 CASES="$OUTPUT.cases"
-exec {TEE_FD}> >(exec tee "$OUTPUT")
+exec {TEE_FD}> >(drop_slot_lock; exec tee "$OUTPUT")
 TEE_PID=$!
 # The program runs as this background process itself (exec), so that
 # WINE_PID is its own id; it does not inherit the slot's lock.
 # Standard error stays apart; a copy is kept for the crash report line.
-exec {ERR_FD}> >(exec tee "$OUTPUT.err" >&2)
+exec {ERR_FD}> >(drop_slot_lock; exec tee "$OUTPUT.err" >&2)
 ERR_PID=$!
 (
-  [[ -n "${KYR_SLOT_FD:-}" ]] && exec {KYR_SLOT_FD}>&-
+  drop_slot_lock
   KYR_TEST_CASES_FILE="Z:${CASES//\//\\}" exec wine "$@"
 ) >&"$TEE_FD" 2>&"$ERR_FD" {TEE_FD}>&- {ERR_FD}>&- &
 WINE_PID=$!
-guard_exit "$WINE_PID" {TEE_FD}>&- {ERR_FD}>&- &
+(drop_slot_lock; guard_exit "$WINE_PID") {TEE_FD}>&- {ERR_FD}>&- &
 GUARD_PID=$!
 wait "$WINE_PID"
 rc=$?
@@ -188,17 +209,10 @@ kill "$GUARD_PID" 2>/dev/null
 wait "$GUARD_PID" 2>/dev/null
 exec {TEE_FD}>&- {ERR_FD}>&-
 # The output ends when the program's last writer closes it; a process the
-# program started may keep it open: its copy is not waited for.
-for ((i = 0; i < 100; i++)); do
-  kill -0 "$TEE_PID" 2>/dev/null || break
-  sleep 0.1
-done
-kill "$TEE_PID" 2>/dev/null
-for ((i = 0; i < 50; i++)); do
-  kill -0 "$ERR_PID" 2>/dev/null || break
-  sleep 0.1
-done
-kill "$ERR_PID" 2>/dev/null
+# program started may keep it open: its copy is waited for at most
+# KYR_OUTPUT_WAIT seconds (default 10 for the output, 5 for standard error).
+wait_gone "$TEE_PID" "${KYR_OUTPUT_WAIT:-10}" || kill "$TEE_PID" 2>/dev/null
+wait_gone "$ERR_PID" "${KYR_OUTPUT_WAIT:-5}" || kill "$ERR_PID" 2>/dev/null
 if [[ -e "$OUTPUT.exit-hang" ]]; then
   rm -f "$OUTPUT.exit-hang"
   if gtest_passed "$OUTPUT"; then

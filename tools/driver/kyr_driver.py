@@ -359,13 +359,34 @@ class Screen:
             quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
                          env=self.env)
             self._wait_desktop_closed()
-            subprocess.run(["wineserver", "-p5"], timeout=30, **quiet)
-            subprocess.run(["wine", "wineboot"], timeout=120, **quiet)
+            if not self._services("up"):
+                subprocess.run(["wineserver", "-p" if self._session() else "-p5"], timeout=30, **quiet)
+                subprocess.run(["wine", "wineboot"], timeout=120, **quiet)
+                self._services("mark")
             self._started_services = True
         if self.anchor is None or self.anchor.poll() is not None:
             self.anchor = subprocess.Popen(["wine", "cmd", "/q", "/k"], stdin=subprocess.PIPE, env=self.env,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                            start_new_session=True)
+
+    def _session(self):
+        """A test session's slot (tools/build.sh test): its wineserver stays
+        up between holders, and so do the services a holder started."""
+        return self.slot is not None and self.env.get("KYR_SLOT_SESSION") == "1"
+
+    def _services(self, action):
+        """In a session's slot, "up": whether the services an earlier holder
+        started for the slot's prefix still run (then none are started:
+        a wineboot costs as much as a small program's run); "mark": notes
+        the ones just started (tools/wine-env.sh, as tools/wine-run.sh
+        does)."""
+        if not self._session() or not self.env.get("WINEPREFIX"):
+            return False
+        script = 'source "$ROOT/tools/wine-env.sh" && kyr_wine_services_%s "$1"' % action
+        done = subprocess.run(["bash", "-c", script, "services", self.env["WINEPREFIX"]], timeout=30,
+                              env=dict(self.env, ROOT=ROOT, BUILD=build_folder()), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return done.returncode == 0
 
     def xdotool(self, *args, check=True):
         try:

@@ -10,12 +10,12 @@
 #   whose programs end at once keep their report files. A GoogleTest run
 #   ending with exit code 0 fails when cases it listed never finished (the
 #   line names them) or when it never listed its cases; a listing is not
-#   checked.
+#   checked. In a session the services are started once while they run.
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 T="$(mktemp -d "${TMPDIR:-/tmp}/wine-run-test.XXXXXX")"
-trap 'rm -rf "$T"' EXIT
+trap 'kill $(cat "$T/build/services.pids" 2>/dev/null) 2>/dev/null; rm -rf "$T"' EXIT
 mkdir -p "$T/bin" "$T/build"
 # The stand-in wine: "wineboot" does nothing; a program is a script of
 # shell commands in the file named as the program (CR LF line ends, as
@@ -27,7 +27,7 @@ printf '#!/bin/sh\nexit 0\n' >"$T/bin/wineserver"
 printf '#!/bin/sh\nf=$(printf "%%s" "$KYR_TEST_CASES_FILE" | sed "s/^Z://" | tr "\\\\" /)\n[ $# -eq 0 ] && { : >"$f"; exit 0; }\nprintf "%%s\\r\\n" "$@" >>"$f"\n' >"$T/bin/record"
 chmod +x "$T/bin/wine" "$T/bin/wineserver" "$T/bin/record"
 export PATH="$T/bin:$PATH" BUILD="$T/build" DISPLAY=:0
-unset KYR_SLOT_KIND KYR_SLOT
+unset KYR_SLOT_KIND KYR_SLOT KYR_SLOT_SESSION
 
 failures=0
 PASSED='printf "[==========] 2 tests from 1 test suite ran. (5 ms total)\r\n[  PASSED  ] 2 tests.\r\n"'
@@ -81,12 +81,17 @@ fi
 # A program that hangs in its exit after a complete report is ended after
 # the grace time; one silent in the middle of its run is left alone; output
 # kept open by a process the program started does not hold the run.
-export KYR_EXIT_GRACE=2
+export KYR_EXIT_GRACE=1 KYR_OUTPUT_WAIT=1
 case_ hung_after_passing 0 1 "$PASSED; exec sleep 600"
 case_ hung_after_a_failure 137 0 "$FAILED; exec sleep 600"
-case_ silent_before_the_report 0 0 'printf "[==========] Running 2 tests from 1 test suite.\r\n"; sleep 4; '"$PASSED"
-case_ output_held_by_a_child 0 0 "(sleep 12 &); $PASSED"
-unset KYR_EXIT_GRACE
+case_ silent_before_the_report 0 0 'printf "[==========] Running 2 tests from 1 test suite.\r\n"; sleep 3; '"$PASSED"
+began=$SECONDS
+case_ output_held_by_a_child 0 0 "(sleep 60 &); $PASSED"
+if ((SECONDS - began > 30)); then
+  echo "FAIL: output_held_by_a_child: the run waited $((SECONDS - began)) s for the child that held its output" >&2
+  failures=$((failures + 1))
+fi
+unset KYR_EXIT_GRACE KYR_OUTPUT_WAIT
 # gcase NAME EXPECTED_CODE TEXT SCRIPT [ARGS...]: a run with GoogleTest
 # options (--gtest_color=no unless ARGS are given); standard error must hold
 # TEXT (when not empty).
@@ -121,6 +126,29 @@ gcase many_unfinished_are_cut 1 "never finished: M.C0 M.C1" "record $many; exit 
 grep -q "M.C29 ... and 5 more" "$T/many_unfinished_are_cut.err" \
   || { echo "FAIL: many_unfinished_are_cut: $(cat "$T/many_unfinished_are_cut.err")" >&2; failures=$((failures + 1)); }
 gcase a_listing_is_not_checked 0 "" 'printf "A.\r\n  One\r\n"' --gtest_list_tests
+# In a session the services a wineboot started for the prefix are started
+# once: a later run starts none while they run, and starts them again once
+# they have ended (a stand-in services.exe, a copy of sleep, that the
+# stand-in wineboot leaves running).
+cp "$(command -v sleep)" "$T/bin/services.exe"
+printf '#!/bin/sh\n[ "$1" = wineboot ] || exec sh "$1"\necho boot >>"$BUILD/boots"\n"$(dirname "$0")/services.exe" 600 >/dev/null 2>&1 </dev/null &\necho $! >>"$BUILD/services.pids"\n' >"$T/bin/wine"
+printf '%s\n' "$PASSED" >"$T/session.exe"
+mkdir -p "$BUILD/wine"
+boots() { cat "$BUILD/boots" 2>/dev/null | wc -l; }
+for want in 1 1 2; do
+  if ((want == 2)); then
+    pid=0
+    read -r pid _ <"$BUILD/wine/.kyr-services" && kill "$pid"
+    n=0
+    while kill -0 "$pid" 2>/dev/null && ((n++ < 100)); do sleep 0.05; done
+  fi
+  KYR_SLOT_SESSION=1 bash "$ROOT/tools/wine-run.sh" "$T/session.exe" >/dev/null 2>&1
+  if (($(boots) != want)); then
+    echo "FAIL: session: $(boots) wineboot(s) after a run, not $want" >&2
+    failures=$((failures + 1))
+  fi
+done
+((failures == 0)) && echo "ok session_services"
 grep -q "killed_after_passing.exe: killed by SIGKILL" "$BUILD/wine-exit-kills.log" 2>/dev/null \
   || { echo "FAIL: the log does not name the program" >&2; failures=$((failures + 1)); }
 ((failures == 0)) || { echo "$failures failure(s)" >&2; exit 1; }
