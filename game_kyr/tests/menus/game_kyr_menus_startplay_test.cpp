@@ -84,15 +84,15 @@ SLineBox LineBox(CG_List* lpList, unsigned long i)
 
 int Channel(DWORD c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
-// The brightest pixel of a rectangle of the back buffer.
-DWORD Brightest(CEngine_System& s, int x0, int y0, int x1, int y1)
+// The brightest pixel of a rectangle of a back buffer read once (w wide).
+DWORD Brightest(const std::vector<unsigned long>& kPixels, int w, int x0, int y0, int x1, int y1)
 {
     DWORD dwBest = 0;
     int dBest = -1;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
         {
-            const DWORD c = frame_test::ReadBackBufferPixel(s, x, y);
+            const DWORD c = kPixels[static_cast<size_t>(y) * w + x];
             const int d = Channel(c, 16) + Channel(c, 8) + Channel(c, 0);
             if (d > dBest)
             {
@@ -187,10 +187,14 @@ TEST(AccountPageDrawing, HighlightsIconsAndTextColoursReadBack)
         EXPECT_FALSE(gui_test::Near(dwPlain[1], dwPlain[2], 4)) << "0.3 and 0.1 differ";
         // The text from 50 into the box, 16 down.
         DWORD dwText[3];
+        int w = 0, hh = 0;
+        const std::vector<unsigned long> kBack = graphics_test::ReadBackBuffer(s.GetGraphics()->GetDevice(), &w, &hh);
+        ASSERT_EQ(w, 800);
+        ASSERT_EQ(hh, 600);
         for (unsigned long i = 0; i < 3; ++i)
         {
             const SLineBox b = LineBox(lpList, i);
-            dwText[i] = Brightest(s, static_cast<int>(b.x + 50), static_cast<int>(b.y + 16),
+            dwText[i] = Brightest(kBack, w, static_cast<int>(b.x + 50), static_cast<int>(b.y + 16),
                                   static_cast<int>(b.x + 110), static_cast<int>(b.y + 34));
         }
         const int r0 = Channel(dwText[0], 16), g0 = Channel(dwText[0], 8), b0 = Channel(dwText[0], 0);

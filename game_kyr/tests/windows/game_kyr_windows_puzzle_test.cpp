@@ -29,10 +29,14 @@ namespace
 typedef CScene_Puzzle_A P;
 const unsigned long W = 1280, H = 800;
 
+// The whole file in one read (the item atlas is 16 MB).
 std::vector<unsigned char> ReadBytes(const char* lpPath)
 {
-    std::ifstream f(lpPath, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::ifstream f(lpPath, std::ios::binary | std::ios::ate);
+    std::vector<unsigned char> b(f ? static_cast<size_t>(f.tellg()) : 0);
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    return b;
 }
 
 void WriteBytes(const char* lpPath, const std::vector<unsigned char>& b)
