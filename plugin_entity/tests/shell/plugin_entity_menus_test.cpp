@@ -124,18 +124,24 @@ std::wstring Absolute(const std::wstring& kPath)
 }
 
 // The test host's theme measures no caption (no font), so the layout gives
-// the four menu buttons no width: they get the room a caption would take.
+// the four menu buttons no width: they get the room a caption would take
+// (and the moves are pumped through; buttons already placed need nothing).
 void PlaceMenuButtons()
 {
+    bool bMoved = false;
     for (unsigned long dwID : {0ul, 2ul, 4ul, 6ul})
         if (CGui_Window* c = Host()->lpToolPage->GetControl(dwID))
         {
             RECT r{};
             GetWindowRect(c->GetHwnd(), &r);
             if (r.right - r.left < 10)
+            {
                 c->SetPosition(static_cast<int>(dwID) * 40, 0, 70, 21);
+                bMoved = true;
+            }
         }
-    guitest::PumpIdle();
+    if (bMoved)
+        guitest::PumpIdle();
 }
 
 // Clicks the button, chooses the item and answers what follows.
@@ -181,7 +187,11 @@ SSeenMenu Choose(unsigned long dwButton, int iChoice, const SAnswer& a = SAnswer
             ClickControl(dwButton);
         EXPECT_TRUE(kDriver.Join(120000));
     }
-    guitest::PumpIdle();
+    // The menu answers its command before the click returns, and the click
+    // was pumped until quiet. What the driver answered after the menu (a
+    // box, a dialog) may still have messages to bring.
+    if (a.lpFileDialog || a.lpBox || a.lpCancelled || a.bOverwrite || a.fDialog)
+        guitest::PumpIdle();
     return kSeen;
 }
 

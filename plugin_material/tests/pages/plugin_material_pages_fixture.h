@@ -111,19 +111,28 @@ private:
     std::wstring kPath;
 };
 
+// One host (its windows, device and post-processor) serves the suite; each
+// case boots a plug-in of its own on it and shuts it down again. A case
+// that changes what the host keeps (the device's fragment list) says so
+// with HostChanged(), and the next case gets a host of its own.
 class CPagesFixture : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite() { lpShared.reset(); }
     void SetUp() override
     {
         DeleteFileW(materialtest::ConfigPath().c_str());
-        lpHost.reset(new CTestPluginHost(1400, 800));
+        if (!lpShared)
+        {
+            lpShared.reset(new CTestPluginHost(1400, 800));
+            // The copying swap effect keeps the back buffer as it was presented.
+            lpShared->kGraphics.GetPP().SwapEffect = D3DSWAPEFFECT_COPY;
+            lpShared->kGraphics.UpdateDevice();
+        }
+        lpHost = lpShared.get();
         ASSERT_TRUE(lpHost->lpToolPage);
         lpHost->lpToolPage->SetPosition(0, 0, 1400, 800);
         lpHost->lpToolPage->Show();
-        // The copying swap effect keeps the back buffer as it was presented.
-        lpHost->kGraphics.GetPP().SwapEffect = D3DSWAPEFFECT_COPY;
-        lpHost->kGraphics.UpdateDevice();
         s.reset(new CPluginSystem);
         lpHost->Boot(s.get());
         ASSERT_TRUE(s->lpEditorTabs);
@@ -133,8 +142,11 @@ protected:
         if (s)
             lpHost->ShutDown(s.get());
         s.reset();
-        lpHost.reset();
+        if (bHostChanged)
+            lpShared.reset();
+        bHostChanged = false;
     }
+    static void HostChanged() { bHostChanged = true; }
     CGui_Window* Page(unsigned long i) { return s->lpEditorTabs->GetControl(i); }
     // Shows the page and lets it paint.
     CGui_Window* Show(unsigned long i)
@@ -146,7 +158,9 @@ protected:
     CGui_RichEdit* Edit(unsigned long dwSlot) { return static_cast<CGui_RichEdit*>(s->lpShaderControls[dwSlot]); }
     CGui_Grid* Grid(unsigned long dwSlot) { return static_cast<CGui_Grid*>(s->lpShaderControls[dwSlot]); }
 
-    std::unique_ptr<CTestPluginHost> lpHost;
+    static inline std::unique_ptr<CTestPluginHost> lpShared;
+    static inline bool bHostChanged = false;
+    CTestPluginHost* lpHost = nullptr;
     std::unique_ptr<CPluginSystem> s;
 };
 } // namespace pagestest

@@ -232,6 +232,7 @@ TEST_F(ShaderViews, TintAndSyntaxColoursAreDrawn)
 // fragments broken the rebuild gives error rows.
 TEST_F(ShaderViews, AMaterialRebuildFillsBothPages)
 {
+    HostChanged(); // the device's fragments are broken below
     CGui_NodeWorkspace* w = Page(0)->AddNodeWorkspace(5, 0, 0);
     ASSERT_TRUE(w);
     s->lpNodeWorkspace = w;

@@ -26,13 +26,18 @@ typedef TTree<SGui_TreeData>::CTreeFolder Folder;
 
 const wchar_t* const CrateModel = L"models\\editor\\crate_materials.model";
 
+// One host serves the suite (as for the pages); each case boots a plug-in
+// of its own on it.
 class MaterialPanel : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite() { lpShared.reset(); }
     void SetUp() override
     {
         DeleteFileW(materialtest::ConfigPath().c_str());
-        lpHost.reset(new CTestPluginHost);
+        if (!lpShared)
+            lpShared.reset(new CTestPluginHost);
+        lpHost = lpShared.get();
         ASSERT_TRUE(lpHost->lpToolPage);
         lpHost->lpToolPage->SetPosition(0, 0, 800, 600);
         lpSystem.reset(new CPluginSystem);
@@ -49,7 +54,6 @@ protected:
     {
         lpHost->ShutDown(lpSystem.get());
         lpSystem.reset();
-        lpHost.reset();
         CViewport::dwEditMode = 0;
     }
     CDialog_MaterialTree& Panel() { return lpSystem->DialogMaterialTree; }
@@ -125,7 +129,8 @@ protected:
         guitest::PumpIdle();
     }
 
-    std::unique_ptr<CTestPluginHost> lpHost;
+    static inline std::unique_ptr<CTestPluginHost> lpShared;
+    CTestPluginHost* lpHost = nullptr;
     std::unique_ptr<CPluginSystem> lpSystem;
 };
 } // namespace pagestest

@@ -317,6 +317,7 @@ std::vector<std::pair<float, float>> Candidates()
 
 TEST_F(SAITab, NodePlacementFillsAFlatOpenSectorOnceByTheMenu)
 {
+    LevelChanged(); // heights and entities
     SetHeights(s, 16, 32, 0, 16, [](unsigned long, unsigned long) { return 2.0f; });
     EmptySector(s);
     Aim(CMath_Vector3(72.0f, 2.0f, 24.0f));
@@ -344,6 +345,7 @@ TEST_F(SAITab, NodePlacementFillsAFlatOpenSectorOnceByTheMenu)
 
 TEST_F(SAITab, NodePlacementLeavesBuildingsSlopesAndLowGroundEmpty)
 {
+    LevelChanged(); // heights and a building
     SetHeights(s, 16, 32, 0, 16, [](unsigned long, unsigned long) { return 2.0f; });
     // Low ground west of x = 57, a slope of 45 degrees north of z = 30.
     SetHeights(s, 16, 19, 0, 16, [](unsigned long, unsigned long) { return -1.0f; });

@@ -46,12 +46,20 @@ inline void TypeName(const wchar_t* a, const wchar_t* b)
     guitest::Type(b);
 }
 
+// One booted plug-in serves the suite's cases. Each case starts as a fresh
+// boot would leave it: the AI data emptied, the add-node mode without a
+// selection, the creature file, the snap distance, the name edit, the flag
+// buttons and the key table as the boot made them. A case that changes the
+// level itself (heights, entities, zones, agents, saved files) says so with
+// LevelChanged(), and the next case gets a boot of its own.
 struct SAITab : ::testing::Test
 {
+    static void TearDownTestSuite() { Drop(); }
     void SetUp() override
     {
         SetTimerClock(&FakeClock);
-        lpWorld.reset(new CPanelsWorld(L"ai_tab", P::Tab_Creatures));
+        if (!lpWorld)
+            Boot();
         CGui_Window* lpTool = Host()->lpToolPage;
         SetWindowPos(lpTool->GetHwnd(), HWND_TOP, 0, 0, 1400, 700, SWP_SHOWWINDOW);
         lpTool->RefreshSize();
@@ -68,14 +76,19 @@ struct SAITab : ::testing::Test
         ai->GetNeighbourLists().DeleteAll();
         ai->GetEmitters().DeleteAll();
         e->SetAIEditMode(E::Mode_AddNode, 1);
+        PutBack();
         s->GetSceneRenderData().lpCamera = s->GetWorld().GetCamera();
         Aim(CMath_Vector3(70.0f, 0.0f, 71.0f));
     }
     void TearDown() override
     {
-        lpWorld.reset();
+        if (bLevelChanged)
+            Drop();
+        bLevelChanged = false;
         SetTimerClock(nullptr);
     }
+    // The case changes the level: the next case boots anew.
+    static void LevelChanged() { bLevelChanged = true; }
     // The camera 40 m above the target, looking at it (the view's centre
     // points at it).
     void Aim(const CMath_Vector3& kTarget, float fHeight = 40.0f)
@@ -143,7 +156,55 @@ struct SAITab : ::testing::Test
     CMath_Vector3 NodeAt(unsigned long i) { return ai->GetNodes()[i]->kPosition; }
     CKyr_CreatureEmitter* Emitter(unsigned long i) { return ai->GetEmitter(i); }
 
-    std::unique_ptr<CPanelsWorld> lpWorld;
+private:
+    // What the boot left that a case may change and SetUp puts back.
+    struct SBooted
+    {
+        unsigned long dwKeys[4][CSys_KeyAliasTable::NumKeys];
+        std::wstring kCreatureFile, kCaption;
+        int iSlider;
+        float fSnap;
+    };
+    static void Boot()
+    {
+        lpWorld = new CPanelsWorld(L"ai_tab", P::Tab_Creatures);
+        P* p = lpWorld->Get();
+        for (int t = 0; t < 4; ++t)
+            for (unsigned long k = 0; k < CSys_KeyAliasTable::NumKeys; ++k)
+                kBooted.dwKeys[t][k] = p->GetKeyTable()->GetKeyAlias(t & 1, t >> 1, k);
+        kBooted.kCreatureFile = p->GetCreatureFile();
+        CGui_Window* lpPage = p->GetCreaturesPage();
+        if (CGui_Button* b = lpPage ? lpPage->GetButton(13) : nullptr)
+            kBooted.kCaption = b->GetText().Get();
+        if (CGui_Slider* lpSlider = lpPage ? dynamic_cast<CGui_Slider*>(lpPage->GetControl(6)) : nullptr)
+            kBooted.iSlider = lpSlider->GetDataUpper();
+        kBooted.fSnap = p->GetWorld().GetAISystemEditor()->GetEdgeSnapDistance();
+    }
+    static void Drop()
+    {
+        delete lpWorld;
+        lpWorld = nullptr;
+    }
+    void PutBack()
+    {
+        for (int t = 0; t < 4; ++t)
+            for (unsigned long k = 0; k < CSys_KeyAliasTable::NumKeys; ++k)
+                s->GetKeyTable()->BindKey(t & 1, t >> 1, k, kBooted.dwKeys[t][k]);
+        s->fRandom = ::rand;
+        s->SetCreatureFile(kBooted.kCreatureFile.c_str());
+        if (CGui_Button* b = Button(13))
+            b->SetText(kBooted.kCaption.c_str());
+        if (CGui_Slider* lpSlider = dynamic_cast<CGui_Slider*>(lpPage->GetControl(6)))
+            lpSlider->SetDataUpper(kBooted.iSlider);
+        e->SetEdgeSnapDistance(kBooted.fSnap);
+        s->UpdateCreatureEmitterParameters();
+        s->UpdateCreatureEmitterNameEdit();
+    }
+    static inline SBooted kBooted;
+    static inline bool bLevelChanged = false;
+
+protected:
+    static inline CPanelsWorld* lpWorld = nullptr;
     P* s = nullptr;
     E* e = nullptr;
     CKyr_AISystem* ai = nullptr;

@@ -139,6 +139,7 @@ TEST_F(SAITab, DragsMoveNodesEmittersAndPathsAndTurnTheEmitter)
 
 TEST_F(SAITab, AgentsGetAControllerAndGroupOneAndAFreshId)
 {
+    LevelChanged(); // two agents
     s->fRandom = &Scripted;
     CKyr_Level* l = s->GetWorld().GetLevel();
     const unsigned long n = l->GetNumDynamicEntities();
@@ -207,6 +208,7 @@ TEST_F(SAITab, ZonePoolsOverEveryResidue)
 
 TEST_F(SAITab, TheZoneMarkerPicksTheCreatureOfTheSectorsZone)
 {
+    LevelChanged(); // two sectors' zones
     CKyr_EnvironmentEditor* env = s->GetWorld().GetEnvironmentEditor();
     env->SetSectorZone(1, 1, 45);
     env->SetSectorZone(0, 1, 37);
@@ -237,6 +239,7 @@ TEST_F(SAITab, TheZoneMarkerPicksTheCreatureOfTheSectorsZone)
 
 TEST_F(SAITab, RoundTripByRealInputThroughTheGamesReader)
 {
+    LevelChanged(); // the saved level
     const POINT kPixels[3] = {{400, 300}, {430, 300}, {400, 330}};
     CMath_Vector3 kTriangle[3];
     ClickControl(1); // "Add Node"
