@@ -5,6 +5,7 @@
 // its own and skips what is missing (system data, client, world, player).
 #include "game_scene_game.h"
 
+#include "game_log.h"
 #include "game_scene_console.h"
 #include "game_scene_conversation.h"
 
@@ -26,6 +27,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -68,6 +70,19 @@ float SquaredDistance(const CMath_Vector3& a, const CMath_Vector3& b)
 {
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
     return x * x + y * y + z * z;
+}
+
+// Why a panel went, for an engineer reading the log after a panel vanished
+// under a player's (or a test driver's) hands: where the player stood when
+// it opened, where he stands now and how he moves.
+void LogPanelLeft(unsigned long dwWindow, const CMath_Vector3& vKept, CKyr_DynamicEntity& kPlayer)
+{
+    const CMath_Vector3 p = kPlayer.GetVS()->kPosition;
+    GameLog()->Write(Log_Normal,
+                     L"Game::CScene_Game: panel %lu closed: the player stands %.2f m from where it opened "
+                     L"(%.2f %.2f %.2f, now %.2f %.2f %.2f, animation %lu%s)",
+                     dwWindow, std::sqrt(SquaredDistance(p, vKept)), vKept.x, vKept.y, vKept.z, p.x, p.y, p.z,
+                     kPlayer.GetAnimationState(), kPlayer.IsFalling() ? L", falling" : L"");
 }
 
 // Window states 1 (hidden) and 3 (being hidden).
@@ -237,6 +252,7 @@ void CScene_Game::_MoveTime_Panels(CKyr_DynamicEntity* lpPlayer)
         CG_Window* lpWindow = lpWindowScenes[k.dwWindow] ? lpWindowScenes[k.dwWindow]->GetWindow() : nullptr;
         if (!bFar || !lpWindow || !lpWindow->IsVisible() || IsClosing(lpWindow))
             continue;
+        LogPanelLeft(k.dwWindow, k.vKept, *lpPlayer);
         HideWindow(k.dwWindow);
         CG_Window* lpInventory = GetWindowScene(Win_Inventory) ? GetWindowScene(Win_Inventory)->GetWindow() : nullptr;
         if (k.bWithInventory && lpInventory && !IsClosing(lpInventory))

@@ -548,7 +548,8 @@ def trade(s, window, line, button, money_box, what, timeout=90):
         if close_late_intro(window):
             state["money"] = quiet_region(s, window, money_box)
         if shown_window(window, TREES["store"]) is None:
-            raise DriverFailure("mismatch", "the store closed while %s (tries: %s)" % (what, state["seen"]))
+            raise DriverFailure("mismatch", "the store closed while %s (tries: %s; the game's log: %s)"
+                                % (what, state["seen"], panel_closed_lines(s)))
         if not chosen():
             settle(s, window, line)
             window.click(*line)
@@ -570,6 +571,13 @@ def trade(s, window, line, button, money_box, what, timeout=90):
         raise DriverFailure(error.kind, "%s (tries: %s)" % (error.message, "; ".join(state["seen"])))
     finally:
         print("playthrough: %s: %d unchanged tries" % (what, len(state["seen"])))
+
+
+def panel_closed_lines(s):
+    """The game's log lines that tell why a panel closed (the player went
+    too far from where it opened), or "no such line"."""
+    lines = [line for line in log_lines(s.game.log_path()) if "closed: the player stands" in line]
+    return "; ".join(lines[-3:]) or "no such line"
 
 
 def house(s, number, shot, window):

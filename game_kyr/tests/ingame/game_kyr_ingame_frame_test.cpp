@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using ingametest::CInGame;
@@ -241,7 +242,13 @@ TEST(InGameFrame, PanelsCloseBeyondOneUnitAndTheLootHoldIsDropped)
             g.GetWindowScene(CScene_Game::Win_Store)->Activate(0, nullptr);
             g.dwHeldItemIndex = 4;
             g.dwHeldItemKind = 3;
+            const size_t n = k.LogCount(L"closed: the player stands");
             k.Tick();
+            // Only the closed panel says why, with the player's distance.
+            EXPECT_EQ(k.LogCount(L"closed: the player stands") - n, c.bClosed ? 1u : 0u) << c.fAway;
+            const std::wstring kLine =
+                L"panel " + std::to_wstring(CScene_Game::Win_PickUp) + L" closed: the player stands 1.00 m";
+            EXPECT_EQ(k.LogCount(kLine), c.bClosed ? 1u : 0u) << c.fAway;
             EXPECT_EQ(!IsShown(g, CScene_Game::Win_PickUp), c.bClosed) << c.fAway;
             EXPECT_EQ(!IsOpen(g, CScene_Game::Win_Inventory), c.bClosed) << c.fAway;
             EXPECT_TRUE(IsShown(g, CScene_Game::Win_Store));
