@@ -101,7 +101,11 @@ Result CSystem::HandleMessage(CSys_NodeObject* lpSender, unsigned long, unsigned
 
 Result EditorIdleCallback(void*)
 {
-    return gpSystem ? EditorFrame(gpSystem) : Res_Ok;
+    if (!gpSystem)
+        return Res_Ok;
+    const Result r = EditorFrame(gpSystem);
+    EditorIdleSignFrame(gpSystem);
+    return r;
 }
 
 Result EditorStart(CSystem* lpSystem, HINSTANCE hInstance)
@@ -134,7 +138,9 @@ int EditorRun(HINSTANCE hInstance)
         gpSystem = lpSystem;
         if (EditorStart(lpSystem, hInstance) == Res_Ok)
         {
+            EditorIdleSignStart();
             RunMessageLoop(lpSystem->lpMainWindow->GetHwnd(), EditorIdleCallback, nullptr);
+            EditorIdleSignStop();
             if (TTreeAudio<CAudio_Sound>* lpSounds = lpSystem->Audio.GetSoundManager())
                 lpSounds->DeleteAll();
             if (MM)
