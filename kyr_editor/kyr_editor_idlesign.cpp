@@ -8,7 +8,8 @@
 // renamed over it, so a reader sees the whole line) once the queue holds
 // nothing (no input, message, timer or paint) and the streamer is done, for
 // two frames in a row: the 3D views have presented a frame drawn after the
-// input, and every window has painted what it caused.
+// input, and every window has painted what it caused. In a modal loop (no
+// frames) it is written when the loop says it is idle.
 #include "kyr_editor_system.h"
 
 #include <cstdio>
@@ -19,6 +20,8 @@ struct SIdleSign
 {
     wchar_t szPath[MAX_PATH] = {};
     HHOOK hHook = nullptr;
+    HHOOK hIdleHook = nullptr; // sees WM_ENTERIDLE of the modal loops
+    CSystem* lpSystem = nullptr;
     unsigned long dwMarks = 0;   // X button releases swallowed
     unsigned long dwWritten = ~0ul; // the count in the file
     unsigned long dwQuietFrames = 0;
@@ -45,6 +48,18 @@ LRESULT CALLBACK EditorIdleSignMouseHook(int iCode, WPARAM wParam, LPARAM lParam
         }
     return CallNextHookEx(gkSign.hHook, iCode, wParam, lParam);
 }
+// A modal loop (a menu, a dialog, the file dialog) sends its owner
+// WM_ENTERIDLE once its queue is empty: no frame runs meanwhile, so the
+// sign is written there, as soon as nothing is queued.
+LRESULT CALLBACK EditorIdleSignSentHook(int iCode, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* lpSent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (iCode >= 0 && lpSent && lpSent->message == WM_ENTERIDLE && gkSign.lpSystem &&
+        gkSign.dwWritten != gkSign.dwMarks && EditorIdleSignQuiet(gkSign.lpSystem) &&
+        EditorIdleSignWrite(gkSign.szPath, gkSign.dwMarks) == Res_Ok)
+        gkSign.dwWritten = gkSign.dwMarks;
+    return CallNextHookEx(gkSign.hIdleHook, iCode, wParam, lParam);
+}
 } // namespace
 
 Result EditorIdleSignWrite(const wchar_t* lpPath, unsigned long dwMarks)
@@ -66,21 +81,25 @@ Result EditorIdleSignWrite(const wchar_t* lpPath, unsigned long dwMarks)
     return Res_Ok;
 }
 
-Result EditorIdleSignStart()
+Result EditorIdleSignStart(CSystem* s)
 {
     if (gkSign.hHook)
         return Res_Ok;
     const DWORD dwLength = GetEnvironmentVariableW(L"KYR_IDLE_SIGN", gkSign.szPath, MAX_PATH);
     if (dwLength == 0 || dwLength >= MAX_PATH)
         return Res_Ok;
+    gkSign.lpSystem = s;
     gkSign.hHook = SetWindowsHookExW(WH_MOUSE, EditorIdleSignMouseHook, nullptr, GetCurrentThreadId());
-    return gkSign.hHook ? Res_Ok : Res_Error;
+    gkSign.hIdleHook = SetWindowsHookExW(WH_CALLWNDPROC, EditorIdleSignSentHook, nullptr, GetCurrentThreadId());
+    return gkSign.hHook && gkSign.hIdleHook ? Res_Ok : Res_Error;
 }
 
 void EditorIdleSignStop()
 {
     if (gkSign.hHook)
         UnhookWindowsHookEx(gkSign.hHook);
+    if (gkSign.hIdleHook)
+        UnhookWindowsHookEx(gkSign.hIdleHook);
     gkSign = SIdleSign();
 }
 

@@ -138,7 +138,7 @@ int EditorRun(HINSTANCE hInstance)
         gpSystem = lpSystem;
         if (EditorStart(lpSystem, hInstance) == Res_Ok)
         {
-            EditorIdleSignStart();
+            EditorIdleSignStart(lpSystem);
             RunMessageLoop(lpSystem->lpMainWindow->GetHwnd(), EditorIdleCallback, nullptr);
             EditorIdleSignStop();
             if (TTreeAudio<CAudio_Sound>* lpSounds = lpSystem->Audio.GetSoundManager())

@@ -189,9 +189,10 @@ unsigned long EditorLogRowColor(unsigned long dwLevel);
 // counts their releases (the driver's marks after its inputs), and the frame
 // writes "marks <count>" to the file, renamed over it, once the thread has
 // been quiet (nothing queued, nothing to paint, the streamer and the log
-// queue empty) for two frames after the last mark. Without the variable
-// nothing is installed.
-Result EditorIdleSignStart();
+// queue empty) for two frames after the last mark, or, in a modal loop
+// (no frames), when the loop sends WM_ENTERIDLE with nothing queued.
+// Without the variable nothing is installed.
+Result EditorIdleSignStart(CSystem* lpSystem);
 void EditorIdleSignStop();
 Result EditorIdleSignFrame(CSystem* lpSystem);
 unsigned long EditorIdleSignMarks();

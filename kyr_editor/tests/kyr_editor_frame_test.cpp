@@ -292,12 +292,12 @@ TEST(EditorIdleSign, CountsTheSwallowedMarksAndWritesThemOnlyOnceNothingIsLeftTo
     HWND hMain = e->lpMainWindow->GetHwnd();
 
     // Without the variable nothing is installed and nothing written.
-    ASSERT_EQ(EditorIdleSignStart(), Res_Ok);
+    ASSERT_EQ(EditorIdleSignStart(e.Get()), Res_Ok);
     IdleFrames(e.Get(), 3);
     EXPECT_EQ(GetFileAttributesW(kSign.c_str()), INVALID_FILE_ATTRIBUTES);
 
     SetEnvironmentVariableW(L"KYR_IDLE_SIGN", kSign.c_str());
-    ASSERT_EQ(EditorIdleSignStart(), Res_Ok);
+    ASSERT_EQ(EditorIdleSignStart(e.Get()), Res_Ok);
     SetEnvironmentVariableW(L"KYR_IDLE_SIGN", nullptr);
     guitest::PumpIdle(20, 500);
     IdleFrames(e.Get(), 1);
@@ -328,8 +328,14 @@ TEST(EditorIdleSign, CountsTheSwallowedMarksAndWritesThemOnlyOnceNothingIsLeftTo
     IdleFrames(e.Get(), 2);
     EXPECT_EQ(SignText(kSign), "marks 1\n");
 
+    // In a modal loop no frame runs: its WM_ENTERIDLE writes the sign, once
+    // nothing is queued.
     ASSERT_TRUE(MarkAndTake(hMain, 2));
-    IdleFrames(e.Get(), 2);
+    PostMessageW(hMain, WM_NULL, 0, 0);
+    SendMessageW(hMain, WM_ENTERIDLE, MSGF_DIALOGBOX, 0);
+    EXPECT_EQ(SignText(kSign), "marks 1\n");
+    guitest::PumpIdle(20, 500);
+    SendMessageW(hMain, WM_ENTERIDLE, MSGF_DIALOGBOX, 0);
     EXPECT_EQ(SignText(kSign), "marks 2\n");
     EXPECT_EQ(giXButtons, 0);
 

@@ -535,15 +535,15 @@ class IdleSigns(unittest.TestCase):
         import wait_report
         plain, changed = sample(), sample()
         ImageDraw.Draw(changed).rectangle((80, 20, 140, 80), fill=(0, 200, 0))
-        cases = [  # (what, pictures, after_input, program, ended by the sign, marks clicked)
-            ("the sign has come", [plain], True, {}, True, 1),
-            ("a program that writes no sign", [plain], True, {"written": False}, False, 0),
-            ("a mark not (yet) counted", [plain], True, {"lag": 1}, False, 1),
-            ("a program that takes no marks", [plain], True, {"lag": None}, False, 1),
-            ("a change after the sign", [plain, plain, plain, changed], True, {}, False, 1),
-            ("a wait after no input", [plain], False, {}, False, 0),
+        cases = [  # (what, pictures, after_input, program, how the wait log says it ended, marks clicked)
+            ("the sign has come", [plain], True, {}, "sign", 1),
+            ("a program that writes no sign", [plain], True, {"written": False}, "condition", 0),
+            ("a mark not (yet) counted", [plain], True, {"lag": 1}, "condition", 1),
+            ("a program that takes no marks", [plain], True, {"lag": None}, "condition", 1),
+            ("a change after the sign", [plain, plain, plain, changed], True, {}, "spoiled", 1),
+            ("a wait after no input", [plain], False, {}, "condition", 0),
         ]
-        for what, pictures, after_input, program, by_sign, marks in cases:
+        for what, pictures, after_input, program, how, marks in cases:
             with self.subTest(what):
                 log = os.path.join(self.folder.name, "waits.txt")
                 if os.path.exists(log):
@@ -553,13 +553,12 @@ class IdleSigns(unittest.TestCase):
                 self.assertTrue(all(c == ("click", kyr_driver.MARK_BUTTON) for c in screen.clicks))
                 ended = [r["ended"] for r in wait_report.read_log(log)]
                 self.assertEqual(list(wait_report.quiet_waits(wait_report.read_log(log))), ended)
-                if by_sign:
+                self.assertEqual(ended, [how])
+                if how == "sign":
                     self.assertLess(seconds, 0.6)
                     self.assertGreaterEqual(seconds, kyr_driver.SIGN_QUIET)
-                    self.assertEqual(ended, ["sign"])
                 else:
                     self.assertGreaterEqual(seconds, 0.8, "the quiet window")
-                    self.assertEqual(ended, ["condition"])
 
     def test_a_sign_file_is_read_only_when_whole_and_several_signs_are_not_used(self):
         screen = SignScreen([sample()])

@@ -479,11 +479,12 @@ class Screen:
                     # sign does not cover (a timer, a thread): only the quiet
                     # window ends this wait now.
                     state["idle"] = state["target"] = None
+                    state["spoiled"] = True
                 return False
             if not state["changed"]:
                 return False
             if now - state["since"] >= quiet:
-                return "quiet"
+                return "spoiled" if state.get("spoiled") else "quiet"
             if state["target"] is not None and state["idle"] is None and sign.reached(state["target"]):
                 state["idle"] = now
             if state["idle"] is not None and now - state["idle"] >= SIGN_QUIET:
@@ -497,7 +498,9 @@ class Screen:
             while True:
                 got = look()
                 if got:
-                    record.ended = "sign" if got == "sign" else None
+                    # In the wait log: "sign", "spoiled" (the quiet window
+                    # after a change the sign did not cover), else "condition".
+                    record.ended = got if got in ("sign", "spoiled") else None
                     return state["image"]
                 now = time.monotonic()
                 if now >= end:
@@ -1169,6 +1172,9 @@ class Session:
         finally:
             for p in self.programs:
                 p.kill()
+                if p.idle_sign and p.idle_sign.sent:
+                    print("driver: %s's idle sign counted %s of the %d marks sent"
+                          % (p.name, p.idle_sign.marks(), p.idle_sign.sent))
             if self.own_screen:
                 self.screen.close()
         return False
