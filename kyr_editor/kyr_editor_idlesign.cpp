@@ -4,11 +4,12 @@
 // hook swallows that press and release before anything sees them and counts
 // the releases. Input reaches the thread in the order it was sent, so once a
 // release is counted, everything the driver sent before it has been taken.
-// The frame then writes the count to the sign's file (written aside and
-// renamed over it, so a reader sees the whole line) once the queue holds
-// nothing (no input, message, timer or paint) and the streamer is done, for
-// two frames in a row: the 3D views have presented a frame drawn after the
-// input, and every window has painted what it caused. In a modal loop (no
+// The idle pass of the message loop then writes the count to the sign's
+// file (written aside and renamed over it, so a reader sees the whole line)
+// once the queue holds nothing (no input, message, timer or paint) and the
+// streamer and the log queue are done, on two passes in a row with a frame
+// between: the 3D views have presented a frame drawn after the input, and
+// every window has painted what it caused. In a modal loop (no
 // frames) it is written when the loop says it is idle.
 #include "kyr_editor_system.h"
 

@@ -103,9 +103,11 @@ Result EditorIdleCallback(void*)
 {
     if (!gpSystem)
         return Res_Ok;
-    const Result r = EditorFrame(gpSystem);
+    // The sign looks at the queue first, while the loop has just found it
+    // empty: after a slow frame a periodic timer (a graph, a caret) is due
+    // at almost every look, and its messages are taken before the next one.
     EditorIdleSignFrame(gpSystem);
-    return r;
+    return EditorFrame(gpSystem);
 }
 
 Result EditorStart(CSystem* lpSystem, HINSTANCE hInstance)
