@@ -181,16 +181,19 @@ def pause(seconds, what):
         time.sleep(seconds)
 
 
-def wait_until(condition, timeout, what):
+def wait_until(condition, timeout, what, pauses=None, ended_as=None):
     """Calls `condition` until it returns something true and returns that;
     raises DriverFailure("timeout") after `timeout` seconds. The pauses
-    between looks grow from POLL_FIRST to POLL_MAX (poll_pauses)."""
-    with WaitRecord(what, timeout):
+    between looks grow from POLL_FIRST to POLL_MAX (poll_pauses), or come
+    from `pauses`; `ended_as(result)` may name how the wait ended in the wait
+    log (None: "condition")."""
+    with WaitRecord(what, timeout) as record:
         end = time.monotonic() + timeout
-        pauses = poll_pauses()
+        pauses = pauses or poll_pauses()
         while True:
             got = condition()
             if got:
+                record.ended = ended_as(got) if ended_as else None
                 return got
             now = time.monotonic()
             if now >= end:
@@ -240,6 +243,48 @@ def retry_until(action, condition, timeout, what, patience=8.0):
                 if time.monotonic() >= end:
                     raise DriverFailure("timeout", "%s not within %.1f s (%d tries)" % (what, timeout, tries))
             wait *= 2
+
+
+class QuietLooks:
+    """The looks of a wait for a quiet screen box (Screen.wait_quiet): each
+    grabs the box; a look returns "quiet" (or "spoiled") once the picture
+    has stayed the same for `quiet` seconds, after differing from
+    `changed_from` when one is given, and "sign" once the program's idle
+    sign has counted the mark clicked now and the picture has stayed the
+    same for SIGN_QUIET since. A change after the sign came leaves only the
+    quiet window (the change is one the sign does not cover: a timer, a
+    thread)."""
+
+    def __init__(self, screen, box, quiet, changed_from, sign, tolerance):
+        tolerance.setdefault("max_pixels", 40)
+        self.screen, self.box, self.quiet, self.tolerance = screen, box, quiet, tolerance
+        self.changed_from = changed_from
+        self.sign, self.target = sign, sign.mark() if sign else None
+        self.image, self.since, self.changed = screen.grab(box), time.monotonic(), changed_from is None
+        self.idle, self.spoiled = None, False
+        self.what = "screen region %d,%d %dx%d %sunchanged for %.1f s%s" % (
+            tuple(box) + ("changed and " if changed_from is not None else "", quiet,
+                          " or idle by its sign" if self.target is not None else ""))
+
+    def pauses(self):
+        return poll_pauses() if self.target is None else iter(lambda: SIGN_POLL, None)
+
+    def look(self):
+        image, now = self.screen.grab(self.box), time.monotonic()
+        if not self.changed:
+            self.changed = not compare_images(image, self.changed_from, **self.tolerance).ok
+        if not compare_images(image, self.image, **self.tolerance).ok:
+            self.image, self.since = image, now
+            if self.idle is not None:
+                self.idle, self.target, self.spoiled = None, None, True
+            return False
+        if not self.changed:
+            return False
+        if now - self.since >= self.quiet:
+            return "spoiled" if self.spoiled else "quiet"
+        if self.target is not None and self.idle is None and self.sign.reached(self.target):
+            self.idle = now
+        return "sign" if self.idle is not None and now - self.idle >= SIGN_QUIET else False
 
 
 # ---------------------------------------------------------------------------
@@ -462,50 +507,13 @@ class Screen:
         (see IdleSign); without a sign only the quiet ends it. Returns the
         last grab; raises DriverFailure("timeout") when the box still
         changes (or has not changed) at `timeout`."""
-        tolerance.setdefault("max_pixels", 40)
         sign = Screen.idle_sign(self) if after_input else None
-        target = sign.mark() if sign else None
-        state = {"image": self.grab(box), "since": time.monotonic(), "changed": changed_from is None, "idle": None,
-                 "target": target}
-
-        def look():
-            image, now = self.grab(box), time.monotonic()
-            if not state["changed"]:
-                state["changed"] = not compare_images(image, changed_from, **tolerance).ok
-            if not compare_images(image, state["image"], **tolerance).ok:
-                state["image"], state["since"] = image, now
-                if state["idle"] is not None:
-                    # A change after the program said it was idle is one the
-                    # sign does not cover (a timer, a thread): only the quiet
-                    # window ends this wait now.
-                    state["idle"] = state["target"] = None
-                    state["spoiled"] = True
-                return False
-            if not state["changed"]:
-                return False
-            if now - state["since"] >= quiet:
-                return "spoiled" if state.get("spoiled") else "quiet"
-            if state["target"] is not None and state["idle"] is None and sign.reached(state["target"]):
-                state["idle"] = now
-            if state["idle"] is not None and now - state["idle"] >= SIGN_QUIET:
-                return "sign"
-            return False
-        what = "screen region %d,%d %dx%d %sunchanged for %.1f s" % (
-            tuple(box) + ("changed and " if changed_from is not None else "", quiet))
-        with WaitRecord(what + (" or idle by its sign" if target is not None else ""), timeout) as record:
-            pauses = poll_pauses() if target is None else iter(lambda: SIGN_POLL, None)
-            end = time.monotonic() + timeout
-            while True:
-                got = look()
-                if got:
-                    # In the wait log: "sign", "spoiled" (the quiet window
-                    # after a change the sign did not cover), else "condition".
-                    record.ended = got if got in ("sign", "spoiled") else None
-                    return state["image"]
-                now = time.monotonic()
-                if now >= end:
-                    raise DriverFailure("timeout", "%s not within %.1f s" % (what, timeout))
-                time.sleep(min(next(pauses), max(0.0, end - now)))
+        looks = QuietLooks(self, box, quiet, changed_from, sign, tolerance)
+        # In the wait log: "sign", "spoiled" (the quiet window after a change
+        # the sign did not cover), else "condition".
+        wait_until(looks.look, timeout, looks.what, pauses=looks.pauses(),
+                   ended_as=lambda got: got if got in ("sign", "spoiled") else None)
+        return looks.image
 
     def wait_taken(self, timeout=SIGN_TAKEN_WAIT):
         """After an input: waits until the program with an idle sign says it
