@@ -101,7 +101,13 @@ Result CSystem::HandleMessage(CSys_NodeObject* lpSender, unsigned long, unsigned
 
 Result EditorIdleCallback(void*)
 {
-    return gpSystem ? EditorFrame(gpSystem) : Res_Ok;
+    if (!gpSystem)
+        return Res_Ok;
+    // The sign looks at the queue first, while the loop has just found it
+    // empty: after a slow frame a periodic timer (a graph, a caret) is due
+    // at almost every look, and its messages are taken before the next one.
+    EditorIdleSignFrame(gpSystem);
+    return EditorFrame(gpSystem);
 }
 
 Result EditorStart(CSystem* lpSystem, HINSTANCE hInstance)
@@ -134,7 +140,9 @@ int EditorRun(HINSTANCE hInstance)
         gpSystem = lpSystem;
         if (EditorStart(lpSystem, hInstance) == Res_Ok)
         {
+            EditorIdleSignStart(lpSystem);
             RunMessageLoop(lpSystem->lpMainWindow->GetHwnd(), EditorIdleCallback, nullptr);
+            EditorIdleSignStop();
             if (TTreeAudio<CAudio_Sound>* lpSounds = lpSystem->Audio.GetSoundManager())
                 lpSounds->DeleteAll();
             if (MM)

@@ -184,6 +184,22 @@ Result EditorMoveLogLines(CSystem* lpSystem);
 // The log grid's row colour of a level (0xRRGGBB; 0 the default stripes).
 unsigned long EditorLogRowColor(unsigned long dwLevel);
 
+// The idle sign of the program tests (kyr_editor_idlesign.cpp): with
+// KYR_IDLE_SIGN=<file> set, a thread mouse hook swallows the X buttons and
+// counts their releases (the driver's marks after its inputs), and the
+// message loop's idle pass writes "marks <count>" to the file, renamed over
+// it, once the thread has been quiet (nothing queued, nothing to paint, the
+// streamer and the log queue empty) on two passes (a frame between) after
+// the last mark, or, in a modal loop (no frames), when the loop sends
+// WM_ENTERIDLE with nothing queued. Without the variable nothing is
+// installed.
+Result EditorIdleSignStart(CSystem* lpSystem);
+void EditorIdleSignStop();
+Result EditorIdleSignFrame(CSystem* lpSystem); // the idle pass, before the frame
+unsigned long EditorIdleSignMarks();
+int EditorIdleSignQuiet(CSystem* lpSystem);
+Result EditorIdleSignWrite(const wchar_t* lpPath, unsigned long dwMarks);
+
 // Settings: a position key "left top width height" (missing folders give the
 // defaults and create nothing; a missing key in existing folders is created
 // empty); writing creates what is missing; the login texts.

@@ -236,3 +236,110 @@ TEST(EditorWindows, WithoutPluginsTheMenuHoldsOnlyTheSeparatorAndExit)
     EditorPluginMenuChoice(e.Get(), EditorMenu_Exit);
     EXPECT_TRUE(QuitPosted());
 }
+
+namespace
+{
+// The sign's file as the frame wrote it ("" while there is none).
+std::string SignText(const std::wstring& kPath) { return ReadFile(kPath); }
+
+// Frames with nothing queued, as the message loop's idle calls them.
+void IdleFrames(CSystem* s, int iCount)
+{
+    for (int i = 0; i < iCount; ++i)
+        EditorIdleSignFrame(s);
+}
+
+// An X button click at the centre of a window, through the input queue as
+// the driver's marks come; the messages are taken until the hook counted it.
+bool MarkAndTake(HWND hWnd, unsigned long dwMarks)
+{
+    RECT k{};
+    GetWindowRect(hWnd, &k);
+    SetCursorPos((k.left + k.right) / 2, (k.top + k.bottom) / 2);
+    INPUT kInput[2]{};
+    for (INPUT& i : kInput)
+    {
+        i.type = INPUT_MOUSE;
+        i.mi.mouseData = XBUTTON1;
+    }
+    kInput[0].mi.dwFlags = MOUSEEVENTF_XDOWN;
+    kInput[1].mi.dwFlags = MOUSEEVENTF_XUP;
+    SendInput(2, kInput, sizeof(INPUT));
+    const DWORD dwStart = GetTickCount();
+    while (EditorIdleSignMarks() < dwMarks && GetTickCount() - dwStart < 5000)
+        guitest::PumpIdle(5, 50);
+    guitest::PumpIdle(20, 500);
+    return EditorIdleSignMarks() == dwMarks;
+}
+
+// Counts the X button messages that reach the window procedure.
+WNDPROC gpOldProc = nullptr;
+int giXButtons = 0;
+LRESULT CALLBACK CountXButtons(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam)
+{
+    if (uMessage == WM_XBUTTONDOWN || uMessage == WM_XBUTTONUP)
+        ++giXButtons;
+    return CallWindowProcW(gpOldProc, hWnd, uMessage, wParam, lParam);
+}
+} // namespace
+
+TEST(EditorIdleSign, CountsTheSwallowedMarksAndWritesThemOnlyOnceNothingIsLeftToDraw)
+{
+    CScratchRun kRun;
+    CEditor e(kRun);
+    ASSERT_EQ(e.Start(), Res_Ok);
+    const std::wstring kSign = kRun.kRoot + L"\\idle.txt";
+    HWND hMain = e->lpMainWindow->GetHwnd();
+
+    // Without the variable nothing is installed and nothing written.
+    ASSERT_EQ(EditorIdleSignStart(e.Get()), Res_Ok);
+    IdleFrames(e.Get(), 3);
+    EXPECT_EQ(GetFileAttributesW(kSign.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    SetEnvironmentVariableW(L"KYR_IDLE_SIGN", kSign.c_str());
+    ASSERT_EQ(EditorIdleSignStart(e.Get()), Res_Ok);
+    SetEnvironmentVariableW(L"KYR_IDLE_SIGN", nullptr);
+    guitest::PumpIdle(20, 500);
+    IdleFrames(e.Get(), 1);
+    EXPECT_EQ(SignText(kSign), "") << "one quiet frame is not enough";
+    IdleFrames(e.Get(), 1);
+    EXPECT_EQ(SignText(kSign), "marks 0\n");
+
+    gpOldProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hMain, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountXButtons)));
+    giXButtons = 0;
+    ASSERT_TRUE(MarkAndTake(hMain, 1));
+    EXPECT_EQ(giXButtons, 0) << "the marks never reach a window";
+
+    // Something left to paint, a message queued, a log line waiting: no sign.
+    InvalidateRect(hMain, nullptr, FALSE);
+    IdleFrames(e.Get(), 3);
+    EXPECT_EQ(SignText(kSign), "marks 0\n");
+    guitest::PumpIdle(20, 500);
+    PostMessageW(hMain, WM_NULL, 0, 0);
+    IdleFrames(e.Get(), 3);
+    EXPECT_EQ(SignText(kSign), "marks 0\n");
+    guitest::PumpIdle(20, 500);
+    EditorQueueLogLine(e.Get(), Log_Warning, L"a line for the log page");
+    IdleFrames(e.Get(), 3);
+    EXPECT_EQ(SignText(kSign), "marks 0\n");
+    EditorMoveLogLines(e.Get());
+    guitest::PumpIdle(20, 500);
+    IdleFrames(e.Get(), 2);
+    EXPECT_EQ(SignText(kSign), "marks 1\n");
+
+    // In a modal loop no frame runs: its WM_ENTERIDLE writes the sign, once
+    // nothing is queued.
+    ASSERT_TRUE(MarkAndTake(hMain, 2));
+    PostMessageW(hMain, WM_NULL, 0, 0);
+    SendMessageW(hMain, WM_ENTERIDLE, MSGF_DIALOGBOX, 0);
+    EXPECT_EQ(SignText(kSign), "marks 1\n");
+    guitest::PumpIdle(20, 500);
+    SendMessageW(hMain, WM_ENTERIDLE, MSGF_DIALOGBOX, 0);
+    EXPECT_EQ(SignText(kSign), "marks 2\n");
+    EXPECT_EQ(giXButtons, 0);
+
+    SetWindowLongPtrW(hMain, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gpOldProc));
+    EditorIdleSignStop();
+    EXPECT_EQ(EditorIdleSignMarks(), 0ul);
+}

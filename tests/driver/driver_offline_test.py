@@ -286,8 +286,8 @@ class FakeTabLine:
         self.clicks.append((x, y))
         self.due = (time.monotonic() + self.delay, x // 100)
 
-    def wait_quiet(self, box, quiet=0.8, timeout=60, changed_from=None, **tolerance):
-        return kyr_driver.Screen.wait_quiet(self, box, 0.1, timeout, changed_from, **tolerance)
+    def wait_quiet(self, box, quiet=0.8, timeout=60, changed_from=None, after_input=False, **tolerance):
+        return kyr_driver.Screen.wait_quiet(self, box, 0.1, timeout, changed_from, after_input, **tolerance)
 
 
 class TabClicks(unittest.TestCase):
@@ -466,6 +466,124 @@ class Waits(unittest.TestCase):
             self.assertEqual(s.wait_written("a.txt", quiet=0.1, timeout=10), os.path.join(folder, "a.txt"))
             with self.assertRaises(kyr_driver.DriverFailure):
                 s.wait_written("none.txt", quiet=0.1, timeout=0.3)
+
+
+class SignedProgram:
+    """A running program with an idle sign in a temporary file: each mark
+    the driver clicks is counted `lag` marks late (0: at once; None: never,
+    an old program that writes the file but takes no marks)."""
+
+    def __init__(self, screen, path, written=True, lag=0):
+        self.idle_sign = kyr_driver.IdleSign(screen, path)
+        self.lag = lag
+        if written:
+            self.write(0)
+
+    def running(self):
+        return True
+
+    def write(self, marks):
+        with open(self.idle_sign.path + ".new", "w") as f:
+            f.write("marks %d\n" % marks)
+        os.replace(self.idle_sign.path + ".new", self.idle_sign.path)
+
+
+class SignScreen(FakeScreen):
+    """A FakeScreen whose programs have idle signs; its clicks are the marks."""
+
+    def __init__(self, pictures, programs=()):
+        super().__init__(pictures)
+        self.programs_with_signs, self.clicks = list(programs), []
+
+    def xdotool(self, *args, check=True):
+        self.clicks.append(args)
+        for program in self.programs_with_signs:
+            if program.lag is not None and program.idle_sign.sent + 1 > program.lag:
+                program.write(program.idle_sign.sent + 1 - program.lag)
+        return ""
+
+
+class IdleSigns(unittest.TestCase):
+    """A wait after an input ends shortly after the program's sign says it
+    has taken the input and drawn it, and two looks agree; without a sign,
+    with a sign that has not come, with a change after it, or for a wait
+    that follows no input, only the quiet window ends it."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.path = os.path.join(self.folder.name, "00_kyr_editor.idle.txt")
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def timed_wait(self, pictures, after_input=True, log=None, **program):
+        if os.path.exists(self.path):
+            os.remove(self.path)
+        screen = SignScreen(pictures)
+        screen.programs_with_signs = [SignedProgram(screen, self.path, **program)]
+        began = time.monotonic()
+        if log:
+            os.environ["KYR_WAIT_LOG"] = log
+        try:
+            screen.wait_quiet((0, 0, 160, 120), quiet=0.8, timeout=10, after_input=after_input)
+        finally:
+            os.environ.pop("KYR_WAIT_LOG", None)
+        return time.monotonic() - began, screen
+
+    def test_the_sign_ends_the_wait_and_the_quiet_window_stays_for_the_rest(self):
+        sys.path.insert(0, os.path.dirname(kyr_driver.__file__))
+        import wait_report
+        plain, changed = sample(), sample()
+        ImageDraw.Draw(changed).rectangle((80, 20, 140, 80), fill=(0, 200, 0))
+        cases = [  # (what, pictures, after_input, program, how the wait log says it ended, marks clicked)
+            ("the sign has come", [plain], True, {}, "sign", 1),
+            ("a program that writes no sign", [plain], True, {"written": False}, "condition", 0),
+            ("a mark not (yet) counted", [plain], True, {"lag": 1}, "condition", 1),
+            ("a program that takes no marks", [plain], True, {"lag": None}, "condition", 1),
+            ("a change after the sign", [plain, plain, plain, changed], True, {}, "spoiled", 1),
+            ("a wait after no input", [plain], False, {}, "condition", 0),
+        ]
+        for what, pictures, after_input, program, how, marks in cases:
+            with self.subTest(what):
+                log = os.path.join(self.folder.name, "waits.txt")
+                if os.path.exists(log):
+                    os.remove(log)
+                seconds, screen = self.timed_wait(pictures, after_input, log, **program)
+                self.assertEqual(len(screen.clicks), marks)
+                self.assertTrue(all(c == ("click", kyr_driver.MARK_BUTTON) for c in screen.clicks))
+                ended = [r["ended"] for r in wait_report.read_log(log)]
+                self.assertEqual(list(wait_report.quiet_waits(wait_report.read_log(log))), ended)
+                self.assertEqual(ended, [how])
+                if how == "sign":
+                    self.assertLess(seconds, 0.6)
+                    self.assertGreaterEqual(seconds, kyr_driver.SIGN_QUIET)
+                else:
+                    self.assertGreaterEqual(seconds, 0.8, "the quiet window")
+
+    def test_a_sign_file_is_read_only_when_whole_and_several_signs_are_not_used(self):
+        screen = SignScreen([sample()])
+        one = SignedProgram(screen, self.path)
+        for text, marks in (("marks 3\n", 3), ("marks 3", None), ("", None), ("marks -1\n", None),
+                            ("marks 3\nmarks 4\n", None), ("\xff\xfe", None)):
+            with open(self.path, "w", encoding="latin-1") as f:
+                f.write(text)
+            self.assertEqual(one.idle_sign.marks(), marks, repr(text))
+        screen.programs_with_signs = [one]
+        one.write(0)
+        self.assertIs(screen.idle_sign(), one.idle_sign)
+        screen.programs_with_signs.append(SignedProgram(screen, self.path + "2"))
+        self.assertIsNone(screen.idle_sign(), "a mark could go to either")
+
+    def test_wait_taken_waits_for_the_count_and_is_false_without_a_sign(self):
+        screen = SignScreen([sample()])
+        screen.programs_with_signs = [SignedProgram(screen, self.path)]
+        self.assertTrue(screen.wait_taken(timeout=1))
+        screen.programs_with_signs = [SignedProgram(screen, self.path, lag=5)]
+        began = time.monotonic()
+        self.assertFalse(screen.wait_taken(timeout=0.3))
+        self.assertGreaterEqual(time.monotonic() - began, 0.3)
+        screen.programs_with_signs = []
+        self.assertFalse(screen.wait_taken(timeout=5))
 
 
 class WalkParts(unittest.TestCase):

@@ -72,7 +72,7 @@ def pick_skin_colour(s, tool):
     settle(tool)
     tool.click(*PICK_STYLE_COLOR)
     picker = kyr_driver.wait_until(lambda: s.screen.windows(title=PICKER) or None, 60, "the colour picker")[0]
-    s.screen.wait_quiet(picker.area())
+    s.screen.wait_quiet(picker.area(), after_input=True)
     s.screenshot("editor_creature_03_picker")
     x0 = picker.geometry()[2] - 790
 

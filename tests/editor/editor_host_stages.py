@@ -49,6 +49,18 @@ def near(a, b, slack=40):
     return abs(a - b) <= slack
 
 
+def check_idle_sign(editor):
+    """The editor took every mark the driver clicked after its inputs (its
+    windows were under the pointer each time) and said so in its sign."""
+    sign = editor.idle_sign
+    if sign is None:  # the driver was told to leave the sign out
+        return
+    if sign.sent == 0:
+        raise DriverFailure("mismatch", "no wait after an input used the editor's idle sign")
+    if not kyr_driver.wait_a_while(lambda: sign.marks() == sign.sent, 60, "the editor's sign to count every mark"):
+        raise DriverFailure("mismatch", "the editor's sign counts %s of the %d marks sent" % (sign.marks(), sign.sent))
+
+
 def main():
     run = kyr_driver.run_folder()
     if not all(os.path.exists(os.path.join(run, *p.split("/"))) for p in (EDITOR, PLUGIN)):
@@ -103,6 +115,7 @@ def main():
         keys_to_view(main, ["j"], lambda: log_has(editor, r"Drawing Plugin: key 74"), "the plug-in's key 74 line",
                      button=1, place=(400, 270))
         s.screenshot("editor_host_03_dragged")
+        check_idle_sign(editor)
 
         # F9 on the main window ends the program (exit code 0, log closed)
         # with the places saved.

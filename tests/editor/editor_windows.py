@@ -60,7 +60,7 @@ def new_window(s, shown, min_width=50):
 def wait_drawn(s, window, timeout=REDRAW_WAIT):
     """Waits until a window that has just opened has drawn itself (its
     picture unchanged for a moment): it then takes input."""
-    return s.wait_quiet(window.area(), quiet=0.6, timeout=timeout)
+    return s.wait_quiet(window.area(), quiet=0.6, timeout=timeout, after_input=True)
 
 
 def open_popup(s, window, place, what, button=1, timeout=WINDOW_WAIT, min_width=50):
@@ -113,10 +113,10 @@ def settle(window, box=None, before=None, changed_wait=5, timeout=REDRAW_WAIT, w
     area = window.area(box)
     if before is not None:
         try:
-            return window.screen.wait_quiet(area, changed_from=before, timeout=changed_wait)
+            return window.screen.wait_quiet(area, changed_from=before, timeout=changed_wait, after_input=True)
         except DriverFailure:
             print("editor: the box %d,%d %dx%d did not change within %g s of %s" % (area + (changed_wait, what)))
-    return window.screen.wait_quiet(area, timeout=timeout)
+    return window.screen.wait_quiet(area, timeout=timeout, after_input=True)
 
 
 def click_and_settle(window, place, box=None, button=1):
@@ -179,7 +179,8 @@ def click_in_view(main_window, place, button=1, timeout=REDRAW_WAIT):
     until the editor has taken the press: the tools that read the pointer
     when they take it would else see it where it went next. The sign is the
     main window becoming the active one (the press gives the view the
-    keyboard); when it is active already there is none, and the pointer
+    keyboard); when it is active already, the editor's idle sign (it has
+    taken the press and drawn a frame since), and without one the pointer
     rests a moment."""
     x, y = place
     area = caption_area(main_window)
@@ -189,12 +190,15 @@ def click_in_view(main_window, place, button=1, timeout=REDRAW_WAIT):
     main_window.mouse_move(x, y)
     main_window.click(x, y, button=button)
     if was_active:
+        if main_window.screen.wait_taken():
+            return
         kyr_driver.pause(1.0, "the 3D view to take the click at %d, %d (no sign)" % (x, y))
         return
     # The caption is drawn active just before the press reaches the view:
     # the pointer stays a moment longer.
     try:
-        main_window.screen.wait_quiet(area, quiet=0.3, timeout=timeout, changed_from=before, max_pixels=0)
+        main_window.screen.wait_quiet(area, quiet=0.3, timeout=timeout, changed_from=before, max_pixels=0,
+                                      after_input=True)
     except DriverFailure as failure:
         raise DriverFailure(failure.kind, "the 3D view did not take the click at %d, %d: %s"
                             % (x, y, failure.message))
@@ -322,7 +326,7 @@ def choose_plugin(s, tool, panel=None, panel_timeout=30):
     if panel:
         area = (tx + panel[0], ty + panel[1], panel[2] - panel[0], panel[3] - panel[1])
         s.wait_region(area, changed_from=empty_panel, timeout=max(120, panel_timeout))
-        s.wait_quiet(area, timeout=REDRAW_WAIT)
+        s.wait_quiet(area, timeout=REDRAW_WAIT, after_input=True)
 
 
 WORLD_CONFIG_FILES = ("config/plugin_world.txt", "config/plugin_world_keytable.txt")

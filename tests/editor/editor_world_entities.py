@@ -204,7 +204,7 @@ def enlarge_tool_window(s, tool):
         paced_drag(tool, (w // 2, h - 2), (w // 2, TOOL_BOTTOM - top), steps=6)
     kyr_driver.retry_until(drag, lambda: sum(tool.geometry()[1::2]) >= TOOL_BOTTOM - 8, 120,
                            "the tool window to grow to row %d" % TOOL_BOTTOM)
-    s.wait_quiet(tool.area(), timeout=90)
+    s.wait_quiet(tool.area(), timeout=90, after_input=True)
 
 
 def choose_vertical_offset(s, tool):

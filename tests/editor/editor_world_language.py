@@ -98,13 +98,13 @@ def main():
             click_and_settle(tool, (484, 107), PANEL)
         before = tool.grab()
         tool.click(60, 100)
-        s.wait_quiet(tool.area(), changed_from=before, timeout=REDRAW_WAIT)
+        s.wait_quiet(tool.area(), changed_from=before, timeout=REDRAW_WAIT, after_input=True)
 
         # The key "greeting" (collapsed folders first, then the root's keys):
         # its text shows in the text editor.
         empty = tool.grab().crop(EDITOR_BOX)
         tool.click(*GREETING)
-        s.wait_quiet(screen_box(tool, EDITOR_BOX), changed_from=empty, timeout=REDRAW_WAIT)
+        s.wait_quiet(screen_box(tool, EDITOR_BOX), changed_from=empty, timeout=REDRAW_WAIT, after_input=True)
         s.check_reference(tool.grab().crop(EDITOR_BOX), "key_text", max_mean=4.0, max_pixels=300)
 
         # Typed at the end of the text, written back with "Update Key".
@@ -112,7 +112,7 @@ def main():
         tool.key("End")
         shown = tool.grab().crop(EDITOR_BOX)
         tool.type(" again")
-        s.wait_quiet(screen_box(tool, EDITOR_BOX), changed_from=shown, timeout=REDRAW_WAIT)
+        s.wait_quiet(screen_box(tool, EDITOR_BOX), changed_from=shown, timeout=REDRAW_WAIT, after_input=True)
         tool.click(*UPDATE_KEY)  # taken before the File button's click that follows
 
         for name in ("saved_language.txt", "saved_language.xls"):

@@ -71,6 +71,16 @@ WINDOW_POLL = 0.02  # a window is looked for more often: its time is the start t
 # failed in each of 3 runs where it was tried), and the slot's Wine is
 # restarted instead.
 DESKTOP_END_WAIT = 3.0
+# The idle sign (IdleSign): a wait after an input that the program says it
+# has taken and drawn ends once two looks this far apart agree, looked at
+# every SIGN_POLL seconds. KYR_DRIVER_IDLE_SIGN=0 leaves the sign out (the
+# programs are not asked for one): only the quiet window ends the waits.
+SIGN_QUIET = 0.12
+SIGN_POLL = 0.04
+SIGN_TAKEN_WAIT = 3.0  # seconds a wait_taken waits for the sign
+IDLE_SIGN = os.environ.get("KYR_DRIVER_IDLE_SIGN", "1") != "0"
+# The mouse button of the marks: an X button, which the tests never use.
+MARK_BUTTON = 8
 
 # Folders a program writes into: they start empty in every fresh run folder.
 WRITTEN_FOLDERS = ("config", "logs", "save", "screenshots")
@@ -171,16 +181,19 @@ def pause(seconds, what):
         time.sleep(seconds)
 
 
-def wait_until(condition, timeout, what):
+def wait_until(condition, timeout, what, pauses=None, ended_as=None):
     """Calls `condition` until it returns something true and returns that;
     raises DriverFailure("timeout") after `timeout` seconds. The pauses
-    between looks grow from POLL_FIRST to POLL_MAX (poll_pauses)."""
-    with WaitRecord(what, timeout):
+    between looks grow from POLL_FIRST to POLL_MAX (poll_pauses), or come
+    from `pauses`; `ended_as(result)` may name how the wait ended in the wait
+    log (None: "condition")."""
+    with WaitRecord(what, timeout) as record:
         end = time.monotonic() + timeout
-        pauses = poll_pauses()
+        pauses = pauses or poll_pauses()
         while True:
             got = condition()
             if got:
+                record.ended = ended_as(got) if ended_as else None
                 return got
             now = time.monotonic()
             if now >= end:
@@ -230,6 +243,48 @@ def retry_until(action, condition, timeout, what, patience=8.0):
                 if time.monotonic() >= end:
                     raise DriverFailure("timeout", "%s not within %.1f s (%d tries)" % (what, timeout, tries))
             wait *= 2
+
+
+class QuietLooks:
+    """The looks of a wait for a quiet screen box (Screen.wait_quiet): each
+    grabs the box; a look returns "quiet" (or "spoiled") once the picture
+    has stayed the same for `quiet` seconds, after differing from
+    `changed_from` when one is given, and "sign" once the program's idle
+    sign has counted the mark clicked now and the picture has stayed the
+    same for SIGN_QUIET since. A change after the sign came leaves only the
+    quiet window (the change is one the sign does not cover: a timer, a
+    thread)."""
+
+    def __init__(self, screen, box, quiet, changed_from, sign, tolerance):
+        tolerance.setdefault("max_pixels", 40)
+        self.screen, self.box, self.quiet, self.tolerance = screen, box, quiet, tolerance
+        self.changed_from = changed_from
+        self.sign, self.target = sign, sign.mark() if sign else None
+        self.image, self.since, self.changed = screen.grab(box), time.monotonic(), changed_from is None
+        self.idle, self.spoiled = None, False
+        self.what = "screen region %d,%d %dx%d %sunchanged for %.1f s%s" % (
+            tuple(box) + ("changed and " if changed_from is not None else "", quiet,
+                          " or idle by its sign" if self.target is not None else ""))
+
+    def pauses(self):
+        return poll_pauses() if self.target is None else iter(lambda: SIGN_POLL, None)
+
+    def look(self):
+        image, now = self.screen.grab(self.box), time.monotonic()
+        if not self.changed:
+            self.changed = not compare_images(image, self.changed_from, **self.tolerance).ok
+        if not compare_images(image, self.image, **self.tolerance).ok:
+            self.image, self.since = image, now
+            if self.idle is not None:
+                self.idle, self.target, self.spoiled = None, None, True
+            return False
+        if not self.changed:
+            return False
+        if now - self.since >= self.quiet:
+            return "spoiled" if self.spoiled else "quiet"
+        if self.target is not None and self.idle is None and self.sign.reached(self.target):
+            self.idle = now
+        return "sign" if self.idle is not None and now - self.idle >= SIGN_QUIET else False
 
 
 # ---------------------------------------------------------------------------
@@ -461,27 +516,42 @@ class Screen:
         """Types text character by character."""
         self.xdotool("type", "--clearmodifiers", "--delay", delay_ms, text)
 
-    def wait_quiet(self, box, quiet=0.8, timeout=60, changed_from=None, **tolerance):
+    def wait_quiet(self, box, quiet=0.8, timeout=60, changed_from=None, after_input=False, **tolerance):
         """Waits until the screen box (x, y, w, h) has shown the same picture
         for `quiet` seconds (by compare_images' tolerance; by default a
         caret's blink or a few pixels pass), and with `changed_from` (an
         image of the box) until it differs from that first: a redraw has
-        ended. Returns the last grab; raises DriverFailure("timeout") when
-        the box still changes (or has not changed) at `timeout`."""
-        tolerance.setdefault("max_pixels", 40)
-        state = {"image": self.grab(box), "since": time.monotonic(), "changed": changed_from is None}
+        ended. With `after_input` (the wait follows an input to a program
+        on this screen) and a program that writes an idle sign, the wait
+        also ends once the program says it has taken that input and drawn
+        all it caused and two looks SIGN_QUIET apart show the same picture
+        (see IdleSign); without a sign only the quiet ends it. Returns the
+        last grab; raises DriverFailure("timeout") when the box still
+        changes (or has not changed) at `timeout`."""
+        sign = Screen.idle_sign(self) if after_input else None
+        looks = QuietLooks(self, box, quiet, changed_from, sign, tolerance)
+        # In the wait log: "sign", "spoiled" (the quiet window after a change
+        # the sign did not cover), else "condition".
+        wait_until(looks.look, timeout, looks.what, pauses=looks.pauses(),
+                   ended_as=lambda got: got if got in ("sign", "spoiled") else None)
+        return looks.image
 
-        def look():
-            image = self.grab(box)
-            if not state["changed"]:
-                state["changed"] = not compare_images(image, changed_from, **tolerance).ok
-            if not compare_images(image, state["image"], **tolerance).ok:
-                state["image"], state["since"] = image, time.monotonic()
-                return False
-            return state["changed"] and time.monotonic() - state["since"] >= quiet
-        wait_until(look, timeout, "screen region %d,%d %dx%d %sunchanged for %.1f s" % (
-            tuple(box) + ("changed and " if changed_from is not None else "", quiet)))
-        return state["image"]
+    def wait_taken(self, timeout=SIGN_TAKEN_WAIT):
+        """After an input: waits until the program with an idle sign says it
+        has taken it and drawn a frame since (see IdleSign). False at once
+        without a sign, and at the bound when the mark was not counted."""
+        sign = Screen.idle_sign(self)
+        if sign is None:
+            return False
+        target = sign.mark()
+        return wait_a_while(lambda: sign.reached(target), timeout, "the idle sign after an input")
+
+    def idle_sign(self):
+        """The idle sign of the one running program on this screen that
+        writes one; None when none or several do (a mark goes to the window
+        under the pointer, which could be either's)."""
+        signs = [p.idle_sign for p in getattr(self, "programs_with_signs", []) if p.running() and p.idle_sign.written()]
+        return signs[0] if len(signs) == 1 else None
 
     def close(self):
         if self._x is not None:
@@ -714,6 +784,51 @@ def prepare_run_folder(dest, source=None):
 DESKTOP_RACE_ERRORS = (1400, 2)
 
 
+class IdleSign:
+    """A program's idle sign. The driver asks a program for one by
+    KYR_IDLE_SIGN=<file> (a Windows path); one that writes it (the editor)
+    swallows the clicks of the X button MARK_BUTTON and, once it has been
+    quiet after one (nothing queued, nothing left to paint, a frame drawn),
+    writes the count of those it has taken ("marks <n>"). After an input
+    the driver clicks that button where the pointer is (`mark`): input
+    reaches the program in the order it was sent, so a count that has
+    reached the marks sent means the input before the last one was taken
+    too and everything it caused drawn. A mark that went elsewhere (the
+    pointer over another program's window) is never counted: the waits
+    then end by their quiet window, as without a sign."""
+
+    def __init__(self, screen, path):
+        self.screen, self.path, self.sent = screen, path, 0
+
+    def marks(self):
+        """The count in the file; None while there is none (the program
+        writes no sign, or has not yet been idle) or it cannot be read."""
+        try:
+            with open(self.path, encoding="ascii") as f:
+                found = re.fullmatch(r"marks (\d+)\n", f.read())
+        except (OSError, ValueError):
+            return None
+        return int(found.group(1)) if found else None
+
+    def written(self):
+        return self.marks() is not None
+
+    def mark(self):
+        """Clicks the mark button; returns the count that says it was taken."""
+        self.screen.xdotool("click", MARK_BUTTON)
+        self.sent += 1
+        return self.sent
+
+    def reached(self, target):
+        marks = self.marks()
+        return marks is not None and marks >= target
+
+
+def windows_path(path):
+    """The path under Wine's Z: drive (the whole Linux file system)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 class Program:
     """One program started under Wine by a session."""
 
@@ -730,9 +845,18 @@ class Program:
         self.args = [str(a) for a in args]
         self.expect_title = expect_title
         self.started_again = 0
+        self.idle_sign = None
+        if IDLE_SIGN:
+            self.idle_sign = IdleSign(self.screen, os.path.join(session.work, "%02d_%s.idle.txt" % (number, self.name)))
+            self.extra_env.setdefault("KYR_IDLE_SIGN", windows_path(self.idle_sign.path))
+            self.screen.programs_with_signs = getattr(self.screen, "programs_with_signs", []) + [self]
         self._launch()
 
     def _launch(self):
+        if self.idle_sign:  # a new process counts its marks from 0
+            self.idle_sign.sent = 0
+            if os.path.exists(self.idle_sign.path):
+                os.remove(self.idle_sign.path)
         self.screen.start_services()
         self.started = time.monotonic()
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
@@ -1077,6 +1201,9 @@ class Session:
         finally:
             for p in self.programs:
                 p.kill()
+                if p.idle_sign and p.idle_sign.sent:
+                    print("driver: %s's idle sign counted %s of the %d marks sent"
+                          % (p.name, p.idle_sign.marks(), p.idle_sign.sent))
             if self.own_screen:
                 self.screen.close()
         return False
@@ -1153,9 +1280,9 @@ class Session:
         _image(reference).save(stem + "_reference.png")
         return "%s; kept as %s_last.png and _reference.png" % (compared, os.path.basename(stem))
 
-    def wait_quiet(self, box, quiet=0.8, timeout=60, changed_from=None, **tolerance):
+    def wait_quiet(self, box, quiet=0.8, timeout=60, changed_from=None, after_input=False, **tolerance):
         """Screen.wait_quiet on this session's screen."""
-        return self.screen.wait_quiet(box, quiet, timeout, changed_from, **tolerance)
+        return self.screen.wait_quiet(box, quiet, timeout, changed_from, after_input, **tolerance)
 
     def wait_written(self, relative, quiet=1.0, timeout=60):
         """Waits until the file or folder `relative` of the run folder exists

@@ -64,13 +64,26 @@ def summary(records, near=0.9):
     return sorted(entries.items(), key=by_seconds), sorted(groups.items(), key=by_seconds)
 
 
+def quiet_waits(records):
+    """The waits for a quiet screen box by how they ended ("sign": the
+    program's idle sign and two looks that agree; "condition": the quiet
+    window): {ended: [count, seconds]}."""
+    ways = collections.defaultdict(lambda: [0, 0.0])
+    for r in records:
+        if "unchanged for" in r["what"]:
+            ways[r["ended"]][0] += 1
+            ways[r["ended"]][1] += r["seconds"]
+    return dict(ways)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("log")
     parser.add_argument("--near", type=float, default=0.9)
     parser.add_argument("--top", type=int, default=40)
     args = parser.parse_args()
-    entries, groups = summary(read_log(args.log), args.near)
+    records = read_log(args.log)
+    entries, groups = summary(records, args.near)
     print("%-40s %6s %9s %9s" % ("entry", "waits", "seconds", "at bound"))
     for name, (count, seconds, bound) in entries:
         print("%-40s %6d %9.1f %9.1f" % (name, count, seconds, bound))
@@ -80,6 +93,8 @@ def main():
             seconds, count, ended, " inner" if inner else "", site, what[:110], ", ".join(sorted(names))[:160]))
     total = sum(g[1] for (_, _, _, inner), g in groups if not inner)
     print("\nin all, waits of their own at or near their bound: %.1f s" % total)
+    for ended, (count, seconds) in sorted(quiet_waits(records).items()):
+        print("waits for a quiet box ended by %-9s %5d, %7.1f s" % (ended, count, seconds))
 
 
 if __name__ == "__main__":
