@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Groups a test program's sources into unity files whose members cannot see
-each other's file-local names.
+"""Groups the sources of a test program or a library into unity files whose
+members cannot see each other's file-local names.
 
   unity_groups.py SIZE FILE...   one line per file: "<group> <file>"; group 0
                                  means the file is compiled alone
@@ -23,8 +23,16 @@ without a word. So two files share a group only when
 - a using-directive of one shows the other none of the names that the test
   sources declare in that namespace.
 A file that defines or undefines a macro or sets a pragma (a header included
-after it could read it), or asks for it with "unity: alone", stays alone.
-Sources compiled alone are listed with SKIP_UNITY_BUILD_INCLUSION.
+after it could read it), defines or declares a free operator (one more
+overload for every operator expression after it), or asks for it with
+"unity: alone", stays alone; so does a file whose using-directive names a
+namespace that no project file opens (the standard library's: its names are
+not known here). In a library, definitions of what a header declared
+(`CName::Member`, `CName::~CName`, `int CName::s_count`) add no name, but an
+explicit specialisation (`template <>`) does; export macros (`FOO_API`),
+`__declspec(...)` and `__attribute__((...))` are not names. Sources compiled
+alone are listed with SKIP_UNITY_BUILD_INCLUSION; so are the sources that the
+build makes (under the build folder) and those that several targets compile.
 """
 import os
 import re
@@ -216,6 +224,7 @@ class FileNames:
                 self._add(names[-1])
             return
         depth, last, stop, prev, qualified = 0, None, None, '', False
+        st = [t for i, t in enumerate(st) if not (t == '~' and st[i - 1:i] == ['::'])]
         for tok in st:
             if tok == 'operator' and depth == 0:
                 if prev != '::':

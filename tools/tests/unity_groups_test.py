@@ -61,10 +61,10 @@ CASES = [
      'using namespace std;\n', 'int Near() { return abs(-2); }\n', True),
     ('a using-directive of a library namespace the other file calls into',
      'using namespace kyrunitylib;\n', 'int Use() { return Pack(2); }\n', True),
-    ('members and static data of different classes with the same names',
+    ('members, destructors and static data of different classes with the same names',
      'int CFirst::s_count = 0;\nvoid CFirst::Init() {}\nCFirst::CFirst() : m_a(0) {}\n'
      'bool CFirst::operator==(const CFirst& o) const { return true; }\n',
-     'int CSecond::s_count = 0;\nvoid CSecond::Init() { CFirst f; f.Init(); }\n', False),
+     'int CSecond::s_count = 0;\nvoid CSecond::Init() { CFirst f; f.Init(); }\nCFirst::~CFirst() {}\n', False),
     ('different file-local names',
      'namespace {\nint First() { return 1; }\n}\nTEST(A, One) { First(); }\n',
      'namespace {\nint Second() { return 2; }\n}\nTEST(B, Two) { Second(); }\n', False),
