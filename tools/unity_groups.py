@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Groups a test program's sources into unity files whose members cannot see
-each other's file-local names.
+"""Groups the sources of a test program or a library into unity files whose
+members cannot see each other's file-local names.
 
   unity_groups.py SIZE FILE...   one line per file: "<group> <file>"; group 0
                                  means the file is compiled alone
   unity_groups.py --explain A B  why two files may not share a unity file
-  unity_groups.py --cmake SIZE LIST OUT
-                                 LIST: "target;source" lines of the test
-                                 programs; OUT: the CMake settings that build
-                                 each program from its groups
+  unity_groups.py --cmake LIST OUT
+                                 LIST: "size;target;source" lines of the test
+                                 programs and libraries (size: the most
+                                 sources of one unity file); OUT: the CMake
+                                 settings that build each from its groups
 
 In a unity file every source sees the names and macros of the sources before
 it. A second definition of the same name is a compile error, but a second
@@ -22,8 +23,16 @@ without a word. So two files share a group only when
 - a using-directive of one shows the other none of the names that the test
   sources declare in that namespace.
 A file that defines or undefines a macro or sets a pragma (a header included
-after it could read it), or asks for it with "unity: alone", stays alone.
-Sources compiled alone are listed with SKIP_UNITY_BUILD_INCLUSION.
+after it could read it), defines or declares a free operator (one more
+overload for every operator expression after it), or asks for it with
+"unity: alone", stays alone; so does a file whose using-directive names a
+namespace that no project file opens (the standard library's: its names are
+not known here). In a library, definitions of what a header declared
+(`CName::Member`, `CName::~CName`, `int CName::s_count`) add no name, but an
+explicit specialisation (`template <>`) does; export macros (`FOO_API`),
+`__declspec(...)` and `__attribute__((...))` are not names. Sources compiled
+alone are listed with SKIP_UNITY_BUILD_INCLUSION; so are the sources that the
+build makes (under the build folder) and those that several targets compile.
 """
 import os
 import re
@@ -44,6 +53,31 @@ KEYWORDS = {
 }
 
 
+# Words that stand beside a declaration's name without being one: the export
+# macros of the libraries (FOO_API) and the compilers' attributes.
+EXPORT_MACRO = re.compile(r'^[A-Z][A-Z0-9_]*_API$')
+
+
+def drop_attributes(tokens):
+    """The tokens without export macros, `__declspec(...)` and
+    `__attribute__((...))`, so that `class FOO_API CName` declares CName."""
+    out, i = [], 0
+    while i < len(tokens):
+        tok = tokens[i]
+        if tok in ('__declspec', '__attribute__', 'alignas') and tokens[i + 1:i + 2] == ['(']:
+            depth, i = 0, i + 1
+            while i < len(tokens):
+                depth += {'(': 1, ')': -1}.get(tokens[i], 0)
+                i += 1
+                if depth == 0:
+                    break
+            continue
+        if not EXPORT_MACRO.match(tok):
+            out.append(tok)
+        i += 1
+    return out
+
+
 def strip_source(text):
     """The text without comments, strings and character literals."""
     out = re.sub(r'R"(\w*)\((?:.|\n)*?\)\1"', '""', text)
@@ -56,9 +90,16 @@ class FileNames:
     """What one source declares at namespace scope, defines as macros, mentions."""
 
     def __init__(self, path):
-        with open(path, encoding='utf-8', errors='replace') as f:
-            raw = f.read()
+        self.why_alone = None
+        if not os.path.isfile(path):
+            # a generated source: its text is not known when the groups are made
+            raw, self.why_alone = 'unity: alone', 'generated'
+        else:
+            with open(path, encoding='utf-8', errors='replace') as f:
+                raw = f.read()
         self.alone = 'unity: alone' in raw
+        if self.alone and not self.why_alone:
+            self.why_alone = 'asks to be alone'
         text = strip_source(raw)
         self.macros, code, seen_include = set(), [], False
         for line in re.sub(r'\\\n', ' ', text).split('\n'):
@@ -71,7 +112,8 @@ class FileNames:
             elif m.group(1) in ('define', 'undef', 'pragma'):
                 self.macros.add(m.group(2))
                 self.alone = True
-        tokens = TOKEN.findall('\n'.join(code))
+                self.why_alone = self.why_alone or '#%s %s' % (m.group(1), m.group(2))
+        tokens = drop_attributes(TOKEN.findall('\n'.join(code)))
         self.mentions = {t for t in tokens if t[0].isalpha() or t[0] == '_'} | self.macros
         self.header_calls = set()
         for header in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M):
@@ -165,6 +207,7 @@ class FileNames:
         if st[:2] == ['using', 'namespace']:
             self.using.add(''.join(st[2:]))
             return
+        special = st[:3] == ['template', '<', '>']
         st = self._drop_templates(st)
         for i, tok in enumerate(st):
             if tok in ('struct', 'class', 'union', 'enum'):
@@ -180,8 +223,15 @@ class FileNames:
             if names:
                 self._add(names[-1])
             return
-        depth, last, stop = 0, None, None
+        depth, last, stop, prev, qualified = 0, None, None, '', False
+        st = [t for i, t in enumerate(st) if not (t == '~' and st[i - 1:i] == ['::'])]
         for tok in st:
+            if tok == 'operator' and depth == 0:
+                if prev != '::':
+                    # a free operator is one more overload for every file after it
+                    self.alone = True
+                    self.why_alone = self.why_alone or 'a free operator'
+                return
             if tok in ('(', '=', '[') and depth == 0:
                 stop = tok
                 break
@@ -190,7 +240,11 @@ class FileNames:
             elif tok == '>':
                 depth -= 1
             elif depth == 0 and self._word(tok):
-                last = tok
+                last, qualified = tok, prev == '::'
+            prev = tok
+        if qualified and not special:
+            # CName::Member or ns::Function: defines what a header declared
+            return
         if last and last not in GTEST_MACROS:
             self._add(last)
             if stop == '(':
@@ -228,23 +282,24 @@ def _repo_files(suffixes):
                 yield folder, name
 
 
-_test_texts = {}
+_texts = {}
 
 
 def namespace_names(ns):
-    """The names that the test sources and headers declare in namespace ns."""
-    if not _test_texts:
-        for folder, name in _repo_files(('.h', '.cpp')):
-            if os.sep + 'tests' in folder:
-                path = os.path.join(folder, name)
-                with open(path, encoding='utf-8', errors='replace') as f:
-                    _test_texts[path] = f.read()
+    """The names that the project's sources and headers declare in namespace
+    ns, or None when none of them opens it (the standard library's, say:
+    its names are not known here)."""
+    if not _texts:
+        for folder, name in _repo_files(('.h', '.hpp', '.inl', '.cpp')):
+            path = os.path.join(folder, name)
+            with open(path, encoding='utf-8', errors='replace') as f:
+                _texts[path] = f.read()
     if ns not in _namespaces:
-        pattern = re.compile(r'namespace\s+%s\b' % re.escape(ns))
-        _namespaces[ns] = set()
-        for path, text in _test_texts.items():
-            if pattern.search(text):
-                _namespaces[ns] |= FileNames(path).in_namespace.get(ns, set())
+        pattern = re.compile(r'namespace\s+%s\s*\{' % re.escape(ns))
+        found = [path for path, text in _texts.items() if pattern.search(text)]
+        _namespaces[ns] = set() if found else None
+        for path in found:
+            _namespaces[ns] |= FileNames(path).in_namespace.get(ns, set())
     return _namespaces[ns]
 
 
@@ -292,7 +347,10 @@ def clash(a, b):
     """Why files a and b may not share a unity file, or None."""
     for x, y in ((a, b), (b, a)):
         for ns in sorted(x.using - y.using):
-            seen = (namespace_names(ns) | x.in_namespace.get(ns, set())) & y.mentions
+            known = namespace_names(ns)
+            if known is None and ns not in x.in_namespace:
+                return 'using namespace %s, whose names are not known here' % ns
+            seen = ((known or set()) | x.in_namespace.get(ns, set())) & y.mentions
             if seen:
                 return 'using namespace %s would show: %s' % (ns, ', '.join(sorted(seen)[:8]))
         shared = (x.declared | x.macros) & y.mentions
@@ -328,23 +386,26 @@ def groups(size, paths):
     return [g if counts[g] > 1 else 0 for g in result]
 
 
-def write_cmake(size, list_path, out_path):
-    """Unity groups for every test program: a source that more than one
-    program of a folder compiles is compiled alone (a group is a property of
-    the source file in its folder)."""
-    sources, owners = {}, {}
+def write_cmake(list_path, out_path):
+    """Unity groups for every listed program and library: a source that more
+    than one target compiles, or that the build makes (under the build
+    folder), is compiled alone (a group is a property of the source file in
+    its folder)."""
+    sources, owners, sizes = {}, {}, {}
+    build_dir = os.path.dirname(os.path.abspath(out_path)) + os.sep
     with open(list_path, encoding='utf-8') as f:
         for line in f.read().splitlines():
-            target, _, source = line.partition(';')
+            size, target, source = line.split(';', 2)
             if source.endswith('.cpp'):
                 sources.setdefault(target, []).append(source)
                 owners.setdefault(source, set()).add(target)
-    lines = ['# Made by tools/unity_groups.py: which sources of a test program share a unity file.']
+                sizes[target] = int(size)
+    lines = ['# Made by tools/unity_groups.py: which sources of a target share a unity file.']
     for target, paths in sorted(sources.items()):
-        own = [p for p in paths if len(owners[p]) == 1]
-        assigned = dict(zip(own, groups(size, own)))
+        own = [p for p in paths if len(owners[p]) == 1 and not p.startswith(build_dir)]
+        assigned = dict(zip(own, groups(sizes[target], own)))
         lines.append('set_target_properties(%s PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)' % target)
-        # a test class on a fixture of an anonymous namespace is fine in a unity file too
+        # a class on a type of an anonymous namespace is fine in a unity file too
         lines.append('target_compile_options(%s PRIVATE -Wno-subobject-linkage)' % target)
         for path in paths:
             group = assigned.get(path, 0)
@@ -364,7 +425,7 @@ def write_cmake(size, list_path, out_path):
 
 def main(argv):
     if argv[1:2] == ['--cmake']:
-        return write_cmake(int(argv[2]), argv[3], argv[4])
+        return write_cmake(argv[2], argv[3])
     if argv[1:2] == ['--explain']:
         print(clash(FileNames(argv[2]), FileNames(argv[3])) or 'no clash')
         return 0

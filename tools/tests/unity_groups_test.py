@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Which pairs of test sources tools/unity_groups.py keeps out of one unity
-file: every way a file-local name of one file could reach the other, and the
+"""Which pairs of test and library sources tools/unity_groups.py keeps out
+of one unity file: every way a file-local name of one file could reach the other, and the
 harmless repeats it lets through. Exit status 0 when all cases hold."""
 import os
 import sys
@@ -44,15 +44,68 @@ CASES = [
      'int Shared(int);\nusing kyr::Pick;\n', 'int Shared(int);\nusing kyr::Pick;\nTEST(S, T) { Shared(1); Pick(); }\n', False),
     ('a forward-declared class in both',
      'class CInGame;\n', 'class CInGame;\nTEST(S, T) { CInGame* p = nullptr; }\n', False),
+    # library sources
+    ('a class with an export macro that the other file names',
+     'class SAMPLE_API CHelper { int a; };\n',
+     'void Use() { CHelper h; }\n', True),
+    ('an exported function beside a file-local one of the same name',
+     'extern "C" __declspec(dllexport) int PluginVersion() { return 1; }\n',
+     'static long PluginVersion(long v) { return v; }\nint Ask() { return PluginVersion(2L); }\n', True),
+    ('a member template specialised in one file, used in the other',
+     'template <> int CReader::Read<int>(int a) { return a; }\n',
+     'int Use(CReader& r) { return r.Read(2); }\n', True),
+    ('a free operator, whatever the other file names',
+     'bool operator==(const SKey& a, const SKey& b) { return a.k == b.k; }\n',
+     'int Other() { return 1; }\n', True),
+    ('a using-directive of a namespace whose names are not known here',
+     'using namespace std;\n', 'int Near() { return abs(-2); }\n', True),
+    ('a using-directive of a library namespace the other file calls into',
+     'using namespace kyrunitylib;\n', 'int Use() { return Pack(2); }\n', True),
+    ('members, destructors and static data of different classes with the same names',
+     'int CFirst::s_count = 0;\nvoid CFirst::Init() {}\nCFirst::CFirst() : m_a(0) {}\n'
+     'bool CFirst::operator==(const CFirst& o) const { return true; }\n',
+     'int CSecond::s_count = 0;\nvoid CSecond::Init() { CFirst f; f.Init(); }\nCFirst::~CFirst() {}\n', False),
     ('different file-local names',
      'namespace {\nint First() { return 1; }\n}\nTEST(A, One) { First(); }\n',
      'namespace {\nint Second() { return 2; }\n}\nTEST(B, Two) { Second(); }\n', False),
 ]
 
 
+# a library header that opens the namespace of the using-directive case
+LIBRARY_HEADER = 'namespace kyrunitylib\n{\nint Pack(int a);\n}\n'
+
+
+def generated_and_shared_sources(scratch):
+    """Sources that the build makes, or that two targets compile, stay alone."""
+    build = os.path.join(scratch, 'build')
+    os.makedirs(build)
+    paths = [os.path.join(scratch, n) for n in ('one.cpp', 'two.cpp', 'shared.cpp')]
+    paths.append(os.path.join(build, 'made_dll.cpp'))
+    for path in paths:
+        with open(path, 'w') as f:
+            f.write('int %s() { return 1; }\n' % os.path.basename(path)[:-4])
+    with open(os.path.join(build, 'list.txt'), 'w') as f:
+        f.write(''.join('8;lib;%s\n' % p for p in paths) + '8;other;%s\n' % paths[2])
+    out = os.path.join(build, 'groups.cmake')
+    unity_groups.write_cmake(os.path.join(build, 'list.txt'), out)
+    with open(out) as f:
+        text = f.read()
+    alone = {os.path.basename(p) for p in paths
+             if '%s" TARGET_DIRECTORY lib PROPERTIES SKIP_UNITY_BUILD_INCLUSION' % p in text}
+    if alone != {'shared.cpp', 'made_dll.cpp'}:
+        return ['generated and shared sources: alone %s' % sorted(alone)]
+    return []
+
+
 def main():
     faults = []
     with tempfile.TemporaryDirectory(prefix='kyr-unity-') as scratch:
+        unity_groups.namespace_names('std')  # reads the project's sources once
+        header = os.path.join(scratch, 'kyrunitylib.h')
+        with open(header, 'w') as f:
+            f.write(LIBRARY_HEADER)
+        unity_groups._texts[header] = LIBRARY_HEADER
+        faults += generated_and_shared_sources(scratch)
         for n, (what, first, second, apart) in enumerate(CASES):
             paths = []
             for k, text in enumerate((first, second)):
