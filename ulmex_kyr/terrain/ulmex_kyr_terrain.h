@@ -44,6 +44,8 @@
 #include "ulmex_kyr_terrain_worldinitdata.h"
 #include "ulmex_profiler.h"
 
+#include <vector>
+
 class CSys_Console;
 class CSys_Language;
 
@@ -127,6 +129,14 @@ public:
         int iSprite;
     };
 
+    // Squares dwFirst ... dwFirst + dwCount - 1 of a sector, counted row by
+    // row as its mesh holds them.
+    struct ULMEX_KYR_API SLayerRun
+    {
+        unsigned long dwFirst;
+        unsigned long dwCount;
+    };
+
     // A 64 x 64 blend texture lent to the sector slots.
     class ULMEX_KYR_API CLayerTexture : public CGraphics_DynamicTexture
     {
@@ -137,6 +147,10 @@ public:
         int bValid = 0;
         int bInUse = 0;
         unsigned long dwLastUse = 0;
+        // The squares of the sector where the uploaded mask can give a
+        // weight above 0 (FindLayerRuns); valid once a mask was uploaded.
+        std::vector<SLayerRun> kRuns;
+        int bRuns = 0;
     };
 
     // A meshed sector with its lookup textures and grass.
@@ -163,7 +177,15 @@ public:
         unsigned long dwLayerPasses;
         unsigned long dwSlotTests;
         unsigned long dwTexturesUploaded;
+        // Squares drawn by the layer passes.
+        unsigned long dwLayerSquares;
     };
+
+    // The runs of squares of a w x h sector where the mask, sampled with a
+    // linear filter at the mesh's lookup coordinates, can be above 0: a
+    // square counts when a texel within two of its footprint is; runs that
+    // lie less than four squares apart are joined.
+    static void FindLayerRuns(const CLayerCache& kMask, int w, int h, std::vector<SLayerRun>& kRuns);
 
     CKyr_Terrain();
     ~CKyr_Terrain() override;
@@ -260,6 +282,11 @@ public:
     Result SetLanguage(CSys_Language* lpValue) { return Set(lpLanguage, lpValue); }
     int GetSingleSectorMode() const { return bSingleSector; }
     Result SetSingleSectorMode(int iValue) { return Set(bSingleSector, iValue); }
+    // 1 (the default): a blended layer pass after a sector's first draws
+    // only the squares its mask reaches, which leaves the same pixels as
+    // drawing the rest with weight 0.
+    int GetTrimLayerPasses() const { return bTrimLayerPasses; }
+    Result SetTrimLayerPasses(int iValue) { return Set(bTrimLayerPasses, iValue); }
     unsigned long GetLayerMask() const { return dwLayerMask; }
     Result SetLayerMask(unsigned long dwValue) { return Set(dwLayerMask, dwValue); }
     // The world editor's switches, stored only: the high-resolution flag
@@ -324,6 +351,9 @@ private:
     void RefillSlot(CSector* lpSlot);
     void RenderSlot(CSector* lpSlot, unsigned long dwIndex, SSceneRenderData* lpScene, STerrainRenderStats& kStats,
                     const CMath_Vector3& kOffset);
+    bool DrawLayerPass(CSector* lpSlot, SSceneRenderData* lpScene, const CMath_Matrix4x4& kWorld,
+                       CGraphics_Material* lpMaterial, CLayerTexture* lpTexture, bool bWhole,
+                       STerrainRenderStats& kStats, const CMath_Vector3& kOffset);
     Result RenderAllSlots(SSceneRenderData* lpScene, MaterialRef& kMaterial);
     CMath_Matrix4x4 SlotMatrix(const CSector* lpSlot, const CMath_Vector3& kOffset) const;
     int Upload(CLayerTexture* lpTexture, const CLayerCache* lpMask);
@@ -371,4 +401,5 @@ private:
     CGraphics_Camera* lpSceneCamera;
     int bHiresTerrain = 0;
     int iEditMarker = 0;
+    int bTrimLayerPasses = 1;
 };

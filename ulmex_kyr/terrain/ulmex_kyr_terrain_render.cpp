@@ -114,8 +114,7 @@ void CKyr_Terrain::RenderSlot(CSector* lpSlot, unsigned long dwIndex, SSceneRend
         *lpRendered = dwIndex;
     CTextureCache* lpEntry =
         kTextureCache.GetData(static_cast<unsigned long>(lpSlot->GetX()), static_cast<unsigned long>(lpSlot->GetY()));
-    CGraphics_System* lpSystem = GetGraphicsSystem();
-    bool bFound = false;
+    bool bFound = false, bDrawn = false;
     for (unsigned long k = 0; lpEntry && k < NumLayers; ++k)
     {
         const CLayerCache* lpMask = lpEntry->lpLayers[k];
@@ -129,21 +128,101 @@ void CKyr_Terrain::RenderSlot(CSector* lpSlot, unsigned long dwIndex, SSceneRend
         SMaterialData* lpMaterial = kMaterials.Get(k);
         if ((lpScene->dwLayerMode == 1 && !bFirst) || !lpMaterial || !lpMaterial->kMaterial.IsValid())
             continue;
-        lpSystem->FlushDriverCommandBuffer();
-        CLayerTexture* t = lpSlot->lpTextures[k];
-        lpSlot->Render(lpScene, kRenderData, kWorld, lpMaterial->kMaterial, t ? t->GetTexture() : nullptr, 0, kOffset);
-        ++kStats.dwLayerPasses;
-        lpSystem->FlushDriverCommandBuffer();
+        bDrawn = DrawLayerPass(lpSlot, lpScene, kWorld, lpMaterial->kMaterial, lpSlot->lpTextures[k], !bDrawn, kStats,
+                               kOffset) ||
+                 bDrawn;
     }
     lpSlot->GetIB()->End();
     lpSlot->GetVB()->End();
+}
+
+namespace
+{
+// Blending by the source's alpha: where the mask gives 0 the target keeps
+// its colour. Anisotropic filtering of the lookup reaches past the texels
+// next to a sample, so it draws every square.
+bool BlendsByMaskAlpha(CGraphics_Material* lpMaterial)
+{
+    const CGraphics_MaterialState* s = lpMaterial->GetMaterialState();
+    const bool bBlend = s->dwAlphaBlend || (s->dwFlags & CGraphics_MaterialState::Flag_AlphaBlend);
+    return bBlend && s->dwBlendSrc == 4 && s->dwBlendDest == 5 && s->dwMinFilter[4] != 3 && s->dwMagFilter[4] != 3;
+}
+
+// The texels that a linear filter reads for a square: the mesh maps square
+// i of n onto texel coordinates 63 i / n ... 63 (i + 1) / n.
+void Footprint(int i, int n, int& iLow, int& iHigh)
+{
+    const int m = CKyr_Terrain::MaskSize - 1;
+    iLow = Max(m * i / n - 2, 0);
+    iHigh = Min(m * (i + 1) / n + 3, m);
+}
+} // namespace
+
+void CKyr_Terrain::FindLayerRuns(const CLayerCache& kMask, int w, int h, std::vector<SLayerRun>& kRuns)
+{
+    kRuns.clear();
+    const unsigned long dwGap = 4;
+    for (int j = 0; j < h; ++j)
+    {
+        int z0 = 0, z1 = 0;
+        Footprint(j, h, z0, z1);
+        for (int k = 0; k < w; ++k)
+        {
+            int x0 = 0, x1 = 0;
+            Footprint(k, w, x0, x1);
+            bool bAny = false;
+            for (int x = x0; x <= x1 && !bAny; ++x)
+                for (int z = z0; z <= z1 && !bAny; ++z)
+                    bAny = kMask.Get(x, z) != 0;
+            if (!bAny)
+                continue;
+            const unsigned long s = static_cast<unsigned long>(j * w + k);
+            if (!kRuns.empty() && kRuns.back().dwFirst + kRuns.back().dwCount + dwGap > s)
+                kRuns.back().dwCount = s - kRuns.back().dwFirst + 1;
+            else
+                kRuns.push_back(SLayerRun{s, 1});
+        }
+    }
+}
+
+// One layer's pass over a slot; false when it had nothing to draw. A
+// sector's first pass draws every square: it lays the depth the later
+// passes test against.
+bool CKyr_Terrain::DrawLayerPass(CSector* lpSlot, SSceneRenderData* lpScene, const CMath_Matrix4x4& kWorld,
+                                 CGraphics_Material* lpMaterial, CLayerTexture* t, bool bWhole,
+                                 STerrainRenderStats& kStats, const CMath_Vector3& kOffset)
+{
+    CGraphics_System* lpSystem = GetGraphicsSystem();
+    IDirect3DTexture9* lpLookup = t ? t->GetTexture() : nullptr;
+    const unsigned long dwSquares = static_cast<unsigned long>(lpSlot->GetNumTriangles() / 2);
+    const bool bTrim = bTrimLayerPasses && !bWhole && lpLookup && t->bRuns && lpWorldInitData &&
+                       dwSquares == static_cast<unsigned long>(lpWorldInitData->GetSectorWidth() *
+                                                                lpWorldInitData->GetSectorHeight()) &&
+                       BlendsByMaskAlpha(lpMaterial);
+    if (bTrim && t->kRuns.empty())
+        return false;
+    lpSystem->FlushDriverCommandBuffer();
+    if (!bTrim)
+    {
+        lpSlot->Render(lpScene, kRenderData, kWorld, lpMaterial, lpLookup, 0, kOffset);
+        kStats.dwLayerSquares += dwSquares;
+    }
+    else
+        for (const SLayerRun& r : t->kRuns)
+        {
+            lpSlot->RenderSquares(lpScene, kRenderData, kWorld, lpMaterial, lpLookup, 0, kOffset, r.dwFirst, r.dwCount);
+            kStats.dwLayerSquares += r.dwCount;
+        }
+    ++kStats.dwLayerPasses;
+    lpSystem->FlushDriverCommandBuffer();
+    return true;
 }
 
 Result CKyr_Terrain::Render(SSceneRenderData* lpScene, STerrainRenderStats* lpStats, const CMath_Vector3& kOffset)
 {
     if (!kTextureCache.GetWidth() || !kTextureCache.GetHeight())
         return Res_Error;
-    STerrainRenderStats kStats{0, 0, 0, 0};
+    STerrainRenderStats kStats{0, 0, 0, 0, 0};
     CGraphics_System* lpSystem = GetGraphicsSystem();
     if (lpScene && lpScene->lpCamera && lpSystem && lpSystem->GetDevice() && lpWorldInitData)
     {

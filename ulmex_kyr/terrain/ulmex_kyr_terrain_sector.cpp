@@ -205,6 +205,23 @@ Result CKyr_Sector::Render(const SSceneRenderData* lpScene, CEngine_ModelRendere
                            const CMath_Matrix4x4& kWorld, CGraphics_Material* lpMaterial, IDirect3DTexture9* lpLookup,
                            int iFlag, const CMath_Vector3& kOffset)
 {
+    return RenderRange(lpScene, d, kWorld, lpMaterial, lpLookup, iFlag, kOffset, 0,
+                       static_cast<unsigned long>(iNumTriangles));
+}
+
+Result CKyr_Sector::RenderSquares(const SSceneRenderData* lpScene, CEngine_ModelRenderer::SModelRenderDataEx& d,
+                                  const CMath_Matrix4x4& kWorld, CGraphics_Material* lpMaterial,
+                                  IDirect3DTexture9* lpLookup, int iFlag, const CMath_Vector3& kOffset,
+                                  unsigned long dwFirst, unsigned long dwCount)
+{
+    return RenderRange(lpScene, d, kWorld, lpMaterial, lpLookup, iFlag, kOffset, 6 * dwFirst, 2 * dwCount);
+}
+
+Result CKyr_Sector::RenderRange(const SSceneRenderData* lpScene, CEngine_ModelRenderer::SModelRenderDataEx& d,
+                                const CMath_Matrix4x4& kWorld, CGraphics_Material* lpMaterial,
+                                IDirect3DTexture9* lpLookup, int iFlag, const CMath_Vector3& kOffset,
+                                unsigned long dwStartIndex, unsigned long dwTriangles)
+{
     if (!GetGraphicsSystem() || !lpScene || !lpScene->lpCamera || !lpMaterial)
         return Res_Error;
     d.kModelMatrix = lpScene->kModelMatrix * kWorld;
@@ -213,8 +230,8 @@ Result CKyr_Sector::Render(const SSceneRenderData* lpScene, CEngine_ModelRendere
     d.kMaterialData.lpOverrideMaterial = lpMaterial;
     d.kVBRenderData.lpVertexBuffer = &kVertexBuffer;
     d.kVBRenderData.dwFirstVertex = 0;
-    d.kVBRenderData.dwStartIndex = 0;
-    d.kVBRenderData.dwNumTriangles = static_cast<DWORD>(iNumTriangles);
+    d.kVBRenderData.dwStartIndex = static_cast<DWORD>(dwStartIndex);
+    d.kVBRenderData.dwNumTriangles = static_cast<DWORD>(dwTriangles);
     d.kVBRenderData.dwIndexed = 1;
     d.kOptimizationData.dwVertexBufferSet = 1;
     d.kOptimizationData.dwReserved0[0] = static_cast<DWORD>(iFlag);

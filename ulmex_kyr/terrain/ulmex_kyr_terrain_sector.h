@@ -67,6 +67,11 @@ public:
     Result Render(const SSceneRenderData* lpScene, CEngine_ModelRenderer::SModelRenderDataEx& kRecord,
                   const CMath_Matrix4x4& kWorld, CGraphics_Material* lpMaterial, IDirect3DTexture9* lpLookup, int iFlag,
                   const CMath_Vector3& kOffset);
+    // The same for the squares dwFirst ... dwFirst + dwCount - 1 of the grid
+    // mesh (row by row, two triangles each).
+    Result RenderSquares(const SSceneRenderData* lpScene, CEngine_ModelRenderer::SModelRenderDataEx& kRecord,
+                         const CMath_Matrix4x4& kWorld, CGraphics_Material* lpMaterial, IDirect3DTexture9* lpLookup,
+                         int iFlag, const CMath_Vector3& kOffset, unsigned long dwFirst, unsigned long dwCount);
 
     CGraphics_VertexBuffer* GetVB() { return &kVertexBuffer; }
     CGraphics_IndexBuffer* GetIB() { return &kIndexBuffer; }
@@ -115,6 +120,9 @@ protected:
                    unsigned long& dwNumVertices, unsigned short* lpIndices, unsigned long& dwNumIndices, float& fError);
 
 private:
+    Result RenderRange(const SSceneRenderData* lpScene, CEngine_ModelRenderer::SModelRenderDataEx& kRecord,
+                       const CMath_Matrix4x4& kWorld, CGraphics_Material* lpMaterial, IDirect3DTexture9* lpLookup,
+                       int iFlag, const CMath_Vector3& kOffset, unsigned long dwStartIndex, unsigned long dwTriangles);
     void FillVertices(const TMatrix<float>* lpHeights, const TMatrix<CMath_Vector3>* lpNormals, int x0, int z0, int w,
                       int h);
     void FillIndices(int w, int h);

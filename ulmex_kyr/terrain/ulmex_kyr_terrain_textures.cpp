@@ -83,6 +83,13 @@ int CKyr_Terrain::Upload(CLayerTexture* lpTexture, const CLayerCache* lpMask)
             kPixels[y * MaskSize + x] = (w << 24) | (w << 16) | (w << 8) | 255u;
         }
     lpTexture->UpdateFromPixels(kPixels);
+    lpTexture->bRuns = 0;
+    if (lpWorldInitData)
+    {
+        FindLayerRuns(*lpMask, lpWorldInitData->GetSectorWidth(), lpWorldInitData->GetSectorHeight(),
+                      lpTexture->kRuns);
+        lpTexture->bRuns = 1;
+    }
     ++iTexturesRefreshedThisFrame;
     return 1;
 }
@@ -172,6 +179,7 @@ Result CKyr_Terrain::Restore()
         t->iColumn = t->iRow = -1;
         t->dwLayer = 0xFFFFFFFFUL;
         t->bValid = 0;
+        t->bRuns = 0;
     }
     kProfiler.Restore();
     for (unsigned long i = 0; i < kSlots.GetNumItems(); ++i)

@@ -101,6 +101,19 @@ protected:
         return s;
     }
     DWORD Pixel(int x, int y) { return graphics_test::ReadBackBufferPixel(lpDevice, x, y); }
+    // The picture with the layer passes trimmed to their masks' squares and
+    // without; the squares each drew.
+    void DrawTrimmedAndWhole(std::vector<DWORD> kPictures[2], unsigned long dwSquares[2])
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            kTerrain->SetTrimLayerPasses(1 - i);
+            dwSquares[i] = Draw().dwLayerSquares;
+            kPictures[i] = ReadBackBuffer(lpDevice);
+        }
+        kTerrain->SetTrimLayerPasses(1);
+        ASSERT_EQ(kPictures[0].size(), static_cast<size_t>(Width * Height));
+    }
     // Pixel (x, y) of a lookup texture, read through a lock.
     DWORD TexturePixel(CKyr_Terrain::CLayerTexture* t, int x, int y)
     {
@@ -341,7 +354,8 @@ TEST_F(TerrainDevice, TwoLayersDrawRedAndBlueHalvesWithTheirMasks)
     // 96 m across, 48 m along; looking down at the middle, x to the right.
     LookDown(48.0f, 24.0f, 80.0f, 1.4f);
     CKyr_Terrain::STerrainRenderStats s = Draw();
-    EXPECT_EQ(s.dwLayerPasses, 4u);
+    // Layer 1 has weight 0 all over sector 0: its pass there is left out.
+    EXPECT_EQ(s.dwLayerPasses, 3u);
     const DWORD kLeft = Pixel(Width / 2 - 20, Height / 2), kRight = Pixel(Width / 2 + 20, Height / 2);
     EXPECT_TRUE((kLeft == 0xFF0000 && kRight == 0x0000FF) || (kLeft == 0x0000FF && kRight == 0xFF0000))
         << std::hex << kLeft << " " << kRight;
@@ -365,6 +379,70 @@ TEST_F(TerrainDevice, TwoLayersDrawRedAndBlueHalvesWithTheirMasks)
     Draw();
     EXPECT_EQ(Pixel(Width / 2 - 20, Height / 2), kLeft);
     EXPECT_EQ(Pixel(Width / 2 + 20, Height / 2), kRight);
+}
+
+// Where a mask can give a weight: the squares whose lookup footprint holds a
+// texel above 0, two texels of slack around what a linear filter reads.
+TEST(TerrainLayerRuns, SquaresWhereTheMaskCanShowJoinedAcrossSmallGaps)
+{
+    typedef CKyr_Terrain::SLayerRun R;
+    struct
+    {
+        std::vector<std::pair<int, int>> kTexels;
+        int iWeight;
+        std::vector<R> kRuns;
+    } kCases[] = {
+        {{}, 0, {}},
+        {{}, 255, {{0, 256}}},
+        {{{32, 32}}, 1, {{7 * 16 + 7, 2}, {8 * 16 + 7, 2}}},
+        {{{0, 0}}, 255, {{0, 1}}},
+        {{{63, 63}}, 9, {{255, 1}}},
+        {{{0, 0}, {20, 0}}, 80, {{0, 6}}},
+        {{{0, 0}, {40, 0}}, 80, {{0, 1}, {9, 2}}},
+    };
+    for (const auto& c : kCases)
+    {
+        CKyr_Terrain::CLayerCache kMask;
+        if (c.kTexels.empty())
+            std::memset(kMask.aMask, c.iWeight, sizeof(kMask.aMask));
+        for (const auto& t : c.kTexels)
+            kMask.aMask[CKyr_Terrain::MaskSize * t.first + t.second] = static_cast<unsigned char>(c.iWeight);
+        std::vector<R> kRuns;
+        CKyr_Terrain::FindLayerRuns(kMask, 16, 16, kRuns);
+        ASSERT_EQ(kRuns.size(), c.kRuns.size()) << c.kTexels.size() << " texels of " << c.iWeight;
+        for (size_t i = 0; i < kRuns.size(); ++i)
+            EXPECT_TRUE(kRuns[i].dwFirst == c.kRuns[i].dwFirst && kRuns[i].dwCount == c.kRuns[i].dwCount)
+                << i << ": " << kRuns[i].dwFirst << " " << kRuns[i].dwCount;
+    }
+}
+
+// A lone texel of the upper layer, in the middle of a sector and on its
+// edge: the trimmed passes draw far fewer squares and the very same pixels,
+// the texel's blend included.
+TEST_F(TerrainDevice, TrimmedLayerPassesLeaveTheSamePixels)
+{
+    Make(2, 1);
+    Layers({MaterialFile(LayerMaterial(255, 0, 0)), MaterialFile(LayerMaterial(0, 0, 255))});
+    Fill(0, 0, 0, 255);
+    Fill(1, 0, 0, 255);
+    Fill(0, 0, 1, 0);
+    Fill(1, 0, 1, 0);
+    kTerrain->GetTextureCache(1, 0)->lpLayers[1]->aMask[CKyr_Terrain::MaskSize * 32 + 32] = 255;
+    kTerrain->GetTextureCache(0, 0)->lpLayers[1]->aMask[CKyr_Terrain::MaskSize * 63 + 20] = 200;
+    LookDown(48.0f, 24.0f, 80.0f, 1.4f);
+    std::vector<DWORD> k[2];
+    unsigned long dwSquares[2] = {};
+    DrawTrimmedAndWhole(k, dwSquares);
+    EXPECT_EQ(dwSquares[1], 4u * 256u);
+    EXPECT_LT(dwSquares[0], 2u * 256u + 20u);
+    size_t dwBlue = 0, dwDiffer = 0;
+    for (size_t i = 0; i < k[0].size(); ++i)
+    {
+        dwBlue += (k[0][i] & 0xFF) != 0;
+        dwDiffer += k[0][i] != k[1][i];
+    }
+    EXPECT_GT(dwBlue, 0u);
+    EXPECT_EQ(dwDiffer, 0u);
 }
 
 TEST_F(TerrainDevice, WithoutMasksNothingIsDrawn)
@@ -429,9 +507,14 @@ TEST_F(TerrainDevice, SmallSampleLevelShowsItsLayersWhereItsMasksSay)
             << k;
     kScene.kAmbientColor = CMath_Vector4(0.4f, 0.4f, 0.4f, 1.0f);
     LookDown(72.0f, 48.0f, 150.0f, 1.2f);
-    Draw();
-    const std::vector<DWORD> kPixels = ReadBackBuffer(lpDevice);
-    ASSERT_EQ(kPixels.size(), static_cast<size_t>(Width * Height));
+    // The layer passes trimmed to their masks and drawn whole give the same
+    // picture, with fewer squares drawn.
+    std::vector<DWORD> kBoth[2];
+    unsigned long dwSquares[2] = {};
+    DrawTrimmedAndWhole(kBoth, dwSquares);
+    EXPECT_LT(dwSquares[0] * 10, dwSquares[1] * 9) << dwSquares[0] << " of " << dwSquares[1];
+    EXPECT_TRUE(kBoth[0] == kBoth[1]);
+    const std::vector<DWORD>& kPixels = kBoth[0];
     int iChecked[4] = {}, iRight[4] = {};
     for (float z = 1.5f; z < 96.0f; z += 3.0f)
         for (float x = 1.5f; x < 144.0f; x += 3.0f)
