@@ -63,6 +63,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -199,9 +200,11 @@ TEST(InGameScene, CreateBuildsTheTableBindsTheTreesAndLinksTheWindows)
         0);
 }
 
+// On a boot of its own: it reads the fonts as the boot leaves them (a frame
+// drawn on the same boot leaves the text font's kerning at -2).
 TEST(InGameScene, CreateAsksForItsResourcesOnceWithTheirFlags)
 {
-    RunInGame(
+    RunInGameAlone(
         [](CInGame& k) {
             CScene_Game& g = *k.g;
             struct STexture
