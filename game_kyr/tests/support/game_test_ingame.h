@@ -15,7 +15,8 @@
 // suite's end, and after a case that failed, so that no fault reaches the
 // next case). Each case still gets its own copy of the level, its own
 // client, fake clocks and log text, the in-game scene with every window
-// closed and the main menu active. A case that changes what a later case
+// closed, the fonts' spacing, glow and offset as booted and the main menu
+// active. A case that changes what a later case
 // would see and cannot put it back runs on a boot of its own
 // (RunInGameAlone); KYR_TEST_OWN_BOOT=1 gives every case its own boot.
 #pragma once
@@ -36,15 +37,19 @@
 #include "ulmex_kyr_level_entity_dynamic.h"
 
 #include "core_ggui_list.h"
+#include "core_graphics_font.h"
+#include "core_graphics_system.h"
 #include "core_scriptsystem_system.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ingametest
 {
@@ -141,14 +146,59 @@ public:
     }
 
 private:
+    // What a font keeps between draws (the font objects are shared by every
+    // handle on their file, and drawing code sets them and leaves them so).
+    struct SFontState
+    {
+        CGraphics_Font* lpFont;
+        int iKerning;
+        float fGlowRadius;
+        int iVerticalOffset;
+    };
     int bRanCase = 0;
     std::deque<std::wstring> kBootConsole; // the console's lines after the boot
+    std::vector<SFontState> kBootFonts;    // every font loaded by the boot
 
+    typedef TResourceManager<CGraphics_Font>::THandleR CFontHandle;
+    template <class F> void ForEachFont(F&& kDo)
+    {
+        auto* lpFonts = GetGraphics() ? GetGraphics()->GetFontManager() : nullptr;
+        if (!lpFonts)
+            return;
+        lpFonts->Enumerate(
+            [](CFontHandle& h, void* lp) -> Result {
+                if (CGraphics_Font* f = h)
+                    (*static_cast<F*>(lp))(*f);
+                return Res_Ok;
+            },
+            &kDo);
+    }
     void KeepBootState()
     {
         CScene_Game* g = static_cast<CScene_Game*>(GetScene(Scene_Game));
         if (g && g->GetConsole())
             kBootConsole = g->GetConsole()->GetLines();
+        kBootFonts.clear();
+        ForEachFont([this](CGraphics_Font& f) {
+            kBootFonts.push_back({&f, f.GetKerning(), f.GetGlowRadius(), f.GetVerticalOffset()});
+        });
+    }
+    // The fonts as the boot left them; one that a case loaded gets the
+    // kerning of a fresh load (its glow and offset are its file's).
+    void ResetFonts()
+    {
+        ForEachFont([this](CGraphics_Font& f) {
+            const auto i = std::find_if(kBootFonts.begin(), kBootFonts.end(),
+                                        [&](const SFontState& s) { return s.lpFont == &f; });
+            if (i == kBootFonts.end())
+            {
+                f.SetKerning(0);
+                return;
+            }
+            f.SetKerning(i->iKerning);
+            f.SetGlowRadius(i->fGlowRadius);
+            f.SetVerticalOffset(i->iVerticalOffset);
+        });
     }
     void ResetConsole(CScene_Console& c)
     {
@@ -177,6 +227,7 @@ private:
             if (g->GetConsole())
                 ResetConsole(*g->GetConsole());
         }
+        ResetFonts();
         if (GetActiveScene() != GetScene(Scene_MainMenu))
             ActivateScene(Scene_MainMenu, 0, nullptr);
         engine_test::DrainMessages();
