@@ -31,7 +31,6 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
-using ingametest::RunInGameAlone;
 using namespace paneltest;
 
 namespace
@@ -505,10 +504,9 @@ TEST(WorldMap, BookmarksByRealClicksAndTypedNames)
     });
 }
 
-// On a boot of its own: the map keeps the filters it leaves.
 TEST(WorldMap, FiltersPruneUnknownTypesAndHideIconsAndTitles)
 {
-    RunInGameAlone([](CInGame& k) {
+    RunInGame([](CInGame& k) {
         CDataBase_MapData& r = *AddRegion(k, 0, 0, 3, 2, 0);
         TPArray<CDataBase_MapLocation>* l = k.World()->GetLocationList();
         l->DeleteAll();

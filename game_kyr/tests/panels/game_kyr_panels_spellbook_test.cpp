@@ -33,7 +33,6 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
-using ingametest::RunInGameAlone;
 using namespace paneltest;
 
 namespace
@@ -241,10 +240,9 @@ TEST(Spellbook, EachDrawingShowsTheDescriptionsOfTheRunesAreaAndLevelNow)
     });
 }
 
-// On a boot of its own: the spell book keeps the icon page it leaves.
 TEST(Spellbook, CreationConsumesTheRunesAndStoresTheSpell)
 {
-    RunInGameAlone([](CInGame& k) {
+    RunInGame([](CInGame& k) {
         CBook t(k);
         SB& b = t.b;
         CDataBase_CreatureData& d = *k.Data();

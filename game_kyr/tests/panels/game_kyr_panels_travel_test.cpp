@@ -31,7 +31,6 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
-using ingametest::RunInGameAlone;
 using namespace paneltest;
 
 namespace
@@ -105,11 +104,9 @@ TEST(Teleport, StonesListedFromTheOneUnderThePlayer)
     });
 }
 
-// On a boot of its own: after the renamed arrival entity and the teleport a
-// later case on the same boot lists one stone too few.
 TEST(Teleport, RealClicksMoveThePlayerAndTheSceneClosesTheList)
 {
-    RunInGameAlone([](CInGame& k) {
+    RunInGame([](CInGame& k) {
         k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
         CScene_Teleport& t = *k.g->GetTeleport();
         CDataBase_PlayerData& p = *k.World()->GetPlayerData();
@@ -201,11 +198,9 @@ TEST(Teleport, BarHoverNeedsTheRowAreaTextHoverTheClipWidth)
     });
 }
 
-// On a boot of its own: it starts from the view the boot leaves, and the
-// quest log keeps the view a case on the same boot chose.
 TEST(QuestLog, ViewsListTheFirstTenTitledQuestsAndKeepTheView)
 {
-    RunInGameAlone([](CInGame& k) {
+    RunInGame([](CInGame& k) {
         CScene_QuestLog& q = QuestLogWithQuests(k);
         CDataBase_PlayerData& p = *k.World()->GetPlayerData();
         p.ActivateQuest(3); // no title: not listed

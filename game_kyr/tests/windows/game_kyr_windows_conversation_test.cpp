@@ -24,7 +24,6 @@
 
 using namespace windowtest;
 using ingametest::RunInGame;
-using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -177,11 +176,9 @@ TEST(Conversation, TheDialogueFadesInOverTwoSeconds)
         1, W, H);
 }
 
-// On a boot of its own: after its chosen answers the conversation window of
-// the same boot resumes the next case's scripts six times more.
 TEST(Conversation, ClicksChooseTheAnswerUnderTheMouse)
 {
-    RunInGameAlone(
+    RunInGame(
         [](CInGame& k) {
             SScriptsScope s;
             Dialogue(k, L"Choose.",
@@ -335,11 +332,9 @@ TEST(Conversation, AnObjectsConversationWithItsCameraKeepsThePlayerInPlay)
         1, W, H);
 }
 
-// On a boot of its own: it counts every script resumption, and after another
-// conversation on the same boot its window resumes six more.
 TEST(Conversation, AScrolledListMovesTheHitAreas)
 {
-    RunInGameAlone(
+    RunInGame(
         [](CInGame& k) {
             SScriptsScope s;
             const wchar_t* lpTall = L"one<newline>two<newline>three<newline>four<newline>five<newline>six";
