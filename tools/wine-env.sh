@@ -92,25 +92,32 @@ kyr_start_xvfb() { kyr_xvfb_start 90 199 "" "display"; }
 # that took its id. Reads no other process: a scan of every process costs
 # a third of a second on a loaded machine.
 kyr_wine_services_up() {
-  local pid start stat
+  local pid start now
   read -r pid start 2>/dev/null <"$1/.kyr-services" || return 1
   [[ "$pid" =~ ^[0-9]+$ ]] || return 1
-  stat="$(cat "/proc/$pid/stat" 2>/dev/null)" || return 1
-  [[ "$stat" == "$pid (services.exe) "* ]] || return 1
+  now="$(kyr_services_start "$pid" "$1")" || return 1
+  [[ "$now" == "$start" ]]
+}
+
+# kyr_services_start PID PREFIX: prints the start time (in clock ticks since
+# boot) of process PID when it is a services.exe of the prefix PREFIX; fails
+# otherwise.
+kyr_services_start() {
+  local stat
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+  [[ "$stat" == "$1 (services.exe) "* ]] || return 1
+  grep -qzx -- "WINEPREFIX=$2" "/proc/$1/environ" 2>/dev/null || return 1
   read -ra stat <<<"${stat##*) }"
-  [[ "${stat[19]}" == "$start" ]] || return 1
-  grep -qzx -- "WINEPREFIX=$1" "/proc/$pid/environ" 2>/dev/null
+  printf '%s\n' "${stat[19]}"
 }
 
 # kyr_wine_services_mark PREFIX: notes the services.exe running for the
 # prefix PREFIX (if any) in PREFIX/.kyr-services for kyr_wine_services_up.
 kyr_wine_services_mark() {
-  local p stat
+  local p start
   for p in $(pgrep -x services.exe); do
-    grep -qzx -- "WINEPREFIX=$1" "/proc/$p/environ" 2>/dev/null || continue
-    stat="$(cat "/proc/$p/stat" 2>/dev/null)" || continue
-    read -ra stat <<<"${stat##*) }"
-    printf '%s %s\n' "$p" "${stat[19]}" >"$1/.kyr-services.$$" && mv -f "$1/.kyr-services.$$" "$1/.kyr-services"
+    start="$(kyr_services_start "$p" "$1")" || continue
+    printf '%s %s\n' "$p" "$start" >"$1/.kyr-services.$$" && mv -f "$1/.kyr-services.$$" "$1/.kyr-services"
     return 0
   done
   rm -f "$1/.kyr-services"

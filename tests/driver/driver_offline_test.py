@@ -264,6 +264,9 @@ class FakeTabLine:
     def __init__(self, shown, delay=0.0):
         self.shown, self.delay, self.clicks, self.due = shown, delay, [], None
         self.screen = self
+        self.programs_with_signs = []  # no program writes an idle sign here
+
+    idle_sign = kyr_driver.Screen.idle_sign
 
     def picture(self):
         if self.due and time.monotonic() >= self.due[0]:

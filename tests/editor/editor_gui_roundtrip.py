@@ -13,6 +13,7 @@ import os
 import re
 
 import editor_windows
+import kyr_driver
 from kyr_driver import DriverFailure
 from editor_windows import choose_plugin, click_and_settle, end_editor, settle
 
@@ -43,7 +44,7 @@ def prepare(s):
 
 
 def windows_path(s, relative):
-    return "Z:" + os.path.abspath(s.path(relative)).replace("/", "\\")
+    return kyr_driver.windows_path(s.path(relative))
 
 
 def answer_file_dialog(s, editor, title, path):

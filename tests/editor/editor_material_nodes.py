@@ -148,7 +148,7 @@ def press_until_closed(s, window, key, what):
 
 
 def windows_path(s, relative):
-    return "Z:" + s.path(relative).replace("/", "\\")
+    return kyr_driver.windows_path(s.path(relative))
 
 
 def load_model(s, editor, tool):

@@ -59,7 +59,7 @@ TOOLS_BUTTON = (142, 72)
 
 
 def windows_path(s, relative):
-    return "Z:" + s.path(relative).replace("/", "\\")
+    return kyr_driver.windows_path(s.path(relative))
 
 
 def psd(width, height, pixel):

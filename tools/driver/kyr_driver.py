@@ -313,6 +313,7 @@ class Screen:
         self._started_services = False
         self.anchor = None
         self._x = None
+        self.programs_with_signs = []  # Program objects asked for an idle sign
 
     def _hold_slot(self, env):
         """Takes a slot through `tools/slot.sh hold`; returns its variables.
@@ -528,7 +529,7 @@ class Screen:
         (see IdleSign); without a sign only the quiet ends it. Returns the
         last grab; raises DriverFailure("timeout") when the box still
         changes (or has not changed) at `timeout`."""
-        sign = Screen.idle_sign(self) if after_input else None
+        sign = self.idle_sign() if after_input else None
         looks = QuietLooks(self, box, quiet, changed_from, sign, tolerance)
         # In the wait log: "sign", "spoiled" (the quiet window after a change
         # the sign did not cover), else "condition".
@@ -540,7 +541,7 @@ class Screen:
         """After an input: waits until the program with an idle sign says it
         has taken it and drawn a frame since (see IdleSign). False at once
         without a sign, and at the bound when the mark was not counted."""
-        sign = Screen.idle_sign(self)
+        sign = self.idle_sign()
         if sign is None:
             return False
         target = sign.mark()
@@ -550,7 +551,7 @@ class Screen:
         """The idle sign of the one running program on this screen that
         writes one; None when none or several do (a mark goes to the window
         under the pointer, which could be either's)."""
-        signs = [p.idle_sign for p in getattr(self, "programs_with_signs", []) if p.running() and p.idle_sign.written()]
+        signs = [p.idle_sign for p in self.programs_with_signs if p.running() and p.idle_sign.written()]
         return signs[0] if len(signs) == 1 else None
 
     def close(self):
@@ -849,7 +850,7 @@ class Program:
         if IDLE_SIGN:
             self.idle_sign = IdleSign(self.screen, os.path.join(session.work, "%02d_%s.idle.txt" % (number, self.name)))
             self.extra_env.setdefault("KYR_IDLE_SIGN", windows_path(self.idle_sign.path))
-            self.screen.programs_with_signs = getattr(self.screen, "programs_with_signs", []) + [self]
+            self.screen.programs_with_signs.append(self)
         self._launch()
 
     def _launch(self):
