@@ -42,6 +42,16 @@ def changed(s, window, box, before, timeout=15):
     return s.wait_region(region(window, box), changed_from=crop(before, box), timeout=timeout)
 
 
+def show_page(s, window, tab):
+    """Clicks a tab and waits until its page is drawn: on a loaded machine a
+    still picture right after the click may still be the old page, and a
+    click meant for the new page would land on the old one."""
+    before = game.steady_grab(window)
+    press(s, window, tab)
+    changed(s, window, PAGE, before)
+    return game.steady_grab(window)
+
+
 def popup_item(button_bottom, index, height=24):
     """The centre of popup line `index` under a value button."""
     return (VALUE_LEFT + 160, button_bottom + 3 + height * index + height // 2)
@@ -67,8 +77,7 @@ def stage(s, number, shot):
             changed(s, window, PAGE, before)
         shot(s, number, "options_tab%d" % (i + 1), window)
     # Video: shadows off (one blank frame, then the page again).
-    press(s, window, TABS[0])
-    video = game.steady_grab(window)
+    video = show_page(s, window, TABS[0])
     press(s, window, SHADOWS)
     window.mouse_move(*AWAY)
     changed(s, window, (VALUE_LEFT, SHADOWS[1] - 10, 30, 20), video)  # the tick at the box's left
@@ -91,8 +100,7 @@ def stage(s, number, shot):
     window.mouse_move(*AWAY)
     # Controls: "run forward" on the keyboard picture; Q lies 53, 70 into
     # the keyboard, which the popup draws 83, 60 into itself.
-    press(s, window, TABS[2])
-    keys = game.steady_grab(window)
+    keys = show_page(s, window, TABS[2])
     press(s, window, RUN_FORWARD)
     top = RUN_FORWARD[1] + 14 + 3
     changed(s, window, (VALUE_LEFT, top + 10, 700, 250), keys)
@@ -106,8 +114,7 @@ def stage(s, number, shot):
     changed(s, window, (VALUE_X - 40, RUN_FORWARD[1] - 8, 80, 16), keys)
     shot(s, number, "options_rebound", window)
     # Language: the second text language, then "no".
-    press(s, window, TABS[3])
-    before = game.steady_grab(window)
+    before = show_page(s, window, TABS[3])
     press(s, window, TEXT_LANGUAGE)
     changed(s, window, (VALUE_LEFT, TEXT_LANGUAGE[1] + 20, 320, 60), before)
     press(s, window, popup_item(TEXT_LANGUAGE[1] + 14, 1))
@@ -115,7 +122,7 @@ def stage(s, number, shot):
     shot(s, number, "options_language_confirm", window)
     press(s, window, CONFIRM_NO)
     # Interface: 15 quick saves; then back to the menu.
-    press(s, window, TABS[4])
+    show_page(s, window, TABS[4])
     press(s, window, QUICK_SAVES)
     game.steady_grab(window)
     press(s, window, popup_item(QUICK_SAVES[1] + 14, 4))
