@@ -387,6 +387,11 @@ class Screen:
     def desktops(self):
         """The process ids of the desktop processes (explorer.exe) of this
         screen's Wine prefix."""
+        return self.processes(b"explorer.exe")
+
+    def processes(self, name):
+        """The process ids whose command line holds `name` (bytes) and that
+        run in this screen's Wine prefix."""
         prefix = self.env.get("WINEPREFIX")
         if not prefix:
             return set()
@@ -396,7 +401,7 @@ class Screen:
                 continue
             try:
                 with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    if b"explorer.exe" not in f.read():
+                    if name not in f.read():
                         continue
                 with open("/proc/%s/environ" % pid, "rb") as f:
                     if ("WINEPREFIX=%s" % prefix).encode() in f.read().split(b"\0"):
@@ -1362,6 +1367,37 @@ class Session:
             raise DriverFailure("mismatch", "%s (pictures in %s)" % (result, self.artifacts))
         return result
 
+    def note_liveness(self, seconds=2.0):
+        """After a failure: whether each program still running took processor
+        time and whether the screen changed over a short look, so that a
+        frozen program reads apart from one that only did not answer as
+        expected (a line in the output and liveness.txt)."""
+        def cpu(pids):
+            total = 0
+            for pid in pids:
+                try:
+                    with open("/proc/%s/stat" % pid) as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                    total += int(fields[11]) + int(fields[12])
+                except (OSError, IndexError, ValueError):
+                    continue
+            return total / os.sysconf("SC_CLK_TCK")
+        try:
+            running = [p for p in self.programs if p.running()]
+            pids = {p.name: self.screen.processes(os.path.basename(p.exe).encode()) for p in running}
+            before = {name: cpu(ids) for name, ids in pids.items()}
+            first = self.screen.grab()
+            time.sleep(seconds)  # the look itself: what the program does meanwhile is the finding
+            changed = self.screen.grab().tobytes() != first.tobytes()
+            lines = ["%s: %.2f s of processor time in %.1f s" % (name, cpu(pids[name]) - before[name], seconds)
+                     for name in pids]
+            lines.append("the screen %s over %.1f s" % ("changed" if changed else "did not change", seconds))
+        except Exception as error:  # only a help for the reader
+            lines = ["no liveness look: %s" % error]
+        with open(os.path.join(self.artifacts, "liveness.txt"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        print("driver: after the failure: %s" % "; ".join(lines), file=sys.stderr)
+
     def save_artifacts(self, failure=None):
         """Copies the programs' output, logs, crash dumps, screenshots and
         the last screen into build/test-artifacts/<test>/."""
@@ -1371,6 +1407,8 @@ class Session:
                 f.write("%s\n" % failure)
         if not glob.glob(os.path.join(self.artifacts, "screen_*.png")):
             self.last_screen()
+        if failure is not None:
+            self.note_liveness()
         wanted = [os.path.join(self.work, "*.txt")]
         for folder in ("logs", "screenshots", "save", "config"):
             wanted.append(os.path.join(self.run, folder, "**", "*"))
