@@ -265,7 +265,6 @@ def stage_character_and_inventory(s, number, shot, press):
 # The sample character carrying the items in play (written by the in-game
 # item tests, see game_kyr/README.md), on the walk's world.
 ITEMS_SAVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "saves", "items_in_play.savegame")
-INVENTORY_BOX = ingame.panel_place(INVENTORY)
 FIRST_CELL = (BAG_GRID[0], BAG_GRID[1], 50, 50)
 # Bag slots of the sample (the item tests' FillSample), seven to a row: a
 # chest armour's recipe (no armour worn), a stack of twelve healing
@@ -372,12 +371,12 @@ def stage_items_and_tooltip(s, number, shot, press):
     if cell_share(image, FIRST_CELL) > 0.5:
         raise DriverFailure("mismatch", "the inventory's first cell shows no item (%.2f of it in the cells' colours)"
                             % cell_share(image, FIRST_CELL))
-    plain = crop(image, INVENTORY_BOX)
-    window.mouse_move(*centre(FIRST_CELL))
-    s.wait_region(region(window, INVENTORY_BOX), changed_from=plain, timeout=30, max_mean=3.0)
+    # The tooltip is told by its ground, not by a change of the bag: the
+    # toolbar's marks on the bag pulse, so the bag never holds still.
+    point = point_at(s, window, ARMOUR_RECIPE, 1)
     shot(s, number, "item_tooltip", window)
     window.mouse_move(*AWAY)
-    s.wait_region(region(window, INVENTORY_BOX), matches=plain, timeout=30, max_mean=2.0, max_pixels=4000)
+    wait_until(lambda: tooltips_shown(window.grab(), point) == 0, 30, "the item tooltip to go")
     point_at(s, window, ARMOUR_RECIPE, 1)
     point_at(s, window, RING, 2)
     shot(s, number, "item_tooltip_compared", window)
