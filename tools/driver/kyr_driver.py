@@ -1190,6 +1190,7 @@ class Session:
         self.screen = screen or Screen()
         self.programs = []
         self.screenshots = []
+        self.began, self.times = time.monotonic(), os.times()
 
     def __enter__(self):
         return self
@@ -1207,7 +1208,19 @@ class Session:
                           % (p.name, p.idle_sign.marks(), p.idle_sign.sent))
             if self.own_screen:
                 self.screen.close()
+            self.print_cost()
         return False
+
+    def print_cost(self):
+        """One line with the session's wall time and CPU: the driver's own
+        and that of the programs it started and reaped (the editor, a
+        checker; not the slot's wineserver and display, which outlive it)."""
+        now = os.times()
+        own = now.user + now.system - self.times.user - self.times.system
+        programs = (now.children_user + now.children_system - self.times.children_user
+                    - self.times.children_system)
+        print("driver: %s took %.1f s, CPU %.1f s (the driver %.1f s, its programs %.1f s)"
+              % (self.test, time.monotonic() - self.began, own + programs, own, programs))
 
     def path(self, relative):
         """A path in the run folder ('/' or '\\' separated)."""
