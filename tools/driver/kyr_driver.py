@@ -1326,6 +1326,19 @@ class Session:
         wait_until(look, timeout, "%s written and unchanged for %.1f s" % (relative, quiet))
         return path
 
+    def wait_saved(self, relative, quiet=1.0, timeout=60):
+        """Waits until the file or folder `relative` of the run folder, which
+        the program with the idle sign writes on the thread that takes its
+        input (a save command, a screenshot of its frame), exists and has
+        been written: the sign after a mark then says the command or frame
+        that writes it has returned. Without a sign, or one that does not
+        come within SIGN_TAKEN_WAIT, as wait_written with `quiet`."""
+        path = self.path(relative)
+        wait_until(lambda: os.path.exists(path), timeout, "%s there" % relative)
+        if self.screen.wait_taken():
+            return path
+        return self.wait_written(relative, quiet, timeout)
+
     def screenshot(self, name, window=None):
         """Saves the screen (or a window) as <name>.png into the test's
         artifacts folder (kept whether the test passes or not). Returns the
