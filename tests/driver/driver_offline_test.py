@@ -11,6 +11,7 @@ import os
 import re
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -587,6 +588,27 @@ class IdleSigns(unittest.TestCase):
         self.assertGreaterEqual(time.monotonic() - began, 0.3)
         screen.programs_with_signs = []
         self.assertFalse(screen.wait_taken(timeout=5))
+
+    def test_wait_saved_ends_on_the_sign_once_the_file_is_there_else_by_the_quiet_window(self):
+        s = kyr_driver.Session.__new__(kyr_driver.Session)
+        s.run = self.folder.name
+        s.screen = SignScreen([sample()])
+        saved = os.path.join(self.folder.name, "level.txt")
+        writer = threading.Timer(0.3, lambda: open(saved, "w").write("saved"))
+        for what, programs, least, most, marks in (  # the file comes 0.3 s late in the first case
+                ("the sign", [SignedProgram(s.screen, self.path)], 0.3, 0.8, 1),
+                ("no sign", [], 1.0, 5.0, 0)):
+            with self.subTest(what):
+                s.screen.programs_with_signs, s.screen.clicks = programs, []
+                if not os.path.exists(saved):
+                    writer.start()
+                began = time.monotonic()
+                self.assertEqual(s.wait_saved("level.txt", quiet=1.0, timeout=10), saved)
+                self.assertGreaterEqual(time.monotonic() - began, least)
+                self.assertLess(time.monotonic() - began, most)
+                self.assertEqual(len(s.screen.clicks), marks)
+        with self.assertRaises(kyr_driver.DriverFailure):
+            s.wait_saved("none.txt", timeout=0.3)
 
 
 class WalkParts(unittest.TestCase):

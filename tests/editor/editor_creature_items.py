@@ -58,7 +58,9 @@ def main():
         menu = open_menu(s, tool, FILE, "the FILE MENU")
         choose_entry(s, menu, EXPORT, "the FILE MENU")
         answer_file_dialog(s, editor, "Save File", windows_path(s, SAVED))
-        s.wait_written(SAVED, timeout=120)  # the writer replaces the file whole
+        # The writer replaces the file whole. The item viewer gives no idle
+        # sign (its waits end by their quiet windows), so the file's own.
+        s.wait_written(SAVED, timeout=120)
 
         sheet = xlrd.open_workbook(s.path(SAVED)).sheet_by_index(0)
         titles = sheet.row_values(0)

@@ -135,7 +135,7 @@ def main():
 
         tool.click(*SAVE_AS)
         answer_file_dialog(s, editor, "Save File", windows_path(s, SAVED))
-        s.wait_written(SAVED, timeout=120)
+        s.wait_saved(SAVED, timeout=120)
         s.screenshot("editor_creature_06_saved")
 
         end_editor(editor, main_window, key="F9", button=1)

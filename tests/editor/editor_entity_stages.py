@@ -105,7 +105,7 @@ def round_trip(s, editor, main_window, tool):
     s.screenshot("editor_entity_03_placed")
     choose(s, tool, MENU_BUTTON, 3, "the main menu (Save Composite Entity As...)")
     answer_file_dialog(s, editor, "Save File", windows_path(s, SAVED))
-    s.wait_written(SAVED, timeout=120)
+    s.wait_saved(SAVED, timeout=120)
 
 
 def check_round_trip(s):
@@ -132,8 +132,8 @@ def import_models(s, editor, tool):
     os.makedirs(s.path("models/animated3"), exist_ok=True)
     choose(s, tool, EDIT_BUTTON, 8, "the edit menu (Import Models...)")
     answer_file_dialog(s, editor, "Open File", windows_path(s, "_models/pillar.ase"))
-    s.wait_written("models/animated3/Pillar.model", timeout=120)
-    s.wait_written("models/animated3/Pillar.cooked", timeout=120)
+    s.wait_saved("models/animated3/Pillar.model", timeout=120)
+    s.wait_saved("models/animated3/Pillar.cooked", timeout=120)
 
 
 def check_imported_models(s):

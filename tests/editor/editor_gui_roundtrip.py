@@ -87,7 +87,7 @@ def round_trip_gui(s, editor, window):
 
     tool.click(*SAVE)
     answer_file_dialog(s, editor, "Save File", windows_path(s, MOVED))
-    s.wait_written(MOVED, timeout=120)
+    s.wait_saved(MOVED, timeout=120)
     s.screenshot("editor_gui_04_saved")
 
     # F9, the editor's close key, after a click into the 3D view.

@@ -241,7 +241,7 @@ def save_material(s, tool):
     menu.key("Down")
     menu.key("Return")
     kyr_driver.wait_until(lambda: open(path, "rb").read() != before, 60, "the material to be saved")
-    s.wait_written(MATERIAL)
+    s.wait_saved(MATERIAL)
 
 
 def check_saved(s):

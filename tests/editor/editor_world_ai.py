@@ -84,7 +84,7 @@ def main():
         click_tab(tool, TAB_MAP)
         select_sectors(s, tool, [FROM])
         edit_command(s, editor, tool, EXPORT_FROM_SELECTION, "Save File", windows_path(s, EXCHANGE))
-        s.wait_written(EXCHANGE, timeout=120)
+        s.wait_saved(EXCHANGE, timeout=120)
         select_sectors(s, tool, [FROM])  # a second press unselects it
         select_sectors(s, tool, [TO])
         edit_command(s, editor, tool, IMPORT_TO_SELECTION, "Open File", windows_path(s, EXCHANGE))

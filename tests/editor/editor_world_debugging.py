@@ -28,7 +28,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
-from editor_windows import choose_entry, end_editor, settle  # noqa: E402
+from editor_windows import choose_entry, click_in_view, click_tab, end_editor, settle, view_point  # noqa: E402
 from editor_world_entities import (EDITOR, LEVEL, PLUGIN, SKIPPED, open_menu, stage_passed,  # noqa: E402
                                    start_on_level_copy, write_utf16)
 from editor_world_stages import CONFIG_FILES, camera_lines, screenshot, wait_camera_lines  # noqa: E402
@@ -57,9 +57,7 @@ LOOK_DISTANCE = 20.0
 def camera_now(editor, main_window):
     """A right press gives the 3D view the keyboard; Numpad 1 then logs the
     camera's place."""
-    w, h = main_window.geometry()[2:]
-    main_window.click(w // 2, h // 2, button=3)
-    time.sleep(0.5)
+    give_view_keyboard(main_window)
     count = len(camera_lines(editor))
     main_window.key("KP_1")
     return wait_camera_lines(editor, count + 1)[-1]
@@ -72,11 +70,10 @@ def stage_bug_list(s, editor, tool, main_window):
     before = camera_now(editor, main_window)
     if math.dist(before, POINT) < 1.0:
         raise DriverFailure("mismatch", "the start camera %s is already at the report" % (before,))
-    tool.click(*TAB_DEBUGGING)
-    time.sleep(1.5)
+    click_tab(tool, TAB_DEBUGGING)
     s.screenshot("editor_world_debugging_01_list")
     tool.click(*FIRST_ROW)
-    time.sleep(1.0)
+    settle(tool)
     s.screenshot("editor_world_debugging_02_row")
     after = camera_now(editor, main_window)
     if abs(math.dist(after, POINT) - LOOK_DISTANCE) > 0.01:
@@ -169,10 +166,9 @@ def stage_overlay(s, tool, main_window, taken):
 
 
 def give_view_keyboard(main_window):
-    """A right press gives the 3D view the keyboard."""
-    w, h = main_window.geometry()[2:]
-    main_window.click(w // 2, h // 2, button=3)
-    time.sleep(0.5)
+    """A right press gives the 3D view the keyboard; the pointer stays until
+    the editor has taken it (see click_in_view)."""
+    click_in_view(main_window, view_point(main_window), button=3)
 
 
 def stage_full_screen(s, editor, main_window, taken):

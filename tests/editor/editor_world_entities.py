@@ -179,14 +179,15 @@ def open_menu(s, tool, button, what):
 
 def save_level(s, tool, written="level.level_data"):
     """File -> Save; waits until the level's file `written` is written anew
-    and the level's folder has been unchanged for a moment (the other files
-    follow)."""
+    and the save has ended: the editor saves the whole folder in the menu
+    command, so its idle sign after that says the other files are written
+    too (without a sign: the folder unchanged for a moment)."""
     path = s.path(LEVEL + "/" + written)
     before = os.stat(path).st_mtime_ns
     menu = open_menu(s, tool, FILE_MENU, "the FILE MENU")
     choose_entry(s, menu, FILE_SAVE, "the FILE MENU")
     kyr_driver.wait_until(lambda: os.stat(path).st_mtime_ns != before, 120, "%s saved" % written)
-    s.wait_written(LEVEL, quiet=1.5, timeout=120)
+    s.wait_saved(LEVEL, quiet=1.5, timeout=120)
 
 
 def near(a, b, tolerance=1e-3):
@@ -243,7 +244,7 @@ def view_shot(s, main_window):
     remove_shots()
     keys_to_view(main_window, ["F5"], lambda: shots() or None, "a screenshot of the 3D view", place=AWAY_POINT)
     name = shots()[-1]
-    s.wait_written("screenshots/" + name, quiet=0.5, timeout=60)
+    s.wait_saved("screenshots/" + name, quiet=0.5, timeout=60)
     width, height, rows = read_tga(os.path.join(folder, name))
     remove_shots()
     _, _, w, h = main_window.geometry()
@@ -328,7 +329,11 @@ def stage_placement(s, tool, main_window, before):
     set_camera(tool, camera)
     click_tab(tool, PAGE_MANIPULATION)
     click_and_settle(tool, TREE_ENTITIES)
-    click_and_settle(tool, tree_row_of(s, "entities", "box.entity"), button=3)
+    # A right click on an entity file loads it for placing and shows nothing
+    # (no change to wait for): the editor's sign after it, or the quiet.
+    # The placed instance's composite is checked after the save.
+    tool.click(*tree_row_of(s, "entities", "box.entity"), button=3)
+    settle(tool)
     for control in (MODE_ADD, SNAP_TO_GRID, ROTATE_EAST):
         click_and_settle(tool, control)
     enlarge_tool_window(s, tool)

@@ -147,7 +147,7 @@ def main():
         click_tab(tool, TAB_AMBIENT_SCROLLED)
         tool.click(*SAVE_ENVIRONMENT)
         answer_file_dialog(s, editor, "Save File", windows_path(s, TYPED))
-        s.wait_written(TYPED, timeout=120)
+        s.wait_saved(TYPED, timeout=120)
         save_level(s, tool, "environment.txt")
         if open(s.path(TYPED), "rb").read() != open(s.path(LEVEL + "/environment.txt"), "rb").read():
             raise DriverFailure("mismatch", "the environment saved under the typed name differs from environment.txt")

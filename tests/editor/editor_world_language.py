@@ -52,7 +52,7 @@ def save_database(s, editor, tool, name):
     tool.key("Return")
     kyr_driver.wait_until(lambda: not is_open(s, menu), WINDOW_WAIT, "the FILE OPTIONS menu to close")
     answer_file_dialog(s, editor, "Save File", name)
-    s.wait_written("languages/" + name, timeout=120)
+    s.wait_saved("languages/" + name, timeout=120)
 
 
 def write_utf16(path, text):

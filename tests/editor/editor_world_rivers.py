@@ -58,11 +58,22 @@ def rivers(s):
     return found
 
 
-def ground_under(s, x, z):
-    line = run_checker(s, "raycast", "%g" % x, "100", "%g" % z, "0", "-1", "0")
-    if "type 5;" not in line:
-        raise DriverFailure("mismatch", "no ground under %g, %g: %s" % (x, z, line))
-    return float(line.split("point ")[1].split()[1])
+def grounds_under(s, points):
+    """The ground's height under each (x, z) of `points`, as the game's
+    heights' ray straight down finds it: one checker run for all."""
+    parts = []
+    for x, z in points:
+        parts += ["raycast", "%g" % x, "100", "%g" % z, "0", "-1", "0"]
+    lines = [line for line in run_checker(s, *parts).splitlines() if line.startswith("raycast:")]
+    if len(lines) != len(points):
+        raise DriverFailure("mismatch", "%d rays asked for, the checker answered %d" % (len(points), len(lines)))
+    heights = []
+    for (x, z), line in zip(points, lines):
+        if "type 5;" not in line:
+            raise DriverFailure("mismatch", "no ground under %g, %g: %s" % (x, z, line))
+        heights.append(float(line.split("point ")[1].split()[1]))
+    return heights
+
 
 
 def check_course(s, keys):
@@ -70,12 +81,13 @@ def check_course(s, keys):
     if len(keys) != 3:
         raise DriverFailure("mismatch", "the new river has %d keys, not 3" % len(keys))
     t = 0.0
+    grounds = grounds_under(s, [(x, z) for _, x, _, z, _ in keys])
     for i, (time_, x, y, z, _) in enumerate(keys):
         if i:
             t += math.dist(keys[i - 1][1:4], (x, y, z))
         if abs(time_ - t) > 1e-3:
             raise DriverFailure("mismatch", "key %d at time %.4f, the course gives %.4f" % (i, time_, t))
-        if abs(ground_under(s, x, z) - y) > 1e-3:
+        if abs(grounds[i] - y) > 1e-3:
             raise DriverFailure("mismatch", "key %d at %s is not on the terrain" % (i, (x, y, z)))
 
 

@@ -22,9 +22,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, PLUGIN, RAY, SKIPPED, VIEW_POINT, click_view,  # noqa: E402
-                                   close_editor, run_checker, save_level, set_camera, stage_passed,
+                                   close_editor, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
-from editor_world_terrain import heights  # noqa: E402
+from editor_world_terrain import heights, read  # noqa: E402
 from editor_windows import click_in_view  # noqa: E402
 
 KEYS = "\t{\n\tbindkey_normal: u undo\n\tbindkey_normal: y redo\n\t}\n"
@@ -36,8 +36,9 @@ CAMERA = (70.5, 20.0, 45.5)
 RADIUS, HEIGHT = 5.0, 1.0
 
 
-def ground_point(s):
-    line = run_checker(s, "raycast", *["%g" % v for v in CAMERA + RAY]).strip()
+def ground_point(lines):
+    """The point the clicked ray meets, from the checker's lines."""
+    line = ([line for line in lines if line.startswith("raycast:")] or ["no raycast line"])[0]
     if "type 5;" not in line:
         raise DriverFailure("mismatch", "the clicked ray meets no ground: %s" % line)
     return [float(v) for v in line.split("point ")[1].split(";")[0].split()]
@@ -69,8 +70,9 @@ def main():
     with Session("editor_world_sculpt") as s:
         editor, tool, main_window = start_on_level_copy(s, KEYS)
         began = time.monotonic()
-        original = heights(s)
-        centre = ground_point(s)
+        start = read(s, "heights", "raycast", *["%g" % v for v in CAMERA + RAY])
+        original = heights(s, start)
+        centre = ground_point(start)
         set_camera(tool, CAMERA, back_to=PAGE_MODIFY)
         click_view(main_window)
         save_level(s, tool)

@@ -29,8 +29,9 @@ from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
 from editor_world_ai import edit_command  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, near,  # noqa: E402
                                    read_entities, save_level, set_camera, stage_passed, start_on_level_copy)
-from editor_world_rivers import ground_under  # noqa: E402
+from editor_world_rivers import grounds_under  # noqa: E402
 from editor_world_terrain import TAB_MAP, select_sectors  # noqa: E402
+from editor_windows import click_tab, settle  # noqa: E402
 
 # In the large tool window: the tab, its "Load..." button; in the EDIT MENU
 # window the entity file entries. Points in the main window (630 x 500) on
@@ -59,11 +60,12 @@ def dot(a, b):
 def check_placed(s, placed):
     """Set members on the terrain, turned about y only."""
     problems = []
-    for file, _, _, vs in placed:
+    grounds = grounds_under(s, [(vs[0], vs[2]) for _, _, _, vs in placed])
+    for (file, _, _, vs), ground in zip(placed, grounds):
         right, up, front = vs[3:6], vs[6:9], vs[9:12]
         if file not in MEMBERS:
             problems.append("composite %s is not a member of the set" % file)
-        if abs(ground_under(s, vs[0], vs[2]) - vs[1]) > 1e-3:
+        if abs(ground - vs[1]) > 1e-3:
             problems.append("%s at %s is not on the terrain" % (file, vs[0:3]))
         if not near(up, (0, 1, 0)) or abs(right[1]) > 1e-3 or abs(front[1]) > 1e-3:
             problems.append("%s turned about more than the vertical: %s" % (file, vs[3:12]))
@@ -75,27 +77,39 @@ def check_placed(s, placed):
         raise DriverFailure("mismatch", "the placed instances: " + "; ".join(problems))
 
 
+def taken_or_rest(s, seconds):
+    """After an input to the editor: its idle sign (the input taken and a
+    frame drawn since), or without one a rest of `seconds`."""
+    if not s.screen.wait_taken():
+        kyr_driver.pause(seconds, "the editor to take the input (no sign)")
+
+
 def place_members(s, editor, tool, main_window):
     set_camera(tool, CAMERA, back_to=TAB_SETS)
     tool.click(*SETS_LOAD)
     answer_file_dialog(s, editor, "Open File", windows_path(s, SET_FILE))
-    time.sleep(1.0)
+    settle(tool)
     s.screenshot("editor_world_sets_01_loaded", tool)
+    # Each click and the long press come once the editor has taken the
+    # pointer's move before them (a frame drawn with the pointer there),
+    # and each has been taken before the next input.
     for x, y in CLICKS:
         main_window.mouse_move(x - 5, y - 10)
-        time.sleep(0.3)
+        main_window.mouse_move(x, y)
+        taken_or_rest(s, 0.3)
         main_window.click(x, y)
-        time.sleep(0.8)
+        taken_or_rest(s, 0.8)
     # A long press with a drag: it turns the pending placement, places nothing.
+    # The hold and the drag's pace are the gesture itself.
     main_window.mouse_move(*LONG_PRESS)
-    time.sleep(0.3)
+    taken_or_rest(s, 0.3)
     s.screen.xdotool("mousedown", "1")
     time.sleep(0.6)
     for step in range(1, 5):
         main_window.mouse_move(LONG_PRESS[0] + (DRAG_TO[0] - LONG_PRESS[0]) * step // 4, LONG_PRESS[1])
         time.sleep(0.2)
     s.screen.xdotool("mouseup", "1")
-    time.sleep(0.5)
+    taken_or_rest(s, 0.5)
     s.screenshot("editor_world_sets_02_placed", main_window)
     save_level(s, tool)
 
@@ -120,8 +134,7 @@ def main():
         sectors = [sector_of(p[3]) for p in placed[len(before):]]
         source = max(set(sectors), key=sectors.count)
         target = ((source[0] + 1) % COLUMNS, source[1])
-        tool.click(*TAB_MAP)
-        time.sleep(1.0)
+        click_tab(tool, TAB_MAP)
         select_sectors(s, tool, [source])
         edit_command(s, editor, tool, EXPORT_FROM_SELECTION, "Save File", windows_path(s, EXCHANGE))
         s.wait_file(EXCHANGE, timeout=30)

@@ -37,6 +37,9 @@ SKIPPED = 77
 # The plug-in's menu row and tab line in the tool window (x0, y0, x1, y1).
 PANEL = (0, 60, 500, 115)
 CAMERA = re.compile(r"camera: (-?[\d.]+) (-?[\d.]+) (-?[\d.]+)")
+# The view's pictures compared over time (a box falling, against the view's
+# own change) are taken this many seconds apart.
+SHOTS_APART = 1.05
 
 
 def camera_lines(editor):
@@ -91,26 +94,40 @@ def read_tga(path):
     return width, height, rows
 
 
-def screenshot(s, view, taken):
+def screenshot_files(s):
+    return sorted(n for n in os.listdir(s.path("screenshots")) if n.startswith("screenshot_") and n.endswith(".tga"))
+
+
+def remove_screenshots(s):
+    for name in screenshot_files(s):
+        os.unlink(s.path("screenshots/" + name))
+
+
+def screenshot(s, view, taken, apart=0.0):
     """F5, then the new screenshot file (the back buffer of the 3D view) as
-    an RGB image; `taken` holds the names seen so far. Screenshots are named
-    by the second, so the next one is asked for a second later at most."""
-    time.sleep(max(0.0, 1.05 - (time.monotonic() - taken.get("at", 0.0))))
+    an RGB image. Screenshots are named by the second: the files are
+    removed before and after, so one asked for within the same second comes
+    under the same name and is still new (its time is after the F5).
+    `taken` holds the time of the last one; `apart`: at least that many
+    seconds after it (pictures compared over time)."""
+    time.sleep(max(0.0, apart - (time.monotonic() - taken.get("at", 0.0))))
+    remove_screenshots(s)
+    asked = time.time() - 0.05  # file times are a tick coarse
 
     def new_file():
-        names = [n for n in os.listdir(s.path("screenshots"))
-                 if n.startswith("screenshot_") and n.endswith(".tga") and n not in taken]
-        return sorted(names) or None
+        names = [n for n in screenshot_files(s) if os.stat(s.path("screenshots/" + n)).st_mtime >= asked]
+        return names or None
     # F5 again (a second later, so under another name) while no file has
     # come: a key the busy editor took before the view had the keyboard is
-    # lost. The newest file is the picture; every new one counts as taken.
+    # lost. The newest file is the picture.
     names = kyr_driver.retry_until(lambda: view.key("F5"), new_file, 180, "a new screenshot file", patience=30)
-    for name in names:
-        taken[name] = True
     name = names[-1]
+    # The view writes the file in its frame: its idle sign after that says
+    # it is whole.
+    s.wait_saved("screenshots/" + name, quiet=0.5, timeout=60)
     taken["at"] = time.monotonic()
-    s.wait_written("screenshots/" + name, quiet=0.5, timeout=60)
     width, height, rows = read_tga(s.path("screenshots/" + name))
+    remove_screenshots(s)
     image = Image.new("RGB", (width, height))
     image.putdata([p for row in rows for p in row])
     return image
@@ -146,13 +163,13 @@ def view_stages(s, view, taken):
                           "30 movie frames")
     # A box shot from the camera changes the view more than the view changes
     # by itself, and goes on changing it as it falls.
-    quiet = [screenshot(s, view, taken) for _ in range(2)]
+    quiet = [screenshot(s, view, taken, apart=SHOTS_APART) for _ in range(2)]
     # Those screenshots are frames drawn after the capture's: none of them
     # was captured.
     if os.path.exists(s.path("screenshots/movie/animation_00030.tga")):
         raise DriverFailure("mismatch", "the capture wrote more than 30 frames")
     view.key("KP_7")
-    falling = [screenshot(s, view, taken) for _ in range(2)]
+    falling = [screenshot(s, view, taken, apart=SHOTS_APART) for _ in range(2)]
     alone = differing_pixels(quiet[0], quiet[1])
     if differing_pixels(quiet[1], falling[0]) <= alone or differing_pixels(falling[0], falling[1]) <= alone:
         raise DriverFailure("mismatch", "the test box does not show in the view or does not move")

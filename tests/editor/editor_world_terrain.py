@@ -51,8 +51,10 @@ NODE = re.compile(r"^node (\d+) (\d+): (.*)$")
 LAYER_GRAPHS = 96
 
 
-def read(s, part):
-    return run_checker(s, part).splitlines()
+def read(s, *parts):
+    """The checker's lines for `parts`, read in one run (the readers below
+    each take their own lines from them)."""
+    return run_checker(s, *parts).splitlines()
 
 
 def cell_change(tool, cell, what, timeout=90):
@@ -93,16 +95,17 @@ def select_sectors(s, tool, sectors):
     settle(tool)
 
 
-def heights(s):
-    rows = [[float(v) for v in line.split(":")[1].split()] for line in read(s, "heights") if line.startswith("row ")]
+def heights(s, lines=None):
+    lines = read(s, "heights") if lines is None else lines
+    rows = [[float(v) for v in line.split(":")[1].split()] for line in lines if line.startswith("row ")]
     if not rows:
         raise DriverFailure("mismatch", "the game's reader read no heights")
     return rows
 
 
-def layers(s):
+def layers(s, lines=None):
     found = {}
-    for line in read(s, "layers"):
+    for line in read(s, "layers") if lines is None else lines:
         m = LAYER.match(line.strip())
         if m:
             x, z, k, lo, hi, total = (int(v) for v in m.groups())
@@ -110,12 +113,12 @@ def layers(s):
     return found
 
 
-def graphs(s):
+def graphs(s, lines=None):
     """The layer graphs as the game's terrain reads level.terrain_data:
     (the number of "addlayer:" entries, per graph kept the list of its nodes'
     lines "NAME; links ...; data ...")."""
     entries, found = None, []
-    for line in read(s, "graphs"):
+    for line in read(s, "graphs") if lines is None else lines:
         line = line.strip()
         m = GRAPHS.match(line) or GRAPH.match(line) or NODE.match(line)
         if not m:
@@ -176,25 +179,27 @@ def stage_fills(s, tool, before, graphs_before):
     if open(info, "rb").read() != locks:
         raise DriverFailure("mismatch", "the save changed editinfo.txt")
 
-    after = heights(s)
+    saved = read(s, "heights", "layers", "graphs")
+    after = heights(s, saved)
     for z, row in enumerate(after):
         for x, h in enumerate(row):
             zeroed = any(16 * c <= x < 16 * c + 16 and 16 * r <= z < 16 * r + 16 for c, r in SECTORS)
             if h != (0.0 if zeroed else before[z][x]):
                 raise DriverFailure("mismatch", "height %s at point %d, %d (was %s)" % (h, x, z, before[z][x]))
-    found = layers(s)
+    found = layers(s, saved)
     full = [found.get(sector, []) for sector in UNLOCKED]
     if any(len(f) != 1 or f[0][1:3] != (255, 255) for f in full) or len({f[0][0] for f in full}) != 1:
         raise DriverFailure("mismatch", "the mask layers of the unlocked sectors: %s" % full)
-    check_graphs(graphs_before, graphs(s))
+    check_graphs(graphs_before, graphs(s, saved))
     stage_passed("editor_world_terrain", 1, "terrain fills", began)
+    return found
 
 
-def stage_paint(s, tool, main_window):
+def stage_paint(s, tool, main_window, before):
     """The Camera page, "Modify", the preview of layer 1, "Paint" and a click
-    into the 3D view: only layer 1 of the clicked sector gains mask content."""
+    into the 3D view: only layer 1 of the clicked sector gains mask content
+    (`before`: the layers as the last save left them)."""
     began = time.monotonic()
-    before = layers(s)
     set_camera(tool, CAMERA, back_to=PAGE_MODIFY)
     click_and_settle(tool, PREVIEW_1)
     click_and_settle(tool, PAINT)
@@ -217,9 +222,9 @@ def main():
         return SKIPPED
     with Session("editor_world_terrain") as s:
         editor, tool, main_window = start_on_level_copy(s, large=True)
-        before = heights(s)
-        stage_fills(s, tool, before, graphs(s))
-        stage_paint(s, tool, main_window)
+        start = read(s, "heights", "graphs")
+        filled = stage_fills(s, tool, heights(s, start), graphs(s, start))
+        stage_paint(s, tool, main_window, filled)
         close_editor(editor, main_window)
     print("editor world terrain passed")
     return 0

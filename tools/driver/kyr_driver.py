@@ -1195,6 +1195,7 @@ class Session:
         self.screen = screen or Screen()
         self.programs = []
         self.screenshots = []
+        self.began, self.times = time.monotonic(), os.times()
 
     def __enter__(self):
         return self
@@ -1212,7 +1213,19 @@ class Session:
                           % (p.name, p.idle_sign.marks(), p.idle_sign.sent))
             if self.own_screen:
                 self.screen.close()
+            self.print_cost()
         return False
+
+    def print_cost(self):
+        """One line with the session's wall time and CPU: the driver's own
+        and that of the programs it started and reaped (the editor, a
+        checker; not the slot's wineserver and display, which outlive it)."""
+        now = os.times()
+        own = now.user + now.system - self.times.user - self.times.system
+        programs = (now.children_user + now.children_system - self.times.children_user
+                    - self.times.children_system)
+        print("driver: %s took %.1f s, CPU %.1f s (the driver %.1f s, its programs %.1f s)"
+              % (self.test, time.monotonic() - self.began, own + programs, own, programs))
 
     def path(self, relative):
         """A path in the run folder ('/' or '\\' separated)."""
@@ -1317,6 +1330,19 @@ class Session:
             return time.monotonic() - state["since"] >= quiet
         wait_until(look, timeout, "%s written and unchanged for %.1f s" % (relative, quiet))
         return path
+
+    def wait_saved(self, relative, quiet=1.0, timeout=60):
+        """Waits until the file or folder `relative` of the run folder, which
+        the program with the idle sign writes on the thread that takes its
+        input (a save command, a screenshot of its frame), exists and has
+        been written: the sign after a mark then says the command or frame
+        that writes it has returned. Without a sign, or one that does not
+        come within SIGN_TAKEN_WAIT, as wait_written with `quiet`."""
+        path = self.path(relative)
+        wait_until(lambda: os.path.exists(path), timeout, "%s there" % relative)
+        if self.screen.wait_taken():
+            return path
+        return self.wait_written(relative, quiet, timeout)
 
     def screenshot(self, name, window=None):
         """Saves the screen (or a window) as <name>.png into the test's
