@@ -494,6 +494,9 @@ TEST(InGameSave, ASaveMadeFarAwayKeepsThePlayerInPlayAfterTheLoad)
 TEST(InGameSave, TheMapRuleReloadsOtherMapsAndSetsTheLetterIndex)
 {
     ingametest::CLevelCopy kB(L"maps\\kyr\\level_c");
+    // The save folder: a run folder copied before any save was written has none.
+    CreateDirectoryW(L"save", nullptr);
+    CreateDirectoryW(L"save\\kyr", nullptr);
     CreateDirectoryW(L"maps\\test", nullptr);
     ingametest::CLevelCopy kX(L"maps\\test\\x");
     RunInGame([](CInGame& k) {
