@@ -15,8 +15,8 @@
 // suite's end, and after a case that failed, so that no fault reaches the
 // next case). Each case still gets its own copy of the level, its own
 // client, fake clocks and log text, the in-game scene with every window
-// closed, the fonts' spacing, glow and offset as booted and the main menu
-// active. A case that changes what a later case
+// closed, nothing held (keys, buttons, an item), the fonts' spacing, glow
+// and offset as booted and the main menu active. A case that changes what a later case
 // would see and cannot put it back runs on a boot of its own
 // (RunInGameAlone); KYR_TEST_OWN_BOOT=1 gives every case its own boot.
 #pragma once
@@ -226,11 +226,20 @@ private:
             }
             if (g->GetConsole())
                 ResetConsole(*g->GetConsole());
+            ResetSceneState(*g);
         }
         ResetFonts();
         if (GetActiveScene() != GetScene(Scene_MainMenu))
             ActivateScene(Scene_MainMenu, 0, nullptr);
         engine_test::DrainMessages();
+    }
+    // What the scene keeps between games as a fresh boot has it: nothing
+    // held (keys, buttons, an item) and the HUD not hidden for a cutscene.
+    static void ResetSceneState(CScene_Game& g)
+    {
+        g.ReleaseHeldInput();
+        g.dwHeldItemIndex = g.dwHeldItemKind = CScene_Game::NoSlot;
+        g.bHudHiddenForCutscene = 0;
     }
     static bool AnyWindowShown(CScene_Game& g)
     {
