@@ -319,6 +319,14 @@ void CEngine_System::_DeleteSystems()
 
 Result CEngine_System::Run(SEngineBootInfo* lpBootInfo)
 {
+    if (Boot(lpBootInfo) != Res_Ok)
+        return Res_Error;
+    RunLoop();
+    return ShutDown();
+}
+
+Result CEngine_System::Boot(SEngineBootInfo* lpBootInfo)
+{
     if (!lpBootInfo)
     {
         FileReport(Log_Error, L"CEngine_System::Run: no boot information");
@@ -334,6 +342,7 @@ Result CEngine_System::Run(SEngineBootInfo* lpBootInfo)
         return Res_Error;
     }
     HWND hMainWindow = lpMainWindow->GetHwnd();
+    hLoopWindow = hMainWindow;
 
     lpAudio = NewCounted<CAudio>();
     lpGraphics = NewCounted<CGraphics>();
@@ -425,13 +434,20 @@ Result CEngine_System::Run(SEngineBootInfo* lpBootInfo)
         if (CG_Window* lpSceneWindow = kScenes[i]->GetDesktop())
             lpSceneWindow->SetPosition(0.0f, 0.0f, lpGraphics->GetViewWidth(), lpGraphics->GetViewHeight());
     FileReport(Log_Normal, L"System gdNumMemoryAllocations = %d", gdNumMemoryAllocations);
+    return Res_Ok;
+}
+
+void CEngine_System::RunLoop()
+{
     kGameTimer.ResetZeroTimer();
     const ULONGLONG qwLoopStart = GetTickCount64();
     const unsigned long dwFramesBefore = EngineFramePacer().GetNumFrames();
-    RunMessageLoop(hMainWindow, EngineIdleCallback, this);
+    RunMessageLoop(hLoopWindow, EngineIdleCallback, this);
     WriteFrameCount(EngineFramePacer().GetNumFrames() - dwFramesBefore, GetTickCount64() - qwLoopStart);
+}
 
-    // Teardown.
+Result CEngine_System::ShutDown()
+{
     lpAnimationSystem->GetAnimationManager()->SetStreamer(nullptr);
     kStreamer.Destroy();
     if (lpGraphics)

@@ -140,6 +140,16 @@ public:
     // with a log line, the destroy hook, the streamer stopped and everything
     // Run created deleted again).
     Result Run(SEngineBootInfo* lpBootInfo);
+    // Run's three stages for a host that runs the system without the message
+    // loop or keeps one boot for many uses (the in-game test programs). Boot:
+    // everything before the message loop, the create hook last; Res_Error
+    // on Run's failures, with everything it made deleted again (then no
+    // ShutDown). RunLoop: the message loop until the quit message, then the
+    // frame count into the log. ShutDown: the teardown after a boot that
+    // succeeded. Run is Boot, RunLoop and ShutDown.
+    Result Boot(SEngineBootInfo* lpBootInfo);
+    void RunLoop();
+    Result ShutDown();
 
     // One frame (ticks, animation, rendering, audio passes); Res_Ok.
     Result MoveTime();
@@ -264,6 +274,8 @@ protected:
 
 private:
     friend class CGraphics;
+
+    HWND hLoopWindow = nullptr; // the main window Boot made, for RunLoop
 
     // Device loss: the post-processor, then every scene in list order.
     Result _Invalidate();

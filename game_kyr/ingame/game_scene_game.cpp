@@ -74,6 +74,8 @@
 #include "core_system_loglevels.h"
 #include "core_system_memory.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 // ---- The window table --------------------------------------------------------
@@ -517,8 +519,7 @@ Result CScene_Game::Activate(DWORD dwParam, void* lpData)
     }
     if ((!lpData || rLoad == Res_Ok) && GetOptions())
         gameoptions::LoadKeyBindings(*GetOptions());
-    bLeftButtonDown = 0;
-    bRightButtonDown = 0;
+    ReleaseHeldInput();
     if (GetDesktop())
         GetDesktop()->Hide();
     if (c)
@@ -538,12 +539,23 @@ Result CScene_Game::Activate(DWORD dwParam, void* lpData)
         if (GetMiniMap())
             GetMiniMap()->ResetMapTexture();
     }
-    fCameraZoomSpeed = 0.0f;
-    fCameraYawSpeed = 0.0f;
-    fCameraRollSpeed = 0.0f;
     if (GetSystem())
         GetSystem()->GetGui()->MoveTime(0.016f);
     return Res_Ok;
+}
+
+// Keys and buttons held when the last game was left were let go elsewhere
+// (in the menus), where this scene never hears of it.
+void CScene_Game::ReleaseHeldInput()
+{
+    bLeftButtonDown = 0;
+    bRightButtonDown = 0;
+    std::fill(std::begin(bMovementFlags), std::end(bMovementFlags), 0);
+    std::fill(std::begin(bCameraKeys), std::end(bCameraKeys), 0);
+    fCameraZoomSpeed = 0.0f;
+    fCameraYawSpeed = 0.0f;
+    fCameraRollSpeed = 0.0f;
+    dwStreamingThrottle = 0;
 }
 
 Result CScene_Game::HandleSystemMessage(DWORD dwType, DWORD dwParam, void* lpData)

@@ -254,8 +254,12 @@ public:
     // the program deletes the world before it destroys its scenes.
     void ReleaseWorldResources();
     // data: the path of a save to load, or null; param 1 enters play (the HUD
-    // shown, the settings applied). 1.
+    // shown, the settings applied). Starts with no key held
+    // (ReleaseHeldInput). 1.
     Result Activate(DWORD dwParam, void* lpData) override;
+    // No mouse button, movement or camera key held, the camera still, the
+    // streaming throttle open.
+    void ReleaseHeldInput();
     Result Deactivate(DWORD, void*) override { return Res_Ok; }
     // Type 0: the system data, forwarded to every window, then the scene's
     // physics system to the system data. Other types: 0, nothing changed.

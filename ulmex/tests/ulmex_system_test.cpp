@@ -468,3 +468,45 @@ TEST_F(EngineBoot, RepeatedBootsGiveBackTheirAllocations)
     EXPECT_EQ(kDeltas[1], 0) << "first " << kDeltas[0] << ", second " << kDeltas[1] << ", third " << kDeltas[2];
     EXPECT_EQ(kDeltas[2], 0) << "first " << kDeltas[0] << ", second " << kDeltas[1] << ", third " << kDeltas[2];
 }
+
+// Run's stages on their own, as a host that keeps one boot for many uses
+// drives them: Boot ends after the create hook with the system whole and
+// no loop run, frames made by hand tick the scene, and ShutDown tears down
+// in Run's order and gives back what the boot took; a null record fails in
+// Boot.
+TEST_F(EngineBoot, BootFramesByHandAndShutDownAsRunDoes)
+{
+    EXPECT_EQ(CTestSystem(&kCalls).Boot(nullptr), Res_Error);
+    std::vector<int> kDeltas;
+    for (int iRun = 0; iRun < 2; ++iRun)
+    {
+        const int dBefore = gdNumMemoryAllocations;
+        {
+            CTestSystem kSystem(&kCalls);
+            CTestScene* lpScene = new CTestScene(&kCalls, "only");
+            kSystem.kOnCreate = [&](CTestSystem& s) { s.AddScene(lpScene); };
+            SEngineBootInfo kInfo = MakeBootInfo(320, 200);
+            ASSERT_EQ(kSystem.Boot(&kInfo), Res_Ok);
+            EXPECT_TRUE(kSystem.StreamerThreadRuns());
+            ASSERT_NE(kSystem.GetGraphics(), nullptr);
+            EXPECT_EQ(kSystem.GetGui()->GetDesktopWindow()->GetWidth(), 320.0f);
+            EXPECT_TRUE(lpScene->kTicks.empty());
+            for (int i = 0; i < 1000 && lpScene->kTicks.empty(); ++i)
+            {
+                Sleep(1);
+                kSystem.MoveTime();
+            }
+            EXPECT_FALSE(lpScene->kTicks.empty());
+            EXPECT_FALSE(lpScene->kPasses.empty());
+            EXPECT_EQ(kSystem.ShutDown(), Res_Ok);
+            EXPECT_FALSE(kSystem.StreamerThreadRuns());
+            EXPECT_EQ(kSystem.GetGraphics(), nullptr);
+            EXPECT_EQ(kSystem.GetNumScenes(), 0u);
+        }
+        kDeltas.push_back(gdNumMemoryAllocations - dBefore);
+    }
+    EXPECT_TRUE(kCalls.InOrder({"system:streamer started", "system:OnCreate", "only:Create", "system:streamer stopped",
+                                "only:Invalidate", "system:OnDestroy", "only:Destroy", "only:deleted"}))
+        << kCalls.Text();
+    EXPECT_EQ(kDeltas[1], 0) << "first " << kDeltas[0] << ", second " << kDeltas[1];
+}

@@ -238,6 +238,44 @@ TEST(InGameInput, EscOverAnOpenPopupClosesOnlyThePopup)
     });
 }
 
+// A key bound to the action, or 0.
+unsigned long KeyOf(CInGame& k, unsigned long dwAction)
+{
+    for (unsigned long dwKey = 1; dwKey < 255; ++dwKey)
+        if (k.c->GetKeyTable()->GetKeyAlias(0, 0, dwKey) == dwAction)
+            return dwKey;
+    return 0;
+}
+
+// Keys held when a game is left are let go in the menus, where the in-game
+// scene never hears of it: the next game (the scene activated again) starts
+// with the player standing, the camera still and streaming unthrottled.
+TEST(InGameInput, ANewGameStartsWithNoKeyHeld)
+{
+    RunInGame([](CInGame& k) {
+        CScene_Game& g = *k.g;
+        const unsigned long dwForward = KeyOf(k, 0), dwTurn = KeyOf(k, 11);
+        ASSERT_NE(dwForward, 0u);
+        ASSERT_NE(dwTurn, 0u);
+        // The keys the client moves the player by, after one tick.
+        auto HeldForward = [&k] {
+            k.Tick();
+            return k.c->bMovementKeys[2];
+        };
+        EXPECT_EQ(g.ProcessKeyboardInput(nullptr, dwForward, 1), Processed);
+        g.ProcessKeyboardInput(nullptr, dwTurn, 1);
+        EXPECT_EQ(HeldForward(), 1);
+        EXPECT_NE(g.fCameraYawSpeed, 0.0f);
+        g.dwStreamingThrottle = 1;
+        ASSERT_EQ(g.Activate(0, nullptr), Res_Ok);
+        EXPECT_EQ(HeldForward(), 0);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(k.c->bMovementKeys[i] + g.bMovementFlags[i] + g.bCameraKeys[i], 0) << i;
+        EXPECT_EQ(g.fCameraYawSpeed, 0.0f);
+        EXPECT_EQ(g.dwStreamingThrottle, 0u);
+    });
+}
+
 TEST(InGameInput, KeyActionsFollowWhetherThePlayerMayAct)
 {
     RunInGame([](CInGame& k) {

@@ -48,6 +48,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -474,9 +475,11 @@ unsigned long Shown(G& g)
 }
 } // namespace
 
+// On a boot of its own: it reads the shrine's captions as the boot leaves
+// them, which an opening on the same boot changes.
 TEST(Shrine, OpeningToppsUpFaithRechargesAndLiftsKnownCursesWithConsoleLines)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         G& g = *k.g->GetGods();
         ASSERT_TRUE(g.GetWindow() && g.lpSacrifice && g.lpLevelText && g.kSlotControls[3].lpProgress);
         EXPECT_STREQ(GameGui_GetCaption(g.lpLevelText), L"Sacrifice Progress");

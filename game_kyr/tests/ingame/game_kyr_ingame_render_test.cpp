@@ -37,6 +37,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -320,6 +321,8 @@ const Text* FindPrefix(const std::vector<Text>& k, const std::wstring& kPrefix)
 // The loading progress reads the outstanding work against 500; while the
 // world waits for a busy streamer every pass hides the GUI, pass 1 leaves the
 // post-processing out and pass 2 draws the loading screen only.
+// On a boot of its own: the 120 requests it cancels leave the engine's
+// streamer with work a later case on the same boot waits for.
 TEST(InGameRender, TheStreamerWaitShowsItsProgressAndHidesTheScene)
 {
     struct SCase
@@ -339,7 +342,7 @@ TEST(InGameRender, TheStreamerWaitShowsItsProgressAndHidesTheScene)
         EXPECT_EQ(kCallback.iValue1, 5);
         EXPECT_EQ(kCallback.iValue2, 0) << "no step icons";
     }
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
         ASSERT_TRUE(WaitForMaterials(k));
         CSys_Streamer* s = k.c->GetStreamer();

@@ -494,6 +494,9 @@ TEST(InGameSave, ASaveMadeFarAwayKeepsThePlayerInPlayAfterTheLoad)
 TEST(InGameSave, TheMapRuleReloadsOtherMapsAndSetsTheLetterIndex)
 {
     ingametest::CLevelCopy kB(L"maps\\kyr\\level_c");
+    // The save folder: a run folder copied before any save was written has none.
+    CreateDirectoryW(L"save", nullptr);
+    CreateDirectoryW(L"save\\kyr", nullptr);
     CreateDirectoryW(L"maps\\test", nullptr);
     ingametest::CLevelCopy kX(L"maps\\test\\x");
     RunInGame([](CInGame& k) {
@@ -628,11 +631,16 @@ TEST(InGameSave, AFailedWriteKeepsTheOldFileAndThumbnailAndTheThumbnailShowsTheF
         DeleteFileW(kSave);
         DeleteFileW(kJpg.c_str());
         // Without a surface in target 1 the save has no thumbnail.
-        k.g->GetPostProcessor()->GetRT(1)->Destroy();
+        CEngine_PostProcessor* lpPost = k.g->GetPostProcessor();
+        lpPost->GetRT(1)->Destroy();
         EXPECT_EQ(k.g->_SaveGame(L"fourth", kSave), 1);
         EXPECT_TRUE(Exists(kSave));
         EXPECT_FALSE(Exists(kJpg));
         DeleteFileW(kSave);
+        // The targets as the boot made them, for the next case on this boot.
+        lpPost->Invalidate();
+        lpPost->Restore();
+        EXPECT_NE(lpPost->GetRT(1)->GetSurface(), nullptr);
     });
 }
 

@@ -63,6 +63,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -272,6 +273,33 @@ TEST(InGameScene, CreateAsksForItsResourcesOnceWithTheirFlags)
         },
         0);
 }
+
+// The fonts are shared objects that drawing leaves changed (the main menu's
+// news sets the 13-point font, the scene's text font, to kerning -2 and
+// leaves it so): on a shared boot each case finds them as the boot left
+// them. Two cases, each of which changes them after checking, so that the
+// second of them catches a leak in either order; the first also draws the
+// main menu's frames.
+void FontsFoundAsBootedThenChanged(CInGame& k)
+{
+    ASSERT_TRUE(k.g->hTextFont.IsValid());
+    CGraphics_Font& f = *k.g->hTextFont;
+    EXPECT_EQ(f.GetKerning(), -1);
+    // Glow and offset come from the font's file: not what the other case left.
+    EXPECT_NE(f.GetGlowRadius(), 3.0f);
+    EXPECT_NE(f.GetVerticalOffset(), 5);
+    for (int i = 0; i < 3; ++i)
+    {
+        k.lpClocks->MakeTicksDue(*k.lpSystem, 1);
+        k.lpSystem->MoveTime();
+        frame_test::Pump();
+    }
+    f.SetGlowRadius(3.0f);
+    f.SetVerticalOffset(5);
+    f.SetKerning(-4);
+}
+TEST(InGameSharedBoot, TheFontsAreAsBootedInTheFirstCase) { RunInGame(FontsFoundAsBootedThenChanged, 0); }
+TEST(InGameSharedBoot, TheFontsAreAsBootedInTheSecondCase) { RunInGame(FontsFoundAsBootedThenChanged, 0); }
 
 TEST(InGameScene, AMissingTreeUnbindsOnlyItsWindowAndTheTrackerEmptiesAgain)
 {

@@ -22,6 +22,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 using namespace paneltest;
 
 namespace
@@ -105,9 +106,11 @@ TEST(BestiaryRules, SeedsThresholdsScalingAndPaths)
         EXPECT_EQ(B::IsCreaturePathAllowed(c.p), c.bOk) << (c.p ? c.p : L"(null)");
 }
 
+// On a boot of its own: the bestiary it leaves open with its pages crashes a
+// later case of the same boot that opens it again.
 TEST(Bestiary, ContentsPageByARealClickBackLinkAndDrawing)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         B& w = OpenBestiary(k);
         ASSERT_NE(w.lpList, nullptr);
         // No kills: an empty table 100 high.

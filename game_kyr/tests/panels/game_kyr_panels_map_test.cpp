@@ -31,6 +31,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 using namespace paneltest;
 
 namespace
@@ -504,9 +505,10 @@ TEST(WorldMap, BookmarksByRealClicksAndTypedNames)
     });
 }
 
+// On a boot of its own: the map keeps the filters it leaves.
 TEST(WorldMap, FiltersPruneUnknownTypesAndHideIconsAndTitles)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         CDataBase_MapData& r = *AddRegion(k, 0, 0, 3, 2, 0);
         TPArray<CDataBase_MapLocation>* l = k.World()->GetLocationList();
         l->DeleteAll();

@@ -33,6 +33,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 using namespace paneltest;
 
 namespace
@@ -240,9 +241,10 @@ TEST(Spellbook, EachDrawingShowsTheDescriptionsOfTheRunesAreaAndLevelNow)
     });
 }
 
+// On a boot of its own: the spell book keeps the icon page it leaves.
 TEST(Spellbook, CreationConsumesTheRunesAndStoresTheSpell)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         CBook t(k);
         SB& b = t.b;
         CDataBase_CreatureData& d = *k.Data();

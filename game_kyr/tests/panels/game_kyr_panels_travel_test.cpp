@@ -31,6 +31,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 using namespace paneltest;
 
 namespace
@@ -104,9 +105,11 @@ TEST(Teleport, StonesListedFromTheOneUnderThePlayer)
     });
 }
 
+// On a boot of its own: after the renamed arrival entity and the teleport a
+// later case on the same boot lists one stone too few.
 TEST(Teleport, RealClicksMoveThePlayerAndTheSceneClosesTheList)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
         CScene_Teleport& t = *k.g->GetTeleport();
         CDataBase_PlayerData& p = *k.World()->GetPlayerData();
@@ -198,9 +201,11 @@ TEST(Teleport, BarHoverNeedsTheRowAreaTextHoverTheClipWidth)
     });
 }
 
+// On a boot of its own: it starts from the view the boot leaves, and the
+// quest log keeps the view a case on the same boot chose.
 TEST(QuestLog, ViewsListTheFirstTenTitledQuestsAndKeepTheView)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         CScene_QuestLog& q = QuestLogWithQuests(k);
         CDataBase_PlayerData& p = *k.World()->GetPlayerData();
         p.ActivateQuest(3); // no title: not listed

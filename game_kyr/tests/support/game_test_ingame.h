@@ -8,6 +8,17 @@
 //
 // The scene is ticked directly (the engine's active scene stays the main
 // menu unless a test switches). Later in-game tests extend the host.
+//
+// A boot of the engine and the game's system costs about a second under
+// Wine, most of a case: the cases of one test suite share one boot of each
+// window size (booted by the suite's first such case, shut down at the
+// suite's end, and after a case that failed, so that no fault reaches the
+// next case). Each case still gets its own copy of the level, its own
+// client, fake clocks and log text, the in-game scene with every window
+// closed, nothing held (keys, buttons, an item), the fonts' spacing, glow
+// and offset as booted and the main menu active. A case that changes what a later case
+// would see and cannot put it back runs on a boot of its own
+// (RunInGameAlone); KYR_TEST_OWN_BOOT=1 gives every case its own boot.
 #pragma once
 
 #include "game_scene_game.h"
@@ -25,12 +36,20 @@
 #include "ulmex_kyr_database_config.h"
 #include "ulmex_kyr_level_entity_dynamic.h"
 
+#include "core_ggui_list.h"
+#include "core_graphics_font.h"
+#include "core_graphics_system.h"
 #include "core_scriptsystem_system.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ingametest
 {
@@ -91,6 +110,7 @@ public:
     InGameBody kBody;
     engine_test::CEngineHost* lpHost = nullptr;
     int bWithLevel = 1;
+    int bShared = 0; // 1: the create hook runs no case, the host runs them
 
     Result OnCreate() override
     {
@@ -100,13 +120,144 @@ public:
             GetGraphics()->GetPP().SwapEffect = D3DSWAPEFFECT_COPY;
             GetGraphics()->UpdateDevice();
         }
+        if (bShared)
+            return r;
         if (r == Res_Ok)
             RunBody();
         PostQuitMessage(0);
         return r;
     }
+    // One case on a boot that ran cases before: the scene and the engine as
+    // a fresh boot leaves them, what the log holds so far dropped.
+    void RunSharedCase(const InGameBody& kCase, int bLevel)
+    {
+        kBody = kCase;
+        bWithLevel = bLevel;
+        if (bRanCase)
+            ResetForCase();
+        else
+            KeepBootState();
+        bRanCase = 1;
+        RunBody();
+        if (CScene_Game* g = static_cast<CScene_Game*>(GetScene(Scene_Game)))
+            g->ReleaseWorldResources();
+        engine_test::DrainMessages();
+        kBody = nullptr;
+    }
 
 private:
+    // What a font keeps between draws (the font objects are shared by every
+    // handle on their file, and drawing code sets them and leaves them so).
+    struct SFontState
+    {
+        CGraphics_Font* lpFont;
+        int iKerning;
+        float fGlowRadius;
+        int iVerticalOffset;
+    };
+    int bRanCase = 0;
+    std::deque<std::wstring> kBootConsole; // the console's lines after the boot
+    std::vector<SFontState> kBootFonts;    // every font loaded by the boot
+
+    typedef TResourceManager<CGraphics_Font>::THandleR CFontHandle;
+    template <class F> void ForEachFont(F&& kDo)
+    {
+        auto* lpFonts = GetGraphics() ? GetGraphics()->GetFontManager() : nullptr;
+        if (!lpFonts)
+            return;
+        lpFonts->Enumerate(
+            [](CFontHandle& h, void* lp) -> Result {
+                if (CGraphics_Font* f = h)
+                    (*static_cast<F*>(lp))(*f);
+                return Res_Ok;
+            },
+            &kDo);
+    }
+    void KeepBootState()
+    {
+        CScene_Game* g = static_cast<CScene_Game*>(GetScene(Scene_Game));
+        if (g && g->GetConsole())
+            kBootConsole = g->GetConsole()->GetLines();
+        kBootFonts.clear();
+        ForEachFont([this](CGraphics_Font& f) {
+            kBootFonts.push_back({&f, f.GetKerning(), f.GetGlowRadius(), f.GetVerticalOffset()});
+        });
+    }
+    // The fonts as the boot left them; one that a case loaded gets the
+    // kerning of a fresh load (its glow and offset are its file's).
+    void ResetFonts()
+    {
+        ForEachFont([this](CGraphics_Font& f) {
+            const auto i = std::find_if(kBootFonts.begin(), kBootFonts.end(),
+                                        [&](const SFontState& s) { return s.lpFont == &f; });
+            if (i == kBootFonts.end())
+            {
+                f.SetKerning(0);
+                return;
+            }
+            f.SetKerning(i->iKerning);
+            f.SetGlowRadius(i->fGlowRadius);
+            f.SetVerticalOffset(i->iVerticalOffset);
+        });
+    }
+    void ResetConsole(CScene_Console& c)
+    {
+        if (c.GetLines() == kBootConsole)
+            return;
+        c.ClearLines();
+        for (const std::wstring& kLine : kBootConsole)
+            c.Write(L"%s", kLine.c_str());
+        if (c.GetTextList())
+            c.GetTextList()->ScrollToBottom();
+    }
+    void ResetForCase()
+    {
+        lpHost->kLog.Text();
+        lpHost->kLog.kSaver.Save(lpHost->kLog.kPath.c_str(), 0);
+        if (CScene_Game* g = static_cast<CScene_Game*>(GetScene(Scene_Game)))
+        {
+            if (AnyWindowShown(*g))
+            {
+                // Closed as a fresh boot has them: the fades run out.
+                g->_DeactivateAllWindows();
+                for (int i = 0; i < 3; ++i)
+                    GetGui()->MoveTime(1.0f);
+                HideAllWindows(*g); // the toolbar and the portrait bar stay open above
+            }
+            if (g->GetConsole())
+                ResetConsole(*g->GetConsole());
+            ResetSceneState(*g);
+        }
+        ResetFonts();
+        if (GetActiveScene() != GetScene(Scene_MainMenu))
+            ActivateScene(Scene_MainMenu, 0, nullptr);
+        engine_test::DrainMessages();
+    }
+    // What the scene keeps between games as a fresh boot has it: nothing
+    // held (keys, buttons, an item) and the HUD not hidden for a cutscene.
+    static void ResetSceneState(CScene_Game& g)
+    {
+        g.ReleaseHeldInput();
+        g.dwHeldItemIndex = g.dwHeldItemKind = CScene_Game::NoSlot;
+        g.bHudHiddenForCutscene = 0;
+    }
+    static bool AnyWindowShown(CScene_Game& g)
+    {
+        for (unsigned long i = 0; i < CScene_Game::NumWindows; ++i)
+            if (CScene_Window* s = g.GetWindowScene(i))
+                if (CG_Window* w = s->GetWindow())
+                    if (w->IsVisible())
+                        return true;
+        return false;
+    }
+    static void HideAllWindows(CScene_Game& g)
+    {
+        for (unsigned long i = 0; i < CScene_Game::NumWindows; ++i)
+            if (CScene_Window* s = g.GetWindowScene(i))
+                if (CG_Window* w = s->GetWindow())
+                    if (w->IsVisible())
+                        w->Hide();
+    }
     void RunBody()
     {
         frame_test::CFakeClocks kClocks;
@@ -139,6 +290,78 @@ private:
     }
 };
 
+// The boot the cases of one test suite share (see the head of this file).
+class CSharedBoot
+{
+public:
+    static CSharedBoot& Get()
+    {
+        static CSharedBoot k;
+        return k;
+    }
+    // The system booted at w x h, booted now when there is none of that size.
+    CInGameSystem* At(unsigned long w, unsigned long h)
+    {
+        if (lpSystem && (w != dwWidth || h != dwHeight))
+            End();
+        if (!lpSystem)
+            Boot(w, h);
+        return lpSystem.get();
+    }
+    void End()
+    {
+        if (lpSystem)
+            EXPECT_EQ(lpSystem->ShutDown(), Res_Ok);
+        lpSystem.reset();
+        lpHost.reset();
+    }
+
+private:
+    void Boot(unsigned long w, unsigned long h)
+    {
+        lpHost = std::make_unique<engine_test::CEngineHost>(clienttest::ScratchLogName().c_str());
+        lpSystem = std::make_unique<CInGameSystem>();
+        lpSystem->lpHost = lpHost.get();
+        lpSystem->bShared = 1;
+        SEngineBootInfo kBoot = engine_test::MakeBootInfo(w, h, 1, 1);
+        dwWidth = w;
+        dwHeight = h;
+        if (lpSystem->Boot(&kBoot) != Res_Ok)
+        {
+            ADD_FAILURE() << "the in-game host did not boot";
+            lpSystem.reset();
+            lpHost.reset();
+        }
+    }
+
+    std::unique_ptr<engine_test::CEngineHost> lpHost;
+    std::unique_ptr<CInGameSystem> lpSystem;
+    unsigned long dwWidth = 0, dwHeight = 0;
+};
+
+// Shuts the shared boot down at a suite's end and after a failed case.
+class CSharedBootEnd : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo& kInfo) override
+    {
+        if (kInfo.result() && kInfo.result()->Failed())
+            CSharedBoot::Get().End();
+    }
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override { CSharedBoot::Get().End(); }
+};
+inline bool InstallSharedBootEnd()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CSharedBootEnd);
+    return true;
+}
+inline const bool kSharedBootEndInstalled = InstallSharedBootEnd();
+
+inline bool EveryCaseBootsAlone()
+{
+    const char* lp = std::getenv("KYR_TEST_OWN_BOOT");
+    return lp && *lp == '1';
+}
+
 inline void CInGame::FrameTick()
 {
     if (CEngine_ScriptSystem* lpScripts = lpSystem->GetScriptSystem())
@@ -167,9 +390,12 @@ inline CKyr_DynamicEntity* AddCreature(CInGame& k, unsigned long dwAIGroup, cons
 }
 
 // Boots the game's system on a w x h window and runs the body in its create
-// hook, with the level and the player unless bWithLevel is 0.
-inline void RunInGame(const InGameBody& kBody, int bWithLevel = 1, unsigned long w = 800, unsigned long h = 600)
+// hook, with the level and the player unless bWithLevel is 0. For a case
+// that leaves the engine, the game's system or process-wide settings other
+// than a fresh boot would (or that reads what the boot itself does).
+inline void RunInGameAlone(const InGameBody& kBody, int bWithLevel = 1, unsigned long w = 800, unsigned long h = 600)
 {
+    CSharedBoot::Get().End();
     CKyr_World::ResetProcessWideTickState();
     CLevelCopy kLevel(TestLevel());
     engine_test::CEngineHost kHost(clienttest::ScratchLogName().c_str());
@@ -179,5 +405,20 @@ inline void RunInGame(const InGameBody& kBody, int bWithLevel = 1, unsigned long
     kSystem.bWithLevel = bWithLevel;
     SEngineBootInfo kBoot = engine_test::MakeBootInfo(w, h, 1, 1);
     EXPECT_EQ(kSystem.Run(&kBoot), Res_Ok);
+}
+
+// The body on the suite's shared boot of that window size, with the level
+// and the player unless bWithLevel is 0.
+inline void RunInGame(const InGameBody& kBody, int bWithLevel = 1, unsigned long w = 800, unsigned long h = 600)
+{
+    if (EveryCaseBootsAlone())
+    {
+        RunInGameAlone(kBody, bWithLevel, w, h);
+        return;
+    }
+    CKyr_World::ResetProcessWideTickState();
+    CLevelCopy kLevel(TestLevel());
+    if (CInGameSystem* lpSystem = CSharedBoot::Get().At(w, h))
+        lpSystem->RunSharedCase(kBody, bWithLevel);
 }
 } // namespace ingametest

@@ -24,6 +24,7 @@
 
 using namespace windowtest;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -176,9 +177,11 @@ TEST(Conversation, TheDialogueFadesInOverTwoSeconds)
         1, W, H);
 }
 
+// On a boot of its own: after its chosen answers the conversation window of
+// the same boot resumes the next case's scripts six times more.
 TEST(Conversation, ClicksChooseTheAnswerUnderTheMouse)
 {
-    RunInGame(
+    RunInGameAlone(
         [](CInGame& k) {
             SScriptsScope s;
             Dialogue(k, L"Choose.",
@@ -332,9 +335,11 @@ TEST(Conversation, AnObjectsConversationWithItsCameraKeepsThePlayerInPlay)
         1, W, H);
 }
 
+// On a boot of its own: it counts every script resumption, and after another
+// conversation on the same boot its window resumes six more.
 TEST(Conversation, AScrolledListMovesTheHitAreas)
 {
-    RunInGame(
+    RunInGameAlone(
         [](CInGame& k) {
             SScriptsScope s;
             const wchar_t* lpTall = L"one<newline>two<newline>three<newline>four<newline>five<newline>six";

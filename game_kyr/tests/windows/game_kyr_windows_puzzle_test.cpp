@@ -23,6 +23,7 @@
 
 using namespace windowtest;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -282,10 +283,12 @@ TEST(PuzzleAFuzz, OddStateFilesLoadAndDrawSafely)
 // here, as the console's only way in); the frame the engine draws shows
 // every top tile of the sample at its place in its atlas colour, white when
 // free, 0.7 when blocked (the rule worked out here from the file), yellow
-// under the pointer; a click on "x" closes the board.
+// under the pointer; a click on "x" closes the board. On a boot of its own:
+// once, on a boot shared with the suite's drawing case, it did not end (no
+// cause found; every later run on a shared boot passed).
 TEST(PuzzleA, TypedCommandsShowTheSampleBoardOnTheScreen)
 {
-    RunInGame(
+    RunInGameAlone(
         [](CInGame& k) {
             const std::vector<unsigned char> kSample = ReadBytes("tests\\puzzle_a\\sample.data");
             const std::vector<unsigned char> kAtlas = ReadBytes("textures\\kyr\\items.dds");

@@ -524,6 +524,14 @@ TEST(Unlock, TheEndsAndThePathGlowAndPulse)
         [](CInGame& k) {
             Prepare(k);
             U& u = OpenLock(k, 1, 0.0f, 0.0f, 0.0f);
+            // The lock's own atlas back at the end: on a shared boot a later
+            // drawing case would see the full atlas's glows.
+            const struct SKeepAtlas
+            {
+                decltype(u.hParticleTexture)& h;
+                const decltype(u.hParticleTexture) kBefore;
+                ~SKeepAtlas() { h = kBefore; }
+            } kKeepAtlas{u.hParticleTexture, u.hParticleTexture};
             ASSERT_TRUE(WaitFor(k, u.hParticleTexture));
             ASSERT_TRUE(WaitFor(k, u.hGuiTexture));
             ASSERT_EQ(u.dwStart, 0u);
