@@ -424,6 +424,12 @@ class Waits(unittest.TestCase):
                 self.assertEqual((program.launches, program.screen.restarts), (1, restarts), what)
                 self.assertGreaterEqual(time.monotonic() - began, least, what)
                 self.assertLess(time.monotonic() - began, kyr_driver.DESKTOP_END_WAIT + 1.0, what)
+            # Every first-window error of the race starts the program again.
+            for code in kyr_driver.DESKTOP_RACE_ERRORS:
+                with open(os.path.join(folder, "logs", "kyr_editor.htm"), "w") as f:
+                    f.write("<p>CGui_Window: failed to create window (error = %d)</p>\n" % code)
+                program = RacedProgram(folder, lambda: False)
+                self.assertTrue(program._start_again_after_desktop_race(), code)
             # From the second restart on Wine is restarted whatever the desktop does.
             program = RacedProgram(folder, lambda: False)
             program.started_again = 1

@@ -786,8 +786,10 @@ def prepare_run_folder(dest, source=None):
 # Programs.
 
 # The first window's errors of a program that met the slot's desktop being
-# replaced or not yet up (see Program._start_again_after_desktop_race).
-DESKTOP_RACE_ERRORS = (1400, 2)
+# replaced or not yet up (see Program._start_again_after_desktop_race): 1400
+# and 2, and 203 (seen on two loaded cores, the desktop's display settings
+# not yet there).
+DESKTOP_RACE_ERRORS = (1400, 2, 203)
 
 
 class IdleSign:
