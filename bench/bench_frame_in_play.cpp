@@ -6,9 +6,10 @@
 // the frame's switches beside the settings the engine starts with:
 //  - the terrain's layer passes trimmed to their masks or drawn whole;
 //  - the scene targets' clear left to the world view or done by the engine.
-// Settings take turns round by round; each keeps its best round. The figure
-// is the ratio CPU(setting) / CPU(defaults): below 1 the setting is cheaper.
-// KYR_BENCH_FRAMES frames a round (default 30), KYR_BENCH_ROUNDS rounds (3).
+// Settings take turns round by round (the order turned every other round);
+// the figure is the ratio of the median rounds' CPU, setting / defaults:
+// above 1 the setting costs more. KYR_BENCH_FRAMES frames a round (default
+// 30), KYR_BENCH_ROUNDS rounds (3).
 #include "bench_clock.h"
 #include "bench_engine_boot.h"
 #include "bench_ingame_start.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -53,7 +55,14 @@ struct SSetting
     const char* lpName;
     int bTrim, iJoinGap, iWholeShare, bSkipClear;
     double dWall, dCPU;
-    unsigned long dwDraws;
+    unsigned long dwDraws, dwSquares;
+    std::vector<double> kRounds;
+    // The median round's CPU a frame.
+    double Median()
+    {
+        std::sort(kRounds.begin(), kRounds.end());
+        return kRounds.empty() ? 0.0 : kRounds[kRounds.size() / 2];
+    }
 };
 
 class CBenchFrame : public CSystem
@@ -62,22 +71,15 @@ public:
     Result OnCreate() override
     {
         const Result r = CSystem::OnCreate();
-        CScene_Game* g = nullptr;
-        if (CKyrClient_Client* c = StartPlayOnLevel(*this, r, kLevel, g))
-        {
-            if (PlacePlayer(*c))
-            {
-                ActivateScene(Scene_Game, 1, nullptr);
-                Measure(*c);
-            }
-            else
-                std::printf("no player on the level: the frame not measured\n");
-        }
-        ActivateScene(Scene_MainMenu, 0, nullptr);
-        if (GetSystemData())
-            GetSystemData()->DeleteClient();
-        PostQuitMessage(0);
-        return Res_Ok;
+        bool bPlaced = false;
+        return MeasureInPlay(
+            *this, r, kLevel, [&](CKyrClient_Client& c) { bPlaced = PlacePlayer(c); },
+            [&](CScene_Game&, CKyrClient_Client& c) {
+                if (bPlaced)
+                    Measure(c);
+                else
+                    std::printf("no player on the level: the frame not measured\n");
+            });
     }
 
 private:
@@ -127,8 +129,10 @@ private:
             Pump();
         }
         s.dWall = std::min(s.dWall, (Now() - t) / iFrames);
-        s.dCPU = std::min(s.dCPU, (ProcessSeconds() - u) / iFrames);
+        s.kRounds.push_back((ProcessSeconds() - u) / iFrames);
+        s.dCPU = std::min(s.dCPU, s.kRounds.back());
         s.dwDraws = c.GetWorld()->GetTerrainStats()->dwLayerDraws;
+        s.dwSquares = c.GetWorld()->GetTerrainStats()->dwLayerSquares;
     }
 
     void Measure(CKyrClient_Client& c)
@@ -147,23 +151,23 @@ private:
         const CKyr_Terrain& d = *c.GetWorld()->GetTerrain();
         const int iFrames = FromEnvironment("KYR_BENCH_FRAMES", 30), iRounds = FromEnvironment("KYR_BENCH_ROUNDS", 3);
         SSetting kSettings[] = {
-            {"defaults", 1, d.GetTrimJoinGap(), d.GetTrimWholeShare(), 1, 1e9, 1e9, 0},
-            {"layer passes drawn whole", 0, 4, 101, 1, 1e9, 1e9, 0},
-            {"trimmed, runs joined over 4 squares", 1, 4, 101, 1, 1e9, 1e9, 0},
-            {"trimmed, joined over 16", 1, 16, 101, 1, 1e9, 1e9, 0},
-            {"trimmed, joined over 16, whole from 50 %", 1, 16, 50, 1, 1e9, 1e9, 0},
-            {"scene targets cleared by the engine", 1, d.GetTrimJoinGap(), d.GetTrimWholeShare(), 0, 1e9, 1e9, 0},
-            {"whole and cleared (the old frame)", 0, 4, 101, 0, 1e9, 1e9, 0},
+            {"defaults", 1, d.GetTrimJoinGap(), d.GetTrimWholeShare(), 1, 1e9, 1e9, 0, 0, {}},
+            {"layer passes drawn whole", 0, 4, 101, 1, 1e9, 1e9, 0, 0, {}},
+            {"scene targets cleared by the engine", 1, d.GetTrimJoinGap(), d.GetTrimWholeShare(), 0, 1e9, 1e9, 0, 0, {}},
+            {"whole and cleared (the old frame)", 0, 4, 101, 0, 1e9, 1e9, 0, 0, {}},
         };
         const int n = static_cast<int>(sizeof(kSettings) / sizeof(kSettings[0]));
         for (int r = 0; r < iRounds; ++r)
             for (int i = 0; i < n; ++i)
                 Round(c, kSettings[(r % 2 ? n - 1 - i : i)], iFrames);
-        std::printf("frame in play, 1680 x 1050, post-processing %d, best of %d x %d frames\n",
-                    GetUsePostProcessing(), iRounds, iFrames);
-        for (const SSetting& s : kSettings)
-            std::printf("%-42s %5lu layer draws, wall %7.1f ms, CPU %7.1f ms a frame, CPU / defaults %6.3f\n",
-                        s.lpName, s.dwDraws, s.dWall * 1000.0, s.dCPU * 1000.0, s.dCPU / kSettings[0].dCPU);
+        std::printf("frame in play, 1680 x 1050, post-processing %d, %d rounds x %d frames\n", GetUsePostProcessing(),
+                    iRounds, iFrames);
+        const double dMedian = kSettings[0].Median();
+        for (SSetting& s : kSettings)
+            std::printf("%-38s %3lu layer draws, %5lu squares; best: wall %6.1f, CPU %6.1f ms a frame; median CPU %6.1f ms, "
+                        "CPU / defaults %6.3f\n",
+                        s.lpName, s.dwDraws, s.dwSquares, s.dWall * 1000.0, s.dCPU * 1000.0, s.Median() * 1000.0,
+                        s.Median() / dMedian);
     }
 };
 } // namespace
