@@ -92,6 +92,11 @@ public:
     // Draws the tooltip of the GUI window under the mouse; fTime is the GUI
     // renderer's tooltip time.
     virtual Result RenderTooltip(CG_Window* lpWindow, float fTime) = 0;
+    // 1 when this frame's first graphics pass fills every scene target of
+    // the post-processor (0, 2, 3 and 4) and clears the depth before it
+    // draws into them: the engine then binds them without its own clear and
+    // fills. 0 here.
+    virtual int FillsSceneTargets() { return 0; }
 
     // Gives the child this scene's user data, initialises it through the
     // system without a window (which calls the child's Create) and only

@@ -230,6 +230,15 @@ public:
         dUsePostProcessing = dValue;
         return Res_Ok;
     }
+    // 1 (the default): the scene targets' clear and fills are left out in
+    // a frame whose active scene fills them itself (FillsSceneTargets); 0
+    // clears and fills them in every frame.
+    int GetSkipCoveredClear() const { return dSkipCoveredClear; }
+    Result SetSkipCoveredClear(int dValue)
+    {
+        dSkipCoveredClear = dValue;
+        return Res_Ok;
+    }
     int GetRenderScene() const { return dRenderScene; }
     Result SetRenderScene(int dValue)
     {
@@ -267,6 +276,7 @@ protected:
     float fStats[NumStats];
     int dProfile;
     int dUsePostProcessing;
+    int dSkipCoveredClear;
     int dRenderScene;
     int dShouldPresentScene;
     TResourceManager<CGraphics_Font>::THandleR hDebugFont;

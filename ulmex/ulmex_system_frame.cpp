@@ -101,10 +101,14 @@ int UsesPostProcessor(CEngine_System* lpSystem)
            lpPost->GetNumRT() > SceneTargets[3];
 }
 
-void BeginSceneTargets(CEngine_PostProcessor* lpPost, CGraphics_System* lpGraphics)
+// The scene targets bound; cleared and filled unless the scene's first pass
+// covers them itself (bCovered).
+void BeginSceneTargets(CEngine_PostProcessor* lpPost, CGraphics_System* lpGraphics, int bCovered)
 {
     for (DWORD i = 0; i < 4; ++i)
         lpPost->GetRT(SceneTargets[i])->Begin(i);
+    if (bCovered)
+        return;
     lpGraphics->Clear(0xFF000000);
     IDirect3DDevice9* lpDevice = lpGraphics->GetDevice();
     const D3DCOLOR aFill[2] = {0x808080, 0x000000};
@@ -133,7 +137,8 @@ void RenderPasses(CEngine_System* lpSystem)
     int bTargetsBound = 0;
     if (bPostProcess)
     {
-        BeginSceneTargets(lpPost, lpGraphics);
+        BeginSceneTargets(lpPost, lpGraphics,
+                          lpSystem->GetSkipCoveredClear() == 1 && lpScene && lpScene->FillsSceneTargets());
         bTargetsBound = 1;
     }
 

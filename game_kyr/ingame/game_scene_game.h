@@ -273,6 +273,8 @@ public:
     Result Restore() override;
     // The client's world view, then the windows that draw themselves.
     Result RenderGraphics(DWORD dwPass, DWORD dwFlags, void* lpData) override;
+    // The client's answer: its world view comes first in pass 0.
+    int FillsSceneTargets() override;
     Result RenderTooltip(CG_Window* lpWindow, float fTime) override;
     // The client's and the windows' messages (nothing done yet). 1.
     Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParam, void* lpData) override;

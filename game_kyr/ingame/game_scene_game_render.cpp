@@ -159,6 +159,12 @@ Result CScene_Game::RenderGraphics(DWORD dwPass, DWORD dwFlags, void* lpData)
     return Res_Ok;
 }
 
+int CScene_Game::FillsSceneTargets()
+{
+    CKyrClient_Client* c = GetClient();
+    return c ? c->FillsSceneTargets() : 0;
+}
+
 // 1 while the world waits for the streamer: the GUI is hidden for the frame
 // and pass 2 shows the loading progress instead of the scene's drawing.
 int CScene_Game::_RenderStreamerWait(DWORD dwPass, void* lpData)

@@ -97,6 +97,11 @@ public:
     Result MoveTime(float fStep, DWORD dwTick) override;
     Result Analyze() override { return Res_Ok; }
     Result RenderGraphics(DWORD dwPass, DWORD dwFlags, void* lpData) override;
+    // 1 when this frame's pass 0 is the world view on the engine's
+    // post-processor with all its scene targets: the view fills targets 0,
+    // 1, 3 and 4 and the world target 2 and the depth before anything is
+    // drawn into them.
+    int FillsSceneTargets() override;
     Result RenderAudio(DWORD, DWORD, void*) override { return Res_Ok; }
     Result Invalidate() override;
     Result Restore() override;

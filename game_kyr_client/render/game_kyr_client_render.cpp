@@ -77,6 +77,24 @@ Result CKyrClient_Client::RenderGraphics(DWORD dwPass, DWORD dwFlags, void* lpDa
     return Res_Ok;
 }
 
+int CKyrClient_Client::FillsSceneTargets()
+{
+    // The branches of RenderGraphics and _RenderGraphics_Initialized that
+    // lead to _RenderGraphics_3D.
+    if (kWorld.IsInitialized() != 1 || kWorld.GetSplashCutsceneTimeout() > kSplashThreshold ||
+        qwControlledEntityID == NoEntity || !kLoadGameFile.IsClear() || !GetGraphics())
+        return 0;
+    if (kWorld.GetBlockUntilStreamerIsFinished() == 1 && OutstandingBuffers(GetStreamer()) > kStreamerLimit)
+        return 0;
+    CEngine_PostProcessor* lpPost = GetPostProcessor();
+    if (!lpPost || kWorld.GetPostProcessor() != lpPost || lpPost->GetNumRT() <= 4)
+        return 0;
+    for (DWORD i = 0; i <= 4; ++i)
+        if (!lpPost->GetRT(i) || !lpPost->GetRT(i)->GetSurface())
+            return 0;
+    return 1;
+}
+
 Result CKyrClient_Client::_RenderGraphics_Uninitialized(DWORD dwPass, DWORD, void*)
 {
     CGraphics_System* lpGraphics = GetGraphics();

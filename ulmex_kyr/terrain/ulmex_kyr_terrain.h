@@ -179,6 +179,8 @@ public:
         unsigned long dwTexturesUploaded;
         // Squares drawn by the layer passes.
         unsigned long dwLayerSquares;
+        // Draw calls of the layer passes.
+        unsigned long dwLayerDraws;
     };
 
     // The runs of squares of a w x h sector where the mask, sampled with a
@@ -287,6 +289,14 @@ public:
     // drawing the rest with weight 0.
     int GetTrimLayerPasses() const { return bTrimLayerPasses; }
     Result SetTrimLayerPasses(int iValue) { return Set(bTrimLayerPasses, iValue); }
+    // A trimmed pass draws runs fewer than this many squares apart as one
+    // draw, and the whole sector in one draw once its runs so joined cover
+    // at least this percentage of it: each draw costs the driver more than
+    // a few squares' pixels.
+    int GetTrimJoinGap() const { return iTrimJoinGap; }
+    Result SetTrimJoinGap(int iValue) { return Set(iTrimJoinGap, iValue); }
+    int GetTrimWholeShare() const { return iTrimWholeShare; }
+    Result SetTrimWholeShare(int iValue) { return Set(iTrimWholeShare, iValue); }
     unsigned long GetLayerMask() const { return dwLayerMask; }
     Result SetLayerMask(unsigned long dwValue) { return Set(dwLayerMask, dwValue); }
     // The world editor's switches, stored only: the high-resolution flag
@@ -402,4 +412,6 @@ private:
     int bHiresTerrain = 0;
     int iEditMarker = 0;
     int bTrimLayerPasses = 1;
+    int iTrimJoinGap = 4;
+    int iTrimWholeShare = 101;
 };

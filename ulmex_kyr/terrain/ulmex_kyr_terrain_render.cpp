@@ -156,6 +156,26 @@ void Footprint(int i, int n, int& iLow, int& iHigh)
     iLow = Max(m * i / n - 2, 0);
     iHigh = Min(m * (i + 1) / n + 3, m);
 }
+// The end of the runs from kRuns[i] on that lie fewer than dwGap squares
+// apart; i moves past them.
+unsigned long JoinedEnd(const std::vector<CKyr_Terrain::SLayerRun>& kRuns, size_t& i, unsigned long dwGap)
+{
+    unsigned long dwEnd = kRuns[i].dwFirst + kRuns[i].dwCount;
+    for (++i; i < kRuns.size() && kRuns[i].dwFirst < dwEnd + dwGap; ++i)
+        dwEnd = kRuns[i].dwFirst + kRuns[i].dwCount;
+    return dwEnd;
+}
+
+unsigned long JoinedSquares(const std::vector<CKyr_Terrain::SLayerRun>& kRuns, unsigned long dwGap)
+{
+    unsigned long n = 0;
+    for (size_t i = 0; i < kRuns.size();)
+    {
+        const unsigned long dwFirst = kRuns[i].dwFirst;
+        n += JoinedEnd(kRuns, i, dwGap) - dwFirst;
+    }
+    return n;
+}
 } // namespace
 
 void CKyr_Terrain::FindLayerRuns(const CLayerCache& kMask, int w, int h, std::vector<SLayerRun>& kRuns)
@@ -202,16 +222,22 @@ bool CKyr_Terrain::DrawLayerPass(CSector* lpSlot, SSceneRenderData* lpScene, con
     if (bTrim && t->kRuns.empty())
         return false;
     lpSystem->FlushDriverCommandBuffer();
-    if (!bTrim)
+    const unsigned long dwGap = static_cast<unsigned long>(Max(iTrimJoinGap, 1));
+    if (!bTrim || JoinedSquares(t->kRuns, dwGap) * 100 >= dwSquares * static_cast<unsigned long>(Max(iTrimWholeShare, 0)))
     {
         lpSlot->Render(lpScene, kRenderData, kWorld, lpMaterial, lpLookup, 0, kOffset);
         kStats.dwLayerSquares += dwSquares;
+        ++kStats.dwLayerDraws;
     }
     else
-        for (const SLayerRun& r : t->kRuns)
+        for (size_t i = 0; i < t->kRuns.size();)
         {
-            lpSlot->RenderSquares(lpScene, kRenderData, kWorld, lpMaterial, lpLookup, 0, kOffset, r.dwFirst, r.dwCount);
-            kStats.dwLayerSquares += r.dwCount;
+            const unsigned long dwFirst = t->kRuns[i].dwFirst;
+            const unsigned long dwEnd = JoinedEnd(t->kRuns, i, dwGap);
+            lpSlot->RenderSquares(lpScene, kRenderData, kWorld, lpMaterial, lpLookup, 0, kOffset, dwFirst,
+                                  dwEnd - dwFirst);
+            kStats.dwLayerSquares += dwEnd - dwFirst;
+            ++kStats.dwLayerDraws;
         }
     ++kStats.dwLayerPasses;
     lpSystem->FlushDriverCommandBuffer();
@@ -222,7 +248,7 @@ Result CKyr_Terrain::Render(SSceneRenderData* lpScene, STerrainRenderStats* lpSt
 {
     if (!kTextureCache.GetWidth() || !kTextureCache.GetHeight())
         return Res_Error;
-    STerrainRenderStats kStats{0, 0, 0, 0, 0};
+    STerrainRenderStats kStats{0, 0, 0, 0, 0, 0};
     CGraphics_System* lpSystem = GetGraphicsSystem();
     if (lpScene && lpScene->lpCamera && lpSystem && lpSystem->GetDevice() && lpWorldInitData)
     {

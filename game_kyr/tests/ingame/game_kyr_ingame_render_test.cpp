@@ -155,6 +155,67 @@ double BlockDifference(const SShot& a, int ax, int ay, const SShot& b, int bx, i
 }
 } // namespace
 
+namespace
+{
+// One frame with no tick due and the clock where it stands, drawn after
+// targets 0 to 4 were filled with magenta: whatever of them the frame does
+// not draw over shows through the chain.
+SShot StillFrame(CInGame& k, int bSkipCoveredClear)
+{
+    CEngine_PostProcessor* lpPost = k.lpSystem->GetPostProcessor();
+    IDirect3DDevice9* d = k.lpSystem->GetGraphics()->GetDevice();
+    for (DWORD i = 0; i <= 4; ++i)
+        d->ColorFill(lpPost->GetRT(i)->GetSurface(), nullptr, 0xFFFF00FF);
+    k.lpSystem->SetSkipCoveredClear(bSkipCoveredClear);
+    k.lpSystem->GetGameTimer()->ResetTime();
+    k.lpSystem->MoveTime();
+    frame_test::Pump();
+    k.lpSystem->SetSkipCoveredClear(1);
+    return Shot(k);
+}
+
+size_t DifferentPixels(const SShot& a, const SShot& b)
+{
+    size_t n = a.kPixels.size() == b.kPixels.size() ? 0 : a.kPixels.size() + b.kPixels.size();
+    for (size_t i = 0; i < std::min(a.kPixels.size(), b.kPixels.size()); ++i)
+        n += (a.kPixels[i] & 0xFFFFFF) != (b.kPixels[i] & 0xFFFFFF);
+    return n;
+}
+} // namespace
+
+// In play the world view fills every scene target itself, so the engine
+// binds them without its clear and fills: the frame is the same to the
+// pixel, with targets that held something else before. Without a player the
+// view is the waiting picture and the engine clears again.
+TEST(InGameRender, InPlayTheEngineLeavesTheSceneTargetsToTheWorldViewWithTheSamePixels)
+{
+    RunInGame([](CInGame& k) {
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        ASSERT_TRUE(WaitForMaterials(k));
+        k.lpSystem->GetGui()->SetMousePos(-50.0f, -50.0f);
+        k.lpSystem->GetMouse()->SetMousePos(-50.0f, -50.0f);
+        Frames(k, 3);
+        EXPECT_EQ(k.g->FillsSceneTargets(), 1);
+        const SShot kCleared = StillFrame(k, 0);
+        const SShot kLeft = StillFrame(k, 1);
+        const SShot kAgain = StillFrame(k, 0);
+        ASSERT_EQ(DifferentPixels(kCleared, kAgain), 0u) << "the still frame repeats itself";
+        EXPECT_EQ(DifferentPixels(kCleared, kLeft), 0u);
+        int iLit = 0;
+        for (const UINT* p : kWorldPoints)
+            iLit += Brightness(kLeft.At(static_cast<int>(p[0]), static_cast<int>(p[1]))) > 30;
+        EXPECT_GE(iLit, 3) << "the world is drawn, not a black view";
+
+        const unsigned long long qwPlayer = k.c->GetControlledEntityID();
+        k.c->SetControlledEntityID(CKyrClient_Client::NoEntity);
+        EXPECT_EQ(k.g->FillsSceneTargets(), 0);
+        EXPECT_EQ(DifferentPixels(StillFrame(k, 0), StillFrame(k, 1)), 0u) << "the engine clears for the picture";
+        k.c->SetControlledEntityID(qwPlayer);
+        EXPECT_EQ(k.g->FillsSceneTargets(), 1);
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
 // A resize of the game's window in play: the device is reset to the new
 // client size, the HUD is laid out for it (the toolbar's picture moves to its
 // new place, the world fills the whole view) and nothing of the play is lost

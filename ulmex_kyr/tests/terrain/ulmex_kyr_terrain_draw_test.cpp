@@ -514,6 +514,28 @@ TEST_F(TerrainDevice, SmallSampleLevelShowsItsLayersWhereItsMasksSay)
     DrawTrimmedAndWhole(kBoth, dwSquares);
     EXPECT_LT(dwSquares[0] * 10, dwSquares[1] * 9) << dwSquares[0] << " of " << dwSquares[1];
     EXPECT_TRUE(kBoth[0] == kBoth[1]);
+    // Runs joined over wider gaps, and passes drawn whole once their runs
+    // cover a share of the sector: the same picture, in fewer draws.
+    const struct
+    {
+        int iGap, iShare;
+    } kJoins[] = {{4, 101}, {16, 101}, {300, 101}, {16, 50}, {4, 0}};
+    unsigned long dwDraws[5] = {};
+    for (int i = 0; i < 5; ++i)
+    {
+        kTerrain->SetTrimJoinGap(kJoins[i].iGap);
+        kTerrain->SetTrimWholeShare(kJoins[i].iShare);
+        const CKyr_Terrain::STerrainRenderStats s = Draw();
+        dwDraws[i] = s.dwLayerDraws;
+        EXPECT_TRUE(ReadBackBuffer(lpDevice) == kBoth[1]) << kJoins[i].iGap << " " << kJoins[i].iShare;
+        if (i == 2 || i == 4)
+            EXPECT_EQ(s.dwLayerDraws, s.dwLayerPasses) << "one draw a pass";
+    }
+    EXPECT_LT(dwDraws[1], dwDraws[0]);
+    EXPECT_LE(dwDraws[3], dwDraws[1]);
+    EXPECT_EQ(dwSquares[1], Draw().dwLayerSquares) << "drawn whole at share 0";
+    kTerrain->SetTrimJoinGap(4);
+    kTerrain->SetTrimWholeShare(101);
     const std::vector<DWORD>& kPixels = kBoth[0];
     int iChecked[4] = {}, iRight[4] = {};
     for (float z = 1.5f; z < 96.0f; z += 3.0f)
