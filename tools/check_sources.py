@@ -313,8 +313,8 @@ def check_deliverable_layers():
 # Where the opening is a few project files and then <windows.h> itself,
 # <windows.h> alone is precompiled for it, as long as those files (and the
 # project files they include) define no macro that the Windows headers'
-# conditionals test: then it does not matter to either side which comes
-# first, and one precompiled header serves 70 headers in place of nine for
+# conditionals test, and test none that the Windows headers define: then
+# it does not matter to either side which comes first, and one precompiled header serves 70 headers in place of nine for
 # 65. Writing a precompiled header costs about two and a half plain compiles
 # with the Windows headers and reading it back next to nothing, so only an
 # opening shared by PCH_MIN_HEADERS headers or more gets one. The compiles
@@ -363,38 +363,46 @@ class HeaderPrefixes:
             self.brings_windows[path] = found
         return self.brings_windows[path]
 
-    def defines(self, path, seen=None):
+    def macros(self, path, seen=None):
         """The macros the file and the project files it includes define or
-        undefine."""
+        undefine, and those their conditionals test."""
         seen = set() if seen is None else seen
         seen.add(path)
-        names = set()
+        defined, tested = set(), set()
         for line in self.lines(path):
             m = MACRO_DEFINITION.match(line)
             if m:
-                names.add(m.group(1))
+                defined.add(m.group(1))
+            m = CONDITIONAL.match(line)
+            if m:
+                tested.update(re.findall(r'[A-Za-z_]\w*', m.group(1)))
             m = HEADER_INCLUDE.match(line)
             p = self.resolve(m.group(2), path) if m and m.group(1) == '"' else None
             if p and p not in seen:
-                names |= self.defines(p, seen)
-        return names
+                more = self.macros(p, seen)
+                defined |= more[0]
+                tested |= more[1]
+        return defined, tested
 
-    def opening(self, header, heavy_reads):
+    def opening(self, header, heavy_macros):
         """What is precompiled ahead of the header: the heavy header alone
-        when the project files of its prefix set no macro that the heavy
-        header's files read (`heavy_reads(name)`, the macro names its
-        conditionals test): the heavy header first and those files after it
-        then declare the same as in the header's own order. Otherwise the
-        whole prefix, or None."""
+        when the project files of its prefix define no macro that the heavy
+        header's files test and test none that they define
+        (`heavy_macros(include)` gives those two sets): the heavy header
+        first and those files after it then declare the same as in the
+        header's own order. Otherwise the whole prefix, or None."""
         prefix = self.prefix(header)
         if not prefix or len(prefix) == 1 or not prefix[-1].startswith('<'):
             return prefix
         if not all(i.startswith('"') for i in prefix[:-1]):
             return prefix
-        defined = set()
+        defined, tested = set(), set()
         for i in prefix[:-1]:
-            defined |= self.defines(i[1:-1])
-        return prefix[-1:] if not (defined & heavy_reads(prefix[-1])) else prefix
+            more = self.macros(i[1:-1])
+            defined |= more[0]
+            tested |= more[1]
+        heavy_tested, heavy_defined = heavy_macros(prefix[-1])
+        return prefix if (defined & heavy_tested) or (tested & heavy_defined) else prefix[-1:]
 
     def prefix(self, header):
         """The includes that open the header up to a whole file bringing in
@@ -437,23 +445,31 @@ class HeaderPrefixes:
         return False
 
 
-def conditional_names(compiler, flags, include):
-    """The names the conditionals of the files that the include brings in
-    test (all of them when the compiler cannot list those files)."""
-    p = subprocess.run([compiler] + flags + ['-M', '-x', 'c++', '-'], input='#include %s\n' % include,
-                       capture_output=True, text=True)
-    if p.returncode != 0:
-        return AnyName()
-    names = set()
-    for path in p.stdout.replace('\\\n', ' ').split()[1:]:
+def heavy_macros(compiler, flags, include):
+    """The macros that the conditionals of the files the include brings in
+    test, and those the include defines (every name, when the compiler
+    cannot tell)."""
+    def run(what, text):
+        return subprocess.run([compiler] + flags + what + ['-x', 'c++', '-'], input=text, capture_output=True,
+                              text=True)
+    line = '#include %s\n' % include
+    listed, defined, before = run(['-M'], line), run(['-dM', '-E'], line), run(['-dM', '-E'], '')
+    if listed.returncode != 0 or defined.returncode != 0 or before.returncode != 0:
+        return AnyName(), AnyName()
+    tested = set()
+    for path in listed.stdout.replace('\\\n', ' ').split()[1:]:
         if path == '-' or not os.path.isfile(path):
             continue
         with open(path, encoding='utf-8', errors='replace') as f:
             for line in f:
                 m = CONDITIONAL.match(line)
                 if m:
-                    names.update(re.findall(r'[A-Za-z_]\w*', m.group(1)))
-    return names
+                    tested.update(re.findall(r'[A-Za-z_]\w*', m.group(1)))
+
+    def names(p):
+        return set(re.findall(r'^#define ([A-Za-z_]\w*)', p.stdout, re.M))
+    # the compiler's own and the command line's macros are there either way
+    return tested, names(defined) - names(before)
 
 
 class AnyName:
@@ -494,13 +510,13 @@ def check_headers(compiler, headers=None, include_dirs=None, heavy=WINDOWS_HEADE
              '-DCORE_EXPORTS', '-Wall', '-Wno-pragma-once-outside-header', '-Wno-unknown-pragmas', '-Wno-missing-braces']
     flags += ['-I' + d for d in include_dirs]
     prefixes = HeaderPrefixes(include_dirs, heavy)
-    reads = {}
+    macros = {}
 
-    def heavy_reads(include):
-        if include not in reads:
-            reads[include] = conditional_names(compiler, flags, include)
-        return reads[include]
-    openings = {h: prefixes.opening(h, heavy_reads) for h in headers}
+    def macros_of(include):
+        if include not in macros:
+            macros[include] = heavy_macros(compiler, flags, include)
+        return macros[include]
+    openings = {h: prefixes.opening(h, macros_of) for h in headers}
     groups = {}
     for header in headers:
         groups.setdefault(openings[header], []).append(header)

@@ -2,7 +2,7 @@
 """The header check of tools/check_sources.py on planted headers: a header
 that misses a standard or a project include, one that uses a name before the
 include that brings it in, and one whose opening sets a macro that the heavy
-header reads, are reported whether or not their openings are precompiled;
+header tests or tests one that it sets, are reported whether or not their openings are precompiled;
 headers that compile on their own are not. A small header of a folder of
 its own stands in for the Windows headers, so the precompiled openings cost
 little.
@@ -20,7 +20,7 @@ HEAVY = ('heavy.h',)
 # The stand-in: what it declares depends on a macro, as the Windows headers'
 # WIN32_LEAN_AND_MEAN does.
 HEAVY_TEXT = ('#pragma once\n#include <cstddef>\n#ifndef HEAVY_LEAN\nstruct SExtra { int e; };\n#endif\n'
-              'struct SHeavy { int aValues[4]; };\n')
+              '#define HEAVY_DEFINED 1\nstruct SHeavy { int aValues[4]; };\n')
 
 # name: (text, whether the check must report it)
 HEADERS = {
@@ -34,7 +34,7 @@ HEADERS = {
     'no_base.h': ('#pragma once\n#include <heavy.h>\nstruct SNoBase { SBase kBase; };\n', True),
     'syntax.h': ('#pragma once\n#include <heavy.h>\nstruct SSyntax { int a }\n', True),
     # Project files of their own before the heavy header: precompiled as
-    # the heavy header alone, since api.h sets no macro the heavy header reads.
+    # the heavy header alone, since api.h sets no macro the heavy header tests.
     'api.h': ('#pragma once\n#define API_EXPORT\nstruct SApi { int a; };\n', False),
     'after_api.h': ('#pragma once\n#include "api.h"\n#include <heavy.h>\nstruct SAfter { SApi a; SExtra e; };\n',
                     False),
@@ -46,6 +46,15 @@ HEADERS = {
     'after_lean_a.h': ('#pragma once\n#include "lean.h"\n#include <heavy.h>\nstruct SLeanA { SExtra e; };\n', True),
     'after_lean_b.h': ('#pragma once\n#include "lean.h"\n#include <heavy.h>\nstruct SLeanB { SHeavy h; };\n', False),
     'after_lean_c.h': ('#pragma once\n#include "lean.h"\n#include <heavy.h>\nstruct SLeanC { SHeavy h; };\n', False),
+    # probe.h declares SProbe only when the heavy header came before it:
+    # never in the header's own order.
+    'probe.h': ('#pragma once\n#ifdef HEAVY_DEFINED\nstruct SProbe { int a; };\n#endif\n', False),
+    'after_probe_a.h': ('#pragma once\n#include "probe.h"\n#include <heavy.h>\nstruct SProbeA { SProbe p; };\n',
+                        True),
+    'after_probe_b.h': ('#pragma once\n#include "probe.h"\n#include <heavy.h>\nstruct SProbeB { SHeavy h; };\n',
+                        False),
+    'after_probe_c.h': ('#pragma once\n#include "probe.h"\n#include <heavy.h>\nstruct SProbeC { SHeavy h; };\n',
+                        False),
     # A name used before the include that declares it, reached through a
     # file that three headers open with.
     'early.h': ('#pragma once\nSHeavy Early();\n#include <heavy.h>\n', True),
@@ -60,6 +69,7 @@ OPENINGS = {
     'whole.h': ('<heavy.h>',),
     'after_api.h': ('<heavy.h>',),
     'after_lean_a.h': ('"%(lean.h)s"', '<heavy.h>'),
+    'after_probe_a.h': ('"%(probe.h)s"', '<heavy.h>'),
     'after_early_a.h': ('"%(early.h)s"',),
     'plain.h': None,
 }
@@ -83,12 +93,13 @@ def main():
         include_dirs = [folder, system]
         prefixes = check_sources.HeaderPrefixes(include_dirs, HEAVY)
         flags = ['-I' + d for d in include_dirs]
-        reads = check_sources.conditional_names(sys.argv[1], flags, '<heavy.h>')
-        if 'HEAVY_LEAN' not in reads:
-            failures.append('the heavy header\'s conditionals were not read: %d name(s)' % len(reads))
+        macros = check_sources.heavy_macros(sys.argv[1], flags, '<heavy.h>')
+        if 'HEAVY_LEAN' not in macros[0] or 'HEAVY_DEFINED' not in macros[1]:
+            failures.append('the heavy header\'s macros were not read: %d tested, %d defined'
+                            % (len(macros[0]), len(macros[1])))
         for name, expected in OPENINGS.items():
             expected = expected and tuple(i % paths for i in expected)
-            got = prefixes.opening(paths[name], lambda include: reads)
+            got = prefixes.opening(paths[name], lambda include: macros)
             if got != expected:
                 failures.append('%s is precompiled after %r, not %r' % (name, got, expected))
         # 3: every shared opening is precompiled; 100: none is.
