@@ -16,7 +16,6 @@ import re
 import subprocess
 import sys
 import tempfile
-from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE_EXT = ('.cpp', '.h', '.c', '.hpp', '.rc')
@@ -310,13 +309,27 @@ def check_deliverable_layers():
 # includes of those files are then empty, and the header is seen exactly as
 # alone. A compile through a precompiled header that fails is repeated
 # without it, so a fault is always the header's own.
+#
+# Where the opening is a few project files and then <windows.h> itself,
+# <windows.h> alone is precompiled for it, as long as those files (and the
+# project files they include) define no macro that the Windows headers'
+# conditionals test, and test none that the Windows headers define: then
+# it does not matter to either side which comes first, and one precompiled header serves 70 headers in place of nine for
+# 65. Writing a precompiled header costs about two and a half plain compiles
+# with the Windows headers and reading it back next to nothing, so only an
+# opening shared by PCH_MIN_HEADERS headers or more gets one. The compiles
+# run one after another: the check is one CTest job and takes one core.
 HEADER_INCLUDE = re.compile(r'^#\s*include\s*([<"])([^">]+)[">]$')
 WINDOWS_HEADERS = ('windows.h', 'd3d9.h', 'd3dx9.h')
+MACRO_DEFINITION = re.compile(r'^#\s*(?:define|undef)\s+([A-Za-z_]\w*)')
+CONDITIONAL = re.compile(r'^\s*#\s*(?:if|ifdef|ifndef|elif)\b(.*)')
+PCH_MIN_HEADERS = 3
 
 
 class HeaderPrefixes:
-    def __init__(self, include_dirs):
+    def __init__(self, include_dirs, heavy=WINDOWS_HEADERS):
         self.include_dirs = include_dirs
+        self.heavy = heavy
         self.code = {}
         self.brings_windows = {}
 
@@ -343,12 +356,53 @@ class HeaderPrefixes:
             for line in self.lines(path):
                 m = HEADER_INCLUDE.match(line)
                 if m and m.group(1) == '<':
-                    found = found or m.group(2).lower() in WINDOWS_HEADERS
+                    found = found or m.group(2).lower() in self.heavy
                 elif m:
                     p = self.resolve(m.group(2), path)
                     found = found or bool(p and self.windows(p))
             self.brings_windows[path] = found
         return self.brings_windows[path]
+
+    def macros(self, path, seen=None):
+        """The macros the file and the project files it includes define or
+        undefine, and those their conditionals test."""
+        seen = set() if seen is None else seen
+        seen.add(path)
+        defined, tested = set(), set()
+        for line in self.lines(path):
+            m = MACRO_DEFINITION.match(line)
+            if m:
+                defined.add(m.group(1))
+            m = CONDITIONAL.match(line)
+            if m:
+                tested.update(re.findall(r'[A-Za-z_]\w*', m.group(1)))
+            m = HEADER_INCLUDE.match(line)
+            p = self.resolve(m.group(2), path) if m and m.group(1) == '"' else None
+            if p and p not in seen:
+                more = self.macros(p, seen)
+                defined |= more[0]
+                tested |= more[1]
+        return defined, tested
+
+    def opening(self, header, heavy_macros):
+        """What is precompiled ahead of the header: the heavy header alone
+        when the project files of its prefix define no macro that the heavy
+        header's files test and test none that they define
+        (`heavy_macros(include)` gives those two sets): the heavy header
+        first and those files after it then declare the same as in the
+        header's own order. Otherwise the whole prefix, or None."""
+        prefix = self.prefix(header)
+        if not prefix or len(prefix) == 1 or not prefix[-1].startswith('<'):
+            return prefix
+        if not all(i.startswith('"') for i in prefix[:-1]):
+            return prefix
+        defined, tested = set(), set()
+        for i in prefix[:-1]:
+            more = self.macros(i[1:-1])
+            defined |= more[0]
+            tested |= more[1]
+        heavy_tested, heavy_defined = heavy_macros(prefix[-1])
+        return prefix if (defined & heavy_tested) or (tested & heavy_defined) else prefix[-1:]
 
     def prefix(self, header):
         """The includes that open the header up to a whole file bringing in
@@ -366,7 +420,7 @@ class HeaderPrefixes:
                 return None
             if m.group(1) == '<':
                 out.append('<%s>' % m.group(2))
-                if m.group(2).lower() in WINDOWS_HEADERS:
+                if m.group(2).lower() in self.heavy:
                     return True
                 continue
             p = self.resolve(m.group(2), path)
@@ -391,27 +445,82 @@ class HeaderPrefixes:
         return False
 
 
-def check_headers(compiler):
+def heavy_macros(compiler, flags, include):
+    """The macros that the conditionals of the files the include brings in
+    test, and those the include defines (every name, when the compiler
+    cannot tell)."""
+    def run(what, text):
+        return subprocess.run([compiler] + flags + what + ['-x', 'c++', '-'], input=text, capture_output=True,
+                              text=True)
+    line = '#include %s\n' % include
+    listed, defined, before = run(['-M'], line), run(['-dM', '-E'], line), run(['-dM', '-E'], '')
+    if listed.returncode != 0 or defined.returncode != 0 or before.returncode != 0:
+        return AnyName(), AnyName()
+    tested = set()
+    for path in listed.stdout.replace('\\\n', ' ').split()[1:]:
+        if path == '-' or not os.path.isfile(path):
+            continue
+        with open(path, encoding='utf-8', errors='replace') as f:
+            for line in f:
+                m = CONDITIONAL.match(line)
+                if m:
+                    tested.update(re.findall(r'[A-Za-z_]\w*', m.group(1)))
+
+    def names(p):
+        return set(re.findall(r'^#define ([A-Za-z_]\w*)', p.stdout, re.M))
+    # the compiler's own and the command line's macros are there either way
+    return tested, names(defined) - names(before)
+
+
+class AnyName:
+    """A set that holds every name."""
+    def __and__(self, other):
+        return set(other)
+
+    def __rand__(self, other):
+        return set(other)
+
+
+def header_include_dirs():
     include_dirs = [os.path.join(ROOT, 'core')]
     include_dirs += [os.path.join(ROOT, 'core', a) for a in LAYERS if os.path.isdir(os.path.join(ROOT, 'core', a))]
     include_dirs += [os.path.join(ROOT, 'platform', p) for p in os.listdir(os.path.join(ROOT, 'platform'))]
     deps = os.environ.get('KYR_DEPS_DIR', os.path.join(ROOT, 'build', 'deps', 'install'))
     include_dirs.append(os.path.join(deps, 'include'))
     include_dirs.append(os.path.join(deps, 'include', 'bullet'))
-    headers = []
+    return include_dirs
+
+
+def checked_headers():
+    """The headers of core and the platform layers, their tests' aside."""
     for path in source_files():
         r = rel(path)
         if path.endswith('.h') and (r.startswith('core' + os.sep) or r.startswith('platform' + os.sep)) \
                 and os.sep + 'tests' + os.sep not in path:
-            headers.append(path)
+            yield path
+
+
+def check_headers(compiler, headers=None, include_dirs=None, heavy=WINDOWS_HEADERS, min_headers=PCH_MIN_HEADERS):
+    """One line per header that does not compile on its own. The samples of
+    tools/tests/check_headers_test.py pass their own headers, include folders
+    and heavy headers."""
+    headers = sorted(checked_headers()) if headers is None else sorted(headers)
+    include_dirs = header_include_dirs() if include_dirs is None else include_dirs
     flags = ['-std=c++17', '-DUNICODE', '-D_UNICODE', '-DNOMINMAX', '-D_WIN32_WINNT=0x0601',
              '-DCORE_EXPORTS', '-Wall', '-Wno-pragma-once-outside-header', '-Wno-unknown-pragmas', '-Wno-missing-braces']
     flags += ['-I' + d for d in include_dirs]
-    prefixes = HeaderPrefixes(include_dirs)
+    prefixes = HeaderPrefixes(include_dirs, heavy)
+    macros = {}
+
+    def macros_of(include):
+        if include not in macros:
+            macros[include] = heavy_macros(compiler, flags, include)
+        return macros[include]
+    openings = {h: prefixes.opening(h, macros_of) for h in headers}
     groups = {}
     for header in headers:
-        groups.setdefault(prefixes.prefix(header), []).append(header)
-    shared = sorted(k for k, v in groups.items() if k is not None and len(v) > 1)
+        groups.setdefault(openings[header], []).append(header)
+    shared = sorted(k for k, v in groups.items() if k is not None and len(v) >= min_headers)
 
     def compile_one(header, pch=None):
         before = ['-include', pch, '-Winvalid-pch'] if pch else []
@@ -425,8 +534,7 @@ def check_headers(compiler):
             return '%s does not compile on its own: %s' % (rel(header), first)
         return None
 
-    with tempfile.TemporaryDirectory(prefix='kyr-headers-') as scratch, \
-            ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
+    with tempfile.TemporaryDirectory(prefix='kyr-headers-') as scratch:
         def precompile(index):
             source = os.path.join(scratch, 'prefix%d.h' % index)
             with open(source, 'w') as f:
@@ -434,9 +542,9 @@ def check_headers(compiler):
             p = subprocess.run([compiler] + flags + ['-x', 'c++-header', source, '-o', source + '.gch'],
                                capture_output=True)
             return source if p.returncode == 0 else None
-        pchs = dict(zip(shared, pool.map(precompile, range(len(shared)))))
-        jobs = [(h, pchs.get(prefixes.prefix(h))) for h in sorted(headers)]
-        return [f for f in pool.map(lambda job: compile_one(*job), jobs) if f]
+        pchs = dict(zip(shared, map(precompile, range(len(shared)))))
+        faults = [compile_one(h, pchs.get(openings[h])) for h in headers]
+        return [f for f in faults if f]
 
 
 def rel(path):

@@ -341,8 +341,15 @@ TEST_F(GuiImageList, ClickingSoundEntriesPlaysThemAndOtherEntriesDoNothing)
 // starts or finishes after the list is gone.
 TEST_F(GuiImageList, DestroyedWhileStreamingLeavesNoRequestBehind)
 {
+    // Twenty colours written, the rest copies of them: the saver replaces
+    // each file safely (a temporary file flushed to disk), which took most
+    // of the case for 500 files.
+    auto Many = [](int i) { return L"imagelist_test\\many\\m" + std::to_wstring(i) + L".tga"; };
     for (int i = 0; i < 500; ++i)
-        WriteSolidTga(L"imagelist_test\\many\\m" + std::to_wstring(i) + L".tga", 96, ColorOf(i % 20));
+        if (i < 20)
+            WriteSolidTga(Many(i), 96, ColorOf(i));
+        else
+            ASSERT_TRUE(CopyFileW(Many(i % 20).c_str(), Many(i).c_str(), FALSE)) << i;
     int iStraysBefore = skWatch.iStrays;
     for (int iRound = 0; iRound < 20; ++iRound)
     {
