@@ -6,7 +6,8 @@ failing check saves both pictures side by side. Fresh run folders: nothing
 an earlier run wrote leaks into the next one. The waits: an input sent
 again until its sign comes, a screen box settling, a file written, each
 failing at its bound; the wait log. The editor drivers' tab clicks. The
-walk's table of CTest entries and a later entry's start save."""
+walk's table of CTest entries, a later entry's start save and its quick
+load's wait."""
 import os
 import re
 import sys
@@ -686,6 +687,82 @@ class WalkStartSave(unittest.TestCase):
     def test_a_save_without_hostile_creatures_in_reach_stays_as_it_was(self):
         save = self.save()
         self.assertEqual(self.combat.without_hostiles_near(save, [(500.0, 500.0)], 30.0), (save, []))
+
+
+class FakeLoadingGame:
+    """A game in play for the walk's quick load: its log (HTML lines) and a
+    window whose F7 appends `on_key` to the log and whose grabs come from a
+    list of pictures, the last one for ever."""
+
+    def __init__(self, folder, earlier, on_key, pictures):
+        self.path = os.path.join(folder, "game_kyr.htm")
+        self.write(earlier)
+        self.on_key, self.pictures, self.keys = on_key, list(pictures), []
+        self.game = self
+
+    def write(self, lines):
+        with open(self.path, "a", encoding="utf-8") as f:
+            f.writelines("<p><span>%s</span></p>\n" % line for line in lines)
+
+    def log_path(self, log=None):
+        return self.path
+
+    def key(self, name):
+        self.keys.append(name)
+        self.write(self.on_key)
+
+    def grab(self, box=None):
+        return self.pictures.pop(0) if len(self.pictures) > 1 else self.pictures[0]
+
+
+class WalkQuickLoad(unittest.TestCase):
+    """The walk's quick load (playthrough_ingame.press_quick_load) ends only
+    once this press's load was read and a frame after it reached the
+    screen: a line of an earlier load of the same save, or the key's line
+    alone, is not enough; a refused load fails at once, and a screen that
+    never changes after the read fails at the bound."""
+
+    SAVE = "savegameq21122026_093504.savegame"
+    KEYED = "loading quicksave game: [save\\kyr\\%s]" % SAVE
+    READ = "destroying all scripts 2"
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "playthrough"))
+        import playthrough_ingame
+        cls.ingame = playthrough_ingame
+
+    def load(self, earlier, on_key, pictures, timeout=0.5):
+        with tempfile.TemporaryDirectory() as folder:
+            game = FakeLoadingGame(folder, earlier, on_key, pictures)
+            started = time.monotonic()
+            try:
+                self.ingame.press_quick_load(game, game, self.SAVE, timeout=timeout)
+            finally:
+                self.assertEqual(game.keys, ["F7"])
+            return time.monotonic() - started, game.pictures
+
+    def test_the_load_ends_at_the_first_frame_after_this_press_read_the_save(self):
+        frozen, after = sample(), sample().rotate(180)
+        _, left = self.load([self.KEYED, self.READ], [self.KEYED, "[War priest] attacks [Brannoc]", self.READ],
+                            [frozen, frozen, frozen, after])
+        self.assertEqual(left, [after], "the wait looked until the changed frame")
+
+    def test_an_earlier_load_or_the_key_line_alone_is_no_load(self):
+        for earlier, on_key in [([self.KEYED, self.READ], []), ([self.READ], [self.KEYED]),
+                                ([], [self.READ, self.KEYED])]:
+            with self.subTest(earlier=earlier, on_key=on_key):
+                with self.assertRaisesRegex(kyr_driver.DriverFailure, "to be read after the quick-load key"):
+                    self.load(earlier, on_key, [sample(), sample().rotate(180)], timeout=0.1)
+
+    def test_a_refused_load_fails_at_once(self):
+        refused = "...save not loaded (the map folder holds no level): save\\kyr\\%s" % self.SAVE
+        with self.assertRaisesRegex(kyr_driver.DriverFailure, "refused: .*holds no level"):
+            self.load([], [self.KEYED, refused], [sample()], timeout=30)
+
+    def test_a_screen_that_never_changes_after_the_read_fails_at_the_bound(self):
+        with self.assertRaisesRegex(kyr_driver.DriverFailure, "a frame drawn after the quick load"):
+            self.load([], [self.KEYED, self.READ], [sample()], timeout=0.1)
 
 
 if __name__ == "__main__":

@@ -819,16 +819,10 @@ def no_lock_answer(s, window, player, what):
 
 
 def load_again(s, window, name):
-    """The quick-load key loads the newest quick save, `name`, once more:
-    the log's line of this load is a new one (the earlier loads of the same
-    save wrote the same line), then the first steady frame of play."""
-    line = re.compile(r"loading quicksave game: \[.*%s\]" % re.escape(name))
-
-    def loads():
-        return sum(1 for text in log_lines(s.game.log_path()) if line.search(text))
-    before = loads()
-    window.key("F7")
-    wait_until(lambda: loads() > before, 60, "the quick save %s to load again" % name)
+    """The quick-load key loads the newest quick save, `name`, once more
+    (ingame.press_quick_load: this load's own log lines), then the first
+    steady frame of play."""
+    ingame.press_quick_load(s, window, name)
     return combat.wait_play_undefeated(s, window)
 
 
