@@ -225,13 +225,18 @@ def check_alive(s, seen, health, where):
 def beside_the_priest(s, window, health=None, prepare=None):
     """A quick save of where the player is, then the prepared one beside
     the war priest (changed further by `prepare(s, name)`, when given)
-    loaded; returns both names."""
+    loaded; returns both names. Play is awaited undefeated unless the
+    player comes with `health` given: a hit may then end him before the
+    first look, as the defeat's stage wants."""
     base = ingame.quick_save(s, window, set())
     print("playthrough: the player's health in %s: %s" % (base, "/".join(player_health(s, base))))
     prepared = prepared_save(s, base, BESIDE, health)
     if prepare:
         prepare(s, prepared)
-    quick_load(s, window, prepared)
+    if health is None:
+        quick_load(s, window, prepared)
+    else:
+        ingame.press_quick_load(s, window, prepared)
     return base, prepared
 
 

@@ -15,7 +15,7 @@ import time
 
 from PIL import ImageChops
 
-from kyr_driver import WAIT_SCALE, DriverFailure, compare_images, log_lines, wait_until
+from kyr_driver import WAIT_SCALE, DriverFailure, WaitRecord, compare_images, log_lines, wait_until
 import game_program as game
 import playthrough_accounts as accounts
 from playthrough_menu import AWAY, crop, region
@@ -107,15 +107,17 @@ def steady_view(window, timeout=20):
     HUD's own small motions: the mini-map's clock, dots and day dial and the
     portrait's refilling bars change a few hundred pixels now and then,
     while a panel fading in or out changes thousands."""
-    end = time.monotonic() + timeout
-    last = window.grab()
-    while time.monotonic() < end:
-        time.sleep(0.3)
-        image = window.grab()
-        if compare_images(image, last, max_mean=0.3, max_pixels=STEADY_PIXELS).ok:
-            return image
-        last = image
-    return last
+    with WaitRecord("a steady view", timeout) as record:
+        end = time.monotonic() + timeout
+        last = window.grab()
+        while time.monotonic() < end:
+            time.sleep(0.3)
+            image = window.grab()
+            if compare_images(image, last, max_mean=0.3, max_pixels=STEADY_PIXELS).ok:
+                return image
+            last = image
+        record.ended = "bound"
+        return last
 
 
 STEADY_PIXELS = 600
