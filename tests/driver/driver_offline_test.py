@@ -7,7 +7,7 @@ an earlier run wrote leaks into the next one. The waits: an input sent
 again until its sign comes, a screen box settling, a file written, each
 failing at its bound; the wait log. The editor drivers' tab clicks. The
 walk's table of CTest entries, a later entry's start save and its quick
-load's wait."""
+load's wait and the war priest's looks by boxes."""
 import os
 import re
 import sys
@@ -763,6 +763,80 @@ class WalkQuickLoad(unittest.TestCase):
     def test_a_screen_that_never_changes_after_the_read_fails_at_the_bound(self):
         with self.assertRaisesRegex(kyr_driver.DriverFailure, "a frame drawn after the quick load"):
             self.load([], [self.KEYED, self.READ], [sample()], timeout=0.1)
+
+
+class PictureScreen(kyr_driver.Screen):
+    """A screen showing one picture; a grab reads the box of it."""
+
+    def __init__(self, picture):  # no display, no slot
+        self.picture = picture
+
+    def grab(self, box=None):
+        x, y, w, h = box or (0, 0) + self.picture.size
+        return self.picture.crop((x, y, x + w, y + h))
+
+
+class PlacedWindow(kyr_driver.Window):
+    def __init__(self, screen, place):
+        kyr_driver.Window.__init__(self, screen, 0)
+        self.place = place
+
+    def geometry(self):
+        return self.place
+
+
+class PriestLooks(unittest.TestCase):
+    """The war priest stage's looks read boxes of the window alone
+    (Window.grab with a box): the creature display's state, its health
+    gauge's fill and a box's redness come out as a look at the whole
+    window gives them, the window placed off the screen's corner too."""
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "playthrough"))
+        import playthrough_combat
+        import playthrough_ingame
+        import playthrough_spells
+        cls.combat, cls.ingame, cls.spells = playthrough_combat, playthrough_ingame, playthrough_spells
+
+    def picture(self, at, named=True, fill=0.6):
+        c, sp = self.combat, self.spells
+        image = Image.new("RGB", (1800, 1100), (40, 120, 30))
+        draw = ImageDraw.Draw(image)
+        bx, by, bw, bh = c.ENEMY_BAR
+        draw.rectangle((at[0] + bx, at[1] + by, at[0] + bx + bw - 1, at[1] + by + bh - 1),
+                       fill=self.ingame.tree_colour(c.ENEMY_TREE))
+        if named:
+            nx, ny, nw, nh = c.ENEMY_NAME
+            draw.rectangle((at[0] + nx, at[1] + ny, at[0] + nx + nw - 1, at[1] + ny + nh - 1), fill=c.NAME_BUTTON)
+            draw.rectangle((at[0] + nx + 20, at[1] + ny + 5, at[0] + nx + 80, at[1] + ny + 12), fill=(250, 250, 250))
+        left, y, right = sp.HEALTH_GAUGE
+        end = left + int((right - left) * fill)
+        draw.line((at[0] + left, at[1] + y, at[0] + end - 1, at[1] + y), fill=sp.GAUGE_FILL)
+        wx, wy, ww, wh = self.ingame.WORLD
+        draw.rectangle((at[0] + wx, at[1] + wy, at[0] + wx + ww // 2, at[1] + wy + wh - 1), fill=(200, 30, 30))
+        return image
+
+    def test_the_boxes_read_what_the_whole_window_shows(self):
+        size = (1680, 1050)
+        for at, named, fill in [((0, 0), True, 0.6), ((37, 21), True, 0.25), ((37, 21), False, 1.0)]:
+            with self.subTest(at=at, named=named, fill=fill):
+                screen = PictureScreen(self.picture(at, named, fill))
+                window = PlacedWindow(screen, at + size)
+                whole = window.grab()
+                self.assertEqual(whole.size, size)
+                self.assertEqual(self.combat.creature_display(window), "named" if named else "empty")
+                self.assertAlmostEqual(self.spells.gauge_fill(window), fill, delta=1.0 / 280)
+                box = self.ingame.WORLD
+                part = whole.crop((box[0], box[1], box[0] + box[2], box[1] + box[3])).resize((32, 16))
+                expected = sum(p[0] - p[1] for p in part.getdata()) / 512.0
+                self.assertAlmostEqual(self.combat.redness(window, box), expected, places=6)
+                self.assertGreater(expected, self.combat.RED)
+
+    def test_no_display_reads_as_none(self):
+        window = PlacedWindow(PictureScreen(Image.new("RGB", (1680, 1050), (40, 120, 30))), (0, 0, 1680, 1050))
+        self.assertIsNone(self.combat.creature_display(window))
+        self.assertEqual(self.spells.gauge_fill(window), 0.0)
 
 
 if __name__ == "__main__":

@@ -263,7 +263,7 @@ def hits_on_player(s):
 
 def redness(window, box):
     """How much the box's red exceeds its green (the world is green)."""
-    part = crop(window.grab(), box).resize((32, 16))
+    part = window.grab(box).resize((32, 16))
     pixels = list(part.getdata())
     return sum(p[0] - p[1] for p in pixels) / float(len(pixels))
 
@@ -598,11 +598,12 @@ def stage_creature_labels(s, number, shot, press):
 def creature_display(window):
     """"named" while the creature display shows with a name on its button,
     "empty" while it shows without, None while it is hidden."""
-    image = window.grab()
-    if ingame.share(image, ENEMY_BAR, ingame.tree_colour(ENEMY_TREE)) < 0.1:
+    image = window.grab(ENEMY_BAR)
+    name = (ENEMY_NAME[0] - ENEMY_BAR[0], ENEMY_NAME[1] - ENEMY_BAR[1]) + ENEMY_NAME[2:]
+    if ingame.share(image, (0, 0) + ENEMY_BAR[2:], ingame.tree_colour(ENEMY_TREE)) < 0.1:
         return None
-    button = ingame.share(image, ENEMY_NAME, NAME_BUTTON, 24) > 0.5
-    return "named" if button and hudtexts.light(image, ENEMY_NAME) > 20 else "empty"
+    button = ingame.share(image, name, NAME_BUTTON, 24) > 0.5
+    return "named" if button and hudtexts.light(image, name) > 20 else "empty"
 
 
 def key_until(window, key, condition, what, timeout=60, again=5, before=None):

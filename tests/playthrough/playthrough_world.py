@@ -29,7 +29,7 @@ import re
 import struct
 import time
 
-from kyr_driver import DriverFailure, Image, compare_images, log_lines, wait_until
+from kyr_driver import WAIT_SCALE, DriverFailure, Image, compare_images, log_lines, wait_a_while, wait_until
 import game_program as game
 import playthrough_accounts as accounts
 import playthrough_combat as combat
@@ -975,6 +975,12 @@ def conversation(s, number, shot, window):
     window.mouse_move(*AWAY)
     answers = (box[0] + ANSWER_LIST[0], box[1] + ANSWER_LIST[1]) + ANSWER_LIST[2:]
     wait_until(lambda: accounts.ink(window.grab(), answers) > 200, 60, "the answers to be drawn")
+    # The window's texts fade in: on a starved machine each frame is only a
+    # little darker than the one before, so a quiet box can still be pale.
+    # The look waits until the answers read as lines (a wrong count still
+    # fails below, at the bound).
+    wait_a_while(lambda: len(answer_lines(s.screen.grab(region(window, answers)))) >= 2, 60 * WAIT_SCALE,
+                 "two answer lines to be read in the conversation")
     image = quiet_region(s, window, answers)
     shot(s, number, "conversation", window)
     if ingame.hud_shown(image):
