@@ -789,7 +789,8 @@ class PriestLooks(unittest.TestCase):
     """The war priest stage's looks read boxes of the window alone
     (Window.grab with a box): the creature display's state, its health
     gauge's fill and a box's redness come out as a look at the whole
-    window gives them, the window placed off the screen's corner too."""
+    window gives them, the window placed off the screen's corner too. A
+    wait bounded in frames ends at the count of new pictures."""
 
     @classmethod
     def setUpClass(cls):
@@ -832,6 +833,26 @@ class PriestLooks(unittest.TestCase):
                 expected = sum(p[0] - p[1] for p in part.getdata()) / 512.0
                 self.assertAlmostEqual(self.combat.redness(window, box), expected, places=6)
                 self.assertGreater(expected, self.combat.RED)
+
+    def test_a_wait_in_frames_counts_the_pictures_the_game_drew(self):
+        class Frames:
+            def __init__(self, pictures):
+                self.pictures, self.grabs = pictures, 0
+
+            def grab(self, box=None):
+                self.grabs += 1
+                return self.pictures[min(self.grabs - 1, len(self.pictures) - 1)]
+        a, b = sample(), sample().rotate(180)
+        # Each picture shown twice: a look may come before the next frame.
+        drawn = Frames([a, a, b, b, a, a, b, b, a, a])
+        self.assertFalse(self.combat.within_frames(drawn, lambda: False, 3, "nothing", timeout=30))
+        self.assertEqual(drawn.grabs, 7, "ended at the third new picture, not at the bound")
+        held = Frames([a, b])
+        self.assertTrue(self.combat.within_frames(held, lambda: held.grabs >= 2, 3, "the second look"))
+        still = Frames([a])
+        started = time.monotonic()
+        self.assertFalse(self.combat.within_frames(still, lambda: False, 3, "nothing", timeout=0.3))
+        self.assertGreaterEqual(time.monotonic() - started, 0.3, "a still picture waits to the bound")
 
     def test_no_display_reads_as_none(self):
         window = PlacedWindow(PictureScreen(Image.new("RGB", (1680, 1050), (40, 120, 30))), (0, 0, 1680, 1050))

@@ -326,8 +326,40 @@ PRIEST_AIM_HEIGHT = 1.0
 # Clicks on the priest before his display must show: a bound in tries, not
 # in seconds, as each try's looks and the quick saves between take far
 # longer on a starved machine (seven tries took most of a 339-s stage on
-# two loaded cores; with a third job there 120 s were not enough).
+# two loaded cores; with a third job there 120 s were not enough). After a
+# click the display is awaited for a number of the game's frames: a click
+# taken at the next tick shows the display a frame or two later, and the
+# next try's click (the ground beside him) would end a target not yet
+# drawn. At two frames a second, three seconds were too few: 36 clicks
+# went by with no display.
 CLICK_TRIES = 36
+CLICK_FRAMES = 8
+# A box of the world before the player, where the priest's strikes, the
+# hits' red and the level's sparkles change every frame; and the bound in
+# seconds of a wait counted in frames (a still picture draws no count).
+FRAME_BOX = (640, 300, 400, 300)
+FRAMES_SECONDS = 60.0
+
+
+def within_frames(window, condition, frames, what, box=FRAME_BOX, timeout=FRAMES_SECONDS):
+    """Waits until `condition()` holds and returns True, or False once the
+    window's `box` has shown `frames` new pictures (frames the game drew)
+    without it: a bound in the game's frames, the same on a fast machine
+    and a starved one. A still box counts no frames: `timeout` seconds
+    bound the wait then."""
+    state = {"last": window.grab(box).tobytes(), "frames": 0}
+
+    def look():
+        if condition():
+            return "held"
+        now = window.grab(box).tobytes()
+        if now != state["last"]:
+            state["frames"], state["last"] = state["frames"] + 1, now
+        return "frames" if state["frames"] >= frames else None
+    try:
+        return wait_until(look, timeout, "%s within %d frames" % (what, frames)) == "held"
+    except DriverFailure:
+        return False
 
 
 def click_priest(s, window, seen, tries_at_most=CLICK_TRIES):
@@ -354,10 +386,8 @@ def click_priest(s, window, seen, tries_at_most=CLICK_TRIES):
         tries.append((aim[0] + dx, aim[1] + dy))
         window.mouse_move(*tries[-1])
         window.click(*tries[-1])
-        try:
-            return wait_until(lambda: creature_display(window) == "named", 3, "the creature display with a name")
-        except DriverFailure:
-            return None
+        return within_frames(window, lambda: creature_display(window) == "named", CLICK_FRAMES,
+                             "the creature display with a name")
     try:
         while not clicked():
             if len(tries) >= tries_at_most:
