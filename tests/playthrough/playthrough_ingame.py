@@ -102,17 +102,18 @@ def share(image, box, colour, tolerance=20):
     return game.count_near(part, colour, tolerance) / float(part.size[0] * part.size[1])
 
 
-def steady_view(window, timeout=20):
-    """The window's picture once two looks a little apart agree but for the
-    HUD's own small motions: the mini-map's clock, dots and day dial and the
-    portrait's refilling bars change a few hundred pixels now and then,
-    while a panel fading in or out changes thousands."""
-    with WaitRecord("a steady view", timeout) as record:
+def steady_view(window, timeout=20, box=None):
+    """The window's picture (or its `box`'s) once two looks a little apart
+    agree but for the HUD's own small motions: the mini-map's clock, dots
+    and day dial and the portrait's refilling bars change a few hundred
+    pixels now and then, while a panel fading in or out changes
+    thousands."""
+    with WaitRecord("a steady view" if box is None else "a steady box %d,%d %dx%d" % box, timeout) as record:
         end = time.monotonic() + timeout
-        last = window.grab()
+        last = window.grab(box)
         while time.monotonic() < end:
             time.sleep(0.3)
-            image = window.grab()
+            image = window.grab(box)
             if compare_images(image, last, max_mean=0.3, max_pixels=STEADY_PIXELS).ok:
                 return image
             last = image
@@ -425,10 +426,13 @@ def quick_save(s, window, known):
     """F6: a new quick save (its name holds the second, so the first save
     of a new second) and a console line; returns the save's name."""
     known = quick_saves(s) | set(known)
-    console = steady_view(window)
+    # Only the console's picture is compared: the world beside a creature
+    # is never still, and a whole view's steadiness cost about a second a
+    # save.
+    console = steady_view(window, box=CONSOLE)
     window.key("F6")
     new = wait_until(lambda: sorted(quick_saves(s) - known), 60, "a new quick save in save\\kyr")
-    s.wait_region(region(window, CONSOLE), changed_from=crop(console, CONSOLE), timeout=30)
+    s.wait_region(region(window, CONSOLE), changed_from=console, timeout=30)
     return new[-1]
 
 
