@@ -6,7 +6,8 @@ failing check saves both pictures side by side. Fresh run folders: nothing
 an earlier run wrote leaks into the next one. The waits: an input sent
 again until its sign comes, a screen box settling, a file written, each
 failing at its bound; the wait log. The editor drivers' tab clicks. The
-walk's table of CTest entries and a later entry's start save."""
+walk's table of CTest entries, a later entry's start save and its quick
+load's wait and the war priest's looks by boxes."""
 import os
 import re
 import sys
@@ -714,6 +715,177 @@ class WalkStartSave(unittest.TestCase):
     def test_a_save_without_hostile_creatures_in_reach_stays_as_it_was(self):
         save = self.save()
         self.assertEqual(self.combat.without_hostiles_near(save, [(500.0, 500.0)], 30.0), (save, []))
+
+
+class FakeLoadingGame:
+    """A game in play for the walk's quick load: its log (HTML lines) and a
+    window whose F7 appends `on_key` to the log and whose grabs come from a
+    list of pictures, the last one for ever."""
+
+    def __init__(self, folder, earlier, on_key, pictures):
+        self.path = os.path.join(folder, "game_kyr.htm")
+        self.write(earlier)
+        self.on_key, self.pictures, self.keys = on_key, list(pictures), []
+        self.game = self
+
+    def write(self, lines):
+        with open(self.path, "a", encoding="utf-8") as f:
+            f.writelines("<p><span>%s</span></p>\n" % line for line in lines)
+
+    def log_path(self, log=None):
+        return self.path
+
+    def key(self, name):
+        self.keys.append(name)
+        self.write(self.on_key)
+
+    def grab(self, box=None):
+        return self.pictures.pop(0) if len(self.pictures) > 1 else self.pictures[0]
+
+
+class WalkQuickLoad(unittest.TestCase):
+    """The walk's quick load (playthrough_ingame.press_quick_load) ends only
+    once this press's load was read and a frame after it reached the
+    screen: a line of an earlier load of the same save, or the key's line
+    alone, is not enough; a refused load fails at once, and a screen that
+    never changes after the read fails at the bound."""
+
+    SAVE = "savegameq21122026_093504.savegame"
+    KEYED = "loading quicksave game: [save\\kyr\\%s]" % SAVE
+    READ = "destroying all scripts 2"
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "playthrough"))
+        import playthrough_ingame
+        cls.ingame = playthrough_ingame
+
+    def load(self, earlier, on_key, pictures, timeout=0.5):
+        with tempfile.TemporaryDirectory() as folder:
+            game = FakeLoadingGame(folder, earlier, on_key, pictures)
+            started = time.monotonic()
+            try:
+                self.ingame.press_quick_load(game, game, self.SAVE, timeout=timeout)
+            finally:
+                self.assertEqual(game.keys, ["F7"])
+            return time.monotonic() - started, game.pictures
+
+    def test_the_load_ends_at_the_first_frame_after_this_press_read_the_save(self):
+        frozen, after = sample(), sample().rotate(180)
+        _, left = self.load([self.KEYED, self.READ], [self.KEYED, "[War priest] attacks [Brannoc]", self.READ],
+                            [frozen, frozen, frozen, after])
+        self.assertEqual(left, [after], "the wait looked until the changed frame")
+
+    def test_an_earlier_load_or_the_key_line_alone_is_no_load(self):
+        for earlier, on_key in [([self.KEYED, self.READ], []), ([self.READ], [self.KEYED]),
+                                ([], [self.READ, self.KEYED])]:
+            with self.subTest(earlier=earlier, on_key=on_key):
+                with self.assertRaisesRegex(kyr_driver.DriverFailure, "to be read after the quick-load key"):
+                    self.load(earlier, on_key, [sample(), sample().rotate(180)], timeout=0.1)
+
+    def test_a_refused_load_fails_at_once(self):
+        refused = "...save not loaded (the map folder holds no level): save\\kyr\\%s" % self.SAVE
+        with self.assertRaisesRegex(kyr_driver.DriverFailure, "refused: .*holds no level"):
+            self.load([], [self.KEYED, refused], [sample()], timeout=30)
+
+    def test_a_screen_that_never_changes_after_the_read_fails_at_the_bound(self):
+        with self.assertRaisesRegex(kyr_driver.DriverFailure, "a frame drawn after the quick load"):
+            self.load([], [self.KEYED, self.READ], [sample()], timeout=0.1)
+
+
+class PictureScreen(kyr_driver.Screen):
+    """A screen showing one picture; a grab reads the box of it."""
+
+    def __init__(self, picture):  # no display, no slot
+        self.picture = picture
+
+    def grab(self, box=None):
+        x, y, w, h = box or (0, 0) + self.picture.size
+        return self.picture.crop((x, y, x + w, y + h))
+
+
+class PlacedWindow(kyr_driver.Window):
+    def __init__(self, screen, place):
+        kyr_driver.Window.__init__(self, screen, 0)
+        self.place = place
+
+    def geometry(self):
+        return self.place
+
+
+class PriestLooks(unittest.TestCase):
+    """The war priest stage's looks read boxes of the window alone
+    (Window.grab with a box): the creature display's state, its health
+    gauge's fill and a box's redness come out as a look at the whole
+    window gives them, the window placed off the screen's corner too. A
+    wait bounded in frames ends at the count of new pictures."""
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "playthrough"))
+        import playthrough_combat
+        import playthrough_ingame
+        import playthrough_spells
+        cls.combat, cls.ingame, cls.spells = playthrough_combat, playthrough_ingame, playthrough_spells
+
+    def picture(self, at, named=True, fill=0.6):
+        c, sp = self.combat, self.spells
+        image = Image.new("RGB", (1800, 1100), (40, 120, 30))
+        draw = ImageDraw.Draw(image)
+        bx, by, bw, bh = c.ENEMY_BAR
+        draw.rectangle((at[0] + bx, at[1] + by, at[0] + bx + bw - 1, at[1] + by + bh - 1),
+                       fill=self.ingame.tree_colour(c.ENEMY_TREE))
+        if named:
+            nx, ny, nw, nh = c.ENEMY_NAME
+            draw.rectangle((at[0] + nx, at[1] + ny, at[0] + nx + nw - 1, at[1] + ny + nh - 1), fill=c.NAME_BUTTON)
+            draw.rectangle((at[0] + nx + 20, at[1] + ny + 5, at[0] + nx + 80, at[1] + ny + 12), fill=(250, 250, 250))
+        left, y, right = sp.HEALTH_GAUGE
+        end = left + int((right - left) * fill)
+        draw.line((at[0] + left, at[1] + y, at[0] + end - 1, at[1] + y), fill=sp.GAUGE_FILL)
+        wx, wy, ww, wh = self.ingame.WORLD
+        draw.rectangle((at[0] + wx, at[1] + wy, at[0] + wx + ww // 2, at[1] + wy + wh - 1), fill=(200, 30, 30))
+        return image
+
+    def test_the_boxes_read_what_the_whole_window_shows(self):
+        size = (1680, 1050)
+        for at, named, fill in [((0, 0), True, 0.6), ((37, 21), True, 0.25), ((37, 21), False, 1.0)]:
+            with self.subTest(at=at, named=named, fill=fill):
+                screen = PictureScreen(self.picture(at, named, fill))
+                window = PlacedWindow(screen, at + size)
+                whole = window.grab()
+                self.assertEqual(whole.size, size)
+                self.assertEqual(self.combat.creature_display(window), "named" if named else "empty")
+                self.assertAlmostEqual(self.spells.gauge_fill(window), fill, delta=1.0 / 280)
+                box = self.ingame.WORLD
+                part = whole.crop((box[0], box[1], box[0] + box[2], box[1] + box[3])).resize((32, 16))
+                expected = sum(p[0] - p[1] for p in part.getdata()) / 512.0
+                self.assertAlmostEqual(self.combat.redness(window, box), expected, places=6)
+                self.assertGreater(expected, self.combat.RED)
+
+    def test_a_wait_in_frames_counts_the_pictures_the_game_drew(self):
+        class Frames:
+            def __init__(self, pictures):
+                self.pictures, self.grabs = pictures, 0
+
+            def grab(self, box=None):
+                self.grabs += 1
+                return self.pictures[min(self.grabs - 1, len(self.pictures) - 1)]
+        a, b = sample(), sample().rotate(180)
+        # Each picture shown twice: a look may come before the next frame.
+        drawn = Frames([a, a, b, b, a, a, b, b, a, a])
+        self.assertFalse(self.combat.within_frames(drawn, lambda: False, 3, "nothing", timeout=30))
+        self.assertEqual(drawn.grabs, 7, "ended at the third new picture, not at the bound")
+        held = Frames([a, b])
+        self.assertTrue(self.combat.within_frames(held, lambda: held.grabs >= 2, 3, "the second look"))
+        still = Frames([a])
+        started = time.monotonic()
+        self.assertFalse(self.combat.within_frames(still, lambda: False, 3, "nothing", timeout=0.3))
+        self.assertGreaterEqual(time.monotonic() - started, 0.3, "a still picture waits to the bound")
+
+    def test_no_display_reads_as_none(self):
+        window = PlacedWindow(PictureScreen(Image.new("RGB", (1680, 1050), (40, 120, 30))), (0, 0, 1680, 1050))
+        self.assertIsNone(self.combat.creature_display(window))
+        self.assertEqual(self.spells.gauge_fill(window), 0.0)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ import struct
 import subprocess
 import time
 
-from kyr_driver import DriverFailure, ImageChops, log_lines, wait_until
+from kyr_driver import DriverFailure, ImageChops, WaitRecord, log_lines, wait_until
 
 CONFIG = "config/game_kyr.config.txt"
 GAME = "bin/game_kyr.exe"
@@ -248,15 +248,17 @@ def expect_intro_for(s, p, seconds):
 
 def steady_grab(window, timeout=20):
     """The window's picture once two looks a little apart agree."""
-    end = time.monotonic() + timeout
-    last = window.grab()
-    while time.monotonic() < end:
-        time.sleep(0.3)
-        image = window.grab()
-        if image.tobytes() == last.tobytes():
-            return image
-        last = image
-    return last
+    with WaitRecord("a steady grab", timeout) as record:
+        end = time.monotonic() + timeout
+        last = window.grab()
+        while time.monotonic() < end:
+            time.sleep(0.3)
+            image = window.grab()
+            if image.tobytes() == last.tobytes():
+                return image
+            last = image
+        record.ended = "bound"
+        return last
 
 
 def wait_intro_gone(s, p, timeout):

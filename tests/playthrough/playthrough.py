@@ -287,11 +287,17 @@ def started_in_play(stage):
     """<stage>, which needs the game in play: when no stage before left it
     there (the first stage of a later entry, or a run from it by hand),
     play is started afresh and goes on without the hostile creatures by
-    the level's objects (playthrough_world.without_hostiles_by_objects)."""
+    the level's objects (playthrough_world.without_hostiles_by_objects).
+    Play left by the stage before must not show the defeated window: a
+    stage that left the player where he could be killed fails here, by
+    name, and not in the next stage's checks."""
     def run(s, number):
         if not playthrough_ingame.playing(s):
             window = playthrough_ingame.in_play(s, press)
             playthrough_world.without_hostiles_by_objects(s, press, window)
+        elif playthrough_combat.defeated_shown(game.wait_game_window(s.game)):
+            raise DriverFailure("mismatch", "the play the stage before left shows the defeated window (the war "
+                                "priest's hits: %d in the log)" % len(playthrough_combat.hits_on_player(s)))
         stage(s, number)
     run.__name__, run.__doc__ = stage.__name__, stage.__doc__
     return run

@@ -152,8 +152,7 @@ def without_hostiles_near(text, places, reach, emitters=()):
 
 
 def quick_load(s, window, name):
-    window.key("F7")
-    s.game.wait_log_line(r"loading quicksave game: \[.*%s\]" % re.escape(name), timeout=60)
+    ingame.press_quick_load(s, window, name)
     return wait_play_undefeated(s, window)
 
 
@@ -180,15 +179,21 @@ def wait_play_undefeated(s, window, timeout=600):
 
 
 # A sturdier player for the stages that stand long beside the war priest
-# (about 10 damage a hit, one a second): his limit follows vitality and
-# level, (vitality - 6) x level + 20.
-STURDY_VITALITY = 40
+# (about 5 damage a hit at 78 %, one a second of play): his limit follows
+# vitality and level, (vitality - 6) x level + 20. The play runs at the
+# clock's pace however few frames a starved machine draws, while the
+# driver's looks and clicks there take longer: at 40 (258 health at level
+# 7) the sample player took 251 before the priest's load was left in a
+# run on the loaded big machine, and on two starved cores the priest
+# killed him. At 400 he holds 2,778, about ten minutes of hits.
+STURDY_VITALITY = 400
 
 
 def sturdy_player(s, name):
     """The local player of a prepared save at STURDY_VITALITY, his health
     full at the limit that gives, so that a busy machine's slower steps
-    beside the priest do not cost the player his life."""
+    beside the priest do not cost the player his life; returns the
+    limit."""
     text = save_text(s, name)
     player = text.index("addflag: localplayer")
     level = int(re.compile(r"setlevel: (\d+)").search(text, player).group(1))
@@ -197,18 +202,41 @@ def sturdy_player(s, name):
         m = re.compile(r"%s: [^\r\n]*" % key).search(text, player)
         text = text[:m.start()] + "%s: %s" % (key, value) + text[m.end():]
     world.write_save(s, name, text)
+    return limit
+
+
+def damage_taken(s, seen):
+    """The damage of the war priest's hits on the player after the first
+    `seen` of them (the log's combat lines)."""
+    return sum(int(re.search(r"causes (\d+) damage", line).group(1)) for line in hits_on_player(s)[seen:])
+
+
+def check_alive(s, seen, health, where):
+    """Fails at once, naming the stage's step, when the priest's hits since
+    the first `seen` took the player's `health`: he lies defeated, and the
+    steps after would act on the defeated window."""
+    taken = damage_taken(s, seen)
+    print("playthrough: the player took %d of his %d health %s" % (taken, health, where))
+    if taken >= health:
+        raise DriverFailure("mismatch", "the war priest's hits took %d of the player's %d health %s"
+                            % (taken, health, where))
 
 
 def beside_the_priest(s, window, health=None, prepare=None):
     """A quick save of where the player is, then the prepared one beside
     the war priest (changed further by `prepare(s, name)`, when given)
-    loaded; returns both names."""
+    loaded; returns both names. Play is awaited undefeated unless the
+    player comes with `health` given: a hit may then end him before the
+    first look, as the defeat's stage wants."""
     base = ingame.quick_save(s, window, set())
     print("playthrough: the player's health in %s: %s" % (base, "/".join(player_health(s, base))))
     prepared = prepared_save(s, base, BESIDE, health)
     if prepare:
         prepare(s, prepared)
-    quick_load(s, window, prepared)
+    if health is None:
+        quick_load(s, window, prepared)
+    else:
+        ingame.press_quick_load(s, window, prepared)
     return base, prepared
 
 
@@ -235,7 +263,7 @@ def hits_on_player(s):
 
 def redness(window, box):
     """How much the box's red exceeds its green (the world is green)."""
-    part = crop(window.grab(), box).resize((32, 16))
+    part = window.grab(box).resize((32, 16))
     pixels = list(part.getdata())
     return sum(p[0] - p[1] for p in pixels) / float(len(pixels))
 
@@ -263,7 +291,7 @@ def stage_creature_display_and_hit(s, number, shot, press):
     record = {}
 
     def prepare(s, name):
-        sturdy_player(s, name)
+        record["health"] = sturdy_player(s, name)
         spells.prepare_target_spell(s, name, record)
     saves = beside_the_priest(s, window, prepare=prepare)
     far = None
@@ -272,6 +300,7 @@ def stage_creature_display_and_hit(s, number, shot, press):
         shot(s, number, "creature_display", window)
         hit = red_of_a_hit(s, number, shot, window, seen)
         spells.cast_at_priest(s, number, shot, window, saves, record)
+        check_alive(s, seen, record["health"], "beside the war priest")
         world.load_again(s, window, saves[1])
         red_fades(s, number, shot, window, hit)
         out_of_spawn_reach(s, window, saves, (BESIDE[0], ground(s, *BESIDE), BESIDE[1]))
@@ -294,7 +323,46 @@ PRIEST_AHEAD = (2.5, 1.5, 3.5, 5.0)
 PRIEST_AIM_HEIGHT = 1.0
 
 
-def click_priest(s, window, seen, timeout=120):
+# Clicks on the priest before his display must show: a bound in tries, not
+# in seconds, as each try's looks and the quick saves between take far
+# longer on a starved machine (seven tries took most of a 339-s stage on
+# two loaded cores; with a third job there 120 s were not enough). After a
+# click the display is awaited for a number of the game's frames: a click
+# taken at the next tick shows the display a frame or two later, and the
+# next try's click (the ground beside him) would end a target not yet
+# drawn. At two frames a second, three seconds were too few: 36 clicks
+# went by with no display.
+CLICK_TRIES = 36
+CLICK_FRAMES = 8
+# A box of the world before the player, where the priest's strikes, the
+# hits' red and the level's sparkles change every frame; and the bound in
+# seconds of a wait counted in frames (a still picture draws no count).
+FRAME_BOX = (640, 300, 400, 300)
+FRAMES_SECONDS = 60.0
+
+
+def within_frames(window, condition, frames, what, box=FRAME_BOX, timeout=FRAMES_SECONDS):
+    """Waits until `condition()` holds and returns True, or False once the
+    window's `box` has shown `frames` new pictures (frames the game drew)
+    without it: a bound in the game's frames, the same on a fast machine
+    and a starved one. A still box counts no frames: `timeout` seconds
+    bound the wait then."""
+    state = {"last": window.grab(box).tobytes(), "frames": 0}
+
+    def look():
+        if condition():
+            return "held"
+        now = window.grab(box).tobytes()
+        if now != state["last"]:
+            state["frames"], state["last"] = state["frames"] + 1, now
+        return "frames" if state["frames"] >= frames else None
+    try:
+        return wait_until(look, timeout, "%s within %d frames" % (what, frames)) == "held"
+    except DriverFailure:
+        return False
+
+
+def click_priest(s, window, seen, tries_at_most=CLICK_TRIES):
     """Once the priest has struck (he stands before the player then), left
     clicks aim at him, on a ring of points around where the camera shows
     him, until the creature display shows his name. A click beside him on
@@ -318,12 +386,13 @@ def click_priest(s, window, seen, timeout=120):
         tries.append((aim[0] + dx, aim[1] + dy))
         window.mouse_move(*tries[-1])
         window.click(*tries[-1])
-        try:
-            return wait_until(lambda: creature_display(window) == "named", 3, "the creature display with a name")
-        except DriverFailure:
-            return None
+        return within_frames(window, lambda: creature_display(window) == "named", CLICK_FRAMES,
+                             "the creature display with a name")
     try:
-        wait_until(clicked, timeout, "the creature display with a name after a click on the war priest")
+        while not clicked():
+            if len(tries) >= tries_at_most:
+                raise DriverFailure("timeout", "the creature display with a name after %d clicks on the war "
+                                    "priest" % len(tries))
     finally:
         window.mouse_move(*AWAY)
         print("playthrough: the war priest clicked at %s (%d tries, %d looks at a save)"
@@ -559,11 +628,12 @@ def stage_creature_labels(s, number, shot, press):
 def creature_display(window):
     """"named" while the creature display shows with a name on its button,
     "empty" while it shows without, None while it is hidden."""
-    image = window.grab()
-    if ingame.share(image, ENEMY_BAR, ingame.tree_colour(ENEMY_TREE)) < 0.1:
+    image = window.grab(ENEMY_BAR)
+    name = (ENEMY_NAME[0] - ENEMY_BAR[0], ENEMY_NAME[1] - ENEMY_BAR[1]) + ENEMY_NAME[2:]
+    if ingame.share(image, (0, 0) + ENEMY_BAR[2:], ingame.tree_colour(ENEMY_TREE)) < 0.1:
         return None
-    button = ingame.share(image, ENEMY_NAME, NAME_BUTTON, 24) > 0.5
-    return "named" if button and hudtexts.light(image, ENEMY_NAME) > 20 else "empty"
+    button = ingame.share(image, name, NAME_BUTTON, 24) > 0.5
+    return "named" if button and hudtexts.light(image, name) > 20 else "empty"
 
 
 def key_until(window, key, condition, what, timeout=60, again=5, before=None):

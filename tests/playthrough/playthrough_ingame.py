@@ -13,7 +13,9 @@ import os
 import re
 import time
 
-from kyr_driver import DriverFailure, compare_images, wait_until
+from PIL import ImageChops
+
+from kyr_driver import WAIT_SCALE, DriverFailure, WaitRecord, compare_images, log_lines, wait_until
 import game_program as game
 import playthrough_accounts as accounts
 from playthrough_menu import AWAY, crop, region
@@ -100,20 +102,23 @@ def share(image, box, colour, tolerance=20):
     return game.count_near(part, colour, tolerance) / float(part.size[0] * part.size[1])
 
 
-def steady_view(window, timeout=20):
-    """The window's picture once two looks a little apart agree but for the
-    HUD's own small motions: the mini-map's clock, dots and day dial and the
-    portrait's refilling bars change a few hundred pixels now and then,
-    while a panel fading in or out changes thousands."""
-    end = time.monotonic() + timeout
-    last = window.grab()
-    while time.monotonic() < end:
-        time.sleep(0.3)
-        image = window.grab()
-        if compare_images(image, last, max_mean=0.3, max_pixels=STEADY_PIXELS).ok:
-            return image
-        last = image
-    return last
+def steady_view(window, timeout=20, box=None):
+    """The window's picture (or its `box`'s) once two looks a little apart
+    agree but for the HUD's own small motions: the mini-map's clock, dots
+    and day dial and the portrait's refilling bars change a few hundred
+    pixels now and then, while a panel fading in or out changes
+    thousands."""
+    with WaitRecord("a steady view" if box is None else "a steady box %d,%d %dx%d" % box, timeout) as record:
+        end = time.monotonic() + timeout
+        last = window.grab(box)
+        while time.monotonic() < end:
+            time.sleep(0.3)
+            image = window.grab(box)
+            if compare_images(image, last, max_mean=0.3, max_pixels=STEADY_PIXELS).ok:
+                return image
+            last = image
+        record.ended = "bound"
+        return last
 
 
 STEADY_PIXELS = 600
@@ -421,11 +426,54 @@ def quick_save(s, window, known):
     """F6: a new quick save (its name holds the second, so the first save
     of a new second) and a console line; returns the save's name."""
     known = quick_saves(s) | set(known)
-    console = steady_view(window)
+    # Only the console's picture is compared: the world beside a creature
+    # is never still, and a whole view's steadiness cost about a second a
+    # save.
+    console = steady_view(window, box=CONSOLE)
     window.key("F6")
     new = wait_until(lambda: sorted(quick_saves(s) - known), 60, "a new quick save in save\\kyr")
-    s.wait_region(region(window, CONSOLE), changed_from=crop(console, CONSOLE), timeout=30)
+    s.wait_region(region(window, CONSOLE), changed_from=console, timeout=30)
     return new[-1]
+
+
+# The log's lines of a quick load: the key's, naming the newest save, then
+# the reader's as it starts on the file (the read, the creatures' preloads
+# and the loaded event follow in the same pass of the game's loop, so the
+# next frame drawn shows the loaded world), or its refusal.
+LOAD_KEY_LINE = r"loading quicksave game: \[.*%s\]"
+LOAD_READ_LINE = re.compile(r"destroying all scripts 2")
+LOAD_REFUSED_LINE = re.compile(r"\.\.\.save not loaded")
+
+
+def press_quick_load(s, window, name, timeout=60):
+    """F7, the quick-load key, loads the newest quick save, `name`. Waits
+    until the game has read it: the key's log line naming it, written after
+    the press (an earlier load of the same save wrote the same line), and
+    the reader's line after it; then until a frame drawn after the read
+    reaches the screen (the picture, frozen while the game reads, changes).
+    On a busy machine the old world's frames stay on the screen for a while
+    after the key's line, toolbar and all: a stage that went on then would
+    act in the world it meant to leave."""
+    key_line = re.compile(LOAD_KEY_LINE % re.escape(name))
+    path = s.game.log_path()
+    start = len(log_lines(path))
+    window.key("F7")
+
+    def read():
+        lines = log_lines(path)[start:]
+        keyed = next((i for i, text in enumerate(lines) if key_line.search(text)), None)
+        if keyed is None:
+            return None
+        for text in lines[keyed + 1:]:
+            if LOAD_REFUSED_LINE.search(text):
+                raise DriverFailure("mismatch", "the quick load of %s was refused: %s" % (name, text))
+            if LOAD_READ_LINE.search(text):
+                return text
+        return None
+    wait_until(read, timeout * WAIT_SCALE, "the quick save %s to be read after the quick-load key" % name)
+    frozen = window.grab()
+    wait_until(lambda: ImageChops.difference(window.grab().convert("RGB"), frozen.convert("RGB")).getbbox(),
+               timeout * WAIT_SCALE, "a frame drawn after the quick load of %s" % name)
 
 
 def next_second(name):
@@ -488,8 +536,7 @@ def stage_quick_save_and_load(s, number, shot, press):
     for name in (away, away[:-len(".savegame")] + ".jpg"):
         if os.path.exists(s.path(accounts.SAVE_FOLDER + "/" + name)):
             os.unlink(s.path(accounts.SAVE_FOLDER + "/" + name))
-    window.key("F7")
-    s.game.wait_log_line(r"loading quicksave game: \[.*%s\]" % re.escape(first), timeout=60)
+    press_quick_load(s, window, first)
     wait_play(s, window)
     shot(s, number, "quick_loaded", window)
     next_second(away)

@@ -193,12 +193,14 @@ GAUGE_FILL = (32, 192, 224)
 TARGET_ITEM_LEVEL = 3
 
 
-def gauge_fill(image):
+def gauge_fill(window):
     """The share of the creature display's health gauge that is filled
-    (its last fill-coloured pixel; the gauge's text sits over its middle)."""
+    (its last fill-coloured pixel; the gauge's text sits over its middle),
+    read from the gauge's row alone."""
     left, y, right = HEALTH_GAUGE
-    filled = [x for x in range(left, right) if game.near(image.getpixel((x, y))[:3], GAUGE_FILL, 24)]
-    return (max(filled) - left + 1) / float(right - left) if filled else 0.0
+    row = window.grab((left, y, right - left, 1))
+    filled = [x for x in range(right - left) if game.near(row.getpixel((x, 0))[:3], GAUGE_FILL, 24)]
+    return (max(filled) + 1) / float(right - left) if filled else 0.0
 
 
 def set_item_level(text, slot, level):
@@ -224,13 +226,13 @@ def cast_at_priest(s, number, shot, window, saves, record):
     on the creature display. A quick save at once holds the use counted,
     the faith paid and the priest's health below what he had."""
     slot, spell = TARGET_SHORTCUTS[0]
-    gauge = gauge_fill(window.grab())
+    gauge = gauge_fill(window)
     cast(s, None, window, slot, saved_position(s, saves[1]), "the targeted spell cast at the war priest from "
          "toolbar slot 3")
     looks = []
 
     def hurt():
-        looks.append(gauge_fill(window.grab()))
+        looks.append(gauge_fill(window))
         return looks[-1] < gauge - 0.15 and combat.creature_display(window) == "named"
     wait_until(hurt, 10, "the targeted spell's hit to take a share off the war priest's health gauge (%.2f)" % gauge)
     after = world.quick_save_after(s, window, saves)

@@ -29,7 +29,7 @@ import re
 import struct
 import time
 
-from kyr_driver import DriverFailure, Image, compare_images, log_lines, wait_until
+from kyr_driver import WAIT_SCALE, DriverFailure, Image, compare_images, log_lines, wait_a_while, wait_until
 import game_program as game
 import playthrough_accounts as accounts
 import playthrough_combat as combat
@@ -819,16 +819,10 @@ def no_lock_answer(s, window, player, what):
 
 
 def load_again(s, window, name):
-    """The quick-load key loads the newest quick save, `name`, once more:
-    the log's line of this load is a new one (the earlier loads of the same
-    save wrote the same line), then the first steady frame of play."""
-    line = re.compile(r"loading quicksave game: \[.*%s\]" % re.escape(name))
-
-    def loads():
-        return sum(1 for text in log_lines(s.game.log_path()) if line.search(text))
-    before = loads()
-    window.key("F7")
-    wait_until(lambda: loads() > before, 60, "the quick save %s to load again" % name)
+    """The quick-load key loads the newest quick save, `name`, once more
+    (ingame.press_quick_load: this load's own log lines), then the first
+    steady frame of play."""
+    ingame.press_quick_load(s, window, name)
     return combat.wait_play_undefeated(s, window)
 
 
@@ -981,6 +975,12 @@ def conversation(s, number, shot, window):
     window.mouse_move(*AWAY)
     answers = (box[0] + ANSWER_LIST[0], box[1] + ANSWER_LIST[1]) + ANSWER_LIST[2:]
     wait_until(lambda: accounts.ink(window.grab(), answers) > 200, 60, "the answers to be drawn")
+    # The window's texts fade in: on a starved machine each frame is only a
+    # little darker than the one before, so a quiet box can still be pale.
+    # The look waits until the answers read as lines (a wrong count still
+    # fails below, at the bound).
+    wait_a_while(lambda: len(answer_lines(s.screen.grab(region(window, answers)))) >= 2, 60 * WAIT_SCALE,
+                 "two answer lines to be read in the conversation")
     image = quiet_region(s, window, answers)
     shot(s, number, "conversation", window)
     if ingame.hud_shown(image):

@@ -682,8 +682,14 @@ class Window:
     def focus(self):
         self.screen.xdotool("windowfocus", "--sync", self.xid, check=False)
 
-    def grab(self):
-        return self.screen.grab(self.geometry())
+    def grab(self, box=None):
+        """The window's picture, or only the box (x, y, w, h) of it: a small
+        box is read from the X server alone, which a look repeated many
+        times a second on a busy machine feels."""
+        x, y, w, h = self.geometry()
+        if box:
+            x, y, w, h = x + box[0], y + box[1], box[2], box[3]
+        return self.screen.grab((x, y, w, h))
 
     def pixel(self, x, y):
         """The colour (r, g, b) at (x, y) of the window as the screen shows it."""
