@@ -116,11 +116,30 @@ class FileNames:
         tokens = drop_attributes(TOKEN.findall('\n'.join(code)))
         self.mentions = {t for t in tokens if t[0].isalpha() or t[0] == '_'} | self.macros
         self.header_calls = set()
-        for header in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M):
-            self.header_calls |= header_words(os.path.basename(header))
+        includes = [os.path.basename(h) for h in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M)]
+        for header in includes:
+            self.header_calls |= header_words(header)
         self.declared, self.using, self.prototypes = set(), set(), {}
         self.in_namespace, self._where, self.functions = {}, '', set()
+        self.signatures, self._extern, self._local = {}, {}, set()
         self._scan(tokens)
+        self._drop_declared_in_headers(includes)
+
+    def _drop_declared_in_headers(self, includes):
+        """A function defined with external linkage exactly as a project
+        header that the file includes declares it (the same namespace and
+        parameter types) is that header's function, no new name: the other
+        sources of the target see its prototype anyway."""
+        if not self._extern:
+            return
+        declared = {}
+        for header in includes:
+            for name, sigs in header_signatures(header).items():
+                declared.setdefault(name, set()).update(sigs)
+        for name, sigs in self._extern.items():
+            if name not in self._local and sigs <= declared.get(name, set()):
+                self.declared.discard(name)
+                self.functions.discard(name)
 
     def _scan(self, tokens):
         scopes, statement, expect_enumerator, names = [], [], False, []
@@ -146,7 +165,7 @@ class FileNames:
                     self._where = [n for n in names if n][-1:] and [n for n in names if n][-1] or ''
                     statement = []
                     continue
-                self._declare(statement)
+                self._declare(statement, 'anon' in scopes)
                 unscoped_enum = 'enum' in statement and not {'class', 'struct'} & set(statement)
                 scopes.append('enum' if unscoped_enum else 'other')
                 names.append('')
@@ -171,7 +190,7 @@ class FileNames:
         prototype without `static`, a forward-declared type, an `extern`
         variable, a using-declaration): the same one in two files changes
         nothing."""
-        if not st or '=' in st or st[0] == 'static_assert':
+        if not st or '=' in outside_parentheses(st) or st[0] == 'static_assert':
             return False
         if st[0] == 'using' and st[1:2] != ['namespace']:
             self.prototypes[st[-1]] = ' '.join(st)
@@ -191,6 +210,8 @@ class FileNames:
                 if depth == 0 and self._word(tok):
                     name = tok
             if name and name not in GTEST_MACROS:
+                if st[0] != 'extern' or '(' in st:
+                    self.signatures.setdefault(name, set()).add((self._where, signature(st)))
                 self.prototypes[name] = ' '.join(st)
                 self.in_namespace.setdefault(self._where, set()).add(name)
                 return True
@@ -201,7 +222,7 @@ class FileNames:
         self.declared.add(name)
         self.in_namespace.setdefault(self._where, set()).add(name)
 
-    def _declare(self, st):
+    def _declare(self, st, local=False):
         if not st or st[0] == 'static_assert':
             return
         if st[:2] == ['using', 'namespace']:
@@ -249,6 +270,10 @@ class FileNames:
             self._add(last)
             if stop == '(':
                 self.functions.add(last)
+            if stop == '(' and not local and 'static' not in st and not special:
+                self._extern.setdefault(last, set()).add((self._where, signature(st)))
+            else:
+                self._local.add(last)
 
     @staticmethod
     def _drop_templates(st):
@@ -268,6 +293,67 @@ class FileNames:
     @staticmethod
     def _word(tok):
         return (tok[0].isalpha() or tok[0] == '_') and tok not in KEYWORDS
+
+
+def outside_parentheses(st):
+    """The tokens that no parentheses enclose (a default argument's `=` is
+    not an initialisation)."""
+    out, depth = [], 0
+    for tok in st:
+        depth += {'(': 1, ')': -1}.get(tok, 0)
+        if depth == 0 and tok not in '()':
+            out.append(tok)
+    return out
+
+
+def signature(st):
+    """The parameter types of the first parameter list of a declaration's
+    tokens, without the parameters' names and default values."""
+    start = st.index('(') if '(' in st else len(st)
+    params, current, depth = [], [], 0
+    for tok in st[start + 1:]:
+        if tok in '([<':
+            depth += 1
+        elif tok in ')]>':
+            if depth == 0:
+                break
+            depth -= 1
+        if tok == ',' and depth == 0:
+            params.append(current)
+            current = []
+        else:
+            current.append(tok)
+    params.append(current)
+    out = []
+    for p in params:
+        if '=' in p:
+            p = p[:p.index('=')]
+        if len(p) > 1 and FileNames._word(p[-1]) and p[-2] != '::':
+            p = p[:-1]
+        out.append(' '.join(p))
+    return ', '.join(out)
+
+
+_signatures = {}
+
+
+def header_signatures(name):
+    """The functions that a project header and the project headers it
+    includes declare: name -> {(namespace, parameter types)}."""
+    header_words(name)  # lists the project's headers
+    if name in _signatures or name not in _headers:
+        return _signatures.get(name, {})
+    _signatures[name] = {}
+    with open(_headers[name], encoding='utf-8', errors='replace') as f:
+        raw = f.read()
+    found = {}
+    for key, sigs in FileNames(_headers[name]).signatures.items():
+        found.setdefault(key, set()).update(sigs)
+    for inner in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M):
+        for key, sigs in header_signatures(os.path.basename(inner)).items():
+            found.setdefault(key, set()).update(sigs)
+    _signatures[name] = found
+    return found
 
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -304,17 +390,27 @@ def namespace_names(ns):
 
 
 _headers, _header_words = {}, {}
+# words after which a name and '(' are still a call
+CALL_WORDS = {'return', 'else', 'case', 'throw', 'new', 'delete', 'do', 'co_return', 'co_await',
+              'co_yield', 'sizeof', 'decltype', 'typeid', 'and', 'or', 'not', 'noexcept', 'alignof'}
 
 
 def called_words(tokens):
     """The names a text calls unqualified or through the global namespace
-    (not members, not names qualified by a namespace or class)."""
+    (not members, not names qualified by a namespace or class). A name after
+    a type (`void Append(`, `~CList(`) is declared, not called: a member's
+    declaration is no call that a file-local function could take over."""
     words = set()
     for i in range(len(tokens) - 1):
         tok = tokens[i]
         if tokens[i + 1] != '(' or not (tok[0].isalpha() or tok[0] == '_'):
             continue
         before = tokens[i - 1] if i else ''
+        macro_body = i > 1 and tokens[i - 2] == 'define'
+        if before == '~' or (not macro_body and (before[:1].isalpha() or before[:1] == '_')
+                             and before not in CALL_WORDS):
+            # a type before the name: a declaration (a member's, say), not a call
+            continue
         member = before == '.' or (before == '>' and i > 1 and tokens[i - 2] == '-')
         qualified = before == '::' and i > 1 and (tokens[i - 2][0].isalnum() or tokens[i - 2][0] in '_>')
         if not member and not qualified:

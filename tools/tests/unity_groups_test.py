@@ -68,11 +68,32 @@ CASES = [
     ('different file-local names',
      'namespace {\nint First() { return 1; }\n}\nTEST(A, One) { First(); }\n',
      'namespace {\nint Second() { return 2; }\n}\nTEST(B, Two) { Second(); }\n', False),
+    # what the first file's project header calls
+    ('a header that only declares a member of the other file\'s helper\'s name',
+     '#include "kyrunitycalls.h"\nint Use(CList& l) { return l.Count(); }\n',
+     'namespace {\nint Append(int a) { return a; }\n}\nint Other() { return Append(2); }\n', False),
+    ('a header whose inline function returns a call of the other file\'s helper',
+     '#include "kyrunitycalls.h"\nint Use(CList& l) { return l.Count(); }\n',
+     'namespace {\nint Clamp(int a) { return a; }\n}\nint Other() { return Clamp(2); }\n', True),
+    ('a header whose macro calls the other file\'s helper',
+     '#include "kyrunitycalls.h"\nint Use(CList& l) { return l.Count(); }\n',
+     'static int Limit(int a) { return a; }\nint Other() { return Limit(2); }\n', True),
+    ('a function defined as the header declares it, called by the other file',
+     '#include "kyrunitycalls.h"\nint KyrHash(const wchar_t* lpWord, int iBase) { return iBase; }\n',
+     '#include "kyrunitycalls.h"\nint Check() { return KyrHash(L"a", 1); }\n', False),
+    ('a function of the header\'s name with other parameter types',
+     '#include "kyrunitycalls.h"\nint KyrHash(const char* lpWord, int iBase) { return iBase; }\n',
+     '#include "kyrunitycalls.h"\nint Check() { return KyrHash("a", 1); }\n', True),
 ]
 
 
 # a library header that opens the namespace of the using-directive case
 LIBRARY_HEADER = 'namespace kyrunitylib\n{\nint Pack(int a);\n}\n'
+# a project header with member declarations, an inline function and a macro
+CALLS_HEADER = ('class CList\n{\npublic:\n    void Append(int v);\n    int Count() const;\n    ~CList();\n};\n'
+                'inline int Twice(int a) { return Clamp(a) * 2; }\n'
+                '#define KYR_LIMITED Limit(4)\n'
+                'int KyrHash(const wchar_t* lpText, int iSeed = 0);\n')
 
 
 def generated_and_shared_sources(scratch):
@@ -105,6 +126,11 @@ def main():
         with open(header, 'w') as f:
             f.write(LIBRARY_HEADER)
         unity_groups._texts[header] = LIBRARY_HEADER
+        calls = os.path.join(scratch, 'kyrunitycalls.h')
+        with open(calls, 'w') as f:
+            f.write(CALLS_HEADER)
+        unity_groups.header_words('kyrunitylib.h')  # lists the project's headers once
+        unity_groups._headers['kyrunitycalls.h'] = calls
         faults += generated_and_shared_sources(scratch)
         for n, (what, first, second, apart) in enumerate(CASES):
             paths = []
