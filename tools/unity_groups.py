@@ -218,6 +218,16 @@ class FileNames:
             return bool(words) and st[0] == 'extern'
         return False
 
+    def _alias(self, name, st):
+        """A type alias: the same alias of the same type in two files is
+        allowed twice and changes nothing (like a prototype); one that only
+        one of them has, or that differs, keeps them apart."""
+        if '(' in st or name in self.prototypes:
+            self._add(name)
+            return
+        self.prototypes[name] = '%s: %s' % (self._where, ' '.join(st))
+        self.in_namespace.setdefault(self._where, set()).add(name)
+
     def _add(self, name):
         self.declared.add(name)
         self.in_namespace.setdefault(self._where, set()).add(name)
@@ -237,12 +247,12 @@ class FileNames:
                     self._add(rest[0])
                 return
         if st[0] == 'using' and '=' in st:
-            self._add(st[1])
+            self._alias(st[1], st)
             return
         if st[0] == 'typedef' or st[0] == 'using':
             names = [t for t in st if self._word(t)]
             if names:
-                self._add(names[-1])
+                self._alias(names[-1], st)
             return
         depth, last, stop, prev, qualified = 0, None, None, '', False
         st = [t for i, t in enumerate(st) if not (t == '~' and st[i - 1:i] == ['::'])]
