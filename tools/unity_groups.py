@@ -22,8 +22,14 @@ without a word. So two files share a group only when
 - a prototype or using-declaration that both mention is the same in both;
 - a using-directive of one shows the other none of the names that the test
   sources declare in that namespace.
-A file that defines or undefines a macro or sets a pragma (a header included
-after it could read it), defines or declares a free operator (one more
+A function defined as a project header that the file includes declares it
+(the same namespace and parameter types) and the same type alias in both
+files add nothing; a name after a type in a header (`void Append(`) is a
+declaration, not a call. A table macro that the file undefines again, with
+no include after its definition and no project header defining it, ends
+with the file. A file that defines or undefines any other macro or sets a
+pragma (a header included after it could read it), defines or declares a
+free operator (one more
 overload for every operator expression after it), or asks for it with
 "unity: alone", stays alone; so does a file whose using-directive names a
 namespace that no project file opens (the standard library's: its names are
@@ -101,18 +107,32 @@ class FileNames:
         if self.alone and not self.why_alone:
             self.why_alone = 'asks to be alone'
         text = strip_source(raw)
-        self.macros, code, seen_include = set(), [], False
+        self.macros, code = set(), []
+        defined, undefined, included_after, other = [], set(), False, None
         for line in re.sub(r'\\\n', ' ', text).split('\n'):
             m = re.match(r'\s*#\s*(\w+)\s*(\w*)', line)
             if not m:
                 code.append(line)
                 continue
             if m.group(1) == 'include':
-                seen_include = True
+                included_after = included_after or bool(defined)
             elif m.group(1) in ('define', 'undef', 'pragma'):
                 self.macros.add(m.group(2))
-                self.alone = True
-                self.why_alone = self.why_alone or '#%s %s' % (m.group(1), m.group(2))
+                if m.group(1) == 'define':
+                    defined.append(m.group(2))
+                elif m.group(1) == 'undef' and m.group(2) in defined:
+                    undefined.add(m.group(2))
+                else:
+                    other = other or '#%s %s' % (m.group(1), m.group(2))
+        # A table macro that the file undefines again and that no header
+        # after it reads ends with the file; any other macro or pragma may
+        # reach the sources after it.
+        for name in defined:
+            if name not in undefined or included_after or header_macro(name):
+                other = other or '#define %s' % name
+        if other:
+            self.alone = True
+            self.why_alone = self.why_alone or other
         tokens = drop_attributes(TOKEN.findall('\n'.join(code)))
         self.mentions = {t for t in tokens if t[0].isalpha() or t[0] == '_'} | self.macros
         self.header_calls = set()
@@ -345,6 +365,19 @@ def signature(st):
 
 
 _signatures = {}
+_header_macros = set()
+
+
+def header_macro(name):
+    """Whether a project header defines the macro (a source that defines
+    and undefines it again would take it from the sources after it)."""
+    if not _header_macros:
+        header_words('')  # lists the project's headers
+        _header_macros.add('')
+        for path in _headers.values():
+            with open(path, encoding='utf-8', errors='replace') as f:
+                _header_macros.update(re.findall(r'^\s*#\s*define\s+(\w+)', f.read(), re.M))
+    return name in _header_macros
 
 
 def header_signatures(name):
