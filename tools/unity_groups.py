@@ -108,7 +108,7 @@ class FileNames:
             self.why_alone = 'asks to be alone'
         text = strip_source(raw)
         self.macros, code = set(), []
-        defined, undefined, included_after, other = [], set(), False, None
+        defined, undefined, included_after, other, macro_words = [], set(), False, None, set()
         for line in re.sub(r'\\\n', ' ', text).split('\n'):
             m = re.match(r'\s*#\s*(\w+)\s*(\w*)', line)
             if not m:
@@ -120,6 +120,8 @@ class FileNames:
                 self.macros.add(m.group(2))
                 if m.group(1) == 'define':
                     defined.append(m.group(2))
+                    # what the macro's body names, the file mentions
+                    macro_words |= set(re.findall(r'[A-Za-z_]\w*', line[m.end():]))
                 elif m.group(1) == 'undef' and m.group(2) in defined:
                     undefined.add(m.group(2))
                 else:
@@ -134,7 +136,7 @@ class FileNames:
             self.alone = True
             self.why_alone = self.why_alone or other
         tokens = drop_attributes(TOKEN.findall('\n'.join(code)))
-        self.mentions = {t for t in tokens if t[0].isalpha() or t[0] == '_'} | self.macros
+        self.mentions = {t for t in tokens if t[0].isalpha() or t[0] == '_'} | self.macros | macro_words
         self.header_calls = set()
         includes = [os.path.basename(h) for h in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M)]
         for header in includes:
