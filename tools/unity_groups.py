@@ -135,6 +135,7 @@ class FileNames:
         if other:
             self.alone = True
             self.why_alone = self.why_alone or other
+        self._table_macros = set(defined)
         tokens = drop_attributes(TOKEN.findall('\n'.join(code)))
         self.mentions = {t for t in tokens if t[0].isalpha() or t[0] == '_'} | self.macros | macro_words
         self.header_calls = set()
@@ -166,6 +167,11 @@ class FileNames:
     def _scan(self, tokens):
         scopes, statement, expect_enumerator, names = [], [], False, []
         for tok in tokens:
+            if tok in self._table_macros and all(s in ('ns', 'anon', 'enum') for s in scopes):
+                # a table macro used where it may declare names that the
+                # scan cannot see (definitions, enumerators)
+                self.alone = True
+                self.why_alone = self.why_alone or 'the table macro %s at namespace scope' % tok
             if scopes and scopes[-1] == 'enum':
                 if expect_enumerator and self._word(tok):
                     self._add(tok)
