@@ -22,8 +22,14 @@ without a word. So two files share a group only when
 - a prototype or using-declaration that both mention is the same in both;
 - a using-directive of one shows the other none of the names that the test
   sources declare in that namespace.
-A file that defines or undefines a macro or sets a pragma (a header included
-after it could read it), defines or declares a free operator (one more
+A function defined as a project header that the file includes declares it
+(the same namespace and parameter types) and the same type alias in both
+files add nothing; a name after a type in a header (`void Append(`) is a
+declaration, not a call. A table macro that the file undefines again, with
+no include after its definition and no project header defining it, ends
+with the file. A file that defines or undefines any other macro or sets a
+pragma (a header included after it could read it), defines or declares a
+free operator (one more
 overload for every operator expression after it), or asks for it with
 "unity: alone", stays alone; so does a file whose using-directive names a
 namespace that no project file opens (the standard library's: its names are
@@ -101,30 +107,71 @@ class FileNames:
         if self.alone and not self.why_alone:
             self.why_alone = 'asks to be alone'
         text = strip_source(raw)
-        self.macros, code, seen_include = set(), [], False
+        self.macros, code = set(), []
+        defined, undefined, included_after, other, macro_words = [], set(), False, None, set()
         for line in re.sub(r'\\\n', ' ', text).split('\n'):
             m = re.match(r'\s*#\s*(\w+)\s*(\w*)', line)
             if not m:
                 code.append(line)
                 continue
             if m.group(1) == 'include':
-                seen_include = True
+                included_after = included_after or bool(defined)
             elif m.group(1) in ('define', 'undef', 'pragma'):
                 self.macros.add(m.group(2))
-                self.alone = True
-                self.why_alone = self.why_alone or '#%s %s' % (m.group(1), m.group(2))
+                if m.group(1) == 'define':
+                    defined.append(m.group(2))
+                    # what the macro's body names, the file mentions
+                    macro_words |= set(re.findall(r'[A-Za-z_]\w*', line[m.end():]))
+                elif m.group(1) == 'undef' and m.group(2) in defined:
+                    undefined.add(m.group(2))
+                else:
+                    other = other or '#%s %s' % (m.group(1), m.group(2))
+        # A table macro that the file undefines again and that no header
+        # after it reads ends with the file; any other macro or pragma may
+        # reach the sources after it.
+        for name in defined:
+            if name not in undefined or included_after or header_macro(name):
+                other = other or '#define %s' % name
+        if other:
+            self.alone = True
+            self.why_alone = self.why_alone or other
+        self._table_macros = set(defined)
         tokens = drop_attributes(TOKEN.findall('\n'.join(code)))
-        self.mentions = {t for t in tokens if t[0].isalpha() or t[0] == '_'} | self.macros
+        self.mentions = {t for t in tokens if t[0].isalpha() or t[0] == '_'} | self.macros | macro_words
         self.header_calls = set()
-        for header in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M):
-            self.header_calls |= header_words(os.path.basename(header))
+        includes = [os.path.basename(h) for h in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M)]
+        for header in includes:
+            self.header_calls |= header_words(header)
         self.declared, self.using, self.prototypes = set(), set(), {}
         self.in_namespace, self._where, self.functions = {}, '', set()
+        self.signatures, self._extern, self._local = {}, {}, set()
         self._scan(tokens)
+        self._drop_declared_in_headers(includes)
+
+    def _drop_declared_in_headers(self, includes):
+        """A function defined with external linkage exactly as a project
+        header that the file includes declares it (the same namespace and
+        parameter types) is that header's function, no new name: the other
+        sources of the target see its prototype anyway."""
+        if not self._extern:
+            return
+        declared = {}
+        for header in includes:
+            for name, sigs in header_signatures(header).items():
+                declared.setdefault(name, set()).update(sigs)
+        for name, sigs in self._extern.items():
+            if name not in self._local and sigs <= declared.get(name, set()):
+                self.declared.discard(name)
+                self.functions.discard(name)
 
     def _scan(self, tokens):
         scopes, statement, expect_enumerator, names = [], [], False, []
         for tok in tokens:
+            if tok in self._table_macros and all(s in ('ns', 'anon', 'enum') for s in scopes):
+                # a table macro used where it may declare names that the
+                # scan cannot see (definitions, enumerators)
+                self.alone = True
+                self.why_alone = self.why_alone or 'the table macro %s at namespace scope' % tok
             if scopes and scopes[-1] == 'enum':
                 if expect_enumerator and self._word(tok):
                     self._add(tok)
@@ -146,7 +193,7 @@ class FileNames:
                     self._where = [n for n in names if n][-1:] and [n for n in names if n][-1] or ''
                     statement = []
                     continue
-                self._declare(statement)
+                self._declare(statement, 'anon' in scopes)
                 unscoped_enum = 'enum' in statement and not {'class', 'struct'} & set(statement)
                 scopes.append('enum' if unscoped_enum else 'other')
                 names.append('')
@@ -171,7 +218,7 @@ class FileNames:
         prototype without `static`, a forward-declared type, an `extern`
         variable, a using-declaration): the same one in two files changes
         nothing."""
-        if not st or '=' in st or st[0] == 'static_assert':
+        if not st or '=' in outside_parentheses(st) or st[0] == 'static_assert':
             return False
         if st[0] == 'using' and st[1:2] != ['namespace']:
             self.prototypes[st[-1]] = ' '.join(st)
@@ -191,17 +238,29 @@ class FileNames:
                 if depth == 0 and self._word(tok):
                     name = tok
             if name and name not in GTEST_MACROS:
+                if st[0] != 'extern' or '(' in st:
+                    self.signatures.setdefault(name, set()).add((self._where, signature(st)))
                 self.prototypes[name] = ' '.join(st)
                 self.in_namespace.setdefault(self._where, set()).add(name)
                 return True
             return bool(words) and st[0] == 'extern'
         return False
 
+    def _alias(self, name, st):
+        """A type alias: the same alias of the same type in two files is
+        allowed twice and changes nothing (like a prototype); one that only
+        one of them has, or that differs, keeps them apart."""
+        if '(' in st or name in self.prototypes:
+            self._add(name)
+            return
+        self.prototypes[name] = '%s: %s' % (self._where, ' '.join(st))
+        self.in_namespace.setdefault(self._where, set()).add(name)
+
     def _add(self, name):
         self.declared.add(name)
         self.in_namespace.setdefault(self._where, set()).add(name)
 
-    def _declare(self, st):
+    def _declare(self, st, local=False):
         if not st or st[0] == 'static_assert':
             return
         if st[:2] == ['using', 'namespace']:
@@ -216,12 +275,12 @@ class FileNames:
                     self._add(rest[0])
                 return
         if st[0] == 'using' and '=' in st:
-            self._add(st[1])
+            self._alias(st[1], st)
             return
         if st[0] == 'typedef' or st[0] == 'using':
             names = [t for t in st if self._word(t)]
             if names:
-                self._add(names[-1])
+                self._alias(names[-1], st)
             return
         depth, last, stop, prev, qualified = 0, None, None, '', False
         st = [t for i, t in enumerate(st) if not (t == '~' and st[i - 1:i] == ['::'])]
@@ -249,6 +308,10 @@ class FileNames:
             self._add(last)
             if stop == '(':
                 self.functions.add(last)
+            if stop == '(' and not local and 'static' not in st and not special:
+                self._extern.setdefault(last, set()).add((self._where, signature(st)))
+            else:
+                self._local.add(last)
 
     @staticmethod
     def _drop_templates(st):
@@ -268,6 +331,80 @@ class FileNames:
     @staticmethod
     def _word(tok):
         return (tok[0].isalpha() or tok[0] == '_') and tok not in KEYWORDS
+
+
+def outside_parentheses(st):
+    """The tokens that no parentheses enclose (a default argument's `=` is
+    not an initialisation)."""
+    out, depth = [], 0
+    for tok in st:
+        depth += {'(': 1, ')': -1}.get(tok, 0)
+        if depth == 0 and tok not in '()':
+            out.append(tok)
+    return out
+
+
+def signature(st):
+    """The parameter types of the first parameter list of a declaration's
+    tokens, without the parameters' names and default values."""
+    start = st.index('(') if '(' in st else len(st)
+    params, current, depth = [], [], 0
+    for tok in st[start + 1:]:
+        if tok in '([<':
+            depth += 1
+        elif tok in ')]>':
+            if depth == 0:
+                break
+            depth -= 1
+        if tok == ',' and depth == 0:
+            params.append(current)
+            current = []
+        else:
+            current.append(tok)
+    params.append(current)
+    out = []
+    for p in params:
+        if '=' in p:
+            p = p[:p.index('=')]
+        if len(p) > 1 and FileNames._word(p[-1]) and p[-2] != '::':
+            p = p[:-1]
+        out.append(' '.join(p))
+    return ', '.join(out)
+
+
+_signatures = {}
+_header_macros = set()
+
+
+def header_macro(name):
+    """Whether a project header defines the macro (a source that defines
+    and undefines it again would take it from the sources after it)."""
+    if not _header_macros:
+        header_words('')  # lists the project's headers
+        _header_macros.add('')
+        for path in _headers.values():
+            with open(path, encoding='utf-8', errors='replace') as f:
+                _header_macros.update(re.findall(r'^\s*#\s*define\s+(\w+)', f.read(), re.M))
+    return name in _header_macros
+
+
+def header_signatures(name):
+    """The functions that a project header and the project headers it
+    includes declare: name -> {(namespace, parameter types)}."""
+    header_words(name)  # lists the project's headers
+    if name in _signatures or name not in _headers:
+        return _signatures.get(name, {})
+    _signatures[name] = {}
+    with open(_headers[name], encoding='utf-8', errors='replace') as f:
+        raw = f.read()
+    found = {}
+    for key, sigs in FileNames(_headers[name]).signatures.items():
+        found.setdefault(key, set()).update(sigs)
+    for inner in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M):
+        for key, sigs in header_signatures(os.path.basename(inner)).items():
+            found.setdefault(key, set()).update(sigs)
+    _signatures[name] = found
+    return found
 
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -304,17 +441,27 @@ def namespace_names(ns):
 
 
 _headers, _header_words = {}, {}
+# words after which a name and '(' are still a call
+CALL_WORDS = {'return', 'else', 'case', 'throw', 'new', 'delete', 'do', 'co_return', 'co_await',
+              'co_yield', 'sizeof', 'decltype', 'typeid', 'and', 'or', 'not', 'noexcept', 'alignof'}
 
 
 def called_words(tokens):
     """The names a text calls unqualified or through the global namespace
-    (not members, not names qualified by a namespace or class)."""
+    (not members, not names qualified by a namespace or class). A name after
+    a type (`void Append(`, `~CList(`) is declared, not called: a member's
+    declaration is no call that a file-local function could take over."""
     words = set()
     for i in range(len(tokens) - 1):
         tok = tokens[i]
         if tokens[i + 1] != '(' or not (tok[0].isalpha() or tok[0] == '_'):
             continue
         before = tokens[i - 1] if i else ''
+        macro_body = i > 1 and tokens[i - 2] == 'define'
+        if before == '~' or (not macro_body and (before[:1].isalpha() or before[:1] == '_')
+                             and before not in CALL_WORDS):
+            # a type before the name: a declaration (a member's, say), not a call
+            continue
         member = before == '.' or (before == '>' and i > 1 and tokens[i - 2] == '-')
         qualified = before == '::' and i > 1 and (tokens[i - 2][0].isalnum() or tokens[i - 2][0] in '_>')
         if not member and not qualified:

@@ -1,6 +1,7 @@
 // The float workspace (conversion, pan and zoom, grid and marker drawing),
 // the range values and the range editor window.
 #include "core_gui_floatworkspace.h"
+#include "core_gui_editorshared.h"
 
 #include <cmath>
 #include <cwchar>
@@ -10,19 +11,14 @@
 
 namespace
 {
+using guieditor::Clamp;
+using guieditor::Line;
+
 const float kGridSteps[] = {0.01f, 0.025f, 0.05f, 0.1f,  0.25f,  0.5f,   1.0f,  2.5f,
                             5.0f,  10.0f,  25.0f, 50.0f, 100.0f, 250.0f, 500.0f};
 
-float Clamp(float x, float fLow, float fHigh) { return x < fLow ? fLow : (x > fHigh ? fHigh : x); }
-
 // A span that the conversions may divide by: never 0.
 float SafeSpan(float fSpan) { return std::fabs(fSpan) > 1e-30f ? fSpan : 1e-30f; }
-
-void Line(HDC hDC, int x0, int y0, int x1, int y1)
-{
-    MoveToEx(hDC, x0, y0, nullptr);
-    LineTo(hDC, x1, y1);
-}
 
 // A vertical line in the colour with a white line one pixel to its right.
 void MarkerLine(HDC hDC, COLORREF kColor, int x, int y0, int y1)

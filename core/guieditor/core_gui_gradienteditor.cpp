@@ -1,5 +1,6 @@
 // The gradient editor: keys, files, drawing, the mouse and the menu.
 #include "core_gui_gradienteditor.h"
+#include "core_gui_editorshared.h"
 
 #include <cmath>
 #include <cwchar>
@@ -12,15 +13,10 @@
 
 namespace
 {
+using guieditor::Clamp;
+using guieditor::SLogName;
+
 typedef CGui_GradientEditor::Key Key;
-
-struct SLogName
-{
-    explicit SLogName(const wchar_t* lpText) { EscapeHtml(lpText ? lpText : L"", szText, 1024); }
-    wchar_t szText[1024];
-};
-
-float Clamp(float x, float fLow, float fHigh) { return x < fLow ? fLow : (x > fHigh ? fHigh : x); }
 
 CMath_Color ColorOf(const Key& k) { return CMath_Color(k.fValue[0], k.fValue[1], k.fValue[2], k.fValue[3]); }
 

@@ -1,6 +1,7 @@
 // The node workspace's model: creation, nodes and their render caches, links,
 // panel tags, the graph file and the exchange of graphs with the host.
 #include "core_gui_nodeworkspace.h"
+#include "core_gui_editorshared.h"
 
 #include <cmath>
 #include <cwchar>
@@ -17,12 +18,8 @@
 
 namespace
 {
-// A file name made safe for the log's markup.
-struct SLogName
-{
-    explicit SLogName(const wchar_t* lpText) { EscapeHtml(lpText ? lpText : L"", szText, 1024); }
-    wchar_t szText[1024];
-};
+using guieditor::SLogName;
+
 const wchar_t* const kPanelTags[] = {L"panel_posx",     L"panel_posy", L"panel_width",
                                      L"panel_height",   L"panel_extruded", L"panel_name"};
 

@@ -2,6 +2,7 @@
 // templates and tree keys, attaching a scripted object and the recompiling
 // of its script after every change of the graph.
 #include "core_gui_scripteditor.h"
+#include "core_gui_editorshared.h"
 
 #include <cwchar>
 #include <cwctype>
@@ -17,14 +18,9 @@
 
 namespace
 {
-const unsigned long kBorder = 0x100F801;
+using guieditor::SLogName;
 
-// A file name made safe for the log's markup.
-struct SLogName
-{
-    explicit SLogName(const wchar_t* lpText) { EscapeHtml(lpText ? lpText : L"", szText, 1024); }
-    wchar_t szText[1024];
-};
+const unsigned long kBorder = 0x100F801;
 
 // The value of a declaration line for the keyword (with its colon): what
 // follows the blanks after it, trailing blanks cut; false for another keyword.

@@ -1,6 +1,7 @@
 // The sequencer: views and buttons, the forwarded group and line API, time
 // and playing, the track-set files and the two menus.
 #include "core_gui_sequencer.h"
+#include "core_gui_editorshared.h"
 
 #include <cmath>
 #include <cwchar>
@@ -15,6 +16,8 @@
 
 namespace
 {
+using guieditor::SLogName;
+
 // The views paint themselves inside the sequencer: 0x100F801 without the
 // ask-the-parent bit, which the sequencer would not answer.
 const unsigned long kViewRender = 0x000F801;
@@ -27,12 +30,6 @@ struct SButton
 const SButton kButtons[11] = {{L"Menu", 89},   {L"Track Menu", 89}, {L"Options", 242}, {L"Start", 778},
                               {L"Play", 774},  {L"Pause", 775},     {L"Stop", 776},    {L"End", 777},
                               {L"Normal", 779}, {L"Mirror", 780},   {L"Backward", 781}};
-
-struct SLogName
-{
-    explicit SLogName(const wchar_t* lpText) { EscapeHtml(lpText ? lpText : L"", szText, 1024); }
-    wchar_t szText[1024];
-};
 
 CMath_Color Grey(int v) { return CMath_Color(v / 255.0f, v / 255.0f, v / 255.0f, 1.0f); }
 

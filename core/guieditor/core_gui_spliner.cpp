@@ -1,6 +1,7 @@
 // The spline editor's model and input: splines, selection, files, the mouse
 // in its five modes, the value boxes, the menus.
 #include "core_gui_spliner.h"
+#include "core_gui_editorshared.h"
 
 #include <cmath>
 #include <cwchar>
@@ -13,15 +14,11 @@
 
 namespace
 {
+using guieditor::Clamp;
+using guieditor::SLogName;
+
 typedef CGui_Spliner::Key Key;
 
-struct SLogName
-{
-    explicit SLogName(const wchar_t* lpText) { EscapeHtml(lpText ? lpText : L"", szText, 1024); }
-    wchar_t szText[1024];
-};
-
-float Clamp(float x, float fLow, float fHigh) { return x < fLow ? fLow : (x > fHigh ? fHigh : x); }
 bool Held(int iKey) { return (GetKeyState(iKey) & 0x8000) != 0; }
 
 // Keys read from a file: those of no finite time are dropped, the rest

@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "core_gui.h"
+#include "core_gui_editorshared.h"
 #include "core_gui_internal.h"
 #include "core_gui_spliner.h"
 
 namespace
 {
+using guieditor::Clamp;
+using guieditor::Line;
+
 typedef CGui_Spliner::Key Key;
 
 const wchar_t* const kHints[5] = {
@@ -21,15 +25,7 @@ const wchar_t* const kHints[5] = {
     L"Zoom Box m : Drag out areas to zoom.",
 };
 
-float Clamp(float x, float fLow, float fHigh) { return x < fLow ? fLow : (x > fHigh ? fHigh : x); }
-
 COLORREF HalfOf(const CMath_Color& c) { return GuiColorRef(CMath_Color(c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, c.a)); }
-
-void Line(HDC hDC, int x0, int y0, int x1, int y1)
-{
-    MoveToEx(hDC, x0, y0, nullptr);
-    LineTo(hDC, x1, y1);
-}
 } // namespace
 
 Result CGui_Spliner::GetTangentEnds(unsigned long dwSpline, unsigned long dwKey, POINT& kRight, POINT& kLeft)

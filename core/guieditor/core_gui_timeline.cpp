@@ -1,6 +1,7 @@
 // The timeline's model: creation, the template file and skins, the
 // channel-set block, moves, selection, rows and their hit tests.
 #include "core_gui_timeline.h"
+#include "core_gui_editorshared.h"
 
 #include <cmath>
 #include <cwchar>
@@ -14,15 +15,11 @@
 
 namespace
 {
+using guieditor::SLogName;
+
 typedef CSys_ChannelSetData::CGroup Group;
 typedef CSys_ChannelSetData::CLine Line;
 typedef TChannelList<float, 4>::SData Key;
-
-struct SLogName
-{
-    explicit SLogName(const wchar_t* lpText) { EscapeHtml(lpText ? lpText : L"", szText, 1024); }
-    wchar_t szText[1024];
-};
 
 // The value of a line that is the keyword followed by a blank, a tab or the
 // line end; null for any other line.

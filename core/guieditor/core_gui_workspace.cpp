@@ -1,6 +1,7 @@
 // The logical plane, the node template set with its file, and the bare
 // workspace renderer window.
 #include "core_gui_workspace.h"
+#include "core_gui_editorshared.h"
 
 #include <cmath>
 #include <cwchar>
@@ -16,13 +17,8 @@
 
 namespace
 {
-// A file name made safe for the log's markup.
-struct SLogName
-{
-    explicit SLogName(const wchar_t* lpText) { EscapeHtml(lpText ? lpText : L"", szText, 1024); }
-    wchar_t szText[1024];
-};
-float Clamp(float x, float fLow, float fHigh) { return x < fLow ? fLow : (x > fHigh ? fHigh : x); }
+using guieditor::Clamp;
+using guieditor::SLogName;
 
 // The value after a keyword at the start of the line, or null.
 const wchar_t* KeyValue(const wchar_t* lpLine, const wchar_t* lpKeyword)

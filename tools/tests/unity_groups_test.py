@@ -32,6 +32,24 @@ CASES = [
     ('a macro, even after the includes',
      '#include "a.h"\n#define PIXEL(x) x\n',
      'TEST(S, T) {}\n', True),
+    ('a table macro undefined again, no include after it',
+     '#include "a.h"\n#define KYR_ROW(n) {n, #n},\nconst SRow kRows[] = { KYR_ROW(One) };\n#undef KYR_ROW\n',
+     'TEST(S, T) {}\n', False),
+    ('a table macro undefined again with an include after it',
+     '#define KYR_ROW(n) {n, #n},\n#include "a.h"\n#undef KYR_ROW\n',
+     'TEST(S, T) {}\n', True),
+    ('a table macro undefined again whose name the other file uses',
+     '#define KYR_ROW(n) {n, #n},\nconst SRow kRows[] = { KYR_ROW(One) };\n#undef KYR_ROW\n',
+     'int KYR_ROW = 2;\n', True),
+    ('a table macro undefined again whose body calls the other file\'s helper',
+     '#define KYR_ROW(n) {n, Near(n)},\nconst SRow kRows[] = { KYR_ROW(1) };\n#undef KYR_ROW\n',
+     'namespace {\nint Near(int a) { return a; }\n}\n', True),
+    ('a table macro undefined again that defines functions at namespace scope',
+     '#define KYR_PLACE(n) void Place##n() {}\nKYR_PLACE(Grid)\n#undef KYR_PLACE\n',
+     'TEST(S, T) {}\n', True),
+    ('a table macro undefined again that makes enumerators',
+     '#define KYR_ID(n) Id_##n,\nenum EIds { KYR_ID(Grid) KYR_ID(Tree) };\n#undef KYR_ID\n',
+     'TEST(S, T) {}\n', True),
     ('a using-directive that shows a name the other file uses',
      'namespace kyrunitytest {\nint Helper(int);\n}\nusing namespace kyrunitytest;\n',
      'TEST(S, T) { Helper(1); }\n', True),
@@ -68,11 +86,41 @@ CASES = [
     ('different file-local names',
      'namespace {\nint First() { return 1; }\n}\nTEST(A, One) { First(); }\n',
      'namespace {\nint Second() { return 2; }\n}\nTEST(B, Two) { Second(); }\n', False),
+    ('the same type alias in both',
+     'typedef CEngine_EntityManager EM;\nvoid EM::Tick() {}\n',
+     'typedef CEngine_EntityManager EM;\nvoid EM::Draw() {}\n', False),
+    ('an alias of another type under the same name',
+     'typedef CEngine_EntityManager EM;\nvoid EM::Tick() {}\n',
+     'typedef CEngine_EffectManager EM;\nvoid EM::Draw() {}\n', True),
+    ('an alias that only one file has, a name the other uses',
+     'namespace {\ntypedef CGraphics_SpriteRenderer SR;\n}\n',
+     'int SR = 2;\nint Use() { return SR; }\n', True),
+    # what the first file's project header calls
+    ('a header that only declares a member of the other file\'s helper\'s name',
+     '#include "kyrunitycalls.h"\nint Use(CList& l) { return l.Count(); }\n',
+     'namespace {\nint Append(int a) { return a; }\n}\nint Other() { return Append(2); }\n', False),
+    ('a header whose inline function returns a call of the other file\'s helper',
+     '#include "kyrunitycalls.h"\nint Use(CList& l) { return l.Count(); }\n',
+     'namespace {\nint Clamp(int a) { return a; }\n}\nint Other() { return Clamp(2); }\n', True),
+    ('a header whose macro calls the other file\'s helper',
+     '#include "kyrunitycalls.h"\nint Use(CList& l) { return l.Count(); }\n',
+     'static int Limit(int a) { return a; }\nint Other() { return Limit(2); }\n', True),
+    ('a function defined as the header declares it, called by the other file',
+     '#include "kyrunitycalls.h"\nint KyrHash(const wchar_t* lpWord, int iBase) { return iBase; }\n',
+     '#include "kyrunitycalls.h"\nint Check() { return KyrHash(L"a", 1); }\n', False),
+    ('a function of the header\'s name with other parameter types',
+     '#include "kyrunitycalls.h"\nint KyrHash(const char* lpWord, int iBase) { return iBase; }\n',
+     '#include "kyrunitycalls.h"\nint Check() { return KyrHash("a", 1); }\n', True),
 ]
 
 
 # a library header that opens the namespace of the using-directive case
 LIBRARY_HEADER = 'namespace kyrunitylib\n{\nint Pack(int a);\n}\n'
+# a project header with member declarations, an inline function and a macro
+CALLS_HEADER = ('class CList\n{\npublic:\n    void Append(int v);\n    int Count() const;\n    ~CList();\n};\n'
+                'inline int Twice(int a) { return Clamp(a) * 2; }\n'
+                '#define KYR_LIMITED Limit(4)\n'
+                'int KyrHash(const wchar_t* lpText, int iSeed = 0);\n')
 
 
 def generated_and_shared_sources(scratch):
@@ -105,6 +153,11 @@ def main():
         with open(header, 'w') as f:
             f.write(LIBRARY_HEADER)
         unity_groups._texts[header] = LIBRARY_HEADER
+        calls = os.path.join(scratch, 'kyrunitycalls.h')
+        with open(calls, 'w') as f:
+            f.write(CALLS_HEADER)
+        unity_groups.header_words('kyrunitylib.h')  # lists the project's headers once
+        unity_groups._headers['kyrunitycalls.h'] = calls
         faults += generated_and_shared_sources(scratch)
         for n, (what, first, second, apart) in enumerate(CASES):
             paths = []

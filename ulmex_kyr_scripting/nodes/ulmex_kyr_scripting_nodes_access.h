@@ -10,6 +10,23 @@
 
 namespace kyrnodes
 {
+// The flow outputs a node function answers with: "Out" of a node with one,
+// the first and second of a test's two.
+enum : int
+{
+    Out = 0,
+    True = 0,
+    False = 1,
+    Success = 0,
+    Failed = 1,
+};
+
+// An Int input's bits as the engine's unsigned identifiers take them.
+inline unsigned long UnsignedOf(int i)
+{
+    return static_cast<unsigned long>(static_cast<unsigned int>(i));
+}
+
 inline SScriptInitData* RecordOf(CEngine_ScriptExecutionData& kData)
 {
     return static_cast<SScriptInitData*>(kData.GetUserData());

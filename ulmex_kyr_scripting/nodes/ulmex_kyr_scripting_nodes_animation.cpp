@@ -9,10 +9,13 @@
 // Entity object as its data: on every step of the animation system it puts
 // the entity in the pose of the instance's time and counts the update.
 #include "ulmex_kyr_scripting_nodes_animation.h"
+#include "ulmex_kyr_scripting_nodes_access.h"
 #include "ulmex_kyr_scripting_nodes_declaration.h"
 
 #include "core_animation_system.h"
 #include "ulmex_kyr_world.h"
+
+using namespace kyrnodes;
 
 namespace
 {
@@ -33,11 +36,6 @@ Result EntityUpdateCallback(CAnimation_Instance* lpInstance, void* lpData, unsig
     static_cast<CScript_Entity*>(lpData)->UpdateAnimation(lpInstance);
     ++sdwAnimationCounter;
     return Res_Ok;
-}
-
-SScriptInitData* RecordOf(CEngine_ScriptExecutionData& kData)
-{
-    return static_cast<SScriptInitData*>(kData.GetUserData());
 }
 
 CEngine_Animation_System* AnimationSystemOf(CEngine_ScriptExecutionData& kData)

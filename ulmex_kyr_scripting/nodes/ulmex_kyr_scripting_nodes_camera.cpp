@@ -2,20 +2,17 @@
 // swing it around the point it looks at, and lock it to the player or free
 // it. Each continues at "Out"; without the world, or without a usable input,
 // a node does nothing.
+#include "ulmex_kyr_scripting_nodes_access.h"
 #include "ulmex_kyr_scripting_nodes_declaration.h"
 
 #include "ulmex_kyr_world.h"
 
 #include <cmath>
 
+using namespace kyrnodes;
+
 namespace
 {
-CKyr_World* WorldOf(CEngine_ScriptExecutionData& kData)
-{
-    SScriptInitData* lpRecord = static_cast<SScriptInitData*>(kData.GetUserData());
-    return lpRecord ? lpRecord->lpWorld : nullptr;
-}
-
 // The radius held to 0 ... 10; a radius that is not a number shakes nothing.
 int World_CameraShake(CEngine_ScriptExecutionData& kData)
 {

@@ -8,6 +8,7 @@
 // for a female player "<key>_female" first, the plain key when that one is
 // missing. The gendered key is also the voice-over's name.
 #include "ulmex_kyr_scripting_nodes_cutscene.h"
+#include "ulmex_kyr_scripting_nodes_access.h"
 #include "ulmex_kyr_scripting_nodes_declaration.h"
 
 #include "core_ggui_renderer.h"
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <cwchar>
 
+using namespace kyrnodes;
+
 namespace
 {
 enum : unsigned long
@@ -28,17 +31,6 @@ enum : unsigned long
     NumAnswers = 4,
     NumQuests = 5,
 };
-
-SScriptInitData* RecordOf(CEngine_ScriptExecutionData& kData)
-{
-    return static_cast<SScriptInitData*>(kData.GetUserData());
-}
-
-CKyr_World* WorldOf(CEngine_ScriptExecutionData& kData)
-{
-    SScriptInitData* lpRecord = RecordOf(kData);
-    return lpRecord ? lpRecord->lpWorld : nullptr;
-}
 
 // A usable String whose key was found when it was made.
 CScript_String* TextAt(CEngine_ScriptExecutionData& kData, unsigned long dwParam)
@@ -91,7 +83,7 @@ int Wait(CEngine_ScriptExecutionData& kData)
 }
 
 // The cutscene flags, no answers, an empty title, no item received or lost.
-void Begin(CKyr_World* lpWorld, int bConversation)
+void BeginCutscene(CKyr_World* lpWorld, int bConversation)
 {
     lpWorld->SetInCutscene(1);
     lpWorld->SetConversationInCutscene(bConversation);
@@ -118,7 +110,7 @@ int Cutscene_Start(CEngine_ScriptExecutionData& kData)
     CKyr_World* lpWorld = WorldOf(kData);
     if (!lpWorld)
         return 0;
-    Begin(lpWorld, 1);
+    BeginCutscene(lpWorld, 1);
     Speakers(lpWorld, State_IdleTalk);
     return 0;
 }
@@ -126,7 +118,7 @@ int Cutscene_Start(CEngine_ScriptExecutionData& kData)
 int Cutscene_StartWithoutConversation(CEngine_ScriptExecutionData& kData)
 {
     if (CKyr_World* lpWorld = WorldOf(kData))
-        Begin(lpWorld, 0);
+        BeginCutscene(lpWorld, 0);
     return 0;
 }
 
@@ -248,7 +240,7 @@ int Cutscene_ActivateSplashCutscene(CEngine_ScriptExecutionData& kData)
     if (!lpWorld || !lpTimeout || !lpPicture)
         return 0;
     lpWorld->ActivateSplashCutscene(lpTimeout->GetFloat(), lpPicture->Get());
-    Begin(lpWorld, 0);
+    BeginCutscene(lpWorld, 0);
     return 0;
 }
 

@@ -17,11 +17,6 @@ using namespace kyrnodes;
 
 namespace
 {
-enum : int
-{
-    Out = 0,
-};
-
 const float kDecalLife = 1.5f;
 const float kDecalRadius = 0.1f;
 const float kTwoPi = 6.28318530718f;

@@ -17,13 +17,6 @@ using namespace kyrnodes;
 
 namespace
 {
-enum : int
-{
-    Out = 0,
-    True = 0,
-    False = 1,
-};
-
 const wchar_t kCreaturePicker[] = L"gamedata creature";
 
 int CreatureEmitter_SpawnCreature(CEngine_ScriptExecutionData& kData)

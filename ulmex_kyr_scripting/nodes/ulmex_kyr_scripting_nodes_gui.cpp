@@ -25,13 +25,6 @@ using namespace kyrnodes;
 
 namespace
 {
-enum : int
-{
-    Out = 0,
-    Success = 0,
-    Failed = 1,
-};
-
 enum : unsigned long
 {
     Message_OpenChest = 2,

@@ -15,13 +15,10 @@
 #include "ulmex_kyr_environment.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
 
+using namespace kyrnodes;
+
 namespace
 {
-enum : int
-{
-    Out = 0,
-};
-
 enum : unsigned long
 {
     Message_ItemHolder = 2,
@@ -40,8 +37,6 @@ void Report(CKyr_World& kWorld, unsigned long dwType, unsigned long dwParameter)
     kWorld.SendMessageToParent(dwType, dwParameter, nullptr);
 }
 
-unsigned long U(int i) { return static_cast<unsigned long>(static_cast<unsigned int>(i)); }
-
 // ---------------------------------------------------------------------------
 // Gods
 // ---------------------------------------------------------------------------
@@ -52,7 +47,7 @@ int Gods_Activate(CEngine_ScriptExecutionData& kData)
     if (!lpWorld || !lpType)
         return Out;
     lpWorld->SetGodsPlayerPosition();
-    Report(*lpWorld, Message_Gods, U(lpType->GetInt()));
+    Report(*lpWorld, Message_Gods, UnsignedOf(lpType->GetInt()));
     return Out;
 }
 
@@ -82,7 +77,7 @@ int ItemHolder_Activate(CEngine_ScriptExecutionData& kData)
     CScript_ItemHolder* lpHolder = GetScriptObject<CScript_ItemHolder>(kData, 0);
     CKyr_World* lpWorld = WorldOf(kData);
     if (lpHolder && lpWorld)
-        OpenHolder(*lpWorld, *lpHolder, U(ExactInt(kData, 1, 0)));
+        OpenHolder(*lpWorld, *lpHolder, UnsignedOf(ExactInt(kData, 1, 0)));
     return Out;
 }
 
@@ -101,7 +96,7 @@ int ItemHolder_ActivateRandom(CEngine_ScriptExecutionData& kData)
     const long long qwCount = (static_cast<long long>(ExactInt(kData, 1, 0)) + 1) * 3;
     const int iLevel = SectorLevel(*lpWorld, *lpHolder, ExactInt(kData, 2, 0));
     if (!lpHolder->GetCreated() && qwCount >= MinFillCount && qwCount <= MaxFillCount)
-        lpHolder->CreateRandomItemsForTreasureTable(U(iLevel), static_cast<unsigned long>(qwCount));
+        lpHolder->CreateRandomItemsForTreasureTable(UnsignedOf(iLevel), static_cast<unsigned long>(qwCount));
     OpenHolder(*lpWorld, *lpHolder, 0);
     return Out;
 }
@@ -116,13 +111,13 @@ int ItemHolder_ActivateRandomLeveled(CEngine_ScriptExecutionData& kData)
     CScript_ItemHolder* lpHolder = GetScriptObject<CScript_ItemHolder>(kData, 0);
     if (!lpHolder)
         return Out;
-    const unsigned long dwCount = U(ExactInt(kData, 1, 0));
-    const unsigned int dwSum = static_cast<unsigned int>(ExactInt(kData, 2, 0)) + U(ExactInt(kData, 4, 0));
+    const unsigned long dwCount = UnsignedOf(ExactInt(kData, 1, 0));
+    const unsigned int dwSum = static_cast<unsigned int>(ExactInt(kData, 2, 0)) + UnsignedOf(ExactInt(kData, 4, 0));
     const int iLevel = SectorLevel(*lpWorld, *lpHolder, static_cast<int>(dwSum));
     CScript_Bool* lpMagical = GetScriptObject<CScript_Bool>(kData, 5);
     if (!lpHolder->GetCreated())
-        lpHolder->CreateRandomMagicalItemsForTreasureTable(U(iLevel), dwCount, U(ExactInt(kData, 3, 0)),
-                                                           lpMagical ? U(lpMagical->Get()) : 0);
+        lpHolder->CreateRandomMagicalItemsForTreasureTable(UnsignedOf(iLevel), dwCount, UnsignedOf(ExactInt(kData, 3, 0)),
+                                                           lpMagical ? UnsignedOf(lpMagical->Get()) : 0);
     OpenHolder(*lpWorld, *lpHolder, 0);
     return Out;
 }
@@ -139,7 +134,7 @@ int ShopHolder_Activate(CEngine_ScriptExecutionData& kData)
     CKyr_World* lpWorld = WorldOf(kData);
     if (!lpShop || !lpMin || !lpMax || !lpReputation || !lpWorld)
         return Out;
-    lpShop->GenerateItems(lpWorld, U(lpMin->GetInt()), U(lpMax->GetInt()), U(lpReputation->GetInt()));
+    lpShop->GenerateItems(lpWorld, UnsignedOf(lpMin->GetInt()), UnsignedOf(lpMax->GetInt()), UnsignedOf(lpReputation->GetInt()));
     lpWorld->SetCurrentStoreData(lpShop->GetStoreData());
     Report(*lpWorld, Message_Store, 0);
     return Out;

@@ -55,11 +55,6 @@ Result Scripting_PlayPositional(CAudio_Sound& kSound, const CGraphics_Camera& kC
 
 namespace
 {
-enum : int
-{
-    Out = 0,
-};
-
 // 1 when the input holds an object a number reader takes.
 bool HasNumber(CEngine_ScriptExecutionData& kData, unsigned long dwParam)
 {

@@ -2,17 +2,18 @@
 // that branch on the local player's character and the game's settings
 // (ability and skill checks, level, race, gender, difficulty, game type).
 // The checks only read.
+#include "ulmex_kyr_scripting_nodes_access.h"
 #include "ulmex_kyr_scripting_nodes_player.h"
 
 #include <cstdlib>
 #include <utility>
 
+using namespace kyrnodes;
+
 namespace
 {
 enum : int
 {
-    Success = 0,
-    Failed = 1,
     Unknown = 0,
 };
 
@@ -163,19 +164,13 @@ int Player_CheckGameType(CEngine_ScriptExecutionData& kData)
 // ---------------------------------------------------------------------------
 const wchar_t* const kPlayerFolder = L"Functions/Game/Player";
 
-void Add(KyrPlayerNodes& kNodes, const wchar_t* lpName, PFN_ScriptFunction lpFunction,
-         const CKyr_NodeDeclaration& kDeclaration)
-{
-    kNodes.push_back({lpName, lpFunction, kDeclaration});
-}
-
 void AddSwitch(KyrPlayerNodes& kNodes, const wchar_t* lpName, PFN_ScriptFunction lpFunction,
                const std::wstring& kFolder, std::initializer_list<const wchar_t*> kOutputs)
 {
     CKyr_NodeDeclaration k(lpName, kFolder);
     for (const wchar_t* lpOutput : kOutputs)
         k.FlowOut(lpOutput);
-    Add(kNodes, lpName, lpFunction, k);
+    Kyr_AddPlayerNode(kNodes, lpName, lpFunction, k);
 }
 
 CKyr_NodeDeclaration ModifierCheck(const wchar_t* lpName, const wchar_t* lpFolder, const wchar_t* lpGap)
@@ -267,13 +262,13 @@ void RegisterNode(CEngine_ScriptSystem& kSystem, CGui_ScriptEditor* lpEditor, in
 void Kyr_AddPlayerCheckNodes(KyrPlayerNodes& kNodes)
 {
     for (const SAbilityNode& k : kAbilityNodes)
-        Add(kNodes, k.lpName, k.lpFunction, ModifierCheck(k.lpName, L"Functions/Game/Player/AbilityScore", L"\t\t"));
+        Kyr_AddPlayerNode(kNodes, k.lpName, k.lpFunction, ModifierCheck(k.lpName, L"Functions/Game/Player/AbilityScore", L"\t\t"));
     const PFN_ScriptFunction* lpSkills = SkillFunctions(std::make_integer_sequence<unsigned long, Kyr_NumSkills>());
     for (unsigned long i = 0; i < Kyr_NumSkills; ++i)
-        Add(kNodes, kSkillNodes[i], lpSkills[i], ModifierCheck(kSkillNodes[i], L"Functions/Game/Player/Skills", L" "));
+        Kyr_AddPlayerNode(kNodes, kSkillNodes[i], lpSkills[i], ModifierCheck(kSkillNodes[i], L"Functions/Game/Player/Skills", L" "));
     CKyr_NodeDeclaration kLevel(L"Player_CheckLevel", kPlayerFolder);
     kLevel.FlowOut(L"Unknown").FlowOut(L"Level < n").FlowOut(L"Level = n").FlowOut(L"Level > n");
-    Add(kNodes, L"Player_CheckLevel", Player_CheckLevel, kLevel.Input(L"Check n", L"Int"));
+    Kyr_AddPlayerNode(kNodes, L"Player_CheckLevel", Player_CheckLevel, kLevel.Input(L"Check n", L"Int"));
     AddSwitch(kNodes, L"Player_SwitchRace", Player_SwitchRace, kPlayerFolder,
               {L"Unknown", L"Human", L"Danian", L"Elf"});
     AddSwitch(kNodes, L"Player_SwitchGender", Player_SwitchGender, kPlayerFolder, {L"Unknown", L"Male", L"Female"});

@@ -59,6 +59,12 @@ struct SKyr_PlayerNode
 };
 typedef std::vector<SKyr_PlayerNode> KyrPlayerNodes;
 
+inline void Kyr_AddPlayerNode(KyrPlayerNodes& kNodes, const wchar_t* lpName, PFN_ScriptFunction lpFunction,
+                              const CKyr_NodeDeclaration& kDeclaration)
+{
+    kNodes.push_back({lpName, lpFunction, kDeclaration});
+}
+
 // Each source of the group appends its nodes; the group registration puts
 // them in the group's order.
 void Kyr_AddPlayerCheckNodes(KyrPlayerNodes& kNodes);

@@ -11,6 +11,7 @@
 // slot never matches. World messages: 8 legendary item activated, 16
 // experience, 17 gold changed, 22 item put into a slot, 23 one unit being
 // removed, 27 a console text.
+#include "ulmex_kyr_scripting_nodes_access.h"
 #include "ulmex_kyr_scripting_nodes_declaration.h"
 #include "ulmex_kyr_scripting_nodes_player.h"
 
@@ -20,19 +21,12 @@
 #include <algorithm>
 #include <cwchar>
 
+using namespace kyrnodes;
+
 namespace
 {
 typedef CDataBase_CreatureData Creature;
 typedef CDataBase_ItemInstance Item;
-
-enum : int
-{
-    Out = 0,
-    Success = 0,
-    Failed = 1,
-    True = 0,
-    False = 1,
-};
 
 enum : unsigned long
 {

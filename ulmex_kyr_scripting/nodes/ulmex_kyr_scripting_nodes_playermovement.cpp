@@ -15,15 +15,10 @@
 
 #include <cmath>
 
+using namespace kyrnodes;
+
 namespace
 {
-enum : int
-{
-    Out = 0,
-    True = 0,
-    False = 1,
-};
-
 enum : unsigned long
 {
     Message_DestinationMarker = 14,

@@ -10,15 +10,10 @@
 #include "ulmex_kyr_scripting_nodes_access.h"
 #include "ulmex_kyr_scripting_nodes_player.h"
 
+using namespace kyrnodes;
+
 namespace
 {
-enum : int
-{
-    Out = 0,
-    True = 0,
-    False = 1,
-};
-
 enum : unsigned long
 {
     Sound_Reputation = 4,
@@ -37,8 +32,6 @@ bool ReadPair(CEngine_ScriptExecutionData& kData, int& a, int& b)
     return Kyr_ReadInt(kData, 0, a) && Kyr_ReadInt(kData, 1, b);
 }
 
-unsigned long U(int i) { return static_cast<unsigned long>(static_cast<unsigned int>(i)); }
-
 // ---------------------------------------------------------------------------
 // Reputation
 // ---------------------------------------------------------------------------
@@ -48,7 +41,7 @@ int Player_Reputation_Add(CEngine_ScriptExecutionData& kData)
     int iFaction, iFactor;
     if (!lpGame || !ReadPair(kData, iFaction, iFactor))
         return Out;
-    lpGame->AddReputation(U(iFaction), iFactor);
+    lpGame->AddReputation(UnsignedOf(iFaction), iFactor);
     // The player notices also a refused faction.
     Kyr_RunNotifyEffect(Kyr_ScriptWorld(kData), Sound_Reputation, 0);
     return Out;
@@ -59,7 +52,7 @@ int Player_Reputation_Set(CEngine_ScriptExecutionData& kData)
     CDataBase_PlayerData* lpGame = GameOf(kData);
     int iFaction, iFactor;
     if (lpGame && ReadPair(kData, iFaction, iFactor))
-        lpGame->SetReputation(U(iFaction), iFactor);
+        lpGame->SetReputation(UnsignedOf(iFaction), iFactor);
     return Out;
 }
 
@@ -79,7 +72,7 @@ int Player_Reputation_Switch(CEngine_ScriptExecutionData& kData)
     int iFaction;
     if (!lpGame || !Kyr_ReadInt(kData, 0, iFaction))
         return 0;
-    return ReputationBand(U(lpGame->GetReputation(U(iFaction))));
+    return ReputationBand(UnsignedOf(lpGame->GetReputation(UnsignedOf(iFaction))));
 }
 
 // ---------------------------------------------------------------------------
@@ -90,7 +83,7 @@ int Player_PlayerHouse_Set(CEngine_ScriptExecutionData& kData)
     CDataBase_PlayerData* lpGame = GameOf(kData);
     int iIndex, iValue;
     if (lpGame && ReadPair(kData, iIndex, iValue))
-        lpGame->SetPlayerHouseIndex(U(iIndex), U(iValue));
+        lpGame->SetPlayerHouseIndex(UnsignedOf(iIndex), UnsignedOf(iValue));
     return Out;
 }
 
@@ -109,7 +102,7 @@ template <EHouseTest Test> int HouseTest(CEngine_ScriptExecutionData& kData)
     int iIndex, iValue;
     if (!ReadPair(kData, iIndex, iValue))
         return False;
-    const unsigned long h = lpGame->GetPlayerHouseIndex(U(iIndex)), v = U(iValue);
+    const unsigned long h = lpGame->GetPlayerHouseIndex(UnsignedOf(iIndex)), v = UnsignedOf(iValue);
     const bool bPass = Test == House_Equal ? h == v : Test == House_GreaterOrEqual ? h >= v : h > v;
     return bPass ? True : False;
 }
@@ -122,7 +115,7 @@ int Player_SharedData_Set(CEngine_ScriptExecutionData& kData)
     CDataBase_PlayerData* lpGame = GameOf(kData);
     int iIndex, iValue;
     if (lpGame && ReadPair(kData, iIndex, iValue))
-        lpGame->SetSharedData(U(iIndex), iValue);
+        lpGame->SetSharedData(UnsignedOf(iIndex), iValue);
     return Out;
 }
 
@@ -133,7 +126,7 @@ int Player_SharedData_Get(CEngine_ScriptExecutionData& kData)
     int iIndex;
     CScript_Int* lpValue = GetScriptObject<CScript_Int>(kData, 1);
     if (lpGame && lpValue && Kyr_ReadInt(kData, 0, iIndex))
-        lpValue->Set(lpGame->GetSharedData(U(iIndex)));
+        lpValue->Set(lpGame->GetSharedData(UnsignedOf(iIndex)));
     return Out;
 }
 
@@ -143,7 +136,7 @@ int Player_SharedData_Switch(CEngine_ScriptExecutionData& kData)
     int iIndex;
     if (!lpGame || !Kyr_ReadInt(kData, 0, iIndex))
         return 0;
-    const int v = lpGame->GetSharedData(U(iIndex));
+    const int v = lpGame->GetSharedData(UnsignedOf(iIndex));
     return v >= 0 && v <= 4 ? v : 0;
 }
 
@@ -155,7 +148,7 @@ int InteractionStack_AddData(CEngine_ScriptExecutionData& kData)
     CDataBase_PlayerData* lpGame = GameOf(kData);
     int iStack, iValue;
     if (lpGame && ReadPair(kData, iStack, iValue))
-        lpGame->AddDataToStack(U(iStack), U(iValue));
+        lpGame->AddDataToStack(UnsignedOf(iStack), UnsignedOf(iValue));
     return Out;
 }
 
@@ -173,9 +166,9 @@ int InteractionStack_ChechDataSequence(CEngine_ScriptExecutionData& kData)
     {
         if (!Kyr_ReadInt(kData, i + 1, iValue))
             return False;
-        dwValues[i] = U(iValue);
+        dwValues[i] = UnsignedOf(iValue);
     }
-    return lpGame->CheckStack(U(iStack), dwValues, U(iNum)) ? True : False;
+    return lpGame->CheckStack(UnsignedOf(iStack), dwValues, UnsignedOf(iNum)) ? True : False;
 }
 
 // ---------------------------------------------------------------------------
@@ -201,7 +194,7 @@ int Player_KillCount_Set(CEngine_ScriptExecutionData& kData)
         return Out;
     const unsigned long dwRecord = KillRecord(kData, *lpGame);
     if (dwRecord != NoRecord)
-        lpGame->SetNumLocalKilledCreaturesOfType(dwRecord, U(iCount));
+        lpGame->SetNumLocalKilledCreaturesOfType(dwRecord, UnsignedOf(iCount));
     return Out;
 }
 
@@ -240,12 +233,6 @@ CKyr_NodeDeclaration& Factions(CKyr_NodeDeclaration& k)
     return k;
 }
 
-void Add(KyrPlayerNodes& kNodes, const wchar_t* lpName, PFN_ScriptFunction lpFunction,
-         const CKyr_NodeDeclaration& kDeclaration)
-{
-    kNodes.push_back({lpName, lpFunction, kDeclaration});
-}
-
 // A node of the folder with the flow outputs and Int inputs given.
 void AddPlain(KyrPlayerNodes& kNodes, const wchar_t* lpName, PFN_ScriptFunction lpFunction, const wchar_t* lpFolder,
               std::initializer_list<const wchar_t*> kOutputs, std::initializer_list<const wchar_t*> kInputs)
@@ -255,21 +242,21 @@ void AddPlain(KyrPlayerNodes& kNodes, const wchar_t* lpName, PFN_ScriptFunction 
         k.FlowOut(lpOutput);
     for (const wchar_t* lpInput : kInputs)
         k.Input(lpInput, L"Int");
-    Add(kNodes, lpName, lpFunction, k);
+    Kyr_AddPlayerNode(kNodes, lpName, lpFunction, k);
 }
 
 void AddReputationNodes(KyrPlayerNodes& kNodes)
 {
     const std::wstring kFolder = L"Functions/Game/Player/Reputation";
     CKyr_NodeDeclaration kAdd(L"Player_Reputation_Add", kFolder), kSet(L"Player_Reputation_Set", kFolder);
-    Add(kNodes, L"Player_Reputation_Add", Player_Reputation_Add,
+    Kyr_AddPlayerNode(kNodes, L"Player_Reputation_Add", Player_Reputation_Add,
         Factions(kAdd.FlowOut(L"Out")).Input(L"Factor", L"Int"));
-    Add(kNodes, L"Player_Reputation_Set", Player_Reputation_Set,
+    Kyr_AddPlayerNode(kNodes, L"Player_Reputation_Set", Player_Reputation_Set,
         Factions(kSet.FlowOut(L"Out")).Input(L"Factor", L"Int"));
     CKyr_NodeDeclaration kSwitch(L"Player_Reputation_Switch", kFolder);
     for (const wchar_t* lpBand : {L"Hated", L"Ignored", L"Neutral", L"Liked", L"Idolized"})
         kSwitch.FlowOut(lpBand);
-    Add(kNodes, L"Player_Reputation_Switch", Player_Reputation_Switch, Factions(kSwitch));
+    Kyr_AddPlayerNode(kNodes, L"Player_Reputation_Switch", Player_Reputation_Switch, Factions(kSwitch));
 }
 
 void AddStackNodes(KyrPlayerNodes& kNodes)
@@ -280,7 +267,7 @@ void AddStackNodes(KyrPlayerNodes& kNodes)
     k.FlowOut(L"True").FlowOut(L"False").Input(L"Stack ID", L"Int");
     for (unsigned long i = 0; i < NumStackData; ++i)
         k.Input(L"Data" + std::to_wstring(i), L"Int");
-    Add(kNodes, L"InteractionStack_ChechDataSequence", InteractionStack_ChechDataSequence,
+    Kyr_AddPlayerNode(kNodes, L"InteractionStack_ChechDataSequence", InteractionStack_ChechDataSequence,
         k.Input(L"Num Data", L"Int"));
 }
 
@@ -292,8 +279,8 @@ void AddKillNodes(KyrPlayerNodes& kNodes)
     kTest.FlowOut(L"False").FlowOut(L"True");
     for (CKyr_NodeDeclaration* k : {&kSet, &kTest})
         k->Input(L"Creature File", L"ObjectName").File(L"gamedata creature").Input(L"Count", L"Int");
-    Add(kNodes, L"Player_KillCount_Set", Player_KillCount_Set, kSet);
-    Add(kNodes, L"Player_KillCount_IsBiggerOrEqualTo", Player_KillCount_IsBiggerOrEqualTo, kTest);
+    Kyr_AddPlayerNode(kNodes, L"Player_KillCount_Set", Player_KillCount_Set, kSet);
+    Kyr_AddPlayerNode(kNodes, L"Player_KillCount_IsBiggerOrEqualTo", Player_KillCount_IsBiggerOrEqualTo, kTest);
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 // (products formed in 64 bits, divisions toward zero), scaled by the player
 // data's experience-for-level-up setting, and reported as world message 16
 // with the amount added. Health changes report message 18.
+#include "ulmex_kyr_scripting_nodes_access.h"
 #include "ulmex_kyr_scripting_nodes_player.h"
 
 #include "core_math_vector.h"
@@ -13,13 +14,10 @@
 #include <algorithm>
 #include <climits>
 
+using namespace kyrnodes;
+
 namespace
 {
-enum : int
-{
-    Out = 0,
-};
-
 enum : unsigned long
 {
     Message_ExperienceGranted = 16,

@@ -3,17 +3,13 @@
 // start or solution of one of the first 200 quests that changed the state
 // shows the notify effect with its sound (the sound also without a
 // player). Every node needs the world and the "Quest ID" input.
+#include "ulmex_kyr_scripting_nodes_access.h"
 #include "ulmex_kyr_scripting_nodes_player.h"
+
+using namespace kyrnodes;
 
 namespace
 {
-enum : int
-{
-    Out = 0,
-    True = 0,
-    False = 1,
-};
-
 enum EQuestStatus : int
 {
     Status_Unknown = 0,

@@ -14,11 +14,6 @@ using namespace kyrnodes;
 
 namespace
 {
-enum : int
-{
-    Out = 0,
-};
-
 const float kMinimumSize = 0.01f;
 
 // The local player's position; null without world or player.

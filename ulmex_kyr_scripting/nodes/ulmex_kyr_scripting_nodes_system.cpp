@@ -10,6 +10,7 @@
 //              thread interrupts); "System_SetState" switches the running
 //              script instance's state.
 //   Timing     "Pause" suspends the thread.
+#include "ulmex_kyr_scripting_nodes_access.h"
 #include "ulmex_kyr_scripting_nodes_declaration.h"
 
 #include "core_effects_system.h"
@@ -18,11 +19,12 @@
 
 #include <cstdlib>
 
+using namespace kyrnodes;
+
 namespace
 {
 enum : int
 {
-    Out = 0,
     EndThread = -1, // 0xFFFFFFFF
 };
 
@@ -99,7 +101,7 @@ int Debug_Log(CEngine_ScriptExecutionData&) { return Out; }
 // ---------------------------------------------------------------------------
 // Threading
 // ---------------------------------------------------------------------------
-int Lock(CEngine_ScriptExecutionData& kData)
+int Threading_Lock(CEngine_ScriptExecutionData& kData)
 {
     CScript_Bool* lpBool = GetScriptObject<CScript_Bool>(kData, 0);
     if (!lpBool)
@@ -110,7 +112,7 @@ int Lock(CEngine_ScriptExecutionData& kData)
     return Out;
 }
 
-int UnLock(CEngine_ScriptExecutionData& kData)
+int Threading_UnLock(CEngine_ScriptExecutionData& kData)
 {
     if (CScript_Bool* lpBool = GetScriptObject<CScript_Bool>(kData, 0))
         lpBool->Set(0);
@@ -216,8 +218,8 @@ Result RegisterScriptSystemObjects_ThreadingFunctions(CEngine_ScriptSystem& kSys
                                                       int bRegister)
 {
     const wchar_t* const kThreading = L"Functions/System/Threading";
-    RegisterOneInput(kSystem, lpEditor, bRegister, {L"Lock", kThreading, L"Bool", L"Bool", Lock});
-    RegisterOneInput(kSystem, lpEditor, bRegister, {L"UnLock", kThreading, L"Bool", L"Bool", UnLock});
+    RegisterOneInput(kSystem, lpEditor, bRegister, {L"Lock", kThreading, L"Bool", L"Bool", Threading_Lock});
+    RegisterOneInput(kSystem, lpEditor, bRegister, {L"UnLock", kThreading, L"Bool", L"Bool", Threading_UnLock});
     CKyr_NodeDeclaration(L"Threading_ExecuteOnce", kThreading)
         .FlowOut(L"Out")
         .FlowOut(L"Executed")

@@ -10,6 +10,7 @@
 // truncates toward zero; a division by 0 leaves Result as it was and
 // INT_MIN / -1 gives INT_MIN. Float arithmetic is the hardware's, a
 // division by 0 included.
+#include "ulmex_kyr_scripting_nodes_access.h"
 #include "ulmex_kyr_scripting_nodes_declaration.h"
 
 #include "core_math_tables.h"
@@ -18,15 +19,10 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace kyrnodes;
+
 namespace
 {
-enum : int
-{
-    Out = 0,
-    True = 0,
-    False = 1,
-};
-
 // The number a value object holds, and how to store one.
 int ValueOf(const CScript_Int& k) { return k.GetInt(); }
 float ValueOf(const CScript_Float& k) { return k.GetFloat(); }

@@ -7,6 +7,7 @@
 // required input that is not usable makes the node do nothing; no node
 // checks the range of a value it passes on.
 #include "ulmex_kyr_scripting_nodes_world.h"
+#include "ulmex_kyr_scripting_nodes_access.h"
 #include "ulmex_kyr_scripting_nodes_declaration.h"
 #include "ulmex_kyr_scripting_nodes_temporary.h"
 
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace kyrnodes;
+
 namespace
 {
 enum : int
@@ -22,12 +25,6 @@ enum : int
     First = 0,
     Second = 1,
 };
-
-CKyr_World* WorldOf(CEngine_ScriptExecutionData& kData)
-{
-    SScriptInitData* lpRecord = static_cast<SScriptInitData*>(kData.GetUserData());
-    return lpRecord ? lpRecord->lpWorld : nullptr;
-}
 
 // ---- Time of day -----------------------------------------------------------
 
@@ -198,7 +195,7 @@ int World_SetTimeMultiplier(CEngine_ScriptExecutionData& kData)
 
 // ---- Declarations ------------------------------------------------------------
 
-const wchar_t* const kWorld = L"Functions/Game/World";
+const wchar_t* const kWorldFolder = L"Functions/Game/World";
 const wchar_t* const kTimeOfDay = L"Functions/Game/World/Time of Day";
 const wchar_t* const kCamera = L"Functions/Game/Camera";
 
@@ -215,7 +212,7 @@ struct SWorldNode
 
 // The group's order; a null function is a temporary-entity node.
 const SWorldNode kWorldNodes[] = {
-    {L"World_DayTime", kWorld, World_DayTime, {L"Day", L"Night"}, {}},
+    {L"World_DayTime", kWorldFolder, World_DayTime, {L"Day", L"Night"}, {}},
     {L"World_IsNoon", kTimeOfDay, World_IsNoon, {L"True", L"False"}, {}},
     {L"World_IsMidnight", kTimeOfDay, World_IsMidnight, {L"True", L"False"}, {}},
     {L"World_IsEmber", kTimeOfDay, World_IsEmber, {L"True", L"False"}, {}},
@@ -225,17 +222,17 @@ const SWorldNode kWorldNodes[] = {
      World_IsTimeInterval,
      {L"True", L"False"},
      {{L"From", L"Float"}, {L"To", L"Float"}}},
-    {L"World_SetTitle", kWorld, World_SetTitle, {L"Out"}, {{L"String", L"String"}}},
-    {L"World_SetTitleSmall", kWorld, World_SetTitleSmall, {L"Out"}, {{L"String", L"String"}, {L"Color", L"Color"}}},
+    {L"World_SetTitle", kWorldFolder, World_SetTitle, {L"Out"}, {{L"String", L"String"}}},
+    {L"World_SetTitleSmall", kWorldFolder, World_SetTitleSmall, {L"Out"}, {{L"String", L"String"}, {L"Color", L"Color"}}},
     {L"World_ActivateTextDisplay",
-     kWorld,
+     kWorldFolder,
      World_ActivateTextDisplay,
      {L"Out"},
      {{L"Title", L"ObjectName"}, {L"Text", L"ObjectName"}, {L"Image File", L"ObjectName"}}},
     {L"World_SpawnEntity", nullptr, nullptr, {}, {}},
     {L"World_FadeOut", kCamera, World_FadeOut, {L"Out"}, {{L"Time", L"Float"}}},
     {L"World_FadeIn", kCamera, World_FadeIn, {L"Out"}, {{L"Time", L"Float"}}},
-    {L"World_LoadMap", kWorld, World_LoadMap, {L"Out"}, {{L"Map Folder", L"ObjectName"}}},
+    {L"World_LoadMap", kWorldFolder, World_LoadMap, {L"Out"}, {{L"Map Folder", L"ObjectName"}}},
     {L"World_CreateOnPlayer", nullptr, nullptr, {}, {}},
     {L"World_CreateRelativeToPlayer", nullptr, nullptr, {}, {}},
     {L"World_CreateOnEntity", nullptr, nullptr, {}, {}},
@@ -244,10 +241,10 @@ const SWorldNode kWorldNodes[] = {
     {L"World_CreatePhysical2RelativeToPlayer", nullptr, nullptr, {}, {}},
     {L"World_CreateOnCreatureEmitter", nullptr, nullptr, {}, {}},
     {L"World_CreateRelativeToCreatureEmitter", nullptr, nullptr, {}, {}},
-    {L"World_EndGame", kWorld, World_EndGame, {L"Out"}, {}},
-    {L"World_ChangeAmbientDay", kWorld, World_ChangeAmbientDay, {L"Out"}, {{L"Ambient", L"Int"}, {L"Day", L"Int"}}},
-    {L"World_SetFishingTimeout", kWorld, World_SetFishingTimeout, {L"Out"}, {}},
-    {L"World_SetTimeMultiplier", kWorld, World_SetTimeMultiplier, {L"Out"}, {{L"Time", L"Float"}}},
+    {L"World_EndGame", kWorldFolder, World_EndGame, {L"Out"}, {}},
+    {L"World_ChangeAmbientDay", kWorldFolder, World_ChangeAmbientDay, {L"Out"}, {{L"Ambient", L"Int"}, {L"Day", L"Int"}}},
+    {L"World_SetFishingTimeout", kWorldFolder, World_SetFishingTimeout, {L"Out"}, {}},
+    {L"World_SetTimeMultiplier", kWorldFolder, World_SetTimeMultiplier, {L"Out"}, {{L"Time", L"Float"}}},
 };
 
 // The fishing node's four Ints, the item types after the second.
