@@ -109,6 +109,25 @@ private:
     CWorldPlugin kWorld;
 };
 
+// The plug-in's four key tables as read, to be bound back (cases rebind
+// keys freely).
+struct SKeyTables
+{
+    unsigned long dwKeys[4][CSys_KeyAliasTable::NumKeys];
+    void Read(CPluginSystem* p)
+    {
+        for (int t = 0; t < 4; ++t)
+            for (unsigned long k = 0; k < CSys_KeyAliasTable::NumKeys; ++k)
+                dwKeys[t][k] = p->GetKeyTable()->GetKeyAlias(t & 1, t >> 1, k);
+    }
+    void BindBack(CPluginSystem* p) const
+    {
+        for (int t = 0; t < 4; ++t)
+            for (unsigned long k = 0; k < CSys_KeyAliasTable::NumKeys; ++k)
+                p->GetKeyTable()->BindKey(t & 1, t >> 1, k, dwKeys[t][k]);
+    }
+};
+
 // Gives the world a map description of w x h sectors of 16 squares of 3 m
 // (only the description: the level's own data keep their size) and a
 // cleared selection of that size.

@@ -131,7 +131,7 @@ private:
     // What the boot left that a case may change and SetUp puts back.
     struct SBooted
     {
-        unsigned long dwKeys[4][CSys_KeyAliasTable::NumKeys];
+        SKeyTables kKeys;
         unsigned long dwGeometries, dwMode;
         int bRenderLines, bMoveTime, bGlow, iWidth;
     };
@@ -139,9 +139,7 @@ private:
     {
         lpWorld = new CPanelsWorld(L"rivers_tab", P::Tab_Rivers);
         P* p = lpWorld->Get();
-        for (int t = 0; t < 4; ++t)
-            for (unsigned long k = 0; k < CSys_KeyAliasTable::NumKeys; ++k)
-                kBooted.dwKeys[t][k] = p->GetKeyTable()->GetKeyAlias(t & 1, t >> 1, k);
+        kBooted.kKeys.Read(p);
         E* r = p->GetWorld().GetRiverSystemEditor();
         kBooted.dwGeometries = r->GetNumGeometry();
         kBooted.dwMode = r->GetEditMode();
@@ -160,9 +158,7 @@ private:
     // Each through the page, as a user would put it back.
     void PutBack()
     {
-        for (int t = 0; t < 4; ++t)
-            for (unsigned long k = 0; k < CSys_KeyAliasTable::NumKeys; ++k)
-                s->GetKeyTable()->BindKey(t & 1, t >> 1, k, kBooted.dwKeys[t][k]);
+        kBooted.kKeys.BindBack(s);
         s->GetTabControl()->ActivateTab(P::Tab_Rivers);
         while (e->GetNumGeometry() > kBooted.dwGeometries)
         {
