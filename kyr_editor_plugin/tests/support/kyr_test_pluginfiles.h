@@ -28,6 +28,15 @@ inline CTestPluginHost*& HostSlot()
     return slpHost;
 }
 
+// What a program keeps on the host for all its tests (a world holding
+// resources on the host's systems), dropped before the host goes, last kept
+// first.
+inline std::vector<std::function<void()>>& BeforeHostGoes()
+{
+    static std::vector<std::function<void()>> s_kCalls;
+    return s_kCalls;
+}
+
 // Core starts before the first test; the host and core go after the last.
 class CHostEnvironment : public ::testing::Environment
 {
@@ -35,6 +44,9 @@ public:
     void SetUp() override { InitializeCore(GetModuleHandleW(nullptr)); }
     void TearDown() override
     {
+        for (auto i = BeforeHostGoes().rbegin(); i != BeforeHostGoes().rend(); ++i)
+            (*i)();
+        BeforeHostGoes().clear();
         delete HostSlot();
         HostSlot() = nullptr;
         DeInitializeCore(GetModuleHandleW(nullptr));

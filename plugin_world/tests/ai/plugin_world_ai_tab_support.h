@@ -160,7 +160,7 @@ private:
     // What the boot left that a case may change and SetUp puts back.
     struct SBooted
     {
-        unsigned long dwKeys[4][CSys_KeyAliasTable::NumKeys];
+        SKeyTables kKeys;
         std::wstring kCreatureFile, kCaption;
         int iSlider;
         float fSnap;
@@ -169,9 +169,7 @@ private:
     {
         lpWorld = new CPanelsWorld(L"ai_tab", P::Tab_Creatures);
         P* p = lpWorld->Get();
-        for (int t = 0; t < 4; ++t)
-            for (unsigned long k = 0; k < CSys_KeyAliasTable::NumKeys; ++k)
-                kBooted.dwKeys[t][k] = p->GetKeyTable()->GetKeyAlias(t & 1, t >> 1, k);
+        kBooted.kKeys.Read(p);
         kBooted.kCreatureFile = p->GetCreatureFile();
         CGui_Window* lpPage = p->GetCreaturesPage();
         if (CGui_Button* b = lpPage ? lpPage->GetButton(13) : nullptr)
@@ -187,9 +185,7 @@ private:
     }
     void PutBack()
     {
-        for (int t = 0; t < 4; ++t)
-            for (unsigned long k = 0; k < CSys_KeyAliasTable::NumKeys; ++k)
-                s->GetKeyTable()->BindKey(t & 1, t >> 1, k, kBooted.dwKeys[t][k]);
+        kBooted.kKeys.BindBack(s);
         s->fRandom = ::rand;
         s->SetCreatureFile(kBooted.kCreatureFile.c_str());
         if (CGui_Button* b = Button(13))

@@ -18,6 +18,10 @@
 
 using namespace panelstest;
 
+// Every case of the panels' program boots on a copy of the sample level:
+// the program keeps the shared resources loaded between the boots.
+const bool gbPanelsKeepResources = (KeepSharedResources() = true);
+
 namespace
 {
 typedef CPluginSystem P;

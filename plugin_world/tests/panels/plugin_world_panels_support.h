@@ -18,10 +18,64 @@
 #include "core_test_gui.h"
 #include "plugin_world_test_support.h"
 #include "ulmex_kyr_terrain_worldinitdata.h"
+#include "ulmex_kyr_world.h"
 
 namespace panelstest
 {
 using namespace worldtest;
+
+// Every boot on a copy of the sample level loads the same shared resources
+// (the data folders' textures, models, materials and shaders) and its
+// shut-down lets them go again. A program that asks for it keeps a game
+// world on the sample level beside its boots, from the first boot until its
+// host goes, so that a boot finds them loaded. What a case edits is its own
+// level copy, whose files have names of their own, so no edit reaches the
+// world kept.
+inline bool& KeepSharedResources()
+{
+    static bool s_bKeep = false;
+    return s_bKeep;
+}
+
+class CResidentWorld
+{
+public:
+    CResidentWorld()
+    {
+        kPhysics.Create(CMath_Vector3(0.0f, -9.81f, 0.0f));
+        kWorld.SetPhysicsSystem(&kPhysics);
+        CTestPluginHost* h = Host();
+        kWorld.Create(&h->kGraphics, &h->kAudio, &kScripts, &h->kAnimation, nullptr, SampleFolder(), nullptr);
+    }
+    ~CResidentWorld()
+    {
+        kWorld.Destroy();
+        kPhysics.Destroy();
+    }
+    CResidentWorld(const CResidentWorld&) = delete;
+    CResidentWorld& operator=(const CResidentWorld&) = delete;
+
+    // Made at the first call of a program that keeps the resources, unless
+    // KYR_TEST_FRESH_RESOURCES is set (each boot then loads its own, to
+    // measure the difference or to rule it out).
+    static bool Hold()
+    {
+        static CResidentWorld* s_lpWorld = nullptr;
+        if (!KeepSharedResources() || s_lpWorld || GetEnvironmentVariableW(L"KYR_TEST_FRESH_RESOURCES", nullptr, 0))
+            return true;
+        s_lpWorld = new CResidentWorld;
+        plugintest::BeforeHostGoes().push_back([] {
+            delete s_lpWorld;
+            s_lpWorld = nullptr;
+        });
+        return true;
+    }
+
+private:
+    CPhysics_System kPhysics;
+    CKyr_World kWorld;
+    CEngine_ScriptSystem kScripts;
+};
 
 // A booted plug-in on its own level copy, the tool page shown at (0, 0)
 // with the given tab in front. The plug-in writes its key table back when
@@ -32,7 +86,7 @@ class CPanelsWorld
 {
 public:
     explicit CPanelsWorld(const std::wstring& kName, unsigned long dwTab = CPluginSystem::Tab_Terrain)
-        : kLevel(kName), kWorld(kLevel.Folder())
+        : bResident(CResidentWorld::Hold()), kLevel(kName), kWorld(kLevel.Folder())
     {
         CGui_Window* lpTool = Host()->lpToolPage;
         SetWindowPos(lpTool->GetHwnd(), HWND_TOP, 0, 0, 1400, 580, SWP_SHOWWINDOW);
@@ -50,8 +104,28 @@ public:
 
 private:
     CKeptFile kKeys{KeyTableFile()}; // first in, last out: after the shut-down
+    bool bResident;
     CLevelCopy kLevel;
     CWorldPlugin kWorld;
+};
+
+// The plug-in's four key tables as read, to be bound back (cases rebind
+// keys freely).
+struct SKeyTables
+{
+    unsigned long dwKeys[4][CSys_KeyAliasTable::NumKeys];
+    void Read(CPluginSystem* p)
+    {
+        for (int t = 0; t < 4; ++t)
+            for (unsigned long k = 0; k < CSys_KeyAliasTable::NumKeys; ++k)
+                dwKeys[t][k] = p->GetKeyTable()->GetKeyAlias(t & 1, t >> 1, k);
+    }
+    void BindBack(CPluginSystem* p) const
+    {
+        for (int t = 0; t < 4; ++t)
+            for (unsigned long k = 0; k < CSys_KeyAliasTable::NumKeys; ++k)
+                p->GetKeyTable()->BindKey(t & 1, t >> 1, k, dwKeys[t][k]);
+    }
 };
 
 // Gives the world a map description of w x h sectors of 16 squares of 3 m

@@ -31,20 +31,30 @@ POINT Centre(CGui_Window* lpControl)
     return guitest::ClientToScreenPoint(lpControl->GetHwnd(), lpControl->GetWidth() / 2, lpControl->GetHeight() / 2);
 }
 
+// One booted plug-in serves the suite's cases. Each case starts as a fresh
+// boot would leave it: the level's own geometries only, the boot's edit
+// mode, "Render Lines", "Move Time", width slider, glow switch and key
+// table, the tab in front; then a fresh geometry of its own. A case that
+// changes the level's own geometries says so with LevelChanged(), and the
+// next case gets a boot of its own.
 struct SRiversTab : ::testing::Test
 {
+    static void TearDownTestSuite() { Drop(); }
     void SetUp() override
     {
         SetTimerClock(&FakeClock);
-        lpWorld.reset(new CPanelsWorld(L"rivers_tab", P::Tab_Rivers));
+        if (!lpWorld)
+            Boot();
         s = lpWorld->Get();
-        s->bGridPlacement = 0;
-        s->bEntityPlacement = 0;
         e = s->GetWorld().GetRiverSystemEditor();
         lpPage = s->GetRiversPage();
         ASSERT_NE(lpPage, nullptr);
         ASSERT_NE(s->GetRiversGrid(), nullptr);
+        PutBack();
+        s->bGridPlacement = 0;
+        s->bEntityPlacement = 0;
         dwFirst = e->GetNumGeometry();
+        ASSERT_EQ(dwFirst, kBooted.dwGeometries);
         Click(1); // a fresh geometry of its own, current
         ASSERT_EQ(e->GetCurrentGeometry(), dwFirst);
         s->GetSceneRenderData().lpCamera = s->GetWorld().GetCamera();
@@ -52,9 +62,13 @@ struct SRiversTab : ::testing::Test
     }
     void TearDown() override
     {
-        lpWorld.reset();
+        if (bLevelChanged)
+            Drop();
+        bLevelChanged = false;
         SetTimerClock(nullptr);
     }
+    // The case changed the level's own geometries: the next case boots anew.
+    static void LevelChanged() { bLevelChanged = true; }
     // The camera 40 m above the target, looking at it.
     void Aim(const CMath_Vector3& kTarget)
     {
@@ -113,7 +127,67 @@ struct SRiversTab : ::testing::Test
         return p;
     }
 
-    std::unique_ptr<CPanelsWorld> lpWorld;
+private:
+    // What the boot left that a case may change and SetUp puts back.
+    struct SBooted
+    {
+        SKeyTables kKeys;
+        unsigned long dwGeometries, dwMode;
+        int bRenderLines, bMoveTime, bGlow, iWidth;
+    };
+    static void Boot()
+    {
+        lpWorld = new CPanelsWorld(L"rivers_tab", P::Tab_Rivers);
+        P* p = lpWorld->Get();
+        kBooted.kKeys.Read(p);
+        E* r = p->GetWorld().GetRiverSystemEditor();
+        kBooted.dwGeometries = r->GetNumGeometry();
+        kBooted.dwMode = r->GetEditMode();
+        CGui_Window* lpRivers = p->GetRiversPage();
+        kBooted.bRenderLines = lpRivers && lpRivers->GetButton(40) ? lpRivers->GetButton(40)->GetPressed() : 0;
+        kBooted.bMoveTime = lpRivers && lpRivers->GetButton(41) ? lpRivers->GetButton(41)->GetPressed() : 1;
+        kBooted.bGlow = p->GetWorld().GetRenderGlowOfScriptedEntities();
+        CGui_Slider* lpSlider = lpRivers ? dynamic_cast<CGui_Slider*>(lpRivers->GetControl(37)) : nullptr;
+        kBooted.iWidth = lpSlider ? lpSlider->GetDataUpper() : 100;
+    }
+    static void Drop()
+    {
+        delete lpWorld;
+        lpWorld = nullptr;
+    }
+    // Each through the page, as a user would put it back.
+    void PutBack()
+    {
+        kBooted.kKeys.BindBack(s);
+        s->GetTabControl()->ActivateTab(P::Tab_Rivers);
+        while (e->GetNumGeometry() > kBooted.dwGeometries)
+        {
+            e->ActivateGeometry(e->GetNumGeometry() - 1);
+            Click(2);
+        }
+        Click(15 + kBooted.dwMode);
+        lpPage->GetButton(40)->SetPressed(kBooted.bRenderLines);
+        Click(40);
+        lpPage->GetButton(41)->SetPressed(kBooted.bMoveTime);
+        Click(41);
+        if (CGui_Slider* lpSlider = dynamic_cast<CGui_Slider*>(lpPage->GetControl(37)))
+        {
+            lpSlider->SetDataUpper(kBooted.iWidth);
+            Page(WM_USER + 106, 37);
+        }
+        s->GetWorld().SetRenderGlowOfScriptedEntities(kBooted.bGlow);
+        s->RefreshCurrentTab();
+        CGui_Window* lpTool = Host()->lpToolPage;
+        SetWindowPos(lpTool->GetHwnd(), HWND_TOP, 0, 0, 1400, 580, SWP_SHOWWINDOW);
+        lpTool->RefreshSize();
+        lpTool->Resize();
+        guitest::PumpIdle(30);
+    }
+    static inline SBooted kBooted;
+    static inline bool bLevelChanged = false;
+    static inline CPanelsWorld* lpWorld = nullptr;
+
+protected:
     P* s = nullptr;
     E* e = nullptr;
     CGui_Window* lpPage = nullptr;
@@ -264,6 +338,7 @@ TEST_F(SRiversTab, PositionEditsAndWidthReachOnlyTheSelectedNode)
 
 TEST_F(SRiversTab, ButtonsLoadSaveAndRenderLines)
 {
+    LevelChanged(); // "Load..." replaces the level's own geometries
     // "Render Lines" hides the world's rivers and shows the aids, and back.
     CGui_Button* b = lpPage->GetButton(40);
     b->SetPressed(1);
