@@ -259,6 +259,17 @@ void DragFrameToClientSize(HWND hWindow, int dWidth, int dHeight)
     SendMessageW(hWindow, WM_EXITSIZEMOVE, 0, 0);
     Pump();
 }
+
+// Alt+Enter as a player gives it: the window's messages taken before the
+// next key, as the game's loop does between two presses. Under Wine,
+// switches sent back to back with nothing taken between them met an X
+// error now and then on a loaded machine (BadWindow in a ConfigureWindow),
+// which ends the program.
+void AltEnter(CEngine_System& kSystem)
+{
+    Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    Pump();
+}
 } // namespace
 
 // The walk's case: full screen, Alt+Enter into a window, the frame dragged
@@ -271,25 +282,25 @@ TEST(EngineWindowMessages, AltEnterAfterTheFrameWasDraggedGoesFullScreenAtADispl
         CGraphics_System* lpGraphics = kSystem.GetGraphics();
         HWND hWindow = kSystem.GetHwnd(0);
         ASSERT_GT(lpGraphics->GetNumEnumeratedModes(), 0u);
-        Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        AltEnter(kSystem);
         ExpectFullScreen(lpGraphics, hWindow, "from the 640 x 480 window");
-        Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        AltEnter(kSystem);
         ExpectWindowed(lpGraphics, hWindow, "back in a window", 640, 480);
 
         DragFrameToClientSize(hWindow, 1388, 862);
         ASSERT_EQ(lpGraphics->GetPP().BackBufferWidth, 1388u);
         ASSERT_EQ(lpGraphics->GetPP().BackBufferHeight, 862u);
         ASSERT_FALSE(IsEnumeratedSize(lpGraphics, 1388, 862));
-        Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        AltEnter(kSystem);
         ExpectFullScreen(lpGraphics, hWindow, "after the drag");
         for (int i = 0; i < 2; ++i)
         {
-            Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+            AltEnter(kSystem);
             ExpectWindowed(lpGraphics, hWindow, "windowed again", 1388, 862);
-            Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+            AltEnter(kSystem);
             ExpectFullScreen(lpGraphics, hWindow, "full screen again");
         }
-        Send(kSystem, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        AltEnter(kSystem);
         ExpectWindowed(lpGraphics, hWindow, "at the end", 1388, 862);
     });
 }

@@ -54,6 +54,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 using soundtest::CapturedFrequency;
 using soundtest::HeardWithin;
 using soundtest::SilentWithin;
@@ -513,7 +514,7 @@ TEST(HudAmbient, TheDaySetIsHeardInItsBand)
     const std::wstring kCapture = CapturePath();
     if (kCapture.empty())
         GTEST_SKIP() << "KYR_AUDIO_CAPTURE is not set";
-    RunInGame(
+    RunInGameAlone(
         [&](CInGame& k) {
             Math_InitLookupTables(); // the random table the volumes draw from
             std::srand(94);

@@ -23,6 +23,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -261,7 +262,7 @@ TEST(InGameReports, MoansOfTheSeededPickAreHeardByGender)
     const std::wstring kCapture = CapturePath();
     if (kCapture.empty())
         GTEST_SKIP() << "KYR_AUDIO_CAPTURE is not set";
-    RunInGame([&](CInGame& k) {
+    RunInGameAlone([&](CInGame& k) {
         CKyr_DynamicEntity* z = ingametest::AddCreature(k, 2);
         ASSERT_NE(z, nullptr);
         CKyr_DynamicEntity* p = k.Player();

@@ -18,7 +18,9 @@
 // closed, nothing held (keys, buttons, an item), the fonts' spacing, glow
 // and offset as booted and the main menu active. A case that changes what a later case
 // would see and cannot put it back runs on a boot of its own
-// (RunInGameAlone); KYR_TEST_OWN_BOOT=1 gives every case its own boot.
+// (RunInGameAlone), as does a case that listens to the sound capture (a
+// sound an earlier case started may still be playing);
+// KYR_TEST_OWN_BOOT=1 gives every case its own boot.
 #pragma once
 
 #include "game_scene_game.h"

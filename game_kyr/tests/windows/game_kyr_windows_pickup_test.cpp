@@ -15,6 +15,7 @@
 
 using namespace windowtest;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 using namespace soundtest;
 
 namespace
@@ -141,7 +142,7 @@ TEST(PickUp, AChestsOpeningAndClosingAreHeardInTheirBands)
     const std::wstring kCapture = CapturePath();
     if (kCapture.empty())
         GTEST_SKIP() << "KYR_AUDIO_CAPTURE is not set";
-    RunInGame(
+    RunInGameAlone(
         [&](CInGame& k) {
             P& p = *k.g->GetPickUp();
             EXPECT_TRUE(SilentWithin(kCapture, 20));

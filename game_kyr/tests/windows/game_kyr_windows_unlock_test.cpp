@@ -29,6 +29,7 @@
 
 using namespace windowtest;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -687,7 +688,7 @@ TEST(Unlock, TheFailAndDropTonesAreHeard)
     const std::wstring kCapture = CapturePath();
     if (kCapture.empty())
         GTEST_SKIP() << "KYR_AUDIO_CAPTURE is not set";
-    RunInGame(
+    RunInGameAlone(
         [&](CInGame& k) {
             SScriptsScope s;
             CDataBase_CreatureData& d = Prepare(k);
