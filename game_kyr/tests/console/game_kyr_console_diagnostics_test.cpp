@@ -34,6 +34,7 @@
 
 using consoletest::CInGame;
 using consoletest::RunInGame;
+using consoletest::RunInGameAlone;
 
 namespace
 {
@@ -275,7 +276,8 @@ TEST(ConsoleDiagnostics, TheLinesStandAsWritten)
 
 TEST(ConsoleDiagnostics, PlayMusicAddsTheSongAndItIsHeard)
 {
-    RunInGame(
+    // It listens to the sound capture, so it boots alone.
+    RunInGameAlone(
         [](CInGame& k) {
             CAudio_System* a = k.g->GetAudio();
             ASSERT_NE(a, nullptr);

@@ -17,6 +17,7 @@ namespace consoletest
 {
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 // The 170 words in their order of test.
 inline const wchar_t* const* ExpectedWords()

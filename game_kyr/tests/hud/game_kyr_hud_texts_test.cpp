@@ -253,7 +253,8 @@ TEST(HudTooltipWindow, TitlesLayoutAndTheIconOnScreen)
 
 TEST(HudTextDisplay, TheIntroOpensOnTheFirstMapsAndItsVoiceOverPlaysOnce)
 {
-    RunInGame([](CInGame& k) {
+    // It listens to the sound capture, so it boots alone.
+    RunInGameAlone([](CInGame& k) {
         CScene_TextDisplay& t = *k.g->GetTextDisplay();
         ASSERT_TRUE(t.lpTitle && t.lpList && t.lpClose && t.lpOk && t.lpImage);
         CDataBase_PlayerData& p = *k.World()->GetPlayerData();
