@@ -65,12 +65,24 @@ inline std::string ReadCapture(const wchar_t* lpPath, unsigned long long qwFrom)
     return kBytes;
 }
 
+// Called before each listen when set. A test host that runs cases on a boot
+// earlier cases shared sets it to fail a case that listens there: a sound one
+// of them started may still be playing, and the capture would not be the
+// case's own.
+inline void (*&BeforeListeningToCapture())()
+{
+    static void (*lpHook)() = nullptr;
+    return lpHook;
+}
+
 // The next dwMilliseconds of sound that reach the capture file, waited for: a loaded machine delivers them
 // late, not short. Gives what came when the device stays silent past the
 // bound (ten times the length, at least 3 s: a device with nothing to play
 // may stop writing).
 inline std::string ListenToCapture(const std::wstring& kPath, DWORD dwMilliseconds)
 {
+    if (BeforeListeningToCapture())
+        BeforeListeningToCapture()();
     const unsigned long long qwStart = ReadCapture(kPath.c_str(), 0).size();
     const size_t dwWanted = static_cast<size_t>(dwMilliseconds) * kCaptureRate / 1000 * 8;
     const DWORD dwBound = dwMilliseconds * 10 > 3000 ? dwMilliseconds * 10 : 3000;

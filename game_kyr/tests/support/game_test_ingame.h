@@ -42,6 +42,7 @@
 #include "core_graphics_font.h"
 #include "core_graphics_system.h"
 #include "core_scriptsystem_system.h"
+#include "core_test_sounddevice.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,13 @@ public:
         else
             KeepBootState();
         bRanCase = 1;
+        BeforeListeningToCapture() = [] {
+            BeforeListeningToCapture() = nullptr; // once a case
+            ADD_FAILURE() << "the case listens to the sound capture on the suite's shared boot, where a sound an "
+                             "earlier case started may still be playing: it boots alone (RunInGameAlone)";
+        };
         RunBody();
+        BeforeListeningToCapture() = nullptr;
         if (CScene_Game* g = static_cast<CScene_Game*>(GetScene(Scene_Game)))
             g->ReleaseWorldResources();
         engine_test::DrainMessages();
