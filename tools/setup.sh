@@ -22,30 +22,40 @@ PACKAGES=(
 
 log() { echo "[setup] $*"; }
 
+# One dpkg-query for the whole list (one per package took half a second).
 install_packages() {
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-  done
+  local missing=() p
+  declare -A have=()
+  while read -r p; do have[$p]=1; done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null |
+    awk '/ ok installed$/ { print $1 }')
+  for p in "${PACKAGES[@]}"; do [[ -n "${have[$p]:-}" ]] || missing+=("$p"); done
   if ((${#missing[@]})); then
     log "installing: ${missing[*]}"
+    # The source lists first: one update serves the packages and the sources.
+    write_deb_src || true
     apt-get update -qq
+    APT_UPDATED=1
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi
 }
 
-# Source packages need deb-src entries: derive them from the machine's own list.
-enable_sources() {
+# Source packages need deb-src entries: derive them from the machine's own
+# list. Gives 0 when it wrote them now.
+APT_UPDATED=0
+write_deb_src() {
   local src=/etc/apt/sources.list.d/debian.sources
   local dst=/etc/apt/sources.list.d/project-deb-src.sources
-  if [[ -f "$dst" ]]; then return; fi
+  if [[ -f "$dst" ]]; then return 1; fi
   if [[ -f "$src" ]]; then
     sed 's/^Types: deb$/Types: deb-src/' "$src" > "$dst"
   elif [[ -f /etc/apt/sources.list ]]; then
     sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > /etc/apt/sources.list.d/project-deb-src.list
     touch "$dst"
   fi
-  apt-get update -qq
+}
+enable_sources() {
+  if write_deb_src && ((!APT_UPDATED)); then apt-get update -qq; fi
+  return 0
 }
 
 # Each library is built when its stamp ($DEPS/stamps/NAME: the source
