@@ -61,7 +61,12 @@ enable_sources() {
 # Each library is built when its stamp ($DEPS/stamps/NAME: the source
 # package's version, and for SciLexer.dll its lexers) differs or its files
 # are missing; otherwise it is skipped.
-dep_version() { (apt-cache showsrc "$1" 2>/dev/null || true) | sed -n "s/^Version: //p" | head -n1; }
+# The source packages' versions, one apt-cache call: "NAME VERSION" lines
+# (the first version listed for each, as apt-get source takes).
+dep_versions() {
+  (apt-cache showsrc "$@" 2>/dev/null || true) |
+    awk '/^Package: / { p = $2 } /^Version: / && !(p in v) { v[p] = $2; print p, $2 }'
+}
 dep_current() { # stamp-name wanted-stamp file...
   local stamp="$DEPS/stamps/$1" want="$2" f; shift 2
   [[ -f "$stamp" ]] || return 1
@@ -103,14 +108,20 @@ source_dir() { ls -d "$DEPS/src/$1"/*/ | head -n1 | sed 's:/$::'; }
 # sources' names, or nothing when the table cannot be read (then every lexer
 # is built, as before).
 scite_lexers() {
-  local src="$1" ids id name f out=()
+  local src="$1" ids id name f out=() line
   ids="$(sed -n 's/.*kLexers\[[0-9]*\] *= *{\([0-9, ]*\)}.*/\1/p' "$ROOT/core/gui/core_gui_richedit.cpp" | tr ',' ' ')"
   [[ -n "${ids// /}" ]] || { log "the editor's lexer table was not found: every lexer is built" >&2; return 0; }
+  # Which source defines the module of each SCLEX_ name: one pass over them.
+  declare -A defines=()
+  while IFS= read -r line; do
+    f="${line%%:*}" name="${line#*(}" name="${name%%,*}"
+    [[ -n "${defines[$name]:-}" ]] || defines[$name]="${f%.cxx}"
+  done < <(cd "$src/lexilla/lexers" && grep -H -o '^LexerModule lm[A-Za-z0-9_]*(SCLEX_[A-Z0-9_]*,' Lex*.cxx)
   for id in $ids 3; do
     name="$(sed -n "s/^#define \(SCLEX_[A-Z0-9_]*\) $id\$/\1/p" "$src/lexilla/include/SciLexer.h" | head -n1)"
-    f="$( [[ -n "$name" ]] && grep -l "^LexerModule lm[A-Za-z0-9_]*($name," "$src"/lexilla/lexers/Lex*.cxx | head -n1)" || true
+    f="${name:+${defines[$name]:-}}"
     [[ -n "$f" ]] || { log "no lexer numbered $id in Lexilla: every lexer is built" >&2; return 0; }
-    out+=("$(basename "$f" .cxx)")
+    out+=("$f")
   done
   printf '%s\n' "${out[@]}" | sort -u | tr '\n' ' ' | sed 's/ $//'
 }
@@ -123,9 +134,12 @@ scite_lexers() {
 # SciLexer.dll that the build copies beside the programs. libogg and
 # libvorbis: their static libraries.
 build_libraries() {
-  local v_ogg v_vorbis v_bullet v_scite
-  v_ogg="$(dep_version libogg)" v_vorbis="$(dep_version libvorbis)"
-  v_bullet="$(dep_version bullet)" v_scite="$(dep_version scite)"
+  local v_ogg="" v_vorbis="" v_bullet="" v_scite="" name ver
+  while read -r name ver; do
+    case "$name" in
+      libogg) v_ogg="$ver" ;; libvorbis) v_vorbis="$ver" ;; bullet) v_bullet="$ver" ;; scite) v_scite="$ver" ;;
+    esac
+  done < <(dep_versions libogg libvorbis bullet scite)
   local I="$DEPS/install" goals=() names=()
   dep_current libogg "$v_ogg" "$I/lib/libogg.a" "$I/include/ogg/config_types.h" || { goals+=(ogg); names+=(libogg); }
   dep_current libvorbis "$v_vorbis" "$I/lib/libvorbis.a" "$I/lib/libvorbisenc.a" "$I/lib/libvorbisfile.a" ||
