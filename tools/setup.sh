@@ -160,6 +160,9 @@ build_libraries() {
     lexers="$(scite_lexers "$(source_dir scite)")"
     scite_stamp="$v_scite${lexers:+ $lexers}"
     args+=(SCITE="$(source_dir scite)" LEXERS="$lexers")
+    # Scintilla's and Lexilla's makefiles add to their archives in place: an
+    # archive of an earlier build (other lexers) goes first.
+    rm -f "$(source_dir scite)"/scintilla/bin/libscintilla.a "$(source_dir scite)"/lexilla/bin/liblexilla.a
   fi
   [[ " ${names[*]} " == *" libogg "* ]] && args+=(OGG="$(source_dir libogg)")
   [[ " ${names[*]} " == *" libvorbis "* ]] && args+=(VORBIS="$(source_dir libvorbis)")
