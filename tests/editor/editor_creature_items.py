@@ -31,6 +31,7 @@ SAVED = "item_table.xls"
 # the last entry of "ITEMS MENU", 14 pixels above its bottom).
 TAB_ITEMS, ITEMS, FILE = (885, 78), (215, 100), (152, 100)
 EXPORT = (90, 32)
+BAR_END = (600, 100)  # the button bar's empty end, right of "Filter"
 FIRST_ITEM = "Leather Cap"  # tools/make_gamedata.py: the first helm
 
 
@@ -53,14 +54,19 @@ def main():
         menu = open_menu(s, tool, ITEMS, "the ITEMS MENU")
         before = tool.grab()
         choose_entry(s, menu, (90, menu.geometry()[3] - 14), "the ITEMS MENU")
+        # The menu hangs below the tool window: its last entry leaves the
+        # pointer over Wine's desktop, where the idle sign's mark would go
+        # to no window of the editor. The pointer goes back onto the button
+        # bar's empty end first.
+        tool.mouse_move(*BAR_END)
         settle(tool, before=before)
         s.screenshot("editor_creature_items_01_all_items", tool)
         menu = open_menu(s, tool, FILE, "the FILE MENU")
         choose_entry(s, menu, EXPORT, "the FILE MENU")
         answer_file_dialog(s, editor, "Save File", windows_path(s, SAVED))
-        # The writer replaces the file whole. The item viewer gives no idle
-        # sign (its waits end by their quiet windows), so the file's own.
-        s.wait_written(SAVED, timeout=120)
+        # The export writes the sheet in the menu command: the idle sign
+        # after it says it is written whole.
+        s.wait_saved(SAVED, timeout=120)
 
         sheet = xlrd.open_workbook(s.path(SAVED)).sheet_by_index(0)
         titles = sheet.row_values(0)

@@ -1,6 +1,9 @@
 #!/usr/bin/python3
-"""The material plug-in's "Materials" panel in the editor, driven from
-outside by real clicks and keys:
+"""The material plug-in's start and its "Materials" panel in the editor,
+driven from outside by real clicks and keys, with the plug-in's settings
+turning the node previews off. Real clicks on START and the menu entry
+choose "Materials PlugIn": its tool panel matches its reference picture
+(editor_material_stages.py). Then:
 
 1. the tree's first material is right-clicked, "MATERIAL OPTIONS" ->
    "Load Material..." is answered with a crate sample: the material's line
@@ -12,8 +15,9 @@ outside by real clicks and keys:
 4. Tools -> "Miscellaneous Tools" -> "Export Physics Mesh" with its dialog
    answered: the ".cooked" file is written as the physics library's stream.
 
-F9 ends the editor with exit code 0. Skipped (77) without the editor or the
-plug-in.
+F9 ends the editor with exit code 0; config\\plugin_material.txt then holds
+the preview key, still "0", and the three recent-file folders. Skipped (77)
+without the editor or the plug-in.
 """
 import os
 import struct
@@ -22,8 +26,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
-from editor_windows import (answer_file_dialog, choose_plugin, click_and_settle, end_editor,  # noqa: E402
-                            open_popup, settle, wait_ready)
+from editor_windows import (WINDOW_WAIT, answer_file_dialog, choose_plugin, click_and_settle,  # noqa: E402
+                            end_editor, new_window, open_popup, open_windows, settle, wait_ready)
+from editor_material_stages import check_settings_kept, check_tool_panel, seed_settings  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 
 EDITOR = "bin/kyr_editor.exe"
@@ -154,10 +159,11 @@ def auto_convert(s, tool):
 def export_physics(s, editor, tool):
     """Stage 4: Tools -> Miscellaneous Tools -> Export Physics Mesh."""
     menu = open_popup(s, tool, TOOLS_BUTTON, "the Tools menu")
-    # The last submenu, then its second entry.
+    # The last submenu, then its second entry once the submenu has opened.
+    shown = open_windows(s)
     menu.key("Up")
     menu.key("Right")
-    time.sleep(0.3)
+    kyr_driver.wait_until(lambda: new_window(s, shown), WINDOW_WAIT, "the Miscellaneous Tools submenu")
     menu.key("Down")
     menu.key("Return")
     answer_file_dialog(s, editor, "Save File", windows_path(s, "models/panel_export.cooked"))
@@ -181,9 +187,11 @@ def main():
         os.makedirs(s.path("materials/walls"), exist_ok=True)
         with open(s.path("materials/walls/stone.psd"), "wb") as f:
             f.write(psd(16, 16, lambda x, y: (128, 128, 128)))
+        seed_settings(s)
         editor = s.start(EDITOR, expect_title="Kyr Editor|Tool Window")
         main_window, tool = wait_ready(editor)
         choose_plugin(s, tool, PANEL)
+        check_tool_panel(s, tool)
         settle(tool, (PAGE_X, PAGE_Y, PAGE_X + PAGE_W, PAGE_Y + PAGE_H))
         s.screenshot("editor_material_panel_00_chosen")
         load_material(s, editor, tool)
@@ -191,6 +199,7 @@ def main():
         auto_convert(s, tool)
         export_physics(s, editor, tool)
         end_editor(editor, main_window, key="F9", button=1)
+        check_settings_kept(s)
     print("editor material panel passed")
     return 0
 

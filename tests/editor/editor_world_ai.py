@@ -1,15 +1,14 @@
-#!/usr/bin/python3
-"""The world plug-in's AI exchange in the editor, driven from outside (stage
-"editor: AI exchange"), on a copy of the small sample level
-(maps\\kyr\\edstage) with the tool window made large. Real input: on "Map
-Display" sector (0, 0) selected; Edit -> "Export AI System Data To File From
-Selection..." with a typed name; sector (0, 0) unselected and (2, 0)
-selected; Edit -> "Import AI System Data From File To Selection..." with the
-same name; File -> Save; Alt+F4. The game's AI reader
-(bin/editor_world_check.exe) then reads the saved level.ai: the sample's
-nodes, links and emitters unchanged, and after them a copy of every emitter
-of sector (0, 0), every field the same and its position and path points 96 m
-further along x. Skipped (77) without the editor, the plug-in or the checker.
+"""The world plug-in's AI exchange in the editor (stage "editor: AI
+exchange" of editor_world_sets, which starts the editor on a copy of the
+small sample level, maps\\kyr\\edstage, with the tool window made large).
+Real input: on "Map Display" sector (0, 0) selected; Edit -> "Export AI
+System Data To File From Selection..." with a typed name; sector (0, 0)
+unselected and (2, 0) selected; Edit -> "Import AI System Data From File To
+Selection..." with the same name; File -> Save; (2, 0) unselected again. The
+game's AI reader (bin/editor_world_check.exe) then reads the saved level.ai:
+the sample's nodes, links and emitters unchanged, and after them a copy of
+every emitter of sector (0, 0), every field the same and its position and
+path points 96 m further along x.
 """
 import os
 import re
@@ -17,11 +16,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
-import kyr_driver  # noqa: E402
-from kyr_driver import DriverFailure, Session  # noqa: E402
+from kyr_driver import DriverFailure  # noqa: E402
 from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
-from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, open_menu,  # noqa: E402
-                                   run_checker, save_level, stage_passed, start_on_level_copy)
+from editor_world_entities import open_menu, run_checker, save_level, stage_passed  # noqa: E402
 from editor_world_terrain import EDIT_MENU, TAB_MAP, select_sectors  # noqa: E402
 from editor_windows import choose_entry, click_tab, settle  # noqa: E402
 
@@ -32,9 +29,11 @@ EXCHANGE = "ai_exchange.txt"
 EMITTER = re.compile(r"^emitter \d+: (.*); at ([-\d. ]+); path([-\d. ]*)$")
 
 
-def ai(s):
-    """(the graph's line, [(fields, position, path points)] of the emitters)."""
-    lines = run_checker(s, "ai").splitlines()
+def ai(s, lines=None):
+    """(the graph's line, [(fields, position, path points)] of the emitters);
+    from `lines` of a checker run that read them among other parts, when
+    given."""
+    lines = run_checker(s, "ai").splitlines() if lines is None else lines
     graph = [line for line in lines if line.startswith("ai: ")]
     emitters = []
     for line in lines:
@@ -69,39 +68,29 @@ def edit_command(s, editor, tool, place, dialog, path):
     settle(tool)
 
 
-def main():
-    run = kyr_driver.run_folder()
-    if not all(os.path.exists(os.path.join(run, *p.split("/"))) for p in (EDITOR, PLUGIN, CHECKER)):
-        print("editor world ai skipped: the editor, plugin_world.dll or its checker is not built")
-        return SKIPPED
-    with Session("editor_world_ai") as s:
-        editor, tool, main_window = start_on_level_copy(s, large=True)
-        graph, emitters = ai(s)
-        moving = [e for e in emitters if in_sector(e[1], FROM)]
-        if not moving:
-            raise DriverFailure("mismatch", "the sample has no emitter in sector %s" % (FROM,))
-        began = time.monotonic()
-        click_tab(tool, TAB_MAP)
-        select_sectors(s, tool, [FROM])
-        edit_command(s, editor, tool, EXPORT_FROM_SELECTION, "Save File", windows_path(s, EXCHANGE))
-        s.wait_saved(EXCHANGE, timeout=120)
-        select_sectors(s, tool, [FROM])  # a second press unselects it
-        select_sectors(s, tool, [TO])
-        edit_command(s, editor, tool, IMPORT_TO_SELECTION, "Open File", windows_path(s, EXCHANGE))
-        save_level(s, tool, "level.ai")
+def stage_ai(s, editor, tool, number, lines=None):
+    """The stage (see above) on the level as the sample has it; `lines`: the
+    checker's lines of the start, with the AI among them."""
+    graph, emitters = ai(s, lines)
+    moving = [e for e in emitters if in_sector(e[1], FROM)]
+    if not moving:
+        raise DriverFailure("mismatch", "the sample has no emitter in sector %s" % (FROM,))
+    began = time.monotonic()
+    click_tab(tool, TAB_MAP)
+    select_sectors(s, tool, [FROM])
+    edit_command(s, editor, tool, EXPORT_FROM_SELECTION, "Save File", windows_path(s, EXCHANGE))
+    s.wait_saved(EXCHANGE, timeout=120)
+    select_sectors(s, tool, [FROM])  # a second press unselects it
+    select_sectors(s, tool, [TO])
+    edit_command(s, editor, tool, IMPORT_TO_SELECTION, "Open File", windows_path(s, EXCHANGE))
+    save_level(s, tool, "level.ai")
 
-        after_graph, after = ai(s)
-        offset = (SECTOR_SIZE * (TO[0] - FROM[0]), 0.0, SECTOR_SIZE * (TO[1] - FROM[1]))
-        expected = emitters + [(f, shifted(p, offset), [shifted(q, offset) for q in path]) for f, p, path in moving]
-        if after_graph.split("; emitters")[0] != graph.split("; emitters")[0]:
-            raise DriverFailure("mismatch", "the graph changed: %s, before %s" % (after_graph, graph))
-        if rounded(after) != rounded(expected):
-            raise DriverFailure("mismatch", "the emitters after the import:\n%s\nexpected:\n%s" % (after, expected))
-        stage_passed("editor_world_ai", 1, "AI exchange", began)
-        close_editor(editor, main_window)
-    print("editor world ai passed")
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+    after_graph, after = ai(s)
+    offset = (SECTOR_SIZE * (TO[0] - FROM[0]), 0.0, SECTOR_SIZE * (TO[1] - FROM[1]))
+    expected = emitters + [(f, shifted(p, offset), [shifted(q, offset) for q in path]) for f, p, path in moving]
+    if after_graph.split("; emitters")[0] != graph.split("; emitters")[0]:
+        raise DriverFailure("mismatch", "the graph changed: %s, before %s" % (after_graph, graph))
+    if rounded(after) != rounded(expected):
+        raise DriverFailure("mismatch", "the emitters after the import:\n%s\nexpected:\n%s" % (after, expected))
+    select_sectors(s, tool, [TO])  # unselected for the stages after it
+    stage_passed("editor_world_sets", number, "AI exchange", began)

@@ -102,10 +102,12 @@ def run_checker(s, *parts):
     return checker.stdout()
 
 
-def read_entities(s):
+def read_entities(s, text=None):
     """The instances as the game's level reader reads them: a list of
-    (file, name, flags, 12 floats of the placement space)."""
-    text = run_checker(s, "entities")
+    (file, name, flags, 12 floats of the placement space); from `text`,
+    the lines of a checker run that read them among other parts, when
+    given."""
+    text = run_checker(s, "entities") if text is None else text
     found = []
     for line in text.splitlines():
         m = ENTITY.match(line.strip())

@@ -1,23 +1,22 @@
-#!/usr/bin/python3
-"""The world plug-in's environment editing in the editor, driven from outside
-(stage "editor: ambients and regions"), on a copy of the small sample level
-(maps\\kyr\\edstage) with the tool window made large. Real input: on the
-"Ambient Editor" tab a right click on "Ambient 0" -> "Add Ambient", on the
-new ambient -> "Add Day"; the new ambient opened with its box, a right click
-on its new day -> "Activate Day"; the sequencer's "Track Menu" -> "Add
-Weather Param"; on the "Region" tab "Harbour" typed with Enter and a right
-click on "Region 0" -> "Delete Region"; on "Map Display" the sectors (0, 1)
-and (1, 1) selected, then "List Zones" -> "Zone 37"; back on "Ambient
-Editor", "Save Environment" with a typed name; File -> Save; F9 in the 3D
-view. The game's environment reader (bin/editor_world_check.exe) then reads
-the saved environment.txt: one more ambient with two days, the other
-ambients as they were; the new day's file with its 19 channels bound and
-one weather effect named "Weather N", every other day's channels and
-weather as they were; the regions without the first and with "Harbour"
-last, the sectors' region numbers moved down by one; zone 37 in the two
-sectors and every other cell unchanged. The file saved under the typed name
-equals environment.txt. Skipped (77) without the editor, the plug-in or the
-checker.
+"""The world plug-in's environment editing in the editor (stage "editor:
+ambients and regions" of editor_world_rivers, which starts the editor on a
+copy of the small sample level, maps\\kyr\\edstage, with the tool window
+made large, and runs it after its river stage, with the tab line scrolled
+by two). Real input: on the "Ambient Editor" tab a right click on "Ambient
+0" -> "Add Ambient", on the new ambient -> "Add Day"; the new ambient opened
+with its box, a right click on its new day -> "Activate Day"; the
+sequencer's "Track Menu" -> "Add Weather Param"; on the "Region" tab
+"Harbour" typed with Enter and a right click on "Region 0" -> "Delete
+Region"; on "Map Display" the sectors (0, 1) and (1, 1) selected, then
+"List Zones" -> "Zone 37"; back on "Ambient Editor", "Save Environment" with
+a typed name; File -> Save. The game's environment reader
+(bin/editor_world_check.exe) then reads the saved environment.txt: one more
+ambient with two days, the other ambients as they were; the new day's file
+with its 19 channels bound and one weather effect named "Weather N", every
+other day's channels and weather as they were; the regions without the
+first and with "Harbour" last, the sectors' region numbers moved down by
+one; zone 37 in the two sectors and every other cell unchanged. The file
+saved under the typed name equals environment.txt.
 """
 import os
 import re
@@ -25,20 +24,17 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
-import kyr_driver  # noqa: E402
-from kyr_driver import DriverFailure, Session  # noqa: E402
+from kyr_driver import DriverFailure  # noqa: E402
 from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
-from editor_world_entities import (CHECKER, EDITOR, LEVEL, PLUGIN, SKIPPED, run_checker,  # noqa: E402
-                                   save_level, stage_passed, start_on_level_copy)
+from editor_world_entities import LEVEL, run_checker, save_level, stage_passed  # noqa: E402
 from editor_world_terrain import select_sectors  # noqa: E402
-from editor_windows import click_and_settle, click_tab, end_editor, focus_box, settle, type_and_settle  # noqa: E402
+from editor_windows import click_tab, focus_box, settle, type_and_settle  # noqa: E402
 from editor_windows import popup_choice as menu_choice  # noqa: E402
 from editor_world_entities import edit_box, focus_edit, page_edit_box  # noqa: E402
 
-# In the large tool window: the tabs (the tab line's right arrow scrolls it
-# by one), the ambient tree's rows, the region edit and tree, "List Zones";
+# In the large tool window: the tabs (after the tab line's right arrow has
+# scrolled it by two), the ambient tree's rows, the region edit and tree, "List Zones";
 # menu entries from their menu window's top-left corner.
-TAB_AMBIENT, TAB_SCROLL = (367, 100), (1005, 100)
 TAB_REGION, TAB_MAP = (735, 100), (200, 100)  # after two scrolls
 TAB_AMBIENT_SCROLLED, SAVE_ENVIRONMENT = (80, 100), (290, 207)
 TYPED = LEVEL + "/typed_environment.txt"
@@ -60,11 +56,12 @@ DAY = re.compile(r"^day (\d+) (\d+): channels (\d+); weather (\d+)(.*)$")
 WEATHER_NAME = re.compile(r"^Weather \d+$")
 
 
-def environment(s):
+def environment(s, text=None):
     """(days per ambient, region names, {(c, r): (ambient, region, zone)},
-    {(a, d): (bound channels, [weather names])})."""
+    {(a, d): (bound channels, [weather names])}); from `text`, a checker
+    run's lines that read it among other parts, when given."""
     days, regions, cells, day_files = [], [], {}, {}
-    for line in run_checker(s, "environment").splitlines():
+    for line in (run_checker(s, "environment") if text is None else text).splitlines():
         line = line.strip()
         if AMBIENT.match(line):
             days.append(int(AMBIENT.match(line).group(2)))
@@ -103,71 +100,59 @@ def popup_choice(s, tool, place, button, entry, what):
     settle(tool)
 
 
-def main():
-    run = kyr_driver.run_folder()
-    if not all(os.path.exists(os.path.join(run, *p.split("/"))) for p in (EDITOR, PLUGIN, CHECKER)):
-        print("editor world environment skipped: the editor, plugin_world.dll or its checker is not built")
-        return SKIPPED
-    with Session("editor_world_environment") as s:
-        # New ambients write their day files into the shipped level's days
-        # folder: the session's own copies, never the build's.
-        days_folder = s.path("maps/kyr/level_a/days")
-        for name in os.listdir(days_folder):
-            s.own_copy("maps/kyr/level_a/days/" + name)
-        editor, tool, main_window = start_on_level_copy(s, large=True)
-        days, regions, cells, day_files = environment(s)
-        began = time.monotonic()
-
-        click_tab(tool, TAB_AMBIENT)
-        new = len(days)
-        popup_choice(s, tool, AMBIENT_ROW(0), 3, ADD_AMBIENT, "AMBIENT OPTIONS")
-        popup_choice(s, tool, AMBIENT_ROW(new), 3, ADD_DAY, "AMBIENT OPTIONS")
-        # The new ambient's box opens it: its days 0 and 1 on the next rows
-        # (clicked again while the second day's row stays empty).
-        day_y = AMBIENT_ROW(new + 2)[1]
-        focus_box(tool, (AMBIENT_BOX_X, AMBIENT_ROW(new)[1]), (40, day_y - 8, 300, day_y + 8),
-                  "the new ambient to open")
-        settle(tool)
-        popup_choice(s, tool, AMBIENT_ROW(new + 2), 3, ACTIVATE_DAY, "DAY OPTIONS")
-        popup_choice(s, tool, TRACK_MENU, 1, ADD_WEATHER, "TRACK VIEW MENU")
-        s.screenshot("editor_world_environment_01_ambients", tool)
-        for _ in range(2):
-            click_and_settle(tool, TAB_SCROLL)
-        click_tab(tool, TAB_REGION)
-        focus_edit(tool, REGION_EDIT)
-        type_and_settle(tool, (), "Harbour", page_edit_box(REGION_EDIT))
-        type_and_settle(tool, ["Return"])
-        popup_choice(s, tool, REGION_0, 3, DELETE_REGION, "REGION OPTIONS")
-        s.screenshot("editor_world_environment_02_regions", tool)
-        click_tab(tool, TAB_MAP)
-        select_sectors(s, tool, SECTORS)
-        popup_choice(s, tool, LIST_ZONES, 1, ZONE(37), "ZONES")
-        # "Save Environment" on the Ambient Editor tab (now the first one)
-        # under a typed name, then File -> Save.
-        click_tab(tool, TAB_AMBIENT_SCROLLED)
-        tool.click(*SAVE_ENVIRONMENT)
-        answer_file_dialog(s, editor, "Save File", windows_path(s, TYPED))
-        s.wait_saved(TYPED, timeout=120)
-        save_level(s, tool, "environment.txt")
-        if open(s.path(TYPED), "rb").read() != open(s.path(LEVEL + "/environment.txt"), "rb").read():
-            raise DriverFailure("mismatch", "the environment saved under the typed name differs from environment.txt")
-
-        after_days, after_regions, after_cells, after_day_files = environment(s)
-        if after_days != days + [2]:
-            raise DriverFailure("mismatch", "days per ambient %s, before %s" % (after_days, days))
-        check_days(day_files, after_day_files, new)
-        if after_regions != regions[1:] + ["Harbour"]:
-            raise DriverFailure("mismatch", "regions %s, before %s" % (after_regions, regions))
-        for cell, (ambient, region, zone) in cells.items():
-            expected = (ambient, max(region - 1, 0), 37 if cell in SECTORS else zone)
-            if after_cells.get(cell) != expected:
-                raise DriverFailure("mismatch", "sector %s: %s, expected %s" % (cell, after_cells.get(cell), expected))
-        stage_passed("editor_world_environment", 1, "ambients and regions", began)
-        # F9, the editor's quit key, from the 3D view.
-        end_editor(editor, main_window, key="F9")
-    print("editor world environment passed")
-    return 0
+def own_day_files(s):
+    """New ambients write their day files into the shipped level's days
+    folder: the session's own copies, never the build's (before the start)."""
+    days_folder = s.path("maps/kyr/level_a/days")
+    for name in os.listdir(days_folder):
+        s.own_copy("maps/kyr/level_a/days/" + name)
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+def stage_environment(s, editor, tool, number, before):
+    """The stage (see above), with the tab line scrolled by two already;
+    `before`: environment() of the sample."""
+    days, regions, cells, day_files = before
+    began = time.monotonic()
+    click_tab(tool, TAB_AMBIENT_SCROLLED)
+    new = len(days)
+    popup_choice(s, tool, AMBIENT_ROW(0), 3, ADD_AMBIENT, "AMBIENT OPTIONS")
+    popup_choice(s, tool, AMBIENT_ROW(new), 3, ADD_DAY, "AMBIENT OPTIONS")
+    # The new ambient's box opens it: its days 0 and 1 on the next rows
+    # (clicked again while the second day's row stays empty).
+    day_y = AMBIENT_ROW(new + 2)[1]
+    focus_box(tool, (AMBIENT_BOX_X, AMBIENT_ROW(new)[1]), (40, day_y - 8, 300, day_y + 8),
+              "the new ambient to open")
+    settle(tool)
+    popup_choice(s, tool, AMBIENT_ROW(new + 2), 3, ACTIVATE_DAY, "DAY OPTIONS")
+    popup_choice(s, tool, TRACK_MENU, 1, ADD_WEATHER, "TRACK VIEW MENU")
+    s.screenshot("editor_world_environment_01_ambients", tool)
+    click_tab(tool, TAB_REGION)
+    focus_edit(tool, REGION_EDIT)
+    type_and_settle(tool, (), "Harbour", page_edit_box(REGION_EDIT))
+    type_and_settle(tool, ["Return"])
+    popup_choice(s, tool, REGION_0, 3, DELETE_REGION, "REGION OPTIONS")
+    s.screenshot("editor_world_environment_02_regions", tool)
+    click_tab(tool, TAB_MAP)
+    select_sectors(s, tool, SECTORS)
+    popup_choice(s, tool, LIST_ZONES, 1, ZONE(37), "ZONES")
+    # "Save Environment" on the Ambient Editor tab (the first one shown)
+    # under a typed name, then File -> Save.
+    click_tab(tool, TAB_AMBIENT_SCROLLED)
+    tool.click(*SAVE_ENVIRONMENT)
+    answer_file_dialog(s, editor, "Save File", windows_path(s, TYPED))
+    s.wait_saved(TYPED, timeout=120)
+    save_level(s, tool, "environment.txt")
+    if open(s.path(TYPED), "rb").read() != open(s.path(LEVEL + "/environment.txt"), "rb").read():
+        raise DriverFailure("mismatch", "the environment saved under the typed name differs from environment.txt")
+
+    after_days, after_regions, after_cells, after_day_files = environment(s)
+    if after_days != days + [2]:
+        raise DriverFailure("mismatch", "days per ambient %s, before %s" % (after_days, days))
+    check_days(day_files, after_day_files, new)
+    if after_regions != regions[1:] + ["Harbour"]:
+        raise DriverFailure("mismatch", "regions %s, before %s" % (after_regions, regions))
+    for cell, (ambient, region, zone) in cells.items():
+        expected = (ambient, max(region - 1, 0), 37 if cell in SECTORS else zone)
+        if after_cells.get(cell) != expected:
+            raise DriverFailure("mismatch", "sector %s: %s, expected %s" % (cell, after_cells.get(cell), expected))
+    stage_passed("editor_world_rivers", number, "ambients and regions", began)

@@ -1,17 +1,23 @@
 #!/usr/bin/python3
-"""The world plug-in's river editing in the editor, driven from outside
-(stage "editor: rivers"), on a copy of the small sample level
-(maps\\kyr\\edstage) with the tool window made large. Real input: the camera
-placed by typing into the Camera page; on the "Rivers" tab "Add Geometry",
-"Add Node" and three quick clicks on the terrain; "WAVE AMPLITUDE" ->
-"0.20 m"; "0.5" typed into "Distortion" with Enter; File -> Save; "Move
-Node" and a drag of the middle node; File -> Save; Alt+F4. The game's river
-reader (bin/editor_world_check.exe) reads level.rivers after each save: one
-more geometry with three keys on the terrain, their times the cumulative
-distances, amplitude 0.2 and distortion 0.5, the sample's rivers at their
-places; after the drag only the middle key moved, still on the terrain, and
-the times follow. Skipped (77) without the editor, the plug-in or the
-checker.
+"""The world plug-in's river and environment editing in the editor, driven
+from outside, on a copy of the small sample level (maps\\kyr\\edstage) with
+the tool window made large. One editor start, two stages:
+
+- "editor: rivers": the camera placed by typing into the Camera page; on
+  the "Rivers" tab "Add Geometry", "Add Node" and three quick clicks on the
+  terrain; "WAVE AMPLITUDE" -> "0.20 m"; "0.5" typed into "Distortion" with
+  Enter; File -> Save; "Move Node" and a drag of the middle node; File ->
+  Save. The game's river reader (bin/editor_world_check.exe) reads
+  level.rivers after each save: one more geometry with three keys on the
+  terrain, their times the cumulative distances, amplitude 0.2 and
+  distortion 0.5, the sample's rivers at their places; after the drag only
+  the middle key moved, still on the terrain, and the times follow.
+- "editor: ambients and regions" (editor_world_environment.py): ambients,
+  days, regions and zones edited, read back from the saved environment.txt
+  against the sample's, which the river stage leaves as it was.
+
+F9, the editor's quit key, in the 3D view then ends the editor with exit
+code 0. Skipped (77) without the editor, the plug-in or the checker.
 """
 import math
 import os
@@ -22,11 +28,11 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "driver"))
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
-from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, TAB_TERRAIN, close_editor,  # noqa: E402
+from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, TAB_TERRAIN,  # noqa: E402
                                    run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
-from editor_world_environment import popup_choice  # noqa: E402
-from editor_windows import click_and_settle, click_tab, paced_drag  # noqa: E402
+from editor_world_environment import environment, own_day_files, popup_choice, stage_environment  # noqa: E402
+from editor_windows import click_and_settle, click_tab, end_editor, paced_drag  # noqa: E402
 from editor_world_entities import type_into_edit  # noqa: E402
 
 # In the large tool window: the tab line's right arrow and the Rivers tab
@@ -43,10 +49,12 @@ RIVER = re.compile(r"^river (\d+): keys (\d+); amplitude ([-\d.]+); distortion (
 KEY = re.compile(r"^key (\d+) (\d+): t ([-\d.]+); x ([-\d.]+); y ([-\d.]+); z ([-\d.]+); width ([-\d.]+)$")
 
 
-def rivers(s):
-    """[(amplitude, distortion, [(t, x, y, z, width)...])] as the game reads them."""
+def rivers(s, text=None):
+    """[(amplitude, distortion, [(t, x, y, z, width)...])] as the game reads
+    them; from `text`, a checker run's lines that read them among other
+    parts, when given."""
     found = []
-    for line in run_checker(s, "rivers").splitlines():
+    for line in (run_checker(s, "rivers") if text is None else text).splitlines():
         line = line.strip()
         if RIVER.match(line):
             v = RIVER.match(line).groups()
@@ -101,8 +109,10 @@ def main():
         print("editor world rivers skipped: the editor, plugin_world.dll or its checker is not built")
         return SKIPPED
     with Session("editor_world_rivers") as s:
+        own_day_files(s)
         editor, tool, main_window = start_on_level_copy(s, large=True)
-        before = rivers(s)
+        start = run_checker(s, "rivers", "environment")
+        before = rivers(s, start)
         began = time.monotonic()
         set_camera(tool, CAMERA, back_to=TAB_TERRAIN)
         for _ in range(2):
@@ -145,7 +155,9 @@ def main():
             raise DriverFailure("mismatch", "after the drag of the middle node the keys are %s, before %s"
                                 % (moved, keys))
         stage_passed("editor_world_rivers", 1, "rivers", began)
-        close_editor(editor, main_window)
+        stage_environment(s, editor, tool, 2, environment(s, start))
+        # F9, the editor's quit key, from the 3D view.
+        end_editor(editor, main_window, key="F9")
     print("editor world rivers passed")
     return 0
 

@@ -1,21 +1,29 @@
 #!/usr/bin/python3
-"""The world plug-in's entity sets and entity files in the editor, driven
-from outside (stage "editor: entity sets"), on a copy of the small sample
-level (maps\\kyr\\edstage) with the tool window made large. Real input: the
-camera placed by typing into the Camera page; on "Entity Set Manager"
-"Load..." with entities\\sets\\sample.entityset typed into the dialog, three
-quick clicks on the terrain and one long press with a drag; File -> Save. On
-"Map Display" the sector of the new instances selected; Edit -> "Export
-Entities To File From Selection..." with a typed name; that sector
-unselected and another selected; Edit -> "Import Entities From File To
-Selection..." with the same name; File -> Save; Alt+F4. The game's level
-reader (bin/editor_world_check.exe) reads level.level_data after each save:
-three new instances whose composites are members of the set, on the
-terrain, their axes orthonormal and turned about the vertical only (nothing
-from the long press), the sample's instances unchanged; then after them a
-copy of every instance of the exported sector, the same in all but its
-position, which is shifted by the distance between the two sectors. Skipped
-(77) without the editor, the plug-in or the checker.
+"""The world plug-in's AI exchange, entity sets and entity files in the
+editor, driven from outside, on a copy of the small sample level
+(maps\\kyr\\edstage) with the tool window made large. One editor start, two
+stages:
+
+- "editor: AI exchange" (editor_world_ai.py): emitters of one sector
+  exported and imported into another, read back from the saved level.ai.
+  It changes the AI alone: the instances the next stage starts from are
+  still the sample's, which that stage checks.
+- "editor: entity sets": the camera placed by typing into the Camera page;
+  on "Entity Set Manager" "Load..." with entities\\sets\\sample.entityset
+  typed into the dialog, three quick clicks on the terrain and one long
+  press with a drag; File -> Save. On "Map Display" the sector of the new
+  instances selected; Edit -> "Export Entities To File From Selection..."
+  with a typed name; that sector unselected and another selected; Edit ->
+  "Import Entities From File To Selection..." with the same name; File ->
+  Save; Alt+F4. The game's level reader (bin/editor_world_check.exe) reads
+  level.level_data after each save: three new instances whose composites
+  are members of the set, on the terrain, their axes orthonormal and
+  turned about the vertical only (nothing from the long press), the
+  sample's instances unchanged; then after them a copy of every instance
+  of the exported sector, the same in all but its position, which is
+  shifted by the distance between the two sectors.
+
+Skipped (77) without the editor, the plug-in or the checker.
 """
 import math
 import os
@@ -26,9 +34,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
-from editor_world_ai import edit_command  # noqa: E402
+from editor_world_ai import edit_command, stage_ai  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, near,  # noqa: E402
-                                   read_entities, save_level, set_camera, stage_passed, start_on_level_copy)
+                                   read_entities, run_checker, save_level, set_camera, stage_passed,
+                                   start_on_level_copy)
 from editor_world_rivers import grounds_under  # noqa: E402
 from editor_world_terrain import TAB_MAP, select_sectors  # noqa: E402
 from editor_windows import click_tab, settle  # noqa: E402
@@ -121,7 +130,9 @@ def main():
         return SKIPPED
     with Session("editor_world_sets") as s:
         editor, tool, main_window = start_on_level_copy(s, large=True)
-        before = read_entities(s)
+        start = run_checker(s, "entities", "ai")
+        before = read_entities(s, start)
+        stage_ai(s, editor, tool, 1, start.splitlines())
         began = time.monotonic()
         place_members(s, editor, tool, main_window)
         placed = read_entities(s)
@@ -156,7 +167,7 @@ def main():
                 raise DriverFailure("mismatch", "the imported copy %s, expected %s" % (got, want))
         print("editor world sets: %d placed, %d copies of sector %s imported into %s"
               % (len(placed) - len(before), len(copies), source, target))
-        stage_passed("editor_world_sets", 1, "entity sets", began)
+        stage_passed("editor_world_sets", 2, "entity sets", began)
         close_editor(editor, main_window)
     print("editor world sets passed")
     return 0

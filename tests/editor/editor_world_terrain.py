@@ -1,21 +1,32 @@
 #!/usr/bin/python3
-"""The world plug-in's terrain fills in the editor, driven from outside
-(stage "editor: terrain fills"), on a copy of the small sample level
-(maps\\kyr\\edstage: 3 x 2 sectors, (0, 0), (1, 0) and (2, 1) locked) with
-the tool window made large enough for the whole map picture. Real clicks:
-"Map Display", a drag over the unlocked sectors (0, 1) and (1, 1); Edit ->
-"Set Heights To Zero In Selected Sectors" -> "Yes"; Edit -> "Erase Entire
-Map Using Selected Material" -> "Yes"; File -> Save, which writes
-editinfo.txt again, unchanged. The game's readers
-(bin/editor_world_check.exe) then read the saved folder: the heights are
-zero in those two sectors but for their last column and row and unchanged
-elsewhere; every unlocked sector holds one full mask layer, the same in
-each; level.terrain_data holds all 96 layer graphs, those of the level's
-own file node for node as they were, the others empty. Then (stage "editor: terrain paint") the camera placed by typing into
-the Camera page, on "Modify" the preview of layer 1 and "Paint", a click
-into the 3D view, File -> Save: only layer 1 of the clicked sector has
-gained mask content. Alt+F4 ends the editor. Skipped (77) without the
-editor, the plug-in or the checker.
+"""The world plug-in's removal by sectors and terrain fills in the editor,
+driven from outside, on a copy of the small sample level (maps\\kyr\\edstage:
+3 x 2 sectors, (0, 0), (1, 0) and (2, 1) locked) with the tool window made
+large enough for the whole map picture. One editor start, three stages:
+
+- "editor: entity removal": "Map Display", a drag over the unlocked sectors
+  (0, 1) and (1, 1); Edit -> "Remove All Entities From Selected Sectors" ->
+  "Yes"; File -> Save. The game's level reader (bin/editor_world_check.exe)
+  then reads the saved level.level_data: no instance in those sectors,
+  every other one unchanged (composite, name, flags, space) and in its
+  order.
+- "editor: terrain fills": on the same selection, Edit -> "Set Heights To
+  Zero In Selected Sectors" -> "Yes"; Edit -> "Erase Entire Map Using
+  Selected Material" -> "Yes"; File -> Save, which writes editinfo.txt
+  again, unchanged. The game's readers then read the saved folder: the
+  heights are zero in those two sectors but for their last column and row
+  and unchanged elsewhere (against the sample's: the removal changed none);
+  every unlocked sector holds one full mask layer, the same in each;
+  level.terrain_data holds all 96 layer graphs, those of the level's own
+  file node for node as they were, the others empty.
+- "editor: terrain paint": the camera placed by typing into the Camera
+  page, on "Modify" the preview of layer 1 and "Paint", a click into the 3D
+  view, File -> Save: only layer 1 of the clicked sector has gained mask
+  content.
+
+Alt+F4 ends the editor. No stage needs a fresh start: the removal touches
+the instances alone, the fills the heights and masks, each checked against
+the sample's. Skipped (77) without the editor, the plug-in or the checker.
 """
 import os
 import re
@@ -27,16 +38,18 @@ import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 from editor_windows import answer_box, choose_entry, click_and_settle, click_tab, click_in_view, settle  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, LEVEL, PLUGIN, SKIPPED, close_editor, open_menu,  # noqa: E402
-                                   run_checker, save_level, set_camera, stage_passed,
+                                   read_entities, run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
 
 TAB_MAP = (487, 100)
 EDIT_MENU = (80, 73)
 SET_ZERO_IN_SELECTION, ERASE_WITH_SELECTED = (150, 132), (150, 32)  # in the menu window
+REMOVE_IN_SELECTION = (150, 212)
 YES = (80, 80)  # in the warning box
 # Map picture: sector (c, r) is the 16-pixel cell whose centre is at
 # (21 + 16 c, 619 - 16 r) in the tool window (row 0 at the bottom).
 SECTORS = ((0, 1), (1, 1))
+SECTOR_SIZE = 48.0
 UNLOCKED = ((2, 0), (0, 1), (1, 1))
 # The paint stroke: the camera over sector (1, 1), the Modify page, the
 # preview of layer 1 on the right "Layers" page, "Paint", the point clicked
@@ -161,14 +174,36 @@ def menu_command(s, tool, place):
     settle(tool)
 
 
-def stage_fills(s, tool, before, graphs_before):
-    """Map Display, the two sectors, the two fills answered "Yes", File ->
-    Save: the heights, the masks and the layer graphs as the game reads
-    them."""
+def in_sectors(vs):
+    return (int(vs[0] // SECTOR_SIZE), int(vs[2] // SECTOR_SIZE)) in SECTORS
+
+
+def stage_removal(s, tool, before):
+    """Map Display, the two sectors selected by a drag, Edit -> "Remove All
+    Entities From Selected Sectors" -> "Yes", File -> Save: no instance in
+    those sectors, every other one unchanged and in its order (`before`:
+    the sample's instances). The selection stays for the fills."""
     began = time.monotonic()
+    kept = [e for e in before if not in_sectors(e[3])]
+    if len(kept) == len(before):
+        raise DriverFailure("mismatch", "the sample has no instance in the sectors %s" % (SECTORS,))
     click_tab(tool, TAB_MAP)
     select_sectors(s, tool, SECTORS)
     s.screenshot("editor_world_terrain_01_selected", tool)
+    menu_command(s, tool, REMOVE_IN_SELECTION)
+    save_level(s, tool)
+    after = read_entities(s)
+    if after != kept:
+        raise DriverFailure("mismatch", "%d instances after the removal, %d expected (of %d), or others changed"
+                            % (len(after), len(kept), len(before)))
+    stage_passed("editor_world_terrain", 1, "entity removal", began)
+
+
+def stage_fills(s, tool, before, graphs_before):
+    """The two sectors the removal selected, the two fills answered "Yes",
+    File -> Save: the heights (`before`: the sample's; the removal changed
+    none), the masks and the layer graphs as the game reads them."""
+    began = time.monotonic()
     menu_command(s, tool, SET_ZERO_IN_SELECTION)
     menu_command(s, tool, ERASE_WITH_SELECTED)
     info = s.path(LEVEL + "/editinfo.txt")
@@ -191,7 +226,7 @@ def stage_fills(s, tool, before, graphs_before):
     if any(len(f) != 1 or f[0][1:3] != (255, 255) for f in full) or len({f[0][0] for f in full}) != 1:
         raise DriverFailure("mismatch", "the mask layers of the unlocked sectors: %s" % full)
     check_graphs(graphs_before, graphs(s, saved))
-    stage_passed("editor_world_terrain", 1, "terrain fills", began)
+    stage_passed("editor_world_terrain", 2, "terrain fills", began)
     return found
 
 
@@ -212,7 +247,7 @@ def stage_paint(s, tool, main_window, before):
     if list(changed) != [key] or changed[key][1] <= changed[key][0]:
         raise DriverFailure("mismatch", "the stroke changed the mask sums (sector, layer): (before, after) %s"
                             % changed)
-    stage_passed("editor_world_terrain", 2, "terrain paint", began)
+    stage_passed("editor_world_terrain", 3, "terrain paint", began)
 
 
 def main():
@@ -222,7 +257,8 @@ def main():
         return SKIPPED
     with Session("editor_world_terrain") as s:
         editor, tool, main_window = start_on_level_copy(s, large=True)
-        start = read(s, "heights", "graphs")
+        start = read(s, "entities", "heights", "graphs")
+        stage_removal(s, tool, read_entities(s, "\n".join(start)))
         filled = stage_fills(s, tool, heights(s, start), graphs(s, start))
         stage_paint(s, tool, main_window, filled)
         close_editor(editor, main_window)
