@@ -17,13 +17,13 @@ import re
 import struct
 import time
 
-from kyr_driver import DriverFailure, log_lines, wait_until
+from kyr_driver import DriverFailure, compare_images, log_lines, wait_until
 import game_program as game
 import playthrough_accounts as accounts
 import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
 import playthrough_world as world
-from playthrough_menu import AWAY, PANEL, crop
+from playthrough_menu import AWAY, PANEL, crop, grab_box
 
 # The war priest's place (0.9583, 0.375 of the 1152 x 384 m level) and
 # the player's beside it, well within its awareness.
@@ -620,13 +620,29 @@ def stage_creature_labels(s, number, shot, press):
     companion = companion_save(s, base)
     quick_load(s, window, companion)
     point = (ingame.WORLD[0] + ingame.WORLD[2] // 2, ingame.WORLD[1] + ingame.WORLD[3] // 2)
+    before = grab_box(window, ingame.WORLD)
     window.wheel(point[0], point[1], ZOOM_CLICKS)
+    wheel_taken(window, before)
     window.mouse_move(*AWAY)
     wait_until(lambda: label_ink(ingame.grab_boxes(window, [LABELS])) >= LABEL_INK, 30, "the companion's name over him")
     shot(s, number, "creature_labels", window)
+    before = grab_box(window, ingame.WORLD)
     window.wheel(point[0], point[1], -ZOOM_CLICKS)
+    wheel_taken(window, before)
     window.mouse_move(*AWAY)
     back_to_own_save(s, window, (base, companion))
+
+
+def wheel_taken(window, before, timeout=30):
+    """The pointer rests where the wheel turned until the camera has
+    moved: the world's part of the view differs clearly from `before` (its
+    picture from before the wheel). The game gives the wheel's clicks to
+    what lies under the pointer at its next tick, and a pointer moved away
+    at once sent the camera's zoom back to a HUD window (the camera stayed
+    near the player, and the war priest's stage after clicked 36 times
+    beside him)."""
+    wait_until(lambda: not compare_images(grab_box(window, ingame.WORLD), before, max_mean=4.0,
+                                          max_pixels=1 << 30).ok, timeout, "the camera to move with the wheel")
 
 
 def creature_display(window):

@@ -97,7 +97,10 @@ def check_wheel(s, window):
             continue  # the zoom was at that end of its range
     else:
         raise DriverFailure("mismatch", "the mouse wheel over the world changes nothing")
+    turned = grab_box(window, ingame.WORLD)
     window.wheel(point[0], point[1], -clicks)
+    import playthrough_combat as combat
+    combat.wheel_taken(window, turned)
     window.mouse_move(*AWAY)
 
 
