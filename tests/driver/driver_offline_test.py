@@ -888,5 +888,95 @@ class PriestLooks(unittest.TestCase):
         self.assertEqual(self.spells.gauge_fill(window), 0.0)
 
 
+class WalkBoxLooks(unittest.TestCase):
+    """The walk's looks in play that read a few boxes of the window
+    (playthrough_ingame.grab_boxes, the HUD's, the panels' and the lock
+    answers' boxes) come out as a look at the whole window gives them, the
+    window placed off the screen's corner and a box leaving the window
+    too; a window found by its colour is where a test of each pixel finds
+    it."""
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "playthrough"))
+        import playthrough_combat
+        import playthrough_hudtexts
+        import playthrough_ingame
+        import playthrough_world
+        cls.combat, cls.hudtexts, cls.ingame, cls.world = (playthrough_combat, playthrough_hudtexts,
+                                                           playthrough_ingame, playthrough_world)
+        import playthrough_menu
+        cls.menu = playthrough_menu
+
+    def view(self, at, defeated):
+        """A view of play at `at` on a larger screen: grass, the HUD windows
+        (none when `defeated`, with the defeated box), the inventory panel,
+        the lock window's patch and a lock answer's yellow box."""
+        ingame, c, world = self.ingame, self.combat, self.world
+        image = Image.new("RGB", (1800, 1100), (40, 120, 30))
+        draw = ImageDraw.Draw(image)
+
+        def box(b, colour):
+            draw.rectangle((at[0] + b[0], at[1] + b[1], at[0] + b[0] + b[2] - 1, at[1] + b[1] + b[3] - 1), fill=colour)
+        if defeated:
+            box(c.MSGBOX, c.PANEL)
+        else:
+            for tree, b in ingame.HUD.values():
+                box(b, ingame.tree_colour(tree))
+            box(ingame.panel_place(7), ingame.tree_colour(7))
+        box((1200, 400, 420, 300), ingame.tree_colour(world.TREES["unlock"]))
+        box((0, 40, 60, 60), (230, 220, 40))
+        return image
+
+    def test_the_boxes_read_what_the_whole_window_shows(self):
+        ingame, c, world = self.ingame, self.combat, self.world
+        size = (1680, 1050)
+        for at, defeated in [((0, 0), False), ((37, 21), False), ((37, 21), True)]:
+            with self.subTest(at=at, defeated=defeated):
+                window = PlacedWindow(PictureScreen(self.view(at, defeated)), at + size)
+                whole = window.grab()
+                for name, (tree, b) in ingame.HUD.items():
+                    self.assertAlmostEqual(self.hudtexts.hud_share(window, name),
+                                           ingame.share(whole, b, ingame.tree_colour(tree)), places=9)
+                    self.assertEqual(self.hudtexts.shown(window, name), not defeated, name)
+                for tree in ingame.PANEL_SIZES:
+                    self.assertAlmostEqual(ingame.panel_look(window, tree), ingame.panel_share(whole, tree), places=9)
+                self.assertEqual(ingame.panel_look(window, 7) > ingame.PANEL_SHOWN_SHARE, not defeated)
+                self.assertEqual(c.defeated_shown(window), defeated)
+                # A box that leaves the window reads black outside it, as a
+                # crop of the whole picture does.
+                for b in [(-30, 10, 100, 80), (1600, 1000, 200, 100), (0, 40, 60, 60)]:
+                    got = ingame.grab_boxes(window, [b]).crop((max(0, b[0]), max(0, b[1]), b[0] + b[2], b[1] + b[3]))
+                    self.assertEqual(list(got.getdata()),
+                                     list(whole.crop((max(0, b[0]), max(0, b[1]), b[0] + b[2], b[1] + b[3])).getdata()))
+                for b in [(541, 212, 598, 420), (-30, 10, 100, 80), (1600, 1000, 200, 100)]:
+                    self.assertEqual(list(self.menu.grab_box(window, b).getdata()),
+                                     list(whole.crop((b[0], b[1], b[0] + b[2], b[1] + b[3])).getdata()), b)
+                marker = (-30, 10, 180, 180)
+                self.assertEqual(world.marker_pixels(ingame.grab_boxes(window, [marker]), marker, "Success"),
+                                 world.marker_pixels(whole, marker, "Success"))
+                self.assertGreater(world.marker_pixels(whole, marker, "Success"), world.MARKER_LEAST)
+
+    def test_a_window_found_by_its_colour_is_where_each_pixel_puts_it(self):
+        world, ingame = self.world, self.ingame
+        tree = world.TREES["unlock"]
+        colour = ingame.tree_colour(tree)
+        image = self.view((0, 0), False).crop((0, 0, 1680, 1050))
+        draw = ImageDraw.Draw(image)
+        # Controls over the ground, a speck of the colour apart, and pixels
+        # at the tolerance's edge and just past it.
+        draw.rectangle((1250, 460, 1400, 520), fill=(10, 10, 10))
+        draw.rectangle((100, 500, 107, 507), fill=colour)
+        draw.rectangle((300, 600, 420, 700), fill=tuple(v + 6 for v in colour))
+        draw.rectangle((500, 600, 620, 700), fill=tuple(v + 7 for v in colour))
+        small = image.resize((world.SCREEN_W // 4, world.SCREEN_H // 4), Image.NEAREST)
+        h = ingame.HUD["toolbar"][1][1] // 4 - 2
+        expected = {(x, y) for y in range(h) for x in range(small.size[0])
+                    if max(abs(a - b) for a, b in zip(small.getpixel((x, y)), colour)) <= 6}
+        self.assertEqual(world.near_cells(small.crop((0, 0, small.size[0], h)), colour, 6), expected)
+        self.assertEqual(world.window_box(image, tree), (1200, 400) + world.SIZES[tree])
+        self.assertIsNone(world.window_box(image, world.TREES["store"]))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -83,6 +83,12 @@ class Programs(unittest.TestCase):
         with self.session("typing") as s:
             p = s.start(TEST_WINDOW, ["--out", "typed.txt"])
             w = p.wait_window(title=TITLE, timeout=20)
+            # The window's place as the driver reads it over its Xlib
+            # connection is the one xdotool gives.
+            out = s.screen.xdotool("getwindowgeometry", "--shell", w.xid)
+            values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+            self.assertEqual(s.screen.window_geometry(w.xid),
+                             tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")))
             # The background colour, read back from the screen.
             x, y, width, height = w.geometry()
             cx, cy = client_origin(w)
@@ -103,6 +109,11 @@ class Programs(unittest.TestCase):
             p.close()
             s.wait_file("typed.txt", timeout=5)
             typed = s.read_text("typed.txt")
+            # A window that is gone reads as none (no X error ends the
+            # driver), and its geometry fails as xdotool's always did.
+            kyr_driver.wait_until(lambda: s.screen.window_geometry(w.xid) is None, 20, "the window to go")
+            with self.assertRaises(DriverFailure):
+                w.geometry()
         self.assertEqual(typed, "Hello, world #1 (A-Z)" * 2)
 
     def test_mouse_click_places_the_caret(self):

@@ -13,7 +13,7 @@ import time
 
 from kyr_driver import DriverFailure, compare_images, log_lines, wait_until
 import game_program as game
-from playthrough_menu import AWAY, MENU_BUTTONS, PREVIEW_MIDDLE, crop, region, start_menu
+from playthrough_menu import AWAY, MENU_BUTTONS, PREVIEW_MIDDLE, crop, grab_box, region, start_menu
 
 ACCOUNT_PAGE = (1320, 275, 360, 500)
 ACCOUNT_BUTTONS = {name: (1415 + 170 * (i % 2), 685 + 50 * (i // 2)) for i, name in
@@ -57,7 +57,7 @@ CHOSEN = (255, 127, 0)
 
 def chosen(window, box):
     """The line in the box shows the chosen line's text colour."""
-    return game.count_near(crop(window.grab(), box), CHOSEN, 30) >= 10
+    return game.count_near(grab_box(window, box), CHOSEN, 30) >= 10
 
 
 def click_until(window, point, condition, what, timeout=90, again=5, before=None):
@@ -239,7 +239,7 @@ def stage_worlds(s, number, shot, press):
     window = on_account_page(s, press)
     p = s.game
     p.wait_log_line(r"mod found: .*test_world", timeout=60)
-    wait_until(lambda: ink(window.grab(), world_text(1)) > 40, 30, "the second world's name in the list")
+    wait_until(lambda: ink(grab_box(window, world_text(1)), (0, 0) + world_text(1)[2:]) > 40, 30, "the second world's name in the list")
     click_until(window, world_line(1), lambda: chosen(window, world_text(1)), "the test world chosen")
     window.mouse_move(*AWAY)
     shot(s, number, "worlds", window)

@@ -21,7 +21,7 @@ import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
 import playthrough_panels as panels
 import playthrough_windows as windows
-from playthrough_menu import AWAY, crop
+from playthrough_menu import AWAY, crop, grab_box
 
 CHARACTER, JOURNAL, REPUTATION, SKILLS = (ingame.PANELS[n] for n in ("character", "journal", "reputation", "skill"))
 # The sheet: the five ability captions and their raise buttons (strength
@@ -74,7 +74,7 @@ def close_by_key(s, window, tree):
 
 
 def box_of(window, box):
-    return crop(window.grab(), box)
+    return grab_box(window, box)
 
 
 def changed(window, box, before, pixels=8):

@@ -15,7 +15,7 @@ from kyr_driver import DriverFailure, compare_images, wait_until
 import game_program as game
 import playthrough_accounts as accounts
 import playthrough_ingame as ingame
-from playthrough_menu import AWAY, crop, region
+from playthrough_menu import AWAY, crop, grab_box, region
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import make_gui_content  # noqa: E402
@@ -168,7 +168,7 @@ def difficulty_icon(i):
 
 def icon_shows(window, i, difficulty):
     """The line's icon holds a disc's worth of its difficulty's colour."""
-    return game.count_near(crop(window.grab(), difficulty_icon(i)), DIFFICULTY_COLOURS[difficulty], 12) >= 200
+    return game.count_near(grab_box(window, difficulty_icon(i)), DIFFICULTY_COLOURS[difficulty], 12) >= 200
 
 
 def made_accounts(s, name):

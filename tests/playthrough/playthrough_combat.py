@@ -17,13 +17,13 @@ import re
 import struct
 import time
 
-from kyr_driver import DriverFailure, log_lines, wait_until
+from kyr_driver import DriverFailure, compare_images, log_lines, wait_until
 import game_program as game
 import playthrough_accounts as accounts
 import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
 import playthrough_world as world
-from playthrough_menu import AWAY, PANEL, crop
+from playthrough_menu import AWAY, PANEL, crop, grab_box
 
 # The war priest's place (0.9583, 0.375 of the 1152 x 384 m level) and
 # the player's beside it, well within its awareness.
@@ -167,9 +167,8 @@ def wait_play_undefeated(s, window, timeout=600):
         # A hit's red overlay tints the toolbar too; on a slow machine the
         # priest may hit before the first look, and then again before the
         # red fades. The portrait bar is drawn over the overlay.
-        image = window.grab()
-        if redness(window, ingame.WORLD) > RED and \
-                ingame.share(image, portrait, ingame.tree_colour(portrait_tree)) > 0.3:
+        if redness(window, ingame.WORLD) > RED and ingame.share(
+                window.grab(portrait), (0, 0) + portrait[2:], ingame.tree_colour(portrait_tree)) > 0.3:
             return "play"
         return "defeated" if defeated_shown(window) else None
     if wait_until(seen, timeout, "the toolbar of play") == "defeated":
@@ -334,6 +333,7 @@ PRIEST_AIM_HEIGHT = 1.0
 # went by with no display.
 CLICK_TRIES = 36
 CLICK_FRAMES = 8
+POINTER_FRAMES = 2
 # A box of the world before the player, where the priest's strikes, the
 # hits' red and the level's sparkles change every frame; and the bound in
 # seconds of a wait counted in frames (a still picture draws no count).
@@ -385,6 +385,10 @@ def click_priest(s, window, seen, tries_at_most=CLICK_TRIES):
         aim = aims[len(tries) % len(aims)]
         tries.append((aim[0] + dx, aim[1] + dy))
         window.mouse_move(*tries[-1])
+        # The game takes the pointer's place once a tick, and a click before
+        # that aims where the pointer was: the click waits for two frames
+        # drawn after the move (the first may have been ticked before it).
+        within_frames(window, lambda: False, POINTER_FRAMES, "the pointer's place taken")
         window.click(*tries[-1])
         return within_frames(window, lambda: creature_display(window) == "named", CLICK_FRAMES,
                              "the creature display with a name")
@@ -616,13 +620,29 @@ def stage_creature_labels(s, number, shot, press):
     companion = companion_save(s, base)
     quick_load(s, window, companion)
     point = (ingame.WORLD[0] + ingame.WORLD[2] // 2, ingame.WORLD[1] + ingame.WORLD[3] // 2)
+    before = grab_box(window, ingame.WORLD)
     window.wheel(point[0], point[1], ZOOM_CLICKS)
+    wheel_taken(window, before)
     window.mouse_move(*AWAY)
-    wait_until(lambda: label_ink(window.grab()) >= LABEL_INK, 30, "the companion's name over him")
+    wait_until(lambda: label_ink(ingame.grab_boxes(window, [LABELS])) >= LABEL_INK, 30, "the companion's name over him")
     shot(s, number, "creature_labels", window)
+    before = grab_box(window, ingame.WORLD)
     window.wheel(point[0], point[1], -ZOOM_CLICKS)
+    wheel_taken(window, before)
     window.mouse_move(*AWAY)
     back_to_own_save(s, window, (base, companion))
+
+
+def wheel_taken(window, before, timeout=30):
+    """The pointer rests where the wheel turned until the camera has
+    moved: the world's part of the view differs clearly from `before` (its
+    picture from before the wheel). The game gives the wheel's clicks to
+    what lies under the pointer at its next tick, and a pointer moved away
+    at once sent the camera's zoom back to a HUD window (the camera stayed
+    near the player, and the war priest's stage after clicked 36 times
+    beside him)."""
+    wait_until(lambda: not compare_images(grab_box(window, ingame.WORLD), before, max_mean=4.0,
+                                          max_pixels=1 << 30).ok, timeout, "the camera to move with the wheel")
 
 
 def creature_display(window):
@@ -658,7 +678,7 @@ RED = 20.0
 def defeated_shown(window):
     """The defeated screen: its box in the middle, and the HUD windows
     all gone (it closes every other window)."""
-    image = window.grab()
+    image = ingame.grab_boxes(window, [MSGBOX] + [box for _, box in ingame.HUD.values()])
     return ingame.share(image, MSGBOX, PANEL, 12) > 0.3 and not ingame.hud_shown(image)
 
 

@@ -136,15 +136,20 @@ def brightness(image, box):
     return sum(part.getdata()) / (64.0 * 64.0)
 
 
-def shown(window, name):
+def hud_share(window, name):
+    """The part of a HUD window's box in its tree's colour, read from
+    that box alone (the late introduction's look comes before many clicks
+    and looks in play)."""
     tree, box = ingame.HUD[name]
-    return ingame.share(window.grab(), box, ingame.tree_colour(tree)) > ingame.SHOWN_SHARE.get(name, 0.3)
+    return ingame.share(window.grab(box), (0, 0) + box[2:], ingame.tree_colour(tree))
+
+
+def shown(window, name):
+    return hud_share(window, name) > ingame.SHOWN_SHARE.get(name, 0.3)
 
 
 def wait_closed(window, name):
-    tree, box = ingame.HUD[name]
-    wait_until(lambda: ingame.share(window.grab(), box, ingame.tree_colour(tree)) < 0.05, 30,
-               "the %s to close" % name.replace("_", " "))
+    wait_until(lambda: hud_share(window, name) < 0.05, 30, "the %s to close" % name.replace("_", " "))
 
 
 def intro_titled(window):
@@ -213,17 +218,19 @@ def stage(s, number, shot, press):
         raise DriverFailure("mismatch", "the loading tip's window has a title")
     press(s, window, TIP_OF_THE_DAY)
     window.mouse_move(*AWAY)
-    wait_until(lambda: light(window.grab(), TIP_TITLE) > 30, 30, "the title of the tip of the day")
+    wait_until(lambda: light(window.grab(TIP_TITLE), (0, 0) + TIP_TITLE[2:]) > 30, 30, "the title of the tip of the day")
     shot(s, number, "hud_texts_tip_of_the_day", window)
     press(s, window, TIP_X)
     window.mouse_move(*AWAY)
     wait_closed(window, "tooltip_window")
     before = toggle_profiler(s, press, window)
     dark = brightness(before, PROFILER_PANEL) * 0.8
-    wait_until(lambda: brightness(window.grab(), PROFILER_PANEL) < dark, 30, "the profiler over the view")
+    wait_until(lambda: brightness(window.grab(PROFILER_PANEL), (0, 0) + PROFILER_PANEL[2:]) < dark, 30,
+               "the profiler over the view")
     shot(s, number, "hud_texts_profiler", window)
     toggle_profiler(s, press, window)
-    wait_until(lambda: brightness(window.grab(), PROFILER_PANEL) > dark, 30, "the profiler to go")
+    wait_until(lambda: brightness(window.grab(PROFILER_PANEL), (0, 0) + PROFILER_PANEL[2:]) > dark, 30,
+               "the profiler to go")
 
 
 def close_late_intro(window):

@@ -13,9 +13,10 @@ import os
 import re
 import time
 
-from PIL import ImageChops
+from PIL import Image, ImageChops
 
-from kyr_driver import WAIT_SCALE, DriverFailure, WaitRecord, compare_images, log_lines, wait_until
+from kyr_driver import (SCREENSHOT_COMPRESSION, WAIT_SCALE, DriverFailure, WaitRecord, compare_images, log_lines,
+                        wait_until)
 import game_program as game
 import playthrough_accounts as accounts
 from playthrough_menu import AWAY, crop, region
@@ -66,6 +67,27 @@ def tree_colour(tree_id):
     h = (tree_id * 0.61803398875) % 1.0
     return tuple(int(int(60 + 150 * (0.5 + 0.5 * math.cos(2 * math.pi * (h - k / 3.0)))) * 0xF0 / 255.0)
                  for k in range(3))
+
+
+def grab_boxes(window, boxes):
+    """The window's picture with only `boxes` (x, y, w, h) read from the
+    screen, black elsewhere: a look that reads a few boxes costs their
+    pixels, not the whole 1680 x 1050 view (about 35 ms of the driver's
+    CPU and as much of the display's, a look repeated many times a second
+    on the cores the game draws on)."""
+    _, _, w, h = window.geometry()
+    image = Image.new("RGB", (w, h))
+    for x, y, bw, bh in boxes:
+        # Clipped to the window, as a crop of its whole picture would be.
+        x0, y0, x1, y1 = max(0, x), max(0, y), min(w, x + bw), min(h, y + bh)
+        if x1 > x0 and y1 > y0:
+            image.paste(window.grab((x0, y0, x1 - x0, y1 - y0)), (x0, y0))
+    return image
+
+
+def panel_look(window, tree):
+    """The share of panel_share, read from the panel's own box."""
+    return panel_share(grab_boxes(window, [panel_place(tree)]), tree)
 
 
 def panel_place(tree):
@@ -136,7 +158,7 @@ FADE_RISE = 0.3
 def world_brightness(window):
     """The mean of the middle half of the world part's grey levels (the
     level's drifting sparkles, few and bright, fall outside it)."""
-    levels = sorted(crop(window.grab(), WORLD).convert("L").resize((64, 32)).getdata())
+    levels = sorted(window.grab(WORLD).convert("L").resize((64, 32)).getdata())
     middle = levels[len(levels) // 4:3 * len(levels) // 4]
     return sum(middle) / float(len(middle))
 
@@ -307,7 +329,7 @@ def stage_enter_play(s, number, shot, press):
         print("playthrough: enter_play: play showed before a report of the loading screen was looked at")
         return
     path = os.path.join(s.artifacts, "%s_%02d_loading_screen.png" % (s.test, number))
-    loading.save(path)
+    loading.save(path, compress_level=SCREENSHOT_COMPRESSION)
     s.screenshots.append(path)
     if accounts.ink(loading, LOADING_TIP) < 100:
         raise DriverFailure("mismatch", "the loading screen shows no loading tip")
@@ -348,7 +370,7 @@ def wait_options(s, window, shown, what, timeout=60):
     (it fades in; the level behind it never rests, its sparkles drift). A
     change of the box alone does not tell: a view still settling after a
     load changes most of it."""
-    wait_until(lambda: options_shown(window.grab()) == shown, timeout, what)
+    wait_until(lambda: options_shown(grab_boxes(window, [OPTIONS_BOX])) == shown, timeout, what)
     if shown:
         # Still for a while: a game at a frame a second shows the same
         # fading picture to two looks a moment apart.
@@ -370,13 +392,13 @@ def open_and_close(s, press, window, name):
         return
     press(s, window, minimap_button(name))
     window.mouse_move(*AWAY)
-    wait_until(lambda: panel_share(window.grab(), tree) > PANEL_SHOWN_SHARE, 30, "the %s panel to open" % name)
+    wait_until(lambda: panel_look(window, tree) > PANEL_SHOWN_SHARE, 30, "the %s panel to open" % name)
     if name == "map":
         window.key("Escape")
     else:
         press(s, window, minimap_button(name))
         window.mouse_move(*AWAY)
-    wait_until(lambda: panel_share(window.grab(), tree) < PANEL_CLOSED_SHARE, 30, "the %s panel to close" % name)
+    wait_until(lambda: panel_look(window, tree) < PANEL_CLOSED_SHARE, 30, "the %s panel to close" % name)
 
 
 def stage_hud(s, number, shot, press):

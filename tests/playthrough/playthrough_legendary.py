@@ -38,7 +38,7 @@ def stage_legendary_items(s, number, shot, press):
         raise DriverFailure("mismatch", "the key file binds no key to %s" % ACTION)
     window.key(keys[ACTION])
     panels.wait_panel(window, TREE, True, "the legendary items window")
-    wait_until(lambda: ink(window.grab(), LIST_R) > 200, 30, "the table of contents to be drawn")
+    wait_until(lambda: ink(window.grab(LIST_R), (0, 0) + LIST_R[2:]) > 200, 30, "the table of contents to be drawn")
     shot(s, number, "legendary_contents", window)
     before = ingame.steady_view(window)
     window.click(*FIRST_LINE)

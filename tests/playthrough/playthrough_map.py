@@ -26,7 +26,7 @@ import playthrough_combat as combat
 import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
 import playthrough_panels as panels
-from playthrough_menu import AWAY, crop
+from playthrough_menu import AWAY, crop, grab_box
 
 MAP_WINDOW = (25, 25, 1630, 1000)
 SLIDER = (MAP_WINDOW[0] + 245, MAP_WINDOW[1] + MAP_WINDOW[3] - 48, MAP_WINDOW[2] - 455, 36)
@@ -88,7 +88,7 @@ def popup_item(box, i, height):
 
 
 def region_changed(window, box, before, pixels=40, mean=0.5):
-    return not compare_images(crop(window.grab(), box), before, max_mean=mean, max_pixels=pixels).ok
+    return not compare_images(grab_box(window, box), before, max_mean=mean, max_pixels=pixels).ok
 
 
 def check_slider(s, window, drag):
@@ -153,7 +153,7 @@ def check_bookmark(s, window):
     accounts.click_until(window, NAME_YES, lambda: not region_changed(window, NAME_BOX, box, 4000, 4.0),
                          "the name box to close on yes", timeout=60)
     window.mouse_move(*AWAY)
-    wait_until(lambda: accounts.ink(window.grab(), box_title) > 20 and
+    wait_until(lambda: accounts.ink(grab_box(window, box_title), (0, 0) + box_title[2:]) > 20 and
                region_changed(window, box_title, title, 40, 1.0), 30, "the bookmark's title on the map")
     return box_title
 
@@ -176,10 +176,10 @@ def check_filters(s, window, box_title):
     """"Deselect all" hides the icons, bookmarks and titles: the bookmark's
     title goes; "select all" brings it back."""
     choose_filter(s, window, DESELECT_ALL)
-    wait_until(lambda: accounts.ink(window.grab(), box_title) < 10, 30,
+    wait_until(lambda: accounts.ink(grab_box(window, box_title), (0, 0) + box_title[2:]) < 10, 30,
                "the bookmark's title to go with every filter off")
     choose_filter(s, window, SELECT_ALL)
-    wait_until(lambda: accounts.ink(window.grab(), box_title) > 20, 30,
+    wait_until(lambda: accounts.ink(grab_box(window, box_title), (0, 0) + box_title[2:]) > 20, 30,
                "the bookmark's title back with every filter on")
 
 

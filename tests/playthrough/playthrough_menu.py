@@ -1,7 +1,7 @@
 """The main menu as the play-through's stages see it at 1680 x 1050: the
 places of its controls (from tools/make_gui_content.py), and starting the
 game into its first drawn frame."""
-from kyr_driver import wait_until
+from kyr_driver import Image, wait_until
 import game_program as game
 
 # The main menu at 1680 x 1050 (tools/make_gui_content.py): the centres of
@@ -70,3 +70,17 @@ def box_around(window, point, half=12):
 
 def crop(image, box):
     return image.crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
+
+
+def grab_box(window, box):
+    """crop(window.grab(), box), with only the box read from the screen
+    (a whole 1680 x 1050 view costs the driver about 35 ms a look, and the
+    display as much); black where the box leaves the window, as the crop
+    is."""
+    x, y, w, h = box
+    _, _, ww, wh = window.geometry()
+    image = Image.new("RGB", (w, h))
+    x0, y0, x1, y1 = max(0, x), max(0, y), min(ww, x + w), min(wh, y + h)
+    if x1 > x0 and y1 > y0:
+        image.paste(window.grab((x0, y0, x1 - x0, y1 - y0)), (x0 - x, y0 - y))
+    return image

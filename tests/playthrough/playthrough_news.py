@@ -10,7 +10,7 @@ import threading
 from kyr_driver import DriverFailure, wait_until
 import game_program as game
 import playthrough_accounts as accounts
-from playthrough_menu import AWAY, MENU_BUTTONS, crop, region, start_menu
+from playthrough_menu import AWAY, MENU_BUTTONS, crop, grab_box, region, start_menu
 
 PAGE = (590, 325, 500, 400)
 TEXT = (PAGE[0] + 40, PAGE[1] + 65, 440, 40)
@@ -68,7 +68,7 @@ def stage(s, number, shot, press):
         window.mouse_move(*AWAY)
         wait_until(lambda: server.requests, 60, "a request for the news")
         s.wait_region(region(window, PAGE), changed_from=crop(menu, PAGE), timeout=30)
-        wait_until(lambda: accounts.ink(window.grab(), TEXT) > 100, 30, "the news text on the page")
+        wait_until(lambda: accounts.ink(grab_box(window, TEXT), (0, 0) + TEXT[2:]) > 100, 30, "the news text on the page")
         shot(s, number, "news", window)
         if server.requests != [NEWS_PATH]:
             raise DriverFailure("mismatch", "the news page asked for %s" % server.requests)

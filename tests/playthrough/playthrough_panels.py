@@ -14,7 +14,7 @@ import game_program as game
 import playthrough_accounts as accounts
 import playthrough_ingame as ingame
 import playthrough_options as options
-from playthrough_menu import AWAY, crop
+from playthrough_menu import AWAY, crop, grab_box
 
 # The key file's panel actions and the tree of the panel each opens.
 PANEL_ACTIONS = {"gui_toggle_character_panel": 6, "gui_toggle_inventory_panel": 7, "gui_toggle_journal_panel": 10,
@@ -40,7 +40,7 @@ def wait_panel(window, tree, shown, what):
     """Until the tree's colour covers its share of the panel's place, or
     next to nothing of it is left there."""
     def done():
-        part = ingame.panel_share(window.grab(), tree)
+        part = ingame.panel_look(window, tree)
         return part > ingame.PANEL_SHOWN_SHARE if shown else part < ingame.PANEL_CLOSED_SHARE
     wait_until(done, 30, "%s to %s" % (what, "open" if shown else "close"))
 
@@ -88,7 +88,7 @@ def check_wheel(s, window):
         window.wheel(point[0], point[1], clicks)
 
         def zoomed():
-            return compare_images(crop(window.grab(), ingame.WORLD), crop(before, ingame.WORLD),
+            return compare_images(grab_box(window, ingame.WORLD), crop(before, ingame.WORLD),
                                   max_mean=4.0, max_pixels=1 << 30).ok is False
         try:
             wait_until(zoomed, 15, "the world to zoom")
@@ -97,7 +97,10 @@ def check_wheel(s, window):
             continue  # the zoom was at that end of its range
     else:
         raise DriverFailure("mismatch", "the mouse wheel over the world changes nothing")
+    turned = grab_box(window, ingame.WORLD)
     window.wheel(point[0], point[1], -clicks)
+    import playthrough_combat as combat
+    combat.wheel_taken(window, turned)
     window.mouse_move(*AWAY)
 
 
@@ -110,7 +113,7 @@ KEY_POPUP_FOOT = (options.VALUE_LEFT + 10, options.RUN_FORWARD[1] + 250, 300, 40
 
 
 def key_popup_share(window):
-    return ingame.share(window.grab(), KEY_POPUP_FOOT, KEY_POPUP_GROUND, 3)
+    return ingame.share(grab_box(window, KEY_POPUP_FOOT), (0, 0) + KEY_POPUP_FOOT[2:], KEY_POPUP_GROUND, 3)
 
 
 def check_key_popup(s, number, shot, window):

@@ -61,7 +61,7 @@ def open_panel(s, press, window, tree):
     def opened():
         hudtexts.close_intro(s, press, window)
         window.mouse_move(*AWAY)
-        if ingame.panel_share(window.grab(), tree) <= ingame.PANEL_SHOWN_SHARE:
+        if ingame.panel_look(window, tree) <= ingame.PANEL_SHOWN_SHARE:
             if len(tries) % 2 == 0:
                 window.key(key)
             else:
@@ -80,7 +80,7 @@ def open_panel(s, press, window, tree):
 
 def close_by_x(s, window, tree, x_point):
     """The panel's "x" clicked until the panel has gone."""
-    accounts.click_until(window, x_point, lambda: ingame.panel_share(window.grab(), tree) < ingame.PANEL_CLOSED_SHARE,
+    accounts.click_until(window, x_point, lambda: ingame.panel_look(window, tree) < ingame.PANEL_CLOSED_SHARE,
                          "the panel %d to close by its x" % tree, timeout=60)
     window.mouse_move(*AWAY)
 
@@ -162,12 +162,12 @@ def check_masks(s, number, shot, press, window, base):
     away from every hiding place the plain ones (nothing). Returns the
     prepared save the player is left in (away)."""
     near = load_at(s, press, window, base, NEAR_HIDING_PLACE)
-    wait_until(lambda: masks_active(window.grab()), 30, "the toolbar's active masks near a hiding place")
+    wait_until(lambda: masks_active(ingame.grab_boxes(window, list(MASK_COLOURS))), 30, "the toolbar's active masks near a hiding place")
     shot(s, number, "toolbar_masks_near_hiding_place", window)
     combat.remove_save(s, near)
     ingame.next_second(near)
     away = load_at(s, press, window, base, AWAY_FROM_HIDING_PLACES)
-    wait_until(lambda: masks_plain(window.grab()), 30, "the toolbar's plain masks away from the hiding places")
+    wait_until(lambda: masks_plain(ingame.grab_boxes(window, list(MASK_COLOURS))), 30, "the toolbar's plain masks away from the hiding places")
     return away
 
 
@@ -289,11 +289,15 @@ def bag_point(slot):
     return (BAG_GRID[0] + 50 * (slot % 7) + 25, BAG_GRID[1] + 50 * (slot // 7) + 25)
 
 
+def tooltip_strips(point):
+    """The top strips of the two tooltips' places right of the pointer."""
+    return [(point[0] + 70 + 400 * k, point[1] + 4, 80, 6) for k in range(2)]
+
+
 def tooltips_shown(image, point):
     """How many tooltips stand side by side right of the pointer (their top
     strips in the tooltip's ground): 0, 1 or 2."""
-    strips = [(point[0] + 70 + 400 * k, point[1] + 4, 80, 6) for k in range(2)]
-    shown = [ingame.share(image, box, TOOLTIP_GROUND) > 0.9 for box in strips]
+    shown = [ingame.share(image, box, TOOLTIP_GROUND) > 0.9 for box in tooltip_strips(point)]
     return 2 if all(shown) else 1 if shown[0] else 0
 
 
@@ -301,7 +305,7 @@ def point_at(s, window, slot, count):
     """The pointer rests on a bag slot until `count` tooltips show."""
     point = bag_point(slot)
     window.mouse_move(*point)
-    wait_until(lambda: tooltips_shown(window.grab(), point) == count, 30,
+    wait_until(lambda: tooltips_shown(ingame.grab_boxes(window, tooltip_strips(point)), point) == count, 30,
                "%d tooltip(s) by bag slot %d" % (count, slot))
     return point
 
@@ -376,7 +380,7 @@ def stage_items_and_tooltip(s, number, shot, press):
     point = point_at(s, window, ARMOUR_RECIPE, 1)
     shot(s, number, "item_tooltip", window)
     window.mouse_move(*AWAY)
-    wait_until(lambda: tooltips_shown(window.grab(), point) == 0, 30, "the item tooltip to go")
+    wait_until(lambda: tooltips_shown(ingame.grab_boxes(window, tooltip_strips(point)), point) == 0, 30, "the item tooltip to go")
     point_at(s, window, ARMOUR_RECIPE, 1)
     point_at(s, window, RING, 2)
     shot(s, number, "item_tooltip_compared", window)

@@ -29,7 +29,7 @@ import re
 import struct
 import time
 
-from kyr_driver import WAIT_SCALE, DriverFailure, Image, compare_images, log_lines, wait_a_while, wait_until
+from kyr_driver import WAIT_SCALE, DriverFailure, Image, ImageChops, compare_images, log_lines, wait_a_while, wait_until
 import game_program as game
 import playthrough_accounts as accounts
 import playthrough_combat as combat
@@ -37,7 +37,7 @@ import playthrough_hudtexts as hudtexts
 import playthrough_ingame as ingame
 import playthrough_windows as windows
 from playthrough_hudtexts import close_late_intro
-from playthrough_menu import AWAY, crop, region
+from playthrough_menu import AWAY, crop, grab_box, region
 
 LEVEL_DATA = "maps/kyr/level_a/level.level_data"
 SCREEN_W, SCREEN_H = 1680, 1050
@@ -212,11 +212,9 @@ def window_box(image, tree, least=120):
     the window's size. None while no patch of `least` cells shows."""
     colour = ingame.tree_colour(tree)
     small = image.convert("RGB").resize((SCREEN_W // 4, SCREEN_H // 4), Image.NEAREST)
-    pixels = small.load()
     # Above the toolbar, whose colour some trees' nearly share.
     w, h = small.size[0], ingame.HUD["toolbar"][1][1] // 4 - 2
-    cells = {(x, y) for y in range(h) for x in range(w)
-             if max(abs(pixels[x, y][i] - colour[i]) for i in range(3)) <= 6}
+    cells = near_cells(small.crop((0, 0, w, h)), colour, 6)
     best = []
     while cells:
         todo, patch = [cells.pop()], []
@@ -233,6 +231,20 @@ def window_box(image, tree, least=120):
         return None
     ww, wh = SIZES[tree]
     return 4 * (max(x for x, _ in best) + 1) - ww, 4 * min(y for _, y in best), ww, wh
+
+
+def near_cells(image, colour, tolerance):
+    """The set of (x, y) of the image's pixels whose channels all lie
+    within `tolerance` of the colour's, found by per-channel tables (a
+    Python test per pixel of a quarter-size view cost 0.16 s a look)."""
+    bands = [band.point(game.within_table(c, tolerance)) for band, c in zip(image.convert("RGB").split(), colour)]
+    mask = ImageChops.darker(ImageChops.darker(bands[0], bands[1]), bands[2]).tobytes()
+    w = image.size[0]
+    cells, at = set(), mask.find(255)
+    while at >= 0:
+        cells.add((at % w, at // w))
+        at = mask.find(255, at + 1)
+    return cells
 
 
 def shown_window(window, tree):
@@ -747,7 +759,7 @@ def open_lock(s, window, place, player):
 
 def close_inventory(s, window):
     """The lock opens beside the inventory, which stays when it closes."""
-    if ingame.panel_share(window.grab(), windows.INVENTORY) > ingame.PANEL_SHOWN_SHARE:
+    if ingame.panel_look(window, windows.INVENTORY) > ingame.PANEL_SHOWN_SHARE:
         windows.close_by_x(s, window, windows.INVENTORY, windows.INVENTORY_X)
 
 
@@ -788,7 +800,7 @@ def lock_answered(s, window, player, answer, what, dropped=None):
     seen = {}
 
     def shown():
-        image = window.grab()
+        image = ingame.grab_boxes(window, list(boxes.values()))
         seen.update((a, marker_pixels(image, b, a)) for a, b in boxes.items())
         return seen[answer] >= MARKER_LEAST
     try:
@@ -809,8 +821,9 @@ def no_lock_answer(s, window, player, what):
     def absent():
         if close_late_intro(window):
             return False
-        image = window.grab()
-        seen.update((a, marker_pixels(image, marker_box(player, a), a)) for a in LOCK_MARKERS)
+        boxes = {a: marker_box(player, a) for a in LOCK_MARKERS}
+        image = ingame.grab_boxes(window, list(boxes.values()))
+        seen.update((a, marker_pixels(image, boxes[a], a)) for a in LOCK_MARKERS)
         return max(seen.values()) < MARKER_LEAST // 4
     try:
         wait_until(absent, 60, what)
@@ -974,7 +987,7 @@ def conversation(s, number, shot, window):
                        "the villager's conversation")
     window.mouse_move(*AWAY)
     answers = (box[0] + ANSWER_LIST[0], box[1] + ANSWER_LIST[1]) + ANSWER_LIST[2:]
-    wait_until(lambda: accounts.ink(window.grab(), answers) > 200, 60, "the answers to be drawn")
+    wait_until(lambda: accounts.ink(window.grab(answers), (0, 0) + answers[2:]) > 200, 60, "the answers to be drawn")
     # The window's texts fade in: on a starved machine each frame is only a
     # little darker than the one before, so a quiet box can still be pale.
     # The look waits until the answers read as lines (a wrong count still
@@ -983,8 +996,11 @@ def conversation(s, number, shot, window):
                  "two answer lines to be read in the conversation")
     image = quiet_region(s, window, answers)
     shot(s, number, "conversation", window)
-    if ingame.hud_shown(image):
-        raise DriverFailure("mismatch", "the conversation shows with the HUD windows %s" % ingame.hud_shown(image))
+    # The HUD's own boxes (the answers' box holds none of them: a look there
+    # could never see one).
+    hud = ingame.hud_shown(ingame.grab_boxes(window, [box for _, box in ingame.HUD.values()]))
+    if hud:
+        raise DriverFailure("mismatch", "the conversation shows with the HUD windows %s" % hud)
     lines = answer_lines(image)
     if len(lines) != 2:
         raise DriverFailure("mismatch", "the conversation shows %d answer lines, not 2" % len(lines))
@@ -1092,7 +1108,7 @@ def bag_shown(window, rows, items, empty):
 
 
 def helmet_worn(window):
-    return ingame.share(window.grab(), HELMET_BOX, ACTIVE_ITEMS_GROUND, 12) < 0.5
+    return ingame.share(grab_box(window, HELMET_BOX), (0, 0) + HELMET_BOX[2:], ACTIVE_ITEMS_GROUND, 12) < 0.5
 
 
 def capture_mark(s):
@@ -1218,7 +1234,7 @@ def loot(s, number, shot, window, place, player, composites):
     window.mouse_move(*AWAY)
     items = (box[0] + PICKUP_ITEMS[0], box[1] + PICKUP_ITEMS[1]) + PICKUP_ITEMS[2:]
     full = quiet_region(s, window, items)
-    if ingame.panel_share(window.grab(), windows.INVENTORY) < ingame.PANEL_SHOWN_SHARE:
+    if ingame.panel_look(window, windows.INVENTORY) < ingame.PANEL_SHOWN_SHARE:
         raise DriverFailure("mismatch", "the pick-up window shows without the inventory")
     bag = quiet_region(s, window, windows.BAG_GRID)
     shot(s, number, "loot", window)
@@ -1304,7 +1320,7 @@ def stage_shrine(s, number, shot, press):
         box = click_object(s, window, place, player, lambda: shown_window(window, TREES["gods"]),
                            "the shrine of the gods")
         window.mouse_move(*AWAY)
-        wait_until(lambda: light_blue(window.grab()) >= blue + LIGHT_BLUE_LEAST, 30,
+        wait_until(lambda: light_blue(ingame.grab_boxes(window, [ingame.CONSOLE])) >= blue + LIGHT_BLUE_LEAST, 30,
                    "the console's line of the ring's lifted curse")
         shot(s, number, "shrine", window)
         slot = at(box, *GODS_SLOT[:2]) + GODS_SLOT[2:]

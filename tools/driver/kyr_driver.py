@@ -113,6 +113,10 @@ def run_folder():
     return os.path.abspath(os.environ.get("KYR_RUN_DIR") or os.path.join(build_folder(), "run"))
 
 
+# The PNG compression of the artifacts' screenshots (zlib's level).
+SCREENSHOT_COMPRESSION = 1
+
+
 # ---------------------------------------------------------------------------
 # The wait log: with KYR_WAIT_LOG set, each wait appends one tab-separated
 # line to that file: the entry (script and --part), the nesting (0: a wait of
@@ -472,6 +476,18 @@ class Screen:
         out = self.xdotool(*args, check=False)
         return [Window(self, int(w)) for w in out.split()]
 
+    def window_geometry(self, xid):
+        """The window's (x, y, width, height) read over the screen's Xlib
+        connection (see _XScreen.geometry); None without libX11 for ctypes
+        or when the window is gone (the caller then asks xdotool, which
+        fails on a gone window as it always did)."""
+        try:
+            if self._x is None:
+                self._x = _XScreen(self.display)
+        except OSError:
+            return None
+        return self._x.geometry(xid)
+
     def grab(self, box=None):
         """The screen (or the box (x, y, width, height) of it) as an RGB
         image. Only the box is read from the X server, so a small box is
@@ -617,6 +633,21 @@ class _XScreen:
             raise DriverFailure("no-display", "cannot open the X display %s" % display)
         self.root = x.XDefaultRootWindow(self.display)
         self.size = (x.XDisplayWidth(self.display, 0), x.XDisplayHeight(self.display, 0))
+        window, uint, pint = ctypes.c_ulong, ctypes.c_uint, ctypes.POINTER(ctypes.c_int)
+        pwindow, puint = ctypes.POINTER(window), ctypes.POINTER(uint)
+        x.XGetGeometry.argtypes = [ctypes.c_void_p, window, pwindow, pint, pint, puint, puint, puint, puint]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, window, pwindow, pwindow, ctypes.POINTER(ctypes.c_void_p), puint]
+        x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, window, window, ctypes.c_int, ctypes.c_int, pint, pint,
+                                            pwindow]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        # A request about a window that is gone gets an X error, whose
+        # default handler ends the process: the errors are counted instead
+        # (one handler for the process; the driver's only Xlib user is
+        # this class).
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XSetErrorHandler.argtypes = [_XErrorHandler]
+        x.XSetErrorHandler(_X_ERROR_HANDLER)
 
     def grab(self, box=None):
         x, y, w, h = box or (0, 0) + self.size
@@ -637,8 +668,51 @@ class _XScreen:
         finally:
             image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
 
+    def geometry(self, xid):
+        """(x, y, width, height) of the window `xid` on the screen, as
+        `xdotool getwindowgeometry` gives it (its place in its parent when
+        that is the root window, else that place translated to the root),
+        read over this connection: no program is started, which a look
+        repeated many times a second on two busy cores feels. None when the
+        window is gone."""
+        errors = _X_ERRORS[0]
+        root, parent, child = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_ulong()
+        x, y, w, h, border, depth, count = (ctypes.c_int(), ctypes.c_int(), ctypes.c_uint(), ctypes.c_uint(),
+                                            ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint())
+        children = ctypes.c_void_p()
+        if not self.x.XGetGeometry(self.display, xid, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                                   ctypes.byref(w), ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth)):
+            return None
+        if self.x.XQueryTree(self.display, xid, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+                             ctypes.byref(count)) and children:
+            self.x.XFree(children)
+        if parent.value != root.value:
+            # xdotool translates the place in the parent from the window's
+            # own corner (so a nested window's offset counts twice); its
+            # answers are what the callers were written against.
+            self.x.XTranslateCoordinates(self.display, xid, root, x.value, y.value, ctypes.byref(x),
+                                         ctypes.byref(y), ctypes.byref(child))
+        self.x.XSync(self.display, 0)
+        if _X_ERRORS[0] != errors:
+            return None
+        return x.value, y.value, w.value, h.value
+
     def close(self):
         self.x.XCloseDisplay(self.display)
+
+
+# The X errors seen by _XScreen's connection (a count, in a list the handler
+# can change).
+_X_ERRORS = [0]
+_XErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+def _count_x_error(display, event):
+    _X_ERRORS[0] += 1
+    return 0
+
+
+_X_ERROR_HANDLER = _XErrorHandler(_count_x_error)
 
 
 def wine_environment(base=None):
@@ -675,6 +749,9 @@ class Window:
 
     def geometry(self):
         """(x, y, width, height) on the screen."""
+        got = self.screen.window_geometry(self.xid)
+        if got is not None:
+            return got
         out = self.screen.xdotool("getwindowgeometry", "--shell", self.xid)
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
@@ -1359,7 +1436,10 @@ class Session:
         image = window.grab() if window else self.screen.grab()
         os.makedirs(self.artifacts, exist_ok=True)
         path = os.path.join(self.artifacts, name + ".png")
-        image.save(path)
+        # The quick level: a third of the default's CPU (0.12 s against
+        # 0.37 s for a view of play) for files a third larger; the walk
+        # keeps dozens of them.
+        image.save(path, compress_level=SCREENSHOT_COMPRESSION)
         self.screenshots.append(path)
         return image
 
