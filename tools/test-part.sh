@@ -5,6 +5,11 @@
 # lightest part so far (ties: by suite name, then the lower part), so the parts
 # do not depend on the order the program lists its suites in. Whole suites stay
 # together, so tests that share a fixture's files never run in two parts at once.
+# A program whose cases differ much in cost lists its suites' measured
+# processor seconds in a file tests/part_weights.txt of a top folder (lines
+# "program suite seconds", # for a comment): a suite listed there weighs its
+# seconds, one not listed its cases plus one times the program's listed
+# seconds per case.
 #   tools/test-part.sh I N program.exe [args...]
 set -uo pipefail
 
@@ -22,10 +27,22 @@ listing="$(KYR_SLOT_KIND= KYR_RUN_COPY= "$ROOT/tools/wine-run.sh" "$program" --g
   exit 1
 }
 # One line per suite: its weight and name, then the suites of this part.
-filter="$(LC_ALL=C awk -v part="$part" -v parts="$parts" '
+base="$(basename "$program")"
+base="${base%.exe}"
+weights="$(cat "$ROOT"/*/tests/part_weights.txt 2>/dev/null | awk -v p="$base" '$1 == p && NF >= 3 { printf "%s %s;", $2, $3 }')"
+filter="$(LC_ALL=C awk -v part="$part" -v parts="$parts" -v weights="$weights" '
   /^[A-Za-z0-9_\/]+\.($| )/ { name = $1; sub(/\.$/, "", name); order[++k] = name; weight[name] = 1; next }
-  /^  [A-Za-z0-9_\/]/ && k > 0 { weight[name]++ }
+  /^  [A-Za-z0-9_\/]/ && k > 0 { weight[name]++; cases[name]++ }
   END {
+    # Measured seconds where listed; the rest by cases at the listed suites rate.
+    nw = split(weights, wl, ";")
+    for (i = 1; i <= nw; i++) if (split(wl[i], f, " ") == 2) sec[f[1]] = f[2] + 0
+    total = 0; counted = 0
+    for (i = 1; i <= k; i++) if (order[i] in sec) { total += sec[order[i]]; counted += cases[order[i]] + 1 }
+    if (counted > 0) {
+      rate = total / counted
+      for (i = 1; i <= k; i++) weight[order[i]] = (order[i] in sec) ? sec[order[i]] : weight[order[i]] * rate
+    }
     for (i = 1; i <= parts; i++) load[i] = 0
     # Heaviest first, ties by name: a plain selection sort (a few hundred suites).
     for (n = 1; n <= k; n++) {

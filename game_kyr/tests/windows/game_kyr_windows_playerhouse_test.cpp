@@ -18,6 +18,7 @@
 
 #include "core_graphics_camera.h"
 #include "core_graphics_texture.h"
+#include "core_system_streamer.h"
 
 #include <cmath>
 #include <random>
@@ -257,17 +258,19 @@ TEST(PlayerHouseDraw, FurnishingsShowOnceBoughtAndAsASaveHasThem)
                         n += Near(At(a, w, x, y), At(b, w, x, y)) > 40;
                 return n;
             };
-            // The picture once streaming has settled: the same twice in a row.
+            // The picture once streaming has settled: nothing queued, in work
+            // or loaded and not yet taken, and the same on two frames in a row.
+            CSys_Streamer* lpStreamer = k.c->GetStreamer();
             auto Settled = [&] {
-                Frames(k, 3);
-                std::vector<unsigned long> kLast = graphics_test::ReadBackBuffer(lpDevice, &w, &h);
-                for (int i = 0; i < 100; ++i)
+                std::vector<unsigned long> kLast;
+                for (int i = 0; i < 300; ++i)
                 {
-                    Frames(k, 3);
+                    Frames(k, 1);
+                    const bool bIdle = !lpStreamer->IsBusy() && !lpStreamer->GetNumBuffersInLoadedList();
                     std::vector<unsigned long> kNext = graphics_test::ReadBackBuffer(lpDevice, &w, &h);
-                    const bool bSame = Differ(kNext, kLast) < 20;
+                    const bool bSame = !kLast.empty() && Differ(kNext, kLast) < 20;
                     kLast.swap(kNext);
-                    if (bSame)
+                    if (bSame && bIdle)
                         break;
                 }
                 return kLast;
