@@ -823,16 +823,23 @@ TEST(MainMenu, ThePreviewDrawsTheSpringMeshesOfTheSet)
         ASSERT_TRUE(lpSpring->hSpring.IsValid());
         IDirect3DDevice9* d = r.lpSystem->GetGraphics()->GetDevice();
         int w = 0, h = 0;
-        // Its material streams in: frames until it has its shaders and the
-        // banner is drawn (at most 10 s).
+        // Its material and textures stream in: frames until it has its
+        // shaders, the banner is drawn and the streamer holds nothing more
+        // (at most 10 s; a banner drawn before its texture came may not show).
+        CSys_Streamer* lpStreamer = r.lpSystem->GetStreamer();
+        const auto Streamed = [&] {
+            return lpStreamer->GetNumBuffersInStreamedList() == 0 && lpStreamer->GetNumBuffersInLoadedList() == 0 &&
+                   !lpStreamer->IsBusy();
+        };
         for (int i = 0; i < 200 && !(lpSpring->hMaterial.IsValid() && lpSpring->hMaterial->GetPS() &&
-                                     lpLevel->GetNumDrawnSprings() == 1);
+                                     lpLevel->GetNumDrawnSprings() == 1 && Streamed());
              ++i)
         {
             r.lpSystem->MoveTime();
             Sleep(50);
         }
         ASSERT_EQ(lpLevel->GetNumDrawnSprings(), 1u);
+        EXPECT_TRUE(Streamed());
         r.lpSystem->MoveTime();
         const std::vector<unsigned long> kWith = graphics_test::ReadBackBuffer(d, &w, &h);
         const unsigned long dwKind = lpSpring->hSpring.dwIndex;
