@@ -17,6 +17,10 @@ fuzztest::Bytes Seed(const CGraphText& g) { return fuzztest::Wide(L"{\r\naddgrap
 
 void WriteBytes(const std::wstring& kPath, const fuzztest::Bytes& k)
 {
+    // The folders first: on a fresh run folder this suite may run before any
+    // other has made them (its parts run side by side).
+    for (size_t i = 0; (i = kPath.find(L'\\', i)) != std::wstring::npos; ++i)
+        CreateDirectoryW(kPath.substr(0, i).c_str(), nullptr);
     HANDLE h = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DWORD dw = 0;

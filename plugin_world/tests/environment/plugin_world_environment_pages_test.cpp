@@ -9,6 +9,7 @@
 
 #include "core_gui_edit.h"
 
+#include <cstdio>
 #include <cstring>
 #include "core_gui_sequencer.h"
 #include "core_gui_treeex.h"
@@ -39,6 +40,11 @@ public:
         : kWorld(kName, dwTab)
     {
         CreateDirectoryW(kWorld.Level().Path(L"days").c_str(), nullptr);
+        MoveDaysIntoCopy();
+    }
+    // Each day's file copied into the level copy, and the day pointed at it.
+    void MoveDaysIntoCopy()
+    {
         for (unsigned long a = 0; a < Editor()->GetNumAmbients(); ++a)
             for (unsigned long d = 0; d < Editor()->GetAmbient(a)->GetNumDays(); ++d)
             {
@@ -125,11 +131,132 @@ void GroupsOf(CPluginSystem* s, std::initializer_list<const wchar_t*> kWeather)
     for (const wchar_t* n : kWeather)
         s->lpWeatherSequencer->CreateGroup(n, L"Generic param track", 11, 1, 0x57454154);
 }
+
+// What a case of the "Ambient Editor" tab may change and a boot sets: the
+// environment (ambients, days and their files, scripts and weather effects,
+// regions, the sectors' ambients, regions and zones), the player's day of
+// each ambient, the trees' lines, the sequencer's groups, the weather
+// counter and the two switches.
+struct SEnvState
+{
+    std::vector<std::wstring> kLines;
+    std::vector<unsigned long> kNumbers;
+    bool operator==(const SEnvState& o) const { return kLines == o.kLines && kNumbers == o.kNumbers; }
+
+    static SEnvState Of(const CEnvWorld& w)
+    {
+        SEnvState k;
+        CKyr_EnvironmentEditor* e = w.Editor();
+        k.kNumbers = {e->GetNumAmbients(), e->GetCurrentAmbient(), e->GetNumRegions(), e->GetNumColumns(),
+                      e->GetNumRows(), w->dwWeatherCounter, static_cast<unsigned long>(w->bFog),
+                      static_cast<unsigned long>(w->GetWorld().GetRenderShadows())};
+        for (unsigned long a = 0; a < e->GetNumAmbients(); ++a)
+        {
+            k.kNumbers.push_back(e->GetAmbient(a)->GetNumDays());
+            for (unsigned long d = 0; d < e->GetAmbient(a)->GetNumDays(); ++d)
+            {
+                CKyr_Environment::CDay* lpDay = e->GetDay(a, d);
+                k.kLines.push_back(lpDay->GetFileName());
+                k.kLines.push_back(lpDay->GetScriptName() ? lpDay->GetScriptName() : L"");
+                k.kNumbers.push_back(lpDay->GetNumWeatherEffects());
+                k.kNumbers.push_back(lpDay == w->GetEditedDay() ? 1 : 0);
+            }
+        }
+        for (unsigned long r = 0; r < e->GetNumRows(); ++r)
+            for (unsigned long c = 0; c < e->GetNumColumns(); ++c)
+                k.kNumbers.insert(k.kNumbers.end(),
+                                  {e->GetSectorAmbient(c, r), e->GetSectorRegion(c, r), e->GetSectorZone(c, r)});
+        for (unsigned long a = 0; a < CDataBase_PlayerData::NumAmbients; ++a)
+            k.kNumbers.push_back(w.Player()->GetAmbientDay(a));
+        Folder* lpRoot = w.Root(w->GetAmbientTree());
+        for (unsigned long i = 0; i < lpRoot->kSubFolders.GetNumItems(); ++i)
+        {
+            k.kLines.push_back(lpRoot->kSubFolders[i]->kName.Get());
+            k.kNumbers.push_back(lpRoot->kSubFolders[i]->dwUserData);
+            for (unsigned long j = 0; j < lpRoot->kSubFolders[i]->kKeys.GetNumItems(); ++j)
+                k.kLines.push_back(lpRoot->kSubFolders[i]->kKeys[j]->kKeyName.Get());
+        }
+        for (const std::wstring& kItem : RegionItems(w.Get()))
+            k.kLines.push_back(kItem);
+        for (const std::wstring& kGroup : GroupNames(w.Sequencer()))
+            k.kLines.push_back(kGroup);
+        return k;
+    }
+};
+
+// One booted plug-in serves the suite's cases. Each case starts as a boot
+// leaves the tab: the level copy's environment read again through "Load
+// Evironment" (its regions and zones with it) and its days copied into the
+// level copy anew, the player's days, the weather counter and the switches
+// as the boot set them; the state a case may change (SEnvState) is then
+// compared with the boot's, and a case that finds it different gets a boot
+// of its own. The shared run folder's day files come back after every case.
+// A case that needs a plug-in of its own calls OwnBoot() first.
+class AmbientEditor : public ::testing::Test
+{
+protected:
+    static void TearDownTestSuite() { OwnBoot(); }
+    void TearDown() override
+    {
+        if (::testing::Test::HasFatalFailure())
+            OwnBoot(); // a case stopped half-way: nothing is known of what it left
+    }
+    static void OwnBoot()
+    {
+        delete lpShared;
+        lpShared = nullptr;
+    }
+    // The suite's plug-in, as a boot leaves it.
+    CEnvWorld& W()
+    {
+        if (lpShared && !PutBack())
+        {
+            std::printf("AmbientEditor: the tab put back differs from a boot's; this case boots anew\n");
+            OwnBoot();
+        }
+        if (!lpShared)
+        {
+            lpShared = new CEnvWorld(L"env_shared");
+            kBooted = SEnvState::Of(*lpShared);
+            for (unsigned long a = 0; a < CDataBase_PlayerData::NumAmbients; ++a)
+                dwDays[a] = lpShared->Player()->GetAmbientDay(a);
+            bFog = lpShared->Get()->bFog;
+            bShadows = lpShared->Get()->GetWorld().GetRenderShadows();
+        }
+        return *lpShared;
+    }
+
+private:
+    static bool PutBack()
+    {
+        CEnvWorld& w = *lpShared;
+        for (unsigned long a = 0; a < CDataBase_PlayerData::NumAmbients; ++a)
+            if (w.Player()->GetAmbientDay(a) != dwDays[a])
+                w.Player()->SetAmbientDay(a, dwDays[a]);
+        if (w->LoadEnvironmentFrom(Full(w.Level().Path(L"environment.txt")).c_str()) != Res_Ok)
+            return false;
+        w->UpdateTree_Region(1);
+        w.MoveDaysIntoCopy();
+        const unsigned long n = w.Sequencer() ? w.Sequencer()->GetNumGroups() : 0;
+        w->dwWeatherCounter = n > 2 ? n - 2 : 0;
+        w->bFog = bFog;
+        w->GetWorld().SetRenderShadows(bShadows);
+        if (w->GetTabControl())
+            w->GetTabControl()->ActivateTab(CPluginSystem::Tab_Ambient);
+        return SEnvState::Of(w) == kBooted;
+    }
+
+    envedit::CNewDayFiles kNewFiles; // the shared run folder's days, after each case
+    static inline CEnvWorld* lpShared = nullptr;
+    static inline SEnvState kBooted;
+    static inline unsigned long dwDays[CDataBase_PlayerData::NumAmbients] = {};
+    static inline int bFog = 0, bShadows = 0;
+};
 } // namespace
 
-TEST(AmbientEditor, TheTreeListsAmbientsAndDaysAndTheSequencerShowsTheFirstDay)
+TEST_F(AmbientEditor, TheTreeListsAmbientsAndDaysAndTheSequencerShowsTheFirstDay)
 {
-    CEnvWorld w(L"env_tree");
+    CEnvWorld& w = W();
     CGui_TreeEx* t = w->GetAmbientTree();
     ASSERT_NE(t, nullptr);
     Folder* r = w.Root(t);
@@ -154,9 +281,9 @@ TEST(AmbientEditor, TheTreeListsAmbientsAndDaysAndTheSequencerShowsTheFirstDay)
     EXPECT_STREQ(w->GetAmbientPage()->GetButton(9)->GetText().Get(), L"Load Evironment");
 }
 
-TEST(AmbientEditor, RealRightClicksOpenTheAmbientAndDayMenus)
+TEST_F(AmbientEditor, RealRightClicksOpenTheAmbientAndDayMenus)
 {
-    CEnvWorld w(L"env_clicks");
+    CEnvWorld& w = W();
     CGui_TreeEx* t = w->GetAmbientTree();
     const int y0 = FindLine(t, {0}, SGui_TreeClickInfoEx::KindFolder);
     ASSERT_GE(y0, 0);
@@ -188,9 +315,9 @@ TEST(AmbientEditor, RealRightClicksOpenTheAmbientAndDayMenus)
     EXPECT_EQ(w->GetEditedDay(), w.Editor()->GetDay(2, 1));
 }
 
-TEST(AmbientEditor, DeleteAmbientKeepsTheLastAndPutsEverySectorOnAmbientZero)
+TEST_F(AmbientEditor, DeleteAmbientKeepsTheLastAndPutsEverySectorOnAmbientZero)
 {
-    CEnvWorld w(L"env_delete_ambient");
+    CEnvWorld& w = W();
     CKyr_EnvironmentEditor* e = w.Editor();
     w->AmbientMenuCommand(1, 0, 0, 2); // a third ambient
     ASSERT_EQ(e->GetNumAmbients(), 3u);
@@ -211,9 +338,9 @@ TEST(AmbientEditor, DeleteAmbientKeepsTheLastAndPutsEverySectorOnAmbientZero)
     EXPECT_EQ(e->GetNumAmbients(), 1u);
 }
 
-TEST(AmbientEditor, DayEntriesKeepTheLastDayAndActivatingTheEditedDayKeepsItsFile)
+TEST_F(AmbientEditor, DayEntriesKeepTheLastDayAndActivatingTheEditedDayKeepsItsFile)
 {
-    CEnvWorld w(L"env_days");
+    CEnvWorld& w = W();
     CKyr_EnvironmentEditor* e = w.Editor();
     w->AmbientMenuCommand(2, 1, 0, 0); // ambient 1's only day
     EXPECT_EQ(e->GetAmbient(1)->GetNumDays(), 1u);
@@ -241,9 +368,9 @@ TEST(AmbientEditor, DayEntriesKeepTheLastDayAndActivatingTheEditedDayKeepsItsFil
     EXPECT_EQ(w.Root(w->GetAmbientTree())->kSubFolders[0]->kKeys.GetNumItems(), 1u);
 }
 
-TEST(AmbientEditor, EveryEntryUntilOneAmbientAndOneDayRemainStaysInsideTheArrays)
+TEST_F(AmbientEditor, EveryEntryUntilOneAmbientAndOneDayRemainStaysInsideTheArrays)
 {
-    CEnvWorld w(L"env_exhaust");
+    CEnvWorld& w = W();
     CKyr_EnvironmentEditor* e = w.Editor();
     for (int iRound = 0; iRound < 6; ++iRound)
         for (unsigned long a = 0; a < 4; ++a)
@@ -262,9 +389,9 @@ TEST(AmbientEditor, EveryEntryUntilOneAmbientAndOneDayRemainStaysInsideTheArrays
     EXPECT_EQ(e->GetNumAmbients(), 1u);
 }
 
-TEST(AmbientEditor, LoadScriptTakesAPathInsideTheWorkingFolderOnly)
+TEST_F(AmbientEditor, LoadScriptTakesAPathInsideTheWorkingFolderOnly)
 {
-    CEnvWorld w(L"env_script");
+    CEnvWorld& w = W();
     CKyr_Environment::CDay* lpDay = w.Editor()->GetDay(0, 0);
     ASSERT_EQ(w->LoadDayScript(0, 0, Full(L"gamedata\\weather.txt").c_str()), Res_Ok);
     EXPECT_STREQ(lpDay->GetScriptName(), L"gamedata\\weather.txt");
@@ -273,9 +400,9 @@ TEST(AmbientEditor, LoadScriptTakesAPathInsideTheWorkingFolderOnly)
     EXPECT_EQ(w->LoadDayScript(0, 9, Full(L"gamedata\\weather.txt").c_str()), Res_Error);
 }
 
-TEST(AmbientEditor, WeatherGroupsTakeTheFirstFreeNumberFromTheCounter)
+TEST_F(AmbientEditor, WeatherGroupsTakeTheFirstFreeNumberFromTheCounter)
 {
-    CEnvWorld w(L"env_weather");
+    CEnvWorld& w = W();
     const struct
     {
         std::initializer_list<const wchar_t*> kGroups;
@@ -304,9 +431,9 @@ TEST(AmbientEditor, WeatherGroupsTakeTheFirstFreeNumberFromTheCounter)
     EXPECT_EQ(w->_Tracks_Create_WeatherParams(), Res_Error);
 }
 
-TEST(AmbientEditor, AChangeReportOfOneKeepsTheWeatherEffectsAndAnotherRebuildsThem)
+TEST_F(AmbientEditor, AChangeReportOfOneKeepsTheWeatherEffectsAndAnotherRebuildsThem)
 {
-    CEnvWorld w(L"env_change");
+    CEnvWorld& w = W();
     GroupsOf(w.Get(), {L"Weather 0", L"Rain"});
     HWND hPage = w->GetAmbientPage()->GetHwnd();
     SendMessageW(hPage, WM_USER + 106, 12, 0);
@@ -329,9 +456,9 @@ TEST(AmbientEditor, AChangeReportOfOneKeepsTheWeatherEffectsAndAnotherRebuildsTh
     EXPECT_LE(std::wcslen(lpDay->GetWeatherEffect(0)->GetName()), 128u);
 }
 
-TEST(AmbientEditor, SaveEnvironmentWritesTheDayFirstThenTheEnvironmentInsideTheWorkingFolder)
+TEST_F(AmbientEditor, SaveEnvironmentWritesTheDayFirstThenTheEnvironmentInsideTheWorkingFolder)
 {
-    CEnvWorld w(L"env_save");
+    CEnvWorld& w = W();
     CKyr_EnvironmentEditor* e = w.Editor();
     GroupsOf(w.Get(), {L"Weather 0"});
     const std::wstring kDay = e->GetDay(0, 0)->GetFileName();
@@ -362,9 +489,9 @@ TEST(AmbientEditor, SaveEnvironmentWritesTheDayFirstThenTheEnvironmentInsideTheW
 // A file beside the working folder whose path begins with the folder's own
 // (cutting the folder's length off would leave "_beside\..."), and one in
 // another folder, are refused with a level-2 line: the environment stays.
-TEST(AmbientEditor, LoadEvironmentReadsOnlyInsideTheWorkingFolder)
+TEST_F(AmbientEditor, LoadEvironmentReadsOnlyInsideTheWorkingFolder)
 {
-    CEnvWorld w(L"env_load_outside");
+    CEnvWorld& w = W();
     CKyr_EnvironmentEditor* e = w.Editor();
     w->AmbientMenuCommand(1, 0, 0, 2); // a third ambient, saved, then deleted
     const std::wstring kInside = w.Level().Path(L"three_ambients.txt");
@@ -396,9 +523,9 @@ TEST(AmbientEditor, LoadEvironmentReadsOnlyInsideTheWorkingFolder)
     EXPECT_EQ(w.Root(w->GetAmbientTree())->kSubFolders.GetNumItems(), 3u);
 }
 
-TEST(AmbientEditor, FogAndShadowsFlipTheirSwitches)
+TEST_F(AmbientEditor, FogAndShadowsFlipTheirSwitches)
 {
-    CEnvWorld w(L"env_switches");
+    CEnvWorld& w = W();
     HWND hPage = w->GetAmbientPage()->GetHwnd();
     const int bFog = w->bFog, bShadows = w->GetWorld().GetRenderShadows();
     SendMessageW(hPage, WM_USER + 100, 7, 0);
@@ -411,8 +538,9 @@ TEST(AmbientEditor, FogAndShadowsFlipTheirSwitches)
     EXPECT_EQ(w->GetWorld().GetRenderShadows(), bShadows);
 }
 
-TEST(AmbientEditor, FuzzedEnvironmentAndDayFilesLoadWithoutHarm)
+TEST_F(AmbientEditor, FuzzedEnvironmentAndDayFilesLoadWithoutHarm)
 {
+    OwnBoot();
     CEnvWorld w(L"env_fuzz");
     const std::wstring kEnv = w.Level().Path(L"fuzzed_environment.txt");
     const std::wstring kDay = w.Level().Path(L"days\\fuzzed.day");
@@ -646,8 +774,9 @@ RECT InParent(CGui_Window* lpControl)
 }
 } // namespace
 
-TEST(AmbientEditor, ThePageIsLaidOutAsItsTableSaysAndTheTreeDrawsWhite)
+TEST_F(AmbientEditor, ThePageIsLaidOutAsItsTableSaysAndTheTreeDrawsWhite)
 {
+    OwnBoot();
     CEnvWorld w(L"env_layout");
     CGui_Window* p = w->GetAmbientPage();
     ASSERT_NE(p, nullptr);

@@ -7,6 +7,8 @@
 #include "core_gui_button.h"
 #include "ulmex_kyr_level.h"
 
+#include <cstdio>
+
 using namespace panelstest;
 
 namespace
@@ -33,11 +35,139 @@ void Mouse(CPluginSystem* s, unsigned int uMessage, int x, int y)
     SetCursorPos(p.x, p.y);
     SendMessageW(s->GetMapPage()->GetControl(0)->GetHwnd(), uMessage, 0, MAKELPARAM(x, y));
 }
+
+// What a case of the map display may change and a boot sets: the map's
+// description and size in sectors, the sector selection, the map window's
+// scroll, the layer and the buttons' captions, the camera, the sectors'
+// zones, and the map image (drawn again, read at a grid of points).
+struct SMapState
+{
+    std::vector<std::wstring> kLines;
+    std::vector<double> kNumbers;
+    bool operator==(const SMapState& o) const { return kLines == o.kLines && kNumbers == o.kNumbers; }
+
+    static SMapState Of(CPanelsWorld& w)
+    {
+        SMapState k;
+        CKyr_WorldInitData* d = w.World().GetWorldInitData();
+        k.kNumbers = {double(d->GetMapWidth()), double(d->GetMapHeight()), double(d->GetSectorWidth()),
+                      double(d->GetSectorHeight()), double(d->GetSquareSize()), double(d->GetLookupsPerSquare()),
+                      double(w->dwNumSectorsX), double(w->dwNumSectorsY), double(w->dwMapScrollX),
+                      double(w->dwMapScrollY), double(w->dwMapLayer)};
+        TMatrix<int>* s = w->GetSectorSelection();
+        k.kNumbers.insert(k.kNumbers.end(),
+                          {double(s->GetWidth()), double(s->GetHeight()), double(CountSelected(w.Get()))});
+        CGraphics_Camera* c = w.World().GetCamera();
+        for (const CMath_Vector3& v : {c->GetPosition(), c->GetFront()})
+            k.kNumbers.insert(k.kNumbers.end(), {double(v.x), double(v.y), double(v.z)});
+        CKyr_EnvironmentEditor* e = w.World().GetEnvironmentEditor();
+        for (unsigned long r = 0; r < e->GetNumRows(); ++r)
+            for (unsigned long x = 0; x < e->GetNumColumns(); ++x)
+                k.kNumbers.push_back(double(e->GetSectorZone(x, r)));
+        for (unsigned long i = 0; i < 32; ++i)
+            if (CGui_Button* b = w->GetMapPage()->GetButton(i))
+                k.kLines.push_back(std::to_wstring(i) + L" " + b->GetText().Get());
+        w->RefreshMap(w->GetMapPage(), -1);
+        for (int y = 4; y < 512; y += 36)
+            for (int x = 4; x < 512; x += 36)
+                k.kNumbers.push_back(double(BitmapPixel(w->MapImage, x, y)));
+        return k;
+    }
+};
+
+// One booted plug-in serves the suite's cases. Each case starts as a boot
+// leaves the map display: the level copy's map description read again, the
+// size in sectors, an empty selection, the scroll, the layer, the captions,
+// the camera (all of it) and the zones as the boot left them; the state a case may
+// change (SMapState) is then compared with the boot's, and a case that finds
+// it different gets a boot of its own.
+class WorldMap : public ::testing::Test
+{
+protected:
+    static void TearDownTestSuite() { OwnBoot(); }
+    void TearDown() override
+    {
+        if (::testing::Test::HasFatalFailure())
+            OwnBoot(); // a case stopped half-way: nothing is known of what it left
+    }
+    static void OwnBoot()
+    {
+        delete lpShared;
+        lpShared = nullptr;
+    }
+    CPanelsWorld& W()
+    {
+        if (lpShared && !PutBack())
+        {
+            std::printf("WorldMap: the map display put back differs from a boot's; this case boots anew\n");
+            OwnBoot();
+        }
+        if (!lpShared)
+        {
+            lpShared = new CPanelsWorld(L"map_shared", CPluginSystem::Tab_Map);
+            CPanelsWorld& w = *lpShared;
+            dwSectorsX = w->dwNumSectorsX;
+            dwSectorsY = w->dwNumSectorsY;
+            dwScrollX = w->dwMapScrollX;
+            dwScrollY = w->dwMapScrollY;
+            dwLayer = w->dwMapLayer;
+            kCaptions.clear();
+            for (unsigned long i = 0; i < 32; ++i)
+                if (CGui_Button* b = w->GetMapPage()->GetButton(i))
+                    kCaptions.push_back({i, b->GetText().Get()});
+            kCamera = *w.World().GetCamera();
+            CKyr_EnvironmentEditor* e = w.World().GetEnvironmentEditor();
+            kZones.clear();
+            for (unsigned long r = 0; r < e->GetNumRows(); ++r)
+                for (unsigned long x = 0; x < e->GetNumColumns(); ++x)
+                    kZones.push_back(e->GetSectorZone(x, r));
+            kBooted = SMapState::Of(w);
+        }
+        return *lpShared;
+    }
+
+private:
+    static bool PutBack()
+    {
+        CPanelsWorld& w = *lpShared;
+        if (w.World().GetWorldInitData()->LoadFromFile(w.Level().Path(L"mapinfo.txt").c_str(), nullptr) != Res_Ok)
+            return false;
+        w->dwNumSectorsX = dwSectorsX;
+        w->dwNumSectorsY = dwSectorsY;
+        TMatrix<int>* s = w->GetSectorSelection();
+        s->Create(dwSectorsX, dwSectorsY);
+        for (unsigned long y = 0; y < dwSectorsY; ++y)
+            for (unsigned long x = 0; x < dwSectorsX; ++x)
+                *s->GetData(x, y) = 0;
+        w->dwMapScrollX = dwScrollX;
+        w->dwMapScrollY = dwScrollY;
+        for (const auto& c : kCaptions)
+            w->GetMapPage()->GetButton(c.first)->SetText(c.second.c_str());
+        *w.World().GetCamera() = kCamera;
+        CKyr_EnvironmentEditor* e = w.World().GetEnvironmentEditor();
+        size_t i = 0;
+        for (unsigned long r = 0; r < e->GetNumRows(); ++r)
+            for (unsigned long x = 0; x < e->GetNumColumns(); ++x, ++i)
+                if (i < kZones.size() && e->GetSectorZone(x, r) != kZones[i])
+                    e->SetSectorZone(x, r, kZones[i]);
+        if (w->GetTabControl())
+            w->GetTabControl()->ActivateTab(CPluginSystem::Tab_Map);
+        w->RefreshMap(w->GetMapPage(), static_cast<long>(dwLayer));
+        return SMapState::Of(w) == kBooted;
+    }
+
+    static inline CPanelsWorld* lpShared = nullptr;
+    static inline SMapState kBooted;
+    static inline unsigned long dwSectorsX = 0, dwSectorsY = 0, dwScrollX = 0, dwScrollY = 0, dwLayer = 0;
+    static inline std::vector<std::pair<unsigned long, std::wstring>> kCaptions;
+    static inline CGraphics_Camera kCamera;
+    static inline std::vector<unsigned long> kZones;
+};
 } // namespace
 
-TEST(WorldMap, ScrollingGoesByEightWithinTheMapAndSelectAllTakesTheWindow)
+TEST_F(WorldMap, ScrollingGoesByEightWithinTheMapAndSelectAllTakesTheWindow)
 {
-    CPanelsWorld kWorld(L"map_scroll", CPluginSystem::Tab_Map);
+    CPanelsWorld& kWorld = W();
     ResizeMap(kWorld.Get(), 64, 40);
     std::vector<unsigned long> kSeen;
     for (int i = 0; i < 6; ++i, Click(kWorld.Get(), 22))
@@ -66,9 +196,9 @@ TEST(WorldMap, ScrollingGoesByEightWithinTheMapAndSelectAllTakesTheWindow)
     EXPECT_EQ(kSeen, (std::vector<unsigned long>{32, 24, 16, 8, 0, 0}));
 }
 
-TEST(WorldMap, APressAndDragSelectOrClear)
+TEST_F(WorldMap, APressAndDragSelectOrClear)
 {
-    CPanelsWorld kWorld(L"map_drag", CPluginSystem::Tab_Map);
+    CPanelsWorld& kWorld = W();
     ResizeMap(kWorld.Get(), 40, 40);
     TMatrix<int>* s = kWorld->GetSectorSelection();
     // From an unselected sector: the drag selects sectors (0..3, 0).
@@ -91,9 +221,9 @@ TEST(WorldMap, APressAndDragSelectOrClear)
     EXPECT_EQ(*s->GetData(3, 0), 1);
 }
 
-TEST(WorldMap, LocksAndTheCameraAreDrawnOverTheLayer)
+TEST_F(WorldMap, LocksAndTheCameraAreDrawnOverTheLayer)
 {
-    CPanelsWorld kWorld(L"map_locks", CPluginSystem::Tab_Map);
+    CPanelsWorld& kWorld = W();
     // The sample's locks: (0, 0) marked, (1, 0) locked, (2, 1) both.
     kWorld.World().GetCamera()->SetPosition(CMath_Vector3(30.0f, 5.0f, 60.0f)); // pixel (10, 492)
     kWorld->RefreshMap(kWorld->GetMapPage(), 0);
@@ -105,9 +235,9 @@ TEST(WorldMap, LocksAndTheCameraAreDrawnOverTheLayer)
     EXPECT_EQ(kWorld->dwMapLayer, 0u);
 }
 
-TEST(WorldMap, ARightPressMovesTheCameraAndKeepsItsHeight)
+TEST_F(WorldMap, ARightPressMovesTheCameraAndKeepsItsHeight)
 {
-    CPanelsWorld kWorld(L"map_jump", CPluginSystem::Tab_Map);
+    CPanelsWorld& kWorld = W();
     CGraphics_Camera* c = kWorld.World().GetCamera();
     c->SetPosition(CMath_Vector3(1.0f, 17.0f, 2.0f));
     const POINT p = HolderPoint(kWorld.Get(), 0, 512 - 20);
@@ -116,9 +246,9 @@ TEST(WorldMap, ARightPressMovesTheCameraAndKeepsItsHeight)
     EXPECT_TRUE(Near(c->GetPosition(), CMath_Vector3(0.0f, 17.0f, 60.0f), 1e-3f));
 }
 
-TEST(WorldMap, AZoneChoiceWithoutSelectionSwitchesTheLayerAndTheCaption)
+TEST_F(WorldMap, AZoneChoiceWithoutSelectionSwitchesTheLayerAndTheCaption)
 {
-    CPanelsWorld kWorld(L"map_zone", CPluginSystem::Tab_Map);
+    CPanelsWorld& kWorld = W();
     WithAnswer([] { guitest::AnswerMenu(8, VK_RETURN, AnswerWait); }, [&] { Click(kWorld.Get(), 11); });
     EXPECT_EQ(kWorld->dwMapLayer, 6u);
     EXPECT_STREQ(kWorld->GetMapPage()->GetButton(11)->GetText().Get(), L"Zone 7");
@@ -130,9 +260,9 @@ TEST(WorldMap, AZoneChoiceWithoutSelectionSwitchesTheLayerAndTheCaption)
     EXPECT_EQ(kWorld.World().GetEnvironment()->GetZoneForSector(0, 0), dwOther);
 }
 
-TEST(WorldMap, TheObjectLayerColoursSectorsByTheirEntities)
+TEST_F(WorldMap, TheObjectLayerColoursSectorsByTheirEntities)
 {
-    CPanelsWorld kWorld(L"map_objects", CPluginSystem::Tab_Map);
+    CPanelsWorld& kWorld = W();
     CKyr_Level* lpLevel = kWorld.World().GetLevel();
     CKyr_Level::CKyrLevel_Sector* lpSector = lpLevel->GetSector(0, 0);
     ASSERT_NE(lpSector, nullptr);
