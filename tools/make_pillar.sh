@@ -15,6 +15,9 @@ trap cleanup EXIT
 if [[ -z "${DISPLAY:-}" ]]; then
   kyr_start_xvfb
 fi
+# One wineserver for the 50 conversions and the cooker (as tools/make_fonts.sh
+# does): each start then finds the prefix's registry loaded.
+wineserver -p5 >/dev/null 2>&1 </dev/null || true
 WORK="$1" RUN="$2" MODELCONV="$3" COOKER="$4" STAMP="$5"
 OUT="$RUN/models/kyr/destruction/pillar"
 rm -rf "$WORK"

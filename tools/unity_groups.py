@@ -137,7 +137,11 @@ class FileNames:
             self.why_alone = self.why_alone or other
         self._table_macros = set(defined)
         tokens = drop_attributes(TOKEN.findall('\n'.join(code)))
-        self.mentions = {t for t in tokens if t[0].isalpha() or t[0] == '_'} | self.macros | macro_words
+        # every word, for the macros (a macro replaces a member's name too);
+        # without the names reached only as members (`k.Open()`, `p->W`): no
+        # file-local name of another source can change what they name
+        self.words = {t for t in tokens if t[0].isalpha() or t[0] == '_'} | self.macros | macro_words
+        self.mentions = unqualified_words('\n'.join(code)) | self.macros | macro_words
         self.header_calls = set()
         includes = [os.path.basename(h) for h in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M)]
         for header in includes:
@@ -145,6 +149,7 @@ class FileNames:
         self.declared, self.using, self.prototypes = set(), set(), {}
         self.in_namespace, self._where, self.functions = {}, '', set()
         self.signatures, self._extern, self._local = {}, {}, set()
+        self.specialised = set()
         self._scan(tokens)
         self._drop_declared_in_headers(includes)
 
@@ -306,6 +311,10 @@ class FileNames:
             return
         if last and last not in GTEST_MACROS:
             self._add(last)
+            if special:
+                # `template <> int CReader::Read<int>`: also what `r.Read(2)`
+                # of another source instantiates
+                self.specialised.add(last)
             if stop == '(':
                 self.functions.add(last)
             if stop == '(' and not local and 'static' not in st and not special:
@@ -331,6 +340,30 @@ class FileNames:
     @staticmethod
     def _word(tok):
         return (tok[0].isalpha() or tok[0] == '_') and tok not in KEYWORDS
+
+
+# C++'s operators as the compiler reads them (the longest first), so that
+# `a-->b` is `--` and `>`, not a member access
+OPERATOR_TOKEN = re.compile(r'[A-Za-z_]\w*|\d[\w.]*|\.\.\.|->\*?|--|\+\+|::|\S')
+
+
+def unqualified_words(code):
+    """The names of a source's code but those reached only as members: a
+    name right after `.` or `->` is looked up in the object's class, where no
+    name of another source of the unity file is, unless `<` or `::` follows
+    it (`r.Read<int>`, `p->CBase::Draw`: then the name is looked up in the
+    enclosing scope too). An explicit specialisation of a member is checked
+    against every word (FileNames.words)."""
+    tokens = OPERATOR_TOKEN.findall(code)
+    words = set()
+    for i, tok in enumerate(tokens):
+        if not (tok[0].isalpha() or tok[0] == '_'):
+            continue
+        member = i > 0 and tokens[i - 1] in ('.', '->')
+        if member and tokens[i + 1:i + 2] not in (['<'], ['::']):
+            continue
+        words.add(tok)
+    return words
 
 
 def outside_parentheses(st):
@@ -462,11 +495,51 @@ def called_words(tokens):
                              and before not in CALL_WORDS):
             # a type before the name: a declaration (a member's, say), not a call
             continue
+        if before in ('*', '&') and returns_pointer(tokens, i):
+            # `SParagraph* AddParagraph(`, `CGraph& Text(`: a declaration too
+            continue
         member = before == '.' or (before == '>' and i > 1 and tokens[i - 2] == '-')
         qualified = before == '::' and i > 1 and (tokens[i - 2][0].isalnum() or tokens[i - 2][0] in '_>')
         if not member and not qualified:
             words.add(tok)
     return words
+
+
+ACCESS_WORDS = {'public', 'private', 'protected'}
+
+
+def returns_pointer(tokens, i):
+    """Whether the name at i, after `*` or `&`, is declared with a pointer
+    or reference to a type as its return type: from the start of a statement
+    (after `{`, `}`, `;` or an access specifier) only a type's words (`const
+    ns::CName<...>`) and then `*` and `&`. `return a * Find(x)`, `c ? a : b *
+    Find(x)` and `x = a * Find(y)` stay calls."""
+    j = i - 1
+    while j >= 0 and tokens[j] in ('*', '&'):
+        j -= 1
+    words = 0
+    while j >= 0:
+        tok = tokens[j]
+        if tok == '>':
+            depth = 0
+            while j >= 0:
+                depth += {'>': 1, '<': -1}.get(tokens[j], 0)
+                if tokens[j] in (';', '{', '}'):
+                    return False
+                j -= 1
+                if depth == 0:
+                    break
+            continue
+        if tok == '::' or ((tok[0].isalpha() or tok[0] == '_') and tok not in CALL_WORDS | ACCESS_WORDS):
+            words += tok != '::'
+            j -= 1
+            continue
+        break
+    if words == 0:
+        return False
+    if j < 0 or tokens[j] in ('{', '}', ';'):
+        return True
+    return tokens[j] == ':' and j > 0 and tokens[j - 1] in ACCESS_WORDS
 
 
 def header_words(name):
@@ -500,7 +573,7 @@ def clash(a, b):
             seen = ((known or set()) | x.in_namespace.get(ns, set())) & y.mentions
             if seen:
                 return 'using namespace %s would show: %s' % (ns, ', '.join(sorted(seen)[:8]))
-        shared = (x.declared | x.macros) & y.mentions
+        shared = ((x.declared - x.specialised) & y.mentions) | ((x.specialised | x.macros) & y.words)
         if shared:
             return 'shared names: ' + ', '.join(sorted(shared)[:8])
         shared = x.functions & y.header_calls

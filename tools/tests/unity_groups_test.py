@@ -111,6 +111,26 @@ CASES = [
     ('a function of the header\'s name with other parameter types',
      '#include "kyrunitycalls.h"\nint KyrHash(const char* lpWord, int iBase) { return iBase; }\n',
      '#include "kyrunitycalls.h"\nint Check() { return KyrHash("a", 1); }\n', True),
+    ('a header that declares members returning a pointer and a reference of the helpers\' names',
+     '#include "kyrunitycalls.h"\nint Use(CSlots& s) { return s.Find(1) != nullptr; }\n',
+     'namespace {\nint Find(int a) { return a; }\nint Named() { return 2; }\n}\n'
+     'int Other() { return Find(2) + Named(); }\n', False),
+    ('a header whose inline function multiplies by a call of the other file\'s helper',
+     '#include "kyrunitycalls.h"\nint Use(CSlots& s) { return s.Find(1) != nullptr; }\n',
+     'namespace {\nint Scale(int a) { return a; }\n}\nint Other() { return Scale(2); }\n', True),
+    # names reached as members
+    ('a helper whose name the other file calls only as a member',
+     'namespace {\nint Open(int a) { return a; }\nconst int W = 2;\n}\nint Other() { return Open(W); }\n',
+     'int Use(CFile& f, CFile* p) { return f.Open(1) + p->Open(2) + p->W; }\n', False),
+    ('a helper template whose name the other file calls as a member template',
+     'namespace {\ntemplate <class T> int Get() { return 1; }\n}\nint Other() { return Get<int>(); }\n',
+     'int Use(CBag& b) { return b.Get<int>(); }\n', True),
+    ('a file-local type the other file names in a qualified member call',
+     'namespace {\nstruct CBase { void Draw() {} };\n}\n',
+     'void Use(CDerived* p) { p->CBase::Draw(); }\n', True),
+    ('a decrement compared with a file-local name (no member access)',
+     'namespace {\nconst int W = 2;\n}\nint Other() { return W; }\n',
+     'bool Use(int a) { return a-->W; }\n', True),
 ]
 
 
@@ -120,7 +140,10 @@ LIBRARY_HEADER = 'namespace kyrunitylib\n{\nint Pack(int a);\n}\n'
 CALLS_HEADER = ('class CList\n{\npublic:\n    void Append(int v);\n    int Count() const;\n    ~CList();\n};\n'
                 'inline int Twice(int a) { return Clamp(a) * 2; }\n'
                 '#define KYR_LIMITED Limit(4)\n'
-                'int KyrHash(const wchar_t* lpText, int iSeed = 0);\n')
+                'int KyrHash(const wchar_t* lpText, int iSeed = 0);\n'
+                'struct SSlot;\nclass CSlots\n{\npublic:\n    SSlot* Find(int k);\n'
+                '    const CList& Named() const;\n};\n'
+                'inline int Product(int a) { return a * Scale(a); }\n')
 
 
 def generated_and_shared_sources(scratch):
