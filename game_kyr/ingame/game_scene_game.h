@@ -276,8 +276,8 @@ public:
     // The client's answer: its world view comes first in pass 0.
     int FillsSceneTargets() override;
     // In play, with both final-pass materials ready: pass 1 draws the
-    // chain's picture, opaque, over the whole view (and clears the view in a
-    // frame where it draws no final pass).
+    // chain's picture, opaque, over the whole view (and clears the view's
+    // colour itself should it draw no final pass in that frame after all).
     int CoversBackBuffer() override;
     Result RenderTooltip(CG_Window* lpWindow, float fTime) override;
     // The client's and the windows' messages (nothing done yet). 1.
