@@ -5,7 +5,9 @@
 // thread, the software renderer's included) a frame, for each setting of
 // the frame's switches beside the settings the engine starts with:
 //  - the terrain's layer passes trimmed to their masks or drawn whole;
-//  - the scene targets' clear left to the world view or done by the engine.
+//  - the scene targets' clear left to the world view or done by the engine;
+//  - the back buffer's colour clear left to the final pass or done by the
+//    engine.
 // Settings take turns round by round (the order turned every other round);
 // the figure is the ratio of the median rounds' CPU, setting / defaults:
 // above 1 the setting costs more. KYR_BENCH_FRAMES frames a round (default
@@ -53,7 +55,7 @@ double ProcessSeconds()
 struct SSetting
 {
     const char* lpName;
-    int bTrim, iJoinGap, iWholeShare, bSkipClear;
+    int bTrim, iJoinGap, iWholeShare, bSkipClear, bSkipBackClear;
     double dWall, dCPU;
     unsigned long dwDraws, dwSquares;
     std::vector<double> kRounds;
@@ -115,6 +117,7 @@ private:
         t->SetTrimJoinGap(s.iJoinGap);
         t->SetTrimWholeShare(s.iWholeShare);
         SetSkipCoveredClear(s.bSkipClear);
+        SetSkipCoveredBackBufferClear(s.bSkipBackClear);
     }
 
     void Round(CKyrClient_Client& c, SSetting& s, int iFrames)
@@ -151,10 +154,11 @@ private:
         const CKyr_Terrain& d = *c.GetWorld()->GetTerrain();
         const int iFrames = FromEnvironment("KYR_BENCH_FRAMES", 30), iRounds = FromEnvironment("KYR_BENCH_ROUNDS", 3);
         SSetting kSettings[] = {
-            {"defaults", 1, d.GetTrimJoinGap(), d.GetTrimWholeShare(), 1, 1e9, 1e9, 0, 0, {}},
-            {"layer passes drawn whole", 0, 4, 101, 1, 1e9, 1e9, 0, 0, {}},
-            {"scene targets cleared by the engine", 1, d.GetTrimJoinGap(), d.GetTrimWholeShare(), 0, 1e9, 1e9, 0, 0, {}},
-            {"whole and cleared (the old frame)", 0, 4, 101, 0, 1e9, 1e9, 0, 0, {}},
+            {"defaults", 1, d.GetTrimJoinGap(), d.GetTrimWholeShare(), 1, 1, 1e9, 1e9, 0, 0, {}},
+            {"layer passes drawn whole", 0, 4, 101, 1, 1, 1e9, 1e9, 0, 0, {}},
+            {"scene targets cleared by the engine", 1, d.GetTrimJoinGap(), d.GetTrimWholeShare(), 0, 1, 1e9, 1e9, 0, 0, {}},
+            {"back buffer's colour cleared", 1, d.GetTrimJoinGap(), d.GetTrimWholeShare(), 1, 0, 1e9, 1e9, 0, 0, {}},
+            {"whole and cleared (the old frame)", 0, 4, 101, 0, 0, 1e9, 1e9, 0, 0, {}},
         };
         const int n = static_cast<int>(sizeof(kSettings) / sizeof(kSettings[0]));
         for (int r = 0; r < iRounds; ++r)

@@ -36,6 +36,15 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 
 DEFAULT_POSTPROCESSING = """{
 \t// The scene colour of the standard chain, as the last pass of a frame.
+\t// Each pixel reads the centre of its own texel of a target the view's
+\t// size (the quad's half-texel shift), so the read takes that texel as it
+\t// is (point): a linear filter there gives the same texel.
+\taddstate:
+\t{
+\t\tmagfilter: 0 point
+\t\tminfilter: 0 point
+\t\tmipfilter: 0 none
+\t}
 \taddvertexshader:
 \t{
 \t\tfloat4x4 model_matrix;

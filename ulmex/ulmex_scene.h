@@ -97,6 +97,11 @@ public:
     // draws into them: the engine then binds them without its own clear and
     // fills. 0 here.
     virtual int FillsSceneTargets() { return 0; }
+    // 1 when this frame's passes, after the post-processing chain, draw an
+    // opaque picture over every pixel of the back buffer before anything
+    // reads it (and clear it themselves in a frame where they do not): the
+    // engine then clears only its depth and stencil. 0 here.
+    virtual int CoversBackBuffer() { return 0; }
 
     // Gives the child this scene's user data, initialises it through the
     // system without a window (which calls the child's Create) and only

@@ -121,7 +121,7 @@ CEngine_System::CEngine_System()
     : kBootInfo{}, lpGraphics(nullptr), lpAudio(nullptr), lpGuiRenderer(nullptr), lpScriptSystem(nullptr),
       lpAnimationSystem(nullptr), lpPostProcessor(nullptr), lpActiveScene(nullptr), dwGraphicsRenderingPass(1),
       dwAudioRenderingPass(1), fStats{}, dProfile(0), dUsePostProcessing(1), dSkipCoveredClear(1),
-      dRenderScene(1),
+      dSkipCoveredBackBufferClear(1), bBackBufferColourLeft(0), dRenderScene(1),
       dShouldPresentScene(1)
 {
     kPassFlags.SetGrowStep(128);

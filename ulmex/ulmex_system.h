@@ -239,6 +239,20 @@ public:
         dSkipCoveredClear = dValue;
         return Res_Ok;
     }
+    // 1 (the default): the back buffer's colour clear at the start of a
+    // frame is left out (depth and stencil are still cleared) when the
+    // active scene covers it (CoversBackBuffer) after the chain; 0 clears it
+    // in every frame.
+    int GetSkipCoveredBackBufferClear() const { return dSkipCoveredBackBufferClear; }
+    Result SetSkipCoveredBackBufferClear(int dValue)
+    {
+        dSkipCoveredBackBufferClear = dValue;
+        return Res_Ok;
+    }
+    // 1 from the start of a frame whose back buffer kept its colour (see
+    // above) to the end of its present: a pass that draws no picture over
+    // it after all clears its colour then.
+    int GetBackBufferColourLeft() const { return bBackBufferColourLeft; }
     int GetRenderScene() const { return dRenderScene; }
     Result SetRenderScene(int dValue)
     {
@@ -277,6 +291,8 @@ protected:
     int dProfile;
     int dUsePostProcessing;
     int dSkipCoveredClear;
+    int dSkipCoveredBackBufferClear;
+    int bBackBufferColourLeft;
     int dRenderScene;
     int dShouldPresentScene;
     TResourceManager<CGraphics_Font>::THandleR hDebugFont;

@@ -117,6 +117,18 @@ void BeginSceneTargets(CEngine_PostProcessor* lpPost, CGraphics_System* lpGraphi
             lpDevice->ColorFill(lpSurface, nullptr, aFill[i]);
 }
 
+// 1 when the back buffer's colour clear at the start of this frame can be
+// left out: the active scene covers every pixel of it after the chain, so
+// its colour would be drawn over before anything reads it.
+int BackBufferCovered(CEngine_System* lpSystem)
+{
+    CGraphics_System* lpGraphics = lpSystem->GetGraphics();
+    CEngine_Scene* lpScene = lpSystem->GetActiveScene();
+    return lpSystem->GetSkipCoveredBackBufferClear() == 1 && !lpGraphics->IsDeviceLost() && lpGraphics->GetDevice() &&
+           lpScene && lpSystem->GetShouldPresentScene() == 1 && UsesPostProcessor(lpSystem) &&
+           lpScene->CoversBackBuffer();
+}
+
 void EndSceneTargets(CEngine_PostProcessor* lpPost)
 {
     for (DWORD i = 0; i < 4; ++i)
@@ -275,7 +287,16 @@ Result CEngine_System::MoveTime()
     {
         // A device whose reset was refused stays lost even when Clear goes
         // through; nothing is drawn on it until a reset succeeds.
-        if (lpGraphics->Clear(0) == Res_Ok && !lpGraphics->IsDeviceLost() && dShouldPresentScene == 1)
+        // A covered back buffer has only its depth and stencil cleared; a
+        // lost device goes through the graphics system's clear, which resets
+        // it.
+        bBackBufferColourLeft = BackBufferCovered(this);
+        Result rClear = Res_Ok;
+        if (bBackBufferColourLeft)
+            lpGraphics->GetDevice()->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+        else
+            rClear = lpGraphics->Clear(0);
+        if (rClear == Res_Ok && !lpGraphics->IsDeviceLost() && dShouldPresentScene == 1)
         {
             if (lpGraphics->BeginScene() == Res_Ok)
             {
@@ -289,6 +310,7 @@ Result CEngine_System::MoveTime()
             }
             lpGraphics->Present();
         }
+        bBackBufferColourLeft = 0;
         lpGraphics->ReleaseExclusiveDeviceAccess();
     }
     fStats[3] = kSectionTimer.GetAndReset();

@@ -275,6 +275,10 @@ public:
     Result RenderGraphics(DWORD dwPass, DWORD dwFlags, void* lpData) override;
     // The client's answer: its world view comes first in pass 0.
     int FillsSceneTargets() override;
+    // In play, with both final-pass materials ready: pass 1 draws the
+    // chain's picture, opaque, over the whole view (and clears the view's
+    // colour itself should it draw no final pass in that frame after all).
+    int CoversBackBuffer() override;
     Result RenderTooltip(CG_Window* lpWindow, float fTime) override;
     // The client's and the windows' messages (nothing done yet). 1.
     Result HandleMessage(CSys_NodeObject* lpSender, unsigned long dwType, unsigned long dwParam, void* lpData) override;
@@ -552,6 +556,7 @@ protected:
     // The passes' steps (game_scene_game_render.cpp).
     int _RenderStreamerWait(DWORD dwPass, void* lpData);
     void _RenderPostProcessing();
+    void _ClearViewWithoutFinalPass();
     void _RenderPass2();
     void _RenderHelperTargets();
     void _RenderIcons();

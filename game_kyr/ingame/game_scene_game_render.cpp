@@ -151,7 +151,11 @@ Result CScene_Game::RenderGraphics(DWORD dwPass, DWORD dwFlags, void* lpData)
         if (lpWindowScenes[w])
             lpWindowScenes[w]->RenderGraphics(dwPass, dwFlags, lpData);
     if (_RenderStreamerWait(dwPass, lpData))
+    {
+        if (dwPass == 1)
+            _ClearViewWithoutFinalPass();
         return Res_Ok;
+    }
     if (dwPass == 1 && lpSystemData)
         _RenderPostProcessing();
     else if (dwPass == 2)
@@ -163,6 +167,32 @@ int CScene_Game::FillsSceneTargets()
 {
     CKyrClient_Client* c = GetClient();
     return c ? c->FillsSceneTargets() : 0;
+}
+
+int CScene_Game::CoversBackBuffer()
+{
+    if (!FillsSceneTargets())
+        return 0;
+    for (auto& h : hPostProcessMaterials)
+    {
+        CGraphics_Material* m = h;
+        if (!m || !m->GetVS() || !m->GetPS())
+            return 0;
+    }
+    return 1;
+}
+
+// Pass 1 of a frame whose back buffer the engine left uncleared for the
+// final pass (CoversBackBuffer), when it draws no final pass after all: the
+// view gets the black of the engine's clear (nothing has drawn onto the back
+// buffer yet in the frame).
+void CScene_Game::_ClearViewWithoutFinalPass()
+{
+    CGraphics_System* lpGraphics = GetGraphics();
+    CEngine_System* lpSystem = GetSystem();
+    IDirect3DDevice9* d = lpGraphics ? lpGraphics->GetDevice() : nullptr;
+    if (d && lpSystem && lpSystem->GetBackBufferColourLeft() == 1)
+        d->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
 }
 
 // 1 while the world waits for the streamer: the GUI is hidden for the frame
@@ -201,11 +231,16 @@ void CScene_Game::_RenderPostProcessing()
     {
         if (CGraphics_Material* m = hPostProcessMaterials[1])
             lpPost->Render(m, t, kBlack, kWhite);
+        else
+            _ClearViewWithoutFinalPass();
         return;
     }
     CGraphics_Material* m = hPostProcessMaterials[0];
     if (!m)
+    {
+        _ClearViewWithoutFinalPass();
         return;
+    }
     CScene_Options* o = GetOptions();
     const CMath_Vector4 kGamma = o ? o->GetExposureGamma() : CMath_Vector4(1.0f, 1.0f, 1.0f, 1.0f);
     lpPost->Render(m, t, kBlack, kWhite, &kGamma, 1);

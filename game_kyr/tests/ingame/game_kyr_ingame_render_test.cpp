@@ -21,6 +21,7 @@
 #include "core_ggui_window.h"
 #include "core_system_console.h"
 #include "core_graphics_material.h"
+#include "core_graphics_materialstate.h"
 #include "core_graphics_rendertarget.h"
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_system.h"
@@ -212,6 +213,172 @@ TEST(InGameRender, InPlayTheEngineLeavesTheSceneTargetsToTheWorldViewWithTheSame
         EXPECT_EQ(DifferentPixels(StillFrame(k, 0), StillFrame(k, 1)), 0u) << "the engine clears for the picture";
         k.c->SetControlledEntityID(qwPlayer);
         EXPECT_EQ(k.g->FillsSceneTargets(), 1);
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+namespace
+{
+// A still frame (as StillFrame) drawn over a back buffer filled with magenta
+// as well, with the engine's colour clear of the back buffer left out when
+// the scene covers it (bSkip 1) or done in any case (0).
+SShot CoveredFrame(CInGame& k, int bSkip)
+{
+    IDirect3DDevice9* d = k.lpSystem->GetGraphics()->GetDevice();
+    IDirect3DSurface9* lpBack = nullptr;
+    if (SUCCEEDED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &lpBack)) && lpBack)
+    {
+        d->ColorFill(lpBack, nullptr, 0xFFFF00FF);
+        lpBack->Release();
+    }
+    k.lpSystem->SetSkipCoveredBackBufferClear(bSkip);
+    const SShot s = StillFrame(k, 1);
+    k.lpSystem->SetSkipCoveredBackBufferClear(1);
+    return s;
+}
+
+size_t MagentaPixels(const SShot& s)
+{
+    return static_cast<size_t>(
+        std::count_if(s.kPixels.begin(), s.kPixels.end(), [](unsigned long c) { return (c & 0xFFFFFF) == 0xFF00FF; }));
+}
+} // namespace
+
+// In play the final pass draws the chain's picture over every pixel of the
+// back buffer, so the engine clears only its depth and stencil there: the
+// frame is the same to the pixel over a back buffer that held magenta, and so
+// it is again after a device reset. Without a player the scene does not
+// cover the view (the waiting picture) and the engine clears.
+TEST(InGameRender, InPlayTheEngineLeavesTheBackBuffersColourToTheFinalPassWithTheSamePixels)
+{
+    RunInGame([](CInGame& k) {
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        ASSERT_TRUE(WaitForMaterials(k));
+        k.lpSystem->GetGui()->SetMousePos(-50.0f, -50.0f);
+        k.lpSystem->GetMouse()->SetMousePos(-50.0f, -50.0f);
+        Frames(k, 3);
+        CGraphics_System* lpGS = k.lpSystem->GetGraphics();
+        for (const char* lpWhen : {"in play", "after a device reset"})
+        {
+            if (lpWhen[0] == 'a')
+            {
+                ASSERT_EQ(lpGS->UpdateDevice(), Res_Ok);
+                Frames(k, 3);
+            }
+            EXPECT_EQ(k.g->CoversBackBuffer(), 1) << lpWhen;
+            const SShot kCleared = CoveredFrame(k, 0);
+            const SShot kLeft = CoveredFrame(k, 1);
+            const SShot kAgain = CoveredFrame(k, 0);
+            ASSERT_GT(kLeft.kPixels.size(), 0u);
+            ASSERT_EQ(DifferentPixels(kCleared, kAgain), 0u) << lpWhen << ": the still frame repeats itself";
+            EXPECT_EQ(DifferentPixels(kCleared, kLeft), 0u) << lpWhen;
+            EXPECT_EQ(MagentaPixels(kLeft), 0u) << lpWhen;
+            EXPECT_EQ(k.lpSystem->GetBackBufferColourLeft(), 0) << "the note ends with the frame";
+        }
+
+        const unsigned long long qwPlayer = k.c->GetControlledEntityID();
+        k.c->SetControlledEntityID(CKyrClient_Client::NoEntity);
+        EXPECT_EQ(k.g->CoversBackBuffer(), 0);
+        const SShot kPicture = CoveredFrame(k, 1);
+        EXPECT_EQ(DifferentPixels(CoveredFrame(k, 0), kPicture), 0u) << "the engine clears for the picture";
+        EXPECT_EQ(MagentaPixels(kPicture), 0u);
+        k.c->SetControlledEntityID(qwPlayer);
+        k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
+    });
+}
+
+namespace
+{
+// Target 1 (the chain's picture) filled with a pattern whose neighbouring
+// texels differ in every channel; the pattern as a shot.
+SShot FillTargetOne(CInGame& k)
+{
+    IDirect3DDevice9* d = k.lpSystem->GetGraphics()->GetDevice();
+    IDirect3DSurface9* lpTarget = k.lpSystem->GetPostProcessor()->GetRT(1)->GetSurface();
+    D3DSURFACE_DESC kDesc;
+    lpTarget->GetDesc(&kDesc);
+    SShot s;
+    s.w = static_cast<int>(kDesc.Width);
+    s.h = static_cast<int>(kDesc.Height);
+    s.kPixels.resize(static_cast<size_t>(s.w) * s.h);
+    IDirect3DSurface9* lpSource = nullptr;
+    if (FAILED(d->CreateOffscreenPlainSurface(kDesc.Width, kDesc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                              &lpSource, nullptr)))
+        return SShot();
+    D3DLOCKED_RECT r;
+    if (SUCCEEDED(lpSource->LockRect(&r, nullptr, 0)))
+    {
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x)
+            {
+                const DWORD c = (static_cast<DWORD>(x * 97 + y * 57) & 0xFF) << 16 |
+                                (static_cast<DWORD>(x * 31 + y * 131) & 0xFF) << 8 |
+                                (static_cast<DWORD>(((x ^ y) & 1) ? 0xF0 - (x & 0x3F) : 0x10 + (y & 0x3F)));
+                static_cast<DWORD*>(r.pBits)[y * (r.Pitch / 4) + x] = 0xFF000000 | c;
+                s.kPixels[static_cast<size_t>(y) * s.w + x] = c;
+            }
+        lpSource->UnlockRect();
+        d->UpdateSurface(lpSource, nullptr, lpTarget, nullptr);
+    }
+    lpSource->Release();
+    return s;
+}
+
+// The final pass with the material (white and black as the pass gives
+// them) alone over the back buffer.
+SShot FinalPass(CInGame& k, CGraphics_Material* m)
+{
+    CGraphics_System* g = k.lpSystem->GetGraphics();
+    g->Clear(0xFFFF00FF);
+    if (g->BeginScene() != Res_Ok)
+        return SShot();
+    k.lpSystem->GetPostProcessor()->Render(m, 0.0f, CMath_Color(0.0f, 0.0f, 0.0f, 1.0f),
+                                           CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
+    g->EndScene();
+    return Shot(k);
+}
+} // namespace
+
+// The final pass reads the chain's picture at the centre of each of its
+// texels, so both of its materials take the texel as it is (point): each
+// pixel of the view shows its own texel (the default material unchanged), the
+// same as a linear filter gives, on a pattern where a shift of a fraction of
+// a texel would mix neighbours. So again after a device reset.
+TEST(InGameRender, TheFinalPassTakesEachTexelOfTheChainsPictureAsItIs)
+{
+    RunInGame([](CInGame& k) {
+        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+        ASSERT_TRUE(WaitForMaterials(k));
+        Frames(k, 2);
+        for (const char* lpWhen : {"in play", "after a device reset"})
+        {
+            if (lpWhen[0] == 'a')
+            {
+                ASSERT_EQ(k.lpSystem->GetGraphics()->UpdateDevice(), Res_Ok);
+                Frames(k, 2);
+            }
+            const SShot kPattern = FillTargetOne(k);
+            ASSERT_GT(kPattern.kPixels.size(), 0u);
+            for (int i = 0; i < 2; ++i)
+            {
+                CGraphics_Material* m = k.g->hPostProcessMaterials[i];
+                ASSERT_NE(m, nullptr);
+                CGraphics_MaterialState* lpState = m->GetMaterialState();
+                EXPECT_EQ(lpState->dwMagFilter[0], 1u) << i;
+                EXPECT_EQ(lpState->dwMinFilter[0], 1u) << i;
+                const SShot kPoint = FinalPass(k, m);
+                ASSERT_EQ(kPoint.w, kPattern.w);
+                ASSERT_EQ(kPoint.h, kPattern.h);
+                lpState->dwMagFilter[0] = lpState->dwMinFilter[0] = lpState->dwMipFilter[0] = 2;
+                const SShot kLinear = FinalPass(k, m);
+                lpState->dwMagFilter[0] = lpState->dwMinFilter[0] = 1;
+                lpState->dwMipFilter[0] = 0;
+                EXPECT_EQ(DifferentPixels(kPoint, kLinear), 0u) << lpWhen << ", material " << i;
+                if (i == 0)
+                    EXPECT_EQ(DifferentPixels(kPoint, kPattern), 0u) << lpWhen;
+                EXPECT_EQ(MagentaPixels(kPoint), 0u) << lpWhen << ", material " << i;
+            }
+        }
         k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
 }
