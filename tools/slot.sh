@@ -121,9 +121,14 @@ kyr_slot_template() {
   flock "$fd"
   if [[ ! -f "$template/system.reg" ]]; then
     echo "slot: the Wine prefix $template is missing; making it again" >&2
-    mkdir -p "$template"
-    WINEPREFIX="$template" wineboot -i >/dev/null 2>&1 </dev/null {fd}>&- || true
-    WINEPREFIX="$template" wineserver -w </dev/null {fd}>&- || true
+    if [[ "$template" == "$BUILD/wine" ]]; then
+      # The set-up's own step, with the settings the tests rely on.
+      (source "$ROOT/tools/setup.sh" && init_wine_prefix) >&2 </dev/null {fd}>&- || true
+    else
+      mkdir -p "$template"
+      WINEPREFIX="$template" wineboot -i >/dev/null 2>&1 </dev/null {fd}>&- || true
+      WINEPREFIX="$template" wineserver -w </dev/null {fd}>&- || true
+    fi
   fi
   exec {fd}>&-
   [[ -f "$template/system.reg" ]] || { echo "slot: could not make the Wine prefix $template" >&2; return 1; }

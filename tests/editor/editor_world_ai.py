@@ -68,6 +68,21 @@ def edit_command(s, editor, tool, place, dialog, path):
     settle(tool)
 
 
+def move_through_exchange(s, editor, tool, source, target, exchange,
+                          places=(IMPORT_TO_SELECTION, EXPORT_FROM_SELECTION)):
+    """Exports what the source sector holds through the map tab's selection
+    into the exchange file and imports that into the target sector (places:
+    the edit menu's import and export commands)."""
+    import_place, export_place = places
+    click_tab(tool, TAB_MAP)
+    select_sectors(s, tool, [source])
+    edit_command(s, editor, tool, export_place, "Save File", windows_path(s, exchange))
+    s.wait_saved(exchange, timeout=120)
+    select_sectors(s, tool, [source])  # a second press unselects it
+    select_sectors(s, tool, [target])
+    edit_command(s, editor, tool, import_place, "Open File", windows_path(s, exchange))
+
+
 def stage_ai(s, editor, tool, number, lines=None):
     """The stage (see above) on the level as the sample has it; `lines`: the
     checker's lines of the start, with the AI among them."""
@@ -76,13 +91,7 @@ def stage_ai(s, editor, tool, number, lines=None):
     if not moving:
         raise DriverFailure("mismatch", "the sample has no emitter in sector %s" % (FROM,))
     began = time.monotonic()
-    click_tab(tool, TAB_MAP)
-    select_sectors(s, tool, [FROM])
-    edit_command(s, editor, tool, EXPORT_FROM_SELECTION, "Save File", windows_path(s, EXCHANGE))
-    s.wait_saved(EXCHANGE, timeout=120)
-    select_sectors(s, tool, [FROM])  # a second press unselects it
-    select_sectors(s, tool, [TO])
-    edit_command(s, editor, tool, IMPORT_TO_SELECTION, "Open File", windows_path(s, EXCHANGE))
+    move_through_exchange(s, editor, tool, FROM, TO, EXCHANGE)
     save_level(s, tool, "level.ai")
 
     after_graph, after = ai(s)

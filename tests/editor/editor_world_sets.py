@@ -34,13 +34,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import kyr_driver  # noqa: E402
 from kyr_driver import DriverFailure, Session  # noqa: E402
 from editor_gui_roundtrip import answer_file_dialog, windows_path  # noqa: E402
-from editor_world_ai import edit_command, stage_ai  # noqa: E402
+from editor_world_ai import move_through_exchange, stage_ai  # noqa: E402
 from editor_world_entities import (CHECKER, EDITOR, PLUGIN, SKIPPED, close_editor, near,  # noqa: E402
                                    read_entities, run_checker, save_level, set_camera, stage_passed,
                                    start_on_level_copy)
 from editor_world_rivers import grounds_under  # noqa: E402
-from editor_world_terrain import TAB_MAP, select_sectors  # noqa: E402
-from editor_windows import click_tab, settle  # noqa: E402
+from editor_windows import settle  # noqa: E402
 
 # In the large tool window: the tab, its "Load..." button; in the EDIT MENU
 # window the entity file entries. Points in the main window (630 x 500) on
@@ -145,13 +144,7 @@ def main():
         sectors = [sector_of(p[3]) for p in placed[len(before):]]
         source = max(set(sectors), key=sectors.count)
         target = ((source[0] + 1) % COLUMNS, source[1])
-        click_tab(tool, TAB_MAP)
-        select_sectors(s, tool, [source])
-        edit_command(s, editor, tool, EXPORT_FROM_SELECTION, "Save File", windows_path(s, EXCHANGE))
-        s.wait_file(EXCHANGE, timeout=30)
-        select_sectors(s, tool, [source])  # a second press unselects it
-        select_sectors(s, tool, [target])
-        edit_command(s, editor, tool, IMPORT_TO_SELECTION, "Open File", windows_path(s, EXCHANGE))
+        move_through_exchange(s, editor, tool, source, target, EXCHANGE, (IMPORT_TO_SELECTION, EXPORT_FROM_SELECTION))
         save_level(s, tool)
 
         after = read_entities(s)

@@ -8,11 +8,13 @@
 #             the hung program and one still starting are gone; a display
 #             that died is started again
 #   prefix    a slot whose prefix copy is missing gets it copied again
+#   template  a missing prepared prefix is made again by the set-up's own
+#             step, with the settings the tests rely on
 #   xvfb      a display that fails to start is reported with its number and
 #             the holder fails at once
 #   race      displays started at the same moment on one range of numbers,
 #             while others stop, each get a number of their own
-# Usage: slot_test.sh [holders|crash|prefix|xvfb|race]... (default: all)
+# Usage: slot_test.sh [holders|crash|prefix|template|xvfb|race]... (default: all)
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -189,8 +191,22 @@ test_race() {
   pids=()
 }
 
+test_template() {
+  export KYR_SLOTS=1
+  local build="$T/build"
+  mkdir -p "$build"
+  rm -rf "$KYR_SLOT_ROOT/0/wine"
+  BUILD="$build" KYR_WINE_TEMPLATE="$build/wine" bash "$SLOT" run bash -c "$HOLDER" _ "$T/template" ||
+    { fail "no slot without the prepared prefix"; return; }
+  [[ -f "$build/wine/.kyr-prefix" ]] || fail "the prepared prefix was not made by the set-up's step"
+  grep -q '^"Managed"="N"' "$build/wine/user.reg" 2>/dev/null || fail "the remade prefix lets a window manager handle windows"
+  grep -q '^"csmt"=dword:00000000' "$build/wine/user.reg" 2>/dev/null || fail "the remade prefix hands Direct3D to a second thread"
+  grep -q "^wine-ok :" "$T/template.env" 2>/dev/null || fail "Wine did not run in the remade prefix"
+  rm -rf "$KYR_SLOT_ROOT/0/wine"
+}
+
 cases=("$@")
-((${#cases[@]})) || cases=(holders crash prefix xvfb race)
+((${#cases[@]})) || cases=(holders crash prefix template xvfb race)
 for c in "${cases[@]}"; do
   echo "== $c"
   before=$failures

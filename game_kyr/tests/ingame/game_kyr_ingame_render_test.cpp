@@ -175,6 +175,19 @@ SShot StillFrame(CInGame& k, int bSkipCoveredClear)
     return Shot(k);
 }
 
+// Play entered with the materials in and the pointer off the view (so no
+// entity glows under it), then n frames; false when the materials never came.
+bool InPlayWithThePointerAway(CInGame& k, int n)
+{
+    k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
+    if (!WaitForMaterials(k))
+        return false;
+    k.lpSystem->GetGui()->SetMousePos(-50.0f, -50.0f);
+    k.lpSystem->GetMouse()->SetMousePos(-50.0f, -50.0f);
+    Frames(k, n);
+    return true;
+}
+
 size_t DifferentPixels(const SShot& a, const SShot& b)
 {
     size_t n = a.kPixels.size() == b.kPixels.size() ? 0 : a.kPixels.size() + b.kPixels.size();
@@ -191,11 +204,7 @@ size_t DifferentPixels(const SShot& a, const SShot& b)
 TEST(InGameRender, InPlayTheEngineLeavesTheSceneTargetsToTheWorldViewWithTheSamePixels)
 {
     RunInGame([](CInGame& k) {
-        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
-        ASSERT_TRUE(WaitForMaterials(k));
-        k.lpSystem->GetGui()->SetMousePos(-50.0f, -50.0f);
-        k.lpSystem->GetMouse()->SetMousePos(-50.0f, -50.0f);
-        Frames(k, 3);
+        ASSERT_TRUE(InPlayWithThePointerAway(k, 3));
         EXPECT_EQ(k.g->FillsSceneTargets(), 1);
         const SShot kCleared = StillFrame(k, 0);
         const SShot kLeft = StillFrame(k, 1);
@@ -252,11 +261,7 @@ size_t MagentaPixels(const SShot& s)
 TEST(InGameRender, InPlayTheEngineLeavesTheBackBuffersColourToTheFinalPassWithTheSamePixels)
 {
     RunInGame([](CInGame& k) {
-        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
-        ASSERT_TRUE(WaitForMaterials(k));
-        k.lpSystem->GetGui()->SetMousePos(-50.0f, -50.0f);
-        k.lpSystem->GetMouse()->SetMousePos(-50.0f, -50.0f);
-        Frames(k, 3);
+        ASSERT_TRUE(InPlayWithThePointerAway(k, 3));
         CGraphics_System* lpGS = k.lpSystem->GetGraphics();
         for (const char* lpWhen : {"in play", "after a device reset"})
         {
@@ -393,11 +398,7 @@ TEST(InGameRender, AResizedWindowResetsTheDeviceAndLaysTheHudOutWithNothingLost)
     RunInGame([](CInGame& k) {
         CGraphics_System* lpGS = k.lpSystem->GetGraphics();
         ASSERT_TRUE(lpGS->GetPP().Windowed);
-        k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
-        ASSERT_TRUE(WaitForMaterials(k));
-        k.lpSystem->GetGui()->SetMousePos(-50.0f, -50.0f);
-        k.lpSystem->GetMouse()->SetMousePos(-50.0f, -50.0f);
-        Frames(k, 4);
+        ASSERT_TRUE(InPlayWithThePointerAway(k, 4));
         CG_Window* lpDesktop = k.g->GetDesktop();
         CG_Window* lpToolbar = lpDesktop->GetControl(0);
         ASSERT_NE(lpToolbar, nullptr);

@@ -192,44 +192,21 @@ struct SEnvState
 // compared with the boot's, and a case that finds it different gets a boot
 // of its own. The shared run folder's day files come back after every case.
 // A case that needs a plug-in of its own calls OwnBoot() first.
-class AmbientEditor : public ::testing::Test
+class AmbientEditor : public worldtest::TSharedBootSuite<AmbientEditor, CEnvWorld>
 {
-protected:
-    static void TearDownTestSuite() { OwnBoot(); }
-    void TearDown() override
+public:
+    static const char* Name() { return "AmbientEditor"; }
+    static CEnvWorld* Boot() { return new CEnvWorld(L"env_shared"); }
+    static void Booted(CEnvWorld& w)
     {
-        if (::testing::Test::HasFatalFailure())
-            OwnBoot(); // a case stopped half-way: nothing is known of what it left
+        kBooted = SEnvState::Of(w);
+        for (unsigned long a = 0; a < CDataBase_PlayerData::NumAmbients; ++a)
+            dwDays[a] = w.Player()->GetAmbientDay(a);
+        bFog = w.Get()->bFog;
+        bShadows = w.Get()->GetWorld().GetRenderShadows();
     }
-    static void OwnBoot()
+    static bool PutBack(CEnvWorld& w)
     {
-        delete lpShared;
-        lpShared = nullptr;
-    }
-    // The suite's plug-in, as a boot leaves it.
-    CEnvWorld& W()
-    {
-        if (lpShared && !PutBack())
-        {
-            std::printf("AmbientEditor: the tab put back differs from a boot's; this case boots anew\n");
-            OwnBoot();
-        }
-        if (!lpShared)
-        {
-            lpShared = new CEnvWorld(L"env_shared");
-            kBooted = SEnvState::Of(*lpShared);
-            for (unsigned long a = 0; a < CDataBase_PlayerData::NumAmbients; ++a)
-                dwDays[a] = lpShared->Player()->GetAmbientDay(a);
-            bFog = lpShared->Get()->bFog;
-            bShadows = lpShared->Get()->GetWorld().GetRenderShadows();
-        }
-        return *lpShared;
-    }
-
-private:
-    static bool PutBack()
-    {
-        CEnvWorld& w = *lpShared;
         for (unsigned long a = 0; a < CDataBase_PlayerData::NumAmbients; ++a)
             if (w.Player()->GetAmbientDay(a) != dwDays[a])
                 w.Player()->SetAmbientDay(a, dwDays[a]);
@@ -246,8 +223,8 @@ private:
         return SEnvState::Of(w) == kBooted;
     }
 
+private:
     envedit::CNewDayFiles kNewFiles; // the shared run folder's days, after each case
-    static inline CEnvWorld* lpShared = nullptr;
     static inline SEnvState kBooted;
     static inline unsigned long dwDays[CDataBase_PlayerData::NumAmbients] = {};
     static inline int bFog = 0, bShadows = 0;

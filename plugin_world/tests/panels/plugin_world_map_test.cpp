@@ -81,64 +81,35 @@ struct SMapState
 // the camera (all of it) and the zones as the boot left them; the state a case may
 // change (SMapState) is then compared with the boot's, and a case that finds
 // it different gets a boot of its own.
-class WorldMap : public ::testing::Test
+class WorldMap : public worldtest::TSharedBootSuite<WorldMap, CPanelsWorld>
 {
-protected:
-    static void TearDownTestSuite() { OwnBoot(); }
-    void TearDown() override
+public:
+    static const char* Name() { return "WorldMap"; }
+    static CPanelsWorld* Boot() { return new CPanelsWorld(L"map_shared", CPluginSystem::Tab_Map); }
+    static void Booted(CPanelsWorld& w)
     {
-        if (::testing::Test::HasFatalFailure())
-            OwnBoot(); // a case stopped half-way: nothing is known of what it left
+        dwSectorsX = w->dwNumSectorsX;
+        dwSectorsY = w->dwNumSectorsY;
+        dwScrollX = w->dwMapScrollX;
+        dwScrollY = w->dwMapScrollY;
+        dwLayer = w->dwMapLayer;
+        kCaptions.clear();
+        for (unsigned long i = 0; i < 32; ++i)
+            if (CGui_Button* b = w->GetMapPage()->GetButton(i))
+                kCaptions.push_back({i, b->GetText().Get()});
+        kCamera = *w.World().GetCamera();
+        CKyr_EnvironmentEditor* e = w.World().GetEnvironmentEditor();
+        kZones.clear();
+        for (unsigned long r = 0; r < e->GetNumRows(); ++r)
+            for (unsigned long x = 0; x < e->GetNumColumns(); ++x)
+                kZones.push_back(e->GetSectorZone(x, r));
+        kBooted = SMapState::Of(w);
     }
-    static void OwnBoot()
+    static bool PutBack(CPanelsWorld& w)
     {
-        delete lpShared;
-        lpShared = nullptr;
-    }
-    CPanelsWorld& W()
-    {
-        if (lpShared && !PutBack())
-        {
-            std::printf("WorldMap: the map display put back differs from a boot's; this case boots anew\n");
-            OwnBoot();
-        }
-        if (!lpShared)
-        {
-            lpShared = new CPanelsWorld(L"map_shared", CPluginSystem::Tab_Map);
-            CPanelsWorld& w = *lpShared;
-            dwSectorsX = w->dwNumSectorsX;
-            dwSectorsY = w->dwNumSectorsY;
-            dwScrollX = w->dwMapScrollX;
-            dwScrollY = w->dwMapScrollY;
-            dwLayer = w->dwMapLayer;
-            kCaptions.clear();
-            for (unsigned long i = 0; i < 32; ++i)
-                if (CGui_Button* b = w->GetMapPage()->GetButton(i))
-                    kCaptions.push_back({i, b->GetText().Get()});
-            kCamera = *w.World().GetCamera();
-            CKyr_EnvironmentEditor* e = w.World().GetEnvironmentEditor();
-            kZones.clear();
-            for (unsigned long r = 0; r < e->GetNumRows(); ++r)
-                for (unsigned long x = 0; x < e->GetNumColumns(); ++x)
-                    kZones.push_back(e->GetSectorZone(x, r));
-            kBooted = SMapState::Of(w);
-        }
-        return *lpShared;
-    }
-
-private:
-    static bool PutBack()
-    {
-        CPanelsWorld& w = *lpShared;
         if (w.World().GetWorldInitData()->LoadFromFile(w.Level().Path(L"mapinfo.txt").c_str(), nullptr) != Res_Ok)
             return false;
-        w->dwNumSectorsX = dwSectorsX;
-        w->dwNumSectorsY = dwSectorsY;
-        TMatrix<int>* s = w->GetSectorSelection();
-        s->Create(dwSectorsX, dwSectorsY);
-        for (unsigned long y = 0; y < dwSectorsY; ++y)
-            for (unsigned long x = 0; x < dwSectorsX; ++x)
-                *s->GetData(x, y) = 0;
+        SetSectorsAndClearSelection(w.Get(), dwSectorsX, dwSectorsY);
         w->dwMapScrollX = dwScrollX;
         w->dwMapScrollY = dwScrollY;
         for (const auto& c : kCaptions)
@@ -156,7 +127,7 @@ private:
         return SMapState::Of(w) == kBooted;
     }
 
-    static inline CPanelsWorld* lpShared = nullptr;
+private:
     static inline SMapState kBooted;
     static inline unsigned long dwSectorsX = 0, dwSectorsY = 0, dwScrollX = 0, dwScrollY = 0, dwLayer = 0;
     static inline std::vector<std::pair<unsigned long, std::wstring>> kCaptions;

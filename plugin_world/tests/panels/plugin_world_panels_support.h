@@ -128,6 +128,18 @@ struct SKeyTables
     }
 };
 
+// The plug-in's map of w x h sectors, with a cleared selection of that size.
+inline void SetSectorsAndClearSelection(CPluginSystem* lpSystem, unsigned long w, unsigned long h)
+{
+    lpSystem->dwNumSectorsX = w;
+    lpSystem->dwNumSectorsY = h;
+    TMatrix<int>* s = lpSystem->GetSectorSelection();
+    s->Create(w, h);
+    for (unsigned long y = 0; y < h; ++y)
+        for (unsigned long x = 0; x < w; ++x)
+            *s->GetData(x, y) = 0;
+}
+
 // Gives the world a map description of w x h sectors of 16 squares of 3 m
 // (only the description: the level's own data keep their size) and a
 // cleared selection of that size.
@@ -140,13 +152,7 @@ inline void ResizeMap(CPluginSystem* lpSystem, unsigned long w, unsigned long h)
                       L"\r\n\taddsectorwidth: 16\r\n\taddsectorheight: 16\r\n\taddsquaresize: 3.000000\r\n\t}\r\n");
     lpSystem->GetWorld().GetWorldInitData()->LoadFromFile(kPath.c_str(), nullptr);
     DeleteFileW(kPath.c_str());
-    lpSystem->dwNumSectorsX = w;
-    lpSystem->dwNumSectorsY = h;
-    TMatrix<int>* s = lpSystem->GetSectorSelection();
-    s->Create(w, h);
-    for (unsigned long y = 0; y < h; ++y)
-        for (unsigned long x = 0; x < w; ++x)
-            *s->GetData(x, y) = 0;
+    SetSectorsAndClearSelection(lpSystem, w, h);
 }
 
 inline unsigned long CountSelected(CPluginSystem* lpSystem)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -124,4 +125,46 @@ inline bool Near(const CMath_Vector3& a, const CMath_Vector3& b, float fSlack = 
 {
     return std::fabs(a.x - b.x) <= fSlack && std::fabs(a.y - b.y) <= fSlack && std::fabs(a.z - b.z) <= fSlack;
 }
+// A suite whose cases share one booted plug-in. Each case starts as a boot
+// leaves it: Suite::PutBack(world) sets back what a case may change and says
+// whether the state the suite compares then equals the boot's; a case that
+// finds it different gets a boot of its own, as does the case after one that
+// stopped half-way. Suite gives Name(), Boot() (a new world) and Booted(world)
+// (what PutBack sets back to, read from a fresh boot). A case that needs a
+// plug-in of its own calls OwnBoot() first.
+template <class Suite, class World>
+class TSharedBootSuite : public ::testing::Test
+{
+protected:
+    static void TearDownTestSuite() { OwnBoot(); }
+    void TearDown() override
+    {
+        if (::testing::Test::HasFatalFailure())
+            OwnBoot(); // a case stopped half-way: nothing is known of what it left
+    }
+    static void OwnBoot()
+    {
+        delete lpShared;
+        lpShared = nullptr;
+    }
+    // The suite's plug-in, as a boot leaves it.
+    static World& W()
+    {
+        if (lpShared && !Suite::PutBack(*lpShared))
+        {
+            std::printf("%s: what the last case left, put back, differs from a boot's; this case boots anew\n",
+                        Suite::Name());
+            OwnBoot();
+        }
+        if (!lpShared)
+        {
+            lpShared = Suite::Boot();
+            Suite::Booted(*lpShared);
+        }
+        return *lpShared;
+    }
+
+private:
+    static inline World* lpShared = nullptr;
+};
 } // namespace worldtest
