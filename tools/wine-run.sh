@@ -24,9 +24,10 @@
 # an early exit fails with a line naming the cases that never finished.
 #
 # A test program that ends by a crash (the test support's "crash:" report
-# line, or Wine's X11 driver ended by an X error it did not expect, as a
-# window Xvfb had already dropped during a display-mode change) is run once
-# more, and the crash is logged in
+# line, or its "hang:" line for a case that ran past its limit
+# (core/tests/support/core_test_hangreport.cpp), or Wine's X11 driver ended
+# by an X error it did not expect, as a window Xvfb had already dropped
+# during a display-mode change) is run once more, and the crash is logged in
 # $BUILD/wine-crash-reruns.log: an intermittent fault then shows in the log
 # without stopping the whole run; a crash that repeats still fails.
 # KYR_CRASH_RERUN=0 turns this off.
@@ -229,7 +230,7 @@ fi
 if ((rc == 0)) && gtest_run "${@:2}" && ! check_cases "$CASES"; then
   rc=1
 fi
-CRASH_LINE='^crash: |^X Error of failed request: '
+CRASH_LINE='^crash: |^hang: |^X Error of failed request: '
 if ((rc != 0)) && [[ "${KYR_CRASH_RERUN:-1}" != 0 ]] && grep -Eqs "$CRASH_LINE" "$OUTPUT" "$OUTPUT.err"; then
   line="$(date -u +%FT%TZ) $(basename "$1"): $(cat "$OUTPUT" "$OUTPUT.err" | grep -Em1 "$CRASH_LINE" | tr -d '\r'); run once more"
   echo "wine-run.sh: $line" >&2

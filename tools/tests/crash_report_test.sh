@@ -8,7 +8,11 @@
 #   raw:         without the report (filter removed), through Wine's own
 #                unhandled path with its debugger switched off;
 #   xerror:      ended as Wine's X11 driver ends on an unexpected X error:
-#                run once more (and fails again).
+#                run once more (and fails again);
+#   hang:        a case that waits for ever (KYR_TEST_HANG) ends the program
+#                past its limit of 3 s with the report naming the case and
+#                the call stacks of the program's threads, and is run once
+#                more.
 #   tools/tests/crash_report_test.sh program.exe
 set -uo pipefail
 
@@ -22,10 +26,14 @@ failures=0
 # case MODE PATTERN...: every PATTERN (extended regular expression) must be
 # in the program's output.
 case_() {
-  local mode="$1" rc=0 start=$SECONDS
+  local mode="$1" rc=0 start=$SECONDS crash="$1" hang= filter=CrashReport.*
   shift
-  KYR_CRASH_LOG="$T/reruns.log" KYR_TEST_CRASH="$mode" timeout -k 10 "$BOUND" bash "$ROOT/tools/wine-run.sh" "$PROGRAM" \
-    --gtest_filter=CrashReport.* >"$T/$mode.out" 2>&1 </dev/null || rc=$?
+  if [[ "$mode" == hang ]]; then
+    crash= hang=1 filter=HangReport.*
+  fi
+  KYR_CRASH_LOG="$T/reruns.log" KYR_TEST_CRASH="$crash" KYR_TEST_HANG="$hang" KYR_TEST_CASE_SECONDS=3 \
+    timeout -k 10 "$BOUND" bash "$ROOT/tools/wine-run.sh" "$PROGRAM" \
+    --gtest_filter="$filter" >"$T/$mode.out" 2>&1 </dev/null || rc=$?
   local took=$((SECONDS - start)) fault=""
   if ((rc == 124 || rc == 137)); then
     fault="still running after ${BOUND} s"
@@ -41,7 +49,7 @@ case_() {
     failures=$((failures + 1))
   else
     echo "ok $mode: exit code $rc after ${took} s"
-    grep -E '^crash:' "$T/$mode.out" || true
+    grep -E '^(crash|hang):' "$T/$mode.out" || true
   fi
 }
 STACK='^  #0 [^ ]+\+0x[0-9a-f]+'
@@ -50,5 +58,7 @@ case_ read '^crash: exception 0xc0000005 at .*\(read of 0x0\) in test CrashRepor
 case_ write '^crash: exception 0xc0000005 at .*\(write of 0x0\) in test CrashReport\.DeliberateCrash' "$STACK"
 case_ raw 'Unhandled page fault'
 case_ xerror '^X Error of failed request: ' 'wine-run.sh: .*X Error of failed request: .*; run once more'
+case_ hang '^hang: test HangReport\.DeliberateHang ran past 3 s' '^thread [0-9]+, call stack:' "$STACK" \
+  'wine-run.sh: .*hang: test HangReport\.DeliberateHang.*; run once more'
 ((failures == 0)) || { echo "$failures failure(s)" >&2; exit 1; }
 echo "all passed"

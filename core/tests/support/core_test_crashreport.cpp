@@ -23,39 +23,9 @@
 
 namespace
 {
-const int kMaxFrames = 32;
-
 void DescribeAddress(DWORD64 qwAddress, char* lpText, size_t dwSize)
 {
     test_address::Describe(reinterpret_cast<const void*>(qwAddress), lpText, dwSize);
-}
-
-// Appends the frames of the crashed thread, unwound from its context.
-size_t AppendBacktrace(const CONTEXT* lpContext, char* lpText, size_t dwUsed, size_t dwSize)
-{
-    CONTEXT kContext = *lpContext;
-    for (int i = 0; i < kMaxFrames && kContext.Rip && dwUsed + 64 < dwSize; ++i)
-    {
-        char szFrame[MAX_PATH + 32];
-        DescribeAddress(kContext.Rip, szFrame, sizeof(szFrame));
-        dwUsed += std::snprintf(lpText + dwUsed, dwSize - dwUsed, "\n  #%d %s", i, szFrame);
-        DWORD64 qwImageBase = 0;
-        PRUNTIME_FUNCTION lpFunction = RtlLookupFunctionEntry(kContext.Rip, &qwImageBase, nullptr);
-        if (!lpFunction)
-        {
-            // A leaf function: the return address is on top of the stack.
-            if (IsBadReadPtr(reinterpret_cast<void*>(kContext.Rsp), sizeof(DWORD64)))
-                break;
-            kContext.Rip = *reinterpret_cast<DWORD64*>(kContext.Rsp);
-            kContext.Rsp += sizeof(DWORD64);
-            continue;
-        }
-        void* lpHandlerData = nullptr;
-        DWORD64 qwFrame = 0;
-        RtlVirtualUnwind(UNW_FLAG_NHANDLER, qwImageBase, kContext.Rip, lpFunction, &kContext, &lpHandlerData, &qwFrame,
-                         nullptr);
-    }
-    return dwUsed;
 }
 
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* lpPointers)
@@ -75,7 +45,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* lpPointers)
         n += std::snprintf(s_szText + n, sizeof(s_szText) - n, " in test %s.%s", lpTest->test_suite_name(),
                            lpTest->name());
     n += std::snprintf(s_szText + n, sizeof(s_szText) - n, ", thread %lu; call stack:", GetCurrentThreadId());
-    n = AppendBacktrace(lpPointers->ContextRecord, s_szText, n, sizeof(s_szText));
+    n = test_address::AppendBacktrace(lpPointers->ContextRecord, s_szText, n, sizeof(s_szText));
     n += std::snprintf(s_szText + n, sizeof(s_szText) - n, "\n");
     std::fflush(stdout);
     DWORD dwWritten = 0;
