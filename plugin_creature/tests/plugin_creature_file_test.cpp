@@ -203,15 +203,25 @@ const wchar_t* const kPickerTitle = L"Color Picker Dialog Window";
 const DWORD PickerWait = 60000;
 
 // The picker window once it is ready for input: it shows before its
-// controls are made.
+// controls are made, and a control is made before it is moved into its
+// place (a click at its screen centre before that reaches the picker, not
+// the control, and the edit never gets the focus), so each must lie inside
+// the picker.
 HWND ReadyPicker()
 {
     HWND hPicker = FindWindowW(gszGuiWindowClass, kPickerTitle);
     if (!hPicker || !IsWindowVisible(hPicker))
         return nullptr;
+    RECT kPicker{};
+    GetWindowRect(hPicker, &kPicker);
     for (int iID : {int(GCP_FirstEdit), GCP_FirstEdit + 1, GCP_FirstEdit + 2, int(GCP_Ok), int(GCP_Cancel)})
-        if (!GetDlgItem(hPicker, iID) || !IsWindowVisible(GetDlgItem(hPicker, iID)))
+    {
+        const HWND hControl = GetDlgItem(hPicker, iID);
+        RECT kControl{}, kBoth{};
+        if (!hControl || !IsWindowVisible(hControl) || !GetWindowRect(hControl, &kControl) ||
+            IsRectEmpty(&kControl) || !UnionRect(&kBoth, &kPicker, &kControl) || !EqualRect(&kBoth, &kPicker))
             return nullptr;
+    }
     return CGui_Window::GetWindowFromHwnd(hPicker) ? hPicker : nullptr;
 }
 

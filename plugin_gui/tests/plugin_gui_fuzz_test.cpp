@@ -11,8 +11,6 @@ using namespace guieditortest;
 
 namespace
 {
-const std::wstring Scratch = L"test_scratch\\plugin_gui\\";
-
 fuzztest::Bytes Seed(const CGraphText& g) { return fuzztest::Wide(L"{\r\naddgraph:\r\n" + g.Text() + L"}\r\n"); }
 
 void WriteBytes(const std::wstring& kPath, const fuzztest::Bytes& k)

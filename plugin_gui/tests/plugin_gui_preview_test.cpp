@@ -10,8 +10,6 @@ using namespace guieditortest;
 
 namespace
 {
-const std::wstring Scratch = L"test_scratch\\plugin_gui\\";
-
 // A tree with a button at (100, 50) and a window at (100, 100) of 200 x 50.
 std::wstring Controls(const std::wstring& kFile, const wchar_t* lpWindowName = L"frame")
 {

@@ -15,8 +15,6 @@ using namespace guieditortest;
 
 namespace
 {
-const std::wstring Scratch = L"test_scratch\\plugin_gui\\";
-
 // A preview system with a desktop of the given size and a renderer on it.
 struct SPreview
 {

@@ -26,7 +26,7 @@ template <class F> F Proc(HMODULE h, const char* lpName)
 unsigned long gdwClock = 0;
 unsigned long TestClock() { return gdwClock; }
 
-std::wstring Controls()
+std::wstring ButtonAndWindowControls()
 {
     CGraphText g;
     const unsigned long d = g.Add(L"Desktop", {});
@@ -96,7 +96,7 @@ TEST(GuiEditorShell, InitializeWritesItsConsoleLineAndBuildsFourPages)
 TEST(GuiEditorShell, APageSwitchRebuildsThePreviewAndLeavesNoLinkIntoADeletedWindow)
 {
     CBooted s;
-    s.Load(CPluginSystem::Page_Controls, Controls());
+    s.Load(CPluginSystem::Page_Controls, ButtonAndWindowControls());
     Graph* lpControls = s->GetWorkspace(CPluginSystem::Page_Controls)->GetGraph();
     ASSERT_EQ(lpControls->GetNumItems(), 3u);
     CG_Window* lpDesktop = s->GetPreview()->GetDesktopWindow();

@@ -29,6 +29,9 @@ typedef TKNode<CSys_DataNode> GraphNode;
 // The editor stand-in, made once (a device takes seconds).
 CTestPluginHost* Host();
 
+// The run folder's scratch folder of the graph files the cases write.
+inline const std::wstring Scratch = L"test_scratch\\plugin_gui\\";
+
 // One argument of a graph node: "int", "bool", "float" or "char".
 struct SArg
 {

@@ -14,9 +14,7 @@ using namespace guieditortest;
 
 namespace
 {
-const std::wstring Scratch = L"test_scratch\\plugin_gui\\";
-
-void Click(CBooted& s, unsigned long dwID)
+void ClickToolControl(CBooted& s, unsigned long dwID)
 {
     s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, dwID, 0);
 }
@@ -94,14 +92,14 @@ TEST(GuiEditorToolWindow, LoadAndSaveOfferEachPagesKindAndWriteItsWorkspace)
         const std::wstring kSource = OneButton(std::wstring(L"load.") + kExtensions[k]);
         SDialog kLoad;
         kLoad.kName = RunFolder() + L"\\" + kSource;
-        kLoad.Answer([&]() { Click(s, CPluginSystem::Control_Load); });
+        kLoad.Answer([&]() { ClickToolControl(s, CPluginSystem::Control_Load); });
         EXPECT_EQ(kLoad.kFirstType, kTypes[k]);
         EXPECT_EQ(s->GetWorkspace(k)->GetGraph()->GetNumItems(), 2u) << kExtensions[k];
         const std::wstring kTarget = Scratch + L"saved." + kExtensions[k];
         DeleteFileW(kTarget.c_str());
         SDialog kSave;
         kSave.kName = RunFolder() + L"\\" + kTarget;
-        kSave.Answer([&]() { Click(s, CPluginSystem::Control_Save); });
+        kSave.Answer([&]() { ClickToolControl(s, CPluginSystem::Control_Save); });
         EXPECT_EQ(kSave.kFirstType, kTypes[k]);
         Graph kSaved;
         ASSERT_EQ(kSaved.LoadFromFile(kTarget.c_str(), nullptr), Res_Ok) << kExtensions[k];
@@ -143,7 +141,7 @@ TEST(GuiEditorToolWindow, LoadLanguagePassesThePathInsideTheWorkingFolder)
     const std::wstring kFile = WriteFile(L"languages\\de\\plugin_gui_test.txt", L"addkey: a\r\n{\r\nb\r\n}\r\n");
     SDialog d;
     d.kName = RunFolder() + L"\\" + kFile;
-    d.Answer([&]() { Click(s, CPluginSystem::Control_LoadLanguage); });
+    d.Answer([&]() { ClickToolControl(s, CPluginSystem::Control_LoadLanguage); });
     ASSERT_NE(s->GetRenderer()->GetLanguageFile(), nullptr);
     EXPECT_STREQ(s->GetRenderer()->GetLanguageFile(), L"languages\\de\\plugin_gui_test.txt");
 }
@@ -178,7 +176,7 @@ TEST(GuiEditorToolWindow, PickStyleColorWritesBackOnlyTheArgumentsThatExist)
         kSeen.g = static_cast<float>(_wtof(lpGreen ? lpGreen->GetText() : sz));
         PostMessageW(hPicker, GWM_Click, GCP_Ok, 0);
     });
-    Click(s, CPluginSystem::Control_PickStyleColor);
+    ClickToolControl(s, CPluginSystem::Control_PickStyleColor);
     EXPECT_TRUE(kDriver.Join());
     GraphNode* n = w->GetGraph()->GetNode(1);
     EXPECT_EQ(n->GetDataByName(L"g", 0), nullptr) << "no \"g\" is created";

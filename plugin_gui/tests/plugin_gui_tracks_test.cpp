@@ -11,8 +11,6 @@ using namespace guieditortest;
 
 namespace
 {
-const std::wstring Scratch = L"test_scratch\\plugin_gui\\";
-
 struct STrackPage
 {
     explicit STrackPage(CBooted& s)
@@ -24,7 +22,7 @@ struct STrackPage
     CGui_Window* lpPage;
 };
 
-std::vector<std::wstring> Lines(CGui_Sequencer* q, unsigned long g)
+std::vector<std::wstring> SequencerLines(CGui_Sequencer* q, unsigned long g)
 {
     std::vector<std::wstring> k;
     for (unsigned long i = 0; i < q->GetNumLines(g); ++i)
@@ -122,7 +120,7 @@ TEST(GuiEditorTracks, EveryGroupKindAddsItsLinesAndOtherTypesOnlySyncTheScrollBa
         ASSERT_EQ(q->GetNumGroups(), g + 1);
         EXPECT_STREQ(q->GetGroupName(g), c.lpTitle);
         EXPECT_EQ(q->GetGroupType(g), c.dwType);
-        EXPECT_EQ(Lines(q, g), c.kLines) << c.lpTitle;
+        EXPECT_EQ(SequencerLines(q, g), c.kLines) << c.lpTitle;
         CSys_ChannelSetData::CGroup* lpGroup = q->GetSetData()->GetGroups()->Get(g);
         ASSERT_NE(lpGroup, nullptr);
         for (unsigned long i = 0; i < q->GetNumLines(g); ++i)

@@ -212,8 +212,9 @@ TEST_F(ViewportFrame, DeviceLossAndHiddenPanes)
     {
         EXPECT_FALSE(Draw(nullptr));
         EXPECT_EQ(0, lpView->bRefresh);
-        gs->WaitForDeviceReset(5000);
     }
+    // Only a Clear on this thread tries the reset (no other thread of the
+    // host does): a wait for one ran to its bound here.
     for (int i = 0; i < 50 && gs->IsDeviceLost(); ++i)
         gs->Clear(0);
     lpView->bRefresh = 1;

@@ -537,6 +537,16 @@ TEST_F(AmbientEditor, FuzzedEnvironmentAndDayFilesLoadWithoutHarm)
                                                fuzztest::Wide(L"addregion:\r\n", false)});
     fuzztest::CMutator kDays(129, {kDaySeed}, {fuzztest::Wide(L"addgroup:\r\n{\r\naddtitle: Weather 9\r\n", false),
                                                fuzztest::Wide(L"addnode: 1e38 nan -1 5\r\n", false)});
+    // The seeds once before the bounds: the first change report of a boot
+    // draws its first frame, whose one-time allocations (about 270 MB, the
+    // most one input may commit being 256 MB) are no input's; run alone, the
+    // case charged them to input 0 and failed.
+    WriteBytes(kEnv, kEnvSeed);
+    WriteBytes(kDay, kDaySeed);
+    ASSERT_EQ(w->LoadEnvironmentFrom(Full(kEnv).c_str()), Res_Ok);
+    SendMessageW(w->GetAmbientPage()->GetHwnd(), WM_USER + 106, 12, 0);
+    w->UpdateTree_Ambient(1);
+    w->UpdateTree_Region(1);
     fuzztest::CBounds kBounds(4000);
     for (size_t i = 0; i < 60; ++i)
     {

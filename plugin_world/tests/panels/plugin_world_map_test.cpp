@@ -13,7 +13,7 @@ using namespace panelstest;
 
 namespace
 {
-Result Click(CPluginSystem* s, unsigned long dwID)
+Result ClickMapButton(CPluginSystem* s, unsigned long dwID)
 {
     return static_cast<Result>(SendMessageW(s->GetMapPage()->GetHwnd(), WM_USER + 100, dwID, 0));
 }
@@ -141,28 +141,28 @@ TEST_F(WorldMap, ScrollingGoesByEightWithinTheMapAndSelectAllTakesTheWindow)
     CPanelsWorld& kWorld = W();
     ResizeMap(kWorld.Get(), 64, 40);
     std::vector<unsigned long> kSeen;
-    for (int i = 0; i < 6; ++i, Click(kWorld.Get(), 22))
+    for (int i = 0; i < 6; ++i, ClickMapButton(kWorld.Get(), 22))
         kSeen.push_back(kWorld->dwMapScrollX);
     EXPECT_EQ(kSeen, (std::vector<unsigned long>{0, 8, 16, 24, 32, 32}));
-    Click(kWorld.Get(), 19); // 0 + 40 <= 40
-    Click(kWorld.Get(), 19); // 8 + 40 > 40
+    ClickMapButton(kWorld.Get(), 19); // 0 + 40 <= 40
+    ClickMapButton(kWorld.Get(), 19); // 8 + 40 > 40
     EXPECT_EQ(kWorld->dwMapScrollY, 8u);
 
     *kWorld->GetSectorSelection()->GetData(0, 0) = 1; // outside the window: cleared
-    Click(kWorld.Get(), 16);
+    ClickMapButton(kWorld.Get(), 16);
     EXPECT_EQ(CountSelected(kWorld.Get()), 1024u);
     EXPECT_EQ(*kWorld->GetSectorSelection()->GetData(0, 0), 0);
     EXPECT_EQ(*kWorld->GetSectorSelection()->GetData(32, 8), 1);
     EXPECT_EQ(*kWorld->GetSectorSelection()->GetData(63, 39), 1);
-    Click(kWorld.Get(), 17);
+    ClickMapButton(kWorld.Get(), 17);
     EXPECT_EQ(CountSelected(kWorld.Get()), 64u * 40u - 1024u);
-    Click(kWorld.Get(), 17);
+    ClickMapButton(kWorld.Get(), 17);
     EXPECT_EQ(CountSelected(kWorld.Get()), 1024u);
-    Click(kWorld.Get(), 15);
+    ClickMapButton(kWorld.Get(), 15);
     EXPECT_EQ(CountSelected(kWorld.Get()), 0u);
 
     kSeen.clear();
-    for (int i = 0; i < 6; ++i, Click(kWorld.Get(), 21))
+    for (int i = 0; i < 6; ++i, ClickMapButton(kWorld.Get(), 21))
         kSeen.push_back(kWorld->dwMapScrollX);
     EXPECT_EQ(kSeen, (std::vector<unsigned long>{32, 24, 16, 8, 0, 0}));
 }
@@ -213,20 +213,20 @@ TEST_F(WorldMap, ARightPressMovesTheCameraAndKeepsItsHeight)
     c->SetPosition(CMath_Vector3(1.0f, 17.0f, 2.0f));
     const POINT p = HolderPoint(kWorld.Get(), 0, 512 - 20);
     SetCursorPos(p.x, p.y);
-    Click(kWorld.Get(), 0);
+    ClickMapButton(kWorld.Get(), 0);
     EXPECT_TRUE(Near(c->GetPosition(), CMath_Vector3(0.0f, 17.0f, 60.0f), 1e-3f));
 }
 
 TEST_F(WorldMap, AZoneChoiceWithoutSelectionSwitchesTheLayerAndTheCaption)
 {
     CPanelsWorld& kWorld = W();
-    WithAnswer([] { guitest::AnswerMenu(8, VK_RETURN, AnswerWait); }, [&] { Click(kWorld.Get(), 11); });
+    WithAnswer([] { guitest::AnswerMenu(8, VK_RETURN, AnswerWait); }, [&] { ClickMapButton(kWorld.Get(), 11); });
     EXPECT_EQ(kWorld->dwMapLayer, 6u);
     EXPECT_STREQ(kWorld->GetMapPage()->GetButton(11)->GetText().Get(), L"Zone 7");
     // With a selection the choice lands in the selected sectors.
     *kWorld->GetSectorSelection()->GetData(1, 1) = 1;
     const unsigned long dwOther = kWorld.World().GetEnvironment()->GetZoneForSector(0, 0);
-    WithAnswer([] { guitest::AnswerMenu(4, VK_RETURN, AnswerWait); }, [&] { Click(kWorld.Get(), 11); });
+    WithAnswer([] { guitest::AnswerMenu(4, VK_RETURN, AnswerWait); }, [&] { ClickMapButton(kWorld.Get(), 11); });
     EXPECT_EQ(kWorld.World().GetEnvironment()->GetZoneForSector(1, 1), 3u);
     EXPECT_EQ(kWorld.World().GetEnvironment()->GetZoneForSector(0, 0), dwOther);
 }

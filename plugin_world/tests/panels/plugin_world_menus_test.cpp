@@ -299,10 +299,12 @@ TEST(WorldMenus, TheFolderCommandsTakeOnlyFoldersOfTheWorkingFolder)
         SCOPED_TRACE(testing::Message() << c.dwID << " " << std::string(c.kChoice.begin(), c.kChoice.end()));
         // A browser that never shows the choice (its tree may have listed
         // the folders while other programs made and removed theirs beside
-        // them) is cancelled, which changes nothing, and the command is run
+        // them; one that takes the choice shows it within a second or two,
+        // one that has not after ten seconds was seen still without it after
+        // thirty) is cancelled, which changes nothing, and the command is run
         // again with a new browser.
         guitest::SFolderBrowserAnswerer kAnswer;
-        for (int iTry = 0; iTry < 3; ++iTry)
+        for (int iTry = 0; iTry < 5; ++iTry)
         {
             kAnswer = guitest::SFolderBrowserAnswerer();
             kAnswer.lpPrompt = c.dwID == 4 ? L"Choose folder that will contain map files."
@@ -310,7 +312,7 @@ TEST(WorldMenus, TheFolderCommandsTakeOnlyFoldersOfTheWorkingFolder)
             kAnswer.kChoice = c.kChoice;
             kAnswer.lpBoxTitle = L"WARNING!!!";
             kAnswer.iBoxButton = IDNO;
-            kAnswer.dwSelectWait = 30000;
+            kAnswer.dwSelectWait = 10000;
             kAnswer.bCancelUnshown = true;
             guitest::AnswerFolderBrowser(kAnswer, [&] { return kWorld->ExecuteMenuCommand(P::Menu_File, c.dwID); });
             if (c.kChoice.empty() || kAnswer.bSelectionShown)

@@ -38,7 +38,7 @@ std::vector<std::wstring> FolderNames(ViewFolder* f)
 ViewFolder* Sub(ViewFolder* f, const wchar_t* lpName) { return f ? f->FindFolder(lpName) : nullptr; }
 
 // A click record on a line of the language tree, from an index path.
-SGui_TreeClickInfoEx Click(std::initializer_list<unsigned long> kPath, unsigned long dwKind)
+SGui_TreeClickInfoEx TreeClick(std::initializer_list<unsigned long> kPath, unsigned long dwKind)
 {
     SGui_TreeClickInfoEx c{};
     for (unsigned long i : kPath)
@@ -172,7 +172,7 @@ TEST(ScriptsPanel, BuildsThePagesAndListsTheScriptableObjects)
     // is dismissed with Escape.
     HWND hPage = s->GetScriptObjectsTree()->GetParent()->GetHwnd();
     auto RightClick = [&](std::initializer_list<unsigned long> kPath, unsigned long dwKind) {
-        SGui_TreeClickInfoEx c = Click(kPath, dwKind);
+        SGui_TreeClickInfoEx c = TreeClick(kPath, dwKind);
         return s->GuiMessageCallback_ScriptObjects(hPage, WM_USER + 102, 1, reinterpret_cast<long long>(&c));
     };
     EXPECT_EQ(RightClick({0}, SGui_TreeClickInfoEx::KindFolder), Res_Error);
@@ -229,7 +229,7 @@ TEST(ScriptsPanel, NamedEntitiesAreListedUnderEntityScripts)
     bool bMenu = false;
     WithAnswer([&] { bMenu = guitest::AnswerMenu(0, VK_ESCAPE, AnswerWait); },
                [&] {
-                   SGui_TreeClickInfoEx c = Click({4, 0}, SGui_TreeClickInfoEx::KindKey);
+                   SGui_TreeClickInfoEx c = TreeClick({4, 0}, SGui_TreeClickInfoEx::KindKey);
                    s->GuiMessageCallback_ScriptObjects(hPage, WM_USER + 102, 1, reinterpret_cast<long long>(&c));
                });
     EXPECT_TRUE(bMenu) << "ENTITY SCRIPT OPTIONS";
@@ -336,7 +336,7 @@ TEST(ScriptsPanel, LanguageTreeEditedKeyAndTreeEdits)
 
     // Adds, renames and deletes, with the refusals.
     const unsigned long dwZ = IndexOf(v, L"zz_panel");
-    const SGui_TreeClickInfoEx kFolder = Click({dwZ}, SGui_TreeClickInfoEx::KindFolder);
+    const SGui_TreeClickInfoEx kFolder = TreeClick({dwZ}, SGui_TreeClickInfoEx::KindFolder);
     EXPECT_EQ(s->Language_AddFolder(&kFolder, lpTree, 1, L"added"), Res_Ok);
     EXPECT_NE(Sub(z, L"added"), nullptr);
     std::wstring kText;
@@ -349,7 +349,7 @@ TEST(ScriptsPanel, LanguageTreeEditedKeyAndTreeEdits)
                [&] { EXPECT_EQ(s->Language_AddKey(&kFolder, lpTree, L"newkey"), Res_Error); });
     EXPECT_EQ(kText, L"Unable to create key. Key with specified name already exists.");
     const unsigned long dwAdded = IndexOf(z, L"added"), dwMenu = IndexOf(z, L"menu");
-    const SGui_TreeClickInfoEx kAdded = Click({dwZ, dwAdded}, SGui_TreeClickInfoEx::KindFolder);
+    const SGui_TreeClickInfoEx kAdded = TreeClick({dwZ, dwAdded}, SGui_TreeClickInfoEx::KindFolder);
     WithAnswer([&] { guitest::AnswerMessageBox(L"Error!", IDOK, &kText, AnswerWait); },
                [&] { EXPECT_EQ(s->Language_Rename(&kAdded, lpTree, L"menu"), Res_Error); });
     EXPECT_EQ(kText, L"Unable to rename folder. Folder with specified name already exists.");
@@ -357,7 +357,7 @@ TEST(ScriptsPanel, LanguageTreeEditedKeyAndTreeEdits)
     EXPECT_NE(Sub(z, L"renamed"), nullptr);
     EXPECT_EQ(s->GetEditedKey().StrLen(), 0u) << "a rename closes the edited key";
     // The key items of zz_panel: greeting, fresh is empty (not shown), newkey.
-    const SGui_TreeClickInfoEx kGreeting = Click({dwZ, 0}, SGui_TreeClickInfoEx::KindKey);
+    const SGui_TreeClickInfoEx kGreeting = TreeClick({dwZ, 0}, SGui_TreeClickInfoEx::KindKey);
     WithAnswer([&] { guitest::AnswerMessageBox(L"Error!", IDOK, &kText, AnswerWait); },
                [&] { EXPECT_EQ(s->Language_Rename(&kGreeting, lpTree, L"newkey"), Res_Error); });
     EXPECT_EQ(kText, L"Unable to rename key. Key with specified name already exists.");
@@ -371,17 +371,17 @@ TEST(ScriptsPanel, LanguageTreeEditedKeyAndTreeEdits)
     *l->GetTextTree()->CreateKey(L"zz_top", 1, nullptr) = L"top";
     s->UpdateTree_Language();
     z = Sub(v, L"zz_panel");
-    const SGui_TreeClickInfoEx kLongKey = Click({IndexOf(v, L"zz_panel"), z->kKeys.GetNumItems() - 1},
+    const SGui_TreeClickInfoEx kLongKey = TreeClick({IndexOf(v, L"zz_panel"), z->kKeys.GetNumItems() - 1},
                                                 SGui_TreeClickInfoEx::KindKey);
     EXPECT_EQ(s->Language_CopyKeyPath(&kLongKey), Res_Ok);
     EXPECT_EQ(Clipboard(), L"zz_panel\\" + kLong);
-    const SGui_TreeClickInfoEx kTop = Click({v->kKeys.GetNumItems() - 1}, SGui_TreeClickInfoEx::KindKey);
+    const SGui_TreeClickInfoEx kTop = TreeClick({v->kKeys.GetNumItems() - 1}, SGui_TreeClickInfoEx::KindKey);
     EXPECT_EQ(s->Language_CopyKeyPath(&kTop), Res_Ok);
     EXPECT_EQ(Clipboard(), L"zz_top") << "a key in the root is its name";
 
     // A delete closes the key edited elsewhere.
     s->GetRichTextFromKey(L"zz_top");
-    const SGui_TreeClickInfoEx kMenuFolder = Click({IndexOf(v, L"zz_panel"), dwMenu}, SGui_TreeClickInfoEx::KindFolder);
+    const SGui_TreeClickInfoEx kMenuFolder = TreeClick({IndexOf(v, L"zz_panel"), dwMenu}, SGui_TreeClickInfoEx::KindFolder);
     EXPECT_EQ(s->Language_DeleteFolder(&kMenuFolder, lpTree), Res_Ok);
     EXPECT_EQ(l->GetTextTree()->GetNamedKeyFromRoot(L"zz_panel\\menu\\title"), nullptr);
     EXPECT_EQ(Sub(Sub(v, L"zz_panel"), L"menu"), nullptr);
@@ -411,7 +411,7 @@ TEST(ScriptsPanel, DeepDatabasesStopAtTheClickPath)
     l->GetTextTree()->GoToRootFolder();
     *l->GetTextTree()->CreateKey((kPath + L"\\key").c_str(), 1, nullptr) = L"deep";
     ASSERT_EQ(s->UpdateTree_Language(), Res_Ok);
-    SGui_TreeClickInfoEx c = Click({}, SGui_TreeClickInfoEx::KindFolder);
+    SGui_TreeClickInfoEx c = TreeClick({}, SGui_TreeClickInfoEx::KindFolder);
     c.dwDepth = 51;
     EXPECT_EQ(s->Language_AddFolder(&c, s->GetLanguageTree(), 1, L"x"), Res_Error);
     EXPECT_EQ(s->Language_DeleteFolder(&c, s->GetLanguageTree()), Res_Error);

@@ -16,7 +16,7 @@ using namespace worldstatistics;
 
 namespace
 {
-const SLine* Find(const std::vector<SLine>& k, unsigned long dwID)
+const SLine* FindLine(const std::vector<SLine>& k, unsigned long dwID)
 {
     for (const SLine& l : k)
         if (l.dwID == dwID)
@@ -76,7 +76,7 @@ TEST(StatisticsPanel, LinesForChosenCounts)
     };
     for (const SExpect& e : kExpect)
     {
-        const SLine* l = Find(k, e.dwID);
+        const SLine* l = FindLine(k, e.dwID);
         ASSERT_NE(l, nullptr) << e.dwID;
         EXPECT_EQ(l->kText, e.lpText);
         EXPECT_FLOAT_EQ(l->fFraction, e.f) << e.dwID;
@@ -88,9 +88,9 @@ TEST(StatisticsPanel, LinesForChosenCounts)
     t.kEntityCounts[3] = 250;
     t.kMaterialCounts[3] = 6;
     const std::vector<SLine> u = ComputeLines(t);
-    EXPECT_EQ(Find(u, 15)->dwColor, ColorHigh);
-    EXPECT_EQ(Find(u, 19)->dwColor, ColorLow);
-    EXPECT_EQ(Find(u, 17)->kText, L"Optimized Sectors [9/10]");
+    EXPECT_EQ(FindLine(u, 15)->dwColor, ColorHigh);
+    EXPECT_EQ(FindLine(u, 19)->dwColor, ColorLow);
+    EXPECT_EQ(FindLine(u, 17)->kText, L"Optimized Sectors [9/10]");
     EXPECT_EQ(BarColor(0.5f, true), ColorLow);
     EXPECT_EQ(BarColor(0.25f, true), ColorMiddle);
     EXPECT_EQ(BarColor(2.0f, false), ColorHigh);
@@ -98,8 +98,8 @@ TEST(StatisticsPanel, LinesForChosenCounts)
     // An empty map: no sector fraction is a number, every one reads 0.
     const std::vector<SLine> z = ComputeLines(Map(0, 7));
     for (unsigned long id : {1ul, 15ul, 16ul, 17ul, 19ul, 20ul, 21ul})
-        EXPECT_EQ(Find(z, id)->fFraction, 0.0f) << id;
-    EXPECT_EQ(Find(z, 1)->kText, L"Sectors Finished [0/0]");
+        EXPECT_EQ(FindLine(z, id)->fFraction, 0.0f) << id;
+    EXPECT_EQ(FindLine(z, 1)->kText, L"Sectors Finished [0/0]");
     EXPECT_STREQ(EstimateText(23), L"never");
     EXPECT_STREQ(EstimateText(30), L"16.2 days");
     EXPECT_STREQ(EstimateText(34), L"not enough data");

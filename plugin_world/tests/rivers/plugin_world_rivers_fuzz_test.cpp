@@ -16,8 +16,6 @@ using namespace rivertest;
 
 namespace
 {
-bool Finite(const CMath_Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // A river file of two geometries with mixed spline shapes.
 fuzztest::Bytes Seed(CEditor& e)
 {

@@ -30,8 +30,6 @@ void SetKeys(CEditor& e, unsigned long g, std::initializer_list<std::array<float
     }
 }
 
-bool Finite(const CMath_Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // Any pixel of the colour in the column x between rows y0 and y1.
 bool InColumn(const std::vector<unsigned long>& k, int x, int y0, int y1, unsigned long c, int iSlack = 4)
 {

@@ -15,12 +15,16 @@
 #include "core_system_keys.h"
 #include "ulmex_kyr_terrain_rivers.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
 namespace rivertest
 {
 using namespace worldtest;
+
+// Every coordinate a finite number.
+inline bool Finite(const CMath_Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 class CEditor
 {
