@@ -54,6 +54,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameThenEndBoot;
 using ingametest::RunInGameAlone;
 using soundtest::CapturedFrequency;
 using soundtest::HeardWithin;
@@ -604,7 +605,7 @@ TEST(HudTextsFuzz, BrokenTextsAndSoundFilesShowAndPlayNothingWithoutACrash)
 
 TEST(HudTextsFuzz, MutatedTreesBindOpenRunAndClose)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameThenEndBoot([](CInGame& k) {
         k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
         CG_Window* lpDesktop = k.g->GetDesktop();
         std::mt19937 kRandom(9402);

@@ -62,6 +62,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -950,9 +951,11 @@ TEST(HudMiniMap, ACreatureFlaggedOffTheMiniMapGetsNoDot)
     });
 }
 
+// On a boot of its own: after other suites' drawing cases on one boot 248
+// pixels beside the map differed between zooms (at most 200 may).
 TEST(HudMiniMap, TheMapPictureShowsInsideTheRingAndZoomScalesIt)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         CTestWindowHost h(k);
         CScene_MiniMap& m = *k.g->GetMiniMap();
         h.Play();
