@@ -137,9 +137,12 @@ int SeededRand() { return static_cast<int>(kSeeded() & 0x7FFF); }
 
 // ---- Tip button -----------------------------------------------------------------
 
+// On a boot of its own: after the tip window's case and another on one boot
+// the click on the profiler button opened no popup (what it reads was not
+// found; the host closes popups and the tip window).
 TEST(HudTooltip, TheButtonReportsAndTheProfilerPopupSwitches)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         StartPlay(k);
         CScene_Tooltip& t = *k.g->GetTooltip();
         ASSERT_TRUE(t.lpTooltip && t.lpProfiler);

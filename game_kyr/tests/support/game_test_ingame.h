@@ -17,18 +17,19 @@
 // shuts it down at each suite's end as well). Each case still gets its own
 // copy of the level, its own client, fake clocks and log text, the in-game
 // scene with every window closed, nothing held (keys, buttons, an item, the
-// GUI's mouse), no popup open, no hit flash, the toolbar on its first set,
-// the fonts' spacing, glow and offset as booted and the main menu active. A
-// case that changes what a later case would see and cannot put it back runs
-// on a boot of its own (RunInGameAlone) or ends the boot after it
-// (RunInGameThenEndBoot); a case that listens to the sound capture boots
-// alone (a sound an earlier case started may still be playing);
+// GUI's mouse), no popup or tip window open, no hit flash, the toolbar on
+// its first set, the fonts' spacing, glow and offset as booted and the main
+// menu active. A case that changes what a later case would see and cannot
+// put it back runs on a boot of its own (RunInGameAlone) or ends the boot
+// after it (RunInGameThenEndBoot); a case that listens to the sound capture
+// boots alone (a sound an earlier case started may still be playing);
 // KYR_TEST_OWN_BOOT=1 gives every case its own boot.
 #pragma once
 
 #include "game_scene_game.h"
 #include "game_scene_console.h"
 #include "game_scene_toolbar.h"
+#include "game_scene_tooltipwindow.h"
 #include "game_system.h"
 #include "game_systemdata_client.h"
 
@@ -288,14 +289,23 @@ private:
         lpGui->SetMousePos(0.0f, 0.0f);
     }
     // What the scene keeps between games as a fresh boot has it: nothing
-    // held (keys, buttons, an item), no hit flash, the HUD not hidden for a
-    // cutscene and the toolbar on its first set.
+    // held (keys, buttons, an item), no hit flash, the tip window closed,
+    // the HUD not hidden for a cutscene and the toolbar on its first set.
     static void ResetSceneState(CScene_Game& g)
     {
         g.ReleaseHeldInput();
         g.dwHeldItemIndex = g.dwHeldItemKind = CScene_Game::NoSlot;
         g.bHudHiddenForCutscene = 0;
         g.fBloodOverlayTime = 0.0f;
+        // The tip window is no window of the scene's table: one a case left
+        // open would lie over the HUD's buttons.
+        if (CScene_TooltipWindow* t = g.GetTooltipWindow())
+            if (CG_Window* w = t->GetWindow())
+                if (w->IsVisible())
+                {
+                    w->SetWindowState(CG_Window::State_Hidden);
+                    w->Hide();
+                }
         if (CScene_Toolbar* t = g.GetToolbar())
             if (t->GetCurrentSet() != 0)
                 t->SelectSet(0);
