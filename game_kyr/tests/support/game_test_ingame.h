@@ -28,7 +28,13 @@
 
 #include "game_scene_game.h"
 #include "game_scene_console.h"
+#include "game_scene_gods.h"
+#include "game_scene_inventory.h"
+#include "game_scene_pickup.h"
+#include "game_scene_spellbook.h"
+#include "game_scene_store.h"
 #include "game_scene_toolbar.h"
+#include "game_scene_unlock.h"
 #include "game_scene_tooltipwindow.h"
 #include "game_system.h"
 #include "game_systemdata_client.h"
@@ -289,8 +295,9 @@ private:
         lpGui->SetMousePos(0.0f, 0.0f);
     }
     // What the scene keeps between games as a fresh boot has it: nothing
-    // held (keys, buttons, an item), no hit flash, the tip window closed,
-    // the HUD not hidden for a cutscene and the toolbar on its first set.
+    // held (keys, buttons, an item), none hovered, no hit flash, the tip
+    // window closed, the HUD not hidden for a cutscene, the toolbar on its
+    // first set and the item windows on the scene's item records.
     static void ResetSceneState(CScene_Game& g)
     {
         g.ReleaseHeldInput();
@@ -309,6 +316,20 @@ private:
         if (CScene_Toolbar* t = g.GetToolbar())
             if (t->GetCurrentSet() != 0)
                 t->SelectSet(0);
+        // The item windows read the held and hovered item through the
+        // scene's records, as its Create links them (a case that pointed a
+        // window at records of its own left it reading them, or its stack).
+        CItemRecordUser* const kUsers[] = {g.GetInventory(), g.GetPickUp(), g.GetSpellbook(),
+                                           g.GetGods(),      g.GetUnlock(), g.GetToolbar()};
+        for (CItemRecordUser* u : kUsers)
+            if (u)
+            {
+                u->SetHeldItemRecord(&g.dwHeldItemIndex, &g.dwHeldItemKind);
+                u->SetMouseOverItemRecord(&g.dwMouseOverItemIndex, &g.dwMouseOverItemKind);
+            }
+        if (g.GetStore())
+            g.GetStore()->SetMouseOverItemRecord(&g.dwMouseOverItemIndex, &g.dwMouseOverItemKind);
+        g.dwMouseOverItemIndex = g.dwMouseOverItemKind = CScene_Game::NoSlot;
     }
     static bool AnyWindowShown(CScene_Game& g)
     {
