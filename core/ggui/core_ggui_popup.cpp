@@ -126,6 +126,10 @@ Result CG_Popup::Release(const SMouseInput* lpMouse)
             lpPrevious->SetFocusMouseWindow();
         SetWindowState(State_Hiding);
     }
+    // The callback window may have been deleted since it was set (its tree
+    // unbound or rebuilt): one no longer in the tree is forgotten, not called.
+    if (lpCallbackWindow && !IsStillInTree(lpCallbackWindow))
+        lpCallbackWindow = nullptr;
     if (lpMouse && lpCallbackWindow && IsPointOverControl(lpMouse->x, lpMouse->y))
         SelectAt(lpMouse->x, lpMouse->y);
     return Res_Ok;

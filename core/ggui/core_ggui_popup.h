@@ -5,7 +5,8 @@
 // reaches it: the release gives the focus back to the window that had it,
 // starts the hide transition and, when the pointer is over a selectable line,
 // sends Message_PopupItemSelected (param: the popup id, data: the line) to
-// the callback window.
+// the callback window (one still in the popup's tree: a callback window
+// deleted since it was set gets nothing and is forgotten).
 //
 // Placement (RepositionPopup, after every added line), with W the width, L
 // the line height and n the line count: the popup is W x nL at the origin;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core_graphics_system.h"
+#include "core_graphics_devicethread.h"
 // Upward seam: the graphics system owns the one effects system.
 #include "core_effects_system.h"
 #include "core_graphics_font.h"
@@ -63,6 +64,57 @@ void CGraphics_System::ReleaseObject(IUnknown** lpObject)
         (*lpObject)->Release();
         *lpObject = nullptr;
     }
+}
+
+namespace
+{
+// The device threads of the systems alive (an editor may run several).
+struct SDeviceThreads
+{
+    CRITICAL_SECTION kLock;
+    const CGraphics_System* lpSystems[8] = {};
+    DWORD dwThreads[8] = {};
+    SDeviceThreads() { InitializeCriticalSection(&kLock); }
+};
+SDeviceThreads& DeviceThreads()
+{
+    static SDeviceThreads k;
+    return k;
+}
+} // namespace
+
+void SetDeviceThread(const CGraphics_System* lpSystem, DWORD dwThread)
+{
+    SDeviceThreads& k = DeviceThreads();
+    EnterCriticalSection(&k.kLock);
+    int iFree = -1, iFound = -1;
+    for (int i = 0; i < 8; ++i)
+    {
+        if (k.lpSystems[i] == lpSystem)
+            iFound = i;
+        else if (!k.lpSystems[i] && iFree < 0)
+            iFree = i;
+    }
+    const int i = iFound >= 0 ? iFound : iFree;
+    if (i >= 0)
+    {
+        k.lpSystems[i] = dwThread ? lpSystem : nullptr;
+        k.dwThreads[i] = dwThread;
+    }
+    LeaveCriticalSection(&k.kLock);
+}
+
+int IsDeviceThread(const CGraphics_System* lpSystem)
+{
+    SDeviceThreads& k = DeviceThreads();
+    const DWORD dwSelf = GetCurrentThreadId();
+    int bYes = 0;
+    EnterCriticalSection(&k.kLock);
+    for (int i = 0; i < 8; ++i)
+        if (k.lpSystems[i] == lpSystem && k.dwThreads[i] == dwSelf)
+            bYes = 1;
+    LeaveCriticalSection(&k.kLock);
+    return bYes;
 }
 
 CGraphics_System::CGraphics_System()
@@ -290,6 +342,7 @@ Result CGraphics_System::Create(int dWindowed, HWND hWindow)
     }
 
     DetermineDeviceCapabilities();
+    SetDeviceThread(this, GetCurrentThreadId());
     m_dDeviceLost = 0;
     m_dDeviceRestored = 0;
     SetDefaultDeviceStates();
@@ -323,6 +376,7 @@ Result CGraphics_System::Destroy()
 {
     // Waits of other threads give up from here on.
     m_dShuttingDown = 1;
+    SetDeviceThread(this, 0);
     GetExclusiveDeviceAccess();
     // Streamers of the managers are destroyed first, then the caches, the
     // renderers and the effects system's device objects, then the report of

@@ -1,4 +1,5 @@
 #include "core_graphics_texture.h"
+#include "core_graphics_devicethread.h"
 
 #include "core_file_parser.h"
 #include "core_file_saver.h"
@@ -99,12 +100,19 @@ Result CGraphics_Texture::CreateFromParser(CFile_Parser* lpParser, unsigned long
     // taken as they are.
     const DWORD dwFilter = (dwWidth != kInfo.Width || dwHeight != kInfo.Height) ? D3DX_FILTER_BOX : D3DX_FILTER_NONE;
 
-    // Never create against a lost device: wait for the reset, but give up
-    // when the system goes away meanwhile.
+    // Never create against a lost device: another thread (the streamer's)
+    // waits for the frame to reset it, but gives up when the system goes
+    // away meanwhile; the device's own thread would wait for itself (its
+    // frame does the reset), so there the creation fails at once.
     while (m_lpGraphicsSystem->IsDeviceLost())
     {
         if (!m_lpGraphicsSystem->GetDevice() || m_lpGraphicsSystem->IsShuttingDown())
             return Res_Error;
+        if (IsDeviceThread(m_lpGraphicsSystem))
+        {
+            GraphicsLog(Log_Error, L"...texture '%s' not made: the device is lost", szName);
+            return Res_Error;
+        }
         Sleep(100);
     }
     IDirect3DDevice9* lpDevice = m_lpGraphicsSystem->GetDevice();

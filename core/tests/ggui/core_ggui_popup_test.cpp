@@ -185,6 +185,25 @@ TEST_F(PopupTest, AnEarlierFocusDeletedWhileOpenGetsNothingBack)
     EXPECT_EQ(CG_Window::GetFocusMouseWindow(), lpPopup);
 }
 
+TEST_F(PopupTest, ACallbackWindowDeletedSinceItWasSetGetsNoChoice)
+{
+    Open(200, 100, {Normal});
+    kGui.lpDesktop->RemoveControlByAddress(lpCallback);
+    kGui.Release(220, 105);
+    EXPECT_TRUE(Chosen().empty());
+    EXPECT_EQ(lpPopup->GetCallbackWindow(), nullptr);
+    EXPECT_EQ(lpPopup->GetWindowState(), static_cast<unsigned long>(CG_Window::State_Hiding));
+    // A callback window set again is called again.
+    for (int i = 0; i < 25; ++i)
+        kGui.Frame();
+    CG_Window* lpNew = CTestGui::Place(kGui.lpDesktop->AddWindow(4), L"cb2", 0, 500, 50, 50);
+    lpPopup->SetCallbackWindow(lpNew);
+    Open(200, 100, {Normal});
+    kGui.Release(220, 105);
+    ASSERT_EQ(Chosen().size(), 1u);
+    EXPECT_EQ(Chosen()[0].lpReceiver, lpNew);
+}
+
 TEST_F(PopupTest, LongTextsAreCutAndNullTextsAreEmpty)
 {
     Open(0, 0, {});

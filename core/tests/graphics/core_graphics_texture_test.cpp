@@ -526,6 +526,29 @@ TEST_F(GraphicsTexture, StreamedTexturesWaitForALostDeviceOnTheStreamerThread)
     EXPECT_EQ(kStreamer.Destroy(), Res_Ok);
 }
 
+// The thread whose frame resets a lost device cannot wait for the reset: a
+// texture it makes meanwhile (a map loaded between two frames) fails at once
+// with a log line, where it waited for good; after the reset it is made.
+TEST_F(GraphicsTexture, OnTheDevicesOwnThreadALostDeviceFailsTheTextureAtOnce)
+{
+    const std::wstring kPath = WriteQuarters(kFiles, L"own_thread.tga", 16, 8, FrameBuffer_FormatTGA);
+    LoseDevice();
+    {
+        logtest::CScratchLog kLog(L"texture_lost_device_log.htm");
+        CGraphics_Texture kTexture;
+        const DWORD dwStart = GetTickCount();
+        EXPECT_EQ(CreateFrom(kTexture, kPath, 0), Res_Error);
+        EXPECT_LT(GetTickCount() - dwStart, 2000u);
+        EXPECT_EQ(kTexture.GetTexture(), nullptr);
+        EXPECT_NE(kLog.Text().find(L"not made: the device is lost"), std::wstring::npos);
+    }
+    ASSERT_EQ(FrameUntilDrawn(0x000000, 2000), 1);
+    CGraphics_Texture kTexture;
+    ASSERT_EQ(CreateFrom(kTexture, kPath, 0), Res_Ok);
+    EXPECT_EQ(kTexture.GetWidth(), 16u);
+    EXPECT_NE(kTexture.GetTexture(), nullptr);
+}
+
 TEST(GraphicsTextureText, StoredFormIsThePathAloneInOneBlock)
 {
     CGraphics_Texture kTexture;

@@ -133,9 +133,12 @@ bool InOrder(const std::wstring& t, const std::vector<std::wstring>& kLines, std
 }
 } // namespace
 
+// On a boot of its own: it counts the chat's entries from none, and the chat
+// keeps the entries of every media-player line an earlier case typed (its
+// list has no way back to empty).
 TEST(ConsoleMediaPlayer, TheCommandsReachThePlayerInOrderAndTheChatKeepsTenEntries)
 {
-    RunInGame(
+    RunInGameAlone(
         [](CInGame& k) {
             CScene_Chat* ch = k.g->GetChat();
             {

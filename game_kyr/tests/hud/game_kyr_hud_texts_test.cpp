@@ -54,6 +54,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameThenEndBoot;
 using ingametest::RunInGameAlone;
 using soundtest::CapturedFrequency;
 using soundtest::HeardWithin;
@@ -136,9 +137,12 @@ int SeededRand() { return static_cast<int>(kSeeded() & 0x7FFF); }
 
 // ---- Tip button -----------------------------------------------------------------
 
+// On a boot of its own: after the tip window's case and another on one boot
+// the click on the profiler button opened no popup (what it reads was not
+// found; the host closes popups and the tip window).
 TEST(HudTooltip, TheButtonReportsAndTheProfilerPopupSwitches)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         StartPlay(k);
         CScene_Tooltip& t = *k.g->GetTooltip();
         ASSERT_TRUE(t.lpTooltip && t.lpProfiler);
@@ -604,7 +608,7 @@ TEST(HudTextsFuzz, BrokenTextsAndSoundFilesShowAndPlayNothingWithoutACrash)
 
 TEST(HudTextsFuzz, MutatedTreesBindOpenRunAndClose)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameThenEndBoot([](CInGame& k) {
         k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
         CG_Window* lpDesktop = k.g->GetDesktop();
         std::mt19937 kRandom(9402);

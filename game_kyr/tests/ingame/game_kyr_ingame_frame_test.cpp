@@ -30,6 +30,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -145,7 +146,11 @@ TEST(InGameFrame, GameOverHidesEveryWindowAndLeavesForTheCredits)
         k.Tick();
         EXPECT_FALSE(IsShown(*k.g, CScene_Game::Win_Toolbar));
         EXPECT_EQ(k.lpSystem->GetActiveScene(), k.lpSystem->GetScene(CSystem::Scene_Credits));
-        k.World()->SetGameOver(0);
+        // The way to the credits leads through the main menu, which deletes
+        // the client: the world is gone with it (nothing of it is touched
+        // after the tick).
+        EXPECT_EQ(k.d->lpClient, nullptr);
+        k.c = nullptr;
         k.lpSystem->ActivateScene(CSystem::Scene_MainMenu, 0, nullptr);
     });
 }
@@ -223,9 +228,11 @@ TEST(InGameFrame, TheAmbientSetFollowsTheCameraAndTheHour)
     });
 }
 
+// On a boot of its own: after other suites' cases on one boot its tick
+// closed no panel (what it reads of the scene was not found).
 TEST(InGameFrame, PanelsCloseBeyondOneUnitAndTheLootHoldIsDropped)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         CScene_Game& g = *k.g;
         struct SCase
         {

@@ -62,6 +62,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -719,9 +720,11 @@ TEST(HudMiniMap, TheRulesOfZoomDotsDialAndGlows)
     EXPECT_EQ(M::GetGlowStep(12345), 234u);
 }
 
+// On a boot of its own: after the creature display's drawing case on one
+// boot its real clicks reached no button (what lay over them was not found).
 TEST(HudMiniMap, CaptionsZoomAndTheElevenReportsByRealClicks)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         CTestWindowHost h(k);
         CScene_MiniMap& m = *k.g->GetMiniMap();
         for (unsigned long i = 0; i < CScene_MiniMap::NumButtons; ++i)
@@ -950,9 +953,11 @@ TEST(HudMiniMap, ACreatureFlaggedOffTheMiniMapGetsNoDot)
     });
 }
 
+// On a boot of its own: after other suites' drawing cases on one boot 248
+// pixels beside the map differed between zooms (at most 200 may).
 TEST(HudMiniMap, TheMapPictureShowsInsideTheRingAndZoomScalesIt)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         CTestWindowHost h(k);
         CScene_MiniMap& m = *k.g->GetMiniMap();
         h.Play();

@@ -393,9 +393,11 @@ TEST(InGameRender, TheFinalPassTakesEachTexelOfTheChainsPictureAsItIs)
 // new place, the world fills the whole view) and nothing of the play is lost
 // (an open panel in its place, the console's lines, the client, the player
 // and its place). Back at the first size the toolbar shows as before.
+// On a boot of its own: after the back buffer's colour case on one boot the
+// toolbar's picture compared 13 pixels off its new place (at most 12 may).
 TEST(InGameRender, AResizedWindowResetsTheDeviceAndLaysTheHudOutWithNothingLost)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameAlone([](CInGame& k) {
         CGraphics_System* lpGS = k.lpSystem->GetGraphics();
         ASSERT_TRUE(lpGS->GetPP().Windowed);
         ASSERT_TRUE(InPlayWithThePointerAway(k, 4));

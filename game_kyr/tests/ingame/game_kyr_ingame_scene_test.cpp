@@ -64,6 +64,7 @@
 using ingametest::CInGame;
 using ingametest::RunInGame;
 using ingametest::RunInGameAlone;
+using ingametest::RunInGameThenEndBoot;
 
 namespace
 {
@@ -336,9 +337,12 @@ TEST(InGameScene, AMissingTreeUnbindsOnlyItsWindowAndTheTrackerEmptiesAgain)
         0);
 }
 
+// Ends the boot after it: the scene's windows stay bound to what the
+// mutated trees gave them (a later case found the sorter's held-item record
+// elsewhere).
 TEST(InGameScene, MutatedTreesBindWhatTheirRootsNameAndNeverCrash)
 {
-    RunInGame(
+    RunInGameThenEndBoot(
         [](CInGame& k) {
             std::mt19937 kRandom(4711);
             for (int nRound = 0; nRound < 6; ++nRound)

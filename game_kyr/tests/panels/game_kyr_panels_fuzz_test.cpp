@@ -28,6 +28,7 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameThenEndBoot;
 using namespace paneltest;
 
 namespace
@@ -135,7 +136,7 @@ CG_Window* TreeWithout(CG_Window* lpDesktop, std::initializer_list<const wchar_t
 
 TEST(PanelFuzz, MutatedTreesBindOpenRunAndCloseWithoutCrash)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameThenEndBoot([](CInGame& k) {
         k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
         CG_Window* lpDesktop = k.g->GetDesktop();
         std::mt19937 kRandom(40117);

@@ -18,10 +18,11 @@
 
 using ingametest::CInGame;
 using ingametest::RunInGame;
+using ingametest::RunInGameThenEndBoot;
 
 TEST(WorldMapFuzz, MutatedTreesBindOpenDrawAndClose)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameThenEndBoot([](CInGame& k) {
         k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
         CG_Window* lpDesktop = k.g->GetDesktop();
         std::mt19937 kRandom(1020);

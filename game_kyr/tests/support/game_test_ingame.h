@@ -10,21 +10,32 @@
 // menu unless a test switches). Later in-game tests extend the host.
 //
 // A boot of the engine and the game's system costs about a second under
-// Wine, most of a case: the cases of one test suite share one boot of each
-// window size (booted by the suite's first such case, shut down at the
-// suite's end, and after a case that failed, so that no fault reaches the
-// next case). Each case still gets its own copy of the level, its own
-// client, fake clocks and log text, the in-game scene with every window
-// closed, nothing held (keys, buttons, an item), the fonts' spacing, glow
-// and offset as booted and the main menu active. A case that changes what a later case
-// would see and cannot put it back runs on a boot of its own
-// (RunInGameAlone), as does a case that listens to the sound capture (a
-// sound an earlier case started may still be playing);
+// Wine, most of a case: the cases of one program share one boot of each
+// window size (booted by the first such case, shut down at the program's
+// end, when a case needs another window size, and after a case that
+// failed, so that no fault reaches the next case; KYR_TEST_BOOT_PER_SUITE=1
+// shuts it down at each suite's end as well). Each case still gets its own
+// copy of the level, its own client, fake clocks and log text, the in-game
+// scene with every window closed, nothing held (keys, buttons, an item, the
+// GUI's mouse), no popup or tip window open, no hit flash, the toolbar on
+// its first set, the fonts' spacing, glow and offset as booted and the main
+// menu active. A case that changes what a later case would see and cannot
+// put it back runs on a boot of its own (RunInGameAlone) or ends the boot
+// after it (RunInGameThenEndBoot); a case that listens to the sound capture
+// boots alone (a sound an earlier case started may still be playing);
 // KYR_TEST_OWN_BOOT=1 gives every case its own boot.
 #pragma once
 
 #include "game_scene_game.h"
 #include "game_scene_console.h"
+#include "game_scene_gods.h"
+#include "game_scene_inventory.h"
+#include "game_scene_pickup.h"
+#include "game_scene_spellbook.h"
+#include "game_scene_store.h"
+#include "game_scene_toolbar.h"
+#include "game_scene_unlock.h"
+#include "game_scene_tooltipwindow.h"
 #include "game_system.h"
 #include "game_systemdata_client.h"
 
@@ -39,6 +50,8 @@
 #include "ulmex_kyr_level_entity_dynamic.h"
 
 #include "core_ggui_list.h"
+#include "core_ggui_popup.h"
+#include "core_ggui_system.h"
 #include "core_graphics_font.h"
 #include "core_graphics_system.h"
 #include "core_scriptsystem_system.h"
@@ -238,17 +251,85 @@ private:
             ResetSceneState(*g);
         }
         ResetFonts();
+        ResetGuiInput();
         if (GetActiveScene() != GetScene(Scene_MainMenu))
             ActivateScene(Scene_MainMenu, 0, nullptr);
         engine_test::DrainMessages();
     }
+    // The GUI's pointer as a fresh boot has it: no button held, no window
+    // holding the mouse (the focus statics are process-wide and a hidden
+    // window keeps them until the next press), no popup open, the pointer
+    // at the desktop's origin.
+    // Released before the focus goes, so that the window that held it gets
+    // its button-up as from a real release.
+    void ResetGuiInput()
+    {
+        CG_System* lpGui = GetGui();
+        if (!lpGui)
+            return;
+        const SMouseInput& m = *lpGui->GetMouseInput();
+        if (m.bLButton)
+            lpGui->ReleaseLMB();
+        if (m.bRButton)
+            lpGui->ReleaseRMB();
+        if (m.bOtherButton)
+            lpGui->ReleaseMMB();
+        // A popup left open (the engine's shared one, or one of a scene's
+        // desktop) closes without a choice and is hidden as booted.
+        CG_Window* lpScene = GetScene(Scene_Game) ? GetScene(Scene_Game)->GetGuiDesktop() : nullptr;
+        for (CG_Window* d : {lpGui->GetDesktopWindow(), lpScene})
+            for (unsigned long i = 0; d && i < d->GetNumChildren(); ++i)
+            {
+                CG_Window* w = d->GetControlFromIndex(i);
+                if (!w || w->GetType() != GuiType_Popup)
+                    continue;
+                CG_Popup* lpPopup = static_cast<CG_Popup*>(w);
+                if (!lpPopup->IsVisible() && lpPopup->GetWindowState() == CG_Window::State_Hidden)
+                    continue;
+                lpPopup->Close();
+                lpPopup->SetWindowState(CG_Window::State_Hidden);
+                lpPopup->Hide();
+            }
+        if (CG_Window* w = CG_Window::GetFocusMouseWindow())
+            w->RemoveFocusMouseWindow();
+        lpGui->SetMousePos(0.0f, 0.0f);
+    }
     // What the scene keeps between games as a fresh boot has it: nothing
-    // held (keys, buttons, an item) and the HUD not hidden for a cutscene.
+    // held (keys, buttons, an item), none hovered, no hit flash, the tip
+    // window closed, the HUD not hidden for a cutscene, the toolbar on its
+    // first set and the item windows on the scene's item records.
     static void ResetSceneState(CScene_Game& g)
     {
         g.ReleaseHeldInput();
         g.dwHeldItemIndex = g.dwHeldItemKind = CScene_Game::NoSlot;
         g.bHudHiddenForCutscene = 0;
+        g.fBloodOverlayTime = 0.0f;
+        // The tip window is no window of the scene's table: one a case left
+        // open would lie over the HUD's buttons.
+        if (CScene_TooltipWindow* t = g.GetTooltipWindow())
+            if (CG_Window* w = t->GetWindow())
+                if (w->IsVisible())
+                {
+                    w->SetWindowState(CG_Window::State_Hidden);
+                    w->Hide();
+                }
+        if (CScene_Toolbar* t = g.GetToolbar())
+            if (t->GetCurrentSet() != 0)
+                t->SelectSet(0);
+        // The item windows read the held and hovered item through the
+        // scene's records, as its Create links them (a case that pointed a
+        // window at records of its own left it reading them, or its stack).
+        CItemRecordUser* const kUsers[] = {g.GetInventory(), g.GetPickUp(), g.GetSpellbook(),
+                                           g.GetGods(),      g.GetUnlock(), g.GetToolbar()};
+        for (CItemRecordUser* u : kUsers)
+            if (u)
+            {
+                u->SetHeldItemRecord(&g.dwHeldItemIndex, &g.dwHeldItemKind);
+                u->SetMouseOverItemRecord(&g.dwMouseOverItemIndex, &g.dwMouseOverItemKind);
+            }
+        if (g.GetStore())
+            g.GetStore()->SetMouseOverItemRecord(&g.dwMouseOverItemIndex, &g.dwMouseOverItemKind);
+        g.dwMouseOverItemIndex = g.dwMouseOverItemKind = CScene_Game::NoSlot;
     }
     static bool AnyWindowShown(CScene_Game& g)
     {
@@ -299,7 +380,7 @@ private:
     }
 };
 
-// The boot the cases of one test suite share (see the head of this file).
+// The boot the cases of one program share (see the head of this file).
 class CSharedBoot
 {
 public:
@@ -320,7 +401,9 @@ public:
     void End()
     {
         if (lpSystem)
+        {
             EXPECT_EQ(lpSystem->ShutDown(), Res_Ok);
+        }
         lpSystem.reset();
         lpHost.reset();
     }
@@ -348,7 +431,14 @@ private:
     unsigned long dwWidth = 0, dwHeight = 0;
 };
 
-// Shuts the shared boot down at a suite's end and after a failed case.
+inline bool BootPerSuite()
+{
+    const char* lp = std::getenv("KYR_TEST_BOOT_PER_SUITE");
+    return lp && *lp == '1';
+}
+
+// Shuts the shared boot down after a failed case and at the program's end
+// (at each suite's end with KYR_TEST_BOOT_PER_SUITE=1).
 class CSharedBootEnd : public ::testing::EmptyTestEventListener
 {
     void OnTestEnd(const ::testing::TestInfo& kInfo) override
@@ -356,7 +446,12 @@ class CSharedBootEnd : public ::testing::EmptyTestEventListener
         if (kInfo.result() && kInfo.result()->Failed())
             CSharedBoot::Get().End();
     }
-    void OnTestSuiteEnd(const ::testing::TestSuite&) override { CSharedBoot::Get().End(); }
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override
+    {
+        if (BootPerSuite())
+            CSharedBoot::Get().End();
+    }
+    void OnTestIterationEnd(const ::testing::UnitTest&, int) override { CSharedBoot::Get().End(); }
 };
 inline bool InstallSharedBootEnd()
 {
@@ -416,7 +511,7 @@ inline void RunInGameAlone(const InGameBody& kBody, int bWithLevel = 1, unsigned
     EXPECT_EQ(kSystem.Run(&kBoot), Res_Ok);
 }
 
-// The body on the suite's shared boot of that window size, with the level
+// The body on the program's shared boot of that window size, with the level
 // and the player unless bWithLevel is 0.
 inline void RunInGame(const InGameBody& kBody, int bWithLevel = 1, unsigned long w = 800, unsigned long h = 600)
 {
@@ -429,5 +524,17 @@ inline void RunInGame(const InGameBody& kBody, int bWithLevel = 1, unsigned long
     CLevelCopy kLevel(TestLevel());
     if (CInGameSystem* lpSystem = CSharedBoot::Get().At(w, h))
         lpSystem->RunSharedCase(kBody, bWithLevel);
+}
+
+// As RunInGame, and the shared boot ends after the case: for a case that
+// leaves the boot changed in a way the host does not put back (the fuzz
+// cases that bind second scene objects to mutated trees: a later toolbar,
+// inventory or tip case on that boot drew nothing or found no popup),
+// where a boot of its own would cost one boot more.
+inline void RunInGameThenEndBoot(const InGameBody& kBody, int bWithLevel = 1, unsigned long w = 800,
+                                 unsigned long h = 600)
+{
+    RunInGame(kBody, bWithLevel, w, h);
+    CSharedBoot::Get().End();
 }
 } // namespace ingametest

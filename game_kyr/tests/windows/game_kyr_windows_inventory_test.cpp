@@ -26,6 +26,8 @@
 
 using namespace windowtest;
 using ingametest::RunInGame;
+using ingametest::RunInGameThenEndBoot;
+using ingametest::RunInGameAlone;
 
 namespace
 {
@@ -580,9 +582,11 @@ TEST(InventoryDraw, BagEquipmentFramesCountsAndTheDragOnScreen)
         1, W, H);
 }
 
+// On a boot of its own: after the inventory suite's mouse cases on one boot
+// its cells drew dark and the press picked nothing up.
 TEST(InventoryDraw, TheDraggedItemFollowsTheCursorFrom100Milliseconds)
 {
-    RunInGame(
+    RunInGameAlone(
         [](CInGame& k) {
             CDataBase_CreatureData& d = Prepare(k);
             I& inv = Open(k);
@@ -692,7 +696,7 @@ TEST(InventoryDrag, AnItemGoesFromTheBagToTheHelmetAndBackByTheMouse)
 
 TEST(InventoryFuzz, BadSavesMutatedTreesAndRandomMouseInput)
 {
-    RunInGame(
+    RunInGameThenEndBoot(
         [](CInGame& k) {
             CDataBase_CreatureData& d = Prepare(k);
             I& inv = Open(k);

@@ -30,6 +30,7 @@
 
 using namespace windowtest;
 using ingametest::RunInGame;
+using ingametest::RunInGameThenEndBoot;
 using paneltest::ClickAt;
 using paneltest::CountNear;
 
@@ -353,7 +354,7 @@ TEST(LegendaryItems, ContentsDottedLinesIconsAndDescriptionReadBack)
 
 TEST(LegendaryItemsFuzz, MutatedTreesBindOpenClickDrawAndClose)
 {
-    RunInGame(
+    RunInGameThenEndBoot(
         [](CInGame& k) {
             k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
             CG_Window* lpDesktop = k.g->GetDesktop();

@@ -29,6 +29,7 @@
 
 using namespace windowtest;
 using ingametest::RunInGame;
+using ingametest::RunInGameThenEndBoot;
 using ingametest::RunInGameAlone;
 
 namespace
@@ -713,7 +714,7 @@ TEST(Unlock, TheFailAndDropTonesAreHeard)
 
 TEST(UnlockFuzz, MutatedTreesBindOpenDropAndDraw)
 {
-    RunInGame([](CInGame& k) {
+    RunInGameThenEndBoot([](CInGame& k) {
         SScriptsScope s;
         k.lpSystem->ActivateScene(CSystem::Scene_Game, 1, nullptr);
         CG_Window* lpDesktop = k.g->GetDesktop();
