@@ -10,11 +10,12 @@
 // menu unless a test switches). Later in-game tests extend the host.
 //
 // A boot of the engine and the game's system costs about a second under
-// Wine, most of a case: the cases of one program share one boot of each
-// window size (booted by the first such case, shut down at the program's
+// Wine, most of a case: the cases of one suite share one boot of each
+// window size (booted by the first such case, shut down at the suite's
 // end, when a case needs another window size, and after a case that
-// failed, so that no fault reaches the next case; KYR_TEST_BOOT_PER_SUITE=1
-// shuts it down at each suite's end as well). Each case still gets its own
+// failed, so that no fault reaches the next case;
+// KYR_TEST_BOOT_PER_PROGRAM=1 keeps it for the whole program, a seventh
+// less processor time with more ways for one suite to reach the next). Each case still gets its own
 // copy of the level, its own client, fake clocks and log text, the in-game
 // scene with every window closed, nothing held (keys, buttons, an item, the
 // GUI's mouse), no popup or tip window open, no hit flash, the toolbar on
@@ -433,12 +434,13 @@ private:
 
 inline bool BootPerSuite()
 {
-    const char* lp = std::getenv("KYR_TEST_BOOT_PER_SUITE");
-    return lp && *lp == '1';
+    const char* lp = std::getenv("KYR_TEST_BOOT_PER_PROGRAM");
+    return !lp || *lp != '1';
 }
 
-// Shuts the shared boot down after a failed case and at the program's end
-// (at each suite's end with KYR_TEST_BOOT_PER_SUITE=1).
+// Shuts the shared boot down after a failed case, at each suite's end and
+// at the program's end (not at a suite's end with
+// KYR_TEST_BOOT_PER_PROGRAM=1).
 class CSharedBootEnd : public ::testing::EmptyTestEventListener
 {
     void OnTestEnd(const ::testing::TestInfo& kInfo) override
