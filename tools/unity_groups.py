@@ -545,6 +545,44 @@ def called_words(tokens):
 ACCESS_WORDS = {'public', 'private', 'protected'}
 
 
+def class_head(st):
+    """Whether the tokens before a `{` open a class's body: `class`, `struct`
+    or `union` (not `enum class`), then at most its name (`CName`,
+    `ns::CName`, `TName<int>`; export macros and attributes aside), `final`
+    and a base list. A function that
+    returns a class (`struct SFoo Make() {`) or a variable with braces
+    (`struct SFoo kFoo {`, `= {`) is none."""
+    st = drop_attributes(st)
+    at, depth = None, 0
+    for k, t in enumerate(st):
+        depth += {'<': 1, '>': -1, '(': 1, ')': -1}.get(t, 0)
+        if depth == 0 and t in ('class', 'struct', 'union') and (k == 0 or st[k - 1] != 'enum'):
+            at = k
+    if at is None or '=' in st[:at]:
+        return False
+    rest, depth, words, prev = st[at + 1:], 0, 0, ''
+    for k, t in enumerate(rest):
+        if t == '<':
+            depth += 1
+        elif t == '>':
+            depth -= 1
+        elif depth > 0:
+            pass
+        elif t == ':':
+            # the base list: no parentheses, no initialiser
+            return '(' not in rest[k:] and '=' not in rest[k:]
+        elif t == 'final':
+            pass
+        elif t[0].isalpha() or t[0] == '_':
+            words += prev != '::'
+            if words > 1:
+                return False
+        elif t != '::':
+            return False
+        prev = t
+    return True
+
+
 def class_members(tokens):
     """For each token, the names of the member functions that the classes
     around it declare in their bodies (`class C { int Find(int); void
@@ -557,29 +595,15 @@ def class_members(tokens):
     statement_start = 0
     for i, tok in enumerate(tokens):
         if tok == '{':
-            st = tokens[statement_start:i]
-            # a class's body: `class`, `struct` or `union` outside parentheses
-            # and template brackets, not `enum class`, no `=` (an initialiser)
-            is_class, paren, angle, prev = False, 0, 0, ''
-            for t in st:
-                paren += {'(': 1, ')': -1}.get(t, 0)
-                if paren == 0:
-                    angle += {'<': 1, '>': -1}.get(t, 0)
-                    if angle <= 0 and t in ('class', 'struct', 'union') and prev != 'enum':
-                        is_class = True
-                    if t == '=':
-                        is_class = False
-                        break
-                prev = t
-            opens.append((i, is_class))
+            opens.append((i, class_head(tokens[statement_start:i])))
             depth_stack.append(i)
             statement_start = i + 1
         elif tok == '}':
             if depth_stack:
                 body_end[depth_stack.pop()] = i
             statement_start = i + 1
-        elif tok in (';', ':') and not (tok == ':' and i + 1 < n and tokens[i + 1] == ':'):
-            statement_start = i + 1 if tok == ';' or (i and tokens[i - 1] in ACCESS_WORDS) else statement_start
+        elif tok == ';' or (tok == ':' and i and tokens[i - 1] in ACCESS_WORDS):
+            statement_start = i + 1
     names = {}
     for start, is_class in opens:
         if not is_class:

@@ -130,6 +130,12 @@ CASES = [
     ('a header\'s class that calls its friend of the helper\'s name',
      '#include "kyrunitycalls.h"\nint Use(CTree& t) { return t.Depth(); }\n',
      'namespace {\nint Equal(const CTree& a, const CTree& b) { return 1; }\n}\n', True),
+    ('a header\'s function that returns a class and calls the helper\'s name',
+     '#include "kyrunitycalls.h"\nint Use() { return Sum(); }\n',
+     'namespace {\nint Grow(int a) { return a; }\n}\nint Other() { return Grow(2); }\n', True),
+    ('a header\'s variable of a class with braces that call the helper\'s name',
+     '#include "kyrunitycalls.h"\nint Use() { return Sum(); }\n',
+     'namespace {\nint Plant(int a) { return a; }\n}\nint Other() { return Plant(2); }\n', True),
     # names reached as members
     ('a helper whose name the other file calls only as a member',
      'namespace {\nint Open(int a) { return a; }\nconst int W = 2;\n}\nint Other() { return Open(W); }\n',
@@ -189,7 +195,9 @@ CALLS_HEADER = ('class CList\n{\npublic:\n    void Append(int v);\n    int Count
                 'inline int Product(int a) { return a * Scale(a); }\n'
                 'class CTree : public CBase\n{\npublic:\n    int Key(int k) const;\n'
                 '    int Depth() const { return Key(0) + Lift(1) + Equal(*this, *this); }\n    int iCached = Weight(2);\n'
-                '    friend int Equal(const CTree& a, const CTree& b);\n};\n')
+                '    friend int Equal(const CTree& a, const CTree& b);\n};\n'
+                'inline struct SLeaf MakeLeaf(int a) { return Grow(a); }\n'
+                'inline int Sum() { struct SLeaf kLeaf { Plant(1) }; return kLeaf.a; }\n')
 
 
 def generated_and_shared_sources(scratch):
