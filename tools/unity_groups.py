@@ -5,6 +5,12 @@ members cannot see each other's file-local names.
   unity_groups.py SIZE FILE...   one line per file: "<group> <file>"; group 0
                                  means the file is compiled alone
   unity_groups.py --explain A B  why two files may not share a unity file
+  unity_groups.py --report LIST [REGEX]
+                                 per target of LIST (see --cmake) whose name
+                                 matches REGEX (default: the test programs,
+                                 "_tests$"): its compiles, and each source
+                                 compiled alone with the names that keep it
+                                 from the others
   unity_groups.py --cmake LIST OUT
                                  LIST: "size;target;source" lines of the test
                                  programs and libraries (size: the most
@@ -141,12 +147,16 @@ class FileNames:
         # without the names reached only as members (`k.Open()`, `p->W`): no
         # file-local name of another source can change what they name
         self.words = {t for t in tokens if t[0].isalpha() or t[0] == '_'} | self.macros | macro_words
-        self.mentions = unqualified_words('\n'.join(code)) | self.macros | macro_words
+        # names qualified by a namespace or class (`kyrtest::Near`) are
+        # looked up there only: apart, as (scope, name)
+        self.mentions, self.qualified = unqualified_words('\n'.join(code))
+        self.mentions |= self.macros | macro_words
         self.header_calls = set()
         includes = [os.path.basename(h) for h in re.findall(r'^\s*#\s*include\s*"([^"]+)"', raw, re.M)]
         for header in includes:
             self.header_calls |= header_words(header)
         self.declared, self.using, self.prototypes = set(), set(), {}
+        self.using_in, self.global_using = set(), set()
         self.in_namespace, self._where, self.functions = {}, '', set()
         self.signatures, self._extern, self._local = {}, {}, set()
         self.specialised = set()
@@ -270,6 +280,9 @@ class FileNames:
             return
         if st[:2] == ['using', 'namespace']:
             self.using.add(''.join(st[2:]))
+            self.using_in.add(self._where)
+            if not self._where:
+                self.global_using.add(''.join(st[2:]))
             return
         special = st[:3] == ['template', '<', '>']
         st = self._drop_templates(st)
@@ -347,23 +360,41 @@ class FileNames:
 OPERATOR_TOKEN = re.compile(r'[A-Za-z_]\w*|\d[\w.]*|\.\.\.|->\*?|--|\+\+|::|\S')
 
 
+# words before `::` that are no scope (`return ::Near(1)`, `using ::Pick;`)
+NOT_SCOPES = KEYWORDS | {'return', 'else', 'case', 'throw', 'new', 'delete', 'do', 'co_return', 'co_await',
+                         'co_yield', 'sizeof', 'decltype', 'typeid', 'and', 'or', 'not', 'noexcept', 'alignof',
+                         'using', 'goto', 'public', 'private', 'protected', 'friend', 'virtual', 'explicit',
+                         'typedef', 'register', 'if', 'while', 'for', 'switch'}
+
+
 def unqualified_words(code):
-    """The names of a source's code but those reached only as members: a
-    name right after `.` or `->` is looked up in the object's class, where no
-    name of another source of the unity file is, unless `<` or `::` follows
-    it (`r.Read<int>`, `p->CBase::Draw`: then the name is looked up in the
-    enclosing scope too). An explicit specialisation of a member is checked
-    against every word (FileNames.words)."""
+    """The names of a source's code but those reached only as members, and
+    apart the names qualified by a named scope. A name right after `.` or
+    `->` is looked up in the object's class, where no name of another source
+    of the unity file is, unless `<` or `::` follows it (`r.Read<int>`,
+    `p->CBase::Draw`: then the name is looked up in the enclosing scope
+    too). A name after `scope::` (`kyrtest::Near`, `CName::kSize`) is looked
+    up in that namespace or class only: another source's file-local names
+    and using-directives at file scope cannot reach it, only what that
+    source declares in a namespace of that name (clash() checks those
+    pairs). `::Name` and a name after `>::` count as unqualified. An
+    explicit specialisation of a member is checked against every word
+    (FileNames.words). Returns (words, {(scope, name)})."""
     tokens = OPERATOR_TOKEN.findall(code)
-    words = set()
+    words, qualified = set(), set()
     for i, tok in enumerate(tokens):
         if not (tok[0].isalpha() or tok[0] == '_'):
             continue
         member = i > 0 and tokens[i - 1] in ('.', '->')
         if member and tokens[i + 1:i + 2] not in (['<'], ['::']):
             continue
+        scope = tokens[i - 2] if i > 1 and tokens[i - 1] == '::' else ''
+        if (scope[:1].isalpha() or scope[:1] == '_') and scope not in NOT_SCOPES and not \
+                (i > 2 and tokens[i - 3] in ('.', '->')):
+            qualified.add((scope, tok))
+            continue
         words.add(tok)
-    return words
+    return words, qualified
 
 
 def outside_parentheses(st):
@@ -485,9 +516,15 @@ def called_words(tokens):
     a type (`void Append(`, `~CList(`) is declared, not called: a member's
     declaration is no call that a file-local function could take over."""
     words = set()
+    members = class_members(tokens)
     for i in range(len(tokens) - 1):
         tok = tokens[i]
         if tokens[i + 1] != '(' or not (tok[0].isalpha() or tok[0] == '_'):
+            continue
+        if tok in members[i]:
+            # in a class that has a member function of that name: the call
+            # is the member's (class scope is looked up first, and a member
+            # found there takes no other overloads)
             continue
         before = tokens[i - 1] if i else ''
         macro_body = i > 1 and tokens[i - 2] == 'define'
@@ -506,6 +543,109 @@ def called_words(tokens):
 
 
 ACCESS_WORDS = {'public', 'private', 'protected'}
+
+
+def class_head(st):
+    """Whether the tokens before a `{` open a class's body: `class`, `struct`
+    or `union` (not `enum class`), then at most its name (`CName`,
+    `ns::CName`, `TName<int>`; export macros and attributes aside), `final`
+    and a base list. A function that
+    returns a class (`struct SFoo Make() {`) or a variable with braces
+    (`struct SFoo kFoo {`, `= {`) is none."""
+    st = drop_attributes(st)
+    at, depth = None, 0
+    for k, t in enumerate(st):
+        depth += {'<': 1, '>': -1, '(': 1, ')': -1}.get(t, 0)
+        if depth == 0 and t in ('class', 'struct', 'union') and (k == 0 or st[k - 1] != 'enum'):
+            at = k
+    if at is None or '=' in st[:at]:
+        return False
+    rest, depth, words, prev = st[at + 1:], 0, 0, ''
+    for k, t in enumerate(rest):
+        if t == '<':
+            depth += 1
+        elif t == '>':
+            depth -= 1
+        elif depth > 0:
+            pass
+        elif t == ':':
+            # the base list: no parentheses, no initialiser
+            return '(' not in rest[k:] and '=' not in rest[k:]
+        elif t == 'final':
+            pass
+        elif t[0].isalpha() or t[0] == '_':
+            words += prev != '::'
+            if words > 1:
+                return False
+        elif t != '::':
+            return False
+        prev = t
+    return True
+
+
+def class_members(tokens):
+    """For each token, the names of the member functions that the classes
+    around it declare in their bodies (`class C { int Find(int); void
+    Use() { Find(2); } };`: at `Find(2)`, {Find, Use}). A member function is
+    a name followed by `(` directly in the class's body, before any `=` or
+    other `(` of its declaration, not a friend; base classes' members are
+    not known here."""
+    n = len(tokens)
+    body_end, depth_stack, opens = {}, [], []
+    statement_start = 0
+    for i, tok in enumerate(tokens):
+        if tok == '{':
+            opens.append((i, class_head(tokens[statement_start:i])))
+            depth_stack.append(i)
+            statement_start = i + 1
+        elif tok == '}':
+            if depth_stack:
+                body_end[depth_stack.pop()] = i
+            statement_start = i + 1
+        elif tok == ';' or (tok == ':' and i and tokens[i - 1] in ACCESS_WORDS):
+            statement_start = i + 1
+    names = {}
+    for start, is_class in opens:
+        if not is_class:
+            continue
+        end = body_end.get(start, n)
+        found, depth, paren, seen = set(), 0, 0, False
+        for j in range(start + 1, end):
+            t = tokens[j]
+            if t == '{':
+                depth += 1
+            elif t == '}':
+                depth -= 1
+                if depth == 0:
+                    seen = False
+            elif depth == 0:
+                if t in (';', ':'):
+                    seen = False
+                elif (t == '=' or t == 'friend') and paren == 0:
+                    # an initialiser; a friend is no member (a call of its
+                    # name is looked up outside the class)
+                    seen = True
+                elif t == '(':
+                    if paren == 0 and not seen and j > start + 1 and \
+                            (tokens[j - 1][0].isalpha() or tokens[j - 1][0] == '_'):
+                        found.add(tokens[j - 1])
+                    if paren == 0:
+                        seen = True
+                    paren += 1
+                elif t == ')':
+                    paren -= 1
+        names[start] = found
+    out, stack = [], []
+    current = frozenset()
+    for i, tok in enumerate(tokens):
+        if tok == '{':
+            stack.append(current)
+            if i in names:
+                current = current | names[i]
+        elif tok == '}':
+            current = stack.pop() if stack else frozenset()
+        out.append(current)
+    return out
 
 
 def returns_pointer(tokens, i):
@@ -563,27 +703,52 @@ def header_words(name):
     return words
 
 
-def clash(a, b):
-    """Why files a and b may not share a unity file, or None."""
+def clash_names(a, b):
+    """Why files a and b may not share a unity file: (reason, names), or
+    None. The reasons are those of clash()."""
     for x, y in ((a, b), (b, a)):
         for ns in sorted(x.using - y.using):
             known = namespace_names(ns)
             if known is None and ns not in x.in_namespace:
-                return 'using namespace %s, whose names are not known here' % ns
+                return 'using namespace %s, whose names are not known here' % ns, []
             seen = ((known or set()) | x.in_namespace.get(ns, set())) & y.mentions
+            # what the other file takes in from that namespace by a
+            # using-declaration at file scope it finds first: the same entity
+            seen = {n for n in seen if y.prototypes.get(n, '').replace(' ', '') != 'using%s::%s' % (ns, n)
+                    or n not in y.in_namespace.get('', ())}
             if seen:
-                return 'using namespace %s would show: %s' % (ns, ', '.join(sorted(seen)[:8]))
+                return 'using namespace %s would show' % ns, sorted(seen)
         shared = ((x.declared - x.specialised) & y.mentions) | ((x.specialised | x.macros) & y.words)
         if shared:
-            return 'shared names: ' + ', '.join(sorted(shared)[:8])
+            return 'shared names', sorted(shared)
+        # `ns::Name` of one file reaches what the other declares in a
+        # namespace ns, and a using-directive inside ns
+        shared = {'%s::%s' % (ns, name) for ns, name in y.qualified
+                  if name in x.in_namespace.get(ns, ()) or (ns in x.using_in and ns)}
+        if shared:
+            return 'shared qualified names', sorted(shared)
         shared = x.functions & y.header_calls
         if shared:
-            return 'its headers call: ' + ', '.join(sorted(shared)[:8])
+            return 'its headers call', sorted(shared)
+        # (a using-declaration of a name of a namespace that the other file
+        # takes in whole by a using-directive at file scope names the same
+        # entity there)
         differ = [n for n, text in x.prototypes.items()
-                  if n in y.mentions and y.prototypes.get(n) != text]
+                  if n in y.mentions and y.prototypes.get(n) != text
+                  and not (n in x.in_namespace.get('', ()) and text.replace(' ', '') in
+                           {'using%s::%s' % (ns, n) for ns in y.global_using})]
         if differ:
-            return 'declared differently or used unseen: ' + ', '.join(sorted(differ)[:8])
+            return 'declared differently or used unseen', sorted(differ)
     return None
+
+
+def clash(a, b):
+    """Why files a and b may not share a unity file, or None."""
+    found = clash_names(a, b)
+    if not found:
+        return None
+    reason, names = found
+    return '%s: %s' % (reason, ', '.join(names[:8])) if names else reason
 
 
 def groups(size, paths):
@@ -643,9 +808,76 @@ def write_cmake(list_path, out_path):
     return 0
 
 
+def read_list(list_path):
+    """The "size;target;source" lines: {target: [sources]}, {source:
+    {targets}}, {target: size}."""
+    sources, owners, sizes = {}, {}, {}
+    with open(list_path, encoding='utf-8') as f:
+        for line in f.read().splitlines():
+            size, target, source = line.split(';', 2)
+            if source.endswith('.cpp'):
+                sources.setdefault(target, []).append(source)
+                owners.setdefault(source, set()).add(target)
+                sizes[target] = int(size)
+    return sources, owners, sizes
+
+
+def report(list_path, pattern):
+    """Per target whose name matches pattern: its sources and compiles, and
+    each source compiled alone with what keeps it from each other source
+    (the first reason of clash() and its names, with the number of other
+    sources it is kept from by them); at the end the names by the number of
+    such pairs over all targets."""
+    sources, owners, sizes = read_list(list_path)
+    build_dir = os.path.dirname(os.path.abspath(list_path)) + os.sep
+    tally, all_sources, all_compiles = {}, 0, 0
+    for target, paths in sorted(sources.items()):
+        if not re.search(pattern, target):
+            continue
+        own = [p for p in paths if len(owners[p]) == 1 and not p.startswith(build_dir)]
+        assigned = dict(zip(own, groups(sizes[target], own)))
+        shared = [p for p in paths if p not in assigned]
+        alone = [p for p in own if assigned[p] == 0]
+        compiles = len(shared) + len(alone) + len({g for g in assigned.values() if g})
+        all_sources += len(paths)
+        all_compiles += compiles
+        print('%s: %d sources, %d compiles' % (target, len(paths), compiles))
+        for p in shared:
+            print('  alone %s: compiled by several targets or made by the build' % os.path.relpath(p, ROOT))
+        files = {p: FileNames(p) for p in own}
+        for p in alone:
+            f = files[p]
+            if f.alone:
+                print('  alone %s: %s' % (os.path.relpath(p, ROOT), f.why_alone))
+                continue
+            why = {}
+            for q in own:
+                if q == p:
+                    continue
+                found = clash_names(f, files[q])
+                if not found:
+                    continue
+                reason, names = found
+                for name in names or ['']:
+                    why.setdefault((reason, name), set()).add(q)
+                    tally[(reason, name)] = tally.get((reason, name), 0) + 1
+            parts = ['%s %s (%d)' % (reason, name, len(qs)) for (reason, name), qs
+                     in sorted(why.items(), key=lambda kv: (-len(kv[1]), kv[0]))]
+            print('  alone %s: kept from %d of %d: %s'
+                  % (os.path.relpath(p, ROOT), len({q for qs in why.values() for q in qs}),
+                     len(own) - 1, '; '.join(parts) or 'the groups were full'))
+    print('all: %d sources, %d compiles' % (all_sources, all_compiles))
+    print('names that kept a source compiled alone from another (pairs):')
+    for (reason, name), n in sorted(tally.items(), key=lambda kv: (-kv[1], kv[0]))[:60]:
+        print('  %5d  %s %s' % (n, reason, name))
+    return 0
+
+
 def main(argv):
     if argv[1:2] == ['--cmake']:
         return write_cmake(argv[2], argv[3])
+    if argv[1:2] == ['--report']:
+        return report(argv[2], argv[3] if len(argv) > 3 else '_tests$')
     if argv[1:2] == ['--explain']:
         print(clash(FileNames(argv[2]), FileNames(argv[3])) or 'no clash')
         return 0

@@ -14,8 +14,8 @@ using namespace editortest;
 
 namespace
 {
-const wchar_t* const kMain = L">windows\\positioning\\main_window";
-const wchar_t* const kTool = L">windows\\positioning\\tool_window";
+const wchar_t* const kMainWindowKey = L">windows\\positioning\\main_window";
+const wchar_t* const kToolWindowKey = L">windows\\positioning\\tool_window";
 
 std::wstring Position(CSystem* s, const wchar_t* lpKey, int a, int b, int c, int d)
 {
@@ -31,8 +31,8 @@ TEST(EditorSettings, MissingFileGivesDefaultsAndCreatesNothing)
     CScratchRun kRun;
     CEditor e(kRun);
     e->Config.LoadFromFile(kRun.Config().c_str(), nullptr);
-    EXPECT_EQ(Position(e.Get(), kMain, 100, 100, 900, 600), L"100 100 900 600");
-    EXPECT_EQ(Position(e.Get(), kTool, 0, 0, 500, 500), L"0 0 500 500");
+    EXPECT_EQ(Position(e.Get(), kMainWindowKey, 100, 100, 900, 600), L"100 100 900 600");
+    EXPECT_EQ(Position(e.Get(), kToolWindowKey, 0, 0, 500, 500), L"0 0 500 500");
     EXPECT_EQ(e->Config.GetRootFolder()->kSubFolders.GetNumItems(), 0ul);
     EXPECT_EQ(GetFileAttributesW(kRun.Config().c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -43,26 +43,26 @@ TEST(EditorSettings, AnExistingFolderGainsAnEmptyKeyThatIsSaved)
     kRun.WriteConfig(PositionsConfig(nullptr, L"5 6 700 400"));
     CEditor e(kRun);
     ASSERT_EQ(e->Config.LoadFromFile(kRun.Config().c_str(), nullptr), Res_Ok);
-    EXPECT_EQ(Position(e.Get(), kMain, 100, 100, 900, 600), L"100 100 900 600");
-    EXPECT_EQ(Position(e.Get(), kTool, 0, 0, 500, 500), L"5 6 700 400");
+    EXPECT_EQ(Position(e.Get(), kMainWindowKey, 100, 100, 900, 600), L"100 100 900 600");
+    EXPECT_EQ(Position(e.Get(), kToolWindowKey, 0, 0, 500, 500), L"5 6 700 400");
     ASSERT_EQ(EditorSaveConfig(e.Get()), Res_Ok);
 
     CEditor kAgain(kRun);
     kAgain->Config.LoadFromFile(kRun.Config().c_str(), nullptr);
-    ASSERT_NE(kAgain->Config.GetNamedKeyFromRoot(kMain), nullptr);
-    EXPECT_EQ(KeyText(kAgain.Get(), kMain), L"");
-    EXPECT_EQ(KeyText(kAgain.Get(), kTool), L"5 6 700 400");
+    ASSERT_NE(kAgain->Config.GetNamedKeyFromRoot(kMainWindowKey), nullptr);
+    EXPECT_EQ(KeyText(kAgain.Get(), kMainWindowKey), L"");
+    EXPECT_EQ(KeyText(kAgain.Get(), kToolWindowKey), L"5 6 700 400");
 }
 
 TEST(EditorSettings, PositionsAreWrittenSignedAndReadUnsigned)
 {
     CScratchRun kRun;
     CEditor e(kRun);
-    EditorWritePosition(e.Get(), kMain, RECT{-100, 20, 800, 620});
-    EXPECT_EQ(KeyText(e.Get(), kMain), L"-100 20 900 600");
-    EXPECT_EQ(Position(e.Get(), kMain, 1, 2, 3, 4), L"-100 20 900 600");
-    EditorWritePosition(e.Get(), kMain, RECT{10, 20, 30, 40});
-    EXPECT_EQ(Position(e.Get(), kMain, 1, 2, 3, 4), L"10 20 20 20");
+    EditorWritePosition(e.Get(), kMainWindowKey, RECT{-100, 20, 800, 620});
+    EXPECT_EQ(KeyText(e.Get(), kMainWindowKey), L"-100 20 900 600");
+    EXPECT_EQ(Position(e.Get(), kMainWindowKey, 1, 2, 3, 4), L"-100 20 900 600");
+    EditorWritePosition(e.Get(), kMainWindowKey, RECT{10, 20, 30, 40});
+    EXPECT_EQ(Position(e.Get(), kMainWindowKey, 1, 2, 3, 4), L"10 20 20 20");
 }
 
 TEST(EditorSettings, LoginTexts)
@@ -103,14 +103,14 @@ TEST(EditorSettings, FuzzedFilesGiveDefaultsOrValuesAndSaveWellFormed)
         CEditor e(kRun);
         e->Config.LoadFromFile(kRun.Config().c_str(), nullptr);
         int iDefault[4] = {100, 100, 900, 600}, iOut[4];
-        EditorReadPosition(e.Get(), kMain, iDefault, iOut);
-        EditorWritePosition(e.Get(), kMain, RECT{iOut[0], iOut[1], iOut[0] + iOut[2], iOut[1] + iOut[3]});
-        const std::wstring kWritten = KeyText(e.Get(), kMain);
+        EditorReadPosition(e.Get(), kMainWindowKey, iDefault, iOut);
+        EditorWritePosition(e.Get(), kMainWindowKey, RECT{iOut[0], iOut[1], iOut[0] + iOut[2], iOut[1] + iOut[3]});
+        const std::wstring kWritten = KeyText(e.Get(), kMainWindowKey);
         ASSERT_EQ(EditorSaveConfig(e.Get()), Res_Ok) << i;
         ASSERT_TRUE(kBounds.End(i));
 
         CEditor kAgain(kRun);
         ASSERT_EQ(kAgain->Config.LoadFromFile(kRun.Config().c_str(), nullptr), Res_Ok) << i;
-        EXPECT_EQ(KeyText(kAgain.Get(), kMain), kWritten) << i;
+        EXPECT_EQ(KeyText(kAgain.Get(), kMainWindowKey), kWritten) << i;
     }
 }

@@ -118,6 +118,24 @@ CASES = [
     ('a header whose inline function multiplies by a call of the other file\'s helper',
      '#include "kyrunitycalls.h"\nint Use(CSlots& s) { return s.Find(1) != nullptr; }\n',
      'namespace {\nint Scale(int a) { return a; }\n}\nint Other() { return Scale(2); }\n', True),
+    ('a header\'s class that calls its own member of the helper\'s name',
+     '#include "kyrunitycalls.h"\nint Use(CTree& t) { return t.Depth(); }\n',
+     'namespace {\nint Key(int a) { return a; }\n}\nint Other() { return Key(2); }\n', False),
+    ('a header\'s class that calls a function of the helper\'s name that is no member of it',
+     '#include "kyrunitycalls.h"\nint Use(CTree& t) { return t.Depth(); }\n',
+     'namespace {\nint Lift(int a) { return a; }\n}\nint Other() { return Lift(2); }\n', True),
+    ('a header\'s class whose member\'s default value calls the helper\'s name',
+     '#include "kyrunitycalls.h"\nint Use(CTree& t) { return t.iCached; }\n',
+     'namespace {\nint Weight(int a) { return a; }\n}\nint Other() { return Weight(2); }\n', True),
+    ('a header\'s class that calls its friend of the helper\'s name',
+     '#include "kyrunitycalls.h"\nint Use(CTree& t) { return t.Depth(); }\n',
+     'namespace {\nint Equal(const CTree& a, const CTree& b) { return 1; }\n}\n', True),
+    ('a header\'s function that returns a class and calls the helper\'s name',
+     '#include "kyrunitycalls.h"\nint Use() { return Sum(); }\n',
+     'namespace {\nint Grow(int a) { return a; }\n}\nint Other() { return Grow(2); }\n', True),
+    ('a header\'s variable of a class with braces that call the helper\'s name',
+     '#include "kyrunitycalls.h"\nint Use() { return Sum(); }\n',
+     'namespace {\nint Plant(int a) { return a; }\n}\nint Other() { return Plant(2); }\n', True),
     # names reached as members
     ('a helper whose name the other file calls only as a member',
      'namespace {\nint Open(int a) { return a; }\nconst int W = 2;\n}\nint Other() { return Open(W); }\n',
@@ -131,6 +149,37 @@ CASES = [
     ('a decrement compared with a file-local name (no member access)',
      'namespace {\nconst int W = 2;\n}\nint Other() { return W; }\n',
      'bool Use(int a) { return a-->W; }\n', True),
+    # names qualified by a namespace or class
+    ('a file-local helper whose name the other file reaches only qualified',
+     'namespace {\nint Near(int a) { return a; }\n}\nint Other() { return Near(2); }\n',
+     'int Use() { return kyrunitylib::Near(1) + CMath::Near(2); }\n', False),
+    ('a using-declaration in one file, the same name qualified in the other',
+     'namespace {\nusing kyrunitylib::Pack;\n}\nint Other() { return Pack(2); }\n',
+     'int Use() { return kyrunitylib::Pack(1); }\n', False),
+    ('a using-directive in one file, a name of that namespace qualified in the other',
+     'using namespace kyrunitylib;\nint Other() { return Pack(2); }\n',
+     'int Use() { return kyrunitylib::Pack(1); }\n', False),
+    ('a using-directive in one file, a using-declaration of the same name in the other',
+     'using namespace kyrunitylib;\nint Other() { return Pack(2); }\n',
+     'namespace {\nusing kyrunitylib::Pack;\n}\nint Use() { return Pack(1); }\n', False),
+    ('a using-directive in one file, a using-declaration of a name from elsewhere in the other',
+     'namespace kyrunitytest {\nint Pack(long a);\n}\nusing namespace kyrunitytest;\n',
+     'namespace {\nusing kyrunitylib::Pack;\n}\nint Use() { return Pack(1); }\n', True),
+    ('one more overload in the namespace that the other file qualifies',
+     'namespace kyrunitytest {\nint Near(long a) { return 1; }\n}\n',
+     'namespace kyrunitytest {\nint Near(int a);\n}\nint Use() { return kyrunitytest::Near(1); }\n', True),
+    ('a using-directive inside the namespace that the other file qualifies',
+     'namespace kyrunitytest {\nusing namespace kyrunitylib;\n}\n',
+     'int Use() { return kyrunitytest::Pack(1); }\n', True),
+    ('a file-local helper that the other file reaches through the global namespace',
+     'namespace {\nint Near(int a) { return a; }\n}\nint Other() { return Near(2); }\n',
+     'int Use() { return ::Near(1); }\n', True),
+    ('a file-local helper that the other file takes in by a global using-declaration',
+     'namespace {\nint Near(int a) { return a; }\n}\nint Other() { return Near(2); }\n',
+     'using ::Near;\nint Use() { return Near(1); }\n', True),
+    ('a file-local helper that the other file reaches through a template\'s scope',
+     'namespace {\nint Near(int a) { return a; }\n}\nint Other() { return Near(2); }\n',
+     'int Use() { return TBox<int>::Near(1); }\n', True),
 ]
 
 
@@ -143,7 +192,12 @@ CALLS_HEADER = ('class CList\n{\npublic:\n    void Append(int v);\n    int Count
                 'int KyrHash(const wchar_t* lpText, int iSeed = 0);\n'
                 'struct SSlot;\nclass CSlots\n{\npublic:\n    SSlot* Find(int k);\n'
                 '    const CList& Named() const;\n};\n'
-                'inline int Product(int a) { return a * Scale(a); }\n')
+                'inline int Product(int a) { return a * Scale(a); }\n'
+                'class CTree : public CBase\n{\npublic:\n    int Key(int k) const;\n'
+                '    int Depth() const { return Key(0) + Lift(1) + Equal(*this, *this); }\n    int iCached = Weight(2);\n'
+                '    friend int Equal(const CTree& a, const CTree& b);\n};\n'
+                'inline struct SLeaf MakeLeaf(int a) { return Grow(a); }\n'
+                'inline int Sum() { struct SLeaf kLeaf { Plant(1) }; return kLeaf.a; }\n')
 
 
 def generated_and_shared_sources(scratch):

@@ -27,11 +27,10 @@ const char* const kFlatMaterial =
     "\taddpixelshader:\r\n\t{\r\n\t\tfloat4 diffuse_color;\r\n"
     "\t\tfloat4 main() : COLOR\r\n\t\t{\r\n\t\t\treturn diffuse_color;\r\n\t\t}\r\n\t}\r\n}\r\n";
 
-int Channel(DWORD c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); }
 bool Close(DWORD a, DWORD b)
 {
     for (int k = 0; k < 3; ++k)
-        if (std::abs(Channel(a, k) - Channel(b, k)) > 8)
+        if (std::abs(ColourChannel(a, k) - ColourChannel(b, k)) > 8)
             return false;
     return true;
 }

@@ -72,14 +72,6 @@ TEST(NodeStatistics, CountTotalAndAverage)
 
 namespace
 {
-int Channel(DWORD c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); }
-bool Near(DWORD a, DWORD b, int dTolerance)
-{
-    for (int k = 0; k < 3; ++k)
-        if (std::abs(Channel(a, k) - Channel(b, k)) > dTolerance)
-            return false;
-    return true;
-}
 const DWORD BarColor = 0x408040;
 
 class ProfilerDraw : public CGraphicsFixture
@@ -132,7 +124,7 @@ protected:
     int BarHeight(int x, int dBottom) const
     {
         int n = 0;
-        while (dBottom - 1 - n >= 0 && Near(At(x, dBottom - 1 - n), BarColor, 3))
+        while (dBottom - 1 - n >= 0 && ColoursNear(At(x, dBottom - 1 - n), BarColor, 3))
             ++n;
         return n;
     }
@@ -140,7 +132,7 @@ protected:
     {
         int n = 0;
         for (DWORD c : kPixels)
-            n += Near(c, BarColor, 3);
+            n += ColoursNear(c, BarColor, 3);
         return n;
     }
 };
@@ -165,24 +157,24 @@ TEST_F(ProfilerDraw, ARampShowsOldestLeftWithFlooredHeights)
             EXPECT_NEAR(BarHeight(dLeft + dx, dBottom), dWant, 1) << "bar " << i << " column " << dx;
         if (dWant > 2)
         {
-            EXPECT_TRUE(Near(At(dLeft, dBottom - 1), BarColor, 3)) << std::hex << At(dLeft, dBottom - 1);
+            EXPECT_TRUE(ColoursNear(At(dLeft, dBottom - 1), BarColor, 3)) << std::hex << At(dLeft, dBottom - 1);
         }
     }
     // Nothing of the bars left of the graph area or below its floor.
     EXPECT_EQ(BarHeight(static_cast<int>(x) + 9, dBottom), 0);
     for (int c = 13; c < 213; ++c)
-        ASSERT_FALSE(Near(At(c, dBottom), BarColor, 3)) << c;
+        ASSERT_FALSE(ColoursNear(At(c, dBottom), BarColor, 3)) << c;
     // The panels: darker grey outside the graph area than inside, black outside.
     const DWORD dwPanel = At(5, 100), dwArea = At(14, 40), dwOutside = At(240, 100);
     EXPECT_EQ(dwOutside, 0u);
-    EXPECT_GT(Channel(dwPanel, 0), 15);
-    EXPECT_GT(Channel(dwArea, 0), Channel(dwPanel, 0) + 5);
-    EXPECT_EQ(Channel(dwArea, 0), Channel(dwArea, 1));
+    EXPECT_GT(ColourChannel(dwPanel, 0), 15);
+    EXPECT_GT(ColourChannel(dwArea, 0), ColourChannel(dwPanel, 0) + 5);
+    EXPECT_EQ(ColourChannel(dwArea, 0), ColourChannel(dwArea, 1));
     // The title in white somewhere in its row above the graph area.
     int dWhite = 0;
     for (int ty = 17; ty < 37; ++ty)
         for (int tx = 13; tx < 80; ++tx)
-            dWhite += Channel(At(tx, ty), 1) > 200;
+            dWhite += ColourChannel(At(tx, ty), 1) > 200;
     EXPECT_GT(dWhite, 10) << "title pixels";
 }
 

@@ -31,14 +31,6 @@ const char* const kBlendedMaterial =
     "\taddpixelshader:\r\n\t{\r\n\t\tfloat4 diffuse_color;\r\n"
     "\t\tfloat4 main() : COLOR\r\n\t\t{\r\n\t\t\treturn diffuse_color;\r\n\t\t}\r\n\t}\r\n}\r\n";
 
-int Channel(DWORD c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); }
-bool Near(DWORD a, DWORD b, int dTolerance)
-{
-    for (int k = 0; k < 3; ++k)
-        if (std::abs(Channel(a, k) - Channel(b, k)) > dTolerance)
-            return false;
-    return true;
-}
 
 class SortRendererDraw : public CGraphicsFixture
 {
@@ -124,7 +116,7 @@ protected:
         const CMath_Vector3 p = v * kView.GetCameraMatrix();
         const UINT y = static_cast<UINT>((1.0f - p.y) * 0.5f * Height);
         for (UINT x = 0; x < Width; ++x)
-            if (Near(ReadBackBufferPixel(lpDevice, x, y), dwColor, 8))
+            if (ColoursNear(ReadBackBufferPixel(lpDevice, x, y), dwColor, 8))
                 return 1;
         return 0;
     }
@@ -142,9 +134,9 @@ TEST_F(SortRendererDraw, LayersFadeDebugBoxesAndDeviceReset)
     ASSERT_EQ(FrameUntilDrawn(0, 2000), 1);
     ASSERT_EQ(Frame(0, [&] { DrawLayers(); }), 1);
     const DWORD dwLeft = PixelAt(kLeft), dwMiddle = PixelAt(kMiddle), dwRight = PixelAt(kRight);
-    EXPECT_TRUE(Near(dwLeft, 0xFF0000, 2)) << std::hex << dwLeft;
-    EXPECT_TRUE(Near(dwMiddle, 0x008000, 10)) << std::hex << dwMiddle << " (half faded in)";
-    EXPECT_TRUE(Near(dwRight, 0x0000FF, 2)) << std::hex << dwRight;
+    EXPECT_TRUE(ColoursNear(dwLeft, 0xFF0000, 2)) << std::hex << dwLeft;
+    EXPECT_TRUE(ColoursNear(dwMiddle, 0x008000, 10)) << std::hex << dwMiddle << " (half faded in)";
+    EXPECT_TRUE(ColoursNear(dwRight, 0x0000FF, 2)) << std::hex << dwRight;
     EXPECT_EQ(ReadBackBufferPixel(lpDevice, 2, 2), 0u) << "outside every draw";
     EXPECT_EQ(kSorter.GetNumRenderedModels(), 3u);
     // Every layer in both directions (the two-argument form): the same picture.
@@ -169,14 +161,14 @@ TEST_F(SortRendererDraw, LayersFadeDebugBoxesAndDeviceReset)
 
     // The debug boxes of the dynamic draws: filled red, wire frame orange.
     ASSERT_EQ(Frame(0, [&] { kSorter.RenderObjectClipBoxes(lpSystem, &kScene, TResourceManager<CGraphics_Texture>::THandleR()); }), 1);
-    EXPECT_TRUE(Near(PixelAt(kMiddle), 0xFF0000, 2)) << std::hex << PixelAt(kMiddle);
+    EXPECT_TRUE(ColoursNear(PixelAt(kMiddle), 0xFF0000, 2)) << std::hex << PixelAt(kMiddle);
     EXPECT_TRUE(RowHas(kRight, 0xFF8000));
     EXPECT_EQ(PixelAt(kLeft), 0u) << "a cached draw has no object box drawn";
     // The fine clip box that holds the cached draw, in its fill colour.
     kSorter.SetRenderClipBoxHierarchy(1);
     kSorter.SetActiveClipBoxLevel(1);
     ASSERT_EQ(Frame(0, [&] { kSorter.RenderClipBoxes(lpSystem, &kScene, TResourceManager<CGraphics_Texture>::THandleR()); }), 1);
-    EXPECT_TRUE(Near(PixelAt(kLeft), 0xFFFF40, 3)) << std::hex << PixelAt(kLeft);
+    EXPECT_TRUE(ColoursNear(PixelAt(kLeft), 0xFFFF40, 3)) << std::hex << PixelAt(kLeft);
     EXPECT_EQ(PixelAt(kRight), 0u);
 
     // A device reset: the draws lose their device state and come back.

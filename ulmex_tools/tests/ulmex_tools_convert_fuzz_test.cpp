@@ -20,7 +20,7 @@ using namespace asetest;
 
 namespace
 {
-fuzztest::Bytes ReadFile(const std::wstring& kPath)
+fuzztest::Bytes ReadFileBytes(const std::wstring& kPath)
 {
     fuzztest::Bytes kBytes;
     FILE* lpFile = _wfopen(kPath.c_str(), L"rb");
@@ -111,7 +111,7 @@ TEST(ConvertFuzz, MutatedInputsAreReadAndBuiltSafely)
         std::vector<fuzztest::Bytes> kSeeds, kPieces;
         for (const std::wstring& kPath : kSeedFiles[iKind])
         {
-            kSeeds.push_back(ReadFile(kPath));
+            kSeeds.push_back(ReadFileBytes(kPath));
             ASSERT_FALSE(kSeeds.back().empty());
         }
         for (const std::string& k : kFragments[iKind])

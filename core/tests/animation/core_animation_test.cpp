@@ -13,7 +13,7 @@
 
 namespace
 {
-const wchar_t* const kSample = L"animations\\sample.animation";
+const wchar_t* const kSampleFile = L"animations\\sample.animation";
 
 // Records the events an instance reports; optionally unregisters
 // instances from inside the callback.
@@ -47,7 +47,7 @@ struct SLoaded
     CEngine_AnimationSetRef kSet;
     SLoaded(float fLength = 2.0f)
     {
-        kSystem.CreateResource(kSet, kSample, 0, 0);
+        kSystem.CreateResource(kSet, kSampleFile, 0, 0);
         if (kSet.IsValid())
             kSet->SetLength(fLength);
     }
@@ -491,7 +491,7 @@ TEST(AnimationSystemTest, BadFilesAndTheShutdownReport)
         ASSERT_TRUE(kEmpty.IsValid());
         EXPECT_EQ(kEmpty->GetGroups()->GetNumItems(), 0u);
         EXPECT_EQ(kEmpty->GetLength(), 5.0f);
-        s.CreateResource(kKept, kSample, 0, 0);
+        s.CreateResource(kKept, kSampleFile, 0, 0);
         EXPECT_EQ(s.Destroy(), Res_Ok);
         EXPECT_EQ(i.GetSystem(), nullptr);
         EXPECT_EQ(s.GetNumRegisteredAnimationInstances(), 0u);
@@ -511,7 +511,7 @@ TEST(AnimationSystemTest, BadFilesAndTheShutdownReport)
 // A file cut short keeps the groups that were read whole or in part.
 TEST(AnimationSetTest, TruncatedFileKeepsWhatWasRecognised)
 {
-    std::vector<unsigned char> kBytes = CTestFiles::Read(kSample);
+    std::vector<unsigned char> kBytes = CTestFiles::Read(kSampleFile);
     ASSERT_FALSE(kBytes.empty());
     std::string kText(kBytes.begin(), kBytes.end());
     size_t dwCut = kText.find("addtitle: node");

@@ -33,7 +33,7 @@ const char* const kTextPieces[] = {
     "render: rotateable\r\n", "physics: gravity\r\n", "physics: locktoparent\r\n", "}\r\n", "{\r\n", "nan", "-", "9999999", "\r\n",
 };
 
-std::string ReadFile(const wchar_t* lpPath)
+std::string ReadFileText(const wchar_t* lpPath)
 {
     CFile_Parser kParser;
     if (kParser.Load(lpPath, 0) != Res_Ok)
@@ -113,7 +113,7 @@ TEST(EffectsFuzz, MutatedGraphFilesNeverCrash)
     srand(fuzztest::Seeded(3));
     std::vector<std::string> kSeeds;
     for (const wchar_t* lpPath : kSamples)
-        kSeeds.push_back(ReadFile(lpPath));
+        kSeeds.push_back(ReadFileText(lpPath));
     ASSERT_FALSE(kSeeds[0].empty()) << "the samples are in the run folder";
     std::mt19937 rng(fuzztest::Seeded(20240611));
     int dBuilt = 0;

@@ -23,7 +23,7 @@ template <class F> Effect FromGraph(F kBuild)
     return kEffect;
 }
 
-bool Contains(const std::wstring& kText, const wchar_t* lpPart) { return kText.find(lpPart) != std::wstring::npos; }
+using logtest::Contains;
 } // namespace
 
 TEST(EffectsLibrary, NewEmitterAndEffectDefaults)

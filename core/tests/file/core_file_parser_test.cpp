@@ -12,9 +12,7 @@
 
 namespace
 {
-std::vector<unsigned char> Ascii(const std::string& kText) { return std::vector<unsigned char>(kText.begin(), kText.end()); }
-
-std::vector<unsigned char> Wide(const std::wstring& kText)
+std::vector<unsigned char> WideFileBytes(const std::wstring& kText)
 {
     std::vector<unsigned char> kBytes = {0xFF, 0xFE};
     std::vector<unsigned char> kUnits = CTestFiles::Units(kText);
@@ -59,13 +57,13 @@ TEST(CFileParserTest, LineEndsOfBothEncodings)
         std::vector<unsigned char> kBytes;
         Lines kLines;
     } kCases[] = {
-        {"utf16 crlf", Wide(L"addkey:\r\n}\r\n"), Lines{L"addkey:", L"", L"}", L""}},
-        {"utf16 lf", Wide(L"a\nb"), Lines{L"a", L"b"}},
-        {"utf16 cr", Wide(L"a\rb\r"), Lines{L"a", L"b"}},
+        {"utf16 crlf", WideFileBytes(L"addkey:\r\n}\r\n"), Lines{L"addkey:", L"", L"}", L""}},
+        {"utf16 lf", WideFileBytes(L"a\nb"), Lines{L"a", L"b"}},
+        {"utf16 cr", WideFileBytes(L"a\rb\r"), Lines{L"a", L"b"}},
         {"utf16 odd byte", {0xFF, 0xFE, 'a', 0, 'b'}, Lines{L"a"}},
         {"utf16 mark only", {0xFF, 0xFE}, Lines{}},
         // The big-endian form reads the same (é and a character beyond Latin-1 included).
-        {"utf16 big-endian crlf", BigEndian(Wide(L"addkey:\r\n\x00E9\x4E2D}\r\n")), Lines{L"addkey:", L"", L"\x00E9\x4E2D}", L""}},
+        {"utf16 big-endian crlf", BigEndian(WideFileBytes(L"addkey:\r\n\x00E9\x4E2D}\r\n")), Lines{L"addkey:", L"", L"\x00E9\x4E2D}", L""}},
         {"utf16 big-endian odd byte", {0xFE, 0xFF, 0, 'a', 0}, Lines{L"a"}},
         {"utf16 big-endian mark only", {0xFE, 0xFF}, Lines{}},
         {"8-bit crlf", Ascii("addkey:\r\n}\r\n"), Lines{L"addkey:", L"}"}},
@@ -88,7 +86,7 @@ TEST(CFileParserTest, LongLinesComeInPieces)
     std::wstring kLong(3000, L'w');
     for (bool bWide : {true, false})
     {
-        CFile_Parser* lpParser = LoadBytes(kFiles, bWide ? Wide(L"\t\t" + kLong + L"\r\n}") : Ascii("\t\t" + std::string(3000, 'w') + "\r\n}"));
+        CFile_Parser* lpParser = LoadBytes(kFiles, bWide ? WideFileBytes(L"\t\t" + kLong + L"\r\n}") : Ascii("\t\t" + std::string(3000, 'w') + "\r\n}"));
         wchar_t szLine[Parser_LineSize];
         ASSERT_EQ(lpParser->GetBlockLine(szLine), Res_Ok);
         EXPECT_EQ(wcslen(szLine), 2045u); // the two tabs count towards the 2047
@@ -117,7 +115,7 @@ TEST(CFileParserTest, LongLinesComeInPieces)
 TEST(CFileParserTest, BlockLinesStopAtTheClosingBrace)
 {
     CTestFiles kFiles;
-    CFile_Parser* lpParser = LoadBytes(kFiles, Wide(L"\t{\r\n\t\tunknown: 1\r\n\t\t{\r\n \t}\r\nafter\r\n"));
+    CFile_Parser* lpParser = LoadBytes(kFiles, WideFileBytes(L"\t{\r\n\t\tunknown: 1\r\n\t\t{\r\n \t}\r\nafter\r\n"));
     std::vector<std::wstring> kSeen;
     wchar_t szLine[Parser_LineSize];
     while (lpParser->GetBlockLine(szLine))
@@ -228,7 +226,7 @@ TEST(CFileParserTest, InMemoryWriterBuildsBlockText)
     EXPECT_EQ(kParser.GetBlockDepth(), 0u);
     EXPECT_EQ(kParser.GetUnicode(), 1);
     std::vector<unsigned char> kBytes(kParser.GetData(), kParser.GetData() + kParser.GetSize());
-    EXPECT_EQ(kBytes, Wide(L"addkey: k\r\n\t{\r\n\tv: 7\r\n\t}\r\n}\r\n"));
+    EXPECT_EQ(kBytes, WideFileBytes(L"addkey: k\r\n\t{\r\n\tv: 7\r\n\t}\r\n}\r\n"));
     kParser.SetOffset(0);
     EXPECT_EQ(AllLines(kParser).size(), 10u);
     EXPECT_EQ(kParser.GetLineThatStartsWith(L"v:", 1), 4u);
@@ -264,7 +262,7 @@ TEST(CFileParserTest, ReadOffsetsAndAppending)
     EXPECT_EQ(kC.Add(&kB), Res_Ok);
     EXPECT_EQ(kC.Add(nullptr), Res_Ok);
     EXPECT_EQ(kC.GetUnicode(), 1);
-    EXPECT_EQ(std::vector<unsigned char>(kC.GetData(), kC.GetData() + kC.GetSize()), Wide(L"one\r\ntwo\r\n"));
+    EXPECT_EQ(std::vector<unsigned char>(kC.GetData(), kC.GetData() + kC.GetSize()), WideFileBytes(L"one\r\ntwo\r\n"));
     EXPECT_EQ(kC.AddFile(L"no_such_file.txt"), Res_Error);
 
     kC.Close();

@@ -19,14 +19,7 @@
 
 namespace
 {
-const float kSizes[] = {0, 1, 10, 20, 32, 33, 200, 500, -5};
-
-void Collect(CG_Window* lpWindow, std::set<CG_Window*>& kAll)
-{
-    kAll.insert(lpWindow);
-    for (unsigned long i = 0; i < lpWindow->GetNumChildren(); ++i)
-        Collect(lpWindow->GetControlFromIndex(i), kAll);
-}
+const float kExtraSizes[] = {0, 1, 10, 20, 32, 33, 200, 500, -5};
 
 bool Finite(CG_Window* lpWindow)
 {
@@ -38,7 +31,7 @@ bool Finite(CG_Window* lpWindow)
     return true;
 }
 
-void Build(CTestGui& kGui, std::mt19937& kRandom)
+void BuildExtras(CTestGui& kGui, std::mt19937& kRandom)
 {
     for (unsigned long i = 0; i < 6; ++i)
     {
@@ -51,7 +44,7 @@ void Build(CTestGui& kGui, std::mt19937& kRandom)
         default: lpChild = kGui.lpDesktop->AddControlHolder(i); break;
         }
         lpChild->SetPosition(static_cast<float>(kRandom() % 700), static_cast<float>(kRandom() % 500),
-                             kSizes[kRandom() % 9], kSizes[kRandom() % 9]);
+                             kExtraSizes[kRandom() % 9], kExtraSizes[kRandom() % 9]);
     }
 }
 
@@ -72,15 +65,15 @@ void CallHolder(CG_ControlHolder* lpHolder, std::mt19937& kRandom)
         }
         break;
     default:
-        lpHolder->SetPanelButtonHeight(kSizes[kRandom() % 9]);
-        lpHolder->SetPanelTitleHeight(kSizes[kRandom() % 9]);
-        lpHolder->SetSize(kSizes[kRandom() % 9], kSizes[kRandom() % 9]);
+        lpHolder->SetPanelButtonHeight(kExtraSizes[kRandom() % 9]);
+        lpHolder->SetPanelTitleHeight(kExtraSizes[kRandom() % 9]);
+        lpHolder->SetSize(kExtraSizes[kRandom() % 9], kExtraSizes[kRandom() % 9]);
         lpHolder->GetPanelControl(kRandom() % 5);
         break;
     }
 }
 
-void CallControl(CG_Window* lpWindow, std::mt19937& kRandom)
+void CallExtraControl(CG_Window* lpWindow, std::mt19937& kRandom)
 {
     switch (lpWindow->GetType())
     {
@@ -90,7 +83,7 @@ void CallControl(CG_Window* lpWindow, std::mt19937& kRandom)
         if (kRandom() % 3 == 0)
         {
             lpPopup->SetCallbackWindow(kRandom() % 2 ? lpPopup->GetParent() : nullptr);
-            lpPopup->SetClipRect(TRectangle<float>(0, 0, kSizes[kRandom() % 9], kSizes[kRandom() % 9]));
+            lpPopup->SetClipRect(TRectangle<float>(0, 0, kExtraSizes[kRandom() % 9], kExtraSizes[kRandom() % 9]));
             lpPopup->SetAlignment(kRandom() % 4);
             lpPopup->Activate();
         }
@@ -99,11 +92,11 @@ void CallControl(CG_Window* lpWindow, std::mt19937& kRandom)
     }
     case GuiType_ControlHolder: CallHolder(static_cast<CG_ControlHolder*>(lpWindow), kRandom); break;
     case GuiType_Edit: static_cast<CG_Edit*>(lpWindow)->GetInputLine()->SetMaxStringLength(1 + kRandom() % 4); break;
-    default: lpWindow->SetSize(kSizes[kRandom() % 9], kSizes[kRandom() % 9]); break;
+    default: lpWindow->SetSize(kExtraSizes[kRandom() % 9], kExtraSizes[kRandom() % 9]); break;
     }
 }
 
-void Step(CTestGui& kGui, std::mt19937& kRandom)
+void StepExtras(CTestGui& kGui, std::mt19937& kRandom)
 {
     CG_Window* lpChild = kGui.lpDesktop->GetControlFromIndex(kRandom() % 8);
     static const unsigned long kKeys[] = {9, 13, 8, 0x25, 0x27, 0x24, 0x23, 0x2E, 'A'};
@@ -116,7 +109,7 @@ void Step(CTestGui& kGui, std::mt19937& kRandom)
     case 4: kGui.kSystem.ProcessKeyboardCharacter(nullptr, kRandom() % 2 ? L'x' : kRandom() % 40); break;
     case 5:
         if (lpChild)
-            CallControl(lpChild, kRandom);
+            CallExtraControl(lpChild, kRandom);
         break;
     case 6:
         if (lpChild)
@@ -143,12 +136,12 @@ TEST(CGExtrasFuzzTest, RandomInputOnEditsPopupsAndHoldersKeepsTheTreeSound)
     {
         SCOPED_TRACE(iRound);
         CTestGui kGui;
-        Build(kGui, kRandom);
+        BuildExtras(kGui, kRandom);
         for (int i = 0; i < 300; ++i)
         {
-            Step(kGui, kRandom);
+            StepExtras(kGui, kRandom);
             std::set<CG_Window*> kAll;
-            Collect(kGui.lpDesktop, kAll);
+            CollectWindows(kGui.lpDesktop, kAll);
             for (CG_Window* lpStatic : {CG_Window::GetFocusKeyWindow(), CG_Window::GetFocusMouseWindow(),
                                         CG_Window::GetMouseOverWindow()})
                 ASSERT_TRUE(lpStatic == nullptr || kAll.count(lpStatic)) << "step " << i;

@@ -19,7 +19,7 @@ typedef CG_Gizmo::SNode SNode;
 CMath_Vector2 V(float x, float y) { return CMath_Vector2(x, y); }
 
 // Steps a gizmo with no parent: origin (0, 0), an 800 x 600 screen.
-void Step(CG_Gizmo& kGizmo, int dTicks, float fWidth = 800, float fHeight = 600)
+void StepGizmo(CG_Gizmo& kGizmo, int dTicks, float fWidth = 800, float fHeight = 600)
 {
     for (int i = 0; i < dTicks; ++i)
         kGizmo.MoveTime(0.016f, V(0, 0), V(0, 0), V(fWidth, fHeight));
@@ -276,7 +276,7 @@ TEST(GizmoMoveTest, ScreenCollisionKeepsNodesInside)
         float fMaxY = 0, fMaxX = 0;
         for (int i = 0; i < 400; ++i)
         {
-            Step(kGizmo, 1);
+            StepGizmo(kGizmo, 1);
             for (unsigned long n = 1; n < kGizmo.GetNumNodes(); ++n)
             {
                 fMaxY = Max(fMaxY, kGizmo.GetNode(n)->kPosition.y);

@@ -19,13 +19,6 @@
 
 namespace
 {
-void Collect(CG_Window* lpWindow, std::set<CG_Window*>& kAll)
-{
-    kAll.insert(lpWindow);
-    for (unsigned long i = 0; i < lpWindow->GetNumChildren(); ++i)
-        Collect(lpWindow->GetControlFromIndex(i), kAll);
-}
-
 int AllFinite(CG_Window* lpWindow)
 {
     if (lpWindow->GetType() != GuiType_Window || lpWindow->GetParent() == nullptr)
@@ -156,7 +149,7 @@ TEST(CGInputFuzzTest, RandomInputAndSizesKeepTheTreeSound)
         {
             Step(kGui, kRandom);
             std::set<CG_Window*> kAll;
-            Collect(kGui.lpDesktop, kAll);
+            CollectWindows(kGui.lpDesktop, kAll);
             for (CG_Window* lpStatic : {CG_Window::GetFocusKeyWindow(), CG_Window::GetFocusMouseWindow(),
                                         CG_Window::GetMouseOverWindow()})
                 ASSERT_TRUE(lpStatic == nullptr || kAll.count(lpStatic)) << "step " << i;

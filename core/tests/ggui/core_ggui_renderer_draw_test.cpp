@@ -13,6 +13,7 @@
 #include "core_graphics_spriterenderer.h"
 #include "core_test_gizmos.h"
 #include "core_test_graphics.h"
+#include "core_test_sounddevice.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,6 @@ struct SQuad
 {
     float x, y, w, h;
     DWORD dwColor;
-};
-
-class CSilentAudio : public CAudio_System
-{
-public:
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
 };
 
 unsigned long gdwFixedClock = 0;
@@ -261,7 +255,7 @@ TEST_F(GuiRendererDraw, EditCaretBlinksOnTheClock)
 
 TEST_F(GuiRendererDraw, LayoutSoundsPlayBelowMessage76)
 {
-    CSilentAudio kAudio;
+    CTestAudioSystem kAudio;
     ASSERT_EQ(kAudio.Create(CreateTestWindow(32, 32)), Res_Ok) << "DirectSound needs the ALSA null device";
     kRenderer.Create(lpSystem, &kAudio, &kGui);
     CG_RendererLayoutHandle kButton;

@@ -21,6 +21,7 @@
 #include "core_graphics_spriterenderer.h"
 #include "core_graphics_texture.h"
 #include "core_test_graphics.h"
+#include "core_test_sounddevice.h"
 
 #include <gtest/gtest.h>
 #include <d3dx9.h>
@@ -35,21 +36,14 @@ namespace
 // The look colours of tools/make_gui_content.py.
 enum : DWORD
 {
-    Normal = 0x3060C0,
+    NormalLook = 0x3060C0,
     Pressed = 0xC03030,
     Over = 0x30C060,
     Disabled = 0x808080,
     Tick = 0xF0E040,
-    Bar = 0x20C0E0,
+    BarLook = 0x20C0E0,
     ProgressBack = 0x282828,
     Background = 0x000000,
-};
-
-class CSilentAudio : public CAudio_System
-{
-public:
-    Result Invalidate() override { return Res_Ok; }
-    Result Restore() override { return Res_Ok; }
 };
 
 struct SMessage
@@ -238,14 +232,14 @@ TEST_F(GuiScreen, TestScreenDrawsEachLookWhereItsWindowsAre)
     MoveTo(lpCancel);
     Draw();
     Save(L"ggui_test_screen.png");
-    EXPECT_TRUE(Near(Centre(lpOk), Normal)) << std::hex << Centre(lpOk);
+    EXPECT_TRUE(Near(Centre(lpOk), NormalLook)) << std::hex << Centre(lpOk);
     EXPECT_TRUE(Near(Centre(lpCancel), Over)) << std::hex << Centre(lpCancel);
     EXPECT_TRUE(Near(Centre(lpOff), Disabled)) << std::hex << Centre(lpOff);
     EXPECT_TRUE(Near(Pixel(4, 4), Background)) << "nothing outside the panel";
     EXPECT_EQ(CountNear(lpBox, Tick), 0) << "not ticked";
     // The bar covers a quarter of the progress window.
     const float px = lpProgress->GetScreenX(), py = lpProgress->GetScreenY() + 4;
-    EXPECT_TRUE(Near(Pixel(px + 45, py), Bar)) << std::hex << Pixel(px + 45, py);
+    EXPECT_TRUE(Near(Pixel(px + 45, py), BarLook)) << std::hex << Pixel(px + 45, py);
     EXPECT_TRUE(Near(Pixel(px + 56, py), ProgressBack)) << std::hex << Pixel(px + 56, py);
 
     // Captions: ink only in the middle of the button, some of it there.
@@ -254,7 +248,7 @@ TEST_F(GuiScreen, TestScreenDrawsEachLookWhereItsWindowsAre)
     for (float y = by + 4; y < by + lpOk->GetHeight() - 4; ++y)
         for (float x = bx + 4; x < bx + lpOk->GetWidth() - 4; ++x)
         {
-            if (Near(Pixel(x, y), Normal, 24))
+            if (Near(Pixel(x, y), NormalLook, 24))
                 continue;
             const bool bMiddle = x > bx + 40 && x < bx + 80 && y > by + 6 && y < by + 24;
             (bMiddle ? dInk : dStray) += 1;
@@ -270,14 +264,14 @@ TEST_F(GuiScreen, TestScreenDrawsEachLookWhereItsWindowsAre)
     Draw();
     Save(L"ggui_test_screen_pressed.png");
     EXPECT_TRUE(Near(Centre(lpOk), Pressed)) << std::hex << Centre(lpOk);
-    EXPECT_TRUE(Near(Centre(lpCancel), Normal)) << std::hex << Centre(lpCancel);
+    EXPECT_TRUE(Near(Centre(lpCancel), NormalLook)) << std::hex << Centre(lpCancel);
     EXPECT_GT(CountNear(lpBox, Tick), 5);
     kGui.ReleaseLMB();
 }
 
 TEST_F(GuiScreen, TestScreenAnswersAUser)
 {
-    CSilentAudio kAudio;
+    CTestAudioSystem kAudio;
     ASSERT_EQ(kAudio.Create(CreateTestWindow(32, 32)), Res_Ok) << "DirectSound needs the ALSA null device";
     Build(&kAudio);
     CG_Window* lpOk = Named(L"button_ok");

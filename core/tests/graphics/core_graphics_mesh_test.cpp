@@ -16,7 +16,7 @@ namespace
 {
 // A textured unit quad in the x-z plane facing up, two material numbers, a
 // mapping channel, a colour channel, occlusion and blend weights.
-void MakeQuad(CGraphics_Mesh& m)
+void MakeQuadMesh(CGraphics_Mesh& m)
 {
     const CMath_Vector3 p[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
     const SGraphics_Face f[2] = {{0, 1, 2, 0}, {0, 2, 3, 1}};
@@ -169,7 +169,7 @@ void ExpectNear(const CMath_Vector3& a, const CMath_Vector3& b)
 TEST(GraphicsMesh, BinaryAndTextFormsGiveTheSameLists)
 {
     CGraphics_Mesh kSource;
-    MakeQuad(kSource);
+    MakeQuadMesh(kSource);
     const fuzztest::Bytes kBytes = Saved(kSource);
     CGraphics_Mesh kBinary, kText, kCopy;
     LoadBytes(kBinary, kBytes);
@@ -249,7 +249,7 @@ TEST(GraphicsMesh, FaceAndVertexNormalsFollowTheWinding)
         ExpectNear(s.kNormal[k], CMath_Vector3(0, -1, 0));
     // Shared vertices average the unweighted face normals.
     CGraphics_Mesh kQuad;
-    MakeQuad(kQuad);
+    MakeQuadMesh(kQuad);
     ExpectNear((*kQuad.GetNormalList())[1]->kNormal[1], CMath_Vector3(0, 1, 0));
 }
 
@@ -261,7 +261,7 @@ TEST(GraphicsMesh, TangentsOfATexturedQuadMatchTheHandValues)
     // B = (u2 - u1) E1 - (u0 - u1) E2 = 0 + (0,0,1) = (0,0,1);
     // (T x B) . N = 1, so they stay. Face 1 gives the same frame.
     CGraphics_Mesh m;
-    MakeQuad(m);
+    MakeQuadMesh(m);
     for (unsigned long i = 0; i < 2; ++i)
         for (int k = 0; k < 3; ++k)
         {
@@ -276,7 +276,7 @@ TEST(GraphicsMesh, TangentsOfATexturedQuadMatchTheHandValues)
 TEST(GraphicsMesh, RaycastIsOneSidedAndTestsTheBoxFirst)
 {
     CGraphics_Mesh m;
-    MakeQuad(m);
+    MakeQuadMesh(m);
     struct
     {
         CMath_Vector3 kOrigin, kDirection;
@@ -316,7 +316,7 @@ TEST(GraphicsMesh, ValidateNamesTheOwnerTheMeshAndTheFace)
     for (const auto& c : kCases)
     {
         CGraphics_Mesh m;
-        MakeQuad(m);
+        MakeQuadMesh(m);
         c.fnBreak(m);
         if (c.lpText == kCases[0].lpText)
         {
@@ -359,7 +359,7 @@ TEST(GraphicsMesh, BinaryBlocksThatDoNotFitAreRefused)
 TEST(GraphicsMesh, WriteInfoLines)
 {
     CGraphics_Mesh m;
-    MakeQuad(m);
+    MakeQuadMesh(m);
     blocktext::TempFile kFile(L"mesh_info.html");
     CFile_Saver kSaver;
     kSaver.Save(kFile.Path(), 0);

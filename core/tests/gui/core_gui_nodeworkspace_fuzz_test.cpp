@@ -20,8 +20,6 @@ namespace
 {
 typedef CGui_NodeWorkspace NW;
 
-std::vector<unsigned char> Ascii(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
-
 // The file as our writer made it, in one byte per character.
 std::string WrittenText(const std::wstring& kPath)
 {

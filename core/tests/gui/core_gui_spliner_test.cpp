@@ -21,8 +21,6 @@ namespace
 {
 typedef CGui_Spliner::Key SKey;
 
-std::vector<unsigned char> Ascii(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
-
 // 700 x 500 with the default insets: the work area is 500 x 400 from (100, 40);
 // key pixel (100 + floor(500 t), 440 - floor(400 v)).
 class SplinerFixture : public ::testing::Test

@@ -28,8 +28,6 @@ namespace
 {
 typedef CSys_ChannelSetData CSet;
 
-std::vector<unsigned char> Ascii(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
-
 // Keys of every line are in time order and finite.
 bool Tidy(CGui_Timeline& kTimeline)
 {

@@ -26,8 +26,6 @@ namespace
 typedef CSys_ChannelSetData CSet;
 typedef TChannelList<float, 4>::SData SKey;
 
-std::vector<unsigned char> Ascii(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
-
 CSet::CGroup* AddGroup(CSet* lpSet, const wchar_t* lpTitle, unsigned long dwType = 0)
 {
     CSet::CGroup* g = lpSet->GetGroups()->Add();

@@ -27,7 +27,7 @@ const unsigned long kGround = Rgb(223, 220, 181);
 const unsigned long kHover = Rgb(234, 229, 174);
 const unsigned long kSelection = Rgb(245, 245, 217);
 
-SGui_TreeData* Key(TTree<SGui_TreeData>* lpTree, const wchar_t* lpPath, unsigned long dwFlags = 0, int iIcon = -1)
+SGui_TreeData* AddKey(TTree<SGui_TreeData>* lpTree, const wchar_t* lpPath, unsigned long dwFlags = 0, int iIcon = -1)
 {
     lpTree->GoToRootFolder();
     SGui_TreeData* lpKey = lpTree->CreateKey(lpPath, 1, nullptr);
@@ -39,12 +39,12 @@ SGui_TreeData* Key(TTree<SGui_TreeData>* lpTree, const wchar_t* lpPath, unsigned
 // Lines (height 20): 0 Alpha, 1 Inner, 2 deep, 3 check, 4 grey, 5 blue, 6 Beta, 7 b1, 8 rootkey.
 void FillSample(TTree<SGui_TreeData>* lpTree)
 {
-    Key(lpTree, L"Alpha\\Inner\\deep", 0, 5);
-    Key(lpTree, L"Alpha\\check", GTF_CheckBox);
-    Key(lpTree, L"Alpha\\grey", GTF_Disabled);
-    Key(lpTree, L"Alpha\\blue", GTF_Emphasised);
-    Key(lpTree, L"Beta\\b1");
-    Key(lpTree, L"rootkey");
+    AddKey(lpTree, L"Alpha\\Inner\\deep", 0, 5);
+    AddKey(lpTree, L"Alpha\\check", GTF_CheckBox);
+    AddKey(lpTree, L"Alpha\\grey", GTF_Disabled);
+    AddKey(lpTree, L"Alpha\\blue", GTF_Emphasised);
+    AddKey(lpTree, L"Beta\\b1");
+    AddKey(lpTree, L"rootkey");
     lpTree->GoToRootFolder();
 }
 
@@ -309,12 +309,12 @@ CGui_TreeEx* MakeTreeEx(CHost& kHost)
     CGui_TreeEx* lpTree = kHost.lpWindow->AddTreeEx(5, GRF_AlignLeft | GRF_BackColor, 0);
     lpTree->SetBackColor(CMath_Color(1.0f, 1.0f, 1.0f, 1.0f));
     TTree<SGui_TreeData>* lpData = lpTree->GetTree();
-    Key(lpData, L"Full\\Sub\\s");
-    Key(lpData, L"Full\\a", 0, 5);
+    AddKey(lpData, L"Full\\Sub\\s");
+    AddKey(lpData, L"Full\\a", 0, 5);
     lpData->GoToRootFolder();
     lpData->CreateFolder(L"Empty", 0);
-    Key(lpData, L"tall")->iHeight = 40;
-    Key(lpData, L"drag", GTF_Draggable)->iHeight = 0;
+    AddKey(lpData, L"tall")->iHeight = 40;
+    AddKey(lpData, L"drag", GTF_Draggable)->iHeight = 0;
     lpData->GoToRootFolder();
     lpTree->SetPosition(10, 10, 300, 220);
     lpTree->Resize();

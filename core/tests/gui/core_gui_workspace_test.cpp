@@ -18,8 +18,6 @@ using namespace guitest;
 
 namespace
 {
-std::vector<unsigned char> Ascii(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
-
 const char* const kTemplates = R"({
 addfragment:
 {

@@ -3,6 +3,7 @@
 #include "core_math_system.h"
 #include "core_math_vectorspace.h"
 
+#include "core_math_testlib.h"
 #include "core_test_files.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,7 @@
 
 namespace
 {
-void ExpectVec(const CMath_Vector3& v, float x, float y, float z, float tol = 1e-5f)
-{
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
+using mathtest::ExpectVec;
 bool Same(const CMath_Vector3& a, const CMath_Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 } // namespace
 

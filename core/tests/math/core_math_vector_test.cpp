@@ -1,5 +1,7 @@
 #include "core_math_vector.h"
 
+#include "core_math_testlib.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,12 +10,7 @@ namespace
 {
 const float kPi = 3.14159265f;
 
-void ExpectVec(const CMath_Vector3& v, float x, float y, float z, float tol = 1e-5f)
-{
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
+using mathtest::ExpectVec;
 
 void ExpectMatrixNear(const CMath_Matrix4x4& a, const CMath_Matrix4x4& b, float tol = 1e-5f)
 {

@@ -10,8 +10,6 @@ using namespace scripttest;
 
 namespace
 {
-const unsigned long E = 0xFFFFFFFF;
-
 class ScriptCompiler : public ::testing::Test
 {
 protected:

@@ -11,10 +11,6 @@ using namespace scripttest;
 
 namespace
 {
-const unsigned long E = 0xFFFFFFFF;
-const float Tick = 0.016f;
-enum { OnStart = 0, OnHit = 1, OnUse = 2 };
-
 class ScriptExecution : public ::testing::Test
 {
 protected:

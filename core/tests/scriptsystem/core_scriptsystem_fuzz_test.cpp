@@ -12,8 +12,6 @@ using namespace scripttest;
 
 namespace
 {
-const unsigned long E = 0xFFFFFFFF;
-
 // Seed graphs made by our own writer: chains, branches, states, system
 // calls, objects linked to inputs and outputs.
 Lines SeedLines(int iSeed)

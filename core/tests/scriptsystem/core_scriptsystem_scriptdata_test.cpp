@@ -12,10 +12,6 @@ using namespace scripttest;
 
 namespace
 {
-const unsigned long E = 0xFFFFFFFF;
-const float Tick = 0.016f;
-enum { OnStart = 0, OnHit = 1 };
-
 class ScriptData : public ::testing::Test
 {
 protected:

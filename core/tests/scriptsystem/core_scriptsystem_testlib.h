@@ -19,6 +19,12 @@ namespace scripttest
 typedef TGraph<CSys_DataNode> Graph;
 typedef std::vector<std::wstring> Lines;
 
+// A link that leads nowhere (no next node, no input).
+const unsigned long E = 0xFFFFFFFF;
+// The library's events by their index, and one frame's time.
+enum { OnStart = 0, OnHit = 1, OnUse = 2 };
+const float Tick = 0.016f;
+
 // What happened, in order: object messages and marked values.
 inline Lines& Trace()
 {

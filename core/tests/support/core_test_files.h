@@ -20,6 +20,12 @@ inline std::vector<unsigned char> Utf16FileBytes(const std::wstring& kText)
     return k;
 }
 
+// Text as a file of one byte per character holds it.
+inline std::vector<unsigned char> Ascii(const std::string& kText)
+{
+    return std::vector<unsigned char>(kText.begin(), kText.end());
+}
+
 class CTestFiles
 {
 public:

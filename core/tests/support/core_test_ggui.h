@@ -6,6 +6,7 @@
 
 #include "core_ggui_system.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,3 +145,11 @@ public:
     CG_Window* lpDesktop;
     CTestGuiRecorder kRecorder;
 };
+
+// The window and every window under it.
+inline void CollectWindows(CG_Window* lpWindow, std::set<CG_Window*>& kAll)
+{
+    kAll.insert(lpWindow);
+    for (unsigned long i = 0; i < lpWindow->GetNumChildren(); ++i)
+        CollectWindows(lpWindow->GetControlFromIndex(i), kAll);
+}

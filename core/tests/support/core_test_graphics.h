@@ -2,6 +2,7 @@
 // counts its hooks, pixel read-back and pre-transformed quads.
 #pragma once
 
+#include <cstdlib>
 #include <d3d9.h>
 #include <functional>
 #include <vector>
@@ -64,6 +65,19 @@ public:
     void ClearModes() { m_kDisplayModes.DeleteAll(); }
     void SetCurrentMode(int dIndex) { m_dCurrentDisplayMode = dIndex; }
 };
+
+// One 8-bit channel of a colour read back: 0 blue, 1 green, 2 red, 3 alpha.
+inline int ColourChannel(DWORD c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); }
+
+// Whether two colours read back differ by at most the tolerance in each of
+// red, green and blue (alpha is not compared).
+inline bool ColoursNear(DWORD a, DWORD b, int dTolerance)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(ColourChannel(a, k) - ColourChannel(b, k)) > dTolerance)
+            return false;
+    return true;
+}
 
 // Colour (without alpha) of one pixel of a render-target surface.
 inline DWORD ReadPixel(IDirect3DDevice9* lpDevice, IDirect3DSurface9* lpSurface, UINT x, UINT y)

@@ -27,6 +27,9 @@ inline std::wstring ReadText(const wchar_t* lpPath)
     return kText;
 }
 
+// Whether the text holds the part anywhere.
+inline bool Contains(const std::wstring& kText, const wchar_t* lpPart) { return kText.find(lpPart) != std::wstring::npos; }
+
 inline std::vector<std::wstring> SplitLines(const std::wstring& kText)
 {
     std::vector<std::wstring> kLines;

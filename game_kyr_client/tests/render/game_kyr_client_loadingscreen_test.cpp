@@ -16,12 +16,6 @@ typedef CGraphics_SpriteRenderer SR;
 
 namespace
 {
-const float kAtlas = 2048.0f;
-
-bool IsCut(const SQuad& q, float cx, float cy)
-{
-    return std::fabs(q.u - cx / kAtlas) < 0.5f / kAtlas && std::fabs(q.v - cy / kAtlas) < 0.5f / kAtlas;
-}
 std::vector<SQuad> CutQuads(const std::vector<SQuad>& k, float cx, float cy)
 {
     std::vector<SQuad> o;
@@ -30,7 +24,6 @@ std::vector<SQuad> CutQuads(const std::vector<SQuad>& k, float cx, float cy)
             o.push_back(q);
     return o;
 }
-int Alpha(const SQuad& q) { return static_cast<int>(q.dwColor >> 24); }
 
 // The batch of one interior on a view of w x h; the number of blend-mode
 // commands of that value when asked.

@@ -23,8 +23,6 @@ typedef CGraphics_SpriteRenderer SR;
 
 namespace
 {
-const float kAtlas = 2048.0f;
-
 template <class F> std::vector<SQuad> Batch(CHostSystem& s, F kBody)
 {
     s.Sprites()->Clear();
@@ -33,11 +31,6 @@ template <class F> std::vector<SQuad> Batch(CHostSystem& s, F kBody)
     s.Sprites()->Clear();
     return k;
 }
-bool IsCut(const SQuad& q, float cx, float cy)
-{
-    return std::fabs(q.u - cx / kAtlas) < 0.5f / kAtlas && std::fabs(q.v - cy / kAtlas) < 0.5f / kAtlas;
-}
-int Alpha(const SQuad& q) { return static_cast<int>(q.dwColor >> 24); }
 
 // A creature at the camera plus the offset, named, of the level difference.
 CKyr_DynamicEntity* Creature(CClientLevel& k, const CMath_Vector3& vFromCamera, int iDelta = 0)

@@ -13,7 +13,7 @@
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 typedef CDataBase_ItemInstance I;
 } // namespace
 
@@ -53,7 +53,7 @@ TEST(ClientCamera, PullInByHitDistance)
         {18.11f, 18.11f, 20.0f, 18.11f}, // a hit at the full distance
         {30.0f, 18.11f, 20.0f, 18.11f},  // beyond it
         {19.0f, 25.0f, 18.0f, 18.0f},    // held to D
-        {kNaN, kNaN, 20.0f, 20.0f},      // not a number
+        {kQuietNaN, kQuietNaN, 20.0f, 20.0f},      // not a number
     };
     for (const SCase& k : kCases)
         EXPECT_NEAR(KyrClient_CameraTargetDistance(k.h, k.fFull, k.D), k.fExpected, 1e-4f) << k.h << " " << k.fFull;
@@ -85,7 +85,7 @@ TEST(ClientRenderRules, OpaqueFogColourRounding)
     EXPECT_EQ(KyrClient_OpaqueColor(kFog), 0xFF8040FFul);
     const float kEdges[3] = {1.0f, 0.0f, -0.5f};
     EXPECT_EQ(KyrClient_OpaqueColor(kEdges), 0xFFFF0000ul);
-    const float kOdd[3] = {kNaN, 0.998f, 0.002f};
+    const float kOdd[3] = {kQuietNaN, 0.998f, 0.002f};
     EXPECT_EQ(KyrClient_OpaqueColor(kOdd), 0xFF00FE01ul);
 }
 
@@ -108,7 +108,7 @@ TEST(ClientRenderRules, LetterboxLabelColoursAndAuraTurn)
     EXPECT_FLOAT_EQ(KyrClient_LetterboxFraction(0.5f), 0.5f);
     EXPECT_FLOAT_EQ(KyrClient_LetterboxFraction(3.0f), 1.0f);
     EXPECT_FLOAT_EQ(KyrClient_LetterboxFraction(-1.0f), 0.0f);
-    EXPECT_FLOAT_EQ(KyrClient_LetterboxFraction(kNaN), 0.0f);
+    EXPECT_FLOAT_EQ(KyrClient_LetterboxFraction(kQuietNaN), 0.0f);
     EXPECT_FLOAT_EQ(KyrClient_LabelColor(5).r, 255.0f / 256.0f) << "divided by 256";
     EXPECT_FLOAT_EQ(KyrClient_LabelColor(-2).g, 99.0f / 256.0f);
     EXPECT_FLOAT_EQ(KyrClient_LabelColor(-10).b, 255.0f / 256.0f);

@@ -291,4 +291,13 @@ inline std::vector<SQuad> Quads(const CGraphics_SpriteRenderer& kSR)
     }
     return k;
 }
+
+// The client's atlas is 2048 texels square: whether a quad's top-left
+// texture coordinate is the atlas cell at (cx, cy), and a quad's alpha.
+const float kAtlas = 2048.0f;
+inline bool IsCut(const SQuad& q, float cx, float cy)
+{
+    return std::fabs(q.u - cx / kAtlas) < 0.5f / kAtlas && std::fabs(q.v - cy / kAtlas) < 0.5f / kAtlas;
+}
+inline int Alpha(const SQuad& q) { return static_cast<int>(q.dwColor >> 24); }
 } // namespace clienttest

@@ -15,7 +15,7 @@
 
 namespace
 {
-const wchar_t* const kDayFiles[] = {L"maps\\kyr\\level_a\\days\\day_0_0.day", L"maps\\kyr\\level_a\\days\\day_0_1.day",
+const wchar_t* const kSampleDayFiles[] = {L"maps\\kyr\\level_a\\days\\day_0_0.day", L"maps\\kyr\\level_a\\days\\day_0_1.day",
                                     L"maps\\kyr\\level_a\\days\\day_1_0.day", L"maps\\kyr\\level_a\\days\\empty.day"};
 
 // Loads a level's map and environment from the run folder.
@@ -131,7 +131,7 @@ TEST(EnvironmentFuzz, MutatedEnvironmentFiles)
 TEST(EnvironmentFuzz, MutatedDayFiles)
 {
     std::vector<fuzztest::Bytes> kSeeds;
-    for (const wchar_t* lpPath : kDayFiles)
+    for (const wchar_t* lpPath : kSampleDayFiles)
         kSeeds.push_back(CTestFiles::Read(lpPath));
     ASSERT_FALSE(kSeeds[1].empty()) << "run the build (target sample_level)";
     CTestFiles kFiles;

@@ -13,7 +13,7 @@ using namespace kyrtest;
 
 namespace
 {
-std::vector<std::wstring> Lines(const std::wstring& kText)
+std::vector<std::wstring> TextLines(const std::wstring& kText)
 {
     std::vector<std::wstring> k;
     std::wstringstream s(kText);
@@ -31,7 +31,7 @@ std::vector<std::wstring> Lines(const std::wstring& kText)
 std::vector<std::wstring> OwnLines(const std::wstring& kText)
 {
     std::vector<std::wstring> kOut;
-    const std::vector<std::wstring> kIn = Lines(kText);
+    const std::vector<std::wstring> kIn = TextLines(kText);
     for (size_t i = 0; i < kIn.size(); ++i)
     {
         kOut.push_back(kIn[i]);
@@ -167,7 +167,7 @@ TEST_F(DynamicRecord, GoldenText)
     ASSERT_GE(kOwn.size(), kExpected.size()) << std::string(kText.begin(), kText.end());
     for (size_t i = 0; i < kExpected.size(); ++i)
         EXPECT_EQ(kOwn[i], kExpected[i]) << i;
-    EXPECT_EQ(Lines(kText).back(), L"\t}");
+    EXPECT_EQ(TextLines(kText).back(), L"\t}");
     // An inactive entity writes nothing.
     lpLevel->GetDynamicEntityByIndex(0)->Deactivate();
     EXPECT_EQ(Saved(lpLevel->GetDynamicEntityByIndex(0)), L"");

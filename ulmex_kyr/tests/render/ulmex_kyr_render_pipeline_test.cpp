@@ -11,7 +11,7 @@
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 
 void ExpectVector(const CMath_Vector3& v, float x, float y, float z, const char* lpWhat)
 {
@@ -45,7 +45,7 @@ TEST(RenderPipelineRules, CellsAndOriginsClampToTheMap)
         {-0.5f, 48.0f, 3, 144.0f, 0, 0.0f},     {-1000.0f, 48.0f, 3, 144.0f, 0, 0.0f},
         {143.9f, 48.0f, 3, 144.0f, 2, 96.0f},   {144.0f, 48.0f, 3, 144.0f, 3, 144.0f},
         {5000.0f, 48.0f, 3, 144.0f, 3, 144.0f}, {1e30f, 48.0f, 3, 144.0f, 3, 144.0f},
-        {kNaN, 48.0f, 3, 144.0f, 0, 0.0f},      {70.0f, 0.0f, 3, 144.0f, 0, 0.0f},
+        {kQuietNaN, 48.0f, 3, 144.0f, 0, 0.0f},      {70.0f, 0.0f, 3, 144.0f, 0, 0.0f},
         {70.0f, -48.0f, 3, 144.0f, 0, 0.0f},    {100.0f, 48.0f, 2, 96.0f, 2, 96.0f},
     };
     for (const SCase& k : kCases)
@@ -116,7 +116,7 @@ TEST(RenderPipelineRules, TheShadowMapIsRedrawnWhenForcedOrWhenTheSquaredDistanc
     EXPECT_EQ(Kyr_ShadowNeedsRedraw(0, o, CMath_Vector3(2.0f, 4.0f, 0.0f), 40.0f), 1) << "d^2 = 20";
     EXPECT_EQ(Kyr_ShadowNeedsRedraw(1, o, o, 40.0f), 1);
     EXPECT_EQ(Kyr_ShadowNeedsRedraw(0, o, o, 0.0f), 1) << "a zero radius redraws every frame";
-    EXPECT_EQ(Kyr_ShadowNeedsRedraw(0, o, CMath_Vector3(kNaN, 0.0f, 0.0f), 40.0f), 1);
+    EXPECT_EQ(Kyr_ShadowNeedsRedraw(0, o, CMath_Vector3(kQuietNaN, 0.0f, 0.0f), 40.0f), 1);
 }
 
 TEST(RenderPipelineRules, TheTrailColourTable)

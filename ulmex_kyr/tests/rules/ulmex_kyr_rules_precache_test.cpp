@@ -32,7 +32,7 @@ unsigned long CountWithOneMore(const std::wstring& kPath)
     return hFile.GetHandle()->GetRefCount();
 }
 
-std::wstring WriteFile(CTestFiles& kFiles, const wchar_t* lpName, const wchar_t* lpText)
+std::wstring WriteRulesFile(CTestFiles& kFiles, const wchar_t* lpName, const wchar_t* lpText)
 {
     std::vector<unsigned char> kBytes = {0xFF, 0xFE};
     const std::vector<unsigned char> kUnits = CTestFiles::Units(lpText);
@@ -65,8 +65,8 @@ TEST(RulesPrecache, AttachmentsHeadAndHairStayInTheFileManager)
 {
     CScopedFileManager kManager;
     CTestFiles kFiles;
-    const std::wstring kGem = WriteFile(kFiles, L"gem.entity", L"{\r\n}\r\n");
-    const std::wstring kLoose = WriteFile(kFiles, L"loose.entity", L"{\r\n}\r\n");
+    const std::wstring kGem = WriteRulesFile(kFiles, L"gem.entity", L"{\r\n}\r\n");
+    const std::wstring kLoose = WriteRulesFile(kFiles, L"loose.entity", L"{\r\n}\r\n");
     const std::wstring kMissing = kFiles.Path(L"missing.entity");
     const std::wstring kAttachment = WriteAttachment(kFiles, kGem, kMissing, kLoose);
 

@@ -146,6 +146,14 @@ public:
     CEngine_Animation_System kAnimations;
 };
 
+// The sample world's host that a test program's suites share: one audio
+// window, physics and script system for all of them.
+inline CSampleWorldHost& SharedSampleWorldHost()
+{
+    static CSampleWorldHost s_kHost;
+    return s_kHost;
+}
+
 // A world on the host (heap: the record is large), its parent recording.
 class CSampleWorld
 {

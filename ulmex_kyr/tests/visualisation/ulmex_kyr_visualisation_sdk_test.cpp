@@ -109,7 +109,7 @@ public:
 const wchar_t* const kFound = L"Razer Switchblade software and/or hardware found.";
 const wchar_t* const kNotFound = L"Razer Switchblade software and/or hardware not found.";
 const wchar_t* const kFailed = L"failed to initialize razer synapse";
-bool Contains(const std::wstring& t, const wchar_t* p) { return t.find(p) != std::wstring::npos; }
+using logtest::Contains;
 } // namespace
 
 TEST(VisualisationSDK, CreateStartsRegistersAndSendsTheScreenAndTenKeys)

@@ -14,10 +14,10 @@
 
 namespace
 {
-const wchar_t* const kNotFound =
+const wchar_t* const kNotFoundLine =
     L"Razer Switchblade software and/or hardware not found. Not using Switchblade interface.";
 
-bool Contains(const std::wstring& kText, const wchar_t* lpPart) { return kText.find(lpPart) != std::wstring::npos; }
+using logtest::Contains;
 
 CVisualisationLightSource* AddLight(CVisualisationSystem& v, const CMath_Vector3& p, const CMath_Color& c, float r)
 {
@@ -36,7 +36,7 @@ TEST(Visualisation, WithoutTheLibraryCreateSaysSoAndKeyImagesConvertWithoutSendi
     logtest::CScratchLog kLog(L"visualisation_missing.log");
     CVisualisationSystem v;
     EXPECT_EQ(v.Create(nullptr), 1);
-    EXPECT_TRUE(Contains(kLog.Text(), kNotFound));
+    EXPECT_TRUE(Contains(kLog.Text(), kNotFoundLine));
     EXPECT_EQ(v.IsLibraryLoaded(), 0);
     CGraphics_FrameBuffer kKey;
     kKey.Create(115, 115);

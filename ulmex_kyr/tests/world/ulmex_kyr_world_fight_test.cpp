@@ -22,12 +22,6 @@ namespace
 const wchar_t* const kPlayerBody = L"gamedata\\kyr\\creatures\\level_a\\monsters\\forest_wolf\\male_a.creature";
 const float kStep = 0.016f;
 
-CSampleWorldHost& Host()
-{
-    static CSampleWorldHost s_kHost;
-    return s_kHost;
-}
-
 float Flat(const CMath_Vector3& a, const CMath_Vector3& b)
 {
     const float x = a.x - b.x, z = a.z - b.z;
@@ -133,7 +127,7 @@ protected:
                   Res_Ok);
     }
 
-    CSampleWorld kWorld{Host()};
+    CSampleWorld kWorld{SharedSampleWorldHost()};
     CKyr_DynamicEntity* lpPlayer = nullptr;
     int iEmitter = -1;
 };

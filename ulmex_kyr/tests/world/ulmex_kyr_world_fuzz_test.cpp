@@ -15,12 +15,6 @@ using namespace kyrtest;
 
 namespace
 {
-CSampleWorldHost& Host()
-{
-    static CSampleWorldHost s_kHost;
-    return s_kHost;
-}
-
 fuzztest::Bytes ReadFileBytes(const std::wstring& kPath)
 {
     fuzztest::Bytes k;
@@ -74,7 +68,7 @@ TEST(WorldFuzz, DamagedLevelFilesLoadOrFailWithTheirLine)
             SCOPED_TRACE(std::string(lpFile, lpFile + wcslen(lpFile)) + " #" + std::to_string(i));
             WriteFileBytes(kCopy.Path(lpFile), kMutator.Next());
             logtest::CScratchLog kLog(L"world_fuzz_log.txt");
-            CSampleWorld kWorld(Host());
+            CSampleWorld kWorld(SharedSampleWorldHost());
             kBounds.Begin();
             const Result r = kWorld.Create(nullptr, kCopy.Folder());
             if (!kBounds.End(dwInput))
@@ -101,7 +95,7 @@ TEST(WorldFuzz, DamagedLocationsKeepWhatWasRead)
     CSampleFolderCopy kCopy(L"locations");
     unsigned long dwLocations = 0, dwMaps = 0;
     {
-        CSampleWorld kWorld(Host());
+        CSampleWorld kWorld(SharedSampleWorldHost());
         ASSERT_EQ(kWorld.Create(nullptr, kCopy.Folder()), Res_Ok);
         dwLocations = kWorld->GetLocationList()->GetNumItems();
         dwMaps = kWorld->GetMapList()->GetNumItems();
@@ -120,7 +114,7 @@ TEST(WorldFuzz, DamagedLocationsKeepWhatWasRead)
     {
         SCOPED_TRACE(r.lpWhat);
         WriteFileBytes(kCopy.Path(L"level.locations"), r.kBytes);
-        CSampleWorld kWorld(Host());
+        CSampleWorld kWorld(SharedSampleWorldHost());
         EXPECT_EQ(kWorld.Create(nullptr, kCopy.Folder()), Res_Ok) << "the locations are the last step";
         EXPECT_LE(kWorld->GetLocationList()->GetNumItems(), dwLocations);
         EXPECT_LE(kWorld->GetMapList()->GetNumItems(), dwMaps);

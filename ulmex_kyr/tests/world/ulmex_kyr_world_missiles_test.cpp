@@ -23,12 +23,6 @@ namespace
 const std::wstring kMonsters = L"gamedata\\kyr\\creatures\\level_a\\monsters\\";
 typedef CDataBase_Creature::CAttackVisuals Visuals;
 
-CSampleWorldHost& Host()
-{
-    static CSampleWorldHost s_kHost;
-    return s_kHost;
-}
-
 float Angle(const CMath_Vector3& a, const CMath_Vector3& b)
 {
     const float c = DotProduct(Normalize(a), Normalize(b));
@@ -122,7 +116,7 @@ protected:
         return n;
     }
 
-    CSampleWorld kWorld{Host()};
+    CSampleWorld kWorld{SharedSampleWorldHost()};
 };
 } // namespace
 

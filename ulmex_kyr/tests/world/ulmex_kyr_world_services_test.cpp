@@ -19,12 +19,6 @@ namespace
 {
 const wchar_t* const kWolf = L"gamedata\\kyr\\creatures\\level_a\\monsters\\forest_wolf\\male_a.creature";
 
-CSampleWorldHost& Host()
-{
-    static CSampleWorldHost s_kHost;
-    return s_kHost;
-}
-
 // A UTF-16 language file (byte-order mark, CR LF).
 std::wstring WriteLanguage(CTestFiles& kFiles, const std::wstring& kText)
 {
@@ -211,7 +205,7 @@ protected:
         CKyr_World::ResetProcessWideTickState();
         ASSERT_EQ(kWorld.Create(nullptr), Res_Ok);
     }
-    CSampleWorld kWorld{Host()};
+    CSampleWorld kWorld{SharedSampleWorldHost()};
 };
 
 TEST_F(WorldServicesOnTheSample, PanelPositionsAreThePlayersOrTheOrigin)
@@ -271,7 +265,7 @@ TEST_F(WorldServicesOnTheSample, ScriptEventsAndTheirBounds)
     EXPECT_EQ(kWorld->GetScriptEvent(CKyr_World::NumScriptEvents), 0xFFFFFFFFu);
     for (unsigned long i = 1; i < CKyr_World::NumScriptEvents; ++i)
     {
-        EXPECT_EQ(kWorld->GetScriptEvent(i), Host().kScripts.GetRegisteredEventIndex(CKyr_World::GetScriptEventName(i)))
+        EXPECT_EQ(kWorld->GetScriptEvent(i), SharedSampleWorldHost().kScripts.GetRegisteredEventIndex(CKyr_World::GetScriptEventName(i)))
             << i;
         EXPECT_NE(kWorld->GetScriptEvent(i), 0xFFFFFFFFu) << i;
     }

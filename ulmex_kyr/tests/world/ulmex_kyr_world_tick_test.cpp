@@ -19,12 +19,6 @@ namespace
 {
 const wchar_t* const kWolf = L"gamedata\\kyr\\creatures\\level_a\\monsters\\forest_wolf\\male_a.creature";
 
-CSampleWorldHost& Host()
-{
-    static CSampleWorldHost s_kHost;
-    return s_kHost;
-}
-
 class WorldTick : public ::testing::Test
 {
 protected:
@@ -51,7 +45,7 @@ protected:
     // Moves the camera (the player's place without a local player).
     void Camera(float x, float z) { kWorld->GetCamera()->SetPosition(CMath_Vector3(x, 10.0f, z)); }
 
-    CSampleWorld kWorld{Host()};
+    CSampleWorld kWorld{SharedSampleWorldHost()};
     CMath_Vector3 vFocus{10.0f, 0.0f, 10.0f};
 };
 } // namespace

@@ -21,7 +21,7 @@ using namespace kyrscripttest;
 
 namespace
 {
-std::string Narrow(const std::wstring& k) { return std::string(k.begin(), k.end()); }
+using kyrscripttest::Narrow;
 
 bool Near(const CMath_Vector3& a, const CMath_Vector3& b, float e = 1e-3f)
 {

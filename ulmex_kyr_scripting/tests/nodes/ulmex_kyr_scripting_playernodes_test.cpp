@@ -125,7 +125,7 @@ const Lines& GroupOrder()
     return k;
 }
 
-std::string Narrow(const std::wstring& k) { return std::string(k.begin(), k.end()); }
+using kyrscripttest::Narrow;
 
 class ScriptPlayerNodes : public ScriptWorldTest
 {

@@ -12,7 +12,7 @@ using namespace kyrscripttest;
 
 namespace
 {
-std::string Narrow(const std::wstring& k) { return std::string(k.begin(), k.end()); }
+using kyrscripttest::Narrow;
 
 bool InFolders(const SInventoryRow& kRow, const std::wstring& kPath)
 {

@@ -16,7 +16,7 @@ using namespace kyrscripttest;
 
 namespace
 {
-std::string Narrow(const std::wstring& k) { return std::string(k.begin(), k.end()); }
+using kyrscripttest::Narrow;
 
 void FindScripts(const std::wstring& kFolder, Lines& kOut)
 {

@@ -19,7 +19,7 @@ using namespace kyrscripttest;
 
 namespace
 {
-std::string Narrow(const std::wstring& k) { return std::string(k.begin(), k.end()); }
+using kyrscripttest::Narrow;
 
 // The objects of class T in a script instance, in the order of its objects.
 template <class T> std::vector<T*> ObjectsOf(CEngine_ScriptData* lpData)

@@ -24,7 +24,7 @@ using namespace kyrscripttest;
 
 namespace
 {
-std::string Narrow(const std::wstring& k) { return std::string(k.begin(), k.end()); }
+using kyrscripttest::Narrow;
 
 // A parent that copies what the world's messages 11 and 21 point at while
 // the call lasts.

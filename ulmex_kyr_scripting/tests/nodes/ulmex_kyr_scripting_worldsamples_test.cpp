@@ -20,7 +20,7 @@ using namespace kyrscripttest;
 
 namespace
 {
-std::string Narrow(const std::wstring& k) { return std::string(k.begin(), k.end()); }
+using kyrscripttest::Narrow;
 
 template <class T> T* ObjectAt(CEngine_ScriptData* lpData, unsigned long i)
 {

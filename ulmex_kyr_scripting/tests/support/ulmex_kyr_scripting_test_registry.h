@@ -14,6 +14,9 @@
 
 namespace kyrscripttest
 {
+// A wide text of plain ASCII as bytes (names, paths, messages).
+inline std::string Narrow(const std::wstring& k) { return std::string(k.begin(), k.end()); }
+
 typedef std::vector<std::wstring> Lines;
 typedef Result (*PFN_Group)(CEngine_ScriptSystem&, CGui_ScriptEditor*, int);
 
