@@ -6,8 +6,8 @@
 // run's own time-out kills the program without a word.
 //
 // The limit is KYR_TEST_CASE_SECONDS in the environment (seconds; 0 switches
-// the check off), which the test registration sets to half the entry's
-// time-out; without it, kDefaultSeconds. The runner
+// the check off), which the test registration sets to a minute less than
+// the entry's time-out, at most 300 s; without it, kDefaultSeconds. The runner
 // (tools/wine-run.sh) runs a program that reported a hang once more, as it
 // does a crashed one.
 //
