@@ -15,12 +15,12 @@
 // end, when a case needs another window size, and after a case that
 // failed, so that no fault reaches the next case;
 // KYR_TEST_BOOT_PER_PROGRAM=1 keeps it for the whole program, a seventh
-// less processor time with more ways for one suite to reach the next). Each case still gets its own
-// copy of the level, its own client, fake clocks and log text, the in-game
-// scene with every window closed, nothing held (keys, buttons, an item, the
-// GUI's mouse), no popup or tip window open, no hit flash, the toolbar on
-// its first set, the fonts' spacing, glow and offset as booted and the main
-// menu active. A case that changes what a later case would see and cannot
+// less processor time with more ways for one suite to reach the next).
+// Each case still gets its own copy of the level, its own client, fake
+// clocks and log text, the in-game scene with every window closed, nothing
+// held (keys, buttons, an item, the GUI's mouse), no popup or tip window
+// open, no hit flash, the toolbar on its first set, the fonts' spacing,
+// glow and offset as booted and the main menu active. A case that changes what a later case would see and cannot
 // put it back runs on a boot of its own (RunInGameAlone) or ends the boot
 // after it (RunInGameThenEndBoot); a case that listens to the sound capture
 // boots alone (a sound an earlier case started may still be playing);
@@ -381,7 +381,8 @@ private:
     }
 };
 
-// The boot the cases of one program share (see the head of this file).
+// The boot the cases of one suite share, or of one program with
+// KYR_TEST_BOOT_PER_PROGRAM=1 (see the head of this file).
 class CSharedBoot
 {
 public:
