@@ -151,46 +151,6 @@ bool Near(unsigned long a, unsigned long b, int iSlack)
     return true;
 }
 
-DWORD WINAPI SDialog::Run(void* p)
-{
-    SDialog* d = static_cast<SDialog*>(p);
-    const DWORD dwStart = GetTickCount();
-    bool bTyped = false;
-    while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 20000)
-    {
-        HWND hDialog = FindWindowW(L"#32770", nullptr);
-        if (hDialog && GetTickCount() - dwStart > 15000)
-            PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
-        else if (hDialog && !bTyped && IsWindowVisible(hDialog))
-        {
-            wchar_t sz[512] = L"";
-            if (HWND hTypes = GetDlgItem(hDialog, 0x470))
-                SendMessageW(hTypes, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(sz));
-            d->kFirstType = sz;
-            HWND hName = GetDlgItem(hDialog, 0x47c);
-            if (!hName)
-                hName = GetDlgItem(hDialog, 0x480);
-            if (hName)
-            {
-                SetWindowTextW(hName, d->kName.c_str());
-                bTyped = true;
-                PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            }
-        }
-        Sleep(30);
-    }
-    return 0;
-}
-
-void SDialog::Answer(const std::function<void()>& fCall)
-{
-    HANDLE h = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-    fCall();
-    InterlockedExchange(&bDone, 1);
-    WaitForSingleObject(h, 25000);
-    CloseHandle(h);
-}
-
 CBooted::CBooted() : lpSystem(new CPluginSystem)
 {
     CTestPluginHost* h = Host();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kyr_test_pluginfiles.h"
 #include "kyr_test_pluginhost.h"
 #include "plugin_gui_system.h"
 
@@ -83,16 +84,10 @@ private:
 };
 bool Near(unsigned long a, unsigned long b, int iSlack = 24);
 
-// Answers the next system file dialog from a second thread as a user does:
-// remembers its first file type, types the name (a full path) and presses
-// OK. Bounded; a dialog left open is cancelled.
-struct SDialog
-{
-    std::wstring kName, kFirstType;
-    volatile LONG bDone = 0;
-    static DWORD WINAPI Run(void* lpSelf);
-    void Answer(const std::function<void()>& fCall);
-};
+// Answers the next system file dialog from a second thread as a user does
+// (types the full path and presses OK, again while the same dialog stays
+// open), and keeps the first file type it showed.
+using SDialog = plugintest::SFileDialog;
 
 // A booted plug-in object on the host (Lend, Initialize, InitializeWindows,
 // Activate), with its tool-window controls removed again at the end.

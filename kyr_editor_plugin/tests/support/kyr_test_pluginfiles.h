@@ -163,6 +163,8 @@ struct SFileDialog
 {
     enum : DWORD { RepeatAfter = 20000, OtherAfter = 15000, CancelAt = 75000, GiveUpAt = 90000 };
     std::wstring kName;
+    // The dialog's first file type as it showed it (its type box, cmb1).
+    std::wstring kFirstType;
     volatile LONG bDone = 0;
 
     static HWND NameBox(HWND hDialog)
@@ -171,8 +173,15 @@ struct SFileDialog
         return hName ? hName : GetDlgItem(hDialog, 0x480);
     }
     // The answer: the name typed and OK, or Cancel.
-    void Give(HWND hDialog) const
+    void Give(HWND hDialog)
     {
+        if (HWND hTypes = GetDlgItem(hDialog, 0x470))
+        {
+            wchar_t sz[512] = L"";
+            if (SendMessageW(hTypes, CB_GETLBTEXTLEN, 0, 0) < 512)
+                SendMessageW(hTypes, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(sz));
+            kFirstType = sz;
+        }
         HWND hName = NameBox(hDialog);
         if (kName.empty() || !hName)
             PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
