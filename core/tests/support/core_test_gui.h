@@ -498,10 +498,13 @@ inline bool TypeIntoEdit(HWND hEdit, const std::wstring& kText, std::wstring* lp
 // ---------------------------------------------------------------------------
 // Answers the system's file dialogs from a helper thread the way a user
 // would: it types the file name into the dialog titled lpTitle and presses
-// OK, and it reads and closes any "Error" message box. Every wait is bounded;
-// a dialog still open at the deadline is cancelled.
+// OK, and it reads and closes any "Error" message box. The same dialog still
+// open and taking input RepeatAfter after the answer (a loaded machine lost
+// it, or the dialog was not yet reading its name box) gets it again. Every
+// wait is bounded; a dialog still open at the deadline is cancelled.
 struct SFileDialogAnswerer
 {
+    enum : DWORD { RepeatAfter = 20000 };
     const wchar_t* lpTitle;
     std::wstring kChoice;
     std::wstring kMessage; // text of the message box, if one came up
@@ -512,14 +515,18 @@ struct SFileDialogAnswerer
     static DWORD WINAPI Run(void* lpSelf)
     {
         SFileDialogAnswerer* d = static_cast<SFileDialogAnswerer*>(lpSelf);
-        DWORD dwStart = GetTickCount();
+        DWORD dwStart = GetTickCount(), dwTyped = 0;
+        HWND hTyped = nullptr;
         while (!InterlockedCompareExchange(&d->bDone, 0, 0) && GetTickCount() - dwStart < 90000)
         {
             bool bLate = GetTickCount() - dwStart > 60000; // a loaded machine may take its time
             HWND hDialog = FindWindowW(L"#32770", d->lpTitle);
+            // A dialog with a box of its own up is disabled: its answer is not lost.
+            const bool bAgain = d->bTyped && hDialog == hTyped && IsWindowEnabled(hDialog) &&
+                                GetTickCount() - dwTyped > RepeatAfter;
             if (hDialog && bLate)
                 PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
-            else if (hDialog && !d->bTyped && IsWindowVisible(hDialog))
+            else if (hDialog && (!d->bTyped || bAgain) && IsWindowVisible(hDialog))
             {
                 // The explorer-style name box is a combo box (cmb13), the old one an edit (edt1).
                 HWND hName = GetDlgItem(hDialog, 0x47c);
@@ -529,6 +536,8 @@ struct SFileDialogAnswerer
                 {
                     SetWindowTextW(hName, d->kChoice.c_str());
                     d->bTyped = true;
+                    hTyped = hDialog;
+                    dwTyped = GetTickCount();
                     PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                 }
             }
