@@ -56,7 +56,7 @@ using ingametest::CInGame;
 using ingametest::RunInGame;
 using ingametest::RunInGameThenEndBoot;
 using ingametest::RunInGameAlone;
-using soundtest::CapturedFrequency;
+using soundtest::QuietFor;
 using soundtest::HeardWithin;
 using soundtest::SilentWithin;
 
@@ -304,6 +304,11 @@ TEST(HudTextDisplay, TheIntroOpensOnTheFirstMapsAndItsVoiceOverPlaysOnce)
             t.MoveTime(0.016f, 0);
         EXPECT_EQ(t.GetShownTime(), 0.0f);
         EXPECT_EQ(p.IsIntroTextEnabled(), 1);
+        // The boot's own sounds ended first: on a loaded machine the tail of
+        // one (a 440 Hz tone) still played into the voice-over's first piece.
+        const std::wstring kCapture = CapturePath();
+        if (!kCapture.empty())
+            EXPECT_TRUE(QuietFor(kCapture, 3, 50));
         k.World()->SetBlockUntilStreamerIsFinished(0);
         int n = 0;
         while (p.IsIntroTextEnabled() && n < 1000)
@@ -312,12 +317,11 @@ TEST(HudTextDisplay, TheIntroOpensOnTheFirstMapsAndItsVoiceOverPlaysOnce)
             ++n;
         }
         EXPECT_EQ(n, 188); // the first tick past 3 s
-        const std::wstring kCapture = CapturePath();
         if (!kCapture.empty())
         {
             const std::string kHeard = HeardWithin(kCapture, 15);
             ASSERT_TRUE(HasSound(kHeard));
-            EXPECT_NEAR(CapturedFrequency(kHeard), 900.0, 60.0);
+            EXPECT_NEAR(CapturedToneFrequency(kHeard), 900.0, 60.0);
             // "ok" closes and lets it play on; "x" stops it.
             t.GuiMessageCallback(t.GetWindow(), t.lpOk, Message_Clicked, 0, nullptr);
             SG_CommandNotify kOk = {};
@@ -529,7 +533,7 @@ TEST(HudAmbient, TheDaySetIsHeardInItsBand)
             a.MoveTime(0.016f);
             const std::string kHeard = HeardWithin(kCapture, 15);
             ASSERT_TRUE(HasSound(kHeard));
-            const double f = CapturedFrequency(kHeard);
+            const double f = CapturedToneFrequency(kHeard);
             // Day 5000 ... 5340 Hz, night from 6000, dungeon from 7000.
             EXPECT_TRUE(f > 4500.0 && f < 5600.0) << f;
         },

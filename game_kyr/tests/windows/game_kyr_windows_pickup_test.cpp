@@ -151,14 +151,14 @@ TEST(PickUp, AChestsOpeningAndClosingAreHeardInTheirBands)
             const unsigned long dwOpen = p.GetLastSound();
             std::string kHeard = HeardWithin(kCapture, 15);
             ASSERT_TRUE(HasSound(kHeard));
-            double f = CapturedFrequency(kHeard);
+            double f = CapturedToneFrequency(kHeard);
             EXPECT_NEAR(f, ToneOf(dwOpen), 0.1 * ToneOf(dwOpen)) << dwOpen;
             EXPECT_TRUE(SilentWithin(kCapture, 20));
             p.Deactivate(0, nullptr);
             const unsigned long dwClose = p.GetLastSound();
             kHeard = HeardWithin(kCapture, 15);
             ASSERT_TRUE(HasSound(kHeard));
-            f = CapturedFrequency(kHeard);
+            f = CapturedToneFrequency(kHeard);
             EXPECT_NEAR(f, ToneOf(dwClose), 0.1 * ToneOf(dwClose)) << dwClose;
             EXPECT_GT(f, 3100.0) << "a closing tone, not an opening one";
             // A hidden window and kind 5 stay silent (once the closing tone

@@ -701,12 +701,12 @@ TEST(Unlock, TheFailAndDropTonesAreHeard)
             Drop(k, u, 0, 1);
             std::string kHeard = soundtest::HeardWithin(kCapture, 15);
             ASSERT_TRUE(HasSound(kHeard));
-            EXPECT_NEAR(soundtest::CapturedFrequency(kHeard), 1850.0, 0.12 * 1850.0);
+            EXPECT_NEAR(CapturedToneFrequency(kHeard), 1850.0, 0.12 * 1850.0);
             EXPECT_TRUE(soundtest::SilentWithin(kCapture, 20));
             Clicked(u, u.lpUnlock);
             kHeard = soundtest::HeardWithin(kCapture, 15);
             ASSERT_TRUE(HasSound(kHeard));
-            EXPECT_NEAR(soundtest::CapturedFrequency(kHeard), 1750.0, 0.12 * 1750.0);
+            EXPECT_NEAR(CapturedToneFrequency(kHeard), 1750.0, 0.12 * 1750.0);
             CloseScene(k);
         },
         1, W, H);

@@ -141,7 +141,7 @@ TEST_F(ScriptWorldSamples, ConversationForBothGenders)
                   cGender ? "Well met, my" : "Well met, tr");
         if (bListen)
         {
-            const double fTone = CapturedFrequency(ListenToCapture(CapturePath(), 300));
+            const double fTone = CapturedToneFrequency(ListenToCapture(CapturePath(), 300));
             const float fWanted = cGender ? 880.0f : 440.0f;
             EXPECT_NEAR(fTone, fWanted, fWanted * 0.15);
         }
