@@ -54,7 +54,12 @@ def answer_file_dialog(s, editor, title, path):
 
 
 def button_left_edges(s, files):
-    """The left edge of the button drawn by the game's reader from each file."""
+    """The left edge of the button drawn by the game's reader from each file.
+    The reader makes windows: started while the editor's desktop was still
+    ending (about a second after the editor) it once ended at once with exit
+    code 1 and no output, so it starts once that desktop has gone (bounded)."""
+    kyr_driver.wait_a_while(lambda: not s.screen.desktops(), kyr_driver.DESKTOP_END_WAIT,
+                            "the editor's desktop to end")
     reader = s.start(READER, [windows_path(s, f) for f in files])
     reader.wait_exit(timeout=120)
     reader.check_ended(0, check_log=False)
