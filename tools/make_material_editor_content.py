@@ -32,11 +32,15 @@ number (light 0, noise 1, the crate textures 2 to 4). One function per file, so 
 work can add its own.
 
 Usage: python3 tools/make_material_editor_content.py [repository root]
+       python3 tools/make_material_editor_content.py --check   (compares the
+       committed files with a fresh run)
 """
 import os
 import random
 import struct
 import sys
+
+from generated_files import write_or_check
 
 SIZE = 64
 PATCH, PATCH_AT = 4, 4
@@ -374,18 +378,17 @@ for _name, _tint, _number in CRATE_SAMPLES:
     FILES.append(("materials/kyr/samples/%s.material" % _name, lambda n=_name: crate_material(n)))
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    data = os.path.join(root, "data")
-    for path, make in FILES:
-        target = os.path.join(data, path)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        with open(target, "wb") as f:
-            f.write(make())
-    target = os.path.join(data, "models", "editor", "crate_materials.model")
-    with open(target, "wb") as f:
-        f.write(crate_materials_model(root))
+def main(argv):
+    check = argv[1:] == ["--check"]
+    if len(argv) > 2 or (len(argv) == 2 and not check and argv[1].startswith("-")):
+        print("usage: make_material_editor_content.py [repository root | --check]", file=sys.stderr)
+        return 2
+    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = argv[1] if len(argv) == 2 and not check else here
+    files = {"data/" + path: make() for path, make in FILES}
+    files["data/models/editor/crate_materials.model"] = crate_materials_model(root)
+    return write_or_check(root, files, "make_material_editor_content.py", check)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv))

@@ -171,9 +171,10 @@ CScene_Game::CScene_Game()
     : fBloodOverlayTime(0.0f), bMovementFlags{}, lpWindowScenes{}, dwHeldItemIndex(NoSlot), dwHeldItemKind(NoSlot),
       dwMouseOverItemIndex(NoSlot), dwMouseOverItemKind(NoSlot), lpPickUpClick(nullptr), lpCraftSound(nullptr),
       fDefeatedDelay(2.0f), bCameraKeys{}, fCameraZoomSpeed(0.0f), fCameraYawSpeed(0.0f), fCameraRollSpeed(0.0f),
-      lpTexts{}, dwStreamingThrottle(0), lpMoans{}, bLeftButtonDown(0), bRightButtonDown(0), bHudHiddenForCutscene(0),
-      bStatistics(0), dwActiveTextures(0), qwTextureMemory(0), dwActiveModels(0), qwModelMemory(0),
-      lpTooltipWindow(nullptr), lpTextRecord(nullptr), dwCountersReadAt(0), bCountersRead(0), bMemoryRead(0)
+      lpTexts{}, dwStreamingThrottle(0), lpMoans{}, bLeftButtonDown(0), bRightButtonDown(0), szLastViewPress{},
+      bHudHiddenForCutscene(0), bStatistics(0), dwActiveTextures(0), qwTextureMemory(0), dwActiveModels(0),
+      qwModelMemory(0), lpTooltipWindow(nullptr), lpTextRecord(nullptr), dwCountersReadAt(0), bCountersRead(0),
+      bMemoryRead(0)
 {
     kResourcesDisplay.SetTitle(L"Resources");
     kMemoryDisplay.SetTitle(L"Process Memory Usage");

@@ -68,6 +68,7 @@ template <class T> class TNode;
 class CDataBase_ItemInstance;
 class CFile_IOCallback;
 class CG_Window;
+struct SMouseInput;
 class CKyrClient_Client;
 class CKyr_DynamicEntity;
 class CKyr_World;
@@ -524,6 +525,9 @@ public:
     TArray<CAudio_Sound> kWardEndSounds;
     int bLeftButtonDown;
     int bRightButtonDown;
+    // The last left press the view took (it walks the player), told in the
+    // log line of a panel that closed because he moved away.
+    wchar_t szLastViewPress[192];
     int bHudHiddenForCutscene;
     // Scene rendering: the statistics switch ("/stats", "/nostats"), the
     // resources display's counters, the window the tip box was laid out for
@@ -598,6 +602,9 @@ protected:
     GuiResult _PassMouse(CG_Window* lpReceiver, CG_Window* lpControl, unsigned long dwMessage, unsigned long dwParam,
                          void* lpData);
     GuiResult _OnDesktopKey(unsigned long dwKey);
+    // Keeps szLastViewPress: the press's place, its sender, the window the
+    // GUI has under the pointer and the mouse focus.
+    void _NoteViewPress(const CG_Window* lpControl, const SMouseInput* lpMouse);
     void _DrawWeapon(CDataBase_CreatureData* lpData, const int* lpWanted);
     int _Taunt(CKyr_DynamicEntity* lpPlayer, CDataBase_CreatureData* lpData);
     void _Regenerate();

@@ -25,6 +25,7 @@
 #include "core_ggui_popup.h"
 #include "core_ggui_window.h"
 #include "core_graphics_system.h"
+#include "core_system_timer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +109,8 @@ GuiResult CScene_Game::_PassMouse(CG_Window* lpReceiver, CG_Window* lpControl, u
 {
     if (IsButtonTakenByGui(lpControl, dwMessage))
         return Processed;
+    if (dwMessage == Message_LButtonDown)
+        _NoteViewPress(lpControl, static_cast<const SMouseInput*>(lpData));
     if (lpReceiver)
     {
         if ((bLeftButtonDown || bRightButtonDown) && !CG_Window::GetFocusMouseWindow())
@@ -118,6 +121,33 @@ GuiResult CScene_Game::_PassMouse(CG_Window* lpReceiver, CG_Window* lpControl, u
     if (CKyrClient_Client* c = GetClient())
         c->HandleMessages(lpReceiver, lpControl, dwMessage, dwParam, lpData);
     return Processed;
+}
+
+namespace
+{
+// "the view", "nothing" or a window's type and box, for a log line.
+void DescribeWindow(const CG_Window* w, const CG_Window* lpDesktop, wchar_t* lpText, size_t dwSize)
+{
+    if (!w || w == lpDesktop)
+        _snwprintf(lpText, dwSize - 1, L"%s", w ? L"the view" : L"nothing");
+    else
+        _snwprintf(lpText, dwSize - 1, L"a window of type %lu at %.0f %.0f (%.0f x %.0f)", w->GetType(),
+                   w->GetScreenX(), w->GetScreenY(), w->GetWidth(), w->GetHeight());
+    lpText[dwSize - 1] = 0;
+}
+} // namespace
+
+void CScene_Game::_NoteViewPress(const CG_Window* lpControl, const SMouseInput* lpMouse)
+{
+    const size_t n = sizeof(szLastViewPress) / sizeof(szLastViewPress[0]);
+    wchar_t szSender[64], szOver[64], szFocus[64];
+    DescribeWindow(lpControl, GetDesktop(), szSender, 64);
+    DescribeWindow(CG_Window::GetMouseOverWindow(), GetDesktop(), szOver, 64);
+    DescribeWindow(CG_Window::GetFocusMouseWindow(), GetDesktop(), szFocus, 64);
+    _snwprintf(szLastViewPress, n - 1, L"at %.0f %.0f at %lu ms, sent by %s, the pointer over %s, the focus on %s",
+               lpMouse ? lpMouse->x : -1.0f, lpMouse ? lpMouse->y : -1.0f, Sys_GetTimerMilliseconds(), szSender,
+               szOver, szFocus);
+    szLastViewPress[n - 1] = 0;
 }
 
 GuiResult CScene_Game::_OnDesktopKey(unsigned long dwKey)

@@ -55,7 +55,8 @@ CKyrClient_Client::CKyrClient_Client()
       bUnlockCameraFreeMovement(0), fCurrentCameraDistance(15.0f), fTargetCameraDistance(15.0f), dwEmitterScanCursor(0),
       bWorldLoading(0), lpKeyConfigurationTitle(nullptr), lpLoadingTitle(nullptr), lpLineRenderer(nullptr),
       dwLastSplashSwitch(0), dwSplashIndex(0), bRenderPaths(0), vClickTarget(0.0f, 0.0f, 0.0f), bPathActive(0),
-      bLastClickHitCreature(0), dwLastLeftButtonDownTime(0), dwLastCursor(0xFFFFFFFF)
+      bLastClickHitCreature(0), dwLastLeftButtonDownTime(0), dwWalkSource(WalkSource_None), dwWalkSetTime(0),
+      dwLastCursor(0xFFFFFFFF)
 {
     kWorld.SetParent(this);
     kLoadingCallback.lpClient = this;

@@ -70,6 +70,13 @@ public:
         SplashSwitchMilliseconds = 10000,
         DefaultStreamerWaitLimit = 120000,
     };
+    // What set the player's walk last.
+    enum : unsigned long
+    {
+        WalkSource_None,
+        WalkSource_Click,
+        WalkSource_HeldButton,
+    };
 
     // The loading progress record with the client it paints for (the
     // loader's callback carries no user pointer of its own).
@@ -178,6 +185,11 @@ public:
     // Drops click-to-move (a pending search cancelled, else the handle
     // destroyed), the points and the active flag. 1.
     Result CancelPlayerMovement();
+    // What moves the player now, as one line for the log (a panel that closed
+    // because he moved away): the walk's point and what set it (a click or a
+    // held button) how long ago, the held button, the movement keys, mouse
+    // look, the creature he goes for. Always terminated.
+    void DescribeMovement(wchar_t* lpText, unsigned long dwSize);
     // 0 when either identifier is none or an entity is missing, or (the two
     // at one spot) when there is no direction to face; else 1.
     Result _OrientEntityTowardEntity(unsigned long long qwEntity, unsigned long long qwToFace);
@@ -422,6 +434,9 @@ public:
     CG_Progress kProgressBar;
     int bLastClickHitCreature;
     unsigned long dwLastLeftButtonDownTime;
+    // What set the walk last (WalkSource_*) and when (milliseconds).
+    unsigned long dwWalkSource;
+    unsigned long dwWalkSetTime;
     // Beyond the record: the cursor last set, the frame's own steps, the
     // loading picture kept drawn while a load repaints the screen.
     unsigned long dwLastCursor;

@@ -54,6 +54,26 @@ Result CKyrClient_Client::CancelPlayerMovement()
     return Res_Ok;
 }
 
+void CKyrClient_Client::DescribeMovement(wchar_t* lpText, unsigned long dwSize)
+{
+    if (!lpText || !dwSize)
+        return;
+    const wchar_t* const kSources[] = {L"nothing", L"a click", L"the held button"};
+    const unsigned long dwSource = dwWalkSource <= WalkSource_HeldButton ? dwWalkSource : WalkSource_None;
+    const unsigned long dwAgo = Sys_GetTimerMilliseconds() - dwWalkSetTime;
+    CKyr_DynamicEntity* lpPlayer = GetPlayer();
+    const unsigned long long qwTarget = lpPlayer ? lpPlayer->GetReferenceID() : NoEntity;
+    wchar_t szPath[96] = L"no walk";
+    if (bPathActive || kPathPoints.GetNumItems())
+        _snwprintf(szPath, 95, L"a walk to %.2f %.2f set by %s %lu ms ago", vClickTarget.x, vClickTarget.z,
+                   kSources[dwSource], dwAgo);
+    szPath[95] = 0;
+    _snwprintf(lpText, dwSize - 1, L"%s, left button %s, keys %d%d%d%d, mouse look %s, target %s", szPath,
+               bLeftButtonHeld ? L"held" : L"up", bMovementKeys[0], bMovementKeys[1], bMovementKeys[2],
+               bMovementKeys[3], bMouseLookActive ? L"on" : L"off", qwTarget == NoEntity ? L"none" : L"a creature");
+    lpText[dwSize - 1] = 0;
+}
+
 GuiResult CKyrClient_Client::HandleMessages(CG_Window*, CG_Window*, DWORD dwType, DWORD, void*)
 {
     const int bBlocks = kWorld.GetBlockUntilStreamerIsFinished() == 1;
@@ -170,6 +190,8 @@ void CKyrClient_Client::_WalkToClick(CKyr_DynamicEntity* lpPlayer, CMath_Vector3
     kMarker.fEndRadius = 0.6f;
     kWorld.AddShockwave(kMarker);
     bPathActive = 1;
+    dwWalkSource = WalkSource_Click;
+    dwWalkSetTime = Sys_GetTimerMilliseconds();
     if (lpPlayer->GetAnimationState() != 1)
         lpPlayer->SetAnimationState(1, 0);
 }
@@ -368,6 +390,9 @@ void CKyrClient_Client::_HoldToMove(int bHoldAllowed)
     if (CMath_Vector3* q = kPathPoints.Add())
         *q = vPoint;
     bPathActive = 1;
+    if (dwWalkSource != WalkSource_HeldButton)
+        dwWalkSetTime = Sys_GetTimerMilliseconds();
+    dwWalkSource = WalkSource_HeldButton;
     if (lpPlayer->GetAnimationState() != 1)
         lpPlayer->SetAnimationState(1, 0);
 }

@@ -19,14 +19,6 @@ namespace
 const wchar_t* const Original = L"gamedata\\kyr\\guiscripts\\test\\test_dialog.guiscript";
 const std::wstring Moved = L"test_scratch\\plugin_gui\\moved.guiscript";
 
-// Answers one file dialog with a full path (bounded).
-void Answer(const std::wstring& kPath, const std::function<void()>& fCall)
-{
-    SDialog d;
-    d.kName = kPath;
-    d.Answer(fCall);
-}
-
 // The scratch folder the saves go to (the dialog saves into a folder that
 // exists only).
 void MakeScratchFolder()
@@ -42,8 +34,9 @@ TEST(GuiEditorRoundTrip, AButtonDraggedFortyPixelsRightIsDrawnThereByTheGamesRea
 {
     CBooted s;
     MakeScratchFolder();
-    Answer(RunFolder() + L"\\" + Original,
-           [&]() { s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Load, 0); });
+    plugintest::AnswerFileDialog(RunFolder() + L"\\" + Original, [&]() {
+        s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Load, 0);
+    });
     CGui_NodeWorkspace* w = s->GetWorkspace(CPluginSystem::Page_Controls);
     Graph* g = w->GetGraph();
     unsigned long dwButton = 0xFFFFFFFF;
@@ -63,8 +56,9 @@ TEST(GuiEditorRoundTrip, AButtonDraggedFortyPixelsRightIsDrawnThereByTheGamesRea
     s.ViewMessage(WM_LBUTTONUP);
     EXPECT_EQ(ScanNodeArgument_Int(g->GetNode(dwButton), L"x", 0), 60);
     DeleteFileW(Moved.c_str());
-    Answer(RunFolder() + L"\\" + Moved,
-           [&]() { s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Save, 0); });
+    plugintest::AnswerFileDialog(RunFolder() + L"\\" + Moved, [&]() {
+        s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Save, 0);
+    });
     const int iBefore = ButtonLeftEdge(Original);
     const int iAfter = ButtonLeftEdge(Moved.c_str());
     ASSERT_GE(iBefore, 0) << "the original button is drawn";
@@ -76,12 +70,14 @@ TEST(GuiEditorRoundTrip, TheSampleDesktopLayoutSavedAgainIsPlacedAsBefore)
     CBooted s;
     MakeScratchFolder();
     s.Page(CPluginSystem::Page_DesktopLayout);
-    Answer(RunFolder() + L"\\gamedata\\kyr\\guilayouts\\test.guilayout",
-           [&]() { s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Load, 0); });
+    plugintest::AnswerFileDialog(RunFolder() + L"\\gamedata\\kyr\\guilayouts\\test.guilayout", [&]() {
+        s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Load, 0);
+    });
     const std::wstring kSaved = L"test_scratch\\plugin_gui\\saved.guilayout";
     DeleteFileW(kSaved.c_str());
-    Answer(RunFolder() + L"\\" + kSaved,
-           [&]() { s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Save, 0); });
+    plugintest::AnswerFileDialog(RunFolder() + L"\\" + kSaved, [&]() {
+        s->MessageLoop_Desktop(Host()->lpToolPage->GetHwnd(), GWM_Click, CPluginSystem::Control_Save, 0);
+    });
     auto fPlace = [](const wchar_t* lpFile, std::vector<float>* lpOut) {
         TGraph<CSys_DataNode> kGraph;
         ASSERT_EQ(kGraph.LoadFromFile(lpFile, nullptr), Res_Ok);

@@ -924,7 +924,7 @@ class WalkBoxLooks(unittest.TestCase):
             for tree, b in ingame.HUD.values():
                 box(b, ingame.tree_colour(tree))
             box(ingame.panel_place(7), ingame.tree_colour(7))
-        box((1200, 400, 420, 300), ingame.tree_colour(world.TREES["unlock"]))
+        box((1200, 400) + world.SIZES[world.TREES["unlock"]], ingame.tree_colour(world.TREES["unlock"]))
         box((0, 40, 60, 60), (230, 220, 40))
         return image
 
@@ -976,6 +976,18 @@ class WalkBoxLooks(unittest.TestCase):
         self.assertEqual(world.near_cells(small.crop((0, 0, small.size[0], h)), colour, 6), expected)
         self.assertEqual(world.window_box(image, tree), (1200, 400) + world.SIZES[tree])
         self.assertIsNone(world.window_box(image, world.TREES["store"]))
+        # A window fading in shows only the parts of its ground over a world
+        # of near colour; a patch of the colour with another extent is no
+        # window of the tree either: neither gives a box.
+        width, height = world.SIZES[tree]
+        for name, part in [("fading in", (1200, 400, width // 2, height)), ("too low", (1200, 400, width, 200)),
+                           ("too wide", (700, 400, width + 100, height))]:
+            with self.subTest(patch=name):
+                other = self.view((0, 0), False).crop((0, 0, 1680, 1050))
+                ImageDraw.Draw(other).rectangle((1200, 400, 1200 + width - 1, 400 + height - 1), fill=(40, 120, 30))
+                ImageDraw.Draw(other).rectangle((part[0], part[1], part[0] + part[2] - 1, part[1] + part[3] - 1),
+                                                fill=colour)
+                self.assertIsNone(world.window_box(other, tree))
 
 
 if __name__ == "__main__":

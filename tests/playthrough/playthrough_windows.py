@@ -253,9 +253,21 @@ def stage_character_and_inventory(s, number, shot, press):
     image = open_panel(s, press, window, INVENTORY)
     shot(s, number, "inventory", window)
     expect_ink(image, dict(INVENTORY_MONEY, title=INVENTORY_TITLE), "the inventory")
-    if bag_share(image) < 0.8:
+    # A panel fades in: on a busy machine the game ticks slowly and two
+    # looks apart may differ too little to tell the fade from a steady view
+    # (the bag was once looked at with 0.12 of it in the cells' colours, and
+    # drawn whole a moment later). The grid is waited for, bounded.
+    looks = [bag_share(image)]
+
+    def grid_drawn():
+        if looks[-1] < 0.8:
+            looks.append(bag_share(window.grab()))
+        return looks[-1] >= 0.8
+    try:
+        wait_until(grid_drawn, 30, "the bag's grid of cells")
+    except DriverFailure:
         raise DriverFailure("mismatch", "the inventory's bag shows no grid of cells (%.2f of it in the cells' colours)"
-                            % bag_share(image))
+                            % max(looks))
     close_by_x(s, window, INVENTORY, INVENTORY_X)
 
 

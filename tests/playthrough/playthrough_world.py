@@ -203,19 +203,25 @@ TREES = {"store": 15, "conversation": 21, "pick_up": 8, "unlock": 33, "playerhou
 SIZES = {15: (600, 440), 21: (600, 300), 8: (300, 360), 33: (420, 490), 34: (420, 360), 31: (420, 360)}
 
 
-def window_box(image, tree, least=120):
+def window_box(image, tree, least=120, slack=8):
     """The window's box on the screen, found by its tree's flat colour (its
     root's ground): the largest connected patch of that colour in a
-    quarter-size picture (the world's grass and earth come near some
-    trees' colours only in scattered specks). The controls cover parts of
-    the ground, so the place is taken from the patch's top-right corner and
-    the window's size. None while no patch of `least` cells shows."""
+    quarter-size picture whose extent is the window's size (within `slack`
+    pixels; the ground's margins run round the controls, so a whole window
+    spans it). A patch of another extent is no window of the tree: a
+    window still fading in shows only the parts of its ground over a world
+    of near colour (a box taken from such a patch once sent the store's
+    "buy" click 216 pixels left of the button, into the world, and the
+    walk it started closed the store), and the world's grass and earth
+    come near some trees' colours in patches of their own. None while no
+    such patch of `least` cells shows."""
     colour = ingame.tree_colour(tree)
     small = image.convert("RGB").resize((SCREEN_W // 4, SCREEN_H // 4), Image.NEAREST)
     # Above the toolbar, whose colour some trees' nearly share.
     w, h = small.size[0], ingame.HUD["toolbar"][1][1] // 4 - 2
     cells = near_cells(small.crop((0, 0, w, h)), colour, 6)
-    best = []
+    ww, wh = SIZES[tree]
+    best, box = least - 1, None
     while cells:
         todo, patch = [cells.pop()], []
         while todo:
@@ -225,12 +231,13 @@ def window_box(image, tree, least=120):
                 if n in cells:
                     cells.remove(n)
                     todo.append(n)
-        if len(patch) > len(best):
-            best = patch
-    if len(best) < least:
-        return None
-    ww, wh = SIZES[tree]
-    return 4 * (max(x for x, _ in best) + 1) - ww, 4 * min(y for _, y in best), ww, wh
+        if len(patch) <= best:
+            continue
+        left, top = 4 * min(x for x, _ in patch), 4 * min(y for _, y in patch)
+        right, bottom = 4 * (max(x for x, _ in patch) + 1), 4 * (max(y for _, y in patch) + 1)
+        if abs(right - left - ww) <= slack and abs(bottom - top - wh) <= slack:
+            best, box = len(patch), (left, top, ww, wh)
+    return box
 
 
 def near_cells(image, colour, tolerance):

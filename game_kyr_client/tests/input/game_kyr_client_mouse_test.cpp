@@ -3,7 +3,8 @@
 // stops the walk short, a click on a creature targets it within 20 m, the
 // button release before and after 450 ms, the right click on empty ground
 // and mouse-look with its pitch clamp, the hover period and cursors,
-// hold-to-move, the speed chain, path points, the turn, footsteps.
+// hold-to-move, the speed chain, path points, the turn, footsteps; what
+// moves the player, as the log tells it.
 #include "game_kyr_client_test_level.h"
 
 #include "ulmex_kyr_render_effects.h"
@@ -14,12 +15,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace clienttest;
 
 namespace
 {
 CMath_Vector3 Ahead(CClientLevel& k, float dx, float dz) { return OnGround(*k.c, k.vHome.x + dx, k.vHome.z + dz); }
+
+// What the client tells of the player's movement for a log line.
+std::wstring Movement(CClientLevel& k)
+{
+    wchar_t sz[256];
+    k.c->DescribeMovement(sz, 256);
+    return sz;
+}
 
 void ClickGround(CClientLevel& k, const CMath_Vector3& p)
 {
@@ -40,6 +50,7 @@ TEST(ClientMouse, AGroundClickWalksWithAMarkerUnlessThePlayerMayNot)
         EXPECT_NEAR(k.c->kPathPoints[0]->z, p.z, 0.3f);
         EXPECT_EQ(k.c->bPathActive, 1);
         EXPECT_EQ(k.lpPlayer->GetAnimationState(), 1u) << "runs";
+        EXPECT_NE(Movement(k).find(L"set by a click 0 ms ago, left button held"), std::wstring::npos) << Movement(k);
         ASSERT_EQ(k.World()->GetShockwaves()->GetNumItems(), dwMarkers + 1);
         const SShockwave& m = *k.World()->GetShockwaves()->Get(dwMarkers);
         EXPECT_FLOAT_EQ(m.fLife, 0.5f);
@@ -222,6 +233,10 @@ TEST(ClientMouse, HoldingTheButtonWalksTowardTheMouseAfter450Milliseconds)
         ASSERT_EQ(k.c->kPathPoints.GetNumItems(), 1u);
         EXPECT_NEAR(k.c->kPathPoints[0]->y, k.lpPlayer->GetVS()->kPosition.y, 1e-3f) << "on the player's plane";
         EXPECT_EQ(k.c->bPathActive, 1);
+        k.Now() += 200;
+        EXPECT_NE(Movement(k).find(L"set by the held button 200 ms ago"), std::wstring::npos) << Movement(k);
+        k.c->CancelPlayerMovement();
+        EXPECT_EQ(Movement(k).rfind(L"no walk, left button held, keys 0000", 0), 0u) << Movement(k);
     });
 }
 
