@@ -605,6 +605,9 @@ protected:
     // Keeps szLastViewPress: the press's place, its sender, the window the
     // GUI has under the pointer and the mouse focus.
     void _NoteViewPress(const CG_Window* lpControl, const SMouseInput* lpMouse);
+    // "the view" (the desktop), "nothing" or the window's type and box, for
+    // a log line; always terminated.
+    void _DescribeWindow(const CG_Window* w, wchar_t* lpText, size_t dwSize) const;
     void _DrawWeapon(CDataBase_CreatureData* lpData, const int* lpWanted);
     int _Taunt(CKyr_DynamicEntity* lpPlayer, CDataBase_CreatureData* lpData);
     void _Regenerate();

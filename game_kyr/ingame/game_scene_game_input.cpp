@@ -123,27 +123,23 @@ GuiResult CScene_Game::_PassMouse(CG_Window* lpReceiver, CG_Window* lpControl, u
     return Processed;
 }
 
-namespace
+void CScene_Game::_DescribeWindow(const CG_Window* w, wchar_t* lpText, size_t dwSize) const
 {
-// "the view", "nothing" or a window's type and box, for a log line.
-void DescribeWindow(const CG_Window* w, const CG_Window* lpDesktop, wchar_t* lpText, size_t dwSize)
-{
-    if (!w || w == lpDesktop)
+    if (!w || w == GetDesktop())
         _snwprintf(lpText, dwSize - 1, L"%s", w ? L"the view" : L"nothing");
     else
         _snwprintf(lpText, dwSize - 1, L"a window of type %lu at %.0f %.0f (%.0f x %.0f)", w->GetType(),
                    w->GetScreenX(), w->GetScreenY(), w->GetWidth(), w->GetHeight());
     lpText[dwSize - 1] = 0;
 }
-} // namespace
 
 void CScene_Game::_NoteViewPress(const CG_Window* lpControl, const SMouseInput* lpMouse)
 {
     const size_t n = sizeof(szLastViewPress) / sizeof(szLastViewPress[0]);
     wchar_t szSender[64], szOver[64], szFocus[64];
-    DescribeWindow(lpControl, GetDesktop(), szSender, 64);
-    DescribeWindow(CG_Window::GetMouseOverWindow(), GetDesktop(), szOver, 64);
-    DescribeWindow(CG_Window::GetFocusMouseWindow(), GetDesktop(), szFocus, 64);
+    _DescribeWindow(lpControl, szSender, 64);
+    _DescribeWindow(CG_Window::GetMouseOverWindow(), szOver, 64);
+    _DescribeWindow(CG_Window::GetFocusMouseWindow(), szFocus, 64);
     _snwprintf(szLastViewPress, n - 1, L"at %.0f %.0f at %lu ms, sent by %s, the pointer over %s, the focus on %s",
                lpMouse ? lpMouse->x : -1.0f, lpMouse ? lpMouse->y : -1.0f, Sys_GetTimerMilliseconds(), szSender,
                szOver, szFocus);

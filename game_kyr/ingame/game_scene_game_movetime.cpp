@@ -77,22 +77,20 @@ float SquaredDistance(const CMath_Vector3& a, const CMath_Vector3& b)
 // under a player's (or a test driver's) hands: where the player stood when
 // it opened, where he stands now, how he moves and what moves him.
 void LogPanelLeft(unsigned long dwWindow, const CMath_Vector3& vKept, CKyr_DynamicEntity& kPlayer,
-                  CKyrClient_Client* lpClient, const CG_Window* lpDesktop, int bLeftDown, int bRightDown,
+                  CKyrClient_Client* lpClient, const wchar_t* lpFocus, int bLeftDown, int bRightDown,
                   const wchar_t* lpLastViewPress)
 {
     const CMath_Vector3 p = kPlayer.GetVS()->kPosition;
     wchar_t szMoving[256] = L"no client";
     if (lpClient)
         lpClient->DescribeMovement(szMoving, 256);
-    const CG_Window* lpFocus = CG_Window::GetFocusMouseWindow();
     GameLog()->Write(Log_Normal,
                      L"Game::CScene_Game: panel %lu closed: the player stands %.2f m from where it opened "
                      L"(%.2f %.2f %.2f, now %.2f %.2f %.2f, animation %lu%s; %s; the mouse focus on %s, "
                      L"buttons down on the view %d%d; the last press on the view %s, now %lu ms)",
                      dwWindow, std::sqrt(SquaredDistance(p, vKept)), vKept.x, vKept.y, vKept.z, p.x, p.y, p.z,
-                     kPlayer.GetAnimationState(), kPlayer.IsFalling() ? L", falling" : L"", szMoving,
-                     !lpFocus ? L"nothing" : (lpFocus == lpDesktop ? L"the view" : L"a window"), bLeftDown, bRightDown,
-                     lpLastViewPress[0] ? lpLastViewPress : L"none", Sys_GetTimerMilliseconds());
+                     kPlayer.GetAnimationState(), kPlayer.IsFalling() ? L", falling" : L"", szMoving, lpFocus,
+                     bLeftDown, bRightDown, lpLastViewPress[0] ? lpLastViewPress : L"none", Sys_GetTimerMilliseconds());
 }
 
 // Window states 1 (hidden) and 3 (being hidden).
@@ -262,7 +260,9 @@ void CScene_Game::_MoveTime_Panels(CKyr_DynamicEntity* lpPlayer)
         CG_Window* lpWindow = lpWindowScenes[k.dwWindow] ? lpWindowScenes[k.dwWindow]->GetWindow() : nullptr;
         if (!bFar || !lpWindow || !lpWindow->IsVisible() || IsClosing(lpWindow))
             continue;
-        LogPanelLeft(k.dwWindow, k.vKept, *lpPlayer, GetClient(), GetDesktop(), bLeftButtonDown, bRightButtonDown,
+        wchar_t szFocus[64];
+        _DescribeWindow(CG_Window::GetFocusMouseWindow(), szFocus, 64);
+        LogPanelLeft(k.dwWindow, k.vKept, *lpPlayer, GetClient(), szFocus, bLeftButtonDown, bRightButtonDown,
                      szLastViewPress);
         HideWindow(k.dwWindow);
         CG_Window* lpInventory = GetWindowScene(Win_Inventory) ? GetWindowScene(Win_Inventory)->GetWindow() : nullptr;
